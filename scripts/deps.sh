@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs every build and run dependency from Debian's packages. Safe to run again:
+# it updates the package lists once and installs only what is missing.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config git
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libqt6websockets6-dev qt6-webengine-dev
+  libgl-dev libxkbcommon-dev
+  libsqlite3-dev sqlite3 libcurl4-openssl-dev libjsoncpp-dev libjpeg-dev zlib1g-dev
+  libcpp-httplib-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth 7zip fonts-wqy-microhei
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "Install.h"
+#include "support/ProgramFolder.h"
+#include "support/SqliteProbe.h"
+
+namespace fs = std::filesystem;
+using qlktest::ColumnsOf;
+using qlktest::ProgramFolder;
+using qlktest::Query;
+
+namespace {
+
+struct RequiredColumn {
+    const char* file;
+    const char* table;
+    const char* column;
+};
+
+// Written from the table descriptions, not from the installer's own layout.
+const RequiredColumn kRequired[] = {
+#include "RequiredColumns.inc"
+};
+
+bool Contains(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
+
+TEST(Install, CreatesEveryRequiredTableAndColumn) {
+    ProgramFolder folder;
+    std::set<std::pair<std::string, std::string>> tables;
+    for (const auto& required : kRequired) {
+        tables.insert({required.file, required.table});
+        auto columns = ColumnsOf(folder.File(required.file), required.table);
+        EXPECT_TRUE(Contains(columns, required.column))
+            << required.file << ": " << required.table << "." << required.column;
+    }
+    EXPECT_FALSE(tables.empty());
+}
+
+TEST(Install, SeedsLocalShopAndNoUser) {
+    ProgramFolder folder;
+    auto shops = Query(folder.OrderDb(), "select 用户名 from tuser");
+    ASSERT_EQ(shops.size(), 1u);
+    EXPECT_EQ(shops[0][0], "admin");
+    EXPECT_TRUE(Query(folder.OrderDb(), "select * from userid").empty());
+}
+
+TEST(Install, YesNoColumnsDefaultToFalse) {
+    ProgramFolder folder;
+    qlktest::Execute(folder.OrderDb(), "insert into shou (tid) values ('T1')");
+    auto row = Query(folder.OrderDb(), "select 快单打印, 货单打印, 已发货, cod from shou where tid='T1'");
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_EQ(row[0], (std::vector<std::string>{"0", "0", "0", "0"}));
+}
+
+TEST(Install, UniqueKeysRefuseRepeats) {
+    ProgramFolder folder;
+    for (const char* insert : {"insert into recent (tid) values ('T1')", "insert into sendn (sendphone) values ('13800000000')"}) {
+        qlktest::Execute(folder.OrderDb(), insert);
+        EXPECT_ANY_THROW(qlktest::Execute(folder.OrderDb(), insert)) << insert;
+    }
+}
+
+TEST(Install, RefusesToOverwriteExistingDatabases) {
+    ProgramFolder folder;
+    qlktest::Execute(folder.OrderDb(), "insert into shou (tid) values ('KEEP')");
+    EXPECT_THROW(qlkup::Install(folder.Path(), qlktest::DataDir()), qlkup::InstallError);
+    EXPECT_EQ(Query(folder.OrderDb(), "select count(*) from shou where tid='KEEP'")[0][0], "1");
+}
+
+TEST(Upgrade, RestoresDroppedColumnAndTableKeepingRows) {
+    ProgramFolder folder;
+    qlktest::Execute(folder.OrderDb(),
+                     "insert into shou (tid, 姓名) values ('T1', '张三');"
+                     "alter table shou drop column oaid;"
+                     "alter table shou drop column cpcode;"
+                     "drop table recent;");
+    ASSERT_FALSE(Contains(ColumnsOf(folder.OrderDb(), "shou"), "oaid"));
+
+    qlkup::Upgrade(folder.Path(), qlktest::DataDir());
+
+    auto columns = ColumnsOf(folder.OrderDb(), "shou");
+    EXPECT_TRUE(Contains(columns, "oaid"));
+    EXPECT_TRUE(Contains(columns, "cpcode"));
+    EXPECT_FALSE(ColumnsOf(folder.OrderDb(), "recent").empty());
+    auto rows = Query(folder.OrderDb(), "select tid, 姓名 from shou");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"T1", "张三"}));
+    EXPECT_EQ(Query(folder.OrderDb(), "select count(*) from tuser")[0][0], "1") << "upgrade must not seed again";
+}
+
+TEST(Upgrade, CreatesMissingFile) {
+    ProgramFolder folder;
+    fs::remove(folder.BackupDb());
+    qlkup::Upgrade(folder.Path(), qlktest::DataDir());
+    EXPECT_FALSE(ColumnsOf(folder.BackupDb(), "shou").empty());
+}

@@ -1,0 +1,30 @@
+#pragma once
+// A temporary program folder with freshly installed databases, removed after the test.
+#include <filesystem>
+
+namespace qlktest {
+
+class ProgramFolder {
+public:
+    // Installs order.dba, backup.dba and the reference files, as the installer does.
+    ProgramFolder();
+    // An empty folder, for tests that install or copy files themselves.
+    struct Empty {};
+    explicit ProgramFolder(Empty);
+    ~ProgramFolder();
+    ProgramFolder(const ProgramFolder&) = delete;
+    ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    std::filesystem::path File(const std::string& name) const { return path_ / name; }
+    std::filesystem::path OrderDb() const { return File("order.dba"); }
+    std::filesystem::path BackupDb() const { return File("backup.dba"); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The source tree's reference data folder.
+std::filesystem::path DataDir();
+
+}  // namespace qlktest

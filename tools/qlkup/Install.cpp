@@ -1,0 +1,162 @@
+#include "Install.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "Schema.h"
+#include "Sqlite.h"
+
+namespace fs = std::filesystem;
+
+namespace qlkup {
+namespace {
+
+const char* const kOrderFile = "order.dba";
+const char* const kBackupFile = "backup.dba";
+const char* const kSurnameFile = "nav.dc";
+
+std::string CreateTableSql(const TableDef& table) {
+    std::string sql = "CREATE TABLE " + QuoteName(table.name) + " (";
+    for (size_t i = 0; i < table.columns.size(); ++i) {
+        if (i) sql += ", ";
+        sql += QuoteName(table.columns[i].name) + " " + ColumnTypeSql(table.columns[i].form);
+    }
+    return sql + ")";
+}
+
+std::string CreateIndexSql(const TableDef& table, const IndexDef& index) {
+    std::string sql = std::string("CREATE ") + (index.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " +
+                      QuoteName(index.name) + " ON " + QuoteName(table.name) + " (";
+    for (size_t i = 0; i < index.columns.size(); ++i) sql += (i ? ", " : "") + QuoteName(index.columns[i]);
+    return sql + ")";
+}
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+    std::vector<std::string> cells;
+    std::string cell;
+    std::istringstream in(line);
+    while (std::getline(in, cell, '\t')) cells.push_back(cell);
+    if (!line.empty() && line.back() == '\t') cells.emplace_back();
+    return cells;
+}
+
+// Reference rows of a table come from data/<table>.tsv: a header line of column names,
+// then one tab-separated row per line, inserted in file order.
+void SeedFromData(Database& db, const TableDef& table, const fs::path& dataDir) {
+    fs::path file = dataDir / (table.name + ".tsv");
+    if (!fs::exists(file)) return;
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    if (!std::getline(in, line)) return;
+    std::vector<std::string> header = SplitTabs(line);
+    std::vector<std::vector<std::string>> rows;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        std::vector<std::string> cells = SplitTabs(line);
+        if (cells.size() != header.size())
+            throw InstallError(file.string() + ": a row does not have " + std::to_string(header.size()) + " cells: " + line);
+        rows.push_back(std::move(cells));
+    }
+    std::string sql = "INSERT INTO " + QuoteName(table.name) + " (";
+    std::string values;
+    for (size_t i = 0; i < header.size(); ++i) {
+        sql += (i ? ", " : "") + QuoteName(header[i]);
+        values += (i ? ", ?" : "?") + std::to_string(i + 1);
+    }
+    db.ExecEach(sql + ") VALUES (" + values + ")", rows);
+}
+
+void SeedFixedRows(Database& db, const TableDef& table) {
+    if (table.name == "tuser")
+        db.ExecEach("INSERT INTO tuser (\"用户名\", \"密码\", \"type\", \"lb\", \"sort\", \"ver\") VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                    {{"admin", "0", "", "线下", "0", "0"}});
+}
+
+// Brings one database file to the full layout of `file`. Rows already there stay untouched.
+void UpgradeFile(const fs::path& path, DbFile file, const fs::path& dataDir) {
+    Database db(path);
+    db.Exec("BEGIN IMMEDIATE");
+    try {
+        for (const TableDef* table : TablesOf(file)) {
+            if (!db.HasTable(table->name)) {
+                db.Exec(CreateTableSql(*table));
+                SeedFixedRows(db, *table);
+                SeedFromData(db, *table, dataDir);
+            } else {
+                std::vector<std::string> present = db.Columns(table->name);
+                for (const ColumnDef& column : table->columns) {
+                    bool found = false;
+                    for (const auto& name : present) found = found || name == column.name;
+                    if (found) continue;
+                    // SQLite cannot add a primary key to a table; such a table keeps its rowid.
+                    ColumnForm form = column.form == ColumnForm::Id ? ColumnForm::Integer : column.form;
+                    db.Exec("ALTER TABLE " + QuoteName(table->name) + " ADD COLUMN " + QuoteName(column.name) + " " +
+                            ColumnTypeSql(form));
+                }
+            }
+            for (const IndexDef& index : table->indexes) db.Exec(CreateIndexSql(*table, index));
+        }
+        db.Exec("COMMIT");
+    } catch (...) {
+        try {
+            db.Exec("ROLLBACK");
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void CopySurnames(const fs::path& programDir, const fs::path& dataDir) {
+    fs::path source = dataDir / kSurnameFile;
+    if (!fs::exists(source)) throw InstallError("reference file missing: " + source.string());
+    fs::copy_file(source, programDir / kSurnameFile, fs::copy_options::overwrite_existing);
+}
+
+void CheckDataDir(const fs::path& dataDir) {
+    if (!fs::is_directory(dataDir)) throw InstallError("reference data folder not found: " + dataDir.string());
+}
+
+}  // namespace
+
+void Install(const fs::path& programDir, const fs::path& dataDir) {
+    CheckDataDir(dataDir);
+    fs::create_directories(programDir);
+    const std::pair<const char*, DbFile> files[] = {{kOrderFile, DbFile::Order}, {kBackupFile, DbFile::Backup}};
+    for (const auto& [name, kind] : files)
+        if (fs::exists(programDir / name))
+            throw InstallError((programDir / name).string() + " already exists; use upgrade to bring it up to date");
+
+    // Build both files under temporary names first so that a failure leaves no half-made database.
+    std::vector<fs::path> made;
+    try {
+        for (const auto& [name, kind] : files) {
+            fs::path temp = programDir / (std::string(name) + ".new");
+            fs::remove(temp);
+            made.push_back(temp);
+            UpgradeFile(temp, kind, dataDir);
+        }
+        CopySurnames(programDir, dataDir);
+    } catch (...) {
+        for (const auto& temp : made) fs::remove(temp);
+        throw;
+    }
+    for (const auto& [name, kind] : files) fs::rename(programDir / (std::string(name) + ".new"), programDir / name);
+}
+
+void Upgrade(const fs::path& programDir, const fs::path& dataDir) {
+    CheckDataDir(dataDir);
+    if (!fs::is_directory(programDir)) throw InstallError("program folder not found: " + programDir.string());
+    UpgradeFile(programDir / kOrderFile, DbFile::Order, dataDir);
+    UpgradeFile(programDir / kBackupFile, DbFile::Backup, dataDir);
+    CopySurnames(programDir, dataDir);
+}
+
+fs::path DefaultDataDir(const fs::path& installerPath) {
+    fs::path beside = installerPath.parent_path() / "data";
+    if (fs::is_directory(beside)) return beside;
+    return QLK_SOURCE_DATA_DIR;
+}
+
+}  // namespace qlkup

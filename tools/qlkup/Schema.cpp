@@ -1,0 +1,343 @@
+#include "Schema.h"
+
+namespace qlkup {
+namespace {
+
+constexpr ColumnForm kId = ColumnForm::Id;
+constexpr ColumnForm kText = ColumnForm::Text;
+constexpr ColumnForm kInt = ColumnForm::Integer;
+constexpr ColumnForm kMoney = ColumnForm::Money;
+constexpr ColumnForm kYesNo = ColumnForm::YesNo;
+constexpr ColumnForm kTextTime = ColumnForm::TextTime;
+constexpr ColumnForm kDateTime = ColumnForm::DateTime;
+
+// Order lines. The archive holds the same layout: rows move between the files with
+// "insert into shou select * from shou in ...", so column order must match in both.
+TableDef Shou() {
+    return {"shou",
+            DbFile::Both,
+            {
+                {"id", kId},
+                {"tid", kText},
+                {"订单号", kText},
+                {"oid", kText},
+                {"orderno", kInt},
+                {"ordercount", kInt},
+                {"gid", kInt},
+                {"odlb", kInt},
+                {"channel", kText},
+                {"店铺", kText},
+                {"shop", kText},
+                {"statu", kText},
+                {"type", kText},
+                {"cod", kYesNo},
+                {"trade_from", kText},
+                {"旗帜", kInt},
+                {"退款", kText},
+                {"refound", kInt},
+                {"buyer_nick", kText},
+                {"昵称", kText},
+                {"name", kText},
+                {"姓名", kText},
+                {"电话", kText},
+                {"手机", kText},
+                {"固话", kText},
+                {"省", kText},
+                {"城市", kText},
+                {"区", kText},
+                {"town", kText},
+                {"地址", kText},
+                {"详细地址", kText},
+                {"邮编", kText},
+                {"国家", kText},
+                {"oaid", kText},
+                {"message", kYesNo},
+                {"品名", kText},
+                {"规格", kText},
+                {"properties", kText},
+                {"商家编码", kText},
+                {"num_iid", kText},
+                {"pic", kText},
+                {"单价", kMoney},
+                {"数量", kInt},
+                {"总数量", kInt},
+                {"付款总额", kMoney},
+                {"运费", kMoney},
+                {"运费险", kMoney},
+                {"其它", kMoney},
+                {"代收金额", kMoney},
+                {"保价金额", kMoney},
+                {"付款方式", kText},
+                {"invoice_name", kText},
+                {"内件信息", kText},
+                {"买家留言", kText},
+                {"卖家备注", kText},
+                {"快递", kText},
+                {"快递单号", kText},
+                {"cpcode", kText},
+                {"目的地", kText},
+                {"目的地编码", kText},
+                {"集包地", kText},
+                {"集包地编码", kText},
+                {"收件网点", kText},
+                {"收件网点编码", kText},
+                {"重量", kMoney},
+                {"总重", kMoney},
+                {"序号", kInt},
+                {"sendname", kText},
+                {"sendphone", kText},
+                {"saddr", kText},
+                {"creatime", kTextTime},
+                {"pay_time", kTextTime},
+                {"paytime", kTextTime},
+                {"printime", kDateTime},
+                {"sendtime", kDateTime},
+                {"快单打印", kYesNo},
+                {"货单打印", kYesNo},
+                {"已发货", kYesNo},
+                {"outb", kInt},
+                // Company column of imported spreadsheets; the column mapping offers it.
+                {"单位名称", kText},
+            },
+            {}};
+}
+
+// Shops and waybill accounts with their tokens, download watermarks and sender.
+TableDef Tuser() {
+    return {"tuser",
+            DbFile::Order,
+            {
+                {"用户名", kText},
+                {"密码", kText},
+                {"type", kText},
+                {"lb", kText},
+                {"sort", kInt},
+                {"shop", kText},
+                {"shopid", kText},
+                {"seller_id", kText},
+                {"sess", kText},
+                {"resess", kText},
+                {"retime", kTextTime},
+                {"sesst", kText},
+                {"firsttime", kTextTime},
+                {"lasttime", kTextTime},
+                {"down", kInt},
+                {"ver", kInt},
+                {"tbid", kInt},
+                {"cp", kYesNo},
+                {"快递", kText},
+                {"branch_code", kText},
+                {"网点", kText},
+                {"经办人", kText},
+                {"姓名", kText},
+                {"单位名称", kText},
+                {"手机", kText},
+                {"固话", kText},
+                {"电话", kText},
+                {"邮编", kText},
+                {"签名", kText},
+                {"网址", kText},
+                {"自定义1", kText},
+                {"自定义2", kText},
+                {"始发地", kText},
+                {"备注", kText},
+                {"地址", kText},
+                {"prov", kText},
+                {"city", kText},
+                {"area", kText},
+                {"town", kText},
+                {"address", kText},
+                {"省", kText},
+                {"城市", kText},
+                {"区县", kText},
+                {"街道", kText},
+                {"详址", kText},
+            },
+            {}};
+}
+
+// Local users and their rights.
+TableDef Userid() {
+    return {"userid",
+            DbFile::Order,
+            {
+                {"user", kText},
+                {"pass", kText},
+                {"odedit", kYesNo},
+                {"mbedit", kYesNo},
+                {"sysedit", kYesNo},
+                {"useredit", kYesNo},
+                {"exledit", kYesNo},
+                {"bz", kInt},
+                {"index", kInt},
+                {"email", kText},
+                {"sess", kText},
+                {"resess", kText},
+            },
+            {}};
+}
+
+// Express-waybill and delivery-note templates. `id` is the template's file stem, not a row key.
+TableDef Report() {
+    return {"report",
+            DbFile::Order,
+            {
+                {"name", kText},
+                {"group", kText},
+                {"id", kText},
+                {"index", kInt},
+                {"code", kText},
+                {"sort", kInt},
+                {"gname", kText},
+                {"numbo", kText},
+                {"logo", kText},
+                {"typ", kText},
+                {"typtext1", kText},
+                {"typtext2", kText},
+                {"typtext3", kText},
+                {"cid", kText},
+                {"did", kText},
+                {"visible", kYesNo},
+                {"cmid", kText},
+                {"zjid", kInt},
+                {"wpid", kText},
+                {"pturl", kText},
+                {"默认", kYesNo},
+            },
+            {}};
+}
+
+// Opened by the template window at start; nothing reads its rows, but it must exist.
+TableDef Cngra() {
+    return {"cngra", DbFile::Order, {{"id", kText}, {"gram", kText}}, {}};
+}
+
+// Pinduoduo receiver ciphertexts, one row per order: a second insert of a tid must fail,
+// which is how the download knows to update instead.
+TableDef Recent() {
+    return {"recent",
+            DbFile::Order,
+            {
+                {"tid", kText},
+                {"tname", kText},
+                {"phon", kText},
+                {"addr", kText},
+                {"addrs", kText},
+            },
+            {{"index_recent", {"tid"}, true}}};
+}
+
+// Goods lines of the order open in the manual order form.
+TableDef Itemp() {
+    return {"itemp",
+            DbFile::Order,
+            {
+                {"编号", kId},
+                {"gid", kInt},
+                {"订单号", kText},
+                {"creatime", kTextTime},
+                {"paytime", kTextTime},
+                {"channel", kText},
+                {"编码", kText},
+                {"品名", kText},
+                {"规格", kText},
+                {"单价", kMoney},
+                {"数量", kInt},
+                {"金额", kMoney},
+                // The shou row id of an edited line, kept as text.
+                {"id", kText},
+            },
+            {}};
+}
+
+// Saved senders of manual orders; the phone identifies a sender.
+TableDef Sendn() {
+    return {"sendn",
+            DbFile::Order,
+            {
+                {"id", kId},
+                {"sendname", kText},
+                {"sendphone", kText},
+            },
+            {{"index_sendn", {"sendphone"}, true}}};
+}
+
+// County-level regions, reference data.
+TableDef Code() {
+    return {"code",
+            DbFile::Order,
+            {
+                {"省份", kText},
+                {"城市", kText},
+                {"地区", kText},
+                {"代码", kText},
+                {"邮编", kText},
+            },
+            {}};
+}
+
+// Saved column mappings of the spreadsheet import.
+TableDef Itemlt() {
+    return {"itemlt", DbFile::Order, {{"name", kText}, {"l1", kText}, {"l2", kText}}, {}};
+}
+
+// Goods catalogue per shop and list type.
+TableDef JxcCitem() {
+    return {"jxc_citem",
+            DbFile::Backup,
+            {
+                {"id", kId},
+                {"zid", kText},
+                {"品名", kText},
+                {"简称", kText},
+                {"modi", kInt},
+                {"type", kInt},
+                {"modified", kDateTime},
+                {"shop", kText},
+                {"lb", kText},
+            },
+            {}};
+}
+
+// Province-level regions, reference data for address recognition.
+TableDef Sheng() {
+    return {"sheng", DbFile::Backup, {{"省", kText}}, {}};
+}
+
+}  // namespace
+
+const std::vector<TableDef>& Tables() {
+    static const std::vector<TableDef> tables = {
+        Shou(), Tuser(), Userid(), Report(), Cngra(), Recent(), Itemp(), Sendn(), Code(), Itemlt(), JxcCitem(), Sheng(),
+    };
+    return tables;
+}
+
+std::vector<const TableDef*> TablesOf(DbFile file) {
+    std::vector<const TableDef*> result;
+    for (const TableDef& table : Tables())
+        if (table.file == file || table.file == DbFile::Both) result.push_back(&table);
+    return result;
+}
+
+std::string ColumnTypeSql(ColumnForm form) {
+    switch (form) {
+        case ColumnForm::Id:
+            return "INTEGER PRIMARY KEY AUTOINCREMENT";
+        case ColumnForm::Text:
+            return "TEXT";
+        case ColumnForm::Integer:
+            return "INTEGER";
+        case ColumnForm::Money:
+            return "REAL";
+        case ColumnForm::YesNo:
+            return "INTEGER NOT NULL DEFAULT 0";
+        case ColumnForm::TextTime:
+            return "TEXT";
+        case ColumnForm::DateTime:
+            return "TEXT";
+    }
+    return "TEXT";
+}
+
+}  // namespace qlkup

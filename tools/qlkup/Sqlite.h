@@ -1,0 +1,33 @@
+#pragma once
+// Minimal SQLite handle for the installer, which must not depend on the program's libraries.
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qlkup {
+
+class Database {
+public:
+    explicit Database(const std::filesystem::path& file);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    void Exec(const std::string& sql);
+    // Runs one statement once per row of bound text values.
+    void ExecEach(const std::string& sql, const std::vector<std::vector<std::string>>& rows);
+    bool HasTable(const std::string& table);
+    std::vector<std::string> Columns(const std::string& table);
+
+private:
+    sqlite3* db_ = nullptr;
+    std::filesystem::path file_;
+    [[noreturn]] void Fail(const std::string& what);
+};
+
+// Double-quoted SQL identifier.
+std::string QuoteName(const std::string& name);
+
+}  // namespace qlkup
