@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "Endpoints.h"
+
 namespace {
 
 httplib::Server* g_server = nullptr;
@@ -15,26 +17,67 @@ void Stop(int) {
     if (g_server) g_server->stop();
 }
 
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: devserver [--port N] [--host ADDR] [--latest VERSION] [--update-reply TEXT]\n"
+                 "  --port 0 picks a free port; the first output line names it.\n");
+    return 2;
+}
+
+void Serve(const devserver::EndpointTable& table, const httplib::Request& req, httplib::Response& res) {
+    const devserver::Endpoint* endpoint = table.Find(req.method, req.path);
+    if (!endpoint) {
+        res.status = 404;
+        res.set_content("no endpoint " + req.path, "text/plain");
+        return;
+    }
+    devserver::Request request{req.method, req.path, {}, req.body};
+    if (size_t q = req.target.find('?'); q != std::string::npos) request.query = req.target.substr(q + 1);
+    devserver::Reply reply = endpoint->handler(request);
+    res.status = reply.status;
+    res.set_content(reply.body, reply.contentType);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string host = "127.0.0.1";
     int port = 18080;
-    for (int i = 1; i + 1 < argc; ++i) {
+    devserver::Config config;
+    for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--port") port = std::atoi(argv[++i]);
-        else if (arg == "--host") host = argv[++i];
+        if (i + 1 >= argc) return Usage();
+        std::string value = argv[++i];
+        if (arg == "--port")
+            port = std::atoi(value.c_str());
+        else if (arg == "--host")
+            host = value;
+        else if (arg == "--latest")
+            config.latestVersion = value;
+        else if (arg == "--update-reply")
+            config.updateReply = value;
+        else
+            return Usage();
     }
     httplib::Server server;
-    server.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("devserver", "text/plain"); });
+    if (port == 0) {
+        port = server.bind_to_any_port(host.c_str());
+    } else if (!server.bind_to_port(host.c_str(), port)) {
+        port = -1;
+    }
+    if (port <= 0) {
+        std::fprintf(stderr, "devserver: cannot listen on %s\n", host.c_str());
+        return 1;
+    }
+    config.origin = "http://" + host + ":" + std::to_string(port);
+    const devserver::EndpointTable table = devserver::BuildEndpointTable(config);
+    auto serve = [&table](const httplib::Request& req, httplib::Response& res) { Serve(table, req, res); };
+    server.Get(".*", serve);
+    server.Post(".*", serve);
     g_server = &server;
     std::signal(SIGTERM, Stop);
     std::signal(SIGINT, Stop);
     std::printf("devserver listening on %s:%d\n", host.c_str(), port);
     std::fflush(stdout);
-    if (!server.listen(host.c_str(), port)) {
-        std::fprintf(stderr, "devserver: cannot listen on %s:%d\n", host.c_str(), port);
-        return 1;
-    }
-    return 0;
+    return server.listen_after_bind() ? 0 : 1;
 }

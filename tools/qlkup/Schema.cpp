@@ -335,7 +335,8 @@ std::string ColumnTypeSql(ColumnForm form) {
         case ColumnForm::TextTime:
             return "TEXT";
         case ColumnForm::DateTime:
-            return "TEXT";
+            // Text affinity like TEXT; the declared name tells the datasets it holds date-times.
+            return "DATETEXT";
     }
     return "TEXT";
 }

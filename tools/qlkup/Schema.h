@@ -14,7 +14,7 @@ enum class ColumnForm {
     Money,     // REAL
     YesNo,     // INTEGER 0/1 NOT NULL DEFAULT 0
     TextTime,  // TEXT "yyyy-MM-dd HH:mm:ss" written as text by the program
-    DateTime,  // TEXT "yyyy-MM-dd HH:mm:ss"; zero date "1899-12-30 00:00:00", none NULL
+    DateTime,  // DATETEXT (text) "yyyy-MM-dd HH:mm:ss"; zero date "1899-12-30 00:00:00", none NULL
 };
 
 enum class DbFile { Order, Backup, Both };

@@ -1,0 +1,401 @@
+#include "ADO.h"
+
+#include <sqlite3.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include "platform/data/SqliteStatement.h"
+
+using qlkdata::Fail;
+using qlkdata::QuoteName;
+using qlkdata::Statement;
+
+namespace {
+
+constexpr const char* kRowidColumn = "qlk$rowid";
+
+bool Contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
+
+// The field type of a column from its declared type. Yes/No columns are declared
+// "INTEGER NOT NULL DEFAULT 0" (or BOOLEAN), date-time columns DATETIME or DATE.
+TFieldType TypeOfDeclared(const char* declared, bool notNull, bool primaryKey) {
+    std::string type = UpperCase(declared ? declared : "");
+    if (type.empty()) return ftUnknown;
+    if (Contains(type, "BOOL")) return ftBoolean;
+    if (Contains(type, "DATE") || Contains(type, "TIME")) return ftDateTime;
+    if (Contains(type, "INT")) return primaryKey ? ftAutoInc : notNull ? ftBoolean : ftInteger;
+    if (Contains(type, "REAL") || Contains(type, "FLOA") || Contains(type, "DOUB") || Contains(type, "MONEY") ||
+        Contains(type, "CURR") || Contains(type, "NUM") || Contains(type, "DEC"))
+        return ftFloat;
+    if (Contains(type, "BLOB")) return ftBlob;
+    return ftString;
+}
+
+TFieldType TypeOfValue(const Variant& value) {
+    if (value.IsInteger()) return ftLargeint;
+    if (value.IsReal()) return ftFloat;
+    return ftString;
+}
+
+// Keywords that make result rows stand for several or no base rows.
+bool SpansRows(const std::string& sql) {
+    std::string upper = UpperCase(sql);
+    for (const char* word : {"DISTINCT", "GROUP BY", "UNION", "INTERSECT", "EXCEPT", "JOIN"})
+        if (Contains(upper, word)) return true;
+    return false;
+}
+
+// "select ..." with the row id as an extra first column, or "" when the text does not start
+// with a plain select.
+std::string WithRowid(const std::string& sql) {
+    size_t start = sql.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos || sql.size() < start + 7 || strncasecmp(sql.c_str() + start, "select", 6) != 0 ||
+        !std::isspace(static_cast<unsigned char>(sql[start + 6])))
+        return {};
+    return sql.substr(0, start + 6) + " rowid AS " + QuoteName(kRowidColumn) + "," + sql.substr(start + 6);
+}
+
+std::string ValueOf(const std::string& settings, const std::string& key) {
+    size_t start = 0;
+    while (start < settings.size()) {
+        size_t end = settings.find(';', start);
+        if (end == std::string::npos) end = settings.size();
+        std::string pair = settings.substr(start, end - start);
+        size_t equals = pair.find('=');
+        if (equals != std::string::npos) {
+            if (strcasecmp(Trim(pair.substr(0, equals)).c_str(), key.c_str()) == 0) return Trim(pair.substr(equals + 1));
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+}  // namespace
+
+// ---- TADOConnection ----
+
+TADOConnection::~TADOConnection() { Close(); }
+
+void TADOConnection::SetConnectionString(const std::string& text) {
+    if (text == connectionString_) return;
+    Close();
+    connectionString_ = text;
+}
+
+std::filesystem::path TADOConnection::DatabaseFile() const {
+    if (connectionString_.find('=') == std::string::npos) return connectionString_;
+    return ValueOf(connectionString_, "Data Source");
+}
+
+void TADOConnection::Open() {
+    if (db_) return;
+    std::filesystem::path file = DatabaseFile();
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        throw EDatabaseError("cannot open " + file.string() + ": " + message);
+    }
+    db_ = db;
+    sqlite3_busy_timeout(db_, busyTimeoutMs_);
+    // A rollback journal, never WAL: WAL needs shared memory that a network share cannot give.
+    sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+}
+
+void TADOConnection::Close() {
+    if (!db_) return;
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    inTransaction_ = false;
+}
+
+void TADOConnection::SetBusyTimeout(int ms) {
+    busyTimeoutMs_ = ms;
+    if (db_) sqlite3_busy_timeout(db_, ms);
+}
+
+sqlite3* TADOConnection::Handle() {
+    Open();
+    return db_;
+}
+
+int TADOConnection::Execute(const std::string& sql, const std::vector<Variant>& params) {
+    return qlkdata::RunAll(Handle(), sql, [&](Statement& statement) {
+        int count = sqlite3_bind_parameter_count(statement.Handle());
+        for (int i = 0; i < count && i < static_cast<int>(params.size()); ++i) statement.Bind(i + 1, params[i]);
+    });
+}
+
+void TADOConnection::Attach(const std::filesystem::path& file, const std::string& alias) {
+    Execute("ATTACH DATABASE ? AS " + QuoteName(alias), {file.string()});
+}
+
+void TADOConnection::Detach(const std::string& alias) { Execute("DETACH DATABASE " + QuoteName(alias)); }
+
+void TADOConnection::BeginTrans() {
+    if (inTransaction_) throw EDatabaseError("a transaction is already active");
+    // Immediate: take the write lock now, so two LAN clients cannot both read then both write.
+    Execute("BEGIN IMMEDIATE");
+    inTransaction_ = true;
+}
+
+void TADOConnection::CommitTrans() {
+    if (!inTransaction_) throw EDatabaseError("no transaction is active");
+    Execute("COMMIT");
+    inTransaction_ = false;
+}
+
+void TADOConnection::RollbackTrans() {
+    if (!inTransaction_) throw EDatabaseError("no transaction is active");
+    inTransaction_ = false;
+    if (sqlite3_get_autocommit(db_) == 0) Execute("ROLLBACK");
+}
+
+TADOTransaction::~TADOTransaction() {
+    if (done_) return;
+    try {
+        connection_->RollbackTrans();
+    } catch (...) {
+        // Nothing better to do while unwinding; the connection stays usable.
+    }
+}
+
+void TADOTransaction::Commit() {
+    connection_->CommitTrans();
+    done_ = true;
+}
+
+// ---- TParameters ----
+
+TParameter* TParameters::FindParam(const std::string& name) const {
+    for (auto& item : items_)
+        if (strcasecmp(item->Name().c_str(), name.c_str()) == 0) return item.get();
+    return nullptr;
+}
+
+TParameter* TParameters::ParamByName(const std::string& name) const {
+    TParameter* parameter = FindParam(name);
+    if (!parameter) throw EDatabaseError("Parameter '" + name + "' not found");
+    return parameter;
+}
+
+void TParameters::ParseSQL(const std::string& sql) {
+    std::vector<std::unique_ptr<TParameter>> found;
+    auto isNameByte = [](unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; };
+    char quote = 0;
+    for (size_t i = 0; i < sql.size(); ++i) {
+        char c = sql[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == '\'' || c == '"' || c == '`') {
+            quote = c;
+        } else if (c == '[') {
+            quote = ']';
+        } else if (c == ':' && i + 1 < sql.size() && isNameByte(sql[i + 1]) && (i == 0 || sql[i - 1] != ':')) {
+            size_t end = i + 1;
+            while (end < sql.size() && isNameByte(sql[end])) ++end;
+            std::string name = sql.substr(i + 1, end - i - 1);
+            bool seen = std::any_of(found.begin(), found.end(), [&](auto& p) { return p->Name() == name; });
+            if (!seen) {
+                auto parameter = std::make_unique<TParameter>(name);
+                if (TParameter* old = FindParam(name)) parameter->SetValue(old->Value());
+                found.push_back(std::move(parameter));
+            }
+            i = end - 1;
+        }
+    }
+    items_ = std::move(found);
+}
+
+// ---- TCustomADODataSet ----
+
+sqlite3* TCustomADODataSet::Db() const {
+    if (!connection_) throw EDatabaseError("dataset has no connection");
+    return connection_->Handle();
+}
+
+void TCustomADODataSet::BindParameters(Statement& statement) const {
+    for (int i = 0; i < parameters_.Count(); ++i)
+        statement.BindNamed(parameters_.Items(i)->Name(), parameters_.Items(i)->Value());
+}
+
+void TCustomADODataSet::LoadRows(std::vector<TFieldDef>& defs, std::vector<Record>& rows) {
+    sqlite3* db = Db();
+    std::string sql = SelectText();
+    auto statement = std::make_unique<Statement>(db, sql);
+    if (statement->Empty() || statement->ColumnCount() == 0)
+        throw EDatabaseError("the statement returns no rows to open: " + sql.substr(0, 300));
+
+    // Rows can be written back when every column comes from one table and the row id can be added.
+    baseDb_.clear();
+    baseTable_.clear();
+    int columns = statement->ColumnCount();
+    std::set<std::pair<std::string, std::string>> tables;
+    for (int i = 0; i < columns; ++i) {
+        const char* table = sqlite3_column_table_name(statement->Handle(), i);
+        const char* database = sqlite3_column_database_name(statement->Handle(), i);
+        tables.emplace(database ? database : "", table ? table : "");
+    }
+    bool withRowid = false;
+    if (tables.size() == 1 && !tables.begin()->second.empty() && !SpansRows(sql)) {
+        std::string extended = WithRowid(sql);
+        if (!extended.empty()) {
+            try {
+                auto candidate = std::make_unique<Statement>(db, extended);
+                const char* table = sqlite3_column_table_name(candidate->Handle(), 0);
+                if (table && tables.begin()->second == table) {
+                    statement = std::move(candidate);
+                    withRowid = true;
+                    baseDb_ = tables.begin()->first;
+                    baseTable_ = tables.begin()->second;
+                }
+            } catch (const EDatabaseError&) {
+                // The row id is ambiguous here: the rows stay read-only.
+            }
+        }
+    }
+    BindParameters(*statement);
+
+    int first = withRowid ? 1 : 0;
+    sqlite3_stmt* handle = statement->Handle();
+    for (int i = first; i < statement->ColumnCount(); ++i) {
+        TFieldDef def;
+        def.name = sqlite3_column_name(handle, i);
+        for (int n = 1; std::any_of(defs.begin(), defs.end(), [&](auto& d) { return strcasecmp(d.name.c_str(), def.name.c_str()) == 0; }); ++n)
+            def.name = std::string(sqlite3_column_name(handle, i)) + "_" + std::to_string(n);
+        const char* table = sqlite3_column_table_name(handle, i);
+        const char* origin = sqlite3_column_origin_name(handle, i);
+        const char* database = sqlite3_column_database_name(handle, i);
+        int notNull = 0, primaryKey = 0;
+        if (table && origin) {
+            sqlite3_table_column_metadata(db, database, table, origin, nullptr, nullptr, &notNull, &primaryKey, nullptr);
+            if (withRowid) def.origin = origin;
+        }
+        def.type = TypeOfDeclared(sqlite3_column_decltype(handle, i), notNull, primaryKey);
+        defs.push_back(def);
+    }
+
+    int count = statement->ColumnCount();
+    // Held once for the whole read: taken per column call it costs more than the reading.
+    struct HoldMutex {
+        sqlite3_mutex* mutex;
+        explicit HoldMutex(sqlite3* db) : mutex(sqlite3_db_mutex(db)) { sqlite3_mutex_enter(mutex); }
+        ~HoldMutex() { sqlite3_mutex_leave(mutex); }
+    } hold(db);
+    while (statement->Step()) {
+        Row values;
+        values.reserve(count - first);
+        for (int i = first; i < count; ++i) values.push_back(statement->Column(i));
+        Record record;
+        record.values = std::make_shared<const Row>(std::move(values));
+        if (withRowid) record.rowid = sqlite3_column_int64(handle, 0);
+        rows.push_back(std::move(record));
+    }
+    // Expression columns take the type of their first value.
+    for (size_t i = 0; i < defs.size(); ++i) {
+        if (defs[i].type != ftUnknown) continue;
+        defs[i].type = ftString;
+        for (auto& record : rows)
+            if (!(*record.values)[i].IsNull()) {
+                defs[i].type = TypeOfValue((*record.values)[i]);
+                break;
+            }
+    }
+}
+
+std::string TCustomADODataSet::QualifiedTable() const {
+    return (baseDb_.empty() ? "" : QuoteName(baseDb_) + ".") + QuoteName(baseTable_);
+}
+
+void TCustomADODataSet::StoreRow(const Record* old, Record& posted) {
+    if (!CanModify()) throw EDatabaseError("these rows cannot be updated: they do not come from one table");
+    sqlite3* db = Db();
+    const Row& values = *posted.values;
+    std::vector<int> columns;
+    for (int i = 0; i < FieldCount(); ++i) {
+        TField* field = Fields()->Fields(i);
+        if (field->Origin().empty()) continue;
+        bool changed = old ? !((*old->values)[i] == values[i]) : !values[i].IsNull();
+        if (changed) columns.push_back(i);
+    }
+    if (old) {
+        if (columns.empty()) return;
+        std::string sql = "UPDATE " + QualifiedTable() + " SET ";
+        for (size_t c = 0; c < columns.size(); ++c)
+            sql += (c ? "," : "") + QuoteName(Fields()->Fields(columns[c])->Origin()) + "=?";
+        Statement statement(db, sql + " WHERE rowid=?");
+        for (size_t c = 0; c < columns.size(); ++c) statement.Bind(static_cast<int>(c) + 1, values[columns[c]]);
+        statement.Bind(static_cast<int>(columns.size()) + 1, Variant(static_cast<long long>(old->rowid)));
+        statement.Step();
+        if (sqlite3_changes(db) == 0)
+            throw EDatabaseError("Row cannot be located for updating. Some values may have been changed since it was last read.");
+        return;
+    }
+    std::string names, marks;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        names += (c ? "," : "") + QuoteName(Fields()->Fields(columns[c])->Origin());
+        marks += c ? ",?" : "?";
+    }
+    std::string sql = "INSERT INTO " + QualifiedTable() + (columns.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + marks + ")");
+    Statement insert(db, sql);
+    for (size_t c = 0; c < columns.size(); ++c) insert.Bind(static_cast<int>(c) + 1, values[columns[c]]);
+    insert.Step();
+    posted.rowid = sqlite3_last_insert_rowid(db);
+
+    // Read back what the table filled in (defaults, the automatic id).
+    std::vector<int> stored;
+    std::string select;
+    for (int i = 0; i < FieldCount(); ++i) {
+        if (Fields()->Fields(i)->Origin().empty()) continue;
+        select += (stored.empty() ? "" : ",") + QuoteName(Fields()->Fields(i)->Origin());
+        stored.push_back(i);
+    }
+    if (stored.empty()) return;
+    Statement reread(db, "SELECT " + select + " FROM " + QualifiedTable() + " WHERE rowid=?");
+    reread.Bind(1, Variant(static_cast<long long>(posted.rowid)));
+    if (!reread.Step()) return;
+    Row filled = values;
+    for (size_t c = 0; c < stored.size(); ++c) filled[stored[c]] = reread.Column(static_cast<int>(c));
+    posted.values = std::make_shared<const Row>(std::move(filled));
+}
+
+void TCustomADODataSet::RemoveRow(const Record& record) {
+    if (!CanModify()) throw EDatabaseError("these rows cannot be deleted: they do not come from one table");
+    sqlite3* db = Db();
+    Statement statement(db, "DELETE FROM " + QualifiedTable() + " WHERE rowid=?");
+    statement.Bind(1, Variant(static_cast<long long>(record.rowid)));
+    statement.Step();
+    if (sqlite3_changes(db) == 0) throw EDatabaseError("Row cannot be located for deleting.");
+}
+
+// ---- TADOQuery / TADOTable ----
+
+TADOQuery::TADOQuery() {
+    sql_.OnChange = [this](TObject*) {
+        Close();
+        parameters_.ParseSQL(sql_.Text());
+    };
+}
+
+int TADOQuery::ExecSQL() {
+    rowsAffected_ = qlkdata::RunAll(Db(), sql_.Text(), [this](Statement& statement) { BindParameters(statement); });
+    return rowsAffected_;
+}
+
+void TADOTable::SetTableName(const std::string& name) {
+    if (name == tableName_) return;
+    Close();
+    tableName_ = name;
+}
+
+std::string TADOTable::SelectText() const {
+    size_t dot = tableName_.find('.');
+    if (dot == std::string::npos) return "SELECT * FROM " + QuoteName(tableName_);
+    return "SELECT * FROM " + QuoteName(tableName_.substr(0, dot)) + "." + QuoteName(tableName_.substr(dot + 1));
+}

@@ -1,0 +1,150 @@
+#pragma once
+// Database connections and static-cursor datasets over SQLite in the shape the forms use.
+// Open reads the whole result; edits, appends and deletes are written to the base table by row id.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/data/DataSet.h"
+#include "platform/text/Classes.h"
+
+struct sqlite3;
+namespace qlkdata {
+class Statement;
+}
+
+class TADOConnection : public TObject {
+public:
+    TADOConnection() = default;
+    ~TADOConnection() override;
+    TADOConnection(const TADOConnection&) = delete;
+    TADOConnection& operator=(const TADOConnection&) = delete;
+
+    // A file path, or "key=value;..." text whose "Data Source" names the file.
+    const std::string& ConnectionString() const { return connectionString_; }
+    void SetConnectionString(const std::string& text);
+    std::filesystem::path DatabaseFile() const;
+
+    // Opens an existing file (never creates one).
+    void Open();
+    void Close();
+    bool Connected() const { return db_ != nullptr; }
+    void SetConnected(bool connected) { connected ? Open() : Close(); }
+
+    // How long a statement waits for another connection's lock (LAN mode shares the file).
+    int BusyTimeout() const { return busyTimeoutMs_; }
+    void SetBusyTimeout(int ms);
+
+    // Runs the statements of `sql` with "?" parameters bound in order; returns rows changed.
+    int Execute(const std::string& sql, const std::vector<Variant>& params = {});
+
+    // Makes another file's tables reachable as alias.table.
+    void Attach(const std::filesystem::path& file, const std::string& alias);
+    void Detach(const std::string& alias);
+
+    void BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    bool InTransaction() const { return inTransaction_; }
+
+    sqlite3* Handle();  // opens on first use, as the datasets connect their connection
+
+private:
+    std::string connectionString_;
+    sqlite3* db_ = nullptr;
+    int busyTimeoutMs_ = 10000;
+    bool inTransaction_ = false;
+};
+
+// Rolls the transaction back unless Commit was called, so an exception leaves no half change.
+class TADOTransaction {
+public:
+    explicit TADOTransaction(TADOConnection* connection) : connection_(connection) { connection_->BeginTrans(); }
+    ~TADOTransaction();
+    TADOTransaction(const TADOTransaction&) = delete;
+    TADOTransaction& operator=(const TADOTransaction&) = delete;
+    void Commit();
+
+private:
+    TADOConnection* connection_;
+    bool done_ = false;
+};
+
+class TParameter {
+public:
+    explicit TParameter(std::string name) : name_(std::move(name)) {}
+    const std::string& Name() const { return name_; }
+    const Variant& Value() const { return value_; }
+    void SetValue(const Variant& value) { value_ = value; }
+
+private:
+    std::string name_;
+    Variant value_;
+};
+
+class TParameters {
+public:
+    int Count() const { return static_cast<int>(items_.size()); }
+    TParameter* Items(int index) const { return items_.at(index).get(); }
+    TParameter* FindParam(const std::string& name) const;
+    TParameter* ParamByName(const std::string& name) const;  // EDatabaseError when absent
+    // Re-reads the ":name" parameters of `sql`, keeping the values of names that stay.
+    void ParseSQL(const std::string& sql);
+
+private:
+    std::vector<std::unique_ptr<TParameter>> items_;
+};
+
+class TCustomADODataSet : public TDataSet {
+public:
+    TADOConnection* Connection() const { return connection_; }
+    void SetConnection(TADOConnection* connection) { connection_ = connection; }
+    TParameters* Parameters() { return &parameters_; }
+    // False when the rows cannot be traced to one base table (joins, groups, expressions only).
+    bool CanModify() const { return !baseTable_.empty(); }
+
+protected:
+    virtual std::string SelectText() const = 0;
+    void LoadRows(std::vector<TFieldDef>& defs, std::vector<Record>& rows) override;
+    void StoreRow(const Record* old, Record& posted) override;
+    void RemoveRow(const Record& record) override;
+    sqlite3* Db() const;
+    void BindParameters(qlkdata::Statement& statement) const;
+
+    TParameters parameters_;
+
+private:
+    std::string QualifiedTable() const;
+    TADOConnection* connection_ = nullptr;
+    std::string baseDb_, baseTable_;
+};
+
+class TADOQuery : public TCustomADODataSet {
+public:
+    TADOQuery();
+    // Changing the text closes the query.
+    TStringList* SQL() { return &sql_; }
+    // Runs every statement of the text; returns the rows changed.
+    int ExecSQL();
+    int RowsAffected() const { return rowsAffected_; }
+
+protected:
+    std::string SelectText() const override { return sql_.Text(); }
+
+private:
+    TStringList sql_;
+    int rowsAffected_ = 0;
+};
+
+class TADOTable : public TCustomADODataSet {
+public:
+    const std::string& TableName() const { return tableName_; }
+    void SetTableName(const std::string& name);
+
+protected:
+    std::string SelectText() const override;
+
+private:
+    std::string tableName_;
+};

@@ -1,0 +1,59 @@
+#pragma once
+// A prepared SQLite statement with Variant binding, shared by the connection, the datasets and
+// the compaction. Errors raise EDatabaseError with SQLite's message.
+#include <sqlite3.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/data/DataSet.h"
+
+namespace qlkdata {
+
+class Statement {
+public:
+    // Prepares the first statement of `sql`; `Tail()` is the text after it.
+    Statement(sqlite3* db, std::string_view sql);
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool Empty() const { return stmt_ == nullptr; }  // only blanks or comments were left
+    std::string_view Tail() const { return tail_; }
+    sqlite3_stmt* Handle() const { return stmt_; }
+
+    void Bind(int index, const Variant& value);
+    // Binds ":name"; false when the statement has no such parameter.
+    bool BindNamed(const std::string& name, const Variant& value);
+    // True while a row is ready.
+    bool Step();
+    Variant Column(int index) const;
+    int ColumnCount() const { return sqlite3_column_count(stmt_); }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+    std::string_view tail_;
+};
+
+[[noreturn]] void Fail(sqlite3* db, const std::string& what);
+
+// Runs every statement of `sql`, each bound by `bind`; returns the rows they changed.
+template <typename Binder>
+int RunAll(sqlite3* db, std::string_view sql, Binder&& bind) {
+    int changed = 0;
+    while (true) {
+        Statement statement(db, sql);
+        if (statement.Empty()) return changed;
+        bind(statement);
+        while (statement.Step()) {
+        }
+        if (sqlite3_stmt_readonly(statement.Handle()) == 0) changed += sqlite3_changes(db);
+        sql = statement.Tail();
+    }
+}
+
+// "name" with inner quotes doubled.
+std::string QuoteName(std::string_view name);
+
+}  // namespace qlkdata

@@ -1,0 +1,33 @@
+#pragma once
+// File operations and path pieces in the classic names; paths are UTF-8.
+#include <string>
+#include <vector>
+
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+bool ForceDirectories(const std::string& path);
+bool DeleteFile(const std::string& path);
+bool RenameFile(const std::string& from, const std::string& to);  // false when `to` exists
+// With failIfExists an existing target is kept and false returned.
+bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
+
+std::string ExtractFilePath(const std::string& path);  // with the trailing '/'
+std::string ExtractFileDir(const std::string& path);   // without it
+std::string ExtractFileName(const std::string& path);
+std::string ExtractFileExt(const std::string& path);   // ".jpg"
+std::string ChangeFileExt(const std::string& path, const std::string& ext);
+std::string IncludeTrailingPathDelimiter(const std::string& path);
+
+namespace qlk::os {
+
+// The running program file. Tests point it into their temporary program folder.
+std::string ProgramFile();
+void SetProgramFile(const std::string& path);
+// The folder of ProgramFile, with the trailing '/'.
+std::string ProgramDir();
+
+// Command-line arguments after the program name.
+const std::vector<std::string>& Arguments();
+void SetArguments(std::vector<std::string> args);
+
+}  // namespace qlk::os

@@ -1,0 +1,115 @@
+#include "platform/os/System.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSysInfo>
+#include <QUrl>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace qlk::os {
+namespace {
+
+template <typename Fn>
+struct Hook {
+    std::mutex mutex;
+    Fn fn;
+    Fn Get() {
+        std::lock_guard lock(mutex);
+        return fn;
+    }
+    Fn Swap(Fn f) {
+        std::lock_guard lock(mutex);
+        std::swap(fn, f);
+        return f;
+    }
+};
+
+Hook<TickSource>& Ticks() {
+    static Hook<TickSource> hook;
+    return hook;
+}
+
+Hook<ProgramStarter>& Starter() {
+    static Hook<ProgramStarter> hook;
+    return hook;
+}
+
+Hook<DocumentOpener>& Opener() {
+    static Hook<DocumentOpener> hook;
+    return hook;
+}
+
+std::string& LockFolder() {
+    static std::string folder = QDir::tempPath().toStdString();
+    return folder;
+}
+
+std::uint64_t SystemTicks() {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+TickSource SetTickSource(TickSource source) { return Ticks().Swap(std::move(source)); }
+ProgramStarter SetProgramStarter(ProgramStarter starter) { return Starter().Swap(std::move(starter)); }
+DocumentOpener SetDocumentOpener(DocumentOpener opener) { return Opener().Swap(std::move(opener)); }
+
+InstanceLock::InstanceLock(const std::string& name) {
+    const std::string path = LockFolder() + "/qlk-" + name + ".lock";
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+InstanceLock::~InstanceLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void InstanceLock::SetLockFolder(const std::string& folder) { LockFolder() = folder; }
+
+bool StartProgram(const ProgramStart& start) {
+    if (auto hook = Starter().Get()) return hook(start);
+    QStringList args;
+    for (const auto& a : start.arguments) args << QString::fromStdString(a);
+    return QProcess::startDetached(QString::fromStdString(start.program), args, QString::fromStdString(start.workingDir));
+}
+
+bool OpenDocument(const std::string& pathOrUrl) {
+    if (auto hook = Opener().Get()) return hook(pathOrUrl);
+    return QProcess::startDetached("xdg-open", {QString::fromStdString(pathOrUrl)});
+}
+
+std::string DeviceCode() {
+    QByteArray id;
+    for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly)) id = f.readAll().trimmed();
+        if (!id.isEmpty()) break;
+    }
+    if (id.isEmpty()) id = QSysInfo::machineUniqueId();
+    if (id.isEmpty()) id = QSysInfo::machineHostName().toUtf8();
+    return QCryptographicHash::hash("qlk-device:" + id, QCryptographicHash::Md5).toHex().toUpper().left(12).toStdString();
+}
+
+}  // namespace qlk::os
+
+std::uint64_t GetTickCount64() {
+    if (auto hook = qlk::os::Ticks().Get()) return hook();
+    return qlk::os::SystemTicks();
+}
+
+std::uint32_t GetTickCount() { return static_cast<std::uint32_t>(GetTickCount64()); }
+
+void Sleep(unsigned milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }

@@ -1,0 +1,59 @@
+#pragma once
+// Services of the operating system: tick count, single instance, starting programs and
+// documents, the device code. Tick count and starts are replaceable for tests.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Milliseconds since an arbitrary start, never going back.
+std::uint64_t GetTickCount64();
+// The same, wrapping at 2^32 as the classic 32-bit count does.
+std::uint32_t GetTickCount();
+void Sleep(unsigned milliseconds);
+
+namespace qlk::os {
+
+using TickSource = std::function<std::uint64_t()>;
+// Replaces the clock behind GetTickCount (an empty function is the system clock) and returns
+// the one it replaced.
+TickSource SetTickSource(TickSource source);
+
+// Holds a named lock for the life of the process; the system drops it when the process ends,
+// however it ends. False when another process holds it.
+class InstanceLock {
+public:
+    explicit InstanceLock(const std::string& name);
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+    bool Acquired() const { return fd_ >= 0; }
+    // Where the lock files live; tests use their own folder.
+    static void SetLockFolder(const std::string& folder);
+
+private:
+    int fd_ = -1;
+};
+
+struct ProgramStart {
+    std::string program;
+    std::vector<std::string> arguments;
+    std::string workingDir;
+};
+
+// Starts a program and does not wait for it. False when it cannot be started.
+bool StartProgram(const ProgramStart& start);
+// Opens a file or an address in the desktop's default program.
+bool OpenDocument(const std::string& pathOrUrl);
+
+using ProgramStarter = std::function<bool(const ProgramStart&)>;
+using DocumentOpener = std::function<bool(const std::string&)>;
+// Replace the real starts (empty means the built-in ones) and return what they replaced; the
+// forms layer installs the desktop's opener.
+ProgramStarter SetProgramStarter(ProgramStarter starter);
+DocumentOpener SetDocumentOpener(DocumentOpener opener);
+
+// Twelve characters of 0-9 and A-F, the same on every start on one machine.
+std::string DeviceCode();
+
+}  // namespace qlk::os

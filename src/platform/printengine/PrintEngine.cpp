@@ -1,0 +1,23 @@
+#include "PrintEngine.h"
+
+#include "platform/net/Base64.h"
+#include "platform/net/Deploy.h"
+#include "platform/text/Md5.h"
+
+std::string CainiaoLinkDigest(const std::string& content, const std::string& secret) {
+    Md5Digest digest = Md5Raw(content + secret);
+    return Base64Encode(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
+}
+
+int RecordingPrintEngine::TaskKeys(int code, const TaskKeyArgs& args) {
+    calls_.push_back({code, args});
+    return code == tkPrintWaybill && args.id == "0" ? -1 : 0;
+}
+
+std::string RecordingPrintEngine::Md5Basegw(const std::string&, const std::string& content, const std::string&) {
+    return CainiaoLinkDigest(content, Deploy().Key("cainiao_link_secret"));
+}
+
+std::unique_ptr<TPrintEngine> LoadPrintEngine(const std::filesystem::path&) {
+    return std::make_unique<RecordingPrintEngine>();
+}

@@ -1,0 +1,181 @@
+#include "platform/text/Gbk.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace qlk::gbk {
+namespace {
+
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+    }
+    ~Converter() { iconv_close(cd_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // skipBad tells how many input bytes an unconvertible sequence takes; it becomes "?".
+    template <typename SkipBad>
+    std::string Run(std::string_view in, SkipBad skipBad) {
+        std::string out;
+        out.reserve(in.size() * 3 / 2 + 8);
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char* src = const_cast<char*>(in.data());
+        std::size_t srcLeft = in.size();
+        char buffer[1024];
+        while (srcLeft > 0) {
+            char* dst = buffer;
+            std::size_t dstLeft = sizeof buffer;
+            std::size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+            out.append(buffer, dst - buffer);
+            if (rc != static_cast<std::size_t>(-1)) continue;
+            if (errno == E2BIG) continue;
+            // EILSEQ or EINVAL (a cut sequence at the end)
+            std::size_t skip = std::min(srcLeft, skipBad(std::string_view(src, srcLeft)));
+            out += '?';
+            src += skip;
+            srcLeft -= skip;
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        }
+        return out;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+std::size_t Utf8SequenceLength(std::string_view s) {
+    const auto b = static_cast<unsigned char>(s[0]);
+    std::size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    for (std::size_t i = 1; i < n; ++i)
+        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return i;
+    return n;
+}
+
+std::size_t GbkSequenceLength(std::string_view s) {
+    return IsLeadByte(static_cast<unsigned char>(s[0])) && s.size() > 1 ? 2 : 1;
+}
+
+// iconv descriptors are not thread-safe; each thread keeps its own.
+Converter& ToGbkConverter() {
+    thread_local Converter c("GBK", "UTF-8");
+    return c;
+}
+
+Converter& ToUtf8Converter() {
+    thread_local Converter c("UTF-8", "GBK");
+    return c;
+}
+
+int Search(std::string_view text, std::string_view sub, int from, bool aligned) {
+    if (sub.empty() || text.size() < sub.size()) return 0;
+    std::size_t i = 0;
+    const std::size_t start = from < 1 ? 0 : static_cast<std::size_t>(from - 1);
+    while (i + sub.size() <= text.size()) {
+        if (i >= start && text.compare(i, sub.size(), sub) == 0) return static_cast<int>(i) + 1;
+        i += aligned ? GbkSequenceLength(text.substr(i)) : 1;
+    }
+    return 0;
+}
+
+std::string Replace(std::string_view text, std::string_view from, std::string_view to, bool all) {
+    if (from.empty()) return std::string(text);
+    std::string out;
+    std::size_t i = 0;
+    bool replaced = false;
+    while (i < text.size()) {
+        if ((all || !replaced) && text.compare(i, from.size(), from) == 0) {
+            out += to;
+            i += from.size();
+            replaced = true;
+            continue;
+        }
+        std::size_t n = GbkSequenceLength(text.substr(i));
+        out.append(text.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string FromUtf8(std::string_view utf8) { return ToGbkConverter().Run(utf8, Utf8SequenceLength); }
+
+std::string ToUtf8(std::string_view gbk) { return ToUtf8Converter().Run(gbk, GbkSequenceLength); }
+
+bool IsValidUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        std::size_t n;
+        std::uint32_t cp;
+        if (b < 0x80) { ++i; continue; }
+        if (b >= 0xC2 && b <= 0xDF) { n = 2; cp = b & 0x1F; }
+        else if (b >= 0xE0 && b <= 0xEF) { n = 3; cp = b & 0x0F; }
+        else if (b >= 0xF0 && b <= 0xF4) { n = 4; cp = b & 0x07; }
+        else return false;
+        if (i + n > text.size()) return false;
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto c = static_cast<unsigned char>(text[i + k]);
+            if ((c & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        static constexpr std::uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kMinimum[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::size_t CharAlignedLength(std::string_view gbk, std::size_t n) {
+    std::size_t i = 0;
+    while (i < gbk.size()) {
+        std::size_t next = i + GbkSequenceLength(gbk.substr(i));
+        if (next > n) break;
+        i = next;
+    }
+    return i;
+}
+
+std::string Cut(std::string_view gbk, std::size_t n) { return std::string(gbk.substr(0, CharAlignedLength(gbk, n))); }
+
+int Find(std::string_view gbk, std::string_view sub, int from) { return Search(gbk, sub, from, true); }
+
+int FindBytes(std::string_view gbk, std::string_view sub, int from) { return Search(gbk, sub, from, false); }
+
+std::string Sub(std::string_view gbk, int pos, int len) {
+    if (pos < 1) pos = 1;
+    if (len < 1 || pos > static_cast<int>(gbk.size())) return {};
+    return std::string(gbk.substr(pos - 1, len));
+}
+
+std::string From(std::string_view gbk, int pos) { return Sub(gbk, pos, static_cast<int>(gbk.size())); }
+
+std::string ReplaceFirst(std::string_view gbk, std::string_view from, std::string_view to) {
+    return Replace(gbk, from, to, false);
+}
+
+std::string ReplaceAll(std::string_view gbk, std::string_view from, std::string_view to) {
+    return Replace(gbk, from, to, true);
+}
+
+}  // namespace qlk::gbk
+
+namespace qlk::text {
+
+std::size_t ByteLength(std::string_view utf8) { return gbk::FromUtf8(utf8).size(); }
+
+std::string CutToBytes(std::string_view utf8, std::size_t n) { return gbk::ToUtf8(gbk::Cut(gbk::FromUtf8(utf8), n)); }
+
+int BytePos(std::string_view utf8, std::string_view sub) { return gbk::Find(gbk::FromUtf8(utf8), gbk::FromUtf8(sub)); }
+
+int BytePosBytewise(std::string_view utf8, std::string_view sub) {
+    return gbk::FindBytes(gbk::FromUtf8(utf8), gbk::FromUtf8(sub));
+}
+
+std::string SubBytes(std::string_view utf8, int pos, int len) { return gbk::ToUtf8(gbk::Sub(gbk::FromUtf8(utf8), pos, len)); }
+
+}  // namespace qlk::text

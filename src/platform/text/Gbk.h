@@ -1,0 +1,49 @@
+#pragma once
+// GBK at the program's edges, and the byte rules of texts counted in GBK bytes.
+// A "GBK text" below is a std::string holding GBK bytes; everything else is UTF-8.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace qlk::gbk {
+
+// Characters GBK cannot hold become "?".
+std::string FromUtf8(std::string_view utf8);
+// Bytes that are no GBK character become "?".
+std::string ToUtf8(std::string_view gbk);
+
+bool IsValidUtf8(std::string_view text);
+
+// A byte from 0x81 starts a two-byte character.
+constexpr bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+
+// Length of the longest prefix of at most n bytes that does not end inside a character.
+std::size_t CharAlignedLength(std::string_view gbk, std::size_t n);
+std::string Cut(std::string_view gbk, std::size_t n);
+
+// 1-based byte position of the first occurrence at or after `from`, 0 when absent.
+// Find matches only where a character starts; FindBytes matches anywhere.
+int Find(std::string_view gbk, std::string_view sub, int from = 1);
+int FindBytes(std::string_view gbk, std::string_view sub, int from = 1);
+
+// Bytes [pos, pos+len) counted from 1; a start before 1 counts as 1, past the end gives "".
+std::string Sub(std::string_view gbk, int pos, int len);
+// Bytes from pos to the end.
+std::string From(std::string_view gbk, int pos);
+
+// Character-aligned, case-sensitive; an empty `from` changes nothing.
+std::string ReplaceFirst(std::string_view gbk, std::string_view from, std::string_view to);
+std::string ReplaceAll(std::string_view gbk, std::string_view from, std::string_view to);
+
+}  // namespace qlk::gbk
+
+namespace qlk::text {
+
+// The same rules applied to UTF-8 text through its GBK form.
+std::size_t ByteLength(std::string_view utf8);
+std::string CutToBytes(std::string_view utf8, std::size_t n);
+int BytePos(std::string_view utf8, std::string_view sub);          // character-aligned
+int BytePosBytewise(std::string_view utf8, std::string_view sub);  // any byte
+std::string SubBytes(std::string_view utf8, int pos, int len);
+
+}  // namespace qlk::text

@@ -1,0 +1,295 @@
+#include "platform/vcl/ComCtrls.h"
+
+#include <QDateTimeEdit>
+#include <QFontMetrics>
+#include <QStyle>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+// ---- TTabSheet
+
+TTabSheet::TTabSheet(TComponent* owner) : TWinControl(owner, new QWidget) {}
+
+TTabSheet::~TTabSheet() {
+    if (pageControl_) pageControl_->RemovePage(this);
+}
+
+void TTabSheet::SetPageControl(TPageControl* pc) {
+    if (pc == pageControl_) return;
+    if (pageControl_) pageControl_->RemovePage(this);
+    if (pc) pc->AddPage(this);
+}
+
+void TTabSheet::SetCaption(const std::string& caption) {
+    caption_ = caption;
+    if (pageControl_) pageControl_->tabs()->setTabText(PageIndex(), Q(caption));
+}
+
+void TTabSheet::SetTabVisible(bool on) {
+    tabVisible_ = on;
+    if (pageControl_) pageControl_->tabs()->setTabVisible(PageIndex(), on);
+}
+
+int TTabSheet::PageIndex() const {
+    if (!pageControl_) return -1;
+    auto& pages = pageControl_->pages_;
+    return static_cast<int>(std::find(pages.begin(), pages.end(), this) - pages.begin());
+}
+
+int TTabSheet::TabIndex() const {
+    if (!pageControl_ || !tabVisible_) return -1;
+    int index = 0;
+    for (TTabSheet* p : pageControl_->pages_) {
+        if (p == this) return index;
+        if (p->tabVisible_) ++index;
+    }
+    return -1;
+}
+
+// ---- TPageControl
+
+TPageControl::TPageControl(TComponent* owner) : TWinControl(owner, new QTabWidget) {
+    SetBounds(0, 0, 289, 193);
+    QObject::connect(tabs(), &QTabWidget::currentChanged, Widget(), [this](int index) {
+        if (!switching_) Guarded([this, index] { CurrentChanged(index, true); });
+    });
+    QObject::connect(tabs()->tabBar(), &QTabBar::tabBarClicked, Widget(), [this](int index) {
+        // Asked before the switch; a refusal puts the old page back.
+        if (index == current_ || !OnChanging) return;
+        bool allow = true;
+        Guarded([&] { OnChanging(this, allow); });
+        if (!allow) {
+            switching_ = true;
+            QMetaObject::invokeMethod(tabs(), [this] {
+                tabs()->setCurrentIndex(current_);
+                switching_ = false;
+            }, Qt::QueuedConnection);
+        }
+    });
+}
+
+// Sheets owned elsewhere outlive the control: they keep their pages.
+TPageControl::~TPageControl() {
+    QSignalBlocker block(tabs());
+    for (TTabSheet* page : pages_) {
+        page->pageControl_ = nullptr;
+        page->Widget()->hide();
+        page->Widget()->setParent(nullptr);
+    }
+}
+
+QTabWidget* TPageControl::tabs() const { return static_cast<QTabWidget*>(widget_.data()); }
+
+void TPageControl::AddPage(TTabSheet* page) {
+    QSignalBlocker block(tabs());
+    page->pageControl_ = this;
+    pages_.push_back(page);
+    const int index = tabs()->addTab(page->Widget(), Q(page->caption_));
+    tabs()->setTabVisible(index, page->tabVisible_);
+    page->Widget()->show();
+    if (current_ < 0) current_ = tabs()->currentIndex();
+}
+
+void TPageControl::RemovePage(TTabSheet* page) {
+    QSignalBlocker block(tabs());
+    const int index = page->PageIndex();
+    if (index < 0 || index >= PageCount()) return;
+    tabs()->removeTab(index);
+    pages_.erase(pages_.begin() + index);
+    page->pageControl_ = nullptr;
+    current_ = tabs()->currentIndex();
+}
+
+TTabSheet* TPageControl::ActivePage() const {
+    const int i = ActivePageIndex();
+    return i >= 0 ? pages_[i] : nullptr;
+}
+
+void TPageControl::SetActivePage(TTabSheet* page) { SetActivePageIndex(page ? page->PageIndex() : -1); }
+
+int TPageControl::ActivePageIndex() const { return current_; }
+
+void TPageControl::SetActivePageIndex(int index) {
+    if (index < 0 || index >= PageCount() || index == current_) return;
+    {
+        QSignalBlocker block(tabs());
+        tabs()->setCurrentIndex(index);
+    }
+    CurrentChanged(index, false);
+}
+
+void TPageControl::CurrentChanged(int index, bool byUser) {
+    if (index == current_) return;
+    TTabSheet* old = current_ >= 0 && current_ < PageCount() ? pages_[current_] : nullptr;
+    current_ = index;
+    if (old && old->OnHide) old->OnHide(old);
+    TTabSheet* now = ActivePage();
+    if (now && now->OnShow) now->OnShow(now);
+    if (byUser && OnChange) OnChange(this);
+}
+
+// ---- TTabControl
+
+TTabControl::TTabControl(TComponent* owner)
+    : TWinControl(owner, new QWidget),
+      bar_(new QTabBar(widget_)),
+      tabs_({.inserted = [this](int i, const std::string& s) { QSignalBlocker b(bar_); bar_->insertTab(i, Q(s)); SetTabIndex(tabIndex_); },
+             .deleted = [this](int i) {
+                 QSignalBlocker b(bar_);
+                 bar_->removeTab(i);
+                 if (tabIndex_ >= tabs_.Count()) tabIndex_ = tabs_.Count() - 1;
+             },
+             .changed = [this](int i, const std::string& s) { bar_->setTabText(i, Q(s)); },
+             .cleared = [this] {
+                 QSignalBlocker b(bar_);
+                 while (bar_->count() > 0) bar_->removeTab(0);
+                 tabIndex_ = -1;
+             }}) {
+    bar_->setDrawBase(true);
+    bar_->setExpanding(false);
+    Watch(bar_);
+    SetBounds(0, 0, 289, 193);
+    QObject::connect(bar_, &QTabBar::tabBarClicked, Widget(), [this](int index) { Guarded([this, index] { UserChose(index); }); });
+}
+
+void TTabControl::Resized() {
+    bar_->setGeometry(0, 0, Width(), bar_->sizeHint().height());
+    TWinControl::Resized();
+}
+
+int TTabControl::RowCount() const {
+    if (tabs_.Count() == 0) return 0;
+    if (!multiLine_) return 1;
+    const QFontMetrics metrics(bar_->font());
+    const int padding = bar_->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar_);
+    int rows = 1, used = 0;
+    for (const auto& text : tabs_.Items()) {
+        const int width = metrics.horizontalAdvance(Q(text)) + padding;
+        if (used > 0 && used + width > Width()) {
+            ++rows;
+            used = 0;
+        }
+        used += width;
+    }
+    return rows;
+}
+
+int TTabControl::TabHeight() const { return bar_->sizeHint().height(); }
+
+void TTabControl::SetTabIndex(int index) {
+    if (index < -1 || index >= tabs_.Count()) index = -1;
+    tabIndex_ = index;
+    QSignalBlocker block(bar_);
+    if (index >= 0) bar_->setCurrentIndex(index);
+}
+
+void TTabControl::UserChose(int index) {
+    if (index < 0 || index == tabIndex_) return;
+    bool allow = true;
+    if (OnChanging) OnChanging(this, allow);
+    if (!allow) {
+        SetTabIndex(tabIndex_);
+        return;
+    }
+    SetTabIndex(index);
+    if (OnChange) OnChange(this);
+}
+
+// ---- TDateTimePicker
+
+namespace {
+
+QDateTime ToQDateTime(TDateTime dt) {
+    int y, m, d, h, n, s, ms;
+    DecodeDate(dt, y, m, d);
+    DecodeTime(dt, h, n, s, ms);
+    return QDateTime(QDate(y, m, d), QTime(h, n, s, ms));
+}
+
+TDateTime FromQDateTime(const QDateTime& q) {
+    const QDate d = q.date();
+    const QTime t = q.time();
+    return EncodeDate(d.year(), d.month(), d.day()) + EncodeTime(t.hour(), t.minute(), t.second(), t.msec()).Val;
+}
+
+}  // namespace
+
+TDateTimePicker::TDateTimePicker(TComponent* owner) : TWinControl(owner, new QDateTimeEdit) {
+    SetBounds(0, 0, 186, 21);
+    edit()->setCalendarPopup(true);
+    SetKind(dtkDate);
+    {
+        QSignalBlocker block(edit());
+        edit()->setDateTime(ToQDateTime(Now()));
+    }
+    QObject::connect(edit(), &QDateTimeEdit::dateTimeChanged, Widget(), [this] { Guarded([this] { if (OnChange) OnChange(this); }); });
+}
+
+QDateTimeEdit* TDateTimePicker::edit() const { return static_cast<QDateTimeEdit*>(widget_.data()); }
+
+TDateTime TDateTimePicker::DateTime() const { return FromQDateTime(edit()->dateTime()); }
+
+void TDateTimePicker::SetDateTime(TDateTime dt) {
+    QSignalBlocker block(edit());
+    edit()->setDateTime(ToQDateTime(dt));
+}
+
+TDateTime TDateTimePicker::Date() const { return TDateTime(std::trunc(DateTime().Val)); }
+
+void TDateTimePicker::SetDate(TDateTime d) { SetDateTime(TDateTime(std::trunc(d.Val)) + (Time().Val)); }
+
+TDateTime TDateTimePicker::Time() const {
+    const double v = DateTime().Val;
+    return TDateTime(v - std::trunc(v));
+}
+
+void TDateTimePicker::SetTime(TDateTime t) { SetDateTime(Date() + (t.Val - std::trunc(t.Val))); }
+
+void TDateTimePicker::SetKind(TDateTimeKind kind) {
+    kind_ = kind;
+    edit()->setDisplayFormat(kind == dtkDate ? "yyyy-MM-dd" : "HH:mm:ss");
+    edit()->setCalendarPopup(kind == dtkDate);
+}
+
+void TDateTimePicker::SetFormat(const std::string& qtFormat) { edit()->setDisplayFormat(Q(qtFormat)); }
+
+// ---- TUpDown
+
+TUpDown::TUpDown(TComponent* owner) : TWinControl(owner, new QWidget) {
+    auto* layout = new QVBoxLayout(widget_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (TUDBtnType type : {btNext, btPrev}) {
+        auto* arrow = new QToolButton(widget_);
+        arrow->setArrowType(type == btNext ? Qt::UpArrow : Qt::DownArrow);
+        arrow->setObjectName(type == btNext ? "up" : "down");
+        arrow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        arrow->setAutoRepeat(true);
+        layout->addWidget(arrow);
+        QObject::connect(arrow, &QToolButton::clicked, Widget(), [this, type] { Guarded([this, type] { Press(type); }); });
+    }
+    SetBounds(0, 0, 17, 25);
+}
+
+void TUpDown::SetPosition(int p) { position_ = std::clamp(p, std::min(min_, max_), std::max(min_, max_)); }
+
+void TUpDown::Press(TUDBtnType button) {
+    int next = position_ + (button == btNext ? increment_ : -increment_);
+    if (next > max_) next = wrap_ ? min_ : max_;
+    if (next < min_) next = wrap_ ? max_ : min_;
+    bool allow = true;
+    if (OnChangingEx) OnChangingEx(this, allow, static_cast<short>(next), button == btNext ? updUp : updDown);
+    if (!allow) return;
+    position_ = next;
+    if (OnClick) OnClick(this, button);
+}

@@ -1,0 +1,558 @@
+#include "DBGridEh.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include "platform/data/DataSetModel.h"
+#include "platform/vcl/ImgList.h"
+
+namespace {
+
+constexpr int kEditButtonWidth = 16;
+
+QString ToQ(const std::string& s) { return QString::fromStdString(s); }
+
+Qt::Alignment ToQtAlignment(TAlignment a) {
+    return Qt::AlignVCenter | (a == taRightJustify ? Qt::AlignRight : a == taCenter ? Qt::AlignHCenter : Qt::AlignLeft);
+}
+
+}  // namespace
+
+// ---- model: the grid's columns over the dataset's fields ----
+
+class TDBGridEh::Model : public TDataSetModel {
+public:
+    explicit Model(TDBGridEh* grid) : grid_(grid) {}
+
+    void ColumnsChanged() {
+        beginResetModel();
+        endResetModel();
+    }
+
+    int columnCount(const QModelIndex& parent = {}) const override {
+        if (parent.isValid() || !DataSet() || !DataSet()->Active()) return 0;
+        return grid_->columns_.Count() ? grid_->columns_.Count() : DataSet()->FieldCount();
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        TField* field = grid_->FieldAt(index.column());
+        TColumnEh* column = grid_->ColumnAt(index.column());
+        if (!DataSet() || !index.isValid()) return {};
+        int row = index.row();
+        switch (role) {
+            case Qt::BackgroundRole: {
+                TColor color = (row + 1) % 2 == 0 ? grid_->evenRowColor_ : grid_->oddRowColor_;
+                return color == clWindow ? QVariant() : QVariant(qlk::vcl::ToQColor(color));
+            }
+            case Qt::TextAlignmentRole:
+                return column ? QVariant(ToQtAlignment(column->Alignment())) : QVariant();
+            default:
+                break;
+        }
+        if (!field) return {};
+        Variant value = DataSet()->RowValue(row, field->Index());
+        bool pictureOnly = column && (column->Checkboxes() || column->ImageList());
+        if (role == Qt::CheckStateRole && column && column->Checkboxes())
+            return value.ToString() != "" && value.ToString() != "0" ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::DecorationRole && column && column->ImageList()) {
+            TBitmap picture;
+            int number = value.IsNull() ? -1 : static_cast<int>(value.ToDouble());
+            if (column->ImageList()->GetBitmap(number, &picture)) return picture.Image();
+            return {};
+        }
+        if ((role == Qt::DisplayRole && !pictureOnly) || role == Qt::EditRole)
+            return ToQ(TField::FormatValue(field->DataType(), value));
+        return {};
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Vertical) return TDataSetModel::headerData(section, orientation, role);
+        if (role != Qt::DisplayRole) return {};
+        if (TColumnEh* column = grid_->ColumnAt(section)) return ToQ(column->Title()->Caption());
+        TField* field = grid_->FieldAt(section);
+        return field ? ToQ(field->FieldName()) : QVariant();
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        TField* field = grid_->FieldAt(index.column());
+        if (!field || !Editable(index)) return false;
+        DataSet()->SetRecNo(index.row() + 1);
+        DataSet()->Edit();
+        if (role == Qt::CheckStateRole) {
+            field->SetAsBoolean(value.toInt() == Qt::Checked);
+            DataSet()->Post();
+        } else if (role == Qt::EditRole) {
+            field->SetAsString(value.toString().toStdString());
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        TColumnEh* column = grid_->ColumnAt(index.column());
+        if (Editable(index)) flags |= column && column->Checkboxes() ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
+        return flags;
+    }
+
+private:
+    bool Editable(const QModelIndex& index) const {
+        TColumnEh* column = grid_->ColumnAt(index.column());
+        return !grid_->readOnly_ && !(column && column->ReadOnly()) && grid_->FieldAt(index.column());
+    }
+    TDBGridEh* grid_;
+};
+
+// ---- delegate: pick lists, edit buttons, the drawing handler, Enter as Tab ----
+
+class TDBGridEh::Delegate : public QStyledItemDelegate {
+public:
+    explicit Delegate(TDBGridEh* grid) : grid_(grid) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        TColumnEh* column = grid_->ColumnAt(index.column());
+        bool current = grid_->View()->currentIndex() == index;
+        if (column && column->EditButton()->Visible() && current) {
+            QRect button(option.rect.right() - kEditButtonWidth + 1, option.rect.top(), kEditButtonWidth, option.rect.height());
+            painter->fillRect(button, option.palette.button());
+            painter->drawText(button, Qt::AlignCenter, QStringLiteral("…"));
+        }
+        if (grid_->OnDrawColumnCell)
+            grid_->DrawCellByHandler(painter, option.rect, index.row(), index.column(),
+                                     option.state & QStyle::State_Selected);
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        TColumnEh* column = grid_->ColumnAt(index.column());
+        if (!column || column->PickList()->Count() == 0) return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* box = new QComboBox(parent);
+        box->setEditable(true);
+        for (int i = 0; i < column->PickList()->Count(); ++i) box->addItem(ToQ(column->PickList()->Strings(i)));
+        return box;
+    }
+
+    bool eventFilter(QObject* editor, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && grid_->enterAsTab_) {
+            int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                auto* widget = static_cast<QWidget*>(editor);
+                emit commitData(widget);
+                emit closeEditor(widget, QAbstractItemDelegate::EditNextItem);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(editor, event);
+    }
+
+private:
+    TDBGridEh* grid_;
+};
+
+// ---- columns ----
+
+void TColumnTitleEh::SetCaption(const std::string& caption) {
+    caption_ = caption;
+    if (column_) column_->Changed();
+}
+
+void TColumnTitleEh::SetSortMarker(TSortMarkerEh marker) {
+    sortMarker_ = marker;
+    if (column_) column_->Changed();
+}
+
+void TEditButtonEh::SetVisible(bool visible) {
+    visible_ = visible;
+    if (column_) column_->Changed();
+}
+
+TColumnEh::TColumnEh(TDBGridEh* grid) : grid_(grid) {
+    title_.column_ = this;
+    editButton_.column_ = this;
+}
+
+int TColumnEh::Index() const {
+    const auto& all = grid_->columns_.columns_;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].get() == this) return static_cast<int>(i);
+    return -1;
+}
+
+void TColumnEh::SetFieldName(const std::string& name) {
+    if (title_.caption_.empty() || title_.caption_ == fieldName_) title_.caption_ = name;
+    fieldName_ = name;
+    grid_->model_->ColumnsChanged();
+    grid_->LayoutColumns();
+}
+
+TField* TColumnEh::Field() const {
+    TDataSet* dataset = grid_->DataSet();
+    return dataset && dataset->Active() ? dataset->FindField(fieldName_) : nullptr;
+}
+
+int TColumnEh::Width() const { return width_; }
+
+void TColumnEh::SetWidth(int width) {
+    width_ = width;
+    Changed();
+}
+
+void TColumnEh::SetVisible(bool visible) {
+    visible_ = visible;
+    Changed();
+}
+
+void TColumnEh::SetAlignment(TAlignment alignment) {
+    alignment_ = alignment;
+    Changed();
+}
+
+void TColumnEh::SetCheckboxes(bool on) {
+    checkboxes_ = on;
+    Changed();
+}
+
+void TColumnEh::SetImageList(TImageList* list) {
+    imageList_ = list;
+    Changed();
+}
+
+void TColumnEh::Changed() { grid_->LayoutColumns(); }
+
+TColumnEh* TDBGridColumnsEh::Add() { return Insert(Count()); }
+
+TColumnEh* TDBGridColumnsEh::Insert(int index) {
+    index = std::clamp(index, 0, Count());
+    auto* column = columns_.insert(columns_.begin() + index, std::make_unique<TColumnEh>(grid_))->get();
+    grid_->model_->ColumnsChanged();
+    grid_->LayoutColumns();
+    return column;
+}
+
+void TDBGridColumnsEh::Delete(int index) {
+    if (index < 0 || index >= Count()) ThrowListIndexError(index);
+    columns_.erase(columns_.begin() + index);
+    grid_->model_->ColumnsChanged();
+    grid_->LayoutColumns();
+}
+
+void TDBGridColumnsEh::Clear() {
+    columns_.clear();
+    grid_->model_->ColumnsChanged();
+    grid_->LayoutColumns();
+}
+
+TColumnEh* TDBGridColumnsEh::FindColumnByName(const std::string& fieldName) const {
+    for (auto& column : columns_)
+        if (column->FieldName() == fieldName) return column.get();
+    return nullptr;
+}
+
+// ---- grid ----
+
+TDBGridEh::TDBGridEh(TComponent* owner)
+    : TWinControl(owner, new QTableView),
+      columns_(this),
+      model_(std::make_unique<Model>(this)),
+      delegate_(std::make_unique<Delegate>(this)) {
+    QTableView* view = View();
+    view->setModel(model_.get());
+    view->setItemDelegate(delegate_.get());
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectItems);
+    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed);
+    view->verticalHeader()->setDefaultSectionSize(rowHeight_);
+    view->verticalHeader()->setMinimumSectionSize(1);
+    view->horizontalHeader()->setSectionsClickable(true);
+    Watch(view->viewport());
+
+    frozen_ = new QTableView(view);
+    frozen_->setModel(model_.get());
+    frozen_->setSelectionModel(view->selectionModel());
+    frozen_->setItemDelegate(delegate_.get());
+    frozen_->setEditTriggers(view->editTriggers());
+    frozen_->setFocusPolicy(Qt::NoFocus);
+    frozen_->verticalHeader()->hide();
+    frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setFrameShape(QFrame::NoFrame);
+    frozen_->verticalHeader()->setMinimumSectionSize(1);
+    frozen_->verticalHeader()->setDefaultSectionSize(rowHeight_);
+    frozen_->hide();
+    Watch(frozen_->viewport());
+    QObject::connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, view->verticalScrollBar(), &QAbstractSlider::setValue);
+    QObject::connect(view->verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(), &QAbstractSlider::setValue);
+    QObject::connect(view->verticalHeader(), &QHeaderView::sectionResized, frozen_, [this](int row, int, int size) {
+        frozen_->setRowHeight(row, size);
+    });
+    QObject::connect(frozen_->horizontalHeader(), &QHeaderView::sectionClicked, view, [this](int section) {
+        if (OnTitleClick) Guarded([&] { OnTitleClick(ColumnAt(section)); });
+    });
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, view,
+                     [this](const QModelIndex& now, const QModelIndex& before) {
+                         CurrentCellChanged(now.row(), now.column(), before.row(), before.column());
+                     });
+    QObject::connect(model_.get(), &TDataSetModel::currentRowChanged, view, [this](int) { SyncToDataSet(); });
+    QObject::connect(model_.get(), &QAbstractItemModel::modelReset, view, [this] {
+        LayoutColumns();
+        if (autoFitRowHeight_) View()->resizeRowsToContents();
+    });
+    QObject::connect(view->horizontalHeader(), &QHeaderView::sectionClicked, view, [this](int section) {
+        if (OnTitleClick) Guarded([&] { OnTitleClick(ColumnAt(section)); });
+    });
+    QObject::connect(view->horizontalHeader(), &QHeaderView::sectionResized, view, [this](int section, int, int size) {
+        if (TColumnEh* column = ColumnAt(section)) column->width_ = size;
+        frozen_->setColumnWidth(section, size);
+        PlaceFrozenView();
+    });
+    SetBounds(0, 0, 320, 120);
+}
+
+TDBGridEh::~TDBGridEh() {
+    SetDataSource(nullptr);
+    for (QTableView* view : {frozen_, View()}) {
+        if (!view) continue;
+        view->setModel(nullptr);
+        view->setItemDelegate(nullptr);
+    }
+}
+
+QTableView* TDBGridEh::View() const { return static_cast<QTableView*>(widget_.data()); }
+
+void TDBGridEh::SetDataSource(TDataSource* source) {
+    if (dataSource_) dataSource_->RemoveControlListener(sourceListener_);
+    dataSource_ = source;
+    sourceListener_ = 0;
+    model_->SetDataSet(DataSet());
+    if (!dataSource_) return;
+    sourceListener_ = dataSource_->AddControlListener([this](DataChange change) {
+        if (change == DataChange::Destroyed) {
+            model_->SetDataSet(nullptr);
+        } else if (change == DataChange::Reset && model_->DataSet() != DataSet()) {
+            model_->SetDataSet(DataSet());
+        }
+    });
+}
+
+TColumnEh* TDBGridEh::ColumnAt(int column) const {
+    return column >= 0 && column < columns_.Count() ? columns_.Items(column) : nullptr;
+}
+
+TField* TDBGridEh::FieldAt(int column) const {
+    TDataSet* dataset = model_->DataSet();
+    if (!dataset || !dataset->Active()) return nullptr;
+    if (columns_.Count() == 0) return column >= 0 && column < dataset->FieldCount() ? dataset->Fields()->Fields(column) : nullptr;
+    TColumnEh* c = ColumnAt(column);
+    return c ? dataset->FindField(c->FieldName()) : nullptr;
+}
+
+int TDBGridEh::VisibleColumnCount() const {
+    int count = 0;
+    for (int i = 0; i < model_->columnCount(); ++i) count += View()->isColumnHidden(i) ? 0 : 1;
+    return count;
+}
+
+void TDBGridEh::LayoutColumns() {
+    QTableView* view = View();
+    if (!view) return;
+    view->horizontalHeader()->setSortIndicatorShown(false);
+    for (int i = 0; i < columns_.Count(); ++i) {
+        TColumnEh* column = columns_.Items(i);
+        view->setColumnHidden(i, !column->Visible());
+        view->horizontalHeader()->resizeSection(i, column->width_);
+        if (column->Title()->SortMarker() != smNoneEh) {
+            view->horizontalHeader()->setSortIndicatorShown(true);
+            view->horizontalHeader()->setSortIndicator(
+                i, column->Title()->SortMarker() == smUpEh ? Qt::AscendingOrder : Qt::DescendingOrder);
+        }
+    }
+    model_->headerDataChanged(Qt::Horizontal, 0, std::max(0, model_->columnCount() - 1));
+    view->viewport()->update();
+    PlaceFrozenView();
+    SyncToDataSet();
+}
+
+void TDBGridEh::SyncToDataSet() {
+    TDataSet* dataset = model_->DataSet();
+    if (!dataset || syncing_) return;
+    int row = dataset->RecNo() - 1;
+    if (row < 0 || row >= model_->rowCount()) return;
+    int column = std::max(0, View()->currentIndex().column());
+    syncing_ = true;
+    View()->setCurrentIndex(model_->index(row, column));
+    syncing_ = false;
+}
+
+void TDBGridEh::CurrentCellChanged(int row, int column, int oldRow, int oldColumn) {
+    if (syncing_) {
+        if (column != oldColumn && oldColumn >= 0 && OnColExit) Guarded([&] { OnColExit(this); });
+        if (column != oldColumn && column >= 0 && OnColEnter) Guarded([&] { OnColEnter(this); });
+        return;
+    }
+    if (column != oldColumn && oldColumn >= 0 && OnColExit) Guarded([&] { OnColExit(this); });
+    TDataSet* dataset = model_->DataSet();
+    if (dataset && row >= 0 && row != oldRow) {
+        syncing_ = true;
+        Guarded([&] { dataset->SetRecNo(row + 1); });
+        syncing_ = false;
+    }
+    if (column != oldColumn && column >= 0 && OnColEnter) Guarded([&] { OnColEnter(this); });
+}
+
+int TDBGridEh::SelectedIndex() const { return View()->currentIndex().column(); }
+
+void TDBGridEh::SetSelectedIndex(int column) {
+    int row = std::max(0, View()->currentIndex().row());
+    if (model_->DataSet()) row = std::max(0, model_->DataSet()->RecNo() - 1);
+    View()->setCurrentIndex(model_->index(row, column));
+}
+
+TField* TDBGridEh::SelectedField() const { return FieldAt(SelectedIndex()); }
+
+void TDBGridEh::SetFrozenCols(int count) {
+    frozenCols_ = std::max(0, count);
+    LayoutColumns();
+}
+
+void TDBGridEh::PlaceFrozenView() {
+    QTableView* view = View();
+    if (!view || !frozen_) return;
+    int columns = model_->columnCount();
+    int width = 0;
+    for (int i = 0; i < columns; ++i) {
+        bool frozen = i < frozenCols_ && !view->isColumnHidden(i);
+        frozen_->setColumnHidden(i, !frozen);
+        if (frozen) {
+            frozen_->setColumnWidth(i, view->columnWidth(i));
+            width += view->columnWidth(i);
+        }
+    }
+    if (frozenCols_ == 0 || width == 0) {
+        frozen_->hide();
+        return;
+    }
+    int left = view->frameWidth() + (view->verticalHeader()->isVisible() ? view->verticalHeader()->width() : 0);
+    frozen_->horizontalHeader()->setFixedHeight(view->horizontalHeader()->height());
+    frozen_->setGeometry(left, view->frameWidth(), width, view->viewport()->height() + view->horizontalHeader()->height());
+    frozen_->verticalScrollBar()->setValue(view->verticalScrollBar()->value());
+    frozen_->show();
+}
+
+void TDBGridEh::SetRowHeight(int height) {
+    rowHeight_ = height;
+    View()->verticalHeader()->setDefaultSectionSize(height);
+    frozen_->verticalHeader()->setDefaultSectionSize(height);
+    for (int row = 0; row < model_->rowCount() && !autoFitRowHeight_; ++row)
+        if (View()->rowHeight(row) != height) View()->setRowHeight(row, height);
+}
+
+void TDBGridEh::SetAutoFitRowHeight(bool on) { autoFitRowHeight_ = on; }
+
+void TDBGridEh::SetEvenRowColor(TColor color) {
+    evenRowColor_ = color;
+    View()->viewport()->update();
+}
+
+void TDBGridEh::SetOddRowColor(TColor color) {
+    oddRowColor_ = color;
+    View()->viewport()->update();
+}
+
+void TDBGridEh::SetFixedColor(TColor color) {
+    fixedColor_ = color;
+    QPalette palette = View()->horizontalHeader()->palette();
+    palette.setColor(QPalette::Button, qlk::vcl::ToQColor(color));
+    View()->horizontalHeader()->setPalette(palette);
+}
+
+void TDBGridEh::SetIndicatorVisible(bool on) {
+    indicatorVisible_ = on;
+    View()->verticalHeader()->setVisible(on);
+}
+
+int TDBGridEh::TopRow() const { return std::max(0, View()->rowAt(0)); }
+
+int TDBGridEh::VisibleRowCount() const {
+    int top = View()->rowAt(0);
+    if (top < 0) return 0;
+    int bottom = View()->rowAt(View()->viewport()->height() - 1);
+    return (bottom < 0 ? model_->rowCount() - 1 : bottom) - top + 1;
+}
+
+void TDBGridEh::DrawCellByHandler(QPainter* painter, const QRect& rect, int row, int column, bool selected) {
+    QImage cell(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    cell.fill(Qt::transparent);
+    TCanvas canvas(&cell, [] {});
+    TCanvas* outer = canvas_;
+    canvas_ = &canvas;
+    TGridDrawState state = (selected ? unsigned{gdSelected} : 0u) |
+                           (View()->currentIndex() == model_->index(row, column) ? unsigned{gdFocused} : 0u);
+    // The handler reads the fields of the row being drawn, without the cursor moving.
+    TDataSet* dataset = model_->DataSet();
+    if (dataset) dataset->BeginDrawRow(row);
+    Guarded([&] { OnDrawColumnCell(this, TRect{0, 0, rect.width(), rect.height()}, column, ColumnAt(column), state); });
+    if (dataset) dataset->EndDrawRow();
+    canvas_ = outer;
+    painter->drawImage(rect.topLeft(), cell);
+}
+
+bool TDBGridEh::EditButtonHit(QTableView* view, const QPoint& at) const {
+    QModelIndex index = view->indexAt(at);
+    TColumnEh* column = ColumnAt(index.column());
+    if (!column || !column->EditButton()->Visible() || index != view->currentIndex()) return false;
+    return at.x() > view->visualRect(index).right() - kEditButtonWidth;
+}
+
+bool TDBGridEh::WidgetEvent(QObject* watched, QEvent* event) {
+    QTableView* view = View();
+    if (watched == view && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) PlaceFrozenView();
+    QTableView* part = watched == view->viewport() ? view : frozen_ && watched == frozen_->viewport() ? frozen_ : nullptr;
+    if (part && !Quiet()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* me = static_cast<QMouseEvent*>(event);
+            QPoint at = me->position().toPoint();
+            if (me->button() == Qt::LeftButton && EditButtonHit(part, at)) {
+                TColumnEh* column = ColumnAt(part->indexAt(at).column());
+                if (column->EditButton()->OnClick) Guarded([&] { column->EditButton()->OnClick(this); });
+                return true;
+            }
+        }
+        if (auto* me = dynamic_cast<QMouseEvent*>(event)) {
+            // The base class reports mouse positions in the grid's own coordinates.
+            QPointF inGrid = part->viewport()->mapTo(view, me->position().toPoint());
+            QMouseEvent moved(me->type(), inGrid, me->globalPosition(), me->button(), me->buttons(), me->modifiers());
+            bool handled = TWinControl::WidgetEvent(view, &moved);
+            QModelIndex index = part->indexAt(me->position().toPoint());
+            if (me->type() == QEvent::MouseButtonRelease && me->button() == Qt::LeftButton && index.isValid() && OnCellClick)
+                Guarded([&] { OnCellClick(ColumnAt(index.column())); });
+            return handled;
+        }
+    }
+    if (watched == view && event->type() == QEvent::KeyPress && enterAsTab_) {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)) {
+            if (TWinControl::WidgetEvent(watched, event)) return true;
+            QModelIndex now = view->currentIndex();
+            int column = now.column() + 1, row = now.row();
+            while (column < model_->columnCount() && view->isColumnHidden(column)) ++column;
+            if (column >= model_->columnCount()) {
+                column = 0;
+                row = std::min(row + 1, model_->rowCount() - 1);
+            }
+            view->setCurrentIndex(model_->index(row, column));
+            return true;
+        }
+    }
+    return TWinControl::WidgetEvent(watched, event);
+}

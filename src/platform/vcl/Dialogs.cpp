@@ -1,0 +1,132 @@
+#include "platform/vcl/Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/os/Files.h"
+#include "platform/vcl/Forms.h"
+
+namespace qlk::vcl {
+namespace {
+
+// On the offscreen platform nobody can answer a dialog: stop loudly instead of waiting forever.
+void RefuseWithoutScreen(const std::string& what) {
+    if (QGuiApplication::platformName() != "offscreen") return;
+    std::fprintf(stderr, "unanswerable %s on the offscreen platform\n", what.c_str());
+    std::abort();
+}
+
+class RealDialogs : public DialogHost {
+public:
+    int Message(const MessageRequest& request) override {
+        RefuseWithoutScreen("message box \"" + request.text + "\"");
+        QMessageBox box(IconOf(request.flags), QString::fromStdString(request.caption), QString::fromStdString(request.text));
+        struct Choice { QMessageBox::StandardButton button; int answer; };
+        std::vector<Choice> choices;
+        switch (request.Buttons()) {
+        case MB_OKCANCEL: choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+        case MB_ABORTRETRYIGNORE: choices = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}}; break;
+        case MB_YESNOCANCEL: choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}}; break;
+        case MB_YESNO: choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
+        case MB_RETRYCANCEL: choices = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
+        default: choices = {{QMessageBox::Ok, IDOK}}; break;
+        }
+        QMessageBox::StandardButtons buttons;
+        for (const auto& c : choices) buttons |= c.button;
+        box.setStandardButtons(buttons);
+        const std::size_t defaultIndex = (request.flags & MB_DEFBUTTON2) && choices.size() > 1 ? 1 : 0;
+        box.setDefaultButton(choices[defaultIndex].button);
+        if (request.flags & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        const int clicked = box.exec();
+        for (const auto& c : choices)
+            if (c.button == clicked) return c.answer;
+        return choices.size() == 1 ? IDOK : IDCANCEL;
+    }
+
+    std::optional<std::string> File(const FileRequest& request) override {
+        RefuseWithoutScreen("file dialog");
+        const QString filter = QtFilter(request.filter);
+        QString selected;
+        const QStringList filters = filter.split(";;");
+        if (request.filterIndex >= 1 && request.filterIndex <= filters.size()) selected = filters[request.filterIndex - 1];
+        QString start = QString::fromStdString(request.fileName);
+        if (!request.initialDir.empty() && ExtractFilePath(request.fileName).empty())
+            start = QString::fromStdString(IncludeTrailingPathDelimiter(request.initialDir) + request.fileName);
+        const QString title = QString::fromStdString(request.title);
+        const QString chosen = request.save ? QFileDialog::getSaveFileName(nullptr, title, start, filter, &selected)
+                                            : QFileDialog::getOpenFileName(nullptr, title, start, filter, &selected);
+        if (chosen.isEmpty()) return std::nullopt;
+        return chosen.toStdString();
+    }
+
+    bool RunModal(TCustomForm&) override { return false; }
+
+private:
+    static QMessageBox::Icon IconOf(unsigned flags) {
+        switch (flags & 0xF0) {
+        case MB_ICONERROR: return QMessageBox::Critical;
+        case MB_ICONQUESTION: return QMessageBox::Question;
+        case MB_ICONWARNING: return QMessageBox::Warning;
+        case MB_ICONINFORMATION: return QMessageBox::Information;
+        default: return QMessageBox::NoIcon;
+        }
+    }
+
+    // "Pictures|*.jpg;*.png|All|*.*" -> "Pictures (*.jpg *.png);;All (*.*)"
+    static QString QtFilter(const std::string& filter) {
+        const QStringList parts = QString::fromStdString(filter).split('|');
+        QStringList out;
+        for (int i = 0; i + 1 < parts.size(); i += 2) out << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+        return out.join(";;");
+    }
+};
+
+RealDialogs& Real() {
+    static RealDialogs real;
+    return real;
+}
+
+std::atomic<DialogHost*> current{nullptr};
+
+}  // namespace
+
+DialogHost& Dialogs() {
+    DialogHost* host = current.load();
+    return host ? *host : Real();
+}
+
+void SetDialogHost(DialogHost* host) { current = host; }
+
+}  // namespace qlk::vcl
+
+void ShowMessage(const std::string& text) { Application->MessageBox(text, Application->Title(), MB_OK); }
+
+int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int) {
+    unsigned flags = MB_OK;
+    if ((buttons & mbYesNoCancel) == mbYesNoCancel) flags = MB_YESNOCANCEL;
+    else if ((buttons & mbYesNo) == mbYesNo) flags = MB_YESNO;
+    else if ((buttons & mbOKCancel) == mbOKCancel) flags = MB_OKCANCEL;
+    else if (buttons & mbRetry) flags = MB_RETRYCANCEL;
+    static constexpr unsigned icons[] = {MB_ICONWARNING, MB_ICONERROR, MB_ICONINFORMATION, MB_ICONQUESTION, 0};
+    static const char* const captions[] = {"警告", "错误", "信息", "确认", ""};
+    const std::string caption = type == mtCustom ? Application->Title() : captions[type];
+    return Application->MessageBox(text, caption, flags | icons[type]);  // answers and modal results share values
+}
+
+bool TOpenDialog::Execute() {
+    auto chosen = qlk::vcl::Dialogs().File(request_);
+    if (!chosen) return false;
+    std::string name = *chosen;
+    if (!request_.defaultExt.empty() && ExtractFileExt(name).empty()) {
+        const std::string& ext = request_.defaultExt;
+        name += ext[0] == '.' ? ext : "." + ext;
+    }
+    request_.fileName = name;
+    return true;
+}

@@ -1,0 +1,377 @@
+#include "platform/vcl/Forms.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QDesktopServices>
+#include <QScreen>
+#include <QScrollArea>
+#include <QUrl>
+#include <QWindow>
+
+#include <algorithm>
+
+#include "platform/os/Files.h"
+#include "platform/os/System.h"
+#include "platform/os/Threads.h"
+#include "platform/text/SysUtils.h"
+
+TApplication* Application = new TApplication();
+TScreen* Screen = new TScreen();
+
+namespace {
+
+QScreen* PrimaryScreen() { return QGuiApplication::primaryScreen(); }
+
+// The forms layer opens documents through the desktop services once it is in use.
+void UseDesktopServices() {
+    static const bool installed = [] {
+        qlk::os::SetDocumentOpener([](const std::string& target) {
+            const QString t = QString::fromStdString(target);
+            const QUrl url = t.contains("://") ? QUrl(t) : QUrl::fromLocalFile(t);
+            return QDesktopServices::openUrl(url);
+        });
+        return true;
+    }();
+    (void)installed;
+}
+
+}  // namespace
+
+// ---- TCustomForm
+
+TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner, new QWidget(nullptr, Qt::Window)) {
+    UseDesktopServices();
+    SetVisible(false);
+    SetBounds(0, 0, 320, 240);
+    Screen->forms_.push_back(this);
+}
+
+TCustomForm::~TCustomForm() {
+    destroying_ = true;
+    if (OnDestroy) {
+        try {
+            OnDestroy(this);
+        } catch (const std::exception& e) {
+            Application->HandleException(e);
+        }
+    }
+    auto& forms = Screen->forms_;
+    forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+    if (Application->MainForm() == this) Application->SetMainForm(nullptr);
+    // Controls go before the window, so none of them sees it half gone.
+    DestroyComponents();
+}
+
+std::string TCustomForm::Caption() const { return widget_->windowTitle().toStdString(); }
+
+void TCustomForm::SetCaption(const std::string& caption) {
+    TWinControl::SetCaption(caption);
+    widget_->setWindowTitle(QString::fromStdString(caption));
+}
+
+void TCustomForm::SetBounds(int left, int top, int width, int height) {
+    TWinControl::SetBounds(left, top, width, height);
+    ShowWindowIfVisible();
+}
+
+void TCustomForm::SetVisible(bool visible) {
+    if (visible == Visible()) {
+        if (visible) BringToFront();
+        return;
+    }
+    TControl::SetVisible(visible);
+    if (visible && !placed_) PlaceOnScreen();
+    ShowWindowIfVisible();
+    if (visible && OnShow) OnShow(this);
+    if (!visible && OnHide) OnHide(this);
+}
+
+// A form of width 0 stays out of sight while it counts as visible.
+void TCustomForm::ShowWindowIfVisible() {
+    const bool show = Visible() && Width() > 0;
+    if (show == widget_->isVisible()) return;
+    if (show) {
+        if (windowState_ == wsMaximized) widget_->showMaximized();
+        else if (windowState_ == wsMinimized) widget_->showMinimized();
+        else widget_->show();
+    } else {
+        widget_->hide();
+    }
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle style) {
+    borderStyle_ = style;
+    ApplyWindowFlags();
+}
+
+void TCustomForm::SetFormStyle(TFormStyle style) {
+    formStyle_ = style;
+    ApplyWindowFlags();
+}
+
+void TCustomForm::ApplyWindowFlags() {
+    Qt::WindowFlags flags = Qt::Window;
+    switch (borderStyle_) {
+    case bsNone: flags |= Qt::FramelessWindowHint; break;
+    case bsDialog: case bsSingle: flags |= Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint; break;
+    case bsToolWindow: case bsSizeToolWin: flags |= Qt::Tool; break;
+    default: break;
+    }
+    if (formStyle_ == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
+    const bool shown = widget_->isVisible();
+    widget_->setWindowFlags(flags);
+    widget_->setGeometry(Left(), Top(), Width(), Height());
+    if (shown) widget_->show();
+}
+
+void TCustomForm::SetWindowState(TWindowState state) {
+    windowState_ = state;
+    if (!widget_->isVisible()) return;
+    if (state == wsMaximized) widget_->showMaximized();
+    else if (state == wsMinimized) widget_->showMinimized();
+    else widget_->showNormal();
+}
+
+void TCustomForm::PlaceOnScreen() {
+    placed_ = true;
+    if (position_ != poScreenCenter && position_ != poDesktopCenter && position_ != poMainFormCenter &&
+        position_ != poOwnerFormCenter)
+        return;
+    QScreen* screen = PrimaryScreen();
+    if (!screen) return;
+    const QRect area = position_ == poDesktopCenter ? screen->availableGeometry() : screen->geometry();
+    SetBounds(area.x() + (area.width() - Width()) / 2, area.y() + (area.height() - Height()) / 2, Width(), Height());
+}
+
+TControl* TCustomForm::ActiveControl() const {
+    QWidget* focus = QApplication::focusWidget();
+    for (int i = 0; focus && i < ComponentCount(); ++i)
+        if (auto* c = dynamic_cast<TControl*>(Components(i)); c && c->Widget() == focus) return c;
+    return nullptr;
+}
+
+void TCustomForm::SetActiveControl(TControl* control) {
+    if (control) control->SetFocus();
+}
+
+void TCustomForm::AfterConstruction() {
+    if (OnCreate) OnCreate(this);
+}
+
+int TCustomForm::s(int n) { return n * Screen->PixelsPerInch() / 96; }
+
+bool TCustomForm::CloseQuery() {
+    bool canClose = true;
+    if (OnCloseQuery) OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+bool TCustomForm::DoClose() {
+    TCloseAction action = Application->MainForm() == this ? caFree : caHide;
+    if (OnClose) OnClose(this, action);
+    if (action == caNone) return false;
+    if (action == caMinimize) {
+        SetWindowState(wsMinimized);
+        return true;
+    }
+    SetVisible(false);
+    if (Application->MainForm() == this && action == caFree) Application->Terminate();
+    return true;
+}
+
+void TCustomForm::Close() {
+    if (modal_) {
+        modalResult_ = mrCancel;  // the modal loop closes the form once this handler returns
+        return;
+    }
+    if (CloseQuery()) DoClose();
+}
+
+void TCustomForm::Release() { SetVisible(false); }
+
+void TCustomForm::BringToFront() {
+    widget_->raise();
+    widget_->activateWindow();
+}
+
+void TCustomForm::StartSystemMove() {
+    if (QWindow* w = widget_->windowHandle()) w->startSystemMove();
+}
+
+int TCustomForm::ShowModal() {
+    modalResult_ = mrNone;
+    modal_ = true;
+    widget_->setWindowModality(Qt::ApplicationModal);
+    SetVisible(true);
+    const bool scripted = qlk::vcl::Dialogs().RunModal(*this);
+    while (true) {
+        while (!scripted && modalResult_ == mrNone) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            TThread::CheckSynchronize();
+            if (Application->Terminated()) modalResult_ = mrCancel;
+        }
+        if (modalResult_ == mrNone) modalResult_ = mrCancel;
+        if (CloseQuery() && DoClose()) break;
+        if (scripted) break;
+        modalResult_ = mrNone;
+    }
+    SetVisible(false);
+    modal_ = false;
+    widget_->setWindowModality(Qt::NonModal);
+    return modalResult_;
+}
+
+bool TCustomForm::WidgetEvent(QObject* watched, QEvent* event) {
+    if (watched == widget_ && !Quiet()) {
+        switch (event->type()) {
+        case QEvent::Close:
+            // The window's close button asks the form, which may refuse.
+            event->ignore();
+            Guarded([this] { Close(); });
+            return true;
+        case QEvent::MouseButtonPress: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            const QPoint at = me->position().toPoint();
+            if (me->button() == Qt::LeftButton && at.x() >= dragArea_.Left && at.x() < dragArea_.Right &&
+                at.y() >= dragArea_.Top && at.y() < dragArea_.Bottom)
+                StartSystemMove();
+            break;
+        }
+        case QEvent::WindowActivate:
+            if (OnActivate) Guarded([this] { OnActivate(this); });
+            break;
+        case QEvent::WindowDeactivate:
+            if (OnDeactivate) Guarded([this] { OnDeactivate(this); });
+            break;
+        default:
+            break;
+        }
+    }
+    return TWinControl::WidgetEvent(watched, event);
+}
+
+// ---- TApplication
+
+void TApplication::SetTitle(const std::string& title) {
+    title_ = title;
+    if (QCoreApplication::instance()) QCoreApplication::setApplicationName(QString::fromStdString(title));
+}
+
+std::string TApplication::ExeName() const { return qlk::os::ProgramFile(); }
+
+void TApplication::SetExeName(const std::string& path) { qlk::os::SetProgramFile(path); }
+
+void TApplication::Run() {
+    if (terminated_) return;
+    if (mainForm_ && showMainForm_) mainForm_->Show();
+    running_ = true;
+    while (!terminated_) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        TThread::CheckSynchronize();
+    }
+    running_ = false;
+}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    // Wakes the loop in Run, which then sees the flag.
+    if (auto* app = QCoreApplication::instance()) QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
+}
+
+void TApplication::ProcessMessages() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    TThread::CheckSynchronize();
+}
+
+void TApplication::HandleException(const std::exception& e) {
+    if (dynamic_cast<const EAbort*>(&e)) return;
+    if (OnException) {
+        OnException(this, e);
+        return;
+    }
+    MessageBox(e.what(), title_, MB_OK | MB_ICONERROR);
+}
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+    return qlk::vcl::Dialogs().Message({text, caption, flags});
+}
+
+void TApplication::Minimize() {
+    if (mainForm_) mainForm_->SetWindowState(wsMinimized);
+}
+
+void TApplication::Restore() {
+    if (mainForm_) mainForm_->SetWindowState(wsNormal);
+}
+
+void TApplication::BringToFront() {
+    if (mainForm_) mainForm_->BringToFront();
+}
+
+// ---- TScreen
+
+int TScreen::PixelsPerInch() const {
+    if (pixelsPerInch_ > 0) return pixelsPerInch_;
+    QScreen* s = PrimaryScreen();
+    return s ? qRound(s->logicalDotsPerInch()) : 96;
+}
+
+int TScreen::Width() const { return PrimaryScreen() ? PrimaryScreen()->geometry().width() : 0; }
+int TScreen::Height() const { return PrimaryScreen() ? PrimaryScreen()->geometry().height() : 0; }
+int TScreen::WorkAreaLeft() const { return PrimaryScreen() ? PrimaryScreen()->availableGeometry().x() : 0; }
+int TScreen::WorkAreaTop() const { return PrimaryScreen() ? PrimaryScreen()->availableGeometry().y() : 0; }
+int TScreen::WorkAreaWidth() const { return PrimaryScreen() ? PrimaryScreen()->availableGeometry().width() : 0; }
+int TScreen::WorkAreaHeight() const { return PrimaryScreen() ? PrimaryScreen()->availableGeometry().height() : 0; }
+
+void TScreen::SetCursor(TCursor cursor) {
+    if (cursor_ != crDefault) QApplication::restoreOverrideCursor();
+    cursor_ = cursor;
+    if (cursor != crDefault) QApplication::setOverrideCursor(cursor == crHourGlass || cursor == crSQLWait ? Qt::WaitCursor : Qt::ArrowCursor);
+}
+
+TCustomForm* TScreen::ActiveForm() const {
+    QWidget* active = QApplication::activeWindow();
+    for (TCustomForm* f : forms_)
+        if (f->Widget() == active) return f;
+    return nullptr;
+}
+
+// ---- TScrollBox
+
+TScrollBox::TScrollBox(TComponent* owner) : TWinControl(owner, new QScrollArea), content_(new QWidget) {
+    auto* area = static_cast<QScrollArea*>(widget_.data());
+    area->setWidget(content_);
+    area->setWidgetResizable(false);
+    content_->resize(0, 0);
+    SetBounds(0, 0, 185, 41);
+}
+
+QWidget* TScrollBox::ClientWidget() const { return content_; }
+
+// The scrolled area grows to hold every child.
+void TScrollBox::ChildBoundsChanged(TControl* child) {
+    const QSize need(std::max(content_->width(), child->Left() + child->Width()),
+                     std::max(content_->height(), child->Top() + child->Height()));
+    if (need != content_->size()) content_->resize(need);
+}
+
+void TScrollBox::SetBorderStyle(TBorderStyle style) {
+    border_ = style;
+    static_cast<QScrollArea*>(widget_.data())->setFrameShape(style == bsNone ? QFrame::NoFrame : QFrame::StyledPanel);
+}
+
+// ---- process
+
+int ParamCount() { return static_cast<int>(qlk::os::Arguments().size()); }
+
+std::string ParamStr(int index) {
+    if (index == 0) return qlk::os::ProgramFile();
+    const auto& args = qlk::os::Arguments();
+    return index > 0 && index <= static_cast<int>(args.size()) ? args[index - 1] : std::string();
+}
+
+void ReleaseCapture() {
+    if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+}

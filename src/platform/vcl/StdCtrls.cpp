@@ -1,0 +1,451 @@
+#include "platform/vcl/StdCtrls.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+#include "platform/text/SysUtils.h"
+#include "platform/vcl/Forms.h"
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+// A combo box that tells when its list opens and closes.
+class DropDownCombo : public QComboBox {
+public:
+    std::function<void()> dropped, closed;
+    void showPopup() override {
+        if (dropped) dropped();
+        QComboBox::showPopup();
+    }
+    void hidePopup() override {
+        QComboBox::hidePopup();
+        if (closed) closed();
+    }
+};
+
+}  // namespace
+
+// ---- TLabel
+
+TLabel::TLabel(TComponent* owner) : TControl(owner, new QLabel) {
+    label()->setTextFormat(Qt::PlainText);
+    SetBounds(0, 0, 65, 17);
+    ApplyAlignment();
+}
+
+QLabel* TLabel::label() const { return static_cast<QLabel*>(widget_.data()); }
+
+std::string TLabel::Caption() const { return S(label()->text()); }
+
+void TLabel::SetCaption(const std::string& caption) {
+    label()->setText(Q(caption));
+    FitText();
+}
+
+void TLabel::SetAutoSize(bool on) {
+    autoSize_ = on;
+    FitText();
+}
+
+void TLabel::SetWordWrap(bool on) {
+    wordWrap_ = on;
+    label()->setWordWrap(on);
+    FitText();
+}
+
+void TLabel::SetAlignment(TAlignment a) {
+    alignment_ = a;
+    ApplyAlignment();
+}
+
+void TLabel::SetLayout(TTextLayout l) {
+    layout_ = l;
+    ApplyAlignment();
+}
+
+void TLabel::SetTransparent(bool on) {
+    transparent_ = on;
+    widget_->setAutoFillBackground(!on);
+}
+
+void TLabel::ApplyAlignment() {
+    Qt::Alignment h = alignment_ == taCenter ? Qt::AlignHCenter : alignment_ == taRightJustify ? Qt::AlignRight : Qt::AlignLeft;
+    Qt::Alignment v = layout_ == tlCenter ? Qt::AlignVCenter : layout_ == tlBottom ? Qt::AlignBottom : Qt::AlignTop;
+    label()->setAlignment(h | v);
+}
+
+void TLabel::ApplyFont() {
+    TControl::ApplyFont();
+    FitText();
+}
+
+// An auto-sized label takes the size of its text; a wrapping one keeps its width.
+void TLabel::FitText() {
+    if (!autoSize_) return;
+    const QSize hint = label()->sizeHint();
+    if (wordWrap_) SetBounds(Left(), Top(), Width(), label()->heightForWidth(Width()));
+    else SetBounds(Left(), Top(), hint.width(), hint.height());
+}
+
+// ---- TEdit
+
+TEdit::TEdit(TComponent* owner) : TWinControl(owner, new QLineEdit) {
+    SetBounds(0, 0, 121, 21);
+    QObject::connect(edit(), &QLineEdit::textEdited, Widget(), [this] { Guarded([this] { if (OnChange) OnChange(this); }); });
+}
+
+QLineEdit* TEdit::edit() const { return static_cast<QLineEdit*>(widget_.data()); }
+
+std::string TEdit::Text() const { return S(edit()->text()); }
+
+void TEdit::SetText(const std::string& text) {
+    {
+        QSignalBlocker block(edit());
+        edit()->setText(Q(text));
+    }
+    if (OnChange && !Quiet()) OnChange(this);
+}
+
+void TEdit::SetPasswordChar(char c) {
+    passwordChar_ = c;
+    edit()->setEchoMode(c ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+int TEdit::MaxLength() const { return edit()->maxLength() == 32767 ? 0 : edit()->maxLength(); }
+void TEdit::SetMaxLength(int n) { edit()->setMaxLength(n > 0 ? n : 32767); }
+bool TEdit::ReadOnly() const { return edit()->isReadOnly(); }
+void TEdit::SetReadOnly(bool on) { edit()->setReadOnly(on); }
+void TEdit::SelectAll() { edit()->selectAll(); }
+void TEdit::CopyToClipboard() { QApplication::clipboard()->setText(edit()->hasSelectedText() ? edit()->selectedText() : QString()); }
+
+void TEdit::CutToClipboard() {
+    CopyToClipboard();
+    SetText(S(edit()->text().remove(edit()->selectionStart(), edit()->selectedText().size())));
+}
+
+void TEdit::PasteFromClipboard() {
+    QString text = edit()->text();
+    const int start = edit()->hasSelectedText() ? edit()->selectionStart() : edit()->cursorPosition();
+    text.replace(start, edit()->selectedText().size(), QApplication::clipboard()->text());
+    SetText(S(text));
+}
+
+int TEdit::SelStart() const { return edit()->hasSelectedText() ? edit()->selectionStart() : edit()->cursorPosition(); }
+void TEdit::SetSelStart(int pos) { edit()->setCursorPosition(pos); }
+int TEdit::SelLength() const { return static_cast<int>(edit()->selectedText().size()); }
+void TEdit::SetSelLength(int n) { edit()->setSelection(edit()->cursorPosition(), n); }
+std::string TEdit::SelText() const { return S(edit()->selectedText()); }
+
+// ---- TMemo
+
+class TMemo::MemoLines : public TStrings {
+public:
+    explicit MemoLines(TMemo* memo) : memo_(memo) {}
+    int Count() const override { return static_cast<int>(Split().size()); }
+    std::string Strings(int index) const override {
+        auto lines = Split();
+        if (index < 0 || index >= static_cast<int>(lines.size())) ThrowListIndexError(index);
+        return lines[index];
+    }
+    void SetStrings(int index, const std::string& value) override {
+        auto lines = Split();
+        if (index < 0 || index >= static_cast<int>(lines.size())) ThrowListIndexError(index);
+        lines[index] = value;
+        Join(lines);
+    }
+    void Insert(int index, const std::string& value) override {
+        auto lines = Split();
+        if (index < 0 || index > static_cast<int>(lines.size())) ThrowListIndexError(index);
+        lines.insert(lines.begin() + index, value);
+        Join(lines);
+    }
+    void Delete(int index) override {
+        auto lines = Split();
+        if (index < 0 || index >= static_cast<int>(lines.size())) ThrowListIndexError(index);
+        lines.erase(lines.begin() + index);
+        Join(lines);
+    }
+    void Clear() override { memo_->SetText(""); }
+
+private:
+    std::vector<std::string> Split() const {
+        TStringList list;
+        list.SetText(memo_->Text());
+        return list.ToVector();
+    }
+    void Join(const std::vector<std::string>& lines) {
+        std::string text;
+        for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\r\n" : "") + lines[i];
+        memo_->SetText(text);
+    }
+    TMemo* memo_;
+};
+
+TMemo::TMemo(TComponent* owner) : TWinControl(owner, new QPlainTextEdit), lines_(std::make_unique<MemoLines>(this)) {
+    SetBounds(0, 0, 185, 89);
+    memo()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Watch(memo()->viewport());
+    QObject::connect(memo(), &QPlainTextEdit::textChanged, Widget(), [this] { Guarded([this] { if (OnChange) OnChange(this); }); });
+}
+
+TMemo::~TMemo() = default;
+
+TStrings* TMemo::Lines() { return lines_.get(); }
+
+QPlainTextEdit* TMemo::memo() const { return static_cast<QPlainTextEdit*>(widget_.data()); }
+
+std::string TMemo::Text() const { return StringReplace(S(memo()->toPlainText()), "\n", "\r\n"); }
+
+void TMemo::SetText(const std::string& text) {
+    std::string plain = StringReplace(StringReplace(text, "\r\n", "\n"), "\r", "\n");
+    {
+        QSignalBlocker block(memo());
+        memo()->setPlainText(Q(plain));
+    }
+    if (OnChange && !Quiet()) OnChange(this);
+}
+
+void TMemo::SelectAll() { memo()->selectAll(); }
+void TMemo::CopyToClipboard() { memo()->copy(); }
+
+void TMemo::PasteFromClipboard() {
+    QTextCursor cursor = memo()->textCursor();
+    cursor.insertText(QApplication::clipboard()->text());
+}
+
+bool TMemo::ReadOnly() const { return memo()->isReadOnly(); }
+void TMemo::SetReadOnly(bool on) { memo()->setReadOnly(on); }
+
+void TMemo::SetScrollBars(TScrollStyle s) {
+    scrollBars_ = s;
+    memo()->setHorizontalScrollBarPolicy(s == ssHorizontal || s == ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    memo()->setVerticalScrollBarPolicy(s == ssVertical || s == ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+void TMemo::SetWordWrap(bool on) {
+    wordWrap_ = on;
+    memo()->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+// ---- TComboBox
+
+TComboBox::TComboBox(TComponent* owner)
+    : TWinControl(owner, new DropDownCombo),
+      items_({.inserted = [this](int i, const std::string& s) { QSignalBlocker b(combo()); combo()->insertItem(i, Q(s)); },
+              .deleted = [this](int i) { QSignalBlocker b(combo()); combo()->removeItem(i); },
+              .changed = [this](int i, const std::string& s) { QSignalBlocker b(combo()); combo()->setItemText(i, Q(s)); },
+              .cleared = [this] { QSignalBlocker b(combo()); combo()->clear(); }}) {
+    SetBounds(0, 0, 145, 21);
+    auto* box = static_cast<DropDownCombo*>(combo());
+    box->setMaxVisibleItems(8);
+    box->dropped = [this] { Guarded([this] { if (OnDropDown) OnDropDown(this); }); };
+    box->closed = [this] { Guarded([this] { if (OnCloseUp) OnCloseUp(this); }); };
+    QObject::connect(box, QOverload<int>::of(&QComboBox::activated), Widget(), [this](int) { UserSelected(); });
+    SetStyle(csDropDown);
+}
+
+QComboBox* TComboBox::combo() const { return static_cast<QComboBox*>(widget_.data()); }
+
+void TComboBox::SetStyle(TComboBoxStyle style) {
+    style_ = style;
+    QSignalBlocker block(combo());
+    const bool editable = style != csDropDownList;
+    if (editable == combo()->isEditable()) return;
+    combo()->setEditable(editable);
+    if (editable) {
+        combo()->setInsertPolicy(QComboBox::NoInsert);
+        combo()->setCompleter(nullptr);
+        Watch(combo()->lineEdit());
+        QObject::connect(combo()->lineEdit(), &QLineEdit::textEdited, Widget(),
+                         [this] { Guarded([this] { if (OnChange) OnChange(this); }); });
+        SetMaxLength(maxLength_);
+    }
+}
+
+// A choice from the list runs OnSelect when there is one, otherwise OnChange.
+void TComboBox::UserSelected() {
+    Guarded([this] {
+        if (OnSelect) OnSelect(this);
+        else if (OnChange) OnChange(this);
+    });
+}
+
+int TComboBox::ItemIndex() const {
+    const int index = combo()->currentIndex();
+    if (index < 0 || !combo()->isEditable()) return index;
+    return combo()->itemText(index) == combo()->currentText() ? index : -1;
+}
+
+void TComboBox::SetItemIndex(int index) {
+    QSignalBlocker block(combo());
+    if (index < -1 || index >= items_.Count()) index = -1;
+    combo()->setCurrentIndex(index);
+    if (index < 0 && combo()->isEditable()) combo()->setEditText({});
+}
+
+std::string TComboBox::Text() const { return S(combo()->currentText()); }
+
+void TComboBox::SetText(const std::string& text) {
+    QSignalBlocker block(combo());
+    const int index = items_.IndexOf(text);
+    if (combo()->isEditable()) {
+        combo()->setCurrentIndex(index);
+        combo()->setEditText(Q(text));
+    } else if (index >= 0) {
+        combo()->setCurrentIndex(index);
+    }
+}
+
+int TComboBox::DropDownCount() const { return combo()->maxVisibleItems(); }
+void TComboBox::SetDropDownCount(int n) { combo()->setMaxVisibleItems(n); }
+bool TComboBox::DroppedDown() const { return combo()->view()->isVisible(); }
+
+void TComboBox::SetDroppedDown(bool down) {
+    if (down) combo()->showPopup();
+    else combo()->hidePopup();
+}
+
+void TComboBox::SetMaxLength(int n) {
+    maxLength_ = n;
+    if (combo()->lineEdit()) combo()->lineEdit()->setMaxLength(n > 0 ? n : 32767);
+}
+
+void TComboBox::Clear() {
+    items_.Clear();
+    SetItemIndex(-1);
+}
+
+void TComboBox::SelectAll() {
+    if (combo()->lineEdit()) combo()->lineEdit()->selectAll();
+}
+
+// ---- check and radio buttons
+
+TButtonControl::TButtonControl(TComponent* owner, QAbstractButton* button) : TWinControl(owner, button) {
+    QObject::connect(button, &QAbstractButton::clicked, Widget(), [this] { Guarded([this] { UserClicked(); }); });
+}
+
+QAbstractButton* TButtonControl::button() const { return static_cast<QAbstractButton*>(widget_.data()); }
+
+std::string TButtonControl::Caption() const { return S(button()->text()); }
+void TButtonControl::SetCaption(const std::string& caption) { button()->setText(Q(caption)); }
+bool TButtonControl::Checked() const { return button()->isChecked(); }
+
+void TButtonControl::SetChecked(bool checked) {
+    if (checked == Checked()) return;
+    {
+        QSignalBlocker block(button());
+        button()->setChecked(checked);
+    }
+    if (!Quiet()) Click();
+}
+
+TCheckBox::TCheckBox(TComponent* owner) : TButtonControl(owner, new QCheckBox) { SetBounds(0, 0, 97, 17); }
+
+// Exclusivity is ours, not Qt's: siblings are the radio buttons with the same parent control.
+TRadioButton::TRadioButton(TComponent* owner) : TButtonControl(owner, new QRadioButton) {
+    button()->setAutoExclusive(false);
+    SetBounds(0, 0, 113, 17);
+}
+
+void TRadioButton::SetChecked(bool checked) {
+    if (checked) UncheckSiblings();
+    TButtonControl::SetChecked(checked);
+}
+
+void TRadioButton::UserClicked() {
+    // Qt has toggled the button already; a click on a checked one leaves it checked, silently.
+    const bool wasChecked = !Checked();
+    {
+        QSignalBlocker block(button());
+        button()->setChecked(wasChecked);
+    }
+    if (!wasChecked) SetChecked(true);
+}
+
+void TRadioButton::UncheckSiblings() {
+    if (!Parent()) return;
+    for (int i = 0; i < Parent()->ControlCount(); ++i)
+        if (auto* other = dynamic_cast<TRadioButton*>(Parent()->Controls(i)); other && other != this) {
+            QSignalBlocker block(other->button());
+            other->button()->setChecked(false);
+        }
+}
+
+// ---- TGroupBox
+
+TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner, new QGroupBox) { SetBounds(0, 0, 185, 105); }
+
+std::string TGroupBox::Caption() const { return S(static_cast<QGroupBox*>(widget_.data())->title()); }
+void TGroupBox::SetCaption(const std::string& caption) { static_cast<QGroupBox*>(widget_.data())->setTitle(Q(caption)); }
+
+// ---- TListBox
+
+TListBox::TListBox(TComponent* owner)
+    : TWinControl(owner, new QListWidget),
+      items_({.inserted = [this](int i, const std::string& s) { QSignalBlocker b(list()); list()->insertItem(i, Q(s)); },
+              .deleted = [this](int i) { QSignalBlocker b(list()); delete list()->takeItem(i); },
+              .changed = [this](int i, const std::string& s) { list()->item(i)->setText(Q(s)); },
+              .cleared = [this] { QSignalBlocker b(list()); list()->clear(); }}) {
+    SetBounds(0, 0, 121, 97);
+    Watch(list()->viewport());
+    QObject::connect(list(), &QListWidget::itemSelectionChanged, Widget(), [this] { Guarded([this] { Click(); }); });
+}
+
+QListWidget* TListBox::list() const { return static_cast<QListWidget*>(widget_.data()); }
+
+int TListBox::ItemIndex() const { return list()->currentRow(); }
+
+void TListBox::SetItemIndex(int index) {
+    QSignalBlocker block(list());
+    list()->setCurrentRow(index);
+}
+
+void TListBox::SetMultiSelect(bool on) {
+    multiSelect_ = on;
+    list()->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+bool TListBox::Selected(int index) const { return list()->item(index) && list()->item(index)->isSelected(); }
+
+void TListBox::SetSelected(int index, bool on) {
+    QSignalBlocker block(list());
+    if (auto* item = list()->item(index)) item->setSelected(on);
+}
+
+int TListBox::SelCount() const { return static_cast<int>(list()->selectedItems().size()); }
+
+int TListBox::TopIndex() const { return list()->indexAt(QPoint(1, 1)).row(); }
+
+// ---- TButton
+
+TButton::TButton(TComponent* owner) : TButtonControl(owner, new QPushButton) {
+    SetBounds(0, 0, 75, 25);
+    static_cast<QPushButton*>(button())->setAutoDefault(false);
+}
+
+void TButton::SetDefault(bool on) {
+    default_ = on;
+    static_cast<QPushButton*>(button())->setDefault(on);
+}
+
+void TButton::Click() {
+    if (modalResult_ != 0)
+        if (TCustomForm* form = ParentForm()) form->SetModalResult(modalResult_);
+    TButtonControl::Click();
+}

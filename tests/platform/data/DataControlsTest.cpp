@@ -1,0 +1,153 @@
+// The data-aware controls over a memory table: the grid and the lookup boxes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QTableView>
+
+#include "DataFixture.h"
+#include "platform/data/MemTableEh.h"
+#include "platform/vcl/DBGridEh.h"
+#include "platform/vcl/DBLookup.h"
+#include "platform/vcl/Forms.h"
+
+namespace {
+
+class DataControls : public MemoryTable {
+protected:
+    DataControls() {
+        source.SetDataSet(&memory);
+        form->SetBounds(0, 0, 600, 400);
+    }
+    ~DataControls() override { delete form; }
+
+    TDBGridEh* MakeGrid(std::initializer_list<const char*> fields) {
+        auto* grid = new TDBGridEh(form);
+        grid->SetParent(form);
+        grid->SetBounds(0, 0, 580, 380);
+        for (const char* name : fields) grid->Columns()->Add()->SetFieldName(name);
+        grid->SetDataSource(&source);
+        return grid;
+    }
+
+    QString Cell(TDBGridEh* grid, int row, int column) {
+        auto* model = grid->View()->model();
+        return model->data(model->index(row, column)).toString();
+    }
+
+    TDataSource source;
+    TForm* form = new TForm(nullptr);
+};
+
+TEST_F(DataControls, TheGridShowsItsColumnsAndFollowsTheCursorBothWays) {
+    TDBGridEh* grid = MakeGrid({"订单号", "数量"});
+    grid->Columns()->Items(1)->Title()->SetCaption("件数");
+    EXPECT_EQ(grid->View()->model()->headerData(1, Qt::Horizontal).toString(), QString::fromUtf8("件数"));
+    EXPECT_EQ(Cell(grid, 3, 0), "O4");
+
+    memory.SetRecNo(3);
+    EXPECT_EQ(grid->View()->currentIndex().row(), 2);
+    grid->View()->setCurrentIndex(grid->View()->model()->index(1, 1));
+    EXPECT_EQ(memory.RecNo(), 2);
+    EXPECT_EQ(grid->SelectedField()->FieldName(), "数量");
+
+    // A column inserted at run time shows its field at once.
+    grid->Columns()->Insert(1)->SetFieldName("店铺");
+    EXPECT_EQ(Cell(grid, 0, 1), "shopA");
+    EXPECT_EQ(Cell(grid, 0, 2), "1");
+    grid->Columns()->Delete(1);
+    EXPECT_EQ(Cell(grid, 0, 1), "1");
+}
+
+TEST_F(DataControls, CellClicksAndTheDrawingHandlerSeeTheRowTheyAreAbout) {
+    TDBGridEh* grid = MakeGrid({"订单号", "数量"});
+    std::vector<std::string> drawn;
+    grid->OnDrawColumnCell = [&](TObject*, const TRect&, int column, TColumnEh* c, TGridDrawState) {
+        if (column == 0) drawn.push_back(c->Field()->AsString());
+    };
+    std::string clicked;
+    grid->OnCellClick = [&](TColumnEh* column) { clicked = column->FieldName() + "@" + std::to_string(memory.RecNo()); };
+    form->Show();
+    grid->View()->grab();
+    EXPECT_EQ(drawn, (std::vector<std::string>{"O1", "O2", "O3", "O4"}));
+    EXPECT_EQ(memory.RecNo(), 1);
+
+    QRect cell = grid->View()->visualRect(grid->View()->model()->index(2, 1));
+    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, cell.center(), grid->View()->viewport()->mapToGlobal(cell.center()), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->View()->viewport(), &event);
+    }
+    EXPECT_EQ(clicked, "数量@3");
+}
+
+TEST_F(DataControls, FrozenColumnsStayClickable) {
+    TDBGridEh* grid = MakeGrid({"订单号", "数量", "店铺"});
+    grid->SetFrozenCols(1);
+    std::string clicked;
+    grid->OnCellClick = [&](TColumnEh* column) { clicked = column->FieldName() + "@" + std::to_string(memory.RecNo()); };
+    form->Show();
+    QTableView* frozen = grid->View()->findChild<QTableView*>();
+    ASSERT_NE(frozen, nullptr);
+    ASSERT_TRUE(frozen->isVisible());
+    QRect cell = frozen->visualRect(frozen->model()->index(3, 0));
+    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, cell.center(), frozen->viewport()->mapToGlobal(cell.center()), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frozen->viewport(), &event);
+    }
+    EXPECT_EQ(clicked, "订单号@4");
+}
+
+TEST(DataGrid, OverAHundredThousandRowsDrawsOnlyTheRowsInView) {
+    TMemTableEh lines;
+    lines.FieldDefs() = {{"no", ftInteger, {}}, {"name", ftString, {}}};
+    lines.CreateDataSet();
+    lines.DisableControls();
+    for (int i = 1; i <= 100000; ++i) {
+        lines.Append();
+        lines.Fields()->Fields(0)->SetAsInteger(i);
+        lines.Fields()->Fields(1)->SetAsString("line " + std::to_string(i));
+        lines.Post();
+    }
+    lines.EnableControls();
+    TDataSource source;
+    source.SetDataSet(&lines);
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 400, 300);
+    auto* grid = new TDBGridEh(&form);
+    grid->SetParent(&form);
+    grid->SetBounds(0, 0, 400, 300);
+    grid->SetDataSource(&source);
+    int drawn = 0;
+    grid->OnDrawColumnCell = [&](TObject*, const TRect&, int, TColumnEh*, TGridDrawState) { ++drawn; };
+    form.Show();
+    lines.Last();
+    grid->View()->grab();
+    EXPECT_GT(drawn, 0);
+    EXPECT_LT(drawn, 200);
+    EXPECT_EQ(grid->View()->model()->rowCount(), 100000);
+}
+
+TEST_F(DataControls, ALookupBoxShowsTheListFieldAndMovesTheListToTheChosenKey) {
+    auto* lookup = new TDBLookupComboboxEh(form);
+    lookup->SetParent(form);
+    lookup->SetListSource(&source);
+    lookup->SetKeyField("订单号");
+    lookup->SetListField("店铺;数量");
+    int changes = 0;
+    lookup->OnChange = [&](TObject*) { ++changes; };
+
+    lookup->SetKeyValue("O3");
+    EXPECT_EQ(lookup->Text(), "shopB");
+    EXPECT_EQ(memory.RecNo(), 3);
+    EXPECT_EQ(changes, 0);
+    lookup->SelectKeyValue("O2");
+    EXPECT_EQ(changes, 1);
+    lookup->SetKeyValue("none");
+    EXPECT_TRUE(lookup->KeyValue().IsNull());
+    EXPECT_EQ(lookup->Text(), "");
+}
+
+}  // namespace

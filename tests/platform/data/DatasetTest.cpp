@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include "DataFixture.h"
+#include "platform/data/MemTableEh.h"
+
+namespace {
+
+TEST_F(OrderLines, LocateFindsByOneOrTwoFieldsAndStaysPutWhenNothingMatches) {
+    OpenLines();
+    struct Case {
+        const char* fields;
+        std::vector<Variant> values;
+        TLocateOptions options;
+        const char* expectOrder;  // nullptr: not found
+    } cases[] = {
+        {"订单号", {"O3"}, 0, "O3"},
+        {"tid;gid", {"T1", 2}, 0, "O2"},
+        {"tid;gid", {"T1", "2"}, 0, "O2"},
+        {"tid", {"t1"}, 0, nullptr},
+        {"tid", {"t1"}, loCaseInsensitive, "O1"},
+        {"店铺", {"shopB"}, 0, "O3"},
+        {"店铺", {"shop"}, 0, nullptr},
+        {"店铺", {"shop"}, loPartialKey, "O1"},
+        {"店铺", {"SHOPB"}, loPartialKey | loCaseInsensitive, "O3"},
+        {"店铺", {Null}, 0, "O4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fields) + " " + c.values[0].ToString());
+        query.SetRecNo(2);
+        bool found = query.Locate(c.fields, c.values, c.options);
+        EXPECT_EQ(found, c.expectOrder != nullptr);
+        EXPECT_EQ(query.FieldByName("订单号")->AsString(), c.expectOrder ? c.expectOrder : "O2");
+    }
+}
+
+TEST_F(OrderLines, CursorMovesOverTheStaticCopy) {
+    OpenLines();
+    EXPECT_TRUE(query.Bof());
+    EXPECT_EQ(query.RecordCount(), 4);
+    query.Last();
+    EXPECT_EQ(query.RecNo(), 4);
+    query.Next();
+    EXPECT_TRUE(query.Eof());
+    EXPECT_EQ(query.FieldByName("订单号")->AsString(), "O4");
+    query.SetRecNo(9);  // out of range: no move
+    EXPECT_EQ(query.RecNo(), 4);
+    EXPECT_EQ(query.MoveBy(-2), -2);
+    EXPECT_EQ(query.FieldByName("订单号")->AsString(), "O2");
+    TBookmark mark = query.GetBookmark();
+    query.First();
+    query.GotoBookmark(mark);
+    EXPECT_EQ(query.RecNo(), 2);
+
+    // Rows changed after Open are not seen until the query is reopened.
+    connection.Execute("DELETE FROM shou WHERE 订单号='O1'");
+    EXPECT_EQ(query.RecordCount(), 4);
+    query.Close();
+    query.Open();
+    EXPECT_EQ(query.RecordCount(), 3);
+    EXPECT_EQ(query.RecNo(), 1);
+}
+
+TEST_F(OrderLines, AnEditIsWrittenBackAndSeenThroughASecondConnection) {
+    OpenLines();
+    query.Locate("订单号", "O3");
+    query.Edit();
+    query.FieldByName("数量")->SetAsString("7");
+    query.FieldByName("快单打印")->SetAsBoolean(true);
+    query.Post();
+
+    TADOConnection other;
+    other.SetConnectionString(folder.OrderDb().string());
+    TADOQuery second;
+    second.SetConnection(&other);
+    second.SQL()->Add("select 数量, 快单打印 from shou where 订单号=:no");
+    second.Parameters()->ParamByName("no")->SetValue("O3");
+    second.Open();
+    EXPECT_EQ(second.FieldByName("数量")->AsInteger(), 7);
+    EXPECT_TRUE(second.FieldByName("快单打印")->AsBoolean());
+}
+
+TEST_F(OrderLines, AnAppendedRowCountsOnlyOncePostedAndGetsTheTableDefaults) {
+    OpenLines();
+    query.Append();
+    query.FieldByName("订单号")->SetAsString("O5");
+    EXPECT_EQ(query.RecordCount(), 4);
+    query.Post();
+    EXPECT_EQ(query.RecordCount(), 5);
+    EXPECT_EQ(query.FieldByName("订单号")->AsString(), "O5");
+    EXPECT_GT(query.FieldByName("id")->AsInteger(), 4);
+    EXPECT_EQ(query.FieldByName("快单打印")->AsString(), "False");
+    EXPECT_EQ(Stored("快单打印", "O5"), "0");
+
+    query.Delete();
+    EXPECT_EQ(Stored("id", "O5"), "<no row>");
+    EXPECT_EQ(query.RecordCount(), 4);
+}
+
+TEST_F(OrderLines, TextWrittenIntoATypedColumnIsConvertedOrRefused) {
+    OpenLines();
+    struct Case {
+        const char* field;
+        const char* text;
+        const char* stored;  // nullptr: EConvertError
+    } cases[] = {
+        {"数量", " 12 ", "12"}, {"数量", "1.5", nullptr},  {"数量", "abc", nullptr}, {"数量", "", ""},
+        {"单价", "3.25", "3.25"}, {"单价", "3,x", nullptr}, {"快单打印", "True", "1"}, {"快单打印", "no", "0"},
+        {"快单打印", "maybe", nullptr}, {"店铺", "12", "12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + "=" + c.text);
+        query.Locate("订单号", "O1");
+        query.Edit();
+        if (!c.stored) {
+            EXPECT_THROW(query.FieldByName(c.field)->SetAsString(c.text), EConvertError);
+            query.Cancel();
+            continue;
+        }
+        query.FieldByName(c.field)->SetAsString(c.text);
+        query.Post();
+        EXPECT_EQ(Stored(c.field, "O1"), c.stored);
+    }
+}
+
+TEST_F(OrderLines, DeclaredDateTimeAndYesNoColumnsConvertText) {
+    connection.Execute("CREATE TABLE typed (id INTEGER PRIMARY KEY, at DATETEXT, flag BOOLEAN)");
+    connection.Execute("INSERT INTO typed (at, flag) VALUES (NULL, 0)");
+    query.SQL()->Add("select * from typed");
+    query.Open();
+    EXPECT_EQ(query.FieldByName("at")->DataType(), ftDateTime);
+    EXPECT_EQ(query.FieldByName("flag")->DataType(), ftBoolean);
+    query.Edit();
+    EXPECT_THROW(query.FieldByName("at")->SetAsString("soon"), EConvertError);
+    query.FieldByName("at")->SetAsString("2024-05-06 07:08:09");
+    query.FieldByName("flag")->SetAsString("yes");
+    query.Post();
+    auto row = qlktest::Query(folder.OrderDb(), "SELECT at, flag FROM typed");
+    EXPECT_EQ(row[0], (std::vector<std::string>{"2024-05-06 07:08:09", "1"}));
+}
+
+TEST_F(OrderLines, NullReadsAsEmptyOrZeroAndTimesReadFromTheirText) {
+    OpenLines();
+    query.Locate("订单号", "O4");
+    TField* shop = query.FieldByName("店铺");
+    EXPECT_TRUE(shop->IsNull());
+    EXPECT_EQ(shop->AsString(), "");
+    EXPECT_EQ(query.FieldByName("printime")->AsDateTime().Val, 0);
+    EXPECT_EQ(query.FindField("no such column"), nullptr);
+    EXPECT_THROW(query.FieldByName("no such column"), EDatabaseError);
+
+    query.First();
+    EXPECT_EQ(DateTimeToText(query.FieldByName("printime")->AsDateTime()), "2024-01-02 03:04:05");
+    EXPECT_THROW(query.FieldByName("tid")->AsInteger(), EConvertError);
+}
+
+TEST_F(OrderLines, ParametersBindEachKindInItsStorageForm) {
+    query.SQL()->Add("update shou set 数量=:n, 单价=:p, 快单打印=:b, printime=:t, 店铺=:s where 订单号=:no");
+    auto* params = query.Parameters();
+    params->ParamByName("n")->SetValue(9);
+    params->ParamByName("p")->SetValue(1.25);
+    params->ParamByName("b")->SetValue(true);
+    params->ParamByName("t")->SetValue(EncodeDate(2024, 5, 6) + 0.5);
+    params->ParamByName("s")->SetValue("店'x");
+    params->ParamByName("no")->SetValue("O2");
+    EXPECT_THROW(params->ParamByName("missing"), EDatabaseError);
+
+    EXPECT_EQ(query.ExecSQL(), 1);
+    auto row = qlktest::Query(folder.OrderDb(), "SELECT 数量, 单价, 快单打印, printime, 店铺 FROM shou WHERE 订单号='O2'");
+    EXPECT_EQ(row[0], (std::vector<std::string>{"9", "1.25", "1", "2024-05-06 12:00:00", "店'x"}));
+
+    EXPECT_EQ(connection.Execute("update shou set gid=? where tid=?", {5, "T1"}), 2);
+}
+
+TEST_F(OrderLines, FilterShowsTheMatchingRowsOnly) {
+    OpenLines();
+    struct Case {
+        const char* filter;
+        int count;
+    } cases[] = {{"gid=1", 3}, {"店铺='shopA'", 2}, {"gid=1 and tid='T2'", 1}, {"tid='t2' or gid=2", 2}, {"数量>=3", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        query.SetFilter(c.filter);
+        query.SetFiltered(true);
+        EXPECT_EQ(query.RecordCount(), c.count);
+        query.SetFiltered(false);
+    }
+    EXPECT_EQ(query.RecordCount(), 4);
+}
+
+TEST_F(OrderLines, RowsOfSeveralTablesOrGroupsAreReadOnly) {
+    query.SQL()->Add("select tid, count(*) as n from shou group by tid");
+    query.Open();
+    EXPECT_FALSE(query.CanModify());
+    query.Edit();
+    query.FieldByName("n")->SetAsInteger(5);
+    EXPECT_THROW(query.Post(), EDatabaseError);
+}
+
+TEST_F(OrderLines, AFailedStatementRollsBackTheWholeCrossFileChange) {
+    connection.Attach(folder.BackupDb(), "bak");
+    auto archived = [&] { return qlktest::Query(folder.BackupDb(), "SELECT count(*) FROM shou")[0][0]; };
+    try {
+        TADOTransaction transaction(&connection);
+        connection.Execute("insert into bak.shou select * from main.shou where 快单打印=1");
+        connection.Execute("update shou set outb=2 where 快单打印=1");
+        connection.Execute("update shou set no_such_column=1");
+        transaction.Commit();
+        FAIL() << "the last statement should fail";
+    } catch (const EDatabaseError&) {
+    }
+    EXPECT_FALSE(connection.InTransaction());
+    EXPECT_EQ(archived(), "0");
+    EXPECT_EQ(Stored("outb", "O2"), "");
+
+    {
+        TADOTransaction transaction(&connection);
+        connection.Execute("insert into bak.shou select * from main.shou where 快单打印=1");
+        transaction.Commit();
+    }
+    EXPECT_EQ(archived(), "2");
+}
+
+TEST_F(OrderLines, ATableOpensEveryRowOfItsTable) {
+    TADOTable table;
+    table.SetConnection(&connection);
+    table.SetTableName("shou");
+    table.Open();
+    EXPECT_EQ(table.RecordCount(), 4);
+    EXPECT_TRUE(table.CanModify());
+}
+
+TEST_F(MemoryTable, RecordNumbersMatchTheDriverAfterEachReopen) {
+    auto sameRows = [&] {
+        ASSERT_EQ(memory.RecordCount(), query.RecordCount());
+        for (int n = 1; n <= memory.RecordCount(); ++n) {
+            memory.SetRecNo(n);
+            query.SetRecNo(n);
+            EXPECT_EQ(memory.FieldByName("id")->AsInteger(), query.FieldByName("id")->AsInteger()) << n;
+        }
+    };
+    sameRows();
+    connection.Execute("delete from shou where 订单号='O2'");
+    query.Close();
+    memory.Close();
+    memory.Open();  // opens the driver's query again
+    sameRows();
+    EXPECT_EQ(memory.RecordCount(), 3);
+}
+
+TEST_F(MemoryTable, EditsStayInMemoryUntilApplied) {
+    memory.Locate("订单号", "O3");
+    memory.Edit();
+    memory.FieldByName("数量")->SetAsInteger(99);
+    memory.Post();
+    memory.Append();
+    memory.FieldByName("订单号")->SetAsString("O9");
+    memory.Post();
+    memory.Locate("订单号", "O1");
+    memory.Delete();
+
+    EXPECT_EQ(Stored("数量", "O3"), "3");
+    EXPECT_EQ(Stored("id", "O9"), "<no row>");
+    query.Locate("订单号", "O3");
+    EXPECT_EQ(query.FieldByName("数量")->AsInteger(), 3);
+
+    memory.ApplyUpdates();
+    EXPECT_EQ(Stored("数量", "O3"), "99");
+    EXPECT_NE(Stored("id", "O9"), "<no row>");
+    EXPECT_EQ(Stored("id", "O1"), "<no row>");
+    EXPECT_FALSE(memory.HasCachedChanges());
+}
+
+TEST_F(MemoryTable, SortOrderOrdersTheCopyAndKeepsTheCurrentRow) {
+    memory.Locate("订单号", "O2");
+    memory.SetSortOrder("数量 desc");
+    EXPECT_EQ(memory.FieldByName("订单号")->AsString(), "O2");
+    memory.First();
+    EXPECT_EQ(memory.FieldByName("数量")->AsInteger(), 4);
+    memory.SetSortOrder("tid, 数量 desc");
+    std::string order;
+    for (memory.First(); !memory.Eof(); memory.Next()) order += memory.FieldByName("订单号")->AsString();
+    EXPECT_EQ(order, "O2O1O3O4");
+}
+
+TEST_F(MemoryTable, EventsFireAroundPostAndScroll) {
+    std::vector<std::string> seen;
+    memory.BeforePost = [&](TDataSet*) { seen.push_back("BeforePost"); };
+    memory.AfterPost = [&](TDataSet*) { seen.push_back("AfterPost"); };
+    memory.AfterEdit = [&](TDataSet*) { seen.push_back("AfterEdit"); };
+    memory.AfterInsert = [&](TDataSet*) { seen.push_back("AfterInsert"); };
+    memory.AfterScroll = [&](TDataSet* d) { seen.push_back("AfterScroll " + std::to_string(d->RecNo())); };
+    memory.Edit();
+    memory.FieldByName("数量")->SetAsInteger(5);
+    memory.Next();  // leaving the row posts it
+    memory.Append();
+    memory.Cancel();
+    EXPECT_EQ(seen, (std::vector<std::string>{"AfterEdit", "BeforePost", "AfterPost", "AfterScroll 2", "AfterInsert"}));
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/net/Deploy.h"
+#include "platform/net/IdHTTP.h"
+#include "support/FakeServices.h"
+#include "support/ProgramFolder.h"
+
+namespace {
+
+TEST(Deploy, TheShippedFileReachesTheLocalStandInServer) {
+    auto shipped = DeploySettings::Load(qlktest::DataDir() / "deploy.ini");
+    auto missing = DeploySettings::Load(qlktest::DataDir() / "no-such.ini");
+    for (const auto* settings : {&shipped, &missing}) {
+        EXPECT_EQ(settings->ServiceHost(), "localhost:18080");
+        EXPECT_EQ(settings->ServiceAddress(), "127.0.0.1:18080");
+        EXPECT_EQ(settings->GatewayHost("pdd"), "127.0.0.1:18080");
+    }
+    EXPECT_EQ(shipped.Key("PddClientIdA").size(), 32u);
+    EXPECT_EQ(missing.Key("PddClientIdA"), "");
+}
+
+TEST(Deploy, ReadsSectionsKeysAndCommentsOfAnIniFile) {
+    qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
+    std::ofstream(folder.File("deploy.ini")) << "; comment\r\n[service]\r\n host = maker.example:8080 \r\n"
+                                              << "# another\n[keys]\nTaobaoAppKey=87654321\nbroken line\n";
+    LoadDeploy(folder.Path());
+    EXPECT_EQ(Deploy().ServiceHost(), "maker.example:8080");
+    EXPECT_EQ(Deploy().Key("TaobaoAppKey"), "87654321");
+    EXPECT_EQ(Deploy().ServiceAddress(), "127.0.0.1:18080");
+    SetDeploy({});
+}
+
+TEST(FakeServices, PointsTheServiceAddressesAtTheFakeAndRestoresThem) {
+    qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
+    std::string before = Deploy().ServiceHost();
+    {
+        qlktest::FakeServices services(folder.Path());
+        services.Server().Script("/qlkdata/noticea.jsp", "0");
+        TIdHTTP http;
+        for (const std::string& host : {Deploy().ServiceHost(), Deploy().ServiceAddress()})
+            EXPECT_EQ(http.Post("http://" + host + "/qlkdata/noticea.jsp", "user=admin"), "0") << host;
+        EXPECT_EQ(services.Server().RequestsTo("/qlkdata/noticea.jsp").size(), 2u);
+    }
+    EXPECT_EQ(Deploy().ServiceHost(), before);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#include "platform/os/IniFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/text/Gbk.h"
+#include "support/ProgramFolder.h"
+
+namespace {
+
+class IniFile : public ::testing::Test {
+protected:
+    std::string Path(const std::string& name) const { return folder.File(name).string(); }
+
+    void WriteGbk(const std::string& name, const std::string& utf8) const {
+        std::ofstream(Path(name), std::ios::binary) << qlk::gbk::FromUtf8(utf8);
+    }
+
+    std::string ReadBytes(const std::string& name) const {
+        std::ifstream in(Path(name), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    qlktest::ProgramFolder folder{qlktest::ProgramFolder::Empty{}};
+};
+
+TEST_F(IniFile, ReadsGbkWithProfileRules) {
+    WriteGbk("daviz.ini",
+             "[secna]\r\n"
+             "  Sender = 张三 \r\n"
+             "pday=15\r\n"
+             "count=abc\r\n"
+             "empty=\r\n"
+             "quoted=\"a b\"\r\n"
+             "hex=0x1F\r\n"
+             "[Other]\n"
+             "sender=李四\n");
+    TIniFile ini(Path("daviz.ini"));
+    const struct { const char* section; const char* key; const char* expected; } strings[] = {
+        {"secna", "sender", "张三"}, {"SECNA", "SENDER", "张三"}, {"secna", "empty", ""}, {"secna", "quoted", "a b"},
+        {"other", "Sender", "李四"}, {"secna", "missing", "默认"}, {"nosuch", "sender", "默认"},
+    };
+    for (const auto& c : strings) EXPECT_EQ(ini.ReadString(c.section, c.key, "默认"), c.expected) << c.section << "/" << c.key;
+    const struct { const char* key; int expected; } integers[] = {{"pday", 15}, {"count", 7}, {"empty", 7}, {"missing", 7}, {"hex", 31}};
+    for (const auto& c : integers) EXPECT_EQ(ini.ReadInteger("secna", c.key, 7), c.expected) << c.key;
+    EXPECT_TRUE(ini.SectionExists("OTHER"));
+    EXPECT_FALSE(ini.SectionExists("none"));
+    EXPECT_EQ(ini.ReadSection("secna"), (std::vector<std::string>{"Sender", "pday", "count", "empty", "quoted", "hex"}));
+}
+
+TEST_F(IniFile, MissingFileReadsEmptyAndFirstWriteCreatesIt) {
+    TIniFile ini(Path("new.ini"));
+    EXPECT_EQ(ini.ReadString("a", "b", "d"), "d");
+    EXPECT_FALSE(ini.SectionExists("a"));
+    ini.WriteString("商店", "名称", "小铺");
+    ini.WriteInteger("商店", "count", 3);
+    ini.WriteString("other", "x", "1");
+    ini.WriteInteger("商店", "COUNT", 4);
+
+    EXPECT_EQ(ReadBytes("new.ini"), qlk::gbk::FromUtf8("[商店]\r\n名称=小铺\r\ncount=4\r\n[other]\r\nx=1\r\n"));
+    TIniFile again(Path("new.ini"));
+    EXPECT_EQ(again.ReadString("商店", "名称", ""), "小铺");
+    EXPECT_EQ(again.ReadInteger("商店", "count", 0), 4);
+}
+
+TEST_F(IniFile, NewKeyGoesToTheEndOfItsSectionBeforeTheBlankLine) {
+    WriteGbk("s.ini", "[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n");
+    TIniFile ini(Path("s.ini"));
+    ini.WriteString("a", "z", "3");
+    ini.EraseSection("b");
+    EXPECT_EQ(ReadBytes("s.ini"), "[a]\r\nx=1\r\nz=3\r\n\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include "platform/os/System.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+
+#include "platform/os/Files.h"
+#include "support/ProgramFolder.h"
+#include "support/ScriptedDialogs.h"
+
+namespace {
+
+TEST(InstanceLock, SecondHolderIsRefusedUntilTheFirstGoesEvenByDying) {
+    qlktest::ProgramFolder folder{qlktest::ProgramFolder::Empty{}};
+    qlk::os::InstanceLock::SetLockFolder(folder.Path().string());
+    {
+        qlk::os::InstanceLock first("RunOnlyOneInstance");
+        ASSERT_TRUE(first.Acquired());
+        EXPECT_FALSE(qlk::os::InstanceLock("RunOnlyOneInstance").Acquired());
+        EXPECT_TRUE(qlk::os::InstanceLock("Other").Acquired());
+    }
+    // A child takes the lock and dies without letting go.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        qlk::os::InstanceLock held("RunOnlyOneInstance");
+        char ok = held.Acquired() ? 'y' : 'n';
+        (void)!write(ready[1], &ok, 1);
+        pause();
+        _exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    EXPECT_EQ(ok, 'y');
+    EXPECT_FALSE(qlk::os::InstanceLock("RunOnlyOneInstance").Acquired());
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_TRUE(qlk::os::InstanceLock("RunOnlyOneInstance").Acquired());
+}
+
+TEST(TickCount, FollowsTheInjectedClockAndWrapsIn32Bits) {
+    const auto real = GetTickCount64();
+    {
+        qlktest::FakeTicks ticks(0x1'0000'0005ull);
+        EXPECT_EQ(GetTickCount64(), 0x1'0000'0005ull);
+        EXPECT_EQ(GetTickCount(), 5u);
+        ticks.Advance(1000);
+        EXPECT_EQ(GetTickCount64(), 0x1'0000'03EDull);
+    }
+    EXPECT_GE(GetTickCount64(), real);
+}
+
+TEST(Shell, StartsAndOpensAreRecordedUnderTheSeam) {
+    qlktest::RecordedShell shell;
+    EXPECT_TRUE(qlk::os::StartProgram({"/opt/qlk/qlkup", {"-u", "订单"}, "/opt/qlk"}));
+    EXPECT_TRUE(qlk::os::OpenDocument("https://example.com/down.html"));
+    ASSERT_EQ(shell.Starts().size(), 1u);
+    EXPECT_EQ(shell.Starts()[0].arguments, (std::vector<std::string>{"-u", "订单"}));
+    EXPECT_EQ(shell.Opened(), std::vector<std::string>{"https://example.com/down.html"});
+}
+
+TEST(DeviceCode, TwelveHexCharactersStableAcrossCalls) {
+    const std::string code = qlk::os::DeviceCode();
+    EXPECT_TRUE(std::regex_match(code, std::regex("[0-9A-F]{12}"))) << code;
+    EXPECT_EQ(qlk::os::DeviceCode(), code);
+}
+
+TEST(Files, CopyRenameDeleteWithTheClassicResults) {
+    qlktest::ProgramFolder folder{qlktest::ProgramFolder::Empty{}};
+    const std::string a = folder.File("a.txt").string(), b = folder.File("b.txt").string(), c = folder.File("c.txt").string();
+    std::ofstream(a) << "A";
+    std::ofstream(b) << "B";
+    EXPECT_FALSE(CopyFile(a, b, true));
+    EXPECT_TRUE(CopyFile(a, b, false));
+    EXPECT_FALSE(RenameFile(a, b)) << "renaming onto an existing file is refused";
+    EXPECT_TRUE(RenameFile(a, c));
+    EXPECT_FALSE(FileExists(a));
+    EXPECT_TRUE(DeleteFile(c));
+    EXPECT_FALSE(DeleteFile(c));
+    std::ifstream in(b);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "A");
+    EXPECT_EQ(ExtractFilePath("/opt/qlk/pic.jpg"), "/opt/qlk/");
+    EXPECT_EQ(ExtractFileExt("/opt/q.lk/pic"), "");
+    EXPECT_EQ(ChangeFileExt("/opt/pic.jpg", ".png"), "/opt/pic.png");
+}
+
+}  // namespace

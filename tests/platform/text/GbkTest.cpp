@@ -1,0 +1,52 @@
+#include "platform/text/Gbk.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace qlk;
+
+TEST(Gbk, ConvertsBothWaysAndMarksWhatItCannotHold) {
+    EXPECT_EQ(gbk::FromUtf8("中文abc"), "\xD6\xD0\xCE\xC4" "abc");
+    EXPECT_EQ(gbk::ToUtf8("\xD6\xD0\xCE\xC4" "abc"), "中文abc");
+    EXPECT_EQ(gbk::FromUtf8("张😀三"), "\xD5\xC5?\xC8\xFD");
+    EXPECT_EQ(gbk::ToUtf8("a\xD6"), "a?");  // a lead byte cut off at the end
+    EXPECT_EQ(gbk::FromUtf8("a\xFF" "b"), "a?b");
+}
+
+TEST(Gbk, Utf8Validity) {
+    EXPECT_TRUE(gbk::IsValidUtf8("中文 abc 😀"));
+    for (const char* bad : {"\xD6\xD0", "\xC0\x80", "\xE4\xB8", "\xED\xA0\x80"}) EXPECT_FALSE(gbk::IsValidUtf8(bad));
+}
+
+TEST(Gbk, CutNeverSplitsACharacter) {
+    const struct { const char* text; std::size_t bytes; const char* kept; } cases[] = {
+        {"中文abc", 3, "中"}, {"中文abc", 4, "中文"}, {"中文abc", 5, "中文a"}, {"中文abc", 1, ""},
+        {"ab中", 3, "ab"}, {"abc", 10, "abc"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text::CutToBytes(c.text, c.bytes), c.kept) << c.text << " " << c.bytes;
+    EXPECT_EQ(text::ByteLength("中文abc"), 7u);
+}
+
+TEST(Gbk, AlignedSearchSkipsMatchesInsideACharacter) {
+    // 中 is D6 D0 and 蛆 is C7 D6; "\xD0\xC7" straddles the two characters.
+    const std::string text = gbk::FromUtf8("中蛆");
+    EXPECT_EQ(gbk::FindBytes(text, "\xD0\xC7"), 2);
+    EXPECT_EQ(gbk::Find(text, "\xD0\xC7"), 0);
+    EXPECT_EQ(text::BytePos("收件人张三", "张"), 7);
+    EXPECT_EQ(text::BytePos("ab张三张", "张"), 3);
+    EXPECT_EQ(gbk::Find(gbk::FromUtf8("张三张"), gbk::FromUtf8("张"), 2), 5);
+    EXPECT_EQ(text::BytePos("abc", ""), 0);
+}
+
+TEST(Gbk, SubAndReplaceWorkOnBytes) {
+    EXPECT_EQ(text::SubBytes("西湖区三墩镇", 7, 4), "三墩");
+    EXPECT_EQ(text::SubBytes("abc", 0, 2), "ab");
+    EXPECT_EQ(text::SubBytes("abc", 4, 2), "");
+    const std::string g = gbk::FromUtf8("a-中-b");
+    EXPECT_EQ(gbk::ToUtf8(gbk::ReplaceFirst(g, "-", "")), "a中-b");
+    EXPECT_EQ(gbk::ToUtf8(gbk::ReplaceAll(g, "-", "+")), "a+中+b");
+    EXPECT_EQ(gbk::ReplaceAll(g, "", "+"), g);
+}
+
+}  // namespace

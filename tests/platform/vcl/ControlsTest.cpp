@@ -1,0 +1,159 @@
+// Behaviour of single controls that forms count on.
+#include "FormFixture.h"
+
+namespace {
+
+using Controls = FormFixture;
+
+TEST_F(Controls, PageControlTellsSheetsWhenTheyHideAndShow) {
+    auto* pages = Make<TPageControl>();
+    std::vector<std::string> seen;
+    TTabSheet* sheets[3];
+    for (int i = 0; i < 3; ++i) {
+        sheets[i] = new TTabSheet(form);
+        sheets[i]->SetCaption("页" + std::to_string(i));
+        sheets[i]->SetPageControl(pages);
+        sheets[i]->OnHide = [&seen, i](TObject*) { seen.push_back("hide " + std::to_string(i)); };
+        sheets[i]->OnShow = [&seen, i](TObject*) { seen.push_back("show " + std::to_string(i)); };
+    }
+    sheets[1]->SetTabVisible(false);
+    EXPECT_EQ(sheets[2]->TabIndex(), 1);
+    EXPECT_EQ(sheets[2]->PageIndex(), 2);
+    pages->SetActivePageIndex(2);
+    EXPECT_EQ(pages->ActivePage(), sheets[2]);
+    EXPECT_EQ(seen, (std::vector<std::string>{"hide 0", "show 2"}));
+}
+
+TEST_F(Controls, TabControlKeepsItsIndexAcrossTabEdits) {
+    auto* tabs = Make<TTabControl>();
+    EXPECT_EQ(tabs->RowCount(), 0);
+    tabs->Tabs()->SetText("全部\r\n待打印\r\n已打印");
+    tabs->SetTabIndex(2);
+    tabs->Tabs()->Insert(0, "新");
+    EXPECT_EQ(tabs->TabIndex(), 2) << "the index stays a number, as in the classic control";
+    tabs->Tabs()->Delete(3);
+    tabs->Tabs()->Delete(2);
+    EXPECT_EQ(tabs->TabIndex(), 1);
+    tabs->SetTabIndex(-1);
+    EXPECT_EQ(tabs->TabIndex(), -1);
+    EXPECT_EQ(tabs->RowCount(), 1);
+    tabs->SetMultiLine(true);
+    for (int i = 0; i < 12; ++i) tabs->Tabs()->Add("圆通速递模板" + std::to_string(i));
+    tabs->SetWidth(200);
+    const int narrow = tabs->RowCount();
+    tabs->SetWidth(2000);
+    EXPECT_GT(narrow, tabs->RowCount());
+    EXPECT_EQ(tabs->RowCount(), 1);
+}
+
+TEST_F(Controls, UpDownAsksBeforeMovingAndNamesTheDirection) {
+    auto* updown = Make<TUpDown>();
+    updown->SetMin(1);
+    updown->SetMax(3);
+    updown->SetPosition(3);
+    std::vector<std::pair<short, TUpDownDirection>> asked;
+    bool allow = true;
+    updown->OnChangingEx = [&](TObject*, bool& allowChange, short value, TUpDownDirection d) {
+        asked.push_back({value, d});
+        allowChange = allow;
+    };
+    updown->Press(btNext);
+    updown->Press(btPrev);
+    allow = false;
+    updown->Press(btPrev);
+    EXPECT_EQ(updown->Position(), 2);
+    EXPECT_EQ(asked, (std::vector<std::pair<short, TUpDownDirection>>{{3, updUp}, {2, updDown}, {1, updDown}}));
+}
+
+TEST_F(Controls, ImageLoadsPicturesAndDrawsOnItsCanvas) {
+    qlktest::ProgramFolder folder{qlktest::ProgramFolder::Empty{}};
+    const std::string file = folder.File("商品.png").string();
+    QImage red(4, 2, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString(file), "PNG"));
+
+    auto* source = Make<TImage>();
+    source->Picture()->LoadFromFile(file);
+    EXPECT_EQ(source->Picture()->Width(), 4);
+    auto* copy = Make<TImage>();
+    copy->Picture()->Assign(source->Picture());
+    EXPECT_EQ(copy->Picture()->Bitmap()->Image().pixel(3, 1), qRgb(255, 0, 0));
+    EXPECT_THROW(copy->Picture()->LoadFromFile(folder.File("none.jpg").string()), Exception);
+
+    auto* canvasImage = Make<TImage>();
+    canvasImage->SetBounds(0, 0, 8, 8);
+    TCanvas* canvas = canvasImage->Canvas();
+    canvas->Brush()->Color = clBlue;
+    canvas->FillRect(Rect(0, 0, 8, 8));
+    canvas->CopyRect(Rect(0, 0, 2, 2), source->Picture()->Bitmap()->Canvas(), Rect(0, 0, 2, 2));
+    canvas->StretchDraw(Rect(4, 4, 8, 8), source->Picture()->Graphic());
+    const QImage& drawn = canvasImage->Picture()->Bitmap()->Image();
+    EXPECT_EQ(drawn.pixel(1, 1), qRgb(255, 0, 0));
+    EXPECT_EQ(drawn.pixel(3, 0), qRgb(0, 0, 255));
+    EXPECT_EQ(drawn.pixel(7, 7), qRgb(255, 0, 0));
+}
+
+TEST_F(Controls, MemoLinesAndClipboardSpeakCrLf) {
+    auto* memo = Make<TMemo>();
+    memo->Lines()->Add("第一行");
+    memo->Lines()->Add("second");
+    EXPECT_EQ(memo->Text(), "第一行\r\nsecond");
+    EXPECT_EQ(memo->Lines()->Count(), 2);
+    Clipboard()->SetAsText("粘贴");
+    memo->Clear();
+    memo->PasteFromClipboard();
+    EXPECT_EQ(memo->Text(), "粘贴");
+    auto* edit = Make<TEdit>();
+    edit->SetText("复制我");
+    edit->SelectAll();
+    edit->CopyToClipboard();
+    EXPECT_EQ(Clipboard()->AsText(), "复制我");
+}
+
+TEST_F(Controls, FreeingAControlTakesItOffItsParent) {
+    auto* panel = Make<TPanel>();
+    auto* label = Make<TLabel>(panel);
+    auto* aligned = Make<TPanel>(panel);
+    aligned->SetAlign(alClient);
+    EXPECT_EQ(panel->ControlCount(), 2);
+    delete label;
+    EXPECT_EQ(panel->ControlCount(), 1);
+    delete panel;  // its child, owned by the form, survives without a parent
+    EXPECT_EQ(aligned->Parent(), nullptr);
+    EXPECT_EQ(form->ComponentCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Controls, KeyPressHandlerCanSwallowOrChangeTheKey) {
+    auto* edit = Make<TEdit>();
+    edit->OnKeyPress = [](TObject*, wchar_t& key) {
+        if (key >= L'a' && key <= L'z') key = key - L'a' + L'A';
+        if (key == L'-') key = 0;
+    };
+    for (const char* typed : {"a", "-", "1"}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, typed);
+        QCoreApplication::sendEvent(edit->Widget(), &press);
+    }
+    EXPECT_EQ(edit->Text(), "A1");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Controls, SimulatedEnterReachesTheFocusedControl) {
+    auto* edit = Make<TEdit>();
+    form->Show();
+    QApplication::setActiveWindow(form->Widget());
+    edit->SetFocus();
+    WORD seen = 0;
+    edit->OnKeyDown = [&](TObject*, WORD& key, TShiftState) { seen = key; };
+    qlk::vcl::SendKeyPress(VK_RETURN);
+    Application->ProcessMessages();
+    EXPECT_EQ(seen, VK_RETURN);
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// Forms: modal runs, closing rules, scripted dialogs.
+#include <gtest/gtest-spi.h>
+
+#include <QCloseEvent>
+#include <QApplication>
+
+#include "FormFixture.h"
+
+namespace {
+
+using Forms = FormFixture;
+
+TEST_F(Forms, ScriptedModalFormIsFilledAndItsAnswerReturned) {
+    auto* edit = Make<TEdit>();
+    edit->SetName("Edit1");
+    auto* ok = Make<TButton>();
+    ok->SetModalResult(mrOk);
+    form->SetName("Form7");
+    std::vector<std::string> events;
+    form->OnShow = [&](TObject*) { events.push_back("show"); };
+    form->OnClose = [&](TObject*, TCloseAction&) { events.push_back("close"); };
+    dialogs.AnswerModal([&](TCustomForm& f) {
+        EXPECT_TRUE(f.Visible());
+        static_cast<TEdit*>(f.FindComponent("Edit1"))->SetText("12");
+        ok->Click();
+    });
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_EQ(edit->Text(), "12");
+    EXPECT_FALSE(form->Visible());
+    EXPECT_EQ(events, (std::vector<std::string>{"show", "close"}));
+    EXPECT_EQ(dialogs.ModalForms(), std::vector<std::string>{"Form7"});
+}
+
+TEST_F(Forms, ModalFormClosedInAHandlerClosesAfterTheHandlerReturns) {
+    auto* button = Make<TButton>();
+    bool visibleAfterClose = false;
+    button->OnClick = [&](TObject*) {
+        form->Close();
+        visibleAfterClose = form->Visible();
+    };
+    // The real modal loop: the press arrives as an event while the loop runs.
+    qlk::vcl::SetDialogHost(nullptr);
+    QMetaObject::invokeMethod(button->Widget(), [button] { static_cast<QAbstractButton*>(button->Widget())->click(); },
+                              Qt::QueuedConnection);
+    const int result = form->ShowModal();
+    qlk::vcl::SetDialogHost(&dialogs);
+    EXPECT_TRUE(visibleAfterClose);
+    EXPECT_EQ(result, mrCancel);
+    EXPECT_FALSE(form->Visible());
+}
+
+TEST_F(Forms, CloseQueryCanRefuse) {
+    form->Show();
+    bool allow = false;
+    form->OnCloseQuery = [&](TObject*, bool& canClose) { canClose = allow; };
+    form->Close();
+    EXPECT_TRUE(form->Visible());
+    QCloseEvent byWindowButton;
+    QCoreApplication::sendEvent(form->Widget(), &byWindowButton);
+    EXPECT_TRUE(form->Visible());
+    allow = true;
+    form->Close();
+    EXPECT_FALSE(form->Visible());
+}
+
+TEST_F(Forms, AFormOfWidthZeroStaysOutOfSight) {
+    form->SetBounds(10, 10, 0, 0);
+    form->Show();
+    EXPECT_TRUE(form->Visible());
+    EXPECT_FALSE(form->Widget()->isVisible());
+    form->SetBounds(10, 10, 200, 100);
+    EXPECT_TRUE(form->Widget()->isVisible());
+}
+
+TEST_F(Forms, UnscriptedDialogsFailTheTestInsteadOfWaiting) {
+    EXPECT_NONFATAL_FAILURE(ShowMessage("未预期的提示"), "unscripted message box: \"未预期的提示\"");
+    EXPECT_NONFATAL_FAILURE(EXPECT_EQ(Application->MessageBox("删除？", "确认", MB_YESNO), IDNO), "unscripted");
+    EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(TOpenDialog().Execute()), "unscripted open dialog");
+    EXPECT_NONFATAL_FAILURE(EXPECT_EQ(form->ShowModal(), mrCancel), "unscripted modal form");
+}
+
+TEST_F(Forms, MessagesCarryTheApplicationTitleAndReturnTheAnswer) {
+    Application->SetTitle("快递助手");
+    dialogs.AnswerMessage(IDOK).AnswerMessage(IDYES);
+    ShowMessage("已保存");
+    EXPECT_EQ(Application->MessageBox("继续吗？", "提示", MB_YESNO | MB_ICONQUESTION), IDYES);
+    ASSERT_EQ(dialogs.Messages().size(), 2u);
+    EXPECT_EQ(dialogs.Messages()[0].caption, "快递助手");
+    EXPECT_EQ(dialogs.Messages()[1].flags & 0xF, MB_YESNO);
+}
+
+TEST_F(Forms, FileDialogAddsTheDefaultExtension) {
+    TSaveDialog save;
+    save.SetFilter("Excel|*.xls");
+    save.SetDefaultExt("xls");
+    dialogs.AnswerFile("/tmp/订单").AnswerFile(std::nullopt);
+    ASSERT_TRUE(save.Execute());
+    EXPECT_EQ(save.FileName(), "/tmp/订单.xls");
+    EXPECT_FALSE(save.Execute());
+    EXPECT_TRUE(dialogs.FileDialogs()[0].save);
+}
+
+TEST_F(Forms, KeyPreviewLetsTheFormSeeKeysFirst) {
+    auto* edit = Make<TEdit>();
+    std::vector<std::string> order;
+    form->SetKeyPreview(true);
+    form->OnKeyDown = [&](TObject*, WORD& key, TShiftState) { order.push_back("form " + std::to_string(key)); };
+    edit->OnKeyDown = [&](TObject*, WORD& key, TShiftState) { order.push_back("edit " + std::to_string(key)); };
+    form->Show();
+    QApplication::setActiveWindow(form->Widget());
+    edit->SetFocus();
+    ASSERT_TRUE(edit->Focused());
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QCoreApplication::sendEvent(edit->Widget(), &enter);
+    EXPECT_EQ(order, (std::vector<std::string>{"form 13", "edit 13"}));
+}
+
+TEST_F(Forms, AlignedChildrenShareTheClientArea) {
+    form->SetBounds(0, 0, 400, 300);
+    auto* top = Make<TPanel>();
+    top->SetHeight(50);
+    top->SetAlign(alTop);
+    auto* left = Make<TPanel>();
+    left->SetWidth(100);
+    left->SetAlign(alLeft);
+    auto* rest = Make<TPanel>();
+    rest->SetAlign(alClient);
+    form->SetBounds(0, 0, 500, 300);
+    EXPECT_EQ(std::tuple(top->Left(), top->Top(), top->Width(), top->Height()), std::tuple(0, 0, 500, 50));
+    EXPECT_EQ(std::tuple(left->Left(), left->Top(), left->Width(), left->Height()), std::tuple(0, 50, 100, 250));
+    EXPECT_EQ(std::tuple(rest->Left(), rest->Top(), rest->Width(), rest->Height()), std::tuple(100, 50, 400, 250));
+}
+
+TEST(Application, TerminateOnlyPostsTheQuitRequest) {
+    TApplication app;
+    struct Probe : TForm {
+        explicit Probe(TComponent* owner) : TForm(owner) { OnCreate = [this](TObject*) { created = true; }; }
+        bool created = false;
+    };
+    Probe* first = nullptr;
+    Probe* second = nullptr;
+    app.CreateForm(first);
+    app.Terminate();
+    app.CreateForm(second);
+    EXPECT_TRUE(second->created);
+    EXPECT_EQ(app.MainForm(), first);
+    app.Run();  // returns at once
+    EXPECT_FALSE(first->Visible());
+    delete second;
+    delete first;
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+#pragma once
+// The program started in a temporary program folder as a user starts it: the windows created in
+// start-up order with the login answered, against the fake maker's server, with program starts
+// recorded. Destroys the windows afterwards. For test programs that link the system.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "FakeServices.h"
+#include "ProgramFolder.h"
+#include "ScriptedDialogs.h"
+#include "core/Startup.h"
+#include "core/Unit15.h"
+#include "platform/os/Files.h"
+
+namespace qlktest {
+
+// What the fake maker's server answers at start-up: the server clock and version "770".
+inline void ScriptStartupExchange(FakeHttpServer& server) {
+    for (const char* base : {"/qlkdata/", "/qlkdata/qk/"}) {
+        server.Script(std::string(base) + "startup.jsp", "1702281600123t770,test");
+        server.Script(std::string(base) + "noticea.jsp", "0");
+    }
+}
+
+// Answers the login dialog as a user with the initial password does.
+inline void LogIn(TCustomForm& form) {
+    auto& login = dynamic_cast<TForm15&>(form);
+    login.Edit2->SetText("480957");
+    login.SpeedButton1->Click();
+}
+
+class StartedProgram {
+public:
+    explicit StartedProgram(const ProgramFolder& folder) : folder_(folder), services_(folder.Path()) {
+        const std::filesystem::path program = folder.File("qlkdesk");
+        std::ofstream(program).put('\n');
+        qlk::os::SetProgramFile(program.string());
+        qlk::os::SetArguments({});
+        ScriptStartupExchange(services_.Server());
+    }
+    ~StartedProgram() {
+        qlk::core::DestroyForms();
+        qlk::os::SetProgramFile("");
+    }
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    // Creates the windows; the login is answered unless start-up ends before it.
+    void Start(bool expectLogin = true) {
+        if (expectLogin) dialogs_.AnswerModal(LogIn);
+        qlk::core::CreateForms();
+    }
+
+    ScriptedDialogs& Dialogs() { return dialogs_; }
+    RecordedShell& Shell() { return shell_; }
+    FakeHttpServer& Server() { return services_.Server(); }
+    const ProgramFolder& Folder() const { return folder_; }
+
+private:
+    const ProgramFolder& folder_;
+    FakeServices services_;
+    ScriptedDialogs dialogs_;
+    RecordedShell shell_;
+};
+
+}  // namespace qlktest

@@ -1,0 +1,52 @@
+#include "Endpoints.h"
+
+namespace devserver {
+
+const std::vector<std::string> kNoticeBases = {"/qlkdata/", "/qlkdata/qk/"};
+
+namespace {
+
+std::string FieldOf(const std::string& pairs, const std::string& key) {
+    size_t start = 0;
+    while (start <= pairs.size()) {
+        size_t end = pairs.find('&', start);
+        if (end == std::string::npos) end = pairs.size();
+        std::string pair = pairs.substr(start, end - start);
+        size_t equals = pair.find('=');
+        if (equals != std::string::npos && pair.compare(0, equals, key) == 0 && equals == key.size())
+            return pair.substr(equals + 1);
+        start = end + 1;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string Request::Field(const std::string& key) const {
+    std::string value = FieldOf(body, key);
+    return value.empty() ? FieldOf(query, key) : value;
+}
+
+void EndpointTable::Add(std::string method, std::string path, Handler handler) {
+    endpoints_.push_back({std::move(method), std::move(path), std::move(handler)});
+}
+
+void EndpointTable::AddBelow(const std::vector<std::string>& bases, const std::string& method, const std::string& name,
+                             const Handler& handler) {
+    for (const auto& base : bases) Add(method, base + name, handler);
+}
+
+const Endpoint* EndpointTable::Find(const std::string& method, const std::string& path) const {
+    for (const auto& endpoint : endpoints_)
+        if (endpoint.path == path && (endpoint.method.empty() || endpoint.method == method)) return &endpoint;
+    return nullptr;
+}
+
+EndpointTable BuildEndpointTable(const Config& config) {
+    EndpointTable table;
+    AddStartupEndpoints(table, config);
+    AddUpdateEndpoints(table, config);
+    return table;
+}
+
+}  // namespace devserver

@@ -1,0 +1,65 @@
+#pragma once
+// The endpoint table of devserver. Each area of the stand-in service adds its endpoints in its
+// own file through an Add...Endpoints function, listed once in BuildEndpointTable.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace devserver {
+
+struct Config {
+    std::string latestVersion = "770";
+    // Reply of the update check: "0" means no update to install.
+    std::string updateReply = "0";
+    // Address the program reaches this server at, for replies that name an address.
+    std::string origin = "http://127.0.0.1:18080";
+};
+
+struct Request {
+    std::string method;
+    std::string path;
+    std::string query;
+    std::string body;  // exact bytes
+    // Pairs of a form body or query: "k=v" joined by "&", taken as they are (the program does
+    // not percent-encode its values).
+    std::string Field(const std::string& key) const;
+};
+
+struct Reply {
+    int status = 200;
+    std::string body;
+    std::string contentType = "text/html; charset=gbk";
+};
+
+using Handler = std::function<Reply(const Request&)>;
+
+struct Endpoint {
+    std::string method;  // "GET", "POST" or "" for both
+    std::string path;
+    Handler handler;
+};
+
+class EndpointTable {
+public:
+    void Add(std::string method, std::string path, Handler handler);
+    // The same handler below each of several base folders ("/qlkdata/", "/qlkdata/qk/").
+    void AddBelow(const std::vector<std::string>& bases, const std::string& method, const std::string& name,
+                  const Handler& handler);
+    const Endpoint* Find(const std::string& method, const std::string& path) const;
+    const std::vector<Endpoint>& All() const { return endpoints_; }
+
+private:
+    std::vector<Endpoint> endpoints_;
+};
+
+// Base folders of the maker's notice endpoints: the program sends them below "qlkdata/", or
+// below "qlkdata/qk/" when it copies the data base over the notice base.
+extern const std::vector<std::string> kNoticeBases;
+
+void AddStartupEndpoints(EndpointTable& table, const Config& config);
+void AddUpdateEndpoints(EndpointTable& table, const Config& config);
+
+EndpointTable BuildEndpointTable(const Config& config);
+
+}  // namespace devserver
