@@ -1,12 +1,14 @@
 // qlkdesk: the program entry.
 #include <QApplication>
-#include <QMainWindow>
+
+#include "core/Startup.h"
+#include "platform/net/IdHTTP.h"
+#include "platform/os/Files.h"
 
 int main(int argc, char** argv) {
+    IdGlobalInit();
     QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("Quillark订单管理系统"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Quillark打印"));
-    window.showMaximized();
-    return app.exec();
+    qlk::os::SetProgramFile(QCoreApplication::applicationFilePath().toStdString());
+    qlk::os::SetArguments(std::vector<std::string>(argv + 1, argv + argc));
+    return qlk::core::RunProgram();
 }

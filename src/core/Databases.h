@@ -1,0 +1,31 @@
+#pragma once
+// The two databases: order.dba (working store, ADOConnection2) and backup.dba (archive,
+// ADOConnection1), in the program folder or on the LAN data server's share; their compaction,
+// the schema probes of start-up and the hand-over to the updater.
+#include <string>
+
+class TForm1;
+class TADOConnection;
+
+namespace qlk::core {
+
+// Folder of the share "Quillark打印" of a data server: <lan root>/<server>/Quillark打印/.
+// Empty when the name cannot be a server name (a path, "..", blanks only).
+std::string LanShareDir(const std::string& server);
+// Folder the databases are opened from: the share for a server name, else the program folder.
+std::string DataDir(const std::string& appDir, const std::string& server);
+
+// The updater beside the program.
+std::string UpdaterFile(const std::string& appDir);
+
+// Opens `file` on `connection` and checks that it is a readable database. False when not.
+bool ConnectDatabase(TADOConnection& connection, const std::string& file);
+
+// Start-up steps of the main window's create handler; each returns false when the create
+// handler must stop.
+bool CompactWorkingFile(TForm1& form);
+void ConnectOrderDatabase(TForm1& form);
+bool OpenShopTable(TForm1& form);
+bool ConnectArchiveDatabase(TForm1& form);
+
+}  // namespace qlk::core

@@ -1,0 +1,58 @@
+#pragma once
+// Control creation in the form constructors: each control gets its name (tests and tools find
+// it by that) and its 96-dpi design bounds scaled to the screen.
+#include <string>
+
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/Forms.h"
+
+namespace qlk::core {
+
+template <typename T>
+T* Place(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width, int height) {
+    T* control = new T(owner);
+    control->SetName(name);
+    control->SetParent(parent);
+    control->SetBounds(TCustomForm::s(left), TCustomForm::s(top), TCustomForm::s(width), TCustomForm::s(height));
+    return control;
+}
+
+template <typename T>
+T* PlaceCaptioned(TComponent* owner, TWinControl* parent, const char* name, const std::string& caption, int left,
+                  int top, int width, int height) {
+    T* control = Place<T>(owner, parent, name, left, top, width, height);
+    control->SetCaption(caption);
+    return control;
+}
+
+// A control that is present for the code but hidden, as the design keeps it.
+template <typename T>
+T* PlaceHidden(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width, int height) {
+    T* control = Place<T>(owner, parent, name, left, top, width, height);
+    control->SetVisible(false);
+    return control;
+}
+
+// A component without a place on the window (timers).
+template <typename T>
+T* Make(TComponent* owner, const char* name) {
+    T* component = new T(owner);
+    component->SetName(name);
+    return component;
+}
+
+inline TTabSheet* AddPage(TComponent* owner, TPageControl* pages, const char* name, const char* caption) {
+    auto* sheet = new TTabSheet(owner);
+    sheet->SetName(name);
+    sheet->SetPageControl(pages);
+    sheet->SetCaption(caption);
+    return sheet;
+}
+
+// The form's design client size scaled to the screen.
+inline void SetDesignSize(TCustomForm* form, int width, int height) {
+    form->SetClientWidth(TCustomForm::s(width));
+    form->SetClientHeight(TCustomForm::s(height));
+}
+
+}  // namespace qlk::core

@@ -1,0 +1,272 @@
+#include "core/Housekeeping.h"
+
+#include <exception>
+
+#include "core/Databases.h"
+#include "core/SelfUpdate.h"
+#include "core/ServerClock.h"
+#include "core/Settings.h"
+#include "core/Shops.h"
+#include "core/Startup.h"
+#include "core/Unit1.h"
+#include "core/Unit22.h"
+#include "core/Unit3.h"
+#include "platform/data/ADO.h"
+#include "platform/net/Deploy.h"
+#include "platform/os/Files.h"
+#include "platform/os/IniFiles.h"
+#include "platform/vcl/Dialogs.h"
+
+namespace qlk::core {
+
+namespace {
+
+const char* const kOrderFileAlias = "orderfile";
+
+std::string WithoutLastCharacter(const std::string& text) {
+    return text.empty() ? text : text.substr(0, text.size() - 1);
+}
+
+// Keeps the other file attached for the life of the object.
+class Attachment {
+public:
+    Attachment(TADOConnection& connection, const std::filesystem::path& file, const std::string& alias)
+        : connection_(connection), alias_(alias) {
+        connection_.Attach(file, alias_);
+    }
+    ~Attachment() {
+        try {
+            connection_.Detach(alias_);
+        } catch (const std::exception&) {
+            // A failed detach leaves the alias until the connection closes; nothing is lost.
+        }
+    }
+    Attachment(const Attachment&) = delete;
+    Attachment& operator=(const Attachment&) = delete;
+
+private:
+    TADOConnection& connection_;
+    std::string alias_;
+};
+
+int SyncShipState(TADOConnection& archive) {
+    TADOQuery shipped;
+    shipped.SetConnection(&archive);
+    shipped.SQL()->SetText(std::string("select sendtime,订单号 from ") + kOrderFileAlias + ".shou where outb=3");
+    shipped.Open();
+    int count = 0;
+    for (shipped.First(); !shipped.Eof(); shipped.Next()) {
+        archive.Execute("update shou set 已发货=1,sendtime=? where 订单号=?",
+                        {shipped.FieldByName("sendtime")->Value(), shipped.FieldByName("订单号")->AsString()});
+        ++count;
+    }
+    shipped.Close();
+    if (count > 0) archive.Execute(std::string("update ") + kOrderFileAlias + ".shou set outb=2 where outb=3");
+    return count;
+}
+
+// The statement's hour difference counts hour boundaries, as the classic datediff('h') does.
+int PurgeArchived(TADOConnection& archive, TDateTime now, int hours) {
+    return archive.Execute(std::string("delete from ") + kOrderFileAlias +
+                               ".shou where outb=2 and cast(strftime('%s',?) as integer)/3600"
+                               " - cast(strftime('%s',printime) as integer)/3600 > ?",
+                           {DateTimeToText(now), hours});
+}
+
+// ---- start-up steps
+
+std::optional<std::string> PostStartupExchange(TForm1& main, const std::string& ownVersion) {
+    try {
+        return main.MakerServerRequest(main.Label65, kStartupExchangePath, "ver=" + ownVersion);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The host name could not be reached: every later request goes to the numeric address.
+void UseNumericServiceAddress(TForm1& main) {
+    const std::string host = Deploy().ServiceHost();
+    const std::string address = Deploy().ServiceAddress();
+    if (host.empty()) return;
+    for (TLabel* base : {main.Label65, main.Label61, main.Label80}) {
+        std::string caption = base->Caption();
+        if (size_t at = caption.find(host); at != std::string::npos) caption.replace(at, host.size(), address);
+        base->SetCaption(caption);
+    }
+}
+
+void EndWithMessage(TForm1& main, const std::string& message) {
+    ShowMessage(message);
+    main.ReleasePrintEngine();
+    EndProgram();
+}
+
+// Without the server's time the clock runs on the machine's, in the server's zone.
+void SetDateRanges(TForm1& main) {
+    main.DateTimePicker1->SetDateTime(main.ServerNow() - 6);
+    main.DateTimePicker2->SetDate(main.DateTimePicker1->Date() + 6);
+    main.DateTimePicker3->SetDate(main.DateTimePicker1->Date());
+    main.DateTimePicker4->SetDate(main.DateTimePicker2->Date());
+}
+
+// False when the program must end: the version check could not be made.
+bool CheckForUpdate(TForm3& busy, TForm1& main) {
+    std::string reply;
+    try {
+        reply = main.MakerServerRequest(main.Label65, "noticea.jsp",
+                                        "user=" + main.ADOTable1->FieldByName("用户名")->AsString());
+    } catch (const std::exception&) {
+        EndWithMessage(main, "网络连接错误，请连接后重新打开！");
+        return false;
+    }
+    if (reply == "0") {
+        if (Form22) Form22->UpdatePending = 0;
+        busy.UpdateReply = "1";
+    } else {
+        BeginStartupUpdate(busy, reply);
+    }
+    return true;
+}
+
+// False when the program was handed over to the updater.
+bool ArchiveAtStartup(TForm1& main) {
+    ArchiveWork work;
+    work.copyPrinted = true;
+    work.syncShipped = true;
+    work.now = main.ServerNow();
+    if (int keepDays = 0; TryStrToInt(Trim(main.Edit20->Text()), keepDays)) work.purgeAfterHours = keepDays * 24;
+    try {
+        ArchiveOrders(*main.ADOConnection1, *main.ADOConnection2, work);
+    } catch (const std::exception&) {
+        // Nothing was copied, marked or purged; a schema the updater can mend is the likely cause.
+        if (FileExists(UpdaterFile(main.AppDir))) {
+            main.UpdaterHandOver(true);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string SqlText(const std::string& value) { return "'" + StringReplace(value, "'", "''") + "'"; }
+
+std::string ShopClause(const std::string& shop) {
+    if (shop == "admin") return " and 店铺 is null";
+    if (shop == "淘系店铺") return " and (channel='TB' or channel='TM')";
+    return " and 店铺=" + SqlText(shop);
+}
+
+void OpenFirstOrderList(TForm1& main) {
+    main.OrderBy = main.TimeAscending != 0 ? " order by pay_time,tid,orderno" : " order by pay_time DESC,tid,orderno";
+    main.ComboBox5->SetItemIndex(0);
+    main.StatusFilter = " and statu='等待发货'" + ShopClause(main.DBLookupComboboxEh1->Text());
+    auto day = [](TDateTimePicker* picker) { return FormatDateTime("yyyy-MM-dd", picker->Date()); };
+    main.TimeFilter = "pay_time>='" + day(main.DateTimePicker1) + " " + main.ComboBox1->Text() + ":" +
+                      main.ComboBox2->Text() + ":00' and pay_time<='" + day(main.DateTimePicker2) + " " +
+                      main.ComboBox3->Text() + ":" + main.ComboBox4->Text() + ":59'";
+    main.BaseSql = "select * from shou where " + main.TimeFilter + main.StatusFilter;
+    main.TabFilter =
+        " and 快单打印=false and ((ordercount<2 and (退款 is null or 退款='')) or (ordercount>1 and refound<2))";
+    main.OrderSql = main.BaseSql + main.SearchFilter + main.TabFilter;
+    main.ADOQuery1->Close();
+    main.ADOQuery1->SQL()->SetText(main.OrderSql + main.OrderBy);
+    main.ADOQuery1->Open();
+}
+
+}  // namespace
+
+StartupReply ParseStartupReply(const std::string& reply) {
+    std::string kept = Trim(reply);
+    if (size_t page = kept.find("</html>"); page != std::string::npos) {
+        // The marker, a line break and four further characters come before the data.
+        const size_t data = page + 13;
+        kept = data < kept.size() ? kept.substr(data) : std::string();
+    }
+    StartupReply parsed;
+    std::string rest = kept;
+    if (size_t t = kept.find('t'); t != std::string::npos) {
+        const std::string milliseconds = kept.substr(0, t);
+        std::int64_t seconds = 0;
+        if (milliseconds.size() > 3 && TryStrToInt64(milliseconds.substr(0, milliseconds.size() - 3), seconds))
+            parsed.serverUnixSeconds = seconds;
+        rest = kept.substr(t + 1);
+    }
+    parsed.latestVersion = rest.substr(0, rest.find(','));
+    return parsed;
+}
+
+bool IsOlderVersion(const std::string& own, const std::string& latest) {
+    std::int64_t ownNumber = 0, latestNumber = 0;
+    return TryStrToInt64(own, ownNumber) && TryStrToInt64(latest, latestNumber) && ownNumber < latestNumber;
+}
+
+int StartDailySerial(const std::string& appDir, TDateTime today) {
+    TIniFile settings(SettingsFile(appDir));
+    const std::string day = FormatDateTime("d", today);
+    if (settings.ReadString("secna", "pday", "") == day) return settings.ReadInteger("secna", "pnumb", 0);
+    settings.WriteString("secna", "pday", day);
+    return 0;
+}
+
+ArchiveResult ArchiveOrders(TADOConnection& archive, TADOConnection& orders, const ArchiveWork& work) {
+    const std::string orderShou = std::string(kOrderFileAlias) + ".shou";
+    Attachment attached(archive, orders.DatabaseFile(), kOrderFileAlias);
+    TADOTransaction transaction(&archive);
+    ArchiveResult result;
+    if (work.copyPrinted) {
+        // A re-printed archived line replaces its earlier copy; a row of another line under the
+        // same id makes the copy fail rather than be overwritten.
+        archive.Execute("delete from shou where exists (select 1 from " + orderShou +
+                        " o where o.outb=1 and o.id=shou.id and o.订单号 is shou.订单号)");
+        result.copied = archive.Execute("insert into shou select * from " + orderShou + " where outb=1");
+        archive.Execute("update " + orderShou + " set outb=2 where outb=1");
+    }
+    if (work.syncShipped) result.shipSynced = SyncShipState(archive);
+    if (work.purgeAfterHours) result.purged = PurgeArchived(archive, work.now, *work.purgeAfterHours);
+    transaction.Commit();
+    return result;
+}
+
+}  // namespace qlk::core
+
+void TForm3::FormCreate(TObject*) {
+    using namespace qlk::core;
+    TForm1& main = *Form1;
+    // Start-up already failed (hand-over, missing or damaged files): nothing here applies.
+    if (main.UpdaterStarted == 1 || main.DbOpenFailed == 1 || !main.ADOTable1->Active()) return;
+    OwnVersion = "770";
+    UpdateMode = 0;
+    LocateStartShop(*main.ADOTable1);
+
+    std::optional<std::string> reply = PostStartupExchange(main, OwnVersion);
+    if (!reply) {
+        UseNumericServiceAddress(main);
+        reply = PostStartupExchange(main, OwnVersion);
+    }
+    if (!reply) {
+        main.SetBorderStyle(bsNone);
+        main.SetWindowState(wsNormal);
+        main.SetWidth(0);
+        EndWithMessage(main, "请检查网络是否已连接？软件需要联网才能运行，请连接后重新打开！");
+        return;
+    }
+    const StartupReply parsed = ParseStartupReply(*reply);
+    StartServerClock(main, parsed.serverUnixSeconds);
+    SetDateRanges(main);
+    LatestVersion = parsed.latestVersion;
+
+    main.DBLookupComboboxEh1->SetKeyValue(TIniFile(SettingsFile(main.AppDir)).ReadString("secna", "lcomi", "admin"));
+    main.PrintSerial = StartDailySerial(main.AppDir, main.ServerNow());
+
+    // The splash exists only when the program entry made it.
+    int updatePending = Form22 ? Form22->UpdatePending : 0;
+    if (WithoutLastCharacter(OwnVersion) != WithoutLastCharacter(LatestVersion))
+        updatePending = IsOlderVersion(OwnVersion, LatestVersion) ? 1 : 0;
+    if (Form22) Form22->UpdatePending = updatePending;
+    if (updatePending == 1 && !CheckForUpdate(*this, main)) return;
+
+    if (!ArchiveAtStartup(main)) return;
+    OpenFirstOrderList(main);
+    const bool columnsMissing = !main.ADOQuery1->FindField("cpcode") || !main.ADOQuery1->FindField("oaid");
+    if (columnsMissing && FileExists(UpdaterFile(main.AppDir))) main.UpdaterHandOver(true);
+    main.MemTableEh1->Open();
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Start-up housekeeping: the start-up exchange's reply, version comparison, the daily print
+// serial, and moving printed and shipped orders into the archive.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/text/SysUtils.h"
+
+class TADOConnection;
+class TForm1;
+
+namespace qlk::core {
+
+// Path of the start-up exchange below the notice base.
+inline constexpr const char* kStartupExchangePath = "startup.jsp";
+
+struct StartupReply {
+    std::optional<std::int64_t> serverUnixSeconds;  // none without a readable time
+    std::string latestVersion;
+};
+// "<ms since 1970>t<version>,<rest>", possibly after an HTML page ending in "</html>".
+StartupReply ParseStartupReply(const std::string& reply);
+
+// True when both are whole numbers and `own` is the smaller.
+bool IsOlderVersion(const std::string& own, const std::string& latest);
+
+// The day's print serial: the saved one on the same day of month, else 0 (and the day saved).
+int StartDailySerial(const std::string& appDir, TDateTime today);
+
+struct ArchiveWork {
+    bool copyPrinted = false;  // outb 1: copied into the archive, then 2
+    bool syncShipped = false;  // outb 3: ship state written into the archive, then 2
+    // outb 2 rows printed more than this many hour boundaries before `now` leave the working store.
+    std::optional<int> purgeAfterHours;
+    TDateTime now;
+};
+struct ArchiveResult {
+    int copied = 0;
+    int shipSynced = 0;
+    int purged = 0;
+};
+// Runs the work in one transaction across the archive and the working file the `orders`
+// connection uses. Raises on any failure and then leaves both files as they were.
+ArchiveResult ArchiveOrders(TADOConnection& archive, TADOConnection& orders, const ArchiveWork& work);
+
+}  // namespace qlk::core

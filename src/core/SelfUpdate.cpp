@@ -1,0 +1,269 @@
+#include "core/SelfUpdate.h"
+
+#include <QCryptographicHash>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "core/Databases.h"
+#include "core/Housekeeping.h"
+#include "core/MakerServer.h"
+#include "core/Startup.h"
+#include "core/Unit1.h"
+#include "core/Unit22.h"
+#include "core/Unit3.h"
+#include "platform/net/Deploy.h"
+#include "platform/os/Files.h"
+#include "platform/os/System.h"
+#include "platform/vcl/Dialogs.h"
+
+namespace qlk::core {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kPrintEngine = "print.dll";
+const char* const kPrintEngineAside = "printold.dll";
+const char* const kAlternateUpdater = "update";
+const char* const kPackage = "app.zip";
+const char* const kStaging = "staging";
+const char* const kStagingPart = "staging.part";
+
+// Files that stay the user's whatever a package brings.
+const char* const kKeptFiles[] = {"order.dba", "backup.dba", "daviz.dba", "rm.dba", "notice.ini", "deploy.ini",
+                                  kPackage,    kStaging,     kStagingPart};
+
+constexpr std::uint64_t kFilesGoneLimitMs = 30'000;
+constexpr std::uint64_t kUnpackLimitMs = 120'000;
+
+// "$0" is the archiver, passed as an argument so its path is never parsed as shell text; the
+// staging folder appears under its final name only once everything is unpacked.
+const char* const kUnpackScript =
+    "\"$0\" x app.zip -y -bso0 -bsp0 -ostaging.part && mv staging.part staging";
+
+std::string Dir() { return Form1->AppDir; }
+
+// Package "appt.zip" replaces the print engine too, so the engine is moved aside first.
+bool ReplacesPrintEngine(const TForm3& busy) { return busy.UpdateReply == "1" || busy.UpdateMode == 2; }
+
+void DeleteUpdaters() {
+    DeleteFile(UpdaterFile(Dir()));
+    DeleteFile(Dir() + kAlternateUpdater);
+}
+
+// What an earlier update left: the old updaters and the engine moved aside.
+void ClearUpdateLeftovers() {
+    DeleteFile(Dir() + kPrintEngineAside);
+    DeleteUpdaters();
+}
+
+bool WaitedLongerThan(const TForm3& busy, std::uint64_t limitMs) {
+    return GetTickCount64() - busy.UpdateWaitSince > limitMs;
+}
+
+void StartWaiting(TForm3& busy, TTimer* timer) {
+    busy.UpdateWaitSince = GetTickCount64();
+    timer->SetEnabled(true);
+}
+
+void BeginUpdate(TForm3& busy, int mode, const std::string& caption) {
+    busy.UpdateMode = mode;
+    busy.SetCaption(caption);
+    busy.Show();
+    busy.Repaint();
+}
+
+// The engine moved aside for a package that never came goes back into use.
+void RestorePrintEngine() {
+    if (!FileExists(Dir() + kPrintEngine)) RenameFile(Dir() + kPrintEngineAside, Dir() + kPrintEngine);
+}
+
+// Ends the update with the way to a manual installation. At start-up the login is held back
+// while an update runs, so the program ends; from the button the program goes on.
+void AbandonUpdate(TForm3& busy) {
+    busy.Timer1->SetEnabled(false);
+    busy.Timer2->SetEnabled(false);
+    const std::string page = Deploy().DownloadPage();
+    ShowMessage("下载更新包失败，请打开网址" + page + "下载软件重新安装！");
+    qlk::os::OpenDocument(page);
+    RestorePrintEngine();
+    busy.Hide();
+    if (busy.UpdateMode == 1) {
+        Form1->ReleasePrintEngine();
+        EndProgram();
+    }
+}
+
+std::optional<std::string> DownloadVerified(TIdHTTP& http, const std::string& url) {
+    try {
+        std::string package = http.Get(url);
+        const std::string digest = PublishedDigest(http.Get(url + ".sha256"));
+        if (!digest.empty() && Sha256Hex(package) == digest) return package;
+    } catch (const std::exception&) {
+        // Treated like a package that did not match its digest.
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> DownloadPackage(const TForm3& busy) {
+    TIdHTTP& http = *Form1->IdHTTP1;
+    http.Disconnect();
+    const char* name = ReplacesPrintEngine(busy) ? "/files/appt.zip" : "/files/app.zip";
+    if (auto package = DownloadVerified(http, "http://" + Deploy().DownloadHost() + name)) return package;
+    std::string fallback;
+    try {
+        fallback = MakerServerPost(http, "http://" + Deploy().ServiceAddress() + "/noticeb.htm", "");
+    } catch (const std::exception&) {
+        // No fallback address: the second download fails as well.
+    }
+    return DownloadVerified(http, fallback);
+}
+
+void SavePackage(const std::string& package) {
+    std::ofstream out(fs::path(Dir()) / kPackage, std::ios::binary | std::ios::trunc);
+    out.write(package.data(), static_cast<std::streamsize>(package.size()));
+    if (!out.flush()) throw Exception("cannot save the update package");
+}
+
+bool StartUnpacking() {
+    std::error_code ignored;
+    for (const char* folder : {kStaging, kStagingPart}) fs::remove_all(fs::path(Dir()) / folder, ignored);
+    const std::string archiver = Deploy().Value("update", "archiver", "7zz");
+    return qlk::os::StartProgram({"/bin/sh", {"-c", kUnpackScript, archiver}, Dir()});
+}
+
+bool IsKeptFile(const std::string& name) {
+    for (const char* kept : kKeptFiles)
+        if (name == kept) return true;
+    return false;
+}
+
+// Renaming replaces a file in one step, also the running program's file; links are dropped
+// so nothing outside the program folder is reached.
+void MoveInto(const fs::path& from, const fs::path& to, bool topLevel) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+        const fs::path target = to / entry.path().filename();
+        if (entry.is_symlink() || (topLevel && IsKeptFile(entry.path().filename().string()))) continue;
+        if (entry.is_directory() && fs::is_directory(fs::symlink_status(target)))
+            MoveInto(entry.path(), target, false);
+        else if (entry.is_directory() || entry.is_regular_file())
+            fs::rename(entry.path(), target);
+    }
+}
+
+void InstallStaged(const fs::path& staging) {
+    MoveInto(staging, Dir(), true);
+    fs::remove_all(staging);
+}
+
+bool StartUpdater() {
+    const std::string updater = UpdaterFile(Dir());
+    std::error_code ignored;
+    fs::permissions(updater, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                    fs::perm_options::add, ignored);
+    return qlk::os::StartProgram({updater, {"3603"}, Dir()});
+}
+
+}  // namespace
+
+void BeginStartupUpdate(TForm3& busy, const std::string& reply) {
+    busy.UpdateReply = reply;
+    BeginUpdate(busy, 1, "正在做必要的下载更新，请耐心等待...");
+    if (Form22) {
+        Form22->Hide();
+        Form22->Timer1->SetEnabled(false);
+    }
+    ClearUpdateLeftovers();
+    StartWaiting(busy, busy.Timer2);
+}
+
+std::string PublishedDigest(const std::string& text) {
+    const std::string word = Trim(text).substr(0, Trim(text).find_first_of(" \t\r\n"));
+    if (word.size() != 64) return {};
+    std::string digest;
+    for (char c : word) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return {};
+        digest += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return digest;
+}
+
+std::string Sha256Hex(const std::string& bytes) {
+    return QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                                    QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+}  // namespace qlk::core
+
+void TForm3::Timer2Timer(TObject*) {
+    using namespace qlk::core;
+    const std::string dir = Form1->AppDir;
+    if (UpdateReply == "1") RenameFile(dir + kPrintEngine, dir + kPrintEngineAside);
+    // An updater still running from an earlier attempt may have kept its file: try again.
+    DeleteUpdaters();
+    const bool filesGone = !FileExists(UpdaterFile(dir)) && !FileExists(dir + kAlternateUpdater) &&
+                           !(ReplacesPrintEngine(*this) && FileExists(dir + kPrintEngine));
+    if (!filesGone) {
+        if (WaitedLongerThan(*this, kFilesGoneLimitMs)) AbandonUpdate(*this);
+        return;
+    }
+    Timer2->SetEnabled(false);
+    std::optional<std::string> package = DownloadPackage(*this);
+    try {
+        if (!package) throw Exception("no verified package");
+        SavePackage(*package);
+        if (!StartUnpacking()) throw Exception("the archiver did not start");
+    } catch (const std::exception&) {
+        AbandonUpdate(*this);
+        return;
+    }
+    StartWaiting(*this, Timer1);
+}
+
+void TForm3::Timer1Timer(TObject*) {
+    using namespace qlk::core;
+    const std::string dir = Form1->AppDir;
+    const fs::path staging = fs::path(dir) / kStaging;
+    try {
+        if (fs::is_directory(staging)) InstallStaged(staging);
+    } catch (const std::exception&) {
+        AbandonUpdate(*this);
+        return;
+    }
+    if (FileExists(UpdaterFile(dir))) {
+        Timer1->SetEnabled(false);
+        if (!StartUpdater()) {
+            AbandonUpdate(*this);
+            return;
+        }
+        Form1->ReleasePrintEngine();
+        if (UpdateMode == 2)
+            Form1->Close();
+        else
+            EndProgram();
+        return;
+    }
+    if (FileExists(dir + kAlternateUpdater)) {
+        RenameFile(dir + kAlternateUpdater, UpdaterFile(dir));
+        return;
+    }
+    if (WaitedLongerThan(*this, kUnpackLimitMs)) AbandonUpdate(*this);
+}
+
+void TForm1::SpeedButton35Click(TObject*) {
+    using namespace qlk::core;
+    Panel38->Hide();
+    if (!IsOlderVersion(Form3->OwnVersion, Form3->LatestVersion)) {
+        Application->MessageBox("已是最新版本，无需升级！", "提示", MB_OK);
+        return;
+    }
+    BeginUpdate(*Form3, 2, "正在下载，请耐心等待...");
+    ClearUpdateLeftovers();
+    RenameFile(AppDir + kPrintEngine, AppDir + kPrintEngineAside);
+    StartWaiting(*Form3, Form3->Timer2);
+}

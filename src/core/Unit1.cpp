@@ -1,0 +1,359 @@
+#include "core/Unit1.h"
+
+#include "core/Databases.h"
+#include "core/FormBuild.h"
+#include "core/Settings.h"
+#include "core/Shops.h"
+#include "platform/net/Deploy.h"
+#include "platform/os/Files.h"
+#include "platform/os/IniFiles.h"
+#include "platform/os/System.h"
+
+TForm1* Form1 = nullptr;
+
+using qlk::core::AddPage;
+using qlk::core::Make;
+using qlk::core::Place;
+using qlk::core::PlaceCaptioned;
+using qlk::core::PlaceHidden;
+
+namespace {
+
+const char* const kGoodsOnSale =
+    "select id,zid,品名,简称,modi,type,modified,shop,lb from jxc_citem where type=0 and modi=1";
+
+int DpiIndexOf(int ppi) {
+    switch (ppi) {
+    case 96: return 0;
+    case 120: return 1;
+    case 144: return 2;
+    case 168: return 3;
+    default: return ppi;
+    }
+}
+
+// The program's own date and time formats; the machine's locale settings stay untouched.
+void SetProgramDateFormats() {
+    FormatSettings.DateSeparator = '-';
+    FormatSettings.ShortDateFormat = "yyyy-MM-dd";
+    FormatSettings.TimeSeparator = ':';
+    FormatSettings.LongTimeFormat = "HH:mm:ss";
+}
+
+// The order grid's columns at design.
+struct OrderColumn {
+    const char* field;
+    const char* title;
+    int width;
+};
+const OrderColumn kOrderColumns[] = {
+    {"gid", "", 20},          {"昵称", "买家ID", 61},      {"姓名", "收件人", 52},     {"paytime", "时间", 76},
+    {"退款", "退款", 37},      {"地址", "地址", 188},       {"电话", "电话", 95},       {"快递", "快递类别", 63},
+    {"快递单号", "快递单号", 112}, {"买家留言", "买家留言", 100}, {"品名", "品名", 124},     {"规格", "规格", 73},
+    {"数量", "数量", 33},      {"内件信息", "内件信息", 150}, {"总数量", "总数量", 44},   {"订单号", "订单号", 122},
+    {"序号", "打印序号", 52},   {"付款总额", "实收总额", 53}, {"代收金额", "代收金额", 58}, {"运费", "运费", 30},
+    {"运费险", "运费险", 43},   {"总重", "总重", 29},        {"其它", "其它", 33},       {"卖家备注", "卖家备注", 100},
+};
+
+}  // namespace
+
+void TForm1::ListShops(TDBLookupComboBox* selector) {
+    selector->SetListSource(DataSourcea);
+    selector->SetKeyField("用户名");
+    selector->SetListField("用户名");
+}
+
+TForm1::TForm1(TComponent* owner) : TForm(owner) {
+    SetName("Form1");
+    SetCaption("Quillark打印");
+    CreateDataObjects();
+    CreateControls();
+    OnCreate = [this](TObject* s) { FormCreate(s); };
+}
+
+TForm1::~TForm1() {
+    // Controls (lookup boxes) point at the datasets: let them go first.
+    DestroyComponents();
+}
+
+void TForm1::CreateDataObjects() {
+    ADOConnection2 = Own(std::make_unique<TADOConnection>());
+    ADOConnection1 = Own(std::make_unique<TADOConnection>());
+    auto query = [this](TADOConnection* connection) {
+        TADOQuery* q = Own(std::make_unique<TADOQuery>());
+        q->SetConnection(connection);
+        return q;
+    };
+    ADOQuery1 = query(ADOConnection2);
+    ADOQuery2 = query(ADOConnection1);
+    ADOQuery3 = query(ADOConnection2);
+    ADOQuery4 = query(ADOConnection1);
+    ADOQuery4->SQL()->SetText(kGoodsOnSale);
+    ADOQuery5 = query(ADOConnection1);
+    ADOQuerya = query(ADOConnection2);
+    ADOQuerya->SQL()->SetText("select * from tuser order by type,sort");
+    ADOTable1 = Own(std::make_unique<TADOTable>());
+    ADOTable1->SetConnection(ADOConnection2);
+    ADOTable1->SetTableName("tuser");
+    auto buffer = [this](TDataSetDriverEh*& driver, TDataSet* source) {
+        driver = Own(std::make_unique<TDataSetDriverEh>());
+        driver->SetProviderDataSet(source);
+        TMemTableEh* table = Own(std::make_unique<TMemTableEh>());
+        table->SetDataDriver(driver);
+        return table;
+    };
+    MemTableEh1 = buffer(DataSetDriverEh1, ADOQuery1);
+    MemTableEh2 = buffer(DataSetDriverEh2, ADOQuery4);
+    MemTableEh3 = buffer(DataSetDriverEh3, ADOQuery2);
+    DataSource1 = Own(std::make_unique<TDataSource>());
+    DataSource1->SetDataSet(MemTableEh1);
+    DataSourcea = Own(std::make_unique<TDataSource>());
+    DataSourcea->SetDataSet(ADOQuerya);
+
+    http1_ = std::make_unique<TIdHTTP>();
+    http2_ = std::make_unique<TIdHTTP>();
+    IdHTTP1 = http1_.get();
+    IdHTTP2 = http2_.get();
+    for (TIdHTTP* client : {IdHTTP1, IdHTTP2})
+        client->Request()->SetContentType("application/x-www-form-urlencoded;charset=gbk");
+}
+
+void TForm1::CreateControls() {
+    SetBounds(0, 0, s(1280), s(760));
+
+    const std::string host = Deploy().ServiceHost();
+    auto baseLabel = [this](const char* name, const std::string& caption) {
+        TLabel* label = PlaceHidden<TLabel>(this, this, name, 0, 0, 200, 13);
+        label->SetCaption(caption);
+        return label;
+    };
+    Label61 = baseLabel("Label61", "http://" + host + "/qlkdata/qk/");
+    Label65 = baseLabel("Label65", "http://" + host + "/qlkdata/");
+    Label80 = baseLabel("Label80", "http://" + host + "/");
+
+    Panel2 = Place<TPanel>(this, this, "Panel2", 0, 0, 1280, 40);
+    Panel2->SetAlign(alTop);
+    struct PageButton {
+        TSpeedButton*& button;
+        TImage*& picture;
+        const char* buttonName;
+        const char* pictureName;
+        const char* caption;
+    };
+    const PageButton pageButtons[] = {
+        {SpeedButton1, Image1, "SpeedButton1", "Image1", "订单管理"},
+        {SpeedButton78, Image8, "SpeedButton78", "Image8", "线下订单"},
+        {SpeedButton3, Image3, "SpeedButton3", "Image3", "历史订单"},
+        {SpeedButton2, Image2, "SpeedButton2", "Image2", "基础设置"},
+        {SpeedButton44, Image4, "SpeedButton44", "Image4", "数据统计"},
+        {SpeedButton21, Image5, "SpeedButton21", "Image5", "功能扩展"},
+        {SpeedButton26, Image6, "SpeedButton26", "Image6", "帮助"},
+    };
+    int left = 0;
+    for (const PageButton& page : pageButtons) {
+        page.picture = Place<TImage>(this, Panel2, page.pictureName, left, 0, 136, 36);
+        page.picture->SetStretch(true);
+        page.button = Place<TSpeedButton>(this, Panel2, page.buttonName, left, 0, 136, 37);
+        page.button->SetFlat(true);
+        page.button->SetCaption(page.caption);
+        left += 136;
+    }
+    Image7 = Place<TImage>(this, Panel2, "Image7", 1000, 2, 40, 36);
+    SpeedButton56 = Place<TSpeedButton>(this, Panel2, "SpeedButton56", 1000, 2, 40, 36);
+
+    PageControl1 = Place<TPageControl>(this, this, "PageControl1", 0, 40, 1280, 720);
+    PageControl1->SetAlign(alClient);
+    TabSheet1 = AddPage(this, PageControl1, "TabSheet1", "订单管理");
+    TabSheet5 = AddPage(this, PageControl1, "TabSheet5", "历史订单");
+    TabSheet2 = AddPage(this, PageControl1, "TabSheet2", "基础设置");
+    TabSheet6 = AddPage(this, PageControl1, "TabSheet6", "数据统计");
+    TabSheet3 = AddPage(this, PageControl1, "TabSheet3", "功能扩展");
+    TabSheet4 = AddPage(this, PageControl1, "TabSheet4", "帮助");
+
+    // Order page.
+    Panel1 = Place<TPanel>(this, TabSheet1, "Panel1", 0, 0, 1270, 80);
+    Panel1->SetAlign(alTop);
+    Panel61 = Place<TPanel>(this, Panel1, "Panel61", 0, 0, 330, 40);
+    DBLookupComboboxEh1 = Place<TDBLookupComboboxEh>(this, Panel61, "DBLookupComboboxEh1", 8, 8, 160, 24);
+    ListShops(DBLookupComboboxEh1);
+    Label6 = PlaceCaptioned<TLabel>(this, Panel61, "Label6", "状态：", 176, 12, 40, 16);
+    ComboBox5 = Place<TComboBox>(this, Panel61, "ComboBox5", 216, 8, 100, 24);
+    ComboBox5->SetStyle(csDropDownList);
+    ComboBox5->Items()->Assign(std::vector<std::string>{"等待发货", "已发货", "已成功", "待付款", "已关闭", "货到付款"});
+    ScrollBox1 = Place<TScrollBox>(this, Panel1, "ScrollBox1", 340, 0, 500, 40);
+    TabControl1 = Place<TTabControl>(this, ScrollBox1, "TabControl1", 0, 0, 484, 30);
+    Panel4 = Place<TPanel>(this, Panel1, "Panel4", 850, 0, 300, 40);
+    SpeedButton5 = PlaceCaptioned<TSpeedButton>(this, Panel4, "SpeedButton5", "快递单打印", 0, 4, 90, 32);
+    SpeedButton13 = PlaceCaptioned<TSpeedButton>(this, Panel4, "SpeedButton13", "发货单打印", 92, 4, 90, 32);
+    SpeedButton12 = PlaceCaptioned<TSpeedButton>(this, Panel4, "SpeedButton12", "发货", 184, 4, 56, 32);
+    SpeedButton14 = PlaceCaptioned<TSpeedButton>(this, Panel4, "SpeedButton14", "预览", 242, 4, 56, 32);
+    Panel62 = Place<TPanel>(this, Panel1, "Panel62", 1160, 0, 100, 40);
+    SpeedButton10 = PlaceCaptioned<TSpeedButton>(this, Panel62, "SpeedButton10", "下载", 0, 4, 70, 32);
+    SpeedButton70 = Place<TSpeedButton>(this, Panel62, "SpeedButton70", 70, 4, 20, 32);
+    ScrollBox2 = Place<TScrollBox>(this, Panel1, "ScrollBox2", 340, 40, 500, 40);
+    Panel22 = Place<TPanel>(this, Panel1, "Panel22", 850, 40, 410, 40);
+    DateTimePicker1 = Place<TDateTimePicker>(this, Panel22, "DateTimePicker1", 0, 8, 96, 24);
+    ComboBox1 = Place<TComboBox>(this, Panel22, "ComboBox1", 98, 8, 40, 24);
+    ComboBox2 = Place<TComboBox>(this, Panel22, "ComboBox2", 140, 8, 40, 24);
+    DateTimePicker2 = Place<TDateTimePicker>(this, Panel22, "DateTimePicker2", 186, 8, 96, 24);
+    ComboBox3 = Place<TComboBox>(this, Panel22, "ComboBox3", 284, 8, 40, 24);
+    ComboBox4 = Place<TComboBox>(this, Panel22, "ComboBox4", 326, 8, 40, 24);
+    for (TComboBox* box : {ComboBox1, ComboBox3})
+        for (int h = 0; h < 24; ++h) box->Items()->Add((h < 10 ? "0" : "") + std::to_string(h));
+    for (TComboBox* box : {ComboBox2, ComboBox4})
+        for (int m = 0; m < 60; ++m) box->Items()->Add((m < 10 ? "0" : "") + std::to_string(m));
+    ComboBox1->SetItemIndex(0);
+    ComboBox2->SetItemIndex(0);
+    ComboBox3->SetItemIndex(23);
+    ComboBox4->SetItemIndex(59);
+    SpeedButton22 = PlaceCaptioned<TSpeedButton>(this, Panel22, "SpeedButton22", "查询", 370, 8, 40, 24);
+    Edit22 = Place<TEdit>(this, Panel1, "Edit22", 8, 48, 200, 24);
+    CheckBox47 = PlaceCaptioned<TCheckBox>(this, Panel1, "CheckBox47", "订单自动合并", 216, 50, 110, 20);
+    TabControl5 = Place<TTabControl>(this, TabSheet1, "TabControl5", 0, 80, 1270, 28);
+    TabControl5->Tabs()->Assign(std::vector<std::string>{"未打印", "已打印", "全部订单"});
+    DBGridEh1 = Place<TDBGridEh>(this, TabSheet1, "DBGridEh1", 0, 108, 1270, 560);
+    DBGridEh1->SetAlign(alClient);
+    DBGridEh1->SetDataSource(DataSource1);
+    DBGridEh1->SetReadOnly(true);
+    DBGridEh1->SetFrozenCols(3);
+    DBGridEh1->SetIndicatorVisible(true);
+    DBGridEh1->SetRowHeight(s(39));
+    for (const OrderColumn& design : kOrderColumns) {
+        TColumnEh* column = DBGridEh1->Columns()->Add();
+        column->SetFieldName(design.field);
+        column->Title()->SetCaption(design.title);
+        column->SetWidth(s(design.width));
+    }
+    Panel8 = PlaceHidden<TPanel>(this, TabSheet1, "Panel8", 0, 108, 210, 500);
+    Panel20 = PlaceHidden<TPanel>(this, TabSheet1, "Panel20", 8, 72, 300, 200);
+
+    // History page.
+    DateTimePicker3 = Place<TDateTimePicker>(this, TabSheet5, "DateTimePicker3", 8, 8, 96, 24);
+    DateTimePicker4 = Place<TDateTimePicker>(this, TabSheet5, "DateTimePicker4", 112, 8, 96, 24);
+
+    // Settings page.
+    SpeedButton15 = PlaceCaptioned<TSpeedButton>(this, TabSheet2, "SpeedButton15", "快递单模板设置", 8, 8, 110, 28);
+    SpeedButton20 = PlaceCaptioned<TSpeedButton>(this, TabSheet2, "SpeedButton20", "发货单模板设置", 124, 8, 110, 28);
+    RadioGroup1 = PlaceCaptioned<TRadioGroup>(this, TabSheet2, "RadioGroup1", "订单下载模式", 8, 44, 300, 48);
+    RadioGroup1->SetColumns(3);
+    RadioGroup1->Items()->Assign(std::vector<std::string>{"普通抓取", "普通接口", "极速接口"});
+    struct Box {
+        TCheckBox*& box;
+        const char* name;
+        const char* caption;
+    };
+    const Box boxes[] = {
+        {CheckBox40, "CheckBox40", "品名"},     {CheckBox41, "CheckBox41", "规格"},
+        {CheckBox42, "CheckBox42", "商家编码"}, {CheckBox43, "CheckBox43", "数量"},
+        {CheckBox44, "CheckBox44", "使用简称"}, {CheckBox45, "CheckBox45", "单位"},
+        {CheckBox84, "CheckBox84", "过滤规格"}, {CheckBox56, "CheckBox56", "不同店铺分别打印寄件人信息"},
+        {CheckBox48, "CheckBox48", "打印后提示发货"}, {CheckBox51, "CheckBox51", "买家留言"},
+        {CheckBox52, "CheckBox52", "卖家备注"}, {CheckBox53, "CheckBox53", "打印序号"},
+        {CheckBox54, "CheckBox54", "买家ID"},   {CheckBox55, "CheckBox55", "订单号"},
+    };
+    int top = 100;
+    for (const Box& b : boxes) {
+        b.box = Place<TCheckBox>(this, TabSheet2, b.name, 8, top, 200, 20);
+        b.box->SetCaption(b.caption);
+        top += 22;
+    }
+    ComboBox12 = Place<TComboBox>(this, TabSheet2, "ComboBox12", 216, 100, 120, 24);
+    ComboBox12->SetStyle(csDropDownList);
+    ComboBox12->Items()->Assign(std::vector<std::string>{"空格", "逗号", "品名加等"});
+    ListBox2 = Place<TListBox>(this, TabSheet2, "ListBox2", 216, 130, 120, 100);
+    ComboBox10 = Place<TComboBox>(this, TabSheet2, "ComboBox10", 344, 100, 120, 24);
+    ComboBox10->SetSorted(true);
+    ComboBox22 = Place<TComboBox>(this, TabSheet2, "ComboBox22", 344, 130, 120, 24);
+    ComboBox22->SetSorted(true);
+    Edit20 = Place<TEdit>(this, TabSheet2, "Edit20", 344, 336, 40, 24);
+    UpDown1 = Place<TUpDown>(this, TabSheet2, "UpDown1", 384, 336, 16, 24);
+    UpDown1->SetMin(0);
+    UpDown1->SetMax(1);
+    Label21 = PlaceCaptioned<TLabel>(this, TabSheet2, "Label21", "服务器名称(单机忽略):", 480, 340, 140, 16);
+    Edit21 = Place<TEdit>(this, TabSheet2, "Edit21", 620, 336, 140, 24);
+    SpeedButton62 = PlaceCaptioned<TSpeedButton>(this, TabSheet2, "SpeedButton62", "保存", 620, 364, 60, 24);
+    SpeedButton62->OnClick = [this](TObject* s) { SpeedButton62Click(s); };
+
+    struct SenderBox {
+        TEdit*& edit;
+        const char* name;
+    };
+    const SenderBox senders[] = {
+        {Edit1, "Edit1"},   {Edit2, "Edit2"},   {Edit26, "Edit26"}, {Edit27, "Edit27"}, {Edit28, "Edit28"},
+        {Edit29, "Edit29"}, {Edit3, "Edit3"},   {Edit4, "Edit4"},   {Edit5, "Edit5"},   {Edit10, "Edit10"},
+        {Edit7, "Edit7"},   {Edit8, "Edit8"},   {Edit9, "Edit9"},   {Edit12, "Edit12"}, {Edit19, "Edit19"},
+    };
+    top = 100;
+    for (const SenderBox& b : senders) {
+        b.edit = Place<TEdit>(this, TabSheet2, b.name, 800, top, 200, 22);
+        top += 26;
+    }
+    Edit6 = PlaceHidden<TEdit>(this, TabSheet2, "Edit6", 1010, 100, 100, 22);
+    Edit11 = PlaceHidden<TEdit>(this, TabSheet2, "Edit11", 1010, 126, 100, 22);
+    Label10 = Place<TLabel>(this, TabSheet2, "Label10", 1010, 152, 100, 16);
+    SpeedButton9 = PlaceCaptioned<TSpeedButton>(this, TabSheet2, "SpeedButton9", "保存", 800, top, 60, 26);
+    SpeedButton18 = PlaceCaptioned<TSpeedButton>(this, TabSheet2, "SpeedButton18", "保存", 344, 300, 60, 26);
+    DBLookupComboBox1 = Place<TDBLookupComboBox>(this, TabSheet2, "DBLookupComboBox1", 344, 160, 140, 24);
+    ListShops(DBLookupComboBox1);
+    DBLookupComboBox1->OnCloseUp = [this](TObject* s) { DBLookupComboBox1CloseUp(s); };
+
+    // Extension page.
+    Panel38 = PlaceHidden<TPanel>(this, TabSheet3, "Panel38", 0, 0, 800, 500);
+    Edit18 = Place<TEdit>(this, Panel38, "Edit18", 100, 60, 300, 24);
+    Memo1 = Place<TMemo>(this, Panel38, "Memo1", 20, 100, 700, 300);
+    Label37 = PlaceHidden<TLabel>(this, Panel38, "Label37", 20, 410, 300, 16);
+    SpeedButton42 = PlaceCaptioned<TSpeedButton>(this, Panel38, "SpeedButton42", "提交", 20, 440, 80, 28);
+    SpeedButton36 = PlaceCaptioned<TSpeedButton>(this, TabSheet3, "SpeedButton36", "意见建议", 820, 8, 90, 28);
+    SpeedButton55 = PlaceCaptioned<TSpeedButton>(this, TabSheet3, "SpeedButton55", "权限设置", 820, 40, 90, 28);
+    Label39 = PlaceCaptioned<TLabel>(this, TabSheet4, "Label39", "（C）", 8, 8, 30, 16);
+    SpeedButton35 = PlaceCaptioned<TSpeedButton>(this, TabSheet4, "SpeedButton35", "软件升级", 8, 30, 90, 28);
+    SpeedButton35->OnClick = [this](TObject* s) { SpeedButton35Click(s); };
+
+    Timer1 = Make<TTimer>(this, "Timer1");
+    Timer1->SetInterval(1800000);
+}
+
+int TForm1::TaskKeys(int code, const TaskKeyArgs& args) { return PrintEngine ? PrintEngine->TaskKeys(code, args) : 0; }
+
+void TForm1::ReleasePrintEngine() { TaskKeys(tkRelease, {.id = "0", .text = ""}); }
+
+std::string TForm1::Md5Basegw(const std::string& providerId, const std::string& content,
+                              const std::string& messageType) {
+    return PrintEngine ? PrintEngine->Md5Basegw(providerId, content, messageType) : std::string();
+}
+
+void TForm1::FormCreate(TObject*) {
+    using namespace qlk::core;
+    AutoMergeUserSet = 1;
+    DpiIndex = DpiIndexOf(Screen->PixelsPerInch());
+    ShipSyncPending = 1;
+    DeviceCode = qlk::os::DeviceCode();
+    DbOpenFailed = 0;
+    AppDir = qlk::os::ProgramDir();
+    LoadMainSettings(*this);
+    if (!CompactWorkingFile(*this)) return;
+
+    TCanvas* canvas = Image1->Canvas();
+    canvas->Brush()->Color = clWhite;
+    canvas->FillRect(Rect(51, 28, 125, 30));
+
+    SetProgramDateFormats();
+
+    for (int i = 0; i < PageControl1->PageCount(); ++i) PageControl1->Pages(i)->SetTabVisible(false);
+    PageControl1->SetActivePageIndex(0);
+    TabControl5->SetTabIndex(-1);
+
+    ConnectOrderDatabase(*this);
+    if (!OpenShopTable(*this)) return;
+    ChooseStartShop(*this);
+    ADOConnection2->Execute("update shou set gid=0 where gid=1");
+    if (!ConnectArchiveDatabase(*this)) return;
+    DBLookupComboBox1CloseUp(DBLookupComboBox1);
+
+    PrintEngine = LoadPrintEngine(AppDir);
+    if (!PrintEngine) {
+        ShowMessage("文件缺失，请重新安装程序！");
+        return;
+    }
+    TaskKeys(tkAttach, {.id = "0", .text = Edit21->Text()});
+}

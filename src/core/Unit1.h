@@ -1,0 +1,332 @@
+#pragma once
+// The main window: owner of both database connections, the shared queries, the shop table, the
+// HTTP clients, the maker-server base addresses, the server clock and the print engine.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/data/ADO.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/MemTableEh.h"
+#include "platform/net/IdHTTP.h"
+#include "platform/os/Threads.h"
+#include "platform/printengine/PrintEngine.h"
+#include "platform/vcl/Buttons.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/DBGridEh.h"
+#include "platform/vcl/DBLookup.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+
+class TIniFile;
+
+// One method parameter of a Pinduoduo router request, in the order the method sends it.
+struct PddParam {
+    std::string key;
+    std::string value;
+    // Ciphertexts and JSON texts that may hold "+": sent with "%2B", signed unchanged.
+    bool escapePlus = false;
+};
+
+class TForm1 : public TForm {
+public:
+    explicit TForm1(TComponent* owner);
+    ~TForm1() override;
+
+    // ---- start-up (Unit1.cpp and the core files it calls)
+    void FormCreate(TObject* sender);
+    // Hands the program folder over to the updater with "3283" and requests the end.
+    void UpdaterHandOver(bool releasePrintEngine = false);
+    // Tests and stores the LAN server name (保存 under 服务器名称).
+    void SpeedButton62Click(TObject* sender);
+
+    // ---- print engine
+    // The operation call of the engine; 0 when no engine is loaded.
+    int TaskKeys(int code, const TaskKeyArgs& args = {});
+    // tkRelease, before the program ends or the databases are let go.
+    void ReleasePrintEngine();
+    std::string Md5Basegw(const std::string& providerId, const std::string& content,
+                          const std::string& messageType);
+
+    // ---- maker server and Pinduoduo router (MakerServer.cpp, PddRouter.cpp)
+    // POSTs `body` (program text, sent as GBK) to base->Caption() + path; the reply trimmed.
+    // Raises on failure. A worker thread gets its own client (core/MakerServer.h).
+    std::string MakerServerRequest(TLabel* base, const std::string& path, const std::string& body,
+                                   TIdHTTP* client = nullptr);
+    // "sess=" + the shop row's token + "&argu=" + argumentJson below Label61; `shopRow` null
+    // means the current row of ADOTable1.
+    std::string TaobaoProxyRequest(const std::string& path, const std::string& argumentJson,
+                                   TDataSet* shopRow = nullptr);
+    // Signed router request through IdHTTP2; the reply trimmed. Raises on failure.
+    std::string PddRouterRequest(const std::string& method, const std::vector<PddParam>& parameters);
+
+    // ---- server clock (ServerClock.cpp)
+    TDateTime ServerNow() const;
+    // Server time in seconds since 1970 in the server's zone (UTC+8).
+    std::int64_t ServerSeconds() const;
+
+    // ---- shut-down (1.106; not built yet)
+    void FormCloseQuery(TObject* sender, bool& canClose);
+    void Timer1Timer(TObject* sender);
+    void UpDown1ChangingEx(TObject* sender, bool& allowChange, short newValue, TUpDownDirection direction);
+
+    // ---- self-update button (SelfUpdate.cpp)
+    void SpeedButton35Click(TObject* sender);
+
+    // ---- neighbours' entry points that start-up calls
+    // Shop switch on the current row of the shop list.
+    void DBLookupComboBox1CloseUp(TObject* sender);
+    // "查询": reopens the order list under the current filters.
+    void SpeedButton22Click(TObject* sender);
+    // Refuses with "无此权限，请用主账号登录！" when the logged-in user lacks 订单处理.
+    bool odedit();
+
+    // ---- members set at start-up
+    std::string AppDir;      // program folder with the trailing delimiter
+    std::string DeviceCode;  // twelve characters of 0-9 and A-F
+    int DpiIndex = 0;        // 0..3 for 96/120/144/168 ppi, else the raw ppi
+    int AutoMergeUserSet = 0;
+    int ShipSyncPending = 0;
+    int DbOpenFailed = 0;
+    int UpdaterStarted = 0;
+    TLocateOptions LocateOpts = 0;
+    std::string NoticeUserName;
+
+    // ---- settings kept in members (daviz.dba)
+    int ImportMode = 0;           // [pacid] icsv
+    int PasteFormat = 1;          // [pacid] f10rd
+    int EntryItemSpec = 0;        // [pacid] f10ck2
+    int EntryRecognize = 1;       // [pacid] f10ck3
+    int EntryMoreShown = 0;       // [pacid] f10m1
+    int ExportFormat = 0;         // [pacid] f20rd
+    int AutoNumberOnPreview = 0;  // [pacid] f2ck2
+    int NoShipPrompt = 0;         // [pacid] f29ck1
+    int ShipPromptLinked = 0;
+    int TimeAscending = 0;        // [pacid] tmod
+    int FirstRun = 0;             // [secst] start
+    int PrintSerial = 0;          // [secna] pnumb of the day
+
+    // ---- server clock and versions
+    std::int64_t ServerClockBase = 0;
+    std::uint64_t ServerClockTick = 0;
+
+    // ---- Pinduoduo router
+    std::string PddGatewayUrl;
+    std::string PddClientId;
+    std::string PddClientSecret;
+    std::string PddAccessToken;
+
+    // ---- current shop, provider, template
+    std::string ShopSess;
+    int ProviderMode = 0;
+    int WaybillEditMode = 0;
+    std::string LastPlatformShop;
+    std::string UserAti;
+
+    // ---- order list statement
+    std::string TimeFilter, StatusFilter, SearchFilter, TabFilter, BaseSql, OrderSql, OrderBy;
+    int FilterChanged = 0;
+    int FullDownload = 0;
+    int FullDownloadStart = 0;
+    int DownloadMode = 0;
+    std::string QuickSearchText;
+    int ArchivePending = 0;
+    int GoodsListChanged = 0;
+    int GoodsReloadMark = 0;
+    int ContentsFormatChanged = 0;
+    int FilterWordsChanged = 0;
+
+    // ---- merge and edit context
+    int OrdersChanged = 0;
+    TThread* MergeThread = nullptr;
+    std::string ThreadStatusText;
+    int EditRecNo = 0;
+    std::string EditOrderId;
+
+    // ---- exit
+    int QuietExit = 0;
+    int SenderEdited = 0;
+
+    // ---- print engine (print.dll)
+    std::unique_ptr<TPrintEngine> PrintEngine;
+
+    // ---- databases: ADOConnection2 = order.dba, ADOConnection1 = backup.dba
+    TADOConnection* ADOConnection1;
+    TADOConnection* ADOConnection2;
+    TADOQuery* ADOQuery1;  // orders list (order.dba)
+    TADOQuery* ADOQuery2;  // history list (backup.dba)
+    TADOQuery* ADOQuery3;  // scratch (order.dba)
+    TADOQuery* ADOQuery4;  // goods of the current shop (backup.dba)
+    TADOQuery* ADOQuery5;  // scratch (backup.dba)
+    TADOQuery* ADOQuerya;  // shop list
+    TADOTable* ADOTable1;  // tuser: the current shop
+    TDataSetDriverEh* DataSetDriverEh1;
+    TMemTableEh* MemTableEh1;  // order grid buffer over ADOQuery1
+    TDataSetDriverEh* DataSetDriverEh2;
+    TMemTableEh* MemTableEh2;  // goods grid buffer over ADOQuery4
+    TDataSetDriverEh* DataSetDriverEh3;
+    TMemTableEh* MemTableEh3;  // history grid buffer over ADOQuery2
+    TDataSource* DataSource1;  // MemTableEh1 for the order grid
+    TDataSource* DataSourcea;  // the shop list for the shop selectors
+
+    // ---- HTTP clients
+    TIdHTTP* IdHTTP1;
+    TIdHTTP* IdHTTP2;
+
+    // ---- controls
+    // Hidden base addresses of the maker's server.
+    TLabel* Label61;  // http://<host>/qlkdata/qk/
+    TLabel* Label65;  // http://<host>/qlkdata/
+    TLabel* Label80;  // http://<host>/
+
+    TPanel* Panel2;  // page buttons
+    TSpeedButton* SpeedButton1;
+    TSpeedButton* SpeedButton78;
+    TSpeedButton* SpeedButton3;
+    TSpeedButton* SpeedButton2;
+    TSpeedButton* SpeedButton44;
+    TSpeedButton* SpeedButton21;
+    TSpeedButton* SpeedButton26;
+    TImage* Image1;
+    TImage* Image8;
+    TImage* Image3;
+    TImage* Image2;
+    TImage* Image4;
+    TImage* Image5;
+    TImage* Image6;
+    TImage* Image7;  // notice bell
+    TSpeedButton* SpeedButton56;
+
+    TPageControl* PageControl1;
+    TTabSheet* TabSheet1;  // 订单管理
+    TTabSheet* TabSheet5;  // 历史订单
+    TTabSheet* TabSheet2;  // 基础设置
+    TTabSheet* TabSheet6;  // 数据统计
+    TTabSheet* TabSheet3;  // 功能扩展
+    TTabSheet* TabSheet4;  // 帮助
+
+    // Order page.
+    TPanel* Panel1;  // tool panel
+    TPanel* Panel4;
+    TPanel* Panel8;  // side panel
+    TPanel* Panel20;
+    TPanel* Panel22;
+    TPanel* Panel61;
+    TPanel* Panel62;
+    TScrollBox* ScrollBox1;
+    TScrollBox* ScrollBox2;
+    TDBLookupComboboxEh* DBLookupComboboxEh1;  // toolbar shop selector, key 用户名
+    TDBLookupComboBox* DBLookupComboBox1;      // second shop selector
+    TLabel* Label6;                        // 状态：
+    TComboBox* ComboBox5;                  // status picker
+    TSpeedButton* SpeedButton10;           // 下载
+    TSpeedButton* SpeedButton70;           // download-mode arrow
+    TSpeedButton* SpeedButton22;           // 查询
+    TSpeedButton* SpeedButton5;            // 快递单打印
+    TSpeedButton* SpeedButton13;           // 发货单打印
+    TSpeedButton* SpeedButton12;           // 发货
+    TSpeedButton* SpeedButton14;
+    TSpeedButton* SpeedButton15;           // 快递单模板设置
+    TSpeedButton* SpeedButton20;           // 发货单模板设置
+    TEdit* Edit22;                         // search box
+    TDateTimePicker* DateTimePicker1;
+    TDateTimePicker* DateTimePicker2;
+    TComboBox* ComboBox1;  // start hour
+    TComboBox* ComboBox2;  // start minute
+    TComboBox* ComboBox3;  // end hour
+    TComboBox* ComboBox4;  // end minute
+    TTabControl* TabControl1;  // common express templates
+    TTabControl* TabControl5;  // status tabs
+    TCheckBox* CheckBox47;     // 订单自动合并
+    TDBGridEh* DBGridEh1;  // order grid over MemTableEh1
+
+    // History page.
+    TDateTimePicker* DateTimePicker3;
+    TDateTimePicker* DateTimePicker4;
+    // DBGridEh3 (history grid over MemTableEh3) goes here.
+
+    // Settings page.
+    TRadioGroup* RadioGroup1;  // 订单下载模式
+    TCheckBox* CheckBox40;
+    TCheckBox* CheckBox41;
+    TCheckBox* CheckBox42;
+    TCheckBox* CheckBox43;
+    TCheckBox* CheckBox44;
+    TCheckBox* CheckBox45;
+    TComboBox* ComboBox12;  // separator style
+    TCheckBox* CheckBox84;
+    TCheckBox* CheckBox56;  // 不同店铺分别打印寄件人信息
+    TCheckBox* CheckBox48;  // 打印后提示发货
+    TCheckBox* CheckBox51;
+    TCheckBox* CheckBox52;
+    TCheckBox* CheckBox53;
+    TCheckBox* CheckBox54;
+    TCheckBox* CheckBox55;
+    TListBox* ListBox2;     // filter words of 规格
+    TComboBox* ComboBox10;  // saved region filters
+    TComboBox* ComboBox22;
+    TEdit* Edit20;          // keep-days
+    TUpDown* UpDown1;
+    TLabel* Label21;        // 服务器名称(单机忽略):
+    TEdit* Edit21;          // LAN server name
+    TSpeedButton* SpeedButton62;
+    TSpeedButton* SpeedButton9;   // sender 保存
+    TSpeedButton* SpeedButton18;  // goods 保存
+    TEdit* Edit1;   // sender
+    TEdit* Edit2;   // shop or company
+    TEdit* Edit3;   // detailed address
+    TEdit* Edit4;   // fixed line
+    TEdit* Edit5;   // postcode
+    TEdit* Edit6;
+    TEdit* Edit7;   // web address
+    TEdit* Edit8;
+    TEdit* Edit9;
+    TEdit* Edit10;  // mobile
+    TEdit* Edit11;
+    TEdit* Edit12;
+    TEdit* Edit19;  // shop logo
+    TEdit* Edit26;  // province
+    TEdit* Edit27;  // city
+    TEdit* Edit28;  // district
+    TEdit* Edit29;  // street
+    TLabel* Label10;
+    // DBGridEh2 (fixed grid, row height 30 at 96 ppi) goes here.
+
+    // Extension and help pages.
+    TPanel* Panel38;  // feedback
+    TEdit* Edit18;
+    TMemo* Memo1;
+    TLabel* Label37;
+    TLabel* Label39;
+    TSpeedButton* SpeedButton35;  // 软件升级
+    TSpeedButton* SpeedButton36;  // 意见建议
+    TSpeedButton* SpeedButton42;  // 提交
+    TSpeedButton* SpeedButton55;  // 权限设置
+
+    TTimer* Timer1;  // 24-hour check
+
+    // The settings object of the handler that is working (setsave writes into it).
+    TIniFile* OpenSettings = nullptr;
+
+private:
+    template <typename T>
+    T* Own(std::unique_ptr<T> object) {
+        T* raw = object.get();
+        owned_.push_back(std::move(object));
+        return raw;
+    }
+    void CreateDataObjects();
+    void CreateControls();
+    void ListShops(TDBLookupComboBox* selector);
+
+    // Objects that are no components, released in reverse order of creation.
+    std::vector<std::unique_ptr<TObject>> owned_;
+    std::unique_ptr<TIdHTTP> http1_, http2_;
+    // A second hand-over would delete the renamed program file.
+    bool handedOver_ = false;
+};
+
+extern TForm1* Form1;

@@ -1,0 +1,31 @@
+#pragma once
+// The one-line busy and message window; its creation runs the start-up housekeeping, and its
+// timers run the self-update.
+#include <cstdint>
+#include <string>
+
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+
+class TForm3 : public TForm {
+public:
+    explicit TForm3(TComponent* owner);
+    // Start-up exchange, server clock, serial, version check, archive housekeeping, first list.
+    void FormCreate(TObject* sender);
+    void Timer1Timer(TObject* sender);  // starts the updater
+    void Timer2Timer(TObject* sender);  // downloads and unpacks the package
+    void Button1Click(TObject* sender);
+
+    TButton* Button1;  // OK of the message form, hidden at design
+    TTimer* Timer1;
+    TTimer* Timer2;
+
+    std::string OwnVersion;
+    std::string LatestVersion;
+    int UpdateMode = 0;       // 0 none, 1 found at start-up, 2 requested by 软件升级
+    std::string UpdateReply;  // the version check's reply
+    std::uint64_t UpdateWaitSince = 0;  // tick when the self-update began waiting for files
+};
+
+extern TForm3* Form3;

@@ -1,0 +1,42 @@
+#include "orders/OrderTable.h"
+
+#include "core/Unit1.h"
+
+namespace qlk::orders {
+
+namespace {
+
+void WriteValues(TDataSet& dataset, const FieldValues& values) {
+    dataset.Edit();
+    for (const auto& [field, value] : values) dataset.FieldByName(field)->SetValue(value);
+    dataset.Post();
+}
+
+}  // namespace
+
+void PostOrderEdit(TForm1& form, const FieldValues& values) {
+    TMemTableEh& buffer = *form.MemTableEh1;
+    WriteValues(buffer, values);
+    TADOQuery& orders = *form.ADOQuery1;
+    orders.SetRecNo(buffer.RecNo());
+    WriteValues(orders, values);
+}
+
+int RunOrderStatement(TForm1& form, const std::string& sql, const std::vector<Variant>& params, OrderStore store) {
+    TADOConnection& connection = store == OrderStore::Working ? *form.ADOConnection2 : *form.ADOConnection1;
+    const int changed = connection.Execute(sql, params);
+    ReloadOrderList(form);
+    return changed;
+}
+
+void ReloadOrderList(TForm1& form) {
+    TMemTableEh& buffer = *form.MemTableEh1;
+    const int row = buffer.Active() ? buffer.RecNo() : 0;
+    form.ADOQuery1->Close();
+    form.ADOQuery1->Open();
+    buffer.Close();
+    buffer.Open();
+    if (row > 0) buffer.SetRecNo(row);
+}
+
+}  // namespace qlk::orders

@@ -1,0 +1,31 @@
+#pragma once
+// Writing orders so that the grid buffer (MemTableEh1) and the orders query (ADOQuery1) stay
+// in step: they hold the same rows in the same order, so a row number addresses both.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/data/Variant.h"
+
+class TForm1;
+
+namespace qlk::orders {
+
+using FieldValues = std::vector<std::pair<std::string, Variant>>;
+
+// Posts the values in the buffer's current row and writes the same values into the orders
+// query's row of that number, which stores them.
+void PostOrderEdit(TForm1& form, const FieldValues& values);
+
+enum class OrderStore { Working, Archive };
+
+// Runs a statement with bound parameters on order.dba (or backup.dba), then reloads the orders
+// query and the buffer so the grid shows what the database holds; the buffer keeps its row
+// number. Returns the rows changed.
+int RunOrderStatement(TForm1& form, const std::string& sql, const std::vector<Variant>& params = {},
+                      OrderStore store = OrderStore::Working);
+
+// Reopens the orders query and the buffer, keeping the buffer's row number.
+void ReloadOrderList(TForm1& form);
+
+}  // namespace qlk::orders

@@ -1,0 +1,268 @@
+// Start-up housekeeping: the start-up exchange, the server clock, the daily serial, the version
+// check, moving printed and shipped orders into the archive, and the first order list.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "MakerStartup.h"
+#include "support/SqliteProbe.h"
+#include "core/Unit1.h"
+#include "core/Unit22.h"
+#include "core/Unit3.h"
+#include "platform/net/Deploy.h"
+#include "platform/os/IniFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using makertest::ClockReply;
+using makertest::kMachineSeconds;
+using makertest::kServerSeconds;
+using qlktest::ProgramFolder;
+using qlktest::Query;
+using qlktest::Rows;
+
+const char* const kNoNetwork = "请检查网络是否已连接？软件需要联网才能运行，请连接后重新打开！";
+
+class Housekeeping : public ::testing::Test {
+protected:
+    TIniFile Settings() { return TIniFile(folder_.File("daviz.dba").string()); }
+    // One order line; an archived copy keeps the id of its working row. Empty times stay null.
+    static void AddLine(const fs::path& file, int id, const std::string& orderNo, int outb, const std::string& printime,
+                        const std::string& sendtime = "") {
+        auto text = [](const std::string& value) { return value.empty() ? std::string("null") : "'" + value + "'"; };
+        qlktest::Execute(file, "insert into shou (id, tid, 订单号, statu, outb, printime, sendtime) values (" +
+                                   std::to_string(id) + ", '" + orderNo + "', '" + orderNo + "', '等待发货', " +
+                                   std::to_string(outb) + ", " + text(printime) + ", " + text(sendtime) + ")");
+    }
+    static Rows Lines(const fs::path& file) {
+        return Query(file, "select 订单号, outb, 已发货, ifnull(sendtime, '') from shou order by 订单号, outb");
+    }
+    void StartWith(const std::string& reply) {
+        run_.Script("startup.jsp", reply);
+        run_.Start();
+    }
+    bool ReleasedThePrintEngine() {
+        for (const auto& call : dynamic_cast<RecordingPrintEngine&>(*Form1->PrintEngine).Calls())
+            if (call.code == tkRelease) return true;
+        return false;
+    }
+
+    ProgramFolder folder_;
+    makertest::MakerStartup run_{folder_};
+};
+
+TEST_F(Housekeeping, StartSyncsTheClockArchivesPrintedOrdersAndOpensTheFirstList) {
+    AddLine(folder_.OrderDb(), 1, "printed", 1, "2023-12-11 10:00:00");
+    AddLine(folder_.OrderDb(), 2, "new", 0, "");
+    AddLine(folder_.OrderDb(), 3, "shipped", 3, "2023-12-10 20:00:00", "2023-12-11 09:30:00");
+    AddLine(folder_.BackupDb(), 3, "shipped", 1, "2023-12-10 20:00:00");
+    AddLine(folder_.OrderDb(), 4, "reprinted", 1, "2023-12-11 11:00:00");
+    AddLine(folder_.BackupDb(), 4, "reprinted", 1, "2023-12-01 11:00:00");
+    StartWith(ClockReply("770"));
+
+    EXPECT_TRUE(run_.Dialogs().Messages().empty());
+    EXPECT_EQ(Form1->ServerClockTick, makertest::kStartTicks);
+    EXPECT_EQ(DateTimeToText(Form1->ServerNow()), "2023-12-11 16:00:00");
+    run_.Ticks().Advance(90'000);
+    EXPECT_EQ(DateTimeToText(Form1->ServerNow()), "2023-12-11 16:01:30") << "the clock runs on past the 32-bit wrap";
+    EXPECT_EQ(Form3->OwnVersion, "770");
+    EXPECT_EQ(Form3->LatestVersion, "770");
+    EXPECT_EQ(Form3->UpdateMode, 0);
+    EXPECT_EQ(FormatDateTime("yyyy-MM-dd", Form1->DateTimePicker1->Date()), "2023-12-05");
+    EXPECT_EQ(FormatDateTime("yyyy-MM-dd", Form1->DateTimePicker2->Date()), "2023-12-11");
+    EXPECT_EQ(Form1->DateTimePicker3->Date(), Form1->DateTimePicker1->Date());
+    EXPECT_EQ(Form1->DateTimePicker4->Date(), Form1->DateTimePicker2->Date());
+
+    const auto exchange = run_.Server().RequestsTo("/qlkdata/startup.jsp");
+    ASSERT_EQ(exchange.size(), 1u);
+    EXPECT_EQ(exchange[0].body, "ver=770");
+    EXPECT_TRUE(run_.Server().RequestsTo("/qlkdata/noticea.jsp").empty()) << "770 is the latest";
+
+    EXPECT_EQ(Lines(folder_.OrderDb()), (Rows{{"new", "0", "0", ""},
+                                              {"printed", "2", "0", ""},
+                                              {"reprinted", "2", "0", ""},
+                                              {"shipped", "2", "0", "2023-12-11 09:30:00"}}));
+    EXPECT_EQ(Lines(folder_.BackupDb()), (Rows{{"printed", "1", "0", ""},
+                                               {"reprinted", "1", "0", ""},
+                                               {"shipped", "1", "1", "2023-12-11 09:30:00"}}));
+    EXPECT_EQ(Query(folder_.BackupDb(), "select printime from shou where id=4"), (Rows{{"2023-12-11 11:00:00"}}))
+        << "a re-printed line's copy is replaced, not doubled";
+
+    EXPECT_TRUE(Form1->ADOQuery1->Active());
+    EXPECT_EQ(Trim(Form1->ADOQuery1->SQL()->Text()),
+              "select * from shou where pay_time>='2023-12-05 00:00:00' and pay_time<='2023-12-11 23:59:59'"
+              " and statu='等待发货' and 店铺 is null and 快单打印=false and ((ordercount<2 and (退款 is null or "
+              "退款='')) or (ordercount>1 and refound<2)) order by pay_time DESC,tid,orderno");
+    EXPECT_TRUE(Form1->MemTableEh1->Active());
+}
+
+struct ReplyCase {
+    const char* name;
+    std::string reply;
+    bool synced;
+    std::string latest;
+};
+
+class StartupReplies : public Housekeeping, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(StartupReplies, GiveTheClockAndTheLatestVersion) {
+    StartWith(GetParam().reply);
+    const std::int64_t seconds = GetParam().synced ? kServerSeconds : kMachineSeconds;
+    EXPECT_EQ(Form1->ServerSeconds(), seconds + 28800);
+    EXPECT_EQ(Form1->ServerClockTick, GetParam().synced ? makertest::kStartTicks : 0u);
+    EXPECT_EQ(Form3->LatestVersion, GetParam().latest);
+    EXPECT_EQ(FormatDateTime("yyyy-MM-dd", Form1->DateTimePicker1->Date()),
+              FormatDateTime("yyyy-MM-dd", UnixToDateTime(seconds + 28800) - 6));
+    EXPECT_TRUE(run_.Server().RequestsTo("/qlkdata/noticea.jsp").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, StartupReplies,
+    ::testing::Values(ReplyCase{"HtmlPrefix", "<html><body>t</body></html>\r\nabcd1702281600123t771,x", true, "771"},
+                      ReplyCase{"NoComma", "1702281600123t771", true, "771"},
+                      ReplyCase{"NoT", "771,x", false, "771"},
+                      ReplyCase{"TimeNoNumber", "17o2281600123t771,x", false, "771"},
+                      ReplyCase{"BlanksAround", "\r\n 1702281600123t770,x \r\n", true, "770"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct VersionCase {
+    const char* name;
+    std::string latest;
+    bool checked;
+};
+
+class Versions : public Housekeeping, public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(Versions, StartUpAsksForAnUpdateOnlyForANewerVersionBeyondTheLastDigit) {
+    run_.Script("noticea.jsp", "0");
+    StartWith(ClockReply(GetParam().latest));
+    const auto checks = run_.Server().RequestsTo("/qlkdata/noticea.jsp");
+    ASSERT_EQ(checks.size(), GetParam().checked ? 1u : 0u);
+    if (GetParam().checked) {
+        EXPECT_EQ(checks[0].body, "user=admin");
+        EXPECT_EQ(Form3->UpdateReply, "1");
+    }
+    EXPECT_EQ(Form22->UpdatePending, 0) << "a reply \"0\" lets the login open";
+    EXPECT_EQ(Form3->UpdateMode, 0);
+    EXPECT_FALSE(Form3->Timer2->Enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Versions,
+                         ::testing::Values(VersionCase{"LastDigitOnly", "771", false},
+                                           VersionCase{"Newer", "780", true},
+                                           VersionCase{"Older", "769", false},
+                                           VersionCase{"NoNumber", "7x0", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Housekeeping, FailedUpdateCheckEndsTheProgram) {
+    run_.Script("noticea.jsp", qlktest::FakeReply{.status = 500, .body = ""});
+    run_.Dialogs().AnswerMessage(IDOK);
+    run_.Script("startup.jsp", ClockReply("780"));
+    run_.Start(false);
+    EXPECT_EQ(run_.Dialogs().MessageTexts(), std::vector<std::string>{"网络连接错误，请连接后重新打开！"});
+    EXPECT_TRUE(run_.App().Terminated());
+    EXPECT_TRUE(ReleasedThePrintEngine());
+    EXPECT_FALSE(Form1->ADOQuery1->Active()) << "the routine ended before the housekeeping";
+}
+
+struct SerialCase {
+    const char* name;
+    std::string savedDay;
+    int serial;
+};
+
+class DailySerial : public Housekeeping, public ::testing::WithParamInterface<SerialCase> {};
+
+TEST_P(DailySerial, ContinuesOnTheSameDayOfMonthAndRestartsOnAnother) {
+    Settings().WriteString("secna", "pday", GetParam().savedDay);
+    Settings().WriteInteger("secna", "pnumb", 17);
+    StartWith(ClockReply("770"));
+    EXPECT_EQ(Form1->PrintSerial, GetParam().serial);
+    EXPECT_EQ(Settings().ReadString("secna", "pday", ""), "11");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DailySerial,
+                         ::testing::Values(SerialCase{"SameDay", "11", 17}, SerialCase{"NewDay", "10", 0},
+                                           SerialCase{"NoDayYet", "", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Housekeeping, KeepDaysPurgeArchivedRowsOlderThanTheirHours) {
+    for (const fs::path& file : {folder_.OrderDb(), folder_.BackupDb()}) {
+        AddLine(file, 4, "h23", 2, "2023-12-10 17:00:00");
+        AddLine(file, 5, "h25", 2, "2023-12-10 15:00:00");
+        AddLine(file, 6, "noprintime", 2, "");
+    }
+    AddLine(folder_.OrderDb(), 7, "unarchived", 0, "2023-12-01 10:00:00");
+    Settings().WriteInteger("secm", "days", 1);
+    StartWith(ClockReply("770"));
+    EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号 from shou order by 订单号"),
+              (Rows{{"h23"}, {"noprintime"}, {"unarchived"}}));
+    EXPECT_EQ(Query(folder_.BackupDb(), "select count(*) from shou"), (Rows{{"3"}}));
+}
+
+TEST_F(Housekeeping, FailedCopyLeavesBothFilesAsTheyWere) {
+    // An archive of an older layout: the copy of whole rows cannot match it.
+    qlktest::Execute(folder_.BackupDb(), "alter table shou drop column 单位名称");
+    AddLine(folder_.OrderDb(), 1, "printed", 1, "2023-12-11 10:00:00");
+    AddLine(folder_.OrderDb(), 8, "old", 2, "2023-12-01 10:00:00");
+    AddLine(folder_.OrderDb(), 3, "shipped", 3, "2023-12-10 20:00:00", "2023-12-11 09:30:00");
+    AddLine(folder_.BackupDb(), 3, "shipped", 1, "2023-12-10 20:00:00");
+    const Rows orders = Lines(folder_.OrderDb());
+    const Rows archive = Lines(folder_.BackupDb());
+    StartWith(ClockReply("770"));
+    EXPECT_EQ(Lines(folder_.OrderDb()), orders);
+    EXPECT_EQ(Lines(folder_.BackupDb()), archive);
+    EXPECT_TRUE(Form1->ADOQuery1->Active()) << "without the updater start-up goes on";
+    EXPECT_TRUE(run_.Shell().Starts().empty());
+}
+
+TEST_F(Housekeeping, FailedCopyWithTheUpdaterPresentHandsOver) {
+    qlktest::Execute(folder_.BackupDb(), "alter table shou drop column 单位名称");
+    AddLine(folder_.OrderDb(), 1, "printed", 1, "2023-12-11 10:00:00");
+    run_.PlaceUpdater();
+    run_.Script("startup.jsp", ClockReply("770"));
+    run_.Start(false);
+    ASSERT_EQ(run_.Shell().Starts().size(), 1u);
+    EXPECT_EQ(run_.Shell().Starts()[0].arguments, std::vector<std::string>{"3283"});
+    EXPECT_EQ(Form1->UpdaterStarted, 1);
+    EXPECT_TRUE(ReleasedThePrintEngine());
+    EXPECT_FALSE(Form1->ADOQuery1->Active());
+    EXPECT_EQ(Lines(folder_.OrderDb()), (Rows{{"printed", "1", "0", ""}}));
+}
+
+TEST_F(Housekeeping, InLanModeTheFileOnTheShareIsArchived) {
+    ProgramFolder lanRoot{ProgramFolder::Empty{}};
+    ProgramFolder source;
+    const fs::path share = lanRoot.Path() / "srv1" / "Quillark打印";
+    fs::create_directories(share);
+    fs::copy_file(source.OrderDb(), share / "order.dba");
+    fs::copy_file(source.BackupDb(), share / "backup.dba");
+    DeploySettings deploy = Deploy();
+    deploy.SetValue("lan", "root", lanRoot.Path().string());
+    SetDeploy(deploy);
+    Settings().WriteString("rname", "id", "srv1");
+    AddLine(share / "order.dba", 9, "on-share", 1, "2023-12-11 10:00:00");
+    AddLine(folder_.OrderDb(), 10, "local", 1, "2023-12-11 10:00:00");
+
+    StartWith(ClockReply("770"));
+    EXPECT_EQ(Lines(share / "backup.dba"), (Rows{{"on-share", "1", "0", ""}}));
+    EXPECT_EQ(Lines(share / "order.dba"), (Rows{{"on-share", "2", "0", ""}}));
+    EXPECT_EQ(Lines(folder_.OrderDb()), (Rows{{"local", "1", "0", ""}})) << "the local file is not the one in use";
+}
+
+TEST_F(Housekeeping, UnreachableServerEndsTheProgramAfterTheNumericAddress) {
+    run_.Script("startup.jsp", qlktest::FakeReply{.status = 503, .body = ""});
+    run_.Dialogs().AnswerMessage(IDOK);
+    run_.Start(false);
+    const auto exchanges = run_.Server().RequestsTo("/qlkdata/startup.jsp");
+    ASSERT_EQ(exchanges.size(), 2u);
+    EXPECT_EQ(exchanges[1].Header("Host"), Deploy().ServiceAddress());
+    EXPECT_EQ(run_.Dialogs().MessageTexts(), std::vector<std::string>{kNoNetwork});
+    EXPECT_TRUE(run_.App().Terminated());
+    EXPECT_EQ(Form1->Width(), 0);
+    EXPECT_EQ(Form1->BorderStyle(), bsNone);
+    EXPECT_TRUE(ReleasedThePrintEngine());
+}
+
+}  // namespace
