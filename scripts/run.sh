@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh
+# Lets ccache reuse objects between checkouts in different folders.
+export CCACHE_BASEDIR="$PWD"
 cmake --preset default
 cmake --build --preset default --parallel "$(nproc)"
 
