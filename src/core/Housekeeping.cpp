@@ -1,5 +1,8 @@
 #include "core/Housekeeping.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <exception>
 
 #include "core/Databases.h"
@@ -147,6 +150,34 @@ bool ArchiveAtStartup(TForm1& main) {
     return true;
 }
 
+// The working file's columns, quoted, for a copy into the archive. Files upgraded at different
+// times can hold the same columns in another order, so rows are copied by name, never by
+// position; an archive that lacks a column fails the copy rather than drop its values.
+std::string ArchiveCopyColumns(TADOConnection& archive, const std::string& workingSchema) {
+    auto columnsOf = [&](const std::string& schema) {
+        std::vector<std::string> names;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(archive.Handle(), "select name from pragma_table_info('shou', ?1)", -1, &stmt,
+                               nullptr) != SQLITE_OK)
+            throw Exception(sqlite3_errmsg(archive.Handle()));
+        sqlite3_bind_text(stmt, 1, schema.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        return names;
+    };
+    const std::vector<std::string> archived = columnsOf("main");
+    std::string list;
+    for (const std::string& name : columnsOf(workingSchema)) {
+        if (std::find(archived.begin(), archived.end(), name) == archived.end())
+            throw Exception("the archive has no column " + name);
+        if (!list.empty()) list += ",";
+        list += "\"" + StringReplace(name, "\"", "\"\"") + "\"";
+    }
+    if (list.empty()) throw Exception("the working file has no order table");
+    return list;
+}
+
 std::string SqlText(const std::string& value) { return "'" + StringReplace(value, "'", "''") + "'"; }
 
 std::string ShopClause(const std::string& shop) {
@@ -217,7 +248,9 @@ ArchiveResult ArchiveOrders(TADOConnection& archive, TADOConnection& orders, con
         // same id makes the copy fail rather than be overwritten.
         archive.Execute("delete from shou where exists (select 1 from " + orderShou +
                         " o where o.outb=1 and o.id=shou.id and o.订单号 is shou.订单号)");
-        result.copied = archive.Execute("insert into shou select * from " + orderShou + " where outb=1");
+        const std::string columns = ArchiveCopyColumns(archive, kOrderFileAlias);
+        result.copied = archive.Execute("insert into shou (" + columns + ") select " + columns + " from " +
+                                        orderShou + " where outb=1");
         archive.Execute("update " + orderShou + " set outb=2 where outb=1");
     }
     if (work.syncShipped) result.shipSynced = SyncShipState(archive);

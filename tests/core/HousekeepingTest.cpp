@@ -217,6 +217,15 @@ TEST_F(Housekeeping, FailedCopyLeavesBothFilesAsTheyWere) {
     EXPECT_TRUE(run_.Shell().Starts().empty());
 }
 
+TEST_F(Housekeeping, CopyMatchesColumnsByNameWhenTheFilesOrderThemDifferently) {
+    // An upgrade appends a column it had to add, so the two files can disagree on the order.
+    qlktest::Execute(folder_.OrderDb(), "alter table shou drop column 目的地; alter table shou add column 目的地 TEXT");
+    qlktest::Execute(folder_.OrderDb(), "insert into shou (id, tid, 订单号, outb, printime, 目的地, 集包地) values "
+                                        "(1, 'T1', 'T1', 1, '2023-12-11 10:00:00', '杭州', '华东')");
+    StartWith(ClockReply("770"));
+    EXPECT_EQ(Query(folder_.BackupDb(), "select 目的地, 集包地 from shou where tid='T1'"), (Rows{{"杭州", "华东"}}));
+}
+
 TEST_F(Housekeeping, FailedCopyWithTheUpdaterPresentHandsOver) {
     qlktest::Execute(folder_.BackupDb(), "alter table shou drop column 单位名称");
     AddLine(folder_.OrderDb(), 1, "printed", 1, "2023-12-11 10:00:00");
