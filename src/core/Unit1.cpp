@@ -202,6 +202,8 @@ void TForm1::CreateControls() {
         for (int h = 0; h < 24; ++h) box->Items()->Add((h < 10 ? "0" : "") + std::to_string(h));
     for (TComboBox* box : {ComboBox2, ComboBox4})
         for (int m = 0; m < 60; ++m) box->Items()->Add((m < 10 ? "0" : "") + std::to_string(m));
+    // The hours and minutes go into the list's time filter, so only listed values can be chosen.
+    for (TComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4}) box->SetStyle(csDropDownList);
     ComboBox1->SetItemIndex(0);
     ComboBox2->SetItemIndex(0);
     ComboBox3->SetItemIndex(23);
