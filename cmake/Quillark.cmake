@@ -3,11 +3,11 @@
 set(QLK_SOURCE_ROOT "${PROJECT_SOURCE_DIR}")
 set(QLK_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
-# qlk_library(NAME FOLDER [QT_PCH] DEPS ...)
+# qlk_library(NAME FOLDER [QT_PCH] [PCH_FROM TARGET] DEPS ...)
 # One static library per source folder; its sources are the folder's .cpp files, so a new
 # file needs no change here.
 function(qlk_library name folder)
-  cmake_parse_arguments(ARG "QT_PCH" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT_PCH" "PCH_FROM" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${folder}/*.cpp")
   file(GLOB headers CONFIGURE_DEPENDS "${folder}/*.h")
   if(NOT sources)
@@ -23,6 +23,10 @@ function(qlk_library name folder)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   if(ARG_QT_PCH)
     qlk_qt_pch(${name})
+  elseif(ARG_PCH_FROM)
+    # A Qt precompiled header takes hundreds of megabytes; libraries built with the same flags
+    # share one.
+    target_precompile_headers(${name} REUSE_FROM ${ARG_PCH_FROM})
   endif()
 endfunction()
 
@@ -46,7 +50,6 @@ function(qlk_test name folder)
   target_compile_options(${name} PRIVATE ${QLK_WARNINGS})
   target_include_directories(${name} PRIVATE "${QLK_SOURCE_ROOT}/tests" "${folder}")
   target_link_libraries(${name} PRIVATE qlk_testsupport qlk_testmain ${ARG_DEPS})
-  qlk_qt_pch(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"

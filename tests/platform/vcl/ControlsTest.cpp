@@ -1,4 +1,7 @@
 // Behaviour of single controls that forms count on.
+#include <QApplication>
+#include <QKeyEvent>
+
 #include "FormFixture.h"
 
 namespace {

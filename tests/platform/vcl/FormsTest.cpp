@@ -2,6 +2,7 @@
 #include <gtest/gtest-spi.h>
 
 #include <QCloseEvent>
+#include <QAbstractButton>
 #include <QApplication>
 
 #include "FormFixture.h"
