@@ -8,6 +8,6 @@ bash scripts/deps.sh
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 cmake --preset default
-cmake --build --preset default --parallel "$(nproc)"
+cmake --build --preset default --parallel "${QLK_JOBS:-$(nproc)}"
 export QT_QPA_PLATFORM=offscreen
-ctest --preset default --parallel "$(nproc)"
+ctest --preset default --parallel "${QLK_JOBS:-$(nproc)}"
