@@ -17,6 +17,8 @@ namespace {
 
 const char* const kShareName = "Quillark打印";
 const char* const kMissingFiles = "文件缺失，请重新安装程序！";
+// How long start-up waits for other connections' locks before it skips the compaction.
+constexpr int kCompactWaitMs = 2000;
 
 // The maker's support contact that ends the damaged-file messages.
 std::string WithSupportContact(const std::string& message) {
@@ -71,9 +73,10 @@ bool CompactWorkingFile(TForm1& form) {
     }
     if (FileExists(orderFile)) {
         try {
-            CompactDatabase(orderFile);
+            // Another instance or a LAN client holding the file keeps its lock: skipped this time.
+            CompactDatabase(orderFile, kCompactWaitMs);
         } catch (const std::exception&) {
-            // Held open elsewhere or unreadable: start-up goes on with the file as it is.
+            // Unreadable: connecting the file below reports it.
         }
     }
     if (FileExists(orderFile)) return true;

@@ -1,8 +1,12 @@
 // The databases at start-up: LAN mode, the server button, compaction and the schema probes.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "support/SqliteProbe.h"
 #include "support/StartedProgram.h"
@@ -135,7 +139,6 @@ TEST_P(Compaction, NeverLosesTheOrders) {
     EXPECT_TRUE(program_.Dialogs().Messages().empty());
     EXPECT_EQ(Query(folder_.OrderDb(), "select tid from shou"), (qlktest::Rows{{"kept"}}));
     EXPECT_FALSE(fs::exists(folder_.File("item.de")));
-    EXPECT_FALSE(fs::exists(folder_.File("order.dba.compact")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -143,9 +146,43 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CompactionCase{"Plain", true, "", true},
                       CompactionCase{"OldTargetBesideTheFile", true, "item.de", true},
                       CompactionCase{"OldTargetIsTheOnlyCopy", false, "item.de", true},
-                      CompactionCase{"CopyLeftByAnInterruption", true, "order.dba.compact", true},
                       CompactionCase{"NothingLeft", false, "", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Another instance or a LAN client has the working file open while this start compacts it.
+class CompactionBesideAnotherConnection : public Databases, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CompactionBesideAnotherConnection, LosesNothingTheOtherWritesAfterwards) {
+    const bool inReadTransaction = GetParam();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(folder_.OrderDb().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(other, 5000);
+    ASSERT_EQ(sqlite3_exec(other, "select count(*) from shou", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread reader;
+    if (inReadTransaction) {
+        // Held through the compaction's first attempts, let go before start-up writes.
+        ASSERT_EQ(sqlite3_exec(other, "begin; select count(*) from shou", nullptr, nullptr, nullptr), SQLITE_OK);
+        reader = std::thread([other] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
+        });
+    }
+    program_.Start();
+    if (reader.joinable()) reader.join();
+    EXPECT_TRUE(program_.Dialogs().Messages().empty());
+    ASSERT_EQ(sqlite3_exec(other, "insert into shou (tid) values ('from the other')", nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(other);
+    sqlite3_close(other);
+    TADOQuery seen;
+    seen.SetConnection(Form1->ADOConnection2);
+    seen.SQL()->SetText("select tid from shou where tid='from the other'");
+    seen.Open();
+    EXPECT_EQ(seen.RecordCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CompactionBesideAnotherConnection, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "InReadTransaction" : "Idle"; });
 
 // Schema damage that needs the updater, with and without the updater beside the program.
 struct ProbeCase {

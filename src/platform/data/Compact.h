@@ -1,12 +1,12 @@
 #pragma once
-// Compaction of a database file: a compact copy is written beside it and replaces it in one
-// rename, so an interruption at any moment leaves the old file or the new one, never less.
+// Compaction of a database file in place with SQLite's own VACUUM: its rollback journal makes
+// the rewrite atomic, and it waits for and honours the locks of other connections (a second
+// instance, a LAN client), which keep working on the same file afterwards. The file is never
+// replaced by another, so no connection is left writing to an unlinked copy.
 #include <filesystem>
-#include <functional>
 
-enum class CompactStep { CopyWritten, CopyVerified, CopySynced, Replaced };
+enum class CompactResult { Compacted, Busy };
 
-// `afterStep` runs after each step (tests interrupt there). Raises EDatabaseError when the file
-// cannot be compacted; the original is then untouched. Needs no other connection on the file.
-void CompactDatabase(const std::filesystem::path& file,
-                     const std::function<void(CompactStep)>& afterStep = {});
+// Busy when other connections kept their locks for `busyTimeoutMs`: the file is left as it was.
+// Raises EDatabaseError when the file cannot be opened or is no database.
+CompactResult CompactDatabase(const std::filesystem::path& file, int busyTimeoutMs);
