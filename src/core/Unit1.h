@@ -84,6 +84,21 @@ public:
     // Refuses with "无此权限，请用主账号登录！" when the logged-in user lacks 订单处理.
     bool odedit();
 
+    // ---- current template tab and waybill provider (shops/TemplateTab.cpp)
+    enum class PddPair { A, B };
+    // Loads one of the deployment's Pinduoduo application pairs into PddClientId/Secret.
+    void LoadPddPair(PddPair pair);
+    // ProviderMode from the waybill account's type and the template's numbo; with `loadPair`
+    // the Pinduoduo pair the provider needs is loaded as well.
+    void ApplyProviderRule(const std::string& accountType, const std::string& numbo, bool loadPair);
+    // The shop switch's variant while the main window is not shown yet: an offline account
+    // follows its Cainiao access code, whatever the template.
+    void ApplyStartupProviderRule(const std::string& accountType, const std::string& sesst);
+    // Makes the current tab's template current and derives the provider from it.
+    void TabControl1Change(TObject* sender);
+    // 1 while waybill numbers are typed into the order grid by hand.
+    int ManualEntryMode = 0;
+
     // ---- members set at start-up
     std::string AppDir;      // program folder with the trailing delimiter
     std::string DeviceCode;  // twelve characters of 0-9 and A-F
@@ -122,7 +137,6 @@ public:
     // ---- current shop, provider, template
     std::string ShopSess;
     int ProviderMode = 0;
-    int WaybillEditMode = 0;
     std::string LastPlatformShop;
     std::string UserAti;
 

@@ -78,8 +78,5 @@ void TForm26::FormCreate(TObject*) {
     }
 
     const std::string numbo = catalogue.Active() && !catalogue.IsEmpty() ? catalogue.FieldByName("numbo")->AsString() : "";
-    if (type == "TB") main.ProviderMode = 1;
-    if (type == "PIN_DUO_DUO") main.ProviderMode = 4;
-    if (type == "OTHERS" || type.empty()) main.ProviderMode = numbo == "KT" ? 3 : numbo == "PD" ? 4 : 2;
-    if (numbo == "KT") main.ProviderMode = 3;
+    main.ApplyProviderRule(type, numbo, false);
 }

@@ -2,6 +2,7 @@
 // shop's token, the Pinduoduo application pair and router, the provider, and the goods list.
 #include "core/Unit1.h"
 #include "platform/net/Deploy.h"
+#include "shops/Unit2.h"
 
 void TForm1::DBLookupComboBox1CloseUp(TObject*) {
     TDataSet& shop = *ADOQuerya;
@@ -9,12 +10,16 @@ void TForm1::DBLookupComboBox1CloseUp(TObject*) {
     const std::string type = shop.FieldByName("type")->AsString();
     ShopSess = shop.FieldByName("sess")->AsString();
     PddGatewayUrl = "http://" + Deploy().GatewayHost("pdd") + "/api/router";
-    if (type == "PIN_DUO_DUO") {
-        PddClientId = Deploy().Key("PddClientIdA");
-        PddClientSecret = Deploy().Key("PddClientSecretA");
-        PddAccessToken = ShopSess;
+    PddAccessToken = ShopSess;
+    LoadPddPair(PddPair::A);
+    TDataSet& account = ADOTable1->Active() ? static_cast<TDataSet&>(*ADOTable1) : shop;
+    const std::string accountType = account.FieldByName("type")->AsString();
+    if (!Visible()) {
+        ApplyStartupProviderRule(accountType, account.FieldByName("sesst")->AsString());
+    } else {
+        const bool haveTemplate = Form2 && Form2->MemTableEh1->Active() && !Form2->MemTableEh1->IsEmpty();
+        ApplyProviderRule(accountType, haveTemplate ? Form2->MemTableEh1->FieldByName("numbo")->AsString() : "", false);
     }
-    ProviderMode = type == "TB" ? 1 : type == "PIN_DUO_DUO" ? 4 : 2;
 
     if (!ADOConnection1->Connected()) return;
     const bool allTaobaoShops = shop.FieldByName("lb")->AsString() == "全部";

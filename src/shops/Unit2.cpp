@@ -42,6 +42,7 @@ TForm2::TForm2(TComponent* owner)
     MemTableEh1->SetDataDriver(DataSetDriverEh1);
     IdHTTP1 = http_.get();
     TabControl1 = Place<TTabControl>(this, this, "TabControl1", 8, 8, 780, 28);
+    Edit1 = Place<TEdit>(this, this, "Edit1", 8, 40, 200, 24);
     UpDown1 = Place<TUpDown>(this, this, "UpDown1", 8, 500, 16, 24);
     CheckBox2 = PlaceCaptioned<TCheckBox>(this, this, "CheckBox2", "电子面单预览时自动获取单号", 40, 500, 260, 20);
     OnCreate = [this](TObject* s) { FormCreate(s); };

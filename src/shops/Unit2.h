@@ -20,6 +20,7 @@ public:
     TMemTableEh* MemTableEh1;  // its current row is the current express template
     TIdHTTP* IdHTTP1;
     TTabControl* TabControl1;  // the common templates, as on the main window
+    TEdit* Edit1;              // name of the template last chosen; input of 更名
     TUpDown* UpDown1;
     TCheckBox* CheckBox2;  // 电子面单预览时自动获取单号
 

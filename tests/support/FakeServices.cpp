@@ -1,6 +1,9 @@
 #include "FakeServices.h"
 
 #include <fstream>
+#include <string>
+
+#include "ProgramFolder.h"
 
 namespace qlktest {
 
@@ -15,6 +18,13 @@ FakeServices::FakeServices(const std::filesystem::path& programDir) : previous_(
         << "downloadpage=http://127.0.0.1:" << port << "/download.htm\n"
         << "[gateways]\n";
     for (const char* gateway : {"pdd", "cainiaolink", "expressdata"}) ini << gateway << "=127.0.0.1:" << port << "\n";
+    // The application keys as the shipped deploy.ini has them.
+    std::ifstream shipped(DataDir() / "deploy.ini");
+    bool inKeys = false;
+    for (std::string line; std::getline(shipped, line);) {
+        if (!line.empty() && line[0] == '[') inKeys = line.rfind("[keys]", 0) == 0;
+        if (inKeys) ini << line << "\n";
+    }
     ini.close();
     LoadDeploy(programDir);
 }

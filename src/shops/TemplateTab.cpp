@@ -1,0 +1,53 @@
+// The current template tab and the waybill provider it selects together with the account.
+#include "core/Unit1.h"
+#include "platform/net/Deploy.h"
+#include "shops/Unit2.h"
+
+void TForm1::LoadPddPair(PddPair pair) {
+    const char* suffix = pair == PddPair::A ? "A" : "B";
+    PddClientId = Deploy().Key(std::string("PddClientId") + suffix);
+    PddClientSecret = Deploy().Key(std::string("PddClientSecret") + suffix);
+}
+
+void TForm1::ApplyProviderRule(const std::string& accountType, const std::string& numbo, bool loadPair) {
+    // Each test runs whatever the earlier ones found; a direct-courier template wins over all.
+    if (accountType == "TB") ProviderMode = 1;
+    if (accountType == "PIN_DUO_DUO") {
+        ProviderMode = 4;
+        if (loadPair) LoadPddPair(PddPair::A);
+    }
+    if (accountType == "OTHERS" || accountType.empty()) {
+        if (numbo == "KT") {
+            ProviderMode = 3;
+        } else if (numbo == "PD") {
+            ProviderMode = 4;
+            if (loadPair) LoadPddPair(PddPair::B);
+        } else {
+            ProviderMode = 2;
+        }
+    }
+    if (numbo == "KT") ProviderMode = 3;
+}
+
+void TForm1::ApplyStartupProviderRule(const std::string& accountType, const std::string& sesst) {
+    if (accountType == "TB") ProviderMode = 1;
+    if (accountType == "PIN_DUO_DUO") ProviderMode = 4;
+    if (accountType == "OTHERS" || accountType.empty()) ProviderMode = sesst.empty() ? 4 : 2;
+}
+
+void TForm1::TabControl1Change(TObject*) {
+    if (TabControl1->Tabs()->Count() == 0 || TabControl1->TabIndex() < 0) return;
+    if (!Form2 || !Form2->MemTableEh1->Active()) return;
+    const std::string caption = TabControl1->Tabs()->Strings(TabControl1->TabIndex());
+    TMemTableEh& catalogue = *Form2->MemTableEh1;
+    if (!catalogue.Locate("name", Variant(caption), LocateOpts)) return;
+    Form2->ADOQuery1->SetRecNo(catalogue.RecNo());
+    if (catalogue.FieldByName("group")->AsString() == "热敏") {
+        ManualEntryMode = 0;
+        DBGridEh1->SetReadOnly(true);
+    }
+    const std::string accountType = ADOTable1->Active() ? ADOTable1->FieldByName("type")->AsString() : "";
+    ApplyProviderRule(accountType, catalogue.FieldByName("numbo")->AsString(), true);
+    Form2->Edit1->SetText(caption);
+    Form2->ADOQuery1->SetRecNo(catalogue.RecNo());
+}
