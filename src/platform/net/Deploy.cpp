@@ -1,8 +1,6 @@
 #include "Deploy.h"
 
-#include <fstream>
-
-#include "platform/text/SysUtils.h"
+#include "platform/os/IniFiles.h"
 
 namespace {
 
@@ -15,20 +13,11 @@ DeploySettings& Current() {
 
 DeploySettings DeploySettings::Load(const std::filesystem::path& file) {
     DeploySettings settings;
-    std::ifstream in(file);
-    std::string line;
-    std::string section;
-    while (std::getline(in, line)) {
-        line = Trim(line);
-        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-        if (line.front() == '[' && line.back() == ']') {
-            section = Trim(line.substr(1, line.size() - 2));
-            continue;
-        }
-        size_t equals = line.find('=');
-        if (equals == std::string::npos) continue;
-        settings.SetValue(section, Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)));
-    }
+    TIniFile ini(file.string());
+    ini.BeginUpdate();  // one read of the file for all its keys; nothing is written
+    for (const std::string& section : ini.ReadSections())
+        for (const std::string& key : ini.ReadSection(section))
+            settings.SetValue(section, key, ini.ReadString(section, key, ""));
     return settings;
 }
 

@@ -8,8 +8,8 @@
 
 class DeploySettings {
 public:
-    // Reads an INI file ("[section]", "key=value", ";" or "#" comments); a missing file gives
-    // the defaults.
+    // Reads a settings file with the same rules as TIniFile (GBK, ";" or "#" comments); a
+    // missing file gives the defaults.
     static DeploySettings Load(const std::filesystem::path& file);
 
     std::string Value(const std::string& section, const std::string& key, const std::string& fallback = "") const;

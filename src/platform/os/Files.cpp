@@ -2,6 +2,12 @@
 
 #include <QCoreApplication>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -74,6 +80,23 @@ std::string IncludeTrailingPathDelimiter(const std::string& path) {
 namespace qlk::os {
 namespace {
 
+std::string Reason(const std::string& what, const std::string& path) {
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
+// Every byte, through short writes and interruptions; false with errno set on failure.
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
 struct ProgramState {
     std::mutex mutex;
     std::string file;
@@ -116,6 +139,52 @@ void SetArguments(std::vector<std::string> args) {
     std::lock_guard lock(State().mutex);
     State().args = std::move(args);
     State().argsSet = true;
+}
+
+}  // namespace qlk::os
+
+namespace qlk::os {
+
+std::optional<std::string> ReplaceFileContents(const std::string& path, std::string_view bytes) {
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return Reason("cannot create a temporary file beside", path);
+    auto fail = [&](const std::string& what) {
+        std::string reason = Reason(what, temp);
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return reason;
+    };
+    // The new file keeps the old one's permissions; a new one gets the usual ones.
+    struct stat old {};
+    mode_t mode = 0666;
+    if (::stat(path.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    if (::fchmod(fd, mode) != 0) return fail("cannot set the permissions of");
+    if (!WriteAll(fd, bytes)) return fail("cannot write");
+    if (::fsync(fd) != 0) return fail("cannot flush");
+    if (::close(fd) != 0) {
+        std::string reason = Reason("cannot close", temp);
+        ::unlink(temp.c_str());
+        return reason;
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        std::string reason = Reason("cannot rename over", path);
+        ::unlink(temp.c_str());
+        return reason;
+    }
+    // The rename itself reaches the disk with the folder; a failure here loses nothing written.
+    const std::string folder = ExtractFileDir(path);
+    if (const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return std::nullopt;
 }
 
 }  // namespace qlk::os

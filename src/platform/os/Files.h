@@ -1,6 +1,8 @@
 #pragma once
 // File operations and path pieces in the classic names; paths are UTF-8.
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 bool FileExists(const std::string& path);
@@ -19,6 +21,11 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext);
 std::string IncludeTrailingPathDelimiter(const std::string& path);
 
 namespace qlk::os {
+
+// Replaces the file's contents in one step: the bytes go to a temporary file in the same
+// folder, which is flushed to disk and renamed over the old file. On failure the old file is
+// untouched, no temporary is left, and the technical reason is returned.
+std::optional<std::string> ReplaceFileContents(const std::string& path, std::string_view bytes);
 
 // The running program file. Tests point it into their temporary program folder.
 std::string ProgramFile();

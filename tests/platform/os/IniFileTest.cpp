@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/text/Gbk.h"
+#include "support/FileFaults.h"
 #include "support/ProgramFolder.h"
 
 namespace {
@@ -74,5 +77,72 @@ TEST_F(IniFile, NewKeyGoesToTheEndOfItsSectionBeforeTheBlankLine) {
     ini.EraseSection("b");
     EXPECT_EQ(ReadBytes("s.ini"), "[a]\r\nx=1\r\nz=3\r\n\r\n");
 }
+
+TEST_F(IniFile, ABatchOfWritesIsOneWriteOfTheFile) {
+    WriteGbk("daviz.dba", "[secna]\r\nlcomi=admin\r\n");
+    const std::string before = ReadBytes("daviz.dba");
+    {
+        TIniFile ini(Path("daviz.dba"));
+        ini.BeginUpdate();
+        for (int i = 0; i < 40; ++i) ini.WriteInteger("grid", "col" + std::to_string(i), 50 + i);
+        ini.WriteString("secna", "lcomi", "小铺");
+        EXPECT_EQ(ini.ReadInteger("grid", "col39", 0), 89) << "the batch reads its own writes";
+        EXPECT_EQ(ReadBytes("daviz.dba"), before) << "nothing written before UpdateFile";
+        ini.UpdateFile();
+        EXPECT_EQ(TIniFile(Path("daviz.dba")).ReadString("secna", "lcomi", ""), "小铺");
+        ini.BeginUpdate();
+        ini.WriteString("secna", "pday", "5");
+    }
+    EXPECT_EQ(TIniFile(Path("daviz.dba")).ReadString("secna", "pday", ""), "5") << "the end of the object writes the rest";
+    EXPECT_EQ(TIniFile(Path("daviz.dba")).ReadInteger("grid", "col0", 0), 50);
+}
+
+// A failed write leaves the previous file whole and is reported, by raising or to the handler.
+class FailedIniWrite : public IniFile, public ::testing::WithParamInterface<bool> {
+protected:
+    FailedIniWrite() {
+        std::string big;
+        for (int i = 0; i < 200; ++i) big += "key" + std::to_string(i) + "=" + std::string(40, 'x') + "\r\n";
+        WriteGbk("daviz.dba", "[secna]\r\nlcomi=admin\r\n" + big);
+        before_ = ReadBytes("daviz.dba");
+    }
+    void WriteDuringFault(const std::function<void()>& write) {
+        if (GetParam()) {
+            qlktest::ReadOnlyFolder readOnly(folder.Path());
+            write();
+        } else {
+            // The disk fills up half-way through the new contents.
+            qlktest::FileSizeLimit full(before_.size() / 2);
+            write();
+        }
+    }
+    std::string before_;
+};
+
+TEST_P(FailedIniWrite, RaisesAndLeavesThePreviousFileWhole) {
+    TIniFile ini(Path("daviz.dba"));
+    WriteDuringFault([&] { EXPECT_THROW(ini.WriteString("secna", "lcomi", "小铺"), EIniFileError); });
+    EXPECT_TRUE(ReadBytes("daviz.dba") == before_) << "the previous file is whole";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1) << "no temporary file left";
+}
+
+TEST_P(FailedIniWrite, GoesToTheHandlerWhenOneIsInstalled) {
+    std::vector<std::string> failures;
+    auto previous = TIniFile::SetWriteFailureHandler(
+        [&](const std::string& file, const std::string& error) { failures.push_back(file); });
+    {
+        TIniFile ini(Path("daviz.dba"));
+        ini.BeginUpdate();
+        ini.WriteString("secna", "lcomi", "小铺");
+        ini.WriteString("secna", "pday", "5");
+        WriteDuringFault([&] { EXPECT_NO_THROW(ini.UpdateFile()); });
+    }
+    TIniFile::SetWriteFailureHandler(previous);
+    EXPECT_EQ(failures, std::vector<std::string>{Path("daviz.dba")}) << "one report for the whole batch";
+    EXPECT_TRUE(ReadBytes("daviz.dba") == before_) << "the previous file is whole";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FailedIniWrite, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "ReadOnlyFolder" : "DiskFullHalfWay"; });
 
 }  // namespace
