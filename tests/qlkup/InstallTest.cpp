@@ -97,6 +97,24 @@ TEST(Upgrade, RestoresDroppedColumnAndTableKeepingRows) {
     EXPECT_EQ(Query(folder.OrderDb(), "select count(*) from tuser")[0][0], "1") << "upgrade must not seed again";
 }
 
+TEST(Upgrade, AddsMissingTemplatesAndKeepsTheUsersEdits) {
+    ProgramFolder folder;
+    qlktest::Execute(folder.OrderDb(),
+                     "delete from report where id in ('zto0', 'fhd1');"
+                     "update report set name='我的圆通', \"index\"=0, cmid='77' where id='yto0';");
+    const std::string before = Query(folder.OrderDb(), "select count(*) from report")[0][0];
+
+    qlkup::Upgrade(folder.Path(), qlktest::DataDir());
+
+    EXPECT_EQ(std::stoi(Query(folder.OrderDb(), "select count(*) from report")[0][0]), std::stoi(before) + 2);
+    EXPECT_EQ(Query(folder.OrderDb(), "select name, \"group\" from report where id in ('zto0', 'fhd1') order by id"),
+              (qlktest::Rows{{"发货单A4整张", "发货单"}, {"中通电子面单", "热敏"}}));
+    EXPECT_EQ(Query(folder.OrderDb(), "select name, \"index\", cmid from report where id='yto0'"),
+              (qlktest::Rows{{"我的圆通", "0", "77"}}));
+    qlkup::Upgrade(folder.Path(), qlktest::DataDir());
+    EXPECT_EQ(std::stoi(Query(folder.OrderDb(), "select count(*) from report")[0][0]), std::stoi(before) + 2);
+}
+
 TEST(Upgrade, CreatesMissingFile) {
     ProgramFolder folder;
     fs::remove(folder.BackupDb());

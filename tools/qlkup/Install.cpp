@@ -41,9 +41,14 @@ std::vector<std::string> SplitTabs(const std::string& line) {
     return cells;
 }
 
+// Tables whose reference rows an upgrade completes: a row whose key is not there yet is added,
+// rows already there (and the user's edits of them) stay as they are.
+const std::map<std::string, std::string> kCompletedByKey = {{"report", "id"}};
+
 // Reference rows of a table come from data/<table>.tsv: a header line of column names,
-// then one tab-separated row per line, inserted in file order.
-void SeedFromData(Database& db, const TableDef& table, const fs::path& dataDir) {
+// then one tab-separated row per line, inserted in file order. With `onlyMissing` a row is
+// inserted only when no row has its key value.
+void SeedFromData(Database& db, const TableDef& table, const fs::path& dataDir, bool onlyMissing = false) {
     fs::path file = dataDir / (table.name + ".tsv");
     if (!fs::exists(file)) return;
     std::ifstream in(file, std::ios::binary);
@@ -65,7 +70,17 @@ void SeedFromData(Database& db, const TableDef& table, const fs::path& dataDir) 
         sql += (i ? ", " : "") + QuoteName(header[i]);
         values += (i ? ", ?" : "?") + std::to_string(i + 1);
     }
-    db.ExecEach(sql + ") VALUES (" + values + ")", rows);
+    if (!onlyMissing) {
+        db.ExecEach(sql + ") VALUES (" + values + ")", rows);
+        return;
+    }
+    const std::string& key = kCompletedByKey.at(table.name);
+    size_t keyColumn = 0;
+    while (keyColumn < header.size() && header[keyColumn] != key) ++keyColumn;
+    if (keyColumn == header.size()) throw InstallError(file.string() + ": no column " + key);
+    db.ExecEach(sql + ") SELECT " + values + " WHERE NOT EXISTS (SELECT 1 FROM " + QuoteName(table.name) +
+                    " WHERE " + QuoteName(key) + " = ?" + std::to_string(keyColumn + 1) + ")",
+                rows);
 }
 
 void SeedFixedRows(Database& db, const TableDef& table) {
@@ -95,6 +110,7 @@ void UpgradeFile(const fs::path& path, DbFile file, const fs::path& dataDir) {
                     db.Exec("ALTER TABLE " + QuoteName(table->name) + " ADD COLUMN " + QuoteName(column.name) + " " +
                             ColumnTypeSql(form));
                 }
+                if (kCompletedByKey.count(table->name)) SeedFromData(db, *table, dataDir, true);
             }
             for (const IndexDef& index : table->indexes) db.Exec(CreateIndexSql(*table, index));
         }
