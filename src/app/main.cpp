@@ -4,9 +4,11 @@
 #include "core/Startup.h"
 #include "platform/net/IdHTTP.h"
 #include "platform/os/Files.h"
+#include "platform/web/WebBrowser.h"
 
 int main(int argc, char** argv) {
     IdGlobalInit();
+    qlk::web::PrepareEngine();
     QApplication app(argc, argv);
     qlk::os::SetProgramFile(QCoreApplication::applicationFilePath().toStdString());
     qlk::os::SetArguments(std::vector<std::string>(argv + 1, argv + argc));

@@ -4,8 +4,11 @@
 
 #include <QApplication>
 
+#include "platform/web/WebBrowser.h"
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qlk::web::PrepareEngine();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,81 @@
+// The page engine of the program: QtWebEngine (Chromium).
+#include <QPointer>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <memory>
+
+#include "platform/web/WebBrowser.h"
+
+namespace qlk::web {
+
+namespace {
+
+std::string Text(const QUrl& url) { return url.toString().toStdString(); }
+
+class Page : public QWebEnginePage {
+public:
+    Page(EngineEvents& events, QObject* parent) : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent), events_(events) {
+        connect(this, &QWebEnginePage::newWindowRequested, this,
+                [this](QWebEngineNewWindowRequest& request) { events_.newWindow(Text(request.requestedUrl())); });
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+        return !isMainFrame || events_.beforeNavigate(Text(url));
+    }
+
+private:
+    EngineEvents& events_;
+};
+
+class WebEngine : public Engine {
+public:
+    explicit WebEngine(EngineEvents& events) : events_(events) {}
+    ~WebEngine() override { delete view_.data(); }
+
+    QWidget* View() override { return &Ensure(); }
+    void Load(const std::string& url) override { Ensure().load(QUrl(QString::fromStdString(url))); }
+    void Back() override { Ensure().back(); }
+    void Forward() override { Ensure().forward(); }
+    void Reload() override { Ensure().reload(); }
+    void Stop() override { Ensure().stop(); }
+
+    void RunScript(const std::string& script, std::function<void(const std::string&)> done) override {
+        QPointer<QWebEngineView> view = &Ensure();
+        view->page()->runJavaScript(QString::fromStdString(script), [view, done = std::move(done)](const QVariant& result) {
+            if (view) done(result.toString().toStdString());
+        });
+    }
+
+private:
+    QWebEngineView& Ensure() {
+        if (!view_) {
+            view_ = new QWebEngineView;
+            view_->setPage(new Page(events_, view_));
+            // A cancelled navigation only stops; a failed one shows the engine's error page.
+            QObject::connect(view_->page(), &QWebEnginePage::loadingChanged, view_, [this](const QWebEngineLoadingInfo& info) {
+                if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
+                    info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+                    Completed(Text(info.url()));
+            });
+        }
+        return *view_;
+    }
+
+    void Completed(const std::string& url) {
+        RunScript(kDocumentHtmlScript, [this, url](const std::string& html) { events_.documentComplete(url, html); });
+    }
+
+    EngineEvents& events_;
+    QPointer<QWebEngineView> view_;
+};
+
+}  // namespace
+
+std::unique_ptr<Engine> MakeWebEngine(EngineEvents& events) { return std::make_unique<WebEngine>(events); }
+
+}  // namespace qlk::web

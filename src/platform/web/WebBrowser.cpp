@@ -1,0 +1,116 @@
+#include "platform/web/WebBrowser.h"
+
+#include <QCoreApplication>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <unistd.h>
+
+namespace qlk::web {
+
+namespace {
+
+EngineFactory& Factory() {
+    static EngineFactory factory;
+    return factory;
+}
+
+void AppendChromiumFlag(const char* flag) {
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.contains(flag)) return;
+    if (!flags.isEmpty()) flags += ' ';
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + flag);
+}
+
+}  // namespace
+
+const char* const kDocumentHtmlScript =
+    "(function(){var d=document;"
+    "var e=(d.compatMode&&d.compatMode.toLowerCase()=='css1compat')?d.documentElement:d.body;"
+    "return e?e.outerHTML:'';})()";
+
+void SetEngineFactory(EngineFactory factory) { Factory() = std::move(factory); }
+
+void PrepareEngine() {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Without a display there is no GPU to use; software drawing avoids the probe.
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") AppendChromiumFlag("--disable-gpu");
+}
+
+std::string NormalizeAddress(const std::string& address) {
+    if (!address.empty() && address.front() == '/') return QUrl::fromLocalFile(QString::fromStdString(address)).toString().toStdString();
+    return address;
+}
+
+}  // namespace qlk::web
+
+TCppWebBrowser::TCppWebBrowser(TComponent* owner) : TWinControl(owner, new QWidget) {
+    auto* layout = new QVBoxLayout(widget_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    SetBounds(0, 0, 300, 150);
+    events_.beforeNavigate = [this](const std::string& url) { return BeforeNavigate(url); };
+    events_.newWindow = [this](const std::string& url) { NewWindow(url); };
+    events_.documentComplete = [this](const std::string& url, const std::string& html) { DocumentComplete(url, html); };
+}
+
+TCppWebBrowser::~TCppWebBrowser() {
+    destroying_ = true;
+    engine_.reset();
+}
+
+qlk::web::Engine& TCppWebBrowser::EngineNow() {
+    if (!engine_) {
+        auto& factory = qlk::web::Factory();
+        engine_ = factory ? factory(events_) : qlk::web::MakeWebEngine(events_);
+        if (QWidget* view = engine_->View()) widget_->layout()->addWidget(view);
+    }
+    return *engine_;
+}
+
+void TCppWebBrowser::Navigate(const std::string& address) { EngineNow().Load(qlk::web::NormalizeAddress(address)); }
+void TCppWebBrowser::GoBack() { EngineNow().Back(); }
+void TCppWebBrowser::GoForward() { EngineNow().Forward(); }
+void TCppWebBrowser::Refresh() { EngineNow().Reload(); }
+void TCppWebBrowser::Stop() { EngineNow().Stop(); }
+
+void TCppWebBrowser::ReadDocumentHtml(std::function<void(const std::string& html)> done) {
+    EngineNow().RunScript(qlk::web::kDocumentHtmlScript, std::move(done));
+}
+
+void TCppWebBrowser::ExecScript(const std::string& script, std::function<void(const std::string& result)> done) {
+    EngineNow().RunScript(script, done ? std::move(done) : [](const std::string&) {});
+}
+
+bool TCppWebBrowser::BeforeNavigate(const std::string& url) {
+    bool cancel = false;
+    Guarded([&] {
+        if (OnBeforeNavigate2) OnBeforeNavigate2(this, url, cancel);
+    });
+    if (cancel) return false;
+    busy_ = true;
+    location_ = url;
+    return true;
+}
+
+void TCppWebBrowser::NewWindow(const std::string& url) {
+    TCppWebBrowser* target = nullptr;
+    bool cancel = false;
+    Guarded([&] {
+        if (OnNewWindow2) OnNewWindow2(this, target, cancel);
+    });
+    if (cancel) return;
+    // No separate windows: the page opens in the browser the handler named, else in this one.
+    (target ? target : this)->Navigate(url);
+}
+
+void TCppWebBrowser::DocumentComplete(const std::string& url, const std::string& html) {
+    busy_ = false;
+    location_ = url;
+    html_ = html;
+    Guarded([&] {
+        if (OnDocumentComplete) OnDocumentComplete(this, url);
+    });
+}

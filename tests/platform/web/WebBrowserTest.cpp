@@ -1,0 +1,172 @@
+// The browser control's events, against the scripted engine and (a few) against QtWebEngine.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/EventLoop.h"
+#include "support/ProgramFolder.h"
+#include "platform/vcl/Forms.h"
+#include "platform/web/ScriptedWeb.h"
+#include "platform/web/WebBrowser.h"
+
+namespace {
+
+class BrowserTest : public ::testing::Test {
+protected:
+    ~BrowserTest() override { delete form; }
+    TCppWebBrowser* MakeBrowser() {
+        auto* browser = new TCppWebBrowser(form);
+        browser->SetParent(form);
+        return browser;
+    }
+    TForm* form = new TForm(nullptr);
+};
+
+class ScriptedBrowserTest : public BrowserTest {
+protected:
+    qlk::web::ScriptedWeb web;
+};
+
+TEST_F(ScriptedBrowserTest, DocumentCompleteCarriesTheAddressAndTheHtmlReadBeforeIt) {
+    web.Serve("http://host/a.html", "<html><body>甲</body></html>");
+    TCppWebBrowser* browser = MakeBrowser();
+    std::vector<std::string> completed;
+    std::string htmlInHandler;
+    browser->OnDocumentComplete = [&](TObject*, const std::string& url) {
+        completed.push_back(url);
+        htmlInHandler = browser->DocumentHtml();
+    };
+    browser->Navigate("http://host/a.html");
+    EXPECT_TRUE(browser->Busy());
+    EXPECT_TRUE(completed.empty()) << "loads complete through the event loop, never inside Navigate";
+    ASSERT_TRUE(web.Settle());
+    EXPECT_EQ(completed, std::vector<std::string>{"http://host/a.html"});
+    EXPECT_EQ(htmlInHandler, "<html><body>甲</body></html>");
+    EXPECT_FALSE(browser->Busy());
+}
+
+TEST_F(ScriptedBrowserTest, CancelledNavigationLoadsNothingAndAHandlerMayRedirect) {
+    web.Serve("http://host/list", "<html>list</html>");
+    TCppWebBrowser* browser = MakeBrowser();
+    std::vector<std::string> asked;
+    browser->OnBeforeNavigate2 = [&](TObject*, const std::string& url, bool& cancel) {
+        asked.push_back(url);
+        if (url == "http://host/home") {
+            cancel = true;
+            browser->Navigate("http://host/list");
+        }
+    };
+    browser->Navigate("http://host/home");
+    ASSERT_TRUE(web.Settle());
+    EXPECT_EQ(asked, (std::vector<std::string>{"http://host/home", "http://host/list"}));
+    EXPECT_EQ(web.Loads(), std::vector<std::string>{"http://host/list"});
+    EXPECT_EQ(browser->LocationURL(), "http://host/list");
+}
+
+TEST_F(ScriptedBrowserTest, NewWindowGoesToTheBrowserTheHandlerNamesOrStaysInPlace) {
+    web.Serve("http://host/pop", "<html>pop</html>");
+    TCppWebBrowser* visible = MakeBrowser();
+    TCppWebBrowser* catcher = MakeBrowser();
+    std::vector<std::string> caught;
+    catcher->OnBeforeNavigate2 = [&](TObject*, const std::string& url, bool& cancel) {
+        caught.push_back(url);
+        cancel = true;
+        visible->Navigate(url);
+    };
+    visible->OnNewWindow2 = [&](TObject*, TCppWebBrowser*& target, bool&) { target = catcher; };
+    web.RequestNewWindow(*visible, "http://host/pop");
+    ASSERT_TRUE(web.Settle());
+    EXPECT_EQ(caught, std::vector<std::string>{"http://host/pop"});
+    EXPECT_EQ(visible->LocationURL(), "http://host/pop");
+
+    visible->OnNewWindow2 = [](TObject*, TCppWebBrowser*&, bool& cancel) { cancel = true; };
+    web.RequestNewWindow(*visible, "http://host/other");
+    ASSERT_TRUE(web.Settle());
+    EXPECT_EQ(web.Loads().size(), 1u);
+}
+
+TEST_F(ScriptedBrowserTest, FilesAreServedFromDiskAndUnknownAddressesShowTheNotFoundPage) {
+    qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
+    std::filesystem::create_directories(folder.File("help"));
+    std::ofstream(folder.File("help/help.html")) << "<html>帮助</html>";
+    TCppWebBrowser* browser = MakeBrowser();
+    browser->Navigate(folder.File("help/help.html").string());
+    ASSERT_TRUE(web.Settle());
+    EXPECT_EQ(browser->DocumentHtml(), "<html>帮助</html>");
+    EXPECT_EQ(browser->LocationURL().rfind("file://", 0), 0u);
+
+    browser->Navigate("http://host/none");
+    ASSERT_TRUE(web.Settle());
+    EXPECT_EQ(browser->DocumentHtml(), qlk::web::ScriptedWeb::kNotFound);
+    EXPECT_EQ(web.Missing(), std::vector<std::string>{"http://host/none"});
+}
+
+TEST_F(ScriptedBrowserTest, BackAndForwardWalkTheHistory) {
+    web.Serve("http://h/1", "1").Serve("http://h/2", "2");
+    TCppWebBrowser* browser = MakeBrowser();
+    browser->Navigate("http://h/1");
+    browser->Navigate("http://h/2");
+    browser->GoBack();
+    ASSERT_TRUE(web.Settle());
+    EXPECT_EQ(browser->DocumentHtml(), "1");
+    browser->GoForward();
+    ASSERT_TRUE(web.Settle());
+    EXPECT_EQ(browser->DocumentHtml(), "2");
+}
+
+TEST_F(ScriptedBrowserTest, AnEngineDestroyedWithItsBrowserDeliversNothingLater) {
+    web.Serve("http://h/1", "1");
+    TCppWebBrowser* browser = MakeBrowser();
+    int completed = 0;
+    browser->OnDocumentComplete = [&](TObject*, const std::string&) { ++completed; };
+    browser->Navigate("http://h/1");
+    delete browser;
+    EXPECT_TRUE(web.Settle());
+    EXPECT_EQ(completed, 0);
+}
+
+// The real engine: it must start here (offscreen, possibly as root) and report what the
+// scripted engine imitates.
+TEST_F(BrowserTest, QtWebEngineReadsTheDocumentAndHonoursCancelAndNewWindows) {
+    qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
+    std::ofstream(folder.File("standards.html"))
+        << "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><p id=\"p\">你好</p>"
+           "<script>document.getElementById('p').innerHTML+='!';</script></body></html>";
+    std::ofstream(folder.File("quirks.html"))
+        << "<html><head><meta charset=\"utf-8\"></head><body><a id=\"a\" href=\"blocked.html\">x</a></body></html>";
+
+    TCppWebBrowser* browser = MakeBrowser();
+    TCppWebBrowser* catcher = MakeBrowser();
+    std::vector<std::string> completed, caught;
+    browser->OnDocumentComplete = [&](TObject*, const std::string& url) { completed.push_back(browser->DocumentHtml()); };
+    browser->OnBeforeNavigate2 = [&](TObject*, const std::string& url, bool& cancel) {
+        cancel = url.find("blocked") != std::string::npos;
+    };
+    browser->OnNewWindow2 = [&](TObject*, TCppWebBrowser*& target, bool&) { target = catcher; };
+    catcher->OnBeforeNavigate2 = [&](TObject*, const std::string& url, bool& cancel) {
+        caught.push_back(url);
+        cancel = true;
+    };
+    form->Show();
+
+    browser->Navigate(folder.File("standards.html").string());
+    ASSERT_TRUE(qlktest::RunEventsUntil([&] { return completed.size() == 1; }));
+    EXPECT_EQ(completed[0].rfind("<html>", 0), 0u) << "standards mode reads the document element: " << completed[0];
+    EXPECT_NE(completed[0].find("你好!"), std::string::npos) << completed[0];
+
+    browser->Navigate(folder.File("quirks.html").string());
+    ASSERT_TRUE(qlktest::RunEventsUntil([&] { return completed.size() == 2; }));
+    EXPECT_EQ(completed[1].rfind("<body>", 0), 0u) << "quirks mode reads the body: " << completed[1];
+
+    bool clicked = false;
+    browser->ExecScript("document.getElementById('a').click(); 'done'", [&](const std::string& r) { clicked = r == "done"; });
+    ASSERT_TRUE(qlktest::RunEventsUntil([&] { return clicked; }));
+    browser->ExecScript("window.open('http://127.0.0.1:9/popup.html'); 'done'", {});
+    ASSERT_TRUE(qlktest::RunEventsUntil([&] { return !caught.empty(); }));
+    EXPECT_EQ(caught[0], "http://127.0.0.1:9/popup.html");
+    EXPECT_EQ(completed.size(), 2u) << "the cancelled link loaded nothing";
+    EXPECT_NE(browser->LocationURL().find("quirks.html"), std::string::npos);
+}
+
+}  // namespace
