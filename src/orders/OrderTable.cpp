@@ -16,9 +16,12 @@ void WriteValues(TDataSet& dataset, const FieldValues& values) {
 
 void PostOrderEdit(TForm1& form, const FieldValues& values) {
     TMemTableEh& buffer = *form.MemTableEh1;
-    WriteValues(buffer, values);
     TADOQuery& orders = *form.ADOQuery1;
-    orders.SetRecNo(buffer.RecNo());
+    // The buffer's row number is a place in its sorted and filtered view, not in the query.
+    const Variant id = buffer.Active() && !buffer.IsEmpty() ? buffer.FieldByName("id")->Value() : Variant();
+    if (id.IsNull() || !orders.Active() || !orders.Locate("id", id))
+        throw EDatabaseError("找不到要修改的订单，它可能已被删除，请点击查询刷新列表后再试！");
+    WriteValues(buffer, values);
     WriteValues(orders, values);
 }
 

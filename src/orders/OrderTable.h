@@ -1,6 +1,6 @@
 #pragma once
 // Writing orders so that the grid buffer (MemTableEh1) and the orders query (ADOQuery1) stay
-// in step: they hold the same rows in the same order, so a row number addresses both.
+// in step: they hold the same rows, found in both by their id.
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +14,8 @@ namespace qlk::orders {
 using FieldValues = std::vector<std::pair<std::string, Variant>>;
 
 // Posts the values in the buffer's current row and writes the same values into the orders
-// query's row of that number, which stores them.
+// query's row of the same id, which stores them. Raises, changing nothing, when the query no
+// longer holds that row.
 void PostOrderEdit(TForm1& form, const FieldValues& values);
 
 enum class OrderStore { Working, Archive };

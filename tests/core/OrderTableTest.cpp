@@ -29,14 +29,50 @@ protected:
     qlktest::StartedProgram program_{folder_};
 };
 
-TEST_F(OrderTable, FieldEditReachesTheDatabaseAtTheSameRow) {
-    ASSERT_EQ(Form1->MemTableEh1->RecordCount(), 3);
-    Form1->MemTableEh1->SetRecNo(2);
-    const std::string tid = BufferTid();
+// The buffer's view as the grid shows it, sorted by another column or filtered, so its row
+// numbers no longer match the query's.
+struct ViewCase {
+    const char* name;
+    const char* sortOrder;
+    const char* filter;
+    const char* target;
+    Rows stored;  // tid, gid, waybill number of every row afterwards
+};
+
+class FieldEdit : public OrderTable, public ::testing::WithParamInterface<ViewCase> {};
+
+TEST_P(FieldEdit, ReachesTheDatabaseOnTheRowItWasMeantForAndNoOther) {
+    TMemTableEh& buffer = *Form1->MemTableEh1;
+    buffer.SetSortOrder(GetParam().sortOrder);
+    if (*GetParam().filter) {
+        buffer.SetFilter(GetParam().filter);
+        buffer.SetFiltered(true);
+    }
+    ASSERT_TRUE(buffer.Locate("tid", Variant(std::string(GetParam().target))));
     qlk::orders::PostOrderEdit(*Form1, {{"gid", 1}, {"快递单号", "YT1001"}});
-    EXPECT_EQ(Form1->MemTableEh1->FieldByName("gid")->AsInteger(), 1);
-    EXPECT_EQ(Form1->ADOQuery1->FieldByName("tid")->AsString(), tid);
-    EXPECT_EQ(Query(folder_.OrderDb(), "select tid, gid, 快递单号 from shou where gid=1"), (Rows{{tid, "1", "YT1001"}}));
+    EXPECT_EQ(buffer.FieldByName("快递单号")->AsString(), "YT1001");
+    EXPECT_EQ(Form1->ADOQuery1->FieldByName("tid")->AsString(), GetParam().target);
+    EXPECT_EQ(Query(folder_.OrderDb(), "select tid, ifnull(gid, 0), ifnull(快递单号, '') from shou order by tid"),
+              GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, FieldEdit,
+                         ::testing::Values(ViewCase{"SortedByTime", "paytime", "", "t1",
+                                                    {{"t1", "1", "YT1001"}, {"t2", "0", ""}, {"t3", "0", ""}}},
+                                           ViewCase{"Filtered", "", "tid<>'t1'", "t2",
+                                                    {{"t1", "0", ""}, {"t2", "1", "YT1001"}, {"t3", "0", ""}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OrderTable, FieldEditOfARowTheQueryNoLongerHoldsIsRefused) {
+    Form1->ADOQuery1->First();
+    Form1->MemTableEh1->Locate("tid", Variant(std::string("t2")));
+    // Another window deleted the order and reopened the query, but not this buffer.
+    qlktest::Execute(folder_.OrderDb(), "delete from shou where tid='t2'");
+    Form1->ADOQuery1->Close();
+    Form1->ADOQuery1->Open();
+    EXPECT_THROW(qlk::orders::PostOrderEdit(*Form1, {{"gid", 1}}), EDatabaseError);
+    EXPECT_TRUE(Form1->MemTableEh1->FieldByName("gid")->IsNull()) << "the buffer is left as it was";
+    EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from shou where gid=1"), (Rows{{"0"}}));
 }
 
 TEST_F(OrderTable, StatementReloadsTheBufferAndKeepsTheRow) {
