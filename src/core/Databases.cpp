@@ -9,6 +9,7 @@
 #include "platform/net/Deploy.h"
 #include "platform/os/Files.h"
 #include "platform/os/IniFiles.h"
+#include "platform/os/Log.h"
 #include "platform/os/System.h"
 
 namespace qlk::core {
@@ -54,7 +55,8 @@ bool ConnectDatabase(TADOConnection& connection, const std::string& file) {
         connection.Open();
         connection.Execute("select count(*) from sqlite_master");
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("database " + file + " not connected", e);
         connection.Close();
         return false;
     }
@@ -75,8 +77,9 @@ bool CompactWorkingFile(TForm1& form) {
         try {
             // Another instance or a LAN client holding the file keeps its lock: skipped this time.
             CompactDatabase(orderFile, kCompactWaitMs);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             // Unreadable: connecting the file below reports it.
+            qlk::os::LogSwallowed("compaction of order.dba skipped", e);
         }
     }
     if (FileExists(orderFile)) return true;
@@ -105,8 +108,9 @@ bool OpenShopTable(TForm1& form) {
     TADOTable& shops = *form.ADOTable1;
     try {
         shops.Open();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         if (!updaterPresent) throw;
+        qlk::os::LogSwallowed("shop table not opened, handed to the updater", e);
         form.UpdaterHandOver();
         return false;
     }
@@ -143,7 +147,8 @@ bool ConnectArchiveDatabase(TForm1& form) {
     }
     try {
         form.ADOQuery4->Open();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("archive query not opened", e);
         if (form.DbOpenFailed != 1 && FileExists(UpdaterFile(form.AppDir))) {
             form.UpdaterHandOver();
             return false;
@@ -181,7 +186,8 @@ void TForm1::SpeedButton62Click(TObject*) {
         TIniFile probe(share + "temp.ini");
         probe.WriteString("rname", "id", server);
         echoed = probe.ReadString("rname", "id", "");
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("LAN share not usable", e);
         ShowMessage(failed);
         return;
     }

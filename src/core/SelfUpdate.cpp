@@ -16,6 +16,7 @@
 #include "core/Unit3.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Files.h"
+#include "platform/os/Log.h"
 #include "platform/os/System.h"
 #include "platform/vcl/Dialogs.h"
 
@@ -102,8 +103,9 @@ std::optional<std::string> DownloadVerified(TIdHTTP& http, const std::string& ur
         std::string package = http.Get(url);
         const std::string digest = PublishedDigest(http.Get(url + ".sha256"));
         if (!digest.empty() && Sha256Hex(package) == digest) return package;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // Treated like a package that did not match its digest.
+        qlk::os::LogSwallowed("update package not downloaded", e);
     }
     return std::nullopt;
 }
@@ -116,8 +118,9 @@ std::optional<std::string> DownloadPackage(const TForm3& busy) {
     std::string fallback;
     try {
         fallback = MakerServerPost(http, "http://" + Deploy().ServiceAddress() + "/noticeb.htm", "");
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // No fallback address: the second download fails as well.
+        qlk::os::LogSwallowed("fallback package address not fetched", e);
     }
     return DownloadVerified(http, fallback);
 }
@@ -218,7 +221,8 @@ void TForm3::Timer2Timer(TObject*) {
         if (!package) throw Exception("no verified package");
         SavePackage(*package);
         if (!StartUnpacking()) throw Exception("the archiver did not start");
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("update abandoned", e);
         AbandonUpdate(*this);
         return;
     }
@@ -231,7 +235,8 @@ void TForm3::Timer1Timer(TObject*) {
     const fs::path staging = fs::path(dir) / kStaging;
     try {
         if (fs::is_directory(staging)) InstallStaged(staging);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("update not installed", e);
         AbandonUpdate(*this);
         return;
     }

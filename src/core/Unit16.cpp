@@ -7,6 +7,7 @@
 #include "core/Unit15.h"
 #include "core/Unit22.h"
 #include "platform/os/Files.h"
+#include "platform/os/Log.h"
 #include "shops/Unit9.h"
 
 TForm16* Form16 = nullptr;
@@ -37,8 +38,9 @@ TForm16::TForm16(TComponent* owner)
 void TForm16::FormCreate(TObject*) {
     try {
         MemTableEh1->Open();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         if (FileExists(qlk::core::UpdaterFile(Form1->AppDir))) {
+            qlk::os::LogSwallowed("users table not opened, handed to the updater", e);
             Form1->UpdaterStarted = 1;
             Form1->UpdaterHandOver();
             return;

@@ -6,6 +6,7 @@
 #include "core/Unit1.h"
 #include "platform/os/Files.h"
 #include "platform/os/IniFiles.h"
+#include "platform/os/Log.h"
 
 TForm2* Form2 = nullptr;
 
@@ -79,7 +80,8 @@ void TForm2::FormCreate(TObject*) {
 
     try {
         MemTableEh1->Open();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("template catalogue not opened", e);
         if (main.DbOpenFailed != 1 && FileExists(qlk::core::UpdaterFile(main.AppDir))) {
             main.ReleasePrintEngine();
             main.UpdaterHandOver();

@@ -2,6 +2,7 @@
 
 #include "core/FormBuild.h"
 #include "core/Unit1.h"
+#include "platform/os/Log.h"
 
 TForm9* Form9 = nullptr;
 
@@ -24,7 +25,8 @@ void TForm9::FormCreate(TObject*) {
     query.SQL()->SetText("select ver,tbid from tuser where 用户名='admin'");
     try {
         query.Open();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("admin row not read", e);
         return;  // no database this run: the program is ending
     }
     if (query.IsEmpty()) return;

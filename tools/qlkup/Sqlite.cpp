@@ -64,13 +64,4 @@ std::vector<std::string> Database::Columns(const std::string& table) {
     return names;
 }
 
-std::string QuoteName(const std::string& name) {
-    std::string quoted = "\"";
-    for (char c : name) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
 }  // namespace qlkup

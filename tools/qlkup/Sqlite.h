@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/data/QuoteName.h"
+
 namespace qlkup {
 
 class Database {
@@ -27,7 +29,6 @@ private:
     [[noreturn]] void Fail(const std::string& what);
 };
 
-// Double-quoted SQL identifier.
-std::string QuoteName(const std::string& name);
+using qlkdata::QuoteName;
 
 }  // namespace qlkup

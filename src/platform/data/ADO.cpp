@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/data/SqliteStatement.h"
+#include "platform/os/Log.h"
 
 using qlkdata::Fail;
 using qlkdata::QuoteName;
@@ -161,6 +162,7 @@ TADOTransaction::~TADOTransaction() {
         connection_->RollbackTrans();
     } catch (...) {
         // Nothing better to do while unwinding; the connection stays usable.
+        qlk::os::LogSwallowed("rollback of an unfinished transaction");
     }
 }
 
@@ -255,8 +257,9 @@ void TCustomADODataSet::LoadRows(std::vector<TFieldDef>& defs, std::vector<Recor
                     baseDb_ = tables.begin()->first;
                     baseTable_ = tables.begin()->second;
                 }
-            } catch (const EDatabaseError&) {
+            } catch (const EDatabaseError& e) {
                 // The row id is ambiguous here: the rows stay read-only.
+                qlk::os::LogSwallowed("rows of a query left read-only", e);
             }
         }
     }

@@ -59,13 +59,4 @@ Variant Statement::Column(int index) const {
     }
 }
 
-std::string QuoteName(std::string_view name) {
-    std::string quoted = "\"";
-    for (char c : name) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
 }  // namespace qlkdata

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/data/DataSet.h"
+#include "platform/data/QuoteName.h"
 
 namespace qlkdata {
 
@@ -52,8 +53,5 @@ int RunAll(sqlite3* db, std::string_view sql, Binder&& bind) {
         sql = statement.Tail();
     }
 }
-
-// "name" with inner quotes doubled.
-std::string QuoteName(std::string_view name);
 
 }  // namespace qlkdata

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "platform/os/Files.h"
+#include "platform/os/Log.h"
 #include "platform/os/System.h"
 #include "platform/os/Threads.h"
 #include "platform/text/SysUtils.h"
@@ -287,6 +288,7 @@ void TApplication::ProcessMessages() {
 
 void TApplication::HandleException(const std::exception& e) {
     if (dynamic_cast<const EAbort*>(&e)) return;
+    qlk::os::Log(std::string("error reached the application: ") + e.what());
     if (OnException) {
         OnException(this, e);
         return;

@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include "FormFixture.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -78,6 +79,24 @@ TEST_F(Forms, UnscriptedDialogsFailTheTestInsteadOfWaiting) {
     EXPECT_NONFATAL_FAILURE(EXPECT_EQ(Application->MessageBox("删除？", "确认", MB_YESNO), IDNO), "unscripted");
     EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(TOpenDialog().Execute()), "unscripted open dialog");
     EXPECT_NONFATAL_FAILURE(EXPECT_EQ(form->ShowModal(), mrCancel), "unscripted modal form");
+}
+
+TEST_F(Forms, AFormThatFailsToBuildIsReportedAndLogged) {
+    struct Broken : TForm {
+        explicit Broken(TComponent* owner) : TForm(owner) { throw EConvertError("控件数据不完整"); }
+    };
+    qlktest::ProgramFolder folder{qlktest::ProgramFolder::Empty{}};
+    qlktest::LogCapture log(folder.Path());
+    Broken* broken = nullptr;
+    dialogs.AnswerMessage();
+    try {
+        Application->CreateForm(broken);
+    } catch (const std::exception& e) {
+        Application->HandleException(e);
+    }
+    EXPECT_EQ(broken, nullptr);
+    EXPECT_EQ(dialogs.MessageTexts().size(), 1u);
+    EXPECT_TRUE(log.Contains("控件数据不完整")) << log.Text();
 }
 
 TEST_F(Forms, MessagesCarryTheApplicationTitleAndReturnTheAnswer) {
