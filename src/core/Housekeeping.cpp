@@ -178,28 +178,18 @@ std::string ArchiveCopyColumns(TADOConnection& archive, const std::string& worki
     return list;
 }
 
-std::string SqlText(const std::string& value) { return "'" + StringReplace(value, "'", "''") + "'"; }
-
-std::string ShopClause(const std::string& shop) {
-    if (shop == "admin") return " and 店铺 is null";
-    if (shop == "淘系店铺") return " and (channel='TB' or channel='TM')";
-    return " and 店铺=" + SqlText(shop);
-}
-
 void OpenFirstOrderList(TForm1& main) {
-    main.OrderBy = main.TimeAscending != 0 ? " order by pay_time,tid,orderno" : " order by pay_time DESC,tid,orderno";
+    main.OrderBy = main.TimeOrderBy();
+    if (TColumnEh* time = main.DBGridEh1->Columns()->FindColumnByName("paytime"))
+        time->Title()->SetSortMarker(main.TimeAscending != 0 ? smUpEh : smDownEh);
     main.ComboBox5->SetItemIndex(0);
-    main.StatusFilter = " and statu='等待发货'" + ShopClause(main.DBLookupComboboxEh1->Text());
-    auto day = [](TDateTimePicker* picker) { return FormatDateTime("yyyy-MM-dd", picker->Date()); };
-    main.TimeFilter = "pay_time>='" + day(main.DateTimePicker1) + " " + main.ComboBox1->Text() + ":" +
-                      main.ComboBox2->Text() + ":00' and pay_time<='" + day(main.DateTimePicker2) + " " +
-                      main.ComboBox3->Text() + ":" + main.ComboBox4->Text() + ":59'";
+    main.StatusFilter = main.ListStatusClause() + main.ListShopClause();
+    main.TimeFilter = main.ListTimeFilter("pay_time");
     main.BaseSql = "select * from shou where " + main.TimeFilter + main.StatusFilter;
-    main.TabFilter =
-        " and 快单打印=false and ((ordercount<2 and (退款 is null or 退款='')) or (ordercount>1 and refound<2))";
+    main.TabFilter = TForm1::StatusTabFilter(1);
     main.OrderSql = main.BaseSql + main.SearchFilter + main.TabFilter;
     main.ADOQuery1->Close();
-    main.ADOQuery1->SQL()->SetText(main.OrderSql + main.OrderBy);
+    main.ADOQuery1->SetSQL(main.OrderSql + main.OrderBy);
     main.ADOQuery1->Open();
 }
 

@@ -179,7 +179,7 @@ void TForm1::CreateControls() {
     Label6 = PlaceCaptioned<TLabel>(this, Panel61, "Label6", "状态：", 176, 12, 40, 16);
     ComboBox5 = Place<TComboBox>(this, Panel61, "ComboBox5", 216, 8, 100, 24);
     ComboBox5->SetStyle(csDropDownList);
-    ComboBox5->Items()->Assign(std::vector<std::string>{"等待发货", "已发货", "已成功", "待付款", "已关闭", "货到付款"});
+    ComboBox5->Items()->Assign(std::vector<std::string>{"等待发货", "已发货", "已成功", "货到付款", "待付款", "已关闭"});
     ScrollBox1 = Place<TScrollBox>(this, Panel1, "ScrollBox1", 340, 0, 500, 40);
     TabControl1 = Place<TTabControl>(this, ScrollBox1, "TabControl1", 0, 0, 484, 30);
     TabControl1->OnChange = [this](TObject* s) { TabControl1Change(s); };

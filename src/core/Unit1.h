@@ -10,6 +10,7 @@
 #include "platform/data/ADO.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/MemTableEh.h"
+#include "platform/data/SqlFragment.h"
 #include "platform/net/IdHTTP.h"
 #include "platform/os/Threads.h"
 #include "platform/printengine/PrintEngine.h"
@@ -99,6 +100,22 @@ public:
     // 1 while waybill numbers are typed into the order grid by hand.
     int ManualEntryMode = 0;
 
+    // ---- order list (src/orders/OrderList.cpp)
+    // " and statu=..." of the status box's choice.
+    SqlFragment ListStatusClause() const;
+    // " and ..." selecting the orders of the shop chosen in the toolbar's shop selector.
+    SqlFragment ListShopClause() const;
+    // `column` within the order page's date, hour and minute boxes.
+    SqlFragment ListTimeFilter(const char* column) const;
+    // The condition of the current list, for commands that act on every listed order.
+    SqlFragment ListCondition() const { return TimeFilter + StatusFilter + SearchFilter + TabFilter; }
+    // The condition of status tab `tab` of TabControl2 (0 " 全部" .. 7 "退款中").
+    static SqlFragment StatusTabFilter(int tab);
+    // The order list's sort for TimeAscending.
+    SqlFragment TimeOrderBy() const;
+    // Runs `statement` as the order list and reloads the grid buffer from it.
+    void OpenOrderList(const SqlFragment& statement);
+
     // ---- members set at start-up
     std::string AppDir;      // program folder with the trailing delimiter
     std::string DeviceCode;  // twelve characters of 0-9 and A-F
@@ -140,8 +157,8 @@ public:
     std::string LastPlatformShop;
     std::string UserAti;
 
-    // ---- order list statement
-    std::string TimeFilter, StatusFilter, SearchFilter, TabFilter, BaseSql, OrderSql, OrderBy;
+    // ---- order list statement: SQL pieces whose values travel bound beside their text
+    SqlFragment TimeFilter, StatusFilter, SearchFilter, TabFilter, BaseSql, OrderSql, OrderBy;
     int FilterChanged = 0;
     int FullDownload = 0;
     int FullDownloadStart = 0;

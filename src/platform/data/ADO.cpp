@@ -225,6 +225,11 @@ sqlite3* TCustomADODataSet::Db() const {
 void TCustomADODataSet::BindParameters(Statement& statement) const {
     for (int i = 0; i < parameters_.Count(); ++i)
         statement.BindNamed(parameters_.Items(i)->Name(), parameters_.Items(i)->Value());
+    // The marks of each statement of a script take the values from the first on.
+    size_t next = 0;
+    const int count = sqlite3_bind_parameter_count(statement.Handle());
+    for (int index = 1; index <= count && next < markValues_.size(); ++index)
+        if (!sqlite3_bind_parameter_name(statement.Handle(), index)) statement.Bind(index, markValues_[next++]);
 }
 
 void TCustomADODataSet::LoadRows(std::vector<TFieldDef>& defs, std::vector<Record>& rows) {
@@ -382,8 +387,14 @@ void TCustomADODataSet::RemoveRow(const Record& record) {
 TADOQuery::TADOQuery() {
     sql_.OnChange = [this](TObject*) {
         Close();
+        markValues_.clear();
         parameters_.ParseSQL(sql_.Text());
     };
+}
+
+void TADOQuery::SetSQL(const SqlFragment& statement) {
+    sql_.SetText(statement.Text());
+    markValues_ = statement.Values();
 }
 
 int TADOQuery::ExecSQL() {

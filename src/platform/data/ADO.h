@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/data/DataSet.h"
+#include "platform/data/SqlFragment.h"
 #include "platform/text/Classes.h"
 
 struct sqlite3;
@@ -38,6 +39,8 @@ public:
 
     // Runs the statements of `sql` with "?" parameters bound in order; returns rows changed.
     int Execute(const std::string& sql, const std::vector<Variant>& params = {});
+    int Execute(const SqlFragment& sql) { return Execute(sql.Text(), sql.Values()); }
+    int Execute(const char* sql) { return Execute(std::string(sql)); }
 
     // Makes another file's tables reachable as alias.table.
     void Attach(const std::filesystem::path& file, const std::string& alias);
@@ -110,9 +113,11 @@ protected:
     void StoreRow(const Record* old, Record& posted) override;
     void RemoveRow(const Record& record) override;
     sqlite3* Db() const;
+    // The ":name" parameters by name, then the values of the "?" marks in order.
     void BindParameters(qlkdata::Statement& statement) const;
 
     TParameters parameters_;
+    std::vector<Variant> markValues_;
 
 private:
     std::string QualifiedTable() const;
@@ -125,6 +130,9 @@ public:
     TADOQuery();
     // Changing the text closes the query.
     TStringList* SQL() { return &sql_; }
+    // The statement and the values of its "?" marks; closes the query. Changing the text through
+    // SQL() drops the values.
+    void SetSQL(const SqlFragment& statement);
     // Runs every statement of the text; returns the rows changed.
     int ExecSQL();
     int RowsAffected() const { return rowsAffected_; }

@@ -1,0 +1,59 @@
+#include "platform/data/SqlFragment.h"
+
+#include "platform/data/DataSet.h"
+
+SqlFragment::SqlFragment(std::string sqlText, std::vector<Variant> values)
+    : text_(std::move(sqlText)), values_(std::move(values)) {
+    if (CountSqlMarks(text_) != static_cast<int>(values_.size()))
+        throw EDatabaseError("the statement piece has " + std::to_string(CountSqlMarks(text_)) + " marks for " +
+                             std::to_string(values_.size()) + " values: " + text_.substr(0, 200));
+}
+
+SqlFragment SqlFragment::Value(Variant value) {
+    SqlFragment piece("?");
+    piece.values_.push_back(std::move(value));
+    return piece;
+}
+
+SqlFragment SqlFragment::ValueList(const std::vector<Variant>& values) {
+    if (values.empty()) return "null";
+    SqlFragment list;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) list += ",";
+        list += Value(values[i]);
+    }
+    return list;
+}
+
+SqlFragment& SqlFragment::operator+=(const SqlFragment& more) {
+    text_ += more.text_;
+    values_.insert(values_.end(), more.values_.begin(), more.values_.end());
+    return *this;
+}
+
+SqlFragment SqlContains(const SqlFragment& expression, const std::string& text) {
+    std::string pattern = "%";
+    for (char c : text) {
+        if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+        pattern += c;
+    }
+    pattern += '%';
+    return expression + " like " + SqlFragment::Value(pattern) + " escape '\\'";
+}
+
+int CountSqlMarks(const std::string& sql) {
+    int marks = 0;
+    char quote = 0;
+    for (char c : sql) {
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '\'' || c == '"' || c == '`') {
+            quote = c;
+        } else if (c == '[') {
+            quote = ']';
+        } else if (c == '?') {
+            ++marks;
+        }
+    }
+    return marks;
+}
