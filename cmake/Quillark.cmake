@@ -3,11 +3,11 @@
 set(QLK_SOURCE_ROOT "${PROJECT_SOURCE_DIR}")
 set(QLK_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
-# qlk_library(NAME FOLDER [QT_PCH] [PCH_FROM TARGET] DEPS ...)
-# One static library per source folder; its sources are the folder's .cpp files, so a new
-# file needs no change here.
+# qlk_library(NAME FOLDER [OBJECT] [QT_PCH] [PCH_FROM TARGET] DEPS ...)
+# One static library per source folder (or, with OBJECT, a set of objects another library
+# takes in); its sources are the folder's .cpp files, so a new file needs no change here.
 function(qlk_library name folder)
-  cmake_parse_arguments(ARG "QT_PCH" "PCH_FROM" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "OBJECT;QT_PCH" "PCH_FROM" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${folder}/*.cpp")
   file(GLOB headers CONFIGURE_DEPENDS "${folder}/*.h")
   if(NOT sources)
@@ -17,7 +17,11 @@ function(qlk_library name folder)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
     return()
   endif()
-  add_library(${name} STATIC ${sources} ${headers})
+  if(ARG_OBJECT)
+    add_library(${name} OBJECT ${sources} ${headers})
+  else()
+    add_library(${name} STATIC ${sources} ${headers})
+  endif()
   target_include_directories(${name} PUBLIC "${QLK_SOURCE_ROOT}/src")
   target_compile_options(${name} PRIVATE ${QLK_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})

@@ -1,7 +1,7 @@
 // qlkdesk: the program entry.
 #include <QApplication>
 
-#include "core/Startup.h"
+#include "app/Program.h"
 #include "platform/net/IdHTTP.h"
 #include "platform/os/Files.h"
 #include "platform/web/WebBrowser.h"
@@ -12,5 +12,5 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     qlk::os::SetProgramFile(QCoreApplication::applicationFilePath().toStdString());
     qlk::os::SetArguments(std::vector<std::string>(argv + 1, argv + argc));
-    return qlk::core::RunProgram();
+    return qlk::app::RunProgram();
 }

@@ -13,7 +13,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/StartedProgram.h"
 #include "core/ServerClock.h"
-#include "core/Startup.h"
+#include "app/Program.h"
 #include "core/Unit22.h"
 #include "platform/os/Files.h"
 
@@ -43,7 +43,7 @@ public:
         qlk::os::SetArguments({});
     }
     ~MakerStartup() {
-        qlk::core::DestroyForms();
+        qlk::app::DestroyForms();
         qlk::os::SetProgramFile("");
         qlk::core::SetSystemUnixClock(previousClock_);
         Application = previousApp_;
@@ -62,7 +62,7 @@ public:
     void Start(bool expectLogin = true) {
         Form22 = new TForm22(Application);
         if (expectLogin) dialogs_.AnswerModal(qlktest::LogIn);
-        qlk::core::CreateForms();
+        qlk::app::CreateForms();
     }
     void PlaceUpdater() { std::ofstream(folder_.File("qlkup")).put('\n'); }
 

@@ -3,7 +3,7 @@
 
 #include "support/StartedProgram.h"
 #include "support/SqliteProbe.h"
-#include "core/Startup.h"
+#include "app/Program.h"
 #include "core/Unit1.h"
 #include "core/Unit15.h"
 #include "core/Unit16.h"
@@ -84,7 +84,7 @@ protected:
         qlk::os::SetProgramFile(folder_.File("qlkdesk").string());
     }
     ~SingleInstance() override {
-        qlk::core::DestroyForms();
+        qlk::app::DestroyForms();
         qlk::os::SetArguments({});
         qlk::os::SetProgramFile("");
     }
@@ -93,12 +93,12 @@ protected:
 };
 
 TEST_F(SingleInstance, SecondStartWithoutArgumentIsRefused) {
-    qlk::os::InstanceLock first(qlk::core::kInstanceName);
+    qlk::os::InstanceLock first(qlk::app::kInstanceName);
     ASSERT_TRUE(first.Acquired());
     qlk::os::SetArguments({});
     dialogs_.AnswerMessage(IDOK);
     bool loopRan = false;
-    EXPECT_EQ(qlk::core::RunProgram([&] { loopRan = true; }), 0);
+    EXPECT_EQ(qlk::app::RunProgram([&] { loopRan = true; }), 0);
     ASSERT_EQ(dialogs_.Messages().size(), 1u);
     EXPECT_EQ(dialogs_.Messages()[0].text, "软件在此之前已经启动，请点击屏幕下方任务栏中的图标恢复显示！");
     EXPECT_EQ(dialogs_.Messages()[0].caption, "Quillark打印");
@@ -109,11 +109,11 @@ TEST_F(SingleInstance, SecondStartWithoutArgumentIsRefused) {
 TEST_F(SingleInstance, SecondStartWithAnArgumentRuns) {
     qlktest::FakeServices services(folder_.Path());
     qlktest::ScriptStartupExchange(services.Server());
-    qlk::os::InstanceLock first(qlk::core::kInstanceName);
+    qlk::os::InstanceLock first(qlk::app::kInstanceName);
     qlk::os::SetArguments({"-h"});
     dialogs_.AnswerModal(qlktest::LogIn);
     bool loopRan = false;
-    EXPECT_EQ(qlk::core::RunProgram([&] { loopRan = true; }), 0);
+    EXPECT_EQ(qlk::app::RunProgram([&] { loopRan = true; }), 0);
     EXPECT_TRUE(loopRan);
     ASSERT_NE(Form1, nullptr);
     EXPECT_EQ(Application->Title(), "Quillark订单管理系统");

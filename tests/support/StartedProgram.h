@@ -10,7 +10,7 @@
 #include "FakeServices.h"
 #include "ProgramFolder.h"
 #include "ScriptedDialogs.h"
-#include "core/Startup.h"
+#include "app/Program.h"
 #include "core/Unit15.h"
 #include "platform/os/Files.h"
 
@@ -41,7 +41,7 @@ public:
         ScriptStartupExchange(services_.Server());
     }
     ~StartedProgram() {
-        qlk::core::DestroyForms();
+        qlk::app::DestroyForms();
         qlk::os::SetProgramFile("");
     }
     StartedProgram(const StartedProgram&) = delete;
@@ -50,7 +50,7 @@ public:
     // Creates the windows; the login is answered unless start-up ends before it.
     void Start(bool expectLogin = true) {
         if (expectLogin) dialogs_.AnswerModal(LogIn);
-        qlk::core::CreateForms();
+        qlk::app::CreateForms();
     }
 
     ScriptedDialogs& Dialogs() { return dialogs_; }

@@ -1,0 +1,139 @@
+#include "app/Program.h"
+
+#include <exception>
+#include <functional>
+#include <vector>
+
+#include "contents/Unit7.h"
+#include "contents/Unit8.h"
+#include "core/Startup.h"
+#include "core/Unit1.h"
+#include "core/Unit14.h"
+#include "core/Unit15.h"
+#include "core/Unit16.h"
+#include "core/Unit17.h"
+#include "core/Unit22.h"
+#include "core/Unit26.h"
+#include "core/Unit3.h"
+#include "core/Unit30.h"
+#include "core/Unit33.h"
+#include "download/Unit11.h"
+#include "download/Unit19.h"
+#include "download/Unit29.h"
+#include "entry/Unit10.h"
+#include "exchange/Unit18.h"
+#include "exchange/Unit20.h"
+#include "exchange/Unit21.h"
+#include "exchange/Unit24.h"
+#include "platform/net/Deploy.h"
+#include "platform/os/Files.h"
+#include "platform/os/System.h"
+#include "printing/Unit13.h"
+#include "printing/Unit5.h"
+#include "shops/Unit2.h"
+#include "shops/Unit31.h"
+#include "shops/Unit4.h"
+#include "shops/Unit6.h"
+#include "shops/Unit9.h"
+#include "shops/Unitqr.h"
+#include "waybill/Unit12.h"
+#include "waybill/Unit27.h"
+#include "waybill/Unit28.h"
+namespace qlk::app {
+
+namespace {
+
+// Each created window's global, newest last, so they can be destroyed and cleared in reverse.
+std::vector<std::function<void()>>& Destroyers() {
+    static std::vector<std::function<void()>> destroyers;
+    return destroyers;
+}
+
+template <typename T>
+void Create(T*& global) {
+    Destroyers().push_back([&global] {
+        delete global;
+        global = nullptr;
+    });
+    try {
+        Application->CreateForm(global);
+    } catch (const std::exception& e) {
+        Application->HandleException(e);
+    }
+}
+
+}  // namespace
+
+void CreateForms() {
+    qlk::core::BeginRun();
+    Create(Form1);
+    Create(Form15);
+    Create(Form2);
+    Create(Form17);
+    Create(Form3);
+    Create(Form4);
+    Create(Form5);
+    Create(Form6);
+    Create(Formqr);
+    Create(Form7);
+    Create(Form8);
+    Create(Form9);
+    Create(Form10);
+    Create(Form11);
+    Create(Form12);
+    Create(Form13);
+    Create(Form14);
+    Create(Form16);
+    Create(Form18);
+    Create(Form19);
+    Create(Form20);
+    Create(Form21);
+    Create(Form24);
+    Create(Form26);
+    Create(Form27);
+    Create(Form28);
+    Create(Form29);
+    Create(Form30);
+    Create(Form31);
+    Create(Form33);
+}
+
+void DestroyForms() {
+    auto& destroyers = Destroyers();
+    while (!destroyers.empty()) {
+        auto destroy = std::move(destroyers.back());
+        destroyers.pop_back();
+        destroy();
+    }
+    delete Form22;
+    Form22 = nullptr;
+}
+
+int RunProgram(const std::function<void()>& messageLoop) {
+    try {
+        Application->Initialize();
+        LoadDeploy(qlk::os::ProgramDir());
+        Form22 = new TForm22(Application);
+        qlk::os::InstanceLock instance(kInstanceName);  // held until the program ends
+        if (!instance.Acquired() && ParamStr(1).empty()) {
+            Application->MessageBox("软件在此之前已经启动，请点击屏幕下方任务栏中的图标恢复显示！", "Quillark打印", MB_OK);
+            DestroyForms();
+            return 0;
+        }
+        Form22->Show();
+        Form22->Repaint();
+        Form22->LoginReady = 0;
+        Form22->Timer1->SetEnabled(true);
+        Application->SetTitle("Quillark订单管理系统");
+        CreateForms();
+        if (messageLoop)
+            messageLoop();
+        else
+            Application->Run();
+    } catch (const std::exception& e) {
+        Application->HandleException(e);
+    }
+    return 0;
+}
+
+}  // namespace qlk::app
