@@ -68,6 +68,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     SetCaption("Quillark打印");
     CreateDataObjects();
     CreateControls();
+    BuildCoreControls();
     OnCreate = [this](TObject* s) { FormCreate(s); };
 }
 

@@ -69,7 +69,12 @@ public:
     // Server time in seconds since 1970 in the server's zone (UTC+8).
     std::int64_t ServerSeconds() const;
 
-    // ---- shut-down (1.106; not built yet)
+    // ---- application core: notices, feedback, users and rights, the shell, shut-down
+    // (core/Notices.cpp, Rights.cpp, Shell.cpp, Exit.cpp; controls and bindings in CoreControls.cpp)
+    void SpeedButton56Click(TObject* sender);  // bell: the maker's notices
+    void SpeedButton36Click(TObject* sender);  // 意见建议
+    void Label39DblClick(TObject* sender);
+    void SpeedButton42Click(TObject* sender);  // 提交 of the feedback
     void FormCloseQuery(TObject* sender, bool& canClose);
     void Timer1Timer(TObject* sender);
     void UpDown1ChangingEx(TObject* sender, bool& allowChange, short newValue, TUpDownDirection direction);
@@ -351,6 +356,7 @@ private:
     }
     void CreateDataObjects();
     void CreateControls();
+    void BuildCoreControls();
     void ListShops(TDBLookupComboBox* selector);
 
     // Objects that are no components, released in reverse order of creation.

@@ -1,6 +1,8 @@
 #include "core/Unit14.h"
 
 #include "core/FormBuild.h"
+#include "core/Unit1.h"
+#include "shops/Unit31.h"
 
 TForm14* Form14 = nullptr;
 
@@ -17,13 +19,49 @@ TForm14::TForm14(TComponent* owner) : TForm(owner) {
     qlk::core::SetDesignSize(this, 280, 53);
     Label1 = Place<TLabel>(this, this, "Label1", 60, 10, 160, 13);
     Label1->SetAlignment(taCenter);
+    Label1->Font()->SetName("宋体");
+    Label1->Font()->SetSize(10);  // 13 pixels at 96 dpi
     Label1->SetCaption("正在生成内件信息...");
     Button1 = PlaceHidden<TButton>(this, this, "Button1", 106, 30, 76, 22);
     Button1->SetCaption("OK");
+    Button1->OnClick = [this](TObject* s) { Button1Click(s); };
     OnCreate = [this](TObject* s) { FormCreate(s); };
+    OnShow = [this](TObject* s) { FormShow(s); };
+    OnHide = [this](TObject* s) { FormHide(s); };
 }
 
 void TForm14::FormCreate(TObject*) {
     SetTop((Screen->Height() - Height()) / 2 - s(100));
     Label1->SetCaption("");
+}
+
+void TForm14::FormShow(TObject*) {
+    SetWidth(s(290));
+    Label1->SetCaption("");
+    SetLeft((Screen->Width() - Width()) / 2);
+    Button1->SetVisible(false);
+    if (Caption().find("耐心") == std::string::npos) SetCaption("数据处理中，请稍等...");
+}
+
+void TForm14::FormHide(TObject*) {
+    if (Form1) Form1->ComboBox5->SetEnabled(true);
+}
+
+void TForm14::Progress(const std::string& text) {
+    Label1->SetCaption(text);
+    Label1->SetLeft(s(50));
+    SetWidth(s(100) + Label1->Width());
+}
+
+void TForm14::Finish(const std::string& text) {
+    SetCaption("");
+    Progress(text);
+    SetLeft((Screen->Width() - Width()) / 2);
+    Button1->SetLeft(Width() / 2 - s(38));
+    Button1->SetVisible(true);
+}
+
+void TForm14::Button1Click(TObject*) {
+    if (Label1->Caption().find("获取授权") != std::string::npos && Form31) Form31->SpeedButton5->Click();
+    Close();
 }

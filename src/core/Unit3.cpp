@@ -32,3 +32,17 @@ void TForm3::Button1Click(TObject*) {
     Close();
     Button1->SetVisible(false);
 }
+
+void TForm3::ShowBusy(const std::string& caption) {
+    SetCaption(caption);
+    Button1->SetVisible(false);
+    Show();
+    // The work that follows blocks the loop: the window must be drawn before it starts.
+    Repaint();
+}
+
+void TForm3::ShowResult(const std::string& caption) {
+    SetCaption(caption);
+    Button1->SetVisible(true);
+    Show();
+}

@@ -17,6 +17,11 @@ public:
     void Timer2Timer(TObject* sender);  // downloads and unpacks the package
     void Button1Click(TObject* sender);
 
+    // Shows the window with `caption` as its message while a command works.
+    void ShowBusy(const std::string& caption);
+    // Turns the window into a message the user closes with OK.
+    void ShowResult(const std::string& caption);
+
     TButton* Button1;  // OK of the message form, hidden at design
     TTimer* Timer1;
     TTimer* Timer2;

@@ -1,7 +1,8 @@
 #pragma once
 // The program started in a temporary program folder as a user starts it: the windows created in
 // start-up order with the login answered, against the fake maker's server, with program starts
-// recorded. Destroys the windows afterwards. For test programs that link the system.
+// recorded and pages served by a scripted browser engine. Destroys the windows afterwards. For
+// test programs that link the system.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "app/Program.h"
 #include "core/Unit15.h"
 #include "platform/os/Files.h"
+#include "platform/web/ScriptedWeb.h"
 
 namespace qlktest {
 
@@ -55,6 +57,7 @@ public:
 
     ScriptedDialogs& Dialogs() { return dialogs_; }
     RecordedShell& Shell() { return shell_; }
+    qlk::web::ScriptedWeb& Web() { return web_; }
     FakeHttpServer& Server() { return services_.Server(); }
     const ProgramFolder& Folder() const { return folder_; }
 
@@ -63,6 +66,7 @@ private:
     FakeServices services_;
     ScriptedDialogs dialogs_;
     RecordedShell shell_;
+    qlk::web::ScriptedWeb web_;
 };
 
 }  // namespace qlktest

@@ -46,6 +46,7 @@ EndpointTable BuildEndpointTable(const Config& config) {
     EndpointTable table;
     AddStartupEndpoints(table, config);
     AddUpdateEndpoints(table, config);
+    AddAccountEndpoints(table, config);
     return table;
 }
 

@@ -59,6 +59,7 @@ extern const std::vector<std::string> kNoticeBases;
 
 void AddStartupEndpoints(EndpointTable& table, const Config& config);
 void AddUpdateEndpoints(EndpointTable& table, const Config& config);
+void AddAccountEndpoints(EndpointTable& table, const Config& config);
 
 EndpointTable BuildEndpointTable(const Config& config);
 
