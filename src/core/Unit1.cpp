@@ -1,5 +1,6 @@
 #include "core/Unit1.h"
 
+#include "contents/ContentsControls.h"
 #include "core/Databases.h"
 #include "core/FormBuild.h"
 #include "core/Settings.h"
@@ -247,13 +248,8 @@ void TForm1::CreateControls() {
         const char* caption;
     };
     const Box boxes[] = {
-        {CheckBox40, "CheckBox40", "品名"},     {CheckBox41, "CheckBox41", "规格"},
-        {CheckBox42, "CheckBox42", "商家编码"}, {CheckBox43, "CheckBox43", "数量"},
-        {CheckBox44, "CheckBox44", "使用简称"}, {CheckBox45, "CheckBox45", "单位"},
-        {CheckBox84, "CheckBox84", "过滤规格"}, {CheckBox56, "CheckBox56", "不同店铺分别打印寄件人信息"},
-        {CheckBox48, "CheckBox48", "打印后提示发货"}, {CheckBox51, "CheckBox51", "买家留言"},
-        {CheckBox52, "CheckBox52", "卖家备注"}, {CheckBox53, "CheckBox53", "打印序号"},
-        {CheckBox54, "CheckBox54", "买家ID"},   {CheckBox55, "CheckBox55", "订单号"},
+        {CheckBox56, "CheckBox56", "不同店铺分别打印寄件人信息"},
+        {CheckBox48, "CheckBox48", "打印后提示发货"},
     };
     int top = 100;
     for (const Box& b : boxes) {
@@ -261,10 +257,6 @@ void TForm1::CreateControls() {
         b.box->SetCaption(b.caption);
         top += 22;
     }
-    ComboBox12 = Place<TComboBox>(this, TabSheet2, "ComboBox12", 216, 100, 120, 24);
-    ComboBox12->SetStyle(csDropDownList);
-    ComboBox12->Items()->Assign(std::vector<std::string>{"空格", "逗号", "品名加等"});
-    ListBox2 = Place<TListBox>(this, TabSheet2, "ListBox2", 216, 130, 120, 100);
     ComboBox10 = Place<TComboBox>(this, TabSheet2, "ComboBox10", 344, 100, 120, 24);
     ComboBox10->SetSorted(true);
     ComboBox22 = Place<TComboBox>(this, TabSheet2, "ComboBox22", 344, 130, 120, 24);
@@ -300,6 +292,7 @@ void TForm1::CreateControls() {
     DBLookupComboBox1 = Place<TDBLookupComboBox>(this, TabSheet2, "DBLookupComboBox1", 344, 160, 140, 24);
     ListShops(DBLookupComboBox1);
     DBLookupComboBox1->OnCloseUp = [this](TObject* s) { DBLookupComboBox1CloseUp(s); };
+    qlk::contents::CreateContentsControls(*this);
 
     // Extension page.
     Panel38 = PlaceHidden<TPanel>(this, TabSheet3, "Panel38", 0, 0, 800, 500);

@@ -347,6 +347,27 @@ public:
     // The settings object of the handler that is working (setsave writes into it).
     TIniFile* OpenSettings = nullptr;
 
+    // ---- package contents and goods catalogue (src/contents/)
+    TGroupBox* GroupBoxContents;  // 快递单内件信息格式
+    TLabel* FilterWordsLabel;     // 规格属性过滤词：
+    TEdit* Edit15;                // filter word being entered
+    TSpeedButton* SpeedButton27;  // 添加 (filter word)
+    TSpeedButton* SpeedButton28;  // 删除 (filter word)
+    TCheckBox* CheckBox49;        // 合并已打印快递单
+    void CheckBox40Click(TObject* sender);  // also the print-data boxes CheckBox51 .. CheckBox55
+    void CheckBox41Click(TObject* sender);
+    void CheckBox42Click(TObject* sender);
+    void CheckBox43Click(TObject* sender);
+    void CheckBox44Click(TObject* sender);
+    void CheckBox45Click(TObject* sender);
+    void CheckBox84Click(TObject* sender);
+    void ComboBox12Select(TObject* sender);
+    void SpeedButton27Click(TObject* sender);
+    void SpeedButton28Click(TObject* sender);
+    void ListBox2Click(TObject* sender);
+    // Writes the changed option groups into OpenSettings (daviz.dba when none is open).
+    void setsave();
+
 private:
     template <typename T>
     T* Own(std::unique_ptr<T> object) {

@@ -1,0 +1,47 @@
+#pragma once
+// Order lines written straight into a program folder's order.dba, for tests of the contents,
+// the goods and the merge.
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/ProgramFolder.h"
+#include "support/SqliteProbe.h"
+
+namespace qlktest {
+
+using Columns = std::vector<std::pair<std::string, std::string>>;
+
+// The last day of the list's first time window under the fake server clock of a started
+// program (ScriptStartupExchange), with a time of day.
+inline std::string Today(const char* time = "10:00:00") { return std::string("2023-12-11 ") + time; }
+
+// Inserts one row of shou; columns not given keep the table's defaults. Values are bound, so
+// numeric texts land in the typed columns as numbers.
+inline void InsertOrderRow(const std::filesystem::path& db, const Columns& columns, const char* table = "shou") {
+    std::string names, marks;
+    std::vector<std::string> values;
+    for (const auto& [name, value] : columns) {
+        names += (names.empty() ? "\"" : ",\"") + name + "\"";
+        marks += marks.empty() ? "?" : ",?";
+        values.push_back(value);
+    }
+    Query(db, std::string("insert into ") + table + " (" + names + ") values (" + marks + ")", values);
+}
+
+// A waiting, unprinted line of the local shop paid today, merged with `more`.
+inline Columns WaitingLine(const std::string& tid, Columns more) {
+    Columns row = {{"tid", tid},         {"订单号", tid},       {"orderno", "1"},  {"ordercount", "1"},
+                   {"gid", "0"},         {"statu", "等待发货"}, {"pay_time", Today()}, {"paytime", Today()},
+                   {"creatime", Today()}, {"数量", "1"},       {"refound", "0"}};
+    for (auto& [name, value] : more) {
+        bool replaced = false;
+        for (auto& [have, old] : row)
+            if (have == name) old = value, replaced = true;
+        if (!replaced) row.emplace_back(name, value);
+    }
+    return row;
+}
+
+}  // namespace qlktest
