@@ -24,4 +24,5 @@ TForm6::TForm6(TComponent* owner) : TForm(owner) {
     Panel3 = PlaceCaptioned<TPanel>(this, this, "Panel3", "粘贴", 520, 196, 60, 24);
     Panel13 = PlaceCaptioned<TPanel>(this, this, "Panel13", "获取接口授权", 8, 260, 160, 32);
     Edit5 = Place<TEdit>(this, this, "Edit5", 72, 300, 200, 24);
+    Edit1 = PlaceHidden<TEdit>(this, this, "Edit1", 300, 300, 200, 24);
 }

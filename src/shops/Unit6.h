@@ -16,6 +16,7 @@ public:
     TLabel* Label4;
     TEdit* Edit2;  // authorisation code
     TEdit* Edit5;  // sender mobile
+    TEdit* Edit1;  // hidden: carries a text to the clipboard
     TPanel* Panel3;   // 粘贴
     TPanel* Panel13;  // 获取接口授权
 };
