@@ -2,7 +2,6 @@
 // current account's provider, with its branches and remaining numbers, prepared for the waybill
 // dialog and written into the account row.
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "core/Unit1.h"
 #include "gateways/SubscriptionReply.h"
 #include "gateways/Transports.h"
+#include "platform/os/Log.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/SysUtils.h"
 #include "printing/Unit5.h"
@@ -71,7 +71,7 @@ private:
             try {
                 return main_.TaobaoProxyRequest("waybserch1.jsp", code);
             } catch (const std::exception& e) {
-                std::fprintf(stderr, "waybserch1.jsp: %s\n", e.what());
+                qlk::os::LogSwallowed("subscription query at the maker's server", e);
                 Say(kNetworkFailed);
                 return std::nullopt;
             }
@@ -94,7 +94,7 @@ private:
             try {
                 reply = qlk::core::SendPddRouterCall(*main_.IdHTTP2, app.gatewayUrl, call);
             } catch (const std::exception& e) {
-                std::fprintf(stderr, "pdd.waybill.search: %s\n", e.what());
+                qlk::os::LogSwallowed("pdd.waybill.search", e);
                 Say(kNetworkFailed);
                 return std::nullopt;
             }

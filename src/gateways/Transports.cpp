@@ -1,11 +1,11 @@
 #include "gateways/Transports.h"
 
-#include <cstdio>
 #include <exception>
 
 #include "core/MakerServer.h"
 #include "core/Unit1.h"
 #include "platform/net/Deploy.h"
+#include "platform/os/Log.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/Md5.h"
 #include "platform/text/SysUtils.h"
@@ -21,13 +21,13 @@ std::string ServiceUrl(const char* gateway, const char* path) {
     return "http://" + Deploy().GatewayHost(gateway) + path;
 }
 
-// The exchange's reply as program text, or nothing when it failed; the failure goes to stderr
-// for the log, the user hears of it from the caller.
+// The exchange's reply as program text, or nothing when it failed; the failure goes to the log,
+// the user hears of it from the caller.
 std::optional<std::string> Exchange(TIdHTTP& client, const std::string& url, const std::string& body) {
     try {
         return Trim(qlk::core::ReplyText(qlk::core::PostAsHttp10(client, url, body)));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "waybill service %s: %s\n", url.c_str(), e.what());
+        qlk::os::LogSwallowed("waybill service " + url, e);
         return std::nullopt;
     }
 }

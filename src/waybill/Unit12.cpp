@@ -1,11 +1,12 @@
 #include "waybill/Unit12.h"
 
-#include <cstdio>
+#include <cctype>
 
 #include "core/FormBuild.h"
 #include "core/Unit1.h"
 #include "gateways/SubscriptionReply.h"
 #include "platform/net/Deploy.h"
+#include "platform/os/Log.h"
 #include "platform/os/System.h"
 #include "printing/FreightPanel.h"
 #include "shops/Unit2.h"
@@ -242,7 +243,7 @@ void TForm12::ComboBox1Change(TObject*) {
 
 void TForm12::Label7Click(TObject*) {
     const std::string page = ApplicationPage(Form1->ProviderMode, AccountType());
-    if (!page.empty() && !qlk::os::OpenDocument(page)) std::fprintf(stderr, "cannot open %s\n", page.c_str());
+    if (!page.empty() && !qlk::os::OpenDocument(page)) qlk::os::Log("the application page did not open: " + page);
 }
 
 void TForm12::SpeedButton12Click(TObject*) {
