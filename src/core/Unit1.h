@@ -389,6 +389,17 @@ public:
     TSpeedButton* SpeedButton7 = nullptr;   // 设置电子面单
     TSpeedButton* SpeedButton32 = nullptr;  // 店铺授权管理
 
+    // ---- authorisation and browser windows (src/shops/Unit6*.cpp, Unit9*.cpp) read these;
+    // null until the main window shell, the order toolbar and printing create them
+    TSpeedButton* SpeedButton8 = nullptr;   // 快递单预览
+    TSpeedButton* SpeedButton58 = nullptr;  // 订单录入
+    TPanel* Panel3 = nullptr;               // top panel
+    TPanel* Panel10 = nullptr;
+    TPanel* Panel52 = nullptr;
+    // Updates the current order's e-waybill at its provider (stand-in in src/shops/Unit9StandIns.cpp
+    // until the waybill commands are built).
+    void N15Click(TObject* sender);
+
 private:
     template <typename T>
     T* Own(std::unique_ptr<T> object) {
