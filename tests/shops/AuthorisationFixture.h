@@ -58,10 +58,10 @@ protected:
     RecordedShell& Shell() { return program_->Shell(); }
     FakeHttpServer& Server() { return program_->Server(); }
 
+    qlk::web::ScriptedWeb& Web() { return program_->Web(); }
+
     bool browserUsable_ = true;
     ProgramFolder folder_;
-    // Outlives the windows: their browsers' engines belong to it.
-    qlk::web::ScriptedWeb web_;
     std::unique_ptr<StartedProgram> program_;
 };
 

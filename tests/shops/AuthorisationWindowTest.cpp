@@ -187,11 +187,11 @@ TEST_F(AuthorisationTest, DemoLinksOpenTheTutorialsInTheBrowserWindow) {
     Start();
     Form6->Label58->Click();
     EXPECT_TRUE(Form9->Visible());
-    ASSERT_TRUE(web_.Settle());
+    ASSERT_TRUE(Web().Settle());
     Form6->Label57->Click();
-    ASSERT_TRUE(web_.Settle());
+    ASSERT_TRUE(Web().Settle());
     const std::string help = "file://" + Form1->AppDir + "help/";
-    EXPECT_EQ(web_.Loads(), (std::vector<std::string>{help + "demo5.html", help + "demo.html"}));
+    EXPECT_EQ(Web().Loads(), (std::vector<std::string>{help + "demo5.html", help + "demo.html"}));
     EXPECT_EQ(Form9->CppWebBrowser1->Align(), alClient);
 }
 
