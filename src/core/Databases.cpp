@@ -1,11 +1,15 @@
 #include "core/Databases.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "core/Settings.h"
 #include "core/Startup.h"
 #include "core/Unit1.h"
+#include "platform/data/ADO.h"
 #include "platform/data/Compact.h"
+#include "platform/data/SqliteStatement.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Files.h"
 #include "platform/os/IniFiles.h"
@@ -33,9 +37,46 @@ bool IsPlainServerName(const std::string& name) {
     return true;
 }
 
-bool HasColumn(TDataSet& dataset, const char* name) { return dataset.FindField(name) != nullptr; }
+// The program cannot go on without what is missing: it says what and ends.
+void EndForMissing(TForm1& form, const ESchemaMissing& missing, bool releasePrintEngine) {
+    ShowMessage(WithSupportContact("数据库" + missing.Description() + "，软件无法运行，请与售后联系！"));
+    if (releasePrintEngine) form.ReleasePrintEngine();
+    EndProgram();
+}
 
 }  // namespace
+
+ESchemaMissing::ESchemaMissing(std::string table, std::string column)
+    : EDatabaseError(column.empty() ? "no table " + table : "no column " + table + "." + column),
+      table_(std::move(table)),
+      column_(std::move(column)) {}
+
+std::string ESchemaMissing::Description() const {
+    if (table_.empty()) return "缺少所需的数据表或字段";
+    return column_.empty() ? "缺少数据表“" + table_ + "”" : "的数据表“" + table_ + "”缺少字段“" + column_ + "”";
+}
+
+std::vector<std::string> ColumnsOf(TADOConnection& connection, const std::string& table, const std::string& schema) {
+    qlkdata::Statement statement(connection.Handle(), "select name from pragma_table_info(?1, ?2)");
+    statement.Bind(1, table);
+    statement.Bind(2, schema);
+    std::vector<std::string> names;
+    while (statement.Step()) names.push_back(statement.Column(0).ToString());
+    return names;
+}
+
+void RequireColumns(TADOConnection& connection, const std::string& table, const std::vector<std::string>& columns,
+                    const std::string& schema) {
+    const std::vector<std::string> present = ColumnsOf(connection, table, schema);
+    if (present.empty()) throw ESchemaMissing(table);
+    for (const std::string& column : columns)
+        if (std::find(present.begin(), present.end(), column) == present.end()) throw ESchemaMissing(table, column);
+}
+
+bool StartedByUpdater() {
+    const char* value = std::getenv(kUpgradedVariable);
+    return value && *value;
+}
 
 std::string LanShareDir(const std::string& server) {
     if (!IsPlainServerName(server)) return {};
@@ -104,32 +145,31 @@ void ConnectOrderDatabase(TForm1& form) {
 
 bool OpenShopTable(TForm1& form) {
     form.UpdaterStarted = 0;
+    // A damaged file is no schema fault: its message is shown and the program ends.
+    if (form.DbOpenFailed == 1) return false;
     const bool updaterPresent = FileExists(UpdaterFile(form.AppDir));
+    TADOConnection& orders = *form.ADOConnection2;
     TADOTable& shops = *form.ADOTable1;
     try {
+        RequireColumns(orders, "tuser", {});
         shops.Open();
-    } catch (const std::exception& e) {
-        if (!updaterPresent) throw;
-        qlk::os::LogSwallowed("shop table not opened, handed to the updater", e);
-        form.UpdaterHandOver();
-        return false;
-    }
-    bool recentMissing = false;
-    shops.First();
-    if (!shops.IsEmpty() && shops.FieldByName("ver")->AsInteger() == 2) {
-        try {
-            form.ADOConnection2->Execute("select tid from recent limit 1");
-        } catch (const std::exception&) {
-            recentMissing = true;
+        shops.First();
+        if (!shops.IsEmpty() && shops.FieldByName("ver")->AsInteger() == 2) RequireColumns(orders, "recent", {});
+        RequireColumns(orders, "tuser", {"down", "sort", "tbid"});
+    } catch (const ESchemaMissing& missing) {
+        qlk::os::LogSwallowed("shop table probe", missing);
+        if (updaterPresent) {
+            form.UpdaterHandOver(missing);
+            return false;
+        }
+        // Without the shop table nothing further can work; the rest waits for the updater.
+        if (missing.Table() == "tuser" && missing.Column().empty()) {
+            EndForMissing(form, missing, false);
+            return false;
         }
     }
-    if (updaterPresent &&
-        (recentMissing || !HasColumn(shops, "down") || !HasColumn(shops, "sort") || !HasColumn(shops, "tbid"))) {
-        form.UpdaterHandOver();
-        return false;
-    }
     shops.Close();
-    form.ADOConnection2->Execute("update tuser set down=0 where down=1");
+    orders.Execute("update tuser set down=0 where down=1");
     shops.Open();
     form.ADOQuerya->Open();
     return true;
@@ -148,10 +188,14 @@ bool ConnectArchiveDatabase(TForm1& form) {
     try {
         form.ADOQuery4->Open();
     } catch (const std::exception& e) {
-        qlk::os::LogSwallowed("archive query not opened", e);
-        if (form.DbOpenFailed != 1 && FileExists(UpdaterFile(form.AppDir))) {
-            form.UpdaterHandOver();
-            return false;
+        qlk::os::LogSwallowed("goods query not opened", e);
+        try {
+            RequireColumns(*form.ADOConnection1, "jxc_citem", {"id", "zid", "品名", "简称", "modi", "type", "modified", "shop", "lb"});
+        } catch (const ESchemaMissing& missing) {
+            if (FileExists(UpdaterFile(form.AppDir))) {
+                form.UpdaterHandOver(missing);
+                return false;
+            }
         }
     }
     return true;
@@ -160,14 +204,39 @@ bool ConnectArchiveDatabase(TForm1& form) {
 }  // namespace qlk::core
 
 void TForm1::UpdaterHandOver(bool releasePrintEngine) {
+    UpdaterHandOver(qlk::core::ESchemaMissing(""), releasePrintEngine);
+}
+
+void TForm1::UpdaterHandOver(const qlk::core::ESchemaMissing& missing, bool releasePrintEngine) {
     UpdaterStarted = 1;
     if (handedOver_) return;
     handedOver_ = true;
+    // A damaged file has had its message; the updater cannot mend it.
+    if (DbOpenFailed == 1) {
+        qlk::core::EndProgram();
+        return;
+    }
+    if (qlk::core::StartedByUpdater()) {
+        qlk::os::Log("still missing after the upgrade: " + std::string(missing.what()));
+        qlk::core::EndForMissing(*this, missing, releasePrintEngine);
+        return;
+    }
+    const std::string program = qlk::os::ProgramFile();
     const std::string parked = AppDir + "qlkdesk.dll";
     DeleteFile(parked);
-    RenameFile(qlk::os::ProgramFile(), parked);
-    qlk::os::StartProgram({qlk::core::UpdaterFile(AppDir), {"3283"}, AppDir});
+    RenameFile(program, parked);
+    const std::string dataDir = qlk::core::DataDir(AppDir, Edit21->Text());
+    const bool started = qlk::os::StartProgram(
+        {qlk::core::UpdaterFile(AppDir),
+         {"3283", "--databases", dataDir, "--pid", std::to_string(qlk::os::CurrentProcessId())},
+         AppDir});
     if (releasePrintEngine) ReleasePrintEngine();
+    if (!started) {
+        // The folder must not be left without its program.
+        RenameFile(parked, program);
+        qlk::os::Log("the updater could not be started");
+        ShowMessage("无法启动升级程序，请重新安装软件后再试！");
+    }
     qlk::core::EndProgram();
 }
 

@@ -3,11 +3,42 @@
 // ADOConnection1), in the program folder or on the LAN data server's share; their compaction,
 // the schema probes of start-up and the hand-over to the updater.
 #include <string>
+#include <vector>
+
+#include "platform/data/DataSet.h"
 
 class TForm1;
 class TADOConnection;
 
 namespace qlk::core {
+
+// A table or a column that the program needs and a database file lacks: only the updater can
+// add it. Any other failure of a statement is no reason to hand over.
+class ESchemaMissing : public EDatabaseError {
+public:
+    // An empty `column` means the whole table is missing.
+    ESchemaMissing(std::string table, std::string column = {});
+    const std::string& Table() const { return table_; }
+    const std::string& Column() const { return column_; }
+    // What is missing, in the words the program shows.
+    std::string Description() const;
+
+private:
+    std::string table_, column_;
+};
+
+// Columns of `table` in the connection's database `schema` ("main" or an attached alias), in
+// table order; empty when the table does not exist.
+std::vector<std::string> ColumnsOf(TADOConnection& connection, const std::string& table,
+                                   const std::string& schema = "main");
+// Raises ESchemaMissing for the table, or the first of `columns`, that the database lacks.
+void RequireColumns(TADOConnection& connection, const std::string& table, const std::vector<std::string>& columns,
+                    const std::string& schema = "main");
+
+// Set by the updater for the program it starts after a hand-over: a second hand-over in that
+// run would loop, so the program names what is still missing and ends instead.
+inline constexpr const char* kUpgradedVariable = "QLK_UPGRADED";
+bool StartedByUpdater();
 
 // Folder of the share "Quillark打印" of a data server: <lan root>/<server>/Quillark打印/.
 // Empty when the name cannot be a server name (a path, "..", blanks only).

@@ -1,7 +1,5 @@
 #include "core/Housekeeping.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <exception>
 
@@ -15,9 +13,11 @@
 #include "core/Unit22.h"
 #include "core/Unit3.h"
 #include "platform/data/ADO.h"
+#include "platform/data/QuoteName.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Files.h"
 #include "platform/os/IniFiles.h"
+#include "platform/os/Log.h"
 #include "platform/vcl/Dialogs.h"
 
 namespace qlk::core {
@@ -25,6 +25,12 @@ namespace qlk::core {
 namespace {
 
 const char* const kOrderFileAlias = "orderfile";
+
+// The order table of the working file, attached to the archive's connection.
+std::string WorkingShou() { return qlkdata::QuoteName(kOrderFileAlias) + ".shou"; }
+
+// Columns the housekeeping statements name, in both files.
+const std::vector<std::string> kHousekeepingColumns = {"id", "订单号", "oid", "orderno", "outb", "printime", "sendtime", "已发货"};
 
 std::string WithoutLastCharacter(const std::string& text) {
     return text.empty() ? text : text.substr(0, text.size() - 1);
@@ -52,26 +58,10 @@ private:
     std::string alias_;
 };
 
-int SyncShipState(TADOConnection& archive) {
-    TADOQuery shipped;
-    shipped.SetConnection(&archive);
-    shipped.SQL()->SetText(std::string("select sendtime,订单号 from ") + kOrderFileAlias + ".shou where outb=3");
-    shipped.Open();
-    int count = 0;
-    for (shipped.First(); !shipped.Eof(); shipped.Next()) {
-        archive.Execute("update shou set 已发货=1,sendtime=? where 订单号=?",
-                        {shipped.FieldByName("sendtime")->Value(), shipped.FieldByName("订单号")->AsString()});
-        ++count;
-    }
-    shipped.Close();
-    if (count > 0) archive.Execute(std::string("update ") + kOrderFileAlias + ".shou set outb=2 where outb=3");
-    return count;
-}
-
 // The statement's hour difference counts hour boundaries, as the classic datediff('h') does.
 int PurgeArchived(TADOConnection& archive, TDateTime now, int hours) {
-    return archive.Execute(std::string("delete from ") + kOrderFileAlias +
-                               ".shou where outb=2 and cast(strftime('%s',?) as integer)/3600"
+    return archive.Execute("delete from " + WorkingShou() +
+                               " where outb=2 and cast(strftime('%s',?) as integer)/3600"
                                " - cast(strftime('%s',printime) as integer)/3600 > ?",
                            {DateTimeToText(now), hours});
 }
@@ -81,7 +71,8 @@ int PurgeArchived(TADOConnection& archive, TDateTime now, int hours) {
 std::optional<std::string> PostStartupExchange(TForm1& main, const std::string& ownVersion) {
     try {
         return main.MakerServerRequest(main.Label65, kStartupExchangePath, "ver=" + ownVersion);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("start-up exchange failed", e);
         return std::nullopt;
     }
 }
@@ -140,41 +131,34 @@ bool ArchiveAtStartup(TForm1& main) {
     if (int keepDays = 0; TryStrToInt(Trim(main.Edit20->Text()), keepDays)) work.purgeAfterHours = keepDays * 24;
     try {
         ArchiveOrders(*main.ADOConnection1, *main.ADOConnection2, work);
-    } catch (const std::exception&) {
-        // Nothing was copied, marked or purged; a schema the updater can mend is the likely cause.
+        return true;
+    } catch (const ESchemaMissing& missing) {
+        qlk::os::LogSwallowed("archive housekeeping needs the updater", missing);
         if (FileExists(UpdaterFile(main.AppDir))) {
-            main.UpdaterHandOver(true);
+            main.UpdaterHandOver(missing, true);
             return false;
         }
+    } catch (const std::exception& e) {
+        // A busy share or a row the archive refuses: nothing was copied, marked or purged.
+        qlk::os::LogSwallowed("archive housekeeping skipped", e);
     }
+    ShowMessage("已打印订单本次未能转入历史订单库，订单都还在，下次启动时会再转。");
     return true;
 }
 
-// The working file's columns, quoted, for a copy into the archive. Files upgraded at different
-// times can hold the same columns in another order, so rows are copied by name, never by
-// position; an archive that lacks a column fails the copy rather than drop its values.
-std::string ArchiveCopyColumns(TADOConnection& archive, const std::string& workingSchema) {
-    auto columnsOf = [&](const std::string& schema) {
-        std::vector<std::string> names;
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(archive.Handle(), "select name from pragma_table_info('shou', ?1)", -1, &stmt,
-                               nullptr) != SQLITE_OK)
-            throw Exception(sqlite3_errmsg(archive.Handle()));
-        sqlite3_bind_text(stmt, 1, schema.c_str(), -1, SQLITE_TRANSIENT);
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-        sqlite3_finalize(stmt);
-        return names;
-    };
-    const std::vector<std::string> archived = columnsOf("main");
+// The working file's columns for a copy into the archive, quoted, without the row key: an
+// archived row gets the archive's own id. Files upgraded at different times can hold the same
+// columns in another order, so rows are copied by name, never by position; an archive that
+// lacks a column fails the copy rather than drop its values.
+std::string ArchiveCopyColumns(TADOConnection& archive) {
+    const std::vector<std::string> archived = ColumnsOf(archive, "shou");
     std::string list;
-    for (const std::string& name : columnsOf(workingSchema)) {
-        if (std::find(archived.begin(), archived.end(), name) == archived.end())
-            throw Exception("the archive has no column " + name);
+    for (const std::string& name : ColumnsOf(archive, "shou", kOrderFileAlias)) {
+        if (name == "id") continue;
+        if (std::find(archived.begin(), archived.end(), name) == archived.end()) throw ESchemaMissing("shou", name);
         if (!list.empty()) list += ",";
-        list += "\"" + StringReplace(name, "\"", "\"\"") + "\"";
+        list += qlkdata::QuoteName(name);
     }
-    if (list.empty()) throw Exception("the working file has no order table");
     return list;
 }
 
@@ -229,21 +213,29 @@ int StartDailySerial(const std::string& appDir, TDateTime today) {
 }
 
 ArchiveResult ArchiveOrders(TADOConnection& archive, TADOConnection& orders, const ArchiveWork& work) {
-    const std::string orderShou = std::string(kOrderFileAlias) + ".shou";
+    const std::string working = WorkingShou();
     Attachment attached(archive, orders.DatabaseFile(), kOrderFileAlias);
+    RequireColumns(archive, "shou", kHousekeepingColumns, kOrderFileAlias);
+    RequireColumns(archive, "shou", kHousekeepingColumns);
     TADOTransaction transaction(&archive);
     ArchiveResult result;
     if (work.copyPrinted) {
-        // A re-printed archived line replaces its earlier copy; a row of another line under the
-        // same id makes the copy fail rather than be overwritten.
-        archive.Execute("delete from shou where exists (select 1 from " + orderShou +
-                        " o where o.outb=1 and o.id=shou.id and o.订单号 is shou.订单号)");
-        const std::string columns = ArchiveCopyColumns(archive, kOrderFileAlias);
+        const std::string columns = ArchiveCopyColumns(archive);
+        // A re-printed archived line replaces its earlier copy: the same platform order, line
+        // and line number.
+        archive.Execute("delete from shou where rowid in (select a.rowid from " + working +
+                        " o join shou a on a.订单号 is o.订单号 and a.oid is o.oid and a.orderno is o.orderno"
+                        " where o.outb=1)");
         result.copied = archive.Execute("insert into shou (" + columns + ") select " + columns + " from " +
-                                        orderShou + " where outb=1");
-        archive.Execute("update " + orderShou + " set outb=2 where outb=1");
+                                        working + " where outb=1");
+        archive.Execute("update " + working + " set outb=2 where outb=1");
     }
-    if (work.syncShipped) result.shipSynced = SyncShipState(archive);
+    if (work.syncShipped) {
+        // One statement for all of them: each looks its archived rows up by order number.
+        result.shipSynced = archive.Execute("update shou set 已发货=1,sendtime=s.sendtime from (select 订单号,sendtime from " +
+                                            working + " where outb=3) s where shou.订单号=s.订单号");
+        archive.Execute("update " + working + " set outb=2 where outb=3");
+    }
     if (work.purgeAfterHours) result.purged = PurgeArchived(archive, work.now, *work.purgeAfterHours);
     transaction.Commit();
     return result;
@@ -255,7 +247,7 @@ void TForm3::FormCreate(TObject*) {
     using namespace qlk::core;
     TForm1& main = *Form1;
     // Start-up already failed (hand-over, missing or damaged files): nothing here applies.
-    if (main.UpdaterStarted == 1 || main.DbOpenFailed == 1 || !main.ADOTable1->Active()) return;
+    if (main.UpdaterStarted == 1 || main.DbOpenFailed == 1 || EndRequested() || !main.ADOTable1->Active()) return;
     OwnVersion = "770";
     UpdateMode = 0;
     LocateStartShop(*main.ADOTable1);
@@ -289,7 +281,11 @@ void TForm3::FormCreate(TObject*) {
 
     if (!ArchiveAtStartup(main)) return;
     OpenFirstOrderList(main);
-    const bool columnsMissing = !main.ADOQuery1->FindField("cpcode") || !main.ADOQuery1->FindField("oaid");
-    if (columnsMissing && FileExists(UpdaterFile(main.AppDir))) main.UpdaterHandOver(true);
+    for (const char* column : {"cpcode", "oaid"}) {
+        if (!main.ADOQuery1->FindField(column) && FileExists(UpdaterFile(main.AppDir))) {
+            main.UpdaterHandOver(ESchemaMissing("shou", column), true);
+            break;
+        }
+    }
     main.MemTableEh1->Open();
 }

@@ -24,6 +24,9 @@
 #include "platform/vcl/StdCtrls.h"
 
 class TIniFile;
+namespace qlk::core {
+class ESchemaMissing;
+}
 
 // One method parameter of a Pinduoduo router request, in the order the method sends it.
 struct PddParam {
@@ -40,8 +43,10 @@ public:
 
     // ---- start-up (Unit1.cpp and the core files it calls)
     void FormCreate(TObject* sender);
-    // Hands the program folder over to the updater with "3283" and requests the end.
+    // Hands the program folder over to the updater with "3283" and requests the end; after an
+    // upgrade in this run it names what is still missing and ends instead.
     void UpdaterHandOver(bool releasePrintEngine = false);
+    void UpdaterHandOver(const qlk::core::ESchemaMissing& missing, bool releasePrintEngine = false);
     // Tests and stores the LAN server name (保存 under 服务器名称).
     void SpeedButton62Click(TObject* sender);
 

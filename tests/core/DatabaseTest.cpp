@@ -10,6 +10,7 @@
 
 #include "support/SqliteProbe.h"
 #include "support/StartedProgram.h"
+#include "core/Startup.h"
 #include "core/Unit1.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/IniFiles.h"
@@ -41,12 +42,7 @@ protected:
         return share;
     }
     void PlaceUpdater() { std::ofstream(folder_.File("qlkup")).put('\n'); }
-    bool HandedOver() {
-        const auto& starts = program_.Shell().Starts();
-        return starts.size() == 1 && starts[0].program == folder_.File("qlkup").string() &&
-               starts[0].arguments == std::vector<std::string>{"3283"} && fs::exists(folder_.File("qlkdesk.dll")) &&
-               !fs::exists(folder_.File("qlkdesk"));
-    }
+    bool HandedOver() { return qlktest::HandedOver(program_.Shell(), folder_); }
 
     ProgramFolder folder_;
     ProgramFolder dataSource_;
@@ -218,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"CompleteWithUpdater", "select 1", true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Databases, DamagedWorkingFileWithTheUpdaterShowsTheMessageAndHandsOver) {
+TEST_F(Databases, DamagedWorkingFileShowsTheMessageAndEndsWithoutHandingOver) {
     std::ofstream(folder_.OrderDb(), std::ios::trunc) << "this is no database, but it is long enough to look like one";
     PlaceUpdater();
     program_.Dialogs().AnswerMessage(IDOK);
@@ -226,7 +222,9 @@ TEST_F(Databases, DamagedWorkingFileWithTheUpdaterShowsTheMessageAndHandsOver) {
     ASSERT_EQ(program_.Dialogs().Messages().size(), 1u);
     EXPECT_EQ(program_.Dialogs().Messages()[0].text.rfind("文件遭到破坏请与售后联系进行修复或者换一个位置重新安装！", 0), 0u);
     EXPECT_EQ(Form1->DbOpenFailed, 1);
-    EXPECT_TRUE(HandedOver());
+    EXPECT_TRUE(program_.Shell().Starts().empty()) << "the updater cannot mend a damaged file";
+    EXPECT_TRUE(fs::exists(folder_.File("qlkdesk")));
+    EXPECT_TRUE(qlk::core::EndRequested());
 }
 
 TEST_F(Databases, MissingArchiveEndsStartUp) {

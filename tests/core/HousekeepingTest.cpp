@@ -2,9 +2,12 @@
 // check, moving printed and shipped orders into the archive, and the first order list.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <filesystem>
 
 #include "MakerStartup.h"
+#include "support/LogCapture.h"
 #include "support/SqliteProbe.h"
 #include "core/Unit1.h"
 #include "core/Unit22.h"
@@ -23,6 +26,7 @@ using qlktest::Query;
 using qlktest::Rows;
 
 const char* const kNoNetwork = "请检查网络是否已连接？软件需要联网才能运行，请连接后重新打开！";
+const char* const kArchiveFailed = "已打印订单本次未能转入历史订单库，订单都还在，下次启动时会再转。";
 
 class Housekeeping : public ::testing::Test {
 protected:
@@ -86,7 +90,8 @@ TEST_F(Housekeeping, StartSyncsTheClockArchivesPrintedOrdersAndOpensTheFirstList
     EXPECT_EQ(Lines(folder_.BackupDb()), (Rows{{"printed", "1", "0", ""},
                                                {"reprinted", "1", "0", ""},
                                                {"shipped", "1", "1", "2023-12-11 09:30:00"}}));
-    EXPECT_EQ(Query(folder_.BackupDb(), "select printime from shou where id=4"), (Rows{{"2023-12-11 11:00:00"}}))
+    EXPECT_EQ(Query(folder_.BackupDb(), "select printime from shou where 订单号='reprinted'"),
+              (Rows{{"2023-12-11 11:00:00"}}))
         << "a re-printed line's copy is replaced, not doubled";
 
     EXPECT_TRUE(Form1->ADOQuery1->Active());
@@ -202,20 +207,61 @@ TEST_F(Housekeeping, KeepDaysPurgeArchivedRowsOlderThanTheirHours) {
     EXPECT_EQ(Query(folder_.BackupDb(), "select count(*) from shou"), (Rows{{"3"}}));
 }
 
-TEST_F(Housekeeping, FailedCopyLeavesBothFilesAsTheyWere) {
-    // An archive of an older layout: the copy of whole rows cannot match it.
-    qlktest::Execute(folder_.BackupDb(), "alter table shou drop column 单位名称");
-    AddLine(folder_.OrderDb(), 1, "printed", 1, "2023-12-11 10:00:00");
-    AddLine(folder_.OrderDb(), 8, "old", 2, "2023-12-01 10:00:00");
-    AddLine(folder_.OrderDb(), 3, "shipped", 3, "2023-12-10 20:00:00", "2023-12-11 09:30:00");
-    AddLine(folder_.BackupDb(), 3, "shipped", 1, "2023-12-10 20:00:00");
-    const Rows orders = Lines(folder_.OrderDb());
-    const Rows archive = Lines(folder_.BackupDb());
+TEST_F(Housekeeping, ArchivedRowsTakeTheArchivesOwnIds) {
+    // A fresh working file numbers its rows from 1 again beside an archive that holds 1 to 3.
+    for (int id = 1; id <= 3; ++id) AddLine(folder_.BackupDb(), id, "old" + std::to_string(id), 2, "2023-11-01 10:00:00");
+    AddLine(folder_.OrderDb(), 1, "new1", 1, "2023-12-11 10:00:00");
+    AddLine(folder_.OrderDb(), 2, "new2", 1, "2023-12-11 10:00:00");
     StartWith(ClockReply("770"));
-    EXPECT_EQ(Lines(folder_.OrderDb()), orders);
-    EXPECT_EQ(Lines(folder_.BackupDb()), archive);
-    EXPECT_TRUE(Form1->ADOQuery1->Active()) << "without the updater start-up goes on";
-    EXPECT_TRUE(run_.Shell().Starts().empty());
+    EXPECT_EQ(Query(folder_.BackupDb(), "select id, 订单号 from shou order by id"),
+              (Rows{{"1", "old1"}, {"2", "old2"}, {"3", "old3"}, {"4", "new1"}, {"5", "new2"}}));
+    EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号, outb from shou order by id"), (Rows{{"new1", "2"}, {"new2", "2"}}));
+}
+
+// What a failed housekeeping transaction leaves: both files as they were, a message, start-up
+// going on, and the reason in the log.
+class FailedArchiving : public Housekeeping {
+protected:
+    FailedArchiving() {
+        AddLine(folder_.OrderDb(), 1, "printed", 1, "2023-12-11 10:00:00");
+        AddLine(folder_.OrderDb(), 8, "old", 2, "2023-12-01 10:00:00");
+        AddLine(folder_.OrderDb(), 3, "shipped", 3, "2023-12-10 20:00:00", "2023-12-11 09:30:00");
+        AddLine(folder_.BackupDb(), 3, "shipped", 1, "2023-12-10 20:00:00");
+        orders_ = Lines(folder_.OrderDb());
+        archive_ = Lines(folder_.BackupDb());
+    }
+    void StartAndExpectTheMessage() {
+        run_.Dialogs().AnswerMessage(IDOK);
+        StartWith(ClockReply("770"));
+        EXPECT_EQ(run_.Dialogs().MessageTexts(), std::vector<std::string>{kArchiveFailed});
+        EXPECT_EQ(Lines(folder_.OrderDb()), orders_);
+        EXPECT_EQ(Lines(folder_.BackupDb()), archive_);
+        EXPECT_TRUE(Form1->ADOQuery1->Active()) << "start-up goes on";
+        EXPECT_TRUE(run_.Shell().Starts().empty()) << "no hand-over";
+    }
+    qlktest::LogCapture log_{folder_.Path()};
+    Rows orders_, archive_;
+};
+
+TEST_F(FailedArchiving, AnArchiveOfAnOlderLayoutWithoutTheUpdater) {
+    qlktest::Execute(folder_.BackupDb(), "alter table shou drop column 单位名称");
+    StartAndExpectTheMessage();
+    EXPECT_TRUE(log_.Contains("单位名称"));
+}
+
+TEST_F(FailedArchiving, ABusyArchiveDoesNotHandOver) {
+    run_.PlaceUpdater();
+    const int previous = TADOConnection::SetDefaultBusyTimeout(100);
+    sqlite3* other = nullptr;
+    sqlite3_open_v2(folder_.BackupDb().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr);
+    // Another machine of the LAN is writing to the archive.
+    ASSERT_EQ(sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    StartAndExpectTheMessage();
+    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    TADOConnection::SetDefaultBusyTimeout(previous);
+    EXPECT_TRUE(log_.Contains("archive housekeeping skipped")) << log_.Text();
+    EXPECT_TRUE(log_.Contains("locked")) << log_.Text();
 }
 
 TEST_F(Housekeeping, CopyMatchesColumnsByNameWhenTheFilesOrderThemDifferently) {
@@ -233,8 +279,7 @@ TEST_F(Housekeeping, FailedCopyWithTheUpdaterPresentHandsOver) {
     run_.PlaceUpdater();
     run_.Script("startup.jsp", ClockReply("770"));
     run_.Start(false);
-    ASSERT_EQ(run_.Shell().Starts().size(), 1u);
-    EXPECT_EQ(run_.Shell().Starts()[0].arguments, std::vector<std::string>{"3283"});
+    EXPECT_TRUE(qlktest::HandedOver(run_.Shell(), folder_));
     EXPECT_EQ(Form1->UpdaterStarted, 1);
     EXPECT_TRUE(ReleasedThePrintEngine());
     EXPECT_FALSE(Form1->ADOQuery1->Active());

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "support/ProgramFolder.h"
@@ -18,16 +19,25 @@ using qlktest::ProgramFolder;
 
 fs::path Updater() { return fs::canonical("/proc/self/exe").parent_path().parent_path() / "tools" / "qlkup"; }
 
-int RunUpdater(const std::string& code, const fs::path& dir) {
+int RunUpdater(const std::string& code, const fs::path& dir, const QStringList& more = {}) {
     return QProcess::execute(QString::fromStdString(Updater().string()),
-                             {QString::fromStdString(code), "--dir", QString::fromStdString(dir.string())});
+                             QStringList{QString::fromStdString(code), "--dir", QString::fromStdString(dir.string())} +
+                                 more);
 }
 
-// A program file that leaves a mark when started.
+// A program file that leaves a line when started: whether it follows an upgrade, and whether
+// the process it took over from had ended.
 void ParkProgram(const ProgramFolder& folder) {
     const fs::path parked = folder.File("qlkdesk.dll");
-    std::ofstream(parked) << "#!/bin/sh\necho started > started.txt\n";
+    std::ofstream(parked) << "#!/bin/sh\n"
+                          << "[ -e ended ] && state=after || state=before\n"
+                          << "echo \"started upgraded=$QLK_UPGRADED $state\" >> started.txt\n";
     fs::permissions(parked, fs::perms::owner_all);
+}
+
+std::string StartLines(const ProgramFolder& folder) {
+    std::ifstream in(folder.File("started.txt"));
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 bool StartedWithin(const ProgramFolder& folder, std::chrono::seconds limit) {
@@ -55,6 +65,34 @@ TEST_P(TakeOver, UpgradesRestoresTheProgramFileAndStartsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, TakeOver, ::testing::Values("3283", "3603", "0326", "0328"));
+
+TEST(UpdaterTakeOver, WaitsForTheHandingOverProgramAndStartsItOnce) {
+    ProgramFolder folder;
+    ParkProgram(folder);
+    // The program that handed over takes a moment to end.
+    QProcess ending;
+    ending.setWorkingDirectory(QString::fromStdString(folder.Path().string()));
+    ending.start("/bin/sh", {"-c", "sleep 0.5; touch ended"});
+    ASSERT_TRUE(ending.waitForStarted());
+    ASSERT_EQ(RunUpdater("3283", folder.Path(), {"--pid", QString::number(ending.processId())}), 0);
+    ASSERT_TRUE(StartedWithin(folder, std::chrono::seconds(20)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(StartLines(folder), "started upgraded=1 after\n");
+    ending.waitForFinished();
+}
+
+TEST(UpdaterTakeOver, AFailedUpgradeStillPutsTheProgramBackAndStartsIt) {
+    ProgramFolder folder;
+    std::ofstream(folder.OrderDb(), std::ios::trunc) << "damaged beyond any upgrade, but long enough to be read";
+    ParkProgram(folder);
+    EXPECT_EQ(RunUpdater("3283", folder.Path()), 1);
+    EXPECT_TRUE(fs::exists(folder.File("qlkdesk")));
+    EXPECT_FALSE(fs::exists(folder.File("qlkdesk.dll")));
+    EXPECT_TRUE(StartedWithin(folder, std::chrono::seconds(20))) << "the program says what went wrong";
+    std::ifstream log(folder.File("qlkdesk.log"));
+    const std::string logged(std::istreambuf_iterator<char>(log), {});
+    EXPECT_NE(logged.find("upgrade of the program folder failed"), std::string::npos) << logged;
+}
 
 TEST(UpdaterWorkaroundCode, ChangesNothing) {
     ProgramFolder folder;

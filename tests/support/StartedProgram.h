@@ -14,6 +14,7 @@
 #include "app/Program.h"
 #include "core/Unit15.h"
 #include "platform/os/Files.h"
+#include "platform/os/System.h"
 #include "platform/web/ScriptedWeb.h"
 
 namespace qlktest {
@@ -31,6 +32,19 @@ inline void LogIn(TCustomForm& form) {
     auto& login = dynamic_cast<TForm15&>(form);
     login.Edit2->SetText("480957");
     login.SpeedButton1->Click();
+}
+
+// The program handed over to the updater once: qlkup started with "3283", the folder of the
+// databases in use (the program folder unless `dataDir` names a share) and this process's id,
+// and the program file parked beside it.
+inline bool HandedOver(const RecordedShell& shell, const ProgramFolder& folder, std::string dataDir = {}) {
+    if (dataDir.empty()) dataDir = folder.Path().string() + "/";
+    const std::vector<std::string> arguments = {"3283", "--databases", dataDir, "--pid",
+                                                std::to_string(qlk::os::CurrentProcessId())};
+    const auto& starts = shell.Starts();
+    return starts.size() == 1 && starts[0].program == folder.File("qlkup").string() &&
+           starts[0].arguments == arguments && std::filesystem::exists(folder.File("qlkdesk.dll")) &&
+           !std::filesystem::exists(folder.File("qlkdesk"));
 }
 
 class StartedProgram {

@@ -162,11 +162,15 @@ void Install(const fs::path& programDir, const fs::path& dataDir) {
 }
 
 void Upgrade(const fs::path& programDir, const fs::path& dataDir) {
-    CheckDataDir(dataDir);
-    if (!fs::is_directory(programDir)) throw InstallError("program folder not found: " + programDir.string());
-    UpgradeFile(programDir / kOrderFile, DbFile::Order, dataDir);
-    UpgradeFile(programDir / kBackupFile, DbFile::Backup, dataDir);
+    UpgradeDatabases(programDir, dataDir);
     CopySurnames(programDir, dataDir);
+}
+
+void UpgradeDatabases(const fs::path& databaseDir, const fs::path& dataDir) {
+    CheckDataDir(dataDir);
+    if (!fs::is_directory(databaseDir)) throw InstallError("database folder not found: " + databaseDir.string());
+    UpgradeFile(databaseDir / kOrderFile, DbFile::Order, dataDir);
+    UpgradeFile(databaseDir / kBackupFile, DbFile::Backup, dataDir);
 }
 
 fs::path DefaultDataDir(const fs::path& installerPath) {

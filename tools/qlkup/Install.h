@@ -19,6 +19,9 @@ void Install(const std::filesystem::path& programDir, const std::filesystem::pat
 // a table it had to create gets its reference rows. A missing file is created.
 void Upgrade(const std::filesystem::path& programDir, const std::filesystem::path& dataDir);
 
+// The same for the two database files of `databaseDir` alone (a LAN data server's share).
+void UpgradeDatabases(const std::filesystem::path& databaseDir, const std::filesystem::path& dataDir);
+
 // Where the reference data lies: `data/` beside the installer when installed, else the
 // source tree's data folder.
 std::filesystem::path DefaultDataDir(const std::filesystem::path& installerPath);

@@ -11,8 +11,9 @@ constexpr ColumnForm kYesNo = ColumnForm::YesNo;
 constexpr ColumnForm kTextTime = ColumnForm::TextTime;
 constexpr ColumnForm kDateTime = ColumnForm::DateTime;
 
-// Order lines. The archive holds the same layout: rows move between the files with
-// "insert into shou select * from shou in ...", so column order must match in both.
+// Order lines. The archive holds the same layout; rows are copied between the files by column
+// name (files upgraded at different times may order their columns differently), and an
+// archived row gets the archive's own id.
 TableDef Shou() {
     return {"shou",
             DbFile::Both,

@@ -1,12 +1,19 @@
 // qlkup: creates and upgrades the databases of a program folder, and takes over from the
 // program when it hands over (schema upgrade, finished self-update).
+#include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "Install.h"
 
@@ -16,41 +23,94 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// How long the take-over waits for the handing-over program to end.
+constexpr std::chrono::seconds kProgramExitWait{30};
+// Tells the restarted program that it follows a hand-over (it must not hand over again).
+constexpr const char* kUpgradedVariable = "QLK_UPGRADED";
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: qlkup install DIR [--data DATADIR]\n"
                  "       qlkup upgrade DIR [--data DATADIR]\n"
-                 "       qlkup 3283|3603|0326|0328 [--dir DIR] [--data DATADIR]\n");
+                 "       qlkup 3283|3603|0326|0328 [--dir DIR] [--data DATADIR] [--databases DBDIR] [--pid PID]\n");
     return 2;
+}
+
+// A line in the program's log beside it, where the program writes its own.
+void LogFailure(const fs::path& dir, const std::string& message) {
+    std::fprintf(stderr, "qlkup: %s\n", message.c_str());
+    const std::time_t now = std::time(nullptr);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+    std::ofstream(dir / "qlkdesk.log", std::ios::app) << stamp << " [qlkup] " << message << "\n";
 }
 
 // The program renames its own file to qlkdesk.dll before it hands over.
 void RestoreProgramFile(const fs::path& dir) {
     const fs::path parked = dir / "qlkdesk.dll";
     const fs::path program = dir / "qlkdesk";
+    std::error_code ignored;
     if (!fs::exists(parked)) return;
     if (fs::exists(program))
-        fs::remove(parked);  // an update brought a new program file
+        fs::remove(parked, ignored);  // an update brought a new program file
     else
-        fs::rename(parked, program);
+        fs::rename(parked, program, ignored);
+}
+
+bool Running(pid_t pid) {
+    if (::kill(pid, 0) != 0) return errno == EPERM;
+    // Ended but not yet collected by its parent.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string pidText, name, state;
+    return !(stat >> pidText >> name >> state) || state != "Z";
+}
+
+// The program still holds its single-instance lock and its files until it has ended.
+void WaitForExit(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + kProgramExitWait;
+    while (Running(pid) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 bool StartProgram(const fs::path& dir) {
     const std::string program = (dir / "qlkdesk").string();
     if (::chdir(dir.c_str()) != 0) return false;
+    ::setenv(kUpgradedVariable, "1", 1);
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     pid_t pid = 0;
     return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0;
 }
 
-int TakeOver(const fs::path& dir, const fs::path& dataDir) {
-    qlkup::Upgrade(dir, dataDir);
-    RestoreProgramFile(dir);
-    if (!StartProgram(dir)) {
-        std::fprintf(stderr, "qlkup: cannot start %s\n", (dir / "qlkdesk").c_str());
+struct TakeOverRequest {
+    fs::path dir;
+    fs::path dataDir;
+    fs::path databaseDir;  // empty: only the program folder's files
+    pid_t waitFor = 0;
+};
+
+// Whatever happens, the program file is put back and the program started: after a failed
+// upgrade it finds what is still missing and says so.
+int TakeOver(const TakeOverRequest& request) {
+    if (request.waitFor > 0) WaitForExit(request.waitFor);
+    int result = 0;
+    auto upgrade = [&](const char* what, const auto& step) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            LogFailure(request.dir, std::string("upgrade of ") + what + " failed: " + e.what());
+            result = 1;
+        }
+    };
+    upgrade("the program folder", [&] { qlkup::Upgrade(request.dir, request.dataDir); });
+    std::error_code ignored;
+    if (!request.databaseDir.empty() && !fs::equivalent(request.databaseDir, request.dir, ignored))
+        upgrade("the data folder", [&] { qlkup::UpgradeDatabases(request.databaseDir, request.dataDir); });
+    RestoreProgramFile(request.dir);
+    if (!StartProgram(request.dir)) {
+        LogFailure(request.dir, "cannot start " + (request.dir / "qlkdesk").string());
         return 1;
     }
-    return 0;
+    return result;
 }
 
 }  // namespace
@@ -65,23 +125,32 @@ int main(int argc, char** argv) {
     const bool takeOver = takeOvers.count(command) > 0;
     if (!takeOver && argc < 3) return Usage();
 
-    fs::path dir = takeOver ? fs::current_path() : fs::path(argv[2]);
-    fs::path dataDir = qlkup::DefaultDataDir(fs::absolute(argv[0]));
+    TakeOverRequest request;
+    request.dir = takeOver ? fs::current_path() : fs::path(argv[2]);
+    request.dataDir = qlkup::DefaultDataDir(fs::absolute(argv[0]));
     for (int i = takeOver ? 2 : 3; i < argc; ++i) {
         const std::string option = argv[i];
-        if (option == "--data" && i + 1 < argc)
-            dataDir = argv[++i];
-        else if (takeOver && option == "--dir" && i + 1 < argc)
-            dir = argv[++i];
+        const bool hasValue = i + 1 < argc;
+        if (option == "--data" && hasValue)
+            request.dataDir = argv[++i];
+        else if (takeOver && option == "--dir" && hasValue)
+            request.dir = argv[++i];
+        else if (takeOver && option == "--databases" && hasValue)
+            request.databaseDir = argv[++i];
+        else if (takeOver && option == "--pid" && hasValue)
+            request.waitFor = static_cast<pid_t>(std::atol(argv[++i]));
         else
             return Usage();
     }
+    if (takeOver) {
+        request.dir = fs::absolute(request.dir);
+        return TakeOver(request);
+    }
     try {
-        if (takeOver) return TakeOver(fs::absolute(dir), dataDir);
         if (command == "install")
-            qlkup::Install(dir, dataDir);
+            qlkup::Install(request.dir, request.dataDir);
         else if (command == "upgrade")
-            qlkup::Upgrade(dir, dataDir);
+            qlkup::Upgrade(request.dir, request.dataDir);
         else
             return Usage();
     } catch (const std::exception& e) {

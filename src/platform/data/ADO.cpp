@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
+#include <utility>
 
 #include "platform/data/SqliteStatement.h"
 #include "platform/os/Log.h"
@@ -113,6 +114,13 @@ void TADOConnection::Close() {
     db_ = nullptr;
     inTransaction_ = false;
 }
+
+int& TADOConnection::DefaultBusyTimeout() {
+    static int ms = 10000;
+    return ms;
+}
+
+int TADOConnection::SetDefaultBusyTimeout(int ms) { return std::exchange(DefaultBusyTimeout(), ms); }
 
 void TADOConnection::SetBusyTimeout(int ms) {
     busyTimeoutMs_ = ms;

@@ -36,6 +36,8 @@ public:
     // How long a statement waits for another connection's lock (LAN mode shares the file).
     int BusyTimeout() const { return busyTimeoutMs_; }
     void SetBusyTimeout(int ms);
+    // The wait of connections made from now on (tests shorten it); returns the one it replaces.
+    static int SetDefaultBusyTimeout(int ms);
 
     // Runs the statements of `sql` with "?" parameters bound in order; returns rows changed.
     int Execute(const std::string& sql, const std::vector<Variant>& params = {});
@@ -56,7 +58,8 @@ public:
 private:
     std::string connectionString_;
     sqlite3* db_ = nullptr;
-    int busyTimeoutMs_ = 10000;
+    int busyTimeoutMs_ = DefaultBusyTimeout();
+    static int& DefaultBusyTimeout();
     bool inTransaction_ = false;
 };
 

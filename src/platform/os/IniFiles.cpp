@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/os/Files.h"
+#include "platform/os/Log.h"
 #include "platform/text/Classes.h"
 #include "platform/text/Gbk.h"
 
@@ -103,9 +104,9 @@ TIniFile::~TIniFile() {
     if (!batch_ || !batchChanged_) return;
     try {
         UpdateFile();
-    } catch (const std::exception&) {
-        // Raising out of a destructor would end the program; without a handler the caller chose
-        // not to hear of it by leaving the batch unwritten.
+    } catch (const std::exception& e) {
+        // Raising out of a destructor would end the program.
+        qlk::os::LogSwallowed("settings batch of " + fileName_ + " not written", e);
     }
 }
 

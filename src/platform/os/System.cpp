@@ -91,6 +91,8 @@ bool OpenDocument(const std::string& pathOrUrl) {
     return QProcess::startDetached("xdg-open", {QString::fromStdString(pathOrUrl)});
 }
 
+long CurrentProcessId() { return static_cast<long>(::getpid()); }
+
 std::string DeviceCode() {
     QByteArray id;
     for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {

@@ -53,6 +53,9 @@ using DocumentOpener = std::function<bool(const std::string&)>;
 ProgramStarter SetProgramStarter(ProgramStarter starter);
 DocumentOpener SetDocumentOpener(DocumentOpener opener);
 
+// The running process's id.
+long CurrentProcessId();
+
 // Twelve characters of 0-9 and A-F, the same on every start on one machine.
 std::string DeviceCode();
 
