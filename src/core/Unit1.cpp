@@ -33,6 +33,14 @@ int DpiIndexOf(int ppi) {
     }
 }
 
+// The program's own date and time formats; the machine's locale settings stay untouched.
+void SetProgramDateFormats() {
+    FormatSettings.DateSeparator = '-';
+    FormatSettings.ShortDateFormat = "yyyy-MM-dd";
+    FormatSettings.TimeSeparator = ':';
+    FormatSettings.LongTimeFormat = "HH:mm:ss";
+}
+
 // The order grid's columns at design.
 struct OrderColumn {
     const char* field;
@@ -50,13 +58,6 @@ const OrderColumn kOrderColumns[] = {
 
 }  // namespace
 
-void qlk::core::SetProgramDateFormats() {
-    FormatSettings.DateSeparator = '-';
-    FormatSettings.ShortDateFormat = "yyyy-MM-dd";
-    FormatSettings.TimeSeparator = ':';
-    FormatSettings.LongTimeFormat = "HH:mm:ss";
-}
-
 void TForm1::ListShops(TDBLookupComboBox* selector) {
     selector->SetListSource(DataSourcea);
     selector->SetKeyField("用户名");
@@ -69,7 +70,6 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     CreateDataObjects();
     CreateControls();
     BuildCoreControls();
-    CreateWaybillGatewayControls();
     OnCreate = [this](TObject* s) { FormCreate(s); };
 }
 
@@ -184,7 +184,6 @@ void TForm1::CreateControls() {
     ComboBox5->Items()->Assign(std::vector<std::string>{"等待发货", "已发货", "已成功", "货到付款", "待付款", "已关闭"});
     ScrollBox1 = Place<TScrollBox>(this, Panel1, "ScrollBox1", 340, 0, 500, 40);
     TabControl1 = Place<TTabControl>(this, ScrollBox1, "TabControl1", 0, 0, 484, 30);
-    TabControl1->OnChange = [this](TObject* s) { TabControl1Change(s); };
     Panel4 = Place<TPanel>(this, Panel1, "Panel4", 850, 0, 300, 40);
     SpeedButton5 = PlaceCaptioned<TSpeedButton>(this, Panel4, "SpeedButton5", "快递单打印", 0, 4, 90, 32);
     SpeedButton13 = PlaceCaptioned<TSpeedButton>(this, Panel4, "SpeedButton13", "发货单打印", 92, 4, 90, 32);
@@ -305,6 +304,8 @@ void TForm1::CreateControls() {
     Label39 = PlaceCaptioned<TLabel>(this, TabSheet4, "Label39", "（C）", 8, 8, 30, 16);
     SpeedButton35 = PlaceCaptioned<TSpeedButton>(this, TabSheet4, "SpeedButton35", "软件升级", 8, 30, 90, 28);
     SpeedButton35->OnClick = [this](TObject* s) { SpeedButton35Click(s); };
+
+    BindTemplateCommands();
 
     Timer1 = Make<TTimer>(this, "Timer1");
     Timer1->SetInterval(1800000);

@@ -4,7 +4,9 @@
 // recorded and pages served by a scripted browser engine. Destroys the windows afterwards. For
 // test programs that link the system.
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,10 +57,17 @@ public:
         qlk::os::SetProgramFile(program.string());
         qlk::os::SetArguments({});
         ScriptStartupExchange(services_.Server());
+        // Per-user settings (the report designer's) go into the test's folder, not the home.
+        if (const char* previous = std::getenv("XDG_CONFIG_HOME")) previousConfigHome_ = previous;
+        setenv("XDG_CONFIG_HOME", folder.File("config").c_str(), 1);
     }
     ~StartedProgram() {
         qlk::app::DestroyForms();
         qlk::os::SetProgramFile("");
+        if (previousConfigHome_)
+            setenv("XDG_CONFIG_HOME", previousConfigHome_->c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
     }
     StartedProgram(const StartedProgram&) = delete;
     StartedProgram& operator=(const StartedProgram&) = delete;
@@ -76,6 +85,7 @@ public:
     const ProgramFolder& Folder() const { return folder_; }
 
 private:
+    std::optional<std::string> previousConfigHome_;
     const ProgramFolder& folder_;
     FakeServices services_;
     ScriptedDialogs dialogs_;

@@ -1,6 +1,5 @@
 #include "Endpoints.h"
 
-
 namespace devserver {
 
 const std::vector<std::string> kNoticeBases = {"/qlkdata/", "/qlkdata/qk/"};
@@ -28,8 +27,6 @@ std::string Request::Field(const std::string& key) const {
     return value.empty() ? FieldOf(query, key) : value;
 }
 
-std::string Config::Key(const std::string& name) const { return keys.Key(name); }
-
 void EndpointTable::Add(std::string method, std::string path, Handler handler) {
     endpoints_.push_back({std::move(method), std::move(path), std::move(handler)});
 }
@@ -40,8 +37,12 @@ void EndpointTable::AddBelow(const std::vector<std::string>& bases, const std::s
 }
 
 const Endpoint* EndpointTable::Find(const std::string& method, const std::string& path) const {
+    auto matches = [&path](const std::string& pattern) {
+        if (!pattern.empty() && pattern.back() == '*') return path.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
+        return pattern == path;
+    };
     for (const auto& endpoint : endpoints_)
-        if (endpoint.path == path && (endpoint.method.empty() || endpoint.method == method)) return &endpoint;
+        if (matches(endpoint.path) && (endpoint.method.empty() || endpoint.method == method)) return &endpoint;
     return nullptr;
 }
 
@@ -50,7 +51,7 @@ EndpointTable BuildEndpointTable(const Config& config) {
     AddStartupEndpoints(table, config);
     AddUpdateEndpoints(table, config);
     AddAccountEndpoints(table, config);
-    AddWaybillEndpoints(table, config);
+    AddTemplateEndpoints(table, config);
     return table;
 }
 

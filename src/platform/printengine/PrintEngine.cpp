@@ -1,5 +1,7 @@
 #include "PrintEngine.h"
 
+#include <QStandardPaths>
+
 #include "platform/net/Base64.h"
 #include "platform/net/Deploy.h"
 #include "platform/text/Md5.h"
@@ -16,6 +18,11 @@ int RecordingPrintEngine::TaskKeys(int code, const TaskKeyArgs& args) {
 
 std::string RecordingPrintEngine::Md5Basegw(const std::string&, const std::string& content, const std::string&) {
     return CainiaoLinkDigest(content, Deploy().Key("cainiao_link_secret"));
+}
+
+std::filesystem::path DesignerSettingsFile() {
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return std::filesystem::path(config.toStdString()) / "Quillark" / "PrintDesigner.ini";
 }
 
 std::unique_ptr<TPrintEngine> LoadPrintEngine(const std::filesystem::path&) {

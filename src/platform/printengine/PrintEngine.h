@@ -64,5 +64,8 @@ private:
     std::vector<Call> calls_;
 };
 
+// The report designer's per-user settings (INI text), which the template window presets.
+std::filesystem::path DesignerSettingsFile();
+
 // The engine for a program folder.
 std::unique_ptr<TPrintEngine> LoadPrintEngine(const std::filesystem::path& appDir);

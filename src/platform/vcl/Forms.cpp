@@ -27,11 +27,13 @@ QScreen* PrimaryScreen() { return QGuiApplication::primaryScreen(); }
 // The forms layer opens documents through the desktop services once it is in use.
 void UseDesktopServices() {
     static const bool installed = [] {
-        qlk::os::SetDocumentOpener([](const std::string& target) {
+        qlk::os::DocumentOpener previous = qlk::os::SetDocumentOpener([](const std::string& target) {
             const QString t = QString::fromStdString(target);
             const QUrl url = t.contains("://") ? QUrl(t) : QUrl::fromLocalFile(t);
             return QDesktopServices::openUrl(url);
         });
+        // An opener installed before (a test's recording one) stays in force.
+        if (previous) qlk::os::SetDocumentOpener(std::move(previous));
         return true;
     }();
     (void)installed;
@@ -267,13 +269,10 @@ void TApplication::Run() {
     if (terminated_) return;
     if (mainForm_ && showMainForm_) mainForm_->Show();
     running_ = true;
-    TThread::UiLoopStarted();
     while (!terminated_) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         TThread::CheckSynchronize();
     }
-    // Workers still waiting for the window side get an error instead of waiting for ever.
-    TThread::UiLoopEnded();
     running_ = false;
 }
 

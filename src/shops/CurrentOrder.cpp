@@ -1,0 +1,16 @@
+#include "shops/CurrentOrder.h"
+
+#include "core/Unit1.h"
+
+namespace qlk::shops {
+
+std::string CurrentOrderFirstRowId() {
+    TForm1& main = *Form1;
+    TDataSet& orders = *main.ADOQuery1;
+    if (!orders.Active() || !main.MemTableEh1->Active() || main.MemTableEh1->RecNo() < 1) return "";
+    orders.SetRecNo(main.MemTableEh1->RecNo());
+    while (orders.FieldByName("gid")->AsInteger() > 1 && orders.RecNo() > 1) orders.Prior();
+    return orders.FieldByName("id")->AsString();
+}
+
+}  // namespace qlk::shops

@@ -1,0 +1,56 @@
+// The main window's openers of the two template windows.
+#include "core/Unit1.h"
+#include "core/Unit16.h"
+#include "shops/Unit2.h"
+#include "shops/Unit4.h"
+
+namespace {
+
+// The logged-in user's right to change templates; refused with the usual message.
+bool MayEditTemplates() {
+    TMemTableEh* rights = Form16 ? Form16->MemTableEh1 : nullptr;
+    if (rights && rights->Active() && !rights->IsEmpty() && rights->FieldByName("mbedit")->AsInteger() == 0) {
+        ShowMessage("无此权限，请用主账号登录！");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void TForm1::BindTemplateCommands() {
+    TabControl1->OnChange = [this](TObject* s) { TabControl1Change(s); };
+    SpeedButton15->OnClick = [this](TObject* s) { SpeedButton15Click(s); };
+    SpeedButton20->OnClick = [this](TObject* s) { SpeedButton20Click(s); };
+    SpeedButton14->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        SpeedButton14MouseDown(s, b, sh, x, y);
+    };
+}
+
+void TForm1::SpeedButton15Click(TObject*) {
+    if (!MayEditTemplates()) return;
+    TMemTableEh& catalogue = *Form2->MemTableEh1;
+    if (TabControl1->Tabs()->Count() > 0 && TabControl1->TabIndex() >= 0 && catalogue.Active()) {
+        const std::string caption = TabControl1->Tabs()->Strings(TabControl1->TabIndex());
+        if (catalogue.Locate("name", Variant(caption), LocateOpts)) {
+            Form2->Edit1->SetText(caption);
+            Form2->ADOQuery1->SetRecNo(catalogue.RecNo());
+        }
+    }
+    Form2->Show();
+    Form2->BringToFront();
+}
+
+void TForm1::SpeedButton20Click(TObject*) {
+    if (!MayEditTemplates()) return;
+    Form4->OpenAtDefault();
+    Form4->Show();
+    Form4->BringToFront();
+}
+
+void TForm1::SpeedButton14MouseDown(TObject*, TMouseButton button, TShiftState, int, int) {
+    if (button != mbRight || !MayEditTemplates()) return;
+    Form4->OpenAtDefault();
+    Form4->Show();
+    Form4->SpeedButton6->Click();
+}

@@ -1,0 +1,101 @@
+// The template site (rept/<id>.zip), the custom-area ids of a seller (mystd.jsp) and stand-in
+// pages of the Cainiao cloud print and the Taobao open platform's documents.
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "Endpoints.h"
+
+namespace devserver {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path DataDir() {
+    std::error_code error;
+    const fs::path beside = fs::read_symlink("/proc/self/exe", error).parent_path() / "data";
+    if (!error && fs::is_directory(beside)) return beside;
+    return QLK_SOURCE_DATA_DIR;
+}
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The ids of the catalogue the installer seeds (third column of data/report.tsv).
+std::set<std::string> CatalogueIds(const fs::path& dataDir) {
+    std::set<std::string> ids;
+    std::ifstream in(dataDir / "report.tsv");
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::istringstream cells(line);
+        std::string cell;
+        for (int column = 0; column < 3 && std::getline(cells, cell, '\t'); ++column)
+            if (column == 2) ids.insert(cell);
+    }
+    return ids;
+}
+
+std::string Escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string Page(const std::string& title, const std::string& body) {
+    return "<html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body><h3>" + title + "</h3>" + body +
+           "</body></html>";
+}
+
+}  // namespace
+
+void AddTemplateEndpoints(EndpointTable& table, const Config&) {
+    const fs::path dataDir = DataDir();
+    const std::set<std::string> ids = CatalogueIds(dataDir);
+    // A template file of data/templates when there is one; a placeholder for the other ids of
+    // the catalogue (the print engine reads real ones); unknown ids are not found.
+    table.Add("GET", "/rept/*", [dataDir, ids](const Request& request) {
+        const std::string name = request.path.substr(std::string("/rept/").size());
+        const size_t dot = name.rfind(".zip");
+        const std::string id = dot == std::string::npos || dot + 4 != name.size() ? "" : name.substr(0, dot);
+        if (id.empty() || !ids.count(id)) return Reply{.status = 404, .body = "no template " + name, .contentType = "text/plain"};
+        const fs::path file = dataDir / "templates" / (id + ".rmf");
+        if (fs::exists(file)) return Reply{.body = ReadFile(file), .contentType = "application/octet-stream"};
+        return Reply{.body = "[template]\nid=" + id + "\nplaceholder=1\n", .contentType = "application/octet-stream"};
+    });
+    // A seller with a token has a custom area on two standard templates.
+    table.AddBelow({"/qlkdata/qk/"}, "POST", "mystd.jsp", [](const Request& request) {
+        if (request.Field("sess").empty()) return Reply{.body = "{}"};
+        return Reply{.body = "{\"1040\":880001,\"1041\":\"880002\"}"};
+    });
+    table.Add("GET", "/cloudprint/templates.htm", [](const Request& request) {
+        return Reply{.body = Page("菜鸟云打印模板（本地测试页）",
+                                  "<p>应用：" + Escaped(request.Field("appKey")) + "</p><p>此处列出商家的自定义区模板。</p>"),
+                     .contentType = "text/html; charset=utf-8"};
+    });
+    table.Add("GET", "/cloudprint/editor.htm", [](const Request& request) {
+        return Reply{.body = Page("菜鸟云打印模板编辑（本地测试页）",
+                                  "<p>自定义区模板：" + Escaped(request.Field("id")) + "</p><p>保存和发布后请清除打印组件缓存。</p>"),
+                     .contentType = "text/html; charset=utf-8"};
+    });
+    table.Add("GET", "/doc.htm", [](const Request& request) {
+        return Reply{.body = Page("菜鸟打印常见问题（本地测试页）", "<p>文档编号：" + Escaped(request.Field("docId")) + "</p>"),
+                     .contentType = "text/html; charset=utf-8"};
+    });
+}
+
+}  // namespace devserver
