@@ -121,3 +121,19 @@ TEST(Upgrade, CreatesMissingFile) {
     qlkup::Upgrade(folder.Path(), qlktest::DataDir());
     EXPECT_FALSE(ColumnsOf(folder.BackupDb(), "shou").empty());
 }
+
+TEST(Upgrade, AddsTheLookUpIndexesOfTheOrderTableToOlderFiles) {
+    ProgramFolder folder;
+    auto indexedColumns = [](const fs::path& file) {
+        return Query(file, "select ii.name from pragma_index_list('shou') il, pragma_index_info(il.name) ii"
+                           " order by ii.name");
+    };
+    const qlktest::Rows expected = {{"pay_time"}, {"tid"}, {"订单号"}};
+    for (const fs::path& file : {folder.OrderDb(), folder.BackupDb()}) {
+        EXPECT_EQ(indexedColumns(file), expected) << file;
+        for (const char* index : {"index_shou_订单号", "index_shou_tid", "index_shou_pay_time"})
+            qlktest::Execute(file, std::string("drop index \"") + index + "\"");
+    }
+    qlkup::Upgrade(folder.Path(), qlktest::DataDir());
+    for (const fs::path& file : {folder.OrderDb(), folder.BackupDb()}) EXPECT_EQ(indexedColumns(file), expected) << file;
+}

@@ -100,7 +100,11 @@ TableDef Shou() {
                 // Company column of imported spreadsheets; the column mapping offers it.
                 {"单位名称", kText},
             },
-            {}};
+            // Start-up's archive steps look rows up by order number, orders gather by tid, and
+            // the order list selects by payment time.
+            {{"index_shou_订单号", {"订单号"}, false},
+             {"index_shou_tid", {"tid"}, false},
+             {"index_shou_pay_time", {"pay_time"}, false}}};
 }
 
 // Shops and waybill accounts with their tokens, download watermarks and sender.
