@@ -23,6 +23,9 @@ void WriteList(TIniFile& ini, const std::string& section, const TStrings& items)
 // A grid column width saved at `savedPpi` (0 = the current density) shown at `ppi`.
 int ScaledColumnWidth(int savedWidth, int savedPpi, int ppi);
 
+// The program's own date and time formats; the machine's locale settings stay untouched.
+void SetProgramDateFormats();
+
 // Reads the main window's keys in start-up order into its members and controls.
 void LoadMainSettings(TForm1& form);
 

@@ -33,14 +33,6 @@ int DpiIndexOf(int ppi) {
     }
 }
 
-// The program's own date and time formats; the machine's locale settings stay untouched.
-void SetProgramDateFormats() {
-    FormatSettings.DateSeparator = '-';
-    FormatSettings.ShortDateFormat = "yyyy-MM-dd";
-    FormatSettings.TimeSeparator = ':';
-    FormatSettings.LongTimeFormat = "HH:mm:ss";
-}
-
 // The order grid's columns at design.
 struct OrderColumn {
     const char* field;
@@ -58,6 +50,13 @@ const OrderColumn kOrderColumns[] = {
 
 }  // namespace
 
+void qlk::core::SetProgramDateFormats() {
+    FormatSettings.DateSeparator = '-';
+    FormatSettings.ShortDateFormat = "yyyy-MM-dd";
+    FormatSettings.TimeSeparator = ':';
+    FormatSettings.LongTimeFormat = "HH:mm:ss";
+}
+
 void TForm1::ListShops(TDBLookupComboBox* selector) {
     selector->SetListSource(DataSourcea);
     selector->SetKeyField("用户名");
@@ -70,6 +69,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     CreateDataObjects();
     CreateControls();
     BuildCoreControls();
+    CreateWaybillGatewayControls();
     OnCreate = [this](TObject* s) { FormCreate(s); };
 }
 

@@ -11,6 +11,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/data/SqlFragment.h"
+#include "platform/net/Base64.h"
 #include "platform/net/IdHTTP.h"
 #include "platform/os/Threads.h"
 #include "platform/printengine/PrintEngine.h"
@@ -386,6 +387,37 @@ public:
     void ListBox2Click(TObject* sender);
     // Writes the changed option groups into OpenSettings (daviz.dba when none is open).
     void setsave();
+
+    // ---- waybill gateways and the waybill dialog's entry (src/gateways/)
+    // Cainiao link gateway: the reply trimmed, or "" after a failed exchange, which it reports.
+    std::string waybget(const std::string& providerId, const std::string& content, const std::string& messageType);
+    // Express-data service: the reply trimmed, or "err" after two failed exchanges, reported once.
+    std::string waybgetk(const std::string& requestData, const std::string& requestType);
+    // Subscription and branch query of the current template and account; fills the waybill
+    // dialog. 1 lets the caller go on, 0 means it stopped after reporting why.
+    int waybserch();
+    // 获取电子面单号
+    void N3Click(TObject* sender);
+    // Closes and reopens the shop list on the record it stood on.
+    void RefreshShopList();
+    void CreateWaybillGatewayControls();
+    std::unique_ptr<TIdBase64Encoder> IdBase64Encoder1 = std::make_unique<TIdBase64Encoder>();
+    std::string BrandCode;
+    int HideBranchChoice = 0;
+    int ShopListRecNo = 0;
+    TSpeedButton* SpeedButton7 = nullptr;   // 设置电子面单
+    TSpeedButton* SpeedButton32 = nullptr;  // 店铺授权管理
+
+    // ---- authorisation and browser windows (src/shops/Unit6*.cpp, Unit9*.cpp) read these;
+    // null until the main window shell, the order toolbar and printing create them
+    TSpeedButton* SpeedButton8 = nullptr;   // 快递单预览
+    TSpeedButton* SpeedButton58 = nullptr;  // 订单录入
+    TPanel* Panel3 = nullptr;               // top panel
+    TPanel* Panel10 = nullptr;
+    TPanel* Panel52 = nullptr;
+    // Updates the current order's e-waybill at its provider (stand-in in src/shops/Unit9StandIns.cpp
+    // until the waybill commands are built).
+    void N15Click(TObject* sender);
 
 private:
     template <typename T>

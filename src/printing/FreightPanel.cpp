@@ -1,20 +1,42 @@
 #include "printing/FreightPanel.h"
 
+#include "core/Unit1.h"
 #include "platform/vcl/Buttons.h"
-#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 
 namespace qlk::printing {
 
-void CollapseFreightPanel(TSpeedButton* button) {
-    if (button->Caption() == kFreightOpen) button->Click();
+namespace {
+
+bool CurrentOrderHasWaybill() {
+    TDataSet* orders = Form1 ? Form1->ADOQuery1 : nullptr;
+    if (!orders || !orders->Active() || orders->IsEmpty()) return false;
+    TField* number = orders->FindField("快递单号");
+    return number && !number->AsString().empty();
 }
 
-void ToggleFreightPanel(TSpeedButton* button, TPanel* panel, TCustomForm* form) {
-    const bool open = button->Caption() == kFreightOpen;
-    panel->SetVisible(!open);
-    button->SetCaption(open ? kFreightClosed : kFreightOpen);
-    form->SetHeight(form->Height() + (open ? -panel->Height() : panel->Height()));
+}  // namespace
+
+void CollapseFreightPanel(TSpeedButton* toggle) {
+    if (toggle->Caption() == kFreightOpen) toggle->Click();
+}
+
+void ToggleFreightPanel(const FreightPanelLayout& layout, TCustomForm* form) {
+    const bool open = layout.toggle->Caption() != kFreightClosed;
+    if (open) {
+        layout.panel->Hide();
+        if (layout.note) layout.note->Hide();
+        for (TControl* button : layout.buttons) button->SetTop(TCustomForm::s(layout.buttonTopClosed));
+        layout.toggle->SetCaption(kFreightClosed);
+        form->SetHeight(TCustomForm::s(layout.heightClosed));
+        return;
+    }
+    layout.toggle->SetCaption(kFreightOpen);
+    for (TControl* button : layout.buttons) button->SetTop(TCustomForm::s(layout.buttonTopOpen));
+    layout.panel->Show();
+    if (layout.note) layout.note->Show();
+    form->SetHeight(TCustomForm::s(layout.heightOpen));
+    if (CurrentOrderHasWaybill()) ShowMessage(layout.filledNotice);
 }
 
 }  // namespace qlk::printing

@@ -12,6 +12,9 @@ public:
     // Shows or hides the freight panel.
     void SpeedButton3Click(TObject* sender);
 
+    TLabel* Label9;  // remaining numbers of the chosen branch, beside "单号余量："
+    // State of the exchange with the print component; the waybill dialogs' commands reset it.
+    int PrintLinkMode = 0;
     TBitBtn* BitBtn2;            // 确定
     TSpeedButton* SpeedButton3;  // 快运参数设置︽ / ︾
     TPanel* Panel5;              // freight panel

@@ -1,30 +1,267 @@
 #include "waybill/Unit12.h"
 
+#include <cctype>
+
 #include "core/FormBuild.h"
+#include "core/Unit1.h"
+#include "gateways/SubscriptionReply.h"
+#include "platform/net/Deploy.h"
+#include "platform/os/Log.h"
+#include "platform/os/System.h"
 #include "printing/FreightPanel.h"
+#include "shops/Unit2.h"
+#include "shops/Unit6.h"
 
 TForm12* Form12 = nullptr;
 
 using qlk::core::Make;
 using qlk::core::Place;
 using qlk::core::PlaceCaptioned;
+using qlk::core::PlaceHidden;
+
+namespace {
+
+const char* const kNoSubscription = "未申请此快递电子面单或尚未审核，点此申请或确定后关联其它店铺";
+
+// Scheme and host of a provider's page, from deploy.ini.
+std::string PageOrigin(const char* name) { return Deploy().Value("pages", name, "http://127.0.0.1:18080"); }
+
+std::string PercentEncoded(const std::string& text) {
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string TaobaoActivationPage() { return PageOrigin("taobaowaybill") + "/activateServiceProviders.htm"; }
+std::string CainiaoSubscribePage() { return PageOrigin("cainiaowaybill") + "/miandan/subscribe/subscribe.htm"; }
+std::string PddMerchantPage() { return PageOrigin("pddmerchant") + "/logistics/open"; }
+
+// The application page the notice opens for a provider; empty where there is none.
+std::string ApplicationPage(int providerMode, const std::string& accountType) {
+    switch (providerMode) {
+    case 1:
+        return PageOrigin("taobaologin") + "/member/login.jhtml?redirectURL=" + PercentEncoded(TaobaoActivationPage());
+    case 2: return PageOrigin("cainiaologin") + "/login?showreg=true&redirect_url=" + CainiaoSubscribePage();
+    case 4:
+        return accountType == "PIN_DUO_DUO" ? PddMerchantPage() : PageOrigin("pddwaybill") + "/logistics/open-service";
+    default: return {};
+    }
+}
+
+// The address the copy button puts on the clipboard; empty where there is none.
+std::string CopiedPage(int providerMode) {
+    switch (providerMode) {
+    case 1: return TaobaoActivationPage();
+    case 2:
+        return PageOrigin("cainiaologin") + "/login2.htm?showreg=true&redirect_url=" + CainiaoSubscribePage() +
+               "#cainiao";
+    case 4: return PddMerchantPage();
+    default: return {};
+    }
+}
+
+std::string AccountType() {
+    TDataSet* account = Form1->ADOTable1;
+    return account->Active() && !account->IsEmpty() ? account->FieldByName("type")->AsString() : std::string();
+}
+
+}  // namespace
 
 TForm12::TForm12(TComponent* owner) : TForm(owner) {
     SetName("Form12");
-    SetCaption("获取电子面单号");
-    SetPosition(poScreenCenter);
-    qlk::core::SetDesignSize(this, 460, 400);
-    ComboBox1 = Place<TComboBox>(this, this, "ComboBox1", 8, 8, 300, 24);
-    SpeedButton5 = PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton5", "获取单号", 320, 360, 120, 28);
-    SpeedButton3 = PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton3", qlk::printing::kFreightOpen, 8, 180, 140, 24);
+    SetCaption("获取单号");
+    SetBorderStyle(bsNone);
+    SetFormStyle(fsStayOnTop);
+    SetPosition(poDesktopCenter);
+    qlk::core::SetDesignSize(this, 398, 358);
+    // The title strip drags the window; the close button lies right of it.
+    SetDragArea(Rect(0, 0, s(365), s(25)));
+
+    Image1 = Place<TImage>(this, this, "Image1", 0, 0, 398, 25);
+    Image1->SetStretch(true);
+    Image1->Canvas()->Brush()->Color = static_cast<TColor>(0x8B5A2B);
+    Image1->Canvas()->FillRect(Rect(0, 0, s(398), s(25)));
+    Label8 = PlaceCaptioned<TLabel>(this, this, "Label8", "获取单号", 10, 5, 120, 16);
+    Label8->SetTransparent(true);
+    Label8->Font()->SetColor(clWhite);
+    SpeedButton3 = PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton3", "×", 372, 1, 24, 23);
+    SpeedButton3->SetFlat(true);
     SpeedButton3->OnClick = [this](TObject* s) { SpeedButton3Click(s); };
-    Panel5 = Place<TPanel>(this, this, "Panel5", 8, 208, 440, 140);
+
+    Panel1 = Place<TPanel>(this, this, "Panel1", 0, 25, 398, 333);
+    Panel1->SetAlign(alClient);
+    Label1 = PlaceCaptioned<TLabel>(this, Panel1, "Label1", "已选快递：", 20, 14, 70, 16);
+    Label4 = PlaceCaptioned<TLabel>(this, Panel1, "Label4", "已选快递", 92, 14, 280, 16);
+    Label4->Font()->SetColor(clRed);
+    Label2 = PlaceCaptioned<TLabel>(this, Panel1, "Label2", "网点名称：", 20, 44, 70, 16);
+    ComboBox1 = Place<TComboBox>(this, Panel1, "ComboBox1", 92, 40, 286, 24);
+    ComboBox1->SetStyle(csDropDownList);
+    ComboBox1->OnChange = [this](TObject* s) { ComboBox1Change(s); };
+    Label3 = PlaceCaptioned<TLabel>(this, Panel1, "Label3", "可用数量：", 20, 74, 70, 16);
+    Label6 = Place<TLabel>(this, Panel1, "Label6", 92, 74, 200, 16);
+    Label7 = PlaceCaptioned<TLabel>(this, Panel1, "Label7", kNoSubscription, 20, 100, 330, 16);
+    Label7->Font()->SetColor(clBlue);
+    Label7->Font()->SetStyle(fsUnderline);
+    Label7->SetCursor(crHandPoint);
+    Label7->OnClick = [this](TObject* s) { Label7Click(s); };
+    SpeedButton12 = PlaceCaptioned<TSpeedButton>(this, Panel1, "SpeedButton12", "复制", 352, 96, 36, 24);
+    SpeedButton12->SetHint("复制链接地址");
+    SpeedButton12->SetShowHint(true);
+    SpeedButton12->OnClick = [this](TObject* s) { SpeedButton12Click(s); };
+
+    SpeedButton2 = PlaceCaptioned<TSpeedButton>(this, Panel1, "SpeedButton2", qlk::printing::kFreightOpen, 16, 126, 110, 22);
+    SpeedButton2->SetFlat(true);
+    SpeedButton2->OnClick = [this](TObject* s) { SpeedButton2Click(s); };
+    Label24 = PlaceHidden<TLabel>(this, Panel1, "Label24", 132, 130, 260, 16);
+    Label24->SetCaption("以下仅用于快运公司，普通快递一般无需设置");
+    GroupBox2 = Place<TGroupBox>(this, Panel1, "GroupBox2", 8, 152, 382, 140);
+
+    const struct {
+        TEdit*& edit;
+        const char* name;
+        const char* labelName;
+        const char* label;
+        const char* value;
+    } edits[] = {
+        {Edit5, "Edit5", "Label9", "重量：", "0"},    {Edit6, "Edit6", "Label10", "体积：", "0"},
+        {Edit8, "Edit8", "Label11", "包装：", "纸箱"}, {Edit7, "Edit7", "Label12", "保价金额：", "0"},
+        {Edit9, "Edit9", "Label13", "到付运费：", "0"},
+    };
+    int top = 14;
+    for (const auto& e : edits) {
+        PlaceCaptioned<TLabel>(this, GroupBox2, e.labelName, e.label, 8, top + 3, 64, 16);
+        e.edit = Place<TEdit>(this, GroupBox2, e.name, 72, top, 80, 21);
+        e.edit->SetText(e.value);
+        top += 24;
+    }
+    PlaceCaptioned<TLabel>(this, GroupBox2, "Label14", "KG", 156, 17, 24, 16);
+    PlaceCaptioned<TLabel>(this, GroupBox2, "Label15", "M3", 156, 41, 24, 16);
+
+    const struct {
+        TComboBox*& box;
+        const char* name;
+        const char* labelName;
+        const char* label;
+        std::vector<std::string> items;
+        int index;
+        TComboBoxStyle style;
+    } boxes[] = {
+        {ComboBox6, "ComboBox6", "Label16", "货物类别：", {"", "易碎品"}, 0, csDropDown},
+        {ComboBox7, "ComboBox7", "Label17", "运费类型：", {"到付", "月结", "现付"}, 1, csDropDownList},
+        {ComboBox2, "ComboBox2", "Label18", "派送方式：", {"派送", "自提", "送货上楼"}, 0, csDropDownList},
+        {ComboBox3, "ComboBox3", "Label19", "运输类型：", {"标准快运", "韵准达", "粤准达", "168大件"}, 0, csDropDownList},
+        {ComboBox4, "ComboBox4", "Label20", "业务类型：", {"", "电商"}, 1, csDropDownList},
+        {ComboBox5, "ComboBox5", "Label21", "是否回单：", {"", "签回单"}, 0, csDropDownList},
+    };
+    top = 12;
+    for (const auto& b : boxes) {
+        PlaceCaptioned<TLabel>(this, GroupBox2, b.labelName, b.label, 190, top + 2, 64, 16);
+        b.box = Place<TComboBox>(this, GroupBox2, b.name, 256, top, 118, 20);
+        b.box->SetStyle(b.style);
+        b.box->Items()->Assign(b.items);
+        b.box->SetItemIndex(b.index);
+        top += 21;
+    }
+
+    SpeedButton5 = PlaceCaptioned<TSpeedButton>(this, Panel1, "SpeedButton5", "确定", 220, 296, 80, 28);
+    SpeedButton1 = PlaceCaptioned<TSpeedButton>(this, Panel1, "SpeedButton1", "取消", 306, 296, 80, 28);
+    SpeedButton1->OnClick = [this](TObject* s) { SpeedButton1Click(s); };
     Timer2 = Make<TTimer>(this, "Timer2");
     Timer2->SetEnabled(false);
     Timer2->SetInterval(1);
     OnCreate = [this](TObject* s) { FormCreate(s); };
+    OnShow = [this](TObject* s) { FormShow(s); };
 }
 
-void TForm12::FormCreate(TObject*) { qlk::printing::CollapseFreightPanel(SpeedButton3); }
+void TForm12::FormCreate(TObject*) { qlk::printing::CollapseFreightPanel(SpeedButton2); }
 
-void TForm12::SpeedButton3Click(TObject*) { qlk::printing::ToggleFreightPanel(SpeedButton3, Panel5, this); }
+void TForm12::FormShow(TObject*) {
+    // The caption tells whether the panel is open; a height test would misread scaled screens.
+    qlk::printing::CollapseFreightPanel(SpeedButton2);
+    ApplyUnlimitedRule();
+    if (Form1->HideBranchChoice == 1) {
+        for (TControl* c : std::initializer_list<TControl*>{Label1, Label4, Label2, ComboBox1}) c->Hide();
+        return;
+    }
+    for (TControl* c : std::initializer_list<TControl*>{Label1, Label4, ComboBox1}) c->Show();
+    const std::string quantity = Label6->Caption();
+    if (quantity == qlk::gateways::kUnlimited || quantity == "未知") {
+        Label2->Hide();
+        if (quantity == "未知") {
+            Label3->Hide();
+            Label6->SetCaption("");
+        } else {
+            Label3->Show();
+        }
+        return;
+    }
+    for (TControl* c : std::initializer_list<TControl*>{Label2, ComboBox1, Label3}) c->Show();
+}
+
+void TForm12::ApplyUnlimitedRule() {
+    if (qlk::gateways::IsUnlimitedCourier(Label4->Caption()) && !qlk::gateways::KeepsQuantity(Form1->BrandCode))
+        Label6->SetCaption(qlk::gateways::kUnlimited);
+}
+
+void TForm12::ComboBox1Change(TObject*) {
+    using namespace qlk::gateways;
+    TForm1& main = *Form1;
+    // An express-data account has no subscription reply: its branch is the template's.
+    if (main.ProviderMode != 3 && ComboBox1->ItemIndex() >= 0) {
+        const SubscriptionKeys keys = KeysFor(main.ProviderMode);
+        const std::optional<ChosenBranch> branch = ReadChosenBranch(SubscriptionJson, ComboBox1->ItemIndex(), keys);
+        const BranchValues values = branch ? branch->values : BranchValues{};
+        if (values.brand) main.BrandCode = *values.brand;
+        main.BrandCode = AdjustedBrandCode(main.BrandCode, Form2->MemTableEh1->FieldByName("id")->AsString(),
+                                           Label4->Caption());
+        TDataSet& account = *main.ADOTable1;
+        account.Edit();
+        if (branch) account.FieldByName("branch_code")->SetAsString(branch->code);
+        account.FieldByName("网点")->SetAsString(ComboBox1->Text());
+        if (values.quantity) Label6->SetCaption(*values.quantity);
+        const struct {
+            const char* column;
+            const std::optional<std::string>& value;
+        } address[] = {{"详址", values.detail}, {"区县", values.district}, {"城市", values.city}, {"省", values.province}};
+        for (const auto& a : address)
+            if (a.value) account.FieldByName(a.column)->SetAsString(*a.value);
+        account.FieldByName("街道")->SetAsString(values.town.value_or(""));
+        account.Post();
+        main.RefreshShopList();
+    }
+    ApplyUnlimitedRule();
+}
+
+void TForm12::Label7Click(TObject*) {
+    const std::string page = ApplicationPage(Form1->ProviderMode, AccountType());
+    if (!page.empty() && !qlk::os::OpenDocument(page)) qlk::os::Log("the application page did not open: " + page);
+}
+
+void TForm12::SpeedButton12Click(TObject*) {
+    const std::string page = CopiedPage(Form1->ProviderMode);
+    if (page.empty()) return;
+    TEdit* carrier = Form6->Edit1;
+    carrier->SetText(page);
+    carrier->SelectAll();
+    carrier->CopyToClipboard();
+    ShowMessage("链接已复制，请粘贴到一个常用浏览器中打开！");
+}
+
+void TForm12::SpeedButton2Click(TObject*) {
+    qlk::printing::ToggleFreightPanel({SpeedButton2, GroupBox2, Label24, {SpeedButton5, SpeedButton1}, 296, 169, 358,
+                                       230, "如已获取单号新设置参数无效，如需改变请先取消单号！"},
+                                      this);
+}
+
+void TForm12::SpeedButton1Click(TObject*) { Close(); }
+
+void TForm12::SpeedButton3Click(TObject*) { Close(); }

@@ -1,5 +1,9 @@
 #pragma once
-// The waybill dialog.
+// The waybill dialog "获取单号": the courier of the current template, the account's branches with
+// the remaining quantity, the application page when there is no subscription, and the freight
+// panel. Borderless and on top; dragged by its title strip.
+#include <string>
+
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -9,12 +13,54 @@ class TForm12 : public TForm {
 public:
     explicit TForm12(TComponent* owner);
     void FormCreate(TObject* sender);
+    void FormShow(TObject* sender);
+    // The user picked a branch: it becomes the account's branch with its address.
+    void ComboBox1Change(TObject* sender);
+    // Opens the provider's application page.
+    void Label7Click(TObject* sender);
+    // Copies the application page's address.
+    void SpeedButton12Click(TObject* sender);
+    // Opens or folds the freight panel.
+    void SpeedButton2Click(TObject* sender);
+    void SpeedButton1Click(TObject* sender);
     void SpeedButton3Click(TObject* sender);
+    // "无限制" for couriers without a quota, unless the brand code keeps the quantity.
+    void ApplyUnlimitedRule();
 
-    TSpeedButton* SpeedButton5;  // get the waybill number
-    TSpeedButton* SpeedButton3;  // freight panel
-    TPanel* Panel5;              // freight panel
-    TComboBox* ComboBox1;        // branch
+    // The raw reply of the last subscription query.
+    std::string SubscriptionJson;
+    // Print data of the current waybill.
+    std::string EncryptedPrintData;
+    int UpdateFromEngine = 0;
+
+    TImage* Image1;  // title strip
+    TLabel* Label8;  // 获取单号
+    TSpeedButton* SpeedButton3;  // close
+    TPanel* Panel1;
+    TLabel* Label1;  // 已选快递：
+    TLabel* Label4;  // courier name
+    TLabel* Label2;  // 网点名称：
+    TComboBox* ComboBox1;  // branches
+    TLabel* Label3;  // 可用数量：
+    TLabel* Label6;  // remaining quantity
+    TLabel* Label7;  // no subscription: opens the application page
+    TSpeedButton* SpeedButton12;  // 复制链接地址
+    TSpeedButton* SpeedButton2;   // freight panel toggle
+    TLabel* Label24;              // freight note
+    TGroupBox* GroupBox2;         // freight panel
+    TEdit* Edit5;  // weight, KG
+    TEdit* Edit6;  // volume, M3
+    TEdit* Edit8;  // packing
+    TEdit* Edit7;  // insured value
+    TEdit* Edit9;  // to-pay freight
+    TComboBox* ComboBox6;  // goods category
+    TComboBox* ComboBox7;  // freight type
+    TComboBox* ComboBox2;  // delivery
+    TComboBox* ComboBox3;  // transport
+    TComboBox* ComboBox4;  // business
+    TComboBox* ComboBox5;  // receipt
+    TSpeedButton* SpeedButton5;  // 确定: get the waybill number
+    TSpeedButton* SpeedButton1;  // 取消
     TTimer* Timer2;              // batch run
 };
 

@@ -66,6 +66,11 @@ void FakeHttpServer::Script(const std::string& path, FakeReply reply) {
     scripts_[path].push_back(std::move(reply));
 }
 
+void FakeHttpServer::Rescript(const std::string& path, FakeReply reply) {
+    std::lock_guard lock(mutex_);
+    scripts_[path] = {std::move(reply)};
+}
+
 FakeReply FakeHttpServer::NextReply(const std::string& path) {
     auto found = scripts_.find(path);
     if (found == scripts_.end() || found->second.empty()) return FakeReply{.status = 404, .body = "not scripted"};

@@ -51,6 +51,9 @@ public:
     // path answers 404.
     void Script(const std::string& path, FakeReply reply);
     void Script(const std::string& path, const std::string& body) { Script(path, FakeReply{.body = body}); }
+    // Drops what is still scripted for `path` and scripts this reply alone.
+    void Rescript(const std::string& path, FakeReply reply);
+    void Rescript(const std::string& path, const std::string& body) { Rescript(path, FakeReply{.body = body}); }
 
     std::vector<RecordedRequest> Requests() const;
     std::vector<RecordedRequest> RequestsTo(const std::string& path) const;

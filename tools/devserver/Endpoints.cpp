@@ -1,5 +1,6 @@
 #include "Endpoints.h"
 
+
 namespace devserver {
 
 const std::vector<std::string> kNoticeBases = {"/qlkdata/", "/qlkdata/qk/"};
@@ -27,6 +28,8 @@ std::string Request::Field(const std::string& key) const {
     return value.empty() ? FieldOf(query, key) : value;
 }
 
+std::string Config::Key(const std::string& name) const { return keys.Key(name); }
+
 void EndpointTable::Add(std::string method, std::string path, Handler handler) {
     endpoints_.push_back({std::move(method), std::move(path), std::move(handler)});
 }
@@ -51,6 +54,7 @@ EndpointTable BuildEndpointTable(const Config& config) {
     AddStartupEndpoints(table, config);
     AddUpdateEndpoints(table, config);
     AddAccountEndpoints(table, config);
+    AddWaybillEndpoints(table, config);
     AddTemplateEndpoints(table, config);
     return table;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/Deploy.h"
+
 namespace devserver {
 
 struct Config {
@@ -14,6 +16,10 @@ struct Config {
     std::string updateReply = "0";
     // Address the program reaches this server at, for replies that name an address.
     std::string origin = "http://127.0.0.1:18080";
+    // [keys] of the deploy.ini beside devserver (or named by --deploy): the application keys
+    // and secrets the program signs with.
+    DeploySettings keys;
+    std::string Key(const std::string& name) const;
 };
 
 struct Request {
@@ -60,6 +66,7 @@ extern const std::vector<std::string> kNoticeBases;
 void AddStartupEndpoints(EndpointTable& table, const Config& config);
 void AddUpdateEndpoints(EndpointTable& table, const Config& config);
 void AddAccountEndpoints(EndpointTable& table, const Config& config);
+void AddWaybillEndpoints(EndpointTable& table, const Config& config);
 void AddTemplateEndpoints(EndpointTable& table, const Config& config);
 
 EndpointTable BuildEndpointTable(const Config& config);

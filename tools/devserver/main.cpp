@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "Endpoints.h"
@@ -20,7 +21,10 @@ void Stop(int) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: devserver [--port N] [--host ADDR] [--latest VERSION] [--update-reply TEXT]\n"
-                 "  --port 0 picks a free port; the first output line names it.\n");
+                 "                 [--deploy FILE]\n"
+                 "  --port 0 picks a free port; the first output line names it.\n"
+                 "  --deploy names the deploy.ini whose keys requests are checked against\n"
+                 "  (default: the one beside devserver).\n");
     return 2;
 }
 
@@ -44,6 +48,9 @@ int main(int argc, char** argv) {
     std::string host = "127.0.0.1";
     int port = 18080;
     devserver::Config config;
+    std::error_code error;
+    std::string deployFile =
+        (std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "deploy.ini").string();
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (i + 1 >= argc) return Usage();
@@ -56,6 +63,8 @@ int main(int argc, char** argv) {
             config.latestVersion = value;
         else if (arg == "--update-reply")
             config.updateReply = value;
+        else if (arg == "--deploy")
+            deployFile = value;
         else
             return Usage();
     }
@@ -70,6 +79,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     config.origin = "http://" + host + ":" + std::to_string(port);
+    config.keys = DeploySettings::Load(deployFile);
     const devserver::EndpointTable table = devserver::BuildEndpointTable(config);
     auto serve = [&table](const httplib::Request& req, httplib::Response& res) { Serve(table, req, res); };
     server.Get(".*", serve);

@@ -4,11 +4,23 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
 #include <deque>
-#include <exception>
 #include <future>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/os/Log.h"
 
 namespace {
+
+// Static initialisation runs on the thread that starts the program: the UI thread.
+const std::thread::id kMainThread = std::this_thread::get_id();
 
 struct SyncCall {
     std::function<void()> fn;
@@ -16,102 +28,258 @@ struct SyncCall {
     bool waited = true;
 };
 
-struct SyncQueue {
+struct SyncState {
     std::mutex mutex;
+    // Posted calls and finished runs both wake a UI thread waiting in WaitFor.
+    std::condition_variable wake;
     std::deque<std::shared_ptr<SyncCall>> calls;
+    bool loopEnded = false;
 };
 
-SyncQueue& Pending() {
-    static SyncQueue queue;
-    return queue;
+SyncState& Sync() {
+    static SyncState state;
+    return state;
+}
+
+struct StartList {
+    std::mutex mutex;
+    std::vector<std::pair<std::thread::id, TThread*>> waiting;
+};
+
+StartList& Starts() {
+    static StartList list;
+    return list;
+}
+
+const char* const kLoopEnded = "the user interface has closed";
+
+void FailCalls(std::deque<std::shared_ptr<SyncCall>> calls) {
+    for (auto& call : calls) {
+        if (call->waited)
+            call->done.set_exception(std::make_exception_ptr(EThread(kLoopEnded)));
+        else
+            qlk::os::Log("a call queued for the user interface was dropped: it has closed");
+    }
+}
+
+// The application object calls this as it goes, before its loop is gone for good.
+void EndWithTheApplication() { TThread::UiLoopEnded(); }
+
+void WatchTheApplication() {
+    static std::once_flag once;
+    if (QCoreApplication::instance()) std::call_once(once, [] { qAddPostRoutine(EndWithTheApplication); });
+}
+
+// Runs CheckSynchronize on the UI thread soon. Called with Sync().mutex held, so the
+// application object cannot go away meanwhile (its post routine takes that lock).
+void WakeUiLoopLocked() {
+    if (auto* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [] { TThread::CheckSynchronize(); }, Qt::QueuedConnection);
 }
 
 void Post(std::shared_ptr<SyncCall> call) {
+    WatchTheApplication();
     {
-        std::lock_guard lock(Pending().mutex);
-        Pending().calls.push_back(std::move(call));
+        std::lock_guard lock(Sync().mutex);
+        if (Sync().loopEnded || !QCoreApplication::instance()) throw EThread(kLoopEnded);
+        Sync().calls.push_back(std::move(call));
+        WakeUiLoopLocked();
     }
-    if (auto* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [] { TThread::CheckSynchronize(); }, Qt::QueuedConnection);
+    Sync().wake.notify_all();
+}
+
+std::string ClassName(const TThread& thread) {
+    int status = 0;
+    char* readable = abi::__cxa_demangle(typeid(thread).name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && readable ? readable : typeid(thread).name();
+    std::free(readable);
+    const auto scope = name.rfind("::");
+    return scope == std::string::npos ? name : name.substr(scope + 2);
 }
 
 }  // namespace
 
 bool TThread::InMainThread() {
     auto* app = QCoreApplication::instance();
-    return !app || QThread::currentThread() == app->thread();
+    return app ? QThread::currentThread() == app->thread() : std::this_thread::get_id() == kMainThread;
+}
+
+void TThread::UiLoopStarted() {
+    WatchTheApplication();
+    std::lock_guard lock(Sync().mutex);
+    Sync().loopEnded = false;
+}
+
+void TThread::UiLoopEnded() {
+    std::deque<std::shared_ptr<SyncCall>> left;
+    {
+        std::lock_guard lock(Sync().mutex);
+        Sync().loopEnded = true;
+        left.swap(Sync().calls);
+    }
+    FailCalls(std::move(left));
+    Sync().wake.notify_all();
 }
 
 void TThread::CheckSynchronize() {
+    StartCreatedBy(std::this_thread::get_id());
     if (!InMainThread()) return;
     while (true) {
         std::shared_ptr<SyncCall> call;
         {
-            std::lock_guard lock(Pending().mutex);
-            if (Pending().calls.empty()) return;
-            call = Pending().calls.front();
-            Pending().calls.pop_front();
+            std::lock_guard lock(Sync().mutex);
+            if (Sync().calls.empty()) return;
+            call = Sync().calls.front();
+            Sync().calls.pop_front();
         }
         try {
             call->fn();
             if (call->waited) call->done.set_value();
         } catch (...) {
-            if (call->waited) call->done.set_exception(std::current_exception());
+            if (call->waited)
+                call->done.set_exception(std::current_exception());
+            else
+                qlk::os::LogSwallowed("a call queued for the user interface failed");
         }
     }
 }
 
 TThread::TThread(bool createSuspended) {
-    if (!createSuspended) Start();
+    if (createSuspended) return;
+    // The derived constructors have not run yet: the thread starts once the creator is done.
+    const std::thread::id creator = std::this_thread::get_id();
+    {
+        std::lock_guard lock(Starts().mutex);
+        Starts().waiting.emplace_back(creator, this);
+    }
+    if (creator == kMainThread || InMainThread()) {
+        std::lock_guard lock(Sync().mutex);
+        WakeUiLoopLocked();
+    }
 }
 
 TThread::~TThread() {
-    if (thread_.joinable()) {
-        if (std::this_thread::get_id() == thread_.get_id()) {
-            thread_.detach();  // freed by itself at the end of its run
-        } else {
-            Terminate();
-            WaitFor();
-        }
+    TakeFromStartList(true);
+    bool self = false;
+    {
+        std::lock_guard lock(joinMutex_);
+        if (!thread_.joinable()) return;
+        self = std::this_thread::get_id() == thread_.get_id();
+        if (self) thread_.detach();  // freed by itself at the end of its run
     }
+    if (!self) {
+        Terminate();
+        WaitFor();
+    }
+}
+
+void TThread::operator delete(TThread* thread, std::destroying_delete_t) {
+    thread->TakeFromStartList(true);  // never started: it never will
+    bool running = false;
+    {
+        std::lock_guard lock(thread->joinMutex_);
+        running = thread->thread_.joinable() && thread->thread_.get_id() != std::this_thread::get_id();
+    }
+    if (running) {
+        thread->Terminate();
+        thread->WaitFor();
+    }
+    void* memory = dynamic_cast<void*>(thread);
+    thread->~TThread();
+    ::operator delete(memory);
+}
+
+bool TThread::TakeFromStartList(bool drop) {
+    std::lock_guard lock(Starts().mutex);
+    auto& waiting = Starts().waiting;
+    auto found = std::find_if(waiting.begin(), waiting.end(), [this](const auto& entry) { return entry.second == this; });
+    if (found == waiting.end()) return false;
+    waiting.erase(found);
+    // Started under the lock, so a delete on another thread waits for a complete start.
+    if (!drop) Launch();
+    return true;
+}
+
+void TThread::StartCreatedBy(std::thread::id creator) {
+    std::lock_guard lock(Starts().mutex);
+    auto& waiting = Starts().waiting;
+    auto due = std::stable_partition(waiting.begin(), waiting.end(),
+                                     [creator](const auto& entry) { return entry.first != creator; });
+    for (auto entry = due; entry != waiting.end(); ++entry) entry->second->Launch();
+    waiting.erase(due, waiting.end());
 }
 
 void TThread::Start() {
-    if (started_.exchange(true)) return;
+    if (!TakeFromStartList(false)) Launch();
+}
+
+void TThread::Launch() {
+    std::lock_guard lock(joinMutex_);
+    if (started_) return;
     thread_ = std::thread([this] { Run(); });
+    started_ = true;
 }
 
 void TThread::Run() {
+    { std::lock_guard stored(joinMutex_); }  // Launch has finished storing thread_
+    qlk::os::SetThreadName(ClassName(*this));
     try {
         Execute();
     } catch (...) {
-        // An exception ends the thread quietly, as it does in the classic library.
+        fatal_ = std::current_exception();
+        qlk::os::LogSwallowed("the thread ended with an error");
     }
+    StartCreatedBy(std::this_thread::get_id());
     finished_ = true;
     if (OnTerminate) {
         try {
             Synchronize([this] { OnTerminate(this); });
         } catch (...) {
+            qlk::os::LogSwallowed("the end of the thread was not handled");
         }
     }
-    if (freeOnTerminate_) delete this;
+    const bool freeItself = freeOnTerminate_;
+    {
+        std::lock_guard lock(Sync().mutex);
+        runDone_ = true;
+    }
+    Sync().wake.notify_all();
+    // Nothing of the object is touched past this point unless it frees itself: a waiting thread
+    // may destroy it now.
+    if (freeItself) delete this;
 }
 
+std::exception_ptr TThread::FatalException() const { return finished_ ? fatal_ : nullptr; }
+
 int TThread::WaitFor() {
-    if (!thread_.joinable()) return returnValue_;
+    TakeFromStartList(false);
+    if (!started_) return returnValue_;  // a suspended thread that never ran
+    {
+        std::lock_guard lock(joinMutex_);
+        if (thread_.get_id() == std::this_thread::get_id()) throw EThread("a thread cannot wait for itself");
+    }
     if (InMainThread()) {
-        while (!finished_) {
+        std::unique_lock lock(Sync().mutex);
+        while (!runDone_) {
+            Sync().wake.wait(lock, [this] { return runDone_ || !Sync().calls.empty(); });
+            lock.unlock();
             CheckSynchronize();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            lock.lock();
         }
     }
-    thread_.join();
+    Join();
     return returnValue_;
+}
+
+void TThread::Join() {
+    std::lock_guard lock(joinMutex_);
+    if (thread_.joinable()) thread_.join();
 }
 
 void TThread::Synchronize(const std::function<void()>& fn) { Synchronize(this, fn); }
 
 void TThread::Synchronize(TThread*, const std::function<void()>& fn) {
+    StartCreatedBy(std::this_thread::get_id());
     if (InMainThread()) {
         fn();
         return;
@@ -124,8 +292,13 @@ void TThread::Synchronize(TThread*, const std::function<void()>& fn) {
 }
 
 void TThread::Queue(const std::function<void()>& fn) {
+    StartCreatedBy(std::this_thread::get_id());
     auto call = std::make_shared<SyncCall>();
     call->fn = fn;
     call->waited = false;
-    Post(std::move(call));
+    try {
+        Post(std::move(call));
+    } catch (const EThread& e) {
+        qlk::os::LogSwallowed("a call queued for the user interface was dropped", e);
+    }
 }

@@ -2,18 +2,33 @@
 // Worker threads in the classic shape: created suspended or running, Execute overridden,
 // window work handed to the UI thread with Synchronize.
 #include <atomic>
-#include <condition_variable>
+#include <exception>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "platform/text/Classes.h"
+#include "platform/text/SysUtils.h"
+
+// Synchronize could not reach the UI thread: its loop has ended.
+class EThread : public Exception {
+public:
+    using Exception::Exception;
+};
 
 class TThread : public TObject {
 public:
+    // A thread created running starts once the object is fully built: when its creator next
+    // returns to the event loop or calls into this class, or at the end of the creating
+    // worker's Execute; WaitFor and Start start it at once.
     explicit TThread(bool createSuspended);
-    // Asks the thread to stop and waits for it, as the classic destructor does.
+    // Asks the thread to stop and waits for it. A thread object on the stack must be waited for
+    // before its scope ends: by then its derived part is already gone.
     ~TThread() override;
+    // `delete thread` stops and waits for the thread before any destructor runs, so Execute
+    // never meets a half-destroyed object.
+    void operator delete(TThread* thread, std::destroying_delete_t);
     TThread(const TThread&) = delete;
     TThread& operator=(const TThread&) = delete;
 
@@ -22,15 +37,18 @@ public:
     void Terminate() { terminated_ = true; }
     bool Terminated() const { return terminated_; }
     bool Finished() const { return finished_; }
-    // Waits for Execute to return; on the UI thread pending Synchronize calls keep running.
+    // Waits for the thread to end, OnTerminate included; on the UI thread pending Synchronize
+    // calls keep running meanwhile.
     int WaitFor();
     bool FreeOnTerminate() const { return freeOnTerminate_; }
     void SetFreeOnTerminate(bool on) { freeOnTerminate_ = on; }
     int ReturnValue() const { return returnValue_; }
     void SetReturnValue(int v) { returnValue_ = v; }
+    // The exception that ended Execute, if one did; it is logged as well.
+    std::exception_ptr FatalException() const;
 
     // Runs fn on the UI thread and waits for it; an exception it raises comes back here.
-    // On the UI thread itself fn runs at once.
+    // On the UI thread itself fn runs at once. Raises EThread once the UI loop has ended.
     void Synchronize(const std::function<void()>& fn);
     static void Synchronize(TThread* thread, const std::function<void()>& fn);
     // Runs fn on the UI thread later, without waiting.
@@ -38,6 +56,10 @@ public:
     // Runs the Synchronize calls waiting for the UI thread; the event loop calls it too.
     static void CheckSynchronize();
     static bool InMainThread();
+    // The application's loop tells when it runs and when it has ended: after the end, waiting
+    // and later Synchronize calls fail instead of waiting for a loop that will not come back.
+    static void UiLoopStarted();
+    static void UiLoopEnded();
 
     // Runs on the UI thread after Execute returned.
     TNotifyEvent OnTerminate;
@@ -47,9 +69,20 @@ protected:
 
 private:
     void Run();
+    void Launch();
+    void Join();
+    // Threads created running wait in a list of their creating thread until it is done with
+    // them.
+    static void StartCreatedBy(std::thread::id creator);
+    // True when the thread was waiting to start; it has been started unless `drop`.
+    bool TakeFromStartList(bool drop);
+
     std::thread thread_;
+    std::mutex joinMutex_;
+    std::exception_ptr fatal_;
     std::atomic<bool> terminated_{false};
     std::atomic<bool> finished_{false};
+    std::atomic<bool> runDone_{false};
     std::atomic<bool> started_{false};
     std::atomic<bool> freeOnTerminate_{false};
     std::atomic<int> returnValue_{0};

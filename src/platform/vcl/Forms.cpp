@@ -269,10 +269,13 @@ void TApplication::Run() {
     if (terminated_) return;
     if (mainForm_ && showMainForm_) mainForm_->Show();
     running_ = true;
+    TThread::UiLoopStarted();
     while (!terminated_) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         TThread::CheckSynchronize();
     }
+    // Workers still waiting for the window side get an error instead of waiting for ever.
+    TThread::UiLoopEnded();
     running_ = false;
 }
 

@@ -5,10 +5,15 @@
 #include <QElapsedTimer>
 
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/os/Log.h"
 #include "platform/os/System.h"
 #include "platform/os/Threads.h"
+#include "support/LogCapture.h"
+#include "support/ProgramFolder.h"
 #include "platform/text/SysUtils.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -77,6 +82,144 @@ TEST(Threads, ExceptionInSynchronizedCodeComesBackToTheWorkerAndDestructionStops
         ASSERT_TRUE(PumpUntil([&] { return seen.load(); }));
     }  // the destructor terminates and waits, running pending calls meanwhile
     EXPECT_TRUE(seen);
+}
+
+// Execute reads what the derived constructor wrote last: a thread started from the base
+// constructor would see the member unset (and race on it).
+class Constructed : public TThread {
+public:
+    Constructed() : TThread(false) {
+        Sleep(20);
+        label_ = "ready";
+    }
+    std::string seen;
+
+protected:
+    void Execute() override { seen = label_; }
+
+private:
+    std::string label_;
+};
+
+// A download-style worker whose last step starts another thread, as the merge follows a download.
+class Starter : public TThread {
+public:
+    Starter() : TThread(true) {}
+    Constructed* started = nullptr;
+
+protected:
+    void Execute() override { started = new Constructed; }
+};
+
+TEST(Threads, AThreadCreatedRunningStartsOnlyOnceFullyConstructed) {
+    auto* direct = new Constructed;
+    ASSERT_TRUE(PumpUntil([&] { return direct->Finished(); }));
+    EXPECT_EQ(direct->seen, "ready");
+    delete direct;
+
+    Starter starter;
+    starter.Start();
+    starter.WaitFor();
+    ASSERT_NE(starter.started, nullptr);
+    starter.started->WaitFor();
+    EXPECT_EQ(starter.started->seen, "ready");
+    delete starter.started;
+
+    Constructed waited;  // WaitFor starts a thread still waiting for its creator
+    waited.WaitFor();
+    EXPECT_EQ(waited.seen, "ready");
+}
+
+// Execute keeps using a member that only the derived destructor frees.
+class Busy : public TThread {
+public:
+    Busy() : TThread(true) {}
+    std::atomic<bool> running{false};
+
+protected:
+    void Execute() override {
+        while (!Terminated()) {
+            rows_.push_back(std::to_string(rows_.size()));
+            if (rows_.size() > 100) rows_.clear();
+            running = true;
+        }
+        rows_.push_back("last");
+    }
+
+private:
+    std::vector<std::string> rows_;
+};
+
+TEST(Threads, DeletingARunningThreadStopsItBeforeAnyPartIsDestroyed) {
+    for (int round = 0; round < 20; ++round) {
+        auto* busy = new Busy;
+        busy->Start();
+        while (!busy->running) std::this_thread::yield();
+        delete busy;
+    }
+}
+
+class Failing : public TThread {
+public:
+    Failing() : TThread(true) {}
+
+protected:
+    void Execute() override { throw EConvertError("订单行数据无效"); }
+};
+
+TEST(Threads, AnExceptionEndingExecuteIsKeptLoggedAndOnTerminateStillRuns) {
+    qlktest::ProgramFolder folder{qlktest::ProgramFolder::Empty{}};
+    qlktest::LogCapture log(folder.Path());
+    Failing failing;
+    std::string reported;
+    failing.OnTerminate = [&](TObject* sender) {
+        EXPECT_TRUE(TThread::InMainThread());
+        try {
+            std::rethrow_exception(static_cast<TThread*>(sender)->FatalException());
+        } catch (const EConvertError& e) {
+            reported = e.what();
+        }
+    };
+    failing.Start();
+    failing.WaitFor();  // blocks, running OnTerminate meanwhile
+    EXPECT_EQ(reported, "订单行数据无效");
+    EXPECT_TRUE(log.Contains("[Failing] the thread ended with an error: 订单行数据无效")) << log.Text();
+}
+
+// Calls Synchronize until one fails.
+class Reporter : public TThread {
+public:
+    Reporter() : TThread(true) {}
+    std::atomic<int> delivered{0};
+    std::string failure;
+
+protected:
+    void Execute() override {
+        try {
+            while (!Terminated()) Synchronize([this] { ++delivered; });
+        } catch (const EThread& e) {
+            failure = e.what();
+        }
+    }
+};
+
+TEST(Threads, SynchronizeAfterTheUiLoopEndedFailsInsteadOfWaiting) {
+    TApplication app;
+    Reporter reporter;
+    reporter.Start();
+    ASSERT_TRUE(PumpUntil([&] { return reporter.delivered > 2; }));
+    // The loop runs a little, then ends with the worker's next call left waiting.
+    QMetaObject::invokeMethod(qApp, [&] { app.Terminate(); }, Qt::QueuedConnection);
+    app.Run();
+    QElapsedTimer clock;
+    clock.start();
+    while (!reporter.Finished() && clock.elapsed() < 5000) Sleep(1);  // nothing pumps now
+    const bool ended = reporter.Finished();
+    TThread::UiLoopStarted();  // the loop of the next tests
+    reporter.Terminate();
+    EXPECT_TRUE(ended) << "the worker still waits for a loop that has ended";
+    EXPECT_TRUE(PumpUntil([&] { return reporter.Finished(); }));
+    EXPECT_EQ(reporter.failure, "the user interface has closed");
 }
 
 TEST(Timers, OneMillisecondTimerTicksOftenButNeverInsideItself) {

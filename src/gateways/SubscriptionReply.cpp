@@ -1,0 +1,82 @@
+#include "gateways/SubscriptionReply.h"
+
+#include <array>
+
+namespace qlk::gateways {
+
+namespace {
+
+std::string UpTo(std::string_view text, size_t start, char end) {
+    if (start >= text.size()) return {};
+    const size_t stop = text.find(end, start);
+    return std::string(text.substr(start, stop == std::string_view::npos ? std::string_view::npos : stop - start));
+}
+
+}  // namespace
+
+SubscriptionKeys KeysFor(int providerMode) {
+    if (providerMode == 2 || providerMode == 3) return {"branchCode", "brandCode", "branchName", "cpCode", true};
+    return {"branch_code", "brand_code", "branch_name", providerMode == 4 ? "wp_code" : "cp_code", false};
+}
+
+size_t TextValueStart(std::string_view text, std::string_view key) {
+    const size_t at = text.find(key);
+    return at == std::string_view::npos ? at : at + key.size() + 3;
+}
+
+std::optional<std::string> TextValue(std::string_view text, std::string_view key) {
+    const size_t start = TextValueStart(text, key);
+    if (start == std::string_view::npos) return std::nullopt;
+    return UpTo(text, start, '"');
+}
+
+std::optional<std::string> QuantityValue(std::string_view text, bool quoted) {
+    constexpr std::string_view key = "\"quantity\"";
+    const size_t at = text.find(key);
+    if (at == std::string_view::npos) return std::nullopt;
+    return quoted ? UpTo(text, at + key.size() + 2, '"') : UpTo(text, at + key.size() + 1, ',');
+}
+
+BranchValues ReadBranchValues(std::string_view text, const SubscriptionKeys& keys) {
+    return {QuantityValue(text, keys.quotedQuantity),
+            TextValue(text, keys.brandCode),
+            TextValue(text, keys.courierCode),
+            TextValue(text, "detail"),
+            TextValue(text, "district"),
+            TextValue(text, "city"),
+            TextValue(text, "town"),
+            TextValue(text, "province")};
+}
+
+std::optional<ChosenBranch> ReadChosenBranch(std::string_view reply, int index, const SubscriptionKeys& keys) {
+    if (index < 0) return std::nullopt;
+    const std::string quotedKey = "\"" + std::string(keys.branchCode) + "\"";
+    std::string_view rest = reply;
+    for (int i = 0; i <= index; ++i) {
+        const size_t at = rest.find(quotedKey);
+        if (at == std::string_view::npos) return std::nullopt;
+        // From the key's closing quote on.
+        rest = rest.substr(at + quotedKey.size() - 1);
+    }
+    return ChosenBranch{UpTo(rest, 3, '"'), ReadBranchValues(rest, keys)};
+}
+
+bool IsUnlimitedCourier(std::string_view courierName) {
+    static constexpr std::array<std::string_view, 12> kNames = {"顺丰", "快捷", "宅急送", "EMS", "邮政", "邮政包裹",
+                                                               "EMS包裹", "跨越", "远成", "九曳", "如风达", "壹米滴答"};
+    for (std::string_view name : kNames)
+        if (name == courierName) return true;
+    return false;
+}
+
+bool KeepsQuantity(std::string_view brandCode) { return brandCode == "FW" || brandCode == "FOP"; }
+
+std::string AdjustedBrandCode(std::string brandCode, std::string_view templateId, std::string_view courierName) {
+    if (brandCode == "default") return brandCode;
+    if (templateId == "sffw-1" || templateId == "sffw-2") brandCode = "FW";
+    if (courierName == "顺丰快运") brandCode = "FOP";
+    if (courierName == "顺丰" && !KeepsQuantity(brandCode)) brandCode = "SF";
+    return brandCode;
+}
+
+}  // namespace qlk::gateways

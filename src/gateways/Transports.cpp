@@ -1,0 +1,82 @@
+#include "gateways/Transports.h"
+
+#include <exception>
+
+#include "core/MakerServer.h"
+#include "core/Unit1.h"
+#include "platform/net/Deploy.h"
+#include "platform/os/Log.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/Md5.h"
+#include "platform/text/SysUtils.h"
+#include "platform/vcl/Dialogs.h"
+
+namespace qlk::gateways {
+
+namespace {
+
+const char* const kNetworkError = "网络连接错误！";
+
+std::string ServiceUrl(const char* gateway, const char* path) {
+    return "http://" + Deploy().GatewayHost(gateway) + path;
+}
+
+// The exchange's reply as program text, or nothing when it failed; the failure goes to the log,
+// the user hears of it from the caller.
+std::optional<std::string> Exchange(TIdHTTP& client, const std::string& url, const std::string& body) {
+    try {
+        return Trim(qlk::core::ReplyText(qlk::core::PostAsHttp10(client, url, body)));
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("waybill service " + url, e);
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::string LinkGatewayBody(TForm1& main, const std::string& providerId, const std::string& content,
+                            const std::string& messageType) {
+    const std::string provider = gbk::FromUtf8(providerId);
+    const std::string contentBytes = gbk::FromUtf8(content);
+    const std::string digest = main.Md5Basegw(provider, contentBytes, messageType);
+    return "logistic_provider_id=" + provider + "&msg_type=" + messageType + "&logistics_interface=" + contentBytes +
+           "&data_digest=" + digest;
+}
+
+std::optional<std::string> PostLinkGateway(TForm1& main, const std::string& providerId, const std::string& content,
+                                           const std::string& messageType) {
+    const std::string body = LinkGatewayBody(main, providerId, content, messageType);
+    std::optional<std::string> reply = Exchange(*main.IdHTTP1, ServiceUrl("cainiaolink", "/gateway/link.do"), body);
+    if (!reply) ShowMessage(kNetworkError);
+    return reply;
+}
+
+std::string ExpressDataBody(TForm1& main, const std::string& requestData, const std::string& requestType) {
+    const std::string data = StringReplace(requestData, "\r\n", ";");
+    const std::string hex = LowerCase(Md5HexUpper(data + Deploy().Key("ExpressDataApiKey")));
+    TIdBase64Encoder& coder = *main.IdBase64Encoder1;
+    coder.Reset();
+    coder.CodeString(hex);
+    coder.CompletedInput();
+    const std::string sign = coder.GetCodedData().substr(2);  // behind the coder's "0;" marker
+    return "RequestData=" + data + "&EBusinessID=" + Deploy().Key("ExpressDataMerchantId") +
+           "&RequestType=" + requestType + "&DataSign=" + sign + "&DataType=2";
+}
+
+}  // namespace qlk::gateways
+
+std::string TForm1::waybget(const std::string& providerId, const std::string& content, const std::string& messageType) {
+    return qlk::gateways::PostLinkGateway(*this, providerId, content, messageType).value_or("");
+}
+
+std::string TForm1::waybgetk(const std::string& requestData, const std::string& requestType) {
+    using namespace qlk::gateways;
+    const std::string body = ExpressDataBody(*this, requestData, requestType);
+    const std::string url = ServiceUrl("expressdata", "/api/Eorderservice");
+    // The service drops a request now and then: one silent second try.
+    std::optional<std::string> reply = Exchange(*IdHTTP1, url, body);
+    if (!reply) reply = Exchange(*IdHTTP1, url, body);
+    if (reply) return *reply;
+    ShowMessage(kNetworkError);
+    return "err";
+}

@@ -1,0 +1,115 @@
+// devserver's waybill services: each checks a request as its provider does and refuses a bad
+// one in that provider's own failure shape.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Devserver.h"
+#include "platform/net/Base64.h"
+#include "platform/net/IdHTTP.h"
+#include "platform/printengine/PrintEngine.h"
+#include "platform/text/Md5.h"
+#include "platform/text/SysUtils.h"
+#include "support/ProgramFolder.h"
+
+namespace {
+
+using devservertest::Devserver;
+
+// The placeholders of the deploy.ini the program ships with.
+const std::string kLinkSecret = "sandbox-link-secret";
+const std::string kMerchant = "1234567";
+const std::string kApiKey = "00000000-0000-0000-0000-000000000000";
+const std::string kClientB = "b0c1d2e3f4a5b6c7d8e9f0a1b2c3d4e5";
+const std::string kSecretB = "e1d2c3b4a5f6e7d8c9b0a1f2e3d4c5b6a7f8e9d0";
+
+class WaybillServices : public ::testing::Test {
+protected:
+    std::string Post(const std::string& path, const std::string& body) { return http_.Post(server_.Origin() + path, body); }
+
+    std::string Link(const std::string& provider, const std::string& content, const std::string& digest) {
+        return Post("/gateway/link.do", "logistic_provider_id=" + provider +
+                                            "&msg_type=TMS_WAYBILL_SUBSCRIPTION_QUERY&logistics_interface=" + content +
+                                            "&data_digest=" + digest);
+    }
+    std::string Express(const std::string& data, const std::string& merchant, const std::string& key) {
+        const std::string sign = Base64Encode(LowerCase(Md5HexUpper(data + key)));
+        return Post("/api/Eorderservice", "RequestData=" + data + "&EBusinessID=" + merchant +
+                                              "&RequestType=1127&DataSign=" + sign + "&DataType=2");
+    }
+    std::string Router(const std::string& token, const std::string& secret) {
+        const std::string timestamp = "1702252800";
+        const std::string sign = Md5HexUpper(secret + "access_token" + token + "client_id" + kClientB + "timestamp" +
+                                             timestamp + "typepdd.waybill.searchwp_codeYTO" + secret);
+        return Post("/api/router", "type=pdd.waybill.search&timestamp=" + timestamp + "&client_id=" + kClientB +
+                                       "&access_token=" + token + "&wp_code=YTO&sign=" + sign);
+    }
+
+    Devserver server_{{"--deploy", (qlktest::DataDir() / "deploy.ini").string()}};
+    TIdHTTP http_;
+};
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(WaybillServices, TheLinkGatewayAnswersSignedQueriesOfItsAccount) {
+    const std::string one = "{\"cpCode\":\"YTO\"}";
+    const std::string reply = Link("sandbox-cainiao-provider", one, CainiaoLinkDigest(one, kLinkSecret));
+    EXPECT_EQ(reply.rfind("{\"success\":\"true\",\"waybillApplySubscriptionCols\":[{\"cpCode\":\"YTO\"", 0), 0u) << reply;
+    EXPECT_EQ(Count(reply, "\"branchName\""), 4u);
+    EXPECT_NE(reply.find("\"quantity\":\"7\""), std::string::npos);
+
+    const std::string all = Link("sandbox-cainiao-provider", "{}", CainiaoLinkDigest("{}", kLinkSecret));
+    EXPECT_EQ(Count(all, "\"cpCode\""), 3u) << "an account check lists every subscribed courier";
+
+    for (const auto& refused : {Link("sandbox-cainiao-provider", one, CainiaoLinkDigest(one, "wrong")),
+                                Link("someone-else", one, CainiaoLinkDigest(one, kLinkSecret))}) {
+        EXPECT_EQ(refused.rfind("{\"success\":\"false\"", 0), 0u) << refused;
+        EXPECT_NE(refused.find("鉴权失败"), std::string::npos);
+    }
+}
+
+TEST_F(WaybillServices, TheExpressDataServiceChecksMerchantSignatureAndAccount) {
+    const std::string good = "{'ShipperCode':'ZTO','CustomerName':'sandbox-zto','CustomerPwd':'sandbox-zto-pwd',"
+                             "'StationCode':'S','StationName':'S'}";
+    const std::string reply = Express(good, kMerchant, kApiKey);
+    EXPECT_NE(reply.find("\"Success\":true"), std::string::npos) << reply;
+    EXPECT_NE(reply.find("\"AvailableNum\":7,"), std::string::npos) << reply;
+
+    std::string wrongPassword = good;
+    wrongPassword.replace(wrongPassword.find("sandbox-zto-pwd"), 15, "guess");
+    for (const auto& refused : {Express(good, kMerchant, "another-key"), Express(good, "7654321", kApiKey),
+                                Express(wrongPassword, kMerchant, kApiKey)}) {
+        EXPECT_NE(refused.find("\"Success\":false"), std::string::npos) << refused;
+        EXPECT_NE(refused.find("\"Reason\":"), std::string::npos) << refused;
+    }
+}
+
+TEST_F(WaybillServices, TheRouterChecksItsSignatureAndTheToken) {
+    const std::string reply = Router("sandbox-pdd-token", kSecretB);
+    EXPECT_EQ(reply.rfind("{\"pdd_waybill_search_response\"", 0), 0u) << reply;
+    EXPECT_EQ(Count(reply, "\"branch_name\""), 4u);
+    EXPECT_NE(Router("sandbox-pdd-token", "f" + kSecretB.substr(1)).find("\"error_response\""), std::string::npos);
+    EXPECT_NE(Router("expired", kSecretB).find("access_token已过期"), std::string::npos);
+}
+
+TEST_F(WaybillServices, TheMakerProxyAnswersTheTaobaoShopsSubscriptions) {
+    const std::string one = Post("/qlkdata/qk/waybserch1.jsp", "sess=sandbox-taobao-session&argu=SF");
+    EXPECT_EQ(one.rfind("{\"cainiao_waybill_ii_search_response\"", 0), 0u) << one;
+    EXPECT_NE(one.find("\"brand_code\":\"SF\""), std::string::npos);
+    // The account dialog posts the whole code text and reads every courier.
+    EXPECT_EQ(Count(Post("/qlkdata/qk/waybserch1.jsp", "sess=sandbox-taobao-session&x"), "\"cp_code\""), 3u);
+    EXPECT_EQ(Count(Post("/qlkdata/qk/waybserch1.jsp", "sess=sandbox-taobao-session&argu=ZTO"), "\"quantity\""), 0u);
+    EXPECT_NE(Post("/qlkdata/qk/waybserch1.jsp", "sess=stolen&argu=YTO").find("Invalid session"), std::string::npos);
+}
+
+TEST_F(WaybillServices, ApplicationPagesAreServed) {
+    for (const char* page : {"/member/login.jhtml", "/activateServiceProviders.htm", "/login", "/login2.htm",
+                             "/miandan/subscribe/subscribe.htm", "/logistics/open", "/logistics/open-service"})
+        EXPECT_NE(http_.Get(server_.Origin() + page).find("</html>"), std::string::npos) << page;
+}
+
+}  // namespace

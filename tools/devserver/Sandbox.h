@@ -1,0 +1,44 @@
+#pragma once
+// The sandbox accounts devserver knows, one per waybill provider. `qlkup sandbox` writes the
+// same tokens into a program folder's shop table, so a local run can query every provider.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace devserver::sandbox {
+
+inline constexpr const char* kTaobaoSession = "sandbox-taobao-session";      // tuser.sess of the Taobao shop
+inline constexpr const char* kCainiaoProvider = "sandbox-cainiao-provider";  // tuser.sesst of the Cainiao account
+inline constexpr const char* kPddToken = "sandbox-pdd-token";                // tuser.sess of the Pinduoduo shop
+// The direct courier account of the express-data service (report.typtext1..3 of its template).
+inline constexpr const char* kExpressCourier = "ZTO";
+inline constexpr const char* kExpressCustomer = "sandbox-zto";
+inline constexpr const char* kExpressPassword = "sandbox-zto-pwd";
+inline constexpr int kExpressAvailable = 7;
+
+struct Branch {
+    std::string code;
+    std::string name;
+    int quantity = 0;
+    std::string province, city, district;
+    std::optional<std::string> town;
+    std::string detail;
+};
+
+struct Courier {
+    std::string code;
+    std::optional<std::string> brand;
+    // A subscription without branches still carries its quantity and address.
+    bool branched = true;
+    std::vector<Branch> branches;
+};
+
+// The subscriptions of every sandbox account: YTO with four branches holding 0, 0, 7 and 0
+// numbers, SF with a brand code, EMS without branches. ZTO is not subscribed.
+const std::vector<Courier>& Subscriptions();
+
+// The couriers a query names: one by its code (none when it is not subscribed), or all when
+// `code` is empty.
+std::vector<Courier> Select(const std::string& code);
+
+}  // namespace devserver::sandbox
