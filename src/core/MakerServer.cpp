@@ -1,5 +1,6 @@
 #include "core/MakerServer.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -25,17 +26,14 @@ std::string ReplaceEach(std::string_view text, const std::map<char, std::string_
     return out;
 }
 
-std::unique_ptr<TIdHTTP> CopyOf(TIdHTTP& shared) {
-    auto copy = std::make_unique<TIdHTTP>();
-    TIdHTTPRequest& request = *copy->Request();
-    request.SetContentType(shared.Request()->ContentType());
-    request.SetAccept(shared.Request()->Accept());
-    request.SetUserAgent(shared.Request()->UserAgent());
-    for (const auto& [name, value] : shared.Request()->CustomHeaders()) request.SetCustomHeader(name, value);
-    copy->SetConnectTimeout(shared.ConnectTimeout());
-    copy->SetReadTimeout(shared.ReadTimeout());
-    copy->SetProtocolVersion(shared.ProtocolVersion());
-    return copy;
+// Reads what belongs to the UI thread (captions, the window's clients and datasets) there, also
+// when a worker asks.
+template <typename Value>
+Value TakenOnUiThread(const std::function<Value()>& read) {
+    if (TThread::InMainThread()) return read();
+    Value value{};
+    TThread::Synchronize(nullptr, [&] { value = read(); });
+    return value;
 }
 
 }  // namespace
@@ -50,8 +48,35 @@ TIdHTTP& ClientForThisThread(TIdHTTP& shared) {
     if (TThread::InMainThread()) return shared;
     thread_local std::map<const TIdHTTP*, std::unique_ptr<TIdHTTP>> ownClients;
     std::unique_ptr<TIdHTTP>& own = ownClients[&shared];
-    if (!own) own = CopyOf(shared);
+    if (!own) {
+        own = std::make_unique<TIdHTTP>();
+        own->SetSettings(TakenOnUiThread<TIdHTTPSettings>([&] { return shared.Settings(); }));
+    }
     return *own;
+}
+
+MakerServerLink TakeMakerServerLink(TForm1& main) {
+    return TakenOnUiThread<MakerServerLink>([&] {
+        return MakerServerLink{main.Label61->Caption(), main.Label65->Caption(), main.Label80->Caption(),
+                               main.IdHTTP1->Settings()};
+    });
+}
+
+MakerServerClient::MakerServerClient(MakerServerLink link) : link_(std::move(link)) {
+    client_.SetSettings(link_.client);
+}
+
+std::string MakerServerClient::Request(const std::string& base, const std::string& path, const std::string& body) {
+    return MakerServerPost(client_, base + path, body);
+}
+
+std::string MakerServerClient::TaobaoProxyRequest(const std::string& path, const std::string& shopToken,
+                                                  const std::string& argumentJson) {
+    return Request(link_.dataBase, path, TaobaoProxyBody(shopToken, argumentJson));
+}
+
+std::string TaobaoProxyBody(const std::string& shopToken, const std::string& argumentJson) {
+    return "sess=" + shopToken + "&argu=" + argumentJson;
 }
 
 std::string PostAsHttp10(TIdHTTP& client, const std::string& url, const std::string& bodyBytes) {
@@ -74,13 +99,22 @@ std::string MakerServerPost(TIdHTTP& client, const std::string& url, const std::
 
 }  // namespace qlk::core
 
+// A worker reaching these reads the caption, the client's settings and the shop table on the UI
+// thread; a worker that makes many requests takes a MakerServerLink instead.
 std::string TForm1::MakerServerRequest(TLabel* base, const std::string& path, const std::string& body,
                                        TIdHTTP* client) {
-    TIdHTTP& http = qlk::core::ClientForThisThread(client ? *client : *IdHTTP1);
-    return qlk::core::MakerServerPost(http, base->Caption() + path, body);
+    using namespace qlk::core;
+    TIdHTTP& http = ClientForThisThread(client ? *client : *IdHTTP1);
+    const std::string baseAddress = TakenOnUiThread<std::string>([base] { return base->Caption(); });
+    return MakerServerPost(http, baseAddress + path, body);
 }
 
 std::string TForm1::TaobaoProxyRequest(const std::string& path, const std::string& argumentJson, TDataSet* shopRow) {
-    TDataSet& shop = shopRow ? *shopRow : *ADOTable1;
-    return MakerServerRequest(Label61, path, "sess=" + shop.FieldByName("sess")->AsString() + "&argu=" + argumentJson);
+    using namespace qlk::core;
+    // A row the caller passes is the caller's own; the shop table belongs to the UI thread.
+    const std::string token = shopRow ? shopRow->FieldByName("sess")->AsString()
+                                      : TakenOnUiThread<std::string>([this] {
+                                            return ADOTable1->FieldByName("sess")->AsString();
+                                        });
+    return MakerServerRequest(Label61, path, TaobaoProxyBody(token, argumentJson));
 }

@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
-class TIdHTTP;
+#include "platform/net/IdHTTP.h"
+
+class TForm1;
 
 namespace qlk::core {
 
@@ -14,8 +16,37 @@ std::string FreeTextValue(std::string_view text);
 std::string CipherValue(std::string_view text);
 
 // The client a request of this thread goes through: `shared` on the UI thread, otherwise a
-// copy of it that belongs to the calling thread, so a worker never shares one with the UI.
+// client of the calling thread's own with the settings `shared` has on the UI thread, so a
+// worker never shares one with the UI.
 TIdHTTP& ClientForThisThread(TIdHTTP& shared);
+
+// What a worker needs to reach the maker's server, taken on the UI thread before it starts.
+struct MakerServerLink {
+    std::string dataBase;    // Label61: the data and proxy endpoints
+    std::string noticeBase;  // Label65: the notice endpoints
+    std::string siteBase;    // Label80: paths that carry their own folder
+    TIdHTTPSettings client;  // IdHTTP1's headers and time-outs
+};
+MakerServerLink TakeMakerServerLink(TForm1& main);
+
+// A worker's own way to the maker's server: its own client and the addresses as they were taken,
+// so it reads no window and shares nothing with the UI thread.
+class MakerServerClient {
+public:
+    explicit MakerServerClient(MakerServerLink link);
+    const MakerServerLink& Link() const { return link_; }
+    TIdHTTP& Client() { return client_; }
+
+    // POSTs `body` to base + path, as TForm1::MakerServerRequest does.
+    std::string Request(const std::string& base, const std::string& path, const std::string& body);
+    // "sess=" + the shop's token + "&argu=" + argumentJson below the data base.
+    std::string TaobaoProxyRequest(const std::string& path, const std::string& shopToken,
+                                   const std::string& argumentJson);
+
+private:
+    MakerServerLink link_;
+    TIdHTTP client_;
+};
 
 // POSTs the bytes as HTTP/1.0 on a fresh connection, as the maker's server and the router
 // expect; the reply's bytes. Raises on a network failure or an error status.
@@ -25,5 +56,8 @@ std::string MakerServerPost(TIdHTTP& client, const std::string& url, const std::
 
 // A reply of the maker's server as program text: GBK unless it already is UTF-8.
 std::string ReplyText(const std::string& bytes);
+
+// The body of a proxied marketplace call.
+std::string TaobaoProxyBody(const std::string& shopToken, const std::string& argumentJson);
 
 }  // namespace qlk::core

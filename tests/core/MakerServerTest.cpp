@@ -2,12 +2,14 @@
 // fallback of start-up, and a worker thread's own client.
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <string>
+#include <vector>
 
 #include "MakerStartup.h"
 #include "core/MakerServer.h"
 #include "core/Unit1.h"
 #include "platform/net/Deploy.h"
+#include "platform/os/Threads.h"
 #include "platform/text/Gbk.h"
 
 namespace {
@@ -22,6 +24,13 @@ protected:
         run_.Start();
     }
     qlktest::FakeHttpServer& Server() { return run_.Server(); }
+    // The shop table's cursor on the admin row, whose token is `token`.
+    void PositionAdminWithToken(const std::string& token) {
+        Form1->ADOConnection2->Execute("update tuser set sess=? where 用户名='admin'", {Variant(token)});
+        Form1->ADOTable1->Close();
+        Form1->ADOTable1->Open();
+        Form1->ADOTable1->Locate("用户名", Variant("admin"));
+    }
 
     qlktest::ProgramFolder folder_;
     makertest::MakerStartup run_{folder_};
@@ -77,10 +86,7 @@ TEST_F(MakerServer, FailuresRaiseInsteadOfWaiting) {
 
 TEST_F(MakerServer, TaobaoProxyRequestSendsTheShopTokenAndTheArgument) {
     Start();
-    Form1->ADOConnection2->Execute("update tuser set sess='tok+1' where 用户名='admin'");
-    Form1->ADOTable1->Close();
-    Form1->ADOTable1->Open();
-    Form1->ADOTable1->Locate("用户名", Variant("admin"));
+    PositionAdminWithToken("tok+1");
     Server().Script("/qlkdata/qk/dquery.jsp", "[1,2]");
     EXPECT_EQ(Form1->TaobaoProxyRequest("dquery.jsp", "{\"q\":\"李四\"}"), "[1,2]");
     const auto requests = Server().RequestsTo("/qlkdata/qk/dquery.jsp");
@@ -110,16 +116,69 @@ TEST_F(MakerServer, AfterTheHostFallbackEveryRequestGoesToTheNumericAddress) {
     EXPECT_EQ(Server().RequestsTo("/qlkdata/qk/read.jsp").at(0).Header("Host"), address);
 }
 
-TEST_F(MakerServer, AWorkerThreadPostsOnItsOwnClient) {
+// A download-style worker: the link and the shop's token taken before it starts, its own client.
+class ProxyWorker : public TThread {
+public:
+    ProxyWorker(qlk::core::MakerServerLink link, std::string token)
+        : TThread(true), client_(std::move(link)), token_(std::move(token)) {}
+    std::vector<std::string> replies;
+
+protected:
+    void Execute() override {
+        for (int page = 1; page <= 3; ++page)
+            replies.push_back(client_.TaobaoProxyRequest("slow.jsp", token_, "{\"page\":" + std::to_string(page) + "}"));
+    }
+
+private:
+    qlk::core::MakerServerClient client_;
+    std::string token_;
+};
+
+TEST_F(MakerServer, AWorkerAndTheUiThreadSendTogetherEachOnItsOwnClient) {
     Start();
-    Server().Script("/qlkdata/qk/slow.jsp", FakeReply{.body = "done", .delay = std::chrono::milliseconds(300)});
-    std::string workerReply;
-    std::thread worker([&] { workerReply = Form1->MakerServerRequest(Form1->Label61, "slow.jsp", "from=worker"); });
-    const std::string uiReply = Form1->MakerServerRequest(Form1->Label61, "slow.jsp", "from=ui");
-    worker.join();
-    EXPECT_EQ(uiReply, "done");
-    EXPECT_EQ(workerReply, "done");
+    Server().Script("/qlkdata/qk/slow.jsp", FakeReply{.body = "done", .delay = std::chrono::milliseconds(150)});
+    Form1->ADOTable1->Locate("用户名", Variant("admin"));
+    ProxyWorker worker(qlk::core::TakeMakerServerLink(*Form1), Form1->ADOTable1->FieldByName("sess")->AsString());
+    worker.Start();
+    std::vector<std::string> uiReplies;
+    for (int i = 0; i < 3; ++i) {
+        // Changes the window's client and labels may see while the worker runs.
+        Form1->IdHTTP1->SetReadTimeout(20000 + i);
+        uiReplies.push_back(Form1->MakerServerRequest(Form1->Label61, "slow.jsp", "from=ui"));
+        uiReplies.push_back(Form1->TaobaoProxyRequest("slow.jsp", "{}"));
+    }
+    worker.WaitFor();
+    EXPECT_EQ(worker.FatalException(), nullptr);
+    EXPECT_EQ(worker.replies, std::vector<std::string>(3, "done"));
+    EXPECT_EQ(uiReplies, std::vector<std::string>(6, "done"));
     EXPECT_EQ(Server().PeakConcurrency(), 2) << "one shared client would have made them wait for each other";
+    int fromWorker = 0;
+    for (const auto& request : Server().RequestsTo("/qlkdata/qk/slow.jsp")) {
+        EXPECT_EQ(request.version, "HTTP/1.0");
+        fromWorker += request.body.find("page") != std::string::npos;
+    }
+    EXPECT_EQ(fromWorker, 3);
+}
+
+// Code written for the UI thread that a worker runs as it is.
+class WindowFormWorker : public TThread {
+public:
+    WindowFormWorker() : TThread(true) {}
+    std::string reply;
+
+protected:
+    void Execute() override { reply = Form1->TaobaoProxyRequest("dquery.jsp", "{\"q\":1}"); }
+};
+
+TEST_F(MakerServer, TheWindowFormsReadTheWindowOnTheUiThreadWhenAWorkerCallsThem) {
+    Start();
+    PositionAdminWithToken("tok-w");
+    Server().Script("/qlkdata/qk/dquery.jsp", "[3]");
+    WindowFormWorker worker;
+    worker.Start();
+    worker.WaitFor();
+    EXPECT_EQ(worker.reply, "[3]");
+    EXPECT_EQ(Server().RequestsTo("/qlkdata/qk/dquery.jsp").at(0).body, "sess=tok-w&argu={\"q\":1}");
 }
 
 }  // namespace

@@ -5,39 +5,76 @@
 #include <chrono>
 #include <fstream>
 
+#include "platform/net/Deploy.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 struct Transfer {
     std::string body;
-    Clock::time_point lastActivity = Clock::now();
+    const Clock::time_point started = Clock::now();
+    Clock::time_point lastActivity = started;
     curl_off_t seenDown = 0;
     curl_off_t seenUp = 0;
     std::chrono::milliseconds idleLimit{};
-    bool idleExpired = false;
+    std::chrono::milliseconds totalLimit{};
+    std::int64_t maxBytes = 0;
+    const std::function<void(std::int64_t, std::int64_t)>* onWork = nullptr;
+    // Why the transfer was stopped from inside libcurl's callbacks, if it was.
+    std::string stopReason;
+    std::exception_ptr callbackFailure;
 };
 
 size_t CollectBody(char* data, size_t size, size_t count, void* target) {
-    static_cast<Transfer*>(target)->body.append(data, size * count);
+    auto* transfer = static_cast<Transfer*>(target);
+    if (static_cast<std::int64_t>(transfer->body.size() + size * count) > transfer->maxBytes) {
+        transfer->stopReason = "the reply is larger than " + std::to_string(transfer->maxBytes) + " bytes";
+        return CURL_WRITEFUNC_ERROR;
+    }
+    transfer->body.append(data, size * count);
     return size * count;
 }
 
 // libcurl has no per-read time-out, so a transfer is aborted once no byte moved for the limit.
-int WatchIdle(void* target, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+int WatchTransfer(void* target, curl_off_t expectedDown, curl_off_t down, curl_off_t, curl_off_t up) {
     auto* transfer = static_cast<Transfer*>(target);
-    auto now = Clock::now();
+    const auto now = Clock::now();
+    if (now - transfer->started > transfer->totalLimit) {
+        transfer->stopReason = "the request took longer than " +
+                               std::to_string(transfer->totalLimit.count() / 1000) + " seconds";
+        return 1;
+    }
     if (down != transfer->seenDown || up != transfer->seenUp) {
+        const bool received = down != transfer->seenDown;
         transfer->seenDown = down;
         transfer->seenUp = up;
         transfer->lastActivity = now;
+        if (received && transfer->onWork && *transfer->onWork) {
+            try {
+                (*transfer->onWork)(down, expectedDown);
+            } catch (...) {
+                transfer->callbackFailure = std::current_exception();
+                return 1;
+            }
+        }
         return 0;
     }
     if (now - transfer->lastActivity > transfer->idleLimit) {
-        transfer->idleExpired = true;
+        transfer->stopReason = "Read timed out.";
         return 1;
     }
     return 0;
+}
+
+// A whole number from deploy.ini's [http] section, or the fallback.
+std::int64_t HttpLimit(const char* key, std::int64_t fallback) {
+    try {
+        const std::int64_t value = std::stoll(Deploy().Value("http", key, std::to_string(fallback)));
+        return value > 0 ? value : fallback;
+    } catch (const std::exception&) {
+        return fallback;  // not a number: the built-in limit holds
+    }
 }
 
 struct HeaderList {
@@ -67,7 +104,11 @@ void TIdHTTPRequest::SetCustomHeader(const std::string& name, const std::string&
         custom_[name] = value;
 }
 
-TIdHTTP::TIdHTTP() { IdGlobalInit(); }
+TIdHTTP::TIdHTTP() {
+    IdGlobalInit();
+    settings_.totalTimeoutMs = static_cast<int>(HttpLimit("totalseconds", settings_.totalTimeoutMs / 1000) * 1000);
+    settings_.maxReplyBytes = HttpLimit("maxreplymb", settings_.maxReplyBytes >> 20) << 20;
+}
 
 TIdHTTP::~TIdHTTP() {
     if (curl_) curl_easy_cleanup(static_cast<CURL*>(curl_));
@@ -103,15 +144,18 @@ std::string TIdHTTP::Perform(const std::string& url, const std::string* postBody
     curl_easy_reset(curl);  // keeps the open connection, drops the previous request's options
 
     Transfer transfer;
-    transfer.idleLimit = std::chrono::milliseconds(readTimeoutMs_);
+    transfer.idleLimit = std::chrono::milliseconds(settings_.readTimeoutMs);
+    transfer.totalLimit = std::chrono::milliseconds(settings_.totalTimeoutMs);
+    transfer.maxBytes = settings_.maxReplyBytes;
+    transfer.onWork = &OnWork;
     // Until the connection stands, the connect time-out is the one that should fire.
-    transfer.lastActivity += std::chrono::milliseconds(connectTimeoutMs_);
+    transfer.lastActivity += std::chrono::milliseconds(settings_.connectTimeoutMs);
     char error[CURL_ERROR_SIZE] = {};
     HeaderList headers;
-    headers.Add("Accept: " + request_.Accept());
+    headers.Add("Accept: " + settings_.request.Accept());
     headers.Add("Expect:");
-    if (!request_.ContentType().empty()) headers.Add("Content-Type: " + request_.ContentType());
-    for (const auto& [name, value] : request_.CustomHeaders()) headers.Add(name + ": " + value);
+    if (!settings_.request.ContentType().empty()) headers.Add("Content-Type: " + settings_.request.ContentType());
+    for (const auto& [name, value] : settings_.request.CustomHeaders()) headers.Add(name + ": " + value);
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
@@ -119,14 +163,18 @@ std::string TIdHTTP::Perform(const std::string& url, const std::string* postBody
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION,
-                     version_ == pv1_0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, request_.UserAgent().c_str());
+                     settings_.version == pv1_0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, settings_.request.UserAgent().c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeoutMs_));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connectTimeoutMs));
+    // Backs up the total limit that WatchTransfer checks between callbacks.
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.totalTimeoutMs) + 2000L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, WatchIdle);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, WatchTransfer);
+    // A reply announced longer than the cap is refused before its body comes.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.maxReplyBytes));
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     if (postBody) {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
@@ -139,7 +187,10 @@ std::string TIdHTTP::Perform(const std::string& url, const std::string* postBody
     response_ = TIdHTTPResponse{};
     CURLcode result = curl_easy_perform(curl);
     if (result != CURLE_OK) {
-        if (transfer.idleExpired) throw EIdException("Read timed out.");
+        if (transfer.callbackFailure) std::rethrow_exception(transfer.callbackFailure);
+        if (!transfer.stopReason.empty()) throw EIdException(transfer.stopReason);
+        if (result == CURLE_FILESIZE_EXCEEDED)
+            throw EIdException("the reply is larger than " + std::to_string(settings_.maxReplyBytes) + " bytes");
         throw EIdException(error[0] ? error : curl_easy_strerror(result));
     }
     long code = 0;

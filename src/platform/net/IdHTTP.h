@@ -1,7 +1,10 @@
 #pragma once
 // Blocking HTTP client in the shape the forms expect, over libcurl. One instance serialises its
 // own requests; give each worker thread its own instance when requests must run side by side.
+#include <cstdint>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -58,6 +61,18 @@ private:
     std::string contentType_;
 };
 
+// What a request takes from its client besides address and body, as plain values: taken on the
+// thread that owns a client and given to another thread's own client.
+struct TIdHTTPSettings {
+    TIdHTTPRequest request;
+    TIdHTTPProtocolVersion version = pv1_1;
+    int connectTimeoutMs = 15000;
+    int readTimeoutMs = 30000;
+    // Limits of one whole request; deploy.ini's [http] totalseconds and maxreplymb replace them.
+    int totalTimeoutMs = 600'000;
+    std::int64_t maxReplyBytes = std::int64_t{256} << 20;
+};
+
 class TIdHTTP {
 public:
     TIdHTTP();
@@ -65,17 +80,27 @@ public:
     TIdHTTP(const TIdHTTP&) = delete;
     TIdHTTP& operator=(const TIdHTTP&) = delete;
 
-    TIdHTTPRequest* Request() { return &request_; }
+    TIdHTTPRequest* Request() { return &settings_.request; }
     const TIdHTTPResponse* Response() const { return &response_; }
     int ResponseCode() const { return response_.code_; }
 
-    TIdHTTPProtocolVersion ProtocolVersion() const { return version_; }
-    void SetProtocolVersion(TIdHTTPProtocolVersion v) { version_ = v; }
-    int ConnectTimeout() const { return connectTimeoutMs_; }
-    void SetConnectTimeout(int ms) { connectTimeoutMs_ = ms; }
+    TIdHTTPProtocolVersion ProtocolVersion() const { return settings_.version; }
+    void SetProtocolVersion(TIdHTTPProtocolVersion v) { settings_.version = v; }
+    int ConnectTimeout() const { return settings_.connectTimeoutMs; }
+    void SetConnectTimeout(int ms) { settings_.connectTimeoutMs = ms; }
     // Longest wait for the next bytes of the reply, not for the whole reply.
-    int ReadTimeout() const { return readTimeoutMs_; }
-    void SetReadTimeout(int ms) { readTimeoutMs_ = ms; }
+    int ReadTimeout() const { return settings_.readTimeoutMs; }
+    void SetReadTimeout(int ms) { settings_.readTimeoutMs = ms; }
+
+    // Longest time one request may take, reply included.
+    int TotalTimeout() const { return settings_.totalTimeoutMs; }
+    void SetTotalTimeout(int ms) { settings_.totalTimeoutMs = ms; }
+    // A longer reply fails the request.
+    std::int64_t MaxReplySize() const { return settings_.maxReplyBytes; }
+    void SetMaxReplySize(std::int64_t bytes) { settings_.maxReplyBytes = bytes; }
+
+    const TIdHTTPSettings& Settings() const { return settings_; }
+    void SetSettings(const TIdHTTPSettings& settings) { settings_ = settings; }
 
     // Sends `body` byte for byte and returns the reply body's bytes.
     std::string Post(const std::string& url, const std::string& body);
@@ -85,16 +110,17 @@ public:
     // Closes the kept-alive connection; the next request opens a new one.
     void Disconnect();
 
+    // Called on the requesting thread as reply bytes arrive: the count so far and the announced
+    // length (0 when unknown). An exception it raises ends the request and comes back from it.
+    std::function<void(std::int64_t received, std::int64_t expected)> OnWork;
+
 private:
     std::string Perform(const std::string& url, const std::string* postBody);
 
     std::mutex busy_;
     void* curl_ = nullptr;
-    TIdHTTPRequest request_;
+    TIdHTTPSettings settings_;
     TIdHTTPResponse response_;
-    TIdHTTPProtocolVersion version_ = pv1_1;
-    int connectTimeoutMs_ = 15000;
-    int readTimeoutMs_ = 30000;
 };
 
 // Initialises libcurl for the process. Called by main before any thread starts; the client

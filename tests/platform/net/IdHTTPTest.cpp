@@ -25,7 +25,8 @@ TEST_F(IdHTTPTest, PostSendsTheBodyBytesUnchangedWithTheFormsHeaders) {
     server.Script("/qlkdata/noticea.jsp", " 0\r\n");
     http.Request()->SetContentType("application/x-www-form-urlencoded;charset=gbk");
     // GBK bytes, a NUL and characters a form encoder would escape must all arrive as they are.
-    const std::string body("user=\xB2\xE2\xCA\xD4&a=%2B+\"x\0y", 23);
+    const char bytes[] = "user=\xB2\xE2\xCA\xD4&a=%2B+\"x\0y";
+    const std::string body(bytes, sizeof bytes - 1);
 
     EXPECT_EQ(http.Post(server.Url("/qlkdata/noticea.jsp"), body), " 0\r\n");
 
@@ -33,7 +34,7 @@ TEST_F(IdHTTPTest, PostSendsTheBodyBytesUnchangedWithTheFormsHeaders) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "POST");
     EXPECT_EQ(requests[0].body, body);
-    EXPECT_EQ(requests[0].Header("Content-Length"), "23");
+    EXPECT_EQ(requests[0].Header("Content-Length"), std::to_string(body.size()));
     EXPECT_EQ(requests[0].Header("Content-Type"), "application/x-www-form-urlencoded;charset=gbk");
     EXPECT_EQ(requests[0].Header("Accept"), "text/html, */*");
     EXPECT_EQ(requests[0].Header("User-Agent"), "Mozilla/3.0 (compatible; Indy Library)");
@@ -89,6 +90,43 @@ TEST_F(IdHTTPTest, FailuresRaiseWithTheReason) {
             EXPECT_NE(std::string(e.what()).find(c.reasonContains), std::string::npos) << e.what();
         }
     }
+}
+
+TEST_F(IdHTTPTest, ARequestIsBoundedInTimeAndReplySize) {
+    server.Script("/trickle", FakeReply{.body = "late", .delay = 3s});
+    server.Script("/big", std::string(5000, 'x'));
+    http.SetReadTimeout(10000);
+    http.SetTotalTimeout(300);
+    http.SetMaxReplySize(4000);
+    const struct {
+        const char* path;
+        const char* reason;
+    } cases[] = {{"/trickle", "longer than"}, {"/big", "larger than 4000 bytes"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            http.Get(server.Url(c.path));
+            ADD_FAILURE() << "no exception";
+        } catch (const EIdException& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
+    http.SetMaxReplySize(5000);
+    EXPECT_EQ(http.Get(server.Url("/big")).size(), 5000u) << "a reply at the cap is whole";
+}
+
+TEST_F(IdHTTPTest, OnWorkSeesTheBytesArriveAndCanStopTheTransfer) {
+    const std::string package(3 << 20, 'z');
+    server.Script("/files/app.zip", package);
+    std::vector<std::pair<std::int64_t, std::int64_t>> seen;
+    http.OnWork = [&](std::int64_t received, std::int64_t expected) { seen.emplace_back(received, expected); };
+    EXPECT_EQ(http.Get(server.Url("/files/app.zip")).size(), package.size());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), std::make_pair(std::int64_t(package.size()), std::int64_t(package.size())));
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_LT(seen[i - 1].first, seen[i].first);
+
+    http.OnWork = [](std::int64_t, std::int64_t) { throw EAbort("stopped"); };
+    EXPECT_THROW(http.Get(server.Url("/files/app.zip")), EAbort);
 }
 
 TEST_F(IdHTTPTest, AnErrorStatusKeepsItsCodeAndBody) {
