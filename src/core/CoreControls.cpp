@@ -25,5 +25,6 @@ void TForm1::BuildCoreControls() {
     SpeedButton36->OnClick = [this](TObject* s) { SpeedButton36Click(s); };
     Label39->OnDblClick = [this](TObject* s) { Label39DblClick(s); };
     SpeedButton42->OnClick = [this](TObject* s) { SpeedButton42Click(s); };
+    SpeedButton55->OnClick = [this](TObject* s) { SpeedButton55Click(s); };
     qlk::core::DrawNoticeBell(*this);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 
 namespace qlk::core {
@@ -47,6 +48,22 @@ inline TTabSheet* AddPage(TComponent* owner, TPageControl* pages, const char* na
     sheet->SetPageControl(pages);
     sheet->SetCaption(caption);
     return sheet;
+}
+
+// The colour of the borderless windows' title bars.
+inline constexpr TColor kTitleBarColor = 15983068;
+
+inline void PaintTitleBar(TImage* bar) {
+    TCanvas* canvas = bar->Canvas();
+    canvas->Brush()->Color = kTitleBarColor;
+    canvas->FillRect(Rect(0, 0, bar->Width(), bar->Height()));
+}
+
+// A borderless window's title bar: a left press drags the window as a caption would.
+inline void DragByTitleBar(TCustomForm& form, TMouseButton button) {
+    if (button != mbLeft) return;
+    ReleaseCapture();
+    form.StartSystemMove();
 }
 
 // The form's design client size scaled to the screen.

@@ -6,6 +6,7 @@
 #include "core/Unit17.h"
 #include "core/Unit3.h"
 #include "platform/net/Deploy.h"
+#include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
 
 namespace qlk::core {
@@ -76,8 +77,9 @@ void TForm1::SpeedButton42Click(TObject*) {
                              "&textarea=" + qlk::core::FreeTextValue(text);
     try {
         qlk::core::MakerServerPost(*IdHTTP1, qlk::core::FeedbackAddress(), body);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // Nothing was sent: the memo keeps the text for another try.
+        qlk::os::LogSwallowed("feedback not posted", e);
         Form3->Hide();
         ShowMessage("网络连接失败！");
         return;

@@ -81,6 +81,10 @@ public:
     void SpeedButton36Click(TObject* sender);  // 意见建议
     void Label39DblClick(TObject* sender);
     void SpeedButton42Click(TObject* sender);  // 提交 of the feedback
+    void SpeedButton55Click(TObject* sender);  // 权限设置: the users window
+    // True when the logged-in user holds the right of column `right` (odedit, mbedit, sysedit,
+    // useredit, exledit); otherwise shows "无此权限，请用主账号登录！" and returns false.
+    bool CheckRight(const std::string& right);
     void FormCloseQuery(TObject* sender, bool& canClose);
     void Timer1Timer(TObject* sender);
     void UpDown1ChangingEx(TObject* sender, bool& allowChange, short newValue, TUpDownDirection direction);

@@ -17,7 +17,7 @@ namespace {
 // A close cross on the title bar's colour.
 void DrawCloseGlyph(TImage* image, TColor color) {
     TCanvas* canvas = image->Canvas();
-    canvas->Brush()->Color = 15983068;
+    canvas->Brush()->Color = qlk::core::kTitleBarColor;
     canvas->FillRect(Rect(0, 0, image->Width(), image->Height()));
     canvas->Pen()->Color = color;
     canvas->Pen()->Width = TCustomForm::s(2);
@@ -38,7 +38,7 @@ TForm17::TForm17(TComponent* owner) : TForm(owner) {
     qlk::core::SetDesignSize(this, 568, 410);
     Panel2 = Place<TPanel>(this, this, "Panel2", 0, 0, 568, 29);
     Panel2->SetAlign(alTop);
-    Panel2->SetColor(15983068);
+    Panel2->SetColor(qlk::core::kTitleBarColor);
     Panel2->SetBevelOuter(bvNone);
     Panel2->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { Panel2MouseDown(s, b, sh, x, y); };
     Panel2->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { Panel2MouseUp(s, b, sh, x, y); };
@@ -83,9 +83,7 @@ void TForm17::SpeedButton1Click(TObject*) {
 }
 
 void TForm17::Panel2MouseDown(TObject*, TMouseButton button, TShiftState, int, int) {
-    if (button != mbLeft) return;
-    ReleaseCapture();
-    StartSystemMove();
+    qlk::core::DragByTitleBar(*this, button);
 }
 
 void TForm17::Panel2MouseUp(TObject*, TMouseButton, TShiftState, int, int) { ReleaseCapture(); }

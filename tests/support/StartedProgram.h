@@ -76,7 +76,15 @@ public:
     void Start(bool expectLogin = true) {
         if (expectLogin) dialogs_.AnswerModal(LogIn);
         qlk::app::CreateForms();
+        // The login offers a shop without token the authorisation dialog a second later; tests
+        // that run the event loop would meet it unscripted, so it waits for OfferAuthorisation.
+        if (Form15 && Form15->Timer1->Enabled()) {
+            Form15->Timer1->SetEnabled(false);
+            authorisationOffered_ = true;
+        }
     }
+    // Whether the login armed the authorisation dialog.
+    bool AuthorisationOffered() const { return authorisationOffered_; }
 
     ScriptedDialogs& Dialogs() { return dialogs_; }
     RecordedShell& Shell() { return shell_; }
@@ -91,6 +99,7 @@ private:
     ScriptedDialogs dialogs_;
     RecordedShell shell_;
     qlk::web::ScriptedWeb web_;
+    bool authorisationOffered_ = false;
 };
 
 }  // namespace qlktest

@@ -1,0 +1,20 @@
+#pragma once
+// Stored passwords: a salted PBKDF2-SHA256 hash in one text, checked in constant time, and
+// numbers drawn from the system's cryptographic random source.
+#include <string>
+#include <string_view>
+
+namespace qlk::secure {
+
+// "pbkdf2-sha256$<iterations>$<salt, hex>$<hash, hex>" with a fresh random salt.
+std::string HashPassword(std::string_view password);
+// Whether `stored` is a hash of HashPassword (not a password kept by an older program).
+bool IsPasswordHash(std::string_view stored);
+// True when `password` is the one `stored` was made from. A stored text that is no hash is a
+// password an older program kept as it was; it is compared as it stands, in constant time too.
+bool VerifyPassword(std::string_view password, std::string_view stored);
+
+// A number from 0 to bound - 1, every value equally likely. Raises when the source fails.
+unsigned SecureRandomBelow(unsigned bound);
+
+}  // namespace qlk::secure
