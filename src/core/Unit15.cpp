@@ -310,32 +310,36 @@ void TForm15::AfterLogin() {
     if (pickedVer == 1) shop.Locate("type", Variant("TB"));
     const int ver = shop.FieldByName("ver")->AsInteger();
     const std::string sess = Column(shop, "sess");
+    offer_ = {};
     if ((ver == 1 || ver == 2) && sess.empty()) {
-        for (TControl* control : std::initializer_list<TControl*>{Form6->RadioGroup3, Form6->RadioGroup4, Form6->Label63,
-                                                                  Form6->Label3, Form6->Label4, Form6->Edit2, Form6->Panel3})
-            control->Hide();
-        std::string token;
+        offer_.hideCourierChoice = true;
         if (ver == 1) {
             try {
-                token = Form1->MakerServerRequest(Form1->Label80, "qlkdesk/mytoken.jsp", "");
+                offer_.token = Form1->MakerServerRequest(Form1->Label80, "qlkdesk/mytoken.jsp", "");
             } catch (const std::exception& e) {
                 qlk::os::LogSwallowed("authorisation token not fetched", e);
             }
         }
-        if (ver == 2) Form6->RadioGroup2->SetItemIndex(2);
+        if (ver == 2) offer_.interfaceEntry = 2;
         Timer1->SetEnabled(true);
-        if (!token.empty()) {
-            Form6->Panel13->Hide();
-            Form6->Edit2->SetText(token);
-        }
     } else if (Column(shop, "sesst").empty() && sess.empty()) {
-        Form6->RadioGroup2->SetItemIndex(3);
+        offer_.interfaceEntry = 3;
         Timer1->SetEnabled(true);
     }
 }
 
 void TForm15::Timer1Timer(TObject*) {
     Timer1->SetEnabled(false);
+    // The dialog is prepared as it opens, so nothing of it changes while the login ends.
+    if (offer_.hideCourierChoice)
+        for (TControl* control : std::initializer_list<TControl*>{Form6->RadioGroup3, Form6->RadioGroup4, Form6->Label63,
+                                                                  Form6->Label3, Form6->Label4, Form6->Edit2, Form6->Panel3})
+            control->Hide();
+    if (offer_.interfaceEntry >= 0) Form6->RadioGroup2->SetItemIndex(offer_.interfaceEntry);
+    if (!offer_.token.empty()) {
+        Form6->Panel13->Hide();
+        Form6->Edit2->SetText(offer_.token);
+    }
     Form6->ShowModal();
 }
 

@@ -72,6 +72,12 @@ private:
     // Counts one recovery of today; false once today's five are used.
     bool CountRecovery();
     std::string RememberedUser_;
+    // What the authorisation dialog is prepared with when the timer opens it.
+    struct AuthorisationOffer {
+        bool hideCourierChoice = false;
+        int interfaceEntry = -1;  // entry of the dialog's interface choice, -1 keeps it
+        std::string token;        // the code the maker's server holds for the shop
+    } offer_;
 };
 
 extern TForm15* Form15;

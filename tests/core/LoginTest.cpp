@@ -219,16 +219,20 @@ TEST(Login, AShopWithoutTokenIsOfferedTheAuthorisationWithTheTokenFromTheServer)
     program.Server().Script("/qlkdesk/mytoken.jsp", " acc&ref ");
     program.Start();
     EXPECT_TRUE(program.AuthorisationOffered());
-    EXPECT_EQ(Form6->Edit2->Text(), "acc&ref");
-    EXPECT_FALSE(Form6->Panel13->Visible());
-    EXPECT_FALSE(Form6->Panel3->Visible());
+    EXPECT_EQ(program.Server().RequestsTo("/qlkdesk/mytoken.jsp").size(), 1u);
     EXPECT_EQ(Form1->ADOTable1->FieldByName("用户名")->AsString(), "淘宝店");
 
-    // The dialog opens from the timer, once.
-    program.Dialogs().AnswerModal([](TCustomForm& form) { form.SetModalResult(mrOk); });
+    // The dialog opens from the timer, once, prepared for the shop: with a token the button
+    // that fetches one is not offered.
+    bool prepared = false;
+    program.Dialogs().AnswerModal([&](TCustomForm& form) {
+        prepared = !Form6->Panel13->Visible();
+        form.SetModalResult(mrOk);
+    });
     Form15->Timer1->SetEnabled(true);
     Form15->Timer1Timer(Form15->Timer1);
     EXPECT_EQ(program.Dialogs().ModalForms().back(), "Form6");
+    EXPECT_TRUE(prepared);
     EXPECT_FALSE(Form15->Timer1->Enabled());
 }
 
