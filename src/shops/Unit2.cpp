@@ -237,6 +237,9 @@ void TForm2::FormCreate(TObject*) {
         }
     }
     ini.WriteString("sec", "reg", "1");
+    // The main window keeps this box's state and writes it at exit.
+    CheckBox2->SetChecked(main.AutoNumberOnPreview == 1);
+    CheckBox2->OnClick = [this](TObject*) { Form1->AutoNumberOnPreview = CheckBox2->Checked() ? 1 : 0; };
     PresetDesigner();
     // A start-up that already reported its failure and is ending says nothing more.
     if (!catalogueOpen && main.DbOpenFailed != 1 && main.UpdaterStarted != 1 && !qlk::core::EndRequested())
