@@ -35,6 +35,64 @@ const OptionBox kOptionBoxes[] = {
     {&TForm1::CheckBox55, "CheckBox55", "订单号", 10, 116, 75, false, &TForm1::CheckBox40Click},
 };
 
+void CreateGoodsControls(TForm1& form) {
+    TGroupBox* group = form.GroupBoxGoods =
+        PlaceCaptioned<TGroupBox>(&form, form.TabSheet2, "GroupBoxGoods", "商品设置", 8, 150, 330, 470);
+    form.GoodsShopLabel = PlaceCaptioned<TLabel>(&form, group, "GoodsShopLabel", "店铺：", 10, 24, 40, 16);
+    TDBLookupComboBox* shops = form.DBLookupComboBox1;
+    shops->SetParent(group);
+    shops->SetBounds(TCustomForm::s(50), TCustomForm::s(20), TCustomForm::s(160), TCustomForm::s(24));
+    form.SpeedButton16 = PlaceCaptioned<TSpeedButton>(&form, group, "SpeedButton16", "刷新", 220, 20, 56, 24);
+    form.SpeedButton16->SetHint("获取最新线上店铺商品信息");
+    form.SpeedButton16->SetShowHint(true);
+    form.SpeedButton16->OnClick = [&form](TObject* s) { form.SpeedButton16Click(s); };
+    form.RadioButton1 = PlaceCaptioned<TRadioButton>(&form, group, "RadioButton1", "在售商品", 10, 52, 90, 20);
+    form.RadioButton2 = PlaceCaptioned<TRadioButton>(&form, group, "RadioButton2", "下架商品", 110, 52, 90, 20);
+    form.RadioButton1->SetChecked(true);
+    form.RadioButton1->SetTag(0);
+    form.RadioButton1->OnClick = [&form](TObject* s) { form.RadioButton1Click(s); };
+    form.RadioButton2->OnClick = [&form](TObject* s) { form.RadioButton2Click(s); };
+
+    form.MemTableEh2->SetCachedUpdates(false);  // each posted grid row goes straight to the catalogue
+    form.MemTableEh2->AfterEdit = [&form](TDataSet* d) { form.MemTableEh2AfterEdit(d); };
+    form.DataSource3->OnDataChange = [&form](TObject* s, TField* f) { form.DataSource3DataChange(s, f); };
+    TDBGridEh* grid = form.DBGridEh2 = Place<TDBGridEh>(&form, group, "DBGridEh2", 10, 78, 310, 340);
+    grid->SetDataSource(form.DataSource3);
+    grid->SetRowHeight(TCustomForm::s(30));
+    grid->SetEnterAsTab(true);
+    const struct {
+        const char* field;
+        const char* title;
+        int width;
+    } columns[] = {{"品名", "商品名称", 190}, {"简称", "简称", 96}};
+    for (const auto& c : columns) {
+        TColumnEh* column = grid->Columns()->Add();
+        column->SetFieldName(c.field);
+        column->Title()->SetCaption(c.title);
+        column->SetWidth(TCustomForm::s(c.width));
+    }
+    grid->OnKeyDown = [&form](TObject* s, WORD& key, TShiftState shift) { form.DBGridEh2KeyDown(s, key, shift); };
+
+    const struct {
+        TSpeedButton* TForm1::* button;
+        const char* name;
+        const char* caption;
+        int left, width;
+        void (TForm1::*click)(TObject*);
+    } buttons[] = {
+        {&TForm1::SpeedButton64, "SpeedButton64", "添加商品", 10, 64, &TForm1::SpeedButton64Click},
+        {&TForm1::SpeedButton71, "SpeedButton71", "插入", 78, 48, &TForm1::SpeedButton71Click},
+        {&TForm1::SpeedButton66, "SpeedButton66", "删除", 130, 48, &TForm1::SpeedButton66Click},
+        {&TForm1::SpeedButton69, "SpeedButton69", "统一简称", 182, 64, &TForm1::SpeedButton69Click},
+        {&TForm1::SpeedButton18, "SpeedButton18", "保存", 250, 70, &TForm1::SpeedButton18Click},
+    };
+    for (const auto& b : buttons) {
+        TSpeedButton* button = form.*b.button =
+            PlaceCaptioned<TSpeedButton>(&form, group, b.name, b.caption, b.left, 428, b.width, 28);
+        button->OnClick = [&form, click = b.click](TObject* s) { (form.*click)(s); };
+    }
+}
+
 }  // namespace
 
 void CreateContentsControls(TForm1& form) {
@@ -62,6 +120,7 @@ void CreateContentsControls(TForm1& form) {
 
     form.CheckBox49 =
         PlaceCaptioned<TCheckBox>(&form, form.Panel1, "CheckBox49", "合并已打印快递单", 330, 50, 130, 20);
+    CreateGoodsControls(form);
 }
 
 }  // namespace qlk::contents

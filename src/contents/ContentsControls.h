@@ -5,8 +5,9 @@ class TForm1;
 
 namespace qlk::contents {
 
-// Creates the group "快递单内件信息格式" on the settings page in its built-in states, and the box
-// "合并已打印快递单" on the order page, and binds their handlers.
+// Creates the groups "快递单内件信息格式" (options in their built-in states) and "商品设置" (the
+// goods list) on the settings page and the box "合并已打印快递单" on the order page, and binds
+// their handlers.
 void CreateContentsControls(TForm1& form);
 
 }  // namespace qlk::contents

@@ -109,6 +109,8 @@ void TForm1::CreateDataObjects() {
     MemTableEh3 = buffer(DataSetDriverEh3, ADOQuery2);
     DataSource1 = Own(std::make_unique<TDataSource>());
     DataSource1->SetDataSet(MemTableEh1);
+    DataSource3 = Own(std::make_unique<TDataSource>());
+    DataSource3->SetDataSet(MemTableEh2);
     DataSourcea = Own(std::make_unique<TDataSource>());
     DataSourcea->SetDataSet(ADOQuerya);
 
@@ -287,7 +289,6 @@ void TForm1::CreateControls() {
     Edit11 = PlaceHidden<TEdit>(this, TabSheet2, "Edit11", 1010, 126, 100, 22);
     Label10 = Place<TLabel>(this, TabSheet2, "Label10", 1010, 152, 100, 16);
     SpeedButton9 = PlaceCaptioned<TSpeedButton>(this, TabSheet2, "SpeedButton9", "保存", 800, top, 60, 26);
-    SpeedButton18 = PlaceCaptioned<TSpeedButton>(this, TabSheet2, "SpeedButton18", "保存", 344, 300, 60, 26);
     DBLookupComboBox1 = Place<TDBLookupComboBox>(this, TabSheet2, "DBLookupComboBox1", 344, 160, 140, 24);
     ListShops(DBLookupComboBox1);
     DBLookupComboBox1->OnCloseUp = [this](TObject* s) { DBLookupComboBox1CloseUp(s); };

@@ -334,7 +334,7 @@ public:
     TEdit* Edit21;          // LAN server name
     TSpeedButton* SpeedButton62;
     TSpeedButton* SpeedButton9;   // sender 保存
-    TSpeedButton* SpeedButton18;  // goods 保存
+    TSpeedButton* SpeedButton18;  // goods 保存 (created with the goods list)
     TEdit* Edit1;   // sender
     TEdit* Edit2;   // shop or company
     TEdit* Edit3;   // detailed address
@@ -353,7 +353,6 @@ public:
     TEdit* Edit28;  // district
     TEdit* Edit29;  // street
     TLabel* Label10;
-    // DBGridEh2 (fixed grid, row height 30 at 96 ppi) goes here.
 
     // Extension and help pages.
     TPanel* Panel38;  // feedback
@@ -371,7 +370,7 @@ public:
     // The settings object of the handler that is working (setsave writes into it).
     TIniFile* OpenSettings = nullptr;
 
-    // ---- package contents and goods catalogue (src/contents/)
+    // ---- package contents (src/contents/)
     TGroupBox* GroupBoxContents;  // 快递单内件信息格式
     TLabel* FilterWordsLabel;     // 规格属性过滤词：
     TEdit* Edit15;                // filter word being entered
@@ -422,6 +421,33 @@ public:
     // Updates the current order's e-waybill at its provider (stand-in in src/shops/Unit9StandIns.cpp
     // until the waybill commands are built).
     void N15Click(TObject* sender);
+
+    // ---- goods catalogue (src/contents/)
+    TGroupBox* GroupBoxGoods;     // 商品设置
+    TLabel* GoodsShopLabel;       // 店铺：
+    TSpeedButton* SpeedButton16;  // 刷新
+    TRadioButton* RadioButton1;   // 在售商品; its Tag holds the list type shown (0 on sale, 1 off shelf)
+    TRadioButton* RadioButton2;   // 下架商品
+    TDataSource* DataSource3;     // MemTableEh2 for the goods grid
+    TDBGridEh* DBGridEh2;         // goods grid
+    TSpeedButton* SpeedButton64;  // 添加商品
+    TSpeedButton* SpeedButton71;  // 插入
+    TSpeedButton* SpeedButton66;  // 删除
+    TSpeedButton* SpeedButton69;  // 统一简称
+    int GoodsEntryStage = 0;      // Enter stages after 添加商品 / 插入: 2, 1, 0
+    int ReplyConvertedToUtf8 = 0;
+    TDateTime GoodsRefreshTime{};
+    void SpeedButton16Click(TObject* sender);
+    void SpeedButton18Click(TObject* sender);
+    void SpeedButton64Click(TObject* sender);
+    void SpeedButton71Click(TObject* sender);
+    void SpeedButton66Click(TObject* sender);
+    void SpeedButton69Click(TObject* sender);
+    void RadioButton1Click(TObject* sender);
+    void RadioButton2Click(TObject* sender);
+    void DBGridEh2KeyDown(TObject* sender, WORD& key, TShiftState shift);
+    void DataSource3DataChange(TObject* sender, TField* field);
+    void MemTableEh2AfterEdit(TDataSet* dataset);
 
 private:
     template <typename T>

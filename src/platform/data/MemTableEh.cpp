@@ -46,7 +46,17 @@ void TMemTableEh::StoreRow(const Record* old, Record& posted) {
     if (!driver_) return;
     CachedChange change{old ? Change::Modified : Change::Inserted, posted.id, 0, posted.values};
     if (auto found = sourceOf_.find(posted.id); found != sourceOf_.end()) change.source = found->second;
-    if (!cachedUpdates_) return WriteToProvider(change);
+    if (!cachedUpdates_) {
+        WriteToProvider(change);
+        // Take back what the store filled in (an appended row's id), so the next edit of this
+        // row does not write its empty id over the stored one.
+        TDataSet* provider = Provider();
+        Row stored = *posted.values;
+        for (int i = 0; i < FieldCount(); ++i)
+            if (TField* source = provider->FindField(Fields()->Fields(i)->FieldName())) stored[i] = source->Value();
+        posted.values = std::make_shared<const Row>(std::move(stored));
+        return;
+    }
     auto pending = std::find_if(changes_.begin(), changes_.end(), [&](auto& c) { return c.record == posted.id; });
     if (pending == changes_.end())
         changes_.push_back(change);

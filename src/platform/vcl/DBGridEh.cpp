@@ -143,6 +143,19 @@ public:
     }
 
     bool eventFilter(QObject* editor, QEvent* event) override {
+        // Keys typed into a cell reach the grid's OnKeyDown first, as they do outside the editor.
+        if (event->type() == QEvent::KeyPress && grid_->OnKeyDown) {
+            auto* ke = static_cast<QKeyEvent*>(event);
+            WORD key = qlk::vcl::VirtualKeyOf(ke->key());
+            TShiftState shift = 0;
+            if (ke->modifiers() & Qt::ShiftModifier) shift |= ssShift;
+            if (ke->modifiers() & Qt::AltModifier) shift |= ssAlt;
+            if (ke->modifiers() & Qt::ControlModifier) shift |= ssCtrl;
+            if (key) {
+                grid_->Guarded([&] { grid_->OnKeyDown(grid_, key, shift); });
+                if (key == 0) return true;
+            }
+        }
         if (event->type() == QEvent::KeyPress && grid_->enterAsTab_) {
             int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -329,6 +342,22 @@ TDBGridEh::~TDBGridEh() {
 }
 
 QTableView* TDBGridEh::View() const { return static_cast<QTableView*>(widget_.data()); }
+
+bool TDBGridEh::EditorMode() const { return View()->indexWidget(View()->currentIndex()) != nullptr; }
+
+void TDBGridEh::SetEditorMode(bool on) {
+    QTableView* view = View();
+    const QModelIndex current = view->currentIndex();
+    if (on) {
+        if (!EditorMode() && current.isValid()) view->edit(current);
+        return;
+    }
+    if (!EditorMode()) return;
+    if (QWidget* editor = view->indexWidget(current)) {
+        emit delegate_->commitData(editor);
+        emit delegate_->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
 
 void TDBGridEh::SetDataSource(TDataSource* source) {
     if (dataSource_) dataSource_->RemoveControlListener(sourceListener_);

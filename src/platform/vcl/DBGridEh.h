@@ -159,6 +159,9 @@ public:
     // Enter moves to the next cell (and row) instead of doing nothing.
     bool EnterAsTab() const { return enterAsTab_; }
     void SetEnterAsTab(bool on) { enterAsTab_ = on; }
+    // The editor of the current cell: opening it lets the user type; closing it keeps the text.
+    bool EditorMode() const;
+    void SetEditorMode(bool on);
     // The cell canvas of the running OnDrawColumnCell.
     TCanvas* Canvas() const { return canvas_; }
     // The grid draws every cell before OnDrawColumnCell, so there is nothing left to draw here.

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTableView>
 
@@ -98,6 +99,30 @@ TEST_F(DataControls, FrozenColumnsStayClickable) {
         QApplication::sendEvent(frozen->viewport(), &event);
     }
     EXPECT_EQ(clicked, "订单号@4");
+}
+
+TEST_F(DataControls, TheCellEditorOpensInCodeAndItsKeysReachOnKeyDown) {
+    TDBGridEh* grid = MakeGrid({"订单号", "店铺"});
+    form->Show();
+    memory.SetRecNo(2);
+    grid->SetSelectedIndex(1);
+    std::vector<WORD> keys;
+    grid->OnKeyDown = [&](TObject*, WORD& key, TShiftState) {
+        keys.push_back(key);
+        if (key == 'X') key = 0;  // taken by the handler
+    };
+    grid->SetEditorMode(true);
+    ASSERT_TRUE(grid->EditorMode());
+    QWidget* editor = grid->View()->indexWidget(grid->View()->currentIndex());
+    ASSERT_NE(editor, nullptr);
+    for (auto [key, text] : {std::pair{Qt::Key_X, "x"}, std::pair{Qt::Key_Z, "z"}}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString::fromLatin1(text));
+        QApplication::sendEvent(editor, &press);
+    }
+    EXPECT_EQ(keys, (std::vector<WORD>{'X', 'Z'}));
+    grid->SetEditorMode(false);
+    EXPECT_FALSE(grid->EditorMode());
+    EXPECT_EQ(memory.FieldByName("店铺")->AsString().back(), 'z') << "the typed text is kept, the taken key is not";
 }
 
 TEST(DataGrid, OverAHundredThousandRowsDrawsOnlyTheRowsInView) {

@@ -270,6 +270,18 @@ TEST_F(MemoryTable, EditsStayInMemoryUntilApplied) {
     EXPECT_FALSE(memory.HasCachedChanges());
 }
 
+TEST_F(MemoryTable, WrittenThroughAnAppendedRowCanBeEditedAgain) {
+    memory.SetCachedUpdates(false);
+    memory.Append();
+    memory.FieldByName("订单号")->SetAsString("O9");
+    memory.Post();
+    EXPECT_EQ(memory.FieldByName("id")->AsString(), Stored("id", "O9")) << "the stored id comes back";
+    memory.Edit();
+    memory.FieldByName("数量")->SetAsInteger(5);
+    memory.Post();
+    EXPECT_EQ(Stored("数量", "O9"), "5");
+}
+
 TEST_F(MemoryTable, SortOrderOrdersTheCopyAndKeepsTheCurrentRow) {
     memory.Locate("订单号", "O2");
     memory.SetSortOrder("数量 desc");
