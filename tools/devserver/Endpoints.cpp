@@ -56,6 +56,7 @@ EndpointTable BuildEndpointTable(const Config& config) {
     AddAccountEndpoints(table, config);
     AddWaybillEndpoints(table, config);
     AddTemplateEndpoints(table, config);
+    AddGoodsEndpoints(table, config);
     return table;
 }
 

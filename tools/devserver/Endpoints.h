@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/net/Deploy.h"
@@ -68,6 +69,10 @@ void AddUpdateEndpoints(EndpointTable& table, const Config& config);
 void AddAccountEndpoints(EndpointTable& table, const Config& config);
 void AddWaybillEndpoints(EndpointTable& table, const Config& config);
 void AddTemplateEndpoints(EndpointTable& table, const Config& config);
+void AddGoodsEndpoints(EndpointTable& table, const Config& config);
+// The router's pdd.goods.list.get, answered from the request's pairs once the router has checked
+// the signature and the token.
+Reply PddGoodsList(const std::vector<std::pair<std::string, std::string>>& pairs);
 
 EndpointTable BuildEndpointTable(const Config& config);
 

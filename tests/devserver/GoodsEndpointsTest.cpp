@@ -1,0 +1,67 @@
+// devserver's goods lists: the maker server's pages for the sandbox Taobao shop and the
+// router's pdd.goods.list.get by pages.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Devserver.h"
+#include "platform/net/IdHTTP.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/Md5.h"
+#include "support/ProgramFolder.h"
+
+namespace {
+
+using devservertest::Devserver;
+
+const std::string kClientA = "a1b2c3d4e5f6a7b8c9d0e1f2a3b4c5d6";
+
+class GoodsLists : public ::testing::Test {
+protected:
+    std::string Post(const std::string& path, const std::string& body) { return http_.Post(server_.Origin() + path, body); }
+
+    std::string Router(const std::string& page, const std::string& pageSize) {
+        const std::string secret = SecretA();
+        const std::string token = "sandbox-pdd-token", timestamp = "1702252800";
+        const std::string sign = Md5HexUpper(secret + "access_token" + token + "client_id" + kClientA + "is_onsale1page" +
+                                             page + "page_size" + pageSize + "timestamp" + timestamp +
+                                             "typepdd.goods.list.get" + secret);
+        return Post("/api/router", "type=pdd.goods.list.get&timestamp=" + timestamp + "&client_id=" + kClientA +
+                                       "&access_token=" + token + "&is_onsale=1&page=" + page + "&page_size=" + pageSize +
+                                       "&sign=" + sign);
+    }
+
+    static std::string SecretA() {
+        std::ifstream deploy(qlktest::DataDir() / "deploy.ini");
+        for (std::string line; std::getline(deploy, line);)
+            if (line.rfind("PddClientSecretA=", 0) == 0) return line.substr(17);
+        return {};
+    }
+
+    Devserver server_{{"--deploy", (qlktest::DataDir() / "deploy.ini").string()}};
+    TIdHTTP http_;
+};
+
+TEST_F(GoodsLists, TaobaoListsComeInGbkForTheSandboxSessionOnly) {
+    const std::string onSale = qlk::gbk::ToUtf8(Post("/qlkdata/qk/itemon.jsp", "sess=sandbox-taobao-session"));
+    EXPECT_NE(onSale.find(R"({"num_iid":520000000001,"title":"夏季纯棉短袖T恤男宽松圆领"})"), std::string::npos) << onSale;
+    EXPECT_EQ(onSale.find("帆布双肩包"), std::string::npos);
+    const std::string offShelf = qlk::gbk::ToUtf8(Post("/qlkdata/qk/itemin.jsp", "sess=sandbox-taobao-session"));
+    EXPECT_NE(offShelf.find("帆布双肩包"), std::string::npos);
+
+    const std::string refused = Post("/qlkdata/qk/itemon.jsp", "sess=other");
+    EXPECT_EQ(refused.rfind(R"({"error_response")", 0), 0u) << refused;
+}
+
+TEST_F(GoodsLists, TheRouterPagesThePinduoduoGoods) {
+    const std::string first = Router("1", "2");
+    EXPECT_NE(first.find(R"("goods_list":[{"goods_id":310000000001,"goods_name":"保温杯316不锈钢大容量")"),
+              std::string::npos)
+        << first;
+    EXPECT_NE(first.find(R"("total_count":3)"), std::string::npos);
+    const std::string second = Router("2", "2");
+    EXPECT_NE(second.find("杯刷长柄海绵"), std::string::npos) << second;
+    EXPECT_EQ(second.find("保温杯"), std::string::npos);
+}
+
+}  // namespace
