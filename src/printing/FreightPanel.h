@@ -1,7 +1,10 @@
 #pragma once
 // The freight panel of the print and waybill dialogs: a toggle whose caption shows whether the
 // panel is open, the panel with its note, and the dialog's buttons below them.
+#include <string>
 #include <vector>
+
+#include "platform/vcl/StdCtrls.h"
 
 class TSpeedButton;
 class TControl;
@@ -23,6 +26,46 @@ struct FreightPanelLayout {
     // Shown on opening when the current order already has a waybill number.
     const char* filledNotice;
 };
+
+// The choices of the freight lists, with the item each starts on.
+template <typename Form>
+void FillFreightLists(Form& form) {
+    const struct {
+        TComboBox* box;
+        std::vector<std::string> items;
+        int index;
+    } lists[] = {
+        {form.ComboBox6, {"", "易碎品"}, 0},
+        {form.ComboBox7, {"到付", "月结", "现付"}, 1},
+        {form.ComboBox2, {"派送", "自提", "送货上楼"}, 0},
+        {form.ComboBox3, {"标准快运", "韵准达", "粤准达", "168大件"}, 0},
+        {form.ComboBox4, {"", "电商"}, 1},
+        {form.ComboBox5, {"", "签回单"}, 0},
+    };
+    for (const auto& list : lists) {
+        // The goods category takes free text too.
+        list.box->SetStyle(list.box == form.ComboBox6 ? csDropDown : csDropDownList);
+        list.box->Items()->Assign(list.items);
+        list.box->SetItemIndex(list.index);
+    }
+}
+
+// The print, waybill and multi-parcel dialogs name their freight controls alike: the edits'
+// texts, the goods category's text and the other lists' item indexes go across.
+template <typename From, typename To>
+void CopyFreightValues(const From& from, To& to) {
+    to.Edit5->SetText(from.Edit5->Text());
+    to.Edit6->SetText(from.Edit6->Text());
+    to.Edit7->SetText(from.Edit7->Text());
+    to.Edit8->SetText(from.Edit8->Text());
+    to.Edit9->SetText(from.Edit9->Text());
+    to.ComboBox6->SetText(from.ComboBox6->Text());
+    to.ComboBox2->SetItemIndex(from.ComboBox2->ItemIndex());
+    to.ComboBox3->SetItemIndex(from.ComboBox3->ItemIndex());
+    to.ComboBox4->SetItemIndex(from.ComboBox4->ItemIndex());
+    to.ComboBox5->SetItemIndex(from.ComboBox5->ItemIndex());
+    to.ComboBox7->SetItemIndex(from.ComboBox7->ItemIndex());
+}
 
 // The dialogs start with the panel folded: presses the toggle when the panel shows.
 void CollapseFreightPanel(TSpeedButton* toggle);

@@ -29,6 +29,7 @@ TForm5::TForm5(TComponent* owner) : TForm(owner) {
         const std::string name = "ComboBox" + std::to_string(i + 2);
         *boxes[i] = Place<TComboBox>(this, Panel5, name.c_str(), 200, 8 + i * 19, 180, 19);
     }
+    qlk::printing::FillFreightLists(*this);
     OnCreate = [this](TObject* s) { FormCreate(s); };
 }
 

@@ -4,7 +4,7 @@
 
 #include "core/FormBuild.h"
 #include "core/Unit1.h"
-#include "gateways/SubscriptionReply.h"
+#include "gateways/BranchChoice.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Log.h"
 #include "platform/os/System.h"
@@ -151,26 +151,18 @@ TForm12::TForm12(TComponent* owner) : TForm(owner) {
         const char* name;
         const char* labelName;
         const char* label;
-        std::vector<std::string> items;
-        int index;
-        TComboBoxStyle style;
     } boxes[] = {
-        {ComboBox6, "ComboBox6", "Label16", "货物类别：", {"", "易碎品"}, 0, csDropDown},
-        {ComboBox7, "ComboBox7", "Label17", "运费类型：", {"到付", "月结", "现付"}, 1, csDropDownList},
-        {ComboBox2, "ComboBox2", "Label18", "派送方式：", {"派送", "自提", "送货上楼"}, 0, csDropDownList},
-        {ComboBox3, "ComboBox3", "Label19", "运输类型：", {"标准快运", "韵准达", "粤准达", "168大件"}, 0, csDropDownList},
-        {ComboBox4, "ComboBox4", "Label20", "业务类型：", {"", "电商"}, 1, csDropDownList},
-        {ComboBox5, "ComboBox5", "Label21", "是否回单：", {"", "签回单"}, 0, csDropDownList},
+        {ComboBox6, "ComboBox6", "Label16", "货物类别："}, {ComboBox7, "ComboBox7", "Label17", "运费类型："},
+        {ComboBox2, "ComboBox2", "Label18", "派送方式："}, {ComboBox3, "ComboBox3", "Label19", "运输类型："},
+        {ComboBox4, "ComboBox4", "Label20", "业务类型："}, {ComboBox5, "ComboBox5", "Label21", "是否回单："},
     };
     top = 12;
     for (const auto& b : boxes) {
         PlaceCaptioned<TLabel>(this, GroupBox2, b.labelName, b.label, 190, top + 2, 64, 16);
         b.box = Place<TComboBox>(this, GroupBox2, b.name, 256, top, 118, 20);
-        b.box->SetStyle(b.style);
-        b.box->Items()->Assign(b.items);
-        b.box->SetItemIndex(b.index);
         top += 21;
     }
+    qlk::printing::FillFreightLists(*this);
 
     SpeedButton5 = PlaceCaptioned<TSpeedButton>(this, Panel1, "SpeedButton5", "确定", 220, 296, 80, 28);
     SpeedButton1 = PlaceCaptioned<TSpeedButton>(this, Panel1, "SpeedButton1", "取消", 306, 296, 80, 28);
@@ -215,28 +207,14 @@ void TForm12::ApplyUnlimitedRule() {
 void TForm12::ComboBox1Change(TObject*) {
     using namespace qlk::gateways;
     TForm1& main = *Form1;
-    // An express-data account has no subscription reply: its branch is the template's.
+    // An express-data account's list holds the template's branch alone: nothing to read.
     if (main.ProviderMode != 3 && ComboBox1->ItemIndex() >= 0) {
-        const SubscriptionKeys keys = KeysFor(main.ProviderMode);
-        const std::optional<ChosenBranch> branch = ReadChosenBranch(SubscriptionJson, ComboBox1->ItemIndex(), keys);
-        const BranchValues values = branch ? branch->values : BranchValues{};
-        if (values.brand) main.BrandCode = *values.brand;
+        const std::optional<ChosenBranch> branch = ReadChosenBranch(main, SubscriptionJson, ComboBox1->ItemIndex());
+        if (branch && branch->values.brand) main.BrandCode = *branch->values.brand;
         main.BrandCode = AdjustedBrandCode(main.BrandCode, Form2->MemTableEh1->FieldByName("id")->AsString(),
                                            Label4->Caption());
-        TDataSet& account = *main.ADOTable1;
-        account.Edit();
-        if (branch) account.FieldByName("branch_code")->SetAsString(branch->code);
-        account.FieldByName("网点")->SetAsString(ComboBox1->Text());
-        if (values.quantity) Label6->SetCaption(*values.quantity);
-        const struct {
-            const char* column;
-            const std::optional<std::string>& value;
-        } address[] = {{"详址", values.detail}, {"区县", values.district}, {"城市", values.city}, {"省", values.province}};
-        for (const auto& a : address)
-            if (a.value) account.FieldByName(a.column)->SetAsString(*a.value);
-        account.FieldByName("街道")->SetAsString(values.town.value_or(""));
-        account.Post();
-        main.RefreshShopList();
+        if (branch && branch->values.quantity) Label6->SetCaption(*branch->values.quantity);
+        WriteChosenBranch(main, branch, ComboBox1->Text());
     }
     ApplyUnlimitedRule();
 }

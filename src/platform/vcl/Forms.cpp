@@ -236,9 +236,7 @@ bool TCustomForm::WidgetEvent(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonPress: {
             auto* me = static_cast<QMouseEvent*>(event);
             const QPoint at = me->position().toPoint();
-            if (me->button() == Qt::LeftButton && at.x() >= dragArea_.Left && at.x() < dragArea_.Right &&
-                at.y() >= dragArea_.Top && at.y() < dragArea_.Bottom)
-                StartSystemMove();
+            if (me->button() == Qt::LeftButton && InDragArea(at.x(), at.y())) StartSystemMove();
             break;
         }
         case QEvent::WindowActivate:

@@ -61,6 +61,10 @@ public:
     void StartSystemMove();
     // A left press on the form itself inside this rectangle drags the window, as its caption would.
     void SetDragArea(const TRect& area) { dragArea_ = area; }
+    // Whether a press at this point of the form drags it.
+    bool InDragArea(int x, int y) const {
+        return x >= dragArea_.Left && x < dragArea_.Right && y >= dragArea_.Top && y < dragArea_.Bottom;
+    }
 
     // 96-dpi design sizes scaled to the screen.
     static int s(int n);
