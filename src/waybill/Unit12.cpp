@@ -1,14 +1,12 @@
 #include "waybill/Unit12.h"
 
-#include <cctype>
-
 #include "core/FormBuild.h"
 #include "core/Unit1.h"
 #include "gateways/BranchChoice.h"
-#include "platform/net/Deploy.h"
 #include "platform/os/Log.h"
 #include "platform/os/System.h"
 #include "printing/FreightPanel.h"
+#include "shops/GrantPages.h"
 #include "shops/Unit2.h"
 #include "shops/Unit6.h"
 
@@ -23,48 +21,26 @@ namespace {
 
 const char* const kNoSubscription = "未申请此快递电子面单或尚未审核，点此申请或确定后关联其它店铺";
 
-// Scheme and host of a provider's page, from deploy.ini.
-std::string PageOrigin(const char* name) { return Deploy().Value("pages", name, "http://127.0.0.1:18080"); }
-
-std::string PercentEncoded(const std::string& text) {
-    static const char* const kHex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
-std::string TaobaoActivationPage() { return PageOrigin("taobaowaybill") + "/activateServiceProviders.htm"; }
-std::string CainiaoSubscribePage() { return PageOrigin("cainiaowaybill") + "/miandan/subscribe/subscribe.htm"; }
-std::string PddMerchantPage() { return PageOrigin("pddmerchant") + "/logistics/open"; }
-
 // The application page the notice opens for a provider; empty where there is none.
 std::string ApplicationPage(int providerMode, const std::string& accountType) {
+    using namespace qlk::shops;
+    const GrantHosts hosts = GrantHosts::FromDeploy();
     switch (providerMode) {
-    case 1:
-        return PageOrigin("taobaologin") + "/member/login.jhtml?redirectURL=" + PercentEncoded(TaobaoActivationPage());
-    case 2: return PageOrigin("cainiaologin") + "/login?showreg=true&redirect_url=" + CainiaoSubscribePage();
-    case 4:
-        return accountType == "PIN_DUO_DUO" ? PddMerchantPage() : PageOrigin("pddwaybill") + "/logistics/open-service";
+    case 1: return TaobaoActivationOpened(hosts);
+    case 2: return CainiaoActivationOpened(hosts);
+    case 4: return accountType == "PIN_DUO_DUO" ? PddActivationAddress(hosts) : hosts.pddWaybill + "logistics/open-service";
     default: return {};
     }
 }
 
 // The address the copy button puts on the clipboard; empty where there is none.
 std::string CopiedPage(int providerMode) {
+    using namespace qlk::shops;
+    const GrantHosts hosts = GrantHosts::FromDeploy();
     switch (providerMode) {
-    case 1: return TaobaoActivationPage();
-    case 2:
-        return PageOrigin("cainiaologin") + "/login2.htm?showreg=true&redirect_url=" + CainiaoSubscribePage() +
-               "#cainiao";
-    case 4: return PddMerchantPage();
+    case 1: return TaobaoActivationPage(hosts);
+    case 2: return CainiaoActivationCopied(hosts);
+    case 4: return PddActivationAddress(hosts);
     default: return {};
     }
 }

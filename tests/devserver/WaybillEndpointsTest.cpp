@@ -107,8 +107,10 @@ TEST_F(WaybillServices, TheMakerProxyAnswersTheTaobaoShopsSubscriptions) {
 }
 
 TEST_F(WaybillServices, ApplicationPagesAreServed) {
-    for (const char* page : {"/member/login.jhtml", "/activateServiceProviders.htm", "/login", "/login2.htm",
-                             "/miandan/subscribe/subscribe.htm", "/logistics/open", "/logistics/open-service"})
+    for (const char* page : {"/taobao/login/member/login.jhtml", "/taobao/waybill/activateServiceProviders.htm",
+                             "/cainiao/login/login", "/cainiao/member/login2.htm",
+                             "/cainiao/site/miandan/subscribe/subscribe.htm", "/pdd/mms/logistics/open",
+                             "/pdd/waybill/logistics/open-service"})
         EXPECT_NE(http_.Get(server_.Origin() + page).find("</html>"), std::string::npos) << page;
 }
 

@@ -169,7 +169,8 @@ TEST_F(WaybillDialog, TheMultiParcelWindowReadsBranchesTheSameWay) {
 }
 
 TEST_F(WaybillDialog, TheNoticeOpensAndTheCopyButtonCopiesTheProvidersPage) {
-    const std::string origin = "http://127.0.0.1:18080";
+    const std::string site = "http://127.0.0.1:18080/";
+    const std::string subscribe = site + "cainiao/site/miandan/subscribe/subscribe.htm";
     const struct {
         int mode;
         std::string accountType;
@@ -177,12 +178,13 @@ TEST_F(WaybillDialog, TheNoticeOpensAndTheCopyButtonCopiesTheProvidersPage) {
         std::string copied;
     } cases[] = {
         {1, "TB",
-         origin + "/member/login.jhtml?redirectURL=http%3A%2F%2F127.0.0.1%3A18080%2FactivateServiceProviders.htm",
-         origin + "/activateServiceProviders.htm"},
-        {2, "OTHERS", origin + "/login?showreg=true&redirect_url=" + origin + "/miandan/subscribe/subscribe.htm",
-         origin + "/login2.htm?showreg=true&redirect_url=" + origin + "/miandan/subscribe/subscribe.htm#cainiao"},
-        {4, "PIN_DUO_DUO", origin + "/logistics/open", origin + "/logistics/open"},
-        {4, "OTHERS", origin + "/logistics/open-service", origin + "/logistics/open"},
+         site + "taobao/login/member/login.jhtml?redirectURL="
+                "http%3A%2F%2F127.0.0.1%3A18080%2Ftaobao%2Fwaybill%2FactivateServiceProviders.htm",
+         site + "taobao/waybill/activateServiceProviders.htm"},
+        {2, "OTHERS", site + "cainiao/login/login?showreg=true&redirect_url=" + subscribe,
+         site + "cainiao/member/login2.htm?showreg=true&redirect_url=" + subscribe + "#cainiao"},
+        {4, "PIN_DUO_DUO", site + "pdd/mms/logistics/open", site + "pdd/mms/logistics/open"},
+        {4, "OTHERS", site + "pdd/waybill/logistics/open-service", site + "pdd/mms/logistics/open"},
         {3, "OTHERS", "", ""},
     };
     for (const auto& c : cases) {

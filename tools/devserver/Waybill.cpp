@@ -245,8 +245,11 @@ void AddWaybillEndpoints(EndpointTable& table, const Config& config) {
     table.Add("POST", "/gateway/link.do", [config](const Request& r) { return LinkGateway(config, r); });
     table.Add("POST", "/api/Eorderservice", [config](const Request& r) { return ExpressData(config, r); });
     table.Add("POST", "/api/router", [config](const Request& r) { return PddRouter(config, r); });
-    for (const char* page : {"/member/login.jhtml", "/activateServiceProviders.htm", "/login", "/login2.htm",
-                             "/miandan/subscribe/subscribe.htm", "/logistics/open", "/logistics/open-service"})
+    // Below the page folders of deploy.ini's [grant] defaults.
+    for (const char* page : {"/taobao/login/member/login.jhtml", "/taobao/waybill/activateServiceProviders.htm",
+                             "/cainiao/login/login", "/cainiao/member/login2.htm",
+                             "/cainiao/site/miandan/subscribe/subscribe.htm", "/pdd/mms/logistics/open",
+                             "/pdd/waybill/logistics/open-service"})
         table.Add("GET", page, [](const Request&) {
             return Reply{.body = kApplicationPage, .contentType = "text/html; charset=utf-8"};
         });
