@@ -76,12 +76,8 @@ TEST_F(GetWaybillNumbers, APlainTemplateGetsNoElectronicNumber) {
 }
 
 TEST_F(GetWaybillNumbers, AUserWithoutTheRightIsRefusedBeforeAnythingElse) {
-    Form1->ADOConnection2->Execute("insert into userid (user,pass,odedit,\"index\") values ('店员','1',0,1)");
-    TDataSet& users = *Form16->MemTableEh1;
-    users.Close();
-    Form16->ADOQuery1->Close();
-    users.Open();
-    users.Locate("user", Variant("店员"));
+    Form1->ADOConnection2->Execute("update userid set odedit=0");
+    Form16->LoadLoginRights();
     Program().Dialogs().AnswerMessage();
     Form1->N3Click(nullptr);
     EXPECT_EQ(Program().Dialogs().MessageTexts(), std::vector<std::string>{"无此权限，请用主账号登录！"});
