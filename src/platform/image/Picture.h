@@ -1,8 +1,10 @@
 #pragma once
-// Decoders for the picture files the program shows: JPEG through libjpeg and PNG through our
-// own reader over zlib. Both raise PictureError on files they cannot read, never crash.
+// Picture files decoded through Qt's image reader, with a cap on the memory one picture may
+// take: a file that claims enormous dimensions is refused instead of exhausting memory, and a
+// damaged or cut-off file raises PictureError instead of showing half a picture.
 #include <QImage>
 
+#include <string>
 #include <string_view>
 
 #include "platform/text/SysUtils.h"
@@ -14,11 +16,11 @@ public:
     using Exception::Exception;
 };
 
-enum class Format { Unknown, Jpeg, Png };
+// The most memory one decoded picture may take.
+inline constexpr int kPictureMemoryLimitMb = 128;
 
-Format DetectFormat(std::string_view bytes);
-QImage DecodeJpeg(std::string_view bytes);
-// Grey, RGB, palette, grey with alpha and RGBA, 1 to 16 bits; interlaced files are refused.
-QImage DecodePng(std::string_view bytes);
+// PNG, JPEG and the other formats Qt reads, told apart by their content.
+QImage DecodePicture(std::string_view bytes);
+QImage LoadPicture(const std::string& fileName);
 
 }  // namespace qlk::image

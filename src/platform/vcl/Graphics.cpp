@@ -164,17 +164,4 @@ TPicture::TPicture() {
     bitmap_.OnChange = [this] { if (OnChange) OnChange(); };
 }
 
-QImage LoadPictureFile(const std::string& fileName) {
-    QFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::ReadOnly)) throw Exception("Cannot open file \"" + fileName + "\"");
-    const QByteArray bytes = file.readAll();
-    const std::string_view data(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    switch (qlk::image::DetectFormat(data)) {
-    case qlk::image::Format::Jpeg: return qlk::image::DecodeJpeg(data);
-    case qlk::image::Format::Png: return qlk::image::DecodePng(data);
-    default: break;
-    }
-    QImage image;
-    if (!image.loadFromData(bytes)) throw Exception("Unknown picture file format: " + fileName);
-    return image;
-}
+QImage LoadPictureFile(const std::string& fileName) { return qlk::image::LoadPicture(fileName); }

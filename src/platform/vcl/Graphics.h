@@ -136,7 +136,7 @@ public:
     void SetSize(int w, int h);
     TCanvas* Canvas() { return &canvas_; }
     void Assign(const TGraphic* other);
-    // JPEG and PNG through our decoders, other formats through Qt. Raises on unreadable files.
+    // Any picture format Qt reads; raises qlk::image::PictureError on unreadable files.
     void LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName) const;
 

@@ -1,148 +1,142 @@
+// Pictures through Qt's reader: what decodes, and the damaged, cut-off and oversized files that
+// must give the picture error instead of a crash, an allocation failure or half a picture.
 #include "platform/image/Picture.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <cstdio>
-// jpeglib.h needs FILE declared first.
-#include <jpeglib.h>
+#include <QBuffer>
+#include <QImageWriter>
 
-#include <vector>
+#include <cstdint>
+#include <fstream>
+
+#include "platform/vcl/Graphics.h"
+#include "support/LogCapture.h"
+#include "support/ProgramFolder.h"
 
 namespace {
 
-using qlk::image::DecodeJpeg;
-using qlk::image::DecodePng;
+using qlk::image::DecodePicture;
 using qlk::image::PictureError;
+
+std::string Encoded(const QImage& image, const char* format, bool progressive = false) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
+    writer.setQuality(95);
+    EXPECT_TRUE(writer.write(image)) << format;
+    return bytes.toStdString();
+}
+
+QImage TwoColours() {
+    QImage image(32, 16, QImage::Format_RGB32);
+    image.fill(qRgb(200, 40, 40));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 16; x < 32; ++x) image.setPixel(x, y, qRgb(20, 60, 220));
+    return image;
+}
 
 std::string BigEndian(std::uint32_t v) {
     return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
 }
 
 std::string Chunk(const std::string& type, const std::string& data) {
-    const std::string body = type + data;
-    const auto crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
-    return BigEndian(static_cast<std::uint32_t>(data.size())) + body + BigEndian(static_cast<std::uint32_t>(crc));
+    const std::string checked = type + data;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(checked.data()), static_cast<uInt>(checked.size()));
+    return BigEndian(static_cast<std::uint32_t>(data.size())) + checked + BigEndian(static_cast<std::uint32_t>(crc));
 }
 
-// A small PNG with filter 0 rows (`rows` hold the raw samples of each row).
-std::string MakePng(int width, int colourType, int depth, const std::vector<std::string>& rows,
-                    const std::string& extraChunks = {}, int interlace = 0) {
-    std::string raw;
-    for (const auto& r : rows) raw += '\0' + r;
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    std::string packed(size, '\0');
-    compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
-    packed.resize(size);
-    const std::string header = BigEndian(width) + BigEndian(static_cast<std::uint32_t>(rows.size())) +
-                               std::string{static_cast<char>(depth), static_cast<char>(colourType), 0, 0, static_cast<char>(interlace)};
-    return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) + extraChunks + Chunk("IDAT", packed) + Chunk("IEND", "");
+// 68 bytes, every checksum right, declaring 30000 x 30000 RGBA pixels (3.6 GB).
+std::string DimensionBomb() {
+    const std::string header = BigEndian(30000) + BigEndian(30000) + std::string("\x08\x06\x00\x00\x00", 5);
+    // An empty zlib stream: header, one empty stored block, Adler-32 of nothing.
+    const std::string emptyStream("\x78\x01\x01\x00\x00\xFF\xFF\x00\x00\x00\x01", 11);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) + Chunk("IDAT", emptyStream) + Chunk("IEND", "");
 }
 
-struct PngCase {
-    const char* what;
-    std::string file;
-    QRgb first, second;  // the two pixels of the one-row picture
-};
+// An EXIF-style segment right after the start marker whose content holds an end marker, as an
+// embedded thumbnail does.
+std::string WithThumbnailSegment(const std::string& jpeg) {
+    const std::string content = std::string("Exif\0\0", 6) + "\xFF\xD8 thumbnail \xFF\xD9";
+    const std::string segment = "\xFF\xE1" + BigEndian(static_cast<std::uint32_t>(content.size() + 2)).substr(2) + content;
+    return jpeg.substr(0, 2) + segment + jpeg.substr(2);
+}
 
-TEST(Png, DecodesEachColourType) {
-    const std::string palette = Chunk("PLTE", std::string("\xFF\x00\x00\x00\x00\xFF", 6)) + Chunk("tRNS", std::string("\x80", 1));
-    const PngCase cases[] = {
-        {"grey 8", MakePng(2, 0, 8, {std::string("\x00\xFF", 2)}), qRgb(0, 0, 0), qRgb(255, 255, 255)},
-        {"grey 1", MakePng(2, 0, 1, {std::string("\x40", 1)}), qRgb(0, 0, 0), qRgb(255, 255, 255)},
-        {"grey 16", MakePng(2, 0, 16, {std::string("\x80\x00\xFF\xFF", 4)}), qRgb(128, 128, 128), qRgb(255, 255, 255)},
-        {"rgb 8", MakePng(2, 2, 8, {std::string("\x10\x20\x30\xFF\x00\x00", 6)}), qRgb(16, 32, 48), qRgb(255, 0, 0)},
-        {"palette 4", MakePng(2, 3, 4, {std::string("\x01", 1)}, palette), qRgba(255, 0, 0, 128), qRgb(0, 0, 255)},
-        {"grey alpha", MakePng(2, 4, 8, {std::string("\x64\x00\xC8\xFF", 4)}), qRgba(100, 100, 100, 0), qRgb(200, 200, 200)},
-        {"rgba 16", MakePng(2, 6, 16, {std::string("\xFF\x00\x00\x00\x00\x00\xFF\xFF" "\x00\x00\xFF\x00\x00\x00\x80\x00", 16)}),
-         qRgba(255, 0, 0, 255), qRgba(0, 255, 0, 128)},
+TEST(Pictures, PngAndJpegDecodeToTheirPixels) {
+    const QImage original = TwoColours();
+    const std::string jpeg = Encoded(original, "jpeg");
+    const struct {
+        const char* what;
+        std::string file;
+        int tolerance;
+    } cases[] = {
+        {"png", Encoded(original, "png"), 0},
+        {"jpeg", jpeg, 8},
+        {"progressive jpeg", Encoded(original, "jpeg", true), 8},
+        {"jpeg with a thumbnail segment", WithThumbnailSegment(jpeg), 8},
+        {"jpeg with bytes after its end", jpeg + "trailing", 8},
     };
     for (const auto& c : cases) {
-        const QImage image = DecodePng(c.file);
-        ASSERT_EQ(image.size(), QSize(2, 1)) << c.what;
-        EXPECT_EQ(image.pixel(0, 0), c.first) << c.what;
-        EXPECT_EQ(image.pixel(1, 0), c.second) << c.what;
-    }
-}
-
-TEST(Png, UndoesRowFilters) {
-    // Row 2 uses the "up" filter: each byte adds the one above.
-    std::string raw = std::string("\0\x10\x20", 3) + std::string("\x02\x01\x01", 3);
-    uLongf size = compressBound(6);
-    std::string packed(size, '\0');
-    compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), 6);
-    packed.resize(size);
-    const std::string file = std::string("\x89PNG\r\n\x1a\n", 8) +
-                             Chunk("IHDR", BigEndian(2) + BigEndian(2) + std::string("\x08\x00\x00\x00\x00", 5)) +
-                             Chunk("IDAT", packed) + Chunk("IEND", "");
-    const QImage image = DecodePng(file);
-    EXPECT_EQ(qRed(image.pixel(0, 1)), 0x11);
-    EXPECT_EQ(qRed(image.pixel(1, 1)), 0x21);
-}
-
-TEST(Png, DamagedFilesRaiseInsteadOfCrashing) {
-    const std::string good = MakePng(2, 2, 8, {std::string(6, '\x7F'), std::string(6, '\x10')});
-    std::string badCrc = good;
-    badCrc[30] ^= 1;
-    const struct { const char* what; std::string file; const char* message; } cases[] = {
-        {"interlaced", MakePng(2, 2, 8, {std::string(6, '\0')}, {}, 1), "interlaced"},
-        {"cut in the data", good.substr(0, good.size() - 20), "truncated"},
-        {"cut in the signature", good.substr(0, 5), "not a PNG"},
-        {"damaged chunk", badCrc, "damaged"},
-        {"palette missing", MakePng(1, 3, 8, {std::string(1, '\0')}), "palette"},
-        {"bad depth", MakePng(1, 2, 4, {std::string(2, '\0')}), "bit depth"},
-    };
-    for (const auto& c : cases) {
-        try {
-            DecodePng(c.file);
-            ADD_FAILURE() << c.what << " decoded";
-        } catch (const PictureError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+        SCOPED_TRACE(c.what);
+        const QImage image = DecodePicture(c.file);
+        ASSERT_EQ(image.size(), original.size());
+        for (const QPoint at : {QPoint(4, 8), QPoint(28, 8)}) {
+            EXPECT_NEAR(qRed(image.pixel(at)), qRed(original.pixel(at)), c.tolerance);
+            EXPECT_NEAR(qBlue(image.pixel(at)), qBlue(original.pixel(at)), c.tolerance);
         }
     }
 }
 
-std::string MakeJpeg(int width, int height, QRgb colour) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = width;
-    info.image_height = height;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row;
-    for (int x = 0; x < width; ++x) row.insert(row.end(), {static_cast<unsigned char>(qRed(colour)), static_cast<unsigned char>(qGreen(colour)), static_cast<unsigned char>(qBlue(colour))});
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&info, &p, 1);
+TEST(Pictures, DamagedCutOffAndOversizedFilesGiveThePictureError) {
+    qlktest::ProgramFolder folder{qlktest::ProgramFolder::Empty{}};
+    qlktest::LogCapture log(folder.Path());
+    const std::string png = Encoded(TwoColours(), "png");
+    const std::string jpeg = Encoded(TwoColours(), "jpeg");
+    std::string badCrc = png;
+    badCrc[20] ^= 0x40;  // inside the header chunk
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"dimension bomb", DimensionBomb()},
+        {"png cut in its data", png.substr(0, png.size() / 2)},
+        {"png without its end chunk", png.substr(0, png.size() - 12)},
+        {"png with a damaged header", badCrc},
+        {"jpeg cut in its data", jpeg.substr(0, jpeg.size() / 2)},
+        // Qt itself fills these out with grey and reports success.
+        {"jpeg cut near its end", jpeg.substr(0, jpeg.size() - 12)},
+        {"jpeg cut before its end marker", jpeg.substr(0, jpeg.size() - 2)},
+        {"jpeg cut, a thumbnail's end marker left", WithThumbnailSegment(jpeg).substr(0, jpeg.size() + 20)},
+        {"jpeg header only", jpeg.substr(0, 100)},
+        {"not a picture", "just some text"},
+        {"empty", ""},
+    };
+    ASSERT_EQ(DimensionBomb().size(), 68u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_THROW(DecodePicture(c.file), PictureError);
     }
-    jpeg_finish_compress(&info);
-    std::string out(reinterpret_cast<char*>(buffer), size);
-    jpeg_destroy_compress(&info);
-    free(buffer);
-    return out;
+    EXPECT_TRUE(log.Contains("picture refused")) << "the reason goes to the log";
 }
 
-TEST(Jpeg, DecodesToAnRgbImage) {
-    const QImage image = DecodeJpeg(MakeJpeg(16, 8, qRgb(200, 40, 40)));
-    ASSERT_EQ(image.size(), QSize(16, 8));
-    const QRgb p = image.pixel(8, 4);
-    EXPECT_NEAR(qRed(p), 200, 6);
-    EXPECT_NEAR(qGreen(p), 40, 6);
-    EXPECT_NEAR(qBlue(p), 40, 6);
-}
+TEST(Pictures, APictureKeepsItsInterfaceForFiles) {
+    qlktest::ProgramFolder folder{qlktest::ProgramFolder::Empty{}};
+    const auto file = folder.File("二维码.png");
+    std::ofstream(file, std::ios::binary) << Encoded(TwoColours(), "png");
+    TPicture picture;
+    int changes = 0;
+    picture.OnChange = [&] { ++changes; };
+    picture.LoadFromFile(file.string());
+    EXPECT_EQ(std::tuple(picture.Width(), picture.Height()), std::tuple(32, 16));
+    EXPECT_EQ(changes, 1);
 
-TEST(Jpeg, TruncatedOrForeignFilesRaise) {
-    const std::string good = MakeJpeg(64, 64, qRgb(1, 2, 3));
-    for (const std::string& bad : {good.substr(0, good.size() / 2), good.substr(0, 100), std::string("\xFF\xD8 nonsense", 11)})
-        EXPECT_THROW(DecodeJpeg(bad), PictureError) << bad.size() << " bytes";
+    std::ofstream(file, std::ios::binary) << DimensionBomb();
+    EXPECT_THROW(picture.LoadFromFile(file.string()), PictureError);
+    EXPECT_THROW(picture.LoadFromFile(folder.File("missing.jpg").string()), PictureError);
+    EXPECT_EQ(picture.Width(), 32) << "a failed load keeps the picture shown";
 }
 
 }  // namespace
