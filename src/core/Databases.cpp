@@ -80,7 +80,7 @@ bool StartedByUpdater() {
 
 std::string LanShareDir(const std::string& server) {
     if (!IsPlainServerName(server)) return {};
-    return IncludeTrailingPathDelimiter(Deploy().Value("lan", "root", "/mnt")) + server + "/" + kShareName + "/";
+    return IncludeTrailingPathDelimiter(Deploy().Value("lan", "root")) + server + "/" + kShareName + "/";
 }
 
 std::string DataDir(const std::string& appDir, const std::string& server) {

@@ -115,7 +115,7 @@ bool CheckForUpdate(TForm3& busy, TForm1& main) {
     }
     if (reply == "0") {
         if (Form22) Form22->UpdatePending = 0;
-        busy.UpdateReply = "1";
+        busy.UpdateReply = std::string(1, '1');  // not from a literal: GCC 12 warns falsely on that
     } else {
         BeginStartupUpdate(busy, reply);
     }

@@ -33,11 +33,25 @@ std::int64_t SystemUnixSeconds() {
     return clock ? clock() : static_cast<std::int64_t>(std::time(nullptr));
 }
 
+std::int64_t LocalZoneSeconds(std::int64_t unixSeconds) {
+    const std::time_t time = static_cast<std::time_t>(unixSeconds);
+    std::tm local{};
+    if (!localtime_r(&time, &local)) return 0;
+    return local.tm_gmtoff;
+}
+
 void StartServerClock(TForm1& form, std::optional<std::int64_t> serverUnixSeconds) {
     const std::uint64_t tick = GetTickCount64();
-    const std::int64_t unixSeconds = serverUnixSeconds.value_or(SystemUnixSeconds());
+    std::int64_t wallSeconds = 0;
+    if (serverUnixSeconds) {
+        wallSeconds = *serverUnixSeconds + kServerZoneSeconds;
+    } else {
+        // Without the server's time the machine's own date and time serve.
+        const std::int64_t machine = SystemUnixSeconds();
+        wallSeconds = machine + LocalZoneSeconds(machine);
+    }
     form.ServerClockTick = serverUnixSeconds ? tick : 0;
-    form.ServerClockBase = unixSeconds + kServerZoneSeconds - static_cast<std::int64_t>(tick / 1000);
+    form.ServerClockBase = wallSeconds - static_cast<std::int64_t>(tick / 1000);
 }
 
 }  // namespace qlk::core

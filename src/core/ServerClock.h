@@ -17,8 +17,11 @@ using UnixClock = std::function<std::int64_t()>;
 UnixClock SetSystemUnixClock(UnixClock clock);
 std::int64_t SystemUnixSeconds();
 
-// Starts the clock at the server's Unix seconds, or at the machine's clock when the server sent
-// no time (ServerClockTick then stays 0: no synchronisation).
+// Seconds the machine's local zone runs ahead of UTC at that moment.
+std::int64_t LocalZoneSeconds(std::int64_t unixSeconds);
+
+// Starts the clock at the server's Unix seconds in the server's zone, or at the machine's own
+// date and time when the server sent no time (ServerClockTick then stays 0: no synchronisation).
 void StartServerClock(TForm1& form, std::optional<std::int64_t> serverUnixSeconds);
 
 }  // namespace qlk::core

@@ -202,10 +202,11 @@ void TForm1::CreateControls() {
     DateTimePicker2 = Place<TDateTimePicker>(this, Panel22, "DateTimePicker2", 186, 8, 96, 24);
     ComboBox3 = Place<TComboBox>(this, Panel22, "ComboBox3", 284, 8, 40, 24);
     ComboBox4 = Place<TComboBox>(this, Panel22, "ComboBox4", 326, 8, 40, 24);
+    auto twoDigits = [](int n) { return std::string(n < 10 ? 1 : 0, '0').append(std::to_string(n)); };
     for (TComboBox* box : {ComboBox1, ComboBox3})
-        for (int h = 0; h < 24; ++h) box->Items()->Add((h < 10 ? "0" : "") + std::to_string(h));
+        for (int h = 0; h < 24; ++h) box->Items()->Add(twoDigits(h));
     for (TComboBox* box : {ComboBox2, ComboBox4})
-        for (int m = 0; m < 60; ++m) box->Items()->Add((m < 10 ? "0" : "") + std::to_string(m));
+        for (int m = 0; m < 60; ++m) box->Items()->Add(twoDigits(m));
     // The hours and minutes go into the list's time filter, so only listed values can be chosen.
     for (TComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4}) box->SetStyle(csDropDownList);
     ComboBox1->SetItemIndex(0);

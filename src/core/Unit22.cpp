@@ -17,6 +17,7 @@ TForm22::TForm22(TComponent* owner) : TForm(owner) {
     Image1 = Place<TImage>(this, this, "Image1", 0, 0, 486, 288);
     Image1->SetAlign(alClient);
     Image1->SetStretch(true);
+    PaintBackground();
     Image3 = Place<TImage>(this, this, "Image3", 273, 102, 139, 16);
     Image3->Canvas()->Brush()->Color = clSilver;
     Image3->Canvas()->FillRect(Rect(0, 0, Image3->Width(), Image3->Height()));
@@ -28,6 +29,25 @@ TForm22::TForm22(TComponent* owner) : TForm(owner) {
     Timer1->SetEnabled(false);
     Timer1->SetInterval(200);
     Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
+}
+
+// The program's own splash picture: its name on a plain field, with a line above the bar.
+void TForm22::PaintBackground() {
+    TCanvas& canvas = *Image1->Canvas();
+    canvas.Brush()->Color = RGB(0x1f, 0x4e, 0x79);
+    canvas.FillRect(Rect(0, 0, Image1->Width(), Image1->Height()));
+    canvas.Brush()->Color = RGB(0x2e, 0x75, 0xb6);
+    canvas.FillRect(Rect(0, Image1->Height() - s(40), Image1->Width(), Image1->Height()));
+    canvas.Font()->SetColor(clWhite);
+    canvas.Font()->SetSize(20);
+    canvas.Font()->SetStyle(fsBold);
+    canvas.TextOut(s(28), s(40), "Quillark");
+    canvas.Font()->SetSize(13);
+    canvas.Font()->SetStyle(0);
+    canvas.TextOut(s(28), s(100), "订单管理系统");
+    canvas.Font()->SetSize(9);
+    canvas.TextOut(s(273), s(80), "正在启动，请稍候…");
+    canvas.TextOut(s(28), Image1->Height() - s(28), "订单 · 电子面单 · 打印 · 发货");
 }
 
 void TForm22::Timer1Timer(TObject*) {

@@ -7,6 +7,7 @@ class TForm22 : public TForm {
 public:
     explicit TForm22(TComponent* owner);
     void Timer1Timer(TObject* sender);
+    void PaintBackground();
 
     TImage* Image1;  // background
     TImage* Image3;  // empty bar

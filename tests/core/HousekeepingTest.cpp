@@ -4,7 +4,10 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <optional>
 
 #include "MakerStartup.h"
 #include "support/LogCapture.h"
@@ -110,16 +113,33 @@ struct ReplyCase {
     std::string latest;
 };
 
-class StartupReplies : public Housekeeping, public ::testing::WithParamInterface<ReplyCase> {};
+// The machine keeps its clock in another zone than the server's (UTC+9, not UTC+8).
+class StartupReplies : public Housekeeping, public ::testing::WithParamInterface<ReplyCase> {
+protected:
+    StartupReplies() {
+        if (const char* zone = std::getenv("TZ")) previousZone_ = zone;
+        ::setenv("TZ", "JST-9", 1);
+        ::tzset();
+    }
+    ~StartupReplies() override {
+        if (previousZone_)
+            ::setenv("TZ", previousZone_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    std::optional<std::string> previousZone_;
+};
 
 TEST_P(StartupReplies, GiveTheClockAndTheLatestVersion) {
     StartWith(GetParam().reply);
-    const std::int64_t seconds = GetParam().synced ? kServerSeconds : kMachineSeconds;
-    EXPECT_EQ(Form1->ServerSeconds(), seconds + 28800);
+    // Synchronised: the server's time in its zone; otherwise the machine's own date and time.
+    const std::int64_t wall = GetParam().synced ? kServerSeconds + 8 * 3600 : kMachineSeconds + 9 * 3600;
+    EXPECT_EQ(Form1->ServerSeconds(), wall);
     EXPECT_EQ(Form1->ServerClockTick, GetParam().synced ? makertest::kStartTicks : 0u);
     EXPECT_EQ(Form3->LatestVersion, GetParam().latest);
     EXPECT_EQ(FormatDateTime("yyyy-MM-dd", Form1->DateTimePicker1->Date()),
-              FormatDateTime("yyyy-MM-dd", UnixToDateTime(seconds + 28800) - 6));
+              FormatDateTime("yyyy-MM-dd", UnixToDateTime(wall) - 6));
     EXPECT_TRUE(run_.Server().RequestsTo("/qlkdata/noticea.jsp").empty());
 }
 
@@ -131,6 +151,24 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplyCase{"TimeNoNumber", "17o2281600123t771,x", false, "771"},
                       ReplyCase{"BlanksAround", "\r\n 1702281600123t770,x \r\n", true, "770"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+class TimeOrder : public Housekeeping, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TimeOrder, TheTimeColumnShowsTheListsSortDirection) {
+    Settings().WriteInteger("pacid", "tmod", GetParam());
+    qlktest::Execute(folder_.OrderDb(),
+                     "insert into shou (tid, ordercount, statu, pay_time, paytime) values "
+                     "('early', 1, '等待发货', '2023-12-10 08:00:00', '2023-12-10 08:00:00'),"
+                     "('late', 1, '等待发货', '2023-12-10 20:00:00', '2023-12-10 20:00:00')");
+    StartWith(ClockReply("770"));
+    TColumnEh* time = (*Form1->DBGridEh1->Columns())[3];
+    EXPECT_EQ(time->Title()->Caption(), "时间");
+    EXPECT_EQ(time->Title()->SortMarker(), GetParam() ? smUpEh : smDownEh);
+    Form1->ADOQuery1->First();
+    EXPECT_EQ(Form1->ADOQuery1->FieldByName("tid")->AsString(), GetParam() ? "early" : "late");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ascending, TimeOrder, ::testing::Values(0, 1));
 
 struct VersionCase {
     const char* name;

@@ -1,6 +1,10 @@
 // Start-up of the whole window sequence, the single-instance rule and the splash hand-over.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <set>
+
 #include "support/StartedProgram.h"
 #include "support/SqliteProbe.h"
 #include "app/Program.h"
@@ -165,6 +169,16 @@ TEST_P(Splash, BarGrowsToItsLimitAndThenHandsOverToTheLogin) {
     EXPECT_FALSE(splash_->Timer1->Enabled());
     EXPECT_EQ(login_->Width(), login_->LoginFullWidth);
     EXPECT_EQ(login_->LoginFullWidth, TCustomForm::s(401));
+}
+
+TEST_P(Splash, ShowsItsPicture) {
+    const QImage* picture = splash_->Image1->Canvas()->Image();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->size(), QSize(splash_->Image1->Width(), splash_->Image1->Height()));
+    std::set<QRgb> colours;
+    for (int y = 0; y < picture->height(); y += 4)
+        for (int x = 0; x < picture->width(); x += 4) colours.insert(picture->pixel(x, y));
+    EXPECT_GT(colours.size(), 3u) << "not a blank field";
 }
 
 TEST_P(Splash, ABarExactlyAtTheLimitIsFull) {

@@ -4,6 +4,33 @@
 
 namespace {
 
+using Defaults = std::map<std::pair<std::string, std::string>, std::string>;
+
+// The stand-in server's addresses and the placeholder pairs it accepts.
+const Defaults& CompiledIn() {
+    static const Defaults defaults = {
+        {{"service", "host"}, "localhost:18080"},
+        {{"service", "address"}, "127.0.0.1:18080"},
+        {{"service", "website"}, "http://localhost:18080/"},
+        {{"service", "download"}, "localhost:18080"},
+        {{"service", "downloadpage"}, "http://localhost:18080/download.htm"},
+        {{"lan", "root"}, "/mnt"},
+        {{"update", "archiver"}, "7zz"},
+        {{"gateways", "pdd"}, "127.0.0.1:18080"},
+        {{"gateways", "cainiaolink"}, "127.0.0.1:18080"},
+        {{"gateways", "expressdata"}, "127.0.0.1:18080"},
+        {{"keys", "TaobaoAppKey"}, "12345678"},
+        {{"keys", "CainiaoIsvKey"}, "123456"},
+        {{"keys", "ExpressDataMerchantId"}, "1234567"},
+        {{"keys", "ExpressDataApiKey"}, "00000000-0000-0000-0000-000000000000"},
+        {{"keys", "PddClientIdA"}, "a1b2c3d4e5f6a7b8c9d0e1f2a3b4c5d6"},
+        {{"keys", "PddClientSecretA"}, "9c8b7a6f5e4d3c2b1a0f9e8d7c6b5a4f3e2d1c0b"},
+        {{"keys", "PddClientIdB"}, "b0c1d2e3f4a5b6c7d8e9f0a1b2c3d4e5"},
+        {{"keys", "PddClientSecretB"}, "e1d2c3b4a5f6e7d8c9b0a1f2e3d4c5b6a7f8e9d0"},
+    };
+    return defaults;
+}
+
 DeploySettings& Current() {
     static DeploySettings settings;
     return settings;
@@ -21,11 +48,20 @@ DeploySettings DeploySettings::Load(const std::filesystem::path& file) {
     return settings;
 }
 
+EDeployKeyMissing::EDeployKeyMissing(const std::string& name)
+    : Exception("软件设置文件deploy.ini中缺少“" + name + "”，此功能无法使用，请填写后重新打开软件！") {}
+
 std::string DeploySettings::Value(const std::string& section, const std::string& key, const std::string& fallback) const {
-    auto s = sections_.find(section);
-    if (s == sections_.end()) return fallback;
-    auto k = s->second.find(key);
-    return k == s->second.end() ? fallback : k->second;
+    if (auto s = sections_.find(section); s != sections_.end())
+        if (auto k = s->second.find(key); k != s->second.end() && !k->second.empty()) return k->second;
+    const auto compiled = CompiledIn().find({section, key});
+    return compiled != CompiledIn().end() ? compiled->second : fallback;
+}
+
+std::string DeploySettings::RequiredKey(const std::string& name) const {
+    std::string value = Key(name);
+    if (value.empty()) throw EDeployKeyMissing(name);
+    return value;
 }
 
 void DeploySettings::SetValue(const std::string& section, const std::string& key, const std::string& value) {

@@ -1,10 +1,21 @@
 #pragma once
 // Deployment values read from deploy.ini beside the program: the maker's service host and its
 // numeric address, web and download hosts, gateway hosts and the application keys a deployment
-// registers. Nothing here is compiled in except loopback defaults that reach tools/devserver.
+// registers. Every address and the placeholder application pairs have compiled-in defaults
+// that reach tools/devserver on this machine, so a missing or empty deploy.ini still starts;
+// no real secret is compiled in.
 #include <filesystem>
 #include <map>
 #include <string>
+
+#include "platform/text/SysUtils.h"
+
+// A key or secret a feature needs is not set in deploy.ini; the text says so in the program's
+// words.
+class EDeployKeyMissing : public Exception {
+public:
+    explicit EDeployKeyMissing(const std::string& name);
+};
 
 class DeploySettings {
 public:
@@ -12,21 +23,26 @@ public:
     // missing file gives the defaults.
     static DeploySettings Load(const std::filesystem::path& file);
 
+    // The file's value; a key that is missing or empty takes the compiled-in default, and
+    // without one `fallback`.
     std::string Value(const std::string& section, const std::string& key, const std::string& fallback = "") const;
     void SetValue(const std::string& section, const std::string& key, const std::string& value);
 
     // "host[:port]" of the maker's service, as it appears in the base addresses.
-    std::string ServiceHost() const { return Value("service", "host", "localhost:18080"); }
+    std::string ServiceHost() const { return Value("service", "host"); }
     // The same service by numeric address, used when the host name cannot be reached.
-    std::string ServiceAddress() const { return Value("service", "address", "127.0.0.1:18080"); }
+    std::string ServiceAddress() const { return Value("service", "address"); }
     // The maker's web site, an absolute address ending in "/".
-    std::string WebSite() const { return Value("service", "website", "http://localhost:18080/"); }
-    std::string DownloadHost() const { return Value("service", "download", "localhost:18080"); }
-    std::string DownloadPage() const { return Value("service", "downloadpage", "http://localhost:18080/download.htm"); }
+    std::string WebSite() const { return Value("service", "website"); }
+    std::string DownloadHost() const { return Value("service", "download"); }
+    std::string DownloadPage() const { return Value("service", "downloadpage"); }
     // "host[:port]" of a platform gateway named in [gateways].
     std::string GatewayHost(const std::string& name) const { return Value("gateways", name, "127.0.0.1:18080"); }
     // An application key or secret from [keys]; empty when the deployment registered none.
     std::string Key(const std::string& name) const { return Value("keys", name); }
+    // The same for a feature that cannot work without it: raises EDeployKeyMissing when empty,
+    // so nothing is ever sent with an empty secret.
+    std::string RequiredKey(const std::string& name) const;
 
 private:
     std::map<std::string, std::map<std::string, std::string>> sections_;

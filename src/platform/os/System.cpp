@@ -11,9 +11,15 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
+
+#include "platform/os/Files.h"
+#include "platform/os/Log.h"
 
 namespace qlk::os {
 namespace {
@@ -48,9 +54,17 @@ Hook<DocumentOpener>& Opener() {
     return hook;
 }
 
-std::string& LockFolder() {
-    static std::string folder = QDir::tempPath().toStdString();
+// Empty: the default folder.
+std::string& LockFolderOverride() {
+    static std::string folder;
     return folder;
+}
+
+// The user's runtime folder, else the program folder: another user's lock never stands in the way.
+std::string LockFolder() {
+    if (!LockFolderOverride().empty()) return LockFolderOverride();
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && QDir(runtime).exists()) return runtime;
+    return ProgramDir();
 }
 
 std::uint64_t SystemTicks() {
@@ -65,19 +79,28 @@ ProgramStarter SetProgramStarter(ProgramStarter starter) { return Starter().Swap
 DocumentOpener SetDocumentOpener(DocumentOpener opener) { return Opener().Swap(std::move(opener)); }
 
 InstanceLock::InstanceLock(const std::string& name) {
-    const std::string path = LockFolder() + "/qlk-" + name + ".lock";
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd_);
-        fd_ = -1;
+    const std::string path =
+        IncludeTrailingPathDelimiter(LockFolder()) + "qlk-" + name + "-" + std::to_string(::getuid()) + ".lock";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // Nothing to hold (a read-only folder): no other instance can be seen, so this one runs.
+        Log("single-instance lock " + path + " not opened: " + std::strerror(errno));
+        acquired_ = true;
+        return;
     }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
+    acquired_ = true;
 }
 
 InstanceLock::~InstanceLock() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-void InstanceLock::SetLockFolder(const std::string& folder) { LockFolder() = folder; }
+void InstanceLock::SetLockFolder(const std::string& folder) { LockFolderOverride() = folder; }
 
 bool StartProgram(const ProgramStart& start) {
     if (auto hook = Starter().Get()) return hook(start);

@@ -19,20 +19,22 @@ using TickSource = std::function<std::uint64_t()>;
 // the one it replaced.
 TickSource SetTickSource(TickSource source);
 
-// Holds a named lock for the life of the process; the system drops it when the process ends,
-// however it ends. False when another process holds it.
+// Holds a named lock of the user for the life of the process; the system drops it when the
+// process ends, however it ends. False when another process of the same user holds it.
 class InstanceLock {
 public:
     explicit InstanceLock(const std::string& name);
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
-    bool Acquired() const { return fd_ >= 0; }
-    // Where the lock files live; tests use their own folder.
+    bool Acquired() const { return acquired_; }
+    // Where the lock files live: the user's runtime folder, else the program folder. Tests use
+    // their own folder; an empty one restores the default.
     static void SetLockFolder(const std::string& folder);
 
 private:
     int fd_ = -1;
+    bool acquired_ = false;
 };
 
 struct ProgramStart {

@@ -17,7 +17,7 @@ int RecordingPrintEngine::TaskKeys(int code, const TaskKeyArgs& args) {
 }
 
 std::string RecordingPrintEngine::Md5Basegw(const std::string&, const std::string& content, const std::string&) {
-    return CainiaoLinkDigest(content, Deploy().Key("cainiao_link_secret"));
+    return CainiaoLinkDigest(content, Deploy().RequiredKey("cainiao_link_secret"));
 }
 
 std::filesystem::path DesignerSettingsFile() {

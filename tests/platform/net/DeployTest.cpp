@@ -9,16 +9,24 @@
 
 namespace {
 
-TEST(Deploy, TheShippedFileReachesTheLocalStandInServer) {
-    auto shipped = DeploySettings::Load(qlktest::DataDir() / "deploy.ini");
-    auto missing = DeploySettings::Load(qlktest::DataDir() / "no-such.ini");
-    for (const auto* settings : {&shipped, &missing}) {
-        EXPECT_EQ(settings->ServiceHost(), "localhost:18080");
-        EXPECT_EQ(settings->ServiceAddress(), "127.0.0.1:18080");
-        EXPECT_EQ(settings->GatewayHost("pdd"), "127.0.0.1:18080");
+TEST(Deploy, TheShippedFileAnEmptyOneAndNoneAllReachTheLocalStandInServer) {
+    qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
+    std::ofstream(folder.File("empty.ini")) << "[service]\nhost=\n";
+    const DeploySettings settings[] = {DeploySettings::Load(qlktest::DataDir() / "deploy.ini"),
+                                       DeploySettings::Load(folder.File("empty.ini")),
+                                       DeploySettings::Load(folder.File("no-such.ini"))};
+    for (const auto& s : settings) {
+        EXPECT_EQ(s.ServiceHost(), "localhost:18080");
+        EXPECT_EQ(s.ServiceAddress(), "127.0.0.1:18080");
+        EXPECT_EQ(s.WebSite(), "http://localhost:18080/");
+        EXPECT_EQ(s.DownloadHost(), "localhost:18080");
+        EXPECT_EQ(s.GatewayHost("pdd"), "127.0.0.1:18080");
+        EXPECT_EQ(s.Value("lan", "root"), "/mnt");
+        for (const char* key : {"PddClientIdA", "PddClientSecretA", "PddClientIdB", "PddClientSecretB"})
+            EXPECT_EQ(s.Key(key), settings[0].Key(key)) << key;
+        EXPECT_EQ(s.Key("PddClientIdA").size(), 32u);
+        EXPECT_THROW(s.RequiredKey("cainiao_link_secret"), EDeployKeyMissing) << "never sent empty";
     }
-    EXPECT_EQ(shipped.Key("PddClientIdA").size(), 32u);
-    EXPECT_EQ(missing.Key("PddClientIdA"), "");
 }
 
 TEST(Deploy, ReadsSectionsKeysAndCommentsOfAnIniFile) {

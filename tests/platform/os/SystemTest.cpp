@@ -5,10 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 
 #include "platform/os/Files.h"
+#include "support/FileFaults.h"
 #include "support/ProgramFolder.h"
 #include "support/ScriptedDialogs.h"
 
@@ -41,6 +44,29 @@ TEST(InstanceLock, SecondHolderIsRefusedUntilTheFirstGoesEvenByDying) {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     EXPECT_TRUE(qlk::os::InstanceLock("RunOnlyOneInstance").Acquired());
+}
+
+TEST(InstanceLock, LivesInTheUsersRuntimeFolderAndAnUnwritableOneDoesNotStopTheProgram) {
+    qlktest::ProgramFolder runtime{qlktest::ProgramFolder::Empty{}};
+    const char* previous = std::getenv("XDG_RUNTIME_DIR");
+    const std::string kept = previous ? previous : "";
+    ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    qlk::os::InstanceLock::SetLockFolder("");
+    {
+        qlk::os::InstanceLock first("RunOnlyOneInstance");
+        EXPECT_TRUE(first.Acquired());
+        EXPECT_TRUE(std::filesystem::exists(runtime.File("qlk-RunOnlyOneInstance-" + std::to_string(::getuid()) + ".lock")));
+        EXPECT_FALSE(qlk::os::InstanceLock("RunOnlyOneInstance").Acquired());
+    }
+    std::filesystem::remove(runtime.File("qlk-RunOnlyOneInstance-" + std::to_string(::getuid()) + ".lock"));
+    {
+        qlktest::ReadOnlyFolder readOnly(runtime.Path());
+        EXPECT_TRUE(qlk::os::InstanceLock("RunOnlyOneInstance").Acquired());
+    }
+    if (previous)
+        ::setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(TickCount, FollowsTheInjectedClockAndWrapsIn32Bits) {
