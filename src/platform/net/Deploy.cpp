@@ -27,6 +27,7 @@ const Defaults& CompiledIn() {
         {{"keys", "PddClientSecretA"}, "9c8b7a6f5e4d3c2b1a0f9e8d7c6b5a4f3e2d1c0b"},
         {{"keys", "PddClientIdB"}, "b0c1d2e3f4a5b6c7d8e9f0a1b2c3d4e5"},
         {{"keys", "PddClientSecretB"}, "e1d2c3b4a5f6e7d8c9b0a1f2e3d4c5b6a7f8e9d0"},
+        {{"keys", "cainiao_link_secret"}, "sandbox-link-secret"},
     };
     return defaults;
 }

@@ -22,10 +22,12 @@ TEST(Deploy, TheShippedFileAnEmptyOneAndNoneAllReachTheLocalStandInServer) {
         EXPECT_EQ(s.DownloadHost(), "localhost:18080");
         EXPECT_EQ(s.GatewayHost("pdd"), "127.0.0.1:18080");
         EXPECT_EQ(s.Value("lan", "root"), "/mnt");
-        for (const char* key : {"PddClientIdA", "PddClientSecretA", "PddClientIdB", "PddClientSecretB"})
+        for (const char* key :
+             {"PddClientIdA", "PddClientSecretA", "PddClientIdB", "PddClientSecretB", "cainiao_link_secret"})
             EXPECT_EQ(s.Key(key), settings[0].Key(key)) << key;
         EXPECT_EQ(s.Key("PddClientIdA").size(), 32u);
-        EXPECT_THROW(s.RequiredKey("cainiao_link_secret"), EDeployKeyMissing) << "never sent empty";
+        EXPECT_EQ(s.RequiredKey("cainiao_link_secret"), "sandbox-link-secret");
+        EXPECT_THROW(s.RequiredKey("ExpressDataPartnerSecret"), EDeployKeyMissing) << "never sent empty";
     }
 }
 
