@@ -143,6 +143,7 @@ TForm2::TForm2(TComponent* owner)
 
     // Help panel.
     Panel1 = PlaceHidden<TPanel>(this, this, "Panel1", 58, 60, 600, 340);
+    Panel1->SetColor(0xF8F8F8);
     int top = 10;
     for (const char* line : kHelpLines) {
         top += 16;  // an empty line before each

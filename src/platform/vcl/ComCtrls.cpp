@@ -143,17 +143,27 @@ void TPageControl::CurrentChanged(int index, bool byUser) {
 TTabControl::TTabControl(TComponent* owner)
     : TWinControl(owner, new QWidget),
       bar_(new QTabBar(widget_)),
-      tabs_({.inserted = [this](int i, const std::string& s) { QSignalBlocker b(bar_); bar_->insertTab(i, Q(s)); SetTabIndex(tabIndex_); },
+      tabs_({.inserted = [this](int i, const std::string& s) {
+                 QSignalBlocker b(bar_);
+                 bar_->insertTab(i, Q(s));
+                 SetTabIndex(tabIndex_);
+                 PlaceBar();
+             },
              .deleted = [this](int i) {
                  QSignalBlocker b(bar_);
                  bar_->removeTab(i);
                  if (tabIndex_ >= tabs_.Count()) tabIndex_ = tabs_.Count() - 1;
+                 PlaceBar();
              },
-             .changed = [this](int i, const std::string& s) { bar_->setTabText(i, Q(s)); },
+             .changed = [this](int i, const std::string& s) {
+                 bar_->setTabText(i, Q(s));
+                 PlaceBar();
+             },
              .cleared = [this] {
                  QSignalBlocker b(bar_);
                  while (bar_->count() > 0) bar_->removeTab(0);
                  tabIndex_ = -1;
+                 PlaceBar();
              }}) {
     bar_->setDrawBase(true);
     bar_->setExpanding(false);
@@ -162,8 +172,11 @@ TTabControl::TTabControl(TComponent* owner)
     QObject::connect(bar_, &QTabBar::tabBarClicked, Widget(), [this](int index) { Guarded([this, index] { UserChose(index); }); });
 }
 
+// The bar's height follows its tabs: an empty bar placed at creation has none.
+void TTabControl::PlaceBar() { bar_->setGeometry(0, 0, Width(), bar_->sizeHint().height()); }
+
 void TTabControl::Resized() {
-    bar_->setGeometry(0, 0, Width(), bar_->sizeHint().height());
+    PlaceBar();
     TWinControl::Resized();
 }
 

@@ -81,6 +81,7 @@ protected:
 
 private:
     QTabBar* bar() const { return bar_; }
+    void PlaceBar();
     void UserChose(int index);
     QTabBar* bar_;
     qlk::vcl::ItemList tabs_;

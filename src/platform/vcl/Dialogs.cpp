@@ -40,6 +40,13 @@ public:
         QMessageBox::StandardButtons buttons;
         for (const auto& c : choices) buttons |= c.button;
         box.setStandardButtons(buttons);
+        // The buttons speak the program's language, whatever the desktop's is.
+        const std::pair<QMessageBox::StandardButton, const char*> captions[] = {
+            {QMessageBox::Ok, "确定"},    {QMessageBox::Cancel, "取消"}, {QMessageBox::Yes, "是"},
+            {QMessageBox::No, "否"},      {QMessageBox::Abort, "中止"},  {QMessageBox::Retry, "重试"},
+            {QMessageBox::Ignore, "忽略"}};
+        for (const auto& [button, caption] : captions)
+            if (QAbstractButton* shown = box.button(button)) shown->setText(QString::fromUtf8(caption));
         const std::size_t defaultIndex = (request.flags & MB_DEFBUTTON2) && choices.size() > 1 ? 1 : 0;
         box.setDefaultButton(choices[defaultIndex].button);
         if (request.flags & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint);

@@ -1,6 +1,7 @@
 // Behaviour of single controls that forms count on.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTabBar>
 
 #include "FormFixture.h"
 
@@ -47,6 +48,16 @@ TEST_F(Controls, TabControlKeepsItsIndexAcrossTabEdits) {
     tabs->SetWidth(2000);
     EXPECT_GT(narrow, tabs->RowCount());
     EXPECT_EQ(tabs->RowCount(), 1);
+}
+
+TEST_F(Controls, TabsAddedToAnEmptyStripOfUnchangedSizeAreShown) {
+    auto* tabs = Make<TTabControl>();
+    tabs->SetBounds(0, 0, 230, 23);
+    tabs->Tabs()->Add("中通电子面单");
+    QTabBar* bar = tabs->Widget()->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_GT(bar->height(), 0);
+    EXPECT_EQ(bar->width(), 230);
 }
 
 TEST_F(Controls, UpDownAsksBeforeMovingAndNamesTheDirection) {
