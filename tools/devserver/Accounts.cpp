@@ -1,6 +1,5 @@
-// Users, notices and help: the shop's sub-accounts (read.jsp), the authorisation token offered
-// after the login (mytoken.jsp), the feedback and password mail (notebsv.php) and the help
-// archives.
+// Users, notices and help: the shop's sub-accounts (read.jsp), the feedback and password mail
+// (notebsv.php) and the help archives. The authorisation token (mytoken.jsp) is in Grant.cpp.
 #include <cstdio>
 
 #include "Endpoints.h"
@@ -34,8 +33,6 @@ void AddAccountEndpoints(EndpointTable& table, const Config&) {
                              ":仓库\"}]",
                      .contentType = "text/html; charset=utf-8"};
     });
-    // No token waits for the shop: the authorisation dialog opens without a code.
-    table.Add("POST", "/qlkdesk/mytoken.jsp", [](const Request&) { return Reply{.body = ""}; });
     table.Add("POST", "/notebsv.php", [](const Request& request) {
         // The password mail has no mail server here: the developer reads it on the console.
         if (request.Field("val") == "6")

@@ -28,6 +28,21 @@ std::string Request::Field(const std::string& key) const {
     return value.empty() ? FieldOf(query, key) : value;
 }
 
+std::string HtmlEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 std::string Config::Key(const std::string& name) const { return keys.Key(name); }
 
 void EndpointTable::Add(std::string method, std::string path, Handler handler) {
@@ -56,6 +71,7 @@ EndpointTable BuildEndpointTable(const Config& config) {
     AddAccountEndpoints(table, config);
     AddWaybillEndpoints(table, config);
     AddTemplateEndpoints(table, config);
+    AddGrantEndpoints(table, config);
     AddGoodsEndpoints(table, config);
     return table;
 }

@@ -37,6 +37,8 @@ struct Reply {
     int status = 200;
     std::string body;
     std::string contentType = "text/html; charset=gbk";
+    // Sent as the Location header (with a 3xx status).
+    std::string location;
 };
 
 using Handler = std::function<Reply(const Request&)>;
@@ -60,6 +62,9 @@ private:
     std::vector<Endpoint> endpoints_;
 };
 
+// `text` for an HTML page or attribute value: & < > " ' as entities.
+std::string HtmlEscaped(const std::string& text);
+
 // Base folders of the maker's notice endpoints: the program sends them below "qlkdata/", or
 // below "qlkdata/qk/" when it copies the data base over the notice base.
 extern const std::vector<std::string> kNoticeBases;
@@ -69,6 +74,7 @@ void AddUpdateEndpoints(EndpointTable& table, const Config& config);
 void AddAccountEndpoints(EndpointTable& table, const Config& config);
 void AddWaybillEndpoints(EndpointTable& table, const Config& config);
 void AddTemplateEndpoints(EndpointTable& table, const Config& config);
+void AddGrantEndpoints(EndpointTable& table, const Config& config);
 void AddGoodsEndpoints(EndpointTable& table, const Config& config);
 // The router's pdd.goods.list.get, answered from the request's pairs once the router has checked
 // the signature and the token.

@@ -10,6 +10,13 @@ namespace devserver::sandbox {
 inline constexpr const char* kTaobaoSession = "sandbox-taobao-session";      // tuser.sess of the Taobao shop
 inline constexpr const char* kCainiaoProvider = "sandbox-cainiao-provider";  // tuser.sesst of the Cainiao account
 inline constexpr const char* kPddToken = "sandbox-pdd-token";                // tuser.sess of the Pinduoduo shop
+// What the stand-in grant pages hand out besides the tokens above (Grant.cpp): the refresh
+// tokens, the Pinduoduo owner, and a Cainiao access code as long as real ones are.
+inline constexpr const char* kTaobaoRefresh = "sandbox-taobao-refresh";
+inline constexpr const char* kPddRefresh = "sandbox-pdd-refresh";
+inline constexpr const char* kPddOwner = "sandbox-pdd-owner";
+inline constexpr const char* kCainiaoAccessCode =
+    "sandbox-cainiao-access-code-0123456789abcdef0123456789abcdef0123456789abcdef0123456789";
 // The direct courier account of the express-data service (report.typtext1..3 of its template).
 inline constexpr const char* kExpressCourier = "ZTO";
 inline constexpr const char* kExpressCustomer = "sandbox-zto";

@@ -133,7 +133,9 @@ Reply LinkGateway(const Config& config, const Request& request) {
     const std::string message = body.substr(content + 21, digest - content - 21);
     if (body.substr(digest + 13) != Md5Base64(message + config.Key("cainiao_link_secret")))
         return LinkFailure("S21", "鉴权失败：签名不正确");
-    if (provider != sandbox::kCainiaoProvider) return LinkFailure("S21", "鉴权失败：物流商未授权");
+    // The sandbox account, or the access code the stand-in grant page hands out.
+    if (provider != sandbox::kCainiaoProvider && provider != sandbox::kCainiaoAccessCode)
+        return LinkFailure("S21", "鉴权失败：物流商未授权");
     if (messageType != "TMS_WAYBILL_SUBSCRIPTION_QUERY") return LinkFailure("S02", "暂不支持此消息类型");
     const std::string courier = message == "{}" ? std::string() : QuotedValue(message, "cpCode");
     if (message != "{}" && courier.empty()) return LinkFailure("S01", "请求参数不完整");

@@ -39,6 +39,7 @@ void Serve(const devserver::EndpointTable& table, const httplib::Request& req, h
     if (size_t q = req.target.find('?'); q != std::string::npos) request.query = req.target.substr(q + 1);
     devserver::Reply reply = endpoint->handler(request);
     res.status = reply.status;
+    if (!reply.location.empty()) res.set_header("Location", reply.location);
     res.set_content(reply.body, reply.contentType);
 }
 
