@@ -137,8 +137,8 @@ void AddGrantEndpoints(EndpointTable& table, const Config& config) {
     });
     for (const char* login : {"/cainiao/login/login.html", "/cainiao/login/login", "/cainiao/member/login2.htm"})
         table.Add("GET", login, [](const Request& request) {
-            const std::string next = Decoded(request.Field("redirect_url"));
-            if (next.empty()) return Refused("缺少返回地址。");
+            std::string next = Decoded(request.Field("redirect_url"));
+            if (next.empty()) next = "/cainiao/site/miandan/subscribe/subscribe.htm";
             return ButtonPage("菜鸟账号登录", "登录菜鸟电子面单账号。没有账号？<a href=\"/cainiao/login/register.htm\">注册</a>",
                               "登录", next);
         });

@@ -247,14 +247,11 @@ void AddWaybillEndpoints(EndpointTable& table, const Config& config) {
     table.Add("POST", "/gateway/link.do", [config](const Request& r) { return LinkGateway(config, r); });
     table.Add("POST", "/api/Eorderservice", [config](const Request& r) { return ExpressData(config, r); });
     table.Add("POST", "/api/router", [config](const Request& r) { return PddRouter(config, r); });
-    // Below the page folders of deploy.ini's [grant] defaults.
-    for (const char* page : {"/taobao/login/member/login.jhtml", "/taobao/waybill/activateServiceProviders.htm",
-                             "/cainiao/login/login", "/cainiao/member/login2.htm",
-                             "/cainiao/site/miandan/subscribe/subscribe.htm", "/pdd/mms/logistics/open",
-                             "/pdd/waybill/logistics/open-service"})
-        table.Add("GET", page, [](const Request&) {
-            return Reply{.body = kApplicationPage, .contentType = "text/html; charset=utf-8"};
-        });
+    // Below the page folders of deploy.ini's [grant] defaults; the login and activation pages
+    // of the other providers are the grant stand-ins (Grant.cpp).
+    table.Add("GET", "/pdd/waybill/logistics/open-service", [](const Request&) {
+        return Reply{.body = kApplicationPage, .contentType = "text/html; charset=utf-8"};
+    });
 }
 
 }  // namespace devserver
