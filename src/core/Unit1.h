@@ -22,6 +22,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/web/WebBrowser.h"
 
 class TIniFile;
 namespace qlk::core {
@@ -88,6 +89,31 @@ public:
     void FormCloseQuery(TObject* sender, bool& canClose);
     void Timer1Timer(TObject* sender);
     void UpDown1ChangingEx(TObject* sender, bool& allowChange, short newValue, TUpDownDirection direction);
+    // The shell: page buttons, the two views of the order page, the resize layout.
+    void FormResize(TObject* sender);
+    void SpeedButton1Click(TObject* sender);   // 订单管理: the shop orders view
+    void SpeedButton78Click(TObject* sender);  // 线下订单: the local orders view
+    void SpeedButton3Click(TObject* sender);   // 历史订单
+    void SpeedButton2Click(TObject* sender);   // 基础设置
+    void SpeedButton44Click(TObject* sender);  // 数据统计
+    void SpeedButton21Click(TObject* sender);  // 功能扩展
+    void SpeedButton26Click(TObject* sender);  // 帮助: help pages, fetched when missing
+    void SidePanelButtonClick(TObject* sender);  // " >" / " <" of the order page's side panel
+    void RadioGroup1Click(TObject* sender);    // 订单下载模式
+    void CheckBox48Click(TObject* sender);     // 打印后提示发货
+    void SpeedButton43Click(TObject* sender);  // 数据备份
+    void SpeedButton45Click(TObject* sender);  // 数据恢复
+    void SpeedButton57Click(TObject* sender);  // 订单导入
+    void SpeedButton76Click(TObject* sender);  // 添加店铺
+    TPanel* ExtensionCommands = nullptr;  // the command column of page 功能扩展
+    TSpeedButton* SpeedButton43 = nullptr;
+    TSpeedButton* SpeedButton45 = nullptr;
+    TSpeedButton* SpeedButton57 = nullptr;
+    TSpeedButton* SpeedButton76 = nullptr;
+    TSpeedButton* SidePanelButton = nullptr;
+    TSpeedButton* KeepDaysHelpButton = nullptr;  // "?" beside the keep-days box
+    TPanel* KeepDaysHelp = nullptr;
+    TCppWebBrowser* CppWebBrowser1 = nullptr;  // the help page
 
     // ---- self-update button (SelfUpdate.cpp)
     void SpeedButton35Click(TObject* sender);

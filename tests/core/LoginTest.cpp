@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "LoginAs.h"
 #include "support/SqliteProbe.h"
 #include "support/StartedProgram.h"
 #include "core/Startup.h"
@@ -22,18 +23,12 @@ using qlktest::ProgramFolder;
 using qlktest::Query;
 using qlktest::StartedProgram;
 
+using coretest::Pick;
+
 // A user row; `pass` is stored as it is given.
 void AddUser(const ProgramFolder& folder, const std::string& user, const std::string& pass, int bz, int index,
              const std::string& sess = "0", const std::string& email = "") {
-    qlktest::Execute(folder.OrderDb(), "insert into userid (user,pass,odedit,mbedit,sysedit,useredit,exledit,bz,\"index\","
-                                       "email,sess,resess) values ('" + user + "','" + pass + "',1,1,1,1,1," +
-                                           std::to_string(bz) + "," + std::to_string(index) + ",'" + email + "','" +
-                                           sess + "','0')");
-}
-
-void Pick(TForm15& login, const std::string& user) {
-    login.ComboBox1->SetItemIndex(login.ComboBox1->Items()->IndexOf(user));
-    login.ComboBox1CloseUp(login.ComboBox1);
+    coretest::AddUser(folder, {.user = user, .pass = pass, .bz = bz, .index = index, .sess = sess, .email = email});
 }
 
 // Types a password and presses 确定, answering the message the attempt shows, if any.

@@ -1,6 +1,7 @@
 // Users and rights: the rights checks and the users window 权限设置, in the started program.
 #include <gtest/gtest.h>
 
+#include "LoginAs.h"
 #include "support/SqliteProbe.h"
 #include "support/StartedProgram.h"
 #include "core/Unit1.h"
@@ -28,14 +29,7 @@ protected:
                          "('o''neil','" + qlk::secure::HashPassword("o") + "',1,1,1,1,1,0,3,'','0','0')");
     }
     void LogInAs(const std::string& user, const std::string& password) {
-        program.Dialogs().AnswerModal([=](TCustomForm& form) {
-            auto& login = dynamic_cast<TForm15&>(form);
-            login.ComboBox1->SetItemIndex(login.ComboBox1->Items()->IndexOf(user));
-            login.ComboBox1CloseUp(login.ComboBox1);
-            login.Edit2->SetText(password);
-            login.SpeedButton1->Click();
-        });
-        program.Start(false);
+        coretest::StartAs(program, user, password);
         ASSERT_EQ(Form15->LoginState, 2);
     }
     void Select(const std::string& user) { ASSERT_TRUE(Form16->MemTableEh1->Locate("user", Variant(user))); }

@@ -355,10 +355,13 @@ TScrollBox::TScrollBox(TComponent* owner) : TWinControl(owner, new QScrollArea),
 
 QWidget* TScrollBox::ClientWidget() const { return content_; }
 
-// The scrolled area grows to hold every child.
-void TScrollBox::ChildBoundsChanged(TControl* child) {
-    const QSize need(std::max(content_->width(), child->Left() + child->Width()),
-                     std::max(content_->height(), child->Top() + child->Height()));
+// The scrolled area is as large as its children need: it grows with them and shrinks with them.
+void TScrollBox::ChildBoundsChanged(TControl*) {
+    QSize need(0, 0);
+    for (int i = 0; i < ControlCount(); ++i) {
+        const TControl* control = Controls(i);
+        need = need.expandedTo(QSize(control->Left() + control->Width(), control->Top() + control->Height()));
+    }
     if (need != content_->size()) content_->resize(need);
 }
 

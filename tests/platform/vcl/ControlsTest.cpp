@@ -28,6 +28,16 @@ TEST_F(Controls, PageControlTellsSheetsWhenTheyHideAndShow) {
     EXPECT_EQ(seen, (std::vector<std::string>{"hide 0", "show 2"}));
 }
 
+TEST_F(Controls, ScrollBoxAreaFollowsItsChildrenBothWays) {
+    auto* box = Make<TScrollBox>();
+    box->SetBounds(0, 0, 200, 40);
+    auto* tabs = Make<TTabControl>(box);
+    tabs->SetBounds(0, 0, 480, 30);
+    EXPECT_EQ(box->ClientWidget()->width(), 480);
+    tabs->SetWidth(180);
+    EXPECT_EQ(box->ClientWidget()->width(), 180) << "a narrower child leaves nothing to scroll";
+}
+
 TEST_F(Controls, TabControlKeepsItsIndexAcrossTabEdits) {
     auto* tabs = Make<TTabControl>();
     EXPECT_EQ(tabs->RowCount(), 0);

@@ -1,0 +1,334 @@
+// The main window's shell: the page buttons and their marker, the save prompts, the two views
+// of the order page, the layout that follows the window's size, the side panel, the help pages,
+// the download mode, the ship prompt box, backup and restore, import and shop management.
+#include <QDir>
+
+#include "contents/GoodsCatalogue.h"
+#include "core/Settings.h"
+#include "core/Unit1.h"
+#include "core/Unit16.h"
+#include "core/Unit3.h"
+#include "core/Users.h"
+#include "download/Unit29.h"
+#include "exchange/Unit18.h"
+#include "exchange/Unit24.h"
+#include "platform/net/Deploy.h"
+#include "platform/os/Files.h"
+#include "platform/os/IniFiles.h"
+#include "platform/os/Log.h"
+#include "platform/os/System.h"
+#include "shops/Unit2.h"
+#include "shops/Unit31.h"
+#include "shops/Unit6.h"
+
+namespace {
+
+const TRect kMarkerStrip = Rect(51, 28, 125, 30);
+
+struct HelpFile {
+    const char* page;     // below the help folder
+    const char* archive;  // below /help/ on the maker's web site
+};
+// help.html comes as it is; each demo page comes packed and is fetched only when missing.
+const HelpFile kHelpFiles[] = {{"help.html", "help.zip"},   {"demo.html", "demo.zip"},   {"demo1.html", "demo1.zip"},
+                               {"demo2.html", "demo2.zip"}, {"demo3.html", "demo3.zip"}, {"demo4.html", "demo4.zip"},
+                               {"demo6.html", "demo6.zip"}, {"demo7.html", "demo7.zip"}, {"demo8.html", "demo8.zip"}};
+
+// Unpacks into a private folder inside the help folder, drops links, then copies what remains:
+// nothing of an archive lands outside the help folder. "$0" is the archiver, "$1" the archive.
+const char* const kUnpackHelpScript =
+    "part=\".$1.part\" && rm -rf \"$part\" && \"$0\" x \"$1\" -y -bso0 -bsp0 -o\"$part\" && "
+    "find \"$part\" -type l -delete && cp -R \"$part\"/. . && rm -rf \"$part\"";
+
+}  // namespace
+
+// ---- page buttons
+
+namespace {
+
+struct PageButton {
+    TSpeedButton* button;
+    TImage* picture;
+};
+
+std::vector<PageButton> PageButtons(TForm1& f) {
+    return {{f.SpeedButton1, f.Image1},  {f.SpeedButton78, f.Image8}, {f.SpeedButton3, f.Image3}, {f.SpeedButton2, f.Image2},
+            {f.SpeedButton44, f.Image4}, {f.SpeedButton21, f.Image5}, {f.SpeedButton26, f.Image6}};
+}
+
+// Moves the white strip under the active page's button.
+void MarkActivePage(TForm1& form, TSpeedButton* active) {
+    for (const PageButton& page : PageButtons(form)) {
+        if (page.button->Tag() != 1 || page.button == active) continue;
+        TImage* plain = page.picture == form.Image1 ? form.Image2 : form.Image1;
+        page.picture->Canvas()->CopyRect(kMarkerStrip, plain->Canvas(), kMarkerStrip);
+        page.button->SetTag(0);
+    }
+    for (const PageButton& page : PageButtons(form)) {
+        if (page.button != active) continue;
+        page.button->SetTag(1);
+        TCanvas* canvas = page.picture->Canvas();
+        canvas->Brush()->Color = clWhite;
+        canvas->FillRect(kMarkerStrip);
+    }
+}
+
+void ShowDownloadControls(TForm1& form, bool show) {
+    for (TControl* control : std::initializer_list<TControl*>{form.Label6, form.ComboBox5, form.SpeedButton10, form.SpeedButton70})
+        control->SetVisible(show);
+}
+
+void SelectShop(TForm1& form, const std::string& shop) {
+    form.DBLookupComboboxEh1->SetKeyValue(shop);
+    form.DBLookupComboBox1->SetKeyValue(shop);
+}
+
+// Runs the list of one view: the status box's clause, then `shopClause`, under the plain head.
+void ReopenViewList(TForm1& form, const SqlFragment& shopClause) {
+    form.StatusFilter = form.ListStatusClause();
+    Form3->ShowBusy("请稍等...");
+    form.StatusFilter += shopClause;
+    form.BaseSql = "select * from shou where " + form.TimeFilter + form.StatusFilter;
+    form.OrderSql = form.BaseSql + form.SearchFilter + form.TabFilter;
+    form.OpenOrderList(form.OrderSql + form.OrderBy);
+    Form3->Hide();
+}
+
+std::string SelectedShop(TForm1& form) { return form.DBLookupComboboxEh1->KeyValue().ToString(); }
+
+}  // namespace
+
+namespace qlk::core {
+
+// Asks about unsaved sender details and goods; `goods` tells whether the goods list counts.
+void SavePrompts(TForm1& form, bool goods) {
+    if (form.SenderEdited > 0) {
+        if (Application->MessageBox("寄件信息已更改，是否保存？", "提示", MB_YESNO) == IDYES)
+            form.SpeedButton9->Click();
+        else
+            form.SenderEdited = 0;
+    }
+    if (goods && form.GoodsListChanged > 0) {
+        form.GoodsListChanged = 0;
+        if (Application->MessageBox("库存商品信息已更改，是否保存？", "提示", MB_YESNO) == IDYES) form.SpeedButton18->Click();
+    }
+}
+
+}  // namespace qlk::core
+
+void TForm1::SpeedButton1Click(TObject*) {
+    qlk::core::SavePrompts(*this, SpeedButton2->Tag() == 1);
+    const bool fromLocalView = SpeedButton78->Tag() == 1;
+    MarkActivePage(*this, SpeedButton1);
+    PageControl1->SetActivePageIndex(0);
+    const bool severalShops = ADOQuerya->Active() && ADOQuerya->RecordCount() > 1;
+    if (SelectedShop(*this) == "admin" && severalShops && fromLocalView) {
+        ShowDownloadControls(*this, true);
+        if (LastPlatformShop.empty()) LastPlatformShop = SelectedShop(*this);
+        SelectShop(*this, LastPlatformShop);
+        if (LastPlatformShop == "admin") return;
+        ReopenViewList(*this, ListShopClause());
+    }
+    SpeedButton78->SetTag(0);
+    const bool localShopWithoutService =
+        SelectedShop(*this) == "admin" && ADOQuerya->Active() && ADOQuerya->FieldByName("ver")->AsInteger() == 0;
+    ShowDownloadControls(*this, !localShopWithoutService);
+}
+
+void TForm1::SpeedButton78Click(TObject*) {
+    qlk::core::SavePrompts(*this, true);
+    const bool fromShopView = SpeedButton1->Tag() == 1;
+    MarkActivePage(*this, SpeedButton78);
+    PageControl1->SetActivePageIndex(0);
+    if (SelectedShop(*this) != "admin" && fromShopView) {
+        LastPlatformShop = SelectedShop(*this);
+        ShowDownloadControls(*this, false);
+        SelectShop(*this, "admin");
+        ReopenViewList(*this, " and 店铺 is null");
+    }
+    SpeedButton1->SetTag(0);
+}
+
+void TForm1::SpeedButton3Click(TObject*) {
+    MarkActivePage(*this, SpeedButton3);
+    PageControl1->SetActivePageIndex(1);
+}
+
+void TForm1::SpeedButton2Click(TObject*) {
+    if (!CheckRight("sysedit")) return;
+    const bool fromShopView = SpeedButton1->Tag() == 1;
+    MarkActivePage(*this, SpeedButton2);
+    PageControl1->SetActivePageIndex(2);
+    if (fromShopView || !ADOQuery4->Active()) {
+        // The on-sale list's own click loads it when another list was shown.
+        if (RadioButton1->Checked())
+            qlk::contents::ReloadGoodsList(*this);
+        else
+            RadioButton1->SetChecked(true);
+    }
+    GoodsListChanged = 0;
+}
+
+void TForm1::SpeedButton44Click(TObject*) {
+    MarkActivePage(*this, SpeedButton44);
+    PageControl1->SetActivePageIndex(3);
+}
+
+void TForm1::SpeedButton21Click(TObject*) {
+    MarkActivePage(*this, SpeedButton21);
+    PageControl1->SetActivePageIndex(4);
+    const std::string shop = ADOQuerya->Active() && !ADOQuerya->IsEmpty() ? ADOQuerya->FieldByName("用户名")->AsString() : "";
+    if (!shop.empty() && shop != "admin") Edit18->SetText(shop);
+}
+
+// ---- help pages
+
+namespace {
+
+// Fetches the help pages that are missing. False when the help page itself could not be had.
+bool FetchHelpFiles(TForm1& form) {
+    const std::string folder = form.AppDir + "help/";
+    ForceDirectories(folder);
+    TIdHTTP& http = *Form2->IdHTTP1;
+    const std::string site = Deploy().WebSite() + "help/";
+    const std::string archiver = Deploy().Value("update", "archiver", "7zz");
+    bool first = true;
+    for (const HelpFile& file : kHelpFiles) {
+        const bool always = first;
+        first = false;
+        if (!always && FileExists(folder + file.page)) continue;
+        try {
+            http.Disconnect();
+            const std::string bytes = http.Get(site + file.archive);
+            if (always) {
+                if (auto error = qlk::os::ReplaceFileContents(folder + file.page, bytes)) throw Exception(*error);
+                continue;
+            }
+            const std::string archive = ChangeFileExt(file.page, ".7z");
+            if (auto error = qlk::os::ReplaceFileContents(folder + archive, bytes)) throw Exception(*error);
+            if (!qlk::os::StartProgram({"/bin/sh", {"-c", kUnpackHelpScript, archiver, archive}, folder}))
+                qlk::os::Log("help archive not unpacked: the archiver did not start");
+        } catch (const std::exception& e) {
+            qlk::os::LogSwallowed(std::string("help file not fetched: ") + file.archive, e);
+            if (always) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void TForm1::SpeedButton26Click(TObject*) {
+    MarkActivePage(*this, SpeedButton26);
+    PageControl1->SetActivePageIndex(5);
+    const std::string help = AppDir + "help/help.html";
+    if (!FileExists(help)) {
+        Form3->ShowBusy("文件正在更新...");
+        const bool fetched = FetchHelpFiles(*this);
+        Form3->Hide();
+        Form3->SetCaption("，请稍等...");
+        if (!fetched) {
+            ShowMessage("帮助文件下载失败，请检查网络是否已连接？");
+            return;
+        }
+    }
+    CppWebBrowser1->Navigate(help);
+}
+
+// ---- layout
+
+void TForm1::FormResize(TObject*) {
+    if (!Panel4 || !Panel62 || !ScrollBox1) return;
+    const int ppi = Screen->PixelsPerInch();
+    Edit22->SetShowHint(Width() < s(1033));
+    if (Panel2->Width() > s(802)) Panel4->SetLeft(Panel1->Width() - Panel4->Width() - Panel62->Width() - s(10));
+    // The print buttons never slide over the shop group.
+    if (Panel61->Left() + Panel61->Width() > Panel4->Left()) Panel4->SetLeft(Panel61->Left() + Panel61->Width());
+    ScrollBox1->SetWidth(Panel4->Left() - ScrollBox1->Left() - s(18));
+    if (ScrollBox1->Width() < s(150)) {
+        ScrollBox1->SetWidth(s(150));
+        Panel4->SetLeft(s(18) + ScrollBox1->Width() + ScrollBox1->Left());
+    }
+    TabControl1->SetWidth(ScrollBox1->Width() - s(16));
+    Panel22->SetLeft(Panel4->Left());
+    ScrollBox2->SetWidth(ScrollBox1->Width());
+    TabControl1->SetHeight(TabControl1->RowCount() * 23 * ppi / 96 + s(30));
+    Panel62->SetLeft(s(10) + Panel4->Left() + Panel4->Width());
+}
+
+void TForm1::SidePanelButtonClick(TObject*) {
+    const bool open = Panel8->Width() > s(8);
+    Panel8->SetWidth(open ? s(8) : s(210));
+    SidePanelButton->SetCaption(open ? " >" : " <");
+}
+
+// ---- settings page
+
+void TForm1::RadioGroup1Click(TObject*) {
+    const int index = RadioGroup1->ItemIndex();
+    if (Label65->Caption() != Label61->Caption()) {
+        const bool localShopWithoutService =
+            ADOQuerya->Active() && !ADOQuerya->IsEmpty() && ADOQuerya->FieldByName("ver")->AsInteger() == 0;
+        if (index > 0 && Visible() && localShopWithoutService && !(Form31 && Form31->Visible())) {
+            ShowMessage("用接口下载订单需在店铺管理中添加店铺！");
+            if (SpeedButton32) SpeedButton32->Click();
+        }
+        return;
+    }
+    if (index == 0 && Visible()) {
+        ShowMessage("普通抓取已停用！");
+        RadioGroup1->SetItemIndex(2);
+        RadioGroup1->SetFocus();
+    }
+    DownloadMode = RadioGroup1->ItemIndex() - 1;
+    if (RadioGroup1->ItemIndex() == 0 || RadioGroup1->ItemIndex() == 1) {
+        SpeedButton10->SetCaption("下载");
+        SpeedButton10->SetHint("订单同步下载");
+    }
+}
+
+void TForm1::CheckBox48Click(TObject*) {
+    try {
+        TIniFile(qlk::core::SettingsFile(AppDir)).WriteInteger("pacid", "f1ck48", CheckBox48->Checked() ? 1 : 0);
+    } catch (const EIniFileError& e) {
+        qlk::os::LogSwallowed("ship prompt choice not written", e);
+    }
+    if (ShipPromptLinked == 1 && Form29) {
+        Form29->CheckLinked = 0;
+        Form29->CheckBox1->SetChecked(!CheckBox48->Checked());
+        Form29->CheckLinked = 1;
+    }
+}
+
+// ---- 功能扩展 and the order page's commands
+
+namespace {
+
+void OpenBackupDialog(TForm1& form, const char* caption, TRadioButton* choice) {
+    form.Panel38->Hide();
+    Form24->Label1->SetCaption(caption);
+    choice->SetChecked(true);
+    Form24->Edit1->SetText(QDir::homePath().toStdString() + "/数据备份/ordk.de");
+    Form24->Show();
+}
+
+}  // namespace
+
+void TForm1::SpeedButton43Click(TObject*) { OpenBackupDialog(*this, "数据备份", Form24->RadioButton1); }
+
+void TForm1::SpeedButton45Click(TObject*) {
+    ShowMessage("请注意原数据库的备份时间，新数据库将完全被原数据库在备份之前的数据替换！");
+    OpenBackupDialog(*this, "数据恢复", Form24->RadioButton2);
+}
+
+void TForm1::SpeedButton57Click(TObject*) {
+    qlk::core::SetProgramDateFormats();
+    const bool mainAccount = Form16->LoginIsMainAccount();
+    if (!mainAccount && !(Form16->RightGranted("odedit") && Form16->RightGranted("exledit"))) {
+        ShowMessage(qlk::core::kRefused);
+        return;
+    }
+    Form18->Show();
+}
+
+void TForm1::SpeedButton76Click(TObject*) { Form31->Show(); }

@@ -1,0 +1,335 @@
+// The main window's shell in the started program: page buttons and marker, the two order
+// views, save prompts, the layout at 1024 × 768, the side panel, help pages, the download mode,
+// the ship prompt box, backup and restore, import and the first-use tour.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QImage>
+#include <QWidget>
+
+#include <algorithm>
+
+#include <filesystem>
+#include <fstream>
+
+#include "LoginAs.h"
+#include "support/StartedProgram.h"
+#include "core/Unit1.h"
+#include "core/Unit16.h"
+#include "core/Unit3.h"
+#include "core/Unit33.h"
+#include "download/Unit29.h"
+#include "exchange/Unit18.h"
+#include "exchange/Unit24.h"
+#include "platform/os/IniFiles.h"
+#include "platform/text/PasswordHash.h"
+#include "shops/Unit31.h"
+
+namespace {
+
+using qlktest::ProgramFolder;
+using qlktest::StartedProgram;
+
+class Shell : public ::testing::Test {
+protected:
+    void Start() { program.Start(); }
+    // The colour of the marker strip's middle on a page picture.
+    static bool StripIsWhite(TImage* picture) { return QColor(picture->Canvas()->Image()->pixel(88, 29)) == Qt::white; }
+
+    ProgramFolder folder;
+    StartedProgram program{folder};
+};
+
+TEST_F(Shell, PageButtonsShowTheirPagesAndMoveTheMarker) {
+    Start();
+    struct Page {
+        TSpeedButton* button;
+        TImage* picture;
+        int page;
+    };
+    const Page pages[] = {{Form1->SpeedButton3, Form1->Image3, 1},  {Form1->SpeedButton2, Form1->Image2, 2},
+                          {Form1->SpeedButton44, Form1->Image4, 3}, {Form1->SpeedButton21, Form1->Image5, 4},
+                          {Form1->SpeedButton78, Form1->Image8, 0}, {Form1->SpeedButton1, Form1->Image1, 0}};
+    TImage* previous = Form1->Image1;
+    EXPECT_TRUE(StripIsWhite(Form1->Image1));
+    for (const Page& page : pages) {
+        page.button->Click();
+        EXPECT_EQ(Form1->PageControl1->ActivePageIndex(), page.page) << page.button->Name();
+        EXPECT_EQ(page.button->Tag(), 1);
+        EXPECT_TRUE(StripIsWhite(page.picture));
+        if (previous != page.picture) EXPECT_FALSE(StripIsWhite(previous)) << "the marker left " << previous->Name();
+        int active = 0;
+        for (TSpeedButton* b : {Form1->SpeedButton1, Form1->SpeedButton78, Form1->SpeedButton3, Form1->SpeedButton2,
+                                Form1->SpeedButton44, Form1->SpeedButton21, Form1->SpeedButton26})
+            active += b->Tag();
+        EXPECT_EQ(active, 1);
+        previous = page.picture;
+    }
+    EXPECT_TRUE(program.Dialogs().Messages().empty());
+}
+
+TEST_F(Shell, SettingsPageNeedsItsRight) {
+    coretest::AddUser(folder, {.user = "clerk", .pass = qlk::secure::HashPassword("c"), .rights = "1,1,0,1,1"});
+    coretest::StartAs(program, "clerk", "c");
+    program.Dialogs().AnswerMessage(IDOK);
+    Form1->SpeedButton2->Click();
+    EXPECT_EQ(program.Dialogs().MessageTexts(), std::vector<std::string>{"无此权限，请用主账号登录！"});
+    EXPECT_EQ(Form1->PageControl1->ActivePageIndex(), 0);
+    EXPECT_EQ(Form1->SpeedButton1->Tag(), 1);
+}
+
+TEST_F(Shell, LocalViewRemembersTheShopAndTheShopViewBringsItBack) {
+    qlktest::Execute(folder.OrderDb(),
+                     "insert into tuser (用户名,密码,type,lb,sort,ver,sess) values ('shopA','1','TB','淘宝',1,1,'t');"
+                     "insert into shou (tid,店铺,statu,pay_time,outb,ordercount) values ('a1','shopA','等待发货',datetime('now','localtime'),0,1),"
+                     "('l1',null,'等待发货',datetime('now','localtime'),0,1)");
+    Start();
+    Form1->DBLookupComboboxEh1->SetKeyValue("shopA");
+
+    Form1->SpeedButton78->Click();
+    EXPECT_EQ(Form1->LastPlatformShop, "shopA");
+    EXPECT_EQ(Form1->DBLookupComboboxEh1->KeyValue().ToString(), "admin");
+    EXPECT_EQ(Form1->DBLookupComboBox1->KeyValue().ToString(), "admin");
+    EXPECT_NE(Form1->OrderSql.Text().find("店铺 is null"), std::string::npos) << Form1->OrderSql.Text();
+    EXPECT_EQ(Form1->OrderSql.Text().rfind("select * from shou where ", 0), 0u);
+    EXPECT_FALSE(Form1->SpeedButton10->Visible());
+    EXPECT_FALSE(Form3->Visible());
+
+    // Again on the local view: only the marker moves.
+    const std::string local = Form1->OrderSql.Text();
+    Form1->SpeedButton78->Click();
+    EXPECT_EQ(Form1->OrderSql.Text(), local);
+
+    Form1->SpeedButton1->Click();
+    EXPECT_EQ(Form1->DBLookupComboboxEh1->KeyValue().ToString(), "shopA");
+    EXPECT_EQ(Form1->DBLookupComboBox1->KeyValue().ToString(), "shopA");
+    EXPECT_NE(Form1->OrderSql.Text().find("店铺="), std::string::npos) << Form1->OrderSql.Text();
+    const auto values = Form1->OrderSql.Values();
+    EXPECT_NE(std::find(values.begin(), values.end(), Variant("shopA")), values.end());
+    EXPECT_TRUE(Form1->SpeedButton10->Visible());
+}
+
+TEST_F(Shell, ShopViewWithoutARememberedShopKeepsTheLocalShop) {
+    qlktest::Execute(folder.OrderDb(), "insert into tuser (用户名,密码,type,lb,sort,ver,sess) values ('shopA','1','TB','淘宝',1,1,'t')");
+    Start();
+    Form1->DBLookupComboboxEh1->SetKeyValue("admin");
+    Form1->SpeedButton78->Click();
+    const std::string list = Form1->OrderSql.Text();
+    Form1->SpeedButton1->Click();
+    EXPECT_EQ(Form1->DBLookupComboboxEh1->KeyValue().ToString(), "admin");
+    EXPECT_EQ(Form1->OrderSql.Text(), list);
+}
+
+TEST_F(Shell, ViewsAskToSaveChangedSenderDetailsAndGoods) {
+    Start();
+    int senderSaves = 0, goodsSaves = 0;
+    Form1->SpeedButton9->OnClick = [&](TObject*) { ++senderSaves; };
+    Form1->SpeedButton18->OnClick = [&](TObject*) { ++goodsSaves; };
+    struct Case {
+        int answer;
+        int senderSaves;
+        int senderEdited;
+    };
+    for (const Case& c : {Case{IDYES, 1, 1}, Case{IDNO, 1, 0}}) {
+        Form1->SenderEdited = 1;
+        Form1->GoodsListChanged = 1;
+        program.Dialogs().AnswerMessage(c.answer).AnswerMessage(c.answer);
+        Form1->SpeedButton78->Click();
+        EXPECT_EQ(senderSaves, c.senderSaves);
+        EXPECT_EQ(Form1->SenderEdited, c.senderEdited) << "the stand-in save leaves the mark; No clears it";
+        EXPECT_EQ(Form1->GoodsListChanged, 0);
+    }
+    EXPECT_EQ(goodsSaves, 1);
+    ASSERT_EQ(program.Dialogs().Messages().size(), 4u);
+    EXPECT_EQ(program.Dialogs().Messages()[0].text, "寄件信息已更改，是否保存？");
+    EXPECT_EQ(program.Dialogs().Messages()[0].caption, "提示");
+    EXPECT_EQ(program.Dialogs().Messages()[1].text, "库存商品信息已更改，是否保存？");
+
+    // The shop view asks about goods only when it comes from the settings page.
+    Form1->SenderEdited = 0;
+    Form1->GoodsListChanged = 1;
+    Form1->SpeedButton1->Click();
+    EXPECT_EQ(program.Dialogs().Messages().size(), 4u);
+    EXPECT_EQ(Form1->GoodsListChanged, 1);
+}
+
+// The right edge of `control` in the window's client area.
+int RightEdge(TControl* control) {
+    return control->Widget()->mapTo(Form1->Widget(), QPoint(control->Width(), 0)).x();
+}
+
+// Sizes the shown window as the window system would, and lets the pages follow.
+void SizeWindow(int width, int height) {
+    Form1->SetBounds(0, 0, width, height);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+TEST_F(Shell, EveryToolOfTheOrderPageIsReachableAt1024By768) {
+    Start();
+    Form1->SetWindowState(wsNormal);
+    Form1->Show();
+    SizeWindow(1024, 768);
+    for (TControl* control : std::initializer_list<TControl*>{
+             Form1->SpeedButton5, Form1->SpeedButton13, Form1->SpeedButton12, Form1->SpeedButton14, Form1->SpeedButton10,
+             Form1->SpeedButton70, Form1->DateTimePicker1, Form1->DateTimePicker2, Form1->ComboBox3, Form1->ComboBox4,
+             Form1->SpeedButton56})
+        EXPECT_LE(RightEdge(control), Form1->ClientWidth()) << control->Name();
+    EXPECT_GE(Form1->ScrollBox1->Width(), TCustomForm::s(150));
+    EXPECT_EQ(Form1->TabControl1->Width(), Form1->ScrollBox1->Width() - TCustomForm::s(16));
+    EXPECT_EQ(Form1->Panel22->Left(), Form1->Panel4->Left());
+    EXPECT_EQ(Form1->Panel62->Left(), TCustomForm::s(10) + Form1->Panel4->Left() + Form1->Panel4->Width());
+    EXPECT_TRUE(Form1->Edit22->ShowHint());
+
+    SizeWindow(1600, 900);
+    EXPECT_EQ(RightEdge(Form1->Panel62), Form1->Panel1->Width() + Form1->Panel1->Widget()->mapTo(Form1->Widget(), QPoint()).x())
+        << "a wide window puts the print and download buttons at its right";
+    EXPECT_FALSE(Form1->Edit22->ShowHint());
+}
+
+TEST_F(Shell, SidePanelFoldsToAStrip) {
+    Start();
+    for (int ppi : {96, 144}) {
+        Screen->SetPixelsPerInch(ppi);
+        Form1->Panel8->SetWidth(TCustomForm::s(210));
+        Form1->SidePanelButton->Click();
+        EXPECT_EQ(Form1->Panel8->Width(), ppi * 8 / 96);
+        EXPECT_EQ(Form1->SidePanelButton->Caption(), " >");
+        Form1->SidePanelButton->Click();
+        EXPECT_EQ(Form1->Panel8->Width(), ppi * 210 / 96);
+        EXPECT_EQ(Form1->SidePanelButton->Caption(), " <");
+    }
+    Screen->SetPixelsPerInch(0);
+}
+
+TEST_F(Shell, HelpPagesAreFetchedOnceAndUnpackedInsideTheHelpFolder) {
+    Start();
+    program.Server().Script("/help/help.zip", "<html>帮助</html>");
+    for (const char* demo : {"demo", "demo1", "demo2", "demo3", "demo4", "demo6", "demo7", "demo8"})
+        program.Server().Script(std::string("/help/") + demo + ".zip", std::string("PK-") + demo);
+    std::filesystem::create_directories(folder.File("help"));
+    std::ofstream(folder.File("help/demo3.html")) << "kept";
+
+    Form1->SpeedButton26->Click();
+    ASSERT_TRUE(program.Web().Settle());
+    EXPECT_EQ(Form1->PageControl1->ActivePageIndex(), 5);
+    EXPECT_EQ(Form1->CppWebBrowser1->DocumentHtml(), "<html>帮助</html>");
+    EXPECT_NE(Form1->CppWebBrowser1->LocationURL().find("/help/help.html"), std::string::npos);
+    EXPECT_FALSE(Form3->Visible());
+    EXPECT_EQ(Form3->Caption(), "，请稍等...");
+    EXPECT_TRUE(program.Server().RequestsTo("/help/demo3.zip").empty()) << "a page that is there is not fetched";
+    ASSERT_EQ(program.Shell().Starts().size(), 7u);
+    const qlk::os::ProgramStart& start = program.Shell().Starts()[0];
+    EXPECT_EQ(start.workingDir, folder.File("help").string() + "/");
+    EXPECT_EQ(start.arguments.back(), "demo.7z");
+    std::ifstream saved(folder.File("help/demo.7z"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "PK-demo");
+
+    // With the help page there, nothing is fetched again.
+    const auto requests = program.Server().Requests().size();
+    Form1->SpeedButton26->Click();
+    EXPECT_EQ(program.Server().Requests().size(), requests);
+}
+
+TEST_F(Shell, AFailedHelpDownloadSaysSoAndLeavesNoBusyWindow) {
+    Start();
+    program.Server().Script("/help/help.zip", qlktest::FakeReply{.status = 404});
+    program.Dialogs().AnswerMessage(IDOK);
+    Form1->SpeedButton26->Click();
+    EXPECT_EQ(program.Dialogs().MessageTexts(), std::vector<std::string>{"帮助文件下载失败，请检查网络是否已连接？"});
+    EXPECT_FALSE(Form3->Visible());
+    EXPECT_FALSE(std::filesystem::exists(folder.File("help/help.html")));
+}
+
+TEST_F(Shell, DownloadMode) {
+    qlktest::Execute(folder.OrderDb(), "insert into tuser (用户名,密码,type,lb,sort,ver,sess) values ('shopA','1','TB','淘宝',1,1,'t')");
+    Start();
+    ASSERT_EQ(Form1->Label65->Caption(), Form1->Label61->Caption());
+    Form1->Show();
+    program.Dialogs().AnswerMessage(IDOK);
+    Form1->RadioGroup1->SetItemIndex(0);
+    EXPECT_EQ(program.Dialogs().MessageTexts(), std::vector<std::string>{"普通抓取已停用！"});
+    EXPECT_EQ(Form1->RadioGroup1->ItemIndex(), 2);
+    EXPECT_EQ(Form1->DownloadMode, 1);
+    Form1->RadioGroup1->SetItemIndex(1);
+    EXPECT_EQ(Form1->DownloadMode, 0);
+    EXPECT_EQ(Form1->SpeedButton10->Caption(), "下载");
+    EXPECT_EQ(Form1->SpeedButton10->Hint(), "订单同步下载");
+}
+
+TEST_F(Shell, InterfaceDownloadWithoutAShopLeadsToShopManagement) {
+    Start();
+    ASSERT_NE(Form1->Label65->Caption(), Form1->Label61->Caption());
+    Form1->Show();
+    program.Dialogs().AnswerMessage(IDOK);
+    const int before = Form1->DownloadMode;
+    Form1->RadioGroup1->SetItemIndex(Form1->RadioGroup1->ItemIndex() == 1 ? 2 : 1);
+    EXPECT_EQ(program.Dialogs().MessageTexts(), std::vector<std::string>{"用接口下载订单需在店铺管理中添加店铺！"});
+    EXPECT_TRUE(Form31->Visible());
+    EXPECT_EQ(Form1->DownloadMode, before);
+}
+
+TEST_F(Shell, ShipPromptBoxesAlwaysShowOppositeStates) {
+    Start();
+    for (bool ticked : {true, false}) {
+        Form1->CheckBox48->SetChecked(ticked);
+        EXPECT_EQ(Form29->CheckBox1->Checked(), !ticked);
+        EXPECT_EQ(TIniFile(folder.File("daviz.dba").string()).ReadInteger("pacid", "f1ck48", -1), ticked ? 1 : 0);
+    }
+    EXPECT_EQ(TIniFile(folder.File("daviz.dba").string()).ReadInteger("pacid", "f29ck1", -1), 1);
+    Form29->CheckBox1->SetChecked(false);
+    EXPECT_TRUE(Form1->CheckBox48->Checked());
+}
+
+TEST_F(Shell, BackupAndRestoreOpenTheDialogInTheirMode) {
+    Start();
+    Form1->SpeedButton36->Click();
+    Form1->SpeedButton43->Click();
+    EXPECT_FALSE(Form1->Panel38->Visible());
+    EXPECT_EQ(Form24->Label1->Caption(), "数据备份");
+    EXPECT_TRUE(Form24->RadioButton1->Checked());
+    EXPECT_NE(Form24->Edit1->Text().find("ordk.de"), std::string::npos);
+    EXPECT_TRUE(Form24->Visible());
+    Form24->Hide();
+    program.Dialogs().AnswerMessage(IDOK);
+    Form1->SpeedButton45->Click();
+    EXPECT_EQ(program.Dialogs().MessageTexts(),
+              std::vector<std::string>{"请注意原数据库的备份时间，新数据库将完全被原数据库在备份之前的数据替换！"});
+    EXPECT_EQ(Form24->Label1->Caption(), "数据恢复");
+    EXPECT_TRUE(Form24->RadioButton2->Checked());
+}
+
+TEST_F(Shell, ImportNeedsBothRightsExceptForTheMainAccount) {
+    struct Case {
+        int bz;
+        const char* rights;
+        bool allowed;
+    };
+    for (const Case& c : {Case{0, "0,1,1,1,1", false}, Case{0, "1,1,1,1,0", false}, Case{0, "1,1,1,1,1", true},
+                          Case{1, "0,1,1,1,0", true}}) {
+        ProgramFolder own;
+        coretest::AddUser(own, {.user = "u", .pass = qlk::secure::HashPassword("p"), .bz = c.bz, .rights = c.rights});
+        StartedProgram run(own);
+        coretest::StartAs(run, "u", "p");
+        if (!c.allowed) run.Dialogs().AnswerMessage(IDOK);
+        Form1->SpeedButton57->Click();
+        EXPECT_EQ(Form18->Visible(), c.allowed) << c.rights << " bz " << c.bz;
+    }
+}
+
+TEST_F(Shell, TourClosesAfterItsLastStep) {
+    Start();
+    for (int firstStep : {1, 2}) {
+        Form33->TourStep = firstStep;
+        Form33->Show();
+        int presses = 0;
+        while (Form33->Visible() && presses < 5) {
+            Form33->Button1->Click();
+            ++presses;
+        }
+        EXPECT_EQ(presses, 4 - firstStep) << firstStep;
+    }
+    EXPECT_EQ(Form33->Label1->Caption(), "在此进行快递单打印");
+}
+
+}  // namespace
