@@ -159,7 +159,7 @@ void TForm1::SpeedButton2Click(TObject*) {
     const bool fromShopView = SpeedButton1->Tag() == 1;
     MarkActivePage(*this, SpeedButton2);
     PageControl1->SetActivePageIndex(2);
-    if (fromShopView || !ADOQuery4->Active()) {
+    if (ADOConnection1->Connected() && (fromShopView || !ADOQuery4->Active())) {
         // The on-sale list's own click loads it when another list was shown.
         if (RadioButton1->Checked())
             qlk::contents::ReloadGoodsList(*this);
