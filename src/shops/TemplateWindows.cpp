@@ -1,22 +1,7 @@
 // The main window's openers of the two template windows.
 #include "core/Unit1.h"
-#include "core/Unit16.h"
 #include "shops/Unit2.h"
 #include "shops/Unit4.h"
-
-namespace {
-
-// The logged-in user's right to change templates; refused with the usual message.
-bool MayEditTemplates() {
-    TMemTableEh* rights = Form16 ? Form16->MemTableEh1 : nullptr;
-    if (rights && rights->Active() && !rights->IsEmpty() && rights->FieldByName("mbedit")->AsInteger() == 0) {
-        ShowMessage("无此权限，请用主账号登录！");
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 void TForm1::BindTemplateCommands() {
     TabControl1->OnChange = [this](TObject* s) { TabControl1Change(s); };
@@ -28,7 +13,7 @@ void TForm1::BindTemplateCommands() {
 }
 
 void TForm1::SpeedButton15Click(TObject*) {
-    if (!MayEditTemplates()) return;
+    if (!CheckRight("mbedit")) return;
     TMemTableEh& catalogue = *Form2->MemTableEh1;
     if (TabControl1->Tabs()->Count() > 0 && TabControl1->TabIndex() >= 0 && catalogue.Active()) {
         const std::string caption = TabControl1->Tabs()->Strings(TabControl1->TabIndex());
@@ -42,14 +27,14 @@ void TForm1::SpeedButton15Click(TObject*) {
 }
 
 void TForm1::SpeedButton20Click(TObject*) {
-    if (!MayEditTemplates()) return;
+    if (!CheckRight("mbedit")) return;
     Form4->OpenAtDefault();
     Form4->Show();
     Form4->BringToFront();
 }
 
 void TForm1::SpeedButton14MouseDown(TObject*, TMouseButton button, TShiftState, int, int) {
-    if (button != mbRight || !MayEditTemplates()) return;
+    if (button != mbRight || !CheckRight("mbedit")) return;
     Form4->OpenAtDefault();
     Form4->Show();
     Form4->SpeedButton6->Click();

@@ -1,6 +1,9 @@
 // The express-template window's catalogue: the common list, renaming, finding, confirm, close.
 #include "TemplateFixture.h"
 #include "support/TabStrip.h"
+#include "core/Unit15.h"
+#include "platform/text/PasswordHash.h"
+#include "shops/Unit4.h"
 
 namespace {
 
@@ -225,23 +228,37 @@ TEST_F(Catalogue, ConfirmStoresARenameBeforeTheCustomAreaRefreshReloads) {
     EXPECT_EQ(Form2->MemTableEh1->FieldByName("cmid")->AsString(), "77");
 }
 
-TEST_F(Catalogue, TheOpenerSelectsTheMainWindowsTabAndRefusesWithoutTheRight) {
+TEST_F(Catalogue, TheOpenerSelectsTheMainWindowsTab) {
     Start({"中通电子面单", "圆通电子面单"});
     Form1->TabControl1->SetTabIndex(1);
     OpenWindow();
     EXPECT_EQ(Current(), "圆通电子面单");
     EXPECT_EQ(Form2->Edit1->Text(), "圆通电子面单");
     EXPECT_EQ(Form2->ADOQuery1->RecNo(), Form2->MemTableEh1->RecNo());
-    Form2->Close();
+}
 
-    TMemTableEh& rights = *Form16->MemTableEh1;
-    rights.Edit();
-    rights.FieldByName("mbedit")->SetAsInteger(0);
-    rights.Post();
-    program_.Dialogs().AnswerMessage(IDOK);
-    OpenWindow();
-    EXPECT_EQ(Messages(), std::vector<std::string>{"无此权限，请用主账号登录！"});
+TEST(TemplateRights, AUserWithoutTheTemplateRightOpensNeitherWindow) {
+    qlktest::ProgramFolder folder;
+    qlktest::Execute(folder.OrderDb(),
+                     "insert into userid (user,pass,odedit,mbedit,sysedit,useredit,exledit,bz,\"index\",email,sess,resess) "
+                     "values ('clerk','" + qlk::secure::HashPassword("c") + "',1,0,1,0,1,0,1,'','0','0')");
+    qlktest::StartedProgram program(folder);
+    program.Dialogs().AnswerModal([](TCustomForm& form) {
+        auto& login = dynamic_cast<TForm15&>(form);
+        login.ComboBox1->SetItemIndex(login.ComboBox1->Items()->IndexOf("clerk"));
+        login.ComboBox1CloseUp(login.ComboBox1);
+        login.Edit2->SetText("c");
+        login.SpeedButton1->Click();
+    });
+    program.Start(false);
+    ASSERT_EQ(Form15->LoginState, 2);
+    program.Dialogs().AnswerMessage(IDOK).AnswerMessage(IDOK).AnswerMessage(IDOK);
+    Form1->SpeedButton15->Click();
+    Form1->SpeedButton20->Click();
+    Form1->SpeedButton14->OnMouseDown(Form1->SpeedButton14, mbRight, 0, 1, 1);
+    EXPECT_EQ(program.Dialogs().MessageTexts(), std::vector<std::string>(3, "无此权限，请用主账号登录！"));
     EXPECT_FALSE(Form2->Visible());
+    EXPECT_FALSE(Form4->Visible());
 }
 
 }  // namespace
