@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, lays out a program folder under build/program, starts the
-# local stand-in server and starts the program. Arguments are passed to the program.
+# Installs what is missing, builds the program, its installer and the stand-in server, lays out a
+# program folder under build/program, starts the stand-in server and starts the program.
+# Arguments are passed to the program.
+#   QLK_DEVSERVER_PORT  port of the stand-in server (default 18080); the program's deploy.ini
+#                       follows it.
+#   QLK_JOBS            the most compile jobs at once (default: one per processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,20 +12,35 @@ bash scripts/deps.sh
 # Lets ccache reuse objects between checkouts in different folders, precompiled headers included.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-cmake --preset default
-cmake --build --preset default --parallel "${QLK_JOBS:-$(nproc)}"
+cmake --preset default >/dev/null
+cmake --build --preset default --parallel "${QLK_JOBS:-$(nproc)}" --target qlkdesk qlkup devserver
 
 program="$PWD/build/program"
 cmake --install build/default --prefix "$program" >/dev/null
 [ -f "$program/order.dba" ] || "$program/qlkup" install "$program"
 
-"$program/devserver" --port "${QLK_DEVSERVER_PORT:-18080}" &
+port="${QLK_DEVSERVER_PORT:-18080}"
+case "$port" in
+  '' | *[!0-9]*) echo "run.sh: QLK_DEVSERVER_PORT must be a port number, not '$port'" >&2; exit 2 ;;
+esac
+# Every address of the stand-in server in the program's deployment values moves with the port.
+sed -i -E "s/(localhost|127\.0\.0\.1):18080/\1:$port/g" "$program/deploy.ini"
+
+"$program/devserver" --port "$port" &
 devserver=$!
-trap 'kill "$devserver" 2>/dev/null || true' EXIT
 
 cd "$program"
+# The program and what it needs run in a group of their own, so stopping run.sh stops them all.
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  ./qlkdesk "$@"
+  setsid ./qlkdesk "$@" &
 else
-  xvfb-run -a ./qlkdesk "$@"
+  echo "run.sh: no display here, so the program runs under Xvfb (stand-in server on port $port)."
+  setsid xvfb-run -a -s "-screen 0 1280x800x24" \
+    sh -c 'echo "run.sh: program on display $DISPLAY; a picture: xwd -root -display $DISPLAY > shot.xwd"; exec ./qlkdesk "$@"' \
+    qlkdesk "$@" &
 fi
+program_group=$!
+echo "run.sh: stop the program with Ctrl+C or: kill $$"
+trap 'kill -- -"$program_group" 2>/dev/null || true; kill "$devserver" 2>/dev/null || true' EXIT
+trap 'exit 130' INT TERM
+wait "$program_group"

@@ -6,6 +6,7 @@
 
 #include "contents/Unit7.h"
 #include "contents/Unit8.h"
+#include "core/Failures.h"
 #include "core/Startup.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
@@ -66,6 +67,7 @@ void Create(T*& global) {
 
 void CreateForms() {
     qlk::core::BeginRun();
+    qlk::core::InstallFailureReporting();
     Create(Form1);
     Create(Form15);
     Create(Form2);

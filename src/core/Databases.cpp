@@ -37,6 +37,22 @@ bool IsPlainServerName(const std::string& name) {
     return true;
 }
 
+// SQLite writes its journal beside the file, so the folder must take new files as well.
+bool Writable(TADOConnection& connection) {
+    return !connection.ReadOnly() && qlk::os::FolderWritable(ExtractFilePath(connection.DatabaseFile().string()));
+}
+
+// Orders that could not be saved would be lost: the program says so and ends.
+bool EndUnlessWritable(TForm1& form, TADOConnection& connection) {
+    if (Writable(connection)) return true;
+    qlk::os::Log("database not writable: " + connection.DatabaseFile().string());
+    form.DbOpenFailed = 1;
+    ShowMessage("数据文件所在的文件夹无法写入，订单无法保存，软件将关闭。"
+                "请检查文件夹的权限，或把软件装到可以写入的位置后重新打开！");
+    EndProgram();
+    return false;
+}
+
 // The program cannot go on without what is missing: it says what and ends.
 void EndForMissing(TForm1& form, const ESchemaMissing& missing, bool releasePrintEngine) {
     ShowMessage(WithSupportContact("数据库" + missing.Description() + "，软件无法运行，请与售后联系！"));
@@ -133,11 +149,17 @@ void ConnectOrderDatabase(TForm1& form) {
     const std::string server = form.Edit21->Text();
     if (!server.empty()) {
         const std::string share = LanShareDir(server);
-        if (!share.empty() && ConnectDatabase(*form.ADOConnection2, share + "order.dba")) return;
+        if (!share.empty() && ConnectDatabase(*form.ADOConnection2, share + "order.dba")) {
+            EndUnlessWritable(form, *form.ADOConnection2);
+            return;
+        }
         form.Edit21->SetText("");
         ShowMessage("内网共享数据无法连接，已设置为从本电脑读取，如需连接另一台电脑请重新设置！");
     }
-    if (ConnectDatabase(*form.ADOConnection2, form.AppDir + "order.dba")) return;
+    if (ConnectDatabase(*form.ADOConnection2, form.AppDir + "order.dba")) {
+        EndUnlessWritable(form, *form.ADOConnection2);
+        return;
+    }
     form.DbOpenFailed = 1;
     ShowMessage(WithSupportContact("文件遭到破坏请与售后联系进行修复或者换一个位置重新安装！"));
     EndProgram();
@@ -185,6 +207,7 @@ bool ConnectArchiveDatabase(TForm1& form) {
         EndProgram();
         return false;
     }
+    if (!EndUnlessWritable(form, *form.ADOConnection1)) return false;
     try {
         form.ADOQuery4->Open();
     } catch (const std::exception& e) {

@@ -1,9 +1,12 @@
 #include "core/Housekeeping.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
+#include <future>
 
 #include "core/Databases.h"
+#include "core/MakerServer.h"
 #include "core/SelfUpdate.h"
 #include "core/ServerClock.h"
 #include "core/Settings.h"
@@ -68,9 +71,21 @@ int PurgeArchived(TADOConnection& archive, TDateTime now, int hours) {
 
 // ---- start-up steps
 
+// A start-up request runs on a thread of its own while the windows (the splash) keep painting;
+// the request's own time-outs bound the wait. Raises what the request raised.
+std::string RequestWhilePainting(TForm1& main, TLabel* base, const std::string& path, const std::string& body) {
+    auto reply = std::async(std::launch::async,
+                            [link = TakeMakerServerLink(main), address = base->Caption(), path, body]() mutable {
+                                MakerServerClient client(std::move(link));
+                                return client.Request(address, path, body);
+                            });
+    while (reply.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) Application->ProcessMessages();
+    return reply.get();
+}
+
 std::optional<std::string> PostStartupExchange(TForm1& main, const std::string& ownVersion) {
     try {
-        return main.MakerServerRequest(main.Label65, kStartupExchangePath, "ver=" + ownVersion);
+        return RequestWhilePainting(main, main.Label65, kStartupExchangePath, "ver=" + ownVersion);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("start-up exchange failed", e);
         return std::nullopt;
@@ -107,9 +122,10 @@ void SetDateRanges(TForm1& main) {
 bool CheckForUpdate(TForm3& busy, TForm1& main) {
     std::string reply;
     try {
-        reply = main.MakerServerRequest(main.Label65, "noticea.jsp",
-                                        "user=" + main.ADOTable1->FieldByName("用户名")->AsString());
-    } catch (const std::exception&) {
+        reply = RequestWhilePainting(main, main.Label65, "noticea.jsp",
+                                     "user=" + main.ADOTable1->FieldByName("用户名")->AsString());
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("version check failed", e);
         EndWithMessage(main, "网络连接错误，请连接后重新打开！");
         return false;
     }

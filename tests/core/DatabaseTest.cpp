@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/FileFaults.h"
 #include "support/SqliteProbe.h"
 #include "support/StartedProgram.h"
 #include "core/Startup.h"
@@ -233,6 +234,30 @@ TEST_F(Databases, MissingArchiveEndsStartUp) {
     program_.Start(false);
     EXPECT_EQ(program_.Dialogs().MessageTexts(), std::vector<std::string>{kMissing});
     EXPECT_FALSE(Form1->PrintEngine) << "the create handler stopped before the print engine";
+}
+
+TEST_F(Databases, AReadOnlyProgramFolderEndsWithOneMessageInTheProgramsWords) {
+    qlktest::ReadOnlyFolder readOnly(folder_.Path());
+    program_.Dialogs().AnswerMessage(IDOK);
+    program_.Start(false);
+    EXPECT_EQ(program_.Dialogs().MessageTexts(),
+              std::vector<std::string>{"数据文件所在的文件夹无法写入，订单无法保存，软件将关闭。"
+                                       "请检查文件夹的权限，或把软件装到可以写入的位置后重新打开！"});
+    EXPECT_TRUE(qlk::core::EndRequested());
+    EXPECT_TRUE(program_.Shell().Starts().empty());
+}
+
+TEST_F(Databases, SettingsThatCannotBeWrittenAreSaidOnceAndTheProgramGoesOn) {
+    // Something that is no file stands where the settings file belongs.
+    fs::create_directory(folder_.File("daviz.dba"));
+    program_.Dialogs().AnswerMessage(IDOK);
+    program_.Start();
+    EXPECT_EQ(program_.Dialogs().MessageTexts(),
+              std::vector<std::string>{"软件所在文件夹无法写入，本次的设置将不会被保存，软件可以继续使用。"
+                                       "如需保存设置，请检查文件夹的权限或把软件装到可以写入的位置。"});
+    TIniFile(folder_.File("daviz.dba").string()).WriteString("secna", "lcomi", "admin");
+    EXPECT_EQ(program_.Dialogs().Messages().size(), 1u) << "said once";
+    EXPECT_TRUE(Form1->MemTableEh1->Active()) << "the main window's list is open";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "MakerStartup.h"
+#include "app/Program.h"
 #include "support/LogCapture.h"
 #include "support/SqliteProbe.h"
 #include "core/Unit1.h"
@@ -342,6 +343,18 @@ TEST_F(Housekeeping, InLanModeTheFileOnTheShareIsArchived) {
     EXPECT_EQ(Lines(share / "backup.dba"), (Rows{{"on-share", "1", "0", ""}}));
     EXPECT_EQ(Lines(share / "order.dba"), (Rows{{"on-share", "2", "0", ""}}));
     EXPECT_EQ(Lines(folder_.OrderDb()), (Rows{{"local", "1", "0", ""}})) << "the local file is not the one in use";
+}
+
+TEST_F(Housekeeping, TheSplashKeepsGoingWhileTheServerIsSlowToAnswer) {
+    run_.Script("startup.jsp", qlktest::FakeReply{.body = ClockReply("770"), .delay = std::chrono::milliseconds(700)});
+    Form22 = new TForm22(Application);
+    Form22->Timer1->SetEnabled(true);
+    const int before = Form22->Image2->Width();
+    run_.Dialogs().AnswerModal(qlktest::LogIn);
+    qlk::app::CreateForms();
+    EXPECT_GT(Form22->Image2->Width(), before) << "its timer ticked during the wait";
+    EXPECT_TRUE(run_.Dialogs().Messages().empty());
+    EXPECT_EQ(Form1->ServerClockTick, makertest::kStartTicks);
 }
 
 TEST_F(Housekeeping, UnreachableServerEndsTheProgramAfterTheNumericAddress) {

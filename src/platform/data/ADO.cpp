@@ -108,6 +108,8 @@ void TADOConnection::Open() {
     sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
 }
 
+bool TADOConnection::ReadOnly() { return sqlite3_db_readonly(Handle(), "main") == 1; }
+
 void TADOConnection::Close() {
     if (!db_) return;
     sqlite3_close_v2(db_);

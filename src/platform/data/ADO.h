@@ -31,6 +31,8 @@ public:
     void Open();
     void Close();
     bool Connected() const { return db_ != nullptr; }
+    // True when the file could be opened for reading only (the file itself is write-protected).
+    bool ReadOnly();
     void SetConnected(bool connected) { connected ? Open() : Close(); }
 
     // How long a statement waits for another connection's lock (LAN mode shares the file).

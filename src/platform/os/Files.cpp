@@ -145,6 +145,15 @@ void SetArguments(std::vector<std::string> args) {
 
 namespace qlk::os {
 
+bool FolderWritable(const std::string& folder) {
+    std::string probe = IncludeTrailingPathDelimiter(folder.empty() ? "." : folder) + ".qlk-probe-XXXXXX";
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
 std::optional<std::string> ReplaceFileContents(const std::string& path, std::string_view bytes) {
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);

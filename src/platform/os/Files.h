@@ -22,6 +22,9 @@ std::string IncludeTrailingPathDelimiter(const std::string& path);
 
 namespace qlk::os {
 
+// Whether a file can be created in the folder: tried, not guessed from permission bits.
+bool FolderWritable(const std::string& folder);
+
 // Replaces the file's contents in one step: the bytes go to a temporary file in the same
 // folder, which is flushed to disk and renamed over the old file. On failure the old file is
 // untouched, no temporary is left, and the technical reason is returned.

@@ -22,11 +22,22 @@ void RefuseWithoutScreen(const std::string& what) {
     std::abort();
 }
 
+// A visible window that keeps itself above the others (the splash during start-up).
+QWidget* StayOnTopWindow() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return window;
+    return nullptr;
+}
+
 class RealDialogs : public DialogHost {
 public:
     int Message(const MessageRequest& request) override {
         RefuseWithoutScreen("message box \"" + request.text + "\"");
-        QMessageBox box(IconOf(request.flags), QString::fromStdString(request.caption), QString::fromStdString(request.text));
+        // A box behind such a window could be neither seen nor answered: it goes in front of it.
+        QWidget* above = StayOnTopWindow();
+        QMessageBox box(IconOf(request.flags), QString::fromStdString(request.caption), QString::fromStdString(request.text),
+                        QMessageBox::NoButton, above);
+        if (above) box.setWindowFlag(Qt::WindowStaysOnTopHint);
         struct Choice { QMessageBox::StandardButton button; int answer; };
         std::vector<Choice> choices;
         switch (request.Buttons()) {

@@ -1,0 +1,80 @@
+#include "core/Failures.h"
+
+#include "core/Databases.h"
+#include "core/Startup.h"
+#include "platform/data/DataSet.h"
+#include "platform/net/Deploy.h"
+#include "platform/net/IdHTTP.h"
+#include "platform/os/IniFiles.h"
+#include "platform/os/Log.h"
+#include "platform/os/Threads.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+
+namespace qlk::core {
+
+namespace {
+
+bool Mentions(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// Any byte of a multi-byte UTF-8 character: the text was written for the user.
+bool SpeaksToTheUser(const std::string& text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return true;
+    return false;
+}
+
+bool& SettingsFailureShown() {
+    static bool shown = false;
+    return shown;
+}
+
+void SaySettingsAreNotKept() {
+    // A program that is already ending has said why; this would only follow it.
+    if (SettingsFailureShown() || EndRequested()) return;
+    SettingsFailureShown() = true;
+    ShowMessage("软件所在文件夹无法写入，本次的设置将不会被保存，软件可以继续使用。"
+                "如需保存设置，请检查文件夹的权限或把软件装到可以写入的位置。");
+}
+
+void ShowFailure(TObject*, const std::exception& error) {
+    Application->MessageBox(InOwnWords(error), Application->Title(), MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
+std::string InOwnWords(const std::exception& error) {
+    if (auto* missing = dynamic_cast<const ESchemaMissing*>(&error))
+        return "数据库" + missing->Description() + "，请重新打开软件完成升级，或与售后联系！";
+    const std::string text = error.what();
+    if (SpeaksToTheUser(text)) return text;
+    if (dynamic_cast<const EIniFileError*>(&error))
+        return "软件所在文件夹无法写入，设置将不会被保存。请检查文件夹的权限。";
+    if (dynamic_cast<const EIdException*>(&error)) return "网络连接失败，请检查网络是否已连接后重试！";
+    if (dynamic_cast<const EDatabaseError*>(&error)) {
+        if (Mentions(text, "locked") || Mentions(text, "busy"))
+            return "数据库正被其他电脑或程序使用，请稍后再试！";
+        if (Mentions(text, "readonly") || Mentions(text, "read-only") || Mentions(text, "unable to open"))
+            return "数据文件所在的文件夹无法写入，订单无法保存。请检查文件夹的权限，或把软件装到可以写入的位置！";
+        if (Mentions(text, "not a database") || Mentions(text, "malformed"))
+            return "文件遭到破坏，请联系售后进行修复或者换一个位置重新安装软件！" + Deploy().Value("service", "support");
+        return "数据库操作未能完成，请重试；详细原因已记入软件文件夹中的qlkdesk.log。";
+    }
+    return "操作未能完成，请重试；详细原因已记入软件文件夹中的qlkdesk.log，如仍不行请与售后联系。";
+}
+
+void ReportSettingsNotWritable(const std::string& file, const std::string& error) {
+    qlk::os::Log("settings not written to " + file + ": " + error);
+    if (TThread::InMainThread())
+        SaySettingsAreNotKept();
+    else
+        TThread::Queue(SaySettingsAreNotKept);
+}
+
+void InstallFailureReporting() {
+    SettingsFailureShown() = false;  // a fresh run
+    TIniFile::SetWriteFailureHandler(ReportSettingsNotWritable);
+    Application->OnException = ShowFailure;
+}
+
+}  // namespace qlk::core
