@@ -80,7 +80,7 @@ private:
             const std::string type = "TMS_WAYBILL_SUBSCRIPTION_QUERY";
             std::optional<std::string> reply = PostLinkGateway(main_, Account("sesst"), content, type);
             // The gateway sometimes answers a first query with a short stub.
-            if (reply && reply->size() < 50 && !Contains(*reply, "Col"))
+            if (reply && qlk::text::ByteLength(*reply) < 50 && !Contains(*reply, "Col"))
                 reply = PostLinkGateway(main_, Account("sesst"), content, type);
             return reply;
         }
