@@ -33,20 +33,6 @@ int DpiIndexOf(int ppi) {
     }
 }
 
-// The order grid's columns at design.
-struct OrderColumn {
-    const char* field;
-    const char* title;
-    int width;
-};
-const OrderColumn kOrderColumns[] = {
-    {"gid", "", 20},          {"昵称", "买家ID", 61},      {"姓名", "收件人", 52},     {"paytime", "时间", 76},
-    {"退款", "退款", 37},      {"地址", "地址", 188},       {"电话", "电话", 95},       {"快递", "快递类别", 63},
-    {"快递单号", "快递单号", 112}, {"买家留言", "买家留言", 100}, {"品名", "品名", 124},     {"规格", "规格", 73},
-    {"数量", "数量", 33},      {"内件信息", "内件信息", 150}, {"总数量", "总数量", 44},   {"订单号", "订单号", 122},
-    {"序号", "打印序号", 52},   {"付款总额", "实收总额", 53}, {"代收金额", "代收金额", 58}, {"运费", "运费", 30},
-    {"运费险", "运费险", 43},   {"总重", "总重", 29},        {"其它", "其它", 33},       {"卖家备注", "卖家备注", 100},
-};
 
 }  // namespace
 
@@ -195,44 +181,9 @@ void TForm1::CreateControls() {
     SpeedButton10 = PlaceCaptioned<TSpeedButton>(this, Panel62, "SpeedButton10", "下载", 0, 4, 70, 32);
     SpeedButton70 = Place<TSpeedButton>(this, Panel62, "SpeedButton70", 70, 4, 20, 32);
     ScrollBox2 = Place<TScrollBox>(this, Panel1, "ScrollBox2", 340, 40, 500, 40);
-    Panel22 = Place<TPanel>(this, Panel1, "Panel22", 850, 40, 410, 40);
-    DateTimePicker1 = Place<TDateTimePicker>(this, Panel22, "DateTimePicker1", 0, 8, 96, 24);
-    ComboBox1 = Place<TComboBox>(this, Panel22, "ComboBox1", 98, 8, 40, 24);
-    ComboBox2 = Place<TComboBox>(this, Panel22, "ComboBox2", 140, 8, 40, 24);
-    DateTimePicker2 = Place<TDateTimePicker>(this, Panel22, "DateTimePicker2", 186, 8, 96, 24);
-    ComboBox3 = Place<TComboBox>(this, Panel22, "ComboBox3", 284, 8, 40, 24);
-    ComboBox4 = Place<TComboBox>(this, Panel22, "ComboBox4", 326, 8, 40, 24);
-    auto twoDigits = [](int n) { return std::string(n < 10 ? 1 : 0, '0').append(std::to_string(n)); };
-    for (TComboBox* box : {ComboBox1, ComboBox3})
-        for (int h = 0; h < 24; ++h) box->Items()->Add(twoDigits(h));
-    for (TComboBox* box : {ComboBox2, ComboBox4})
-        for (int m = 0; m < 60; ++m) box->Items()->Add(twoDigits(m));
-    // The hours and minutes go into the list's time filter, so only listed values can be chosen.
-    for (TComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4}) box->SetStyle(csDropDownList);
-    ComboBox1->SetItemIndex(0);
-    ComboBox2->SetItemIndex(0);
-    ComboBox3->SetItemIndex(23);
-    ComboBox4->SetItemIndex(59);
-    SpeedButton22 = PlaceCaptioned<TSpeedButton>(this, Panel22, "SpeedButton22", "查询", 370, 8, 40, 24);
-    Edit22 = Place<TEdit>(this, Panel1, "Edit22", 8, 48, 200, 24);
     CheckBox47 = PlaceCaptioned<TCheckBox>(this, Panel1, "CheckBox47", "订单自动合并", 216, 50, 110, 20);
-    TabControl5 = Place<TTabControl>(this, TabSheet1, "TabControl5", 0, 80, 1270, 28);
-    TabControl5->Tabs()->Assign(std::vector<std::string>{"未打印", "已打印", "全部订单"});
-    DBGridEh1 = Place<TDBGridEh>(this, TabSheet1, "DBGridEh1", 0, 108, 1270, 560);
-    DBGridEh1->SetAlign(alClient);
-    DBGridEh1->SetDataSource(DataSource1);
-    DBGridEh1->SetReadOnly(true);
-    DBGridEh1->SetFrozenCols(3);
-    DBGridEh1->SetIndicatorVisible(true);
-    DBGridEh1->SetRowHeight(s(39));
-    for (const OrderColumn& design : kOrderColumns) {
-        TColumnEh* column = DBGridEh1->Columns()->Add();
-        column->SetFieldName(design.field);
-        column->Title()->SetCaption(design.title);
-        column->SetWidth(s(design.width));
-    }
     Panel8 = PlaceHidden<TPanel>(this, TabSheet1, "Panel8", 0, 108, 210, 500);
-    Panel20 = PlaceHidden<TPanel>(this, TabSheet1, "Panel20", 8, 72, 300, 200);
+    CreateOrderListControls();
 
     // History page.
     DateTimePicker3 = Place<TDateTimePicker>(this, TabSheet5, "DateTimePicker3", 8, 8, 96, 24);
@@ -259,10 +210,6 @@ void TForm1::CreateControls() {
         b.box->SetCaption(b.caption);
         top += 22;
     }
-    ComboBox10 = Place<TComboBox>(this, TabSheet2, "ComboBox10", 344, 100, 120, 24);
-    ComboBox10->SetSorted(true);
-    ComboBox22 = Place<TComboBox>(this, TabSheet2, "ComboBox22", 344, 130, 120, 24);
-    ComboBox22->SetSorted(true);
     Edit20 = Place<TEdit>(this, TabSheet2, "Edit20", 344, 336, 40, 24);
     UpDown1 = Place<TUpDown>(this, TabSheet2, "UpDown1", 384, 336, 16, 24);
     UpDown1->SetMin(0);

@@ -2,6 +2,7 @@
 // The main window: owner of both database connections, the shared queries, the shop table, the
 // HTTP clients, the maker-server base addresses, the server clock and the print engine.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -21,12 +22,17 @@
 #include "platform/vcl/DBLookup.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/web/WebBrowser.h"
 
 class TIniFile;
 namespace qlk::core {
 class ESchemaMissing;
+}
+class TImageList;
+namespace qlk::orders {
+class ThumbnailCache;
 }
 
 // One method parameter of a Pinduoduo router request, in the order the method sends it.
@@ -155,7 +161,7 @@ public:
     // 1 while a waybill preview started from the template window keeps its template.
     int TemplatePreview = 0;
 
-    // ---- order list (src/orders/OrderList.cpp)
+    // ---- order list, grid and search (src/orders/)
     // " and statu=..." of the status box's choice.
     SqlFragment ListStatusClause() const;
     // " and ..." selecting the orders of the shop chosen in the toolbar's shop selector.
@@ -168,8 +174,121 @@ public:
     static SqlFragment StatusTabFilter(int tab);
     // The order list's sort for TimeAscending.
     SqlFragment TimeOrderBy() const;
-    // Runs `statement` as the order list and reloads the grid buffer from it.
+    // Runs `statement` as the order list and reloads the grid buffer from it. A failing statement
+    // is reported and leaves the grid empty.
     void OpenOrderList(const SqlFragment& statement);
+    // BaseSql from the plain head, OrderSql from it; the list is not reopened.
+    void ResetListToPlainHead();
+
+    void TabControl2Change(TObject* sender);  // status tabs
+    void TabControl5Change(TObject* sender);  // delivery-note tabs
+    // Selects the first delivery-note tab and lists by it.
+    void TabControlc5();
+    void ComboBox5Change(TObject* sender);    // status box
+    void TimeRangeChange(TObject* sender);    // date, hour, minute and count boxes
+    void DBGridEh1TitleClick(TColumnEh* column);
+    void SortByTime(bool ascending);
+    void SortByContents(bool ascending);
+    void SpeedButton70Click(TObject* sender);  // download-mode arrow
+
+    void DBGridEh1CellClick(TColumnEh* column);
+    void DBGridEh1DblClick(TObject* sender);
+    void DBGridEh1DrawColumnCell(TObject* sender, const TRect& rect, int dataCol, TColumnEh* column,
+                                 TGridDrawState state);
+    void DBGridEh1ColEnter(TObject* sender);
+    void DBGridEh1MouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void MemTableEh1AfterScroll(TDataSet* dataset);
+    void CheckBox1Click(TObject* sender);  // 选择/取消
+    void ZebraBoxClick(TObject* sender);
+    void PictureBoxClick(TObject* sender);
+    void FitRowsButtonClick(TObject* sender);
+    void LastRowButtonClick(TObject* sender);
+    void FirstRowButtonClick(TObject* sender);
+    void MoreButtonClick(TObject* sender);
+    void SmsButtonClick(TObject* sender);
+    void SpeedButton14MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+
+    void ComboBox7KeyDown(TObject* sender, WORD& key, TShiftState shift);
+    void SpeedButton67Click(TObject* sender);  // quick search
+    void Edit22KeyDown(TObject* sender, WORD& key, TShiftState shift);
+    void ComboBox7DropDown(TObject* sender);
+    void ComboBox7CloseUp(TObject* sender);
+    void CheckBox39Click(TObject* sender);
+    void Button4Click(TObject* sender);        // number panel 确定
+    void SpeedButton25Click(TObject* sender);  // number panel ×
+    void ListBox1Click(TObject* sender);       // courier panel
+    void SpeedButton41Click(TObject* sender);  // courier panel ×
+    void OpenRegionPanel();
+    void BitBtn1Click(TObject* sender);        // region panel 确定
+    void BitBtn2Click(TObject* sender);        // region panel 删除
+    void SpeedButton24Click(TObject* sender);  // region panel ×
+
+    TPanel* Panel10 = nullptr;         // the list: tool bar, tabs and grid
+    TPanel* OrderListBar = nullptr;    // search pair, quick search and grid tools
+    TPanel* OrderTabsBar = nullptr;    // status and delivery-note tabs
+    TTabControl* TabControl2 = nullptr;  // status tabs
+    TLabel* DeliveryTabsLabel = nullptr;
+    TCheckBox* CheckBox1 = nullptr;      // 选择/取消, above the tick column
+    TComboBox* ComboBox16 = nullptr;     // how many rows 选择/取消 reaches
+    TComboBox* ComboBox6 = nullptr;      // search field
+    TComboBox* ComboBox7 = nullptr;      // search value
+    TLabel* QuickSearchLabel = nullptr;  // 综合查询：
+    TSpeedButton* SpeedButton67 = nullptr;
+    TSpeedButton* SortButton = nullptr;  // 排序方式
+    TSpeedButton* MoreButton = nullptr;  // 更多
+    TCheckBox* ZebraBox = nullptr;       // 斑马纹
+    TCheckBox* PictureBox = nullptr;     // 图片
+    TSpeedButton* FitRowsButton = nullptr;
+    TSpeedButton* SmsButton = nullptr;
+    TSpeedButton* LastRowButton = nullptr;
+    TSpeedButton* FirstRowButton = nullptr;
+    TImageList* TickImages = nullptr;  // one picture per gid value 0..3
+    TPopupMenu* SortMenu = nullptr;
+    TPopupMenu* DownloadModeMenu = nullptr;
+    // Waybill-number menu of the 快递单号 column.
+    TPopupMenu* PopupMenu1 = nullptr;
+    TMenuItem *N4 = nullptr, *N5 = nullptr, *N1 = nullptr, *N2 = nullptr, *N26 = nullptr, *N6 = nullptr;
+    // Order menu: right button on the grid and 更多. Its commands enable once a handler is set.
+    TPopupMenu* PopupMenu2 = nullptr;
+    TMenuItem *N3 = nullptr, *N10 = nullptr, *N12 = nullptr, *N30 = nullptr;
+    TMenuItem *N22 = nullptr, *N11 = nullptr, *MenuItem3 = nullptr, *N9 = nullptr;
+    TMenuItem *N27 = nullptr, *N40 = nullptr, *N42 = nullptr, *N29 = nullptr;
+    TMenuItem *N7 = nullptr, *N25 = nullptr, *N36 = nullptr, *N13 = nullptr, *N16 = nullptr;
+    TMenuItem *N18 = nullptr, *N19 = nullptr, *N20 = nullptr, *N28 = nullptr, *N21 = nullptr, *N38 = nullptr,
+              *N41 = nullptr;
+    // Number panel.
+    TPanel* Panel17 = nullptr;
+    TComboBox* ComboBox8 = nullptr;
+    TEdit* Edit13 = nullptr;
+    TCheckBox* CheckBox39 = nullptr;
+    TComboBox* ComboBox9 = nullptr;
+    TEdit* Edit14 = nullptr;
+    TButton* Button4 = nullptr;
+    TSpeedButton* SpeedButton25 = nullptr;
+    // Courier panel (Panel20).
+    TListBox* ListBox1 = nullptr;
+    TSpeedButton* SpeedButton41 = nullptr;
+    // Region panel.
+    TPanel* Panel16 = nullptr;
+    std::vector<TCheckBox*> ProvinceBoxes;  // CheckBox5 .. CheckBox38 in their fixed order
+    TRadioGroup* RadioGroup3 = nullptr;
+    TCheckBox* CheckBox50 = nullptr;  // 其它
+    TEdit* Edit24 = nullptr;
+    TGroupBox* SavedRegionsBox = nullptr;
+    TBitBtn* BitBtn1 = nullptr;
+    TBitBtn* BitBtn2 = nullptr;
+    TSpeedButton* SpeedButton24 = nullptr;
+
+    // Builds the order page's list controls (time range, search, tabs, grid, panels, menus).
+    void CreateOrderListControls();
+
+    // Runs when a click in the grid lands on another order row (the detail window follows it).
+    std::function<void()> OnOrderRowChanged;
+    TSpeedButton* SpeedButton17 = nullptr;  // 详单, made with the detail window's commands
+
+    TPoint GridMousePos;
+    int LastClickedRow = 0;
+    std::shared_ptr<qlk::orders::ThumbnailCache> Thumbnails;  // made with the grid
 
     // ---- members set at start-up
     std::string AppDir;      // program folder with the trailing delimiter
@@ -325,7 +444,7 @@ public:
     TComboBox* ComboBox3;  // end hour
     TComboBox* ComboBox4;  // end minute
     TTabControl* TabControl1;  // common express templates
-    TTabControl* TabControl5;  // status tabs
+    TTabControl* TabControl5;  // delivery-note tabs
     TCheckBox* CheckBox47;     // 订单自动合并
     TDBGridEh* DBGridEh1;  // order grid over MemTableEh1
 

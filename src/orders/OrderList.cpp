@@ -1,7 +1,7 @@
 // The order list's shared statement pieces and the reopening of the list.
-#include <QDebug>
-
 #include "core/Unit1.h"
+#include "orders/OrderSearch.h"
+#include "platform/os/Log.h"
 #include "platform/vcl/Dialogs.h"
 
 namespace {
@@ -43,7 +43,7 @@ void TForm1::OpenOrderList(const SqlFragment& statement) {
     } catch (const std::exception& e) {
         // Old rows must not stay on screen under the new criteria.
         MemTableEh1->Close();
-        qWarning() << "order list failed:" << e.what();
+        qlk::os::LogSwallowed("order list", e);
         ShowMessage("订单列表读取失败，请检查订单数据库后再查询！");
         return;
     }
@@ -64,4 +64,94 @@ SqlFragment TForm1::StatusTabFilter(int tab) {
         case 7: return " and ((ordercount<2 and 退款 is not null and 退款<>'') or (ordercount>1 and refound>0))";
         default: return {};
     }
+}
+
+namespace {
+
+using qlk::orders::kPlainHead;
+using qlk::orders::kSubQueryHead;
+
+// The sub-query head is the only one whose lower-case "where" stands this far in.
+bool IsSubQueryForm(const SqlFragment& baseSql) {
+    const size_t where = baseSql.Text().find("where");
+    return where != std::string::npos && where + 1 + 6 > 60;
+}
+
+// Rebuilds the list strings in the form the current BaseSql has and reopens the list.
+void ComposeAndOpen(TForm1& form) {
+    const bool subQuery = IsSubQueryForm(form.BaseSql);
+    form.BaseSql = (subQuery ? kSubQueryHead : kPlainHead) + form.TimeFilter + form.StatusFilter;
+    form.OrderSql = form.BaseSql + form.SearchFilter + form.TabFilter + (subQuery ? ")" : "");
+    form.OpenOrderList(form.OrderSql + form.OrderBy);
+}
+
+}  // namespace
+
+void TForm1::ResetListToPlainHead() {
+    BaseSql = kPlainHead + TimeFilter + StatusFilter;
+    SearchFilter = {};
+    OrderSql = BaseSql + TabFilter;
+}
+
+void TForm1::TabControl2Change(TObject*) {
+    if (TabControl2->TabIndex() < 0) return;
+    TabControl5->SetTabIndex(-1);
+    TabFilter = StatusTabFilter(TabControl2->TabIndex());
+    ComposeAndOpen(*this);
+}
+
+void TForm1::TabControl5Change(TObject*) {
+    if (TabControl5->TabIndex() < 0) return;
+    TabControl2->SetTabIndex(-1);
+    TabFilter = TabControl5->TabIndex() == 0
+                    ? " and 货单打印=false and ((ordercount<2 and (退款 is null or 退款='')) or (ordercount>1 and refound<2))"
+                    : " and 货单打印=true";
+    ComposeAndOpen(*this);
+}
+
+void TForm1::TabControlc5() {
+    TabControl5->SetTabIndex(0);
+    TabControl5Change(TabControl5);
+}
+
+void TForm1::ComboBox5Change(TObject*) {
+    const bool refresh = ADOTable1->Active() && !ADOTable1->IsEmpty() &&
+                         ADOTable1->FieldByName("down")->AsInteger() == 1 && ComboBox5->ItemIndex() == 0;
+    SpeedButton10->SetCaption(refresh ? "刷新" : "下载");
+    FullDownload = FullDownloadStart = refresh ? 0 : 1;
+    FilterChanged = 1;
+    StatusFilter = ListStatusClause() + ListShopClause();
+}
+
+void TForm1::TimeRangeChange(TObject*) {
+    SpeedButton10->SetCaption("下载");
+    FullDownload = FullDownloadStart = FilterChanged = 1;
+}
+
+void TForm1::SortByTime(bool ascending) {
+    if (TColumnEh* time = DBGridEh1->Columns()->Items(3)) time->Title()->SetSortMarker(ascending ? smUpEh : smDownEh);
+    TimeAscending = ascending ? 1 : 0;
+    OrderBy = TimeOrderBy();
+    OpenOrderList(OrderSql + OrderBy);
+}
+
+void TForm1::SortByContents(bool ascending) {
+    if (TColumnEh* contents = DBGridEh1->Columns()->FindColumnByName("品名"))
+        contents->Title()->SetSortMarker(ascending ? smUpEh : smDownEh);
+    // Head rows only, by their package contents; the next rebuild returns to the time order. In
+    // the sub-query form the head rows are taken from the orders found, not searched for.
+    const SqlFragment headRows = IsSubQueryForm(BaseSql) ? BaseSql + SearchFilter + TabFilter + ") and gid<2"
+                                                         : BaseSql + " and gid<2" + SearchFilter + TabFilter;
+    OpenOrderList(headRows + (ascending ? " order by 内件信息" : " order by 内件信息 DESC"));
+}
+
+void TForm1::DBGridEh1TitleClick(TColumnEh* column) {
+    if (!column) return;
+    if (column->Index() == 3) SortByTime(column->Title()->SortMarker() == smDownEh);
+    else if (column->FieldName() == "品名") SortByContents(column->Title()->SortMarker() != smUpEh);
+}
+
+void TForm1::SpeedButton70Click(TObject*) {
+    const TPoint below = SpeedButton70->ClientToScreen({0, SpeedButton70->Height()});
+    DownloadModeMenu->Popup(below.X, below.Y);
 }

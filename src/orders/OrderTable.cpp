@@ -32,6 +32,10 @@ int RunOrderStatement(TForm1& form, const std::string& sql, const std::vector<Va
     return changed;
 }
 
+int RunOrderStatement(TForm1& form, const SqlFragment& statement, OrderStore store) {
+    return RunOrderStatement(form, statement.Text(), statement.Values(), store);
+}
+
 void ReloadOrderList(TForm1& form) {
     TMemTableEh& buffer = *form.MemTableEh1;
     const int row = buffer.Active() ? buffer.RecNo() : 0;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/data/SqlFragment.h"
 #include "platform/data/Variant.h"
 
 class TForm1;
@@ -25,6 +26,7 @@ enum class OrderStore { Working, Archive };
 // number. Returns the rows changed.
 int RunOrderStatement(TForm1& form, const std::string& sql, const std::vector<Variant>& params = {},
                       OrderStore store = OrderStore::Working);
+int RunOrderStatement(TForm1& form, const SqlFragment& statement, OrderStore store = OrderStore::Working);
 
 // Reopens the orders query and the buffer, keeping the buffer's row number.
 void ReloadOrderList(TForm1& form);

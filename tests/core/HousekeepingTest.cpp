@@ -103,7 +103,7 @@ TEST_F(Housekeeping, StartSyncsTheClockArchivesPrintedOrdersAndOpensTheFirstList
               SqlFragment("select * from shou where pay_time>=? and pay_time<=? and statu='等待发货' and 店铺 is null"
                           " and 快单打印=false and ((ordercount<2 and (退款 is null or 退款='')) or (ordercount>1 and "
                           "refound<2)) order by pay_time DESC,tid,orderno",
-                          {"2023-12-05 00:00:00", "2023-12-11 23:59:59"}));
+                          {"2023-12-05 17:00:00", "2023-12-11 23:59:59"}));
     EXPECT_TRUE(Form1->MemTableEh1->Active());
 }
 

@@ -57,3 +57,9 @@ int CountSqlMarks(const std::string& sql) {
     }
     return marks;
 }
+
+std::ostream& operator<<(std::ostream& out, const SqlFragment& piece) {
+    out << piece.Text() << " [";
+    for (size_t i = 0; i < piece.Values().size(); ++i) out << (i ? ", " : "") << piece.Values()[i].ToString();
+    return out << "]";
+}

@@ -2,6 +2,7 @@
 // A piece of SQL text with the values of its "?" marks carried beside it. Pieces compose with
 // "+", and the values follow their marks, so a statement assembled from many pieces still binds
 // every value and never holds one in its text.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ private:
     std::string text_;
     std::vector<Variant> values_;
 };
+
+// The text followed by its values, for test reports and debugging.
+std::ostream& operator<<(std::ostream& out, const SqlFragment& piece);
 
 // `expression` + " like ? escape '\'" matching every text that holds `text` as it stands: a "%"
 // or "_" the user typed is looked for, not taken as a wildcard.

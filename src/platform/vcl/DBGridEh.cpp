@@ -1,6 +1,7 @@
 #include "DBGridEh.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,6 +25,30 @@ QString ToQ(const std::string& s) { return QString::fromStdString(s); }
 Qt::Alignment ToQtAlignment(TAlignment a) {
     return Qt::AlignVCenter | (a == taRightJustify ? Qt::AlignRight : a == taCenter ? Qt::AlignHCenter : Qt::AlignLeft);
 }
+
+// The scrolling part of the grid. The frozen columns lie over its left edge, so a cell brought
+// into view must come out to the right of them, not under them.
+class ScrollingView : public QTableView {
+public:
+    std::function<int()> frozenCount;
+    std::function<int()> frozenWidth;
+
+    void scrollTo(const QModelIndex& index, ScrollHint hint) override {
+        if (!index.isValid()) return;
+        const int frozen = frozenCount ? frozenCount() : 0;
+        const int before = horizontalScrollBar()->value();
+        QTableView::scrollTo(index, hint);
+        if (frozen == 0) return;
+        if (index.column() < frozen) {
+            // A frozen cell is always in view: only the rows move.
+            horizontalScrollBar()->setValue(before);
+            return;
+        }
+        const int covered = frozenWidth();
+        const QRect cell = visualRect(index);
+        if (cell.left() < covered) horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (covered - cell.left()));
+    }
+};
 
 }  // namespace
 
@@ -274,11 +299,17 @@ TColumnEh* TDBGridColumnsEh::FindColumnByName(const std::string& fieldName) cons
 // ---- grid ----
 
 TDBGridEh::TDBGridEh(TComponent* owner)
-    : TWinControl(owner, new QTableView),
+    : TWinControl(owner, new ScrollingView),
       columns_(this),
       model_(std::make_unique<Model>(this)),
       delegate_(std::make_unique<Delegate>(this)) {
     QTableView* view = View();
+    auto* scrolling = static_cast<ScrollingView*>(view);
+    scrolling->frozenCount = [this] { return frozen_ && frozen_->isVisible() ? frozenCols_ : 0; };
+    scrolling->frozenWidth = [this] { return frozen_ ? frozen_->width() : 0; };
+    // By pixels, so the frozen part and the scrolling part always show the same rows.
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->setModel(model_.get());
     view->setItemDelegate(delegate_.get());
     view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -300,6 +331,7 @@ TDBGridEh::TDBGridEh(TComponent* owner)
     frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     frozen_->setFrameShape(QFrame::NoFrame);
+    frozen_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     frozen_->verticalHeader()->setMinimumSectionSize(1);
     frozen_->verticalHeader()->setDefaultSectionSize(rowHeight_);
     frozen_->hide();
@@ -545,7 +577,10 @@ bool TDBGridEh::EditButtonHit(QTableView* view, const QPoint& at) const {
 
 bool TDBGridEh::WidgetEvent(QObject* watched, QEvent* event) {
     QTableView* view = View();
-    if (watched == view && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) PlaceFrozenView();
+    // The rows' area shrinks and grows with the horizontal scroll bar: the frozen part follows it,
+    // or the two parts would scroll over different ranges.
+    if ((watched == view || watched == view->viewport()) && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        PlaceFrozenView();
     QTableView* part = watched == view->viewport() ? view : frozen_ && watched == frozen_->viewport() ? frozen_ : nullptr;
     if (part && !Quiet()) {
         if (event->type() == QEvent::MouseButtonPress) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QMouseEvent>
 #include <QTableView>
 
@@ -123,6 +124,59 @@ TEST_F(DataControls, TheCellEditorOpensInCodeAndItsKeysReachOnKeyDown) {
     grid->SetEditorMode(false);
     EXPECT_FALSE(grid->EditorMode());
     EXPECT_EQ(memory.FieldByName("店铺")->AsString().back(), 'z') << "the typed text is kept, the taken key is not";
+}
+
+// Keys that scroll the grid far: the frozen rows must stay beside their scrolling rows, and the
+// current cell must never hide under the frozen columns.
+TEST_F(DataControls, FrozenColumnsScrollInStepAndNeverCoverTheCurrentCell) {
+    qlktest::Execute(folder.OrderDb(),
+                     "with recursive n(i) as (select 5 union all select i+1 from n where i<300) "
+                     "insert into shou (tid, 订单号, 昵称, 姓名, 地址, 电话, 品名) select 'T'||i, 'O'||i, 'buyer'||i, "
+                     "'name'||i, 'address '||i, '1380000'||i, 'goods '||i from n");
+    memory.Close();
+    OpenLines();
+    memory.Open();
+    TDBGridEh* grid = MakeGrid({"gid", "昵称", "姓名", "订单号", "地址", "电话", "品名", "数量", "单价", "店铺"});
+    for (int i = 0; i < grid->Columns()->Count(); ++i) grid->Columns()->Items(i)->SetWidth(40);
+    grid->SetRowHeight(39);
+    grid->SetFrozenCols(3);
+    grid->SetBounds(0, 0, 520, 300);
+    form->Show();
+    QApplication::processEvents();
+    // Widened columns bring the horizontal scroll bar, which shortens the rows' area.
+    for (int i = 0; i < grid->Columns()->Count(); ++i) grid->Columns()->Items(i)->SetWidth(90);
+    QApplication::processEvents();
+    QTableView* view = grid->View();
+    QTableView* frozen = view->findChild<QTableView*>();
+    ASSERT_NE(frozen, nullptr);
+
+    struct Press {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    } presses[] = {{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_PageUp, Qt::NoModifier},
+                   {Qt::Key_PageUp, Qt::NoModifier},   {Qt::Key_Home, Qt::ControlModifier},
+                   {Qt::Key_End, Qt::NoModifier},      {Qt::Key_PageDown, Qt::NoModifier},
+                   {Qt::Key_Left, Qt::NoModifier},     {Qt::Key_Left, Qt::NoModifier},
+                   {Qt::Key_Left, Qt::NoModifier},     {Qt::Key_Left, Qt::NoModifier},
+                   {Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Home, Qt::NoModifier}};
+    int step = 0;
+    for (const Press& press : presses) {
+        SCOPED_TRACE("press " + std::to_string(step++));
+        QKeyEvent down(QEvent::KeyPress, press.key, press.modifiers);
+        QApplication::sendEvent(view, &down);
+        QApplication::processEvents();
+        const int frozenWidth = frozen->width();
+        for (int y = 1; y < view->viewport()->height(); y += 17)
+            ASSERT_EQ(frozen->rowAt(y), view->rowAt(y)) << "at y " << y;
+        const QModelIndex current = view->currentIndex();
+        ASSERT_TRUE(current.isValid());
+        if (current.column() >= 3) {
+            const QRect cell = view->visualRect(current);
+            EXPECT_GE(cell.left(), frozenWidth) << "column " << current.column() << " lies under the frozen columns";
+            EXPECT_LE(cell.right(), view->viewport()->width());
+        }
+        EXPECT_EQ(memory.RecNo(), current.row() + 1);
+    }
 }
 
 TEST(DataGrid, OverAHundredThousandRowsDrawsOnlyTheRowsInView) {

@@ -1,0 +1,174 @@
+// The order grid: ticks, select-first-N, sub-rows, zebra rows, thumbnails, row heights, the
+// first and last row buttons, the reveal buttons and the menus.
+#include <QHeaderView>
+#include <QPainter>
+#include <QTableView>
+
+#include "core/Unit1.h"
+#include "shops/Unit4.h"
+#include "orders/OrderTable.h"
+#include "orders/Thumbnails.h"
+#include "platform/os/Log.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/ImgList.h"
+
+namespace {
+
+constexpr TColor kBaseRowColor = 16513529;  // RGB 249, 249, 251
+constexpr TColor kZebraRowColor = 12577513;  // RGB 233, 234, 191
+
+int GidOfCurrentRow(TDataSet& rows) { return rows.FieldByName("gid")->AsInteger(); }
+
+bool IsTickColumn(TColumnEh* column) { return column && column->FieldName() == "gid"; }
+
+// The select box stays over the tick column, right of the record numbers, whose column widens
+// with their digits.
+void PlaceSelectBox(TForm1& form) {
+    QTableView* view = form.DBGridEh1->View();
+    const int numbers = view->verticalHeader()->isVisible() ? view->verticalHeader()->width() : 0;
+    const int tick = view->columnWidth(0);
+    const int left = form.DBGridEh1->Left() + view->frameWidth() + numbers + (tick - form.CheckBox1->Width()) / 2;
+    const int top = form.DBGridEh1->Top() + view->frameWidth() +
+                    (view->horizontalHeader()->height() - form.CheckBox1->Height()) / 2;
+    if (left != form.CheckBox1->Left() || top != form.CheckBox1->Top())
+        form.CheckBox1->SetBounds(left, top, form.CheckBox1->Width(), form.CheckBox1->Height());
+}
+
+}  // namespace
+
+void TForm1::DBGridEh1CellClick(TColumnEh* column) {
+    TMemTableEh& rows = *MemTableEh1;
+    if (!rows.Active() || rows.IsEmpty()) return;
+    const int gid = GidOfCurrentRow(rows);
+    if (IsTickColumn(column) && gid < 2) {
+        qlk::orders::PostOrderEdit(*this, {{"gid", 1 - gid}});
+        return;
+    }
+    if (rows.RecNo() == LastClickedRow) return;
+    LastClickedRow = rows.RecNo();
+    if (OnOrderRowChanged) OnOrderRowChanged();
+}
+
+void TForm1::DBGridEh1DblClick(TObject*) {
+    TMemTableEh& rows = *MemTableEh1;
+    if (!rows.Active() || rows.IsEmpty()) return;
+    TColumnEh* column = DBGridEh1->ColumnAt(DBGridEh1->SelectedIndex());
+    if (IsTickColumn(column) && GidOfCurrentRow(rows) >= 2) {
+        // The buffer alone shows the sub-row opened; the database keeps its merge mark.
+        rows.Edit();
+        rows.FieldByName("gid")->SetAsInteger(2);
+        rows.Post();
+    } else if (column && column->FieldName() == "昵称" && SpeedButton17) {
+        SpeedButton17->Click();
+    }
+}
+
+void TForm1::MemTableEh1AfterScroll(TDataSet* dataset) {
+    if (!dataset->Active() || dataset->IsEmpty()) return;
+    if (GidOfCurrentRow(*dataset) >= 2) DBGridEh1->SetReadOnly(true);
+    else if (ManualEntryMode == 1) DBGridEh1->SetReadOnly(false);
+}
+
+void TForm1::CheckBox1Click(TObject*) {
+    TMemTableEh& rows = *MemTableEh1;
+    if (!rows.Active()) return;
+    if (rows.State() != dsBrowse) rows.Post();
+    const SqlFragment tick = CheckBox1->Checked() ? "update shou set gid=1 where " : "update shou set gid=0 where ";
+    const std::string count = ComboBox16->Text();
+    int first = 0;
+    SqlFragment statement;
+    if (count == "全部" || !TryStrToInt(count, first) || first <= 0)
+        statement = tick + "gid<2 and " + ListCondition();
+    else
+        // The first N head or unmerged rows of the list, in list order.
+        statement = tick + "id in (select id from shou where gid<2 and " + ListCondition() + OrderBy + " limit " +
+                    SqlFragment::Value(first) + ")";
+    qlk::orders::RunOrderStatement(*this, statement);
+}
+
+void TForm1::ZebraBoxClick(TObject*) { DBGridEh1->SetEvenRowColor(ZebraBox->Checked() ? kZebraRowColor : kBaseRowColor); }
+
+void TForm1::PictureBoxClick(TObject*) {
+    TDBGridColumnsEh& columns = *DBGridEh1->Columns();
+    if (PictureBox->Checked()) {
+        if (columns.FindColumnByName("pic")) return;
+        if (!Thumbnails) {
+            Thumbnails = std::make_shared<qlk::orders::ThumbnailCache>(AppDir + "pic", s(80));
+            Thumbnails->OnLoaded = [this] { DBGridEh1->Invalidate(); };
+        }
+        DBGridEh1->SetTag(DBGridEh1->RowHeight());
+        DBGridEh1->SetRowHeight(s(80));
+        TColumnEh* beforeThis = columns.FindColumnByName("品名");
+        TColumnEh* picture = columns.Insert(beforeThis ? beforeThis->Index() : columns.Count());
+        picture->SetFieldName("pic");
+        picture->Title()->SetCaption(" ");
+        picture->SetWidth(s(80));
+    } else {
+        if (TColumnEh* picture = columns.FindColumnByName("pic")) {
+            DBGridEh1->SetRowHeight(DBGridEh1->Tag());
+            columns.Delete(picture->Index());
+        }
+    }
+    DBGridEh1->Invalidate();
+}
+
+void TForm1::DBGridEh1DrawColumnCell(TObject*, const TRect& rect, int, TColumnEh* column, TGridDrawState) {
+    PlaceSelectBox(*this);
+
+    if (!column || column->FieldName() != "pic" || !PictureBox->Checked() || !Thumbnails) return;
+    const std::string url = column->Field() ? column->Field()->AsString() : std::string();
+    if (url.empty()) return;
+    if (const QImage* picture = Thumbnails->Find(url)) {
+        QPainter painter(DBGridEh1->Canvas()->Image());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()), *picture);
+    }
+}
+
+void TForm1::FitRowsButtonClick(TObject*) {
+    DBGridEh1->SetAutoFitRowHeight(true);
+    MemTableEh1->Close();
+    MemTableEh1->Open();
+    DBGridEh1->SetAutoFitRowHeight(false);
+}
+
+void TForm1::LastRowButtonClick(TObject*) {
+    MemTableEh1->Last();
+    LastRowButton->Hide();
+}
+
+void TForm1::FirstRowButtonClick(TObject*) {
+    MemTableEh1->First();
+    LastRowButton->Show();
+}
+
+void TForm1::DBGridEh1ColEnter(TObject*) {
+    TColumnEh* column = DBGridEh1->ColumnAt(DBGridEh1->SelectedIndex());
+    if (!column) return;
+    const std::string field = column->FieldName();
+    if (field != "姓名" && field != "地址" && field != "电话") return;
+    const bool offline = ADOQuerya->Active() && !ADOQuerya->IsEmpty() && ADOQuerya->FieldByName("lb")->AsString() == "线下";
+    // Until the reveal command is there, a button would do nothing.
+    column->EditButton()->SetVisible(!offline && column->EditButton()->OnClick != nullptr);
+}
+
+void TForm1::DBGridEh1MouseUp(TObject*, TMouseButton button, TShiftState, int x, int y) {
+    GridMousePos = {x, y};
+    if (button != mbRight) return;
+    const TPoint at = DBGridEh1->ClientToScreen({x, y});
+    PopupMenu2->Popup(at.X, at.Y);
+}
+
+void TForm1::MoreButtonClick(TObject*) {
+    const TPoint below = MoreButton->ClientToScreen({0, MoreButton->Height()});
+    PopupMenu2->Popup(below.X, below.Y);
+}
+
+void TForm1::SmsButtonClick(TObject*) { ShowMessage("您没有发送短信的权限！"); }
+
+void TForm1::SpeedButton14MouseDown(TObject*, TMouseButton button, TShiftState, int, int) {
+    if (button != mbRight || !Form4) return;
+    TADOQuery& notes = *Form4->ADOQuery1;
+    if (!notes.Active()) notes.Open();
+    if (notes.Locate("默认", 1)) Form4->SpeedButton6->Click();
+}

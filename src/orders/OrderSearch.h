@@ -1,0 +1,41 @@
+#pragma once
+// The pieces of the order list's search that the search bar, the tabs and the sorting share.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/data/SqlFragment.h"
+
+namespace qlk::orders {
+
+// Heads of the order list's statement: the plain one lists matching lines, the sub-query one
+// every line of each order that has a matching line.
+inline const char* const kPlainHead = "select * from shou where ";
+inline const char* const kSubQueryHead = "select * from shou WHERE tid in (select tid from shou where ";
+
+// What a search field and value select.
+struct Criterion {
+    enum class Form {
+        Lines,     // every line of the orders with a matching line
+        Matching,  // the matching lines only
+        Masked,    // orders the maker's server finds by a masked recipient field
+    };
+    Form form = Form::Lines;
+    SqlFragment condition;
+    std::string maskedKey;  // the look-up's key of the masked field
+};
+
+// The criterion of `field` with `value`; none for a number field whose value is no number
+// condition. `taobaoShop`: the current shop's recipient data are masked.
+std::optional<Criterion> CriterionFor(const std::string& field, const std::string& value, bool taobaoShop);
+bool IsNumberField(const std::string& field);
+// Buyer, phone, recipient, package contents or waybill number holding `text`.
+SqlFragment QuickSearchCondition(const std::string& text);
+
+// The "argu" of the masked look-up, ready for the form body.
+std::string MaskedLookupArgument(const std::string& from, const std::string& to, const std::string& key,
+                                 const std::string& value);
+// The order ids of the look-up's reply; none when it holds no list of ids.
+std::vector<std::string> MaskedLookupIds(const std::string& reply);
+
+}  // namespace qlk::orders

@@ -1,0 +1,218 @@
+// The value box of the search bar: its list per field, and the panels that fill it (numbers,
+// couriers, regions).
+#include "core/Settings.h"
+#include "core/Unit1.h"
+#include "orders/SearchConditions.h"
+#include "platform/os/IniFiles.h"
+#include "platform/os/Log.h"
+#include "platform/text/Gbk.h"
+#include "platform/vcl/Dialogs.h"
+#include "shops/Unit2.h"
+
+namespace {
+
+const char* const kAll = "全部";
+const char* const kCustom = "自定义";
+
+bool IsRegionField(const std::string& field) {
+    return field.find("到达省份") != std::string::npos || field.find("抵达区域") != std::string::npos;
+}
+
+bool IsAreaMode(const TForm1& form) { return form.ComboBox6->Text().find("抵达区域") != std::string::npos; }
+
+// The first two Chinese characters of a template name, as the four GBK bytes they take.
+std::string Lead(const std::string& name) { return qlk::gbk::FromUtf8(name).substr(0, 4); }
+
+// One entry per template tab: the courier group, or for freight and parcel services the tab's own
+// name, with the same courier's earlier tabs then named in full.
+std::vector<std::string> CourierClasses(TForm1& form) {
+    std::vector<std::string> entries = {kAll};
+    TStrings& tabs = *form.TabControl1->Tabs();
+    TDataSet* catalogue = Form2 ? Form2->ADOQuery1 : nullptr;
+    if (!catalogue || !catalogue->Active()) return entries;
+    for (int i = 0; i < tabs.Count(); ++i) {
+        const std::string tab = tabs.Strings(i);
+        const Variant group = catalogue->Lookup("name", {tab}, "gname");
+        if (group.IsNull()) continue;  // a tab whose template is gone
+        if (tab.find("快运") == std::string::npos && tab.find("包裹") == std::string::npos) {
+            if (std::find(entries.begin(), entries.end(), group.ToString()) == entries.end())
+                entries.push_back(group.ToString());
+            continue;
+        }
+        entries.push_back(tab);
+        for (int k = 0; k < i; ++k) {
+            const std::string earlier = tabs.Strings(k);
+            if (Lead(earlier) != Lead(tab)) continue;
+            for (std::string& entry : entries)
+                if (earlier.find(entry) != std::string::npos) entry = earlier;
+        }
+    }
+    return entries;
+}
+
+std::vector<std::string> SavedLists(TComboBox* box) {
+    std::vector<std::string> entries = {kAll};
+    for (int i = 0; i < box->Items()->Count(); ++i) entries.push_back(box->Items()->Strings(i));
+    entries.push_back(kCustom);
+    return entries;
+}
+
+std::vector<std::string> ValueList(TForm1& form, const std::string& field) {
+    if (field == "快递单号") return {kAll, "空", "非空"};
+    if (field == "店铺") {
+        std::vector<std::string> entries = {kAll};
+        TDataSet& shops = *form.ADOQuerya;
+        if (!shops.Active()) return entries;
+        for (int row = 0; row < shops.RecordCount(); ++row)
+            entries.push_back(shops.RowValue(row, shops.FieldByName("用户名")->Index()).ToString());
+        return entries;
+    }
+    if (field == "快递类别") return CourierClasses(form);
+    if (field == "到达省份") return SavedLists(form.ComboBox10);
+    if (field == "抵达区域") return SavedLists(form.ComboBox22);
+    if (field == "旗帜") return {kAll, "红旗", "黄旗", "绿旗", "蓝旗", "紫旗"};
+    if (field == "商品总数" || field == "商品总额" || field == "运费险" || field == "总重") return {kAll, kCustom};
+    if (field == "买家留言") return {kAll, "非空", "指定快递"};
+    return {kAll};
+}
+
+// The region panel's saved lists to 全部, the lists, 自定义; the box keeps its text.
+void ShowSavedListsInValueBox(TForm1& form, TComboBox* saved) {
+    const std::string text = form.ComboBox7->Text();
+    form.ComboBox7->Items()->Assign(SavedLists(saved));
+    form.ComboBox7->SetText(text);
+}
+
+void SaveRegionLists(TForm1& form) {
+    try {
+        TIniFile ini(qlk::core::SettingsFile(form.AppDir));
+        qlk::core::WriteList(ini, "secm", *form.ComboBox10->Items());
+        qlk::core::WriteList(ini, "secms", *form.ComboBox22->Items());
+    } catch (const std::exception& e) {
+        // The lists stay in the boxes and are written again when the program closes.
+        qlk::os::LogSwallowed("saving the region lists", e);
+    }
+}
+
+}  // namespace
+
+void TForm1::ComboBox7DropDown(TObject*) {
+    const std::string text = ComboBox7->Text();
+    ComboBox7->Items()->Assign(ValueList(*this, ComboBox6->Text()));
+    ComboBox7->SetText(text);
+}
+
+void TForm1::ComboBox7CloseUp(TObject*) {
+    const std::string field = ComboBox6->Text();
+    const int picked = ComboBox7->ItemIndex();
+    const int count = ComboBox7->Items()->Count();
+    if (picked < 0) return;
+    if (IsRegionField(field) && picked == count - 1) {
+        OpenRegionPanel();
+    } else if ((field == "商品总数" || field == "商品总额" || field == "运费险" || field == "总重") && picked == 1) {
+        CheckBox39->SetChecked(false);
+        CheckBox39Click(CheckBox39);
+        Panel17->SetTop(DBGridEh1->Top());
+        Panel17->Show();
+        Panel17->BringToFront();
+    } else if (field == "买家留言" && picked == 2) {
+        TADOQuery& scratch = *ADOQuery3;
+        scratch.Close();
+        scratch.SQL()->SetText("select gname from report where \"index\">-1");
+        scratch.Open();
+        ListBox1->Items()->Clear();
+        for (scratch.First(); !scratch.Eof(); scratch.Next()) {
+            const std::string group = scratch.FieldByName("gname")->AsString();
+            if (group == "EMS") ListBox1->Items()->Add("含EMS/ems/特快专递");
+            else if (group == "邮政") ListBox1->Items()->Add("含邮政邮局");
+            else ListBox1->Items()->Add("含" + group);
+        }
+        scratch.Close();
+        Panel20->SetTop(5 * Screen->PixelsPerInch() / 96);
+        Panel20->Show();
+        Panel20->BringToFront();
+    }
+}
+
+void TForm1::CheckBox39Click(TObject*) {
+    const bool on = CheckBox39->Checked();
+    if (!on) {
+        ComboBox9->SetText("");
+        Edit14->SetText("");
+    }
+    ComboBox9->SetEnabled(on);
+    Edit14->SetEnabled(on);
+}
+
+void TForm1::Button4Click(TObject*) {
+    qlk::orders::NumberBounds bounds{ComboBox8->Text(), Trim(Edit13->Text()), CheckBox39->Checked(), ComboBox9->Text(),
+                                     Trim(Edit14->Text())};
+    if (!qlk::orders::IsWholeNumber(bounds.first)) ShowMessage("输入内容必须是数字！");
+    if (bounds.withSecond && !qlk::orders::IsWholeNumber(bounds.second)) ShowMessage("输入内容必须是数字！");
+    if (std::optional<std::string> value = qlk::orders::ComposeNumberValue(bounds)) ComboBox7->SetText(*value);
+    Panel17->Hide();
+}
+
+void TForm1::SpeedButton25Click(TObject*) {
+    ComboBox7->SetText(kAll);
+    ResetListToPlainHead();
+    Panel17->Hide();
+}
+
+void TForm1::ListBox1Click(TObject*) {
+    const int index = ListBox1->ItemIndex();
+    if (index < 0) return;
+    Panel20->Hide();
+    const std::string entry = ListBox1->Items()->Strings(index);
+    const std::string prefix = "含";
+    ComboBox7->SetText(entry.rfind(prefix, 0) == 0 ? entry.substr(prefix.size()) : entry);
+}
+
+void TForm1::SpeedButton41Click(TObject*) { Panel20->Hide(); }
+
+void TForm1::OpenRegionPanel() {
+    const bool area = IsAreaMode(*this);
+    Panel16->SetBounds(DBGridEh1->Left(), DBGridEh1->Top(), Panel16->Width(), Panel16->Height());
+    CheckBox50->SetVisible(area);
+    Edit24->SetVisible(area);
+    ComboBox22->SetVisible(area);
+    ComboBox10->SetVisible(!area);
+    for (TCheckBox* box : ProvinceBoxes) box->SetChecked(false);
+    for (TComboBox* saved : {ComboBox10, ComboBox22}) saved->SetItemIndex(saved->Items()->Count() > 0 ? 0 : -1);
+    Panel16->Show();
+    Panel16->BringToFront();
+}
+
+void TForm1::BitBtn1Click(TObject*) {
+    std::string value = RadioGroup3->ItemIndex() == 1 ? "不含-" : "包含-";
+    std::string names;
+    for (TCheckBox* box : ProvinceBoxes)
+        if (box->Checked()) names += (names.empty() ? "" : "，") + box->Caption();
+    // "其它" counts also while its controls are hidden.
+    if (CheckBox50->Checked() && !Edit24->Text().empty()) names += (names.empty() ? "" : "，") + Edit24->Text();
+    value += names;
+    Panel16->Hide();
+    TComboBox* saved = ComboBox22->Visible() ? ComboBox22 : ComboBox10;
+    saved->Items()->Add(value);
+    ShowSavedListsInValueBox(*this, saved);
+    ComboBox7->SetText(value);
+    SaveRegionLists(*this);
+}
+
+void TForm1::BitBtn2Click(TObject*) {
+    TComboBox* saved = ComboBox22->Visible() ? ComboBox22 : ComboBox10;
+    const int index = saved->ItemIndex();
+    if (index < 0) return;
+    const std::string removed = saved->Items()->Strings(index);
+    saved->Items()->Delete(index);
+    TStrings& values = *ComboBox7->Items();
+    if (index + 1 < values.Count() && values.Strings(index + 1) == removed) values.Delete(index + 1);
+    saved->SetItemIndex(saved->Items()->Count() > 0 ? 0 : -1);
+    SaveRegionLists(*this);
+}
+
+void TForm1::SpeedButton24Click(TObject*) {
+    ComboBox7->SetText(kAll);
+    ResetListToPlainHead();
+    Panel16->Hide();
+}

@@ -1,0 +1,202 @@
+// The order grid: ticks, sub-rows, select-first-N, zebra rows, the picture column and its
+// thumbnails, the first and last row buttons, the reveal buttons and the menus.
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QTableView>
+
+#include "OrderFixture.h"
+#include "orders/Thumbnails.h"
+#include "platform/vcl/DBGridEh.h"
+
+namespace {
+
+using ordertest::Names;
+using ordertest::OrderPage;
+
+class OrderGrid : public OrderPage {
+protected:
+    void ClickTick(const std::string& orderNo) {
+        ASSERT_TRUE(Form1->MemTableEh1->Locate("订单号", orderNo));
+        Form1->DBGridEh1CellClick(Form1->DBGridEh1->Columns()->Items(0));
+    }
+    int BufferGid(const std::string& orderNo) {
+        return Form1->MemTableEh1->Lookup("订单号", {orderNo}, "gid").ToDouble();
+    }
+    QVariant Cell(int row, int column, int role) {
+        QAbstractItemModel* model = Form1->DBGridEh1->View()->model();
+        return model->data(model->index(row, column), role);
+    }
+};
+
+TEST_F(OrderGrid, TheTickColumnShowsATickBoxAndAClickTicksTheOrder) {
+    ChooseTab(0);
+    EXPECT_TRUE(Cell(0, 0, Qt::DisplayRole).toString().isEmpty()) << "no raw gid number";
+    EXPECT_FALSE(Cell(0, 0, Qt::DecorationRole).isNull());
+
+    ClickTick("A1");
+    ClickTick("A2");
+    EXPECT_EQ(Ticked(), (Names{"A1", "A2"}));
+    EXPECT_EQ(BufferGid("A1"), 1);
+    ClickTick("A2");
+    EXPECT_EQ(Ticked(), (Names{"A1"}));
+    EXPECT_EQ(BufferGid("A2"), 0);
+
+    // Ticks are the database's: they stay through a new search.
+    Form1->SpeedButton22->Click();
+    EXPECT_EQ(BufferGid("A1"), 1);
+}
+
+TEST_F(OrderGrid, AMergedLineCannotBeTickedAndADoubleClickOnlyOpensItInTheGrid) {
+    ChooseTab(0);
+    ClickTick("A3b");
+    EXPECT_EQ(BufferGid("A3b"), 3);
+    Form1->DBGridEh1->SetSelectedIndex(0);
+    ASSERT_TRUE(Form1->MemTableEh1->Locate("订单号", "A3b"));
+    Form1->DBGridEh1DblClick(Form1->DBGridEh1);
+    EXPECT_EQ(BufferGid("A3b"), 2);
+    EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select gid from shou where 订单号='A3b'"), (qlktest::Rows{{"3"}}));
+    EXPECT_TRUE(Form1->DBGridEh1->ReadOnly()) << "a merged line is never edited";
+}
+
+TEST_F(OrderGrid, TheSelectBoxTicksTheFirstRowsOfTheListOrAllOfIt) {
+    qlktest::Execute(folder_.OrderDb(),
+                     "with recursive n(i) as (select 10 union all select i+1 from n where i<39) "
+                     "insert into shou (tid, 订单号, orderno, ordercount, gid, statu, 快单打印, 货单打印, 已发货, refound,"
+                     " pay_time, paytime, creatime) select 'B'||i, 'B'||i, 1, 1, 0, '等待发货', 0, 0, 0, 0,"
+                     " '2023-12-11 10:'||i||':00', '2023-12-11 10:'||i||':00', '2023-12-11 10:'||i||':00' from n");
+    qlktest::Execute(folder_.OrderDb(), "update shou set gid=1 where 订单号='A8'");
+    Form1->SpeedButton22->Click();
+    ASSERT_EQ(Listed().size(), 36u);
+
+    Form1->ComboBox16->SetItemIndex(0);  // 20
+    Form1->CheckBox1->SetChecked(true);
+    Names newest;
+    for (int i = 39; i > 19; --i) newest.push_back("B" + std::to_string(i));
+    std::sort(newest.begin(), newest.end());
+    newest.insert(std::lower_bound(newest.begin(), newest.end(), "A8"), "A8");
+    EXPECT_EQ(Ticked(), newest) << "the 20 newest, in list order";
+    EXPECT_EQ(BufferGid("B39"), 1);
+
+    Form1->ComboBox16->SetItemIndex(5);  // 全部
+    Form1->CheckBox1->SetChecked(false);
+    EXPECT_EQ(Ticked(), (Names{"A8"})) << "orders outside the list keep their ticks";
+    Form1->CheckBox1->SetChecked(true);
+    EXPECT_EQ(Ticked().size(), 36u) << "every head and unmerged line of the list, and A8";
+    EXPECT_EQ(BufferGid("A3b"), 3);
+}
+
+TEST_F(OrderGrid, ZebraRowsAndThePictureColumn) {
+    TDBGridEh& grid = *Form1->DBGridEh1;
+    Form1->ZebraBox->SetChecked(true);
+    EXPECT_EQ(grid.EvenRowColor(), 12577513);
+    Form1->ZebraBox->SetChecked(false);
+    EXPECT_EQ(grid.EvenRowColor(), 16513529);
+
+    const int height = grid.RowHeight();
+    Form1->PictureBox->SetChecked(true);
+    TColumnEh* picture = grid.Columns()->FindColumnByName("pic");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->Index(), 10);
+    EXPECT_EQ(grid.Columns()->Items(11)->FieldName(), "品名");
+    EXPECT_EQ(grid.RowHeight(), TCustomForm::s(80));
+    Form1->PictureBox->SetChecked(false);
+    EXPECT_EQ(grid.Columns()->FindColumnByName("pic"), nullptr);
+    EXPECT_EQ(grid.RowHeight(), height);
+    Form1->PictureBox->SetChecked(true);
+    Form1->PictureBox->SetChecked(false);
+    EXPECT_EQ(grid.RowHeight(), height);
+}
+
+// A one-colour picture file's bytes.
+std::string PictureBytes(QColor colour) {
+    QImage image(120, 120, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+TEST_F(OrderGrid, ThumbnailsAreFetchedOnceUnderTheirOwnNameAndDrawnInTheirCells) {
+    auto& server = program_.Server();
+    server.Script("/img/red.jpg_sum.jpg", qlktest::FakeReply{.body = PictureBytes(Qt::red), .contentType = "image/png"});
+    qlktest::Query(folder_.OrderDb(), "update shou set pic=? where 订单号='A1'", {server.Url("/img/red.jpg")});
+    qlktest::Query(folder_.OrderDb(), "update shou set pic=? where 订单号='A2'", {server.Url("/img/missing.jpg")});
+    Form1->SpeedButton22->Click();
+    Form1->SetBounds(0, 0, 1280, 760);
+    Form1->Show();
+    Form1->PictureBox->SetChecked(true);
+    QTableView* view = Form1->DBGridEh1->View();
+    view->grab();
+    QElapsedTimer waited;
+    waited.start();
+    while (Form1->Thumbnails->Busy() && waited.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_FALSE(Form1->Thumbnails->Busy());
+
+    EXPECT_TRUE(std::filesystem::exists(folder_.File("pic/red.jpg_sum.jpg")));
+    EXPECT_FALSE(std::filesystem::exists(folder_.File("pic/red.jpg"))) << "the detail window's name stays free";
+    const int column = Form1->DBGridEh1->Columns()->FindColumnByName("pic")->Index();
+    view->scrollTo(view->model()->index(0, column));
+    const QImage shown = view->grab().toImage();
+    const QRect cell = view->visualRect(view->model()->index(0, column));
+    ASSERT_TRUE(cell.isValid());
+    const QPoint centre = view->viewport()->mapTo(view, cell.center());
+    EXPECT_NE(Form1->Thumbnails->Find(server.Url("/img/red.jpg")), nullptr);
+    EXPECT_EQ(shown.pixelColor(centre).red(), 255);
+    EXPECT_LT(shown.pixelColor(centre).green(), 40);
+
+    view->grab();
+    QApplication::processEvents();
+    EXPECT_EQ(server.RequestsTo("/img/red.jpg_sum.jpg").size(), 1u);
+    EXPECT_EQ(server.RequestsTo("/img/missing.jpg_sum.jpg").size(), 1u) << "a failed picture is not asked again";
+    EXPECT_TRUE(program_.Dialogs().Messages().empty());
+}
+
+TEST(ThumbnailNames, KeepThePictureNameAndAskForTheThumbnailOverPlainHttp) {
+    using qlk::orders::ThumbnailAddress;
+    using qlk::orders::ThumbnailFileName;
+    EXPECT_EQ(ThumbnailFileName("https://img.example.com/bao/i1/TB1x.jpg"), "TB1x.jpg_sum.jpg");
+    EXPECT_EQ(ThumbnailAddress("https://img.example.com/bao/i1/TB1x.jpg"), "http://img.example.com/bao/i1/TB1x.jpg_sum.jpg");
+    EXPECT_EQ(ThumbnailFileName("http://x/a\\..\\b.png"), "b.png_sum.jpg");
+    EXPECT_EQ(ThumbnailFileName("http://x/.."), "");
+    EXPECT_EQ(ThumbnailFileName("http://x/"), "");
+}
+
+TEST_F(OrderGrid, FirstAndLastRowButtonsTakeTurns) {
+    ChooseTab(0);
+    Form1->LastRowButton->Click();
+    EXPECT_EQ(Form1->MemTableEh1->RecNo(), Form1->MemTableEh1->RecordCount());
+    EXPECT_FALSE(Form1->LastRowButton->Visible());
+    Form1->FirstRowButton->Click();
+    EXPECT_EQ(Form1->MemTableEh1->RecNo(), 1);
+    EXPECT_TRUE(Form1->LastRowButton->Visible());
+}
+
+TEST_F(OrderGrid, RevealButtonsAndMenuCommandsAppearOnceTheirCommandsExist) {
+    TColumnEh* address = Form1->DBGridEh1->Columns()->FindColumnByName("地址");
+    Form1->DBGridEh1->SetSelectedIndex(address->Index());
+    Form1->DBGridEh1ColEnter(Form1->DBGridEh1);
+    EXPECT_FALSE(address->EditButton()->Visible());
+    address->EditButton()->OnClick = [](TObject*) {};
+    Form1->DBLookupComboboxEh1->SetKeyValue("店'A");
+    Form1->DBGridEh1ColEnter(Form1->DBGridEh1);
+    EXPECT_TRUE(address->EditButton()->Visible());
+    Form1->DBLookupComboboxEh1->SetKeyValue("admin");  // lb 线下
+    Form1->DBGridEh1ColEnter(Form1->DBGridEh1);
+    EXPECT_FALSE(address->EditButton()->Visible()) << "the local shop has nothing to reveal";
+
+    Form1->N9->OnClick = [](TObject*) {};
+    Form1->PopupMenu2->OnPopup(Form1->PopupMenu2);
+    EXPECT_TRUE(Form1->N9->Enabled());
+    EXPECT_FALSE(Form1->N3->Enabled());
+}
+
+TEST_F(OrderGrid, TheSmsButtonSaysTheRightIsMissing) {
+    program_.Dialogs().AnswerMessage();
+    Form1->SmsButton->Click();
+    EXPECT_EQ(program_.Dialogs().MessageTexts(), (Names{"您没有发送短信的权限！"}));
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// The order list: status and delivery-note tabs, status box and shop, sorting, the time range's
+// flags, the download-mode menu, and a list statement that fails.
+#include "OrderFixture.h"
+
+namespace {
+
+using ordertest::Names;
+using ordertest::OrderPage;
+
+TEST_F(OrderPage, StartListsTheWaitingUnprintedLocalOrdersOfTheRangeNewestFirst) {
+    EXPECT_EQ(Form1->TabControl2->TabIndex(), 1);
+    EXPECT_EQ(Form1->TabControl5->TabIndex(), -1);
+    EXPECT_EQ(Listed(), (Names{"A1", "A11", "A12", "A2", "A3a", "A3b"}));
+    EXPECT_EQ(Form1->ComboBox1->Text(), "17");
+    EXPECT_EQ(Form1->ComboBox4->Text(), "59");
+}
+
+TEST_F(OrderPage, EachStatusTabListsItsOrders) {
+    const Names cases[] = {
+        {"A1", "A10", "A11", "A12", "A2", "A3a", "A3b", "A4", "A5", "A6"},  // 全部
+        {"A1", "A11", "A12", "A2", "A3a", "A3b"},                           // 未打印
+        {"A10", "A4", "A5"},                                                // 已打印
+        {"A10", "A4"},                                                      // 已打未发货
+        {"A1", "A3a", "A3b", "A4"},                                         // 取号未发货
+        {"A1", "A10", "A11", "A12", "A2", "A3a", "A3b", "A4"},              // 全部未发货
+        {"A5"},                                                             // 已发货
+        {"A6"},                                                             // 退款中
+    };
+    for (int tab = 0; tab < 8; ++tab) {
+        SCOPED_TRACE(Form1->TabControl2->Tabs()->Strings(tab));
+        ChooseTab(tab);
+        EXPECT_EQ(ListedSorted(), cases[tab]);
+    }
+}
+
+TEST_F(OrderPage, DeliveryNoteTabsAndStatusTabsNeverBothHaveASelection) {
+    Form1->TabControl5->SetTabIndex(1);
+    Form1->TabControl5Change(Form1->TabControl5);
+    EXPECT_EQ(Form1->TabControl2->TabIndex(), -1);
+    EXPECT_EQ(Listed(), (Names{"A10"}));
+    Form1->TabControlc5();
+    EXPECT_EQ(Form1->TabControl5->TabIndex(), 0);
+    EXPECT_EQ(ListedSorted(), (Names{"A1", "A11", "A12", "A2", "A3a", "A3b", "A4", "A5"}));
+    ChooseTab(7);
+    EXPECT_EQ(Form1->TabControl5->TabIndex(), -1);
+    EXPECT_EQ(Listed(), (Names{"A6"}));
+}
+
+TEST_F(OrderPage, StatusBoxAndShopTakeEffectAtTheNextSearch) {
+    ChooseTab(0);
+    Form1->ComboBox5->SetItemIndex(1);  // 已发货
+    Form1->ComboBox5Change(Form1->ComboBox5);
+    EXPECT_EQ(Form1->FilterChanged, 1);
+    EXPECT_EQ(Form1->SpeedButton10->Caption(), "下载");
+    EXPECT_EQ(ListedSorted().size(), 10u) << "the list waits for the search";
+    Form1->SpeedButton22->Click();
+    EXPECT_EQ(Listed(), (Names{"A7"}));
+    EXPECT_EQ(Form1->FilterChanged, 0);
+    EXPECT_EQ(Form1->DBGridEh1->Columns()->Items(3)->FieldName(), "creatime");
+    EXPECT_EQ(Form1->DBGridEh1->Columns()->Items(3)->Title()->Caption(), "创建时间");
+
+    Form1->ComboBox5->SetItemIndex(3);  // 货到付款
+    Form1->SpeedButton22->Click();
+    EXPECT_EQ(Listed(), (Names{"A11"}));
+    EXPECT_EQ(Form1->DBGridEh1->Columns()->Items(3)->FieldName(), "creatime") << "only 等待发货 lists by payment";
+
+    // A shop whose name holds an apostrophe lists its own orders.
+    Form1->ComboBox5->SetItemIndex(0);
+    Form1->DBLookupComboboxEh1->SetKeyValue("店'A");
+    Form1->SpeedButton22->Click();
+    EXPECT_EQ(Listed(), (Names{"A9"}));
+    Form1->DBLookupComboboxEh1->SetKeyValue("admin");
+    Form1->SpeedButton22->Click();
+    EXPECT_EQ(ListedSorted().size(), 10u);
+}
+
+TEST_F(OrderPage, TimeAndContentsSortAndTheNextRebuildReturnsToTime) {
+    ChooseTab(1);
+    TColumnEh* time = Form1->DBGridEh1->Columns()->Items(3);
+    Form1->DBGridEh1TitleClick(time);
+    EXPECT_EQ(time->Title()->SortMarker(), smUpEh);
+    EXPECT_EQ(Form1->TimeAscending, 1);
+    EXPECT_EQ(Listed(), (Names{"A3a", "A3b", "A2", "A12", "A11", "A1"}));
+    Form1->DBGridEh1TitleClick(time);
+    EXPECT_EQ(Listed(), (Names{"A1", "A11", "A12", "A2", "A3a", "A3b"}));
+
+    TColumnEh* goods = Form1->DBGridEh1->Columns()->FindColumnByName("品名");
+    Form1->DBGridEh1TitleClick(goods);
+    EXPECT_EQ(goods->Title()->SortMarker(), smUpEh);
+    EXPECT_EQ(Listed(), (Names{"A11", "A12", "A2", "A1", "A3a"})) << "head rows by package contents";
+    Form1->DBGridEh1TitleClick(goods);
+    EXPECT_EQ(Listed(), (Names{"A3a", "A1", "A2", "A11", "A12"}));
+    ChooseTab(1);
+    EXPECT_EQ(Listed(), (Names{"A1", "A11", "A12", "A2", "A3a", "A3b"}));
+}
+
+TEST_F(OrderPage, ContentsSortAfterALinesSearchKeepsTheSubQueryClosed) {
+    ChooseTab(0);
+    Search("买家留言", "邮政");
+    EXPECT_EQ(Listed(), (Names{"A3a", "A3b"}));
+    Form1->SortByContents(false);
+    EXPECT_EQ(Listed(), (Names{"A3a"})) << "the head row of the order found by its second line";
+    ChooseTab(5);
+    EXPECT_EQ(Listed(), (Names{"A3a", "A3b"})) << "the tab keeps the search's form";
+}
+
+TEST_F(OrderPage, TimeControlsMarkTheFiltersChangedAndTheDownloadFull) {
+    Form1->FilterChanged = Form1->FullDownload = Form1->FullDownloadStart = 0;
+    Form1->SpeedButton10->SetCaption("刷新");
+    Form1->ComboBox1->OnChange(Form1->ComboBox1);
+    EXPECT_EQ(Form1->FilterChanged, 1);
+    EXPECT_EQ(Form1->FullDownload, 1);
+    EXPECT_EQ(Form1->FullDownloadStart, 1);
+    EXPECT_EQ(Form1->SpeedButton10->Caption(), "下载");
+}
+
+TEST_F(OrderPage, DownloadModeMenuSetsTheModeAndPressesDownload) {
+    int downloads = 0;
+    Form1->SpeedButton10->OnClick = [&](TObject*) { ++downloads; };
+    TMenuItem* menu = Form1->DownloadModeMenu->Items();
+    ASSERT_EQ(menu->Count(), 2);
+    Form1->FullDownload = 0;
+    menu->Items(0)->Click();
+    EXPECT_EQ(Form1->FullDownload, 1);
+    EXPECT_EQ(Form1->FullDownloadStart, 1);
+    Form1->ComboBox2->OnChange(Form1->ComboBox2);
+    menu->Items(1)->Click();
+    EXPECT_EQ(Form1->FullDownload, 0) << "incremental even after the range changed";
+    EXPECT_EQ(Form1->FullDownloadStart, 0);
+    EXPECT_EQ(downloads, 2);
+}
+
+TEST_F(OrderPage, AFailingListStatementIsReportedAndEmptiesTheGrid) {
+    ASSERT_FALSE(Listed().empty());
+    qlktest::Execute(folder_.OrderDb(), "alter table shou rename column 快单打印 to gone");
+    program_.Dialogs().AnswerMessage();
+    ChooseTab(2);
+    EXPECT_EQ(program_.Dialogs().MessageTexts(), (Names{"订单列表读取失败，请检查订单数据库后再查询！"}));
+    EXPECT_TRUE(Listed().empty());
+}
+
+}  // namespace
