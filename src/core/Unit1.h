@@ -206,7 +206,6 @@ public:
     void FirstRowButtonClick(TObject* sender);
     void MoreButtonClick(TObject* sender);
     void SmsButtonClick(TObject* sender);
-    void SpeedButton14MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
 
     void ComboBox7KeyDown(TObject* sender, WORD& key, TShiftState shift);
     void SpeedButton67Click(TObject* sender);  // quick search

@@ -5,7 +5,6 @@
 #include <QTableView>
 
 #include "core/Unit1.h"
-#include "shops/Unit4.h"
 #include "orders/OrderTable.h"
 #include "orders/Thumbnails.h"
 #include "platform/os/Log.h"
@@ -165,10 +164,3 @@ void TForm1::MoreButtonClick(TObject*) {
 }
 
 void TForm1::SmsButtonClick(TObject*) { ShowMessage("您没有发送短信的权限！"); }
-
-void TForm1::SpeedButton14MouseDown(TObject*, TMouseButton button, TShiftState, int, int) {
-    if (button != mbRight || !Form4) return;
-    TADOQuery& notes = *Form4->ADOQuery1;
-    if (!notes.Active()) notes.Open();
-    if (notes.Locate("默认", 1)) Form4->SpeedButton6->Click();
-}

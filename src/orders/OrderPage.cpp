@@ -135,11 +135,6 @@ void TForm1::CreateOrderListControls() {
         box->OnChange = [this](TObject* s) { TimeRangeChange(s); };
     ComboBox5->OnChange = [this](TObject* s) { ComboBox5Change(s); };
     SpeedButton70->OnClick = [this](TObject* s) { SpeedButton70Click(s); };
-    SpeedButton14->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState st, int x, int y) {
-        SpeedButton14MouseDown(s, b, st, x, y);
-    };
-    SpeedButton14->SetHint("左键单击预览，右键编辑");
-    SpeedButton14->SetShowHint(true);
 
     // The list: tool bar, tabs and grid.
     Panel10 = Place<TPanel>(this, TabSheet1, "Panel10", 0, 80, 1270, 600);
