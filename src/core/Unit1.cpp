@@ -33,7 +33,6 @@ int DpiIndexOf(int ppi) {
     }
 }
 
-
 }  // namespace
 
 void qlk::core::SetProgramDateFormats() {

@@ -560,7 +560,6 @@ public:
     TSpeedButton* SpeedButton8 = nullptr;   // 快递单预览
     TSpeedButton* SpeedButton58 = nullptr;  // 订单录入
     TPanel* Panel3 = nullptr;               // top panel
-    TPanel* Panel10 = nullptr;
     TPanel* Panel52 = nullptr;
     // Updates the current order's e-waybill at its provider (stand-in in src/shops/Unit9StandIns.cpp
     // until the waybill commands are built).

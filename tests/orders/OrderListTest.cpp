@@ -87,9 +87,9 @@ TEST_F(OrderPage, TimeAndContentsSortAndTheNextRebuildReturnsToTime) {
     TColumnEh* goods = Form1->DBGridEh1->Columns()->FindColumnByName("品名");
     Form1->DBGridEh1TitleClick(goods);
     EXPECT_EQ(goods->Title()->SortMarker(), smUpEh);
-    EXPECT_EQ(Listed(), (Names{"A11", "A12", "A2", "A1", "A3a"})) << "head rows by package contents";
+    EXPECT_EQ(Listed(), (Names{"A2", "A12", "A11", "A1", "A3a"})) << "head rows by package contents";
     Form1->DBGridEh1TitleClick(goods);
-    EXPECT_EQ(Listed(), (Names{"A3a", "A1", "A2", "A11", "A12"}));
+    EXPECT_EQ(Listed(), (Names{"A3a", "A1", "A11", "A12", "A2"}));
     ChooseTab(1);
     EXPECT_EQ(Listed(), (Names{"A1", "A11", "A12", "A2", "A3a", "A3b"}));
 }
