@@ -1,5 +1,7 @@
 #include "contents/Contents.h"
 
+#include <cstdlib>
+
 namespace qlk::contents {
 
 namespace {
@@ -28,6 +30,24 @@ bool LeftOut(const ContentsLine& line, const ContentsPolicy& policy) {
 }
 
 }  // namespace
+
+ContentsLine ContentsLineFrom(const std::function<std::string(int column)>& text) {
+    auto number = [&](int column) { return std::atoi(text(column).c_str()); };
+    ContentsLine line;
+    line.tid = text(0);
+    line.numIid = text(1);
+    line.name = text(2);
+    line.spec = text(3);
+    line.properties = text(4);
+    line.code = text(5);
+    line.quantity = text(6);
+    line.orderno = number(7);
+    line.ordercount = number(8);
+    line.gid = number(9);
+    line.refunded = !text(10).empty();
+    line.contents = text(11);
+    return line;
+}
 
 GoodsCatalogue::GoodsCatalogue(std::vector<GoodsEntry> goods) : goods_(std::move(goods)) {
     for (std::size_t i = 0; i < goods_.size(); ++i) {

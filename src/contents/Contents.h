@@ -2,6 +2,7 @@
 // The package-contents text (内件信息) of order lines: one composer for every caller, with the
 // few points where the callers differ gathered in ContentsPolicy. No window, no dataset: the
 // callers take the options and the goods from the controls and hand plain values in.
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -61,6 +62,12 @@ struct ContentsLine {
     bool refunded = false;   // 退款 not empty
     std::string contents;    // 内件信息 before the run
 };
+
+// The columns of shou a ContentsLine is read from, in the order ContentsLineFrom asks for them.
+inline constexpr const char* kContentsColumns =
+    "tid,num_iid,品名,规格,properties,商家编码,数量,orderno,ordercount,gid,退款,内件信息";
+// A line from the texts of those columns, `text(i)` giving column i (a null as "").
+ContentsLine ContentsLineFrom(const std::function<std::string(int column)>& text);
 
 struct GoodsEntry {
     std::string zid;

@@ -51,21 +51,8 @@ GoodsCatalogue CatalogueOf(TDataSet& goods) {
 }
 
 ContentsLine ContentsLineOf(const TDataSet& order) {
-    auto text = [&order](const char* name) { return order.FieldByName(name)->AsString(); };
-    ContentsLine line;
-    line.tid = text("tid");
-    line.numIid = text("num_iid");
-    line.name = text("品名");
-    line.spec = text("规格");
-    line.properties = text("properties");
-    line.code = text("商家编码");
-    line.quantity = text("数量");
-    line.orderno = order.FieldByName("orderno")->AsInteger();
-    line.ordercount = order.FieldByName("ordercount")->AsInteger();
-    line.gid = order.FieldByName("gid")->AsInteger();
-    line.refunded = !text("退款").empty();
-    line.contents = text("内件信息");
-    return line;
+    static const std::vector<std::string> columns = SplitFieldNames(StringReplace(kContentsColumns, ",", ";"));
+    return ContentsLineFrom([&](int column) { return order.FieldByName(columns[static_cast<std::size_t>(column)])->AsString(); });
 }
 
 void RebuildListContents(TForm1& form) {

@@ -104,7 +104,9 @@ TableDef Shou() {
             // the order list selects by payment time.
             {{"index_shou_订单号", {"订单号"}, false},
              {"index_shou_tid", {"tid"}, false},
-             {"index_shou_pay_time", {"pay_time"}, false}}};
+             {"index_shou_pay_time", {"pay_time"}, false},
+             // The merge looks an order's recipient up among the waiting orders.
+             {"index_shou_name", {"name", "手机"}, false}}};
 }
 
 // Shops and waybill accounts with their tokens, download watermarks and sender.

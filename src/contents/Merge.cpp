@@ -1,0 +1,316 @@
+#include "contents/Merge.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "platform/data/ADO.h"
+#include "platform/data/SqliteStatement.h"
+
+namespace qlk::contents {
+
+namespace {
+
+using qlkdata::Statement;
+
+// One prepared statement run many times.
+class Prepared {
+public:
+    Prepared(sqlite3* db, const std::string& sql) : statement_(db, sql) {}
+    // Binds `values` from the first mark on, after clearing the last run.
+    Prepared& Bind(const std::vector<Variant>& values, int from = 1) {
+        if (from == 1) {
+            sqlite3_reset(statement_.Handle());
+            sqlite3_clear_bindings(statement_.Handle());
+        }
+        for (std::size_t i = 0; i < values.size(); ++i) statement_.Bind(from + static_cast<int>(i), values[i]);
+        return *this;
+    }
+    bool Step() { return statement_.Step(); }
+    void Reset() { sqlite3_reset(statement_.Handle()); }
+    Variant Column(int index) const { return statement_.Column(index); }
+    void Run() {
+        while (Step()) {
+        }
+        sqlite3_reset(statement_.Handle());
+    }
+
+private:
+    Statement statement_;
+};
+
+struct MergeKey {
+    Variant nick, name, mobile, phone, address;
+};
+
+struct MergeLine {
+    Variant id, tid, payTime, nick, name;
+    bool refunded = false;
+    std::string buyerMessage, sellerMemo;
+    long long quantity = 0;
+    double paid = 0, freight = 0, insurance = 0, other = 0, collect = 0;
+};
+
+const char* const kLineColumns =
+    "select id,tid,pay_time,buyer_nick,name,退款,买家留言,卖家备注,数量,付款总额,运费,运费险,其它,代收金额 from shou where ";
+
+MergeLine ReadLine(const Prepared& row) {
+    MergeLine line;
+    line.id = row.Column(0);
+    line.tid = row.Column(1);
+    line.payTime = row.Column(2);
+    line.nick = row.Column(3);
+    line.name = row.Column(4);
+    line.refunded = !row.Column(5).ToString().empty();
+    line.buyerMessage = row.Column(6).ToString();
+    line.sellerMemo = row.Column(7).ToString();
+    line.quantity = row.Column(8).ToInt64();
+    line.paid = row.Column(9).ToDouble();
+    line.freight = row.Column(10).ToDouble();
+    line.insurance = row.Column(11).ToDouble();
+    line.other = row.Column(12).ToDouble();
+    line.collect = row.Column(13).ToDouble();
+    return line;
+}
+
+std::string Trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+class GroupWriter {
+public:
+    GroupWriter(sqlite3* db, const SqlFragment& scope, bool byBuyer)
+        : db_(db),
+          scope_(scope),
+          lines_(db, kLineColumns + scope.Text() + (byBuyer ? " and buyer_nick=?" : "") +
+                         " and name=? and 手机=? and 固话=? and 详细地址=? order by 退款 desc,orderno,品名"),
+          byBuyer_(byBuyer),
+          head_(db,
+                "update shou set ordercount=?,orderno=1,refound=?,gid=0,内件信息='-',快单打印=0,总数量=?,付款总额=?,"
+                "代收金额=?,运费=?,运费险=?,其它=?,买家留言=?,卖家备注=?,昵称=?,姓名=name where id=?"),
+          sub_(db,
+               "update shou set ordercount=?,orderno=?,refound=?,tid=?,pay_time=?,gid=3,姓名='已合并',内件信息='-',"
+               "昵称='',地址='',电话='',买家留言='',卖家备注='',付款总额=0,总数量=0,运费=0,运费险=0,其它=0,代收金额=0,"
+               "快单打印=0 where id=?") {}
+
+    // The group's lines; writes them as one merged order when there are two or more.
+    int Merge(const MergeKey& key) {
+        std::vector<Variant> values = scope_.Values();
+        if (byBuyer_) values.push_back(key.nick);
+        for (const Variant* v : {&key.name, &key.mobile, &key.phone, &key.address}) values.push_back(*v);
+        lines_.Bind(values);
+        std::vector<MergeLine> lines;
+        while (lines_.Step()) lines.push_back(ReadLine(lines_));
+        lines_.Reset();
+        const int n = static_cast<int>(lines.size());
+        if (n < 2) return n;
+
+        const MergeLine& head = lines.front();
+        long long quantity = 0;
+        double paid = 0, freight = 0, insurance = 0, other = 0, collect = 0;
+        std::string messages, memos, buyers = head.nick.ToString();
+        std::vector<int> refound(lines.size(), 0);
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            const MergeLine& line = lines[k];
+            if (line.refunded) {
+                refound[k] = 1;
+                continue;
+            }
+            refound[k] = k == 0 ? 0 : (head.refunded ? 1 : 0);
+            quantity += line.quantity;
+            paid += line.paid;
+            freight += line.freight;
+            insurance += line.insurance;
+            other += line.other;
+            collect += line.collect;
+            messages += line.buyerMessage + " ";
+            memos += line.sellerMemo + " ";
+            const std::string nick = line.nick.ToString();
+            if (k > 0 && buyers.find(nick) == std::string::npos) buyers += "\r\n" + nick;
+        }
+        if (quantity == 0) std::fill(refound.begin(), refound.end(), 2);
+
+        head_.Bind({n, refound[0], static_cast<long long>(quantity), paid, collect, freight, insurance, other,
+                    Trimmed(messages), Trimmed(memos), buyers, head.id})
+            .Run();
+        for (std::size_t k = 1; k < lines.size(); ++k)
+            sub_.Bind({n, static_cast<int>(k) + 1, refound[k], head.tid, head.payTime, lines[k].id}).Run();
+        return n;
+    }
+
+private:
+    sqlite3* db_;
+    SqlFragment scope_;
+    Prepared lines_;
+    bool byBuyer_;
+    Prepared head_, sub_;
+};
+
+void Exec(sqlite3* db, const char* sql) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) qlkdata::Fail(db, sql);
+}
+
+// Writes are made in batches of about a fifth of a second, one transaction each, with a
+// savepoint around every group: a failing group is undone alone. Progress is reported only
+// between batches, so the window is never waited for while the run holds the write lock.
+class Batch {
+public:
+    explicit Batch(sqlite3* db) : db_(db) {}
+    ~Batch() {
+        if (open_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    bool Open() const { return open_; }
+    bool Due() const { return !open_ || std::chrono::steady_clock::now() - began_ >= std::chrono::milliseconds(200); }
+    void Begin() {
+        if (open_) return;
+        Exec(db_, "BEGIN IMMEDIATE");
+        open_ = true;
+        began_ = std::chrono::steady_clock::now();
+    }
+    template <typename Write>
+    auto Group(Write write) {
+        Begin();
+        Exec(db_, "SAVEPOINT merge_group");
+        try {
+            auto result = write();
+            Exec(db_, "RELEASE merge_group");
+            return result;
+        } catch (...) {
+            sqlite3_exec(db_, "ROLLBACK TO merge_group", nullptr, nullptr, nullptr);
+            sqlite3_exec(db_, "RELEASE merge_group", nullptr, nullptr, nullptr);
+            Commit();
+            throw;
+        }
+    }
+    void Commit() {
+        if (!open_) return;
+        open_ = false;
+        Exec(db_, "COMMIT");
+    }
+
+private:
+    sqlite3* db_;
+    bool open_ = false;
+    std::chrono::steady_clock::time_point began_;
+};
+
+// The run's own connection to the order file, with the program's wait for other connections.
+class OwnConnection {
+public:
+    explicit OwnConnection(const std::filesystem::path& file) {
+        connection_.SetConnectionString(file.string());
+        connection_.Open();
+    }
+    sqlite3* Db() { return connection_.Handle(); }
+    TADOConnection& Connection() { return connection_; }
+
+private:
+    TADOConnection connection_;
+};
+
+}  // namespace
+
+int MergePercent(int done, int count) {
+    if (count <= 0) return 100;
+    const float share = 100.0f / static_cast<float>(count);
+    const int percent = static_cast<int>(std::trunc(static_cast<float>(done) * share + 1.0f));
+    return percent > 100 ? 100 : percent;
+}
+
+MergeRun::MergeRun(const MergeSettings& settings, MergeProgress progress, const std::atomic<bool>* stop)
+    : settings_(settings), progress_(std::move(progress)), stop_(stop) {}
+
+void MergeRun::Report(const std::string& text, int left) const {
+    if (progress_) progress_(text, left);
+}
+
+bool MergeRun::MergePassWanted() const {
+    return settings_.ordersChanged > 0 && settings_.autoMerge && settings_.waitingList;
+}
+
+void MergeRun::MergePass(MergeOutcome& outcome) {
+    outcome.mergePassRan = true;
+    const std::string checking = "正在检查相同收件人及地址订单... ";
+    Report(checking, 35);
+    OwnConnection file(settings_.orderFile);
+    const SqlFragment scope =
+        settings_.timeFilter + " and statu='等待发货'" + (settings_.includePrinted ? "" : " and 快单打印=false");
+
+    std::vector<MergeKey> groups;
+    {
+        Prepared statement(file.Db(), "select buyer_nick,name,手机,固话,详细地址 from shou where " + scope.Text() +
+                                          " group by buyer_nick,name,手机,固话,详细地址 having count(手机)>1");
+        statement.Bind(scope.Values());
+        while (statement.Step())
+            groups.push_back({statement.Column(0), statement.Column(1), statement.Column(2), statement.Column(3),
+                              statement.Column(4)});
+    }
+    outcome.groups = static_cast<int>(groups.size());
+    GroupWriter writer(file.Db(), scope, settings_.taobaoShop);
+    Batch batch(file.Db());
+    int shown = -1;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (Stopping()) {
+            batch.Commit();
+            outcome.stopped = true;
+            return;
+        }
+        const int percent = MergePercent(static_cast<int>(i), outcome.groups);
+        if (percent != shown && batch.Due()) {
+            batch.Commit();
+            Report(checking + std::to_string(percent) + "%", 35);
+            shown = percent;
+        }
+        outcome.lastGroupLines = batch.Group([&] { return writer.Merge(groups[i]); });
+        if (outcome.lastGroupLines >= 2) ++outcome.mergedGroups;
+    }
+    batch.Commit();
+}
+
+bool MergeRun::ContentsPassWanted(const MergeOutcome& outcome) const {
+    if (outcome.stopped) return false;
+    if (settings_.ordersChanged == 2 || outcome.mergedGroups > 0) return true;
+    const int rows = outcome.mergePassRan && outcome.groups > 0 ? outcome.lastGroupLines : settings_.listRows;
+    return rows > 1;
+}
+
+void MergeRun::ContentsPass(MergeOutcome& outcome) {
+    outcome.contentsPassRan = true;
+    Report("正在重新生成内件信息... 1%", 50);
+    OwnConnection file(settings_.orderFile);
+    const SqlFragment select = "select id," + SqlFragment(kContentsColumns) + " from shou where " +
+                               settings_.timeFilter + " and 内件信息='-'" + settings_.orderBy;
+    std::vector<Variant> ids;
+    std::vector<ContentsLine> rows;
+    {
+        Prepared statement(file.Db(), select.Text());
+        statement.Bind(select.Values());
+        while (statement.Step()) {
+            ids.push_back(statement.Column(0));
+            rows.push_back(ContentsLineFrom([&](int column) { return statement.Column(column + 1).ToString(); }));
+        }
+    }
+    outcome.contentsRows = static_cast<int>(rows.size());
+    const std::vector<ComposedLine> composed = ComposeRows(rows, settings_.options, kMergePolicy, settings_.catalogue);
+    Prepared update(file.Db(), "update shou set 品名=?,规格=?,内件信息=? where id=?");
+    Batch batch(file.Db());
+    int shown = 1;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int percent = MergePercent(static_cast<int>(i), outcome.contentsRows);
+        if (percent != shown && batch.Due()) {
+            batch.Commit();
+            Report("正在重新生成内件信息... " + std::to_string(percent) + "%", 50);
+            shown = percent;
+        }
+        batch.Begin();
+        update.Bind({composed[i].name, composed[i].spec, composed[i].contents, ids[i]}).Run();
+    }
+    batch.Commit();
+    Report("正在生成内件信息... 100%", 50);
+}
+
+}  // namespace qlk::contents
