@@ -128,10 +128,10 @@ TEST(Upgrade, AddsTheLookUpIndexesOfTheOrderTableToOlderFiles) {
         return Query(file, "select ii.name from pragma_index_list('shou') il, pragma_index_info(il.name) ii"
                            " order by ii.name");
     };
-    const qlktest::Rows expected = {{"pay_time"}, {"tid"}, {"订单号"}};
+    const qlktest::Rows expected = {{"name"}, {"pay_time"}, {"tid"}, {"手机"}, {"订单号"}};
     for (const fs::path& file : {folder.OrderDb(), folder.BackupDb()}) {
         EXPECT_EQ(indexedColumns(file), expected) << file;
-        for (const char* index : {"index_shou_订单号", "index_shou_tid", "index_shou_pay_time"})
+        for (const char* index : {"index_shou_订单号", "index_shou_tid", "index_shou_pay_time", "index_shou_name"})
             qlktest::Execute(file, std::string("drop index \"") + index + "\"");
     }
     qlkup::Upgrade(folder.Path(), qlktest::DataDir());
