@@ -22,6 +22,11 @@ struct OptionKey {
     const char* fallback;
 };
 
+// The columns the catalogue query selects.
+const std::vector<std::string> kCatalogueColumns = {
+    "name", "group", "id",       "index",    "code",     "sort", "gname", "numbo", "logo", "typ",
+    "typtext1", "typtext2", "typtext3", "cid", "did", "visible", "cmid", "zjid", "wpid", "pturl"};
+
 const char* const kHelpLines[] = {
     "如果使用菜鸟打印组件现有模板已经具备商品信息、买家留言、卖家备注、买家ID、打印序号和基础",
     "设置中寄件信息里设置的的自定义文字内容。如果增加更多内容可点编辑按钮，具体可参考下面的演",
@@ -191,8 +196,14 @@ void TForm2::FormCreate(TObject*) {
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("template catalogue not opened", e);
         catalogueOpen = false;
+        // Only a table or column that the installer adds is a reason to hand over.
         if (main.DbOpenFailed != 1 && FileExists(qlk::core::UpdaterFile(main.AppDir))) {
-            main.UpdaterHandOver(true);
+            try {
+                qlk::core::RequireColumns(*main.ADOConnection2, "report", kCatalogueColumns);
+                qlk::core::RequireColumns(*main.ADOConnection2, "cngra", {"id", "gram"});
+            } catch (const qlk::core::ESchemaMissing& missing) {
+                main.UpdaterHandOver(missing, true);
+            }
         }
     }
     if (catalogueOpen) {

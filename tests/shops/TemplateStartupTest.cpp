@@ -1,6 +1,8 @@
 // What the template window's creation reads from daviz.dba into both windows.
 #include <QStandardPaths>
 
+#include <fstream>
+
 #include "TemplateFixture.h"
 
 namespace {
@@ -74,6 +76,22 @@ TEST_F(TemplateStartup, PresetsTheDesignerForTheScreen) {
     EXPECT_EQ(designer.ReadString("InspectorForm", "YPosition", ""), "165");
     EXPECT_EQ(designer.ReadString("DesignerForm", "LocalizedPropertyName", ""), "1");
     EXPECT_EQ(designer.ReadString("DesignerForm", "GridShow", ""), "0");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TemplateCatalogueSchema, AMissingColumnHandsOverToTheUpdater) {
+    qlktest::ProgramFolder folder;
+    qlktest::Execute(folder.OrderDb(), "alter table report drop column pturl");
+    std::ofstream(folder.File("qlkup")).put('\n');
+    qlktest::StartedProgram program(folder);
+    program.Start(false);
+    ASSERT_FALSE(program.Shell().Starts().empty());
+    EXPECT_EQ(program.Shell().Starts()[0].program, folder.File("qlkup").string());
+    EXPECT_EQ(program.Shell().Starts()[0].arguments.at(0), "3283");
+    EXPECT_EQ(Form1->UpdaterStarted, 1);
 }
 
 }  // namespace
