@@ -4,6 +4,7 @@
 #include "core/FormBuild.h"
 #include "core/Notices.h"
 #include "core/Unit1.h"
+#include "platform/os/System.h"
 
 using qlk::core::Place;
 using qlk::core::PlaceCaptioned;
@@ -152,6 +153,15 @@ void TForm1::BuildCoreControls() {
         PageControl1->Pages(page)->OnHide = [this, page](TObject*) {
             PageControl1->Pages(page == 0 ? 0 : page == 2 ? 1 : 2)->SetTabVisible(false);
         };
+    OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
+    Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
+    UpDown1->OnChangingEx = [this](TObject* s, bool& allow, short value, TUpDownDirection direction) {
+        UpDown1ChangingEx(s, allow, value, direction);
+    };
+    for (TEdit* box : {Edit1, Edit2, Edit26, Edit27, Edit28, Edit29, Edit3, Edit4, Edit5, Edit10, Edit7, Edit8, Edit9,
+                       Edit12, Edit19, Edit6, Edit11})
+        box->OnKeyPress = [this](TObject* s, wchar_t& key) { Edit1KeyPress(s, key); };
+    StartTick = GetTickCount64();
     // The tool panel follows the window through its page, later than the window itself.
     OnResize = [this](TObject* s) { FormResize(s); };
     Panel1->OnResize = [this](TObject* s) { FormResize(s); };

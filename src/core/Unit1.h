@@ -95,6 +95,10 @@ public:
     void FormCloseQuery(TObject* sender, bool& canClose);
     void Timer1Timer(TObject* sender);
     void UpDown1ChangingEx(TObject* sender, bool& allowChange, short newValue, TUpDownDirection direction);
+    // Key presses in the sender-detail boxes of the settings page mark them edited.
+    void Edit1KeyPress(TObject* sender, wchar_t& key);
+    // Tick of the window's creation: without a server clock the 24 hours count from it.
+    std::uint64_t StartTick = 0;
     // The shell: page buttons, the two views of the order page, the resize layout.
     void FormResize(TObject* sender);
     void SpeedButton1Click(TObject* sender);   // 订单管理: the shop orders view
