@@ -36,7 +36,7 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
 else
   echo "run.sh: no display here, so the program runs under Xvfb (stand-in server on port $port)."
   setsid xvfb-run -a -s "-screen 0 1280x800x24" \
-    sh -c 'echo "run.sh: program on display $DISPLAY; a picture: xwd -root -display $DISPLAY > shot.xwd"; exec ./qlkdesk "$@"' \
+    sh -c 'echo "run.sh: program on display $DISPLAY; a picture: XAUTHORITY=$XAUTHORITY xwd -root -display $DISPLAY -out shot.xwd"; exec ./qlkdesk "$@"' \
     qlkdesk "$@" &
 fi
 program_group=$!

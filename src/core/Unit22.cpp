@@ -38,6 +38,7 @@ void TForm22::PaintBackground() {
     canvas.FillRect(Rect(0, 0, Image1->Width(), Image1->Height()));
     canvas.Brush()->Color = RGB(0x2e, 0x75, 0xb6);
     canvas.FillRect(Rect(0, Image1->Height() - s(40), Image1->Width(), Image1->Height()));
+    canvas.Brush()->Style = bsClear;  // the texts lie on the field
     canvas.Font()->SetColor(clWhite);
     canvas.Font()->SetSize(20);
     canvas.Font()->SetStyle(fsBold);
