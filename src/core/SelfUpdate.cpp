@@ -1,8 +1,8 @@
 #include "core/SelfUpdate.h"
 
-#include <QCryptographicHash>
-
-#include <cctype>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -14,10 +14,13 @@
 #include "core/Unit1.h"
 #include "core/Unit22.h"
 #include "core/Unit3.h"
+#include "platform/net/Base64.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Files.h"
 #include "platform/os/Log.h"
 #include "platform/os/System.h"
+#include "platform/os/Threads.h"
+#include "platform/text/Signature.h"
 #include "platform/vcl/Dialogs.h"
 
 namespace qlk::core {
@@ -82,13 +85,17 @@ void RestorePrintEngine() {
     if (!FileExists(Dir() + kPrintEngine)) RenameFile(Dir() + kPrintEngineAside, Dir() + kPrintEngine);
 }
 
+enum class Failure { Download, Signature };
+
 // Ends the update with the way to a manual installation. At start-up the login is held back
 // while an update runs, so the program ends; from the button the program goes on.
-void AbandonUpdate(TForm3& busy) {
+void AbandonUpdate(TForm3& busy, Failure failure = Failure::Download) {
     busy.Timer1->SetEnabled(false);
     busy.Timer2->SetEnabled(false);
     const std::string page = Deploy().DownloadPage();
-    ShowMessage("下载更新包失败，请打开网址" + page + "下载软件重新安装！");
+    ShowMessage((failure == Failure::Signature ? "下载的更新包未通过签名校验，已拒绝安装。请打开网址"
+                                               : "下载更新包失败，请打开网址") +
+                page + "下载软件重新安装！");
     qlk::os::OpenDocument(page);
     RestorePrintEngine();
     busy.Hide();
@@ -98,31 +105,102 @@ void AbandonUpdate(TForm3& busy) {
     }
 }
 
-std::optional<std::string> DownloadVerified(TIdHTTP& http, const std::string& url) {
-    try {
-        std::string package = http.Get(url);
-        const std::string digest = PublishedDigest(http.Get(url + ".sha256"));
-        if (!digest.empty() && Sha256Hex(package) == digest) return package;
-    } catch (const std::exception& e) {
-        // Treated like a package that did not match its digest.
-        qlk::os::LogSwallowed("update package not downloaded", e);
-    }
-    return std::nullopt;
+// What the download worker needs, taken on the UI thread before it starts.
+struct PackageSource {
+    std::string url;
+    // Answers with a fallback package address when the first download fails.
+    std::string fallbackService;
+    std::string publicKey;  // the publisher's key, raw bytes
+    TIdHTTPSettings client;
+    std::string caption;  // the busy window's, to which the bytes received are added
+};
+
+std::atomic<bool> downloadRunning{false};
+
+// "12 KB" under a megabyte, "3.4 MB" above.
+std::string Amount(std::int64_t bytes) {
+    char text[32];
+    if (bytes < (1 << 20))
+        std::snprintf(text, sizeof text, "%lld KB", static_cast<long long>((bytes + 1023) / 1024));
+    else
+        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1 << 20));
+    return text;
 }
 
-std::optional<std::string> DownloadPackage(const TForm3& busy) {
-    TIdHTTP& http = *Form1->IdHTTP1;
-    http.Disconnect();
-    const char* name = ReplacesPrintEngine(busy) ? "/files/appt.zip" : "/files/app.zip";
-    if (auto package = DownloadVerified(http, "http://" + Deploy().DownloadHost() + name)) return package;
-    std::string fallback;
-    try {
-        fallback = MakerServerPost(http, "http://" + Deploy().ServiceAddress() + "/noticeb.htm", "");
-    } catch (const std::exception& e) {
-        // No fallback address: the second download fails as well.
-        qlk::os::LogSwallowed("fallback package address not fetched", e);
+// Downloads the package and its signature off the UI thread, which stays free to paint the busy
+// window with the bytes received so far.
+class PackageDownload : public TThread {
+public:
+    explicit PackageDownload(PackageSource source) : TThread(true), source_(std::move(source)) {
+        http_.SetSettings(source_.client);
     }
-    return DownloadVerified(http, fallback);
+    // Set once the thread has finished: the verified package, or why there is none (a refused
+    // signature outweighs a failed download).
+    std::optional<std::string> package;
+    Failure failure = Failure::Download;
+
+protected:
+    void Execute() override {
+        package = DownloadSigned(source_.url);
+        if (package) return;
+        std::string fallback;
+        try {
+            fallback = MakerServerPost(http_, source_.fallbackService, "");
+        } catch (const std::exception& e) {
+            // No fallback address: the second download fails as well.
+            qlk::os::LogSwallowed("fallback package address not fetched", e);
+        }
+        package = DownloadSigned(fallback);
+    }
+
+private:
+    std::optional<std::string> DownloadSigned(const std::string& url) {
+        std::string bytes, signature;
+        try {
+            http_.OnWork = [this](std::int64_t received, std::int64_t expected) { ShowReceived(received, expected); };
+            bytes = http_.Get(url);
+            http_.OnWork = nullptr;
+            signature = Base64Decode(Trim(http_.Get(url + ".sig")));
+        } catch (const std::exception& e) {
+            http_.OnWork = nullptr;
+            qlk::os::LogSwallowed("update package not downloaded", e);
+            return std::nullopt;
+        }
+        if (qlk::secure::VerifyEd25519(bytes, signature, source_.publicKey)) return bytes;
+        qlk::os::Log("update package refused: its signature does not match the publisher's key");
+        failure = Failure::Signature;
+        return std::nullopt;
+    }
+
+    void ShowReceived(std::int64_t received, std::int64_t expected) {
+        const auto now = std::chrono::steady_clock::now();
+        if (received != expected && now - lastShown_ < std::chrono::milliseconds(200)) return;
+        lastShown_ = now;
+        const std::string caption = source_.caption + " 已下载 " + Amount(received) +
+                                    (expected > 0 ? " / " + Amount(expected) : std::string());
+        TThread::Queue([caption] {
+            if (Form3) Form3->SetCaption(caption);
+        });
+    }
+
+    PackageSource source_;
+    TIdHTTP http_;
+    std::chrono::steady_clock::time_point lastShown_{};
+};
+
+void FinishUpdateDownload(const PackageDownload& download);
+
+void StartUpdateDownload(TForm3& busy) {
+    const char* name = ReplacesPrintEngine(busy) ? "/files/appt.zip" : "/files/app.zip";
+    Form1->IdHTTP1->Disconnect();
+    PackageSource source{"http://" + Deploy().DownloadHost() + name,
+                         "http://" + Deploy().ServiceAddress() + "/noticeb.htm",
+                         Base64Decode(Deploy().UpdatePublicKey()), Form1->IdHTTP1->Settings(), busy.Caption()};
+    auto* download = new PackageDownload(std::move(source));
+    download->SetFreeOnTerminate(true);
+    download->OnTerminate = [](TObject* sender) { FinishUpdateDownload(*static_cast<PackageDownload*>(sender)); };
+    downloadRunning = true;
+    download->Start();
 }
 
 void SavePackage(const std::string& package) {
@@ -183,23 +261,27 @@ void BeginStartupUpdate(TForm3& busy, const std::string& reply) {
     StartWaiting(busy, busy.Timer2);
 }
 
-std::string PublishedDigest(const std::string& text) {
-    const std::string word = Trim(text).substr(0, Trim(text).find_first_of(" \t\r\n"));
-    if (word.size() != 64) return {};
-    std::string digest;
-    for (char c : word) {
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return {};
-        digest += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+bool UpdateDownloadRunning() { return downloadRunning; }
+
+namespace {
+
+// On the UI thread once the download worker is done: an unverified package is never saved.
+void FinishUpdateDownload(const PackageDownload& download) {
+    downloadRunning = false;
+    if (!Form3) return;  // the windows are gone: the program is ending
+    try {
+        if (!download.package) throw Exception("no verified package");
+        SavePackage(*download.package);
+        if (!StartUnpacking()) throw Exception("the archiver did not start");
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("update abandoned", e);
+        AbandonUpdate(*Form3, download.package ? Failure::Download : download.failure);
+        return;
     }
-    return digest;
+    StartWaiting(*Form3, Form3->Timer1);
 }
 
-std::string Sha256Hex(const std::string& bytes) {
-    return QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
-                                    QCryptographicHash::Sha256)
-        .toHex()
-        .toStdString();
-}
+}  // namespace
 
 }  // namespace qlk::core
 
@@ -216,17 +298,7 @@ void TForm3::Timer2Timer(TObject*) {
         return;
     }
     Timer2->SetEnabled(false);
-    std::optional<std::string> package = DownloadPackage(*this);
-    try {
-        if (!package) throw Exception("no verified package");
-        SavePackage(*package);
-        if (!StartUnpacking()) throw Exception("the archiver did not start");
-    } catch (const std::exception& e) {
-        qlk::os::LogSwallowed("update abandoned", e);
-        AbandonUpdate(*this);
-        return;
-    }
-    StartWaiting(*this, Timer1);
+    StartUpdateDownload(*this);
 }
 
 void TForm3::Timer1Timer(TObject*) {

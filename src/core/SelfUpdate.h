@@ -1,5 +1,6 @@
 #pragma once
-// The self-update: download a package whose SHA-256 the server publishes beside it, unpack it
+// The self-update: download a package and the publisher's signature beside it on a worker
+// thread, refuse it unless the signature matches the publisher's key from deploy.ini, unpack it
 // into a staging folder with the archiver, install it and start the updater with "3603".
 #include <string>
 
@@ -10,8 +11,7 @@ namespace qlk::core {
 // Start-up's version check answered `reply` (not "0"): show the busy window and download.
 void BeginStartupUpdate(TForm3& busy, const std::string& reply);
 
-// The published digest: the first word of the text, 64 hexadecimal digits; empty otherwise.
-std::string PublishedDigest(const std::string& text);
-std::string Sha256Hex(const std::string& bytes);
+// True while the package is being downloaded on its worker thread.
+bool UpdateDownloadRunning();
 
 }  // namespace qlk::core

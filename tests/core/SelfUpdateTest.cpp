@@ -1,20 +1,26 @@
-// The self-update: which package, its published digest, the fallback address, unpacking with
-// the real archiver into a staging folder, the hand-over to the updater, and every way it ends.
+// The self-update: which package, its signature, the download on a worker, the fallback address,
+// unpacking with the real archiver into a staging folder, the hand-over to the updater, and
+// every way it ends.
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QProcess>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
+#include <regex>
 #include <sstream>
 
 #include "MakerStartup.h"
+#include "core/SelfUpdate.h"
 #include "core/Unit1.h"
 #include "core/Unit22.h"
 #include "core/Unit3.h"
+#include "platform/net/Base64.h"
 #include "platform/net/Deploy.h"
+#include "platform/text/Signature.h"
 
 namespace {
 
@@ -33,8 +39,11 @@ void WriteFile(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
-std::string Sha256(const std::string& bytes) {
-    return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256).toHex().toStdString();
+// The signature devserver publishes: made with its development key, which the program trusts
+// by default.
+std::string DevelopmentSignature(const std::string& bytes) {
+    const std::string key = ReadFile(fs::path(QLK_SOURCE_DATA_DIR) / "../tools/devserver/testdata/update-signing-key.pem");
+    return Base64Encode(qlk::secure::SignEd25519(bytes, key)) + "\n";
 }
 
 // A zip package made by the archiver itself.
@@ -89,11 +98,19 @@ protected:
         run_.Script("noticea.jsp", reply);
         run_.Start();
     }
-    void Serve(const std::string& path, const std::string& package, const std::string& digestOf = "") {
+    // Serves `package` with the signature of `signedBytes` (the package itself unless named).
+    void Serve(const std::string& path, const std::string& package, const std::string& signedBytes = "") {
         Server().Script(path, FakeReply{.body = package, .contentType = "application/zip"});
-        Server().Script(path + ".sha256", Sha256(digestOf.empty() ? package : digestOf) + "  app.zip\n");
+        Server().Script(path + ".sig", DevelopmentSignature(signedBytes.empty() ? package : signedBytes));
     }
-    void TickDownload() { Form3->Timer2Timer(Form3->Timer2); }
+    // A tick of the download timer, and the download it starts on its worker run to its end.
+    void TickDownload() {
+        Form3->Timer2Timer(Form3->Timer2);
+        QElapsedTimer clock;
+        clock.start();
+        while (qlk::core::UpdateDownloadRunning() && clock.elapsed() < 10000) Application->ProcessMessages();
+        EXPECT_FALSE(qlk::core::UpdateDownloadRunning()) << "the download did not end";
+    }
     void TickUpdater() { Form3->Timer1Timer(Form3->Timer1); }
     bool Exists(const std::string& name) { return fs::exists(folder_.File(name)); }
     bool HandedToTheUpdater() {
@@ -203,7 +220,7 @@ TEST_F(SelfUpdate, TheButtonRefusesWhenNoNewerVersionIsKnown) {
     EXPECT_TRUE(Exists("print.dll"));
 }
 
-TEST_F(SelfUpdate, APackageNotMatchingItsDigestIsReplacedByTheFallbackAddress) {
+TEST_F(SelfUpdate, APackageNotMatchingItsSignatureIsReplacedByTheFallbackAddress) {
     const std::string package = Package({{"qlkup", kUpdater}});
     Serve("/files/app.zip", package, "something else");
     Serve("/mirror/app.zip", package);
@@ -219,19 +236,71 @@ TEST_F(SelfUpdate, APackageNotMatchingItsDigestIsReplacedByTheFallbackAddress) {
     EXPECT_TRUE(HandedToTheUpdater());
 }
 
-TEST_F(SelfUpdate, WithoutAVerifiedPackageTheUpdateEndsWithTheDownloadPage) {
-    Serve("/files/appt.zip", "tampered", "the real package");
+std::string SignatureFailureMessage() {
+    return "下载的更新包未通过签名校验，已拒绝安装。请打开网址" + Deploy().DownloadPage() + "下载软件重新安装！";
+}
+
+struct RefusalCase {
+    const char* name;
+    bool tampered;     // the package served differs from the one signed
+    bool wrongKey;     // the program trusts another publisher key
+    bool unreachable;  // no package at all
+};
+
+class Refusal : public SelfUpdate, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(Refusal, EndsTheUpdateWithAMessageAndNothingUnpacked) {
+    const RefusalCase& c = GetParam();
+    const std::string package = Package({{"qlkup", kUpdater}});
+    if (c.unreachable)
+        Server().Script("/files/appt.zip", FakeReply{.status = 404, .body = ""});
+    else if (c.tampered)
+        Serve("/files/appt.zip", package + "tampered", package);
+    else
+        Serve("/files/appt.zip", package);
+    if (c.wrongKey) {
+        DeploySettings settings = Deploy();
+        settings.SetValue("update", "publickey", Base64Encode(std::string(32, 'k')));
+        SetDeploy(settings);
+    }
     StartWith("780", "1");
     run_.Dialogs().AnswerMessage(IDOK);
     TickDownload();
-    EXPECT_EQ(run_.Dialogs().MessageTexts(), std::vector<std::string>{FailureMessage()});
+    EXPECT_EQ(run_.Dialogs().MessageTexts(),
+              std::vector<std::string>{c.unreachable ? FailureMessage() : SignatureFailureMessage()});
     EXPECT_EQ(run_.Shell().Opened(), std::vector<std::string>{Deploy().DownloadPage()});
     EXPECT_FALSE(Exists("app.zip"));
+    EXPECT_TRUE(shell_.Starts().empty()) << "no archiver, no updater";
     EXPECT_TRUE(Exists("print.dll")) << "the engine moved aside is back";
     EXPECT_FALSE(Form3->Visible());
     EXPECT_FALSE(Form3->Timer1->Enabled() || Form3->Timer2->Enabled());
     EXPECT_TRUE(run_.App().Terminated()) << "at start-up the login waits for the update: the program ends";
     EXPECT_TRUE(ReleasedThePrintEngine());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Refusal,
+                         ::testing::Values(RefusalCase{"TamperedPackage", true, false, false},
+                                           RefusalCase{"WrongKey", false, true, false},
+                                           RefusalCase{"NoPackage", false, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SelfUpdate, TheDownloadRunsOffTheUiThreadAndShowsTheBytesReceived) {
+    std::string noise(2 << 20, '\0');
+    std::mt19937 random(7);
+    for (char& byte : noise) byte = static_cast<char>(random());
+    const std::string package = Package({{"qlkup", kUpdater}, {"help/big.bin", noise}});
+    Server().Script("/files/app.zip",
+                    FakeReply{.body = package, .contentType = "application/zip", .delay = std::chrono::milliseconds(300)});
+    Server().Script("/files/app.zip.sig", DevelopmentSignature(package));
+    StartWith("780", "2");
+    Form3->Timer2Timer(Form3->Timer2);
+    EXPECT_TRUE(qlk::core::UpdateDownloadRunning()) << "the tick returned while the download goes on";
+    EXPECT_FALSE(Exists("app.zip"));
+    while (qlk::core::UpdateDownloadRunning()) Application->ProcessMessages();
+    EXPECT_TRUE(std::regex_match(Form3->Caption(), std::regex("正在做必要的下载更新，请耐心等待... 已下载 (2\\.0 MB) / \\1")))
+        << Form3->Caption();
+    EXPECT_EQ(ReadFile(folder_.File("app.zip")), package);
+    EXPECT_TRUE(Form3->Timer1->Enabled());
 }
 
 TEST_F(SelfUpdate, WaitsForFilesOnlyForABoundedTime) {

@@ -1,30 +1,31 @@
-// The update packages of devserver: each with its SHA-256 beside it, unpackable by the archiver.
+// The update packages of devserver: each signed with the development key the program trusts by
+// default, unpackable by the archiver.
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QProcess>
 
 #include <fstream>
 
 #include "Devserver.h"
+#include "platform/net/Base64.h"
+#include "platform/net/Deploy.h"
 #include "platform/net/IdHTTP.h"
+#include "platform/text/Signature.h"
 #include "support/ProgramFolder.h"
 
 namespace {
 
 using devservertest::Devserver;
 
-TEST(DevserverUpdate, PackagesCarryTheirPublishedDigestAndHoldTheUpdater) {
+TEST(DevserverUpdate, PackagesAreSignedWithTheDefaultKeyAndHoldTheUpdater) {
     Devserver server({});
     TIdHTTP http;
     for (const char* name : {"app.zip", "appt.zip"}) {
         SCOPED_TRACE(name);
         const std::string url = server.Origin() + "/files/" + name;
         const std::string package = http.Get(url);
-        const std::string published = http.Get(url + ".sha256");
-        const QByteArray digest =
-            QCryptographicHash::hash(QByteArray::fromStdString(package), QCryptographicHash::Sha256).toHex();
-        EXPECT_EQ(published.substr(0, 64), digest.toStdString());
+        const std::string signature = Base64Decode(Trim(http.Get(url + ".sig")));
+        EXPECT_TRUE(qlk::secure::VerifyEd25519(package, signature, Base64Decode(DeploySettings().UpdatePublicKey())));
 
         qlktest::ProgramFolder folder{qlktest::ProgramFolder::Empty{}};
         std::ofstream(folder.File("app.zip"), std::ios::binary) << package;

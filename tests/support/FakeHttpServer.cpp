@@ -43,6 +43,8 @@ FakeHttpServer::FakeHttpServer() : server_(std::make_unique<httplib::Server>()) 
     };
     server_->Get(".*", handle);
     server_->Post(".*", handle);
+    // Stopping waits for idle kept-alive connections (the embedded browser keeps some) to time out.
+    server_->set_keep_alive_timeout(1);
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("fake HTTP server cannot bind");
     thread_ = std::thread([this] { server_->listen_after_bind(); });

@@ -21,6 +21,8 @@ struct Config {
     // and secrets the program signs with.
     DeploySettings keys;
     std::string Key(const std::string& name) const;
+    // The development key that signs the update packages (PKCS #8 PEM); test data only.
+    std::string signingKeyPem;
 };
 
 struct Request {

@@ -1,17 +1,17 @@
-// The update packages with the SHA-256 published beside each, and the manual download page.
+// The update packages with the Ed25519 signature published beside each (base64, signed with the
+// development key), and the manual download page.
 // The package holds the updater found beside devserver (a program folder's own), so a local
 // update run re-installs what is there; without one it holds a note.
-#include <QCryptographicHash>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
-
 #include "Endpoints.h"
 #include "Zip.h"
+#include "platform/net/Base64.h"
+#include "platform/text/Signature.h"
 
 namespace devserver {
 
@@ -29,29 +29,22 @@ std::vector<PackedFile> PackageContents() {
     return {{"readme.txt", "devserver: no updater beside the server, nothing to install.\n", 0644}};
 }
 
-std::string Sha256Hex(const std::string& bytes) {
-    return QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
-                                    QCryptographicHash::Sha256)
-        .toHex()
-        .toStdString();
-}
-
 const char* kDownloadPage =
     "<html><head><meta charset=\"utf-8\"><title>Quillark</title></head>"
     "<body><h3>Quillark</h3><p>本地测试服务器：请从构建目录重新安装程序。</p></body></html>";
 
 }  // namespace
 
-void AddUpdateEndpoints(EndpointTable& table, const Config&) {
+void AddUpdateEndpoints(EndpointTable& table, const Config& config) {
     const std::string package = StoredZip(PackageContents());
-    const std::string digest = Sha256Hex(package);
+    const std::string signature = Base64Encode(qlk::secure::SignEd25519(package, config.signingKeyPem));
     for (const char* name : {"app.zip", "appt.zip"}) {
         const std::string path = std::string("/files/") + name;
         table.Add("GET", path, [package](const Request&) {
             return Reply{.body = package, .contentType = "application/zip"};
         });
-        table.Add("GET", path + ".sha256", [digest, name](const Request&) {
-            return Reply{.body = digest + "  " + name + "\n", .contentType = "text/plain"};
+        table.Add("GET", path + ".sig", [signature](const Request&) {
+            return Reply{.body = signature + "\n", .contentType = "text/plain"};
         });
     }
     table.Add("GET", "/download.htm", [](const Request&) {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "Endpoints.h"
@@ -21,10 +23,12 @@ void Stop(int) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: devserver [--port N] [--host ADDR] [--latest VERSION] [--update-reply TEXT]\n"
-                 "                 [--deploy FILE]\n"
+                 "                 [--deploy FILE] [--signing-key FILE]\n"
                  "  --port 0 picks a free port; the first output line names it.\n"
                  "  --deploy names the deploy.ini whose keys requests are checked against\n"
-                 "  (default: the one beside devserver).\n");
+                 "  (default: the one beside devserver).\n"
+                 "  --signing-key names the private key that signs update packages\n"
+                 "  (default: the development key in the source tree's test data).\n");
     return 2;
 }
 
@@ -50,6 +54,7 @@ int main(int argc, char** argv) {
     int port = 18080;
     devserver::Config config;
     std::error_code error;
+    std::string signingKeyFile = QLK_DEVSERVER_SIGNING_KEY;
     std::string deployFile =
         (std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "deploy.ini").string();
     for (int i = 1; i < argc; ++i) {
@@ -66,6 +71,8 @@ int main(int argc, char** argv) {
             config.updateReply = value;
         else if (arg == "--deploy")
             deployFile = value;
+        else if (arg == "--signing-key")
+            signingKeyFile = value;
         else
             return Usage();
     }
@@ -81,6 +88,12 @@ int main(int argc, char** argv) {
     }
     config.origin = "http://" + host + ":" + std::to_string(port);
     config.keys = DeploySettings::Load(deployFile);
+    std::ifstream keyFile(signingKeyFile, std::ios::binary);
+    config.signingKeyPem.assign(std::istreambuf_iterator<char>(keyFile), std::istreambuf_iterator<char>());
+    if (config.signingKeyPem.empty()) {
+        std::fprintf(stderr, "devserver: cannot read the signing key %s\n", signingKeyFile.c_str());
+        return 1;
+    }
     const devserver::EndpointTable table = devserver::BuildEndpointTable(config);
     auto serve = [&table](const httplib::Request& req, httplib::Response& res) { Serve(table, req, res); };
     server.Get(".*", serve);

@@ -16,6 +16,7 @@ const Defaults& CompiledIn() {
         {{"service", "downloadpage"}, "http://localhost:18080/download.htm"},
         {{"lan", "root"}, "/mnt"},
         {{"update", "archiver"}, "7zz"},
+        {{"update", "publickey"}, "bw/xFjTojX+UzmT/ORXxknBCx0GnfvqKlzaOPn9mw6E="},
         {{"gateways", "pdd"}, "127.0.0.1:18080"},
         {{"gateways", "cainiaolink"}, "127.0.0.1:18080"},
         {{"gateways", "expressdata"}, "127.0.0.1:18080"},

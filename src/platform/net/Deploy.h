@@ -36,6 +36,9 @@ public:
     std::string WebSite() const { return Value("service", "website"); }
     std::string DownloadHost() const { return Value("service", "download"); }
     std::string DownloadPage() const { return Value("service", "downloadpage"); }
+    // The publisher's Ed25519 public key (base64) that update packages must be signed with; the
+    // default is tools/devserver's development key.
+    std::string UpdatePublicKey() const { return Value("update", "publickey"); }
     // "host[:port]" of a platform gateway named in [gateways].
     std::string GatewayHost(const std::string& name) const { return Value("gateways", name, "127.0.0.1:18080"); }
     // An application key or secret from [keys]; empty when the deployment registered none.
