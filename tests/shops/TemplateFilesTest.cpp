@@ -61,7 +61,7 @@ TEST_F(TemplateFiles, FailedUpdatesLeaveTheFileAndSayWhy) {
         FakeReply reply;
         const char* message;
     };
-    const Case cases[] = {Case{FakeReply{.status = 404, .body = "none"}, "已经是最新版，无需更新！"},
+    const Case cases[] = {Case{FakeReply{.status = 404, .body = "<html><body>404 Not Found</body></html>"}, "已经是最新版，无需更新！"},
                           Case{FakeReply{.drop = true}, kDownloadFailed},
                           Case{FakeReply{.status = 500, .body = "oops"}, kDownloadFailed},
                           Case{FakeReply{.body = ""}, kDownloadFailed}};
