@@ -104,16 +104,21 @@ TForm6::TForm6(TComponent* owner) : TForm(owner) {
 
     Panel11 = Place<TPanel>(this, Panel7, "Panel11", 10, 99, 993, 320);
     Panel11->SetBevelOuter(bvNone);
+    Panel11->SetColor(clBtnFace);  // covers the sender panel beneath
     Panel13 = Place<TPanel>(this, Panel11, "Panel13", 10, 10, 139, 36);
     Panel13->SetBevelOuter(bvNone);
-    SpeedButton7 = PlaceCaptioned<TSpeedButton>(this, Panel13, "SpeedButton7", "获取接口授权", 0, 0, 104, 36);
-    SpeedButton13 = PlaceCaptioned<TSpeedButton>(this, Panel13, "SpeedButton13", "复制", 106, 4, 33, 28);
+    SpeedButton7 = PlaceCaptioned<TSpeedButton>(this, Panel13, "SpeedButton7", "获取接口授权", 0, 0, 110, 36);
+    SpeedButton7->Font()->SetSize(8);
+    SpeedButton13 = PlaceCaptioned<TSpeedButton>(this, Panel13, "SpeedButton13", "复制", 111, 4, 28, 28);
+    SpeedButton13->Font()->SetSize(8);
     SpeedButton13->SetHint("复制链接地址");
     SpeedButton13->SetShowHint(true);
     Panel14 = PlaceHidden<TPanel>(this, Panel11, "Panel14", 10, 56, 139, 36);
     Panel14->SetBevelOuter(bvNone);
-    SpeedButton8 = PlaceCaptioned<TSpeedButton>(this, Panel14, "SpeedButton8", "在线申请电子面单", 0, 0, 104, 36);
-    SpeedButton11 = PlaceCaptioned<TSpeedButton>(this, Panel14, "SpeedButton11", "复制", 106, 4, 33, 28);
+    SpeedButton8 = PlaceCaptioned<TSpeedButton>(this, Panel14, "SpeedButton8", "在线申请电子面单", 0, 0, 110, 36);
+    SpeedButton8->Font()->SetSize(8);
+    SpeedButton11 = PlaceCaptioned<TSpeedButton>(this, Panel14, "SpeedButton11", "复制", 111, 4, 28, 28);
+    SpeedButton11->Font()->SetSize(8);
     SpeedButton11->SetHint("复制链接地址");
     SpeedButton11->SetShowHint(true);
     RadioGroup5 = Place<TRadioGroup>(this, Panel11, "RadioGroup5", 160, 4, 330, 44);
@@ -130,10 +135,11 @@ TForm6::TForm6(TComponent* owner) : TForm(owner) {
     Label48->SetWordWrap(true);
     Label48->Font()->SetColor(clRed);
 
-    Label3 = PlaceCaptioned<TLabel>(this, Panel5, "Label3", "授权码：", 21, 473, 64, 16);
-    Label3->Font()->SetColor(clGray);
-    Label4 = PlaceCaptioned<TLabel>(this, Panel5, "Label4", "授权码：", 20, 472, 64, 16);
+    // The white label lies one pixel below the grey one, which it shadows.
+    Label4 = PlaceCaptioned<TLabel>(this, Panel5, "Label4", "授权码：", 21, 473, 64, 16);
     Label4->Font()->SetColor(clWhite);
+    Label3 = PlaceCaptioned<TLabel>(this, Panel5, "Label3", "授权码：", 20, 472, 64, 16);
+    Label3->Font()->SetColor(clGray);
     Edit2 = Place<TEdit>(this, Panel5, "Edit2", 90, 466, 640, 28);
     Panel3 = Place<TPanel>(this, Panel5, "Panel3", 740, 466, 70, 28);
     Panel3->SetBevelOuter(bvNone);
@@ -290,6 +296,8 @@ void TForm6::RadioGroup2Click(TObject*) {
     }
     ShowCodeBox(item != 0);
     RadioGroup5->SetVisible(item == 0);
+    // The Pinduoduo grant addresses are not for copying; the Taobao and Cainiao ones are again.
+    SpeedButton13->SetVisible(item <= 1);
     for (TControl* c : std::initializer_list<TControl*>{Label52, Label53, Label55, Edit7, Edit8}) c->Hide();
 
     switch (item) {
@@ -319,7 +327,6 @@ void TForm6::RadioGroup2Click(TObject*) {
             Label48->SetCaption("线下电子面单，无需淘宝、拼多多店铺");
             Label48->Show();
         }
-        SpeedButton13->Hide();
         Panel11->Show();
         Panel7->Show();
         break;

@@ -9,13 +9,13 @@ using qlk::core::PlaceCaptioned;
 using qlk::core::PlaceHidden;
 
 void TForm6::BuildSenderPanel() {
-    RadioGroup3 = PlaceCaptioned<TRadioGroup>(this, Panel7, "RadioGroup3", "选择快递（授权开通电子面单）", 10, 0, 993, 66);
+    RadioGroup3 = PlaceCaptioned<TRadioGroup>(this, Panel7, "RadioGroup3", "选择快递（授权开通电子面单）", 10, 0, 993, 80);
     RadioGroup3->Items()->Assign(std::vector<std::string>{
         "EMS",  "邮政", "邮政包裹", "顺丰",     "中通",     "圆通", "极兔(百世)", "极兔",     "韵达", "韵达快运",
         "申通", "天天", "德邦",     "优速",     "安能",     "快捷", "宅急送",     "壹米滴答", "京广速递", "D速物流",
         "联邦", "跨越", "顺心捷达", "天地华宇", "速尔",     "远成", "九曵",       "其它"});
     RadioGroup3->SetColumns(7);
-    RadioGroup4 = PlaceCaptioned<TRadioGroup>(this, Panel7, "RadioGroup4", "免审直接使用电子面单", 10, 68, 993, 30);
+    RadioGroup4 = PlaceCaptioned<TRadioGroup>(this, Panel7, "RadioGroup4", "免审直接使用电子面单", 10, 80, 993, 18);
 
     Panel9 = Place<TPanel>(this, Panel7, "Panel9", 10, 100, 993, 320);
     Panel9->SetBevelOuter(bvNone);

@@ -98,6 +98,7 @@ TEST_F(AuthorisationTest, EachInterfaceKeepsItsCodeTextAndBothPinduoduoInterface
     EXPECT_EQ(Form6->Label48->Caption(), "线下电子面单，无需淘宝、拼多多店铺");
     choice->SetItemIndex(1);
     EXPECT_EQ(Form6->Edit2->Text(), "cainiao");
+    EXPECT_TRUE(Form6->SpeedButton13->Visible()) << "the Cainiao grant address may be copied again";
     EXPECT_TRUE(Form6->Edit2->Visible());
     EXPECT_FALSE(Form6->RadioGroup5->Visible());
     choice->SetItemIndex(0);
@@ -237,5 +238,26 @@ TEST_P(FirstUseHint, FirstCloseOfAFirstRunPointsAtDownloadOrEntryOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadButton, FirstUseHint, ::testing::Bool());
+
+}  // namespace
+
+namespace {
+
+TEST_F(AuthorisationTest, WaybillAccountButtonOpensTheActivationRowWithTheInterfaceChoice) {
+    Start("insert into tuser (用户名, type, lb, sort, ver, sess) values ('shopA', 'TB', '淘宝', 1, 1, 'tok')");
+    UseShop("shopA");
+    bool looked = false;
+    Dialogs().AnswerModal([&](TCustomForm& form) {
+        auto& w = dynamic_cast<TForm6&>(form);
+        EXPECT_TRUE(w.RadioGroup2->Visible()) << "pressed from the main window, the choice is offered";
+        EXPECT_FALSE(w.Panel13->Visible());
+        EXPECT_TRUE(w.Panel14->Visible());
+        EXPECT_TRUE(w.RadioGroup3->Visible());
+        looked = true;
+        form.SetModalResult(mrCancel);
+    });
+    Form1->SpeedButton7->Click();
+    EXPECT_TRUE(looked);
+}
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "AuthorisationFixture.h"
 
 #include "core/Unit30.h"
+#include "support/EventLoop.h"
 
 namespace {
 
@@ -207,6 +208,24 @@ TEST_F(BrowserWindowTest, MovingOverTheBarsGrowsTheWindowToTheScreen) {
     Form9->Panel3->OnMouseMove(Form9->Panel3, 0, 5, 5);
     EXPECT_EQ(Form9->Width(), Screen->Width());
     EXPECT_EQ(Form9->Height(), Screen->Height());
+}
+
+}  // namespace
+
+namespace {
+
+// The one walk through the real page engine: the code text as Chromium serialises the page.
+TEST_F(BrowserWindowTest, PageEngineHandsTheMakersCodeToTheCodeBox) {
+    Start();
+    qlk::web::SetEngineFactory({});  // the browser window's engines are made from here on
+    Server().Script("/qlkdesk/tbcode.jsp", qlktest::FakeReply{.body = "<html><body><p>token:acc&amp;ref</p></body></html>",
+                                                              .contentType = "text/html; charset=utf-8"});
+    Form6->RadioGroup3->Hide();
+    Dialogs().AnswerMessage();
+    Form9->OpenPage(MakerRoot() + "qlkdesk/tbcode.jsp?code=1");
+    ASSERT_TRUE(qlktest::RunEventsUntil([] { return Form6->Edit2->Text() == "acc&ref"; }, 60000)) << Form6->Edit2->Text();
+    EXPECT_FALSE(Form9->Visible());
+    EXPECT_EQ(Dialogs().MessageTexts(), std::vector<std::string>{"已成功获取授权,请点确定按钮检测确认！"});
 }
 
 }  // namespace

@@ -95,12 +95,24 @@ void TCustomForm::ShowWindowIfVisible() {
     const bool show = Visible() && Width() > 0;
     if (show == widget_->isVisible()) return;
     if (show) {
+        KeepUsableBesideModal();
         if (windowState_ == wsMaximized) widget_->showMaximized();
         else if (windowState_ == wsMinimized) widget_->showMinimized();
         else widget_->show();
     } else {
         widget_->hide();
     }
+}
+
+// A window shown without waiting while a modal one runs stays usable, as the classic platform
+// has it: it becomes a transient of the modal window, which the modality then does not block.
+void TCustomForm::KeepUsableBesideModal() {
+    QWidget* modal = QApplication::activeModalWidget();
+    const bool beside = !modal_ && modal && modal != widget_;
+    if (!beside && !widget_->windowHandle()) return;
+    widget_->winId();  // the native window, to hang it on the modal one
+    if (QWindow* window = widget_->windowHandle())
+        window->setTransientParent(beside && modal->windowHandle() ? modal->windowHandle() : nullptr);
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle style) {

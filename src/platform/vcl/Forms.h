@@ -81,6 +81,7 @@ public:
 protected:
     bool WidgetEvent(QObject* watched, QEvent* event) override;
     void ShowWindowIfVisible();
+    void KeepUsableBesideModal();
     void ApplyWindowFlags();
     void PlaceOnScreen();
     // Hides after OnClose; false when OnClose kept the form open.

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QWindow>
 
 #include "FormFixture.h"
 #include "support/LogCapture.h"
@@ -63,6 +64,27 @@ TEST_F(Forms, CloseQueryCanRefuse) {
     allow = true;
     form->Close();
     EXPECT_FALSE(form->Visible());
+}
+
+TEST_F(Forms, AWindowShownDuringAModalRunStaysUsable) {
+    // The scripted modal run does not set the window modality; the drive sets it as the real
+    // run does, then shows a second window without waiting.
+    TForm other(nullptr);
+    other.SetWidth(200);
+    QWindow* otherParent = reinterpret_cast<QWindow*>(1);
+    dialogs.AnswerModal([&](TCustomForm& f) {
+        f.Widget()->setWindowModality(Qt::ApplicationModal);
+        f.Widget()->show();
+        ASSERT_EQ(QApplication::activeModalWidget(), f.Widget());
+        other.Show();
+        otherParent = other.Widget()->windowHandle()->transientParent();
+        other.Hide();
+        f.SetModalResult(mrOk);
+    });
+    form->ShowModal();
+    EXPECT_EQ(otherParent, form->Widget()->windowHandle()) << "the modal window does not block it";
+    other.Show();
+    EXPECT_EQ(other.Widget()->windowHandle()->transientParent(), nullptr) << "shown later, it is on its own";
 }
 
 TEST_F(Forms, AFormOfWidthZeroStaysOutOfSight) {
