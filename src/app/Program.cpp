@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "contents/MergeThread.h"
 #include "contents/Unit7.h"
 #include "contents/Unit8.h"
 #include "core/Failures.h"
@@ -101,6 +102,8 @@ void CreateForms() {
 }
 
 void DestroyForms() {
+    // A merge run still going finishes its group before the windows it reports to go away.
+    if (Form1) qlk::contents::StopMergeRun(*Form1);
     auto& destroyers = Destroyers();
     while (!destroyers.empty()) {
         auto destroy = std::move(destroyers.back());

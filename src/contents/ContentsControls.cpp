@@ -120,6 +120,7 @@ void CreateContentsControls(TForm1& form) {
 
     form.CheckBox49 =
         PlaceCaptioned<TCheckBox>(&form, form.Panel1, "CheckBox49", "合并已打印快递单", 330, 50, 130, 20);
+    if (form.N27) form.N27->OnClick = [&form](TObject* s) { form.N27Click(s); };
     CreateGoodsControls(form);
 }
 

@@ -538,6 +538,10 @@ public:
     void ListBox2Click(TObject* sender);
     // Writes the changed option groups into OpenSettings (daviz.dba when none is open).
     void setsave();
+    // The merge run on the calling thread, for the manual order form (src/contents/MergeThread.cpp).
+    void jont();
+    // 自动合并订单
+    void N27Click(TObject* sender);
 
     // ---- waybill gateways and the waybill dialog's entry (src/gateways/)
     // Cainiao link gateway: the reply trimmed, or "" after a failed exchange, which it reports.

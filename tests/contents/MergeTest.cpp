@@ -1,0 +1,216 @@
+// The merge run as "自动合并订单" starts it: same-recipient orders become one order with one
+// contents text, checked in the order file; and its twin on the calling thread.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+
+#include "OrderRows.h"
+#include "contents/Merge.h"
+#include "contents/MergeThread.h"
+#include "core/Unit1.h"
+#include "core/Unit14.h"
+#include "support/StartedProgram.h"
+
+namespace {
+
+using qlktest::InsertOrderRow;
+using qlktest::ProgramFolder;
+using qlktest::Query;
+using qlktest::Rows;
+using qlktest::StartedProgram;
+using qlktest::WaitingLine;
+
+// An order of one line to the recipient 张三 at one address.
+qlktest::Columns ToZhang(const std::string& buyer, qlktest::Columns more) {
+    qlktest::Columns row = {{"buyer_nick", buyer}, {"昵称", buyer},      {"name", "张三"},   {"姓名", "张三"},
+                            {"手机", "13800000001"}, {"固话", ""},        {"详细地址", "科技园路1号"}, {"地址", "广东 深圳 科技园路1号"},
+                            {"电话", "13800000001"}};
+    for (auto& m : more) row.push_back(m);
+    return row;
+}
+
+class Merge : public ::testing::Test {
+protected:
+    void Insert(const std::string& tid, qlktest::Columns columns) {
+        InsertOrderRow(folder_.OrderDb(), WaitingLine(tid, std::move(columns)));
+    }
+    void Start() { program_.Start(); }
+
+    // "自动合并订单" from the order menu, waiting for the run to end.
+    void MergeCommand() {
+        Form1->N27Click(nullptr);
+        ASSERT_NE(Form1->MergeThread, nullptr);
+        Form1->MergeThread->WaitFor();
+    }
+
+    Rows Lines(const std::string& columns) {
+        return Query(folder_.OrderDb(), "select " + columns + " from shou order by 订单号");
+    }
+
+    ProgramFolder folder_;
+    StartedProgram program_{folder_};
+};
+
+TEST_F(Merge, TwoOrdersOfOneRecipientBecomeOneOrderWithOneText) {
+    Insert("A", ToZhang("buyer1", {{"品名", "T恤"}, {"规格", "白色"}, {"数量", "2"}, {"总数量", "2"}, {"付款总额", "10"},
+                                   {"运费", "1"}, {"买家留言", "尽快发货"}, {"卖家备注", "送赠品"}}));
+    Insert("B", ToZhang("buyer1", {{"pay_time", qlktest::Today("11:00:00")}, {"品名", "裤子"}, {"规格", "黑色"},
+                                   {"数量", "1"}, {"总数量", "1"}, {"付款总额", "5.5"}, {"运费", "1"}, {"买家留言", "谢谢"}}));
+    Insert("C", {{"name", "李四"}, {"手机", "13900000002"}, {"固话", ""}, {"详细地址", "别处"}, {"品名", "帽子"}});
+    Start();
+    Form1->CheckBox47->SetChecked(false);
+    MergeCommand();
+
+    EXPECT_EQ(Lines("订单号, tid, orderno, ordercount, gid, 姓名, pay_time, 总数量, 付款总额, 运费, 买家留言, 卖家备注, refound, 内件信息"),
+              (Rows{{"A", "A", "1", "2", "0", "张三", qlktest::Today(), "3", "15.5", "2.0", "尽快发货 谢谢", "送赠品", "0",
+                     "T恤 白色 *2\r\n裤子 黑色 *1"},
+                    {"B", "A", "2", "2", "3", "已合并", qlktest::Today(), "0", "0.0", "0.0", "", "", "0", ""},
+                    {"C", "C", "1", "1", "0", "", qlktest::Today(), "", "", "", "", "", "0", ""}}));
+    EXPECT_FALSE(Form1->CheckBox47->Checked()) << "the command ticked 订单自动合并 for this run only";
+    EXPECT_EQ(Form1->AutoMergeUserSet, 1);
+    EXPECT_EQ(Form1->OrdersChanged, 0);
+    EXPECT_FALSE(Form14->Visible());
+    EXPECT_EQ(Form1->ADOQuery1->RecordCount(), 3) << "the list is reopened on the merged rows";
+    EXPECT_TRUE(program_.Dialogs().Messages().empty());
+}
+
+TEST_F(Merge, AMergedOrderTakesANewOneWithTheSameTotals) {
+    Insert("A", ToZhang("buyer1", {{"品名", "T恤"}, {"数量", "2"}, {"付款总额", "10"}}));
+    Insert("B", ToZhang("buyer1", {{"品名", "裤子"}, {"数量", "1"}, {"付款总额", "5"}}));
+    Start();
+    MergeCommand();
+    Insert("D", ToZhang("buyer1", {{"品名", "A袜子"}, {"数量", "4"}, {"付款总额", "2"}}));
+    MergeCommand();
+    // Lines go by orderno, then title: the new order's title sorts first and it becomes the head.
+    EXPECT_EQ(Lines("订单号, tid, orderno, ordercount, gid, 总数量, 付款总额"),
+              (Rows{{"A", "D", "2", "3", "3", "0", "0.0"}, {"B", "D", "3", "3", "3", "0", "0.0"},
+                    {"D", "D", "1", "3", "0", "7", "17.0"}}));
+}
+
+TEST_F(Merge, RefundedLinesCountButAddNothing) {
+    Insert("A", ToZhang("buyer1", {{"品名", "T恤"}, {"数量", "2"}, {"付款总额", "10"}, {"退款", "已退款"}}));
+    Insert("B", ToZhang("buyer1", {{"品名", "裤子"}, {"数量", "1"}, {"付款总额", "5"}}));
+    Insert("E", ToZhang("buyer2", {{"name", "王五"}, {"品名", "帽子"}, {"数量", "1"}, {"退款", "已申请"}}));
+    Insert("F", ToZhang("buyer2", {{"name", "王五"}, {"品名", "围巾"}, {"数量", "0"}}));
+    Start();
+    MergeCommand();
+    EXPECT_EQ(Lines("订单号, orderno, ordercount, 总数量, 付款总额, refound, 内件信息"),
+              (Rows{{"A", "1", "2", "1", "5.0", "1", "裤子  *1"},
+                    {"B", "2", "2", "0", "0.0", "1", ""},
+                    {"E", "1", "2", "0", "0.0", "2", "围巾  *0"},
+                    {"F", "2", "2", "0", "0.0", "2", ""}}))
+        << "refunded lines come first and are left out of the text";
+}
+
+TEST_F(Merge, OtherShopsJoinBuyersWithOneRecipientTaobaoKeepsThemApart) {
+    Insert("A", ToZhang("buyer1", {{"品名", "T恤"}}));
+    Insert("B", ToZhang("buyer2", {{"品名", "裤子"}}));
+    Insert("C", ToZhang("buyer2", {{"品名", "帽子"}}));
+    Start();
+    MergeCommand();
+    EXPECT_EQ(Lines("订单号, tid, ordercount, 昵称"),
+              (Rows{{"A", "A", "3", "buyer1\r\nbuyer2"}, {"B", "A", "3", ""}, {"C", "A", "3", ""}}));
+
+    qlktest::Execute(folder_.OrderDb(),
+                     "update shou set tid=订单号, ordercount=1, orderno=1, gid=0, 昵称=buyer_nick;"
+                     "insert into tuser (用户名, 密码, type, lb, sort, sess) values ('淘宝店', '1', 'TB', '淘宝', 1, 't');");
+    Form1->ADOQuerya->Close();
+    Form1->ADOQuerya->Open();
+    ASSERT_TRUE(Form1->ADOQuerya->Locate("用户名", Variant("淘宝店")));
+    MergeCommand();
+    EXPECT_EQ(Lines("订单号, tid, ordercount"), (Rows{{"A", "A", "1"}, {"B", "C", "2"}, {"C", "C", "2"}}));
+}
+
+TEST_F(Merge, AGroupThatFailsStaysUnmergedAndTheUserIsTold) {
+    Insert("A", ToZhang("buyer1", {{"品名", "T恤"}}));
+    Insert("B", ToZhang("buyer1", {{"品名", "裤子"}}));
+    Insert("X", ToZhang("buyer9", {{"name", "赵六"}, {"品名", "杯子"}}));
+    Insert("Y", ToZhang("buyer9", {{"name", "赵六"}, {"品名", "碗"}}));
+    // The second line of 赵六's order cannot be written.
+    qlktest::Execute(folder_.OrderDb(), "create trigger stop_y before update of tid on shou when old.订单号='Y' "
+                                        "begin select raise(abort, 'disk trouble'); end;");
+    Start();
+    MergeCommand();
+    EXPECT_EQ(Lines("订单号, tid, ordercount, gid, 内件信息"),
+              (Rows{{"A", "A", "2", "0", "T恤  *1\r\n裤子  *1"}, {"B", "A", "2", "3", ""},
+                    {"X", "X", "1", "0", ""}, {"Y", "Y", "1", "0", ""}}));
+    EXPECT_TRUE(Form14->Visible());
+    EXPECT_TRUE(Form14->Button1->Visible());
+    EXPECT_NE(Form14->Label1->Caption().find("订单合并未能全部完成"), std::string::npos);
+    EXPECT_EQ(Form1->OrdersChanged, 1) << "the next run takes the request up again";
+    Form14->Button1->Click();
+}
+
+TEST_F(Merge, KeysHeldAsNullFindNoLines) {
+    Insert("A", ToZhang("buyer1", {{"固话", ""}}));
+    Insert("B", ToZhang("buyer1", {}));
+    qlktest::Execute(folder_.OrderDb(), "update shou set 固话=null");
+    Start();
+    MergeCommand();
+    EXPECT_EQ(Lines("订单号, tid, ordercount"), (Rows{{"A", "A", "1"}, {"B", "B", "1"}}));
+}
+
+TEST_F(Merge, NothingChangedStillRefreshesTheList) {
+    Insert("A", ToZhang("buyer1", {{"内件信息", "-"}}));
+    Start();
+    Form1->OrdersChanged = 0;
+    Form1->CheckBox47->SetChecked(true);
+    qlk::contents::StartMergeRun(*Form1);
+    Form1->MergeThread->WaitFor();
+    EXPECT_EQ(Lines("内件信息"), (Rows{{"-"}})) << "one listed row: no contents pass";
+    EXPECT_FALSE(Form14->Visible());
+    EXPECT_EQ(Form1->ADOQuery1->RecordCount(), 1);
+}
+
+TEST_F(Merge, TheManualOrderFormsTwinRunsOnTheCallingThread) {
+    Insert("A", ToZhang("buyer1", {{"品名", "T恤"}}));
+    Insert("B", ToZhang("buyer1", {{"品名", "裤子"}}));
+    Start();
+    Form1->CheckBox47->SetChecked(true);
+    Form1->CheckBox84->SetChecked(true);
+    InsertOrderRow(folder_.BackupDb(), {{"zid", ""}, {"品名", "裤子"}, {"简称", "裤"}, {"modi", "1"}, {"type", "0"},
+                                        {"shop", "admin"}, {"lb", ""}}, "jxc_citem");
+    Form1->ADOQuery4->Close();
+    Form1->ADOQuery4->SQL()->SetText("select id,zid,品名,简称,modi,type,modified,shop,lb from jxc_citem");
+    Form1->ADOQuery4->Open();
+    Form1->OrdersChanged = 1;
+    Form1->jont();
+    EXPECT_EQ(Lines("订单号, 品名, 内件信息"), (Rows{{"A", "T恤", "T恤  *1\r\n裤  *1"}, {"B", "裤", ""}}));
+    EXPECT_FALSE(Form14->Visible());
+}
+
+TEST_F(Merge, AStartWhileARunHoldsTheFileWaitsAndFollowsIt) {
+    Insert("A", ToZhang("buyer1", {{"品名", "T恤"}}));
+    Insert("B", ToZhang("buyer1", {{"品名", "裤子"}}));
+    Insert("D", ToZhang("buyer1", {{"品名", "袜子"}}));
+    Start();
+    Form1->CheckBox47->SetChecked(true);
+    // Another program on the LAN writes the file: the run waits for its lock.
+    sqlite3* other = nullptr;
+    sqlite3_open(folder_.OrderDb().c_str(), &other);
+    sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    Form1->OrdersChanged = 1;
+    qlk::contents::StartMergeRun(*Form1);
+    TThread* first = Form1->MergeThread;
+    Form1->OrdersChanged = 1;
+    qlk::contents::StartMergeRun(*Form1);
+    EXPECT_EQ(Form1->MergeThread, first) << "one run at a time";
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    first->WaitFor();
+    for (int i = 0; i < 200 && Form1->MergeThread == first; ++i) QCoreApplication::processEvents();
+    ASSERT_NE(Form1->MergeThread, first) << "the waiting start runs once the first run has ended";
+    Form1->MergeThread->WaitFor();
+    EXPECT_EQ(Lines("订单号, tid, ordercount"), (Rows{{"A", "A", "3"}, {"B", "A", "3"}, {"D", "A", "3"}}));
+}
+
+TEST(MergeProgress, PercentStartsAtOneAndNeverPassesAHundred) {
+    EXPECT_EQ(qlk::contents::MergePercent(0, 3), 1);
+    EXPECT_EQ(qlk::contents::MergePercent(1, 3), 34);
+    EXPECT_EQ(qlk::contents::MergePercent(2, 3), 67);
+    EXPECT_EQ(qlk::contents::MergePercent(99, 100), 100);
+    EXPECT_EQ(qlk::contents::MergePercent(5, 1), 100);
+}
+
+}  // namespace
