@@ -102,15 +102,21 @@ void BuildHelpPage(TForm1& form) {
 }
 
 void BuildSettingsShell(TForm1& form) {
-    PlaceCaptioned<TLabel>(&form, form.TabSheet2, "Label22", "最新订单保留时间：", 224, 340, 120, 16);
-    PlaceCaptioned<TLabel>(&form, form.TabSheet2, "Label23", "天", 404, 340, 16, 16);
-    form.KeepDaysHelpButton = PlaceCaptioned<TSpeedButton>(&form, form.TabSheet2, "KeepDaysHelpButton", "?", 424, 336, 24, 24);
+    // Keep-days, under the server name.
+    PlaceCaptioned<TLabel>(&form, form.TabSheet2, "Label22", "最新订单保留时间：", 480, 448, 120, 16);
+    form.Edit20->SetBounds(TCustomForm::s(604), TCustomForm::s(444), TCustomForm::s(40), TCustomForm::s(24));
+    form.UpDown1->SetBounds(TCustomForm::s(644), TCustomForm::s(444), TCustomForm::s(16), TCustomForm::s(24));
+    PlaceCaptioned<TLabel>(&form, form.TabSheet2, "Label23", "天", 664, 448, 16, 16);
+    form.KeepDaysHelpButton = PlaceCaptioned<TSpeedButton>(&form, form.TabSheet2, "KeepDaysHelpButton", "?", 684, 444, 24, 24);
     form.KeepDaysHelp = PlaceHidden<TPanel>(&form, form.TabSheet2, "KeepDaysHelp", 8, 336, 440, 110);
     auto* text = PlaceCaptioned<TLabel>(&form, form.KeepDaysHelp, "Label24",
                                         "已打印的订单在打印后会自动备份到历史订单中。订单处理页面只保留最近几天已打印的订单，"
                                         "超过保留天数的已打印订单可在历史订单中查询。",
                                         10, 10, 420, 60);
+    text->SetAutoSize(false);
     text->SetWordWrap(true);
+    form.KeepDaysHelp->SetColor(clInfoBk);
+    form.KeepDaysHelp->SetParentBackground(false);
     auto* close = PlaceCaptioned<TButton>(&form, form.KeepDaysHelp, "Button5", "关闭", 180, 76, 80, 26);
     form.KeepDaysHelpButton->OnClick = [&form](TObject*) {
         form.KeepDaysHelp->SetLeft(TCustomForm::s(8));

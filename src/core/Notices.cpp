@@ -41,6 +41,7 @@ std::string FeedbackAddress() { return Deploy().WebSite() + "notebsv.php"; }
 
 void TForm1::SpeedButton56Click(TObject*) {
     Form17->CloseState = 1;
+    Form17->SpeedButton1->Glyph()->Assign(Form17->Image2->Picture()->Graphic());
     qlk::core::WriteLastNotice(AppDir, Form3->LatestVersion);
     const std::string page = Form3->LatestVersion == Form3->OwnVersion ? "notice.html" : "notice.jsp?id=" + Form3->OwnVersion;
     Form17->CppWebBrowser1->Navigate(Label65->Caption() + page);

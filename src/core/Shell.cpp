@@ -240,7 +240,8 @@ void TForm1::SpeedButton26Click(TObject*) {
 void TForm1::FormResize(TObject*) {
     if (!Panel4 || !Panel62 || !ScrollBox1) return;
     const int ppi = Screen->PixelsPerInch();
-    Edit22->SetShowHint(Width() < s(1033));
+    for (TControl* hinted : std::initializer_list<TControl*>{Edit22, SortButton})
+        if (hinted) hinted->SetShowHint(Width() < s(1033));
     if (Panel2->Width() > s(802)) Panel4->SetLeft(Panel1->Width() - Panel4->Width() - Panel62->Width() - s(10));
     // The print buttons never slide over the shop group.
     if (Panel61->Left() + Panel61->Width() > Panel4->Left()) Panel4->SetLeft(Panel61->Left() + Panel61->Width());
