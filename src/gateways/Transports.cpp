@@ -53,13 +53,13 @@ std::optional<std::string> PostLinkGateway(TForm1& main, const std::string& prov
 
 std::string ExpressDataBody(TForm1& main, const std::string& requestData, const std::string& requestType) {
     const std::string data = StringReplace(requestData, "\r\n", ";");
-    const std::string hex = LowerCase(Md5HexUpper(data + Deploy().Key("ExpressDataApiKey")));
+    const std::string hex = LowerCase(Md5HexUpper(data + Deploy().RequiredKey("ExpressDataApiKey")));
     TIdBase64Encoder& coder = *main.IdBase64Encoder1;
     coder.Reset();
     coder.CodeString(hex);
     coder.CompletedInput();
     const std::string sign = coder.GetCodedData().substr(2);  // behind the coder's "0;" marker
-    return "RequestData=" + data + "&EBusinessID=" + Deploy().Key("ExpressDataMerchantId") +
+    return "RequestData=" + data + "&EBusinessID=" + Deploy().RequiredKey("ExpressDataMerchantId") +
            "&RequestType=" + requestType + "&DataSign=" + sign + "&DataType=2";
 }
 
