@@ -35,7 +35,7 @@ TEST_F(GetWaybillNumbers, QueriesTheTabsProviderAndShowsTheDialog) {
     Program().Server().Script("/gateway/link.do", SubscriptionReply(2, {{"0"}, {"3"}}));
     Form5->PrintLinkMode = 2;
     Form1->HideBranchChoice = 1;
-    Form1->N3Click(nullptr);
+    Form1->N3->Click();
     EXPECT_EQ(Form1->ProviderMode, 2) << "the tab's template and the account decide the provider";
     EXPECT_EQ(Queries(), 1u);
     EXPECT_TRUE(Form12->Visible());
