@@ -190,7 +190,7 @@ TEST_F(OrderGrid, RevealButtonsAndMenuCommandsAppearOnceTheirCommandsExist) {
     Form1->N9->OnClick = [](TObject*) {};
     Form1->PopupMenu2->OnPopup(Form1->PopupMenu2);
     EXPECT_TRUE(Form1->N9->Enabled());
-    EXPECT_FALSE(Form1->N3->Enabled());
+    EXPECT_FALSE(Form1->N10->Enabled());
 }
 
 TEST_F(OrderGrid, TheSmsButtonSaysTheRightIsMissing) {
