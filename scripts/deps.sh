@@ -10,6 +10,8 @@ packages=(
   libsqlite3-dev sqlite3 libcurl4-openssl-dev libjsoncpp-dev libjpeg-dev zlib1g-dev
   libcpp-httplib-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth 7zip fonts-wqy-microhei
+  # Text of printed PDF files and barcodes in the print engine's tests.
+  poppler-utils zbar-tools
   # Screenshots and clicks when the program is tried under Xvfb.
   x11-apps xdotool
 )

@@ -20,7 +20,6 @@ namespace qlk::core {
 
 namespace {
 
-const char* const kShareName = "Quillark打印";
 const char* const kMissingFiles = "文件缺失，请重新安装程序！";
 // How long start-up waits for other connections' locks before it skips the compaction.
 constexpr int kCompactWaitMs = 2000;
@@ -28,13 +27,6 @@ constexpr int kCompactWaitMs = 2000;
 // The maker's support contact that ends the damaged-file messages.
 std::string WithSupportContact(const std::string& message) {
     return message + Deploy().Value("service", "support", "");
-}
-
-bool IsPlainServerName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    for (unsigned char c : name)
-        if (c <= ' ' || c == '/' || c == '\\') return false;
-    return true;
 }
 
 // SQLite writes its journal beside the file, so the folder must take new files as well.
@@ -94,10 +86,7 @@ bool StartedByUpdater() {
     return value && *value;
 }
 
-std::string LanShareDir(const std::string& server) {
-    if (!IsPlainServerName(server)) return {};
-    return IncludeTrailingPathDelimiter(Deploy().Value("lan", "root")) + server + "/" + kShareName + "/";
-}
+std::string LanShareDir(const std::string& server) { return LanShareFolder(server); }
 
 std::string DataDir(const std::string& appDir, const std::string& server) {
     return server.empty() ? appDir : LanShareDir(server);

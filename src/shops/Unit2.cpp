@@ -8,6 +8,7 @@
 #include "platform/os/Files.h"
 #include "platform/os/IniFiles.h"
 #include "platform/os/Log.h"
+#include "platform/printengine/TemplateRows.h"
 
 TForm2* Form2 = nullptr;
 
@@ -54,10 +55,7 @@ TForm2::TForm2(TComponent* owner)
 
     ADOQuery1 = query_.get();
     ADOQuery1->SetConnection(Form1->ADOConnection2);
-    ADOQuery1->SQL()->SetText(
-        "select name,\"group\",id,\"index\",code,sort,gname,numbo,logo,typ,typtext1,typtext2,typtext3,cid,did,"
-        "visible,cmid,zjid,wpid,pturl from report where (\"group\"='多打' or \"group\"='热敏') and visible>-2 "
-        "order by sort");
+    ADOQuery1->SQL()->SetText(qlk::print::kExpressTemplateRows);
     ADOQuery2 = cngra_.get();
     ADOQuery2->SetConnection(Form1->ADOConnection2);
     ADOQuery2->SQL()->SetText("select id,gram from cngra");

@@ -2,6 +2,7 @@
 
 #include "core/FormBuild.h"
 #include "core/Unit1.h"
+#include "platform/printengine/TemplateRows.h"
 #include "shops/CurrentOrder.h"
 #include "shops/TemplateFiles.h"
 
@@ -21,7 +22,7 @@ TForm4::TForm4(TComponent* owner)
     qlk::core::SetDesignSize(this, 718, 468);
     ADOQuery1 = query_.get();
     ADOQuery1->SetConnection(Form1->ADOConnection2);
-    ADOQuery1->SQL()->SetText("select name,id,默认 from report where (\"group\"='发货单') order by sort");
+    ADOQuery1->SQL()->SetText(qlk::print::kNoteTemplateRows);
     DataSource1 = source_.get();
     DataSource1->SetDataSet(ADOQuery1);
 

@@ -76,6 +76,7 @@ private:
     const qlktest::ProgramFolder& folder_;
     TApplication app_;
     TApplication* previousApp_;
+    qlktest::RecordingEngineScope engine_;
     qlktest::FakeServices services_;
     qlktest::ScriptedDialogs dialogs_;
     qlktest::RecordedShell shell_;

@@ -3,6 +3,7 @@
 
 #include "Devserver.h"
 #include "platform/net/IdHTTP.h"
+#include "platform/printengine/Template.h"
 
 namespace {
 
@@ -11,8 +12,12 @@ using devservertest::Devserver;
 TEST(DevserverTemplates, CatalogueTemplatesAreServedAndOthersAreNotFound) {
     Devserver server({});
     TIdHTTP http;
-    EXPECT_FALSE(http.Get(server.Origin() + "/rept/zto0.zip").empty());
-    for (const char* path : {"/rept/nosuch0.zip", "/rept/zto0.rmf", "/rept/"}) {
+    for (const char* id : {"zto0", "ztomd"}) {
+        const qlk::print::Template layout = qlk::print::ParseTemplate(http.Get(server.Origin() + "/rept/" + id + ".zip"));
+        EXPECT_FALSE(layout.bands.empty()) << id;
+    }
+    // A print-component template has no file.
+    for (const char* path : {"/rept/nosuch0.zip", "/rept/zto0.rmf", "/rept/", "/rept/ztocn-1.zip"}) {
         try {
             http.Get(server.Origin() + path);
             ADD_FAILURE() << path << " was served";

@@ -137,3 +137,17 @@ TEST(Upgrade, AddsTheLookUpIndexesOfTheOrderTableToOlderFiles) {
     qlkup::Upgrade(folder.Path(), qlktest::DataDir());
     for (const fs::path& file : {folder.OrderDb(), folder.BackupDb()}) EXPECT_EQ(indexedColumns(file), expected) << file;
 }
+
+TEST(Install, PlacesTheNoteAndStockListTemplatesAndAnUpgradeKeepsTheUsersLayouts) {
+    ProgramFolder folder;
+    for (const char* file : {"fhd1.rmf", "fhd2.rmf", "fhd3.rmf", "fhd4.rmf", "A4b.rmf"})
+        EXPECT_TRUE(fs::exists(folder.File("rept") / file)) << file;
+    EXPECT_FALSE(fs::exists(folder.File("rept/zto0.rmf"))) << "express templates are fetched when first designed";
+
+    std::ofstream(folder.File("rept/fhd2.rmf"), std::ios::trunc) << "my layout";
+    fs::remove(folder.File("rept/A4b.rmf"));
+    qlkup::Upgrade(folder.Path(), qlktest::DataDir());
+    std::ifstream kept(folder.File("rept/fhd2.rmf"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "my layout");
+    EXPECT_TRUE(fs::exists(folder.File("rept/A4b.rmf")));
+}

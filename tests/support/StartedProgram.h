@@ -12,6 +12,7 @@
 
 #include "FakeServices.h"
 #include "ProgramFolder.h"
+#include "RecordingEngine.h"
 #include "ScriptedDialogs.h"
 #include "app/Program.h"
 #include "core/Unit15.h"
@@ -61,6 +62,8 @@ public:
         if (const char* previous = std::getenv("XDG_CONFIG_HOME")) previousConfigHome_ = previous;
         setenv("XDG_CONFIG_HOME", folder.File("config").c_str(), 1);
     }
+    // The real print engine instead of the recording one; call before Start.
+    void UseOwnPrintEngine() { engine_.UseOwnEngine(); }
     ~StartedProgram() {
         qlk::app::DestroyForms();
         qlk::os::SetProgramFile("");
@@ -94,6 +97,7 @@ public:
 
 private:
     std::optional<std::string> previousConfigHome_;
+    RecordingEngineScope engine_;
     const ProgramFolder& folder_;
     FakeServices services_;
     ScriptedDialogs dialogs_;

@@ -52,16 +52,16 @@ std::string Page(const std::string& title, const std::string& body) {
 void AddTemplateEndpoints(EndpointTable& table, const Config&) {
     const fs::path dataDir = DataDir();
     const std::set<std::string> ids = CatalogueIds(dataDir);
-    // A template file of data/templates when there is one; a placeholder for the other ids of
-    // the catalogue (the print engine reads real ones); unknown ids are not found.
+    // The template file of data/templates; print-component templates have none and, like
+    // unknown ids, are not found.
     table.Add("GET", "/rept/*", [dataDir, ids](const Request& request) {
         const std::string name = request.path.substr(std::string("/rept/").size());
         const size_t dot = name.rfind(".zip");
         const std::string id = dot == std::string::npos || dot + 4 != name.size() ? "" : name.substr(0, dot);
         if (id.empty() || !ids.count(id)) return Reply{.status = 404, .body = "no template " + name, .contentType = "text/plain"};
         const fs::path file = dataDir / "templates" / (id + ".rmf");
-        if (fs::exists(file)) return Reply{.body = ReadFile(file), .contentType = "application/octet-stream"};
-        return Reply{.body = "[template]\nid=" + id + "\nplaceholder=1\n", .contentType = "application/octet-stream"};
+        if (!fs::exists(file)) return Reply{.status = 404, .body = "no template file " + name, .contentType = "text/plain"};
+        return Reply{.body = ReadFile(file), .contentType = "application/octet-stream"};
     });
     // A seller with a token has a custom area on two standard templates.
     table.AddBelow({"/qlkdata/qk/"}, "POST", "mystd.jsp", [](const Request& request) {

@@ -130,6 +130,34 @@ void CopySurnames(const fs::path& programDir, const fs::path& dataDir) {
     fs::copy_file(source, programDir / kSurnameFile, fs::copy_options::overwrite_existing);
 }
 
+// The delivery notes of the template catalogue and the stock-up list print from template files
+// that nothing downloads: they are placed into rept/ here. A file already there may hold the
+// user's own layout and stays.
+void InstallTemplateFiles(const fs::path& programDir, const fs::path& dataDir) {
+    std::vector<std::string> ids = {"A4b"};
+    std::ifstream in(dataDir / "report.tsv", std::ios::binary);
+    std::string line;
+    std::getline(in, line);
+    const std::vector<std::string> header = SplitTabs(line);
+    size_t idColumn = header.size(), groupColumn = header.size();
+    for (size_t i = 0; i < header.size(); ++i) {
+        if (header[i] == "id") idColumn = i;
+        if (header[i] == "group") groupColumn = i;
+    }
+    while (std::getline(in, line)) {
+        const std::vector<std::string> cells = SplitTabs(line);
+        if (idColumn < cells.size() && groupColumn < cells.size() && cells[groupColumn] == "发货单")
+            ids.push_back(cells[idColumn]);
+    }
+    fs::create_directories(programDir / "rept");
+    for (const std::string& id : ids) {
+        const fs::path source = dataDir / "templates" / (id + ".rmf");
+        if (!fs::exists(source)) throw InstallError("template file missing: " + source.string());
+        const fs::path target = programDir / "rept" / (id + ".rmf");
+        if (!fs::exists(target)) fs::copy_file(source, target);
+    }
+}
+
 void CheckDataDir(const fs::path& dataDir) {
     if (!fs::is_directory(dataDir)) throw InstallError("reference data folder not found: " + dataDir.string());
 }
@@ -154,6 +182,7 @@ void Install(const fs::path& programDir, const fs::path& dataDir) {
             UpgradeFile(temp, kind, dataDir);
         }
         CopySurnames(programDir, dataDir);
+        InstallTemplateFiles(programDir, dataDir);
     } catch (...) {
         for (const auto& temp : made) fs::remove(temp);
         throw;
@@ -164,6 +193,7 @@ void Install(const fs::path& programDir, const fs::path& dataDir) {
 void Upgrade(const fs::path& programDir, const fs::path& dataDir) {
     UpgradeDatabases(programDir, dataDir);
     CopySurnames(programDir, dataDir);
+    InstallTemplateFiles(programDir, dataDir);
 }
 
 void UpgradeDatabases(const fs::path& databaseDir, const fs::path& dataDir) {

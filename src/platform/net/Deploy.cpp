@@ -1,5 +1,6 @@
 #include "Deploy.h"
 
+#include "platform/os/Files.h"
 #include "platform/os/IniFiles.h"
 
 namespace {
@@ -75,3 +76,10 @@ const DeploySettings& Deploy() { return Current(); }
 void SetDeploy(DeploySettings settings) { Current() = std::move(settings); }
 
 void LoadDeploy(const std::filesystem::path& programDir) { SetDeploy(DeploySettings::Load(programDir / "deploy.ini")); }
+
+std::string LanShareFolder(const std::string& server) {
+    if (server.empty() || server == "." || server == "..") return {};
+    for (unsigned char c : server)
+        if (c <= ' ' || c == '/' || c == '\\') return {};
+    return IncludeTrailingPathDelimiter(Deploy().Value("lan", "root")) + server + "/Quillark打印/";
+}

@@ -56,3 +56,7 @@ const DeploySettings& Deploy();
 void SetDeploy(DeploySettings settings);
 // Loads `programDir`/deploy.ini and makes it the values in force.
 void LoadDeploy(const std::filesystem::path& programDir);
+
+// The data folder that LAN server `server` shares (below [lan] root), with the trailing '/';
+// empty for a name that is not a plain computer name.
+std::string LanShareFolder(const std::string& server);

@@ -4,6 +4,7 @@
 
 #include "platform/net/Base64.h"
 #include "platform/net/Deploy.h"
+#include "platform/printengine/OwnPrintEngine.h"
 #include "platform/text/Md5.h"
 
 std::string CainiaoLinkDigest(const std::string& content, const std::string& secret) {
@@ -25,6 +26,22 @@ std::filesystem::path DesignerSettingsFile() {
     return std::filesystem::path(config.toStdString()) / "Quillark" / "PrintDesigner.ini";
 }
 
-std::unique_ptr<TPrintEngine> LoadPrintEngine(const std::filesystem::path&) {
-    return std::make_unique<RecordingPrintEngine>();
+namespace {
+
+PrintEngineFactory& Factory() {
+    static PrintEngineFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+std::unique_ptr<TPrintEngine> LoadPrintEngine(const std::filesystem::path& appDir) {
+    if (Factory()) return Factory()(appDir);
+    return std::make_unique<qlk::print::OwnPrintEngine>(appDir);
+}
+
+PrintEngineFactory SetPrintEngineFactory(PrintEngineFactory factory) {
+    PrintEngineFactory previous = std::move(Factory());
+    Factory() = std::move(factory);
+    return previous;
 }

@@ -3,9 +3,12 @@
 // arguments, and the Cainiao link gateway digest.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/data/SqlFragment.h"
 
 enum TaskKeyCode : int {
     tkRelease = 0,
@@ -21,24 +24,29 @@ enum TaskKeyCode : int {
     tkPrintStockList = 29,
 };
 
-// Arguments 2 to 9 of an operation: rows are 1-based record numbers; texts are UTF-8.
+// Arguments 2 to 9 of an operation: rows are 1-based record numbers; texts are UTF-8. The order
+// list's condition travels as a statement piece with its bound values, never as text.
 struct TaskKeyArgs {
     int row = 0;
-    std::string id;    // order id, "0" for a batch, or a filter
-    std::string text;  // empty, the LAN server name, a filter with order, or a waybill number
+    std::string id;    // order id, or "0" for a batch
+    std::string text;  // empty, the LAN server name, or the waybill number(s) to print
     int shopRow = 0;
     int dpiIndex = 0;
     std::int32_t clockLow = 0;
     std::int32_t clockHigh = 0;
     int serial = 0;
+    SqlFragment listCondition;  // batches and the stock-up list: which orders
+    SqlFragment listOrder;      // batches: " order by ..." of the list
 };
 
 class TPrintEngine {
 public:
     virtual ~TPrintEngine() = default;
-    // Only the batch print of waybills has a result that callers use: the new print serial,
-    // or -1 to keep it.
+    // Below 0 on failure, with LastError saying why. The batch print of waybills returns the
+    // print serial of the day after its orders.
     virtual int TaskKeys(int code, const TaskKeyArgs& args) = 0;
+    // Why the last operation failed, in the program's words; empty after a success.
+    virtual std::string LastError() const { return {}; }
     // data_digest of a Cainiao link gateway message.
     virtual std::string Md5Basegw(const std::string& providerId, const std::string& content,
                                   const std::string& messageType) = 0;
@@ -47,8 +55,8 @@ public:
 // Base64 of the raw MD5 of content followed by the application secret.
 std::string CainiaoLinkDigest(const std::string& content, const std::string& secret);
 
-// Stands in for the engine until own-template printing exists: records every call, prints
-// nothing and keeps the print serial.
+// Stands in for the engine in the tests of its callers: records every call, prints nothing and
+// keeps the print serial.
 class RecordingPrintEngine : public TPrintEngine {
 public:
     struct Call {
@@ -67,5 +75,9 @@ private:
 // The report designer's per-user settings (INI text), which the template window presets.
 std::filesystem::path DesignerSettingsFile();
 
-// The engine for a program folder.
+// The engine for a program folder: the own-template engine unless a factory was set.
 std::unique_ptr<TPrintEngine> LoadPrintEngine(const std::filesystem::path& appDir);
+using PrintEngineFactory = std::function<std::unique_ptr<TPrintEngine>(const std::filesystem::path& appDir)>;
+// Tests of the engine's callers put the recording engine in its place; an empty factory
+// restores the own engine. Returns the factory it replaces.
+PrintEngineFactory SetPrintEngineFactory(PrintEngineFactory factory);

@@ -1,0 +1,365 @@
+#include "platform/printengine/OwnPrintEngine.h"
+
+#include <sqlite3.h>
+
+#include <set>
+#include <sstream>
+
+#include "platform/data/ADO.h"
+#include "platform/data/SqliteStatement.h"
+#include "platform/net/Deploy.h"
+#include "platform/os/Files.h"
+#include "platform/os/IniFiles.h"
+#include "platform/os/Log.h"
+#include "platform/os/System.h"
+#include "platform/printengine/DesignerWindow.h"
+#include "platform/printengine/PreviewWindow.h"
+#include "platform/printengine/TemplateRows.h"
+
+namespace qlk::print {
+
+namespace {
+
+const char* const kReadFailed = "订单数据读取失败，请检查订单数据库后重试";
+
+// Keys of a template's section in rm.dba that hold page settings the engine keeps for it.
+const char* const kStoredPageKeys[] = {"taoda",           "DoublePass",         "PageCount",
+                                       "Page_1_TopMargin", "Page_1_LeftMargin",  "Page_1_RightMargin",
+                                       "Page_1_BottomMargin", "Page_1_PageBin", "ColorPrint"};
+
+std::vector<Row> ReadRows(TADOConnection& db, const SqlFragment& sql) {
+    qlkdata::Statement statement(db.Handle(), sql.Text());
+    for (size_t i = 0; i < sql.Values().size(); ++i) statement.Bind(static_cast<int>(i) + 1, sql.Values()[i]);
+    std::vector<std::string> names;
+    for (int c = 0; c < statement.ColumnCount(); ++c) names.emplace_back(sqlite3_column_name(statement.Handle(), c));
+    std::vector<Row> rows;
+    while (statement.Step()) {
+        Row row;
+        for (int c = 0; c < static_cast<int>(names.size()); ++c) {
+            const Variant value = statement.Column(c);
+            row.emplace(names[c], value.IsNull() ? std::string() : value.ToString());
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::string ValueOf(const Row& row, const char* column) {
+    const auto found = row.find(column);
+    return found == row.end() ? std::string() : found->second;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+// "where" + the list's condition, or every order when the list has none.
+SqlFragment Where(const SqlFragment& condition) {
+    return condition.Empty() ? SqlFragment(" where 1=1") : " where (" + condition + ")";
+}
+
+Template LoadForPrint(const std::filesystem::path& file) {
+    try {
+        return LoadTemplate(file);
+    } catch (const ETemplateError& e) {
+        qlk::os::Log("template " + file.string() + " refused: " + e.what());
+        throw EPrintFailure(std::string(e.what()) + "，请重新下载或恢复模板后再试");
+    }
+}
+
+std::string CodeName(int code) { return "print engine operation " + std::to_string(code); }
+
+}  // namespace
+
+std::vector<PrintData> WaybillPages(const PrintData& order, const std::string& numbers) {
+    std::vector<std::string> list = Words(numbers);
+    if (list.empty() || (list.size() == 1 && list[0] == "nall")) {
+        const std::string own = Trim(ValueOf(order.order, "快递单号"));
+        list = StrToIntDef(ValueOf(order.order, "重量"), 0) > 1 ? Words(own) : std::vector<std::string>{own};
+        if (list.empty()) list.emplace_back();
+    }
+    std::vector<PrintData> pages;
+    for (const std::string& number : list) {
+        PrintData page = order;
+        page.order["快递单号"] = number;
+        for (Row& line : page.lines) line["快递单号"] = number;
+        pages.push_back(std::move(page));
+    }
+    return pages;
+}
+
+TDateTime PrintClock(std::int32_t clockLow, std::int32_t clockHigh) {
+    const std::int64_t base = static_cast<std::int64_t>(static_cast<std::uint32_t>(clockLow)) |
+                              (static_cast<std::int64_t>(clockHigh) << 32);
+    if (base == 0) return Now();
+    return UnixToDateTime(static_cast<std::int64_t>(GetTickCount64() / 1000) + base);
+}
+
+OwnPrintEngine::OwnPrintEngine(std::filesystem::path appDir)
+    : appDir_(std::move(appDir)), dataDir_(IncludeTrailingPathDelimiter(appDir_.string())) {}
+
+OwnPrintEngine::~OwnPrintEngine() {
+    delete preview_.data();
+    delete designer_.data();
+}
+
+PreviewWindow* OwnPrintEngine::Preview() const { return preview_.data(); }
+DesignerWindow* OwnPrintEngine::Designer() const { return designer_.data(); }
+
+int OwnPrintEngine::TaskKeys(int code, const TaskKeyArgs& args) {
+    lastError_.clear();
+    try {
+        return Run(code, args);
+    } catch (const EPrintFailure& e) {
+        qlk::os::Log(CodeName(code) + " failed: " + e.what());
+        lastError_ = e.what();
+    } catch (const ETemplateError& e) {
+        qlk::os::Log(CodeName(code) + " failed: " + e.what());
+        lastError_ = e.what();
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed(CodeName(code), e);
+        lastError_ = kReadFailed;
+    }
+    return -1;
+}
+
+std::string OwnPrintEngine::Md5Basegw(const std::string&, const std::string& content, const std::string&) {
+    return CainiaoLinkDigest(content, Deploy().RequiredKey("cainiao_link_secret"));
+}
+
+int OwnPrintEngine::Run(int code, const TaskKeyArgs& args) {
+    switch (code) {
+        case tkRelease: Release(); return 0;
+        case tkAttach: Attach(args.text); return 0;
+        case tkDesignWaybill:
+            ShowDesigner(TemplateFileAt(kExpressTemplateRows, args.row), OrderData(args.id, ShopAt(args.shopRow)));
+            return 0;
+        case tkPreviewWaybill: {
+            const std::string file = TemplateFileAt(kExpressTemplateRows, args.row);
+            ShowPreview("快递单预览", file, WaybillPages(OrderData(args.id, ShopAt(args.shopRow)), args.text));
+            return 0;
+        }
+        case tkPrintWaybill: return PrintWaybills(args);
+        case tkDesignNote:
+            ShowDesigner(TemplateFileAt(kNoteTemplateRows, args.row), OrderData(args.id, ShopAt(args.shopRow)));
+            return 0;
+        case tkPreviewNote:
+            ShowPreview("发货单预览", TemplateFileAt(kNoteTemplateRows, args.row), {OrderData(args.id, ShopAt(args.shopRow))});
+            return 0;
+        case tkPrintNote: return PrintNotes(args);
+        case tkDesignStockList: ShowDesigner(kStockListFile, StockList(args.listCondition, ShopAt(args.shopRow))); return 0;
+        case tkPreviewStockList:
+            ShowPreview("备货单预览", kStockListFile, {StockList(args.listCondition, ShopAt(args.shopRow))});
+            return 0;
+        case tkPrintStockList: {
+            const Template layout = LoadForPrint(TemplatePath(kStockListFile));
+            PrintDocuments(layout, {StockList(args.listCondition, ShopAt(args.shopRow))},
+                           SettingsFor(kStockListFile, "备货单"));
+            return 0;
+        }
+        default: throw EPrintFailure("打印引擎不支持此操作（" + std::to_string(code) + "）");
+    }
+}
+
+void OwnPrintEngine::Attach(const std::string& server) {
+    Release();
+    const std::string dir = server.empty() ? IncludeTrailingPathDelimiter(appDir_.string()) : LanShareFolder(server);
+    if (dir.empty()) throw EPrintFailure("服务器名称“" + server + "”无效，打印引擎无法连接订单数据库");
+    dataDir_ = dir;
+    Orders();
+}
+
+void OwnPrintEngine::Release() {
+    delete preview_.data();
+    if (designer_) designer_->Discard();
+    delete designer_.data();
+    orders_.reset();
+}
+
+TADOConnection& OwnPrintEngine::Orders() {
+    if (!orders_) {
+        auto connection = std::make_unique<TADOConnection>();
+        connection->SetConnectionString("Data Source=" + dataDir_ + "order.dba");
+        try {
+            connection->Open();
+            connection->Execute("select count(*) from sqlite_master");
+        } catch (const std::exception& e) {
+            qlk::os::LogSwallowed("print engine: order.dba not opened", e);
+            throw EPrintFailure("打印引擎无法打开订单数据库，请检查数据文件后重新打开软件");
+        }
+        orders_ = std::move(connection);
+    }
+    return *orders_;
+}
+
+std::string OwnPrintEngine::TemplateFileAt(const char* listStatement, int row) {
+    const std::vector<Row> rows = ReadRows(Orders(), listStatement);
+    if (row < 1 || row > static_cast<int>(rows.size())) throw EPrintFailure("没有找到所选的模板，请重新选择模板");
+    const std::string id = ValueOf(rows[row - 1], "id");
+    // The id names a file in rept/; anything that could leave the folder is no template.
+    if (id.empty() || id.find_first_of("/\\") != std::string::npos || id == "." || id == "..")
+        throw EPrintFailure("所选模板的编号无效，请重新选择模板");
+    return id + ".rmf";
+}
+
+std::filesystem::path OwnPrintEngine::TemplatePath(const std::string& fileName) const {
+    return appDir_ / "rept" / fileName;
+}
+
+PrintSettings OwnPrintEngine::SettingsFor(const std::string& fileName, const std::string& jobName) {
+    TIniFile settings((appDir_ / "rm.dba").string());
+    if (settings.ReadInteger(fileName, "clrbz", 0) == -1) {
+        // A newly downloaded template brings its own page: the page kept for the old one goes.
+        settings.BeginUpdate();
+        for (const char* key : kStoredPageKeys) settings.DeleteKey(fileName, key);
+        settings.WriteInteger(fileName, "clrbz", 0);
+        settings.UpdateFile();
+    }
+    PrintSettings print;
+    print.jobName = jobName;
+    print.printerName = settings.ReadString(fileName, "PrinterName", "");
+    // Offsets are kept in ten-thousandths of a centimetre.
+    print.offsetTop = settings.ReadInteger(fileName, "mmPrintOffsetTop", 0) / 100.0;
+    print.offsetLeft = settings.ReadInteger(fileName, "mmPrintOffsetLeft", 0) / 100.0;
+    if (settings.ReadInteger(fileName, "AutoLoadSetting", 0) != 1) {
+        print.offsetTop += settings.ReadInteger(fileName, "Page_1_TopMargin", 0);
+        print.offsetLeft += settings.ReadInteger(fileName, "Page_1_LeftMargin", 0);
+    }
+    return print;
+}
+
+Row OwnPrintEngine::ShopAt(int shopRow) {
+    if (shopRow < 1) return {};
+    const std::vector<Row> shops = ReadRows(Orders(), kShopRows);
+    return shopRow <= static_cast<int>(shops.size()) ? shops[shopRow - 1] : Row{};
+}
+
+PrintData OwnPrintEngine::OrderOfHead(const Row& head, const Row& shop) {
+    PrintData data;
+    data.order = head;
+    data.shop = shop;
+    data.lines = ReadRows(Orders(), "select * from shou where tid=" + SqlFragment::Value(ValueOf(head, "tid")) +
+                                        " order by orderno,id");
+    if (data.lines.empty()) data.lines.push_back(head);
+    data.serial = StrToIntDef(ValueOf(head, "序号"), 0);
+    data.printTime = DateTimeToText(Now());
+    return data;
+}
+
+PrintData OwnPrintEngine::OrderData(const std::string& id, const Row& shop) {
+    if (Trim(id).empty()) {
+        PrintData sample;
+        sample.shop = shop;
+        return sample;
+    }
+    const std::vector<Row> heads = ReadRows(Orders(), "select * from shou where id=" + SqlFragment::Value(Trim(id)));
+    if (heads.empty()) throw EPrintFailure("没有找到这个订单，请刷新订单列表后重试");
+    return OrderOfHead(heads[0], shop);
+}
+
+std::vector<Row> OwnPrintEngine::TickedOrders(const TaskKeyArgs& args) {
+    const std::vector<Row> ticked =
+        ReadRows(Orders(), "select * from shou" + Where(args.listCondition) + " and gid=1" + args.listOrder);
+    std::vector<Row> heads;
+    std::set<std::string> seen;
+    for (const Row& row : ticked)
+        if (seen.insert(ValueOf(row, "tid")).second) heads.push_back(row);
+    return heads;
+}
+
+PrintData OwnPrintEngine::StockList(const SqlFragment& condition, const Row& shop) {
+    PrintData list;
+    list.shop = shop;
+    const SqlFragment where = condition.Empty() ? SqlFragment("1=1") : "(" + condition + ")";
+    list.lines = ReadRows(Orders(), kStockListHead + where + kStockListTail);
+    list.printTime = DateTimeToText(Now());
+    return list;
+}
+
+int OwnPrintEngine::PrintWaybills(const TaskKeyArgs& args) {
+    const std::string file = TemplateFileAt(kExpressTemplateRows, args.row);
+    const Template layout = LoadForPrint(TemplatePath(file));
+    const Row shop = ShopAt(args.shopRow);
+    const TDateTime printed = PrintClock(args.clockLow, args.clockHigh);
+    const PrintSettings settings = SettingsFor(file, "快递单");
+    if (args.id != "0") {
+        PrintData order = OrderData(args.id, shop);
+        order.printTime = DateTimeToText(printed);
+        PrintDocuments(layout, WaybillPages(order, args.text), settings);
+        return 0;
+    }
+    struct Printed {
+        Row head;
+        int serial;
+    };
+    std::vector<Printed> orders;
+    std::vector<PrintData> pages;
+    int serial = args.serial;
+    for (const Row& head : TickedOrders(args)) {
+        PrintData order = OrderOfHead(head, shop);
+        order.printTime = DateTimeToText(printed);
+        // A reprinted order keeps its serial.
+        if (order.serial == 0) order.serial = ++serial;
+        orders.push_back({head, order.serial});
+        for (PrintData& page : WaybillPages(order, "")) pages.push_back(std::move(page));
+    }
+    if (orders.empty()) return args.serial;
+    PrintDocuments(layout, pages, settings);
+    TADOConnection& db = Orders();
+    TADOTransaction marks(&db);
+    for (const Printed& order : orders) {
+        const std::string id = ValueOf(order.head, "id");
+        db.Execute("update shou set 快单打印=1,outb=case when ifnull(outb,0)=0 then 1 else outb end,printime=" +
+                   SqlFragment::Value(printed) + ",序号=" + SqlFragment::Value(order.serial) +
+                   " where id=" + SqlFragment::Value(id));
+        if (StrToIntDef(ValueOf(order.head, "ordercount"), 0) > 1)
+            db.Execute("update shou set 快单打印=1,outb=1,printime=" + SqlFragment::Value(printed) +
+                       " where tid=" + SqlFragment::Value(ValueOf(order.head, "tid")));
+    }
+    marks.Commit();
+    return serial;
+}
+
+int OwnPrintEngine::PrintNotes(const TaskKeyArgs& args) {
+    const std::string file = TemplateFileAt(kNoteTemplateRows, args.row);
+    const Template layout = LoadForPrint(TemplatePath(file));
+    const Row shop = ShopAt(args.shopRow);
+    const PrintSettings settings = SettingsFor(file, "发货单");
+    if (args.id != "0") {
+        PrintDocuments(layout, {OrderData(args.id, shop)}, settings);
+        return 0;
+    }
+    std::vector<PrintData> notes;
+    for (const Row& head : TickedOrders(args)) notes.push_back(OrderOfHead(head, shop));
+    if (notes.empty()) return 0;
+    PrintDocuments(layout, notes, settings);
+    TADOConnection& db = Orders();
+    TADOTransaction marks(&db);
+    for (const PrintData& note : notes)
+        db.Execute("update shou set 货单打印=1 where tid=" + SqlFragment::Value(ValueOf(note.order, "tid")));
+    marks.Commit();
+    return 0;
+}
+
+void OwnPrintEngine::ShowPreview(const std::string& title, const std::string& fileName,
+                                 const std::vector<PrintData>& documents) {
+    const Template layout = LoadForPrint(TemplatePath(fileName));
+    if (!preview_) preview_ = new PreviewWindow();
+    preview_->ShowDocuments(title, layout, documents);
+}
+
+void OwnPrintEngine::ShowDesigner(const std::string& fileName, const PrintData& sample) {
+    const std::filesystem::path file = TemplatePath(fileName);
+    const Template layout = LoadForPrint(file);
+    if (designer_ && !designer_->CloseAsked()) return;
+    delete designer_.data();
+    designer_ = new DesignerWindow(file, layout, sample);
+    designer_->show();
+    designer_->raise();
+    designer_->activateWindow();
+}
+
+}  // namespace qlk::print

@@ -1,0 +1,76 @@
+#pragma once
+// The print engine of the program's own templates: reads the orders from order.dba, fills the
+// template files of rept/ and prints, previews or designs them.
+#include <QPointer>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/printengine/PrintEngine.h"
+#include "platform/printengine/Render.h"
+
+class TADOConnection;
+
+namespace qlk::print {
+
+class PreviewWindow;
+class DesignerWindow;
+
+class OwnPrintEngine : public TPrintEngine {
+public:
+    explicit OwnPrintEngine(std::filesystem::path appDir);
+    ~OwnPrintEngine() override;
+
+    int TaskKeys(int code, const TaskKeyArgs& args) override;
+    std::string Md5Basegw(const std::string& providerId, const std::string& content,
+                          const std::string& messageType) override;
+    std::string LastError() const override { return lastError_; }
+
+    // The open windows, or null.
+    PreviewWindow* Preview() const;
+    DesignerWindow* Designer() const;
+
+private:
+    int Run(int code, const TaskKeyArgs& args);
+    void Attach(const std::string& server);
+    void Release();
+    TADOConnection& Orders();
+
+    // Template files of the row of a template list, and their section in rm.dba.
+    std::string TemplateFileAt(const char* listStatement, int row);
+    std::filesystem::path TemplatePath(const std::string& fileName) const;
+    PrintSettings SettingsFor(const std::string& fileName, const std::string& jobName);
+
+    Row ShopAt(int shopRow);
+    // The order of row `id` with its lines; an empty id gives empty sample data.
+    PrintData OrderData(const std::string& id, const Row& shop);
+    PrintData OrderOfHead(const Row& head, const Row& shop);
+    // The head rows of the ticked orders of the list, one per order, in the list's order.
+    std::vector<Row> TickedOrders(const TaskKeyArgs& args);
+    PrintData StockList(const SqlFragment& condition, const Row& shop);
+
+    int PrintWaybills(const TaskKeyArgs& args);
+    int PrintNotes(const TaskKeyArgs& args);
+
+    void ShowPreview(const std::string& title, const std::string& fileName, const std::vector<PrintData>& documents);
+    void ShowDesigner(const std::string& fileName, const PrintData& sample);
+
+    std::filesystem::path appDir_;
+    std::string dataDir_;
+    std::unique_ptr<TADOConnection> orders_;
+    QPointer<PreviewWindow> preview_;
+    QPointer<DesignerWindow> designer_;
+    std::string lastError_;
+};
+
+// One page per waybill number: `numbers` names them ("nall" or empty: the order's own; several
+// only when the order has as many parcels), each page showing its number.
+std::vector<PrintData> WaybillPages(const PrintData& order, const std::string& numbers);
+
+// The print time of the clock arguments (server seconds less the tick count), or of this
+// machine when they are zero.
+TDateTime PrintClock(std::int32_t clockLow, std::int32_t clockHigh);
+
+}  // namespace qlk::print

@@ -1,0 +1,215 @@
+#include "platform/printengine/Render.h"
+
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/os/Log.h"
+#include "platform/printengine/Code128.h"
+
+namespace qlk::print {
+
+namespace {
+
+std::string ValueIn(const Row& row, const std::string& column) {
+    const auto found = row.find(column);
+    return found == row.end() ? std::string() : found->second;
+}
+
+std::string SumText(const std::vector<Row>& lines, const std::string& column) {
+    double sum = 0;
+    for (const Row& line : lines) sum += std::strtod(ValueIn(line, column).c_str(), nullptr);
+    if (sum == std::floor(sum) && std::fabs(sum) < 1e15) return std::to_string(static_cast<long long>(sum));
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", sum);
+    return text;
+}
+
+bool StartsWith(const std::string& text, const char* head, std::string& rest) {
+    const std::string prefix(head);
+    if (text.compare(0, prefix.size(), prefix) != 0) return false;
+    rest = text.substr(prefix.size());
+    return true;
+}
+
+int TextFlags(const Item& item) {
+    int flags = item.wrap ? Qt::AlignTop | Qt::TextWordWrap : Qt::AlignVCenter;
+    switch (item.align) {
+        case Align::Left: return flags | Qt::AlignLeft;
+        case Align::Center: return flags | Qt::AlignHCenter;
+        case Align::Right: return flags | Qt::AlignRight;
+    }
+    return flags;
+}
+
+PrinterChoice& Choice() {
+    static PrinterChoice choice;
+    return choice;
+}
+
+bool InstalledPrinter(QPrinter& printer, const std::string& name, std::string& failure) {
+    const QPrinterInfo info =
+        name.empty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(QString::fromStdString(name));
+    if (info.isNull()) {
+        failure = name.empty() ? "没有找到默认打印机，请先安装打印机或在打印设置中选择打印机"
+                               : "打印机“" + name + "”不可用，请在打印设置中重新选择打印机";
+        return false;
+    }
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    printer.setPrinterName(info.printerName());
+    return true;
+}
+
+}  // namespace
+
+void DrawItem(QPainter& painter, const Item& item, const QRectF& box, double scale, const std::string& text) {
+    switch (item.type) {
+        case ItemType::Text:
+        case ItemType::Field:
+            if (text.empty()) return;
+            painter.setFont(item.Font());
+            painter.setPen(Qt::black);
+            painter.drawText(box, TextFlags(item), QString::fromStdString(text));
+            return;
+        case ItemType::Barcode:
+            if (!text.empty() && !DrawCode128(painter, box, text)) qlk::os::Log("barcode value not printable");
+            return;
+        case ItemType::Line:
+            painter.setPen(QPen(Qt::black, item.pen * scale));
+            painter.drawLine(box.topLeft(), box.topLeft() + QPointF(item.w * scale, item.h * scale));
+            return;
+        case ItemType::Box: {
+            painter.setPen(QPen(Qt::black, item.pen * scale));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(box);
+            return;
+        }
+    }
+}
+
+std::vector<PageLayout> Paginate(const Template& layout, int lineCount) {
+    const Band* page = layout.Find(BandKind::Page);
+    const Band* header = layout.Find(BandKind::Header);
+    const Band* detail = layout.Find(BandKind::Detail);
+    const Band* footer = layout.Find(BandKind::Footer);
+    const int limit = layout.PageHeight() - layout.flowBottom;
+    std::vector<PageLayout> pages;
+    int y = 0;
+    bool flowed = false;  // the current page holds a band beyond its header
+    auto startPage = [&] {
+        pages.emplace_back();
+        if (page) pages.back().push_back({page, 0, -1});
+        y = layout.flowTop;
+        if (header) {
+            pages.back().push_back({header, y, -1});
+            y += header->height;
+        }
+        flowed = false;
+    };
+    auto place = [&](const Band* band, int line) {
+        if (y + band->height > limit && flowed) startPage();
+        pages.back().push_back({band, y, line});
+        y += band->height;
+        flowed = true;
+    };
+    startPage();
+    if (detail)
+        for (int line = 0; line < lineCount; ++line) place(detail, line);
+    if (footer) place(footer, -1);
+    return pages;
+}
+
+std::string ItemText(const Item& item, const PrintData& data, int line, int page, int pages) {
+    const std::string& field = item.field;
+    if (field.empty()) return item.text;
+    std::string column;
+    if (StartsWith(field, "shou.", column)) {
+        if (line >= 0 && line < static_cast<int>(data.lines.size())) return ValueIn(data.lines[line], column);
+        return ValueIn(data.order, column);
+    }
+    if (StartsWith(field, "tuser.", column)) return ValueIn(data.shop, column);
+    if (StartsWith(field, "sum.", column)) return SumText(data.lines, column);
+    if (field == "serial") return data.serial > 0 ? std::to_string(data.serial) : std::string();
+    if (field == "printtime") return data.printTime;
+    if (field == "page") return std::to_string(page);
+    if (field == "pages") return std::to_string(pages);
+    return {};
+}
+
+void DrawPage(QPainter& painter, const Template& layout, const PageLayout& page, const PrintData& data, int pageNo,
+              int pages, const Geometry& geometry) {
+    const double k = geometry.scale;
+    for (const Placement& placement : page)
+        for (const Item& item : placement.band->items) {
+            const QRectF box(geometry.origin.x() + item.x * k, geometry.origin.y() + (placement.top + item.y) * k,
+                             item.w * k, item.h * k);
+            DrawItem(painter, item, box.normalized(), k,
+                     item.HasText() ? ItemText(item, data, placement.line, pageNo, pages) : std::string());
+        }
+}
+
+std::vector<QImage> RenderPages(const Template& layout, const PrintData& data, int dpi) {
+    const double scale = dpi / 254.0;
+    const std::vector<PageLayout> pages = Paginate(layout, static_cast<int>(data.lines.size()));
+    std::vector<QImage> images;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        QImage image(static_cast<int>(std::ceil(layout.PageWidth() * scale)),
+                     static_cast<int>(std::ceil(layout.PageHeight() * scale)), QImage::Format_RGB32);
+        image.setDotsPerMeterX(static_cast<int>(std::lround(dpi / 0.0254)));
+        image.setDotsPerMeterY(image.dotsPerMeterX());
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        DrawPage(painter, layout, pages[i], data, static_cast<int>(i) + 1, static_cast<int>(pages.size()), {scale, {}});
+        painter.end();
+        images.push_back(std::move(image));
+    }
+    return images;
+}
+
+void PrintDocuments(const Template& layout, const std::vector<PrintData>& documents, const PrintSettings& settings) {
+    QPrinter printer(QPrinter::HighResolution);
+    std::string failure;
+    const PrinterChoice& choice = Choice();
+    if (!(choice ? choice : InstalledPrinter)(printer, settings.printerName, failure)) throw EPrintFailure(failure);
+    printer.setDocName(QString::fromStdString(settings.jobName));
+    printer.setFullPage(true);
+    const QPageSize paper(QSizeF(layout.width / 10.0, layout.height / 10.0), QPageSize::Millimeter, QString(),
+                          QPageSize::ExactMatch);
+    if (!printer.setPageLayout(QPageLayout(paper, layout.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                           QMarginsF(0, 0, 0, 0))))
+        qlk::os::Log("the printer keeps its own paper size for " + settings.jobName);
+    const std::string refused = "打印机没有接受打印任务，请检查打印机是否已连接并开启，然后重新打印";
+    QPainter painter;
+    if (!painter.begin(&printer)) throw EPrintFailure(refused);
+    const double scale = printer.resolution() / 254.0;
+    const Geometry geometry{scale, QPointF(settings.offsetLeft * scale, settings.offsetTop * scale)};
+    bool first = true;
+    for (const PrintData& data : documents) {
+        const std::vector<PageLayout> pages = Paginate(layout, static_cast<int>(data.lines.size()));
+        for (size_t i = 0; i < pages.size(); ++i) {
+            if (!first && !printer.newPage()) {
+                printer.abort();
+                painter.end();
+                throw EPrintFailure(refused);
+            }
+            first = false;
+            DrawPage(painter, layout, pages[i], data, static_cast<int>(i) + 1, static_cast<int>(pages.size()), geometry);
+        }
+    }
+    if (!painter.end() || printer.printerState() == QPrinter::Error) throw EPrintFailure(refused);
+}
+
+PrinterChoice SetPrinterChoice(PrinterChoice choice) {
+    PrinterChoice previous = std::move(Choice());
+    Choice() = std::move(choice);
+    return previous;
+}
+
+}  // namespace qlk::print

@@ -1,0 +1,83 @@
+#pragma once
+// Filling a template with an order's data and drawing its pages, on a printer or an image.
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/printengine/Template.h"
+
+class QPainter;
+class QPrinter;
+
+namespace qlk::print {
+
+// One row of a table: column name to its value as text.
+using Row = std::unordered_map<std::string, std::string>;
+
+// What one printed document shows: an order (or a list) with its lines and the shop.
+struct PrintData {
+    Row order;               // the order's head row; empty for a list
+    std::vector<Row> lines;  // goods lines of the order, or rows of a list
+    Row shop;                // the shop's row of tuser
+    int serial = 0;
+    std::string printTime;   // "yyyy-MM-dd HH:mm:ss"
+};
+
+// A band placed on a page: its top in tenths of a millimetre and, for the detail band, the line.
+struct Placement {
+    const Band* band;
+    int top;
+    int line;
+};
+using PageLayout = std::vector<Placement>;
+
+// The pages of one document with `lineCount` lines; always at least one.
+std::vector<PageLayout> Paginate(const Template& layout, int lineCount);
+
+// The text an item shows on page `page` (from 1) of `pages`; `line` is -1 outside the detail band.
+std::string ItemText(const Item& item, const PrintData& data, int line, int page, int pages);
+
+// Device pixels per tenth of a millimetre, and where the template's origin lies on the device.
+struct Geometry {
+    double scale = 1;
+    QPointF origin;
+};
+
+// One item in `box` (device pixels), showing `text`; `scale` is pixels per tenth of a millimetre.
+void DrawItem(QPainter& painter, const Item& item, const QRectF& box, double scale, const std::string& text);
+
+void DrawPage(QPainter& painter, const Template& layout, const PageLayout& page, const PrintData& data, int pageNo,
+              int pages, const Geometry& geometry);
+
+// Every page of one document as pictures at `dpi`, for the preview.
+std::vector<QImage> RenderPages(const Template& layout, const PrintData& data, int dpi);
+
+// A print job that the printer did not take; the text says why in the program's words.
+class EPrintFailure : public Exception {
+public:
+    using Exception::Exception;
+};
+
+struct PrintSettings {
+    std::string printerName;  // empty: the default printer
+    double offsetTop = 0;     // tenths of a millimetre
+    double offsetLeft = 0;
+    std::string jobName;
+};
+
+// Prints every document in one job, in order. Raises EPrintFailure when the printer cannot be
+// used or does not accept the job; then nothing counts as printed.
+void PrintDocuments(const Template& layout, const std::vector<PrintData>& documents, const PrintSettings& settings);
+
+// Chooses the printer of a job: true when `printer` is ready for `printerName`, else false with
+// the reason in `failure`. Tests put a PDF file in the printer's place.
+using PrinterChoice = std::function<bool(QPrinter& printer, const std::string& printerName, std::string& failure)>;
+// Returns the choice it replaces; an empty one restores the installed printers.
+PrinterChoice SetPrinterChoice(PrinterChoice choice);
+
+}  // namespace qlk::print
