@@ -29,8 +29,7 @@ namespace {
 
 const char* const kOrderFileAlias = "orderfile";
 
-// The order table of the working file, attached to the archive's connection.
-std::string WorkingShou() { return qlkdata::QuoteName(kOrderFileAlias) + ".shou"; }
+std::string WorkingShou() { return WorkingFileAttachment::Orders(); }
 
 // Columns the housekeeping statements name, in both files.
 const std::vector<std::string> kHousekeepingColumns = {"id", "订单号", "oid", "orderno", "outb", "printime", "sendtime", "已发货"};
@@ -38,28 +37,6 @@ const std::vector<std::string> kHousekeepingColumns = {"id", "订单号", "oid",
 std::string WithoutLastCharacter(const std::string& text) {
     return text.empty() ? text : text.substr(0, text.size() - 1);
 }
-
-// Keeps the other file attached for the life of the object.
-class Attachment {
-public:
-    Attachment(TADOConnection& connection, const std::filesystem::path& file, const std::string& alias)
-        : connection_(connection), alias_(alias) {
-        connection_.Attach(file, alias_);
-    }
-    ~Attachment() {
-        try {
-            connection_.Detach(alias_);
-        } catch (const std::exception&) {
-            // A failed detach leaves the alias until the connection closes; nothing is lost.
-        }
-    }
-    Attachment(const Attachment&) = delete;
-    Attachment& operator=(const Attachment&) = delete;
-
-private:
-    TADOConnection& connection_;
-    std::string alias_;
-};
 
 // The statement's hour difference counts hour boundaries, as the classic datediff('h') does.
 int PurgeArchived(TADOConnection& archive, TDateTime now, int hours) {
@@ -195,6 +172,21 @@ void OpenFirstOrderList(TForm1& main) {
 
 }  // namespace
 
+WorkingFileAttachment::WorkingFileAttachment(TADOConnection& archive, TADOConnection& orders) : archive_(archive) {
+    archive_.Attach(orders.DatabaseFile(), kOrderFileAlias);
+}
+
+WorkingFileAttachment::~WorkingFileAttachment() {
+    try {
+        archive_.Detach(kOrderFileAlias);
+    } catch (const std::exception& e) {
+        // The alias stays until the connection closes; nothing is lost.
+        qlk::os::LogSwallowed("working file not detached", e);
+    }
+}
+
+std::string WorkingFileAttachment::Orders() { return qlkdata::QuoteName(kOrderFileAlias) + ".shou"; }
+
 StartupReply ParseStartupReply(const std::string& reply) {
     std::string kept = Trim(reply);
     if (size_t page = kept.find("</html>"); page != std::string::npos) {
@@ -230,7 +222,7 @@ int StartDailySerial(const std::string& appDir, TDateTime today) {
 
 ArchiveResult ArchiveOrders(TADOConnection& archive, TADOConnection& orders, const ArchiveWork& work) {
     const std::string working = WorkingShou();
-    Attachment attached(archive, orders.DatabaseFile(), kOrderFileAlias);
+    WorkingFileAttachment attached(archive, orders);
     RequireColumns(archive, "shou", kHousekeepingColumns, kOrderFileAlias);
     RequireColumns(archive, "shou", kHousekeepingColumns);
     TADOTransaction transaction(&archive);
@@ -250,7 +242,7 @@ ArchiveResult ArchiveOrders(TADOConnection& archive, TADOConnection& orders, con
         // One statement for all of them: each looks its archived rows up by order number.
         result.shipSynced = archive.Execute("update shou set 已发货=1,sendtime=s.sendtime from (select 订单号,sendtime from " +
                                             working + " where outb=3) s where shou.订单号=s.订单号");
-        archive.Execute("update " + working + " set outb=2 where outb=3");
+        result.shippedMarked = archive.Execute("update " + working + " set outb=2 where outb=3");
     }
     if (work.purgeAfterHours) result.purged = PurgeArchived(archive, work.now, *work.purgeAfterHours);
     transaction.Commit();

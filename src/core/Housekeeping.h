@@ -37,9 +37,25 @@ struct ArchiveWork {
 };
 struct ArchiveResult {
     int copied = 0;
-    int shipSynced = 0;
+    int shipSynced = 0;     // archive rows that took a ship state
+    int shippedMarked = 0;  // working rows moved from outb 3 to 2
     int purged = 0;
 };
+// Keeps the working file that `orders` uses attached to `archive` while it lives, so one
+// statement or transaction on `archive` reaches both files.
+class WorkingFileAttachment {
+public:
+    WorkingFileAttachment(TADOConnection& archive, TADOConnection& orders);
+    ~WorkingFileAttachment();
+    WorkingFileAttachment(const WorkingFileAttachment&) = delete;
+    WorkingFileAttachment& operator=(const WorkingFileAttachment&) = delete;
+    // The working file's order table, as `archive` names it.
+    static std::string Orders();
+
+private:
+    TADOConnection& archive_;
+};
+
 // Runs the work in one transaction across the archive and the working file the `orders`
 // connection uses. Raises on any failure and then leaves both files as they were.
 ArchiveResult ArchiveOrders(TADOConnection& archive, TADOConnection& orders, const ArchiveWork& work);

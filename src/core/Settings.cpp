@@ -42,6 +42,7 @@ void LoadMainSettings(TForm1& form) {
     form.TimeAscending = ini.ReadInteger("pacid", "tmod", 0);
     const int rowHeight = ini.ReadInteger("grid", "rowheight", TCustomForm::s(39));
     form.DBGridEh1->SetRowHeight(rowHeight);
+    form.DBGridEh3->SetRowHeight(rowHeight);
     form.Edit20->SetText(std::to_string(ini.ReadInteger("secm", "days", 1)));
     form.CheckBox47->SetChecked(ini.ReadInteger("pacid", "jid", 1) == 1);
 

@@ -172,6 +172,7 @@ void TForm1::SpeedButton2Click(TObject*) {
 void TForm1::SpeedButton44Click(TObject*) {
     MarkActivePage(*this, SpeedButton44);
     PageControl1->SetActivePageIndex(3);
+    OpenStatisticsPage();
 }
 
 void TForm1::SpeedButton21Click(TObject*) {

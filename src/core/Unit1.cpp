@@ -92,10 +92,15 @@ void TForm1::CreateDataObjects() {
     MemTableEh1 = buffer(DataSetDriverEh1, ADOQuery1);
     MemTableEh2 = buffer(DataSetDriverEh2, ADOQuery4);
     MemTableEh3 = buffer(DataSetDriverEh3, ADOQuery2);
+    MemTableEh4 = buffer(DataSetDriverEh4, ADOQuery5);
     DataSource1 = Own(std::make_unique<TDataSource>());
     DataSource1->SetDataSet(MemTableEh1);
     DataSource3 = Own(std::make_unique<TDataSource>());
     DataSource3->SetDataSet(MemTableEh2);
+    DataSource2 = Own(std::make_unique<TDataSource>());
+    DataSource2->SetDataSet(MemTableEh3);
+    DataSource4 = Own(std::make_unique<TDataSource>());
+    DataSource4->SetDataSet(MemTableEh4);
     DataSourcea = Own(std::make_unique<TDataSource>());
     DataSourcea->SetDataSet(ADOQuerya);
 
@@ -187,6 +192,8 @@ void TForm1::CreateControls() {
     // History page.
     DateTimePicker3 = Place<TDateTimePicker>(this, TabSheet5, "DateTimePicker3", 8, 8, 96, 24);
     DateTimePicker4 = Place<TDateTimePicker>(this, TabSheet5, "DateTimePicker4", 112, 8, 96, 24);
+    CreateHistoryPageControls();
+    CreateStatisticsPageControls();
 
     // Settings page.
     SpeedButton15 = PlaceCaptioned<TSpeedButton>(this, TabSheet2, "SpeedButton15", "快递单模板设置", 8, 8, 110, 28);

@@ -293,6 +293,89 @@ public:
     int LastClickedRow = 0;
     std::shared_ptr<qlk::orders::ThumbnailCache> Thumbnails;  // made with the grid
 
+    // ---- history page, its pickers, archive synchronisation, statistics and the stock-up list
+    // (src/orders/History*.cpp, Statistics*.cpp, StockList.cpp)
+    void CreateHistoryPageControls();
+    void CreateStatisticsPageControls();
+    void SpeedButton31Click(TObject* sender);  // 查询 of the history page
+    void ComboBox18KeyDown(TObject* sender, WORD& key, TShiftState shift);
+    void SpeedButton68Click(TObject* sender);  // quick search of the history page
+    void Edit23KeyDown(TObject* sender, WORD& key, TShiftState shift);
+    void ComboBox19Change(TObject* sender);    // time basis
+    void DBGridEh3CellClick(TColumnEh* column);
+    void DBGridEh3MouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void CheckBox46Click(TObject* sender);     // 斑马纹 of the history grid
+    void SpeedButton73Click(TObject* sender);  // 数据优化
+    void HistoryMoreButtonClick(TObject* sender);
+    void ComboBox18DropDown(TObject* sender);
+    void ComboBox18CloseUp(TObject* sender);
+    void ListBox3Click(TObject* sender);
+    void HistoryCourierCloseClick(TObject* sender);
+    void CheckBox82Click(TObject* sender);
+    void Button10Click(TObject* sender);       // number panel 确定
+    void SpeedButton40Click(TObject* sender);  // number panel ×
+    // Opening 数据统计: the first sub-page, both dates today.
+    void OpenStatisticsPage();
+    void SpeedButton46Click(TObject* sender);  // 交易分析
+    void SpeedButton49Click(TObject* sender);  // 销售排名
+    void SpeedButton53Click(TObject* sender);  // 买家分布
+    void SpeedButton54Click(TObject* sender);  // 订单来源
+    void SpeedButton47Click(TObject* sender);  // 今日
+    void SpeedButton50Click(TObject* sender);  // 最近7天
+    void SpeedButton51Click(TObject* sender);  // 最近15天
+    void SpeedButton52Click(TObject* sender);  // 最近30天
+    void SpeedButton48Click(TObject* sender);  // 查询 of the statistics page
+    void DBGridEh4TitleClick(TColumnEh* column);
+    void DBGridEh5TitleClick(TColumnEh* column);
+    void SpeedButton23Click(TObject* sender);  // 备货单
+
+    // The time condition of the last history query, with its bound window.
+    SqlFragment HistoryTimeClause;
+    TPanel* Panel21 = nullptr;  // criteria bar
+    TComboBox *ComboBox11 = nullptr, *ComboBox13 = nullptr;  // start hour, minute
+    TComboBox *ComboBox14 = nullptr, *ComboBox15 = nullptr;  // end hour, minute
+    TComboBox* ComboBox19 = nullptr;  // time basis
+    TComboBox* ComboBox17 = nullptr;  // criterion kind
+    TComboBox* ComboBox18 = nullptr;  // criterion value
+    TRadioGroup* RadioGroup2 = nullptr;  // 精确查询 / 模糊查询
+    TSpeedButton* SpeedButton31 = nullptr;
+    TEdit* Edit23 = nullptr;
+    TSpeedButton* SpeedButton68 = nullptr;
+    TCheckBox* CheckBox46 = nullptr;
+    TSpeedButton* SpeedButton73 = nullptr;
+    TSpeedButton* HistoryMoreButton = nullptr;  // 更多
+    TDataSource* DataSource2 = nullptr;  // MemTableEh3 for the history grid
+    TDBGridEh* DBGridEh3 = nullptr;
+    TPopupMenu* PopupMenu3 = nullptr;  // history menu
+    TMenuItem *xls1 = nullptr, *N34 = nullptr, *N35 = nullptr, *xls2 = nullptr, *N32 = nullptr, *N33 = nullptr;
+    TPanel* Panel31 = nullptr;  // number panel
+    TComboBox* ComboBox20 = nullptr;
+    TEdit* Edit16 = nullptr;
+    TCheckBox* CheckBox82 = nullptr;
+    TComboBox* ComboBox21 = nullptr;
+    TEdit* Edit17 = nullptr;
+    TButton* Button10 = nullptr;
+    TSpeedButton* SpeedButton40 = nullptr;
+    TPanel* Panel32 = nullptr;  // courier panel
+    TListBox* ListBox3 = nullptr;
+    TSpeedButton* HistoryCourierClose = nullptr;
+    // Statistics page.
+    TPanel* Panel43 = nullptr;  // statistics area
+    TPageControl* PageControl2 = nullptr;
+    TDateTimePicker *DateTimePicker5 = nullptr, *DateTimePicker6 = nullptr;
+    TSpeedButton *SpeedButton46 = nullptr, *SpeedButton49 = nullptr, *SpeedButton53 = nullptr, *SpeedButton54 = nullptr;
+    TSpeedButton *SpeedButton47 = nullptr, *SpeedButton50 = nullptr, *SpeedButton51 = nullptr, *SpeedButton52 = nullptr;
+    TSpeedButton* SpeedButton48 = nullptr;
+    TLabel *Label46 = nullptr, *Label47 = nullptr, *Label48 = nullptr, *Label49 = nullptr;  // trade analysis
+    TLabel *Label53 = nullptr, *Label54 = nullptr, *Label55 = nullptr;  // PC
+    TLabel *Label56 = nullptr, *Label57 = nullptr, *Label58 = nullptr;  // mobile
+    TDataSetDriverEh* DataSetDriverEh4 = nullptr;
+    TMemTableEh* MemTableEh4 = nullptr;  // ranking or distribution over ADOQuery5
+    TDataSource* DataSource4 = nullptr;
+    TDBGridEh* DBGridEh4 = nullptr;  // sales ranking
+    TDBGridEh* DBGridEh5 = nullptr;  // buyer distribution
+    TSpeedButton* SpeedButton23 = nullptr;  // 备货单 on the order page
+
     // ---- members set at start-up
     std::string AppDir;      // program folder with the trailing delimiter
     std::string DeviceCode;  // twelve characters of 0-9 and A-F
@@ -454,7 +537,6 @@ public:
     // History page.
     TDateTimePicker* DateTimePicker3;
     TDateTimePicker* DateTimePicker4;
-    // DBGridEh3 (history grid over MemTableEh3) goes here.
 
     // Settings page.
     TRadioGroup* RadioGroup1;  // 订单下载模式

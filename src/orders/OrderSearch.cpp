@@ -20,23 +20,6 @@ namespace {
 
 SqlFragment Like(const char* column, const std::string& text) { return SqlContains(SqlFragment(column), text); }
 
-// A flag picked by its name: 红旗 1 .. 紫旗 5; any other text matches no order.
-int FlagNumber(const std::string& name) {
-    const char* const flags[] = {"红旗", "黄旗", "绿旗", "蓝旗", "紫旗"};
-    for (int i = 0; i < 5; ++i)
-        if (name == flags[i]) return i + 1;
-    return -1;
-}
-
-// The column expression the number fields compare; a missing amount counts as 0 in the goods total.
-const char* NumberColumn(const std::string& field) {
-    if (field == "商品总数") return "总数量";
-    if (field == "商品总额") return "(ifnull(付款总额,0)-ifnull(运费,0)-ifnull(其它,0))";
-    if (field == "运费险") return "运费险";
-    if (field == "总重") return "总重";
-    return nullptr;
-}
-
 // Text for a JSON document: quoted and escaped, Chinese left as it is.
 std::string JsonString(const std::string& text) {
     Json::StreamWriterBuilder builder;
@@ -58,6 +41,29 @@ std::string FormFieldValue(const std::string& text) {
 }
 
 }  // namespace
+
+int FlagNumber(const std::string& name) {
+    const char* const flags[] = {"红旗", "黄旗", "绿旗", "蓝旗", "紫旗"};
+    for (int i = 0; i < 5; ++i)
+        if (name == flags[i]) return i + 1;
+    return -1;
+}
+
+const char* NumberColumn(const std::string& field) {
+    if (field == "商品总数") return "总数量";
+    if (field == "商品总额") return "(ifnull(付款总额,0)-ifnull(运费,0)-ifnull(其它,0))";
+    if (field == "运费险") return "运费险";
+    if (field == "总重") return "总重";
+    return nullptr;
+}
+
+SqlFragment BuyerMessageCondition(const std::string& value) {
+    if (value == "非空") return "trim(买家留言)<>''";
+    if (value.find("EMS") != std::string::npos)
+        return "(买家留言 like '%EMS%' or 买家留言 like '%ems%' or 买家留言 like '%特快专递%')";
+    if (value.find("邮政") != std::string::npos) return "(买家留言 like '%邮政%' or 买家留言 like '%邮局%')";
+    return Like("买家留言", value);
+}
 
 bool IsNumberField(const std::string& field) { return NumberColumn(field) != nullptr; }
 
@@ -85,14 +91,7 @@ std::optional<Criterion> CriterionFor(const std::string& field, const std::strin
     if (field == "到达省份") return Criterion{F::Matching, ProvinceCondition(value)};
     if (field == "抵达区域") return Criterion{F::Matching, AreaCondition(value)};
     if (field == "快递类别") return Criterion{F::Lines, Like("快递", value)};
-    if (field == "买家留言") {
-        if (value == "非空") return Criterion{F::Lines, "trim(买家留言)<>''"};
-        if (value.find("EMS") != std::string::npos)
-            return Criterion{F::Lines, "(买家留言 like '%EMS%' or 买家留言 like '%ems%' or 买家留言 like '%特快专递%')"};
-        if (value.find("邮政") != std::string::npos)
-            return Criterion{F::Lines, "(买家留言 like '%邮政%' or 买家留言 like '%邮局%')"};
-        return Criterion{F::Lines, Like("买家留言", value)};
-    }
+    if (field == "买家留言") return Criterion{F::Lines, BuyerMessageCondition(value)};
     if (field == "卖家备注") return Criterion{F::Lines, Like("卖家备注", value)};
     if (field == "商品信息") return Criterion{F::Lines, "gid<2 and " + Like("内件信息", value)};
     if (field == "商家编码") return Criterion{F::Lines, Like("商家编码", value)};

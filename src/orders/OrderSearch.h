@@ -29,6 +29,13 @@ struct Criterion {
 // condition. `taobaoShop`: the current shop's recipient data are masked.
 std::optional<Criterion> CriterionFor(const std::string& field, const std::string& value, bool taobaoShop);
 bool IsNumberField(const std::string& field);
+// The column expression a number field compares; null for any other field. A missing amount
+// counts as 0 in the goods total.
+const char* NumberColumn(const std::string& field);
+// A flag picked by its name: 红旗 1 .. 紫旗 5; any other text -1, which matches no order.
+int FlagNumber(const std::string& name);
+// "买家留言": 非空, a courier of the EMS or postal kind by its usual words, or any text in the message.
+SqlFragment BuyerMessageCondition(const std::string& value);
 // Buyer, phone, recipient, package contents or waybill number holding `text`.
 SqlFragment QuickSearchCondition(const std::string& text);
 

@@ -2,6 +2,7 @@
 // couriers, regions).
 #include "core/Settings.h"
 #include "core/Unit1.h"
+#include "orders/SearchPickers.h"
 #include "orders/SearchConditions.h"
 #include "platform/os/IniFiles.h"
 #include "platform/os/Log.h"
@@ -23,33 +24,6 @@ bool IsAreaMode(const TForm1& form) { return form.ComboBox6->Text().find("抵达
 // The first two Chinese characters of a template name, as the four GBK bytes they take.
 std::string Lead(const std::string& name) { return qlk::gbk::FromUtf8(name).substr(0, 4); }
 
-// One entry per template tab: the courier group, or for freight and parcel services the tab's own
-// name, with the same courier's earlier tabs then named in full.
-std::vector<std::string> CourierClasses(TForm1& form) {
-    std::vector<std::string> entries = {kAll};
-    TStrings& tabs = *form.TabControl1->Tabs();
-    TDataSet* catalogue = Form2 ? Form2->ADOQuery1 : nullptr;
-    if (!catalogue || !catalogue->Active()) return entries;
-    for (int i = 0; i < tabs.Count(); ++i) {
-        const std::string tab = tabs.Strings(i);
-        const Variant group = catalogue->Lookup("name", {tab}, "gname");
-        if (group.IsNull()) continue;  // a tab whose template is gone
-        if (tab.find("快运") == std::string::npos && tab.find("包裹") == std::string::npos) {
-            if (std::find(entries.begin(), entries.end(), group.ToString()) == entries.end())
-                entries.push_back(group.ToString());
-            continue;
-        }
-        entries.push_back(tab);
-        for (int k = 0; k < i; ++k) {
-            const std::string earlier = tabs.Strings(k);
-            if (Lead(earlier) != Lead(tab)) continue;
-            for (std::string& entry : entries)
-                if (earlier.find(entry) != std::string::npos) entry = earlier;
-        }
-    }
-    return entries;
-}
-
 std::vector<std::string> SavedLists(TComboBox* box) {
     std::vector<std::string> entries = {kAll};
     for (int i = 0; i < box->Items()->Count(); ++i) entries.push_back(box->Items()->Strings(i));
@@ -59,15 +33,8 @@ std::vector<std::string> SavedLists(TComboBox* box) {
 
 std::vector<std::string> ValueList(TForm1& form, const std::string& field) {
     if (field == "快递单号") return {kAll, "空", "非空"};
-    if (field == "店铺") {
-        std::vector<std::string> entries = {kAll};
-        TDataSet& shops = *form.ADOQuerya;
-        if (!shops.Active()) return entries;
-        for (int row = 0; row < shops.RecordCount(); ++row)
-            entries.push_back(shops.RowValue(row, shops.FieldByName("用户名")->Index()).ToString());
-        return entries;
-    }
-    if (field == "快递类别") return CourierClasses(form);
+    if (field == "店铺") return qlk::orders::ShopNames(form);
+    if (field == "快递类别") return qlk::orders::CourierClasses(form);
     if (field == "到达省份") return SavedLists(form.ComboBox10);
     if (field == "抵达区域") return SavedLists(form.ComboBox22);
     if (field == "旗帜") return {kAll, "红旗", "黄旗", "绿旗", "蓝旗", "紫旗"};
@@ -96,6 +63,82 @@ void SaveRegionLists(TForm1& form) {
 
 }  // namespace
 
+namespace qlk::orders {
+
+std::vector<std::string> ShopNames(TForm1& form) {
+    std::vector<std::string> entries = {kAll};
+    TDataSet& shops = *form.ADOQuerya;
+    if (!shops.Active()) return entries;
+    for (int row = 0; row < shops.RecordCount(); ++row)
+        entries.push_back(shops.RowValue(row, shops.FieldByName("用户名")->Index()).ToString());
+    return entries;
+}
+
+std::vector<std::string> CourierClasses(TForm1& form) {
+    std::vector<std::string> entries = {kAll};
+    TStrings& tabs = *form.TabControl1->Tabs();
+    TDataSet* catalogue = Form2 ? Form2->ADOQuery1 : nullptr;
+    if (!catalogue || !catalogue->Active()) return entries;
+    for (int i = 0; i < tabs.Count(); ++i) {
+        const std::string tab = tabs.Strings(i);
+        const Variant group = catalogue->Lookup("name", {tab}, "gname");
+        if (group.IsNull()) continue;  // a tab whose template is gone
+        if (tab.find("快运") == std::string::npos && tab.find("包裹") == std::string::npos) {
+            if (std::find(entries.begin(), entries.end(), group.ToString()) == entries.end())
+                entries.push_back(group.ToString());
+            continue;
+        }
+        entries.push_back(tab);
+        for (int k = 0; k < i; ++k) {
+            const std::string earlier = tabs.Strings(k);
+            if (Lead(earlier) != Lead(tab)) continue;
+            for (std::string& entry : entries)
+                if (earlier.find(entry) != std::string::npos) entry = earlier;
+        }
+    }
+    return entries;
+}
+
+std::vector<std::string> MessageCourierEntries(TADOQuery& scratch) {
+    scratch.Close();
+    scratch.SQL()->SetText("select gname from report where \"index\">-1");
+    scratch.Open();
+    std::vector<std::string> entries;
+    for (scratch.First(); !scratch.Eof(); scratch.Next()) {
+        const std::string group = scratch.FieldByName("gname")->AsString();
+        if (group == "EMS") entries.push_back("含EMS/ems/特快专递");
+        else if (group == "邮政") entries.push_back("含邮政邮局");
+        else entries.push_back("含" + group);
+    }
+    scratch.Close();
+    return entries;
+}
+
+std::string PickedCourier(const std::string& entry) {
+    const std::string prefix = "含";
+    return entry.rfind(prefix, 0) == 0 ? entry.substr(prefix.size()) : entry;
+}
+
+void FollowSecondBoundBox(const NumberPanel& panel) {
+    const bool on = panel.withSecond->Checked();
+    if (!on) {
+        panel.secondOperator->SetText("");
+        panel.second->SetText("");
+    }
+    panel.secondOperator->SetEnabled(on);
+    panel.second->SetEnabled(on);
+}
+
+std::optional<std::string> NumberPanelValue(const NumberPanel& panel) {
+    const NumberBounds bounds{panel.firstOperator->Text(), Trim(panel.first->Text()), panel.withSecond->Checked(),
+                              panel.secondOperator->Text(), Trim(panel.second->Text())};
+    if (!IsWholeNumber(bounds.first)) ShowMessage("输入内容必须是数字！");
+    if (bounds.withSecond && !IsWholeNumber(bounds.second)) ShowMessage("输入内容必须是数字！");
+    return ComposeNumberValue(bounds);
+}
+
+}  // namespace qlk::orders
+
 void TForm1::ComboBox7DropDown(TObject*) {
     const std::string text = ComboBox7->Text();
     ComboBox7->Items()->Assign(ValueList(*this, ComboBox6->Text()));
@@ -116,18 +159,7 @@ void TForm1::ComboBox7CloseUp(TObject*) {
         Panel17->Show();
         Panel17->BringToFront();
     } else if (field == "买家留言" && picked == 2) {
-        TADOQuery& scratch = *ADOQuery3;
-        scratch.Close();
-        scratch.SQL()->SetText("select gname from report where \"index\">-1");
-        scratch.Open();
-        ListBox1->Items()->Clear();
-        for (scratch.First(); !scratch.Eof(); scratch.Next()) {
-            const std::string group = scratch.FieldByName("gname")->AsString();
-            if (group == "EMS") ListBox1->Items()->Add("含EMS/ems/特快专递");
-            else if (group == "邮政") ListBox1->Items()->Add("含邮政邮局");
-            else ListBox1->Items()->Add("含" + group);
-        }
-        scratch.Close();
+        ListBox1->Items()->Assign(qlk::orders::MessageCourierEntries(*ADOQuery3));
         Panel20->SetTop(5 * Screen->PixelsPerInch() / 96);
         Panel20->Show();
         Panel20->BringToFront();
@@ -135,21 +167,12 @@ void TForm1::ComboBox7CloseUp(TObject*) {
 }
 
 void TForm1::CheckBox39Click(TObject*) {
-    const bool on = CheckBox39->Checked();
-    if (!on) {
-        ComboBox9->SetText("");
-        Edit14->SetText("");
-    }
-    ComboBox9->SetEnabled(on);
-    Edit14->SetEnabled(on);
+    qlk::orders::FollowSecondBoundBox({ComboBox8, Edit13, CheckBox39, ComboBox9, Edit14});
 }
 
 void TForm1::Button4Click(TObject*) {
-    qlk::orders::NumberBounds bounds{ComboBox8->Text(), Trim(Edit13->Text()), CheckBox39->Checked(), ComboBox9->Text(),
-                                     Trim(Edit14->Text())};
-    if (!qlk::orders::IsWholeNumber(bounds.first)) ShowMessage("输入内容必须是数字！");
-    if (bounds.withSecond && !qlk::orders::IsWholeNumber(bounds.second)) ShowMessage("输入内容必须是数字！");
-    if (std::optional<std::string> value = qlk::orders::ComposeNumberValue(bounds)) ComboBox7->SetText(*value);
+    if (std::optional<std::string> value = qlk::orders::NumberPanelValue({ComboBox8, Edit13, CheckBox39, ComboBox9, Edit14}))
+        ComboBox7->SetText(*value);
     Panel17->Hide();
 }
 
@@ -163,9 +186,7 @@ void TForm1::ListBox1Click(TObject*) {
     const int index = ListBox1->ItemIndex();
     if (index < 0) return;
     Panel20->Hide();
-    const std::string entry = ListBox1->Items()->Strings(index);
-    const std::string prefix = "含";
-    ComboBox7->SetText(entry.rfind(prefix, 0) == 0 ? entry.substr(prefix.size()) : entry);
+    ComboBox7->SetText(qlk::orders::PickedCourier(ListBox1->Items()->Strings(index)));
 }
 
 void TForm1::SpeedButton41Click(TObject*) { Panel20->Hide(); }

@@ -1,0 +1,77 @@
+// The history page's value box: its list per criterion kind, the number panel and the courier
+// panel that fill it.
+#include "core/Unit1.h"
+#include "orders/OrderSearch.h"
+#include "orders/SearchPickers.h"
+
+namespace {
+
+const char* const kAll = "全部";
+
+bool Contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
+
+std::vector<std::string> WithAll(TComboBox* saved) {
+    std::vector<std::string> entries = {kAll};
+    for (int i = 0; i < saved->Items()->Count(); ++i) entries.push_back(saved->Items()->Strings(i));
+    return entries;
+}
+
+std::vector<std::string> HistoryValueList(TForm1& form, const std::string& kind) {
+    if (Contains(kind, "店铺")) return qlk::orders::ShopNames(form);
+    if (Contains(kind, "快递类别")) return qlk::orders::CourierClasses(form);
+    if (Contains(kind, "到达省份")) return WithAll(form.ComboBox10);
+    if (Contains(kind, "抵达区域")) return WithAll(form.ComboBox22);
+    if (kind == "旗帜") return {kAll, "红旗", "黄旗", "绿旗", "蓝旗", "紫旗"};
+    if (qlk::orders::IsNumberField(kind)) return {kAll, "自定义"};
+    if (kind == "买家留言") return {kAll, "非空", "指定快递"};
+    return {kAll};
+}
+
+}  // namespace
+
+void TForm1::ComboBox18DropDown(TObject*) {
+    const std::string text = ComboBox18->Text();
+    ComboBox18->Items()->Assign(HistoryValueList(*this, ComboBox17->Text()));
+    ComboBox18->SetText(text);
+}
+
+void TForm1::ComboBox18CloseUp(TObject*) {
+    const std::string kind = ComboBox17->Text();
+    const int picked = ComboBox18->ItemIndex();
+    if (qlk::orders::IsNumberField(kind) && picked == 1) {
+        CheckBox82->SetChecked(false);
+        CheckBox82Click(CheckBox82);
+        Panel31->SetTop(0);
+        Panel31->Show();
+        Panel31->BringToFront();
+    } else if (kind == "买家留言" && picked == 2) {
+        ListBox3->Items()->Assign(qlk::orders::MessageCourierEntries(*ADOQuery3));
+        Panel32->SetTop(s(5));
+        Panel32->Show();
+        Panel32->BringToFront();
+    }
+}
+
+void TForm1::ListBox3Click(TObject*) {
+    const int index = ListBox3->ItemIndex();
+    if (index < 0) return;
+    Panel32->Hide();
+    ComboBox18->SetText(qlk::orders::PickedCourier(ListBox3->Items()->Strings(index)));
+}
+
+void TForm1::HistoryCourierCloseClick(TObject*) { Panel32->Hide(); }
+
+void TForm1::CheckBox82Click(TObject*) {
+    qlk::orders::FollowSecondBoundBox({ComboBox20, Edit16, CheckBox82, ComboBox21, Edit17});
+}
+
+void TForm1::Button10Click(TObject*) {
+    if (std::optional<std::string> value = qlk::orders::NumberPanelValue({ComboBox20, Edit16, CheckBox82, ComboBox21, Edit17}))
+        ComboBox18->SetText(*value);
+    Panel31->Hide();
+}
+
+void TForm1::SpeedButton40Click(TObject*) {
+    ComboBox18->SetText(kAll);
+    Panel31->Hide();
+}

@@ -1,0 +1,27 @@
+// 备货单: the quantities of the current order list summed by product, in the stock-up list window.
+#include <exception>
+
+#include "core/Failures.h"
+#include "core/Unit1.h"
+#include "platform/os/Log.h"
+#include "platform/vcl/Dialogs.h"
+#include "printing/Unit13.h"
+
+void TForm1::SpeedButton23Click(TObject*) {
+    TADOQuery& stock = *Form13->ADOQuery1;
+    stock.Close();
+    // Every row the list's conditions select, merged lines too: each carries its own quantity.
+    stock.SetSQL("select 品名,商家编码,规格,sum(数量) as 数量 from shou where " + ListCondition() +
+                 " group by 品名,商家编码,规格");
+    try {
+        stock.Open();
+    } catch (const std::exception& e) {
+        Form13->MemTableEh1->Close();
+        qlk::os::LogSwallowed("stock-up list", e);
+        ShowMessage("备货单未能生成，" + qlk::core::InOwnWords(e));
+        return;
+    }
+    Form13->MemTableEh1->Close();
+    Form13->MemTableEh1->Open();
+    Form13->Show();
+}

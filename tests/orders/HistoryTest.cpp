@@ -1,0 +1,175 @@
+// The history page: the time window and its two bases, every criterion exact and fuzzy, the
+// quick search, ticks, zebra rows and a failing statement.
+#include "HistoryFixture.h"
+#include "core/Unit3.h"
+
+namespace {
+
+using historytest::HistoryPage;
+using ordertest::Names;
+
+TEST_F(HistoryPage, AllListsTheWholeOrdersOfTheWindowNewestPrintFirst) {
+    Start();
+    EXPECT_FALSE(Form1->MemTableEh3->Active()) << "opening the page runs no query";
+    Query("买家ID", "全部");
+    EXPECT_EQ(Listed(), (Names{"H5", "H1", "H2", "H3a"})) << "H4 was printed before the window, H3b is a merged line";
+    EXPECT_EQ(Form1->DBGridEh3->Columns()->Items(2)->FieldName(), "printime");
+    EXPECT_EQ(Form1->DBGridEh3->Columns()->Items(2)->Title()->Caption(), "打印时间");
+    EXPECT_EQ(Form1->DBGridEh3->RowHeight(), Form1->DBGridEh1->RowHeight());
+
+    Form1->DateTimePicker3->SetDate(EncodeDate(2023, 11, 1));
+    Form1->ComboBox11->SetItemIndex(10);
+    Query("买家ID", "全部");
+    EXPECT_EQ(Listed(), (Names{"H5", "H1", "H2", "H3a", "H4"})) << "the window starts at 10:00:00 of its first day";
+}
+
+TEST_F(HistoryPage, TheShipTimeBasisListsByShipTime) {
+    Start();
+    ByShipTime(true);
+    Query("买家ID", "全部");
+    EXPECT_EQ(Listed(), (Names{"H2"}));
+    EXPECT_EQ(Form1->DBGridEh3->Columns()->Items(2)->FieldName(), "sendtime");
+    EXPECT_EQ(Form1->DBGridEh3->Columns()->Items(2)->Title()->Caption(), "发货时间");
+    EXPECT_EQ(Form1->HistoryTimeClause, SqlFragment("sendtime>=? and sendtime<=?", {"2023-12-05 17:00:00", "2023-12-11 23:59:59"}));
+}
+
+struct CriterionCase {
+    const char* kind;
+    const char* value;
+    bool fuzzy;
+    Names listed;
+};
+
+// Values with an apostrophe, "%" and "_" among them: each is a bound value, never SQL.
+TEST_F(HistoryPage, EveryCriterionFindsItsOrdersExactOrFuzzy) {
+    Start();
+    const CriterionCase cases[] = {
+        {"买家ID", "小明", true, {"H1"}},
+        {"买家ID", "小", false, {}},
+        {"买家ID", "O'Neil", false, {"H2"}},
+        {"收件人", "王小", true, {"H1"}},
+        {"收件人", "王小", false, {}},
+        {"手机号", "2222", true, {"H2"}},
+        {"电话", "010-5555", true, {"H2"}},
+        {"电话", "13900002222", false, {}},
+        {"订单号", "H", true, {"H1", "H2", "H3a", "H5"}},
+        {"订单号", "H1", false, {"H1"}},
+        {"快递单号", "YT", true, {"H2", "H3a"}},
+        {"到达省份", "包含-北京，上海", true, {"H1", "H2"}},
+        {"到达省份", "不含-北京，上海", false, {"H3a", "H5"}},
+        {"抵达区域", "包含-温州", true, {"H3a"}},
+        {"抵达区域", "不含-浙江，广东，北京", true, {"H2"}},
+        {"快递类别", "中通", false, {"H1", "H5"}},
+        {"买家留言", "非空", true, {"H1", "H3a"}},
+        {"买家留言", "EMS/ems/特快专递", true, {"H1"}},
+        {"买家留言", "邮政邮局", false, {"H3a"}},
+        {"买家留言", "请发", true, {"H1"}},
+        {"卖家备注", "100%", true, {"H1"}},
+        {"卖家备注", "it's fine", false, {"H2"}},
+        {"商品信息", "T恤_", true, {"H2"}},
+        {"商品信息", "鞋", false, {"H3a"}},
+        {"商品信息", "袜", false, {}},
+        {"商家编码", "SKU-1", false, {"H1"}},
+        {"商品总数", ">=2", true, {"H2", "H3a", "H5"}},
+        {"商品总额", "=90", true, {"H1"}},
+        {"商品总额", "20", true, {"H5"}},
+        {"商品总额", "60", true, {"H2"}},
+        {"运费险", ">=3 或者 <=1", true, {"H5"}},
+        {"总重", "0", true, {"H2", "H3a"}},
+        {"总重", ">1 并且 <2", true, {"H1"}},
+        {"旗帜", "红旗", true, {"H1"}},
+        {"旗帜", "黄旗", false, {"H3a"}},
+        {"旗帜", "红", true, {}},
+        {"店铺", "店'", true, {"H1"}},
+        {"店铺", "店'A", false, {"H1"}},
+        {"综合查询", "欧尼", true, {"H2"}},
+        {"综合查询", "王小明", false, {"H1"}},
+        {"综合查询", "袜", false, {"H3a"}},
+        {"综合查询", "_", true, {"H2"}},
+    };
+    for (const CriterionCase& c : cases) {
+        Query(c.kind, c.value, c.fuzzy);
+        EXPECT_EQ(ListedSorted(), c.listed) << c.kind << " " << c.value << (c.fuzzy ? " fuzzy" : " exact");
+    }
+    EXPECT_TRUE(program_.Dialogs().Messages().empty());
+}
+
+TEST_F(HistoryPage, ANumberKindRefusesAValueThatIsNoNumberAndChangesNothing) {
+    Start();
+    Query("买家ID", "全部");
+    const auto printed = folder_.OrderDb();
+    ordertest::AddLine(printed, "P1", {{"outb", "1"}, {"快单打印", "1"}, {"printime", "2023-12-11 15:00:00"}});
+    Form1->ArchivePending = 1;
+    for (const char* value : {"abc", "", ">5 并且"}) {
+        program_.Dialogs().AnswerMessage();
+        Query("总重", value);
+    }
+    EXPECT_EQ(program_.Dialogs().MessageTexts(), (Names(3, "此项必须输入有效的数字！")));
+    EXPECT_EQ(Listed(), (Names{"H5", "H1", "H2", "H3a"}));
+    EXPECT_EQ(Form1->ArchivePending, 1) << "nothing was archived";
+    EXPECT_EQ(qlktest::Query(printed, "select outb from shou where 订单号='P1'"), (qlktest::Rows{{"1"}}));
+}
+
+TEST_F(HistoryPage, TheQuickSearchIgnoresTheCriterionOnce) {
+    Start();
+    Form1->Edit23->SetText("oneil");
+    Form1->ComboBox17->SetItemIndex(Form1->ComboBox17->Items()->IndexOf("订单号"));
+    Form1->ComboBox18->SetText("H1");
+    Form1->SpeedButton68->Click();
+    EXPECT_EQ(Listed(), (Names{"H2"})) << "the quick search looks at the buyer's account name";
+    EXPECT_TRUE(Form1->QuickSearchText.empty());
+    Form1->SpeedButton31->Click();
+    EXPECT_EQ(Listed(), (Names{"H1"})) << "the next 查询 uses the criterion again";
+
+    Form1->RadioGroup2->SetItemIndex(0);
+    Form1->Edit23->SetText("欧尼");
+    Form1->SpeedButton68->Click();
+    EXPECT_EQ(Listed(), Names{}) << "exact: the whole recipient";
+    Form1->Edit23->SetText("袜");
+    Form1->SpeedButton68->Click();
+    EXPECT_EQ(Listed(), (Names{"H3a"})) << "package contents match by part";
+}
+
+TEST_F(HistoryPage, ATickIsStoredInTheArchiveAndASecondOneTakesItBack) {
+    Start();
+    Query("买家ID", "全部");
+    auto gidOf = [&](const char* orderNo) {
+        return qlktest::Query(folder_.BackupDb(), "select gid from shou where 订单号=?", {orderNo})[0][0];
+    };
+    TDBGridColumnsEh& columns = *Form1->DBGridEh3->Columns();
+    ASSERT_TRUE(Form1->MemTableEh3->Locate("订单号", "H1"));
+    Form1->DBGridEh3CellClick(columns[1]);
+    EXPECT_EQ(gidOf("H1"), "0") << "only the tick column ticks";
+    Form1->DBGridEh3CellClick(columns[0]);
+    EXPECT_EQ(gidOf("H1"), "1");
+    EXPECT_EQ(Form1->MemTableEh3->FieldByName("gid")->AsInteger(), 1);
+    Form1->DBGridEh3CellClick(columns[0]);
+    EXPECT_EQ(gidOf("H1"), "0");
+    EXPECT_EQ(Form1->MemTableEh3->FieldByName("gid")->AsInteger(), 0);
+    Form1->MemTableEh3->Locate("订单号", "H2");
+    Form1->DBGridEh3CellClick(columns[0]);
+    EXPECT_EQ(gidOf("H2"), "1");
+    EXPECT_EQ(gidOf("H1"), "0");
+}
+
+TEST_F(HistoryPage, ZebraRows) {
+    Start();
+    Form1->CheckBox46->SetChecked(true);
+    EXPECT_EQ(Form1->DBGridEh3->EvenRowColor(), TColor(0x00BFEAE9));
+    Form1->CheckBox46->SetChecked(false);
+    EXPECT_EQ(Form1->DBGridEh3->EvenRowColor(), TColor(0x00FBF9F9));
+}
+
+TEST_F(HistoryPage, AFailingStatementIsReportedAndLeavesNoStaleRows) {
+    Start();
+    Query("买家ID", "全部");
+    qlktest::Execute(folder_.BackupDb(), "alter table shou rename column 昵称 to 买家");
+    program_.Dialogs().AnswerMessage();
+    Query("买家ID", "小明");
+    ASSERT_EQ(program_.Dialogs().Messages().size(), 1u);
+    EXPECT_EQ(program_.Dialogs().MessageTexts()[0].rfind("历史订单查询失败，", 0), 0u) << program_.Dialogs().MessageTexts()[0];
+    EXPECT_EQ(Listed(), Names{});
+    EXPECT_FALSE(Form3->Visible()) << "the busy window is gone";
+}
+
+}  // namespace
