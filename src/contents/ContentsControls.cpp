@@ -37,7 +37,7 @@ const OptionBox kOptionBoxes[] = {
 
 void CreateGoodsControls(TForm1& form) {
     TGroupBox* group = form.GroupBoxGoods =
-        PlaceCaptioned<TGroupBox>(&form, form.TabSheet2, "GroupBoxGoods", "商品设置", 8, 150, 330, 470);
+        PlaceCaptioned<TGroupBox>(&form, form.TabSheet2, "GroupBoxGoods", "商品设置", 8, 444, 784, 236);
     form.GoodsShopLabel = PlaceCaptioned<TLabel>(&form, group, "GoodsShopLabel", "店铺：", 10, 24, 40, 16);
     TDBLookupComboBox* shops = form.DBLookupComboBox1;
     shops->SetParent(group);
@@ -46,8 +46,8 @@ void CreateGoodsControls(TForm1& form) {
     form.SpeedButton16->SetHint("获取最新线上店铺商品信息");
     form.SpeedButton16->SetShowHint(true);
     form.SpeedButton16->OnClick = [&form](TObject* s) { form.SpeedButton16Click(s); };
-    form.RadioButton1 = PlaceCaptioned<TRadioButton>(&form, group, "RadioButton1", "在售商品", 10, 52, 90, 20);
-    form.RadioButton2 = PlaceCaptioned<TRadioButton>(&form, group, "RadioButton2", "下架商品", 110, 52, 90, 20);
+    form.RadioButton1 = PlaceCaptioned<TRadioButton>(&form, group, "RadioButton1", "在售商品", 296, 22, 90, 20);
+    form.RadioButton2 = PlaceCaptioned<TRadioButton>(&form, group, "RadioButton2", "下架商品", 390, 22, 90, 20);
     form.RadioButton1->SetChecked(true);
     form.RadioButton1->SetTag(0);
     form.RadioButton1->OnClick = [&form](TObject* s) { form.RadioButton1Click(s); };
@@ -56,7 +56,7 @@ void CreateGoodsControls(TForm1& form) {
     form.MemTableEh2->SetCachedUpdates(false);  // each posted grid row goes straight to the catalogue
     form.MemTableEh2->AfterEdit = [&form](TDataSet* d) { form.MemTableEh2AfterEdit(d); };
     form.DataSource3->OnDataChange = [&form](TObject* s, TField* f) { form.DataSource3DataChange(s, f); };
-    TDBGridEh* grid = form.DBGridEh2 = Place<TDBGridEh>(&form, group, "DBGridEh2", 10, 78, 310, 340);
+    TDBGridEh* grid = form.DBGridEh2 = Place<TDBGridEh>(&form, group, "DBGridEh2", 10, 52, 600, 176);
     grid->SetDataSource(form.DataSource3);
     grid->SetRowHeight(TCustomForm::s(30));
     grid->SetEnterAsTab(true);
@@ -64,7 +64,7 @@ void CreateGoodsControls(TForm1& form) {
         const char* field;
         const char* title;
         int width;
-    } columns[] = {{"品名", "商品名称", 190}, {"简称", "简称", 96}};
+    } columns[] = {{"品名", "商品名称", 400}, {"简称", "简称", 160}};
     for (const auto& c : columns) {
         TColumnEh* column = grid->Columns()->Add();
         column->SetFieldName(c.field);
@@ -77,18 +77,18 @@ void CreateGoodsControls(TForm1& form) {
         TSpeedButton* TForm1::* button;
         const char* name;
         const char* caption;
-        int left, width;
+        int top;
         void (TForm1::*click)(TObject*);
     } buttons[] = {
-        {&TForm1::SpeedButton64, "SpeedButton64", "添加商品", 10, 64, &TForm1::SpeedButton64Click},
-        {&TForm1::SpeedButton71, "SpeedButton71", "插入", 78, 48, &TForm1::SpeedButton71Click},
-        {&TForm1::SpeedButton66, "SpeedButton66", "删除", 130, 48, &TForm1::SpeedButton66Click},
-        {&TForm1::SpeedButton69, "SpeedButton69", "统一简称", 182, 64, &TForm1::SpeedButton69Click},
-        {&TForm1::SpeedButton18, "SpeedButton18", "保存", 250, 70, &TForm1::SpeedButton18Click},
+        {&TForm1::SpeedButton64, "SpeedButton64", "添加商品", 52, &TForm1::SpeedButton64Click},
+        {&TForm1::SpeedButton71, "SpeedButton71", "插入", 86, &TForm1::SpeedButton71Click},
+        {&TForm1::SpeedButton66, "SpeedButton66", "删除", 120, &TForm1::SpeedButton66Click},
+        {&TForm1::SpeedButton69, "SpeedButton69", "统一简称", 154, &TForm1::SpeedButton69Click},
+        {&TForm1::SpeedButton18, "SpeedButton18", "保存", 198, &TForm1::SpeedButton18Click},
     };
     for (const auto& b : buttons) {
         TSpeedButton* button = form.*b.button =
-            PlaceCaptioned<TSpeedButton>(&form, group, b.name, b.caption, b.left, 428, b.width, 28);
+            PlaceCaptioned<TSpeedButton>(&form, group, b.name, b.caption, 620, b.top, 80, 28);
         button->OnClick = [&form, click = b.click](TObject* s) { (form.*click)(s); };
     }
 }
