@@ -39,7 +39,7 @@ void CreateGoodsControls(TForm1& form) {
     TGroupBox* group = form.GroupBoxGoods =
         PlaceCaptioned<TGroupBox>(&form, form.TabSheet2, "GroupBoxGoods", "商品设置", 8, 444, 784, 236);
     form.GoodsShopLabel = PlaceCaptioned<TLabel>(&form, group, "GoodsShopLabel", "店铺：", 10, 24, 40, 16);
-    TDBLookupComboBox* shops = form.DBLookupComboBox1;
+    TDBLookupComboBox* shops = form.DBLookupComboBox2;
     shops->SetParent(group);
     shops->SetBounds(TCustomForm::s(50), TCustomForm::s(20), TCustomForm::s(160), TCustomForm::s(24));
     form.SpeedButton16 = PlaceCaptioned<TSpeedButton>(&form, group, "SpeedButton16", "刷新", 220, 20, 56, 24);

@@ -55,6 +55,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     CreateControls();
     BuildCoreControls();
     CreateWaybillGatewayControls();
+    CreateShopControls();
     OnCreate = [this](TObject* s) { FormCreate(s); };
 }
 
@@ -246,6 +247,9 @@ void TForm1::CreateControls() {
     DBLookupComboBox1 = Place<TDBLookupComboBox>(this, TabSheet2, "DBLookupComboBox1", 344, 160, 140, 24);
     ListShops(DBLookupComboBox1);
     DBLookupComboBox1->OnCloseUp = [this](TObject* s) { DBLookupComboBox1CloseUp(s); };
+    DBLookupComboBox2 = Place<TDBLookupComboBox>(this, TabSheet2, "DBLookupComboBox2", 344, 190, 140, 24);
+    ListShops(DBLookupComboBox2);
+    DBLookupComboBox2->OnCloseUp = [this](TObject* s) { DBLookupComboBox1CloseUp(s); };
     qlk::contents::CreateContentsControls(*this);
 
     // Extension page.

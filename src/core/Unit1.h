@@ -682,6 +682,25 @@ public:
     void DataSource3DataChange(TObject* sender, TField* field);
     void MemTableEh2AfterEdit(TDataSet* dataset);
 
+    // ---- shops and senders (src/shops/ShopSwitch.cpp, SenderSave.cpp, ShopControls.cpp)
+    // The order page's shop switch.
+    void DBLookupComboboxEh1CloseUp(TObject* sender);
+    // Which template tabs fit an offline (线下) account: the settings page's switch looks for
+    // Cainiao and direct-courier templates, the order page's for Pinduoduo ones as well.
+    enum class OfflineTabs { CainiaoOrCourier, AnyWaybill };
+    // Makes the current shop's waybill account the current row of ADOTable1, selects the first
+    // template tab that fits it and derives ProviderMode (no Pinduoduo pair is loaded). With
+    // `startupRule` an offline account follows its Cainiao access code instead of the template.
+    void SelectShopAccount(OfflineTabs offlineTabs, bool startupRule = false);
+    void SpeedButton9Click(TObject* sender);   // sender 保存
+    void SpeedButton19Click(TObject* sender);  // 生成二维码
+    void SpeedButton7Click(TObject* sender);   // 设置电子面单
+    void SpeedButton32Click(TObject* sender);  // 店铺授权管理
+    void CreateShopControls();
+    TDBLookupComboBox* DBLookupComboBox2 = nullptr;  // the goods list's shop
+    TGroupBox* GroupBoxSender = nullptr;             // 寄件信息
+    TSpeedButton* SpeedButton19 = nullptr;           // 生成二维码
+
 private:
     template <typename T>
     T* Own(std::unique_ptr<T> object) {

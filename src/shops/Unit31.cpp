@@ -48,8 +48,6 @@ TForm31::TForm31(TComponent* owner) : TForm(owner) {
     SpeedButton4->OnClick = [this](TObject* s) { SpeedButton4Click(s); };
     SpeedButton25->OnClick = [this](TObject* s) { SpeedButton25Click(s); };
     SpeedButton7->OnClick = [this](TObject* s) { SpeedButton7Click(s); };
-    // The main window's 设置电子面单 presses this window's 开通电子面单, shown or not.
-    if (Form1 && Form1->SpeedButton7) Form1->SpeedButton7->OnClick = [this](TObject* s) { SpeedButton7->Click(); };
 }
 
 void TForm31::SpeedButton1Click(TObject*) { Panel1->Show(); }
