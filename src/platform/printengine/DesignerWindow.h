@@ -33,6 +33,7 @@ public:
 
     const Template& Layout() const { return layout_; }
     const std::filesystem::path& File() const { return file_; }
+    const PrintData& Sample() const { return sample_; }
     bool Modified() const { return modified_; }
     ItemRef Selected() const { return selected_; }
     void Select(ItemRef item);

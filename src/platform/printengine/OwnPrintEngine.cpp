@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -15,6 +17,7 @@
 #include "platform/printengine/DesignerWindow.h"
 #include "platform/printengine/PreviewWindow.h"
 #include "platform/printengine/TemplateRows.h"
+#include "platform/vcl/Dialogs.h"
 
 namespace qlk::print {
 
@@ -123,6 +126,11 @@ int OwnPrintEngine::TaskKeys(int code, const TaskKeyArgs& args) {
         qlk::os::LogSwallowed(CodeName(code), e);
         lastError_ = kReadFailed;
     }
+    // The designer and the preview are the engine's own windows: when one cannot open, the
+    // engine says why; what a failed print means is for its caller to tell.
+    const int windows[] = {tkDesignWaybill, tkPreviewWaybill, tkDesignNote, tkPreviewNote, tkDesignStockList,
+                           tkPreviewStockList};
+    if (std::find(std::begin(windows), std::end(windows), code) != std::end(windows)) ShowMessage(lastError_);
     return -1;
 }
 
@@ -237,12 +245,13 @@ Row OwnPrintEngine::ShopAt(int shopRow) {
     return shopRow <= static_cast<int>(shops.size()) ? shops[shopRow - 1] : Row{};
 }
 
-PrintData OwnPrintEngine::OrderOfHead(const Row& head, const Row& shop) {
+PrintData OwnPrintEngine::OrderOfHead(const Row& head, const Row& shop, bool withLines) {
     PrintData data;
     data.order = head;
     data.shop = shop;
-    data.lines = ReadRows(Orders(), "select * from shou where tid=" + SqlFragment::Value(ValueOf(head, "tid")) +
-                                        " order by orderno,id");
+    if (withLines)
+        data.lines = ReadRows(Orders(), "select * from shou where tid=" + SqlFragment::Value(ValueOf(head, "tid")) +
+                                            " order by orderno,id");
     if (data.lines.empty()) data.lines.push_back(head);
     data.serial = StrToIntDef(ValueOf(head, "序号"), 0);
     data.printTime = DateTimeToText(Now());
@@ -257,7 +266,7 @@ PrintData OwnPrintEngine::OrderData(const std::string& id, const Row& shop) {
     }
     const std::vector<Row> heads = ReadRows(Orders(), "select * from shou where id=" + SqlFragment::Value(Trim(id)));
     if (heads.empty()) throw EPrintFailure("没有找到这个订单，请刷新订单列表后重试");
-    return OrderOfHead(heads[0], shop);
+    return OrderOfHead(heads[0], shop, true);
 }
 
 std::vector<Row> OwnPrintEngine::TickedOrders(const TaskKeyArgs& args) {
@@ -298,8 +307,9 @@ int OwnPrintEngine::PrintWaybills(const TaskKeyArgs& args) {
     std::vector<Printed> orders;
     std::vector<PrintData> pages;
     int serial = args.serial;
+    const bool withLines = UsesLines(layout);
     for (const Row& head : TickedOrders(args)) {
-        PrintData order = OrderOfHead(head, shop);
+        PrintData order = OrderOfHead(head, shop, withLines);
         order.printTime = DateTimeToText(printed);
         // A reprinted order keeps its serial.
         if (order.serial == 0) order.serial = ++serial;
@@ -333,7 +343,7 @@ int OwnPrintEngine::PrintNotes(const TaskKeyArgs& args) {
         return 0;
     }
     std::vector<PrintData> notes;
-    for (const Row& head : TickedOrders(args)) notes.push_back(OrderOfHead(head, shop));
+    for (const Row& head : TickedOrders(args)) notes.push_back(OrderOfHead(head, shop, UsesLines(layout)));
     if (notes.empty()) return 0;
     PrintDocuments(layout, notes, settings);
     TADOConnection& db = Orders();

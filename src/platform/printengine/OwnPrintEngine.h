@@ -46,7 +46,8 @@ private:
     Row ShopAt(int shopRow);
     // The order of row `id` with its lines; an empty id gives empty sample data.
     PrintData OrderData(const std::string& id, const Row& shop);
-    PrintData OrderOfHead(const Row& head, const Row& shop);
+    // `withLines` false spares reading the lines of a template that shows none.
+    PrintData OrderOfHead(const Row& head, const Row& shop, bool withLines);
     // The head rows of the ticked orders of the list, one per order, in the list's order.
     std::vector<Row> TickedOrders(const TaskKeyArgs& args);
     PrintData StockList(const SqlFragment& condition, const Row& shop);

@@ -52,6 +52,7 @@ PreviewWindow::PreviewWindow() : QWidget(nullptr, Qt::Window) {
 void PreviewWindow::ShowDocuments(const std::string& title, const Template& layout,
                                   const std::vector<PrintData>& documents) {
     setWindowTitle(QString::fromStdString(title));
+    documents_ = documents;
     pages_.clear();
     for (const PrintData& data : documents)
         for (QImage& page : RenderPages(layout, data, kPreviewDpi)) pages_.push_back(std::move(page));

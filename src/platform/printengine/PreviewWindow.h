@@ -22,6 +22,7 @@ public:
 
     void ShowDocuments(const std::string& title, const Template& layout, const std::vector<PrintData>& documents);
     int PageCount() const { return static_cast<int>(pages_.size()); }
+    const std::vector<PrintData>& Documents() const { return documents_; }
     // The page at print resolution-independent size (96 dots per inch).
     const QImage& Page(int index) const { return pages_.at(index); }
     void ZoomIn();
@@ -30,6 +31,7 @@ public:
 private:
     void ShowPages();
 
+    std::vector<PrintData> documents_;
     std::vector<QImage> pages_;
     double zoom_ = 1.0;
     QScrollArea* scroll_;

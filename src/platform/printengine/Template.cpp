@@ -177,6 +177,14 @@ bool KnownField(const std::string& field) {
 
 const std::vector<FieldChoice>& FieldChoices() { return kFields; }
 
+bool UsesLines(const Template& layout) {
+    if (layout.Find(BandKind::Detail)) return true;
+    for (const Band& band : layout.bands)
+        for (const Item& item : band.items)
+            if (item.field.compare(0, 4, "sum.") == 0) return true;
+    return false;
+}
+
 const char* BandCaption(BandKind kind) {
     switch (kind) {
         case BandKind::Page: return "页面";

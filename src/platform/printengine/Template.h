@@ -111,4 +111,7 @@ bool KnownField(const std::string& field);
 
 const char* BandCaption(BandKind kind);
 
+// Whether the template shows an order's lines (a detail band or a sum).
+bool UsesLines(const Template& layout);
+
 }  // namespace qlk::print

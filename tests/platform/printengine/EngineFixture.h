@@ -20,6 +20,7 @@
 #include "platform/printengine/Render.h"
 #include "platform/printengine/TemplateRows.h"
 #include "support/ProgramFolder.h"
+#include "support/ScriptedDialogs.h"
 #include "support/SqliteProbe.h"
 
 namespace enginetest {
@@ -171,6 +172,7 @@ protected:
         TIniFile(folder_.File("rm.dba").string()).WriteString(section, key, value);
     }
 
+    qlktest::ScriptedDialogs dialogs_;
     qlktest::ProgramFolder folder_;
     PdfPrinters printers_{folder_.Path()};
     std::unique_ptr<qlk::print::OwnPrintEngine> engine_;

@@ -172,7 +172,9 @@ TEST_F(OwnEngine, AMalformedTemplateIsRefusedAndNothingIsMarked) {
     enginetest::WriteText(Rept("zto0.rmf"), "[template]\nid=zto0\nplaceholder=1\n");
     EXPECT_EQ(engine_->TaskKeys(tkPrintWaybill, Batch(row, 7)), -1);
     EXPECT_TRUE(Has(engine_->LastError(), "不是本软件的模板格式")) << engine_->LastError();
+    dialogs_.AnswerMessage(IDOK);
     EXPECT_EQ(engine_->TaskKeys(tkPreviewWaybill, {.row = row, .id = IdOf("A"), .shopRow = 1}), -1);
+    EXPECT_EQ(dialogs_.Messages().at(0).text, engine_->LastError()) << "a window that cannot open is explained";
     EXPECT_EQ(Marks("快单打印").at(0), (std::vector<std::string>{"A", "0"}));
     std::filesystem::remove(Rept("zto0.rmf"));
     EXPECT_EQ(engine_->TaskKeys(tkPrintWaybill, Batch(row, 7)), -1);
@@ -182,6 +184,7 @@ TEST_F(OwnEngine, AMalformedTemplateIsRefusedAndNothingIsMarked) {
 
 TEST_F(OwnEngine, RowsOutsideTheListsAndUnknownOrdersFail) {
     ExpressRow("zto0");
+    dialogs_.AnswerMessage(IDOK).AnswerMessage(IDOK);
     EXPECT_EQ(engine_->TaskKeys(tkPreviewWaybill, {.row = 999, .id = "", .shopRow = 1}), -1);
     EXPECT_TRUE(Has(engine_->LastError(), "模板")) << engine_->LastError();
     EXPECT_EQ(engine_->TaskKeys(tkPreviewWaybill, {.row = RowOf(qlk::print::kExpressTemplateRows, "zto0"), .id = "4711"}), -1);
