@@ -63,6 +63,7 @@ TForm12::TForm12(TComponent* owner) : TForm(owner) {
     SetDragArea(Rect(0, 0, s(365), s(25)));
 
     Image1 = Place<TImage>(this, this, "Image1", 0, 0, 398, 25);
+    Image1->SetAlign(alTop);
     Image1->SetStretch(true);
     Image1->Canvas()->Brush()->Color = static_cast<TColor>(0x8B5A2B);
     Image1->Canvas()->FillRect(Rect(0, 0, s(398), s(25)));
@@ -84,12 +85,15 @@ TForm12::TForm12(TComponent* owner) : TForm(owner) {
     ComboBox1->OnChange = [this](TObject* s) { ComboBox1Change(s); };
     Label3 = PlaceCaptioned<TLabel>(this, Panel1, "Label3", "可用数量：", 20, 74, 70, 16);
     Label6 = Place<TLabel>(this, Panel1, "Label6", 92, 74, 200, 16);
-    Label7 = PlaceCaptioned<TLabel>(this, Panel1, "Label7", kNoSubscription, 20, 100, 330, 16);
+    Label7 = Place<TLabel>(this, Panel1, "Label7", 20, 94, 320, 30);
+    Label7->SetAutoSize(false);
+    Label7->SetWordWrap(true);
+    Label7->SetCaption(kNoSubscription);
     Label7->Font()->SetColor(clBlue);
     Label7->Font()->SetStyle(fsUnderline);
     Label7->SetCursor(crHandPoint);
     Label7->OnClick = [this](TObject* s) { Label7Click(s); };
-    SpeedButton12 = PlaceCaptioned<TSpeedButton>(this, Panel1, "SpeedButton12", "复制", 352, 96, 36, 24);
+    SpeedButton12 = PlaceCaptioned<TSpeedButton>(this, Panel1, "SpeedButton12", "复制", 348, 97, 40, 24);
     SpeedButton12->SetHint("复制链接地址");
     SpeedButton12->SetShowHint(true);
     SpeedButton12->OnClick = [this](TObject* s) { SpeedButton12Click(s); };
