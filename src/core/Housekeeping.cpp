@@ -139,22 +139,6 @@ bool ArchiveAtStartup(TForm1& main) {
     return true;
 }
 
-// The working file's columns for a copy into the archive, quoted, without the row key: an
-// archived row gets the archive's own id. Files upgraded at different times can hold the same
-// columns in another order, so rows are copied by name, never by position; an archive that
-// lacks a column fails the copy rather than drop its values.
-std::string ArchiveCopyColumns(TADOConnection& archive) {
-    const std::vector<std::string> archived = ColumnsOf(archive, "shou");
-    std::string list;
-    for (const std::string& name : ColumnsOf(archive, "shou", kOrderFileAlias)) {
-        if (name == "id") continue;
-        if (std::find(archived.begin(), archived.end(), name) == archived.end()) throw ESchemaMissing("shou", name);
-        if (!list.empty()) list += ",";
-        list += qlkdata::QuoteName(name);
-    }
-    return list;
-}
-
 void OpenFirstOrderList(TForm1& main) {
     main.OrderBy = main.TimeOrderBy();
     if (TColumnEh* time = main.DBGridEh1->Columns()->FindColumnByName("paytime"))
@@ -186,6 +170,20 @@ WorkingFileAttachment::~WorkingFileAttachment() {
 }
 
 std::string WorkingFileAttachment::Orders() { return qlkdata::QuoteName(kOrderFileAlias) + ".shou"; }
+
+std::string WorkingFileAttachment::Schema() { return kOrderFileAlias; }
+
+std::string CopyColumns(TADOConnection& connection, const std::string& fromSchema, const std::string& toSchema) {
+    const std::vector<std::string> target = ColumnsOf(connection, "shou", toSchema);
+    std::string list;
+    for (const std::string& name : ColumnsOf(connection, "shou", fromSchema)) {
+        if (name == "id") continue;
+        if (std::find(target.begin(), target.end(), name) == target.end()) throw ESchemaMissing("shou", name);
+        if (!list.empty()) list += ",";
+        list += qlkdata::QuoteName(name);
+    }
+    return list;
+}
 
 StartupReply ParseStartupReply(const std::string& reply) {
     std::string kept = Trim(reply);
@@ -228,7 +226,7 @@ ArchiveResult ArchiveOrders(TADOConnection& archive, TADOConnection& orders, con
     TADOTransaction transaction(&archive);
     ArchiveResult result;
     if (work.copyPrinted) {
-        const std::string columns = ArchiveCopyColumns(archive);
+        const std::string columns = CopyColumns(archive, kOrderFileAlias, "main");
         // A re-printed archived line replaces its earlier copy: the same platform order, line
         // and line number.
         archive.Execute("delete from shou where rowid in (select a.rowid from " + working +

@@ -49,12 +49,19 @@ public:
     ~WorkingFileAttachment();
     WorkingFileAttachment(const WorkingFileAttachment&) = delete;
     WorkingFileAttachment& operator=(const WorkingFileAttachment&) = delete;
-    // The working file's order table, as `archive` names it.
+    // The working file's order table, as `archive` names it, and the name of its schema.
     static std::string Orders();
+    static std::string Schema();
 
 private:
     TADOConnection& archive_;
 };
+
+// The columns of table shou in schema `fromSchema` that a copy into `toSchema` names, quoted and
+// joined, without the row key (a copied row gets the target's own id). Files upgraded at
+// different times can hold the same columns in another order, so rows are copied by name, never
+// by position; a target that lacks a column raises ESchemaMissing rather than drop its values.
+std::string CopyColumns(TADOConnection& connection, const std::string& fromSchema, const std::string& toSchema);
 
 // Runs the work in one transaction across the archive and the working file the `orders`
 // connection uses. Raises on any failure and then leaves both files as they were.

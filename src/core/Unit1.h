@@ -307,6 +307,8 @@ public:
     void CheckBox46Click(TObject* sender);     // 斑马纹 of the history grid
     void SpeedButton73Click(TObject* sender);  // 数据优化
     void HistoryMoreButtonClick(TObject* sender);
+    void N32Click(TObject* sender);  // 删除订单 of the history menu
+    void N33Click(TObject* sender);  // 撤回至订单处理
     void ComboBox18DropDown(TObject* sender);
     void ComboBox18CloseUp(TObject* sender);
     void ListBox3Click(TObject* sender);

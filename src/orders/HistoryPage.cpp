@@ -203,6 +203,8 @@ void TForm1::CreateHistoryPageControls() {
     xls2 = AddItem(this, PopupMenu3, "xls2", "淘外订单导出-独立xls");
     N32 = AddItem(this, PopupMenu3, "N32", "删除订单");
     N33 = AddItem(this, PopupMenu3, "N33", "撤回至订单处理");
+    N32->OnClick = [this](TObject* s) { N32Click(s); };
+    N33->OnClick = [this](TObject* s) { N33Click(s); };
     PopupMenu3->OnPopup = [this](TObject*) {
         TMenuItem* items = PopupMenu3->Items();
         for (int i = 0; i < items->Count(); ++i) items->Items(i)->SetEnabled(items->Items(i)->OnClick != nullptr);

@@ -282,6 +282,8 @@ void TForm1::SpeedButton48Click(TObject*) {
         return;
     }
     MemTableEh4->Close();
+    // The rows of another statistic may not hold the fields of its order.
+    MemTableEh4->SetSortOrder("");
     std::optional<std::string> failed;
     try {
         qlk::core::WorkingFileAttachment attached(*ADOConnection1, *ADOConnection2);

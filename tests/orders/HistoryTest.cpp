@@ -1,5 +1,5 @@
 // The history page: the time window and its two bases, every criterion exact and fuzzy, the
-// quick search, ticks, zebra rows and a failing statement.
+// quick search, ticks, zebra rows, a failing statement and the menu's order commands.
 #include "HistoryFixture.h"
 #include "core/Unit3.h"
 
@@ -170,6 +170,54 @@ TEST_F(HistoryPage, AFailingStatementIsReportedAndLeavesNoStaleRows) {
     EXPECT_EQ(program_.Dialogs().MessageTexts()[0].rfind("历史订单查询失败，", 0), 0u) << program_.Dialogs().MessageTexts()[0];
     EXPECT_EQ(Listed(), Names{});
     EXPECT_FALSE(Form3->Visible()) << "the busy window is gone";
+}
+
+using qlktest::Rows;
+
+class HistoryMenu : public HistoryPage {
+protected:
+    HistoryMenu() {
+        Start();
+        Query("买家ID", "全部");
+    }
+    void Choose(const char* orderNo) { ASSERT_TRUE(Form1->MemTableEh3->Locate("订单号", orderNo)); }
+    Rows Archived() { return qlktest::Query(folder_.BackupDb(), "select 订单号 from shou order by 订单号"); }
+};
+
+TEST_F(HistoryMenu, OnlyTheBuiltCommandsAreEnabled) {
+    Form1->PopupMenu3->OnPopup(Form1->PopupMenu3);
+    EXPECT_TRUE(Form1->N32->Enabled());
+    EXPECT_TRUE(Form1->N33->Enabled());
+    EXPECT_FALSE(Form1->xls1->Enabled());
+}
+
+TEST_F(HistoryMenu, DeleteRemovesTheLineOrTheWholeOrderAfterTheQuestion) {
+    Choose("H1");
+    program_.Dialogs().AnswerMessage(IDNO);
+    Form1->N32->Click();
+    EXPECT_EQ(program_.Dialogs().Messages()[0].caption, "提示信息");
+    EXPECT_EQ(Archived().size(), 6u);
+
+    program_.Dialogs().AnswerMessage(IDYES);
+    Form1->N32->Click();
+    EXPECT_EQ(Listed(), (Names{"H5", "H2", "H3a"}));
+    Choose("H3a");
+    program_.Dialogs().AnswerMessage(IDYES);
+    Form1->N32->Click();
+    EXPECT_EQ(Listed(), (Names{"H5", "H2"}));
+    EXPECT_EQ(Archived(), (Rows{{"H2"}, {"H4"}, {"H5"}})) << "both lines of the merged order went";
+}
+
+TEST_F(HistoryMenu, TakeBackCopiesTheOrderIntoTheWorkingStoreOnce) {
+    Choose("H3a");
+    for (int i = 0; i < 2; ++i) {
+        program_.Dialogs().AnswerMessage();
+        Form1->N33->Click();
+    }
+    EXPECT_EQ(program_.Dialogs().MessageTexts(), (Names(2, "请在订单处理已打印里面查找此订单！")));
+    EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select 订单号, outb, gid, 快单打印 from shou order by 订单号"),
+              (Rows{{"H3a", "2", "0", "1"}, {"H3b", "2", "3", "1"}}));
+    EXPECT_EQ(qlktest::Query(folder_.BackupDb(), "select outb from shou where tid='M3'"), (Rows{{"2"}, {"2"}}));
 }
 
 }  // namespace

@@ -119,6 +119,7 @@ TEST_F(Statistics, SalesRankingSortsByQuantityAndByTheClickedTitle) {
 }
 
 TEST_F(Statistics, BuyerDistributionCountsBuyersByPhoneWithinACity) {
+    Compute(Form1->SpeedButton49);
     Compute(Form1->SpeedButton53);
     EXPECT_EQ(GridRows(Form1->DBGridEh5), (Rows{{"上海", "上海市", "1", "2", "80"},
                                                {"北京", "北京市", "2", "3", "190"},
