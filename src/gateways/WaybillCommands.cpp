@@ -1,4 +1,6 @@
 // The order menu's way into the waybill dialog, and the main-window controls it relies on.
+#include <algorithm>
+
 #include "core/FormBuild.h"
 #include "core/Settings.h"
 #include "core/Unit1.h"
@@ -20,7 +22,8 @@ void TForm1::RefreshShopList() {
     ShopListRecNo = ADOQuerya->RecNo();
     ADOQuerya->Close();
     ADOQuerya->Open();
-    if (ShopListRecNo > 0 && ShopListRecNo <= ADOQuerya->RecordCount()) ADOQuerya->SetRecNo(ShopListRecNo);
+    // A list that lost rows keeps its last row in place of one beyond its end.
+    if (ShopListRecNo > 0) ADOQuerya->SetRecNo(std::min(ShopListRecNo, ADOQuerya->RecordCount()));
 }
 
 void TForm1::N3Click(TObject* sender) {

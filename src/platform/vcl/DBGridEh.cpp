@@ -598,8 +598,11 @@ bool TDBGridEh::WidgetEvent(QObject* watched, QEvent* event) {
             QMouseEvent moved(me->type(), inGrid, me->globalPosition(), me->button(), me->buttons(), me->modifiers());
             bool handled = TWinControl::WidgetEvent(view, &moved);
             QModelIndex index = part->indexAt(me->position().toPoint());
-            if (me->type() == QEvent::MouseButtonRelease && me->button() == Qt::LeftButton && index.isValid() && OnCellClick)
+            if (me->type() == QEvent::MouseButtonRelease && me->button() == Qt::LeftButton && index.isValid() && OnCellClick) {
+                cellValueKept_ = false;
                 Guarded([&] { OnCellClick(ColumnAt(index.column())); });
+                if (cellValueKept_) return true;
+            }
             return handled;
         }
     }

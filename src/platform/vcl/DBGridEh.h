@@ -171,6 +171,9 @@ public:
     int VisibleRowCount() const;
 
     QTableView* View() const;
+    // Called from OnCellClick: the click ends with the handler, so a check box cell keeps the
+    // value the handler left instead of being flipped.
+    void KeepCellValue() { cellValueKept_ = true; }
 
     TDBGridEhCellClickEvent OnCellClick;
     TDBGridEhTitleClickEvent OnTitleClick;
@@ -214,5 +217,6 @@ private:
     bool indicatorVisible_ = true;
     bool enterAsTab_ = false;
     bool syncing_ = false;
+    bool cellValueKept_ = false;
     TCanvas* canvas_ = nullptr;
 };
