@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
+#include "platform/net/Deploy.h"
 #include "platform/os/System.h"
 #include "platform/printengine/PreviewWindow.h"
 
@@ -240,4 +241,26 @@ TEST_F(OwnEngine, AFieldInksInsideItsBoxAndThePrinterOffsetsMoveIt) {
     const QRect moved = nameInk({30, 50});
     EXPECT_NEAR(moved.left() - ink.left(), 30, 2);
     EXPECT_NEAR(moved.top() - ink.top(), 50, 2);
+}
+
+TEST_F(OwnEngine, AttachToALanServerReadsItsSharedFileAndRefusesOddNames) {
+    qlktest::ProgramFolder lanRoot(qlktest::ProgramFolder::Empty{});
+    const auto share = lanRoot.Path() / "srv" / "Quillark打印";
+    std::filesystem::create_directories(share);
+    qlktest::ProgramFolder server;
+    qlktest::InsertOrderRow(server.OrderDb(), qlktest::WaitingLine("S", {{"姓名", "共享订单"}}));
+    std::filesystem::copy_file(server.OrderDb(), share / "order.dba");
+    const std::string id = Query(share / "order.dba", "select id from shou where 订单号='S'").at(0).at(0);
+    const DeploySettings before = Deploy();
+    DeploySettings lan = before;
+    lan.SetValue("lan", "root", lanRoot.Path().string());
+    SetDeploy(lan);
+
+    const int row = ExpressRow("zto0");
+    EXPECT_EQ(engine_->TaskKeys(tkAttach, {.id = "0", .text = "srv"}), 0) << engine_->LastError();
+    EXPECT_EQ(engine_->TaskKeys(tkPrintWaybill, {.row = row, .id = id, .shopRow = 1}), 0) << engine_->LastError();
+    EXPECT_TRUE(Has(PdfText(printers_.Jobs().at(0)), "共享订单"));
+    EXPECT_EQ(engine_->TaskKeys(tkAttach, {.id = "0", .text = "../srv"}), -1);
+    EXPECT_FALSE(engine_->LastError().empty());
+    SetDeploy(before);
 }
