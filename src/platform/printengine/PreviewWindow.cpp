@@ -81,10 +81,12 @@ void PreviewWindow::ShowPages() {
     const double factor = zoom_ * kScreenDpi / kPreviewDpi;
     for (const QImage& page : pages_) {
         auto* label = new QLabel(sheet_);
-        label->setPixmap(QPixmap::fromImage(
-            page.scaled(page.size() * factor, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        const QPixmap picture =
+            QPixmap::fromImage(page.scaled(page.size() * factor, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        label->setPixmap(picture);
         label->setFrameShape(QFrame::Box);
-        sheetLayout_->addWidget(label);
+        label->setFixedSize(picture.size() + QSize(2 * label->frameWidth(), 2 * label->frameWidth()));
+        sheetLayout_->addWidget(label, 0, Qt::AlignHCenter);
     }
     status_->setText(QString("共%1页  %2%").arg(pages_.size()).arg(qRound(zoom_ * 100)));
 }
