@@ -40,12 +40,12 @@ MergeSettings TakeMergeSettings(TForm1& form) {
 // Before the contents pass: an order edited in the order form keeps the list as it is;
 // otherwise a list beyond "未打印" goes back to it.
 void PrepareListForContents(TForm1& form) {
-    const bool editing = !form.EditOrderId.empty() && form.EditOrderId != "0";
+    const bool editing = form.EditOrderId != 0;
     if (!editing && form.TabControl5->TabIndex() < 0 && form.TabControl2 && form.TabControl2->TabIndex() > 1) {
         form.TabControl2->SetTabIndex(1);
         form.TabFilter = TForm1::StatusTabFilter(1);
     }
-    form.EditOrderId.clear();
+    form.EditOrderId = 0;
 }
 
 void ClosingRefresh(TForm1& form) {

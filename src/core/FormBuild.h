@@ -6,6 +6,7 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
 
 namespace qlk::core {
 
@@ -33,6 +34,26 @@ T* PlaceHidden(TComponent* owner, TWinControl* parent, const char* name, int lef
     control->SetVisible(false);
     return control;
 }
+
+// Label and field pairs in columns of one width: each label, named after its field + "Label",
+// stands left of its field, which spans one or more columns.
+class FieldGrid {
+public:
+    FieldGrid(TComponent* owner, TWinControl* parent, int left, int top, int columnWidth, int rowHeight, int labelWidth)
+        : owner_(owner), parent_(parent), left_(left), top_(top), column_(columnWidth), row_(rowHeight),
+          label_(labelWidth) {}
+    template <typename T>
+    void Add(T*& control, const char* name, const std::string& caption, int column, int row, int span = 1) {
+        const int left = left_ + column * column_, top = top_ + row * row_;
+        PlaceCaptioned<TLabel>(owner_, parent_, (std::string(name) + "Label").c_str(), caption, left, top + 4, label_, 16);
+        control = Place<T>(owner_, parent_, name, left + label_, top, span * column_ - label_ - 8, 24);
+    }
+
+private:
+    TComponent* owner_;
+    TWinControl* parent_;
+    int left_, top_, column_, row_, label_;
+};
 
 // A component without a place on the window (timers).
 template <typename T>

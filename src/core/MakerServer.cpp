@@ -1,5 +1,7 @@
 #include "core/MakerServer.h"
 
+#include <json/json.h>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,6 +45,15 @@ std::string FreeTextValue(std::string_view text) {
 }
 
 std::string CipherValue(std::string_view text) { return ReplaceEach(text, {{'+', "%2B"}}); }
+
+std::string JsonString(const std::string& text) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    builder["emitUTF8"] = true;
+    return Json::writeString(builder, Json::Value(text));
+}
+
+std::string ArgumentValue(std::string_view text) { return ReplaceEach(text, {{'&', "%26"}, {'%', "%25"}, {'+', "%2B"}}); }
 
 TIdHTTP& ClientForThisThread(TIdHTTP& shared) {
     if (TThread::InMainThread()) return shared;

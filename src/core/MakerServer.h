@@ -15,6 +15,12 @@ std::string FreeTextValue(std::string_view text);
 // Ciphertexts keep their characters except "+", which the server would read as a blank.
 std::string CipherValue(std::string_view text);
 
+// A text as a JSON string: quoted and escaped, Chinese left as it is.
+std::string JsonString(const std::string& text);
+// A proxied call's JSON argument inside the form body: the bytes that would end or change the
+// field travel percent-encoded, everything else as it stands.
+std::string ArgumentValue(std::string_view text);
+
 // The client a request of this thread goes through: `shared` on the UI thread, otherwise a
 // client of the calling thread's own with the settings `shared` has on the UI thread, so a
 // worker never shares one with the UI.

@@ -56,6 +56,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     BuildCoreControls();
     CreateWaybillGatewayControls();
     CreateShopControls();
+    CreateOrderEditingCommands();
     OnCreate = [this](TObject* s) { FormCreate(s); };
 }
 

@@ -437,7 +437,7 @@ public:
     TThread* MergeThread = nullptr;
     std::string ThreadStatusText;
     int EditRecNo = 0;
-    std::string EditOrderId;
+    int EditOrderId = 0;
 
     // ---- exit
     int QuietExit = 0;
@@ -656,6 +656,24 @@ public:
     // Updates the current order's e-waybill at its provider (stand-in in src/shops/Unit9StandIns.cpp
     // until the waybill commands are built).
     void N15Click(TObject* sender);
+
+    // ---- order editing commands and the order-detail window (src/contents/OrderEditing.cpp,
+    // OrderDetail.cpp)
+    // Binds the editing commands of the order menus and buttons, and makes 详单 and 复制生成新订单.
+    void CreateOrderEditingCommands();
+    void MenuItem3Click(TObject* sender);      // 修改订单
+    void N22Click(TObject* sender);            // 拆分订单
+    void N11Click(TObject* sender);            // 添加自由订单
+    void SpeedButton58Click(TObject* sender);  // 订单录入
+    void SpeedButton38Click(TObject* sender);  // 复制生成新订单
+    void N9Click(TObject* sender);             // 删除订单
+    void N6Click(TObject* sender);             // 禁止修改
+    void SpeedButton17Click(TObject* sender);  // 详单
+    // Fills the detail window from the grid's current order.
+    void fm7show();
+    // The buyer's messenger state on the detail window's icon.
+    void fm7onlne();
+    TSpeedButton* SpeedButton38 = nullptr;  // 复制生成新订单, on the history page
 
     // ---- goods catalogue (src/contents/)
     TGroupBox* GroupBoxGoods;     // 商品设置

@@ -1,0 +1,317 @@
+// The order editing commands of the main window: an order opened in the manual order form for
+// editing or splitting, a new manual order, a copy of an archived order, deleting orders, and
+// the end of typing waybill numbers into the grid.
+#include <optional>
+#include <vector>
+
+#include "contents/Reveal.h"
+#include "contents/Unit7.h"
+#include "core/Failures.h"
+#include "core/FormBuild.h"
+#include "core/Unit1.h"
+#include "core/Unit16.h"
+#include "core/Users.h"
+#include "entry/Unit10.h"
+#include "orders/OrderTable.h"
+#include "platform/os/Log.h"
+#include "platform/vcl/Dialogs.h"
+
+using qlk::core::PlaceCaptioned;
+
+namespace {
+
+// The street address without a leading copy of the town; an empty town cuts nothing.
+std::string WithoutTown(const std::string& address, const std::string& town) {
+    if (town.empty() || address.compare(0, town.size(), town) != 0) return address;
+    return address.substr(town.size());
+}
+
+// The rights of the manual order commands: each is waived for the main account.
+bool MayEnterOrders() {
+    const bool mainAccount = Form16 && Form16->LoginIsMainAccount();
+    for (const char* right : {"odedit", "exledit"})
+        if (!mainAccount && !(Form16 && Form16->RightGranted(right))) {
+            ShowMessage(qlk::core::kRefused);
+            return false;
+        }
+    return true;
+}
+
+// Empties itemp and gives it `lines` (values by column), then shows them from the first line.
+void FillGoodsLines(const std::vector<std::vector<std::pair<std::string, Variant>>>& lines) {
+    TForm10& form = *Form10;
+    TADOConnection& db = *Form1->ADOConnection2;
+    form.MemTableEh1->Close();
+    {
+        TADOTransaction transaction(&db);
+        db.Execute("delete from itemp");
+        for (const auto& line : lines) {
+            std::string names, marks;
+            std::vector<Variant> values;
+            for (const auto& [column, value] : line) {
+                names += (names.empty() ? "\"" : ",\"") + column + "\"";
+                marks += marks.empty() ? "?" : ",?";
+                values.push_back(value);
+            }
+            db.Execute("insert into itemp (" + names + ") values (" + marks + ")", values);
+        }
+        transaction.Commit();
+    }
+    form.ADOTable1->Close();
+    form.ADOTable1->Open();
+    form.MemTableEh1->Open();
+    form.MemTableEh1->First();
+}
+
+using LineValues = std::vector<std::pair<std::string, Variant>>;
+
+LineValues LineOf(TDataSet& row, bool withId) {
+    LineValues line = {{"gid", 0},
+                       {"编码", row.FieldByName("商家编码")->AsString()},
+                       {"品名", row.FieldByName("品名")->AsString()},
+                       {"规格", row.FieldByName("规格")->AsString()},
+                       {"单价", row.FieldByName("单价")->AsFloat()},
+                       {"数量", row.FieldByName("数量")->AsInteger()}};
+    if (withId) line.emplace_back("id", row.FieldByName("id")->AsString());
+    return line;
+}
+
+// The recipient the maker's server reveals for a masked order; keys it does not give stay empty.
+struct Revealed {
+    std::optional<std::string> name, mobile, phone, address;
+};
+
+}  // namespace
+
+void TForm1::CreateOrderEditingCommands() {
+    MenuItem3->OnClick = [this](TObject* s) { MenuItem3Click(s); };
+    N22->OnClick = [this](TObject* s) { N22Click(s); };
+    N11->OnClick = [this](TObject* s) { N11Click(s); };
+    N9->OnClick = [this](TObject* s) { N9Click(s); };
+    N6->OnClick = [this](TObject* s) { N6Click(s); };
+    N21->OnClick = [this](TObject* s) { N6Click(s); };
+    SpeedButton58->OnClick = [this](TObject* s) { SpeedButton58Click(s); };
+
+    SpeedButton17 = PlaceCaptioned<TSpeedButton>(this, OrderListBar, "SpeedButton17", "详单", 0, 4, 48, 24);
+    SpeedButton17->SetLeft(SmsButton->Left() + SmsButton->Width() + s(4));
+    SpeedButton17->SetHint("查看订单详情");
+    SpeedButton17->SetShowHint(true);
+    SpeedButton17->OnClick = [this](TObject* s) { SpeedButton17Click(s); };
+    OnOrderRowChanged = [this] {
+        if (Form7 && Form7->Visible()) fm7show();
+    };
+
+    SpeedButton38 = PlaceCaptioned<TSpeedButton>(this, TabSheet5, "SpeedButton38", "复制生成新订单", 216, 6, 110, 28);
+    SpeedButton38->OnClick = [this](TObject* s) { SpeedButton38Click(s); };
+}
+
+void TForm1::MenuItem3Click(TObject*) {
+    if (!odedit()) return;
+    TMemTableEh& list = *MemTableEh1;
+    if (!list.Active() || list.IsEmpty()) {
+        ShowMessage("请先录入订单！");
+        return;
+    }
+    TForm10& form = *Form10;
+    form.Label10->SetCaption("修改订单");
+    form.LineDeleted = 0;
+
+    // The order's head row: back over the merged lines the list shows before it.
+    const std::string tid = list.FieldByName("tid")->AsString();
+    while (list.FieldByName("gid")->AsInteger() > 1 && list.RecNo() > 1) {
+        list.Prior();
+        if (list.FieldByName("tid")->AsString() != tid) {
+            list.Next();
+            break;
+        }
+    }
+    EditRecNo = list.RecNo();
+    TADOQuery head;
+    head.SetConnection(ADOConnection2);
+    if (list.FieldByName("gid")->AsInteger() < 2)
+        head.SetSQL(SqlFragment("select * from shou where id=?", {list.FieldByName("id")->Value()}));
+    else  // the list hides the head row: the file still has it
+        head.SetSQL(SqlFragment("select * from shou where tid=? order by gid, orderno limit 1", {Variant(tid)}));
+    head.Open();
+    if (head.IsEmpty()) {
+        ShowMessage("找不到要修改的订单，它可能已被删除，请点击查询刷新列表后再试！");
+        return;
+    }
+    auto column = [&head](const char* name) { return head.FieldByName(name)->AsString(); };
+    EditOrderId = head.FieldByName("id")->AsInteger();
+    form.EditTid = column("tid");
+    const std::string channel = column("channel");
+    form.Edit2->SetEnabled(channel == "OTHERS" || channel.empty());
+
+    std::vector<LineValues> lines;
+    const int count = std::max(1, head.FieldByName("ordercount")->AsInteger());
+    if (count > 1) {
+        TADOQuery rows;
+        rows.SetConnection(ADOConnection2);
+        rows.SetSQL(SqlFragment("select ordercount,id,商家编码,品名,规格,单价,数量 from shou where tid=? "
+                                "order by orderno, id limit ?",
+                                {Variant(form.EditTid), Variant(count)}));
+        rows.Open();
+        for (rows.First(); !rows.Eof(); rows.Next()) lines.push_back(LineOf(rows, true));
+    } else {
+        lines.push_back(LineOf(head, true));
+    }
+    FillGoodsLines(lines);
+
+    Revealed revealed;
+    TDataSet& shop = *ADOQuerya;
+    const bool taobaoShop = shop.Active() && !shop.IsEmpty() && shop.FieldByName("type")->AsString() == "TB";
+    if (taobaoShop && !column("oaid").empty()) {
+        std::string reply;
+        try {
+            reply = TaobaoProxyRequest("oaiddecrypt.jsp", qlk::contents::RevealArgument(column("oaid"), form.EditTid),
+                                       ADOQuerya);
+        } catch (const std::exception& e) {
+            qlk::os::LogSwallowed("recipient reveal of an order opened for editing", e);
+            ShowMessage("请检查网络是否已连接？");
+            return;
+        }
+        revealed = {qlk::contents::RevealedValue(reply, "name"), qlk::contents::RevealedValue(reply, "mobile"),
+                    qlk::contents::RevealedValue(reply, "phone"),
+                    qlk::contents::RevealedValue(reply, "address_detail")};
+    }
+
+    form.Edit1->SetText(column("订单号"));
+    form.Edit2->SetText(column("creatime"));
+    form.Edit10->SetText(column("昵称"));
+    form.Edit5->SetText(revealed.name.value_or(column("姓名")));
+    form.ComboBox1->SetText(column("省"));
+    form.ComboBox2->SetText(column("城市"));
+    form.ComboBox3->SetText(column("区"));
+    form.Edit11->SetText(column("town"));
+    form.Edit13->SetText(revealed.mobile.value_or(column("手机")));
+    form.Edit14->SetText(revealed.phone.value_or(column("固话")));
+    form.Edit9->SetText(WithoutTown(revealed.address.value_or(column("详细地址")), form.Edit11->Text()));
+    form.ComboBox5->SetText(column("品名"));
+    form.Edit15->SetText(column("规格"));
+    form.Edit3->SetText(column("数量"));
+    form.Edit19->SetText(column("卖家备注"));
+    form.Edit8->SetText(column("保价金额"));
+    form.Edit7->SetText(column("sendphone"));
+    form.ComboBox4->SetText(column("sendname"));
+    const std::string type = column("type");
+    form.CheckBox1->SetChecked(type == "cod");
+    if (type != "cod") form.CheckBox4->SetChecked(type == "d2");
+    form.Edit4->SetText(column("付款总额"));
+    form.Edit16->SetText(column("运费"));
+    form.Edit17->SetText(column("单价"));
+    form.MemTableEh1->First();
+    form.Show();
+    form.BringToFront();
+}
+
+void TForm1::N22Click(TObject* sender) {
+    if (Form10->SpeedButton12->Caption() == "更多︾") Form10->ShowGoodsArea(true);
+    MenuItem3Click(sender);
+}
+
+void TForm1::N11Click(TObject*) {
+    if (!MayEnterOrders()) return;
+    TForm10& form = *Form10;
+    form.Label10->SetCaption("自由订单(智能识别一键录入)");
+    form.LineDeleted = 0;
+    LineValues line = {{"gid", 0}, {"编码", form.Edit6->Text()}, {"品名", form.ComboBox5->Text()},
+                       {"规格", form.Edit15->Text()}};
+    double price = 0;
+    if (TryStrToFloat(Trim(form.Edit17->Text()), price)) line.emplace_back("单价", price);
+    int quantity = 0;
+    if (TryStrToInt(Trim(form.Edit3->Text()), quantity)) line.emplace_back("数量", quantity);
+    FillGoodsLines({line});
+    EditOrderId = 0;
+    const auto fresh = qlk::entry::NewManualOrderNumber(*this);
+    form.Edit2->SetText(fresh.time);
+    form.Edit1->SetText(fresh.number);
+    form.EditTid = fresh.number;
+    for (TEdit* edit : {form.Edit10, form.Edit5, form.Edit13, form.Edit11, form.Edit14, form.Edit9, form.Edit19})
+        edit->SetText("");
+    for (TComboBox* box : {form.ComboBox1, form.ComboBox2, form.ComboBox3}) box->SetText("");
+    form.Show();
+    form.BringToFront();
+}
+
+void TForm1::SpeedButton58Click(TObject* sender) {
+    if (FirstRun == 1) {
+        FirstRun = 0;
+        Panel52->SetColor(16376272);
+        SpeedButton5->Font()->SetColor(clBlack);
+        SpeedButton10->Font()->SetColor(clBlack);
+        Timer1->SetInterval(1800000);
+    }
+    N11Click(sender);
+}
+
+void TForm1::SpeedButton38Click(TObject* sender) {
+    TMemTableEh& history = *MemTableEh3;
+    if (!history.Active() || history.IsEmpty()) {
+        ShowMessage("请先选择要复制的历史订单！");
+        return;
+    }
+    if (!MayEnterOrders()) return;
+    N11Click(sender);
+    TForm10& form = *Form10;
+    auto column = [&history](const char* name) { return history.FieldByName(name)->AsString(); };
+    form.Edit10->SetText(column("昵称"));
+    form.Edit5->SetText(column("姓名"));
+    form.ComboBox1->SetText(column("省"));
+    form.ComboBox2->SetText(column("城市"));
+    form.ComboBox3->SetText(column("区"));
+    form.Edit11->SetText(column("town"));
+    form.Edit13->SetText(column("手机"));
+    form.Edit14->SetText(column("固话"));
+    form.Edit9->SetText(WithoutTown(column("详细地址"), form.Edit11->Text()));
+    form.ComboBox5->SetText(column("品名"));
+    form.Edit15->SetText(column("规格"));
+    form.Edit3->SetText(column("数量"));
+    form.CheckBox1->SetChecked(history.FieldByName("cod")->AsBoolean());
+    form.Edit4->SetText(column("付款总额"));
+    form.Edit16->SetText(column("运费"));
+    form.Edit17->SetText(column("单价"));
+}
+
+void TForm1::N9Click(TObject*) {
+    if (Application->MessageBox("确实要删除订单吗？", "提示信息", MB_YESNO) != IDYES) return;
+    TMemTableEh& list = *MemTableEh1;
+    if (!list.Active()) return;
+    const int row = list.RecNo();
+    TADOQuery& orders = *ADOQuery1;
+    try {
+        if (orders.Active() && orders.Locate("gid", Variant(1))) {
+            // The ticked orders the list shows: single lines by the list's own condition, orders
+            // of several lines whole.
+            std::vector<Variant> severalLines;
+            for (orders.First(); !orders.Eof(); orders.Next())
+                if (orders.FieldByName("gid")->AsInteger() == 1 && orders.FieldByName("ordercount")->AsInteger() > 1)
+                    severalLines.push_back(orders.FieldByName("tid")->Value());
+            TADOTransaction transaction(ADOConnection2);
+            if (!OrderSql.Empty())
+                ADOConnection2->Execute("delete from shou where gid=1 and ordercount<2 and id in (select id from (" +
+                                        OrderSql + "))");
+            for (const Variant& tid : severalLines) ADOConnection2->Execute("delete from shou where tid=?", {tid});
+            transaction.Commit();
+            qlk::orders::ReloadOrderList(*this);
+            CheckBox1->SetChecked(false);
+        } else if (!list.IsEmpty()) {
+            if (list.FieldByName("ordercount")->AsInteger() > 1)
+                ADOConnection2->Execute("delete from shou where tid=?", {list.FieldByName("tid")->Value()});
+            else
+                ADOConnection2->Execute("delete from shou where id=?", {list.FieldByName("id")->Value()});
+            qlk::orders::ReloadOrderList(*this);
+        }
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("deleting orders", e);
+        ShowMessage("订单删除失败：" + qlk::core::InOwnWords(e));
+        qlk::orders::ReloadOrderList(*this);
+    }
+    if (!list.Active() || list.IsEmpty()) return;
+    list.SetRecNo(std::min(row, list.RecordCount()));
+}
+
+void TForm1::N6Click(TObject*) {
+    ManualEntryMode = 0;
+    DBGridEh1->SetReadOnly(true);
+}
