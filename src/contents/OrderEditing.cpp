@@ -101,7 +101,7 @@ void TForm1::CreateOrderEditingCommands() {
         if (Form7 && Form7->Visible()) fm7show();
     };
 
-    SpeedButton38 = PlaceCaptioned<TSpeedButton>(this, TabSheet5, "SpeedButton38", "复制生成新订单", 216, 6, 110, 28);
+    SpeedButton38 = PlaceCaptioned<TSpeedButton>(this, Panel21, "SpeedButton38", "复制生成新订单", 496, 42, 110, 24);
     SpeedButton38->OnClick = [this](TObject* s) { SpeedButton38Click(s); };
 }
 
