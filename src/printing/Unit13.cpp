@@ -43,8 +43,11 @@ TForm13::TForm13(TComponent* owner)
         column->Title()->SetCaption(field);
         column->SetWidth(s(width));
     }
-    // The list fills the screen.
-    OnShow = [this](TObject*) { SetWindowState(wsMaximized); };
+    // The list fills the screen, also where no window manager maximises it.
+    OnShow = [this](TObject*) {
+        SetBounds(Screen->WorkAreaLeft(), Screen->WorkAreaTop(), Screen->WorkAreaWidth(), Screen->WorkAreaHeight());
+        SetWindowState(wsMaximized);
+    };
 }
 
 TForm13::~TForm13() {
