@@ -14,6 +14,7 @@ void TForm1::CreateWaybillGatewayControls() {
     using qlk::core::PlaceCaptioned;
     SpeedButton7 = PlaceCaptioned<TSpeedButton>(this, TabSheet2, "SpeedButton7", "设置电子面单", 240, 8, 100, 28);
     SpeedButton32 = PlaceCaptioned<TSpeedButton>(this, TabSheet2, "SpeedButton32", "店铺授权管理", 346, 8, 100, 28);
+    SpeedButton7->OnClick = [](TObject*) { Form31->SpeedButton7->Click(); };
     SpeedButton32->OnClick = [](TObject*) { Form31->Show(); };
     N3->OnClick = [this](TObject* s) { N3Click(s); };
 }
