@@ -367,7 +367,7 @@ TForm10::TForm10(TComponent* owner)
     SpeedButton3 = PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton3", "×", 770, 6, 24, 24);
     SpeedButton3->SetFlat(true);
 
-    qlk::core::FieldGrid fields(this, this, 12, 40, 196, 28, 62);
+    qlk::core::FieldGrid fields(this, this, 8, 40, 197, 28, 72);
     fields.Add(Edit1, "Edit1", "订单编号：", 0, 0);
     fields.Add(Edit2, "Edit2", "创建时间：", 1, 0);
     fields.Add(Edit10, "Edit10", "买家ID：", 2, 0);
@@ -395,10 +395,11 @@ TForm10::TForm10(TComponent* owner)
     Edit3->SetText("1");
     Edit8->SetText("0");
     Edit16->SetText("0");
-    Edit16->SetWidth(s(70));
-    CheckBox4 = PlaceCaptioned<TCheckBox>(this, this, "CheckBox4", "到付", 528, 156, 60, 20);
-    Edit4->SetWidth(s(70));
-    CheckBox1 = PlaceCaptioned<TCheckBox>(this, this, "CheckBox1", "代收货款", 712, 156, 84, 20);
+    // 到付 and 代收货款 follow the freight and the amount in their columns.
+    Edit16->SetWidth(s(60));
+    CheckBox4 = PlaceCaptioned<TCheckBox>(this, this, "CheckBox4", "到付", 540, 154, 50, 20);
+    Edit4->SetWidth(s(50));
+    CheckBox1 = PlaceCaptioned<TCheckBox>(this, this, "CheckBox1", "代收货款", 724, 154, 74, 20);
 
     const struct {
         TSpeedButton*& button;

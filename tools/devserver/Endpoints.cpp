@@ -1,5 +1,8 @@
 #include "Endpoints.h"
 
+#include <cctype>
+#include <string>
+
 
 namespace devserver {
 
@@ -26,6 +29,20 @@ std::string FieldOf(const std::string& pairs, const std::string& key) {
 std::string Request::Field(const std::string& key) const {
     std::string value = FieldOf(body, key);
     return value.empty() ? FieldOf(query, key) : value;
+}
+
+std::string PercentDecoded(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 std::string HtmlEscaped(const std::string& text) {
@@ -73,6 +90,7 @@ EndpointTable BuildEndpointTable(const Config& config) {
     AddTemplateEndpoints(table, config);
     AddGrantEndpoints(table, config);
     AddGoodsEndpoints(table, config);
+    AddMessengerEndpoints(table, config);
     return table;
 }
 

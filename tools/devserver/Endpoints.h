@@ -64,6 +64,10 @@ private:
     std::vector<Endpoint> endpoints_;
 };
 
+// A field's value with its "%xx" escapes decoded (the program escapes the bytes that would split
+// a field: "&", "%" and "+").
+std::string PercentDecoded(const std::string& text);
+
 // `text` for an HTML page or attribute value: & < > " ' as entities.
 std::string HtmlEscaped(const std::string& text);
 
@@ -81,6 +85,9 @@ void AddGoodsEndpoints(EndpointTable& table, const Config& config);
 // The router's pdd.goods.list.get, answered from the request's pairs once the router has checked
 // the signature and the token.
 Reply PddGoodsList(const std::vector<std::pair<std::string, std::string>>& pairs);
+
+// The marketplace's messenger status service the order-detail window asks.
+void AddMessengerEndpoints(EndpointTable& table, const Config& config);
 
 EndpointTable BuildEndpointTable(const Config& config);
 
