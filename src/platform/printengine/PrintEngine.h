@@ -35,8 +35,8 @@ struct TaskKeyArgs {
     std::int32_t clockLow = 0;
     std::int32_t clockHigh = 0;
     int serial = 0;
-    SqlFragment listCondition;  // batches and the stock-up list: which orders
-    SqlFragment listOrder;      // batches: " order by ..." of the list
+    SqlFragment listCondition = {};  // batches and the stock-up list: which orders
+    SqlFragment listOrder = {};      // batches: " order by ..." of the list
 };
 
 class TPrintEngine {

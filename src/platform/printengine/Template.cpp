@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -55,7 +56,8 @@ int WholeNumber(const QJsonObject& object, const char* key, const std::string& w
     if (value.isUndefined() && fallback) return *fallback;
     if (!value.isDouble()) throw ETemplateError(where + "缺少数值“" + key + "”");
     const double number = value.toDouble();
-    if (number != static_cast<double>(static_cast<long long>(number)) || number < low || number > high)
+    // Range first: converting a huge number to an integer is undefined.
+    if (!(number >= low && number <= high) || number != std::floor(number))
         throw ETemplateError(where + "的“" + key + "”超出范围");
     return static_cast<int>(number);
 }

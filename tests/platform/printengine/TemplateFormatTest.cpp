@@ -59,6 +59,7 @@ TEST(TemplateFormat, RefusesMalformedFilesWithAClearReason) {
          "超出范围"},
         {"unknown item", WithItem(R"({"type":"circle","x":0,"y":0,"w":10,"h":10})"), "类型“circle”无法识别"},
         {"text without width", WithItem(R"({"type":"text","x":0,"y":0,"h":10,"text":"a"})"), "缺少数值“w”"},
+        {"place beyond any integer", WithItem(R"({"type":"text","x":1e300,"y":0,"w":10,"h":10,"text":"a"})"), "超出范围"},
         {"fractional place", WithItem(R"({"type":"text","x":1.5,"y":0,"w":10,"h":10,"text":"a"})"), "超出范围"},
         {"field without name", WithItem(R"({"type":"field","x":0,"y":0,"w":10,"h":10})"), "缺少字段名"},
         {"unknown field", WithItem(R"({"type":"field","x":0,"y":0,"w":10,"h":10,"field":"order.姓名"})"),
