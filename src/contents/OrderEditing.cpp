@@ -265,6 +265,8 @@ void TForm1::SpeedButton38Click(TObject* sender) {
     form.Edit14->SetText(column("固话"));
     form.Edit9->SetText(WithoutTown(column("详细地址"), form.Edit11->Text()));
     form.ComboBox5->SetText(column("品名"));
+    // The goods line was seeded from the title the form showed before; it follows the copy.
+    if (form.ComboBox5->OnChange) form.ComboBox5->OnChange(form.ComboBox5);
     form.Edit15->SetText(column("规格"));
     form.Edit3->SetText(column("数量"));
     form.CheckBox1->SetChecked(history.FieldByName("cod")->AsBoolean());

@@ -205,7 +205,7 @@ TEST_F(TaobaoOrder, OpeningAMaskedOrderShowsTheRevealedRecipient) {
 
 TEST_F(TaobaoOrder, AFailedRevealSaysSoAndLeavesTheFormClosed) {
     Start();
-    program_.Server().Script("/qlkdata/qk/oaiddecrypt.jsp", qlktest::FakeReply{.status = 500});
+    program_.Server().Script("/qlkdata/qk/oaiddecrypt.jsp", qlktest::FakeReply{.status = 500, .body = "down"});
     program_.Dialogs().AnswerMessage();
     OpenTaobaoOrder();
     EXPECT_EQ(program_.Dialogs().MessageTexts(), (Texts{"请检查网络是否已连接？"}));
@@ -356,12 +356,15 @@ TEST_F(OrderEditing, ACopiedArchivedOrderBecomesANewOrder) {
     Form1->ADOQuery2->SetSQL(SqlFragment("select * from shou"));
     Form1->ADOQuery2->Open();
     Form1->MemTableEh3->Open();
+    TForm10& form = *Form10;
+    form.ComboBox5->SetText("围巾");  // left from the order entered before
     Form1->SpeedButton38->Click();
 
-    TForm10& form = *Form10;
     EXPECT_TRUE(form.Visible());
     EXPECT_EQ(form.Edit9->Text(), "科技园路1号");
     EXPECT_EQ(form.ComboBox5->Text(), "台灯");
+    ASSERT_EQ(form.MemTableEh1->RecordCount(), 1);
+    EXPECT_EQ(form.MemTableEh1->FieldByName("品名")->AsString(), "台灯") << "the goods line shows the copy";
     EXPECT_TRUE(form.CheckBox1->Checked());
     const std::string number = form.Edit1->Text();
     form.SpeedButton6->Click();
