@@ -647,6 +647,12 @@ public:
     TSpeedButton* SpeedButton7 = nullptr;   // 设置电子面单
     TSpeedButton* SpeedButton32 = nullptr;  // 店铺授权管理
 
+    // ---- waybill engine (src/waybill/): how the waybill dialog's confirm was entered (0 the
+    // user, 1 one order for printing, 2 silently inside a print run) and its outcome (0 done,
+    // 1 failed, 2 skipped)
+    int WaybillCallerMode = 0;
+    int WaybillResult = 0;
+
     // ---- authorisation and browser windows (src/shops/Unit6*.cpp, Unit9*.cpp) read these;
     // null until the main window shell, the order toolbar and printing create them
     TSpeedButton* SpeedButton8 = nullptr;   // 快递单预览

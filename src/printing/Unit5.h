@@ -1,5 +1,7 @@
 #pragma once
 // The print dialog.
+#include <string>
+
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -15,6 +17,10 @@ public:
     TLabel* Label9;  // remaining numbers of the chosen branch, beside "单号余量："
     // State of the exchange with the print component; the waybill dialogs' commands reset it.
     int PrintLinkMode = 0;
+    // Freight values as waybill requests insert them: grams, cubic centimetres, code words and
+    // ready fragments; set before each request from the freight controls.
+    std::string FreightWeight, FreightVolume, FreightCargo, FreightReceipt;
+    std::string FreightDelivery, FreightPayment, FreightProduct;
     TBitBtn* BitBtn2;            // 确定
     TSpeedButton* SpeedButton3;  // 快运参数设置︽ / ︾
     TPanel* Panel5;              // freight panel

@@ -147,7 +147,9 @@ TForm12::TForm12(TComponent* owner) : TForm(owner) {
     SpeedButton5 = PlaceCaptioned<TSpeedButton>(this, Panel1, "SpeedButton5", "确定", 220, 296, 80, 28);
     SpeedButton1 = PlaceCaptioned<TSpeedButton>(this, Panel1, "SpeedButton1", "取消", 306, 296, 80, 28);
     SpeedButton1->OnClick = [this](TObject* s) { SpeedButton1Click(s); };
+    SpeedButton5->OnClick = [this](TObject* s) { SpeedButton5Click(s); };
     Timer2 = Make<TTimer>(this, "Timer2");
+    Timer2->OnTimer = [this](TObject* s) { Timer2Timer(s); };
     Timer2->SetEnabled(false);
     Timer2->SetInterval(1);
     OnCreate = [this](TObject* s) { FormCreate(s); };

@@ -26,12 +26,24 @@ public:
     void SpeedButton3Click(TObject* sender);
     // "无限制" for couriers without a quota, unless the brand code keeps the quantity.
     void ApplyUnlimitedRule();
+    // 确定: the waybill number of the current order, or a batch run over the ticked orders
+    // (WaybillEngine.cpp).
+    void SpeedButton5Click(TObject* sender);
+    // A batch run over the `ticked` orders of the list (WaybillBatch.cpp), one row per tick.
+    void StartBatchRun(int ticked);
+    void Timer2Timer(TObject* sender);
 
     // The raw reply of the last subscription query.
     std::string SubscriptionJson;
     // Print data of the current waybill.
     std::string EncryptedPrintData;
     int UpdateFromEngine = 0;
+
+    // Batch run state, from its start to its end.
+    int BatchFetchedCount = 0;
+    int BatchFailedCount = 0;
+    int BatchReturnRecNo = 1;
+    std::string TickedCount;
 
     TImage* Image1;  // title strip
     TLabel* Label8;  // 获取单号

@@ -1,0 +1,324 @@
+// The waybill dialog's confirm: the freight values, the account checks, the count of ticked
+// orders, and for one order the contents check, the request, sending it and writing the reply.
+#include <exception>
+
+#include "core/Unit1.h"
+#include "core/Unit14.h"
+#include "platform/os/Log.h"
+#include "platform/text/SysUtils.h"
+#include "printing/FreightPanel.h"
+#include "printing/Unit5.h"
+#include "shops/Unit2.h"
+#include "shops/Unit31.h"
+#include "waybill/Unit12.h"
+#include "waybill/WaybillReply.h"
+#include "waybill/WaybillSend.h"
+#include "waybill/WaybillSources.h"
+#include "waybill/WaybillSteps.h"
+
+namespace {
+
+using namespace qlk::waybill;
+
+const char* const kProxyNetworkFailed = "数据获取失败！请检查网络是否已连接？";
+const char* const kNumberNetworkFailed = "单号获取失败！请检查网络是否已连接？";
+
+// Weight and volume in the units the requests take; a text that is no number gives "0".
+std::string ScaledNumber(const std::string& text, double factor) {
+    double value = 0;
+    return TryStrToFloat(Trim(text), value) ? FloatToStr(value * factor) : "0";
+}
+
+void CopyFreightSettings(TForm12& dialog) {
+    TForm5& print = *Form5;
+    if (dialog.Label4->Caption() == "壹米滴答" && dialog.Edit7->Text() == "0") dialog.Edit7->SetText("1");
+    qlk::printing::CopyFreightValues(dialog, print);
+    if (dialog.ComboBox6->Text() == "易碎品") print.ComboBox6->SetItemIndex(1);
+    print.ComboBox4->SetItemIndex(1);
+}
+
+template <size_t N>
+void Pick(std::string& member, int index, const char* const (&words)[N]) {
+    if (index >= 0 && index < static_cast<int>(N)) member = words[index];
+}
+
+void ComputeFreightValues(TForm12& dialog, const std::string& numbo) {
+    TForm5& print = *Form5;
+    if (numbo == "PD") {
+        print.FreightReceipt = dialog.ComboBox5->ItemIndex() < 1 ? "" : ",\"RECEIPT-TYPE\":{\"value\":\"401\"}";
+        print.FreightCargo = dialog.ComboBox6->ItemIndex() < 1 ? "" : ",\"CARGO-TYPE\":{\"value\":\"301\"}";
+    } else {
+        print.FreightReceipt =
+            dialog.ComboBox5->ItemIndex() < 1 ? "" : ",\"SVC-YDKY-DELIVERY-RECEIPT\":{\"value\":\"SIGNED\"}";
+        print.FreightCargo = dialog.ComboBox6->Text();
+        Pick(print.FreightDelivery, print.ComboBox2->ItemIndex(), {"SEND", "SELF", "FLOOR"});
+        Pick(print.FreightProduct, print.ComboBox3->ItemIndex(),
+             {"STANDARD_EXPRESS", "YDKY-PROMISED-DELIVERY", "YDKY-YUE-PROMISED-DELIVERY", "YDKY-168"});
+        Pick(print.FreightPayment, print.ComboBox7->ItemIndex(), {"RECEIVER-PAY", "MONTHLY-PAY", "CASH"});
+    }
+    print.FreightWeight = ScaledNumber(print.Edit5->Text(), 1000);
+    print.FreightVolume = ScaledNumber(print.Edit6->Text(), 1000000);
+}
+
+// Direct courier accounts of these couriers serve templates of any courier code.
+bool PassesCourierCheck(TForm1& main) {
+    const std::string account = main.ADOTable1->FieldByName("快递")->AsString();
+    TDataSet& templates = *Form2->MemTableEh1;
+    if (templates.FieldByName("numbo")->AsString() == "KT") {
+        for (const char* any : {"HHTT", "DBL", "ANE", "YCWL", "YD", "KYSY"})
+            if (account == any) return true;
+    }
+    return templates.FieldByName("code")->AsString() == account;
+}
+
+int TickedOrderCount(TForm1& main) {
+    TADOQuery& scratch = *main.ADOQuery3;
+    scratch.Close();
+    scratch.SetSQL(SqlFragment("select count(gid) as gid from shou where gid=1 and ") + main.ListCondition());
+    scratch.Open();
+    return scratch.FieldByName("gid")->AsInteger();
+}
+
+// Places the orders query on the head row of the grid's current order; false without one.
+bool FindHeadRow(TForm1& main) {
+    TDataSet& buffer = *main.MemTableEh1;
+    TDataSet& orders = *main.ADOQuery1;
+    if (!buffer.Active() || buffer.IsEmpty() || !orders.Active()) return false;
+    if (!orders.Locate("id", buffer.FieldByName("id")->Value())) return false;
+    while (orders.FieldByName("gid")->AsInteger() > 1 && orders.RecNo() > 1) orders.Prior();
+    return true;
+}
+
+void Fail(TForm1& main) {
+    Form14->Hide();
+    main.WaybillResult = 1;
+}
+
+// The contents check; false when the engine stops here.
+bool CheckContents(TForm1& main, int mode) {
+    TDataSet& order = *main.ADOQuery1;
+    if (!order.FieldByName("内件信息")->AsString().empty()) return true;
+    const bool mirror = mode < 2;
+    if (order.FieldByName("退款")->AsString().empty()) {
+        if (order.FieldByName("品名")->AsString().empty()) {
+            if (mode < 2) {
+                ShowMessage("缺少内件信息，无法获取单号,请录入品名！");
+                Fail(main);
+                main.MenuItem3Click(nullptr);
+                return false;
+            }
+            StoreOrderValues(main, {{"品名", Variant("001")}}, false);
+            return true;
+        }
+        const std::string text = ComposeContents(main, order);
+        StoreOrderValues(main, {{"内件信息", Variant(text)}}, mirror);
+        if (text == "001" && mode < 2)
+            ShowMessage("内件信息已置为001，如显示品名可在基础设置中设置内件信息格式后点保存按钮！");
+        return true;
+    }
+    if (mode == 2) {
+        main.WaybillResult = 2;
+        return false;
+    }
+    if (Application->MessageBox("退款中订单，是否强制获取单号？", "提示", MB_YESNO) != IDYES) {
+        Form14->Hide();
+        main.WaybillResult = 2;
+        return false;
+    }
+    StoreOrderValues(main, {{"内件信息", Variant(ComposeContents(main, order))}}, mirror);
+    return true;
+}
+
+void ExplainRefusal(TForm1& main, const std::string& reply) {
+    TDataSet& order = *main.ADOQuery1;
+    Fail(main);
+    switch (ClassifyRefusal(reply, order.FieldByName("省")->AsString(), order.FieldByName("详细地址")->AsString())) {
+    case RefusalCause::ProvinceMissing:
+        ShowMessage("单号获取失败！省份必须输入。");
+        main.MenuItem3Click(nullptr);
+        break;
+    case RefusalCause::AddressMissing:
+        ShowMessage("单号获取失败！具体地址必须输入。");
+        main.MenuItem3Click(nullptr);
+        break;
+    case RefusalCause::NumbersUsedUp:
+        ShowMessage("单号获取失败！请检查可用单号数量。");
+        main.N3Click(nullptr);
+        break;
+    case RefusalCause::SenderAddressChanged:
+        main.waybserch();
+        ShowMessage("发货地址已更改，请重试！");
+        break;
+    case RefusalCause::InvalidSession:
+        ShowMessage("首次使用或使用期限已到，需在基础设置中获取电子面单授权。");
+        break;
+    case RefusalCause::AuthorisationFailed: {
+        Application->MessageBox("软件非淘电子面单授权失效，请在基础设置中重新获取电子面单授权！", "提示信息", MB_OK);
+        TDataSet& account = *main.ADOTable1;
+        if (account.FieldByName("sess")->AsString().empty() && account.FieldByName("sesst")->AsString().empty())
+            main.SpeedButton7->Click();
+        else
+            Form31->SpeedButton5->Click();
+        break;
+    }
+    case RefusalCause::Other: ShowMessage(reply); break;
+    }
+}
+
+void ReadExpressReply(TForm12& dialog, TForm1& main, const std::string& reply, int districtIndex,
+                      const ApplyInputs& in) {
+    const int mode = main.WaybillCallerMode;
+    const std::string clean = CleanExpressReply(reply);
+    const std::optional<std::string> number = ExpressNumber(clean);
+    if (!number) {
+        ShowMessage(clean);
+        if (mode == 0) {
+            Form14->Hide();
+            dialog.Close();
+        } else {
+            main.WaybillResult = 1;
+        }
+        return;
+    }
+    TDataSet& order = *main.ADOQuery1;
+    const RecipientRegion region{order.FieldByName("省")->AsString(), order.FieldByName("城市")->AsString(),
+                                 order.FieldByName("区")->AsString()};
+    const Routing routing = ExpressRouting(clean, in.account.courier, region, districtIndex);
+    StoreOrderValues(main, NumberedValues(main, number, routing, in.tmpl.wpid), mode < 2);
+    if (mode == 0) {
+        Form14->Hide();
+        dialog.Close();
+    }
+}
+
+void MarkPrintComponentTemplate(const WaybillTemplate& t) {
+    if (t.zjid != 0) return;
+    TDataSet& memory = *Form2->MemTableEh1;
+    memory.Edit();
+    memory.FieldByName("zjid")->SetAsInteger(2);
+    memory.Post();
+    TDataSet& query = *Form2->ADOQuery1;
+    if (query.Locate("name", Variant(t.name))) {
+        query.Edit();
+        query.FieldByName("zjid")->SetAsInteger(2);
+        query.Post();
+    }
+    query.SetRecNo(memory.RecNo());
+}
+
+void ReadNumberReply(TForm12& dialog, TForm1& main, const std::string& reply, RequestStyle style,
+                     const ApplyInputs& in) {
+    Routing routing;
+    if (HasPrintData(reply)) {
+        MarkPrintComponentTemplate(in.tmpl);
+        dialog.EncryptedPrintData = WaybillPrintData(reply);
+    } else {
+        routing = PlainRouting(reply);
+        dialog.EncryptedPrintData.clear();
+    }
+    const std::optional<std::string> number = ReplyWaybillNumber(reply, style);
+    if (!number) {
+        ExplainRefusal(main, reply);
+        return;
+    }
+    StoreOrderValues(main, NumberedValues(main, number, routing, in.tmpl.wpid), main.WaybillCallerMode < 2);
+    if (main.WaybillCallerMode == 0) {
+        Form14->Hide();
+        dialog.Close();
+    }
+}
+
+void FailExchange(TForm1& main, const char* text) {
+    Application->MessageBox(text, "提示信息", MB_OK);
+    Fail(main);
+}
+
+// Sends the order's request and writes what the provider answers.
+void RequestNumber(TForm12& dialog, TForm1& main) {
+    const int mode = main.WaybillCallerMode;
+    const ApplyInputs in = CurrentInputs(main);
+    if (main.ProviderMode == 1) {
+        const std::string taken = main.ADOQuery1->FieldByName("快递")->AsString();
+        // A number taken under another template is moved to this one first.
+        if (!taken.empty() && taken != in.tmpl.name) {
+            dialog.UpdateFromEngine = 1;
+            main.N15Click(nullptr);
+            dialog.UpdateFromEngine = 0;
+        }
+    }
+    if (main.ProviderMode == 4 && !main.ADOQuery1->FieldByName("快递单号")->AsString().empty()) {
+        dialog.Close();
+        return;
+    }
+    const PreparedRequest request = PrepareRequest(main, in, kSingleRequest);
+    if (!request.refusal.empty()) {
+        ShowMessage(request.refusal);
+        Fail(main);
+        return;
+    }
+    const int attempts = mode == 2 ? 2 : 1;
+    switch (main.ProviderMode) {
+    case 1: {
+        const std::optional<std::string> reply = SendToProxy(main, "waybgeta1.jsp", request.text, attempts);
+        if (!reply) return FailExchange(main, kProxyNetworkFailed);
+        return ReadNumberReply(dialog, main, *reply, RequestStyle::CpCode, in);
+    }
+    case 2: {
+        const std::optional<std::string> reply = SendToLinkGateway(main, request.text, attempts);
+        if (!reply) {
+            ShowMessage("请检查网络是否已连接？");
+            return Fail(main);
+        }
+        return ReadNumberReply(dialog, main, *reply, RequestStyle::CpCodeCamel, in);
+    }
+    case 4: {
+        main.Memo1->SetText(request.text);
+        const std::optional<std::string> reply = SendToPdd(main, request.text);
+        if (!reply) return FailExchange(main, kNumberNetworkFailed);
+        return ReadNumberReply(dialog, main, *reply, RequestStyle::WpCode, in);
+    }
+    case 3: {
+        const std::string reply = main.waybgetk(request.text, "1007");
+        if (reply == "err") return Fail(main);
+        return ReadExpressReply(dialog, main, reply, request.districtIndex, in);
+    }
+    default: qlk::os::Log("waybill engine: no provider for mode " + std::to_string(main.ProviderMode));
+    }
+}
+
+}  // namespace
+
+void TForm12::SpeedButton5Click(TObject*) {
+    TForm1& main = *Form1;
+    const int mode = main.WaybillCallerMode;
+    CopyFreightSettings(*this);
+    ComputeFreightValues(*this, Form2->ADOQuery1->FieldByName("numbo")->AsString());
+    if (mode <= 1) {
+        if (mode == 0 && Label7->Visible()) {
+            main.SpeedButton32->Click();
+            Close();
+            return;
+        }
+        if (!PassesCourierCheck(main)) {
+            main.WaybillResult = 1;
+            if (mode == 0) main.N3Click(nullptr);
+            return;
+        }
+    }
+    const int ticked = mode == 0 ? TickedOrderCount(main) : 1;
+    if (ticked == 1 && mode == 0) ShowMessage("单个订单不必勾选！");
+    if (ticked >= 2) {
+        StartBatchRun(ticked);
+        return;
+    }
+    main.WaybillResult = 0;
+    if (mode == 0 && !FindHeadRow(main)) return;
+    if (!CheckContents(main, mode)) return;
+    try {
+        RequestNumber(*this, main);
+    } catch (const std::exception& e) {
+        // The order keeps what was posted before the error.
+        Fail(main);
+        ShowMessage(UnexpectedFailure("waybill engine", e));
+    }
+}

@@ -1,0 +1,133 @@
+// Reading the providers' replies: numbers, print data, routing and the causes of a refusal.
+#include <gtest/gtest.h>
+
+#include "waybill/WaybillReply.h"
+
+namespace {
+
+using namespace qlk::waybill;
+
+const std::string kPrintData =
+    R"({"waybill_cloud_print_response":{"modules":{"waybill_cloud_print_response":[{"object_id":"1",)"
+    R"("print_data":"{\"encryptedData\":\"XYZ\",\"signature\":\"S\",\"templateURL\":\"http://t\"}",)"
+    R"("waybill_code":"7755"}]}}})";
+
+// Plain print data: the routing inside an escaped JSON string.
+std::string PlainPrintData(const std::string& consolidation) {
+    return R"({"modules":[{"print_data":"{\"data\":{\"routingInfo\":{\"consolidation\":{)" + consolidation +
+           R"(},\"sortation\":{\"name\":\"310-A\"},\"routeCode\":\"R9\"}}}","waybill_code":"7755"}]})";
+}
+
+TEST(WaybillReply, NumbersOfEachStyle) {
+    const struct {
+        const char* name;
+        std::string reply;
+        RequestStyle style;
+        std::optional<std::string> number;
+    } cases[] = {
+        {"proxy", kPrintData, RequestStyle::CpCode, "7755"},
+        {"Pinduoduo", R"({"pdd":{"modules":[{"waybill_code":"PDD1"}]}})", RequestStyle::WpCode, "PDD1"},
+        {"link gateway", R"({"success":"true","waybillCloudPrintResponseList":[{"waybillCode":"LK1"}]})",
+         RequestStyle::CpCodeCamel, "LK1"},
+        {"camel key in a snake reply", R"({"waybillCode":"LK1"})", RequestStyle::CpCode, std::nullopt},
+        {"no key", R"({"error_response":{"sub_msg":"waybill account not enough"}})", RequestStyle::CpCode,
+         std::nullopt},
+        {"key at the reply's start", R"("waybill_code":"7755")", RequestStyle::CpCode, std::nullopt},
+        {"value without its closing quote", R"({"x":1,"waybill_code":"77)", RequestStyle::CpCode, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReplyWaybillNumber(c.reply, c.style), c.number) << c.name;
+}
+
+TEST(WaybillReply, PrintDataStartsAtTheQuoteAndEndsBeforeTheBrace) {
+    EXPECT_TRUE(HasPrintData(kPrintData));
+    EXPECT_EQ(WaybillPrintData(kPrintData), R"("encryptedData":"XYZ","signature":"S","templateURL":"http://t")");
+    // Unescaped print data: nothing stray in front of the quote.
+    EXPECT_EQ(WaybillPrintData(R"({"print_data":{"encryptedData":"E","ver":"1"}})"), R"("encryptedData":"E","ver":"1")");
+    EXPECT_EQ(WaybillPrintData(R"({"encryptedData":"E")"), "");
+    EXPECT_FALSE(HasPrintData(PlainPrintData("")));
+}
+
+TEST(WaybillReply, RoutingOfPlainPrintData) {
+    const struct {
+        const char* name;
+        std::string consolidation;
+        std::optional<std::string> code, place;
+    } cases[] = {
+        {"code first", R"(\"code\":\"571\",\"name\":\"杭州\")", "571", "杭州"},
+        {"name first", R"(\"name\":\"杭州\",\"code\":\"571\")", "571", "杭州"},
+        {"name alone", R"(\"name\":\"杭州\")", std::nullopt, "杭州"},
+    };
+    for (const auto& c : cases) {
+        const Routing r = PlainRouting(PlainPrintData(c.consolidation));
+        EXPECT_EQ(r.consolidationCode, c.code) << c.name;
+        EXPECT_EQ(r.consolidation, c.place) << c.name;
+        EXPECT_EQ(r.destination, "310-A") << c.name;
+        EXPECT_EQ(r.destinationCode, "R9") << c.name;
+    }
+    const Routing none = PlainRouting(R"({"waybill_code":"1","routeCode":"R9"})");
+    EXPECT_FALSE(none.destination || none.destinationCode || none.consolidation || none.consolidationCode);
+}
+
+TEST(WaybillReply, RefusalsAreClassifiedInOrder) {
+    const struct {
+        std::string reply, province, detail;
+        RefusalCause cause;
+    } cases[] = {
+        {"waybill account not enough", "", "路1号", RefusalCause::ProvinceMissing},
+        {"waybill account not enough", "浙江省", "", RefusalCause::AddressMissing},
+        {"sub_msg: waybill account not enough", "浙江省", "路1号", RefusalCause::NumbersUsedUp},
+        {"shipping address cannot match any service", "浙江省", "路1号", RefusalCause::SenderAddressChanged},
+        {"Invalid session", "浙江省", "路1号", RefusalCause::InvalidSession},
+        {"鉴权失败：签名不正确", "浙江省", "路1号", RefusalCause::AuthorisationFailed},
+        {"{\"error\":\"other\"}", "浙江省", "路1号", RefusalCause::Other},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClassifyRefusal(c.reply, c.province, c.detail), c.cause) << c.reply << " " << c.province;
+}
+
+TEST(WaybillReply, ExpressDataNumbersAndRouting) {
+    const std::string reply = CleanExpressReply(
+        R"({"Order":{"LogisticCode":"ZT1","MarkDestination":"310","DestinatioName":"-A05","PackageName":"杭州 中心",)"
+        R"("PackageCode":"P7"},"Success":true})");
+    EXPECT_EQ(ExpressNumber(reply), "ZT1");
+    EXPECT_EQ(ExpressNumber(CleanExpressReply(R"({"LogisticCode":"","Success":true})")), std::nullopt);
+    EXPECT_EQ(ExpressNumber(CleanExpressReply(R"({"Reason":"余额不足"})")), std::nullopt);
+
+    const RecipientRegion beijing{"北京市", "北京市", "朝阳区"};
+    const struct {
+        const char* name;
+        std::string reply, courier;
+        RecipientRegion region;
+        int index;
+        Routing routing;
+    } cases[] = {
+        {"mark and name", reply, "ZTO", beijing, 0, {"P7", "杭州中心", "310", "A05"}},
+        {"mark alone", R"({"MarkDestination":"310"})", "ZTO", beijing, 0, {std::nullopt, std::nullopt, "31", ""}},
+        {"YTO keeps the whole text as the code", reply, "YTO", beijing, 0, {"P7", "杭州中心", "", "310-A05"}},
+        {"UC takes the name as the consolidation", R"({"DestinatioName":"杭州","DestinatioCode":"-B1"})", "UC",
+         beijing, 0, {std::nullopt, "杭州", "", "B1"}},
+        {"postal, district index 2", reply, "EMS", beijing, 2, {std::nullopt, "北京-北京", "朝阳区02", std::nullopt}},
+        {"postal, two-digit index", reply, "YZPY", {"新疆维吾尔自治区", "乌鲁木齐市", "天山区"}, 12,
+         {std::nullopt, "新疆-乌鲁木齐", "天山区12", std::nullopt}},
+        {"postal, no district", reply, "YZBK", {"广西壮族自治区", "南宁市", ""}, 3,
+         {std::nullopt, "广西-南宁", "南宁市", std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        const Routing r = ExpressRouting(c.reply, c.courier, c.region, c.index);
+        EXPECT_EQ(r.consolidationCode, c.routing.consolidationCode) << c.name;
+        EXPECT_EQ(r.consolidation, c.routing.consolidation) << c.name;
+        EXPECT_EQ(r.destination, c.routing.destination) << c.name;
+        EXPECT_EQ(r.destinationCode, c.routing.destinationCode) << c.name;
+    }
+}
+
+TEST(WaybillReply, DestinationsSplitAtTheirCode) {
+    const struct {
+        std::string text, destination, code;
+    } cases[] = {
+        {"北京-A01", "北京", "A01"}, {"300-", "300", ""}, {"", "", ""}, {"杭州", "杭", ""}, {"a-b-7", "a-b", "7"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SplitDestination(c.text), std::make_pair(c.destination, c.code)) << c.text;
+}
+
+}  // namespace
