@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "core/MakerServer.h"
+#include "platform/net/Deploy.h"
 #include "platform/text/Md5.h"
 
 namespace qlk::core {
+
+std::string PddRouterUrl() { return "http://" + Deploy().GatewayHost("pdd") + "/api/router"; }
 
 std::string PddSignString(const std::string& secret, std::vector<std::pair<std::string, std::string>> pairs) {
     std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -26,6 +26,9 @@ struct PddRouterCall {
     std::string body;
 };
 
+// The router's address in this deployment (plain HTTP, path "/api/router").
+std::string PddRouterUrl();
+
 // The secret, then every key directly followed by its value in byte order of the keys, then
 // the secret again.
 std::string PddSignString(const std::string& secret, std::vector<std::pair<std::string, std::string>> pairs);

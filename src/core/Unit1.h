@@ -140,6 +140,8 @@ public:
     enum class PddPair { A, B };
     // Loads one of the deployment's Pinduoduo application pairs into PddClientId/Secret.
     void LoadPddPair(PddPair pair);
+    // The deployment's client id and secret of `pair`.
+    static std::pair<std::string, std::string> PddPairValues(PddPair pair);
     // ProviderMode from the waybill account's type and the template's numbo; with `loadPair`
     // the Pinduoduo pair the provider needs is loaded as well.
     void ApplyProviderRule(const std::string& accountType, const std::string& numbo, bool loadPair);
@@ -718,6 +720,11 @@ public:
     // template tab that fits it and derives ProviderMode (no Pinduoduo pair is loaded). With
     // `startupRule` an offline account follows its Cainiao access code instead of the template.
     void SelectShopAccount(OfflineTabs offlineTabs, bool startupRule = false);
+    // The tab scans of the account lookup, one bit each: for Pinduoduo, Taobao and offline accounts.
+    enum AccountTabScan : unsigned { kScanPinduoduo = 1, kScanTaobao = 2, kScanOffline = 4 };
+    // The account row and tab steps of SelectShopAccount with only the scans in `scans`;
+    // ProviderMode stays as it is.
+    void LocateShopAccount(unsigned scans, OfflineTabs offlineTabs = OfflineTabs::CainiaoOrCourier);
     void SpeedButton9Click(TObject* sender);   // sender 保存
     void SpeedButton19Click(TObject* sender);  // 生成二维码
     void SpeedButton7Click(TObject* sender);   // 设置电子面单
@@ -726,6 +733,10 @@ public:
     TDBLookupComboBox* DBLookupComboBox2 = nullptr;  // the goods list's shop
     TGroupBox* GroupBoxSender = nullptr;             // 寄件信息
     TSpeedButton* SpeedButton19 = nullptr;           // 生成二维码
+
+    // ---- account activation (src/shops/Unit6Finishers.cpp)
+    // The refresh token of the Pinduoduo authorisation last completed, beside PddAccessToken.
+    std::string PddRefreshToken;
 
 private:
     template <typename T>

@@ -4,8 +4,8 @@
 #include <initializer_list>
 
 #include "contents/GoodsCatalogue.h"
+#include "core/PddRouter.h"
 #include "core/Unit1.h"
-#include "platform/net/Deploy.h"
 #include "shops/Unit2.h"
 
 namespace {
@@ -129,7 +129,7 @@ void SwitchShop(TForm1& f, SwitchFrom from) {
     f.PddAccessToken = f.ShopSess;
     if (settingsPage) {
         f.LoadPddPair(TForm1::PddPair::A);
-        f.PddGatewayUrl = "http://" + Deploy().GatewayHost("pdd") + "/api/router";
+        f.PddGatewayUrl = qlk::core::PddRouterUrl();
     }
 
     const std::string name = Column(shop, "用户名");
@@ -168,6 +168,21 @@ void TForm1::DBLookupComboBox1CloseUp(TObject*) { SwitchShop(*this, SwitchFrom::
 void TForm1::DBLookupComboboxEh1CloseUp(TObject*) { SwitchShop(*this, SwitchFrom::OrderPage); }
 
 void TForm1::SelectShopAccount(OfflineTabs offlineTabs, bool startupRule) {
+    if (!ADOQuerya->Active() || ADOQuerya->IsEmpty() || !ADOTable1->Active() || ADOTable1->IsEmpty()) return;
+    LocateShopAccount(kScanPinduoduo | kScanTaobao | kScanOffline, offlineTabs);
+
+    TADOTable& accounts = *ADOTable1;
+    const std::string type = Column(accounts, "type");
+    if (startupRule) {
+        ApplyStartupProviderRule(type, Column(accounts, "sesst"));
+        return;
+    }
+    TMemTableEh* catalogue = Form2 ? Form2->MemTableEh1 : nullptr;
+    const bool onTemplate = catalogue && catalogue->Active() && !catalogue->IsEmpty();
+    ApplyProviderRule(type, onTemplate ? Column(*catalogue, "numbo") : "", false);
+}
+
+void TForm1::LocateShopAccount(unsigned scans, OfflineTabs offlineTabs) {
     TDataSet& shop = *ADOQuerya;
     TADOTable& accounts = *ADOTable1;
     if (!shop.Active() || shop.IsEmpty() || !accounts.Active() || accounts.IsEmpty()) return;
@@ -185,26 +200,18 @@ void TForm1::SelectShopAccount(OfflineTabs offlineTabs, bool startupRule) {
     const std::string type = Column(accounts, "type");
     const std::string courier = Column(accounts, "快递");
     TMemTableEh* catalogue = Form2 ? Form2->MemTableEh1 : nullptr;
-    if (catalogue && catalogue->Active()) {
-        if (lb == "拼多多")
-            SelectFirstFittingTab(*this, *catalogue, [&](TDataSet& t) {
-                return (Column(t, "code") == courier && StartsWithPdd(Column(t, "id"))) || Column(t, "numbo") == "PD";
-            });
-        if (type == "TB")
-            SelectFirstFittingTab(*this, *catalogue, [&](TDataSet& t) {
-                return (Column(t, "code") == courier && !StartsWithPdd(Column(t, "id"))) || Column(t, "numbo").empty();
-            });
-        if (lb == "线下")
-            SelectFirstFittingTab(*this, *catalogue, [&](TDataSet& t) {
-                const std::string numbo = Column(t, "numbo");
-                return numbo == "OT" || numbo == "KT" || (offlineTabs == OfflineTabs::AnyWaybill && numbo == "PD");
-            });
-    }
-
-    if (startupRule) {
-        ApplyStartupProviderRule(type, Column(accounts, "sesst"));
-        return;
-    }
-    const bool onTemplate = catalogue && catalogue->Active() && !catalogue->IsEmpty();
-    ApplyProviderRule(type, onTemplate ? Column(*catalogue, "numbo") : "", false);
+    if (!catalogue || !catalogue->Active()) return;
+    if ((scans & kScanPinduoduo) && lb == "拼多多")
+        SelectFirstFittingTab(*this, *catalogue, [&](TDataSet& t) {
+            return (Column(t, "code") == courier && StartsWithPdd(Column(t, "id"))) || Column(t, "numbo") == "PD";
+        });
+    if ((scans & kScanTaobao) && type == "TB")
+        SelectFirstFittingTab(*this, *catalogue, [&](TDataSet& t) {
+            return (Column(t, "code") == courier && !StartsWithPdd(Column(t, "id"))) || Column(t, "numbo").empty();
+        });
+    if ((scans & kScanOffline) && lb == "线下")
+        SelectFirstFittingTab(*this, *catalogue, [&](TDataSet& t) {
+            const std::string numbo = Column(t, "numbo");
+            return numbo == "OT" || numbo == "KT" || (offlineTabs == OfflineTabs::AnyWaybill && numbo == "PD");
+        });
 }

@@ -60,6 +60,11 @@ void TForm2::FitMainTabStrip() {
     tabs->SetHeight(tabs->RowCount() * ppi * 23 / 96 + ppi * 30 / 96);
 }
 
+void TForm2::CopyTabsToMainWindow() {
+    CopyTabs(*TabControl1, *Form1->TabControl1);
+    FitMainTabStrip();
+}
+
 void TForm2::Renumber() {
     const int recNo = MemTableEh1->RecNo();
     DBGridEh1->SetVisible(false);
@@ -180,10 +185,9 @@ void TForm2::SaveChanges() {
     // Renames and positions go into report before the custom-area refresh reloads the copy.
     MemTableEh1->ApplyUpdates();
     if (ComponentTemplateRule() && main.ProviderMode == 1) mystd(0);
-    CopyTabs(*TabControl1, *main.TabControl1);
+    CopyTabsToMainWindow();
     TIniFile ini(qlk::core::SettingsFile(main.AppDir));
     qlk::core::WriteList(ini, "sec", *TabControl1->Tabs());
-    FitMainTabStrip();
 }
 
 void TForm2::SpeedButton4Click(TObject*) {

@@ -1,13 +1,16 @@
 // The current template tab and the waybill provider it selects together with the account.
+#include <tuple>
+
 #include "core/Unit1.h"
 #include "platform/net/Deploy.h"
 #include "shops/Unit2.h"
 
-void TForm1::LoadPddPair(PddPair pair) {
+std::pair<std::string, std::string> TForm1::PddPairValues(PddPair pair) {
     const char* suffix = pair == PddPair::A ? "A" : "B";
-    PddClientId = Deploy().Key(std::string("PddClientId") + suffix);
-    PddClientSecret = Deploy().Key(std::string("PddClientSecret") + suffix);
+    return {Deploy().Key(std::string("PddClientId") + suffix), Deploy().Key(std::string("PddClientSecret") + suffix)};
 }
+
+void TForm1::LoadPddPair(PddPair pair) { std::tie(PddClientId, PddClientSecret) = PddPairValues(pair); }
 
 void TForm1::ApplyProviderRule(const std::string& accountType, const std::string& numbo, bool loadPair) {
     // Each test runs whatever the earlier ones found; a direct-courier template wins over all.

@@ -46,6 +46,8 @@ public:
     // Heights of the two template tab strips after their tab lists changed.
     void FitTabStrip();
     void FitMainTabStrip();
+    // The common list into the main window's tab strip, fitted to its rows.
+    void CopyTabsToMainWindow();
 
     // ---- template files and custom areas (TemplateFiles.cpp)
     void SpeedButton10Click(TObject* sender);  // 更新

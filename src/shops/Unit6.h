@@ -10,6 +10,8 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
+class TDataSet;
+
 class TForm6 : public TForm {
 public:
     explicit TForm6(TComponent* owner);
@@ -48,10 +50,11 @@ public:
     void Button3Click(TObject* sender);  // Taobao/Tmall shop
     void Button4Click(TObject* sender);  // Cainiao account of a seller without a Taobao shop
     void Button6Click(TObject* sender);  // Pinduoduo offline e-waybill account
-    // Moves the couriers' templates of the activated account to the front; `marker` is the
-    // interface's numbo ("" Taobao, "OT" Cainiao).
+    // Moves the templates of the couriers in CourierCodeList to the front of the tabs and gives
+    // their thermal templates `marker`, the interface's numbo ("" Taobao, "OT" Cainiao).
     void EnableTemplatesByCodeList(const std::string& marker);
-    // True when the account row holds a sender; otherwise rearranges the window for completing it.
+    // True when the account row holds a sender: the code box is cleared and the step panel shown.
+    // Otherwise the window is rearranged for completing the sender and says why.
     bool SenderComplete();
     // Reopens the shop table and list and makes the authorised shop and its account current.
     void RefreshAfterActivation();
@@ -142,6 +145,26 @@ public:
     std::string LastTaobaoNick;
 
 private:
+    // ---- account activation (Unit6Finishers.cpp)
+    struct PddCodeText {
+        std::string accessToken;
+        std::string refreshToken;
+        std::string owner;  // everything after the second "&"
+    };
+    static PddCodeText SplitPddCode(const std::string& code);
+    // The two Pinduoduo applications: the shops' (pair A) and the e-waybills' of other sellers (B).
+    enum class PddApp { Shop, Waybill };
+    // Tries the code's token on the Pinduoduo router with `method` as application `app`. An
+    // accepted token becomes the main window's request token with that application and the
+    // reply stays in ReplyText; a refused one is reported and clears the code box.
+    bool PddTokenAccepted(const PddCodeText& code, PddApp app, const std::string& method);
+    // The courier chosen for opening e-waybills; empty while the choice is hidden or unmade.
+    std::string ChosenCourier() const;
+    // The code of the courier chosen in RadioGroup3, added to CourierCodeList.
+    void AddChosenCourierCode();
+    // The sender panel into the account row, which is being edited.
+    void CopySenderPanelInto(TDataSet& row);
+
     std::string& SavedCodeSlot();
     void ShowCodeBox(bool shown);
     // Puts `address` on the clipboard through Edit1 and says so.

@@ -76,8 +76,6 @@ void TForm6::SpeedButton4Click(TObject*) {
     if (ActivationFailed == 1) return;
     EnableTemplatesByCodeList(item == 0 ? "" : "OT");
     if (SenderComplete()) {
-        Edit2->SetText("");
-        Panel11->Show();
         if (SubscriptionFound != 0 || Panel14->Visible() || Form1->ADOTable1->RecordCount() >= 3) {
             ShowMessage("授权成功！");
             Close();

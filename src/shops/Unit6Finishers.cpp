@@ -1,27 +1,481 @@
-// Account activation behind the authorisation window's confirm step. Stand-ins until the
-// finishers are built: they accept the code without writing an account, and the completion
-// only brings the shop table and list up to date.
+// Account activation behind the authorisation window's confirm step: the four finishers that
+// check a code text with its platform and write the account row, and the steps the confirm step
+// takes after the Taobao and Cainiao ones.
+#include <initializer_list>
+#include <utility>
+
+#include "core/MakerServer.h"
+#include "core/PddRouter.h"
 #include "core/Unit1.h"
+#include "core/Unit16.h"
+#include "platform/os/Log.h"
+#include "platform/text/Gbk.h"
+#include "shops/Activation.h"
+#include "shops/TemplateEnabling.h"
+#include "shops/Unit2.h"
 #include "shops/Unit6.h"
 
-void TForm6::Button2Click(TObject*) {}
-void TForm6::Button3Click(TObject*) {}
-void TForm6::Button4Click(TObject*) {}
-void TForm6::Button6Click(TObject*) {}
+using qlk::shops::Absent;
+using qlk::shops::Column;
+using qlk::shops::ReplyField;
+using qlk::shops::SenderBoxes;
+using qlk::shops::SetColumn;
 
-void TForm6::EnableTemplatesByCodeList(const std::string&) {}
+namespace {
 
-bool TForm6::SenderComplete() { return true; }
+const char* const kAuthorised = "授权成功！";
+
+bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+
+TADOTable& Accounts() { return *Form1->ADOTable1; }
+
+// The shop list writes the same table (a shop switch completes a shop's sender): a finisher
+// starts from what is stored, so a value it writes is never lost to a stale copy.
+TADOTable& StoredAccounts() {
+    TADOTable& accounts = Accounts();
+    accounts.Close();
+    accounts.Open();
+    return accounts;
+}
+
+TADOQuery& Scratch(const SqlFragment& statement) {
+    TADOQuery& query = *Form1->ADOQuery3;
+    query.Close();
+    query.SetSQL(statement);
+    return query;
+}
+
+int CountRows(const SqlFragment& select) {
+    TADOQuery& query = Scratch(select);
+    query.Open();
+    const int rows = query.RecordCount();
+    query.Close();
+    return rows;
+}
+
+void Reopen(TDataSet& rows) {
+    rows.Close();
+    rows.Open();
+}
+
+// Edits the row of `name`, or appends one when there is none.
+void EditOrAppend(TADOTable& accounts, const std::string& name) {
+    if (accounts.Locate("用户名", Variant(name), Form1->LocateOpts))
+        accounts.Edit();
+    else
+        accounts.Append();
+}
+
+// A Pinduoduo mall id is the owner id without its leading and trailing marks.
+std::string MallIdFromOwner(const std::string& owner) {
+    const int length = static_cast<int>(qlk::text::ByteLength(owner));
+    const int kept = length - (length > 13 ? 5 : 7);
+    return kept > 0 ? qlk::text::SubBytes(owner, 4, kept) : std::string();
+}
+
+// The Taobao row of every shop stands for all shops of a seller with several; it takes the
+// sender of the account that serves them.
+void AddAllTaobaoShopsRow() {
+    TForm1& main = *Form1;
+    Scratch("update tuser set sort=0 where sort is null").ExecSQL();
+    TADOTable& accounts = Accounts();
+    const int shopRow = accounts.RecNo();
+    if (!accounts.Locate("cp;type", std::vector<Variant>{true, "TB"}, main.LocateOpts))
+        accounts.Locate("cp", Variant(true), main.LocateOpts);
+    qlk::shops::LoadSenderBoxes(main, accounts, SenderBoxes::Fourteen);
+    // Appended, as a new row lands at the end of the table: the shop's row number stays its own.
+    accounts.Append();
+    qlk::shops::StoreSenderBoxes(main, accounts);
+    SetColumn(accounts, "用户名", "淘系店铺");
+    SetColumn(accounts, "type", "TB");
+    SetColumn(accounts, "lb", "全部");
+    accounts.FieldByName("sort")->SetAsInteger(-1);
+    accounts.Post();
+    accounts.SetRecNo(shopRow);
+}
+
+const std::vector<ReplyField>& TaobaoSenderFields() {
+    static const std::vector<ReplyField> fields = {
+        {"\"addr\"", 8, "详址"},
+        {"city", 7, "城市"},
+        {"contact_name", 15, "姓名", Absent::Keep, true},
+        {"country", 10, "区县", Absent::Empty},
+        {"mobile_phone", 15, "手机", Absent::Keep, true},
+        {"\"phone\"", 9, "固话", Absent::Keep, true},
+        {"province", 11, "省"},
+        {"seller_company", 17, "单位名称", Absent::Keep, true},
+        {"zip_code", 11, "邮编", Absent::Keep, true},
+        {"town", 7, "街道", Absent::Empty},
+    };
+    return fields;
+}
+
+// The sender the maker's server keeps for the shop, in single quotes; it wins over the platform's.
+const std::vector<ReplyField>& StoredSenderFields() {
+    static const std::vector<ReplyField> fields = {
+        {"'name'", 8, "姓名", Absent::Keep, false, "'"},     {"'unit'", 8, "单位名称", Absent::Keep, false, "'"},
+        {"'addr'", 8, "地址", Absent::Keep, false, "'"},     {"'phon'", 8, "固话", Absent::Keep, false, "'"},
+        {"'zip'", 7, "邮编", Absent::Keep, false, "'"},      {"'sign'", 8, "签名", Absent::Keep, false, "'"},
+        {"'url'", 7, "网址", Absent::Keep, false, "'"},      {"'cust1'", 9, "自定义1", Absent::Keep, false, "'"},
+        {"'cust2'", 9, "自定义2", Absent::Keep, false, "'"}, {"'mob'", 7, "手机", Absent::Keep, false, "'"},
+        {"'star'", 8, "始发地", Absent::Keep, false, "'"},   {"'mp'", 6, "电话", Absent::Keep, false, "'"},
+        {"'mem'", 7, "备注", Absent::Keep, false, "'"},
+    };
+    return fields;
+}
+
+}  // namespace
+
+TForm6::PddCodeText TForm6::SplitPddCode(const std::string& code) {
+    PddCodeText parts;
+    const std::size_t first = code.find('&');
+    parts.accessToken = code.substr(0, first);
+    const std::string rest = first == std::string::npos ? std::string() : code.substr(first + 1);
+    const std::size_t second = rest.find('&');
+    parts.refreshToken = second == std::string::npos ? std::string() : rest.substr(0, second);
+    parts.owner = second == std::string::npos ? rest : rest.substr(second + 1);
+    return parts;
+}
+
+bool TForm6::PddTokenAccepted(const PddCodeText& code, PddApp app, const std::string& method) {
+    TForm1& main = *Form1;
+    const auto [clientId, clientSecret] = TForm1::PddPairValues(app == PddApp::Shop ? TForm1::PddPair::A : TForm1::PddPair::B);
+    const qlk::core::PddApplication application{qlk::core::PddRouterUrl(), clientId, clientSecret, code.accessToken};
+    const qlk::core::PddRouterCall call =
+        qlk::core::BuildPddRouterCall(application, method, {}, main.ServerSeconds() - 28800);
+    // A request that fails on the network is not caught here: the program's failure display
+    // reports it, and nothing has changed.
+    ReplyText = qlk::core::ReplyText(
+        qlk::core::SendPddRouterCall(qlk::core::ClientForThisThread(*main.IdHTTP2), application.gatewayUrl, call));
+    if (Contains(ReplyText, "已过期") || Contains(ReplyText, "error_response")) {
+        ShowMessage("授权码有误，请先获取拼多多授权码！");
+        Edit2->SetText("");
+        return false;
+    }
+    main.PddAccessToken = code.accessToken;
+    main.PddRefreshToken = code.refreshToken;
+    main.PddClientId = clientId;
+    main.PddClientSecret = clientSecret;
+    main.PddGatewayUrl = application.gatewayUrl;
+    return true;
+}
+
+std::string TForm6::ChosenCourier() const {
+    if (!RadioGroup3->Visible() || RadioGroup3->ItemIndex() < 0) return {};
+    return RadioGroup3->Items()->Strings(RadioGroup3->ItemIndex());
+}
+
+void TForm6::AddChosenCourierCode() {
+    const std::string courier = ChosenCourier();
+    if (courier.empty()) return;
+    if (courier == "邮政") {
+        CourierCodeList.push_back("5000000007756");
+        return;
+    }
+    if (courier == "邮政包裹") {
+        CourierCodeList.push_back("POSTB");
+        return;
+    }
+    if (Form2->MemTableEh1->Active()) Form2->MemTableEh1->Locate("gname", Variant(courier), Form1->LocateOpts);
+    TADOQuery& query = Scratch(SqlFragment(
+        "select code from report where gname=? and (numbo is null or numbo='' or numbo='OT')", {courier}));
+    query.Open();
+    CourierCodeList.push_back(query.IsEmpty() ? std::string() : query.FieldByName("code")->AsString());
+}
+
+void TForm6::CopySenderPanelInto(TDataSet& row) {
+    SetColumn(row, "固话", Edit6->Text());
+    SetColumn(row, "手机", Edit5->Text());
+    SetColumn(row, "姓名", Edit4->Text());
+    const std::pair<const char*, std::string> address[] = {
+        {"address", Edit3->Text()}, {"prov", ComboBox1->Text()}, {"city", ComboBox2->Text()},
+        {"area", ComboBox3->Text()}, {"town", Edit10->Text()},
+    };
+    for (const auto& [column, text] : address)
+        if (!text.empty()) SetColumn(row, column, text);
+    SetColumn(row, "地址",
+              Column(row, "prov") + Column(row, "city") + Column(row, "area") + Column(row, "town") + Column(row, "address"));
+    SetColumn(row, "电话", Trim(Edit6->Text() + " " + Edit5->Text()));
+}
+
+// ---- Taobao/Tmall shop
+
+void TForm6::Button3Click(TObject*) {
+    TForm1& main = *Form1;
+    const std::string code = Edit2->Text();
+    const std::size_t firstAmp = code.find('&');
+    const std::string accessToken = code.substr(0, firstAmp);
+    const std::string refreshPart = firstAmp == std::string::npos ? std::string() : code.substr(firstAmp + 1);
+    try {
+        ReplyText = TrimLeft(
+            main.MakerServerRequest(main.Label61, "addr.jsp", "sess=" + accessToken + "&sbm=" + main.DeviceCode));
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("seller data of the Taobao shop not fetched", e);
+        Application->MessageBox("数据获取失败！请检查网络是否已连接？", "提示信息", MB_OK);
+        ActivationFailed = 1;
+        return;
+    }
+    if (!Contains(ReplyText, "\"nick\"")) {
+        ShowMessage("授权失败，请稍后重试！");
+        ActivationFailed = 1;
+        return;
+    }
+
+    const int taobaoRows = CountRows("select type from tuser where type='TB'");
+    LastTaobaoNick = qlk::shops::ScanValue(ReplyText, "\"nick\"", 8).value_or("");
+    const std::string nick = LastTaobaoNick;
+    const std::string now = qlk::shops::AuthorisationTime(main);
+    TADOTable& shop = StoredAccounts();
+    EditOrAppend(shop, nick);
+    // The numeric id may be the last member of its object.
+    qlk::shops::WriteReplyFields(shop, ReplyText, {{"\"user_id\"", 10, "seller_id", Absent::Keep, false, ",}"}});
+    SetColumn(shop, "sess", accessToken);
+    SetColumn(shop, "resess", refreshPart);
+    SetColumn(shop, "retime", now);
+    SetColumn(shop, "用户名", nick);
+    shop.FieldByName("sort")->SetAsInteger(taobaoRows + 1);
+    if (RadioGroup3->Visible() || shop.RecordCount() < 2) qlk::shops::MarkMainAccount(shop, nick);
+    SetColumn(shop, "type", "TB");
+    SetColumn(shop, "lb", qlk::shops::ScanValue(ReplyText, "\"type\"", 8) == "B" ? "天猫" : "淘宝");
+    main.Label65->SetCaption(main.Label61->Caption());
+    main.ProviderMode = 1;
+
+    qlk::shops::WriteReplyFields(shop, ReplyText, TaobaoSenderFields());
+    SetColumn(shop, "地址", qlk::shops::PlatformAddress(shop));
+    qlk::shops::MirrorPlatformAddress(shop, true, true);
+    SetColumn(shop, "电话", qlk::shops::CombinedPhones(shop));
+
+    if (Contains(ReplyText, "'name'")) {
+        qlk::shops::WriteReplyFields(shop, ReplyText, StoredSenderFields());
+        for (const ReplyField& field : StoredSenderFields())
+            if (Column(shop, field.column) == "null") SetColumn(shop, field.column, "");
+    }
+
+    shop.FieldByName("ver")->SetAsInteger(1);
+    main.RadioGroup1->SetItemIndex(2);
+    qlk::shops::StartWatermarks(shop, now);
+    shop.Post();
+
+    if (taobaoRows >= 1 && CountRows("select 用户名 from tuser where 用户名='淘系店铺'") == 0) AddAllTaobaoShopsRow();
+
+    TADOQuery& users = *Form16->ADOQuery1;
+    if (users.Active() && !users.IsEmpty() && Column(users, "user") == "admin") {
+        users.Edit();
+        SetColumn(users, "user", nick);
+        users.Post();
+    }
+
+    qlk::shops::LoadSenderBoxes(main, shop, SenderBoxes::Sixteen);
+
+    CourierCodeList.clear();
+    std::string subscriptions;
+    try {
+        subscriptions = main.MakerServerRequest(main.Label61, "waybserch1.jsp", "sess=" + code);
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("e-waybill subscriptions of the Taobao shop not fetched", e);
+    }
+    ReplyText = TrimLeft(subscriptions);
+    qlk::shops::CollectCourierCodes(ReplyText, "\"cp_code\"", 11, CourierCodeList);
+    if (CourierCodeList.empty()) SubscriptionFound = 0;
+
+    AddChosenCourierCode();
+}
+
+// ---- Cainiao account of a seller without a Taobao shop
+
+void TForm6::Button4Click(TObject*) {
+    TForm1& main = *Form1;
+    const std::string accessCode = Edit2->Text();
+    CourierCodeList.clear();
+    TADOTable& account = StoredAccounts();
+    account.Locate("用户名", Variant("admin"), main.LocateOpts);
+
+    // The transport has said what failed; an empty reply is its sign of a failed request.
+    ReplyText = main.waybget(accessCode, "{}", "TMS_WAYBILL_SUBSCRIPTION_QUERY");
+    if (ReplyText.empty()) {
+        ShowMessage("网络连接失败！");
+        ActivationFailed = 1;
+        return;
+    }
+    if (Contains(qlk::text::CutToBytes(ReplyText, 25), "false")) {
+        // The window has no browser of its own to blank; the code box shows again.
+        Panel5->Show();
+        ShowMessage("请稍等几分钟待授权码生效后重试，您也可以先申请开通电子面单再进行授权！");
+        ActivationFailed = 1;
+        return;
+    }
+    qlk::shops::CollectCourierCodes(ReplyText, "\"cpCode\"", 10, CourierCodeList);
+    AddChosenCourierCode();
+
+    account.Edit();
+    qlk::shops::MarkMainAccount(account, "admin");
+    qlk::shops::WriteReplyFields(account, ReplyText,
+                                 {{"detail", 9, "详址"},
+                                  {"district", 11, "区县", Absent::Empty},
+                                  {"city", 7, "城市", Absent::Empty},
+                                  {"town", 7, "街道", Absent::Empty},
+                                  {"cpCode", 9, "快递"},
+                                  {"province", 11, "省"}});
+    SetColumn(account, "地址", qlk::shops::PlatformAddress(account));
+    qlk::shops::MirrorPlatformAddress(account, true);
+    if ((Column(account, "固话").empty() && Column(account, "手机").empty()) || Column(account, "姓名").empty())
+        CopySenderPanelInto(account);
+    qlk::shops::LoadSenderBoxes(main, account, SenderBoxes::Eight);
+    SetColumn(account, "sesst", accessCode);
+    if (Column(account, "type").empty()) {
+        SetColumn(account, "type", "OTHERS");
+        SetColumn(account, "lb", "线下");
+    }
+    if (Column(account, "seller_id").empty()) SetColumn(account, "seller_id", "12");
+    account.Post();
+
+    main.RefreshShopList();
+    main.ProviderMode = 2;
+}
+
+// ---- Pinduoduo shop
+
+void TForm6::Button2Click(TObject*) {
+    TForm1& main = *Form1;
+    const PddCodeText code = SplitPddCode(Edit2->Text());
+    if (!PddTokenAccepted(code, PddApp::Shop, "pdd.refund.address.list.get")) return;
+
+    const std::string now = qlk::shops::AuthorisationTime(main);
+    TADOTable& shop = StoredAccounts();
+    EditOrAppend(shop, code.owner);
+    // The id may be the last member of its object.
+    const bool mallId = qlk::shops::WriteReplyFields(
+        shop, ReplyText, {{"\"mall_id\"", 10, "seller_id", Absent::Keep, false, ",}"}})[0];
+    if (!mallId) SetColumn(shop, "seller_id", MallIdFromOwner(code.owner));
+    SetColumn(shop, "sess", code.accessToken);
+    SetColumn(shop, "resess", code.refreshToken);
+    SetColumn(shop, "retime", now);
+    SetColumn(shop, "用户名", code.owner);
+    if (RadioGroup3->Visible() || shop.RecordCount() < 3) qlk::shops::MarkMainAccount(shop, code.owner);
+    SetColumn(shop, "type", "PIN_DUO_DUO");
+    qlk::shops::StartWatermarks(shop, now);
+    SetColumn(shop, "lb", "拼多多");
+    main.ProviderMode = 4;
+
+    const bool province = qlk::shops::WriteReplyFields(shop, ReplyText,
+                                                       {{"\"refund_address\"", 18, "详址"},
+                                                        {"city_name", 12, "城市"},
+                                                        {"refund_name", 14, "姓名"},
+                                                        {"district_name", 16, "区县", Absent::Empty},
+                                                        {"refund_phone", 15, "手机"},
+                                                        {"refund_tel", 13, "固话"},
+                                                        {"province_name", 16, "省"}})
+                              .back();
+    if (province) {
+        qlk::shops::MirrorPlatformAddress(shop, false);
+        SetColumn(shop, "电话", qlk::shops::CombinedPhones(shop));
+        SetColumn(shop, "地址", qlk::shops::PlatformAddress(shop));
+    }
+    shop.FieldByName("ver")->SetAsInteger(2);
+    shop.Post();
+
+    Reopen(shop);
+    Reopen(*main.ADOQuerya);
+    main.ADOQuerya->Locate("用户名", Variant(code.owner), main.LocateOpts);
+    main.DBLookupComboBox1->SetKeyValue(code.owner);
+    main.DBLookupComboboxEh1->SetKeyValue(code.owner);
+    main.DBLookupComboBox1CloseUp(nullptr);
+    main.RadioGroup1->SetItemIndex(2);
+    qlk::shops::LoadSenderBoxes(main, *main.ADOQuerya, SenderBoxes::Eight);
+    if (!ChosenCourier().empty()) qlk::shops::EnableTemplatesByCourier(ChosenCourier());
+    main.LocateShopAccount(TForm1::kScanPinduoduo);
+
+    Edit2->SetText("");
+    Close();
+    ShowMessage(kAuthorised);
+}
+
+// ---- Pinduoduo e-waybill account of a seller without a Pinduoduo shop
+
+void TForm6::Button6Click(TObject*) {
+    TForm1& main = *Form1;
+    const PddCodeText code = SplitPddCode(Edit2->Text());
+    if (!PddTokenAccepted(code, PddApp::Waybill, "pdd.waybill.search")) return;
+
+    const std::size_t underscore = code.owner.find('_');
+    const std::string ownerId = underscore == std::string::npos ? std::string() : code.owner.substr(0, underscore);
+    TADOTable& account = StoredAccounts();
+    if (account.Locate("用户名", Variant("admin"), main.LocateOpts))
+        account.Edit();
+    else
+        account.Append();
+    SetColumn(account, "seller_id", ownerId);
+    SetColumn(account, "sess", code.accessToken);
+    SetColumn(account, "resess", code.refreshToken);
+    if (account.RecordCount() == 1) qlk::shops::MarkMainAccount(account, "admin");
+    SetColumn(account, "type", "OTHERS");
+    main.ProviderMode = 4;
+
+    const bool province = qlk::shops::WriteReplyFields(account, ReplyText,
+                                                       {{"\"detail\"", 10, "详址"},
+                                                        {"\"city\"", 8, "城市"},
+                                                        {"\"district\"", 12, "区县"},
+                                                        {"\"province\"", 12, "省"}})
+                              .back();
+    if (province) {
+        qlk::shops::MirrorPlatformAddress(account, false);
+        SetColumn(account, "地址", qlk::shops::PlatformAddress(account));
+    }
+    if ((!Edit5->Text().empty() || !Edit6->Text().empty()) && !ComboBox1->Text().empty() && !Edit4->Text().empty())
+        CopySenderPanelInto(account);
+    account.Post();
+
+    if (!SenderComplete()) return;
+    Reopen(*main.ADOQuerya);
+    main.ADOQuerya->First();
+    qlk::shops::LoadSenderBoxes(main, *main.ADOQuerya, SenderBoxes::Eight);
+    if (!ChosenCourier().empty()) qlk::shops::EnableTemplatesByCourier(ChosenCourier());
+    Edit2->SetText("");
+    Close();
+    ShowMessage(kAuthorised);
+}
+
+// ---- what the confirm step does after the Taobao and Cainiao finishers
+
+void TForm6::EnableTemplatesByCodeList(const std::string& marker) {
+    qlk::shops::EnableTemplatesByCodeList(CourierCodeList, marker);
+}
+
+bool TForm6::SenderComplete() {
+    TDataSet& row = Accounts();
+    const bool phone = !Column(row, "固话").empty() || !Column(row, "手机").empty();
+    const bool name = !Column(row, "姓名").empty() || !Edit4->Text().empty();
+    if (phone && name) {
+        Edit2->SetText("");
+        Panel11->Show();
+        return true;
+    }
+    Label64->Show();
+    Edit3->SetText(Column(row, "详址"));
+    ComboBox1->SetText(Column(row, "省"));
+    ComboBox2->SetText(Column(row, "城市"));
+    ComboBox3->SetText(Column(row, "区县"));
+    Edit10->SetText(Column(row, "街道"));
+    // Some of these come with the sender panel's own build.
+    for (const char* name : {"Label52", "Label53", "Label54", "Label55", "Label56", "Edit7", "Edit8", "Edit9", "Panel11",
+                             "Panel10"})
+        if (auto* control = dynamic_cast<TControl*>(FindComponent(name))) control->Hide();
+    ShowMessage(Column(row, "省").empty() ? "因未审核，无法获取寄件信息，请输入寄件人地址电话，尽快联系快递网点审核！"
+                                          : "请补充确认寄件人信息！");
+    return false;
+}
 
 void TForm6::RefreshAfterActivation() {
-    TADOTable* table = Form1->ADOTable1;
-    TADOQuery* shops = Form1->ADOQuerya;
-    const int tableRow = table->Active() ? table->RecNo() : 0;
-    const int shopRow = shops->Active() ? shops->RecNo() : 0;
-    table->Close();
-    table->Open();
-    shops->Close();
-    shops->Open();
-    if (tableRow > 0 && tableRow <= table->RecordCount()) table->SetRecNo(tableRow);
-    if (shopRow > 0 && shopRow <= shops->RecordCount()) shops->SetRecNo(shopRow);
+    TForm1& main = *Form1;
+    Reopen(*main.ADOTable1);
+    Reopen(*main.ADOQuerya);
+    if (RadioGroup3->Visible() && (LastTaobaoNick.empty() || RadioGroup2->ItemIndex() == 1)) {
+        main.ADOQuerya->Locate("用户名", main.DBLookupComboboxEh1->KeyValue(), main.LocateOpts);
+    } else {
+        main.ADOQuerya->Locate("用户名", Variant(LastTaobaoNick), main.LocateOpts);
+        main.DBLookupComboBox1->SetKeyValue(LastTaobaoNick);
+        main.DBLookupComboboxEh1->SetKeyValue(LastTaobaoNick);
+        main.DBLookupComboBox1CloseUp(nullptr);
+    }
+    main.LocateShopAccount(TForm1::kScanTaobao | TForm1::kScanOffline);
 }

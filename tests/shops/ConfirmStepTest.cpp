@@ -40,9 +40,12 @@ protected:
     std::string pressedCode_;
 };
 
+// The account row holds a sender, so a finisher that accepts the code ends the step.
+const std::string kSender = "; update tuser set 姓名='寄件人', 手机='13800000000'";
+
 TEST_P(ConfirmStep, ChecksTheCodeAndPressesTheFinisherOfTheInterface) {
     const ConfirmCase c = GetParam();
-    Start(c.rows);
+    Start(c.rows + kSender);
     UseShop("admin");
     RecordFinishers();
     const bool networkDown = c.myToken && std::string(c.myToken) == kNetworkDown;
@@ -108,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AuthorisationTest, ShopWithoutWaybillServiceIsOfferedTheActivationRow) {
-    Start(kTokens);
+    Start(kTokens + kSender);
     UseShop("admin");
     Form6->Button3->OnClick = [](TObject*) { Form6->SubscriptionFound = 0; };
     for (int answer : {IDYES, IDNO}) {
@@ -148,20 +151,6 @@ TEST_F(AuthorisationTest, FailedFinisherEndsTheStepWithItsOwnReport) {
         EXPECT_EQ(w.Edit2->Text(), kCainiaoCode);
     });
     EXPECT_TRUE(Dialogs().Messages().empty());
-}
-
-TEST_F(AuthorisationTest, CompletionBringsTheShopListUpToDate) {
-    Start();
-    qlktest::Execute(folder_.OrderDb(), "insert into tuser (用户名, type, lb, sort) values ('shopA', 'TB', '淘宝', 1)");
-    ASSERT_EQ(Form1->ADOQuerya->RecordCount(), 1);
-    ShowWindow([&](TForm6& w) {
-        w.RadioGroup3->Hide();
-        w.RadioGroup5->SetItemIndex(1);
-        w.Edit2->SetText("acc&ref");
-        Dialogs().AnswerMessage();
-        w.SpeedButton4->Click();
-    });
-    EXPECT_EQ(Form1->ADOQuerya->RecordCount(), 2);
 }
 
 }  // namespace

@@ -91,6 +91,7 @@ EndpointTable BuildEndpointTable(const Config& config) {
     AddGrantEndpoints(table, config);
     AddGoodsEndpoints(table, config);
     AddMessengerEndpoints(table, config);
+    AddSellerEndpoints(table, config);
     return table;
 }
 

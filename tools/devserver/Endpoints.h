@@ -85,6 +85,9 @@ void AddGoodsEndpoints(EndpointTable& table, const Config& config);
 // The router's pdd.goods.list.get, answered from the request's pairs once the router has checked
 // the signature and the token.
 Reply PddGoodsList(const std::vector<std::pair<std::string, std::string>>& pairs);
+void AddSellerEndpoints(EndpointTable& table, const Config& config);
+// The router's pdd.refund.address.list.get of the sandbox shop, once the token is checked.
+Reply PddRefundAddresses();
 
 // The marketplace's messenger status service the order-detail window asks.
 void AddMessengerEndpoints(EndpointTable& table, const Config& config);

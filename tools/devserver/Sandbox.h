@@ -10,6 +10,9 @@ namespace devserver::sandbox {
 inline constexpr const char* kTaobaoSession = "sandbox-taobao-session";      // tuser.sess of the Taobao shop
 inline constexpr const char* kCainiaoProvider = "sandbox-cainiao-provider";  // tuser.sesst of the Cainiao account
 inline constexpr const char* kPddToken = "sandbox-pdd-token";                // tuser.sess of the Pinduoduo shop
+// A second Taobao session, of a Tmall shop whose sender the maker's server keeps; its code text
+// is pasted by hand ("sandbox-tmall-session&..."), no grant page hands it out.
+inline constexpr const char* kTmallSession = "sandbox-tmall-session";
 // What the stand-in grant pages hand out besides the tokens above (Grant.cpp): the refresh
 // tokens, the Pinduoduo owner, and a Cainiao access code as long as real ones are.
 inline constexpr const char* kTaobaoRefresh = "sandbox-taobao-refresh";

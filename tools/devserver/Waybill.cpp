@@ -231,6 +231,7 @@ Reply PddRouter(const Config& config, const Request& request) {
     if (QByteArray::fromStdString(Md5Hex(text)).toUpper().toStdString() != sign) return RouterError(10017, "签名错误");
     if (token != sandbox::kPddToken) return RouterError(10019, "access_token已过期");
     if (method == "pdd.goods.list.get") return PddGoodsList(pairs);
+    if (method == "pdd.refund.address.list.get") return PddRefundAddresses();
     if (method != "pdd.waybill.search") return RouterError(10000, "接口不存在");
     return JsonReply("{\"pdd_waybill_search_response\":{\"waybill_apply_subscription_cols\":[" +
                      SubscriptionsJson(kPddStyle, sandbox::Select(courier)) + "],\"request_id\":\"sandbox\"}}");

@@ -1,0 +1,136 @@
+#include "shops/TemplateEnabling.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "core/Unit1.h"
+#include "shops/Unit2.h"
+
+namespace qlk::shops {
+
+namespace {
+
+bool OneOf(const std::string& text, std::initializer_list<const char*> names) {
+    return std::any_of(names.begin(), names.end(), [&](const char* name) { return text == name; });
+}
+
+// The first row's `id` of a select on the shared scratch query; empty without a row.
+std::string FirstTemplateId(const SqlFragment& select) {
+    TADOQuery& query = *Form1->ADOQuery3;
+    query.Close();
+    query.SetSQL(select);
+    query.Open();
+    return query.IsEmpty() ? std::string() : query.FieldByName("id")->AsString();
+}
+
+std::string CurrentColumn(const char* column) { return Form2->MemTableEh1->FieldByName(column)->AsString(); }
+
+bool LocateTemplate(const std::string& id) {
+    return !id.empty() && Form2->MemTableEh1->Locate("id", Variant(id), Form1->LocateOpts);
+}
+
+int TabPosition(const std::string& name) {
+    TStrings& tabs = *Form2->TabControl1->Tabs();
+    for (int i = 0; i < tabs.Count(); ++i)
+        if (tabs.Strings(i) == name) return i;
+    return -1;
+}
+
+// Moves the current template's name to the front of the template window's tabs. False when it
+// was skipped: a name that is the only tab stays where it is.
+bool PromoteCurrentTemplate() {
+    TForm2& window = *Form2;
+    const std::string name = CurrentColumn("name");
+    const int at = TabPosition(name);
+    TStrings& tabs = *window.TabControl1->Tabs();
+    if (at >= 0 && tabs.Count() < 2) return false;
+    if (at >= 0) tabs.Delete(at);
+    tabs.Insert(0, name);
+    window.TabControl1->SetTabIndex(0);
+    window.FitTabStrip();
+    return true;
+}
+
+// Every template's index becomes its position among the tabs, in the window's copy and in report.
+void RenumberTemplates() {
+    TMemTableEh& templates = *Form2->MemTableEh1;
+    TADOQuery& stored = *Form2->ADOQuery1;
+    for (templates.First(); !templates.Eof(); templates.Next()) {
+        const int index = TabPosition(templates.FieldByName("name")->AsString());
+        templates.Edit();
+        templates.FieldByName("index")->SetAsInteger(index);
+        templates.Post();
+        stored.SetRecNo(templates.RecNo());
+        stored.Edit();
+        stored.FieldByName("index")->SetAsInteger(index);
+        stored.Post();
+    }
+}
+
+// A statement on report changed markers and codes: the window's copy reads them again.
+void ReloadTemplates() {
+    TForm2& window = *Form2;
+    window.ADOQuery1->Close();
+    window.ADOQuery1->Open();
+    window.MemTableEh1->Close();
+    window.MemTableEh1->Open();
+}
+
+SqlFragment MarkerUpdate(const std::string& code, const std::string& marker) {
+    const char* const where = " where (numbo is null or numbo='' or numbo='OT') and (\"group\"='热敏') and ";
+    // Both post couriers share one code at some platforms: theirs is set by courier name.
+    if (code == "5000000007756" || code == "POSTB")
+        return SqlFragment(std::string("update report set code=?,numbo=?") + where + "gname=?",
+                           {code, marker, code == "POSTB" ? "邮政包裹" : "邮政"});
+    return SqlFragment(std::string("update report set numbo=?") + where + "code=?", {marker, code});
+}
+
+}  // namespace
+
+void EnableTemplatesByCourier(const std::string& courier) {
+    TForm2& window = *Form2;
+    if (!window.MemTableEh1->Active()) return;
+    const std::string id = FirstTemplateId(SqlFragment(
+        "select id from report where gname=? and substr(id,-1)='0' and numbo='PD'", {courier}));
+    if (!LocateTemplate(id)) return;
+    const int defaultRow = window.MemTableEh1->RecNo();
+    bool promoted = PromoteCurrentTemplate();
+    if (OneOf(courier, {"极兔(百世)", "申通", "圆通", "中通", "韵达", "德邦", "天天"}) ||
+        OneOf(CurrentColumn("gname"), {"邮政包裹", "宅急送"})) {
+        if (!LocateTemplate(id.substr(0, id.size() - 1) + "-1")) window.MemTableEh1->SetRecNo(defaultRow);
+        promoted = PromoteCurrentTemplate() || promoted;
+    }
+    if (!promoted) return;
+    RenumberTemplates();
+    window.MemTableEh1->SetRecNo(defaultRow);
+    window.CopyTabsToMainWindow();
+}
+
+void EnableTemplatesByCodeList(const std::vector<std::string>& codes, const std::string& marker) {
+    TForm2& window = *Form2;
+    if (!window.MemTableEh1->Active()) return;
+    const int startRow = window.MemTableEh1->RecNo();
+    for (const std::string& code : codes) {
+        if (code.empty()) continue;
+        TADOQuery& query = *Form1->ADOQuery3;
+        query.Close();
+        query.SetSQL(MarkerUpdate(code, marker));
+        query.ExecSQL();
+        ReloadTemplates();
+        const std::string id = FirstTemplateId(
+            SqlFragment("select id from report where code=? and substr(id,-1)='0' and (numbo is null or numbo='' or "
+                        "numbo='OT') and (\"group\"='热敏') order by sort",
+                        {code}));
+        if (!LocateTemplate(id)) continue;
+        bool promoted = PromoteCurrentTemplate();
+        // A companion that is missing moves nothing: the default went in front already.
+        if (OneOf(CurrentColumn("gname"), {"极兔(百世)", "圆通", "申通", "中通", "韵达", "德邦", "天天", "邮政包裹", "宅急送"}) &&
+            LocateTemplate(id.substr(0, id.size() - 1) + "cn-1"))
+            promoted = PromoteCurrentTemplate() || promoted;
+        if (promoted) RenumberTemplates();
+    }
+    if (startRow > 0 && startRow <= window.MemTableEh1->RecordCount()) window.MemTableEh1->SetRecNo(startRow);
+    window.CopyTabsToMainWindow();
+}
+
+}  // namespace qlk::shops

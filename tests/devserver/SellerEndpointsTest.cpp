@@ -1,0 +1,59 @@
+// devserver's seller data for an authorisation: the maker's addr.jsp for the sandbox Taobao and
+// Tmall shops, and the router's refund addresses of the sandbox Pinduoduo shop.
+#include <gtest/gtest.h>
+
+#include "Devserver.h"
+#include "platform/net/IdHTTP.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/Md5.h"
+#include "support/ProgramFolder.h"
+
+namespace {
+
+using devservertest::Devserver;
+
+const std::string kClientA = "a1b2c3d4e5f6a7b8c9d0e1f2a3b4c5d6";
+const std::string kSecretA = "9c8b7a6f5e4d3c2b1a0f9e8d7c6b5a4f3e2d1c0b";
+
+class SellerData : public ::testing::Test {
+protected:
+    std::string Post(const std::string& path, const std::string& body) { return http_.Post(server_.Origin() + path, body); }
+    std::string Seller(const std::string& session) {
+        return qlk::gbk::ToUtf8(Post("/qlkdata/qk/addr.jsp", "sess=" + session + "&sbm=0123456789AB"));
+    }
+    std::string Refunds(const std::string& token) {
+        const std::string timestamp = "1702252800", method = "pdd.refund.address.list.get";
+        const std::string sign = Md5HexUpper(kSecretA + "access_token" + token + "client_id" + kClientA + "timestamp" +
+                                             timestamp + "type" + method + kSecretA);
+        return Post("/api/router", "type=" + method + "&timestamp=" + timestamp + "&client_id=" + kClientA +
+                                       "&access_token=" + token + "&sign=" + sign);
+    }
+
+    Devserver server_{{"--deploy", (qlktest::DataDir() / "deploy.ini").string()}};
+    TIdHTTP http_;
+};
+
+TEST_F(SellerData, AddrAnswersTheSellerOfAKnownSession) {
+    const std::string taobao = Seller("sandbox-taobao-session");
+    for (const char* part : {"\"nick\":\"沙箱淘宝店\"", "\"type\":\"C\"", "\"user_id\":2200000001}", "\"country\":\"余杭区\"",
+                             "\"town\":\"五常街道\""})
+        EXPECT_NE(taobao.find(part), std::string::npos) << part << " in " << taobao;
+    EXPECT_EQ(taobao.find("'name'"), std::string::npos);
+
+    const std::string tmall = Seller("sandbox-tmall-session");
+    for (const char* part : {"\"type\":\"B\"", "'name':'天猫寄件人'", "'sign':'null'"})
+        EXPECT_NE(tmall.find(part), std::string::npos) << part << " in " << tmall;
+    EXPECT_EQ(tmall.find("country"), std::string::npos);
+
+    EXPECT_EQ(Seller("someone-else").find("\"nick\""), std::string::npos);
+}
+
+TEST_F(SellerData, TheRouterListsTheRefundAddressesOfTheSandboxShop) {
+    const std::string reply = Refunds("sandbox-pdd-token");
+    EXPECT_EQ(reply.rfind("{\"refund_address_list_get_response\"", 0), 0u) << reply;
+    EXPECT_NE(reply.find("\"province_name\":\"广东省\""), std::string::npos);
+    EXPECT_NE(reply.find("\"mall_id\":100200300}"), std::string::npos);
+    EXPECT_NE(Refunds("expired").find("已过期"), std::string::npos);
+}
+
+}  // namespace
