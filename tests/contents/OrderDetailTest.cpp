@@ -152,7 +152,7 @@ TEST_F(OrderDetail, TheBuyersMessengerStateShowsAsTheIcon) {
     TForm7& window = *Form7;
     Server().Script("/muliuserstatus.aw", "<html>error 1</html>");
     Server().Script("/muliuserstatus.aw", "0");
-    Server().Script("/muliuserstatus.aw", qlktest::FakeReply{.status = 500});
+    Server().Script("/muliuserstatus.aw", qlktest::FakeReply{.status = 500, .body = "down"});
     Show("D3");
     window.CheckBox1->SetChecked(true);
     const auto requests = Server().RequestsTo("/muliuserstatus.aw");
