@@ -13,4 +13,8 @@ std::string RevealArgument(const std::string& oaid, const std::string& tid);
 // reply lacks the key or gives it no text.
 std::optional<std::string> RevealedValue(const std::string& reply, const std::string& key);
 
+// The reveal commands' scan of a reply: the text from `skip` characters past the first `marker`
+// up to the next double quote, taken as it stands; none when the reply lacks the marker.
+std::optional<std::string> ScannedValue(const std::string& reply, const std::string& marker, size_t skip);
+
 }  // namespace qlk::contents

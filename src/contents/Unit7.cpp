@@ -4,8 +4,10 @@
 
 #include "core/FormBuild.h"
 #include "core/Unit1.h"
+#include "shops/PageLaunch.h"
 
 TForm7* Form7 = nullptr;
+int EmbeddedCourierPages = 0;
 
 using qlk::core::Place;
 using qlk::core::PlaceCaptioned;
@@ -75,17 +77,17 @@ TForm7::TForm7(TComponent* owner) : TForm(owner) {
     SetFormStyle(fsStayOnTop);
     SetColor(clWhite);
     qlk::core::SetDesignSize(this, 800, 516);
-    TImage* titleBar = Place<TImage>(this, this, "Image10", 0, 0, 800, 32);
-    titleBar->Picture()->Bitmap()->SetSize(s(800), s(32));
-    qlk::core::PaintTitleBar(titleBar);
-    titleBar->OnMouseDown = [this](TObject*, TMouseButton button, TShiftState, int, int) {
+    Image10 = Place<TImage>(this, this, "Image10", 0, 0, 800, 32);
+    Image10->Picture()->Bitmap()->SetSize(s(800), s(32));
+    qlk::core::PaintTitleBar(Image10);
+    Image10->OnMouseDown = [this](TObject*, TMouseButton button, TShiftState, int, int) {
         qlk::core::DragByTitleBar(*this, button);
     };
+    Image10->OnMouseUp = [](TObject*, TMouseButton, TShiftState, int, int) { ReleaseCapture(); };
     Label1 = PlaceCaptioned<TLabel>(this, this, "Label1", "订单详情", 16, 8, 80, 20);
     Label1->Font()->SetStyle(fsBold);
     SpeedButton3 = PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton3", "×", 770, 4, 24, 24);
     SpeedButton3->SetFlat(true);
-    SpeedButton3->OnClick = [this](TObject*) { Hide(); };
 
     qlk::core::FieldGrid fields(this, this, 8, 42, 262, 28, 66);
     fields.Add(Edit1, "Edit1", "订单编号：", 0, 0);
@@ -109,21 +111,44 @@ TForm7::TForm7(TComponent* owner) : TForm(owner) {
     SpeedButton1 = PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton1", "确认修改", 700, 182, 90, 24);
     SpeedButton2 = PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton2", "确认修改", 600, 182, 90, 24);
 
+    // The reveal buttons stand at the end of their boxes.
+    auto revealButton = [this](TEdit* box, const char* name) {
+        box->SetWidth(box->Width() - s(40));
+        auto* button = new TSpeedButton(this);
+        button->SetName(name);
+        button->SetParent(this);
+        button->SetBounds(box->Left() + box->Width() + s(2), box->Top(), s(36), box->Height());
+        button->SetCaption("明文");
+        button->SetHint("查看明文");
+        button->SetShowHint(true);
+        return button;
+    };
+    SpeedButton14 = revealButton(Edit5, "SpeedButton14");
+    SpeedButton15 = revealButton(Edit13, "SpeedButton15");
+    SpeedButton20 = revealButton(Edit14, "SpeedButton20");
+    SpeedButton19 = revealButton(Edit9, "SpeedButton19");
+
     // The buyer's messenger icon sits at the end of the 买家ID box, the check box below the box.
     Edit4->SetWidth(s(160));
     SpeedButton17 = Place<TSpeedButton>(this, this, "SpeedButton17", 236, 70, 24, 24);
     SpeedButton17->SetFlat(true);
+    SpeedButton17->SetHint("联系买家");
+    SpeedButton17->SetShowHint(true);
     CheckBox1 = PlaceCaptioned<TCheckBox>(this, this, "CheckBox1", "检查旺旺在线状态", 612, 210, 140, 20);
-    CheckBox1->OnClick = [this](TObject* s) { CheckBox1Click(s); };
+    CppWebBrowser1 = PlaceHidden<TCppWebBrowser>(this, this, "CppWebBrowser1", 226, 206, 380, 34);
 
     PlaceCaptioned<TLabel>(this, this, "FlagLabel", "订单旗帜：", 8, 216, 66, 16);
     Image1 = Place<TImage>(this, this, "Image1", 74, 210, kFlagWidth * 5, kFlagWidth);
     SetPicture(Image1, FlagStrip(s(kFlagWidth)));
     Image1->SetStretch(true);
     TImage** const overlays[] = {&Image4, &Image5, &Image6, &Image7, &Image8};
+    void (TForm7::*const flagClicks[])(TObject*) = {&TForm7::Image4Click, &TForm7::Image5Click, &TForm7::Image6Click,
+                                                     &TForm7::Image7Click, &TForm7::Image8Click};
     for (int i = 0; i < 5; ++i) {
         const std::string name = "Image" + std::to_string(i + 4);
         *overlays[i] = Place<TImage>(this, this, name.c_str(), 74 + i * kFlagWidth, 210, kFlagWidth, kFlagWidth);
+        (*overlays[i])->SetCursor(crHandPoint);
+        (*overlays[i])->OnClick = [this, click = flagClicks[i]](TObject* s) { (this->*click)(s); };
     }
     Image2 = PlaceHidden<TImage>(this, this, "Image2", 0, 0, kFlagWidth, kFlagWidth);
     Image3 = PlaceHidden<TImage>(this, this, "Image3", 0, 0, kFlagWidth, kFlagWidth);
@@ -136,13 +161,60 @@ TForm7::TForm7(TComponent* owner) : TForm(owner) {
     SpeedButton17->Glyph()->Assign(Image11->Picture()->Graphic());
 
     PlaceCaptioned<TLabel>(this, this, "CourierLabel", "可达快递：", 8, 250, 66, 16);
+    SpeedButton18 = PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton18", "查看", 12, 268, 50, 22);
     PlaceCaptioned<TLabel>(this, this, "CommonLabel", "常用", 74, 250, 30, 16);
     Memo1 = Place<TMemo>(this, this, "Memo1", 104, 246, 300, 36);
     PlaceCaptioned<TLabel>(this, this, "OtherLabel", "其它", 414, 250, 30, 16);
     Memo2 = Place<TMemo>(this, this, "Memo2", 444, 246, 346, 36);
     for (TMemo* memo : {Memo1, Memo2}) memo->SetReadOnly(true);
+    Label30 = PlaceCaptioned<TLabel>(
+        this, this, "Label30",
+        "注：淘宝统一平台给出的数据不是100%准确，乡镇范围可查看快递官网最新信息，一般打印获取单号时也会有更准确的提示。",
+        104, 286, 686, 28);
+    Label30->SetAutoSize(false);
+    Label30->SetWordWrap(true);
+    Label30->Font()->SetColor(clGray);
     PlaceCaptioned<TLabel>(this, this, "GoodsLabel", "商品信息：", 8, 318, 66, 16);
+
+    PlaceCaptioned<TLabel>(this, this, "BranchLabel", "查网点：", 8, 488, 56, 16);
+    struct CourierButton {
+        TSpeedButton* TForm7::*button;
+        const char* name;
+        const char* caption;
+        void (TForm7::*click)(TObject*);
+    };
+    const CourierButton couriers[] = {
+        {&TForm7::SpeedButton6, "SpeedButton6", "中通", &TForm7::SpeedButton6Click},
+        {&TForm7::SpeedButton4, "SpeedButton4", "申通", &TForm7::SpeedButton4Click},
+        {&TForm7::SpeedButton5, "SpeedButton5", "百世", &TForm7::SpeedButton5Click},
+        {&TForm7::SpeedButton7, "SpeedButton7", "圆通", &TForm7::SpeedButton7Click},
+        {&TForm7::SpeedButton8, "SpeedButton8", "韵达", &TForm7::SpeedButton8Click},
+        {&TForm7::SpeedButton11, "SpeedButton11", "天天", &TForm7::SpeedButton11Click},
+        {&TForm7::SpeedButton9, "SpeedButton9", "顺丰", &TForm7::SpeedButton9Click},
+        {&TForm7::SpeedButton10, "SpeedButton10", "宅急送", &TForm7::SpeedButton10Click},
+        {&TForm7::SpeedButton12, "SpeedButton12", "优速", &TForm7::SpeedButton12Click},
+        {&TForm7::SpeedButton13, "SpeedButton13", "快捷", &TForm7::SpeedButton13Click},
+        {&TForm7::SpeedButton16, "SpeedButton16", "德邦", &TForm7::SpeedButton16Click},
+    };
+    int left = 66;
+    for (const CourierButton& c : couriers) {
+        TSpeedButton* button = this->*c.button =
+            PlaceCaptioned<TSpeedButton>(this, this, c.name, c.caption, left, 484, 58, 24);
+        button->OnClick = [this, click = c.click](TObject* s) { (this->*click)(s); };
+        left += 62;
+    }
+
     OnCreate = [this](TObject* s) { FormCreate(s); };
+    OnShow = [this](TObject* s) { FormShow(s); };
+    CheckBox1->OnClick = [this](TObject* s) { CheckBox1Click(s); };
+    SpeedButton2->OnClick = [this](TObject* s) { SpeedButton2Click(s); };
+    SpeedButton3->OnClick = [this](TObject* s) { SpeedButton3Click(s); };
+    SpeedButton17->OnClick = [this](TObject* s) { SpeedButton17Click(s); };
+    SpeedButton18->OnClick = [this](TObject* s) { SpeedButton18Click(s); };
+    SpeedButton14->OnClick = [this](TObject* s) { SpeedButton14Click(s); };
+    SpeedButton15->OnClick = [this](TObject* s) { SpeedButton15Click(s); };
+    SpeedButton20->OnClick = [this](TObject* s) { SpeedButton20Click(s); };
+    SpeedButton19->OnClick = [this](TObject* s) { SpeedButton19Click(s); };
 }
 
 void TForm7::FormCreate(TObject*) {
@@ -156,3 +228,17 @@ void TForm7::CheckBox1Click(TObject*) {
     else
         SpeedButton17->Glyph()->Assign(Image11->Picture()->Graphic());
 }
+
+void TForm7::FormShow(TObject*) {
+    TADOQuery& shop = *Form1->ADOQuerya;
+    const bool haveShop = shop.Active() && !shop.IsEmpty();
+    const bool taobao = haveShop && shop.FieldByName("type")->AsString() == "TB";
+    CheckBox1->SetVisible(taobao);
+    SpeedButton17->SetVisible(taobao);
+    const bool offline = haveShop && shop.FieldByName("lb")->AsString() == "线下";
+    for (TSpeedButton* reveal : {SpeedButton14, SpeedButton15, SpeedButton19, SpeedButton20}) reveal->SetVisible(!offline);
+    // Courier pages open inside the program wherever its page engine is installed.
+    if (qlk::shops::EmbeddedBrowserUsable()) EmbeddedCourierPages = 1;
+}
+
+void TForm7::SpeedButton3Click(TObject*) { Hide(); }

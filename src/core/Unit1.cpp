@@ -57,6 +57,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     CreateWaybillGatewayControls();
     CreateShopControls();
     CreateOrderEditingCommands();
+    CreateDetailCommandControls();
     OnCreate = [this](TObject* s) { FormCreate(s); };
 }
 

@@ -683,6 +683,27 @@ public:
     void fm7onlne();
     TSpeedButton* SpeedButton38 = nullptr;  // 复制生成新订单, on the history page
 
+    // ---- order-detail window's commands on the main window (src/contents/DetailCommands.cpp,
+    // RevealCommands.cpp); SetPrinterA in src/printing/
+    // Stores the grid's current row and moves the orders query to it.
+    void SetPrinterA();
+    void CreateDetailCommandControls();
+    void DBGridEh1Columns2EditButtons0Click(TObject* sender);  // reveal 收件人
+    void DBGridEh1Columns6EditButtons0Click(TObject* sender);  // reveal 电话
+    void DBGridEh1Columns5EditButtons0Click(TObject* sender);  // reveal 地址
+    void N40Click(TObject* sender);            // 批量备注
+    void N42Click(TObject* sender);            // 批量设置总重量
+    void N29Click(TObject* sender);            // 设为已发货
+    void Button6Click(TObject* sender);        // 确定 of the batch panel
+    void Button7Click(TObject* sender);        // 取消 of the batch panel
+    void SpeedButton72Click(TObject* sender);  // × of the batch panel
+    TPanel* Panel63 = nullptr;  // batch remark and weight
+    TLabel* Label69 = nullptr;  // its prompt, which names the mode
+    TEdit* Edit25 = nullptr;
+    TButton* Button6 = nullptr;
+    TButton* Button7 = nullptr;
+    TSpeedButton* SpeedButton72 = nullptr;
+
     // ---- goods catalogue (src/contents/)
     TGroupBox* GroupBoxGoods;     // 商品设置
     TLabel* GoodsShopLabel;       // 店铺：

@@ -1,5 +1,5 @@
-// The history menu's order commands, kept as stand-ins until the order commands are built:
-// deleting an archived order and taking one back into the working store.
+// The history menu's order commands: deleting an archived order and taking one back into the
+// working store. Both change orders, so both need the order-editing right.
 #include <exception>
 
 #include "core/Failures.h"
@@ -31,7 +31,7 @@ TADOQuery* CurrentArchivedRow(TForm1& form) {
 
 void TForm1::N32Click(TObject*) {
     TADOQuery* archived = CurrentArchivedRow(*this);
-    if (!archived) return;
+    if (!archived || !odedit()) return;
     if (Application->MessageBox("确实要删除订单吗？", "提示信息", MB_YESNO) != IDYES) return;
     try {
         if (archived->FieldByName("ordercount")->AsInteger() < 2) {
@@ -50,7 +50,7 @@ void TForm1::N32Click(TObject*) {
 
 void TForm1::N33Click(TObject*) {
     TADOQuery* archived = CurrentArchivedRow(*this);
-    if (!archived) return;
+    if (!archived || !odedit()) return;
     const std::string tid = archived->FieldByName("tid")->AsString();
     try {
         qlk::core::WorkingFileAttachment attached(*ADOConnection1, *ADOConnection2);

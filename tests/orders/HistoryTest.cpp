@@ -1,6 +1,7 @@
 // The history page: the time window and its two bases, every criterion exact and fuzzy, the
 // quick search, ticks, zebra rows, a failing statement and the menu's order commands.
 #include "HistoryFixture.h"
+#include "core/Unit16.h"
 #include "core/Unit3.h"
 
 namespace {
@@ -218,6 +219,19 @@ TEST_F(HistoryMenu, TakeBackCopiesTheOrderIntoTheWorkingStoreOnce) {
     EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select 订单号, outb, gid, 快单打印 from shou order by 订单号"),
               (Rows{{"H3a", "2", "0", "1"}, {"H3b", "2", "3", "1"}}));
     EXPECT_EQ(qlktest::Query(folder_.BackupDb(), "select outb from shou where tid='M3'"), (Rows{{"2"}, {"2"}}));
+}
+
+TEST_F(HistoryMenu, DeleteAndTakeBackNeedTheOrderRight) {
+    Form1->ADOConnection2->Execute("update userid set odedit=0");
+    Form16->LoadLoginRights();
+    Choose("H3a");
+    for (TMenuItem* command : {Form1->N32, Form1->N33}) {
+        program_.Dialogs().AnswerMessage();
+        command->Click();
+    }
+    EXPECT_EQ(program_.Dialogs().MessageTexts(), (Names(2, "无此权限，请用主账号登录！")));
+    EXPECT_EQ(Archived().size(), 6u);
+    EXPECT_TRUE(qlktest::Query(folder_.OrderDb(), "select 1 from shou").empty());
 }
 
 }  // namespace

@@ -92,6 +92,7 @@ EndpointTable BuildEndpointTable(const Config& config) {
     AddGoodsEndpoints(table, config);
     AddMessengerEndpoints(table, config);
     AddSellerEndpoints(table, config);
+    AddDetailEndpoints(table, config);
     return table;
 }
 

@@ -82,6 +82,7 @@ void AddWaybillEndpoints(EndpointTable& table, const Config& config);
 void AddTemplateEndpoints(EndpointTable& table, const Config& config);
 void AddGrantEndpoints(EndpointTable& table, const Config& config);
 void AddGoodsEndpoints(EndpointTable& table, const Config& config);
+void AddDetailEndpoints(EndpointTable& table, const Config& config);
 // The router's pdd.goods.list.get, answered from the request's pairs once the router has checked
 // the signature and the token.
 Reply PddGoodsList(const std::vector<std::pair<std::string, std::string>>& pairs);

@@ -1,0 +1,118 @@
+// Order commands of the main window that belong with the order contents: the grid's reveal
+// buttons, batch remark and total weight over the listed orders and their archived copies,
+// and 设为已发货.
+#include <exception>
+#include <string>
+
+#include "core/Failures.h"
+#include "core/FormBuild.h"
+#include "core/Housekeeping.h"
+#include "core/Unit1.h"
+#include "orders/OrderTable.h"
+#include "platform/os/Log.h"
+#include "platform/vcl/Dialogs.h"
+
+using qlk::core::Place;
+using qlk::core::PlaceCaptioned;
+using qlk::core::PlaceHidden;
+
+namespace {
+
+constexpr const char* kRemarkPrompt = "将所有被选订单统一备注为：";
+constexpr const char* kWeightPrompt = "将所有被选订单总重(公斤)统一设置为：";
+
+void OpenBatchPanel(TForm1& main, const char* prompt) {
+    main.Label69->SetCaption(prompt);
+    main.Panel63->SetLeft((main.Panel10->Width() - main.Panel63->Width()) / 2);
+    main.Panel63->Show();
+    main.Panel63->BringToFront();
+}
+
+// Sets `column` to `value` on the ticked orders of the list, or on the current order when none
+// is ticked, in the working file and in the archive, in one transaction across both.
+void ApplyToOrders(TForm1& main, const char* column, const Variant& value, const Variant& currentTid) {
+    using qlk::core::WorkingFileAttachment;
+    TADOConnection& archive = *main.ADOConnection1;
+    WorkingFileAttachment attached(archive, *main.ADOConnection2);
+    const SqlFragment working(WorkingFileAttachment::Orders());
+    const SqlFragment set(std::string(" set \"") + column + "\"=?", {value});
+    // The list's condition begins with its time window; without one it is every order.
+    const SqlFragment listed = main.TimeFilter.Empty() ? "1" + main.ListCondition() : main.ListCondition();
+    TADOTransaction transaction(&archive);
+    const int ticked = archive.Execute("update " + working + set + " where gid=1 and " + listed);
+    if (ticked > 0) {
+        archive.Execute("update shou" + set + " where tid in (select tid from " + working +
+                        " where outb=2 and gid=1 and " + listed + ")");
+    } else {
+        const SqlFragment tid = SqlFragment::Value(currentTid);
+        archive.Execute("update " + working + set + " where gid=0 and tid=" + tid + " and " + listed);
+        archive.Execute("update shou" + set + " where tid=" + tid);
+    }
+    transaction.Commit();
+}
+
+}  // namespace
+
+void TForm1::CreateDetailCommandControls() {
+    Panel63 = PlaceHidden<TPanel>(this, Panel10, "Panel63", 400, 120, 420, 96);
+    Label69 = PlaceCaptioned<TLabel>(this, Panel63, "Label69", kRemarkPrompt, 16, 14, 390, 18);
+    Edit25 = Place<TEdit>(this, Panel63, "Edit25", 16, 38, 388, 24);
+    Button6 = PlaceCaptioned<TButton>(this, Panel63, "Button6", "确定", 244, 66, 76, 26);
+    Button7 = PlaceCaptioned<TButton>(this, Panel63, "Button7", "取消", 328, 66, 76, 26);
+    SpeedButton72 = PlaceCaptioned<TSpeedButton>(this, Panel63, "SpeedButton72", "×", 396, 2, 22, 22);
+    SpeedButton72->SetFlat(true);
+    Button6->OnClick = [this](TObject* s) { Button6Click(s); };
+    Button7->OnClick = [this](TObject* s) { Button7Click(s); };
+    SpeedButton72->OnClick = [this](TObject* s) { SpeedButton72Click(s); };
+    if (N40) N40->OnClick = [this](TObject* s) { N40Click(s); };
+    if (N42) N42->OnClick = [this](TObject* s) { N42Click(s); };
+    if (N29) N29->OnClick = [this](TObject* s) { N29Click(s); };
+
+    TDBGridColumnsEh& columns = *DBGridEh1->Columns();
+    for (int i = 0; i < columns.Count(); ++i) {
+        TColumnEh* column = columns.Items(i);
+        const std::string field = column->FieldName();
+        void (TForm1::*reveal)(TObject*) = field == "姓名"   ? &TForm1::DBGridEh1Columns2EditButtons0Click
+                                           : field == "电话" ? &TForm1::DBGridEh1Columns6EditButtons0Click
+                                           : field == "地址" ? &TForm1::DBGridEh1Columns5EditButtons0Click
+                                                             : nullptr;
+        if (reveal) column->EditButtons(0)->OnClick = [this, reveal](TObject* s) { (this->*reveal)(s); };
+    }
+}
+
+void TForm1::N40Click(TObject*) { OpenBatchPanel(*this, kRemarkPrompt); }
+
+void TForm1::N42Click(TObject*) { OpenBatchPanel(*this, kWeightPrompt); }
+
+void TForm1::Button7Click(TObject*) { Panel63->Hide(); }
+
+void TForm1::SpeedButton72Click(TObject*) { Panel63->Hide(); }
+
+void TForm1::Button6Click(TObject*) {
+    if (!odedit()) return;
+    const bool remark = Label69->Caption() == kRemarkPrompt;
+    Panel63->Hide();
+    TMemTableEh& grid = *MemTableEh1;
+    if (grid.Active() && grid.State() != dsBrowse) grid.Post();
+    Variant value(Edit25->Text());
+    if (!remark) {
+        std::int64_t weight = 0;
+        if (!TryStrToInt64(Trim(Edit25->Text()), weight)) {
+            Panel63->Show();
+            ShowMessage("总重量必须输入一个有效的纯数字！");
+            return;
+        }
+        value = Variant(static_cast<long long>(weight));
+    }
+    const Variant currentTid = grid.Active() && !grid.IsEmpty() ? grid.FieldByName("tid")->Value() : Variant();
+    try {
+        ApplyToOrders(*this, remark ? "卖家备注" : "总重", value, currentTid);
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("batch remark or weight", e);
+        ShowMessage(std::string(remark ? "备注" : "总重量") + "未能保存，" + qlk::core::InOwnWords(e));
+        return;
+    }
+    if (ADOQuery1->Active()) qlk::orders::ReloadOrderList(*this);
+}
+
+void TForm1::N29Click(TObject*) { SpeedButton12->Click(); }

@@ -1,0 +1,162 @@
+// What the order-detail window does itself: the flag picker, saving flag and seller memo (with
+// the archive copy of an archived order), the buyer's messenger page and the couriers that reach
+// the address.
+#include <QByteArray>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "contents/Unit7.h"
+#include "core/Failures.h"
+#include "core/Housekeeping.h"
+#include "core/MakerServer.h"
+#include "core/Unit1.h"
+#include "platform/os/Log.h"
+#include "platform/vcl/Dialogs.h"
+
+namespace {
+
+// Writes flag and memo into the working row `id` and, for an order already copied into the
+// archive, replaces its archived rows with the working ones: all or nothing across both files.
+void StoreFlagAndMemo(TForm1& main, const Variant& id, int flag, const std::string& memo) {
+    using qlk::core::WorkingFileAttachment;
+    TADOConnection& archive = *main.ADOConnection1;
+    WorkingFileAttachment attached(archive, *main.ADOConnection2);
+    const std::string working = WorkingFileAttachment::Orders();
+    TADOTransaction transaction(&archive);
+    archive.Execute("update " + working + " set 旗帜=?,卖家备注=? where id=?", {Variant(flag), Variant(memo), id});
+    TADOQuery order;
+    order.SetConnection(&archive);
+    order.SetSQL(SqlFragment("select tid,outb from " + working + " where id=?", {id}));
+    order.Open();
+    if (!order.IsEmpty() && order.FieldByName("outb")->AsInteger() == 2) {
+        const Variant tid = order.FieldByName("tid")->Value();
+        const std::string columns = qlk::core::CopyColumns(archive, WorkingFileAttachment::Schema(), "main");
+        archive.Execute("delete from shou where tid=?", {tid});
+        archive.Execute("insert into shou (" + columns + ") select " + columns + " from " + working + " where tid=?",
+                        {tid});
+    }
+    transaction.Commit();
+}
+
+// The values of the first column of a statement's rows.
+std::vector<std::string> FirstColumn(TADOQuery& query, const SqlFragment& statement) {
+    query.Close();
+    query.SetSQL(statement);
+    query.Open();
+    std::vector<std::string> values;
+    for (query.First(); !query.Eof(); query.Next()) values.push_back(query.Fields()->Fields(0)->AsString());
+    query.Close();
+    return values;
+}
+
+void Append(TMemo* memo, const std::string& text) { memo->SetText(memo->Text() + text); }
+
+}  // namespace
+
+void TForm7::ShowFlagLook(int flag, TImage* look) {
+    TImage* const overlays[] = {Image4, Image5, Image6, Image7, Image8};
+    if (flag >= 1 && flag <= 5) overlays[flag - 1]->Picture()->Assign(look->Picture());
+}
+
+void TForm7::FlagClick(int flag) {
+    if (Image1->Tag() == flag) {
+        ShowFlagLook(flag, Image3);
+        Image1->SetTag(0);
+        return;
+    }
+    ShowFlagLook(flag, Image2);
+    ShowFlagLook(Image1->Tag(), Image3);
+    Image1->SetTag(flag);
+}
+
+void TForm7::Image4Click(TObject*) { FlagClick(1); }
+void TForm7::Image5Click(TObject*) { FlagClick(2); }
+void TForm7::Image6Click(TObject*) { FlagClick(3); }
+void TForm7::Image7Click(TObject*) { FlagClick(4); }
+void TForm7::Image8Click(TObject*) { FlagClick(5); }
+
+void TForm7::SpeedButton2Click(TObject*) {
+    TForm1& main = *Form1;
+    if (!main.odedit()) return;
+    TADOQuery& orders = *main.ADOQuery1;
+    const std::string orderNo = Edit1->Text();
+    const bool found = orders.Active() && !orders.IsEmpty() && !orderNo.empty() &&
+                       (orders.FieldByName("订单号")->AsString() == orderNo ||
+                        orders.Locate("订单号", Variant(orderNo), main.LocateOpts));
+    if (!found) {
+        ShowMessage("订单列表中没有订单" + orderNo + "，旗帜和备注未保存，请重新查询后再修改！");
+        return;
+    }
+    try {
+        StoreFlagAndMemo(main, orders.FieldByName("id")->Value(), Image1->Tag(), ComboBox1->Text());
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("flag and memo of the detail window", e);
+        ShowMessage("旗帜和备注未能保存，" + qlk::core::InOwnWords(e));
+        return;
+    }
+    main.SetPrinterA();
+}
+
+void TForm7::SpeedButton17Click(TObject*) {
+    const QByteArray buyer = QByteArray::fromStdString(Edit4->Text()).toPercentEncoding();
+    CppWebBrowser1->Show();
+    CppWebBrowser1->Navigate("file://" + Form1->AppDir + "wangw.dbc?id=" + buyer.toStdString());
+}
+
+void TForm7::SpeedButton18Click(TObject*) {
+    TForm1& main = *Form1;
+    Memo1->Clear();
+    Memo2->Clear();
+    TADOQuery& scratch = *main.ADOQuery3;
+    std::string listed;
+    for (const std::string& cid :
+         FirstColumn(scratch, "select cid from report where visible=1 and \"index\">-1 group by cid"))
+        listed += cid + ",1,;";
+    for (const std::string& cid :
+         FirstColumn(scratch, SqlFragment("select cid from report where visible=1 and \"index\"=-1 and "
+                                          "instr(?,cid)=0 group by cid",
+                                          {Variant(listed)})))
+        listed += cid + ",0,;";
+
+    std::string reply;
+    try {
+        const std::string address =
+            qlk::core::FreeTextValue(Edit7->Text() + Edit8->Text() + Edit11->Text());
+        reply = main.MakerServerRequest(main.Label61, "reacha.jsp", "adr=" + address + "&sn=" + listed);
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("reachable couriers", e);
+        ShowMessage("请检查网络是否已连接？");
+        return;
+    }
+
+    scratch.Close();
+    scratch.SetSQL("select cid,gname from report");
+    scratch.Open();
+    size_t start = 0;
+    for (size_t end; (end = reply.find(';', start)) != std::string::npos; start = end + 1) {
+        const std::string record = reply.substr(start, end - start);
+        const size_t first = record.find(',');
+        if (first == std::string::npos) continue;
+        const size_t second = record.find(',', first + 1);
+        if (second == std::string::npos) continue;
+        // A code the catalogue does not know lists nothing.
+        if (!scratch.Locate("cid", Variant(record.substr(0, first)), main.LocateOpts)) continue;
+        Append(record.substr(first + 1, second - first - 1) == "1" ? Memo1 : Memo2,
+               scratch.FieldByName("gname")->AsString() + " ");
+    }
+    scratch.Close();
+
+    if (Edit9->Text().find("村") != std::string::npos) return;
+    for (const std::string& name :
+         FirstColumn(scratch, "select gname from report where visible=0 and \"index\">-1 group by gname")) {
+        Append(Memo1, name + " ");
+        reply += name + ",";
+    }
+    for (const std::string& name :
+         FirstColumn(scratch, SqlFragment("select gname from report where visible=0 and \"index\"=-1 and "
+                                          "instr(?,gname)=0 group by gname",
+                                          {Variant(reply)})))
+        Append(Memo2, name + " ");
+}

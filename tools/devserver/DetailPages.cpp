@@ -1,0 +1,187 @@
+// What the order-detail window reaches: the couriers that reach an address (reacha.jsp), the
+// unmasked recipient of Taobao orders (oaiddecrypt.jsp) and of Pinduoduo orders (the
+// receiver-decryption service), the courier companies' branch-query pages and the web search.
+//
+// Stand-in ciphertexts and receiver ids are "~" + Base64 of the UTF-8 plain text + "~", so "+",
+// "/" and "=" occur in them; a Taobao receiver id carries "name|mobile|phone|address_detail".
+#include <cctype>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Endpoints.h"
+#include "Sandbox.h"
+#include "platform/net/Base64.h"
+#include "platform/text/Gbk.h"
+
+namespace devserver {
+
+namespace {
+
+Reply Utf8Json(const std::string& json) { return Reply{.body = json, .contentType = "application/json; charset=utf-8"}; }
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
+        parts.push_back(text.substr(start, at - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+std::string PercentDecoded(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// "%2B" is how the program sends "+" of a ciphertext; nothing else is encoded.
+std::string PlusRestored(std::string text) {
+    for (size_t at; (at = text.find("%2B")) != std::string::npos;) text.replace(at, 3, "+");
+    return text;
+}
+
+// The plain text of a stand-in ciphertext; none when it is not one.
+bool Deciphered(const std::string& cipher, std::string& plain) {
+    if (cipher.size() < 3 || cipher.front() != '~' || cipher.back() != '~') return false;
+    plain = Base64Decode(cipher.substr(1, cipher.size() - 2));
+    return !plain.empty();
+}
+
+std::string JsonText(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// Couriers that do not reach addresses holding one of the words.
+const std::map<std::string, std::vector<std::string>> kNotReaching = {
+    {"tiantian", {"乡", "村"}},
+    {"zhaijisong", {"乡", "村", "镇"}},
+    {"kuaijiesudi", {"新疆", "西藏"}},
+    {"suer", {"新疆", "西藏", "青海"}},
+};
+
+Reply Reachable(const Request& request) {
+    const std::string address = qlk::gbk::ToUtf8(request.Field("adr"));
+    std::string reply;
+    for (const std::string& record : Split(request.Field("sn"), ';')) {
+        const std::vector<std::string> parts = Split(record, ',');
+        if (parts.size() < 2 || parts[0].empty()) continue;
+        bool reaches = true;
+        if (auto words = kNotReaching.find(parts[0]); words != kNotReaching.end())
+            for (const std::string& word : words->second) reaches = reaches && address.find(word) == std::string::npos;
+        if (reaches) reply += parts[0] + "," + parts[1] + ",;";
+    }
+    return Reply{.body = reply};
+}
+
+Reply TaobaoReceiver(const Request& request) {
+    if (request.Field("sess") != sandbox::kTaobaoSession)
+        return Reply{.body = qlk::gbk::FromUtf8(R"({"error_response":{"code":27,"msg":"Invalid session"}})")};
+    // argu=[{"oaid":"...","tid":"...","scene":"1002"}], the bytes that would end the field percent-encoded.
+    const std::string argument = PercentDecoded(request.Field("argu"));
+    const size_t key = argument.find("\"oaid\":\"");
+    std::string plain;
+    if (key != std::string::npos) {
+        const size_t start = key + 8;
+        Deciphered(argument.substr(start, argument.find('"', start) - start), plain);
+    }
+    const std::vector<std::string> fields = Split(plain, '|');
+    if (fields.size() != 4)
+        return Reply{.body = qlk::gbk::FromUtf8(
+                         R"({"error_response":{"code":15,"msg":"Remote service error","sub_msg":"该订单不支持解密"}})")};
+    return Reply{.body = qlk::gbk::FromUtf8(R"({"top_oaid_decrypt_response":{"receiver_list":{"receiver":[{"name":)" +
+                                            JsonText(fields[0]) + R"(,"mobile":)" + JsonText(fields[1]) +
+                                            R"(,"phone":)" + JsonText(fields[2]) + R"(,"address_detail":)" +
+                                            JsonText(fields[3]) + "}]}}}")};
+}
+
+Reply PddReceiver(const Request& request) {
+    if (request.Field("sess") != sandbox::kPddToken) return Utf8Json(R"({"success":false,"error_msg":"店铺授权已失效"})");
+    std::string plain;
+    if (!Deciphered(PlusRestored(request.Field("cryp")), plain))
+        return Utf8Json(R"({"success":false,"error_msg":"密文不正确"})");
+    return Utf8Json(R"({"success":true,"decrypted_data":)" + JsonText(plain) + "}");
+}
+
+// Where each company's page takes the pasted text and the query click, as screen offsets from
+// the middle of the screen (x) and from its top (y); the courier window's bar is 34 pixels high.
+struct PageLayout {
+    const char* company;
+    int inputDx, inputY, buttonDx, buttonY;
+};
+const std::map<std::string, PageLayout> kLayouts = {
+    {"zto", {"中通", 116, 493, 360, 500}},    {"sto", {"申通", 27, 521, 150, 518}},
+    {"best", {"百世", -335, 365, 138, 365}},  {"yunda", {"韵达", 261, 378, 406, 373}},
+    {"fast", {"快捷", 218, 265, 338, 265}},   {"uc", {"优速", 180, 401, 68, 399}},
+    {"tiantian", {"天天", -300, 489, -144, 489}}, {"yto", {"圆通", -100, 200, 100, 200}},
+    {"sf", {"顺丰", -100, 200, 100, 200}},    {"zjs", {"宅急送", -100, 200, 100, 200}},
+    {"deppon", {"德邦", -100, 200, 100, 200}},
+};
+
+std::string Placed(int dx, int y, int width) {
+    return "position:absolute;left:calc(50% + " + std::to_string(dx - width / 2) + "px);top:" +
+           std::to_string(y - 34 - 12) + "px;width:" + std::to_string(width) + "px;height:24px;";
+}
+
+Reply BranchPage(const Request& request, const std::string& imageHost) {
+    // /couriers/<key>/<page path>
+    const std::string rest = request.path.substr(std::string("/couriers/").size());
+    const std::string key = rest.substr(0, rest.find('/'));
+    const std::string page = rest.find('/') == std::string::npos ? std::string() : rest.substr(rest.find('/') + 1);
+    const auto layout = kLayouts.find(key);
+    if (layout == kLayouts.end()) return Reply{.status = 404, .body = "no such courier"};
+    const PageLayout& l = layout->second;
+    std::string html = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + std::string(l.company) +
+                       "网点查询</title></head><body style=\"margin:0;font:14px sans-serif\">"
+                       "<div style=\"background:#c00;color:#fff;padding:10px 20px;font-size:20px\">" +
+                       l.company + "快递 · 网点查询</div>";
+    if (key == "sto" && page.rfind("Service/", 0) == 0) {
+        // The customer-service page leads to the branch page; its pictures come from the image host.
+        html += "<p style=\"padding:20px\">客户服务 <img src=\"http://" + HtmlEscaped(imageHost) +
+                "/wd.png\" alt=\"网点查询\"></p></body></html>";
+        return Reply{.body = html, .contentType = "text/html; charset=utf-8"};
+    }
+    html += "<p style=\"padding:0 20px;color:#666\">请输入地区后点击查询（" + HtmlEscaped(page) + "）</p>"
+            "<input id=\"q\" style=\"" + Placed(l.inputDx, l.inputY, 180) + "\" placeholder=\"省市区\">"
+            "<button id=\"go\" style=\"" + Placed(l.buttonDx, l.buttonY, 80) + "\">查询</button>"
+            "<div id=\"r\" style=\"position:absolute;left:20px;top:" + std::to_string(l.inputY + 30) +
+            "px;font-size:16px;color:#060\"></div>"
+            "<script>document.getElementById('go').onclick=function(){var q=document.getElementById('q').value;"
+            "document.getElementById('r').textContent=q?('查询结果：'+q+' 由" + l.company +
+            "快递'+q+'营业部派送，电话 0000-0000000'):'请输入地区';};</script></body></html>";
+    return Reply{.body = html, .contentType = "text/html; charset=utf-8"};
+}
+
+}  // namespace
+
+void AddDetailEndpoints(EndpointTable& table, const Config& config) {
+    table.AddBelow(kNoticeBases, "POST", "reacha.jsp", Reachable);
+    table.AddBelow(kNoticeBases, "POST", "oaiddecrypt.jsp", TaobaoReceiver);
+    for (const char* kind : {"receiverName", "receiverPhone", "receiverAddress"})
+        table.Add("POST", std::string("/pdd/control/decrypt/v1/") + kind + "/", PddReceiver);
+    const std::string host = config.origin.substr(config.origin.find("://") + 3);
+    table.Add("GET", "/couriers/*", [imageHost = host + "/couriers/sto-img"](const Request& request) {
+        return BranchPage(request, imageHost);
+    });
+    table.Add("GET", "/search/s", [](const Request& request) {
+        return Reply{.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>搜索</title></head><body>"
+                             "<h3>搜索结果</h3><p id=\"wd\">" +
+                             HtmlEscaped(PercentDecoded(request.Field("wd"))) + "</p></body></html>",
+                     .contentType = "text/html; charset=utf-8"};
+    });
+}
+
+}  // namespace devserver
