@@ -18,7 +18,8 @@
 namespace qlk::contents {
 
 std::string CourierSite(const std::string& key) {
-    std::string site = Deploy().Value("couriers", key, "http://127.0.0.1:18080/couriers/" + key + "/");
+    const std::string local = "http://127.0.0.1:18080/" + (key == "search" ? key : "couriers/" + key) + "/";
+    std::string site = Deploy().Value("couriers", key, local);
     if (site.empty() || site.back() != '/') site += '/';
     return site;
 }

@@ -23,22 +23,27 @@ constexpr TColor kBarColor = 15856113;
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
-// The widget of `browser` that takes input at screen point `global`, with the point in its
-// coordinates.
+// The widget of `browser` under screen point `global` (the page engine's innermost one), with
+// the point in its coordinates.
 QWidget* InputTarget(TCppWebBrowser& browser, const QPoint& global, QPoint& local) {
-    QWidget* view = browser.PageEngine().View();
-    QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+    QWidget* target = browser.Widget();
+    if (QWidget* child = target->childAt(target->mapFromGlobal(global))) target = child;
     local = target->mapFromGlobal(global);
-    if (QWidget* child = target->childAt(local)) {
-        target = child;
-        local = target->mapFromGlobal(global);
-    }
     return target;
+}
+
+// Where the page engine takes keys.
+QWidget* KeyTarget(TCppWebBrowser& browser) {
+    QWidget* view = browser.PageEngine().View();
+    if (!view) return browser.Widget();
+    return view->focusProxy() ? view->focusProxy() : view;
 }
 
 void SendMouse(TCppWebBrowser& browser, QEvent::Type type, const QPoint& global) {
     QPoint local;
     QWidget* target = InputTarget(browser, global, local);
+    // Pages follow the pointer (hover menus), so the pointer's moves must reach them.
+    target->setMouseTracking(true);
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
     QMouseEvent event(type, QPointF(local), QPointF(global), button, held, Qt::NoModifier);
@@ -46,10 +51,8 @@ void SendMouse(TCppWebBrowser& browser, QEvent::Type type, const QPoint& global)
 }
 
 void SendKey(TCppWebBrowser& browser, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers) {
-    QWidget* view = browser.PageEngine().View();
-    QWidget* target = view->focusProxy() ? view->focusProxy() : view;
     QKeyEvent event(type, key, modifiers);
-    QCoreApplication::sendEvent(target, &event);
+    QCoreApplication::sendEvent(KeyTarget(browser), &event);
 }
 
 }  // namespace

@@ -18,7 +18,16 @@ namespace devserver {
 
 namespace {
 
-Reply Utf8Json(const std::string& json) { return Reply{.body = json, .contentType = "application/json; charset=utf-8"}; }
+Reply Answer(std::string body, const char* contentType) {
+    Reply reply;
+    reply.body = std::move(body);
+    reply.contentType = contentType;
+    return reply;
+}
+Reply Utf8Json(const std::string& json) { return Answer(json, "application/json; charset=utf-8"); }
+// The maker's server answers in GBK.
+Reply GbkText(const std::string& utf8) { return Answer(qlk::gbk::FromUtf8(utf8), "text/html; charset=gbk"); }
+Reply Page(const std::string& html) { return Answer(html, "text/html; charset=utf-8"); }
 
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -27,20 +36,6 @@ std::vector<std::string> Split(const std::string& text, char separator) {
         parts.push_back(text.substr(start, at - start));
     parts.push_back(text.substr(start));
     return parts;
-}
-
-std::string PercentDecoded(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 // "%2B" is how the program sends "+" of a ciphertext; nothing else is encoded.
@@ -84,12 +79,12 @@ Reply Reachable(const Request& request) {
             for (const std::string& word : words->second) reaches = reaches && address.find(word) == std::string::npos;
         if (reaches) reply += parts[0] + "," + parts[1] + ",;";
     }
-    return Reply{.body = reply};
+    return Answer(reply, "text/html; charset=gbk");
 }
 
 Reply TaobaoReceiver(const Request& request) {
     if (request.Field("sess") != sandbox::kTaobaoSession)
-        return Reply{.body = qlk::gbk::FromUtf8(R"({"error_response":{"code":27,"msg":"Invalid session"}})")};
+        return GbkText(R"({"error_response":{"code":27,"msg":"Invalid session"}})");
     // argu=[{"oaid":"...","tid":"...","scene":"1002"}], the bytes that would end the field percent-encoded.
     const std::string argument = PercentDecoded(request.Field("argu"));
     const size_t key = argument.find("\"oaid\":\"");
@@ -100,12 +95,10 @@ Reply TaobaoReceiver(const Request& request) {
     }
     const std::vector<std::string> fields = Split(plain, '|');
     if (fields.size() != 4)
-        return Reply{.body = qlk::gbk::FromUtf8(
-                         R"({"error_response":{"code":15,"msg":"Remote service error","sub_msg":"该订单不支持解密"}})")};
-    return Reply{.body = qlk::gbk::FromUtf8(R"({"top_oaid_decrypt_response":{"receiver_list":{"receiver":[{"name":)" +
-                                            JsonText(fields[0]) + R"(,"mobile":)" + JsonText(fields[1]) +
-                                            R"(,"phone":)" + JsonText(fields[2]) + R"(,"address_detail":)" +
-                                            JsonText(fields[3]) + "}]}}}")};
+        return GbkText(R"({"error_response":{"code":15,"msg":"Remote service error","sub_msg":"该订单不支持解密"}})");
+    return GbkText(R"({"top_oaid_decrypt_response":{"receiver_list":{"receiver":[{"name":)" + JsonText(fields[0]) +
+                   R"(,"mobile":)" + JsonText(fields[1]) + R"(,"phone":)" + JsonText(fields[2]) +
+                   R"(,"address_detail":)" + JsonText(fields[3]) + "}]}}}");
 }
 
 Reply PddReceiver(const Request& request) {
@@ -142,7 +135,11 @@ Reply BranchPage(const Request& request, const std::string& imageHost) {
     const std::string key = rest.substr(0, rest.find('/'));
     const std::string page = rest.find('/') == std::string::npos ? std::string() : rest.substr(rest.find('/') + 1);
     const auto layout = kLayouts.find(key);
-    if (layout == kLayouts.end()) return Reply{.status = 404, .body = "no such courier"};
+    if (layout == kLayouts.end()) {
+        Reply missing = Page("no such courier");
+        missing.status = 404;
+        return missing;
+    }
     const PageLayout& l = layout->second;
     std::string html = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + std::string(l.company) +
                        "网点查询</title></head><body style=\"margin:0;font:14px sans-serif\">"
@@ -152,7 +149,7 @@ Reply BranchPage(const Request& request, const std::string& imageHost) {
         // The customer-service page leads to the branch page; its pictures come from the image host.
         html += "<p style=\"padding:20px\">客户服务 <img src=\"http://" + HtmlEscaped(imageHost) +
                 "/wd.png\" alt=\"网点查询\"></p></body></html>";
-        return Reply{.body = html, .contentType = "text/html; charset=utf-8"};
+        return Page(html);
     }
     html += "<p style=\"padding:0 20px;color:#666\">请输入地区后点击查询（" + HtmlEscaped(page) + "）</p>"
             "<input id=\"q\" style=\"" + Placed(l.inputDx, l.inputY, 180) + "\" placeholder=\"省市区\">"
@@ -162,7 +159,7 @@ Reply BranchPage(const Request& request, const std::string& imageHost) {
             "<script>document.getElementById('go').onclick=function(){var q=document.getElementById('q').value;"
             "document.getElementById('r').textContent=q?('查询结果：'+q+' 由" + l.company +
             "快递'+q+'营业部派送，电话 0000-0000000'):'请输入地区';};</script></body></html>";
-    return Reply{.body = html, .contentType = "text/html; charset=utf-8"};
+    return Page(html);
 }
 
 }  // namespace
@@ -177,10 +174,9 @@ void AddDetailEndpoints(EndpointTable& table, const Config& config) {
         return BranchPage(request, imageHost);
     });
     table.Add("GET", "/search/s", [](const Request& request) {
-        return Reply{.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>搜索</title></head><body>"
-                             "<h3>搜索结果</h3><p id=\"wd\">" +
-                             HtmlEscaped(PercentDecoded(request.Field("wd"))) + "</p></body></html>",
-                     .contentType = "text/html; charset=utf-8"};
+        return Page("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>搜索</title></head><body>"
+                    "<h3>搜索结果</h3><p id=\"wd\">" +
+                    HtmlEscaped(PercentDecoded(request.Field("wd"))) + "</p></body></html>");
     });
 }
 
