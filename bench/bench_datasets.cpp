@@ -4,11 +4,10 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <filesystem>
-#include <variant>
 #include <vector>
 
+#include "BareSqlite.h"
 #include "Install.h"
 #include "platform/data/ADO.h"
 #include "platform/data/MemTableEh.h"
@@ -51,34 +50,7 @@ const Fixture& Lines() {
     return fixture;
 }
 
-using Value = std::variant<std::monostate, sqlite3_int64, double, std::string>;
-
-size_t BareLoop(const fs::path& file) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "select * from shou", -1, &stmt, nullptr);
-    std::vector<std::vector<Value>> rows;
-    int columns = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        std::vector<Value> row;
-        row.reserve(columns);
-        for (int i = 0; i < columns; ++i) {
-            switch (sqlite3_column_type(stmt, i)) {
-                case SQLITE_NULL: row.emplace_back(); break;
-                case SQLITE_INTEGER: row.emplace_back(sqlite3_column_int64(stmt, i)); break;
-                case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(stmt, i)); break;
-                default:
-                    row.emplace_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
-                                                 sqlite3_column_bytes(stmt, i)));
-            }
-        }
-        rows.push_back(std::move(row));
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return rows.size();
-}
+size_t BareLoop(const fs::path& file) { return benchsqlite::ReadRows(file, "select * from shou"); }
 
 size_t ThroughLayer(const fs::path& file) {
     TADOConnection connection;
@@ -104,22 +76,8 @@ void BM_QueryIntoMemTable(benchmark::State& state) {
 }
 BENCHMARK(BM_QueryIntoMemTable)->Unit(benchmark::kMillisecond);
 
-// Both in turn, so the ratio compares runs made under the same conditions.
 void BM_LayerToBareRatio(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
-    Clock::duration bare{}, layer{};
-    for (auto _ : state) {
-        auto start = Clock::now();
-        benchmark::DoNotOptimize(BareLoop(Lines().OrderDb()));
-        auto middle = Clock::now();
-        benchmark::DoNotOptimize(ThroughLayer(Lines().OrderDb()));
-        layer += Clock::now() - middle;
-        bare += middle - start;
-    }
-    auto ms = [&](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / state.iterations(); };
-    state.counters["bare_ms"] = ms(bare);
-    state.counters["layer_ms"] = ms(layer);
-    state.counters["ratio"] = ms(layer) / ms(bare);
+    benchsqlite::MeasureRatio(state, [] { return BareLoop(Lines().OrderDb()); }, [] { return ThroughLayer(Lines().OrderDb()); });
 }
 BENCHMARK(BM_LayerToBareRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
 

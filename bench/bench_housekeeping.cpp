@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BareSqlite.h"
 #include "Install.h"
 #include "core/Housekeeping.h"
 #include "platform/data/ADO.h"
@@ -23,18 +24,7 @@ constexpr int kShipped = 100;
 const char* const kPrinted = "2024-01-02 03:04:05";
 const char* const kNow = "2024-01-02 12:00:00";
 
-void Run(const fs::path& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open(file.c_str(), &db);
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string message = error ? error : "?";
-        sqlite3_free(error);
-        sqlite3_close(db);
-        throw std::runtime_error(message);
-    }
-    sqlite3_close(db);
-}
+using benchsqlite::Run;
 
 // A program folder whose files hold kLines archived order lines each, made once per run.
 class Store {

@@ -17,7 +17,11 @@ cmake --build --preset default --parallel "${QLK_JOBS:-$(nproc)}" --target qlkde
 
 program="$PWD/build/program"
 cmake --install build/default --prefix "$program" >/dev/null
-[ -f "$program/order.dba" ] || "$program/qlkup" install "$program"
+if [ ! -f "$program/order.dba" ]; then
+  "$program/qlkup" install "$program"
+  # A first start has sandbox shops and orders to try the program on.
+  "$program/qlkup" sandbox "$program"
+fi
 
 port="${QLK_DEVSERVER_PORT:-18080}"
 case "$port" in

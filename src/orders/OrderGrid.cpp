@@ -102,6 +102,7 @@ void TForm1::PictureBoxClick(TObject*) {
         picture->SetFieldName("pic");
         picture->Title()->SetCaption(" ");
         picture->SetWidth(s(80));
+        picture->SetTextVisible(false);
     } else {
         if (TColumnEh* picture = columns.FindColumnByName("pic")) {
             DBGridEh1->SetRowHeight(DBGridEh1->Tag());

@@ -285,8 +285,12 @@ void TForm1::CreateOrderListControls() {
     SpeedButton41 = PlaceCaptioned<TSpeedButton>(this, Panel20, "SpeedButton41", "×", 200, 6, 24, 24);
     SpeedButton41->OnClick = [this](TObject* s) { SpeedButton41Click(s); };
 
+    // The panels lie over the grid: they paint their own background.
+    for (TPanel* panel : {Panel17, Panel20}) panel->SetColor(clBtnFace);
+
     // Region panel: provinces in their fixed order, include or exclude, a free text, saved lists.
-    Panel16 = PlaceHidden<TPanel>(this, Panel10, "Panel16", 0, 60, 452, 268);
+    Panel16 = PlaceHidden<TPanel>(this, Panel10, "Panel16", 0, 60, 476, 268);
+    Panel16->SetColor(clBtnFace);
     ProvinceBoxes.clear();
     for (int i = 0; i < 34; ++i) {
         const std::string name = "CheckBox" + std::to_string(5 + i);
@@ -310,7 +314,7 @@ void TForm1::CreateOrderListControls() {
     }
     BitBtn2 = PlaceCaptioned<TBitBtn>(this, Panel16, "BitBtn2", "删除", 316, 222, 60, 26);
     BitBtn1 = PlaceCaptioned<TBitBtn>(this, Panel16, "BitBtn1", "确定", 382, 222, 60, 26);
-    SpeedButton24 = PlaceCaptioned<TSpeedButton>(this, Panel16, "SpeedButton24", "×", 420, 4, 24, 24);
+    SpeedButton24 = PlaceCaptioned<TSpeedButton>(this, Panel16, "SpeedButton24", "×", 446, 4, 24, 24);
     BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };
     BitBtn2->OnClick = [this](TObject* s) { BitBtn2Click(s); };
     SpeedButton24->OnClick = [this](TObject* s) { SpeedButton24Click(s); };

@@ -89,6 +89,7 @@ EndpointTable BuildEndpointTable(const Config& config) {
     AddWaybillEndpoints(table, config);
     AddTemplateEndpoints(table, config);
     AddGrantEndpoints(table, config);
+    AddOrderEndpoints(table, config);
     AddGoodsEndpoints(table, config);
     AddMessengerEndpoints(table, config);
     AddSellerEndpoints(table, config);

@@ -81,6 +81,8 @@ void AddAccountEndpoints(EndpointTable& table, const Config& config);
 void AddWaybillEndpoints(EndpointTable& table, const Config& config);
 void AddTemplateEndpoints(EndpointTable& table, const Config& config);
 void AddGrantEndpoints(EndpointTable& table, const Config& config);
+// dquery.jsp over the sandbox orders, and the goods pictures below "/pic/".
+void AddOrderEndpoints(EndpointTable& table, const Config& config);
 void AddGoodsEndpoints(EndpointTable& table, const Config& config);
 void AddDetailEndpoints(EndpointTable& table, const Config& config);
 // The router's pdd.goods.list.get, answered from the request's pairs once the router has checked

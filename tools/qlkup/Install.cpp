@@ -92,8 +92,7 @@ void SeedFixedRows(Database& db, const TableDef& table) {
 // Brings one database file to the full layout of `file`. Rows already there stay untouched.
 void UpgradeFile(const fs::path& path, DbFile file, const fs::path& dataDir) {
     Database db(path);
-    db.Exec("BEGIN IMMEDIATE");
-    try {
+    db.InTransaction([&] {
         for (const TableDef* table : TablesOf(file)) {
             if (!db.HasTable(table->name)) {
                 db.Exec(CreateTableSql(*table));
@@ -114,14 +113,7 @@ void UpgradeFile(const fs::path& path, DbFile file, const fs::path& dataDir) {
             }
             for (const IndexDef& index : table->indexes) db.Exec(CreateIndexSql(*table, index));
         }
-        db.Exec("COMMIT");
-    } catch (...) {
-        try {
-            db.Exec("ROLLBACK");
-        } catch (...) {
-        }
-        throw;
-    }
+    });
 }
 
 void CopySurnames(const fs::path& programDir, const fs::path& dataDir) {

@@ -52,6 +52,31 @@ bool Database::HasTable(const std::string& table) {
     return found;
 }
 
+void Database::InTransaction(const std::function<void()>& work) {
+    Exec("BEGIN IMMEDIATE");
+    try {
+        work();
+        Exec("COMMIT");
+    } catch (...) {
+        try {
+            Exec("ROLLBACK");
+        } catch (...) {
+            // The failure that brought us here is the one to report.
+        }
+        throw;
+    }
+}
+
+std::string Database::Scalar(const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) Fail("cannot prepare " + sql);
+    std::string value;
+    if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0))
+        value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+    return value;
+}
+
 std::vector<std::string> Database::Columns(const std::string& table) {
     std::vector<std::string> names;
     sqlite3_stmt* stmt = nullptr;

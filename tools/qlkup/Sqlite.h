@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ public:
     // Runs one statement once per row of bound text values.
     void ExecEach(const std::string& sql, const std::vector<std::vector<std::string>>& rows);
     bool HasTable(const std::string& table);
+    // Runs `work` in one write transaction: all of it is kept, or none when it raises.
+    void InTransaction(const std::function<void()>& work);
+    // The first column of the first row of `sql` as text ("" when there is none).
+    std::string Scalar(const std::string& sql);
     std::vector<std::string> Columns(const std::string& table);
 
 private:

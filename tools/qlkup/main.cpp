@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "Install.h"
+#include "Sandbox.h"
 
 extern char** environ;
 
@@ -32,6 +33,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: qlkup install DIR [--data DATADIR]\n"
                  "       qlkup upgrade DIR [--data DATADIR]\n"
+                 "       qlkup sandbox DIR [--data DATADIR]   (sandbox shops and orders, for trying the program)\n"
                  "       qlkup 3283|3603|0326|0328 [--dir DIR] [--data DATADIR] [--databases DBDIR] [--pid PID]\n");
     return 2;
 }
@@ -151,7 +153,10 @@ int main(int argc, char** argv) {
             qlkup::Install(request.dir, request.dataDir);
         else if (command == "upgrade")
             qlkup::Upgrade(request.dir, request.dataDir);
-        else
+        else if (command == "sandbox") {
+            if (!qlkup::SeedSandbox(request.dir, request.dataDir))
+                std::fprintf(stderr, "qlkup: %s already has shops; no sandbox added\n", request.dir.c_str());
+        } else
             return Usage();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qlkup: %s\n", e.what());

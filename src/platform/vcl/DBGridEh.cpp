@@ -85,7 +85,7 @@ public:
         }
         if (!field) return {};
         Variant value = DataSet()->RowValue(row, field->Index());
-        bool pictureOnly = column && (column->Checkboxes() || column->ImageList());
+        bool pictureOnly = column && (column->Checkboxes() || column->ImageList() || !column->TextVisible());
         if (role == Qt::CheckStateRole && column && column->Checkboxes())
             return value.ToString() != "" && value.ToString() != "0" ? Qt::Checked : Qt::Unchecked;
         if (role == Qt::DecorationRole && column && column->ImageList()) {
@@ -257,6 +257,11 @@ void TColumnEh::SetAlignment(TAlignment alignment) {
 
 void TColumnEh::SetCheckboxes(bool on) {
     checkboxes_ = on;
+    Changed();
+}
+
+void TColumnEh::SetTextVisible(bool visible) {
+    textVisible_ = visible;
     Changed();
 }
 
@@ -540,6 +545,11 @@ void TDBGridEh::SetFixedColor(TColor color) {
 void TDBGridEh::SetIndicatorVisible(bool on) {
     indicatorVisible_ = on;
     View()->verticalHeader()->setVisible(on);
+}
+
+void TDBGridEh::Invalidate() {
+    View()->viewport()->update();
+    if (frozen_) frozen_->viewport()->update();
 }
 
 int TDBGridEh::TopRow() const { return std::max(0, View()->rowAt(0)); }

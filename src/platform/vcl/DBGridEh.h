@@ -70,6 +70,9 @@ public:
     // Shows the field as a check box (Yes/No, or 0/1 integers).
     bool Checkboxes() const { return checkboxes_; }
     void SetCheckboxes(bool on);
+    // False leaves the cells blank for OnDrawColumnCell to fill (pictures named by the field).
+    bool TextVisible() const { return textVisible_; }
+    void SetTextVisible(bool visible);
     // Shows picture number <field value> of the list instead of the text.
     TImageList* ImageList() const { return imageList_; }
     void SetImageList(TImageList* list);
@@ -92,6 +95,7 @@ private:
     TAlignment alignment_ = taLeftJustify;
     TStringList pickList_;
     bool checkboxes_ = false;
+    bool textVisible_ = true;
     TImageList* imageList_ = nullptr;
 };
 
@@ -166,6 +170,8 @@ public:
     TCanvas* Canvas() const { return canvas_; }
     // The grid draws every cell before OnDrawColumnCell, so there is nothing left to draw here.
     void DefaultDrawColumnCell(const TRect&, int, TColumnEh*, TGridDrawState) {}
+    // Repaints the cells, the frozen ones too.
+    void Invalidate();
     // The rows in view, top and count, for callers that work on the visible part only.
     int TopRow() const;
     int VisibleRowCount() const;

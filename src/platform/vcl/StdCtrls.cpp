@@ -254,7 +254,10 @@ TComboBox::TComboBox(TComponent* owner)
     auto* box = static_cast<DropDownCombo*>(combo());
     box->setMaxVisibleItems(8);
     box->dropped = [this] { Guarded([this] { if (OnDropDown) OnDropDown(this); }); };
-    box->closed = [this] { Guarded([this] { if (OnCloseUp) OnCloseUp(this); }); };
+    // Qt hides the list before it takes the choice over: the handler runs once it has.
+    box->closed = [this, box] {
+        QMetaObject::invokeMethod(box, [this] { Guarded([this] { if (OnCloseUp) OnCloseUp(this); }); }, Qt::QueuedConnection);
+    };
     QObject::connect(box, QOverload<int>::of(&QComboBox::activated), Widget(), [this](int) { UserSelected(); });
     SetStyle(csDropDown);
 }

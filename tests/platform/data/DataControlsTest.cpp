@@ -179,6 +179,19 @@ TEST_F(DataControls, FrozenColumnsScrollInStepAndNeverCoverTheCurrentCell) {
     }
 }
 
+// Pictures that arrive later are drawn by repainting the cells, which live in the view's viewport.
+TEST_F(DataControls, InvalidateRepaintsTheCells) {
+    TDBGridEh* grid = MakeGrid({"订单号", "数量"});
+    int drawn = 0;
+    grid->OnDrawColumnCell = [&](TObject*, const TRect&, int, TColumnEh*, TGridDrawState) { ++drawn; };
+    form->Show();
+    QApplication::processEvents();
+    drawn = 0;
+    grid->Invalidate();
+    QApplication::processEvents();
+    EXPECT_GT(drawn, 0);
+}
+
 TEST(DataGrid, OverAHundredThousandRowsDrawsOnlyTheRowsInView) {
     TMemTableEh lines;
     lines.FieldDefs() = {{"no", ftInteger, {}}, {"name", ftString, {}}};

@@ -1,7 +1,10 @@
 // Which changes made in code fire which events: forms rely on these rules.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -100,6 +103,23 @@ TEST_F(EventContract, ComboChoiceRunsOnSelectInsteadOfOnChangeWhenThereIsOne) {
     box->setCurrentIndex(1);
     emit box->activated(1);
     EXPECT_EQ(seen, std::vector<std::string>{"select b"});
+}
+
+// The list closes before Qt takes the choice over: OnCloseUp must still see the entry picked.
+TEST_F(EventContract, CloseUpSeesTheEntryPickedFromTheList) {
+    auto* combo = Make<TComboBox>();
+    combo->Items()->SetText("a\r\nb\r\nc");
+    combo->SetItemIndex(0);
+    int seen = -2;
+    combo->OnCloseUp = [&](TObject*) { seen = combo->ItemIndex(); };
+    form->Show();
+    auto* box = static_cast<QComboBox*>(combo->Widget());
+    combo->SetDroppedDown(true);
+    box->view()->setCurrentIndex(box->model()->index(2, 0));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(box->view(), &enter);
+    QApplication::processEvents();
+    EXPECT_EQ(seen, 2);
 }
 
 TEST_F(EventContract, CheckingARadioButtonUnchecksItsSiblingsOnly) {

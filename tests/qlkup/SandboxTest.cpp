@@ -1,0 +1,60 @@
+// The sandbox seed of a fresh program folder.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Sandbox.h"
+#include "SandboxOrders.h"
+#include "support/ProgramFolder.h"
+#include "support/SqliteProbe.h"
+
+namespace {
+
+using qlktest::ProgramFolder;
+using qlktest::Query;
+using qlktest::Rows;
+
+int Count(const ProgramFolder& folder, const std::string& where) {
+    return std::stoi(Query(folder.OrderDb(), "select count(*) from shou where " + where)[0][0]);
+}
+
+TEST(Sandbox, AFreshFolderGetsTwoShopsAndOrdersOfEveryKindOnce) {
+    ProgramFolder folder;
+    {
+        std::ofstream deploy(folder.File("deploy.ini"));
+        deploy << "[service]\nwebsite=http://127.0.0.1:18012\n";
+    }
+    ASSERT_TRUE(qlkup::SeedSandbox(folder.Path(), qlktest::DataDir(), "2023-12-11 16:00:00"));
+    EXPECT_EQ(Query(folder.OrderDb(), "select 用户名, type, sess from tuser order by sort"),
+              (Rows{{"admin", "", ""},
+                    {"沙箱淘宝店", "TB", "sandbox-taobao-session"},
+                    {"沙箱拼多多店", "PIN_DUO_DUO", "sandbox-pdd-token"}}));
+    EXPECT_GE(Count(folder, "orderno=1"), 250);
+    for (const char* status : {"等待发货", "已发货", "已成功", "待付款", "已关闭"})
+        EXPECT_GT(Count(folder, std::string("statu='") + status + "'"), 0) << status;
+    for (const char* kind : {"type='cod'", "快单打印=1", "已发货=1", "快递单号<>'' and 快单打印=0", "退款<>''", "货单打印=1",
+                             "gid=3", "店铺 is null", "旗帜>0", "买家留言<>''"})
+        EXPECT_GT(Count(folder, kind), 0) << kind;
+    // Merged orders: one order number of the head and another of a second order, under one tid.
+    EXPECT_GT(std::stoi(Query(folder.OrderDb(), "select count(*) from (select tid from shou group by tid "
+                                                "having count(distinct 订单号)>1)")[0][0]),
+              0);
+    // Waiting orders lie in the days before the seed's time, inside the first list's range.
+    EXPECT_EQ(Count(folder, "pay_time>'2023-12-11 16:00:00' or pay_time<'2023-12-06 00:00:00'"), 0);
+    EXPECT_EQ(Count(folder, "pic not like 'http://127.0.0.1:18012/pic/goods-%.jpg'"), 0);
+    // A Taobao shop's copy is masked; the seller's memo of some orders keeps what the buyer said.
+    EXPECT_EQ(Count(folder, "店铺='沙箱淘宝店' and gid<2 and 姓名 not like '%**'"), 0);
+    EXPECT_GT(Count(folder, "卖家备注 like '客户来电：%'"), 0);
+
+    const int lines = Count(folder, "1=1");
+    EXPECT_FALSE(qlkup::SeedSandbox(folder.Path(), qlktest::DataDir()));
+    EXPECT_EQ(Count(folder, "1=1"), lines);
+}
+
+TEST(Sandbox, TheSameNumbersGiveTheSameBuyers) {
+    EXPECT_EQ(qlksandbox::TaobaoRecipient(7).name, qlksandbox::TaobaoRecipient(7).name);
+    EXPECT_EQ(qlksandbox::TaobaoTid(3), qlksandbox::TaobaoTid(3));
+    EXPECT_NE(qlksandbox::TaobaoTid(3), qlksandbox::TaobaoTid(4));
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+#pragma once
+// `qlkup sandbox DIR`: fills a freshly installed program folder with sandbox shops and orders, so
+// a first start shows a list to work with. Development only: the program itself never seeds.
+#include <filesystem>
+#include <string>
+
+namespace qlkup {
+
+// Adds the sandbox shops and a few hundred orders to DIR's order.dba in one transaction. Does
+// nothing and returns false when the shop table already holds more than the local shop. `now`
+// ("yyyy-MM-dd HH:mm:ss", server time) defaults to the clock's time in the server's zone.
+bool SeedSandbox(const std::filesystem::path& programDir, const std::filesystem::path& dataDir,
+                 const std::string& now = {});
+
+}  // namespace qlkup
