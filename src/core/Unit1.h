@@ -212,6 +212,7 @@ public:
     void FirstRowButtonClick(TObject* sender);
     void MoreButtonClick(TObject* sender);
     void SmsButtonClick(TObject* sender);
+    void FormShow(TObject* sender);  // the input starts in the order grid
 
     void ComboBox7KeyDown(TObject* sender, WORD& key, TShiftState shift);
     void SpeedButton67Click(TObject* sender);  // quick search

@@ -165,3 +165,7 @@ void TForm1::MoreButtonClick(TObject*) {
 }
 
 void TForm1::SmsButtonClick(TObject*) { ShowMessage("您没有发送短信的权限！"); }
+
+void TForm1::FormShow(TObject*) {
+    if (DBGridEh1->CanFocus()) DBGridEh1->SetFocus();
+}

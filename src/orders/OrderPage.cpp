@@ -251,6 +251,11 @@ void TForm1::CreateOrderListControls() {
         DBGridEh1DrawColumnCell(s, r, col, c, st);
     };
     MemTableEh1->AfterScroll = [this](TDataSet* d) { MemTableEh1AfterScroll(d); };
+    // A window shown opens with the input in the order grid, ready for the arrow keys.
+    OnShow = [this, shown = OnShow](TObject* s) {
+        if (shown) shown(s);
+        FormShow(s);
+    };
 
     // 选择/取消 stands over the tick column's title.
     CheckBox1 = Place<TCheckBox>(this, Panel10, "CheckBox1", 24, 64, 16, 16);

@@ -174,6 +174,14 @@ TEST_F(OrderGrid, FirstAndLastRowButtonsTakeTurns) {
     EXPECT_TRUE(Form1->LastRowButton->Visible());
 }
 
+TEST_F(OrderGrid, TheMainWindowOpensWithTheInputInTheGrid) {
+    Form1->Hide();
+    Form1->ComboBox7->SetFocus();
+    Form1->Show();
+    QApplication::processEvents();
+    EXPECT_TRUE(Form1->DBGridEh1->Focused());
+}
+
 TEST_F(OrderGrid, RevealButtonsAndMenuCommandsAppearOnceTheirCommandsExist) {
     TColumnEh* address = Form1->DBGridEh1->Columns()->FindColumnByName("地址");
     Form1->DBGridEh1->SetSelectedIndex(address->Index());
