@@ -17,18 +17,19 @@ cmake --build --preset default --parallel "${QLK_JOBS:-$(nproc)}" --target qlkde
 
 program="$PWD/build/program"
 cmake --install build/default --prefix "$program" >/dev/null
-if [ ! -f "$program/order.dba" ]; then
-  "$program/qlkup" install "$program"
-  # A first start has sandbox shops and orders to try the program on.
-  "$program/qlkup" sandbox "$program"
-fi
-
 port="${QLK_DEVSERVER_PORT:-18080}"
 case "$port" in
   '' | *[!0-9]*) echo "run.sh: QLK_DEVSERVER_PORT must be a port number, not '$port'" >&2; exit 2 ;;
 esac
 # Every address of the stand-in server in the program's deployment values moves with the port.
 sed -i -E "s/(localhost|127\.0\.0\.1):18080/\1:$port/g" "$program/deploy.ini"
+
+if [ ! -f "$program/order.dba" ]; then
+  "$program/qlkup" install "$program"
+  # A first start has sandbox shops and orders to try the program on; their pictures are
+  # addressed on this port's stand-in server.
+  "$program/qlkup" sandbox "$program"
+fi
 
 "$program/devserver" --port "$port" &
 devserver=$!

@@ -160,7 +160,8 @@ void TForm1::ComboBox7CloseUp(TObject*) {
         Panel17->BringToFront();
     } else if (field == "买家留言" && picked == 2) {
         ListBox1->Items()->Assign(qlk::orders::MessageCourierEntries(*ADOQuery3));
-        Panel20->SetTop(5 * Screen->PixelsPerInch() / 96);
+        // Over the grid, leaving the search bar free.
+        Panel20->SetTop(DBGridEh1->Top() + 5 * Screen->PixelsPerInch() / 96);
         Panel20->Show();
         Panel20->BringToFront();
     }

@@ -59,6 +59,7 @@ TEST_F(Pickers, CourierClassesNameFreightServicesAndTheirCouriersEarlierTabsInFu
     DropDown("买家留言");
     Pick(2);
     ASSERT_TRUE(Form1->Panel20->Visible());
+    EXPECT_GT(Form1->Panel20->Top(), Form1->DBGridEh1->Top()) << "over the grid, the search bar stays free";
     Names entries;
     for (int i = 0; i < Form1->ListBox1->Items()->Count(); ++i) entries.push_back(Form1->ListBox1->Items()->Strings(i));
     EXPECT_EQ(entries, (Names{"含中通", "含圆通", "含中通"}));
