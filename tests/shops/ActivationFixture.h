@@ -54,9 +54,11 @@ protected:
 
     // The user chooses interface `item` (and the courier `courier`, or leaves the courier choice
     // hidden), has `code` in the code box and confirms; the messages shown take `answers` in turn,
-    // one each (one OK by default). `fill` runs on the window first. True when the window closed.
+    // one each (one OK by default). `fill` runs on the window first, `look` after the confirm.
+    // True when the window closed.
     bool Confirm(int item, const std::string& code, int courier = kCouriersHidden,
-                 const std::vector<int>& answers = {IDOK}, const std::function<void(TForm6&)>& fill = {}) {
+                 const std::vector<int>& answers = {IDOK}, const std::function<void(TForm6&)>& fill = {},
+                 const std::function<void(TForm6&)>& look = {}) {
         bool closed = false;
         ShowWindow([&](TForm6& w) {
             w.RadioGroup2->SetItemIndex(item);
@@ -69,6 +71,7 @@ protected:
             for (int answer : answers) Dialogs().AnswerMessage(answer);
             w.SpeedButton4->Click();
             closed = w.ModalResult() != mrNone;
+            if (look) look(w);
         });
         return closed;
     }

@@ -214,6 +214,8 @@ TEST_F(TaobaoActivation, FailuresOfTheSellerDataStopBeforeAnythingIsWritten) {
     EXPECT_TRUE(Server().RequestsTo(kSubscriptions).empty());
 }
 
+// The first Taobao shop without subscriptions is offered the application for e-waybills; a
+// second confirm would count the row of all Taobao shops and no longer ask.
 TEST_F(TaobaoActivation, UnansweredSubscriptionsOfferTheActivationRow) {
     StartWith("select 1");
     Server().Rescript(kAddr, Seller("店A"));
@@ -223,6 +225,35 @@ TEST_F(TaobaoActivation, UnansweredSubscriptionsOfferTheActivationRow) {
     EXPECT_EQ(Form6->SubscriptionFound, 0);
     EXPECT_TRUE(Form6->CourierCodeList.empty());
     EXPECT_EQ(Stored("店A")["sess"], "tok") << "the shop is authorised all the same";
+}
+
+TEST_F(TaobaoActivation, AcceptingTheOfferTurnsTheWindowToTheApplication) {
+    StartWith("select 1");
+    Server().Rescript(kAddr, Seller("店A"));
+    Server().Rescript(kSubscriptions, Subscribed({}));
+    bool offered = false;
+    EXPECT_FALSE(Confirm(0, "tok&ref", qlktest::kCouriersHidden, {IDYES}, {}, [&](TForm6& w) {
+        offered = w.RadioGroup3->Visible() && w.RadioGroup4->Visible() && w.Panel14->Visible() && !w.Panel13->Visible();
+    }));
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(NewMessages(), std::vector<std::string>{"授权成功，此店铺还没有开通电子面单，是否申请开通？"});
+    EXPECT_EQ(Form1->DBLookupComboboxEh1->KeyValue().ToString(), "店A") << "the main window follows the shop all the same";
+}
+
+TEST_F(TaobaoActivation, ASellerWithoutContactsIsAskedForTheSender) {
+    StartWith("select 1");
+    Reply(Seller("店A", "C", R"("addr":"文一西路100号","city":"杭州市","country":"余杭区","province":"浙江省","town":"五常街道")"));
+    bool arranged = false;
+    const bool closed = Confirm(0, "tok&ref", qlktest::kCouriersHidden, {IDOK}, {}, [&](TForm6& w) {
+        arranged = w.Label64->Visible() && !w.Panel11->Visible() && w.Edit3->Text() == "文一西路100号" &&
+                   w.ComboBox1->Text() == "浙江省" && w.ComboBox3->Text() == "余杭区" && w.Edit10->Text() == "五常街道";
+    });
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(arranged) << "the sender panel offers the seller's address";
+    EXPECT_EQ(NewMessages(), std::vector<std::string>{"请补充确认寄件人信息！"});
+    EXPECT_EQ(Form6->Edit2->Text(), "tok&ref") << "the code stays for the second confirm";
+    EXPECT_EQ(Stored("店A")["sess"], "tok") << "the shop is saved all the same";
+    EXPECT_EQ(Form1->ADOQuerya->FieldByName("用户名")->AsString(), "店A");
 }
 
 TEST_F(TaobaoActivation, TheMainWindowFollowsTheShop) {
