@@ -55,6 +55,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     CreateControls();
     BuildCoreControls();
     CreateWaybillGatewayControls();
+    CreateWaybillCommands();
     CreateShopControls();
     CreateOrderEditingCommands();
     CreateDetailCommandControls();

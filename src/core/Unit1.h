@@ -666,6 +666,30 @@ public:
     // until the waybill commands are built).
     void N15Click(TObject* sender);
 
+    // ---- waybill commands of the order menus (src/waybill/WaybillNumbers.cpp, SortingMarks.cpp,
+    // WaybillCancel.cpp, WaybillMenus.cpp)
+    void CreateWaybillCommands();
+    void N4Click(TObject* sender);   // 获取单号: the plain template's next number
+    void N5Click(TObject* sender);   // 录入单号: numbers typed into the grid
+    void N18Click(TObject* sender);  // 录入快递单号
+    void N1Click(TObject* sender);   // 单号向下递增
+    void N2Click(TObject* sender);   // 单号向下递减
+    void N26Click(TObject* sender);  // 获取大头笔
+    // Sets the sorting mark of the order query's current row, which the caller has in edit mode.
+    void getdtb();
+    void N10Click(TObject* sender);  // 取消电子面单号
+    void N12Click(TObject* sender);  // 更新电子面单信息
+    void N30Click(TObject* sender);  // 一单多包
+    void N38Click(TObject* sender);  // 快递追踪
+    void N41Click(TObject* sender);  // 快递详情-三方凭证
+    // The shipping dialog's token check; nothing to check here, so it always lets the caller go on.
+    int prefresh(int mode);
+    void DBGridEh1KeyPress(TObject* sender, wchar_t& key);
+    // Stores a number typed into the grid, with the courier, once ManualNumberPending is armed.
+    void MemTableEh1AfterPost(TDataSet* dataset);
+    // 1 while the next post of the grid buffer must store the row's typed waybill number.
+    int ManualNumberPending = 0;
+
     // ---- order editing commands and the order-detail window (src/contents/OrderEditing.cpp,
     // OrderDetail.cpp)
     // Binds the editing commands of the order menus and buttons, and makes 详单 and 复制生成新订单.

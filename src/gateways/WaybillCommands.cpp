@@ -1,14 +1,17 @@
-// The order menu's way into the waybill dialog, and the main-window controls it relies on.
+// The order menu's ways into the waybill dialog and the multi-parcel window, and the main-window
+// controls they rely on.
 #include <algorithm>
 
 #include "core/FormBuild.h"
 #include "core/Settings.h"
 #include "core/Unit1.h"
+#include "gateways/SubscriptionReply.h"
 #include "printing/Unit5.h"
 #include "shops/Unit2.h"
 #include "shops/Unit31.h"
 #include "shops/Unit6.h"
 #include "waybill/Unit12.h"
+#include "waybill/Unit27.h"
 
 void TForm1::CreateWaybillGatewayControls() {
     using qlk::core::PlaceCaptioned;
@@ -27,16 +30,44 @@ void TForm1::RefreshShopList() {
     if (ShopListRecNo > 0) ADOQuerya->SetRecNo(std::min(ShopListRecNo, ADOQuerya->RecordCount()));
 }
 
-void TForm1::N3Click(TObject* sender) {
+namespace {
+
+// What 获取电子面单号 and 一单多包 do before they query the subscription: false when the user
+// may not go on (and was told why).
+bool OpenWaybillDialogHead(TForm1& main, TObject* sender) {
     qlk::core::SetProgramDateFormats();
-    HideBranchChoice = 0;
-    if (!odedit()) return;
-    TabControl1Change(sender);
+    main.HideBranchChoice = 0;
+    if (!main.odedit()) return false;
+    main.TabControl1Change(sender);
     TDataSet& templates = *Form2->MemTableEh1;
     if (!templates.Active() || templates.IsEmpty() || templates.FieldByName("group")->AsString() != "热敏") {
         Application->MessageBox("您选择的是普通模板，普通模板无法获取电子面单号！", "提示", MB_OK);
-        return;
+        return false;
     }
     Form5->PrintLinkMode = 0;
+    return true;
+}
+
+}  // namespace
+
+void TForm1::N3Click(TObject* sender) {
+    if (!OpenWaybillDialogHead(*this, sender)) return;
     if (waybserch() == 1 && !Form6->Visible()) Form12->Show();
+}
+
+void TForm1::N30Click(TObject* sender) {
+    if (!OpenWaybillDialogHead(*this, sender)) return;
+    TForm27& parcels = *Form27;
+    const int parcelCount = MemTableEh1->Active() && !MemTableEh1->IsEmpty()
+                                ? static_cast<int>(MemTableEh1->FieldByName("重量")->AsFloat())
+                                : 0;
+    parcels.ComboBox8->SetItemIndex(parcelCount - 2);
+    if (parcels.ComboBox8->ItemIndex() < 0) parcels.ComboBox8->SetItemIndex(0);
+    if (waybserch() != 1 || Form6->Visible()) return;
+    parcels.ComboBox1->Items()->Assign(*Form12->ComboBox1->Items());
+    parcels.ComboBox1->SetItemIndex(Form12->ComboBox1->ItemIndex());
+    parcels.Label7->SetCaption(Form12->Label6->Caption());
+    if (qlk::gateways::IsUnlimitedCourier(Form12->Label4->Caption()) && !qlk::gateways::KeepsQuantity(BrandCode))
+        parcels.Label7->SetCaption(qlk::gateways::kUnlimited);
+    parcels.Show();
 }

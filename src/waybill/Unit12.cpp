@@ -104,45 +104,7 @@ TForm12::TForm12(TComponent* owner) : TForm(owner) {
     Label24 = PlaceHidden<TLabel>(this, Panel1, "Label24", 132, 130, 260, 16);
     Label24->SetCaption("以下仅用于快运公司，普通快递一般无需设置");
     GroupBox2 = Place<TGroupBox>(this, Panel1, "GroupBox2", 8, 152, 382, 140);
-
-    const struct {
-        TEdit*& edit;
-        const char* name;
-        const char* labelName;
-        const char* label;
-        const char* value;
-    } edits[] = {
-        {Edit5, "Edit5", "Label9", "重量：", "0"},    {Edit6, "Edit6", "Label10", "体积：", "0"},
-        {Edit8, "Edit8", "Label11", "包装：", "纸箱"}, {Edit7, "Edit7", "Label12", "保价金额：", "0"},
-        {Edit9, "Edit9", "Label13", "到付运费：", "0"},
-    };
-    int top = 14;
-    for (const auto& e : edits) {
-        PlaceCaptioned<TLabel>(this, GroupBox2, e.labelName, e.label, 8, top + 3, 64, 16);
-        e.edit = Place<TEdit>(this, GroupBox2, e.name, 72, top, 80, 21);
-        e.edit->SetText(e.value);
-        top += 24;
-    }
-    PlaceCaptioned<TLabel>(this, GroupBox2, "Label14", "KG", 156, 17, 24, 16);
-    PlaceCaptioned<TLabel>(this, GroupBox2, "Label15", "M3", 156, 41, 24, 16);
-
-    const struct {
-        TComboBox*& box;
-        const char* name;
-        const char* labelName;
-        const char* label;
-    } boxes[] = {
-        {ComboBox6, "ComboBox6", "Label16", "货物类别："}, {ComboBox7, "ComboBox7", "Label17", "运费类型："},
-        {ComboBox2, "ComboBox2", "Label18", "派送方式："}, {ComboBox3, "ComboBox3", "Label19", "运输类型："},
-        {ComboBox4, "ComboBox4", "Label20", "业务类型："}, {ComboBox5, "ComboBox5", "Label21", "是否回单："},
-    };
-    top = 12;
-    for (const auto& b : boxes) {
-        PlaceCaptioned<TLabel>(this, GroupBox2, b.labelName, b.label, 190, top + 2, 64, 16);
-        b.box = Place<TComboBox>(this, GroupBox2, b.name, 256, top, 118, 20);
-        top += 21;
-    }
-    qlk::printing::FillFreightLists(*this);
+    qlk::printing::PlaceFreightControls(*this, GroupBox2);
 
     SpeedButton5 = PlaceCaptioned<TSpeedButton>(this, Panel1, "SpeedButton5", "确定", 220, 296, 80, 28);
     SpeedButton1 = PlaceCaptioned<TSpeedButton>(this, Panel1, "SpeedButton1", "取消", 306, 296, 80, 28);

@@ -14,22 +14,44 @@ TForm27* Form27 = nullptr;
 TForm27::TForm27(TComponent* owner) : TForm(owner) {
     SetName("Form27");
     SetCaption("一单多包");
+    SetBorderStyle(bsNone);
+    SetFormStyle(fsStayOnTop);
     SetPosition(poScreenCenter);
-    qlk::core::SetDesignSize(this, 520, 380);
+    qlk::core::SetDesignSize(this, 408, 315);
+    SetDragArea(Rect(0, 0, s(378), s(25)));
     using qlk::core::Place;
     using qlk::core::PlaceCaptioned;
-    PlaceCaptioned<TLabel>(this, this, "Label1", "网点名称:", 16, 44, 70, 16);
-    ComboBox1 = Place<TComboBox>(this, this, "ComboBox1", 90, 40, 260, 24);
+    Image1 = Place<TImage>(this, this, "Image1", 0, 0, 408, 25);
+    Image1->SetStretch(true);
+    Image1->Canvas()->Brush()->Color = static_cast<TColor>(0x8B5A2B);
+    Image1->Canvas()->FillRect(Rect(0, 0, s(408), s(25)));
+    TLabel* title = PlaceCaptioned<TLabel>(this, this, "Label8", "一单多包", 10, 5, 120, 16);
+    title->SetTransparent(true);
+    title->Font()->SetColor(clWhite);
+    SpeedButton3 = PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton3", "×", 382, 1, 24, 23);
+    SpeedButton3->SetFlat(true);
+    SpeedButton3->OnClick = [this](TObject*) { Close(); };
+
+    PlaceCaptioned<TLabel>(this, this, "Label1", "网点名称：", 16, 40, 70, 16);
+    ComboBox1 = Place<TComboBox>(this, this, "ComboBox1", 88, 36, 230, 24);
     ComboBox1->SetStyle(csDropDownList);
-    PlaceCaptioned<TLabel>(this, this, "Label6", "余量:", 360, 44, 40, 16);
-    Label7 = Place<TLabel>(this, this, "Label7", 400, 44, 100, 16);
-    PlaceCaptioned<TLabel>(this, this, "Label2", "取号数量:", 16, 76, 70, 16);
-    ComboBox8 = Place<TComboBox>(this, this, "ComboBox8", 90, 72, 80, 24);
+    PlaceCaptioned<TLabel>(this, this, "Label6", "余量:", 326, 40, 34, 16);
+    Label7 = Place<TLabel>(this, this, "Label7", 360, 40, 46, 16);
+    Label7->Font()->SetColor(clRed);
+    PlaceCaptioned<TLabel>(this, this, "Label2", "取号数量：", 16, 72, 70, 16);
+    ComboBox8 = Place<TComboBox>(this, this, "ComboBox8", 88, 68, 80, 24);
     for (int n = 2; n <= 15; ++n) ComboBox8->Items()->Add(std::to_string(n));
     ComboBox8->SetDropDownCount(15);
     ComboBox1->OnChange = [this](TObject* s) { ComboBox1Change(s); };
     ComboBox8->OnChange = [this](TObject* s) { ComboBox1Change(s); };
-    BitBtn1 = PlaceCaptioned<TBitBtn>(this, this, "BitBtn1", "获取单号", 400, 340, 100, 28);
+
+    GroupBox1 = PlaceCaptioned<TGroupBox>(this, this, "GroupBox1", "快运参数设置（选填，普通快递一般无需设置）", 12, 100,
+                                          382, 160);
+    qlk::printing::PlaceFreightControls(*this, GroupBox1);
+
+    BitBtn1 = PlaceCaptioned<TBitBtn>(this, this, "BitBtn1", "确定", 210, 272, 86, 30);
+    BitBtn2 = PlaceCaptioned<TBitBtn>(this, this, "BitBtn2", "取消", 306, 272, 86, 30);
+    BitBtn2->OnClick = [this](TObject*) { Close(); };
     OnCreate = [this](TObject* s) { FormCreate(s); };
 }
 
@@ -56,6 +78,7 @@ void TForm27::FormCreate(TObject*) {
         Form12->ComboBox6->SetItemIndex(1);
     }
     qlk::printing::CopyFreightValues(print, *Form12);
+    qlk::printing::CopyFreightValues(print, *this);
 }
 
 void TForm27::ComboBox1Change(TObject*) {

@@ -29,6 +29,7 @@ public:
     qlktest::FakeHttpServer& Server() { return program_.Server(); }
     qlktest::ScriptedDialogs& Dialogs() { return program_.Dialogs(); }
     qlktest::RecordedShell& Shell() { return program_.Shell(); }
+    qlk::web::ScriptedWeb& Web() { return program_.Web(); }
     const qlktest::ProgramFolder& Folder() const { return folder_; }
 
 private:

@@ -196,6 +196,7 @@ TEST_F(OrderGrid, RevealButtonsAndMenuCommandsAppearOnceTheirCommandsExist) {
     EXPECT_FALSE(address->EditButton()->Visible()) << "the local shop has nothing to reveal";
 
     Form1->N9->OnClick = [](TObject*) {};
+    Form1->N10->OnClick = nullptr;  // a command not built
     Form1->PopupMenu2->OnPopup(Form1->PopupMenu2);
     EXPECT_TRUE(Form1->N9->Enabled());
     EXPECT_FALSE(Form1->N10->Enabled());

@@ -17,7 +17,8 @@ FakeServices::FakeServices(const std::filesystem::path& programDir) : previous_(
         << "download=127.0.0.1:" << port << "\n"
         << "downloadpage=http://127.0.0.1:" << port << "/download.htm\n"
         << "[gateways]\n";
-    for (const char* gateway : {"pdd", "cainiaolink", "expressdata", "messenger", "decrypt"}) ini << gateway << "=127.0.0.1:" << port << "\n";
+    for (const char* gateway : {"pdd", "cainiaolink", "expressdata", "messenger", "decrypt", "areaservice"})
+        ini << gateway << "=127.0.0.1:" << port << "\n";
     // The application keys as the shipped deploy.ini has them.
     std::ifstream shipped(DataDir() / "deploy.ini");
     bool inKeys = false;

@@ -87,6 +87,7 @@ EndpointTable BuildEndpointTable(const Config& config) {
     AddUpdateEndpoints(table, config);
     AddAccountEndpoints(table, config);
     AddWaybillEndpoints(table, config);
+    AddWaybillCommandEndpoints(table, config);
     AddTemplateEndpoints(table, config);
     AddGrantEndpoints(table, config);
     AddOrderEndpoints(table, config);

@@ -3,6 +3,7 @@
 // own file through an Add...Endpoints function, listed once in BuildEndpointTable.
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,6 +95,13 @@ Reply PddRefundAddresses();
 
 // The marketplace's messenger status service the order-detail window asks.
 void AddMessengerEndpoints(EndpointTable& table, const Config& config);
+
+// Commands on issued waybill numbers (WaybillCommands.cpp): their endpoints, and the link
+// gateway's and the router's messages for them, answered once the service checked the request.
+void AddWaybillCommandEndpoints(EndpointTable& table, const Config& config);
+std::optional<Reply> LinkWaybillCommand(const std::string& messageType, const std::string& message);
+std::optional<Reply> PddWaybillCommand(const std::string& method,
+                                       const std::vector<std::pair<std::string, std::string>>& pairs);
 
 EndpointTable BuildEndpointTable(const Config& config);
 

@@ -136,6 +136,7 @@ Reply LinkGateway(const Config& config, const Request& request) {
     // The sandbox account, or the access code the stand-in grant page hands out.
     if (provider != sandbox::kCainiaoProvider && provider != sandbox::kCainiaoAccessCode)
         return LinkFailure("S21", "鉴权失败：物流商未授权");
+    if (auto answered = LinkWaybillCommand(messageType, message)) return *answered;
     if (messageType != "TMS_WAYBILL_SUBSCRIPTION_QUERY") return LinkFailure("S02", "暂不支持此消息类型");
     const std::string courier = message == "{}" ? std::string() : QuotedValue(message, "cpCode");
     if (message != "{}" && courier.empty()) return LinkFailure("S01", "请求参数不完整");
@@ -232,6 +233,7 @@ Reply PddRouter(const Config& config, const Request& request) {
     if (token != sandbox::kPddToken) return RouterError(10019, "access_token已过期");
     if (method == "pdd.goods.list.get") return PddGoodsList(pairs);
     if (method == "pdd.refund.address.list.get") return PddRefundAddresses();
+    if (auto answered = PddWaybillCommand(method, pairs)) return *answered;
     if (method != "pdd.waybill.search") return RouterError(10000, "接口不存在");
     return JsonReply("{\"pdd_waybill_search_response\":{\"waybill_apply_subscription_cols\":[" +
                      SubscriptionsJson(kPddStyle, sandbox::Select(courier)) + "],\"request_id\":\"sandbox\"}}");

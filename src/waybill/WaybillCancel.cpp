@@ -1,0 +1,181 @@
+// 取消电子面单号: the order's waybill numbers go back to their provider and the order is cleared
+// of them, also in the archive.
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Housekeeping.h"
+#include "core/MakerServer.h"
+#include "core/PddRouter.h"
+#include "core/Unit1.h"
+#include "gateways/Transports.h"
+#include "orders/OrderTable.h"
+#include "platform/os/Log.h"
+#include "platform/text/SysUtils.h"
+#include "platform/vcl/Dialogs.h"
+#include "waybill/WaybillNumbers.h"
+
+namespace {
+
+const char* const kNetworkFailed = "请检查网络是否已连接？";
+
+struct CancelOutcome {
+    std::vector<std::string> messages;  // what the user reads, one per refused or failed request
+    bool allAccepted = true;
+};
+
+class Cancellation {
+public:
+    Cancellation(TForm1& main, TDataSet& courier) : main_(main), courier_(courier) {
+        if (main.ProviderMode == 4)
+            main.LoadPddPair(Shop("type") == "PIN_DUO_DUO" ? TForm1::PddPair::A : TForm1::PddPair::B);
+    }
+
+    void Cancel(const std::string& number) {
+        const std::string code = courier_.FieldByName("code")->AsString();
+        std::optional<std::string> reply;
+        switch (main_.ProviderMode) {
+        case 1:
+            reply = Exchange("cancel1.jsp", [&] {
+                return main_.MakerServerRequest(main_.Label61, "cancel1.jsp",
+                                                "sess=" + Shop("sess") + "&cp=" + code + "&outid=" + number);
+            });
+            break;
+        case 2:
+            reply = qlk::gateways::PostLinkGateway(main_, Shop("sesst"),
+                                                   "{\"cpCode\":\"" + code + "\",\"waybillCode\":\"" + number + "\"}",
+                                                   "TMS_WAYBILL_DISCARD");
+            // The transport has told the user of a failed exchange.
+            if (!reply) outcome_.allAccepted = false;
+            break;
+        case 4:
+            reply = Exchange("pdd.waybill.cancel", [&] {
+                const qlk::core::PddApplication app{main_.PddGatewayUrl, main_.PddClientId, main_.PddClientSecret,
+                                                    Shop("sess")};
+                const qlk::core::PddRouterCall call = qlk::core::BuildPddRouterCall(
+                    app, "pdd.waybill.cancel", {{"waybill_code", number}, {"wp_code", code}},
+                    main_.ServerSeconds() - 28800);
+                return qlk::core::ReplyText(qlk::core::SendPddRouterCall(*main_.IdHTTP2, app.gatewayUrl, call));
+            });
+            break;
+        default:
+            // A direct courier account gives its numbers back by itself.
+            outcome_.allAccepted = false;
+            return;
+        }
+        if (reply && reply->find("true") == std::string::npos) {
+            outcome_.messages.push_back(*reply);
+            outcome_.allAccepted = false;
+        }
+    }
+
+    const CancelOutcome& Outcome() const { return outcome_; }
+
+private:
+    std::string Shop(const char* column) {
+        TDataSet& shop = *main_.ADOTable1;
+        return shop.Active() && !shop.IsEmpty() ? shop.FieldByName(column)->AsString() : std::string();
+    }
+
+    template <typename Send>
+    std::optional<std::string> Exchange(const char* what, Send send) {
+        try {
+            return Trim(send());
+        } catch (const std::exception& e) {
+            qlk::os::LogSwallowed(std::string("waybill cancel ") + what, e);
+            outcome_.messages.push_back(kNetworkFailed);
+            outcome_.allAccepted = false;
+            return std::nullopt;
+        }
+    }
+
+    TForm1& main_;
+    TDataSet& courier_;
+    CancelOutcome outcome_;
+};
+
+std::vector<std::string> Numbers(const std::string& text) {
+    std::vector<std::string> numbers;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) numbers.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return numbers;
+}
+
+std::string LastFour(const std::string& text) { return text.size() > 4 ? text.substr(text.size() - 4) : text; }
+
+// The next e-order sequence of an express-data order.
+std::string NextSequence(const std::string& sequence) {
+    int value = 0;
+    return sequence.empty() || !TryStrToInt(sequence, value) ? "0" : std::to_string(value + 1);
+}
+
+// The archive's copy of the order is rebuilt from the working store's rows.
+void RecopyArchivedOrder(TForm1& main, const std::string& tid) {
+    TADOConnection& archive = *main.ADOConnection1;
+    qlk::core::WorkingFileAttachment attached(archive, *main.ADOConnection2);
+    const std::string columns = qlk::core::CopyColumns(archive, qlk::core::WorkingFileAttachment::Schema(), "main");
+    TADOTransaction transaction(&archive);
+    archive.Execute("delete from shou where tid=?", {Variant(tid)});
+    archive.Execute("insert into shou (" + columns + ") select " + columns + " from " +
+                        qlk::core::WorkingFileAttachment::Orders() + " where tid=?",
+                    {Variant(tid)});
+    transaction.Commit();
+}
+
+}  // namespace
+
+void TForm1::N10Click(TObject*) {
+    if (!odedit()) return;
+    TMemTableEh& order = *MemTableEh1;
+    if (!order.Active() || order.IsEmpty() || order.FieldByName("快递单号")->AsString().empty()) {
+        ShowMessage("尚未获取单号，无需取消！");
+        return;
+    }
+    TDataSet& courier = qlk::waybill::OrderTemplate(order.FieldByName("快递")->AsString());
+    if (courier.FieldByName("group")->AsString() != "热敏") {
+        ShowMessage("普通面单无需取消！");
+        return;
+    }
+    const std::vector<std::string> numbers = Numbers(Trim(order.FieldByName("快递单号")->AsString()));
+    const std::string templateId = courier.FieldByName("id")->AsString();
+    const bool family = templateId.find("kycn", 1) != std::string::npos || templateId.find("ky0", 1) != std::string::npos;
+    Cancellation cancellation(*this, courier);
+    for (const std::string& number : numbers) cancellation.Cancel(number);
+    // Parcels of one parent, numbered parent + 0001, 0002, ...: the parent goes back as well.
+    if (family && !numbers.empty()) {
+        const std::string& last = numbers.back();
+        const std::string serial = LastFour("000" + std::to_string(numbers.size()));
+        if (LastFour(last) == serial && last.size() > 4) cancellation.Cancel(last.substr(0, last.size() - 4));
+    }
+
+    qlk::orders::FieldValues cleared = {{"快递", Variant("")},    {"快递单号", Variant("")}, {"cpcode", Variant("")},
+                                        {"集包地", Variant("")},  {"集包地编码", Variant("")}, {"目的地", Variant("")},
+                                        {"目的地编码", Variant("")}, {"重量", Variant(0)}};
+    // An express-data order asks for its next number under a new order code.
+    if (courier.FieldByName("numbo")->AsString() == "KT")
+        cleared.emplace_back("付款方式", Variant(NextSequence(order.FieldByName("付款方式")->AsString())));
+    const std::string tid = order.FieldByName("tid")->AsString();
+    const bool archived = order.FieldByName("outb")->AsInteger() == 2;
+    qlk::orders::PostOrderEdit(*this, cleared);
+    if (archived) {
+        try {
+            RecopyArchivedOrder(*this, tid);
+        } catch (const std::exception& e) {
+            qlk::os::LogSwallowed("archive copy of a cancelled order", e);
+            ShowMessage("单号已清除，但历史订单中的这个订单未能同步更新，请关闭其它使用数据库的程序后重新打开软件！");
+        }
+    }
+
+    const CancelOutcome& outcome = cancellation.Outcome();
+    if (outcome.allAccepted) return;
+    for (const std::string& message : outcome.messages) ShowMessage(message);
+    Application->MessageBox("快件已揽收或超过每月最大取消量等其它原因都可能导致取消无效，如果已获取的单号没有揽收和实际"
+                            "使用，30日后仍然可以自动回充。",
+                            "提示信息", MB_OK);
+}

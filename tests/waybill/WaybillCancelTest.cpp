@@ -1,0 +1,150 @@
+// 取消电子面单号: one request per number (and the parent of a parcel family), every refusal
+// shown, and the order cleared in the working store and the archive whatever the provider says.
+#include <gtest/gtest.h>
+
+#include "CommandFixture.h"
+#include "platform/net/Deploy.h"
+
+namespace {
+
+const char* const kLink = "/gateway/link.do";
+const char* const kNotice =
+    "快件已揽收或超过每月最大取消量等其它原因都可能导致取消无效，如果已获取的单号没有揽收和实际使用，30日后仍然可以自动回充。";
+
+class CancelWaybill : public ::testing::Test, protected waybilltest::CommandFixture {
+protected:
+    CancelWaybill() { UseAccount({{"type", "OTHERS"}, {"sess", "tok"}, {"sesst", "prov"}}); }
+    void OrderWith(const std::string& numbers, const std::string& templateId, waybilltest::Columns more = {}) {
+        UseTab("快运", "热敏", {{"id", templateId}, {"code", "YDKY"}, {"numbo", ""}});
+        more.emplace("快递", "快运");
+        more["快递单号"] = numbers;
+        more.emplace("集包地", "上海转运");
+        more.emplace("目的地", "沪中");
+        more.emplace("cpcode", "YDKY-ID");
+        more.emplace("重量", "3");
+        AddOrder("C1", more);
+        ShowOrders(1);
+    }
+    // The numbers the link gateway was asked to give back, in order.
+    std::vector<std::string> Discarded() {
+        std::vector<std::string> numbers;
+        for (const auto& request : Server().RequestsTo(kLink)) {
+            const size_t at = request.body.find("\"waybillCode\":\"");
+            if (at == std::string::npos) continue;
+            const size_t start = at + 15;
+            numbers.push_back(request.body.substr(start, request.body.find('"', start) - start));
+        }
+        return numbers;
+    }
+    void ExpectCleared() {
+        for (const char* column : {"快递", "快递单号", "cpcode", "集包地", "目的地"})
+            EXPECT_EQ(Stored("C1", column), "") << column;
+        EXPECT_EQ(Stored("C1", "重量"), "0.0");
+        EXPECT_EQ(Form1->MemTableEh1->FieldByName("快递单号")->AsString(), "");
+    }
+};
+
+TEST_F(CancelWaybill, EveryNumberGoesBackAndAParcelFamilysParentToo) {
+    const struct {
+        const char* numbers;
+        const char* templateId;
+        std::vector<std::string> discarded;
+    } cases[] = {
+        {"YT1 YT2 YT3", "yto", {"YT1", "YT2", "YT3"}},
+        {"P0001 P0002", "ydky0", {"P0001", "P0002", "P"}},
+        {"P0001 P0002", "ky0yd", {"P0001", "P0002"}},  // the family mark must follow the first character
+        {"P0001 P0003", "ydkycn-2", {"P0001", "P0003"}},
+    };
+    Server().Rescript(kLink, R"({"success":"true","discardResult":"true"})");
+    Form1->ProviderMode = 2;
+    for (const auto& c : cases) {
+        Form1->ADOConnection2->Execute("delete from shou");
+        Form1->ADOConnection2->Execute("delete from report where name='快运'");
+        const size_t before = Server().RequestsTo(kLink).size();
+        OrderWith(c.numbers, c.templateId);
+        Form1->N10->Click();
+        const auto all = Discarded();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()), c.discarded)
+            << c.numbers << " " << c.templateId;
+        ExpectCleared();
+    }
+    EXPECT_TRUE(Dialogs().Messages().empty());
+}
+
+TEST_F(CancelWaybill, EachRefusalAndFailureIsShownThenTheNoticeAndTheOrderIsClearedAnyway) {
+    Form1->ProviderMode = 1;
+    OrderWith("YT1 YT2 YT3", "yto");
+    const char* const cancelled = R"({"cainiao_waybill_ii_cancel_response":{"cancel_result":true}})";
+    const char* const refused = R"({"error_response":{"sub_msg":"快件已揽收，不能取消"}})";
+    Server().Script("/qlkdata/qk/cancel1.jsp", cancelled);
+    Server().Script("/qlkdata/qk/cancel1.jsp", refused);
+    Server().Script("/qlkdata/qk/cancel1.jsp", qlktest::FakeReply{.status = 500});
+    Dialogs().AnswerMessage().AnswerMessage().AnswerMessage();
+    Form1->N10Click(nullptr);
+    EXPECT_EQ(Dialogs().MessageTexts(), (std::vector<std::string>{refused, "请检查网络是否已连接？", kNotice}));
+    EXPECT_EQ(Dialogs().Messages()[2].caption, "提示信息");
+    const auto asked = Server().RequestsTo("/qlkdata/qk/cancel1.jsp");
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[1].body, "sess=tok&cp=YDKY&outid=YT2");
+    ExpectCleared();
+}
+
+TEST_F(CancelWaybill, ADirectCourierAccountAsksNobodyAndAdvancesTheOrderCode) {
+    Form1->ProviderMode = 3;
+    UseTab("直连", "热敏", {{"id", "zto"}, {"code", "ZTO"}, {"numbo", "KT"}});
+    AddOrder("C1", {{"快递", "直连"}, {"快递单号", "ZT9"}, {"付款方式", "4"}});
+    AddOrder("C2", {{"快递", "直连"}, {"快递单号", "ZT8"}, {"付款方式", ""}});
+    ShowOrders(1);
+    Dialogs().AnswerMessage().AnswerMessage();
+    Form1->N10Click(nullptr);
+    ShowOrders(2);
+    Form1->N10Click(nullptr);
+    EXPECT_EQ(Stored("C1", "付款方式"), "5");
+    EXPECT_EQ(Stored("C2", "付款方式"), "0");
+    EXPECT_EQ(Stored("C1", "快递单号"), "");
+    EXPECT_EQ(Dialogs().MessageTexts(), (std::vector<std::string>{kNotice, kNotice}));
+    EXPECT_TRUE(Server().RequestsTo(kLink).empty());
+    EXPECT_TRUE(Server().RequestsTo("/qlkdata/qk/cancel1.jsp").empty());
+}
+
+TEST_F(CancelWaybill, APinduoduoCancelOfAnotherShopIsSignedWithPairB) {
+    Form1->ProviderMode = 4;
+    OrderWith("PDD1", "pddyto");
+    Server().Rescript("/api/router", R"({"pdd_waybill_cancel_response":{"cancel_result":true}})");
+    Form1->N10Click(nullptr);
+    const auto asked = Server().RequestsTo("/api/router");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].body.find("type=pdd.waybill.cancel&"), std::string::npos);
+    EXPECT_NE(asked[0].body.find("&client_id=" + Deploy().Key("PddClientIdB") + "&access_token=tok&waybill_code=PDD1&wp_code=YDKY&sign="),
+              std::string::npos);
+    EXPECT_EQ(Form1->PddClientId, Deploy().Key("PddClientIdB"));
+    ExpectCleared();
+}
+
+TEST_F(CancelWaybill, AnArchivedOrderIsClearedInTheArchiveToo) {
+    Form1->ProviderMode = 2;
+    Server().Rescript(kLink, R"({"success":"true"})");
+    OrderWith("YT1", "yto", {{"outb", "2"}});
+    qlktest::Execute(Program().Folder().BackupDb(),
+                     "insert into shou (tid,订单号,快递单号,快递,outb) values ('C1','C1','YT1','快运',2)");
+    Form1->N10Click(nullptr);
+    const auto archived =
+        qlktest::Query(Program().Folder().BackupDb(), "select 快递单号, 快递, 集包地 from shou where tid='C1'");
+    ASSERT_EQ(archived.size(), 1u);
+    EXPECT_EQ(archived[0], (std::vector<std::string>{"", "", ""}));
+}
+
+TEST_F(CancelWaybill, NothingToCancelOnAnOrderWithoutANumberOrOnAPlainTemplate) {
+    UseTab("普通", "多打");
+    AddOrder("C1", {{"快递", "普通"}, {"快递单号", ""}});
+    AddOrder("C2", {{"快递", "普通"}, {"快递单号", "YT5"}});
+    ShowOrders(1);
+    Dialogs().AnswerMessage().AnswerMessage();
+    Form1->N10Click(nullptr);
+    ShowOrders(2);
+    Form1->N10Click(nullptr);
+    EXPECT_EQ(Dialogs().MessageTexts(), (std::vector<std::string>{"尚未获取单号，无需取消！", "普通面单无需取消！"}));
+    EXPECT_EQ(Stored("C2", "快递单号"), "YT5");
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// Commands on waybill numbers already issued: giving numbers back (the maker's proxy, the link
+// gateway's TMS_WAYBILL_DISCARD, the router's pdd.waybill.cancel), the courier area service's
+// sorting marks, and the tracking and e-waybill records pages.
+//
+// Sandbox rules: a number that begins with "LS" has been collected by the courier and cannot be
+// given back; a number given back once is refused the second time.
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Endpoints.h"
+#include "Sandbox.h"
+
+namespace devserver {
+
+namespace {
+
+const char* const kJson = "application/json;charset=UTF-8";
+const char* const kCollected = "快件已揽收，不能取消";
+const char* const kAlreadyCancelled = "该单号已取消，请勿重复操作";
+
+Reply JsonReply(std::string body) { return Reply{.body = std::move(body), .contentType = kJson}; }
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// Why `number` cannot be given back, or nothing when it can (and now is).
+std::optional<std::string> GiveBack(const std::string& number) {
+    static std::mutex guard;
+    static std::set<std::string> givenBack;
+    if (number.empty()) return "单号不能为空";
+    if (number.rfind("LS", 0) == 0) return kCollected;
+    std::lock_guard lock(guard);
+    if (!givenBack.insert(number).second) return kAlreadyCancelled;
+    return std::nullopt;
+}
+
+Reply TaobaoRefusal(const std::string& message, const std::string& subCode) {
+    return JsonReply("{\"error_response\":{\"code\":15,\"msg\":\"Remote service error\",\"sub_code\":" + Quoted(subCode) +
+                     ",\"sub_msg\":" + Quoted(message) + ",\"request_id\":\"sandbox\"}}");
+}
+
+Reply TaobaoCancel(const Request& request) {
+    if (request.Field("sess") != sandbox::kTaobaoSession)
+        return TaobaoRefusal("Invalid session", "invalid-sessionkey");
+    if (request.Field("cp").empty()) return TaobaoRefusal("缺少快递公司编码", "isv.missing-parameter");
+    if (const auto refusal = GiveBack(request.Field("outid"))) return TaobaoRefusal(*refusal, "isv.CANCEL_FAILED");
+    return JsonReply("{\"cainiao_waybill_ii_cancel_response\":{\"cancel_result\":true,\"request_id\":\"sandbox\"}}");
+}
+
+// `"key":"value"` of a compact JSON text; empty when absent.
+std::string JsonText(const std::string& json, const std::string& key) {
+    const std::string opening = Quoted(key) + ":\"";
+    const size_t at = json.find(opening);
+    if (at == std::string::npos) return {};
+    const size_t start = at + opening.size();
+    return json.substr(start, json.find('"', start) - start);
+}
+
+Reply LinkRefusal(const std::string& code, const std::string& message) {
+    return JsonReply("{\"success\":\"false\",\"errorCode\":" + Quoted(code) + ",\"errorMsg\":" + Quoted(message) + "}");
+}
+
+Reply RouterRefusal(int code, const std::string& message) {
+    return JsonReply("{\"error_response\":{\"error_code\":" + std::to_string(code) + ",\"error_msg\":" +
+                     Quoted(message) + ",\"request_id\":\"sandbox\"}}");
+}
+
+std::string PairValue(const std::vector<std::pair<std::string, std::string>>& pairs, const std::string& key) {
+    for (const auto& [k, v] : pairs)
+        if (k == key) return v;
+    return {};
+}
+
+// ---- the courier area service
+
+// Sorting marks by the first digits of the region code: province, then city.
+std::string MarkOf(const std::string& region) {
+    static const std::vector<std::pair<std::string, std::string>> kMarks = {
+        {"3101", "沪中"}, {"1101", "京东"}, {"4403", "深南"}, {"4401", "穗西"}, {"3301", "杭城"}, {"31", "沪"},
+        {"11", "京"},     {"44", "粤"},     {"33", "浙"},     {"32", "苏"}};
+    for (const auto& [prefix, mark] : kMarks)
+        if (region.rfind(prefix, 0) == 0) return mark + " " + region.substr(0, 3) + "-" + region.substr(4);
+    return "中转 " + region.substr(0, 3) + "-" + region.substr(4);
+}
+
+Reply BaseArea(const Request& request) {
+    if (request.Field("msg_type") != "GET_AREA") return JsonReply("{\"status\":false,\"message\":\"msg_type错误\"}");
+    const std::string region = request.Field("data");
+    const bool digits = region.size() == 6 && region.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits) return JsonReply("{\"status\":false,\"message\":\"区域编码不存在\",\"result\":null}");
+    const std::string mark = MarkOf(region);
+    return JsonReply("{\"status\":true,\"message\":\"\",\"result\":{\"mark\":" + Quoted(mark) +
+                     ",\"printMark\":" + Quoted(mark + "-" + region.substr(3, 1)) + "}}");
+}
+
+const char* const kPageHead = "<html><head><meta charset=\"utf-8\"><title>Quillark</title></head><body>";
+
+Reply Page(const std::string& body) {
+    return Reply{.body = kPageHead + body + "</body></html>", .contentType = "text/html; charset=utf-8"};
+}
+
+}  // namespace
+
+std::optional<Reply> LinkWaybillCommand(const std::string& messageType, const std::string& message) {
+    if (messageType != "TMS_WAYBILL_DISCARD") return std::nullopt;
+    if (JsonText(message, "cpCode").empty()) return LinkRefusal("S01", "请求参数不完整");
+    if (const auto refusal = GiveBack(JsonText(message, "waybillCode"))) return LinkRefusal("S15", *refusal);
+    return JsonReply("{\"success\":\"true\",\"discardResult\":\"true\"}");
+}
+
+std::optional<Reply> PddWaybillCommand(const std::string& method,
+                                       const std::vector<std::pair<std::string, std::string>>& pairs) {
+    if (method != "pdd.waybill.cancel") return std::nullopt;
+    if (PairValue(pairs, "wp_code").empty()) return RouterRefusal(10001, "wp_code不能为空");
+    if (const auto refusal = GiveBack(PairValue(pairs, "waybill_code"))) return RouterRefusal(52001, *refusal);
+    return JsonReply("{\"pdd_waybill_cancel_response\":{\"cancel_result\":true,\"request_id\":\"sandbox\"}}");
+}
+
+void AddWaybillCommandEndpoints(EndpointTable& table, const Config&) {
+    table.Add("POST", "/qlkdata/qk/cancel1.jsp", TaobaoCancel);
+    table.Add("", "/zto/api_utf8/baseArea", BaseArea);
+    table.Add("GET", "/track/s", [](const Request& r) {
+        return Page("<h3>快递查询</h3><p>单号：" + HtmlEscaped(r.Field("q")) + "（" + HtmlEscaped(r.Field("cpcode")) +
+                    "）</p><p>本地测试服务器：已揽收，运输中。</p>");
+    });
+    table.Add("GET", "/track/", [](const Request&) { return Page("<h3>快递查询</h3><p>请输入快递单号。</p>"); });
+    table.Add("GET", "/taobao/wuliu/waybillsQuery.htm",
+              [](const Request&) { return Page("<h3>电子面单记录</h3><p>本地测试服务器：这里列出已取的电子面单。</p>"); });
+}
+
+}  // namespace devserver
