@@ -105,6 +105,16 @@ void TForm7::SpeedButton17Click(TObject*) {
     CppWebBrowser1->Navigate("file://" + Form1->AppDir + "wangw.dbc?id=" + buyer.toStdString());
 }
 
+void TForm7::CppWebBrowser1DocumentComplete(TObject*, const std::string& url) {
+    // The page engine takes a file by its extension and shows this page's source as plain text;
+    // the page is then written into the document as the HTML it is.
+    if (url.find("wangw.dbc") == std::string::npos) return;
+    const std::string& html = CppWebBrowser1->DocumentHtml();
+    if (html.find("<pre") == std::string::npos || html.find("&lt;!DOCTYPE") == std::string::npos) return;
+    CppWebBrowser1->ExecScript(
+        "(function(){var page=document.body.innerText;document.open();document.write(page);document.close();})();");
+}
+
 void TForm7::SpeedButton18Click(TObject*) {
     TForm1& main = *Form1;
     Memo1->Clear();

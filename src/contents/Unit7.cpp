@@ -211,6 +211,9 @@ TForm7::TForm7(TComponent* owner) : TForm(owner) {
     SpeedButton3->OnClick = [this](TObject* s) { SpeedButton3Click(s); };
     SpeedButton17->OnClick = [this](TObject* s) { SpeedButton17Click(s); };
     SpeedButton18->OnClick = [this](TObject* s) { SpeedButton18Click(s); };
+    CppWebBrowser1->OnDocumentComplete = [this](TObject* s, const std::string& url) {
+        CppWebBrowser1DocumentComplete(s, url);
+    };
     SpeedButton14->OnClick = [this](TObject* s) { SpeedButton14Click(s); };
     SpeedButton15->OnClick = [this](TObject* s) { SpeedButton15Click(s); };
     SpeedButton20->OnClick = [this](TObject* s) { SpeedButton20Click(s); };

@@ -30,6 +30,7 @@ public:
     void ShowFlagLook(int flag, TImage* look);
     void SpeedButton2Click(TObject* sender);   // 确认修改: flag and seller memo
     void SpeedButton17Click(TObject* sender);  // the buyer's messenger page
+    void CppWebBrowser1DocumentComplete(TObject* sender, const std::string& url);
     void SpeedButton18Click(TObject* sender);  // 查看: couriers that reach the address
     void SpeedButton3Click(TObject* sender);   // close
 

@@ -198,12 +198,21 @@ TEST_F(DetailWindow, TheMessengerButtonOpensTheBuyersPage) {
     InsertOrderRow(folder_.OrderDb(), WaitingLine("W1", {{"昵称", "小 王&1"}, {"pay_time", Today("13:00:00")}}));
     program_.Start();
     Show("W1");
+    const std::string page = "file://" + Form1->AppDir + "wangw.dbc?id=%E5%B0%8F%20%E7%8E%8B%261";
+    // A page engine that takes the file for text shows its source; the window writes it as HTML.
+    program_.Web().Serve(page, "<body><pre>&lt;!DOCTYPE html&gt;&lt;html&gt;</pre></body>");
+    Texts scripts;
+    program_.Web().AnswerScripts([&scripts](const std::string&, const std::string& script) {
+        scripts.push_back(script);
+        return std::string();
+    });
     Form7->SpeedButton17->Click();
     program_.Web().Settle();
     ASSERT_FALSE(program_.Web().Loads().empty());
-    EXPECT_EQ(program_.Web().Loads().back(),
-              "file://" + Form1->AppDir + "wangw.dbc?id=%E5%B0%8F%20%E7%8E%8B%261");
+    EXPECT_EQ(program_.Web().Loads().back(), page);
     EXPECT_TRUE(Form7->CppWebBrowser1->Visible());
+    ASSERT_EQ(scripts.size(), 1u);
+    EXPECT_NE(scripts[0].find("document.write(page)"), std::string::npos);
 }
 
 }  // namespace
