@@ -3,6 +3,8 @@
 #include <QDateTimeEdit>
 #include <QFontMetrics>
 #include <QStyle>
+#include <QStyleOptionTab>
+#include <QStylePainter>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
@@ -14,6 +16,26 @@
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// Qt's bar always has a current tab; a tab control with none selected draws every tab plain, so
+// two rows of tabs where only one holds the choice never both look chosen.
+class TabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+    bool noneSelected = false;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (!noneSelected) return QTabBar::paintEvent(event);
+        QStylePainter painter(this);
+        for (int i = 0; i < count(); ++i) {
+            QStyleOptionTab option;
+            initStyleOption(&option, i);
+            option.state &= ~QStyle::State_Selected;
+            painter.drawControl(QStyle::CE_TabBarTab, option);
+        }
+    }
+};
 }  // namespace
 
 // ---- TTabSheet
@@ -142,7 +164,7 @@ void TPageControl::CurrentChanged(int index, bool byUser) {
 
 TTabControl::TTabControl(TComponent* owner)
     : TWinControl(owner, new QWidget),
-      bar_(new QTabBar(widget_)),
+      bar_(new TabBar(widget_)),
       tabs_({.inserted = [this](int i, const std::string& s) {
                  QSignalBlocker b(bar_);
                  bar_->insertTab(i, Q(s));
@@ -204,6 +226,8 @@ void TTabControl::SetTabIndex(int index) {
     tabIndex_ = index;
     QSignalBlocker block(bar_);
     if (index >= 0) bar_->setCurrentIndex(index);
+    static_cast<TabBar*>(bar_)->noneSelected = index < 0;
+    bar_->update();
 }
 
 void TTabControl::UserChose(int index) {

@@ -1,6 +1,7 @@
 // Behaviour of single controls that forms count on.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTabBar>
 
 #include "FormFixture.h"
@@ -68,6 +69,31 @@ TEST_F(Controls, TabsAddedToAnEmptyStripOfUnchangedSizeAreShown) {
     ASSERT_NE(bar, nullptr);
     EXPECT_GT(bar->height(), 0);
     EXPECT_EQ(bar->width(), 230);
+}
+
+TEST_F(Controls, ATabControlWithNoneSelectedDrawsNoTabChosenAndTakesAClickOnAnyTab) {
+    auto* tabs = Make<TTabControl>();
+    tabs->SetBounds(0, 0, 230, 26);
+    tabs->Tabs()->SetText("未打印\r\n已打印");
+    int changes = 0;
+    tabs->OnChange = [&changes](TObject*) { ++changes; };
+    QTabBar* bar = tabs->Widget()->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    auto picture = [bar] { return bar->grab().toImage(); };
+    tabs->SetTabIndex(0);
+    const QImage first = picture();
+    tabs->SetTabIndex(-1);
+    const QImage none = picture();
+    EXPECT_NE(none, first);
+    tabs->SetTabIndex(1);
+    tabs->SetTabIndex(-1);
+    EXPECT_EQ(picture(), none) << "no tab looks chosen, whichever was before";
+
+    const QPoint at = bar->tabRect(1).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &press);
+    EXPECT_EQ(tabs->TabIndex(), 1) << "the tab Qt still holds as current is chosen again";
+    EXPECT_EQ(changes, 1);
 }
 
 TEST_F(Controls, UpDownAsksBeforeMovingAndNamesTheDirection) {
