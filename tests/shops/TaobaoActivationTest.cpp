@@ -256,6 +256,17 @@ TEST_F(TaobaoActivation, ASellerWithoutContactsIsAskedForTheSender) {
     EXPECT_EQ(Form1->ADOQuerya->FieldByName("用户名")->AsString(), "店A");
 }
 
+TEST_F(TaobaoActivation, CompletionBringsTheShopListUpToDate) {
+    StartWith("select 1");
+    // A row another window wrote while the shop list stood open.
+    qlktest::Execute(folder_.OrderDb(), "insert into tuser (用户名, type, lb, sort) values ('shopP', 'PIN_DUO_DUO', '拼多多', 1)");
+    ASSERT_EQ(Form1->ADOQuerya->RecordCount(), 1);
+    Reply(Seller("店A"));
+    EXPECT_TRUE(Confirm(0, "tok&ref"));
+    EXPECT_EQ(Form1->ADOQuerya->RecordCount(), 3);
+    EXPECT_TRUE(Form1->ADOQuerya->Locate("用户名", Variant("shopP")));
+}
+
 TEST_F(TaobaoActivation, TheMainWindowFollowsTheShop) {
     StartWith("select 1");
     Reply(Seller("店A"), Subscribed({"YTO"}));
