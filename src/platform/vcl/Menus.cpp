@@ -31,8 +31,10 @@ void TMenuItem::SetName(const std::string& name) {
 
 void TMenuItem::SetCaption(const std::string& caption) {
     caption_ = caption;
-    action_->setSeparator(caption == "-");
-    action_->setText(QString::fromStdString(caption));
+    const bool separator = caption == "-";
+    action_->setSeparator(separator);
+    // A separator with text is drawn as a section heading, showing the "-".
+    action_->setText(separator ? QString() : QString::fromStdString(caption));
 }
 
 bool TMenuItem::Visible() const { return action_->isVisible(); }

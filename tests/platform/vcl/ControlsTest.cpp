@@ -1,5 +1,7 @@
 // Behaviour of single controls that forms count on.
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTabBar>
@@ -204,6 +206,21 @@ TEST_F(Controls, SimulatedEnterReachesTheFocusedControl) {
     qlk::vcl::SendKeyPress(VK_RETURN);
     Application->ProcessMessages();
     EXPECT_EQ(seen, VK_RETURN);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Controls, MenuDashIsAPlainSeparatorLine) {
+    auto* menu = new TPopupMenu(form);
+    auto* separator = new TMenuItem(form);
+    separator->SetCaption("-");
+    menu->Items()->Add(separator);
+    QAction* action = menu->Menu()->actions().at(0);
+    EXPECT_TRUE(action->isSeparator());
+    EXPECT_TRUE(action->text().isEmpty());
+    EXPECT_EQ(separator->Caption(), "-");
 }
 
 }  // namespace
