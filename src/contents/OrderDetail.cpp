@@ -70,12 +70,6 @@ std::string IdeographicSpaces(int count) {
     return spaces;
 }
 
-// Marks flag `flag` (1..5) with `look`; other values mark nothing.
-void MarkFlag(TForm7& window, int flag, TImage* look) {
-    TImage* const overlays[] = {window.Image4, window.Image5, window.Image6, window.Image7, window.Image8};
-    if (flag >= 1 && flag <= 5) overlays[flag - 1]->Picture()->Assign(look->Picture());
-}
-
 }  // namespace
 
 void TForm1::SpeedButton17Click(TObject*) {
@@ -121,9 +115,9 @@ void TForm1::fm7show() {
                                                                                        : address);
     window.ComboBox1->SetText(text("卖家备注"));
 
-    MarkFlag(window, window.Image1->Tag(), window.Image3);
+    window.ShowFlagLook(window.Image1->Tag(), window.Image3);
     window.Image1->SetTag(lines.FieldByName("旗帜")->AsInteger());
-    MarkFlag(window, window.Image1->Tag(), window.Image2);
+    window.ShowFlagLook(window.Image1->Tag(), window.Image2);
 
     delete window.GoodsArea;
     auto* area = new TScrollBox(&window);
