@@ -9,6 +9,8 @@ packages=(
   libgl-dev libxkbcommon-dev
   libsqlite3-dev sqlite3 libcurl4-openssl-dev libjsoncpp-dev libjpeg-dev zlib1g-dev
   libcpp-httplib-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
+  # QR images of the stand-in QR service.
+  libqrencode-dev
   xvfb xauth 7zip fonts-wqy-microhei
   # Text of printed PDF files and barcodes in the print engine's tests.
   poppler-utils zbar-tools

@@ -95,6 +95,7 @@ EndpointTable BuildEndpointTable(const Config& config) {
     AddMessengerEndpoints(table, config);
     AddSellerEndpoints(table, config);
     AddDetailEndpoints(table, config);
+    AddQrCodeEndpoints(table, config);
     return table;
 }
 

@@ -86,6 +86,7 @@ void AddGrantEndpoints(EndpointTable& table, const Config& config);
 void AddOrderEndpoints(EndpointTable& table, const Config& config);
 void AddGoodsEndpoints(EndpointTable& table, const Config& config);
 void AddDetailEndpoints(EndpointTable& table, const Config& config);
+void AddQrCodeEndpoints(EndpointTable& table, const Config& config);
 // The router's pdd.goods.list.get, answered from the request's pairs once the router has checked
 // the signature and the token.
 Reply PddGoodsList(const std::vector<std::pair<std::string, std::string>>& pairs);

@@ -15,6 +15,7 @@ const Defaults& CompiledIn() {
         {{"service", "website"}, "http://localhost:18080/"},
         {{"service", "download"}, "localhost:18080"},
         {{"service", "downloadpage"}, "http://localhost:18080/download.htm"},
+        {{"service", "qrcode"}, "http://localhost:18080/"},
         {{"lan", "root"}, "/mnt"},
         {{"update", "archiver"}, "7zz"},
         {{"update", "publickey"}, "bw/xFjTojX+UzmT/ORXxknBCx0GnfvqKlzaOPn9mw6E="},
