@@ -61,6 +61,26 @@ public:
 
     // ---- sender panel and courier choices (Unit6Sender.cpp)
     void BuildSenderPanel();
+    void ComboBox1Enter(TObject* sender);
+    void ComboBox1DropDown(TObject* sender);
+    void ComboBox1CloseUp(TObject* sender);
+    void ComboBox1Change(TObject* sender);
+    void ComboBox2DropDown(TObject* sender);
+    void ComboBox2CloseUp(TObject* sender);
+    void ComboBox2Change(TObject* sender);
+    void ComboBox3DropDown(TObject* sender);
+    void ProvinceLabelClick(TObject* sender);  // every label of the province picker
+    void SpeedButton25Click(TObject* sender);
+    void Edit9Enter(TObject* sender);
+    void RadioGroup3Click(TObject* sender);
+    // After a province label: empties city and district when the province changed; hides the picker.
+    void city();
+    // Loads the districts of the city box and selects the first; hides the picker.
+    void area();
+
+    // ---- courier account application (Unit6Apply.cpp)
+    void RadioGroup4Click(TObject* sender);
+    void SpeedButton1Click(TObject* sender);  // 在线申请
 
     // Caption bar.
     TPanel* Panel2;
@@ -94,6 +114,13 @@ public:
     TLabel* Label55 = nullptr;
     TEdit* Edit7 = nullptr;
     TEdit* Edit8 = nullptr;
+    TLabel* Label54 = nullptr;  // 快递网点：
+    TLabel* Label56 = nullptr;  // the branch box's hint
+    TPanel* Panel10 = nullptr;
+    TSpeedButton* SpeedButton1 = nullptr;  // 在线申请
+    // Province picker.
+    TPanel* Panel8 = nullptr;
+    TSpeedButton* SpeedButton25 = nullptr;
 
     // Step panel.
     TPanel* Panel11;
@@ -143,6 +170,10 @@ public:
     int ActivationFailed = 0;
     int SubscriptionFound = 0;
     std::string LastTaobaoNick;
+    // The province box text when the user last entered it, opened its list or the city list.
+    std::string PrevProvinceText;
+    // The account code derived by the last 在线申请.
+    std::string LocalAccountCode;
 
 private:
     // ---- account activation (Unit6Finishers.cpp)

@@ -87,6 +87,9 @@ void AddOrderEndpoints(EndpointTable& table, const Config& config);
 void AddGoodsEndpoints(EndpointTable& table, const Config& config);
 void AddDetailEndpoints(EndpointTable& table, const Config& config);
 void AddQrCodeEndpoints(EndpointTable& table, const Config& config);
+// The express-data service's courier account application (request type 1107), its request
+// data already checked for merchant and signature.
+Reply ExpressAccountApplication(const Config& config, const std::string& requestData);
 // The router's pdd.goods.list.get, answered from the request's pairs once the router has checked
 // the signature and the token.
 Reply PddGoodsList(const std::vector<std::pair<std::string, std::string>>& pairs);

@@ -169,6 +169,7 @@ Reply ExpressData(const Config& config, const Request& request) {
                                      .toStdString();
     if (body.substr(sign + 10, dataType - sign - 10) != expected) return ExpressFailure(config, "103", "签名错误");
     const std::string requestType = body.substr(type + 13, sign - type - 13);
+    if (requestType == "1107") return ExpressAccountApplication(config, data);
     if (requestType != "1127") return ExpressFailure(config, "104", "暂不支持此请求类型");
     if (QuotedValue(data, "ShipperCode", '\'') != sandbox::kExpressCourier ||
         QuotedValue(data, "CustomerName", '\'') != sandbox::kExpressCustomer ||

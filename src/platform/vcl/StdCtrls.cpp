@@ -23,12 +23,21 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
-// A combo box that tells when its list opens and closes.
+// A combo box that tells when its list opens and closes. A drop-down handler that closes the
+// list keeps it from opening at all; the close-up follows as for a list that was shown.
 class DropDownCombo : public QComboBox {
 public:
     std::function<void()> dropped, closed;
+    bool dropping = false, keepShut = false;
     void showPopup() override {
+        dropping = true;
+        keepShut = false;
         if (dropped) dropped();
+        dropping = false;
+        if (keepShut) {
+            if (closed) closed();
+            return;
+        }
         QComboBox::showPopup();
     }
     void hidePopup() override {
@@ -319,6 +328,11 @@ void TComboBox::SetDropDownCount(int n) { combo()->setMaxVisibleItems(n); }
 bool TComboBox::DroppedDown() const { return combo()->view()->isVisible(); }
 
 void TComboBox::SetDroppedDown(bool down) {
+    auto* box = static_cast<DropDownCombo*>(combo());
+    if (!down && box->dropping) {
+        box->keepShut = true;
+        return;
+    }
     if (down) combo()->showPopup();
     else combo()->hidePopup();
 }

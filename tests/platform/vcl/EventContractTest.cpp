@@ -122,6 +122,29 @@ TEST_F(EventContract, CloseUpSeesTheEntryPickedFromTheList) {
     EXPECT_EQ(seen, 2);
 }
 
+TEST_F(EventContract, ComboListClosedByItsDropDownHandlerNeverOpens) {
+    auto* combo = Make<TComboBox>();
+    combo->Items()->SetText("a\r\nb");
+    std::vector<std::string> seen;
+    combo->OnDropDown = [&](TObject*) {
+        seen.push_back("drop");
+        combo->SetDroppedDown(false);
+    };
+    combo->OnCloseUp = [&](TObject*) { seen.push_back(combo->DroppedDown() ? "close-up, list shown" : "close-up"); };
+    combo->SetDroppedDown(true);
+    QApplication::processEvents();
+    EXPECT_EQ(seen, (std::vector<std::string>{"drop", "close-up"}));
+    EXPECT_FALSE(combo->DroppedDown());
+
+    seen.clear();
+    combo->OnDropDown = [&](TObject*) { seen.push_back("drop"); };
+    combo->SetDroppedDown(true);
+    EXPECT_TRUE(combo->DroppedDown()) << "a handler that leaves the list alone lets it open";
+    combo->SetDroppedDown(false);
+    QApplication::processEvents();
+    EXPECT_EQ(seen, (std::vector<std::string>{"drop", "close-up"}));
+}
+
 TEST_F(EventContract, CheckingARadioButtonUnchecksItsSiblingsOnly) {
     auto* panel = Make<TPanel>();
     TRadioButton* radios[3];

@@ -1,0 +1,47 @@
+// devserver's courier account application: a complete application is taken, one without a
+// branch or a signature of the shipped key is refused.
+#include <gtest/gtest.h>
+
+#include "Devserver.h"
+#include "platform/net/Base64.h"
+#include "platform/net/IdHTTP.h"
+#include "platform/text/Md5.h"
+#include "platform/text/SysUtils.h"
+#include "support/ProgramFolder.h"
+
+namespace {
+
+using devservertest::Devserver;
+
+// The placeholders of the deploy.ini the program ships with.
+const std::string kMerchant = "1234567";
+const std::string kApiKey = "00000000-0000-0000-0000-000000000000";
+
+std::string Apply(const Devserver& server, const std::string& data, const std::string& key = kApiKey) {
+    const std::string sign = Base64Encode(LowerCase(Md5HexUpper(data + key)));
+    TIdHTTP http;
+    return http.Post(server.Origin() + "/api/Eorderservice", "RequestData=" + data + "&EBusinessID=" + kMerchant +
+                                                                 "&RequestType=1107&DataSign=" + sign + "&DataType=2");
+}
+
+TEST(CourierApplicationEndpoint, TakesACompleteApplicationAndRefusesOneWithoutBranch) {
+    Devserver server({"--deploy", (qlktest::DataDir() / "deploy.ini").string()});
+    const std::string head = R"({"ShipperCode":"YD","Company":"快递鸟","Name":"张三","Mobile":"13800138000",)"
+                             R"("ProvinceName":"浙江省","CityName":"杭州市","ExpAreaName":"西湖区","Address":"文三路 'A&B' 1号",)";
+    const struct {
+        const char* name;
+        std::string data;
+        std::string key;
+        const char* expected;
+    } cases[] = {
+        {"complete", head + R"("StationName":"西湖网点"})", kApiKey, "\"Success\":true"},
+        {"no branch", head + R"("StationName":""})", kApiKey, "\"Success\":false"},
+        {"another key", head + R"("StationName":"西湖网点"})", "another-key", "\"ResultCode\":\"103\""},
+    };
+    for (const auto& c : cases) {
+        const std::string reply = Apply(server, c.data, c.key);
+        EXPECT_NE(reply.find(c.expected), std::string::npos) << c.name << ": " << reply;
+    }
+}
+
+}  // namespace
