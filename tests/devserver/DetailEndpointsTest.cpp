@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Devserver.h"
+#include "SandboxOrders.h"
 #include "platform/net/IdHTTP.h"
 #include "platform/text/Gbk.h"
 #include "support/ProgramFolder.h"
@@ -56,6 +57,12 @@ TEST_F(DetailServices, ReachabilityAndRevealStandIns) {
     EXPECT_EQ(qlk::gbk::ToUtf8(Post("/qlkdata/qk/oaiddecrypt.jsp", "sess=sandbox-taobao-session&argu=[{\"oaid\":\"x\"}]"))
                   .find("\"name\":"),
               std::string::npos);
+    // A sandbox order is revealed by its number, without an address.
+    const std::string sandboxReply = qlk::gbk::ToUtf8(Post(
+        "/qlkdata/qk/oaiddecrypt.jsp",
+        "sess=sandbox-taobao-session&argu=[{\"oaid\":\"oaid12\",\"tid\":\"" + qlksandbox::TaobaoTid(0) + "\"}]"));
+    EXPECT_NE(sandboxReply.find("\"name\":\"" + qlksandbox::TaobaoRecipient(0).name + "\""), std::string::npos) << sandboxReply;
+    EXPECT_EQ(sandboxReply.find("address_detail"), std::string::npos);
 }
 
 TEST_F(DetailServices, CourierPagesAndTheSearch) {

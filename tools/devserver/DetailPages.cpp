@@ -4,6 +4,7 @@
 //
 // Stand-in ciphertexts and receiver ids are "~" + Base64 of the UTF-8 plain text + "~", so "+",
 // "/" and "=" occur in them; a Taobao receiver id carries "name|mobile|phone|address_detail".
+// The sandbox shop's own Taobao orders are revealed by their order number.
 #include <cctype>
 #include <map>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "Endpoints.h"
 #include "Sandbox.h"
+#include "SandboxOrders.h"
 #include "platform/net/Base64.h"
 #include "platform/text/Gbk.h"
 
@@ -82,23 +84,41 @@ Reply Reachable(const Request& request) {
     return Answer(reply, "text/html; charset=gbk");
 }
 
+// The text value of `key` in the proxied call's argument; empty when it has none.
+std::string ArgumentField(const std::string& argument, const std::string& key) {
+    const std::string marker = "\"" + key + "\":\"";
+    const size_t at = argument.find(marker);
+    if (at == std::string::npos) return {};
+    const size_t start = at + marker.size();
+    const size_t end = argument.find('"', start);
+    return end == std::string::npos ? std::string() : argument.substr(start, end - start);
+}
+
+// name|mobile|phone|address_detail of a stand-in receiver id, or of a sandbox Taobao order (whose
+// address the seller's copy already shows); none for anything else.
+std::vector<std::string> ReceiverOf(const std::string& oaid, const std::string& tid) {
+    std::string plain;
+    if (Deciphered(oaid, plain)) return Split(plain, '|');
+    for (int order = 0; order < qlksandbox::TaobaoOrderCount(); ++order) {
+        if (qlksandbox::TaobaoTid(order) != tid) continue;
+        const qlksandbox::Recipient recipient = qlksandbox::TaobaoRecipient(order);
+        return {recipient.name, recipient.mobile, recipient.phone};
+    }
+    return {};
+}
+
 Reply TaobaoReceiver(const Request& request) {
     if (request.Field("sess") != sandbox::kTaobaoSession)
         return GbkText(R"({"error_response":{"code":27,"msg":"Invalid session"}})");
     // argu=[{"oaid":"...","tid":"...","scene":"1002"}], the bytes that would end the field percent-encoded.
     const std::string argument = PercentDecoded(request.Field("argu"));
-    const size_t key = argument.find("\"oaid\":\"");
-    std::string plain;
-    if (key != std::string::npos) {
-        const size_t start = key + 8;
-        Deciphered(argument.substr(start, argument.find('"', start) - start), plain);
-    }
-    const std::vector<std::string> fields = Split(plain, '|');
-    if (fields.size() != 4)
+    const std::vector<std::string> fields = ReceiverOf(ArgumentField(argument, "oaid"), ArgumentField(argument, "tid"));
+    if (fields.size() < 3)
         return GbkText(R"({"error_response":{"code":15,"msg":"Remote service error","sub_msg":"该订单不支持解密"}})");
-    return GbkText(R"({"top_oaid_decrypt_response":{"receiver_list":{"receiver":[{"name":)" + JsonText(fields[0]) +
-                   R"(,"mobile":)" + JsonText(fields[1]) + R"(,"phone":)" + JsonText(fields[2]) +
-                   R"(,"address_detail":)" + JsonText(fields[3]) + "}]}}}");
+    std::string receiver = R"({"name":)" + JsonText(fields[0]) + R"(,"mobile":)" + JsonText(fields[1]) +
+                           R"(,"phone":)" + JsonText(fields[2]);
+    if (fields.size() > 3) receiver += R"(,"address_detail":)" + JsonText(fields[3]);
+    return GbkText(R"({"top_oaid_decrypt_response":{"receiver_list":{"receiver":[)" + receiver + "}]}}}");
 }
 
 Reply PddReceiver(const Request& request) {
