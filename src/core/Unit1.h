@@ -662,8 +662,7 @@ public:
     TSpeedButton* SpeedButton58 = nullptr;  // 订单录入
     TPanel* Panel3 = nullptr;               // top panel
     TPanel* Panel52 = nullptr;
-    // Updates the current order's e-waybill at its provider (stand-in in src/shops/Unit9StandIns.cpp
-    // until the waybill commands are built).
+    // Updates the current order's e-waybill at its provider (src/waybill/WaybillUpdate.cpp).
     void N15Click(TObject* sender);
 
     // ---- waybill commands of the order menus (src/waybill/WaybillNumbers.cpp, SortingMarks.cpp,

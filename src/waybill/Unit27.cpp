@@ -51,6 +51,7 @@ TForm27::TForm27(TComponent* owner) : TForm(owner) {
 
     BitBtn1 = PlaceCaptioned<TBitBtn>(this, this, "BitBtn1", "确定", 210, 272, 86, 30);
     BitBtn2 = PlaceCaptioned<TBitBtn>(this, this, "BitBtn2", "取消", 306, 272, 86, 30);
+    BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };
     BitBtn2->OnClick = [this](TObject*) { Close(); };
     OnCreate = [this](TObject* s) { FormCreate(s); };
 }

@@ -1,5 +1,7 @@
 #pragma once
 // The multi-parcel waybill window "一单多包": one waybill number per parcel of the current order.
+#include <string>
+
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -12,6 +14,14 @@ public:
     void FormCreate(TObject* sender);
     // A branch or parcel count was chosen: the chosen branch becomes the account's branch.
     void ComboBox1Change(TObject* sender);
+    // 确定: takes one number per parcel and stores them all in the order.
+    void BitBtn1Click(TObject* sender);
+
+    // The press in hand: its parcel count, the order's stored numbers not yet used, the number
+    // of the parcel in hand.
+    int ParcelCount = 0;
+    std::string PendingNumbers;
+    std::string ParcelNumber;
     TImage* Image1;        // title strip, drags the window
     TSpeedButton* SpeedButton3;  // close
     TComboBox* ComboBox1;  // 网点名称

@@ -23,41 +23,12 @@ using namespace qlk::waybill;
 const char* const kProxyNetworkFailed = "数据获取失败！请检查网络是否已连接？";
 const char* const kNumberNetworkFailed = "单号获取失败！请检查网络是否已连接？";
 
-// Weight and volume in the units the requests take; a text that is no number gives "0".
-std::string ScaledNumber(const std::string& text, double factor) {
-    double value = 0;
-    return TryStrToFloat(Trim(text), value) ? FloatToStr(value * factor) : "0";
-}
-
 void CopyFreightSettings(TForm12& dialog) {
     TForm5& print = *Form5;
     if (dialog.Label4->Caption() == "壹米滴答" && dialog.Edit7->Text() == "0") dialog.Edit7->SetText("1");
     qlk::printing::CopyFreightValues(dialog, print);
     if (dialog.ComboBox6->Text() == "易碎品") print.ComboBox6->SetItemIndex(1);
     print.ComboBox4->SetItemIndex(1);
-}
-
-template <size_t N>
-void Pick(std::string& member, int index, const char* const (&words)[N]) {
-    if (index >= 0 && index < static_cast<int>(N)) member = words[index];
-}
-
-void ComputeFreightValues(TForm12& dialog, const std::string& numbo) {
-    TForm5& print = *Form5;
-    if (numbo == "PD") {
-        print.FreightReceipt = dialog.ComboBox5->ItemIndex() < 1 ? "" : ",\"RECEIPT-TYPE\":{\"value\":\"401\"}";
-        print.FreightCargo = dialog.ComboBox6->ItemIndex() < 1 ? "" : ",\"CARGO-TYPE\":{\"value\":\"301\"}";
-    } else {
-        print.FreightReceipt =
-            dialog.ComboBox5->ItemIndex() < 1 ? "" : ",\"SVC-YDKY-DELIVERY-RECEIPT\":{\"value\":\"SIGNED\"}";
-        print.FreightCargo = dialog.ComboBox6->Text();
-        Pick(print.FreightDelivery, print.ComboBox2->ItemIndex(), {"SEND", "SELF", "FLOOR"});
-        Pick(print.FreightProduct, print.ComboBox3->ItemIndex(),
-             {"STANDARD_EXPRESS", "YDKY-PROMISED-DELIVERY", "YDKY-YUE-PROMISED-DELIVERY", "YDKY-168"});
-        Pick(print.FreightPayment, print.ComboBox7->ItemIndex(), {"RECEIVER-PAY", "MONTHLY-PAY", "CASH"});
-    }
-    print.FreightWeight = ScaledNumber(print.Edit5->Text(), 1000);
-    print.FreightVolume = ScaledNumber(print.Edit6->Text(), 1000000);
 }
 
 // Direct courier accounts of these couriers serve templates of any courier code.
@@ -129,42 +100,6 @@ bool CheckContents(TForm1& main, int mode) {
     return true;
 }
 
-void ExplainRefusal(TForm1& main, const std::string& reply) {
-    TDataSet& order = *main.ADOQuery1;
-    Fail(main);
-    switch (ClassifyRefusal(reply, order.FieldByName("省")->AsString(), order.FieldByName("详细地址")->AsString())) {
-    case RefusalCause::ProvinceMissing:
-        ShowMessage("单号获取失败！省份必须输入。");
-        main.MenuItem3Click(nullptr);
-        break;
-    case RefusalCause::AddressMissing:
-        ShowMessage("单号获取失败！具体地址必须输入。");
-        main.MenuItem3Click(nullptr);
-        break;
-    case RefusalCause::NumbersUsedUp:
-        ShowMessage("单号获取失败！请检查可用单号数量。");
-        main.N3Click(nullptr);
-        break;
-    case RefusalCause::SenderAddressChanged:
-        main.waybserch();
-        ShowMessage("发货地址已更改，请重试！");
-        break;
-    case RefusalCause::InvalidSession:
-        ShowMessage("首次使用或使用期限已到，需在基础设置中获取电子面单授权。");
-        break;
-    case RefusalCause::AuthorisationFailed: {
-        Application->MessageBox("软件非淘电子面单授权失效，请在基础设置中重新获取电子面单授权！", "提示信息", MB_OK);
-        TDataSet& account = *main.ADOTable1;
-        if (account.FieldByName("sess")->AsString().empty() && account.FieldByName("sesst")->AsString().empty())
-            main.SpeedButton7->Click();
-        else
-            Form31->SpeedButton5->Click();
-        break;
-    }
-    case RefusalCause::Other: ShowMessage(reply); break;
-    }
-}
-
 void ReadExpressReply(TForm12& dialog, TForm1& main, const std::string& reply, int districtIndex,
                       const ApplyInputs& in) {
     const int mode = main.WaybillCallerMode;
@@ -218,7 +153,8 @@ void ReadNumberReply(TForm12& dialog, TForm1& main, const std::string& reply, Re
     }
     const std::optional<std::string> number = ReplyWaybillNumber(reply, style);
     if (!number) {
-        ExplainRefusal(main, reply);
+        Fail(main);
+        ExplainRefusal(main, reply, RefusalWording::SingleOrder);
         return;
     }
     StoreOrderValues(main, NumberedValues(main, number, routing, in.tmpl.wpid), main.WaybillCallerMode < 2);
@@ -292,7 +228,7 @@ void TForm12::SpeedButton5Click(TObject*) {
     TForm1& main = *Form1;
     const int mode = main.WaybillCallerMode;
     CopyFreightSettings(*this);
-    ComputeFreightValues(*this, Form2->ADOQuery1->FieldByName("numbo")->AsString());
+    ComputeFreightValues(*ComboBox5, *ComboBox6, Form2->ADOQuery1->FieldByName("numbo")->AsString());
     if (mode <= 1) {
         if (mode == 0 && Label7->Visible()) {
             main.SpeedButton32->Click();

@@ -12,6 +12,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Input.h"
 #include "shops/Unit2.h"
+#include "waybill/WaybillSteps.h"
 
 namespace qlk::waybill {
 
@@ -35,7 +36,7 @@ bool GridHasOrders(TForm1& main) { return main.MemTableEh1->Active() && !main.Me
 // The courier columns a plain number is stored with.
 qlk::orders::FieldValues NumberedOrder(TForm1& main, const std::string& number) {
     return {{kNumberColumn, Variant(number)},
-            {"快递", Variant(CurrentTabCaption(main))},
+            {"快递", Variant(TemplateTabCaption(main))},
             {"cpcode", Variant(TemplateText("wpid"))}};
 }
 
@@ -50,12 +51,6 @@ std::optional<std::string> NumberAt(const std::string& base, long long step) {
     std::string digits = std::to_string(value);
     if (digits.size() < counter.size()) digits.insert(0, counter.size() - digits.size(), '0');
     return base.substr(0, split) + digits;
-}
-
-std::string CurrentTabCaption(TForm1& main) {
-    TTabControl& tabs = *main.TabControl1;
-    const int index = tabs.TabIndex();
-    return index >= 0 && index < tabs.Tabs()->Count() ? tabs.Tabs()->Strings(index) : std::string();
 }
 
 TDataSet& CurrentTemplate() { return *Form2->MemTableEh1; }
@@ -148,7 +143,7 @@ void TForm1::MemTableEh1AfterPost(TDataSet* dataset) {
     const std::string number = dataset->FieldByName(kNumberColumn)->AsString();
     const std::string courierCode = dataset->FieldByName("cpcode")->AsString();
     qlk::orders::PostOrderEdit(*this, {{kNumberColumn, Variant(number)},
-                                       {"快递", Variant(CurrentTabCaption(*this))},
+                                       {"快递", Variant(TemplateTabCaption(*this))},
                                        {"cpcode", Variant(courierCode)}});
 }
 

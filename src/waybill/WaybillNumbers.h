@@ -15,9 +15,6 @@ namespace qlk::waybill {
 // counter is not a whole number or the result would fall below zero.
 std::optional<std::string> NumberAt(const std::string& base, long long step);
 
-// The caption of the selected template tab: the name an order stores in 快递.
-std::string CurrentTabCaption(TForm1& main);
-
 // The current express template (the template window's memory table row).
 TDataSet& CurrentTemplate();
 

@@ -57,7 +57,25 @@ FreightServices FreightServicesOf(RequestStyle style, const std::string& id) {
     return FreightServices::None;
 }
 
-void WriteServices(CompactJson& json, const char* key, const ApplyInputs& in, RequestStyle style) {
+// A Pinduoduo freight template's parcels carry their own services beside any cash on delivery.
+void WriteParcelServices(CompactJson& json, const char* key, const ApplyInputs& in) {
+    const ParcelInputs& p = in.parcel;
+    if (in.order.cod) json.Object(key).Object("SVC-COD").String("value", in.order.codAmount).End().End();
+    if (FreightServicesOf(RequestStyle::WpCode, in.tmpl.id) != FreightServices::Chosen) return;
+    json.Object(key);
+    Service(json, "DELIVERY-TYPE", "10" + std::to_string(p.deliveryIndex));
+    Service(json, "PRODUCT-TYPE", std::to_string(p.productIndex + 1));
+    Service(json, "INSURE", in.freight.insure);
+    Service(json, "BUSINESS-TYPE", "20" + std::to_string(p.businessIndex));
+    // Only a ready fragment: a cargo kind written as text would end the object.
+    if (in.freight.cargo.rfind(",", 0) == 0) json.Fragment(in.freight.cargo);
+    json.Fragment(in.freight.receipt);
+    json.End();
+}
+
+void WriteServices(CompactJson& json, const char* key, const ApplyInputs& in, RequestStyle style,
+                   const RequestForm& form) {
+    if (form.parcelForm && style == RequestStyle::WpCode) return WriteParcelServices(json, key, in);
     const FreightServices freight = FreightServicesOf(style, in.tmpl.id);
     if (!in.order.cod && freight == FreightServices::None) return;
     // One object: a peer that keeps the last of two same-named members would lose SVC-COD.
@@ -106,6 +124,14 @@ void WriteAddress(CompactJson& json, const WaybillOrder& o, const std::string& c
 
 void WriteRecipient(CompactJson& json, const ApplyInputs& in, RequestStyle style, const RequestForm& form) {
     const WaybillOrder& o = in.order;
+    if (form.parcelForm) {
+        json.Object("recipient");
+        if (style != RequestStyle::WpCode) json.String("oaid", o.oaid);
+        json.String("phone", Cut20(o.tel)).String("name", o.name);
+        WriteAddress(json, o, o.city, true, o.detail);
+        json.End();
+        return;
+    }
     const bool emptiesMunicipality = style != RequestStyle::WpCode || form.municipalityInWpStyle;
     const std::string city = emptiesMunicipality && IsMunicipality(o.city) ? std::string() : o.city;
     json.Object("recipient");
@@ -201,7 +227,7 @@ std::string CleanValue(std::string_view value, char quote) {
 std::string RequestContents(std::string_view contents, RequestStyle style, const RequestForm& form) {
     std::string text(contents);
     if (form.contentsFullWidthBeforeCut) text = StringReplace(StringReplace(text, "&", "＆"), "%", "％");
-    if (style == RequestStyle::WpCode) text = StringReplace(text, "+", "＋");
+    if (style == RequestStyle::WpCode && !form.parcelForm) text = StringReplace(text, "+", "＋");
     text = StringReplace(text, "\"", form.contentsQuote);
     return text::CutToBytes(text, kContentsBytes);
 }
@@ -217,13 +243,13 @@ std::string BuildApplyRequest(const ApplyInputs& in, RequestStyle style, const R
     const bool camel = style == RequestStyle::CpCodeCamel;
     const bool wp = style == RequestStyle::WpCode;
     const StyleKeys& k = camel ? kCamel : kSnake;
-    const bool accountSender = form.accountSender && !wp;
+    const bool accountSender = form.accountSender && (!wp || form.parcelForm);
     const WaybillTemplate& t = in.tmpl;
     const WaybillOrder& o = in.order;
 
     CompactJson json;
     json.Object();
-    const bool encrypt = wp || (!accountSender && (Contains(t.id, "cn") || t.zjid > 0));
+    const bool encrypt = wp || ((!accountSender || form.parcelForm) && (Contains(t.id, "cn") || t.zjid > 0));
     json.Literal(k.needEncrypt, encrypt ? "true" : "false");
     json.String(wp ? "wp_code" : k.courier, in.account.courier);
     if (style == RequestStyle::CpCode) json.String("brand_code", in.brandCode);
@@ -239,12 +265,22 @@ std::string BuildApplyRequest(const ApplyInputs& in, RequestStyle style, const R
         json.String(k.templateUrl, host + "/template/standard/" + t.did);
     json.Literal(k.userId, in.account.sellerId);
     json.String(k.objectId, "1");
-    WriteServices(json, k.services, in, style);
+    WriteServices(json, k.services, in, style, form);
     json.Object(k.orderInfo).String(k.channels, o.channel).Array(k.tradeOrders).String("", o.tradeNo).End().End();
 
-    json.Object(k.packageInfo).String("id", o.packageId.empty() ? "1" : o.packageId);
+    const std::string singleId = o.packageId.empty() ? "1" : o.packageId;
+    if (form.parcelForm) {
+        // The snake style numbers a single parcel too; the others keep the single-order id.
+        const int fromCount = style == RequestStyle::CpCode ? 1 : 2;
+        const bool numbered = in.parcel.count >= fromCount;
+        json.Object(k.packageInfo).String("id", numbered ? std::to_string(in.parcel.index) : singleId);
+        if (!camel && numbered && Contains(t.id, "ky0") && IsPlainNumber(in.parcel.countText))
+            json.Literal("total_packages_count", in.parcel.countText);
+    } else {
+        json.Object(k.packageInfo).String("id", singleId);
+        if (!camel && Contains(t.id, "ky0")) json.Literal("total_packages_count", "1");
+    }
     if (!camel) {
-        if (Contains(t.id, "ky0")) json.Literal("total_packages_count", "1");
         json.Literal("volume", in.freight.volume).Literal("weight", in.freight.weight);
         json.String("packaging_description", in.freight.packaging).String("goods_description", in.freight.cargo);
     }
@@ -267,7 +303,9 @@ std::string BuildExpressDataRequest(const ApplyInputs& in, const std::string& po
     json.Literal("ExpType", "1").Literal("IsNotice", "1");
     json.Object("Sender").String("ExpAreaName", a.district).String("ProvinceName", a.province);
     json.String("CityName", a.city).String("Address", a.detail);
-    if (form.accountSender) {
+    if (form.parcelForm) {
+        json.String("Mobile", a.mobile).String("Tel", Cut20(a.tel));
+    } else if (form.accountSender) {
         json.String("Tel", Cut20(a.tel));
     } else {
         json.String("Mobile", a.mobile).String("Tel", Cut20(a.phone));

@@ -34,9 +34,15 @@ struct RequestForm {
     bool municipalityInWpStyle = false;
     // Express-data: the receiver's only phone is the order's 电话.
     bool expressReceiverTel = false;
+    // One parcel of several (ApplyInputs::parcel): the sender from the account in every style,
+    // the plain recipient (no mobile, a municipality's city kept, no recent look-up), the
+    // Pinduoduo freight fragment, contents without "＋", "+" deleted instead of made full-width.
+    bool parcelForm = false;
 };
 
 inline constexpr RequestForm kSingleRequest{};
+inline constexpr RequestForm kParcelRequest{
+    .accountSender = true, .contentsQuote = "", .expressReceiverTel = true, .parcelForm = true};
 inline constexpr RequestForm kBatchRequest{.accountSender = true,
                                            .contentsQuote = "“",
                                            .contentsFullWidthBeforeCut = false,
@@ -88,6 +94,16 @@ struct PddRecipient {
     std::string name, phone, address;
 };
 
+// The parcel a multi-parcel request asks for: its place from 1, the parsed parcel count and the
+// count as the user typed it.
+struct ParcelInputs {
+    int index = 1;
+    int count = 0;
+    std::string countText;
+    // Item indexes of the print dialog's delivery, transport and business lists.
+    int deliveryIndex = 0, productIndex = 0, businessIndex = 1;
+};
+
 struct ApplyInputs {
     WaybillAccount account;
     WaybillTemplate tmpl;
@@ -96,6 +112,7 @@ struct ApplyInputs {
     std::string brandCode;
     PddRecipient pddRecipient;  // read for a Pinduoduo shop only
     std::string cloudPrintHost;  // host[:port] of the standard template addresses
+    ParcelInputs parcel;  // read with RequestForm::parcelForm only
 };
 
 // A compact JSON text built member by member in the order written: no blanks, one comma between

@@ -4,10 +4,94 @@
 #include "platform/net/Deploy.h"
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
+#include "printing/Unit5.h"
+#include "platform/vcl/Dialogs.h"
 #include "shops/Unit2.h"
+#include "shops/Unit31.h"
 #include "waybill/WaybillSources.h"
 
 namespace qlk::waybill {
+
+namespace {
+
+// Weight and volume in the units the requests take; a text that is no number gives "0".
+std::string ScaledNumber(const std::string& text, double factor) {
+    double value = 0;
+    return TryStrToFloat(Trim(text), value) ? FloatToStr(value * factor) : "0";
+}
+
+template <size_t N>
+void Pick(std::string& member, int index, const char* const (&words)[N]) {
+    if (index >= 0 && index < static_cast<int>(N)) member = words[index];
+}
+
+}  // namespace
+
+void ComputeFreightValues(const TComboBox& receipt, const TComboBox& cargo, const std::string& numbo) {
+    TForm5& print = *Form5;
+    if (numbo == "PD") {
+        print.FreightReceipt = receipt.ItemIndex() < 1 ? "" : ",\"RECEIPT-TYPE\":{\"value\":\"401\"}";
+        print.FreightCargo = cargo.ItemIndex() < 1 ? "" : ",\"CARGO-TYPE\":{\"value\":\"301\"}";
+    } else {
+        print.FreightReceipt =
+            receipt.ItemIndex() < 1 ? "" : ",\"SVC-YDKY-DELIVERY-RECEIPT\":{\"value\":\"SIGNED\"}";
+        print.FreightCargo = cargo.Text();
+        Pick(print.FreightDelivery, print.ComboBox2->ItemIndex(), {"SEND", "SELF", "FLOOR"});
+        Pick(print.FreightProduct, print.ComboBox3->ItemIndex(),
+             {"STANDARD_EXPRESS", "YDKY-PROMISED-DELIVERY", "YDKY-YUE-PROMISED-DELIVERY", "YDKY-168"});
+        Pick(print.FreightPayment, print.ComboBox7->ItemIndex(), {"RECEIVER-PAY", "MONTHLY-PAY", "CASH"});
+    }
+    print.FreightWeight = ScaledNumber(print.Edit5->Text(), 1000);
+    print.FreightVolume = ScaledNumber(print.Edit6->Text(), 1000000);
+}
+
+void ExplainRefusal(TForm1& main, const std::string& reply, RefusalWording wording) {
+    TDataSet& order = *main.ADOQuery1;
+    main.WaybillResult = 1;
+    const bool pddParcel = wording == RefusalWording::PddParcel;
+    const RefusalCause cause =
+        ClassifyRefusal(reply, order.FieldByName("省")->AsString(), order.FieldByName("详细地址")->AsString());
+    if (pddParcel && cause == RefusalCause::Other &&
+        (reply.find("不能超越母件总数") != std::string::npos ||
+         reply.find("INCONSISTENT TOTAL PACKAGES COUNT") != std::string::npos)) {
+        Application->MessageBox("新母件总数与原母件数不符，请取消单号后重试！", "提示信息", MB_OK);
+        return;
+    }
+    switch (cause) {
+    case RefusalCause::ProvinceMissing:
+        ShowMessage("单号获取失败！省份必须输入。");
+        main.MenuItem3Click(nullptr);
+        break;
+    case RefusalCause::AddressMissing:
+        ShowMessage("单号获取失败！具体地址必须输入。");
+        main.MenuItem3Click(nullptr);
+        break;
+    case RefusalCause::NumbersUsedUp:
+        ShowMessage("单号获取失败！请检查可用单号数量。");
+        main.N3Click(nullptr);
+        break;
+    case RefusalCause::SenderAddressChanged:
+        main.waybserch();
+        ShowMessage("发货地址已更改，请重试！");
+        break;
+    case RefusalCause::InvalidSession:
+        ShowMessage(pddParcel ? "首次使用或使用期限已到，需在基础设置中-获取电子面单授权。"
+                              : "首次使用或使用期限已到，需在基础设置中获取电子面单授权。");
+        break;
+    case RefusalCause::AuthorisationFailed: {
+        Application->MessageBox("软件非淘电子面单授权失效，请在基础设置中重新获取电子面单授权！", "提示信息", MB_OK);
+        TDataSet& account = *main.ADOTable1;
+        // Only the single order sets an account without tokens up anew.
+        if (wording == RefusalWording::SingleOrder && account.FieldByName("sess")->AsString().empty() &&
+            account.FieldByName("sesst")->AsString().empty())
+            main.SpeedButton7->Click();
+        else
+            Form31->SpeedButton5->Click();
+        break;
+    }
+    case RefusalCause::Other: ShowMessage(reply); break;
+    }
+}
 
 std::string ComposeContents(TForm1& main, TDataSet& row) {
     std::string text;
@@ -28,7 +112,10 @@ PreparedRequest PrepareRequest(TForm1& main, ApplyInputs in, const RequestForm& 
     if (style) {
         if (*style == RequestStyle::WpCode && in.account.ver == 2)
             in.pddRecipient = ReadPddRecipient(*main.ADOQuery3, in.order.tradeNo);
-        prepared.text = FinalPass(BuildApplyRequest(in, *style, form), *style == RequestStyle::CpCodeCamel);
+        std::string text = BuildApplyRequest(in, *style, form);
+        // A parcel's request loses "+" where the peer would read it as a blank.
+        if (form.parcelForm && *style == RequestStyle::CpCodeCamel) text = StringReplace(text, "+", "");
+        prepared.text = FinalPass(text, *style == RequestStyle::CpCodeCamel);
         return prepared;
     }
     std::string postcode = in.order.postcode;
@@ -48,7 +135,9 @@ PreparedRequest PrepareRequest(TForm1& main, ApplyInputs in, const RequestForm& 
             StoreOrderValues(main, values, false);
         }
     }
-    prepared.text = FinalPass(BuildExpressDataRequest(in, postcode, form), true);
+    std::string text = BuildExpressDataRequest(in, postcode, form);
+    if (form.parcelForm) text = StringReplace(text, "+", "");
+    prepared.text = FinalPass(text, true);
     return prepared;
 }
 

@@ -9,6 +9,7 @@
 #include "waybill/WaybillReply.h"
 #include "waybill/WaybillRequest.h"
 
+class TComboBox;
 class TDataSet;
 class TForm1;
 
@@ -40,6 +41,17 @@ void StoreOrderValues(TForm1& main, const qlk::orders::FieldValues& values, bool
 
 // What the user reads when a request stopped on an unexpected error, which goes to the log.
 std::string UnexpectedFailure(const char* where, const std::exception& e);
+
+// The print dialog's freight members for the requests, from its freight lists and the asking
+// dialog's receipt and cargo lists; `numbo` "PD" gives the Pinduoduo fragments.
+void ComputeFreightValues(const TComboBox& receipt, const TComboBox& cargo, const std::string& numbo);
+
+// Who explains a refusal: the single-order engine, a multi-parcel request of the Taobao proxy,
+// the link gateway or the express-data service, or a Pinduoduo multi-parcel request.
+enum class RefusalWording { SingleOrder, Parcel, PddParcel };
+// Tells the user why a reply without a number was refused, and opens what mends it; sets
+// WaybillResult to 1.
+void ExplainRefusal(TForm1& main, const std::string& reply, RefusalWording wording);
 
 // The caption of the selected template tab.
 std::string TemplateTabCaption(TForm1& main);

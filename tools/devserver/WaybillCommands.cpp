@@ -1,9 +1,12 @@
 // Commands on waybill numbers already issued: giving numbers back (the maker's proxy, the link
-// gateway's TMS_WAYBILL_DISCARD, the router's pdd.waybill.cancel), the courier area service's
-// sorting marks, and the tracking and e-waybill records pages.
+// gateway's TMS_WAYBILL_DISCARD, the router's pdd.waybill.cancel), updating their data (update1.jsp,
+// TMS_WAYBILL_UPDATE, pdd.waybill.update), the courier area service's sorting marks, and the
+// tracking and e-waybill records pages.
 //
-// Sandbox rules: a number that begins with "LS" has been collected by the courier and cannot be
-// given back; a number given back once is refused the second time.
+// Sandbox rules: a number that begins with "LS" has been collected by the courier and can neither
+// be given back nor updated; a number given back once is refused the second time and cannot be
+// updated; a number that begins with "NC" was taken without cash on delivery, which an update
+// cannot add; a freight number (beginning "KY") cannot be updated through Pinduoduo.
 #include <mutex>
 #include <optional>
 #include <set>
@@ -26,15 +29,27 @@ Reply JsonReply(std::string body) { return Reply{.body = std::move(body), .conte
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+std::mutex& GivenBackGuard() {
+    static std::mutex guard;
+    return guard;
+}
+std::set<std::string>& GivenBack() {
+    static std::set<std::string> numbers;
+    return numbers;
+}
+
 // Why `number` cannot be given back, or nothing when it can (and now is).
 std::optional<std::string> GiveBack(const std::string& number) {
-    static std::mutex guard;
-    static std::set<std::string> givenBack;
     if (number.empty()) return "单号不能为空";
     if (number.rfind("LS", 0) == 0) return kCollected;
-    std::lock_guard lock(guard);
-    if (!givenBack.insert(number).second) return kAlreadyCancelled;
+    std::lock_guard lock(GivenBackGuard());
+    if (!GivenBack().insert(number).second) return kAlreadyCancelled;
     return std::nullopt;
+}
+
+bool WasGivenBack(const std::string& number) {
+    std::lock_guard lock(GivenBackGuard());
+    return GivenBack().count(number) > 0;
 }
 
 Reply TaobaoRefusal(const std::string& message, const std::string& subCode) {
@@ -66,6 +81,34 @@ Reply LinkRefusal(const std::string& code, const std::string& message) {
 Reply RouterRefusal(int code, const std::string& message) {
     return JsonReply("{\"error_response\":{\"error_code\":" + std::to_string(code) + ",\"error_msg\":" +
                      Quoted(message) + ",\"request_id\":\"sandbox\"}}");
+}
+
+// Why the update of `number` with `message` is refused, or nothing.
+std::optional<std::string> UpdateRefusal(const std::string& number, const std::string& message, bool pdd) {
+    if (number.empty()) return "单号不能为空";
+    if (number.rfind("LS", 0) == 0) return "快件已揽收，不允许更新";
+    if (WasGivenBack(number)) return "单号已取消，不允许更新";
+    if (number.rfind("NC", 0) == 0 && message.find("SVC-COD") != std::string::npos) return "不允许删除或增加新的服务";
+    if (pdd && number.rfind("KY", 0) == 0) return "该快运单号不支持更新";
+    if (message.find("recipient") == std::string::npos) return "收件人信息不能为空";
+    return std::nullopt;
+}
+
+// Print data as the providers return it: a JSON text inside a string.
+std::string PrintDataOf(const std::string& number) {
+    return Quoted("{\\\"encryptedData\\\":\\\"sandbox-" + number + "\\\",\\\"signature\\\":\\\"sandbox\\\",\\\"ver\\\":\\\"1\\\"}");
+}
+
+Reply TaobaoUpdate(const Request& request) {
+    if (request.Field("sess") != sandbox::kTaobaoSession)
+        return TaobaoRefusal("Invalid session", "invalid-sessionkey");
+    // The message is the rest of the body: its texts may hold "&".
+    const size_t at = request.body.find("&argu=");
+    const std::string message = at == std::string::npos ? std::string() : request.body.substr(at + 6);
+    const std::string number = JsonText(message, "waybill_code");
+    if (const auto refusal = UpdateRefusal(number, message, false)) return TaobaoRefusal(*refusal, "isv.UPDATE_FAILED");
+    return JsonReply("{\"cainiao_waybill_ii_update_response\":{\"waybill_code\":" + Quoted(number) +
+                     ",\"print_data\":" + PrintDataOf(number) + ",\"request_id\":\"sandbox\"}}");
 }
 
 std::string PairValue(const std::vector<std::pair<std::string, std::string>>& pairs, const std::string& key) {
@@ -105,6 +148,12 @@ Reply Page(const std::string& body) {
 }  // namespace
 
 std::optional<Reply> LinkWaybillCommand(const std::string& messageType, const std::string& message) {
+    if (messageType == "TMS_WAYBILL_UPDATE") {
+        const std::string number = JsonText(message, "waybillCode");
+        if (const auto refusal = UpdateRefusal(number, message, false)) return LinkRefusal("S16", *refusal);
+        return JsonReply("{\"success\":\"true\",\"waybillCode\":" + Quoted(number) + ",\"printData\":" +
+                         PrintDataOf(number) + "}");
+    }
     if (messageType != "TMS_WAYBILL_DISCARD") return std::nullopt;
     if (JsonText(message, "cpCode").empty()) return LinkRefusal("S01", "请求参数不完整");
     if (const auto refusal = GiveBack(JsonText(message, "waybillCode"))) return LinkRefusal("S15", *refusal);
@@ -113,6 +162,13 @@ std::optional<Reply> LinkWaybillCommand(const std::string& messageType, const st
 
 std::optional<Reply> PddWaybillCommand(const std::string& method,
                                        const std::vector<std::pair<std::string, std::string>>& pairs) {
+    if (method == "pdd.waybill.update") {
+        const std::string message = PairValue(pairs, "param_waybill_cloud_print_update_request");
+        const std::string number = JsonText(message, "waybill_code");
+        if (const auto refusal = UpdateRefusal(number, message, true)) return RouterRefusal(52002, *refusal);
+        return JsonReply("{\"pdd_waybill_update_response\":{\"waybill_code\":" + Quoted(number) +
+                         ",\"print_data\":" + PrintDataOf(number) + ",\"request_id\":\"sandbox\"}}");
+    }
     if (method != "pdd.waybill.cancel") return std::nullopt;
     if (PairValue(pairs, "wp_code").empty()) return RouterRefusal(10001, "wp_code不能为空");
     if (const auto refusal = GiveBack(PairValue(pairs, "waybill_code"))) return RouterRefusal(52001, *refusal);
@@ -121,6 +177,7 @@ std::optional<Reply> PddWaybillCommand(const std::string& method,
 
 void AddWaybillCommandEndpoints(EndpointTable& table, const Config&) {
     table.Add("POST", "/qlkdata/qk/cancel1.jsp", TaobaoCancel);
+    table.Add("POST", "/qlkdata/qk/update1.jsp", TaobaoUpdate);
     table.Add("", "/zto/api_utf8/baseArea", BaseArea);
     table.Add("GET", "/track/s", [](const Request& r) {
         return Page("<h3>快递查询</h3><p>单号：" + HtmlEscaped(r.Field("q")) + "（" + HtmlEscaped(r.Field("cpcode")) +

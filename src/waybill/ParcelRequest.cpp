@@ -1,0 +1,243 @@
+// 一单多包's 确定: one waybill number per parcel of the current order, stored together in its
+// 快递单号 with the parcel count in 重量. Pinduoduo reuses the numbers the order already holds.
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "core/Unit1.h"
+#include "platform/os/Log.h"
+#include "platform/text/SysUtils.h"
+#include "platform/vcl/Dialogs.h"
+#include "printing/FreightPanel.h"
+#include "printing/Unit5.h"
+#include "shops/Unit2.h"
+#include "shops/Unit6.h"
+#include "waybill/Unit12.h"
+#include "waybill/Unit27.h"
+#include "waybill/WaybillReply.h"
+#include "waybill/WaybillSend.h"
+#include "waybill/WaybillSources.h"
+#include "waybill/WaybillSteps.h"
+
+namespace {
+
+using namespace qlk::waybill;
+
+const char* const kInfo = "提示信息";
+
+std::string Column(TDataSet& row, const char* name) { return row.FieldByName(name)->AsString(); }
+
+// The window's freight values go to the waybill and print dialogs, and the requests' freight
+// members follow from them.
+void TakeFreightSettings(TForm27& parcels) {
+    TForm5& print = *Form5;
+    qlk::printing::CopyFreightValues(parcels, *Form12);
+    qlk::printing::CopyFreightValues(parcels, print);
+    if (parcels.ComboBox6->Text() == "易碎品") {
+        print.ComboBox6->SetItemIndex(1);
+        Form12->ComboBox6->SetItemIndex(1);
+    }
+    print.ComboBox4->SetItemIndex(1);
+    ComputeFreightValues(*parcels.ComboBox5, *parcels.ComboBox6, Column(*Form2->MemTableEh1, "numbo"));
+}
+
+// Places the orders query on the order's head row; false without one.
+bool FindOrder(TForm1& main) {
+    TDataSet& buffer = *main.MemTableEh1;
+    TDataSet& orders = *main.ADOQuery1;
+    if (!buffer.Active() || buffer.IsEmpty() || !orders.Active()) return false;
+    if (buffer.FieldByName("gid")->AsInteger() > 1) return orders.Locate("订单号", buffer.FieldByName("tid")->Value());
+    return orders.Locate("id", buffer.FieldByName("id")->Value());
+}
+
+// The contents the requests need; false when the press ends here.
+bool CheckContents(TForm1& main) {
+    TDataSet& order = *main.ADOQuery1;
+    if (!Column(order, "内件信息").empty()) return true;
+    if (Column(order, "退款").empty() && Column(order, "品名").empty()) {
+        ShowMessage("缺少内件信息，无法获取单号,请录入品名！");
+        main.WaybillResult = 1;
+        main.MenuItem3Click(nullptr);
+        return false;
+    }
+    if (!Column(order, "退款").empty() &&
+        Application->MessageBox("退款中订单，是否强制获取单号？", "提示", MB_YESNO) != IDYES) {
+        main.WaybillResult = 1;
+        return false;
+    }
+    const std::string contents = Column(order, "品名") + " " + Column(order, "规格") + "*" + Column(order, "数量");
+    StoreOrderValues(main, {{"内件信息", Variant(contents)}}, true);
+    return true;
+}
+
+void MarkPrintComponentTemplate() {
+    TDataSet& memory = *Form2->MemTableEh1;
+    if (memory.FieldByName("zjid")->AsInteger() != 0) return;
+    const Variant name = memory.FieldByName("name")->Value();
+    memory.Edit();
+    memory.FieldByName("zjid")->SetAsInteger(2);
+    memory.Post();
+    TDataSet& query = *Form2->ADOQuery1;
+    const int row = query.RecNo();
+    if (query.Locate("name", name)) {
+        query.Edit();
+        query.FieldByName("zjid")->SetAsInteger(2);
+        query.Post();
+    }
+    query.SetRecNo(row);
+}
+
+class ParcelRun {
+public:
+    ParcelRun(TForm27& window, TForm1& main) : window_(window), main_(main) {}
+
+    // One parcel's number; false when the press ends here (the user has been told).
+    bool TakeParcel(int index) {
+        window_.ParcelNumber.clear();
+        if (main_.ProviderMode == 4) TakePendingNumber();
+        std::string reply;
+        Routing routing;
+        if (window_.ParcelNumber.empty()) {
+            const std::optional<std::string> answer = Send(index);
+            if (!answer) return false;
+            reply = *answer;
+            if (main_.ProviderMode == 3) {
+                const std::string clean = CleanExpressReply(reply);
+                const std::optional<std::string> number = ExpressNumber(clean);
+                if (!number) {
+                    ShowMessage(clean);
+                    main_.WaybillResult = 1;
+                    return false;
+                }
+                window_.ParcelNumber = *number;
+                TDataSet& order = *main_.ADOQuery1;
+                const RecipientRegion region{Column(order, "省"), Column(order, "城市"), Column(order, "区")};
+                routing = ExpressRouting(clean, inputs_.account.courier, region, districtIndex_);
+            } else {
+                if (HasPrintData(reply)) MarkPrintComponentTemplate();
+                else if (main_.ProviderMode != 4) routing = PlainRouting(reply);
+                const std::optional<std::string> number = ReplyWaybillNumber(reply, *StyleOf(main_.ProviderMode));
+                if (!number) {
+                    ExplainRefusal(main_, reply,
+                                   main_.ProviderMode == 4 ? RefusalWording::PddParcel : RefusalWording::Parcel);
+                    return false;
+                }
+                window_.ParcelNumber = *number;
+            }
+        }
+        Store(index, routing);
+        return true;
+    }
+
+    void Prepare() {
+        inputs_ = CurrentInputs(main_);
+        inputs_.parcel.count = window_.ParcelCount;
+        inputs_.parcel.countText = Trim(window_.ComboBox8->Text());
+        TForm5& print = *Form5;
+        inputs_.parcel.deliveryIndex = print.ComboBox2->ItemIndex();
+        inputs_.parcel.productIndex = print.ComboBox3->ItemIndex();
+        inputs_.parcel.businessIndex = print.ComboBox4->ItemIndex();
+        window_.PendingNumbers = main_.ProviderMode == 4 ? Trim(Column(*main_.ADOQuery1, "快递单号")) : std::string();
+    }
+
+private:
+    void TakePendingNumber() {
+        std::string& pending = window_.PendingNumbers;
+        const size_t space = pending.find(' ');
+        window_.ParcelNumber = pending.substr(0, space);
+        pending = space == std::string::npos ? std::string() : Trim(pending.substr(space + 1));
+    }
+
+    std::optional<std::string> Send(int index) {
+        inputs_.parcel.index = index;
+        const PreparedRequest request = PrepareRequest(main_, inputs_, kParcelRequest);
+        if (!request.refusal.empty()) {
+            ShowMessage(request.refusal);
+            main_.WaybillResult = 1;
+            return std::nullopt;
+        }
+        districtIndex_ = request.districtIndex;
+        std::optional<std::string> reply;
+        switch (main_.ProviderMode) {
+        case 1:
+            reply = SendToProxy(main_, "waybgeta.jsp", request.text, 1);
+            if (!reply) Application->MessageBox("数据获取失败！请检查网络是否已连接？", kInfo, MB_OK);
+            break;
+        case 2:
+            reply = SendToLinkGateway(main_, request.text, 1);
+            if (!reply) ShowMessage("请检查网络是否已连接？");
+            break;
+        case 3: {
+            const std::string answer = main_.waybgetk(request.text, "1007");
+            // The transport has told the user; the window stays for another try.
+            if (answer != "err") reply = answer;
+            break;
+        }
+        default:
+            main_.Memo1->SetText(request.text);
+            reply = SendToPdd(main_, request.text);
+            if (!reply) Application->MessageBox("单号获取失败！请检查网络是否已连接？", kInfo, MB_OK);
+        }
+        if (!reply) main_.WaybillResult = 1;
+        return reply;
+    }
+
+    void Store(int index, const Routing& routing) {
+        TDataSet& order = *main_.ADOQuery1;
+        const std::string numbers =
+            index == 1 ? window_.ParcelNumber : Column(order, "快递单号") + " " + window_.ParcelNumber;
+        qlk::orders::FieldValues values = NumberedValues(main_, std::nullopt, routing, inputs_.tmpl.wpid);
+        values.emplace_back("快递单号", Variant(numbers));
+        values.emplace_back("重量", Variant(window_.ParcelCount));
+        StoreOrderValues(main_, values, true);
+    }
+
+    TForm27& window_;
+    TForm1& main_;
+    ApplyInputs inputs_;
+    int districtIndex_ = 0;
+};
+
+}  // namespace
+
+void TForm27::BitBtn1Click(TObject*) {
+    TForm1& main = *Form1;
+    TakeFreightSettings(*this);
+    int count = 0;
+    if (!TryStrToInt(Trim(ComboBox8->Text()), count) || count < 1 || count > 15) {
+        ShowMessage("请输入一个正确的数字！");
+        return;
+    }
+    ParcelCount = count;
+    if (main.ProviderMode < 1 || main.ProviderMode > 4) return;
+    main.TabControl1Change(nullptr);
+    TDataSet& courier = *Form2->MemTableEh1;
+    if (main.ProviderMode != 4 && Column(courier, "group") != "热敏") {
+        main.WaybillResult = 1;
+        ShowMessage("请选用电子面单，普通面单可直接录入多个单号并用空格分隔！");
+        return;
+    }
+    if (Column(*main.ADOTable1, "快递") != Column(courier, "code")) {
+        main.WaybillResult = 1;
+        if (main.waybserch() == 1) {
+            if (!Form6->Visible()) Form12->Show();
+            Close();
+            return;
+        }
+    }
+    main.WaybillResult = 0;
+    if (!FindOrder(main) || !CheckContents(main)) return;
+    ParcelRun run(*this, main);
+    try {
+        run.Prepare();
+        for (int index = 1; index <= std::max(ParcelCount, 1); ++index)
+            if (!run.TakeParcel(index)) return;
+    } catch (const std::exception& e) {
+        // The parcels numbered so far stay with the order.
+        main.WaybillResult = 1;
+        ShowMessage(UnexpectedFailure("multi-parcel request", e));
+        return;
+    }
+    Close();
+}

@@ -1,0 +1,203 @@
+// Updating an issued electronic waybill at its provider after the order changed, and keeping
+// the print data the provider returns for the next print.
+#include "waybill/WaybillUpdate.h"
+
+#include <exception>
+#include <optional>
+
+#include "core/MakerServer.h"
+#include "core/PddRouter.h"
+#include "core/Unit1.h"
+#include "gateways/Transports.h"
+#include "orders/OrderTable.h"
+#include "platform/os/Log.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/SysUtils.h"
+#include "platform/vcl/Dialogs.h"
+#include "shops/Unit2.h"
+#include "waybill/Unit12.h"
+#include "waybill/WaybillReply.h"
+#include "waybill/WaybillSources.h"
+#include "waybill/WaybillNumbers.h"
+
+namespace qlk::waybill {
+
+namespace {
+
+bool IsMunicipality(const std::string& city) {
+    return city == "北京市" || city == "天津市" || city == "上海市" || city == "重庆市";
+}
+
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+}  // namespace
+
+std::string BuildUpdateRequest(const ApplyInputs& in, const std::string& number, RequestStyle style) {
+    const bool camel = style == RequestStyle::CpCodeCamel;
+    const bool wp = style == RequestStyle::WpCode;
+    const WaybillOrder& o = in.order;
+    CompactJson json;
+    json.Object();
+    json.String(wp ? "wp_code" : camel ? "cpCode" : "cp_code", in.tmpl.code);
+    if (style == RequestStyle::CpCode) json.String("brand_code", in.brandCode);
+    json.String(camel ? "templateUrl" : "template_url",
+                wp ? in.tmpl.pturl
+                   : "http://" + in.cloudPrintHost + "/cloudprint/template/getStandardTemplate.json?template_id=" +
+                         in.tmpl.did);
+    json.Object("sender").String("phone", text::CutToBytes(in.account.tel, 20)).String("name", in.account.name).End();
+    if (o.cod)
+        json.Object(camel ? "logisticsServices" : "logistics_services")
+            .Object("SVC-COD")
+            .String("value", o.codAmount)
+            .End()
+            .End();
+    const std::string goods =
+        camel ? text::CutToBytes(o.contents, 100) : RequestContents(o.contents, style, kSingleRequest);
+    json.Object(camel ? "packageInfo" : "package_info").Array("items").Object();
+    json.Literal("count", o.totalCount.empty() ? "0" : o.totalCount).String("name", goods).End().End().End();
+
+    const bool pddShop = wp && in.account.ver == 2;
+    json.Object("recipient").Object("address");
+    json.String("district", o.district).String("province", o.province);
+    json.String("city", IsMunicipality(o.city) ? std::string() : o.city);
+    json.String("detail", pddShop ? in.pddRecipient.address : o.detail).End();
+    if (!wp)
+        json.String("oaid", o.oaid).String("phone", text::CutToBytes(o.tel, 20)).String("name", o.name);
+    else if (pddShop)
+        json.String("phone", in.pddRecipient.phone).String("mobile", "").String("name", in.pddRecipient.name);
+    else
+        json.String("phone", o.phone).String("mobile", o.mobile).String("name", o.name);
+    json.End();
+    json.String(camel ? "waybillCode" : "waybill_code", number).End();
+    // The Pinduoduo router takes "+" as it is signed; the others lose "%", "&" and backslashes.
+    return wp ? json.Text() : FinalPass(json.Text(), false);
+}
+
+bool UpdateAccepted(const std::string& reply, RequestStyle style) {
+    if (Contains(std::string_view(reply).substr(0, 10), "error")) return false;
+    if (style == RequestStyle::CpCodeCamel && Contains(reply, "false")) return false;
+    return ReplyWaybillNumber(reply, style).has_value();
+}
+
+}  // namespace qlk::waybill
+
+using namespace qlk::waybill;
+
+namespace {
+
+const char* const kInfoCaption = "提示信息";
+
+// The template row the update reads; the template query returns to the current template when the
+// command ends, unless it was left on the order's own template for the user.
+class TemplateQueryPlace {
+public:
+    explicit TemplateQueryPlace(bool restore) : restore_(restore) {}
+    ~TemplateQueryPlace() {
+        if (restore_) Form2->ADOQuery1->SetRecNo(Form2->MemTableEh1->RecNo());
+    }
+    void RestoreAtEnd() { restore_ = true; }
+
+private:
+    bool restore_;
+};
+
+// The next e-order sequence of an express-data order.
+std::string NextSequence(const std::string& sequence) {
+    int value = 0;
+    return sequence.empty() || !TryStrToInt(sequence, value) ? "0" : std::to_string(value + 1);
+}
+
+void UpdateDirectCourierOrder(TForm1& main) {
+    TDataSet& account = *main.ADOTable1;
+    account.Edit();
+    account.FieldByName("快递")->SetAsString(Form2->MemTableEh1->FieldByName("code")->AsString());
+    account.Post();
+    main.RefreshShopList();
+    qlk::orders::PostOrderEdit(main, {{"付款方式", Variant(NextSequence(main.MemTableEh1->FieldByName("付款方式")->AsString()))}});
+    // This order alone asks for its new number, whatever else is ticked.
+    const int callerMode = main.WaybillCallerMode;
+    main.WaybillCallerMode = 1;
+    Form12->SpeedButton5->Click();
+    main.WaybillCallerMode = callerMode;
+}
+
+std::optional<std::string> SendUpdate(TForm1& main, const ApplyInputs& in, const std::string& message,
+                                      RequestStyle style) {
+    try {
+        switch (style) {
+        case RequestStyle::CpCode: return TrimLeft(main.TaobaoProxyRequest("update1.jsp", message));
+        case RequestStyle::CpCodeCamel:
+            // The transport tells the user of a failed exchange itself.
+            return qlk::gateways::PostLinkGateway(main, in.account.sesst, message, "TMS_WAYBILL_UPDATE");
+        case RequestStyle::WpCode: {
+            main.LoadPddPair(main.ADOTable1->FieldByName("type")->AsString() == "PIN_DUO_DUO" ? TForm1::PddPair::A : TForm1::PddPair::B);
+            const qlk::core::PddApplication app{main.PddGatewayUrl, main.PddClientId, main.PddClientSecret,
+                                                in.account.sess};
+            const qlk::core::PddRouterCall call = qlk::core::BuildPddRouterCall(
+                app, "pdd.waybill.update", {{"param_waybill_cloud_print_update_request", message, true}},
+                main.ServerSeconds() - 28800);
+            return qlk::core::ReplyText(qlk::core::SendPddRouterCall(*main.IdHTTP2, app.gatewayUrl, call));
+        }
+        }
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("waybill update", e);
+        Application->MessageBox("请检查网络是否已连接？", kInfoCaption, MB_OK);
+    }
+    return std::nullopt;
+}
+
+void ReportOutcome(const std::string& reply, RequestStyle style) {
+    if (UpdateAccepted(reply, style)) {
+        Application->MessageBox("电子面单信息已同步更新！", kInfoCaption, MB_OK);
+        return;
+    }
+    if (style == RequestStyle::WpCode) {
+        Application->MessageBox(reply.find("不支持更新") != std::string::npos
+                                    ? "部分快运单号不支持更新，请点右键取消单号后重新获取，未使用单号可在15-30日内自动回充。"
+                                    : "更新失败!请检查快件是否已揽收或者检查。",
+                                kInfoCaption, MB_OK);
+    } else if (reply.find("不允许删除或增加新的服务") != std::string::npos) {
+        Application->MessageBox("不允许增加会减少代收货款等新的服务只能改变数额或其它信息。请取消单号后重新获取！",
+                                kInfoCaption, MB_OK);
+    } else if (reply.find("不允许更新子母件中的母件") != std::string::npos) {
+        Application->MessageBox("部分快运单号无法更新，请点右键取消单号后重新获取，未使用可在15-30日内自动回充。",
+                                kInfoCaption, MB_OK);
+    } else {
+        Application->MessageBox(reply.empty() ? "电子面单信息更新失败，请稍后重试！" : reply, kInfoCaption, MB_OK);
+    }
+}
+
+}  // namespace
+
+void TForm1::N15Click(TObject*) {
+    if (!odedit()) return;
+    TMemTableEh& grid = *MemTableEh1;
+    const std::string number = grid.Active() && !grid.IsEmpty() ? grid.FieldByName("快递单号")->AsString() : "";
+    if (number.empty()) {
+        ShowMessage("尚未获取单号，无需更新！");
+        return;
+    }
+    TForm12& dialog = *Form12;
+    const bool fromEngine = dialog.UpdateFromEngine == 1;
+    TemplateQueryPlace place(fromEngine);
+    TDataSet& located = OrderTemplate(grid.FieldByName("快递")->AsString());
+    TDataSet& current = CurrentTemplate();
+    if (fromEngine && located.FieldByName("code")->AsString() != current.FieldByName("code")->AsString()) return;
+    if (located.FieldByName("group")->AsString() != "热敏") {
+        ShowMessage("普通面单无需更新！");
+        return;
+    }
+    if (ProviderMode == 3) return UpdateDirectCourierOrder(*this);
+    const std::optional<RequestStyle> style = StyleOf(ProviderMode);
+    if (!style || !ADOQuery1->Locate("id", grid.FieldByName("id")->Value())) return;
+    if (*style == RequestStyle::WpCode || (*style == RequestStyle::CpCode && fromEngine))
+        Form2->ADOQuery1->SetRecNo(current.RecNo());
+    if (*style != RequestStyle::WpCode) place.RestoreAtEnd();
+
+    ApplyInputs in = CurrentInputs(*this);
+    const std::string message = BuildUpdateRequest(in, number, *style);
+    const std::optional<std::string> reply = SendUpdate(*this, in, message, *style);
+    if (!reply) return;
+    if (HasPrintData(*reply)) dialog.EncryptedPrintData = WaybillPrintData(*reply);
+    if (*style == RequestStyle::WpCode || !fromEngine) ReportOutcome(*reply, *style);
+}

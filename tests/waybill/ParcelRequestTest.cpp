@@ -1,0 +1,135 @@
+// 一单多包's 确定: one request per parcel, the numbers joined in the order with the parcel count,
+// Pinduoduo reusing the numbers the order holds, and what a failure leaves.
+#include <gtest/gtest.h>
+
+#include "CommandFixture.h"
+#include "platform/text/Gbk.h"
+#include "waybill/Unit27.h"
+
+namespace {
+
+const char* const kLink = "/gateway/link.do";
+
+std::string LinkNumber(const std::string& number) { return "{\"success\":\"true\",\"waybillCode\":\"" + number + "\"}"; }
+std::string PddNumber(const std::string& number) {
+    return "{\"pdd_waybill_get_response\":{\"modules\":[{\"object_id\":\"1\",\"waybill_code\":\"" + number + "\"}]}}";
+}
+
+class SeveralParcels : public ::testing::Test, protected waybilltest::CommandFixture {
+protected:
+    ~SeveralParcels() override { Form27->Hide(); }
+    // An order on a template of `id` for an account of `type` whose courier matches it.
+    void Prepare(const std::string& type, const std::string& id, const std::string& numbo = "",
+                 const std::string& numbers = "") {
+        UseAccount({{"type", type}, {"快递", "YDKY"}, {"seller_id", "2200"}, {"电话", "021-5555"}, {"姓名", "发货人"}});
+        UseTab("快运", "热敏", {{"code", "YDKY"}, {"id", id}, {"numbo", numbo}, {"wpid", "W9"}, {"zjid", "1"}});
+        AddOrder("P1", {{"快递单号", numbers}, {"省", "上海"}, {"城市", "上海市"}, {"区", "黄浦区"},
+                        {"详细地址", "南京路1+1号"}, {"姓名", "张三"}, {"电话", "13800000000"}, {"总数量", "1"},
+                        {"内件信息", "箱子\"大\""}});
+        ShowOrders(1);
+        Form27->Show();
+    }
+    void Press(const std::string& count) {
+        Form27->ComboBox8->SetText(count);
+        Form27->BitBtn1->Click();
+    }
+    std::vector<std::string> Bodies(const std::string& path) {
+        std::vector<std::string> bodies;
+        for (const auto& r : Server().RequestsTo(path)) bodies.push_back(qlk::gbk::ToUtf8(r.body));
+        return bodies;
+    }
+};
+
+TEST_F(SeveralParcels, ACountOutsideOneToFifteenIsRefused) {
+    Prepare("OTHERS", "yto");
+    for (const char* count : {"0", "-1", "16", "999", "两"}) {
+        Dialogs().AnswerMessage();
+        Press(count);
+    }
+    EXPECT_EQ(Dialogs().MessageTexts(), std::vector<std::string>(5, "请输入一个正确的数字！"));
+    EXPECT_TRUE(Server().RequestsTo(kLink).empty());
+    EXPECT_TRUE(Form27->Visible());
+}
+
+TEST_F(SeveralParcels, TheLinkGatewayGivesEachParcelItsNumber) {
+    Prepare("OTHERS", "yto");
+    for (const char* n : {"K1", "K2", "K3"}) Server().Script(kLink, LinkNumber(n));
+    Press("3");
+    const auto bodies = Bodies(kLink);
+    ASSERT_EQ(bodies.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(bodies[i].find("\"packageInfo\":{\"id\":\"" + std::to_string(i + 1) + "\""), std::string::npos) << bodies[i];
+    EXPECT_NE(bodies[0].find("\"sender\":{\"address\":"), std::string::npos);
+    EXPECT_NE(bodies[0].find("\"phone\":\"021-5555\",\"name\":\"发货人\"}"), std::string::npos) << bodies[0];
+    EXPECT_NE(bodies[0].find("\"city\":\"上海市\",\"town\":\"\",\"detail\":\"南京路11号\""), std::string::npos)
+        << "the plain recipient, its \"+\" gone: " << bodies[0];
+    EXPECT_NE(bodies[0].find("\"name\":\"箱子大\""), std::string::npos) << bodies[0];
+    EXPECT_EQ(Stored("P1", "快递单号"), "K1 K2 K3");
+    EXPECT_EQ(Stored("P1", "重量"), "3.0");
+    EXPECT_EQ(Stored("P1", "cpcode"), "W9");
+    EXPECT_EQ(Form1->MemTableEh1->FieldByName("快递单号")->AsString(), "K1 K2 K3");
+    EXPECT_EQ(Form1->WaybillResult, 0);
+    EXPECT_FALSE(Form27->Visible());
+}
+
+TEST_F(SeveralParcels, AFailedParcelKeepsTheEarlierOnesAndAnotherPressStartsAfresh) {
+    Prepare("OTHERS", "yto");
+    Server().Script(kLink, LinkNumber("K1"));
+    Server().Script(kLink, R"({"success":"false","errorMsg":"网点停发"})");
+    Dialogs().AnswerMessage();
+    Press("3");
+    EXPECT_EQ(Dialogs().MessageTexts(), std::vector<std::string>{R"({"success":"false","errorMsg":"网点停发"})"});
+    EXPECT_EQ(Stored("P1", "快递单号"), "K1");
+    EXPECT_EQ(Stored("P1", "重量"), "3.0");
+    EXPECT_EQ(Form1->WaybillResult, 1);
+    EXPECT_TRUE(Form27->Visible());
+    EXPECT_EQ(Bodies(kLink).size(), 2u) << "no parcel after the failure is asked for";
+
+    Server().Rescript(kLink, LinkNumber("L1"));
+    Server().Script(kLink, LinkNumber("L2"));
+    Server().Script(kLink, LinkNumber("L3"));
+    Press("3");
+    EXPECT_EQ(Stored("P1", "快递单号"), "L1 L2 L3");
+}
+
+TEST_F(SeveralParcels, TheProxyCountsEveryParcelOfAFreightFamily) {
+    Prepare("TB", "ydky0");
+    for (const char* n : {"F10001", "F10002", "F10003", "F10004"})
+        Server().Script("/qlkdata/qk/waybgeta.jsp",
+                        std::string("{\"cainiao_waybill_ii_get_response\":{\"waybill_code\":\"") + n + "\"}}");
+    Press("4");
+    const auto bodies = Bodies("/qlkdata/qk/waybgeta.jsp");
+    ASSERT_EQ(bodies.size(), 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(bodies[i].find("\"package_info\":{\"id\":\"" + std::to_string(i + 1) + "\",\"total_packages_count\":4,"),
+                  std::string::npos)
+            << bodies[i];
+    EXPECT_EQ(Stored("P1", "快递单号"), "F10001 F10002 F10003 F10004");
+}
+
+TEST_F(SeveralParcels, PinduoduoReusesTheStoredNumbersAndAsksOnlyForTheRest) {
+    Prepare("OTHERS", "pddydky0", "PD", "A1 A2");
+    Server().Rescript("/api/router", PddNumber("A3"));
+    Press("3");
+    const auto asked = Server().RequestsTo("/api/router");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].body.find("\"package_info\":{\"id\":\"3\",\"total_packages_count\":3,"), std::string::npos)
+        << asked[0].body;
+    EXPECT_NE(asked[0].body.find("南京路1%2B1号"), std::string::npos) << "the router reads \"+\" encoded";
+    EXPECT_EQ(Stored("P1", "快递单号"), "A1 A2 A3");
+    EXPECT_EQ(Stored("P1", "重量"), "3.0");
+}
+
+TEST_F(SeveralParcels, APinduoduoExchangeFailureIsReportedAndTheNumbersSoFarStay) {
+    Prepare("OTHERS", "pddyto", "PD");
+    Server().Script("/api/router", PddNumber("B1"));
+    Server().Script("/api/router", qlktest::FakeReply{.status = 500, .body = ""});
+    Dialogs().AnswerMessage();
+    Press("3");
+    EXPECT_EQ(Dialogs().MessageTexts(), std::vector<std::string>{"单号获取失败！请检查网络是否已连接？"});
+    EXPECT_EQ(Stored("P1", "快递单号"), "B1");
+    EXPECT_EQ(Form1->WaybillResult, 1);
+    EXPECT_TRUE(Form27->Visible());
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// Updating an issued electronic waybill: the message in each provider's style, what the user is
+// told for each outcome, the print data kept, and the direct courier account's new number.
+#include <gtest/gtest.h>
+
+#include "CommandFixture.h"
+#include "platform/text/Gbk.h"
+#include "waybill/Unit12.h"
+
+namespace {
+
+const char* const kInfo = "提示信息";
+
+class UpdateWaybill : public ::testing::Test, protected waybilltest::CommandFixture {
+protected:
+    UpdateWaybill() {
+        UseAccount({{"type", "OTHERS"}, {"sess", "tok"}, {"sesst", "prov"}, {"电话", "021-5555"}, {"姓名", "发货人"}});
+        UseTab("圆通电子", "热敏",
+               {{"code", "YTO"}, {"did", "101"}, {"pturl", "http://pdd.example/tpl?id=9"}, {"id", "yto"}});
+        AddOrder("U1", {{"快递", "圆通电子"},
+                        {"快递单号", "YT100"},
+                        {"省", "上海"},
+                        {"城市", "上海市"},
+                        {"区", "黄浦区"},
+                        {"详细地址", "南京路1+1号"},
+                        {"姓名", "张三"},
+                        {"电话", "13800000000"},
+                        {"手机", "13900000000"},
+                        {"固话", "021-1"},
+                        {"总数量", "2"},
+                        {"cod", "1"},
+                        {"代收金额", "99.5"},
+                        {"内件信息", std::string(100, 'x') + std::string(40, 'y') + "%&"}});
+        ShowOrders(1);
+        Form12->EncryptedPrintData = "earlier";
+    }
+    // The last request's body to `path` as program text.
+    std::string Sent(const std::string& path, bool gbkBody) {
+        const auto asked = Server().RequestsTo(path);
+        if (asked.empty()) return "<none>";
+        return gbkBody ? qlk::gbk::ToUtf8(asked.back().body) : asked.back().body;
+    }
+};
+
+TEST_F(UpdateWaybill, EachProviderGetsTheOrdersDataForItsNumber) {
+    const std::string contents128 = std::string(100, 'x') + std::string(28, 'y');
+    const struct {
+        int mode;
+        std::string path;
+        bool gbkBody;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {1, "/qlkdata/qk/update1.jsp", true,
+         {"sess=tok&argu={\"cp_code\":\"YTO\",\"brand_code\":\"\",\"template_url\":\"http://",
+          "/cloudprint/template/getStandardTemplate.json?template_id=101\",",
+          "\"sender\":{\"phone\":\"021-5555\",\"name\":\"发货人\"}",
+          "\"logistics_services\":{\"SVC-COD\":{\"value\":\"99.5\"}}",
+          "\"package_info\":{\"items\":[{\"count\":2,\"name\":\"" + contents128 + "\"}]}",
+          "\"recipient\":{\"address\":{\"district\":\"黄浦区\",\"province\":\"上海\",\"city\":\"\",\"detail\":\"南京路1+1号\"},"
+          "\"oaid\":\"\",\"phone\":\"13800000000\",\"name\":\"张三\"}",
+          ",\"waybill_code\":\"YT100\"}"}},
+        {2, "/gateway/link.do", true,
+         {"msg_type=TMS_WAYBILL_UPDATE&logistics_interface={\"cpCode\":\"YTO\",\"templateUrl\":",
+          "getStandardTemplate.json?template_id=101", "\"logisticsServices\":{\"SVC-COD\"",
+          "\"packageInfo\":{\"items\":[{\"count\":2,\"name\":\"" + std::string(100, 'x') + "\"}]}",
+          "\"waybillCode\":\"YT100\"}"}},
+        {4, "/api/router", false,
+         {"type=pdd.waybill.update&", "&param_waybill_cloud_print_update_request={\"wp_code\":\"YTO\",",
+          "\"template_url\":\"http://pdd.example/tpl?id=9\"",
+          "\"address\":{\"district\":\"黄浦区\",\"province\":\"上海\",\"city\":\"\",\"detail\":\"南京路1%2B1号\"},"
+          "\"phone\":\"021-1\",\"mobile\":\"13900000000\",\"name\":\"张三\"}"}},
+    };
+    for (const auto& c : cases) {
+        Form1->ProviderMode = c.mode;
+        Server().Rescript(c.path, "{\"success\":\"true\",\"waybill_code\":\"YT100\",\"waybillCode\":\"YT100\"}");
+        Dialogs().AnswerMessage();
+        Form1->N15Click(nullptr);
+        const std::string sent = Sent(c.path, c.gbkBody);
+        for (const std::string& part : c.parts) EXPECT_NE(sent.find(part), std::string::npos) << c.mode << ": " << part << "\n" << sent;
+        EXPECT_EQ(Dialogs().Messages().back().text, "电子面单信息已同步更新！");
+    }
+    EXPECT_EQ(Form12->EncryptedPrintData, "earlier") << "replies without print data keep the last";
+}
+
+TEST_F(UpdateWaybill, TheUserLearnsWhatTheProviderSaid) {
+    const struct {
+        int mode;
+        std::string path;
+        qlktest::FakeReply reply;
+        std::string message;
+    } cases[] = {
+        {1, "/qlkdata/qk/update1.jsp", {.body = ""}, "电子面单信息更新失败，请稍后重试！"},
+        {1, "/qlkdata/qk/update1.jsp", {.body = "{\"cainiao_waybill_ii_update_response\":{\"request_id\":\"1\"}}"},
+         "{\"cainiao_waybill_ii_update_response\":{\"request_id\":\"1\"}}"},
+        {1, "/qlkdata/qk/update1.jsp", {.body = "{\"error_response\":{\"sub_msg\":\"不允许删除或增加新的服务\"}}"},
+         "不允许增加会减少代收货款等新的服务只能改变数额或其它信息。请取消单号后重新获取！"},
+        {2, "/gateway/link.do", {.body = "{\"success\":\"false\",\"errorMsg\":\"不允许更新子母件中的母件\"}"},
+         "部分快运单号无法更新，请点右键取消单号后重新获取，未使用可在15-30日内自动回充。"},
+        {4, "/api/router", {.body = "{\"error_response\":{\"error_msg\":\"该快运单号不支持更新\"}}"},
+         "部分快运单号不支持更新，请点右键取消单号后重新获取，未使用单号可在15-30日内自动回充。"},
+        {4, "/api/router", {.body = "{\"error_response\":{\"error_msg\":\"快件已揽收\"}}"},
+         "更新失败!请检查快件是否已揽收或者检查。"},
+        {4, "/api/router", {.status = 500, .body = ""}, "请检查网络是否已连接？"},
+    };
+    for (const auto& c : cases) {
+        Form1->ProviderMode = c.mode;
+        Server().Rescript(c.path, c.reply);
+        Dialogs().AnswerMessage();
+        Form1->N15Click(nullptr);
+        ASSERT_FALSE(Dialogs().Messages().empty());
+        EXPECT_EQ(Dialogs().Messages().back().text, c.message) << c.mode << " " << c.reply.body;
+        EXPECT_EQ(Dialogs().Messages().back().caption, kInfo);
+    }
+    EXPECT_EQ(Stored("U1", "快递单号"), "YT100") << "an update never touches the number";
+}
+
+TEST_F(UpdateWaybill, TheProvidersPrintDataIsKeptForPrinting) {
+    Form1->ProviderMode = 2;
+    Server().Rescript("/gateway/link.do",
+                      R"({"success":"true","waybillCode":"YT100","printData":"{\"encryptedData\":\"E1\",\"signature\":\"S\"}"})");
+    Dialogs().AnswerMessage();
+    Form1->N15Click(nullptr);
+    EXPECT_EQ(Form12->EncryptedPrintData, R"("encryptedData":"E1","signature":"S")");
+}
+
+TEST_F(UpdateWaybill, FromTheEngineAnotherCouriersTemplateSendsNothingAndReturnsToTheCurrentTemplate) {
+    UseTab("中通电子", "热敏", {{"code", "ZTO"}});
+    Form1->ProviderMode = 1;
+    Form12->UpdateFromEngine = 1;
+    Form1->N15Click(nullptr);
+    Form12->UpdateFromEngine = 0;
+    EXPECT_TRUE(Server().RequestsTo("/qlkdata/qk/update1.jsp").empty());
+    EXPECT_EQ(Form2->ADOQuery1->FieldByName("name")->AsString(), "中通电子");
+    EXPECT_TRUE(Dialogs().Messages().empty());
+}
+
+TEST_F(UpdateWaybill, ADirectCourierAccountAsksForANewNumberForThisOrderAlone) {
+    Form1->ADOConnection2->Execute("update report set numbo='KT' where name='圆通电子'");
+    Form2->MemTableEh1->Edit();
+    Form2->MemTableEh1->FieldByName("numbo")->SetAsString("KT");
+    Form2->MemTableEh1->Post();
+    Form1->ADOConnection2->Execute("update shou set 付款方式='4', gid=1 where 订单号='U1'");
+    AddOrder("U2", {{"gid", "1"}, {"快递单号", ""}});
+    ShowOrders(1);
+    Form1->ProviderMode = 3;
+    Server().Rescript("/api/Eorderservice", R"({"Success":true,"Order":{"LogisticCode":"YT200"}})");
+    Form1->N15Click(nullptr);
+    EXPECT_EQ(Stored("U1", "付款方式"), "5");
+    EXPECT_EQ(Server().RequestsTo("/api/Eorderservice").size(), 1u) << "no batch over the other ticked order";
+    EXPECT_EQ(Stored("U1", "快递单号"), "YT200");
+    EXPECT_EQ(Stored("U2", "快递单号"), "");
+    EXPECT_EQ(Form1->WaybillCallerMode, 0);
+    const auto account = qlktest::Query(Program().Folder().OrderDb(), "select 快递 from tuser where sess='tok'");
+    ASSERT_FALSE(account.empty());
+    EXPECT_EQ(account.back()[0], "YTO");
+}
+
+}  // namespace
