@@ -26,7 +26,7 @@ TEST(Sandbox, AFreshFolderGetsTwoShopsAndOrdersOfEveryKindOnce) {
     }
     ASSERT_TRUE(qlkup::SeedSandbox(folder.Path(), qlktest::DataDir(), "2023-12-11 16:00:00"));
     EXPECT_EQ(Query(folder.OrderDb(), "select 用户名, type, sess from tuser order by sort"),
-              (Rows{{"admin", "", ""},
+              (Rows{{"admin", "OTHERS", ""},
                     {"沙箱淘宝店", "TB", "sandbox-taobao-session"},
                     {"沙箱拼多多店", "PIN_DUO_DUO", "sandbox-pdd-token"}}));
     EXPECT_GE(Count(folder, "orderno=1"), 250);

@@ -5,11 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "SandboxAccounts.h"
+
 namespace devserver::sandbox {
 
-inline constexpr const char* kTaobaoSession = "sandbox-taobao-session";      // tuser.sess of the Taobao shop
-inline constexpr const char* kCainiaoProvider = "sandbox-cainiao-provider";  // tuser.sesst of the Cainiao account
-inline constexpr const char* kPddToken = "sandbox-pdd-token";                // tuser.sess of the Pinduoduo shop
+using qlksandbox::kCainiaoProvider;
+using qlksandbox::kExpressAvailable;
+using qlksandbox::kExpressCourier;
+using qlksandbox::kExpressCustomer;
+using qlksandbox::kExpressPassword;
+using qlksandbox::kPddToken;
+using qlksandbox::kTaobaoSession;
 // A second Taobao session, of a Tmall shop whose sender the maker's server keeps; its code text
 // is pasted by hand ("sandbox-tmall-session&..."), no grant page hands it out.
 inline constexpr const char* kTmallSession = "sandbox-tmall-session";
@@ -20,11 +26,6 @@ inline constexpr const char* kPddRefresh = "sandbox-pdd-refresh";
 inline constexpr const char* kPddOwner = "sandbox-pdd-owner";
 inline constexpr const char* kCainiaoAccessCode =
     "sandbox-cainiao-access-code-0123456789abcdef0123456789abcdef0123456789abcdef0123456789";
-// The direct courier account of the express-data service (report.typtext1..3 of its template).
-inline constexpr const char* kExpressCourier = "ZTO";
-inline constexpr const char* kExpressCustomer = "sandbox-zto";
-inline constexpr const char* kExpressPassword = "sandbox-zto-pwd";
-inline constexpr int kExpressAvailable = 7;
 
 struct Branch {
     std::string code;

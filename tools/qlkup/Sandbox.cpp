@@ -1,9 +1,12 @@
 #include "Sandbox.h"
 
+#include <iconv.h>
+
 #include <ctime>
 #include <fstream>
 #include <vector>
 
+#include "SandboxAccounts.h"
 #include "SandboxOrders.h"
 #include "Install.h"
 #include "Sqlite.h"
@@ -14,9 +17,8 @@ namespace qlkup {
 
 namespace {
 
-// Pinned to the stand-in server's sandbox accounts.
-const char* const kTaobaoSession = "sandbox-taobao-session";
-const char* const kPddToken = "sandbox-pdd-token";
+using qlksandbox::kPddToken;
+using qlksandbox::kTaobaoSession;
 
 std::vector<qlksandbox::Region> ReadRegions(const fs::path& dataDir) {
     std::ifstream in(dataDir / "code.tsv", std::ios::binary);
@@ -65,6 +67,52 @@ void SeedShops(Database& db, const std::string& now) {
                  {shops[1].user, "1", shops[1].type, "拼多多", "2", kPddToken, now, "2"}});
 }
 
+// The local account holds the Cainiao waybill account of a seller without a Taobao shop, as its
+// activation leaves it (its own main account); the template rows get the waybill interface of
+// their tab, the direct courier's with its account.
+void SeedWaybillAccounts(Database& db) {
+    db.ExecEach("UPDATE tuser SET type='OTHERS', lb='线下', 密码='1', cp=1, shopid='admin', sesst=?1 "
+                "WHERE 用户名='admin'",
+                {{qlksandbox::kCainiaoProvider}});
+    for (const qlksandbox::TemplateTab& tab : qlksandbox::TemplateTabs())
+        if (tab.numbo) db.ExecEach("UPDATE report SET numbo=?1 WHERE id=?2", {{tab.numbo, tab.id}});
+    db.ExecEach("UPDATE report SET typtext1=?1, typtext2=?2, typtext3=?3 WHERE numbo='KT' AND code=?4",
+                {{qlksandbox::kExpressCustomer, qlksandbox::kExpressPassword, qlksandbox::kExpressStation,
+                  qlksandbox::kExpressCourier}});
+}
+
+std::string ToGbk(const std::string& utf8) {
+    iconv_t cd = iconv_open("GBK", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw InstallError("no GBK conversion on this system");
+    std::string out(utf8.size() * 2 + 16, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size(), outLeft = out.size();
+    char* at = out.data();
+    const size_t rc = iconv(cd, &in, &inLeft, &at, &outLeft);
+    iconv_close(cd);
+    if (rc == static_cast<size_t>(-1)) throw InstallError("template name not convertible to GBK: " + utf8);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// The order page's template strip, in the settings file the program reads at start (GBK, CR LF).
+// A settings file already there is the user's and stays as it is.
+void WriteTemplateTabs(const fs::path& programDir) {
+    const fs::path settings = programDir / "daviz.dba";
+    if (fs::exists(settings)) return;
+    const std::vector<qlksandbox::TemplateTab>& tabs = qlksandbox::TemplateTabs();
+    std::string text = "[sec]\r\n";
+    for (size_t i = 0; i < tabs.size(); ++i) text += "item" + std::to_string(i) + "=" + tabs[i].name + "\r\n";
+    text += "count=" + std::to_string(tabs.size()) + "\r\n";
+    const fs::path temporary = settings.string() + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << ToGbk(text);
+        if (!out.flush()) throw InstallError("cannot write " + temporary.string());
+    }
+    fs::rename(temporary, settings);
+}
+
 void SeedOrders(Database& db, const std::vector<qlksandbox::Row>& rows) {
     for (const qlksandbox::Row& row : rows) {
         std::string names, marks;
@@ -86,10 +134,11 @@ bool SeedSandbox(const fs::path& programDir, const fs::path& dataDir, const std:
     const std::string time = now.empty() ? ServerNow() : now;
     const std::vector<qlksandbox::Row> rows = qlksandbox::OrderLines(ReadRegions(dataDir), time, PictureBase(programDir));
     db.InTransaction([&] {
-        // Later parts of the sandbox (waybill accounts, templates) join here.
         SeedShops(db, time);
+        SeedWaybillAccounts(db);
         SeedOrders(db, rows);
     });
+    WriteTemplateTabs(programDir);
     return true;
 }
 

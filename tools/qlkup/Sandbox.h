@@ -6,7 +6,8 @@
 
 namespace qlkup {
 
-// Adds the sandbox shops and a few hundred orders to DIR's order.dba in one transaction. Does
+// Adds the sandbox shops, their waybill accounts and a few hundred orders to DIR's order.dba in
+// one transaction, and the template tabs of each waybill provider to a new settings file. Does
 // nothing and returns false when the shop table already holds more than the local shop. `now`
 // ("yyyy-MM-dd HH:mm:ss", server time) defaults to the clock's time in the server's zone.
 bool SeedSandbox(const std::filesystem::path& programDir, const std::filesystem::path& dataDir,

@@ -1,0 +1,43 @@
+#pragma once
+// The sandbox's waybill accounts and template tabs. The stand-in server checks requests against
+// these values and `qlkup sandbox` writes them into a program folder, so a fresh run can query
+// every waybill provider.
+#include <vector>
+
+namespace qlksandbox {
+
+inline constexpr const char* kTaobaoSession = "sandbox-taobao-session";      // tuser.sess of the Taobao shop
+inline constexpr const char* kCainiaoProvider = "sandbox-cainiao-provider";  // tuser.sesst of the local account
+inline constexpr const char* kPddToken = "sandbox-pdd-token";                // tuser.sess of the Pinduoduo shop
+// The direct courier account of the express-data service (report.typtext1..3 of its template).
+inline constexpr const char* kExpressCourier = "ZTO";
+inline constexpr const char* kExpressCustomer = "sandbox-zto";
+inline constexpr const char* kExpressPassword = "sandbox-zto-pwd";
+inline constexpr const char* kExpressStation = "中通杭州西湖站";
+inline constexpr int kExpressAvailable = 7;
+
+// A tab of the order page's template strip, naming a catalogue row by its id. `numbo` is the
+// waybill interface the seed gives that row (nullptr leaves the catalogue's own).
+struct TemplateTab {
+    const char* name;
+    const char* id;
+    const char* numbo;
+};
+
+// In strip order. The local account's first fitting tab is the Cainiao one, the Taobao shop's the
+// Taobao one and the Pinduoduo shop's the Pinduoduo one.
+inline const std::vector<TemplateTab>& TemplateTabs() {
+    static const std::vector<TemplateTab> tabs = {
+        {"圆通电子面单", "yto0", ""},            // Taobao shop: the maker's subscription proxy
+        {"圆通电子面单一联", "ytocn-1", "OT"},   // local account: the Cainiao link gateway
+        {"拼多多圆通电子面单", "pddyto0", "PD"}, // Pinduoduo shop: the router
+        {"中通电子面单", "zto0", "KT"},          // any shop: the express-data service
+        {"顺丰电子面单", "sf0", ""},             // a courier with a brand code
+        {"EMS电子面单", "ems0", ""},             // a courier without branches
+        {"中通电子面单一联", "ztocn-1", ""},     // a courier without subscription
+        {"圆通多打", "ytomd", nullptr},          // a plain form, numbered by hand
+    };
+    return tabs;
+}
+
+}  // namespace qlksandbox
