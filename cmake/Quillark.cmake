@@ -1,13 +1,15 @@
 # Helpers shared by every target of the project.
 
 set(QLK_SOURCE_ROOT "${PROJECT_SOURCE_DIR}")
-set(QLK_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# -Winvalid-pch: a precompiled header the compiler cannot use for a file would be ignored silently.
+set(QLK_WARNINGS -Wall -Wextra -Wno-unused-parameter -Winvalid-pch)
 
-# qlk_library(NAME FOLDER [OBJECT] [QT_PCH] [PCH_FROM TARGET] DEPS ...)
+# qlk_library(NAME FOLDER [OBJECT] [QT_PCH] DEPS ...)
 # One static library per source folder (or, with OBJECT, a set of objects another library
 # takes in); its sources are the folder's .cpp files, so a new file needs no change here.
+# QT_PCH: the folder's files use the shared precompiled Qt header (qlk_shared_qt_pch).
 function(qlk_library name folder)
-  cmake_parse_arguments(ARG "OBJECT;QT_PCH" "PCH_FROM" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "OBJECT;QT_PCH" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${folder}/*.cpp")
   file(GLOB headers CONFIGURE_DEPENDS "${folder}/*.h")
   if(NOT sources)
@@ -26,17 +28,23 @@ function(qlk_library name folder)
   target_compile_options(${name} PRIVATE ${QLK_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   if(ARG_QT_PCH)
-    qlk_qt_pch(${name})
-  elseif(ARG_PCH_FROM)
-    # A Qt precompiled header takes hundreds of megabytes; libraries built with the same flags
-    # share one.
-    target_precompile_headers(${name} REUSE_FROM ${ARG_PCH_FROM})
+    qlk_use_shared_qt_pch(${name})
   endif()
 endfunction()
 
-# Precompiled Qt headers: most translation units of the forms pull in the widgets headers.
-function(qlk_qt_pch target)
-  target_precompile_headers(${target} PRIVATE
+# The precompiled Qt header: most translation units of the forms pull in the widgets headers.
+# It takes hundreds of megabytes and half a minute, so one target of its own builds it once,
+# first, for every library that uses it; no library waits for another library's sources.
+# The compiler takes a precompiled header only where every Qt module definition (QT_..._LIB) is
+# the same, so its users all see the Qt modules any of them uses.
+function(qlk_shared_qt_pch)
+  add_library(qlk_shared_qt_modules INTERFACE)
+  target_link_libraries(qlk_shared_qt_modules INTERFACE ${ARGN})
+  add_library(qlk_shared_qt_pch OBJECT "${QLK_SOURCE_ROOT}/cmake/pch.cpp")
+  set_target_properties(qlk_shared_qt_pch PROPERTIES AUTOMOC OFF)
+  target_compile_options(qlk_shared_qt_pch PRIVATE ${QLK_WARNINGS})
+  target_link_libraries(qlk_shared_qt_pch PUBLIC qlk_shared_qt_modules)
+  target_precompile_headers(qlk_shared_qt_pch PRIVATE
     <QtCore/QtCore>
     <QtGui/QtGui>
     <QtWidgets/QtWidgets>
@@ -44,6 +52,11 @@ function(qlk_qt_pch target)
     <vector>
     <functional>
     <memory>)
+endfunction()
+
+function(qlk_use_shared_qt_pch target)
+  target_link_libraries(${target} PRIVATE qlk_shared_qt_modules)
+  target_precompile_headers(${target} REUSE_FROM qlk_shared_qt_pch)
 endfunction()
 
 # qlk_test(NAME FOLDER DEPS ...): one GoogleTest program per test folder.

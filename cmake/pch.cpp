@@ -1,0 +1,1 @@
+// Owns the precompiled Qt header that every library built on the widgets shares.
