@@ -208,6 +208,7 @@ bool ConnectArchiveDatabase(TForm1& form) {
                 form.UpdaterHandOver(missing);
                 return false;
             }
+            qlk::os::LogSwallowed("goods table needs the updater, which is missing", missing);
         }
     }
     return true;

@@ -99,12 +99,29 @@ TEST_F(Housekeeping, StartSyncsTheClockArchivesPrintedOrdersAndOpensTheFirstList
         << "a re-printed line's copy is replaced, not doubled";
 
     EXPECT_TRUE(Form1->ADOQuery1->Active());
-    EXPECT_EQ(Form1->OrderSql + Form1->OrderBy,
-              SqlFragment("select * from shou where pay_time>=? and pay_time<=? and statu='等待发货' and 店铺 is null"
-                          " and 快单打印=false and ((ordercount<2 and (退款 is null or 退款='')) or (ordercount>1 and "
-                          "refound<2)) order by pay_time DESC,tid,orderno",
-                          {"2023-12-05 17:00:00", "2023-12-11 23:59:59"}));
     EXPECT_TRUE(Form1->MemTableEh1->Active());
+}
+
+TEST_F(Housekeeping, TheFirstListShowsTheWeeksWaitingOrdersOfTheOwnShopNewestFirst) {
+    qlktest::Execute(folder_.OrderDb(),
+                     "insert into shou (tid, orderno, ordercount, statu, pay_time, 店铺, 快单打印, 退款, refound) values "
+                     "('inside', 1, 1, '等待发货', '2023-12-08 10:00:00', null, 0, null, 0),"
+                     "('newest', 1, 1, '等待发货', '2023-12-11 23:59:00', null, 0, '', 0),"
+                     "('split', 1, 2, '等待发货', '2023-12-09 10:00:00', null, 0, '退款中', 1),"
+                     "('split', 2, 2, '等待发货', '2023-12-09 10:00:00', null, 0, null, 1),"
+                     "('before', 1, 1, '等待发货', '2023-12-05 16:59:59', null, 0, null, 0),"
+                     "('after', 1, 1, '等待发货', '2023-12-12 00:00:00', null, 0, null, 0),"
+                     "('shipped', 1, 1, '卖家已发货', '2023-12-08 10:00:00', null, 0, null, 0),"
+                     "('othershop', 1, 1, '等待发货', '2023-12-08 10:00:00', '小店', 0, null, 0),"
+                     "('quick', 1, 1, '等待发货', '2023-12-08 10:00:00', null, 1, null, 0),"
+                     "('refunding', 1, 1, '等待发货', '2023-12-08 10:00:00', null, 0, '退款中', 0),"
+                     "('splitrefunded', 1, 2, '等待发货', '2023-12-08 10:00:00', null, 0, '退款中', 2)");
+    StartWith(ClockReply("770"));
+    std::vector<std::string> shown;
+    for (Form1->ADOQuery1->First(); !Form1->ADOQuery1->Eof(); Form1->ADOQuery1->Next())
+        shown.push_back(Form1->ADOQuery1->FieldByName("tid")->AsString() + "/" +
+                        Form1->ADOQuery1->FieldByName("orderno")->AsString());
+    EXPECT_EQ(shown, (std::vector<std::string>{"newest/1", "split/1", "split/2", "inside/1"}));
 }
 
 struct ReplyCase {

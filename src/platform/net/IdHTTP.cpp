@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/net/Deploy.h"
+#include "platform/os/Log.h"
 
 namespace {
 
@@ -72,8 +73,9 @@ std::int64_t HttpLimit(const char* key, std::int64_t fallback) {
     try {
         const std::int64_t value = std::stoll(Deploy().Value("http", key, std::to_string(fallback)));
         return value > 0 ? value : fallback;
-    } catch (const std::exception&) {
-        return fallback;  // not a number: the built-in limit holds
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed(std::string("deploy.ini [http] ") + key + " is not a number; the built-in limit holds", e);
+        return fallback;
     }
 }
 

@@ -463,6 +463,7 @@ bool DesignerWindow::Save() {
     try {
         SaveTemplate(layout_, file_);
     } catch (const ETemplateError& e) {
+        qlk::os::LogSwallowed("template not saved", e);
         ShowMessage(e.what());
         return false;
     }
