@@ -16,6 +16,8 @@ packages=(
   poppler-utils zbar-tools
   # Screenshots and clicks when the program is tried under Xvfb.
   x11-apps xdotool
+  # The format check (scripts/check-format.sh).
+  clang-format
 )
 
 missing=()

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Checks every tracked .h and .cpp file under src, tests, tools and bench against .clang-format.
+# Prints the files whose formatting differs and exits non-zero when there is any.
+# To mend a file: clang-format -i FILE
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if ! command -v clang-format >/dev/null; then
+  echo "check-format: clang-format is not installed (scripts/deps.sh installs it)" >&2
+  exit 2
+fi
+
+differing=0
+while IFS= read -r -d '' file; do
+  if ! clang-format --style=file --dry-run --Werror "$file" >/dev/null 2>&1; then
+    echo "$file"
+    differing=$((differing + 1))
+  fi
+done < <(git ls-files -z -- 'src/*.h' 'src/*.cpp' 'tests/*.h' 'tests/*.cpp' 'tools/*.h' 'tools/*.cpp' \
+                               'bench/*.h' 'bench/*.cpp')
+
+if [ "$differing" -gt 0 ]; then
+  echo "check-format: $differing file(s) differ from .clang-format; run clang-format -i on them" >&2
+  exit 1
+fi
