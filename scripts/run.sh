@@ -41,11 +41,22 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
 else
   echo "run.sh: no display here, so the program runs under Xvfb (stand-in server on port $port)."
   setsid xvfb-run -a -s "-screen 0 1280x800x24" \
-    sh -c 'echo "run.sh: program on display $DISPLAY; a picture: XAUTHORITY=$XAUTHORITY xwd -root -display $DISPLAY -out shot.xwd"; exec ./qlkdesk "$@"' \
+    sh -c 'echo "run.sh: program on display $DISPLAY; a picture: XAUTHORITY=$XAUTHORITY xwd -root -display $DISPLAY -out shot.xwd (a window opened after the main one shows black there: take it with xwd -id, its id from xwininfo -root -tree)"; exec ./qlkdesk "$@"' \
     qlkdesk "$@" &
 fi
 program_group=$!
 echo "run.sh: stop the program with Ctrl+C or: kill $$"
-trap 'kill -- -"$program_group" 2>/dev/null || true; kill "$devserver" 2>/dev/null || true' EXIT
+# The program goes first, so that xvfb-run stops its Xvfb and removes its folder; whatever of the
+# group is still there after that is ended with it.
+stop_all() {
+  pkill -TERM -g "$program_group" -x qlkdesk 2>/dev/null || true
+  for _ in $(seq 20); do
+    kill -0 -- -"$program_group" 2>/dev/null || break
+    sleep 0.25
+  done
+  kill -- -"$program_group" 2>/dev/null || true
+  kill "$devserver" 2>/dev/null || true
+}
+trap stop_all EXIT
 trap 'exit 130' INT TERM
 wait "$program_group"
