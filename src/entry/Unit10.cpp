@@ -795,17 +795,20 @@ void TForm10::SpeedButton11Click(TObject*) {
     removedIds_.clear();
     // The form keeps the staying part; its lines now know their rows.
     writingLine_ = true;
-    size_t staysAt = 0;
+    // Deleting the last line moves back onto the line before it, so the cut-off lines go first
+    // and the staying lines are then numbered in one pass.
     MemTableEh1->First();
     while (!MemTableEh1->Eof()) {
-        if (MemTableEh1->FieldByName("gid")->AsInteger() == 1) {
+        if (MemTableEh1->FieldByName("gid")->AsInteger() == 1)
             MemTableEh1->Delete();
-            continue;
-        }
+        else
+            MemTableEh1->Next();
+    }
+    size_t staysAt = 0;
+    for (MemTableEh1->First(); !MemTableEh1->Eof() && staysAt < ids[0].size(); MemTableEh1->Next()) {
         MemTableEh1->Edit();
         MemTableEh1->FieldByName("id")->SetAsString(std::to_string(ids[0][staysAt++]));
         MemTableEh1->Post();
-        MemTableEh1->Next();
     }
     MemTableEh1->First();
     writingLine_ = false;

@@ -16,6 +16,7 @@
 #include "app/Program.h"
 #include "core/Unit22.h"
 #include "platform/os/Files.h"
+#include "platform/web/ScriptedWeb.h"
 
 namespace makertest {
 
@@ -82,6 +83,8 @@ private:
     qlktest::RecordedShell shell_;
     qlktest::FakeTicks ticks_;
     qlk::core::UnixClock previousClock_;
+    // The windows' browsers (the login's notice page) never start the real page engine.
+    qlk::web::ScriptedWeb web_;
 };
 
 }  // namespace makertest

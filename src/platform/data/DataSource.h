@@ -11,7 +11,7 @@ using TDataChangeEvent = std::function<void(TObject* sender, TField* field)>;
 class TDataSource : public TObject {
 public:
     TDataSource() = default;
-    ~TDataSource() override { SetDataSet(nullptr); }
+    ~TDataSource() override;
     TDataSource(const TDataSource&) = delete;
     TDataSource& operator=(const TDataSource&) = delete;
 
@@ -25,8 +25,10 @@ public:
     TDataChangeEvent OnDataChange;
     TNotifyEvent OnStateChange;
     // For the data-aware controls: every change of the dataset, a new dataset (Reset) and the
-    // dataset's destruction. The returned number removes the listener.
-    int AddControlListener(std::function<void(DataChange)> listener);
+    // dataset's destruction. `sourceGone` runs when this source is destroyed before the control
+    // (a form's own members go before its controls), so the control forgets it. The returned
+    // number removes the listener.
+    int AddControlListener(std::function<void(DataChange)> listener, std::function<void()> sourceGone = {});
     void RemoveControlListener(int id);
 
 private:
@@ -34,6 +36,11 @@ private:
     TDataSet* dataset_ = nullptr;
     int listener_ = 0;
     bool enabled_ = true;
-    std::vector<std::pair<int, std::function<void(DataChange)>>> controls_;
+    struct ControlListener {
+        int id;
+        std::function<void(DataChange)> changed;
+        std::function<void()> sourceGone;
+    };
+    std::vector<ControlListener> controls_;
     int lastControl_ = 0;
 };

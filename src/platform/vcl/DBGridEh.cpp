@@ -402,13 +402,19 @@ void TDBGridEh::SetDataSource(TDataSource* source) {
     sourceListener_ = 0;
     model_->SetDataSet(DataSet());
     if (!dataSource_) return;
-    sourceListener_ = dataSource_->AddControlListener([this](DataChange change) {
-        if (change == DataChange::Destroyed) {
+    sourceListener_ = dataSource_->AddControlListener(
+        [this](DataChange change) {
+            if (change == DataChange::Destroyed) {
+                model_->SetDataSet(nullptr);
+            } else if (change == DataChange::Reset && model_->DataSet() != DataSet()) {
+                model_->SetDataSet(DataSet());
+            }
+        },
+        [this] {
+            dataSource_ = nullptr;
+            sourceListener_ = 0;
             model_->SetDataSet(nullptr);
-        } else if (change == DataChange::Reset && model_->DataSet() != DataSet()) {
-            model_->SetDataSet(DataSet());
-        }
-    });
+        });
 }
 
 TColumnEh* TDBGridEh::ColumnAt(int column) const {

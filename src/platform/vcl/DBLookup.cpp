@@ -26,9 +26,14 @@ void TDBLookupControl::SetListSource(TDataSource* source) {
     listSource_ = source;
     listener_ = 0;
     if (listSource_) {
-        listener_ = listSource_->AddControlListener([this](DataChange change) {
-            if (change == DataChange::Reset || change == DataChange::Destroyed) Reload();
-        });
+        listener_ = listSource_->AddControlListener(
+            [this](DataChange change) {
+                if (change == DataChange::Reset || change == DataChange::Destroyed) Reload();
+            },
+            [this] {
+                listSource_ = nullptr;
+                listener_ = 0;
+            });
     }
     Reload();
 }

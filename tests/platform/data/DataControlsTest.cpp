@@ -1,6 +1,8 @@
 // The data-aware controls over a memory table: the grid and the lookup boxes.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -240,6 +242,26 @@ TEST_F(DataControls, ALookupBoxShowsTheListFieldAndMovesTheListToTheChosenKey) {
     lookup->SetKeyValue("none");
     EXPECT_TRUE(lookup->KeyValue().IsNull());
     EXPECT_EQ(lookup->Text(), "");
+}
+
+// A form's own data source member is destroyed before the base form destroys its controls.
+TEST_F(DataControls, ControlsForgetADataSourceDestroyedBeforeThem) {
+    auto own = std::make_unique<TDataSource>();
+    own->SetDataSet(&memory);
+    TDBGridEh* grid = MakeGrid({"订单号"});
+    grid->SetDataSource(own.get());
+    auto* lookup = new TDBLookupComboboxEh(form);
+    lookup->SetParent(form);
+    lookup->SetListSource(own.get());
+    lookup->SetKeyField("订单号");
+
+    own.reset();
+    EXPECT_EQ(grid->DataSource(), nullptr);
+    EXPECT_EQ(grid->View()->model()->rowCount(), 0);
+    EXPECT_EQ(lookup->ListSource(), nullptr);
+    memory.Next();  // the dataset outlives the source: nothing reaches the controls
+    delete form;
+    form = nullptr;
 }
 
 }  // namespace
