@@ -67,6 +67,8 @@ function(qlk_test name folder)
   target_compile_options(${name} PRIVATE ${QLK_WARNINGS})
   target_include_directories(${name} PRIVATE "${QLK_SOURCE_ROOT}/tests" "${folder}")
   target_link_libraries(${name} PRIVATE qlk_testsupport qlk_testmain ${ARG_DEPS})
+  # Test files pull in the same Qt headers: the shared precompiled header cuts a third of their time.
+  qlk_use_shared_qt_pch(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
