@@ -40,9 +40,11 @@ public:
         }
         QComboBox::showPopup();
     }
+    // Qt also hides the list when the box itself is hidden: only a list that was shown closes up.
     void hidePopup() override {
+        const bool shown = view()->isVisible();
         QComboBox::hidePopup();
-        if (closed) closed();
+        if (shown && closed) closed();
     }
 };
 

@@ -145,6 +145,18 @@ TEST_F(EventContract, ComboListClosedByItsDropDownHandlerNeverOpens) {
     EXPECT_EQ(seen, (std::vector<std::string>{"drop", "close-up"}));
 }
 
+TEST_F(EventContract, HidingABoxWhoseListIsShutRunsNoCloseUp) {
+    auto* combo = Make<TComboBox>();
+    combo->Items()->SetText("a\r\nb");
+    int closeUps = 0;
+    combo->OnCloseUp = [&](TObject*) { ++closeUps; };
+    form->Show();
+    form->Hide();
+    combo->Hide();
+    QApplication::processEvents();
+    EXPECT_EQ(closeUps, 0);
+}
+
 TEST_F(EventContract, CheckingARadioButtonUnchecksItsSiblingsOnly) {
     auto* panel = Make<TPanel>();
     TRadioButton* radios[3];
