@@ -15,6 +15,7 @@
 #include "shops/Unit6.h"
 #include "waybill/Unit12.h"
 #include "waybill/Unit27.h"
+#include "waybill/ParcelReply.h"
 #include "waybill/WaybillReply.h"
 #include "waybill/WaybillSend.h"
 #include "waybill/WaybillSources.h"
@@ -111,9 +112,7 @@ public:
                     return false;
                 }
                 window_.ParcelNumber = *number;
-                TDataSet& order = *main_.ADOQuery1;
-                const RecipientRegion region{Column(order, "省"), Column(order, "城市"), Column(order, "区")};
-                routing = ExpressRouting(clean, inputs_.account.courier, region, districtIndex_);
+                routing = ParcelExpressRouting(clean, inputs_.account.courier);
             } else {
                 if (HasPrintData(reply)) MarkPrintComponentTemplate();
                 else if (main_.ProviderMode != 4) routing = PlainRouting(reply);
@@ -157,7 +156,6 @@ private:
             main_.WaybillResult = 1;
             return std::nullopt;
         }
-        districtIndex_ = request.districtIndex;
         std::optional<std::string> reply;
         switch (main_.ProviderMode) {
         case 1:
@@ -196,7 +194,6 @@ private:
     TForm27& window_;
     TForm1& main_;
     ApplyInputs inputs_;
-    int districtIndex_ = 0;
 };
 
 }  // namespace
