@@ -21,8 +21,9 @@ port="${QLK_DEVSERVER_PORT:-18080}"
 case "$port" in
   '' | *[!0-9]*) echo "run.sh: QLK_DEVSERVER_PORT must be a port number, not '$port'" >&2; exit 2 ;;
 esac
-# Every address of the stand-in server in the program's deployment values moves with the port.
-sed -i -E "s/(localhost|127\.0\.0\.1):18080/\1:$port/g" "$program/deploy.ini"
+# Every address of the stand-in server in the program's deployment values moves with the port,
+# percent-encoded return addresses too.
+sed -i -E "s/(localhost|127\.0\.0\.1)(:|%3A)18080/\1\2$port/g" "$program/deploy.ini"
 
 if [ ! -f "$program/order.dba" ]; then
   "$program/qlkup" install "$program"
