@@ -20,8 +20,6 @@ const char* const kNumberNetworkFailed = "单号获取失败！请检查网络�
 ApplyInputs runInputs;
 // The order the grid shows when the run ends after refusals.
 Variant returnOrderId;
-// Set while a tick runs: a message box inside it lets the timer fire again.
-bool ticking = false;
 
 enum class Outcome { Fetched, Refused, NoNumbersLeft, ExpressRefusal, TransportFailure };
 
@@ -100,12 +98,8 @@ void TForm12::StartBatchRun(int ticked) {
     Timer2->SetEnabled(true);
 }
 
+// The timer gives no tick while one runs, so a box shown inside a tick cannot start another.
 void TForm12::Timer2Timer(TObject*) {
-    if (ticking) return;
-    ticking = true;
-    struct Release {
-        ~Release() { ticking = false; }
-    } release;
     TForm1& main = *Form1;
     TDataSet& orders = *main.ADOQuery1;
     TDataSet& buffer = *main.MemTableEh1;

@@ -228,7 +228,7 @@ void TForm12::SpeedButton5Click(TObject*) {
     TForm1& main = *Form1;
     const int mode = main.WaybillCallerMode;
     CopyFreightSettings(*this);
-    ComputeFreightValues(*ComboBox5, *ComboBox6, Form2->ADOQuery1->FieldByName("numbo")->AsString());
+    ComputeFreightValues(*ComboBox5, *ComboBox6, Form2->MemTableEh1->FieldByName("numbo")->AsString());
     if (mode <= 1) {
         if (mode == 0 && Label7->Visible()) {
             main.SpeedButton32->Click();

@@ -45,23 +45,20 @@ WaybillAccount ReadAccount(TDataSet& a) {
     return account;
 }
 
-WaybillTemplate ReadTemplate(TDataSet& templates, TDataSet& courierRow) {
+WaybillTemplate ReadTemplate(TDataSet& templates) {
     WaybillTemplate t;
-    if (templates.Active() && !templates.IsEmpty()) {
-        t.name = Text(templates, "name");
-        t.id = Text(templates, "id");
-        t.numbo = Text(templates, "numbo");
-        t.did = Text(templates, "did");
-        t.pturl = Text(templates, "pturl");
-        t.wpid = Text(templates, "wpid");
-        t.zjid = Integer(templates, "zjid");
-    }
-    if (courierRow.Active() && !courierRow.IsEmpty()) {
-        t.code = Text(courierRow, "code");
-        t.typtext1 = Text(courierRow, "typtext1");
-        t.typtext2 = Text(courierRow, "typtext2");
-        t.typtext3 = Text(courierRow, "typtext3");
-    }
+    if (!templates.Active() || templates.IsEmpty()) return t;
+    t.name = Text(templates, "name");
+    t.id = Text(templates, "id");
+    t.code = Text(templates, "code");
+    t.numbo = Text(templates, "numbo");
+    t.did = Text(templates, "did");
+    t.pturl = Text(templates, "pturl");
+    t.wpid = Text(templates, "wpid");
+    t.typtext1 = Text(templates, "typtext1");
+    t.typtext2 = Text(templates, "typtext2");
+    t.typtext3 = Text(templates, "typtext3");
+    t.zjid = Integer(templates, "zjid");
     return t;
 }
 
@@ -115,7 +112,7 @@ PddRecipient ReadPddRecipient(TADOQuery& scratch, const std::string& tradeNo) {
 ApplyInputs CurrentInputs(TForm1& main) {
     ApplyInputs in;
     in.account = ReadAccount(*main.ADOTable1);
-    in.tmpl = ReadTemplate(*Form2->ADOQuery1, *Form2->MemTableEh1);
+    in.tmpl = ReadTemplate(*Form2->MemTableEh1);
     in.order = ReadOrder(*main.ADOQuery1);
     in.freight = ReadFreight();
     in.brandCode = main.BrandCode;

@@ -12,9 +12,8 @@ class TForm1;
 namespace qlk::waybill {
 
 WaybillAccount ReadAccount(TDataSet& account);
-// `templates` is the template window's query row; the direct-courier values come from its
-// memory table row, `courierRow`.
-WaybillTemplate ReadTemplate(TDataSet& templates, TDataSet& courierRow);
+// The template window's current template row.
+WaybillTemplate ReadTemplate(TDataSet& templates);
 WaybillOrder ReadOrder(TDataSet& order);
 FreightValues ReadFreight();
 // The recent row of the platform order number; empty texts when there is none.

@@ -1,0 +1,349 @@
+// 确定 in the waybill dialog for one order: the freight values, the account checks, the contents
+// check, each provider's request and reply, and the failures a user is told of.
+#include <gtest/gtest.h>
+
+#include "EngineFixture.h"
+#include "entry/Unit10.h"
+#include "platform/vcl/Dialogs.h"
+#include "printing/Unit5.h"
+#include "shops/Unit2.h"
+#include "shops/Unit31.h"
+#include "waybill/WaybillReply.h"
+
+namespace {
+
+using namespace enginetest;
+
+class WaybillEngine : public ::testing::Test, protected EngineFixture {
+protected:
+    ~WaybillEngine() override {
+        Form12->Hide();
+        Form14->Hide();
+    }
+};
+
+TEST_F(WaybillEngine, EachProviderNumbersTheSelectedOrder) {
+    const struct {
+        int mode;
+        std::string bodyStart, number, consolidation, destination, destinationCode;
+    } cases[] = {
+        {1, R"(sess=tok&argu={"need_encrypt":false,"cp_code":"YTO","brand_code":"")", "YT1", "杭州", "310", "A01"},
+        {2, R"(logistic_provider_id=prov&msg_type=TMS_WAYBILL_GET&logistics_interface={"needEncrypt":false,)", "LK1",
+         "杭州", "310", "A01"},
+        {3, "RequestData={'ShipperCode':'ZTO','CustomerName':'cust'", "ZT1", "杭州中心", "310", "A05"},
+        {4, "type=pdd.waybill.get&timestamp=", "PD1", "杭州", "310", "A01"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        UseProvider(c.mode);
+        const std::string order = "N" + std::to_string(c.mode);
+        AddOrder(order, {{"内件信息", "毛巾+1"}});
+        Reload();
+        Select(order);
+        Server().Rescript(NumberPath(c.mode), NumberReply(c.mode, c.number));
+        Form12->Show();
+        EXPECT_EQ(Press(), 0);
+        const auto requests = Server().RequestsTo(NumberPath(c.mode));
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests.back().body.rfind(c.bodyStart, 0), 0u) << requests.back().body;
+        EXPECT_EQ(Column(order, "快递单号"), c.number);
+        EXPECT_EQ(Column(order, "快递"), Form1->TabControl1->Tabs()->Strings(1));
+        EXPECT_EQ(Column(order, "集包地"), c.consolidation);
+        EXPECT_EQ(Column(order, "目的地"), c.destination);
+        EXPECT_EQ(Column(order, "目的地编码"), c.destinationCode);
+        EXPECT_EQ(Form1->MemTableEh1->FieldByName("快递单号")->AsString(), c.number) << "the grid shows it at once";
+        EXPECT_FALSE(Form12->Visible());
+    }
+}
+
+TEST_F(WaybillEngine, PinduoduoSignsThePlusAndSendsItEncoded) {
+    UseProvider(4);
+    AddOrder("P1", {{"详细地址", "文三路1+2号"}});
+    Reload();
+    Select("P1");
+    Server().Script(NumberPath(4), NumberReply(4, "PD7", true));
+    Press();
+    const std::string body = Server().RequestsTo(NumberPath(4)).at(0).body;
+    EXPECT_NE(body.find("文三路1%2B2号"), std::string::npos);
+    EXPECT_EQ(body.find("1+2"), std::string::npos);
+    EXPECT_NE(Form1->Memo1->Text().find("文三路1+2号"), std::string::npos) << "the memo keeps the request as built";
+    EXPECT_EQ(Form12->EncryptedPrintData, R"("encryptedData":"E","signature":"S")");
+    EXPECT_EQ(Form2->MemTableEh1->FieldByName("zjid")->AsInteger(), 2) << "a print-component template now";
+    // An order with a number is not requested again.
+    Select("P1");
+    EXPECT_EQ(Press(), 0);
+    EXPECT_EQ(Sent(4), 1u);
+}
+
+TEST_F(WaybillEngine, FreightValuesFollowTheDialog) {
+    const struct {
+        const char* courier;
+        std::string weight, volume, insure;
+        std::string grams, cubicCm, insured;
+    } cases[] = {
+        {"壹米滴答", "1.5", "1", "0", "1500", "1000000", "1"},
+        {"壹米滴答", "x", "0.002", "5", "0", "2000", "5"},
+        {"圆通", "2", "", "0", "2000", "0", "0"},
+    };
+    UseProvider(1);
+    AddOrder("F1", {{"快递单号", "DONE"}, {"gid", "1"}});
+    AddOrder("F2", {{"快递单号", "DONE"}, {"gid", "1"}});
+    Reload();
+    for (const auto& c : cases) {
+        Form12->Label4->SetCaption(c.courier);
+        Form12->Edit5->SetText(c.weight);
+        Form12->Edit6->SetText(c.volume);
+        Form12->Edit7->SetText(c.insure);
+        Press();  // two ticked orders with numbers: a run with nothing to request
+        RunBatch();
+        EXPECT_EQ(Form5->FreightWeight, c.grams) << c.weight;
+        EXPECT_EQ(Form5->FreightVolume, c.cubicCm) << c.volume;
+        EXPECT_EQ(Form5->Edit7->Text(), c.insured) << c.courier;
+        EXPECT_EQ(Form5->ComboBox4->ItemIndex(), 1);
+    }
+    EXPECT_EQ(Sent(1), 0u);
+}
+
+TEST_F(WaybillEngine, AccountChecksBeforeAnyRequest) {
+    const struct {
+        const char* name;
+        int callerMode;
+        bool noSubscription;
+        std::string accountCourier, templateCode, numbo;
+        int result;
+        bool sent;
+    } cases[] = {
+        {"dialog without subscription opens shop management", 0, true, "YTO", "YTO", "", 0, false},
+        {"printing ignores the notice", 1, true, "YTO", "YTO", "", 0, true},
+        {"another courier's account", 1, false, "ZTO", "YTO", "", 1, false},
+        {"a courier account of YD serves any code", 1, false, "YD", "YDKY", "KT", 0, true},
+        {"a courier account of ZTO does not", 1, false, "ZTO", "STO", "KT", 1, false},
+        {"print runs skip the checks", 2, true, "ZTO", "YTO", "", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int provider = c.numbo == "KT" ? 3 : 1;
+        UseProvider(provider, {{"快递", c.accountCourier}},
+                    gatewaytest::Courier("圆通", c.templateCode, "yto", "cust", "pw", "site"));
+        const std::string order = std::string("C") + std::to_string(&c - cases);
+        AddOrder(order);
+        Reload();
+        Select(order);
+        Server().Rescript(NumberPath(provider), NumberReply(provider, "Y" + order));
+        if (c.noSubscription) Form12->Label7->Show();
+        const size_t before = Sent(provider);
+        Form1->WaybillResult = 0;
+        EXPECT_EQ(Press(c.callerMode, order), c.result);
+        EXPECT_EQ(Sent(provider) > before, c.sent);
+        if (c.callerMode == 0 && c.noSubscription) EXPECT_TRUE(Form31->Visible());
+        Form31->Hide();
+    }
+}
+
+TEST_F(WaybillEngine, TheHeadRowOfAMergedOrderIsServed) {
+    UseProvider(1);
+    AddOrder("H1", {{"tid", "H1"}, {"ordercount", "2"}});
+    AddOrder("H1b", {{"tid", "H1"}, {"orderno", "2"}, {"ordercount", "2"}, {"gid", "3"}, {"内件信息", ""}});
+    Reload();
+    Select("H1b");
+    Server().Script(NumberPath(1), NumberReply(1, "YT9"));
+    Press();
+    EXPECT_EQ(Column("H1", "快递单号"), "YT9");
+    EXPECT_EQ(Column("H1b", "快递单号"), "");
+}
+
+TEST_F(WaybillEngine, OrdersWithoutContents) {
+    const struct {
+        const char* name;
+        int callerMode;
+        Columns order;
+        std::vector<int> answers;
+        std::vector<std::string> messages;
+        int result;
+        bool sent;
+        std::string contents, productName;
+    } cases[] = {
+        {"composed from the goods", 0, {{"品名", "毛巾"}, {"规格", "蓝色"}, {"数量", "2"}}, {}, {}, 0, true,
+         "毛巾 蓝色*2", "毛巾"},
+        {"no product name in the dialog", 0, {{"品名", ""}}, {IDOK}, {"缺少内件信息，无法获取单号,请录入品名！"}, 1,
+         false, "", ""},
+        {"no product name in a print run", 2, {{"品名", ""}}, {}, {}, 0, true, "", "001"},
+        {"refund, forced", 0, {{"品名", "毛巾"}, {"退款", "退款中"}, {"ordercount", "2"}, {"refound", "1"}}, {IDYES}, {"退款中订单，是否强制获取单号？"}, 0,
+         true, "毛巾 *1", "毛巾"},
+        {"refund, declined", 0, {{"品名", "毛巾"}, {"退款", "退款中"}, {"ordercount", "2"}, {"refound", "1"}}, {IDNO}, {"退款中订单，是否强制获取单号？"}, 2,
+         false, "", "毛巾"},
+        {"refund in a print run", 2, {{"品名", "毛巾"}, {"退款", "退款中"}, {"ordercount", "2"}, {"refound", "1"}}, {}, {}, 2, false, "", "毛巾"},
+    };
+    UseProvider(1);
+    Form1->CheckBox40->SetChecked(true);
+    Form1->CheckBox41->SetChecked(true);
+    Form1->CheckBox42->SetChecked(false);
+    Form1->CheckBox43->SetChecked(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string order = std::string("K") + std::to_string(&c - cases);
+        Columns columns = c.order;
+        columns.emplace_back("内件信息", "");
+        AddOrder(order, columns);
+        Reload();
+        Select(order);
+        Server().Rescript(NumberPath(1), NumberReply(1, "Y" + order));
+        qlktest::ScriptedDialogs dialogs;
+        for (int answer : c.answers) dialogs.AnswerMessage(answer);
+        const size_t before = Sent(1);
+        EXPECT_EQ(Press(c.callerMode, order), c.result);
+        EXPECT_EQ(dialogs.MessageTexts(), c.messages);
+        EXPECT_EQ(Sent(1) > before, c.sent);
+        EXPECT_EQ(Column(order, "内件信息"), c.contents);
+        EXPECT_EQ(Column(order, "品名"), c.productName);
+        Form10->Hide();
+    }
+    // All switches off: "001" and a notice.
+    for (TCheckBox* box : {Form1->CheckBox40, Form1->CheckBox41, Form1->CheckBox43}) box->SetChecked(false);
+    AddOrder("K9", {{"内件信息", ""}, {"品名", "毛巾"}});
+    Reload();
+    Select("K9");
+    qlktest::ScriptedDialogs dialogs;
+    dialogs.AnswerMessage();
+    Press();
+    EXPECT_EQ(dialogs.MessageTexts(),
+              std::vector<std::string>{"内件信息已置为001，如显示品名可在基础设置中设置内件信息格式后点保存按钮！"});
+    EXPECT_EQ(Column("K9", "内件信息"), "001");
+}
+
+TEST_F(WaybillEngine, RefusalsAreExplainedAndTheDialogStays) {
+    const struct {
+        const char* name;
+        Columns order;
+        std::string reply;
+        std::string message;
+    } cases[] = {
+        {"no province", {{"省", ""}}, Refusal("waybill account not enough"), "单号获取失败！省份必须输入。"},
+        {"no address", {{"详细地址", ""}}, Refusal("x"), "单号获取失败！具体地址必须输入。"},
+        {"session", {}, Refusal("Invalid session"), "首次使用或使用期限已到，需在基础设置中获取电子面单授权。"},
+        {"other", {}, Refusal("收件人电话格式错误"), Refusal("收件人电话格式错误")},
+    };
+    UseProvider(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string order = std::string("R") + std::to_string(&c - cases);
+        AddOrder(order, c.order);
+        Reload();
+        Select(order);
+        Server().Rescript(NumberPath(1), c.reply);
+        Form12->Show();
+        qlktest::ScriptedDialogs dialogs;
+        dialogs.AnswerMessage();
+        EXPECT_EQ(Press(), 1);
+        EXPECT_EQ(dialogs.MessageTexts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(Column(order, "快递单号"), "");
+        EXPECT_TRUE(Form12->Visible());
+        Form10->Hide();
+    }
+}
+
+TEST_F(WaybillEngine, NetworkFailuresAreReportedAndPrintRunsTryTwice) {
+    const struct {
+        int provider;
+        int callerMode;
+        std::string message;
+        size_t attempts;
+    } cases[] = {
+        {1, 0, "数据获取失败！请检查网络是否已连接？", 1},
+        {1, 2, "数据获取失败！请检查网络是否已连接？", 2},
+        {2, 2, "请检查网络是否已连接？", 2},
+        {4, 0, "单号获取失败！请检查网络是否已连接？", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.provider * 10 + c.callerMode);
+        UseProvider(c.provider);
+        const std::string order = "X" + std::to_string(c.provider * 10 + c.callerMode);
+        AddOrder(order);
+        Reload();
+        Select(order);
+        Server().Rescript(NumberPath(c.provider), qlktest::FakeReply{.status = 502});
+        const size_t before = Sent(c.provider);
+        qlktest::ScriptedDialogs dialogs;
+        dialogs.AnswerMessage();
+        Form14->Show();
+        EXPECT_EQ(Press(c.callerMode, order), 1);
+        EXPECT_EQ(dialogs.MessageTexts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(Sent(c.provider) - before, c.attempts);
+        EXPECT_FALSE(Form14->Visible());
+    }
+}
+
+TEST_F(WaybillEngine, AnOrderThatWouldBreakTheRequestIsNotSent) {
+    UseProvider(2, {{"seller_id", ""}});
+    AddOrder("S1");
+    Reload();
+    Select("S1");
+    qlktest::ScriptedDialogs dialogs;
+    dialogs.AnswerMessage();
+    EXPECT_EQ(Press(), 1);
+    EXPECT_EQ(dialogs.MessageTexts(),
+              std::vector<std::string>{"电子面单账号缺少卖家编号，无法获取单号！请在店铺授权管理中重新授权该店铺后再试。"});
+    EXPECT_EQ(Sent(2), 0u);
+}
+
+TEST_F(WaybillEngine, ExpressDataPostcodesAndRouting) {
+    const auto db = Program().Folder().OrderDb();
+    qlktest::Query(db, "delete from code where 省份='北京市'");
+    for (const char* row : {"东城区|100010", "西城区|100032", "朝阳区|100020", "海淀区|"}) {
+        const std::string text = row;
+        const size_t bar = text.find('|');
+        qlktest::Query(db, "insert into code (省份,城市,地区,代码,邮编) values ('北京市','北京市',?,'',?)",
+                       {text.substr(0, bar), text.substr(bar + 1)});
+    }
+    const struct {
+        const char* name;
+        std::string courier, province, city, district, postcode;
+        std::string sentPostcode, storedPostcode, storedAddress, destination, consolidation;
+    } cases[] = {
+        {"EMS, 朝阳区", "EMS", "北京市", "北京市", "朝阳区", "", "100020", "100020", "文三路1号 100020", "朝阳区02",
+         "北京-北京"},
+        {"EMS, district not listed", "EMS", "北京市", "北京市", "丰台区", "", "100010", "100010", "文三路1号 100010",
+         "丰台区04", "北京-北京"},
+        {"EMS, district without a postcode", "EMS", "北京市", "北京市", "海淀区", "", "100010", "100010",
+         "文三路1号 100010", "海淀区03", "北京-北京"},
+        {"EMS, city not listed", "EMS", "天堂省", "云城", "云区", "123456", "100000", "123456", "文三路1号", "云区00",
+         "天堂-云城"},
+        {"ZTO", "ZTO", "北京市", "北京市", "朝阳区", "999999", "999999", "999999", "文三路1号", "310", "杭州中心"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseProvider(3, {}, gatewaytest::Courier("快递", c.courier, "kd", "cust", "pw", "site"));
+        const std::string order = std::string("E") + std::to_string(&c - cases);
+        AddOrder(order, {{"省", c.province}, {"城市", c.city}, {"区", c.district}, {"邮编", c.postcode}});
+        Reload();
+        Select(order);
+        Server().Rescript(NumberPath(3), NumberReply(3, "EX" + order));
+        EXPECT_EQ(Press(), 0);
+        const std::string body = Server().RequestsTo(NumberPath(3)).back().body;
+        EXPECT_NE(body.find("'PostCode':'" + c.sentPostcode + "'}"), std::string::npos) << body;
+        EXPECT_EQ(Column(order, "邮编"), c.storedPostcode);
+        EXPECT_EQ(Column(order, "详细地址"), c.storedAddress);
+        EXPECT_EQ(Column(order, "目的地"), c.destination);
+        EXPECT_EQ(Column(order, "集包地"), c.consolidation);
+    }
+}
+
+TEST_F(WaybillEngine, AnExpressDataReplyWithoutANumberIsShown) {
+    UseProvider(3);
+    for (const std::string reply : {R"({"Success":false,"Reason":"余额 不足"})", R"({"Order":{"LogisticCode":""}})"}) {
+        AddOrder("Z1", {{"快递单号", "KEEP"}});
+        Reload();
+        Select("Z1");
+        Server().Rescript(NumberPath(3), reply);
+        qlktest::ScriptedDialogs dialogs;
+        dialogs.AnswerMessage();
+        Form12->Show();
+        EXPECT_EQ(Press(), 0);
+        EXPECT_EQ(dialogs.MessageTexts(), std::vector<std::string>{qlk::waybill::CleanExpressReply(reply)});
+        EXPECT_EQ(Column("Z1", "快递单号"), "KEEP");
+        EXPECT_FALSE(Form12->Visible());
+        qlktest::Query(Program().Folder().OrderDb(), "delete from shou where 订单号='Z1'");
+    }
+}
+
+}  // namespace
