@@ -32,6 +32,8 @@ public:
     // A batch run over the `ticked` orders of the list (WaybillBatch.cpp), one row per tick.
     void StartBatchRun(int ticked);
     void Timer2Timer(TObject* sender);
+    // One row of the run.
+    void BatchStep();
 
     // The raw reply of the last subscription query.
     std::string SubscriptionJson;

@@ -1,8 +1,10 @@
 // The batch run: one row of the orders query per tick of Timer2, a number for every ticked order
 // that has none, progress in the progress window and one report at the end.
+#include <chrono>
 #include <exception>
 
 #include "core/Unit1.h"
+#include "platform/data/ADO.h"
 #include "core/Unit14.h"
 #include "waybill/Unit12.h"
 #include "waybill/WaybillReply.h"
@@ -20,6 +22,16 @@ const char* const kNumberNetworkFailed = "单号获取失败！请检查网络�
 ApplyInputs runInputs;
 // The order the grid shows when the run ends after refusals.
 Variant returnOrderId;
+
+constexpr std::chrono::milliseconds kSlice{100};
+// The numbers of a slice's orders are committed together, and always before anything is shown.
+bool groupedWrites = false;
+
+void CommitRunWrites() {
+    if (!groupedWrites) return;
+    groupedWrites = false;
+    Form1->ADOConnection2->CommitTrans();
+}
 
 enum class Outcome { Fetched, Refused, NoNumbersLeft, ExpressRefusal, TransportFailure };
 
@@ -98,14 +110,36 @@ void TForm12::StartBatchRun(int ticked) {
     Timer2->SetEnabled(true);
 }
 
-// The timer gives no tick while one runs, so a box shown inside a tick cannot start another.
+// The timer gives no tick while one runs, so a box shown inside a tick cannot start another. A
+// tick goes on to the next rows for a short slice: the window stays responsive between ticks,
+// and neither the timer's interval nor a commit per order puts a floor under each exchange.
 void TForm12::Timer2Timer(TObject*) {
+    TADOConnection& db = *Form1->ADOConnection2;
+    // The express-data transport shows its own box inside an exchange: its orders commit singly.
+    if (Form1->ProviderMode != 3 && !db.InTransaction()) {
+        db.BeginTrans();
+        groupedWrites = true;
+    }
+    const auto sliceEnd = std::chrono::steady_clock::now() + kSlice;
+    try {
+        do
+            BatchStep();
+        while (Timer2->Enabled() && std::chrono::steady_clock::now() < sliceEnd);
+    } catch (...) {
+        CommitRunWrites();
+        throw;
+    }
+    CommitRunWrites();
+}
+
+void TForm12::BatchStep() {
     TForm1& main = *Form1;
     TDataSet& orders = *main.ADOQuery1;
     TDataSet& buffer = *main.MemTableEh1;
 
     auto stop = [&](const std::string& text, bool box) {
         Timer2->SetEnabled(false);
+        CommitRunWrites();
         Form14->Close();
         if (box)
             Application->MessageBox(text, "提示信息", MB_OK);
@@ -115,6 +149,7 @@ void TForm12::Timer2Timer(TObject*) {
 
     if (!orders.Active() || orders.Eof()) {
         Timer2->SetEnabled(false);
+        CommitRunWrites();
         if (BatchFailedCount == 0 && buffer.Active()) BatchReturnRecNo = buffer.RecNo();
         ReloadBuffer(main, BatchReturnRecNo);
         // The line says how many numbers came once any order was tried.
@@ -153,6 +188,7 @@ void TForm12::Timer2Timer(TObject*) {
             ShowProgress(*this);
             if (result.outcome == Outcome::Refused) break;
             Timer2->SetEnabled(false);
+            CommitRunWrites();
             ReloadBuffer(main, BatchReturnRecNo);
             Form14->Finish(Form14->Label1->Caption());
             ShowMessage("没有足够的可用单号数量！");

@@ -42,6 +42,8 @@ struct Reply {
     std::string contentType = "text/html; charset=gbk";
     // Sent as the Location header (with a 3xx status).
     std::string location;
+    // The connection closes after the headers, as a broken transfer.
+    bool drop = false;
 };
 
 using Handler = std::function<Reply(const Request&)>;

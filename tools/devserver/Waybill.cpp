@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Endpoints.h"
+#include "Numbers.h"
 #include "Sandbox.h"
 
 namespace devserver {
@@ -108,7 +109,7 @@ Reply TaobaoSubscriptions(const Request& request) {
     return JsonReply(
         "{\"cainiao_waybill_ii_search_response\":{\"waybill_apply_subscription_cols\":"
         "{\"waybill_apply_subscription_info\":[" +
-        SubscriptionsJson(kTaobaoStyle, sandbox::Select(request.Field("argu"))) + "]},\"request_id\":\"sandbox\"}}");
+        SubscriptionsJson(kTaobaoStyle, numbers::Live(request.Field("argu"))) + "]},\"request_id\":\"sandbox\"}}");
 }
 
 // ---- the Cainiao link gateway
@@ -137,11 +138,12 @@ Reply LinkGateway(const Config& config, const Request& request) {
     if (provider != sandbox::kCainiaoProvider && provider != sandbox::kCainiaoAccessCode)
         return LinkFailure("S21", "鉴权失败：物流商未授权");
     if (auto answered = LinkWaybillCommand(messageType, message)) return *answered;
+    if (messageType == "TMS_WAYBILL_GET") return numbers::LinkNumber(message);
     if (messageType != "TMS_WAYBILL_SUBSCRIPTION_QUERY") return LinkFailure("S02", "暂不支持此消息类型");
     const std::string courier = message == "{}" ? std::string() : QuotedValue(message, "cpCode");
     if (message != "{}" && courier.empty()) return LinkFailure("S01", "请求参数不完整");
     return JsonReply("{\"success\":\"true\",\"waybillApplySubscriptionCols\":[" +
-                     SubscriptionsJson(kLinkStyle, sandbox::Select(courier)) + "]}");
+                     SubscriptionsJson(kLinkStyle, numbers::Live(courier)) + "]}");
 }
 
 // ---- the express-data service
@@ -170,6 +172,7 @@ Reply ExpressData(const Config& config, const Request& request) {
     if (body.substr(sign + 10, dataType - sign - 10) != expected) return ExpressFailure(config, "103", "签名错误");
     const std::string requestType = body.substr(type + 13, sign - type - 13);
     if (requestType == "1107") return ExpressAccountApplication(config, data);
+    if (requestType == "1007") return numbers::ExpressNumber(config, data);
     if (requestType != "1127") return ExpressFailure(config, "104", "暂不支持此请求类型");
     if (QuotedValue(data, "ShipperCode", '\'') != sandbox::kExpressCourier ||
         QuotedValue(data, "CustomerName", '\'') != sandbox::kExpressCustomer ||
@@ -177,7 +180,7 @@ Reply ExpressData(const Config& config, const Request& request) {
         return ExpressFailure(config, "105", "电子面单账号或密码错误");
     return JsonReply("{\"EBusinessID\":" + Quoted(config.Key("ExpressDataMerchantId")) +
                      ",\"Success\":true,\"ResultCode\":\"100\",\"AvailableNum\":" +
-                     std::to_string(sandbox::kExpressAvailable) + ",\"Reason\":\"成功\"}");
+                     std::to_string(numbers::ExpressAvailable()) + ",\"Reason\":\"成功\"}");
 }
 
 // ---- the Pinduoduo router
@@ -235,9 +238,14 @@ Reply PddRouter(const Config& config, const Request& request) {
     if (method == "pdd.goods.list.get") return PddGoodsList(pairs);
     if (method == "pdd.refund.address.list.get") return PddRefundAddresses();
     if (auto answered = PddWaybillCommand(method, pairs)) return *answered;
+    if (method == "pdd.waybill.get") {
+        for (const auto& [key, value] : pairs)
+            if (key == "param_waybill_cloud_print_apply_new_request") return numbers::PddNumber(value);
+        return RouterError(10001, "缺少参数param_waybill_cloud_print_apply_new_request");
+    }
     if (method != "pdd.waybill.search") return RouterError(10000, "接口不存在");
     return JsonReply("{\"pdd_waybill_search_response\":{\"waybill_apply_subscription_cols\":[" +
-                     SubscriptionsJson(kPddStyle, sandbox::Select(courier)) + "],\"request_id\":\"sandbox\"}}");
+                     SubscriptionsJson(kPddStyle, numbers::Live(courier)) + "],\"request_id\":\"sandbox\"}}");
 }
 
 const char* kApplicationPage =
@@ -248,6 +256,10 @@ const char* kApplicationPage =
 
 void AddWaybillEndpoints(EndpointTable& table, const Config& config) {
     table.Add("POST", "/qlkdata/qk/waybserch1.jsp", TaobaoSubscriptions);
+    // One order's number, and the numbers of a batch run.
+    table.Add("POST", "/qlkdata/qk/waybgeta1.jsp", numbers::ProxyNumber);
+    table.Add("POST", "/qlkdata/qk/waybgeta.jsp", numbers::ProxyNumber);
+    numbers::AddControlEndpoint(table);
     table.Add("POST", "/gateway/link.do", [config](const Request& r) { return LinkGateway(config, r); });
     table.Add("POST", "/api/Eorderservice", [config](const Request& r) { return ExpressData(config, r); });
     table.Add("POST", "/api/router", [config](const Request& r) { return PddRouter(config, r); });

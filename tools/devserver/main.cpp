@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Endpoints.h"
+#include "Numbers.h"
 
 namespace {
 
@@ -23,12 +24,15 @@ void Stop(int) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: devserver [--port N] [--host ADDR] [--latest VERSION] [--update-reply TEXT]\n"
-                 "                 [--deploy FILE] [--signing-key FILE]\n"
+                 "                 [--deploy FILE] [--signing-key FILE] [--waybill-fault MODE]\n"
                  "  --port 0 picks a free port; the first output line names it.\n"
                  "  --deploy names the deploy.ini whose keys requests are checked against\n"
                  "  (default: the one beside devserver).\n"
                  "  --signing-key names the private key that signs update packages\n"
-                 "  (default: the development key in the source tree's test data).\n");
+                 "  (default: the development key in the source tree's test data).\n"
+                 "  --waybill-fault makes the waybill-number services refuse, run out, stall past\n"
+                 "  the read time-out or drop the connection: refuse|runout|stall|drop|none\n"
+                 "  (the same as GET /devserver/waybill?fault=MODE).\n");
     return 2;
 }
 
@@ -43,6 +47,11 @@ void Serve(const devserver::EndpointTable& table, const httplib::Request& req, h
     if (size_t q = req.target.find('?'); q != std::string::npos) request.query = req.target.substr(q + 1);
     devserver::Reply reply = endpoint->handler(request);
     res.status = reply.status;
+    if (reply.drop) {
+        res.set_content_provider(reply.body.size() + 1, reply.contentType,
+                                 [](size_t, size_t, httplib::DataSink&) { return false; });
+        return;
+    }
     if (!reply.location.empty()) res.set_header("Location", reply.location);
     res.set_content(reply.body, reply.contentType);
 }
@@ -73,6 +82,8 @@ int main(int argc, char** argv) {
             deployFile = value;
         else if (arg == "--signing-key")
             signingKeyFile = value;
+        else if (arg == "--waybill-fault" && devserver::numbers::SetFault(value))
+            continue;
         else
             return Usage();
     }

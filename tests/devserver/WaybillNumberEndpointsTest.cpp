@@ -1,0 +1,107 @@
+// devserver's waybill-number requests: numbers come from the branch the sender names, the
+// subscriptions show what is left, and the control path makes the services refuse or drop.
+#include <gtest/gtest.h>
+
+#include "Devserver.h"
+#include "platform/net/Base64.h"
+#include "platform/net/IdHTTP.h"
+#include "platform/printengine/PrintEngine.h"
+#include "platform/text/Md5.h"
+#include "platform/text/SysUtils.h"
+#include "support/ProgramFolder.h"
+
+namespace {
+
+using devservertest::Devserver;
+
+const std::string kLinkSecret = "sandbox-link-secret";
+const std::string kMerchant = "1234567";
+const std::string kApiKey = "00000000-0000-0000-0000-000000000000";
+const std::string kClientB = "b0c1d2e3f4a5b6c7d8e9f0a1b2c3d4e5";
+const std::string kSecretB = "e1d2c3b4a5f6e7d8c9b0a1f2e3d4c5b6a7f8e9d0";
+
+// A request for one number in the snake style, sent from branch 圆通杭州滨江部 (7 numbers) unless
+// another detail address is named.
+std::string Apply(bool encrypt, const std::string& detail = "江南大道300号", const std::string& courierKey = "cp_code") {
+    return std::string(R"({"need_encrypt":)") + (encrypt ? "true" : "false") + R"(,")" + courierKey +
+           R"(":"YTO","sender":{"address":{"district":"滨江区","province":"浙江省","town":"长河街道","city":"杭州市",)"
+           R"("detail":")" + detail + R"("},"name":"张三"},"trade_order_info_dtos":[{"user_id":2200,"object_id":"1",)"
+           R"("recipient":{"address":{"district":"西湖区","province":"浙江省","city":"杭州市","detail":"文三路1号"}}}]})";
+}
+
+class WaybillNumbers : public ::testing::Test {
+protected:
+    std::string Post(const std::string& path, const std::string& body) { return http_.Post(server_.Origin() + path, body); }
+    std::string Proxy(const std::string& argu) { return Post("/qlkdata/qk/waybgeta1.jsp", "sess=sandbox-taobao-session&argu=" + argu); }
+    std::string Link(const std::string& type, const std::string& content) {
+        return Post("/gateway/link.do", "logistic_provider_id=sandbox-cainiao-provider&msg_type=" + type +
+                                            "&logistics_interface=" + content +
+                                            "&data_digest=" + CainiaoLinkDigest(content, kLinkSecret));
+    }
+    std::string Control(const std::string& query) { return http_.Get(server_.Origin() + "/devserver/waybill?" + query); }
+    // The quantity the link gateway's subscription query shows for 圆通杭州滨江部.
+    std::string Left() {
+        const std::string reply = Link("TMS_WAYBILL_SUBSCRIPTION_QUERY", R"({"cpCode":"YTO"})");
+        const size_t branch = reply.find("圆通杭州滨江部");
+        const size_t at = reply.find("\"quantity\":\"", branch);
+        return reply.substr(at + 12, reply.find('"', at + 12) - at - 12);
+    }
+
+    Devserver server_{{"--deploy", (qlktest::DataDir() / "deploy.ini").string()}};
+    TIdHTTP http_;
+};
+
+TEST_F(WaybillNumbers, EachNumberComesFromTheSendersBranch) {
+    const std::string plain = Proxy(Apply(false));
+    EXPECT_NE(plain.find(R"("waybill_code":"YT)"), std::string::npos) << plain;
+    EXPECT_NE(plain.find(R"(\"routingInfo\":{\"consolidation\":{\"code\":\"571\")"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("encryptedData"), std::string::npos);
+    const std::string encrypted = Link("TMS_WAYBILL_GET", Apply(true, "江南大道300号", "cpCode"));
+    EXPECT_NE(encrypted.find(R"("waybillCode":"YT)"), std::string::npos) << encrypted;
+    EXPECT_NE(encrypted.find(R"({\"encryptedData\":)"), std::string::npos) << encrypted;
+    EXPECT_EQ(Left(), "5");
+
+    EXPECT_NE(Proxy(Apply(false, "别处1号")).find("shipping address cannot match any service"), std::string::npos);
+    EXPECT_NE(Proxy("{\"need_encrypt\":false,").find("\"error_response\""), std::string::npos);
+    Control("quantity=1");
+    EXPECT_NE(Proxy(Apply(false)).find("waybill_code"), std::string::npos);
+    EXPECT_NE(Proxy(Apply(false)).find("waybill account not enough"), std::string::npos);
+    EXPECT_EQ(Left(), "0");
+}
+
+TEST_F(WaybillNumbers, PinduoduoAndExpressDataNumbers) {
+    const std::string param = Apply(true, "江南大道300号", "wp_code");
+    const std::string timestamp = "1702252800";
+    const std::string sign = Md5HexUpper(kSecretB + "access_tokensandbox-pdd-tokenclient_id" + kClientB +
+                                         "param_waybill_cloud_print_apply_new_request" + param + "timestamp" +
+                                         timestamp + "typepdd.waybill.get" + kSecretB);
+    const std::string pdd = Post("/api/router", "type=pdd.waybill.get&timestamp=" + timestamp + "&client_id=" + kClientB +
+                                                    "&access_token=sandbox-pdd-token&param_waybill_cloud_print_apply_new_request=" +
+                                                    param + "&sign=" + sign);
+    EXPECT_NE(pdd.find(R"({"pdd_waybill_get_response":{"modules":[{"object_id":"1")"), std::string::npos) << pdd;
+
+    const std::string data = "{'ShipperCode':'ZTO','CustomerName':'sandbox-zto','CustomerPwd':'sandbox-zto-pwd',"
+                             "'Sender':{'Name':'张三'},'OrderCode':'ZTO0571T1','Receiver':{'Name':'李四',"
+                             "'ProvinceName':'浙江省'},'Quantity':1}";
+    const std::string express = Post("/api/Eorderservice", "RequestData=" + data + "&EBusinessID=" + kMerchant +
+                                                               "&RequestType=1007&DataSign=" +
+                                                               Base64Encode(LowerCase(Md5HexUpper(data + kApiKey))) +
+                                                               "&DataType=2");
+    EXPECT_NE(express.find(R"("LogisticCode":"ZTO)"), std::string::npos) << express;
+    EXPECT_NE(express.find(R"("PackageName":"浙江省中转部")"), std::string::npos) << express;
+}
+
+TEST_F(WaybillNumbers, TheControlPathMakesTheServicesFail) {
+    Control("fault=refuse");
+    EXPECT_NE(Proxy(Apply(false)).find("Invalid session"), std::string::npos);
+    EXPECT_NE(Link("TMS_WAYBILL_GET", Apply(false, "江南大道300号", "cpCode")).find("鉴权失败"), std::string::npos);
+    Control("fault=runout");
+    EXPECT_NE(Proxy(Apply(false)).find("waybill account not enough"), std::string::npos);
+    Control("fault=drop");
+    EXPECT_THROW(Proxy(Apply(false)), std::exception);
+    Control("fault=none");
+    EXPECT_NE(Proxy(Apply(false)).find("waybill_code"), std::string::npos);
+    EXPECT_EQ(Left(), "5") << "refusals take nothing; the number of a dropped reply is gone";
+}
+
+}  // namespace

@@ -1,0 +1,272 @@
+#include "Numbers.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/text/Gbk.h"
+
+namespace devserver::numbers {
+
+namespace {
+
+const char* const kJson = "application/json;charset=UTF-8";
+
+std::mutex mutex;
+std::atomic<Fault> fault{Fault::None};
+// Quantities left, by courier code and branch position; filled from the sandbox on first use.
+std::map<std::string, std::vector<int>> quantities;
+int expressLeft = sandbox::kExpressAvailable;
+long long nextNumber = 880000000001;
+
+void FillOnce() {
+    if (!quantities.empty()) return;
+    for (const sandbox::Courier& courier : sandbox::Subscriptions())
+        for (const sandbox::Branch& branch : courier.branches) quantities[courier.code].push_back(branch.quantity);
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// A JSON text as the value of a JSON string: the providers send print data so.
+std::string Escaped(const std::string& json) {
+    std::string out;
+    for (char c : json) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// Program text from a body the program sends as GBK.
+std::string FromBody(const std::string& bytes) {
+    return qlk::gbk::IsValidUtf8(bytes) ? bytes : qlk::gbk::ToUtf8(bytes);
+}
+
+std::string Prefix(const std::string& courier) {
+    if (courier == "YTO") return "YT";
+    if (courier == "EMS") return "E";
+    return courier;
+}
+
+std::string TakeNumber(const std::string& courier) { return Prefix(courier) + std::to_string(nextNumber++); }
+
+// Holds the caller while the program's read time-out passes, or hands back the reply.
+Reply Delivered(Reply reply) {
+    if (fault == Fault::Stall) std::this_thread::sleep_for(std::chrono::seconds(35));
+    if (fault == Fault::Drop) reply.drop = true;
+    return reply;
+}
+
+enum class Outcome { Numbered, BadRequest, NotSubscribed, NoBranch, NotEnough };
+
+struct Applied {
+    Outcome outcome = Outcome::BadRequest;
+    std::string courier, number, objectId = "1";
+    bool encrypt = false;
+    std::string province, city, district;
+};
+
+QJsonValue Member(const QJsonObject& object, const char* snake, const char* camel) {
+    return object.contains(snake) ? object.value(snake) : object.value(camel);
+}
+
+// One waybill-number request in any of the three key styles.
+Applied Apply(const std::string& json) {
+    Applied applied;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json));
+    if (!document.isObject()) return applied;
+    const QJsonObject request = document.object();
+    applied.courier = (request.contains("wp_code") ? request.value("wp_code") : Member(request, "cp_code", "cpCode"))
+                          .toString()
+                          .toStdString();
+    applied.encrypt = Member(request, "need_encrypt", "needEncrypt").toBool();
+    const QJsonObject address = request.value("sender").toObject().value("address").toObject();
+    const QJsonArray dtos = Member(request, "trade_order_info_dtos", "tradeOrderInfoDtos").toArray();
+    if (applied.courier.empty() || dtos.size() != 1 || address.isEmpty()) return applied;
+    const QJsonObject dto = dtos.at(0).toObject();
+    if (!Member(dto, "user_id", "userId").isDouble()) return applied;
+    applied.objectId = Member(dto, "object_id", "objectId").toString().toStdString();
+    const QJsonObject recipient = dto.value("recipient").toObject().value("address").toObject();
+    applied.province = recipient.value("province").toString().toStdString();
+    applied.city = recipient.value("city").toString().toStdString();
+    applied.district = recipient.value("district").toString().toStdString();
+
+    std::lock_guard<std::mutex> lock(mutex);
+    FillOnce();
+    for (const sandbox::Courier& courier : sandbox::Subscriptions()) {
+        if (courier.code != applied.courier) continue;
+        for (size_t i = 0; i < courier.branches.size(); ++i) {
+            const sandbox::Branch& b = courier.branches[i];
+            if (address.value("province").toString().toStdString() != b.province ||
+                address.value("city").toString().toStdString() != b.city ||
+                address.value("district").toString().toStdString() != b.district ||
+                address.value("detail").toString().toStdString() != b.detail)
+                continue;
+            int& left = quantities[courier.code][i];
+            if (left <= 0 || fault == Fault::RunOut) {
+                applied.outcome = Outcome::NotEnough;
+                return applied;
+            }
+            --left;
+            applied.number = TakeNumber(courier.code);
+            applied.outcome = Outcome::Numbered;
+            return applied;
+        }
+        applied.outcome = Outcome::NoBranch;
+        return applied;
+    }
+    applied.outcome = Outcome::NotSubscribed;
+    return applied;
+}
+
+std::string RefusalText(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::BadRequest: return "参数错误：请求不是完整的面单申请";
+    case Outcome::NotSubscribed: return "未订购该快递公司的电子面单服务";
+    case Outcome::NoBranch: return "shipping address cannot match any service";
+    case Outcome::NotEnough: return "waybill account not enough";
+    case Outcome::Numbered: break;
+    }
+    return {};
+}
+
+// The print data of a number: encrypted for a print component, or the routing of a plain one.
+std::string PrintData(const Applied& a) {
+    if (a.encrypt) {
+        const std::string secret = QCryptographicHash::hash(QByteArray::fromStdString(a.number), QCryptographicHash::Sha256)
+                                       .toBase64()
+                                       .toStdString();
+        return Escaped("{\"encryptedData\":" + Quoted(secret) + ",\"signature\":" +
+                       Quoted(QCryptographicHash::hash(QByteArray::fromStdString(secret), QCryptographicHash::Md5)
+                                  .toHex()
+                                  .toStdString()) +
+                       ",\"templateURL\":\"http://cloudprint.sandbox/template/standard/101\","
+                       "\"ver\":\"waybill_print_secret_version_1\"}");
+    }
+    return Escaped("{\"data\":{\"recipient\":{\"address\":{\"province\":" + Quoted(a.province) +
+                   "}},\"routingInfo\":{\"consolidation\":{\"code\":\"571\",\"name\":" + Quoted(a.province + "集散中心") +
+                   "},\"sortation\":{\"name\":" + Quoted(a.district.empty() ? a.city : a.district) +
+                   "},\"routeCode\":\"R" + a.number.substr(a.number.size() - 3) + "\"},\"waybillCode\":" +
+                   Quoted(a.number) + "}}");
+}
+
+Reply JsonReply(const std::string& body) { return Delivered(Reply{.body = body, .contentType = kJson}); }
+
+}  // namespace
+
+bool SetFault(const std::string& name) {
+    static const std::map<std::string, Fault> names = {{"none", Fault::None},     {"refuse", Fault::Refuse},
+                                                       {"runout", Fault::RunOut}, {"stall", Fault::Stall},
+                                                       {"drop", Fault::Drop}};
+    const auto found = names.find(name);
+    if (found == names.end()) return false;
+    fault = found->second;
+    return true;
+}
+
+std::vector<sandbox::Courier> Live(const std::string& code) {
+    std::vector<sandbox::Courier> couriers = sandbox::Select(code);
+    std::lock_guard<std::mutex> lock(mutex);
+    FillOnce();
+    for (sandbox::Courier& courier : couriers)
+        for (size_t i = 0; i < courier.branches.size(); ++i) courier.branches[i].quantity = quantities[courier.code][i];
+    return couriers;
+}
+
+int ExpressAvailable() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return expressLeft;
+}
+
+Reply ProxyNumber(const Request& request) {
+    if (request.Field("sess") != sandbox::kTaobaoSession || fault == Fault::Refuse)
+        return JsonReply(R"({"error_response":{"code":27,"msg":"Invalid session","sub_code":"invalid-sessionkey"}})");
+    const Applied a = Apply(FromBody(request.Field("argu")));
+    if (a.outcome != Outcome::Numbered)
+        return JsonReply(R"({"error_response":{"code":15,"msg":"Remote service error","sub_msg":)" +
+                         Quoted(RefusalText(a.outcome)) + R"(,"request_id":"sandbox"}})");
+    return JsonReply(R"({"cainiao_waybill_ii_get_response":{"modules":{"waybill_cloud_print_response":[{"object_id":)" +
+                     Quoted(a.objectId) + R"(,"print_data":")" + PrintData(a) + R"(","waybill_code":)" +
+                     Quoted(a.number) + R"(}]},"request_id":"sandbox"}})");
+}
+
+Reply LinkNumber(const std::string& message) {
+    if (fault == Fault::Refuse) return JsonReply(R"({"success":"false","errorCode":"S21","errorMsg":"鉴权失败：物流商未授权"})");
+    const Applied a = Apply(FromBody(message));
+    if (a.outcome != Outcome::Numbered)
+        return JsonReply(R"({"success":"false","errorCode":"S12","errorMsg":)" + Quoted(RefusalText(a.outcome)) + "}");
+    return JsonReply(R"({"success":"true","waybillCloudPrintResponseList":[{"objectId":)" + Quoted(a.objectId) +
+                     R"(,"printData":")" + PrintData(a) + R"(","waybillCode":)" + Quoted(a.number) + "}]}");
+}
+
+Reply PddNumber(const std::string& param) {
+    if (fault == Fault::Refuse)
+        return JsonReply(R"({"error_response":{"error_code":10019,"error_msg":"鉴权失败：access_token已过期"}})");
+    const Applied a = Apply(param);
+    if (a.outcome != Outcome::Numbered)
+        return JsonReply(R"({"error_response":{"error_code":50000,"error_msg":"业务错误","sub_msg":)" +
+                         Quoted(RefusalText(a.outcome)) + R"(,"request_id":"sandbox"}})");
+    return JsonReply(R"({"pdd_waybill_get_response":{"modules":[{"object_id":)" + Quoted(a.objectId) +
+                     R"(,"print_data":")" + PrintData(a) + R"(","waybill_code":)" + Quoted(a.number) +
+                     R"(}],"request_id":"sandbox"}})");
+}
+
+Reply ExpressNumber(const Config& config, const std::string& data) {
+    const std::string merchant = Quoted(config.Key("ExpressDataMerchantId"));
+    auto failure = [&](const char* code, const std::string& reason) {
+        return JsonReply("{\"EBusinessID\":" + merchant + ",\"Success\":false,\"ResultCode\":" + Quoted(code) +
+                         ",\"Reason\":" + Quoted(reason) + "}");
+    };
+    if (fault == Fault::Refuse) return failure("105", "鉴权失败：电子面单账号或密码错误");
+    auto value = [&data](const std::string& key) {
+        const std::string opening = "'" + key + "':'";
+        const size_t at = data.find(opening);
+        if (at == std::string::npos) return std::string();
+        const size_t start = at + opening.size();
+        const size_t end = data.find('\'', start);
+        return end == std::string::npos ? std::string() : data.substr(start, end - start);
+    };
+    if (value("ShipperCode") != sandbox::kExpressCourier || value("CustomerName") != sandbox::kExpressCustomer ||
+        value("CustomerPwd") != sandbox::kExpressPassword)
+        return failure("105", "电子面单账号或密码错误");
+    if (value("OrderCode").empty() || value("Name").empty()) return failure("101", "缺少必要参数");
+    std::string number;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (expressLeft <= 0 || fault == Fault::RunOut) return failure("106", "单号余额不足，请联系快递网点充值");
+        --expressLeft;
+        number = TakeNumber(sandbox::kExpressCourier);
+    }
+    return JsonReply("{\"EBusinessID\":" + merchant + ",\"Order\":{\"OrderCode\":" + Quoted(value("OrderCode")) +
+                     ",\"ShipperCode\":\"ZTO\",\"LogisticCode\":" + Quoted(number) +
+                     ",\"MarkDestination\":\"310-A05\",\"PackageName\":" + Quoted(value("ProvinceName") + "中转部") +
+                     ",\"PackageCode\":\"571\"},\"Success\":true,\"ResultCode\":\"100\",\"Reason\":\"成功\"}");
+}
+
+void AddControlEndpoint(EndpointTable& table) {
+    table.Add("", "/devserver/waybill", [](const Request& request) {
+        const std::string wanted = request.Field("fault");
+        if (!wanted.empty() && !SetFault(wanted)) return Reply{.status = 400, .body = "unknown fault", .contentType = "text/plain"};
+        if (const std::string quantity = request.Field("quantity"); !quantity.empty()) {
+            const int n = std::atoi(quantity.c_str());
+            std::lock_guard<std::mutex> lock(mutex);
+            FillOnce();
+            // Branches the sandbox stocks; the empty ones stay empty.
+            for (const sandbox::Courier& courier : sandbox::Subscriptions())
+                for (size_t i = 0; i < courier.branches.size(); ++i)
+                    if (courier.branches[i].quantity > 0) quantities[courier.code][i] = n;
+            expressLeft = n;
+        }
+        return Reply{.body = "ok", .contentType = "text/plain"};
+    });
+}
+
+}  // namespace devserver::numbers
