@@ -1,6 +1,7 @@
 // A batch waybill run over 1,000 ticked orders against the stand-in server, from 确定 to the
-// last number stored, against 1,000 bare round trips of the same request to the same server, in
-// the same run. Target: within 1.5x, so the run's timer puts no floor under each order.
+// last number stored, against 1,000 bare exchanges of the same request with the same server
+// (HTTP/1.0 on a fresh connection, as every request of the program goes), in the same run.
+// Target: within 1.5x, so neither the run's timer nor its commits put a floor under each order.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -8,11 +9,13 @@
 #include <chrono>
 #include <string>
 
+#include "core/MakerServer.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
 #include "devserver/Devserver.h"
 #include "orders/OrderTable.h"
 #include "platform/net/IdHTTP.h"
+#include "platform/text/Gbk.h"
 #include "shops/Unit2.h"
 #include "support/EventLoop.h"
 #include "support/ScriptedDialogs.h"
@@ -90,10 +93,10 @@ public:
             "\"city\":\"杭州市\",\"detail\":\"江南大道300号\"},\"phone\":\"0571-1\",\"name\":\"张三\"},"
             "\"trade_order_info_dtos\":[{\"user_id\":2200,\"object_id\":\"1\",\"recipient\":{\"address\":"
             "{\"district\":\"西湖区\",\"province\":\"浙江省\",\"city\":\"杭州市\",\"detail\":\"文三路1号\"}}}]}";
-        // As the program sends its requests: HTTP/1.0, one connection each.
-        http_.SetProtocolVersion(pv1_0);
+        // The exchange every request of the program makes: HTTP/1.0 on a fresh connection.
         const auto start = Clock::now();
-        for (int i = 0; i < kOrders; ++i) http_.Post(server_.Origin() + "/qlkdata/qk/waybgeta.jsp", body);
+        for (int i = 0; i < kOrders; ++i)
+            qlk::core::PostAsHttp10(http_, server_.Origin() + "/qlkdata/qk/waybgeta.jsp", qlk::gbk::FromUtf8(body));
         return Clock::now() - start;
     }
 

@@ -11,6 +11,7 @@
 #include "shops/Unit2.h"
 #include "shops/Unit31.h"
 #include "waybill/Unit12.h"
+#include "waybill/Unit27.h"
 #include "waybill/WaybillReply.h"
 #include "waybill/WaybillSend.h"
 #include "waybill/WaybillSources.h"
@@ -25,9 +26,14 @@ const char* const kNumberNetworkFailed = "单号获取失败！请检查网络�
 
 void CopyFreightSettings(TForm12& dialog) {
     TForm5& print = *Form5;
+    TForm27& parcels = *Form27;
     if (dialog.Label4->Caption() == "壹米滴答" && dialog.Edit7->Text() == "0") dialog.Edit7->SetText("1");
     qlk::printing::CopyFreightValues(dialog, print);
-    if (dialog.ComboBox6->Text() == "易碎品") print.ComboBox6->SetItemIndex(1);
+    qlk::printing::CopyFreightValues(dialog, parcels);
+    if (dialog.ComboBox6->Text() == "易碎品") {
+        parcels.ComboBox6->SetItemIndex(1);
+        print.ComboBox6->SetItemIndex(1);
+    }
     print.ComboBox4->SetItemIndex(1);
 }
 

@@ -8,6 +8,7 @@
 #include "printing/Unit5.h"
 #include "shops/Unit2.h"
 #include "shops/Unit31.h"
+#include "waybill/Unit27.h"
 #include "waybill/WaybillReply.h"
 
 namespace {
@@ -100,6 +101,7 @@ TEST_F(WaybillEngine, FreightValuesFollowTheDialog) {
         EXPECT_EQ(Form5->FreightVolume, c.cubicCm) << c.volume;
         EXPECT_EQ(Form5->Edit7->Text(), c.insured) << c.courier;
         EXPECT_EQ(Form5->ComboBox4->ItemIndex(), 1);
+        EXPECT_EQ(Form27->Edit5->Text(), c.weight) << "the multi-parcel window follows";
     }
     EXPECT_EQ(Sent(1), 0u);
 }
