@@ -1,5 +1,6 @@
 #include "gateways/SubscriptionReply.h"
 
+#include <algorithm>
 #include <array>
 
 namespace qlk::gateways {
@@ -10,6 +11,18 @@ std::string UpTo(std::string_view text, size_t start, char end) {
     if (start >= text.size()) return {};
     const size_t stop = text.find(end, start);
     return std::string(text.substr(start, stop == std::string_view::npos ? std::string_view::npos : stop - start));
+}
+
+// The record of the branch the text starts in: up to where the next branch begins (its quoted
+// code or name key behind this branch's name), so a value the branch lacks, a town say, is not
+// taken from the branch after it.
+std::string_view OneBranch(std::string_view text, const SubscriptionKeys& keys) {
+    const size_t own = text.find(keys.branchName);
+    if (own == std::string_view::npos) return text;
+    const size_t after = own + std::string_view(keys.branchName).size();
+    const size_t nextCode = text.find("\"" + std::string(keys.branchCode) + "\"", after);
+    const size_t nextName = text.find("\"" + std::string(keys.branchName) + "\"", after);
+    return text.substr(0, std::min(nextCode, nextName));
 }
 
 }  // namespace
@@ -37,7 +50,8 @@ std::optional<std::string> QuantityValue(std::string_view text, bool quoted) {
     return quoted ? UpTo(text, at + key.size() + 2, '"') : UpTo(text, at + key.size() + 1, ',');
 }
 
-BranchValues ReadBranchValues(std::string_view text, const SubscriptionKeys& keys) {
+BranchValues ReadBranchValues(std::string_view reply, const SubscriptionKeys& keys) {
+    const std::string_view text = OneBranch(reply, keys);
     return {QuantityValue(text, keys.quotedQuantity),
             TextValue(text, keys.brandCode),
             TextValue(text, keys.courierCode),

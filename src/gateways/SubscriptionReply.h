@@ -30,7 +30,8 @@ size_t TextValueStart(std::string_view text, std::string_view key);
 // The first quantity: a bare number up to the next comma, or quoted text up to the next quote.
 std::optional<std::string> QuantityValue(std::string_view text, bool quoted);
 
-// The values of the branch whose record the text starts in (the first of each key).
+// The values of the branch whose record the text starts in (the first of each key up to where
+// the next branch begins).
 struct BranchValues {
     std::optional<std::string> quantity, brand, courier, detail, district, city, town, province;
 };

@@ -46,6 +46,7 @@ TEST_F(Subscription, TheWalkSelectsTheFirstBranchWithNumbersLeft) {
         {"all empty: the last", {{"0"}, {"0"}, {"0"}}, 3},
         {"a quantity that is no number counts as numbers left", {{"null"}, {"0"}, {"5"}}, 1},
         {"without town", {{"0"}, {"4", true, false}}, 2},
+        {"without town, before a branch with one", {{"0"}, {"4", true, false}, {"5"}}, 2},
     };
     for (int mode : {1, 2, 4}) {
         for (const auto& c : cases) {

@@ -119,6 +119,12 @@ TEST_F(WaybillDialog, ChoosingABranchMakesItTheAccountsBranch) {
 
         ChooseBranch(mode, SubscriptionReply(mode, {{"0"}, {"0"}, {"9"}, {"2", true, false}}), 3);
         EXPECT_EQ(Account(account).at("街道"), "") << "a branch without town clears it";
+
+        ChooseBranch(mode, SubscriptionReply(mode, {{"0"}, {"2", true, false}, {"9"}}), 1);
+        row = Account(account);
+        EXPECT_EQ(row.at("街道"), "") << "not the town of the branch after it";
+        EXPECT_EQ(row.at("城市"), "城2");
+        EXPECT_EQ(Form12->Label6->Caption(), "2");
     }
 }
 
