@@ -25,10 +25,11 @@ TEST(Sandbox, AFreshFolderGetsTwoShopsAndOrdersOfEveryKindOnce) {
         deploy << "[service]\nwebsite=http://127.0.0.1:18012\n";
     }
     ASSERT_TRUE(qlkup::SeedSandbox(folder.Path(), qlktest::DataDir(), "2023-12-11 16:00:00"));
-    EXPECT_EQ(Query(folder.OrderDb(), "select 用户名, type, sess from tuser order by sort"),
-              (Rows{{"admin", "OTHERS", ""},
-                    {"沙箱淘宝店", "TB", "sandbox-taobao-session"},
-                    {"沙箱拼多多店", "PIN_DUO_DUO", "sandbox-pdd-token"}}));
+    // Waybill requests carry the account's numeric seller id; without one every order is refused.
+    EXPECT_EQ(Query(folder.OrderDb(), "select 用户名, type, sess, seller_id from tuser order by sort"),
+              (Rows{{"admin", "OTHERS", "", "12"},
+                    {"沙箱淘宝店", "TB", "sandbox-taobao-session", "2200000001"},
+                    {"沙箱拼多多店", "PIN_DUO_DUO", "sandbox-pdd-token", "100200300"}}));
     EXPECT_GE(Count(folder, "orderno=1"), 250);
     for (const char* status : {"等待发货", "已发货", "已成功", "待付款", "已关闭"})
         EXPECT_GT(Count(folder, std::string("statu='") + status + "'"), 0) << status;

@@ -15,6 +15,7 @@ using qlksandbox::kExpressCourier;
 using qlksandbox::kExpressCustomer;
 using qlksandbox::kExpressPassword;
 using qlksandbox::kPddToken;
+using qlksandbox::kTaobaoSellerId;
 using qlksandbox::kTaobaoSession;
 // A second Taobao session, of a Tmall shop whose sender the maker's server keeps; its code text
 // is pasted by hand ("sandbox-tmall-session&..."), no grant page hands it out.

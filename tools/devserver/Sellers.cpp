@@ -26,7 +26,7 @@ std::string Seller(const std::string& nick, const std::string& type, const std::
 Reply SellerData(const Request& request) {
     const std::string session = request.Field("sess");
     if (session == sandbox::kTaobaoSession)
-        return GbkReply(Seller("沙箱淘宝店", "C", "2200000001",
+        return GbkReply(Seller("沙箱淘宝店", "C", sandbox::kTaobaoSellerId,
                                R"("addr":"文一西路100号","area_id":330110,"city":"杭州市","contact_id":1,)"
                                R"("contact_name":"沙箱掌柜","country":"余杭区","mobile_phone":"13800000001",)"
                                R"("phone":"0571-88880001","province":"浙江省","seller_company":"沙箱淘宝店",)"

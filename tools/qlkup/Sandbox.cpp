@@ -61,19 +61,19 @@ std::string ServerNow() {
 
 void SeedShops(Database& db, const std::string& now) {
     const std::vector<qlksandbox::Shop>& shops = qlksandbox::Shops();
-    db.ExecEach("INSERT INTO tuser (用户名, 密码, type, lb, sort, shop, sess, firsttime, lasttime, down, ver) "
-                "VALUES (?1, ?2, ?3, ?4, ?5, ?1, ?6, ?7, ?7, '0', ?8)",
-                {{shops[0].user, "1", shops[0].type, "淘宝", "1", kTaobaoSession, now, "1"},
-                 {shops[1].user, "1", shops[1].type, "拼多多", "2", kPddToken, now, "2"}});
+    db.ExecEach("INSERT INTO tuser (用户名, 密码, type, lb, sort, shop, sess, firsttime, lasttime, down, ver, seller_id) "
+                "VALUES (?1, ?2, ?3, ?4, ?5, ?1, ?6, ?7, ?7, '0', ?8, ?9)",
+                {{shops[0].user, "1", shops[0].type, "淘宝", "1", kTaobaoSession, now, "1", qlksandbox::kTaobaoSellerId},
+                 {shops[1].user, "1", shops[1].type, "拼多多", "2", kPddToken, now, "2", qlksandbox::kPddMallId}});
 }
 
 // The local account holds the Cainiao waybill account of a seller without a Taobao shop, as its
 // activation leaves it (its own main account); the template rows get the waybill interface of
 // their tab, the direct courier's with its account.
 void SeedWaybillAccounts(Database& db) {
-    db.ExecEach("UPDATE tuser SET type='OTHERS', lb='线下', 密码='1', cp=1, shopid='admin', sesst=?1 "
+    db.ExecEach("UPDATE tuser SET type='OTHERS', lb='线下', 密码='1', cp=1, shopid='admin', sesst=?1, seller_id=?2 "
                 "WHERE 用户名='admin'",
-                {{qlksandbox::kCainiaoProvider}});
+                {{qlksandbox::kCainiaoProvider, qlksandbox::kCainiaoSellerId}});
     for (const qlksandbox::TemplateTab& tab : qlksandbox::TemplateTabs())
         if (tab.numbo) db.ExecEach("UPDATE report SET numbo=?1 WHERE id=?2", {{tab.numbo, tab.id}});
     db.ExecEach("UPDATE report SET typtext1=?1, typtext2=?2, typtext3=?3 WHERE numbo='KT' AND code=?4",

@@ -9,6 +9,10 @@ namespace qlksandbox {
 inline constexpr const char* kTaobaoSession = "sandbox-taobao-session";      // tuser.sess of the Taobao shop
 inline constexpr const char* kCainiaoProvider = "sandbox-cainiao-provider";  // tuser.sesst of the local account
 inline constexpr const char* kPddToken = "sandbox-pdd-token";                // tuser.sess of the Pinduoduo shop
+// tuser.seller_id of each account: the platforms' numeric seller ids that waybill requests carry.
+inline constexpr const char* kTaobaoSellerId = "2200000001";
+inline constexpr const char* kPddMallId = "100200300";
+inline constexpr const char* kCainiaoSellerId = "12";
 // The direct courier account of the express-data service (report.typtext1..3 of its template).
 inline constexpr const char* kExpressCourier = "ZTO";
 inline constexpr const char* kExpressCustomer = "sandbox-zto";
