@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BareSqlite.h"
 #include "Install.h"
 #include "contents/Merge.h"
 #include "platform/data/ADO.h"
@@ -20,18 +21,7 @@ namespace {
 constexpr int kOrders = 10000;
 constexpr int kPerRecipient = 5;
 
-void Run(const fs::path& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open(file.c_str(), &db);
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string message = error ? error : "?";
-        sqlite3_free(error);
-        sqlite3_close(db);
-        throw std::runtime_error(message);
-    }
-    sqlite3_close(db);
-}
+using benchsqlite::Run;
 
 const char* const kWindow = "pay_time>='2024-01-01 00:00:00' and pay_time<='2024-01-01 23:59:59'";
 
