@@ -21,12 +21,13 @@ const std::string kClientB = "b0c1d2e3f4a5b6c7d8e9f0a1b2c3d4e5";
 const std::string kSecretB = "e1d2c3b4a5f6e7d8c9b0a1f2e3d4c5b6a7f8e9d0";
 
 // A request for one number in the snake style, sent from branch 圆通杭州滨江部 (7 numbers) unless
-// another detail address is named.
-std::string Apply(bool encrypt, const std::string& detail = "江南大道300号", const std::string& courierKey = "cp_code") {
+// another detail address is named; `dtoMembers` go into the order block.
+std::string Apply(bool encrypt, const std::string& detail = "江南大道300号", const std::string& courierKey = "cp_code",
+                  const std::string& dtoMembers = "") {
     return std::string(R"({"need_encrypt":)") + (encrypt ? "true" : "false") + R"(,")" + courierKey +
            R"(":"YTO","sender":{"address":{"district":"滨江区","province":"浙江省","town":"长河街道","city":"杭州市",)"
-           R"("detail":")" + detail + R"("},"name":"张三"},"trade_order_info_dtos":[{"user_id":2200,"object_id":"1",)"
-           R"("recipient":{"address":{"district":"西湖区","province":"浙江省","city":"杭州市","detail":"文三路1号"}}}]})";
+           R"("detail":")" + detail + R"("},"name":"张三"},"trade_order_info_dtos":[{"user_id":2200,"object_id":"1",)" +
+           dtoMembers + R"("recipient":{"address":{"district":"西湖区","province":"浙江省","city":"杭州市","detail":"文三路1号"}}}]})";
 }
 
 class WaybillNumbers : public ::testing::Test {
@@ -67,6 +68,39 @@ TEST_F(WaybillNumbers, EachNumberComesFromTheSendersBranch) {
     EXPECT_NE(Proxy(Apply(false)).find("waybill_code"), std::string::npos);
     EXPECT_NE(Proxy(Apply(false)).find("waybill account not enough"), std::string::npos);
     EXPECT_EQ(Left(), "0");
+}
+
+// A freight template's request for package `id` of `count` of order `order`.
+std::string Parcel(const std::string& order, const std::string& id, int count = 3, const std::string& courierKey = "cp_code") {
+    return Apply(false, "江南大道300号", courierKey,
+                 R"("order_info":{"trade_order_list":[")" + order + R"("]},"package_info":{"id":")" + id +
+                     R"(","total_packages_count":)" + std::to_string(count) + "},");
+}
+
+std::string NumberOf(const std::string& reply) {
+    const std::string key = R"("waybill_code":")";
+    const size_t start = reply.find(key);
+    return start == std::string::npos ? reply : reply.substr(start + key.size(), reply.find('"', start + key.size()) - start - key.size());
+}
+
+TEST_F(WaybillNumbers, CountedPackagesShareTheOrdersParentNumber) {
+    const std::string first = NumberOf(Proxy(Parcel("T100", "1")));
+    ASSERT_EQ(first.size(), 18u) << first;
+    const std::string parent = first.substr(0, first.size() - 4);
+    EXPECT_EQ(first, parent + "0001");
+    EXPECT_EQ(NumberOf(Proxy(Parcel("T100", "2"))), parent + "0002");
+    EXPECT_EQ(NumberOf(Proxy(Parcel("T100", "2"))), parent + "0002") << "a repeated package keeps its number";
+    EXPECT_EQ(NumberOf(Proxy(Parcel("T100", "3"))), parent + "0003");
+    EXPECT_EQ(Left(), "4") << "three numbers taken, the repeat took none";
+
+    const std::string other = NumberOf(Proxy(Parcel("T200", "1")));
+    EXPECT_NE(other.substr(0, other.size() - 4), parent) << "another order has its own parent";
+    EXPECT_EQ(NumberOf(Proxy(Apply(false))).size(), 14u) << "an uncounted request takes a plain number";
+
+    Post("/qlkdata/qk/cancel1.jsp", "sess=sandbox-taobao-session&cp=YTO&outid=" + parent);
+    const std::string again = NumberOf(Proxy(Parcel("T100", "1")));
+    EXPECT_NE(again.substr(0, again.size() - 4), parent) << "once given back, the order starts a new parent";
+    EXPECT_EQ(again.substr(again.size() - 4), "0001");
 }
 
 TEST_F(WaybillNumbers, PinduoduoAndExpressDataNumbers) {

@@ -7,9 +7,11 @@
 #include <QJsonObject>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/text/Gbk.h"
@@ -26,6 +28,15 @@ std::atomic<Fault> fault{Fault::None};
 std::map<std::string, std::vector<int>> quantities;
 int expressLeft = sandbox::kExpressAvailable;
 long long nextNumber = 880000000001;
+std::set<std::string> givenBack;
+
+// The numbers of a counted-package order: its parent and one number per package id.
+struct Parcels {
+    std::string parent;
+    std::map<int, std::string> numbers;
+};
+// By courier code and order number.
+std::map<std::pair<std::string, std::string>, Parcels> parcelsByOrder;
 
 void FillOnce() {
     if (!quantities.empty()) return;
@@ -57,6 +68,45 @@ std::string Prefix(const std::string& courier) {
 }
 
 std::string TakeNumber(const std::string& courier) { return Prefix(courier) + std::to_string(nextNumber++); }
+
+struct PackageRequest {
+    bool counted = false;  // the request names the total package count
+    int id = 1;
+    std::string order;
+};
+
+// Package ids outside 1..9999 (the single-order forms send an order field) count as package 1.
+int PackageId(const QJsonValue& value) {
+    bool digits = false;
+    const int id = value.isDouble() ? value.toInt() : value.toString().toInt(&digits);
+    return (value.isDouble() || digits) && id >= 1 && id <= 9999 ? id : 1;
+}
+
+// The number `request` is owed when it already has one; under the lock.
+std::string OwedNumber(const std::string& courier, const PackageRequest& request) {
+    if (!request.counted) return {};
+    const auto found = parcelsByOrder.find({courier, request.order});
+    if (found == parcelsByOrder.end()) return {};
+    const Parcels& parcels = found->second;
+    bool anyGivenBack = givenBack.count(parcels.parent) > 0;
+    for (const auto& [id, number] : parcels.numbers) anyGivenBack = anyGivenBack || givenBack.count(number) > 0;
+    if (anyGivenBack) {
+        parcelsByOrder.erase(found);
+        return {};
+    }
+    const auto package = parcels.numbers.find(request.id);
+    return package == parcels.numbers.end() ? std::string() : package->second;
+}
+
+// A fresh number for `request`; under the lock.
+std::string NewNumber(const std::string& courier, const PackageRequest& request) {
+    if (!request.counted) return TakeNumber(courier);
+    Parcels& parcels = parcelsByOrder[{courier, request.order}];
+    if (parcels.parent.empty()) parcels.parent = TakeNumber(courier);
+    char serial[8];
+    std::snprintf(serial, sizeof serial, "%04d", request.id);
+    return parcels.numbers[request.id] = parcels.parent + serial;
+}
 
 // Holds the caller while the program's read time-out passes, or hands back the reply.
 Reply Delivered(Reply reply) {
@@ -98,6 +148,12 @@ Applied Apply(const std::string& json) {
     applied.province = recipient.value("province").toString().toStdString();
     applied.city = recipient.value("city").toString().toStdString();
     applied.district = recipient.value("district").toString().toStdString();
+    const QJsonObject packageInfo = Member(dto, "package_info", "packageInfo").toObject();
+    const QJsonArray orders =
+        Member(Member(dto, "order_info", "orderInfo").toObject(), "trade_order_list", "tradeOrderList").toArray();
+    PackageRequest package{.counted = !Member(packageInfo, "total_packages_count", "totalPackagesCount").isUndefined(),
+                           .id = PackageId(packageInfo.value("id")),
+                           .order = orders.isEmpty() ? applied.objectId : orders.at(0).toString().toStdString()};
 
     std::lock_guard<std::mutex> lock(mutex);
     FillOnce();
@@ -110,13 +166,16 @@ Applied Apply(const std::string& json) {
                 address.value("district").toString().toStdString() != b.district ||
                 address.value("detail").toString().toStdString() != b.detail)
                 continue;
-            int& left = quantities[courier.code][i];
-            if (left <= 0 || fault == Fault::RunOut) {
-                applied.outcome = Outcome::NotEnough;
-                return applied;
+            applied.number = OwedNumber(courier.code, package);
+            if (applied.number.empty()) {
+                int& left = quantities[courier.code][i];
+                if (left <= 0 || fault == Fault::RunOut) {
+                    applied.outcome = Outcome::NotEnough;
+                    return applied;
+                }
+                --left;
+                applied.number = NewNumber(courier.code, package);
             }
-            --left;
-            applied.number = TakeNumber(courier.code);
             applied.outcome = Outcome::Numbered;
             return applied;
         }
@@ -170,6 +229,19 @@ bool SetFault(const std::string& name) {
     if (found == names.end()) return false;
     fault = found->second;
     return true;
+}
+
+std::optional<std::string> GiveBack(const std::string& number) {
+    if (number.empty()) return "单号不能为空";
+    if (number.rfind("LS", 0) == 0) return "快件已揽收，不能取消";
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!givenBack.insert(number).second) return "该单号已取消，请勿重复操作";
+    return std::nullopt;
+}
+
+bool WasGivenBack(const std::string& number) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return givenBack.count(number) > 0;
 }
 
 std::vector<sandbox::Courier> Live(const std::string& code) {

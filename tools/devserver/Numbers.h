@@ -1,7 +1,11 @@
 #pragma once
 // Waybill numbers of the sandbox accounts: each request takes one from the quantity of the
 // branch whose address the request's sender names. The subscription replies show what is left.
+// A request that counts its packages (freight templates) gets the order's parent number followed
+// by the four-digit package id; asking again for a package gives the same number until any number
+// of that order is given back.
 // A start option or the control path makes the services refuse, run out, stall or drop.
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +28,11 @@ Reply ProxyNumber(const Request& request);
 Reply LinkNumber(const std::string& message);
 Reply ExpressNumber(const Config& config, const std::string& data);
 Reply PddNumber(const std::string& param);
+
+// Why `number` cannot be given back, or nothing when it can (and now is): a number that begins
+// with "LS" has been collected; a number given back once is refused the second time.
+std::optional<std::string> GiveBack(const std::string& number);
+bool WasGivenBack(const std::string& number);
 
 // /devserver/waybill?fault=...&quantity=N: the fault mode, and N numbers in every branch that
 // holds any and in the express-data account.

@@ -7,50 +7,27 @@
 // be given back nor updated; a number given back once is refused the second time and cannot be
 // updated; a number that begins with "NC" was taken without cash on delivery, which an update
 // cannot add; a freight number (beginning "KY") cannot be updated through Pinduoduo.
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Endpoints.h"
+#include "Numbers.h"
 #include "Sandbox.h"
 
 namespace devserver {
 
+using numbers::GiveBack;
+using numbers::WasGivenBack;
+
 namespace {
 
 const char* const kJson = "application/json;charset=UTF-8";
-const char* const kCollected = "快件已揽收，不能取消";
-const char* const kAlreadyCancelled = "该单号已取消，请勿重复操作";
 
 Reply JsonReply(std::string body) { return Reply{.body = std::move(body), .contentType = kJson}; }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-std::mutex& GivenBackGuard() {
-    static std::mutex guard;
-    return guard;
-}
-std::set<std::string>& GivenBack() {
-    static std::set<std::string> numbers;
-    return numbers;
-}
-
-// Why `number` cannot be given back, or nothing when it can (and now is).
-std::optional<std::string> GiveBack(const std::string& number) {
-    if (number.empty()) return "单号不能为空";
-    if (number.rfind("LS", 0) == 0) return kCollected;
-    std::lock_guard lock(GivenBackGuard());
-    if (!GivenBack().insert(number).second) return kAlreadyCancelled;
-    return std::nullopt;
-}
-
-bool WasGivenBack(const std::string& number) {
-    std::lock_guard lock(GivenBackGuard());
-    return GivenBack().count(number) > 0;
-}
 
 Reply TaobaoRefusal(const std::string& message, const std::string& subCode) {
     return JsonReply("{\"error_response\":{\"code\":15,\"msg\":\"Remote service error\",\"sub_code\":" + Quoted(subCode) +
