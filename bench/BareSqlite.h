@@ -30,7 +30,8 @@ inline void Run(const std::filesystem::path& file, const std::string& sql) {
 using Value = std::variant<std::monostate, sqlite3_int64, double, std::string>;
 
 // Every row of `sql`, its "?" marks bound to `texts`, read into memory; returns the row count.
-inline size_t ReadRows(const std::filesystem::path& file, const std::string& sql, const std::vector<std::string>& texts = {}) {
+inline size_t ReadRows(const std::filesystem::path& file, const std::string& sql,
+                       const std::vector<std::string>& texts = {}) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_stmt* stmt = nullptr;
@@ -44,12 +45,12 @@ inline size_t ReadRows(const std::filesystem::path& file, const std::string& sql
         row.reserve(columns);
         for (int i = 0; i < columns; ++i) {
             switch (sqlite3_column_type(stmt, i)) {
-                case SQLITE_NULL: row.emplace_back(); break;
-                case SQLITE_INTEGER: row.emplace_back(sqlite3_column_int64(stmt, i)); break;
-                case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(stmt, i)); break;
-                default:
-                    row.emplace_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
-                                                 sqlite3_column_bytes(stmt, i)));
+            case SQLITE_NULL: row.emplace_back(); break;
+            case SQLITE_INTEGER: row.emplace_back(sqlite3_column_int64(stmt, i)); break;
+            case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(stmt, i)); break;
+            default:
+                row.emplace_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                             sqlite3_column_bytes(stmt, i)));
             }
         }
         rows.push_back(std::move(row));
@@ -73,7 +74,9 @@ void MeasureRatio(benchmark::State& state, Bare&& bare, Layer&& layer) {
         layerTime += Clock::now() - middle;
         bareTime += middle - start;
     }
-    auto ms = [&](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / state.iterations(); };
+    auto ms = [&](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count() / state.iterations();
+    };
     state.counters["bare_ms"] = ms(bareTime);
     state.counters["layer_ms"] = ms(layerTime);
     state.counters["ratio"] = ms(layerTime) / ms(bareTime);

@@ -29,7 +29,8 @@ public:
         sqlite3* db = nullptr;
         sqlite3_open(OrderDb().c_str(), &db);
         std::string fill =
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<" + std::to_string(kLines) + ")"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<" + std::to_string(kLines) +
+            ")"
             " INSERT INTO shou (tid, 订单号, gid, 店铺, statu, 姓名, 电话, 省, 城市, 区, 地址, 品名, 规格, 数量,"
             " 单价, 付款总额, 内件信息, pay_time, printime, 快单打印)"
             " SELECT 'T'||(i/2), 'O'||i, i%2+1, '店铺'||(i%7), '等待发货', '收件人'||i, '1380000'||i, '广东省',"
@@ -77,7 +78,8 @@ void BM_QueryIntoMemTable(benchmark::State& state) {
 BENCHMARK(BM_QueryIntoMemTable)->Unit(benchmark::kMillisecond);
 
 void BM_LayerToBareRatio(benchmark::State& state) {
-    benchsqlite::MeasureRatio(state, [] { return BareLoop(Lines().OrderDb()); }, [] { return ThroughLayer(Lines().OrderDb()); });
+    benchsqlite::MeasureRatio(
+        state, [] { return BareLoop(Lines().OrderDb()); }, [] { return ThroughLayer(Lines().OrderDb()); });
 }
 BENCHMARK(BM_LayerToBareRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
 

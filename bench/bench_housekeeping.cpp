@@ -35,10 +35,12 @@ public:
         dir_ = pattern;
         qlkup::Install(dir_, QLK_SOURCE_DATA_DIR);
         const std::string fill =
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<" + std::to_string(kLines) + ")"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<" + std::to_string(kLines) +
+            ")"
             " INSERT INTO shou (tid, 订单号, oid, orderno, statu, 姓名, 地址, 品名, 内件信息, pay_time, printime,"
             " 快单打印, outb) SELECT 'T'||(i/2), 'O'||(i/2), 'L'||i, i%2+1, '等待发货', '收件人'||i, '科技园路'||i||'号',"
-            " '商品'||(i%50), '商品'||(i%50)||'*1', '2024-01-01 10:00:00', '" + std::string(kPrinted) + "', 1, 2 FROM n";
+            " '商品'||(i%50), '商品'||(i%50)||'*1', '2024-01-01 10:00:00', '" +
+            std::string(kPrinted) + "', 1, 2 FROM n";
         Run(OrderDb(), fill);
         Run(BackupDb(), fill);
         orders_.SetConnectionString(OrderDb().string());
@@ -56,9 +58,10 @@ public:
 
     // What a shipping run since the last start leaves: orders already archived marked shipped.
     void Ship(int orders) {
-        orders_.Execute("update shou set outb=3, 已发货=1, sendtime='2024-01-02 11:00:00' where tid in "
-                        "(select distinct tid from shou order by id limit ?)",
-                        {orders});
+        orders_.Execute(
+            "update shou set outb=3, 已发货=1, sendtime='2024-01-02 11:00:00' where tid in "
+            "(select distinct tid from shou order by id limit ?)",
+            {orders});
     }
     void Housekeep() {
         qlk::core::ArchiveWork work;
@@ -97,7 +100,9 @@ void BM_ShippedToNoneRatio(benchmark::State& state) {
         store.Housekeep();
         shipped += Clock::now() - start;
     }
-    auto ms = [&](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / state.iterations(); };
+    auto ms = [&](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count() / state.iterations();
+    };
     state.counters["none_ms"] = ms(none);
     state.counters["shipped_ms"] = ms(shipped);
     state.counters["ratio"] = ms(shipped) / ms(none);

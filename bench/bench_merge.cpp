@@ -32,21 +32,24 @@ const std::string kFill =
     ") INSERT INTO shou (tid, 订单号, orderno, ordercount, gid, statu, buyer_nick, 昵称, name, 姓名, 手机, 固话, 详细地址,"
     " 地址, 电话, 品名, 规格, 数量, 总数量, 付款总额, 运费, 运费险, 其它, 代收金额, 买家留言, 卖家备注, 内件信息, refound,"
     " pay_time, paytime, 快单打印) SELECT 'T'||i, 'T'||i, 1, 1, 0, '等待发货', 'nick'||(i/" +
+    std::to_string(kPerRecipient) + "), 'nick', '收件人'||(i/" + std::to_string(kPerRecipient) +
+    "), '收件人', '138'||(i/" + std::to_string(kPerRecipient) + "), '', '科技园路'||(i/" +
     std::to_string(kPerRecipient) +
-    "), 'nick', '收件人'||(i/" + std::to_string(kPerRecipient) + "), '收件人', '138'||(i/" + std::to_string(kPerRecipient) +
-    "), '', '科技园路'||(i/" + std::to_string(kPerRecipient) +
     ")||'号', '地址', '电话', '商品'||(i%50), '红色', 1+i%3, 1+i%3, 10.5, 1, 0, 0, 0, '留言', '备注', '商品*1', 0,"
     " '2024-01-01 '||printf('%02d', i%24)||':00:00', '2024-01-01 10:00:00', 0 FROM n";
 
 // The same merged orders computed by SQL in one pass: lines numbered per recipient, sums over
 // the unrefunded lines, the head's tid and time on every line, contents joined per order.
-const std::string kSetBased = std::string(
-    "BEGIN IMMEDIATE;"
-    "CREATE TEMP TABLE m AS SELECT id, count(*) OVER w AS n, row_number() OVER w AS k,"
-    " first_value(tid) OVER w AS htid, first_value(pay_time) OVER w AS hpay,"
-    " sum(数量) OVER p AS q, sum(付款总额) OVER p AS paid, sum(运费) OVER p AS freight,"
-    " trim(group_concat(买家留言, ' ') OVER p) AS msg, trim(group_concat(卖家备注, ' ') OVER p) AS memo"
-    " FROM shou WHERE ") + kWindow + " AND statu='等待发货' AND 快单打印=false"
+const std::string kSetBased =
+    std::string(
+        "BEGIN IMMEDIATE;"
+        "CREATE TEMP TABLE m AS SELECT id, count(*) OVER w AS n, row_number() OVER w AS k,"
+        " first_value(tid) OVER w AS htid, first_value(pay_time) OVER w AS hpay,"
+        " sum(数量) OVER p AS q, sum(付款总额) OVER p AS paid, sum(运费) OVER p AS freight,"
+        " trim(group_concat(买家留言, ' ') OVER p) AS msg, trim(group_concat(卖家备注, ' ') OVER p) AS memo"
+        " FROM shou WHERE ") +
+    kWindow +
+    " AND statu='等待发货' AND 快单打印=false"
     " WINDOW w AS (PARTITION BY buyer_nick,name,手机,固话,详细地址 ORDER BY 退款 DESC, orderno, 品名),"
     " p AS (PARTITION BY buyer_nick,name,手机,固话,详细地址);"
     "DELETE FROM m WHERE n<2;"
@@ -135,7 +138,9 @@ void BM_MergeRunToSetBasedRatio(benchmark::State& state) {
         store.MergeRun();
         run += Clock::now() - start;
     }
-    auto ms = [&](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / state.iterations(); };
+    auto ms = [&](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count() / state.iterations();
+    };
     state.counters["set_based_ms"] = ms(bare);
     state.counters["merge_run_ms"] = ms(run);
     state.counters["ratio"] = ms(run) / ms(bare);

@@ -43,18 +43,22 @@ public:
         dir_ = pattern;
         qlkup::Install(dir_, QLK_SOURCE_DATA_DIR);
         Run(dir_ / "order.dba",
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<" + std::to_string(kLines) + ")"
-            " INSERT INTO shou (tid, 订单号, orderno, ordercount, gid, statu, 昵称, 姓名, 电话, 省, 城市, 区, 地址,"
-            " 品名, 规格, 数量, 总数量, 付款总额, 内件信息, pic, pay_time, paytime, 快单打印, 货单打印, 已发货, refound)"
-            " SELECT 'T'||i, 'O'||i, 1, 1, 0, '等待发货', '买家'||i, '收件人'||i, '1380000'||i, '广东省', '深圳市',"
-            " '南山区', '广东省 深圳市 南山区 科技园路'||i||'号', '商品'||(i%50), '规格'||(i%5), 1, 1, 19.8,"
-            " '商品'||(i%50)||'*1', 'http://127.0.0.1:9/pic/goods-'||(i%" + std::to_string(kPictures) + ")||'.jpg',"
-            " '2024-01-0'||(1+i%5)||' 10:00:00', '2024-01-0'||(1+i%5)||' 10:00:00', 0, 0, 0, 0 FROM n");
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<" + std::to_string(kLines) +
+                ")"
+                " INSERT INTO shou (tid, 订单号, orderno, ordercount, gid, statu, 昵称, 姓名, 电话, 省, 城市, 区, 地址,"
+                " 品名, 规格, 数量, 总数量, 付款总额, 内件信息, pic, pay_time, paytime, 快单打印, 货单打印, 已发货, refound)"
+                " SELECT 'T'||i, 'O'||i, 1, 1, 0, '等待发货', '买家'||i, '收件人'||i, '1380000'||i, '广东省', '深圳市',"
+                " '南山区', '广东省 深圳市 南山区 科技园路'||i||'号', '商品'||(i%50), '规格'||(i%5), 1, 1, 19.8,"
+                " '商品'||(i%50)||'*1', 'http://127.0.0.1:9/pic/goods-'||(i%" +
+                std::to_string(kPictures) +
+                ")||'.jpg',"
+                " '2024-01-0'||(1+i%5)||' 10:00:00', '2024-01-0'||(1+i%5)||' 10:00:00', 0, 0, 0, 0 FROM n");
         fs::create_directories(dir_ / "pic");
         for (int i = 0; i < kPictures; ++i) {
             QImage picture(160, 160, QImage::Format_RGB32);
             picture.fill(QColor::fromHsv(i * 30, 160, 220));
-            picture.save(QString::fromStdString((dir_ / "pic" / qlk::orders::ThumbnailFileName(PictureUrl(i))).string()), "PNG");
+            picture.save(
+                QString::fromStdString((dir_ / "pic" / qlk::orders::ThumbnailFileName(PictureUrl(i))).string()), "PNG");
         }
 
         form_ = new TForm1(nullptr);
@@ -108,7 +112,8 @@ void BM_SearchToBareReadRatio(benchmark::State& state) {
         return;
     }
     const SqlFragment statement = form.OrderSql + form.OrderBy;
-    benchsqlite::MeasureRatio(state, [&] { return BareRead(ThePage().OrderDb(), statement); }, [&] { return Search(form); });
+    benchsqlite::MeasureRatio(
+        state, [&] { return BareRead(ThePage().OrderDb(), statement); }, [&] { return Search(form); });
 }
 BENCHMARK(BM_SearchToBareReadRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
 

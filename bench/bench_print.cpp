@@ -64,10 +64,13 @@ public:
 
     void EnginePrint() {
         OwnPrintEngine engine(dir_);
-        const int serial = engine.TaskKeys(
-            tkPrintWaybill,
-            {.row = row_, .id = "0", .shopRow = 1, .clockLow = 1704074400, .serial = 0,
-             .listCondition = "statu=" + SqlFragment::Value("等待发货"), .listOrder = " order by pay_time,tid,orderno"});
+        const int serial = engine.TaskKeys(tkPrintWaybill, {.row = row_,
+                                                            .id = "0",
+                                                            .shopRow = 1,
+                                                            .clockLow = 1704074400,
+                                                            .serial = 0,
+                                                            .listCondition = "statu=" + SqlFragment::Value("等待发货"),
+                                                            .listOrder = " order by pay_time,tid,orderno"});
         if (serial < 0) throw std::runtime_error(engine.LastError());
     }
 
@@ -123,7 +126,9 @@ void BM_BatchPrintToBarePainterRatio(benchmark::State& state) {
         shop.EnginePrint();
         engine += Clock::now() - start;
     }
-    auto ms = [&](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / state.iterations(); };
+    auto ms = [&](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count() / state.iterations();
+    };
     state.counters["bare_painter_ms"] = ms(bare);
     state.counters["engine_ms"] = ms(engine);
     state.counters["ratio"] = ms(engine) / ms(bare);

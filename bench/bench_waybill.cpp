@@ -68,7 +68,8 @@ public:
         Form12->SpeedButton5->Click();
         qlktest::RunEventsUntil([] { return !Form12->Timer2->Enabled(); }, 600000);
         const auto taken = Clock::now() - start;
-        const auto numbered = qlktest::Query(program_.Folder().OrderDb(), "select count(*) from shou where 快递单号<>''");
+        const auto numbered =
+            qlktest::Query(program_.Folder().OrderDb(), "select count(*) from shou where 快递单号<>''");
         if (numbered.at(0).at(0) != std::to_string(kOrders))
             throw std::runtime_error("only " + numbered.at(0).at(0) + " orders were numbered; the run said \"" +
                                      Form14->Label1->Caption() + "\", listed " +
@@ -115,7 +116,9 @@ void BM_BatchRunToBareRoundTripRatio(benchmark::State& state) {
         bare += shop.Bare();
         run += shop.Run();
     }
-    auto ms = [&](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / state.iterations(); };
+    auto ms = [&](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count() / state.iterations();
+    };
     state.counters["bare_round_trips_ms"] = ms(bare);
     state.counters["batch_run_ms"] = ms(run);
     state.counters["ratio"] = ms(run) / ms(bare);

@@ -121,7 +121,8 @@ int RunProgram(const std::function<void()>& messageLoop) {
         Form22 = new TForm22(Application);
         qlk::os::InstanceLock instance(kInstanceName);  // held until the program ends
         if (!instance.Acquired() && ParamStr(1).empty()) {
-            Application->MessageBox("软件在此之前已经启动，请点击屏幕下方任务栏中的图标恢复显示！", "Quillark打印", MB_OK);
+            Application->MessageBox("软件在此之前已经启动，请点击屏幕下方任务栏中的图标恢复显示！", "Quillark打印",
+                                    MB_OK);
             DestroyForms();
             return 0;
         }

@@ -117,7 +117,8 @@ std::vector<ComposedLine> ComposeRows(const std::vector<ContentsLine>& rows, con
         ContentsLine line = rows[i];
         const GoodsEntry* found = NeedsGoods(line, options, policy) ? FindGoods(catalogue, GoodsKeyOf(line)) : nullptr;
         line.name = LineName(line, found, options, policy);
-        if (steps.spec) line.spec = CleanSpec(policy.specFromProperties ? line.properties : line.spec, options.filterWords);
+        if (steps.spec)
+            line.spec = CleanSpec(policy.specFromProperties ? line.properties : line.spec, options.filterWords);
         ComposedLine composed{line.name, line.spec, line.contents};
         if (!steps.text) {
             out.push_back(std::move(composed));

@@ -13,12 +13,12 @@ namespace qlk::contents {
 enum SeparatorStyle { kLineBreak = 0, kSemicolon = 1, kNamePlusDeng = 2 };
 
 struct ContentsOptions {
-    bool name = true;         // 品名
-    bool spec = true;         // 规格属性
-    bool code = false;        // 商家编码
-    bool quantity = true;     // *数量
-    bool numbering = false;   // 多项时前面加序号
-    bool multi = true;        // 多项
+    bool name = true;        // 品名
+    bool spec = true;        // 规格属性
+    bool code = false;       // 商家编码
+    bool quantity = true;    // *数量
+    bool numbering = false;  // 多项时前面加序号
+    bool multi = true;       // 多项
     int separatorStyle = kLineBreak;
     bool shortNames = false;  // 使用简称
     std::vector<std::string> filterWords;
@@ -59,8 +59,8 @@ struct ContentsLine {
     int orderno = 0;
     int ordercount = 0;
     int gid = 0;
-    bool refunded = false;   // 退款 not empty
-    std::string contents;    // 内件信息 before the run
+    bool refunded = false;  // 退款 not empty
+    std::string contents;   // 内件信息 before the run
 };
 
 // The columns of shou a ContentsLine is read from, in the order ContentsLineFrom asks for them.

@@ -11,7 +11,7 @@ using qlk::core::PlaceCaptioned;
 namespace {
 
 struct OptionBox {
-    TCheckBox* TForm1::* box;
+    TCheckBox* TForm1::*box;
     const char* name;
     const char* caption;
     int left, top, width;
@@ -74,7 +74,7 @@ void CreateGoodsControls(TForm1& form) {
     grid->OnKeyDown = [&form](TObject* s, WORD& key, TShiftState shift) { form.DBGridEh2KeyDown(s, key, shift); };
 
     const struct {
-        TSpeedButton* TForm1::* button;
+        TSpeedButton* TForm1::*button;
         const char* name;
         const char* caption;
         int top;
@@ -88,7 +88,7 @@ void CreateGoodsControls(TForm1& form) {
     };
     for (const auto& b : buttons) {
         TSpeedButton* button = form.*b.button =
-            PlaceCaptioned<TSpeedButton>(&form, group, b.name, b.caption, 620, b.top, 80, 28);
+                                   PlaceCaptioned<TSpeedButton>(&form, group, b.name, b.caption, 620, b.top, 80, 28);
         button->OnClick = [&form, click = b.click](TObject* s) { (form.*click)(s); };
     }
 }
@@ -99,7 +99,8 @@ void CreateContentsControls(TForm1& form) {
     TGroupBox* group = form.GroupBoxContents =
         PlaceCaptioned<TGroupBox>(&form, form.TabSheet2, "GroupBoxContents", "快递单内件信息格式", 476, 100, 316, 230);
     for (const OptionBox& o : kOptionBoxes) {
-        TCheckBox* box = form.*o.box = PlaceCaptioned<TCheckBox>(&form, group, o.name, o.caption, o.left, o.top, o.width, 20);
+        TCheckBox* box = form.*o.box =
+                             PlaceCaptioned<TCheckBox>(&form, group, o.name, o.caption, o.left, o.top, o.width, 20);
         box->SetChecked(o.checked);
         box->OnClick = [&form, click = o.click](TObject* s) { (form.*click)(s); };
     }
@@ -109,7 +110,8 @@ void CreateContentsControls(TForm1& form) {
     form.ComboBox12->SetItemIndex(0);
     form.ComboBox12->OnSelect = [&form](TObject* s) { form.ComboBox12Select(s); };
 
-    form.FilterWordsLabel = PlaceCaptioned<TLabel>(&form, group, "FilterWordsLabel", "规格属性过滤词：", 10, 142, 120, 16);
+    form.FilterWordsLabel =
+        PlaceCaptioned<TLabel>(&form, group, "FilterWordsLabel", "规格属性过滤词：", 10, 142, 120, 16);
     form.Edit15 = Place<TEdit>(&form, group, "Edit15", 10, 162, 120, 22);
     form.SpeedButton27 = PlaceCaptioned<TSpeedButton>(&form, group, "SpeedButton27", "添加", 10, 190, 56, 24);
     form.SpeedButton27->OnClick = [&form](TObject* s) { form.SpeedButton27Click(s); };
@@ -118,8 +120,7 @@ void CreateContentsControls(TForm1& form) {
     form.ListBox2 = Place<TListBox>(&form, group, "ListBox2", 140, 142, 166, 80);
     form.ListBox2->OnClick = [&form](TObject* s) { form.ListBox2Click(s); };
 
-    form.CheckBox49 =
-        PlaceCaptioned<TCheckBox>(&form, form.Panel1, "CheckBox49", "合并已打印快递单", 330, 50, 130, 20);
+    form.CheckBox49 = PlaceCaptioned<TCheckBox>(&form, form.Panel1, "CheckBox49", "合并已打印快递单", 330, 50, 130, 20);
     if (form.N27) form.N27->OnClick = [&form](TObject* s) { form.N27Click(s); };
     CreateGoodsControls(form);
 }

@@ -52,7 +52,8 @@ GoodsCatalogue CatalogueOf(TDataSet& goods) {
 
 ContentsLine ContentsLineOf(const TDataSet& order) {
     static const std::vector<std::string> columns = SplitFieldNames(StringReplace(kContentsColumns, ",", ";"));
-    return ContentsLineFrom([&](int column) { return order.FieldByName(columns[static_cast<std::size_t>(column)])->AsString(); });
+    return ContentsLineFrom(
+        [&](int column) { return order.FieldByName(columns[static_cast<std::size_t>(column)])->AsString(); });
 }
 
 void RebuildListContents(TForm1& form) {

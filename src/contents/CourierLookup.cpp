@@ -54,7 +54,9 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QString& text) { return text.toStdString(); }
 
 std::string LastCharacter(const std::string& text) { return S(Q(text).right(1)); }
-std::string WithoutLastCharacter(const std::string& text) { return S(Q(text).chopped(std::min<qsizetype>(1, Q(text).size()))); }
+std::string WithoutLastCharacter(const std::string& text) {
+    return S(Q(text).chopped(std::min<qsizetype>(1, Q(text).size())));
+}
 // The district without its last character once it is five bytes or more in GBK.
 std::string DistrictStem(const std::string& district) {
     return qlk::gbk::FromUtf8(district).size() < 5 ? district : WithoutLastCharacter(district);
@@ -106,8 +108,8 @@ void TForm7::SpeedButton6Click(TObject*) {
         if (Contains(a.district, "矿")) {
             Form8->PageStep = 1;
             SetClipboard(a.district == "矿区" && a.city == "大同市" ? std::string("大同矿新区")
-                         : a.district == "矿区"                   ? std::string("矿区")
-                                                                  : S(Q(a.district).left(2)));
+                         : a.district == "矿区"                     ? std::string("矿区")
+                                                                    : S(Q(a.district).left(2)));
         }
     }
     Lookup("中通", "zto",
@@ -127,7 +129,9 @@ void TForm7::SpeedButton5Click(TObject*) {
             Form8->PageStep = 1;
             if (Contains(a.district, "矿")) {
                 Form8->PageStep = 2;
-                SetClipboard(a.district == "矿区" ? a.district : S(Q(a.district).chopped(std::min<qsizetype>(2, Q(a.district).size()))));
+                SetClipboard(a.district == "矿区"
+                                 ? a.district
+                                 : S(Q(a.district).chopped(std::min<qsizetype>(2, Q(a.district).size()))));
             }
         } else {
             SetClipboard(a.district);
@@ -136,7 +140,9 @@ void TForm7::SpeedButton5Click(TObject*) {
     });
 }
 
-void TForm7::SpeedButton7Click(TObject*) { Lookup("圆通", "yto", "express/service/querysupport/branchsearch.html", nullptr); }
+void TForm7::SpeedButton7Click(TObject*) {
+    Lookup("圆通", "yto", "express/service/querysupport/branchsearch.html", nullptr);
+}
 
 void TForm7::SpeedButton8Click(TObject*) {
     const std::string district = Edit8->Text();
@@ -160,7 +166,8 @@ void TForm7::SpeedButton10Click(TObject*) { Lookup("宅急送", "zjs", "psqycx/i
 void TForm7::SpeedButton12Click(TObject*) {
     const Address a = AddressShown(*this);
     std::string province = a.province;
-    for (const char* part : {"省", "壮族自治区", "维吾尔自治区", "自治区", "特别行政区"}) province = ReplaceAll(province, part);
+    for (const char* part : {"省", "壮族自治区", "维吾尔自治区", "自治区", "特别行政区"})
+        province = ReplaceAll(province, part);
     // This site reads its parameters decoded twice.
     Lookup("优速", "uc",
            "service/queryCity.html?city=" + CourierQueryEncoded(CourierQueryEncoded(a.city)) +
@@ -184,6 +191,5 @@ void TForm7::SpeedButton13Click(TObject*) {
 
 void TForm7::SpeedButton16Click(TObject*) {
     const Address a = AddressShown(*this);
-    Lookup("德邦", "deppon", "mail/network",
-           [a] { SetClipboard(a.province + "-" + a.city + "-" + a.district); });
+    Lookup("德邦", "deppon", "mail/network", [a] { SetClipboard(a.province + "-" + a.city + "-" + a.district); });
 }

@@ -132,8 +132,7 @@ void TForm7::SpeedButton18Click(TObject*) {
 
     std::string reply;
     try {
-        const std::string address =
-            qlk::core::FreeTextValue(Edit7->Text() + Edit8->Text() + Edit11->Text());
+        const std::string address = qlk::core::FreeTextValue(Edit7->Text() + Edit8->Text() + Edit11->Text());
         reply = main.MakerServerRequest(main.Label61, "reacha.jsp", "adr=" + address + "&sn=" + listed);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("reachable couriers", e);

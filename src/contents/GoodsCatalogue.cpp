@@ -127,7 +127,8 @@ Fetch TakeReply(const std::string& bytes, const GoodsKeys& keys, FetchResult& in
                 std::size_t& elements) {
     elements = 0;
     const std::string reply = Trim(bytes);
-    if (reply.find(keys.id) == std::string::npos) return AsksForAuthorisation(reply) ? Fetch::Reauthorise : Fetch::NoGoods;
+    if (reply.find(keys.id) == std::string::npos)
+        return AsksForAuthorisation(reply) ? Fetch::Reauthorise : Fetch::NoGoods;
     std::optional<GoodsPage> page = ReadGoodsReply(reply, keys);
     if (!page) return Fetch::BadStructure;
     into.converted = into.converted || page->convertedToUtf8;
@@ -155,10 +156,10 @@ FetchResult FetchGoods(TForm1& form, const GoodsShop& shop, int listType) {
     // The goods are hidden only after every page came: a short page, or the total reached, ends
     // the list; a page that asks for authorisation or does not parse ends the refresh.
     for (int page = 1; page <= kMaxPages; ++page) {
-        const std::string reply = form.PddRouterRequest(
-            "pdd.goods.list.get", {{"is_onsale", listType == 0 ? "1" : "0"},
-                                   {"page", std::to_string(page)},
-                                   {"page_size", std::to_string(kPageSize)}});
+        const std::string reply =
+            form.PddRouterRequest("pdd.goods.list.get", {{"is_onsale", listType == 0 ? "1" : "0"},
+                                                         {"page", std::to_string(page)},
+                                                         {"page_size", std::to_string(kPageSize)}});
         const Fetch got = TakeReply(reply, keys, result, total, elements);
         if (got == Fetch::Reauthorise || got == Fetch::BadStructure) return {got, {}, false};
         if (page == 1) result.outcome = got;
@@ -175,7 +176,8 @@ void StoreRefresh(TForm1& form, const GoodsShop& shop, int listType, const std::
     LoadGoodsQuery(form, listType, true);
     TADOQuery& goods = *form.ADOQuery4;
     std::unordered_map<std::string, TBookmark> rowOf;
-    for (goods.First(); !goods.Eof(); goods.Next()) rowOf.emplace(goods.FieldByName("zid")->AsString(), goods.GetBookmark());
+    for (goods.First(); !goods.Eof(); goods.Next())
+        rowOf.emplace(goods.FieldByName("zid")->AsString(), goods.GetBookmark());
     for (const GoodsItem& item : items) {
         auto known = rowOf.find(item.zid);
         if (known != rowOf.end()) {
@@ -244,13 +246,9 @@ void TForm1::SpeedButton16Click(TObject*) {
         Application->MessageBox("首次使用或使用期限已到，需在基础设置-店铺管理中重新授权！", "提示信息", MB_OK);
         OpenShopManagement();
         return;
-    case Fetch::BadStructure:
-        ShowMessage("结构错误");
-        return;
-    case Fetch::NoGoods:
-        return;
-    case Fetch::Goods:
-        break;
+    case Fetch::BadStructure: ShowMessage("结构错误"); return;
+    case Fetch::NoGoods: return;
+    case Fetch::Goods: break;
     }
     ReplyConvertedToUtf8 = fetched.converted ? 1 : 0;
     GoodsRefreshTime = ServerNow();

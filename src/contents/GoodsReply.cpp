@@ -35,7 +35,8 @@ GoodsKeys GoodsKeysFor(const std::string& shopType) {
 }
 
 std::optional<std::string> GoodsIdText(const Json::Value& value) {
-    if (value.isIntegral()) return value.isUInt64() ? std::to_string(value.asUInt64()) : std::to_string(value.asInt64());
+    if (value.isIntegral())
+        return value.isUInt64() ? std::to_string(value.asUInt64()) : std::to_string(value.asInt64());
     if (value.isDouble()) {
         // Ids beyond 2^53 lose digits in a double: only exact whole numbers are taken.
         const double d = value.asDouble();

@@ -39,8 +39,8 @@ std::optional<GoodsPage> ReadGoodsReply(const std::string& replyBytes, const Goo
 // Walks a parsed reply: objects member by member, depth first; every array reached through
 // objects is a goods array whose elements' own members give an id and a title. An element
 // without a usable id or title is passed over.
-void ShowJsonDataitem(const Json::Value& value, const std::string& name, const GoodsKeys& keys,
-                      bool convertedToUtf8, GoodsPage& into);
+void ShowJsonDataitem(const Json::Value& value, const std::string& name, const GoodsKeys& keys, bool convertedToUtf8,
+                      GoodsPage& into);
 
 // The goods id as catalogue text: an integral JSON number or a text of digits.
 std::optional<std::string> GoodsIdText(const Json::Value& value);

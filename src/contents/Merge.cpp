@@ -134,8 +134,9 @@ public:
         }
         if (quantity == 0) std::fill(refound.begin(), refound.end(), 2);
 
-        head_.Bind({n, refound[0], static_cast<long long>(quantity), paid, collect, freight, insurance, other,
-                    Trimmed(messages), Trimmed(memos), buyers, head.id})
+        head_
+            .Bind({n, refound[0], static_cast<long long>(quantity), paid, collect, freight, insurance, other,
+                   Trimmed(messages), Trimmed(memos), buyers, head.id})
             .Run();
         for (std::size_t k = 1; k < lines.size(); ++k)
             sub_.Bind({n, static_cast<int>(k) + 1, refound[k], head.tid, head.payTime, lines[k].id}).Run();

@@ -23,7 +23,7 @@ struct MergeSettings {
     bool taobaoShop = false;      // the current shop's orders keep their buyers apart
     SqlFragment timeFilter;
     SqlFragment orderBy;
-    int listRows = 0;             // rows of the order list when the run started
+    int listRows = 0;  // rows of the order list when the run started
     ContentsOptions options;
     GoodsCatalogue catalogue;
 };
@@ -41,7 +41,7 @@ struct MergeOutcome {
     int lastGroupLines = -1;  // lines the last group's line statement found
     bool contentsPassRan = false;
     int contentsRows = 0;
-    bool stopped = false;     // a stop request ended it between groups or before the contents pass
+    bool stopped = false;  // a stop request ended it between groups or before the contents pass
 };
 
 class MergeRun {

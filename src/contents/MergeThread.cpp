@@ -183,13 +183,13 @@ void TMyThreadb::Execute() {
         std::atomic<bool>& flag;
         ~Ended() { flag = true; }
     } ended{ended_};
-    qlk::contents::RunMerge(*Form1, true, label_, statusText_,
-                            [this](const std::function<void()>& fn) { Synchronize(fn); }, &stop_);
+    qlk::contents::RunMerge(
+        *Form1, true, label_, statusText_, [this](const std::function<void()>& fn) { Synchronize(fn); }, &stop_);
 }
 
 void TForm1::jont() {
-    qlk::contents::RunMerge(*this, false, Form14->Label1, ThreadStatusText,
-                            [](const std::function<void()>& fn) { fn(); }, nullptr);
+    qlk::contents::RunMerge(
+        *this, false, Form14->Label1, ThreadStatusText, [](const std::function<void()>& fn) { fn(); }, nullptr);
 }
 
 void TForm1::N27Click(TObject*) {

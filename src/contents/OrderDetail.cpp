@@ -112,7 +112,7 @@ void TForm1::fm7show() {
     window.Edit11->SetText(text("town"));
     const std::string town = text("town"), address = text("详细地址");
     window.Edit9->SetText(!town.empty() && address.compare(0, town.size(), town) == 0 ? address.substr(town.size())
-                                                                                       : address);
+                                                                                      : address);
     window.ComboBox1->SetText(text("卖家备注"));
 
     window.ShowFlagLook(window.Image1->Tag(), window.Image3);
@@ -127,8 +127,8 @@ void TForm1::fm7show() {
     area->SetBorderStyle(bsNone);
     area->SetBounds(s(65), s(337), s(721), s(138));
     AreaText(area,
-             "品名" + IdeographicSpaces(15) + " 规格" + IdeographicSpaces(14) + " 单价" + IdeographicSpaces(3) + "数量" +
-                 IdeographicSpaces(3) + "金额",
+             "品名" + IdeographicSpaces(15) + " 规格" + IdeographicSpaces(14) + " 单价" + IdeographicSpaces(3) +
+                 "数量" + IdeographicSpaces(3) + "金额",
              90, 3, 600, 12);
     const double paid = lines.FieldByName("付款总额")->AsFloat();
     const double freight = lines.FieldByName("运费")->AsFloat();

@@ -148,9 +148,10 @@ void TForm1::MenuItem3Click(TObject*) {
     if (count > 1) {
         TADOQuery rows;
         rows.SetConnection(ADOConnection2);
-        rows.SetSQL(SqlFragment("select ordercount,id,商家编码,品名,规格,单价,数量 from shou where tid=? "
-                                "order by orderno, id limit ?",
-                                {Variant(form.EditTid), Variant(count)}));
+        rows.SetSQL(
+            SqlFragment("select ordercount,id,商家编码,品名,规格,单价,数量 from shou where tid=? "
+                        "order by orderno, id limit ?",
+                        {Variant(form.EditTid), Variant(count)}));
         rows.Open();
         for (rows.First(); !rows.Eof(); rows.Next()) lines.push_back(LineOf(rows, true));
     } else {
@@ -215,8 +216,8 @@ void TForm1::N11Click(TObject*) {
     TForm10& form = *Form10;
     form.Label10->SetCaption("自由订单(智能识别一键录入)");
     form.LineDeleted = 0;
-    LineValues line = {{"gid", 0}, {"编码", form.Edit6->Text()}, {"品名", form.ComboBox5->Text()},
-                       {"规格", form.Edit15->Text()}};
+    LineValues line = {
+        {"gid", 0}, {"编码", form.Edit6->Text()}, {"品名", form.ComboBox5->Text()}, {"规格", form.Edit15->Text()}};
     double price = 0;
     if (TryStrToFloat(Trim(form.Edit17->Text()), price)) line.emplace_back("单价", price);
     int quantity = 0;

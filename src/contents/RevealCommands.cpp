@@ -115,8 +115,8 @@ void RevealIntoGrid(TForm1& main, Cipher kind) {
         values.emplace_back("姓名", *name);
         if (const auto detail = TaobaoValue(reply, "address_detail"))
             values.emplace_back("地址", region + column("town") + *detail);
-        values.emplace_back("电话", Trim(TaobaoValue(reply, "phone").value_or("") + " " +
-                                         TaobaoValue(reply, "mobile").value_or("")));
+        values.emplace_back(
+            "电话", Trim(TaobaoValue(reply, "phone").value_or("") + " " + TaobaoValue(reply, "mobile").value_or("")));
     } else {
         const std::optional<std::string> plain = PinduoduoReveal(main, kind, order.tid);
         if (!plain) return;

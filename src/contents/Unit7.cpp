@@ -143,7 +143,7 @@ TForm7::TForm7(TComponent* owner) : TForm(owner) {
     Image1->SetStretch(true);
     TImage** const overlays[] = {&Image4, &Image5, &Image6, &Image7, &Image8};
     void (TForm7::*const flagClicks[])(TObject*) = {&TForm7::Image4Click, &TForm7::Image5Click, &TForm7::Image6Click,
-                                                     &TForm7::Image7Click, &TForm7::Image8Click};
+                                                    &TForm7::Image7Click, &TForm7::Image8Click};
     for (int i = 0; i < 5; ++i) {
         const std::string name = "Image" + std::to_string(i + 4);
         *overlays[i] = Place<TImage>(this, this, name.c_str(), 74 + i * kFlagWidth, 210, kFlagWidth, kFlagWidth);
@@ -199,7 +199,7 @@ TForm7::TForm7(TComponent* owner) : TForm(owner) {
     int left = 66;
     for (const CourierButton& c : couriers) {
         TSpeedButton* button = this->*c.button =
-            PlaceCaptioned<TSpeedButton>(this, this, c.name, c.caption, left, 484, 58, 24);
+                                   PlaceCaptioned<TSpeedButton>(this, this, c.name, c.caption, left, 484, 58, 24);
         button->OnClick = [this, click = c.click](TObject* s) { (this->*click)(s); };
         left += 62;
     }
@@ -239,7 +239,8 @@ void TForm7::FormShow(TObject*) {
     CheckBox1->SetVisible(taobao);
     SpeedButton17->SetVisible(taobao);
     const bool offline = haveShop && shop.FieldByName("lb")->AsString() == "线下";
-    for (TSpeedButton* reveal : {SpeedButton14, SpeedButton15, SpeedButton19, SpeedButton20}) reveal->SetVisible(!offline);
+    for (TSpeedButton* reveal : {SpeedButton14, SpeedButton15, SpeedButton19, SpeedButton20})
+        reveal->SetVisible(!offline);
     // Courier pages open inside the program wherever its page engine is installed.
     if (qlk::shops::EmbeddedBrowserUsable()) EmbeddedCourierPages = 1;
 }

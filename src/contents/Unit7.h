@@ -53,35 +53,35 @@ public:
     void SpeedButton13Click(TObject* sender);  // 快捷
     void SpeedButton16Click(TObject* sender);  // 德邦
 
-    TLabel* Label1;  // 订单详情
-    TEdit* Edit1;   // 订单编号
-    TEdit* Edit2;   // 创建时间
-    TEdit* Edit3;   // 付款时间
-    TEdit* Edit4;   // 买家ID
-    TEdit* Edit5;   // 收件人
-    TEdit* Edit6;   // 省份
-    TEdit* Edit7;   // 城市
-    TEdit* Edit8;   // 区县
-    TEdit* Edit9;   // 详细地址
-    TEdit* Edit10;  // 买家留言
-    TEdit* Edit11;  // 街道乡镇
-    TEdit* Edit12;  // 退款状态
-    TEdit* Edit13;  // 手机
-    TEdit* Edit14;  // 固话
+    TLabel* Label1;        // 订单详情
+    TEdit* Edit1;          // 订单编号
+    TEdit* Edit2;          // 创建时间
+    TEdit* Edit3;          // 付款时间
+    TEdit* Edit4;          // 买家ID
+    TEdit* Edit5;          // 收件人
+    TEdit* Edit6;          // 省份
+    TEdit* Edit7;          // 城市
+    TEdit* Edit8;          // 区县
+    TEdit* Edit9;          // 详细地址
+    TEdit* Edit10;         // 买家留言
+    TEdit* Edit11;         // 街道乡镇
+    TEdit* Edit12;         // 退款状态
+    TEdit* Edit13;         // 手机
+    TEdit* Edit14;         // 固话
     TComboBox* ComboBox1;  // 卖家备注
-    TMemo* Memo1;    // 可达快递: 常用
-    TMemo* Memo2;    // 可达快递: 其它
-    TImage* Image1;  // flag strip; Tag = the flag chosen
-    TImage* Image2;  // chosen look of a flag
-    TImage* Image3;  // look of a flag not chosen
-    TImage* Image4;  // overlays of flags 1 .. 5
+    TMemo* Memo1;          // 可达快递: 常用
+    TMemo* Memo2;          // 可达快递: 其它
+    TImage* Image1;        // flag strip; Tag = the flag chosen
+    TImage* Image2;        // chosen look of a flag
+    TImage* Image3;        // look of a flag not chosen
+    TImage* Image4;        // overlays of flags 1 .. 5
     TImage* Image5;
     TImage* Image6;
     TImage* Image7;
     TImage* Image8;
-    TImage* Image10;  // caption bar
-    TImage* Image11;  // online (and neutral) icon
-    TImage* Image12;  // offline icon
+    TImage* Image10;              // caption bar
+    TImage* Image11;              // online (and neutral) icon
+    TImage* Image12;              // offline icon
     TSpeedButton* SpeedButton17;  // messenger icon beside 买家ID
     TSpeedButton* SpeedButton1;   // 确认修改 (address)
     TSpeedButton* SpeedButton2;   // 确认修改 (flag and memo)
@@ -94,8 +94,8 @@ public:
     // Courier buttons.
     TSpeedButton *SpeedButton4, *SpeedButton5, *SpeedButton6, *SpeedButton7, *SpeedButton8, *SpeedButton9,
         *SpeedButton10, *SpeedButton11, *SpeedButton12, *SpeedButton13, *SpeedButton16;
-    TCheckBox* CheckBox1;         // 检查旺旺在线状态
-    TLabel* Label30;              // the note on the reachability data
+    TCheckBox* CheckBox1;            // 检查旺旺在线状态
+    TLabel* Label30;                 // the note on the reachability data
     TCppWebBrowser* CppWebBrowser1;  // the messenger page
     // The goods of the order shown, made anew by every fill.
     TScrollBox* GoodsArea = nullptr;

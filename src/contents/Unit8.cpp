@@ -92,12 +92,16 @@ TForm8::TForm8(TComponent* owner) : TForm(owner) {
     SpeedButton3->OnClick = [this](TObject* s) { SpeedButton3Click(s); };
     SpeedButton2->OnClick = [this](TObject* s) { SpeedButton2Click(s); };
     SpeedButton4->OnClick = [this](TObject* s) { SpeedButton4Click(s); };
-    SpeedButton4->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { SpeedButton4MouseMove(s, sh, x, y); };
+    SpeedButton4->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) {
+        SpeedButton4MouseMove(s, sh, x, y);
+    };
     Panel1->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { Panel1MouseMove(s, sh, x, y); };
     Panel1->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
         Panel1MouseDown(s, b, sh, x, y);
     };
-    Panel1->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { Panel1MouseUp(s, b, sh, x, y); };
+    Panel1->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        Panel1MouseUp(s, b, sh, x, y);
+    };
     CppWebBrowser1->OnDocumentComplete = [this](TObject* s, const std::string& url) {
         CppWebBrowser1DocumentComplete(s, url);
     };

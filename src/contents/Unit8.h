@@ -38,7 +38,7 @@ public:
     std::string QueryText;  // the company of the last lookup
     int PageStep = 0;       // 0 idle, 1 to 3 the automation step
 
-    TPanel* Panel1;  // top bar
+    TPanel* Panel1;              // top bar
     TSpeedButton* SpeedButton1;  // back
     TSpeedButton* SpeedButton7;  // forward
     TSpeedButton* SpeedButton3;  // home

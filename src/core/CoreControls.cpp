@@ -73,8 +73,10 @@ void BuildFeedbackPanel(TForm1& form) {
     form.ExtensionCommands->SetBevelOuter(bvNone);
     form.SpeedButton36->SetParent(form.ExtensionCommands);
     form.SpeedButton55->SetParent(form.ExtensionCommands);
-    form.SpeedButton43 = PlaceCaptioned<TSpeedButton>(&form, form.ExtensionCommands, "SpeedButton43", "数据备份", 0, 0, 110, 30);
-    form.SpeedButton45 = PlaceCaptioned<TSpeedButton>(&form, form.ExtensionCommands, "SpeedButton45", "数据恢复", 0, 0, 110, 30);
+    form.SpeedButton43 =
+        PlaceCaptioned<TSpeedButton>(&form, form.ExtensionCommands, "SpeedButton43", "数据备份", 0, 0, 110, 30);
+    form.SpeedButton45 =
+        PlaceCaptioned<TSpeedButton>(&form, form.ExtensionCommands, "SpeedButton45", "数据恢复", 0, 0, 110, 30);
     int top = 12;
     for (TSpeedButton* button : {form.SpeedButton36, form.SpeedButton55, form.SpeedButton43, form.SpeedButton45}) {
         button->SetBounds(TCustomForm::s(10), TCustomForm::s(top), TCustomForm::s(110), TCustomForm::s(30));
@@ -83,8 +85,12 @@ void BuildFeedbackPanel(TForm1& form) {
 
     form.Panel38->SetAlign(alClient);
     form.Panel38->SetBevelOuter(bvNone);
-    PlaceCaptioned<TLabel>(&form, form.Panel38, "Label35", "如有问题，除联系客服外，也可在此留言。您的意见和建议，包括现有功能完善和其它功", 20, 12, 700, 16);
-    PlaceCaptioned<TLabel>(&form, form.Panel38, "Label36", "能的增加等内容提交后，开发人员会得到短信提醒。这里的每一条留言我们都会认真对待。", 20, 32, 700, 16);
+    PlaceCaptioned<TLabel>(&form, form.Panel38, "Label35",
+                           "如有问题，除联系客服外，也可在此留言。您的意见和建议，包括现有功能完善和其它功", 20, 12,
+                           700, 16);
+    PlaceCaptioned<TLabel>(&form, form.Panel38, "Label36",
+                           "能的增加等内容提交后，开发人员会得到短信提醒。这里的每一条留言我们都会认真对待。", 20, 32,
+                           700, 16);
     PlaceCaptioned<TLabel>(&form, form.Panel38, "Label38", "联系方式：", 20, 64, 80, 16);
     form.Label37->SetCaption("感谢您对Quillark的支持！");
 }
@@ -107,12 +113,14 @@ void BuildSettingsShell(TForm1& form) {
     form.Edit20->SetBounds(TCustomForm::s(604), TCustomForm::s(444), TCustomForm::s(40), TCustomForm::s(24));
     form.UpDown1->SetBounds(TCustomForm::s(644), TCustomForm::s(444), TCustomForm::s(16), TCustomForm::s(24));
     PlaceCaptioned<TLabel>(&form, form.TabSheet2, "Label23", "天", 664, 448, 16, 16);
-    form.KeepDaysHelpButton = PlaceCaptioned<TSpeedButton>(&form, form.TabSheet2, "KeepDaysHelpButton", "?", 684, 444, 24, 24);
+    form.KeepDaysHelpButton =
+        PlaceCaptioned<TSpeedButton>(&form, form.TabSheet2, "KeepDaysHelpButton", "?", 684, 444, 24, 24);
     form.KeepDaysHelp = PlaceHidden<TPanel>(&form, form.TabSheet2, "KeepDaysHelp", 8, 336, 440, 110);
-    auto* text = PlaceCaptioned<TLabel>(&form, form.KeepDaysHelp, "Label24",
-                                        "已打印的订单在打印后会自动备份到历史订单中。订单处理页面只保留最近几天已打印的订单，"
-                                        "超过保留天数的已打印订单可在历史订单中查询。",
-                                        10, 10, 420, 60);
+    auto* text =
+        PlaceCaptioned<TLabel>(&form, form.KeepDaysHelp, "Label24",
+                               "已打印的订单在打印后会自动备份到历史订单中。订单处理页面只保留最近几天已打印的订单，"
+                               "超过保留天数的已打印订单可在历史订单中查询。",
+                               10, 10, 420, 60);
     text->SetAutoSize(false);
     text->SetWordWrap(true);
     form.KeepDaysHelp->SetColor(clInfoBk);

@@ -39,8 +39,9 @@ bool EndUnlessWritable(TForm1& form, TADOConnection& connection) {
     if (Writable(connection)) return true;
     qlk::os::Log("database not writable: " + connection.DatabaseFile().string());
     form.DbOpenFailed = 1;
-    ShowMessage("数据文件所在的文件夹无法写入，订单无法保存，软件将关闭。"
-                "请检查文件夹的权限，或把软件装到可以写入的位置后重新打开！");
+    ShowMessage(
+        "数据文件所在的文件夹无法写入，订单无法保存，软件将关闭。"
+        "请检查文件夹的权限，或把软件装到可以写入的位置后重新打开！");
     EndProgram();
     return false;
 }
@@ -202,7 +203,8 @@ bool ConnectArchiveDatabase(TForm1& form) {
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("goods query not opened", e);
         try {
-            RequireColumns(*form.ADOConnection1, "jxc_citem", {"id", "zid", "品名", "简称", "modi", "type", "modified", "shop", "lb"});
+            RequireColumns(*form.ADOConnection1, "jxc_citem",
+                           {"id", "zid", "品名", "简称", "modi", "type", "modified", "shop", "lb"});
         } catch (const ESchemaMissing& missing) {
             if (FileExists(UpdaterFile(form.AppDir))) {
                 form.UpdaterHandOver(missing);
@@ -239,10 +241,10 @@ void TForm1::UpdaterHandOver(const qlk::core::ESchemaMissing& missing, bool rele
     DeleteFile(parked);
     RenameFile(program, parked);
     const std::string dataDir = qlk::core::DataDir(AppDir, Edit21->Text());
-    const bool started = qlk::os::StartProgram(
-        {qlk::core::UpdaterFile(AppDir),
-         {"3283", "--databases", dataDir, "--pid", std::to_string(qlk::os::CurrentProcessId())},
-         AppDir});
+    const bool started =
+        qlk::os::StartProgram({qlk::core::UpdaterFile(AppDir),
+                               {"3283", "--databases", dataDir, "--pid", std::to_string(qlk::os::CurrentProcessId())},
+                               AppDir});
     if (releasePrintEngine) ReleasePrintEngine();
     if (!started) {
         // The folder must not be left without its program.

@@ -63,8 +63,10 @@ void WriteExitSettings(TForm1& form) {
     // An update that started with the program leaves the import and export choices as they were.
     if (Form3->UpdateMode != 1) {
         int importMode = form.ImportMode;
-        if (Form18 && Form18->RadioButton3->Checked()) importMode = 3;
-        else if (Form18 && Form18->RadioButton1->Checked()) importMode = 0;
+        if (Form18 && Form18->RadioButton3->Checked())
+            importMode = 3;
+        else if (Form18 && Form18->RadioButton1->Checked())
+            importMode = 0;
         ini.WriteInteger("pacid", "icsv", importMode);
         if (Form20) ini.WriteInteger("pacid", "f20rd", Form20->RadioGroup1->ItemIndex());
     }

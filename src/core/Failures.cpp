@@ -33,8 +33,9 @@ void SaySettingsAreNotKept() {
     // A program that is already ending has said why; this would only follow it.
     if (SettingsFailureShown() || EndRequested()) return;
     SettingsFailureShown() = true;
-    ShowMessage("软件所在文件夹无法写入，本次的设置将不会被保存，软件可以继续使用。"
-                "如需保存设置，请检查文件夹的权限或把软件装到可以写入的位置。");
+    ShowMessage(
+        "软件所在文件夹无法写入，本次的设置将不会被保存，软件可以继续使用。"
+        "如需保存设置，请检查文件夹的权限或把软件装到可以写入的位置。");
 }
 
 void ShowFailure(TObject*, const std::exception& error) {
@@ -52,12 +53,12 @@ std::string InOwnWords(const std::exception& error) {
         return "软件所在文件夹无法写入，设置将不会被保存。请检查文件夹的权限。";
     if (dynamic_cast<const EIdException*>(&error)) return "网络连接失败，请检查网络是否已连接后重试！";
     if (dynamic_cast<const EDatabaseError*>(&error)) {
-        if (Mentions(text, "locked") || Mentions(text, "busy"))
-            return "数据库正被其他电脑或程序使用，请稍后再试！";
+        if (Mentions(text, "locked") || Mentions(text, "busy")) return "数据库正被其他电脑或程序使用，请稍后再试！";
         if (Mentions(text, "readonly") || Mentions(text, "read-only") || Mentions(text, "unable to open"))
             return "数据文件所在的文件夹无法写入，订单无法保存。请检查文件夹的权限，或把软件装到可以写入的位置！";
         if (Mentions(text, "not a database") || Mentions(text, "malformed"))
-            return "文件遭到破坏，请联系售后进行修复或者换一个位置重新安装软件！" + Deploy().Value("service", "support");
+            return "文件遭到破坏，请联系售后进行修复或者换一个位置重新安装软件！" +
+                   Deploy().Value("service", "support");
         return "数据库操作未能完成，请重试；详细原因已记入软件文件夹中的qlkdesk.log。";
     }
     return "操作未能完成，请重试；详细原因已记入软件文件夹中的qlkdesk.log，如仍不行请与售后联系。";

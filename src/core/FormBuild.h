@@ -40,12 +40,18 @@ T* PlaceHidden(TComponent* owner, TWinControl* parent, const char* name, int lef
 class FieldGrid {
 public:
     FieldGrid(TComponent* owner, TWinControl* parent, int left, int top, int columnWidth, int rowHeight, int labelWidth)
-        : owner_(owner), parent_(parent), left_(left), top_(top), column_(columnWidth), row_(rowHeight),
+        : owner_(owner),
+          parent_(parent),
+          left_(left),
+          top_(top),
+          column_(columnWidth),
+          row_(rowHeight),
           label_(labelWidth) {}
     template <typename T>
     void Add(T*& control, const char* name, const std::string& caption, int column, int row, int span = 1) {
         const int left = left_ + column * column_, top = top_ + row * row_;
-        PlaceCaptioned<TLabel>(owner_, parent_, (std::string(name) + "Label").c_str(), caption, left, top + 4, label_, 16);
+        PlaceCaptioned<TLabel>(owner_, parent_, (std::string(name) + "Label").c_str(), caption, left, top + 4, label_,
+                               16);
         control = Place<T>(owner_, parent_, name, left + label_, top, span * column_ - label_ - 8, 24);
     }
 

@@ -32,7 +32,8 @@ const char* const kOrderFileAlias = "orderfile";
 std::string WorkingShou() { return WorkingFileAttachment::Orders(); }
 
 // Columns the housekeeping statements name, in both files.
-const std::vector<std::string> kHousekeepingColumns = {"id", "订单号", "oid", "orderno", "outb", "printime", "sendtime", "已发货"};
+const std::vector<std::string> kHousekeepingColumns = {"id",   "订单号",   "oid",      "orderno",
+                                                       "outb", "printime", "sendtime", "已发货"};
 
 std::string WithoutLastCharacter(const std::string& text) {
     return text.empty() ? text : text.substr(0, text.size() - 1);
@@ -232,14 +233,15 @@ ArchiveResult ArchiveOrders(TADOConnection& archive, TADOConnection& orders, con
         archive.Execute("delete from shou where rowid in (select a.rowid from " + working +
                         " o join shou a on a.订单号 is o.订单号 and a.oid is o.oid and a.orderno is o.orderno"
                         " where o.outb=1)");
-        result.copied = archive.Execute("insert into shou (" + columns + ") select " + columns + " from " +
-                                        working + " where outb=1");
+        result.copied = archive.Execute("insert into shou (" + columns + ") select " + columns + " from " + working +
+                                        " where outb=1");
         archive.Execute("update " + working + " set outb=2 where outb=1");
     }
     if (work.syncShipped) {
         // One statement for all of them: each looks its archived rows up by order number.
-        result.shipSynced = archive.Execute("update shou set 已发货=1,sendtime=s.sendtime from (select 订单号,sendtime from " +
-                                            working + " where outb=3) s where shou.订单号=s.订单号");
+        result.shipSynced =
+            archive.Execute("update shou set 已发货=1,sendtime=s.sendtime from (select 订单号,sendtime from " +
+                            working + " where outb=3) s where shou.订单号=s.订单号");
         result.shippedMarked = archive.Execute("update " + working + " set outb=2 where outb=3");
     }
     if (work.purgeAfterHours) result.purged = PurgeArchived(archive, work.now, *work.purgeAfterHours);

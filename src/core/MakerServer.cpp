@@ -53,7 +53,9 @@ std::string JsonString(const std::string& text) {
     return Json::writeString(builder, Json::Value(text));
 }
 
-std::string ArgumentValue(std::string_view text) { return ReplaceEach(text, {{'&', "%26"}, {'%', "%25"}, {'+', "%2B"}}); }
+std::string ArgumentValue(std::string_view text) {
+    return ReplaceEach(text, {{'&', "%26"}, {'%', "%25"}, {'+', "%2B"}});
+}
 
 TIdHTTP& ClientForThisThread(TIdHTTP& shared) {
     if (TThread::InMainThread()) return shared;
@@ -123,9 +125,8 @@ std::string TForm1::MakerServerRequest(TLabel* base, const std::string& path, co
 std::string TForm1::TaobaoProxyRequest(const std::string& path, const std::string& argumentJson, TDataSet* shopRow) {
     using namespace qlk::core;
     // A row the caller passes is the caller's own; the shop table belongs to the UI thread.
-    const std::string token = shopRow ? shopRow->FieldByName("sess")->AsString()
-                                      : TakenOnUiThread<std::string>([this] {
-                                            return ADOTable1->FieldByName("sess")->AsString();
-                                        });
+    const std::string token =
+        shopRow ? shopRow->FieldByName("sess")->AsString()
+                : TakenOnUiThread<std::string>([this] { return ADOTable1->FieldByName("sess")->AsString(); });
     return MakerServerRequest(Label61, path, TaobaoProxyBody(token, argumentJson));
 }

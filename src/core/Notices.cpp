@@ -43,7 +43,8 @@ void TForm1::SpeedButton56Click(TObject*) {
     Form17->CloseState = 1;
     Form17->SpeedButton1->Glyph()->Assign(Form17->Image2->Picture()->Graphic());
     qlk::core::WriteLastNotice(AppDir, Form3->LatestVersion);
-    const std::string page = Form3->LatestVersion == Form3->OwnVersion ? "notice.html" : "notice.jsp?id=" + Form3->OwnVersion;
+    const std::string page =
+        Form3->LatestVersion == Form3->OwnVersion ? "notice.html" : "notice.jsp?id=" + Form3->OwnVersion;
     Form17->CppWebBrowser1->Navigate(Label65->Caption() + page);
     Form17->Show();
 }
@@ -74,8 +75,8 @@ void TForm1::SpeedButton42Click(TObject*) {
     Form3->ShowBusy("正在提交...");
     const std::string text = StringReplace(Memo1->Text(), "\r\n", "");
     // Free text cannot add fields of its own to the form body.
-    const std::string body = "val=5&username=" + qlk::core::FreeTextValue(Edit18->Text()) +
-                             "&textarea=" + qlk::core::FreeTextValue(text);
+    const std::string body =
+        "val=5&username=" + qlk::core::FreeTextValue(Edit18->Text()) + "&textarea=" + qlk::core::FreeTextValue(text);
     try {
         qlk::core::MakerServerPost(*IdHTTP1, qlk::core::FeedbackAddress(), body);
     } catch (const std::exception& e) {

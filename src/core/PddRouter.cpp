@@ -33,7 +33,8 @@ PddRouterCall BuildPddRouterCall(const PddApplication& app, const std::string& m
 
     call.body = "type=" + call.type + "&timestamp=" + call.timestamp + "&client_id=" + app.clientId +
                 "&access_token=" + app.accessToken;
-    for (const PddParam& p : parameters) call.body += "&" + p.key + "=" + (p.escapePlus ? CipherValue(p.value) : p.value);
+    for (const PddParam& p : parameters)
+        call.body += "&" + p.key + "=" + (p.escapePlus ? CipherValue(p.value) : p.value);
     call.body += "&sign=" + call.sign;
     return call;
 }

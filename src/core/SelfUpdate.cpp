@@ -37,16 +37,15 @@ const char* const kStaging = "staging";
 const char* const kStagingPart = "staging.part";
 
 // Files that stay the user's whatever a package brings.
-const char* const kKeptFiles[] = {"order.dba", "backup.dba", "daviz.dba", "rm.dba", "notice.ini", "deploy.ini",
-                                  kPackage,    kStaging,     kStagingPart};
+const char* const kKeptFiles[] = {"order.dba",  "backup.dba", "daviz.dba", "rm.dba",    "notice.ini",
+                                  "deploy.ini", kPackage,     kStaging,    kStagingPart};
 
 constexpr std::uint64_t kFilesGoneLimitMs = 30'000;
 constexpr std::uint64_t kUnpackLimitMs = 120'000;
 
 // "$0" is the archiver, passed as an argument so its path is never parsed as shell text; the
 // staging folder appears under its final name only once everything is unpacked.
-const char* const kUnpackScript =
-    "\"$0\" x app.zip -y -bso0 -bsp0 -ostaging.part && mv staging.part staging";
+const char* const kUnpackScript = "\"$0\" x app.zip -y -bso0 -bsp0 -ostaging.part && mv staging.part staging";
 
 std::string Dir() { return Form1->AppDir; }
 
@@ -176,8 +175,8 @@ private:
         const auto now = std::chrono::steady_clock::now();
         if (received != expected && now - lastShown_ < std::chrono::milliseconds(200)) return;
         lastShown_ = now;
-        const std::string caption = source_.caption + " 已下载 " + Amount(received) +
-                                    (expected > 0 ? " / " + Amount(expected) : std::string());
+        const std::string caption =
+            source_.caption + " 已下载 " + Amount(received) + (expected > 0 ? " / " + Amount(expected) : std::string());
         TThread::Queue([caption] {
             if (Form3) Form3->SetCaption(caption);
         });

@@ -11,7 +11,7 @@ class TStrings;
 
 namespace qlk::core {
 
-std::string SettingsFile(const std::string& appDir);      // daviz.dba
+std::string SettingsFile(const std::string& appDir);       // daviz.dba
 std::string PrintSettingsFile(const std::string& appDir);  // rm.dba
 std::string NoticeFile(const std::string& appDir);         // notice.ini
 

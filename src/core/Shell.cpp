@@ -52,8 +52,9 @@ struct PageButton {
 };
 
 std::vector<PageButton> PageButtons(TForm1& f) {
-    return {{f.SpeedButton1, f.Image1},  {f.SpeedButton78, f.Image8}, {f.SpeedButton3, f.Image3}, {f.SpeedButton2, f.Image2},
-            {f.SpeedButton44, f.Image4}, {f.SpeedButton21, f.Image5}, {f.SpeedButton26, f.Image6}};
+    return {{f.SpeedButton1, f.Image1}, {f.SpeedButton78, f.Image8}, {f.SpeedButton3, f.Image3},
+            {f.SpeedButton2, f.Image2}, {f.SpeedButton44, f.Image4}, {f.SpeedButton21, f.Image5},
+            {f.SpeedButton26, f.Image6}};
 }
 
 // Moves the white strip under the active page's button.
@@ -74,7 +75,8 @@ void MarkActivePage(TForm1& form, TSpeedButton* active) {
 }
 
 void ShowDownloadControls(TForm1& form, bool show) {
-    for (TControl* control : std::initializer_list<TControl*>{form.Label6, form.ComboBox5, form.SpeedButton10, form.SpeedButton70})
+    for (TControl* control :
+         std::initializer_list<TControl*>{form.Label6, form.ComboBox5, form.SpeedButton10, form.SpeedButton70})
         control->SetVisible(show);
 }
 
@@ -110,7 +112,8 @@ void SavePrompts(TForm1& form, bool goods) {
     }
     if (goods && form.GoodsListChanged > 0) {
         form.GoodsListChanged = 0;
-        if (Application->MessageBox("库存商品信息已更改，是否保存？", "提示", MB_YESNO) == IDYES) form.SpeedButton18->Click();
+        if (Application->MessageBox("库存商品信息已更改，是否保存？", "提示", MB_YESNO) == IDYES)
+            form.SpeedButton18->Click();
     }
 }
 
@@ -178,7 +181,8 @@ void TForm1::SpeedButton44Click(TObject*) {
 void TForm1::SpeedButton21Click(TObject*) {
     MarkActivePage(*this, SpeedButton21);
     PageControl1->SetActivePageIndex(4);
-    const std::string shop = ADOQuerya->Active() && !ADOQuerya->IsEmpty() ? ADOQuerya->FieldByName("用户名")->AsString() : "";
+    const std::string shop =
+        ADOQuerya->Active() && !ADOQuerya->IsEmpty() ? ADOQuerya->FieldByName("用户名")->AsString() : "";
     if (!shop.empty() && shop != "admin") Edit18->SetText(shop);
 }
 

@@ -177,7 +177,8 @@ void TForm1::CreateControls() {
     Label6 = PlaceCaptioned<TLabel>(this, Panel61, "Label6", "状态：", 176, 12, 40, 16);
     ComboBox5 = Place<TComboBox>(this, Panel61, "ComboBox5", 216, 8, 100, 24);
     ComboBox5->SetStyle(csDropDownList);
-    ComboBox5->Items()->Assign(std::vector<std::string>{"等待发货", "已发货", "已成功", "货到付款", "待付款", "已关闭"});
+    ComboBox5->Items()->Assign(
+        std::vector<std::string>{"等待发货", "已发货", "已成功", "货到付款", "待付款", "已关闭"});
     ScrollBox1 = Place<TScrollBox>(this, Panel1, "ScrollBox1", 340, 0, 500, 40);
     TabControl1 = Place<TTabControl>(this, ScrollBox1, "TabControl1", 0, 0, 484, 30);
     Panel4 = Place<TPanel>(this, Panel1, "Panel4", 850, 0, 300, 40);
@@ -234,9 +235,9 @@ void TForm1::CreateControls() {
         const char* name;
     };
     const SenderBox senders[] = {
-        {Edit1, "Edit1"},   {Edit2, "Edit2"},   {Edit26, "Edit26"}, {Edit27, "Edit27"}, {Edit28, "Edit28"},
-        {Edit29, "Edit29"}, {Edit3, "Edit3"},   {Edit4, "Edit4"},   {Edit5, "Edit5"},   {Edit10, "Edit10"},
-        {Edit7, "Edit7"},   {Edit8, "Edit8"},   {Edit9, "Edit9"},   {Edit12, "Edit12"}, {Edit19, "Edit19"},
+        {Edit1, "Edit1"},   {Edit2, "Edit2"}, {Edit26, "Edit26"}, {Edit27, "Edit27"}, {Edit28, "Edit28"},
+        {Edit29, "Edit29"}, {Edit3, "Edit3"}, {Edit4, "Edit4"},   {Edit5, "Edit5"},   {Edit10, "Edit10"},
+        {Edit7, "Edit7"},   {Edit8, "Edit8"}, {Edit9, "Edit9"},   {Edit12, "Edit12"}, {Edit19, "Edit19"},
     };
     top = 100;
     for (const SenderBox& b : senders) {

@@ -62,8 +62,7 @@ public:
     int TaskKeys(int code, const TaskKeyArgs& args = {});
     // tkRelease, before the program ends or the databases are let go.
     void ReleasePrintEngine();
-    std::string Md5Basegw(const std::string& providerId, const std::string& content,
-                          const std::string& messageType);
+    std::string Md5Basegw(const std::string& providerId, const std::string& content, const std::string& messageType);
 
     // ---- maker server and Pinduoduo router (MakerServer.cpp, PddRouter.cpp)
     // POSTs `body` (program text, sent as GBK) to base->Caption() + path; the reply trimmed.
@@ -101,21 +100,21 @@ public:
     std::uint64_t StartTick = 0;
     // The shell: page buttons, the two views of the order page, the resize layout.
     void FormResize(TObject* sender);
-    void SpeedButton1Click(TObject* sender);   // 订单管理: the shop orders view
-    void SpeedButton78Click(TObject* sender);  // 线下订单: the local orders view
-    void SpeedButton3Click(TObject* sender);   // 历史订单
-    void SpeedButton2Click(TObject* sender);   // 基础设置
-    void SpeedButton44Click(TObject* sender);  // 数据统计
-    void SpeedButton21Click(TObject* sender);  // 功能扩展
-    void SpeedButton26Click(TObject* sender);  // 帮助: help pages, fetched when missing
+    void SpeedButton1Click(TObject* sender);     // 订单管理: the shop orders view
+    void SpeedButton78Click(TObject* sender);    // 线下订单: the local orders view
+    void SpeedButton3Click(TObject* sender);     // 历史订单
+    void SpeedButton2Click(TObject* sender);     // 基础设置
+    void SpeedButton44Click(TObject* sender);    // 数据统计
+    void SpeedButton21Click(TObject* sender);    // 功能扩展
+    void SpeedButton26Click(TObject* sender);    // 帮助: help pages, fetched when missing
     void SidePanelButtonClick(TObject* sender);  // " >" / " <" of the order page's side panel
-    void RadioGroup1Click(TObject* sender);    // 订单下载模式
-    void CheckBox48Click(TObject* sender);     // 打印后提示发货
-    void SpeedButton43Click(TObject* sender);  // 数据备份
-    void SpeedButton45Click(TObject* sender);  // 数据恢复
-    void SpeedButton57Click(TObject* sender);  // 订单导入
-    void SpeedButton76Click(TObject* sender);  // 添加店铺
-    TPanel* ExtensionCommands = nullptr;  // the command column of page 功能扩展
+    void RadioGroup1Click(TObject* sender);      // 订单下载模式
+    void CheckBox48Click(TObject* sender);       // 打印后提示发货
+    void SpeedButton43Click(TObject* sender);    // 数据备份
+    void SpeedButton45Click(TObject* sender);    // 数据恢复
+    void SpeedButton57Click(TObject* sender);    // 订单导入
+    void SpeedButton76Click(TObject* sender);    // 添加店铺
+    TPanel* ExtensionCommands = nullptr;         // the command column of page 功能扩展
     TSpeedButton* SpeedButton43 = nullptr;
     TSpeedButton* SpeedButton45 = nullptr;
     TSpeedButton* SpeedButton57 = nullptr;
@@ -190,8 +189,8 @@ public:
     void TabControl5Change(TObject* sender);  // delivery-note tabs
     // Selects the first delivery-note tab and lists by it.
     void TabControlc5();
-    void ComboBox5Change(TObject* sender);    // status box
-    void TimeRangeChange(TObject* sender);    // date, hour, minute and count boxes
+    void ComboBox5Change(TObject* sender);  // status box
+    void TimeRangeChange(TObject* sender);  // date, hour, minute and count boxes
     void DBGridEh1TitleClick(TColumnEh* column);
     void SortByTime(bool ascending);
     void SortByContents(bool ascending);
@@ -229,9 +228,9 @@ public:
     void BitBtn2Click(TObject* sender);        // region panel 删除
     void SpeedButton24Click(TObject* sender);  // region panel ×
 
-    TPanel* Panel10 = nullptr;         // the list: tool bar, tabs and grid
-    TPanel* OrderListBar = nullptr;    // search pair, quick search and grid tools
-    TPanel* OrderTabsBar = nullptr;    // status and delivery-note tabs
+    TPanel* Panel10 = nullptr;           // the list: tool bar, tabs and grid
+    TPanel* OrderListBar = nullptr;      // search pair, quick search and grid tools
+    TPanel* OrderTabsBar = nullptr;      // status and delivery-note tabs
     TTabControl* TabControl2 = nullptr;  // status tabs
     TLabel* DeliveryTabsLabel = nullptr;
     TCheckBox* CheckBox1 = nullptr;      // 选择/取消, above the tick column
@@ -304,7 +303,7 @@ public:
     void ComboBox18KeyDown(TObject* sender, WORD& key, TShiftState shift);
     void SpeedButton68Click(TObject* sender);  // quick search of the history page
     void Edit23KeyDown(TObject* sender, WORD& key, TShiftState shift);
-    void ComboBox19Change(TObject* sender);    // time basis
+    void ComboBox19Change(TObject* sender);  // time basis
     void DBGridEh3CellClick(TColumnEh* column);
     void DBGridEh3MouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
     void CheckBox46Click(TObject* sender);     // 斑马纹 of the history grid
@@ -336,20 +335,20 @@ public:
 
     // The time condition of the last history query, with its bound window.
     SqlFragment HistoryTimeClause;
-    TPanel* Panel21 = nullptr;  // criteria bar
+    TPanel* Panel21 = nullptr;                               // criteria bar
     TComboBox *ComboBox11 = nullptr, *ComboBox13 = nullptr;  // start hour, minute
     TComboBox *ComboBox14 = nullptr, *ComboBox15 = nullptr;  // end hour, minute
-    TComboBox* ComboBox19 = nullptr;  // time basis
-    TComboBox* ComboBox17 = nullptr;  // criterion kind
-    TComboBox* ComboBox18 = nullptr;  // criterion value
-    TRadioGroup* RadioGroup2 = nullptr;  // 精确查询 / 模糊查询
+    TComboBox* ComboBox19 = nullptr;                         // time basis
+    TComboBox* ComboBox17 = nullptr;                         // criterion kind
+    TComboBox* ComboBox18 = nullptr;                         // criterion value
+    TRadioGroup* RadioGroup2 = nullptr;                      // 精确查询 / 模糊查询
     TSpeedButton* SpeedButton31 = nullptr;
     TEdit* Edit23 = nullptr;
     TSpeedButton* SpeedButton68 = nullptr;
     TCheckBox* CheckBox46 = nullptr;
     TSpeedButton* SpeedButton73 = nullptr;
     TSpeedButton* HistoryMoreButton = nullptr;  // 更多
-    TDataSource* DataSource2 = nullptr;  // MemTableEh3 for the history grid
+    TDataSource* DataSource2 = nullptr;         // MemTableEh3 for the history grid
     TDBGridEh* DBGridEh3 = nullptr;
     TPopupMenu* PopupMenu3 = nullptr;  // history menu
     TMenuItem *xls1 = nullptr, *N34 = nullptr, *N35 = nullptr, *xls2 = nullptr, *N32 = nullptr, *N33 = nullptr;
@@ -372,13 +371,13 @@ public:
     TSpeedButton *SpeedButton47 = nullptr, *SpeedButton50 = nullptr, *SpeedButton51 = nullptr, *SpeedButton52 = nullptr;
     TSpeedButton* SpeedButton48 = nullptr;
     TLabel *Label46 = nullptr, *Label47 = nullptr, *Label48 = nullptr, *Label49 = nullptr;  // trade analysis
-    TLabel *Label53 = nullptr, *Label54 = nullptr, *Label55 = nullptr;  // PC
-    TLabel *Label56 = nullptr, *Label57 = nullptr, *Label58 = nullptr;  // mobile
+    TLabel *Label53 = nullptr, *Label54 = nullptr, *Label55 = nullptr;                      // PC
+    TLabel *Label56 = nullptr, *Label57 = nullptr, *Label58 = nullptr;                      // mobile
     TDataSetDriverEh* DataSetDriverEh4 = nullptr;
     TMemTableEh* MemTableEh4 = nullptr;  // ranking or distribution over ADOQuery5
     TDataSource* DataSource4 = nullptr;
-    TDBGridEh* DBGridEh4 = nullptr;  // sales ranking
-    TDBGridEh* DBGridEh5 = nullptr;  // buyer distribution
+    TDBGridEh* DBGridEh4 = nullptr;         // sales ranking
+    TDBGridEh* DBGridEh5 = nullptr;         // buyer distribution
     TSpeedButton* SpeedButton23 = nullptr;  // 备货单 on the order page
 
     // ---- members set at start-up
@@ -402,9 +401,9 @@ public:
     int AutoNumberOnPreview = 0;  // [pacid] f2ck2
     int NoShipPrompt = 0;         // [pacid] f29ck1
     int ShipPromptLinked = 0;
-    int TimeAscending = 0;        // [pacid] tmod
-    int FirstRun = 0;             // [secst] start
-    int PrintSerial = 0;          // [secna] pnumb of the day
+    int TimeAscending = 0;  // [pacid] tmod
+    int FirstRun = 0;       // [secst] start
+    int PrintSerial = 0;    // [secna] pnumb of the day
 
     // ---- server clock and versions
     std::int64_t ServerClockBase = 0;
@@ -516,28 +515,28 @@ public:
     TScrollBox* ScrollBox2;
     TDBLookupComboboxEh* DBLookupComboboxEh1;  // toolbar shop selector, key 用户名
     TDBLookupComboBox* DBLookupComboBox1;      // second shop selector
-    TLabel* Label6;                        // 状态：
-    TComboBox* ComboBox5;                  // status picker
-    TSpeedButton* SpeedButton10;           // 下载
-    TSpeedButton* SpeedButton70;           // download-mode arrow
-    TSpeedButton* SpeedButton22;           // 查询
-    TSpeedButton* SpeedButton5;            // 快递单打印
-    TSpeedButton* SpeedButton13;           // 发货单打印
-    TSpeedButton* SpeedButton12;           // 发货
+    TLabel* Label6;                            // 状态：
+    TComboBox* ComboBox5;                      // status picker
+    TSpeedButton* SpeedButton10;               // 下载
+    TSpeedButton* SpeedButton70;               // download-mode arrow
+    TSpeedButton* SpeedButton22;               // 查询
+    TSpeedButton* SpeedButton5;                // 快递单打印
+    TSpeedButton* SpeedButton13;               // 发货单打印
+    TSpeedButton* SpeedButton12;               // 发货
     TSpeedButton* SpeedButton14;
-    TSpeedButton* SpeedButton15;           // 快递单模板设置
-    TSpeedButton* SpeedButton20;           // 发货单模板设置
-    TEdit* Edit22;                         // search box
+    TSpeedButton* SpeedButton15;  // 快递单模板设置
+    TSpeedButton* SpeedButton20;  // 发货单模板设置
+    TEdit* Edit22;                // search box
     TDateTimePicker* DateTimePicker1;
     TDateTimePicker* DateTimePicker2;
-    TComboBox* ComboBox1;  // start hour
-    TComboBox* ComboBox2;  // start minute
-    TComboBox* ComboBox3;  // end hour
-    TComboBox* ComboBox4;  // end minute
+    TComboBox* ComboBox1;      // start hour
+    TComboBox* ComboBox2;      // start minute
+    TComboBox* ComboBox3;      // end hour
+    TComboBox* ComboBox4;      // end minute
     TTabControl* TabControl1;  // common express templates
     TTabControl* TabControl5;  // delivery-note tabs
     TCheckBox* CheckBox47;     // 订单自动合并
-    TDBGridEh* DBGridEh1;  // order grid over MemTableEh1
+    TDBGridEh* DBGridEh1;      // order grid over MemTableEh1
 
     // History page.
     TDateTimePicker* DateTimePicker3;
@@ -563,20 +562,20 @@ public:
     TListBox* ListBox2;     // filter words of 规格
     TComboBox* ComboBox10;  // saved region filters
     TComboBox* ComboBox22;
-    TEdit* Edit20;          // keep-days
+    TEdit* Edit20;  // keep-days
     TUpDown* UpDown1;
-    TLabel* Label21;        // 服务器名称(单机忽略):
-    TEdit* Edit21;          // LAN server name
+    TLabel* Label21;  // 服务器名称(单机忽略):
+    TEdit* Edit21;    // LAN server name
     TSpeedButton* SpeedButton62;
     TSpeedButton* SpeedButton9;   // sender 保存
     TSpeedButton* SpeedButton18;  // goods 保存 (created with the goods list)
-    TEdit* Edit1;   // sender
-    TEdit* Edit2;   // shop or company
-    TEdit* Edit3;   // detailed address
-    TEdit* Edit4;   // fixed line
-    TEdit* Edit5;   // postcode
+    TEdit* Edit1;                 // sender
+    TEdit* Edit2;                 // shop or company
+    TEdit* Edit3;                 // detailed address
+    TEdit* Edit4;                 // fixed line
+    TEdit* Edit5;                 // postcode
     TEdit* Edit6;
-    TEdit* Edit7;   // web address
+    TEdit* Edit7;  // web address
     TEdit* Edit8;
     TEdit* Edit9;
     TEdit* Edit10;  // mobile
@@ -606,12 +605,12 @@ public:
     TIniFile* OpenSettings = nullptr;
 
     // ---- package contents (src/contents/)
-    TGroupBox* GroupBoxContents;  // 快递单内件信息格式
-    TLabel* FilterWordsLabel;     // 规格属性过滤词：
-    TEdit* Edit15;                // filter word being entered
-    TSpeedButton* SpeedButton27;  // 添加 (filter word)
-    TSpeedButton* SpeedButton28;  // 删除 (filter word)
-    TCheckBox* CheckBox49;        // 合并已打印快递单
+    TGroupBox* GroupBoxContents;            // 快递单内件信息格式
+    TLabel* FilterWordsLabel;               // 规格属性过滤词：
+    TEdit* Edit15;                          // filter word being entered
+    TSpeedButton* SpeedButton27;            // 添加 (filter word)
+    TSpeedButton* SpeedButton28;            // 删除 (filter word)
+    TCheckBox* CheckBox49;                  // 合并已打印快递单
     void CheckBox40Click(TObject* sender);  // also the print-data boxes CheckBox51 .. CheckBox55
     void CheckBox41Click(TObject* sender);
     void CheckBox42Click(TObject* sender);
@@ -715,14 +714,14 @@ public:
     void DBGridEh1Columns2EditButtons0Click(TObject* sender);  // reveal 收件人
     void DBGridEh1Columns6EditButtons0Click(TObject* sender);  // reveal 电话
     void DBGridEh1Columns5EditButtons0Click(TObject* sender);  // reveal 地址
-    void N40Click(TObject* sender);            // 批量备注
-    void N42Click(TObject* sender);            // 批量设置总重量
-    void N29Click(TObject* sender);            // 设为已发货
-    void Button6Click(TObject* sender);        // 确定 of the batch panel
-    void Button7Click(TObject* sender);        // 取消 of the batch panel
-    void SpeedButton72Click(TObject* sender);  // × of the batch panel
-    TPanel* Panel63 = nullptr;  // batch remark and weight
-    TLabel* Label69 = nullptr;  // its prompt, which names the mode
+    void N40Click(TObject* sender);                            // 批量备注
+    void N42Click(TObject* sender);                            // 批量设置总重量
+    void N29Click(TObject* sender);                            // 设为已发货
+    void Button6Click(TObject* sender);                        // 确定 of the batch panel
+    void Button7Click(TObject* sender);                        // 取消 of the batch panel
+    void SpeedButton72Click(TObject* sender);                  // × of the batch panel
+    TPanel* Panel63 = nullptr;                                 // batch remark and weight
+    TLabel* Label69 = nullptr;                                 // its prompt, which names the mode
     TEdit* Edit25 = nullptr;
     TButton* Button6 = nullptr;
     TButton* Button7 = nullptr;

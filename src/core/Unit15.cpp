@@ -61,8 +61,12 @@ TForm15::TForm15(TComponent* owner) : TForm(owner) {
     qlk::core::SetDesignSize(this, 401, 233);
     Image1 = Place<TImage>(this, this, "Image1", 0, 0, 401, 32);
     qlk::core::PaintTitleBar(Image1);
-    Image1->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { Image1MouseDown(s, b, sh, x, y); };
-    Image1->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { Image1MouseUp(s, b, sh, x, y); };
+    Image1->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        Image1MouseDown(s, b, sh, x, y);
+    };
+    Image1->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        Image1MouseUp(s, b, sh, x, y);
+    };
     Label2 = PlaceCaptioned<TLabel>(this, this, "Label2", "登录", 14, 8, 60, 18);
     SpeedButton4 = PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton4", "×", 368, 2, 30, 28);
     SpeedButton4->SetFlat(true);
@@ -254,7 +258,8 @@ void TForm15::SpeedButton1Click(TObject*) {
     }
     NewCaptcha();
     ShowMessage("      密码错误！    ");
-    for (TControl* control : std::initializer_list<TControl*>{Label4, Edit1, Image4, Label5, Label6, Label7, Label8, Label9})
+    for (TControl* control :
+         std::initializer_list<TControl*>{Label4, Edit1, Image4, Label5, Label6, Label7, Label8, Label9})
         control->Show();
     TMemTableEh& first = *Form16->MemTableEh1;
     if (first.Active() && !first.IsEmpty() && first.FieldByName("bz")->AsInteger() == 1) {
@@ -271,7 +276,8 @@ void TForm15::AfterLogin() {
                                        {CheckBox1->Checked() ? "1" : "0", CheckBox2->Checked() ? "1" : "0", name});
         // A password an older program kept in the clear is stored as a hash from now on.
         if (!stored.empty() && !qlk::secure::IsPasswordHash(stored))
-            Form1->ADOConnection2->Execute("update userid set pass=? where user=?", {qlk::secure::HashPassword(stored), name});
+            Form1->ADOConnection2->Execute("update userid set pass=? where user=?",
+                                           {qlk::secure::HashPassword(stored), name});
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("login flags not written", e);
     }
@@ -332,8 +338,9 @@ void TForm15::Timer1Timer(TObject*) {
     Timer1->SetEnabled(false);
     // The dialog is prepared as it opens, so nothing of it changes while the login ends.
     if (offer_.hideCourierChoice)
-        for (TControl* control : std::initializer_list<TControl*>{Form6->RadioGroup3, Form6->RadioGroup4, Form6->Label63,
-                                                                  Form6->Label3, Form6->Label4, Form6->Edit2, Form6->Panel3})
+        for (TControl* control :
+             std::initializer_list<TControl*>{Form6->RadioGroup3, Form6->RadioGroup4, Form6->Label63, Form6->Label3,
+                                              Form6->Label4, Form6->Edit2, Form6->Panel3})
             control->Hide();
     if (offer_.interfaceEntry >= 0) Form6->RadioGroup2->SetItemIndex(offer_.interfaceEntry);
     if (!offer_.token.empty()) {
@@ -358,7 +365,8 @@ void TForm15::Label10Click(TObject*) {
 bool TForm15::CountRecovery() {
     const std::string today = FormatDateTime("yyyy-mm-dd", Form1->ServerNow());
     TIniFile settings(qlk::core::SettingsFile(Form1->AppDir));
-    int count = settings.ReadString("login", "findday", "") == today ? settings.ReadInteger("login", "findcount", 0) : 0;
+    int count =
+        settings.ReadString("login", "findday", "") == today ? settings.ReadInteger("login", "findcount", 0) : 0;
     ++count;
     try {
         settings.BeginUpdate();
@@ -399,7 +407,8 @@ void TForm15::RecoverPassword() {
         return;
     }
     try {
-        Form1->ADOConnection2->Execute("update userid set pass=? where user=?", {qlk::core::StoredPassword(password), name});
+        Form1->ADOConnection2->Execute("update userid set pass=? where user=?",
+                                       {qlk::core::StoredPassword(password), name});
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("recovered password not stored", e);
         Form3->Hide();

@@ -28,8 +28,8 @@ public:
     void Image1MouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
     void Timer1Timer(TObject* sender);
 
-    TImage* Image1;        // title bar
-    TLabel* Label2;        // 登录
+    TImage* Image1;  // title bar
+    TLabel* Label2;  // 登录
     TSpeedButton* SpeedButton4;
     TLabel* Label3;        // 账号：
     TComboBox* ComboBox1;  // account list; its text is the login name for the whole run
@@ -40,19 +40,19 @@ public:
     TCheckBox* CheckBox2;  // 自动登录, never shown
     TLabel* Label4;        // 验证码：
     TEdit* Edit1;
-    TImage* Image4;        // captcha backdrop
+    TImage* Image4;  // captcha backdrop
     TLabel* Label5;
     TLabel* Label6;
     TLabel* Label7;
     TLabel* Label8;
-    TLabel* Label9;        // 换一张
+    TLabel* Label9;              // 换一张
     TSpeedButton* SpeedButton1;  // 确定
     TSpeedButton* SpeedButton5;  // 取消
-    TPanel* Panel8;        // phone panel
+    TPanel* Panel8;              // phone panel
     TEdit* Edit7;
     TButton* Button1;
     TCppWebBrowser* CppWebBrowser1;  // zero width
-    TTimer* Timer1;        // opens the authorisation dialog once, after the login
+    TTimer* Timer1;                  // opens the authorisation dialog once, after the login
 
     int LoginFullWidth = 0;
     int LoginState = 0;  // 2 after a successful login

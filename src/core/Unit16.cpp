@@ -29,7 +29,7 @@ struct GridColumn {
     const char* title;
     int width;
 };
-const GridColumn kColumns[] = {{"user", "用户名", 152},   {"odedit", "订单处理", 63},  {"mbedit", "模板修改", 63},
+const GridColumn kColumns[] = {{"user", "用户名", 152},     {"odedit", "订单处理", 63},   {"mbedit", "模板修改", 63},
                                {"sysedit", "基础设置", 62}, {"useredit", "权限设置", 62}, {"exledit", "线下订单", 61}};
 
 std::string LoginName() { return Form15->ComboBox1->Text(); }
@@ -83,8 +83,12 @@ TForm16::TForm16(TComponent* owner)
 
     Image1 = Place<TImage>(this, this, "Image1", 0, 0, 715, 34);
     qlk::core::PaintTitleBar(Image1);
-    Image1->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { Image1MouseDown(s, b, sh, x, y); };
-    Image1->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { Image1MouseUp(s, b, sh, x, y); };
+    Image1->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        Image1MouseDown(s, b, sh, x, y);
+    };
+    Image1->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        Image1MouseUp(s, b, sh, x, y);
+    };
     Label2 = PlaceCaptioned<TLabel>(this, this, "Label2", "权限设置", 14, 9, 100, 18);
     SpeedButton11 = PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton11", "×", 680, 3, 30, 28);
     SpeedButton11->SetFlat(true);
@@ -108,11 +112,13 @@ TForm16::TForm16(TComponent* owner)
         const char* caption;
         int top;
     };
-    const Button buttons[] = {{SpeedButton1, "SpeedButton1", "添加", 60},     {SpeedButton2, "SpeedButton2", "插入", 100},
-                              {SpeedButton3, "SpeedButton3", "删除", 140},     {SpeedButton6, "SpeedButton6", "密码修改", 180},
-                              {SpeedButton9, "SpeedButton9", " 帮 助", 220}, {SpeedButton4, "SpeedButton4", "确定", 380},
-                              {SpeedButton5, "SpeedButton5", "取消", 420}};
-    for (const Button& b : buttons) b.button = PlaceCaptioned<TSpeedButton>(this, this, b.name, b.caption, 570, b.top, 110, 30);
+    const Button buttons[] = {
+        {SpeedButton1, "SpeedButton1", "添加", 60},    {SpeedButton2, "SpeedButton2", "插入", 100},
+        {SpeedButton3, "SpeedButton3", "删除", 140},   {SpeedButton6, "SpeedButton6", "密码修改", 180},
+        {SpeedButton9, "SpeedButton9", " 帮 助", 220}, {SpeedButton4, "SpeedButton4", "确定", 380},
+        {SpeedButton5, "SpeedButton5", "取消", 420}};
+    for (const Button& b : buttons)
+        b.button = PlaceCaptioned<TSpeedButton>(this, this, b.name, b.caption, 570, b.top, 110, 30);
 
     Panel3 = PlaceHidden<TPanel>(this, this, "Panel3", 130, 110, 440, 250);
     Label1 = PlaceCaptioned<TLabel>(this, Panel3, "Label1", "原密码：", 20, 22, 190, 16);
@@ -188,7 +194,8 @@ void TForm16::LoadLoginRights() {
     row.Parameters()->ParamByName("user")->SetValue(LoginName());
     row.Open();
     if (row.IsEmpty()) return;
-    for (int i = 0; i < row.FieldCount(); ++i) loginRow_[row.Fields()->Fields(i)->FieldName()] = row.Fields()->Fields(i)->Value();
+    for (int i = 0; i < row.FieldCount(); ++i)
+        loginRow_[row.Fields()->Fields(i)->FieldName()] = row.Fields()->Fields(i)->Value();
 }
 
 bool TForm16::RightGranted(const std::string& right) const {
@@ -213,8 +220,12 @@ void TForm16::FormShow(TObject*) {
     std::string caption = "原密码：";
     if (MemTableEh1->Active() && !MemTableEh1->IsEmpty()) {
         switch (qlk::core::DefaultOf(Column(*MemTableEh1, "pass"))) {
-        case qlk::core::DefaultPassword::Initial: caption = "原密码：（初始密码" + qlk::core::InitialPassword() + "）"; break;
-        case qlk::core::DefaultPassword::Older: caption = "原密码：（初始密码" + qlk::core::OlderInitialPassword() + "）"; break;
+        case qlk::core::DefaultPassword::Initial:
+            caption = "原密码：（初始密码" + qlk::core::InitialPassword() + "）";
+            break;
+        case qlk::core::DefaultPassword::Older:
+            caption = "原密码：（初始密码" + qlk::core::OlderInitialPassword() + "）";
+            break;
         case qlk::core::DefaultPassword::None: break;
         }
     }
@@ -308,7 +319,8 @@ void TForm16::SpeedButton6Click(TObject*) {
     MemTableEh1->CheckBrowseMode();
     if (MemTableEh1->IsEmpty()) return;
     const bool mainAccount = MemTableEh1->FieldByName("bz")->AsInteger() == 1;
-    for (TControl* control : std::initializer_list<TControl*>{Label1, Edit1, Label5, Edit4}) control->SetVisible(mainAccount);
+    for (TControl* control : std::initializer_list<TControl*>{Label1, Edit1, Label5, Edit4})
+        control->SetVisible(mainAccount);
     Edit1->SetText("");
     Edit4->SetText(mainAccount ? Column(*MemTableEh1, "email") : "");
     Edit2->SetText("");
@@ -325,8 +337,9 @@ void TForm16::SpeedButton7Click(TObject*) {
         return;
     }
     const std::string stored = Column(*MemTableEh1, "pass");
-    const bool oldMatches = !OldPasswordAsked() || (stored.empty() ? Edit1->Text().empty()
-                                                                   : qlk::secure::VerifyPassword(Edit1->Text(), stored));
+    const bool oldMatches =
+        !OldPasswordAsked() ||
+        (stored.empty() ? Edit1->Text().empty() : qlk::secure::VerifyPassword(Edit1->Text(), stored));
     if (!oldMatches) {
         if (stored.empty())
             ShowMessage("  原密码为空，无需输入密码！  ");

@@ -26,11 +26,11 @@ public:
     void SpeedButton2Click(TObject* sender);  // 插入
     void SpeedButton3Click(TObject* sender);  // 删除
     void DBGridEh2CellClick(TColumnEh* column);
-    void SpeedButton6Click(TObject* sender);  // 密码修改
-    void SpeedButton7Click(TObject* sender);  // 确定 of the password panel
-    void SpeedButton8Click(TObject* sender);  // 取消 of the password panel
-    void SpeedButton4Click(TObject* sender);  // 确定
-    void SpeedButton5Click(TObject* sender);  // 取消
+    void SpeedButton6Click(TObject* sender);   // 密码修改
+    void SpeedButton7Click(TObject* sender);   // 确定 of the password panel
+    void SpeedButton8Click(TObject* sender);   // 取消 of the password panel
+    void SpeedButton4Click(TObject* sender);   // 确定
+    void SpeedButton5Click(TObject* sender);   // 取消
     void SpeedButton11Click(TObject* sender);  // title-bar close
     void SpeedButton9Click(TObject* sender);   // 帮助
     void Button1Click(TObject* sender);        // 关闭 of the help panel

@@ -40,8 +40,12 @@ TForm17::TForm17(TComponent* owner) : TForm(owner) {
     Panel2->SetAlign(alTop);
     Panel2->SetColor(qlk::core::kTitleBarColor);
     Panel2->SetBevelOuter(bvNone);
-    Panel2->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { Panel2MouseDown(s, b, sh, x, y); };
-    Panel2->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { Panel2MouseUp(s, b, sh, x, y); };
+    Panel2->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        Panel2MouseDown(s, b, sh, x, y);
+    };
+    Panel2->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        Panel2MouseUp(s, b, sh, x, y);
+    };
     SpeedButton1 = Place<TSpeedButton>(this, Panel2, "SpeedButton1", 538, 2, 30, 25);
     SpeedButton1->SetFlat(true);
     SpeedButton1->OnClick = [this](TObject* s) { SpeedButton1Click(s); };

@@ -14,11 +14,11 @@ public:
     void Panel2MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
     void Panel2MouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
 
-    TPanel* Panel2;               // title bar
-    TSpeedButton* SpeedButton1;   // close
-    TImage* Image1;               // close glyph while closing is not allowed
-    TImage* Image2;               // close glyph when it is
-    TPanel* Panel1;               // holds the page
+    TPanel* Panel2;              // title bar
+    TSpeedButton* SpeedButton1;  // close
+    TImage* Image1;              // close glyph while closing is not allowed
+    TImage* Image2;              // close glyph when it is
+    TPanel* Panel1;              // holds the page
     TCppWebBrowser* CppWebBrowser1;
     TTimer* Timer1;
     // 1 closing allowed, 2 an early close was refused, anything else not allowed yet.

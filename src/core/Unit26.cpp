@@ -21,7 +21,8 @@ void TForm26::FormCreate(TObject*) {
     TDataSet& shop = *main.ADOQuerya;
     if (!shop.Active() || !main.ADOTable1->Active()) return;
     if (main.DBLookupComboboxEh1->KeyValue().ToString() == "admin" && shop.FieldByName("ver")->AsInteger() == 0) {
-        for (TControl* control : std::initializer_list<TControl*>{main.Label6, main.ComboBox5, main.SpeedButton10, main.SpeedButton70})
+        for (TControl* control :
+             std::initializer_list<TControl*>{main.Label6, main.ComboBox5, main.SpeedButton10, main.SpeedButton70})
             control->SetVisible(false);
     }
 

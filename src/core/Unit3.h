@@ -28,8 +28,8 @@ public:
 
     std::string OwnVersion;
     std::string LatestVersion;
-    int UpdateMode = 0;       // 0 none, 1 found at start-up, 2 requested by 软件升级
-    std::string UpdateReply;  // the version check's reply
+    int UpdateMode = 0;                 // 0 none, 1 found at start-up, 2 requested by 软件升级
+    std::string UpdateReply;            // the version check's reply
     std::uint64_t UpdateWaitSince = 0;  // tick when the self-update began waiting for files
 };
 

@@ -12,7 +12,8 @@ TForm29::TForm29(TComponent* owner) : TForm(owner) {
     SetCaption("提示");
     SetPosition(poScreenCenter);
     qlk::core::SetDesignSize(this, 380, 160);
-    CheckBox1 = qlk::core::PlaceCaptioned<TCheckBox>(this, this, "CheckBox1", "以后不再提示（可在基础设置中设置是否再次显示）", 16, 120, 350, 20);
+    CheckBox1 = qlk::core::PlaceCaptioned<TCheckBox>(
+        this, this, "CheckBox1", "以后不再提示（可在基础设置中设置是否再次显示）", 16, 120, 350, 20);
     CheckBox1->OnClick = [this](TObject* s) { CheckBox1Click(s); };
     OnCreate = [this](TObject* s) { FormCreate(s); };
 }

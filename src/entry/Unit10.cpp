@@ -433,8 +433,8 @@ TForm10::TForm10(TComponent* owner)
         const char* field;
         const char* title;
         int width;
-    } columns[] = {{"gid", "选择", 40}, {"品名", "品名", 260}, {"规格", "规格属性", 160},
-                   {"编码", "商家编码", 110}, {"单价", "单价", 80}, {"数量", "数量", 60}};
+    } columns[] = {{"gid", "选择", 40},       {"品名", "品名", 260}, {"规格", "规格属性", 160},
+                   {"编码", "商家编码", 110}, {"单价", "单价", 80},  {"数量", "数量", 60}};
     for (const auto& c : columns) {
         TColumnEh* column = DBGridEh1->Columns()->Add();
         column->SetFieldName(c.field);
@@ -476,7 +476,8 @@ TForm10::TForm10(TComponent* owner)
         };
     for (TEdit* edit : {Edit10, Edit11, Edit2, Edit16, Edit19, Edit8, Edit4, Edit7})
         edit->OnChange = [this](TObject*) { FieldChanged(); };
-    for (TComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4}) box->OnChange = [this](TObject*) { FieldChanged(); };
+    for (TComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4})
+        box->OnChange = [this](TObject*) { FieldChanged(); };
     for (TCheckBox* box : {CheckBox1, CheckBox4}) box->OnClick = [this](TObject*) { FieldChanged(); };
 
     SpeedButton6->OnClick = [this](TObject* s) { SpeedButton6Click(s); };
@@ -523,15 +524,13 @@ void TForm10::FormCreate(TObject*) {
     ComboBox5->Items()->Clear();
     for (int row = 0; row < goods.RecordCount(); ++row) {
         const std::string shortName = goods.RowValue(row, goods.FieldByName("简称")->Index()).ToString();
-        ComboBox5->Items()->Add(!shortName.empty() ? shortName
-                                                   : goods.RowValue(row, goods.FieldByName("品名")->Index()).ToString());
+        ComboBox5->Items()->Add(
+            !shortName.empty() ? shortName : goods.RowValue(row, goods.FieldByName("品名")->Index()).ToString());
     }
     if (ComboBox5->Items()->Count() > 0) ComboBox5->SetItemIndex(0);
 }
 
-void TForm10::FormShow(TObject*) {
-    SplitDone = SavedSinceShow = ConfirmSaving = RecipientEdited = 0;
-}
+void TForm10::FormShow(TObject*) { SplitDone = SavedSinceShow = ConfirmSaving = RecipientEdited = 0; }
 
 void TForm10::ShowGoodsArea(bool open) {
     Form1->EntryMoreShown = open ? 1 : 0;
@@ -583,8 +582,10 @@ void TForm10::WriteLineField(const char* column, const std::string& text) {
             MemTableEh1->FieldByName(name)->SetAsString(text);
         } catch (const EConvertError&) {
             // What is typed stays in the field; the line keeps a number.
-            if (name == "数量") MemTableEh1->FieldByName(name)->SetAsInteger(1);
-            else MemTableEh1->FieldByName(name)->SetAsFloat(0);
+            if (name == "数量")
+                MemTableEh1->FieldByName(name)->SetAsInteger(1);
+            else
+                MemTableEh1->FieldByName(name)->SetAsFloat(0);
         }
         MemTableEh1->Post();
     } catch (const std::exception& e) {
@@ -703,8 +704,8 @@ void TForm10::SpeedButton6Click(TObject*) {
 
 void TForm10::SpeedButton8Click(TObject* sender) {
     TForm1& main = *Form1;
-    const bool recipientGiven = !Edit5->Text().empty() || !ComboBox1->Text().empty() ||
-                                !Trim(Edit13->Text()).empty() || !Trim(Edit14->Text()).empty();
+    const bool recipientGiven = !Edit5->Text().empty() || !ComboBox1->Text().empty() || !Trim(Edit13->Text()).empty() ||
+                                !Trim(Edit14->Text()).empty();
     if (recipientGiven) {
         if (Trim(ComboBox5->Text()).empty()) return void(Refuse("品名必须输入！", nullptr));
         if (Trim(ComboBox1->Text()).empty()) return void(Refuse("省份必须输入！", nullptr));
@@ -723,7 +724,8 @@ void TForm10::SpeedButton8Click(TObject* sender) {
         if (!head.empty() && !head.at("快递单号").empty() && Form2 && Form2->ADOQuery1->Active()) {
             TDataSet& templates = *Form2->ADOQuery1;
             templates.Locate("name", Variant(head.at("快递")), main.LocateOpts);
-            if (templates.FieldByName("group")->AsString() == "热敏" && templates.FieldByName("numbo")->AsString() != "KT")
+            if (templates.FieldByName("group")->AsString() == "热敏" &&
+                templates.FieldByName("numbo")->AsString() != "KT")
                 main.N15Click(sender);
         }
         if (!head.empty() && head.at("outb") == "2") {
@@ -754,8 +756,7 @@ void TForm10::SpeedButton11Click(TObject*) {
     TForm1& main = *Form1;
     if (main.EditOrderId == 0)
         return void(Refuse("分单仅用于已合并订单的修改，新录入订单请使用增单分别录入！", nullptr));
-    if (main.CheckBox47->Checked())
-        return void(Refuse("请先在基础设置中取消订单自动合并，否则会重新合并！", nullptr));
+    if (main.CheckBox47->Checked()) return void(Refuse("请先在基础设置中取消订单自动合并，否则会重新合并！", nullptr));
     if (!RecipientComplete(*this)) return;
     if (MobileDoubtful(Edit13->Text())) return void(Refuse("手机号录入有误！", Edit13));
 

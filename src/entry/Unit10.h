@@ -32,33 +32,33 @@ public:
     // Opens or closes the goods area: the line buttons and grid, with the paste box below them.
     void ShowGoodsArea(bool open);
 
-    TLabel* Label10;  // title
-    TEdit* Edit1;     // order number
-    TEdit* Edit2;     // creation time
-    TEdit* Edit3;     // quantity
-    TEdit* Edit4;     // amount received
-    TEdit* Edit5;     // recipient
-    TEdit* Edit6;     // merchant code
-    TEdit* Edit7;     // sender phone
-    TEdit* Edit8;     // insured value (hidden)
-    TEdit* Edit9;     // street address
-    TEdit* Edit10;    // buyer name
-    TEdit* Edit11;    // town or street
-    TEdit* Edit13;    // mobile
-    TEdit* Edit14;    // landline
-    TEdit* Edit15;    // specification
-    TEdit* Edit16;    // freight
-    TEdit* Edit17;    // unit price
-    TEdit* Edit19;    // seller memo
-    TComboBox* ComboBox1;  // province
-    TComboBox* ComboBox2;  // city
-    TComboBox* ComboBox3;  // district
-    TComboBox* ComboBox4;  // sender
-    TComboBox* ComboBox5;  // goods title
-    TCheckBox* CheckBox1;  // 代收货款
-    TCheckBox* CheckBox4;  // 到付
-    TMemo* Memo1;          // recognition text
-    TLabel* Label73;       // 订单信息：
+    TLabel* Label10;              // title
+    TEdit* Edit1;                 // order number
+    TEdit* Edit2;                 // creation time
+    TEdit* Edit3;                 // quantity
+    TEdit* Edit4;                 // amount received
+    TEdit* Edit5;                 // recipient
+    TEdit* Edit6;                 // merchant code
+    TEdit* Edit7;                 // sender phone
+    TEdit* Edit8;                 // insured value (hidden)
+    TEdit* Edit9;                 // street address
+    TEdit* Edit10;                // buyer name
+    TEdit* Edit11;                // town or street
+    TEdit* Edit13;                // mobile
+    TEdit* Edit14;                // landline
+    TEdit* Edit15;                // specification
+    TEdit* Edit16;                // freight
+    TEdit* Edit17;                // unit price
+    TEdit* Edit19;                // seller memo
+    TComboBox* ComboBox1;         // province
+    TComboBox* ComboBox2;         // city
+    TComboBox* ComboBox3;         // district
+    TComboBox* ComboBox4;         // sender
+    TComboBox* ComboBox5;         // goods title
+    TCheckBox* CheckBox1;         // 代收货款
+    TCheckBox* CheckBox4;         // 到付
+    TMemo* Memo1;                 // recognition text
+    TLabel* Label73;              // 订单信息：
     TSpeedButton* SpeedButton12;  // 更多︾ / 收起︽
     TSpeedButton* SpeedButton1;   // 添加
     TSpeedButton* SpeedButton11;  // 分单
@@ -69,9 +69,9 @@ public:
     TSpeedButton* SpeedButton3;   // × of the title
     TADOTable* ADOTable1;         // itemp
     TDataSetDriverEh* DataSetDriverEh1;
-    TMemTableEh* MemTableEh1;     // the goods lines
+    TMemTableEh* MemTableEh1;  // the goods lines
     TDataSource* DataSource1;
-    TDBGridEh* DBGridEh1;         // goods lines, shown with the goods area
+    TDBGridEh* DBGridEh1;  // goods lines, shown with the goods area
 
     std::string EditTid;      // tid of the order on the form
     int LineDeleted = 0;      // a goods line was deleted

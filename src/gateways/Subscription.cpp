@@ -67,9 +67,7 @@ private:
     std::optional<std::string> Fetch() {
         const std::string code = Template("code");
         switch (main_.ProviderMode) {
-        case 1:
-            try {
-                return main_.TaobaoProxyRequest("waybserch1.jsp", code);
+        case 1: try { return main_.TaobaoProxyRequest("waybserch1.jsp", code);
             } catch (const std::exception& e) {
                 qlk::os::LogSwallowed("subscription query at the maker's server", e);
                 Say(kNetworkFailed);
@@ -88,8 +86,8 @@ private:
             qlk::core::SetProgramDateFormats();
             const qlk::core::PddApplication app{main_.PddGatewayUrl, main_.PddClientId, main_.PddClientSecret,
                                                 Account("sess")};
-            const qlk::core::PddRouterCall call =
-                qlk::core::BuildPddRouterCall(app, "pdd.waybill.search", {{"wp_code", code}}, main_.ServerSeconds() - 28800);
+            const qlk::core::PddRouterCall call = qlk::core::BuildPddRouterCall(
+                app, "pdd.waybill.search", {{"wp_code", code}}, main_.ServerSeconds() - 28800);
             std::string reply;
             try {
                 reply = qlk::core::SendPddRouterCall(*main_.IdHTTP2, app.gatewayUrl, call);
@@ -123,9 +121,9 @@ private:
         if (Contains(head, "error_response")) {
             Say("首次使用或软件使用期限已到，需在基础设置-店铺管理中重新授权！");
         } else if (Contains(head, "false")) {
-            Say(noWaybillAccount                ? "首次获取电子面单号，请在基础设置中获取电子面单授权！"
+            Say(noWaybillAccount ? "首次获取电子面单号，请在基础设置中获取电子面单授权！"
                 : Contains(reply, "鉴权失败") ? "软件非淘电子面单授权失效，请在基础设置中重新获取电子面单授权！"
-                                               : "首次使用或软件使用期限已到，需在基础设置中获取电子面单授权！");
+                                              : "首次使用或软件使用期限已到，需在基础设置中获取电子面单授权！");
         } else {
             return false;
         }
@@ -178,7 +176,8 @@ private:
         if (auto code = TextValue(reply, keys_.branchCode)) SetAccount("branch_code", *code);
         main_.BrandCode = AdjustedBrandCode(first.brand.value_or("default"), Template("id"), dialog_.Label4->Caption());
         if (auto name = TextValue(reply, keys_.branchName)) {
-            for (TControl* c : std::initializer_list<TControl*>{dialog_.Label2, dialog_.Label3, dialog_.ComboBox1}) c->Show();
+            for (TControl* c : std::initializer_list<TControl*>{dialog_.Label2, dialog_.Label3, dialog_.ComboBox1})
+                c->Show();
             SetAccount("网点", *name);
             dialog_.ComboBox1->Items()->Add(Account("网点"));
         } else {
@@ -204,7 +203,9 @@ private:
                 const char* to;
                 const char* from;
                 TEdit* edit;
-            } parts[] = {{"prov", "省", main_.Edit26}, {"city", "城市", main_.Edit27}, {"area", "区县", main_.Edit28},
+            } parts[] = {{"prov", "省", main_.Edit26},
+                         {"city", "城市", main_.Edit27},
+                         {"area", "区县", main_.Edit28},
                          {"town", "街道", main_.Edit29}};
             for (const auto& p : parts) {
                 SetAccount(p.to, Account(p.from));
@@ -272,7 +273,7 @@ private:
             if (!KeepsQuantity(main_.BrandCode)) dialog_.Label6->SetCaption(kUnlimited);
             Form5->Label9->SetCaption("");
         } else {
-            const std::string courier = courierName == "韵达" ? "YD"
+            const std::string courier = courierName == "韵达"   ? "YD"
                                         : courierName == "安能" ? "ANE"
                                         : courierName == "天天" ? "HHTT"
                                         : courierName == "德邦" ? "DBL"

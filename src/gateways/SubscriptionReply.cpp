@@ -76,8 +76,8 @@ std::optional<ChosenBranch> ReadChosenBranch(std::string_view reply, int index, 
 }
 
 bool IsUnlimitedCourier(std::string_view courierName) {
-    static constexpr std::array<std::string_view, 12> kNames = {"顺丰", "快捷", "宅急送", "EMS", "邮政", "邮政包裹",
-                                                               "EMS包裹", "跨越", "远成", "九曳", "如风达", "壹米滴答"};
+    static constexpr std::array<std::string_view, 12> kNames = {
+        "顺丰", "快捷", "宅急送", "EMS", "邮政", "邮政包裹", "EMS包裹", "跨越", "远成", "九曳", "如风达", "壹米滴答"};
     for (std::string_view name : kNames)
         if (name == courierName) return true;
     return false;

@@ -61,9 +61,9 @@ void TForm1::N33Click(TObject*) {
         const std::string notThere = " and not exists (select 1 from " + working + " where tid=?)";
         TADOTransaction transaction(ADOConnection1);
         ADOConnection1->Execute("update shou set outb=2 where tid=?" + notThere, {tid, tid});
-        ADOConnection1->Execute("insert into " + working + " (" + columns + ") select " + columns +
-                                    " from shou where tid=?" + notThere,
-                                {tid, tid});
+        ADOConnection1->Execute(
+            "insert into " + working + " (" + columns + ") select " + columns + " from shou where tid=?" + notThere,
+            {tid, tid});
         transaction.Commit();
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("archived order not taken back", e);

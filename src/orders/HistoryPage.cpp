@@ -36,10 +36,22 @@ struct HistoryColumn {
 };
 // The tick column, then the time column, whose field follows the time basis of the last query.
 const HistoryColumn kHistoryColumns[] = {
-    {"gid", "", 20},           {"昵称", "买家ID", 61},       {"printime", "打印时间", 124}, {"姓名", "收件人", 52},
-    {"地址", "地址", 188},      {"电话", "电话", 95},         {"快递", "快递类别", 63},      {"快递单号", "快递单号", 112},
-    {"买家留言", "买家留言", 100}, {"内件信息", "内件信息", 150}, {"总数量", "总数量", 44},      {"订单号", "订单号", 122},
-    {"付款总额", "付款总额", 53}, {"代收金额", "代收金额", 58}, {"运费", "运费", 30},          {"总重", "总重", 29},
+    {"gid", "", 20},
+    {"昵称", "买家ID", 61},
+    {"printime", "打印时间", 124},
+    {"姓名", "收件人", 52},
+    {"地址", "地址", 188},
+    {"电话", "电话", 95},
+    {"快递", "快递类别", 63},
+    {"快递单号", "快递单号", 112},
+    {"买家留言", "买家留言", 100},
+    {"内件信息", "内件信息", 150},
+    {"总数量", "总数量", 44},
+    {"订单号", "订单号", 122},
+    {"付款总额", "付款总额", 53},
+    {"代收金额", "代收金额", 58},
+    {"运费", "运费", 30},
+    {"总重", "总重", 29},
     {"卖家备注", "卖家备注", 100},
 };
 constexpr int kTickColumn = 0;
@@ -241,7 +253,8 @@ void TForm1::SpeedButton31Click(TObject*) {
                                                        WindowEnd(DateTimePicker4, ComboBox14, ComboBox15, "59"));
     SqlFragment statement;
     if (quickSearch) {
-        statement = qlk::orders::HistoryStatement(qlk::orders::HistoryQuickSearch(QuickSearchText, fuzzy), HistoryTimeClause);
+        statement =
+            qlk::orders::HistoryStatement(qlk::orders::HistoryQuickSearch(QuickSearchText, fuzzy), HistoryTimeClause);
         QuickSearchText.clear();
     } else {
         statement = qlk::orders::HistoryStatement(condition.value_or(SqlFragment()), HistoryTimeClause);
@@ -315,10 +328,13 @@ void TForm1::HistoryMoreButtonClick(TObject*) {
     PopupMenu3->Popup(below.X, below.Y);
 }
 
-void TForm1::CheckBox46Click(TObject*) { DBGridEh3->SetEvenRowColor(CheckBox46->Checked() ? kZebraRowColor : kBaseRowColor); }
+void TForm1::CheckBox46Click(TObject*) {
+    DBGridEh3->SetEvenRowColor(CheckBox46->Checked() ? kZebraRowColor : kBaseRowColor);
+}
 
 void TForm1::SpeedButton73Click(TObject*) {
-    if (Application->MessageBox("仅用于因非正常退出造成的查询异常时进行数据优化处理，是否继续？", "提示", MB_YESNO) != IDYES)
+    if (Application->MessageBox("仅用于因非正常退出造成的查询异常时进行数据优化处理，是否继续？", "提示", MB_YESNO) !=
+        IDYES)
         return;
     Form30->SetHeight(s(50));
     Form30->SetCaption("正在处理，请稍等...");

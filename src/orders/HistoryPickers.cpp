@@ -66,7 +66,8 @@ void TForm1::CheckBox82Click(TObject*) {
 }
 
 void TForm1::Button10Click(TObject*) {
-    if (std::optional<std::string> value = qlk::orders::NumberPanelValue({ComboBox20, Edit16, CheckBox82, ComboBox21, Edit17}))
+    if (std::optional<std::string> value =
+            qlk::orders::NumberPanelValue({ComboBox20, Edit16, CheckBox82, ComboBox21, Edit17}))
         ComboBox18->SetText(*value);
     Panel31->Hide();
 }

@@ -22,8 +22,8 @@ struct TextKind {
     const char* kind;
     const char* column;
 };
-const TextKind kTextKinds[] = {{"买家ID", "昵称"},     {"收件人", "姓名"},     {"手机号", "手机"},
-                               {"电话", "电话"},       {"订单号", "订单号"},   {"快递单号", "快递单号"},
+const TextKind kTextKinds[] = {{"买家ID", "昵称"},       {"收件人", "姓名"},       {"手机号", "手机"},
+                               {"电话", "电话"},         {"订单号", "订单号"},     {"快递单号", "快递单号"},
                                {"卖家备注", "卖家备注"}, {"商家编码", "商家编码"}, {"店铺", "店铺"}};
 
 }  // namespace
@@ -31,7 +31,8 @@ const TextKind kTextKinds[] = {{"买家ID", "昵称"},     {"收件人", "姓名
 std::optional<SqlFragment> HistoryCondition(const std::string& kind, const std::string& value, bool fuzzy) {
     for (const TextKind& text : kTextKinds)
         if (kind == text.kind) return Matches(text.column, value, fuzzy);
-    if (kind == "商品信息") return fuzzy ? SqlContains(SqlFragment("内件信息"), value) : "品名=" + SqlFragment::Value(value);
+    if (kind == "商品信息")
+        return fuzzy ? SqlContains(SqlFragment("内件信息"), value) : "品名=" + SqlFragment::Value(value);
     if (kind == "快递类别") return SqlContains(SqlFragment("快递"), value);
     if (kind == "旗帜") return "旗帜=" + SqlFragment::Value(FlagNumber(value));
     if (kind == "综合查询") return AnyOf("昵称", value, fuzzy);
@@ -46,8 +47,8 @@ std::optional<SqlFragment> HistoryCondition(const std::string& kind, const std::
 SqlFragment HistoryQuickSearch(const std::string& text, bool fuzzy) { return AnyOf("buyer_nick", text, fuzzy); }
 
 SqlFragment HistoryTimeWindow(const char* column, const std::string& start, const std::string& end) {
-    return SqlFragment(column) + ">=" + SqlFragment::Value(start) + " and " + SqlFragment(column) + "<=" +
-           SqlFragment::Value(end);
+    return SqlFragment(column) + ">=" + SqlFragment::Value(start) + " and " + SqlFragment(column) +
+           "<=" + SqlFragment::Value(end);
 }
 
 SqlFragment HistoryStatement(const SqlFragment& condition, const SqlFragment& timeClause) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr TColor kBaseRowColor = 16513529;  // RGB 249, 249, 251
+constexpr TColor kBaseRowColor = 16513529;   // RGB 249, 249, 251
 constexpr TColor kZebraRowColor = 12577513;  // RGB 233, 234, 191
 
 int GidOfCurrentRow(TDataSet& rows) { return rows.FieldByName("gid")->AsInteger(); }
@@ -64,8 +64,10 @@ void TForm1::DBGridEh1DblClick(TObject*) {
 
 void TForm1::MemTableEh1AfterScroll(TDataSet* dataset) {
     if (!dataset->Active() || dataset->IsEmpty()) return;
-    if (GidOfCurrentRow(*dataset) >= 2) DBGridEh1->SetReadOnly(true);
-    else if (ManualEntryMode == 1) DBGridEh1->SetReadOnly(false);
+    if (GidOfCurrentRow(*dataset) >= 2)
+        DBGridEh1->SetReadOnly(true);
+    else if (ManualEntryMode == 1)
+        DBGridEh1->SetReadOnly(false);
 }
 
 void TForm1::CheckBox1Click(TObject*) {
@@ -85,7 +87,9 @@ void TForm1::CheckBox1Click(TObject*) {
     qlk::orders::RunOrderStatement(*this, statement);
 }
 
-void TForm1::ZebraBoxClick(TObject*) { DBGridEh1->SetEvenRowColor(ZebraBox->Checked() ? kZebraRowColor : kBaseRowColor); }
+void TForm1::ZebraBoxClick(TObject*) {
+    DBGridEh1->SetEvenRowColor(ZebraBox->Checked() ? kZebraRowColor : kBaseRowColor);
+}
 
 void TForm1::PictureBoxClick(TObject*) {
     TDBGridColumnsEh& columns = *DBGridEh1->Columns();
@@ -147,7 +151,8 @@ void TForm1::DBGridEh1ColEnter(TObject*) {
     if (!column) return;
     const std::string field = column->FieldName();
     if (field != "姓名" && field != "地址" && field != "电话") return;
-    const bool offline = ADOQuerya->Active() && !ADOQuerya->IsEmpty() && ADOQuerya->FieldByName("lb")->AsString() == "线下";
+    const bool offline =
+        ADOQuerya->Active() && !ADOQuerya->IsEmpty() && ADOQuerya->FieldByName("lb")->AsString() == "线下";
     // Until the reveal command is there, a button would do nothing.
     column->EditButton()->SetVisible(!offline && column->EditButton()->OnClick != nullptr);
 }

@@ -27,8 +27,8 @@ SqlFragment TForm1::ListShopClause() const {
 SqlFragment TForm1::ListTimeFilter(const char* column) const {
     const std::string from = DayText(DateTimePicker1) + " " + ComboBox1->Text() + ":" + ComboBox2->Text() + ":00";
     const std::string to = DayText(DateTimePicker2) + " " + ComboBox3->Text() + ":" + ComboBox4->Text() + ":59";
-    return SqlFragment(column) + ">=" + SqlFragment::Value(from) + " and " + SqlFragment(column) + "<=" +
-           SqlFragment::Value(to);
+    return SqlFragment(column) + ">=" + SqlFragment::Value(from) + " and " + SqlFragment(column) +
+           "<=" + SqlFragment::Value(to);
 }
 
 SqlFragment TForm1::TimeOrderBy() const {
@@ -55,14 +55,14 @@ SqlFragment TForm1::StatusTabFilter(int tab) {
     // Single-line orders without a refund, and merged orders not wholly refunded.
     const SqlFragment notRefunded = "((ordercount<2 and (退款 is null or 退款='')) or (ordercount>1 and refound<2))";
     switch (tab) {
-        case 1: return " and 快单打印=false and " + notRefunded;
-        case 2: return " and 快单打印=true";
-        case 3: return " and 已发货=false and 快单打印=true and " + notRefunded;
-        case 4: return " and 已发货=false and 快递单号<>'' and " + notRefunded;
-        case 5: return " and 已发货=false and " + notRefunded;
-        case 6: return " and 已发货=true";
-        case 7: return " and ((ordercount<2 and 退款 is not null and 退款<>'') or (ordercount>1 and refound>0))";
-        default: return {};
+    case 1: return " and 快单打印=false and " + notRefunded;
+    case 2: return " and 快单打印=true";
+    case 3: return " and 已发货=false and 快单打印=true and " + notRefunded;
+    case 4: return " and 已发货=false and 快递单号<>'' and " + notRefunded;
+    case 5: return " and 已发货=false and " + notRefunded;
+    case 6: return " and 已发货=true";
+    case 7: return " and ((ordercount<2 and 退款 is not null and 退款<>'') or (ordercount>1 and refound>0))";
+    default: return {};
     }
 }
 
@@ -103,9 +103,10 @@ void TForm1::TabControl2Change(TObject*) {
 void TForm1::TabControl5Change(TObject*) {
     if (TabControl5->TabIndex() < 0) return;
     TabControl2->SetTabIndex(-1);
-    TabFilter = TabControl5->TabIndex() == 0
-                    ? " and 货单打印=false and ((ordercount<2 and (退款 is null or 退款='')) or (ordercount>1 and refound<2))"
-                    : " and 货单打印=true";
+    TabFilter =
+        TabControl5->TabIndex() == 0
+            ? " and 货单打印=false and ((ordercount<2 and (退款 is null or 退款='')) or (ordercount>1 and refound<2))"
+            : " and 货单打印=true";
     ComposeAndOpen(*this);
 }
 
@@ -147,8 +148,10 @@ void TForm1::SortByContents(bool ascending) {
 
 void TForm1::DBGridEh1TitleClick(TColumnEh* column) {
     if (!column) return;
-    if (column->Index() == 3) SortByTime(column->Title()->SortMarker() == smDownEh);
-    else if (column->FieldName() == "品名") SortByContents(column->Title()->SortMarker() != smUpEh);
+    if (column->Index() == 3)
+        SortByTime(column->Title()->SortMarker() == smDownEh);
+    else if (column->FieldName() == "品名")
+        SortByContents(column->Title()->SortMarker() != smUpEh);
 }
 
 void TForm1::SpeedButton70Click(TObject*) {

@@ -19,22 +19,40 @@ struct OrderColumn {
     int width;
 };
 const OrderColumn kOrderColumns[] = {
-    {"gid", "", 20},          {"昵称", "买家ID", 61},      {"姓名", "收件人", 52},     {"paytime", "时间", 76},
-    {"退款", "退款", 37},      {"地址", "地址", 188},       {"电话", "电话", 95},       {"快递", "快递类别", 63},
-    {"快递单号", "快递单号", 112}, {"买家留言", "买家留言", 100}, {"品名", "品名", 124},     {"规格", "规格", 73},
-    {"数量", "数量", 33},      {"内件信息", "内件信息", 150}, {"总数量", "总数量", 44},   {"订单号", "订单号", 122},
-    {"序号", "打印序号", 52},   {"付款总额", "实收总额", 53}, {"代收金额", "代收金额", 58}, {"运费", "运费", 30},
-    {"运费险", "运费险", 43},   {"总重", "总重", 29},        {"其它", "其它", 33},       {"卖家备注", "卖家备注", 100},
+    {"gid", "", 20},
+    {"昵称", "买家ID", 61},
+    {"姓名", "收件人", 52},
+    {"paytime", "时间", 76},
+    {"退款", "退款", 37},
+    {"地址", "地址", 188},
+    {"电话", "电话", 95},
+    {"快递", "快递类别", 63},
+    {"快递单号", "快递单号", 112},
+    {"买家留言", "买家留言", 100},
+    {"品名", "品名", 124},
+    {"规格", "规格", 73},
+    {"数量", "数量", 33},
+    {"内件信息", "内件信息", 150},
+    {"总数量", "总数量", 44},
+    {"订单号", "订单号", 122},
+    {"序号", "打印序号", 52},
+    {"付款总额", "实收总额", 53},
+    {"代收金额", "代收金额", 58},
+    {"运费", "运费", 30},
+    {"运费险", "运费险", 43},
+    {"总重", "总重", 29},
+    {"其它", "其它", 33},
+    {"卖家备注", "卖家备注", 100},
 };
 
 const char* const kProvinces[] = {"北京", "天津", "河北", "山西", "内蒙古", "黑龙江", "吉林", "辽宁", "宁夏",
-                                  "陕西", "甘肃", "新疆", "青海", "河南", "湖北", "湖南", "江西", "山东",
-                                  "江苏", "上海", "安徽", "浙江", "福建", "广东", "广西", "海南", "四川",
-                                  "重庆", "云南", "贵州", "西藏", "台湾", "香港", "澳门"};
+                                  "陕西", "甘肃", "新疆", "青海", "河南",   "湖北",   "湖南", "江西", "山东",
+                                  "江苏", "上海", "安徽", "浙江", "福建",   "广东",   "广西", "海南", "四川",
+                                  "重庆", "云南", "贵州", "西藏", "台湾",   "香港",   "澳门"};
 
-const char* const kSearchFields[] = {"买家ID", "收件人", "手机号", "电话", "订单号", "快递单号", "到达省份",
-                                     "抵达区域", "快递类别", "买家留言", "卖家备注", "商品信息", "商家编码",
-                                     "商品总数", "商品总额", "运费险", "旗帜", "总重", "店铺", "综合查询"};
+const char* const kSearchFields[] = {"买家ID",   "收件人",   "手机号",   "电话",     "订单号",   "快递单号", "到达省份",
+                                     "抵达区域", "快递类别", "买家留言", "卖家备注", "商品信息", "商家编码", "商品总数",
+                                     "商品总额", "运费险",   "旗帜",     "总重",     "店铺",     "综合查询"};
 
 // The tick column's pictures, by gid: not ticked, ticked, merged line opened, merged line.
 void DrawTickPictures(TImageList* list, int side) {
@@ -58,8 +76,8 @@ void DrawTickPictures(TImageList* list, int side) {
         } else {
             // A branch from the order's head row; an opened line is drawn stronger.
             painter.setPen(QPen(gid == 2 ? QColor(30, 90, 200) : QColor(140, 140, 140), gid == 2 ? 2 : 1));
-            painter.drawPolyline(QPolygonF({QPointF(side * 0.35, 1), QPointF(side * 0.35, side * 0.55),
-                                            QPointF(side - 2.0, side * 0.55)}));
+            painter.drawPolyline(QPolygonF(
+                {QPointF(side * 0.35, 1), QPointF(side * 0.35, side * 0.55), QPointF(side - 2.0, side * 0.55)}));
         }
         painter.end();
         TBitmap bitmap;
@@ -71,7 +89,8 @@ void DrawTickPictures(TImageList* list, int side) {
 // Places controls one after another along a bar.
 class Row {
 public:
-    Row(TComponent* owner, TWinControl* parent, int left, int top) : owner_(owner), parent_(parent), x_(left), top_(top) {}
+    Row(TComponent* owner, TWinControl* parent, int left, int top)
+        : owner_(owner), parent_(parent), x_(left), top_(top) {}
     template <typename T>
     T* Add(const char* name, const std::string& caption, int width, int height = 24, int dy = 0) {
         T* control = PlaceCaptioned<T>(owner_, parent_, name, caption, x_, top_ + dy, width, height);
@@ -189,15 +208,16 @@ void TForm1::CreateOrderListControls() {
     FitRowsButton->OnClick = [this](TObject* s) { FitRowsButtonClick(s); };
     SmsButton = bar.Add<TSpeedButton>("SmsButton", "发送短信", 64);
     SmsButton->OnClick = [this](TObject* s) { SmsButtonClick(s); };
-    for (TControl* control : std::initializer_list<TControl*>{ComboBox16, SpeedButton22, Edit22, SpeedButton67, SortButton})
+    for (TControl* control :
+         std::initializer_list<TControl*>{ComboBox16, SpeedButton22, Edit22, SpeedButton67, SortButton})
         control->SetShowHint(true);
 
     OrderTabsBar = Place<TPanel>(this, Panel10, "OrderTabsBar", 0, 32, 1270, 28);
     OrderTabsBar->SetAlign(alTop);
     OrderTabsBar->SetBevelOuter(bvNone);
     TabControl2 = Place<TTabControl>(this, OrderTabsBar, "TabControl2", 4, 2, 600, 26);
-    TabControl2->Tabs()->Assign(
-        std::vector<std::string>{" 全部", "未打印", "已打印", "已打未发货", "取号未发货", "全部未发货", "已发货", "退款中"});
+    TabControl2->Tabs()->Assign(std::vector<std::string>{" 全部", "未打印", "已打印", "已打未发货", "取号未发货",
+                                                         "全部未发货", "已发货", "退款中"});
     TabControl2->SetTabIndex(1);
     TabControl2->OnChange = [this](TObject* s) { TabControl2Change(s); };
     DeliveryTabsLabel = PlaceCaptioned<TLabel>(this, OrderTabsBar, "DeliveryTabsLabel", "发货单：", 614, 7, 52, 16);

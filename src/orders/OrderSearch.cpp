@@ -32,10 +32,14 @@ std::string JsonString(const std::string& text) {
 std::string FormFieldValue(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '&') out += "%26";
-        else if (c == '%') out += "%25";
-        else if (c == '+') out += "%2B";
-        else out += c;
+        if (c == '&')
+            out += "%26";
+        else if (c == '%')
+            out += "%25";
+        else if (c == '+')
+            out += "%2B";
+        else
+            out += c;
     }
     return out;
 }
@@ -167,7 +171,8 @@ void TForm1::SpeedButton22Click(TObject*) {
     // The criterion is known (and valid) before anything of the list changes.
     std::optional<Criterion> chosen;
     if (criterion) {
-        const bool taobaoShop = ADOQuerya->Active() && !ADOQuerya->IsEmpty() && ADOQuerya->FieldByName("type")->AsString() == "TB";
+        const bool taobaoShop =
+            ADOQuerya->Active() && !ADOQuerya->IsEmpty() && ADOQuerya->FieldByName("type")->AsString() == "TB";
         chosen = qlk::orders::CriterionFor(field, value, taobaoShop);
         if (!chosen && qlk::orders::IsNumberField(field)) {
             ShowBusy(false);
@@ -188,44 +193,44 @@ void TForm1::SpeedButton22Click(TObject*) {
     SqlFragment statement;
     if (chosen) {
         switch (chosen->form) {
-            case Criterion::Form::Lines:
-                BaseSql = kSubQueryHead + TimeFilter + StatusFilter;
-                SearchFilter = " and " + chosen->condition;
-                OrderSql = BaseSql + SearchFilter + TabFilter + ")";
-                break;
-            case Criterion::Form::Matching:
-                BaseSql = kPlainHead + TimeFilter + StatusFilter;
-                SearchFilter = " and " + chosen->condition;
-                OrderSql = BaseSql + SearchFilter + TabFilter;
-                break;
-            case Criterion::Form::Masked: {
-                std::string reply;
-                try {
-                    reply = TaobaoProxyRequest(
-                        "dquery.jsp",
-                        qlk::orders::MaskedLookupArgument(BoxTime(DateTimePicker1, ComboBox1, ComboBox2, ":00"),
-                                                          BoxTime(DateTimePicker2, ComboBox3, ComboBox4, ":59"),
-                                                          chosen->maskedKey, value),
-                        ADOQuerya);
-                } catch (const std::exception& e) {
-                    qlk::os::LogSwallowed("masked order look-up", e);
-                    ShowBusy(false);
-                    ShowMessage("数据获取失败！请检查网络是否已连接？");
-                    return;
-                }
-                const std::vector<std::string> ids = qlk::orders::MaskedLookupIds(reply);
-                if (ids.empty()) {
-                    ShowBusy(false);
-                    ShowMessage("无查询结果，脱敏字段不支持模糊查询，请输入完整内容！");
-                    return;
-                }
-                // The time range went to the server; here the orders are taken by their ids.
-                BaseSql = "select * from shou WHERE tid in (" +
-                          SqlFragment::ValueList(std::vector<Variant>(ids.begin(), ids.end())) + ")" + StatusFilter;
-                SearchFilter = {};
-                OrderSql = BaseSql + TabFilter;
-                break;
+        case Criterion::Form::Lines:
+            BaseSql = kSubQueryHead + TimeFilter + StatusFilter;
+            SearchFilter = " and " + chosen->condition;
+            OrderSql = BaseSql + SearchFilter + TabFilter + ")";
+            break;
+        case Criterion::Form::Matching:
+            BaseSql = kPlainHead + TimeFilter + StatusFilter;
+            SearchFilter = " and " + chosen->condition;
+            OrderSql = BaseSql + SearchFilter + TabFilter;
+            break;
+        case Criterion::Form::Masked: {
+            std::string reply;
+            try {
+                reply = TaobaoProxyRequest(
+                    "dquery.jsp",
+                    qlk::orders::MaskedLookupArgument(BoxTime(DateTimePicker1, ComboBox1, ComboBox2, ":00"),
+                                                      BoxTime(DateTimePicker2, ComboBox3, ComboBox4, ":59"),
+                                                      chosen->maskedKey, value),
+                    ADOQuerya);
+            } catch (const std::exception& e) {
+                qlk::os::LogSwallowed("masked order look-up", e);
+                ShowBusy(false);
+                ShowMessage("数据获取失败！请检查网络是否已连接？");
+                return;
             }
+            const std::vector<std::string> ids = qlk::orders::MaskedLookupIds(reply);
+            if (ids.empty()) {
+                ShowBusy(false);
+                ShowMessage("无查询结果，脱敏字段不支持模糊查询，请输入完整内容！");
+                return;
+            }
+            // The time range went to the server; here the orders are taken by their ids.
+            BaseSql = "select * from shou WHERE tid in (" +
+                      SqlFragment::ValueList(std::vector<Variant>(ids.begin(), ids.end())) + ")" + StatusFilter;
+            SearchFilter = {};
+            OrderSql = BaseSql + TabFilter;
+            break;
+        }
         }
         statement = OrderSql + OrderBy;
     } else {

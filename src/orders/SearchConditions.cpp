@@ -68,8 +68,9 @@ SqlFragment AreaCondition(const std::string& value) {
     list.names = StringReplace(list.names, "，", ",");
     if (list.exclude)
         return Joined({RegionMatch(list, "省"), RegionMatch(list, "城市"), RegionMatch(list, "区")}, " and ");
-    return Joined({RegionMatch(list, "省"), RegionMatch(list, "城市"), RegionMatch(list, "区"), RegionMatch(list, "town")},
-                  " or ");
+    return Joined(
+        {RegionMatch(list, "省"), RegionMatch(list, "城市"), RegionMatch(list, "区"), RegionMatch(list, "town")},
+        " or ");
 }
 
 bool IsWholeNumber(const std::string& text) {
@@ -81,7 +82,9 @@ std::optional<std::string> ComposeNumberValue(const NumberBounds& b) {
     if (!b.withSecond) return b.firstOperator + b.first;
     const int first = StrToIntDef(b.first, 0);
     const int second = StrToIntDef(b.second, 0);
-    auto joined = [&](const char* connective) { return b.firstOperator + b.first + connective + b.secondOperator + b.second; };
+    auto joined = [&](const char* connective) {
+        return b.firstOperator + b.first + connective + b.secondOperator + b.second;
+    };
     const bool firstGreater = b.firstOperator.find('>') != std::string::npos;
     const bool firstLess = b.firstOperator.find('<') != std::string::npos;
     const bool secondGreater = b.secondOperator.find('>') != std::string::npos;

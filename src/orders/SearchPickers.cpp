@@ -106,9 +106,12 @@ std::vector<std::string> MessageCourierEntries(TADOQuery& scratch) {
     std::vector<std::string> entries;
     for (scratch.First(); !scratch.Eof(); scratch.Next()) {
         const std::string group = scratch.FieldByName("gname")->AsString();
-        if (group == "EMS") entries.push_back("含EMS/ems/特快专递");
-        else if (group == "邮政") entries.push_back("含邮政邮局");
-        else entries.push_back("含" + group);
+        if (group == "EMS")
+            entries.push_back("含EMS/ems/特快专递");
+        else if (group == "邮政")
+            entries.push_back("含邮政邮局");
+        else
+            entries.push_back("含" + group);
     }
     scratch.Close();
     return entries;
@@ -172,7 +175,8 @@ void TForm1::CheckBox39Click(TObject*) {
 }
 
 void TForm1::Button4Click(TObject*) {
-    if (std::optional<std::string> value = qlk::orders::NumberPanelValue({ComboBox8, Edit13, CheckBox39, ComboBox9, Edit14}))
+    if (std::optional<std::string> value =
+            qlk::orders::NumberPanelValue({ComboBox8, Edit13, CheckBox39, ComboBox9, Edit14}))
         ComboBox7->SetText(*value);
     Panel17->Hide();
 }

@@ -26,8 +26,9 @@ namespace {
 // into the archive and nothing can be counted twice.
 SqlFragment CountedRows() {
     const char* const columns = "gid,品名,数量,付款总额,运费,省,城市,电话,pay_time,trade_from";
-    return SqlFragment("with counted as (select " + std::string(columns) + " from main.shou union all select " + columns +
-                       " from " + qlk::core::WorkingFileAttachment::Orders() + " where ifnull(outb,0)=0 and statu<>'已关闭') ");
+    return SqlFragment("with counted as (select " + std::string(columns) + " from main.shou union all select " +
+                       columns + " from " + qlk::core::WorkingFileAttachment::Orders() +
+                       " where ifnull(outb,0)=0 and statu<>'已关闭') ");
 }
 
 SqlFragment PaidBetween(const std::string& firstDay, const std::string& lastDay) {
@@ -40,28 +41,28 @@ SqlFragment StatisticStatement(Statistic statistic, const std::string& firstDay,
                                bool mobile) {
     const SqlFragment range = PaidBetween(firstDay, lastDay);
     switch (statistic) {
-        case Statistic::Trade:
-            // An order counts once: merged orders by their head row.
-            return CountedRows() +
-                   "select count(case when ifnull(gid,0)<2 then 1 end) as orders,round(sum(付款总额),2) as paym,"
-                   "round(sum(运费),2) as post,sum(数量) as cunt from counted where " +
-                   range;
-        case Statistic::Ranking:
-            return CountedRows() + "select 品名,sum(数量) as qty,round(sum(付款总额),2) as amount from counted where " +
-                   range + " group by 品名";
-        case Statistic::Distribution:
-            // A buyer is one phone number within a province and city.
-            return CountedRows() +
-                   "select 省,城市,count(电话) as nick,sum(nick) as num,round(sum(pay),2) as pay from (select 省,城市,电话,"
-                   "count(电话) as nick,sum(付款总额) as pay from counted where " +
-                   range + " group by 省,城市,电话) group by 省,城市";
-        case Statistic::Sources:
-            return CountedRows() +
-                   "select count(nick) as nicker,sum(nick) as num,round(sum(pay),2) as pay from (select count(电话) as "
-                   "nick,sum(付款总额) as pay from counted where " +
-                   range +
-                   (mobile ? " and trade_from like '%wap%'" : " and (trade_from not like '%wap%' or trade_from is null)") +
-                   " group by 电话)";
+    case Statistic::Trade:
+        // An order counts once: merged orders by their head row.
+        return CountedRows() +
+               "select count(case when ifnull(gid,0)<2 then 1 end) as orders,round(sum(付款总额),2) as paym,"
+               "round(sum(运费),2) as post,sum(数量) as cunt from counted where " +
+               range;
+    case Statistic::Ranking:
+        return CountedRows() + "select 品名,sum(数量) as qty,round(sum(付款总额),2) as amount from counted where " +
+               range + " group by 品名";
+    case Statistic::Distribution:
+        // A buyer is one phone number within a province and city.
+        return CountedRows() +
+               "select 省,城市,count(电话) as nick,sum(nick) as num,round(sum(pay),2) as pay from (select 省,城市,电话,"
+               "count(电话) as nick,sum(付款总额) as pay from counted where " +
+               range + " group by 省,城市,电话) group by 省,城市";
+    case Statistic::Sources:
+        return CountedRows() +
+               "select count(nick) as nicker,sum(nick) as num,round(sum(pay),2) as pay from (select count(电话) as "
+               "nick,sum(付款总额) as pay from counted where " +
+               range +
+               (mobile ? " and trade_from like '%wap%'" : " and (trade_from not like '%wap%' or trade_from is null)") +
+               " group by 电话)";
     }
     return {};
 }
@@ -112,7 +113,8 @@ void ShowRows(TForm1& form, const SqlFragment& statement, const std::string& ord
 // A sum over no rows shows nothing, a count "0".
 std::string ValueText(TADOQuery& result, const char* field) { return result.FieldByName(field)->AsString(); }
 
-void ShowValues(TForm1& form, const SqlFragment& statement, const std::vector<std::pair<TLabel*, const char*>>& labels) {
+void ShowValues(TForm1& form, const SqlFragment& statement,
+                const std::vector<std::pair<TLabel*, const char*>>& labels) {
     TADOQuery& result = *form.ADOQuery5;
     result.Close();
     result.SetSQL(statement);
@@ -124,25 +126,25 @@ void ShowValues(TForm1& form, const SqlFragment& statement, const std::vector<st
 void Compute(TForm1& form, const std::string& firstDay, const std::string& lastDay) {
     using qlk::orders::StatisticStatement;
     switch (form.PageControl2->ActivePageIndex()) {
-        case 0:
-            ShowValues(form, StatisticStatement(Statistic::Trade, firstDay, lastDay),
-                       {{form.Label46, "orders"}, {form.Label47, "paym"}, {form.Label48, "post"}, {form.Label49, "cunt"}});
-            break;
-        case 1:
-            form.DBGridEh4->Columns()->Items(1)->Title()->SetSortMarker(smDownEh);
-            ShowRows(form, StatisticStatement(Statistic::Ranking, firstDay, lastDay), "qty desc");
-            break;
-        case 2:
-            form.DBGridEh5->Columns()->Items(0)->Title()->SetSortMarker(smUpEh);
-            ShowRows(form, StatisticStatement(Statistic::Distribution, firstDay, lastDay), "省");
-            break;
-        case 3:
-            ShowValues(form, StatisticStatement(Statistic::Sources, firstDay, lastDay, false),
-                       {{form.Label53, "nicker"}, {form.Label54, "num"}, {form.Label55, "pay"}});
-            ShowValues(form, StatisticStatement(Statistic::Sources, firstDay, lastDay, true),
-                       {{form.Label56, "nicker"}, {form.Label57, "num"}, {form.Label58, "pay"}});
-            break;
-        default: break;
+    case 0:
+        ShowValues(form, StatisticStatement(Statistic::Trade, firstDay, lastDay),
+                   {{form.Label46, "orders"}, {form.Label47, "paym"}, {form.Label48, "post"}, {form.Label49, "cunt"}});
+        break;
+    case 1:
+        form.DBGridEh4->Columns()->Items(1)->Title()->SetSortMarker(smDownEh);
+        ShowRows(form, StatisticStatement(Statistic::Ranking, firstDay, lastDay), "qty desc");
+        break;
+    case 2:
+        form.DBGridEh5->Columns()->Items(0)->Title()->SetSortMarker(smUpEh);
+        ShowRows(form, StatisticStatement(Statistic::Distribution, firstDay, lastDay), "省");
+        break;
+    case 3:
+        ShowValues(form, StatisticStatement(Statistic::Sources, firstDay, lastDay, false),
+                   {{form.Label53, "nicker"}, {form.Label54, "num"}, {form.Label55, "pay"}});
+        ShowValues(form, StatisticStatement(Statistic::Sources, firstDay, lastDay, true),
+                   {{form.Label56, "nicker"}, {form.Label57, "num"}, {form.Label58, "pay"}});
+        break;
+    default: break;
     }
 }
 

@@ -64,8 +64,8 @@ void PlaceFreightControls(Form& form, TWinControl* box) {
         const char* label;
         const char* value;
     } edits[] = {
-        {form.Edit5, "Edit5", "Label9", "重量：", "0"},    {form.Edit6, "Edit6", "Label10", "体积：", "0"},
-        {form.Edit8, "Edit8", "Label11", "包装：", "纸箱"}, {form.Edit7, "Edit7", "Label12", "保价金额：", "0"},
+        {form.Edit5, "Edit5", "Label9", "重量：", "0"},      {form.Edit6, "Edit6", "Label10", "体积：", "0"},
+        {form.Edit8, "Edit8", "Label11", "包装：", "纸箱"},  {form.Edit7, "Edit7", "Label12", "保价金额：", "0"},
         {form.Edit9, "Edit9", "Label13", "到付运费：", "0"},
     };
     int top = 14;

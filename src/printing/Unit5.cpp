@@ -16,7 +16,8 @@ TForm5::TForm5(TComponent* owner) : TForm(owner) {
     PlaceCaptioned<TLabel>(this, this, "Label8", "单号余量：", 8, 120, 70, 16);
     Label9 = Place<TLabel>(this, this, "Label9", 80, 120, 100, 16);
     BitBtn2 = PlaceCaptioned<TBitBtn>(this, this, "BitBtn2", "确定", 120, 305, 80, 28);
-    SpeedButton3 = PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton3", qlk::printing::kFreightOpen, 8, 148, 140, 24);
+    SpeedButton3 =
+        PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton3", qlk::printing::kFreightOpen, 8, 148, 140, 24);
     SpeedButton3->OnClick = [this](TObject* s) { SpeedButton3Click(s); };
     Panel5 = Place<TPanel>(this, this, "Panel5", 8, 176, 400, 125);
     TEdit** const edits[] = {&Edit5, &Edit6, &Edit7, &Edit8, &Edit9};
@@ -36,7 +37,14 @@ TForm5::TForm5(TComponent* owner) : TForm(owner) {
 void TForm5::FormCreate(TObject*) { qlk::printing::CollapseFreightPanel(SpeedButton3); }
 
 void TForm5::SpeedButton3Click(TObject*) {
-    qlk::printing::ToggleFreightPanel({SpeedButton3, Panel5, nullptr, {BitBtn2}, 305, 180, 368, 255,
+    qlk::printing::ToggleFreightPanel({SpeedButton3,
+                                       Panel5,
+                                       nullptr,
+                                       {BitBtn2},
+                                       305,
+                                       180,
+                                       368,
+                                       255,
                                        "仅用于快运公司，如已获取单号新设置参数无效，如需改变请先取消单号！"},
                                       this);
 }

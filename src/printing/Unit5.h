@@ -24,17 +24,17 @@ public:
     TBitBtn* BitBtn2;            // 确定
     TSpeedButton* SpeedButton3;  // 快运参数设置︽ / ︾
     TPanel* Panel5;              // freight panel
-    TEdit* Edit5;  // weight
-    TEdit* Edit6;  // volume
-    TEdit* Edit7;  // insured value
-    TEdit* Edit8;  // packing
-    TEdit* Edit9;  // to-pay freight
-    TComboBox* ComboBox2;  // delivery
-    TComboBox* ComboBox3;  // transport
-    TComboBox* ComboBox4;  // business
-    TComboBox* ComboBox5;  // receipt
-    TComboBox* ComboBox6;  // goods category
-    TComboBox* ComboBox7;  // freight type
+    TEdit* Edit5;                // weight
+    TEdit* Edit6;                // volume
+    TEdit* Edit7;                // insured value
+    TEdit* Edit8;                // packing
+    TEdit* Edit9;                // to-pay freight
+    TComboBox* ComboBox2;        // delivery
+    TComboBox* ComboBox3;        // transport
+    TComboBox* ComboBox4;        // business
+    TComboBox* ComboBox5;        // receipt
+    TComboBox* ComboBox6;        // goods category
+    TComboBox* ComboBox7;        // freight type
 };
 
 extern TForm5* Form5;

@@ -90,14 +90,14 @@ struct SenderBox {
 
 // In the order the sixteen are loaded.
 const SenderBox kSenderBoxes[] = {
-    {"姓名", &TForm1::Edit1, true, true},    {"单位名称", &TForm1::Edit2, true, false},
-    {"address", &TForm1::Edit3, true, true}, {"prov", &TForm1::Edit26, true, true},
-    {"city", &TForm1::Edit27, true, true},   {"area", &TForm1::Edit28, true, true},
-    {"town", &TForm1::Edit29, true, true},   {"固话", &TForm1::Edit4, true, true},
-    {"手机", &TForm1::Edit10, true, true},   {"邮编", &TForm1::Edit5, true, false},
+    {"姓名", &TForm1::Edit1, true, true},      {"单位名称", &TForm1::Edit2, true, false},
+    {"address", &TForm1::Edit3, true, true},   {"prov", &TForm1::Edit26, true, true},
+    {"city", &TForm1::Edit27, true, true},     {"area", &TForm1::Edit28, true, true},
+    {"town", &TForm1::Edit29, true, true},     {"固话", &TForm1::Edit4, true, true},
+    {"手机", &TForm1::Edit10, true, true},     {"邮编", &TForm1::Edit5, true, false},
     {"始发地", &TForm1::Edit11, false, false}, {"签名", &TForm1::Edit6, false, false},
-    {"网址", &TForm1::Edit7, true, false},   {"自定义1", &TForm1::Edit8, true, false},
-    {"自定义2", &TForm1::Edit9, true, false}, {"备注", &TForm1::Edit12, true, false},
+    {"网址", &TForm1::Edit7, true, false},     {"自定义1", &TForm1::Edit8, true, false},
+    {"自定义2", &TForm1::Edit9, true, false},  {"备注", &TForm1::Edit12, true, false},
 };
 
 }  // namespace

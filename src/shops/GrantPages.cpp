@@ -23,11 +23,14 @@ std::string GrantPageUpToReturn(const std::string& base, const GrantHosts& hosts
 }
 
 std::string CainiaoLogin(const GrantHosts& hosts, const std::string& page, const std::string& makerRoot) {
-    return hosts.cainiaoLogin + page + "?type=WLY&showreg=true&redirect_url=" +
-           PercentEncode(GrantPageUpToReturn(hosts.cainiaoGrantPage, hosts)) + makerRoot + kCocodeEncoded;
+    return hosts.cainiaoLogin + page +
+           "?type=WLY&showreg=true&redirect_url=" + PercentEncode(GrantPageUpToReturn(hosts.cainiaoGrantPage, hosts)) +
+           makerRoot + kCocodeEncoded;
 }
 
-std::string CainiaoSubscribePage(const GrantHosts& hosts) { return hosts.cainiaoSite + "miandan/subscribe/subscribe.htm"; }
+std::string CainiaoSubscribePage(const GrantHosts& hosts) {
+    return hosts.cainiaoSite + "miandan/subscribe/subscribe.htm";
+}
 
 }  // namespace
 
@@ -59,8 +62,8 @@ std::string PercentEncode(const std::string& text) {
     static const char* const hex = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : text) {
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                                c == '_' || c == '.' || c == '~';
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '_' || c == '.' || c == '~';
         if (unreserved) {
             out += static_cast<char>(c);
         } else {
@@ -107,7 +110,9 @@ std::string PddWaybillGrantAddress(const GrantHosts& hosts, const std::string& m
            "pdd/code.jsp&state=1212";
 }
 
-std::string TaobaoActivationPage(const GrantHosts& hosts) { return hosts.taobaoWaybill + "activateServiceProviders.htm"; }
+std::string TaobaoActivationPage(const GrantHosts& hosts) {
+    return hosts.taobaoWaybill + "activateServiceProviders.htm";
+}
 
 std::string TaobaoActivationOpened(const GrantHosts& hosts) {
     return hosts.taobaoLogin + "member/login.jhtml?redirectURL=" + PercentEncode(TaobaoActivationPage(hosts));

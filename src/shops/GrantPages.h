@@ -15,8 +15,8 @@ struct GrantHosts {
     // ends on a page of the maker's host reached with "?code".
     std::string taobaoEntry;
     std::string cainiaoLogin;
-    std::string cainiaoGrantPage;   // plain http in the grant address
-    std::string cainiaoLcp;         // where a grant-page error is sent back to the grant page
+    std::string cainiaoGrantPage;  // plain http in the grant address
+    std::string cainiaoLcp;        // where a grant-page error is sent back to the grant page
     std::string cainiaoMember;
     std::string cainiaoSite;        // the e-waybill subscription page
     std::string cainiaoRegistered;  // where a finished registration lands

@@ -31,7 +31,9 @@ void OpenWithDefaultHandler(const std::string& address) {
     if (!qlk::os::OpenDocument(address)) qlk::os::Log("no default program opened a platform page");
 }
 
-void OpenWithOtherBrowser(const std::string& browserProgram, const std::string& address) { Start(browserProgram, address); }
+void OpenWithOtherBrowser(const std::string& browserProgram, const std::string& address) {
+    Start(browserProgram, address);
+}
 
 std::string AuxiliaryBrowserProgram(const std::string& appDir) { return appDir + "browc"; }
 

@@ -16,10 +16,10 @@ struct SenderColumn {
 
 // Order of writing; 签名 and 始发地 belong to the shop's own row only.
 const SenderColumn kSenderColumns[] = {
-    {"姓名", &TForm1::Edit1},   {"单位名称", &TForm1::Edit2}, {"prov", &TForm1::Edit26},   {"city", &TForm1::Edit27},
-    {"area", &TForm1::Edit28},  {"town", &TForm1::Edit29},    {"address", &TForm1::Edit3}, {"地址", nullptr},
-    {"固话", &TForm1::Edit4},   {"邮编", &TForm1::Edit5},     {"签名", &TForm1::Edit6},    {"网址", &TForm1::Edit7},
-    {"自定义1", &TForm1::Edit8}, {"自定义2", &TForm1::Edit9}, {"手机", &TForm1::Edit10},   {"始发地", &TForm1::Edit11},
+    {"姓名", &TForm1::Edit1},    {"单位名称", &TForm1::Edit2}, {"prov", &TForm1::Edit26},   {"city", &TForm1::Edit27},
+    {"area", &TForm1::Edit28},   {"town", &TForm1::Edit29},    {"address", &TForm1::Edit3}, {"地址", nullptr},
+    {"固话", &TForm1::Edit4},    {"邮编", &TForm1::Edit5},     {"签名", &TForm1::Edit6},    {"网址", &TForm1::Edit7},
+    {"自定义1", &TForm1::Edit8}, {"自定义2", &TForm1::Edit9},  {"手机", &TForm1::Edit10},   {"始发地", &TForm1::Edit11},
     {"电话", nullptr},           {"备注", &TForm1::Edit12},
 };
 
@@ -29,7 +29,8 @@ std::string Column(TDataSet& row, const char* column) { return row.FieldByName(c
 bool MainAccount(TDataSet& row) { return StrToIntDef(Trim(Column(row, "密码")), 0) == 1; }
 
 void WriteSender(TForm1& f, TDataSet& row, bool ownRow) {
-    const std::string whole = f.Edit26->Text() + f.Edit27->Text() + f.Edit28->Text() + f.Edit29->Text() + f.Edit3->Text();
+    const std::string whole =
+        f.Edit26->Text() + f.Edit27->Text() + f.Edit28->Text() + f.Edit29->Text() + f.Edit3->Text();
     const std::string phones = Trim(f.Edit4->Text() + " " + f.Edit10->Text());
     row.Edit();
     for (const SenderColumn& c : kSenderColumns) {

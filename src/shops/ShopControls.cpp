@@ -15,20 +15,13 @@ struct SenderRow {
 
 // The sender boxes in the order of the group, each behind its label.
 const SenderRow kSenderRows[] = {
-    {"寄件人：", &TForm1::Edit1},
-    {"网店/公司名称：", &TForm1::Edit2},
-    {"省份：", &TForm1::Edit26},
-    {"城市：", &TForm1::Edit27},
-    {"区县：", &TForm1::Edit28},
-    {"街道乡镇：", &TForm1::Edit29},
-    {"具体地址：", &TForm1::Edit3},
-    {"固定电话：", &TForm1::Edit4},
-    {"手机：", &TForm1::Edit10},
-    {"邮编：", &TForm1::Edit5},
-    {"店铺/公司网址：", &TForm1::Edit7},
-    {"自定义内容1：", &TForm1::Edit8},
-    {"自定义内容2：", &TForm1::Edit9},
-    {"自定义内容3（用于发货单）：", &TForm1::Edit12},
+    {"寄件人：", &TForm1::Edit1},        {"网店/公司名称：", &TForm1::Edit2},
+    {"省份：", &TForm1::Edit26},         {"城市：", &TForm1::Edit27},
+    {"区县：", &TForm1::Edit28},         {"街道乡镇：", &TForm1::Edit29},
+    {"具体地址：", &TForm1::Edit3},      {"固定电话：", &TForm1::Edit4},
+    {"手机：", &TForm1::Edit10},         {"邮编：", &TForm1::Edit5},
+    {"店铺/公司网址：", &TForm1::Edit7}, {"自定义内容1：", &TForm1::Edit8},
+    {"自定义内容2：", &TForm1::Edit9},   {"自定义内容3（用于发货单）：", &TForm1::Edit12},
     {"店铺标志：", &TForm1::Edit19},
 };
 
@@ -54,7 +47,8 @@ void TForm1::CreateShopControls() {
         box->SetBounds(s(kBoxLeft), s(top), s(r.box == &TForm1::Edit7 ? 186 : 280), s(24));
         top += kRowHeight;
     }
-    SpeedButton19 = PlaceCaptioned<TSpeedButton>(this, group, "SpeedButton19", "生成二维码", kBoxLeft + 190, 22 + kRowHeight + 6 + 10 * kRowHeight, 90, 24);
+    SpeedButton19 = PlaceCaptioned<TSpeedButton>(this, group, "SpeedButton19", "生成二维码", kBoxLeft + 190,
+                                                 22 + kRowHeight + 6 + 10 * kRowHeight, 90, 24);
     CheckBox56->SetParent(group);
     CheckBox56->SetBounds(s(kBoxLeft), s(top + 4), s(280), s(20));
     SpeedButton9->SetParent(group);

@@ -37,7 +37,8 @@ void TakeOverShownSender(TForm1& f, TDataSet& shop) {
         shop.Post();
     }
     // Empty boxes have no address to give: a row of the older layout keeps its 地址 for conversion.
-    const std::string shown = f.Edit26->Text() + f.Edit27->Text() + f.Edit28->Text() + f.Edit29->Text() + f.Edit3->Text();
+    const std::string shown =
+        f.Edit26->Text() + f.Edit27->Text() + f.Edit28->Text() + f.Edit29->Text() + f.Edit3->Text();
     if (Column(shop, "address").empty() && !shown.empty()) {
         shop.Edit();
         Put(shop, "地址", shown);
@@ -80,16 +81,17 @@ void ConvertOldAddress(TForm1& f, TDataSet& shop) {
     } else {
         Put(shop, "address", whole);
     }
-    Put(shop, "地址", Column(shop, "prov") + Column(shop, "city") + Column(shop, "area") + Column(shop, "town") +
-                          Column(shop, "address"));
+    Put(shop, "地址",
+        Column(shop, "prov") + Column(shop, "city") + Column(shop, "area") + Column(shop, "town") +
+            Column(shop, "address"));
     shop.Post();
     f.Edit3->SetText(Column(shop, "address"));
 }
 
 void LoadSenderBoxes(TForm1& f, TDataSet& shop) {
     const std::pair<TEdit*, const char*> boxes[] = {
-        {f.Edit3, "address"}, {f.Edit26, "prov"}, {f.Edit27, "city"}, {f.Edit28, "area"},  {f.Edit29, "town"},
-        {f.Edit4, "固话"},    {f.Edit10, "手机"}, {f.Edit5, "邮编"},  {f.Edit6, "签名"},   {f.Edit7, "网址"},
+        {f.Edit3, "address"}, {f.Edit26, "prov"},   {f.Edit27, "city"}, {f.Edit28, "area"}, {f.Edit29, "town"},
+        {f.Edit4, "固话"},    {f.Edit10, "手机"},   {f.Edit5, "邮编"},  {f.Edit6, "签名"},  {f.Edit7, "网址"},
         {f.Edit8, "自定义1"}, {f.Edit9, "自定义2"}, {f.Edit12, "备注"},
     };
     for (const auto& [box, column] : boxes) box->SetText(Column(shop, column));
@@ -106,8 +108,8 @@ void SwitchShop(TForm1& f, SwitchFrom from) {
     if (!shop.Active() || shop.IsEmpty()) return;
 
     // A shop downloaded in this run refreshes from its watermark unless a full download is due.
-    const bool refresh = shop.FieldByName("down")->AsInteger() == 1 && f.ComboBox5->ItemIndex() == 0 &&
-                         f.FullDownloadStart == 0;
+    const bool refresh =
+        shop.FieldByName("down")->AsInteger() == 1 && f.ComboBox5->ItemIndex() == 0 && f.FullDownloadStart == 0;
     f.SpeedButton10->SetCaption(refresh ? "刷新" : "下载");
     f.FullDownload = refresh ? 0 : 1;
     if (!settingsPage) {

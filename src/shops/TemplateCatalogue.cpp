@@ -37,9 +37,7 @@ void CopyTabs(TTabControl& from, TTabControl& to) {
 
 std::string TForm2::TemplateId() const { return MemTableEh1->FieldByName("id")->AsString(); }
 
-bool TForm2::IsCommon(const std::string& name) const {
-    return TabPosition(*TabControl1, name) >= 0;
-}
+bool TForm2::IsCommon(const std::string& name) const { return TabPosition(*TabControl1, name) >= 0; }
 
 bool TForm2::ComponentTemplateRule() {
     if (Form1->TemplateFile.find("cn") != std::string::npos) return true;
@@ -70,7 +68,8 @@ void TForm2::Renumber() {
     DBGridEh1->SetVisible(false);
     for (MemTableEh1->First(); !MemTableEh1->Eof(); MemTableEh1->Next()) {
         MemTableEh1->Edit();
-        MemTableEh1->FieldByName("index")->SetAsInteger(TabPosition(*TabControl1, MemTableEh1->FieldByName("name")->AsString()));
+        MemTableEh1->FieldByName("index")->SetAsInteger(
+            TabPosition(*TabControl1, MemTableEh1->FieldByName("name")->AsString()));
         MemTableEh1->Post();
     }
     MemTableEh1->SetRecNo(recNo);

@@ -36,11 +36,13 @@ void TForm2::SpeedButton6Click(TObject*) {
                 "打印序号及基础设置中的自定义内容，如不能满足要求可使用自有打印组件或淘宝接口，也可以要求定制。");
             return;
         }
-        if (Application->MessageBox("现有模板已经具备商品信息、买家留言、卖家备注、买家ID、打印序号和基础设置中的自定义内容，是否继续？",
-                                    "提示", MB_YESNO) != IDYES)
+        if (Application->MessageBox(
+                "现有模板已经具备商品信息、买家留言、卖家备注、买家ID、打印序号和基础设置中的自定义内容，是否继续？",
+                "提示", MB_YESNO) != IDYES)
             return;
         if (!mystd(1)) return;
-        ShowMessage("确定后将进入菜鸟模板编辑页面，修改后请点击保存和发布按钮，然后点击屏幕右下角菜鸟打印组件在工具菜单中清除缓存！");
+        ShowMessage(
+            "确定后将进入菜鸟模板编辑页面，修改后请点击保存和发布按钮，然后点击屏幕右下角菜鸟打印组件在工具菜单中清除缓存！");
         CustomAreaEdited = 1;
         Modified = 1;
         const std::string site = SiteOf("cloudprint") + "cloudprint/";
@@ -49,7 +51,8 @@ void TForm2::SpeedButton6Click(TObject*) {
         if (cmid.empty())
             OpenInDefaultBrowser(site + "templates.htm" + seller);
         else
-            OpenInDefaultBrowser(site + "editor.htm" + seller + "&id=" + QUrl::toPercentEncoding(QString::fromStdString(cmid)).toStdString() +
+            OpenInDefaultBrowser(site + "editor.htm" + seller +
+                                 "&id=" + QUrl::toPercentEncoding(QString::fromStdString(cmid)).toStdString() +
                                  "&resource_type=2");
         return;
     }
@@ -105,11 +108,11 @@ void TForm2::PresetDesigner() {
         std::string value;
     };
     const Preset presets[] = {
-        {"DesignerForm", "GridAlign", "0"},       {"DesignerForm", "GridShow", "0"},
+        {"DesignerForm", "GridAlign", "0"},         {"DesignerForm", "GridShow", "0"},
         {"DesignerForm", "ShowDropDownField", "0"}, {"DesignerForm", "LocalizedPropertyName", "1"},
-        {"InsertFieldsForm", "isVisible", "0"},   {"InsertFieldsForm", "Maximized", "0"},
-        {"InsertFieldsForm", "XPosition", x},     {"InspectorForm", "isVisible", "1"},
-        {"InspectorForm", "Maximized", "0"},      {"InspectorForm", "YPosition", "165"},
+        {"InsertFieldsForm", "isVisible", "0"},     {"InsertFieldsForm", "Maximized", "0"},
+        {"InsertFieldsForm", "XPosition", x},       {"InspectorForm", "isVisible", "1"},
+        {"InspectorForm", "Maximized", "0"},        {"InspectorForm", "YPosition", "165"},
         {"InspectorForm", "XPosition", x},
     };
     try {

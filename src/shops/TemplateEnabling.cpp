@@ -90,8 +90,8 @@ SqlFragment MarkerUpdate(const std::string& code, const std::string& marker) {
 void EnableTemplatesByCourier(const std::string& courier) {
     TForm2& window = *Form2;
     if (!window.MemTableEh1->Active()) return;
-    const std::string id = FirstTemplateId(SqlFragment(
-        "select id from report where gname=? and substr(id,-1)='0' and numbo='PD'", {courier}));
+    const std::string id = FirstTemplateId(
+        SqlFragment("select id from report where gname=? and substr(id,-1)='0' and numbo='PD'", {courier}));
     if (!LocateTemplate(id)) return;
     const int defaultRow = window.MemTableEh1->RecNo();
     bool promoted = PromoteCurrentTemplate();
@@ -124,7 +124,8 @@ void EnableTemplatesByCodeList(const std::vector<std::string>& codes, const std:
         if (!LocateTemplate(id)) continue;
         bool promoted = PromoteCurrentTemplate();
         // A companion that is missing moves nothing: the default went in front already.
-        if (OneOf(CurrentColumn("gname"), {"极兔(百世)", "圆通", "申通", "中通", "韵达", "德邦", "天天", "邮政包裹", "宅急送"}) &&
+        if (OneOf(CurrentColumn("gname"),
+                  {"极兔(百世)", "圆通", "申通", "中通", "韵达", "德邦", "天天", "邮政包裹", "宅急送"}) &&
             LocateTemplate(id.substr(0, id.size() - 1) + "cn-1"))
             promoted = PromoteCurrentTemplate() || promoted;
         if (promoted) RenumberTemplates();

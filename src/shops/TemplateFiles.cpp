@@ -148,8 +148,8 @@ void TForm2::SpeedButton10Click(TObject*) {
     const std::string& appDir = Form1->AppDir;
     const std::string name = MemTableEh1->FieldByName("name")->AsString();
     const std::string id = TemplateId();
-    if (Application->MessageBox("模板-" + name + "将从网上下载更新为最新版，如有自行添加内容需要重新编辑，是否继续？", "",
-                                MB_YESNO) != IDYES)
+    if (Application->MessageBox("模板-" + name + "将从网上下载更新为最新版，如有自行添加内容需要重新编辑，是否继续？",
+                                "", MB_YESNO) != IDYES)
         return;
     qlk::shops::BusyWindow busy("模板下载中...");
     // The layout before the first update stays as the pristine copy.

@@ -25,8 +25,8 @@ struct OptionKey {
 
 // The columns the catalogue query selects.
 const std::vector<std::string> kCatalogueColumns = {
-    "name", "group", "id",       "index",    "code",     "sort", "gname", "numbo", "logo", "typ",
-    "typtext1", "typtext2", "typtext3", "cid", "did", "visible", "cmid", "zjid", "wpid", "pturl"};
+    "name",     "group",    "id",       "index", "code", "sort",    "gname", "numbo", "logo", "typ",
+    "typtext1", "typtext2", "typtext3", "cid",   "did",  "visible", "cmid",  "zjid",  "wpid", "pturl"};
 
 const char* const kHelpLines[] = {
     "如果使用菜鸟打印组件现有模板已经具备商品信息、买家留言、卖家备注、买家ID、打印序号和基础",
@@ -75,8 +75,12 @@ TForm2::TForm2(TComponent* owner)
     TCanvas* bar = Image1->Canvas();
     bar->Brush()->Color = 0xB07830;
     bar->FillRect(Rect(0, 0, s(716), s(29)));
-    Image1->OnMouseDown = [this](TObject* o, TMouseButton b, TShiftState sh, int x, int y) { Image1MouseDown(o, b, sh, x, y); };
-    Image1->OnMouseUp = [this](TObject* o, TMouseButton b, TShiftState sh, int x, int y) { Image1MouseUp(o, b, sh, x, y); };
+    Image1->OnMouseDown = [this](TObject* o, TMouseButton b, TShiftState sh, int x, int y) {
+        Image1MouseDown(o, b, sh, x, y);
+    };
+    Image1->OnMouseUp = [this](TObject* o, TMouseButton b, TShiftState sh, int x, int y) {
+        Image1MouseUp(o, b, sh, x, y);
+    };
     Label1 = PlaceCaptioned<TLabel>(this, this, "Label1", "快递模版", 12, 7, 100, 16);
     Label1->Font()->SetColor(clWhite);
     Label1->Font()->SetStyle(fsBold);
@@ -219,11 +223,12 @@ void TForm2::FormCreate(TObject*) {
     // The first two download modes are retired.
     if (mode == 0 || mode == 1) mode = 2;
     main.RadioGroup1->SetItemIndex(mode);
-    const OptionKey boxKeys[] = {{"item1", "1"}, {"item2", "1"}, {"item3", "0"}, {"item4", "1"},
-                                 {"item5", "0"}, {"item6", "1"}};
+    const OptionKey boxKeys[] = {{"item1", "1"}, {"item2", "1"}, {"item3", "0"},
+                                 {"item4", "1"}, {"item5", "0"}, {"item6", "1"}};
     TCheckBox* const boxes[] = {main.CheckBox40, main.CheckBox41, main.CheckBox42,
                                 main.CheckBox43, main.CheckBox44, main.CheckBox45};
-    for (int i = 0; i < 6; ++i) boxes[i]->SetChecked(ini.ReadString("secna", boxKeys[i].key, boxKeys[i].fallback) == "1");
+    for (int i = 0; i < 6; ++i)
+        boxes[i]->SetChecked(ini.ReadString("secna", boxKeys[i].key, boxKeys[i].fallback) == "1");
     main.ComboBox12->SetItemIndex(ini.ReadInteger("secna", "item7", 0));
     main.CheckBox84->SetChecked(ini.ReadString("secna", "item8", "0") == "1");
     main.CheckBox56->SetChecked(ini.ReadString("secna", "item56", "0") == "1");

@@ -77,8 +77,8 @@ public:
     TDataSource* DataSource1;
     TIdHTTP* IdHTTP1;
 
-    TImage* Image1;  // caption bar, drags the window
-    TLabel* Label1;  // 快递模版
+    TImage* Image1;               // caption bar, drags the window
+    TLabel* Label1;               // 快递模版
     TSpeedButton* SpeedButton11;  // caption bar's close button
     TEdit* Edit2;                 // find box
     TSpeedButton* SpeedButton22;  // 查找
@@ -92,7 +92,7 @@ public:
     TSpeedButton* SpeedButton10;  // 更新
     TLabel* Label3;               // 常用模版：
     TScrollBox* ScrollBox1;
-    TTabControl* TabControl1;  // the common templates, as on the main window
+    TTabControl* TabControl1;     // the common templates, as on the main window
     TSpeedButton* SpeedButton2;   // 插入
     TSpeedButton* SpeedButton1;   // 添加
     TSpeedButton* SpeedButton3;   // 移出
@@ -105,7 +105,7 @@ public:
     TUpDown* UpDown1;
     TPanel* Panel1;  // help panel
     TButton* Button1;
-    TLabel* Label9;   // tutorial links 1 to 5
+    TLabel* Label9;  // tutorial links 1 to 5
     TLabel* Label10;
     TLabel* Label6;
     TLabel* Label7;

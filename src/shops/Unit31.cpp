@@ -47,8 +47,7 @@ std::string Field(const char* column) { return ShopRow().FieldByName(column)->As
 // The row is the local shop, or a shop without an e-waybill service of its own yet.
 bool NoWaybillServiceOfItsOwn() {
     const std::string type = Field("type");
-    return ShopRow().FieldByName("ver")->AsInteger() == 1 ||
-           ((type == "TB" || type == "TM") && Field("sesst").empty());
+    return ShopRow().FieldByName("ver")->AsInteger() == 1 || ((type == "TB" || type == "TM") && Field("sesst").empty());
 }
 
 // Runs a select of `sql` (one bound text `value`) on the main window's scratch query.
@@ -133,7 +132,8 @@ TForm31::TForm31(TComponent* owner)
                               {SpeedButton5, "SpeedButton5", "重新授权", 236, 90},
                               {SpeedButton2, "SpeedButton2", "删除", 334, 70},
                               {SpeedButton9, "SpeedButton9", "帮助", 624, 70}};
-    for (const Button& b : buttons) b.button = PlaceCaptioned<TSpeedButton>(this, this, b.name, b.caption, b.left, 44, b.width, 30);
+    for (const Button& b : buttons)
+        b.button = PlaceCaptioned<TSpeedButton>(this, this, b.name, b.caption, b.left, 44, b.width, 30);
 
     DBGridEh1 = Place<TDBGridEh>(this, this, "DBGridEh1", 20, 84, 674, 330);
     DBGridEh1->SetDataSource(DataSource1);
@@ -151,15 +151,15 @@ TForm31::TForm31(TComponent* owner)
     canvas->Brush()->Color = qlk::core::kTitleBarColor;
     canvas->FillRect(Rect(0, 0, Image2->Width(), Image2->Height()));
     canvas->Font()->SetSize(11);
-    canvas->TextOut((Image2->Width() - canvas->TextWidth("确定")) / 2, (Image2->Height() - canvas->TextHeight("确定")) / 2,
-                    "确定");
+    canvas->TextOut((Image2->Width() - canvas->TextWidth("确定")) / 2,
+                    (Image2->Height() - canvas->TextHeight("确定")) / 2, "确定");
     Image2->SetCursor(crHandPoint);
 
     Panel1 = PlaceHidden<TPanel>(this, this, "Panel1", 177, 150, 360, 130);
     PlaceCaptioned<TLabel>(this, Panel1, "Label2", "店铺类别：", 20, 40, 80, 18);
     ComboBox1 = Place<TComboBox>(this, Panel1, "ComboBox1", 100, 36, 150, 24);
-    ComboBox1->Items()->Assign(
-        std::vector<std::string>{"淘宝", "天猫", "拼多多", "阿里巴巴", "京东", "微店", "唯品会", "有赞", "蘑菇街", "楚楚街"});
+    ComboBox1->Items()->Assign(std::vector<std::string>{"淘宝", "天猫", "拼多多", "阿里巴巴", "京东", "微店", "唯品会",
+                                                        "有赞", "蘑菇街", "楚楚街"});
     ComboBox1->SetText("淘宝");
     Label3 = PlaceHidden<TLabel>(this, Panel1, "Label3", 20, 76, 80, 18);
     Label3->SetCaption("店铺名称：");
@@ -190,7 +190,9 @@ TForm31::TForm31(TComponent* owner)
     SpeedButton3->OnClick = [this](TObject* s) { SpeedButton3Click(s); };
     DBGridEh1->OnCellClick = [this](TColumnEh* c) { DBGridEh1CellClick(c); };
     OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
-    Image10->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { Image10MouseDown(s, b, sh, x, y); };
+    Image10->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        Image10MouseDown(s, b, sh, x, y);
+    };
 }
 
 TForm31::~TForm31() = default;
@@ -346,7 +348,8 @@ void TForm31::DBGridEh1CellClick(TColumnEh* column) {
         ADOQuery1->Close();
         ADOQuery1->SQL()->SetText("select 用户名 from tuser where 密码='1'");
         ADOQuery1->Open();
-        for (ADOQuery1->First(); !ADOQuery1->Eof(); ADOQuery1->Next()) accounts.Add(ADOQuery1->FieldByName("用户名")->AsString());
+        for (ADOQuery1->First(); !ADOQuery1->Eof(); ADOQuery1->Next())
+            accounts.Add(ADOQuery1->FieldByName("用户名")->AsString());
         return;
     }
     TDataSet& row = ShopRow();

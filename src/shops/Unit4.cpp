@@ -31,8 +31,12 @@ TForm4::TForm4(TComponent* owner)
     TCanvas* bar = Image1->Canvas();
     bar->Brush()->Color = 0xB07830;
     bar->FillRect(Rect(0, 0, s(718), s(29)));
-    Image1->OnMouseDown = [this](TObject* o, TMouseButton b, TShiftState sh, int x, int y) { Image1MouseDown(o, b, sh, x, y); };
-    Image1->OnMouseUp = [this](TObject* o, TMouseButton b, TShiftState sh, int x, int y) { Image1MouseUp(o, b, sh, x, y); };
+    Image1->OnMouseDown = [this](TObject* o, TMouseButton b, TShiftState sh, int x, int y) {
+        Image1MouseDown(o, b, sh, x, y);
+    };
+    Image1->OnMouseUp = [this](TObject* o, TMouseButton b, TShiftState sh, int x, int y) {
+        Image1MouseUp(o, b, sh, x, y);
+    };
     Label1 = PlaceCaptioned<TLabel>(this, this, "Label1", "发货单模版", 12, 7, 120, 16);
     Label1->Font()->SetColor(clWhite);
     Label1->Font()->SetStyle(fsBold);
@@ -71,7 +75,8 @@ TForm4::TForm4(TComponent* owner)
         {SpeedButton5, "SpeedButton5", "关闭", 422, &TForm4::SpeedButton5Click},
     };
     for (const Command& command : commands) {
-        command.button = PlaceCaptioned<TSpeedButton>(this, this, command.name, command.caption, 592, command.top, 110, 30);
+        command.button =
+            PlaceCaptioned<TSpeedButton>(this, this, command.name, command.caption, 592, command.top, 110, 30);
         command.button->OnClick = [this, handler = command.handler](TObject* o) { (this->*handler)(o); };
     }
 }

@@ -83,7 +83,8 @@ TForm6::TForm6(TComponent* owner) : TForm(owner) {
     SpeedButton5->SetShowHint(true);
 
     RadioGroup2 = PlaceHidden<TRadioGroup>(this, this, "RadioGroup2", 10, 31, 480, 42);
-    RadioGroup2->Items()->Assign(std::vector<std::string>{"淘宝天猫接口", "非淘菜鸟接口", "拼多多店铺接口", "拼多多线下接口"});
+    RadioGroup2->Items()->Assign(
+        std::vector<std::string>{"淘宝天猫接口", "非淘菜鸟接口", "拼多多店铺接口", "拼多多线下接口"});
     RadioGroup2->SetColumns(4);
     RadioGroup2->SetItemIndex(0);
     RadioGroup1 = PlaceHidden<TRadioGroup>(this, this, "RadioGroup1", 500, 31, 260, 42);
@@ -162,7 +163,8 @@ TForm6::TForm6(TComponent* owner) : TForm(owner) {
     Memo1->SetReadOnly(true);
     Memo1->SetScrollBars(ssVertical);
     Memo1->SetText(kHelpText);
-    Label58 = PlaceCaptioned<TLabel>(this, Panel6, "Label58", "1、点击查看获取非淘菜鸟接口授权演示教程", 10, 290, 400, 18);
+    Label58 =
+        PlaceCaptioned<TLabel>(this, Panel6, "Label58", "1、点击查看获取非淘菜鸟接口授权演示教程", 10, 290, 400, 18);
     Label57 = PlaceCaptioned<TLabel>(this, Panel6, "Label57", "2、点击查看淘宝天猫接口演示教程", 10, 316, 400, 18);
     for (TLabel* link : {Label58, Label57}) {
         link->Font()->SetColor(clBlue);
@@ -192,8 +194,12 @@ TForm6::TForm6(TComponent* owner) : TForm(owner) {
     Button1->OnClick = [this](TObject* s) { Button1Click(s); };
     Label58->OnClick = [this](TObject* s) { Label58Click(s); };
     Label57->OnClick = [this](TObject* s) { Label57Click(s); };
-    Panel2->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { Panel2MouseDown(s, b, sh, x, y); };
-    Panel2->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { Panel2MouseUp(s, b, sh, x, y); };
+    Panel2->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        Panel2MouseDown(s, b, sh, x, y);
+    };
+    Panel2->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        Panel2MouseUp(s, b, sh, x, y);
+    };
     Panel2->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { Panel2MouseMove(s, sh, x, y); };
     Button2->OnClick = [this](TObject* s) { Button2Click(s); };
     Button3->OnClick = [this](TObject* s) { Button3Click(s); };
@@ -330,8 +336,7 @@ void TForm6::RadioGroup2Click(TObject*) {
         Panel11->Show();
         Panel7->Show();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -84,8 +84,8 @@ public:
 
     // Caption bar.
     TPanel* Panel2;
-    TLabel* Label1;  // 应用授权 (shadow)
-    TLabel* Label2;  // 应用授权
+    TLabel* Label1;              // 应用授权 (shadow)
+    TLabel* Label2;              // 应用授权
     TSpeedButton* SpeedButton5;  // close
     TSpeedButton* SpeedButton9;  // help
     TRadioGroup* RadioGroup2;    // interface choice

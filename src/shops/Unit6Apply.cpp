@@ -49,8 +49,7 @@ std::string LikePrefix(const std::string& text) {
 
 // The postcode of the first region matching the province and the first two characters of the
 // city (and of the district, when `district` is given); nothing when no region matches.
-std::optional<std::string> Postcode(const std::string& province, const std::string& city,
-                                    const std::string* district) {
+std::optional<std::string> Postcode(const std::string& province, const std::string& city, const std::string* district) {
     TADOQuery& query = *Form1->ADOQuery3;
     query.Close();
     query.SQL()->Clear();
@@ -91,8 +90,8 @@ void TForm6::SpeedButton1Click(TObject*) {
             ShowMessage("快递网点必须录入！");
             return;
         }
-        Form1->ADOConnection2->Execute(
-            "update report set typtext3=? where (\"group\"='热敏' and gname=?)", {Variant(branch), Variant(courier)});
+        Form1->ADOConnection2->Execute("update report set typtext3=? where (\"group\"='热敏' and gname=?)",
+                                       {Variant(branch), Variant(courier)});
         TForm2& templates = *Form2;
         const int recNo = templates.MemTableEh1->RecNo();
         templates.ADOQuery1->Close();
@@ -105,13 +104,20 @@ void TForm6::SpeedButton1Click(TObject*) {
     const std::string province = ComboBox1->Text(), cityName = ComboBox2->Text(), district = ComboBox3->Text();
     const std::string address = Edit3->Text(), sender = Edit4->Text(), mobile = Edit5->Text(), phone = Edit6->Text();
     const char* refusal = nullptr;
-    if (province.empty()) refusal = "省份必须录入！";
-    else if (cityName.empty()) refusal = "城市必须录入！";
-    else if (address.empty()) refusal = "具体地址必须录入！";
-    else if (sender.empty()) refusal = "寄件人必须录入！";
-    else if (mobile.empty() && phone.empty()) refusal = "手机和固话必须至少录入一个！";
-    else if (!mobile.empty() && (mobile[0] != '1' || qlk::text::ByteLength(mobile) != 11)) refusal = "请输入正确的手机号码！";
-    else if (!phone.empty() && phone[0] != '0') refusal = "固定电话请加区号！";
+    if (province.empty())
+        refusal = "省份必须录入！";
+    else if (cityName.empty())
+        refusal = "城市必须录入！";
+    else if (address.empty())
+        refusal = "具体地址必须录入！";
+    else if (sender.empty())
+        refusal = "寄件人必须录入！";
+    else if (mobile.empty() && phone.empty())
+        refusal = "手机和固话必须至少录入一个！";
+    else if (!mobile.empty() && (mobile[0] != '1' || qlk::text::ByteLength(mobile) != 11))
+        refusal = "请输入正确的手机号码！";
+    else if (!phone.empty() && phone[0] != '0')
+        refusal = "固定电话请加区号！";
     if (refusal) {
         ShowMessage(refusal);
         return;
@@ -150,8 +156,10 @@ void TForm6::SpeedButton1Click(TObject*) {
         data += "}";
         const std::string reply = StringReplace(Form1->waybgetk(data, "1107"), " ", "");
         // "err" follows a network failure the transport has already reported.
-        if (reply.find("\"Success\":true") != std::string::npos) ShowMessage("已成功提交，请等待审核结果！");
-        else if (reply != "err") ShowMessage(reply);
+        if (reply.find("\"Success\":true") != std::string::npos)
+            ShowMessage("已成功提交，请等待审核结果！");
+        else if (reply != "err")
+            ShowMessage(reply);
     } else {
         Sleep(500);
     }
@@ -162,8 +170,7 @@ void TForm6::SpeedButton1Click(TObject*) {
     Form1->Edit28->SetText(district);
     Form1->Edit29->SetText(Edit10->Text());
     const std::string courierName = noReviewCourier.empty() ? courier : noReviewCourier;
-    LocalAccountCode =
-        Md5HexUpper(qlk::gbk::FromUtf8(courierName + Form1->Edit3->Text() + sender + mobile + phone));
+    LocalAccountCode = Md5HexUpper(qlk::gbk::FromUtf8(courierName + Form1->Edit3->Text() + sender + mobile + phone));
     Edit2->SetText(LocalAccountCode);
     Form1->Edit1->SetText(sender);
     Form1->Edit10->SetText(mobile);

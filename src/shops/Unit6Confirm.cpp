@@ -79,7 +79,8 @@ void TForm6::SpeedButton4Click(TObject*) {
         if (SubscriptionFound != 0 || Panel14->Visible() || Form1->ADOTable1->RecordCount() >= 3) {
             ShowMessage("授权成功！");
             Close();
-        } else if (Application->MessageBox("授权成功，此店铺还没有开通电子面单，是否申请开通？", "提示", MB_YESNO) == IDYES) {
+        } else if (Application->MessageBox("授权成功，此店铺还没有开通电子面单，是否申请开通？", "提示", MB_YESNO) ==
+                   IDYES) {
             RadioGroup3->Show();
             RadioGroup4->Show();
             Panel13->Hide();

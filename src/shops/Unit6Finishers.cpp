@@ -139,7 +139,8 @@ TForm6::PddCodeText TForm6::SplitPddCode(const std::string& code) {
 
 bool TForm6::PddTokenAccepted(const PddCodeText& code, PddApp app, const std::string& method) {
     TForm1& main = *Form1;
-    const auto [clientId, clientSecret] = TForm1::PddPairValues(app == PddApp::Shop ? TForm1::PddPair::A : TForm1::PddPair::B);
+    const auto [clientId, clientSecret] =
+        TForm1::PddPairValues(app == PddApp::Shop ? TForm1::PddPair::A : TForm1::PddPair::B);
     const qlk::core::PddApplication application{qlk::core::PddRouterUrl(), clientId, clientSecret, code.accessToken};
     const qlk::core::PddRouterCall call =
         qlk::core::BuildPddRouterCall(application, method, {}, main.ServerSeconds() - 28800);
@@ -177,8 +178,8 @@ void TForm6::AddChosenCourierCode() {
         return;
     }
     if (Form2->MemTableEh1->Active()) Form2->MemTableEh1->Locate("gname", Variant(courier), Form1->LocateOpts);
-    TADOQuery& query = Scratch(SqlFragment(
-        "select code from report where gname=? and (numbo is null or numbo='' or numbo='OT')", {courier}));
+    TADOQuery& query = Scratch(
+        SqlFragment("select code from report where gname=? and (numbo is null or numbo='' or numbo='OT')", {courier}));
     query.Open();
     CourierCodeList.push_back(query.IsEmpty() ? std::string() : query.FieldByName("code")->AsString());
 }
@@ -188,13 +189,14 @@ void TForm6::CopySenderPanelInto(TDataSet& row) {
     SetColumn(row, "手机", Edit5->Text());
     SetColumn(row, "姓名", Edit4->Text());
     const std::pair<const char*, std::string> address[] = {
-        {"address", Edit3->Text()}, {"prov", ComboBox1->Text()}, {"city", ComboBox2->Text()},
+        {"address", Edit3->Text()},  {"prov", ComboBox1->Text()}, {"city", ComboBox2->Text()},
         {"area", ComboBox3->Text()}, {"town", Edit10->Text()},
     };
     for (const auto& [column, text] : address)
         if (!text.empty()) SetColumn(row, column, text);
-    SetColumn(row, "地址",
-              Column(row, "prov") + Column(row, "city") + Column(row, "area") + Column(row, "town") + Column(row, "address"));
+    SetColumn(
+        row, "地址",
+        Column(row, "prov") + Column(row, "city") + Column(row, "area") + Column(row, "town") + Column(row, "address"));
     SetColumn(row, "电话", Trim(Edit6->Text() + " " + Edit5->Text()));
 }
 
@@ -344,8 +346,8 @@ void TForm6::Button2Click(TObject*) {
     TADOTable& shop = StoredAccounts();
     EditOrAppend(shop, code.owner);
     // The id may be the last member of its object.
-    const bool mallId = qlk::shops::WriteReplyFields(
-        shop, ReplyText, {{"\"mall_id\"", 10, "seller_id", Absent::Keep, false, ",}"}})[0];
+    const bool mallId =
+        qlk::shops::WriteReplyFields(shop, ReplyText, {{"\"mall_id\"", 10, "seller_id", Absent::Keep, false, ",}"}})[0];
     if (!mallId) SetColumn(shop, "seller_id", MallIdFromOwner(code.owner));
     SetColumn(shop, "sess", code.accessToken);
     SetColumn(shop, "resess", code.refreshToken);
@@ -457,8 +459,8 @@ bool TForm6::SenderComplete() {
     ComboBox3->SetText(Column(row, "区县"));
     Edit10->SetText(Column(row, "街道"));
     // Some of these come with the sender panel's own build.
-    for (const char* name : {"Label52", "Label53", "Label54", "Label55", "Label56", "Edit7", "Edit8", "Edit9", "Panel11",
-                             "Panel10"})
+    for (const char* name :
+         {"Label52", "Label53", "Label54", "Label55", "Label56", "Edit7", "Edit8", "Edit9", "Panel11", "Panel10"})
         if (auto* control = dynamic_cast<TControl*>(FindComponent(name))) control->Hide();
     ShowMessage(Column(row, "省").empty() ? "因未审核，无法获取寄件信息，请输入寄件人地址电话，尽快联系快递网点审核！"
                                           : "请补充确认寄件人信息！");

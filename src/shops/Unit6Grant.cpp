@@ -24,15 +24,13 @@ void OpenPreferringAuxiliary(bool auxiliaryWanted, const std::string& address) {
 void TForm6::SpeedButton7Click(TObject*) {
     const GrantHosts hosts = GrantHosts::FromDeploy();
     switch (RadioGroup2->ItemIndex()) {
-    case 0:
-        OpenWithDefaultHandler(hosts.taobaoEntry);
-        break;
+    case 0: OpenWithDefaultHandler(hosts.taobaoEntry); break;
     case 1:
         GrantPageOpened = 1;
-        if (Application->MessageBox("若首次使用需先注册账号，是否需要注册一个新的菜鸟电子面单账号？", "提示", MB_YESNO) ==
-            IDYES) {
-            Application->MessageBox("即将通过浏览器打开注册页面，注册成功后请关闭浏览器，回到软件中重新点获取授权按钮！",
-                                    "提示", MB_OK);
+        if (Application->MessageBox("若首次使用需先注册账号，是否需要注册一个新的菜鸟电子面单账号？", "提示",
+                                    MB_YESNO) == IDYES) {
+            Application->MessageBox(
+                "即将通过浏览器打开注册页面，注册成功后请关闭浏览器，回到软件中重新点获取授权按钮！", "提示", MB_OK);
             const std::string address = CainiaoRegistrationEntry(MakerRoot(), Form1->DeviceCode);
             if (!OtherBrowserPath.empty() && FileExists(OtherBrowserPath))
                 OpenWithOtherBrowser(OtherBrowserPath, address);
@@ -42,14 +40,9 @@ void TForm6::SpeedButton7Click(TObject*) {
             OpenPreferringAuxiliary(true, CainiaoGrantEntry(MakerRoot(), Form1->DeviceCode));
         }
         break;
-    case 2:
-        OpenPreferringAuxiliary(RadioGroup1->ItemIndex() == 0, PddShopGrantAddress(hosts, MakerRoot()));
-        break;
-    case 3:
-        OpenPreferringAuxiliary(RadioGroup1->ItemIndex() == 0, PddWaybillGrantAddress(hosts, MakerRoot()));
-        break;
-    default:
-        break;
+    case 2: OpenPreferringAuxiliary(RadioGroup1->ItemIndex() == 0, PddShopGrantAddress(hosts, MakerRoot())); break;
+    case 3: OpenPreferringAuxiliary(RadioGroup1->ItemIndex() == 0, PddWaybillGrantAddress(hosts, MakerRoot())); break;
+    default: break;
     }
 }
 
@@ -65,9 +58,7 @@ void TForm6::SpeedButton8Click(TObject*) {
         }
     };
     switch (RadioGroup2->ItemIndex()) {
-    case 0:
-        openChosen(TaobaoActivationOpened(hosts));
-        break;
+    case 0: openChosen(TaobaoActivationOpened(hosts)); break;
     case 1: {
         const std::string code = Edit2->Text();
         if (!ShopHoldsCainiaoCode() && (code.size() <= 80 || code.find("http") != std::string::npos)) {
@@ -78,10 +69,7 @@ void TForm6::SpeedButton8Click(TObject*) {
         OpenWithDefaultHandler(CainiaoActivationOpened(hosts));
         break;
     }
-    case 2:
-        openChosen(PddActivationAddress(hosts));
-        break;
-    default:
-        break;
+    case 2: openChosen(PddActivationAddress(hosts)); break;
+    default: break;
     }
 }

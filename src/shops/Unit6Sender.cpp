@@ -97,11 +97,12 @@ void Empty(TComboBox& box) {
 }  // namespace
 
 void TForm6::BuildSenderPanel() {
-    RadioGroup3 = PlaceCaptioned<TRadioGroup>(this, Panel7, "RadioGroup3", "选择快递（授权开通电子面单）", 10, 0, 700, 78);
+    RadioGroup3 =
+        PlaceCaptioned<TRadioGroup>(this, Panel7, "RadioGroup3", "选择快递（授权开通电子面单）", 10, 0, 700, 78);
     RadioGroup3->Items()->Assign(std::vector<std::string>{
-        "EMS",  "邮政", "邮政包裹", "顺丰",     "中通",     "圆通", "极兔(百世)", "极兔",     "韵达", "韵达快运",
-        "申通", "天天", "德邦",     "优速",     "安能",     "快捷", "宅急送",     "壹米滴答", "京广速递", "D速物流",
-        "联邦", "跨越", "顺心捷达", "天地华宇", "速尔",     "远成", "九曵",       "其它"});
+        "EMS",  "邮政", "邮政包裹", "顺丰",     "中通", "圆通", "极兔(百世)", "极兔",     "韵达",     "韵达快运",
+        "申通", "天天", "德邦",     "优速",     "安能", "快捷", "宅急送",     "壹米滴答", "京广速递", "D速物流",
+        "联邦", "跨越", "顺心捷达", "天地华宇", "速尔", "远成", "九曵",       "其它"});
     RadioGroup3->SetColumns(7);
     RadioGroup4 = PlaceCaptioned<TRadioGroup>(this, Panel7, "RadioGroup4", "免审直接使用电子面单", 715, 0, 288, 78);
     RadioGroup4->Items()->Assign(std::vector<std::string>{"顺丰", "快捷", "邮政", "邮政包裹"});
@@ -169,7 +170,8 @@ void TForm6::BuildSenderPanel() {
     SpeedButton25->SetFlat(true);
     int top = 26;
     for (const PickerRow& row : kPickerRows) {
-        PlaceCaptioned<TLabel>(this, Panel8, (std::string("LabelRow") + row.letters).c_str(), row.letters, 6, top, 56, 18)
+        PlaceCaptioned<TLabel>(this, Panel8, (std::string("LabelRow") + row.letters).c_str(), row.letters, 6, top, 56,
+                               18)
             ->Font()
             ->SetStyle(fsBold);
         int left = 64;

@@ -88,10 +88,10 @@ TForm9::TForm9(TComponent* owner) : TForm(owner) {
     Memo1 = Place<TMemo>(this, Panel2, "Memo1", 8, 8, 381, 240);
     Memo1->SetReadOnly(true);
     Label1 = PlaceCaptioned<TLabel>(this, Panel2, "Label1", "阿里打印组件下载地址：", 8, 258, 200, 18);
-    Label2 = PlaceCaptioned<TLabel>(this, Panel2, "Label2",
-                                    Deploy().Value("downloads", "cainiao_print_setup",
-                                                   "http://127.0.0.1:18080/files/CNPrintSetup.exe"),
-                                    8, 280, 381, 18);
+    Label2 = PlaceCaptioned<TLabel>(
+        this, Panel2, "Label2",
+        Deploy().Value("downloads", "cainiao_print_setup", "http://127.0.0.1:18080/files/CNPrintSetup.exe"), 8, 280,
+        381, 18);
     Label2->Font()->SetColor(clBlue);
     Label2->Font()->SetStyle(fsUnderline);
     Label2->SetCursor(crHandPoint);
@@ -102,13 +102,17 @@ TForm9::TForm9(TComponent* owner) : TForm(owner) {
     OnShow = [this](TObject* s) { FormShow(s); };
     OnResize = [this](TObject* s) { FormResize(s); };
     SpeedButton4->OnClick = [this](TObject* s) { SpeedButton4Click(s); };
-    SpeedButton4->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { SpeedButton4MouseMove(s, sh, x, y); };
+    SpeedButton4->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) {
+        SpeedButton4MouseMove(s, sh, x, y);
+    };
     for (TPanel* bar : {Panel1, Panel3}) {
         bar->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { Panel1MouseMove(s, sh, x, y); };
         bar->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
             Panel1MouseDown(s, b, sh, x, y);
         };
-        bar->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { Panel1MouseUp(s, b, sh, x, y); };
+        bar->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+            Panel1MouseUp(s, b, sh, x, y);
+        };
     }
     SpeedButton3->OnClick = [this](TObject* s) { SpeedButton3Click(s); };
     SpeedButton2->OnClick = [this](TObject* s) { SpeedButton2Click(s); };
@@ -244,7 +248,8 @@ void TForm9::TakeTaobaoCode() {
     CppWebBrowser2->Navigate("about:blank");
     Close();
     if (Form6->RadioGroup3->Visible()) {
-        if (Application->MessageBox("已获取授权，如果还没有申请电子面单请进入下一步，是否申请？", "提示", MB_YESNO) == IDYES)
+        if (Application->MessageBox("已获取授权，如果还没有申请电子面单请进入下一步，是否申请？", "提示", MB_YESNO) ==
+            IDYES)
             Form6->SpeedButton8->Click();
     } else {
         ShowMessage("已成功获取授权,请点确定按钮检测确认！");
@@ -270,8 +275,8 @@ void TForm9::FollowCainiaoPage(const std::string& url) {
     // The access code comes only from the maker's own return page.
     if (!Contains(url, "accessCode") || !LiesBelow(url, makerRoot)) return;
     if (Contains(url, "cocode.jspext")) {
-        CppWebBrowser1->Navigate(StringReplace(url, "cocode.jspext=121?accessCode", "cocode.jsp?ext=121&accessCode",
-                                               ReplaceFlags::First));
+        CppWebBrowser1->Navigate(
+            StringReplace(url, "cocode.jspext=121?accessCode", "cocode.jsp?ext=121&accessCode", ReplaceFlags::First));
         return;
     }
     Form6->Edit2->SetText(AccessCodeOfCocodePage(CppWebBrowser1->DocumentHtml()));
@@ -282,7 +287,8 @@ void TForm9::FollowCainiaoPage(const std::string& url) {
         return;
     }
     Close();
-    if (Application->MessageBox("已成功获取授权码，如果还没有向快递公司申请电子面单或增加新网点请进入下一步，是否申请？",
-                                "提示", MB_YESNO) == IDYES)
+    if (Application->MessageBox(
+            "已成功获取授权码，如果还没有向快递公司申请电子面单或增加新网点请进入下一步，是否申请？", "提示",
+            MB_YESNO) == IDYES)
         Form6->SpeedButton8->Click();
 }

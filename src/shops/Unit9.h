@@ -37,17 +37,17 @@ public:
     void CppWebBrowser2BeforeNavigate2(TObject* sender, const std::string& url, bool& cancel);
     void CppWebBrowser1DocumentComplete(TObject* sender, const std::string& url);
 
-    TPanel* Panel1;  // top bar
+    TPanel* Panel1;              // top bar
     TSpeedButton* SpeedButton4;  // close
     TSpeedButton* SpeedButton3;  // 刷新
     TLabel* Label3;              // 打印预览为脱敏信息，实际打印为明文
     TPanel* Panel3;              // navigation bar
     TPanel* Panel4;
-    TSpeedButton* SpeedButton8;  // back
-    TSpeedButton* SpeedButton9;  // forward
-    TEdit* Edit1;                // address box
-    TImage* Image2;              // go
-    TScrollBox* ScrollBox1;      // visible while previews go to the image viewer
+    TSpeedButton* SpeedButton8;      // back
+    TSpeedButton* SpeedButton9;      // forward
+    TEdit* Edit1;                    // address box
+    TImage* Image2;                  // go
+    TScrollBox* ScrollBox1;          // visible while previews go to the image viewer
     TCppWebBrowser* CppWebBrowser2;  // never shown: catches pop-ups
     TCppWebBrowser* CppWebBrowser1;
     TSpeedButton* SpeedButton2;  // 帮 助

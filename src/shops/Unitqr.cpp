@@ -27,7 +27,8 @@ const char* const kWaiting = "正在生成请稍等";
 QImage QrPicture(TForm& window) {
     const int side = TForm::s(kPictureSide);
     QImage area = window.Widget()->grab(QRect(TForm::s(30), TForm::s(35), side, side)).toImage();
-    if (side != kPictureSide) area = area.scaled(kPictureSide, kPictureSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (side != kPictureSide)
+        area = area.scaled(kPictureSide, kPictureSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return area.convertToFormat(QImage::Format_RGB888);
 }
 
@@ -65,7 +66,8 @@ void TFormqr::SpeedButton1Click(TObject*) {
     if (!QrPicture(*this).save(&buffer, "BMP"))
         failure = "the picture could not be encoded";
     else
-        failure = qlk::os::ReplaceFileContents(file, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        failure =
+            qlk::os::ReplaceFileContents(file, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     if (failure) {
         qlk::os::Log("qr.bmp not saved: " + *failure);
         ShowMessage("二维码图片未能保存，请检查程序文件夹是否可以写入！");
@@ -79,7 +81,7 @@ void TForm1::SpeedButton19Click(TObject*) {
     window.SpeedButton1->SetCaption(kWaiting);
     window.SpeedButton1->SetEnabled(false);
     // The address is encoded so that "&" or "#" in it stays part of the text.
-    window.CppWebBrowser1->Navigate(Deploy().Value("service", "qrcode") + "api.php?w=120&text=" +
-                                    qlk::shops::PercentEncode(Edit7->Text()));
+    window.CppWebBrowser1->Navigate(Deploy().Value("service", "qrcode") +
+                                    "api.php?w=120&text=" + qlk::shops::PercentEncode(Edit7->Text()));
     window.Show();
 }

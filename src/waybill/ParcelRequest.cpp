@@ -114,8 +114,10 @@ public:
                 window_.ParcelNumber = *number;
                 routing = ParcelExpressRouting(clean, inputs_.account.courier);
             } else {
-                if (HasPrintData(reply)) MarkPrintComponentTemplate();
-                else if (main_.ProviderMode != 4) routing = PlainRouting(reply);
+                if (HasPrintData(reply))
+                    MarkPrintComponentTemplate();
+                else if (main_.ProviderMode != 4)
+                    routing = PlainRouting(reply);
                 const std::optional<std::string> number = ReplyWaybillNumber(reply, *StyleOf(main_.ProviderMode));
                 if (!number) {
                     ExplainRefusal(main_, reply,

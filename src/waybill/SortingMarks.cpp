@@ -59,9 +59,9 @@ std::optional<std::string> RegionCode(TForm1& main, const std::string& province,
 
 void TForm1::getdtb() {
     TDataSet& order = *ADOQuery1;
-    const std::optional<std::string> region = RegionCode(*this, order.FieldByName("省")->AsString(),
-                                                         order.FieldByName("城市")->AsString(),
-                                                         order.FieldByName("区")->AsString());
+    const std::optional<std::string> region =
+        RegionCode(*this, order.FieldByName("省")->AsString(), order.FieldByName("城市")->AsString(),
+                   order.FieldByName("区")->AsString());
     if (!region) {
         ShowMessage("地址录入不规范，无法获取大头笔！");
         order.FieldByName("目的地")->SetAsString("");

@@ -28,7 +28,8 @@ std::string ApplicationPage(int providerMode, const std::string& accountType) {
     switch (providerMode) {
     case 1: return TaobaoActivationOpened(hosts);
     case 2: return CainiaoActivationOpened(hosts);
-    case 4: return accountType == "PIN_DUO_DUO" ? PddActivationAddress(hosts) : hosts.pddWaybill + "logistics/open-service";
+    case 4:
+        return accountType == "PIN_DUO_DUO" ? PddActivationAddress(hosts) : hosts.pddWaybill + "logistics/open-service";
     default: return {};
     }
 }
@@ -98,7 +99,8 @@ TForm12::TForm12(TComponent* owner) : TForm(owner) {
     SpeedButton12->SetShowHint(true);
     SpeedButton12->OnClick = [this](TObject* s) { SpeedButton12Click(s); };
 
-    SpeedButton2 = PlaceCaptioned<TSpeedButton>(this, Panel1, "SpeedButton2", qlk::printing::kFreightOpen, 16, 126, 110, 22);
+    SpeedButton2 =
+        PlaceCaptioned<TSpeedButton>(this, Panel1, "SpeedButton2", qlk::printing::kFreightOpen, 16, 126, 110, 22);
     SpeedButton2->SetFlat(true);
     SpeedButton2->OnClick = [this](TObject* s) { SpeedButton2Click(s); };
     Label24 = PlaceHidden<TLabel>(this, Panel1, "Label24", 132, 130, 260, 16);
@@ -155,8 +157,8 @@ void TForm12::ComboBox1Change(TObject*) {
     if (main.ProviderMode != 3 && ComboBox1->ItemIndex() >= 0) {
         const std::optional<ChosenBranch> branch = ReadChosenBranch(main, SubscriptionJson, ComboBox1->ItemIndex());
         if (branch && branch->values.brand) main.BrandCode = *branch->values.brand;
-        main.BrandCode = AdjustedBrandCode(main.BrandCode, Form2->MemTableEh1->FieldByName("id")->AsString(),
-                                           Label4->Caption());
+        main.BrandCode =
+            AdjustedBrandCode(main.BrandCode, Form2->MemTableEh1->FieldByName("id")->AsString(), Label4->Caption());
         if (branch && branch->values.quantity) Label6->SetCaption(*branch->values.quantity);
         WriteChosenBranch(main, branch, ComboBox1->Text());
     }
@@ -179,8 +181,15 @@ void TForm12::SpeedButton12Click(TObject*) {
 }
 
 void TForm12::SpeedButton2Click(TObject*) {
-    qlk::printing::ToggleFreightPanel({SpeedButton2, GroupBox2, Label24, {SpeedButton5, SpeedButton1}, 296, 169, 358,
-                                       230, "如已获取单号新设置参数无效，如需改变请先取消单号！"},
+    qlk::printing::ToggleFreightPanel({SpeedButton2,
+                                       GroupBox2,
+                                       Label24,
+                                       {SpeedButton5, SpeedButton1},
+                                       296,
+                                       169,
+                                       358,
+                                       230,
+                                       "如已获取单号新设置参数无效，如需改变请先取消单号！"},
                                       this);
 }
 

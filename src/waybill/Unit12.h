@@ -47,35 +47,35 @@ public:
     int BatchReturnRecNo = 1;
     std::string TickedCount;
 
-    TImage* Image1;  // title strip
-    TLabel* Label8;  // 获取单号
+    TImage* Image1;              // title strip
+    TLabel* Label8;              // 获取单号
     TSpeedButton* SpeedButton3;  // close
     TPanel* Panel1;
-    TLabel* Label1;  // 已选快递：
-    TLabel* Label4;  // courier name
-    TLabel* Label2;  // 网点名称：
-    TComboBox* ComboBox1;  // branches
-    TLabel* Label3;  // 可用数量：
-    TLabel* Label6;  // remaining quantity
-    TLabel* Label7;  // no subscription: opens the application page
+    TLabel* Label1;               // 已选快递：
+    TLabel* Label4;               // courier name
+    TLabel* Label2;               // 网点名称：
+    TComboBox* ComboBox1;         // branches
+    TLabel* Label3;               // 可用数量：
+    TLabel* Label6;               // remaining quantity
+    TLabel* Label7;               // no subscription: opens the application page
     TSpeedButton* SpeedButton12;  // 复制链接地址
     TSpeedButton* SpeedButton2;   // freight panel toggle
     TLabel* Label24;              // freight note
     TGroupBox* GroupBox2;         // freight panel
-    TEdit* Edit5;  // weight, KG
-    TEdit* Edit6;  // volume, M3
-    TEdit* Edit8;  // packing
-    TEdit* Edit7;  // insured value
-    TEdit* Edit9;  // to-pay freight
-    TComboBox* ComboBox6;  // goods category
-    TComboBox* ComboBox7;  // freight type
-    TComboBox* ComboBox2;  // delivery
-    TComboBox* ComboBox3;  // transport
-    TComboBox* ComboBox4;  // business
-    TComboBox* ComboBox5;  // receipt
-    TSpeedButton* SpeedButton5;  // 确定: get the waybill number
-    TSpeedButton* SpeedButton1;  // 取消
-    TTimer* Timer2;              // batch run
+    TEdit* Edit5;                 // weight, KG
+    TEdit* Edit6;                 // volume, M3
+    TEdit* Edit8;                 // packing
+    TEdit* Edit7;                 // insured value
+    TEdit* Edit9;                 // to-pay freight
+    TComboBox* ComboBox6;         // goods category
+    TComboBox* ComboBox7;         // freight type
+    TComboBox* ComboBox2;         // delivery
+    TComboBox* ComboBox3;         // transport
+    TComboBox* ComboBox4;         // business
+    TComboBox* ComboBox5;         // receipt
+    TSpeedButton* SpeedButton5;   // 确定: get the waybill number
+    TSpeedButton* SpeedButton1;   // 取消
+    TTimer* Timer2;               // batch run
 };
 
 extern TForm12* Form12;

@@ -45,8 +45,8 @@ TForm27::TForm27(TComponent* owner) : TForm(owner) {
     ComboBox1->OnChange = [this](TObject* s) { ComboBox1Change(s); };
     ComboBox8->OnChange = [this](TObject* s) { ComboBox1Change(s); };
 
-    GroupBox1 = PlaceCaptioned<TGroupBox>(this, this, "GroupBox1", "快运参数设置（选填，普通快递一般无需设置）", 12, 100,
-                                          382, 160);
+    GroupBox1 = PlaceCaptioned<TGroupBox>(this, this, "GroupBox1", "快运参数设置（选填，普通快递一般无需设置）", 12,
+                                          100, 382, 160);
     qlk::printing::PlaceFreightControls(*this, GroupBox1);
 
     BitBtn1 = PlaceCaptioned<TBitBtn>(this, this, "BitBtn1", "确定", 210, 272, 86, 30);
@@ -63,15 +63,21 @@ void TForm27::FormCreate(TObject*) {
         TEdit* edit;
         const char* key;
         const char* fallback;
-    } texts[] = {{print.Edit5, "weit", "0"}, {print.Edit6, "volu", "0"}, {print.Edit7, "paym", "0"},
-                 {print.Edit8, "pacg", "纸箱"}, {print.Edit9, "payv", "0"}};
+    } texts[] = {{print.Edit5, "weit", "0"},
+                 {print.Edit6, "volu", "0"},
+                 {print.Edit7, "paym", "0"},
+                 {print.Edit8, "pacg", "纸箱"},
+                 {print.Edit9, "payv", "0"}};
     for (const auto& t : texts) t.edit->SetText(ini.ReadString("kyset", t.key, t.fallback));
     const struct {
         TComboBox* box;
         const char* key;
         int fallback;
-    } indexes[] = {{print.ComboBox2, "detype", 0}, {print.ComboBox3, "prtype", 0}, {print.ComboBox4, "butype", 1},
-                   {print.ComboBox5, "retype", 0}, {print.ComboBox7, "patype", 1}};
+    } indexes[] = {{print.ComboBox2, "detype", 0},
+                   {print.ComboBox3, "prtype", 0},
+                   {print.ComboBox4, "butype", 1},
+                   {print.ComboBox5, "retype", 0},
+                   {print.ComboBox7, "patype", 1}};
     for (const auto& i : indexes) i.box->SetItemIndex(ini.ReadInteger("kyset", i.key, i.fallback));
     print.ComboBox6->SetText(ini.ReadString("kyset", "gotype", ""));
     if (print.ComboBox6->Text() == "易碎品") {

@@ -22,25 +22,25 @@ public:
     int ParcelCount = 0;
     std::string PendingNumbers;
     std::string ParcelNumber;
-    TImage* Image1;        // title strip, drags the window
+    TImage* Image1;              // title strip, drags the window
     TSpeedButton* SpeedButton3;  // close
-    TComboBox* ComboBox1;  // 网点名称
-    TLabel* Label7;        // remaining numbers, beside "余量:"
-    TComboBox* ComboBox8;  // 取号数量
-    TGroupBox* GroupBox1;  // freight values
-    TEdit* Edit5;  // weight, KG
-    TEdit* Edit6;  // volume, M3
-    TEdit* Edit8;  // packing
-    TEdit* Edit7;  // insured value
-    TEdit* Edit9;  // to-pay freight
-    TComboBox* ComboBox6;  // goods category
-    TComboBox* ComboBox7;  // freight type
-    TComboBox* ComboBox2;  // delivery
-    TComboBox* ComboBox3;  // transport
-    TComboBox* ComboBox4;  // business
-    TComboBox* ComboBox5;  // receipt
-    TBitBtn* BitBtn1;      // 确定
-    TBitBtn* BitBtn2;      // 取消
+    TComboBox* ComboBox1;        // 网点名称
+    TLabel* Label7;              // remaining numbers, beside "余量:"
+    TComboBox* ComboBox8;        // 取号数量
+    TGroupBox* GroupBox1;        // freight values
+    TEdit* Edit5;                // weight, KG
+    TEdit* Edit6;                // volume, M3
+    TEdit* Edit8;                // packing
+    TEdit* Edit7;                // insured value
+    TEdit* Edit9;                // to-pay freight
+    TComboBox* ComboBox6;        // goods category
+    TComboBox* ComboBox7;        // freight type
+    TComboBox* ComboBox2;        // delivery
+    TComboBox* ComboBox3;        // transport
+    TComboBox* ComboBox4;        // business
+    TComboBox* ComboBox5;        // receipt
+    TBitBtn* BitBtn1;            // 确定
+    TBitBtn* BitBtn2;            // 取消
 };
 
 extern TForm27* Form27;

@@ -122,8 +122,7 @@ void TForm12::Timer2Timer(TObject*) {
     }
     const auto sliceEnd = std::chrono::steady_clock::now() + kSlice;
     try {
-        do
-            BatchStep();
+        do BatchStep();
         while (Timer2->Enabled() && std::chrono::steady_clock::now() < sliceEnd);
     } catch (...) {
         CommitRunWrites();

@@ -144,7 +144,8 @@ void TForm1::N10Click(TObject*) {
     }
     const std::vector<std::string> numbers = Numbers(Trim(order.FieldByName("快递单号")->AsString()));
     const std::string templateId = courier.FieldByName("id")->AsString();
-    const bool family = templateId.find("kycn", 1) != std::string::npos || templateId.find("ky0", 1) != std::string::npos;
+    const bool family =
+        templateId.find("kycn", 1) != std::string::npos || templateId.find("ky0", 1) != std::string::npos;
     Cancellation cancellation(*this, courier);
     for (const std::string& number : numbers) cancellation.Cancel(number);
     // Parcels of one parent, numbered parent + 0001, 0002, ...: the parent goes back as well.
@@ -154,9 +155,9 @@ void TForm1::N10Click(TObject*) {
         if (LastFour(last) == serial && last.size() > 4) cancellation.Cancel(last.substr(0, last.size() - 4));
     }
 
-    qlk::orders::FieldValues cleared = {{"快递", Variant("")},    {"快递单号", Variant("")}, {"cpcode", Variant("")},
-                                        {"集包地", Variant("")},  {"集包地编码", Variant("")}, {"目的地", Variant("")},
-                                        {"目的地编码", Variant("")}, {"重量", Variant(0)}};
+    qlk::orders::FieldValues cleared = {
+        {"快递", Variant("")},       {"快递单号", Variant("")}, {"cpcode", Variant("")},     {"集包地", Variant("")},
+        {"集包地编码", Variant("")}, {"目的地", Variant("")},   {"目的地编码", Variant("")}, {"重量", Variant(0)}};
     // An express-data order asks for its next number under a new order code.
     if (courier.FieldByName("numbo")->AsString() == "KT")
         cleared.emplace_back("付款方式", Variant(NextSequence(order.FieldByName("付款方式")->AsString())));
@@ -175,7 +176,8 @@ void TForm1::N10Click(TObject*) {
     const CancelOutcome& outcome = cancellation.Outcome();
     if (outcome.allAccepted) return;
     for (const std::string& message : outcome.messages) ShowMessage(message);
-    Application->MessageBox("快件已揽收或超过每月最大取消量等其它原因都可能导致取消无效，如果已获取的单号没有揽收和实际"
-                            "使用，30日后仍然可以自动回充。",
-                            "提示信息", MB_OK);
+    Application->MessageBox(
+        "快件已揽收或超过每月最大取消量等其它原因都可能导致取消无效，如果已获取的单号没有揽收和实际"
+        "使用，30日后仍然可以自动回充。",
+        "提示信息", MB_OK);
 }

@@ -41,8 +41,8 @@ void TForm1::N41Click(TObject*) {
     TDataSet& shop = *ADOTable1;
     const std::string type = shop.Active() ? shop.FieldByName("type")->AsString() : "";
     if ((shop.Active() && shop.FieldByName("ver")->AsInteger() == 1) || type == "TB" || type == "TM")
-        qlk::os::OpenDocument(Deploy().Value("pages", "waybill_records",
-                                             "http://127.0.0.1:18080/taobao/wuliu/waybillsQuery.htm"));
+        qlk::os::OpenDocument(
+            Deploy().Value("pages", "waybill_records", "http://127.0.0.1:18080/taobao/wuliu/waybillsQuery.htm"));
     else
         ShowMessage("需要通过淘宝天猫接口申请电子面单才能使用此功能！");
 }
@@ -51,7 +51,7 @@ namespace {
 
 // Couriers the tracking site knows by another code than the template's.
 std::string TrackingCode(const std::string& courierName, const std::string& templateCode) {
-    static const std::map<std::string, std::string> kCodes = {{"安能", "ANE66"}, {"邮政", "POST"}, {"如风达", "RFD"},
+    static const std::map<std::string, std::string> kCodes = {{"安能", "ANE66"}, {"邮政", "POST"},  {"如风达", "RFD"},
                                                               {"跨越", "KYE"},   {"远成", "YCGWL"}, {"亚风", "AIR"},
                                                               {"龙邦", "LB"}};
     const auto found = kCodes.find(courierName);

@@ -79,7 +79,8 @@ Routing PlainRouting(std::string_view reply) {
     }
     if (const std::size_t s = reply.find("sortation"); s != npos) {
         routing.destination = ValueAt(reply, s + 24, "\\");
-        if (const std::size_t r = reply.find("routeCode"); r != npos) routing.destinationCode = ValueAt(reply, r + 14, "\\");
+        if (const std::size_t r = reply.find("routeCode"); r != npos)
+            routing.destinationCode = ValueAt(reply, r + 14, "\\");
     }
     return routing;
 }
@@ -96,9 +97,7 @@ RefusalCause ClassifyRefusal(std::string_view reply, const std::string& province
     return RefusalCause::Other;
 }
 
-std::string CleanExpressReply(std::string_view reply) {
-    return StringReplace(StringReplace(reply, " ", ""), "\\", "");
-}
+std::string CleanExpressReply(std::string_view reply) { return StringReplace(StringReplace(reply, " ", ""), "\\", ""); }
 
 std::optional<std::string> ExpressNumber(std::string_view cleanReply) {
     std::optional<std::string> number = ExpressValue(cleanReply, "LogisticCode");

@@ -37,10 +37,12 @@ struct StyleKeys {
     const char* packageInfo;
 };
 
-const StyleKeys kSnake{"need_encrypt", "cp_code", "trade_order_info_dtos", "template_url", "user_id", "object_id",
-                       "logistics_services", "order_info", "order_channels_type", "trade_order_list", "package_info"};
-const StyleKeys kCamel{"needEncrypt", "cpCode", "tradeOrderInfoDtos", "templateUrl", "userId", "objectId",
-                       "logisticsServices", "orderInfo", "orderChannelsType", "tradeOrderList", "packageInfo"};
+const StyleKeys kSnake{
+    "need_encrypt",       "cp_code",    "trade_order_info_dtos", "template_url",     "user_id",     "object_id",
+    "logistics_services", "order_info", "order_channels_type",   "trade_order_list", "package_info"};
+const StyleKeys kCamel{
+    "needEncrypt",       "cpCode",    "tradeOrderInfoDtos", "templateUrl",    "userId",     "objectId",
+    "logisticsServices", "orderInfo", "orderChannelsType",  "tradeOrderList", "packageInfo"};
 
 void Service(CompactJson& json, const char* name, const std::string& value) {
     json.Object(name).String("value", value).End();
@@ -145,7 +147,10 @@ void WriteRecipient(CompactJson& json, const ApplyInputs& in, RequestStyle style
             WriteAddress(json, o, city, true, o.detail);
         }
     } else if (o.oaid.empty()) {
-        json.String("oaid", "").String("mobile", Cut20(o.mobile)).String("phone", Cut20(o.phone)).String("name", o.name);
+        json.String("oaid", "")
+            .String("mobile", Cut20(o.mobile))
+            .String("phone", Cut20(o.phone))
+            .String("name", o.name);
         WriteAddress(json, o, city, true, o.detail);
     } else {
         json.String("oaid", o.oaid).String("name", form.emptyNameWithOaid ? std::string() : o.name);
@@ -324,8 +329,7 @@ std::string BuildExpressDataRequest(const ApplyInputs& in, const std::string& po
     json.String("ProvinceName", o.province).String("CityName", o.city).String("Address", o.detail);
     json.String("PostCode", postcode).End();
     std::string goods = o.contents;
-    if (form.contentsFullWidthBeforeCut)
-        goods = StringReplace(StringReplace(goods, "&", "＆"), "%", "％");
+    if (form.contentsFullWidthBeforeCut) goods = StringReplace(StringReplace(goods, "&", "＆"), "%", "％");
     goods = text::CutToBytes(CleanValue(goods, '\''), kContentsBytes);
     json.Array("Commodity").Object().String("GoodsName", goods).End().End();
     json.Literal("Quantity", o.totalCount).Literal("IsReturnPrintTemplate", "0").End();
@@ -348,8 +352,6 @@ std::optional<RequestStyle> StyleOf(int providerMode) {
     }
 }
 
-bool IsPostalCourier(const std::string& courier) {
-    return courier == "YZPY" || courier == "YZBK" || courier == "EMS";
-}
+bool IsPostalCourier(const std::string& courier) { return courier == "YZPY" || courier == "YZBK" || courier == "EMS"; }
 
 }  // namespace qlk::waybill

@@ -12,9 +12,9 @@ namespace qlk::waybill {
 
 // The key style of a provider's request, numbered as the provider modes.
 enum class RequestStyle {
-    CpCode = 1,  // the maker's proxy: snake keys with cp_code and brand_code
+    CpCode = 1,       // the maker's proxy: snake keys with cp_code and brand_code
     CpCodeCamel = 2,  // the Cainiao link gateway: camel keys with cpCode
-    WpCode = 4,  // Pinduoduo: snake keys with wp_code
+    WpCode = 4,       // Pinduoduo: snake keys with wp_code
 };
 
 // Where a caller's request differs from the single-order request.
@@ -52,11 +52,11 @@ inline constexpr RequestForm kBatchRequest{.accountSender = true,
 
 // The waybill account row (tuser).
 struct WaybillAccount {
-    std::string courier;  // 快递
+    std::string courier;                                 // 快递
     std::string district, province, town, city, detail;  // 区县, 省, 街道, 城市, 详址
-    std::string name, mobile, phone, tel;  // 姓名, 手机, 固话, 电话
-    std::string postcode;  // 邮编
-    std::string sellerId;  // seller_id
+    std::string name, mobile, phone, tel;                // 姓名, 手机, 固话, 电话
+    std::string postcode;                                // 邮编
+    std::string sellerId;                                // seller_id
     std::string sess, sesst;
     int ver = 0;
 };
@@ -73,10 +73,10 @@ struct WaybillOrder {
     long long rowId = 0;
     std::string sendname, sendphone;
     bool cod = false;
-    std::string codAmount;  // 代收金额
+    std::string codAmount;                                // 代收金额
     std::string channel, tradeNo, packageId, totalCount;  // channel, 订单号, 付款方式, 总数量
-    std::string contents;  // 内件信息
-    std::string oaid, name, mobile, phone, tel;  // oaid, 姓名, 手机, 固话, 电话
+    std::string contents;                                 // 内件信息
+    std::string oaid, name, mobile, phone, tel;           // oaid, 姓名, 手机, 固话, 电话
     std::string country, province, city, district, detail, address, postcode;  // 国家 省 城市 区 详细地址 地址 邮编
     std::string type;
 };
@@ -85,7 +85,7 @@ struct WaybillOrder {
 struct FreightValues {
     std::string weight = "0", volume = "0";  // grams, cubic centimetres
     std::string delivery, payment, product;
-    std::string receipt;  // a ready fragment beginning with ",", or empty
+    std::string receipt;                   // a ready fragment beginning with ",", or empty
     std::string insure, packaging, cargo;  // texts of Edit7, Edit8, ComboBox6
 };
 
@@ -110,9 +110,9 @@ struct ApplyInputs {
     WaybillOrder order;
     FreightValues freight;
     std::string brandCode;
-    PddRecipient pddRecipient;  // read for a Pinduoduo shop only
+    PddRecipient pddRecipient;   // read for a Pinduoduo shop only
     std::string cloudPrintHost;  // host[:port] of the standard template addresses
-    ParcelInputs parcel;  // read with RequestForm::parcelForm only
+    ParcelInputs parcel;         // read with RequestForm::parcelForm only
 };
 
 // A compact JSON text built member by member in the order written: no blanks, one comma between

@@ -92,8 +92,8 @@ WaybillOrder ReadOrder(TDataSet& r) {
 
 FreightValues ReadFreight() {
     const TForm5& d = *Form5;
-    return {d.FreightWeight, d.FreightVolume, d.FreightDelivery, d.FreightPayment, d.FreightProduct,
-            d.FreightReceipt, d.Edit7->Text(), d.Edit8->Text(), d.ComboBox6->Text()};
+    return {d.FreightWeight,  d.FreightVolume, d.FreightDelivery, d.FreightPayment,   d.FreightProduct,
+            d.FreightReceipt, d.Edit7->Text(), d.Edit8->Text(),   d.ComboBox6->Text()};
 }
 
 PddRecipient ReadPddRecipient(TADOQuery& scratch, const std::string& tradeNo) {
@@ -116,7 +116,8 @@ ApplyInputs CurrentInputs(TForm1& main) {
     in.order = ReadOrder(*main.ADOQuery1);
     in.freight = ReadFreight();
     in.brandCode = main.BrandCode;
-    if (main.ProviderMode == 4 && in.account.ver == 2) in.pddRecipient = ReadPddRecipient(*main.ADOQuery3, in.order.tradeNo);
+    if (main.ProviderMode == 4 && in.account.ver == 2)
+        in.pddRecipient = ReadPddRecipient(*main.ADOQuery3, in.order.tradeNo);
     in.cloudPrintHost = Deploy().GatewayHost("cloudprint");
     return in;
 }

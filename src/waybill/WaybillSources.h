@@ -25,8 +25,8 @@ ApplyInputs CurrentInputs(TForm1& main);
 // The postcode an express-data request sends for a postal courier's order, found in the
 // region table by the order's province, city and district.
 struct PostcodeLookup {
-    std::string postcode;  // what the request sends
-    bool found = false;    // a region row gave a postcode the order may keep
+    std::string postcode;   // what the request sends
+    bool found = false;     // a region row gave a postcode the order may keep
     int districtIndex = 0;  // region rows passed before the order's district
 };
 PostcodeLookup LookUpPostcode(TADOQuery& scratch, const WaybillOrder& order);

@@ -33,8 +33,7 @@ void ComputeFreightValues(const TComboBox& receipt, const TComboBox& cargo, cons
         print.FreightReceipt = receipt.ItemIndex() < 1 ? "" : ",\"RECEIPT-TYPE\":{\"value\":\"401\"}";
         print.FreightCargo = cargo.ItemIndex() < 1 ? "" : ",\"CARGO-TYPE\":{\"value\":\"301\"}";
     } else {
-        print.FreightReceipt =
-            receipt.ItemIndex() < 1 ? "" : ",\"SVC-YDKY-DELIVERY-RECEIPT\":{\"value\":\"SIGNED\"}";
+        print.FreightReceipt = receipt.ItemIndex() < 1 ? "" : ",\"SVC-YDKY-DELIVERY-RECEIPT\":{\"value\":\"SIGNED\"}";
         print.FreightCargo = cargo.Text();
         Pick(print.FreightDelivery, print.ComboBox2->ItemIndex(), {"SEND", "SELF", "FLOOR"});
         Pick(print.FreightProduct, print.ComboBox3->ItemIndex(),

@@ -20,9 +20,9 @@ namespace qlk::waybill {
 std::string ComposeContents(TForm1& main, TDataSet& row);
 
 struct PreparedRequest {
-    std::string text;        // after the final pass
-    std::string refusal;     // why the order cannot be sent; the text is empty then
-    int districtIndex = 0;   // postal couriers' region row of the order's district
+    std::string text;       // after the final pass
+    std::string refusal;    // why the order cannot be sent; the text is empty then
+    int districtIndex = 0;  // postal couriers' region row of the order's district
 };
 
 // The request of the order under the orders query in the current provider's form. `in` brings

@@ -42,8 +42,8 @@ std::string BuildUpdateRequest(const ApplyInputs& in, const std::string& number,
     if (style == RequestStyle::CpCode) json.String("brand_code", in.brandCode);
     json.String(camel ? "templateUrl" : "template_url",
                 wp ? in.tmpl.pturl
-                   : "http://" + in.cloudPrintHost + "/cloudprint/template/getStandardTemplate.json?template_id=" +
-                         in.tmpl.did);
+                   : "http://" + in.cloudPrintHost +
+                         "/cloudprint/template/getStandardTemplate.json?template_id=" + in.tmpl.did);
     json.Object("sender").String("phone", text::CutToBytes(in.account.tel, 20)).String("name", in.account.name).End();
     if (o.cod)
         json.Object(camel ? "logisticsServices" : "logistics_services")
@@ -113,7 +113,8 @@ void UpdateDirectCourierOrder(TForm1& main) {
     account.FieldByName("快递")->SetAsString(Form2->MemTableEh1->FieldByName("code")->AsString());
     account.Post();
     main.RefreshShopList();
-    qlk::orders::PostOrderEdit(main, {{"付款方式", Variant(NextSequence(main.MemTableEh1->FieldByName("付款方式")->AsString()))}});
+    qlk::orders::PostOrderEdit(
+        main, {{"付款方式", Variant(NextSequence(main.MemTableEh1->FieldByName("付款方式")->AsString()))}});
     // This order alone asks for its new number, whatever else is ticked.
     const int callerMode = main.WaybillCallerMode;
     main.WaybillCallerMode = 1;
@@ -130,7 +131,8 @@ std::optional<std::string> SendUpdate(TForm1& main, const ApplyInputs& in, const
             // The transport tells the user of a failed exchange itself.
             return qlk::gateways::PostLinkGateway(main, in.account.sesst, message, "TMS_WAYBILL_UPDATE");
         case RequestStyle::WpCode: {
-            main.LoadPddPair(main.ADOTable1->FieldByName("type")->AsString() == "PIN_DUO_DUO" ? TForm1::PddPair::A : TForm1::PddPair::B);
+            main.LoadPddPair(main.ADOTable1->FieldByName("type")->AsString() == "PIN_DUO_DUO" ? TForm1::PddPair::A
+                                                                                              : TForm1::PddPair::B);
             const qlk::core::PddApplication app{main.PddGatewayUrl, main.PddClientId, main.PddClientSecret,
                                                 in.account.sess};
             const qlk::core::PddRouterCall call = qlk::core::BuildPddRouterCall(
@@ -152,10 +154,11 @@ void ReportOutcome(const std::string& reply, RequestStyle style) {
         return;
     }
     if (style == RequestStyle::WpCode) {
-        Application->MessageBox(reply.find("不支持更新") != std::string::npos
-                                    ? "部分快运单号不支持更新，请点右键取消单号后重新获取，未使用单号可在15-30日内自动回充。"
-                                    : "更新失败!请检查快件是否已揽收或者检查。",
-                                kInfoCaption, MB_OK);
+        Application->MessageBox(
+            reply.find("不支持更新") != std::string::npos
+                ? "部分快运单号不支持更新，请点右键取消单号后重新获取，未使用单号可在15-30日内自动回充。"
+                : "更新失败!请检查快件是否已揽收或者检查。",
+            kInfoCaption, MB_OK);
     } else if (reply.find("不允许删除或增加新的服务") != std::string::npos) {
         Application->MessageBox("不允许增加会减少代收货款等新的服务只能改变数额或其它信息。请取消单号后重新获取！",
                                 kInfoCaption, MB_OK);

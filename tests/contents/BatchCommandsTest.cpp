@@ -24,8 +24,13 @@ protected:
         Add("T1", {{"outb", "2"}, {"pay_time", Today("12:00:00")}}, true);
         Add("T2", {{"pay_time", Today("11:50:00")}}, false);
         Add("M1", {{"tid", "M"}, {"ordercount", "2"}, {"outb", "2"}, {"pay_time", Today("11:40:00")}}, true);
-        Add("M2", {{"tid", "M"}, {"gid", "3"}, {"orderno", "2"}, {"ordercount", "2"}, {"outb", "2"},
-                   {"pay_time", Today("11:40:00")}},
+        Add("M2",
+            {{"tid", "M"},
+             {"gid", "3"},
+             {"orderno", "2"},
+             {"ordercount", "2"},
+             {"outb", "2"},
+             {"pay_time", Today("11:40:00")}},
             true);
         Add("U", {{"outb", "2"}, {"pay_time", Today("11:30:00")}}, true);
         Add("X", {{"gid", "1"}, {"statu", "已发货"}, {"outb", "2"}, {"pay_time", Today("11:20:00")}}, true);
@@ -116,7 +121,8 @@ TEST_F(BatchCommands, AFailureOrAMissingRightLeavesBothFilesAsTheyWere) {
     program_.Dialogs().AnswerMessage();
     Apply(Form1->N40, "新");
     ASSERT_EQ(program_.Dialogs().Messages().size(), 1u);
-    EXPECT_EQ(program_.Dialogs().MessageTexts()[0].rfind("备注未能保存，", 0), 0u) << program_.Dialogs().MessageTexts()[0];
+    EXPECT_EQ(program_.Dialogs().MessageTexts()[0].rfind("备注未能保存，", 0), 0u)
+        << program_.Dialogs().MessageTexts()[0];
 
     Form1->ADOConnection2->Execute("update userid set odedit=0");
     Form16->LoadLoginRights();

@@ -135,17 +135,31 @@ protected:
                                              {"数量", "3"},
                                              {"内件信息", "旧"}}));
         const auto goods = folder_.BackupDb();
-        InsertOrderRow(goods, {{"zid", "1001"}, {"品名", "纯棉短袖T恤男夏季"}, {"简称", "短袖"}, {"modi", "1"},
-                               {"type", "0"}, {"shop", "admin"}, {"lb", ""}},
+        InsertOrderRow(goods,
+                       {{"zid", "1001"},
+                        {"品名", "纯棉短袖T恤男夏季"},
+                        {"简称", "短袖"},
+                        {"modi", "1"},
+                        {"type", "0"},
+                        {"shop", "admin"},
+                        {"lb", ""}},
                        "jxc_citem");
-        InsertOrderRow(goods, {{"zid", ""}, {"品名", "手工皂"}, {"简称", "皂"}, {"modi", "1"}, {"type", "0"},
-                               {"shop", "admin"}, {"lb", ""}},
+        InsertOrderRow(goods,
+                       {{"zid", ""},
+                        {"品名", "手工皂"},
+                        {"简称", "皂"},
+                        {"modi", "1"},
+                        {"type", "0"},
+                        {"shop", "admin"},
+                        {"lb", ""}},
                        "jxc_citem");
         program_.Start();
         ASSERT_EQ(Form1->ADOQuery1->RecordCount(), 3) << "the waiting orders of the list's day are listed";
     }
 
-    Rows Stored() { return Query(folder_.OrderDb(), "select tid, orderno, 品名, 规格, 内件信息 from shou order by tid, orderno"); }
+    Rows Stored() {
+        return Query(folder_.OrderDb(), "select tid, orderno, 品名, 规格, 内件信息 from shou order by tid, orderno");
+    }
 
     ProgramFolder folder_;
     StartedProgram program_{folder_};
@@ -165,7 +179,9 @@ TEST_F(ContentsRebuild, ShortNamesGoInAndComeBackOut) {
     Form1->CheckBox44->SetChecked(true);
     qlk::contents::RebuildListContents(*Form1);
     const std::string both = "(1)短袖 白色 *2\r\n(2)皂  *1";
-    EXPECT_EQ(Stored(), (Rows{{"A", "1", "短袖", "白色", both}, {"A", "2", "皂", "", both}, {"B", "1", "帽子", "红色", "帽子 红色 *3"}}));
+    EXPECT_EQ(Stored(), (Rows{{"A", "1", "短袖", "白色", both},
+                              {"A", "2", "皂", "", both},
+                              {"B", "1", "帽子", "红色", "帽子 红色 *3"}}));
 
     Form1->CheckBox84->SetChecked(false);
     qlk::contents::RebuildListContents(*Form1);

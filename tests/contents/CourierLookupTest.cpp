@@ -43,7 +43,8 @@ public:
             const Input& in = inputs[i];
             const std::string at = std::to_string(in.global.x()) + "," + std::to_string(in.global.y());
             if (in.type == QEvent::MouseButtonPress) actions.push_back("click " + at);
-            if (in.type == QEvent::MouseMove && (i + 1 == inputs.size() || inputs[i + 1].type != QEvent::MouseButtonPress))
+            if (in.type == QEvent::MouseMove &&
+                (i + 1 == inputs.size() || inputs[i + 1].type != QEvent::MouseButtonPress))
                 actions.push_back("move " + at);
             if (in.type == QEvent::KeyPress && in.key == Qt::Key_V) actions.push_back("paste");
             if (in.type == QEvent::KeyPress && (in.key == Qt::Key_Backspace || in.key == Qt::Key_Delete))
@@ -126,7 +127,8 @@ TEST_F(CourierLookup, EachButtonPreparesItsPage) {
         {&TForm7::SpeedButton7, "广东省", "深圳市", "南山区", "旧", 7,
          kSites + "yto/express/service/querysupport/branchsearch.html", ""},
         {&TForm7::SpeedButton8, "广东省", "深圳市", "南山区", "南山区", 1, kSites + "yunda/cn/fuwuwangdian.php", ""},
-        {&TForm7::SpeedButton11, "广东省", "深圳市", "南山区", "旧", 0, kSites + "tiantian/staticFiles/pages/queryNetwork.html", ""},
+        {&TForm7::SpeedButton11, "广东省", "深圳市", "南山区", "旧", 0,
+         kSites + "tiantian/staticFiles/pages/queryNetwork.html", ""},
         {&TForm7::SpeedButton11, "海南省", "儋州市", "儋州市", "旧", 0, "", ""},
         {&TForm7::SpeedButton11, "河北省", "邯郸市", "涉县", "旧", 1, "", ""},
         {&TForm7::SpeedButton9, "广东省", "深圳市", "南山区", "旧", 7, kSites + "sf/cn/sc/dynamic_function/store/", ""},
@@ -141,7 +143,8 @@ TEST_F(CourierLookup, EachButtonPreparesItsPage) {
          ""},
         {&TForm7::SpeedButton13, "广东省", "深圳市", "南山区", "南山区", 0, kSites + "fast/customer/sitequery",
          kSites + "fast"},
-        {&TForm7::SpeedButton16, "广东省", "深圳市", "南山区", "广东省-深圳市-南山区", 7, kSites + "deppon/mail/network", ""},
+        {&TForm7::SpeedButton16, "广东省", "深圳市", "南山区", "广东省-深圳市-南山区", 7,
+         kSites + "deppon/mail/network", ""},
     };
     for (const Case& c : cases) {
         const std::string caption = (Form7->*c.button)->Caption();
@@ -176,7 +179,8 @@ TEST_F(CourierLookup, WithoutEmbeddedPagesTheButtonsSearchTheWeb) {
 
 TEST_F(CourierLookup, PageStepsClickAndPasteIntoTheCourierWindowOnly) {
     Start();
-    program_.Web().ServePrefix(kSites, [](const std::string&) { return std::string("<html><body>网点</body></html>"); });
+    program_.Web().ServePrefix(kSites,
+                               [](const std::string&) { return std::string("<html><body>网点</body></html>"); });
     Address("广东省", "深圳市", "宝安县");
     InputRecorder recorder;
     Form7->SpeedButton6->Click();  // 中通: step 1 on the first page, step 2 on the next
@@ -202,7 +206,8 @@ TEST_F(CourierLookup, PageStepsClickAndPasteIntoTheCourierWindowOnly) {
     QWidget* browser = Form8->CppWebBrowser1->Widget();
     for (const auto& in : recorder.inputs) {
         auto* widget = qobject_cast<QWidget*>(in.receiver);
-        ASSERT_TRUE(widget && (widget == browser || browser->isAncestorOf(widget))) << in.receiver->objectName().toStdString();
+        ASSERT_TRUE(widget && (widget == browser || browser->isAncestorOf(widget)))
+            << in.receiver->objectName().toStdString();
     }
 }
 
@@ -211,8 +216,10 @@ TEST_F(CourierLookup, DelayedAndConditionalSteps) {
     const std::string marked = "<html><body><img src=\"http://127.0.0.1:18080/couriers/sto-img/wd.png\"></body></html>";
     program_.Web().Serve(kSites + "sto/Service/CustomerService?active_li=2&active_span=23", marked);
     program_.Web().Serve(kSites + "sto/service_network.asp", "<html><body>网点</body></html>");
-    program_.Web().ServePrefix(kSites + "best/", [](const std::string&) { return std::string("<html><body></body></html>"); });
-    program_.Web().ServePrefix(kSites + "uc/", [](const std::string&) { return std::string("<html><body></body></html>"); });
+    program_.Web().ServePrefix(kSites + "best/",
+                               [](const std::string&) { return std::string("<html><body></body></html>"); });
+    program_.Web().ServePrefix(kSites + "uc/",
+                               [](const std::string&) { return std::string("<html><body></body></html>"); });
     Address("广东省", "深圳市", "宝安县");
     InputRecorder recorder;
 

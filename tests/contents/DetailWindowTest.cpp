@@ -23,14 +23,23 @@ class DetailWindow : public ::testing::Test {
 protected:
     DetailWindow() {
         // A plain order, and a merged order of two lines that is already in the archive.
-        InsertOrderRow(folder_.OrderDb(), WaitingLine("D1", {{"旗帜", "3"}, {"卖家备注", "旧"}, {"城市", "深圳市"},
-                                                             {"区", "南山区"}, {"town", "粤海街道"},
-                                                             {"详细地址", "科技园路1号"}, {"pay_time", Today("12:00:00")}}));
+        InsertOrderRow(folder_.OrderDb(), WaitingLine("D1", {{"旗帜", "3"},
+                                                             {"卖家备注", "旧"},
+                                                             {"城市", "深圳市"},
+                                                             {"区", "南山区"},
+                                                             {"town", "粤海街道"},
+                                                             {"详细地址", "科技园路1号"},
+                                                             {"pay_time", Today("12:00:00")}}));
         for (const char* line : {"A1", "A2"}) {
-            const qlktest::Columns columns = WaitingLine(
-                line, {{"tid", "A1"}, {"ordercount", "2"}, {"gid", line == std::string("A1") ? "0" : "3"},
-                       {"orderno", line == std::string("A1") ? "1" : "2"}, {"outb", "2"}, {"旗帜", "1"},
-                       {"卖家备注", "旧"}, {"品名", line}, {"pay_time", Today("11:00:00")}});
+            const qlktest::Columns columns = WaitingLine(line, {{"tid", "A1"},
+                                                                {"ordercount", "2"},
+                                                                {"gid", line == std::string("A1") ? "0" : "3"},
+                                                                {"orderno", line == std::string("A1") ? "1" : "2"},
+                                                                {"outb", "2"},
+                                                                {"旗帜", "1"},
+                                                                {"卖家备注", "旧"},
+                                                                {"品名", line},
+                                                                {"pay_time", Today("11:00:00")}});
             InsertOrderRow(folder_.OrderDb(), columns);
             InsertOrderRow(folder_.BackupDb(), columns);
         }
@@ -50,7 +59,9 @@ protected:
     qlktest::StartedProgram program_{folder_};
 };
 
-bool Looks(TImage* flag, TImage* look) { return flag->Picture()->Graphic()->Image() == look->Picture()->Graphic()->Image(); }
+bool Looks(TImage* flag, TImage* look) {
+    return flag->Picture()->Graphic()->Image() == look->Picture()->Graphic()->Image();
+}
 
 TEST_F(DetailWindow, FlagPickerChoosesOneFlagOrNone) {
     program_.Start();
@@ -152,8 +163,7 @@ TEST_F(ReachableCouriers, TheReplyListsCommonAndOtherCouriers) {
     Ask("  zhongtong,1,;yunda,0,;shunfeng,2,x;ems;nosuch,1,;tong,1");
     const auto requests = Server().RequestsTo("/qlkdata/qk/reacha.jsp");
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(qlk::gbk::ToUtf8(requests[0].body),
-              "adr=深圳市南山区粤海＆街道&sn=zhongtong,1,;shunfeng,0,;yunda,0,;")
+    EXPECT_EQ(qlk::gbk::ToUtf8(requests[0].body), "adr=深圳市南山区粤海＆街道&sn=zhongtong,1,;shunfeng,0,;yunda,0,;")
         << "a code inside one already listed is not asked again";
     EXPECT_EQ(Memos(), (Texts{"中通 EMS ", "韵达 顺丰 京东 "}))
         << "couriers outside the query follow: the common ones, then others not named so far";
@@ -174,9 +184,10 @@ TEST_F(ReachableCouriers, AFailedRequestSaysSoAndListsNothing) {
 }
 
 TEST_F(DetailWindow, TheShopDecidesWhichButtonsShow) {
-    qlktest::Execute(folder_.OrderDb(), "insert into tuser (用户名, 密码, type, lb, sort, sess) values "
-                                        "('店A', '0', 'TB', '淘宝', 1, 'a'), ('店P', '0', 'PIN_DUO_DUO', '拼多多', 2, 'p'),"
-                                        "('店X', '0', 'PIN_DUO_DUO', '线下', 3, 'x')");
+    qlktest::Execute(folder_.OrderDb(),
+                     "insert into tuser (用户名, 密码, type, lb, sort, sess) values "
+                     "('店A', '0', 'TB', '淘宝', 1, 'a'), ('店P', '0', 'PIN_DUO_DUO', '拼多多', 2, 'p'),"
+                     "('店X', '0', 'PIN_DUO_DUO', '线下', 3, 'x')");
     program_.Start();
     struct Case {
         const char* shop;
@@ -188,7 +199,8 @@ TEST_F(DetailWindow, TheShopDecidesWhichButtonsShow) {
         Show("D1");
         EXPECT_EQ(Form7->CheckBox1->Visible(), c.messenger) << c.shop;
         EXPECT_EQ(Form7->SpeedButton17->Visible(), c.messenger) << c.shop;
-        for (TSpeedButton* reveal : {Form7->SpeedButton14, Form7->SpeedButton15, Form7->SpeedButton19, Form7->SpeedButton20})
+        for (TSpeedButton* reveal :
+             {Form7->SpeedButton14, Form7->SpeedButton15, Form7->SpeedButton19, Form7->SpeedButton20})
             EXPECT_EQ(reveal->Visible(), c.reveal) << c.shop;
     }
     EXPECT_EQ(EmbeddedCourierPages, 1) << "the page engine is installed here";

@@ -37,8 +37,13 @@ protected:
     void AddGoods(const std::string& zid, const std::string& title, const std::string& shortName, int type,
                   const std::string& shop, const std::string& lb, int modi = 1) {
         InsertOrderRow(folder_.BackupDb(),
-                       {{"zid", zid}, {"品名", title}, {"简称", shortName}, {"modi", std::to_string(modi)},
-                        {"type", std::to_string(type)}, {"shop", shop}, {"lb", lb}},
+                       {{"zid", zid},
+                        {"品名", title},
+                        {"简称", shortName},
+                        {"modi", std::to_string(modi)},
+                        {"type", std::to_string(type)},
+                        {"shop", shop},
+                        {"lb", lb}},
                        "jxc_citem");
     }
 
@@ -48,8 +53,8 @@ protected:
     }
 
     Rows Goods(const std::string& shop) {
-        return Query(folder_.BackupDb(), "select zid, 品名, 简称, type, modi from jxc_citem where shop=? order by type, id",
-                     {shop});
+        return Query(folder_.BackupDb(),
+                     "select zid, 品名, 简称, type, modi from jxc_citem where shop=? order by type, id", {shop});
     }
 
     std::vector<std::string> GridTitles() {
@@ -75,9 +80,10 @@ const std::string kGbkOnlyReply =
 TEST_F(GoodsPage, TaobaoRefreshShowsTheNamedGoodsKeepsShortNamesAndHidesTheRest) {
     ChooseShop("淘宝店");
     Server().Script("/qlkdata/qk/itemon.jsp", FakeReply{.body = kGbkOnlyReply});
-    Server().Script("/qlkdata/qk/itemon.jsp",
-                    FakeReply{.body = qlk::gbk::FromUtf8(R"({"items":[{"num_iid":"0","title":"x"}],)"
-                                                         R"("list":[{"title":"无编号"},{"num_iid":1001,"title":"T恤"}]})")});
+    Server().Script(
+        "/qlkdata/qk/itemon.jsp",
+        FakeReply{.body = qlk::gbk::FromUtf8(R"({"items":[{"num_iid":"0","title":"x"}],)"
+                                             R"("list":[{"title":"无编号"},{"num_iid":1001,"title":"T恤"}]})")});
     Form1->SpeedButton16->Click();
 
     const auto requests = Server().RequestsTo("/qlkdata/qk/itemon.jsp");
@@ -85,9 +91,9 @@ TEST_F(GoodsPage, TaobaoRefreshShowsTheNamedGoodsKeepsShortNamesAndHidesTheRest)
     EXPECT_EQ(requests[0].body, "sess=tok-tb");
     EXPECT_EQ(Form1->ReplyConvertedToUtf8, 1);
     EXPECT_EQ(Goods("淘宝店"), (Rows{{"1001", "纯棉短袖T恤", "短袖", "0", "1"},
-                                   {"", "手工加的", "手工", "0", "0"},
-                                   {"2002", "日式乗", "日式乗", "0", "1"},
-                                   {"1001", "下架的同款", "下架简称", "1", "1"}}));
+                                     {"", "手工加的", "手工", "0", "0"},
+                                     {"2002", "日式乗", "日式乗", "0", "1"},
+                                     {"1001", "下架的同款", "下架简称", "1", "1"}}));
     EXPECT_EQ(GridTitles(), (std::vector<std::string>{"纯棉短袖T恤", "日式乗"}));
     EXPECT_FALSE(Form14->Visible());
     EXPECT_EQ(Form1->GoodsListChanged, 1) << "the refresh's reload is not marked";
@@ -108,7 +114,8 @@ TEST_F(GoodsPage, OffShelfRefreshAsksForTheOffShelfListAndWritesItsOwnRows) {
     Form1->RadioButton2->SetChecked(true);
     EXPECT_EQ(Form1->RadioButton1->Tag(), 1);
     EXPECT_EQ(GridTitles(), (std::vector<std::string>{"下架的同款"}));
-    Server().Script("/qlkdata/qk/itemin.jsp", FakeReply{.body = qlk::gbk::FromUtf8(R"({"items":[{"num_iid":3003,"title":"旧款"}]})")});
+    Server().Script("/qlkdata/qk/itemin.jsp",
+                    FakeReply{.body = qlk::gbk::FromUtf8(R"({"items":[{"num_iid":3003,"title":"旧款"}]})")});
     Form1->SpeedButton16->Click();
     EXPECT_EQ(Goods("淘宝店")[2], (std::vector<std::string>{"1001", "下架的同款", "下架简称", "1", "0"}));
     EXPECT_EQ(Goods("淘宝店")[3], (std::vector<std::string>{"3003", "旧款", "旧款", "1", "1"}));
@@ -116,15 +123,16 @@ TEST_F(GoodsPage, OffShelfRefreshAsksForTheOffShelfListAndWritesItsOwnRows) {
 }
 
 std::string RouterPage(const std::string& items, int total) {
-    return R"({"goods_list_get_response":{"goods_list":[)" + items + R"(],"total_count":)" + std::to_string(total) + "}}";
+    return R"({"goods_list_get_response":{"goods_list":[)" + items + R"(],"total_count":)" + std::to_string(total) +
+           "}}";
 }
 
 // A page of the router's full size, goods ids from `firstId`.
 std::string FullRouterPage(int firstId, int total) {
     std::string items;
     for (int i = 0; i < 100; ++i)
-        items += (i ? "," : "") + std::string(R"({"goods_id":)") + std::to_string(firstId + i) + R"(,"goods_name":"杯)" +
-                 std::to_string(i) + "\"}";
+        items += (i ? "," : "") + std::string(R"({"goods_id":)") + std::to_string(firstId + i) +
+                 R"(,"goods_name":"杯)" + std::to_string(i) + "\"}";
     return RouterPage(items, total);
 }
 
@@ -134,7 +142,8 @@ TEST_F(GoodsPage, PinduoduoRefreshTakesEveryPageBeforeHidingAnything) {
     ChooseShop("拼多多店");
     // A full first page (one element without a name, one with nested goods ids) and a second.
     std::string first = R"({"goods_id":1000,"goods_name":"杯子0","sku_list":[{"goods_id":9}]},{"goods_id":1001})";
-    for (int i = 2; i < 100; ++i) first += R"(,{"goods_id":)" + std::to_string(1000 + i) + R"(,"goods_name":"杯子)" + std::to_string(i) + "\"}";
+    for (int i = 2; i < 100; ++i)
+        first += R"(,{"goods_id":)" + std::to_string(1000 + i) + R"(,"goods_name":"杯子)" + std::to_string(i) + "\"}";
     Server().Script("/api/router", RouterPage(first, 101));
     Server().Script("/api/router", RouterPage(R"({"goods_id":2000,"goods_name":"杯盖"})", 101));
     Form1->SpeedButton16->Click();
@@ -153,8 +162,9 @@ TEST_F(GoodsPage, PinduoduoRefreshTakesEveryPageBeforeHidingAnything) {
     EXPECT_EQ(Query(folder_.BackupDb(), "select modi from jxc_citem where zid='77'"), (Rows{{"0"}}));
     EXPECT_EQ(Query(folder_.BackupDb(), "select 品名, 简称 from jxc_citem where zid in ('1000', '2000') order by zid"),
               (Rows{{"杯子0", "杯0"}, {"杯盖", "杯盖"}}));
-    EXPECT_EQ(Query(folder_.BackupDb(), "select count(*) from jxc_citem where shop='拼多多店' and zid in ('9', '1001')"),
-              (Rows{{"0"}}));
+    EXPECT_EQ(
+        Query(folder_.BackupDb(), "select count(*) from jxc_citem where shop='拼多多店' and zid in ('9', '1001')"),
+        (Rows{{"0"}}));
 }
 
 TEST_F(GoodsPage, PinduoduoPageThatAsksForAuthorisationChangesNothing) {
@@ -203,21 +213,23 @@ TEST_P(GoodsRefreshFailure, LeavesTheCatalogueAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GoodsRefreshFailure,
-    ::testing::Values(
-        FailureCase{"server error", FakeReply{.status = 500, .body = ""}, "数据获取失败！请检查网络是否已连接？", "提示信息", false},
-        FailureCase{"token expired",
-                    FakeReply{.body = R"({"error_response":{"code":27,"msg":"Invalid session"}})"},
-                    "首次使用或使用期限已到，需在基础设置-店铺管理中重新授权！", "提示信息", true},
-        FailureCase{"no goods in the list", FakeReply{.body = R"({"items_onsale_get_response":{"total_results":0}})"},
-                    "", "", false},
-        FailureCase{"not JSON", FakeReply{.body = "num_iid=1001;title=x"}, "结构错误", "", false}));
+    ::testing::Values(FailureCase{"server error", FakeReply{.status = 500, .body = ""},
+                                  "数据获取失败！请检查网络是否已连接？", "提示信息", false},
+                      FailureCase{"token expired",
+                                  FakeReply{.body = R"({"error_response":{"code":27,"msg":"Invalid session"}})"},
+                                  "首次使用或使用期限已到，需在基础设置-店铺管理中重新授权！", "提示信息", true},
+                      FailureCase{"no goods in the list",
+                                  FakeReply{.body = R"({"items_onsale_get_response":{"total_results":0}})"}, "", "",
+                                  false},
+                      FailureCase{"not JSON", FakeReply{.body = "num_iid=1001;title=x"}, "结构错误", "", false}));
 
 TEST_F(GoodsPage, RefreshNeedsOnePlatformShop) {
     ASSERT_TRUE(Form1->ADOQuerya->Locate("用户名", Variant("admin")));
     Form1->SpeedButton16->Click();
     EXPECT_TRUE(program_.Dialogs().Messages().empty()) << "the local shop has no platform goods";
 
-    qlktest::Execute(folder_.OrderDb(), "insert into tuser (用户名, type, lb, sort) values ('淘宝店铺', 'TB', '全部', 0)");
+    qlktest::Execute(folder_.OrderDb(),
+                     "insert into tuser (用户名, type, lb, sort) values ('淘宝店铺', 'TB', '全部', 0)");
     Form1->ADOQuerya->Close();
     Form1->ADOQuerya->Open();
     ChooseShop("淘宝店铺");
@@ -234,7 +246,8 @@ TEST_F(GoodsPage, AddInsertTypeSaveAndFillTheEntryGoodsList) {
     EXPECT_EQ(Form1->GoodsEntryStage, 2);
     EXPECT_FALSE(Form1->DBGridEh2->EnterAsTab());
     EXPECT_EQ(Query(folder_.BackupDb(), "select type from jxc_citem where 品名='下架的同款' or 品名 is null"),
-              (Rows{{"0"}, {"0"}})) << "the finished row and the new empty one are stamped on-sale rows";
+              (Rows{{"0"}, {"0"}}))
+        << "the finished row and the new empty one are stamped on-sale rows";
 
     TMemTableEh& grid = *Form1->MemTableEh2;
     grid.Edit();
@@ -250,7 +263,8 @@ TEST_F(GoodsPage, AddInsertTypeSaveAndFillTheEntryGoodsList) {
     Form1->SpeedButton18->Click();
     EXPECT_EQ(Form1->GoodsListChanged, 0);
     EXPECT_EQ(Form1->ContentsFormatChanged, 0);
-    EXPECT_EQ(Query(folder_.BackupDb(), "select 品名, 简称, type, modi from jxc_citem where 品名 in ('新商品','插入的') order by 品名"),
+    EXPECT_EQ(Query(folder_.BackupDb(),
+                    "select 品名, 简称, type, modi from jxc_citem where 品名 in ('新商品','插入的') order by 品名"),
               (Rows{{"插入的", "", "0", "1"}, {"新商品", "新", "0", "1"}}));
     TStrings& entry = *Form10->ComboBox5->Items();
     std::vector<std::string> listed;

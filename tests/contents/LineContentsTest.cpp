@@ -22,8 +22,14 @@ protected:
                                                                      {"数量", "2"},
                                                                      {"orderno", "1"},
                                                                      {"ordercount", "3"}}));
-        InsertOrderRow(folder_.BackupDb(), {{"zid", "1001"}, {"品名", "纯棉短袖T恤男夏季"}, {"简称", "短袖"},
-                                            {"modi", "1"}, {"type", "0"}, {"shop", "admin"}, {"lb", ""}},
+        InsertOrderRow(folder_.BackupDb(),
+                       {{"zid", "1001"},
+                        {"品名", "纯棉短袖T恤男夏季"},
+                        {"简称", "短袖"},
+                        {"modi", "1"},
+                        {"type", "0"},
+                        {"shop", "admin"},
+                        {"lb", ""}},
                        "jxc_citem");
         program_.Start();
         Form1->ADOQuery4->Close();

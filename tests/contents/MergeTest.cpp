@@ -23,8 +23,14 @@ using qlktest::WaitingLine;
 
 // An order of one line to the recipient 张三 at one address.
 qlktest::Columns ToZhang(const std::string& buyer, qlktest::Columns more) {
-    qlktest::Columns row = {{"buyer_nick", buyer}, {"昵称", buyer},      {"name", "张三"},   {"姓名", "张三"},
-                            {"手机", "13800000001"}, {"固话", ""},        {"详细地址", "科技园路1号"}, {"地址", "广东 深圳 科技园路1号"},
+    qlktest::Columns row = {{"buyer_nick", buyer},
+                            {"昵称", buyer},
+                            {"name", "张三"},
+                            {"姓名", "张三"},
+                            {"手机", "13800000001"},
+                            {"固话", ""},
+                            {"详细地址", "科技园路1号"},
+                            {"地址", "广东 深圳 科技园路1号"},
                             {"电话", "13800000001"}};
     for (auto& m : more) row.push_back(m);
     return row;
@@ -53,20 +59,34 @@ protected:
 };
 
 TEST_F(Merge, TwoOrdersOfOneRecipientBecomeOneOrderWithOneText) {
-    Insert("A", ToZhang("buyer1", {{"品名", "T恤"}, {"规格", "白色"}, {"数量", "2"}, {"总数量", "2"}, {"付款总额", "10"},
-                                   {"运费", "1"}, {"买家留言", "尽快发货"}, {"卖家备注", "送赠品"}}));
-    Insert("B", ToZhang("buyer1", {{"pay_time", qlktest::Today("11:00:00")}, {"品名", "裤子"}, {"规格", "黑色"},
-                                   {"数量", "1"}, {"总数量", "1"}, {"付款总额", "5.5"}, {"运费", "1"}, {"买家留言", "谢谢"}}));
+    Insert("A", ToZhang("buyer1", {{"品名", "T恤"},
+                                   {"规格", "白色"},
+                                   {"数量", "2"},
+                                   {"总数量", "2"},
+                                   {"付款总额", "10"},
+                                   {"运费", "1"},
+                                   {"买家留言", "尽快发货"},
+                                   {"卖家备注", "送赠品"}}));
+    Insert("B", ToZhang("buyer1", {{"pay_time", qlktest::Today("11:00:00")},
+                                   {"品名", "裤子"},
+                                   {"规格", "黑色"},
+                                   {"数量", "1"},
+                                   {"总数量", "1"},
+                                   {"付款总额", "5.5"},
+                                   {"运费", "1"},
+                                   {"买家留言", "谢谢"}}));
     Insert("C", {{"name", "李四"}, {"手机", "13900000002"}, {"固话", ""}, {"详细地址", "别处"}, {"品名", "帽子"}});
     Start();
     Form1->CheckBox47->SetChecked(false);
     MergeCommand();
 
-    EXPECT_EQ(Lines("订单号, tid, orderno, ordercount, gid, 姓名, pay_time, 总数量, 付款总额, 运费, 买家留言, 卖家备注, refound, 内件信息"),
-              (Rows{{"A", "A", "1", "2", "0", "张三", qlktest::Today(), "3", "15.5", "2.0", "尽快发货 谢谢", "送赠品", "0",
-                     "T恤 白色 *2\r\n裤子 黑色 *1"},
-                    {"B", "A", "2", "2", "3", "已合并", qlktest::Today(), "0", "0.0", "0.0", "", "", "0", ""},
-                    {"C", "C", "1", "1", "0", "", qlktest::Today(), "", "", "", "", "", "0", ""}}));
+    EXPECT_EQ(
+        Lines(
+            "订单号, tid, orderno, ordercount, gid, 姓名, pay_time, 总数量, 付款总额, 运费, 买家留言, 卖家备注, refound, 内件信息"),
+        (Rows{{"A", "A", "1", "2", "0", "张三", qlktest::Today(), "3", "15.5", "2.0", "尽快发货 谢谢", "送赠品", "0",
+               "T恤 白色 *2\r\n裤子 黑色 *1"},
+              {"B", "A", "2", "2", "3", "已合并", qlktest::Today(), "0", "0.0", "0.0", "", "", "0", ""},
+              {"C", "C", "1", "1", "0", "", qlktest::Today(), "", "", "", "", "", "0", ""}}));
     EXPECT_FALSE(Form1->CheckBox47->Checked()) << "the command ticked 订单自动合并 for this run only";
     EXPECT_EQ(Form1->AutoMergeUserSet, 1);
     EXPECT_EQ(Form1->OrdersChanged, 0);
@@ -84,7 +104,8 @@ TEST_F(Merge, AMergedOrderTakesANewOneWithTheSameTotals) {
     MergeCommand();
     // Lines go by orderno, then title: the new order's title sorts first and it becomes the head.
     EXPECT_EQ(Lines("订单号, tid, orderno, ordercount, gid, 总数量, 付款总额"),
-              (Rows{{"A", "D", "2", "3", "3", "0", "0.0"}, {"B", "D", "3", "3", "3", "0", "0.0"},
+              (Rows{{"A", "D", "2", "3", "3", "0", "0.0"},
+                    {"B", "D", "3", "3", "3", "0", "0.0"},
                     {"D", "D", "1", "3", "0", "7", "17.0"}}));
 }
 
@@ -112,9 +133,10 @@ TEST_F(Merge, OtherShopsJoinBuyersWithOneRecipientTaobaoKeepsThemApart) {
     EXPECT_EQ(Lines("订单号, tid, ordercount, 昵称"),
               (Rows{{"A", "A", "3", "buyer1\r\nbuyer2"}, {"B", "A", "3", ""}, {"C", "A", "3", ""}}));
 
-    qlktest::Execute(folder_.OrderDb(),
-                     "update shou set tid=订单号, ordercount=1, orderno=1, gid=0, 昵称=buyer_nick;"
-                     "insert into tuser (用户名, 密码, type, lb, sort, sess) values ('淘宝店', '1', 'TB', '淘宝', 1, 't');");
+    qlktest::Execute(
+        folder_.OrderDb(),
+        "update shou set tid=订单号, ordercount=1, orderno=1, gid=0, 昵称=buyer_nick;"
+        "insert into tuser (用户名, 密码, type, lb, sort, sess) values ('淘宝店', '1', 'TB', '淘宝', 1, 't');");
     Form1->ADOQuerya->Close();
     Form1->ADOQuerya->Open();
     ASSERT_TRUE(Form1->ADOQuerya->Locate("用户名", Variant("淘宝店")));
@@ -128,13 +150,15 @@ TEST_F(Merge, AGroupThatFailsStaysUnmergedAndTheUserIsTold) {
     Insert("X", ToZhang("buyer9", {{"name", "赵六"}, {"品名", "杯子"}}));
     Insert("Y", ToZhang("buyer9", {{"name", "赵六"}, {"品名", "碗"}}));
     // The second line of 赵六's order cannot be written.
-    qlktest::Execute(folder_.OrderDb(), "create trigger stop_y before update of tid on shou when old.订单号='Y' "
-                                        "begin select raise(abort, 'disk trouble'); end;");
+    qlktest::Execute(folder_.OrderDb(),
+                     "create trigger stop_y before update of tid on shou when old.订单号='Y' "
+                     "begin select raise(abort, 'disk trouble'); end;");
     Start();
     MergeCommand();
-    EXPECT_EQ(Lines("订单号, tid, ordercount, gid, 内件信息"),
-              (Rows{{"A", "A", "2", "0", "T恤  *1\r\n裤子  *1"}, {"B", "A", "2", "3", ""},
-                    {"X", "X", "1", "0", ""}, {"Y", "Y", "1", "0", ""}}));
+    EXPECT_EQ(Lines("订单号, tid, ordercount, gid, 内件信息"), (Rows{{"A", "A", "2", "0", "T恤  *1\r\n裤子  *1"},
+                                                                     {"B", "A", "2", "3", ""},
+                                                                     {"X", "X", "1", "0", ""},
+                                                                     {"Y", "Y", "1", "0", ""}}));
     EXPECT_TRUE(Form14->Visible());
     EXPECT_TRUE(Form14->Button1->Visible());
     EXPECT_NE(Form14->Label1->Caption().find("订单合并未能全部完成"), std::string::npos);
@@ -169,8 +193,10 @@ TEST_F(Merge, TheManualOrderFormsTwinRunsOnTheCallingThread) {
     Start();
     Form1->CheckBox47->SetChecked(true);
     Form1->CheckBox84->SetChecked(true);
-    InsertOrderRow(folder_.BackupDb(), {{"zid", ""}, {"品名", "裤子"}, {"简称", "裤"}, {"modi", "1"}, {"type", "0"},
-                                        {"shop", "admin"}, {"lb", ""}}, "jxc_citem");
+    InsertOrderRow(
+        folder_.BackupDb(),
+        {{"zid", ""}, {"品名", "裤子"}, {"简称", "裤"}, {"modi", "1"}, {"type", "0"}, {"shop", "admin"}, {"lb", ""}},
+        "jxc_citem");
     Form1->ADOQuery4->Close();
     Form1->ADOQuery4->SQL()->SetText("select id,zid,品名,简称,modi,type,modified,shop,lb from jxc_citem");
     Form1->ADOQuery4->Open();

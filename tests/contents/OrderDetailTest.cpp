@@ -38,24 +38,45 @@ bool SamePicture(TImage* shown, TImage* look) {
 class OrderDetail : public ::testing::Test {
 protected:
     OrderDetail() {
-        const qlktest::Columns order = {{"tid", "D3"},         {"ordercount", "3"},  {"昵称", "小王"},
-                                        {"买家留言", "快点"},   {"姓名", "王五"},      {"手机", "13800000005"},
-                                        {"固话", "0755-1234"},  {"省", "广东省"},      {"城市", "深圳市"},
-                                        {"区", "南山区"},       {"town", "粤海街道"},  {"详细地址", "粤海街道科技园路1号"},
-                                        {"卖家备注", "赠品"},   {"旗帜", "5"},         {"pay_time", Today("12:00:00")}, {"paytime", Today("12:00:00")},
+        const qlktest::Columns order = {{"tid", "D3"},
+                                        {"ordercount", "3"},
+                                        {"昵称", "小王"},
+                                        {"买家留言", "快点"},
+                                        {"姓名", "王五"},
+                                        {"手机", "13800000005"},
+                                        {"固话", "0755-1234"},
+                                        {"省", "广东省"},
+                                        {"城市", "深圳市"},
+                                        {"区", "南山区"},
+                                        {"town", "粤海街道"},
+                                        {"详细地址", "粤海街道科技园路1号"},
+                                        {"卖家备注", "赠品"},
+                                        {"旗帜", "5"},
+                                        {"pay_time", Today("12:00:00")},
+                                        {"paytime", Today("12:00:00")},
                                         {"creatime", Today("11:59:00")}};
         auto line = [&](const std::string& orderNo, qlktest::Columns more) {
             qlktest::Columns all = order;
             all.insert(all.end(), more.begin(), more.end());
             InsertOrderRow(folder_.OrderDb(), WaitingLine(orderNo, all));
         };
-        line("D3", {{"品名", "连衣裙"}, {"规格", "红色 M"}, {"单价", "10"}, {"数量", "2"}, {"付款总额", "40"},
-                    {"运费", "6"}, {"其它", "1"}, {"pic", "https://127.0.0.1:" + std::to_string(Server().Port()) +
-                                                             "/pic/a.png"}});
-        line("D3b", {{"orderno", "2"}, {"gid", "3"}, {"品名", "围巾"}, {"单价", "5.5"}, {"数量", "1"}, {"退款", "已退款"}});
+        line("D3", {{"品名", "连衣裙"},
+                    {"规格", "红色 M"},
+                    {"单价", "10"},
+                    {"数量", "2"},
+                    {"付款总额", "40"},
+                    {"运费", "6"},
+                    {"其它", "1"},
+                    {"pic", "https://127.0.0.1:" + std::to_string(Server().Port()) + "/pic/a.png"}});
+        line("D3b",
+             {{"orderno", "2"}, {"gid", "3"}, {"品名", "围巾"}, {"单价", "5.5"}, {"数量", "1"}, {"退款", "已退款"}});
         line("D3c", {{"orderno", "3"}, {"gid", "3"}, {"品名", "袜子"}, {"单价", "3"}, {"数量", "3"}, {"pic", "/"}});
-        InsertOrderRow(folder_.OrderDb(), WaitingLine("D1", {{"旗帜", "3"}, {"品名", "帽子"}, {"单价", "8"}, {"数量", "1"},
-                                                             {"付款总额", "8"}, {"pay_time", Today("11:00:00")}}));
+        InsertOrderRow(folder_.OrderDb(), WaitingLine("D1", {{"旗帜", "3"},
+                                                             {"品名", "帽子"},
+                                                             {"单价", "8"},
+                                                             {"数量", "1"},
+                                                             {"付款总额", "8"},
+                                                             {"pay_time", Today("11:00:00")}}));
         InsertOrderRow(folder_.OrderDb(), WaitingLine("D0", {{"旗帜", "0"}, {"pay_time", Today("10:00:00")}}));
         Server().Script("/pic/a.png", qlktest::FakeReply{.body = PngBytes(), .contentType = "image/png"});
     }
@@ -89,9 +110,9 @@ TEST_F(OrderDetail, ASeveralLineOrderShowsItsFieldsGoodsAndTotals) {
     Show("D3c");  // a merged line shows its whole order
     TForm7& window = *Form7;
     EXPECT_TRUE(window.Visible());
-    const Texts fields = {window.Edit1->Text(),  window.Edit2->Text(),  window.Edit3->Text(), window.Edit4->Text(),
-                          window.Edit10->Text(), window.Edit5->Text(),  window.Edit13->Text(), window.Edit14->Text(),
-                          window.Edit6->Text(),  window.Edit7->Text(),  window.Edit8->Text(), window.Edit11->Text(),
+    const Texts fields = {window.Edit1->Text(),  window.Edit2->Text(),     window.Edit3->Text(),  window.Edit4->Text(),
+                          window.Edit10->Text(), window.Edit5->Text(),     window.Edit13->Text(), window.Edit14->Text(),
+                          window.Edit6->Text(),  window.Edit7->Text(),     window.Edit8->Text(),  window.Edit11->Text(),
                           window.Edit9->Text(),  window.ComboBox1->Text(), window.Edit12->Text()};
     EXPECT_EQ(fields, (Texts{"D3", Today("11:59:00"), Today("12:00:00"), "小王", "快点", "王五", "13800000005",
                              "0755-1234", "广东省", "深圳市", "南山区", "粤海街道", "科技园路1号", "赠品", "已退款"}));
@@ -99,10 +120,10 @@ TEST_F(OrderDetail, ASeveralLineOrderShowsItsFieldsGoodsAndTotals) {
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.front().substr(0, 6), "品名");
     texts.erase(texts.begin());
-    EXPECT_EQ(texts, (Texts{"连衣裙", "红色 M", "10.00", "2", "20.00",
-                            "围巾 (红)", " (红)", "5.50 (红)", "1 (红)", "5.50 (红)",
-                            "袜子", "", "3.00", "3", "9.00",
-                            "应付：29.00", "优惠：-4.00", "运费：6.00", "其它：1.00", "实收：40.00"}));
+    EXPECT_EQ(texts,
+              (Texts{"连衣裙",    "红色 M",      "10.00",       "2",          "20.00",      "围巾 (红)",  " (红)",
+                     "5.50 (红)", "1 (红)",      "5.50 (红)",   "袜子",       "",           "3.00",       "3",
+                     "9.00",      "应付：29.00", "优惠：-4.00", "运费：6.00", "其它：1.00", "实收：40.00"}));
     const std::vector<TImage*> pictures = Pictures();
     ASSERT_EQ(pictures.size(), 3u);
     EXPECT_EQ(pictures[0]->Picture()->Width(), 8) << "the picture fetched by plain http";
@@ -122,7 +143,8 @@ TEST_F(OrderDetail, AOneLineOrderHasItsTotalsBelowItsPicture) {
     ASSERT_EQ(pictures.size(), 1u);
     TLabel* totals = nullptr;
     for (int i = 0; i < Form7->GoodsArea->ComponentCount(); ++i)
-        if (auto* label = dynamic_cast<TLabel*>(Form7->GoodsArea->Components(i)); label && label->Caption().rfind("应付：", 0) == 0)
+        if (auto* label = dynamic_cast<TLabel*>(Form7->GoodsArea->Components(i));
+            label && label->Caption().rfind("应付：", 0) == 0)
             totals = label;
     ASSERT_NE(totals, nullptr);
     EXPECT_EQ(totals->Caption(), "应付：8.00");

@@ -20,10 +20,18 @@ using qlktest::Today;
 using qlktest::WaitingLine;
 using Texts = std::vector<std::string>;
 
-const qlktest::Columns kRecipient = {{"昵称", "小王"},        {"buyer_nick", "小王"}, {"姓名", "王五"},
-                                     {"name", "王五"},        {"手机", "13800000005"}, {"固话", "0755-1234"},
-                                     {"省", "广东省"},         {"城市", "深圳市"},      {"区", "南山区"},
-                                     {"town", "粤海街道"},     {"详细地址", "粤海街道科技园路1号"}, {"channel", "OTHERS"}};
+const qlktest::Columns kRecipient = {{"昵称", "小王"},
+                                     {"buyer_nick", "小王"},
+                                     {"姓名", "王五"},
+                                     {"name", "王五"},
+                                     {"手机", "13800000005"},
+                                     {"固话", "0755-1234"},
+                                     {"省", "广东省"},
+                                     {"城市", "深圳市"},
+                                     {"区", "南山区"},
+                                     {"town", "粤海街道"},
+                                     {"详细地址", "粤海街道科技园路1号"},
+                                     {"channel", "OTHERS"}};
 
 qlktest::Columns With(qlktest::Columns base, const qlktest::Columns& more) {
     for (const auto& [name, value] : more) {
@@ -39,19 +47,42 @@ class OrderEditing : public ::testing::Test {
 protected:
     OrderEditing() {
         // A single order, a merged order of two and a manual order of three lines, newest first in the list.
-        Insert("S1", With(kRecipient, {{"品名", "帽子"}, {"规格", "红色"}, {"商家编码", "HAT"}, {"单价", "12.5"},
-                                       {"数量", "2"}, {"付款总额", "25"}, {"运费", "5"}, {"type", "d2"},
-                                       {"卖家备注", "加急"}, {"保价金额", "100"}, {"pay_time", Today("12:00:00")}}));
-        Insert("M1", With(kRecipient, {{"tid", "M1"}, {"ordercount", "2"}, {"品名", "T恤"}, {"数量", "1"},
-                                       {"单价", "30"}, {"付款总额", "50"}, {"pay_time", Today("11:00:00")}}));
-        Insert("M2", With(kRecipient, {{"tid", "M1"}, {"orderno", "2"}, {"ordercount", "2"}, {"gid", "3"},
-                                       {"姓名", "已合并"}, {"品名", "裤子"}, {"数量", "1"}, {"单价", "20"},
+        Insert("S1", With(kRecipient, {{"品名", "帽子"},
+                                       {"规格", "红色"},
+                                       {"商家编码", "HAT"},
+                                       {"单价", "12.5"},
+                                       {"数量", "2"},
+                                       {"付款总额", "25"},
+                                       {"运费", "5"},
+                                       {"type", "d2"},
+                                       {"卖家备注", "加急"},
+                                       {"保价金额", "100"},
+                                       {"pay_time", Today("12:00:00")}}));
+        Insert("M1", With(kRecipient, {{"tid", "M1"},
+                                       {"ordercount", "2"},
+                                       {"品名", "T恤"},
+                                       {"数量", "1"},
+                                       {"单价", "30"},
+                                       {"付款总额", "50"},
+                                       {"pay_time", Today("11:00:00")}}));
+        Insert("M2", With(kRecipient, {{"tid", "M1"},
+                                       {"orderno", "2"},
+                                       {"ordercount", "2"},
+                                       {"gid", "3"},
+                                       {"姓名", "已合并"},
+                                       {"品名", "裤子"},
+                                       {"数量", "1"},
+                                       {"单价", "20"},
                                        {"pay_time", Today("11:00:00")}}));
         for (int line = 1; line <= 3; ++line)
-            Insert("T3", With(kRecipient, {{"orderno", std::to_string(line)}, {"ordercount", "3"},
-                                           {"gid", line == 1 ? "0" : "3"}, {"品名", "杯子" + std::to_string(line)},
-                                           {"数量", std::to_string(line)}, {"单价", "10"},
-                                           {"付款总额", line == 1 ? "60" : "0"}, {"pay_time", Today("10:00:00")}}));
+            Insert("T3", With(kRecipient, {{"orderno", std::to_string(line)},
+                                           {"ordercount", "3"},
+                                           {"gid", line == 1 ? "0" : "3"},
+                                           {"品名", "杯子" + std::to_string(line)},
+                                           {"数量", std::to_string(line)},
+                                           {"单价", "10"},
+                                           {"付款总额", line == 1 ? "60" : "0"},
+                                           {"pay_time", Today("10:00:00")}}));
     }
     void Insert(const std::string& orderNo, const qlktest::Columns& columns) {
         InsertOrderRow(folder_.OrderDb(), WaitingLine(orderNo, columns));
@@ -105,8 +136,8 @@ TEST_F(OrderEditing, EditingAMergedLineOpensItsHeadRowWithEveryLine) {
     EXPECT_EQ(Form1->EditRecNo, headRow);
     EXPECT_EQ(std::to_string(Form1->EditOrderId), IdOf("M1"));
     EXPECT_EQ(form.EditTid, "M1");
-    EXPECT_EQ(GoodsLines(), (Rows{{"0", "", "T恤", "", "30.0", "1", IdOf("M1")},
-                                  {"0", "", "裤子", "", "20.0", "1", IdOf("M2")}}));
+    EXPECT_EQ(GoodsLines(),
+              (Rows{{"0", "", "T恤", "", "30.0", "1", IdOf("M1")}, {"0", "", "裤子", "", "20.0", "1", IdOf("M2")}}));
     EXPECT_EQ(form.Edit1->Text(), "M1");
     EXPECT_EQ(form.Edit5->Text(), "王五");
     EXPECT_EQ(form.Edit11->Text(), "粤海街道");
@@ -117,8 +148,12 @@ TEST_F(OrderEditing, EditingAMergedLineOpensItsHeadRowWithEveryLine) {
 }
 
 TEST_F(OrderEditing, FieldsOfASingleOrderAndAnOrderWithoutLineCount) {
-    Insert("Z0", With(kRecipient, {{"ordercount", "0"}, {"品名", "伞"}, {"town", ""}, {"channel", "TB"},
-                                   {"type", "cod"}, {"pay_time", Today("13:00:00")}}));
+    Insert("Z0", With(kRecipient, {{"ordercount", "0"},
+                                   {"品名", "伞"},
+                                   {"town", ""},
+                                   {"channel", "TB"},
+                                   {"type", "cod"},
+                                   {"pay_time", Today("13:00:00")}}));
     Start();
     TForm10& form = *Form10;
     form.CheckBox4->SetChecked(true);
@@ -132,7 +167,7 @@ TEST_F(OrderEditing, FieldsOfASingleOrderAndAnOrderWithoutLineCount) {
 
     GoTo("S1");
     Form1->MenuItem3->Click();
-    const Texts shown = {form.Edit3->Text(), form.Edit17->Text(), form.Edit16->Text(), form.Edit19->Text(),
+    const Texts shown = {form.Edit3->Text(), form.Edit17->Text(),    form.Edit16->Text(), form.Edit19->Text(),
                          form.Edit8->Text(), form.ComboBox5->Text(), form.Edit15->Text()};
     EXPECT_EQ(shown, (Texts{"2", "12.5", "5", "加急", "100", "帽子", "红色"}));
     EXPECT_FALSE(form.CheckBox1->Checked());
@@ -170,10 +205,16 @@ TEST_F(OrderEditing, RightsAndAnEmptyList) {
 class TaobaoOrder : public OrderEditing {
 protected:
     TaobaoOrder() {
-        qlktest::Execute(folder_.OrderDb(), "insert into tuser (用户名, 密码, type, lb, sort, sess) values "
-                                            "('店A', '0', 'TB', '淘宝', 1, 'token-A')");
-        Insert("TB1", With(kRecipient, {{"店铺", "店A"}, {"channel", "TB"}, {"oaid", "OAID+1/2="}, {"姓名", "王**"},
-                                        {"手机", "138****0005"}, {"固话", "0755-****"}, {"详细地址", "粤海街道****"}}));
+        qlktest::Execute(folder_.OrderDb(),
+                         "insert into tuser (用户名, 密码, type, lb, sort, sess) values "
+                         "('店A', '0', 'TB', '淘宝', 1, 'token-A')");
+        Insert("TB1", With(kRecipient, {{"店铺", "店A"},
+                                        {"channel", "TB"},
+                                        {"oaid", "OAID+1/2="},
+                                        {"姓名", "王**"},
+                                        {"手机", "138****0005"},
+                                        {"固话", "0755-****"},
+                                        {"详细地址", "粤海街道****"}}));
     }
     void OpenTaobaoOrder() {
         Form1->DBLookupComboboxEh1->SetKeyValue(Variant("店A"));
@@ -240,7 +281,8 @@ TEST_F(OrderEditing, ANewOrderStartsFromTheGoodsFieldsWithAFreshNumber) {
     EXPECT_TRUE(form.Visible());
     EXPECT_EQ(form.Label10->Caption(), "自由订单(智能识别一键录入)");
     EXPECT_EQ(Form1->EditOrderId, 0);
-    EXPECT_EQ(GoodsLines(), (Rows{{"0", "CUP", "杯子", "蓝色", "", "3", ""}})) << "a price that is no number stays empty";
+    EXPECT_EQ(GoodsLines(), (Rows{{"0", "CUP", "杯子", "蓝色", "", "3", ""}}))
+        << "a price that is no number stays empty";
     const std::string seconds = std::to_string(Form1->ServerSeconds());
     EXPECT_EQ(form.Edit1->Text(), seconds + "56789");
     EXPECT_EQ(form.EditTid, form.Edit1->Text());
@@ -273,14 +315,16 @@ TEST_F(OrderEditing, SavingANewOrderOfTwoLinesWritesOneOrder) {
     const std::string number = form.Edit1->Text();
     form.SpeedButton6->Click();
 
-    EXPECT_EQ(Query(folder_.OrderDb(),
-                    "select tid, 订单号, orderno, ordercount, gid, statu, channel, 品名, 数量, 总数量, 付款总额, 代收金额, type,"
-                    " cod, 姓名, 地址, creatime=pay_time and pay_time=paytime, 内件信息 from shou where tid=? order by orderno",
-                    {number}),
-              (Rows{{number, number, "1", "2", "0", "等待发货", "OTHERS", "书", "2", "7", "23.5", "23.5", "cod", "1",
-                     "赵六", "北京市朝阳区建国路2号", "1", "书  *2\r\n笔  *5"},
-                    {number, number, "2", "2", "3", "等待发货", "OTHERS", "笔", "5", "0", "0.0", "0.0", "fixed", "0", "",
-                     "", "1", ""}}));
+    EXPECT_EQ(
+        Query(
+            folder_.OrderDb(),
+            "select tid, 订单号, orderno, ordercount, gid, statu, channel, 品名, 数量, 总数量, 付款总额, 代收金额, type,"
+            " cod, 姓名, 地址, creatime=pay_time and pay_time=paytime, 内件信息 from shou where tid=? order by orderno",
+            {number}),
+        (Rows{{number, number, "1", "2", "0", "等待发货", "OTHERS", "书", "2", "7", "23.5", "23.5", "cod", "1", "赵六",
+               "北京市朝阳区建国路2号", "1", "书  *2\r\n笔  *5"},
+              {number, number, "2", "2", "3", "等待发货", "OTHERS", "笔", "5", "0", "0.0", "0.0", "fixed", "0", "", "",
+               "1", ""}}));
     EXPECT_NE(form.Edit1->Text(), number) << "the form is ready for the next order";
     EXPECT_EQ(form.Edit5->Text(), "");
     EXPECT_TRUE(form.Visible());
@@ -298,10 +342,12 @@ TEST_F(OrderEditing, ConfirmingAnEditedArchivedOrderRewritesItAndArchivesItAgain
     form.SpeedButton8->Click();
 
     EXPECT_FALSE(form.Visible());
-    EXPECT_EQ(Query(folder_.OrderDb(),
-                    "select 订单号, tid, orderno, ordercount, gid, 卖家备注, 详细地址, outb from shou where tid='M1' order by orderno"),
-              (Rows{{"M1", "M1", "1", "2", "0", "改过的备注", "粤海街道科技园路9号", "1"},
-                    {"M2", "M1", "2", "2", "3", "", "粤海街道科技园路9号", "1"}}));
+    EXPECT_EQ(
+        Query(
+            folder_.OrderDb(),
+            "select 订单号, tid, orderno, ordercount, gid, 卖家备注, 详细地址, outb from shou where tid='M1' order by orderno"),
+        (Rows{{"M1", "M1", "1", "2", "0", "改过的备注", "粤海街道科技园路9号", "1"},
+              {"M2", "M1", "2", "2", "3", "", "粤海街道科技园路9号", "1"}}));
     EXPECT_EQ(Query(folder_.BackupDb(), "select count(*) from shou where tid='M1'"), (Rows{{"0"}}));
     EXPECT_EQ(Form1->ArchivePending, 1);
     EXPECT_EQ(Form1->OrdersChanged, 0) << "the merge run followed";
@@ -323,9 +369,10 @@ TEST_F(OrderEditing, SplittingOffTheTickedLinesMakesTwoConsistentOrders) {
     form.DBGridEh1->OnCellClick(form.DBGridEh1->Columns()->Items(0));
     form.SpeedButton11->Click();
 
-    const Rows split = Query(folder_.OrderDb(),
-                             "select 品名, tid='T3', orderno, ordercount, gid, 总数量, 付款总额, 付款方式=tid from shou "
-                             "where 订单号='T3' order by 品名");
+    const Rows split =
+        Query(folder_.OrderDb(),
+              "select 品名, tid='T3', orderno, ordercount, gid, 总数量, 付款总额, 付款方式=tid from shou "
+              "where 订单号='T3' order by 品名");
     EXPECT_EQ(split, (Rows{{"杯子1", "1", "1", "2", "0", "3", "60.0", ""},
                            {"杯子2", "1", "2", "2", "3", "0", "0.0", ""},
                            {"杯子3", "0", "1", "1", "0", "3", "0.0", "1"}}));
@@ -344,14 +391,19 @@ TEST_F(OrderEditing, SplittingOffTheTickedLinesMakesTwoConsistentOrders) {
     form.MemTableEh1->First();
     form.DBGridEh1->OnCellClick(form.DBGridEh1->Columns()->Items(0));
     form.SpeedButton11->Click();
-    EXPECT_EQ(program_.Dialogs().MessageTexts(), (Texts{"请勾选需要拆分的订单！", "主订单无法被拆分,请选择下面子订单!"}));
+    EXPECT_EQ(program_.Dialogs().MessageTexts(),
+              (Texts{"请勾选需要拆分的订单！", "主订单无法被拆分,请选择下面子订单!"}));
 }
 
 TEST_F(OrderEditing, ACopiedArchivedOrderBecomesANewOrder) {
-    qlktest::InsertOrderRow(folder_.BackupDb(),
-                            WaitingLine("H1", With(kRecipient, {{"outb", "2"}, {"品名", "台灯"}, {"规格", "白"},
-                                                                {"数量", "1"}, {"单价", "88"}, {"付款总额", "88"},
-                                                                {"cod", "1"}, {"快单打印", "1"}})));
+    qlktest::InsertOrderRow(folder_.BackupDb(), WaitingLine("H1", With(kRecipient, {{"outb", "2"},
+                                                                                    {"品名", "台灯"},
+                                                                                    {"规格", "白"},
+                                                                                    {"数量", "1"},
+                                                                                    {"单价", "88"},
+                                                                                    {"付款总额", "88"},
+                                                                                    {"cod", "1"},
+                                                                                    {"快单打印", "1"}})));
     Start();
     Form1->ADOQuery2->SetSQL(SqlFragment("select * from shou"));
     Form1->ADOQuery2->Open();
@@ -369,7 +421,8 @@ TEST_F(OrderEditing, ACopiedArchivedOrderBecomesANewOrder) {
     const std::string number = form.Edit1->Text();
     form.SpeedButton6->Click();
     EXPECT_EQ(Query(folder_.OrderDb(),
-                    "select 订单号, orderno, ordercount, 品名, 规格, 单价, 付款总额, 姓名, type from shou where tid=?", {number}),
+                    "select 订单号, orderno, ordercount, 品名, 规格, 单价, 付款总额, 姓名, type from shou where tid=?",
+                    {number}),
               (Rows{{number, "1", "1", "台灯", "白", "88.0", "88.0", "王五", "cod"}}));
     const Texts listed = Listed();
     EXPECT_NE(std::find(listed.begin(), listed.end(), number), listed.end()) << "the list shows the new order";

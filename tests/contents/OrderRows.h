@@ -32,9 +32,9 @@ inline void InsertOrderRow(const std::filesystem::path& db, const Columns& colum
 
 // A waiting, unprinted line of the local shop paid today, merged with `more`.
 inline Columns WaitingLine(const std::string& tid, Columns more) {
-    Columns row = {{"tid", tid},         {"订单号", tid},       {"orderno", "1"},  {"ordercount", "1"},
-                   {"gid", "0"},         {"statu", "等待发货"}, {"pay_time", Today()}, {"paytime", Today()},
-                   {"creatime", Today()}, {"数量", "1"},       {"refound", "0"}};
+    Columns row = {{"tid", tid},          {"订单号", tid},       {"orderno", "1"},      {"ordercount", "1"},
+                   {"gid", "0"},          {"statu", "等待发货"}, {"pay_time", Today()}, {"paytime", Today()},
+                   {"creatime", Today()}, {"数量", "1"},         {"refound", "0"}};
     for (auto& [name, value] : more) {
         bool replaced = false;
         for (auto& [have, old] : row)

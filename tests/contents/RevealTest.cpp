@@ -26,22 +26,26 @@ constexpr const char* kDeclined =
 class Reveal : public ::testing::Test {
 protected:
     Reveal() {
-        qlktest::Execute(folder_.OrderDb(),
-                         "insert into tuser (用户名, 密码, type, lb, sort, sess) values "
-                         "('店A', '0', 'TB', '淘宝', 1, 'token-A'), ('店P', '0', 'PIN_DUO_DUO', '拼多多', 2, 'token-P'),"
-                         "('店X', '0', 'TB', '线下', 3, 'token-X')");
-        const qlktest::Columns masked = {{"姓名", "王**"},   {"电话", "138****0005"}, {"地址", "广东省深圳市南山区****"},
-                                         {"省", "广东省"},    {"城市", "深圳市"},      {"区", "南山区"},
-                                         {"town", "粤海街道"}, {"手机", "138****0005"}, {"固话", "0755-****"},
-                                         {"详细地址", "****"}};
+        qlktest::Execute(
+            folder_.OrderDb(),
+            "insert into tuser (用户名, 密码, type, lb, sort, sess) values "
+            "('店A', '0', 'TB', '淘宝', 1, 'token-A'), ('店P', '0', 'PIN_DUO_DUO', '拼多多', 2, 'token-P'),"
+            "('店X', '0', 'TB', '线下', 3, 'token-X')");
+        const qlktest::Columns masked = {
+            {"姓名", "王**"},     {"电话", "138****0005"}, {"地址", "广东省深圳市南山区****"},
+            {"省", "广东省"},     {"城市", "深圳市"},      {"区", "南山区"},
+            {"town", "粤海街道"}, {"手机", "138****0005"}, {"固话", "0755-****"},
+            {"详细地址", "****"}};
         auto with = [&masked](qlktest::Columns more) {
             more.insert(more.end(), masked.begin(), masked.end());
             return more;
         };
-        InsertOrderRow(folder_.OrderDb(), WaitingLine("TB1", with({{"oaid", "OAID+1"}, {"pay_time", Today("12:00:00")}})));
+        InsertOrderRow(folder_.OrderDb(),
+                       WaitingLine("TB1", with({{"oaid", "OAID+1"}, {"pay_time", Today("12:00:00")}})));
         InsertOrderRow(folder_.OrderDb(), WaitingLine("P1", with({{"pay_time", Today("11:00:00")}})));
-        qlktest::Execute(folder_.OrderDb(), "insert into recent (tid, tname, phon, addr, addrs) values "
-                                            "('P1', '~name+1/2=~', '~phone~', '', '~addrs==~'), ('TB1', '~tb~', '', '', '')");
+        qlktest::Execute(folder_.OrderDb(),
+                         "insert into recent (tid, tname, phon, addr, addrs) values "
+                         "('P1', '~name+1/2=~', '~phone~', '', '~addrs==~'), ('TB1', '~tb~', '', '', '')");
     }
     void Start(const char* shop, const char* order) {
         program_.Start();
@@ -77,7 +81,8 @@ TEST_F(Reveal, TaobaoGridButtonsWriteWhatTheReplyCarries) {
     const Rows masked = {{"王**", "138****0005", "广东省深圳市南山区****"}};
     const Case cases[] = {
         {R"({"receiver":{"name":"王五","phone":"0755-1234","mobile":"13800000005","address_detail":"科技园路1号"}})",
-         {{"王五", "0755-1234 13800000005", "广东省深圳市南山区粤海街道科技园路1号"}}, nullptr},
+         {{"王五", "0755-1234 13800000005", "广东省深圳市南山区粤海街道科技园路1号"}},
+         nullptr},
         {R"({"name":"王五","phone":"0755-1234"})", {{"王五", "0755-1234", "广东省深圳市南山区****"}}, nullptr},
         {R"({"name":"王五","mobile":"13800000005"})", {{"王五", "13800000005", "广东省深圳市南山区****"}}, nullptr},
         {R"({"name":"王\"五"})", {{"王\\", "", "广东省深圳市南山区****"}}, nullptr},
@@ -85,7 +90,8 @@ TEST_F(Reveal, TaobaoGridButtonsWriteWhatTheReplyCarries) {
     };
     Start("店A", "TB1");
     for (const Case& c : cases) {
-        Form1->ADOConnection2->Execute("update shou set 姓名='王**', 电话='138****0005', 地址='广东省深圳市南山区****'");
+        Form1->ADOConnection2->Execute(
+            "update shou set 姓名='王**', 电话='138****0005', 地址='广东省深圳市南山区****'");
         qlk::orders::ReloadOrderList(*Form1);
         ASSERT_TRUE(Form1->MemTableEh1->Locate("订单号", Variant("TB1")));
         program_.Server().Rescript(kTaobaoPath, qlk::gbk::FromUtf8(c.reply));
@@ -107,8 +113,7 @@ TEST_F(Reveal, PinduoduoGridButtonsDecryptTheStoredCiphertexts) {
     PressGrid("电话");
     PressGrid("地址");
     EXPECT_EQ(Recipient("P1"), (Rows{{"王五", "13800000005", "广东省深圳市南山区科技园路1号"}}));
-    EXPECT_EQ(Bodies("/pdd/control/decrypt/v1/receiverName/"),
-              Texts{"sess=token-P&order=P1&cryp=~name%2B1/2=~"});
+    EXPECT_EQ(Bodies("/pdd/control/decrypt/v1/receiverName/"), Texts{"sess=token-P&order=P1&cryp=~name%2B1/2=~"});
     EXPECT_EQ(Bodies("/pdd/control/decrypt/v1/receiverAddress/"), Texts{"sess=token-P&order=P1&cryp=~addrs==~"})
         << "without the short address ciphertext the long one goes";
 

@@ -138,13 +138,12 @@ TEST_P(Compaction, NeverLosesTheOrders) {
     EXPECT_FALSE(fs::exists(folder_.File("item.de")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Compaction,
-    ::testing::Values(CompactionCase{"Plain", true, "", true},
-                      CompactionCase{"OldTargetBesideTheFile", true, "item.de", true},
-                      CompactionCase{"OldTargetIsTheOnlyCopy", false, "item.de", true},
-                      CompactionCase{"NothingLeft", false, "", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Compaction,
+                         ::testing::Values(CompactionCase{"Plain", true, "", true},
+                                           CompactionCase{"OldTargetBesideTheFile", true, "item.de", true},
+                                           CompactionCase{"OldTargetIsTheOnlyCopy", false, "item.de", true},
+                                           CompactionCase{"NothingLeft", false, "", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Another instance or a LAN client has the working file open while this start compacts it.
 class CompactionBesideAnotherConnection : public Databases, public ::testing::WithParamInterface<bool> {};
@@ -221,7 +220,8 @@ TEST_F(Databases, DamagedWorkingFileShowsTheMessageAndEndsWithoutHandingOver) {
     program_.Dialogs().AnswerMessage(IDOK);
     program_.Start(false);
     ASSERT_EQ(program_.Dialogs().Messages().size(), 1u);
-    EXPECT_EQ(program_.Dialogs().Messages()[0].text.rfind("文件遭到破坏请与售后联系进行修复或者换一个位置重新安装！", 0), 0u);
+    EXPECT_EQ(
+        program_.Dialogs().Messages()[0].text.rfind("文件遭到破坏请与售后联系进行修复或者换一个位置重新安装！", 0), 0u);
     EXPECT_EQ(Form1->DbOpenFailed, 1);
     EXPECT_TRUE(program_.Shell().Starts().empty()) << "the updater cannot mend a damaged file";
     EXPECT_TRUE(fs::exists(folder_.File("qlkdesk")));

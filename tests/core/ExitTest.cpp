@@ -76,7 +76,9 @@ void ChangeEverySetting() {
 class Exit : public ::testing::Test {
 protected:
     Exit() {
-        qlktest::Execute(folder.OrderDb(), "insert into tuser (用户名,密码,type,lb,sort,ver,sess) values ('shopA','1','TB','淘宝',1,1,'t')");
+        qlktest::Execute(
+            folder.OrderDb(),
+            "insert into tuser (用户名,密码,type,lb,sort,ver,sess) values ('shopA','1','TB','淘宝',1,1,'t')");
     }
     // Closes the main window as the user does, answering the exit question with `answer`.
     void CloseAnswering(StartedProgram& program, int answer) {
@@ -172,7 +174,8 @@ TEST_F(Exit, KeepDaysArrowsStayWithinOneTo365) {
         TUDBtnType arrow;
         const char* after;
     };
-    for (const Case& c : {Case{"365", btNext, "365"}, Case{"1", btPrev, "1"}, Case{"7", btNext, "8"}, Case{"7", btPrev, "6"}}) {
+    for (const Case& c :
+         {Case{"365", btNext, "365"}, Case{"1", btPrev, "1"}, Case{"7", btNext, "8"}, Case{"7", btPrev, "6"}}) {
         Form1->Edit20->SetText(c.days);
         Form1->UpDown1->Press(c.arrow);
         EXPECT_EQ(Form1->Edit20->Text(), c.after) << c.days;
@@ -285,7 +288,8 @@ TEST(ExitKill, AKillWhileTheExitWritesLeavesAWholeSettingsFile) {
         const int tabs = file.ReadInteger("sec", "count", -1);
         EXPECT_GE(tabs, 1) << delayMs;
         for (const char* key : {"radiog", "lcomi", "item56"}) EXPECT_TRUE(file.ValueExists("secna", key)) << key;
-        for (const char* key : {"upd", "tmod", "jid", "icsv", "f20rd"}) EXPECT_TRUE(file.ValueExists("pacid", key)) << key;
+        for (const char* key : {"upd", "tmod", "jid", "icsv", "f20rd"})
+            EXPECT_TRUE(file.ValueExists("pacid", key)) << key;
         EXPECT_TRUE(file.ValueExists("kyset", "gotype")) << "the file ends with its last section";
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);

@@ -73,7 +73,8 @@ TEST_F(HandOver, AnOldLanShareIsUpgradedOnceAndTheNextStartUsesIt) {
     fs::permissions(folder_.File("qlkdesk.dll"), fs::perms::owner_all);
     QProcess updater;
     updater.setWorkingDirectory(QString::fromStdString(folder_.Path().string()));
-    updater.start(QString::fromStdString(folder_.File("qlkup").string()), {"3283", "--databases", QString::fromStdString(shareDir)});
+    updater.start(QString::fromStdString(folder_.File("qlkup").string()),
+                  {"3283", "--databases", QString::fromStdString(shareDir)});
     ASSERT_TRUE(updater.waitForFinished(60000));
     EXPECT_EQ(updater.exitCode(), 0) << updater.readAllStandardError().toStdString();
     EXPECT_TRUE(HasColumn(share / "order.dba", "tuser", "tbid")) << "the share's file is the one upgraded";

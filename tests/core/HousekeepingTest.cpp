@@ -91,9 +91,9 @@ TEST_F(Housekeeping, StartSyncsTheClockArchivesPrintedOrdersAndOpensTheFirstList
                                               {"printed", "2", "0", ""},
                                               {"reprinted", "2", "0", ""},
                                               {"shipped", "2", "0", "2023-12-11 09:30:00"}}));
-    EXPECT_EQ(Lines(folder_.BackupDb()), (Rows{{"printed", "1", "0", ""},
-                                               {"reprinted", "1", "0", ""},
-                                               {"shipped", "1", "1", "2023-12-11 09:30:00"}}));
+    EXPECT_EQ(
+        Lines(folder_.BackupDb()),
+        (Rows{{"printed", "1", "0", ""}, {"reprinted", "1", "0", ""}, {"shipped", "1", "1", "2023-12-11 09:30:00"}}));
     EXPECT_EQ(Query(folder_.BackupDb(), "select printime from shou where 订单号='reprinted'"),
               (Rows{{"2023-12-11 11:00:00"}}))
         << "a re-printed line's copy is replaced, not doubled";
@@ -103,19 +103,20 @@ TEST_F(Housekeeping, StartSyncsTheClockArchivesPrintedOrdersAndOpensTheFirstList
 }
 
 TEST_F(Housekeeping, TheFirstListShowsTheWeeksWaitingOrdersOfTheOwnShopNewestFirst) {
-    qlktest::Execute(folder_.OrderDb(),
-                     "insert into shou (tid, orderno, ordercount, statu, pay_time, 店铺, 快单打印, 退款, refound) values "
-                     "('inside', 1, 1, '等待发货', '2023-12-08 10:00:00', null, 0, null, 0),"
-                     "('newest', 1, 1, '等待发货', '2023-12-11 23:59:00', null, 0, '', 0),"
-                     "('split', 1, 2, '等待发货', '2023-12-09 10:00:00', null, 0, '退款中', 1),"
-                     "('split', 2, 2, '等待发货', '2023-12-09 10:00:00', null, 0, null, 1),"
-                     "('before', 1, 1, '等待发货', '2023-12-05 16:59:59', null, 0, null, 0),"
-                     "('after', 1, 1, '等待发货', '2023-12-12 00:00:00', null, 0, null, 0),"
-                     "('shipped', 1, 1, '卖家已发货', '2023-12-08 10:00:00', null, 0, null, 0),"
-                     "('othershop', 1, 1, '等待发货', '2023-12-08 10:00:00', '小店', 0, null, 0),"
-                     "('quick', 1, 1, '等待发货', '2023-12-08 10:00:00', null, 1, null, 0),"
-                     "('refunding', 1, 1, '等待发货', '2023-12-08 10:00:00', null, 0, '退款中', 0),"
-                     "('splitrefunded', 1, 2, '等待发货', '2023-12-08 10:00:00', null, 0, '退款中', 2)");
+    qlktest::Execute(
+        folder_.OrderDb(),
+        "insert into shou (tid, orderno, ordercount, statu, pay_time, 店铺, 快单打印, 退款, refound) values "
+        "('inside', 1, 1, '等待发货', '2023-12-08 10:00:00', null, 0, null, 0),"
+        "('newest', 1, 1, '等待发货', '2023-12-11 23:59:00', null, 0, '', 0),"
+        "('split', 1, 2, '等待发货', '2023-12-09 10:00:00', null, 0, '退款中', 1),"
+        "('split', 2, 2, '等待发货', '2023-12-09 10:00:00', null, 0, null, 1),"
+        "('before', 1, 1, '等待发货', '2023-12-05 16:59:59', null, 0, null, 0),"
+        "('after', 1, 1, '等待发货', '2023-12-12 00:00:00', null, 0, null, 0),"
+        "('shipped', 1, 1, '卖家已发货', '2023-12-08 10:00:00', null, 0, null, 0),"
+        "('othershop', 1, 1, '等待发货', '2023-12-08 10:00:00', '小店', 0, null, 0),"
+        "('quick', 1, 1, '等待发货', '2023-12-08 10:00:00', null, 1, null, 0),"
+        "('refunding', 1, 1, '等待发货', '2023-12-08 10:00:00', null, 0, '退款中', 0),"
+        "('splitrefunded', 1, 2, '等待发货', '2023-12-08 10:00:00', null, 0, '退款中', 2)");
     StartWith(ClockReply("770"));
     std::vector<std::string> shown;
     for (Form1->ADOQuery1->First(); !Form1->ADOQuery1->Eof(); Form1->ADOQuery1->Next())
@@ -164,8 +165,7 @@ TEST_P(StartupReplies, GiveTheClockAndTheLatestVersion) {
 INSTANTIATE_TEST_SUITE_P(
     Layouts, StartupReplies,
     ::testing::Values(ReplyCase{"HtmlPrefix", "<html><body>t</body></html>\r\nabcd1702281600123t771,x", true, "771"},
-                      ReplyCase{"NoComma", "1702281600123t771", true, "771"},
-                      ReplyCase{"NoT", "771,x", false, "771"},
+                      ReplyCase{"NoComma", "1702281600123t771", true, "771"}, ReplyCase{"NoT", "771,x", false, "771"},
                       ReplyCase{"TimeNoNumber", "17o2281600123t771,x", false, "771"},
                       ReplyCase{"BlanksAround", "\r\n 1702281600123t770,x \r\n", true, "770"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -212,8 +212,7 @@ TEST_P(Versions, StartUpAsksForAnUpdateOnlyForANewerVersionBeyondTheLastDigit) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Versions,
                          ::testing::Values(VersionCase{"LastDigitOnly", "771", false},
-                                           VersionCase{"Newer", "780", true},
-                                           VersionCase{"Older", "769", false},
+                                           VersionCase{"Newer", "780", true}, VersionCase{"Older", "769", false},
                                            VersionCase{"NoNumber", "7x0", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -265,13 +264,15 @@ TEST_F(Housekeeping, KeepDaysPurgeArchivedRowsOlderThanTheirHours) {
 
 TEST_F(Housekeeping, ArchivedRowsTakeTheArchivesOwnIds) {
     // A fresh working file numbers its rows from 1 again beside an archive that holds 1 to 3.
-    for (int id = 1; id <= 3; ++id) AddLine(folder_.BackupDb(), id, "old" + std::to_string(id), 2, "2023-11-01 10:00:00");
+    for (int id = 1; id <= 3; ++id)
+        AddLine(folder_.BackupDb(), id, "old" + std::to_string(id), 2, "2023-11-01 10:00:00");
     AddLine(folder_.OrderDb(), 1, "new1", 1, "2023-12-11 10:00:00");
     AddLine(folder_.OrderDb(), 2, "new2", 1, "2023-12-11 10:00:00");
     StartWith(ClockReply("770"));
     EXPECT_EQ(Query(folder_.BackupDb(), "select id, 订单号 from shou order by id"),
               (Rows{{"1", "old1"}, {"2", "old2"}, {"3", "old3"}, {"4", "new1"}, {"5", "new2"}}));
-    EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号, outb from shou order by id"), (Rows{{"new1", "2"}, {"new2", "2"}}));
+    EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号, outb from shou order by id"),
+              (Rows{{"new1", "2"}, {"new2", "2"}}));
 }
 
 // What a failed housekeeping transaction leaves: both files as they were, a message, start-up
@@ -323,8 +324,9 @@ TEST_F(FailedArchiving, ABusyArchiveDoesNotHandOver) {
 TEST_F(Housekeeping, CopyMatchesColumnsByNameWhenTheFilesOrderThemDifferently) {
     // An upgrade appends a column it had to add, so the two files can disagree on the order.
     qlktest::Execute(folder_.OrderDb(), "alter table shou drop column 目的地; alter table shou add column 目的地 TEXT");
-    qlktest::Execute(folder_.OrderDb(), "insert into shou (id, tid, 订单号, outb, printime, 目的地, 集包地) values "
-                                        "(1, 'T1', 'T1', 1, '2023-12-11 10:00:00', '杭州', '华东')");
+    qlktest::Execute(folder_.OrderDb(),
+                     "insert into shou (id, tid, 订单号, outb, printime, 目的地, 集包地) values "
+                     "(1, 'T1', 'T1', 1, '2023-12-11 10:00:00', '杭州', '华东')");
     StartWith(ClockReply("770"));
     EXPECT_EQ(Query(folder_.BackupDb(), "select 目的地, 集包地 from shou where tid='T1'"), (Rows{{"杭州", "华东"}}));
 }

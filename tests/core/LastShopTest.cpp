@@ -15,10 +15,10 @@ using qlktest::StartedProgram;
 
 struct LastShopCase {
     const char* name;
-    const char* shops;  // statements on order.dba besides the installed admin row
+    const char* shops;     // statements on order.dba besides the installed admin row
     const char* lastShop;  // [secna] lcomi, nullptr for none
-    const char* tabs;  // template tabs, separated by ","
-    int tab;           // the tab selected afterwards
+    const char* tabs;      // template tabs, separated by ","
+    int tab;               // the tab selected afterwards
     int providerMode;
     const char* accountRow;  // 用户名 of the account row afterwards
     bool downloadControls;
@@ -55,7 +55,8 @@ TEST_P(LastShop, RestoresShopTabAndProvider) {
     EXPECT_EQ(Form1->TabControl1->TabIndex(), c.tab);
     EXPECT_EQ(Form1->ProviderMode, c.providerMode);
     EXPECT_EQ(Form1->ADOTable1->FieldByName("用户名")->AsString(), c.accountRow);
-    for (TControl* control : std::initializer_list<TControl*>{Form1->Label6, Form1->ComboBox5, Form1->SpeedButton10, Form1->SpeedButton70})
+    for (TControl* control :
+         std::initializer_list<TControl*>{Form1->Label6, Form1->ComboBox5, Form1->SpeedButton10, Form1->SpeedButton70})
         EXPECT_EQ(control->Visible(), c.downloadControls) << control->Name();
 }
 
@@ -63,24 +64,27 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LastShop,
     ::testing::Values(
         LastShopCase{"NoLastShopIsTheLocalShop",
-                     "insert into tuser (用户名,密码,type,lb,sort,ver,sess) values ('淘宝店','1','TB','淘宝',1,1,'t')", nullptr,
-                     "T普通", 0, 1, "淘宝店", false},
-        LastShopCase{"AnyPinduoduoTemplateFitsAPinduoduoShop",
-                     "insert into tuser (用户名,密码,type,lb,sort,ver,sess,快递) values ('拼店','1','PIN_DUO_DUO','拼多多',1,2,'t','YUNDA')",
-                     "拼店", "T拼多多中通,T拼多多韵达", 0, 4, "拼店", true},
-        LastShopCase{"PinduoduoTemplateOfTheAccountsCourier",
-                     "insert into tuser (用户名,密码,type,lb,sort,ver,sess,快递) values ('拼店','1','PIN_DUO_DUO','拼多多',1,2,'t','YUNDA')",
-                     "拼店", "T普通,T拼多多韵达", 1, 4, "拼店", true},
-        LastShopCase{"TaobaoTemplateOnTheThirdTab",
-                     "insert into tuser (用户名,密码,type,lb,sort,ver,sess,快递) values ('淘宝店','1','TB','淘宝',1,1,'t','JD')",
-                     "淘宝店", "T菜鸟,T拼多多中通,T淘宝", 2, 1, "淘宝店", true},
+                     "insert into tuser (用户名,密码,type,lb,sort,ver,sess) values ('淘宝店','1','TB','淘宝',1,1,'t')",
+                     nullptr, "T普通", 0, 1, "淘宝店", false},
+        LastShopCase{
+            "AnyPinduoduoTemplateFitsAPinduoduoShop",
+            "insert into tuser (用户名,密码,type,lb,sort,ver,sess,快递) values ('拼店','1','PIN_DUO_DUO','拼多多',1,2,'t','YUNDA')",
+            "拼店", "T拼多多中通,T拼多多韵达", 0, 4, "拼店", true},
+        LastShopCase{
+            "PinduoduoTemplateOfTheAccountsCourier",
+            "insert into tuser (用户名,密码,type,lb,sort,ver,sess,快递) values ('拼店','1','PIN_DUO_DUO','拼多多',1,2,'t','YUNDA')",
+            "拼店", "T普通,T拼多多韵达", 1, 4, "拼店", true},
+        LastShopCase{
+            "TaobaoTemplateOnTheThirdTab",
+            "insert into tuser (用户名,密码,type,lb,sort,ver,sess,快递) values ('淘宝店','1','TB','淘宝',1,1,'t','JD')",
+            "淘宝店", "T菜鸟,T拼多多中通,T淘宝", 2, 1, "淘宝店", true},
         LastShopCase{"ShopReadsTheAccountRowItNames",
                      "insert into tuser (用户名,密码,type,lb,sort,ver,sess) values ('主号','1','TB','淘宝',1,1,'t'),"
                      "('子店','0','TB','淘宝',2,1,'t');update tuser set shopid='主号' where 用户名='子店'",
                      "子店", "T淘宝", 0, 1, "主号", true},
         LastShopCase{"OfflineShopWithADirectCourierTemplate",
-                     "update tuser set 密码='1',type='OTHERS',lb='线下',ver=1,sesst='code' where 用户名='admin'", "admin",
-                     "T普通,T快递", 1, 3, "admin", true}),
+                     "update tuser set 密码='1',type='OTHERS',lb='线下',ver=1,sesst='code' where 用户名='admin'",
+                     "admin", "T普通,T快递", 1, 3, "admin", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -19,10 +19,12 @@ struct UserRow {
 };
 
 inline void AddUser(const qlktest::ProgramFolder& folder, const UserRow& row) {
-    qlktest::Execute(folder.OrderDb(),
-                     "insert into userid (user,pass,odedit,mbedit,sysedit,useredit,exledit,bz,\"index\",email,sess,resess) "
-                     "values ('" + row.user + "','" + row.pass + "'," + row.rights + "," + std::to_string(row.bz) + "," +
-                         std::to_string(row.index) + ",'" + row.email + "','" + row.sess + "','0')");
+    qlktest::Execute(
+        folder.OrderDb(),
+        "insert into userid (user,pass,odedit,mbedit,sysedit,useredit,exledit,bz,\"index\",email,sess,resess) "
+        "values ('" +
+            row.user + "','" + row.pass + "'," + row.rights + "," + std::to_string(row.bz) + "," +
+            std::to_string(row.index) + ",'" + row.email + "','" + row.sess + "','0')");
 }
 
 // Picks `user` in the login's account list as a user does.

@@ -59,7 +59,8 @@ TEST(Login, FirstStartCreatesTheMainAccountAndRemembersItsLogin) {
     EXPECT_NE(boxText, "480957") << "no password goes into the box";
     EXPECT_EQ(Form15->LoginState, 2);
     EXPECT_EQ(Form15->ComboBox1->Text(), "admin");
-    EXPECT_EQ(Query(folder.OrderDb(), "select user,odedit,mbedit,sysedit,useredit,exledit,bz,\"index\",sess,resess from userid"),
+    EXPECT_EQ(Query(folder.OrderDb(),
+                    "select user,odedit,mbedit,sysedit,useredit,exledit,bz,\"index\",sess,resess from userid"),
               (qlktest::Rows{{"admin", "1", "1", "1", "1", "0", "1", "1", "1", "0"}}));
     const std::string pass = StoredPass(folder, "admin");
     EXPECT_TRUE(qlk::secure::IsPasswordHash(pass)) << pass;
@@ -72,7 +73,8 @@ TEST(Login, FirstStartCreatesTheMainAccountAndRemembersItsLogin) {
 
 TEST(Login, TheFirstUserTakesTheCurrentShopsName) {
     ProgramFolder folder;
-    qlktest::Execute(folder.OrderDb(), "insert into tuser (用户名,密码,type,lb,sort,ver) values ('小店','1','TB','淘宝',1,1)");
+    qlktest::Execute(folder.OrderDb(),
+                     "insert into tuser (用户名,密码,type,lb,sort,ver) values ('小店','1','TB','淘宝',1,1)");
     StartedProgram program(folder);
     program.Start();
     EXPECT_EQ(Query(folder.OrderDb(), "select user from userid"), (qlktest::Rows{{"小店"}}));
@@ -111,8 +113,9 @@ TEST(Login, PasswordOutcomes) {
     program.Start(false);
 
     EXPECT_EQ(program.Dialogs().MessageTexts(),
-              (std::vector<std::string>{"  密码错误，点右侧获取密码按钮，可获取初始密码  ", "  初始密码为空，无需输入密码！  ",
-                                        "  初始密码为空，无需输入密码！  ", "      密码错误！    ", "   验证码错误！  "}));
+              (std::vector<std::string>{"  密码错误，点右侧获取密码按钮，可获取初始密码  ",
+                                        "  初始密码为空，无需输入密码！  ", "  初始密码为空，无需输入密码！  ",
+                                        "      密码错误！    ", "   验证码错误！  "}));
     EXPECT_EQ(Form15->LoginState, 2);
     EXPECT_EQ(Form15->ComboBox1->Text(), "main");
     EXPECT_EQ(Query(folder.OrderDb(), "select sess,resess from userid where user='main'"), (qlktest::Rows{{"0", "0"}}));
@@ -166,7 +169,8 @@ TEST(Login, PasswordKeptInTheClearByAnOlderProgramIsHashedAtTheNextLogin) {
     ProgramFolder folder;
     AddUser(folder, "old", "abc123", 1, 1);
     StartedProgram program(folder);
-    program.Dialogs().AnswerModal([&](TCustomForm& form) { Attempt(program, dynamic_cast<TForm15&>(form), "abc123", false); });
+    program.Dialogs().AnswerModal(
+        [&](TCustomForm& form) { Attempt(program, dynamic_cast<TForm15&>(form), "abc123", false); });
     program.Start(false);
     EXPECT_EQ(Form15->LoginState, 2);
     EXPECT_TRUE(qlk::secure::IsPasswordHash(StoredPass(folder, "old")));
@@ -193,7 +197,8 @@ TEST(Login, PhonePanelRevealsTheInitialPassword) {
         login.SpeedButton1->Click();
     });
     program.Start(false);
-    EXPECT_EQ(program.Dialogs().MessageTexts(), (std::vector<std::string>{"  请正确输入手机号！  ", "初始密码为：480957"}));
+    EXPECT_EQ(program.Dialogs().MessageTexts(),
+              (std::vector<std::string>{"  请正确输入手机号！  ", "初始密码为：480957"}));
     EXPECT_EQ(Form15->LoginState, 2);
 }
 
@@ -209,7 +214,8 @@ TEST(Login, ExitEndsTheProgramWithoutLoggingIn) {
 
 TEST(Login, AShopWithoutTokenIsOfferedTheAuthorisationWithTheTokenFromTheServer) {
     ProgramFolder folder;
-    qlktest::Execute(folder.OrderDb(), "insert into tuser (用户名,密码,type,lb,sort,ver,sess) values ('淘宝店','1','TB','淘宝',1,1,'')");
+    qlktest::Execute(folder.OrderDb(),
+                     "insert into tuser (用户名,密码,type,lb,sort,ver,sess) values ('淘宝店','1','TB','淘宝',1,1,'')");
     StartedProgram program(folder);
     program.Server().Script("/qlkdesk/mytoken.jsp", " acc&ref ");
     program.Start();

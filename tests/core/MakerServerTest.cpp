@@ -40,7 +40,8 @@ TEST_F(MakerServer, PostsGbkBytesAsHttp10WithTheFormHeaders) {
     Start();
     Server().Script("/qlkdata/qk/itemon.jsp", "ok");
     const std::string memo = qlk::core::FreeTextValue("A&B 50%+\"x\"");
-    Form1->MakerServerRequest(Form1->Label61, "itemon.jsp", "memo=" + memo + "&name=张三&c=" + qlk::core::CipherValue("q+w=="));
+    Form1->MakerServerRequest(Form1->Label61, "itemon.jsp",
+                              "memo=" + memo + "&name=张三&c=" + qlk::core::CipherValue("q+w=="));
 
     const auto requests = Server().RequestsTo("/qlkdata/qk/itemon.jsp");
     ASSERT_EQ(requests.size(), 1u);
@@ -126,7 +127,8 @@ public:
 protected:
     void Execute() override {
         for (int page = 1; page <= 3; ++page)
-            replies.push_back(client_.TaobaoProxyRequest("slow.jsp", token_, "{\"page\":" + std::to_string(page) + "}"));
+            replies.push_back(
+                client_.TaobaoProxyRequest("slow.jsp", token_, "{\"page\":" + std::to_string(page) + "}"));
     }
 
 private:

@@ -56,12 +56,12 @@ TEST_P(FieldEdit, ReachesTheDatabaseOnTheRowItWasMeantForAndNoOther) {
               GetParam().stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Views, FieldEdit,
-                         ::testing::Values(ViewCase{"SortedByTime", "paytime", "", "t1",
-                                                    {{"t1", "1", "YT1001"}, {"t2", "0", ""}, {"t3", "0", ""}}},
-                                           ViewCase{"Filtered", "", "tid<>'t1'", "t2",
-                                                    {{"t1", "0", ""}, {"t2", "1", "YT1001"}, {"t3", "0", ""}}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Views, FieldEdit,
+    ::testing::Values(
+        ViewCase{"SortedByTime", "paytime", "", "t1", {{"t1", "1", "YT1001"}, {"t2", "0", ""}, {"t3", "0", ""}}},
+        ViewCase{"Filtered", "", "tid<>'t1'", "t2", {{"t1", "0", ""}, {"t2", "1", "YT1001"}, {"t3", "0", ""}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OrderTable, FieldEditOfARowTheQueryNoLongerHoldsIsRefused) {
     Form1->ADOQuery1->First();

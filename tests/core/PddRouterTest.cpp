@@ -52,24 +52,35 @@ TEST_P(PddSigning, SignsTheSortedPairsAndSendsTheMethodsOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Methods, PddSigning,
     ::testing::Values(
-        SignCase{"RefundAddress", "pdd.refund.address.list.get", {},
-                 "SECRETaccess_tokentokclient_idcidtimestamp" + kTimestamp + "typepdd.refund.address.list.getSECRET", ""},
-        SignCase{"WaybillCancel", "pdd.waybill.cancel", {{"wp_code", "YTO"}, {"waybill_code", "YT100"}},
+        SignCase{"RefundAddress",
+                 "pdd.refund.address.list.get",
+                 {},
+                 "SECRETaccess_tokentokclient_idcidtimestamp" + kTimestamp + "typepdd.refund.address.list.getSECRET",
+                 ""},
+        SignCase{"WaybillCancel",
+                 "pdd.waybill.cancel",
+                 {{"wp_code", "YTO"}, {"waybill_code", "YT100"}},
                  "SECRETaccess_tokentokclient_idcidtimestamp" + kTimestamp +
                      "typepdd.waybill.cancelwaybill_codeYT100wp_codeYTOSECRET",
                  "&wp_code=YTO&waybill_code=YT100"},
-        SignCase{"OnlineSend", "pdd.logistics.online.send",
+        SignCase{"OnlineSend",
+                 "pdd.logistics.online.send",
                  {{"order_sn", "SN1"}, {"logistics_id", "44"}, {"tracking_number", "YT1"}},
                  "SECRETaccess_tokentokclient_idcidlogistics_id44order_snSN1timestamp" + kTimestamp +
                      "tracking_numberYT1typepdd.logistics.online.sendSECRET",
                  "&order_sn=SN1&logistics_id=44&tracking_number=YT1"},
-        SignCase{"PlusSignedThenEscaped", "pdd.waybill.get", {{"param_waybill_apply_new_request", "{\"k\":\"a+b\"}", true}},
-                 "SECRETaccess_tokentokclient_idcidparam_waybill_apply_new_request{\"k\":\"a+b\"}timestamp" + kTimestamp +
-                     "typepdd.waybill.getSECRET",
+        SignCase{"PlusSignedThenEscaped",
+                 "pdd.waybill.get",
+                 {{"param_waybill_apply_new_request", "{\"k\":\"a+b\"}", true}},
+                 "SECRETaccess_tokentokclient_idcidparam_waybill_apply_new_request{\"k\":\"a+b\"}timestamp" +
+                     kTimestamp + "typepdd.waybill.getSECRET",
                  "&param_waybill_apply_new_request={\"k\":\"a%2Bb\"}"},
-        SignCase{"Utf8Text", "pdd.goods.list.get", {{"goods_name", "张三"}},
-                 "SECRETaccess_tokentokclient_idcidgoods_name张三timestamp" + kTimestamp + "typepdd.goods.list.getSECRET",
-                 "&goods_name=张三"}),
+        SignCase{
+            "Utf8Text",
+            "pdd.goods.list.get",
+            {{"goods_name", "张三"}},
+            "SECRETaccess_tokentokclient_idcidgoods_name张三timestamp" + kTimestamp + "typepdd.goods.list.getSECRET",
+            "&goods_name=张三"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PddRouter, TheTimestampIsTheServerSecondAndRequestsShareNoState) {

@@ -42,7 +42,8 @@ void WriteFile(const fs::path& file, const std::string& bytes) {
 // The signature devserver publishes: made with its development key, which the program trusts
 // by default.
 std::string DevelopmentSignature(const std::string& bytes) {
-    const std::string key = ReadFile(fs::path(QLK_SOURCE_DATA_DIR) / "../tools/devserver/testdata/update-signing-key.pem");
+    const std::string key =
+        ReadFile(fs::path(QLK_SOURCE_DATA_DIR) / "../tools/devserver/testdata/update-signing-key.pem");
     return Base64Encode(qlk::secure::SignEd25519(bytes, key)) + "\n";
 }
 
@@ -289,15 +290,17 @@ TEST_F(SelfUpdate, TheDownloadRunsOffTheUiThreadAndShowsTheBytesReceived) {
     std::mt19937 random(7);
     for (char& byte : noise) byte = static_cast<char>(random());
     const std::string package = Package({{"qlkup", kUpdater}, {"help/big.bin", noise}});
-    Server().Script("/files/app.zip",
-                    FakeReply{.body = package, .contentType = "application/zip", .delay = std::chrono::milliseconds(300)});
+    Server().Script(
+        "/files/app.zip",
+        FakeReply{.body = package, .contentType = "application/zip", .delay = std::chrono::milliseconds(300)});
     Server().Script("/files/app.zip.sig", DevelopmentSignature(package));
     StartWith("780", "2");
     Form3->Timer2Timer(Form3->Timer2);
     EXPECT_TRUE(qlk::core::UpdateDownloadRunning()) << "the tick returned while the download goes on";
     EXPECT_FALSE(Exists("app.zip"));
     while (qlk::core::UpdateDownloadRunning()) Application->ProcessMessages();
-    EXPECT_TRUE(std::regex_match(Form3->Caption(), std::regex("正在做必要的下载更新，请耐心等待... 已下载 (2\\.0 MB) / \\1")))
+    EXPECT_TRUE(
+        std::regex_match(Form3->Caption(), std::regex("正在做必要的下载更新，请耐心等待... 已下载 (2\\.0 MB) / \\1")))
         << Form3->Caption();
     EXPECT_EQ(ReadFile(folder_.File("app.zip")), package);
     EXPECT_TRUE(Form3->Timer1->Enabled());

@@ -80,10 +80,11 @@ TEST_F(Shell, SettingsPageNeedsItsRight) {
 }
 
 TEST_F(Shell, LocalViewRemembersTheShopAndTheShopViewBringsItBack) {
-    qlktest::Execute(folder.OrderDb(),
-                     "insert into tuser (用户名,密码,type,lb,sort,ver,sess) values ('shopA','1','TB','淘宝',1,1,'t');"
-                     "insert into shou (tid,店铺,statu,pay_time,outb,ordercount) values ('a1','shopA','等待发货',datetime('now','localtime'),0,1),"
-                     "('l1',null,'等待发货',datetime('now','localtime'),0,1)");
+    qlktest::Execute(
+        folder.OrderDb(),
+        "insert into tuser (用户名,密码,type,lb,sort,ver,sess) values ('shopA','1','TB','淘宝',1,1,'t');"
+        "insert into shou (tid,店铺,statu,pay_time,outb,ordercount) values ('a1','shopA','等待发货',datetime('now','localtime'),0,1),"
+        "('l1',null,'等待发货',datetime('now','localtime'),0,1)");
     Start();
     Form1->DBLookupComboboxEh1->SetKeyValue("shopA");
 
@@ -111,7 +112,8 @@ TEST_F(Shell, LocalViewRemembersTheShopAndTheShopViewBringsItBack) {
 }
 
 TEST_F(Shell, ShopViewWithoutARememberedShopKeepsTheLocalShop) {
-    qlktest::Execute(folder.OrderDb(), "insert into tuser (用户名,密码,type,lb,sort,ver,sess) values ('shopA','1','TB','淘宝',1,1,'t')");
+    qlktest::Execute(folder.OrderDb(),
+                     "insert into tuser (用户名,密码,type,lb,sort,ver,sess) values ('shopA','1','TB','淘宝',1,1,'t')");
     Start();
     Form1->DBLookupComboboxEh1->SetKeyValue("admin");
     Form1->SpeedButton78->Click();
@@ -155,9 +157,7 @@ TEST_F(Shell, ViewsAskToSaveChangedSenderDetailsAndGoods) {
 }
 
 // The right edge of `control` in the window's client area.
-int RightEdge(TControl* control) {
-    return control->Widget()->mapTo(Form1->Widget(), QPoint(control->Width(), 0)).x();
-}
+int RightEdge(TControl* control) { return control->Widget()->mapTo(Form1->Widget(), QPoint(control->Width(), 0)).x(); }
 
 // Sizes the shown window as the window system would, and lets the pages follow.
 void SizeWindow(int width, int height) {
@@ -171,9 +171,9 @@ TEST_F(Shell, EveryToolOfTheOrderPageIsReachableAt1024By768) {
     Form1->Show();
     SizeWindow(1024, 768);
     for (TControl* control : std::initializer_list<TControl*>{
-             Form1->SpeedButton5, Form1->SpeedButton13, Form1->SpeedButton12, Form1->SpeedButton14, Form1->SpeedButton10,
-             Form1->SpeedButton70, Form1->DateTimePicker1, Form1->DateTimePicker2, Form1->ComboBox3, Form1->ComboBox4,
-             Form1->SpeedButton56})
+             Form1->SpeedButton5, Form1->SpeedButton13, Form1->SpeedButton12, Form1->SpeedButton14,
+             Form1->SpeedButton10, Form1->SpeedButton70, Form1->DateTimePicker1, Form1->DateTimePicker2,
+             Form1->ComboBox3, Form1->ComboBox4, Form1->SpeedButton56})
         EXPECT_LE(RightEdge(control), Form1->ClientWidth()) << control->Name();
     EXPECT_GE(Form1->ScrollBox1->Width(), TCustomForm::s(150));
     EXPECT_EQ(Form1->TabControl1->Width(), Form1->ScrollBox1->Width() - TCustomForm::s(16));
@@ -182,7 +182,8 @@ TEST_F(Shell, EveryToolOfTheOrderPageIsReachableAt1024By768) {
     EXPECT_TRUE(Form1->Edit22->ShowHint());
 
     SizeWindow(1600, 900);
-    EXPECT_EQ(RightEdge(Form1->Panel62), Form1->Panel1->Width() + Form1->Panel1->Widget()->mapTo(Form1->Widget(), QPoint()).x())
+    EXPECT_EQ(RightEdge(Form1->Panel62),
+              Form1->Panel1->Width() + Form1->Panel1->Widget()->mapTo(Form1->Widget(), QPoint()).x())
         << "a wide window puts the print and download buttons at its right";
     EXPECT_FALSE(Form1->Edit22->ShowHint());
 }
@@ -242,7 +243,8 @@ TEST_F(Shell, AFailedHelpDownloadSaysSoAndLeavesNoBusyWindow) {
 }
 
 TEST_F(Shell, DownloadMode) {
-    qlktest::Execute(folder.OrderDb(), "insert into tuser (用户名,密码,type,lb,sort,ver,sess) values ('shopA','1','TB','淘宝',1,1,'t')");
+    qlktest::Execute(folder.OrderDb(),
+                     "insert into tuser (用户名,密码,type,lb,sort,ver,sess) values ('shopA','1','TB','淘宝',1,1,'t')");
     Start();
     ASSERT_EQ(Form1->Label65->Caption(), Form1->Label61->Caption());
     Form1->Show();

@@ -41,13 +41,15 @@ INSTANTIATE_TEST_SUITE_P(
                       "insert into tuser (用户名, 密码, type, lb, sort) values ('shopA', '0', 'TB', '淘宝', 1);"
                       "insert into tuser (用户名, 密码, type, lb, sort) values ('shopB', '1', 'TB', '淘宝', 2);",
                       "shopB", true},
-        StartShopCase{"FirstTaobaoShop",
-                      "insert into tuser (用户名, 密码, type, lb, sort) values ('shopA', '0', 'TB', '淘宝', 1);"
-                      "insert into tuser (用户名, 密码, type, lb, sort) values ('mall', '1', 'PIN_DUO_DUO', '拼多多', 1);",
-                      "shopA", true},
-        StartShopCase{"PinduoduoOnly",
-                      "insert into tuser (用户名, 密码, type, lb, sort, ver) values ('mall', '1', 'PIN_DUO_DUO', '拼多多', 1, 2);",
-                      "admin", false}),
+        StartShopCase{
+            "FirstTaobaoShop",
+            "insert into tuser (用户名, 密码, type, lb, sort) values ('shopA', '0', 'TB', '淘宝', 1);"
+            "insert into tuser (用户名, 密码, type, lb, sort) values ('mall', '1', 'PIN_DUO_DUO', '拼多多', 1);",
+            "shopA", true},
+        StartShopCase{
+            "PinduoduoOnly",
+            "insert into tuser (用户名, 密码, type, lb, sort, ver) values ('mall', '1', 'PIN_DUO_DUO', '拼多多', 1, 2);",
+            "admin", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ShopTable, InterruptedDownloadIsFreeAfterTheNextStart) {

@@ -157,8 +157,8 @@ protected:
 
 TEST_P(Splash, BarGrowsToItsLimitAndThenHandsOverToTheLogin) {
     const int ppi = GetParam();
-    const std::vector<int> expected =
-        ppi == 96 ? std::vector<int>{6, 26, 46, 66, 86, 106, 126, 146} : std::vector<int>{7, 32, 57, 82, 107, 132, 157, 182};
+    const std::vector<int> expected = ppi == 96 ? std::vector<int>{6, 26, 46, 66, 86, 106, 126, 146}
+                                                : std::vector<int>{7, 32, 57, 82, 107, 132, 157, 182};
     EXPECT_EQ(GrowUntilFull(), expected);
     EXPECT_EQ(login_->Width(), 0) << "the login waits for LoginReady";
     EXPECT_TRUE(splash_->Visible());
@@ -219,6 +219,7 @@ TEST_P(DpiIndex, NamesTheScreenDensity) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Densities, DpiIndex,
-                         ::testing::Values(std::pair{96, 0}, std::pair{120, 1}, std::pair{168, 3}, std::pair{110, 110}));
+                         ::testing::Values(std::pair{96, 0}, std::pair{120, 1}, std::pair{168, 3},
+                                           std::pair{110, 110}));
 
 }  // namespace

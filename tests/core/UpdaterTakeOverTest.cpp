@@ -20,9 +20,9 @@ using qlktest::ProgramFolder;
 fs::path Updater() { return fs::canonical("/proc/self/exe").parent_path().parent_path() / "tools" / "qlkup"; }
 
 int RunUpdater(const std::string& code, const fs::path& dir, const QStringList& more = {}) {
-    return QProcess::execute(QString::fromStdString(Updater().string()),
-                             QStringList{QString::fromStdString(code), "--dir", QString::fromStdString(dir.string())} +
-                                 more);
+    return QProcess::execute(
+        QString::fromStdString(Updater().string()),
+        QStringList{QString::fromStdString(code), "--dir", QString::fromStdString(dir.string())} + more);
 }
 
 // A program file that leaves a line when started: whether it follows an upgrade, and whether

@@ -22,18 +22,26 @@ const char* const kRights[] = {"odedit", "mbedit", "sysedit", "useredit", "exled
 class Users : public ::testing::Test {
 protected:
     Users() {
-        qlktest::Execute(folder.OrderDb(),
-                         "insert into userid (user,pass,odedit,mbedit,sysedit,useredit,exledit,bz,\"index\",email,sess,resess) "
-                         "values ('boss','" + qlk::secure::HashPassword("480957") + "',1,1,1,1,1,1,1,'','0','0'),"
-                         "('clerk','" + qlk::secure::HashPassword("c") + "',0,1,1,0,1,0,2,'','0','0'),"
-                         "('o''neil','" + qlk::secure::HashPassword("o") + "',1,1,1,1,1,0,3,'','0','0')");
+        qlktest::Execute(
+            folder.OrderDb(),
+            "insert into userid (user,pass,odedit,mbedit,sysedit,useredit,exledit,bz,\"index\",email,sess,resess) "
+            "values ('boss','" +
+                qlk::secure::HashPassword("480957") +
+                "',1,1,1,1,1,1,1,'','0','0'),"
+                "('clerk','" +
+                qlk::secure::HashPassword("c") +
+                "',0,1,1,0,1,0,2,'','0','0'),"
+                "('o''neil','" +
+                qlk::secure::HashPassword("o") + "',1,1,1,1,1,0,3,'','0','0')");
     }
     void LogInAs(const std::string& user, const std::string& password) {
         coretest::StartAs(program, user, password);
         ASSERT_EQ(Form15->LoginState, 2);
     }
     void Select(const std::string& user) { ASSERT_TRUE(Form16->MemTableEh1->Locate("user", Variant(user))); }
-    void ClickCell(const char* field) { Form16->DBGridEh2CellClick(Form16->DBGridEh2->Columns()->FindColumnByName(field)); }
+    void ClickCell(const char* field) {
+        Form16->DBGridEh2CellClick(Form16->DBGridEh2->Columns()->FindColumnByName(field));
+    }
     Rows Stored(const std::string& columns) {
         return Query(folder.OrderDb(), "select " + columns + " from userid order by \"index\"");
     }
@@ -51,7 +59,8 @@ TEST(Rights, OnlyATrueValueGrants) {
 }
 
 TEST_F(Users, EachRightRefusesWithTheMessageOnlyWhenRefused) {
-    qlktest::Execute(folder.OrderDb(), "update userid set odedit=1,mbedit=0,sysedit=1,useredit=0,exledit=0 where user='clerk'");
+    qlktest::Execute(folder.OrderDb(),
+                     "update userid set odedit=1,mbedit=0,sysedit=1,useredit=0,exledit=0 where user='clerk'");
     LogInAs("clerk", "c");
     const bool granted[] = {true, false, true, false, false};
     for (int i = 0; i < 5; ++i) {
@@ -206,7 +215,8 @@ TEST_F(Users, AnotherUsersPasswordChangesWithoutTheOldOne) {
     Form16->Edit2->SetText("neu");
     Form16->Edit3->SetText("neu");
     Form16->SpeedButton7->Click();
-    EXPECT_TRUE(qlk::secure::VerifyPassword("neu", Query(folder.OrderDb(), "select pass from userid where user='clerk'")[0][0]));
+    EXPECT_TRUE(qlk::secure::VerifyPassword(
+        "neu", Query(folder.OrderDb(), "select pass from userid where user='clerk'")[0][0]));
     EXPECT_TRUE(program.Dialogs().Messages().empty());
 }
 

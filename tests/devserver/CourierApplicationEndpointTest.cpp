@@ -26,8 +26,9 @@ std::string Apply(const Devserver& server, const std::string& data, const std::s
 
 TEST(CourierApplicationEndpoint, TakesACompleteApplicationAndRefusesOneWithoutBranch) {
     Devserver server({"--deploy", (qlktest::DataDir() / "deploy.ini").string()});
-    const std::string head = R"({"ShipperCode":"YD","Company":"快递鸟","Name":"张三","Mobile":"13800138000",)"
-                             R"("ProvinceName":"浙江省","CityName":"杭州市","ExpAreaName":"西湖区","Address":"文三路 'A&B' 1号",)";
+    const std::string head =
+        R"({"ShipperCode":"YD","Company":"快递鸟","Name":"张三","Mobile":"13800138000",)"
+        R"("ProvinceName":"浙江省","CityName":"杭州市","ExpAreaName":"西湖区","Address":"文三路 'A&B' 1号",)";
     const struct {
         const char* name;
         std::string data;

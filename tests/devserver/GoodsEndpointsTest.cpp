@@ -18,17 +18,19 @@ const std::string kClientA = "a1b2c3d4e5f6a7b8c9d0e1f2a3b4c5d6";
 
 class GoodsLists : public ::testing::Test {
 protected:
-    std::string Post(const std::string& path, const std::string& body) { return http_.Post(server_.Origin() + path, body); }
+    std::string Post(const std::string& path, const std::string& body) {
+        return http_.Post(server_.Origin() + path, body);
+    }
 
     std::string Router(const std::string& page, const std::string& pageSize) {
         const std::string secret = SecretA();
         const std::string token = "sandbox-pdd-token", timestamp = "1702252800";
-        const std::string sign = Md5HexUpper(secret + "access_token" + token + "client_id" + kClientA + "is_onsale1page" +
-                                             page + "page_size" + pageSize + "timestamp" + timestamp +
-                                             "typepdd.goods.list.get" + secret);
+        const std::string sign =
+            Md5HexUpper(secret + "access_token" + token + "client_id" + kClientA + "is_onsale1page" + page +
+                        "page_size" + pageSize + "timestamp" + timestamp + "typepdd.goods.list.get" + secret);
         return Post("/api/router", "type=pdd.goods.list.get&timestamp=" + timestamp + "&client_id=" + kClientA +
-                                       "&access_token=" + token + "&is_onsale=1&page=" + page + "&page_size=" + pageSize +
-                                       "&sign=" + sign);
+                                       "&access_token=" + token + "&is_onsale=1&page=" + page +
+                                       "&page_size=" + pageSize + "&sign=" + sign);
     }
 
     static std::string SecretA() {
@@ -44,7 +46,8 @@ protected:
 
 TEST_F(GoodsLists, TaobaoListsComeInGbkForTheSandboxSessionOnly) {
     const std::string onSale = qlk::gbk::ToUtf8(Post("/qlkdata/qk/itemon.jsp", "sess=sandbox-taobao-session"));
-    EXPECT_NE(onSale.find(R"({"num_iid":520000000001,"title":"夏季纯棉短袖T恤男宽松圆领"})"), std::string::npos) << onSale;
+    EXPECT_NE(onSale.find(R"({"num_iid":520000000001,"title":"夏季纯棉短袖T恤男宽松圆领"})"), std::string::npos)
+        << onSale;
     EXPECT_EQ(onSale.find("帆布双肩包"), std::string::npos);
     const std::string offShelf = qlk::gbk::ToUtf8(Post("/qlkdata/qk/itemin.jsp", "sess=sandbox-taobao-session"));
     EXPECT_NE(offShelf.find("帆布双肩包"), std::string::npos);

@@ -21,10 +21,11 @@ protected:
         CURL* curl = curl_easy_init();
         std::string body;
         curl_easy_setopt(curl, CURLOPT_URL, (server_.Origin() + target).c_str());
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
-            static_cast<std::string*>(out)->append(data, size * count);
-            return size * count;
-        });
+        curl_easy_setopt(
+            curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
+                static_cast<std::string*>(out)->append(data, size * count);
+                return size * count;
+            });
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
         std::string location = "<no reply>";
         if (curl_easy_perform(curl) == CURLE_OK) {
@@ -88,7 +89,8 @@ TEST_F(GrantPages, TaobaoGrantReturnsTheTokensInTheFragment) {
 
 TEST_F(GrantPages, CainiaoEntryLeadsThroughLoginAndGrantToTheAccessCode) {
     const std::string login = Next("/qlkdata/browc.jsp?id=2&sbm=ABCDEF012345");
-    ASSERT_NE(login.find("/cainiao/login/login.html?type=WLY&showreg=true&redirect_url=http%3A%2F%2F"), std::string::npos)
+    ASSERT_NE(login.find("/cainiao/login/login.html?type=WLY&showreg=true&redirect_url=http%3A%2F%2F"),
+              std::string::npos)
         << login;
     Next(PathOf(login));
     const std::string grantPage = Button(last_);
@@ -97,7 +99,8 @@ TEST_F(GrantPages, CainiaoEntryLeadsThroughLoginAndGrantToTheAccessCode) {
         << grantPage;
     Next(PathOf(grantPage));
     const std::string back = Button(last_);
-    EXPECT_NE(back.find("/qlkdata/cocode.jsp?ext=121&accessCode=sandbox-cainiao-access-code-"), std::string::npos) << back;
+    EXPECT_NE(back.find("/qlkdata/cocode.jsp?ext=121&accessCode=sandbox-cainiao-access-code-"), std::string::npos)
+        << back;
     Next(PathOf(back));
     EXPECT_NE(last_.find("fe_text').innerHTML='sandbox-cainiao-access-code-"), std::string::npos) << last_;
 

@@ -15,7 +15,8 @@ class OrderEndpoints : public ::testing::Test {
 protected:
     std::string Lookup(const std::string& session, const std::string& key, const std::string& value) {
         return qlk::gbk::ToUtf8(http_.Post(server_.Origin() + "/qlkdata/qk/dquery.jsp",
-                                           qlk::gbk::FromUtf8("sess=" + session + "&argu=[{\"start_created\":\"2023-12-05 "
+                                           qlk::gbk::FromUtf8("sess=" + session +
+                                                              "&argu=[{\"start_created\":\"2023-12-05 "
                                                               "17:00:00\",\"end_created\":\"2023-12-11 23:59:59\",\"" +
                                                               key + "\":\"" + value + "\"}]")));
     }

@@ -24,7 +24,8 @@ QrPage Fetch(const Devserver& server, const std::string& encodedText) {
     const size_t alt = page.find(altOpen) + altOpen.size();
     result.alt = page.substr(alt, page.find('"', alt) - alt);
     const size_t data = page.find(dataOpen) + dataOpen.size();
-    result.picture.loadFromData(QByteArray::fromBase64(QByteArray::fromStdString(page.substr(data, page.find('"', data) - data))));
+    result.picture.loadFromData(
+        QByteArray::fromBase64(QByteArray::fromStdString(page.substr(data, page.find('"', data) - data))));
     return result;
 }
 

@@ -17,7 +17,9 @@ const std::string kSecretA = "9c8b7a6f5e4d3c2b1a0f9e8d7c6b5a4f3e2d1c0b";
 
 class SellerData : public ::testing::Test {
 protected:
-    std::string Post(const std::string& path, const std::string& body) { return http_.Post(server_.Origin() + path, body); }
+    std::string Post(const std::string& path, const std::string& body) {
+        return http_.Post(server_.Origin() + path, body);
+    }
     std::string Seller(const std::string& session) {
         return qlk::gbk::ToUtf8(Post("/qlkdata/qk/addr.jsp", "sess=" + session + "&sbm=0123456789AB"));
     }
@@ -35,8 +37,8 @@ protected:
 
 TEST_F(SellerData, AddrAnswersTheSellerOfAKnownSession) {
     const std::string taobao = Seller("sandbox-taobao-session");
-    for (const char* part : {"\"nick\":\"沙箱淘宝店\"", "\"type\":\"C\"", "\"user_id\":2200000001}", "\"country\":\"余杭区\"",
-                             "\"town\":\"五常街道\""})
+    for (const char* part : {"\"nick\":\"沙箱淘宝店\"", "\"type\":\"C\"", "\"user_id\":2200000001}",
+                             "\"country\":\"余杭区\"", "\"town\":\"五常街道\""})
         EXPECT_NE(taobao.find(part), std::string::npos) << part << " in " << taobao;
     EXPECT_EQ(taobao.find("'name'"), std::string::npos);
 

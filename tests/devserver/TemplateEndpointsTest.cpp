@@ -13,7 +13,8 @@ TEST(DevserverTemplates, CatalogueTemplatesAreServedAndOthersAreNotFound) {
     Devserver server({});
     TIdHTTP http;
     for (const char* id : {"zto0", "ztomd"}) {
-        const qlk::print::Template layout = qlk::print::ParseTemplate(http.Get(server.Origin() + "/rept/" + id + ".zip"));
+        const qlk::print::Template layout =
+            qlk::print::ParseTemplate(http.Get(server.Origin() + "/rept/" + id + ".zip"));
         EXPECT_FALSE(layout.bands.empty()) << id;
     }
     // A print-component template has no file.
@@ -32,7 +33,8 @@ TEST(DevserverTemplates, CustomAreasNeedATokenAndPagesEchoTheirQuerySafely) {
     TIdHTTP http;
     EXPECT_EQ(http.Post(server.Origin() + "/qlkdata/qk/mystd.jsp", "sess="), "{}");
     EXPECT_NE(http.Post(server.Origin() + "/qlkdata/qk/mystd.jsp", "sess=abc").find("\"1040\""), std::string::npos);
-    const std::string editor = http.Get(server.Origin() + "/cloudprint/editor.htm?identity=seller&appKey=1&id=<b>&resource_type=2");
+    const std::string editor =
+        http.Get(server.Origin() + "/cloudprint/editor.htm?identity=seller&appKey=1&id=<b>&resource_type=2");
     EXPECT_NE(editor.find("&lt;b&gt;"), std::string::npos);
     EXPECT_EQ(editor.find("<b>"), std::string::npos);
     EXPECT_FALSE(http.Get(server.Origin() + "/cloudprint/templates.htm?identity=seller&appKey=1").empty());

@@ -18,22 +18,25 @@ const std::string kSecretB = "e1d2c3b4a5f6e7d8c9b0a1f2e3d4c5b6a7f8e9d0";
 
 class WaybillCommandServices : public ::testing::Test {
 public:
-    std::string Post(const std::string& path, const std::string& body) { return http_.Post(server_.Origin() + path, body); }
+    std::string Post(const std::string& path, const std::string& body) {
+        return http_.Post(server_.Origin() + path, body);
+    }
 
     std::string Proxy(const std::string& number) {
         return Post("/qlkdata/qk/cancel1.jsp", "sess=sandbox-taobao-session&cp=YTO&outid=" + number);
     }
     std::string Link(const std::string& number) {
         const std::string content = "{\"cpCode\":\"YTO\",\"waybillCode\":\"" + number + "\"}";
-        return Post("/gateway/link.do", "logistic_provider_id=sandbox-cainiao-provider&msg_type=TMS_WAYBILL_DISCARD"
-                                        "&logistics_interface=" + content +
-                                            "&data_digest=" + CainiaoLinkDigest(content, kLinkSecret));
+        return Post("/gateway/link.do",
+                    "logistic_provider_id=sandbox-cainiao-provider&msg_type=TMS_WAYBILL_DISCARD"
+                    "&logistics_interface=" +
+                        content + "&data_digest=" + CainiaoLinkDigest(content, kLinkSecret));
     }
     std::string Router(const std::string& number) {
         const std::string timestamp = "1702252800";
-        const std::string sign = Md5HexUpper(kSecretB + "access_tokensandbox-pdd-tokenclient_id" + kClientB +
-                                             "timestamp" + timestamp + "typepdd.waybill.cancelwaybill_code" + number +
-                                             "wp_codeYTO" + kSecretB);
+        const std::string sign =
+            Md5HexUpper(kSecretB + "access_tokensandbox-pdd-tokenclient_id" + kClientB + "timestamp" + timestamp +
+                        "typepdd.waybill.cancelwaybill_code" + number + "wp_codeYTO" + kSecretB);
         return Post("/api/router", "type=pdd.waybill.cancel&timestamp=" + timestamp + "&client_id=" + kClientB +
                                        "&access_token=sandbox-pdd-token&waybill_code=" + number +
                                        "&wp_code=YTO&sign=" + sign);
@@ -61,7 +64,8 @@ TEST_F(WaybillCommandServices, ANumberGoesBackOnceAndACollectedOneNever) {
         const std::string collected = (this->*p.send)("LS" + number);
         EXPECT_NE(collected.find("快件已揽收，不能取消"), std::string::npos) << collected;
     }
-    EXPECT_NE(Post("/qlkdata/qk/cancel1.jsp", "sess=other&cp=YTO&outid=YT1").find("Invalid session"), std::string::npos);
+    EXPECT_NE(Post("/qlkdata/qk/cancel1.jsp", "sess=other&cp=YTO&outid=YT1").find("Invalid session"),
+              std::string::npos);
 }
 
 TEST_F(WaybillCommandServices, TheAreaServiceAnswersAMarkPerRegionCode) {

@@ -25,7 +25,9 @@ const std::string kSecretB = "e1d2c3b4a5f6e7d8c9b0a1f2e3d4c5b6a7f8e9d0";
 
 class WaybillServices : public ::testing::Test {
 protected:
-    std::string Post(const std::string& path, const std::string& body) { return http_.Post(server_.Origin() + path, body); }
+    std::string Post(const std::string& path, const std::string& body) {
+        return http_.Post(server_.Origin() + path, body);
+    }
 
     std::string Link(const std::string& provider, const std::string& content, const std::string& digest) {
         return Post("/gateway/link.do", "logistic_provider_id=" + provider +
@@ -58,7 +60,8 @@ size_t Count(const std::string& text, const std::string& part) {
 TEST_F(WaybillServices, TheLinkGatewayAnswersSignedQueriesOfItsAccount) {
     const std::string one = "{\"cpCode\":\"YTO\"}";
     const std::string reply = Link("sandbox-cainiao-provider", one, CainiaoLinkDigest(one, kLinkSecret));
-    EXPECT_EQ(reply.rfind("{\"success\":\"true\",\"waybillApplySubscriptionCols\":[{\"cpCode\":\"YTO\"", 0), 0u) << reply;
+    EXPECT_EQ(reply.rfind("{\"success\":\"true\",\"waybillApplySubscriptionCols\":[{\"cpCode\":\"YTO\"", 0), 0u)
+        << reply;
     EXPECT_EQ(Count(reply, "\"branchName\""), 4u);
     EXPECT_NE(reply.find("\"quantity\":\"7\""), std::string::npos);
 
@@ -73,8 +76,9 @@ TEST_F(WaybillServices, TheLinkGatewayAnswersSignedQueriesOfItsAccount) {
 }
 
 TEST_F(WaybillServices, TheExpressDataServiceChecksMerchantSignatureAndAccount) {
-    const std::string good = "{'ShipperCode':'ZTO','CustomerName':'sandbox-zto','CustomerPwd':'sandbox-zto-pwd',"
-                             "'StationCode':'S','StationName':'S'}";
+    const std::string good =
+        "{'ShipperCode':'ZTO','CustomerName':'sandbox-zto','CustomerPwd':'sandbox-zto-pwd',"
+        "'StationCode':'S','StationName':'S'}";
     const std::string reply = Express(good, kMerchant, kApiKey);
     EXPECT_NE(reply.find("\"Success\":true"), std::string::npos) << reply;
     EXPECT_NE(reply.find("\"AvailableNum\":7,"), std::string::npos) << reply;
@@ -107,10 +111,10 @@ TEST_F(WaybillServices, TheMakerProxyAnswersTheTaobaoShopsSubscriptions) {
 }
 
 TEST_F(WaybillServices, ApplicationPagesAreServed) {
-    for (const char* page : {"/taobao/login/member/login.jhtml", "/taobao/waybill/activateServiceProviders.htm",
-                             "/cainiao/login/login", "/cainiao/member/login2.htm",
-                             "/cainiao/site/miandan/subscribe/subscribe.htm", "/pdd/mms/logistics/open",
-                             "/pdd/waybill/logistics/open-service"})
+    for (const char* page :
+         {"/taobao/login/member/login.jhtml", "/taobao/waybill/activateServiceProviders.htm", "/cainiao/login/login",
+          "/cainiao/member/login2.htm", "/cainiao/site/miandan/subscribe/subscribe.htm", "/pdd/mms/logistics/open",
+          "/pdd/waybill/logistics/open-service"})
         EXPECT_NE(http_.Get(server_.Origin() + page).find("</html>"), std::string::npos) << page;
 }
 

@@ -26,20 +26,27 @@ std::string Apply(bool encrypt, const std::string& detail = "江南大道300号"
                   const std::string& dtoMembers = "") {
     return std::string(R"({"need_encrypt":)") + (encrypt ? "true" : "false") + R"(,")" + courierKey +
            R"(":"YTO","sender":{"address":{"district":"滨江区","province":"浙江省","town":"长河街道","city":"杭州市",)"
-           R"("detail":")" + detail + R"("},"name":"张三"},"trade_order_info_dtos":[{"user_id":2200,"object_id":"1",)" +
-           dtoMembers + R"("recipient":{"address":{"district":"西湖区","province":"浙江省","city":"杭州市","detail":"文三路1号"}}}]})";
+           R"("detail":")" +
+           detail + R"("},"name":"张三"},"trade_order_info_dtos":[{"user_id":2200,"object_id":"1",)" + dtoMembers +
+           R"("recipient":{"address":{"district":"西湖区","province":"浙江省","city":"杭州市","detail":"文三路1号"}}}]})";
 }
 
 class WaybillNumbers : public ::testing::Test {
 protected:
-    std::string Post(const std::string& path, const std::string& body) { return http_.Post(server_.Origin() + path, body); }
-    std::string Proxy(const std::string& argu) { return Post("/qlkdata/qk/waybgeta1.jsp", "sess=sandbox-taobao-session&argu=" + argu); }
+    std::string Post(const std::string& path, const std::string& body) {
+        return http_.Post(server_.Origin() + path, body);
+    }
+    std::string Proxy(const std::string& argu) {
+        return Post("/qlkdata/qk/waybgeta1.jsp", "sess=sandbox-taobao-session&argu=" + argu);
+    }
     std::string Link(const std::string& type, const std::string& content) {
         return Post("/gateway/link.do", "logistic_provider_id=sandbox-cainiao-provider&msg_type=" + type +
                                             "&logistics_interface=" + content +
                                             "&data_digest=" + CainiaoLinkDigest(content, kLinkSecret));
     }
-    std::string Control(const std::string& query) { return http_.Get(server_.Origin() + "/devserver/waybill?" + query); }
+    std::string Control(const std::string& query) {
+        return http_.Get(server_.Origin() + "/devserver/waybill?" + query);
+    }
     // The quantity the link gateway's subscription query shows for 圆通杭州滨江部.
     std::string Left() {
         const std::string reply = Link("TMS_WAYBILL_SUBSCRIPTION_QUERY", R"({"cpCode":"YTO"})");
@@ -71,7 +78,8 @@ TEST_F(WaybillNumbers, EachNumberComesFromTheSendersBranch) {
 }
 
 // A freight template's request for package `id` of `count` of order `order`.
-std::string Parcel(const std::string& order, const std::string& id, int count = 3, const std::string& courierKey = "cp_code") {
+std::string Parcel(const std::string& order, const std::string& id, int count = 3,
+                   const std::string& courierKey = "cp_code") {
     return Apply(false, "江南大道300号", courierKey,
                  R"("order_info":{"trade_order_list":[")" + order + R"("]},"package_info":{"id":")" + id +
                      R"(","total_packages_count":)" + std::to_string(count) + "},");
@@ -80,7 +88,9 @@ std::string Parcel(const std::string& order, const std::string& id, int count = 
 std::string NumberOf(const std::string& reply) {
     const std::string key = R"("waybill_code":")";
     const size_t start = reply.find(key);
-    return start == std::string::npos ? reply : reply.substr(start + key.size(), reply.find('"', start + key.size()) - start - key.size());
+    return start == std::string::npos
+               ? reply
+               : reply.substr(start + key.size(), reply.find('"', start + key.size()) - start - key.size());
 }
 
 TEST_F(WaybillNumbers, CountedPackagesShareTheOrdersParentNumber) {
@@ -109,18 +119,19 @@ TEST_F(WaybillNumbers, PinduoduoAndExpressDataNumbers) {
     const std::string sign = Md5HexUpper(kSecretB + "access_tokensandbox-pdd-tokenclient_id" + kClientB +
                                          "param_waybill_cloud_print_apply_new_request" + param + "timestamp" +
                                          timestamp + "typepdd.waybill.get" + kSecretB);
-    const std::string pdd = Post("/api/router", "type=pdd.waybill.get&timestamp=" + timestamp + "&client_id=" + kClientB +
-                                                    "&access_token=sandbox-pdd-token&param_waybill_cloud_print_apply_new_request=" +
-                                                    param + "&sign=" + sign);
+    const std::string pdd =
+        Post("/api/router", "type=pdd.waybill.get&timestamp=" + timestamp + "&client_id=" + kClientB +
+                                "&access_token=sandbox-pdd-token&param_waybill_cloud_print_apply_new_request=" + param +
+                                "&sign=" + sign);
     EXPECT_NE(pdd.find(R"({"pdd_waybill_get_response":{"modules":[{"object_id":"1")"), std::string::npos) << pdd;
 
-    const std::string data = "{'ShipperCode':'ZTO','CustomerName':'sandbox-zto','CustomerPwd':'sandbox-zto-pwd',"
-                             "'Sender':{'Name':'张三'},'OrderCode':'ZTO0571T1','Receiver':{'Name':'李四',"
-                             "'ProvinceName':'浙江省'},'Quantity':1}";
-    const std::string express = Post("/api/Eorderservice", "RequestData=" + data + "&EBusinessID=" + kMerchant +
-                                                               "&RequestType=1007&DataSign=" +
-                                                               Base64Encode(LowerCase(Md5HexUpper(data + kApiKey))) +
-                                                               "&DataType=2");
+    const std::string data =
+        "{'ShipperCode':'ZTO','CustomerName':'sandbox-zto','CustomerPwd':'sandbox-zto-pwd',"
+        "'Sender':{'Name':'张三'},'OrderCode':'ZTO0571T1','Receiver':{'Name':'李四',"
+        "'ProvinceName':'浙江省'},'Quantity':1}";
+    const std::string express =
+        Post("/api/Eorderservice", "RequestData=" + data + "&EBusinessID=" + kMerchant + "&RequestType=1007&DataSign=" +
+                                       Base64Encode(LowerCase(Md5HexUpper(data + kApiKey))) + "&DataType=2");
     EXPECT_NE(express.find(R"("LogisticCode":"ZTO)"), std::string::npos) << express;
     EXPECT_NE(express.find(R"("PackageName":"浙江省中转部")"), std::string::npos) << express;
 }

@@ -39,7 +39,8 @@ protected:
 
     std::vector<std::string> Branches() const {
         std::vector<std::string> items;
-        for (int i = 0; i < Form12->ComboBox1->Items()->Count(); ++i) items.push_back(Form12->ComboBox1->Items()->Strings(i));
+        for (int i = 0; i < Form12->ComboBox1->Items()->Count(); ++i)
+            items.push_back(Form12->ComboBox1->Items()->Strings(i));
         return items;
     }
 

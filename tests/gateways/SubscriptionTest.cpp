@@ -27,7 +27,8 @@ protected:
     qlktest::ScriptedDialogs& Dialogs() { return Program().Dialogs(); }
     std::vector<std::string> Items() const {
         std::vector<std::string> items;
-        for (int i = 0; i < Form12->ComboBox1->Items()->Count(); ++i) items.push_back(Form12->ComboBox1->Items()->Strings(i));
+        for (int i = 0; i < Form12->ComboBox1->Items()->Count(); ++i)
+            items.push_back(Form12->ComboBox1->Items()->Strings(i));
         return items;
     }
 
@@ -106,10 +107,18 @@ TEST_F(Subscription, BrandCodesAndRepliesWithoutBranchesOrQuantity) {
     } cases[] = {
         {"SF freight by template id", 1, Courier("顺丰快运", "SF", "sffw-1"),
          SubscriptionReply(1, {{"9"}}, "\"brand_code\":\"XX\","), "FOP", "9", true},
-        {"SF freight", 4, Courier("德邦", "DBL", "sffw-2"), SubscriptionReply(4, {{"9"}}, "\"brand_code\":\"XX\","), "FW", "9", true},
-        {"SF express", 2, Courier("顺丰", "SF", "sf"), SubscriptionReply(2, {{"9"}}, "\"brandCode\":\"XX\","), "SF", "9", true},
-        {"no brand code: no adjustment", 1, Courier("顺丰", "SF", "sffw-1"), SubscriptionReply(1, {{"9"}}), "default", "9", true},
-        {"no branches", 1, {}, "{\"cainiao_waybill_ii_search_response\":{\"quantity\":12,\"x\":1}}", "default", "无限制",
+        {"SF freight", 4, Courier("德邦", "DBL", "sffw-2"), SubscriptionReply(4, {{"9"}}, "\"brand_code\":\"XX\","),
+         "FW", "9", true},
+        {"SF express", 2, Courier("顺丰", "SF", "sf"), SubscriptionReply(2, {{"9"}}, "\"brandCode\":\"XX\","), "SF",
+         "9", true},
+        {"no brand code: no adjustment", 1, Courier("顺丰", "SF", "sffw-1"), SubscriptionReply(1, {{"9"}}), "default",
+         "9", true},
+        {"no branches",
+         1,
+         {},
+         "{\"cainiao_waybill_ii_search_response\":{\"quantity\":12,\"x\":1}}",
+         "default",
+         "无限制",
          false},
         {"no branches, freight brand keeps the quantity", 4, Courier("顺丰快运", "SF", "sf"),
          "{\"pdd_waybill_search_response\":{\"brand_code\":\"B\",\"quantity\":12,\"x\":1}}", "FOP", "12", false},
@@ -148,9 +157,14 @@ TEST_F(Subscription, AnAccountWithoutSenderAddressTakesTheBranchs) {
         std::string whole;
     } cases[] = {
         {"nothing of its own", {{"address", ""}}, "路1号", "省1城1区1镇1路1号"},
-        {"own address naming the parts", {{"address", ""}, {"地址", "省1城1区1镇1文二路5号"}}, "文二路5号",
+        {"own address naming the parts",
+         {{"address", ""}, {"地址", "省1城1区1镇1文二路5号"}},
+         "文二路5号",
          "省1城1区1镇1文二路5号"},
-        {"own address without the city", {{"address", ""}, {"地址", "文二路5号"}}, "文二路5号", "省1城1区1镇1文二路5号"},
+        {"own address without the city",
+         {{"address", ""}, {"地址", "文二路5号"}},
+         "文二路5号",
+         "省1城1区1镇1文二路5号"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,19 +195,49 @@ TEST_F(Subscription, RefusalsAreReportedAndSentToAuthorisation) {
         std::string message;  // empty: none
         int setups, reauthorisations;
     } cases[] = {
-        {"maker proxy error, no waybill account yet", 1, {{"快递", ""}},
-         "{\"error_response\":{\"msg\":\"Invalid session\"}}", "首次获取电子面单号，请在基础设置中获取电子面单授权！", 0, 1},
-        {"maker proxy error, no token", 1, {{"快递", "YTO"}, {"sess", ""}, {"sesst", ""}}, "{\"error_response\":{}}",
-         "首次使用或软件使用期限已到，需在基础设置中获取电子面单授权！", 1, 0},
+        {"maker proxy error, no waybill account yet",
+         1,
+         {{"快递", ""}},
+         "{\"error_response\":{\"msg\":\"Invalid session\"}}",
+         "首次获取电子面单号，请在基础设置中获取电子面单授权！",
+         0,
+         1},
+        {"maker proxy error, no token",
+         1,
+         {{"快递", "YTO"}, {"sess", ""}, {"sesst", ""}},
+         "{\"error_response\":{}}",
+         "首次使用或软件使用期限已到，需在基础设置中获取电子面单授权！",
+         1,
+         0},
         {"maker proxy, neither subscription nor error", 1, {}, "{\"something_else\":1}", "", 0, 0},
-        {"router error", 4, {}, "{\"error_response\":{\"error_code\":10019}}",
-         "首次使用或软件使用期限已到，需在基础设置-店铺管理中重新授权！", 0, 1},
-        {"link refusal, no waybill account yet", 2, {{"快递", ""}}, "{\"success\":\"false\",\"errorMsg\":\"x\"}",
-         "首次获取电子面单号，请在基础设置中获取电子面单授权！", 0, 1},
-        {"link authentication failed", 2, {{"快递", "YTO"}}, "{\"success\":\"false\",\"errorMsg\":\"鉴权失败\"}",
-         "软件非淘电子面单授权失效，请在基础设置中重新获取电子面单授权！", 0, 1},
-        {"link refusal", 2, {{"快递", "YTO"}}, "{\"success\":\"false\",\"errorMsg\":\"x\"}",
-         "首次使用或软件使用期限已到，需在基础设置中获取电子面单授权！", 0, 1},
+        {"router error",
+         4,
+         {},
+         "{\"error_response\":{\"error_code\":10019}}",
+         "首次使用或软件使用期限已到，需在基础设置-店铺管理中重新授权！",
+         0,
+         1},
+        {"link refusal, no waybill account yet",
+         2,
+         {{"快递", ""}},
+         "{\"success\":\"false\",\"errorMsg\":\"x\"}",
+         "首次获取电子面单号，请在基础设置中获取电子面单授权！",
+         0,
+         1},
+        {"link authentication failed",
+         2,
+         {{"快递", "YTO"}},
+         "{\"success\":\"false\",\"errorMsg\":\"鉴权失败\"}",
+         "软件非淘电子面单授权失效，请在基础设置中重新获取电子面单授权！",
+         0,
+         1},
+        {"link refusal",
+         2,
+         {{"快递", "YTO"}},
+         "{\"success\":\"false\",\"errorMsg\":\"x\"}",
+         "首次使用或软件使用期限已到，需在基础设置中获取电子面单授权！",
+         0,
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,7 +296,9 @@ TEST_F(Subscription, ANetworkFailureIsReportedOnceAndStopsTheQuery) {
     const struct {
         int mode;
         std::string message;
-    } cases[] = {{1, "数据获取失败！请检查网络是否已连接？"}, {2, "网络连接错误！"}, {4, "数据获取失败！请检查网络是否已连接？"}};
+    } cases[] = {{1, "数据获取失败！请检查网络是否已连接？"},
+                 {2, "网络连接错误！"},
+                 {4, "数据获取失败！请检查网络是否已连接？"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         UseAccount();
@@ -293,11 +339,20 @@ TEST_F(Subscription, DirectCourierAccountsAskTheExpressDataServiceForTheirBalanc
     } cases[] = {
         {"unlimited courier", Courier("跨越", "KYE"), "", "KYE", "无限制", "", {}},
         {"courier code of its own, no balance", Courier("韵达", "YUNDA"), "", "YD", "未知", "", {}},
-        {"balance", Courier("中通", "ZTO", "zto", "客户", "密码", "杭州网点"),
-         "{ \"EBusinessID\" : \"1234567\", \"Success\" : true , \"AvailableNum\" : 35 , \"Reason\":\"\"}", "ZTO", "35",
-         "", {"杭州网点"}},
-        {"balance refused", Courier("百世", "HTKY", "ht", "客户", "错误", "网点"), "{\"Success\":false,\"Reason\":\"账号错误\"}",
-         "HTKY", "未知", "{\"Success\":false,\"Reason\":\"账号错误\"}", {"网点"}},
+        {"balance",
+         Courier("中通", "ZTO", "zto", "客户", "密码", "杭州网点"),
+         "{ \"EBusinessID\" : \"1234567\", \"Success\" : true , \"AvailableNum\" : 35 , \"Reason\":\"\"}",
+         "ZTO",
+         "35",
+         "",
+         {"杭州网点"}},
+        {"balance refused",
+         Courier("百世", "HTKY", "ht", "客户", "错误", "网点"),
+         "{\"Success\":false,\"Reason\":\"账号错误\"}",
+         "HTKY",
+         "未知",
+         "{\"Success\":false,\"Reason\":\"账号错误\"}",
+         {"网点"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -322,7 +377,8 @@ TEST_F(Subscription, DirectCourierAccountsAskTheExpressDataServiceForTheirBalanc
                           "','CustomerPwd':'" + c.row.typtext2 + "','StationCode':'" + c.row.typtext3 +
                           "','StationName':'" + c.row.typtext3 + "'}");
         }
-        EXPECT_EQ(dialogs.MessageTexts(), c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+        EXPECT_EQ(dialogs.MessageTexts(),
+                  c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
     }
 }
 

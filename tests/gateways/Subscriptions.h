@@ -26,7 +26,8 @@ inline std::string BranchJson(int providerMode, int i, const TestBranch& b) {
     json += camel ? "\"branchName\":\"网点" + n + "\"," : "\"branch_name\":\"网点" + n + "\",";
     json += "\"quantity\":" + (camel ? "\"" + b.quantity + "\"" : b.quantity) + ",";
     json += camel ? "\"shippAddressCols\":[{" : "\"shipp_address_cols\":[{";
-    json += "\"city\":\"城" + n + "\",\"detail\":\"路" + n + "号\",\"district\":\"区" + n + "\",\"province\":\"省" + n + "\"";
+    json += "\"city\":\"城" + n + "\",\"detail\":\"路" + n + "号\",\"district\":\"区" + n + "\",\"province\":\"省" + n +
+            "\"";
     if (b.hasTown) json += ",\"town\":\"镇" + n + "\"";
     return json + "}]}";
 }
@@ -40,8 +41,8 @@ inline std::string SubscriptionReply(int providerMode, const std::vector<TestBra
     switch (providerMode) {
     case 1:
         return "{\"cainiao_waybill_ii_search_response\":{\"waybill_apply_subscription_cols\":"
-               "{\"waybill_apply_subscription_info\":[{\"cp_code\":\"YTO\"," + extra +
-               "\"branch_account_cols\":{\"waybill_branch_account\":[" + list + "]}}]}}}";
+               "{\"waybill_apply_subscription_info\":[{\"cp_code\":\"YTO\"," +
+               extra + "\"branch_account_cols\":{\"waybill_branch_account\":[" + list + "]}}]}}}";
     case 2:
         return "{\"success\":\"true\",\"waybillApplySubscriptionCols\":[{\"cpCode\":\"YTO\"," + extra +
                "\"branchAccountCols\":[" + list + "]}]}";
@@ -70,8 +71,8 @@ struct TemplateRow {
 
 inline TemplateRow Courier(std::string gname, std::string code, std::string id = "yto", std::string typtext1 = "",
                            std::string typtext2 = "", std::string typtext3 = "") {
-    return {std::move(gname), std::move(code), std::move(id), std::move(typtext1), std::move(typtext2),
-            std::move(typtext3)};
+    return {std::move(gname),    std::move(code),     std::move(id),
+            std::move(typtext1), std::move(typtext2), std::move(typtext3)};
 }
 
 class SubscriptionFixture {
@@ -101,8 +102,8 @@ public:
         Form1->ADOConnection2->Execute(
             "insert into report (name,\"group\",id,code,gname,numbo,typtext1,typtext2,typtext3,visible,sort) "
             "values (?,'热敏',?,?,?,?,?,?,?,1,?)",
-            {name, row.id, row.code, row.gname, providerMode == 3 ? "KT" : "", row.typtext1, row.typtext2,
-             row.typtext3, Variant(templates_)});
+            {name, row.id, row.code, row.gname, providerMode == 3 ? "KT" : "", row.typtext1, row.typtext2, row.typtext3,
+             Variant(templates_)});
         TDataSet& templates = *Form2->MemTableEh1;
         templates.Close();
         Form2->ADOQuery1->Close();
@@ -112,8 +113,8 @@ public:
     }
 
     std::map<std::string, std::string> Account(const std::string& name) {
-        const std::vector<std::string> columns = {"快递", "网点", "branch_code", "省", "城市", "区县", "街道", "详址",
-                                                  "prov", "city", "area", "town", "address", "地址"};
+        const std::vector<std::string> columns = {"快递", "网点", "branch_code", "省",   "城市", "区县",    "街道",
+                                                  "详址", "prov", "city",        "area", "town", "address", "地址"};
         std::string sql = "select ";
         for (size_t i = 0; i < columns.size(); ++i) sql += (i ? ",\"" : "\"") + columns[i] + "\"";
         const auto rows = qlktest::Query(run_.Folder().OrderDb(), sql + " from tuser where 用户名=?", {name});

@@ -31,8 +31,8 @@ TEST_F(Transport, LinkMessagesGoOutAsGbkSignedOverTheBytesSent) {
         const auto sent = Sent("/gateway/link.do");
         ASSERT_FALSE(sent.empty());
         EXPECT_EQ(sent.back().body, qlk::gbk::FromUtf8("logistic_provider_id=P1&msg_type=TMS_WAYBILL_SUBSCRIPTION_QUERY"
-                                                       "&logistics_interface=" + c.content +
-                                                       "&data_digest=" + c.digest));
+                                                       "&logistics_interface=" +
+                                                       c.content + "&data_digest=" + c.digest));
         EXPECT_EQ(sent.back().version, "HTTP/1.0");
         EXPECT_EQ(sent.back().Header("Content-Type"), "application/x-www-form-urlencoded;charset=gbk");
     }
@@ -50,8 +50,9 @@ TEST_F(Transport, ExpressDataRequestsAreSignedOverTheirUtf8TextWithTheKeyLeftOut
     EXPECT_EQ(sent[0].body, "RequestData=" + data +
                                 "&EBusinessID=1234567&RequestType=1127"
                                 "&DataSign=ZDNjNDU1ODlhZWJkYWI0NDAyZjRlYTI3NmRmYzMxNjA=&DataType=2");
-    EXPECT_EQ(sent[1].body, "RequestData={'A':'x\ry\nz'}&EBusinessID=1234567&RequestType=1007"
-                            "&DataSign=NjkyNWEzYTY5NWRlM2MwNzI4MzQ3Mzc0MzE1OGFkYTc=&DataType=2");
+    EXPECT_EQ(sent[1].body,
+              "RequestData={'A':'x\ry\nz'}&EBusinessID=1234567&RequestType=1007"
+              "&DataSign=NjkyNWEzYTY5NWRlM2MwNzI4MzQ3Mzc0MzE1OGFkYTc=&DataType=2");
     EXPECT_EQ(sent[0].body.find(gatewaytest::kApiKey), std::string::npos);
 }
 

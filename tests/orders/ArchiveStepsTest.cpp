@@ -26,12 +26,17 @@ protected:
         AddArchived(folder_.BackupDb(), "S1", {{"printime", "2023-12-11 09:00:00"}});
         for (const auto& file : {folder_.OrderDb(), folder_.BackupDb()}) {
             AddArchived(file, "R1a", {{"tid", "R1"}, {"ordercount", "2"}, {"printime", "2023-12-11 08:00:00"}});
-            AddArchived(file, "R1b", {{"tid", "R1"}, {"orderno", "2"}, {"ordercount", "2"}, {"gid", "3"},
-                                      {"printime", "2023-12-11 08:00:00"}});
+            AddArchived(file, "R1b",
+                        {{"tid", "R1"},
+                         {"orderno", "2"},
+                         {"ordercount", "2"},
+                         {"gid", "3"},
+                         {"printime", "2023-12-11 08:00:00"}});
         }
         Start();
         // A print run and a shipping run after start-up.
-        ordertest::AddLine(folder_.OrderDb(), "P1", {{"outb", "1"}, {"快单打印", "1"}, {"printime", "2023-12-11 15:00:00"}});
+        ordertest::AddLine(folder_.OrderDb(), "P1",
+                           {{"outb", "1"}, {"快单打印", "1"}, {"printime", "2023-12-11 15:00:00"}});
         qlktest::Execute(folder_.OrderDb(), "update shou set outb=1, printime='2023-12-11 15:10:00' where tid='R1'");
         qlktest::Execute(folder_.OrderDb(),
                          "update shou set outb=3, 已发货=1, sendtime='2023-12-11 15:30:00' where 订单号='S1'");
@@ -39,8 +44,9 @@ protected:
         Form1->ShipSyncPending = 1;
     }
     static Rows Lines(const std::filesystem::path& file) {
-        return qlktest::Query(file, "select 订单号, outb, 已发货, ifnull(printime,''), ifnull(sendtime,'') from shou "
-                                    "where 订单号 in ('P1','S1','R1a','R1b') order by 订单号");
+        return qlktest::Query(file,
+                              "select 订单号, outb, 已发货, ifnull(printime,''), ifnull(sendtime,'') from shou "
+                              "where 订单号 in ('P1','S1','R1a','R1b') order by 订单号");
     }
 };
 
@@ -89,8 +95,9 @@ TEST_F(ArchiveSteps, TheOrderListShowsTheArchivedState) {
 // A failure in the middle of the copy: the second line of R1 is refused after the first went in.
 TEST_F(ArchiveSteps, AFailureMidCopyLeavesBothFilesAsTheyWereAndTheStepPending) {
     qlktest::LogCapture log(folder_.Path());
-    qlktest::Execute(folder_.BackupDb(), "create trigger refuse before insert on shou when new.订单号='R1b' "
-                                         "begin select raise(abort, 'injected failure'); end");
+    qlktest::Execute(folder_.BackupDb(),
+                     "create trigger refuse before insert on shou when new.订单号='R1b' "
+                     "begin select raise(abort, 'injected failure'); end");
     const Rows orders = Lines(folder_.OrderDb());
     const Rows archive = qlktest::Query(folder_.BackupDb(), "select * from shou order by id");
     program_.Dialogs().AnswerMessage();
@@ -109,8 +116,9 @@ TEST_F(ArchiveSteps, AFailureMidCopyLeavesBothFilesAsTheyWereAndTheStepPending) 
 }
 
 TEST_F(ArchiveSteps, AFailedShipStepLeavesBothFilesAsTheyWere) {
-    qlktest::Execute(folder_.BackupDb(), "create trigger refuse before update on shou "
-                                         "begin select raise(abort, 'injected failure'); end");
+    qlktest::Execute(folder_.BackupDb(),
+                     "create trigger refuse before update on shou "
+                     "begin select raise(abort, 'injected failure'); end");
     const Rows orders = Lines(folder_.OrderDb());
     const Rows archive = Lines(folder_.BackupDb());
     ByShipTime(true);
@@ -135,7 +143,8 @@ TEST(ArchiveAtStartup, KeepDaysPurgeTheWorkingCopyAndTheHistoryStillFindsTheOrde
     Form1->SpeedButton31->Click();
     Names listed;
     for (int row = 0; row < Form1->MemTableEh3->RecordCount(); ++row)
-        listed.push_back(Form1->MemTableEh3->RowValue(row, Form1->MemTableEh3->FieldByName("订单号")->Index()).ToString());
+        listed.push_back(
+            Form1->MemTableEh3->RowValue(row, Form1->MemTableEh3->FieldByName("订单号")->Index()).ToString());
     EXPECT_EQ(listed, (Names{"recent", "old"}));
 }
 
@@ -144,7 +153,8 @@ protected:
     Compaction() {
         // Room that a compaction gives back: many archived rows, most of them deleted again.
         std::string rows;
-        for (int i = 0; i < 400; ++i) rows += (rows.empty() ? "" : ",") + std::string("('X") + std::to_string(i) + "', zeroblob(4000))";
+        for (int i = 0; i < 400; ++i)
+            rows += (rows.empty() ? "" : ",") + std::string("('X") + std::to_string(i) + "', zeroblob(4000))";
         qlktest::Execute(folder_.BackupDb(), "insert into shou (订单号, 内件信息) values " + rows);
         qlktest::Execute(folder_.BackupDb(), "delete from shou where 订单号 like 'X%' and 订单号<>'X7'");
         Start();

@@ -88,9 +88,10 @@ TEST_F(HistoryPickers, ANonNumberBoundIsSaidAndTheQueryRefusesIt) {
 }
 
 TEST_F(HistoryPickers, TheCourierPanelListsTheTemplatesCouriers) {
-    qlktest::Execute(folder_.OrderDb(), "insert into report (name, \"group\", gname, \"index\", sort, visible) values "
-                                        "('中通电子面单', '热敏', '中通', 0, 1, 1), ('EMS热敏', '热敏', 'EMS', 1, 2, 1),"
-                                        "('邮政小包', '热敏', '邮政', 2, 3, 1), ('圆通二联', '多打', '圆通', -1, 4, 1)");
+    qlktest::Execute(folder_.OrderDb(),
+                     "insert into report (name, \"group\", gname, \"index\", sort, visible) values "
+                     "('中通电子面单', '热敏', '中通', 0, 1, 1), ('EMS热敏', '热敏', 'EMS', 1, 2, 1),"
+                     "('邮政小包', '热敏', '邮政', 2, 3, 1), ('圆通二联', '多打', '圆通', -1, 4, 1)");
     DropDown("买家留言");
     Pick(2);
     ASSERT_TRUE(Form1->Panel32->Visible());
@@ -104,8 +105,9 @@ TEST_F(HistoryPickers, TheCourierPanelListsTheTemplatesCouriers) {
 }
 
 TEST_F(HistoryPickers, CourierKindsFollowTheTemplateTabs) {
-    qlktest::Execute(folder_.OrderDb(), "insert into report (name, \"group\", gname, \"index\", sort, visible) values "
-                                        "('中通快递', '热敏', '中通', 0, 1, 1), ('中通快运', '热敏', '中通', 1, 2, 1)");
+    qlktest::Execute(folder_.OrderDb(),
+                     "insert into report (name, \"group\", gname, \"index\", sort, visible) values "
+                     "('中通快递', '热敏', '中通', 0, 1, 1), ('中通快运', '热敏', '中通', 1, 2, 1)");
     Form2->ADOQuery1->Close();
     Form2->ADOQuery1->Open();
     Form1->TabControl1->Tabs()->Assign(Names{"中通快递", "中通快运"});

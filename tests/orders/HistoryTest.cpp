@@ -31,7 +31,8 @@ TEST_F(HistoryPage, TheShipTimeBasisListsByShipTime) {
     EXPECT_EQ(Listed(), (Names{"H2"}));
     EXPECT_EQ(Form1->DBGridEh3->Columns()->Items(2)->FieldName(), "sendtime");
     EXPECT_EQ(Form1->DBGridEh3->Columns()->Items(2)->Title()->Caption(), "发货时间");
-    EXPECT_EQ(Form1->HistoryTimeClause, SqlFragment("sendtime>=? and sendtime<=?", {"2023-12-05 17:00:00", "2023-12-11 23:59:59"}));
+    EXPECT_EQ(Form1->HistoryTimeClause,
+              SqlFragment("sendtime>=? and sendtime<=?", {"2023-12-05 17:00:00", "2023-12-11 23:59:59"}));
 }
 
 struct CriterionCase {
@@ -168,7 +169,8 @@ TEST_F(HistoryPage, AFailingStatementIsReportedAndLeavesNoStaleRows) {
     program_.Dialogs().AnswerMessage();
     Query("买家ID", "小明");
     ASSERT_EQ(program_.Dialogs().Messages().size(), 1u);
-    EXPECT_EQ(program_.Dialogs().MessageTexts()[0].rfind("历史订单查询失败，", 0), 0u) << program_.Dialogs().MessageTexts()[0];
+    EXPECT_EQ(program_.Dialogs().MessageTexts()[0].rfind("历史订单查询失败，", 0), 0u)
+        << program_.Dialogs().MessageTexts()[0];
     EXPECT_EQ(Listed(), Names{});
     EXPECT_FALSE(Form3->Visible()) << "the busy window is gone";
 }

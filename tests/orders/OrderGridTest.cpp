@@ -60,11 +60,12 @@ TEST_F(OrderGrid, AMergedLineCannotBeTickedAndADoubleClickOnlyOpensItInTheGrid) 
 }
 
 TEST_F(OrderGrid, TheSelectBoxTicksTheFirstRowsOfTheListOrAllOfIt) {
-    qlktest::Execute(folder_.OrderDb(),
-                     "with recursive n(i) as (select 10 union all select i+1 from n where i<39) "
-                     "insert into shou (tid, 订单号, orderno, ordercount, gid, statu, 快单打印, 货单打印, 已发货, refound,"
-                     " pay_time, paytime, creatime) select 'B'||i, 'B'||i, 1, 1, 0, '等待发货', 0, 0, 0, 0,"
-                     " '2023-12-11 10:'||i||':00', '2023-12-11 10:'||i||':00', '2023-12-11 10:'||i||':00' from n");
+    qlktest::Execute(
+        folder_.OrderDb(),
+        "with recursive n(i) as (select 10 union all select i+1 from n where i<39) "
+        "insert into shou (tid, 订单号, orderno, ordercount, gid, statu, 快单打印, 货单打印, 已发货, refound,"
+        " pay_time, paytime, creatime) select 'B'||i, 'B'||i, 1, 1, 0, '等待发货', 0, 0, 0, 0,"
+        " '2023-12-11 10:'||i||':00', '2023-12-11 10:'||i||':00', '2023-12-11 10:'||i||':00' from n");
     qlktest::Execute(folder_.OrderDb(), "update shou set gid=1 where 订单号='A8'");
     Form1->SpeedButton22->Click();
     ASSERT_EQ(Listed().size(), 36u);
@@ -121,7 +122,8 @@ std::string PictureBytes(QColor colour) {
 
 TEST_F(OrderGrid, ThumbnailsAreFetchedOnceUnderTheirOwnNameAndDrawnInTheirCells) {
     auto& server = program_.Server();
-    server.Script("/img/red.jpg_sum.jpg", qlktest::FakeReply{.body = PictureBytes(Qt::red), .contentType = "image/png"});
+    server.Script("/img/red.jpg_sum.jpg",
+                  qlktest::FakeReply{.body = PictureBytes(Qt::red), .contentType = "image/png"});
     qlktest::Query(folder_.OrderDb(), "update shou set pic=? where 订单号='A1'", {server.Url("/img/red.jpg")});
     qlktest::Query(folder_.OrderDb(), "update shou set pic=? where 订单号='A2'", {server.Url("/img/missing.jpg")});
     Form1->SpeedButton22->Click();
@@ -132,7 +134,8 @@ TEST_F(OrderGrid, ThumbnailsAreFetchedOnceUnderTheirOwnNameAndDrawnInTheirCells)
     view->grab();
     QElapsedTimer waited;
     waited.start();
-    while (Form1->Thumbnails->Busy() && waited.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (Form1->Thumbnails->Busy() && waited.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_FALSE(Form1->Thumbnails->Busy());
 
     EXPECT_TRUE(std::filesystem::exists(folder_.File("pic/red.jpg_sum.jpg")));
@@ -158,7 +161,8 @@ TEST(ThumbnailNames, KeepThePictureNameAndAskForTheThumbnailOverPlainHttp) {
     using qlk::orders::ThumbnailAddress;
     using qlk::orders::ThumbnailFileName;
     EXPECT_EQ(ThumbnailFileName("https://img.example.com/bao/i1/TB1x.jpg"), "TB1x.jpg_sum.jpg");
-    EXPECT_EQ(ThumbnailAddress("https://img.example.com/bao/i1/TB1x.jpg"), "http://img.example.com/bao/i1/TB1x.jpg_sum.jpg");
+    EXPECT_EQ(ThumbnailAddress("https://img.example.com/bao/i1/TB1x.jpg"),
+              "http://img.example.com/bao/i1/TB1x.jpg_sum.jpg");
     EXPECT_EQ(ThumbnailFileName("http://x/a\\..\\b.png"), "b.png_sum.jpg");
     EXPECT_EQ(ThumbnailFileName("http://x/.."), "");
     EXPECT_EQ(ThumbnailFileName("http://x/"), "");

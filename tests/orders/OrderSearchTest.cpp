@@ -142,7 +142,8 @@ TEST(NumberCondition, TranslatesBoundsIntoBoundValues) {
         ASSERT_TRUE(condition);
         EXPECT_EQ(*condition, SqlFragment(c.text, c.values));
     }
-    for (const char* bad : {"", "abc", "3-5", "1.5", ">>3", "2147483648", "并且 <3"}) EXPECT_FALSE(NumberCondition("总重", bad)) << bad;
+    for (const char* bad : {"", "abc", "3-5", "1.5", ">>3", "2147483648", "并且 <3"})
+        EXPECT_FALSE(NumberCondition("总重", bad)) << bad;
 }
 
 // A Taobao shop's recipient fields are found by the maker's server.

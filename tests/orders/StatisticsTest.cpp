@@ -19,28 +19,85 @@ protected:
     Statistics() {
         const auto backup = folder_.BackupDb();
         const auto orders = folder_.OrderDb();
-        const Columns a1 = {{"品名", "连衣裙"}, {"数量", "2"},       {"付款总额", "100"},          {"运费", "10"},
-                            {"省", "北京"},     {"城市", "北京市"},  {"电话", "111"},              {"trade_from", "WAP,WAP"},
-                            {"statu", "已关闭"}, {"printime", "2023-12-10 11:00:00"}, {"pay_time", "2023-12-10 10:00:00"}};
+        const Columns a1 = {{"品名", "连衣裙"},
+                            {"数量", "2"},
+                            {"付款总额", "100"},
+                            {"运费", "10"},
+                            {"省", "北京"},
+                            {"城市", "北京市"},
+                            {"电话", "111"},
+                            {"trade_from", "WAP,WAP"},
+                            {"statu", "已关闭"},
+                            {"printime", "2023-12-10 11:00:00"},
+                            {"pay_time", "2023-12-10 10:00:00"}};
         AddArchived(backup, "A1", a1);
         AddArchived(orders, "A1", a1);
-        AddArchived(backup, "A2", {{"品名", "连衣裙"}, {"数量", "1"}, {"付款总额", "50"}, {"运费", "0"}, {"省", "北京"},
-                                   {"城市", "北京市"}, {"电话", "111"}, {"trade_from", ""}, {"pay_time", "2023-12-09 10:00:00"}});
-        AddArchived(backup, "A3a", {{"tid", "M3"}, {"ordercount", "2"}, {"品名", "T恤"}, {"数量", "1"}, {"付款总额", "80"},
-                                    {"运费", "5"}, {"省", "上海"}, {"城市", "上海市"}, {"电话", "222"},
-                                    {"pay_time", "2023-12-08 10:00:00"}});
-        AddArchived(backup, "A3b", {{"tid", "M3"}, {"orderno", "2"}, {"ordercount", "2"}, {"gid", "3"}, {"品名", "袜"},
-                                    {"数量", "2"}, {"付款总额", "0"}, {"运费", "0"}, {"省", "上海"}, {"城市", "上海市"},
-                                    {"电话", "222"}, {"pay_time", "2023-12-08 10:00:00"}});
-        AddArchived(backup, "A4", {{"品名", "连衣裙"}, {"数量", "7"}, {"付款总额", "700"}, {"pay_time", "2023-11-01 10:00:00"}});
-        AddLine(orders, "W1", {{"品名", "帽"}, {"数量", "3"}, {"付款总额", "30"}, {"运费", "0"}, {"省", "广东"},
-                               {"城市", "深圳市"}, {"电话", "333"}, {"trade_from", "WAP"}, {"pay_time", "2023-12-11 09:00:00"}});
-        AddLine(orders, "W2", {{"品名", "帽"}, {"数量", "9"}, {"付款总额", "999"}, {"statu", "已关闭"},
-                               {"pay_time", "2023-12-11 09:00:00"}});
+        AddArchived(backup, "A2",
+                    {{"品名", "连衣裙"},
+                     {"数量", "1"},
+                     {"付款总额", "50"},
+                     {"运费", "0"},
+                     {"省", "北京"},
+                     {"城市", "北京市"},
+                     {"电话", "111"},
+                     {"trade_from", ""},
+                     {"pay_time", "2023-12-09 10:00:00"}});
+        AddArchived(backup, "A3a",
+                    {{"tid", "M3"},
+                     {"ordercount", "2"},
+                     {"品名", "T恤"},
+                     {"数量", "1"},
+                     {"付款总额", "80"},
+                     {"运费", "5"},
+                     {"省", "上海"},
+                     {"城市", "上海市"},
+                     {"电话", "222"},
+                     {"pay_time", "2023-12-08 10:00:00"}});
+        AddArchived(backup, "A3b",
+                    {{"tid", "M3"},
+                     {"orderno", "2"},
+                     {"ordercount", "2"},
+                     {"gid", "3"},
+                     {"品名", "袜"},
+                     {"数量", "2"},
+                     {"付款总额", "0"},
+                     {"运费", "0"},
+                     {"省", "上海"},
+                     {"城市", "上海市"},
+                     {"电话", "222"},
+                     {"pay_time", "2023-12-08 10:00:00"}});
+        AddArchived(backup, "A4",
+                    {{"品名", "连衣裙"}, {"数量", "7"}, {"付款总额", "700"}, {"pay_time", "2023-11-01 10:00:00"}});
+        AddLine(orders, "W1",
+                {{"品名", "帽"},
+                 {"数量", "3"},
+                 {"付款总额", "30"},
+                 {"运费", "0"},
+                 {"省", "广东"},
+                 {"城市", "深圳市"},
+                 {"电话", "333"},
+                 {"trade_from", "WAP"},
+                 {"pay_time", "2023-12-11 09:00:00"}});
+        AddLine(orders, "W2",
+                {{"品名", "帽"},
+                 {"数量", "9"},
+                 {"付款总额", "999"},
+                 {"statu", "已关闭"},
+                 {"pay_time", "2023-12-11 09:00:00"}});
         program_.Start();
-        AddLine(orders, "W3", {{"outb", "1"}, {"快单打印", "1"}, {"品名", "连衣裙"}, {"数量", "1"}, {"付款总额", "40"},
-                               {"运费", "0"}, {"省", "北京"}, {"城市", "北京市"}, {"电话", "444"}, {"trade_from", ""},
-                               {"printime", "2023-12-11 15:00:00"}, {"pay_time", "2023-12-10 12:00:00"}});
+        AddLine(orders, "W3",
+                {{"outb", "1"},
+                 {"快单打印", "1"},
+                 {"品名", "连衣裙"},
+                 {"数量", "1"},
+                 {"付款总额", "40"},
+                 {"运费", "0"},
+                 {"省", "北京"},
+                 {"城市", "北京市"},
+                 {"电话", "444"},
+                 {"trade_from", ""},
+                 {"printime", "2023-12-11 15:00:00"},
+                 {"pay_time", "2023-12-10 12:00:00"}});
         Form1->SpeedButton44->Click();
         Form1->SpeedButton50->Click();  // 最近7天
     }
@@ -60,7 +117,8 @@ protected:
         for (int row = 0; row < table.RecordCount(); ++row) {
             std::vector<std::string> cells;
             for (int c = 0; c < grid->Columns()->Count(); ++c)
-                cells.push_back(table.RowValue(row, table.FieldByName(grid->Columns()->Items(c)->FieldName())->Index()).ToString());
+                cells.push_back(
+                    table.RowValue(row, table.FieldByName(grid->Columns()->Items(c)->FieldName())->Index()).ToString());
             rows.push_back(cells);
         }
         return rows;
@@ -87,7 +145,8 @@ TEST_F(Statistics, OpeningThePageShowsTheTradeAnalysisOfToday) {
 TEST_F(Statistics, TradeAnalysisCountsOrdersOnceAndOpenOrdersAlongsideArchivedOnes) {
     Compute(Form1->SpeedButton46);
     // A1 (archived, closed), A2, the merged A3 once, W1 open, W3 archived by the computation.
-    EXPECT_EQ(Captions({Form1->Label46, Form1->Label47, Form1->Label48, Form1->Label49}), (Names{"5", "300", "15", "10"}));
+    EXPECT_EQ(Captions({Form1->Label46, Form1->Label47, Form1->Label48, Form1->Label49}),
+              (Names{"5", "300", "15", "10"}));
     EXPECT_EQ(qlktest::Query(folder_.BackupDb(), "select count(*) from shou where outb=0"), (Rows{{"0"}}));
     EXPECT_EQ(qlktest::Query(folder_.BackupDb(), "select count(*) from shou where 订单号='W3'"), (Rows{{"1"}}));
     EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select outb from shou where 订单号='W3'"), (Rows{{"2"}}));
@@ -108,7 +167,8 @@ TEST_F(Statistics, TradeAnalysisCountsOrdersOnceAndOpenOrdersAlongsideArchivedOn
 
 TEST_F(Statistics, SalesRankingSortsByQuantityAndByTheClickedTitle) {
     Compute(Form1->SpeedButton49);
-    EXPECT_EQ(GridRows(Form1->DBGridEh4), (Rows{{"连衣裙", "4", "190"}, {"帽", "3", "30"}, {"袜", "2", "0"}, {"T恤", "1", "80"}}));
+    EXPECT_EQ(GridRows(Form1->DBGridEh4),
+              (Rows{{"连衣裙", "4", "190"}, {"帽", "3", "30"}, {"袜", "2", "0"}, {"T恤", "1", "80"}}));
     TDBGridColumnsEh& columns = *Form1->DBGridEh4->Columns();
     EXPECT_EQ(columns[1]->Title()->SortMarker(), smDownEh);
     Form1->DBGridEh4TitleClick(columns[2]);
@@ -122,8 +182,8 @@ TEST_F(Statistics, BuyerDistributionCountsBuyersByPhoneWithinACity) {
     Compute(Form1->SpeedButton49);
     Compute(Form1->SpeedButton53);
     EXPECT_EQ(GridRows(Form1->DBGridEh5), (Rows{{"上海", "上海市", "1", "2", "80"},
-                                               {"北京", "北京市", "2", "3", "190"},
-                                               {"广东", "深圳市", "1", "1", "30"}}));
+                                                {"北京", "北京市", "2", "3", "190"},
+                                                {"广东", "深圳市", "1", "1", "30"}}));
     EXPECT_EQ(Form1->DBGridEh5->Columns()->Items(0)->Title()->SortMarker(), smUpEh);
     Form1->DBGridEh5TitleClick(Form1->DBGridEh5->Columns()->Items(2));
     EXPECT_EQ(GridRows(Form1->DBGridEh5)[0][0], "北京");
@@ -140,8 +200,9 @@ TEST_F(Statistics, OrderSourcesSplitPcAndMobile) {
 }
 
 TEST_F(Statistics, AFailedArchivingStopsTheComputation) {
-    qlktest::Execute(folder_.BackupDb(), "create trigger refuse before insert on shou "
-                                         "begin select raise(abort, 'injected failure'); end");
+    qlktest::Execute(folder_.BackupDb(),
+                     "create trigger refuse before insert on shou "
+                     "begin select raise(abort, 'injected failure'); end");
     program_.Dialogs().AnswerMessage();
     Compute(Form1->SpeedButton46);
     EXPECT_EQ(program_.Dialogs().MessageTexts(),

@@ -32,9 +32,9 @@ std::string FileText(const std::filesystem::path& file) {
 class OwnTemplateWindows : public ::testing::Test {
 protected:
     void SetUp() override {
-        qlktest::InsertOrderRow(folder_.OrderDb(),
-                                qlktest::WaitingLine("T1", {{"姓名", "张三"}, {"品名", "苹果"}, {"数量", "2"},
-                                                            {"快递单号", "7730001"}}));
+        qlktest::InsertOrderRow(
+            folder_.OrderDb(),
+            qlktest::WaitingLine("T1", {{"姓名", "张三"}, {"品名", "苹果"}, {"数量", "2"}, {"快递单号", "7730001"}}));
         program_.UseOwnPrintEngine();
         program_.Start();
         Form1->ADOQuery1->Close();

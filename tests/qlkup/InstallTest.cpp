@@ -63,7 +63,8 @@ TEST(Install, YesNoColumnsDefaultToFalse) {
 
 TEST(Install, UniqueKeysRefuseRepeats) {
     ProgramFolder folder;
-    for (const char* insert : {"insert into recent (tid) values ('T1')", "insert into sendn (sendphone) values ('13800000000')"}) {
+    for (const char* insert :
+         {"insert into recent (tid) values ('T1')", "insert into sendn (sendphone) values ('13800000000')"}) {
         qlktest::Execute(folder.OrderDb(), insert);
         EXPECT_ANY_THROW(qlktest::Execute(folder.OrderDb(), insert)) << insert;
     }
@@ -125,8 +126,9 @@ TEST(Upgrade, CreatesMissingFile) {
 TEST(Upgrade, AddsTheLookUpIndexesOfTheOrderTableToOlderFiles) {
     ProgramFolder folder;
     auto indexedColumns = [](const fs::path& file) {
-        return Query(file, "select ii.name from pragma_index_list('shou') il, pragma_index_info(il.name) ii"
-                           " order by ii.name");
+        return Query(file,
+                     "select ii.name from pragma_index_list('shou') il, pragma_index_info(il.name) ii"
+                     " order by ii.name");
     };
     const qlktest::Rows expected = {{"name"}, {"pay_time"}, {"tid"}, {"手机"}, {"订单号"}};
     for (const fs::path& file : {folder.OrderDb(), folder.BackupDb()}) {
@@ -135,7 +137,8 @@ TEST(Upgrade, AddsTheLookUpIndexesOfTheOrderTableToOlderFiles) {
             qlktest::Execute(file, std::string("drop index \"") + index + "\"");
     }
     qlkup::Upgrade(folder.Path(), qlktest::DataDir());
-    for (const fs::path& file : {folder.OrderDb(), folder.BackupDb()}) EXPECT_EQ(indexedColumns(file), expected) << file;
+    for (const fs::path& file : {folder.OrderDb(), folder.BackupDb()})
+        EXPECT_EQ(indexedColumns(file), expected) << file;
 }
 
 TEST(Install, PlacesTheNoteAndStockListTemplatesAndAnUpgradeKeepsTheUsersLayouts) {

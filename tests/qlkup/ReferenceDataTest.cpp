@@ -74,10 +74,10 @@ TEST(SurnameList, IsGbkAndRoundTrips) {
 
 TEST(TemplateCatalogue, EveryCourierOfTheChoiceHasItsThermalTemplates) {
     ProgramFolder folder;
-    const char* couriers[] = {"EMS",  "邮政",   "邮政包裹", "顺丰",     "中通",     "圆通",  "极兔(百世)",
-                              "极兔", "韵达",   "韵达快运", "申通",     "天天",     "德邦",  "优速",
-                              "安能", "快捷",   "宅急送",   "壹米滴答", "京广速递", "D速物流", "联邦",
-                              "跨越", "顺心捷达", "天地华宇", "速尔",   "远成",     "九曵"};
+    const char* couriers[] = {"EMS",  "邮政",     "邮政包裹", "顺丰",     "中通",     "圆通",    "极兔(百世)",
+                              "极兔", "韵达",     "韵达快运", "申通",     "天天",     "德邦",    "优速",
+                              "安能", "快捷",     "宅急送",   "壹米滴答", "京广速递", "D速物流", "联邦",
+                              "跨越", "顺心捷达", "天地华宇", "速尔",     "远成",     "九曵"};
     for (std::string courier : couriers) {
         auto defaults = Query(folder.OrderDb(),
                               "select id, numbo from report where gname=?1 and \"group\"='热敏' and id like '%0' "
@@ -104,17 +104,20 @@ TEST(TemplateCatalogue, EveryCourierOfTheChoiceHasItsThermalTemplates) {
 
 TEST(TemplateCatalogue, NamesAndIdsAreUniqueAndTheRequestVariantsExist) {
     ProgramFolder folder;
-    EXPECT_EQ(Query(folder.OrderDb(), "select count(*) - count(distinct name), count(*) - count(distinct id) from report"),
-              (qlktest::Rows{{"0", "0"}}));
+    EXPECT_EQ(
+        Query(folder.OrderDb(), "select count(*) - count(distinct name), count(*) - count(distinct id) from report"),
+        (qlktest::Rows{{"0", "0"}}));
     for (std::string id : {"sffw-1", "sffw-2", "ydkycn-2", "ydky0", "ymddky0", "pddydkycn-2", "pddydky0", "pddymddky0"})
         EXPECT_EQ(Query(folder.OrderDb(), "select count(*) from report where id=?1", {id})[0][0], "1") << id;
     EXPECT_EQ(Query(folder.OrderDb(), "select count(*) from report where 默认=1 and \"group\"='发货单'")[0][0], "1");
     EXPECT_EQ(Query(folder.OrderDb(), "select count(*) from report where \"group\"='多打'")[0][0] != "0", true);
-    EXPECT_EQ(Query(folder.OrderDb(), "select count(*) from report where \"index\"<>-1 or zjid is null or cmid<>''")[0][0],
-              "0");
+    EXPECT_EQ(
+        Query(folder.OrderDb(), "select count(*) from report where \"index\"<>-1 or zjid is null or cmid<>''")[0][0],
+        "0");
     // Pinduoduo templates carry their standard-template address; Cainiao ones their number.
-    EXPECT_EQ(Query(folder.OrderDb(), "select count(*) from report where id like 'pdd%' and (pturl='' or numbo<>'PD')")[0][0],
-              "0");
+    EXPECT_EQ(
+        Query(folder.OrderDb(), "select count(*) from report where id like 'pdd%' and (pturl='' or numbo<>'PD')")[0][0],
+        "0");
     EXPECT_EQ(Query(folder.OrderDb(),
                     "select count(*) from report where \"group\"='热敏' and id not like 'pdd%' and did=''")[0][0],
               "0");

@@ -33,12 +33,13 @@ TEST(Sandbox, AFreshFolderGetsTwoShopsAndOrdersOfEveryKindOnce) {
     EXPECT_GE(Count(folder, "orderno=1"), 250);
     for (const char* status : {"等待发货", "已发货", "已成功", "待付款", "已关闭"})
         EXPECT_GT(Count(folder, std::string("statu='") + status + "'"), 0) << status;
-    for (const char* kind : {"type='cod'", "快单打印=1", "已发货=1", "快递单号<>'' and 快单打印=0", "退款<>''", "货单打印=1",
-                             "gid=3", "店铺 is null", "旗帜>0", "买家留言<>''"})
+    for (const char* kind : {"type='cod'", "快单打印=1", "已发货=1", "快递单号<>'' and 快单打印=0", "退款<>''",
+                             "货单打印=1", "gid=3", "店铺 is null", "旗帜>0", "买家留言<>''"})
         EXPECT_GT(Count(folder, kind), 0) << kind;
     // Merged orders: one order number of the head and another of a second order, under one tid.
-    EXPECT_GT(std::stoi(Query(folder.OrderDb(), "select count(*) from (select tid from shou group by tid "
-                                                "having count(distinct 订单号)>1)")[0][0]),
+    EXPECT_GT(std::stoi(Query(folder.OrderDb(),
+                              "select count(*) from (select tid from shou group by tid "
+                              "having count(distinct 订单号)>1)")[0][0]),
               0);
     // Waiting orders lie in the days before the seed's time, inside the first list's range.
     EXPECT_EQ(Count(folder, "pay_time>'2023-12-11 16:00:00' or pay_time<'2023-12-06 00:00:00'"), 0);

@@ -24,7 +24,9 @@ inline const std::string kStandIn = "http://127.0.0.1:18080/";
 
 class AuthorisationTest : public ::testing::Test {
 protected:
-    AuthorisationTest() { qlk::shops::SetEmbeddedBrowserProbe([this] { return browserUsable_; }); }
+    AuthorisationTest() {
+        qlk::shops::SetEmbeddedBrowserProbe([this] { return browserUsable_; });
+    }
     ~AuthorisationTest() override { qlk::shops::SetEmbeddedBrowserProbe({}); }
 
     // Starts the program with `rows` (statements on order.dba) besides the installed admin row.

@@ -136,15 +136,16 @@ TEST_P(InterfaceRefusal, OfflineInterfacesNeedNoOnlineShop) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, InterfaceRefusal,
-    ::testing::Values(
-        RefusalCase{"CainiaoWithATaobaoShop", "insert into tuser (用户名, type, lb) values ('shopA', 'TB', '淘宝')", 1, true},
-        RefusalCase{"OfflineWithAPinduoduoShop",
-                    "insert into tuser (用户名, type, lb) values ('mall', 'PIN_DUO_DUO', '拼多多')", 3, true},
-        RefusalCase{"AdminOnTheTaobaoService", "update tuser set ver=1", 1, true},
-        RefusalCase{"CainiaoWithoutOnlineShops", "select 1", 1, false},
-        RefusalCase{"OfflineWithoutOnlineShops", "select 1", 3, false},
-        RefusalCase{"PinduoduoShopIsNeverRefused",
-                    "insert into tuser (用户名, type, lb) values ('shopA', 'TB', '淘宝')", 2, false}),
+    ::testing::Values(RefusalCase{"CainiaoWithATaobaoShop",
+                                  "insert into tuser (用户名, type, lb) values ('shopA', 'TB', '淘宝')", 1, true},
+                      RefusalCase{"OfflineWithAPinduoduoShop",
+                                  "insert into tuser (用户名, type, lb) values ('mall', 'PIN_DUO_DUO', '拼多多')", 3,
+                                  true},
+                      RefusalCase{"AdminOnTheTaobaoService", "update tuser set ver=1", 1, true},
+                      RefusalCase{"CainiaoWithoutOnlineShops", "select 1", 1, false},
+                      RefusalCase{"OfflineWithoutOnlineShops", "select 1", 3, false},
+                      RefusalCase{"PinduoduoShopIsNeverRefused",
+                                  "insert into tuser (用户名, type, lb) values ('shopA', 'TB', '淘宝')", 2, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AuthorisationTest, TaobaoBrowserChoiceShowsTheEntryAddressAndTheCodeBox) {

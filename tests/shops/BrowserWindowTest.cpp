@@ -61,30 +61,76 @@ const char* const kTaken = "已成功获取授权,请点确定按钮检测确认
 const std::string kCode30 = "AC" + std::string(28, '7');
 const std::string kCocodeScript = "<html><head><script>document.getElementById('fe_text').innerHTML='" + kCode30 +
                                   "';</script></head><body><p id=\"fe_text\"></p></body></html>";
-const std::string kCainiaoTaken = "已成功获取授权码，如果还没有向快递公司申请电子面单或增加新网点请进入下一步，是否申请？";
+const std::string kCainiaoTaken =
+    "已成功获取授权码，如果还没有向快递公司申请电子面单或增加新网点请进入下一步，是否申请？";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CodeCapture,
-    ::testing::Values(
-        CaptureCase{"TaobaoCode", 0, "{H}qlkdesk/tbcode.jsp?code=9", "<html><body><p>token:acc&amp;ref</p></body></html>",
-                    "acc&ref", false, {kTaken}},
-        CaptureCase{"OnlyTheFirstAmpersandIsRead", 0, "{H}pdd/pddcode.jsp?code=9",
-                    "<html><body><P>token:acc&amp;ref&amp;owner</P></body></html>", "acc&ref&amp;owner", false, {kTaken}},
-        CaptureCase{"TaobaoPageWithoutCode", 0, "{H}qlkdesk/help.html", "<p>token:x</p>", "before", true, {}},
-        CaptureCase{"LookAlikeHostCarryingTheRoot", 0, "http://evil.example/{H}qlkdesk/tbcode.jsp?code=9",
-                    "<p>token:evil</p>", "before", true, {}},
-        CaptureCase{"LookAlikeHostInTheQuery", 0, "http://evil.example/x?r={H}&q=?code", "<p>token:evil</p>", "before",
-                    true, {}},
-        CaptureCase{"CainiaoCodeOf30", 1, "{H}qlkdata/cocode.jsp?ext=121&accessCode=" + kCode30, kCocodeScript, kCode30,
-                    false, {kCainiaoTaken}},
-        CaptureCase{"CainiaoCodeOf29", 1, "{H}qlkdata/cocode.jsp?ext=121&accessCode=x", "<p>accessCode=" +
-                    std::string(29, 'c') + "&amp;ext=121</p>", "", true, {"accessCode已失效，请重新授权！"}},
-        CaptureCase{"CainiaoCodeWithoutScript", 1, "{H}qlkdata/cocode.jsp?ext=121&accessCode=x",
-                    "<p>accessCode=" + kCode30 + "&amp;ext=121</p>", kCode30, false, {kCainiaoTaken}},
-        CaptureCase{"CainiaoCodeOnALookAlikeHost", 1, "http://evil.example/qlkdata/cocode.jsp?accessCode=" + kCode30,
-                    kCocodeScript, "before", true, {}},
-        CaptureCase{"PinduoduoPagesAreNotRead", 2, "{H}pdd/pddcode.jsp?code=9", "<p>token:acc&amp;ref&amp;o</p>",
-                    "before", true, {}}),
+    ::testing::Values(CaptureCase{"TaobaoCode",
+                                  0,
+                                  "{H}qlkdesk/tbcode.jsp?code=9",
+                                  "<html><body><p>token:acc&amp;ref</p></body></html>",
+                                  "acc&ref",
+                                  false,
+                                  {kTaken}},
+                      CaptureCase{"OnlyTheFirstAmpersandIsRead",
+                                  0,
+                                  "{H}pdd/pddcode.jsp?code=9",
+                                  "<html><body><P>token:acc&amp;ref&amp;owner</P></body></html>",
+                                  "acc&ref&amp;owner",
+                                  false,
+                                  {kTaken}},
+                      CaptureCase{
+                          "TaobaoPageWithoutCode", 0, "{H}qlkdesk/help.html", "<p>token:x</p>", "before", true, {}},
+                      CaptureCase{"LookAlikeHostCarryingTheRoot",
+                                  0,
+                                  "http://evil.example/{H}qlkdesk/tbcode.jsp?code=9",
+                                  "<p>token:evil</p>",
+                                  "before",
+                                  true,
+                                  {}},
+                      CaptureCase{"LookAlikeHostInTheQuery",
+                                  0,
+                                  "http://evil.example/x?r={H}&q=?code",
+                                  "<p>token:evil</p>",
+                                  "before",
+                                  true,
+                                  {}},
+                      CaptureCase{"CainiaoCodeOf30",
+                                  1,
+                                  "{H}qlkdata/cocode.jsp?ext=121&accessCode=" + kCode30,
+                                  kCocodeScript,
+                                  kCode30,
+                                  false,
+                                  {kCainiaoTaken}},
+                      CaptureCase{"CainiaoCodeOf29",
+                                  1,
+                                  "{H}qlkdata/cocode.jsp?ext=121&accessCode=x",
+                                  "<p>accessCode=" + std::string(29, 'c') + "&amp;ext=121</p>",
+                                  "",
+                                  true,
+                                  {"accessCode已失效，请重新授权！"}},
+                      CaptureCase{"CainiaoCodeWithoutScript",
+                                  1,
+                                  "{H}qlkdata/cocode.jsp?ext=121&accessCode=x",
+                                  "<p>accessCode=" + kCode30 + "&amp;ext=121</p>",
+                                  kCode30,
+                                  false,
+                                  {kCainiaoTaken}},
+                      CaptureCase{"CainiaoCodeOnALookAlikeHost",
+                                  1,
+                                  "http://evil.example/qlkdata/cocode.jsp?accessCode=" + kCode30,
+                                  kCocodeScript,
+                                  "before",
+                                  true,
+                                  {}},
+                      CaptureCase{"PinduoduoPagesAreNotRead",
+                                  2,
+                                  "{H}pdd/pddcode.jsp?code=9",
+                                  "<p>token:acc&amp;ref&amp;o</p>",
+                                  "before",
+                                  true,
+                                  {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BrowserWindowTest, TaobaoCodeWithCourierChoiceLeadsOnToTheActivationPage) {
@@ -125,9 +171,9 @@ TEST_F(BrowserWindowTest, GrantPageErrorGoesStraightBackToTheGrantPage) {
     Visit(kStandIn + "cainiao/lcp/permission/isv/grantpage.do?error=expired", "<p>error</p>");
     EXPECT_TRUE(Form30->Visible());
     EXPECT_EQ(Form30->Caption(), "正在处理，请稍等...");
-    EXPECT_EQ(Web().Loads().back(), WithRoot(kStandIn +
-                                             "cainiao/lcp/permission/isv/grantpage.do?isvAppKey=123456&ext=121&redirectUrl="
-                                             "{H}qlkdata%2Fcocode.jsp"));
+    EXPECT_EQ(Web().Loads().back(),
+              WithRoot(kStandIn + "cainiao/lcp/permission/isv/grantpage.do?isvAppKey=123456&ext=121&redirectUrl="
+                                  "{H}qlkdata%2Fcocode.jsp"));
 }
 
 TEST_F(BrowserWindowTest, MangledReturnAddressIsMended) {
@@ -218,12 +264,14 @@ namespace {
 TEST_F(BrowserWindowTest, PageEngineHandsTheMakersCodeToTheCodeBox) {
     Start();
     qlk::web::SetEngineFactory({});  // the browser window's engines are made from here on
-    Server().Script("/qlkdesk/tbcode.jsp", qlktest::FakeReply{.body = "<html><body><p>token:acc&amp;ref</p></body></html>",
-                                                              .contentType = "text/html; charset=utf-8"});
+    Server().Script("/qlkdesk/tbcode.jsp",
+                    qlktest::FakeReply{.body = "<html><body><p>token:acc&amp;ref</p></body></html>",
+                                       .contentType = "text/html; charset=utf-8"});
     Form6->RadioGroup3->Hide();
     Dialogs().AnswerMessage();
     Form9->OpenPage(MakerRoot() + "qlkdesk/tbcode.jsp?code=1");
-    ASSERT_TRUE(qlktest::RunEventsUntil([] { return Form6->Edit2->Text() == "acc&ref"; }, 60000)) << Form6->Edit2->Text();
+    ASSERT_TRUE(qlktest::RunEventsUntil([] { return Form6->Edit2->Text() == "acc&ref"; }, 60000))
+        << Form6->Edit2->Text();
     EXPECT_FALSE(Form9->Visible());
     EXPECT_EQ(Dialogs().MessageTexts(), std::vector<std::string>{"已成功获取授权,请点确定按钮检测确认！"});
 }

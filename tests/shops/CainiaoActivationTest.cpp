@@ -47,24 +47,51 @@ TEST_P(CainiaoRows, WriteTheAccountIntoTheLocalShop) {
 }
 
 const Row kAccount = {
-    {"密码", "1"},       {"cp", "1"},        {"shopid", "admin"},   {"sesst", kCode},       {"type", "OTHERS"},
-    {"lb", "线下"},      {"seller_id", "12"}, {"快递", "YTO"},      {"详址", "江南大道300号"}, {"区县", "滨江区"},
-    {"城市", "杭州市"},  {"街道", "长河街道"}, {"省", "浙江省"},     {"地址", "浙江省杭州市滨江区江南大道300号"},
-    {"prov", "浙江省"},  {"city", "杭州市"}, {"area", "滨江区"},    {"town", "长河街道"},   {"address", "江南大道300号"},
-    {"姓名", "老王"},    {"手机", "13900000000"}, {"sess", ""},     {"ver", "0"},           {"sort", "0"},
+    {"密码", "1"},
+    {"cp", "1"},
+    {"shopid", "admin"},
+    {"sesst", kCode},
+    {"type", "OTHERS"},
+    {"lb", "线下"},
+    {"seller_id", "12"},
+    {"快递", "YTO"},
+    {"详址", "江南大道300号"},
+    {"区县", "滨江区"},
+    {"城市", "杭州市"},
+    {"街道", "长河街道"},
+    {"省", "浙江省"},
+    {"地址", "浙江省杭州市滨江区江南大道300号"},
+    {"prov", "浙江省"},
+    {"city", "杭州市"},
+    {"area", "滨江区"},
+    {"town", "长河街道"},
+    {"address", "江南大道300号"},
+    {"姓名", "老王"},
+    {"手机", "13900000000"},
+    {"sess", ""},
+    {"ver", "0"},
+    {"sort", "0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CainiaoRows,
-    ::testing::Values(
-        RowCase{"LocalShopTakesTheAccount", kSender, Subscriptions({"YTO", "SF"}), kAccount},
-        // Parts the branch lacks: district, city and street empty; detail and province stay.
-        RowCase{"BranchWithoutParts", std::string(kSender) + ", 详址='旧址', 省='旧省', 区县='区', 城市='市', 街道='街'",
-                Subscriptions({"YTO"}, R"("zip":"1")"),
-                {{"详址", "旧址"}, {"省", "旧省"}, {"区县", ""}, {"城市", ""}, {"街道", ""}, {"地址", "旧省旧址"},
-                 {"prov", "旧省"}, {"area", ""}}},
-        RowCase{"TypeAndSellerKept", std::string(kSender) + ", type='OTHERS', lb='其它', seller_id='owner'",
-                Subscriptions({"YTO"}), {{"type", "OTHERS"}, {"lb", "其它"}, {"seller_id", "owner"}}}),
+    ::testing::Values(RowCase{"LocalShopTakesTheAccount", kSender, Subscriptions({"YTO", "SF"}), kAccount},
+                      // Parts the branch lacks: district, city and street empty; detail and province stay.
+                      RowCase{"BranchWithoutParts",
+                              std::string(kSender) + ", 详址='旧址', 省='旧省', 区县='区', 城市='市', 街道='街'",
+                              Subscriptions({"YTO"}, R"("zip":"1")"),
+                              {{"详址", "旧址"},
+                               {"省", "旧省"},
+                               {"区县", ""},
+                               {"城市", ""},
+                               {"街道", ""},
+                               {"地址", "旧省旧址"},
+                               {"prov", "旧省"},
+                               {"area", ""}}},
+                      RowCase{"TypeAndSellerKept",
+                              std::string(kSender) + ", type='OTHERS', lb='其它', seller_id='owner'",
+                              Subscriptions({"YTO"}),
+                              {{"type", "OTHERS"}, {"lb", "其它"}, {"seller_id", "owner"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CainiaoActivation, CollectsEachCodeOnceUnlessItRepeatsTheFirst) {
@@ -76,8 +103,8 @@ TEST_F(CainiaoActivation, CollectsEachCodeOnceUnlessItRepeatsTheFirst) {
         Confirm(1, kCode);
         EXPECT_EQ(Form6->CourierCodeList, collected);
     }
-    EXPECT_EQ(Server().RequestsTo(kLink).back().body.find("logistic_provider_id=" + kCode +
-                                                          "&msg_type=TMS_WAYBILL_SUBSCRIPTION_QUERY&logistics_interface={}&"),
+    EXPECT_EQ(Server().RequestsTo(kLink).back().body.find(
+                  "logistic_provider_id=" + kCode + "&msg_type=TMS_WAYBILL_SUBSCRIPTION_QUERY&logistics_interface={}&"),
               0u);
 }
 
@@ -112,15 +139,34 @@ TEST_P(CainiaoSender, PanelFillsARowWithoutNameOrPhones) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CainiaoSender,
     ::testing::Values(
-        SenderCase{"NameAndPhoneKept", "update tuser set 姓名='老王', 固话='0571-2'", "13700000000", {"授权成功！"},
-                   {{"姓名", "老王"}, {"固话", "0571-2"}, {"手机", ""}, {"prov", "浙江省"}, {"address", "江南大道300号"}}},
+        SenderCase{
+            "NameAndPhoneKept",
+            "update tuser set 姓名='老王', 固话='0571-2'",
+            "13700000000",
+            {"授权成功！"},
+            {{"姓名", "老王"}, {"固话", "0571-2"}, {"手机", ""}, {"prov", "浙江省"}, {"address", "江南大道300号"}}},
         // Without a name all three come from the panel, even empty ones: the sender is then incomplete.
-        SenderCase{"NoNameTakesAllThree", "update tuser set 手机='13900000000'", "", {"请补充确认寄件人信息！"},
-                   {{"姓名", "王五"}, {"手机", ""}, {"固话", ""}, {"电话", ""}, {"prov", "江苏省"},
+        SenderCase{"NoNameTakesAllThree",
+                   "update tuser set 手机='13900000000'",
+                   "",
+                   {"请补充确认寄件人信息！"},
+                   {{"姓名", "王五"},
+                    {"手机", ""},
+                    {"固话", ""},
+                    {"电话", ""},
+                    {"prov", "江苏省"},
                     {"地址", "江苏省杭州市滨江区长河街道中山路1号"}}},
-        SenderCase{"NoPhonesTakesThePanel", "select 1", "13700000000", {"授权成功！"},
-                   {{"姓名", "王五"}, {"手机", "13700000000"}, {"固话", ""}, {"电话", "13700000000"},
-                    {"prov", "江苏省"}, {"city", "杭州市"}, {"address", "中山路1号"}}}),
+        SenderCase{"NoPhonesTakesThePanel",
+                   "select 1",
+                   "13700000000",
+                   {"授权成功！"},
+                   {{"姓名", "王五"},
+                    {"手机", "13700000000"},
+                    {"固话", ""},
+                    {"电话", "13700000000"},
+                    {"prov", "江苏省"},
+                    {"city", "杭州市"},
+                    {"address", "中山路1号"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CainiaoActivation, FailedQueriesWriteNothing) {

@@ -97,7 +97,11 @@ TEST_F(CourierApplication, ChecksStopAtTheFirstFault) {
         {"phone without area code", "安能", [](Sender& s) { s.phone = "88888888"; }, "固定电话请加区号！", true},
         {"no such city", "安能", [](Sender& s) { s.city = "温州市"; }, "地址录入有误！", true},
         {"wildcard city", "安能", [](Sender& s) { s.city = "杭%"; }, "地址录入有误！", true},
-        {"application without mobile", "圆通", [](Sender& s) { s.mobile = ""; s.phone = "0571-88888888"; },
+        {"application without mobile", "圆通",
+         [](Sender& s) {
+             s.mobile = "";
+             s.phone = "0571-88888888";
+         },
          "手机号用于接收开通短信和重要信息必须录入！", true},
     };
     for (const auto& c : cases) {
@@ -126,8 +130,14 @@ TEST_F(CourierApplication, AppliesForTheServedCouriersAndHandsTheSenderOn) {
         const char* reply;
         std::vector<std::string> messages;
     } cases[] = {
-        {"圆通", "YTO", R"({"EBusinessID":"1234567","Success": true,"ResultCode":"100"})", {"已成功提交，请等待审核结果！"}},
-        {"极兔(百世)", "HTKY", R"({"Success":false,"Reason":"网点 不存在"})", {R"({"Success":false,"Reason":"网点不存在"})"}},
+        {"圆通",
+         "YTO",
+         R"({"EBusinessID":"1234567","Success": true,"ResultCode":"100"})",
+         {"已成功提交，请等待审核结果！"}},
+        {"极兔(百世)",
+         "HTKY",
+         R"({"Success":false,"Reason":"网点 不存在"})",
+         {R"({"Success":false,"Reason":"网点不存在"})"}},
         {"优速", "UC", R"({"Success":true})", {"已成功提交，请等待审核结果！"}},
         {"韵达", "YD", R"({"Success":true})", {"已成功提交，请等待审核结果！"}},
     };
@@ -165,8 +175,8 @@ TEST_F(CourierApplication, AppliesForTheServedCouriersAndHandsTheSenderOn) {
         EXPECT_EQ(Form1->Edit1->Text(), "张三");
         EXPECT_EQ(Form1->Edit10->Text(), "13800138000");
         EXPECT_EQ(Form1->Edit4->Text(), "0571-88888888");
-        EXPECT_EQ(Form6->Edit2->Text(),
-                  Md5HexUpper(qlk::gbk::FromUtf8(std::string(c.courier) + s.address + "张三13800138000" + "0571-88888888")));
+        EXPECT_EQ(Form6->Edit2->Text(), Md5HexUpper(qlk::gbk::FromUtf8(std::string(c.courier) + s.address +
+                                                                       "张三13800138000" + "0571-88888888")));
     }
 }
 
@@ -177,7 +187,7 @@ TEST_F(CourierApplication, PostcodeComparesTheFirstTwoCharactersOfCityAndDistric
         const char* postcode;
     } cases[] = {
         {"杭州市", "上城区", "310002"},
-        {"杭州", "", "310013"},          // any district of the city
+        {"杭州", "", "310013"},  // any district of the city
         {"杭州湾新区", "滨海新区", "315336"},
         {"杭州市", "余杭区", "310013"},  // no such district: the city's first region
     };

@@ -26,7 +26,9 @@ struct Launch {
     bool operator==(const Launch&) const = default;
 };
 
-void PrintTo(const Launch& l, std::ostream* out) { *out << (l.program.empty() ? "default" : l.program) << " " << l.address; }
+void PrintTo(const Launch& l, std::ostream* out) {
+    *out << (l.program.empty() ? "default" : l.program) << " " << l.address;
+}
 
 class LaunchTest : public AuthorisationTest {
 protected:
@@ -96,9 +98,10 @@ TEST_P(GrantButton, OpensThePageOfTheInterfaceInTheChosenBrowser) {
                   "即将通过浏览器打开注册页面，注册成功后请关闭浏览器，回到软件中重新点获取授权按钮！");
 }
 
-const std::string kPddShop = kStandIn +
-                             "pdd/mms/open.html?response_type=code&client_id=a1b2c3d4e5f6a7b8c9d0e1f2a3b4c5d6&redirect_uri={H}"
-                             "pdd/pddcode.jsp&state=1212";
+const std::string kPddShop =
+    kStandIn +
+    "pdd/mms/open.html?response_type=code&client_id=a1b2c3d4e5f6a7b8c9d0e1f2a3b4c5d6&redirect_uri={H}"
+    "pdd/pddcode.jsp&state=1212";
 const std::string kPddOffline = kStandIn +
                                 "pdd/waybill/logistics/auth?client_id=b0c1d2e3f4a5b6c7d8e9f0a1b2c3d4e5&redirect_uri={H}"
                                 "pdd/code.jsp&state=1212";
@@ -157,12 +160,14 @@ TEST_P(ActivationButton, OpensTheActivationPageOfTheInterface) {
     EXPECT_EQ(Form9->Visible(), way == "window");
     EXPECT_EQ(Form6->ActivationPageOpened, c.activationPageOpened);
     if (c.refused)
-        EXPECT_EQ(Dialogs().MessageTexts(), std::vector<std::string>{"请先获取授权，把授权码粘贴到下面文字框再点此按钮！"});
+        EXPECT_EQ(Dialogs().MessageTexts(),
+                  std::vector<std::string>{"请先获取授权，把授权码粘贴到下面文字框再点此按钮！"});
 }
 
-const std::string kTaobaoActivation = kStandIn +
-                                      "taobao/login/member/login.jhtml?redirectURL=http%3A%2F%2F127.0.0.1%3A18080%2Ftaobao%"
-                                      "2Fwaybill%2FactivateServiceProviders.htm";
+const std::string kTaobaoActivation =
+    kStandIn +
+    "taobao/login/member/login.jhtml?redirectURL=http%3A%2F%2F127.0.0.1%3A18080%2Ftaobao%"
+    "2Fwaybill%2FactivateServiceProviders.htm";
 const std::string kCainiaoActivation = kStandIn + "cainiao/login/login?showreg=true&redirect_url=" + kSubscribePage;
 const char* const kOffline = "update tuser set type='OTHERS', sesst='stored-code'";
 
@@ -174,13 +179,14 @@ INSTANTIATE_TEST_SUITE_P(
         ActivationCase{"CainiaoWithoutCode", "select 1", 1, 1, 0, false, "", "", 0, true},
         ActivationCase{"CainiaoCodeOf80", "select 1", 1, 1, 80, false, "", "", 0, true},
         ActivationCase{"CainiaoAddressPasted", "select 1", 1, 1, 81, true, "", "", 0, true},
-        ActivationCase{"CainiaoCodeEmbeddedChosen", "select 1", 1, 0, 81, false, "default", kCainiaoActivation, 0, false},
+        ActivationCase{"CainiaoCodeEmbeddedChosen", "select 1", 1, 0, 81, false, "default", kCainiaoActivation, 0,
+                       false},
         ActivationCase{"CainiaoCodeDefault", "select 1", 1, 1, 81, false, "default", kCainiaoActivation, 1, false},
         ActivationCase{"CainiaoStoredCode", kOffline, 1, 1, 0, false, "default", kCainiaoActivation, 1, false},
-        ActivationCase{"PinduoduoDefault", "select 1", 2, 1, 0, false, "default", kStandIn + "pdd/mms/logistics/open", 1,
-                       false},
-        ActivationCase{"PinduoduoEmbedded", "select 1", 2, 0, 0, false, "window", kStandIn + "pdd/mms/logistics/open", 0,
-                       false},
+        ActivationCase{"PinduoduoDefault", "select 1", 2, 1, 0, false, "default", kStandIn + "pdd/mms/logistics/open",
+                       1, false},
+        ActivationCase{"PinduoduoEmbedded", "select 1", 2, 0, 0, false, "window", kStandIn + "pdd/mms/logistics/open",
+                       0, false},
         ActivationCase{"PinduoduoOffline", "select 1", 3, 1, 0, false, "", "", 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -206,8 +212,9 @@ TEST_F(LaunchTest, CopyButtonsCopyOnlyAfterTheirPageWasOpened) {
     Form6->RadioGroup2->SetItemIndex(0);
     Dialogs().AnswerMessage();
     Form6->SpeedButton13->Click();
-    EXPECT_EQ(Clipboard()->AsText(), kStandIn + "taobao/oauth/authorize?response_type=token&client_id=12345678&redirect_uri=" +
-                                         MakerRoot() + "qlkdesk/code.html");
+    EXPECT_EQ(Clipboard()->AsText(),
+              kStandIn + "taobao/oauth/authorize?response_type=token&client_id=12345678&redirect_uri=" + MakerRoot() +
+                  "qlkdesk/code.html");
 
     // An activation page opened in the default browser does the same for the activation row.
     Form6->RadioGroup1->SetItemIndex(1);

@@ -78,13 +78,32 @@ TEST_P(PinduoduoShopRows, WriteTheShopWithItsRefundAddress) {
 }
 
 const Row kShopRow = {
-    {"sess", "tok"},          {"resess", "ref"},       {"retime", "<now>"},   {"seller_id", "555"},
-    {"密码", "1"},            {"cp", "1"},             {"shopid", "owner1"},  {"type", "PIN_DUO_DUO"},
-    {"lb", "拼多多"},         {"ver", "2"},            {"firsttime", "<now>"}, {"lasttime", "<now>"},
-    {"详址", "体育西路1号"},  {"城市", "广州市"},      {"姓名", "店主"},      {"区县", "天河区"},
-    {"手机", "13700000000"},  {"固话", "020-1"},       {"省", "广东省"},      {"prov", "广东省"},
-    {"city", "广州市"},       {"area", "天河区"},      {"address", "体育西路1号"},
-    {"电话", "13700000000 020-1"}, {"地址", "广东省广州市天河区体育西路1号"}, {"sort", ""},
+    {"sess", "tok"},
+    {"resess", "ref"},
+    {"retime", "<now>"},
+    {"seller_id", "555"},
+    {"密码", "1"},
+    {"cp", "1"},
+    {"shopid", "owner1"},
+    {"type", "PIN_DUO_DUO"},
+    {"lb", "拼多多"},
+    {"ver", "2"},
+    {"firsttime", "<now>"},
+    {"lasttime", "<now>"},
+    {"详址", "体育西路1号"},
+    {"城市", "广州市"},
+    {"姓名", "店主"},
+    {"区县", "天河区"},
+    {"手机", "13700000000"},
+    {"固话", "020-1"},
+    {"省", "广东省"},
+    {"prov", "广东省"},
+    {"city", "广州市"},
+    {"area", "天河区"},
+    {"address", "体育西路1号"},
+    {"电话", "13700000000 020-1"},
+    {"地址", "广东省广州市天河区体育西路1号"},
+    {"sort", ""},
 };
 
 const char* const kKnownShop =
@@ -99,26 +118,62 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ShopCase{"TwoAmpersands", "select 1", "tok&ref&owner1", Refunds(), "owner1", kShopRow},
         ShopCase{"OneAmpersand", "select 1", "tok&owner1", Refunds(), "owner1", With(kShopRow, {{"resess", ""}})},
-        ShopCase{"MallIdLastMember", "select 1", "tok&ref&owner1",
-                 Refunds(R"("province_name":"广东省","mall_id":777})" R"(,{"mall_id":888)"), "owner1",
-                 {{"seller_id", "777"}}},
-        ShopCase{"NoMallIdOwnerOf15", "select 1", "tok&ref&123456789012345", Refunds(R"("province_name":"广东省")"),
-                 "123456789012345", {{"seller_id", "4567890123"}}},
-        ShopCase{"NoMallIdOwnerOf13", "select 1", "tok&ref&1234567890123", Refunds(R"("province_name":"广东省")"),
-                 "1234567890123", {{"seller_id", "456789"}}},
-        // A known shop keeps its watermarks; without a district the district empties.
-        ShopCase{"NoDistrict", kKnownShop, "tok&ref&owner1",
-                 Refunds(R"("city_name":"广州市","province_name":"广东省","refund_address":"体育西路1号")"), "owner1",
-                 {{"区县", ""}, {"area", ""}, {"prov", "广东省"}, {"地址", "广东省广州市体育西路1号"},
-                  {"firsttime", "2020-01-01 08:00:00"}, {"lasttime", "2020-01-02 08:00:00"}}},
-        ShopCase{"NoProvince", kKnownShop, "tok&ref&owner1", Refunds(R"("city_name":"广州市","refund_name":"店主")"),
+        ShopCase{"MallIdLastMember",
+                 "select 1",
+                 "tok&ref&owner1",
+                 Refunds(R"("province_name":"广东省","mall_id":777})"
+                         R"(,{"mall_id":888)"),
                  "owner1",
-                 {{"城市", "广州市"}, {"姓名", "店主"}, {"prov", "浙江省"}, {"city", "杭州市"}, {"area", "上城区"},
-                  {"address", "旧址"}, {"电话", "旧电话"}, {"地址", "浙江省杭州市上城区旧址"}}},
-        ShopCase{"ThirdRowIsNoMainAccount", kTwoShops, "tok&ref&owner1", Refunds(), "owner1",
+                 {{"seller_id", "777"}}},
+        ShopCase{"NoMallIdOwnerOf15",
+                 "select 1",
+                 "tok&ref&123456789012345",
+                 Refunds(R"("province_name":"广东省")"),
+                 "123456789012345",
+                 {{"seller_id", "4567890123"}}},
+        ShopCase{"NoMallIdOwnerOf13",
+                 "select 1",
+                 "tok&ref&1234567890123",
+                 Refunds(R"("province_name":"广东省")"),
+                 "1234567890123",
+                 {{"seller_id", "456789"}}},
+        // A known shop keeps its watermarks; without a district the district empties.
+        ShopCase{"NoDistrict",
+                 kKnownShop,
+                 "tok&ref&owner1",
+                 Refunds(R"("city_name":"广州市","province_name":"广东省","refund_address":"体育西路1号")"),
+                 "owner1",
+                 {{"区县", ""},
+                  {"area", ""},
+                  {"prov", "广东省"},
+                  {"地址", "广东省广州市体育西路1号"},
+                  {"firsttime", "2020-01-01 08:00:00"},
+                  {"lasttime", "2020-01-02 08:00:00"}}},
+        ShopCase{"NoProvince",
+                 kKnownShop,
+                 "tok&ref&owner1",
+                 Refunds(R"("city_name":"广州市","refund_name":"店主")"),
+                 "owner1",
+                 {{"城市", "广州市"},
+                  {"姓名", "店主"},
+                  {"prov", "浙江省"},
+                  {"city", "杭州市"},
+                  {"area", "上城区"},
+                  {"address", "旧址"},
+                  {"电话", "旧电话"},
+                  {"地址", "浙江省杭州市上城区旧址"}}},
+        ShopCase{"ThirdRowIsNoMainAccount",
+                 kTwoShops,
+                 "tok&ref&owner1",
+                 Refunds(),
+                 "owner1",
                  {{"密码", ""}, {"cp", "0"}, {"shopid", ""}}},
-        ShopCase{"SecondRowIsTheMainAccount", "insert into tuser (用户名,type,lb) values ('其它店','OTHERS','线下')",
-                 "tok&ref&owner1", Refunds(), "owner1", {{"密码", "1"}, {"cp", "1"}, {"shopid", "owner1"}}}),
+        ShopCase{"SecondRowIsTheMainAccount",
+                 "insert into tuser (用户名,type,lb) values ('其它店','OTHERS','线下')",
+                 "tok&ref&owner1",
+                 Refunds(),
+                 "owner1",
+                 {{"密码", "1"}, {"cp", "1"}, {"shopid", "owner1"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PinduoduoActivation, TheTokenIsTriedWithTheShopsApplication) {
@@ -129,8 +184,8 @@ TEST_F(PinduoduoActivation, TheTokenIsTriedWithTheShopsApplication) {
     const std::string body = Server().RequestsTo(kRouter)[0].body;
     const std::string timestamp = body.substr(body.find("&timestamp=") + 11, 10);
     const std::string method = "pdd.refund.address.list.get";
-    const std::string sign = Md5HexUpper(kSecretA + "access_token" + "tok" + "client_id" + qlktest::kPairA + "timestamp" +
-                                         timestamp + "type" + method + kSecretA);
+    const std::string sign = Md5HexUpper(kSecretA + "access_token" + "tok" + "client_id" + qlktest::kPairA +
+                                         "timestamp" + timestamp + "type" + method + kSecretA);
     EXPECT_EQ(body, "type=" + method + "&timestamp=" + timestamp + "&client_id=" + qlktest::kPairA +
                         "&access_token=tok&sign=" + sign);
     EXPECT_EQ(std::to_string(Form1->ServerSeconds() - 28800), timestamp);
@@ -138,8 +193,9 @@ TEST_F(PinduoduoActivation, TheTokenIsTriedWithTheShopsApplication) {
 
 TEST_F(PinduoduoActivation, RefusedTokensLeaveTheRequestFieldsAsTheyWere) {
     StartWith("select 1");
-    for (const std::string& reply : {std::string(R"({"error_response":{"error_code":10019,"error_msg":"access_token已过期"}})"),
-                                     std::string(R"({"error_response":{"error_code":10017,"error_msg":"签名错误"}})")}) {
+    for (const std::string& reply :
+         {std::string(R"({"error_response":{"error_code":10019,"error_msg":"access_token已过期"}})"),
+          std::string(R"({"error_response":{"error_code":10017,"error_msg":"签名错误"}})")}) {
         const std::vector<std::string> before = RequestFields();
         Server().Rescript(kRouter, reply);
         for (int item : {2, 3}) {
@@ -182,8 +238,11 @@ TEST_F(PinduoduoActivation, TheShopBecomesCurrentWithTheChosenCouriersTemplates)
     EXPECT_EQ(main.DBLookupComboboxEh1->KeyValue().ToString(), "owner1");
     EXPECT_EQ(main.ADOQuerya->FieldByName("用户名")->AsString(), "owner1");
     EXPECT_EQ(main.ADOTable1->FieldByName("用户名")->AsString(), "owner1");
-    for (const auto& [box, text] : {std::pair{main.Edit1, "店主"}, {main.Edit3, "体育西路1号"}, {main.Edit26, "广东省"},
-                                    {main.Edit4, "020-1"}, {main.Edit10, "13700000000"}})
+    for (const auto& [box, text] : {std::pair{main.Edit1, "店主"},
+                                    {main.Edit3, "体育西路1号"},
+                                    {main.Edit26, "广东省"},
+                                    {main.Edit4, "020-1"},
+                                    {main.Edit10, "13700000000"}})
         EXPECT_EQ(box->Text(), text) << box->Name();
     EXPECT_EQ(MainTabs(), (std::vector<std::string>{"拼多多中通电子面单一联", "拼多多中通电子面单", "EMS电子面单"}));
     EXPECT_EQ(main.TabControl1->TabIndex(), 0) << "the first Pinduoduo tab fits the shop";
@@ -227,11 +286,29 @@ TEST_P(PinduoduoOfflineRows, WriteTheAccountIntoTheLocalShop) {
 }
 
 const Row kOfflineRow = {
-    {"seller_id", "owner1"}, {"sess", "tok"},    {"resess", "ref"},   {"密码", "1"},       {"cp", "1"},
-    {"shopid", "admin"},     {"type", "OTHERS"}, {"lb", "线下"},      {"ver", "0"},        {"retime", ""},
-    {"详址", "文三路2号"},   {"城市", "杭州市"}, {"区县", "西湖区"},  {"省", "浙江省"},    {"area", "西湖区"},
-    {"姓名", "寄件人"},      {"手机", "13800000000"}, {"固话", ""},   {"电话", "13800000000"},
-    {"prov", "江苏省"},      {"city", "南京市"}, {"address", "中山路1号"}, {"地址", "江苏省南京市西湖区中山路1号"},
+    {"seller_id", "owner1"},
+    {"sess", "tok"},
+    {"resess", "ref"},
+    {"密码", "1"},
+    {"cp", "1"},
+    {"shopid", "admin"},
+    {"type", "OTHERS"},
+    {"lb", "线下"},
+    {"ver", "0"},
+    {"retime", ""},
+    {"详址", "文三路2号"},
+    {"城市", "杭州市"},
+    {"区县", "西湖区"},
+    {"省", "浙江省"},
+    {"area", "西湖区"},
+    {"姓名", "寄件人"},
+    {"手机", "13800000000"},
+    {"固话", ""},
+    {"电话", "13800000000"},
+    {"prov", "江苏省"},
+    {"city", "南京市"},
+    {"address", "中山路1号"},
+    {"地址", "江苏省南京市西湖区中山路1号"},
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -239,13 +316,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OfflineCase{"OnlyTheLocalShop", "select 1", "tok&ref&owner1_1", Branches(kBranch), kOfflineRow},
         OfflineCase{"OwnerWithoutUnderscore", "select 1", "tok&ref&owner1", Branches(kBranch), {{"seller_id", ""}}},
-        OfflineCase{"OneAmpersand", "select 1", "tok&owner1_1", Branches(kBranch),
-                    {{"resess", ""}, {"seller_id", "owner1"}}},
+        OfflineCase{
+            "OneAmpersand", "select 1", "tok&owner1_1", Branches(kBranch), {{"resess", ""}, {"seller_id", "owner1"}}},
         OfflineCase{"AnotherRowKeepsTheMarking",
-                    "insert into tuser (用户名,type,lb) values ('其它店','OTHERS','线下')", "tok&ref&owner1_1",
-                    Branches(kBranch), {{"密码", "0"}, {"cp", "0"}, {"shopid", ""}}},
-        OfflineCase{"NoProvince", "update tuser set 省='旧省', prov='旧省', area='旧区', address='旧址'", "tok&ref&owner1_1",
-                    Branches(R"("city":"杭州市","detail":"文三路2号")"), {{"省", "旧省"}, {"area", "旧区"}}}),
+                    "insert into tuser (用户名,type,lb) values ('其它店','OTHERS','线下')",
+                    "tok&ref&owner1_1",
+                    Branches(kBranch),
+                    {{"密码", "0"}, {"cp", "0"}, {"shopid", ""}}},
+        OfflineCase{"NoProvince",
+                    "update tuser set 省='旧省', prov='旧省', area='旧区', address='旧址'",
+                    "tok&ref&owner1_1",
+                    Branches(R"("city":"杭州市","detail":"文三路2号")"),
+                    {{"省", "旧省"}, {"area", "旧区"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PinduoduoActivation, AnIncompleteSenderKeepsTheWindowOpenUntilItIsCompleted) {

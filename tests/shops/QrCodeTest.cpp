@@ -62,7 +62,8 @@ TEST_F(QrCode, UnwritableFolderIsReportedAndTheWindowStays) {
     ASSERT_TRUE(program_.Web().Settle());
     program_.Dialogs().AnswerMessage();
     Formqr->SpeedButton1->Click();
-    EXPECT_EQ(program_.Dialogs().MessageTexts(), std::vector<std::string>{"二维码图片未能保存，请检查程序文件夹是否可以写入！"});
+    EXPECT_EQ(program_.Dialogs().MessageTexts(),
+              std::vector<std::string>{"二维码图片未能保存，请检查程序文件夹是否可以写入！"});
     EXPECT_TRUE(Formqr->Visible());
 }
 

@@ -136,7 +136,9 @@ TEST_F(SenderPanel, BranchPlaceholderAndCourierChoice) {
         int courier;
         bool codeBoxShown;
         const char* message;
-    } cases[] = {{0, 5, false, nullptr}, {2, 5, true, nullptr}, {1, 27, true, "其它快递请授权后在基础设置-快递单模板设置中手动添加电子面单模板！"}};
+    } cases[] = {{0, 5, false, nullptr},
+                 {2, 5, true, nullptr},
+                 {1, 27, true, "其它快递请授权后在基础设置-快递单模板设置中手动添加电子面单模板！"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.courier);
         w.RadioGroup2->SetItemIndex(c.interfaceItem);

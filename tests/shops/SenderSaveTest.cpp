@@ -20,7 +20,8 @@ protected:
     }
     std::vector<std::string> RowsWithNewSender() const {
         std::vector<std::string> names;
-        for (const auto& row : qlktest::Query(folder_.OrderDb(), "select 用户名 from tuser where 姓名='新寄件人' order by rowid"))
+        for (const auto& row :
+             qlktest::Query(folder_.OrderDb(), "select 用户名 from tuser where 姓名='新寄件人' order by rowid"))
             names.push_back(row[0]);
         return names;
     }
@@ -61,9 +62,13 @@ INSTANTIATE_TEST_SUITE_P(
         RelatedCase{"RowOfAllTaobaoShopsWritesItsAccount", "淘系店铺", "", true, {"淘系店铺", "淘宝店"}},
         RelatedCase{"MainAccountKeepsTheRowOfAllItsShops", "淘宝店", "", true, {"淘系店铺", "淘宝店"}},
         RelatedCase{"SoleAccountOfItsKindWritesOnlyItself", "拼店", "", false, {"拼店"}},
-        RelatedCase{"OfflineRowWithoutShopidWritesTheFirstAccount", "线下号",
-                    "update tuser set 密码='0',shopid=null,cp=0 where 用户名='线下号'", false, {"拼店", "线下号"}},
-        RelatedCase{"EmptyPasswordIsNoMainAccount", "拼店", "update tuser set 密码='' where 用户名='拼店'", true, {"拼店"}}),
+        RelatedCase{"OfflineRowWithoutShopidWritesTheFirstAccount",
+                    "线下号",
+                    "update tuser set 密码='0',shopid=null,cp=0 where 用户名='线下号'",
+                    false,
+                    {"拼店", "线下号"}},
+        RelatedCase{
+            "EmptyPasswordIsNoMainAccount", "拼店", "update tuser set 密码='' where 用户名='拼店'", true, {"拼店"}}),
     [](const ::testing::TestParamInfo<RelatedCase>& info) { return info.param.name; });
 
 TEST_F(SenderSave, EmptyAddressIsSavedAs1201AndPhonesJoinWithOneBlank) {

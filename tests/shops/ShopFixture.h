@@ -66,7 +66,8 @@ protected:
     static std::string Account() { return Form1->ADOTable1->FieldByName("用户名")->AsString(); }
     static std::string Template() { return Form2->MemTableEh1->FieldByName("name")->AsString(); }
     std::string Stored(const std::string& shop, const std::string& column) const {
-        qlktest::Rows rows = qlktest::Query(folder_.OrderDb(), "select ifnull(\"" + column + "\",'<null>') from tuser where 用户名=?1", {shop});
+        qlktest::Rows rows = qlktest::Query(
+            folder_.OrderDb(), "select ifnull(\"" + column + "\",'<null>') from tuser where 用户名=?1", {shop});
         return rows.empty() ? "<none>" : rows[0][0];
     }
 

@@ -50,12 +50,15 @@ TEST_P(SettingsPageSwitch, ShopBringsItsSenderAccountTabProviderAndGoods) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SettingsPageSwitch,
     ::testing::Values(
-        SwitchCase{"TaobaoAccountTakesTheTabOfItsCourier", "淘宝店", {"T普通", "T菜鸟", "T淘宝"}, "淘宝店", 2, 1, "张三", 2},
+        SwitchCase{
+            "TaobaoAccountTakesTheTabOfItsCourier", "淘宝店", {"T普通", "T菜鸟", "T淘宝"}, "淘宝店", 2, 1, "张三", 2},
         SwitchCase{"ShopUsesTheAccountItsShopidNames", "子店", {"T淘宝"}, "淘宝店", 0, 1, "李四", 1},
-        SwitchCase{"ShopWithoutShopidUsesTheMainAccountOfItsKind", "散店", {"T快递", "T淘宝"}, "淘宝店", 1, 1, "王五", 0},
+        SwitchCase{
+            "ShopWithoutShopidUsesTheMainAccountOfItsKind", "散店", {"T快递", "T淘宝"}, "淘宝店", 1, 1, "王五", 0},
         SwitchCase{"PinduoduoShopTakesAPinduoduoTab", "拼店", {"T淘宝", "T拼多多中通"}, "拼店", 1, 4, "赵六", 1},
         SwitchCase{"OfflineAccountTakesTheCourierTab", "线下号", {"T淘宝", "T快递"}, "线下号", 1, 3, "钱七", 0},
-        SwitchCase{"OfflineAccountFindsNoPinduoduoTabHere", "线下号", {"T淘宝", "T拼多多中通"}, "线下号", -1, 4, "钱七", 0},
+        SwitchCase{
+            "OfflineAccountFindsNoPinduoduoTabHere", "线下号", {"T淘宝", "T拼多多中通"}, "线下号", -1, 4, "钱七", 0},
         SwitchCase{"LocalShopUsesTheFirstMainAccount", "admin", {"T菜鸟", "T淘宝"}, "淘宝店", 1, 1, "", 0},
         SwitchCase{"AllTaobaoShopsListTheGoodsOfEveryTaobaoShop", "淘系店铺", {"T淘宝"}, "淘宝店", 0, 1, "全店", 3},
         SwitchCase{"TabNamingNoTemplateNeverFits", "淘宝店", {"没有这个模板", "T淘宝"}, "淘宝店", 1, 1, "张三", 2}),
@@ -65,10 +68,12 @@ TEST_F(ShopSwitchTest, SenderBoxesShowEveryColumnOfTheShop) {
     Start({"T淘宝"});
     qlktest::ChooseInLookup(*Form1->DBLookupComboBox2, "淘宝店");
     const std::pair<TEdit*, const char*> boxes[] = {
-        {Form1->Edit1, "张三"},          {Form1->Edit26, "浙江省"},     {Form1->Edit27, "杭州市"},
-        {Form1->Edit28, "西湖区"},       {Form1->Edit29, "文新街道"},   {Form1->Edit3, "文三路1号"},
-        {Form1->Edit4, "0571-1234"},     {Form1->Edit10, "13800000000"}, {Form1->Edit5, "310000"},
-        {Form1->Edit7, "http://shop.example/a"}, {Form1->Edit12, "备注一"},
+        {Form1->Edit1, "张三"},      {Form1->Edit26, "浙江省"},
+        {Form1->Edit27, "杭州市"},   {Form1->Edit28, "西湖区"},
+        {Form1->Edit29, "文新街道"}, {Form1->Edit3, "文三路1号"},
+        {Form1->Edit4, "0571-1234"}, {Form1->Edit10, "13800000000"},
+        {Form1->Edit5, "310000"},    {Form1->Edit7, "http://shop.example/a"},
+        {Form1->Edit12, "备注一"},
     };
     for (const auto& [box, text] : boxes) EXPECT_EQ(box->Text(), text) << box->Name();
 }
@@ -132,8 +137,9 @@ TEST_F(ShopSwitchTest, DownloadButtonRefreshesAShopDownloadedInThisRun) {
 
 TEST_F(ShopSwitchTest, NewShopTakesOverTheSenderShownBefore) {
     Start({"T淘宝"});
-    Change("insert into tuser (用户名,密码,type,lb,sort,姓名) values ('新店','0','TB','淘宝',4,null),"
-           "('半店','0','TB','淘宝',5,'只有名字')");
+    Change(
+        "insert into tuser (用户名,密码,type,lb,sort,姓名) values ('新店','0','TB','淘宝',4,null),"
+        "('半店','0','TB','淘宝',5,'只有名字')");
     qlktest::ChooseInLookup(*Form1->DBLookupComboBox1, "淘宝店");
     qlktest::ChooseInLookup(*Form1->DBLookupComboBox1, "新店");
     EXPECT_EQ(Stored("新店", "姓名"), "张三");

@@ -31,7 +31,9 @@ protected:
         Form31->Show();
     }
     // Makes the grid's current row the account row named `name`.
-    static void Pick(const std::string& name) { ASSERT_TRUE(Form1->ADOTable1->Locate("用户名", Variant(name))) << name; }
+    static void Pick(const std::string& name) {
+        ASSERT_TRUE(Form1->ADOTable1->Locate("用户名", Variant(name))) << name;
+    }
     // Answers the next showing of the authorisation window by looking at it and closing it.
     void ExpectAuthorisationWindow(Shown& shown) {
         program_.Dialogs().AnswerModal([&shown](TCustomForm& form) {
@@ -103,13 +105,13 @@ TEST_P(AddShop, OpensTheAuthorisationWindowForTheMarketplacesServed) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, AddShop,
-    ::testing::Values(AddCase{"淘宝", "", true, false}, AddCase{"天猫", "", true, false}, AddCase{"拼多多", "", true, false},
-                      AddCase{"淘宝", "delete from tuser where type='TB'", true, true},
-                      AddCase{"拼多多", "delete from tuser where type='PIN_DUO_DUO'", true, true},
-                      AddCase{"阿里巴巴", "", false, false}, AddCase{"楚楚街", "", false, false},
-                      AddCase{"抖音", "", false, false}));
+INSTANTIATE_TEST_SUITE_P(Kinds, AddShop,
+                         ::testing::Values(AddCase{"淘宝", "", true, false}, AddCase{"天猫", "", true, false},
+                                           AddCase{"拼多多", "", true, false},
+                                           AddCase{"淘宝", "delete from tuser where type='TB'", true, true},
+                                           AddCase{"拼多多", "delete from tuser where type='PIN_DUO_DUO'", true, true},
+                                           AddCase{"阿里巴巴", "", false, false}, AddCase{"楚楚街", "", false, false},
+                                           AddCase{"抖音", "", false, false}));
 
 TEST_F(ShopWindow, OpeningAnAccountPreparesTheActivationRowAndTheSender) {
     StartWith();
@@ -255,8 +257,9 @@ TEST_F(ShopWindow, LocalShopKeepsItsBoxClearedOnceATaobaoShopExists) {
 
 TEST_F(ShopWindow, FailedMarkingIsReportedAndTheRowReread) {
     StartWith();
-    qlktest::Execute(folder_.OrderDb(),
-                     "create trigger refuse_marking before update of 密码 on tuser begin select raise(abort,'locked'); end");
+    qlktest::Execute(
+        folder_.OrderDb(),
+        "create trigger refuse_marking before update of 密码 on tuser begin select raise(abort,'locked'); end");
     program_.Dialogs().AnswerMessage();
     ClickCell("子店", 3);
     EXPECT_EQ(Messages(), std::vector<std::string>{"店铺设置未能保存，请稍后再试！"});
@@ -276,7 +279,8 @@ TEST_F(ShopWindow, LinkedAccountColumnOffersTheMainAccounts) {
 
 TEST_F(ShopWindow, ClosingClearsRowsWithoutAccountAndMakesTheShopsAccountCurrent) {
     StartWith({"T淘宝", "T拼多多中通"});
-    Change("update tuser set cp=1,密码='1' where 用户名 in ('散店','子店');update tuser set shopid='' where 用户名='子店'");
+    Change(
+        "update tuser set cp=1,密码='1' where 用户名 in ('散店','子店');update tuser set shopid='' where 用户名='子店'");
     qlktest::ChooseInLookup(*Form1->DBLookupComboboxEh1, "拼店");
     Pick("淘宝店");
     Form1->ProviderMode = 0;

@@ -28,7 +28,8 @@ std::string Seller(const std::string& nick, const std::string& type = "C", const
 
 std::string Subscribed(const std::vector<std::string>& codes) {
     std::string json = R"({"cainiao_waybill_ii_search_response":{"waybill_apply_subscription_info":[)";
-    for (size_t i = 0; i < codes.size(); ++i) json += (i ? "," : "") + std::string(R"({"cp_code":")") + codes[i] + "\"}";
+    for (size_t i = 0; i < codes.size(); ++i)
+        json += (i ? "," : "") + std::string(R"({"cp_code":")") + codes[i] + "\"}";
     return json + "]}}";
 }
 
@@ -80,16 +81,33 @@ TEST_P(TaobaoRows, WriteTheSellersDataIntoTheShopRow) {
 }
 
 const Row kNewRow = {
-    {"sess", "tok"},       {"resess", "ref"},      {"sort", "1"},
-    {"密码", "1"},         {"cp", "1"},            {"shopid", "店A"},
-    {"lb", "淘宝"},        {"seller_id", "2200000001"},
-    {"详址", "文一西路100号"}, {"城市", "杭州市"},   {"姓名", "掌柜"},
-    {"区县", "余杭区"},    {"手机", "13800000001"}, {"固话", "0571-1"},
-    {"省", "浙江省"},      {"单位名称", "公司"},   {"邮编", "311121"},
-    {"街道", "五常街道"},  {"地址", "浙江省杭州市余杭区文一西路100号"},
-    {"prov", "浙江省"},    {"city", "杭州市"},     {"area", "余杭区"},
-    {"town", "五常街道"},  {"address", "文一西路100号"}, {"电话", "13800000001 0571-1"},
-    {"firsttime", "<now>"}, {"lasttime", "<now>"},
+    {"sess", "tok"},
+    {"resess", "ref"},
+    {"sort", "1"},
+    {"密码", "1"},
+    {"cp", "1"},
+    {"shopid", "店A"},
+    {"lb", "淘宝"},
+    {"seller_id", "2200000001"},
+    {"详址", "文一西路100号"},
+    {"城市", "杭州市"},
+    {"姓名", "掌柜"},
+    {"区县", "余杭区"},
+    {"手机", "13800000001"},
+    {"固话", "0571-1"},
+    {"省", "浙江省"},
+    {"单位名称", "公司"},
+    {"邮编", "311121"},
+    {"街道", "五常街道"},
+    {"地址", "浙江省杭州市余杭区文一西路100号"},
+    {"prov", "浙江省"},
+    {"city", "杭州市"},
+    {"area", "余杭区"},
+    {"town", "五常街道"},
+    {"address", "文一西路100号"},
+    {"电话", "13800000001 0571-1"},
+    {"firsttime", "<now>"},
+    {"lasttime", "<now>"},
 };
 
 Row With(Row row, const Row& changes) {
@@ -99,44 +117,46 @@ Row With(Row row, const Row& changes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TaobaoRows,
-    ::testing::Values(
-        RowCase{"NewShop", "select 1", "tok&ref", Seller("店A"), kNewRow},
-        RowCase{"TmallShop", "select 1", "tok&ref", Seller("店A", "B"), With(kNewRow, {{"lb", "天猫"}})},
-        RowCase{"RefreshPartKeepsFurtherAmpersands", "select 1", "tok&ref&more", Seller("店A"),
-                With(kNewRow, {{"sess", "tok"}, {"resess", "ref&more"}})},
-        // Contact data fills only empty columns; the watermarks and the marking stay.
-        RowCase{"KnownShop", kKnownShop, "tok&ref", Seller("店A"),
-                With(kNewRow, {{"sort", "2"},
-                               {"密码", "0"},
-                               {"cp", "0"},
-                               {"shopid", ""},
-                               {"姓名", "老板"},
-                               {"手机", "13900000000"},
-                               {"prov", "江苏省"},
-                               {"电话", "13900000000 0571-1"},
-                               {"firsttime", "2020-01-01 08:00:00"},
-                               {"lasttime", "2020-01-02 08:00:00"}})},
-        RowCase{"NoDistrictOrStreet", kKnownShop, "tok&ref",
-                Seller("店A", "C", R"("addr":"文一西路100号","city":"杭州市","province":"浙江省")"),
-                {{"区县", ""}, {"街道", ""}, {"地址", "浙江省杭州市文一西路100号"}, {"固话", ""}}},
-        // The sender the maker's server keeps wins; what was never filled in stays empty.
-        RowCase{"StoredSender", "select 1", "tok&ref", Seller("店A", "C", kAddress, kStored),
-                With(kNewRow, {{"姓名", "寄件人"},
-                               {"单位名称", ""},
-                               {"地址", "自定地址"},
-                               {"固话", "010-1"},
-                               {"邮编", "100000"},
-                               {"签名", "签"},
-                               {"网址", ""},
-                               {"自定义1", "一"},
-                               {"自定义2", ""},
-                               {"手机", "13700000000"},
-                               {"始发地", "杭州"},
-                               {"电话", "13700000000 010-1"},
-                               {"备注", ""}})},
-        RowCase{"StoredSenderLackingKeys", "select 1", "tok&ref",
-                Seller("店A", "C", kAddress, R"(,"stored":{'name':'寄件人','mob':'null'})"),
-                With(kNewRow, {{"姓名", "寄件人"}, {"手机", ""}, {"固话", "0571-1"}, {"单位名称", "公司"}})}),
+    ::testing::Values(RowCase{"NewShop", "select 1", "tok&ref", Seller("店A"), kNewRow},
+                      RowCase{"TmallShop", "select 1", "tok&ref", Seller("店A", "B"), With(kNewRow, {{"lb", "天猫"}})},
+                      RowCase{"RefreshPartKeepsFurtherAmpersands", "select 1", "tok&ref&more", Seller("店A"),
+                              With(kNewRow, {{"sess", "tok"}, {"resess", "ref&more"}})},
+                      // Contact data fills only empty columns; the watermarks and the marking stay.
+                      RowCase{"KnownShop", kKnownShop, "tok&ref", Seller("店A"),
+                              With(kNewRow, {{"sort", "2"},
+                                             {"密码", "0"},
+                                             {"cp", "0"},
+                                             {"shopid", ""},
+                                             {"姓名", "老板"},
+                                             {"手机", "13900000000"},
+                                             {"prov", "江苏省"},
+                                             {"电话", "13900000000 0571-1"},
+                                             {"firsttime", "2020-01-01 08:00:00"},
+                                             {"lasttime", "2020-01-02 08:00:00"}})},
+                      RowCase{"NoDistrictOrStreet",
+                              kKnownShop,
+                              "tok&ref",
+                              Seller("店A", "C", R"("addr":"文一西路100号","city":"杭州市","province":"浙江省")"),
+                              {{"区县", ""}, {"街道", ""}, {"地址", "浙江省杭州市文一西路100号"}, {"固话", ""}}},
+                      // The sender the maker's server keeps wins; what was never filled in stays empty.
+                      RowCase{"StoredSender", "select 1", "tok&ref", Seller("店A", "C", kAddress, kStored),
+                              With(kNewRow, {{"姓名", "寄件人"},
+                                             {"单位名称", ""},
+                                             {"地址", "自定地址"},
+                                             {"固话", "010-1"},
+                                             {"邮编", "100000"},
+                                             {"签名", "签"},
+                                             {"网址", ""},
+                                             {"自定义1", "一"},
+                                             {"自定义2", ""},
+                                             {"手机", "13700000000"},
+                                             {"始发地", "杭州"},
+                                             {"电话", "13700000000 010-1"},
+                                             {"备注", ""}})},
+                      RowCase{
+                          "StoredSenderLackingKeys", "select 1", "tok&ref",
+                          Seller("店A", "C", kAddress, R"(,"stored":{'name':'寄件人','mob':'null'})"),
+                          With(kNewRow, {{"姓名", "寄件人"}, {"手机", ""}, {"固话", "0571-1"}, {"单位名称", "公司"}})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TaobaoActivation, SendsTheAccessTokenForTheSellerAndTheWholeCodeForTheSubscriptions) {
@@ -150,9 +170,10 @@ TEST_F(TaobaoActivation, SendsTheAccessTokenForTheSellerAndTheWholeCodeForTheSub
 }
 
 TEST_F(TaobaoActivation, SecondShopMakesTheRowOfAllTaobaoShopsOnce) {
-    StartWith("insert into tuser (用户名,密码,cp,shopid,type,lb,sort,姓名,手机,prov,city,address,单位名称,网址,备注) values "
-              "('店A','1',1,'店A','TB','淘宝',1,'张三','13800000000','浙江省','杭州市','文三路1号','甲公司',"
-              "'http://a','备注一'); update tuser set sort=null where 用户名='admin'");
+    StartWith(
+        "insert into tuser (用户名,密码,cp,shopid,type,lb,sort,姓名,手机,prov,city,address,单位名称,网址,备注) values "
+        "('店A','1',1,'店A','TB','淘宝',1,'张三','13800000000','浙江省','杭州市','文三路1号','甲公司',"
+        "'http://a','备注一'); update tuser set sort=null where 用户名='admin'");
     Reply(Seller("店B"));
     EXPECT_TRUE(Confirm(0, "tokB&ref"));
     Reply(Seller("店C"));
@@ -160,10 +181,19 @@ TEST_F(TaobaoActivation, SecondShopMakesTheRowOfAllTaobaoShopsOnce) {
 
     EXPECT_EQ(CountOf("淘系店铺"), 1);
     Row all = Stored("淘系店铺");
-    for (const auto& [column, value] : Row{{"type", "TB"}, {"lb", "全部"}, {"sort", "-1"}, {"姓名", "张三"},
-                                           {"手机", "13800000000"}, {"prov", "浙江省"}, {"city", "杭州市"},
-                                           {"address", "文三路1号"}, {"单位名称", "甲公司"}, {"网址", "http://a"},
-                                           {"备注", "备注一"}, {"密码", ""}, {"sess", ""}})
+    for (const auto& [column, value] : Row{{"type", "TB"},
+                                           {"lb", "全部"},
+                                           {"sort", "-1"},
+                                           {"姓名", "张三"},
+                                           {"手机", "13800000000"},
+                                           {"prov", "浙江省"},
+                                           {"city", "杭州市"},
+                                           {"address", "文三路1号"},
+                                           {"单位名称", "甲公司"},
+                                           {"网址", "http://a"},
+                                           {"备注", "备注一"},
+                                           {"密码", ""},
+                                           {"sess", ""}})
         EXPECT_EQ(all[column], value) << column;
     EXPECT_EQ(Stored("admin")["sort"], "0") << "rows without a place get one before the new row";
     EXPECT_EQ(Stored("店B")["sort"], "2");
@@ -237,12 +267,14 @@ TEST_F(TaobaoActivation, AcceptingTheOfferTurnsTheWindowToTheApplication) {
     }));
     EXPECT_TRUE(offered);
     EXPECT_EQ(NewMessages(), std::vector<std::string>{"授权成功，此店铺还没有开通电子面单，是否申请开通？"});
-    EXPECT_EQ(Form1->DBLookupComboboxEh1->KeyValue().ToString(), "店A") << "the main window follows the shop all the same";
+    EXPECT_EQ(Form1->DBLookupComboboxEh1->KeyValue().ToString(), "店A")
+        << "the main window follows the shop all the same";
 }
 
 TEST_F(TaobaoActivation, ASellerWithoutContactsIsAskedForTheSender) {
     StartWith("select 1");
-    Reply(Seller("店A", "C", R"("addr":"文一西路100号","city":"杭州市","country":"余杭区","province":"浙江省","town":"五常街道")"));
+    Reply(Seller("店A", "C",
+                 R"("addr":"文一西路100号","city":"杭州市","country":"余杭区","province":"浙江省","town":"五常街道")"));
     bool arranged = false;
     const bool closed = Confirm(0, "tok&ref", qlktest::kCouriersHidden, {IDOK}, {}, [&](TForm6& w) {
         arranged = w.Label64->Visible() && !w.Panel11->Visible() && w.Edit3->Text() == "文一西路100号" &&
@@ -259,7 +291,8 @@ TEST_F(TaobaoActivation, ASellerWithoutContactsIsAskedForTheSender) {
 TEST_F(TaobaoActivation, CompletionBringsTheShopListUpToDate) {
     StartWith("select 1");
     // A row another window wrote while the shop list stood open.
-    qlktest::Execute(folder_.OrderDb(), "insert into tuser (用户名, type, lb, sort) values ('shopP', 'PIN_DUO_DUO', '拼多多', 1)");
+    qlktest::Execute(folder_.OrderDb(),
+                     "insert into tuser (用户名, type, lb, sort) values ('shopP', 'PIN_DUO_DUO', '拼多多', 1)");
     ASSERT_EQ(Form1->ADOQuerya->RecordCount(), 1);
     Reply(Seller("店A"));
     EXPECT_TRUE(Confirm(0, "tok&ref"));
@@ -280,8 +313,8 @@ TEST_F(TaobaoActivation, TheMainWindowFollowsTheShop) {
     EXPECT_EQ(main.ADOQuerya->FieldByName("用户名")->AsString(), "店A");
     EXPECT_EQ(main.ADOTable1->FieldByName("用户名")->AsString(), "店A");
     const std::pair<TEdit*, std::string> boxes[] = {
-        {main.Edit1, "掌柜"},     {main.Edit2, "公司"},     {main.Edit3, "文一西路100号"}, {main.Edit26, "浙江省"},
-        {main.Edit27, "杭州市"},  {main.Edit28, "余杭区"},  {main.Edit29, "五常街道"},     {main.Edit4, "0571-1"},
+        {main.Edit1, "掌柜"},         {main.Edit2, "公司"},    {main.Edit3, "文一西路100号"}, {main.Edit26, "浙江省"},
+        {main.Edit27, "杭州市"},      {main.Edit28, "余杭区"}, {main.Edit29, "五常街道"},     {main.Edit4, "0571-1"},
         {main.Edit10, "13800000001"}, {main.Edit5, "311121"},
     };
     for (const auto& [box, text] : boxes) EXPECT_EQ(box->Text(), text) << box->Name();

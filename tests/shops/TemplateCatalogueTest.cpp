@@ -21,7 +21,9 @@ protected:
         t.SetRecNo(recNo);
         return index;
     }
-    std::string StoredIndex(const std::string& name) { return Stored("select \"index\" from report where name=?1", {name}); }
+    std::string StoredIndex(const std::string& name) {
+        return Stored("select \"index\" from report where name=?1", {name});
+    }
     void OpenWindow() { Form1->SpeedButton15->Click(); }
     // Pending changes: 圆通电子面单 added after 中通电子面单, which is renamed 中通热敏.
     void AddOneAndRenameOne() {
@@ -239,9 +241,11 @@ TEST_F(Catalogue, TheOpenerSelectsTheMainWindowsTab) {
 
 TEST(TemplateRights, AUserWithoutTheTemplateRightOpensNeitherWindow) {
     qlktest::ProgramFolder folder;
-    qlktest::Execute(folder.OrderDb(),
-                     "insert into userid (user,pass,odedit,mbedit,sysedit,useredit,exledit,bz,\"index\",email,sess,resess) "
-                     "values ('clerk','" + qlk::secure::HashPassword("c") + "',1,0,1,0,1,0,1,'','0','0')");
+    qlktest::Execute(
+        folder.OrderDb(),
+        "insert into userid (user,pass,odedit,mbedit,sysedit,useredit,exledit,bz,\"index\",email,sess,resess) "
+        "values ('clerk','" +
+            qlk::secure::HashPassword("c") + "',1,0,1,0,1,0,1,'','0','0')");
     qlktest::StartedProgram program(folder);
     program.Dialogs().AnswerModal([](TCustomForm& form) {
         auto& login = dynamic_cast<TForm15&>(form);

@@ -7,7 +7,8 @@ namespace {
 
 using qlktest::FakeReply;
 
-const char* const kQuestion = "现有模板已经具备商品信息、买家留言、卖家备注、买家ID、打印序号和基础设置中的自定义内容，是否继续？";
+const char* const kQuestion =
+    "现有模板已经具备商品信息、买家留言、卖家备注、买家ID、打印序号和基础设置中的自定义内容，是否继续？";
 
 class TemplateDesign : public shopstest::TemplateWindow {
 protected:
@@ -96,7 +97,8 @@ TEST_F(TemplateDesign, AFailedFirstFetchIsReportedAndStartsNoDesigner) {
     program_.Dialogs().AnswerMessage(IDOK).AnswerMessage(IDOK);
     Form2->SpeedButton6->Click();
     Form2->SpeedButton6->Click();
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"网站上没有此模板文件，暂时无法编辑！", "模板下载失败！请检查网络是否已连接？"}));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"网站上没有此模板文件，暂时无法编辑！",
+                                                    "模板下载失败！请检查网络是否已连接？"}));
     EXPECT_FALSE(Form14->Visible());
     EXPECT_EQ(FileText("rept/zto0.rmf"), "<missing>");
     EXPECT_EQ(EngineCalls().size(), 1u);
@@ -131,8 +133,8 @@ TEST_F(TemplateDesign, HelpPanelAndTutorials) {
     for (TLabel* link : {Form2->Label9, Form2->Label10, Form2->Label6, Form2->Label7, Form2->Label8}) link->Click();
     const std::string help = "file://" + folder_.Path().string() + "/help/";
     EXPECT_EQ(program_.Web().Loads(),
-              (std::vector<std::string>{help + "demo3.html", help + "demo8.html", help + "demo6.html", help + "demo7.html",
-                                        Origin() + "/doc.htm?docId=108078&docType=1"}));
+              (std::vector<std::string>{help + "demo3.html", help + "demo8.html", help + "demo6.html",
+                                        help + "demo7.html", Origin() + "/doc.htm?docId=108078&docType=1"}));
     EXPECT_TRUE(Form9->Visible());
 }
 

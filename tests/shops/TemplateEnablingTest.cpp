@@ -17,7 +17,9 @@ protected:
         ASSERT_TRUE(Form2->MemTableEh1->Locate("name", Variant(current))) << current;
     }
     std::string Index(const std::string& id) const { return Stored("select \"index\" from report where id=?1", {id}); }
-    std::string Marker(const std::string& id) const { return Stored("select ifnull(numbo,'') from report where id=?1", {id}); }
+    std::string Marker(const std::string& id) const {
+        return Stored("select ifnull(numbo,'') from report where id=?1", {id});
+    }
     static Tabs WindowTabs() { return TabsOf(*Form2->TabControl1); }
     static Tabs MainTabs() { return TabsOf(*Form1->TabControl1); }
 };
@@ -55,20 +57,46 @@ const char* const kStrayIndex = "update report set \"index\"=7 where id='zto0'";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ByCourier,
-    ::testing::Values(
-        CourierCase{"WithCompanion", {"EMS电子面单", "顺丰电子面单"}, kStrayIndex, "中通",
-                    {"拼多多中通电子面单一联", "拼多多中通电子面单", "EMS电子面单", "顺丰电子面单"}, true,
-                    "拼多多中通电子面单",
-                    {{"pddzto-1", "0"}, {"pddzto0", "1"}, {"ems0", "2"}, {"sf0", "3"}, {"zto0", "-1"}}},
-        CourierCase{"AlreadyFirst", {"拼多多顺丰电子面单", "顺丰电子面单"}, kStrayIndex, "顺丰",
-                    {"拼多多顺丰电子面单", "顺丰电子面单"}, true, "拼多多顺丰电子面单",
-                    {{"pddsf0", "0"}, {"sf0", "1"}, {"zto0", "-1"}}},
-        CourierCase{"OnlyTab", {"拼多多顺丰电子面单"}, kStrayIndex, "顺丰", {"拼多多顺丰电子面单"}, false,
-                    "拼多多顺丰电子面单", {{"pddsf0", "0"}, {"zto0", "7"}}},
-        CourierCase{"MissingCompanion", {"EMS电子面单"}, "delete from report where id='pddzto-1'", "中通",
-                    {"拼多多中通电子面单", "EMS电子面单"}, true, "拼多多中通电子面单", {{"pddzto0", "0"}, {"ems0", "1"}}},
-        CourierCase{"NoPinduoduoTemplate", {"EMS电子面单"}, kStrayIndex, "其它", {"EMS电子面单"}, false, "EMS多打",
-                    {{"zto0", "7"}}}),
+    ::testing::Values(CourierCase{"WithCompanion",
+                                  {"EMS电子面单", "顺丰电子面单"},
+                                  kStrayIndex,
+                                  "中通",
+                                  {"拼多多中通电子面单一联", "拼多多中通电子面单", "EMS电子面单", "顺丰电子面单"},
+                                  true,
+                                  "拼多多中通电子面单",
+                                  {{"pddzto-1", "0"}, {"pddzto0", "1"}, {"ems0", "2"}, {"sf0", "3"}, {"zto0", "-1"}}},
+                      CourierCase{"AlreadyFirst",
+                                  {"拼多多顺丰电子面单", "顺丰电子面单"},
+                                  kStrayIndex,
+                                  "顺丰",
+                                  {"拼多多顺丰电子面单", "顺丰电子面单"},
+                                  true,
+                                  "拼多多顺丰电子面单",
+                                  {{"pddsf0", "0"}, {"sf0", "1"}, {"zto0", "-1"}}},
+                      CourierCase{"OnlyTab",
+                                  {"拼多多顺丰电子面单"},
+                                  kStrayIndex,
+                                  "顺丰",
+                                  {"拼多多顺丰电子面单"},
+                                  false,
+                                  "拼多多顺丰电子面单",
+                                  {{"pddsf0", "0"}, {"zto0", "7"}}},
+                      CourierCase{"MissingCompanion",
+                                  {"EMS电子面单"},
+                                  "delete from report where id='pddzto-1'",
+                                  "中通",
+                                  {"拼多多中通电子面单", "EMS电子面单"},
+                                  true,
+                                  "拼多多中通电子面单",
+                                  {{"pddzto0", "0"}, {"ems0", "1"}}},
+                      CourierCase{"NoPinduoduoTemplate",
+                                  {"EMS电子面单"},
+                                  kStrayIndex,
+                                  "其它",
+                                  {"EMS电子面单"},
+                                  false,
+                                  "EMS多打",
+                                  {{"zto0", "7"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Enabling, CodeListMarksAndPromotesEachCouriersTemplates) {
@@ -102,8 +130,9 @@ TEST_F(Enabling, PostCodesAreSetByCourierName) {
 }
 
 TEST_F(Enabling, CodesWithoutTemplatesMoveNothing) {
-    const char* const blank = "insert into report (name,\"group\",id,\"index\",code,sort,gname,numbo,visible) values "
-                              "('无码模板','热敏','wm0',-1,'',5,'无码',null,0)";
+    const char* const blank =
+        "insert into report (name,\"group\",id,\"index\",code,sort,gname,numbo,visible) values "
+        "('无码模板','热敏','wm0',-1,'',5,'无码',null,0)";
     StartOn({"EMS电子面单", "顺丰电子面单"}, blank);
     Form1->TabControl1->Tabs()->Clear();
     qlk::shops::EnableTemplatesByCodeList({"", "NOPE"}, "OT");

@@ -7,7 +7,8 @@ namespace {
 
 using qlktest::FakeReply;
 
-const char* const kUpdateQuestion = "模板-中通电子面单将从网上下载更新为最新版，如有自行添加内容需要重新编辑，是否继续？";
+const char* const kUpdateQuestion =
+    "模板-中通电子面单将从网上下载更新为最新版，如有自行添加内容需要重新编辑，是否继续？";
 const char* const kDownloadFailed = "模板下载失败！请检查网络是否已连接？";
 
 class TemplateFiles : public shopstest::TemplateWindow {
@@ -61,10 +62,10 @@ TEST_F(TemplateFiles, FailedUpdatesLeaveTheFileAndSayWhy) {
         FakeReply reply;
         const char* message;
     };
-    const Case cases[] = {Case{FakeReply{.status = 404, .body = "<html><body>404 Not Found</body></html>"}, "已经是最新版，无需更新！"},
-                          Case{FakeReply{.drop = true}, kDownloadFailed},
-                          Case{FakeReply{.status = 500, .body = "oops"}, kDownloadFailed},
-                          Case{FakeReply{.body = ""}, kDownloadFailed}};
+    const Case cases[] = {
+        Case{FakeReply{.status = 404, .body = "<html><body>404 Not Found</body></html>"}, "已经是最新版，无需更新！"},
+        Case{FakeReply{.drop = true}, kDownloadFailed}, Case{FakeReply{.status = 500, .body = "oops"}, kDownloadFailed},
+        Case{FakeReply{.body = ""}, kDownloadFailed}};
     for (const Case& c : cases) program_.Server().Script("/rept/zto0.zip", c.reply);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -151,13 +152,13 @@ TEST_P(CustomAreas, RefreshStoresTheRepliedIdsOrChangesNothing) {
     EXPECT_EQ(program_.Server().RequestsTo("/qlkdata/qk/mystd.jsp").at(0).body, "sess=");
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, CustomAreas,
-                         ::testing::Values(ReplyCase{"{\"1040\":880001,\"1041\":\"88 02\"}", true, "880001", "88 02"},
-                                           ReplyCase{"  ok{\"1041\":12345678901234567890}", true, "", "12345678901234567890"},
-                                           ReplyCase{"{}", true, "", ""},
-                                           ReplyCase{"<html>系统维护</html>", false, "old", ""},
-                                           ReplyCase{"{\"1040\":{\"a\":1}}", false, "old", ""},
-                                           ReplyCase{"{\"1040\":1} tail", false, "old", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Replies, CustomAreas,
+    ::testing::Values(ReplyCase{"{\"1040\":880001,\"1041\":\"88 02\"}", true, "880001", "88 02"},
+                      ReplyCase{"  ok{\"1041\":12345678901234567890}", true, "", "12345678901234567890"},
+                      ReplyCase{"{}", true, "", ""}, ReplyCase{"<html>系统维护</html>", false, "old", ""},
+                      ReplyCase{"{\"1040\":{\"a\":1}}", false, "old", ""},
+                      ReplyCase{"{\"1040\":1} tail", false, "old", ""}));
 
 TEST_F(TemplateFiles, RefreshFailsOnTheNetworkAndBeforeAnEditWithoutAuthorisation) {
     program_.Server().Script("/qlkdata/qk/mystd.jsp", FakeReply{.drop = true});

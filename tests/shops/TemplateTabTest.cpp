@@ -54,17 +54,16 @@ TEST_P(ProviderRule, TypeAndNumboGiveTheProviderAndPair) {
     EXPECT_EQ(Form1->PddClientId, kKept);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ProviderRule,
-                         ::testing::Values(RuleCase{"TB", "KT", 0, 3, kKept}, RuleCase{"TB", "PD", 0, 1, kKept},
-                                           RuleCase{"TB", "", 4, 1, kKept}, RuleCase{"TB", "OT", 2, 1, kKept},
-                                           RuleCase{"PIN_DUO_DUO", "KT", 0, 3, kPairA},
-                                           RuleCase{"PIN_DUO_DUO", "PD", 1, 4, kPairA},
-                                           RuleCase{"PIN_DUO_DUO", "", 1, 4, kPairA},
-                                           RuleCase{"OTHERS", "KT", 1, 3, kKept}, RuleCase{"OTHERS", "PD", 1, 4, kPairB},
-                                           RuleCase{"OTHERS", "OT", 1, 2, kKept}, RuleCase{"", "", 1, 2, kKept},
-                                           RuleCase{"", "PD", 2, 4, kPairB}, RuleCase{"TM", "KT", 1, 3, kKept},
-                                           RuleCase{"TM", "PD", 1, 1, kKept}, RuleCase{"TM", "", 2, 2, kKept},
-                                           RuleCase{"tb", "", 4, 4, kKept}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProviderRule,
+    ::testing::Values(RuleCase{"TB", "KT", 0, 3, kKept}, RuleCase{"TB", "PD", 0, 1, kKept},
+                      RuleCase{"TB", "", 4, 1, kKept}, RuleCase{"TB", "OT", 2, 1, kKept},
+                      RuleCase{"PIN_DUO_DUO", "KT", 0, 3, kPairA}, RuleCase{"PIN_DUO_DUO", "PD", 1, 4, kPairA},
+                      RuleCase{"PIN_DUO_DUO", "", 1, 4, kPairA}, RuleCase{"OTHERS", "KT", 1, 3, kKept},
+                      RuleCase{"OTHERS", "PD", 1, 4, kPairB}, RuleCase{"OTHERS", "OT", 1, 2, kKept},
+                      RuleCase{"", "", 1, 2, kKept}, RuleCase{"", "PD", 2, 4, kPairB},
+                      RuleCase{"TM", "KT", 1, 3, kKept}, RuleCase{"TM", "PD", 1, 1, kKept},
+                      RuleCase{"TM", "", 2, 2, kKept}, RuleCase{"tb", "", 4, 4, kKept}));
 
 TEST(StartupProviderRule, OfflineAccountFollowsItsCainiaoCode) {
     ProgramFolder folder;

@@ -27,11 +27,11 @@ struct FakeReply {
 
 struct RecordedRequest {
     std::string method;
-    std::string path;   // without the query
-    std::string query;  // raw text after "?", if any
-    std::string version;  // "HTTP/1.0" or "HTTP/1.1"
+    std::string path;                                 // without the query
+    std::string query;                                // raw text after "?", if any
+    std::string version;                              // "HTTP/1.0" or "HTTP/1.1"
     std::multimap<std::string, std::string> headers;  // names in lower case
-    std::string body;  // the exact bytes received
+    std::string body;                                 // the exact bytes received
     std::string Header(const std::string& name) const;
 };
 

@@ -34,7 +34,8 @@ ReadOnlyFolder::ReadOnlyFolder(std::filesystem::path folder) : folder_(std::move
     before_ = std::filesystem::status(folder_).permissions();
     std::filesystem::permissions(folder_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
                                               std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
-                                              std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+                                              std::filesystem::perms::others_read |
+                                              std::filesystem::perms::others_exec);
     droppedOverride_ = SetOverride(false);
 }
 

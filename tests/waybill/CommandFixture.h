@@ -48,8 +48,8 @@ public:
         Form1->TabControl1->SetTabIndex(1);
     }
     std::string StoredTemplate(const std::string& name, const std::string& column) {
-        const auto rows = qlktest::Query(Program().Folder().OrderDb(),
-                                         "select \"" + column + "\" from report where name=?", {name});
+        const auto rows =
+            qlktest::Query(Program().Folder().OrderDb(), "select \"" + column + "\" from report where name=?", {name});
         return rows.empty() ? "<none>" : rows[0][0];
     }
     static void Insert(const std::string& table, const Columns& values) {

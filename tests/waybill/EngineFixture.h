@@ -38,7 +38,8 @@ inline std::string NumberReply(int providerMode, const std::string& number, bool
     switch (providerMode) {
     case 1:
         return R"({"cainiao_waybill_ii_get_response":{"modules":{"waybill_cloud_print_response":[{"object_id":"1",)"
-               R"("print_data":"{)" + data + R"(}","waybill_code":")" + number + R"("}]}}})";
+               R"("print_data":"{)" +
+               data + R"(}","waybill_code":")" + number + R"("}]}}})";
     case 2:
         return R"({"success":"true","waybillCloudPrintResponseList":[{"objectId":"1","printData":"{)" + data +
                R"(}","waybillCode":")" + number + R"("}]})";
@@ -61,11 +62,20 @@ public:
     // express-data service) with the template's tab selected.
     void UseProvider(int providerMode, std::map<std::string, std::string> account = {},
                      gatewaytest::TemplateRow row = gatewaytest::Courier("圆通", "YTO")) {
-        if (providerMode == 3 && row.code == "YTO") row = gatewaytest::Courier("中通", "ZTO", "zto", "cust", "pw", "site");
-        const std::map<std::string, std::string> defaults = {
-            {"type", providerMode == 4 ? "OTHERS" : "TB"}, {"快递", row.code}, {"区县", "余杭区"}, {"省", "浙江省"},
-            {"城市", "杭州市"}, {"街道", "五常街道"}, {"详址", "文一西路100号"}, {"姓名", "张三"},
-            {"手机", "13800000000"}, {"电话", "0571-1"}, {"seller_id", "2200"}, {"ver", "1"}};
+        if (providerMode == 3 && row.code == "YTO")
+            row = gatewaytest::Courier("中通", "ZTO", "zto", "cust", "pw", "site");
+        const std::map<std::string, std::string> defaults = {{"type", providerMode == 4 ? "OTHERS" : "TB"},
+                                                             {"快递", row.code},
+                                                             {"区县", "余杭区"},
+                                                             {"省", "浙江省"},
+                                                             {"城市", "杭州市"},
+                                                             {"街道", "五常街道"},
+                                                             {"详址", "文一西路100号"},
+                                                             {"姓名", "张三"},
+                                                             {"手机", "13800000000"},
+                                                             {"电话", "0571-1"},
+                                                             {"seller_id", "2200"},
+                                                             {"ver", "1"}};
         for (const auto& [column, value] : defaults) account.emplace(column, value);
         UseAccount(account);
         UseTemplate(providerMode, row);
@@ -78,9 +88,15 @@ public:
 
     // A waiting order with a recipient in Hangzhou; `more` changes or adds columns.
     void AddOrder(const std::string& orderNo, const Columns& more = {}) {
-        Columns line = qlktest::WaitingLine(
-            orderNo, {{"姓名", "李四"}, {"手机", "13900000000"}, {"省", "浙江省"}, {"城市", "杭州市"}, {"区", "西湖区"},
-                      {"详细地址", "文三路1号"}, {"内件信息", "毛巾*1"}, {"总数量", "1"}, {"channel", "TB"}});
+        Columns line = qlktest::WaitingLine(orderNo, {{"姓名", "李四"},
+                                                      {"手机", "13900000000"},
+                                                      {"省", "浙江省"},
+                                                      {"城市", "杭州市"},
+                                                      {"区", "西湖区"},
+                                                      {"详细地址", "文三路1号"},
+                                                      {"内件信息", "毛巾*1"},
+                                                      {"总数量", "1"},
+                                                      {"channel", "TB"}});
         for (const auto& [name, value] : more) {
             bool replaced = false;
             for (auto& [have, old] : line)
@@ -107,8 +123,9 @@ public:
     }
 
     std::string Column(const std::string& orderNo, const std::string& column) {
-        const auto rows = qlktest::Query(Program().Folder().OrderDb(),
-                                         "select \"" + column + "\" from shou where 订单号=? order by id limit 1", {orderNo});
+        const auto rows =
+            qlktest::Query(Program().Folder().OrderDb(),
+                           "select \"" + column + "\" from shou where 订单号=? order by id limit 1", {orderNo});
         return rows.empty() ? "(none)" : rows[0][0];
     }
     std::vector<std::string> Messages() { return Program().Dialogs().MessageTexts(); }

@@ -23,7 +23,8 @@ TEST(ParcelExpressRouting, TheDestinationAndItsCodeComeFromTheMarkNameAndCode) {
         {R"({"MarkDestination":"310","DestinatioName":"-A05"})", "ZTO", "310-A05", std::nullopt, std::nullopt},
         {R"({"LogisticCode":"1"})", "ZTO", "", std::nullopt, std::nullopt},
         {R"({"MarkDestination":"528-W5","DestinatioName":"华东"})", "UC", "528-W5", "W5", "华东"},
-        {R"({"MarkDestination":"5","DestinatioName":"华东","PackageName":"上海中心"})", "UC", "5", std::nullopt, "上海中心"},
+        {R"({"MarkDestination":"5","DestinatioName":"华东","PackageName":"上海中心"})", "UC", "5", std::nullopt,
+         "上海中心"},
     };
     for (const auto& c : cases) {
         const auto routing = ParcelExpressRouting(c.reply, c.courier);

@@ -10,7 +10,9 @@ namespace {
 
 const char* const kLink = "/gateway/link.do";
 
-std::string LinkNumber(const std::string& number) { return "{\"success\":\"true\",\"waybillCode\":\"" + number + "\"}"; }
+std::string LinkNumber(const std::string& number) {
+    return "{\"success\":\"true\",\"waybillCode\":\"" + number + "\"}";
+}
 std::string PddNumber(const std::string& number) {
     return "{\"pdd_waybill_get_response\":{\"modules\":[{\"object_id\":\"1\",\"waybill_code\":\"" + number + "\"}]}}";
 }
@@ -23,8 +25,14 @@ protected:
                  const std::string& numbers = "") {
         UseAccount({{"type", type}, {"快递", "YDKY"}, {"seller_id", "2200"}, {"电话", "021-5555"}, {"姓名", "发货人"}});
         UseTab("快运", "热敏", {{"code", "YDKY"}, {"id", id}, {"numbo", numbo}, {"wpid", "W9"}, {"zjid", "1"}});
-        AddOrder("P1", {{"快递单号", numbers}, {"省", "上海"}, {"城市", "上海市"}, {"区", "黄浦区"},
-                        {"详细地址", "南京路1+1号"}, {"姓名", "张三"}, {"电话", "13800000000"}, {"总数量", "1"},
+        AddOrder("P1", {{"快递单号", numbers},
+                        {"省", "上海"},
+                        {"城市", "上海市"},
+                        {"区", "黄浦区"},
+                        {"详细地址", "南京路1+1号"},
+                        {"姓名", "张三"},
+                        {"电话", "13800000000"},
+                        {"总数量", "1"},
                         {"内件信息", "箱子\"大\""}});
         ShowOrders(1);
         Form27->Show();
@@ -58,7 +66,8 @@ TEST_F(SeveralParcels, TheLinkGatewayGivesEachParcelItsNumber) {
     const auto bodies = Bodies(kLink);
     ASSERT_EQ(bodies.size(), 3u);
     for (int i = 0; i < 3; ++i)
-        EXPECT_NE(bodies[i].find("\"packageInfo\":{\"id\":\"" + std::to_string(i + 1) + "\""), std::string::npos) << bodies[i];
+        EXPECT_NE(bodies[i].find("\"packageInfo\":{\"id\":\"" + std::to_string(i + 1) + "\""), std::string::npos)
+            << bodies[i];
     EXPECT_NE(bodies[0].find("\"sender\":{\"address\":"), std::string::npos);
     EXPECT_NE(bodies[0].find("\"phone\":\"021-5555\",\"name\":\"发货人\"}"), std::string::npos) << bodies[0];
     EXPECT_NE(bodies[0].find("\"city\":\"上海市\",\"town\":\"\",\"detail\":\"南京路11号\""), std::string::npos)
@@ -101,8 +110,9 @@ TEST_F(SeveralParcels, TheProxyCountsEveryParcelOfAFreightFamily) {
     const auto bodies = Bodies("/qlkdata/qk/waybgeta.jsp");
     ASSERT_EQ(bodies.size(), 4u);
     for (int i = 0; i < 4; ++i)
-        EXPECT_NE(bodies[i].find("\"package_info\":{\"id\":\"" + std::to_string(i + 1) + "\",\"total_packages_count\":4,"),
-                  std::string::npos)
+        EXPECT_NE(
+            bodies[i].find("\"package_info\":{\"id\":\"" + std::to_string(i + 1) + "\",\"total_packages_count\":4,"),
+            std::string::npos)
             << bodies[i];
     EXPECT_EQ(Stored("P1", "快递单号"), "F10001 F10002 F10003 F10004");
 }

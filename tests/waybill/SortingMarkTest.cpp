@@ -25,9 +25,9 @@ TEST_F(SortingMarks, TheAddressFindsItsRegionCodeByTheMostItHolds) {
         const char *province, *city, *district, *region;
     } cases[] = {
         {"上海", "上海市", "黄浦区", "310101"},  // city and district
-        {"", "北京市", "", "110105"},           // city alone: the third of its many regions
+        {"", "北京市", "", "110105"},            // city alone: the third of its many regions
         {"北京市", "", "西城区", "110102"},      // province and district
-        {"北京市", "", "", "110105"},           // province alone
+        {"北京市", "", "", "110105"},            // province alone
     };
     int n = 0;
     for (const auto& c : cases) {

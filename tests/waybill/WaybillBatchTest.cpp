@@ -25,8 +25,10 @@ protected:
     // in this order.
     void AddTicked(int n, const std::map<int, Columns>& more = {}) {
         for (int i = 1; i <= n; ++i) {
-            Columns columns = {{"gid", "1"}, {"pay_time", qlktest::Today(("10:" + std::to_string(60 - i) + ":00").c_str())}};
-            if (auto it = more.find(i); it != more.end()) columns.insert(columns.end(), it->second.begin(), it->second.end());
+            Columns columns = {{"gid", "1"},
+                               {"pay_time", qlktest::Today(("10:" + std::to_string(60 - i) + ":00").c_str())}};
+            if (auto it = more.find(i); it != more.end())
+                columns.insert(columns.end(), it->second.begin(), it->second.end());
             AddOrder("B" + std::to_string(i), columns);
         }
         Reload();
@@ -38,8 +40,9 @@ protected:
     std::string Progress() { return Form14->Label1->Caption(); }
     std::string Numbered() {
         std::string list;
-        for (const auto& row : qlktest::Query(Program().Folder().OrderDb(),
-                                              "select 订单号 from shou where 快递单号<>'' and 订单号 like 'B%' order by 订单号"))
+        for (const auto& row :
+             qlktest::Query(Program().Folder().OrderDb(),
+                            "select 订单号 from shou where 快递单号<>'' and 订单号 like 'B%' order by 订单号"))
             list += row[0] + " ";
         return list;
     }
@@ -69,13 +72,15 @@ TEST_F(BatchRun, NumbersEveryTickedOrderWithoutOne) {
     EXPECT_FALSE(Form12->Visible());
     EXPECT_TRUE(Messages().empty());
     const std::string body = Server().RequestsTo(kBatchProxy)[0].body;
-    EXPECT_EQ(body.rfind(R"(sess=tok&argu={"need_encrypt":false,"cp_code":"YTO","brand_code":"","sender":)", 0), 0u) << body;
+    EXPECT_EQ(body.rfind(R"(sess=tok&argu={"need_encrypt":false,"cp_code":"YTO","brand_code":"","sender":)", 0), 0u)
+        << body;
 }
 
 TEST_F(BatchRun, RefusedOrdersAreCountedAndReportedAtTheEnd) {
     UseProvider(1);
     AddTicked(5);
-    for (const auto& reply : {NumberReply(1, "Y1"), Refusal("x"), NumberReply(1, "Y3"), Refusal("y"), NumberReply(1, "Y5")})
+    for (const auto& reply :
+         {NumberReply(1, "Y1"), Refusal("x"), NumberReply(1, "Y3"), Refusal("y"), NumberReply(1, "Y5")})
         Server().Script(kBatchProxy, reply);
     Program().Dialogs().AnswerMessage();
     Start();
@@ -140,8 +145,12 @@ TEST_F(BatchRun, TransportFailuresAndExpressRefusalsStopTheRun) {
         {1, kBatchProxy, {.status = 502}, "数据获取失败！请检查网络是否已连接？", "提示信息", 2},
         {2, "/gateway/link.do", {.status = 502}, "单号获取失败！请检查网络是否已连接？", "提示信息", 2},
         {4, "/api/router", {.status = 502}, "单号获取失败！请检查网络是否已连接？", "提示信息", 1},
-        {3, "/api/Eorderservice", {.body = R"({"Success":false,"Reason":"单号 余额不足"})"},
-         R"({"Success":false,"Reason":"单号余额不足"})", "", 1},
+        {3,
+         "/api/Eorderservice",
+         {.body = R"({"Success":false,"Reason":"单号 余额不足"})"},
+         R"({"Success":false,"Reason":"单号余额不足"})",
+         "",
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.provider);

@@ -115,7 +115,8 @@ TEST_F(CancelWaybill, APinduoduoCancelOfAnotherShopIsSignedWithPairB) {
     const auto asked = Server().RequestsTo("/api/router");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].body.find("type=pdd.waybill.cancel&"), std::string::npos);
-    EXPECT_NE(asked[0].body.find("&client_id=" + Deploy().Key("PddClientIdB") + "&access_token=tok&waybill_code=PDD1&wp_code=YDKY&sign="),
+    EXPECT_NE(asked[0].body.find("&client_id=" + Deploy().Key("PddClientIdB") +
+                                 "&access_token=tok&waybill_code=PDD1&wp_code=YDKY&sign="),
               std::string::npos);
     EXPECT_EQ(Form1->PddClientId, Deploy().Key("PddClientIdB"));
     ExpectCleared();

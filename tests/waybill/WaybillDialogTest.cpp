@@ -134,8 +134,8 @@ TEST_F(WaybillDialog, ABranchChoiceSetsTheBrandCodeAndTheUnlimitedQuantity) {
         gatewaytest::TemplateRow row;
         std::string before, extra, brand, quantity;
     } cases[] = {
-        {"SF freight template named 顺丰快运", Courier("顺丰快运", "SF", "sffw-2"), "default", "\"brand_code\":\"X\",", "FOP",
-         "4"},
+        {"SF freight template named 顺丰快运", Courier("顺丰快运", "SF", "sffw-2"), "default", "\"brand_code\":\"X\",",
+         "FOP", "4"},
         {"SF express", Courier("顺丰", "SF", "sf"), "default", "\"brand_code\":\"X\",", "SF", "无限制"},
         {"no brand in the reply, default stays", Courier("顺丰", "SF", "sffw-1"), "default", "", "default", "无限制"},
         {"no brand in the reply, the last one is adjusted", Courier("顺丰", "SF", "sffw-1"), "X", "", "FW", "4"},

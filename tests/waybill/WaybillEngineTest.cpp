@@ -165,16 +165,52 @@ TEST_F(WaybillEngine, OrdersWithoutContents) {
         bool sent;
         std::string contents, productName;
     } cases[] = {
-        {"composed from the goods", 0, {{"品名", "毛巾"}, {"规格", "蓝色"}, {"数量", "2"}}, {}, {}, 0, true,
-         "毛巾 蓝色*2", "毛巾"},
-        {"no product name in the dialog", 0, {{"品名", ""}}, {IDOK}, {"缺少内件信息，无法获取单号,请录入品名！"}, 1,
-         false, "", ""},
+        {"composed from the goods",
+         0,
+         {{"品名", "毛巾"}, {"规格", "蓝色"}, {"数量", "2"}},
+         {},
+         {},
+         0,
+         true,
+         "毛巾 蓝色*2",
+         "毛巾"},
+        {"no product name in the dialog",
+         0,
+         {{"品名", ""}},
+         {IDOK},
+         {"缺少内件信息，无法获取单号,请录入品名！"},
+         1,
+         false,
+         "",
+         ""},
         {"no product name in a print run", 2, {{"品名", ""}}, {}, {}, 0, true, "", "001"},
-        {"refund, forced", 0, {{"品名", "毛巾"}, {"退款", "退款中"}, {"ordercount", "2"}, {"refound", "1"}}, {IDYES}, {"退款中订单，是否强制获取单号？"}, 0,
-         true, "毛巾 *1", "毛巾"},
-        {"refund, declined", 0, {{"品名", "毛巾"}, {"退款", "退款中"}, {"ordercount", "2"}, {"refound", "1"}}, {IDNO}, {"退款中订单，是否强制获取单号？"}, 2,
-         false, "", "毛巾"},
-        {"refund in a print run", 2, {{"品名", "毛巾"}, {"退款", "退款中"}, {"ordercount", "2"}, {"refound", "1"}}, {}, {}, 2, false, "", "毛巾"},
+        {"refund, forced",
+         0,
+         {{"品名", "毛巾"}, {"退款", "退款中"}, {"ordercount", "2"}, {"refound", "1"}},
+         {IDYES},
+         {"退款中订单，是否强制获取单号？"},
+         0,
+         true,
+         "毛巾 *1",
+         "毛巾"},
+        {"refund, declined",
+         0,
+         {{"品名", "毛巾"}, {"退款", "退款中"}, {"ordercount", "2"}, {"refound", "1"}},
+         {IDNO},
+         {"退款中订单，是否强制获取单号？"},
+         2,
+         false,
+         "",
+         "毛巾"},
+        {"refund in a print run",
+         2,
+         {{"品名", "毛巾"}, {"退款", "退款中"}, {"ordercount", "2"}, {"refound", "1"}},
+         {},
+         {},
+         2,
+         false,
+         "",
+         "毛巾"},
     };
     UseProvider(1);
     Form1->CheckBox40->SetChecked(true);
@@ -283,8 +319,9 @@ TEST_F(WaybillEngine, AnOrderThatWouldBreakTheRequestIsNotSent) {
     qlktest::ScriptedDialogs dialogs;
     dialogs.AnswerMessage();
     EXPECT_EQ(Press(), 1);
-    EXPECT_EQ(dialogs.MessageTexts(),
-              std::vector<std::string>{"电子面单账号缺少卖家编号，无法获取单号！请在店铺授权管理中重新授权该店铺后再试。"});
+    EXPECT_EQ(
+        dialogs.MessageTexts(),
+        std::vector<std::string>{"电子面单账号缺少卖家编号，无法获取单号！请在店铺授权管理中重新授权该店铺后再试。"});
     EXPECT_EQ(Sent(2), 0u);
 }
 

@@ -19,13 +19,13 @@ TEST(WaybillNumberArithmetic, CountsTheLastEightCharactersAndKeepsTheirWidth) {
     } cases[] = {
         {"1234500000099", 1, "1234500000100"},  // zeros of the counter stay
         {"AB00000099", 1, "AB00000100"},
-        {"57", 1, "58"},                         // eight characters or fewer are all counter
+        {"57", 1, "58"},  // eight characters or fewer are all counter
         {"57", 2, "59"},
-        {"99999999", 1, "100000000"},            // a carry past the width makes it longer
+        {"99999999", 1, "100000000"},  // a carry past the width makes it longer
         {"XY99999999", 1, "XY100000000"},
         {"P00000001", -1, "P00000000"},
-        {"P00000001", -2, std::nullopt},         // never below zero
-        {"YT1234567X", 1, std::nullopt},         // a counter that is no number
+        {"P00000001", -2, std::nullopt},  // never below zero
+        {"YT1234567X", 1, std::nullopt},  // a counter that is no number
         {"", 1, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(NumberAt(c.base, c.step), c.expected) << c.base << " step " << c.step;
@@ -76,7 +76,8 @@ TEST_F(PlainNumbers, TypingIntoAThermalTemplatesNumbersIsRefused) {
 class SequentialNumbers : public PlainNumbers {
 protected:
     SequentialNumbers() {
-        for (const char* no : {"N2", "N5", "N6"}) Form1->ADOConnection2->Execute("update shou set gid=1 where 订单号=?", {Variant(no)});
+        for (const char* no : {"N2", "N5", "N6"})
+            Form1->ADOConnection2->Execute("update shou set gid=1 where 订单号=?", {Variant(no)});
         Form1->ADOConnection2->Execute("update shou set gid=2 where 订单号='N7'");
         ShowOrders(3);
         Form1->N5Click(nullptr);

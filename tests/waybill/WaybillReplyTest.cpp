@@ -42,7 +42,8 @@ TEST(WaybillReply, PrintDataStartsAtTheQuoteAndEndsBeforeTheBrace) {
     EXPECT_TRUE(HasPrintData(kPrintData));
     EXPECT_EQ(WaybillPrintData(kPrintData), R"("encryptedData":"XYZ","signature":"S","templateURL":"http://t")");
     // Unescaped print data: nothing stray in front of the quote.
-    EXPECT_EQ(WaybillPrintData(R"({"print_data":{"encryptedData":"E","ver":"1"}})"), R"("encryptedData":"E","ver":"1")");
+    EXPECT_EQ(WaybillPrintData(R"({"print_data":{"encryptedData":"E","ver":"1"}})"),
+              R"("encryptedData":"E","ver":"1")");
     EXPECT_EQ(WaybillPrintData(R"({"encryptedData":"E")"), "");
     EXPECT_FALSE(HasPrintData(PlainPrintData("")));
 }
@@ -104,12 +105,24 @@ TEST(WaybillReply, ExpressDataNumbersAndRouting) {
         {"mark and name", reply, "ZTO", beijing, 0, {"P7", "杭州中心", "310", "A05"}},
         {"mark alone", R"({"MarkDestination":"310"})", "ZTO", beijing, 0, {std::nullopt, std::nullopt, "31", ""}},
         {"YTO keeps the whole text as the code", reply, "YTO", beijing, 0, {"P7", "杭州中心", "", "310-A05"}},
-        {"UC takes the name as the consolidation", R"({"DestinatioName":"杭州","DestinatioCode":"-B1"})", "UC",
-         beijing, 0, {std::nullopt, "杭州", "", "B1"}},
+        {"UC takes the name as the consolidation",
+         R"({"DestinatioName":"杭州","DestinatioCode":"-B1"})",
+         "UC",
+         beijing,
+         0,
+         {std::nullopt, "杭州", "", "B1"}},
         {"postal, district index 2", reply, "EMS", beijing, 2, {std::nullopt, "北京-北京", "朝阳区02", std::nullopt}},
-        {"postal, two-digit index", reply, "YZPY", {"新疆维吾尔自治区", "乌鲁木齐市", "天山区"}, 12,
+        {"postal, two-digit index",
+         reply,
+         "YZPY",
+         {"新疆维吾尔自治区", "乌鲁木齐市", "天山区"},
+         12,
          {std::nullopt, "新疆-乌鲁木齐", "天山区12", std::nullopt}},
-        {"postal, no district", reply, "YZBK", {"广西壮族自治区", "南宁市", ""}, 3,
+        {"postal, no district",
+         reply,
+         "YZBK",
+         {"广西壮族自治区", "南宁市", ""},
+         3,
          {std::nullopt, "广西-南宁", "南宁市", std::nullopt}},
     };
     for (const auto& c : cases) {

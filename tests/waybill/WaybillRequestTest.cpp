@@ -13,16 +13,43 @@ using namespace qlk::waybill;
 
 ApplyInputs Fixture() {
     ApplyInputs in;
-    in.account = {.courier = "YTO", .district = "余杭区", .province = "浙江省", .town = "五常街道", .city = "杭州市",
-                  .detail = "文一西路100号", .name = "张三", .mobile = "13800000000", .phone = "0571-8888",
-                  .tel = "0571-1234567890123456789", .postcode = "311100", .sellerId = "2200", .ver = 1};
+    in.account = {.courier = "YTO",
+                  .district = "余杭区",
+                  .province = "浙江省",
+                  .town = "五常街道",
+                  .city = "杭州市",
+                  .detail = "文一西路100号",
+                  .name = "张三",
+                  .mobile = "13800000000",
+                  .phone = "0571-8888",
+                  .tel = "0571-1234567890123456789",
+                  .postcode = "311100",
+                  .sellerId = "2200",
+                  .ver = 1};
     in.tmpl = {.name = "圆通", .id = "yto", .did = "101", .pturl = "https://pdd.test/t1"};
-    in.order = {.codAmount = "12.5", .channel = "TB", .tradeNo = "T100", .totalCount = "2", .contents = "毛巾*2",
-                .name = "李四", .mobile = "13900000000", .phone = "021-5555", .tel = "021-7777", .province = "上海市",
-                .city = "上海市", .district = "浦东新区", .detail = "世纪大道1号", .postcode = "200120"};
-    in.freight = {.weight = "1500", .volume = "0", .delivery = "SEND", .payment = "MONTHLY-PAY",
-                  .product = "STANDARD_EXPRESS", .receipt = ",\"RECEIPT-TYPE\":{\"value\":\"401\"}", .insure = "0",
-                  .packaging = "纸箱", .cargo = ""};
+    in.order = {.codAmount = "12.5",
+                .channel = "TB",
+                .tradeNo = "T100",
+                .totalCount = "2",
+                .contents = "毛巾*2",
+                .name = "李四",
+                .mobile = "13900000000",
+                .phone = "021-5555",
+                .tel = "021-7777",
+                .province = "上海市",
+                .city = "上海市",
+                .district = "浦东新区",
+                .detail = "世纪大道1号",
+                .postcode = "200120"};
+    in.freight = {.weight = "1500",
+                  .volume = "0",
+                  .delivery = "SEND",
+                  .payment = "MONTHLY-PAY",
+                  .product = "STANDARD_EXPRESS",
+                  .receipt = ",\"RECEIPT-TYPE\":{\"value\":\"401\"}",
+                  .insure = "0",
+                  .packaging = "纸箱",
+                  .cargo = ""};
     in.brandCode = "BR";
     in.pddRecipient = {"王五", "13600000000", "平台地址8号"};
     in.cloudPrintHost = "cloud.test";

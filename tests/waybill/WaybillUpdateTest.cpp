@@ -49,7 +49,9 @@ TEST_F(UpdateWaybill, EachProviderGetsTheOrdersDataForItsNumber) {
         bool gbkBody;
         std::vector<std::string> parts;
     } cases[] = {
-        {1, "/qlkdata/qk/update1.jsp", true,
+        {1,
+         "/qlkdata/qk/update1.jsp",
+         true,
          {"sess=tok&argu={\"cp_code\":\"YTO\",\"brand_code\":\"\",\"template_url\":\"http://",
           "/cloudprint/template/getStandardTemplate.json?template_id=101\",",
           "\"sender\":{\"phone\":\"021-5555\",\"name\":\"发货人\"}",
@@ -58,12 +60,16 @@ TEST_F(UpdateWaybill, EachProviderGetsTheOrdersDataForItsNumber) {
           "\"recipient\":{\"address\":{\"district\":\"黄浦区\",\"province\":\"上海\",\"city\":\"\",\"detail\":\"南京路1+1号\"},"
           "\"oaid\":\"\",\"phone\":\"13800000000\",\"name\":\"张三\"}",
           ",\"waybill_code\":\"YT100\"}"}},
-        {2, "/gateway/link.do", true,
+        {2,
+         "/gateway/link.do",
+         true,
          {"msg_type=TMS_WAYBILL_UPDATE&logistics_interface={\"cpCode\":\"YTO\",\"templateUrl\":",
           "getStandardTemplate.json?template_id=101", "\"logisticsServices\":{\"SVC-COD\"",
           "\"packageInfo\":{\"items\":[{\"count\":2,\"name\":\"" + std::string(100, 'x') + "\"}]}",
           "\"waybillCode\":\"YT100\"}"}},
-        {4, "/api/router", false,
+        {4,
+         "/api/router",
+         false,
          {"type=pdd.waybill.update&", "&param_waybill_cloud_print_update_request={\"wp_code\":\"YTO\",",
           "\"template_url\":\"http://pdd.example/tpl?id=9\"",
           "\"address\":{\"district\":\"黄浦区\",\"province\":\"上海\",\"city\":\"\",\"detail\":\"南京路1%2B1号\"},"
@@ -75,7 +81,8 @@ TEST_F(UpdateWaybill, EachProviderGetsTheOrdersDataForItsNumber) {
         Dialogs().AnswerMessage();
         Form1->N15Click(nullptr);
         const std::string sent = Sent(c.path, c.gbkBody);
-        for (const std::string& part : c.parts) EXPECT_NE(sent.find(part), std::string::npos) << c.mode << ": " << part << "\n" << sent;
+        for (const std::string& part : c.parts)
+            EXPECT_NE(sent.find(part), std::string::npos) << c.mode << ": " << part << "\n" << sent;
         EXPECT_EQ(Dialogs().Messages().back().text, "电子面单信息已同步更新！");
     }
     EXPECT_EQ(Form12->EncryptedPrintData, "earlier") << "replies without print data keep the last";
@@ -89,15 +96,25 @@ TEST_F(UpdateWaybill, TheUserLearnsWhatTheProviderSaid) {
         std::string message;
     } cases[] = {
         {1, "/qlkdata/qk/update1.jsp", {.body = ""}, "电子面单信息更新失败，请稍后重试！"},
-        {1, "/qlkdata/qk/update1.jsp", {.body = "{\"cainiao_waybill_ii_update_response\":{\"request_id\":\"1\"}}"},
+        {1,
+         "/qlkdata/qk/update1.jsp",
+         {.body = "{\"cainiao_waybill_ii_update_response\":{\"request_id\":\"1\"}}"},
          "{\"cainiao_waybill_ii_update_response\":{\"request_id\":\"1\"}}"},
-        {1, "/qlkdata/qk/update1.jsp", {.body = "{\"error_response\":{\"sub_msg\":\"不允许删除或增加新的服务\"}}"},
+        {1,
+         "/qlkdata/qk/update1.jsp",
+         {.body = "{\"error_response\":{\"sub_msg\":\"不允许删除或增加新的服务\"}}"},
          "不允许增加会减少代收货款等新的服务只能改变数额或其它信息。请取消单号后重新获取！"},
-        {2, "/gateway/link.do", {.body = "{\"success\":\"false\",\"errorMsg\":\"不允许更新子母件中的母件\"}"},
+        {2,
+         "/gateway/link.do",
+         {.body = "{\"success\":\"false\",\"errorMsg\":\"不允许更新子母件中的母件\"}"},
          "部分快运单号无法更新，请点右键取消单号后重新获取，未使用可在15-30日内自动回充。"},
-        {4, "/api/router", {.body = "{\"error_response\":{\"error_msg\":\"该快运单号不支持更新\"}}"},
+        {4,
+         "/api/router",
+         {.body = "{\"error_response\":{\"error_msg\":\"该快运单号不支持更新\"}}"},
          "部分快运单号不支持更新，请点右键取消单号后重新获取，未使用单号可在15-30日内自动回充。"},
-        {4, "/api/router", {.body = "{\"error_response\":{\"error_msg\":\"快件已揽收\"}}"},
+        {4,
+         "/api/router",
+         {.body = "{\"error_response\":{\"error_msg\":\"快件已揽收\"}}"},
          "更新失败!请检查快件是否已揽收或者检查。"},
         {4, "/api/router", {.status = 500, .body = ""}, "请检查网络是否已连接？"},
     };
@@ -115,8 +132,9 @@ TEST_F(UpdateWaybill, TheUserLearnsWhatTheProviderSaid) {
 
 TEST_F(UpdateWaybill, TheProvidersPrintDataIsKeptForPrinting) {
     Form1->ProviderMode = 2;
-    Server().Rescript("/gateway/link.do",
-                      R"({"success":"true","waybillCode":"YT100","printData":"{\"encryptedData\":\"E1\",\"signature\":\"S\"}"})");
+    Server().Rescript(
+        "/gateway/link.do",
+        R"({"success":"true","waybillCode":"YT100","printData":"{\"encryptedData\":\"E1\",\"signature\":\"S\"}"})");
     Dialogs().AnswerMessage();
     Form1->N15Click(nullptr);
     EXPECT_EQ(Form12->EncryptedPrintData, R"("encryptedData":"E1","signature":"S")");

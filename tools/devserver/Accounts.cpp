@@ -40,9 +40,8 @@ void AddAccountEndpoints(EndpointTable& table, const Config&) {
                          request.Field("textarea").c_str());
         return Reply{.body = "ok"};
     });
-    table.Add("GET", "/help/help.zip", [](const Request&) {
-        return Reply{.body = kHelpPage, .contentType = "application/octet-stream"};
-    });
+    table.Add("GET", "/help/help.zip",
+              [](const Request&) { return Reply{.body = kHelpPage, .contentType = "application/octet-stream"}; });
     for (const char* demo : {"demo", "demo1", "demo2", "demo3", "demo4", "demo6", "demo7", "demo8"}) {
         const std::string archive = StoredZip({{std::string(demo) + ".html", DemoPage(demo), 0644}});
         table.Add("GET", std::string("/help/") + demo + ".zip", [archive](const Request&) {

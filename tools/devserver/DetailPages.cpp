@@ -122,7 +122,8 @@ Reply TaobaoReceiver(const Request& request) {
 }
 
 Reply PddReceiver(const Request& request) {
-    if (request.Field("sess") != sandbox::kPddToken) return Utf8Json(R"({"success":false,"error_msg":"店铺授权已失效"})");
+    if (request.Field("sess") != sandbox::kPddToken)
+        return Utf8Json(R"({"success":false,"error_msg":"店铺授权已失效"})");
     std::string plain;
     if (!Deciphered(PlusRestored(request.Field("cryp")), plain))
         return Utf8Json(R"({"success":false,"error_msg":"密文不正确"})");
@@ -136,17 +137,17 @@ struct PageLayout {
     int inputDx, inputY, buttonDx, buttonY;
 };
 const std::map<std::string, PageLayout> kLayouts = {
-    {"zto", {"中通", 116, 493, 360, 500}},    {"sto", {"申通", 27, 521, 150, 518}},
-    {"best", {"百世", -335, 365, 138, 365}},  {"yunda", {"韵达", 261, 378, 406, 373}},
-    {"fast", {"快捷", 218, 265, 338, 265}},   {"uc", {"优速", 180, 401, 68, 399}},
+    {"zto", {"中通", 116, 493, 360, 500}},        {"sto", {"申通", 27, 521, 150, 518}},
+    {"best", {"百世", -335, 365, 138, 365}},      {"yunda", {"韵达", 261, 378, 406, 373}},
+    {"fast", {"快捷", 218, 265, 338, 265}},       {"uc", {"优速", 180, 401, 68, 399}},
     {"tiantian", {"天天", -300, 489, -144, 489}}, {"yto", {"圆通", -100, 200, 100, 200}},
-    {"sf", {"顺丰", -100, 200, 100, 200}},    {"zjs", {"宅急送", -100, 200, 100, 200}},
+    {"sf", {"顺丰", -100, 200, 100, 200}},        {"zjs", {"宅急送", -100, 200, 100, 200}},
     {"deppon", {"德邦", -100, 200, 100, 200}},
 };
 
 std::string Placed(int dx, int y, int width) {
-    return "position:absolute;left:calc(50% + " + std::to_string(dx - width / 2) + "px);top:" +
-           std::to_string(y - 34 - 12) + "px;width:" + std::to_string(width) + "px;height:24px;";
+    return "position:absolute;left:calc(50% + " + std::to_string(dx - width / 2) +
+           "px);top:" + std::to_string(y - 34 - 12) + "px;width:" + std::to_string(width) + "px;height:24px;";
 }
 
 Reply BranchPage(const Request& request, const std::string& imageHost) {
@@ -171,14 +172,20 @@ Reply BranchPage(const Request& request, const std::string& imageHost) {
                 "/wd.png\" alt=\"网点查询\"></p></body></html>";
         return Page(html);
     }
-    html += "<p style=\"padding:0 20px;color:#666\">请输入地区后点击查询（" + HtmlEscaped(page) + "）</p>"
-            "<input id=\"q\" style=\"" + Placed(l.inputDx, l.inputY, 180) + "\" placeholder=\"省市区\">"
-            "<button id=\"go\" style=\"" + Placed(l.buttonDx, l.buttonY, 80) + "\">查询</button>"
-            "<div id=\"r\" style=\"position:absolute;left:20px;top:" + std::to_string(l.inputY + 30) +
+    html += "<p style=\"padding:0 20px;color:#666\">请输入地区后点击查询（" + HtmlEscaped(page) +
+            "）</p>"
+            "<input id=\"q\" style=\"" +
+            Placed(l.inputDx, l.inputY, 180) +
+            "\" placeholder=\"省市区\">"
+            "<button id=\"go\" style=\"" +
+            Placed(l.buttonDx, l.buttonY, 80) +
+            "\">查询</button>"
+            "<div id=\"r\" style=\"position:absolute;left:20px;top:" +
+            std::to_string(l.inputY + 30) +
             "px;font-size:16px;color:#060\"></div>"
             "<script>document.getElementById('go').onclick=function(){var q=document.getElementById('q').value;"
-            "document.getElementById('r').textContent=q?('查询结果：'+q+' 由" + l.company +
-            "快递'+q+'营业部派送，电话 0000-0000000'):'请输入地区';};</script></body></html>";
+            "document.getElementById('r').textContent=q?('查询结果：'+q+' 由" +
+            l.company + "快递'+q+'营业部派送，电话 0000-0000000'):'请输入地区';};</script></body></html>";
     return Page(html);
 }
 
@@ -194,9 +201,10 @@ void AddDetailEndpoints(EndpointTable& table, const Config& config) {
         return BranchPage(request, imageHost);
     });
     table.Add("GET", "/search/s", [](const Request& request) {
-        return Page("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>搜索</title></head><body>"
-                    "<h3>搜索结果</h3><p id=\"wd\">" +
-                    HtmlEscaped(PercentDecoded(request.Field("wd"))) + "</p></body></html>");
+        return Page(
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>搜索</title></head><body>"
+            "<h3>搜索结果</h3><p id=\"wd\">" +
+            HtmlEscaped(PercentDecoded(request.Field("wd"))) + "</p></body></html>");
     });
 }
 

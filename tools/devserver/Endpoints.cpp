@@ -3,7 +3,6 @@
 #include <cctype>
 #include <string>
 
-
 namespace devserver {
 
 const std::vector<std::string> kNoticeBases = {"/qlkdata/", "/qlkdata/qk/"};
@@ -73,7 +72,8 @@ void EndpointTable::AddBelow(const std::vector<std::string>& bases, const std::s
 
 const Endpoint* EndpointTable::Find(const std::string& method, const std::string& path) const {
     auto matches = [&path](const std::string& pattern) {
-        if (!pattern.empty() && pattern.back() == '*') return path.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
+        if (!pattern.empty() && pattern.back() == '*')
+            return path.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
         return pattern == path;
     };
     for (const auto& endpoint : endpoints_)

@@ -47,7 +47,8 @@ Reply TaobaoGoods(const Request& request, bool onSale) {
     std::string items;
     for (const SandboxGoods& goods : kTaobaoGoods) {
         if (goods.onSale != onSale) continue;
-        items += std::string(items.empty() ? "" : ",") + R"({"num_iid":)" + goods.id + R"(,"title":")" + goods.title + "\"}";
+        items +=
+            std::string(items.empty() ? "" : ",") + R"({"num_iid":)" + goods.id + R"(,"title":")" + goods.title + "\"}";
     }
     const char* response = onSale ? "items_onsale_get_response" : "items_inventory_get_response";
     return GbkJson(std::string(R"({")") + response + R"(":{"items":{"item":[)" + items + R"(]},"total_results":)" +

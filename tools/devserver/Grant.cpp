@@ -32,7 +32,8 @@ Reply Page(const std::string& title, const std::string& body) {
 }
 
 // A page whose one button leads on to `next`.
-Reply ButtonPage(const std::string& title, const std::string& text, const std::string& button, const std::string& next) {
+Reply ButtonPage(const std::string& title, const std::string& text, const std::string& button,
+                 const std::string& next) {
     return Page(title, "<p>" + text + "</p><p><a id=\"go\" href=\"" + HtmlEscaped(next) +
                            "\" style=\"display:inline-block;padding:8px 28px;background:#ff5000;color:#fff;"
                            "text-decoration:none;border-radius:4px\">" +
@@ -51,7 +52,8 @@ Reply Refused(const std::string& text) {
 
 // The code text of a "?code" redirect page of the maker's server: after "token:", "&" as "&amp;".
 Reply CodeTextPage(const std::string& codeText) {
-    return Page("授权成功", "<p>请复制下面的授权码，粘贴到软件的授权码框中：</p><p>token:" + HtmlEscaped(codeText) + "</p>");
+    return Page("授权成功",
+                "<p>请复制下面的授权码，粘贴到软件的授权码框中：</p><p>token:" + HtmlEscaped(codeText) + "</p>");
 }
 
 std::string TaobaoCode() { return std::string(sandbox::kTaobaoSession) + "&" + sandbox::kTaobaoRefresh; }
@@ -98,7 +100,8 @@ void AddGrantEndpoints(EndpointTable& table, const Config& config) {
     // Taobao: the login page of the entry address and of the activation page.
     table.Add("GET", "/taobao/login/member/login.jhtml", [](const Request& request) {
         const bool grant = request.Field("f") == "top";
-        return ButtonPage("淘宝登录", grant ? "登录淘宝卖家账号，并授权 Quillark 使用您的店铺数据。" : "登录淘宝卖家账号。",
+        return ButtonPage("淘宝登录",
+                          grant ? "登录淘宝卖家账号，并授权 Quillark 使用您的店铺数据。" : "登录淘宝卖家账号。",
                           grant ? "授权" : "登录", "/taobao/login/continue?" + request.query);
     });
     table.Add("GET", "/taobao/login/continue", [completed](const Request& request) {
@@ -120,9 +123,8 @@ void AddGrantEndpoints(EndpointTable& table, const Config& config) {
                         "&token_type=Bearer&expires_in=86400&refresh_token=" + sandbox::kTaobaoRefresh +
                         "&re_expires_in=2592000&taobao_user_nick=sandbox");
     });
-    table.Add("GET", "/qlkdesk/code.html", [](const Request&) {
-        return Reply{.body = kTaobaoCodePage, .contentType = "text/html; charset=utf-8"};
-    });
+    table.Add("GET", "/qlkdesk/code.html",
+              [](const Request&) { return Reply{.body = kTaobaoCodePage, .contentType = "text/html; charset=utf-8"}; });
     table.Add("GET", "/taobao/waybill/activateServiceProviders.htm", [](const Request&) {
         return Page("开通电子面单服务", "<p>选择快递公司和网点，提交电子面单开通申请。</p>");
     });
@@ -130,8 +132,9 @@ void AddGrantEndpoints(EndpointTable& table, const Config& config) {
     // Cainiao: the maker's entry pages lead to the registration or the grant page.
     table.Add("GET", "/qlkdata/browc.jsp", [config, origin, makerRoot](const Request& request) {
         if (request.Field("id") == "1") return Redirect(origin + "/cainiao/login/register.htm");
-        const std::string grantPage = origin + "/cainiao/lcp/permission/isv/grantpage.do?isvAppKey=" +
-                                      config.Key("CainiaoIsvKey") + "&ext=121&redirectUrl=";
+        const std::string grantPage =
+            origin + "/cainiao/lcp/permission/isv/grantpage.do?isvAppKey=" + config.Key("CainiaoIsvKey") +
+            "&ext=121&redirectUrl=";
         return Redirect(origin + "/cainiao/login/login.html?type=WLY&showreg=true&redirect_url=" + Encoded(grantPage) +
                         makerRoot + "qlkdata%2Fcocode.jsp");
     });
@@ -139,16 +142,16 @@ void AddGrantEndpoints(EndpointTable& table, const Config& config) {
         table.Add("GET", login, [](const Request& request) {
             std::string next = Decoded(request.Field("redirect_url"));
             if (next.empty()) next = "/cainiao/site/miandan/subscribe/subscribe.htm";
-            return ButtonPage("菜鸟账号登录", "登录菜鸟电子面单账号。没有账号？<a href=\"/cainiao/login/register.htm\">注册</a>",
+            return ButtonPage("菜鸟账号登录",
+                              "登录菜鸟电子面单账号。没有账号？<a href=\"/cainiao/login/register.htm\">注册</a>",
                               "登录", next);
         });
     table.Add("GET", "/cainiao/login/register.htm", [](const Request&) {
         return ButtonPage("注册菜鸟账号", "填写手机号和密码，注册一个菜鸟电子面单账号。", "注册",
                           "/cainiao/registered/registerSuccess.htm");
     });
-    table.Add("GET", "/cainiao/registered/registerSuccess.htm", [](const Request&) {
-        return Page("注册成功", "<p>请关闭浏览器，回到软件中重新点获取授权按钮。</p>");
-    });
+    table.Add("GET", "/cainiao/registered/registerSuccess.htm",
+              [](const Request&) { return Page("注册成功", "<p>请关闭浏览器，回到软件中重新点获取授权按钮。</p>"); });
     table.Add("GET", "/cainiao/lcp/permission/isv/grantpage.do", [config](const Request& request) {
         if (request.Field("isvAppKey") != config.Key("CainiaoIsvKey")) return Refused("ISV 应用不存在。");
         const std::string back = Decoded(request.Field("redirectUrl"));
@@ -158,23 +161,24 @@ void AddGrantEndpoints(EndpointTable& table, const Config& config) {
     });
     table.Add("GET", "/qlkdata/cocode.jsp", [](const Request& request) {
         const std::string code = HtmlEscaped(request.Field("accessCode"));
-        return Page("授权成功", "<p>请复制下面的授权码，粘贴到软件的授权码框中：</p><p id=\"fe_text\"></p>"
-                                "<script>document.getElementById('fe_text').innerHTML='" +
-                                    code + "';</script>");
+        return Page("授权成功",
+                    "<p>请复制下面的授权码，粘贴到软件的授权码框中：</p><p id=\"fe_text\"></p>"
+                    "<script>document.getElementById('fe_text').innerHTML='" +
+                        code + "';</script>");
     });
-    table.Add("GET", "/cainiao/site/miandan/subscribe/subscribe.htm", [](const Request&) {
-        return Page("申请电子面单", "<p>选择快递公司和网点，提交电子面单申请。</p>");
-    });
+    table.Add("GET", "/cainiao/site/miandan/subscribe/subscribe.htm",
+              [](const Request&) { return Page("申请电子面单", "<p>选择快递公司和网点，提交电子面单申请。</p>"); });
 
     // Pinduoduo: the shop grant and the e-waybill grant return to the maker's code pages.
     struct PddGrant {
         const char* path;
         const char* clientKey;
     };
-    for (const PddGrant& grant : {PddGrant{"/pdd/mms/open.html", "PddClientIdA"},
-                                  PddGrant{"/pdd/waybill/logistics/auth", "PddClientIdB"}})
+    for (const PddGrant& grant :
+         {PddGrant{"/pdd/mms/open.html", "PddClientIdA"}, PddGrant{"/pdd/waybill/logistics/auth", "PddClientIdB"}})
         table.Add("GET", grant.path, [config, grant](const Request& request) {
-            if (request.Field("client_id") != config.Key(grant.clientKey)) return Refused("应用不存在（client_id 无效）。");
+            if (request.Field("client_id") != config.Key(grant.clientKey))
+                return Refused("应用不存在（client_id 无效）。");
             const std::string back = request.Field("redirect_uri");
             if (back.empty()) return Refused("缺少返回地址。");
             return ButtonPage("拼多多授权", "授权 Quillark 访问您的拼多多数据。", "授权",
@@ -182,9 +186,8 @@ void AddGrantEndpoints(EndpointTable& table, const Config& config) {
         });
     table.Add("GET", "/pdd/pddcode.jsp", [](const Request&) { return CodeTextPage(PddCode("")); });
     table.Add("GET", "/pdd/code.jsp", [](const Request&) { return CodeTextPage(PddCode("_1")); });
-    table.Add("GET", "/pdd/mms/logistics/open", [](const Request&) {
-        return Page("开通电子面单", "<p>选择快递公司和网点，开通拼多多电子面单。</p>");
-    });
+    table.Add("GET", "/pdd/mms/logistics/open",
+              [](const Request&) { return Page("开通电子面单", "<p>选择快递公司和网点，开通拼多多电子面单。</p>"); });
 }
 
 }  // namespace devserver

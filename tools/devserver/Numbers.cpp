@@ -200,9 +200,10 @@ std::string RefusalText(Outcome outcome) {
 // The print data of a number: encrypted for a print component, or the routing of a plain one.
 std::string PrintData(const Applied& a) {
     if (a.encrypt) {
-        const std::string secret = QCryptographicHash::hash(QByteArray::fromStdString(a.number), QCryptographicHash::Sha256)
-                                       .toBase64()
-                                       .toStdString();
+        const std::string secret =
+            QCryptographicHash::hash(QByteArray::fromStdString(a.number), QCryptographicHash::Sha256)
+                .toBase64()
+                .toStdString();
         return Escaped("{\"encryptedData\":" + Quoted(secret) + ",\"signature\":" +
                        Quoted(QCryptographicHash::hash(QByteArray::fromStdString(secret), QCryptographicHash::Md5)
                                   .toHex()
@@ -210,11 +211,11 @@ std::string PrintData(const Applied& a) {
                        ",\"templateURL\":\"http://cloudprint.sandbox/template/standard/101\","
                        "\"ver\":\"waybill_print_secret_version_1\"}");
     }
-    return Escaped("{\"data\":{\"recipient\":{\"address\":{\"province\":" + Quoted(a.province) +
-                   "}},\"routingInfo\":{\"consolidation\":{\"code\":\"571\",\"name\":" + Quoted(a.province + "集散中心") +
-                   "},\"sortation\":{\"name\":" + Quoted(a.district.empty() ? a.city : a.district) +
-                   "},\"routeCode\":\"R" + a.number.substr(a.number.size() - 3) + "\"},\"waybillCode\":" +
-                   Quoted(a.number) + "}}");
+    return Escaped(
+        "{\"data\":{\"recipient\":{\"address\":{\"province\":" + Quoted(a.province) +
+        "}},\"routingInfo\":{\"consolidation\":{\"code\":\"571\",\"name\":" + Quoted(a.province + "集散中心") +
+        "},\"sortation\":{\"name\":" + Quoted(a.district.empty() ? a.city : a.district) + "},\"routeCode\":\"R" +
+        a.number.substr(a.number.size() - 3) + "\"},\"waybillCode\":" + Quoted(a.number) + "}}");
 }
 
 Reply JsonReply(const std::string& body) { return Delivered(Reply{.body = body, .contentType = kJson}); }
@@ -222,8 +223,10 @@ Reply JsonReply(const std::string& body) { return Delivered(Reply{.body = body, 
 }  // namespace
 
 bool SetFault(const std::string& name) {
-    static const std::map<std::string, Fault> names = {{"none", Fault::None},     {"refuse", Fault::Refuse},
-                                                       {"runout", Fault::RunOut}, {"stall", Fault::Stall},
+    static const std::map<std::string, Fault> names = {{"none", Fault::None},
+                                                       {"refuse", Fault::Refuse},
+                                                       {"runout", Fault::RunOut},
+                                                       {"stall", Fault::Stall},
                                                        {"drop", Fault::Drop}};
     const auto found = names.find(name);
     if (found == names.end()) return false;
@@ -271,7 +274,8 @@ Reply ProxyNumber(const Request& request) {
 }
 
 Reply LinkNumber(const std::string& message) {
-    if (fault == Fault::Refuse) return JsonReply(R"({"success":"false","errorCode":"S21","errorMsg":"鉴权失败：物流商未授权"})");
+    if (fault == Fault::Refuse)
+        return JsonReply(R"({"success":"false","errorCode":"S21","errorMsg":"鉴权失败：物流商未授权"})");
     const Applied a = Apply(FromBody(message));
     if (a.outcome != Outcome::Numbered)
         return JsonReply(R"({"success":"false","errorCode":"S12","errorMsg":)" + Quoted(RefusalText(a.outcome)) + "}");
@@ -326,7 +330,8 @@ Reply ExpressNumber(const Config& config, const std::string& data) {
 void AddControlEndpoint(EndpointTable& table) {
     table.Add("", "/devserver/waybill", [](const Request& request) {
         const std::string wanted = request.Field("fault");
-        if (!wanted.empty() && !SetFault(wanted)) return Reply{.status = 400, .body = "unknown fault", .contentType = "text/plain"};
+        if (!wanted.empty() && !SetFault(wanted))
+            return Reply{.status = 400, .body = "unknown fault", .contentType = "text/plain"};
         if (const std::string quantity = request.Field("quantity"); !quantity.empty()) {
             const int n = std::atoi(quantity.c_str());
             std::lock_guard<std::mutex> lock(mutex);

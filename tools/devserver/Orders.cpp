@@ -40,10 +40,11 @@ Reply MaskedQuery(const Request& request) {
     QJsonArray found;
     for (int order = 0; order < qlksandbox::TaobaoOrderCount(); ++order) {
         const qlksandbox::Recipient person = qlksandbox::TaobaoRecipient(order);
-        const bool match = (query.contains("receiver_name") && query["receiver_name"].toString().toStdString() == person.name) ||
-                           (query.contains("receiver_mobile") && query["receiver_mobile"].toString().toStdString() == person.mobile) ||
-                           (query.contains("receiver_phone") && !person.phone.empty() &&
-                            query["receiver_phone"].toString().toStdString() == person.phone);
+        const bool match =
+            (query.contains("receiver_name") && query["receiver_name"].toString().toStdString() == person.name) ||
+            (query.contains("receiver_mobile") && query["receiver_mobile"].toString().toStdString() == person.mobile) ||
+            (query.contains("receiver_phone") && !person.phone.empty() &&
+             query["receiver_phone"].toString().toStdString() == person.phone);
         if (match) found.append(QString::fromStdString(qlksandbox::TaobaoTid(order)));
     }
     QJsonObject ids;
@@ -67,27 +68,38 @@ QImage DrawGoods(const qlksandbox::Goods& goods, int side) {
     painter.setPen(QPen(colour.darker(140), 2));
     QPainterPath path;
     switch (goods.shape) {
-        case 0:  // shirt
-            path.addPolygon(QPolygonF({{30, 15}, {42, 20}, {58, 20}, {70, 15}, {90, 32}, {80, 42}, {72, 36}, {72, 88},
-                                       {28, 88}, {28, 36}, {20, 42}, {10, 32}, {30, 15}}));
-            break;
-        case 1:  // cup
-            path.addRoundedRect(28, 20, 40, 64, 6, 6);
-            painter.drawEllipse(QRectF(62, 34, 20, 28));
-            break;
-        case 2:  // bag
-            path.addRoundedRect(22, 30, 56, 56, 8, 8);
-            painter.drawArc(QRectF(36, 14, 28, 32), 0, 180 * 16);
-            break;
-        case 3:  // shoe
-            path.addPolygon(QPolygonF({{12, 70}, {16, 44}, {36, 44}, {50, 58}, {84, 62}, {90, 76}, {12, 76}, {12, 70}}));
-            break;
-        case 4:  // trousers
-            path.addPolygon(QPolygonF({{30, 12}, {70, 12}, {76, 88}, {58, 88}, {50, 40}, {42, 88}, {24, 88}, {30, 12}}));
-            break;
-        default:  // box
-            path.addRoundedRect(22, 32, 56, 40, 6, 6);
-            break;
+    case 0:  // shirt
+        path.addPolygon(QPolygonF({{30, 15},
+                                   {42, 20},
+                                   {58, 20},
+                                   {70, 15},
+                                   {90, 32},
+                                   {80, 42},
+                                   {72, 36},
+                                   {72, 88},
+                                   {28, 88},
+                                   {28, 36},
+                                   {20, 42},
+                                   {10, 32},
+                                   {30, 15}}));
+        break;
+    case 1:  // cup
+        path.addRoundedRect(28, 20, 40, 64, 6, 6);
+        painter.drawEllipse(QRectF(62, 34, 20, 28));
+        break;
+    case 2:  // bag
+        path.addRoundedRect(22, 30, 56, 56, 8, 8);
+        painter.drawArc(QRectF(36, 14, 28, 32), 0, 180 * 16);
+        break;
+    case 3:  // shoe
+        path.addPolygon(QPolygonF({{12, 70}, {16, 44}, {36, 44}, {50, 58}, {84, 62}, {90, 76}, {12, 76}, {12, 70}}));
+        break;
+    case 4:  // trousers
+        path.addPolygon(QPolygonF({{30, 12}, {70, 12}, {76, 88}, {58, 88}, {50, 40}, {42, 88}, {24, 88}, {30, 12}}));
+        break;
+    default:  // box
+        path.addRoundedRect(22, 32, 56, 40, 6, 6);
+        break;
     }
     painter.drawPath(path);
     painter.end();
@@ -101,8 +113,9 @@ std::string PictureBytes(const std::string& name) {
     std::lock_guard lock(mutex);
     if (auto found = made.find(name); found != made.end()) return found->second;
     const std::string thumbnailSuffix = "_sum.jpg";
-    const bool thumbnail = name.size() > thumbnailSuffix.size() &&
-                           name.compare(name.size() - thumbnailSuffix.size(), thumbnailSuffix.size(), thumbnailSuffix) == 0;
+    const bool thumbnail =
+        name.size() > thumbnailSuffix.size() &&
+        name.compare(name.size() - thumbnailSuffix.size(), thumbnailSuffix.size(), thumbnailSuffix) == 0;
     const std::string picture = thumbnail ? name.substr(0, name.size() - thumbnailSuffix.size()) : name;
     for (const qlksandbox::Goods& goods : qlksandbox::GoodsList()) {
         if (goods.picture != picture) continue;

@@ -19,8 +19,8 @@ constexpr int kSide = 85;
 
 // The code as a white square of kSide pixels, the symbol centred with a quiet zone of two modules.
 std::string QrPng(const std::string& text) {
-    std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeString8bit(text.c_str(), 0, QR_ECLEVEL_M), &QRcode_free);
+    std::unique_ptr<QRcode, decltype(&QRcode_free)> code(QRcode_encodeString8bit(text.c_str(), 0, QR_ECLEVEL_M),
+                                                         &QRcode_free);
     QImage image(kSide, kSide, QImage::Format_RGB32);
     image.fill(Qt::white);
     if (code) {
@@ -31,7 +31,8 @@ std::string QrPng(const std::string& text) {
             for (int x = 0; x < modules; ++x)
                 if (code->data[y * modules + x] & 1)
                     for (int dy = 0; dy < scale; ++dy)
-                        for (int dx = 0; dx < scale; ++dx) image.setPixel(offset + x * scale + dx, offset + y * scale + dy, qRgb(0, 0, 0));
+                        for (int dx = 0; dx < scale; ++dx)
+                            image.setPixel(offset + x * scale + dx, offset + y * scale + dy, qRgb(0, 0, 0));
     }
     QByteArray png;
     QBuffer buffer(&png);
@@ -42,11 +43,12 @@ std::string QrPng(const std::string& text) {
 
 Reply QrPage(const Request& request) {
     const std::string text = QUrl::fromPercentEncoding(QByteArray::fromStdString(request.Field("text"))).toStdString();
-    return Reply{.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>QR</title><style>"
-                         "html,body{margin:0;padding:0;background:#fff;overflow:hidden}"
-                         "img{position:absolute;left:30px;top:35px;width:85px;height:85px;image-rendering:pixelated}"
-                         "</style></head><body><img alt=\"" +
-                         HtmlEscaped(text) + "\" src=\"data:image/png;base64," + QrPng(text) + "\"></body></html>",
+    return Reply{.body =
+                     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>QR</title><style>"
+                     "html,body{margin:0;padding:0;background:#fff;overflow:hidden}"
+                     "img{position:absolute;left:30px;top:35px;width:85px;height:85px;image-rendering:pixelated}"
+                     "</style></head><body><img alt=\"" +
+                     HtmlEscaped(text) + "\" src=\"data:image/png;base64," + QrPng(text) + "\"></body></html>",
                  .contentType = "text/html; charset=utf-8"};
 }
 

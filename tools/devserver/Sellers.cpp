@@ -19,8 +19,7 @@ Reply GbkReply(const std::string& utf8) {
 std::string Seller(const std::string& nick, const std::string& type, const std::string& userId,
                    const std::string& address) {
     return R"({"user_seller_get_response":{"user":{"nick":")" + nick + R"(","type":")" + type + R"(","user_id":)" +
-           userId + R"(}},"logistics_address_search_response":{"addresses":{"address_result":[{)" + address +
-           R"(}]}})";
+           userId + R"(}},"logistics_address_search_response":{"addresses":{"address_result":[{)" + address + R"(}]}})";
 }
 
 Reply SellerData(const Request& request) {
@@ -35,12 +34,13 @@ Reply SellerData(const Request& request) {
     // A Tmall shop without district and street in its address, whose sender the maker's server
     // keeps in single quotes ("null" for what was never filled in).
     if (session == sandbox::kTmallSession)
-        return GbkReply(Seller("沙箱天猫店", "B", "2200000002",
-                               R"("addr":"世纪大道1号","city":"上海市","contact_name":"沙箱店长",)"
-                               R"("mobile_phone":"13900000002","province":"上海市","zip_code":"200120")") +
-                        R"(,"stored":{'name':'天猫寄件人','unit':'沙箱天猫旗舰店','addr':'上海市浦东新区世纪大道1号',)"
-                        R"('phon':'021-66660002','zip':'200120','sign':'null','url':'null','cust1':'null',)"
-                        R"('cust2':'null','mob':'13900000002','star':'上海','mp':'13900000002 021-66660002','mem':'null'}})");
+        return GbkReply(
+            Seller("沙箱天猫店", "B", "2200000002",
+                   R"("addr":"世纪大道1号","city":"上海市","contact_name":"沙箱店长",)"
+                   R"("mobile_phone":"13900000002","province":"上海市","zip_code":"200120")") +
+            R"(,"stored":{'name':'天猫寄件人','unit':'沙箱天猫旗舰店','addr':'上海市浦东新区世纪大道1号',)"
+            R"('phon':'021-66660002','zip':'200120','sign':'null','url':'null','cust1':'null',)"
+            R"('cust2':'null','mob':'13900000002','star':'上海','mp':'13900000002 021-66660002','mem':'null'}})");
     return GbkReply(R"({"error_response":{"code":27,"msg":"Invalid session","sub_code":"invalid-sessionkey"}})");
 }
 
@@ -49,18 +49,17 @@ Reply SellerData(const Request& request) {
 Reply PddRefundAddresses() {
     // The default address first; its mall id is the last member of the object.
     return Reply{
-        .body = R"({"refund_address_list_get_response":{"refund_address_list":[)"
-                R"({"city_id":77,"city_name":"广州市","district_id":700,"district_name":"天河区","id":1,"if_default":1,)"
-                R"("province_id":6,"province_name":"广东省","refund_address":"体育西路100号","refund_name":"沙箱拼多多店主",)"
-                R"("refund_phone":"13700000003","refund_tel":"020-88880003","mall_id":100200300},)"
-                R"({"city_id":78,"city_name":"深圳市","district_id":701,"district_name":"南山区","id":2,"if_default":0,)"
-                R"("province_id":6,"province_name":"广东省","refund_address":"科技园1号","refund_name":"售后",)"
-                R"("refund_phone":"13700000004","refund_tel":"","mall_id":100200300}],"request_id":"sandbox"}})",
+        .body =
+            R"({"refund_address_list_get_response":{"refund_address_list":[)"
+            R"({"city_id":77,"city_name":"广州市","district_id":700,"district_name":"天河区","id":1,"if_default":1,)"
+            R"("province_id":6,"province_name":"广东省","refund_address":"体育西路100号","refund_name":"沙箱拼多多店主",)"
+            R"("refund_phone":"13700000003","refund_tel":"020-88880003","mall_id":100200300},)"
+            R"({"city_id":78,"city_name":"深圳市","district_id":701,"district_name":"南山区","id":2,"if_default":0,)"
+            R"("province_id":6,"province_name":"广东省","refund_address":"科技园1号","refund_name":"售后",)"
+            R"("refund_phone":"13700000004","refund_tel":"","mall_id":100200300}],"request_id":"sandbox"}})",
         .contentType = "application/json;charset=utf-8"};
 }
 
-void AddSellerEndpoints(EndpointTable& table, const Config&) {
-    table.Add("POST", "/qlkdata/qk/addr.jsp", SellerData);
-}
+void AddSellerEndpoints(EndpointTable& table, const Config&) { table.Add("POST", "/qlkdata/qk/addr.jsp", SellerData); }
 
 }  // namespace devserver

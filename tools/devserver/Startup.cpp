@@ -33,9 +33,8 @@ void AddStartupEndpoints(EndpointTable& table, const Config& config) {
     table.AddBelow(kNoticeBases, "GET", "notice.jsp", [](const Request&) {
         return Reply{.body = kNoticePage, .contentType = "text/html; charset=utf-8"};
     });
-    table.Add("", "/noticeb.htm", [origin = config.origin](const Request&) {
-        return Reply{.body = origin + "/files/app.zip"};
-    });
+    table.Add("", "/noticeb.htm",
+              [origin = config.origin](const Request&) { return Reply{.body = origin + "/files/app.zip"}; });
 }
 
 }  // namespace devserver

@@ -43,8 +43,8 @@ std::set<std::string> CatalogueIds(const fs::path& dataDir) {
 }
 
 std::string Page(const std::string& title, const std::string& body) {
-    return "<html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body><h3>" + title + "</h3>" + body +
-           "</body></html>";
+    return "<html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body><h3>" + title + "</h3>" +
+           body + "</body></html>";
 }
 
 }  // namespace
@@ -58,9 +58,11 @@ void AddTemplateEndpoints(EndpointTable& table, const Config&) {
         const std::string name = request.path.substr(std::string("/rept/").size());
         const size_t dot = name.rfind(".zip");
         const std::string id = dot == std::string::npos || dot + 4 != name.size() ? "" : name.substr(0, dot);
-        if (id.empty() || !ids.count(id)) return Reply{.status = 404, .body = "no template " + name, .contentType = "text/plain"};
+        if (id.empty() || !ids.count(id))
+            return Reply{.status = 404, .body = "no template " + name, .contentType = "text/plain"};
         const fs::path file = dataDir / "templates" / (id + ".rmf");
-        if (!fs::exists(file)) return Reply{.status = 404, .body = "no template file " + name, .contentType = "text/plain"};
+        if (!fs::exists(file))
+            return Reply{.status = 404, .body = "no template file " + name, .contentType = "text/plain"};
         return Reply{.body = ReadFile(file), .contentType = "application/octet-stream"};
     });
     // A seller with a token has a custom area on two standard templates.
@@ -69,17 +71,19 @@ void AddTemplateEndpoints(EndpointTable& table, const Config&) {
         return Reply{.body = "{\"1040\":880001,\"1041\":\"880002\"}"};
     });
     table.Add("GET", "/cloudprint/templates.htm", [](const Request& request) {
-        return Reply{.body = Page("菜鸟云打印模板（本地测试页）",
-                                  "<p>应用：" + HtmlEscaped(request.Field("appKey")) + "</p><p>此处列出商家的自定义区模板。</p>"),
+        return Reply{.body = Page("菜鸟云打印模板（本地测试页）", "<p>应用：" + HtmlEscaped(request.Field("appKey")) +
+                                                                      "</p><p>此处列出商家的自定义区模板。</p>"),
                      .contentType = "text/html; charset=utf-8"};
     });
     table.Add("GET", "/cloudprint/editor.htm", [](const Request& request) {
-        return Reply{.body = Page("菜鸟云打印模板编辑（本地测试页）",
-                                  "<p>自定义区模板：" + HtmlEscaped(request.Field("id")) + "</p><p>保存和发布后请清除打印组件缓存。</p>"),
-                     .contentType = "text/html; charset=utf-8"};
+        return Reply{
+            .body = Page("菜鸟云打印模板编辑（本地测试页）", "<p>自定义区模板：" + HtmlEscaped(request.Field("id")) +
+                                                                 "</p><p>保存和发布后请清除打印组件缓存。</p>"),
+            .contentType = "text/html; charset=utf-8"};
     });
     table.Add("GET", "/doc.htm", [](const Request& request) {
-        return Reply{.body = Page("菜鸟打印常见问题（本地测试页）", "<p>文档编号：" + HtmlEscaped(request.Field("docId")) + "</p>"),
+        return Reply{.body = Page("菜鸟打印常见问题（本地测试页）",
+                                  "<p>文档编号：" + HtmlEscaped(request.Field("docId")) + "</p>"),
                      .contentType = "text/html; charset=utf-8"};
     });
 }

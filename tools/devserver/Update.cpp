@@ -40,16 +40,13 @@ void AddUpdateEndpoints(EndpointTable& table, const Config& config) {
     const std::string signature = Base64Encode(qlk::secure::SignEd25519(package, config.signingKeyPem));
     for (const char* name : {"app.zip", "appt.zip"}) {
         const std::string path = std::string("/files/") + name;
-        table.Add("GET", path, [package](const Request&) {
-            return Reply{.body = package, .contentType = "application/zip"};
-        });
-        table.Add("GET", path + ".sig", [signature](const Request&) {
-            return Reply{.body = signature + "\n", .contentType = "text/plain"};
-        });
+        table.Add("GET", path,
+                  [package](const Request&) { return Reply{.body = package, .contentType = "application/zip"}; });
+        table.Add("GET", path + ".sig",
+                  [signature](const Request&) { return Reply{.body = signature + "\n", .contentType = "text/plain"}; });
     }
-    table.Add("GET", "/download.htm", [](const Request&) {
-        return Reply{.body = kDownloadPage, .contentType = "text/html; charset=utf-8"};
-    });
+    table.Add("GET", "/download.htm",
+              [](const Request&) { return Reply{.body = kDownloadPage, .contentType = "text/html; charset=utf-8"}; });
 }
 
 }  // namespace devserver

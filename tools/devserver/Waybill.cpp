@@ -37,7 +37,7 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 // One subscription reply in a provider's own layout. Each branch lists its code before its name,
 // its quantity and address after the name.
 struct ReplyStyle {
-    bool camel;           // the link gateway's camelCase keys
+    bool camel;  // the link gateway's camelCase keys
     const char* courierKey;
     bool quotedQuantity;  // the link gateway sends numbers as text
     const char* addressOpen;
@@ -46,7 +46,8 @@ struct ReplyStyle {
     const char* branchesClose;
 };
 
-const ReplyStyle kTaobaoStyle{false, "cp_code", false, "{\"address_dto\":[", "]}", "{\"waybill_branch_account\":[", "]}"};
+const ReplyStyle kTaobaoStyle{false, "cp_code", false, "{\"address_dto\":[", "]}", "{\"waybill_branch_account\":[",
+                              "]}"};
 const ReplyStyle kLinkStyle{true, "cpCode", true, "[", "]", "[", "]"};
 const ReplyStyle kPddStyle{false, "wp_code", false, "[", "]", "[", "]"};
 
@@ -98,8 +99,8 @@ std::string QuotedValue(const std::string& text, const std::string& key, char qu
 // ---- the maker's subscription proxy (Taobao shops)
 
 Reply TaobaoError(const std::string& message, const std::string& subCode) {
-    return JsonReply("{\"error_response\":{\"code\":27,\"msg\":" + Quoted(message) + ",\"sub_code\":" + Quoted(subCode) +
-                     ",\"request_id\":\"sandbox\"}}");
+    return JsonReply("{\"error_response\":{\"code\":27,\"msg\":" + Quoted(message) +
+                     ",\"sub_code\":" + Quoted(subCode) + ",\"request_id\":\"sandbox\"}}");
 }
 
 Reply TaobaoSubscriptions(const Request& request) {
@@ -166,9 +167,8 @@ Reply ExpressData(const Config& config, const Request& request) {
     const std::string data = body.substr(head.size(), merchant - head.size());
     if (body.substr(merchant + 13, type - merchant - 13) != config.Key("ExpressDataMerchantId"))
         return ExpressFailure(config, "102", "商户ID不存在");
-    const std::string expected = QByteArray::fromStdString(Md5Hex(data + config.Key("ExpressDataApiKey")))
-                                     .toBase64()
-                                     .toStdString();
+    const std::string expected =
+        QByteArray::fromStdString(Md5Hex(data + config.Key("ExpressDataApiKey"))).toBase64().toStdString();
     if (body.substr(sign + 10, dataType - sign - 10) != expected) return ExpressFailure(config, "103", "签名错误");
     const std::string requestType = body.substr(type + 13, sign - type - 13);
     if (requestType == "1107") return ExpressAccountApplication(config, data);
@@ -186,8 +186,8 @@ Reply ExpressData(const Config& config, const Request& request) {
 // ---- the Pinduoduo router
 
 Reply RouterError(int code, const std::string& message) {
-    return JsonReply("{\"error_response\":{\"error_code\":" + std::to_string(code) + ",\"error_msg\":" +
-                     Quoted(message) + ",\"request_id\":\"sandbox\"}}");
+    return JsonReply("{\"error_response\":{\"error_code\":" + std::to_string(code) +
+                     ",\"error_msg\":" + Quoted(message) + ",\"request_id\":\"sandbox\"}}");
 }
 
 // The router signs the values as sent before "+" was written "%2B".

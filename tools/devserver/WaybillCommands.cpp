@@ -30,13 +30,12 @@ Reply JsonReply(std::string body) { return Reply{.body = std::move(body), .conte
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 Reply TaobaoRefusal(const std::string& message, const std::string& subCode) {
-    return JsonReply("{\"error_response\":{\"code\":15,\"msg\":\"Remote service error\",\"sub_code\":" + Quoted(subCode) +
-                     ",\"sub_msg\":" + Quoted(message) + ",\"request_id\":\"sandbox\"}}");
+    return JsonReply("{\"error_response\":{\"code\":15,\"msg\":\"Remote service error\",\"sub_code\":" +
+                     Quoted(subCode) + ",\"sub_msg\":" + Quoted(message) + ",\"request_id\":\"sandbox\"}}");
 }
 
 Reply TaobaoCancel(const Request& request) {
-    if (request.Field("sess") != sandbox::kTaobaoSession)
-        return TaobaoRefusal("Invalid session", "invalid-sessionkey");
+    if (request.Field("sess") != sandbox::kTaobaoSession) return TaobaoRefusal("Invalid session", "invalid-sessionkey");
     if (request.Field("cp").empty()) return TaobaoRefusal("缺少快递公司编码", "isv.missing-parameter");
     if (const auto refusal = GiveBack(request.Field("outid"))) return TaobaoRefusal(*refusal, "isv.CANCEL_FAILED");
     return JsonReply("{\"cainiao_waybill_ii_cancel_response\":{\"cancel_result\":true,\"request_id\":\"sandbox\"}}");
@@ -56,8 +55,8 @@ Reply LinkRefusal(const std::string& code, const std::string& message) {
 }
 
 Reply RouterRefusal(int code, const std::string& message) {
-    return JsonReply("{\"error_response\":{\"error_code\":" + std::to_string(code) + ",\"error_msg\":" +
-                     Quoted(message) + ",\"request_id\":\"sandbox\"}}");
+    return JsonReply("{\"error_response\":{\"error_code\":" + std::to_string(code) +
+                     ",\"error_msg\":" + Quoted(message) + ",\"request_id\":\"sandbox\"}}");
 }
 
 // Why the update of `number` with `message` is refused, or nothing.
@@ -73,12 +72,12 @@ std::optional<std::string> UpdateRefusal(const std::string& number, const std::s
 
 // Print data as the providers return it: a JSON text inside a string.
 std::string PrintDataOf(const std::string& number) {
-    return Quoted("{\\\"encryptedData\\\":\\\"sandbox-" + number + "\\\",\\\"signature\\\":\\\"sandbox\\\",\\\"ver\\\":\\\"1\\\"}");
+    return Quoted("{\\\"encryptedData\\\":\\\"sandbox-" + number +
+                  "\\\",\\\"signature\\\":\\\"sandbox\\\",\\\"ver\\\":\\\"1\\\"}");
 }
 
 Reply TaobaoUpdate(const Request& request) {
-    if (request.Field("sess") != sandbox::kTaobaoSession)
-        return TaobaoRefusal("Invalid session", "invalid-sessionkey");
+    if (request.Field("sess") != sandbox::kTaobaoSession) return TaobaoRefusal("Invalid session", "invalid-sessionkey");
     // The message is the rest of the body: its texts may hold "&".
     const size_t at = request.body.find("&argu=");
     const std::string message = at == std::string::npos ? std::string() : request.body.substr(at + 6);
@@ -99,8 +98,8 @@ std::string PairValue(const std::vector<std::pair<std::string, std::string>>& pa
 // Sorting marks by the first digits of the region code: province, then city.
 std::string MarkOf(const std::string& region) {
     static const std::vector<std::pair<std::string, std::string>> kMarks = {
-        {"3101", "沪中"}, {"1101", "京东"}, {"4403", "深南"}, {"4401", "穗西"}, {"3301", "杭城"}, {"31", "沪"},
-        {"11", "京"},     {"44", "粤"},     {"33", "浙"},     {"32", "苏"}};
+        {"3101", "沪中"}, {"1101", "京东"}, {"4403", "深南"}, {"4401", "穗西"}, {"3301", "杭城"},
+        {"31", "沪"},     {"11", "京"},     {"44", "粤"},     {"33", "浙"},     {"32", "苏"}};
     for (const auto& [prefix, mark] : kMarks)
         if (region.rfind(prefix, 0) == 0) return mark + " " + region.substr(0, 3) + "-" + region.substr(4);
     return "中转 " + region.substr(0, 3) + "-" + region.substr(4);
@@ -128,8 +127,8 @@ std::optional<Reply> LinkWaybillCommand(const std::string& messageType, const st
     if (messageType == "TMS_WAYBILL_UPDATE") {
         const std::string number = JsonText(message, "waybillCode");
         if (const auto refusal = UpdateRefusal(number, message, false)) return LinkRefusal("S16", *refusal);
-        return JsonReply("{\"success\":\"true\",\"waybillCode\":" + Quoted(number) + ",\"printData\":" +
-                         PrintDataOf(number) + "}");
+        return JsonReply("{\"success\":\"true\",\"waybillCode\":" + Quoted(number) +
+                         ",\"printData\":" + PrintDataOf(number) + "}");
     }
     if (messageType != "TMS_WAYBILL_DISCARD") return std::nullopt;
     if (JsonText(message, "cpCode").empty()) return LinkRefusal("S01", "请求参数不完整");
@@ -161,8 +160,9 @@ void AddWaybillCommandEndpoints(EndpointTable& table, const Config&) {
                     "）</p><p>本地测试服务器：已揽收，运输中。</p>");
     });
     table.Add("GET", "/track/", [](const Request&) { return Page("<h3>快递查询</h3><p>请输入快递单号。</p>"); });
-    table.Add("GET", "/taobao/wuliu/waybillsQuery.htm",
-              [](const Request&) { return Page("<h3>电子面单记录</h3><p>本地测试服务器：这里列出已取的电子面单。</p>"); });
+    table.Add("GET", "/taobao/wuliu/waybillsQuery.htm", [](const Request&) {
+        return Page("<h3>电子面单记录</h3><p>本地测试服务器：这里列出已取的电子面单。</p>");
+    });
 }
 
 }  // namespace devserver

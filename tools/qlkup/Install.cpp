@@ -61,7 +61,8 @@ void SeedFromData(Database& db, const TableDef& table, const fs::path& dataDir, 
         if (line.empty()) continue;
         std::vector<std::string> cells = SplitTabs(line);
         if (cells.size() != header.size())
-            throw InstallError(file.string() + ": a row does not have " + std::to_string(header.size()) + " cells: " + line);
+            throw InstallError(file.string() + ": a row does not have " + std::to_string(header.size()) +
+                               " cells: " + line);
         rows.push_back(std::move(cells));
     }
     std::string sql = "INSERT INTO " + QuoteName(table.name) + " (";
@@ -78,15 +79,16 @@ void SeedFromData(Database& db, const TableDef& table, const fs::path& dataDir, 
     size_t keyColumn = 0;
     while (keyColumn < header.size() && header[keyColumn] != key) ++keyColumn;
     if (keyColumn == header.size()) throw InstallError(file.string() + ": no column " + key);
-    db.ExecEach(sql + ") SELECT " + values + " WHERE NOT EXISTS (SELECT 1 FROM " + QuoteName(table.name) +
-                    " WHERE " + QuoteName(key) + " = ?" + std::to_string(keyColumn + 1) + ")",
+    db.ExecEach(sql + ") SELECT " + values + " WHERE NOT EXISTS (SELECT 1 FROM " + QuoteName(table.name) + " WHERE " +
+                    QuoteName(key) + " = ?" + std::to_string(keyColumn + 1) + ")",
                 rows);
 }
 
 void SeedFixedRows(Database& db, const TableDef& table) {
     if (table.name == "tuser")
-        db.ExecEach("INSERT INTO tuser (\"用户名\", \"密码\", \"type\", \"lb\", \"sort\", \"ver\") VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                    {{"admin", "0", "", "线下", "0", "0"}});
+        db.ExecEach(
+            "INSERT INTO tuser (\"用户名\", \"密码\", \"type\", \"lb\", \"sort\", \"ver\") VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+            {{"admin", "0", "", "线下", "0", "0"}});
 }
 
 // Brings one database file to the full layout of `file`. Rows already there stay untouched.

@@ -43,8 +43,10 @@ std::string PictureBase(const fs::path& programDir) {
     std::string line, section, website = "http://localhost:18080/";
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind('[', 0) == 0) section = line;
-        else if (section == "[service]" && line.rfind("website=", 0) == 0) website = line.substr(8);
+        if (line.rfind('[', 0) == 0)
+            section = line;
+        else if (section == "[service]" && line.rfind("website=", 0) == 0)
+            website = line.substr(8);
     }
     if (website.empty() || website.back() != '/') website += '/';
     return website + "pic/";
@@ -61,19 +63,21 @@ std::string ServerNow() {
 
 void SeedShops(Database& db, const std::string& now) {
     const std::vector<qlksandbox::Shop>& shops = qlksandbox::Shops();
-    db.ExecEach("INSERT INTO tuser (用户名, 密码, type, lb, sort, shop, sess, firsttime, lasttime, down, ver, seller_id) "
-                "VALUES (?1, ?2, ?3, ?4, ?5, ?1, ?6, ?7, ?7, '0', ?8, ?9)",
-                {{shops[0].user, "1", shops[0].type, "淘宝", "1", kTaobaoSession, now, "1", qlksandbox::kTaobaoSellerId},
-                 {shops[1].user, "1", shops[1].type, "拼多多", "2", kPddToken, now, "2", qlksandbox::kPddMallId}});
+    db.ExecEach(
+        "INSERT INTO tuser (用户名, 密码, type, lb, sort, shop, sess, firsttime, lasttime, down, ver, seller_id) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?1, ?6, ?7, ?7, '0', ?8, ?9)",
+        {{shops[0].user, "1", shops[0].type, "淘宝", "1", kTaobaoSession, now, "1", qlksandbox::kTaobaoSellerId},
+         {shops[1].user, "1", shops[1].type, "拼多多", "2", kPddToken, now, "2", qlksandbox::kPddMallId}});
 }
 
 // The local account holds the Cainiao waybill account of a seller without a Taobao shop, as its
 // activation leaves it (its own main account); the template rows get the waybill interface of
 // their tab, the direct courier's with its account.
 void SeedWaybillAccounts(Database& db) {
-    db.ExecEach("UPDATE tuser SET type='OTHERS', lb='线下', 密码='1', cp=1, shopid='admin', sesst=?1, seller_id=?2 "
-                "WHERE 用户名='admin'",
-                {{qlksandbox::kCainiaoProvider, qlksandbox::kCainiaoSellerId}});
+    db.ExecEach(
+        "UPDATE tuser SET type='OTHERS', lb='线下', 密码='1', cp=1, shopid='admin', sesst=?1, seller_id=?2 "
+        "WHERE 用户名='admin'",
+        {{qlksandbox::kCainiaoProvider, qlksandbox::kCainiaoSellerId}});
     for (const qlksandbox::TemplateTab& tab : qlksandbox::TemplateTabs())
         if (tab.numbo) db.ExecEach("UPDATE report SET numbo=?1 WHERE id=?2", {{tab.numbo, tab.id}});
     db.ExecEach("UPDATE report SET typtext1=?1, typtext2=?2, typtext3=?3 WHERE numbo='KT' AND code=?4",
@@ -132,7 +136,8 @@ bool SeedSandbox(const fs::path& programDir, const fs::path& dataDir, const std:
     Database db(programDir / "order.dba");
     if (db.Scalar("SELECT count(*) FROM tuser WHERE 用户名<>'admin'") != "0") return false;
     const std::string time = now.empty() ? ServerNow() : now;
-    const std::vector<qlksandbox::Row> rows = qlksandbox::OrderLines(ReadRegions(dataDir), time, PictureBase(programDir));
+    const std::vector<qlksandbox::Row> rows =
+        qlksandbox::OrderLines(ReadRegions(dataDir), time, PictureBase(programDir));
     db.InTransaction([&] {
         SeedShops(db, time);
         SeedWaybillAccounts(db);

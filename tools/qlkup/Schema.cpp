@@ -189,35 +189,17 @@ TableDef Report() {
     return {"report",
             DbFile::Order,
             {
-                {"name", kText},
-                {"group", kText},
-                {"id", kText},
-                {"index", kInt},
-                {"code", kText},
-                {"sort", kInt},
-                {"gname", kText},
-                {"numbo", kText},
-                {"logo", kText},
-                {"typ", kText},
-                {"typtext1", kText},
-                {"typtext2", kText},
-                {"typtext3", kText},
-                {"cid", kText},
-                {"did", kText},
-                {"visible", kYesNo},
-                {"cmid", kText},
-                {"zjid", kInt},
-                {"wpid", kText},
-                {"pturl", kText},
+                {"name", kText},     {"group", kText},    {"id", kText},       {"index", kInt}, {"code", kText},
+                {"sort", kInt},      {"gname", kText},    {"numbo", kText},    {"logo", kText}, {"typ", kText},
+                {"typtext1", kText}, {"typtext2", kText}, {"typtext3", kText}, {"cid", kText},  {"did", kText},
+                {"visible", kYesNo}, {"cmid", kText},     {"zjid", kInt},      {"wpid", kText}, {"pturl", kText},
                 {"默认", kYesNo},
             },
             {}};
 }
 
 // Opened by the template window at start; nothing reads its rows, but it must exist.
-TableDef Cngra() {
-    return {"cngra", DbFile::Order, {{"id", kText}, {"gram", kText}}, {}};
-}
+TableDef Cngra() { return {"cngra", DbFile::Order, {{"id", kText}, {"gram", kText}}, {}}; }
 
 // Pinduoduo receiver ciphertexts, one row per order: a second insert of a tid must fail,
 // which is how the download knows to update instead.
@@ -284,9 +266,7 @@ TableDef Code() {
 }
 
 // Saved column mappings of the spreadsheet import.
-TableDef Itemlt() {
-    return {"itemlt", DbFile::Order, {{"name", kText}, {"l1", kText}, {"l2", kText}}, {}};
-}
+TableDef Itemlt() { return {"itemlt", DbFile::Order, {{"name", kText}, {"l1", kText}, {"l2", kText}}, {}}; }
 
 // Goods catalogue per shop and list type.
 TableDef JxcCitem() {
@@ -307,9 +287,7 @@ TableDef JxcCitem() {
 }
 
 // Province-level regions, reference data for address recognition.
-TableDef Sheng() {
-    return {"sheng", DbFile::Backup, {{"省", kText}}, {}};
-}
+TableDef Sheng() { return {"sheng", DbFile::Backup, {{"省", kText}}, {}}; }
 
 }  // namespace
 
@@ -329,21 +307,15 @@ std::vector<const TableDef*> TablesOf(DbFile file) {
 
 std::string ColumnTypeSql(ColumnForm form) {
     switch (form) {
-        case ColumnForm::Id:
-            return "INTEGER PRIMARY KEY AUTOINCREMENT";
-        case ColumnForm::Text:
-            return "TEXT";
-        case ColumnForm::Integer:
-            return "INTEGER";
-        case ColumnForm::Money:
-            return "REAL";
-        case ColumnForm::YesNo:
-            return "INTEGER NOT NULL DEFAULT 0";
-        case ColumnForm::TextTime:
-            return "TEXT";
-        case ColumnForm::DateTime:
-            // Text affinity like TEXT; the declared name tells the datasets it holds date-times.
-            return "DATETEXT";
+    case ColumnForm::Id: return "INTEGER PRIMARY KEY AUTOINCREMENT";
+    case ColumnForm::Text: return "TEXT";
+    case ColumnForm::Integer: return "INTEGER";
+    case ColumnForm::Money: return "REAL";
+    case ColumnForm::YesNo: return "INTEGER NOT NULL DEFAULT 0";
+    case ColumnForm::TextTime: return "TEXT";
+    case ColumnForm::DateTime:
+        // Text affinity like TEXT; the declared name tells the datasets it holds date-times.
+        return "DATETEXT";
     }
     return "TEXT";
 }

@@ -32,14 +32,14 @@ struct TemplateTab {
 // Taobao one and the Pinduoduo shop's the Pinduoduo one.
 inline const std::vector<TemplateTab>& TemplateTabs() {
     static const std::vector<TemplateTab> tabs = {
-        {"圆通电子面单", "yto0", ""},            // Taobao shop: the maker's subscription proxy
-        {"圆通电子面单一联", "ytocn-1", "OT"},   // local account: the Cainiao link gateway
-        {"拼多多圆通电子面单", "pddyto0", "PD"}, // Pinduoduo shop: the router
-        {"中通电子面单", "zto0", "KT"},          // any shop: the express-data service
-        {"顺丰电子面单", "sf0", ""},             // a courier with a brand code
-        {"EMS电子面单", "ems0", ""},             // a courier without branches
-        {"中通电子面单一联", "ztocn-1", ""},     // a courier without subscription
-        {"圆通多打", "ytomd", nullptr},          // a plain form, numbered by hand
+        {"圆通电子面单", "yto0", ""},             // Taobao shop: the maker's subscription proxy
+        {"圆通电子面单一联", "ytocn-1", "OT"},    // local account: the Cainiao link gateway
+        {"拼多多圆通电子面单", "pddyto0", "PD"},  // Pinduoduo shop: the router
+        {"中通电子面单", "zto0", "KT"},           // any shop: the express-data service
+        {"顺丰电子面单", "sf0", ""},              // a courier with a brand code
+        {"EMS电子面单", "ems0", ""},              // a courier without branches
+        {"中通电子面单一联", "ztocn-1", ""},      // a courier without subscription
+        {"圆通多打", "ytomd", nullptr},           // a plain form, numbered by hand
     };
     return tabs;
 }

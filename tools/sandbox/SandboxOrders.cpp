@@ -27,7 +27,9 @@ class Dice {
 public:
     Dice(int shop, int order) : base_(static_cast<std::uint64_t>(shop) << 40 | static_cast<std::uint32_t>(order)) {}
     std::uint64_t Next(std::uint64_t salt) const { return Draw(base_ * 1315423911ull + salt); }
-    int Below(std::uint64_t salt, int bound) const { return static_cast<int>(Next(salt) % static_cast<std::uint64_t>(bound)); }
+    int Below(std::uint64_t salt, int bound) const {
+        return static_cast<int>(Next(salt) % static_cast<std::uint64_t>(bound));
+    }
     bool Chance(std::uint64_t salt, int percent) const { return Below(salt, 100) < percent; }
 
 private:
@@ -39,18 +41,21 @@ const T& Pick(const T (&list)[N], const Dice& dice, std::uint64_t salt) {
     return list[dice.Below(salt, static_cast<int>(N))];
 }
 
-const char* const kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周", "徐", "孙", "马", "朱",
-                                 "胡", "郭", "何", "林", "罗", "高", "郑", "梁", "谢", "宋", "唐", "许", "韩", "冯",
-                                 "邓", "曹", "彭", "曾", "欧阳", "司马"};
-const char* const kGiven[] = {"伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳", "杰", "娟",
-                              "涛", "明", "超", "秀英", "霞", "平", "刚", "桂英", "晓东", "子涵", "雨轩", "浩然",
-                              "欣怡", "梓萱", "一诺", "思远", "佳琪", "建华", "文静", "海燕", "志强", "春梅"};
+const char* const kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴",   "周",  "徐", "孙",
+                                 "马", "朱", "胡", "郭", "何", "林", "罗", "高", "郑",   "梁",  "谢", "宋",
+                                 "唐", "许", "韩", "冯", "邓", "曹", "彭", "曾", "欧阳", "司马"};
+const char* const kGiven[] = {"伟",   "芳",   "娜",   "敏",   "静",   "丽",   "强",   "磊",   "军",
+                              "洋",   "勇",   "艳",   "杰",   "娟",   "涛",   "明",   "超",   "秀英",
+                              "霞",   "平",   "刚",   "桂英", "晓东", "子涵", "雨轩", "浩然", "欣怡",
+                              "梓萱", "一诺", "思远", "佳琪", "建华", "文静", "海燕", "志强", "春梅"};
 const char* const kNickWords[] = {"阳光", "小猫", "爱购物的", "快乐的", "追风", "星空", "柠檬", "甜心", "大白", "奶茶"};
-const char* const kStreets[] = {"人民路", "解放路", "中山路", "建设路", "和平路", "文化路", "新华路", "青年路",
-                                "胜利路", "长江路", "学府街", "滨江大道"};
-const char* const kBuildings[] = {"", "3栋2单元501", "阳光小区8幢1203室", "万达广场B座1602", "12号楼402", "锦绣花园5-2-301"};
+const char* const kStreets[] = {"人民路", "解放路", "中山路", "建设路", "和平路", "文化路",
+                                "新华路", "青年路", "胜利路", "长江路", "学府街", "滨江大道"};
+const char* const kBuildings[] = {"",          "3栋2单元501",    "阳光小区8幢1203室", "万达广场B座1602",
+                                  "12号楼402", "锦绣花园5-2-301"};
 const char* const kTowns[] = {"城关街道", "新城街道", "西湖街道", "南湖街道", "东风镇", "长安街道"};
-const char* const kMessages[] = {"请发EMS", "邮政寄送，谢谢", "周末送货", "请尽快发货", "不要放快递柜", "送人的，不要放发票"};
+const char* const kMessages[] = {"请发EMS",    "邮政寄送，谢谢", "周末送货",
+                                 "请尽快发货", "不要放快递柜",   "送人的，不要放发票"};
 const char* const kMemos[] = {"已核对地址", "老客户，送小礼品", "加急", "缺货待补", "改发顺丰"};
 const char* const kRefunds[] = {"已申请", "已同意", "已退货", "已拒绝", "已退款"};
 struct Courier {
@@ -58,7 +63,8 @@ struct Courier {
     const char* code;
     const char* prefix;
 };
-const Courier kCouriers[] = {{"中通快递", "ZTO", "75"}, {"圆通速递", "YTO", "YT"}, {"韵达快递", "YUNDA", "43"}, {"申通快递", "STO", "77"}};
+const Courier kCouriers[] = {
+    {"中通快递", "ZTO", "75"}, {"圆通速递", "YTO", "YT"}, {"韵达快递", "YUNDA", "43"}, {"申通快递", "STO", "77"}};
 
 std::string Money(double value) {
     char text[32];
@@ -68,7 +74,8 @@ std::string Money(double value) {
 
 std::string Digits(std::uint64_t value, int count) {
     std::string text(static_cast<size_t>(count), '0');
-    for (int i = count - 1; i >= 0; --i, value /= 10) text[static_cast<size_t>(i)] = static_cast<char>('0' + value % 10);
+    for (int i = count - 1; i >= 0; --i, value /= 10)
+        text[static_cast<size_t>(i)] = static_cast<char>('0' + value % 10);
     return text;
 }
 
@@ -138,10 +145,14 @@ struct Stage {
 Stage StageOf(const Dice& dice, ShopKind kind, int lines) {
     Stage stage;
     const int roll = dice.Below(20, 100);
-    if (roll < 8) stage.status = "已发货";
-    else if (roll < 15) stage.status = "已成功";
-    else if (roll < 20) stage.status = "待付款", stage.unpaid = true;
-    else if (roll < 24) stage.status = "已关闭";
+    if (roll < 8)
+        stage.status = "已发货";
+    else if (roll < 15)
+        stage.status = "已成功";
+    else if (roll < 20)
+        stage.status = "待付款", stage.unpaid = true;
+    else if (roll < 24)
+        stage.status = "已关闭";
     if (stage.status != "等待发货") return stage;
     stage.cod = kind != kPdd && dice.Chance(21, 6);
     stage.printed = dice.Chance(22, 22);
@@ -183,8 +194,10 @@ private:
         const int first = dice.Below(salt + 1, static_cast<int>(sold.size()));
         for (int i = 0; i < count; ++i) {
             const Goods& goods = *sold[static_cast<size_t>(first + i) % sold.size()];
-            lines.push_back({&goods, goods.specs[static_cast<size_t>(dice.Below(salt + 2 + i, static_cast<int>(goods.specs.size())))],
-                             dice.Chance(salt + 10 + i, 80) ? 1 : 2 + dice.Below(salt + 20 + i, 2)});
+            lines.push_back(
+                {&goods,
+                 goods.specs[static_cast<size_t>(dice.Below(salt + 2 + i, static_cast<int>(goods.specs.size())))],
+                 dice.Chance(salt + 10 + i, 80) ? 1 : 2 + dice.Below(salt + 20 + i, 2)});
         }
         return lines;
     }
@@ -208,24 +221,26 @@ private:
 
         const Region& region = regions_[static_cast<size_t>(dice.Below(30, static_cast<int>(regions_.size())))];
         const std::string town = dice.Chance(31, 35) ? Pick(kTowns, dice, 32) : "";
-        const std::string detail = std::string(Pick(kStreets, dice, 33)) + std::to_string(1 + dice.Below(34, 880)) + "号" +
-                                   Pick(kBuildings, dice, 35);
+        const std::string detail = std::string(Pick(kStreets, dice, 33)) + std::to_string(1 + dice.Below(34, 880)) +
+                                   "号" + Pick(kBuildings, dice, 35);
         const std::string shownDetail = kind == kTaobao ? std::string(Pick(kStreets, dice, 33)) + "***" : detail;
         const std::string name = kind == kTaobao ? MaskName(person.name) : person.name;
         const std::string mobile = kind == kTaobao ? MaskPhone(person.mobile) : person.mobile;
         const std::string landline = kind == kTaobao ? MaskLandline(person.phone) : person.phone;
-        const std::string nick = kind == kPdd ? "pdd" + Digits(dice.Next(36), 9)
-                                 : dice.Chance(37, 40) ? "tb" + Digits(dice.Next(38), 8)
-                                                       : std::string(Pick(kNickWords, dice, 39)) + Pick(kGiven, dice, 40) +
-                                                             std::to_string(dice.Below(41, 99));
+        const std::string nick =
+            kind == kPdd ? "pdd" + Digits(dice.Next(36), 9)
+            : dice.Chance(37, 40)
+                ? "tb" + Digits(dice.Next(38), 8)
+                : std::string(Pick(kNickWords, dice, 39)) + Pick(kGiven, dice, 40) + std::to_string(dice.Below(41, 99));
 
         const std::time_t paid = now_ - 600 - static_cast<std::time_t>(dice.Below(50, 5 * 24 * 60)) * 60;
         const std::time_t created = paid - dice.Below(51, 30 * 60);
         const std::time_t printed = now_ - 300 - static_cast<std::time_t>(dice.Below(52, 20 * 60)) * 60;
         const Courier& courier = Pick(kCouriers, dice, 53);
-        const std::string waybill = stage.printed || stage.numbered || stage.status == "已发货" || stage.status == "已成功"
-                                        ? courier.prefix + Digits(dice.Next(54), 12)
-                                        : "";
+        const std::string waybill =
+            stage.printed || stage.numbered || stage.status == "已发货" || stage.status == "已成功"
+                ? courier.prefix + Digits(dice.Next(54), 12)
+                : "";
         const double freight = dice.Chance(55, 70) ? 0 : 6 + 2 * dice.Below(56, 3);
         const double insurance = kind != kLocal && dice.Chance(57, 30) ? 0.5 * (1 + dice.Below(58, 4)) : 0;
 
@@ -236,7 +251,8 @@ private:
             total += line.goods->price * line.quantity;
             weight += 0.3 * line.quantity;
             quantity += line.quantity;
-            contents += (contents.empty() ? "" : " ") + line.goods->shortName + " " + line.spec + "*" + std::to_string(line.quantity);
+            contents += (contents.empty() ? "" : " ") + line.goods->shortName + " " + line.spec + "*" +
+                        std::to_string(line.quantity);
         }
         const bool merged = stage.status == "等待发货" && lines.size() > 1;
         int refundedLines = 0;
@@ -346,16 +362,97 @@ private:
 
 const std::vector<Goods>& GoodsList() {
     static const std::vector<Goods> goods = {
-        {"TB", "520000000001", "goods-tshirt.jpg", "夏季纯棉短袖T恤男宽松圆领", "纯棉T恤", {"白色 L", "黑色 XL", "灰色 M"}, 39.9, "TS-001", 0xF2F2F2, 0},
-        {"TB", "520000000002", "goods-trousers.jpg", "冰丝阔腿裤女高腰垂感", "阔腿裤", {"黑色 M", "杏色 L"}, 69.0, "KT-207", 0xD9C2A0, 4},
-        {"TB", "520000000003", "goods-soap.jpg", "手工皂天然精油洁面", "手工皂", {"玫瑰 100g", "薰衣草 100g"}, 19.9, "SP-033", 0xB58BD6, 5},
-        {"TB", "520000000004", "goods-toy.jpg", "儿童卡通乗", "卡通玩具", {"蓝色", "粉色"}, 35.0, "TY-904", 0x6FB7F0, 5},
-        {"TB", "520000000005", "goods-bag.jpg", "帆布双肩包", "双肩包", {"卡其色", "黑色"}, 89.0, "BAG-305", 0xC8A165, 2},
-        {"PDD", "310000000001", "goods-flask.jpg", "保温杯316不锈钢大容量", "保温杯", {"500ml 白", "750ml 蓝"}, 59.0, "CUP-220", 0x3D7DD8, 1},
-        {"PDD", "310000000002", "goods-glass.jpg", "玻璃水杯带盖", "玻璃杯", {"400ml", "600ml"}, 22.9, "GL-110", 0x9FD8E8, 1},
-        {"PDD", "310000000003", "goods-brush.jpg", "杯刷长柄海绵", "杯刷", {"2支装", "5支装"}, 9.9, "BR-012", 0xF2B441, 5},
+        {"TB",
+         "520000000001",
+         "goods-tshirt.jpg",
+         "夏季纯棉短袖T恤男宽松圆领",
+         "纯棉T恤",
+         {"白色 L", "黑色 XL", "灰色 M"},
+         39.9,
+         "TS-001",
+         0xF2F2F2,
+         0},
+        {"TB",
+         "520000000002",
+         "goods-trousers.jpg",
+         "冰丝阔腿裤女高腰垂感",
+         "阔腿裤",
+         {"黑色 M", "杏色 L"},
+         69.0,
+         "KT-207",
+         0xD9C2A0,
+         4},
+        {"TB",
+         "520000000003",
+         "goods-soap.jpg",
+         "手工皂天然精油洁面",
+         "手工皂",
+         {"玫瑰 100g", "薰衣草 100g"},
+         19.9,
+         "SP-033",
+         0xB58BD6,
+         5},
+        {"TB",
+         "520000000004",
+         "goods-toy.jpg",
+         "儿童卡通乗",
+         "卡通玩具",
+         {"蓝色", "粉色"},
+         35.0,
+         "TY-904",
+         0x6FB7F0,
+         5},
+        {"TB",
+         "520000000005",
+         "goods-bag.jpg",
+         "帆布双肩包",
+         "双肩包",
+         {"卡其色", "黑色"},
+         89.0,
+         "BAG-305",
+         0xC8A165,
+         2},
+        {"PDD",
+         "310000000001",
+         "goods-flask.jpg",
+         "保温杯316不锈钢大容量",
+         "保温杯",
+         {"500ml 白", "750ml 蓝"},
+         59.0,
+         "CUP-220",
+         0x3D7DD8,
+         1},
+        {"PDD",
+         "310000000002",
+         "goods-glass.jpg",
+         "玻璃水杯带盖",
+         "玻璃杯",
+         {"400ml", "600ml"},
+         22.9,
+         "GL-110",
+         0x9FD8E8,
+         1},
+        {"PDD",
+         "310000000003",
+         "goods-brush.jpg",
+         "杯刷长柄海绵",
+         "杯刷",
+         {"2支装", "5支装"},
+         9.9,
+         "BR-012",
+         0xF2B441,
+         5},
         {"PDD", "310000000004", "goods-lid.jpg", "硅胶杯盖通用", "杯盖", {"透明", "灰色"}, 6.8, "LD-007", 0xA9A9A9, 1},
-        {"", "", "goods-shoe.jpg", "轻便透气跑步鞋", "跑步鞋", {"40码 灰", "42码 黑", "38码 粉"}, 159.0, "SH-410", 0xE0574F, 3},
+        {"",
+         "",
+         "goods-shoe.jpg",
+         "轻便透气跑步鞋",
+         "跑步鞋",
+         {"40码 灰", "42码 黑", "38码 粉"},
+         159.0,
+         "SH-410",
+         0xE0574F,
+         3},
         {"", "", "goods-mug.jpg", "陶瓷马克杯带盖勺", "马克杯", {"奶白", "雾蓝"}, 29.9, "MG-076", 0x8FC9C4, 1},
         {"", "", "goods-slipper.jpg", "居家防滑棉拖鞋", "棉拖鞋", {"38-39", "42-43"}, 25.8, "SL-031", 0x9B6FD1, 3},
     };
@@ -381,7 +478,8 @@ const std::vector<Shop>& Shops() {
     return shops;
 }
 
-std::vector<Row> OrderLines(const std::vector<Region>& regions, const std::string& now, const std::string& pictureBase) {
+std::vector<Row> OrderLines(const std::vector<Region>& regions, const std::string& now,
+                            const std::string& pictureBase) {
     Builder builder(regions, now, pictureBase);
     builder.AddOrders(kTaobao, kTaobaoOrders);
     builder.AddOrders(kPdd, kPddOrders);

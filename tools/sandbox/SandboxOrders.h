@@ -18,7 +18,7 @@ struct Goods {
     std::string shortName;
     std::vector<std::string> specs;
     double price;
-    std::string code;     // merchant code
+    std::string code;      // merchant code
     std::uint32_t colour;  // 0xRRGGBB of its picture
     int shape;             // what its picture shows: 0 shirt, 1 cup, 2 bag, 3 shoe, 4 trousers, 5 box
 };

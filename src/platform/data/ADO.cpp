@@ -68,7 +68,8 @@ std::string ValueOf(const std::string& settings, const std::string& key) {
         std::string pair = settings.substr(start, end - start);
         size_t equals = pair.find('=');
         if (equals != std::string::npos) {
-            if (strcasecmp(Trim(pair.substr(0, equals)).c_str(), key.c_str()) == 0) return Trim(pair.substr(equals + 1));
+            if (strcasecmp(Trim(pair.substr(0, equals)).c_str(), key.c_str()) == 0)
+                return Trim(pair.substr(equals + 1));
         }
         start = end + 1;
     }
@@ -285,14 +286,17 @@ void TCustomADODataSet::LoadRows(std::vector<TFieldDef>& defs, std::vector<Recor
     for (int i = first; i < statement->ColumnCount(); ++i) {
         TFieldDef def;
         def.name = sqlite3_column_name(handle, i);
-        for (int n = 1; std::any_of(defs.begin(), defs.end(), [&](auto& d) { return strcasecmp(d.name.c_str(), def.name.c_str()) == 0; }); ++n)
+        for (int n = 1; std::any_of(defs.begin(), defs.end(),
+                                    [&](auto& d) { return strcasecmp(d.name.c_str(), def.name.c_str()) == 0; });
+             ++n)
             def.name = std::string(sqlite3_column_name(handle, i)) + "_" + std::to_string(n);
         const char* table = sqlite3_column_table_name(handle, i);
         const char* origin = sqlite3_column_origin_name(handle, i);
         const char* database = sqlite3_column_database_name(handle, i);
         int notNull = 0, primaryKey = 0;
         if (table && origin) {
-            sqlite3_table_column_metadata(db, database, table, origin, nullptr, nullptr, &notNull, &primaryKey, nullptr);
+            sqlite3_table_column_metadata(db, database, table, origin, nullptr, nullptr, &notNull, &primaryKey,
+                                          nullptr);
             if (withRowid) def.origin = origin;
         }
         def.type = TypeOfDeclared(sqlite3_column_decltype(handle, i), notNull, primaryKey);
@@ -352,7 +356,8 @@ void TCustomADODataSet::StoreRow(const Record* old, Record& posted) {
         statement.Bind(static_cast<int>(columns.size()) + 1, Variant(static_cast<long long>(old->rowid)));
         statement.Step();
         if (sqlite3_changes(db) == 0)
-            throw EDatabaseError("Row cannot be located for updating. Some values may have been changed since it was last read.");
+            throw EDatabaseError(
+                "Row cannot be located for updating. Some values may have been changed since it was last read.");
         return;
     }
     std::string names, marks;
@@ -360,7 +365,8 @@ void TCustomADODataSet::StoreRow(const Record* old, Record& posted) {
         names += (c ? "," : "") + QuoteName(Fields()->Fields(columns[c])->Origin());
         marks += c ? ",?" : "?";
     }
-    std::string sql = "INSERT INTO " + QualifiedTable() + (columns.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + marks + ")");
+    std::string sql = "INSERT INTO " + QualifiedTable() +
+                      (columns.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + marks + ")");
     Statement insert(db, sql);
     for (size_t c = 0; c < columns.size(); ++c) insert.Bind(static_cast<int>(c) + 1, values[columns[c]]);
     insert.Step();

@@ -59,7 +59,9 @@ struct Condition {
 std::vector<std::vector<Condition>> ParseFilter(const std::string& text) {
     std::vector<std::vector<Condition>> groups(1);
     size_t i = 0;
-    auto skipBlanks = [&] { while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i; };
+    auto skipBlanks = [&] {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    };
     auto fail = [&] { throw EDatabaseError("cannot read the filter: " + text); };
     while (true) {
         skipBlanks();
@@ -80,7 +82,8 @@ std::vector<std::vector<Condition>> ParseFilter(const std::string& text) {
         while (i < text.size() && std::strchr("=<>!", text[i])) ++i;
         c.op = text.substr(opStart, i - opStart);
         if (c.op == "!=") c.op = "<>";
-        if (c.field.empty() || (c.op != "=" && c.op != "<>" && c.op != "<" && c.op != ">" && c.op != "<=" && c.op != ">="))
+        if (c.field.empty() ||
+            (c.op != "=" && c.op != "<>" && c.op != "<" && c.op != ">" && c.op != "<=" && c.op != ">="))
             fail();
         skipBlanks();
         if (i < text.size() && text[i] == '\'') {
@@ -341,9 +344,7 @@ void TDataSet::SetBufferValue(int fieldIndex, Variant value) {
     Notify(DataChange::RecordChanged);
 }
 
-int TDataSet::CurrentIndex() const {
-    return pos_ >= 0 && pos_ < static_cast<int>(view_.size()) ? view_[pos_] : -1;
-}
+int TDataSet::CurrentIndex() const { return pos_ >= 0 && pos_ < static_cast<int>(view_.size()) ? view_[pos_] : -1; }
 
 void TDataSet::MoveTo(int position) {
     bof_ = eof_ = false;
@@ -376,7 +377,7 @@ int TDataSet::MoveBy(int distance) {
     if (view_.empty() || distance == 0) return 0;
     int last = static_cast<int>(view_.size()) - 1;
     int target = std::clamp(pos_ + distance, 0, last);
-    bool hitStart = pos_ + distance < 0, hitEnd = pos_ + distance > last;
+    bool hitStart = pos_ + distance<0, hitEnd = pos_ + distance> last;
     int moved = target - pos_;
     MoveTo(target);
     bof_ = hitStart;
@@ -545,8 +546,7 @@ bool TDataSet::Matches(const Record& record, const std::vector<int>& fields, con
 int TDataSet::FindRow(const std::string& fields, const std::vector<Variant>& values, TLocateOptions options) const {
     CheckActive();
     std::vector<int> indexes = FieldIndexes(fields);
-    if (indexes.size() != values.size())
-        throw EDatabaseError("Locate needs one value per field: " + fields);
+    if (indexes.size() != values.size()) throw EDatabaseError("Locate needs one value per field: " + fields);
     for (size_t position = 0; position < view_.size(); ++position)
         if (Matches(rows_[view_[position]], indexes, values, options)) return static_cast<int>(position);
     return -1;
@@ -564,7 +564,8 @@ bool TDataSet::Locate(const std::string& fields, const std::vector<Variant>& val
     return true;
 }
 
-Variant TDataSet::Lookup(const std::string& fields, const std::vector<Variant>& values, const std::string& resultField) {
+Variant TDataSet::Lookup(const std::string& fields, const std::vector<Variant>& values,
+                         const std::string& resultField) {
     int position = FindRow(fields, values, 0);
     return position < 0 ? Variant() : RowValue(position, FieldByName(resultField)->Index());
 }

@@ -17,7 +17,18 @@ public:
     using Exception::Exception;
 };
 
-enum TFieldType { ftUnknown, ftString, ftInteger, ftLargeint, ftAutoInc, ftFloat, ftCurrency, ftBoolean, ftDateTime, ftBlob };
+enum TFieldType {
+    ftUnknown,
+    ftString,
+    ftInteger,
+    ftLargeint,
+    ftAutoInc,
+    ftFloat,
+    ftCurrency,
+    ftBoolean,
+    ftDateTime,
+    ftBlob
+};
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
 enum TLocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
@@ -221,7 +232,9 @@ private:
     int FindRow(const std::string& fields, const std::vector<Variant>& values, TLocateOptions options) const;
     void MoveTo(int position);
     void SetState(TDataSetState state);
-    void Fire(const TDataSetNotifyEvent& event) { if (event) event(this); }
+    void Fire(const TDataSetNotifyEvent& event) {
+        if (event) event(this);
+    }
     void CheckActive() const;
     std::vector<int> FieldIndexes(const std::string& names) const;
 

@@ -11,26 +11,24 @@ void TDataSetModel::SetDataSet(TDataSet* dataset) {
 
 void TDataSetModel::Changed(DataChange change) {
     switch (change) {
-        case DataChange::Destroyed:
-            beginResetModel();
-            dataset_ = nullptr;
-            listener_ = 0;
-            endResetModel();
-            break;
-        case DataChange::Reset:
-            beginResetModel();
-            endResetModel();
-            emit currentRowChanged(dataset_->RecNo() - 1);
-            break;
-        case DataChange::RecordChanged:
-        case DataChange::StateChanged: {
-            int row = dataset_->RecNo() - 1;
-            if (row >= 0 && row < rowCount()) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-            break;
-        }
-        case DataChange::Scrolled:
-            emit currentRowChanged(dataset_->RecNo() - 1);
-            break;
+    case DataChange::Destroyed:
+        beginResetModel();
+        dataset_ = nullptr;
+        listener_ = 0;
+        endResetModel();
+        break;
+    case DataChange::Reset:
+        beginResetModel();
+        endResetModel();
+        emit currentRowChanged(dataset_->RecNo() - 1);
+        break;
+    case DataChange::RecordChanged:
+    case DataChange::StateChanged: {
+        int row = dataset_->RecNo() - 1;
+        if (row >= 0 && row < rowCount()) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+        break;
+    }
+    case DataChange::Scrolled: emit currentRowChanged(dataset_->RecNo() - 1); break;
     }
 }
 

@@ -42,8 +42,8 @@ private:
     enum class Change { Modified, Inserted, Deleted };
     struct CachedChange {
         Change kind;
-        TBookmark record;   // this table's record
-        TBookmark source;   // the driver's record, 0 for an appended row
+        TBookmark record;  // this table's record
+        TBookmark source;  // the driver's record, 0 for an appended row
         std::shared_ptr<const Row> values;
     };
     TDataSet* Provider() const;

@@ -26,7 +26,8 @@ void Statement::Bind(int index, const Variant& value) {
     else if (value.IsReal())
         rc = sqlite3_bind_double(stmt_, index, value.Real());
     else
-        rc = sqlite3_bind_text(stmt_, index, value.Text().data(), static_cast<int>(value.Text().size()), SQLITE_TRANSIENT);
+        rc = sqlite3_bind_text(stmt_, index, value.Text().data(), static_cast<int>(value.Text().size()),
+                               SQLITE_TRANSIENT);
     if (rc != SQLITE_OK) Fail(db_, "cannot bind parameter " + std::to_string(index));
 }
 
@@ -46,16 +47,13 @@ bool Statement::Step() {
 
 Variant Statement::Column(int index) const {
     switch (sqlite3_column_type(stmt_, index)) {
-        case SQLITE_NULL:
-            return {};
-        case SQLITE_INTEGER:
-            return Variant(static_cast<long long>(sqlite3_column_int64(stmt_, index)));
-        case SQLITE_FLOAT:
-            return Variant(sqlite3_column_double(stmt_, index));
-        default: {
-            auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
-            return Variant(std::string(text, sqlite3_column_bytes(stmt_, index)));
-        }
+    case SQLITE_NULL: return {};
+    case SQLITE_INTEGER: return Variant(static_cast<long long>(sqlite3_column_int64(stmt_, index)));
+    case SQLITE_FLOAT: return Variant(sqlite3_column_double(stmt_, index));
+    default: {
+        auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+        return Variant(std::string(text, sqlite3_column_bytes(stmt_, index)));
+    }
     }
 }
 

@@ -11,7 +11,10 @@ std::string Base64Decode(std::string_view text);
 // the coded text behind the component's "0;" marker.
 class TIdBase64Encoder {
 public:
-    void Reset() { input_.clear(); coded_.clear(); }
+    void Reset() {
+        input_.clear();
+        coded_.clear();
+    }
     void CodeString(const std::string& text) { input_ += text; }
     void CompletedInput() { coded_ = "0;" + Base64Encode(input_); }
     const std::string& GetCodedData() const { return coded_; }

@@ -55,7 +55,8 @@ DeploySettings DeploySettings::Load(const std::filesystem::path& file) {
 EDeployKeyMissing::EDeployKeyMissing(const std::string& name)
     : Exception("软件设置文件deploy.ini中缺少“" + name + "”，此功能无法使用，请填写后重新打开软件！") {}
 
-std::string DeploySettings::Value(const std::string& section, const std::string& key, const std::string& fallback) const {
+std::string DeploySettings::Value(const std::string& section, const std::string& key,
+                                  const std::string& fallback) const {
     if (auto s = sections_.find(section); s != sections_.end())
         if (auto k = s->second.find(key); k != s->second.end() && !k->second.empty()) return k->second;
     const auto compiled = CompiledIn().find({section, key});

@@ -42,8 +42,8 @@ int WatchTransfer(void* target, curl_off_t expectedDown, curl_off_t down, curl_o
     auto* transfer = static_cast<Transfer*>(target);
     const auto now = Clock::now();
     if (now - transfer->started > transfer->totalLimit) {
-        transfer->stopReason = "the request took longer than " +
-                               std::to_string(transfer->totalLimit.count() / 1000) + " seconds";
+        transfer->stopReason =
+            "the request took longer than " + std::to_string(transfer->totalLimit.count() / 1000) + " seconds";
         return 1;
     }
     if (down != transfer->seenDown || up != transfer->seenUp) {
@@ -74,7 +74,8 @@ std::int64_t HttpLimit(const char* key, std::int64_t fallback) {
         const std::int64_t value = std::stoll(Deploy().Value("http", key, std::to_string(fallback)));
         return value > 0 ? value : fallback;
     } catch (const std::exception& e) {
-        qlk::os::LogSwallowed(std::string("deploy.ini [http] ") + key + " is not a number; the built-in limit holds", e);
+        qlk::os::LogSwallowed(std::string("deploy.ini [http] ") + key + " is not a number; the built-in limit holds",
+                              e);
         return fallback;
     }
 }
@@ -201,6 +202,7 @@ std::string TIdHTTP::Perform(const std::string& url, const std::string* postBody
     curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
     response_.code_ = static_cast<int>(code);
     response_.contentType_ = type ? type : "";
-    if (code >= 400) throw EIdHTTPProtocolException(static_cast<int>(code), StatusLine(curl, code), std::move(transfer.body));
+    if (code >= 400)
+        throw EIdHTTPProtocolException(static_cast<int>(code), StatusLine(curl, code), std::move(transfer.body));
     return std::move(transfer.body);
 }

@@ -16,7 +16,7 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
 std::string ExtractFilePath(const std::string& path);  // with the trailing '/'
 std::string ExtractFileDir(const std::string& path);   // without it
 std::string ExtractFileName(const std::string& path);
-std::string ExtractFileExt(const std::string& path);   // ".jpg"
+std::string ExtractFileExt(const std::string& path);  // ".jpg"
 std::string ChangeFileExt(const std::string& path, const std::string& ext);
 std::string IncludeTrailingPathDelimiter(const std::string& path);
 

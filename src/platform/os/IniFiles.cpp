@@ -75,7 +75,8 @@ public:
 
     static std::string ValueOf(const std::string& line) {
         std::string v = Trim(line.substr(line.find('=') + 1));
-        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+            v = v.substr(1, v.size() - 2);
         return v;
     }
 
@@ -155,7 +156,8 @@ void TIniFile::UpdateFile() {
     if (changed) Save(*text);
 }
 
-std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& fallback) const {
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& fallback) const {
     std::unique_ptr<IniText> scratch;
     const IniText& ini = Text(scratch);
     auto line = ini.KeyLine(section, key);

@@ -45,8 +45,7 @@ std::string& ThreadName() {
 std::string Now() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     std::tm local{};
     localtime_r(&seconds, &local);
     char text[64];
@@ -89,9 +88,7 @@ void Log(std::string_view message) {
     }
 }
 
-void LogSwallowed(std::string_view what, const std::exception& error) {
-    Log(std::string(what) + ": " + error.what());
-}
+void LogSwallowed(std::string_view what, const std::exception& error) { Log(std::string(what) + ": " + error.what()); }
 
 void LogSwallowed(std::string_view what) {
     try {

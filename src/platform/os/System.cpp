@@ -69,7 +69,8 @@ std::string LockFolder() {
 
 std::uint64_t SystemTicks() {
     return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
 
 }  // namespace
@@ -106,7 +107,8 @@ bool StartProgram(const ProgramStart& start) {
     if (auto hook = Starter().Get()) return hook(start);
     QStringList args;
     for (const auto& a : start.arguments) args << QString::fromStdString(a);
-    return QProcess::startDetached(QString::fromStdString(start.program), args, QString::fromStdString(start.workingDir));
+    return QProcess::startDetached(QString::fromStdString(start.program), args,
+                                   QString::fromStdString(start.workingDir));
 }
 
 bool OpenDocument(const std::string& pathOrUrl) {
@@ -125,7 +127,11 @@ std::string DeviceCode() {
     }
     if (id.isEmpty()) id = QSysInfo::machineUniqueId();
     if (id.isEmpty()) id = QSysInfo::machineHostName().toUtf8();
-    return QCryptographicHash::hash("qlk-device:" + id, QCryptographicHash::Md5).toHex().toUpper().left(12).toStdString();
+    return QCryptographicHash::hash("qlk-device:" + id, QCryptographicHash::Md5)
+        .toHex()
+        .toUpper()
+        .left(12)
+        .toStdString();
 }
 
 }  // namespace qlk::os

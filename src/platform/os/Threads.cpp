@@ -74,7 +74,8 @@ void WatchTheApplication() {
 // application object cannot go away meanwhile (its post routine takes that lock).
 void WakeUiLoopLocked() {
     if (auto* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [] { TThread::CheckSynchronize(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { TThread::CheckSynchronize(); }, Qt::QueuedConnection);
 }
 
 void Post(std::shared_ptr<SyncCall> call) {
@@ -192,7 +193,8 @@ void TThread::operator delete(TThread* thread, std::destroying_delete_t) {
 bool TThread::TakeFromStartList(bool drop) {
     std::lock_guard lock(Starts().mutex);
     auto& waiting = Starts().waiting;
-    auto found = std::find_if(waiting.begin(), waiting.end(), [this](const auto& entry) { return entry.second == this; });
+    auto found =
+        std::find_if(waiting.begin(), waiting.end(), [this](const auto& entry) { return entry.second == this; });
     if (found == waiting.end()) return false;
     waiting.erase(found);
     // Started under the lock, so a delete on another thread waits for a complete start.

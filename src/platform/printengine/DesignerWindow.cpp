@@ -28,10 +28,10 @@ namespace qlk::print {
 
 namespace {
 
-constexpr int kMargin = 20;     // canvas pixels around the page
-constexpr int kHandle = 7;      // size of the resize handle
-constexpr int kGridStep = 50;   // grid dots every 5 mm
-constexpr int kSnapStep = 10;   // items snap to whole millimetres
+constexpr int kMargin = 20;    // canvas pixels around the page
+constexpr int kHandle = 7;     // size of the resize handle
+constexpr int kGridStep = 50;  // grid dots every 5 mm
+constexpr int kSnapStep = 10;  // items snap to whole millimetres
 
 class DesignCanvas : public QWidget {
 public:
@@ -270,7 +270,8 @@ void DesignerWindow::PaintCanvas(QPainter& painter) {
     if (gridShow_) {
         painter.setPen(QColor(0xC0, 0xC0, 0xC0));
         for (int x = 0; x <= layout_.PageWidth(); x += kGridStep)
-            for (int y = 0; y <= layout_.PageHeight(); y += kGridStep) painter.drawPoint(QPointF(kMargin + x * k, kMargin + y * k));
+            for (int y = 0; y <= layout_.PageHeight(); y += kGridStep)
+                painter.drawPoint(QPointF(kMargin + x * k, kMargin + y * k));
     }
     painter.setRenderHint(QPainter::Antialiasing);
     for (const Band& band : layout_.bands) {
@@ -284,7 +285,8 @@ void DesignerWindow::PaintCanvas(QPainter& painter) {
         }
         const int line = band.kind == BandKind::Detail ? 0 : -1;
         for (const Item& item : band.items) {
-            const QRectF box = QRectF(kMargin + item.x * k, kMargin + (top + item.y) * k, item.w * k, item.h * k).normalized();
+            const QRectF box =
+                QRectF(kMargin + item.x * k, kMargin + (top + item.y) * k, item.w * k, item.h * k).normalized();
             if (item.type == ItemType::Barcode && ItemText(item, sample_, line, 1, 1).empty()) {
                 painter.setPen(Qt::black);
                 painter.drawRect(box);
@@ -328,9 +330,10 @@ DesignerWindow::ItemRef DesignerWindow::ItemAt(const QPoint& at) const {
                     const QPointF d = stroke.p2() - stroke.p1();
                     const double length = std::hypot(d.x(), d.y());
                     const double distance =
-                        length < 1 ? QLineF(stroke.p1(), at).length()
-                                   : std::fabs(d.y() * (at.x() - stroke.p1().x()) - d.x() * (at.y() - stroke.p1().y())) /
-                                         length;
+                        length < 1
+                            ? QLineF(stroke.p1(), at).length()
+                            : std::fabs(d.y() * (at.x() - stroke.p1().x()) - d.x() * (at.y() - stroke.p1().y())) /
+                                  length;
                     if (distance > kNear) continue;
                 }
                 return {b, i};
@@ -434,7 +437,8 @@ void DesignerWindow::Changed() {
 void DesignerWindow::ShowProperties() {
     filling_ = true;
     const Item* item = SelectedItem();
-    for (QWidget* control : std::initializer_list<QWidget*>{text_, field_, font_, size_, bold_, wrap_, align_, x_, y_, w_, h_})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{text_, field_, font_, size_, bold_, wrap_, align_, x_, y_, w_, h_})
         control->setEnabled(item != nullptr);
     if (item) {
         text_->setText(QString::fromStdString(item->text));

@@ -26,9 +26,15 @@ namespace {
 const char* const kReadFailed = "订单数据读取失败，请检查订单数据库后重试";
 
 // Keys of a template's section in rm.dba that hold page settings the engine keeps for it.
-const char* const kStoredPageKeys[] = {"taoda",           "DoublePass",         "PageCount",
-                                       "Page_1_TopMargin", "Page_1_LeftMargin",  "Page_1_RightMargin",
-                                       "Page_1_BottomMargin", "Page_1_PageBin", "ColorPrint"};
+const char* const kStoredPageKeys[] = {"taoda",
+                                       "DoublePass",
+                                       "PageCount",
+                                       "Page_1_TopMargin",
+                                       "Page_1_LeftMargin",
+                                       "Page_1_RightMargin",
+                                       "Page_1_BottomMargin",
+                                       "Page_1_PageBin",
+                                       "ColorPrint"};
 
 std::vector<Row> ReadRows(TADOConnection& db, const SqlFragment& sql) {
     qlkdata::Statement statement(db.Handle(), sql.Text());
@@ -95,8 +101,8 @@ std::vector<PrintData> WaybillPages(const PrintData& order, const std::string& n
 }
 
 TDateTime PrintClock(std::int32_t clockLow, std::int32_t clockHigh) {
-    const std::int64_t base = static_cast<std::int64_t>(static_cast<std::uint32_t>(clockLow)) |
-                              (static_cast<std::int64_t>(clockHigh) << 32);
+    const std::int64_t base =
+        static_cast<std::int64_t>(static_cast<std::uint32_t>(clockLow)) | (static_cast<std::int64_t>(clockHigh) << 32);
     if (base == 0) return Now();
     return UnixToDateTime(static_cast<std::int64_t>(GetTickCount64() / 1000) + base);
 }
@@ -128,8 +134,8 @@ int OwnPrintEngine::TaskKeys(int code, const TaskKeyArgs& args) {
     }
     // The designer and the preview are the engine's own windows: when one cannot open, the
     // engine says why; what a failed print means is for its caller to tell.
-    const int windows[] = {tkDesignWaybill, tkPreviewWaybill, tkDesignNote, tkPreviewNote, tkDesignStockList,
-                           tkPreviewStockList};
+    const int windows[] = {tkDesignWaybill, tkPreviewWaybill,  tkDesignNote,
+                           tkPreviewNote,   tkDesignStockList, tkPreviewStockList};
     if (std::find(std::begin(windows), std::end(windows), code) != std::end(windows)) ShowMessage(lastError_);
     return -1;
 }
@@ -140,35 +146,36 @@ std::string OwnPrintEngine::Md5Basegw(const std::string&, const std::string& con
 
 int OwnPrintEngine::Run(int code, const TaskKeyArgs& args) {
     switch (code) {
-        case tkRelease: Release(); return 0;
-        case tkAttach: Attach(args.text); return 0;
-        case tkDesignWaybill:
-            ShowDesigner(TemplateFileAt(kExpressTemplateRows, args.row), OrderData(args.id, ShopAt(args.shopRow)));
-            return 0;
-        case tkPreviewWaybill: {
-            const std::string file = TemplateFileAt(kExpressTemplateRows, args.row);
-            ShowPreview("快递单预览", file, WaybillPages(OrderData(args.id, ShopAt(args.shopRow)), args.text));
-            return 0;
-        }
-        case tkPrintWaybill: return PrintWaybills(args);
-        case tkDesignNote:
-            ShowDesigner(TemplateFileAt(kNoteTemplateRows, args.row), OrderData(args.id, ShopAt(args.shopRow)));
-            return 0;
-        case tkPreviewNote:
-            ShowPreview("发货单预览", TemplateFileAt(kNoteTemplateRows, args.row), {OrderData(args.id, ShopAt(args.shopRow))});
-            return 0;
-        case tkPrintNote: return PrintNotes(args);
-        case tkDesignStockList: ShowDesigner(kStockListFile, StockList(args.listCondition, ShopAt(args.shopRow))); return 0;
-        case tkPreviewStockList:
-            ShowPreview("备货单预览", kStockListFile, {StockList(args.listCondition, ShopAt(args.shopRow))});
-            return 0;
-        case tkPrintStockList: {
-            const Template layout = LoadForPrint(TemplatePath(kStockListFile));
-            PrintDocuments(layout, {StockList(args.listCondition, ShopAt(args.shopRow))},
-                           SettingsFor(kStockListFile, "备货单"));
-            return 0;
-        }
-        default: throw EPrintFailure("打印引擎不支持此操作（" + std::to_string(code) + "）");
+    case tkRelease: Release(); return 0;
+    case tkAttach: Attach(args.text); return 0;
+    case tkDesignWaybill:
+        ShowDesigner(TemplateFileAt(kExpressTemplateRows, args.row), OrderData(args.id, ShopAt(args.shopRow)));
+        return 0;
+    case tkPreviewWaybill: {
+        const std::string file = TemplateFileAt(kExpressTemplateRows, args.row);
+        ShowPreview("快递单预览", file, WaybillPages(OrderData(args.id, ShopAt(args.shopRow)), args.text));
+        return 0;
+    }
+    case tkPrintWaybill: return PrintWaybills(args);
+    case tkDesignNote:
+        ShowDesigner(TemplateFileAt(kNoteTemplateRows, args.row), OrderData(args.id, ShopAt(args.shopRow)));
+        return 0;
+    case tkPreviewNote:
+        ShowPreview("发货单预览", TemplateFileAt(kNoteTemplateRows, args.row),
+                    {OrderData(args.id, ShopAt(args.shopRow))});
+        return 0;
+    case tkPrintNote: return PrintNotes(args);
+    case tkDesignStockList: ShowDesigner(kStockListFile, StockList(args.listCondition, ShopAt(args.shopRow))); return 0;
+    case tkPreviewStockList:
+        ShowPreview("备货单预览", kStockListFile, {StockList(args.listCondition, ShopAt(args.shopRow))});
+        return 0;
+    case tkPrintStockList: {
+        const Template layout = LoadForPrint(TemplatePath(kStockListFile));
+        PrintDocuments(layout, {StockList(args.listCondition, ShopAt(args.shopRow))},
+                       SettingsFor(kStockListFile, "备货单"));
+        return 0;
+    }
+    default: throw EPrintFailure("打印引擎不支持此操作（" + std::to_string(code) + "）");
     }
 }
 

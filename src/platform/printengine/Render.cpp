@@ -40,9 +40,9 @@ bool StartsWith(const std::string& text, const char* head, std::string& rest) {
 int TextFlags(const Item& item) {
     int flags = item.wrap ? Qt::AlignTop | Qt::TextWordWrap : Qt::AlignVCenter;
     switch (item.align) {
-        case Align::Left: return flags | Qt::AlignLeft;
-        case Align::Center: return flags | Qt::AlignHCenter;
-        case Align::Right: return flags | Qt::AlignRight;
+    case Align::Left: return flags | Qt::AlignLeft;
+    case Align::Center: return flags | Qt::AlignHCenter;
+    case Align::Right: return flags | Qt::AlignRight;
     }
     return flags;
 }
@@ -69,26 +69,26 @@ bool InstalledPrinter(QPrinter& printer, const std::string& name, std::string& f
 
 void DrawItem(QPainter& painter, const Item& item, const QRectF& box, double scale, const std::string& text) {
     switch (item.type) {
-        case ItemType::Text:
-        case ItemType::Field:
-            if (text.empty()) return;
-            painter.setFont(item.Font());
-            painter.setPen(Qt::black);
-            painter.drawText(box, TextFlags(item), QString::fromStdString(text));
-            return;
-        case ItemType::Barcode:
-            if (!text.empty() && !DrawCode128(painter, box, text)) qlk::os::Log("barcode value not printable");
-            return;
-        case ItemType::Line:
-            painter.setPen(QPen(Qt::black, item.pen * scale));
-            painter.drawLine(box.topLeft(), box.topLeft() + QPointF(item.w * scale, item.h * scale));
-            return;
-        case ItemType::Box: {
-            painter.setPen(QPen(Qt::black, item.pen * scale));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(box);
-            return;
-        }
+    case ItemType::Text:
+    case ItemType::Field:
+        if (text.empty()) return;
+        painter.setFont(item.Font());
+        painter.setPen(Qt::black);
+        painter.drawText(box, TextFlags(item), QString::fromStdString(text));
+        return;
+    case ItemType::Barcode:
+        if (!text.empty() && !DrawCode128(painter, box, text)) qlk::os::Log("barcode value not printable");
+        return;
+    case ItemType::Line:
+        painter.setPen(QPen(Qt::black, item.pen * scale));
+        painter.drawLine(box.topLeft(), box.topLeft() + QPointF(item.w * scale, item.h * scale));
+        return;
+    case ItemType::Box: {
+        painter.setPen(QPen(Qt::black, item.pen * scale));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(box);
+        return;
+    }
     }
 }
 
@@ -200,7 +200,8 @@ void PrintDocuments(const Template& layout, const std::vector<PrintData>& docume
                 throw EPrintFailure(refused);
             }
             first = false;
-            DrawPage(painter, layout, pages[i], data, static_cast<int>(i) + 1, static_cast<int>(pages.size()), geometry);
+            DrawPage(painter, layout, pages[i], data, static_cast<int>(i) + 1, static_cast<int>(pages.size()),
+                     geometry);
         }
     }
     if (!painter.end() || printer.printerState() == QPrinter::Error) throw EPrintFailure(refused);

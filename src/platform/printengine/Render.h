@@ -25,7 +25,7 @@ struct PrintData {
     std::vector<Row> lines;  // goods lines of the order, or rows of a list
     Row shop;                // the shop's row of tuser
     int serial = 0;
-    std::string printTime;   // "yyyy-MM-dd HH:mm:ss"
+    std::string printTime;  // "yyyy-MM-dd HH:mm:ss"
 };
 
 // A band placed on a page: its top in tenths of a millimetre and, for the detail band, the line.

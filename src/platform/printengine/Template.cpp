@@ -111,11 +111,8 @@ Item ParseItem(const QJsonValue& value, const std::string& where) {
 }
 
 QJsonObject ItemJson(const Item& item) {
-    QJsonObject object{{"type", NameOf(kItemTypes, int(item.type))},
-                       {"x", item.x},
-                       {"y", item.y},
-                       {"w", item.w},
-                       {"h", item.h}};
+    QJsonObject object{
+        {"type", NameOf(kItemTypes, int(item.type))}, {"x", item.x}, {"y", item.y}, {"w", item.w}, {"h", item.h}};
     if (!item.HasText()) {
         object["pen"] = item.pen;
         return object;
@@ -131,22 +128,52 @@ QJsonObject ItemJson(const Item& item) {
 }
 
 const std::vector<FieldChoice> kFields = {
-    {"shou.姓名", "收件人"},         {"shou.电话", "收件人电话"},     {"shou.手机", "收件人手机"},
-    {"shou.省", "省"},               {"shou.城市", "城市"},           {"shou.区", "区县"},
-    {"shou.地址", "收件地址"},       {"shou.邮编", "邮编"},           {"shou.快递单号", "快递单号"},
-    {"shou.目的地", "大头笔"},       {"shou.集包地", "集包地"},       {"shou.内件信息", "内件信息"},
-    {"shou.买家留言", "买家留言"},   {"shou.卖家备注", "卖家备注"},   {"shou.昵称", "买家ID"},
-    {"shou.订单号", "订单号"},       {"shou.品名", "品名"},           {"shou.规格", "规格"},
-    {"shou.商家编码", "商家编码"},   {"shou.数量", "数量"},           {"shou.单价", "单价"},
-    {"shou.付款总额", "实收总额"},   {"shou.代收金额", "代收金额"},   {"shou.保价金额", "保价金额"},
-    {"shou.重量", "重量"},           {"shou.pay_time", "付款时间"},   {"shou.sendname", "订单寄件人"},
+    {"shou.姓名", "收件人"},
+    {"shou.电话", "收件人电话"},
+    {"shou.手机", "收件人手机"},
+    {"shou.省", "省"},
+    {"shou.城市", "城市"},
+    {"shou.区", "区县"},
+    {"shou.地址", "收件地址"},
+    {"shou.邮编", "邮编"},
+    {"shou.快递单号", "快递单号"},
+    {"shou.目的地", "大头笔"},
+    {"shou.集包地", "集包地"},
+    {"shou.内件信息", "内件信息"},
+    {"shou.买家留言", "买家留言"},
+    {"shou.卖家备注", "卖家备注"},
+    {"shou.昵称", "买家ID"},
+    {"shou.订单号", "订单号"},
+    {"shou.品名", "品名"},
+    {"shou.规格", "规格"},
+    {"shou.商家编码", "商家编码"},
+    {"shou.数量", "数量"},
+    {"shou.单价", "单价"},
+    {"shou.付款总额", "实收总额"},
+    {"shou.代收金额", "代收金额"},
+    {"shou.保价金额", "保价金额"},
+    {"shou.重量", "重量"},
+    {"shou.pay_time", "付款时间"},
+    {"shou.sendname", "订单寄件人"},
     {"shou.sendphone", "订单寄件人电话"},
-    {"tuser.姓名", "寄件人"},        {"tuser.电话", "寄件人电话"},    {"tuser.手机", "寄件人手机"},
-    {"tuser.地址", "寄件地址"},      {"tuser.单位名称", "寄件单位"},  {"tuser.邮编", "寄件邮编"},
-    {"tuser.签名", "签名"},          {"tuser.网址", "网址"},          {"tuser.shop", "店铺名称"},
-    {"tuser.自定义1", "自定义1"},    {"tuser.自定义2", "自定义2"},    {"tuser.始发地", "始发地"},
-    {"tuser.备注", "寄件备注"},      {"sum.数量", "数量合计"},        {"serial", "打印序号"},
-    {"printtime", "打印时间"},       {"page", "页码"},                {"pages", "总页数"},
+    {"tuser.姓名", "寄件人"},
+    {"tuser.电话", "寄件人电话"},
+    {"tuser.手机", "寄件人手机"},
+    {"tuser.地址", "寄件地址"},
+    {"tuser.单位名称", "寄件单位"},
+    {"tuser.邮编", "寄件邮编"},
+    {"tuser.签名", "签名"},
+    {"tuser.网址", "网址"},
+    {"tuser.shop", "店铺名称"},
+    {"tuser.自定义1", "自定义1"},
+    {"tuser.自定义2", "自定义2"},
+    {"tuser.始发地", "始发地"},
+    {"tuser.备注", "寄件备注"},
+    {"sum.数量", "数量合计"},
+    {"serial", "打印序号"},
+    {"printtime", "打印时间"},
+    {"page", "页码"},
+    {"pages", "总页数"},
 };
 
 }  // namespace
@@ -164,9 +191,7 @@ const Band* Template::Find(BandKind kind) const {
     return nullptr;
 }
 
-Band* Template::Find(BandKind kind) {
-    return const_cast<Band*>(static_cast<const Template*>(this)->Find(kind));
-}
+Band* Template::Find(BandKind kind) { return const_cast<Band*>(static_cast<const Template*>(this)->Find(kind)); }
 
 bool KnownField(const std::string& field) {
     if (field == "serial" || field == "printtime" || field == "page" || field == "pages") return true;
@@ -189,10 +214,10 @@ bool UsesLines(const Template& layout) {
 
 const char* BandCaption(BandKind kind) {
     switch (kind) {
-        case BandKind::Page: return "页面";
-        case BandKind::Header: return "页头";
-        case BandKind::Detail: return "明细";
-        case BandKind::Footer: return "页脚";
+    case BandKind::Page: return "页面";
+    case BandKind::Header: return "页头";
+    case BandKind::Detail: return "明细";
+    case BandKind::Footer: return "页脚";
     }
     return "";
 }
@@ -204,8 +229,7 @@ Template ParseTemplate(const std::string& bytes) {
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
         throw ETemplateError("模板文件不是本软件的模板格式");
     const QJsonObject root = document.object();
-    if (root.value("format").toString() != QLatin1String(kFormat))
-        throw ETemplateError("模板文件不是本软件的模板格式");
+    if (root.value("format").toString() != QLatin1String(kFormat)) throw ETemplateError("模板文件不是本软件的模板格式");
     if (!root.value("version").isDouble() || root.value("version").toInt() != kVersion)
         throw ETemplateError("模板文件的版本不受支持，请更新软件");
     if (!root.value("page").isObject()) throw ETemplateError("模板文件缺少页面设置");
@@ -260,7 +284,8 @@ std::string TemplateJson(const Template& layout) {
     for (const Band& band : layout.bands) {
         QJsonArray items;
         for (const Item& item : band.items) items.append(ItemJson(item));
-        bands.append(QJsonObject{{"kind", NameOf(kBandKinds, int(band.kind))}, {"height", band.height}, {"items", items}});
+        bands.append(
+            QJsonObject{{"kind", NameOf(kBandKinds, int(band.kind))}, {"height", band.height}, {"items", items}});
     }
     QJsonObject page{{"width", layout.width},
                      {"height", layout.height},

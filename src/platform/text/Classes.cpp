@@ -4,9 +4,7 @@
 
 #include "platform/text/SysUtils.h"
 
-void ThrowListIndexError(int index) {
-    throw Exception("List index out of bounds (" + std::to_string(index) + ")");
-}
+void ThrowListIndexError(int index) { throw Exception("List index out of bounds (" + std::to_string(index) + ")"); }
 
 int TStrings::Add(const std::string& value) {
     Insert(Count(), value);
@@ -83,8 +81,13 @@ void TStrings::SetCommaText(std::string_view text) {
         if (text[i] == '"') {
             for (++i; i < text.size(); ++i) {
                 if (text[i] == '"') {
-                    if (i + 1 < text.size() && text[i + 1] == '"') { item += '"'; ++i; }
-                    else { ++i; break; }
+                    if (i + 1 < text.size() && text[i + 1] == '"') {
+                        item += '"';
+                        ++i;
+                    } else {
+                        ++i;
+                        break;
+                    }
                 } else {
                     item += text[i];
                 }

@@ -11,7 +11,8 @@ namespace {
 class Converter {
 public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-        if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+        if (cd_ == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
     }
     ~Converter() { iconv_close(cd_); }
     Converter(const Converter&) = delete;
@@ -112,11 +113,21 @@ bool IsValidUtf8(std::string_view text) {
         const auto b = static_cast<unsigned char>(text[i]);
         std::size_t n;
         std::uint32_t cp;
-        if (b < 0x80) { ++i; continue; }
-        if (b >= 0xC2 && b <= 0xDF) { n = 2; cp = b & 0x1F; }
-        else if (b >= 0xE0 && b <= 0xEF) { n = 3; cp = b & 0x0F; }
-        else if (b >= 0xF0 && b <= 0xF4) { n = 4; cp = b & 0x07; }
-        else return false;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        if (b >= 0xC2 && b <= 0xDF) {
+            n = 2;
+            cp = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            n = 3;
+            cp = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            n = 4;
+            cp = b & 0x07;
+        } else
+            return false;
         if (i + n > text.size()) return false;
         for (std::size_t k = 1; k < n; ++k) {
             const auto c = static_cast<unsigned char>(text[i + k]);
@@ -176,6 +187,8 @@ int BytePosBytewise(std::string_view utf8, std::string_view sub) {
     return gbk::FindBytes(gbk::FromUtf8(utf8), gbk::FromUtf8(sub));
 }
 
-std::string SubBytes(std::string_view utf8, int pos, int len) { return gbk::ToUtf8(gbk::Sub(gbk::FromUtf8(utf8), pos, len)); }
+std::string SubBytes(std::string_view utf8, int pos, int len) {
+    return gbk::ToUtf8(gbk::Sub(gbk::FromUtf8(utf8), pos, len));
+}
 
 }  // namespace qlk::text

@@ -92,11 +92,10 @@ bool StartsWithNoCase(std::string_view s, std::size_t at, std::string_view word)
     return true;
 }
 
-const std::array<const char*, 12> kShortMonthNames{"一月", "二月", "三月", "四月", "五月", "六月",
+const std::array<const char*, 12> kShortMonthNames{"一月", "二月", "三月", "四月", "五月",   "六月",
                                                    "七月", "八月", "九月", "十月", "十一月", "十二月"};
 const std::array<const char*, 7> kShortDayNames{"周日", "周一", "周二", "周三", "周四", "周五", "周六"};
-const std::array<const char*, 7> kLongDayNames{"星期日", "星期一", "星期二", "星期三",
-                                               "星期四", "星期五", "星期六"};
+const std::array<const char*, 7> kLongDayNames{"星期日", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"};
 
 class DateFormatter {
 public:
@@ -119,12 +118,32 @@ public:
                 i = end + 1;
                 continue;
             }
-            if (c == '/') { out += FormatSettings.DateSeparator; ++i; continue; }
-            if (c == ':') { out += FormatSettings.TimeSeparator; ++i; continue; }
+            if (c == '/') {
+                out += FormatSettings.DateSeparator;
+                ++i;
+                continue;
+            }
+            if (c == ':') {
+                out += FormatSettings.TimeSeparator;
+                ++i;
+                continue;
+            }
             if (lc == 'a') {
-                if (StartsWithNoCase(fmt, i, "am/pm")) { out += hour_ < 12 ? "AM" : "PM"; i += 5; continue; }
-                if (StartsWithNoCase(fmt, i, "a/p")) { out += hour_ < 12 ? "A" : "P"; i += 3; continue; }
-                if (StartsWithNoCase(fmt, i, "ampm")) { out += hour_ < 12 ? "上午" : "下午"; i += 4; continue; }
+                if (StartsWithNoCase(fmt, i, "am/pm")) {
+                    out += hour_ < 12 ? "AM" : "PM";
+                    i += 5;
+                    continue;
+                }
+                if (StartsWithNoCase(fmt, i, "a/p")) {
+                    out += hour_ < 12 ? "A" : "P";
+                    i += 3;
+                    continue;
+                }
+                if (StartsWithNoCase(fmt, i, "ampm")) {
+                    out += hour_ < 12 ? "上午" : "下午";
+                    i += 4;
+                    continue;
+                }
             }
             if (std::string_view("ymdhnsztc").find(lc) == std::string_view::npos) {
                 out += c;
@@ -135,9 +154,7 @@ public:
             while (i + run < fmt.size() && Lower(fmt[i + run]) == lc) ++run;
             i += run;
             switch (lc) {
-            case 'y':
-                out += run <= 2 ? Padded(year_ % 100, 2) : Padded(year_, 4);
-                break;
+            case 'y': out += run <= 2 ? Padded(year_ % 100, 2) : Padded(year_, 4); break;
             case 'm':
                 if (previousLetter == 'h' && run <= 2)
                     out += Padded(minute_, static_cast<int>(run));
@@ -147,10 +164,14 @@ public:
                     out += kShortMonthNames[month_ - 1];  // short and long names agree in Chinese
                 break;
             case 'd':
-                if (run <= 2) out += Padded(day_, static_cast<int>(run));
-                else if (run == 3) out += kShortDayNames[DayOfWeek(dt_) - 1];
-                else if (run == 4) out += kLongDayNames[DayOfWeek(dt_) - 1];
-                else if (depth < 2) Append(run == 5 ? FormatSettings.ShortDateFormat : FormatSettings.LongDateFormat, out, depth + 1);
+                if (run <= 2)
+                    out += Padded(day_, static_cast<int>(run));
+                else if (run == 3)
+                    out += kShortDayNames[DayOfWeek(dt_) - 1];
+                else if (run == 4)
+                    out += kLongDayNames[DayOfWeek(dt_) - 1];
+                else if (depth < 2)
+                    Append(run == 5 ? FormatSettings.ShortDateFormat : FormatSettings.LongDateFormat, out, depth + 1);
                 break;
             case 'h': {
                 int h = hour_;
@@ -162,7 +183,8 @@ public:
             case 's': out += Padded(second_, static_cast<int>(std::min<std::size_t>(run, 2))); break;
             case 'z': out += Padded(msec_, run >= 3 ? 3 : 1); break;
             case 't':
-                if (depth < 2) Append(run == 1 ? FormatSettings.ShortTimeFormat : FormatSettings.LongTimeFormat, out, depth + 1);
+                if (depth < 2)
+                    Append(run == 1 ? FormatSettings.ShortTimeFormat : FormatSettings.LongTimeFormat, out, depth + 1);
                 break;
             case 'c':
                 if (depth < 2) {
@@ -181,7 +203,8 @@ public:
 private:
     static bool HasAmPm(std::string_view fmt) {
         for (std::size_t i = 0; i < fmt.size(); ++i)
-            if (StartsWithNoCase(fmt, i, "am/pm") || StartsWithNoCase(fmt, i, "a/p") || StartsWithNoCase(fmt, i, "ampm"))
+            if (StartsWithNoCase(fmt, i, "am/pm") || StartsWithNoCase(fmt, i, "a/p") ||
+                StartsWithNoCase(fmt, i, "ampm"))
                 return true;
         return false;
     }
@@ -194,14 +217,22 @@ private:
 class Scanner {
 public:
     explicit Scanner(std::string_view s) : s_(s) {}
-    void SkipBlanks() { while (i_ < s_.size() && s_[i_] == ' ') ++i_; }
+    void SkipBlanks() {
+        while (i_ < s_.size() && s_[i_] == ' ') ++i_;
+    }
     bool AtEnd() const { return i_ >= s_.size(); }
     bool Take(char c) {
-        if (i_ < s_.size() && s_[i_] == c) { ++i_; return true; }
+        if (i_ < s_.size() && s_[i_] == c) {
+            ++i_;
+            return true;
+        }
         return false;
     }
     bool TakeWord(std::string_view word) {
-        if (StartsWithNoCase(s_, i_, word)) { i_ += word.size(); return true; }
+        if (StartsWithNoCase(s_, i_, word)) {
+            i_ += word.size();
+            return true;
+        }
         return false;
     }
     bool Number(int& value, int maxDigits = 9) {
@@ -250,13 +281,30 @@ bool ScanDate(Scanner& in, TDateTime& out) {
         int y, m, d;
         DecodeDate(Date(), y, m, d);
         year = y;
-        if (order == DateOrder::DMY) { day = n[0]; month = n[1]; }
-        else { month = n[0]; day = n[1]; }
+        if (order == DateOrder::DMY) {
+            day = n[0];
+            month = n[1];
+        } else {
+            month = n[0];
+            day = n[1];
+        }
     } else {
         switch (order) {
-        case DateOrder::YMD: year = n[0]; month = n[1]; day = n[2]; break;
-        case DateOrder::MDY: month = n[0]; day = n[1]; year = n[2]; break;
-        default: day = n[0]; month = n[1]; year = n[2]; break;
+        case DateOrder::YMD:
+            year = n[0];
+            month = n[1];
+            day = n[2];
+            break;
+        case DateOrder::MDY:
+            month = n[0];
+            day = n[1];
+            year = n[2];
+            break;
+        default:
+            day = n[0];
+            month = n[1];
+            year = n[2];
+            break;
         }
         if (yearDigits == 0 && year < 100) year += year < 50 ? 2000 : 1900;
     }
@@ -276,8 +324,13 @@ bool ScanTime(Scanner& in, TDateTime& out) {
         return false;
     }
     in.SkipBlanks();
-    if (in.TakeWord("am")) { if (h > 12) return false; if (h == 12) h = 0; }
-    else if (in.TakeWord("pm")) { if (h > 12) return false; if (h < 12) h += 12; }
+    if (in.TakeWord("am")) {
+        if (h > 12) return false;
+        if (h == 12) h = 0;
+    } else if (in.TakeWord("pm")) {
+        if (h > 12) return false;
+        if (h < 12) h += 12;
+    }
     return TryEncodeTime(h, m, s, ms, out);
 }
 
@@ -291,13 +344,19 @@ bool ParseInteger(std::string_view s, std::int64_t& out) {
     bool negative = false;
     if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
     int base = 10;
-    if (i < s.size() && s[i] == '$') { base = 16; ++i; }
-    else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) { base = 16; i += 2; }
+    if (i < s.size() && s[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
     if (i >= s.size()) return false;
     std::uint64_t magnitude = 0;
     auto [end, ec] = std::from_chars(s.data() + i, s.data() + s.size(), magnitude, base);
     if (ec != std::errc() || end != s.data() + s.size()) return false;
-    const std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
+    const std::uint64_t limit =
+        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
     if (magnitude > limit) return false;
     out = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
     return true;
@@ -434,8 +493,9 @@ TDateTime Now() {
     std::time_t t = std::time(nullptr);
     std::tm local{};
     localtime_r(&t, &local);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::system_clock::now().time_since_epoch()).count() % 1000;
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                  .count() %
+              1000;
     TDateTime date = EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
     TDateTime time = EncodeTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), static_cast<int>(ms));
     return TDateTime(date.Val + time.Val);
@@ -602,8 +662,10 @@ std::string FormatFloat(std::string_view format, double value) {
     const bool negative = s[0] == '-';
     if (negative) s.erase(0, 1);
     std::size_t intLen = std::min(s.find('.'), s.size());
-    if (static_cast<int>(intLen) < minIntDigits) s.insert(0, minIntDigits - intLen, '0');
-    else if (minIntDigits == 0 && intLen == 1 && s[0] == '0') s.erase(0, 1);
+    if (static_cast<int>(intLen) < minIntDigits)
+        s.insert(0, minIntDigits - intLen, '0');
+    else if (minIntDigits == 0 && intLen == 1 && s[0] == '0')
+        s.erase(0, 1);
     if (intPart.find(',') != std::string_view::npos) s = GroupThousands(s);
     return WithDecimalSeparator((negative ? "-" : "") + s);
 }
@@ -616,8 +678,10 @@ bool TryStrToFloat(const std::string& text, double& out) {
     if (s.empty() || s.front() == '+') return false;
     std::string normal(s);
     for (char& c : normal) {
-        if (c == FormatSettings.DecimalSeparator) c = '.';
-        else if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == 'e' || c == 'E')) return false;
+        if (c == FormatSettings.DecimalSeparator)
+            c = '.';
+        else if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == 'e' || c == 'E'))
+            return false;
     }
     auto [end, ec] = std::from_chars(normal.data(), normal.data() + normal.size(), out);
     return ec == std::errc() && end == normal.data() + normal.size();

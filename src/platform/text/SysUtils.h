@@ -37,8 +37,14 @@ struct TDateTime {
     friend constexpr TDateTime operator+(TDateTime date, TDateTime time) { return TDateTime(date.Val + time.Val); }
     friend constexpr TDateTime operator-(TDateTime d, double days) { return TDateTime(d.Val - days); }
     friend constexpr double operator-(TDateTime a, TDateTime b) { return a.Val - b.Val; }
-    TDateTime& operator+=(double days) { Val += days; return *this; }
-    TDateTime& operator-=(double days) { Val -= days; return *this; }
+    TDateTime& operator+=(double days) {
+        Val += days;
+        return *this;
+    }
+    TDateTime& operator-=(double days) {
+        Val -= days;
+        return *this;
+    }
 };
 
 // Days between 1899-12-30 and 1970-01-01.
@@ -58,7 +64,7 @@ struct TFormatSettings {
 // Process-wide, as handlers set it before they work with dates.
 extern TFormatSettings FormatSettings;
 
-TDateTime EncodeDate(int year, int month, int day);             // EConvertError when invalid
+TDateTime EncodeDate(int year, int month, int day);                // EConvertError when invalid
 TDateTime EncodeTime(int hour, int minute, int second, int msec);  // EConvertError when invalid
 bool TryEncodeDate(int year, int month, int day, TDateTime& out);
 bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& out);

@@ -34,7 +34,8 @@ void TSpeedButton::SetDown(bool down) {
     button()->setChecked(down);
     if (!down || groupIndex_ == 0 || !Parent()) return;
     for (int i = 0; i < Parent()->ControlCount(); ++i)
-        if (auto* other = dynamic_cast<TSpeedButton*>(Parent()->Controls(i)); other && other != this && other->groupIndex_ == groupIndex_)
+        if (auto* other = dynamic_cast<TSpeedButton*>(Parent()->Controls(i));
+            other && other != this && other->groupIndex_ == groupIndex_)
             other->SetDown(false);
 }
 

@@ -4,7 +4,9 @@
 #include <QClipboard>
 
 std::string TClipboard::AsText() const { return QApplication::clipboard()->text().toStdString(); }
-void TClipboard::SetAsText(const std::string& text) { QApplication::clipboard()->setText(QString::fromStdString(text)); }
+void TClipboard::SetAsText(const std::string& text) {
+    QApplication::clipboard()->setText(QString::fromStdString(text));
+}
 void TClipboard::Clear() { QApplication::clipboard()->clear(); }
 
 TClipboard* Clipboard() {

@@ -92,10 +92,13 @@ TPageControl::TPageControl(TComponent* owner) : TWinControl(owner, new QTabWidge
         Guarded([&] { OnChanging(this, allow); });
         if (!allow) {
             switching_ = true;
-            QMetaObject::invokeMethod(tabs(), [this] {
-                tabs()->setCurrentIndex(current_);
-                switching_ = false;
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                tabs(),
+                [this] {
+                    tabs()->setCurrentIndex(current_);
+                    switching_ = false;
+                },
+                Qt::QueuedConnection);
         }
     });
 }
@@ -165,33 +168,38 @@ void TPageControl::CurrentChanged(int index, bool byUser) {
 TTabControl::TTabControl(TComponent* owner)
     : TWinControl(owner, new QWidget),
       bar_(new TabBar(widget_)),
-      tabs_({.inserted = [this](int i, const std::string& s) {
-                 QSignalBlocker b(bar_);
-                 bar_->insertTab(i, Q(s));
-                 SetTabIndex(tabIndex_);
-                 PlaceBar();
-             },
-             .deleted = [this](int i) {
-                 QSignalBlocker b(bar_);
-                 bar_->removeTab(i);
-                 if (tabIndex_ >= tabs_.Count()) tabIndex_ = tabs_.Count() - 1;
-                 PlaceBar();
-             },
-             .changed = [this](int i, const std::string& s) {
-                 bar_->setTabText(i, Q(s));
-                 PlaceBar();
-             },
-             .cleared = [this] {
-                 QSignalBlocker b(bar_);
-                 while (bar_->count() > 0) bar_->removeTab(0);
-                 tabIndex_ = -1;
-                 PlaceBar();
-             }}) {
+      tabs_({.inserted =
+                 [this](int i, const std::string& s) {
+                     QSignalBlocker b(bar_);
+                     bar_->insertTab(i, Q(s));
+                     SetTabIndex(tabIndex_);
+                     PlaceBar();
+                 },
+             .deleted =
+                 [this](int i) {
+                     QSignalBlocker b(bar_);
+                     bar_->removeTab(i);
+                     if (tabIndex_ >= tabs_.Count()) tabIndex_ = tabs_.Count() - 1;
+                     PlaceBar();
+                 },
+             .changed =
+                 [this](int i, const std::string& s) {
+                     bar_->setTabText(i, Q(s));
+                     PlaceBar();
+                 },
+             .cleared =
+                 [this] {
+                     QSignalBlocker b(bar_);
+                     while (bar_->count() > 0) bar_->removeTab(0);
+                     tabIndex_ = -1;
+                     PlaceBar();
+                 }}) {
     bar_->setDrawBase(true);
     bar_->setExpanding(false);
     Watch(bar_);
     SetBounds(0, 0, 289, 193);
-    QObject::connect(bar_, &QTabBar::tabBarClicked, Widget(), [this](int index) { Guarded([this, index] { UserChose(index); }); });
+    QObject::connect(bar_, &QTabBar::tabBarClicked, Widget(),
+                     [this](int index) { Guarded([this, index] { UserChose(index); }); });
 }
 
 // The bar's height follows its tabs: an empty bar placed at creation has none.
@@ -269,7 +277,11 @@ TDateTimePicker::TDateTimePicker(TComponent* owner) : TWinControl(owner, new QDa
         QSignalBlocker block(edit());
         edit()->setDateTime(ToQDateTime(Now()));
     }
-    QObject::connect(edit(), &QDateTimeEdit::dateTimeChanged, Widget(), [this] { Guarded([this] { if (OnChange) OnChange(this); }); });
+    QObject::connect(edit(), &QDateTimeEdit::dateTimeChanged, Widget(), [this] {
+        Guarded([this] {
+            if (OnChange) OnChange(this);
+        });
+    });
 }
 
 QDateTimeEdit* TDateTimePicker::edit() const { return static_cast<QDateTimeEdit*>(widget_.data()); }
@@ -313,7 +325,8 @@ TUpDown::TUpDown(TComponent* owner) : TWinControl(owner, new QWidget) {
         arrow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         arrow->setAutoRepeat(true);
         layout->addWidget(arrow);
-        QObject::connect(arrow, &QToolButton::clicked, Widget(), [this, type] { Guarded([this, type] { Press(type); }); });
+        QObject::connect(arrow, &QToolButton::clicked, Widget(),
+                         [this, type] { Guarded([this, type] { Press(type); }); });
     }
     SetBounds(0, 0, 17, 25);
 }

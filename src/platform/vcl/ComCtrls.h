@@ -113,7 +113,8 @@ private:
 
 enum TUpDownDirection { updNone, updUp, updDown };
 enum TUDBtnType { btNext, btPrev };
-using TUDChangingEventEx = std::function<void(TObject* sender, bool& allowChange, short newValue, TUpDownDirection direction)>;
+using TUDChangingEventEx =
+    std::function<void(TObject* sender, bool& allowChange, short newValue, TUpDownDirection direction)>;
 using TUDClickEvent = std::function<void(TObject* sender, TUDBtnType button)>;
 
 class TUpDown : public TWinControl {

@@ -28,13 +28,16 @@ private:
 namespace qlk::vcl {
 
 WORD VirtualKeyOf(int qtKey) {
-    if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)) return static_cast<WORD>(qtKey);
+    if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z))
+        return static_cast<WORD>(qtKey);
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return static_cast<WORD>(VK_F1 + (qtKey - Qt::Key_F1));
     switch (qtKey) {
-    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
     case Qt::Key_Escape: return VK_ESCAPE;
     case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
     case Qt::Key_Space: return VK_SPACE;
     case Qt::Key_Shift: return VK_SHIFT;
     case Qt::Key_Control: return VK_CONTROL;
@@ -71,10 +74,13 @@ Qt::CursorShape CursorShapeOf(TCursor c) {
     case crIBeam: return Qt::IBeamCursor;
     case crSizeAll: return Qt::SizeAllCursor;
     case crSizeNESW: return Qt::SizeBDiagCursor;
-    case crSizeNS: case crVSplit: return Qt::SizeVerCursor;
+    case crSizeNS:
+    case crVSplit: return Qt::SizeVerCursor;
     case crSizeNWSE: return Qt::SizeFDiagCursor;
-    case crSizeWE: case crHSplit: return Qt::SizeHorCursor;
-    case crHourGlass: case crSQLWait: return Qt::WaitCursor;
+    case crSizeWE:
+    case crHSplit: return Qt::SizeHorCursor;
+    case crHourGlass:
+    case crSQLWait: return Qt::WaitCursor;
     case crDrag: return Qt::DragMoveCursor;
     case crNo: return Qt::ForbiddenCursor;
     case crHandPoint: return Qt::PointingHandCursor;
@@ -253,15 +259,18 @@ void TControl::ApplyColor() {
 void TControl::ApplyFont() {
     widget_->setFont(font_.ToQFont(QApplication::font()));
     QPalette p = widget_->palette();
-    const QColor c = font_.Color() == clWindowText ? QApplication::palette().color(QPalette::WindowText) : ToQColor(font_.Color());
+    const QColor c =
+        font_.Color() == clWindowText ? QApplication::palette().color(QPalette::WindowText) : ToQColor(font_.Color());
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) p.setColor(role, c);
     widget_->setPalette(p);
 }
 
 void TControl::SetCursor(TCursor cursor) {
     cursor_ = cursor;
-    if (cursor == crDefault) widget_->unsetCursor();
-    else widget_->setCursor(CursorShapeOf(cursor));
+    if (cursor == crDefault)
+        widget_->unsetCursor();
+    else
+        widget_->setCursor(CursorShapeOf(cursor));
 }
 
 void TControl::SetPopupMenu(TPopupMenu* menu) {
@@ -326,21 +335,29 @@ bool TControl::WidgetEvent(QObject* watched, QEvent* event) {
         if (watched != widget_) at = static_cast<QWidget*>(watched)->mapTo(widget_, at);
         return at;
     };
-    auto button = [](Qt::MouseButton b) { return b == Qt::RightButton ? mbRight : b == Qt::MiddleButton ? mbMiddle : mbLeft; };
+    auto button = [](Qt::MouseButton b) {
+        return b == Qt::RightButton ? mbRight : b == Qt::MiddleButton ? mbMiddle : mbLeft;
+    };
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* me = static_cast<QMouseEvent*>(event);
         pressed_ = me->button() == Qt::LeftButton;
         if (OnMouseDown) {
             QPoint at = local(me->position());
-            Guarded([&] { OnMouseDown(this, button(me->button()), ShiftOf(me->modifiers(), me->buttons() | me->button()), at.x(), at.y()); });
+            Guarded([&] {
+                OnMouseDown(this, button(me->button()), ShiftOf(me->modifiers(), me->buttons() | me->button()), at.x(),
+                            at.y());
+            });
         }
         break;
     }
     case QEvent::MouseButtonRelease: {
         auto* me = static_cast<QMouseEvent*>(event);
         QPoint at = local(me->position());
-        if (OnMouseUp) Guarded([&] { OnMouseUp(this, button(me->button()), ShiftOf(me->modifiers(), me->buttons()), at.x(), at.y()); });
+        if (OnMouseUp)
+            Guarded([&] {
+                OnMouseUp(this, button(me->button()), ShiftOf(me->modifiers(), me->buttons()), at.x(), at.y());
+            });
         const bool click = pressed_ && me->button() == Qt::LeftButton && widget_->rect().contains(at);
         pressed_ = false;
         if (click && ClicksOnRelease()) Guarded([&] { Click(); });
@@ -371,7 +388,8 @@ bool TControl::WidgetEvent(QObject* watched, QEvent* event) {
         if (!text.isEmpty()) {
             const auto typed = static_cast<wchar_t>(text.toUcs4().value(0));
             wchar_t ch = typed;
-            if (form && form != this && form->KeyPreview() && form->OnKeyPress) Guarded([&] { form->OnKeyPress(form, ch); });
+            if (form && form != this && form->KeyPreview() && form->OnKeyPress)
+                Guarded([&] { form->OnKeyPress(form, ch); });
             if (OnKeyPress) Guarded([&] { OnKeyPress(this, ch); });
             if (ch == 0) return true;
             if (ch != typed) {
@@ -413,8 +431,7 @@ bool TControl::WidgetEvent(QObject* watched, QEvent* event) {
     case QEvent::FocusOut:
         if (OnExit) Guarded([&] { OnExit(this); });
         break;
-    default:
-        break;
+    default: break;
     }
     return false;
 }
@@ -457,10 +474,22 @@ void TWinControl::Realign() {
         for (TControl* c : controls_) {
             if (c->align_ != pass || !c->visible_) continue;
             switch (pass) {
-            case alTop: c->SetBounds(left, top, right - left, c->height_); top += c->height_; break;
-            case alBottom: bottom -= c->height_; c->SetBounds(left, bottom, right - left, c->height_); break;
-            case alLeft: c->SetBounds(left, top, c->width_, bottom - top); left += c->width_; break;
-            case alRight: right -= c->width_; c->SetBounds(right, top, c->width_, bottom - top); break;
+            case alTop:
+                c->SetBounds(left, top, right - left, c->height_);
+                top += c->height_;
+                break;
+            case alBottom:
+                bottom -= c->height_;
+                c->SetBounds(left, bottom, right - left, c->height_);
+                break;
+            case alLeft:
+                c->SetBounds(left, top, c->width_, bottom - top);
+                left += c->width_;
+                break;
+            case alRight:
+                right -= c->width_;
+                c->SetBounds(right, top, c->width_, bottom - top);
+                break;
             default: c->SetBounds(left, top, right - left, bottom - top); break;
             }
         }

@@ -46,7 +46,8 @@ public:
         }
         const int covered = frozenWidth();
         const QRect cell = visualRect(index);
-        if (cell.left() < covered) horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (covered - cell.left()));
+        if (cell.left() < covered)
+            horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (covered - cell.left()));
     }
 };
 
@@ -74,14 +75,12 @@ public:
         if (!DataSet() || !index.isValid()) return {};
         int row = index.row();
         switch (role) {
-            case Qt::BackgroundRole: {
-                TColor color = (row + 1) % 2 == 0 ? grid_->evenRowColor_ : grid_->oddRowColor_;
-                return color == clWindow ? QVariant() : QVariant(qlk::vcl::ToQColor(color));
-            }
-            case Qt::TextAlignmentRole:
-                return column ? QVariant(ToQtAlignment(column->Alignment())) : QVariant();
-            default:
-                break;
+        case Qt::BackgroundRole: {
+            TColor color = (row + 1) % 2 == 0 ? grid_->evenRowColor_ : grid_->oddRowColor_;
+            return color == clWindow ? QVariant() : QVariant(qlk::vcl::ToQColor(color));
+        }
+        case Qt::TextAlignmentRole: return column ? QVariant(ToQtAlignment(column->Alignment())) : QVariant();
+        default: break;
         }
         if (!field) return {};
         Variant value = DataSet()->RowValue(row, field->Index());
@@ -149,7 +148,8 @@ public:
         TColumnEh* column = grid_->ColumnAt(index.column());
         bool current = grid_->View()->currentIndex() == index;
         if (column && column->EditButton()->Visible() && current) {
-            QRect button(option.rect.right() - kEditButtonWidth + 1, option.rect.top(), kEditButtonWidth, option.rect.height());
+            QRect button(option.rect.right() - kEditButtonWidth + 1, option.rect.top(), kEditButtonWidth,
+                         option.rect.height());
             painter->fillRect(button, option.palette.button());
             painter->drawText(button, Qt::AlignCenter, QStringLiteral("…"));
         }
@@ -158,9 +158,11 @@ public:
                                      option.state & QStyle::State_Selected);
     }
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
         TColumnEh* column = grid_->ColumnAt(index.column());
-        if (!column || column->PickList()->Count() == 0) return QStyledItemDelegate::createEditor(parent, option, index);
+        if (!column || column->PickList()->Count() == 0)
+            return QStyledItemDelegate::createEditor(parent, option, index);
         auto* box = new QComboBox(parent);
         box->setEditable(true);
         for (int i = 0; i < column->PickList()->Count(); ++i) box->addItem(ToQ(column->PickList()->Strings(i)));
@@ -341,11 +343,12 @@ TDBGridEh::TDBGridEh(TComponent* owner)
     frozen_->verticalHeader()->setDefaultSectionSize(rowHeight_);
     frozen_->hide();
     Watch(frozen_->viewport());
-    QObject::connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, view->verticalScrollBar(), &QAbstractSlider::setValue);
-    QObject::connect(view->verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(), &QAbstractSlider::setValue);
-    QObject::connect(view->verticalHeader(), &QHeaderView::sectionResized, frozen_, [this](int row, int, int size) {
-        frozen_->setRowHeight(row, size);
-    });
+    QObject::connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, view->verticalScrollBar(),
+                     &QAbstractSlider::setValue);
+    QObject::connect(view->verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(),
+                     &QAbstractSlider::setValue);
+    QObject::connect(view->verticalHeader(), &QHeaderView::sectionResized, frozen_,
+                     [this](int row, int, int size) { frozen_->setRowHeight(row, size); });
     QObject::connect(frozen_->horizontalHeader(), &QHeaderView::sectionClicked, view, [this](int section) {
         if (OnTitleClick) Guarded([&] { OnTitleClick(ColumnAt(section)); });
     });
@@ -424,7 +427,8 @@ TColumnEh* TDBGridEh::ColumnAt(int column) const {
 TField* TDBGridEh::FieldAt(int column) const {
     TDataSet* dataset = model_->DataSet();
     if (!dataset || !dataset->Active()) return nullptr;
-    if (columns_.Count() == 0) return column >= 0 && column < dataset->FieldCount() ? dataset->Fields()->Fields(column) : nullptr;
+    if (columns_.Count() == 0)
+        return column >= 0 && column < dataset->FieldCount() ? dataset->Fields()->Fields(column) : nullptr;
     TColumnEh* c = ColumnAt(column);
     return c ? dataset->FindField(c->FieldName()) : nullptr;
 }
@@ -516,7 +520,8 @@ void TDBGridEh::PlaceFrozenView() {
     }
     int left = view->frameWidth() + (view->verticalHeader()->isVisible() ? view->verticalHeader()->width() : 0);
     frozen_->horizontalHeader()->setFixedHeight(view->horizontalHeader()->height());
-    frozen_->setGeometry(left, view->frameWidth(), width, view->viewport()->height() + view->horizontalHeader()->height());
+    frozen_->setGeometry(left, view->frameWidth(), width,
+                         view->viewport()->height() + view->horizontalHeader()->height());
     frozen_->verticalScrollBar()->setValue(view->verticalScrollBar()->value());
     frozen_->show();
 }
@@ -595,9 +600,12 @@ bool TDBGridEh::WidgetEvent(QObject* watched, QEvent* event) {
     QTableView* view = View();
     // The rows' area shrinks and grows with the horizontal scroll bar: the frozen part follows it,
     // or the two parts would scroll over different ranges.
-    if ((watched == view || watched == view->viewport()) && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    if ((watched == view || watched == view->viewport()) &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         PlaceFrozenView();
-    QTableView* part = watched == view->viewport() ? view : frozen_ && watched == frozen_->viewport() ? frozen_ : nullptr;
+    QTableView* part = watched == view->viewport()                 ? view
+                       : frozen_ && watched == frozen_->viewport() ? frozen_
+                                                                   : nullptr;
     if (part && !Quiet()) {
         if (event->type() == QEvent::MouseButtonPress) {
             auto* me = static_cast<QMouseEvent*>(event);
@@ -614,7 +622,8 @@ bool TDBGridEh::WidgetEvent(QObject* watched, QEvent* event) {
             QMouseEvent moved(me->type(), inGrid, me->globalPosition(), me->button(), me->buttons(), me->modifiers());
             bool handled = TWinControl::WidgetEvent(view, &moved);
             QModelIndex index = part->indexAt(me->position().toPoint());
-            if (me->type() == QEvent::MouseButtonRelease && me->button() == Qt::LeftButton && index.isValid() && OnCellClick) {
+            if (me->type() == QEvent::MouseButtonRelease && me->button() == Qt::LeftButton && index.isValid() &&
+                OnCellClick) {
                 cellValueKept_ = false;
                 Guarded([&] { OnCellClick(ColumnAt(index.column())); });
                 if (cellValueKept_) return true;

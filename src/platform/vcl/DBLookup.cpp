@@ -68,7 +68,8 @@ void TDBLookupControl::Reload() {
             keys_.push_back(dataset->RowValue(row, key->Index()));
             std::string item;
             for (size_t i = 0; i < shown.size(); ++i)
-                item += (i ? "  " : "") + TField::FormatValue(shown[i]->DataType(), dataset->RowValue(row, shown[i]->Index()));
+                item += (i ? "  " : "") +
+                        TField::FormatValue(shown[i]->DataType(), dataset->RowValue(row, shown[i]->Index()));
             items.push_back(item);
             size_t textField = std::min<size_t>(listFieldIndex_, shown.empty() ? 0 : shown.size() - 1);
             texts_.push_back(shown.empty() ? keys_.back().ToString()

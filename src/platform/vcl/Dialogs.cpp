@@ -35,15 +35,22 @@ public:
         RefuseWithoutScreen("message box \"" + request.text + "\"");
         // A box behind such a window could be neither seen nor answered: it goes in front of it.
         QWidget* above = StayOnTopWindow();
-        QMessageBox box(IconOf(request.flags), QString::fromStdString(request.caption), QString::fromStdString(request.text),
-                        QMessageBox::NoButton, above);
+        QMessageBox box(IconOf(request.flags), QString::fromStdString(request.caption),
+                        QString::fromStdString(request.text), QMessageBox::NoButton, above);
         if (above) box.setWindowFlag(Qt::WindowStaysOnTopHint);
-        struct Choice { QMessageBox::StandardButton button; int answer; };
+        struct Choice {
+            QMessageBox::StandardButton button;
+            int answer;
+        };
         std::vector<Choice> choices;
         switch (request.Buttons()) {
         case MB_OKCANCEL: choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
-        case MB_ABORTRETRYIGNORE: choices = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}}; break;
-        case MB_YESNOCANCEL: choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}}; break;
+        case MB_ABORTRETRYIGNORE:
+            choices = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+            break;
+        case MB_YESNOCANCEL:
+            choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+            break;
         case MB_YESNO: choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
         case MB_RETRYCANCEL: choices = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
         default: choices = {{QMessageBox::Ok, IDOK}}; break;
@@ -72,7 +79,8 @@ public:
         const QString filter = QtFilter(request.filter);
         QString selected;
         const QStringList filters = filter.split(";;");
-        if (request.filterIndex >= 1 && request.filterIndex <= filters.size()) selected = filters[request.filterIndex - 1];
+        if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
+            selected = filters[request.filterIndex - 1];
         QString start = QString::fromStdString(request.fileName);
         if (!request.initialDir.empty() && ExtractFilePath(request.fileName).empty())
             start = QString::fromStdString(IncludeTrailingPathDelimiter(request.initialDir) + request.fileName);
@@ -100,7 +108,8 @@ private:
     static QString QtFilter(const std::string& filter) {
         const QStringList parts = QString::fromStdString(filter).split('|');
         QStringList out;
-        for (int i = 0; i + 1 < parts.size(); i += 2) out << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+        for (int i = 0; i + 1 < parts.size(); i += 2)
+            out << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
         return out.join(";;");
     }
 };
@@ -127,10 +136,14 @@ void ShowMessage(const std::string& text) { Application->MessageBox(text, Applic
 
 int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int) {
     unsigned flags = MB_OK;
-    if ((buttons & mbYesNoCancel) == mbYesNoCancel) flags = MB_YESNOCANCEL;
-    else if ((buttons & mbYesNo) == mbYesNo) flags = MB_YESNO;
-    else if ((buttons & mbOKCancel) == mbOKCancel) flags = MB_OKCANCEL;
-    else if (buttons & mbRetry) flags = MB_RETRYCANCEL;
+    if ((buttons & mbYesNoCancel) == mbYesNoCancel)
+        flags = MB_YESNOCANCEL;
+    else if ((buttons & mbYesNo) == mbYesNo)
+        flags = MB_YESNO;
+    else if ((buttons & mbOKCancel) == mbOKCancel)
+        flags = MB_OKCANCEL;
+    else if (buttons & mbRetry)
+        flags = MB_RETRYCANCEL;
     static constexpr unsigned icons[] = {MB_ICONWARNING, MB_ICONERROR, MB_ICONINFORMATION, MB_ICONQUESTION, 0};
     static const char* const captions[] = {"警告", "错误", "信息", "确认", ""};
     const std::string caption = type == mtCustom ? Application->Title() : captions[type];

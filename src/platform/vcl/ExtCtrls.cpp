@@ -73,8 +73,9 @@ void TPanel::SetBevelInner(TBevelCut b) {
 
 void TPanel::SetAlignment(TAlignment a) {
     alignment_ = a;
-    static_cast<CaptionFrame*>(widget_.data())->alignment =
-        a == taLeftJustify ? Qt::AlignLeft : a == taRightJustify ? Qt::AlignRight : Qt::AlignHCenter;
+    static_cast<CaptionFrame*>(widget_.data())->alignment = a == taLeftJustify    ? Qt::AlignLeft
+                                                            : a == taRightJustify ? Qt::AlignRight
+                                                                                  : Qt::AlignHCenter;
     widget_->update();
 }
 
@@ -165,7 +166,9 @@ TRadioGroup::TRadioGroup(TComponent* owner)
 }
 
 std::string TRadioGroup::Caption() const { return static_cast<QGroupBox*>(widget_.data())->title().toStdString(); }
-void TRadioGroup::SetCaption(const std::string& caption) { static_cast<QGroupBox*>(widget_.data())->setTitle(Q(caption)); }
+void TRadioGroup::SetCaption(const std::string& caption) {
+    static_cast<QGroupBox*>(widget_.data())->setTitle(Q(caption));
+}
 
 void TRadioGroup::Rebuild() {
     for (QRadioButton* b : buttons_) delete b;

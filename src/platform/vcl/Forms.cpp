@@ -96,9 +96,12 @@ void TCustomForm::ShowWindowIfVisible() {
     if (show == widget_->isVisible()) return;
     if (show) {
         KeepUsableBesideModal();
-        if (windowState_ == wsMaximized) widget_->showMaximized();
-        else if (windowState_ == wsMinimized) widget_->showMinimized();
-        else widget_->show();
+        if (windowState_ == wsMaximized)
+            widget_->showMaximized();
+        else if (windowState_ == wsMinimized)
+            widget_->showMinimized();
+        else
+            widget_->show();
     } else {
         widget_->hide();
     }
@@ -129,8 +132,10 @@ void TCustomForm::ApplyWindowFlags() {
     Qt::WindowFlags flags = Qt::Window;
     switch (borderStyle_) {
     case bsNone: flags |= Qt::FramelessWindowHint; break;
-    case bsDialog: case bsSingle: flags |= Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint; break;
-    case bsToolWindow: case bsSizeToolWin: flags |= Qt::Tool; break;
+    case bsDialog:
+    case bsSingle: flags |= Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint; break;
+    case bsToolWindow:
+    case bsSizeToolWin: flags |= Qt::Tool; break;
     default: break;
     }
     if (formStyle_ == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
@@ -143,9 +148,12 @@ void TCustomForm::ApplyWindowFlags() {
 void TCustomForm::SetWindowState(TWindowState state) {
     windowState_ = state;
     if (!widget_->isVisible()) return;
-    if (state == wsMaximized) widget_->showMaximized();
-    else if (state == wsMinimized) widget_->showMinimized();
-    else widget_->showNormal();
+    if (state == wsMaximized)
+        widget_->showMaximized();
+    else if (state == wsMinimized)
+        widget_->showMinimized();
+    else
+        widget_->showNormal();
 }
 
 void TCustomForm::PlaceOnScreen() {
@@ -257,8 +265,7 @@ bool TCustomForm::WidgetEvent(QObject* watched, QEvent* event) {
         case QEvent::WindowDeactivate:
             if (OnDeactivate) Guarded([this] { OnDeactivate(this); });
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return TWinControl::WidgetEvent(watched, event);
@@ -292,7 +299,9 @@ void TApplication::Run() {
 void TApplication::Terminate() {
     terminated_ = true;
     // Wakes the loop in Run, which then sees the flag.
-    if (auto* app = QCoreApplication::instance()) QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
+    if (auto* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [] {}, Qt::QueuedConnection);
 }
 
 void TApplication::ProcessMessages() {
@@ -345,7 +354,9 @@ int TScreen::WorkAreaHeight() const { return PrimaryScreen() ? PrimaryScreen()->
 void TScreen::SetCursor(TCursor cursor) {
     if (cursor_ != crDefault) QApplication::restoreOverrideCursor();
     cursor_ = cursor;
-    if (cursor != crDefault) QApplication::setOverrideCursor(cursor == crHourGlass || cursor == crSQLWait ? Qt::WaitCursor : Qt::ArrowCursor);
+    if (cursor != crDefault)
+        QApplication::setOverrideCursor(cursor == crHourGlass || cursor == crSQLWait ? Qt::WaitCursor
+                                                                                     : Qt::ArrowCursor);
 }
 
 TCustomForm* TScreen::ActiveForm() const {

@@ -20,7 +20,8 @@ QColor ToQColor(TColor color) {
         const QPalette palette = QApplication::palette();
         switch (color) {
         case clWindow: return palette.color(QPalette::Base);
-        case clWindowText: case clBtnText: return palette.color(QPalette::WindowText);
+        case clWindowText:
+        case clBtnText: return palette.color(QPalette::WindowText);
         case clHighlight: return palette.color(QPalette::Highlight);
         case clHighlightText: return palette.color(QPalette::HighlightedText);
         case clBtnShadow: return palette.color(QPalette::Mid);
@@ -100,7 +101,8 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
         p.setFont(f);
         const QString s = QString::fromStdString(text);
         QFontMetrics m(f);
-        if (brush_.Style == bsSolid) p.fillRect(QRect(x, y, m.horizontalAdvance(s), m.height()), ToQColor(brush_.Color));
+        if (brush_.Style == bsSolid)
+            p.fillRect(QRect(x, y, m.horizontalAdvance(s), m.height()), ToQColor(brush_.Color));
         p.setPen(ToQColor(font_.Color() == clWindowText ? clBlack : font_.Color()));
         p.drawText(x, y + m.ascent(), s);
     });
@@ -135,8 +137,10 @@ TBitmap::TBitmap() : canvas_(&image_, [this] { Changed(); }) {}
 
 void TBitmap::SetImage(QImage image) {
     image_ = std::move(image);
-    if (!image_.isNull() && image_.format() != QImage::Format_ARGB32_Premultiplied && image_.format() != QImage::Format_RGB32)
-        image_ = image_.convertToFormat(image_.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (!image_.isNull() && image_.format() != QImage::Format_ARGB32_Premultiplied &&
+        image_.format() != QImage::Format_RGB32)
+        image_ = image_.convertToFormat(image_.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                 : QImage::Format_RGB32);
     Changed();
 }
 
@@ -161,7 +165,9 @@ void TBitmap::SaveToFile(const std::string& fileName) const {
 }
 
 TPicture::TPicture() {
-    bitmap_.OnChange = [this] { if (OnChange) OnChange(); };
+    bitmap_.OnChange = [this] {
+        if (OnChange) OnChange();
+    };
 }
 
 QImage LoadPictureFile(const std::string& fileName) { return qlk::image::LoadPicture(fileName); }

@@ -25,7 +25,6 @@ struct TRect {
 };
 inline TRect Rect(int l, int t, int r, int b) { return {l, t, r, b}; }
 
-
 // 0x00BBGGRR; values with the top byte 0x80 name system colours, 0x1FFFFFFF-style values are none.
 using TColor = std::int32_t;
 inline constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000, clOlive = 0x008080,
@@ -35,10 +34,10 @@ inline constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008
                         clMoneyGreen = 0xC0DCC0, clSkyBlue = 0xF0CAA6, clCream = 0xF0FBFF, clMedGray = 0xA4A0A0;
 inline constexpr TColor clScrollBar = static_cast<TColor>(0x80000000), clBackground = static_cast<TColor>(0x80000001),
                         clWindow = static_cast<TColor>(0x80000005), clWindowText = static_cast<TColor>(0x80000008),
-                        clHighlight = static_cast<TColor>(0x8000000D), clHighlightText = static_cast<TColor>(0x8000000E),
-                        clBtnFace = static_cast<TColor>(0x8000000F), clBtnShadow = static_cast<TColor>(0x80000010),
-                        clGrayText = static_cast<TColor>(0x80000011), clBtnText = static_cast<TColor>(0x80000012),
-                        clInfoBk = static_cast<TColor>(0x80000018);
+                        clHighlight = static_cast<TColor>(0x8000000D),
+                        clHighlightText = static_cast<TColor>(0x8000000E), clBtnFace = static_cast<TColor>(0x8000000F),
+                        clBtnShadow = static_cast<TColor>(0x80000010), clGrayText = static_cast<TColor>(0x80000011),
+                        clBtnText = static_cast<TColor>(0x80000012), clInfoBk = static_cast<TColor>(0x80000018);
 inline constexpr TColor clNone = 0x1FFFFFFF, clDefault = 0x20000000;
 
 TColor RGB(int r, int g, int b);
@@ -53,20 +52,34 @@ using TFontStyles = unsigned;
 class TFont : public TObject {
 public:
     TColor Color() const { return color_; }
-    void SetColor(TColor c) { color_ = c; Changed(); }
+    void SetColor(TColor c) {
+        color_ = c;
+        Changed();
+    }
     TFontStyles Style() const { return style_; }
-    void SetStyle(TFontStyles s) { style_ = s; Changed(); }
+    void SetStyle(TFontStyles s) {
+        style_ = s;
+        Changed();
+    }
     int Size() const { return size_; }  // points; 0 keeps the platform's default
-    void SetSize(int points) { size_ = points; Changed(); }
+    void SetSize(int points) {
+        size_ = points;
+        Changed();
+    }
     const std::string& Name() const { return name_; }
-    void SetName(const std::string& n) { name_ = n; Changed(); }
+    void SetName(const std::string& n) {
+        name_ = n;
+        Changed();
+    }
     void Assign(const TFont& other);
     QFont ToQFont(const QFont& base) const;
 
     std::function<void()> OnChange;
 
 private:
-    void Changed() { if (OnChange) OnChange(); }
+    void Changed() {
+        if (OnChange) OnChange();
+    }
     TColor color_ = clWindowText;
     TFontStyles style_ = 0;
     int size_ = 0;
@@ -143,7 +156,9 @@ public:
     std::function<void()> OnChange;
 
 private:
-    void Changed() { if (OnChange) OnChange(); }
+    void Changed() {
+        if (OnChange) OnChange();
+    }
     QImage image_;
     TCanvas canvas_;
 };

@@ -43,9 +43,9 @@ void SendMouseClick(int x, int y) {
     if (!target) return;
     const QPointF local = target->mapFromGlobal(global);
     for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-        QCoreApplication::postEvent(target, new QMouseEvent(type, local, QPointF(global), Qt::LeftButton,
-                                                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                                            Qt::NoModifier));
+        QCoreApplication::postEvent(
+            target, new QMouseEvent(type, local, QPointF(global), Qt::LeftButton,
+                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
 }
 
 }  // namespace qlk::vcl

@@ -94,7 +94,9 @@ void TLabel::SetTransparent(bool on) {
 }
 
 void TLabel::ApplyAlignment() {
-    Qt::Alignment h = alignment_ == taCenter ? Qt::AlignHCenter : alignment_ == taRightJustify ? Qt::AlignRight : Qt::AlignLeft;
+    Qt::Alignment h = alignment_ == taCenter         ? Qt::AlignHCenter
+                      : alignment_ == taRightJustify ? Qt::AlignRight
+                                                     : Qt::AlignLeft;
     Qt::Alignment v = layout_ == tlCenter ? Qt::AlignVCenter : layout_ == tlBottom ? Qt::AlignBottom : Qt::AlignTop;
     label()->setAlignment(h | v);
 }
@@ -108,15 +110,21 @@ void TLabel::ApplyFont() {
 void TLabel::FitText() {
     if (!autoSize_) return;
     const QSize hint = label()->sizeHint();
-    if (wordWrap_) SetBounds(Left(), Top(), Width(), label()->heightForWidth(Width()));
-    else SetBounds(Left(), Top(), hint.width(), hint.height());
+    if (wordWrap_)
+        SetBounds(Left(), Top(), Width(), label()->heightForWidth(Width()));
+    else
+        SetBounds(Left(), Top(), hint.width(), hint.height());
 }
 
 // ---- TEdit
 
 TEdit::TEdit(TComponent* owner) : TWinControl(owner, new QLineEdit) {
     SetBounds(0, 0, 121, 21);
-    QObject::connect(edit(), &QLineEdit::textEdited, Widget(), [this] { Guarded([this] { if (OnChange) OnChange(this); }); });
+    QObject::connect(edit(), &QLineEdit::textEdited, Widget(), [this] {
+        Guarded([this] {
+            if (OnChange) OnChange(this);
+        });
+    });
 }
 
 QLineEdit* TEdit::edit() const { return static_cast<QLineEdit*>(widget_.data()); }
@@ -141,7 +149,9 @@ void TEdit::SetMaxLength(int n) { edit()->setMaxLength(n > 0 ? n : 32767); }
 bool TEdit::ReadOnly() const { return edit()->isReadOnly(); }
 void TEdit::SetReadOnly(bool on) { edit()->setReadOnly(on); }
 void TEdit::SelectAll() { edit()->selectAll(); }
-void TEdit::CopyToClipboard() { QApplication::clipboard()->setText(edit()->hasSelectedText() ? edit()->selectedText() : QString()); }
+void TEdit::CopyToClipboard() {
+    QApplication::clipboard()->setText(edit()->hasSelectedText() ? edit()->selectedText() : QString());
+}
 
 void TEdit::CutToClipboard() {
     CopyToClipboard();
@@ -211,7 +221,11 @@ TMemo::TMemo(TComponent* owner) : TWinControl(owner, new QPlainTextEdit), lines_
     memo()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Watch(memo()->viewport());
-    QObject::connect(memo(), &QPlainTextEdit::textChanged, Widget(), [this] { Guarded([this] { if (OnChange) OnChange(this); }); });
+    QObject::connect(memo(), &QPlainTextEdit::textChanged, Widget(), [this] {
+        Guarded([this] {
+            if (OnChange) OnChange(this);
+        });
+    });
 }
 
 TMemo::~TMemo() = default;
@@ -244,7 +258,8 @@ void TMemo::SetReadOnly(bool on) { memo()->setReadOnly(on); }
 
 void TMemo::SetScrollBars(TScrollStyle s) {
     scrollBars_ = s;
-    memo()->setHorizontalScrollBarPolicy(s == ssHorizontal || s == ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    memo()->setHorizontalScrollBarPolicy(s == ssHorizontal || s == ssBoth ? Qt::ScrollBarAlwaysOn
+                                                                          : Qt::ScrollBarAlwaysOff);
     memo()->setVerticalScrollBarPolicy(s == ssVertical || s == ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
@@ -257,17 +272,44 @@ void TMemo::SetWordWrap(bool on) {
 
 TComboBox::TComboBox(TComponent* owner)
     : TWinControl(owner, new DropDownCombo),
-      items_({.inserted = [this](int i, const std::string& s) { QSignalBlocker b(combo()); combo()->insertItem(i, Q(s)); },
-              .deleted = [this](int i) { QSignalBlocker b(combo()); combo()->removeItem(i); },
-              .changed = [this](int i, const std::string& s) { QSignalBlocker b(combo()); combo()->setItemText(i, Q(s)); },
-              .cleared = [this] { QSignalBlocker b(combo()); combo()->clear(); }}) {
+      items_({.inserted =
+                  [this](int i, const std::string& s) {
+                      QSignalBlocker b(combo());
+                      combo()->insertItem(i, Q(s));
+                  },
+              .deleted =
+                  [this](int i) {
+                      QSignalBlocker b(combo());
+                      combo()->removeItem(i);
+                  },
+              .changed =
+                  [this](int i, const std::string& s) {
+                      QSignalBlocker b(combo());
+                      combo()->setItemText(i, Q(s));
+                  },
+              .cleared =
+                  [this] {
+                      QSignalBlocker b(combo());
+                      combo()->clear();
+                  }}) {
     SetBounds(0, 0, 145, 21);
     auto* box = static_cast<DropDownCombo*>(combo());
     box->setMaxVisibleItems(8);
-    box->dropped = [this] { Guarded([this] { if (OnDropDown) OnDropDown(this); }); };
+    box->dropped = [this] {
+        Guarded([this] {
+            if (OnDropDown) OnDropDown(this);
+        });
+    };
     // Qt hides the list before it takes the choice over: the handler runs once it has.
     box->closed = [this, box] {
-        QMetaObject::invokeMethod(box, [this] { Guarded([this] { if (OnCloseUp) OnCloseUp(this); }); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            box,
+            [this] {
+                Guarded([this] {
+                    if (OnCloseUp) OnCloseUp(this);
+                });
+            },
+            Qt::QueuedConnection);
     };
     QObject::connect(box, QOverload<int>::of(&QComboBox::activated), Widget(), [this](int) { UserSelected(); });
     SetStyle(csDropDown);
@@ -285,8 +327,11 @@ void TComboBox::SetStyle(TComboBoxStyle style) {
         combo()->setInsertPolicy(QComboBox::NoInsert);
         combo()->setCompleter(nullptr);
         Watch(combo()->lineEdit());
-        QObject::connect(combo()->lineEdit(), &QLineEdit::textEdited, Widget(),
-                         [this] { Guarded([this] { if (OnChange) OnChange(this); }); });
+        QObject::connect(combo()->lineEdit(), &QLineEdit::textEdited, Widget(), [this] {
+            Guarded([this] {
+                if (OnChange) OnChange(this);
+            });
+        });
         SetMaxLength(maxLength_);
     }
 }
@@ -294,8 +339,10 @@ void TComboBox::SetStyle(TComboBoxStyle style) {
 // A choice from the list runs OnSelect when there is one, otherwise OnChange.
 void TComboBox::UserSelected() {
     Guarded([this] {
-        if (OnSelect) OnSelect(this);
-        else if (OnChange) OnChange(this);
+        if (OnSelect)
+            OnSelect(this);
+        else if (OnChange)
+            OnChange(this);
     });
 }
 
@@ -335,8 +382,10 @@ void TComboBox::SetDroppedDown(bool down) {
         box->keepShut = true;
         return;
     }
-    if (down) combo()->showPopup();
-    else combo()->hidePopup();
+    if (down)
+        combo()->showPopup();
+    else
+        combo()->hidePopup();
 }
 
 void TComboBox::SetMaxLength(int n) {
@@ -411,16 +460,30 @@ void TRadioButton::UncheckSiblings() {
 TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner, new QGroupBox) { SetBounds(0, 0, 185, 105); }
 
 std::string TGroupBox::Caption() const { return S(static_cast<QGroupBox*>(widget_.data())->title()); }
-void TGroupBox::SetCaption(const std::string& caption) { static_cast<QGroupBox*>(widget_.data())->setTitle(Q(caption)); }
+void TGroupBox::SetCaption(const std::string& caption) {
+    static_cast<QGroupBox*>(widget_.data())->setTitle(Q(caption));
+}
 
 // ---- TListBox
 
 TListBox::TListBox(TComponent* owner)
     : TWinControl(owner, new QListWidget),
-      items_({.inserted = [this](int i, const std::string& s) { QSignalBlocker b(list()); list()->insertItem(i, Q(s)); },
-              .deleted = [this](int i) { QSignalBlocker b(list()); delete list()->takeItem(i); },
+      items_({.inserted =
+                  [this](int i, const std::string& s) {
+                      QSignalBlocker b(list());
+                      list()->insertItem(i, Q(s));
+                  },
+              .deleted =
+                  [this](int i) {
+                      QSignalBlocker b(list());
+                      delete list()->takeItem(i);
+                  },
               .changed = [this](int i, const std::string& s) { list()->item(i)->setText(Q(s)); },
-              .cleared = [this] { QSignalBlocker b(list()); list()->clear(); }}) {
+              .cleared =
+                  [this] {
+                      QSignalBlocker b(list());
+                      list()->clear();
+                  }}) {
     SetBounds(0, 0, 121, 97);
     Watch(list()->viewport());
     QObject::connect(list(), &QListWidget::itemSelectionChanged, Widget(), [this] { Guarded([this] { Click(); }); });

@@ -18,7 +18,8 @@ std::string Text(const QUrl& url) { return url.toString().toStdString(); }
 
 class Page : public QWebEnginePage {
 public:
-    Page(EngineEvents& events, QObject* parent) : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent), events_(events) {
+    Page(EngineEvents& events, QObject* parent)
+        : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent), events_(events) {
         connect(this, &QWebEnginePage::newWindowRequested, this,
                 [this](QWebEngineNewWindowRequest& request) { events_.newWindow(Text(request.requestedUrl())); });
     }
@@ -46,9 +47,10 @@ public:
 
     void RunScript(const std::string& script, std::function<void(const std::string&)> done) override {
         QPointer<QWebEngineView> view = &Ensure();
-        view->page()->runJavaScript(QString::fromStdString(script), [view, done = std::move(done)](const QVariant& result) {
-            if (view) done(result.toString().toStdString());
-        });
+        view->page()->runJavaScript(QString::fromStdString(script),
+                                    [view, done = std::move(done)](const QVariant& result) {
+                                        if (view) done(result.toString().toStdString());
+                                    });
     }
 
 private:
@@ -57,11 +59,12 @@ private:
             view_ = new QWebEngineView;
             view_->setPage(new Page(events_, view_));
             // A cancelled navigation only stops; a failed one shows the engine's error page.
-            QObject::connect(view_->page(), &QWebEnginePage::loadingChanged, view_, [this](const QWebEngineLoadingInfo& info) {
-                if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
-                    info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
-                    Completed(Text(info.url()));
-            });
+            QObject::connect(view_->page(), &QWebEnginePage::loadingChanged, view_,
+                             [this](const QWebEngineLoadingInfo& info) {
+                                 if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
+                                     info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+                                     Completed(Text(info.url()));
+                             });
         }
         return *view_;
     }

@@ -36,8 +36,8 @@ public:
     void Stop() override {}
     void RunScript(const std::string& script, std::function<void(const std::string&)> done) override {
         const std::string result = script == kDocumentHtmlScript ? html_
-                                   : web_.scriptAnswer_            ? web_.scriptAnswer_(url_, script)
-                                                                   : std::string();
+                                   : web_.scriptAnswer_          ? web_.scriptAnswer_(url_, script)
+                                                                 : std::string();
         web_.Queue(this, [done = std::move(done), result] { done(result); });
     }
 
@@ -132,8 +132,9 @@ void ScriptedWeb::Queue(ScriptedEngine* engine, std::function<void()> step) {
 
 void ScriptedWeb::Forget(ScriptedEngine* engine) {
     engines_.erase(std::remove(engines_.begin(), engines_.end(), engine), engines_.end());
-    pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [engine](const auto& p) { return p.first == engine; }),
-                   pending_.end());
+    pending_.erase(
+        std::remove_if(pending_.begin(), pending_.end(), [engine](const auto& p) { return p.first == engine; }),
+        pending_.end());
 }
 
 bool ScriptedWeb::Settle(int limit) {

@@ -41,7 +41,8 @@ void PrepareEngine() {
 }
 
 std::string NormalizeAddress(const std::string& address) {
-    if (!address.empty() && address.front() == '/') return QUrl::fromLocalFile(QString::fromStdString(address)).toString().toStdString();
+    if (!address.empty() && address.front() == '/')
+        return QUrl::fromLocalFile(QString::fromStdString(address)).toString().toStdString();
     return address;
 }
 
@@ -81,7 +82,8 @@ void TCppWebBrowser::ReadDocumentHtml(std::function<void(const std::string& html
 }
 
 void TCppWebBrowser::ExecScript(const std::string& script, std::function<void(const std::string& result)> done) {
-    EngineNow().RunScript(script, done ? std::move(done) : [](const std::string&) {});
+    EngineNow().RunScript(
+        script, done ? std::move(done) : [](const std::string&) {});
 }
 
 bool TCppWebBrowser::BeforeNavigate(const std::string& url) {

@@ -39,7 +39,9 @@ public:
         sqlite3_busy_timeout(db_, 5000);
     }
     ~OtherConnection() { sqlite3_close(db_); }
-    void Run(const char* sql) { ASSERT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db_); }
+    void Run(const char* sql) {
+        ASSERT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+    }
 
 private:
     sqlite3* db_ = nullptr;

@@ -71,7 +71,9 @@ TEST_F(DataControls, CellClicksAndTheDrawingHandlerSeeTheRowTheyAreAbout) {
         if (column == 0) drawn.push_back(c->Field()->AsString());
     };
     std::string clicked;
-    grid->OnCellClick = [&](TColumnEh* column) { clicked = column->FieldName() + "@" + std::to_string(memory.RecNo()); };
+    grid->OnCellClick = [&](TColumnEh* column) {
+        clicked = column->FieldName() + "@" + std::to_string(memory.RecNo());
+    };
     form->Show();
     grid->View()->grab();
     EXPECT_EQ(drawn, (std::vector<std::string>{"O1", "O2", "O3", "O4"}));
@@ -90,7 +92,9 @@ TEST_F(DataControls, FrozenColumnsStayClickable) {
     TDBGridEh* grid = MakeGrid({"订单号", "数量", "店铺"});
     grid->SetFrozenCols(1);
     std::string clicked;
-    grid->OnCellClick = [&](TColumnEh* column) { clicked = column->FieldName() + "@" + std::to_string(memory.RecNo()); };
+    grid->OnCellClick = [&](TColumnEh* column) {
+        clicked = column->FieldName() + "@" + std::to_string(memory.RecNo());
+    };
     form->Show();
     QTableView* frozen = grid->View()->findChild<QTableView*>();
     ASSERT_NE(frozen, nullptr);
@@ -155,12 +159,11 @@ TEST_F(DataControls, FrozenColumnsScrollInStepAndNeverCoverTheCurrentCell) {
     struct Press {
         int key;
         Qt::KeyboardModifiers modifiers;
-    } presses[] = {{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_PageUp, Qt::NoModifier},
-                   {Qt::Key_PageUp, Qt::NoModifier},   {Qt::Key_Home, Qt::ControlModifier},
-                   {Qt::Key_End, Qt::NoModifier},      {Qt::Key_PageDown, Qt::NoModifier},
-                   {Qt::Key_Left, Qt::NoModifier},     {Qt::Key_Left, Qt::NoModifier},
-                   {Qt::Key_Left, Qt::NoModifier},     {Qt::Key_Left, Qt::NoModifier},
-                   {Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Home, Qt::NoModifier}};
+    } presses[] = {
+        {Qt::Key_End, Qt::ControlModifier},  {Qt::Key_PageUp, Qt::NoModifier},   {Qt::Key_PageUp, Qt::NoModifier},
+        {Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_End, Qt::NoModifier},      {Qt::Key_PageDown, Qt::NoModifier},
+        {Qt::Key_Left, Qt::NoModifier},      {Qt::Key_Left, Qt::NoModifier},     {Qt::Key_Left, Qt::NoModifier},
+        {Qt::Key_Left, Qt::NoModifier},      {Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Home, Qt::NoModifier}};
     int step = 0;
     for (const Press& press : presses) {
         SCOPED_TRACE("press " + std::to_string(step++));

@@ -103,8 +103,8 @@ TEST_F(OrderLines, TextWrittenIntoATypedColumnIsConvertedOrRefused) {
         const char* text;
         const char* stored;  // nullptr: EConvertError
     } cases[] = {
-        {"数量", " 12 ", "12"}, {"数量", "1.5", nullptr},  {"数量", "abc", nullptr}, {"数量", "", ""},
-        {"单价", "3.25", "3.25"}, {"单价", "3,x", nullptr}, {"快单打印", "True", "1"}, {"快单打印", "no", "0"},
+        {"数量", " 12 ", "12"},         {"数量", "1.5", nullptr}, {"数量", "abc", nullptr},  {"数量", "", ""},
+        {"单价", "3.25", "3.25"},       {"单价", "3,x", nullptr}, {"快单打印", "True", "1"}, {"快单打印", "no", "0"},
         {"快单打印", "maybe", nullptr}, {"店铺", "12", "12"},
     };
     for (const auto& c : cases) {
@@ -165,7 +165,8 @@ TEST_F(OrderLines, ParametersBindEachKindInItsStorageForm) {
     EXPECT_THROW(params->ParamByName("missing"), EDatabaseError);
 
     EXPECT_EQ(query.ExecSQL(), 1);
-    auto row = qlktest::Query(folder.OrderDb(), "SELECT 数量, 单价, 快单打印, printime, 店铺 FROM shou WHERE 订单号='O2'");
+    auto row =
+        qlktest::Query(folder.OrderDb(), "SELECT 数量, 单价, 快单打印, printime, 店铺 FROM shou WHERE 订单号='O2'");
     EXPECT_EQ(row[0], (std::vector<std::string>{"9", "1.25", "1", "2024-05-06 12:00:00", "店'x"}));
 
     EXPECT_EQ(connection.Execute("update shou set gid=? where tid=?", {5, "T1"}), 2);
@@ -176,7 +177,8 @@ TEST_F(OrderLines, FilterShowsTheMatchingRowsOnly) {
     struct Case {
         const char* filter;
         int count;
-    } cases[] = {{"gid=1", 3}, {"店铺='shopA'", 2}, {"gid=1 and tid='T2'", 1}, {"tid='t2' or gid=2", 2}, {"数量>=3", 2}};
+    } cases[] = {
+        {"gid=1", 3}, {"店铺='shopA'", 2}, {"gid=1 and tid='T2'", 1}, {"tid='t2' or gid=2", 2}, {"数量>=3", 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.filter);
         query.SetFilter(c.filter);

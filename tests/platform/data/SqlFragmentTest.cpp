@@ -39,15 +39,17 @@ TEST_F(OrderLines, QueryBindsTheMarksAndKeepsThemForReopening) {
 }
 
 TEST_F(OrderLines, ContainsFindsWildcardsAndQuotesAsTyped) {
-    qlktest::Execute(folder.OrderDb(), "update shou set 卖家备注='满100%减' where 订单号='O1';"
-                                       "update shou set 卖家备注='满100元减' where 订单号='O2';"
-                                       "update shou set 卖家备注='it''s_ok' where 订单号='O3';"
-                                       "update shou set 卖家备注='itXs ok' where 订单号='O4'");
+    qlktest::Execute(folder.OrderDb(),
+                     "update shou set 卖家备注='满100%减' where 订单号='O1';"
+                     "update shou set 卖家备注='满100元减' where 订单号='O2';"
+                     "update shou set 卖家备注='it''s_ok' where 订单号='O3';"
+                     "update shou set 卖家备注='itXs ok' where 订单号='O4'");
     struct Case {
         const char* typed;
         std::vector<std::string> found;
     } cases[] = {
-        {"100%", {"O1"}}, {"%", {"O1"}}, {"'s_", {"O3"}}, {"_", {"O3"}}, {"满100", {"O1", "O2"}}, {"", {"O1", "O2", "O3", "O4"}},
+        {"100%", {"O1"}}, {"%", {"O1"}},           {"'s_", {"O3"}},
+        {"_", {"O3"}},    {"满100", {"O1", "O2"}}, {"", {"O1", "O2", "O3", "O4"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -58,7 +60,9 @@ TEST_F(OrderLines, ContainsFindsWildcardsAndQuotesAsTyped) {
 }
 
 TEST_F(OrderLines, ConnectionExecutesAPiece) {
-    EXPECT_EQ(connection.Execute("update shou set gid=" + SqlFragment::Value(0) + " where tid=" + SqlFragment::Value("T1")), 2);
+    EXPECT_EQ(
+        connection.Execute("update shou set gid=" + SqlFragment::Value(0) + " where tid=" + SqlFragment::Value("T1")),
+        2);
     EXPECT_EQ(Stored("gid", "O2"), "0");
 }
 

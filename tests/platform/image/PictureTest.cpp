@@ -61,7 +61,8 @@ std::string DimensionBomb() {
 // embedded thumbnail does.
 std::string WithThumbnailSegment(const std::string& jpeg) {
     const std::string content = std::string("Exif\0\0", 6) + "\xFF\xD8 thumbnail \xFF\xD9";
-    const std::string segment = "\xFF\xE1" + BigEndian(static_cast<std::uint32_t>(content.size() + 2)).substr(2) + content;
+    const std::string segment =
+        "\xFF\xE1" + BigEndian(static_cast<std::uint32_t>(content.size() + 2)).substr(2) + content;
     return jpeg.substr(0, 2) + segment + jpeg.substr(2);
 }
 

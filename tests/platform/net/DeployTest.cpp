@@ -34,7 +34,7 @@ TEST(Deploy, TheShippedFileAnEmptyOneAndNoneAllReachTheLocalStandInServer) {
 TEST(Deploy, ReadsSectionsKeysAndCommentsOfAnIniFile) {
     qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
     std::ofstream(folder.File("deploy.ini")) << "; comment\r\n[service]\r\n host = maker.example:8080 \r\n"
-                                              << "# another\n[keys]\nTaobaoAppKey=87654321\nbroken line\n";
+                                             << "# another\n[keys]\nTaobaoAppKey=87654321\nbroken line\n";
     LoadDeploy(folder.Path());
     EXPECT_EQ(Deploy().ServiceHost(), "maker.example:8080");
     EXPECT_EQ(Deploy().Key("TaobaoAppKey"), "87654321");

@@ -43,16 +43,26 @@ TEST_F(IniFile, ReadsGbkWithProfileRules) {
              "[Other]\n"
              "sender=李四\n");
     TIniFile ini(Path("daviz.ini"));
-    const struct { const char* section; const char* key; const char* expected; } strings[] = {
-        {"secna", "sender", "张三"}, {"SECNA", "SENDER", "张三"}, {"secna", "empty", ""}, {"secna", "quoted", "a b"},
-        {"other", "Sender", "李四"}, {"secna", "missing", "默认"}, {"nosuch", "sender", "默认"},
+    const struct {
+        const char* section;
+        const char* key;
+        const char* expected;
+    } strings[] = {
+        {"secna", "sender", "张三"},  {"SECNA", "SENDER", "张三"}, {"secna", "empty", ""},
+        {"secna", "quoted", "a b"},   {"other", "Sender", "李四"}, {"secna", "missing", "默认"},
+        {"nosuch", "sender", "默认"},
     };
-    for (const auto& c : strings) EXPECT_EQ(ini.ReadString(c.section, c.key, "默认"), c.expected) << c.section << "/" << c.key;
-    const struct { const char* key; int expected; } integers[] = {{"pday", 15}, {"count", 7}, {"empty", 7}, {"missing", 7}, {"hex", 31}};
+    for (const auto& c : strings)
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "默认"), c.expected) << c.section << "/" << c.key;
+    const struct {
+        const char* key;
+        int expected;
+    } integers[] = {{"pday", 15}, {"count", 7}, {"empty", 7}, {"missing", 7}, {"hex", 31}};
     for (const auto& c : integers) EXPECT_EQ(ini.ReadInteger("secna", c.key, 7), c.expected) << c.key;
     EXPECT_TRUE(ini.SectionExists("OTHER"));
     EXPECT_FALSE(ini.SectionExists("none"));
-    EXPECT_EQ(ini.ReadSection("secna"), (std::vector<std::string>{"Sender", "pday", "count", "empty", "quoted", "hex"}));
+    EXPECT_EQ(ini.ReadSection("secna"),
+              (std::vector<std::string>{"Sender", "pday", "count", "empty", "quoted", "hex"}));
 }
 
 TEST_F(IniFile, MissingFileReadsEmptyAndFirstWriteCreatesIt) {
@@ -93,7 +103,8 @@ TEST_F(IniFile, ABatchOfWritesIsOneWriteOfTheFile) {
         ini.BeginUpdate();
         ini.WriteString("secna", "pday", "5");
     }
-    EXPECT_EQ(TIniFile(Path("daviz.dba")).ReadString("secna", "pday", ""), "5") << "the end of the object writes the rest";
+    EXPECT_EQ(TIniFile(Path("daviz.dba")).ReadString("secna", "pday", ""), "5")
+        << "the end of the object writes the rest";
     EXPECT_EQ(TIniFile(Path("daviz.dba")).ReadInteger("grid", "col0", 0), 50);
 }
 

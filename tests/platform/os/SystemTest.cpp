@@ -55,7 +55,8 @@ TEST(InstanceLock, LivesInTheUsersRuntimeFolderAndAnUnwritableOneDoesNotStopTheP
     {
         qlk::os::InstanceLock first("RunOnlyOneInstance");
         EXPECT_TRUE(first.Acquired());
-        EXPECT_TRUE(std::filesystem::exists(runtime.File("qlk-RunOnlyOneInstance-" + std::to_string(::getuid()) + ".lock")));
+        EXPECT_TRUE(
+            std::filesystem::exists(runtime.File("qlk-RunOnlyOneInstance-" + std::to_string(::getuid()) + ".lock")));
         EXPECT_FALSE(qlk::os::InstanceLock("RunOnlyOneInstance").Acquired());
     }
     std::filesystem::remove(runtime.File("qlk-RunOnlyOneInstance-" + std::to_string(::getuid()) + ".lock"));
@@ -98,7 +99,8 @@ TEST(DeviceCode, TwelveHexCharactersStableAcrossCalls) {
 
 TEST(Files, CopyRenameDeleteWithTheClassicResults) {
     qlktest::ProgramFolder folder{qlktest::ProgramFolder::Empty{}};
-    const std::string a = folder.File("a.txt").string(), b = folder.File("b.txt").string(), c = folder.File("c.txt").string();
+    const std::string a = folder.File("a.txt").string(), b = folder.File("b.txt").string(),
+                      c = folder.File("c.txt").string();
     std::ofstream(a) << "A";
     std::ofstream(b) << "B";
     EXPECT_FALSE(CopyFile(a, b, true));

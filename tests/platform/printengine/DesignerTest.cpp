@@ -67,7 +67,9 @@ protected:
         designer_->show();
         return *designer_;
     }
-    const Item& ItemOf(const DesignerWindow& designer, int index) const { return designer.Layout().bands[0].items[index]; }
+    const Item& ItemOf(const DesignerWindow& designer, int index) const {
+        return designer.Layout().bands[0].items[index];
+    }
 
     qlktest::ProgramFolder folder_{qlktest::ProgramFolder::Empty{}};
     std::filesystem::path file_ = folder_.File("rept/zto0.rmf");

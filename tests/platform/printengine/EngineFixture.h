@@ -70,18 +70,19 @@ inline QRect Ink(const QImage& image, const QRect& area) {
 class PdfPrinters {
 public:
     explicit PdfPrinters(fs::path folder) : folder_(std::move(folder)) {
-        previous_ = qlk::print::SetPrinterChoice([this](QPrinter& printer, const std::string& name, std::string& failure) {
-            if (name == "坏打印机") {
-                failure = "打印机“坏打印机”不可用";
-                return false;
-            }
-            const fs::path file = folder_ / ("job" + std::to_string(jobs_.size() + 1) + ".pdf");
-            jobs_.push_back(file);
-            printers_.push_back(name);
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(QString::fromStdString(file.string()));
-            return true;
-        });
+        previous_ =
+            qlk::print::SetPrinterChoice([this](QPrinter& printer, const std::string& name, std::string& failure) {
+                if (name == "坏打印机") {
+                    failure = "打印机“坏打印机”不可用";
+                    return false;
+                }
+                const fs::path file = folder_ / ("job" + std::to_string(jobs_.size() + 1) + ".pdf");
+                jobs_.push_back(file);
+                printers_.push_back(name);
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(QString::fromStdString(file.string()));
+                return true;
+            });
     }
     ~PdfPrinters() { qlk::print::SetPrinterChoice(std::move(previous_)); }
     const std::vector<fs::path>& Jobs() const { return jobs_; }

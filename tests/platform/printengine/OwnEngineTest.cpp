@@ -46,13 +46,26 @@ protected:
     void AddBatch() {
         AddOrder("A", {{"姓名", "张三"}, {"快递单号", "7730001"}, {"gid", "1"}, {"pay_time", "2023-12-11 09:02:00"}});
         AddOrder("B", {{"姓名", "李四"}, {"gid", "0"}, {"pay_time", "2023-12-11 09:03:00"}});
-        AddOrder("C", {{"姓名", "王五"}, {"快递单号", "7730003"}, {"gid", "1"}, {"ordercount", "2"},
+        AddOrder("C", {{"姓名", "王五"},
+                       {"快递单号", "7730003"},
+                       {"gid", "1"},
+                       {"ordercount", "2"},
                        {"pay_time", "2023-12-11 09:01:00"}});
-        AddOrder("C", {{"订单号", "C2"}, {"姓名", "王五"}, {"gid", "3"}, {"orderno", "2"}, {"ordercount", "2"},
-                       {"outb", "2"}, {"pay_time", "2023-12-11 09:01:00"}});
+        AddOrder("C", {{"订单号", "C2"},
+                       {"姓名", "王五"},
+                       {"gid", "3"},
+                       {"orderno", "2"},
+                       {"ordercount", "2"},
+                       {"outb", "2"},
+                       {"pay_time", "2023-12-11 09:01:00"}});
         AddOrder("D", {{"姓名", "赵六"}, {"gid", "1"}, {"店铺", "O'Brien's shop"}});
-        AddOrder("E", {{"姓名", "钱七"}, {"快递单号", "7730005"}, {"gid", "1"}, {"序号", "5"}, {"outb", "2"},
-                       {"快单打印", "1"}, {"pay_time", "2023-12-11 09:05:00"}});
+        AddOrder("E", {{"姓名", "钱七"},
+                       {"快递单号", "7730005"},
+                       {"gid", "1"},
+                       {"序号", "5"},
+                       {"outb", "2"},
+                       {"快单打印", "1"},
+                       {"pay_time", "2023-12-11 09:05:00"}});
     }
     TaskKeyArgs Batch(int row, int serial) const {
         return {.row = row,
@@ -60,7 +73,8 @@ protected:
                 .shopRow = 1,
                 .clockLow = kClockLow,
                 .serial = serial,
-                .listCondition = "statu='等待发货' and (店铺 is null or 店铺<>" + SqlFragment::Value("O'Brien's shop") + ")",
+                .listCondition =
+                    "statu='等待发货' and (店铺 is null or 店铺<>" + SqlFragment::Value("O'Brien's shop") + ")",
                 .listOrder = " order by pay_time,tid,orderno"};
     }
     ClockAtZero clock_;
@@ -80,11 +94,11 @@ TEST_F(OwnEngine, BatchPrintsTheTickedOrdersOfTheListAsOneJobAndMarksThem) {
     EXPECT_EQ(printers_.Printers(), std::vector<std::string>{""}) << "no printer chosen: the default one";
 
     EXPECT_EQ(Marks("快单打印,outb,printime,序号"), (Rows{{"A", "1", "1", "2023-12-11 10:00:00", "9"},
-                                                        {"B", "0", "", "", ""},
-                                                        {"C", "1", "1", "2023-12-11 10:00:00", "8"},
-                                                        {"C2", "1", "1", "2023-12-11 10:00:00", ""},
-                                                        {"D", "0", "", "", ""},
-                                                        {"E", "1", "2", "2023-12-11 10:00:00", "5"}}));
+                                                          {"B", "0", "", "", ""},
+                                                          {"C", "1", "1", "2023-12-11 10:00:00", "8"},
+                                                          {"C2", "1", "1", "2023-12-11 10:00:00", ""},
+                                                          {"D", "0", "", "", ""},
+                                                          {"E", "1", "2", "2023-12-11 10:00:00", "5"}}));
 }
 
 TEST_F(OwnEngine, AnUnusablePrinterMarksNothing) {
@@ -111,10 +125,12 @@ TEST_F(OwnEngine, OneOrderPrintsAPagePerNumberAndMarksNothing) {
         const char* numbers;
         std::vector<const char*> pages;
     };
-    for (const Case& c : {Case{"", {"N1", "N2"}}, Case{"nall", {"N1", "N2"}}, Case{"N2", {"N2"}}, Case{"X1 X2", {"X1", "X2"}}}) {
-        ASSERT_EQ(engine_->TaskKeys(tkPrintWaybill, {.row = row, .id = IdOf("A"), .text = c.numbers, .shopRow = 1,
-                                                     .clockLow = kClockLow}),
-                  0)
+    for (const Case& c :
+         {Case{"", {"N1", "N2"}}, Case{"nall", {"N1", "N2"}}, Case{"N2", {"N2"}}, Case{"X1 X2", {"X1", "X2"}}}) {
+        ASSERT_EQ(
+            engine_->TaskKeys(tkPrintWaybill,
+                              {.row = row, .id = IdOf("A"), .text = c.numbers, .shopRow = 1, .clockLow = kClockLow}),
+            0)
             << engine_->LastError();
         const std::vector<std::string> pages = Pages(printers_.Jobs().back());
         ASSERT_EQ(pages.size(), c.pages.size()) << c.numbers;
@@ -126,7 +142,8 @@ TEST_F(OwnEngine, OneOrderPrintsAPagePerNumberAndMarksNothing) {
 
 TEST_F(OwnEngine, NoteBatchPrintsEachTickedOrderWithItsLinesAndMarksEveryRow) {
     AddOrder("N", {{"姓名", "孙八"}, {"品名", "苹果"}, {"数量", "2"}, {"gid", "1"}, {"ordercount", "2"}});
-    AddOrder("N", {{"订单号", "N2"}, {"品名", "香蕉"}, {"数量", "3"}, {"gid", "3"}, {"orderno", "2"}, {"ordercount", "2"}});
+    AddOrder("N",
+             {{"订单号", "N2"}, {"品名", "香蕉"}, {"数量", "3"}, {"gid", "3"}, {"orderno", "2"}, {"ordercount", "2"}});
     AddOrder("M", {{"姓名", "周九"}, {"品名", "橙子"}, {"数量", "1"}, {"gid", "0"}});
     const int row = NoteRow("fhd2");
     EXPECT_EQ(engine_->TaskKeys(tkPrintNote, Batch(row, 0)), 0) << engine_->LastError();
@@ -140,8 +157,11 @@ TEST_F(OwnEngine, NoteBatchPrintsEachTickedOrderWithItsLinesAndMarksEveryRow) {
 TEST_F(OwnEngine, ANoteTooLongForOnePageGoesOnWithTheHeaderAndEndsWithTheSum) {
     AddOrder("L", {{"姓名", "孙八"}, {"品名", "货0"}, {"ordercount", "20"}});
     for (int i = 1; i < 20; ++i)
-        AddOrder("L", {{"订单号", "L" + std::to_string(i)}, {"品名", "货" + std::to_string(i)}, {"orderno", std::to_string(i + 1)},
-                       {"gid", "3"}, {"ordercount", "20"}});
+        AddOrder("L", {{"订单号", "L" + std::to_string(i)},
+                       {"品名", "货" + std::to_string(i)},
+                       {"orderno", std::to_string(i + 1)},
+                       {"gid", "3"},
+                       {"ordercount", "20"}});
     ASSERT_EQ(engine_->TaskKeys(tkPrintNote, {.row = NoteRow("fhd2"), .id = IdOf("L"), .shopRow = 1}), 0);
     const std::vector<std::string> pages = Pages(printers_.Jobs().at(0));
     ASSERT_EQ(pages.size(), 2u);  // 148 mm: a 20 mm header, then 16 lines of 8 mm
@@ -155,8 +175,8 @@ TEST_F(OwnEngine, StockListSumsTheGoodsOfTheListedOrders) {
     AddOrder("C", {{"品名", "苹果"}, {"规格", "青"}, {"数量", "4"}});
     AddOrder("D", {{"品名", "梨"}, {"数量", "9"}, {"statu", "已发货"}});
     enginetest::WriteText(Rept("A4b.rmf"), enginetest::kNote);
-    const TaskKeyArgs list{.row = 1, .id = "statu='等待发货'", .shopRow = 1,
-                           .listCondition = "statu=" + SqlFragment::Value("等待发货")};
+    const TaskKeyArgs list{
+        .row = 1, .id = "statu='等待发货'", .shopRow = 1, .listCondition = "statu=" + SqlFragment::Value("等待发货")};
     ASSERT_EQ(engine_->TaskKeys(tkPrintStockList, list), 0) << engine_->LastError();
     const std::string text = PdfText(printers_.Jobs().at(0));
     EXPECT_TRUE(Has(text, "苹果") && Has(text, "5") && Has(text, "4") && !Has(text, "梨")) << text;
@@ -188,7 +208,9 @@ TEST_F(OwnEngine, RowsOutsideTheListsAndUnknownOrdersFail) {
     dialogs_.AnswerMessage(IDOK).AnswerMessage(IDOK);
     EXPECT_EQ(engine_->TaskKeys(tkPreviewWaybill, {.row = 999, .id = "", .shopRow = 1}), -1);
     EXPECT_TRUE(Has(engine_->LastError(), "模板")) << engine_->LastError();
-    EXPECT_EQ(engine_->TaskKeys(tkPreviewWaybill, {.row = RowOf(qlk::print::kExpressTemplateRows, "zto0"), .id = "4711"}), -1);
+    EXPECT_EQ(
+        engine_->TaskKeys(tkPreviewWaybill, {.row = RowOf(qlk::print::kExpressTemplateRows, "zto0"), .id = "4711"}),
+        -1);
     EXPECT_TRUE(Has(engine_->LastError(), "订单")) << engine_->LastError();
     EXPECT_EQ(engine_->TaskKeys(99, {}), -1);
     EXPECT_FALSE(engine_->LastError().empty());

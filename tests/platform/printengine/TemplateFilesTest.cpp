@@ -34,7 +34,8 @@ TEST(ShippedTemplates, EveryOwnTemplateOfTheCatalogueHasAReadableFile) {
         // Nothing is placed off the paper.
         for (const Band& band : layout.bands)
             for (const Item& item : band.items)
-                EXPECT_LE(std::max(item.x, item.x + item.w), layout.PageWidth()) << id << " " << item.field << item.text;
+                EXPECT_LE(std::max(item.x, item.x + item.w), layout.PageWidth())
+                    << id << " " << item.field << item.text;
     }
 }
 
@@ -42,7 +43,8 @@ TEST(ShippedTemplates, AThermalWaybillShowsTheOrderAndItsReadableBarcode) {
     qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
     const Template layout = LoadTemplate(qlktest::DataDir() / "templates" / "zto0.rmf");
     PrintData order;
-    order.order = {{"姓名", "张三"}, {"快递单号", "773012345678"}, {"地址", "浙江省杭州市西湖区文三路1号"}, {"目的地", "杭州"}};
+    order.order = {
+        {"姓名", "张三"}, {"快递单号", "773012345678"}, {"地址", "浙江省杭州市西湖区文三路1号"}, {"目的地", "杭州"}};
     order.shop = {{"姓名", "王寄件"}};
     order.serial = 12;
     const std::vector<QImage> pages = RenderPages(layout, order, 300);

@@ -7,11 +7,17 @@ namespace {
 using namespace qlk;
 
 TEST(Gbk, ConvertsBothWaysAndMarksWhatItCannotHold) {
-    EXPECT_EQ(gbk::FromUtf8("中文abc"), "\xD6\xD0\xCE\xC4" "abc");
-    EXPECT_EQ(gbk::ToUtf8("\xD6\xD0\xCE\xC4" "abc"), "中文abc");
+    EXPECT_EQ(gbk::FromUtf8("中文abc"),
+              "\xD6\xD0\xCE\xC4"
+              "abc");
+    EXPECT_EQ(gbk::ToUtf8("\xD6\xD0\xCE\xC4"
+                          "abc"),
+              "中文abc");
     EXPECT_EQ(gbk::FromUtf8("张😀三"), "\xD5\xC5?\xC8\xFD");
     EXPECT_EQ(gbk::ToUtf8("a\xD6"), "a?");  // a lead byte cut off at the end
-    EXPECT_EQ(gbk::FromUtf8("a\xFF" "b"), "a?b");
+    EXPECT_EQ(gbk::FromUtf8("a\xFF"
+                            "b"),
+              "a?b");
 }
 
 TEST(Gbk, Utf8Validity) {
@@ -20,9 +26,13 @@ TEST(Gbk, Utf8Validity) {
 }
 
 TEST(Gbk, CutNeverSplitsACharacter) {
-    const struct { const char* text; std::size_t bytes; const char* kept; } cases[] = {
-        {"中文abc", 3, "中"}, {"中文abc", 4, "中文"}, {"中文abc", 5, "中文a"}, {"中文abc", 1, ""},
-        {"ab中", 3, "ab"}, {"abc", 10, "abc"},
+    const struct {
+        const char* text;
+        std::size_t bytes;
+        const char* kept;
+    } cases[] = {
+        {"中文abc", 3, "中"}, {"中文abc", 4, "中文"}, {"中文abc", 5, "中文a"},
+        {"中文abc", 1, ""},   {"ab中", 3, "ab"},      {"abc", 10, "abc"},
     };
     for (const auto& c : cases) EXPECT_EQ(text::CutToBytes(c.text, c.bytes), c.kept) << c.text << " " << c.bytes;
     EXPECT_EQ(text::ByteLength("中文abc"), 7u);

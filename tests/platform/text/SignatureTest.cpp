@@ -57,7 +57,8 @@ TEST(Ed25519, AnythingChangedFailsTheCheck) {
 }
 
 TEST(Ed25519, AKeyThatIsNotOneIsRefused) {
-    EXPECT_THROW(SignEd25519("x", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n"), std::runtime_error);
+    EXPECT_THROW(SignEd25519("x", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n"),
+                 std::runtime_error);
     EXPECT_THROW(SignEd25519("x", ""), std::runtime_error);
 }
 

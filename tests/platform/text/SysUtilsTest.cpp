@@ -30,7 +30,10 @@ TEST_F(DateFormats, DaysCountFrom1899_12_30) {
 
 TEST_F(DateFormats, FormatDateTimeLetters) {
     const TDateTime dt = EncodeDate(2024, 3, 7) + EncodeTime(9, 5, 4, 30).Val;
-    const struct { const char* format; const char* expected; } cases[] = {
+    const struct {
+        const char* format;
+        const char* expected;
+    } cases[] = {
         {"yyyy-MM-dd HH:mm:ss", "2024-03-07 09:05:04"},
         {"yyyy-mm-dd hh:nn:ss", "2024-03-07 09:05:04"},
         {"d", "7"},
@@ -74,9 +77,19 @@ TEST(DateArithmetic, MinutesAreWholeTruncatedAndNeverNegative) {
 }
 
 TEST(NumberText, FloatToStrUsesFifteenSignificantDigits) {
-    const struct { double value; const char* expected; } cases[] = {
-        {1.5, "1.5"}, {2.0, "2"}, {-0.25, "-0.25"}, {0.1 + 0.2, "0.3"}, {123456789012345.0, "123456789012345"},
-        {1e15, "1E15"}, {0.0001, "0.0001"}, {0.00001, "1E-5"}, {-0.0, "0"},
+    const struct {
+        double value;
+        const char* expected;
+    } cases[] = {
+        {1.5, "1.5"},
+        {2.0, "2"},
+        {-0.25, "-0.25"},
+        {0.1 + 0.2, "0.3"},
+        {123456789012345.0, "123456789012345"},
+        {1e15, "1E15"},
+        {0.0001, "0.0001"},
+        {0.00001, "1E-5"},
+        {-0.0, "0"},
     };
     for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.value), c.expected) << c.value;
     EXPECT_EQ(FloatToStrF(2.005, ffFixed, 15, 2), "2.01");

@@ -92,7 +92,8 @@ TEST_F(Controls, ATabControlWithNoneSelectedDrawsNoTabChosenAndTakesAClickOnAnyT
     EXPECT_EQ(picture(), none) << "no tab looks chosen, whichever was before";
 
     const QPoint at = bar->tabRect(1).center();
-    QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(bar, &press);
     EXPECT_EQ(tabs->TabIndex(), 1) << "the tab Qt still holds as current is chosen again";
     EXPECT_EQ(changes, 1);

@@ -55,11 +55,29 @@ public:
     // The 96-dpi rectangle each placed control was given.
     std::vector<std::pair<TControl*, TRect>> designed;
 
-    TPanel* Panel1; TLabel* Label1; TEdit* Edit1; TComboBox* ComboBox1; TCheckBox* CheckBox1;
-    TRadioButton* RadioButton1; TSpeedButton* SpeedButton1; TButton* Button1; TGroupBox* GroupBox1;
-    TMemo* Memo1; TRadioGroup* RadioGroup1; TBitBtn* BitBtn1; TImage* Image1; TScrollBox* ScrollBox1;
-    TListBox* ListBox1; TPageControl* PageControl1; TTabSheet* TabSheet1; TDateTimePicker* DateTimePicker1;
-    TUpDown* UpDown1; TTabControl* TabControl1; TBevel* Bevel1; TTimer* Timer1; TPopupMenu* PopupMenu1;
+    TPanel* Panel1;
+    TLabel* Label1;
+    TEdit* Edit1;
+    TComboBox* ComboBox1;
+    TCheckBox* CheckBox1;
+    TRadioButton* RadioButton1;
+    TSpeedButton* SpeedButton1;
+    TButton* Button1;
+    TGroupBox* GroupBox1;
+    TMemo* Memo1;
+    TRadioGroup* RadioGroup1;
+    TBitBtn* BitBtn1;
+    TImage* Image1;
+    TScrollBox* ScrollBox1;
+    TListBox* ListBox1;
+    TPageControl* PageControl1;
+    TTabSheet* TabSheet1;
+    TDateTimePicker* DateTimePicker1;
+    TUpDown* UpDown1;
+    TTabControl* TabControl1;
+    TBevel* Bevel1;
+    TTimer* Timer1;
+    TPopupMenu* PopupMenu1;
     TImageList* ImageList1;
 
 private:
@@ -94,7 +112,8 @@ TEST_P(DemoForm, EveryControlSitsAtItsScaledPlaceAndIsFoundByName) {
         EXPECT_EQ(control->Top(), scaled(rect.Top));
         EXPECT_EQ(control->Width(), scaled(rect.Width()));
         EXPECT_EQ(control->Height(), scaled(rect.Height()));
-        EXPECT_EQ(control->Widget()->geometry(), QRect(control->Left(), control->Top(), control->Width(), control->Height()));
+        EXPECT_EQ(control->Widget()->geometry(),
+                  QRect(control->Left(), control->Top(), control->Width(), control->Height()));
     }
     EXPECT_EQ(form.Panel1->Width(), form.ClientWidth()) << "aligned to the top";
     EXPECT_TRUE(form.DateTimePicker1->Widget()->isVisibleTo(form.Widget()));

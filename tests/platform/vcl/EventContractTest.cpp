@@ -29,55 +29,109 @@ auto CountInto(int& fired) {
 }
 
 const ContractCase kCases[] = {
-    {"CheckBox.SetChecked fires OnClick", true, [](EventContract& t, int& n) {
-         auto* c = t.Make<TCheckBox>(); c->OnClick = CountInto(n);
-         return std::function<void()>([c] { c->SetChecked(true); }); }},
-    {"CheckBox.SetChecked to its state fires nothing", false, [](EventContract& t, int& n) {
-         auto* c = t.Make<TCheckBox>(); c->OnClick = CountInto(n);
-         return std::function<void()>([c] { c->SetChecked(false); }); }},
-    {"RadioButton.SetChecked fires OnClick", true, [](EventContract& t, int& n) {
-         auto* c = t.Make<TRadioButton>(); c->OnClick = CountInto(n);
-         return std::function<void()>([c] { c->SetChecked(true); }); }},
-    {"RadioGroup.SetItemIndex fires OnClick", true, [](EventContract& t, int& n) {
-         auto* c = t.Make<TRadioGroup>(); c->Items()->SetText("a\r\nb"); c->OnClick = CountInto(n);
-         return std::function<void()>([c] { c->SetItemIndex(1); }); }},
-    {"RadioGroup.SetItemIndex to -1 fires nothing", false, [](EventContract& t, int& n) {
-         auto* c = t.Make<TRadioGroup>(); c->Items()->SetText("a\r\nb"); c->SetItemIndex(0);
+    {"CheckBox.SetChecked fires OnClick", true,
+     [](EventContract& t, int& n) {
+         auto* c = t.Make<TCheckBox>();
          c->OnClick = CountInto(n);
-         return std::function<void()>([c] { c->SetItemIndex(-1); }); }},
-    {"Edit.SetText fires OnChange", true, [](EventContract& t, int& n) {
-         auto* c = t.Make<TEdit>(); c->OnChange = CountInto(n);
-         return std::function<void()>([c] { c->SetText("x"); }); }},
-    {"Memo.SetText fires OnChange", true, [](EventContract& t, int& n) {
-         auto* c = t.Make<TMemo>(); c->OnChange = CountInto(n);
-         return std::function<void()>([c] { c->SetText("x"); }); }},
-    {"ComboBox.SetItemIndex fires nothing", false, [](EventContract& t, int& n) {
-         auto* c = t.Make<TComboBox>(); c->Items()->Add("a"); c->Items()->Add("b");
-         c->OnChange = CountInto(n); c->OnSelect = CountInto(n);
-         return std::function<void()>([c] { c->SetItemIndex(1); }); }},
-    {"TabControl.SetTabIndex fires nothing", false, [](EventContract& t, int& n) {
-         auto* c = t.Make<TTabControl>(); c->Tabs()->Add("a"); c->Tabs()->Add("b"); c->OnChange = CountInto(n);
-         return std::function<void()>([c] { c->SetTabIndex(1); }); }},
-    {"PageControl.SetActivePageIndex fires no OnChange", false, [](EventContract& t, int& n) {
+         return std::function<void()>([c] { c->SetChecked(true); });
+     }},
+    {"CheckBox.SetChecked to its state fires nothing", false,
+     [](EventContract& t, int& n) {
+         auto* c = t.Make<TCheckBox>();
+         c->OnClick = CountInto(n);
+         return std::function<void()>([c] { c->SetChecked(false); });
+     }},
+    {"RadioButton.SetChecked fires OnClick", true,
+     [](EventContract& t, int& n) {
+         auto* c = t.Make<TRadioButton>();
+         c->OnClick = CountInto(n);
+         return std::function<void()>([c] { c->SetChecked(true); });
+     }},
+    {"RadioGroup.SetItemIndex fires OnClick", true,
+     [](EventContract& t, int& n) {
+         auto* c = t.Make<TRadioGroup>();
+         c->Items()->SetText("a\r\nb");
+         c->OnClick = CountInto(n);
+         return std::function<void()>([c] { c->SetItemIndex(1); });
+     }},
+    {"RadioGroup.SetItemIndex to -1 fires nothing", false,
+     [](EventContract& t, int& n) {
+         auto* c = t.Make<TRadioGroup>();
+         c->Items()->SetText("a\r\nb");
+         c->SetItemIndex(0);
+         c->OnClick = CountInto(n);
+         return std::function<void()>([c] { c->SetItemIndex(-1); });
+     }},
+    {"Edit.SetText fires OnChange", true,
+     [](EventContract& t, int& n) {
+         auto* c = t.Make<TEdit>();
+         c->OnChange = CountInto(n);
+         return std::function<void()>([c] { c->SetText("x"); });
+     }},
+    {"Memo.SetText fires OnChange", true,
+     [](EventContract& t, int& n) {
+         auto* c = t.Make<TMemo>();
+         c->OnChange = CountInto(n);
+         return std::function<void()>([c] { c->SetText("x"); });
+     }},
+    {"ComboBox.SetItemIndex fires nothing", false,
+     [](EventContract& t, int& n) {
+         auto* c = t.Make<TComboBox>();
+         c->Items()->Add("a");
+         c->Items()->Add("b");
+         c->OnChange = CountInto(n);
+         c->OnSelect = CountInto(n);
+         return std::function<void()>([c] { c->SetItemIndex(1); });
+     }},
+    {"TabControl.SetTabIndex fires nothing", false,
+     [](EventContract& t, int& n) {
+         auto* c = t.Make<TTabControl>();
+         c->Tabs()->Add("a");
+         c->Tabs()->Add("b");
+         c->OnChange = CountInto(n);
+         return std::function<void()>([c] { c->SetTabIndex(1); });
+     }},
+    {"PageControl.SetActivePageIndex fires no OnChange", false,
+     [](EventContract& t, int& n) {
          auto* c = t.Make<TPageControl>();
          for (int i = 0; i < 2; ++i) (new TTabSheet(t.form))->SetPageControl(c);
          c->OnChange = CountInto(n);
-         return std::function<void()>([c] { c->SetActivePageIndex(1); }); }},
-    {"hidden Button.Click runs OnClick", true, [](EventContract& t, int& n) {
-         auto* c = t.Make<TButton>(); c->SetVisible(false); c->SetEnabled(false); c->OnClick = CountInto(n);
-         return std::function<void()>([c] { c->Click(); }); }},
-    {"hidden SpeedButton.Click runs OnClick", true, [](EventContract& t, int& n) {
-         auto* c = t.Make<TSpeedButton>(); c->SetVisible(false); c->OnClick = CountInto(n);
-         return std::function<void()>([c] { c->Click(); }); }},
-    {"user tick of a CheckBox fires OnClick", true, [](EventContract& t, int& n) {
-         auto* c = t.Make<TCheckBox>(); c->OnClick = CountInto(n);
-         return std::function<void()>([c] { static_cast<QCheckBox*>(c->Widget())->click(); }); }},
-    {"user typing in an Edit fires OnChange", true, [](EventContract& t, int& n) {
-         auto* c = t.Make<TEdit>(); c->OnChange = CountInto(n);
-         return std::function<void()>([c] { static_cast<QLineEdit*>(c->Widget())->insert("x"); }); }},
-    {"user choice in a ComboBox fires OnChange", true, [](EventContract& t, int& n) {
-         auto* c = t.Make<TComboBox>(); c->Items()->Add("a"); c->OnChange = CountInto(n);
-         return std::function<void()>([c] { emit static_cast<QComboBox*>(c->Widget())->activated(0); }); }},
+         return std::function<void()>([c] { c->SetActivePageIndex(1); });
+     }},
+    {"hidden Button.Click runs OnClick", true,
+     [](EventContract& t, int& n) {
+         auto* c = t.Make<TButton>();
+         c->SetVisible(false);
+         c->SetEnabled(false);
+         c->OnClick = CountInto(n);
+         return std::function<void()>([c] { c->Click(); });
+     }},
+    {"hidden SpeedButton.Click runs OnClick", true,
+     [](EventContract& t, int& n) {
+         auto* c = t.Make<TSpeedButton>();
+         c->SetVisible(false);
+         c->OnClick = CountInto(n);
+         return std::function<void()>([c] { c->Click(); });
+     }},
+    {"user tick of a CheckBox fires OnClick", true,
+     [](EventContract& t, int& n) {
+         auto* c = t.Make<TCheckBox>();
+         c->OnClick = CountInto(n);
+         return std::function<void()>([c] { static_cast<QCheckBox*>(c->Widget())->click(); });
+     }},
+    {"user typing in an Edit fires OnChange", true,
+     [](EventContract& t, int& n) {
+         auto* c = t.Make<TEdit>();
+         c->OnChange = CountInto(n);
+         return std::function<void()>([c] { static_cast<QLineEdit*>(c->Widget())->insert("x"); });
+     }},
+    {"user choice in a ComboBox fires OnChange", true,
+     [](EventContract& t, int& n) {
+         auto* c = t.Make<TComboBox>();
+         c->Items()->Add("a");
+         c->OnChange = CountInto(n);
+         return std::function<void()>([c] { emit static_cast<QComboBox*>(c->Widget())->activated(0); });
+     }},
 };
 
 TEST_P(EventContractTable, FiresAsFormsExpect) {

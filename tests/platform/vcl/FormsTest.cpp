@@ -43,8 +43,8 @@ TEST_F(Forms, ModalFormClosedInAHandlerClosesAfterTheHandlerReturns) {
     };
     // The real modal loop: the press arrives as an event while the loop runs.
     qlk::vcl::SetDialogHost(nullptr);
-    QMetaObject::invokeMethod(button->Widget(), [button] { static_cast<QAbstractButton*>(button->Widget())->click(); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        button->Widget(), [button] { static_cast<QAbstractButton*>(button->Widget())->click(); }, Qt::QueuedConnection);
     const int result = form->ShowModal();
     qlk::vcl::SetDialogHost(&dialogs);
     EXPECT_TRUE(visibleAfterClose);
@@ -176,7 +176,9 @@ TEST_F(Forms, AlignedChildrenShareTheClientArea) {
 TEST(Application, TerminateOnlyPostsTheQuitRequest) {
     TApplication app;
     struct Probe : TForm {
-        explicit Probe(TComponent* owner) : TForm(owner) { OnCreate = [this](TObject*) { created = true; }; }
+        explicit Probe(TComponent* owner) : TForm(owner) {
+            OnCreate = [this](TObject*) { created = true; };
+        }
         bool created = false;
     };
     Probe* first = nullptr;

@@ -209,7 +209,8 @@ TEST(Threads, SynchronizeAfterTheUiLoopEndedFailsInsteadOfWaiting) {
     reporter.Start();
     ASSERT_TRUE(PumpUntil([&] { return reporter.delivered > 2; }));
     // The loop runs a little, then ends with the worker's next call left waiting.
-    QMetaObject::invokeMethod(qApp, [&] { app.Terminate(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&] { app.Terminate(); }, Qt::QueuedConnection);
     app.Run();
     QElapsedTimer clock;
     clock.start();

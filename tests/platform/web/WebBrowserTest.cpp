@@ -139,7 +139,9 @@ TEST_F(BrowserTest, QtWebEngineReadsTheDocumentAndHonoursCancelAndNewWindows) {
     TCppWebBrowser* browser = MakeBrowser();
     TCppWebBrowser* catcher = MakeBrowser();
     std::vector<std::string> completed, caught;
-    browser->OnDocumentComplete = [&](TObject*, const std::string& url) { completed.push_back(browser->DocumentHtml()); };
+    browser->OnDocumentComplete = [&](TObject*, const std::string& url) {
+        completed.push_back(browser->DocumentHtml());
+    };
     browser->OnBeforeNavigate2 = [&](TObject*, const std::string& url, bool& cancel) {
         cancel = url.find("blocked") != std::string::npos;
     };
@@ -160,7 +162,8 @@ TEST_F(BrowserTest, QtWebEngineReadsTheDocumentAndHonoursCancelAndNewWindows) {
     EXPECT_EQ(completed[1].rfind("<body>", 0), 0u) << "quirks mode reads the body: " << completed[1];
 
     bool clicked = false;
-    browser->ExecScript("document.getElementById('a').click(); 'done'", [&](const std::string& r) { clicked = r == "done"; });
+    browser->ExecScript("document.getElementById('a').click(); 'done'",
+                        [&](const std::string& r) { clicked = r == "done"; });
     ASSERT_TRUE(qlktest::RunEventsUntil([&] { return clicked; }));
     browser->ExecScript("window.open('http://127.0.0.1:9/popup.html'); 'done'", {});
     ASSERT_TRUE(qlktest::RunEventsUntil([&] { return !caught.empty(); }));
