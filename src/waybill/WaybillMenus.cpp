@@ -6,6 +6,7 @@
 #include "core/Unit1.h"
 #include "entry/Unit10.h"
 #include "platform/net/Deploy.h"
+#include "platform/os/Log.h"
 #include "platform/os/System.h"
 #include "platform/vcl/Dialogs.h"
 #include "shops/GrantPages.h"
@@ -40,11 +41,13 @@ int TForm1::prefresh(int) { return 1; }
 void TForm1::N41Click(TObject*) {
     TDataSet& shop = *ADOTable1;
     const std::string type = shop.Active() ? shop.FieldByName("type")->AsString() : "";
-    if ((shop.Active() && shop.FieldByName("ver")->AsInteger() == 1) || type == "TB" || type == "TM")
-        qlk::os::OpenDocument(
-            Deploy().Value("pages", "waybill_records", "http://127.0.0.1:18080/taobao/wuliu/waybillsQuery.htm"));
-    else
+    if ((shop.Active() && shop.FieldByName("ver")->AsInteger() == 1) || type == "TB" || type == "TM") {
+        const std::string page =
+            Deploy().Value("pages", "waybill_records", "http://127.0.0.1:18080/taobao/wuliu/waybillsQuery.htm");
+        if (!qlk::os::OpenDocument(page)) qlk::os::Log("default browser did not open the waybill records page " + page);
+    } else {
         ShowMessage("需要通过淘宝天猫接口申请电子面单才能使用此功能！");
+    }
 }
 
 namespace {

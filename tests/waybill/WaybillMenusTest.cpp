@@ -4,6 +4,7 @@
 
 #include "CommandFixture.h"
 #include "contents/Unit8.h"
+#include "support/LogCapture.h"
 #include "waybill/Unit12.h"
 #include "waybill/Unit27.h"
 
@@ -76,6 +77,16 @@ TEST_F(WaybillMenus, TheRecordsPageIsForTaobaoShopsOnly) {
     }
     EXPECT_EQ(Dialogs().MessageTexts(), std::vector<std::string>{"需要通过淘宝天猫接口申请电子面单才能使用此功能！"});
     EXPECT_EQ(Form1->prefresh(0), 1);
+}
+
+TEST_F(WaybillMenus, ARecordsPageThatNoBrowserOpensIsLogged) {
+    qlktest::LogCapture log(Program().Folder().Path());
+    UseAccount({{"type", "TB"}, {"ver", "1"}});
+    Program().Shell().SetSucceeds(false);
+    Form1->N41->Click();
+    Program().Shell().SetSucceeds(true);
+    EXPECT_TRUE(log.Contains("waybill records page")) << log.Text();
+    EXPECT_TRUE(Dialogs().MessageTexts().empty());
 }
 
 }  // namespace
