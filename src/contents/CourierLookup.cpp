@@ -61,7 +61,6 @@ std::string WithoutLastCharacter(const std::string& text) {
 std::string DistrictStem(const std::string& district) {
     return qlk::gbk::FromUtf8(district).size() < 5 ? district : WithoutLastCharacter(district);
 }
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 std::string ReplaceAll(std::string text, const std::string& part) {
     for (size_t at; (at = text.find(part)) != std::string::npos;) text.erase(at, part.size());

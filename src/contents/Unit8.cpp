@@ -21,8 +21,6 @@ namespace {
 
 constexpr TColor kBarColor = 15856113;
 
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
 // The widget of `browser` under screen point `global` (the page engine's innermost one), with
 // the point in its coordinates.
 QWidget* InputTarget(TCppWebBrowser& browser, const QPoint& global, QPoint& local) {

@@ -28,7 +28,6 @@ namespace {
 constexpr int kRecoveriesPerDay = 5;
 
 TADOQuery& Users() { return *Form16->ADOQuery1; }
-std::string Column(TDataSet& row, const char* name) { return row.FieldByName(name)->AsString(); }
 
 // A text the user cannot type by chance: it marks the password box as holding a remembered login.
 std::string RememberToken() {
@@ -140,7 +139,7 @@ void TForm15::FormCreate(TObject*) {
 
 void TForm15::CreateFirstUser() {
     TDataSet& shop = *Form1->ADOTable1;
-    std::string name = shop.Active() && !shop.IsEmpty() ? Column(shop, "用户名") : "";
+    std::string name = shop.Active() && !shop.IsEmpty() ? FieldText(shop, "用户名") : "";
     if (name.empty()) name = "admin";
     try {
         Form1->ADOConnection2->Execute(
@@ -172,14 +171,14 @@ void TForm15::FormShow(TObject*) {
         Form17->CppWebBrowser1->Navigate(Form1->Label65->Caption() + "notice.jsp?id=" + Form3->OwnVersion);
 
     Prefill(true);
-    if (qlk::core::DefaultOf(Column(Users(), "pass")) == qlk::core::DefaultPassword::Initial &&
-        Column(Users(), "sess") == "0")
+    if (qlk::core::DefaultOf(FieldText(Users(), "pass")) == qlk::core::DefaultPassword::Initial &&
+        FieldText(Users(), "sess") == "0")
         Label10->Show();
 }
 
 void TForm15::Prefill(bool rememberedByLogin) {
-    const std::string sess = Column(Users(), "sess");
-    const bool remembered = sess == "1" || (rememberedByLogin && Column(Users(), "resess") == "1");
+    const std::string sess = FieldText(Users(), "sess");
+    const bool remembered = sess == "1" || (rememberedByLogin && FieldText(Users(), "resess") == "1");
     if (!remembered) {
         RememberedPassword.clear();
         RememberedUser_.clear();
@@ -201,7 +200,7 @@ void TForm15::ComboBox1CloseUp(TObject*) {
     Users().SetFiltered(true);
     if (Users().IsEmpty()) return;
     Prefill(false);
-    CheckBox2->SetChecked(Column(Users(), "resess") == "1");
+    CheckBox2->SetChecked(FieldText(Users(), "resess") == "1");
     CheckBox2->SetEnabled(Users().FieldByName("bz")->AsInteger() == 1);
 }
 
@@ -231,7 +230,7 @@ void TForm15::SpeedButton1Click(TObject*) {
         ShowMessage("   验证码错误！  ");
         return;
     }
-    const std::string stored = Users().IsEmpty() ? "" : Column(Users(), "pass");
+    const std::string stored = Users().IsEmpty() ? "" : FieldText(Users(), "pass");
     const bool remembered = CheckBox1->Checked() && !RememberedPassword.empty() && RememberedUser_ == name &&
                             Edit2->Text() == RememberedPassword;
     bool passed = false;
@@ -270,7 +269,7 @@ void TForm15::SpeedButton1Click(TObject*) {
 
 void TForm15::AfterLogin() {
     const std::string name = ComboBox1->Text();
-    const std::string stored = Column(Users(), "pass");
+    const std::string stored = FieldText(Users(), "pass");
     try {
         Form1->ADOConnection2->Execute("update userid set sess=?, resess=? where user=?",
                                        {CheckBox1->Checked() ? "1" : "0", CheckBox2->Checked() ? "1" : "0", name});
@@ -281,7 +280,7 @@ void TForm15::AfterLogin() {
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("login flags not written", e);
     }
-    WriteSetting("login", "item", Column(Users(), "user"));
+    WriteSetting("login", "item", FieldText(Users(), "user"));
     Users().Close();
     Form16->MemTableEh1->Close();
     Form16->MemTableEh1->Open();
@@ -315,7 +314,7 @@ void TForm15::AfterLogin() {
     if (pickedVer == 2) shop.Locate("type", Variant("PIN_DUO_DUO"));
     if (pickedVer == 1) shop.Locate("type", Variant("TB"));
     const int ver = shop.FieldByName("ver")->AsInteger();
-    const std::string sess = Column(shop, "sess");
+    const std::string sess = FieldText(shop, "sess");
     offer_ = {};
     if ((ver == 1 || ver == 2) && sess.empty()) {
         offer_.hideCourierChoice = true;
@@ -328,7 +327,7 @@ void TForm15::AfterLogin() {
         }
         if (ver == 2) offer_.interfaceEntry = 2;
         Timer1->SetEnabled(true);
-    } else if (Column(shop, "sesst").empty() && sess.empty()) {
+    } else if (FieldText(shop, "sesst").empty() && sess.empty()) {
         offer_.interfaceEntry = 3;
         Timer1->SetEnabled(true);
     }
@@ -389,7 +388,7 @@ void TForm15::RecoverPassword() {
         return;
     }
     const std::string name = ComboBox1->Text();
-    const std::string email = Users().Locate("user", Variant(name)) ? Column(Users(), "email") : "";
+    const std::string email = Users().Locate("user", Variant(name)) ? FieldText(Users(), "email") : "";
     if (email.empty()) {
         ShowMessage("未输入电子邮箱，无法找回密码！");
         return;

@@ -34,8 +34,6 @@ const GridColumn kColumns[] = {{"user", "用户名", 152},     {"odedit", "订�
 
 std::string LoginName() { return Form15->ComboBox1->Text(); }
 
-std::string Column(TDataSet& row, const char* field) { return row.FieldByName(field)->AsString(); }
-
 // The nick names of a read.jsp reply, in order: each value of the key "nick".
 std::vector<std::string> NicksOf(const std::string& reply) {
     std::vector<std::string> nicks;
@@ -176,7 +174,7 @@ void TForm16::FormCreate(TObject*) {
         throw;
     }
     for (MemTableEh1->First(); !MemTableEh1->Eof(); MemTableEh1->Next())
-        Form15->ComboBox1->Items()->Add(Column(*MemTableEh1, "user"));
+        Form15->ComboBox1->Items()->Add(FieldText(*MemTableEh1, "user"));
     Form15->ComboBox1->SetItemIndex(0);
     MemTableEh1->First();
     if (Form22) Form22->LoginReady = 1;  // no splash when tests create the windows
@@ -219,7 +217,7 @@ void TForm16::ReturnToLoginRow() {
 void TForm16::FormShow(TObject*) {
     std::string caption = "原密码：";
     if (MemTableEh1->Active() && !MemTableEh1->IsEmpty()) {
-        switch (qlk::core::DefaultOf(Column(*MemTableEh1, "pass"))) {
+        switch (qlk::core::DefaultOf(FieldText(*MemTableEh1, "pass"))) {
         case qlk::core::DefaultPassword::Initial:
             caption = "原密码：（初始密码" + qlk::core::InitialPassword() + "）";
             break;
@@ -247,12 +245,12 @@ void TForm16::SpeedButton1Click(TObject*) {
         return;
     }
     TDataSet& shop = *Form1->ADOTable1;
-    const std::string sess = shop.Active() ? Column(shop, "sess") : "";
+    const std::string sess = shop.Active() ? FieldText(shop, "sess") : "";
     std::string reply;
     if (!sess.empty()) {
         try {
             reply = qlk::core::MakerServerPost(*IdHTTP1, Form1->Label61->Caption() + "read.jsp",
-                                               "user=" + Column(shop, "用户名") + "&sess=" + sess);
+                                               "user=" + FieldText(shop, "用户名") + "&sess=" + sess);
         } catch (const std::exception& e) {
             qlk::os::LogSwallowed("sub-accounts not read, one blank row offered", e);
         }
@@ -287,7 +285,7 @@ void TForm16::SpeedButton3Click(TObject*) {
         ShowMessage("主账号不可删除！");
         return;
     }
-    if (Column(*MemTableEh1, "user") == LoginName()) {
+    if (FieldText(*MemTableEh1, "user") == LoginName()) {
         ShowMessage("不能删除自己，请用主账号登录后删除！");
         return;
     }
@@ -322,7 +320,7 @@ void TForm16::SpeedButton6Click(TObject*) {
     for (TControl* control : std::initializer_list<TControl*>{Label1, Edit1, Label5, Edit4})
         control->SetVisible(mainAccount);
     Edit1->SetText("");
-    Edit4->SetText(mainAccount ? Column(*MemTableEh1, "email") : "");
+    Edit4->SetText(mainAccount ? FieldText(*MemTableEh1, "email") : "");
     Edit2->SetText("");
     Edit3->SetText("");
     Panel3->Show();
@@ -336,7 +334,7 @@ void TForm16::SpeedButton7Click(TObject*) {
         ShowMessage("为便于找回密码，邮箱必须输入！");
         return;
     }
-    const std::string stored = Column(*MemTableEh1, "pass");
+    const std::string stored = FieldText(*MemTableEh1, "pass");
     const bool oldMatches =
         !OldPasswordAsked() ||
         (stored.empty() ? Edit1->Text().empty() : qlk::secure::VerifyPassword(Edit1->Text(), stored));
@@ -357,7 +355,7 @@ void TForm16::SpeedButton7Click(TObject*) {
     }
     Panel3->Hide();
     const std::string pass = qlk::core::StoredPassword(Edit2->Text());
-    const std::string user = Column(*MemTableEh1, "user");
+    const std::string user = FieldText(*MemTableEh1, "user");
     MemTableEh1->Edit();
     MemTableEh1->FieldByName("pass")->SetValue(pass);
     MemTableEh1->FieldByName("email")->SetValue(Edit4->Text());

@@ -26,8 +26,6 @@ namespace {
 const char* const kInfoCaption = "提示信息";
 const char* const kNetworkFailed = "数据获取失败！请检查网络是否已连接？";
 
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
 // The first `bytes` bytes of the reply as the provider counts them (GBK).
 std::string Head(const std::string& reply, std::size_t bytes) { return qlk::text::CutToBytes(reply, bytes); }
 

@@ -16,16 +16,18 @@
 #include "platform/data/Compact.h"
 #include "platform/os/Log.h"
 #include "platform/vcl/Dialogs.h"
+#include "orders/RowColors.h"
 
 using qlk::core::Make;
 using qlk::core::Place;
 using qlk::core::PlaceCaptioned;
 using qlk::core::PlaceHidden;
 
+using qlk::orders::kBaseRowColor;
+using qlk::orders::kZebraRowColor;
+
 namespace {
 
-constexpr TColor kBaseRowColor = 16513529;   // RGB 249, 249, 251
-constexpr TColor kZebraRowColor = 12577513;  // RGB 233, 234, 191
 // How long the compaction waits for other connections (a LAN client) to let go of the archive.
 constexpr int kCompactWaitMs = 5000;
 

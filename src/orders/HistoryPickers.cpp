@@ -8,8 +8,6 @@ namespace {
 
 const char* const kAll = "全部";
 
-bool Contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
-
 std::vector<std::string> WithAll(TComboBox* saved) {
     std::vector<std::string> entries = {kAll};
     for (int i = 0; i < saved->Items()->Count(); ++i) entries.push_back(saved->Items()->Strings(i));

@@ -10,11 +10,12 @@
 #include "platform/os/Log.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ImgList.h"
+#include "orders/RowColors.h"
+
+using qlk::orders::kBaseRowColor;
+using qlk::orders::kZebraRowColor;
 
 namespace {
-
-constexpr TColor kBaseRowColor = 16513529;   // RGB 249, 249, 251
-constexpr TColor kZebraRowColor = 12577513;  // RGB 233, 234, 191
 
 int GidOfCurrentRow(TDataSet& rows) { return rows.FieldByName("gid")->AsInteger(); }
 

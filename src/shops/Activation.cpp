@@ -25,18 +25,16 @@ std::vector<bool> WriteReplyFields(TDataSet& row, const std::string& reply, cons
         found.push_back(value.has_value());
         if (!value) {
             if (field.absent == Absent::Empty) SetColumn(row, field.column, "");
-        } else if (!field.onlyIntoEmpty || Column(row, field.column).empty()) {
+        } else if (!field.onlyIntoEmpty || FieldText(row, field.column).empty()) {
             SetColumn(row, field.column, *value);
         }
     }
     return found;
 }
 
-std::string Column(TDataSet& row, const char* column) { return row.FieldByName(column)->AsString(); }
-
 void SetColumn(TDataSet& row, const char* column, const std::string& value) {
     // An empty value leaves a null column null.
-    if (Column(row, column) != value) row.FieldByName(column)->SetAsString(value);
+    if (FieldText(row, column) != value) row.FieldByName(column)->SetAsString(value);
 }
 
 void MarkMainAccount(TDataSet& row, const std::string& shopId) {
@@ -47,7 +45,7 @@ void MarkMainAccount(TDataSet& row, const std::string& shopId) {
 
 void StartWatermarks(TDataSet& row, const std::string& now) {
     for (const char* column : {"firsttime", "lasttime"})
-        if (Column(row, column).empty()) SetColumn(row, column, now);
+        if (FieldText(row, column).empty()) SetColumn(row, column, now);
 }
 
 void MirrorPlatformAddress(TDataSet& row, bool withTown, bool onlyIntoEmpty) {
@@ -55,15 +53,15 @@ void MirrorPlatformAddress(TDataSet& row, bool withTown, bool onlyIntoEmpty) {
         {"prov", "省"}, {"city", "城市"}, {"area", "区县"}, {"town", "街道"}, {"address", "详址"}};
     for (const auto& [sender, platform] : parts) {
         if (!withTown && std::string_view(sender) == "town") continue;
-        if (!onlyIntoEmpty || Column(row, sender).empty()) SetColumn(row, sender, Column(row, platform));
+        if (!onlyIntoEmpty || FieldText(row, sender).empty()) SetColumn(row, sender, FieldText(row, platform));
     }
 }
 
 std::string PlatformAddress(TDataSet& row) {
-    return Column(row, "省") + Column(row, "城市") + Column(row, "区县") + Column(row, "详址");
+    return FieldText(row, "省") + FieldText(row, "城市") + FieldText(row, "区县") + FieldText(row, "详址");
 }
 
-std::string CombinedPhones(TDataSet& row) { return Column(row, "手机") + " " + Column(row, "固话"); }
+std::string CombinedPhones(TDataSet& row) { return FieldText(row, "手机") + " " + FieldText(row, "固话"); }
 
 std::string AuthorisationTime(TForm1& main) {
     qlk::core::SetProgramDateFormats();
@@ -106,7 +104,7 @@ void LoadSenderBoxes(TForm1& main, TDataSet& row, SenderBoxes which) {
     for (const SenderBox& b : kSenderBoxes) {
         const bool wanted = which == SenderBoxes::Sixteen || (which == SenderBoxes::Fourteen && b.inFourteen) ||
                             (which == SenderBoxes::Eight && b.inEight);
-        if (wanted) (main.*b.box)->SetText(Column(row, b.column));
+        if (wanted) (main.*b.box)->SetText(FieldText(row, b.column));
     }
 }
 

@@ -32,7 +32,6 @@ struct ReplyField {
 // Writes the fields in order into `row`, which is in edit state; true for each key found.
 std::vector<bool> WriteReplyFields(TDataSet& row, const std::string& reply, const std::vector<ReplyField>& fields);
 
-std::string Column(TDataSet& row, const char* column);
 void SetColumn(TDataSet& row, const char* column, const std::string& value);
 
 // Marks the row as the main account of its kind with an e-waybill service, served by `shopId`.

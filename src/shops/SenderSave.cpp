@@ -23,10 +23,8 @@ const SenderColumn kSenderColumns[] = {
     {"电话", nullptr},           {"备注", &TForm1::Edit12},
 };
 
-std::string Column(TDataSet& row, const char* column) { return row.FieldByName(column)->AsString(); }
-
 // A row that is an account of its own; an empty or non-numeric 密码 is not.
-bool MainAccount(TDataSet& row) { return StrToIntDef(Trim(Column(row, "密码")), 0) == 1; }
+bool MainAccount(TDataSet& row) { return StrToIntDef(Trim(FieldText(row, "密码")), 0) == 1; }
 
 void WriteSender(TForm1& f, TDataSet& row, bool ownRow) {
     const std::string whole =
@@ -37,7 +35,7 @@ void WriteSender(TForm1& f, TDataSet& row, bool ownRow) {
         const std::string name = c.column;
         if (!ownRow && (name == "签名" || name == "始发地")) continue;
         const std::string value = c.box ? (f.*c.box)->Text() : name == "地址" ? whole : phones;
-        if (Column(row, c.column) != value) row.FieldByName(c.column)->SetAsString(value);
+        if (FieldText(row, c.column) != value) row.FieldByName(c.column)->SetAsString(value);
     }
     row.Post();
 }
@@ -62,24 +60,25 @@ int RowsOfType(TForm1& f, const std::string& type) {
 
 // Moves the shop list to the row that shares the shop's sender; false when none does.
 bool MoveToRelatedRow(TForm1& f, TDataSet& shops) {
-    const std::string lb = Column(shops, "lb");
-    const std::string type = Column(shops, "type");
+    const std::string lb = FieldText(shops, "lb");
+    const std::string type = FieldText(shops, "type");
     const bool main = MainAccount(shops);
     if (lb == "全部" || (!main && !f.CheckBox56->Checked())) {
         // The shop prints the sender of the account it uses.
-        const std::string shopId = Column(shops, "shopid");
+        const std::string shopId = FieldText(shops, "shopid");
         if (!shopId.empty())
             shops.Locate("用户名", Variant(shopId), f.LocateOpts);
         else
             MoveToFirst(shops, [&](TDataSet& r) {
-                return r.FieldByName("cp")->AsBoolean() && (type == "OTHERS" || Column(r, "type") == type);
+                return r.FieldByName("cp")->AsBoolean() && (type == "OTHERS" || FieldText(r, "type") == type);
             });
         return true;
     }
     if (main) {
         // An account of several shops keeps the row of all shops of its kind up to date.
-        if (RowsOfType(f, Column(*f.ADOTable1, "type")) > 1)
-            MoveToFirst(shops, [&](TDataSet& r) { return Column(r, "lb") == "全部" && Column(r, "type") == type; });
+        if (RowsOfType(f, FieldText(*f.ADOTable1, "type")) > 1)
+            MoveToFirst(shops,
+                        [&](TDataSet& r) { return FieldText(r, "lb") == "全部" && FieldText(r, "type") == type; });
         return true;
     }
     return false;

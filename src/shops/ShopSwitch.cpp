@@ -12,11 +12,9 @@ namespace {
 
 enum class SwitchFrom { SettingsPage, OrderPage };
 
-std::string Column(TDataSet& row, const char* column) { return row.FieldByName(column)->AsString(); }
-
 // Writes `value` unless the column already reads so, so an empty box leaves a null column null.
 void Put(TDataSet& row, const char* column, const std::string& value) {
-    if (Column(row, column) != value) row.FieldByName(column)->SetAsString(value);
+    if (FieldText(row, column) != value) row.FieldByName(column)->SetAsString(value);
 }
 
 // `text` without its first occurrence of `part` (case-sensitive); an empty part removes nothing.
@@ -29,7 +27,7 @@ std::string WithoutFirst(std::string text, const std::string& part) {
 // A new shop without a contact takes the one shown for the shop before it; one without an
 // address takes the whole address shown before.
 void TakeOverShownSender(TForm1& f, TDataSet& shop) {
-    if (Column(shop, "姓名").empty() && Column(shop, "固话").empty() && Column(shop, "手机").empty()) {
+    if (FieldText(shop, "姓名").empty() && FieldText(shop, "固话").empty() && FieldText(shop, "手机").empty()) {
         shop.Edit();
         Put(shop, "姓名", f.Edit1->Text());
         Put(shop, "固话", f.Edit4->Text());
@@ -39,7 +37,7 @@ void TakeOverShownSender(TForm1& f, TDataSet& shop) {
     // Empty boxes have no address to give: a row of the older layout keeps its 地址 for conversion.
     const std::string shown =
         f.Edit26->Text() + f.Edit27->Text() + f.Edit28->Text() + f.Edit29->Text() + f.Edit3->Text();
-    if (Column(shop, "address").empty() && !shown.empty()) {
+    if (FieldText(shop, "address").empty() && !shown.empty()) {
         shop.Edit();
         Put(shop, "地址", shown);
         Put(shop, "prov", f.Edit26->Text());
@@ -54,27 +52,27 @@ void TakeOverShownSender(TForm1& f, TDataSet& shop) {
 // A row of the older layout kept its address in 省, 城市, 区县, 街道, 详址 and the whole of it in
 // 地址; the parts move to the newer columns and 地址 is rebuilt from them.
 void ConvertOldAddress(TForm1& f, TDataSet& shop) {
-    if (Column(shop, "prov").empty()) {
+    if (FieldText(shop, "prov").empty()) {
         shop.Edit();
-        Put(shop, "prov", Column(shop, "省"));
-        Put(shop, "city", Column(shop, "城市"));
-        Put(shop, "area", Column(shop, "区县"));
-        Put(shop, "town", Column(shop, "街道"));
+        Put(shop, "prov", FieldText(shop, "省"));
+        Put(shop, "city", FieldText(shop, "城市"));
+        Put(shop, "area", FieldText(shop, "区县"));
+        Put(shop, "town", FieldText(shop, "街道"));
         shop.Post();
-        f.Edit26->SetText(Column(shop, "prov"));
-        f.Edit27->SetText(Column(shop, "city"));
-        f.Edit28->SetText(Column(shop, "area"));
-        f.Edit29->SetText(Column(shop, "town"));
+        f.Edit26->SetText(FieldText(shop, "prov"));
+        f.Edit27->SetText(FieldText(shop, "city"));
+        f.Edit28->SetText(FieldText(shop, "area"));
+        f.Edit29->SetText(FieldText(shop, "town"));
     }
     shop.Edit();
-    const std::string whole = Column(shop, "地址");
-    const std::string city = Column(shop, "city");
-    if (whole == Column(shop, "详址")) {
+    const std::string whole = FieldText(shop, "地址");
+    const std::string city = FieldText(shop, "city");
+    if (whole == FieldText(shop, "详址")) {
         Put(shop, "address", whole);
     } else if (!city.empty() && whole.find(city) != std::string::npos) {
         std::string rest = whole;
         for (const char* part : {"city", "prov", "area", "town"}) {
-            rest = WithoutFirst(rest, Column(shop, part));
+            rest = WithoutFirst(rest, FieldText(shop, part));
             Put(shop, "地址", rest);
         }
         Put(shop, "address", rest);
@@ -82,10 +80,10 @@ void ConvertOldAddress(TForm1& f, TDataSet& shop) {
         Put(shop, "address", whole);
     }
     Put(shop, "地址",
-        Column(shop, "prov") + Column(shop, "city") + Column(shop, "area") + Column(shop, "town") +
-            Column(shop, "address"));
+        FieldText(shop, "prov") + FieldText(shop, "city") + FieldText(shop, "area") + FieldText(shop, "town") +
+            FieldText(shop, "address"));
     shop.Post();
-    f.Edit3->SetText(Column(shop, "address"));
+    f.Edit3->SetText(FieldText(shop, "address"));
 }
 
 void LoadSenderBoxes(TForm1& f, TDataSet& shop) {
@@ -94,7 +92,7 @@ void LoadSenderBoxes(TForm1& f, TDataSet& shop) {
         {f.Edit4, "固话"},    {f.Edit10, "手机"},   {f.Edit5, "邮编"},  {f.Edit6, "签名"},  {f.Edit7, "网址"},
         {f.Edit8, "自定义1"}, {f.Edit9, "自定义2"}, {f.Edit12, "备注"},
     };
-    for (const auto& [box, column] : boxes) box->SetText(Column(shop, column));
+    for (const auto& [box, column] : boxes) box->SetText(FieldText(shop, column));
 }
 
 void ShowDownloadControls(TForm1& f) {
@@ -121,20 +119,20 @@ void SwitchShop(TForm1& f, SwitchFrom from) {
     }
 
     TakeOverShownSender(f, shop);
-    f.Edit1->SetText(Column(shop, "姓名"));
-    f.Edit11->SetText(Column(shop, "始发地"));
-    f.Edit2->SetText(Column(shop, "单位名称"));
-    if (settingsPage && Column(shop, "address").empty()) ConvertOldAddress(f, shop);
+    f.Edit1->SetText(FieldText(shop, "姓名"));
+    f.Edit11->SetText(FieldText(shop, "始发地"));
+    f.Edit2->SetText(FieldText(shop, "单位名称"));
+    if (settingsPage && FieldText(shop, "address").empty()) ConvertOldAddress(f, shop);
     LoadSenderBoxes(f, shop);
 
-    f.ShopSess = Column(shop, "sess");
+    f.ShopSess = FieldText(shop, "sess");
     f.PddAccessToken = f.ShopSess;
     if (settingsPage) {
         f.LoadPddPair(TForm1::PddPair::A);
         f.PddGatewayUrl = qlk::core::PddRouterUrl();
     }
 
-    const std::string name = Column(shop, "用户名");
+    const std::string name = FieldText(shop, "用户名");
     for (TDBLookupComboBox* selector : {f.DBLookupComboBox1, f.DBLookupComboBox2, f.DBLookupComboboxEh1})
         selector->SetKeyValue(name);
     if (!settingsPage) f.DBGridEh1->SetFocus();
@@ -174,14 +172,14 @@ void TForm1::SelectShopAccount(OfflineTabs offlineTabs, bool startupRule) {
     LocateShopAccount(kScanPinduoduo | kScanTaobao | kScanOffline, offlineTabs);
 
     TADOTable& accounts = *ADOTable1;
-    const std::string type = Column(accounts, "type");
+    const std::string type = FieldText(accounts, "type");
     if (startupRule) {
-        ApplyStartupProviderRule(type, Column(accounts, "sesst"));
+        ApplyStartupProviderRule(type, FieldText(accounts, "sesst"));
         return;
     }
     TMemTableEh* catalogue = Form2 ? Form2->MemTableEh1 : nullptr;
     const bool onTemplate = catalogue && catalogue->Active() && !catalogue->IsEmpty();
-    ApplyProviderRule(type, onTemplate ? Column(*catalogue, "numbo") : "", false);
+    ApplyProviderRule(type, onTemplate ? FieldText(*catalogue, "numbo") : "", false);
 }
 
 void TForm1::LocateShopAccount(unsigned scans, OfflineTabs offlineTabs) {
@@ -189,31 +187,33 @@ void TForm1::LocateShopAccount(unsigned scans, OfflineTabs offlineTabs) {
     TADOTable& accounts = *ADOTable1;
     if (!shop.Active() || shop.IsEmpty() || !accounts.Active() || accounts.IsEmpty()) return;
 
-    const std::string shopId = Column(shop, "shopid");
+    const std::string shopId = FieldText(shop, "shopid");
     if (!shopId.empty()) {
-        if (Column(accounts, "用户名") != shopId) accounts.Locate("用户名", Variant(shopId), LocateOpts);
-    } else if (Column(shop, "用户名") == "admin") {
+        if (FieldText(accounts, "用户名") != shopId) accounts.Locate("用户名", Variant(shopId), LocateOpts);
+    } else if (FieldText(shop, "用户名") == "admin") {
         accounts.Locate("密码", Variant("1"), LocateOpts);
     } else {
-        accounts.Locate("密码;type", std::vector<Variant>{"1", Column(shop, "type")}, LocateOpts);
+        accounts.Locate("密码;type", std::vector<Variant>{"1", FieldText(shop, "type")}, LocateOpts);
     }
 
-    const std::string lb = Column(accounts, "lb");
-    const std::string type = Column(accounts, "type");
-    const std::string courier = Column(accounts, "快递");
+    const std::string lb = FieldText(accounts, "lb");
+    const std::string type = FieldText(accounts, "type");
+    const std::string courier = FieldText(accounts, "快递");
     TMemTableEh* catalogue = Form2 ? Form2->MemTableEh1 : nullptr;
     if (!catalogue || !catalogue->Active()) return;
     if ((scans & kScanPinduoduo) && lb == "拼多多")
         SelectFirstFittingTab(*this, *catalogue, [&](TDataSet& t) {
-            return (Column(t, "code") == courier && StartsWithPdd(Column(t, "id"))) || Column(t, "numbo") == "PD";
+            return (FieldText(t, "code") == courier && StartsWithPdd(FieldText(t, "id"))) ||
+                   FieldText(t, "numbo") == "PD";
         });
     if ((scans & kScanTaobao) && type == "TB")
         SelectFirstFittingTab(*this, *catalogue, [&](TDataSet& t) {
-            return (Column(t, "code") == courier && !StartsWithPdd(Column(t, "id"))) || Column(t, "numbo").empty();
+            return (FieldText(t, "code") == courier && !StartsWithPdd(FieldText(t, "id"))) ||
+                   FieldText(t, "numbo").empty();
         });
     if ((scans & kScanOffline) && lb == "线下")
         SelectFirstFittingTab(*this, *catalogue, [&](TDataSet& t) {
-            const std::string numbo = Column(t, "numbo");
+            const std::string numbo = FieldText(t, "numbo");
             return numbo == "OT" || numbo == "KT" || (offlineTabs == OfflineTabs::AnyWaybill && numbo == "PD");
         });
 }

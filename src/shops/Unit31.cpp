@@ -16,7 +16,7 @@ using qlk::core::PlaceHidden;
 
 namespace {
 
-const char* const kHelpLines =
+const char* const kAccountHelp =
     "\r\n添加店铺后选择要开通的店铺可点开通电子面单按钮申请。如果已申请或已开通"
     "\r\n\r\n电子面单则勾选已开通电子面单。否则，取消勾选。最后一列需选择已申请或开通"
     "\r\n\r\n电子面单的店铺账号。如果本店铺已开通直接勾选。否则填选其它已申请的账号。"
@@ -171,7 +171,7 @@ TForm31::TForm31(TComponent* owner)
     Panel6 = PlaceHidden<TPanel>(this, this, "Panel6", 107, 100, 500, 300);
     Memo1 = Place<TMemo>(this, Panel6, "Memo1", 10, 30, 480, 220);
     Memo1->SetReadOnly(true);
-    Memo1->SetText(kHelpLines);
+    Memo1->SetText(kAccountHelp);
     Button1 = Place<TButton>(this, Panel6, "Button1", 210, 260, 80, 28);
     Button1->SetCaption("关闭");
     SpeedButton6 = PlaceCaptioned<TSpeedButton>(this, Panel6, "SpeedButton6", "×", 470, 2, 28, 24);

@@ -6,11 +6,7 @@
 #include "platform/text/SysUtils.h"
 #include "shops/Unit6.h"
 
-namespace {
-
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
-}  // namespace
+namespace {}  // namespace
 
 void TForm6::SpeedButton4Click(TObject*) {
     ActivationFailed = 0;

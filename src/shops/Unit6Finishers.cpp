@@ -16,7 +16,6 @@
 #include "shops/Unit6.h"
 
 using qlk::shops::Absent;
-using qlk::shops::Column;
 using qlk::shops::ReplyField;
 using qlk::shops::SenderBoxes;
 using qlk::shops::SetColumn;
@@ -24,8 +23,6 @@ using qlk::shops::SetColumn;
 namespace {
 
 const char* const kAuthorised = "授权成功！";
-
-bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 TADOTable& Accounts() { return *Form1->ADOTable1; }
 
@@ -194,9 +191,9 @@ void TForm6::CopySenderPanelInto(TDataSet& row) {
     };
     for (const auto& [column, text] : address)
         if (!text.empty()) SetColumn(row, column, text);
-    SetColumn(
-        row, "地址",
-        Column(row, "prov") + Column(row, "city") + Column(row, "area") + Column(row, "town") + Column(row, "address"));
+    SetColumn(row, "地址",
+              FieldText(row, "prov") + FieldText(row, "city") + FieldText(row, "area") + FieldText(row, "town") +
+                  FieldText(row, "address"));
     SetColumn(row, "电话", Trim(Edit6->Text() + " " + Edit5->Text()));
 }
 
@@ -250,7 +247,7 @@ void TForm6::Button3Click(TObject*) {
     if (Contains(ReplyText, "'name'")) {
         qlk::shops::WriteReplyFields(shop, ReplyText, StoredSenderFields());
         for (const ReplyField& field : StoredSenderFields())
-            if (Column(shop, field.column) == "null") SetColumn(shop, field.column, "");
+            if (FieldText(shop, field.column) == "null") SetColumn(shop, field.column, "");
     }
 
     shop.FieldByName("ver")->SetAsInteger(1);
@@ -261,7 +258,7 @@ void TForm6::Button3Click(TObject*) {
     if (taobaoRows >= 1 && CountRows("select 用户名 from tuser where 用户名='淘系店铺'") == 0) AddAllTaobaoShopsRow();
 
     TADOQuery& users = *Form16->ADOQuery1;
-    if (users.Active() && !users.IsEmpty() && Column(users, "user") == "admin") {
+    if (users.Active() && !users.IsEmpty() && FieldText(users, "user") == "admin") {
         users.Edit();
         SetColumn(users, "user", nick);
         users.Post();
@@ -320,15 +317,16 @@ void TForm6::Button4Click(TObject*) {
                                   {"province", 11, "省"}});
     SetColumn(account, "地址", qlk::shops::PlatformAddress(account));
     qlk::shops::MirrorPlatformAddress(account, true);
-    if ((Column(account, "固话").empty() && Column(account, "手机").empty()) || Column(account, "姓名").empty())
+    if ((FieldText(account, "固话").empty() && FieldText(account, "手机").empty()) ||
+        FieldText(account, "姓名").empty())
         CopySenderPanelInto(account);
     qlk::shops::LoadSenderBoxes(main, account, SenderBoxes::Eight);
     SetColumn(account, "sesst", accessCode);
-    if (Column(account, "type").empty()) {
+    if (FieldText(account, "type").empty()) {
         SetColumn(account, "type", "OTHERS");
         SetColumn(account, "lb", "线下");
     }
-    if (Column(account, "seller_id").empty()) SetColumn(account, "seller_id", "12");
+    if (FieldText(account, "seller_id").empty()) SetColumn(account, "seller_id", "12");
     account.Post();
 
     main.RefreshShopList();
@@ -445,25 +443,26 @@ void TForm6::EnableTemplatesByCodeList(const std::string& marker) {
 
 bool TForm6::SenderComplete() {
     TDataSet& row = Accounts();
-    const bool phone = !Column(row, "固话").empty() || !Column(row, "手机").empty();
-    const bool name = !Column(row, "姓名").empty() || !Edit4->Text().empty();
+    const bool phone = !FieldText(row, "固话").empty() || !FieldText(row, "手机").empty();
+    const bool name = !FieldText(row, "姓名").empty() || !Edit4->Text().empty();
     if (phone && name) {
         Edit2->SetText("");
         Panel11->Show();
         return true;
     }
     Label64->Show();
-    Edit3->SetText(Column(row, "详址"));
-    ComboBox1->SetText(Column(row, "省"));
-    ComboBox2->SetText(Column(row, "城市"));
-    ComboBox3->SetText(Column(row, "区县"));
-    Edit10->SetText(Column(row, "街道"));
+    Edit3->SetText(FieldText(row, "详址"));
+    ComboBox1->SetText(FieldText(row, "省"));
+    ComboBox2->SetText(FieldText(row, "城市"));
+    ComboBox3->SetText(FieldText(row, "区县"));
+    Edit10->SetText(FieldText(row, "街道"));
     // Some of these come with the sender panel's own build.
     for (const char* name :
          {"Label52", "Label53", "Label54", "Label55", "Label56", "Edit7", "Edit8", "Edit9", "Panel11", "Panel10"})
         if (auto* control = dynamic_cast<TControl*>(FindComponent(name))) control->Hide();
-    ShowMessage(Column(row, "省").empty() ? "因未审核，无法获取寄件信息，请输入寄件人地址电话，尽快联系快递网点审核！"
-                                          : "请补充确认寄件人信息！");
+    ShowMessage(FieldText(row, "省").empty()
+                    ? "因未审核，无法获取寄件信息，请输入寄件人地址电话，尽快联系快递网点审核！"
+                    : "请补充确认寄件人信息！");
     return false;
 }
 

@@ -20,8 +20,6 @@ namespace {
 constexpr TColor kBarColor = 15856113;
 constexpr TColor kCloseHoverColor = clRed;
 
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
 // What the user typed into the address box as an address the browser can load.
 std::string TypedAddress(std::string text) {
     text = Trim(text);

@@ -27,8 +27,6 @@ using namespace qlk::waybill;
 
 const char* const kInfo = "提示信息";
 
-std::string Column(TDataSet& row, const char* name) { return row.FieldByName(name)->AsString(); }
-
 // The window's freight values go to the waybill and print dialogs, and the requests' freight
 // members follow from them.
 void TakeFreightSettings(TForm27& parcels) {
@@ -40,7 +38,7 @@ void TakeFreightSettings(TForm27& parcels) {
         Form12->ComboBox6->SetItemIndex(1);
     }
     print.ComboBox4->SetItemIndex(1);
-    ComputeFreightValues(*parcels.ComboBox5, *parcels.ComboBox6, Column(*Form2->MemTableEh1, "numbo"));
+    ComputeFreightValues(*parcels.ComboBox5, *parcels.ComboBox6, FieldText(*Form2->MemTableEh1, "numbo"));
 }
 
 // Places the orders query on the order's head row; false without one.
@@ -55,19 +53,20 @@ bool FindOrder(TForm1& main) {
 // The contents the requests need; false when the press ends here.
 bool CheckContents(TForm1& main) {
     TDataSet& order = *main.ADOQuery1;
-    if (!Column(order, "内件信息").empty()) return true;
-    if (Column(order, "退款").empty() && Column(order, "品名").empty()) {
+    if (!FieldText(order, "内件信息").empty()) return true;
+    if (FieldText(order, "退款").empty() && FieldText(order, "品名").empty()) {
         ShowMessage("缺少内件信息，无法获取单号,请录入品名！");
         main.WaybillResult = 1;
         main.MenuItem3Click(nullptr);
         return false;
     }
-    if (!Column(order, "退款").empty() &&
+    if (!FieldText(order, "退款").empty() &&
         Application->MessageBox("退款中订单，是否强制获取单号？", "提示", MB_YESNO) != IDYES) {
         main.WaybillResult = 1;
         return false;
     }
-    const std::string contents = Column(order, "品名") + " " + Column(order, "规格") + "*" + Column(order, "数量");
+    const std::string contents =
+        FieldText(order, "品名") + " " + FieldText(order, "规格") + "*" + FieldText(order, "数量");
     StoreOrderValues(main, {{"内件信息", Variant(contents)}}, true);
     return true;
 }
@@ -139,7 +138,8 @@ public:
         inputs_.parcel.deliveryIndex = print.ComboBox2->ItemIndex();
         inputs_.parcel.productIndex = print.ComboBox3->ItemIndex();
         inputs_.parcel.businessIndex = print.ComboBox4->ItemIndex();
-        window_.PendingNumbers = main_.ProviderMode == 4 ? Trim(Column(*main_.ADOQuery1, "快递单号")) : std::string();
+        window_.PendingNumbers =
+            main_.ProviderMode == 4 ? Trim(FieldText(*main_.ADOQuery1, "快递单号")) : std::string();
     }
 
 private:
@@ -186,7 +186,7 @@ private:
     void Store(int index, const Routing& routing) {
         TDataSet& order = *main_.ADOQuery1;
         const std::string numbers =
-            index == 1 ? window_.ParcelNumber : Column(order, "快递单号") + " " + window_.ParcelNumber;
+            index == 1 ? window_.ParcelNumber : FieldText(order, "快递单号") + " " + window_.ParcelNumber;
         qlk::orders::FieldValues values = NumberedValues(main_, std::nullopt, routing, inputs_.tmpl.wpid);
         values.emplace_back("快递单号", Variant(numbers));
         values.emplace_back("重量", Variant(window_.ParcelCount));
@@ -212,12 +212,12 @@ void TForm27::BitBtn1Click(TObject*) {
     if (main.ProviderMode < 1 || main.ProviderMode > 4) return;
     main.TabControl1Change(nullptr);
     TDataSet& courier = *Form2->MemTableEh1;
-    if (main.ProviderMode != 4 && Column(courier, "group") != "热敏") {
+    if (main.ProviderMode != 4 && FieldText(courier, "group") != "热敏") {
         main.WaybillResult = 1;
         ShowMessage("请选用电子面单，普通面单可直接录入多个单号并用空格分隔！");
         return;
     }
-    if (Column(*main.ADOTable1, "快递") != Column(courier, "code")) {
+    if (FieldText(*main.ADOTable1, "快递") != FieldText(courier, "code")) {
         main.WaybillResult = 1;
         if (main.waybserch() == 1) {
             if (!Form6->Visible()) Form12->Show();

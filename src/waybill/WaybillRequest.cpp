@@ -15,8 +15,6 @@ bool IsMunicipality(const std::string& city) {
     return city == "北京市" || city == "天津市" || city == "上海市" || city == "重庆市";
 }
 
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
 // A text written without quotes must be a plain number, or the member ends the JSON text.
 bool IsPlainNumber(const std::string& text) {
     double ignored = 0;

@@ -28,8 +28,6 @@ bool IsMunicipality(const std::string& city) {
     return city == "北京市" || city == "天津市" || city == "上海市" || city == "重庆市";
 }
 
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
 }  // namespace
 
 std::string BuildUpdateRequest(const ApplyInputs& in, const std::string& number, RequestStyle style) {

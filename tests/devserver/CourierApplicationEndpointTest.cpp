@@ -14,8 +14,8 @@ namespace {
 using devservertest::Devserver;
 
 // The placeholders of the deploy.ini the program ships with.
-const std::string kMerchant = "1234567";
-const std::string kApiKey = "00000000-0000-0000-0000-000000000000";
+using devservertest::kApiKey;
+using devservertest::kMerchant;
 
 std::string Apply(const Devserver& server, const std::string& data, const std::string& key = kApiKey) {
     const std::string sign = Base64Encode(LowerCase(Md5HexUpper(data + key)));

@@ -14,7 +14,7 @@ namespace {
 
 using devservertest::Devserver;
 
-const std::string kClientA = "a1b2c3d4e5f6a7b8c9d0e1f2a3b4c5d6";
+using devservertest::kClientA;
 
 class GoodsLists : public ::testing::Test {
 protected:

@@ -12,8 +12,8 @@ namespace {
 
 using devservertest::Devserver;
 
-const std::string kClientA = "a1b2c3d4e5f6a7b8c9d0e1f2a3b4c5d6";
-const std::string kSecretA = "9c8b7a6f5e4d3c2b1a0f9e8d7c6b5a4f3e2d1c0b";
+using devservertest::kClientA;
+using devservertest::kSecretA;
 
 class SellerData : public ::testing::Test {
 protected:

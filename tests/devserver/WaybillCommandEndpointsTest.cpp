@@ -12,9 +12,9 @@ namespace {
 
 using devservertest::Devserver;
 
-const std::string kLinkSecret = "sandbox-link-secret";
-const std::string kClientB = "b0c1d2e3f4a5b6c7d8e9f0a1b2c3d4e5";
-const std::string kSecretB = "e1d2c3b4a5f6e7d8c9b0a1f2e3d4c5b6a7f8e9d0";
+using devservertest::kClientB;
+using devservertest::kLinkSecret;
+using devservertest::kSecretB;
 
 class WaybillCommandServices : public ::testing::Test {
 public:

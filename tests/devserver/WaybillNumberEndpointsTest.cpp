@@ -14,11 +14,11 @@ namespace {
 
 using devservertest::Devserver;
 
-const std::string kLinkSecret = "sandbox-link-secret";
-const std::string kMerchant = "1234567";
-const std::string kApiKey = "00000000-0000-0000-0000-000000000000";
-const std::string kClientB = "b0c1d2e3f4a5b6c7d8e9f0a1b2c3d4e5";
-const std::string kSecretB = "e1d2c3b4a5f6e7d8c9b0a1f2e3d4c5b6a7f8e9d0";
+using devservertest::kApiKey;
+using devservertest::kClientB;
+using devservertest::kLinkSecret;
+using devservertest::kMerchant;
+using devservertest::kSecretB;
 
 // A request for one number in the snake style, sent from branch 圆通杭州滨江部 (7 numbers) unless
 // another detail address is named; `dtoMembers` go into the order block.

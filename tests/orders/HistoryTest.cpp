@@ -35,7 +35,7 @@ TEST_F(HistoryPage, TheShipTimeBasisListsByShipTime) {
               SqlFragment("sendtime>=? and sendtime<=?", {"2023-12-05 17:00:00", "2023-12-11 23:59:59"}));
 }
 
-struct CriterionCase {
+struct HistoryCriterionCase {
     const char* kind;
     const char* value;
     bool fuzzy;
@@ -45,7 +45,7 @@ struct CriterionCase {
 // Values with an apostrophe, "%" and "_" among them: each is a bound value, never SQL.
 TEST_F(HistoryPage, EveryCriterionFindsItsOrdersExactOrFuzzy) {
     Start();
-    const CriterionCase cases[] = {
+    const HistoryCriterionCase cases[] = {
         {"买家ID", "小明", true, {"H1"}},
         {"买家ID", "小", false, {}},
         {"买家ID", "O'Neil", false, {"H2"}},
@@ -89,7 +89,7 @@ TEST_F(HistoryPage, EveryCriterionFindsItsOrdersExactOrFuzzy) {
         {"综合查询", "袜", false, {"H3a"}},
         {"综合查询", "_", true, {"H2"}},
     };
-    for (const CriterionCase& c : cases) {
+    for (const HistoryCriterionCase& c : cases) {
         Query(c.kind, c.value, c.fuzzy);
         EXPECT_EQ(ListedSorted(), c.listed) << c.kind << " " << c.value << (c.fuzzy ? " fuzzy" : " exact");
     }

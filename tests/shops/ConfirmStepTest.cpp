@@ -41,11 +41,11 @@ protected:
 };
 
 // The account row holds a sender, so a finisher that accepts the code ends the step.
-const std::string kSender = "; update tuser set 姓名='寄件人', 手机='13800000000'";
+const std::string kSenderUpdate = "; update tuser set 姓名='寄件人', 手机='13800000000'";
 
 TEST_P(ConfirmStep, ChecksTheCodeAndPressesTheFinisherOfTheInterface) {
     const ConfirmCase c = GetParam();
-    Start(c.rows + kSender);
+    Start(c.rows + kSenderUpdate);
     UseShop("admin");
     RecordFinishers();
     const bool networkDown = c.myToken && std::string(c.myToken) == kNetworkDown;
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AuthorisationTest, ShopWithoutWaybillServiceIsOfferedTheActivationRow) {
-    Start(kTokens + kSender);
+    Start(kTokens + kSenderUpdate);
     UseShop("admin");
     Form6->Button3->OnClick = [](TObject*) { Form6->SubscriptionFound = 0; };
     for (int answer : {IDYES, IDNO}) {

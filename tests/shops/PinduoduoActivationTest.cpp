@@ -28,7 +28,7 @@ std::string Branches(const std::string& address) {
            R"("branch_account_cols":[{"quantity":5,"shipp_address_cols":[{)" +
            address + "}]}]}]}}";
 }
-const std::string kBranch = R"("province":"浙江省","city":"杭州市","district":"西湖区","detail":"文三路2号")";
+const std::string kPddBranch = R"("province":"浙江省","city":"杭州市","district":"西湖区","detail":"文三路2号")";
 
 Row With(Row row, const Row& changes) {
     for (const auto& [column, value] : changes) row[column] = value;
@@ -314,14 +314,17 @@ const Row kOfflineRow = {
 INSTANTIATE_TEST_SUITE_P(
     Table, PinduoduoOfflineRows,
     ::testing::Values(
-        OfflineCase{"OnlyTheLocalShop", "select 1", "tok&ref&owner1_1", Branches(kBranch), kOfflineRow},
-        OfflineCase{"OwnerWithoutUnderscore", "select 1", "tok&ref&owner1", Branches(kBranch), {{"seller_id", ""}}},
-        OfflineCase{
-            "OneAmpersand", "select 1", "tok&owner1_1", Branches(kBranch), {{"resess", ""}, {"seller_id", "owner1"}}},
+        OfflineCase{"OnlyTheLocalShop", "select 1", "tok&ref&owner1_1", Branches(kPddBranch), kOfflineRow},
+        OfflineCase{"OwnerWithoutUnderscore", "select 1", "tok&ref&owner1", Branches(kPddBranch), {{"seller_id", ""}}},
+        OfflineCase{"OneAmpersand",
+                    "select 1",
+                    "tok&owner1_1",
+                    Branches(kPddBranch),
+                    {{"resess", ""}, {"seller_id", "owner1"}}},
         OfflineCase{"AnotherRowKeepsTheMarking",
                     "insert into tuser (用户名,type,lb) values ('其它店','OTHERS','线下')",
                     "tok&ref&owner1_1",
-                    Branches(kBranch),
+                    Branches(kPddBranch),
                     {{"密码", "0"}, {"cp", "0"}, {"shopid", ""}}},
         OfflineCase{"NoProvince",
                     "update tuser set 省='旧省', prov='旧省', area='旧区', address='旧址'",
@@ -333,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PinduoduoActivation, AnIncompleteSenderKeepsTheWindowOpenUntilItIsCompleted) {
     StartWith("select 1", {"EMS电子面单"});
     UseShop("admin");
-    Server().Rescript(kRouter, Branches(kBranch));
+    Server().Rescript(kRouter, Branches(kPddBranch));
     const int courier = Courier("圆通");
     bool closed = Confirm(3, "tok&ref&owner1_1", courier, {IDOK}, [](TForm6& w) {
         for (TEdit* box : {w.Edit4, w.Edit5, w.Edit6}) box->SetText("");

@@ -19,11 +19,13 @@ namespace enginetest {
 
 using Columns = qlktest::Columns;
 
+inline const char* const kLinkGatewayPath = "/gateway/link.do";
+
 // Each provider's path and a reply giving `number`, with plain routing (or print data).
 inline std::string NumberPath(int providerMode) {
     switch (providerMode) {
     case 1: return "/qlkdata/qk/waybgeta1.jsp";
-    case 2: return "/gateway/link.do";
+    case 2: return kLinkGatewayPath;
     case 3: return "/api/Eorderservice";
     default: return "/api/router";
     }

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "CommandFixture.h"
+#include "EngineFixture.h"
 #include "platform/text/Gbk.h"
 #include "waybill/Unit27.h"
 
 namespace {
 
-const char* const kLink = "/gateway/link.do";
+using enginetest::kLinkGatewayPath;
 
 std::string LinkNumber(const std::string& number) {
     return "{\"success\":\"true\",\"waybillCode\":\"" + number + "\"}";
@@ -55,15 +56,15 @@ TEST_F(SeveralParcels, ACountOutsideOneToFifteenIsRefused) {
         Press(count);
     }
     EXPECT_EQ(Dialogs().MessageTexts(), std::vector<std::string>(5, "请输入一个正确的数字！"));
-    EXPECT_TRUE(Server().RequestsTo(kLink).empty());
+    EXPECT_TRUE(Server().RequestsTo(kLinkGatewayPath).empty());
     EXPECT_TRUE(Form27->Visible());
 }
 
 TEST_F(SeveralParcels, TheLinkGatewayGivesEachParcelItsNumber) {
     Prepare("OTHERS", "yto");
-    for (const char* n : {"K1", "K2", "K3"}) Server().Script(kLink, LinkNumber(n));
+    for (const char* n : {"K1", "K2", "K3"}) Server().Script(kLinkGatewayPath, LinkNumber(n));
     Press("3");
-    const auto bodies = Bodies(kLink);
+    const auto bodies = Bodies(kLinkGatewayPath);
     ASSERT_EQ(bodies.size(), 3u);
     for (int i = 0; i < 3; ++i)
         EXPECT_NE(bodies[i].find("\"packageInfo\":{\"id\":\"" + std::to_string(i + 1) + "\""), std::string::npos)
@@ -83,8 +84,8 @@ TEST_F(SeveralParcels, TheLinkGatewayGivesEachParcelItsNumber) {
 
 TEST_F(SeveralParcels, AFailedParcelKeepsTheEarlierOnesAndAnotherPressStartsAfresh) {
     Prepare("OTHERS", "yto");
-    Server().Script(kLink, LinkNumber("K1"));
-    Server().Script(kLink, R"({"success":"false","errorMsg":"网点停发"})");
+    Server().Script(kLinkGatewayPath, LinkNumber("K1"));
+    Server().Script(kLinkGatewayPath, R"({"success":"false","errorMsg":"网点停发"})");
     Dialogs().AnswerMessage();
     Press("3");
     EXPECT_EQ(Dialogs().MessageTexts(), std::vector<std::string>{R"({"success":"false","errorMsg":"网点停发"})"});
@@ -92,11 +93,11 @@ TEST_F(SeveralParcels, AFailedParcelKeepsTheEarlierOnesAndAnotherPressStartsAfre
     EXPECT_EQ(Stored("P1", "重量"), "3.0");
     EXPECT_EQ(Form1->WaybillResult, 1);
     EXPECT_TRUE(Form27->Visible());
-    EXPECT_EQ(Bodies(kLink).size(), 2u) << "no parcel after the failure is asked for";
+    EXPECT_EQ(Bodies(kLinkGatewayPath).size(), 2u) << "no parcel after the failure is asked for";
 
-    Server().Rescript(kLink, LinkNumber("L1"));
-    Server().Script(kLink, LinkNumber("L2"));
-    Server().Script(kLink, LinkNumber("L3"));
+    Server().Rescript(kLinkGatewayPath, LinkNumber("L1"));
+    Server().Script(kLinkGatewayPath, LinkNumber("L2"));
+    Server().Script(kLinkGatewayPath, LinkNumber("L3"));
     Press("3");
     EXPECT_EQ(Stored("P1", "快递单号"), "L1 L2 L3");
 }

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "CommandFixture.h"
+#include "EngineFixture.h"
 #include "platform/net/Deploy.h"
 
 namespace {
 
-const char* const kLink = "/gateway/link.do";
+using enginetest::kLinkGatewayPath;
 const char* const kNotice =
     "快件已揽收或超过每月最大取消量等其它原因都可能导致取消无效，如果已获取的单号没有揽收和实际使用，30日后仍然可以自动回充。";
 
@@ -28,7 +29,7 @@ protected:
     // The numbers the link gateway was asked to give back, in order.
     std::vector<std::string> Discarded() {
         std::vector<std::string> numbers;
-        for (const auto& request : Server().RequestsTo(kLink)) {
+        for (const auto& request : Server().RequestsTo(kLinkGatewayPath)) {
             const size_t at = request.body.find("\"waybillCode\":\"");
             if (at == std::string::npos) continue;
             const size_t start = at + 15;
@@ -55,12 +56,12 @@ TEST_F(CancelWaybill, EveryNumberGoesBackAndAParcelFamilysParentToo) {
         {"P0001 P0002", "ky0yd", {"P0001", "P0002"}},  // the family mark must follow the first character
         {"P0001 P0003", "ydkycn-2", {"P0001", "P0003"}},
     };
-    Server().Rescript(kLink, R"({"success":"true","discardResult":"true"})");
+    Server().Rescript(kLinkGatewayPath, R"({"success":"true","discardResult":"true"})");
     Form1->ProviderMode = 2;
     for (const auto& c : cases) {
         Form1->ADOConnection2->Execute("delete from shou");
         Form1->ADOConnection2->Execute("delete from report where name='快运'");
-        const size_t before = Server().RequestsTo(kLink).size();
+        const size_t before = Server().RequestsTo(kLinkGatewayPath).size();
         OrderWith(c.numbers, c.templateId);
         Form1->N10->Click();
         const auto all = Discarded();
@@ -103,7 +104,7 @@ TEST_F(CancelWaybill, ADirectCourierAccountAsksNobodyAndAdvancesTheOrderCode) {
     EXPECT_EQ(Stored("C2", "付款方式"), "0");
     EXPECT_EQ(Stored("C1", "快递单号"), "");
     EXPECT_EQ(Dialogs().MessageTexts(), (std::vector<std::string>{kNotice, kNotice}));
-    EXPECT_TRUE(Server().RequestsTo(kLink).empty());
+    EXPECT_TRUE(Server().RequestsTo(kLinkGatewayPath).empty());
     EXPECT_TRUE(Server().RequestsTo("/qlkdata/qk/cancel1.jsp").empty());
 }
 
@@ -124,7 +125,7 @@ TEST_F(CancelWaybill, APinduoduoCancelOfAnotherShopIsSignedWithPairB) {
 
 TEST_F(CancelWaybill, AnArchivedOrderIsClearedInTheArchiveToo) {
     Form1->ProviderMode = 2;
-    Server().Rescript(kLink, R"({"success":"true"})");
+    Server().Rescript(kLinkGatewayPath, R"({"success":"true"})");
     OrderWith("YT1", "yto", {{"outb", "2"}});
     qlktest::Execute(Program().Folder().BackupDb(),
                      "insert into shou (tid,订单号,快递单号,快递,outb) values ('C1','C1','YT1','快运',2)");

@@ -19,8 +19,6 @@ namespace {
 
 constexpr const char* kRowidColumn = "qlk$rowid";
 
-bool Contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
-
 // The field type of a column from its declared type. Yes/No columns are declared
 // "INTEGER NOT NULL DEFAULT 0" (or BOOLEAN), date-time columns DATETIME or DATE.
 TFieldType TypeOfDeclared(const char* declared, bool notNull, bool primaryKey) {

@@ -257,3 +257,6 @@ private:
     std::vector<std::pair<int, Listener>> listeners_;
     int lastListener_ = 0;
 };
+
+// The text of column `name` in the current row of `row`.
+inline std::string FieldText(TDataSet& row, const char* name) { return row.FieldByName(name)->AsString(); }

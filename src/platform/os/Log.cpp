@@ -28,7 +28,7 @@ struct LogState {
     std::uint64_t limit = kDefaultLimit;
 };
 
-LogState& State() {
+LogState& Logging() {
     static LogState state;
     return state;
 }
@@ -68,13 +68,13 @@ std::string OneLine(std::string_view message) {
     return line;
 }
 
-std::string FileLocked() { return State().file.empty() ? ProgramDir() + "qlkdesk.log" : State().file; }
+std::string FileLocked() { return Logging().file.empty() ? ProgramDir() + "qlkdesk.log" : Logging().file; }
 
 }  // namespace
 
 void Log(std::string_view message) {
     const std::string line = Now() + " [" + ThreadName() + "] " + OneLine(message) + "\n";
-    std::lock_guard lock(State().mutex);
+    std::lock_guard lock(Logging().mutex);
     const std::string file = FileLocked();
     // Opened for each line, so a test or a support person can read or move it at any time.
     std::FILE* out = std::fopen(file.c_str(), "ab");
@@ -82,7 +82,7 @@ void Log(std::string_view message) {
     std::fwrite(line.data(), 1, line.size(), out);
     const long size = std::ftell(out);
     std::fclose(out);
-    if (size >= 0 && static_cast<std::uint64_t>(size) > State().limit) {
+    if (size >= 0 && static_cast<std::uint64_t>(size) > Logging().limit) {
         std::error_code ignored;
         std::filesystem::rename(file, file + ".1", ignored);
     }
@@ -102,18 +102,18 @@ void LogSwallowed(std::string_view what) {
 }
 
 std::string LogFile() {
-    std::lock_guard lock(State().mutex);
+    std::lock_guard lock(Logging().mutex);
     return FileLocked();
 }
 
 void SetLogFile(const std::string& path) {
-    std::lock_guard lock(State().mutex);
-    State().file = path;
+    std::lock_guard lock(Logging().mutex);
+    Logging().file = path;
 }
 
 void SetLogLimit(std::uint64_t bytes) {
-    std::lock_guard lock(State().mutex);
-    State().limit = bytes == 0 ? kDefaultLimit : bytes;
+    std::lock_guard lock(Logging().mutex);
+    Logging().limit = bytes == 0 ? kDefaultLimit : bytes;
 }
 
 std::string PreviousLogFile() { return LogFile() + ".1"; }

@@ -24,6 +24,8 @@ public:
 };
 [[noreturn]] void Abort();
 
+inline bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
 // Days since 1899-12-30; the fraction is the time of day.
 struct TDateTime {
     double Val = 0.0;

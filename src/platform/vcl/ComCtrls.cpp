@@ -1,4 +1,5 @@
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/QtText.h"
 
 #include <QDateTimeEdit>
 #include <QFontMetrics>
@@ -14,8 +15,9 @@
 #include <algorithm>
 #include <cmath>
 
+using qlk::vcl::Q;
+
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // Qt's bar always has a current tab; a tab control with none selected draws every tab plain, so
 // two rows of tabs where only one holds the choice never both look chosen.

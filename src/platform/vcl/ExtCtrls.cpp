@@ -7,10 +7,11 @@
 #include <QTimer>
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/QtText.h"
+
+using qlk::vcl::Q;
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // A frame that paints a caption, as panels do.
 class CaptionFrame : public QFrame {

@@ -17,10 +17,12 @@
 
 #include "platform/text/SysUtils.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/QtText.h"
+
+using qlk::vcl::Q;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
 // A combo box that tells when its list opens and closes. A drop-down handler that closes the

@@ -37,8 +37,6 @@ std::vector<std::string> Pages(const std::filesystem::path& pdf) {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-}  // namespace
-
 class OwnEngine : public EngineTest {
 protected:
     // Orders of a list whose condition excludes one shop by a name with apostrophes: C (merged,
@@ -286,3 +284,5 @@ TEST_F(OwnEngine, AttachToALanServerReadsItsSharedFileAndRefusesOddNames) {
     EXPECT_FALSE(engine_->LastError().empty());
     SetDeploy(before);
 }
+
+}  // namespace

@@ -1,0 +1,11 @@
+#pragma once
+// Program text (UTF-8) for the Qt widgets under the controls.
+#include <QString>
+
+#include <string>
+
+namespace qlk::vcl {
+
+inline QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace qlk::vcl
