@@ -27,7 +27,15 @@ std::atomic<Fault> fault{Fault::None};
 // Quantities left, by courier code and branch position; filled from the sandbox on first use.
 std::map<std::string, std::vector<int>> quantities;
 int expressLeft = sandbox::kExpressAvailable;
-long long nextNumber = 880000000001;
+// Twelve digits that go on from where an earlier start left off (a later start begins at a later
+// millisecond), so orders a previous run numbered never meet their number again.
+long long FirstNumber() {
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    return 800000000000 + ms % 100000000000;
+}
+long long nextNumber = FirstNumber();
 std::set<std::string> givenBack;
 
 // The numbers of a counted-package order: its parent and one number per package id.
