@@ -2,7 +2,9 @@
 
 set(QLK_SOURCE_ROOT "${PROJECT_SOURCE_DIR}")
 # -Winvalid-pch: a precompiled header the compiler cannot use for a file would be ignored silently.
-set(QLK_WARNINGS -Wall -Wextra -Wno-unused-parameter -Winvalid-pch)
+# Designated initialisers name only the members that differ from their defaults, so a member left
+# out is meant.
+set(QLK_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers -Winvalid-pch)
 
 # qlk_library(NAME FOLDER [OBJECT] [QT_PCH] DEPS ...)
 # One static library per source folder (or, with OBJECT, a set of objects another library

@@ -157,8 +157,12 @@ TEST_F(CourierLookup, EachButtonPreparesItsPage) {
         EXPECT_EQ(Clipboard()->AsText(), c.clipboard) << caption << " " << c.district;
         EXPECT_EQ(Form8->PageStep, c.step) << caption << " " << c.district;
         EXPECT_TRUE(Form8->Visible()) << caption;
-        if (!c.page.empty()) EXPECT_EQ(program_.Web().Loads().back(), c.page) << caption;
-        if (!c.root.empty()) EXPECT_EQ(Form8->PageUrl, c.root) << caption;
+        if (!c.page.empty()) {
+            EXPECT_EQ(program_.Web().Loads().back(), c.page) << caption;
+        }
+        if (!c.root.empty()) {
+            EXPECT_EQ(Form8->PageUrl, c.root) << caption;
+        }
     }
     EXPECT_TRUE(program_.Shell().Opened().empty());
 }

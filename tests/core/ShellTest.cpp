@@ -58,7 +58,9 @@ TEST_F(Shell, PageButtonsShowTheirPagesAndMoveTheMarker) {
         EXPECT_EQ(Form1->PageControl1->ActivePageIndex(), page.page) << page.button->Name();
         EXPECT_EQ(page.button->Tag(), 1);
         EXPECT_TRUE(StripIsWhite(page.picture));
-        if (previous != page.picture) EXPECT_FALSE(StripIsWhite(previous)) << "the marker left " << previous->Name();
+        if (previous != page.picture) {
+            EXPECT_FALSE(StripIsWhite(previous)) << "the marker left " << previous->Name();
+        }
         int active = 0;
         for (TSpeedButton* b : {Form1->SpeedButton1, Form1->SpeedButton78, Form1->SpeedButton3, Form1->SpeedButton2,
                                 Form1->SpeedButton44, Form1->SpeedButton21, Form1->SpeedButton26})

@@ -47,7 +47,9 @@ TEST(RegionData, RowsStandInCodeOrderWithoutRepeats) {
     for (size_t i = 0; i < codes.size(); ++i) {
         EXPECT_EQ(codes[i][0].size(), 6u) << codes[i][0];
         EXPECT_TRUE(seen.insert(codes[i][0]).second) << "repeated " << codes[i][0];
-        if (i) EXPECT_LT(codes[i - 1][0], codes[i][0]);
+        if (i) {
+            EXPECT_LT(codes[i - 1][0], codes[i][0]);
+        }
     }
 }
 

@@ -69,7 +69,9 @@ TEST_P(ConfirmStep, ChecksTheCodeAndPressesTheFinisherOfTheInterface) {
     EXPECT_EQ(pressedCode_, c.finisherCode);
     EXPECT_EQ(closed, c.closed);
     EXPECT_EQ(Server().RequestsTo("/qlkdesk/mytoken.jsp").size(), c.myToken ? 1u : 0u);
-    if (networkDown) EXPECT_EQ(Dialogs().Messages().back().caption, "提示信息");
+    if (networkDown) {
+        EXPECT_EQ(Dialogs().Messages().back().caption, "提示信息");
+    }
 }
 
 const std::string kAddress = "这是一个网址不是授权码，请将复制的网址粘贴到一个非IE的浏览器中！";

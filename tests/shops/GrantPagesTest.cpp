@@ -93,9 +93,10 @@ TEST_P(GrantButton, OpensThePageOfTheInterfaceInTheChosenBrowser) {
         if (size_t at = address.find(marker); at != std::string::npos) address.replace(at, marker.size(), value);
     EXPECT_EQ(Launches(), std::vector<Launch>{(Launch{program, address})});
     EXPECT_EQ(Form6->GrantPageOpened, c.grantPageOpened);
-    if (c.registrationAnswer == IDYES)
+    if (c.registrationAnswer == IDYES) {
         EXPECT_EQ(Dialogs().MessageTexts().back(),
                   "即将通过浏览器打开注册页面，注册成功后请关闭浏览器，回到软件中重新点获取授权按钮！");
+    }
 }
 
 const std::string kPddShop =
@@ -159,9 +160,10 @@ TEST_P(ActivationButton, OpensTheActivationPageOfTheInterface) {
     EXPECT_EQ(Web().Loads(), way == "window" ? std::vector<std::string>{c.address} : std::vector<std::string>{});
     EXPECT_EQ(Form9->Visible(), way == "window");
     EXPECT_EQ(Form6->ActivationPageOpened, c.activationPageOpened);
-    if (c.refused)
+    if (c.refused) {
         EXPECT_EQ(Dialogs().MessageTexts(),
                   std::vector<std::string>{"请先获取授权，把授权码粘贴到下面文字框再点此按钮！"});
+    }
 }
 
 const std::string kTaobaoActivation =

@@ -146,7 +146,9 @@ TEST_F(SenderPanel, BranchPlaceholderAndCourierChoice) {
         w.Panel11->Hide();
         if (c.message) Dialogs().AnswerMessage();
         w.RadioGroup3->SetItemIndex(c.courier);
-        if (c.message) EXPECT_EQ(Dialogs().MessageTexts().back(), c.message);
+        if (c.message) {
+            EXPECT_EQ(Dialogs().MessageTexts().back(), c.message);
+        }
         EXPECT_EQ(w.RadioGroup4->ItemIndex(), -1);
         EXPECT_EQ(w.Edit2->Visible(), c.codeBoxShown);
         EXPECT_EQ(w.Panel3->Visible(), c.codeBoxShown);

@@ -50,7 +50,9 @@ TEST_P(SenderRelatedRow, SavesTheShopAndTheRowSharingItsSender) {
     EXPECT_EQ(Form1->SenderEdited, 0);
     EXPECT_EQ(Stored(c.shop, "签名"), "签名");
     for (const std::string& row : c.saved)
-        if (row != c.shop) EXPECT_EQ(Stored(row, "始发地"), "<null>") << "签名 and 始发地 stay the shop's own";
+        if (row != c.shop) {
+            EXPECT_EQ(Stored(row, "始发地"), "<null>") << "签名 and 始发地 stay the shop's own";
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(

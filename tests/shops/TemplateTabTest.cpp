@@ -44,7 +44,9 @@ TEST_P(ProviderRule, TypeAndNumboGiveTheProviderAndPair) {
     Form1->ApplyProviderRule(c.type, c.numbo, true);
     EXPECT_EQ(Form1->ProviderMode, c.mode);
     EXPECT_EQ(Form1->PddClientId, c.clientId);
-    if (c.clientId == kPairB) EXPECT_EQ(Form1->PddClientSecret, "e1d2c3b4a5f6e7d8c9b0a1f2e3d4c5b6a7f8e9d0");
+    if (c.clientId == kPairB) {
+        EXPECT_EQ(Form1->PddClientSecret, "e1d2c3b4a5f6e7d8c9b0a1f2e3d4c5b6a7f8e9d0");
+    }
 
     // Writers that keep the pair in force get the same provider and leave the pair alone.
     Form1->ProviderMode = c.previous;

@@ -113,7 +113,9 @@ public:
     }
     // Presses 确定 as the caller of `mode` does; printing places the orders query first.
     int Press(int mode = 0, const std::string& orderNo = "") {
-        if (mode > 0) EXPECT_TRUE(Form1->ADOQuery1->Locate("订单号", Variant(orderNo))) << orderNo;
+        if (mode > 0) {
+            EXPECT_TRUE(Form1->ADOQuery1->Locate("订单号", Variant(orderNo))) << orderNo;
+        }
         Form1->WaybillCallerMode = mode;
         Form12->SpeedButton5->Click();
         Form1->WaybillCallerMode = 0;

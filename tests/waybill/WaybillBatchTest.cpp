@@ -165,7 +165,9 @@ TEST_F(BatchRun, TransportFailuresAndExpressRefusalsStopTheRun) {
         RunBatch();
         ASSERT_EQ(dialogs.Messages().size(), 1u);
         EXPECT_EQ(dialogs.Messages()[0].text, c.message);
-        if (!c.caption.empty()) EXPECT_EQ(dialogs.Messages()[0].caption, c.caption);
+        if (!c.caption.empty()) {
+            EXPECT_EQ(dialogs.Messages()[0].caption, c.caption);
+        }
         EXPECT_EQ(Server().RequestsTo(c.path).size() - before, c.requests);
         EXPECT_FALSE(Form14->Visible());
         EXPECT_TRUE(Form12->Visible()) << "the dialog stays for another try";

@@ -137,7 +137,9 @@ TEST_F(WaybillEngine, AccountChecksBeforeAnyRequest) {
         Form1->WaybillResult = 0;
         EXPECT_EQ(Press(c.callerMode, order), c.result);
         EXPECT_EQ(Sent(provider) > before, c.sent);
-        if (c.callerMode == 0 && c.noSubscription) EXPECT_TRUE(Form31->Visible());
+        if (c.callerMode == 0 && c.noSubscription) {
+            EXPECT_TRUE(Form31->Visible());
+        }
         Form31->Hide();
     }
 }
