@@ -23,6 +23,11 @@ public:
         connect(this, &QWebEnginePage::newWindowRequested, this,
                 [this](QWebEngineNewWindowRequest& request) { events_.newWindow(Text(request.requestedUrl())); });
     }
+    // The base destructor answers the pending scripts while the view is half destroyed: those
+    // answers must reach no one.
+    ~Page() override { alive_.reset(); }
+
+    std::weak_ptr<bool> Alive() const { return alive_; }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
@@ -31,6 +36,7 @@ protected:
 
 private:
     EngineEvents& events_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class WebEngine : public Engine {
@@ -46,21 +52,23 @@ public:
     void Stop() override { Ensure().stop(); }
 
     void RunScript(const std::string& script, std::function<void(const std::string&)> done) override {
-        QPointer<QWebEngineView> view = &Ensure();
-        view->page()->runJavaScript(QString::fromStdString(script),
-                                    [view, done = std::move(done)](const QVariant& result) {
-                                        if (view) done(result.toString().toStdString());
-                                    });
+        Ensure().page()->runJavaScript(QString::fromStdString(script),
+                                       [alive = pageAlive_, done = std::move(done)](const QVariant& result) {
+                                           if (!alive.expired()) done(result.toString().toStdString());
+                                       });
     }
 
 private:
     QWebEngineView& Ensure() {
         if (!view_) {
             view_ = new QWebEngineView;
-            view_->setPage(new Page(events_, view_));
+            auto* page = new Page(events_, view_);
+            view_->setPage(page);
+            pageAlive_ = page->Alive();
             // A cancelled navigation only stops; a failed one shows the engine's error page.
-            QObject::connect(view_->page(), &QWebEnginePage::loadingChanged, view_,
-                             [this](const QWebEngineLoadingInfo& info) {
+            QObject::connect(page, &QWebEnginePage::loadingChanged, view_,
+                             [this, alive = pageAlive_](const QWebEngineLoadingInfo& info) {
+                                 if (alive.expired()) return;
                                  if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
                                      info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
                                      Completed(Text(info.url()));
@@ -75,6 +83,7 @@ private:
 
     EngineEvents& events_;
     QPointer<QWebEngineView> view_;
+    std::weak_ptr<bool> pageAlive_;
 };
 
 }  // namespace
