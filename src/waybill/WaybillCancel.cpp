@@ -15,6 +15,7 @@
 #include "platform/text/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "waybill/WaybillNumbers.h"
+#include "waybill/WaybillRequest.h"
 
 namespace {
 
@@ -109,12 +110,6 @@ std::vector<std::string> Numbers(const std::string& text) {
 
 std::string LastFour(const std::string& text) { return text.size() > 4 ? text.substr(text.size() - 4) : text; }
 
-// The next e-order sequence of an express-data order.
-std::string NextSequence(const std::string& sequence) {
-    int value = 0;
-    return sequence.empty() || !TryStrToInt(sequence, value) ? "0" : std::to_string(value + 1);
-}
-
 // The archive's copy of the order is rebuilt from the working store's rows.
 void RecopyArchivedOrder(TForm1& main, const std::string& tid) {
     TADOConnection& archive = *main.ADOConnection1;
@@ -160,7 +155,8 @@ void TForm1::N10Click(TObject*) {
         {"集包地编码", Variant("")}, {"目的地", Variant("")},   {"目的地编码", Variant("")}, {"重量", Variant(0)}};
     // An express-data order asks for its next number under a new order code.
     if (courier.FieldByName("numbo")->AsString() == "KT")
-        cleared.emplace_back("付款方式", Variant(NextSequence(order.FieldByName("付款方式")->AsString())));
+        cleared.emplace_back("付款方式",
+                             Variant(qlk::waybill::NextSequence(order.FieldByName("付款方式")->AsString())));
     const std::string tid = order.FieldByName("tid")->AsString();
     const bool archived = order.FieldByName("outb")->AsInteger() == 2;
     qlk::orders::PostOrderEdit(*this, cleared);

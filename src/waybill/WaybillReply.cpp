@@ -16,8 +16,6 @@ std::optional<std::string> ValueAt(std::string_view text, std::size_t start, std
     return std::string(text.substr(start, end - start));
 }
 
-bool Has(std::string_view text, std::string_view part) { return text.find(part) != npos; }
-
 bool At(std::string_view text, std::size_t pos, std::string_view word) {
     return pos <= text.size() && text.substr(pos, word.size()) == word;
 }
@@ -53,7 +51,7 @@ std::optional<std::string> ReplyWaybillNumber(std::string_view reply, RequestSty
     return ValueAt(reply, quote + (camel ? 15 : 16), "\"");
 }
 
-bool HasPrintData(std::string_view reply) { return Has(reply, "\"encryptedData"); }
+bool HasPrintData(std::string_view reply) { return Contains(reply, "\"encryptedData"); }
 
 std::string WaybillPrintData(std::string_view reply) {
     const std::size_t quote = reply.find("\"encryptedData");
@@ -85,15 +83,15 @@ Routing PlainRouting(std::string_view reply) {
     return routing;
 }
 
-bool NumbersUsedUp(std::string_view reply) { return Has(reply, "waybill account not enough"); }
+bool NumbersUsedUp(std::string_view reply) { return Contains(reply, "waybill account not enough"); }
 
 RefusalCause ClassifyRefusal(std::string_view reply, const std::string& province, const std::string& detail) {
     if (province.empty()) return RefusalCause::ProvinceMissing;
     if (detail.empty()) return RefusalCause::AddressMissing;
     if (NumbersUsedUp(reply)) return RefusalCause::NumbersUsedUp;
-    if (Has(reply, "shipping address cannot match any service")) return RefusalCause::SenderAddressChanged;
-    if (Has(reply, "Invalid session")) return RefusalCause::InvalidSession;
-    if (Has(reply, "鉴权失败")) return RefusalCause::AuthorisationFailed;
+    if (Contains(reply, "shipping address cannot match any service")) return RefusalCause::SenderAddressChanged;
+    if (Contains(reply, "Invalid session")) return RefusalCause::InvalidSession;
+    if (Contains(reply, "鉴权失败")) return RefusalCause::AuthorisationFailed;
     return RefusalCause::Other;
 }
 

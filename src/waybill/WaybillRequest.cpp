@@ -11,10 +11,6 @@ constexpr std::size_t kContentsBytes = 128;
 
 std::string Cut20(std::string_view text) { return text::CutToBytes(text, 20); }
 
-bool IsMunicipality(const std::string& city) {
-    return city == "北京市" || city == "天津市" || city == "上海市" || city == "重庆市";
-}
-
 // A text written without quotes must be a plain number, or the member ends the JSON text.
 bool IsPlainNumber(const std::string& text) {
     double ignored = 0;
@@ -351,5 +347,14 @@ std::optional<RequestStyle> StyleOf(int providerMode) {
 }
 
 bool IsPostalCourier(const std::string& courier) { return courier == "YZPY" || courier == "YZBK" || courier == "EMS"; }
+
+bool IsMunicipality(const std::string& city) {
+    return city == "北京市" || city == "天津市" || city == "上海市" || city == "重庆市";
+}
+
+std::string NextSequence(const std::string& sequence) {
+    int value = 0;
+    return sequence.empty() || !TryStrToInt(sequence, value) ? "0" : std::to_string(value + 1);
+}
 
 }  // namespace qlk::waybill

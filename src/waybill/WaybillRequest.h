@@ -168,4 +168,11 @@ std::optional<RequestStyle> StyleOf(int providerMode);
 // Couriers whose express-data numbers come with the postcode-based routing.
 bool IsPostalCourier(const std::string& courier);
 
+// The four municipalities, whose city the providers take as the empty text.
+bool IsMunicipality(const std::string& city);
+
+// The e-order sequence after `sequence` (an express-data order's 付款方式): "0" when it is empty or
+// no number, so the next e-order code differs from the last.
+std::string NextSequence(const std::string& sequence);
+
 }  // namespace qlk::waybill

@@ -22,14 +22,6 @@
 
 namespace qlk::waybill {
 
-namespace {
-
-bool IsMunicipality(const std::string& city) {
-    return city == "北京市" || city == "天津市" || city == "上海市" || city == "重庆市";
-}
-
-}  // namespace
-
 std::string BuildUpdateRequest(const ApplyInputs& in, const std::string& number, RequestStyle style) {
     const bool camel = style == RequestStyle::CpCodeCamel;
     const bool wp = style == RequestStyle::WpCode;
@@ -98,12 +90,6 @@ public:
 private:
     bool restore_;
 };
-
-// The next e-order sequence of an express-data order.
-std::string NextSequence(const std::string& sequence) {
-    int value = 0;
-    return sequence.empty() || !TryStrToInt(sequence, value) ? "0" : std::to_string(value + 1);
-}
 
 void UpdateDirectCourierOrder(TForm1& main) {
     TDataSet& account = *main.ADOTable1;
@@ -196,6 +182,8 @@ void TForm1::N15Click(TObject*) {
     if (*style != RequestStyle::WpCode) place.RestoreAtEnd();
 
     ApplyInputs in = CurrentInputs(*this);
+    // The template query now stands on the template the message is for: the order's own, or the current one.
+    in.tmpl = ReadTemplate(*Form2->ADOQuery1);
     const std::string message = BuildUpdateRequest(in, number, *style);
     const std::optional<std::string> reply = SendUpdate(*this, in, message, *style);
     if (!reply) return;

@@ -140,6 +140,48 @@ TEST_F(UpdateWaybill, TheProvidersPrintDataIsKeptForPrinting) {
     EXPECT_EQ(Form12->EncryptedPrintData, R"("encryptedData":"E1","signature":"S")");
 }
 
+TEST_F(UpdateWaybill, TheMessageCarriesTheTemplateItsModeChooses) {
+    // The order was numbered on a second template of the same courier; the current tab stays on the first.
+    Insert("report", {{"name", "圆通备用"},
+                      {"group", "热敏"},
+                      {"visible", "1"},
+                      {"sort", "60"},
+                      {"code", "YTO"},
+                      {"did", "202"},
+                      {"pturl", "http://pdd.example/tpl?id=22"}});
+    Form2->MemTableEh1->Close();
+    Form2->ADOQuery1->Close();
+    Form2->MemTableEh1->Open();
+    ASSERT_TRUE(Form2->MemTableEh1->Locate("name", Variant("圆通电子")));
+    Form2->ADOQuery1->SetRecNo(Form2->MemTableEh1->RecNo());
+    Form1->ADOConnection2->Execute("update shou set 快递='圆通备用' where 订单号='U1'");
+    ShowOrders(1);
+    const struct {
+        int mode;
+        bool fromEngine;
+        std::string path;
+        bool gbkBody;
+        std::string templateAddress;
+    } cases[] = {
+        {2, false, "/gateway/link.do", true, "template_id=202\""},
+        {1, false, "/qlkdata/qk/update1.jsp", true, "template_id=202\""},
+        {1, true, "/qlkdata/qk/update1.jsp", true, "template_id=101\""},
+        {4, false, "/api/router", false, "\"template_url\":\"http://pdd.example/tpl?id=9\""},
+    };
+    for (const auto& c : cases) {
+        Form1->ProviderMode = c.mode;
+        Form12->UpdateFromEngine = c.fromEngine ? 1 : 0;
+        Server().Rescript(c.path, "{\"success\":\"true\",\"waybill_code\":\"YT100\",\"waybillCode\":\"YT100\"}");
+        if (!c.fromEngine) Dialogs().AnswerMessage();
+        Form1->N15Click(nullptr);
+        Form12->UpdateFromEngine = 0;
+        const std::string sent = Sent(c.path, c.gbkBody);
+        EXPECT_NE(sent.find(c.templateAddress), std::string::npos) << c.mode << " " << c.fromEngine << "\n" << sent;
+        EXPECT_EQ(Form2->ADOQuery1->FieldByName("name")->AsString(), "圆通电子")
+            << c.mode << ": the template query returns to the current template";
+    }
+}
+
 TEST_F(UpdateWaybill, FromTheEngineAnotherCouriersTemplateSendsNothingAndReturnsToTheCurrentTemplate) {
     UseTab("中通电子", "热敏", {{"code", "ZTO"}});
     Form1->ProviderMode = 1;
