@@ -1,6 +1,5 @@
 // 一单多包's 确定: one waybill number per parcel of the current order, stored together in its
 // 快递单号 with the parcel count in 重量. Pinduoduo reuses the numbers the order already holds.
-#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string>
@@ -41,15 +40,6 @@ void TakeFreightSettings(TForm27& parcels) {
     ComputeFreightValues(*parcels.ComboBox5, *parcels.ComboBox6, FieldText(*Form2->MemTableEh1, "numbo"));
 }
 
-// Places the orders query on the order's head row; false without one.
-bool FindOrder(TForm1& main) {
-    TDataSet& buffer = *main.MemTableEh1;
-    TDataSet& orders = *main.ADOQuery1;
-    if (!buffer.Active() || buffer.IsEmpty() || !orders.Active()) return false;
-    if (buffer.FieldByName("gid")->AsInteger() > 1) return orders.Locate("订单号", buffer.FieldByName("tid")->Value());
-    return orders.Locate("id", buffer.FieldByName("id")->Value());
-}
-
 // The contents the requests need; false when the press ends here.
 bool CheckContents(TForm1& main) {
     TDataSet& order = *main.ADOQuery1;
@@ -71,34 +61,17 @@ bool CheckContents(TForm1& main) {
     return true;
 }
 
-void MarkPrintComponentTemplate() {
-    TDataSet& memory = *Form2->MemTableEh1;
-    if (memory.FieldByName("zjid")->AsInteger() != 0) return;
-    const Variant name = memory.FieldByName("name")->Value();
-    memory.Edit();
-    memory.FieldByName("zjid")->SetAsInteger(2);
-    memory.Post();
-    TDataSet& query = *Form2->ADOQuery1;
-    const int row = query.RecNo();
-    if (query.Locate("name", name)) {
-        query.Edit();
-        query.FieldByName("zjid")->SetAsInteger(2);
-        query.Post();
-    }
-    query.SetRecNo(row);
-}
-
 class ParcelRun {
 public:
     ParcelRun(TForm27& window, TForm1& main) : window_(window), main_(main) {}
 
     // One parcel's number; false when the press ends here (the user has been told).
     bool TakeParcel(int index) {
-        window_.ParcelNumber.clear();
+        parcelNumber_.clear();
         if (main_.ProviderMode == 4) TakePendingNumber();
         std::string reply;
         Routing routing;
-        if (window_.ParcelNumber.empty()) {
+        if (parcelNumber_.empty()) {
             const std::optional<std::string> answer = Send(index);
             if (!answer) return false;
             reply = *answer;
@@ -110,7 +83,7 @@ public:
                     main_.WaybillResult = 1;
                     return false;
                 }
-                window_.ParcelNumber = *number;
+                parcelNumber_ = *number;
                 routing = ParcelExpressRouting(clean, inputs_.account.courier);
             } else {
                 if (HasPrintData(reply))
@@ -123,7 +96,7 @@ public:
                                    main_.ProviderMode == 4 ? RefusalWording::PddParcel : RefusalWording::Parcel);
                     return false;
                 }
-                window_.ParcelNumber = *number;
+                parcelNumber_ = *number;
             }
         }
         Store(index, routing);
@@ -138,16 +111,14 @@ public:
         inputs_.parcel.deliveryIndex = print.ComboBox2->ItemIndex();
         inputs_.parcel.productIndex = print.ComboBox3->ItemIndex();
         inputs_.parcel.businessIndex = print.ComboBox4->ItemIndex();
-        window_.PendingNumbers =
-            main_.ProviderMode == 4 ? Trim(FieldText(*main_.ADOQuery1, "快递单号")) : std::string();
+        pendingNumbers_ = main_.ProviderMode == 4 ? Trim(FieldText(*main_.ADOQuery1, "快递单号")) : std::string();
     }
 
 private:
     void TakePendingNumber() {
-        std::string& pending = window_.PendingNumbers;
-        const size_t space = pending.find(' ');
-        window_.ParcelNumber = pending.substr(0, space);
-        pending = space == std::string::npos ? std::string() : Trim(pending.substr(space + 1));
+        const size_t space = pendingNumbers_.find(' ');
+        parcelNumber_ = pendingNumbers_.substr(0, space);
+        pendingNumbers_ = space == std::string::npos ? std::string() : Trim(pendingNumbers_.substr(space + 1));
     }
 
     std::optional<std::string> Send(int index) {
@@ -185,8 +156,7 @@ private:
 
     void Store(int index, const Routing& routing) {
         TDataSet& order = *main_.ADOQuery1;
-        const std::string numbers =
-            index == 1 ? window_.ParcelNumber : FieldText(order, "快递单号") + " " + window_.ParcelNumber;
+        const std::string numbers = index == 1 ? parcelNumber_ : FieldText(order, "快递单号") + " " + parcelNumber_;
         qlk::orders::FieldValues values = NumberedValues(main_, std::nullopt, routing, inputs_.tmpl.wpid);
         values.emplace_back("快递单号", Variant(numbers));
         values.emplace_back("重量", Variant(window_.ParcelCount));
@@ -196,6 +166,8 @@ private:
     TForm27& window_;
     TForm1& main_;
     ApplyInputs inputs_;
+    std::string pendingNumbers_;  // the order's stored numbers not yet used (Pinduoduo)
+    std::string parcelNumber_;    // the number of the parcel in hand
 };
 
 }  // namespace
@@ -226,11 +198,12 @@ void TForm27::BitBtn1Click(TObject*) {
         }
     }
     main.WaybillResult = 0;
-    if (!FindOrder(main) || !CheckContents(main)) return;
+    if (!FindHeadRow(main)) return;
     ParcelRun run(*this, main);
     try {
+        if (!CheckContents(main)) return;
         run.Prepare();
-        for (int index = 1; index <= std::max(ParcelCount, 1); ++index)
+        for (int index = 1; index <= ParcelCount; ++index)
             if (!run.TakeParcel(index)) return;
     } catch (const std::exception& e) {
         // The parcels numbered so far stay with the order.

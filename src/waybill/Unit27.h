@@ -17,11 +17,8 @@ public:
     // 确定: takes one number per parcel and stores them all in the order.
     void BitBtn1Click(TObject* sender);
 
-    // The press in hand: its parcel count, the order's stored numbers not yet used, the number
-    // of the parcel in hand.
+    // The parcel count of the press in hand.
     int ParcelCount = 0;
-    std::string PendingNumbers;
-    std::string ParcelNumber;
     TImage* Image1;              // title strip, drags the window
     TSpeedButton* SpeedButton3;  // close
     TComboBox* ComboBox1;        // 网点名称

@@ -56,16 +56,6 @@ int TickedOrderCount(TForm1& main) {
     return scratch.FieldByName("gid")->AsInteger();
 }
 
-// Places the orders query on the head row of the grid's current order; false without one.
-bool FindHeadRow(TForm1& main) {
-    TDataSet& buffer = *main.MemTableEh1;
-    TDataSet& orders = *main.ADOQuery1;
-    if (!buffer.Active() || buffer.IsEmpty() || !orders.Active()) return false;
-    if (!orders.Locate("id", buffer.FieldByName("id")->Value())) return false;
-    while (orders.FieldByName("gid")->AsInteger() > 1 && orders.RecNo() > 1) orders.Prior();
-    return true;
-}
-
 void Fail(TForm1& main) {
     Form14->Hide();
     main.WaybillResult = 1;
@@ -132,26 +122,11 @@ void ReadExpressReply(TForm12& dialog, TForm1& main, const std::string& reply, i
     }
 }
 
-void MarkPrintComponentTemplate(const WaybillTemplate& t) {
-    if (t.zjid != 0) return;
-    TDataSet& memory = *Form2->MemTableEh1;
-    memory.Edit();
-    memory.FieldByName("zjid")->SetAsInteger(2);
-    memory.Post();
-    TDataSet& query = *Form2->ADOQuery1;
-    if (query.Locate("name", Variant(t.name))) {
-        query.Edit();
-        query.FieldByName("zjid")->SetAsInteger(2);
-        query.Post();
-    }
-    query.SetRecNo(memory.RecNo());
-}
-
 void ReadNumberReply(TForm12& dialog, TForm1& main, const std::string& reply, RequestStyle style,
                      const ApplyInputs& in) {
     Routing routing;
     if (HasPrintData(reply)) {
-        MarkPrintComponentTemplate(in.tmpl);
+        MarkPrintComponentTemplate();
         dialog.EncryptedPrintData = WaybillPrintData(reply);
     } else {
         routing = PlainRouting(reply);
@@ -159,7 +134,7 @@ void ReadNumberReply(TForm12& dialog, TForm1& main, const std::string& reply, Re
     }
     const std::optional<std::string> number = ReplyWaybillNumber(reply, style);
     if (!number) {
-        Fail(main);
+        Form14->Hide();
         ExplainRefusal(main, reply, RefusalWording::SingleOrder);
         return;
     }

@@ -178,6 +178,31 @@ std::string UnexpectedFailure(const char* where, const std::exception& e) {
     return "单号获取失败！订单数据无法读写，请点击查询刷新列表后重试。";
 }
 
+bool FindHeadRow(TForm1& main) {
+    TDataSet& buffer = *main.MemTableEh1;
+    TDataSet& orders = *main.ADOQuery1;
+    if (!buffer.Active() || buffer.IsEmpty() || !orders.Active()) return false;
+    // Found by its number, not by its place: the list may be sorted so the head is not just above.
+    if (buffer.FieldByName("gid")->AsInteger() > 1) return orders.Locate("订单号", buffer.FieldByName("tid")->Value());
+    return orders.Locate("id", buffer.FieldByName("id")->Value());
+}
+
+void MarkPrintComponentTemplate() {
+    TDataSet& memory = *Form2->MemTableEh1;
+    if (memory.FieldByName("zjid")->AsInteger() != 0) return;
+    memory.Edit();
+    memory.FieldByName("zjid")->SetAsInteger(2);
+    memory.Post();
+    TDataSet& query = *Form2->ADOQuery1;
+    if (query.Locate("name", memory.FieldByName("name")->Value())) {
+        query.Edit();
+        query.FieldByName("zjid")->SetAsInteger(2);
+        query.Post();
+    }
+    // The template query stands on the window's current template, as the template tree keeps it.
+    query.SetRecNo(memory.RecNo());
+}
+
 std::string TemplateTabCaption(TForm1& main) {
     TTabControl& tabs = *main.TabControl1;
     const int index = tabs.TabIndex();

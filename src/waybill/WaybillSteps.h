@@ -53,6 +53,14 @@ enum class RefusalWording { SingleOrder, Parcel, PddParcel };
 // WaybillResult to 1.
 void ExplainRefusal(TForm1& main, const std::string& reply, RefusalWording wording);
 
+// Places the orders query on the head row of the grid's current order (a merged row's head bears
+// its tid as 订单号); false when the grid or the list holds none.
+bool FindHeadRow(TForm1& main);
+
+// A reply with print data makes the current template a print-component template (zjid 2) in the
+// template window and in the stored templates; a template that has a zjid keeps it.
+void MarkPrintComponentTemplate();
+
 // The caption of the selected template tab.
 std::string TemplateTabCaption(TForm1& main);
 

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "CommandFixture.h"
-#include "EngineFixture.h"
+#include "ProviderPaths.h"
 #include "platform/text/Gbk.h"
 #include "waybill/Unit27.h"
 
 namespace {
 
-using enginetest::kLinkGatewayPath;
+using waybilltest::kLinkGatewayPath;
 
 std::string LinkNumber(const std::string& number) {
     return "{\"success\":\"true\",\"waybillCode\":\"" + number + "\"}";
@@ -141,6 +141,20 @@ TEST_F(SeveralParcels, APinduoduoExchangeFailureIsReportedAndTheNumbersSoFarStay
     EXPECT_EQ(Stored("P1", "快递单号"), "B1");
     EXPECT_EQ(Form1->WaybillResult, 1);
     EXPECT_TRUE(Form27->Visible());
+}
+
+TEST_F(SeveralParcels, AnOrderThatCannotBeWrittenIsReportedInTheProgramsWords) {
+    Prepare("OTHERS", "yto");
+    Form1->ADOConnection2->Execute("update shou set 内件信息='', 品名='毛巾' where 订单号='P1'");
+    ShowOrders(1);
+    Form1->ADOConnection2->Execute(
+        "create trigger no_writes before update on shou begin select raise(abort, 'disk I/O error'); end");
+    Dialogs().AnswerMessage();
+    Press("2");
+    EXPECT_EQ(Dialogs().MessageTexts(),
+              std::vector<std::string>{"单号获取失败！订单数据无法读写，请点击查询刷新列表后重试。"});
+    EXPECT_TRUE(Server().RequestsTo(kLinkGatewayPath).empty());
+    EXPECT_EQ(Form1->WaybillResult, 1);
 }
 
 }  // namespace
