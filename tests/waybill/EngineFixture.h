@@ -10,6 +10,7 @@
 #include "contents/OrderRows.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
+#include "ProviderPaths.h"
 #include "gateways/Subscriptions.h"
 #include "orders/OrderTable.h"
 #include "support/EventLoop.h"
@@ -19,7 +20,7 @@ namespace enginetest {
 
 using Columns = qlktest::Columns;
 
-inline const char* const kLinkGatewayPath = "/gateway/link.do";
+using waybilltest::kLinkGatewayPath;
 
 // Each provider's path and a reply giving `number`, with plain routing (or print data).
 inline std::string NumberPath(int providerMode) {

@@ -185,7 +185,10 @@ public:
         for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return IDOK;
     }
-    std::optional<std::string> File(const qlk::vcl::FileRequest&) override { return std::nullopt; }
+    std::optional<std::string> File(const qlk::vcl::FileRequest&) override {
+        ADD_FAILURE() << "no file dialog expected";
+        return std::nullopt;
+    }
     bool RunModal(TCustomForm&) override {
         ADD_FAILURE() << "no modal form expected";
         return true;

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "CommandFixture.h"
-#include "EngineFixture.h"
+#include "ProviderPaths.h"
 #include "platform/net/Deploy.h"
 
 namespace {
 
-using enginetest::kLinkGatewayPath;
+using waybilltest::kLinkGatewayPath;
 const char* const kNotice =
     "快件已揽收或超过每月最大取消量等其它原因都可能导致取消无效，如果已获取的单号没有揽收和实际使用，30日后仍然可以自动回充。";
 
