@@ -157,7 +157,10 @@ private:
         dialog_.Label4->SetCaption(Template("gname"));
         dialog_.ComboBox1->Items()->Clear();
         const BranchValues first = ReadBranchValues(reply, keys_);
-        if (!first.quantity) {
+        // Subscribed is decided over the whole reply: the first branch may lack a quantity, or a
+        // provider may write a branch's name before its code, which ends the first record early.
+        const std::optional<std::string> anyQuantity = QuantityValue(reply, keys_.quotedQuantity);
+        if (!anyQuantity) {
             // No subscription for this courier: the dialog offers the application page.
             dialog_.ComboBox1->SetText("");
             dialog_.Label6->SetCaption("");
@@ -168,7 +171,7 @@ private:
         }
         dialog_.Label7->Hide();
         dialog_.SpeedButton12->Hide();
-        ShowQuantity(*first.quantity);
+        ShowQuantity(first.quantity.value_or(*anyQuantity));
 
         account_.Edit();
         if (auto code = TextValue(reply, keys_.branchCode)) SetAccount("branch_code", *code);

@@ -95,6 +95,30 @@ TEST_F(Subscription, ABranchWithoutCodeIsReadFromItsNameOn) {
     EXPECT_EQ(row.at("branch_code"), "C1") << "the code of the branch before stays";
 }
 
+TEST_F(Subscription, AQuantityAnywhereInTheReplyMeansSubscribed) {
+    const struct {
+        const char* name;
+        std::vector<TestBranch> branches;
+        std::string shown;
+    } cases[] = {
+        {"first branch without quantity", {{"", true, true, false}, {"5"}}, "5"},
+        {"names before codes", {{"3", true, true, true, true}, {"4", true, true, true, true}}, "3"},
+    };
+    for (int mode : {1, 2, 4}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + ": " + c.name);
+            UseAccount();
+            UseTemplate(mode);
+            Server().Rescript(QueryPath(mode), SubscriptionReply(mode, c.branches));
+            ASSERT_EQ(Form1->waybserch(), 1);
+            EXPECT_FALSE(Form12->Label7->Visible());
+            EXPECT_FALSE(Form12->SpeedButton12->Visible());
+            EXPECT_EQ(Form12->Label6->Caption(), c.shown);
+            EXPECT_EQ(Items(), (std::vector<std::string>{"网点1", "网点2"}));
+        }
+    }
+}
+
 TEST_F(Subscription, BrandCodesAndRepliesWithoutBranchesOrQuantity) {
     const struct {
         const char* name;

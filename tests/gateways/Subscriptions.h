@@ -15,6 +15,8 @@ struct TestBranch {
     std::string quantity;  // as the reply writes it, without quotes
     bool coded = true;
     bool hasTown = true;
+    bool hasQuantity = true;
+    bool nameBeforeCode = false;
 };
 
 // Branch i (from 1) is "C<i>", "网点<i>", with the address "省<i>", "城<i>", "区<i>", "镇<i>", "路<i>号".
@@ -22,9 +24,10 @@ inline std::string BranchJson(int providerMode, int i, const TestBranch& b) {
     const bool camel = providerMode == 2;
     const std::string n = std::to_string(i);
     std::string json = "{";
-    if (b.coded) json += camel ? "\"branchCode\":\"C" + n + "\"," : "\"branch_code\":\"C" + n + "\",";
-    json += camel ? "\"branchName\":\"网点" + n + "\"," : "\"branch_name\":\"网点" + n + "\",";
-    json += "\"quantity\":" + (camel ? "\"" + b.quantity + "\"" : b.quantity) + ",";
+    const std::string code = b.coded ? (camel ? "\"branchCode\":\"C" : "\"branch_code\":\"C") + n + "\"," : "";
+    const std::string name = (camel ? "\"branchName\":\"网点" : "\"branch_name\":\"网点") + n + "\",";
+    json += b.nameBeforeCode ? name + code : code + name;
+    if (b.hasQuantity) json += "\"quantity\":" + (camel ? "\"" + b.quantity + "\"" : b.quantity) + ",";
     json += camel ? "\"shippAddressCols\":[{" : "\"shipp_address_cols\":[{";
     json += "\"city\":\"城" + n + "\",\"detail\":\"路" + n + "号\",\"district\":\"区" + n + "\",\"province\":\"省" + n +
             "\"";
