@@ -67,15 +67,6 @@ void RenumberTemplates() {
     }
 }
 
-// A statement on report changed markers and codes: the window's copy reads them again.
-void ReloadTemplates() {
-    TForm2& window = *Form2;
-    window.ADOQuery1->Close();
-    window.ADOQuery1->Open();
-    window.MemTableEh1->Close();
-    window.MemTableEh1->Open();
-}
-
 SqlFragment MarkerUpdate(const std::string& code, const std::string& marker) {
     const char* const where = " where (numbo is null or numbo='' or numbo='OT') and (\"group\"='热敏') and ";
     // Both post couriers share one code at some platforms: theirs is set by courier name.
@@ -116,7 +107,8 @@ void EnableTemplatesByCodeList(const std::vector<std::string>& codes, const std:
         query.Close();
         query.SetSQL(MarkerUpdate(code, marker));
         query.ExecSQL();
-        ReloadTemplates();
+        // The statement changed markers and codes: the window's copy reads them again.
+        window.ReloadTemplates();
         const std::string id = FirstTemplateId(
             SqlFragment("select id from report where code=? and substr(id,-1)='0' and (numbo is null or numbo='' or "
                         "numbo='OT') and (\"group\"='热敏') order by sort",

@@ -200,6 +200,16 @@ void TForm2::SpeedButton8Click(TObject*) {
     qlk::shops::CopyOver(TemplatePath(appDir, id, ".rmo"), TemplatePath(appDir, id, ".rmf"));
 }
 
+void TForm2::ReloadTemplates() {
+    const int recNo = MemTableEh1->RecNo();
+    ADOQuery1->Close();
+    ADOQuery1->Open();
+    MemTableEh1->Close();
+    MemTableEh1->Open();
+    MemTableEh1->SetRecNo(recNo);
+    ADOQuery1->SetRecNo(MemTableEh1->RecNo());
+}
+
 bool TForm2::mystd(int mode) {
     TForm1& main = *Form1;
     const std::string sess = main.ADOTable1->Active() ? main.ADOTable1->FieldByName("sess")->AsString() : "";
@@ -227,12 +237,6 @@ bool TForm2::mystd(int mode) {
             main.ADOConnection2->Execute("update report set cmid=? where did=?", {Variant(cmid), Variant(did)});
         transaction.Commit();
     }
-    const int recNo = MemTableEh1->RecNo();
-    ADOQuery1->Close();
-    ADOQuery1->Open();
-    MemTableEh1->Close();
-    MemTableEh1->Open();
-    MemTableEh1->SetRecNo(recNo);
-    ADOQuery1->SetRecNo(MemTableEh1->RecNo());
+    ReloadTemplates();
     return true;
 }

@@ -54,6 +54,8 @@ public:
     void SpeedButton8Click(TObject* sender);   // 恢复
     // Custom-area refresh; mode 1 before a Cainiao edit. False when refused or failed.
     bool mystd(int mode);
+    // Reads report again into both copies of the list and returns them to the row the window was on.
+    void ReloadTemplates();
     // Makes sure the current template's file and its pristine copy exist before a design.
     bool FetchTemplateFirstTime();
 

@@ -69,10 +69,12 @@ public:
     void ComboBox2CloseUp(TObject* sender);
     void ComboBox2Change(TObject* sender);
     void ComboBox3DropDown(TObject* sender);
-    void ProvinceLabelClick(TObject* sender);  // every label of the province picker
+    void ProvinceLabelClick(const std::string& province, bool municipality);  // a label of the province picker
     void SpeedButton25Click(TObject* sender);
     void Edit9Enter(TObject* sender);
     void RadioGroup3Click(TObject* sender);
+    // Hides the branch and customer-code boxes and the step panel, leaving the sender's boxes.
+    void HideBranchBoxes();
     // After a province label: empties city and district when the province changed; hides the picker.
     void city();
     // Loads the districts of the city box and selects the first; hides the picker.

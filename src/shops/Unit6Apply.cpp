@@ -1,12 +1,11 @@
 // The courier account application of the authorisation window: 在线申请 saves the courier
 // branch, checks the sender, looks up the postcode, applies to the express-data service for the
 // couriers it serves, hands the sender to the main window and derives the local account code.
-#include <json/json.h>
-
-#include <initializer_list>
 #include <optional>
 
+#include "core/MakerServer.h"
 #include "core/Unit1.h"
+#include "platform/data/SqlFragment.h"
 #include "platform/os/System.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/Md5.h"
@@ -30,36 +29,15 @@ std::string ChosenItem(TRadioGroup& group) {
     return item >= 0 ? group.Items()->Strings(item) : std::string();
 }
 
-std::string JsonText(const std::string& text) {
-    Json::StreamWriterBuilder writer;
-    writer["emitUTF8"] = true;
-    writer["indentation"] = "";
-    return Json::writeString(writer, Json::Value(text));
-}
-
-// "% _ \" stand for themselves in the prefix.
-std::string LikePrefix(const std::string& text) {
-    std::string pattern;
-    for (char c : text) {
-        if (c == '%' || c == '_' || c == '\\') pattern += '\\';
-        pattern += c;
-    }
-    return pattern + '%';
-}
-
 // The postcode of the first region matching the province and the first two characters of the
 // city (and of the district, when `district` is given); nothing when no region matches.
 std::optional<std::string> Postcode(const std::string& province, const std::string& city, const std::string* district) {
+    SqlFragment select = SqlFragment("select 邮编 from code where 省份=? and ", {province}) +
+                         SqlStartsWith("城市", qlk::text::CutToBytes(city, 4));
+    if (district) select += " and " + SqlStartsWith("地区", qlk::text::CutToBytes(*district, 4));
     TADOQuery& query = *Form1->ADOQuery3;
     query.Close();
-    query.SQL()->Clear();
-    std::string sql = "select 邮编 from code where 省份=:p and 城市 like :c escape '\\'";
-    if (district) sql += " and 地区 like :d escape '\\'";
-    query.SQL()->Add(sql);
-    query.Parameters()->ParamByName("p")->SetValue(Variant(province));
-    query.Parameters()->ParamByName("c")->SetValue(Variant(LikePrefix(qlk::text::CutToBytes(city, 4))));
-    if (district)
-        query.Parameters()->ParamByName("d")->SetValue(Variant(LikePrefix(qlk::text::CutToBytes(*district, 4))));
+    query.SetSQL(select);
     query.Open();
     if (query.IsEmpty()) return std::nullopt;
     query.First();
@@ -70,9 +48,8 @@ std::optional<std::string> Postcode(const std::string& province, const std::stri
 
 void TForm6::RadioGroup4Click(TObject*) {
     RadioGroup3->SetItemIndex(-1);
-    for (TControl* c : std::initializer_list<TControl*>{Label64, Label52, Label53, Label55, Edit7, Edit8, Label54,
-                                                        Label56, Edit9, Panel11})
-        c->Hide();
+    Label64->Hide();
+    HideBranchBoxes();
     Panel10->Show();
     if (Visible()) RadioGroup4->SetFocus();
 }
@@ -92,13 +69,7 @@ void TForm6::SpeedButton1Click(TObject*) {
         }
         Form1->ADOConnection2->Execute("update report set typtext3=? where (\"group\"='热敏' and gname=?)",
                                        {Variant(branch), Variant(courier)});
-        TForm2& templates = *Form2;
-        const int recNo = templates.MemTableEh1->RecNo();
-        templates.ADOQuery1->Close();
-        templates.ADOQuery1->Open();
-        templates.MemTableEh1->Close();
-        templates.MemTableEh1->Open();
-        templates.MemTableEh1->SetRecNo(recNo);
+        Form2->ReloadTemplates();
     }
 
     const std::string province = ComboBox1->Text(), cityName = ComboBox2->Text(), district = ComboBox3->Text();
@@ -141,7 +112,7 @@ void TForm6::SpeedButton1Click(TObject*) {
         std::string data = "{";
         auto field = [&data](const char* key, const std::string& value) {
             if (data.size() > 1) data += ",";
-            data += JsonText(key) + ":" + JsonText(value);
+            data += qlk::core::JsonString(key) + ":" + qlk::core::JsonString(value);
         };
         field("ShipperCode", shipper);
         field("Company", "快递鸟");

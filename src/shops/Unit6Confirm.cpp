@@ -6,8 +6,6 @@
 #include "platform/text/SysUtils.h"
 #include "shops/Unit6.h"
 
-namespace {}  // namespace
-
 void TForm6::SpeedButton4Click(TObject*) {
     ActivationFailed = 0;
     SubscriptionFound = 1;

@@ -456,10 +456,8 @@ bool TForm6::SenderComplete() {
     ComboBox2->SetText(FieldText(row, "城市"));
     ComboBox3->SetText(FieldText(row, "区县"));
     Edit10->SetText(FieldText(row, "街道"));
-    // Some of these come with the sender panel's own build.
-    for (const char* name :
-         {"Label52", "Label53", "Label54", "Label55", "Label56", "Edit7", "Edit8", "Edit9", "Panel11", "Panel10"})
-        if (auto* control = dynamic_cast<TControl*>(FindComponent(name))) control->Hide();
+    HideBranchBoxes();
+    Panel10->Hide();
     ShowMessage(FieldText(row, "省").empty()
                     ? "因未审核，无法获取寄件信息，请输入寄件人地址电话，尽快联系快递网点审核！"
                     : "请补充确认寄件人信息！");

@@ -1,9 +1,11 @@
 // The courier choices and the sender panel of the authorisation window: the address boxes with
 // the province picker and the city and district lists read from the region table on demand.
 #include <array>
+#include <initializer_list>
 
 #include "core/FormBuild.h"
 #include "core/Unit1.h"
+#include "platform/data/SqlFragment.h"
 #include "shops/Unit6.h"
 
 using qlk::core::Place;
@@ -66,20 +68,11 @@ const PickerRow kPickerRows[] = {
        {"Label40", "浙江", "浙江省", false}}}},
 };
 
-const ProvinceLabel* FindProvinceLabel(const std::string& name) {
-    for (const PickerRow& row : kPickerRows)
-        for (const ProvinceLabel& label : row.labels)
-            if (label.name && name == label.name) return &label;
-    return nullptr;
-}
-
-// Appends the non-empty first column of `sql` (one parameter :v) to `items`, in query order.
-void AppendRegions(TStrings& items, const char* sql, const std::string& value) {
+// Appends the non-empty first column of `select` to `items`, in query order.
+void AppendRegions(TStrings& items, const SqlFragment& select) {
     TADOQuery& query = *Form1->ADOQuery3;
     query.Close();
-    query.SQL()->Clear();
-    query.SQL()->Add(sql);
-    query.Parameters()->ParamByName("v")->SetValue(Variant(value));
+    query.SetSQL(select);
     query.Open();
     for (query.First(); !query.Eof(); query.Next()) {
         const std::string region = query.Fields()->Fields(0)->AsString();
@@ -87,12 +80,7 @@ void AppendRegions(TStrings& items, const char* sql, const std::string& value) {
     }
 }
 
-const char* const kDistrictsOfCity = "select 地区 from code where 城市=:v";
-
-void Empty(TComboBox& box) {
-    box.Items()->Clear();
-    box.SetText("");
-}
+SqlFragment DistrictsOf(const std::string& city) { return SqlFragment("select 地区 from code where 城市=?", {city}); }
 
 }  // namespace
 
@@ -119,10 +107,11 @@ void TForm6::BuildSenderPanel() {
         const char* name;
         int left, top, width;
     };
-    auto labelled = [this](const Box& b, auto* box, const char* labelName = nullptr) {
+    auto labelled = [this](const Box& b, auto* box, const char* labelName = nullptr, TLabel** placed = nullptr) {
         const std::string name = labelName ? labelName : std::string("Label") + b.name;
         TLabel* label = PlaceCaptioned<TLabel>(this, Panel9, name.c_str(), b.label, b.left, b.top + 4, 70, 18);
         label->SetAlignment(taRightJustify);
+        if (placed) *placed = label;
         box->SetName(b.name);
         box->SetParent(Panel9);
         box->SetBounds(s(b.left + 72), s(b.top), s(b.width), s(24));
@@ -143,8 +132,7 @@ void TForm6::BuildSenderPanel() {
     Edit5 = labelled({"手机：", "Edit5", 220, 94, 120}, new TEdit(this));
     required("LabelRequiredMobile", 415, 94);
     Edit6 = labelled({"固话：", "Edit6", 430, 94, 120}, new TEdit(this));
-    Edit9 = labelled({"快递网点：", "Edit9", 10, 126, 200}, new TEdit(this), "Label54");
-    Label54 = dynamic_cast<TLabel*>(FindComponent("Label54"));
+    Edit9 = labelled({"快递网点：", "Edit9", 10, 126, 200}, new TEdit(this), "Label54", &Label54);
     Edit9->Font()->SetColor(kPlaceholderGrey);
     Label56 = PlaceCaptioned<TLabel>(this, Panel9, "Label56", "快递网点系统内显示的正式名称或编号", 290, 130, 300, 18);
     Label56->Font()->SetColor(clGray);
@@ -180,7 +168,7 @@ void TForm6::BuildSenderPanel() {
             TLabel* label = PlaceCaptioned<TLabel>(this, Panel8, p.name, p.caption, left, top, 50, 18);
             label->Font()->SetColor(clBlue);
             label->SetCursor(crHandPoint);
-            label->OnClick = [this](TObject* s) { ProvinceLabelClick(s); };
+            label->OnClick = [this, &p](TObject*) { ProvinceLabelClick(p.province, p.municipality); };
             left += 54;
         }
         top += 25;
@@ -218,16 +206,14 @@ void TForm6::ComboBox1CloseUp(TObject*) {
 
 void TForm6::ComboBox1Change(TObject*) {
     if (ComboBox1->Text() == PrevProvinceText) return;
-    Empty(*ComboBox2);
-    Empty(*ComboBox3);
+    ComboBox2->Clear();
+    ComboBox3->Clear();
 }
 
-void TForm6::ProvinceLabelClick(TObject* sender) {
-    const ProvinceLabel* label = FindProvinceLabel(static_cast<TControl*>(sender)->Name());
-    if (!label) return;
-    ComboBox1->SetText(label->province);
-    if (label->municipality) {
-        ComboBox2->SetText(label->province);
+void TForm6::ProvinceLabelClick(const std::string& province, bool municipality) {
+    ComboBox1->SetText(province);
+    if (municipality) {
+        ComboBox2->SetText(province);
         area();
     } else {
         city();
@@ -236,15 +222,15 @@ void TForm6::ProvinceLabelClick(TObject* sender) {
 
 void TForm6::city() {
     if (ComboBox1->Text() != PrevProvinceText) {
-        Empty(*ComboBox2);
-        Empty(*ComboBox3);
+        ComboBox2->Clear();
+        ComboBox3->Clear();
     }
     Panel8->Hide();
 }
 
 void TForm6::area() {
     ComboBox3->Items()->Clear();
-    AppendRegions(*ComboBox3->Items(), kDistrictsOfCity, ComboBox2->Text());
+    AppendRegions(*ComboBox3->Items(), DistrictsOf(ComboBox2->Text()));
     if (ComboBox3->Items()->Count() > 0) {
         ComboBox3->SetItemIndex(0);
     } else {
@@ -258,7 +244,8 @@ void TForm6::SpeedButton25Click(TObject*) { Panel8->Hide(); }
 void TForm6::ComboBox2DropDown(TObject*) {
     PrevProvinceText = ComboBox1->Text();
     if (ComboBox2->Items()->Count() > 0) return;
-    AppendRegions(*ComboBox2->Items(), "select 城市 from code where 省份=:v group by 城市", ComboBox1->Text());
+    AppendRegions(*ComboBox2->Items(),
+                  SqlFragment("select 城市 from code where 省份=? group by 城市", {ComboBox1->Text()}));
 }
 
 void TForm6::ComboBox2CloseUp(TObject*) {
@@ -266,17 +253,23 @@ void TForm6::ComboBox2CloseUp(TObject*) {
     ComboBox2->SetText(item >= 0 ? ComboBox2->Items()->Strings(item) : std::string());
 }
 
-void TForm6::ComboBox2Change(TObject*) { Empty(*ComboBox3); }
+void TForm6::ComboBox2Change(TObject*) { ComboBox3->Clear(); }
 
 void TForm6::ComboBox3DropDown(TObject*) {
     if (ComboBox3->Items()->Count() > 0) return;
-    AppendRegions(*ComboBox3->Items(), kDistrictsOfCity, ComboBox2->Text());
+    AppendRegions(*ComboBox3->Items(), DistrictsOf(ComboBox2->Text()));
 }
 
 void TForm6::Edit9Enter(TObject*) {
     if (Edit9->Font()->Color() != kPlaceholderGrey) return;
     Edit9->SetText("");
     Edit9->Font()->SetColor(clWindowText);
+}
+
+void TForm6::HideBranchBoxes() {
+    for (TControl* c :
+         std::initializer_list<TControl*>{Label52, Label53, Label55, Edit7, Edit8, Label54, Label56, Edit9, Panel11})
+        c->Hide();
 }
 
 void TForm6::RadioGroup3Click(TObject*) {

@@ -4,8 +4,6 @@
 #include <QImage>
 #include <QWidget>
 
-#include <exception>
-
 #include "core/FormBuild.h"
 #include "core/Unit1.h"
 #include "platform/net/Deploy.h"

@@ -12,7 +12,7 @@ namespace {
 
 using qlktest::AuthorisationTest;
 
-const char* const kRegions =
+const char* const kPostcodeRegions =
     "delete from code;"
     "insert into code(省份,城市,地区,邮编) values"
     " ('浙江省','杭州市','西湖区','310013'),('浙江省','杭州市','上城区','310002'),"
@@ -27,7 +27,7 @@ struct Sender {
 
 class CourierApplication : public AuthorisationTest {
 protected:
-    void SetUp() override { Start(kRegions); }
+    void SetUp() override { Start(kPostcodeRegions); }
 
     // Fills the panel and chooses the courier (item of the courier choice) as a user does.
     void Fill(const Sender& s, const char* courier) {
@@ -121,6 +121,18 @@ TEST_F(CourierApplication, ChecksStopAtTheFirstFault) {
     Form6->RadioGroup3->SetItemIndex(-1);
     Form6->RadioGroup4->SetItemIndex(-1);
     EXPECT_EQ(Apply(), std::vector<std::string>{"请选择要使用的快递！"});
+}
+
+TEST_F(CourierApplication, SavingTheBranchKeepsTheTemplateListOnItsRow) {
+    TForm2& templates = *Form2;
+    ASSERT_GE(templates.MemTableEh1->RecordCount(), 3);
+    templates.MemTableEh1->SetRecNo(3);
+    templates.ADOQuery1->SetRecNo(3);
+    Fill(Sender{}, "安能");
+    EXPECT_TRUE(Apply(0).empty());
+    ASSERT_EQ(Branch("安能"), "西湖网点");
+    EXPECT_EQ(templates.MemTableEh1->RecNo(), 3);
+    EXPECT_EQ(templates.ADOQuery1->RecNo(), 3) << "the stored copy follows the window's row";
 }
 
 TEST_F(CourierApplication, AppliesForTheServedCouriersAndHandsTheSenderOn) {

@@ -31,14 +31,27 @@ SqlFragment& SqlFragment::operator+=(const SqlFragment& more) {
     return *this;
 }
 
-SqlFragment SqlContains(const SqlFragment& expression, const std::string& text) {
-    std::string pattern = "%";
+namespace {
+
+// `text` as a like pattern that matches it literally, between `before` and `after` (wildcards).
+SqlFragment LikeLiteral(const SqlFragment& expression, const char* before, const std::string& text, const char* after) {
+    std::string pattern = before;
     for (char c : text) {
         if (c == '%' || c == '_' || c == '\\') pattern += '\\';
         pattern += c;
     }
-    pattern += '%';
+    pattern += after;
     return expression + " like " + SqlFragment::Value(pattern) + " escape '\\'";
+}
+
+}  // namespace
+
+SqlFragment SqlContains(const SqlFragment& expression, const std::string& text) {
+    return LikeLiteral(expression, "%", text, "%");
+}
+
+SqlFragment SqlStartsWith(const SqlFragment& expression, const std::string& text) {
+    return LikeLiteral(expression, "", text, "%");
 }
 
 int CountSqlMarks(const std::string& sql) {

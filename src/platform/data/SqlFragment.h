@@ -40,6 +40,8 @@ std::ostream& operator<<(std::ostream& out, const SqlFragment& piece);
 // `expression` + " like ? escape '\'" matching every text that holds `text` as it stands: a "%"
 // or "_" the user typed is looked for, not taken as a wildcard.
 SqlFragment SqlContains(const SqlFragment& expression, const std::string& text);
+// The same for every text that starts with `text`.
+SqlFragment SqlStartsWith(const SqlFragment& expression, const std::string& text);
 
 // The "?" marks of `sql` outside quoted texts and names.
 int CountSqlMarks(const std::string& sql);
