@@ -20,6 +20,12 @@ inline constexpr const char* kLink = "/gateway/link.do";
 
 using Row = std::map<std::string, std::string>;
 
+// `row` with the columns of `changes` replaced or added.
+inline Row With(Row row, const Row& changes) {
+    for (const auto& [column, value] : changes) row[column] = value;
+    return row;
+}
+
 class ActivationTest : public AuthorisationTest {
 protected:
     // Starts the program with `rows` and the common template tabs `tabs`.

@@ -25,19 +25,19 @@ const char* const kSender = "update tuser set 姓名='老王', 手机='139000000
 
 class CainiaoActivation : public ActivationTest {};
 
-struct RowCase {
+struct CainiaoRowCase {
     const char* name;
     std::string rows;
     std::string reply;
     Row expected;  // columns of the admin row
 };
 
-void PrintTo(const RowCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const CainiaoRowCase& c, std::ostream* out) { *out << c.name; }
 
-class CainiaoRows : public CainiaoActivation, public ::testing::WithParamInterface<RowCase> {};
+class CainiaoRows : public CainiaoActivation, public ::testing::WithParamInterface<CainiaoRowCase> {};
 
 TEST_P(CainiaoRows, WriteTheAccountIntoTheLocalShop) {
-    const RowCase c = GetParam();
+    const CainiaoRowCase c = GetParam();
     StartWith(c.rows);
     Server().Rescript(kLink, c.reply);
     EXPECT_TRUE(Confirm(1, kCode));
@@ -75,23 +75,23 @@ const Row kAccount = {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CainiaoRows,
-    ::testing::Values(RowCase{"LocalShopTakesTheAccount", kSender, Subscriptions({"YTO", "SF"}), kAccount},
+    ::testing::Values(CainiaoRowCase{"LocalShopTakesTheAccount", kSender, Subscriptions({"YTO", "SF"}), kAccount},
                       // Parts the branch lacks: district, city and street empty; detail and province stay.
-                      RowCase{"BranchWithoutParts",
-                              std::string(kSender) + ", 详址='旧址', 省='旧省', 区县='区', 城市='市', 街道='街'",
-                              Subscriptions({"YTO"}, R"("zip":"1")"),
-                              {{"详址", "旧址"},
-                               {"省", "旧省"},
-                               {"区县", ""},
-                               {"城市", ""},
-                               {"街道", ""},
-                               {"地址", "旧省旧址"},
-                               {"prov", "旧省"},
-                               {"area", ""}}},
-                      RowCase{"TypeAndSellerKept",
-                              std::string(kSender) + ", type='OTHERS', lb='其它', seller_id='owner'",
-                              Subscriptions({"YTO"}),
-                              {{"type", "OTHERS"}, {"lb", "其它"}, {"seller_id", "owner"}}}),
+                      CainiaoRowCase{"BranchWithoutParts",
+                                     std::string(kSender) + ", 详址='旧址', 省='旧省', 区县='区', 城市='市', 街道='街'",
+                                     Subscriptions({"YTO"}, R"("zip":"1")"),
+                                     {{"详址", "旧址"},
+                                      {"省", "旧省"},
+                                      {"区县", ""},
+                                      {"城市", ""},
+                                      {"街道", ""},
+                                      {"地址", "旧省旧址"},
+                                      {"prov", "旧省"},
+                                      {"area", ""}}},
+                      CainiaoRowCase{"TypeAndSellerKept",
+                                     std::string(kSender) + ", type='OTHERS', lb='其它', seller_id='owner'",
+                                     Subscriptions({"YTO"}),
+                                     {{"type", "OTHERS"}, {"lb", "其它"}, {"seller_id", "owner"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CainiaoActivation, CollectsEachCodeOnceUnlessItRepeatsTheFirst) {

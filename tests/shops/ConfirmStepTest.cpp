@@ -74,7 +74,7 @@ TEST_P(ConfirmStep, ChecksTheCodeAndPressesTheFinisherOfTheInterface) {
     }
 }
 
-const std::string kAddress = "这是一个网址不是授权码，请将复制的网址粘贴到一个非IE的浏览器中！";
+const std::string kAddressNotCode = "这是一个网址不是授权码，请将复制的网址粘贴到一个非IE的浏览器中！";
 const std::string kNoCode = "  请先点击上面获取授权按钮！  ";
 const std::string kNoPddCode = "  请先点击上面获取拼多多授权码按钮！  ";
 const char* const kTokens = "update tuser set sess='acc', resess='ref'";
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kCouriersHidden,
                     "",
                     "http://x/?code=1",
-                    {kAddress},
+                    {kAddressNotCode},
                     "",
                     "",
                     false},
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kCouriersHidden,
                     "code http://x",
                     nullptr,
-                    {kAddress},
+                    {kAddressNotCode},
                     "",
                     "",
                     false}),

@@ -12,6 +12,7 @@ namespace {
 using qlktest::ActivationTest;
 using qlktest::kRouter;
 using qlktest::Row;
+using qlktest::With;
 
 const std::string kSecretA = "9c8b7a6f5e4d3c2b1a0f9e8d7c6b5a4f3e2d1c0b";
 
@@ -29,11 +30,6 @@ std::string Branches(const std::string& address) {
            address + "}]}]}]}}";
 }
 const std::string kPddBranch = R"("province":"浙江省","city":"杭州市","district":"西湖区","detail":"文三路2号")";
-
-Row With(Row row, const Row& changes) {
-    for (const auto& [column, value] : changes) row[column] = value;
-    return row;
-}
 
 void ExpectColumns(const Row& stored, const Row& expected, const std::string& now) {
     for (auto [column, value] : expected) {
@@ -106,7 +102,7 @@ const Row kShopRow = {
     {"sort", ""},
 };
 
-const char* const kKnownShop =
+const char* const kKnownPddShop =
     "insert into tuser (用户名,type,lb,prov,city,area,address,电话,地址,区县,firsttime,lasttime) values "
     "('owner1','PIN_DUO_DUO','拼多多','浙江省','杭州市','上城区','旧址','旧电话','浙江省杭州市上城区旧址','上城区',"
     "'2020-01-01 08:00:00','2020-01-02 08:00:00')";
@@ -139,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"seller_id", "456789"}}},
         // A known shop keeps its watermarks; without a district the district empties.
         ShopCase{"NoDistrict",
-                 kKnownShop,
+                 kKnownPddShop,
                  "tok&ref&owner1",
                  Refunds(R"("city_name":"广州市","province_name":"广东省","refund_address":"体育西路1号")"),
                  "owner1",
@@ -150,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"firsttime", "2020-01-01 08:00:00"},
                   {"lasttime", "2020-01-02 08:00:00"}}},
         ShopCase{"NoProvince",
-                 kKnownShop,
+                 kKnownPddShop,
                  "tok&ref&owner1",
                  Refunds(R"("city_name":"广州市","refund_name":"店主")"),
                  "owner1",

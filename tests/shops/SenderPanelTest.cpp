@@ -42,7 +42,11 @@ void Type(TComboBox& box, const std::string& text) {
     static_cast<QComboBox*>(box.Widget())->lineEdit()->insert(QString::fromStdString(text));
 }
 
-void Pick(TForm6& w, const char* label) { dynamic_cast<TLabel*>(w.FindComponent(label))->Click(); }
+void Pick(TForm6& w, const char* label) {
+    auto* picked = dynamic_cast<TLabel*>(w.FindComponent(label));
+    ASSERT_NE(picked, nullptr) << "no label " << label << " on the province picker";
+    picked->Click();
+}
 
 class SenderPanel : public AuthorisationTest {
 protected:

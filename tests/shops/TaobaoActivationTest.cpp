@@ -9,17 +9,18 @@ namespace {
 
 using qlktest::ActivationTest;
 using qlktest::Row;
+using qlktest::With;
 
 constexpr const char* kAddr = "/qlkdata/qk/addr.jsp";
 constexpr const char* kSubscriptions = "/qlkdata/qk/waybserch1.jsp";
 
-const std::string kAddress =
+const std::string kSellerAddress =
     R"("addr":"文一西路100号","city":"杭州市","contact_name":"掌柜","country":"余杭区","mobile_phone":"13800000001",)"
     R"("phone":"0571-1","province":"浙江省","seller_company":"公司","town":"五常街道","zip_code":"311121")";
 
 // The reply of addr.jsp: the seller, whose numeric id closes its object, one address, and what
 // follows the address list.
-std::string Seller(const std::string& nick, const std::string& type = "C", const std::string& address = kAddress,
+std::string Seller(const std::string& nick, const std::string& type = "C", const std::string& address = kSellerAddress,
                    const std::string& tail = "") {
     return R"({"user_seller_get_response":{"user":{"nick":")" + nick + R"(","type":")" + type +
            R"(","user_id":2200000001}},"logistics_address_search_response":{"addresses":{"address_result":[{)" +
@@ -42,7 +43,7 @@ protected:
     qlktest::FakeTicks ticks_;
 };
 
-struct RowCase {
+struct TaobaoRowCase {
     const char* name;
     const char* rows;  // the shop table before
     std::string code;
@@ -50,11 +51,11 @@ struct RowCase {
     Row expected;  // columns of the row of 店A
 };
 
-void PrintTo(const RowCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const TaobaoRowCase& c, std::ostream* out) { *out << c.name; }
 
-class TaobaoRows : public TaobaoActivation, public ::testing::WithParamInterface<RowCase> {};
+class TaobaoRows : public TaobaoActivation, public ::testing::WithParamInterface<TaobaoRowCase> {};
 
-const char* const kKnownShop =
+const char* const kKnownTaobaoShop =
     "insert into tuser (用户名,密码,cp,type,lb,sort,姓名,手机,prov,区县,街道,firsttime,lasttime) values "
     "('店A','0',0,'TB','淘宝',5,'老板','13900000000','江苏省','鼓楼区','华侨路街道','2020-01-01 08:00:00',"
     "'2020-01-02 08:00:00')";
@@ -63,7 +64,7 @@ const std::string kStored =
     R"('url':'null','cust1':'一','cust2':'null','mob':'13700000000','star':'杭州','mp':'13700000000 010-1','mem':'null'})";
 
 TEST_P(TaobaoRows, WriteTheSellersDataIntoTheShopRow) {
-    const RowCase c = GetParam();
+    const TaobaoRowCase c = GetParam();
     StartWith(c.rows);
     Reply(c.seller);
     EXPECT_TRUE(Confirm(0, c.code));
@@ -110,53 +111,48 @@ const Row kNewRow = {
     {"lasttime", "<now>"},
 };
 
-Row With(Row row, const Row& changes) {
-    for (const auto& [column, value] : changes) row[column] = value;
-    return row;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Table, TaobaoRows,
-    ::testing::Values(RowCase{"NewShop", "select 1", "tok&ref", Seller("店A"), kNewRow},
-                      RowCase{"TmallShop", "select 1", "tok&ref", Seller("店A", "B"), With(kNewRow, {{"lb", "天猫"}})},
-                      RowCase{"RefreshPartKeepsFurtherAmpersands", "select 1", "tok&ref&more", Seller("店A"),
-                              With(kNewRow, {{"sess", "tok"}, {"resess", "ref&more"}})},
-                      // Contact data fills only empty columns; the watermarks and the marking stay.
-                      RowCase{"KnownShop", kKnownShop, "tok&ref", Seller("店A"),
-                              With(kNewRow, {{"sort", "2"},
-                                             {"密码", "0"},
-                                             {"cp", "0"},
-                                             {"shopid", ""},
-                                             {"姓名", "老板"},
-                                             {"手机", "13900000000"},
-                                             {"prov", "江苏省"},
-                                             {"电话", "13900000000 0571-1"},
-                                             {"firsttime", "2020-01-01 08:00:00"},
-                                             {"lasttime", "2020-01-02 08:00:00"}})},
-                      RowCase{"NoDistrictOrStreet",
-                              kKnownShop,
-                              "tok&ref",
-                              Seller("店A", "C", R"("addr":"文一西路100号","city":"杭州市","province":"浙江省")"),
-                              {{"区县", ""}, {"街道", ""}, {"地址", "浙江省杭州市文一西路100号"}, {"固话", ""}}},
-                      // The sender the maker's server keeps wins; what was never filled in stays empty.
-                      RowCase{"StoredSender", "select 1", "tok&ref", Seller("店A", "C", kAddress, kStored),
-                              With(kNewRow, {{"姓名", "寄件人"},
-                                             {"单位名称", ""},
-                                             {"地址", "自定地址"},
-                                             {"固话", "010-1"},
-                                             {"邮编", "100000"},
-                                             {"签名", "签"},
-                                             {"网址", ""},
-                                             {"自定义1", "一"},
-                                             {"自定义2", ""},
-                                             {"手机", "13700000000"},
-                                             {"始发地", "杭州"},
-                                             {"电话", "13700000000 010-1"},
-                                             {"备注", ""}})},
-                      RowCase{
-                          "StoredSenderLackingKeys", "select 1", "tok&ref",
-                          Seller("店A", "C", kAddress, R"(,"stored":{'name':'寄件人','mob':'null'})"),
-                          With(kNewRow, {{"姓名", "寄件人"}, {"手机", ""}, {"固话", "0571-1"}, {"单位名称", "公司"}})}),
+    ::testing::Values(
+        TaobaoRowCase{"NewShop", "select 1", "tok&ref", Seller("店A"), kNewRow},
+        TaobaoRowCase{"TmallShop", "select 1", "tok&ref", Seller("店A", "B"), With(kNewRow, {{"lb", "天猫"}})},
+        TaobaoRowCase{"RefreshPartKeepsFurtherAmpersands", "select 1", "tok&ref&more", Seller("店A"),
+                      With(kNewRow, {{"sess", "tok"}, {"resess", "ref&more"}})},
+        // Contact data fills only empty columns; the watermarks and the marking stay.
+        TaobaoRowCase{"KnownShop", kKnownTaobaoShop, "tok&ref", Seller("店A"),
+                      With(kNewRow, {{"sort", "2"},
+                                     {"密码", "0"},
+                                     {"cp", "0"},
+                                     {"shopid", ""},
+                                     {"姓名", "老板"},
+                                     {"手机", "13900000000"},
+                                     {"prov", "江苏省"},
+                                     {"电话", "13900000000 0571-1"},
+                                     {"firsttime", "2020-01-01 08:00:00"},
+                                     {"lasttime", "2020-01-02 08:00:00"}})},
+        TaobaoRowCase{"NoDistrictOrStreet",
+                      kKnownTaobaoShop,
+                      "tok&ref",
+                      Seller("店A", "C", R"("addr":"文一西路100号","city":"杭州市","province":"浙江省")"),
+                      {{"区县", ""}, {"街道", ""}, {"地址", "浙江省杭州市文一西路100号"}, {"固话", ""}}},
+        // The sender the maker's server keeps wins; what was never filled in stays empty.
+        TaobaoRowCase{"StoredSender", "select 1", "tok&ref", Seller("店A", "C", kSellerAddress, kStored),
+                      With(kNewRow, {{"姓名", "寄件人"},
+                                     {"单位名称", ""},
+                                     {"地址", "自定地址"},
+                                     {"固话", "010-1"},
+                                     {"邮编", "100000"},
+                                     {"签名", "签"},
+                                     {"网址", ""},
+                                     {"自定义1", "一"},
+                                     {"自定义2", ""},
+                                     {"手机", "13700000000"},
+                                     {"始发地", "杭州"},
+                                     {"电话", "13700000000 010-1"},
+                                     {"备注", ""}})},
+        TaobaoRowCase{"StoredSenderLackingKeys", "select 1", "tok&ref",
+                      Seller("店A", "C", kSellerAddress, R"(,"stored":{'name':'寄件人','mob':'null'})"),
+                      With(kNewRow, {{"姓名", "寄件人"}, {"手机", ""}, {"固话", "0571-1"}, {"单位名称", "公司"}})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TaobaoActivation, SendsTheAccessTokenForTheSellerAndTheWholeCodeForTheSubscriptions) {
