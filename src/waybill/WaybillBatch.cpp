@@ -5,6 +5,7 @@
 
 #include "core/Unit1.h"
 #include "platform/data/ADO.h"
+#include "platform/os/Log.h"
 #include "core/Unit14.h"
 #include "waybill/Unit12.h"
 #include "waybill/WaybillReply.h"
@@ -16,21 +17,43 @@ namespace {
 
 using namespace qlk::waybill;
 
-const char* const kNumberNetworkFailed = "单号获取失败！请检查网络是否已连接？";
-
 // The account, template, freight values and brand code as they were when the run started.
 ApplyInputs runInputs;
 // The order the grid shows when the run ends after refusals.
 Variant returnOrderId;
 
+using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kSlice{100};
-// The numbers of a slice's orders are committed together, and always before anything is shown.
+// While exchanges come back this fast, the writes of a slice share one commit: a commit of their
+// own would put a floor under each exchange. After a slower one the next runs with no transaction
+// open, so other clients of a shared order file never wait on the network.
+constexpr std::chrono::milliseconds kQuickExchange{20};
+// The open transaction of the run's grouped writes, always committed before anything is shown.
 bool groupedWrites = false;
+// Whether the run's last number request was quick; false before its first.
+bool lastExchangeQuick = false;
 
+void OpenRunWrites() {
+    if (groupedWrites) return;
+    Form1->ADOConnection2->BeginTrans();
+    groupedWrites = true;
+}
+
+// A failed commit is rolled back, so the connection never stays in a transaction, and rethrown.
 void CommitRunWrites() {
     if (!groupedWrites) return;
     groupedWrites = false;
-    Form1->ADOConnection2->CommitTrans();
+    TADOConnection& db = *Form1->ADOConnection2;
+    try {
+        db.CommitTrans();
+    } catch (...) {
+        try {
+            db.RollbackTrans();
+        } catch (const std::exception& e) {
+            qlk::os::LogSwallowed("batch waybill run: rollback after a failed commit", e);
+        }
+        throw;
+    }
 }
 
 enum class Outcome { Fetched, Refused, NoNumbersLeft, ExpressRefusal, TransportFailure };
@@ -44,7 +67,7 @@ FetchResult Refused(const std::string& reply) {
     return {NumbersUsedUp(reply) ? Outcome::NoNumbersLeft : Outcome::Refused, {}};
 }
 
-FetchResult FetchOrder(TForm1& main) {
+FetchResult RequestOrderNumber(TForm1& main) {
     const PreparedRequest request = PrepareRequest(main, runInputs, kBatchRequest);
     if (!request.refusal.empty()) return {Outcome::Refused, {}};
     std::optional<std::string> reply;
@@ -82,6 +105,13 @@ FetchResult FetchOrder(TForm1& main) {
     return {Outcome::Fetched, {}};
 }
 
+FetchResult FetchOrder(TForm1& main) {
+    const auto start = Clock::now();
+    FetchResult result = RequestOrderNumber(main);
+    lastExchangeQuick = Clock::now() - start <= kQuickExchange;
+    return result;
+}
+
 void ReloadBuffer(TForm1& main, int recNo) {
     TDataSet& buffer = *main.MemTableEh1;
     buffer.Close();
@@ -94,6 +124,26 @@ void ShowProgress(TForm12& dialog) {
     Form14->Progress("已获取单号数量：" + std::to_string(dialog.BatchFetchedCount) + "/" + dialog.TickedCount);
 }
 
+// Ends the run on an unexpected error: what the slice stored is kept when it can be committed, and
+// the grid shows what the order file holds.
+void StopOnFailure(TForm12& dialog, const std::exception& failure) {
+    dialog.Timer2->SetEnabled(false);
+    const std::string message = UnexpectedFailure("batch waybill run", failure);
+    try {
+        CommitRunWrites();
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("batch waybill run: commit after a failure", e);
+    }
+    Form14->Close();
+    try {
+        // The orders query may hold values that were never stored.
+        qlk::orders::ReloadOrderList(*Form1);
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("batch waybill run: reloading the list after a failure", e);
+    }
+    Application->MessageBox(message, "提示信息", MB_OK);
+}
+
 }  // namespace
 
 void TForm12::StartBatchRun(int ticked) {
@@ -102,6 +152,7 @@ void TForm12::StartBatchRun(int ticked) {
     BatchFailedCount = 0;
     TickedCount = std::to_string(ticked);
     returnOrderId = Variant();
+    lastExchangeQuick = false;
     Form14->Label1->SetCaption("");
     Form14->SetCaption("数据处理中，请稍等...");
     Form14->Show();
@@ -112,23 +163,24 @@ void TForm12::StartBatchRun(int ticked) {
 
 // The timer gives no tick while one runs, so a box shown inside a tick cannot start another. A
 // tick goes on to the next rows for a short slice: the window stays responsive between ticks,
-// and neither the timer's interval nor a commit per order puts a floor under each exchange.
+// and the timer's interval puts no floor under each exchange.
 void TForm12::Timer2Timer(TObject*) {
-    TADOConnection& db = *Form1->ADOConnection2;
-    // The express-data transport shows its own box inside an exchange: its orders commit singly.
-    if (Form1->ProviderMode != 3 && !db.InTransaction()) {
-        db.BeginTrans();
-        groupedWrites = true;
-    }
-    const auto sliceEnd = std::chrono::steady_clock::now() + kSlice;
+    TDataSet& orders = *Form1->ADOQuery1;
+    const auto sliceEnd = Clock::now() + kSlice;
     try {
-        do BatchStep();
-        while (Timer2->Enabled() && std::chrono::steady_clock::now() < sliceEnd);
-    } catch (...) {
+        do {
+            // The express-data transport shows its own box inside an exchange: its orders commit
+            // singly.
+            if (Form1->ProviderMode != 3 && lastExchangeQuick && orders.Active() && !orders.Eof())
+                OpenRunWrites();
+            else
+                CommitRunWrites();
+            BatchStep();
+        } while (Timer2->Enabled() && Clock::now() < sliceEnd);
         CommitRunWrites();
-        throw;
+    } catch (const std::exception& e) {
+        StopOnFailure(*this, e);
     }
-    CommitRunWrites();
 }
 
 void TForm12::BatchStep() {
@@ -159,20 +211,15 @@ void TForm12::BatchStep() {
         return;
     }
     if (orders.FieldByName("gid")->AsInteger() == 1 && orders.FieldByName("快递单号")->AsString().empty()) {
-        FetchResult result{Outcome::Refused, {}};
-        try {
-            if (orders.FieldByName("内件信息")->AsString().empty()) {
-                // An order in refund without contents is passed over silently.
-                if (!orders.FieldByName("退款")->AsString().empty()) {
-                    orders.Next();
-                    return;
-                }
-                StoreOrderValues(main, {{"内件信息", Variant(ComposeContents(main, orders))}}, false);
+        if (orders.FieldByName("内件信息")->AsString().empty()) {
+            // An order in refund without contents is passed over silently.
+            if (!orders.FieldByName("退款")->AsString().empty()) {
+                orders.Next();
+                return;
             }
-            result = FetchOrder(main);
-        } catch (const std::exception& e) {
-            return stop(UnexpectedFailure("batch waybill run", e), true);
+            StoreOrderValues(main, {{"内件信息", Variant(ComposeContents(main, orders))}}, false);
         }
+        const FetchResult result = FetchOrder(main);
         switch (result.outcome) {
         case Outcome::Fetched:
             ++BatchFetchedCount;

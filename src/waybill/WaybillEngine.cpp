@@ -22,7 +22,6 @@ namespace {
 using namespace qlk::waybill;
 
 const char* const kProxyNetworkFailed = "数据获取失败！请检查网络是否已连接？";
-const char* const kNumberNetworkFailed = "单号获取失败！请检查网络是否已连接？";
 
 void CopyFreightSettings(TForm12& dialog) {
     TForm5& print = *Form5;

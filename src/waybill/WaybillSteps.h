@@ -15,6 +15,9 @@ class TForm1;
 
 namespace qlk::waybill {
 
+// What the user reads when a number request found no answer from the network.
+inline constexpr const char* kNumberNetworkFailed = "单号获取失败！请检查网络是否已连接？";
+
 // The contents text of an order row by the main window's contents-format switches; "001" when
 // they give nothing.
 std::string ComposeContents(TForm1& main, TDataSet& row);

@@ -2,10 +2,16 @@
 // its report, and its four ways out.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <QCoreApplication>
+
+#include <functional>
+#include <string_view>
 
 #include "EngineFixture.h"
 #include "platform/vcl/Dialogs.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -47,6 +53,32 @@ protected:
         return list;
     }
     std::string GridOrder() { return Form1->MemTableEh1->FieldByName("订单号")->AsString(); }
+    std::string GridNumber(const std::string& orderNo) {
+        Select(orderNo);
+        return Form1->MemTableEh1->FieldByName("快递单号")->AsString();
+    }
+};
+
+// Hands each statement the program starts on the order file to `onStatement`, before it runs.
+class StatementWatch {
+public:
+    using Handler = std::function<void(sqlite3* db, std::string_view sql)>;
+    explicit StatementWatch(Handler onStatement)
+        : db_(Form1->ADOConnection2->Handle()), onStatement_(std::move(onStatement)) {
+        sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &Started, this);
+    }
+    ~StatementWatch() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
+    StatementWatch(const StatementWatch&) = delete;
+    StatementWatch& operator=(const StatementWatch&) = delete;
+
+private:
+    static int Started(unsigned, void* self, void*, void* sql) {
+        auto& watch = *static_cast<StatementWatch*>(self);
+        watch.onStatement_(watch.db_, static_cast<const char*>(sql));
+        return 0;
+    }
+    sqlite3* db_;
+    Handler onStatement_;
 };
 
 TEST_F(BatchRun, NumbersEveryTickedOrderWithoutOne) {
@@ -173,6 +205,81 @@ TEST_F(BatchRun, TransportFailuresAndExpressRefusalsStopTheRun) {
         EXPECT_TRUE(Form12->Visible()) << "the dialog stays for another try";
         EXPECT_EQ(Numbered(), "");
     }
+}
+
+// Another client of the shared order file takes its lock once the run has stored its first number,
+// and keeps it past the wait: the run stops in the program's words, leaves no transaction open and
+// shows what is stored; once the lock is gone a new run numbers the rest.
+TEST_F(BatchRun, AnotherClientHoldingTheOrderFileStopsTheRunAndALaterRunFinishes) {
+    const struct {
+        const char* hold;
+        const char* lock;
+    } cases[] = {
+        {"writing: the run cannot take the write lock", "BEGIN IMMEDIATE"},
+        {"reading: the run cannot commit", "BEGIN; SELECT count(*) FROM shou"},
+    };
+    const int busyTimeout = Form1->ADOConnection2->BusyTimeout();
+    Form1->ADOConnection2->SetBusyTimeout(100);
+    UseProvider(1);
+    Server().Script(kBatchProxy, NumberReply(1, "YT1"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hold);
+        qlktest::Query(Program().Folder().OrderDb(), "delete from shou");
+        AddTicked(3);
+        sqlite3* other = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(Program().Folder().OrderDb().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        int locked = -1;
+        {
+            qlktest::LogCapture log(Program().Folder().Path());
+            bool stored = false;
+            StatementWatch watch([&](sqlite3* db, std::string_view sql) {
+                if (stored && locked < 0 && sqlite3_get_autocommit(db))
+                    locked = sqlite3_exec(other, c.lock, nullptr, nullptr, nullptr);
+                if (sql.starts_with("UPDATE ")) stored = true;
+            });
+            qlktest::ScriptedDialogs dialogs;
+            dialogs.AnswerMessage();
+            Start();
+            RunBatch();
+            EXPECT_EQ(locked, SQLITE_OK);
+            ASSERT_EQ(dialogs.Messages().size(), 1u);
+            EXPECT_EQ(dialogs.Messages()[0].text, "单号获取失败！订单数据无法读写，请点击查询刷新列表后重试。");
+            EXPECT_EQ(dialogs.Messages()[0].caption, "提示信息");
+            EXPECT_TRUE(log.Contains("locked")) << log.Text();
+        }
+        EXPECT_FALSE(Form12->Timer2->Enabled());
+        EXPECT_FALSE(Form14->Visible());
+        EXPECT_FALSE(Form1->ADOConnection2->InTransaction());
+        EXPECT_EQ(Numbered(), "B1 ") << "the first number was stored on its own";
+        EXPECT_EQ(GridNumber("B1"), "YT1");
+        EXPECT_EQ(GridNumber("B2"), "");
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+
+        Start();
+        RunBatch();
+        EXPECT_EQ(Numbered(), "B1 B2 B3 ");
+        EXPECT_EQ(GridNumber("B3"), "YT1");
+        EXPECT_TRUE(Messages().empty());
+    }
+    Form1->ADOConnection2->SetBusyTimeout(busyTimeout);
+}
+
+// Against a provider slower than the stand-in every number is stored on its own, so no
+// transaction holds the shared order file while a request is out, even after a skipped order.
+TEST_F(BatchRun, SlowExchangesLeaveTheOrderFileFree) {
+    UseProvider(1);
+    AddTicked(4, {{2, {{"快递单号", "OLD"}}}});
+    Server().Script(kBatchProxy, {.body = NumberReply(1, "YT1"), .delay = std::chrono::milliseconds(40)});
+    int transactions = 0;
+    StatementWatch watch([&](sqlite3*, std::string_view sql) {
+        if (sql.starts_with("BEGIN")) ++transactions;
+    });
+    Start();
+    RunBatch();
+    EXPECT_EQ(Numbered(), "B1 B2 B3 B4 ");
+    EXPECT_EQ(transactions, 0);
 }
 
 // A message box that lets the program's timers run while it is up, as a real one does.
