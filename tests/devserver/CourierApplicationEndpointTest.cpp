@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Devserver.h"
-#include "platform/net/Base64.h"
 #include "platform/net/IdHTTP.h"
-#include "platform/text/Md5.h"
-#include "platform/text/SysUtils.h"
 #include "support/ProgramFolder.h"
 
 namespace {
@@ -15,13 +12,10 @@ using devservertest::Devserver;
 
 // The placeholders of the deploy.ini the program ships with.
 using devservertest::kApiKey;
-using devservertest::kMerchant;
 
 std::string Apply(const Devserver& server, const std::string& data, const std::string& key = kApiKey) {
-    const std::string sign = Base64Encode(LowerCase(Md5HexUpper(data + key)));
     TIdHTTP http;
-    return http.Post(server.Origin() + "/api/Eorderservice", "RequestData=" + data + "&EBusinessID=" + kMerchant +
-                                                                 "&RequestType=1107&DataSign=" + sign + "&DataType=2");
+    return http.Post(server.Origin() + "/api/Eorderservice", devservertest::ExpressDataBody(data, "1107", key));
 }
 
 TEST(CourierApplicationEndpoint, TakesACompleteApplicationAndRefusesOneWithoutBranch) {

@@ -5,11 +5,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/net/Base64.h"
+#include "platform/text/Md5.h"
+#include "platform/text/SysUtils.h"
 
 extern char** environ;
 
@@ -23,6 +29,26 @@ inline const std::string kSecretB = "e1d2c3b4a5f6e7d8c9b0a1f2e3d4c5b6a7f8e9d0";
 inline const std::string kLinkSecret = "sandbox-link-secret";
 inline const std::string kMerchant = "1234567";
 inline const std::string kApiKey = "00000000-0000-0000-0000-000000000000";
+
+// A form body for the express-data service: `data` of `requestType`, signed with `key`.
+inline std::string ExpressDataBody(const std::string& data, const std::string& requestType,
+                                   const std::string& key = kApiKey, const std::string& merchant = kMerchant) {
+    return "RequestData=" + data + "&EBusinessID=" + merchant + "&RequestType=" + requestType +
+           "&DataSign=" + Base64Encode(LowerCase(Md5HexUpper(data + key))) + "&DataType=2";
+}
+
+// A form body for the Pinduoduo router: `pairs` in their order, then the sign of `clientId`'s
+// `secret` over every pair sorted by name.
+inline std::string RouterBody(const std::string& clientId, const std::string& secret,
+                              std::vector<std::pair<std::string, std::string>> pairs) {
+    pairs.emplace_back("client_id", clientId);
+    std::string body;
+    for (const auto& [name, value] : pairs) body += (body.empty() ? "" : "&") + name + "=" + value;
+    std::sort(pairs.begin(), pairs.end());
+    std::string signed_ = secret;
+    for (const auto& [name, value] : pairs) signed_ += name + value;
+    return body + "&sign=" + Md5HexUpper(signed_ + secret);
+}
 
 inline std::filesystem::path DevserverProgram() {
     return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "tools" / "devserver";

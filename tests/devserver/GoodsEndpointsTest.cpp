@@ -7,7 +7,6 @@
 #include "Devserver.h"
 #include "platform/net/IdHTTP.h"
 #include "platform/text/Gbk.h"
-#include "platform/text/Md5.h"
 #include "support/ProgramFolder.h"
 
 namespace {
@@ -23,14 +22,13 @@ protected:
     }
 
     std::string Router(const std::string& page, const std::string& pageSize) {
-        const std::string secret = SecretA();
-        const std::string token = "sandbox-pdd-token", timestamp = "1702252800";
-        const std::string sign =
-            Md5HexUpper(secret + "access_token" + token + "client_id" + kClientA + "is_onsale1page" + page +
-                        "page_size" + pageSize + "timestamp" + timestamp + "typepdd.goods.list.get" + secret);
-        return Post("/api/router", "type=pdd.goods.list.get&timestamp=" + timestamp + "&client_id=" + kClientA +
-                                       "&access_token=" + token + "&is_onsale=1&page=" + page +
-                                       "&page_size=" + pageSize + "&sign=" + sign);
+        return Post("/api/router", devservertest::RouterBody(kClientA, SecretA(),
+                                                             {{"type", "pdd.goods.list.get"},
+                                                              {"timestamp", "1702252800"},
+                                                              {"access_token", "sandbox-pdd-token"},
+                                                              {"is_onsale", "1"},
+                                                              {"page", page},
+                                                              {"page_size", pageSize}}));
     }
 
     static std::string SecretA() {

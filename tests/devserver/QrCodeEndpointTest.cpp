@@ -3,9 +3,12 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QProcess>
+#include <QUrl>
 
 #include "Devserver.h"
 #include "platform/net/IdHTTP.h"
+#include "support/ProgramFolder.h"
 
 namespace {
 
@@ -29,20 +32,42 @@ QrPage Fetch(const Devserver& server, const std::string& encodedText) {
     return result;
 }
 
+// What a barcode reader reads in `picture`; empty when it finds no code.
+std::string Decoded(const QImage& picture) {
+    qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
+    const QString file = QString::fromStdString(folder.File("qr.png").string());
+    if (!picture.save(file)) return {};
+    QProcess reader;
+    reader.start("zbarimg", {"--quiet", "--raw", file});
+    if (!reader.waitForFinished()) {
+        reader.kill();
+        reader.waitForFinished();
+        return {};
+    }
+    std::string text = reader.readAllStandardOutput().toStdString();
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
 TEST(QrCodeEndpoint, DrawsTheDecodedTextInTheSquareTheProgramCopies) {
     Devserver server({});
     const QrPage whole = Fetch(server, "http%3A%2F%2Fshop.example%2F%3Fa%3D1%26b%3D2%23top");
     EXPECT_EQ(whole.alt, "http://shop.example/?a=1&amp;b=2#top") << "\"&\" and \"#\" belong to the text";
     ASSERT_EQ(whole.picture.size(), QSize(85, 85));
-    int dark = 0;
-    for (int y = 0; y < 85; ++y)
-        for (int x = 0; x < 85; ++x) dark += qGray(whole.picture.pixel(x, y)) < 128;
-    EXPECT_GT(dark, 85 * 85 / 5);
+    EXPECT_EQ(Decoded(whole.picture), "http://shop.example/?a=1&b=2#top");
     EXPECT_EQ(qGray(whole.picture.pixel(0, 0)), 255) << "a white quiet zone round the symbol";
 
-    const QrPage cut = Fetch(server, "http%3A%2F%2Fshop.example%2F%3Fa%3D1");
-    EXPECT_NE(cut.picture, whole.picture);
+    EXPECT_EQ(Decoded(Fetch(server, "http%3A%2F%2Fshop.example%2F%3Fa%3D1").picture), "http://shop.example/?a=1");
     EXPECT_EQ(Fetch(server, "").picture.size(), QSize(85, 85)) << "an empty text still gets a page";
+}
+
+TEST(QrCodeEndpoint, ASymbolTooWideForTheSquareIsDrawnWhole) {
+    Devserver server({});
+    std::string text = "http://shop.example/item?id=";
+    while (text.size() < 600) text += "0123456789";
+    const QrPage page = Fetch(server, QUrl::toPercentEncoding(QString::fromStdString(text)).toStdString());
+    EXPECT_GT(page.picture.width(), 85);
+    EXPECT_EQ(Decoded(page.picture), text);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "Devserver.h"
 #include "platform/net/IdHTTP.h"
 #include "platform/text/Gbk.h"
-#include "platform/text/Md5.h"
 #include "support/ProgramFolder.h"
 
 namespace {
@@ -24,11 +23,10 @@ protected:
         return qlk::gbk::ToUtf8(Post("/qlkdata/qk/addr.jsp", "sess=" + session + "&sbm=0123456789AB"));
     }
     std::string Refunds(const std::string& token) {
-        const std::string timestamp = "1702252800", method = "pdd.refund.address.list.get";
-        const std::string sign = Md5HexUpper(kSecretA + "access_token" + token + "client_id" + kClientA + "timestamp" +
-                                             timestamp + "type" + method + kSecretA);
-        return Post("/api/router", "type=" + method + "&timestamp=" + timestamp + "&client_id=" + kClientA +
-                                       "&access_token=" + token + "&sign=" + sign);
+        return Post("/api/router", devservertest::RouterBody(kClientA, kSecretA,
+                                                             {{"type", "pdd.refund.address.list.get"},
+                                                              {"timestamp", "1702252800"},
+                                                              {"access_token", token}}));
     }
 
     Devserver server_{{"--deploy", (qlktest::DataDir() / "deploy.ini").string()}};

@@ -5,7 +5,6 @@
 #include "Devserver.h"
 #include "platform/net/IdHTTP.h"
 #include "platform/printengine/PrintEngine.h"
-#include "platform/text/Md5.h"
 #include "support/ProgramFolder.h"
 
 namespace {
@@ -33,13 +32,12 @@ public:
                         content + "&data_digest=" + CainiaoLinkDigest(content, kLinkSecret));
     }
     std::string Router(const std::string& number) {
-        const std::string timestamp = "1702252800";
-        const std::string sign =
-            Md5HexUpper(kSecretB + "access_tokensandbox-pdd-tokenclient_id" + kClientB + "timestamp" + timestamp +
-                        "typepdd.waybill.cancelwaybill_code" + number + "wp_codeYTO" + kSecretB);
-        return Post("/api/router", "type=pdd.waybill.cancel&timestamp=" + timestamp + "&client_id=" + kClientB +
-                                       "&access_token=sandbox-pdd-token&waybill_code=" + number +
-                                       "&wp_code=YTO&sign=" + sign);
+        return Post("/api/router", devservertest::RouterBody(kClientB, kSecretB,
+                                                             {{"type", "pdd.waybill.cancel"},
+                                                              {"timestamp", "1702252800"},
+                                                              {"access_token", "sandbox-pdd-token"},
+                                                              {"waybill_code", number},
+                                                              {"wp_code", "YTO"}}));
     }
 
 protected:

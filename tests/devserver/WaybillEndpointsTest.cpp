@@ -5,16 +5,15 @@
 #include <algorithm>
 
 #include "Devserver.h"
-#include "platform/net/Base64.h"
 #include "platform/net/IdHTTP.h"
 #include "platform/printengine/PrintEngine.h"
-#include "platform/text/Md5.h"
-#include "platform/text/SysUtils.h"
 #include "support/ProgramFolder.h"
 
 namespace {
 
 using devservertest::Devserver;
+using devservertest::ExpressDataBody;
+using devservertest::RouterBody;
 
 // The placeholders of the deploy.ini the program ships with.
 using devservertest::kApiKey;
@@ -35,16 +34,14 @@ protected:
                                             "&data_digest=" + digest);
     }
     std::string Express(const std::string& data, const std::string& merchant, const std::string& key) {
-        const std::string sign = Base64Encode(LowerCase(Md5HexUpper(data + key)));
-        return Post("/api/Eorderservice", "RequestData=" + data + "&EBusinessID=" + merchant +
-                                              "&RequestType=1127&DataSign=" + sign + "&DataType=2");
+        return Post("/api/Eorderservice", ExpressDataBody(data, "1127", key, merchant));
     }
     std::string Router(const std::string& token, const std::string& secret) {
-        const std::string timestamp = "1702252800";
-        const std::string sign = Md5HexUpper(secret + "access_token" + token + "client_id" + kClientB + "timestamp" +
-                                             timestamp + "typepdd.waybill.searchwp_codeYTO" + secret);
-        return Post("/api/router", "type=pdd.waybill.search&timestamp=" + timestamp + "&client_id=" + kClientB +
-                                       "&access_token=" + token + "&wp_code=YTO&sign=" + sign);
+        return Post("/api/router", RouterBody(kClientB, secret,
+                                              {{"type", "pdd.waybill.search"},
+                                               {"timestamp", "1702252800"},
+                                               {"access_token", token},
+                                               {"wp_code", "YTO"}}));
     }
 
     Devserver server_{{"--deploy", (qlktest::DataDir() / "deploy.ini").string()}};

@@ -3,21 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "Devserver.h"
-#include "platform/net/Base64.h"
 #include "platform/net/IdHTTP.h"
 #include "platform/printengine/PrintEngine.h"
-#include "platform/text/Md5.h"
-#include "platform/text/SysUtils.h"
 #include "support/ProgramFolder.h"
 
 namespace {
 
 using devservertest::Devserver;
 
-using devservertest::kApiKey;
 using devservertest::kClientB;
 using devservertest::kLinkSecret;
-using devservertest::kMerchant;
 using devservertest::kSecretB;
 
 // A request for one number in the snake style, sent from branch 圆通杭州滨江部 (7 numbers) unless
@@ -77,6 +72,14 @@ TEST_F(WaybillNumbers, EachNumberComesFromTheSendersBranch) {
     EXPECT_EQ(Left(), "0");
 }
 
+TEST_F(WaybillNumbers, TheProxyReadsARecipientAddressHoldingAnAmpersand) {
+    // The program posts the request unencoded after "argu=", so "&" and "=" belong to it.
+    std::string request = Apply(false);
+    request.replace(request.find("文三路1号"), std::string("文三路1号").size(), "文三路1号A&B座=2单元");
+    const std::string reply = Proxy(request);
+    EXPECT_NE(reply.find(R"("waybill_code":"YT)"), std::string::npos) << reply;
+}
+
 // A freight template's request for package `id` of `count` of order `order`.
 std::string Parcel(const std::string& order, const std::string& id, int count = 3,
                    const std::string& courierKey = "cp_code") {
@@ -114,26 +117,31 @@ TEST_F(WaybillNumbers, CountedPackagesShareTheOrdersParentNumber) {
 }
 
 TEST_F(WaybillNumbers, PinduoduoAndExpressDataNumbers) {
-    const std::string param = Apply(true, "江南大道300号", "wp_code");
-    const std::string timestamp = "1702252800";
-    const std::string sign = Md5HexUpper(kSecretB + "access_tokensandbox-pdd-tokenclient_id" + kClientB +
-                                         "param_waybill_cloud_print_apply_new_request" + param + "timestamp" +
-                                         timestamp + "typepdd.waybill.get" + kSecretB);
-    const std::string pdd =
-        Post("/api/router", "type=pdd.waybill.get&timestamp=" + timestamp + "&client_id=" + kClientB +
-                                "&access_token=sandbox-pdd-token&param_waybill_cloud_print_apply_new_request=" + param +
-                                "&sign=" + sign);
+    const std::string pdd = Post(
+        "/api/router", devservertest::RouterBody(
+                           kClientB, kSecretB,
+                           {{"type", "pdd.waybill.get"},
+                            {"timestamp", "1702252800"},
+                            {"access_token", "sandbox-pdd-token"},
+                            {"param_waybill_cloud_print_apply_new_request", Apply(true, "江南大道300号", "wp_code")}}));
     EXPECT_NE(pdd.find(R"({"pdd_waybill_get_response":{"modules":[{"object_id":"1")"), std::string::npos) << pdd;
 
-    const std::string data =
-        "{'ShipperCode':'ZTO','CustomerName':'sandbox-zto','CustomerPwd':'sandbox-zto-pwd',"
-        "'Sender':{'Name':'张三'},'OrderCode':'ZTO0571T1','Receiver':{'Name':'李四',"
-        "'ProvinceName':'浙江省'},'Quantity':1}";
-    const std::string express =
-        Post("/api/Eorderservice", "RequestData=" + data + "&EBusinessID=" + kMerchant + "&RequestType=1007&DataSign=" +
-                                       Base64Encode(LowerCase(Md5HexUpper(data + kApiKey))) + "&DataType=2");
+    // The sender comes first, with the same keys as the receiver.
+    const std::string account = "{'ShipperCode':'ZTO','CustomerName':'sandbox-zto','CustomerPwd':'sandbox-zto-pwd',";
+    const std::string order =
+        "'MonthCode':'sandbox-zto-pwd','SendSite':'','ExpType':1,'IsNotice':1,"
+        "'Sender':{'ExpAreaName':'滨江区','ProvinceName':'浙江省','CityName':'杭州市','Address':'江南大道300号',"
+        "'Mobile':'13800000001','Tel':'','Name':'张三','PostCode':'310000'},'PayType':1,'OrderCode':'ZTO0571T1',"
+        "'Receiver':{'mobile':'13900000002','Tel':'','Name':'李四','ExpAreaName':'朝阳区','ProvinceName':'北京市',"
+        "'CityName':'北京市','Address':'建国路1号','PostCode':''},'Commodity':[{'GoodsName':'T恤'}],'Quantity':1,"
+        "'IsReturnPrintTemplate':0}";
+    const std::string express = Post("/api/Eorderservice", devservertest::ExpressDataBody(account + order, "1007"));
     EXPECT_NE(express.find(R"("LogisticCode":"ZTO)"), std::string::npos) << express;
-    EXPECT_NE(express.find(R"("PackageName":"浙江省中转部")"), std::string::npos) << express;
+    EXPECT_NE(express.find(R"("PackageName":"北京市中转部")"), std::string::npos) << express;
+    const std::string otherAccount = "{'ShipperCode':'ZTO','CustomerName':'sandbox-zto','CustomerPwd':'guess',";
+    const std::string refused =
+        Post("/api/Eorderservice", devservertest::ExpressDataBody(otherAccount + order, "1007"));
+    EXPECT_NE(refused.find(R"("ResultCode":"105")"), std::string::npos) << refused;
 }
 
 TEST_F(WaybillNumbers, TheControlPathMakesTheServicesFail) {
@@ -147,6 +155,11 @@ TEST_F(WaybillNumbers, TheControlPathMakesTheServicesFail) {
     Control("fault=none");
     EXPECT_NE(Proxy(Apply(false)).find("waybill_code"), std::string::npos);
     EXPECT_EQ(Left(), "5") << "refusals take nothing; the number of a dropped reply is gone";
+
+    for (const char* bad : {"abc", "12x", "-3", "99999999999"}) {
+        EXPECT_THROW(Control(std::string("quantity=") + bad), std::exception) << bad;
+        EXPECT_EQ(Left(), "5") << bad;
+    }
 }
 
 }  // namespace

@@ -27,9 +27,7 @@ Reply Answer(std::string body, const char* contentType) {
     return reply;
 }
 Reply Utf8Json(const std::string& json) { return Answer(json, "application/json; charset=utf-8"); }
-// The maker's server answers in GBK.
-Reply GbkText(const std::string& utf8) { return Answer(qlk::gbk::FromUtf8(utf8), "text/html; charset=gbk"); }
-Reply Page(const std::string& html) { return Answer(html, "text/html; charset=utf-8"); }
+Reply HtmlReply(const std::string& html) { return Answer(html, "text/html; charset=utf-8"); }
 
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -53,14 +51,7 @@ bool Deciphered(const std::string& cipher, std::string& plain) {
     return !plain.empty();
 }
 
-std::string JsonText(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
+std::string JsonText(const std::string& text) { return Quoted(JsonEscaped(text)); }
 
 // Couriers that do not reach addresses holding one of the words.
 const std::map<std::string, std::vector<std::string>> kNotReaching = {
@@ -84,16 +75,6 @@ Reply Reachable(const Request& request) {
     return Answer(reply, "text/html; charset=gbk");
 }
 
-// The text value of `key` in the proxied call's argument; empty when it has none.
-std::string ArgumentField(const std::string& argument, const std::string& key) {
-    const std::string marker = "\"" + key + "\":\"";
-    const size_t at = argument.find(marker);
-    if (at == std::string::npos) return {};
-    const size_t start = at + marker.size();
-    const size_t end = argument.find('"', start);
-    return end == std::string::npos ? std::string() : argument.substr(start, end - start);
-}
-
 // name|mobile|phone|address_detail of a stand-in receiver id, or of a sandbox Taobao order (whose
 // address the seller's copy already shows); none for anything else.
 std::vector<std::string> ReceiverOf(const std::string& oaid, const std::string& tid) {
@@ -109,16 +90,16 @@ std::vector<std::string> ReceiverOf(const std::string& oaid, const std::string& 
 
 Reply TaobaoReceiver(const Request& request) {
     if (request.Field("sess") != sandbox::kTaobaoSession)
-        return GbkText(R"({"error_response":{"code":27,"msg":"Invalid session"}})");
+        return GbkReply(R"({"error_response":{"code":27,"msg":"Invalid session"}})");
     // argu=[{"oaid":"...","tid":"...","scene":"1002"}], the bytes that would end the field percent-encoded.
-    const std::string argument = PercentDecoded(request.Field("argu"));
-    const std::vector<std::string> fields = ReceiverOf(ArgumentField(argument, "oaid"), ArgumentField(argument, "tid"));
+    const std::string argument = PercentDecoded(ProxyArgument(request));
+    const std::vector<std::string> fields = ReceiverOf(QuotedValue(argument, "oaid"), QuotedValue(argument, "tid"));
     if (fields.size() < 3)
-        return GbkText(R"({"error_response":{"code":15,"msg":"Remote service error","sub_msg":"该订单不支持解密"}})");
+        return GbkReply(R"({"error_response":{"code":15,"msg":"Remote service error","sub_msg":"该订单不支持解密"}})");
     std::string receiver = R"({"name":)" + JsonText(fields[0]) + R"(,"mobile":)" + JsonText(fields[1]) +
                            R"(,"phone":)" + JsonText(fields[2]);
     if (fields.size() > 3) receiver += R"(,"address_detail":)" + JsonText(fields[3]);
-    return GbkText(R"({"top_oaid_decrypt_response":{"receiver_list":{"receiver":[)" + receiver + "}]}}}");
+    return GbkReply(R"({"top_oaid_decrypt_response":{"receiver_list":{"receiver":[)" + receiver + "}]}}}");
 }
 
 Reply PddReceiver(const Request& request) {
@@ -157,7 +138,7 @@ Reply BranchPage(const Request& request, const std::string& imageHost) {
     const std::string page = rest.find('/') == std::string::npos ? std::string() : rest.substr(rest.find('/') + 1);
     const auto layout = kLayouts.find(key);
     if (layout == kLayouts.end()) {
-        Reply missing = Page("no such courier");
+        Reply missing = HtmlReply("no such courier");
         missing.status = 404;
         return missing;
     }
@@ -170,7 +151,7 @@ Reply BranchPage(const Request& request, const std::string& imageHost) {
         // The customer-service page leads to the branch page; its pictures come from the image host.
         html += "<p style=\"padding:20px\">客户服务 <img src=\"http://" + HtmlEscaped(imageHost) +
                 "/wd.png\" alt=\"网点查询\"></p></body></html>";
-        return Page(html);
+        return HtmlReply(html);
     }
     html += "<p style=\"padding:0 20px;color:#666\">请输入地区后点击查询（" + HtmlEscaped(page) +
             "）</p>"
@@ -186,7 +167,7 @@ Reply BranchPage(const Request& request, const std::string& imageHost) {
             "<script>document.getElementById('go').onclick=function(){var q=document.getElementById('q').value;"
             "document.getElementById('r').textContent=q?('查询结果：'+q+' 由" +
             l.company + "快递'+q+'营业部派送，电话 0000-0000000'):'请输入地区';};</script></body></html>";
-    return Page(html);
+    return HtmlReply(html);
 }
 
 }  // namespace
@@ -201,7 +182,7 @@ void AddDetailEndpoints(EndpointTable& table, const Config& config) {
         return BranchPage(request, imageHost);
     });
     table.Add("GET", "/search/s", [](const Request& request) {
-        return Page(
+        return HtmlReply(
             "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>搜索</title></head><body>"
             "<h3>搜索结果</h3><p id=\"wd\">" +
             HtmlEscaped(PercentDecoded(request.Field("wd"))) + "</p></body></html>");

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <string>
 
+#include "platform/text/Gbk.h"
+
 namespace devserver {
 
 const std::vector<std::string> kNoticeBases = {"/qlkdata/", "/qlkdata/qk/"};
@@ -57,6 +59,58 @@ std::string HtmlEscaped(const std::string& text) {
         }
     }
     return out;
+}
+
+std::string ProxyArgument(const Request& request) {
+    const std::string marker = "&argu=";
+    const size_t at = request.body.find(marker);
+    return at == std::string::npos ? std::string() : request.body.substr(at + marker.size());
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string JsonEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string QuotedValue(const std::string& text, const std::string& key, char quote) {
+    const std::string opening = std::string(1, quote) + key + quote + ":" + quote;
+    const size_t at = text.find(opening);
+    if (at == std::string::npos) return {};
+    const size_t start = at + opening.size();
+    const size_t end = text.find(quote, start);
+    return end == std::string::npos ? std::string() : text.substr(start, end - start);
+}
+
+std::string PairValue(const std::vector<std::pair<std::string, std::string>>& pairs, const std::string& key) {
+    for (const auto& [name, value] : pairs)
+        if (name == key) return value;
+    return {};
+}
+
+Reply HtmlPage(const std::string& title, const std::string& body) {
+    return Reply{.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
+                         "</title></head><body style=\"font-family:sans-serif;margin:40px\"><h2>" + title + "</h2>" +
+                         body + "<p style=\"color:#888\">本地测试服务器提供的模拟页面。</p></body></html>",
+                 .contentType = "text/html; charset=utf-8"};
+}
+
+Reply JsonReply(std::string body) {
+    return Reply{.body = std::move(body), .contentType = "application/json;charset=UTF-8"};
+}
+
+Reply GbkReply(const std::string& utf8) {
+    return Reply{.body = qlk::gbk::FromUtf8(utf8), .contentType = "text/html; charset=gbk"};
+}
+
+Reply ExpressFailure(const Config& config, const std::string& code, const std::string& reason) {
+    return JsonReply("{\"EBusinessID\":" + Quoted(config.Key("ExpressDataMerchantId")) +
+                     ",\"Success\":false,\"ResultCode\":" + Quoted(code) + ",\"Reason\":" + Quoted(reason) + "}");
 }
 
 std::string Config::Key(const std::string& name) const { return keys.Key(name); }

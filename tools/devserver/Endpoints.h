@@ -74,6 +74,30 @@ std::string PercentDecoded(const std::string& text);
 // `text` for an HTML page or attribute value: & < > " ' as entities.
 std::string HtmlEscaped(const std::string& text);
 
+// The argument of a maker-server proxy call: the program posts "sess=...&argu=" + the argument
+// last and unencoded, so the argument is the whole rest of the body, "&" and all.
+std::string ProxyArgument(const Request& request);
+
+// ---- the replies' texts, written by hand as each service writes them
+
+// "text" in double quotes, for a text that holds no quote or backslash.
+std::string Quoted(const std::string& text);
+// `text` with its quotes and backslashes escaped, for a JSON string.
+std::string JsonEscaped(const std::string& text);
+// The value of `"key":"value"` in a JSON text written with `quote`; empty when absent.
+std::string QuotedValue(const std::string& text, const std::string& key, char quote = '"');
+// The value of `key` among a form body's pairs; empty when absent.
+std::string PairValue(const std::vector<std::pair<std::string, std::string>>& pairs, const std::string& key);
+
+// A page of the stand-in's own in UTF-8, headed by `title`.
+Reply HtmlPage(const std::string& title, const std::string& body);
+// A JSON reply in UTF-8, as the waybill services answer.
+Reply JsonReply(std::string body);
+// A reply of the maker's server: `utf8` sent in GBK.
+Reply GbkReply(const std::string& utf8);
+// The express-data service's failure reply.
+Reply ExpressFailure(const Config& config, const std::string& code, const std::string& reason);
+
 // Base folders of the maker's notice endpoints: the program sends them below "qlkdata/", or
 // below "qlkdata/qk/" when it copies the data base over the notice base.
 extern const std::vector<std::string> kNoticeBases;

@@ -8,7 +8,6 @@
 
 #include "Endpoints.h"
 #include "Sandbox.h"
-#include "platform/text/Gbk.h"
 
 namespace devserver {
 
@@ -37,13 +36,9 @@ const SandboxGoods kPddGoods[] = {
     {"310000000004", "硅胶杯盖通用", false},
 };
 
-Reply GbkJson(const std::string& utf8) {
-    return Reply{.body = qlk::gbk::FromUtf8(utf8), .contentType = "text/html; charset=gbk"};
-}
-
 Reply TaobaoGoods(const Request& request, bool onSale) {
     if (request.Field("sess") != sandbox::kTaobaoSession)
-        return GbkJson(R"({"error_response":{"code":27,"msg":"Invalid session","sub_code":"invalid-sessionkey"}})");
+        return GbkReply(R"({"error_response":{"code":27,"msg":"Invalid session","sub_code":"invalid-sessionkey"}})");
     std::string items;
     for (const SandboxGoods& goods : kTaobaoGoods) {
         if (goods.onSale != onSale) continue;
@@ -51,16 +46,10 @@ Reply TaobaoGoods(const Request& request, bool onSale) {
             std::string(items.empty() ? "" : ",") + R"({"num_iid":)" + goods.id + R"(,"title":")" + goods.title + "\"}";
     }
     const char* response = onSale ? "items_onsale_get_response" : "items_inventory_get_response";
-    return GbkJson(std::string(R"({")") + response + R"(":{"items":{"item":[)" + items + R"(]},"total_results":)" +
-                   std::to_string(std::count_if(std::begin(kTaobaoGoods), std::end(kTaobaoGoods),
-                                                [&](const SandboxGoods& g) { return g.onSale == onSale; })) +
-                   "}}");
-}
-
-std::string ValueOf(const std::vector<std::pair<std::string, std::string>>& pairs, const std::string& key) {
-    for (const auto& [k, v] : pairs)
-        if (k == key) return v;
-    return {};
+    return GbkReply(std::string(R"({")") + response + R"(":{"items":{"item":[)" + items + R"(]},"total_results":)" +
+                    std::to_string(std::count_if(std::begin(kTaobaoGoods), std::end(kTaobaoGoods),
+                                                 [&](const SandboxGoods& g) { return g.onSale == onSale; })) +
+                    "}}");
 }
 
 int NumberOr(const std::string& text, int fallback) {
@@ -74,9 +63,9 @@ int NumberOr(const std::string& text, int fallback) {
 }  // namespace
 
 Reply PddGoodsList(const std::vector<std::pair<std::string, std::string>>& pairs) {
-    const bool onSale = ValueOf(pairs, "is_onsale") != "0";
-    const int page = std::max(1, NumberOr(ValueOf(pairs, "page"), 1));
-    const int pageSize = std::clamp(NumberOr(ValueOf(pairs, "page_size"), 10), 1, 100);
+    const bool onSale = PairValue(pairs, "is_onsale") != "0";
+    const int page = std::max(1, NumberOr(PairValue(pairs, "page"), 1));
+    const int pageSize = std::clamp(NumberOr(PairValue(pairs, "page_size"), 10), 1, 100);
     std::vector<const SandboxGoods*> listed;
     for (const SandboxGoods& goods : kPddGoods)
         if (goods.onSale == onSale) listed.push_back(&goods);

@@ -24,20 +24,13 @@ std::string Encoded(const std::string& text) {
     return QUrl::toPercentEncoding(QString::fromStdString(text)).toStdString();
 }
 
-Reply Page(const std::string& title, const std::string& body) {
-    return Reply{.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
-                         "</title></head><body style=\"font-family:sans-serif;margin:40px\"><h2>" + title + "</h2>" +
-                         body + "<p style=\"color:#888\">本地测试服务器提供的模拟页面。</p></body></html>",
-                 .contentType = "text/html; charset=utf-8"};
-}
-
 // A page whose one button leads on to `next`.
 Reply ButtonPage(const std::string& title, const std::string& text, const std::string& button,
                  const std::string& next) {
-    return Page(title, "<p>" + text + "</p><p><a id=\"go\" href=\"" + HtmlEscaped(next) +
-                           "\" style=\"display:inline-block;padding:8px 28px;background:#ff5000;color:#fff;"
-                           "text-decoration:none;border-radius:4px\">" +
-                           button + "</a></p>");
+    return HtmlPage(title, "<p>" + text + "</p><p><a id=\"go\" href=\"" + HtmlEscaped(next) +
+                               "\" style=\"display:inline-block;padding:8px 28px;background:#ff5000;color:#fff;"
+                               "text-decoration:none;border-radius:4px\">" +
+                               button + "</a></p>");
 }
 
 Reply Redirect(const std::string& to) {
@@ -45,15 +38,15 @@ Reply Redirect(const std::string& to) {
 }
 
 Reply Refused(const std::string& text) {
-    Reply reply = Page("授权失败", "<p>" + text + "</p>");
+    Reply reply = HtmlPage("授权失败", "<p>" + text + "</p>");
     reply.status = 400;
     return reply;
 }
 
 // The code text of a "?code" redirect page of the maker's server: after "token:", "&" as "&amp;".
 Reply CodeTextPage(const std::string& codeText) {
-    return Page("授权成功",
-                "<p>请复制下面的授权码，粘贴到软件的授权码框中：</p><p>token:" + HtmlEscaped(codeText) + "</p>");
+    return HtmlPage("授权成功",
+                    "<p>请复制下面的授权码，粘贴到软件的授权码框中：</p><p>token:" + HtmlEscaped(codeText) + "</p>");
 }
 
 std::string TaobaoCode() { return std::string(sandbox::kTaobaoSession) + "&" + sandbox::kTaobaoRefresh; }
@@ -126,7 +119,7 @@ void AddGrantEndpoints(EndpointTable& table, const Config& config) {
     table.Add("GET", "/qlkdesk/code.html",
               [](const Request&) { return Reply{.body = kTaobaoCodePage, .contentType = "text/html; charset=utf-8"}; });
     table.Add("GET", "/taobao/waybill/activateServiceProviders.htm", [](const Request&) {
-        return Page("开通电子面单服务", "<p>选择快递公司和网点，提交电子面单开通申请。</p>");
+        return HtmlPage("开通电子面单服务", "<p>选择快递公司和网点，提交电子面单开通申请。</p>");
     });
 
     // Cainiao: the maker's entry pages lead to the registration or the grant page.
@@ -150,8 +143,9 @@ void AddGrantEndpoints(EndpointTable& table, const Config& config) {
         return ButtonPage("注册菜鸟账号", "填写手机号和密码，注册一个菜鸟电子面单账号。", "注册",
                           "/cainiao/registered/registerSuccess.htm");
     });
-    table.Add("GET", "/cainiao/registered/registerSuccess.htm",
-              [](const Request&) { return Page("注册成功", "<p>请关闭浏览器，回到软件中重新点获取授权按钮。</p>"); });
+    table.Add("GET", "/cainiao/registered/registerSuccess.htm", [](const Request&) {
+        return HtmlPage("注册成功", "<p>请关闭浏览器，回到软件中重新点获取授权按钮。</p>");
+    });
     table.Add("GET", "/cainiao/lcp/permission/isv/grantpage.do", [config](const Request& request) {
         if (request.Field("isvAppKey") != config.Key("CainiaoIsvKey")) return Refused("ISV 应用不存在。");
         const std::string back = Decoded(request.Field("redirectUrl"));
@@ -161,13 +155,13 @@ void AddGrantEndpoints(EndpointTable& table, const Config& config) {
     });
     table.Add("GET", "/qlkdata/cocode.jsp", [](const Request& request) {
         const std::string code = HtmlEscaped(request.Field("accessCode"));
-        return Page("授权成功",
-                    "<p>请复制下面的授权码，粘贴到软件的授权码框中：</p><p id=\"fe_text\"></p>"
-                    "<script>document.getElementById('fe_text').innerHTML='" +
-                        code + "';</script>");
+        return HtmlPage("授权成功",
+                        "<p>请复制下面的授权码，粘贴到软件的授权码框中：</p><p id=\"fe_text\"></p>"
+                        "<script>document.getElementById('fe_text').innerHTML='" +
+                            code + "';</script>");
     });
     table.Add("GET", "/cainiao/site/miandan/subscribe/subscribe.htm",
-              [](const Request&) { return Page("申请电子面单", "<p>选择快递公司和网点，提交电子面单申请。</p>"); });
+              [](const Request&) { return HtmlPage("申请电子面单", "<p>选择快递公司和网点，提交电子面单申请。</p>"); });
 
     // Pinduoduo: the shop grant and the e-waybill grant return to the maker's code pages.
     struct PddGrant {
@@ -186,8 +180,9 @@ void AddGrantEndpoints(EndpointTable& table, const Config& config) {
         });
     table.Add("GET", "/pdd/pddcode.jsp", [](const Request&) { return CodeTextPage(PddCode("")); });
     table.Add("GET", "/pdd/code.jsp", [](const Request&) { return CodeTextPage(PddCode("_1")); });
-    table.Add("GET", "/pdd/mms/logistics/open",
-              [](const Request&) { return Page("开通电子面单", "<p>选择快递公司和网点，开通拼多多电子面单。</p>"); });
+    table.Add("GET", "/pdd/mms/logistics/open", [](const Request&) {
+        return HtmlPage("开通电子面单", "<p>选择快递公司和网点，开通拼多多电子面单。</p>");
+    });
 }
 
 }  // namespace devserver

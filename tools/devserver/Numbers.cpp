@@ -7,20 +7,19 @@
 #include <QJsonObject>
 
 #include <atomic>
-#include <cstdio>
+#include <charconv>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <set>
-#include <thread>
 
 #include "platform/text/Gbk.h"
 
 namespace devserver::numbers {
 
 namespace {
-
-const char* const kJson = "application/json;charset=UTF-8";
 
 std::mutex mutex;
 std::atomic<Fault> fault{Fault::None};
@@ -50,18 +49,6 @@ void FillOnce() {
     if (!quantities.empty()) return;
     for (const sandbox::Courier& courier : sandbox::Subscriptions())
         for (const sandbox::Branch& branch : courier.branches) quantities[courier.code].push_back(branch.quantity);
-}
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-// A JSON text as the value of a JSON string: the providers send print data so.
-std::string Escaped(const std::string& json) {
-    std::string out;
-    for (char c : json) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out;
 }
 
 // Program text from a body the program sends as GBK.
@@ -116,9 +103,17 @@ std::string NewNumber(const std::string& courier, const PackageRequest& request)
     return parcels.numbers[request.id] = parcels.parent + serial;
 }
 
+// Stalled replies wait here until the program's read time-out has passed or the server stops.
+std::mutex stallMutex;
+std::condition_variable stallEnd;
+bool stopping = false;
+
 // Holds the caller while the program's read time-out passes, or hands back the reply.
 Reply Delivered(Reply reply) {
-    if (fault == Fault::Stall) std::this_thread::sleep_for(std::chrono::seconds(35));
+    if (fault == Fault::Stall) {
+        std::unique_lock<std::mutex> lock(stallMutex);
+        stallEnd.wait_for(lock, std::chrono::seconds(35), [] { return stopping; });
+    }
     if (fault == Fault::Drop) reply.drop = true;
     return reply;
 }
@@ -212,23 +207,31 @@ std::string PrintData(const Applied& a) {
             QCryptographicHash::hash(QByteArray::fromStdString(a.number), QCryptographicHash::Sha256)
                 .toBase64()
                 .toStdString();
-        return Escaped("{\"encryptedData\":" + Quoted(secret) + ",\"signature\":" +
-                       Quoted(QCryptographicHash::hash(QByteArray::fromStdString(secret), QCryptographicHash::Md5)
-                                  .toHex()
-                                  .toStdString()) +
-                       ",\"templateURL\":\"http://cloudprint.sandbox/template/standard/101\","
-                       "\"ver\":\"waybill_print_secret_version_1\"}");
+        return JsonEscaped("{\"encryptedData\":" + Quoted(secret) + ",\"signature\":" +
+                           Quoted(QCryptographicHash::hash(QByteArray::fromStdString(secret), QCryptographicHash::Md5)
+                                      .toHex()
+                                      .toStdString()) +
+                           ",\"templateURL\":\"http://cloudprint.sandbox/template/standard/101\","
+                           "\"ver\":\"waybill_print_secret_version_1\"}");
     }
-    return Escaped(
+    return JsonEscaped(
         "{\"data\":{\"recipient\":{\"address\":{\"province\":" + Quoted(a.province) +
         "}},\"routingInfo\":{\"consolidation\":{\"code\":\"571\",\"name\":" + Quoted(a.province + "集散中心") +
         "},\"sortation\":{\"name\":" + Quoted(a.district.empty() ? a.city : a.district) + "},\"routeCode\":\"R" +
         a.number.substr(a.number.size() - 3) + "\"},\"waybillCode\":" + Quoted(a.number) + "}}");
 }
 
-Reply JsonReply(const std::string& body) { return Delivered(Reply{.body = body, .contentType = kJson}); }
+Reply DeliveredJson(const std::string& body) { return Delivered(JsonReply(body)); }
 
 }  // namespace
+
+void EndStalls() {
+    {
+        std::lock_guard<std::mutex> lock(stallMutex);
+        stopping = true;
+    }
+    stallEnd.notify_all();
+}
 
 bool SetFault(const std::string& name) {
     static const std::map<std::string, Fault> names = {{"none", Fault::None},
@@ -271,57 +274,52 @@ int ExpressAvailable() {
 
 Reply ProxyNumber(const Request& request) {
     if (request.Field("sess") != sandbox::kTaobaoSession || fault == Fault::Refuse)
-        return JsonReply(R"({"error_response":{"code":27,"msg":"Invalid session","sub_code":"invalid-sessionkey"}})");
-    const Applied a = Apply(FromBody(request.Field("argu")));
+        return DeliveredJson(
+            R"({"error_response":{"code":27,"msg":"Invalid session","sub_code":"invalid-sessionkey"}})");
+    const Applied a = Apply(FromBody(ProxyArgument(request)));
     if (a.outcome != Outcome::Numbered)
-        return JsonReply(R"({"error_response":{"code":15,"msg":"Remote service error","sub_msg":)" +
-                         Quoted(RefusalText(a.outcome)) + R"(,"request_id":"sandbox"}})");
-    return JsonReply(R"({"cainiao_waybill_ii_get_response":{"modules":{"waybill_cloud_print_response":[{"object_id":)" +
-                     Quoted(a.objectId) + R"(,"print_data":")" + PrintData(a) + R"(","waybill_code":)" +
-                     Quoted(a.number) + R"(}]},"request_id":"sandbox"}})");
+        return DeliveredJson(R"({"error_response":{"code":15,"msg":"Remote service error","sub_msg":)" +
+                             Quoted(RefusalText(a.outcome)) + R"(,"request_id":"sandbox"}})");
+    return DeliveredJson(
+        R"({"cainiao_waybill_ii_get_response":{"modules":{"waybill_cloud_print_response":[{"object_id":)" +
+        Quoted(a.objectId) + R"(,"print_data":")" + PrintData(a) + R"(","waybill_code":)" + Quoted(a.number) +
+        R"(}]},"request_id":"sandbox"}})");
 }
 
 Reply LinkNumber(const std::string& message) {
     if (fault == Fault::Refuse)
-        return JsonReply(R"({"success":"false","errorCode":"S21","errorMsg":"鉴权失败：物流商未授权"})");
+        return DeliveredJson(R"({"success":"false","errorCode":"S21","errorMsg":"鉴权失败：物流商未授权"})");
     const Applied a = Apply(FromBody(message));
     if (a.outcome != Outcome::Numbered)
-        return JsonReply(R"({"success":"false","errorCode":"S12","errorMsg":)" + Quoted(RefusalText(a.outcome)) + "}");
-    return JsonReply(R"({"success":"true","waybillCloudPrintResponseList":[{"objectId":)" + Quoted(a.objectId) +
-                     R"(,"printData":")" + PrintData(a) + R"(","waybillCode":)" + Quoted(a.number) + "}]}");
+        return DeliveredJson(R"({"success":"false","errorCode":"S12","errorMsg":)" + Quoted(RefusalText(a.outcome)) +
+                             "}");
+    return DeliveredJson(R"({"success":"true","waybillCloudPrintResponseList":[{"objectId":)" + Quoted(a.objectId) +
+                         R"(,"printData":")" + PrintData(a) + R"(","waybillCode":)" + Quoted(a.number) + "}]}");
 }
 
 Reply PddNumber(const std::string& param) {
     if (fault == Fault::Refuse)
-        return JsonReply(R"({"error_response":{"error_code":10019,"error_msg":"鉴权失败：access_token已过期"}})");
+        return DeliveredJson(R"({"error_response":{"error_code":10019,"error_msg":"鉴权失败：access_token已过期"}})");
     const Applied a = Apply(param);
     if (a.outcome != Outcome::Numbered)
-        return JsonReply(R"({"error_response":{"error_code":50000,"error_msg":"业务错误","sub_msg":)" +
-                         Quoted(RefusalText(a.outcome)) + R"(,"request_id":"sandbox"}})");
-    return JsonReply(R"({"pdd_waybill_get_response":{"modules":[{"object_id":)" + Quoted(a.objectId) +
-                     R"(,"print_data":")" + PrintData(a) + R"(","waybill_code":)" + Quoted(a.number) +
-                     R"(}],"request_id":"sandbox"}})");
+        return DeliveredJson(R"({"error_response":{"error_code":50000,"error_msg":"业务错误","sub_msg":)" +
+                             Quoted(RefusalText(a.outcome)) + R"(,"request_id":"sandbox"}})");
+    return DeliveredJson(R"({"pdd_waybill_get_response":{"modules":[{"object_id":)" + Quoted(a.objectId) +
+                         R"(,"print_data":")" + PrintData(a) + R"(","waybill_code":)" + Quoted(a.number) +
+                         R"(}],"request_id":"sandbox"}})");
 }
 
 Reply ExpressNumber(const Config& config, const std::string& data) {
-    const std::string merchant = Quoted(config.Key("ExpressDataMerchantId"));
-    auto failure = [&](const char* code, const std::string& reason) {
-        return JsonReply("{\"EBusinessID\":" + merchant + ",\"Success\":false,\"ResultCode\":" + Quoted(code) +
-                         ",\"Reason\":" + Quoted(reason) + "}");
+    auto failure = [&config](const char* code, const std::string& reason) {
+        return Delivered(ExpressFailure(config, code, reason));
     };
     if (fault == Fault::Refuse) return failure("105", "鉴权失败：电子面单账号或密码错误");
-    auto value = [&data](const std::string& key) {
-        const std::string opening = "'" + key + "':'";
-        const size_t at = data.find(opening);
-        if (at == std::string::npos) return std::string();
-        const size_t start = at + opening.size();
-        const size_t end = data.find('\'', start);
-        return end == std::string::npos ? std::string() : data.substr(start, end - start);
-    };
-    if (value("ShipperCode") != sandbox::kExpressCourier || value("CustomerName") != sandbox::kExpressCustomer ||
-        value("CustomerPwd") != sandbox::kExpressPassword)
-        return failure("105", "电子面单账号或密码错误");
-    if (value("OrderCode").empty() || value("Name").empty()) return failure("101", "缺少必要参数");
+    // The request writes its sender before its receiver, both with the same keys.
+    const size_t receiverAt = data.find("'Receiver':");
+    const std::string receiver = receiverAt == std::string::npos ? std::string() : data.substr(receiverAt);
+    auto value = [](const std::string& text, const std::string& key) { return QuotedValue(text, key, '\''); };
+    const std::string orderCode = value(data, "OrderCode");
+    if (orderCode.empty() || value(receiver, "Name").empty()) return failure("101", "缺少必要参数");
     std::string number;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -329,10 +327,11 @@ Reply ExpressNumber(const Config& config, const std::string& data) {
         --expressLeft;
         number = TakeNumber(sandbox::kExpressCourier);
     }
-    return JsonReply("{\"EBusinessID\":" + merchant + ",\"Order\":{\"OrderCode\":" + Quoted(value("OrderCode")) +
-                     ",\"ShipperCode\":\"ZTO\",\"LogisticCode\":" + Quoted(number) +
-                     ",\"MarkDestination\":\"310-A05\",\"PackageName\":" + Quoted(value("ProvinceName") + "中转部") +
-                     ",\"PackageCode\":\"571\"},\"Success\":true,\"ResultCode\":\"100\",\"Reason\":\"成功\"}");
+    return DeliveredJson(
+        "{\"EBusinessID\":" + Quoted(config.Key("ExpressDataMerchantId")) + ",\"Order\":{\"OrderCode\":" +
+        Quoted(orderCode) + ",\"ShipperCode\":\"ZTO\",\"LogisticCode\":" + Quoted(number) +
+        ",\"MarkDestination\":\"310-A05\",\"PackageName\":" + Quoted(value(receiver, "ProvinceName") + "中转部") +
+        ",\"PackageCode\":\"571\"},\"Success\":true,\"ResultCode\":\"100\",\"Reason\":\"成功\"}");
 }
 
 void AddControlEndpoint(EndpointTable& table) {
@@ -341,7 +340,10 @@ void AddControlEndpoint(EndpointTable& table) {
         if (!wanted.empty() && !SetFault(wanted))
             return Reply{.status = 400, .body = "unknown fault", .contentType = "text/plain"};
         if (const std::string quantity = request.Field("quantity"); !quantity.empty()) {
-            const int n = std::atoi(quantity.c_str());
+            int n = -1;
+            const auto [end, error] = std::from_chars(quantity.data(), quantity.data() + quantity.size(), n);
+            if (error != std::errc() || end != quantity.data() + quantity.size() || n < 0)
+                return Reply{.status = 400, .body = "bad quantity", .contentType = "text/plain"};
             std::lock_guard<std::mutex> lock(mutex);
             FillOnce();
             // Branches the sandbox stocks; the empty ones stay empty.

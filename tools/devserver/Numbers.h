@@ -23,7 +23,11 @@ bool SetFault(const std::string& name);
 std::vector<sandbox::Courier> Live(const std::string& code);
 int ExpressAvailable();
 
-// The number requests, after the service's own checks of the caller.
+// Lets every stalled reply go and no later one stall: the server is stopping.
+void EndStalls();
+
+// The number requests, after the service's own checks of the caller (and for the express-data
+// service, of the courier account).
 Reply ProxyNumber(const Request& request);
 Reply LinkNumber(const std::string& message);
 Reply ExpressNumber(const Config& config, const std::string& data);

@@ -21,21 +21,15 @@ namespace devserver {
 
 namespace {
 
-Reply GbkJson(const std::string& utf8) {
-    Reply reply;
-    reply.body = qlk::gbk::FromUtf8(utf8);
-    return reply;
-}
-
 // Exact matches only, as the maker's server compares the unmasked values. The stand-in looks over
 // every sandbox order, whatever the time range.
 Reply MaskedQuery(const Request& request) {
     if (request.Field("sess") != sandbox::kTaobaoSession)
-        return GbkJson(R"({"error_response":{"code":27,"msg":"Invalid session","sub_code":"invalid-sessionkey"}})");
-    const std::string argument = qlk::gbk::ToUtf8(PercentDecoded(request.Field("argu")));
+        return GbkReply(R"({"error_response":{"code":27,"msg":"Invalid session","sub_code":"invalid-sessionkey"}})");
+    const std::string argument = qlk::gbk::ToUtf8(PercentDecoded(ProxyArgument(request)));
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(argument));
     if (!document.isArray() || document.array().isEmpty() || !document.array().first().isObject())
-        return GbkJson(R"({"error_response":{"code":40,"msg":"Missing required arguments"}})");
+        return GbkReply(R"({"error_response":{"code":40,"msg":"Missing required arguments"}})");
     const QJsonObject query = document.array().first().toObject();
     QJsonArray found;
     for (int order = 0; order < qlksandbox::TaobaoOrderCount(); ++order) {
@@ -53,7 +47,7 @@ Reply MaskedQuery(const Request& request) {
     trades["tids"] = ids;
     QJsonObject reply;
     reply["trades_masked_search_response"] = trades;
-    return GbkJson(QJsonDocument(reply).toJson(QJsonDocument::Compact).toStdString());
+    return GbkReply(QJsonDocument(reply).toJson(QJsonDocument::Compact).toStdString());
 }
 
 // A plain drawing of the goods on its colour: shirt, cup, bag, shoe, trousers or box.

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 #include "Endpoints.h"
@@ -18,15 +19,18 @@ namespace {
 constexpr int kSide = 85;
 
 // The code as a white square of kSide pixels, the symbol centred with a quiet zone of two modules.
+// A symbol too wide for that square at a pixel a module gets a square of its own width, which the
+// page shrinks into kSide pixels: whole, where cropping would lose its corners.
 std::string QrPng(const std::string& text) {
     std::unique_ptr<QRcode, decltype(&QRcode_free)> code(QRcode_encodeString8bit(text.c_str(), 0, QR_ECLEVEL_M),
                                                          &QRcode_free);
-    QImage image(kSide, kSide, QImage::Format_RGB32);
+    const int modules = code ? code->width : 0;
+    const int scale = std::max(1, kSide / (modules + 4));
+    const int side = std::max(kSide, (modules + 4) * scale);
+    QImage image(side, side, QImage::Format_RGB32);
     image.fill(Qt::white);
     if (code) {
-        const int modules = code->width;
-        const int scale = std::max(1, kSide / (modules + 4));
-        const int offset = (kSide - modules * scale) / 2;
+        const int offset = (side - modules * scale) / 2;
         for (int y = 0; y < modules; ++y)
             for (int x = 0; x < modules; ++x)
                 if (code->data[y * modules + x] & 1)

@@ -5,15 +5,10 @@
 
 #include "Endpoints.h"
 #include "Sandbox.h"
-#include "platform/text/Gbk.h"
 
 namespace devserver {
 
 namespace {
-
-Reply GbkReply(const std::string& utf8) {
-    return Reply{.body = qlk::gbk::FromUtf8(utf8), .contentType = "text/html; charset=gbk"};
-}
 
 // The user object ends with its numeric id, and the address list follows it.
 std::string Seller(const std::string& nick, const std::string& type, const std::string& userId,

@@ -42,11 +42,6 @@ std::set<std::string> CatalogueIds(const fs::path& dataDir) {
     return ids;
 }
 
-std::string Page(const std::string& title, const std::string& body) {
-    return "<html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body><h3>" + title + "</h3>" +
-           body + "</body></html>";
-}
-
 }  // namespace
 
 void AddTemplateEndpoints(EndpointTable& table, const Config&) {
@@ -71,20 +66,16 @@ void AddTemplateEndpoints(EndpointTable& table, const Config&) {
         return Reply{.body = "{\"1040\":880001,\"1041\":\"880002\"}"};
     });
     table.Add("GET", "/cloudprint/templates.htm", [](const Request& request) {
-        return Reply{.body = Page("菜鸟云打印模板（本地测试页）", "<p>应用：" + HtmlEscaped(request.Field("appKey")) +
-                                                                      "</p><p>此处列出商家的自定义区模板。</p>"),
-                     .contentType = "text/html; charset=utf-8"};
+        return HtmlPage("菜鸟云打印模板（本地测试页）",
+                        "<p>应用：" + HtmlEscaped(request.Field("appKey")) + "</p><p>此处列出商家的自定义区模板。</p>");
     });
     table.Add("GET", "/cloudprint/editor.htm", [](const Request& request) {
-        return Reply{
-            .body = Page("菜鸟云打印模板编辑（本地测试页）", "<p>自定义区模板：" + HtmlEscaped(request.Field("id")) +
-                                                                 "</p><p>保存和发布后请清除打印组件缓存。</p>"),
-            .contentType = "text/html; charset=utf-8"};
+        return HtmlPage("菜鸟云打印模板编辑（本地测试页）", "<p>自定义区模板：" + HtmlEscaped(request.Field("id")) +
+                                                                "</p><p>保存和发布后请清除打印组件缓存。</p>");
     });
     table.Add("GET", "/doc.htm", [](const Request& request) {
-        return Reply{.body = Page("菜鸟打印常见问题（本地测试页）",
-                                  "<p>文档编号：" + HtmlEscaped(request.Field("docId")) + "</p>"),
-                     .contentType = "text/html; charset=utf-8"};
+        return HtmlPage("菜鸟打印常见问题（本地测试页）",
+                        "<p>文档编号：" + HtmlEscaped(request.Field("docId")) + "</p>");
     });
 }
 

@@ -20,8 +20,6 @@ namespace {
 using sandbox::Branch;
 using sandbox::Courier;
 
-const char* const kJson = "application/json;charset=UTF-8";
-
 QByteArray Bytes(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
 
 std::string Md5Hex(const std::string& bytes) {
@@ -31,8 +29,6 @@ std::string Md5Hex(const std::string& bytes) {
 std::string Md5Base64(const std::string& bytes) {
     return QCryptographicHash::hash(Bytes(bytes), QCryptographicHash::Md5).toBase64().toStdString();
 }
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // One subscription reply in a provider's own layout. Each branch lists its code before its name,
 // its quantity and address after the name.
@@ -85,17 +81,6 @@ std::string SubscriptionsJson(const ReplyStyle& style, const std::vector<Courier
     return json;
 }
 
-Reply JsonReply(std::string body) { return Reply{.body = std::move(body), .contentType = kJson}; }
-
-// The value of `"key":"value"` in a JSON text written with `quote`; empty when absent.
-std::string QuotedValue(const std::string& text, const std::string& key, char quote = '"') {
-    const std::string opening = std::string(1, quote) + key + quote + ":" + quote;
-    const size_t at = text.find(opening);
-    if (at == std::string::npos) return {};
-    const size_t start = at + opening.size();
-    return text.substr(start, text.find(quote, start) - start);
-}
-
 // ---- the maker's subscription proxy (Taobao shops)
 
 Reply TaobaoError(const std::string& message, const std::string& subCode) {
@@ -110,7 +95,7 @@ Reply TaobaoSubscriptions(const Request& request) {
     return JsonReply(
         "{\"cainiao_waybill_ii_search_response\":{\"waybill_apply_subscription_cols\":"
         "{\"waybill_apply_subscription_info\":[" +
-        SubscriptionsJson(kTaobaoStyle, numbers::Live(request.Field("argu"))) + "]},\"request_id\":\"sandbox\"}}");
+        SubscriptionsJson(kTaobaoStyle, numbers::Live(ProxyArgument(request))) + "]},\"request_id\":\"sandbox\"}}");
 }
 
 // ---- the Cainiao link gateway
@@ -149,9 +134,11 @@ Reply LinkGateway(const Config& config, const Request& request) {
 
 // ---- the express-data service
 
-Reply ExpressFailure(const Config& config, const std::string& code, const std::string& reason) {
-    return JsonReply("{\"EBusinessID\":" + Quoted(config.Key("ExpressDataMerchantId")) +
-                     ",\"Success\":false,\"ResultCode\":" + Quoted(code) + ",\"Reason\":" + Quoted(reason) + "}");
+// Whether the request data names the sandbox courier account and its password.
+bool ExpressAccountKnown(const std::string& data) {
+    return QuotedValue(data, "ShipperCode", '\'') == sandbox::kExpressCourier &&
+           QuotedValue(data, "CustomerName", '\'') == sandbox::kExpressCustomer &&
+           QuotedValue(data, "CustomerPwd", '\'') == sandbox::kExpressPassword;
 }
 
 Reply ExpressData(const Config& config, const Request& request) {
@@ -172,12 +159,9 @@ Reply ExpressData(const Config& config, const Request& request) {
     if (body.substr(sign + 10, dataType - sign - 10) != expected) return ExpressFailure(config, "103", "签名错误");
     const std::string requestType = body.substr(type + 13, sign - type - 13);
     if (requestType == "1107") return ExpressAccountApplication(config, data);
+    if (requestType != "1007" && requestType != "1127") return ExpressFailure(config, "104", "暂不支持此请求类型");
+    if (!ExpressAccountKnown(data)) return ExpressFailure(config, "105", "电子面单账号或密码错误");
     if (requestType == "1007") return numbers::ExpressNumber(config, data);
-    if (requestType != "1127") return ExpressFailure(config, "104", "暂不支持此请求类型");
-    if (QuotedValue(data, "ShipperCode", '\'') != sandbox::kExpressCourier ||
-        QuotedValue(data, "CustomerName", '\'') != sandbox::kExpressCustomer ||
-        QuotedValue(data, "CustomerPwd", '\'') != sandbox::kExpressPassword)
-        return ExpressFailure(config, "105", "电子面单账号或密码错误");
     return JsonReply("{\"EBusinessID\":" + Quoted(config.Key("ExpressDataMerchantId")) +
                      ",\"Success\":true,\"ResultCode\":\"100\",\"AvailableNum\":" +
                      std::to_string(numbers::ExpressAvailable()) + ",\"Reason\":\"成功\"}");
@@ -239,18 +223,14 @@ Reply PddRouter(const Config& config, const Request& request) {
     if (method == "pdd.refund.address.list.get") return PddRefundAddresses();
     if (auto answered = PddWaybillCommand(method, pairs)) return *answered;
     if (method == "pdd.waybill.get") {
-        for (const auto& [key, value] : pairs)
-            if (key == "param_waybill_cloud_print_apply_new_request") return numbers::PddNumber(value);
+        const std::string param = PairValue(pairs, "param_waybill_cloud_print_apply_new_request");
+        if (!param.empty()) return numbers::PddNumber(param);
         return RouterError(10001, "缺少参数param_waybill_cloud_print_apply_new_request");
     }
     if (method != "pdd.waybill.search") return RouterError(10000, "接口不存在");
     return JsonReply("{\"pdd_waybill_search_response\":{\"waybill_apply_subscription_cols\":[" +
                      SubscriptionsJson(kPddStyle, numbers::Live(courier)) + "],\"request_id\":\"sandbox\"}}");
 }
-
-const char* kApplicationPage =
-    "<html><head><meta charset=\"utf-8\"><title>Quillark</title></head>"
-    "<body><h3>电子面单申请</h3><p>本地测试服务器：这里是服务商的电子面单申请页面。</p></body></html>";
 
 }  // namespace
 
@@ -265,9 +245,8 @@ void AddWaybillEndpoints(EndpointTable& table, const Config& config) {
     table.Add("POST", "/api/router", [config](const Request& r) { return PddRouter(config, r); });
     // Below the page folders of deploy.ini's [grant] defaults; the login and activation pages
     // of the other providers are the grant stand-ins (Grant.cpp).
-    table.Add("GET", "/pdd/waybill/logistics/open-service", [](const Request&) {
-        return Reply{.body = kApplicationPage, .contentType = "text/html; charset=utf-8"};
-    });
+    table.Add("GET", "/pdd/waybill/logistics/open-service",
+              [](const Request&) { return HtmlPage("电子面单申请", "<p>这里是服务商的电子面单申请页面。</p>"); });
 }
 
 }  // namespace devserver

@@ -23,12 +23,6 @@ using numbers::WasGivenBack;
 
 namespace {
 
-const char* const kJson = "application/json;charset=UTF-8";
-
-Reply JsonReply(std::string body) { return Reply{.body = std::move(body), .contentType = kJson}; }
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
 Reply TaobaoRefusal(const std::string& message, const std::string& subCode) {
     return JsonReply("{\"error_response\":{\"code\":15,\"msg\":\"Remote service error\",\"sub_code\":" +
                      Quoted(subCode) + ",\"sub_msg\":" + Quoted(message) + ",\"request_id\":\"sandbox\"}}");
@@ -39,15 +33,6 @@ Reply TaobaoCancel(const Request& request) {
     if (request.Field("cp").empty()) return TaobaoRefusal("缺少快递公司编码", "isv.missing-parameter");
     if (const auto refusal = GiveBack(request.Field("outid"))) return TaobaoRefusal(*refusal, "isv.CANCEL_FAILED");
     return JsonReply("{\"cainiao_waybill_ii_cancel_response\":{\"cancel_result\":true,\"request_id\":\"sandbox\"}}");
-}
-
-// `"key":"value"` of a compact JSON text; empty when absent.
-std::string JsonText(const std::string& json, const std::string& key) {
-    const std::string opening = Quoted(key) + ":\"";
-    const size_t at = json.find(opening);
-    if (at == std::string::npos) return {};
-    const size_t start = at + opening.size();
-    return json.substr(start, json.find('"', start) - start);
 }
 
 Reply LinkRefusal(const std::string& code, const std::string& message) {
@@ -78,19 +63,11 @@ std::string PrintDataOf(const std::string& number) {
 
 Reply TaobaoUpdate(const Request& request) {
     if (request.Field("sess") != sandbox::kTaobaoSession) return TaobaoRefusal("Invalid session", "invalid-sessionkey");
-    // The message is the rest of the body: its texts may hold "&".
-    const size_t at = request.body.find("&argu=");
-    const std::string message = at == std::string::npos ? std::string() : request.body.substr(at + 6);
-    const std::string number = JsonText(message, "waybill_code");
+    const std::string message = ProxyArgument(request);
+    const std::string number = QuotedValue(message, "waybill_code");
     if (const auto refusal = UpdateRefusal(number, message, false)) return TaobaoRefusal(*refusal, "isv.UPDATE_FAILED");
     return JsonReply("{\"cainiao_waybill_ii_update_response\":{\"waybill_code\":" + Quoted(number) +
                      ",\"print_data\":" + PrintDataOf(number) + ",\"request_id\":\"sandbox\"}}");
-}
-
-std::string PairValue(const std::vector<std::pair<std::string, std::string>>& pairs, const std::string& key) {
-    for (const auto& [k, v] : pairs)
-        if (k == key) return v;
-    return {};
 }
 
 // ---- the courier area service
@@ -115,24 +92,18 @@ Reply BaseArea(const Request& request) {
                      ",\"printMark\":" + Quoted(mark + "-" + region.substr(3, 1)) + "}}");
 }
 
-const char* const kPageHead = "<html><head><meta charset=\"utf-8\"><title>Quillark</title></head><body>";
-
-Reply Page(const std::string& body) {
-    return Reply{.body = kPageHead + body + "</body></html>", .contentType = "text/html; charset=utf-8"};
-}
-
 }  // namespace
 
 std::optional<Reply> LinkWaybillCommand(const std::string& messageType, const std::string& message) {
     if (messageType == "TMS_WAYBILL_UPDATE") {
-        const std::string number = JsonText(message, "waybillCode");
+        const std::string number = QuotedValue(message, "waybillCode");
         if (const auto refusal = UpdateRefusal(number, message, false)) return LinkRefusal("S16", *refusal);
         return JsonReply("{\"success\":\"true\",\"waybillCode\":" + Quoted(number) +
                          ",\"printData\":" + PrintDataOf(number) + "}");
     }
     if (messageType != "TMS_WAYBILL_DISCARD") return std::nullopt;
-    if (JsonText(message, "cpCode").empty()) return LinkRefusal("S01", "请求参数不完整");
-    if (const auto refusal = GiveBack(JsonText(message, "waybillCode"))) return LinkRefusal("S15", *refusal);
+    if (QuotedValue(message, "cpCode").empty()) return LinkRefusal("S01", "请求参数不完整");
+    if (const auto refusal = GiveBack(QuotedValue(message, "waybillCode"))) return LinkRefusal("S15", *refusal);
     return JsonReply("{\"success\":\"true\",\"discardResult\":\"true\"}");
 }
 
@@ -140,7 +111,7 @@ std::optional<Reply> PddWaybillCommand(const std::string& method,
                                        const std::vector<std::pair<std::string, std::string>>& pairs) {
     if (method == "pdd.waybill.update") {
         const std::string message = PairValue(pairs, "param_waybill_cloud_print_update_request");
-        const std::string number = JsonText(message, "waybill_code");
+        const std::string number = QuotedValue(message, "waybill_code");
         if (const auto refusal = UpdateRefusal(number, message, true)) return RouterRefusal(52002, *refusal);
         return JsonReply("{\"pdd_waybill_update_response\":{\"waybill_code\":" + Quoted(number) +
                          ",\"print_data\":" + PrintDataOf(number) + ",\"request_id\":\"sandbox\"}}");
@@ -156,13 +127,12 @@ void AddWaybillCommandEndpoints(EndpointTable& table, const Config&) {
     table.Add("POST", "/qlkdata/qk/update1.jsp", TaobaoUpdate);
     table.Add("", "/zto/api_utf8/baseArea", BaseArea);
     table.Add("GET", "/track/s", [](const Request& r) {
-        return Page("<h3>快递查询</h3><p>单号：" + HtmlEscaped(r.Field("q")) + "（" + HtmlEscaped(r.Field("cpcode")) +
-                    "）</p><p>本地测试服务器：已揽收，运输中。</p>");
+        return HtmlPage("快递查询", "<p>单号：" + HtmlEscaped(r.Field("q")) + "（" + HtmlEscaped(r.Field("cpcode")) +
+                                        "）</p><p>本地测试服务器：已揽收，运输中。</p>");
     });
-    table.Add("GET", "/track/", [](const Request&) { return Page("<h3>快递查询</h3><p>请输入快递单号。</p>"); });
-    table.Add("GET", "/taobao/wuliu/waybillsQuery.htm", [](const Request&) {
-        return Page("<h3>电子面单记录</h3><p>本地测试服务器：这里列出已取的电子面单。</p>");
-    });
+    table.Add("GET", "/track/", [](const Request&) { return HtmlPage("快递查询", "<p>请输入快递单号。</p>"); });
+    table.Add("GET", "/taobao/wuliu/waybillsQuery.htm",
+              [](const Request&) { return HtmlPage("电子面单记录", "<p>这里列出已取的电子面单。</p>"); });
 }
 
 }  // namespace devserver

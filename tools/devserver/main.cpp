@@ -1,7 +1,10 @@
 // devserver: a local stand-in for the maker's server and the platform gateways, so the
 // program can run on a machine with no marketplace account.
 #include <httplib.h>
+#include <pthread.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -9,17 +12,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "Endpoints.h"
 #include "Numbers.h"
 
 namespace {
-
-httplib::Server* g_server = nullptr;
-
-void Stop(int) {
-    if (g_server) g_server->stop();
-}
 
 int Usage() {
     std::fprintf(stderr,
@@ -59,6 +57,12 @@ void Serve(const devserver::EndpointTable& table, const httplib::Request& req, h
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Blocked before any thread starts, so that every thread inherits the mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::string host = "127.0.0.1";
     int port = 18080;
     devserver::Config config;
@@ -109,10 +113,23 @@ int main(int argc, char** argv) {
     auto serve = [&table](const httplib::Request& req, httplib::Response& res) { Serve(table, req, res); };
     server.Get(".*", serve);
     server.Post(".*", serve);
-    g_server = &server;
-    std::signal(SIGTERM, Stop);
-    std::signal(SIGINT, Stop);
+    // SIGTERM and SIGINT are taken by one thread, outside any signal handler, so stopping can
+    // wake the stalled replies the server's threads would otherwise finish first.
+    std::atomic<bool> signalled = false, listenEnded = false;
+    std::thread stopper([&] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        signalled = true;
+        devserver::numbers::EndStalls();
+        // A signal just after start can come before the server runs, when stop() does nothing.
+        while (!server.is_running() && !listenEnded) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        server.stop();
+    });
     std::printf("devserver listening on %s:%d\n", host.c_str(), port);
     std::fflush(stdout);
-    return server.listen_after_bind() ? 0 : 1;
+    const bool served = server.listen_after_bind();
+    listenEnded = true;
+    if (!signalled) pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
+    return served ? 0 : 1;
 }
