@@ -10,9 +10,19 @@ if ! command -v clang-format >/dev/null; then
   exit 2
 fi
 
+clang-format --version
+report="$(mktemp)"
+trap 'rm -f "$report"' EXIT
 differing=0
 while IFS= read -r -d '' file; do
-  if ! clang-format --style=file --dry-run --Werror "$file" >/dev/null 2>&1; then
+  if ! clang-format --style=file --dry-run --Werror "$file" >/dev/null 2>"$report"; then
+    # Anything but formatting differences (a .clang-format this version cannot read, say) stops
+    # the check with clang-format's own words.
+    if ! grep -q -- '-Wclang-format-violations' "$report"; then
+      cat "$report" >&2
+      echo "check-format: clang-format could not check $file" >&2
+      exit 2
+    fi
     echo "$file"
     differing=$((differing + 1))
   fi

@@ -9,9 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh
-# Lets ccache reuse objects between checkouts in different folders, precompiled headers included.
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+source scripts/ccache-env.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --parallel "${QLK_JOBS:-$(nproc)}" --target qlkdesk qlkup devserver
 

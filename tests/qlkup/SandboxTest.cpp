@@ -30,6 +30,15 @@ TEST(Sandbox, AFreshFolderGetsTwoShopsAndOrdersOfEveryKindOnce) {
               (Rows{{"admin", "OTHERS", "", "12"},
                     {"沙箱淘宝店", "TB", "sandbox-taobao-session", "2200000001"},
                     {"沙箱拼多多店", "PIN_DUO_DUO", "sandbox-pdd-token", "100200300"}}));
+    // Each provider's tab reaches its own service; the express-data one carries its account.
+    EXPECT_EQ(Query(folder.OrderDb(),
+                    "select id, numbo, typtext1, typtext2 from report where id in "
+                    "('yto0', 'ytocn-1', 'pddyto0', 'zto0', 'sf0') order by id"),
+              (Rows{{"pddyto0", "PD", "", ""},
+                    {"sf0", "", "", ""},
+                    {"yto0", "", "", ""},
+                    {"ytocn-1", "OT", "", ""},
+                    {"zto0", "KT", "sandbox-zto", "sandbox-zto-pwd"}}));
     EXPECT_GE(Count(folder, "orderno=1"), 250);
     for (const char* status : {"等待发货", "已发货", "已成功", "待付款", "已关闭"})
         EXPECT_GT(Count(folder, std::string("statu='") + status + "'"), 0) << status;

@@ -78,8 +78,10 @@ void SeedWaybillAccounts(Database& db) {
         "UPDATE tuser SET type='OTHERS', lb='线下', 密码='1', cp=1, shopid='admin', sesst=?1, seller_id=?2 "
         "WHERE 用户名='admin'",
         {{qlksandbox::kCainiaoProvider, qlksandbox::kCainiaoSellerId}});
+    std::vector<std::vector<std::string>> interfaces;
     for (const qlksandbox::TemplateTab& tab : qlksandbox::TemplateTabs())
-        if (tab.numbo) db.ExecEach("UPDATE report SET numbo=?1 WHERE id=?2", {{tab.numbo, tab.id}});
+        if (tab.numbo) interfaces.push_back({tab.numbo, tab.id});
+    db.ExecEach("UPDATE report SET numbo=?1 WHERE id=?2", interfaces);
     db.ExecEach("UPDATE report SET typtext1=?1, typtext2=?2, typtext3=?3 WHERE numbo='KT' AND code=?4",
                 {{qlksandbox::kExpressCustomer, qlksandbox::kExpressPassword, qlksandbox::kExpressStation,
                   qlksandbox::kExpressCourier}});

@@ -21,7 +21,8 @@ inline constexpr const char* kExpressStation = "中通杭州西湖站";
 inline constexpr int kExpressAvailable = 7;
 
 // A tab of the order page's template strip, naming a catalogue row by its id. `numbo` is the
-// waybill interface the seed gives that row (nullptr leaves the catalogue's own).
+// waybill interface the seed gives that row where the catalogue's own is another (nullptr: the
+// catalogue's own serves).
 struct TemplateTab {
     const char* name;
     const char* id;
@@ -32,14 +33,14 @@ struct TemplateTab {
 // Taobao one and the Pinduoduo shop's the Pinduoduo one.
 inline const std::vector<TemplateTab>& TemplateTabs() {
     static const std::vector<TemplateTab> tabs = {
-        {"圆通电子面单", "yto0", ""},             // Taobao shop: the maker's subscription proxy
-        {"圆通电子面单一联", "ytocn-1", "OT"},    // local account: the Cainiao link gateway
-        {"拼多多圆通电子面单", "pddyto0", "PD"},  // Pinduoduo shop: the router
-        {"中通电子面单", "zto0", "KT"},           // any shop: the express-data service
-        {"顺丰电子面单", "sf0", ""},              // a courier with a brand code
-        {"EMS电子面单", "ems0", ""},              // a courier without branches
-        {"中通电子面单一联", "ztocn-1", ""},      // a courier without subscription
-        {"圆通多打", "ytomd", nullptr},           // a plain form, numbered by hand
+        {"圆通电子面单", "yto0", nullptr},           // Taobao shop: the maker's subscription proxy
+        {"圆通电子面单一联", "ytocn-1", "OT"},       // local account: the Cainiao link gateway
+        {"拼多多圆通电子面单", "pddyto0", nullptr},  // Pinduoduo shop: the router
+        {"中通电子面单", "zto0", "KT"},              // any shop: the express-data service
+        {"顺丰电子面单", "sf0", nullptr},            // a courier with a brand code
+        {"EMS电子面单", "ems0", nullptr},            // a courier without branches
+        {"中通电子面单一联", "ztocn-1", nullptr},    // a courier without subscription
+        {"圆通多打", "ytomd", nullptr},              // a plain form, numbered by hand
     };
     return tabs;
 }
