@@ -14,6 +14,7 @@
 #include "platform/os/System.h"
 #include "platform/text/Gbk.h"
 #include "platform/vcl/Clipbrd.h"
+#include "platform/vcl/QtText.h"
 
 namespace qlk::contents {
 
@@ -50,8 +51,8 @@ namespace {
 using qlk::contents::CourierQueryEncoded;
 using qlk::contents::CourierSite;
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
+using qlk::vcl::Q;
+using qlk::vcl::S;
 
 std::string LastCharacter(const std::string& text) { return S(Q(text).right(1)); }
 std::string WithoutLastCharacter(const std::string& text) {

@@ -8,14 +8,13 @@
 #include "platform/os/IniFiles.h"
 #include "platform/os/Log.h"
 #include "platform/os/Threads.h"
+#include "platform/text/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 
 namespace qlk::core {
 
 namespace {
-
-bool Mentions(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 // Any byte of a multi-byte UTF-8 character: the text was written for the user.
 bool SpeaksToTheUser(const std::string& text) {
@@ -53,10 +52,10 @@ std::string InOwnWords(const std::exception& error) {
         return "软件所在文件夹无法写入，设置将不会被保存。请检查文件夹的权限。";
     if (dynamic_cast<const EIdException*>(&error)) return "网络连接失败，请检查网络是否已连接后重试！";
     if (dynamic_cast<const EDatabaseError*>(&error)) {
-        if (Mentions(text, "locked") || Mentions(text, "busy")) return "数据库正被其他电脑或程序使用，请稍后再试！";
-        if (Mentions(text, "readonly") || Mentions(text, "read-only") || Mentions(text, "unable to open"))
+        if (Contains(text, "locked") || Contains(text, "busy")) return "数据库正被其他电脑或程序使用，请稍后再试！";
+        if (Contains(text, "readonly") || Contains(text, "read-only") || Contains(text, "unable to open"))
             return "数据文件所在的文件夹无法写入，订单无法保存。请检查文件夹的权限，或把软件装到可以写入的位置！";
-        if (Mentions(text, "not a database") || Mentions(text, "malformed"))
+        if (Contains(text, "not a database") || Contains(text, "malformed"))
             return "文件遭到破坏，请联系售后进行修复或者换一个位置重新安装软件！" +
                    Deploy().Value("service", "support");
         return "数据库操作未能完成，请重试；详细原因已记入软件文件夹中的qlkdesk.log。";

@@ -4,6 +4,7 @@
 
 #include "core/FormBuild.h"
 #include "core/Unit1.h"
+#include "orders/RowColors.h"
 #include "platform/vcl/ImgList.h"
 
 using qlk::core::Make;
@@ -238,8 +239,8 @@ void TForm1::CreateOrderListControls() {
     DBGridEh1->SetFrozenCols(3);
     DBGridEh1->SetIndicatorVisible(true);
     DBGridEh1->SetRowHeight(s(39));
-    DBGridEh1->SetOddRowColor(16513529);
-    DBGridEh1->SetEvenRowColor(16513529);
+    DBGridEh1->SetOddRowColor(qlk::orders::kBaseRowColor);
+    DBGridEh1->SetEvenRowColor(qlk::orders::kBaseRowColor);
     DBGridEh1->SetFixedColor(10808302);
     TickImages = Make<TImageList>(this, "TickImages");
     DrawTickPictures(TickImages, s(16));

@@ -111,15 +111,13 @@ void ShowRows(TForm1& form, const SqlFragment& statement, const std::string& ord
 }
 
 // A sum over no rows shows nothing, a count "0".
-std::string ValueText(TADOQuery& result, const char* field) { return result.FieldByName(field)->AsString(); }
-
 void ShowValues(TForm1& form, const SqlFragment& statement,
                 const std::vector<std::pair<TLabel*, const char*>>& labels) {
     TADOQuery& result = *form.ADOQuery5;
     result.Close();
     result.SetSQL(statement);
     result.Open();
-    for (const auto& [label, field] : labels) label->SetCaption(ValueText(result, field));
+    for (const auto& [label, field] : labels) label->SetCaption(FieldText(result, field));
     result.Close();
 }
 

@@ -15,12 +15,13 @@
 
 #include "platform/data/DataSetModel.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/vcl/QtText.h"
+
+using qlk::vcl::Q;
 
 namespace {
 
 constexpr int kEditButtonWidth = 16;
-
-QString ToQ(const std::string& s) { return QString::fromStdString(s); }
 
 Qt::Alignment ToQtAlignment(TAlignment a) {
     return Qt::AlignVCenter | (a == taRightJustify ? Qt::AlignRight : a == taCenter ? Qt::AlignHCenter : Qt::AlignLeft);
@@ -94,16 +95,16 @@ public:
             return {};
         }
         if ((role == Qt::DisplayRole && !pictureOnly) || role == Qt::EditRole)
-            return ToQ(TField::FormatValue(field->DataType(), value));
+            return Q(TField::FormatValue(field->DataType(), value));
         return {};
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation == Qt::Vertical) return TDataSetModel::headerData(section, orientation, role);
         if (role != Qt::DisplayRole) return {};
-        if (TColumnEh* column = grid_->ColumnAt(section)) return ToQ(column->Title()->Caption());
+        if (TColumnEh* column = grid_->ColumnAt(section)) return Q(column->Title()->Caption());
         TField* field = grid_->FieldAt(section);
-        return field ? ToQ(field->FieldName()) : QVariant();
+        return field ? Q(field->FieldName()) : QVariant();
     }
 
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
@@ -165,7 +166,7 @@ public:
             return QStyledItemDelegate::createEditor(parent, option, index);
         auto* box = new QComboBox(parent);
         box->setEditable(true);
-        for (int i = 0; i < column->PickList()->Count(); ++i) box->addItem(ToQ(column->PickList()->Strings(i)));
+        for (int i = 0; i < column->PickList()->Count(); ++i) box->addItem(Q(column->PickList()->Strings(i)));
         return box;
     }
 

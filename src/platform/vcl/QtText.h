@@ -7,5 +7,6 @@
 namespace qlk::vcl {
 
 inline QString Q(const std::string& text) { return QString::fromStdString(text); }
+inline std::string S(const QString& text) { return text.toStdString(); }
 
 }  // namespace qlk::vcl

@@ -20,10 +20,9 @@
 #include "platform/vcl/QtText.h"
 
 using qlk::vcl::Q;
+using qlk::vcl::S;
 
 namespace {
-
-std::string S(const QString& s) { return s.toStdString(); }
 
 // A combo box that tells when its list opens and closes. A drop-down handler that closes the
 // list keeps it from opening at all; the close-up follows as for a list that was shown.

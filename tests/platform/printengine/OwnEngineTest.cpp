@@ -4,6 +4,7 @@
 #include "platform/net/Deploy.h"
 #include "platform/os/System.h"
 #include "platform/printengine/PreviewWindow.h"
+#include "platform/text/SysUtils.h"
 
 using enginetest::EngineTest;
 using enginetest::PdfPages;
@@ -34,8 +35,6 @@ std::vector<std::string> Pages(const std::filesystem::path& pdf) {
         pages.push_back(text.substr(start, feed - start));
     return pages;
 }
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class OwnEngine : public EngineTest {
 protected:
@@ -86,9 +85,9 @@ TEST_F(OwnEngine, BatchPrintsTheTickedOrdersOfTheListAsOneJobAndMarksThem) {
     ASSERT_EQ(printers_.Jobs().size(), 1u);
     const std::vector<std::string> pages = Pages(printers_.Jobs()[0]);
     ASSERT_EQ(pages.size(), 3u);
-    EXPECT_TRUE(Has(pages[0], "王五") && Has(pages[0], "7730003") && Has(pages[0], "8")) << pages[0];
-    EXPECT_TRUE(Has(pages[1], "张三") && Has(pages[1], "9") && Has(pages[1], "王寄件")) << pages[1];
-    EXPECT_TRUE(Has(pages[2], "钱七") && Has(pages[2], "5")) << "a reprint keeps its serial";
+    EXPECT_TRUE(Contains(pages[0], "王五") && Contains(pages[0], "7730003") && Contains(pages[0], "8")) << pages[0];
+    EXPECT_TRUE(Contains(pages[1], "张三") && Contains(pages[1], "9") && Contains(pages[1], "王寄件")) << pages[1];
+    EXPECT_TRUE(Contains(pages[2], "钱七") && Contains(pages[2], "5")) << "a reprint keeps its serial";
     EXPECT_EQ(printers_.Printers(), std::vector<std::string>{""}) << "no printer chosen: the default one";
 
     EXPECT_EQ(Marks("快单打印,outb,printime,序号"), (Rows{{"A", "1", "1", "2023-12-11 10:00:00", "9"},
@@ -105,7 +104,7 @@ TEST_F(OwnEngine, AnUnusablePrinterMarksNothing) {
     SetPrinter("zto0.rmf", "PrinterName", "坏打印机");
     const Rows before = Marks("快单打印,outb,printime,序号");
     EXPECT_EQ(engine_->TaskKeys(tkPrintWaybill, Batch(row, 7)), -1);
-    EXPECT_TRUE(Has(engine_->LastError(), "坏打印机")) << engine_->LastError();
+    EXPECT_TRUE(Contains(engine_->LastError(), "坏打印机")) << engine_->LastError();
     EXPECT_EQ(Marks("快单打印,outb,printime,序号"), before);
 }
 
@@ -132,7 +131,7 @@ TEST_F(OwnEngine, OneOrderPrintsAPagePerNumberAndMarksNothing) {
             << engine_->LastError();
         const std::vector<std::string> pages = Pages(printers_.Jobs().back());
         ASSERT_EQ(pages.size(), c.pages.size()) << c.numbers;
-        for (size_t i = 0; i < pages.size(); ++i) EXPECT_TRUE(Has(pages[i], c.pages[i])) << c.numbers << pages[i];
+        for (size_t i = 0; i < pages.size(); ++i) EXPECT_TRUE(Contains(pages[i], c.pages[i])) << c.numbers << pages[i];
     }
     EXPECT_EQ(printers_.Printers().back(), "前台热敏");
     EXPECT_EQ(Marks("快单打印,序号"), (Rows{{"A", "0", ""}}));
@@ -147,8 +146,8 @@ TEST_F(OwnEngine, NoteBatchPrintsEachTickedOrderWithItsLinesAndMarksEveryRow) {
     EXPECT_EQ(engine_->TaskKeys(tkPrintNote, Batch(row, 0)), 0) << engine_->LastError();
     const std::vector<std::string> pages = Pages(printers_.Jobs().at(0));
     ASSERT_EQ(pages.size(), 1u);
-    EXPECT_TRUE(Has(pages[0], "孙八") && Has(pages[0], "苹果") && Has(pages[0], "香蕉")) << pages[0];
-    EXPECT_TRUE(Has(pages[0], "合计") && Has(pages[0], "5")) << pages[0];
+    EXPECT_TRUE(Contains(pages[0], "孙八") && Contains(pages[0], "苹果") && Contains(pages[0], "香蕉")) << pages[0];
+    EXPECT_TRUE(Contains(pages[0], "合计") && Contains(pages[0], "5")) << pages[0];
     EXPECT_EQ(Marks("货单打印,快单打印"), (Rows{{"N", "1", "0"}, {"N2", "1", "0"}, {"M", "0", "0"}}));
 }
 
@@ -163,8 +162,9 @@ TEST_F(OwnEngine, ANoteTooLongForOnePageGoesOnWithTheHeaderAndEndsWithTheSum) {
     ASSERT_EQ(engine_->TaskKeys(tkPrintNote, {.row = NoteRow("fhd2"), .id = IdOf("L"), .shopRow = 1}), 0);
     const std::vector<std::string> pages = Pages(printers_.Jobs().at(0));
     ASSERT_EQ(pages.size(), 2u);  // 148 mm: a 20 mm header, then 16 lines of 8 mm
-    EXPECT_TRUE(Has(pages[0], "货15") && !Has(pages[0], "货16") && !Has(pages[0], "合计"));
-    EXPECT_TRUE(Has(pages[1], "孙八") && Has(pages[1], "货19") && Has(pages[1], "合计") && Has(pages[1], "20"));
+    EXPECT_TRUE(Contains(pages[0], "货15") && !Contains(pages[0], "货16") && !Contains(pages[0], "合计"));
+    EXPECT_TRUE(Contains(pages[1], "孙八") && Contains(pages[1], "货19") && Contains(pages[1], "合计") &&
+                Contains(pages[1], "20"));
 }
 
 TEST_F(OwnEngine, StockListSumsTheGoodsOfTheListedOrders) {
@@ -177,8 +177,8 @@ TEST_F(OwnEngine, StockListSumsTheGoodsOfTheListedOrders) {
         .row = 1, .id = "statu='等待发货'", .shopRow = 1, .listCondition = "statu=" + SqlFragment::Value("等待发货")};
     ASSERT_EQ(engine_->TaskKeys(tkPrintStockList, list), 0) << engine_->LastError();
     const std::string text = PdfText(printers_.Jobs().at(0));
-    EXPECT_TRUE(Has(text, "苹果") && Has(text, "5") && Has(text, "4") && !Has(text, "梨")) << text;
-    EXPECT_TRUE(Has(text, "合计") && Has(text, "9")) << "2 + 3 + 4, the shipped pear is not listed";
+    EXPECT_TRUE(Contains(text, "苹果") && Contains(text, "5") && Contains(text, "4") && !Contains(text, "梨")) << text;
+    EXPECT_TRUE(Contains(text, "合计") && Contains(text, "9")) << "2 + 3 + 4, the shipped pear is not listed";
 
     ASSERT_EQ(engine_->TaskKeys(tkPreviewStockList, list), 0);
     ASSERT_TRUE(engine_->Preview());
@@ -190,14 +190,14 @@ TEST_F(OwnEngine, AMalformedTemplateIsRefusedAndNothingIsMarked) {
     const int row = ExpressRow("zto0");
     enginetest::WriteText(Rept("zto0.rmf"), "[template]\nid=zto0\nplaceholder=1\n");
     EXPECT_EQ(engine_->TaskKeys(tkPrintWaybill, Batch(row, 7)), -1);
-    EXPECT_TRUE(Has(engine_->LastError(), "不是本软件的模板格式")) << engine_->LastError();
+    EXPECT_TRUE(Contains(engine_->LastError(), "不是本软件的模板格式")) << engine_->LastError();
     dialogs_.AnswerMessage(IDOK);
     EXPECT_EQ(engine_->TaskKeys(tkPreviewWaybill, {.row = row, .id = IdOf("A"), .shopRow = 1}), -1);
     EXPECT_EQ(dialogs_.Messages().at(0).text, engine_->LastError()) << "a window that cannot open is explained";
     EXPECT_EQ(Marks("快单打印").at(0), (std::vector<std::string>{"A", "0"}));
     std::filesystem::remove(Rept("zto0.rmf"));
     EXPECT_EQ(engine_->TaskKeys(tkPrintWaybill, Batch(row, 7)), -1);
-    EXPECT_TRUE(Has(engine_->LastError(), "不存在")) << engine_->LastError();
+    EXPECT_TRUE(Contains(engine_->LastError(), "不存在")) << engine_->LastError();
     EXPECT_TRUE(printers_.Jobs().empty());
 }
 
@@ -205,11 +205,11 @@ TEST_F(OwnEngine, RowsOutsideTheListsAndUnknownOrdersFail) {
     ExpressRow("zto0");
     dialogs_.AnswerMessage(IDOK).AnswerMessage(IDOK);
     EXPECT_EQ(engine_->TaskKeys(tkPreviewWaybill, {.row = 999, .id = "", .shopRow = 1}), -1);
-    EXPECT_TRUE(Has(engine_->LastError(), "模板")) << engine_->LastError();
+    EXPECT_TRUE(Contains(engine_->LastError(), "模板")) << engine_->LastError();
     EXPECT_EQ(
         engine_->TaskKeys(tkPreviewWaybill, {.row = RowOf(qlk::print::kExpressTemplateRows, "zto0"), .id = "4711"}),
         -1);
-    EXPECT_TRUE(Has(engine_->LastError(), "订单")) << engine_->LastError();
+    EXPECT_TRUE(Contains(engine_->LastError(), "订单")) << engine_->LastError();
     EXPECT_EQ(engine_->TaskKeys(99, {}), -1);
     EXPECT_FALSE(engine_->LastError().empty());
 }
@@ -228,7 +228,7 @@ TEST_F(OwnEngine, ReleaseLetsGoOfTheFileAndTheWindowsAndAttachReadsTheNewFile) {
     EXPECT_EQ(engine_->TaskKeys(tkAttach, {.id = "0", .text = ""}), 0);
     ASSERT_EQ(engine_->TaskKeys(tkPrintWaybill, {.row = row, .id = IdOf("A"), .shopRow = 1}), 0)
         << engine_->LastError();
-    EXPECT_TRUE(Has(PdfText(printers_.Jobs().at(0)), "新文件"));
+    EXPECT_TRUE(Contains(PdfText(printers_.Jobs().at(0)), "新文件"));
 }
 
 TEST_F(OwnEngine, ANewlyDownloadedTemplateDropsThePageKeptForTheOldOne) {
@@ -279,7 +279,7 @@ TEST_F(OwnEngine, AttachToALanServerReadsItsSharedFileAndRefusesOddNames) {
     const int row = ExpressRow("zto0");
     EXPECT_EQ(engine_->TaskKeys(tkAttach, {.id = "0", .text = "srv"}), 0) << engine_->LastError();
     EXPECT_EQ(engine_->TaskKeys(tkPrintWaybill, {.row = row, .id = id, .shopRow = 1}), 0) << engine_->LastError();
-    EXPECT_TRUE(Has(PdfText(printers_.Jobs().at(0)), "共享订单"));
+    EXPECT_TRUE(Contains(PdfText(printers_.Jobs().at(0)), "共享订单"));
     EXPECT_EQ(engine_->TaskKeys(tkAttach, {.id = "0", .text = "../srv"}), -1);
     EXPECT_FALSE(engine_->LastError().empty());
     SetDeploy(before);
