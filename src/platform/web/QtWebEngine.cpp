@@ -52,10 +52,11 @@ public:
     void Stop() override { Ensure().stop(); }
 
     void RunScript(const std::string& script, std::function<void(const std::string&)> done) override {
-        Ensure().page()->runJavaScript(QString::fromStdString(script),
-                                       [alive = pageAlive_, done = std::move(done)](const QVariant& result) {
-                                           if (!alive.expired()) done(result.toString().toStdString());
-                                       });
+        QWebEngineView& view = Ensure();  // the first use makes the page the guard watches
+        view.page()->runJavaScript(QString::fromStdString(script),
+                                   [alive = pageAlive_, done = std::move(done)](const QVariant& result) {
+                                       if (!alive.expired()) done(result.toString().toStdString());
+                                   });
     }
 
 private:

@@ -13,12 +13,8 @@ namespace qlk::web {
 
 class ScriptedEngine : public Engine {
 public:
-    ScriptedEngine(ScriptedWeb& web, EngineEvents& events) : web_(web), webAlive_(web.alive_), events_(events) {}
-    // A browser may outlive the scripted web that made its engine (a fixture destroys the web
-    // first): then there is nothing left to tell.
-    ~ScriptedEngine() override {
-        if (!webAlive_.expired()) web_.Forget(this);
-    }
+    ScriptedEngine(ScriptedWeb& web, EngineEvents& events) : web_(web), events_(events) {}
+    ~ScriptedEngine() override { web_.Forget(this); }
 
     QWidget* View() override { return nullptr; }
     void Load(const std::string& url) override {
@@ -63,7 +59,6 @@ public:
 
 private:
     ScriptedWeb& web_;
-    std::weak_ptr<bool> webAlive_;
     EngineEvents& events_;
     std::vector<std::string> history_;
     int position_ = -1;

@@ -1,7 +1,8 @@
 #pragma once
 // A scripted page engine for tests: browsers created while a ScriptedWeb lives serve fixture
 // pages instead of loading them, and record where they went. Loads complete asynchronously, as
-// real ones do: through the event loop, or at once with Settle().
+// real ones do: through the event loop, or at once with Settle(). The browsers made while it
+// lives must be destroyed before it.
 #include <functional>
 #include <map>
 #include <memory>

@@ -25,6 +25,11 @@ protected:
 
 class ScriptedBrowserTest : public BrowserTest {
 protected:
+    // The browsers go before the web that made their engines.
+    ~ScriptedBrowserTest() override {
+        delete form;
+        form = nullptr;
+    }
     qlk::web::ScriptedWeb web;
 };
 
