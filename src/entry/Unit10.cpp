@@ -811,6 +811,9 @@ void TForm10::SpeedButton11Click(TObject*) {
         MemTableEh1->FieldByName("id")->SetAsString(std::to_string(ids[0][staysAt++]));
         MemTableEh1->Post();
     }
+    if (const auto lines = static_cast<size_t>(MemTableEh1->RecordCount()); lines != ids[0].size())
+        qlk::os::Log("order entry: " + std::to_string(lines) + " staying lines but " + std::to_string(ids[0].size()) +
+                     " saved rows; the lines past the shorter keep their old ids");
     MemTableEh1->First();
     writingLine_ = false;
     LoadCurrentLine();

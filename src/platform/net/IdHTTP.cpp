@@ -68,16 +68,21 @@ int WatchTransfer(void* target, curl_off_t expectedDown, curl_off_t down, curl_o
     return 0;
 }
 
-// A whole number from deploy.ini's [http] section, or the fallback.
-std::int64_t HttpLimit(const char* key, std::int64_t fallback) {
-    try {
-        const std::int64_t value = std::stoll(Deploy().Value("http", key, std::to_string(fallback)));
-        return value > 0 ? value : fallback;
-    } catch (const std::exception& e) {
-        qlk::os::LogSwallowed(std::string("deploy.ini [http] ") + key + " is not a number; the built-in limit holds",
-                              e);
+// A whole number from deploy.ini's [http] section between 1 and `maximum`; anything else gives
+// the fallback or the maximum, and the log says which.
+std::int64_t HttpLimit(const char* key, std::int64_t fallback, std::int64_t maximum) {
+    const std::string text = Deploy().Value("http", key, std::to_string(fallback));
+    const std::string setting = std::string("deploy.ini [http] ") + key + "=" + text;
+    std::int64_t value = 0;
+    if (!TryStrToInt64(text, value) || value <= 0) {
+        qlk::os::Log(setting + " is not a positive whole number; the built-in " + std::to_string(fallback) + " holds");
         return fallback;
     }
+    if (value > maximum) {
+        qlk::os::Log(setting + " is above the most allowed; " + std::to_string(maximum) + " holds");
+        return maximum;
+    }
+    return value;
 }
 
 struct HeaderList {
@@ -109,8 +114,10 @@ void TIdHTTPRequest::SetCustomHeader(const std::string& name, const std::string&
 
 TIdHTTP::TIdHTTP() {
     IdGlobalInit();
-    settings_.totalTimeoutMs = static_cast<int>(HttpLimit("totalseconds", settings_.totalTimeoutMs / 1000) * 1000);
-    settings_.maxReplyBytes = HttpLimit("maxreplymb", settings_.maxReplyBytes >> 20) << 20;
+    settings_.totalTimeoutMs = static_cast<int>(
+        HttpLimit("totalseconds", settings_.totalTimeoutMs / 1000, TIdHTTPSettings::kMostTotalSeconds) * 1000);
+    settings_.maxReplyBytes =
+        HttpLimit("maxreplymb", settings_.maxReplyBytes >> 20, TIdHTTPSettings::kMostReplyMegabytes) << 20;
 }
 
 TIdHTTP::~TIdHTTP() {

@@ -68,9 +68,12 @@ struct TIdHTTPSettings {
     TIdHTTPProtocolVersion version = pv1_1;
     int connectTimeoutMs = 15000;
     int readTimeoutMs = 30000;
-    // Limits of one whole request; deploy.ini's [http] totalseconds and maxreplymb replace them.
+    // Limits of one whole request; deploy.ini's [http] totalseconds and maxreplymb replace them,
+    // up to a day and 4 GB.
     int totalTimeoutMs = 600'000;
     std::int64_t maxReplyBytes = std::int64_t{256} << 20;
+    static constexpr std::int64_t kMostTotalSeconds = 24 * 3600;
+    static constexpr std::int64_t kMostReplyMegabytes = 4096;
 };
 
 class TIdHTTP {

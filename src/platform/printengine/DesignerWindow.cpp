@@ -20,7 +20,6 @@
 #include <cmath>
 
 #include "platform/os/IniFiles.h"
-#include "platform/os/Log.h"
 #include "platform/printengine/PrintEngine.h"
 #include "platform/vcl/Dialogs.h"
 
@@ -466,8 +465,7 @@ void DesignerWindow::ShowProperties() {
 bool DesignerWindow::Save() {
     try {
         SaveTemplate(layout_, file_);
-    } catch (const ETemplateError& e) {
-        qlk::os::LogSwallowed("template not saved", e);
+    } catch (const ETemplateError& e) {  // SaveTemplate has logged the cause
         ShowMessage(e.what());
         return false;
     }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using qlk::vcl::Q;
 
@@ -23,13 +24,14 @@ namespace {
 // two rows of tabs where only one holds the choice never both look chosen.
 class TabBar : public QTabBar {
 public:
-    using QTabBar::QTabBar;
-    bool noneSelected = false;
+    TabBar(QWidget* parent, std::function<bool()> noneSelected)
+        : QTabBar(parent), noneSelected_(std::move(noneSelected)) {}
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        if (!noneSelected) return QTabBar::paintEvent(event);
+        if (!noneSelected_()) return QTabBar::paintEvent(event);
         QStylePainter painter(this);
+        if (drawBase()) painter.drawPrimitive(QStyle::PE_FrameTabBarBase, BaseOption());
         for (int i = 0; i < count(); ++i) {
             QStyleOptionTab option;
             initStyleOption(&option, i);
@@ -37,6 +39,33 @@ protected:
             painter.drawControl(QStyle::CE_TabBarTab, option);
         }
     }
+
+private:
+    // The line the tabs stand on, as Qt's own paint lays it out, with no tab selected on it.
+    QStyleOptionTabBarBase BaseOption() const {
+        QStyleOptionTabBarBase base;
+        base.initFrom(this);
+        base.shape = shape();
+        base.documentMode = documentMode();
+        QStyleOptionTab tab;
+        tab.shape = shape();
+        const int overlap = style()->pixelMetric(QStyle::PM_TabBarBaseOverlap, &tab, this);
+        if (overlap > 0) {
+            switch (shape()) {
+            case RoundedSouth:
+            case TriangularSouth: base.rect = QRect(0, 0, width(), overlap); break;
+            case RoundedEast:
+            case TriangularEast: base.rect = QRect(0, 0, overlap, height()); break;
+            case RoundedWest:
+            case TriangularWest: base.rect = QRect(width() - overlap, 0, overlap, height()); break;
+            default: base.rect = QRect(0, height() - overlap, width(), overlap); break;
+            }
+        }
+        for (int i = 0; i < count(); ++i) base.tabBarRect |= tabRect(i);
+        return base;
+    }
+
+    std::function<bool()> noneSelected_;
 };
 }  // namespace
 
@@ -169,7 +198,7 @@ void TPageControl::CurrentChanged(int index, bool byUser) {
 
 TTabControl::TTabControl(TComponent* owner)
     : TWinControl(owner, new QWidget),
-      bar_(new TabBar(widget_)),
+      bar_(new TabBar(widget_, [this] { return tabIndex_ < 0; })),
       tabs_({.inserted =
                  [this](int i, const std::string& s) {
                      QSignalBlocker b(bar_);
@@ -236,7 +265,6 @@ void TTabControl::SetTabIndex(int index) {
     tabIndex_ = index;
     QSignalBlocker block(bar_);
     if (index >= 0) bar_->setCurrentIndex(index);
-    static_cast<TabBar*>(bar_)->noneSelected = index < 0;
     bar_->update();
 }
 

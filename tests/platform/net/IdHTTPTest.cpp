@@ -6,7 +6,9 @@
 
 #include "platform/net/Base64.h"
 #include "platform/net/IdHTTP.h"
+#include "platform/net/Deploy.h"
 #include "support/FakeHttpServer.h"
+#include "support/LogCapture.h"
 #include "support/ProgramFolder.h"
 
 using qlktest::FakeHttpServer;
@@ -113,6 +115,44 @@ TEST_F(IdHTTPTest, ARequestIsBoundedInTimeAndReplySize) {
     }
     http.SetMaxReplySize(5000);
     EXPECT_EQ(http.Get(server.Url("/big")).size(), 5000u) << "a reply at the cap is whole";
+}
+
+TEST(IdHTTPLimits, DeploySettingsOutsideTheSaneRangeFallBackAndSaySo) {
+    qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
+    const DeploySettings before = Deploy();
+    constexpr std::int64_t kMb = std::int64_t{1} << 20;
+    const struct {
+        const char* text;
+        int timeoutMs;
+        std::int64_t replyBytes;
+        const char* logged;  // empty: nothing to say
+    } cases[] = {
+        {"120", 120'000, 120 * kMb, ""},
+        {"0", 600'000, 256 * kMb, "=0 is not a positive whole number; the built-in"},
+        {"-5", 600'000, 256 * kMb, "=-5 is not a positive whole number"},
+        {"12abc", 600'000, 256 * kMb, "=12abc is not a positive whole number"},
+        {"99999999999999999999", 600'000, 256 * kMb, "=99999999999999999999 is not a positive whole number"},
+        {"9000000000000", 24 * 3600 * 1000, 4096 * kMb, "=9000000000000 is above the most allowed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::filesystem::remove(folder.File("qlkdesk.log"));
+        qlktest::LogCapture log(folder.Path());
+        DeploySettings settings;
+        settings.SetValue("http", "totalseconds", c.text);
+        settings.SetValue("http", "maxreplymb", c.text);
+        SetDeploy(settings);
+        TIdHTTP http;
+        EXPECT_EQ(http.TotalTimeout(), c.timeoutMs);
+        EXPECT_EQ(http.MaxReplySize(), c.replyBytes);
+        for (const char* key : {"totalseconds", "maxreplymb"}) {
+            if (*c.logged)
+                EXPECT_TRUE(log.Contains(std::string("[http] ") + key + c.logged)) << log.Text();
+            else
+                EXPECT_FALSE(log.Contains(std::string("[http] ") + key)) << log.Text();
+        }
+    }
+    SetDeploy(before);
 }
 
 TEST_F(IdHTTPTest, OnWorkSeesTheBytesArriveAndCanStopTheTransfer) {

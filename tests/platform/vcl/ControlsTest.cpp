@@ -90,6 +90,8 @@ TEST_F(Controls, ATabControlWithNoneSelectedDrawsNoTabChosenAndTakesAClickOnAnyT
     tabs->SetTabIndex(1);
     tabs->SetTabIndex(-1);
     EXPECT_EQ(picture(), none) << "no tab looks chosen, whichever was before";
+    const QRect pastTheTabs(bar->tabRect(1).right() + 1, 0, bar->width() - bar->tabRect(1).right() - 1, bar->height());
+    EXPECT_EQ(none.copy(pastTheTabs), first.copy(pastTheTabs)) << "the line the tabs stand on runs on";
 
     const QPoint at = bar->tabRect(1).center();
     QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
