@@ -110,6 +110,8 @@ void TForm7::CppWebBrowser1DocumentComplete(TObject*, const std::string& url) {
     // the page is then written into the document as the HTML it is.
     if (url.find("wangw.dbc") == std::string::npos) return;
     const std::string& html = CppWebBrowser1->DocumentHtml();
+    // Only the arrived document tells whether this engine took the file for text; a page it
+    // rendered as HTML, or the rewritten one, is left as it is.
     if (html.find("<pre") == std::string::npos || html.find("&lt;!DOCTYPE") == std::string::npos) return;
     CppWebBrowser1->ExecScript(
         "(function(){var page=document.body.innerText;document.open();document.write(page);document.close();})();");

@@ -3,11 +3,16 @@
 // maker's server), the shop-dependent buttons and the buyer's messenger page.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+
 #include "OrderRows.h"
 #include "contents/Unit7.h"
 #include "core/Unit1.h"
 #include "core/Unit16.h"
 #include "platform/text/Gbk.h"
+#include "platform/web/WebBrowser.h"
+#include "support/EventLoop.h"
 #include "support/StartedProgram.h"
 
 namespace {
@@ -225,6 +230,35 @@ TEST_F(DetailWindow, TheMessengerButtonOpensTheBuyersPage) {
     EXPECT_TRUE(Form7->CppWebBrowser1->Visible());
     ASSERT_EQ(scripts.size(), 1u);
     EXPECT_NE(scripts[0].find("document.write(page)"), std::string::npos);
+}
+
+// The shipped page through the real page engine: whatever the engine makes of the file, the
+// buyer's chat link must end up in the page.
+TEST_F(DetailWindow, TheMessengerPageShowsTheChatLinkInTheRealPageEngine) {
+    std::filesystem::copy_file(qlktest::DataDir() / "wangw.dbc",
+                               folder_.File("wangw.dbc"));  // installed beside the program
+    InsertOrderRow(folder_.OrderDb(), WaitingLine("W1", {{"昵称", "小 王&1"}, {"pay_time", Today("13:00:00")}}));
+    program_.Start();
+    Show("W1");
+    qlk::web::SetEngineFactory({});  // the window's browser makes its engine on first use, from here on
+    Form7->SpeedButton17->Click();
+    EXPECT_TRUE(program_.Web().Loads().empty()) << "the scripted engine took the page";
+    // The answer may come after a wait gave up: it writes into state that outlives the wait.
+    auto pageHtml = [] {
+        auto answer = std::make_shared<std::optional<std::string>>();
+        Form7->CppWebBrowser1->ExecScript("document.documentElement.outerHTML",
+                                          [answer](const std::string& html) { *answer = html; });
+        qlktest::RunEventsUntil([answer] { return answer->has_value(); }, 10000);
+        return answer->value_or("");
+    };
+    std::string html;
+    EXPECT_TRUE(qlktest::RunEventsUntil(
+        [&] {
+            html = pageHtml();
+            return html.find("touid=cntaobao%E5%B0%8F%20%E7%8E%8B%261") != std::string::npos;
+        },
+        60000))
+        << html;
 }
 
 }  // namespace
