@@ -28,9 +28,11 @@ public:
         qlk::orders::ReloadOrderList(*Form1);
         Form1->MemTableEh1->SetRecNo(current);
     }
+    // The column of the order's first line.
     std::string Stored(const std::string& orderNo, const std::string& column) {
-        const auto rows = qlktest::Query(Program().Folder().OrderDb(),
-                                         "select \"" + column + "\" from shou where 订单号=?", {orderNo});
+        const auto rows =
+            qlktest::Query(Program().Folder().OrderDb(),
+                           "select \"" + column + "\" from shou where 订单号=? order by id limit 1", {orderNo});
         return rows.empty() ? "<none>" : rows[0][0];
     }
     // A template of `group` on the selected tab.
@@ -44,6 +46,10 @@ public:
         Form2->ADOQuery1->Close();
         Form2->MemTableEh1->Open();
         Form2->MemTableEh1->Locate("name", Variant(name));
+        ShowTab(name);
+    }
+    // The template `name` on the selected tab of the main window, after another one.
+    static void ShowTab(const std::string& name) {
         Form1->TabControl1->Tabs()->Assign(std::vector<std::string>{"别的模板", name});
         Form1->TabControl1->SetTabIndex(1);
     }

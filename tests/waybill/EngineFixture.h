@@ -10,8 +10,8 @@
 #include "contents/OrderRows.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
+#include "CommandFixture.h"
 #include "ProviderPaths.h"
-#include "gateways/Subscriptions.h"
 #include "orders/OrderTable.h"
 #include "support/EventLoop.h"
 #include "waybill/Unit12.h"
@@ -59,7 +59,9 @@ inline std::string Refusal(const std::string& why) {
     return R"({"error_response":{"code":15,"sub_msg":")" + why + R"("}})";
 }
 
-class EngineFixture : public gatewaytest::SubscriptionFixture {
+// The order commands' fixture with waiting orders, a provider's account and template, and the
+// dialog's confirm pressed as each caller presses it.
+class EngineFixture : public waybilltest::CommandFixture {
 public:
     // An account and template of provider `providerMode` (courier YTO, or ZTO for the
     // express-data service) with the template's tab selected.
@@ -82,9 +84,7 @@ public:
         for (const auto& [column, value] : defaults) account.emplace(column, value);
         UseAccount(account);
         UseTemplate(providerMode, row);
-        const std::string name = Form2->MemTableEh1->FieldByName("name")->AsString();
-        Form1->TabControl1->Tabs()->Assign(std::vector<std::string>{"别的模板", name});
-        Form1->TabControl1->SetTabIndex(1);
+        ShowTab(Form2->MemTableEh1->FieldByName("name")->AsString());
         Form12->Label7->Hide();
         Form12->Label4->SetCaption(row.gname);
     }
@@ -127,14 +127,7 @@ public:
         EXPECT_TRUE(qlktest::RunEventsUntil([] { return !Form12->Timer2->Enabled(); }, 60000));
     }
 
-    std::string Column(const std::string& orderNo, const std::string& column) {
-        const auto rows =
-            qlktest::Query(Program().Folder().OrderDb(),
-                           "select \"" + column + "\" from shou where 订单号=? order by id limit 1", {orderNo});
-        return rows.empty() ? "(none)" : rows[0][0];
-    }
     std::vector<std::string> Messages() { return Program().Dialogs().MessageTexts(); }
-    qlktest::FakeHttpServer& Server() { return Program().Server(); }
     size_t Sent(int providerMode) { return Server().RequestsTo(NumberPath(providerMode)).size(); }
 };
 

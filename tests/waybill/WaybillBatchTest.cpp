@@ -95,10 +95,10 @@ TEST_F(BatchRun, NumbersEveryTickedOrderWithoutOne) {
     RunBatch();
     EXPECT_EQ(Server().RequestsTo(kBatchProxy).size(), 3u);
     EXPECT_EQ(Numbered(), "B1 B2 B3 B6 ");
-    EXPECT_EQ(Column("B2", "快递单号"), "OLD");
-    EXPECT_EQ(Column("B4", "内件信息"), "") << "an order in refund without contents is passed over";
-    EXPECT_EQ(Column("U1", "快递单号"), "");
-    EXPECT_EQ(Column("B1", "目的地"), "310") << "a plain template keeps the routing";
+    EXPECT_EQ(Stored("B2", "快递单号"), "OLD");
+    EXPECT_EQ(Stored("B4", "内件信息"), "") << "an order in refund without contents is passed over";
+    EXPECT_EQ(Stored("U1", "快递单号"), "");
+    EXPECT_EQ(Stored("B1", "目的地"), "310") << "a plain template keeps the routing";
     EXPECT_EQ(Progress(), "已获取单号数量：3/5");
     EXPECT_TRUE(Form14->Button1->Visible());
     EXPECT_FALSE(Form12->Visible());

@@ -47,11 +47,11 @@ TEST_F(WaybillEngine, EachProviderNumbersTheSelectedOrder) {
         const auto requests = Server().RequestsTo(NumberPath(c.mode));
         ASSERT_FALSE(requests.empty());
         EXPECT_EQ(requests.back().body.rfind(c.bodyStart, 0), 0u) << requests.back().body;
-        EXPECT_EQ(Column(order, "快递单号"), c.number);
-        EXPECT_EQ(Column(order, "快递"), Form1->TabControl1->Tabs()->Strings(1));
-        EXPECT_EQ(Column(order, "集包地"), c.consolidation);
-        EXPECT_EQ(Column(order, "目的地"), c.destination);
-        EXPECT_EQ(Column(order, "目的地编码"), c.destinationCode);
+        EXPECT_EQ(Stored(order, "快递单号"), c.number);
+        EXPECT_EQ(Stored(order, "快递"), Form1->TabControl1->Tabs()->Strings(1));
+        EXPECT_EQ(Stored(order, "集包地"), c.consolidation);
+        EXPECT_EQ(Stored(order, "目的地"), c.destination);
+        EXPECT_EQ(Stored(order, "目的地编码"), c.destinationCode);
         EXPECT_EQ(Form1->MemTableEh1->FieldByName("快递单号")->AsString(), c.number) << "the grid shows it at once";
         EXPECT_FALSE(Form12->Visible());
     }
@@ -152,8 +152,8 @@ TEST_F(WaybillEngine, TheHeadRowOfAMergedOrderIsServed) {
     Select("H1b");
     Server().Script(NumberPath(1), NumberReply(1, "YT9"));
     Press();
-    EXPECT_EQ(Column("H1", "快递单号"), "YT9");
-    EXPECT_EQ(Column("H1b", "快递单号"), "");
+    EXPECT_EQ(Stored("H1", "快递单号"), "YT9");
+    EXPECT_EQ(Stored("H1b", "快递单号"), "");
 }
 
 TEST_F(WaybillEngine, OrdersWithoutContents) {
@@ -234,8 +234,8 @@ TEST_F(WaybillEngine, OrdersWithoutContents) {
         EXPECT_EQ(Press(c.callerMode, order), c.result);
         EXPECT_EQ(dialogs.MessageTexts(), c.messages);
         EXPECT_EQ(Sent(1) > before, c.sent);
-        EXPECT_EQ(Column(order, "内件信息"), c.contents);
-        EXPECT_EQ(Column(order, "品名"), c.productName);
+        EXPECT_EQ(Stored(order, "内件信息"), c.contents);
+        EXPECT_EQ(Stored(order, "品名"), c.productName);
         Form10->Hide();
     }
     // All switches off: "001" and a notice.
@@ -248,7 +248,7 @@ TEST_F(WaybillEngine, OrdersWithoutContents) {
     Press();
     EXPECT_EQ(dialogs.MessageTexts(),
               std::vector<std::string>{"内件信息已置为001，如显示品名可在基础设置中设置内件信息格式后点保存按钮！"});
-    EXPECT_EQ(Column("K9", "内件信息"), "001");
+    EXPECT_EQ(Stored("K9", "内件信息"), "001");
 }
 
 TEST_F(WaybillEngine, RefusalsAreExplainedAndTheDialogStays) {
@@ -276,7 +276,7 @@ TEST_F(WaybillEngine, RefusalsAreExplainedAndTheDialogStays) {
         dialogs.AnswerMessage();
         EXPECT_EQ(Press(), 1);
         EXPECT_EQ(dialogs.MessageTexts(), std::vector<std::string>{c.message});
-        EXPECT_EQ(Column(order, "快递单号"), "");
+        EXPECT_EQ(Stored(order, "快递单号"), "");
         EXPECT_TRUE(Form12->Visible());
         Form10->Hide();
     }
@@ -362,10 +362,10 @@ TEST_F(WaybillEngine, ExpressDataPostcodesAndRouting) {
         EXPECT_EQ(Press(), 0);
         const std::string body = Server().RequestsTo(NumberPath(3)).back().body;
         EXPECT_NE(body.find("'PostCode':'" + c.sentPostcode + "'}"), std::string::npos) << body;
-        EXPECT_EQ(Column(order, "邮编"), c.storedPostcode);
-        EXPECT_EQ(Column(order, "详细地址"), c.storedAddress);
-        EXPECT_EQ(Column(order, "目的地"), c.destination);
-        EXPECT_EQ(Column(order, "集包地"), c.consolidation);
+        EXPECT_EQ(Stored(order, "邮编"), c.storedPostcode);
+        EXPECT_EQ(Stored(order, "详细地址"), c.storedAddress);
+        EXPECT_EQ(Stored(order, "目的地"), c.destination);
+        EXPECT_EQ(Stored(order, "集包地"), c.consolidation);
     }
 }
 
@@ -381,7 +381,7 @@ TEST_F(WaybillEngine, AnExpressDataReplyWithoutANumberIsShown) {
         Form12->Show();
         EXPECT_EQ(Press(), 0);
         EXPECT_EQ(dialogs.MessageTexts(), std::vector<std::string>{qlk::waybill::CleanExpressReply(reply)});
-        EXPECT_EQ(Column("Z1", "快递单号"), "KEEP");
+        EXPECT_EQ(Stored("Z1", "快递单号"), "KEEP");
         EXPECT_FALSE(Form12->Visible());
         qlktest::Query(Program().Folder().OrderDb(), "delete from shou where 订单号='Z1'");
     }
