@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPalette>
+#include <QWidget>
 
 #include "ShopFixture.h"
 #include "platform/net/Deploy.h"
@@ -49,11 +51,20 @@ TEST_F(QrCode, ConfirmSavesTheCodeAsAnEightyFivePixelBitmap) {
     EXPECT_EQ(Form1->Edit7->Text(), "http://shop.example/a") << "the shop's web address from the switch";
     Form1->SpeedButton19->Click();
     ASSERT_TRUE(program_.Web().Settle());
+    // A black square where the service draws the code: the picture must be exactly that square.
+    QWidget code(Formqr->Widget());
+    code.setGeometry(TForm::s(30), TForm::s(35), TForm::s(85), TForm::s(85));
+    code.setAutoFillBackground(true);
+    code.setPalette(QPalette(Qt::black));
+    code.show();
+    code.raise();
     Formqr->SpeedButton1->Click();
     EXPECT_FALSE(Formqr->Visible());
     QImage saved(QString::fromStdString(Saved()), "BMP");
     ASSERT_FALSE(saved.isNull());
     EXPECT_EQ(saved.size(), QSize(85, 85));
+    for (const QPoint corner : {QPoint(0, 0), QPoint(84, 0), QPoint(0, 84), QPoint(84, 84)})
+        EXPECT_EQ(saved.pixel(corner), qRgb(0, 0, 0)) << corner.x() << "," << corner.y();
 }
 
 TEST_F(QrCode, UnwritableFolderIsReportedAndTheWindowStays) {
