@@ -24,8 +24,6 @@ namespace {
 
 using namespace qlk::waybill;
 
-const char* const kInfo = "提示信息";
-
 // The window's freight values go to the waybill and print dialogs, and the requests' freight
 // members follow from them.
 void TakeFreightSettings(TForm27& parcels) {
@@ -129,27 +127,7 @@ private:
             main_.WaybillResult = 1;
             return std::nullopt;
         }
-        std::optional<std::string> reply;
-        switch (main_.ProviderMode) {
-        case 1:
-            reply = SendToProxy(main_, "waybgeta.jsp", request.text, 1);
-            if (!reply) Application->MessageBox("数据获取失败！请检查网络是否已连接？", kInfo, MB_OK);
-            break;
-        case 2:
-            reply = SendToLinkGateway(main_, request.text, 1);
-            if (!reply) ShowMessage("请检查网络是否已连接？");
-            break;
-        case 3: {
-            const std::string answer = main_.waybgetk(request.text, "1007");
-            // The transport has told the user; the window stays for another try.
-            if (answer != "err") reply = answer;
-            break;
-        }
-        default:
-            main_.Memo1->SetText(request.text);
-            reply = SendToPdd(main_, request.text);
-            if (!reply) Application->MessageBox("单号获取失败！请检查网络是否已连接？", kInfo, MB_OK);
-        }
+        const std::optional<std::string> reply = SendNumberRequest(main_, request.text, "waybgeta.jsp", 1);
         if (!reply) main_.WaybillResult = 1;
         return reply;
     }

@@ -14,6 +14,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "shops/GrantPages.h"
 #include "waybill/WaybillNumbers.h"
+#include "waybill/WaybillSend.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ void TForm1::getdtb() {
         reply = TrimLeft(qlk::core::PostAsHttp10(*IdHTTP1, url, ""));
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("sorting mark", e);
-        Application->MessageBox("数据获取失败！请检查网络是否已连接？", "提示信息", MB_OK);
+        Application->MessageBox(qlk::waybill::kProxyNetworkFailed, "提示信息", MB_OK);
         return;
     }
     // A refusal carries no mark at all: the order keeps the one it has, the user reads why.

@@ -16,10 +16,9 @@
 #include "platform/vcl/Dialogs.h"
 #include "waybill/WaybillNumbers.h"
 #include "waybill/WaybillRequest.h"
+#include "waybill/WaybillSend.h"
 
 namespace {
-
-const char* const kNetworkFailed = "请检查网络是否已连接？";
 
 struct CancelOutcome {
     std::vector<std::string> messages;  // what the user reads, one per refused or failed request
@@ -85,7 +84,7 @@ private:
             return Trim(send());
         } catch (const std::exception& e) {
             qlk::os::LogSwallowed(std::string("waybill cancel ") + what, e);
-            outcome_.messages.push_back(kNetworkFailed);
+            outcome_.messages.push_back(qlk::waybill::kNetworkFailed);
             outcome_.allAccepted = false;
             return std::nullopt;
         }

@@ -21,8 +21,6 @@ namespace {
 
 using namespace qlk::waybill;
 
-const char* const kProxyNetworkFailed = "数据获取失败！请检查网络是否已连接？";
-
 void CopyFreightSettings(TForm12& dialog) {
     TForm5& print = *Form5;
     TForm27& parcels = *Form27;
@@ -144,11 +142,6 @@ void ReadNumberReply(TForm12& dialog, TForm1& main, const std::string& reply, Re
     }
 }
 
-void FailExchange(TForm1& main, const char* text) {
-    Application->MessageBox(text, "提示信息", MB_OK);
-    Fail(main);
-}
-
 // Sends the order's request and writes what the provider answers.
 void RequestNumber(TForm12& dialog, TForm1& main) {
     const int mode = main.WaybillCallerMode;
@@ -172,34 +165,10 @@ void RequestNumber(TForm12& dialog, TForm1& main) {
         Fail(main);
         return;
     }
-    const int attempts = mode == 2 ? 2 : 1;
-    switch (main.ProviderMode) {
-    case 1: {
-        const std::optional<std::string> reply = SendToProxy(main, "waybgeta1.jsp", request.text, attempts);
-        if (!reply) return FailExchange(main, kProxyNetworkFailed);
-        return ReadNumberReply(dialog, main, *reply, RequestStyle::CpCode, in);
-    }
-    case 2: {
-        const std::optional<std::string> reply = SendToLinkGateway(main, request.text, attempts);
-        if (!reply) {
-            ShowMessage("请检查网络是否已连接？");
-            return Fail(main);
-        }
-        return ReadNumberReply(dialog, main, *reply, RequestStyle::CpCodeCamel, in);
-    }
-    case 4: {
-        main.Memo1->SetText(request.text);
-        const std::optional<std::string> reply = SendToPdd(main, request.text);
-        if (!reply) return FailExchange(main, kNumberNetworkFailed);
-        return ReadNumberReply(dialog, main, *reply, RequestStyle::WpCode, in);
-    }
-    case 3: {
-        const std::string reply = main.waybgetk(request.text, "1007");
-        if (reply == "err") return Fail(main);
-        return ReadExpressReply(dialog, main, reply, request.districtIndex, in);
-    }
-    default: qlk::os::Log("waybill engine: no provider for mode " + std::to_string(main.ProviderMode));
-    }
+    const std::optional<std::string> reply = SendNumberRequest(main, request.text, "waybgeta1.jsp", mode == 2 ? 2 : 1);
+    if (!reply) return Fail(main);
+    if (main.ProviderMode == 3) return ReadExpressReply(dialog, main, *reply, request.districtIndex, in);
+    ReadNumberReply(dialog, main, *reply, *StyleOf(main.ProviderMode), in);
 }
 
 }  // namespace

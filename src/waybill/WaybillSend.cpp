@@ -9,6 +9,8 @@
 #include "platform/net/Deploy.h"
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
+#include "platform/vcl/Dialogs.h"
+#include "waybill/WaybillSteps.h"
 
 namespace qlk::waybill {
 
@@ -53,6 +55,33 @@ std::optional<std::string> SendToPdd(TForm1& main, const std::string& request) {
             main.ServerSeconds() - 28800);
         return qlk::core::SendPddRouterCall(*main.IdHTTP2, app.gatewayUrl, call);
     });
+}
+
+std::optional<std::string> SendNumberRequest(TForm1& main, const std::string& request, const std::string& proxyPage,
+                                             int attempts) {
+    std::optional<std::string> reply;
+    switch (main.ProviderMode) {
+    case 1:
+        reply = SendToProxy(main, proxyPage, request, attempts);
+        if (!reply) Application->MessageBox(kProxyNetworkFailed, "提示信息", MB_OK);
+        return reply;
+    case 2:
+        reply = SendToLinkGateway(main, request, attempts);
+        if (!reply) ShowMessage(kNetworkFailed);
+        return reply;
+    case 3: {
+        const std::string answer = main.waybgetk(request, "1007");
+        // The transport has told the user.
+        if (answer == "err") return std::nullopt;
+        return answer;
+    }
+    case 4:
+        main.Memo1->SetText(request);
+        reply = SendToPdd(main, request);
+        if (!reply) Application->MessageBox(kNumberNetworkFailed, "提示信息", MB_OK);
+        return reply;
+    default: qlk::os::Log("waybill request: no provider for mode " + std::to_string(main.ProviderMode)); return reply;
+    }
 }
 
 }  // namespace qlk::waybill

@@ -19,4 +19,15 @@ std::optional<std::string> SendToLinkGateway(TForm1& main, const std::string& re
 // as built, sent with "+" as "%2B".
 std::optional<std::string> SendToPdd(TForm1& main, const std::string& request);
 
+// What the user reads when a provider gave no answer: the maker's proxy, any other peer.
+inline constexpr const char* kProxyNetworkFailed = "数据获取失败！请检查网络是否已连接？";
+inline constexpr const char* kNetworkFailed = "请检查网络是否已连接？";
+
+// Sends a number request to the current provider (ProviderMode 1 to 4) and tells the user of a
+// failed exchange (the express-data transport tells the user itself); the reply, or nothing.
+// `proxyPage` and `attempts` serve the maker's proxy and the link gateway. The Pinduoduo request
+// is kept in the main window's memo as built.
+std::optional<std::string> SendNumberRequest(TForm1& main, const std::string& request, const std::string& proxyPage,
+                                             int attempts);
+
 }  // namespace qlk::waybill

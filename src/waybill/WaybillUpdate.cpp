@@ -17,6 +17,7 @@
 #include "shops/Unit2.h"
 #include "waybill/Unit12.h"
 #include "waybill/WaybillReply.h"
+#include "waybill/WaybillSend.h"
 #include "waybill/WaybillSources.h"
 #include "waybill/WaybillNumbers.h"
 
@@ -127,7 +128,7 @@ std::optional<std::string> SendUpdate(TForm1& main, const ApplyInputs& in, const
         }
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("waybill update", e);
-        Application->MessageBox("请检查网络是否已连接？", kInfoCaption, MB_OK);
+        Application->MessageBox(kNetworkFailed, kInfoCaption, MB_OK);
     }
     return std::nullopt;
 }
