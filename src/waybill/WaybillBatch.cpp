@@ -74,7 +74,7 @@ FetchResult RequestOrderNumber(TForm1& main) {
     switch (main.ProviderMode) {
     case 1:
         reply = SendToProxy(main, "waybgeta.jsp", request.text, 2);
-        if (!reply) return {Outcome::TransportFailure, "数据获取失败！请检查网络是否已连接？"};
+        if (!reply) return {Outcome::TransportFailure, kProxyNetworkFailed};
         break;
     case 2: reply = SendToLinkGateway(main, request.text, 2); break;
     case 4: reply = SendToPdd(main, request.text); break;
