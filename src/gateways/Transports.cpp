@@ -4,6 +4,7 @@
 
 #include "core/MakerServer.h"
 #include "core/Unit1.h"
+#include "platform/net/Base64.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Log.h"
 #include "platform/text/Gbk.h"
@@ -46,22 +47,26 @@ std::string LinkGatewayBody(TForm1& main, const std::string& providerId, const s
 std::optional<std::string> PostLinkGateway(TForm1& main, const std::string& providerId, const std::string& content,
                                            const std::string& messageType) {
     const std::string body = LinkGatewayBody(main, providerId, content, messageType);
-    std::optional<std::string> reply = Exchange(*main.IdHTTP1, ServiceUrl("cainiaolink", "/gateway/link.do"), body);
+    std::optional<std::string> reply = Exchange(*main.IdHTTP1, LinkGatewayUrl(), body);
     if (!reply) ShowMessage(kNetworkError);
     return reply;
 }
 
-std::string ExpressDataBody(TForm1& main, const std::string& requestData, const std::string& requestType) {
+std::string ExpressDataBody(const std::string& requestData, const std::string& requestType,
+                            const std::string& merchantId, const std::string& apiKey) {
     const std::string data = StringReplace(requestData, "\r\n", ";");
-    const std::string hex = LowerCase(Md5HexUpper(data + Deploy().RequiredKey("ExpressDataApiKey")));
-    TIdBase64Encoder& coder = *main.IdBase64Encoder1;
-    coder.Reset();
-    coder.CodeString(hex);
-    coder.CompletedInput();
-    const std::string sign = coder.GetCodedData().substr(2);  // behind the coder's "0;" marker
-    return "RequestData=" + data + "&EBusinessID=" + Deploy().RequiredKey("ExpressDataMerchantId") +
-           "&RequestType=" + requestType + "&DataSign=" + sign + "&DataType=2";
+    const std::string hex = LowerCase(Md5HexUpper(data + apiKey));
+    return "RequestData=" + data + "&EBusinessID=" + merchantId + "&RequestType=" + requestType +
+           "&DataSign=" + Base64Encode(hex) + "&DataType=2";
 }
+
+std::string ExpressDataBody(const std::string& requestData, const std::string& requestType) {
+    const std::string apiKey = Deploy().RequiredKey("ExpressDataApiKey");
+    return ExpressDataBody(requestData, requestType, Deploy().RequiredKey("ExpressDataMerchantId"), apiKey);
+}
+
+std::string LinkGatewayUrl() { return ServiceUrl("cainiaolink", "/gateway/link.do"); }
+std::string ExpressDataUrl() { return ServiceUrl("expressdata", "/api/Eorderservice"); }
 
 }  // namespace qlk::gateways
 
@@ -71,8 +76,8 @@ std::string TForm1::waybget(const std::string& providerId, const std::string& co
 
 std::string TForm1::waybgetk(const std::string& requestData, const std::string& requestType) {
     using namespace qlk::gateways;
-    const std::string body = ExpressDataBody(*this, requestData, requestType);
-    const std::string url = ServiceUrl("expressdata", "/api/Eorderservice");
+    const std::string body = ExpressDataBody(requestData, requestType);
+    const std::string url = ExpressDataUrl();
     // The service drops a request now and then: one silent second try.
     std::optional<std::string> reply = Exchange(*IdHTTP1, url, body);
     if (!reply) reply = Exchange(*IdHTTP1, url, body);

@@ -18,6 +18,12 @@ std::string LinkGatewayBody(TForm1& main, const std::string& providerId, const s
 
 // The body of an express-data request: the request text (CR LF written as ";") as UTF-8, signed
 // with the deployment's API key, which is never sent.
-std::string ExpressDataBody(TForm1& main, const std::string& requestData, const std::string& requestType);
+std::string ExpressDataBody(const std::string& requestData, const std::string& requestType);
+// The same with the merchant id and the API key given.
+std::string ExpressDataBody(const std::string& requestData, const std::string& requestType,
+                            const std::string& merchantId, const std::string& apiKey);
+// Where the link gateway and the express-data service are reached.
+std::string LinkGatewayUrl();
+std::string ExpressDataUrl();
 
 }  // namespace qlk::gateways

@@ -1,5 +1,6 @@
 // 一单多包's 确定: one waybill number per parcel of the current order, stored together in its
 // 快递单号 with the parcel count in 重量. Pinduoduo reuses the numbers the order already holds.
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string>
@@ -14,11 +15,11 @@
 #include "shops/Unit6.h"
 #include "waybill/Unit12.h"
 #include "waybill/Unit27.h"
-#include "waybill/ParcelReply.h"
-#include "waybill/WaybillReply.h"
+#include "waybill/domain/WaybillReply.h"
 #include "waybill/WaybillSend.h"
 #include "waybill/WaybillSources.h"
 #include "waybill/WaybillSteps.h"
+#include "waybill/domain/NumberBatch.h"
 
 namespace {
 
@@ -67,38 +68,50 @@ public:
     bool TakeParcel(int index) {
         parcelNumber_.clear();
         if (main_.ProviderMode == 4) TakePendingNumber();
-        std::string reply;
-        Routing routing;
-        if (parcelNumber_.empty()) {
-            const std::optional<std::string> answer = Send(index);
-            if (!answer) return false;
-            reply = *answer;
-            if (main_.ProviderMode == 3) {
-                const std::string clean = CleanExpressReply(reply);
-                const std::optional<std::string> number = ExpressNumber(clean);
-                if (!number) {
-                    ShowMessage(clean);
-                    main_.WaybillResult = 1;
-                    return false;
-                }
-                parcelNumber_ = *number;
-                routing = ParcelExpressRouting(clean, inputs_.account.courier);
-            } else {
-                if (HasPrintData(reply))
-                    MarkPrintComponentTemplate();
-                else if (main_.ProviderMode != 4)
-                    routing = PlainRouting(reply);
-                const std::optional<std::string> number = ReplyWaybillNumber(reply, *StyleOf(main_.ProviderMode));
-                if (!number) {
-                    ExplainRefusal(main_, reply,
-                                   main_.ProviderMode == 4 ? RefusalWording::PddParcel : RefusalWording::Parcel);
-                    return false;
-                }
-                parcelNumber_ = *number;
-            }
+        if (!parcelNumber_.empty()) {
+            StoreOrderValues(main_, ParcelValues(index, Routing{}), true);
+            return true;
         }
-        Store(index, routing);
-        return true;
+        const std::string before = FieldText(*main_.ADOQuery1, "快递单号");
+        if (!ClaimCurrentOrder(main_, before)) return false;
+        const std::optional<std::string> reply = Send(index);
+        Routing routing;
+        if (reply && main_.ProviderMode == 3) {
+            const ExpressReply read = ReadExpressReply(*reply);
+            if (!read.number) {
+                qlk::os::Log("express-data refusal of a parcel: " + ReplyForLog(*reply));
+                ReleaseCurrentOrder(main_);
+                ShowMessage(ExpressRefusalText(read));
+                main_.WaybillResult = 1;
+                return false;
+            }
+            parcelNumber_ = *read.number;
+            routing = ParcelExpressRouting(read, inputs_.account.courier);
+        } else if (reply) {
+            const NumberReply read = ReadNumberReply(*reply, *StyleOf(main_.ProviderMode));
+            if (read.printData)
+                MarkPrintComponentTemplate();
+            else if (main_.ProviderMode != 4)
+                routing = read.routing;
+            if (!read.number) {
+                ReleaseCurrentOrder(main_);
+                ExplainRefusal(main_, *reply,
+                               main_.ProviderMode == 4 ? RefusalWording::PddParcel : RefusalWording::Parcel);
+                return false;
+            }
+            parcelNumber_ = *read.number;
+        } else {
+            ReleaseCurrentOrder(main_);
+            return false;
+        }
+        const StoreOutcome outcome =
+            StoreIssuedNumber(main_, parcelNumber_, before, index > 1, ParcelValues(index, routing), true);
+        if (outcome.stored) return true;
+        main_.WaybillResult = 1;
+        ShowMessage("单号" + parcelNumber_ + "已经取得，但" +
+                    ReasonText(outcome.kept.empty() ? KeptReason::Numbered : outcome.kept.front().reason) +
+                    "，单号没有写入订单，已保存在取号记录中。请点击查询刷新列表后查看！");
+        return false;
     }
 
     void Prepare() {
@@ -119,6 +132,7 @@ private:
         pendingNumbers_ = space == std::string::npos ? std::string() : Trim(pendingNumbers_.substr(space + 1));
     }
 
+    // The parcel's reply; nothing when the user has been told why there is none.
     std::optional<std::string> Send(int index) {
         inputs_.parcel.index = index;
         const PreparedRequest request = PrepareRequest(main_, inputs_, kParcelRequest);
@@ -127,18 +141,27 @@ private:
             main_.WaybillResult = 1;
             return std::nullopt;
         }
-        const std::optional<std::string> reply = SendNumberRequest(main_, request.text, "waybgeta.jsp", 1);
-        if (!reply) main_.WaybillResult = 1;
-        return reply;
+        if (main_.ProviderMode == 4) main_.Memo1->SetText(request.text);
+        ProviderSender sender(TakeProviderLink(main_, "waybgeta.jsp"),
+                              PaintingRunner({window_.BitBtn2, window_.SpeedButton3}));
+        const Exchanged exchanged = SendSafely(sender, main_.ProviderMode, request.text, 2);
+        if (exchanged.kind == Exchanged::Kind::Reply) return exchanged.reply;
+        if (exchanged.kind == Exchanged::Kind::Refused)
+            qlk::os::Log("parcel number request refused: " + ReplyForLog(exchanged.reply));
+        TellExchangeFailure(main_.ProviderMode, exchanged);
+        main_.WaybillResult = 1;
+        return std::nullopt;
     }
 
-    void Store(int index, const Routing& routing) {
-        TDataSet& order = *main_.ADOQuery1;
-        const std::string numbers = index == 1 ? parcelNumber_ : FieldText(order, "快递单号") + " " + parcelNumber_;
+    // The columns a parcel's number writes: the numbers so far and this one, the parcel count,
+    // the template tab, the platform logistics id and the routing.
+    qlk::orders::FieldValues ParcelValues(int index, const Routing& routing) {
+        const std::string numbers =
+            index == 1 ? parcelNumber_ : FieldText(*main_.ADOQuery1, "快递单号") + " " + parcelNumber_;
         qlk::orders::FieldValues values = NumberedValues(main_, std::nullopt, routing, inputs_.tmpl.wpid);
         values.emplace_back("快递单号", Variant(numbers));
         values.emplace_back("重量", Variant(window_.ParcelCount));
-        StoreOrderValues(main_, values, true);
+        return values;
     }
 
     TForm27& window_;
@@ -154,7 +177,7 @@ void TForm27::BitBtn1Click(TObject*) {
     TForm1& main = *Form1;
     TakeFreightSettings(*this);
     int count = 0;
-    if (!TryStrToInt(Trim(ComboBox8->Text()), count) || count < 1 || count > 15) {
+    if (!TryStrToInt(Trim(ComboBox8->Text()), count)) {
         ShowMessage("请输入一个正确的数字！");
         return;
     }
@@ -181,7 +204,8 @@ void TForm27::BitBtn1Click(TObject*) {
     try {
         if (!CheckContents(main)) return;
         run.Prepare();
-        for (int index = 1; index <= ParcelCount; ++index)
+        // A count of one or less asks for one number.
+        for (int index = 1; index <= std::max(ParcelCount, 1); ++index)
             if (!run.TakeParcel(index)) return;
     } catch (const std::exception& e) {
         // The parcels numbered so far stay with the order.

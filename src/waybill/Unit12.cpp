@@ -9,6 +9,7 @@
 #include "shops/GrantPages.h"
 #include "shops/Unit2.h"
 #include "shops/Unit6.h"
+#include "waybill/WaybillSteps.h"
 
 TForm12* Form12 = nullptr;
 
@@ -120,7 +121,18 @@ TForm12::TForm12(TComponent* owner) : TForm(owner) {
     OnShow = [this](TObject* s) { FormShow(s); };
 }
 
-void TForm12::FormCreate(TObject*) { qlk::printing::CollapseFreightPanel(SpeedButton2); }
+void TForm12::FormCreate(TObject*) {
+    qlk::printing::CollapseFreightPanel(SpeedButton2);
+    // Numbers a killed or stopped run could not write go into their orders before anything else.
+    TForm1& main = *Form1;
+    if (main.DbOpenFailed == 1 || main.UpdaterStarted == 1 || !main.ADOConnection2->Connected()) return;
+    try {
+        qlk::waybill::RecoverNumbers(main);
+    } catch (const std::exception& e) {
+        // The next run tries again; the numbers stay in the journal until then.
+        qlk::os::LogSwallowed("waybill numbers at start-up", e);
+    }
+}
 
 void TForm12::FormShow(TObject*) {
     // The caption tells whether the panel is open; a height test would misread scaled screens.

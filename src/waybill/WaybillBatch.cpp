@@ -1,183 +1,179 @@
-// The batch run: one row of the orders query per tick of Timer2, a number for every ticked order
-// that has none, progress in the progress window and one report at the end.
+// The batch run: the ticked orders of the list that have no number, numbered one after another on
+// the dialog's timer, with progress in the progress window and one report at the end. The
+// numbering itself, and keeping every number safe, is the windowless NumberBatch's.
 #include <chrono>
 #include <exception>
+#include <memory>
 
 #include "core/Unit1.h"
+#include "core/Unit14.h"
 #include "platform/data/ADO.h"
 #include "platform/os/Log.h"
-#include "core/Unit14.h"
 #include "waybill/Unit12.h"
-#include "waybill/WaybillReply.h"
 #include "waybill/WaybillSend.h"
 #include "waybill/WaybillSources.h"
 #include "waybill/WaybillSteps.h"
+#include "waybill/domain/NumberBatch.h"
 
 namespace {
 
 using namespace qlk::waybill;
-
-// The account, template, freight values and brand code as they were when the run started.
-ApplyInputs runInputs;
-// The order the grid shows when the run ends after refusals.
-Variant returnOrderId;
-
 using Clock = std::chrono::steady_clock;
+
+// A tick numbers orders for this long, so the window takes input between ticks and the timer's
+// interval puts no floor under each exchange.
 constexpr std::chrono::milliseconds kSlice{100};
-// While exchanges come back this fast, the writes of a slice share one commit: a commit of their
-// own would put a floor under each exchange. After a slower one the next runs with no transaction
-// open, so other clients of a shared order file never wait on the network.
-constexpr std::chrono::milliseconds kQuickExchange{20};
-// The open transaction of the run's grouped writes, always committed before anything is shown.
-bool groupedWrites = false;
-// Whether the run's last number request was quick; false before its first.
-bool lastExchangeQuick = false;
+// The progress line changes at most this often.
+constexpr std::chrono::milliseconds kProgressEvery{100};
 
-void OpenRunWrites() {
-    if (groupedWrites) return;
-    Form1->ADOConnection2->BeginTrans();
-    groupedWrites = true;
-}
-
-// A failed commit is rolled back, so the connection never stays in a transaction, and rethrown.
-void CommitRunWrites() {
-    if (!groupedWrites) return;
-    groupedWrites = false;
-    TADOConnection& db = *Form1->ADOConnection2;
-    try {
-        db.CommitTrans();
-    } catch (...) {
-        try {
-            db.RollbackTrans();
-        } catch (const std::exception& e) {
-            qlk::os::LogSwallowed("batch waybill run: rollback after a failed commit", e);
-        }
-        throw;
-    }
-}
-
-enum class Outcome { Fetched, Refused, NoNumbersLeft, ExpressRefusal, TransportFailure };
-
-struct FetchResult {
-    Outcome outcome;
-    std::string text;  // the reply or message a stop shows
+// What a run counts beside the Part's counters, for its closing report.
+struct RunTally {
+    int unreadable = 0;
+    int httpRefused = 0;
+    int notSendable = 0;
+    int heldElsewhere = 0;
+    std::string notSendableReason;  // the first order's
+    std::vector<KeptNumber> kept;
 };
 
-FetchResult Refused(const std::string& reply) {
-    return {NumbersUsedUp(reply) ? Outcome::NoNumbersLeft : Outcome::Refused, {}};
-}
+struct Run {
+    NumberStore store;
+    std::unique_ptr<ProviderSender> sender;
+    std::unique_ptr<NumberBatch> batch;
+    RunTally tally;
+    Variant returnOrderId;
+    Clock::time_point lastProgress{};
+};
+std::unique_ptr<Run> run;
 
-FetchResult RequestOrderNumber(TForm1& main) {
-    const PreparedRequest request = PrepareRequest(main, runInputs, kBatchRequest);
-    if (!request.refusal.empty()) return {Outcome::Refused, {}};
-    std::optional<std::string> reply;
-    switch (main.ProviderMode) {
-    case 1:
-        reply = SendToProxy(main, "waybgeta.jsp", request.text, 2);
-        if (!reply) return {Outcome::TransportFailure, kProxyNetworkFailed};
-        break;
-    case 2: reply = SendToLinkGateway(main, request.text, 2); break;
-    case 4: reply = SendToPdd(main, request.text); break;
-    case 3: {
-        const std::string answer = main.waybgetk(request.text, "1007");
-        if (answer == "err") return {Outcome::TransportFailure, kNumberNetworkFailed};
-        const std::string clean = CleanExpressReply(answer);
-        const std::optional<std::string> number = ExpressNumber(clean);
-        if (!number) return {Outcome::ExpressRefusal, clean};
-        TDataSet& order = *main.ADOQuery1;
-        const RecipientRegion region{order.FieldByName("省")->AsString(), order.FieldByName("城市")->AsString(),
-                                     order.FieldByName("区")->AsString()};
-        const Routing routing = ExpressRouting(clean, runInputs.account.courier, region, request.districtIndex);
-        StoreOrderValues(main, NumberedValues(main, number, routing, runInputs.tmpl.wpid), false);
-        return {Outcome::Fetched, {}};
-    }
-    default: return {Outcome::Refused, {}};
-    }
-    if (!reply) return {Outcome::TransportFailure, kNumberNetworkFailed};
-    const RequestStyle style = *StyleOf(main.ProviderMode);
-    const std::optional<std::string> number = ReplyWaybillNumber(*reply, style);
-    if (!number) return Refused(*reply);
-    const WaybillTemplate& t = runInputs.tmpl;
-    // A print-component template's replies carry print data, not routing.
-    const bool printComponent = t.id.find("cn") != std::string::npos || t.zjid != 0;
-    StoreOrderValues(main, NumberedValues(main, number, printComponent ? Routing{} : PlainRouting(*reply), t.wpid),
-                     false);
-    return {Outcome::Fetched, {}};
-}
-
-FetchResult FetchOrder(TForm1& main) {
-    const auto start = Clock::now();
-    FetchResult result = RequestOrderNumber(main);
-    lastExchangeQuick = Clock::now() - start <= kQuickExchange;
-    return result;
-}
-
-void ReloadBuffer(TForm1& main, int recNo) {
-    TDataSet& buffer = *main.MemTableEh1;
-    buffer.Close();
-    buffer.Open();
-    if (!returnOrderId.IsNull() && buffer.Locate("id", returnOrderId)) return;
-    if (recNo > 0 && recNo <= buffer.RecordCount()) buffer.SetRecNo(recNo);
-}
-
-void ShowProgress(TForm12& dialog) {
+void ShowProgress(TForm12& dialog, bool now = false) {
+    if (!now && Clock::now() - run->lastProgress < kProgressEvery) return;
+    run->lastProgress = Clock::now();
     Form14->Progress("已获取单号数量：" + std::to_string(dialog.BatchFetchedCount) + "/" + dialog.TickedCount);
 }
 
-// Ends the run on an unexpected error: what the slice stored is kept when it can be committed, and
-// the grid shows what the order file holds.
+// The ticked orders of the list without a number, in the list's order.
+std::vector<long long> OrdersToNumber(TForm1& main) {
+    std::vector<long long> ids;
+    TDataSet& orders = *main.ADOQuery1;
+    if (!orders.Active()) return ids;
+    for (orders.First(); !orders.Eof(); orders.Next())
+        if (orders.FieldByName("gid")->AsInteger() == 1 && orders.FieldByName("快递单号")->AsString().empty())
+            ids.push_back(orders.FieldByName("id")->AsLargeInt());
+    orders.First();
+    return ids;
+}
+
+// The grid shows what the order file holds, on the order the run ends at.
+void ShowStoredOrders(TForm1& main, const Variant& orderId, int recNo) {
+    try {
+        qlk::orders::ReloadOrderList(main);
+        TDataSet& buffer = *main.MemTableEh1;
+        if (!orderId.IsNull() && buffer.Locate("id", orderId)) return;
+        if (recNo > 0 && recNo <= buffer.RecordCount()) buffer.SetRecNo(recNo);
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("batch waybill run: reloading the list", e);
+    }
+}
+
+// Writes what the run still holds and lets its claims go; a failure here leaves the numbers in
+// the journal file, which the next run writes back.
+void FinishBatch() {
+    if (!run || !run->batch) return;
+    try {
+        run->batch->Finish();
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("batch waybill run: writing the last numbers", e);
+    }
+    for (const KeptNumber& k : run->batch->Kept()) run->tally.kept.push_back(k);
+}
+
+// The lines of the closing report beside the Part's failure count.
+std::string RunReport(const RunTally& t) {
+    std::string text;
+    auto line = [&text](const std::string& l) { text += (text.empty() ? "" : "\n") + l; };
+    if (t.unreadable > 0)
+        line(std::to_string(t.unreadable) + "个订单没有取得单号：快递公司的回复无法识别，详情已记入日志。");
+    if (t.httpRefused > 0)
+        line(std::to_string(t.httpRefused) + "个订单没有取得单号：快递公司的服务器拒绝了请求，详情已记入日志。");
+    if (t.notSendable > 0) line(std::to_string(t.notSendable) + "个订单没有取号：" + t.notSendableReason);
+    if (t.heldElsewhere > 0) line(std::to_string(t.heldElsewhere) + "个订单正由另一台电脑获取单号，本次跳过。");
+    for (const KeptNumber& k : t.kept)
+        line("订单" + k.issued.tradeNo + "的单号" + k.issued.number + "已保存在取号记录中：" + ReasonText(k.reason) +
+             "。");
+    return text;
+}
+
+void ShowReport(const RunTally& tally) {
+    const std::string report = RunReport(tally);
+    if (!report.empty()) ShowMessage(report);
+}
+
+// Ends the run on an unexpected error: the numbers stay safe in the journal file, and the grid
+// shows what the order file holds.
 void StopOnFailure(TForm12& dialog, const std::exception& failure) {
     dialog.Timer2->SetEnabled(false);
     const std::string message = UnexpectedFailure("batch waybill run", failure);
-    try {
-        CommitRunWrites();
-    } catch (const std::exception& e) {
-        qlk::os::LogSwallowed("batch waybill run: commit after a failure", e);
-    }
+    FinishBatch();
     Form14->Close();
-    try {
-        // The orders query may hold values that were never stored.
-        qlk::orders::ReloadOrderList(*Form1);
-    } catch (const std::exception& e) {
-        qlk::os::LogSwallowed("batch waybill run: reloading the list after a failure", e);
-    }
+    run.reset();
+    ShowStoredOrders(*Form1, Variant(), 0);
     Application->MessageBox(message, "提示信息", MB_OK);
 }
 
 }  // namespace
 
 void TForm12::StartBatchRun(int ticked) {
+    TForm1& main = *Form1;
+    // A run under way writes what it has before the new one starts over.
+    if (run) {
+        Timer2->SetEnabled(false);
+        FinishBatch();
+        run.reset();
+    }
     BatchFetchedCount = 0;
     BatchReturnRecNo = 1;
     BatchFailedCount = 0;
     TickedCount = std::to_string(ticked);
-    returnOrderId = Variant();
-    lastExchangeQuick = false;
     Form14->Label1->SetCaption("");
     Form14->SetCaption("数据处理中，请稍等...");
     Form14->Show();
-    Form1->ADOQuery1->First();
-    runInputs = CurrentInputs(*Form1);
+    main.ADOQuery1->First();
+    run = std::make_unique<Run>(Run{StoreOf(main)});
+    try {
+        // Numbers an earlier run or program could not write go into their orders first.
+        if (const std::optional<RecoveryReport> recovered = RecoverNumbers(main))
+            run->tally.kept = recovered->kept;
+        else
+            throw EDatabaseError("the order file has no waybill number journal");
+        BatchSettings settings;
+        settings.providerMode = main.ProviderMode;
+        settings.inputs = CurrentInputs(main);
+        settings.contents = MainContentsFormat(main);
+        settings.templateTab = TemplateTabCaption(main);
+        // A provider that keeps the run waiting is seen to be waited for.
+        auto waiting = [this](int seconds) {
+            Form14->Progress("已获取单号数量：" + std::to_string(BatchFetchedCount) + "/" + TickedCount + "，等待回复" +
+                             std::to_string(seconds) + "秒");
+        };
+        run->sender = std::make_unique<ProviderSender>(TakeProviderLink(main, "waybgeta.jsp"),
+                                                       PaintingRunner({SpeedButton1, SpeedButton3}, waiting));
+        run->batch = std::make_unique<NumberBatch>(run->store, ProcessJournal(main), *run->sender, std::move(settings),
+                                                   OrdersToNumber(main));
+    } catch (const std::exception& e) {
+        StopOnFailure(*this, e);
+        return;
+    }
     Timer2->SetEnabled(true);
 }
 
-// The timer gives no tick while one runs, so a box shown inside a tick cannot start another. A
-// tick goes on to the next rows for a short slice: the window stays responsive between ticks,
-// and the timer's interval puts no floor under each exchange.
+// The timer gives no tick while one runs, so a box shown inside a tick cannot start another.
 void TForm12::Timer2Timer(TObject*) {
-    TDataSet& orders = *Form1->ADOQuery1;
     const auto sliceEnd = Clock::now() + kSlice;
     try {
-        do {
-            // The express-data transport shows its own box inside an exchange: its orders commit
-            // singly.
-            if (Form1->ProviderMode != 3 && lastExchangeQuick && orders.Active() && !orders.Eof())
-                OpenRunWrites();
-            else
-                CommitRunWrites();
-            BatchStep();
-        } while (Timer2->Enabled() && Clock::now() < sliceEnd);
-        CommitRunWrites();
+        do BatchStep();
+        while (Timer2->Enabled() && Clock::now() < sliceEnd);
+        if (run) ShowProgress(*this);
     } catch (const std::exception& e) {
         StopOnFailure(*this, e);
     }
@@ -185,68 +181,93 @@ void TForm12::Timer2Timer(TObject*) {
 
 void TForm12::BatchStep() {
     TForm1& main = *Form1;
-    TDataSet& orders = *main.ADOQuery1;
-    TDataSet& buffer = *main.MemTableEh1;
-
-    auto stop = [&](const std::string& text, bool box) {
+    if (!run || !run->batch) {
         Timer2->SetEnabled(false);
-        CommitRunWrites();
-        Form14->Close();
-        if (box)
-            Application->MessageBox(text, "提示信息", MB_OK);
-        else
-            ShowMessage(text);
-    };
-
-    if (!orders.Active() || orders.Eof()) {
-        Timer2->SetEnabled(false);
-        CommitRunWrites();
-        if (BatchFailedCount == 0 && buffer.Active()) BatchReturnRecNo = buffer.RecNo();
-        ReloadBuffer(main, BatchReturnRecNo);
-        // The line says how many numbers came once any order was tried.
-        Form14->Finish(Form14->Label1->Caption().empty() ? "    单号已全部获取！" : Form14->Label1->Caption());
-        Close();
-        if (BatchFailedCount >= 1)
-            ShowMessage(std::to_string(BatchFailedCount) + "个单号获取失败！请检查地址是否规范以及可用单号数量。");
         return;
     }
-    if (orders.FieldByName("gid")->AsInteger() == 1 && orders.FieldByName("快递单号")->AsString().empty()) {
-        if (orders.FieldByName("内件信息")->AsString().empty()) {
-            // An order in refund without contents is passed over silently.
-            if (!orders.FieldByName("退款")->AsString().empty()) {
-                orders.Next();
-                return;
-            }
-            StoreOrderValues(main, {{"内件信息", Variant(ComposeContents(main, orders))}}, false);
-        }
-        const FetchResult result = FetchOrder(main);
-        switch (result.outcome) {
-        case Outcome::Fetched:
-            ++BatchFetchedCount;
-            ShowProgress(*this);
-            break;
-        case Outcome::Refused:
-        case Outcome::NoNumbersLeft:
-            ++BatchFailedCount;
-            BatchReturnRecNo = orders.RecNo();
-            returnOrderId = orders.FieldByName("id")->Value();
-            buffer.Locate("id", returnOrderId);
-            ShowProgress(*this);
-            if (result.outcome == Outcome::Refused) break;
-            Timer2->SetEnabled(false);
-            CommitRunWrites();
-            ReloadBuffer(main, BatchReturnRecNo);
-            Form14->Finish(Form14->Label1->Caption());
-            ShowMessage("没有足够的可用单号数量！");
-            main.CheckBox1->SetChecked(false);
-            main.N3Click(nullptr);
-            return;
-        case Outcome::ExpressRefusal:
-            ++BatchFailedCount;
-            BatchReturnRecNo = orders.RecNo();
-            return stop(result.text, false);
-        case Outcome::TransportFailure: return stop(result.text, true);
-        }
+    const std::optional<BatchEvent> event = run->batch->Next();
+    if (!event) {
+        // The end of the list.
+        Timer2->SetEnabled(false);
+        FinishBatch();
+        if (BatchFailedCount == 0 && main.MemTableEh1->Active()) BatchReturnRecNo = main.MemTableEh1->RecNo();
+        const Variant returnOrder = BatchFailedCount == 0 ? Variant() : run->returnOrderId;
+        // The closing line says what this run got and what it did not.
+        if (BatchFetchedCount == 0 && BatchFailedCount == 0)
+            Form14->Finish("    单号已全部获取！");
+        else
+            Form14->Finish("本次获取单号：" + std::to_string(BatchFetchedCount) + "个，失败：" +
+                           std::to_string(BatchFailedCount) + "个");
+        ShowStoredOrders(main, returnOrder, BatchReturnRecNo);
+        Close();
+        const RunTally tally = run->tally;
+        run.reset();
+        if (BatchFailedCount >= 1)
+            ShowMessage(std::to_string(BatchFailedCount) + "个单号获取失败！请检查地址是否规范以及可用单号数量。");
+        ShowReport(tally);
+        return;
     }
-    orders.Next();
+    RunTally& tally = run->tally;
+    auto failed = [&] {
+        ++BatchFailedCount;
+        BatchReturnRecNo = main.ADOQuery1->RecNo();
+        run->returnOrderId = Variant(event->orderId);
+    };
+    // A transport failure stops the run and counts nowhere.
+    switch (event->stop == StopReason::TransportFailure ? OrderOutcome::Numbered : event->outcome) {
+    case OrderOutcome::Fetched:
+        ++BatchFetchedCount;
+        ShowProgress(*this);
+        break;
+    case OrderOutcome::Refused: failed(); break;
+    case OrderOutcome::Unreadable:
+        failed();
+        ++tally.unreadable;
+        break;
+    case OrderOutcome::HttpRefused:
+        failed();
+        ++tally.httpRefused;
+        break;
+    case OrderOutcome::NotSendable:
+        failed();
+        if (tally.notSendable++ == 0) tally.notSendableReason = event->text;
+        break;
+    case OrderOutcome::HeldElsewhere: ++tally.heldElsewhere; break;
+    case OrderOutcome::PassedOver:
+    case OrderOutcome::Numbered: break;
+    }
+    if (event->stop == StopReason::None) return;
+
+    Timer2->SetEnabled(false);
+    FinishBatch();
+    const RunTally stopped = run->tally;
+    const Variant returnOrder = run->returnOrderId;
+    run.reset();
+    // The grid shows the numbers the run stored before it stopped.
+    ShowStoredOrders(main, returnOrder, BatchReturnRecNo);
+    switch (event->stop) {
+    case StopReason::NumbersUsedUp:
+        Form14->Finish(Form14->Label1->Caption());
+        ShowMessage("没有足够的可用单号数量！");
+        main.CheckBox1->SetChecked(false);
+        main.N3Click(nullptr);
+        break;
+    case StopReason::ExpressRefusal:
+        Form14->Close();
+        ShowMessage(event->text);
+        break;
+    case StopReason::AuthorisationRefused:
+        Form14->Close();
+        // No later order would fare better: the user is sent to authorise the account.
+        ExplainRefusalCause(main, event->cause, event->text, RefusalWording::SingleOrder);
+        break;
+    case StopReason::TransportFailure:
+        // The express-data transport tells of a lost connection in its own words first.
+        if (main.ProviderMode == 3 && event->exchange != Exchanged::Kind::Refused) ShowMessage("网络连接错误！");
+        Application->MessageBox(event->text, "提示信息", MB_OK);
+        Form14->Close();
+        break;
+    case StopReason::None: break;
+    }
+    ShowReport(stopped);
 }

@@ -15,7 +15,7 @@
 #include "platform/text/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "waybill/WaybillNumbers.h"
-#include "waybill/WaybillRequest.h"
+#include "waybill/domain/WaybillRequest.h"
 #include "waybill/WaybillSend.h"
 
 namespace {

@@ -12,10 +12,11 @@
 #include "shops/Unit31.h"
 #include "waybill/Unit12.h"
 #include "waybill/Unit27.h"
-#include "waybill/WaybillReply.h"
+#include "waybill/domain/WaybillReply.h"
 #include "waybill/WaybillSend.h"
 #include "waybill/WaybillSources.h"
 #include "waybill/WaybillSteps.h"
+#include "waybill/domain/NumberBatch.h"
 
 namespace {
 
@@ -93,13 +94,29 @@ bool CheckContents(TForm1& main, int mode) {
     return true;
 }
 
-void ReadExpressReply(TForm12& dialog, TForm1& main, const std::string& reply, int districtIndex,
-                      const ApplyInputs& in) {
+// A number that could not go into its order is in the journal; the user hears where it is.
+void TellKept(TForm1& main, const std::string& number, const StoreOutcome& outcome) {
+    if (outcome.stored) return;
+    main.WaybillResult = 1;
+    const KeptReason reason = outcome.kept.empty() ? KeptReason::Numbered : outcome.kept.front().reason;
+    ShowMessage("单号" + number + "已经取得，但" + ReasonText(reason) +
+                "，单号没有写入订单，已保存在取号记录中。请点击查询刷新列表后查看！");
+}
+
+void CloseAfterNumber(TForm12& dialog, TForm1& main) {
+    if (main.WaybillCallerMode != 0) return;
+    Form14->Hide();
+    dialog.Close();
+}
+
+void ReadExpressReply(TForm12& dialog, TForm1& main, const std::string& reply, int districtIndex, const ApplyInputs& in,
+                      const std::string& before) {
     const int mode = main.WaybillCallerMode;
-    const std::string clean = CleanExpressReply(reply);
-    const std::optional<std::string> number = ExpressNumber(clean);
-    if (!number) {
-        ShowMessage(clean);
+    const ExpressReply read = qlk::waybill::ReadExpressReply(reply);
+    if (!read.number) {
+        qlk::os::Log("express-data refusal: " + ReplyForLog(reply));
+        ReleaseCurrentOrder(main);
+        ShowMessage(ExpressRefusalText(read));
         if (mode == 0) {
             Form14->Hide();
             dialog.Close();
@@ -111,35 +128,34 @@ void ReadExpressReply(TForm12& dialog, TForm1& main, const std::string& reply, i
     TDataSet& order = *main.ADOQuery1;
     const RecipientRegion region{order.FieldByName("省")->AsString(), order.FieldByName("城市")->AsString(),
                                  order.FieldByName("区")->AsString()};
-    const Routing routing = ExpressRouting(clean, in.account.courier, region, districtIndex);
-    StoreOrderValues(main, NumberedValues(main, number, routing, in.tmpl.wpid), mode < 2);
-    if (mode == 0) {
-        Form14->Hide();
-        dialog.Close();
-    }
+    const Routing routing = ExpressRouting(read, in.account.courier, region, districtIndex);
+    TellKept(main, *read.number,
+             StoreIssuedNumber(main, *read.number, before, false,
+                               NumberedValues(main, read.number, routing, in.tmpl.wpid), mode < 2));
+    CloseAfterNumber(dialog, main);
 }
 
-void ReadNumberReply(TForm12& dialog, TForm1& main, const std::string& reply, RequestStyle style,
-                     const ApplyInputs& in) {
+void ReadNumberReply(TForm12& dialog, TForm1& main, const std::string& reply, RequestStyle style, const ApplyInputs& in,
+                     const std::string& before) {
+    const NumberReply read = qlk::waybill::ReadNumberReply(reply, style);
     Routing routing;
-    if (HasPrintData(reply)) {
+    if (read.printData) {
         MarkPrintComponentTemplate();
-        dialog.EncryptedPrintData = WaybillPrintData(reply);
+        dialog.EncryptedPrintData = read.printDataText;
     } else {
-        routing = PlainRouting(reply);
+        routing = read.routing;
         dialog.EncryptedPrintData.clear();
     }
-    const std::optional<std::string> number = ReplyWaybillNumber(reply, style);
-    if (!number) {
+    if (!read.number) {
+        ReleaseCurrentOrder(main);
         Form14->Hide();
         ExplainRefusal(main, reply, RefusalWording::SingleOrder);
         return;
     }
-    StoreOrderValues(main, NumberedValues(main, number, routing, in.tmpl.wpid), main.WaybillCallerMode < 2);
-    if (main.WaybillCallerMode == 0) {
-        Form14->Hide();
-        dialog.Close();
-    }
+    TellKept(main, *read.number,
+             StoreIssuedNumber(main, *read.number, before, false,
+                               NumberedValues(main, read.number, routing, in.tmpl.wpid), main.WaybillCallerMode < 2));
+    CloseAfterNumber(dialog, main);
 }
 
 // Sends the order's request and writes what the provider answers.
@@ -159,16 +175,32 @@ void RequestNumber(TForm12& dialog, TForm1& main) {
         dialog.Close();
         return;
     }
+    const std::string before = main.ADOQuery1->FieldByName("快递单号")->AsString();
+    if (!ClaimCurrentOrder(main, before)) return;
     const PreparedRequest request = PrepareRequest(main, in, kSingleRequest);
     if (!request.refusal.empty()) {
+        ReleaseCurrentOrder(main);
         ShowMessage(request.refusal);
         Fail(main);
         return;
     }
-    const std::optional<std::string> reply = SendNumberRequest(main, request.text, "waybgeta1.jsp", mode == 2 ? 2 : 1);
-    if (!reply) return Fail(main);
-    if (main.ProviderMode == 3) return ReadExpressReply(dialog, main, *reply, request.districtIndex, in);
-    ReadNumberReply(dialog, main, *reply, *StyleOf(main.ProviderMode), in);
+    if (main.ProviderMode == 4) main.Memo1->SetText(request.text);
+    // The dialog's 取消 and close stay possible while the provider answers.
+    ProviderSender sender(TakeProviderLink(main, "waybgeta1.jsp"),
+                          PaintingRunner({dialog.SpeedButton1, dialog.SpeedButton3}));
+    // A print run tries a request that got no answer once more, where that cannot cost a second number.
+    const int attempts = mode == 2 || main.ProviderMode == 3 ? 2 : 1;
+    const Exchanged exchanged = SendSafely(sender, main.ProviderMode, request.text, attempts);
+    if (exchanged.kind != Exchanged::Kind::Reply) {
+        ReleaseCurrentOrder(main);
+        if (exchanged.kind == Exchanged::Kind::Refused)
+            qlk::os::Log("waybill number request refused: " + ReplyForLog(exchanged.reply));
+        TellExchangeFailure(main.ProviderMode, exchanged);
+        return Fail(main);
+    }
+    if (main.ProviderMode == 3)
+        return ReadExpressReply(dialog, main, exchanged.reply, request.districtIndex, in, before);
+    ReadNumberReply(dialog, main, exchanged.reply, *StyleOf(main.ProviderMode), in, before);
 }
 
 }  // namespace

@@ -3,84 +3,122 @@
 #include <exception>
 
 #include "core/MakerServer.h"
-#include "core/PddRouter.h"
 #include "core/Unit1.h"
 #include "gateways/Transports.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Log.h"
+#include "platform/text/Gbk.h"
 #include "platform/text/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
-#include "waybill/WaybillSteps.h"
+#include "platform/vcl/Responsive.h"
 
 namespace qlk::waybill {
 
-namespace {
-
-template <typename Exchange>
-std::optional<std::string> Attempt(const char* what, int attempts, Exchange exchange) {
-    for (int i = 0; i < attempts; ++i) {
-        try {
-            return exchange();
-        } catch (const std::exception& e) {
-            qlk::os::LogSwallowed(what, e);
-        }
+ProviderLink TakeProviderLink(TForm1& main, const std::string& proxyPage) {
+    ProviderLink link;
+    link.providerMode = main.ProviderMode;
+    TDataSet& shop = *main.ADOTable1;
+    const bool hasShop = shop.Active() && !shop.IsEmpty();
+    link.sess = hasShop ? shop.FieldByName("sess")->AsString() : std::string();
+    link.sesst = hasShop ? shop.FieldByName("sesst")->AsString() : std::string();
+    link.proxyUrl = main.Label61->Caption() + proxyPage;
+    link.linkUrl = qlk::gateways::LinkGatewayUrl();
+    link.linkDigest = [&main](const std::string& provider, const std::string& content, const std::string& type) {
+        return main.Md5Basegw(provider, content, type);
+    };
+    link.pdd = {main.PddGatewayUrl, main.PddClientId, main.PddClientSecret, link.sess};
+    link.pddSeconds = [&main] { return main.ServerSeconds() - 28800; };
+    if (link.providerMode == 3) {
+        link.expressUrl = qlk::gateways::ExpressDataUrl();
+        link.expressKey = Deploy().RequiredKey("ExpressDataApiKey");
+        link.expressMerchant = Deploy().RequiredKey("ExpressDataMerchantId");
     }
-    return std::nullopt;
+    link.makerClient = main.IdHTTP1->Settings();
+    link.routerClient = main.IdHTTP2->Settings();
+    link.routerClient.request.SetContentType("application/x-www-form-urlencoded;charset=utf-8");
+    return link;
 }
 
-}  // namespace
-
-std::optional<std::string> SendToProxy(TForm1& main, const std::string& endpoint, const std::string& request,
-                                       int attempts) {
-    return Attempt("waybill number request to the maker's proxy", attempts,
-                   [&] { return TrimLeft(main.TaobaoProxyRequest(endpoint, request)); });
+ExchangeRunner PaintingRunner(std::vector<TControl*> allowed, std::function<void(int seconds)> waiting) {
+    return [allowed = std::move(allowed), waiting = std::move(waiting)](const std::function<void()>& exchange) {
+        qlk::vcl::RunWhilePainting(exchange, allowed, waiting);
+    };
 }
 
-std::optional<std::string> SendToLinkGateway(TForm1& main, const std::string& request, int attempts) {
-    const std::string provider = main.ADOTable1->FieldByName("sesst")->AsString();
-    const std::string url = "http://" + Deploy().GatewayHost("cainiaolink") + "/gateway/link.do";
-    return Attempt("waybill number request to the link gateway", attempts, [&] {
-        // Signed afresh for each attempt, as the gateway checks each body on its own.
-        const std::string body = qlk::gateways::LinkGatewayBody(main, provider, request, "TMS_WAYBILL_GET");
-        return qlk::core::ReplyText(qlk::core::PostAsHttp10(*main.IdHTTP1, url, body));
-    });
-}
+ProviderSender::ProviderSender(ProviderLink link, ExchangeRunner runner)
+    : link_(std::move(link)), runner_(std::move(runner)) {}
 
-std::optional<std::string> SendToPdd(TForm1& main, const std::string& request) {
-    const qlk::core::PddApplication app{main.PddGatewayUrl, main.PddClientId, main.PddClientSecret,
-                                        main.ADOTable1->FieldByName("sess")->AsString()};
-    return Attempt("waybill number request to the Pinduoduo router", 1, [&] {
-        const qlk::core::PddRouterCall call = qlk::core::BuildPddRouterCall(
-            app, "pdd.waybill.get", {{"param_waybill_cloud_print_apply_new_request", request, true}},
-            main.ServerSeconds() - 28800);
-        return qlk::core::SendPddRouterCall(*main.IdHTTP2, app.gatewayUrl, call);
-    });
-}
-
-std::optional<std::string> SendNumberRequest(TForm1& main, const std::string& request, const std::string& proxyPage,
-                                             int attempts) {
-    std::optional<std::string> reply;
-    switch (main.ProviderMode) {
+Exchanged ProviderSender::Send(const std::string& request) {
+    // The body is made here, on the caller's thread: the digest and the clock belong to it.
+    std::string url, body;
+    TIdHTTPSettings settings = link_.makerClient;
+    switch (link_.providerMode) {
     case 1:
-        reply = SendToProxy(main, proxyPage, request, attempts);
-        if (!reply) Application->MessageBox(kProxyNetworkFailed, "提示信息", MB_OK);
-        return reply;
-    case 2:
-        reply = SendToLinkGateway(main, request, attempts);
-        if (!reply) ShowMessage(kNetworkFailed);
-        return reply;
-    case 3: {
-        const std::string answer = main.waybgetk(request, "1007");
-        // The transport has told the user.
-        if (answer == "err") return std::nullopt;
-        return answer;
+        url = link_.proxyUrl;
+        body = gbk::FromUtf8(qlk::core::TaobaoProxyBody(link_.sess, request));
+        break;
+    case 2: {
+        const std::string provider = gbk::FromUtf8(link_.sesst);
+        const std::string content = gbk::FromUtf8(request);
+        url = link_.linkUrl;
+        body = "logistic_provider_id=" + provider + "&msg_type=TMS_WAYBILL_GET&logistics_interface=" + content +
+               "&data_digest=" + link_.linkDigest(provider, content, "TMS_WAYBILL_GET");
+        break;
     }
-    case 4:
-        main.Memo1->SetText(request);
-        reply = SendToPdd(main, request);
-        if (!reply) Application->MessageBox(kNumberNetworkFailed, "提示信息", MB_OK);
-        return reply;
-    default: qlk::os::Log("waybill request: no provider for mode " + std::to_string(main.ProviderMode)); return reply;
+    case 3:
+        url = link_.expressUrl;
+        body = qlk::gateways::ExpressDataBody(request, "1007", link_.expressMerchant, link_.expressKey);
+        break;
+    case 4: {
+        const qlk::core::PddRouterCall call = qlk::core::BuildPddRouterCall(
+            link_.pdd, "pdd.waybill.get", {{"param_waybill_cloud_print_apply_new_request", request, true}},
+            link_.pddSeconds());
+        url = link_.pdd.gatewayUrl;
+        body = call.body;
+        settings = link_.routerClient;
+        break;
+    }
+    default: return {.kind = Exchanged::Kind::NotReached, .error = "no provider"};
+    }
+    Exchanged exchanged;
+    auto exchange = [&] {
+        try {
+            client_.SetSettings(settings);
+            std::string reply = qlk::core::ReplyText(qlk::core::PostAsHttp10(client_, url, body));
+            exchanged = {.kind = Exchanged::Kind::Reply,
+                         .reply = link_.providerMode == 2   ? reply
+                                  : link_.providerMode == 1 ? TrimLeft(reply)
+                                                            : Trim(reply)};
+        } catch (const EIdNotSentException& e) {
+            exchanged = {.kind = Exchanged::Kind::NotReached, .error = e.what()};
+        } catch (const EIdHTTPProtocolException& e) {
+            exchanged = {.kind = Exchanged::Kind::Refused,
+                         .reply = qlk::core::ReplyText(e.ErrorMessage()),
+                         .status = e.ErrorCode(),
+                         .error = e.what()};
+        } catch (const std::exception& e) {
+            exchanged = {.kind = Exchanged::Kind::Failed, .error = e.what()};
+        }
+    };
+    if (runner_)
+        runner_(exchange);
+    else
+        exchange();
+    if (exchanged.kind != Exchanged::Kind::Reply)
+        qlk::os::Log("waybill number request to " + url + ": " + exchanged.error);
+    return exchanged;
+}
+
+void TellExchangeFailure(int providerMode, const Exchanged& exchanged) {
+    if (exchanged.kind == Exchanged::Kind::Refused) {
+        Application->MessageBox(HttpRefusalMessage(exchanged.status), "提示信息", MB_OK);
+        return;
+    }
+    switch (providerMode) {
+    case 1: Application->MessageBox(kProxyNetworkFailed, "提示信息", MB_OK); break;
+    case 2: ShowMessage(kNetworkFailed); break;
+    case 3: ShowMessage("网络连接错误！"); break;
+    default: Application->MessageBox("单号获取失败！请检查网络是否已连接？", "提示信息", MB_OK); break;
     }
 }
 

@@ -1,33 +1,61 @@
 #pragma once
-// Sending a waybill-number request to its provider. Each gives the provider's reply as program
-// text, or nothing after a failed exchange, which goes to the log; the caller tells the user.
-#include <optional>
+// Sending waybill-number requests to the provider of the current template and shop. What a
+// request needs of the main window is taken on the UI thread first, so the exchange itself may
+// run on a thread of its own while the windows keep painting.
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "core/PddRouter.h"
+#include "platform/net/IdHTTP.h"
+#include "waybill/domain/NumberRequest.h"
+
+class TControl;
 class TForm1;
 
 namespace qlk::waybill {
 
-// The maker's proxy: "sess=" + the account's token + "&argu=" + the request below Label61;
-// `attempts` exchanges at most. The reply without leading blanks.
-std::optional<std::string> SendToProxy(TForm1& main, const std::string& endpoint, const std::string& request,
-                                       int attempts);
-// The Cainiao link gateway's TMS_WAYBILL_GET, signed for the account's provider id; the reply as
-// received, untrimmed.
-std::optional<std::string> SendToLinkGateway(TForm1& main, const std::string& request, int attempts);
-// pdd.waybill.get through the router with the active application pair: signed over the request
-// as built, sent with "+" as "%2B".
-std::optional<std::string> SendToPdd(TForm1& main, const std::string& request);
+// The addresses, tokens and keys of the current provider, as plain values.
+struct ProviderLink {
+    int providerMode = 0;
+    std::string proxyUrl;  // the maker's number page below Label61
+    std::string sess, sesst;
+    std::string linkUrl;
+    // The link gateway's digest of (provider id, content, message type).
+    std::function<std::string(const std::string&, const std::string&, const std::string&)> linkDigest;
+    qlk::core::PddApplication pdd;
+    std::function<std::int64_t()> pddSeconds;  // the router's clock
+    std::string expressUrl, expressMerchant, expressKey;
+    TIdHTTPSettings makerClient, routerClient;
+};
+// The current provider's link; `proxyPage` is the maker's number page ("waybgeta1.jsp" for one
+// order, "waybgeta.jsp" for a batch or a parcel).
+ProviderLink TakeProviderLink(TForm1& main, const std::string& proxyPage);
+
+// Runs an exchange: at once on the calling thread unless a runner says otherwise.
+using ExchangeRunner = std::function<void(const std::function<void()>& exchange)>;
+// The forms' runner: the exchange on a thread of its own while the windows keep painting and take
+// input only at `allowed`; `waiting` hears each second how long the provider has taken.
+ExchangeRunner PaintingRunner(std::vector<TControl*> allowed = {}, std::function<void(int seconds)> waiting = {});
+
+class ProviderSender : public NumberSender {
+public:
+    explicit ProviderSender(ProviderLink link, ExchangeRunner runner = {});
+    Exchanged Send(const std::string& request) override;
+
+private:
+    ProviderLink link_;
+    ExchangeRunner runner_;
+    TIdHTTP client_;
+};
 
 // What the user reads when a provider gave no answer: the maker's proxy, any other peer.
 inline constexpr const char* kProxyNetworkFailed = "数据获取失败！请检查网络是否已连接？";
 inline constexpr const char* kNetworkFailed = "请检查网络是否已连接？";
 
-// Sends a number request to the current provider (ProviderMode 1 to 4) and tells the user of a
-// failed exchange (the express-data transport tells the user itself); the reply, or nothing.
-// `proxyPage` and `attempts` serve the maker's proxy and the link gateway. The Pinduoduo request
-// is kept in the main window's memo as built.
-std::optional<std::string> SendNumberRequest(TForm1& main, const std::string& request, const std::string& proxyPage,
-                                             int attempts);
+// Tells the user of a number request that got no answer, as each provider's path does (the
+// express-data transport's own words); an HTTP refusal names its status.
+void TellExchangeFailure(int providerMode, const Exchanged& exchanged);
 
 }  // namespace qlk::waybill

@@ -1,7 +1,10 @@
 #include "waybill/WaybillSteps.h"
 
+#include "core/Databases.h"
 #include "core/Unit1.h"
+#include "core/Unit14.h"
 #include "platform/net/Deploy.h"
+#include "platform/os/Files.h"
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
 #include "printing/Unit5.h"
@@ -9,6 +12,7 @@
 #include "shops/Unit2.h"
 #include "shops/Unit31.h"
 #include "waybill/WaybillSources.h"
+#include "waybill/domain/NumberBatch.h"
 
 namespace qlk::waybill {
 
@@ -46,16 +50,23 @@ void ComputeFreightValues(const TComboBox& receipt, const TComboBox& cargo, cons
 
 void ExplainRefusal(TForm1& main, const std::string& reply, RefusalWording wording) {
     TDataSet& order = *main.ADOQuery1;
-    main.WaybillResult = 1;
-    const bool pddParcel = wording == RefusalWording::PddParcel;
+    qlk::os::Log("waybill number refused for order " + order.FieldByName("订单号")->AsString() + ": " +
+                 ReplyForLog(reply));
     const RefusalCause cause =
         ClassifyRefusal(reply, order.FieldByName("省")->AsString(), order.FieldByName("详细地址")->AsString());
-    if (pddParcel && cause == RefusalCause::Other &&
+    if (wording == RefusalWording::PddParcel && cause == RefusalCause::Other &&
         (reply.find("不能超越母件总数") != std::string::npos ||
          reply.find("INCONSISTENT TOTAL PACKAGES COUNT") != std::string::npos)) {
+        main.WaybillResult = 1;
         Application->MessageBox("新母件总数与原母件数不符，请取消单号后重试！", "提示信息", MB_OK);
         return;
     }
+    ExplainRefusalCause(main, cause, OtherRefusalText(reply), wording);
+}
+
+void ExplainRefusalCause(TForm1& main, RefusalCause cause, const std::string& otherText, RefusalWording wording) {
+    main.WaybillResult = 1;
+    const bool pddParcel = wording == RefusalWording::PddParcel;
     switch (cause) {
     case RefusalCause::ProvinceMissing:
         ShowMessage("单号获取失败！省份必须输入。");
@@ -88,74 +99,112 @@ void ExplainRefusal(TForm1& main, const std::string& reply, RefusalWording wordi
             Form31->SpeedButton5->Click();
         break;
     }
-    case RefusalCause::Other: ShowMessage(reply); break;
+    case RefusalCause::Unreadable:
+    case RefusalCause::Other: ShowMessage(otherText); break;
     }
+}
+
+std::string OtherRefusalText(const std::string& reply) {
+    if (!IsJsonObject(reply)) return kUnreadableReply;
+    const std::string said = PeerErrorText(reply);
+    return said.empty() ? "单号获取失败！快递公司没有给出单号，详情已记入日志。" : "单号获取失败！" + said;
+}
+
+ContentsFormat MainContentsFormat(TForm1& main) {
+    return {main.CheckBox40->Checked(), main.CheckBox41->Checked(), main.CheckBox42->Checked(),
+            main.CheckBox43->Checked()};
 }
 
 std::string ComposeContents(TForm1& main, TDataSet& row) {
-    std::string text;
-    if (main.CheckBox40->Checked()) text = row.FieldByName("品名")->AsString();
-    if (main.CheckBox41->Checked()) text += " " + row.FieldByName("规格")->AsString();
-    if (main.CheckBox42->Checked()) text += row.FieldByName("商家编码")->AsString();
-    if (main.CheckBox43->Checked()) text += "*" + row.FieldByName("数量")->AsString();
-    return text.empty() ? "001" : text;
+    return qlk::waybill::ComposeContents(
+        MainContentsFormat(main), GoodsFrom([&row](const char* column) { return row.FieldByName(column)->Value(); }));
 }
 
 PreparedRequest PrepareRequest(TForm1& main, ApplyInputs in, const RequestForm& form) {
+    in.order = ReadOrder(*main.ADOQuery1);
+    return qlk::waybill::PrepareRequest(*main.ADOConnection2, in, main.ProviderMode, form,
+                                        [&main](const ColumnValues& values) { StoreOrderValues(main, values, false); });
+}
+
+NumberStore StoreOf(TForm1& main) {
+    return NumberStore(*main.ADOConnection2, Station::ThisProcess().id, [&main] { return main.ServerNow(); });
+}
+
+NumberJournalFile& ProcessJournal(TForm1& main) {
+    static NumberJournalFile journal(main.AppDir, Station::ThisProcess().id);
+    return journal;
+}
+
+std::optional<RecoveryReport> RecoverNumbers(TForm1& main) {
+    TADOConnection& db = *main.ADOConnection2;
+    try {
+        qlk::core::RequireColumns(db, "waybill_journal", {"order_id", "number", "previous", "appended", "state"});
+        qlk::core::RequireColumns(db, "waybill_claim", {"order_id", "station", "time"});
+    } catch (const qlk::core::ESchemaMissing& missing) {
+        qlk::os::LogSwallowed("waybill number journal", missing);
+        if (FileExists(qlk::core::UpdaterFile(main.AppDir))) main.UpdaterHandOver(missing);
+        return std::nullopt;
+    }
+    NumberStore store = StoreOf(main);
+    return RecoverIssuedNumbers(store, &ProcessJournal(main), main.AppDir);
+}
+
+bool ClaimCurrentOrder(TForm1& main, const std::string& expected) {
+    NumberStore store = StoreOf(main);
+    const long long id = main.ADOQuery1->FieldByName("id")->AsLargeInt();
+    ClaimResult claim = ClaimResult::Gone;
+    store.InTransaction([&] { claim = store.Claim(id, expected); });
+    if (claim == ClaimResult::Claimed) return true;
+    main.WaybillResult = 1;
+    Form14->Hide();
+    ShowMessage(claim == ClaimResult::HeldElsewhere
+                    ? "另一台电脑正在为这个订单获取单号，请稍后点击查询刷新列表后再看！"
+                    : "这个订单已有快递单号或已被删除（可能是另一台电脑刚刚处理过），请点击查询刷新列表后再看！");
+    return false;
+}
+
+void ReleaseCurrentOrder(TForm1& main) {
+    try {
+        NumberStore store = StoreOf(main);
+        const long long id = main.ADOQuery1->FieldByName("id")->AsLargeInt();
+        store.InTransaction([&] { store.Release(id); });
+    } catch (const std::exception& e) {
+        // A claim left behind holds the order only for a while.
+        qlk::os::LogSwallowed("waybill number claim", e);
+    }
+}
+
+StoreOutcome StoreIssuedNumber(TForm1& main, const std::string& number, const std::string& expected, bool appended,
+                               const qlk::orders::FieldValues& values, bool mirror) {
     TDataSet& order = *main.ADOQuery1;
-    in.order = ReadOrder(order);
-    const std::optional<RequestStyle> style = StyleOf(main.ProviderMode);
-    PreparedRequest prepared;
-    prepared.refusal = MissingRequestValue(in, !style);
-    if (!prepared.refusal.empty()) return prepared;
-    if (style) {
-        if (*style == RequestStyle::WpCode && in.account.ver == 2)
-            in.pddRecipient = ReadPddRecipient(*main.ADOQuery3, in.order.tradeNo);
-        std::string text = BuildApplyRequest(in, *style, form);
-        // A parcel's request loses "+" where the peer would read it as a blank.
-        if (form.parcelForm && *style == RequestStyle::CpCodeCamel) text = StringReplace(text, "+", "");
-        prepared.text = FinalPass(text, *style == RequestStyle::CpCodeCamel);
-        return prepared;
-    }
-    std::string postcode = in.order.postcode;
-    if (IsPostalCourier(in.account.courier)) {
-        const PostcodeLookup lookup = LookUpPostcode(*main.ADOQuery3, in.order);
-        prepared.districtIndex = lookup.districtIndex;
-        postcode = lookup.postcode;
-        // Only a postcode the region table holds goes into the order; a guess stays in the request.
-        if (lookup.found) {
-            qlk::orders::FieldValues values{{"邮编", Variant(postcode)}};
-            const std::string detail = AddressWithPostcode(in.order.detail, postcode);
-            if (!detail.empty()) {
-                in.order.detail = detail;
-                values.emplace_back("详细地址", Variant(detail));
-                values.emplace_back("地址", Variant(in.order.address + " " + postcode));
-            }
-            StoreOrderValues(main, values, false);
-        }
-    }
-    std::string text = BuildExpressDataRequest(in, postcode, form);
-    if (form.parcelForm) text = StringReplace(text, "+", "");
-    prepared.text = FinalPass(text, true);
-    return prepared;
+    const IssuedNumber issued{.orderId = order.FieldByName("id")->AsLargeInt(),
+                              .tradeNo = order.FieldByName("订单号")->AsString(),
+                              .provider = main.ProviderMode,
+                              .templateName = TemplateTabCaption(main),
+                              .number = number,
+                              .time = DateTimeToText(main.ServerNow()),
+                              .previous = expected,
+                              .appended = appended};
+    NumberJournalFile& journal = ProcessJournal(main);
+    journal.Append(issued);
+    NumberStore store = StoreOf(main);
+    StoreOutcome outcome;
+    store.InTransaction([&] {
+        outcome = store.Store(issued, expected, values);
+        // The order file has the values; the rows on screen show them too.
+        if (outcome.stored) StoreOrderValues(main, values, mirror);
+    });
+    journal.Clear();
+    for (const KeptNumber& k : outcome.kept)
+        qlk::os::Log("waybill number " + k.issued.number + " of order " + k.issued.tradeNo +
+                     " kept in the journal: " + ReasonCode(k.reason));
+    return outcome;
 }
 
 qlk::orders::FieldValues NumberedValues(TForm1& main, const std::optional<std::string>& number, const Routing& routing,
                                         const std::string& wpid) {
-    qlk::orders::FieldValues values;
-    // Several parcels' numbers stay: the parcel count lives in 重量.
-    if (number && main.ADOQuery1->FieldByName("重量")->AsFloat() < 2) values.emplace_back("快递单号", Variant(*number));
-    values.emplace_back("快递", Variant(TemplateTabCaption(main)));
-    values.emplace_back("cpcode", Variant(wpid));
-    const std::pair<const char*, const std::optional<std::string>*> columns[] = {
-        {"集包地编码", &routing.consolidationCode},
-        {"集包地", &routing.consolidation},
-        {"目的地", &routing.destination},
-        {"目的地编码", &routing.destinationCode},
-    };
-    for (const auto& [column, value] : columns)
-        if (*value) values.emplace_back(column, Variant(**value));
-    return values;
+    return NumberedColumns(number, main.ADOQuery1->FieldByName("重量")->AsFloat() >= 2, routing,
+                           TemplateTabCaption(main), wpid);
 }
 
 void StoreOrderValues(TForm1& main, const qlk::orders::FieldValues& values, bool mirror) {

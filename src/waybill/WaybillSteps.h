@@ -1,13 +1,14 @@
 #pragma once
-// Steps the single-order engine and the batch run share: the contents text, the request of the
-// order under the orders query, and writing a reply's columns into the order.
+// Steps the single-order engine, the batch run and the multi-parcel window share: the contents
+// text, the order's request, keeping an issued number safe and writing it into the order.
 #include <exception>
 #include <optional>
 #include <string>
 
 #include "orders/OrderTable.h"
-#include "waybill/WaybillReply.h"
-#include "waybill/WaybillRequest.h"
+#include "waybill/domain/NumberRequest.h"
+#include "waybill/domain/NumberStore.h"
+#include "waybill/domain/WaybillReply.h"
 
 class TComboBox;
 class TDataSet;
@@ -18,20 +19,36 @@ namespace qlk::waybill {
 // What the user reads when a number request found no answer from the network.
 inline constexpr const char* kNumberNetworkFailed = "单号获取失败！请检查网络是否已连接？";
 
+// The main window's contents-format switches.
+ContentsFormat MainContentsFormat(TForm1& main);
 // The contents text of an order row by the main window's contents-format switches; "001" when
 // they give nothing.
 std::string ComposeContents(TForm1& main, TDataSet& row);
-
-struct PreparedRequest {
-    std::string text;       // after the final pass
-    std::string refusal;    // why the order cannot be sent; the text is empty then
-    int districtIndex = 0;  // postal couriers' region row of the order's district
-};
 
 // The request of the order under the orders query in the current provider's form. `in` brings
 // the account, template, freight values and brand code; the order's values are read here. For a
 // postal courier's express-data order the region table's postcode is stored in the order first.
 PreparedRequest PrepareRequest(TForm1& main, ApplyInputs in, const RequestForm& form);
+
+// The order file's number store for this program, on the server clock.
+NumberStore StoreOf(TForm1& main);
+// This program's journal file in its program folder.
+NumberJournalFile& ProcessJournal(TForm1& main);
+// Writes back what the journal files and table hold for orders that lack their numbers; false
+// when the order file has no journal yet (the updater has been asked to add it).
+std::optional<RecoveryReport> RecoverNumbers(TForm1& main);
+
+// The order under the orders query is this program's to number while it holds `expected`; the
+// user has been told why not otherwise, and WaybillResult is 1.
+bool ClaimCurrentOrder(TForm1& main, const std::string& expected);
+// Lets the claim of the order under the orders query go.
+void ReleaseCurrentOrder(TForm1& main);
+
+// A number the provider issued for the order under the orders query: written into the journal
+// file at once, then into the order (and, with `mirror`, the grid's row) while the order still
+// holds `expected`. Kept numbers are logged; the outcome says what was kept.
+StoreOutcome StoreIssuedNumber(TForm1& main, const std::string& number, const std::string& expected, bool appended,
+                               const qlk::orders::FieldValues& values, bool mirror);
 
 // The columns a reply with a number writes: the number unless the order holds several parcels,
 // the template tab, the platform logistics id and the routing read from the reply.
@@ -52,9 +69,13 @@ void ComputeFreightValues(const TComboBox& receipt, const TComboBox& cargo, cons
 // Who explains a refusal: the single-order engine, a multi-parcel request of the Taobao proxy,
 // the link gateway or the express-data service, or a Pinduoduo multi-parcel request.
 enum class RefusalWording { SingleOrder, Parcel, PddParcel };
-// Tells the user why a reply without a number was refused, and opens what mends it; sets
-// WaybillResult to 1.
+// Tells the user why a reply without a number was refused, with at most the provider's own short
+// words (the whole reply goes to the log), and opens what mends it; sets WaybillResult to 1.
 void ExplainRefusal(TForm1& main, const std::string& reply, RefusalWording wording);
+// The same for a cause already known; `otherText` is what an unexplained refusal shows.
+void ExplainRefusalCause(TForm1& main, RefusalCause cause, const std::string& otherText, RefusalWording wording);
+// The message of a refusal that no rule explains.
+std::string OtherRefusalText(const std::string& reply);
 
 // Places the orders query on the head row of the grid's current order (a merged row's head bears
 // its tid as 订单号); false when the grid or the list holds none.

@@ -1,6 +1,6 @@
 // Updating an issued electronic waybill at its provider after the order changed, and keeping
 // the print data the provider returns for the next print.
-#include "waybill/WaybillUpdate.h"
+#include "waybill/domain/UpdateRequest.h"
 
 #include <exception>
 #include <optional>
@@ -16,61 +16,11 @@
 #include "platform/vcl/Dialogs.h"
 #include "shops/Unit2.h"
 #include "waybill/Unit12.h"
-#include "waybill/WaybillReply.h"
+#include "waybill/domain/NumberBatch.h"
+#include "waybill/domain/WaybillReply.h"
 #include "waybill/WaybillSend.h"
 #include "waybill/WaybillSources.h"
 #include "waybill/WaybillNumbers.h"
-
-namespace qlk::waybill {
-
-std::string BuildUpdateRequest(const ApplyInputs& in, const std::string& number, RequestStyle style) {
-    const bool camel = style == RequestStyle::CpCodeCamel;
-    const bool wp = style == RequestStyle::WpCode;
-    const WaybillOrder& o = in.order;
-    CompactJson json;
-    json.Object();
-    json.String(wp ? "wp_code" : camel ? "cpCode" : "cp_code", in.tmpl.code);
-    if (style == RequestStyle::CpCode) json.String("brand_code", in.brandCode);
-    json.String(camel ? "templateUrl" : "template_url",
-                wp ? in.tmpl.pturl
-                   : "http://" + in.cloudPrintHost +
-                         "/cloudprint/template/getStandardTemplate.json?template_id=" + in.tmpl.did);
-    json.Object("sender").String("phone", text::CutToBytes(in.account.tel, 20)).String("name", in.account.name).End();
-    if (o.cod)
-        json.Object(camel ? "logisticsServices" : "logistics_services")
-            .Object("SVC-COD")
-            .String("value", o.codAmount)
-            .End()
-            .End();
-    const std::string goods =
-        camel ? text::CutToBytes(o.contents, 100) : RequestContents(o.contents, style, kSingleRequest);
-    json.Object(camel ? "packageInfo" : "package_info").Array("items").Object();
-    json.Literal("count", o.totalCount.empty() ? "0" : o.totalCount).String("name", goods).End().End().End();
-
-    const bool pddShop = wp && in.account.ver == 2;
-    json.Object("recipient").Object("address");
-    json.String("district", o.district).String("province", o.province);
-    json.String("city", IsMunicipality(o.city) ? std::string() : o.city);
-    json.String("detail", pddShop ? in.pddRecipient.address : o.detail).End();
-    if (!wp)
-        json.String("oaid", o.oaid).String("phone", text::CutToBytes(o.tel, 20)).String("name", o.name);
-    else if (pddShop)
-        json.String("phone", in.pddRecipient.phone).String("mobile", "").String("name", in.pddRecipient.name);
-    else
-        json.String("phone", o.phone).String("mobile", o.mobile).String("name", o.name);
-    json.End();
-    json.String(camel ? "waybillCode" : "waybill_code", number).End();
-    // The Pinduoduo router takes "+" as it is signed; the others lose "%", "&" and backslashes.
-    return wp ? json.Text() : FinalPass(json.Text(), false);
-}
-
-bool UpdateAccepted(const std::string& reply, RequestStyle style) {
-    if (Contains(std::string_view(reply).substr(0, 10), "error")) return false;
-    if (style == RequestStyle::CpCodeCamel && Contains(reply, "false")) return false;
-    return ReplyWaybillNumber(reply, style).has_value();
-}
-
-}  // namespace qlk::waybill
 
 using namespace qlk::waybill;
 
@@ -151,7 +101,14 @@ void ReportOutcome(const std::string& reply, RequestStyle style) {
         Application->MessageBox("部分快运单号无法更新，请点右键取消单号后重新获取，未使用可在15-30日内自动回充。",
                                 kInfoCaption, MB_OK);
     } else {
-        Application->MessageBox(reply.empty() ? "电子面单信息更新失败，请稍后重试！" : reply, kInfoCaption, MB_OK);
+        // The provider's own words at most; its whole reply is in the log.
+        qlk::os::Log("waybill update refused: " + ReplyForLog(reply));
+        const std::string said = PeerErrorText(reply);
+        Application->MessageBox(!reply.empty() && !IsJsonObject(reply)
+                                    ? "电子面单信息更新失败！快递公司的回复无法识别，详情已记入日志。"
+                                : said.empty() ? "电子面单信息更新失败，请稍后重试！"
+                                               : "电子面单信息更新失败！" + said,
+                                kInfoCaption, MB_OK);
     }
 }
 

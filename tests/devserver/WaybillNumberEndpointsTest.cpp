@@ -116,6 +116,36 @@ TEST_F(WaybillNumbers, CountedPackagesShareTheOrdersParentNumber) {
     EXPECT_EQ(again.substr(again.size() - 4), "0001");
 }
 
+// As the real services do, a repeated request for an order's package, or for an express-data
+// order code, gets the number it was given until that number is given back; the list of what
+// was handed out names each number once.
+TEST_F(WaybillNumbers, ARepeatedRequestGetsTheNumberItWasGiven) {
+    const std::string package = R"("order_info":{"trade_order_list":["T300"]},"package_info":{"id":"1"},)";
+    const std::string first = NumberOf(Proxy(Apply(false, "江南大道300号", "cp_code", package)));
+    EXPECT_EQ(NumberOf(Proxy(Apply(false, "江南大道300号", "cp_code", package))), first);
+    EXPECT_EQ(Left(), "6") << "the repeat took no number";
+    Post("/qlkdata/qk/cancel1.jsp", "sess=sandbox-taobao-session&cp=YTO&outid=" + first);
+    const std::string second = NumberOf(Proxy(Apply(false, "江南大道300号", "cp_code", package)));
+    EXPECT_NE(second, first) << "a number given back is owed no more";
+
+    auto express = [&](const std::string& code) {
+        const std::string reply =
+            Post("/api/Eorderservice",
+                 devservertest::ExpressDataBody(
+                     "{'ShipperCode':'ZTO','CustomerName':'sandbox-zto','CustomerPwd':'sandbox-zto-pwd','OrderCode':'" +
+                         code + "','Receiver':{'Name':'李四','ProvinceName':'北京市'}}",
+                     "1007"));
+        const size_t at = reply.find("\"LogisticCode\":\"");
+        return at == std::string::npos ? reply : reply.substr(at + 16, reply.find('"', at + 16) - at - 16);
+    };
+    const std::string one = express("ZTO0571T11");
+    EXPECT_EQ(express("ZTO0571T11"), one);
+    EXPECT_NE(express("ZTO0571T12"), one);
+    EXPECT_EQ(
+        http_.Get(server_.Origin() + "/devserver/waybill/issued"),
+        first + "\tT300\n" + second + "\tT300\n" + one + "\tZTO0571T11\n" + express("ZTO0571T12") + "\tZTO0571T12\n");
+}
+
 TEST_F(WaybillNumbers, PinduoduoAndExpressDataNumbers) {
     const std::string pdd = Post(
         "/api/router", devservertest::RouterBody(

@@ -4,11 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "waybill/ParcelReply.h"
+#include "waybill/domain/WaybillReply.h"
 
 namespace {
 
 using qlk::waybill::ParcelExpressRouting;
+using qlk::waybill::ReadExpressReply;
 
 TEST(ParcelExpressRouting, TheDestinationAndItsCodeComeFromTheMarkNameAndCode) {
     const struct {
@@ -27,7 +28,7 @@ TEST(ParcelExpressRouting, TheDestinationAndItsCodeComeFromTheMarkNameAndCode) {
          "上海中心"},
     };
     for (const auto& c : cases) {
-        const auto routing = ParcelExpressRouting(c.reply, c.courier);
+        const auto routing = ParcelExpressRouting(ReadExpressReply(c.reply), c.courier);
         EXPECT_EQ(routing.destination, c.destination) << c.reply;
         EXPECT_EQ(routing.destinationCode, c.code) << c.reply;
         EXPECT_EQ(routing.consolidation, c.consolidation) << c.reply;

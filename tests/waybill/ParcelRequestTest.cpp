@@ -49,15 +49,28 @@ protected:
     }
 };
 
-TEST_F(SeveralParcels, ACountOutsideOneToFifteenIsRefused) {
+// The count is taken as typed: no whole number is refused, one or less asks for one number, and
+// a count beyond the list's items asks for that many.
+TEST_F(SeveralParcels, TheCountIsTakenAsTyped) {
     Prepare("OTHERS", "yto");
-    for (const char* count : {"0", "-1", "16", "999", "两"}) {
-        Dialogs().AnswerMessage();
-        Press(count);
-    }
-    EXPECT_EQ(Dialogs().MessageTexts(), std::vector<std::string>(5, "请输入一个正确的数字！"));
+    Dialogs().AnswerMessage();
+    Press("两");
+    EXPECT_EQ(Dialogs().MessageTexts(), std::vector<std::string>{"请输入一个正确的数字！"});
     EXPECT_TRUE(Server().RequestsTo(kLinkGatewayPath).empty());
     EXPECT_TRUE(Form27->Visible());
+    const struct {
+        const char* count;
+        size_t requests;
+        std::string weight;
+    } cases[] = {{"0", 1, "0.0"}, {"-1", 1, "-1.0"}, {"16", 16, "16.0"}};
+    for (const auto& c : cases) {
+        const size_t before = Server().RequestsTo(kLinkGatewayPath).size();
+        Server().Rescript(kLinkGatewayPath, LinkNumber("K1"));
+        Press(c.count);
+        EXPECT_EQ(Server().RequestsTo(kLinkGatewayPath).size() - before, c.requests) << c.count;
+        EXPECT_EQ(Stored("P1", "重量"), c.weight) << c.count;
+        Form27->Show();
+    }
 }
 
 TEST_F(SeveralParcels, TheLinkGatewayGivesEachParcelItsNumber) {
@@ -82,13 +95,31 @@ TEST_F(SeveralParcels, TheLinkGatewayGivesEachParcelItsNumber) {
     EXPECT_FALSE(Form27->Visible());
 }
 
+// The express-data service gives an order code's number again, so each parcel of an order sends a
+// code of its own: its place among the parcels follows the order number.
+TEST_F(SeveralParcels, EachExpressDataParcelHasAnOrderCodeOfItsOwn) {
+    Prepare("OTHERS", "yto", "KT");
+    for (const char* n : {"ZT3001", "ZT3002", "ZT3003"})
+        Server().Script("/api/Eorderservice",
+                        std::string(R"({"Order":{"LogisticCode":")") + n + R"("},"Success":true})");
+    Press("3");
+    std::vector<std::string> codes;
+    for (const std::string& body : Bodies("/api/Eorderservice")) {
+        const size_t at = body.find("'OrderCode':'");
+        codes.push_back(body.substr(at + 13, body.find('\'', at + 13) - at - 13));
+    }
+    EXPECT_EQ(codes, (std::vector<std::string>{"YDK021-5555P11", "YDK021-5555P12", "YDK021-5555P13"}));
+    EXPECT_EQ(Stored("P1", "快递单号"), "ZT3001 ZT3002 ZT3003");
+    EXPECT_EQ(Stored("P1", "重量"), "3.0");
+}
+
 TEST_F(SeveralParcels, AFailedParcelKeepsTheEarlierOnesAndAnotherPressStartsAfresh) {
     Prepare("OTHERS", "yto");
     Server().Script(kLinkGatewayPath, LinkNumber("K1"));
     Server().Script(kLinkGatewayPath, R"({"success":"false","errorMsg":"网点停发"})");
     Dialogs().AnswerMessage();
     Press("3");
-    EXPECT_EQ(Dialogs().MessageTexts(), std::vector<std::string>{R"({"success":"false","errorMsg":"网点停发"})"});
+    EXPECT_EQ(Dialogs().MessageTexts(), std::vector<std::string>{"单号获取失败！网点停发"});
     EXPECT_EQ(Stored("P1", "快递单号"), "K1");
     EXPECT_EQ(Stored("P1", "重量"), "3.0");
     EXPECT_EQ(Form1->WaybillResult, 1);
@@ -134,7 +165,7 @@ TEST_F(SeveralParcels, PinduoduoReusesTheStoredNumbersAndAsksOnlyForTheRest) {
 TEST_F(SeveralParcels, APinduoduoExchangeFailureIsReportedAndTheNumbersSoFarStay) {
     Prepare("OTHERS", "pddyto", "PD");
     Server().Script("/api/router", PddNumber("B1"));
-    Server().Script("/api/router", qlktest::FakeReply{.status = 500, .body = ""});
+    Server().Script("/api/router", qlktest::FakeReply{.drop = true});
     Dialogs().AnswerMessage();
     Press("3");
     EXPECT_EQ(Dialogs().MessageTexts(), std::vector<std::string>{"单号获取失败！请检查网络是否已连接？"});

@@ -6,11 +6,20 @@
 
 #include <QCoreApplication>
 
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
 #include <functional>
+#include <thread>
 #include <string_view>
 
 #include "EngineFixture.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Responsive.h"
+#include "waybill/domain/NumberRequest.h"
+#include "waybill/domain/NumberStore.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -99,7 +108,7 @@ TEST_F(BatchRun, NumbersEveryTickedOrderWithoutOne) {
     EXPECT_EQ(Stored("B4", "内件信息"), "") << "an order in refund without contents is passed over";
     EXPECT_EQ(Stored("U1", "快递单号"), "");
     EXPECT_EQ(Stored("B1", "目的地"), "310") << "a plain template keeps the routing";
-    EXPECT_EQ(Progress(), "已获取单号数量：3/5");
+    EXPECT_EQ(Progress(), "本次获取单号：3个，失败：0个") << "what this run got, not the ticked orders";
     EXPECT_TRUE(Form14->Button1->Visible());
     EXPECT_FALSE(Form12->Visible());
     EXPECT_TRUE(Messages().empty());
@@ -117,7 +126,7 @@ TEST_F(BatchRun, RefusedOrdersAreCountedAndReportedAtTheEnd) {
     Program().Dialogs().AnswerMessage();
     Start();
     RunBatch();
-    EXPECT_EQ(Progress(), "已获取单号数量：3/5");
+    EXPECT_EQ(Progress(), "本次获取单号：3个，失败：2个");
     EXPECT_EQ(Numbered(), "B1 B3 B5 ");
     EXPECT_EQ(GridOrder(), "B4") << "the grid shows the last refused order";
     EXPECT_EQ(Messages(), std::vector<std::string>{"2" + kFailures});
@@ -131,7 +140,7 @@ TEST_F(BatchRun, EveryOrderRefusedStillSaysHowManyCame) {
     Program().Dialogs().AnswerMessage();
     Start();
     RunBatch();
-    EXPECT_EQ(Progress(), "已获取单号数量：0/3");
+    EXPECT_EQ(Progress(), "本次获取单号：0个，失败：3个");
     EXPECT_EQ(Messages(), std::vector<std::string>{"3" + kFailures});
 }
 
@@ -174,18 +183,21 @@ TEST_F(BatchRun, TransportFailuresAndExpressRefusalsStopTheRun) {
         std::string message, caption;
         size_t requests;
     } cases[] = {
-        {1, kBatchProxy, {.status = 502}, "数据获取失败！请检查网络是否已连接？", "提示信息", 2},
-        {2, "/gateway/link.do", {.status = 502}, "单号获取失败！请检查网络是否已连接？", "提示信息", 2},
-        {4, "/api/router", {.status = 502}, "单号获取失败！请检查网络是否已连接？", "提示信息", 1},
+        // A reply that broke off may have bought a number: the request is not repeated.
+        {1, kBatchProxy, {.drop = true}, "数据获取失败！请检查网络是否已连接？", "提示信息", 1},
+        {2, "/gateway/link.do", {.drop = true}, "单号获取失败！请检查网络是否已连接？", "提示信息", 1},
+        {4, "/api/router", {.drop = true}, "单号获取失败！请检查网络是否已连接？", "提示信息", 1},
+        // A failing server fails the next order too.
+        {1, kBatchProxy, {.status = 502}, qlk::waybill::HttpRefusalMessage(502), "提示信息", 1},
         {3,
          "/api/Eorderservice",
          {.body = R"({"Success":false,"Reason":"单号 余额不足"})"},
-         R"({"Success":false,"Reason":"单号余额不足"})",
+         "单号获取失败！单号 余额不足",
          "",
          1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.provider);
+        SCOPED_TRACE(std::to_string(c.provider) + " " + std::to_string(c.reply.status));
         UseProvider(c.provider);
         qlktest::Query(Program().Folder().OrderDb(), "delete from shou");
         AddTicked(3);
@@ -207,79 +219,160 @@ TEST_F(BatchRun, TransportFailuresAndExpressRefusalsStopTheRun) {
     }
 }
 
-// Another client of the shared order file takes its lock once the run has stored its first number,
-// and keeps it past the wait: the run stops in the program's words, leaves no transaction open and
-// shows what is stored; once the lock is gone a new run numbers the rest.
-TEST_F(BatchRun, AnotherClientHoldingTheOrderFileStopsTheRunAndALaterRunFinishes) {
-    const struct {
-        const char* hold;
-        const char* lock;
-    } cases[] = {
-        {"writing: the run cannot take the write lock", "BEGIN IMMEDIATE"},
-        {"reading: the run cannot commit", "BEGIN; SELECT count(*) FROM shou"},
-    };
+// An order the provider's server refuses, or whose reply cannot be read, is counted and the run
+// goes on; a refused authorisation stops it, as no later order would fare better.
+TEST_F(BatchRun, OrderFailuresAreCountedAndNamedButARefusedAuthorisationStops) {
+    UseProvider(1);
+    AddTicked(4);
+    Server().Script(kBatchProxy, NumberReply(1, "YT100001"));
+    Server().Script(kBatchProxy, {.status = 413, .body = "<html>Request Entity Too Large</html>"});
+    Server().Script(kBatchProxy, "<html><body>维护中</body></html>");
+    Server().Script(kBatchProxy, NumberReply(1, "YT100004"));
+    Program().Dialogs().AnswerMessage().AnswerMessage();
+    Start();
+    RunBatch();
+    EXPECT_EQ(Numbered(), "B1 B4 ");
+    EXPECT_EQ(Progress(), "本次获取单号：2个，失败：2个");
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"2" + kFailures,
+                                        "1个订单没有取得单号：快递公司的回复无法识别，详情已记入日志。\n"
+                                        "1个订单没有取得单号：快递公司的服务器拒绝了请求，详情已记入日志。"}));
+
+    qlktest::Query(Program().Folder().OrderDb(), "delete from shou");
+    AddTicked(3);
+    Server().Rescript(kBatchProxy, Refusal("Invalid session"));
+    const size_t before = Server().RequestsTo(kBatchProxy).size();
+    qlktest::ScriptedDialogs dialogs;
+    dialogs.AnswerMessage();
+    Start();
+    RunBatch();
+    EXPECT_EQ(Server().RequestsTo(kBatchProxy).size() - before, 1u);
+    EXPECT_EQ(dialogs.MessageTexts(),
+              std::vector<std::string>{"首次使用或使用期限已到，需在基础设置中获取电子面单授权。"});
+    EXPECT_FALSE(Form12->Timer2->Enabled());
+}
+
+// Another client of the shared order file holds its write lock once the run has numbers to write:
+// the run waits for it, or, when it holds on past the run's patience, stops in the program's words
+// with every number it was given safe in its journal; the next run writes them into their orders,
+// and asks for none of them again.
+TEST_F(BatchRun, AnOrderFileHeldBusyLosesNoNumber) {
     const int busyTimeout = Form1->ADOConnection2->BusyTimeout();
     Form1->ADOConnection2->SetBusyTimeout(100);
+    const auto patience = qlk::waybill::NumberStore::SetDefaultPatience(std::chrono::milliseconds(600));
     UseProvider(1);
-    Server().Script(kBatchProxy, NumberReply(1, "YT1"));
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.hold);
+    for (const bool released : {true, false}) {
+        SCOPED_TRACE(released ? "the lock goes before the run's patience" : "the lock outlasts the run's patience");
         qlktest::Query(Program().Folder().OrderDb(), "delete from shou");
         AddTicked(3);
+        Server().Rescript(kBatchProxy, NumberReply(1, "YT200001"));
+        Server().Script(kBatchProxy, NumberReply(1, "YT200002"));
+        Server().Script(kBatchProxy, NumberReply(1, "YT200003"));
+        const size_t before = Server().RequestsTo(kBatchProxy).size();
         sqlite3* other = nullptr;
-        EXPECT_EQ(sqlite3_open_v2(Program().Folder().OrderDb().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr),
+        ASSERT_EQ(sqlite3_open_v2(Program().Folder().OrderDb().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr),
                   SQLITE_OK);
         int locked = -1;
+        std::thread release;
         {
-            qlktest::LogCapture log(Program().Folder().Path());
-            bool stored = false;
-            StatementWatch watch([&](sqlite3* db, std::string_view sql) {
-                if (stored && locked < 0 && sqlite3_get_autocommit(db))
-                    locked = sqlite3_exec(other, c.lock, nullptr, nullptr, nullptr);
-                if (sql.starts_with("UPDATE ")) stored = true;
+            StatementWatch watch([&](sqlite3* db, std::string_view) {
+                // Once numbers came and before the run writes them.
+                if (locked < 0 && sqlite3_get_autocommit(db) && Server().RequestsTo(kBatchProxy).size() > before) {
+                    locked = sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+                    if (released)
+                        release = std::thread([other] {
+                            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+                        });
+                }
             });
             qlktest::ScriptedDialogs dialogs;
-            dialogs.AnswerMessage();
+            if (!released) dialogs.AnswerMessage();
             Start();
             RunBatch();
+            if (release.joinable()) release.join();
             EXPECT_EQ(locked, SQLITE_OK);
-            ASSERT_EQ(dialogs.Messages().size(), 1u);
-            EXPECT_EQ(dialogs.Messages()[0].text, "单号获取失败！订单数据无法读写，请点击查询刷新列表后重试。");
-            EXPECT_EQ(dialogs.Messages()[0].caption, "提示信息");
-            EXPECT_TRUE(log.Contains("locked")) << log.Text();
+            if (!released) {
+                EXPECT_EQ(dialogs.MessageTexts(),
+                          std::vector<std::string>{"单号获取失败！订单数据无法读写，请点击查询刷新列表后重试。"});
+            }
         }
         EXPECT_FALSE(Form12->Timer2->Enabled());
-        EXPECT_FALSE(Form14->Visible());
         EXPECT_FALSE(Form1->ADOConnection2->InTransaction());
-        EXPECT_EQ(Numbered(), "B1 ") << "the first number was stored on its own";
-        EXPECT_EQ(GridNumber("B1"), "YT1");
-        EXPECT_EQ(GridNumber("B2"), "");
-        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!released) {
+            EXPECT_EQ(Numbered(), "") << "nothing could be written";
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            Start();
+            RunBatch();
+        }
         sqlite3_close(other);
-
-        Start();
-        RunBatch();
         EXPECT_EQ(Numbered(), "B1 B2 B3 ");
-        EXPECT_EQ(GridNumber("B3"), "YT1");
-        EXPECT_TRUE(Messages().empty());
+        EXPECT_EQ(Stored("B1", "快递单号") + Stored("B2", "快递单号") + Stored("B3", "快递单号"),
+                  "YT200001YT200002YT200003");
+        EXPECT_EQ(Server().RequestsTo(kBatchProxy).size() - before, 3u) << "no number was asked for twice";
+        EXPECT_EQ(GridNumber("B3"), "YT200003") << "the grid shows what is stored";
     }
+    qlk::waybill::NumberStore::SetDefaultPatience(patience);
     Form1->ADOConnection2->SetBusyTimeout(busyTimeout);
 }
 
-// Against a provider slower than the stand-in every number is stored on its own, so no
-// transaction holds the shared order file while a request is out, even after a skipped order.
-TEST_F(BatchRun, SlowExchangesLeaveTheOrderFileFree) {
+// No transaction holds the shared order file while a request is out: other programs on it never
+// wait on the network.
+TEST_F(BatchRun, NoTransactionIsOpenWhileARequestIsOut) {
     UseProvider(1);
     AddTicked(4, {{2, {{"快递单号", "OLD"}}}});
     Server().Script(kBatchProxy, {.body = NumberReply(1, "YT1"), .delay = std::chrono::milliseconds(40)});
-    int transactions = 0;
-    StatementWatch watch([&](sqlite3*, std::string_view sql) {
-        if (sql.starts_with("BEGIN")) ++transactions;
+    int samples = 0, inTransaction = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!qlk::vcl::WorkingWhilePainting()) return;
+        ++samples;
+        if (!sqlite3_get_autocommit(Form1->ADOConnection2->Handle())) ++inTransaction;
     });
+    watch.start(5);
     Start();
     RunBatch();
     EXPECT_EQ(Numbered(), "B1 B2 B3 B4 ");
-    EXPECT_EQ(transactions, 0);
+    EXPECT_GT(samples, 0);
+    EXPECT_EQ(inTransaction, 0);
+}
+
+// While a provider keeps a request waiting, the windows keep painting and the progress line says
+// how long it has waited; when the run then stops, the grid shows the numbers it stored.
+TEST_F(BatchRun, AStalledRequestKeepsTheWindowPaintingAndAStopShowsWhatWasStored) {
+    UseProvider(1);
+    AddTicked(3);
+    Server().Script(kBatchProxy, NumberReply(1, "YT300001"));
+    Server().Script(kBatchProxy, {.body = NumberReply(1, "YT300002"), .delay = std::chrono::milliseconds(2500)});
+    Server().Script(kBatchProxy, {.drop = true});
+    std::vector<std::string> seenWhileWaiting;
+    int paintedWhileWaiting = 0;
+    struct PaintCount : QObject {
+        int* count;
+        explicit PaintCount(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint && qlk::vcl::WorkingWhilePainting()) ++*count;
+            return false;
+        }
+    } paints(&paintedWhileWaiting);
+    Form14->Label1->Widget()->installEventFilter(&paints);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (qlk::vcl::WorkingWhilePainting()) seenWhileWaiting.push_back(Progress());
+    });
+    watch.start(50);
+    qlktest::ScriptedDialogs dialogs;
+    dialogs.AnswerMessage();
+    Start();
+    RunBatch();
+    Form14->Label1->Widget()->removeEventFilter(&paints);
+    EXPECT_NE(std::find(seenWhileWaiting.begin(), seenWhileWaiting.end(), "已获取单号数量：1/3，等待回复2秒"),
+              seenWhileWaiting.end());
+    EXPECT_GT(paintedWhileWaiting, 0);
+    EXPECT_EQ(dialogs.MessageTexts(), std::vector<std::string>{"数据获取失败！请检查网络是否已连接？"});
+    EXPECT_EQ(Numbered(), "B1 B2 ");
+    EXPECT_EQ(GridNumber("B1"), "YT300001");
+    EXPECT_EQ(GridNumber("B2"), "YT300002") << "the grid shows what the run stored before it stopped";
 }
 
 // A message box that lets the program's timers run while it is up, as a real one does.
@@ -309,7 +402,7 @@ private:
 TEST_F(BatchRun, NoTickStartsWhileABoxOfATickIsUp) {
     UseProvider(3);
     AddTicked(3);
-    Server().Script("/api/Eorderservice", qlktest::FakeReply{.status = 502});
+    Server().Script("/api/Eorderservice", qlktest::FakeReply{.drop = true});
     PumpingDialogs boxes;
     Start();
     RunBatch();

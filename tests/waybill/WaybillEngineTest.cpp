@@ -3,13 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
+#include "support/LogCapture.h"
+#include "waybill/domain/NumberRequest.h"
 #include "entry/Unit10.h"
 #include "platform/vcl/Dialogs.h"
 #include "printing/Unit5.h"
 #include "shops/Unit2.h"
 #include "shops/Unit31.h"
 #include "waybill/Unit27.h"
-#include "waybill/WaybillReply.h"
+#include "waybill/domain/WaybillReply.h"
 
 namespace {
 
@@ -261,7 +263,14 @@ TEST_F(WaybillEngine, RefusalsAreExplainedAndTheDialogStays) {
         {"no province", {{"省", ""}}, Refusal("waybill account not enough"), "单号获取失败！省份必须输入。"},
         {"no address", {{"详细地址", ""}}, Refusal("x"), "单号获取失败！具体地址必须输入。"},
         {"session", {}, Refusal("Invalid session"), "首次使用或使用期限已到，需在基础设置中获取电子面单授权。"},
-        {"other", {}, Refusal("收件人电话格式错误"), Refusal("收件人电话格式错误")},
+        // The provider's own words, not its whole reply.
+        {"other", {}, Refusal("收件人电话格式错误"), "单号获取失败！收件人电话格式错误"},
+        // A page in place of a reply is no fault of the order's address.
+        {"unreadable",
+         {{"省", ""}},
+         "<html><body><h1>502 Bad Gateway</h1></body></html>",
+         qlk::waybill::kUnreadableReply},
+        {"noise", {}, std::string(5000, '\x97'), qlk::waybill::kUnreadableReply},
     };
     UseProvider(1);
     for (const auto& c : cases) {
@@ -282,35 +291,57 @@ TEST_F(WaybillEngine, RefusalsAreExplainedAndTheDialogStays) {
     }
 }
 
-TEST_F(WaybillEngine, NetworkFailuresAreReportedAndPrintRunsTryTwice) {
+// An exchange that broke off may have bought a number already: it is reported, never repeated.
+// An HTTP refusal names its status.
+TEST_F(WaybillEngine, FailedExchangesAreReportedAndNeverRepeated) {
     const struct {
         int provider;
         int callerMode;
+        qlktest::FakeReply reply;
         std::string message;
-        size_t attempts;
     } cases[] = {
-        {1, 0, "数据获取失败！请检查网络是否已连接？", 1},
-        {1, 2, "数据获取失败！请检查网络是否已连接？", 2},
-        {2, 2, "请检查网络是否已连接？", 2},
-        {4, 0, "单号获取失败！请检查网络是否已连接？", 1},
+        {1, 0, {.drop = true}, "数据获取失败！请检查网络是否已连接？"},
+        {1, 2, {.drop = true}, "数据获取失败！请检查网络是否已连接？"},
+        {2, 2, {.drop = true}, "请检查网络是否已连接？"},
+        {4, 0, {.drop = true}, "单号获取失败！请检查网络是否已连接？"},
+        {1, 2, {.status = 413, .body = "<html>Request Entity Too Large</html>"}, qlk::waybill::HttpRefusalMessage(413)},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.provider * 10 + c.callerMode);
+        SCOPED_TRACE(std::to_string(c.provider * 10 + c.callerMode) + " " + std::to_string(c.reply.status));
         UseProvider(c.provider);
-        const std::string order = "X" + std::to_string(c.provider * 10 + c.callerMode);
+        const std::string order = "X" + std::to_string(&c - cases);
         AddOrder(order);
         Reload();
         Select(order);
-        Server().Rescript(NumberPath(c.provider), qlktest::FakeReply{.status = 502});
+        Server().Rescript(NumberPath(c.provider), c.reply);
         const size_t before = Sent(c.provider);
         qlktest::ScriptedDialogs dialogs;
         dialogs.AnswerMessage();
         Form14->Show();
         EXPECT_EQ(Press(c.callerMode, order), 1);
         EXPECT_EQ(dialogs.MessageTexts(), std::vector<std::string>{c.message});
-        EXPECT_EQ(Sent(c.provider) - before, c.attempts);
+        EXPECT_EQ(Sent(c.provider) - before, 1u);
         EXPECT_FALSE(Form14->Visible());
     }
+}
+
+// A request that found no connection never left: a print run tries it once more.
+TEST_F(WaybillEngine, APrintRunTriesARequestThatNeverLeftOnceMore) {
+    UseProvider(1);
+    AddOrder("C1");
+    Reload();
+    Form1->Label61->SetCaption("http://127.0.0.1:1/qlkdata/qk/");
+    qlktest::LogCapture log(Program().Folder().Path());
+    qlktest::ScriptedDialogs dialogs;
+    dialogs.AnswerMessage();
+    EXPECT_EQ(Press(2, "C1"), 1);
+    EXPECT_EQ(dialogs.MessageTexts(), std::vector<std::string>{"数据获取失败！请检查网络是否已连接？"});
+    const std::string text = log.Text();
+    size_t attempts = 0;
+    for (size_t at = 0; (at = text.find("waybill number request to http://127.0.0.1:1/", at)) != std::string::npos;
+         ++at)
+        ++attempts;
+    EXPECT_EQ(attempts, 2u) << text;
 }
 
 TEST_F(WaybillEngine, AnOrderThatWouldBreakTheRequestIsNotSent) {
@@ -371,7 +402,12 @@ TEST_F(WaybillEngine, ExpressDataPostcodesAndRouting) {
 
 TEST_F(WaybillEngine, AnExpressDataReplyWithoutANumberIsShown) {
     UseProvider(3);
-    for (const std::string reply : {R"({"Success":false,"Reason":"余额 不足"})", R"({"Order":{"LogisticCode":""}})"}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"Success":false,"Reason":"余额 不足"})", "单号获取失败！余额 不足"},
+        {R"({"Order":{"LogisticCode":""}})", R"({"Order":{"LogisticCode":""}})"},
+        {"<html><body>502 Bad Gateway</body></html>", qlk::waybill::kUnreadableReply},
+    };
+    for (const auto& [reply, shown] : cases) {
         AddOrder("Z1", {{"快递单号", "KEEP"}});
         Reload();
         Select("Z1");
@@ -380,7 +416,7 @@ TEST_F(WaybillEngine, AnExpressDataReplyWithoutANumberIsShown) {
         dialogs.AnswerMessage();
         Form12->Show();
         EXPECT_EQ(Press(), 0);
-        EXPECT_EQ(dialogs.MessageTexts(), std::vector<std::string>{qlk::waybill::CleanExpressReply(reply)});
+        EXPECT_EQ(dialogs.MessageTexts(), std::vector<std::string>{shown});
         EXPECT_EQ(Stored("Z1", "快递单号"), "KEEP");
         EXPECT_FALSE(Form12->Visible());
         qlktest::Query(Program().Folder().OrderDb(), "delete from shou where 订单号='Z1'");

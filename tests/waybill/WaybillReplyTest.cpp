@@ -1,7 +1,7 @@
 // Reading the providers' replies: numbers, print data, routing and the causes of a refusal.
 #include <gtest/gtest.h>
 
-#include "waybill/WaybillReply.h"
+#include "waybill/domain/WaybillReply.h"
 
 namespace {
 
@@ -38,6 +38,31 @@ TEST(WaybillReply, NumbersOfEachStyle) {
     for (const auto& c : cases) EXPECT_EQ(ReplyWaybillNumber(c.reply, c.style), c.number) << c.name;
 }
 
+// A reply that does not hold a number as a text of a courier's number characters holds none,
+// whatever stands where the number would be.
+TEST(WaybillReply, MadeUpNumbersAreNoNumbers) {
+    const std::string link = R"({"success":"true","waybillCloudPrintResponseList":[{"objectId":"1","waybillCode":)";
+    const struct {
+        const char* name;
+        std::string reply;
+        RequestStyle style;
+    } cases[] = {
+        {"null", link + "null}]}", RequestStyle::CpCodeCamel},
+        {"a JSON number", link + "97146554013}]}", RequestStyle::CpCodeCamel},
+        {"null before another key", R"({"modules":[{"waybill_code":null,"object_id":"1"}]})", RequestStyle::WpCode},
+        {"unquoted", R"({"modules":[{"waybill_code":YT123}]})", RequestStyle::CpCode},
+        {"100,014 characters", R"({"waybill_code":")" + std::string(100014, '7') + R"("})", RequestStyle::CpCode},
+        {"punctuation", R"({"waybill_code":"ull}],"})", RequestStyle::CpCode},
+        {"an HTML page", "<html><body>\"waybill_code\":\"YT1\"</body></html>", RequestStyle::CpCode},
+        {"a failure that names a number", R"({"error_response":{"code":15},"waybill_code":"YT1"})",
+         RequestStyle::CpCode},
+        {"a link refusal that names a number", R"({"success":"false","waybillCode":"YT1"})", RequestStyle::CpCodeCamel},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReplyWaybillNumber(c.reply, c.style), std::nullopt) << c.name;
+    EXPECT_EQ(ReadExpressReply(R"({"Order":{"LogisticCode":null},"Success":true})").number, std::nullopt);
+    EXPECT_EQ(ReadExpressReply(R"({"Order":{"LogisticCode":97146554013},"Success":true})").number, std::nullopt);
+}
+
 TEST(WaybillReply, PrintDataStartsAtTheQuoteAndEndsBeforeTheBrace) {
     EXPECT_TRUE(HasPrintData(kPrintData));
     EXPECT_EQ(WaybillPrintData(kPrintData), R"("encryptedData":"XYZ","signature":"S","templateURL":"http://t")");
@@ -69,44 +94,54 @@ TEST(WaybillReply, RoutingOfPlainPrintData) {
     EXPECT_FALSE(none.destination || none.destinationCode || none.consolidation || none.consolidationCode);
 }
 
+std::string Said(const std::string& words) { return R"({"error_response":{"sub_msg":")" + words + R"("}})"; }
+
 TEST(WaybillReply, RefusalsAreClassifiedInOrder) {
     const struct {
         std::string reply, province, detail;
         RefusalCause cause;
     } cases[] = {
-        {"waybill account not enough", "", "路1号", RefusalCause::ProvinceMissing},
-        {"waybill account not enough", "浙江省", "", RefusalCause::AddressMissing},
-        {"sub_msg: waybill account not enough", "浙江省", "路1号", RefusalCause::NumbersUsedUp},
-        {"shipping address cannot match any service", "浙江省", "路1号", RefusalCause::SenderAddressChanged},
-        {"Invalid session", "浙江省", "路1号", RefusalCause::InvalidSession},
-        {"鉴权失败：签名不正确", "浙江省", "路1号", RefusalCause::AuthorisationFailed},
+        {Said("waybill account not enough"), "", "路1号", RefusalCause::ProvinceMissing},
+        {Said("waybill account not enough"), "浙江省", "", RefusalCause::AddressMissing},
+        {Said("waybill account not enough"), "浙江省", "路1号", RefusalCause::NumbersUsedUp},
+        {Said("shipping address cannot match any service"), "浙江省", "路1号", RefusalCause::SenderAddressChanged},
+        {Said("Invalid session"), "浙江省", "路1号", RefusalCause::InvalidSession},
+        {Said("鉴权失败：签名不正确"), "浙江省", "路1号", RefusalCause::AuthorisationFailed},
         {"{\"error\":\"other\"}", "浙江省", "路1号", RefusalCause::Other},
+        {"<html>waybill account not enough</html>", "", "", RefusalCause::Unreadable},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ClassifyRefusal(c.reply, c.province, c.detail), c.cause) << c.reply << " " << c.province;
 }
 
 TEST(WaybillReply, ExpressDataNumbersAndRouting) {
-    const std::string reply = CleanExpressReply(
+    const ExpressReply reply = ReadExpressReply(
         R"({"Order":{"LogisticCode":"ZT1","MarkDestination":"310","DestinatioName":"-A05","PackageName":"杭州 中心",)"
         R"("PackageCode":"P7"},"Success":true})");
-    EXPECT_EQ(ExpressNumber(reply), "ZT1");
-    EXPECT_EQ(ExpressNumber(CleanExpressReply(R"({"LogisticCode":"","Success":true})")), std::nullopt);
-    EXPECT_EQ(ExpressNumber(CleanExpressReply(R"({"Reason":"余额不足"})")), std::nullopt);
+    EXPECT_EQ(reply.number, "ZT1");
+    EXPECT_EQ(ReadExpressReply(R"({"LogisticCode":"","Success":true})").number, std::nullopt);
+    EXPECT_EQ(ReadExpressReply(R"({"Reason":"余额不足"})").number, std::nullopt);
+    EXPECT_EQ(ReadExpressReply(R"({"Reason":"余额 不足"})").peerText, "余额 不足");
 
     const RecipientRegion beijing{"北京市", "北京市", "朝阳区"};
     const struct {
         const char* name;
-        std::string reply, courier;
+        ExpressReply reply;
+        std::string courier;
         RecipientRegion region;
         int index;
         Routing routing;
     } cases[] = {
         {"mark and name", reply, "ZTO", beijing, 0, {"P7", "杭州中心", "310", "A05"}},
-        {"mark alone", R"({"MarkDestination":"310"})", "ZTO", beijing, 0, {std::nullopt, std::nullopt, "31", ""}},
+        {"mark alone",
+         ReadExpressReply(R"({"MarkDestination":"310"})"),
+         "ZTO",
+         beijing,
+         0,
+         {std::nullopt, std::nullopt, "31", ""}},
         {"YTO keeps the whole text as the code", reply, "YTO", beijing, 0, {"P7", "杭州中心", "", "310-A05"}},
         {"UC takes the name as the consolidation",
-         R"({"DestinatioName":"杭州","DestinatioCode":"-B1"})",
+         ReadExpressReply(R"({"DestinatioName":"杭州","DestinatioCode":"-B1"})"),
          "UC",
          beijing,
          0,

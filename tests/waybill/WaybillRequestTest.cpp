@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "platform/text/Gbk.h"
-#include "waybill/WaybillRequest.h"
+#include "waybill/domain/WaybillRequest.h"
 
 namespace {
 
@@ -165,6 +165,20 @@ TEST(WaybillRequest, WholeRequestsOfEachStyleAndForm) {
              R"("packaging_description":"纸箱","goods_description":"","items":[{"count":2,"name":"毛巾*2"}]},)"
              R"("recipient":{"mobile":"13900000000","phone":"021-5555","name":"李四","address":{"district":"浦东新区",)"
              R"("province":"上海市","city":"","town":"","detail":"世纪大道1号"}}}]})"},
+        {"Pinduoduo parcel of two on the fixed-services freight template", RequestStyle::WpCode, &kParcelRequest,
+         [](ApplyInputs& in) {
+             in.tmpl.id = "pddymddky0";
+             in.parcel = {.index = 1, .count = 2, .countText = "2"};
+         },
+         std::string(R"({"need_encrypt":true,"wp_code":"YTO",)") + kSender +
+             R"("phone":"0571-123456789012345","name":"张三"},"trade_order_info_dtos":[{)"
+             R"("template_url":"https://pdd.test/t1","user_id":2200,"object_id":"1",)"
+             R"("logistics_services":{"SVC-DELIVERY-TYPE":{"value":"1"},"PAYMENT-TYPE":{"value":"1"},)"
+             R"("SVC-TRANSPORT-TYPE":{"value":"CP02"},"SVC-INSURE":{"value":"0"},"RECEIPT-TYPE":{"value":"401"}},)"
+             R"("order_info":{"order_channels_type":"TB","trade_order_list":["T100"]},"package_info":{"id":"1",)"
+             R"("total_packages_count":2,"volume":0,"weight":1500,"packaging_description":"纸箱","goods_description":"",)"
+             R"("items":[{"count":2,"name":"毛巾*2"}]},"recipient":{"phone":"021-7777","name":"李四",)"
+             R"("address":{"district":"浦东新区","province":"上海市","city":"上海市","town":"","detail":"世纪大道1号"}}}]})"},
     };
     for (const auto& c : cases) {
         ApplyInputs in = Fixture();

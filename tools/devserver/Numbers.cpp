@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <tuple>
 
 #include "platform/text/Gbk.h"
 
@@ -44,6 +45,13 @@ struct Parcels {
 };
 // By courier code and order number.
 std::map<std::pair<std::string, std::string>, Parcels> parcelsByOrder;
+// The number of an order's package asked for without a package count, by service, courier code,
+// order number and package id: asking again gives the same number until it is given back.
+std::map<std::tuple<std::string, std::string, std::string, int>, std::string> singleByPackage;
+// The express-data service's numbers by order code.
+std::map<std::string, std::string> expressByOrderCode;
+// Every number handed out, in order, with the order it went to.
+std::vector<std::pair<std::string, std::string>> issued;
 
 void FillOnce() {
     if (!quantities.empty()) return;
@@ -64,10 +72,20 @@ std::string Prefix(const std::string& courier) {
 
 std::string TakeNumber(const std::string& courier) { return Prefix(courier) + std::to_string(nextNumber++); }
 
+// A number that has been given back is owed to nobody.
+std::string Owed(decltype(singleByPackage)::iterator found) {
+    if (found == singleByPackage.end()) return {};
+    if (givenBack.count(found->second) == 0) return found->second;
+    singleByPackage.erase(found);
+    return {};
+}
+
 struct PackageRequest {
     bool counted = false;  // the request names the total package count
     int id = 1;
     std::string order;
+    std::string service;  // which service was asked: each keeps its own numbers
+    bool named = false;   // the request names its order
 };
 
 // Package ids outside 1..9999 (the single-order forms send an order field) count as package 1.
@@ -79,7 +97,9 @@ int PackageId(const QJsonValue& value) {
 
 // The number `request` is owed when it already has one; under the lock.
 std::string OwedNumber(const std::string& courier, const PackageRequest& request) {
-    if (!request.counted) return {};
+    if (!request.counted)
+        return request.named ? Owed(singleByPackage.find({request.service, courier, request.order, request.id}))
+                             : std::string();
     const auto found = parcelsByOrder.find({courier, request.order});
     if (found == parcelsByOrder.end()) return {};
     const Parcels& parcels = found->second;
@@ -95,12 +115,19 @@ std::string OwedNumber(const std::string& courier, const PackageRequest& request
 
 // A fresh number for `request`; under the lock.
 std::string NewNumber(const std::string& courier, const PackageRequest& request) {
-    if (!request.counted) return TakeNumber(courier);
-    Parcels& parcels = parcelsByOrder[{courier, request.order}];
-    if (parcels.parent.empty()) parcels.parent = TakeNumber(courier);
-    char serial[8];
-    std::snprintf(serial, sizeof serial, "%04d", request.id);
-    return parcels.numbers[request.id] = parcels.parent + serial;
+    std::string number;
+    if (!request.counted) {
+        number = TakeNumber(courier);
+        if (request.named) singleByPackage[{request.service, courier, request.order, request.id}] = number;
+    } else {
+        Parcels& parcels = parcelsByOrder[{courier, request.order}];
+        if (parcels.parent.empty()) parcels.parent = TakeNumber(courier);
+        char serial[8];
+        std::snprintf(serial, sizeof serial, "%04d", request.id);
+        number = parcels.numbers[request.id] = parcels.parent + serial;
+    }
+    issued.emplace_back(number, request.order);
+    return number;
 }
 
 // Stalled replies wait here until the program's read time-out has passed or the server stops.
@@ -131,8 +158,8 @@ QJsonValue Member(const QJsonObject& object, const char* snake, const char* came
     return object.contains(snake) ? object.value(snake) : object.value(camel);
 }
 
-// One waybill-number request in any of the three key styles.
-Applied Apply(const std::string& json) {
+// One waybill-number request in any of the three key styles, to `service`.
+Applied Apply(const std::string& json, const char* service) {
     Applied applied;
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json));
     if (!document.isObject()) return applied;
@@ -156,7 +183,9 @@ Applied Apply(const std::string& json) {
         Member(Member(dto, "order_info", "orderInfo").toObject(), "trade_order_list", "tradeOrderList").toArray();
     PackageRequest package{.counted = !Member(packageInfo, "total_packages_count", "totalPackagesCount").isUndefined(),
                            .id = PackageId(packageInfo.value("id")),
-                           .order = orders.isEmpty() ? applied.objectId : orders.at(0).toString().toStdString()};
+                           .order = orders.isEmpty() ? applied.objectId : orders.at(0).toString().toStdString(),
+                           .service = service,
+                           .named = !orders.isEmpty()};
 
     std::lock_guard<std::mutex> lock(mutex);
     FillOnce();
@@ -276,7 +305,7 @@ Reply ProxyNumber(const Request& request) {
     if (request.Field("sess") != sandbox::kTaobaoSession || fault == Fault::Refuse)
         return DeliveredJson(
             R"({"error_response":{"code":27,"msg":"Invalid session","sub_code":"invalid-sessionkey"}})");
-    const Applied a = Apply(FromBody(ProxyArgument(request)));
+    const Applied a = Apply(FromBody(ProxyArgument(request)), "proxy");
     if (a.outcome != Outcome::Numbered)
         return DeliveredJson(R"({"error_response":{"code":15,"msg":"Remote service error","sub_msg":)" +
                              Quoted(RefusalText(a.outcome)) + R"(,"request_id":"sandbox"}})");
@@ -289,7 +318,7 @@ Reply ProxyNumber(const Request& request) {
 Reply LinkNumber(const std::string& message) {
     if (fault == Fault::Refuse)
         return DeliveredJson(R"({"success":"false","errorCode":"S21","errorMsg":"鉴权失败：物流商未授权"})");
-    const Applied a = Apply(FromBody(message));
+    const Applied a = Apply(FromBody(message), "link");
     if (a.outcome != Outcome::Numbered)
         return DeliveredJson(R"({"success":"false","errorCode":"S12","errorMsg":)" + Quoted(RefusalText(a.outcome)) +
                              "}");
@@ -300,7 +329,7 @@ Reply LinkNumber(const std::string& message) {
 Reply PddNumber(const std::string& param) {
     if (fault == Fault::Refuse)
         return DeliveredJson(R"({"error_response":{"error_code":10019,"error_msg":"鉴权失败：access_token已过期"}})");
-    const Applied a = Apply(param);
+    const Applied a = Apply(param, "pdd");
     if (a.outcome != Outcome::Numbered)
         return DeliveredJson(R"({"error_response":{"error_code":50000,"error_msg":"业务错误","sub_msg":)" +
                              Quoted(RefusalText(a.outcome)) + R"(,"request_id":"sandbox"}})");
@@ -323,9 +352,15 @@ Reply ExpressNumber(const Config& config, const std::string& data) {
     std::string number;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (expressLeft <= 0 || fault == Fault::RunOut) return failure("106", "单号余额不足，请联系快递网点充值");
-        --expressLeft;
-        number = TakeNumber(sandbox::kExpressCourier);
+        // An order code asked for again gets the number it was given, as the service does.
+        std::string& owed = expressByOrderCode[orderCode];
+        if (owed.empty()) {
+            if (expressLeft <= 0 || fault == Fault::RunOut) return failure("106", "单号余额不足，请联系快递网点充值");
+            --expressLeft;
+            owed = TakeNumber(sandbox::kExpressCourier);
+            issued.emplace_back(owed, orderCode);
+        }
+        number = owed;
     }
     return DeliveredJson(
         "{\"EBusinessID\":" + Quoted(config.Key("ExpressDataMerchantId")) + ",\"Order\":{\"OrderCode\":" +
@@ -352,7 +387,21 @@ void AddControlEndpoint(EndpointTable& table) {
                     if (courier.branches[i].quantity > 0) quantities[courier.code][i] = n;
             expressLeft = n;
         }
+        if (request.Field("forget") == "1") {
+            std::lock_guard<std::mutex> lock(mutex);
+            parcelsByOrder.clear();
+            singleByPackage.clear();
+            expressByOrderCode.clear();
+            issued.clear();
+        }
         return Reply{.body = "ok", .contentType = "text/plain"};
+    });
+    // Every number handed out since the start (or the last "forget"), one per line with its order.
+    table.Add("GET", "/devserver/waybill/issued", [](const Request&) {
+        std::string lines;
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& [number, order] : issued) lines += number + "\t" + order + "\n";
+        return Reply{.body = lines, .contentType = "text/plain; charset=utf-8"};
     });
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Waybill numbers of the sandbox accounts: each request takes one from the quantity of the
 // branch whose address the request's sender names. The subscription replies show what is left.
-// A request that counts its packages (freight templates) gets the order's parent number followed
-// by the four-digit package id; asking again for a package gives the same number until any number
-// of that order is given back.
+// As the real services do, asking again for an order's package gives the number it was given
+// until that number is given back, and the express-data service gives an order code's number
+// again. A request that counts its packages (freight templates) gets the order's parent number
+// followed by the four-digit package id.
 // A start option or the control path makes the services refuse, run out, stall or drop.
 #include <optional>
 #include <string>
@@ -38,8 +39,9 @@ Reply PddNumber(const std::string& param);
 std::optional<std::string> GiveBack(const std::string& number);
 bool WasGivenBack(const std::string& number);
 
-// /devserver/waybill?fault=...&quantity=N: the fault mode, and N numbers in every branch that
-// holds any and in the express-data account.
+// /devserver/waybill?fault=...&quantity=N&forget=1: the fault mode, N numbers in every branch that
+// holds any and in the express-data account, and forgetting what was handed out;
+// /devserver/waybill/issued lists every number handed out with its order.
 void AddControlEndpoint(EndpointTable& table);
 
 }  // namespace devserver::numbers

@@ -286,6 +286,41 @@ TableDef JxcCitem() {
             {}};
 }
 
+// Waybill numbers a provider issued that are not (yet) on their order: written back at the next
+// start or run, or kept with the reason when the order is gone or holds another number.
+TableDef WaybillJournal() {
+    return {"waybill_journal",
+            DbFile::Order,
+            {
+                {"id", kId},
+                {"order_id", kInt},
+                {"订单号", kText},
+                {"provider", kInt},
+                {"template", kText},
+                {"number", kText},
+                {"time", kTextTime},
+                // The 快递单号 the order held when the number was asked for; a parcel's number
+                // goes after it.
+                {"previous", kText},
+                {"appended", kYesNo},
+                {"state", kText},
+            },
+            {{"index_waybill_journal_state", {"state"}, false}}};
+}
+
+// The order a running program is getting a number for, so another program on the same order
+// file leaves it alone.
+TableDef WaybillClaim() {
+    return {"waybill_claim",
+            DbFile::Order,
+            {
+                {"order_id", kInt},
+                {"station", kText},
+                {"time", kTextTime},
+            },
+            {{"index_waybill_claim", {"order_id"}, true}}};
+}
+
 // Province-level regions, reference data for address recognition.
 TableDef Sheng() { return {"sheng", DbFile::Backup, {{"省", kText}}, {}}; }
 
@@ -293,7 +328,8 @@ TableDef Sheng() { return {"sheng", DbFile::Backup, {{"省", kText}}, {}}; }
 
 const std::vector<TableDef>& Tables() {
     static const std::vector<TableDef> tables = {
-        Shou(), Tuser(), Userid(), Report(), Cngra(), Recent(), Itemp(), Sendn(), Code(), Itemlt(), JxcCitem(), Sheng(),
+        Shou(),  Tuser(), Userid(), Report(),   Cngra(), Recent(),         Itemp(),
+        Sendn(), Code(),  Itemlt(), JxcCitem(), Sheng(), WaybillJournal(), WaybillClaim(),
     };
     return tables;
 }

@@ -198,6 +198,9 @@ std::string TIdHTTP::Perform(const std::string& url, const std::string* postBody
     CURLcode result = curl_easy_perform(curl);
     if (result != CURLE_OK) {
         if (transfer.callbackFailure) std::rethrow_exception(transfer.callbackFailure);
+        long sent = 0;
+        curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &sent);
+        if (sent == 0) throw EIdNotSentException(error[0] ? error : curl_easy_strerror(result));
         if (!transfer.stopReason.empty()) throw EIdException(transfer.stopReason);
         if (result == CURLE_FILESIZE_EXCEEDED)
             throw EIdException("the reply is larger than " + std::to_string(settings_.maxReplyBytes) + " bytes");

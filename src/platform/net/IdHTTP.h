@@ -16,6 +16,13 @@ public:
     using Exception::Exception;
 };
 
+// A request that never left this machine (no connection could be made): the peer cannot have
+// acted on it, so it may be sent again without doing anything twice.
+class EIdNotSentException : public EIdException {
+public:
+    using EIdException::EIdException;
+};
+
 // An HTTP error status (4xx, 5xx); the reply body is kept for callers that read it.
 class EIdHTTPProtocolException : public EIdException {
 public:

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -117,6 +118,14 @@ bool OpenDocument(const std::string& pathOrUrl) {
 }
 
 long CurrentProcessId() { return static_cast<long>(::getpid()); }
+
+bool ProcessRunning(long pid) {
+    if (pid <= 0) return false;
+    // A process of another user is running too, though it may not be signalled.
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+std::string HostName() { return QSysInfo::machineHostName().toStdString(); }
 
 std::string DeviceCode() {
     QByteArray id;

@@ -57,6 +57,10 @@ DocumentOpener SetDocumentOpener(DocumentOpener opener);
 
 // The running process's id.
 long CurrentProcessId();
+// Whether a process of this machine with that id is still running.
+bool ProcessRunning(long pid);
+// This machine's network name.
+std::string HostName();
 
 // Twelve characters of 0-9 and A-F, the same on every start on one machine.
 std::string DeviceCode();

@@ -8,6 +8,7 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/QtText.h"
+#include "platform/vcl/Responsive.h"
 
 using qlk::vcl::Q;
 
@@ -263,7 +264,8 @@ void TTimer::Restart() {
 // A handler that pumps messages does not get a second tick inside the first.
 // The handler may free the timer: only a live one is touched afterwards.
 void TTimer::Tick() {
-    if (ticking_ || !OnTimer || Destroying()) return;
+    // Work that keeps the windows painting holds every timer: its tick comes again later.
+    if (ticking_ || !OnTimer || Destroying() || qlk::vcl::WorkingWhilePainting()) return;
     ticking_ = true;
     const std::weak_ptr<bool> alive = alive_;
     try {

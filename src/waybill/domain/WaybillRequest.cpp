@@ -1,4 +1,4 @@
-#include "waybill/WaybillRequest.h"
+#include "waybill/domain/WaybillRequest.h"
 
 #include "platform/text/Gbk.h"
 #include "platform/text/SysUtils.h"
@@ -53,11 +53,25 @@ FreightServices FreightServicesOf(RequestStyle style, const std::string& id) {
     return FreightServices::None;
 }
 
+void WriteFixedServices(CompactJson& json, const FreightValues& f) {
+    Service(json, "SVC-DELIVERY-TYPE", "1");
+    Service(json, "PAYMENT-TYPE", "1");
+    Service(json, "SVC-TRANSPORT-TYPE", "CP02");
+    Service(json, "SVC-INSURE", f.insure);
+    json.Fragment(f.receipt);
+}
+
 // A Pinduoduo freight template's parcels carry their own services beside any cash on delivery.
 void WriteParcelServices(CompactJson& json, const char* key, const ApplyInputs& in) {
     const ParcelInputs& p = in.parcel;
     if (in.order.cod) json.Object(key).Object("SVC-COD").String("value", in.order.codAmount).End().End();
-    if (FreightServicesOf(RequestStyle::WpCode, in.tmpl.id) != FreightServices::Chosen) return;
+    const FreightServices freight = FreightServicesOf(RequestStyle::WpCode, in.tmpl.id);
+    if (freight == FreightServices::Fixed) {
+        json.Object(key);
+        WriteFixedServices(json, in.freight);
+        json.End();
+    }
+    if (freight != FreightServices::Chosen) return;
     json.Object(key);
     Service(json, "DELIVERY-TYPE", "10" + std::to_string(p.deliveryIndex));
     Service(json, "PRODUCT-TYPE", std::to_string(p.productIndex + 1));
@@ -86,11 +100,7 @@ void WriteServices(CompactJson& json, const char* key, const ApplyInputs& in, Re
         Service(json, "SVC-YDKY-BIZ-TYPE", "ECOMMERCE");
         json.Fragment(f.receipt);
     } else if (freight == FreightServices::Fixed) {
-        Service(json, "SVC-DELIVERY-TYPE", "1");
-        Service(json, "PAYMENT-TYPE", "1");
-        Service(json, "SVC-TRANSPORT-TYPE", "CP02");
-        Service(json, "SVC-INSURE", f.insure);
-        json.Fragment(f.receipt);
+        WriteFixedServices(json, f);
     }
     json.End();
 }
@@ -312,7 +322,10 @@ std::string BuildExpressDataRequest(const ApplyInputs& in, const std::string& po
     json.String("Name", a.name).String("PostCode", a.postcode).End();
     // The manual order form stores "d2" for freight the recipient pays.
     json.Literal("PayType", o.type == "d2" ? "2" : "1");
-    json.String("OrderCode", text::CutToBytes(a.courier, 3) + text::CutToBytes(a.tel, 11) + o.tradeNo + o.packageId);
+    // Each parcel of several has a code of its own: the service gives a code's number again.
+    const bool parcel = form.parcelForm && in.parcel.count >= 2;
+    json.String("OrderCode", text::CutToBytes(a.courier, 3) + text::CutToBytes(a.tel, 11) + o.tradeNo +
+                                 (parcel ? std::to_string(in.parcel.index) : o.packageId));
     json.Object("Receiver");
     if (form.expressReceiverTel) {
         json.String("Tel", Cut20(o.tel));

@@ -1,0 +1,118 @@
+#pragma once
+// A batch run of waybill numbers over a list of orders, without any window: each order is
+// claimed, its request built and sent, and the number written into the program's journal file
+// before anything else happens with it; the numbers then go into their orders together, at most
+// `holdNumbers` later, in one transaction that also claims the next orders. No transaction is
+// open while a request is out, so other programs on a shared order file never wait on the network.
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "waybill/domain/NumberRequest.h"
+#include "waybill/domain/NumberStore.h"
+#include "waybill/domain/WaybillReply.h"
+
+namespace qlk::waybill {
+
+struct BatchSettings {
+    int providerMode = 1;
+    // The account, template, freight values, brand code and hosts as they were when the run
+    // started; each order's own values are read when it is claimed.
+    ApplyInputs inputs;
+    ContentsFormat contents;
+    std::string templateTab;  // what every numbered order records in 快递
+    std::chrono::milliseconds holdNumbers{100};
+    std::size_t claimAhead = 16;
+};
+
+// What one order of the run came to.
+enum class OrderOutcome {
+    Fetched,        // it has a number, safe in the journal file
+    Refused,        // the provider gave no number
+    Unreadable,     // the provider's reply could not be read
+    HttpRefused,    // the provider's server refused the request with an HTTP status
+    NotSendable,    // it lacks a value the request needs, or holds a character the peer cannot carry
+    PassedOver,     // in refund without contents: not asked for
+    Numbered,       // it has a number already (another program gave it one, or it is gone)
+    HeldElsewhere,  // another running program is numbering it
+};
+
+// Why a run stops at an order.
+enum class StopReason {
+    None,
+    NumbersUsedUp,         // "waybill account not enough"
+    ExpressRefusal,        // the express-data service gave no number
+    TransportFailure,      // no answer, or the server failed
+    AuthorisationRefused,  // the provider refused the account: no later order would fare better
+};
+
+struct BatchEvent {
+    long long orderId = 0;
+    OrderOutcome outcome = OrderOutcome::Refused;
+    std::string number;  // Fetched
+    // What the user may read: a refusal's reason (NotSendable, HttpRefused), the provider's own
+    // words, or the transport's message.
+    std::string text;
+    RefusalCause cause = RefusalCause::Other;
+    StopReason stop = StopReason::None;
+    Exchanged::Kind exchange = Exchanged::Kind::Reply;
+    int status = 0;
+};
+
+class NumberBatch {
+public:
+    NumberBatch(NumberStore& store, NumberJournalFile& journal, NumberSender& sender, BatchSettings settings,
+                std::vector<long long> orderIds);
+
+    // The next order's outcome. An order's exchange happens here, and so does the writing of the
+    // numbers that have waited long enough, with the claims of the next orders. Nothing once the
+    // run is over; after a stop the caller calls Finish.
+    std::optional<BatchEvent> Next();
+    // Writes the numbers still waiting into their orders and lets every claim of the run go.
+    void Finish();
+    bool Over() const { return over_; }
+    // Numbers the journal table kept in this run instead of their orders.
+    const std::vector<KeptNumber>& Kept() const { return kept_; }
+
+private:
+    struct Claimed {
+        long long orderId = 0;
+        WaybillOrder order;
+        bool parcels = false;  // 重量 counts two or more parcels
+        std::string request;
+        int districtIndex = 0;
+    };
+    struct Waiting {
+        IssuedNumber issued;
+        ColumnValues columns;
+    };
+    void Write(bool claimMore);
+    BatchEvent Exchange(const Claimed& order);
+    void Hold(const Claimed& order, const std::string& number, const Routing& routing);
+
+    NumberStore& store_;
+    NumberJournalFile& journal_;
+    NumberSender& sender_;
+    BatchSettings settings_;
+    std::vector<long long> ids_;
+    std::size_t next_ = 0;
+    std::deque<Claimed> claimed_;
+    std::deque<BatchEvent> events_;
+    std::vector<Waiting> waiting_;
+    std::vector<long long> released_;
+    std::vector<KeptNumber> kept_;
+    std::chrono::steady_clock::time_point lastWrite_;
+    bool over_ = false;
+};
+
+// The columns a number writes into its order: the number unless the order counts several parcels,
+// the template tab, the platform logistics id and the routing read from the reply.
+ColumnValues NumberedColumns(const std::optional<std::string>& number, bool parcels, const Routing& routing,
+                             const std::string& templateTab, const std::string& wpid);
+
+// A reply kept for the log: whole up to a bound, with its length.
+std::string ReplyForLog(const std::string& reply);
+
+}  // namespace qlk::waybill

@@ -1,0 +1,377 @@
+#include "waybill/domain/NumberStore.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <sstream>
+#include <thread>
+#include <utility>
+
+#include "platform/data/ADO.h"
+#include "platform/data/QuoteName.h"
+#include "platform/data/SqliteStatement.h"
+#include "platform/os/Log.h"
+#include "platform/os/System.h"
+
+namespace qlk::waybill {
+
+namespace {
+
+using Rows = std::vector<std::vector<Variant>>;
+
+Rows Select(TADOConnection& db, const std::string& sql, const std::vector<Variant>& params) {
+    qlkdata::Statement statement(db.Handle(), sql);
+    for (std::size_t i = 0; i < params.size(); ++i) statement.Bind(static_cast<int>(i) + 1, params[i]);
+    Rows rows;
+    while (statement.Step()) {
+        std::vector<Variant> row;
+        for (int c = 0; c < statement.ColumnCount(); ++c) row.push_back(statement.Column(c));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+bool IsBusy(const std::exception& e) {
+    const std::string what = e.what();
+    return what.find("locked") != std::string::npos || what.find("busy") != std::string::npos;
+}
+
+// The numbers an order's 快递单号 holds, separated by blanks.
+bool Holds(const std::string& numbers, const std::string& number) {
+    std::istringstream in(numbers);
+    std::string one;
+    while (in >> one)
+        if (one == number) return true;
+    return false;
+}
+
+std::string Field(std::string text) {
+    for (char& c : text)
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
+std::string Line(const IssuedNumber& n) {
+    return std::to_string(n.orderId) + '\t' + Field(n.tradeNo) + '\t' + std::to_string(n.provider) + '\t' +
+           Field(n.templateName) + '\t' + Field(n.number) + '\t' + Field(n.time) + '\t' + Field(n.previous) + '\t' +
+           (n.appended ? "1" : "0") + '\n';
+}
+
+std::vector<IssuedNumber> ParseLines(const std::string& text) {
+    std::vector<IssuedNumber> entries;
+    std::size_t start = 0;
+    // A line cut off by a kill has no end of line and is not an entry.
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::vector<std::string> cells;
+        std::istringstream in(text.substr(start, end - start));
+        for (std::string cell; std::getline(in, cell, '\t');) cells.push_back(cell);
+        if (cells.size() < 8) continue;
+        try {
+            entries.push_back({std::stoll(cells[0]), cells[1], std::stoi(cells[2]), cells[3], cells[4], cells[5],
+                               cells[6], cells[7] == "1"});
+        } catch (const std::exception& e) {
+            qlk::os::LogSwallowed("waybill number journal: an unreadable line", e);
+        }
+    }
+    return entries;
+}
+
+std::string ReadAll(int fd) {
+    std::string text;
+    char buffer[8192];
+    off_t at = 0;
+    for (ssize_t got; (got = ::pread(fd, buffer, sizeof buffer, at)) > 0; at += got) text.append(buffer, got);
+    return text;
+}
+
+}  // namespace
+
+// ---- stations
+
+const Station& Station::ThisProcess() {
+    static const Station station = [] {
+        std::random_device random;
+        std::ostringstream token;
+        token << std::hex << random() << random();
+        return Station{qlk::os::HostName() + ":" + std::to_string(qlk::os::CurrentProcessId()) + ":" + token.str()};
+    }();
+    return station;
+}
+
+bool Station::Ended(const std::string& id) {
+    const std::size_t first = id.find(':');
+    const std::size_t second = first == std::string::npos ? first : id.find(':', first + 1);
+    if (second == std::string::npos || id.substr(0, first) != qlk::os::HostName()) return false;
+    if (id == ThisProcess().id) return false;
+    long pid = 0;
+    try {
+        pid = std::stol(id.substr(first + 1, second - first - 1));
+    } catch (const std::exception&) {
+        return false;
+    }
+    // Another start of a process with the same id is another station too.
+    return pid != qlk::os::CurrentProcessId() ? !qlk::os::ProcessRunning(pid) : true;
+}
+
+std::string ReasonCode(KeptReason reason) {
+    switch (reason) {
+    case KeptReason::Pending: return "pending";
+    case KeptReason::Numbered: return "numbered";
+    case KeptReason::Gone: return "gone";
+    case KeptReason::Parcel: return "parcel";
+    case KeptReason::Replaced: return "replaced";
+    }
+    return "pending";
+}
+
+std::string ReasonText(KeptReason reason) {
+    switch (reason) {
+    case KeptReason::Pending: return "尚未写入订单";
+    case KeptReason::Numbered: return "订单已有其它单号（可能已由其他电脑获取）";
+    case KeptReason::Gone: return "订单已被删除";
+    case KeptReason::Parcel: return "订单为一单多包，单号未写入订单";
+    case KeptReason::Replaced: return "订单改用了新单号，此单号未再使用";
+    }
+    return {};
+}
+
+// ---- the store
+
+namespace {
+
+std::chrono::milliseconds& DefaultPatience() {
+    static std::chrono::milliseconds patience = std::chrono::minutes(2);
+    return patience;
+}
+
+}  // namespace
+
+NumberStore::NumberStore(TADOConnection& db, std::string station, std::function<TDateTime()> now)
+    : db_(db), station_(std::move(station)), now_(std::move(now)), patience_(DefaultPatience()) {}
+
+std::chrono::milliseconds NumberStore::SetDefaultPatience(std::chrono::milliseconds patience) {
+    return std::exchange(DefaultPatience(), patience);
+}
+
+std::string NumberStore::NowText() const { return DateTimeToText(now_()); }
+
+void NumberStore::InTransaction(const std::function<void()>& work) {
+    const auto giveUp = std::chrono::steady_clock::now() + patience_;
+    for (;;) {
+        try {
+            db_.BeginTrans();
+            work();
+            db_.CommitTrans();
+            return;
+        } catch (const std::exception& e) {
+            if (db_.InTransaction()) {
+                try {
+                    db_.RollbackTrans();
+                } catch (const std::exception& rollback) {
+                    qlk::os::LogSwallowed("waybill numbers: rollback", rollback);
+                }
+            }
+            if (!IsBusy(e) || std::chrono::steady_clock::now() >= giveUp) throw;
+            qlk::os::LogSwallowed("waybill numbers: the order file is busy, trying again", e);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+}
+
+ClaimResult NumberStore::Claim(long long orderId, const std::string& expected) {
+    const std::string stale = DateTimeToText(now_() - kClaimLifeDays);
+    db_.Execute("delete from waybill_claim where order_id=? and (station=? or time<?)",
+                {Variant(orderId), Variant(station_), Variant(stale)});
+    const Rows order = Select(db_, "select coalesce(快递单号,'') from shou where id=?", {Variant(orderId)});
+    if (order.empty()) return ClaimResult::Gone;
+    if (order[0][0].ToString() != expected) return ClaimResult::Numbered;
+    const Rows held = Select(db_, "select station from waybill_claim where order_id=?", {Variant(orderId)});
+    if (!held.empty()) {
+        if (!Station::Ended(held[0][0].ToString())) return ClaimResult::HeldElsewhere;
+        db_.Execute("delete from waybill_claim where order_id=?", {Variant(orderId)});
+    }
+    db_.Execute("insert into waybill_claim (order_id, station, time) values (?, ?, ?)",
+                {Variant(orderId), Variant(station_), Variant(NowText())});
+    return ClaimResult::Claimed;
+}
+
+void NumberStore::Release(long long orderId) {
+    db_.Execute("delete from waybill_claim where order_id=? and station=?", {Variant(orderId), Variant(station_)});
+}
+
+StoreOutcome NumberStore::Store(const IssuedNumber& issued, const std::string& expected, const ColumnValues& columns) {
+    StoreOutcome outcome;
+    Release(issued.orderId);
+    const Rows order =
+        Select(db_, "select coalesce(快递单号,''), coalesce(快递,'') from shou where id=?", {Variant(issued.orderId)});
+    auto keep = [&](const IssuedNumber& n, KeptReason reason) {
+        Keep(n, reason);
+        outcome.kept.push_back({n, reason});
+    };
+    if (order.empty()) {
+        keep(issued, KeptReason::Gone);
+        return outcome;
+    }
+    const std::string holds = order[0][0].ToString();
+    if (holds != expected) {
+        if (!Holds(holds, issued.number)) keep(issued, KeptReason::Numbered);
+        return outcome;
+    }
+    const std::string* numbers = nullptr;
+    for (const auto& [column, value] : columns)
+        if (column == "快递单号") numbers = &value.Text();
+    if (!numbers) {
+        if (!Holds(holds, issued.number)) keep(issued, KeptReason::Parcel);
+    } else if (!holds.empty() && !Holds(*numbers, holds)) {
+        IssuedNumber old = issued;
+        old.templateName = order[0][1].ToString();
+        old.number = holds;
+        old.previous.clear();
+        old.appended = false;
+        keep(old, KeptReason::Replaced);
+    }
+    if (!columns.empty()) {
+        std::string sql = "update shou set ";
+        std::vector<Variant> values;
+        for (const auto& [column, value] : columns) {
+            sql += (values.empty() ? "" : ",") + qlkdata::QuoteName(column) + "=?";
+            values.push_back(value);
+        }
+        values.emplace_back(issued.orderId);
+        db_.Execute(sql + " where id=?", values);
+    }
+    outcome.stored = true;
+    return outcome;
+}
+
+void NumberStore::Keep(const IssuedNumber& n, KeptReason reason) {
+    db_.Execute(
+        "insert into waybill_journal (order_id, 订单号, provider, template, number, time, previous, appended, state) "
+        "values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {Variant(n.orderId), Variant(n.tradeNo), Variant(n.provider), Variant(n.templateName), Variant(n.number),
+         Variant(n.time.empty() ? NowText() : n.time), Variant(n.previous), Variant(n.appended),
+         Variant(ReasonCode(reason))});
+}
+
+// ---- the journal file
+
+NumberJournalFile::NumberJournalFile(std::filesystem::path folder, const std::string& station) {
+    std::string name;
+    for (char c : station) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+    path_ = folder / ("waybill-" + name + ".jnl");
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd_ < 0) throw std::runtime_error("cannot open the waybill number journal " + path_.string());
+    // Held while this program runs: a recovery of another program leaves the file alone.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) qlk::os::Log("waybill number journal " + path_.string() + " is held");
+    hasEntries_ = ::lseek(fd_, 0, SEEK_END) > 0;
+}
+
+NumberJournalFile::~NumberJournalFile() {
+    if (fd_ < 0) return;
+    const bool empty = !hasEntries_;
+    ::close(fd_);
+    std::error_code ignored;
+    if (empty) std::filesystem::remove(path_, ignored);
+}
+
+void NumberJournalFile::Append(const IssuedNumber& issued) {
+    const std::string line = Line(issued);
+    // One write of one line: a kill leaves the line whole or absent, never half of it as an entry.
+    const ssize_t written = ::write(fd_, line.data(), line.size());
+    if (written != static_cast<ssize_t>(line.size()))
+        throw std::runtime_error("cannot write the waybill number journal " + path_.string());
+    hasEntries_ = true;
+}
+
+std::vector<IssuedNumber> NumberJournalFile::Entries() const { return ParseLines(ReadAll(fd_)); }
+
+void NumberJournalFile::Clear() {
+    if (!hasEntries_) return;
+    if (::ftruncate(fd_, 0) != 0) throw std::runtime_error("cannot empty the waybill number journal " + path_.string());
+    hasEntries_ = false;
+}
+
+bool NumberJournalFile::Empty() const { return !hasEntries_; }
+
+void NumberJournalFile::TakeOrphans(const std::filesystem::path& folder,
+                                    const std::function<void(const std::vector<IssuedNumber>&)>& take) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("waybill-", 0) != 0 || entry.path().extension() != ".jnl") continue;
+        const int fd = ::open(entry.path().c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) continue;
+        // A file another running program holds is that program's.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            const std::vector<IssuedNumber> entries = ParseLines(ReadAll(fd));
+            if (!entries.empty()) take(entries);
+            std::filesystem::remove(entry.path(), error);
+        }
+        ::close(fd);
+    }
+}
+
+// ---- recovery
+
+RecoveryReport RecoverIssuedNumbers(NumberStore& store, NumberJournalFile* own, const std::filesystem::path& folder) {
+    auto keepPending = [&store](const std::vector<IssuedNumber>& entries) {
+        store.InTransaction([&] {
+            for (const IssuedNumber& n : entries) store.Keep(n, KeptReason::Pending);
+        });
+    };
+    NumberJournalFile::TakeOrphans(folder, keepPending);
+    if (own && !own->Empty()) {
+        keepPending(own->Entries());
+        own->Clear();
+    }
+    RecoveryReport report;
+    store.InTransaction([&] {
+        report = {};
+        TADOConnection& db = store.Connection();
+        const Rows pending = Select(db,
+                                    "select id, order_id, 订单号, provider, template, number, time, previous, appended "
+                                    "from waybill_journal where state=? order by id",
+                                    {Variant(ReasonCode(KeptReason::Pending))});
+        for (const auto& row : pending) {
+            const IssuedNumber n{row[1].ToInt64(),  row[2].ToString(),    static_cast<int>(row[3].ToInt64()),
+                                 row[4].ToString(), row[5].ToString(),    row[6].ToString(),
+                                 row[7].ToString(), row[8].ToInt64() != 0};
+            const Variant entry = row[0];
+            const Rows order = Select(db, "select coalesce(快递单号,'') from shou where id=?", {Variant(n.orderId)});
+            auto decide = [&](KeptReason reason) {
+                db.Execute("update waybill_journal set state=? where id=?", {Variant(ReasonCode(reason)), entry});
+                report.kept.push_back({n, reason});
+            };
+            if (order.empty()) {
+                decide(KeptReason::Gone);
+                continue;
+            }
+            const std::string holds = order[0][0].ToString();
+            if (Holds(holds, n.number)) {
+                db.Execute("delete from waybill_journal where id=?", {entry});
+            } else if (holds == n.previous) {
+                const std::string numbers = n.appended && !holds.empty() ? holds + " " + n.number : n.number;
+                db.Execute("update shou set 快递单号=?, 快递=? where id=?",
+                           {Variant(numbers), Variant(n.templateName), Variant(n.orderId)});
+                db.Execute("delete from waybill_journal where id=?", {entry});
+                ++report.writtenBack;
+            } else {
+                decide(KeptReason::Numbered);
+            }
+        }
+        for (const auto& row : Select(db, "select distinct station from waybill_claim", {})) {
+            const std::string station = row[0].ToString();
+            if (station == store.StationId() || Station::Ended(station))
+                db.Execute("delete from waybill_claim where station=?", {Variant(station)});
+        }
+    });
+    if (report.writtenBack > 0 || !report.kept.empty())
+        qlk::os::Log("waybill numbers recovered: " + std::to_string(report.writtenBack) + " written back, " +
+                     std::to_string(report.kept.size()) + " kept in the journal");
+    return report;
+}
+
+}  // namespace qlk::waybill

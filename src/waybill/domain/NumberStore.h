@@ -1,0 +1,152 @@
+#pragma once
+// Issued waybill numbers are money: this is where they are kept safe. A station claims an order
+// before it asks for a number, so two programs on one order file never number one order twice;
+// a number goes into its order only while the order still holds what it held when it was
+// claimed; and a number that cannot go there stays in the journal table instead of being lost.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/data/Variant.h"
+
+class TADOConnection;
+
+namespace qlk::waybill {
+
+// One running program, as its claims name it: machine, process and a token of this start.
+struct Station {
+    std::string id;
+    static const Station& ThisProcess();
+    // A station of this machine whose process has ended: its claims hold nothing any more.
+    static bool Ended(const std::string& id);
+};
+
+// A number a provider issued for an order.
+struct IssuedNumber {
+    long long orderId = 0;
+    std::string tradeNo;  // 订单号
+    int provider = 0;     // provider mode 1 to 4
+    std::string templateName;
+    std::string number;
+    std::string time;  // yyyy-MM-dd HH:mm:ss
+    // The 快递单号 the order held when the number was asked for, and whether the number goes
+    // after it (one parcel of several) or in its place.
+    std::string previous;
+    bool appended = false;
+};
+
+// Why the journal keeps a number instead of its order.
+enum class KeptReason {
+    Pending,   // waiting to be written into its order
+    Numbered,  // the order holds another number: another station numbered it meanwhile
+    Gone,      // the order was deleted
+    Parcel,    // the order counts several parcels, and the single-number path leaves its numbers alone
+    Replaced,  // the order held this number before it was given a new one
+};
+std::string ReasonCode(KeptReason reason);
+// What the user reads about a kept number.
+std::string ReasonText(KeptReason reason);
+
+struct KeptNumber {
+    IssuedNumber issued;
+    KeptReason reason = KeptReason::Pending;
+};
+
+using ColumnValues = std::vector<std::pair<std::string, Variant>>;
+
+enum class ClaimResult {
+    Claimed,
+    Numbered,       // the order's 快递单号 is no longer what the caller saw
+    Gone,           // there is no such order
+    HeldElsewhere,  // another running station is numbering it
+};
+
+struct StoreOutcome {
+    bool stored = false;           // the order took the columns
+    std::vector<KeptNumber> kept;  // numbers the journal keeps instead
+};
+
+// Claims, stores and the journal table on the order file's connection. Every call but
+// InTransaction runs inside InTransaction.
+class NumberStore {
+public:
+    // `now` gives the server clock's time.
+    NumberStore(TADOConnection& db, std::string station, std::function<TDateTime()> now);
+
+    // Runs `work` in one write transaction. A file another client keeps busy is waited for again
+    // and again up to `patience`, never given up early; `work` must be safe to run again after a
+    // rollback. The last failure is raised.
+    void InTransaction(const std::function<void()>& work);
+    void SetPatience(std::chrono::milliseconds patience) { patience_ = patience; }
+    // The patience of stores made from now on (tests shorten it); returns the one it replaces.
+    static std::chrono::milliseconds SetDefaultPatience(std::chrono::milliseconds patience);
+
+    // The order is this station's to number while its 快递单号 is `expected` and no other
+    // running station holds it. A claim older than the claim life, or of an ended process of
+    // this machine, holds nothing.
+    ClaimResult Claim(long long orderId, const std::string& expected);
+    void Release(long long orderId);
+
+    // Writes `columns` into the order while its 快递单号 is still `expected`, and lets the
+    // claim go. Otherwise the number goes into the journal table, and so does a different number
+    // the order held that `columns` replace.
+    StoreOutcome Store(const IssuedNumber& issued, const std::string& expected, const ColumnValues& columns);
+    // The number stays in the journal table.
+    void Keep(const IssuedNumber& issued, KeptReason reason);
+
+    const std::string& StationId() const { return station_; }
+    TADOConnection& Connection() { return db_; }
+    std::string NowText() const;
+
+private:
+    TADOConnection& db_;
+    std::string station_;
+    std::function<TDateTime()> now_;
+    std::chrono::milliseconds patience_;
+};
+
+// How long a claim holds when its station neither stores nor lets go of it.
+inline constexpr double kClaimLifeDays = 15.0 / (24 * 60);
+
+// The program's own record of the numbers it was given and has not yet seen stored: one line
+// per number, written before anything else happens with it, so a killed program loses none.
+// It is emptied once the order file holds them. Each program keeps its own file in the program
+// folder, locked while it runs.
+class NumberJournalFile {
+public:
+    NumberJournalFile(std::filesystem::path folder, const std::string& station);
+    ~NumberJournalFile();
+    NumberJournalFile(const NumberJournalFile&) = delete;
+    NumberJournalFile& operator=(const NumberJournalFile&) = delete;
+
+    void Append(const IssuedNumber& issued);
+    std::vector<IssuedNumber> Entries() const;
+    void Clear();
+    bool Empty() const;
+
+    // The entries of files whose programs have ended; each file goes once `take` has them.
+    static void TakeOrphans(const std::filesystem::path& folder,
+                            const std::function<void(const std::vector<IssuedNumber>&)>& take);
+
+private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+    bool hasEntries_ = false;
+};
+
+// What a recovery did: how many numbers went back into their orders and which it keeps.
+struct RecoveryReport {
+    int writtenBack = 0;
+    std::vector<KeptNumber> kept;  // decided in this recovery
+};
+
+// At start-up and before each run: the numbers of the journal files of ended programs and of
+// `own` go into the journal table; then every pending entry goes into its order when the order
+// lacks a number, and is kept with its reason when the order is gone or holds another number.
+// Claims of ended stations of this machine are let go.
+RecoveryReport RecoverIssuedNumbers(NumberStore& store, NumberJournalFile* own, const std::filesystem::path& folder);
+
+}  // namespace qlk::waybill

@@ -1,0 +1,302 @@
+// The batch run without any window: two programs on one order file never number an order twice,
+// a number whose order was numbered meanwhile is kept, and a run killed at any moment loses no
+// number the provider issued.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <numeric>
+#include <set>
+#include <sstream>
+
+#include "devserver/Devserver.h"
+#include "platform/data/ADO.h"
+#include "platform/net/IdHTTP.h"
+#include "platform/os/System.h"
+#include "support/ProgramFolder.h"
+#include "support/SqliteProbe.h"
+#include "waybill/WaybillSend.h"
+#include "waybill/domain/NumberBatch.h"
+
+// A named namespace: the test programs are built as one unit, and its names stay here.
+namespace numberbatchtest {
+
+using namespace qlk::waybill;
+
+// The sandbox Taobao shop's YTO account, on the branch that holds numbers.
+BatchSettings SandboxSettings() {
+    BatchSettings settings;
+    settings.providerMode = 1;
+    WaybillAccount& a = settings.inputs.account;
+    a.courier = "YTO";
+    a.province = "浙江省";
+    a.city = "杭州市";
+    a.district = "滨江区";
+    a.town = "长河街道";
+    a.detail = "江南大道300号";
+    a.name = "张三";
+    a.tel = "0571-1";
+    a.sellerId = "2200";
+    a.sess = "sandbox-taobao-session";
+    settings.inputs.tmpl = {.name = "圆通快递", .id = "yto", .code = "YTO", .wpid = "W1"};
+    settings.inputs.cloudPrintHost = "cloudprint.sandbox";
+    settings.templateTab = "圆通快递";
+    return settings;
+}
+
+class NumberBatchTest : public ::testing::Test {
+protected:
+    // `n` ticked orders O1..On; their ids in order.
+    std::vector<long long> AddOrders(int n) {
+        qlktest::Execute(
+            folder_.OrderDb(),
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<" + std::to_string(n) +
+                ") INSERT INTO shou (tid,订单号,gid,姓名,手机,省,城市,区,详细地址,内件信息,总数量,channel) "
+                "SELECT 'O'||i,'O'||i,1,'李四','13900000000','浙江省','杭州市','西湖区','文三路'||i||'号',"
+                "'毛巾*1',1,'TB' FROM n");
+        std::vector<long long> ids;
+        for (const auto& row : qlktest::Query(folder_.OrderDb(), "select id from shou order by id"))
+            ids.push_back(std::stoll(row[0]));
+        return ids;
+    }
+    std::map<std::string, std::string> NumbersByOrder() {
+        std::map<std::string, std::string> numbers;
+        for (const auto& row : qlktest::Query(folder_.OrderDb(), "select 订单号, coalesce(快递单号,'') from shou"))
+            numbers[row[0]] = row[1];
+        return numbers;
+    }
+    qlktest::ProgramFolder folder_;
+};
+
+// A connection of its own, as another program on the same order file has.
+struct Program {
+    explicit Program(const qlktest::ProgramFolder& folder, const std::string& station)
+        : store(Connect(db, folder), station, [] { return Now(); }), journal(folder.Path(), station) {}
+    static TADOConnection& Connect(TADOConnection& db, const qlktest::ProgramFolder& folder) {
+        db.SetConnectionString(folder.OrderDb().string());
+        db.Open();
+        return db;
+    }
+    TADOConnection db;
+    NumberStore store;
+    NumberJournalFile journal;
+};
+
+// Hands out a new number for every request and notes which order each was for.
+class CountingSender : public NumberSender {
+public:
+    Exchanged Send(const std::string& request) override {
+        const std::size_t at = request.find("\"trade_order_list\":[\"");
+        const std::string order = request.substr(at + 21, request.find('"', at + 21) - at - 21);
+        ++asked[order];
+        if (during) during(order);
+        return {.kind = Exchanged::Kind::Reply,
+                .reply = R"({"cainiao_waybill_ii_get_response":{"modules":{"waybill_cloud_print_response":[)"
+                         R"({"object_id":"1","waybill_code":"YT)" +
+                         std::to_string(++next) + R"("}]}}})"};
+    }
+    std::map<std::string, int> asked;
+    std::function<void(const std::string& order)> during;
+    long long next = 700000000;
+};
+
+TEST_F(NumberBatchTest, TwoProgramsOnOneOrderFileNumberEachOrderOnce) {
+    const std::vector<long long> ids = AddOrders(60);
+    // Stations of other machines: neither may take the other's claims.
+    Program a(folder_, "machine-a:11:x"), b(folder_, "machine-b:12:y");
+    CountingSender sender;
+    BatchSettings settings = SandboxSettings();
+    settings.claimAhead = 4;
+    settings.holdNumbers = std::chrono::milliseconds(0);
+    NumberBatch runA(a.store, a.journal, sender, settings, ids), runB(b.store, b.journal, sender, settings, ids);
+    std::map<OrderOutcome, int> outcomes;
+    while (!runA.Over() || !runB.Over())
+        for (NumberBatch* run : {&runA, &runB})
+            if (const std::optional<BatchEvent> event = run->Next()) ++outcomes[event->outcome];
+    const auto numbers = NumbersByOrder();
+    std::set<std::string> distinct;
+    for (const auto& [order, number] : numbers) {
+        EXPECT_TRUE(IsWaybillNumber(number)) << order << " holds \"" << number << "\"";
+        EXPECT_EQ(sender.asked[order], 1) << order << " was asked for " << sender.asked[order] << " times";
+        distinct.insert(number);
+    }
+    EXPECT_EQ(distinct.size(), ids.size());
+    EXPECT_EQ(outcomes[OrderOutcome::Fetched], 60);
+    EXPECT_GT(outcomes[OrderOutcome::HeldElsewhere] + outcomes[OrderOutcome::Numbered], 0)
+        << "the two runs met on the same orders";
+    EXPECT_TRUE(qlktest::Query(folder_.OrderDb(), "select * from waybill_claim").empty()) << "no claim is left";
+}
+
+// A number for an order that another program numbered while the request was out goes into the
+// journal, not over the other number.
+TEST_F(NumberBatchTest, ANumberForAnOrderNumberedMeanwhileIsKept) {
+    const std::vector<long long> ids = AddOrders(2);
+    Program a(folder_, "machine-a:11:x");
+    CountingSender sender;
+    sender.during = [this](const std::string& order) {
+        if (order == "O2") qlktest::Execute(folder_.OrderDb(), "update shou set 快递单号='SF100' where 订单号='O2'");
+    };
+    NumberBatch run(a.store, a.journal, sender, SandboxSettings(), ids);
+    while (run.Next()) {
+    }
+    EXPECT_EQ(NumbersByOrder(), (std::map<std::string, std::string>{{"O1", "YT700000001"}, {"O2", "SF100"}}));
+    ASSERT_EQ(run.Kept().size(), 1u);
+    EXPECT_EQ(run.Kept()[0].issued.number, "YT700000002");
+    EXPECT_EQ(run.Kept()[0].reason, KeptReason::Numbered);
+    EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select 订单号, number, state from waybill_journal"),
+              (qlktest::Rows{{"O2", "YT700000002", "numbered"}}));
+}
+
+// ---- a kill at any moment
+
+// A run of 100 orders against the stand-in server, killed at its step `killAt`: the child kills
+// itself as a statement starts or as a request goes out or comes back. Then the next program
+// recovers and numbers the rest, and every number the server handed out is on its order or in
+// the journal, none on two orders, and every order has exactly one.
+class KillSweep : public NumberBatchTest {
+protected:
+    void SetUp() override {
+        ids_ = AddOrders(100);
+        std::filesystem::copy_file(folder_.OrderDb(), folder_.File("pristine.dba"));
+    }
+
+    ProviderLink Link() const {
+        ProviderLink link;
+        link.providerMode = 1;
+        link.proxyUrl = server_.Origin() + "/qlkdata/qk/waybgeta.jsp";
+        link.sess = "sandbox-taobao-session";
+        return link;
+    }
+
+    // Runs the batch in a child process that kills itself at step `killAt` (none for 0); false
+    // when the run ended before it got there, and then the file "steps" says how many it took.
+    bool RunKilledAt(int killAt) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            static int steps = 0;
+            static int limit = 0;
+            limit = killAt;
+            auto step = [] {
+                if (++steps == limit) ::raise(SIGKILL);
+            };
+            const std::string station = qlk::os::HostName() + ":" + std::to_string(::getpid()) + ":child";
+            Program p(folder_, station);
+            sqlite3_trace_v2(
+                p.db.Handle(), SQLITE_TRACE_STMT,
+                [](unsigned, void* count, void*, void*) {
+                    (*static_cast<decltype(step)*>(count))();
+                    return 0;
+                },
+                &step);
+            // A request going out and its reply coming back are steps too.
+            struct Steps : NumberSender {
+                Steps(ProviderLink link, std::function<void()> step) : real(std::move(link)), step(std::move(step)) {}
+                Exchanged Send(const std::string& request) override {
+                    step();
+                    Exchanged exchanged = real.Send(request);
+                    step();
+                    return exchanged;
+                }
+                ProviderSender real;
+                std::function<void()> step;
+            } sender(Link(), step);
+            NumberBatch run(p.store, p.journal, sender, SandboxSettings(), ids_);
+            try {
+                while (run.Next()) {
+                }
+            } catch (...) {
+                ::_exit(1);
+            }
+            std::ofstream(folder_.File("steps")) << steps;
+            ::_exit(0);
+        }
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the run failed instead of being cut off";
+        return WIFSIGNALED(status);
+    }
+
+    // The next program: what the killed run left is written back, and the rest numbered.
+    void Complete() {
+        const std::string station = qlk::os::HostName() + ":" + std::to_string(::getpid()) + ":next";
+        Program p(folder_, station);
+        RecoverIssuedNumbers(p.store, &p.journal, folder_.Path());
+        ProviderSender sender(Link());
+        NumberBatch run(p.store, p.journal, sender, SandboxSettings(), ids_);
+        while (const std::optional<BatchEvent> event = run.Next())
+            ASSERT_TRUE(event->outcome == OrderOutcome::Fetched || event->outcome == OrderOutcome::Numbered)
+                << static_cast<int>(event->outcome) << " " << event->text;
+    }
+
+    void ExpectNothingLost(int killAt) {
+        SCOPED_TRACE(killAt);
+        std::map<std::string, std::string> placed;  // number -> where
+        for (const auto& [order, number] : NumbersByOrder()) {
+            EXPECT_TRUE(IsWaybillNumber(number)) << order << " holds \"" << number << "\"";
+            EXPECT_TRUE(placed.emplace(number, order).second) << number << " is on two orders";
+        }
+        for (const auto& row : qlktest::Query(folder_.OrderDb(), "select number, state from waybill_journal"))
+            placed.emplace(row[0], "journal " + row[1]);
+        std::istringstream issued(http_.Get(server_.Origin() + "/devserver/waybill/issued"));
+        int count = 0;
+        for (std::string line; std::getline(issued, line); ++count) {
+            const std::string number = line.substr(0, line.find('\t'));
+            EXPECT_TRUE(placed.count(number)) << number << " was handed out and lost";
+        }
+        EXPECT_EQ(count, 100) << "every order took one number, none a second";
+    }
+
+    // The steps of a whole run.
+    int Steps() {
+        Reset();
+        EXPECT_FALSE(RunKilledAt(0));
+        int steps = 0;
+        std::ifstream(folder_.File("steps")) >> steps;
+        return steps;
+    }
+
+    void Reset() {
+        std::filesystem::copy_file(folder_.File("pristine.dba"), folder_.OrderDb(),
+                                   std::filesystem::copy_options::overwrite_existing);
+        http_.Get(server_.Origin() + "/devserver/waybill?forget=1&quantity=100000");
+    }
+
+    void Sweep(const std::vector<int>& killPoints) {
+        for (int killAt : killPoints) {
+            Reset();
+            const bool killed = RunKilledAt(killAt);
+            Complete();
+            ExpectNothingLost(killAt);
+            if (!killed || HasFailure()) return;
+        }
+    }
+
+    devservertest::Devserver server_{{"--deploy", (qlktest::DataDir() / "deploy.ini").string()}};
+    TIdHTTP http_;
+    std::vector<long long> ids_;
+};
+
+// Twelve moments spread over a run; DISABLED_EveryMoment tries each of them (run it with
+// --gtest_also_run_disabled_tests --gtest_filter=KillSweep.DISABLED_EveryMoment).
+TEST_F(KillSweep, AKillAtSampledMomentsLosesNoNumber) {
+    const int steps = Steps();
+    ASSERT_GT(steps, 200) << "every order's claim, request and write is a step";
+    std::vector<int> sample = {1, 2, steps};
+    for (int i = 1; i < 10; ++i) sample.push_back(steps * i / 10 + i);
+    std::sort(sample.begin(), sample.end());
+    Sweep(sample);
+}
+
+TEST_F(KillSweep, DISABLED_EveryMoment) {
+    std::vector<int> every(Steps());
+    std::iota(every.begin(), every.end(), 1);
+    Sweep(every);
+}
+
+}  // namespace numberbatchtest
