@@ -1,0 +1,65 @@
+#include "exchange/ImportThread.h"
+
+#include "core/Unit1.h"
+#include "core/Unit14.h"
+#include "exchange/ImportSteps.h"
+#include "exchange/Unit18.h"
+#include "platform/vcl/StdCtrls.h"
+
+TMyThread::TMyThread(bool createSuspended, std::string statusText, TLabel* progressLabel,
+                     qlk::exchange::FixedImportSettings settings)
+    : TThread(createSuspended),
+      ProgressLabel(progressLabel),
+      StatusText(std::move(statusText)),
+      settings_(std::move(settings)) {}
+
+TMyThread::~TMyThread() = default;
+
+void TMyThread::ShowProgress() { ProgressLabel->SetCaption(ProgressText); }
+
+void TMyThread::ShowResult() { Form14->Finish(ProgressText); }
+
+void TMyThread::Execute() {
+    // Window work is skipped once the program asked the run to stop: its windows are going.
+    auto onUi = [this](const std::function<void()>& work) {
+        Synchronize([&] {
+            if (!stop_) work();
+        });
+    };
+    ProgressText.clear();
+    onUi([this] {
+        ShowProgress();
+        Form14->Show();
+    });
+    const qlk::exchange::FixedImportOutcome outcome = qlk::exchange::RunFixedImport(
+        settings_,
+        [&](int rowsTaken) {
+            onUi([&] {
+                ProgressText = StatusText + std::to_string(rowsTaken);
+                ShowProgress();
+            });
+        },
+        &stop_);
+    if (outcome.shortFile) {
+        onUi([this] {
+            ProgressText = "Excel表格文件打开失败,请输入正确的文件名或关闭已打开的Excel！";
+            ShowResult();
+            Form18->SetImportRunning(false);
+        });
+        return;
+    }
+    if (outcome.Failed()) {
+        onUi([&] {
+            ProgressText = qlk::exchange::ImportStoppedText(outcome.failedLine, outcome.rowsStored);
+            ShowResult();
+            Form1->OpenOrderList(Form1->OrderSql + Form1->OrderBy);
+            Form18->SetImportRunning(false);
+        });
+        return;
+    }
+    onUi([] {
+        qlk::exchange::FinishImport(*Form1);
+        Form18->Hide();
+        Form18->SetImportRunning(false);
+    });
+}

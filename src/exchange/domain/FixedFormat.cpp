@@ -1,0 +1,176 @@
+#include "exchange/domain/FixedFormat.h"
+
+#include <algorithm>
+
+#include "exchange/domain/AddressSplit.h"
+#include "platform/sheet/DelimitedText.h"
+#include "exchange/domain/GbkText.h"
+#include "platform/text/SysUtils.h"
+
+namespace qlk::exchange {
+
+namespace {
+
+bool HoldsMoreThanBlanks(const std::string& field) { return !Trim(field).empty(); }
+
+std::string WithoutApostrophes(std::string text) {
+    std::erase(text, '\'');
+    return text;
+}
+
+// Takes the fields of one record from the front; a field the line lacks is empty.
+class FieldCursor {
+public:
+    explicit FieldCursor(const qlk::sheet::DelimitedRecord& fields) : fields_(fields) {}
+    std::string Take() { return next_ < fields_.size() ? fields_[next_++] : std::string(); }
+    const std::string* Peek() const { return next_ < fields_.size() ? &fields_[next_] : nullptr; }
+    // The rest of the record, its commas included.
+    std::string Rest() const {
+        std::string rest;
+        for (std::size_t i = next_; i < fields_.size(); ++i) rest += (i > next_ ? "," : "") + fields_[i];
+        return rest;
+    }
+
+private:
+    const qlk::sheet::DelimitedRecord& fields_;
+    std::size_t next_ = 0;
+};
+
+// 电话 keeps the field; a mobile (first digit 1) and a landline are told apart by their first
+// character, the part before a blank written last. A next field starting with 1 or 0 is a
+// second number.
+void TakePhones(FieldCursor& cursor, ImportRow& row) {
+    std::string phone = Trim(cursor.Take());
+    row.Set("电话", phone);
+    std::optional<std::string> mobile, landline;
+    auto classify = [&](const std::string& number) {
+        if (!number.empty() && number[0] == '1')
+            mobile = number;
+        else
+            landline = number;
+    };
+    if (const std::size_t blank = phone.find(' '); blank != std::string::npos) {
+        classify(phone.substr(blank + 1));
+        phone.resize(blank);
+    }
+    classify(phone);
+    if (const std::string* next = cursor.Peek();
+        next && !next->empty() && (next->front() == '1' || next->front() == '0')) {
+        const std::string second = cursor.Take();
+        std::optional<std::string>& into = second.front() == '1' ? mobile : landline;
+        into = TrimLeft(into.value_or("") + " " + second);
+        row.Set("电话", landline.value_or("") + " " + mobile.value_or(""));
+    }
+    if (mobile) row.Set("手机", WithoutApostrophes(*mobile));
+    if (landline) row.Set("固话", WithoutApostrophes(*landline));
+}
+
+void TakeAddress(FieldCursor& cursor, bool fourFields, ImportRow& row) {
+    if (!fourFields) {
+        const std::string address = cursor.Take();
+        const AddressParts parts = SplitImportAddress(address);
+        row.Set("地址", address);
+        row.Set("省", parts.province);
+        row.Set("城市", parts.city);
+        row.Set("区", parts.district);
+        row.Set("town", parts.town);
+        row.Set("详细地址", parts.detail);
+        return;
+    }
+    std::string province = cursor.Take();
+    const std::string city = Trim(cursor.Take());
+    const bool municipality = province.empty() && !city.empty() && Contains("北京市天津市上海市重庆市", city);
+    if (municipality) province = city;
+    const std::string district = cursor.Take();
+    const std::string detail = cursor.Take();
+    row.Set("省", province);
+    row.Set("城市", city);
+    row.Set("区", district);
+    row.Set("详细地址", detail);
+    row.Set("地址", (municipality ? "" : province) + city + district + detail);
+}
+
+void TakeGoods(FieldCursor& cursor, bool hasPrice, ImportRow& row) {
+    row.Set("品名", cursor.Take());
+    const std::string spec = cursor.Take();
+    row.Set("规格", spec);
+    row.Set("properties", spec);
+    const std::string quantity = cursor.Take();
+    const Variant count = HoldsMoreThanBlanks(quantity) ? Variant(quantity) : Variant(1);
+    row.Set("数量", count);
+    row.Set("总数量", count);
+    if (!hasPrice) return;
+    if (std::string unit = cursor.Take(); HoldsMoreThanBlanks(unit)) row.Set("单价", unit);
+    if (std::string paid = cursor.Take(); HoldsMoreThanBlanks(paid)) row.Set("付款总额", paid);
+    if (std::string cod = cursor.Take(); HoldsMoreThanBlanks(cod) && cod != "0") {
+        row.Set("代收金额", cod);
+        row.Set("cod", true);
+        row.Set("type", "cod");
+    }
+}
+
+}  // namespace
+
+FixedFormatReader::FixedFormatReader(std::string text, const std::string& fileName)
+    : text_(std::move(text)), reader_(text_) {
+    if (std::string_view(fileName).ends_with("txt") || std::string_view(fileName).ends_with("TXT")) {
+        text_ = StringReplace(text_, "，", ",");
+        reader_ = qlk::sheet::DelimitedReader(text_);
+    }
+    const std::string head = GbkPrefix(std::string_view(text_).substr(0, 40), 10);
+    if ((Contains(head, "人") || Contains(head, "姓名")) && reader_.Next(fields_)) {
+        line_ = 1;
+        const std::string_view header = std::string_view(text_).substr(0, reader_.Position());
+        hasPrice_ = Contains(header, "单价");
+        fourFieldAddress_ = Contains(header, "省");
+    }
+}
+
+bool FixedFormatReader::Next(ImportRow& row) {
+    while (reader_.Next(fields_)) {
+        ++line_;
+        // An empty line, a line without a name and a line of one field give no order.
+        if (fields_.size() < 2 || fields_[0].empty()) continue;
+        FieldCursor cursor(fields_);
+        row.Clear();
+        row.sourceLine = line_;
+        row.Set("gid", 0);
+        row.Set("orderno", 1);
+        row.Set("ordercount", 1);
+        row.Set("channel", "OTHERS");
+        row.Set("statu", "等待发货");
+        const std::string name = cursor.Take();
+        row.Set("姓名", name);
+        row.Set("name", name);
+        TakePhones(cursor, row);
+        TakeAddress(cursor, fourFieldAddress_, row);
+        TakeGoods(cursor, hasPrice_, row);
+        if (std::string remark = cursor.Rest(); !remark.empty()) row.Set("卖家备注", remark);
+        std::string detail = StringReplace(row.Text("详细地址"), "'", "\"");
+        if (detail.empty()) detail = row.Text("town").empty() ? "　" : row.Text("town");
+        row.Set("详细地址", detail);
+        return true;
+    }
+    return false;
+}
+
+FixedFormatFile ReadFixedFormat(std::string text, const std::string& fileName) {
+    FixedFormatReader reader(std::move(text), fileName);
+    FixedFormatFile file{reader.HasPrice(), reader.FourFieldAddress(), {}};
+    for (ImportRow row; reader.Next(row);) file.rows.push_back(row);
+    return file;
+}
+
+std::optional<std::string> FixedFormatCountry(const CityDistricts& city, const std::string& district) {
+    const auto& heads = city.heads;
+    const bool headMatches = std::any_of(
+        heads.begin(), heads.end(), [&](const std::string& head) { return !head.empty() && Contains(district, head); });
+    if (headMatches && !district.empty()) {
+        if (std::find(city.names.begin(), city.names.end(), district) != city.names.end()) return std::nullopt;
+        return GbkPrefix(district, 4);
+    }
+    if (city.names.empty()) return std::string();
+    return city.names.size() >= 2 ? city.names[1] : city.names[0];
+}
+
+}  // namespace qlk::exchange

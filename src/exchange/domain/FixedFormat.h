@@ -1,0 +1,53 @@
+#pragma once
+// The program's fixed order layouts: comma-separated lines of recipient, phones, a one-field or
+// four-field address, goods, specification, quantity, optionally three amounts, and a remark.
+// A header line (its first 10 GBK bytes hold "人" or "姓名") chooses the layout: "单价" adds the
+// amounts, "省" the four address fields.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "exchange/domain/ImportRow.h"
+#include "exchange/domain/RegionTable.h"
+#include "platform/sheet/DelimitedText.h"
+
+namespace qlk::exchange {
+
+// Reads the order lines of a file one at a time. `text` is the decoded file; in a file whose
+// name ends in "txt" or "TXT" the full-width comma separates fields too.
+class FixedFormatReader {
+public:
+    FixedFormatReader(std::string text, const std::string& fileName);
+    FixedFormatReader(const FixedFormatReader&) = delete;
+    FixedFormatReader& operator=(const FixedFormatReader&) = delete;
+
+    bool HasPrice() const { return hasPrice_; }
+    bool FourFieldAddress() const { return fourFieldAddress_; }
+    // The next order line's row, without its key, times, contents text and 国家; false at the
+    // end. Lines that give no order are passed over.
+    bool Next(ImportRow& row);
+
+private:
+    std::string text_;
+    qlk::sheet::DelimitedReader reader_;
+    qlk::sheet::DelimitedRecord fields_;
+    int line_ = 0;
+    bool hasPrice_ = false;
+    bool fourFieldAddress_ = false;
+};
+
+struct FixedFormatFile {
+    bool hasPrice = false;
+    bool fourFieldAddress = false;
+    // One row per order line, without its key, times, contents text and 国家.
+    std::vector<ImportRow> rows;
+};
+
+// Every order line of a file at once.
+FixedFormatFile ReadFixedFormat(std::string text, const std::string& fileName);
+
+// The district a waybill uses (国家) when the order's own is not a district of its city, from
+// the districts of the order's city in table order; nothing when the column stays unwritten.
+std::optional<std::string> FixedFormatCountry(const CityDistricts& city, const std::string& district);
+
+}  // namespace qlk::exchange

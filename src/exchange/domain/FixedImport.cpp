@@ -1,0 +1,108 @@
+#include "exchange/domain/FixedImport.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <vector>
+
+#include "exchange/domain/FixedFormat.h"
+#include "exchange/domain/ImportKeys.h"
+#include "exchange/domain/ImportText.h"
+#include "exchange/domain/OrderRowWriter.h"
+#include "exchange/domain/RegionTable.h"
+#include "platform/data/ADO.h"
+#include "platform/os/Log.h"
+#include "platform/os/System.h"
+
+namespace qlk::exchange {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool Since(Clock::time_point start, int ms) { return Clock::now() - start >= std::chrono::milliseconds(ms); }
+
+}  // namespace
+
+FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const ImportProgress& progress,
+                                  const std::atomic<bool>* stop) {
+    FixedImportOutcome outcome;
+    std::optional<std::string> bytes = ReadTextFileBytes(settings.path);
+    if (!bytes || bytes->size() < 6) {
+        outcome.shortFile = true;
+        return outcome;
+    }
+    FixedFormatReader file(DecodeImportText(*bytes), settings.path);
+    bytes.reset();
+
+    TADOConnection connection;
+    connection.SetConnectionString(settings.orderFile.string());
+    connection.Open();
+    OrderRowWriter writer(connection);
+    RegionTable regions(connection);
+    ImportKeys& keys = SharedImportKeys();
+    keys.BeginRun();
+
+    // File lines of the rows written since the last commit: a lost transaction loses them.
+    std::vector<int> pending;
+    auto commit = [&] {
+        if (!connection.InTransaction()) return;
+        if (sqlite3_get_autocommit(connection.Handle()) != 0) {
+            // SQLite itself ended the transaction after a failure: its rows are gone.
+            connection.RollbackTrans();
+            return;
+        }
+        connection.CommitTrans();
+        outcome.rowsStored += static_cast<int>(pending.size());
+        pending.clear();
+    };
+    Clock::time_point batchStart = Clock::now(), shown = Clock::now();
+    ImportRow row;
+    int failingLine = 0;
+    while (file.Next(row)) {
+        if (stop && stop->load()) break;
+        const int counter = ++outcome.rowsTaken;
+        try {
+            const std::uint64_t tick = GetTickCount64();
+            const std::int64_t now = static_cast<std::int64_t>(tick / 1000) + settings.serverClockBase;
+            const std::string key = keys.Next(counter, now, tick);
+            row.Set("订单号", key);
+            row.Set("tid", key);
+            const std::string time = DateTimeToText(UnixToDateTime(now));
+            for (const char* column : {"creatime", "pay_time", "paytime"}) row.Set(column, time);
+            if (settings.addContents) settings.addContents(row);
+            if (auto country = FixedFormatCountry(regions.DistrictsOf(row.Text("城市")), row.Text("区")))
+                row.Set("国家", *country);
+            if (!connection.InTransaction()) {
+                connection.BeginTrans();
+                batchStart = Clock::now();
+            }
+            writer.Insert(row);
+            pending.push_back(row.sourceLine);
+            if (static_cast<int>(pending.size()) >= kImportBatchRows || Since(batchStart, kImportBatchMs)) commit();
+        } catch (const std::exception& e) {
+            outcome.failure = e.what();
+            failingLine = row.sourceLine;
+            qlk::os::LogSwallowed("fixed-format import stopped at line " + std::to_string(row.sourceLine), e);
+            break;
+        }
+        if (progress && Since(shown, kImportProgressMs)) {
+            progress(counter);
+            shown = Clock::now();
+        }
+    }
+    // What was written before a failure stays.
+    try {
+        commit();
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("fixed-format import: the last rows were not stored", e);
+        if (connection.InTransaction()) connection.RollbackTrans();
+        if (outcome.failure.empty()) outcome.failure = e.what();
+    }
+    // The user goes on from the first line that is not stored.
+    if (!outcome.failure.empty()) outcome.failedLine = pending.empty() ? failingLine : pending.front();
+    if (progress) progress(outcome.rowsTaken);
+    return outcome;
+}
+
+}  // namespace qlk::exchange

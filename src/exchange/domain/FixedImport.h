@@ -1,0 +1,50 @@
+#pragma once
+// The fixed-format import run: the file read and decoded once, its lines made into order rows,
+// each row keyed, timed, given its contents text and region district, and stored in batches on
+// the run's own connection to the order file. Runs on the import worker; the window work around
+// it belongs to the caller.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "exchange/domain/ImportRow.h"
+
+namespace qlk::exchange {
+
+// What the run reads of the windows, taken on the UI thread before it starts.
+struct FixedImportSettings {
+    std::string path;  // the file to import
+    std::filesystem::path orderFile;
+    std::int64_t serverClockBase = 0;
+    // Gives a row its package-contents text (内件信息) from its goods columns as they stand at
+    // that point of the row; it may put the goods' short name into 品名.
+    std::function<void(ImportRow& row)> addContents;
+};
+
+struct FixedImportOutcome {
+    bool shortFile = false;  // fewer than 6 bytes, or unreadable: nothing was read
+    int rowsTaken = 0;       // order lines the file gave
+    int rowsStored = 0;      // rows committed to the order file
+    // A failure ended the run: the file line of the first row not stored and the technical
+    // reason.
+    int failedLine = 0;
+    std::string failure;
+    bool Failed() const { return failedLine > 0; }
+};
+
+// Called with the number of rows taken so far, at most every `progressMs`, and at the end.
+using ImportProgress = std::function<void(int rowsTaken)>;
+
+// Progress is shown at most this often.
+inline constexpr int kImportProgressMs = 100;
+// Rows are stored in transactions of at most this many rows or milliseconds: other work on the
+// order file waits for no longer.
+inline constexpr int kImportBatchRows = 5000;
+inline constexpr int kImportBatchMs = 500;
+
+FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const ImportProgress& progress,
+                                  const std::atomic<bool>* stop = nullptr);
+
+}  // namespace qlk::exchange

@@ -1,0 +1,45 @@
+#include "exchange/domain/ImportRoad.h"
+
+#include <fstream>
+
+#include "platform/text/Gbk.h"
+#include "platform/text/SysUtils.h"
+
+namespace qlk::exchange {
+
+namespace {
+
+// The first 49 bytes of the file, ending early at a zero byte.
+std::string FileHead(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char buffer[49] = {};
+    in.read(buffer, sizeof buffer);
+    const std::string head(buffer, static_cast<std::size_t>(in.gcount()));
+    return head.substr(0, head.find('\0'));
+}
+
+}  // namespace
+
+bool NamesWorkbook(const std::string& path) { return Contains(path, ".xls") || Contains(path, ".XLS"); }
+
+bool BeginsWithFixedHeader(std::string_view head) {
+    static const std::string oneAddress = qlk::gbk::FromUtf8("收件人,电话,地址,品名");
+    static const std::string fourFields = qlk::gbk::FromUtf8("收件人,电话,省,市,区县,乡镇街道具体地址,品名");
+    return head.starts_with(oneAddress) || head.starts_with(fourFields);
+}
+
+ImportRoad ChooseImportRoad(ImportKind kind, const std::string& path) {
+    switch (kind) {
+    case ImportKind::Weidian:
+    case ImportKind::JD: return ImportRoad::AnyFormat;
+    case ImportKind::Encrypted: return ImportRoad::ExchangeFile;
+    case ImportKind::Normal: break;
+    }
+    if (NamesWorkbook(path)) return ImportRoad::AnyFormat;
+    if ((std::string_view(path).ends_with("csv") || std::string_view(path).ends_with("CSV")) &&
+        !BeginsWithFixedHeader(FileHead(path)))
+        return ImportRoad::AnyFormat;
+    return ImportRoad::FixedFormat;
+}
+
+}  // namespace qlk::exchange

@@ -1,0 +1,226 @@
+// The fixed order layouts read into order rows: address splitting, the two header layouts, the
+// full-width commas of text files, quoted fields of spreadsheet-saved files, phones, remarks and
+// the region table's district.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "exchange/domain/AddressSplit.h"
+#include "exchange/domain/FixedFormat.h"
+
+namespace {
+
+using qlk::exchange::CityDistricts;
+using qlk::exchange::FixedFormatCountry;
+using qlk::exchange::ImportRow;
+using qlk::exchange::ReadFixedFormat;
+using qlk::exchange::SplitImportAddress;
+
+TEST(SplitImportAddress, CutsByPlaceNameSuffixes) {
+    struct Case {
+        const char* address;
+        const char* province;
+        const char* city;
+        const char* district;
+        const char* town;
+        const char* detail;
+    } cases[] = {
+        {"广东省深圳市南山区粤海街道科技园路1号", "广东省", "深圳市", "南山区", "粤海街道", "粤海街道科技园路1号"},
+        {"北京市朝阳区建国路88号", "北京市", "北京市", "朝阳区", "", "建国路88号"},
+        {"北京市北京市朝阳区建国路88号", "北京市", "北京市", "朝阳区", "", "建国路88号"},
+        {"内蒙古自治区锡林郭勒盟锡林浩特市额尔敦路1号", "内蒙古自治区", "锡林郭勒盟", "锡林浩特市", "", "额尔敦路1号"},
+        {"黑龙江省大兴安岭地区漠河县北极镇北极村1号", "黑龙江省", "大兴安岭地区", "漠河县", "北极镇",
+         "北极镇北极村1号"},
+        {"江苏省昆山市玉山镇人民路5号", "江苏省", "昆山市", "", "玉山镇", "玉山镇人民路5号"},
+        {"河北省保定市涿州市开发区华阳路2号", "河北省", "保定市", "涿州市", "", "开发区华阳路2号"},
+        {"某某路1号", "", "", "", "", "某某路1号"},
+        {"浙江省  杭州市 西湖区 文三路 1号 ", "浙江省", "杭州市", "西湖区", "", "文三路 1号"},
+    };
+    for (const Case& c : cases) {
+        const auto parts = SplitImportAddress(c.address);
+        EXPECT_EQ(parts.province, c.province) << c.address;
+        EXPECT_EQ(parts.city, c.city) << c.address;
+        EXPECT_EQ(parts.district, c.district) << c.address;
+        EXPECT_EQ(parts.town, c.town) << c.address;
+        EXPECT_EQ(parts.detail, c.detail) << c.address;
+    }
+}
+
+using Columns = std::map<std::string, std::string>;
+
+// The named columns of a row; "-" expects the column unwritten.
+void ExpectColumns(const ImportRow& row, const Columns& expected, const std::string& what) {
+    for (const auto& [column, value] : expected) {
+        if (value == "-")
+            EXPECT_FALSE(row.Has(column)) << what << ": " << column << " = " << row.Text(column);
+        else
+            EXPECT_EQ(row.Text(column), value) << what << ": " << column;
+    }
+}
+
+TEST(FixedFormat, OneAddressFieldLayout) {
+    const auto file = ReadFixedFormat(
+        "收件人,电话,地址,品名,规格,数量,备注\r\n"
+        "张三,13800138000,广东省深圳市南山区粤海街道科技园路1号,T恤,白色 XL,2,快发,谢谢\r\n"
+        "李四,0755 88886666,北京市朝阳区建国路88号,帽子,黑色,  ,\r\n",
+        "orders.csv");
+    EXPECT_FALSE(file.hasPrice);
+    EXPECT_FALSE(file.fourFieldAddress);
+    ASSERT_EQ(file.rows.size(), 2u);
+    ExpectColumns(file.rows[0],
+                  {{"姓名", "张三"},
+                   {"name", "张三"},
+                   {"电话", "13800138000"},
+                   {"手机", "13800138000"},
+                   {"固话", "-"},
+                   {"地址", "广东省深圳市南山区粤海街道科技园路1号"},
+                   {"省", "广东省"},
+                   {"城市", "深圳市"},
+                   {"区", "南山区"},
+                   {"town", "粤海街道"},
+                   {"详细地址", "粤海街道科技园路1号"},
+                   {"品名", "T恤"},
+                   {"规格", "白色 XL"},
+                   {"properties", "白色 XL"},
+                   {"数量", "2"},
+                   {"总数量", "2"},
+                   {"卖家备注", "快发,谢谢"},
+                   {"channel", "OTHERS"},
+                   {"statu", "等待发货"},
+                   {"gid", "0"},
+                   {"orderno", "1"},
+                   {"ordercount", "1"},
+                   {"单价", "-"},
+                   {"cod", "-"}},
+                  "first line");
+    EXPECT_EQ(file.rows[0].sourceLine, 2);
+    // A landline written as area code and number: 固话 keeps the area code, 电话 both; blanks in
+    // the quantity give 1; a line ending in the comma has an empty remark and writes none.
+    ExpectColumns(
+        file.rows[1],
+        {{"电话", "0755 88886666"}, {"固话", "0755"}, {"手机", "-"}, {"数量", "1"}, {"总数量", "1"}, {"卖家备注", "-"}},
+        "second line");
+}
+
+TEST(FixedFormat, FourAddressFieldsWithAmounts) {
+    const auto file = ReadFixedFormat(
+        "收件人,电话,省,市,区县,乡镇街道具体地址,品名,规格,数量,单价,付款总额,代收金额,备注\r\n"
+        "王五,13700137000,浙江省,杭州市,西湖区,文三路100号,连衣裙,红色,1,199,199,0,\r\n"
+        "赵六,13600136000,, 上海市 ,浦东新区,世纪大道'1'号,运动鞋,42码,1,299,   ,25\r\n"
+        "钱七,13500135000,江苏省,南京市,鼓楼区,,围巾,灰,1,9,9, ,x\r\n",
+        "other2.csv");
+    EXPECT_TRUE(file.hasPrice);
+    EXPECT_TRUE(file.fourFieldAddress);
+    ASSERT_EQ(file.rows.size(), 3u);
+    ExpectColumns(file.rows[0],
+                  {{"省", "浙江省"},
+                   {"城市", "杭州市"},
+                   {"区", "西湖区"},
+                   {"详细地址", "文三路100号"},
+                   {"地址", "浙江省杭州市西湖区文三路100号"},
+                   {"town", "-"},
+                   {"单价", "199"},
+                   {"付款总额", "199"},
+                   {"代收金额", "-"},
+                   {"cod", "-"},
+                   {"type", "-"},
+                   {"卖家备注", "-"}},
+                  "cod 0");
+    // An empty province with a municipality: the address leaves the province out; "'" in the
+    // detail becomes a double quote.
+    ExpectColumns(file.rows[1],
+                  {{"省", "上海市"},
+                   {"城市", "上海市"},
+                   {"详细地址", "世纪大道\"1\"号"},
+                   {"地址", "上海市浦东新区世纪大道'1'号"},
+                   {"付款总额", "-"},
+                   {"代收金额", "25"},
+                   {"cod", "1"},
+                   {"type", "cod"},
+                   {"卖家备注", "-"}},
+                  "cod 25");
+    ExpectColumns(file.rows[2], {{"详细地址", "　"}, {"代收金额", "-"}, {"卖家备注", "x"}}, "blank cod, empty detail");
+}
+
+TEST(FixedFormat, TextFileWithFullWidthCommasAndNoHeader) {
+    const std::string lines =
+        "孙七，13500135000，江苏省南京市鼓楼区中山路1号，围巾，灰色，1，送礼，要快\r\n"
+        "周八,13300133000,四川省成都市武侯区人民南路4段1号,茶叶,250克,2\r\n";
+    const auto text = ReadFixedFormat(lines, "orders.txt");
+    ASSERT_EQ(text.rows.size(), 2u);
+    EXPECT_FALSE(text.hasPrice);
+    ExpectColumns(text.rows[0], {{"姓名", "孙七"}, {"省", "江苏省"}, {"数量", "1"}, {"卖家备注", "送礼,要快"}}, "txt");
+    EXPECT_EQ(text.rows[0].sourceLine, 1);
+    ExpectColumns(text.rows[1], {{"姓名", "周八"}, {"数量", "2"}, {"卖家备注", "-"}}, "txt, no remark");
+    // In a CSV file the full-width comma is an ordinary character.
+    const auto csv = ReadFixedFormat(lines, "orders.csv");
+    ASSERT_EQ(csv.rows.size(), 1u);
+    EXPECT_EQ(csv.rows[0].Text("姓名"), "周八");
+}
+
+TEST(FixedFormat, SpreadsheetSavedQuotesAndLineEnds) {
+    const auto file = ReadFixedFormat(
+        "收件人,电话,地址,品名,规格,数量,备注\n"
+        "张三,13800138000,\"广东省深圳市南山区科技园路1号,A座\",T恤,白,1,\"第一行\r\n第二行 \"\"加急\"\"\"\n"
+        "\n"
+        "没有逗号的一行\n"
+        ",13900000000,无名之地,书,,1\n"
+        "李四,13900139000,北京市朝阳区建国路88号,帽子\n",
+        "excel.csv");
+    ASSERT_EQ(file.rows.size(), 2u);
+    ExpectColumns(file.rows[0],
+                  {{"地址", "广东省深圳市南山区科技园路1号,A座"},
+                   {"详细地址", "科技园路1号,A座"},
+                   {"品名", "T恤"},
+                   {"卖家备注", "第一行\r\n第二行 \"加急\""}},
+                  "quoted");
+    // The empty line, the line without a comma and the line without a name give no order; a
+    // line short of fields leaves the missing ones empty instead of reading the next line.
+    ExpectColumns(file.rows[1], {{"姓名", "李四"}, {"品名", "帽子"}, {"规格", ""}, {"数量", "1"}}, "short line");
+    EXPECT_EQ(file.rows[1].sourceLine, 6);
+}
+
+TEST(FixedFormat, Phones) {
+    struct Case {
+        const char* fields;
+        const char* phone;
+        const char* mobile;
+        const char* landline;
+    } cases[] = {
+        {"13800138000 0571-88886666,地址", "13800138000 0571-88886666", "13800138000", "0571-88886666"},
+        {"0571 88886666,地址", "0571 88886666", "-", "0571"},
+        {"13800138000,13900139000,地址", " 13800138000 13900139000", "13800138000 13900139000", "-"},
+        {"0571-8888'6666,13900139000,地址", "0571-8888'6666 13900139000", "13900139000", "0571-88886666"},
+        {"138'0013'8000,地址", "138'0013'8000", "13800138000", "-"},
+        {",地址", "", "-", ""},
+    };
+    for (const Case& c : cases) {
+        const auto file = ReadFixedFormat(std::string("甲,") + c.fields + ",品,规,1\r\n", "a.txt");
+        ASSERT_EQ(file.rows.size(), 1u) << c.fields;
+        ExpectColumns(file.rows[0], {{"电话", c.phone}, {"手机", c.mobile}, {"固话", c.landline}, {"地址", "地址"}},
+                      c.fields);
+    }
+}
+
+TEST(FixedFormat, DistrictOfTheRegionTable) {
+    const CityDistricts hangzhou = {{"上城区", "西湖区", "余杭区"}, {"上城", "西湖", "余杭"}};
+    const CityDistricts one = {{"东莞市"}, {"东莞"}};
+    const CityDistricts none;
+    struct Case {
+        const CityDistricts& city;
+        const char* district;
+        std::optional<std::string> country;
+    } cases[] = {
+        {none, "西湖区", ""},                // a city without rows
+        {hangzhou, "西湖区", std::nullopt},  // a district of the city
+        {hangzhou, "西湖风景区", "西湖"},    // starts like one but is none
+        {hangzhou, "滨江区", "西湖区"},      // no match: the second row
+        {hangzhou, "", "西湖区"},
+        {one, "某某区", "东莞市"},  // the only row
+    };
+    for (const Case& c : cases) EXPECT_EQ(FixedFormatCountry(c.city, c.district), c.country) << c.district;
+}
+
+}  // namespace

@@ -1,0 +1,279 @@
+// The import dialog as the user drives it: the kind it remembers, the switch to the local shop,
+// and fixed-format files imported through the worker into the order file, with the end steps,
+// the short-file message, a failure part-way and one import at a time.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "contents/MergeThread.h"
+#include "core/Unit1.h"
+#include "core/Unit14.h"
+#include "exchange/ImportSteps.h"
+#include "exchange/ImportThread.h"
+#include "exchange/Unit18.h"
+#include "platform/os/IniFiles.h"
+#include "platform/text/Gbk.h"
+#include "support/SqliteProbe.h"
+#include "support/StartedProgram.h"
+
+namespace {
+
+using qlktest::ProgramFolder;
+using qlktest::Query;
+using qlktest::Rows;
+using qlktest::StartedProgram;
+
+class ImportDialog : public ::testing::Test {
+protected:
+    void Start() { program_.Start(); }
+
+    // A file in the test's folder holding `utf8` as GBK (or as it stands).
+    std::string Write(const std::string& name, const std::string& utf8, bool gbk = true) {
+        const std::string path = folder_.File(name).string();
+        std::ofstream(path, std::ios::binary) << (gbk ? qlk::gbk::FromUtf8(utf8) : utf8);
+        return path;
+    }
+
+    // 导入 under 普通订单 without waiting.
+    void PressImport(const std::string& path) {
+        Form18->RadioButton2->SetChecked(true);
+        Form18->Edit2->SetText(path);
+        Form18->SpeedButton6->Click();
+    }
+    // The worker's run and the merge run it starts, to their ends.
+    static void WaitForImport() {
+        if (Form18->ImportThread) Form18->ImportThread->WaitFor();
+        if (Form1->MergeThread) Form1->MergeThread->WaitFor();
+    }
+    void Import(const std::string& path) {
+        PressImport(path);
+        WaitForImport();
+    }
+
+    Rows Orders(const std::string& columns) const {
+        return Query(folder_.OrderDb(), "select " + columns + " from shou order by id");
+    }
+
+    ProgramFolder folder_;
+    StartedProgram program_{folder_};
+};
+
+const char* const kFourFields =
+    "收件人,电话,省,市,区县,乡镇街道具体地址,品名,规格,数量,单价,付款总额,代收金额,备注\r\n"
+    "王五,13700137000,浙江省,杭州市,西湖区,文三路100号,连衣裙,红色,1,199,199,0,\r\n"
+    "赵六,13600136000,,上海市,浦东新区,世纪大道1号,运动鞋,42码,2,299,,25,货到付款\r\n"
+    "钱七,0571 88886666,江苏省,南京市,江心洲,中山路1号,围巾,灰,,9,9, ,\r\n";
+
+TEST_F(ImportDialog, FixedFileFillsTheLocalListSortedAscendingAndMerged) {
+    Start();
+    Form1->TimeAscending = 0;
+    Form18->Show();
+    Import(Write("orders.csv", kFourFields));
+
+    const Rows rows = Orders(
+        "订单号,tid,channel,statu,gid,姓名,电话,手机,固话,省,城市,区,详细地址,地址,品名,规格,数量,总数量,单价,付款总额,代收金额,"
+        "cod,type,卖家备注,ifnull(国家,'<null>'),内件信息,creatime,pay_time,paytime");
+    ASSERT_EQ(rows.size(), 3u);
+    std::set<std::string> keys;
+    for (const auto& row : rows) {
+        EXPECT_EQ(row[0].size(), 15u) << row[0];
+        EXPECT_EQ(row[1], row[0]);
+        EXPECT_EQ(row[2], "OTHERS");
+        EXPECT_EQ(row[3], "等待发货");
+        EXPECT_FALSE(row[25].empty()) << "contents text";
+        EXPECT_EQ(row[26], row[27]);
+        EXPECT_EQ(row[27], row[28]);
+        keys.insert(row[0]);
+    }
+    EXPECT_EQ(keys.size(), 3u);
+    const std::vector<std::string> wang = {"王五",   "13700137000", "13700137000",
+                                           "",       "浙江省",      "杭州市",
+                                           "西湖区", "文三路100号", "浙江省杭州市西湖区文三路100号",
+                                           "连衣裙", "红色",        "1",
+                                           "1",      "199.0",       "199.0",
+                                           "",       "0",           "",
+                                           "",       "<null>"};
+    EXPECT_EQ(std::vector<std::string>(rows[0].begin() + 5, rows[0].begin() + 25), wang);
+    const std::vector<std::string> zhao = {"赵六",     "13600136000", "13600136000",
+                                           "",         "上海市",      "上海市",
+                                           "浦东新区", "世纪大道1号", "上海市浦东新区世纪大道1号",
+                                           "运动鞋",   "42码",        "2",
+                                           "2",        "299.0",       "",
+                                           "25.0",     "1",           "cod",
+                                           "货到付款", "<null>"};
+    EXPECT_EQ(std::vector<std::string>(rows[1].begin() + 5, rows[1].begin() + 25), zhao);
+    // 江心洲 is no district of 南京市 in the region table: the waybill takes its second row.
+    EXPECT_EQ(rows[2][7], "");
+    EXPECT_EQ(rows[2][8], "0571");
+    EXPECT_EQ(rows[2][16], "1");
+    EXPECT_EQ(rows[2][24], Query(folder_.OrderDb(), "select 地区 from code where 城市='南京市' order by rowid")[1][0]);
+
+    EXPECT_EQ(Form1->TimeAscending, 1);
+    EXPECT_EQ(Form1->OrderBy.Text(), " order by pay_time,tid,orderno");
+    EXPECT_EQ(Form1->DBGridEh1->Columns()->Items(3)->Title()->SortMarker(), smUpEh);
+    EXPECT_FALSE(Form18->Visible());
+    EXPECT_FALSE(Form18->ImportRunning());
+    EXPECT_EQ(Form1->OrdersChanged, 0) << "the merge run took the change";
+    EXPECT_EQ(Form1->ADOQuery1->RecordCount(), 3) << "the reopened list shows the imported orders";
+}
+
+TEST_F(ImportDialog, AnAscendingListKeepsItsOrderClause) {
+    Start();
+    Form1->TimeAscending = 1;
+    Form1->OrderBy = " order by tid";
+    Import(Write("orders.csv", kFourFields));
+    EXPECT_EQ(Form1->OrderBy.Text(), " order by tid");
+    EXPECT_EQ(Form1->DBGridEh1->Columns()->Items(3)->Title()->SortMarker(), smUpEh);
+}
+
+TEST_F(ImportDialog, Utf8TextFileKeepsItsNames) {
+    Start();
+    Import(Write("orders.txt", "\xEF\xBB\xBF孙七，13500135000，江苏省南京市鼓楼区中山路1号，围巾，灰色，1，😀送礼\r\n",
+                 false));
+    EXPECT_EQ(Orders("姓名,城市,卖家备注"), (Rows{{"孙七", "南京市", "😀送礼"}}));
+}
+
+TEST_F(ImportDialog, ShortOrUnreadableFileGivesTheMessageAndStoresNothing) {
+    Start();
+    const std::string message = "Excel表格文件打开失败,请输入正确的文件名或关闭已打开的Excel！";
+    for (const std::string& path :
+         {Write("five.txt", "ab,cd"), Write("zero.txt", std::string("ab") + '\0' + "cdefgh,1,x,y,,1", false),
+          folder_.File("missing.txt").string()}) {
+        Form18->Show();
+        Form1->MergeThread = nullptr;
+        Import(path);
+        EXPECT_TRUE(Form14->Visible()) << path;
+        EXPECT_EQ(Form14->Label1->Caption(), message) << path;
+        EXPECT_TRUE(Form14->Button1->Visible()) << path;
+        EXPECT_TRUE(Form18->Visible()) << path;
+        EXPECT_EQ(Form1->MergeThread, nullptr) << path;
+        EXPECT_TRUE(Form18->SpeedButton6->Enabled()) << path;
+        Form14->Button1->Click();
+    }
+    EXPECT_TRUE(Orders("id").empty());
+}
+
+TEST_F(ImportDialog, FailureKeepsTheRowsBeforeAndNamesTheLine) {
+    qlktest::Execute(
+        folder_.OrderDb(),
+        "create trigger refuse before insert on shou when new.姓名='坏' begin select raise(abort, 'refused'); end");
+    Start();
+    Form18->Show();
+    Form1->MergeThread = nullptr;
+    Import(Write("orders.txt",
+                 "甲,13800000001,北京市朝阳区甲路1号,书,,1\r\n"
+                 "乙,13800000002,北京市朝阳区乙路2号,笔,,数量\r\n"
+                 "坏,13800000003,北京市朝阳区丙路3号,纸,,1\r\n"
+                 "丁,13800000004,北京市朝阳区丁路4号,墨,,1\r\n"));
+    // Letters in 数量 leave it at its default; the line is stored.
+    EXPECT_EQ(Orders("姓名,数量"), (Rows{{"甲", "1"}, {"乙", ""}}));
+    EXPECT_EQ(Form14->Label1->Caption(), qlk::exchange::ImportStoppedText(3, 2));
+    EXPECT_TRUE(Form14->Button1->Visible());
+    EXPECT_TRUE(Form18->Visible());
+    EXPECT_EQ(Form1->MergeThread, nullptr);
+    EXPECT_FALSE(Form18->ImportRunning());
+    EXPECT_EQ(Form1->ADOQuery1->RecordCount(), 2) << "the list was reopened";
+}
+
+TEST_F(ImportDialog, OneImportAtATimeAndKeysNeverRepeat) {
+    qlktest::FakeTicks ticks;  // the clock stands still: every row falls in one second
+    Start();
+    std::string lines;
+    for (int i = 1; i <= 2500; ++i)
+        lines += "客户" + std::to_string(i) + ",13800000000,北京市朝阳区建国路1号,书,,1\r\n";
+    const std::string path = Write("many.txt", lines);
+    Form18->Show();
+    PressImport(path);
+    TMyThread* first = Form18->ImportThread;
+    EXPECT_FALSE(Form18->SpeedButton6->Enabled());
+    EXPECT_FALSE(Form18->RadioButton1->Enabled());
+    Form18->SpeedButton6->Click();
+    EXPECT_EQ(Form18->ImportThread, first);
+    WaitForImport();
+    EXPECT_TRUE(Form18->SpeedButton6->Enabled());
+    Import(path);
+    EXPECT_EQ(Query(folder_.OrderDb(), "select count(*), count(distinct 订单号) from shou"), (Rows{{"5000", "5000"}}));
+}
+
+TEST_F(ImportDialog, ImportSwitchesToTheLocalShopBeforeItTestsTheName) {
+    qlktest::Execute(folder_.OrderDb(),
+                     "insert into tuser (用户名,密码,type,lb,sort) values ('店A','0','TB','淘宝',1)");
+    Start();
+    Form1->DBLookupComboboxEh1->SelectKeyValue(Variant("店A"));
+    Form1->ComboBox5->SetItemIndex(2);
+    Form18->Edit2->SetText("");
+    program_.Dialogs().AnswerMessage();
+    Form18->SpeedButton6->Click();
+    EXPECT_EQ(program_.Dialogs().MessageTexts(), std::vector<std::string>{"请输入文件名！"});
+    EXPECT_EQ(Form1->DBLookupComboboxEh1->Text(), "admin");
+    EXPECT_EQ(Form1->ComboBox5->ItemIndex(), 0);
+}
+
+TEST_F(ImportDialog, OtherKindsAndFilesTakeTheAnyFormatRoad) {
+    Start();
+    const std::string other = Write("other.csv", "订单号,收件人,地址\r\n1,张三,北京\r\n");
+    Form18->RadioButton1->SetChecked(true);  // 微店订单
+    Form18->Edit2->SetText(Write("orders.txt", "张三,1,北京市,书,,1\r\n"));
+    Form18->SpeedButton6->Click();
+    PressImport(other);
+    EXPECT_EQ(Form18->AnyFormatOpened, 2);
+    EXPECT_EQ(Form18->ImportThread, nullptr);
+    EXPECT_EQ(Form1->ImportMode, 1);
+}
+
+TEST_F(ImportDialog, RestoresTheKindItWasLeftWith) {
+    struct Case {
+        int stored;
+        TRadioButton* TForm18::*checked;
+        int mode;
+        bool oneLine;
+        const char* filter;
+    } cases[] = {
+        {-1, &TForm18::RadioButton1, -1, false, "*.csv|*.csv"},
+        {0, &TForm18::RadioButton1, 0, false, "*.csv|*.csv"},
+        {1, &TForm18::RadioButton2, 1, true, "*.xls;*.xlsx;*.csv;*.txt|*.xls;*.xlsx;*.csv;*.txt"},
+        {2, &TForm18::RadioButton2, 1, true, "*.xls;*.xlsx;*.csv;*.txt|*.xls;*.xlsx;*.csv;*.txt"},
+        {3, &TForm18::RadioButton3, 3, false, "*.csv|*.csv"},
+        {4, &TForm18::RadioButton4, 4, true, "*.xls;*.xlsx;*.csv|*.xls;*.xlsx;*.csv"},
+    };
+    for (const Case& c : cases) {
+        ProgramFolder folder;
+        TIniFile(folder.File("daviz.dba").string()).WriteInteger("pacid", "icsv", c.stored);
+        StartedProgram program(folder);
+        program.Start();
+        const std::string what = "icsv " + std::to_string(c.stored);
+        EXPECT_TRUE((Form18->*c.checked)->Checked()) << what;
+        EXPECT_EQ(Form1->ImportMode, c.mode) << what;
+        EXPECT_EQ(Form18->Edit2->Top() == Form18->Edit1->Top(), c.oneLine) << what;
+        EXPECT_EQ(Form18->Label4->Visible(), !c.oneLine) << what;
+        EXPECT_EQ(Form18->OpenDialog1->Filter(), c.filter) << what;
+        Form18->Show();
+        EXPECT_EQ(Form18->Label5->Visible(), c.checked == &TForm18::RadioButton2) << what;
+    }
+}
+
+TEST_F(ImportDialog, HelpPanelSamplesAndLinks) {
+    Start();
+    Form18->Show();
+    Form18->SpeedButton9->Click();
+    EXPECT_TRUE(Form18->Panel4->Visible());
+    EXPECT_EQ(Form18->Memo1->Lines()->Count(), 18);
+    Form18->SpeedButton3->Click();
+    Form18->SpeedButton28->Click();
+    Form18->SpeedButton4->Click();
+    Form18->Label5->Click();
+    const std::string dir = Form1->AppDir;
+    EXPECT_EQ(program_.Shell().Opened(), (std::vector<std::string>{dir + "other1.csv", dir + "other2.csv",
+                                                                   dir + "other.txt", dir + "订单导入模板.xls"}));
+    // The title bar's close hides the help panel first, then the dialog.
+    Form18->SpeedButton5->Click();
+    EXPECT_FALSE(Form18->Panel4->Visible());
+    EXPECT_TRUE(Form18->Visible());
+    Form18->SpeedButton5->Click();
+    EXPECT_FALSE(Form18->Visible());
+}
+
+}  // namespace

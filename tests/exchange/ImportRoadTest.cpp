@@ -1,0 +1,101 @@
+// Which road a file takes, how import files are decoded, and the keys of imported orders.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "exchange/domain/GbkText.h"
+#include "exchange/domain/ImportKeys.h"
+#include "exchange/domain/ImportRoad.h"
+#include "exchange/domain/ImportText.h"
+#include "platform/text/Gbk.h"
+#include "support/ProgramFolder.h"
+
+namespace {
+
+using qlk::exchange::ImportKind;
+using qlk::exchange::ImportRoad;
+
+TEST(ImportRoad, KindNameAndFirstBytes) {
+    qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
+    const std::string header1 = qlk::gbk::FromUtf8("收件人,电话,地址,品名,规格\r\n张三,1\r\n");
+    const std::string header2 = qlk::gbk::FromUtf8("收件人,电话,省,市,区县,乡镇街道具体地址,品名,规格,数量,单价\r\n");
+    const std::string bomHeader = "\xEF\xBB\xBF" + std::string("收件人,电话,地址,品名\r\n");
+    const std::string other = qlk::gbk::FromUtf8("订单号,收件人,地址\r\n");
+    struct Content {
+        const char* name;
+        std::string bytes;
+    } contents[] = {{"header1", header1}, {"header2", header2}, {"bom", bomHeader},
+                    {"other", other},     {"short", "收件"},    {"missing", ""}};
+    struct Name {
+        const char* ending;
+        // The normal kind's road for a file of a fixed header, and for any other file.
+        ImportRoad fixed, others;
+    } names[] = {
+        {".csv", ImportRoad::FixedFormat, ImportRoad::AnyFormat},
+        {".CSV", ImportRoad::FixedFormat, ImportRoad::AnyFormat},
+        {".Csv", ImportRoad::FixedFormat, ImportRoad::FixedFormat},
+        {".txt", ImportRoad::FixedFormat, ImportRoad::FixedFormat},
+        {".xlsx", ImportRoad::AnyFormat, ImportRoad::AnyFormat},
+        {".XLS", ImportRoad::AnyFormat, ImportRoad::AnyFormat},
+        {".Xls", ImportRoad::FixedFormat, ImportRoad::FixedFormat},
+    };
+    for (const Content& content : contents) {
+        for (const Name& name : names) {
+            const auto path = folder.File(std::string(content.name) + name.ending).string();
+            if (std::string(content.name) != "missing") std::ofstream(path, std::ios::binary) << content.bytes;
+            const bool fixedHeader = content.bytes == header1 || content.bytes == header2;
+            const std::string what = std::string(content.name) + name.ending;
+            EXPECT_EQ(ChooseImportRoad(ImportKind::Normal, path), fixedHeader ? name.fixed : name.others) << what;
+            EXPECT_EQ(ChooseImportRoad(ImportKind::Weidian, path), ImportRoad::AnyFormat) << what;
+            EXPECT_EQ(ChooseImportRoad(ImportKind::JD, path), ImportRoad::AnyFormat) << what;
+            EXPECT_EQ(ChooseImportRoad(ImportKind::Encrypted, path), ImportRoad::ExchangeFile) << what;
+        }
+    }
+}
+
+TEST(ImportText, DecodedOnceUtf8KeptElseGbk) {
+    EXPECT_EQ(qlk::exchange::DecodeImportText("\xEF\xBB\xBF收件人,电话"), "收件人,电话");
+    EXPECT_EQ(qlk::exchange::DecodeImportText("收件人😀,a"), "收件人😀,a");
+    EXPECT_EQ(qlk::exchange::DecodeImportText(qlk::gbk::FromUtf8("收件人,电话")), "收件人,电话");
+
+    qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
+    const auto path = folder.File("zero.txt").string();
+    std::ofstream(path, std::ios::binary) << std::string("ab\0cdefgh", 9);
+    EXPECT_EQ(qlk::exchange::ReadTextFileBytes(path), "ab");
+    EXPECT_EQ(qlk::exchange::ReadTextFileBytes(folder.File("none.txt").string()), std::nullopt);
+}
+
+TEST(GbkText, PositionsInGbkBytesCutsOnWholeCharacters) {
+    const qlk::exchange::GbkText text("ab北京市c");
+    EXPECT_EQ(text.Length(), 9);
+    EXPECT_EQ(text.Find("京"), 5);
+    EXPECT_EQ(text.Find("市c"), 7);
+    EXPECT_EQ(text.Find("x"), 0);
+    EXPECT_EQ(text.Sub(2, 5), "b北");  // 京 is cut at byte 5: left out
+    EXPECT_EQ(text.Prefix(4), "ab北");
+    EXPECT_EQ(text.From(5), "京市c");
+    EXPECT_EQ(text.Sub(4, 5), "");
+}
+
+TEST(ImportKeys, FifteenCharactersAndNeverRepeated) {
+    qlk::exchange::ImportKeys keys;
+    const std::int64_t now = 1702281600;  // the clock stands still: rows come faster than seconds
+    std::set<std::string> seen;
+    for (int run = 0; run < 2; ++run) {
+        keys.BeginRun();
+        for (int counter = 1; counter <= 2500; ++counter) {
+            const std::string key = keys.Next(counter, now, 4200 + counter);
+            ASSERT_EQ(key.size(), 15u) << key;
+            EXPECT_TRUE(seen.insert(key).second) << "repeated " << key;
+        }
+    }
+    // The seconds part follows the clock when it is ahead, and the counter's last three digits
+    // and the tick's last two stand at the end.
+    keys.BeginRun();
+    EXPECT_EQ(keys.Next(1007, now + 100, 123456), std::to_string(now + 100) + "00756");
+}
+
+}  // namespace
