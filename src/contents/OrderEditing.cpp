@@ -207,7 +207,7 @@ void TForm1::MenuItem3Click(TObject*) {
 }
 
 void TForm1::N22Click(TObject* sender) {
-    if (Form10->SpeedButton12->Caption() == "更多︾") Form10->ShowGoodsArea(true);
+    if (Form10->SpeedButton12->Caption() == "更多︾") Form10->SpeedButton12->Click();
     MenuItem3Click(sender);
 }
 

@@ -1,20 +1,13 @@
+// The manual order form: its window, fields and their change tracking, the order total, 清空,
+// the options and the help. The pickers, goods lines, senders and saves have files of their own.
 #include "entry/Unit10.h"
 
-#include <vector>
-
-#include "contents/ContentsSettings.h"
 #include "core/Databases.h"
-#include "core/Failures.h"
 #include "core/FormBuild.h"
 #include "core/Unit1.h"
-#include "core/Unit3.h"
-#include "orders/OrderTable.h"
-#include "platform/data/QuoteName.h"
+#include "entry/domain/OrderTotal.h"
 #include "platform/os/Files.h"
-#include "platform/os/Log.h"
 #include "platform/os/System.h"
-#include "platform/vcl/Dialogs.h"
-#include "shops/Unit2.h"
 
 TForm10* Form10 = nullptr;
 
@@ -24,319 +17,47 @@ using qlk::core::PlaceHidden;
 
 namespace {
 
-// The goods area (line buttons and grid) lies between the order fields and the paste box.
-constexpr int kLineButtonsTop = 212;
-constexpr int kGridTop = 240;
-constexpr int kGridHeight = 78;
-constexpr int kOpenMemoTop = 323;
+constexpr int kWidth = 800;
+constexpr int kCentredHeight = 516;
 constexpr int kOpenHeight = 528;
-constexpr int kMemoHeight = 120;
+constexpr int kTitleHeight = 35;
+constexpr int kButtonsHeight = 40;
+constexpr int kMemoHeight = 72;
+
+constexpr const char* kHelpLines[] = {
+    "　　收件人信息可直接录入也可一次性复制粘贴到下面订单信息中自动识别。如不能正确识别，请按正确格式",
+    "　　调整后再按识别按钮。本软件电子面单获取支持开发区或其它新设区，如不能获取大头笔，请检查是否有",
+    "　　错别字或与买家联系确定正确的地址。　　",
+    "  　品名可以直接输入也可以选择。基础设置中添加商品简称后即可在此选择。如果是淘宝商品，点刷新按钮",
+    "　　后可以自动添加，然后再设置简称。",
+    "　　格式1 仅含收件信息。收件人电话地址顺序随意无需分隔，当地址后面紧跟国外、少数民族或其他容易误",
+    "　　判的人名或公司简称时多数可根据场景进行识别，为了精确识别也可加空格、逗号等分隔符。",
+    "　　因二三级城镇变化较快，二三级城镇应含“市”、“区”或“县”等关键字，省或自治区可省略，省份只",
+    "　　含全部或只含前面2到3个字均可识别。如果不含地级市只有省和县级市或县也可自动识别，并自动补全。",
+    "　　格式2和3 可含品名和收件信息。品名部分可只有品名也可包含规格和数量，并用空格分隔，与收件信息用",
+    "　　换行分隔。如果没有换行也可用逗号分隔，但是品名内不能再含其它逗号。",
+    "　　格式1或2或3 如果其中加上发件人信息也可自动识别，如：发件人李思13100000000，需带“发件人”或",
+    "　　\"寄件人”关键字。",
+    "　　如果一个订单有多件商品可点下面的更多按钮，然后点添加，添加后可直接修改或删除。",
+};
 
 bool TableExists(TADOConnection& connection, const char* table) {
     TADOQuery probe;
     probe.SetConnection(&connection);
-    probe.SQL()->SetText("select name from sqlite_master where type='table' and name=:name");
-    probe.Parameters()->ParamByName("name")->SetValue(table);
+    probe.SetSQL(SqlFragment("select name from sqlite_master where type='table' and name=?", {Variant(table)}));
     probe.Open();
     return !probe.IsEmpty();
 }
 
-std::string WithoutChar(std::string text, char gone) {
-    std::erase(text, gone);
-    return text;
-}
-
-double NumberOr(const std::string& text, double fallback) {
-    double value = 0;
-    return TryStrToFloat(Trim(text), value) ? value : fallback;
-}
-
-// A goods line as the line table holds it.
-struct GoodsLine {
-    std::string name, spec, code, price, quantity;
-    std::string id;  // the shou row's id; empty for a line added in the form
-    int gid = 0;
-};
-
-std::vector<GoodsLine> GoodsLines(TDataSet& lines) {
-    std::vector<GoodsLine> found;
-    if (!lines.Active()) return found;
-    auto column = [&lines](const char* name) { return lines.FieldByName(name)->Index(); };
-    const int name = column("品名"), spec = column("规格"), code = column("编码"), price = column("单价"),
-              quantity = column("数量"), id = column("id"), gid = column("gid");
-    for (int row = 0; row < lines.RecordCount(); ++row) {
-        auto text = [&](int c) { return lines.RowValue(row, c).ToString(); };
-        int tick = 0;
-        TryStrToInt(text(gid), tick);
-        found.push_back({text(name), text(spec), text(code), text(price), text(quantity), text(id), tick});
-    }
-    return found;
-}
-
-// The form's order values, read once per save.
-struct FormOrder {
-    std::string orderNo, time, buyer, recipient, mobile, phone, province, city, district, town, street, memo;
-    std::string sender, senderPhone, total, freight, insured;
-    bool cashOnDelivery = false, freightCollect = false;
-    bool writeTimes = true;      // the order's own times may change
-    bool writeRecipient = true;  // the recipient columns of existing rows are rewritten
-};
-
-FormOrder ReadForm(const TForm10& form) {
-    FormOrder o;
-    o.orderNo = form.Edit1->Text();
-    o.time = Trim(form.Edit2->Text());
-    o.buyer = form.Edit10->Text();
-    o.recipient = form.Edit5->Text();
-    o.mobile = Trim(form.Edit13->Text());
-    o.phone = Trim(form.Edit14->Text());
-    o.province = form.ComboBox1->Text();
-    o.city = form.ComboBox2->Text();
-    o.district = form.ComboBox3->Text();
-    o.town = form.Edit11->Text();
-    o.street = form.Edit9->Text();
-    o.memo = form.Edit19->Text();
-    o.sender = Trim(form.ComboBox4->Text());
-    o.senderPhone = Trim(form.Edit7->Text());
-    o.total = Trim(form.Edit4->Text());
-    o.freight = form.Edit16->Text();
-    o.insured = form.Edit8->Text();
-    o.cashOnDelivery = form.CheckBox1->Checked();
-    o.freightCollect = form.CheckBox4->Checked();
-    return o;
-}
-
-// One order written from the form: its tid and its lines, the head line first.
-struct OrderPart {
-    std::string tid;
-    std::vector<GoodsLine> lines;
-    bool splitOff = false;  // a part cut off by 分单 carries no amounts; its 付款方式 names it
-};
-
-using ColumnValues = std::vector<std::pair<std::string, Variant>>;
-
-ColumnValues RowValues(const FormOrder& o, const OrderPart& part, size_t index,
-                       const qlk::contents::ComposedLine& composed, int totalQuantity, bool appended) {
-    const GoodsLine& line = part.lines[index];
-    const bool head = index == 0;
-    const bool amounts = head && !part.splitOff;
-    ColumnValues v;
-    auto set = [&v](const char* column, Variant value) { v.emplace_back(column, std::move(value)); };
-    if (appended) {
-        set("订单号", o.orderNo);
-        set("statu", "等待发货");
-        set("channel", "OTHERS");
-        set("outb", 0);
-        set("refound", 0);
-        set("旗帜", 0);
-    }
-    set("tid", part.tid);
-    set("gid", head ? 0 : 3);
-    set("ordercount", static_cast<int>(part.lines.size()));
-    set("orderno", static_cast<int>(index) + 1);
-    set("buyer_nick", o.buyer);
-    set("省", o.province);
-    set("城市", o.city);
-    set("区", o.district);
-    if (appended || o.writeTimes) {
-        set("creatime", o.time);
-        set("pay_time", o.time);
-        set("paytime", o.time);
-    }
-    set("昵称", head ? o.buyer : "");
-    set("保价金额", head ? NumberOr(o.insured, 0) : 0.0);
-    set("卖家备注", head ? o.memo : "");
-    set("town", o.town);
-    if (appended || o.writeRecipient) {
-        // The stored recipient is the plain one now: the masked key no longer stands for it.
-        set("oaid", "");
-        set("姓名", head ? o.recipient : "");
-        if (head) set("name", o.recipient);
-        set("电话", head ? Trim(o.phone + " " + o.mobile) : "");
-        set("手机", WithoutChar(o.mobile, '\''));
-        set("固话", WithoutChar(o.phone, '\''));
-        const std::string detail = StringReplace(o.town + o.street, "\"", "〞");
-        set("详细地址", detail);
-        set("地址", head ? o.province + (o.city == o.province ? "" : o.city) + o.district + o.town + o.street : "");
-    }
-    set("品名", composed.name);
-    set("规格", composed.spec);
-    set("properties", line.spec);
-    set("商家编码", line.code);
-    int quantity = 1;
-    if (!TryStrToInt(Trim(line.quantity), quantity)) quantity = 1;
-    set("数量", quantity);
-    set("总数量", head ? totalQuantity : 0);
-    set("内件信息", composed.contents);
-    if (!Trim(line.price).empty()) set("单价", NumberOr(line.price, 0));
-    double total = 0;
-    const bool totalGiven = !o.total.empty() && TryStrToFloat(o.total, total);
-    if (!o.total.empty() && (!amounts || totalGiven)) set("付款总额", amounts ? total : 0.0);
-    set("运费", amounts ? NumberOr(o.freight, 0) : 0.0);
-    if (o.cashOnDelivery) {
-        if (!amounts) {
-            set("代收金额", 0.0);
-            set("type", "fixed");
-            set("cod", 0);
-        } else if (totalGiven) {
-            set("代收金额", total);
-            set("type", "cod");
-            set("cod", 1);
-        }
-    } else {
-        set("代收金额", 0.0);
-        set("type", head && o.freightCollect ? "d2" : "fixed");
-        set("cod", 0);
-    }
-    set("sendname", o.sender);
-    set("sendphone", o.senderPhone);
-    if (head && part.splitOff) set("付款方式", part.tid);
-    return v;
-}
-
-// The package contents of a part's rows, as the merge builds them for a whole order.
-std::vector<qlk::contents::ComposedLine> ComposePart(const OrderPart& part) {
-    using namespace qlk::contents;
-    std::vector<ContentsLine> rows;
-    for (size_t i = 0; i < part.lines.size(); ++i) {
-        const GoodsLine& line = part.lines[i];
-        ContentsLine row;
-        row.tid = part.tid;
-        row.name = line.name;
-        row.spec = line.spec;
-        row.properties = line.spec;
-        row.code = line.code;
-        row.quantity = line.quantity;
-        row.orderno = static_cast<int>(i) + 1;
-        row.ordercount = static_cast<int>(part.lines.size());
-        row.gid = i == 0 ? 0 : 3;
-        row.contents = "-";
-        rows.push_back(std::move(row));
-    }
-    return ComposeRows(rows, ContentsOptionsOf(*Form1), kMergePolicy, CatalogueOf(*Form1->ADOQuery4));
-}
-
-// Updates the row of a line's id, or appends one when the line has none (or it is gone). Returns
-// the row's id.
-std::int64_t WriteRow(TADOConnection& db, const std::string& id, const ColumnValues& values, const FormOrder& o,
-                      const OrderPart& part, size_t index, const qlk::contents::ComposedLine& composed, int total) {
-    std::int64_t rowId = 0;
-    if (!id.empty() && TryStrToInt64(id, rowId)) {
-        std::string assignments;
-        std::vector<Variant> params;
-        for (const auto& [column, value] : values) {
-            assignments += (assignments.empty() ? "" : ",") + qlkdata::QuoteName(column) + "=?";
-            params.push_back(value);
-        }
-        params.emplace_back(rowId);
-        if (db.Execute("update shou set " + assignments + " where id=?", params) > 0) return rowId;
-    }
-    const ColumnValues appended = RowValues(o, part, index, composed, total, true);
-    std::string names, marks;
-    std::vector<Variant> params;
-    for (const auto& [column, value] : appended) {
-        names += (names.empty() ? "" : ",") + qlkdata::QuoteName(column);
-        marks += marks.empty() ? "?" : ",?";
-        params.push_back(value);
-    }
-    db.Execute("insert into shou (" + names + ") values (" + marks + ")", params);
-    TADOQuery last;
-    last.SetConnection(&db);
-    last.SQL()->SetText("select last_insert_rowid()");
-    last.Open();
-    return last.Fields()->Fields(0)->AsLargeInt();
-}
-
-// Writes the parts in one transaction, after deleting the rows of lines taken out of the form.
-// Returns the row id of every line, part by part.
-std::vector<std::vector<std::int64_t>> WriteParts(const FormOrder& o, const std::vector<OrderPart>& parts,
-                                                  const std::vector<std::string>& removedIds) {
-    TADOConnection& db = *Form1->ADOConnection2;
-    std::vector<std::vector<std::int64_t>> ids;
-    TADOTransaction transaction(&db);
-    for (const std::string& id : removedIds) {
-        std::int64_t rowId = 0;
-        if (TryStrToInt64(id, rowId)) db.Execute("delete from shou where id=?", {Variant(rowId)});
-    }
-    for (const OrderPart& part : parts) {
-        const std::vector<qlk::contents::ComposedLine> composed = ComposePart(part);
-        int total = 0;
-        for (const GoodsLine& line : part.lines) {
-            int quantity = 1;
-            total += TryStrToInt(Trim(line.quantity), quantity) ? quantity : 1;
-        }
-        ids.emplace_back();
-        for (size_t i = 0; i < part.lines.size(); ++i) {
-            const ColumnValues values = RowValues(o, part, i, composed[i], total, false);
-            ids.back().push_back(WriteRow(db, part.lines[i].id, values, o, part, i, composed[i], total));
-            // A cut-off line that was part of a merged order pays at its own time again.
-            if (part.splitOff && !part.lines[i].id.empty())
-                db.Execute("update shou set pay_time=paytime where id=? and paytime is not null",
-                           {Variant(ids.back().back())});
-        }
-    }
-    transaction.Commit();
-    return ids;
-}
-
-// The mobile field holds something other than one or more mobile numbers.
-bool MobileDoubtful(const std::string& mobile) {
-    if (Trim(mobile).empty()) return false;
-    const bool separated = mobile.find('/') != std::string::npos || mobile.find(' ') != std::string::npos;
-    return mobile.front() != '1' || (WithoutChar(mobile, ' ').size() != 11 && !separated);
-}
-
-bool Refuse(const std::string& text, TWinControl* focus) {
-    ShowMessage(text);
-    if (focus && focus->CanFocus()) focus->SetFocus();
-    return false;
-}
-
-// The checks every writer of the form makes first.
-bool RecipientComplete(TForm10& form) {
-    if (form.Edit5->Text().empty()) return Refuse("收件人必须输入！", form.Edit5);
-    if (form.ComboBox1->Text().empty()) return Refuse("省份必须输入！", form.ComboBox1);
-    form.Edit13->SetText(Trim(form.Edit13->Text()));
-    if (form.Edit13->Text().empty() && Trim(form.Edit14->Text()).empty())
-        return Refuse("手机和固话必须至少输入一个！", form.Edit13);
-    return true;
-}
-
-bool AskAgainForMobile(TForm10& form) {
-    if (!MobileDoubtful(form.Edit13->Text())) return false;
-    if (Application->MessageBox("手机号录入有误，是否重新录入？", "提示", MB_YESNO) != IDYES) return false;
-    form.Edit13->SetFocus();
-    return true;
-}
-
-// The head row of the opened order as it stands in the file.
-std::map<std::string, std::string> HeadRow(int id, const std::vector<std::string>& columns) {
-    std::map<std::string, std::string> row;
-    TADOQuery query;
-    query.SetConnection(Form1->ADOConnection2);
-    query.SetSQL(SqlFragment("select * from shou where id=?", {Variant(id)}));
-    query.Open();
-    if (query.IsEmpty()) return row;
-    for (const std::string& column : columns) row[column] = query.FieldByName(column)->AsString();
-    return row;
-}
-
-// An archived order edited again leaves the archive and waits to be copied once more.
-void ReturnFromArchive(const std::string& tid) {
-    TForm1& main = *Form1;
-    TADOConnection& orders = *main.ADOConnection2;
-    orders.Attach(main.ADOConnection1->DatabaseFile(), "archive");
-    try {
-        TADOTransaction transaction(&orders);
-        orders.Execute("delete from archive.shou where tid=?", {Variant(tid)});
-        orders.Execute("update shou set outb=1 where tid=?", {Variant(tid)});
-        transaction.Commit();
-    } catch (...) {
-        orders.Detach("archive");
-        throw;
-    }
-    orders.Detach("archive");
-    main.ArchivePending = 1;
+// A red asterisk right of a field the user is expected to fill.
+void MarkRequired(TComponent* owner, TWinControl* parent, TControl* field) {
+    auto* star = new TLabel(owner);
+    star->SetName(field->Name() + "Star");
+    star->SetParent(parent);
+    star->SetCaption("*");
+    star->Font()->SetColor(clRed);
+    star->SetBounds(field->Left() + field->Width() + TCustomForm::s(1), field->Top() + TCustomForm::s(4),
+                    TCustomForm::s(8), TCustomForm::s(16));
 }
 
 }  // namespace
@@ -357,17 +78,48 @@ TForm10::TForm10(TComponent* owner)
       table_(std::make_unique<TADOTable>()),
       driver_(std::make_unique<TDataSetDriverEh>()),
       lines_(std::make_unique<TMemTableEh>()),
-      linesSource_(std::make_unique<TDataSource>()) {
+      linesSource_(std::make_unique<TDataSource>()),
+      senders_(std::make_unique<TADOQuery>()) {
     SetName("Form10");
     SetCaption("订单录入");
+    SetBorderStyle(bsNone);
     SetFormStyle(fsStayOnTop);
-    qlk::core::SetDesignSize(this, 800, kOpenHeight);
-    Label10 = PlaceCaptioned<TLabel>(this, this, "Label10", "自由订单(智能识别一键录入)", 16, 10, 300, 20);
-    Label10->Font()->SetStyle(fsBold);
-    SpeedButton3 = PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton3", "×", 770, 6, 24, 24);
-    SpeedButton3->SetFlat(true);
+    qlk::core::SetDesignSize(this, kWidth, kOpenHeight);
+    PlaceTitle();
+    PlaceButtons();
+    Panel1 = Place<TPanel>(this, this, "Panel1", 0, kTitleHeight, kWidth, kOpenHeight - kTitleHeight - kButtonsHeight);
+    Panel1->SetAlign(alClient);
+    Panel1->SetBevelOuter(bvNone);
+    PlaceFields();
+    PlaceGoodsArea();
+    PlacePasteArea();
+    PlaceHelp();
+    PlaceOptions();
+    PlaceProvinces();
+    ADOQuery2 = senders_.get();
+    ADOQuery2->SetConnection(Form1->ADOConnection2);
+    BindEvents();
+    BindRegionEvents();
+    BindGoodsEvents();
+    BindSenderEvents();
+}
 
-    qlk::core::FieldGrid fields(this, this, 8, 40, 197, 28, 72);
+void TForm10::PlaceTitle() {
+    Image10 = Place<TImage>(this, this, "Image10", 0, 0, kWidth, kTitleHeight);
+    Image10->SetAlign(alTop);
+    Image10->SetStretch(true);
+    qlk::core::PaintTitleBar(Image10);
+    Label10 = PlaceCaptioned<TLabel>(this, this, "Label10", "自由订单(智能识别一键录入)", 12, 9, 300, 18);
+    Label10->SetTransparent(true);
+    Label10->Font()->SetStyle(fsBold);
+    SpeedButton3 = PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton3", "×", kWidth - 26, 6, 22, 22);
+    SpeedButton3->SetFlat(true);
+    // The title strip drags the window, except over the × at its right end.
+    SetDragArea(Rect(0, 0, Image10->Width() - s(28), s(kTitleHeight)));
+}
+
+void TForm10::PlaceFields() {
+    qlk::core::FieldGrid fields(this, Panel1, 8, 6, 197, 26, 72);
     fields.Add(Edit1, "Edit1", "订单编号：", 0, 0);
     fields.Add(Edit2, "Edit2", "创建时间：", 1, 0);
     fields.Add(Edit10, "Edit10", "买家ID：", 2, 0);
@@ -384,40 +136,60 @@ TForm10::TForm10(TComponent* owner)
     fields.Add(Edit6, "Edit6", "编码：", 3, 3);
     fields.Add(Edit17, "Edit17", "单价：", 0, 4);
     fields.Add(Edit3, "Edit3", "数量：", 1, 4);
-    fields.Add(Edit16, "Edit16", "运费：", 2, 4);
-    fields.Add(Edit4, "Edit4", "实收总额：", 3, 4);
-    fields.Add(Edit19, "Edit19", "备注：", 0, 5, 2);
+    fields.Add(Edit18, "Edit18", "折扣：", 2, 4);
+    fields.Add(Edit16, "Edit16", "运费：", 3, 4);
+    fields.Add(Edit4, "Edit4", "实收总额：", 0, 5);
+    fields.Add(Edit19, "Edit19", "备注：", 1, 5);
     fields.Add(ComboBox4, "ComboBox4", "发件人：", 2, 5);
     fields.Add(Edit7, "Edit7", "发件人电话：", 3, 5);
-    Edit8 = PlaceHidden<TEdit>(this, this, "Edit8", 600, 180, 60, 24);
+    for (TControl* field :
+         std::initializer_list<TControl*>{ComboBox5, Edit5, ComboBox1, Edit9, ComboBox2, Edit13, Edit14})
+        MarkRequired(this, Panel1, field);
+
+    Edit8 = PlaceHidden<TEdit>(this, Panel1, "Edit8", 600, 6, 60, 24);
+    PlaceHidden<TLabel>(this, Panel1, "Edit8Label", 560, 10, 40, 16)->SetCaption("保价：");
+    Edit18->SetWidth(s(60));
+    PlaceCaptioned<TLabel>(this, Panel1, "Edit18Percent", "%", 8 + 2 * 197 + 72 + 62, 114, 14, 16);
+    Edit16->SetWidth(s(60));
+    CheckBox4 = PlaceCaptioned<TCheckBox>(this, Panel1, "CheckBox4", "到付", 8 + 3 * 197 + 72 + 64, 112, 52, 20);
+    Edit4->SetWidth(s(50));
+    CheckBox1 = PlaceCaptioned<TCheckBox>(this, Panel1, "CheckBox1", "代收货款", 8 + 72 + 54, 138, 70, 20);
+    ComboBox4->SetWidth(s(77));
+    SpeedButton15 =
+        PlaceCaptioned<TSpeedButton>(this, Panel1, "SpeedButton15", "+", 8 + 2 * 197 + 72 + 79, 136, 18, 24);
+    SpeedButton16 =
+        PlaceCaptioned<TSpeedButton>(this, Panel1, "SpeedButton16", "−", 8 + 2 * 197 + 72 + 98, 136, 18, 24);
+    SpeedButton15->SetHint("添加");
+    SpeedButton16->SetHint("删除");
+    for (TSpeedButton* button : {SpeedButton15, SpeedButton16}) {
+        button->SetShowHint(true);
+        button->SetFlat(true);
+    }
+
     Edit1->SetEnabled(false);
     Edit2->SetEnabled(false);
     Edit3->SetText("1");
     Edit8->SetText("0");
     Edit16->SetText("0");
-    // 到付 and 代收货款 follow the freight and the amount in their columns.
-    Edit16->SetWidth(s(60));
-    CheckBox4 = PlaceCaptioned<TCheckBox>(this, this, "CheckBox4", "到付", 540, 154, 50, 20);
-    Edit4->SetWidth(s(50));
-    CheckBox1 = PlaceCaptioned<TCheckBox>(this, this, "CheckBox1", "代收货款", 724, 154, 74, 20);
+    Edit18->SetText("100");
+}
 
+void TForm10::PlaceGoodsArea() {
     const struct {
         TSpeedButton*& button;
         const char* name;
         const char* caption;
         int left;
-    } lineButtons[] = {{SpeedButton12, "SpeedButton12", "更多︾", 12},
-                       {SpeedButton1, "SpeedButton1", "添加", 100},
-                       {SpeedButton11, "SpeedButton11", "分单", 168},
-                       {SpeedButton2, "SpeedButton2", "删除", 236}};
+    } lineButtons[] = {{SpeedButton12, "SpeedButton12", "更多︾", 8},
+                       {SpeedButton1, "SpeedButton1", "添加", 76},
+                       {SpeedButton11, "SpeedButton11", "分单", 144},
+                       {SpeedButton2, "SpeedButton2", "删除", 212}};
     for (const auto& b : lineButtons)
-        b.button = PlaceCaptioned<TSpeedButton>(this, this, b.name, b.caption, b.left, kLineButtonsTop, 64, 24);
-    DBGridEh1 = PlaceHidden<TDBGridEh>(this, this, "DBGridEh1", 12, kGridTop, 776, kGridHeight);
-    Label73 = PlaceCaptioned<TLabel>(this, this, "Label73", "订单信息：", 12, kGridTop + 7, 62, 16);
-    Memo1 = Place<TMemo>(this, this, "Memo1", 76, kGridTop, 712, kMemoHeight);
-    SpeedButton6 = PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton6", "增单", 440, 0, 110, 30);
-    SpeedButton8 = PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton8", "确定", 560, 0, 110, 30);
-    SpeedButton10 = PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton10", "取消", 680, 0, 108, 30);
+        b.button = PlaceCaptioned<TSpeedButton>(this, Panel1, b.name, b.caption, b.left, 166, 64, 24);
+    DBGridEh1 = Place<TDBGridEh>(this, Panel1, "DBGridEh1", 8, 196, 784, 122);
+    Memo1 = Place<TMemo>(this, Panel1, "Memo1", 76, 323, 716, kMemoHeight);
+    Memo1->SetScrollBars(ssVertical);
+    Label73 = PlaceCaptioned<TLabel>(this, Panel1, "Label73", "订单信息：", 8, 330, 64, 16);
 
     ADOTable1 = table_.get();
     ADOTable1->SetConnection(Form1->ADOConnection2);
@@ -433,8 +205,8 @@ TForm10::TForm10(TComponent* owner)
         const char* field;
         const char* title;
         int width;
-    } columns[] = {{"gid", "选择", 40},       {"品名", "品名", 260}, {"规格", "规格属性", 160},
-                   {"编码", "商家编码", 110}, {"单价", "单价", 80},  {"数量", "数量", 60}};
+    } columns[] = {{"gid", " ", 30},          {"品名", "品名", 270}, {"规格", "规格属性", 170},
+                   {"编码", "商家编码", 120}, {"单价", "单价", 80},  {"数量", "数量", 70}};
     for (const auto& c : columns) {
         TColumnEh* column = DBGridEh1->Columns()->Add();
         column->SetFieldName(c.field);
@@ -443,62 +215,127 @@ TForm10::TForm10(TComponent* owner)
     }
     DBGridEh1->Columns()->Items(0)->SetCheckboxes(true);
     DBGridEh1->Columns()->Items(0)->SetReadOnly(true);
-    DBGridEh1->OnCellClick = [this](TColumnEh* column) {
-        if (!column || column->FieldName() != "gid" || MemTableEh1->IsEmpty()) return;
-        MemTableEh1->Edit();
-        MemTableEh1->FieldByName("gid")->SetAsInteger(MemTableEh1->FieldByName("gid")->AsInteger() == 1 ? 0 : 1);
-        MemTableEh1->Post();
-    };
-    MemTableEh1->AfterScroll = [this](TDataSet*) { LoadCurrentLine(); };
-    MemTableEh1->AfterPost = [this](TDataSet*) {
-        if (!writingLine_) Modified = 1;
-    };
+}
 
-    // The single-line fields edit the current goods line.
-    Edit6->OnChange = [this](TObject*) { WriteLineField("编码", Edit6->Text()); };
-    Edit15->OnChange = [this](TObject*) { WriteLineField("规格", Edit15->Text()); };
-    Edit3->OnChange = [this](TObject*) { WriteLineField("数量", Edit3->Text()); };
-    Edit17->OnChange = [this](TObject*) { WriteLineField("单价", Edit17->Text()); };
-    ComboBox5->OnChange = [this](TObject*) { WriteLineField("品名", ComboBox5->Text()); };
-    // The recipient counts as edited once the user changes it on the shown form.
-    Edit5->OnChange = [this](TObject*) {
-        FieldChanged();
-        if (!Edit5->Text().empty()) RecipientEdited = 1;
-    };
-    Edit9->OnChange = [this](TObject*) {
-        FieldChanged();
-        if (!Edit9->Text().empty()) RecipientEdited = 1;
-    };
-    for (TEdit* phone : {Edit13, Edit14})
-        phone->OnChange = [this](TObject*) {
-            FieldChanged();
-            if (Visible()) RecipientEdited = 1;
-        };
-    for (TEdit* edit : {Edit10, Edit11, Edit2, Edit16, Edit19, Edit8, Edit4, Edit7})
-        edit->OnChange = [this](TObject*) { FieldChanged(); };
-    for (TComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4})
-        box->OnChange = [this](TObject*) { FieldChanged(); };
-    for (TCheckBox* box : {CheckBox1, CheckBox4}) box->OnClick = [this](TObject*) { FieldChanged(); };
+void TForm10::PlacePasteArea() {
+    SpeedButton4 = PlaceCaptioned<TSpeedButton>(this, Panel1, "SpeedButton4", "识别", 666, 166, 60, 24);
+    SpeedButton5 = PlaceCaptioned<TSpeedButton>(this, Panel1, "SpeedButton5", "粘贴", 732, 166, 60, 24);
+    RadioButton1 = PlaceCaptioned<TRadioButton>(this, Panel1, "RadioButton1",
+                                                "格式1（收件信息，格式顺序任意，有无分隔符均可）", 76, 0, 316, 20);
+    RadioButton2 =
+        PlaceCaptioned<TRadioButton>(this, Panel1, "RadioButton2", "格式2（品名+换行+收件信息）", 396, 0, 198, 20);
+    RadioButton3 =
+        PlaceCaptioned<TRadioButton>(this, Panel1, "RadioButton3", "格式3（收件信息+换行+品名）", 596, 0, 198, 20);
+    Label13 = Place<TLabel>(this, Panel1, "Label13", 76, 0, 716, 28);
+    Label13->SetAutoSize(false);
+    Label13->Font()->SetColor(clGray);
+    PlaceUnderMemo();
+}
 
+void TForm10::PlaceUnderMemo() {
+    const int below = Memo1->Top() + Memo1->Height();
+    for (TRadioButton* format : {RadioButton1, RadioButton2, RadioButton3}) format->SetTop(below + s(3));
+    Label13->SetTop(below + s(25));
+}
+
+void TForm10::PlaceButtons() {
+    Panel2 = Place<TPanel>(this, this, "Panel2", 0, kOpenHeight - kButtonsHeight, kWidth, kButtonsHeight);
+    Panel2->SetAlign(alBottom);
+    Panel2->SetBevelOuter(bvNone);
+    const struct {
+        TSpeedButton*& button;
+        const char* name;
+        const char* caption;
+        int left;
+    } buttons[] = {{SpeedButton7, "SpeedButton7", "清空", 8},     {SpeedButton9, "SpeedButton9", "帮助", 62},
+                   {SpeedButton13, "SpeedButton13", "选项", 116}, {SpeedButton6, "SpeedButton6", "增单", 642},
+                   {SpeedButton8, "SpeedButton8", "确定", 694},   {SpeedButton10, "SpeedButton10", "取消", 746}};
+    for (const auto& b : buttons)
+        b.button = PlaceCaptioned<TSpeedButton>(this, Panel2, b.name, b.caption, b.left, 7, 50, 26);
+}
+
+void TForm10::PlaceHelp() {
+    Panel5 = PlaceHidden<TPanel>(this, Panel1, "Panel5", 88, 8, 620, 310);
+    Memo2 = Place<TMemo>(this, Panel5, "Memo2", 8, 8, 604, 262);
+    Memo2->SetReadOnly(true);
+    Memo2->SetScrollBars(ssVertical);
+    std::string text;
+    for (const char* line : kHelpLines) text += std::string(text.empty() ? "" : "\r\n") + "\r\n" + line;
+    Memo2->SetText(text);
+    Button1 = PlaceCaptioned<TButton>(this, Panel5, "Button1", "关闭", 540, 278, 72, 26);
+}
+
+void TForm10::PlaceOptions() {
+    Panel9 = PlaceHidden<TPanel>(this, Panel2, "Panel9", 265, 0, 372, kButtonsHeight);
+    Panel9->SetCaption("点增单或确定后自动清空：");
+    Panel9->SetAlignment(taLeftJustify);
+    CheckBox2 = PlaceCaptioned<TCheckBox>(this, Panel9, "CheckBox2", "品名规格", 150, 10, 74, 20);
+    CheckBox3 = PlaceCaptioned<TCheckBox>(this, Panel9, "CheckBox3", "识别信息", 226, 10, 74, 20);
+    Button3 = PlaceCaptioned<TButton>(this, Panel9, "Button3", "确定", 302, 8, 40, 24);
+    SpeedButton14 = PlaceCaptioned<TSpeedButton>(this, Panel9, "SpeedButton14", "×", 348, 2, 20, 20);
+    SpeedButton14->SetFlat(true);
+}
+
+void TForm10::BindEvents() {
+    OnCreate = [this](TObject* s) { FormCreate(s); };
+    OnShow = [this](TObject* s) { FormShow(s); };
+    OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
+    SpeedButton3->OnClick = [this](TObject* s) { SpeedButton3Click(s); };
+    SpeedButton10->OnClick = [this](TObject* s) { SpeedButton10Click(s); };
     SpeedButton6->OnClick = [this](TObject* s) { SpeedButton6Click(s); };
     SpeedButton8->OnClick = [this](TObject* s) { SpeedButton8Click(s); };
-    SpeedButton10->OnClick = [this](TObject* s) { SpeedButton10Click(s); };
-    SpeedButton3->OnClick = [this](TObject* s) { SpeedButton10Click(s); };
+    SpeedButton7->OnClick = [this](TObject* s) { SpeedButton7Click(s); };
+    SpeedButton9->OnClick = [this](TObject* s) { SpeedButton9Click(s); };
+    Button1->OnClick = [this](TObject* s) { Button1Click(s); };
+    SpeedButton13->OnClick = [this](TObject* s) { SpeedButton13Click(s); };
+    SpeedButton14->OnClick = [this](TObject* s) { SpeedButton14Click(s); };
+    Button3->OnClick = [this](TObject* s) { Button3Click(s); };
     SpeedButton11->OnClick = [this](TObject* s) { SpeedButton11Click(s); };
-    SpeedButton12->OnClick = [this](TObject* s) { SpeedButton12Click(s); };
-    SpeedButton1->OnClick = [this](TObject* s) { SpeedButton1Click(s); };
-    SpeedButton2->OnClick = [this](TObject* s) { SpeedButton2Click(s); };
-    OnShow = [this](TObject* s) { FormShow(s); };
-    OnCloseQuery = [this](TObject*, bool& canClose) {
-        Modified = 0;
-        canClose = true;
-    };
-    OnCreate = [this](TObject* s) { FormCreate(s); };
-    ArrangeGoodsArea(false);
+
+    Edit5->OnChange = [this](TObject* s) { Edit5Change(s); };
+    Edit9->OnChange = [this](TObject* s) { Edit9Change(s); };
+    Edit13->OnChange = [this](TObject* s) { Edit13Change(s); };
+    Edit14->OnChange = [this](TObject* s) { Edit14Change(s); };
+    for (TEdit* edit : {Edit10, Edit11, Edit2}) edit->OnChange = [this](TObject* s) { Edit10Change(s); };
+    for (TCheckBox* box : {CheckBox1, CheckBox4}) box->OnClick = [this](TObject* s) { Edit10Change(s); };
+    Edit6->OnChange = [this](TObject* s) { Edit6Change(s); };
+    Edit15->OnChange = [this](TObject* s) { Edit15Change(s); };
+    Edit3->OnChange = [this](TObject* s) { Edit3Change(s); };
+    Edit17->OnChange = [this](TObject* s) { Edit17Change(s); };
+    for (TEdit* edit : {Edit16, Edit19, Edit8, Edit18}) edit->OnChange = [this](TObject* s) { Edit16Change(s); };
+    for (TEdit* edit : {Edit17, Edit3, Edit16, Edit18})
+        edit->OnKeyPress = [this](TObject* s, wchar_t& key) { Edit17KeyPress(s, key); };
+    Edit7->OnChange = [this](TObject* s) { Edit7Change(s); };
+
+    RadioButton1->OnClick = [this](TObject* s) { RadioButton1Click(s); };
+    RadioButton2->OnClick = [this](TObject* s) { RadioButton2Click(s); };
+    RadioButton3->OnClick = [this](TObject* s) { RadioButton3Click(s); };
 }
 
 void TForm10::FormCreate(TObject*) {
     TForm1& main = *Form1;
+    Modified = 0;
+
+    ComboBox5->Items()->Clear();
+    if (TDataSet& goods = *main.ADOQuery4; goods.Active()) {
+        const int shortName = goods.FieldByName("简称")->Index(), name = goods.FieldByName("品名")->Index();
+        for (int row = 0; row < goods.RecordCount(); ++row) {
+            const std::string shortText = goods.RowValue(row, shortName).ToString();
+            ComboBox5->Items()->Add(!shortText.empty() ? shortText : goods.RowValue(row, name).ToString());
+        }
+    }
+    ComboBox5->SetItemIndex(0);
+
+    SetLeft((Screen->Width() - s(kWidth)) / 2);
+    SetTop((Screen->Height() - s(kCentredHeight)) / 2);
+
+    if (main.PasteFormat >= 1 && main.PasteFormat <= 3)
+        RadioButton1->SetChecked(true);
+    else if (main.PasteFormat == 4)
+        RadioButton2->SetChecked(true);
+    else
+        RadioButton3->SetChecked(true);
+
     const bool usable = main.ADOConnection2->Connected() && main.UpdaterStarted == 0 && main.DbOpenFailed == 0;
     if (usable) {
         // The installer creates both tables; a folder without them needs its upgrade.
@@ -508,318 +345,172 @@ void TForm10::FormCreate(TObject*) {
             return;
         }
         if (complete) {
-            TADOQuery senders;
-            senders.SetConnection(main.ADOConnection2);
-            senders.SQL()->SetText("select sendname,sendphone from sendn");
-            senders.Open();
-            for (senders.First(); !senders.Eof(); senders.Next())
-                ComboBox4->Items()->Add(senders.FieldByName("sendname")->AsString());
+            OpenSenders();
+            for (ADOQuery2->First(); !ADOQuery2->Eof(); ADOQuery2->Next())
+                ComboBox4->Items()->Add(ADOQuery2->FieldByName("sendname")->AsString());
         }
     }
-    SetLeft((Screen->Width() - Width()) / 2);
-    SetTop((Screen->Height() - Height()) / 2);
-    if (main.EntryMoreShown == 1) ShowGoodsArea(true);
-    TDataSet& goods = *main.ADOQuery4;
-    if (!goods.Active()) return;
-    ComboBox5->Items()->Clear();
-    for (int row = 0; row < goods.RecordCount(); ++row) {
-        const std::string shortName = goods.RowValue(row, goods.FieldByName("简称")->Index()).ToString();
-        ComboBox5->Items()->Add(
-            !shortName.empty() ? shortName : goods.RowValue(row, goods.FieldByName("品名")->Index()).ToString());
-    }
-    if (ComboBox5->Items()->Count() > 0) ComboBox5->SetItemIndex(0);
-}
 
-void TForm10::FormShow(TObject*) { SplitDone = SavedSinceShow = ConfirmSaving = RecipientEdited = 0; }
-
-void TForm10::ShowGoodsArea(bool open) {
-    Form1->EntryMoreShown = open ? 1 : 0;
-    ArrangeGoodsArea(open);
-}
-
-void TForm10::ArrangeGoodsArea(bool open) {
-    SpeedButton12->SetCaption(open ? "收起︽" : "更多︾");
+    // The goods area starts closed: the paste box takes the grid's place.
+    const int gridHeight = DBGridEh1->Height();
     for (TControl* control : std::initializer_list<TControl*>{SpeedButton1, SpeedButton11, SpeedButton2, DBGridEh1})
-        control->SetVisible(open);
-    Memo1->SetTop(s(open ? kOpenMemoTop : kGridTop));
+        control->SetVisible(false);
+    Memo1->SetTop(DBGridEh1->Top());
     Label73->SetTop(Memo1->Top() + s(7));
-    SetClientHeight(s(open ? kOpenHeight : kOpenHeight - (kOpenMemoTop - kGridTop)));
-    PlaceBottomRow();
+    PlaceUnderMemo();
+    SetClientHeight(ClientHeight() - gridHeight);
+    if (main.EntryMoreShown == 1) SpeedButton12->Click();
 }
 
-void TForm10::PlaceBottomRow() {
-    const int top = Memo1->Top() + Memo1->Height() + s(12);
-    for (TSpeedButton* button : {SpeedButton6, SpeedButton8, SpeedButton10}) button->SetTop(top);
+void TForm10::FormShow(TObject*) {
+    SplitDone = SavedSinceShow = ConfirmSaving = 0;
+    Form1->OrdersChanged = 0;
 }
 
-void TForm10::SpeedButton12Click(TObject*) { ShowGoodsArea(SpeedButton12->Caption() == "更多︾"); }
-
-void TForm10::LoadCurrentLine() {
-    if (writingLine_ || !MemTableEh1->Active() || MemTableEh1->IsEmpty()) return;
-    writingLine_ = true;
-    ComboBox5->SetText(MemTableEh1->FieldByName("品名")->AsString());
-    Edit15->SetText(MemTableEh1->FieldByName("规格")->AsString());
-    Edit6->SetText(MemTableEh1->FieldByName("编码")->AsString());
-    Edit17->SetText(MemTableEh1->FieldByName("单价")->AsString());
-    Edit3->SetText(MemTableEh1->FieldByName("数量")->AsString());
-    writingLine_ = false;
+void TForm10::FormCloseQuery(TObject*, bool& canClose) {
+    Modified = 0;
+    canClose = true;
 }
 
-void TForm10::WriteLineField(const char* column, const std::string& text) {
-    if (writingLine_) return;
-    Modified = 1;
-    writingLine_ = true;
-    try {
-        if (!MemTableEh1->Active()) MemTableEh1->Open();
-        if (MemTableEh1->IsEmpty()) {
-            MemTableEh1->Append();
-            MemTableEh1->FieldByName("gid")->SetAsInteger(0);
-        } else {
-            MemTableEh1->Edit();
-        }
-        const std::string name = column;
-        try {
-            MemTableEh1->FieldByName(name)->SetAsString(text);
-        } catch (const EConvertError&) {
-            // What is typed stays in the field; the line keeps a number.
-            if (name == "数量")
-                MemTableEh1->FieldByName(name)->SetAsInteger(1);
-            else
-                MemTableEh1->FieldByName(name)->SetAsFloat(0);
-        }
-        MemTableEh1->Post();
-    } catch (const std::exception& e) {
-        if (MemTableEh1->State() != dsBrowse) MemTableEh1->Cancel();
-        qlk::os::LogSwallowed("goods line of the order form", e);
-    }
-    writingLine_ = false;
-}
-
-void TForm10::SpeedButton1Click(TObject*) {
-    if (!MemTableEh1->Active()) MemTableEh1->Open();
-    writingLine_ = true;
-    MemTableEh1->Append();
-    MemTableEh1->FieldByName("gid")->SetAsInteger(0);
-    MemTableEh1->FieldByName("数量")->SetAsInteger(1);
-    MemTableEh1->Post();
-    writingLine_ = false;
-    LoadCurrentLine();
-    Modified = 1;
-}
-
-void TForm10::SpeedButton2Click(TObject*) {
-    if (!MemTableEh1->Active() || MemTableEh1->IsEmpty()) return;
-    const std::string id = MemTableEh1->FieldByName("id")->AsString();
-    if (!id.empty()) removedIds_.push_back(id);
-    MemTableEh1->Delete();
-    LineDeleted = 1;
-    Modified = 1;
-}
-
-void TForm10::SpeedButton6Click(TObject*) {
-    TForm1& main = *Form1;
-    std::string time = StringReplace(StringReplace(Trim(Edit2->Text()), "/", "-"), ".", "-");
-    TDateTime parsed;
-    if (!TryStrToDateTime(time, parsed)) {
-        Refuse("日期时间格式错误！", Edit2);
-        return;
-    }
-    Edit2->SetText(DateTimeToText(parsed));
-    if (!RecipientComplete(*this) || AskAgainForMobile(*this)) return;
-
-    const bool confirming = ConfirmSaving == 1 && main.EditOrderId != 0;
-    if (!confirming) {
-        if (main.EditOrderId != 0) {
-            // An opened order saved with 增单 becomes a new order of its own.
-            const auto fresh = qlk::entry::NewManualOrderNumber(main);
-            Edit1->SetText(fresh.number);
-            Edit2->SetText(fresh.time);
-            EditTid = fresh.number;
-        }
-        if (main.DBLookupComboboxEh1->Text() != "admin") {
-            // The list turns to the local shop's waiting orders, where the new order shows.
-            main.DBLookupComboboxEh1->SetKeyValue(Variant("admin"));
-            main.DBLookupComboBox1->SetKeyValue(Variant("admin"));
-            main.ComboBox5->SetItemIndex(0);
-            main.StatusFilter = SqlFragment(" and statu='等待发货'") + " and 店铺 is null";
-            main.SpeedButton22Click(main.SpeedButton22);
-        }
-    }
-    std::vector<GoodsLine> lines = GoodsLines(*MemTableEh1);
-    if (lines.empty()) lines.push_back({});
-    if (lines.size() == 1) {
-        // A single line is what the goods fields show.
-        lines[0].name = Trim(ComboBox5->Text());
-        lines[0].spec = Trim(Edit15->Text());
-        lines[0].code = Trim(Edit6->Text());
-        lines[0].price = Trim(Edit17->Text());
-        lines[0].quantity = Trim(Edit3->Text());
-    }
-    if (Trim(lines[0].name).empty()) {
-        Refuse("品名必须输入！", ComboBox5);
-        return;
-    }
-    SavedSinceShow = 1;
-    if (Edit9->Text().empty() && Edit11->Text().empty()) Edit9->SetText("　");
-
-    FormOrder order = ReadForm(*this);
-    if (confirming) {
-        order.writeTimes = Edit2->Enabled();
-        order.writeRecipient = RecipientEdited == 1;
-    } else {
-        for (GoodsLine& line : lines) line.id.clear();
-    }
-    try {
-        WriteParts(order, {OrderPart{EditTid, lines}}, confirming ? removedIds_ : std::vector<std::string>{});
-    } catch (const std::exception& e) {
-        qlk::os::LogSwallowed("saving the manual order", e);
-        ShowMessage("订单保存失败：" + qlk::core::InOwnWords(e));
-        return;
-    }
-    if (confirming) removedIds_.clear();
-    if (main.EntryRecognize == 1) Memo1->Clear();
-    if (!confirming) {
-        const auto next = qlk::entry::NewManualOrderNumber(main, main.EditOrderId != 0 ? 1 : 0);
-        Edit1->SetText(next.number);
-        Edit2->SetText(next.time);
-        EditTid = next.number;
-    }
-    for (TEdit* edit : {Edit10, Edit5, Edit13, Edit11, Edit14, Edit9, Edit19}) edit->SetText("");
-    for (TComboBox* box : {ComboBox1, ComboBox2, ComboBox3}) box->SetText("");
-    if (main.EntryItemSpec == 1) {
-        ComboBox5->SetText("");
-        for (TEdit* edit : {Edit15, Edit17, Edit6, Edit4}) edit->SetText("");
-        Edit3->SetText("1");
-        Edit8->SetText("0");
-        Edit16->SetText("0");
-    }
-    if (confirming) return;
-    qlk::orders::ReloadOrderList(main);
-    if (main.EditOrderId == 0 && (main.TabControl2->TabIndex() == 2 || main.TabControl2->TabIndex() > 3)) {
-        main.TabControl2->SetTabIndex(1);
-        main.TabControl2Change(main.TabControl2);
-    }
-    if (main.TabControl5->TabIndex() > 0) main.TabControl5->SetTabIndex(-1);
-}
-
-void TForm10::SpeedButton8Click(TObject* sender) {
-    TForm1& main = *Form1;
-    const bool recipientGiven = !Edit5->Text().empty() || !ComboBox1->Text().empty() || !Trim(Edit13->Text()).empty() ||
-                                !Trim(Edit14->Text()).empty();
-    if (recipientGiven) {
-        if (Trim(ComboBox5->Text()).empty()) return void(Refuse("品名必须输入！", nullptr));
-        if (Trim(ComboBox1->Text()).empty()) return void(Refuse("省份必须输入！", nullptr));
-        if (Trim(Edit5->Text()).empty()) return void(Refuse("收件人必须输入！", nullptr));
-        if (Trim(Edit13->Text()).empty() && Trim(Edit14->Text()).empty())
-            return void(Refuse("手机和固话必须至少输入一个！", nullptr));
-        if (AskAgainForMobile(*this)) return;
-        ConfirmSaving = 1;
-        if (Modified > 0 && SplitDone == 0) SpeedButton6->Click();
-    }
-    ConfirmSaving = 0;
-    if (main.SpeedButton1->Tag() != 1) main.SpeedButton1->Click();
-
-    if (Modified == 1 && main.EditOrderId != 0) {
-        const auto head = HeadRow(main.EditOrderId, {"快递单号", "快递", "outb"});
-        if (!head.empty() && !head.at("快递单号").empty() && Form2 && Form2->ADOQuery1->Active()) {
-            TDataSet& templates = *Form2->ADOQuery1;
-            templates.Locate("name", Variant(head.at("快递")), main.LocateOpts);
-            if (templates.FieldByName("group")->AsString() == "热敏" &&
-                templates.FieldByName("numbo")->AsString() != "KT")
-                main.N15Click(sender);
-        }
-        if (!head.empty() && head.at("outb") == "2") {
-            try {
-                ReturnFromArchive(EditTid);
-            } catch (const std::exception& e) {
-                qlk::os::LogSwallowed("returning an edited order from the archive", e);
-                ShowMessage("订单已修改，但历史订单未能更新：" + qlk::core::InOwnWords(e));
-                return;
-            }
-        }
-    }
-    Close();
-    Form3->ShowBusy("正在处理，请稍等...");
-    main.OrdersChanged = 1;
-    main.jont();
-    Form3->Hide();
-    if (main.EditRecNo > 0 && main.MemTableEh1->Active() && main.EditRecNo <= main.MemTableEh1->RecordCount())
-        main.MemTableEh1->SetRecNo(main.EditRecNo);
-}
+void TForm10::SpeedButton3Click(TObject* sender) { SpeedButton10Click(sender); }
 
 void TForm10::SpeedButton10Click(TObject*) {
+    // A deleted line has left the order's rows already, and a saved order still has to pass the
+    // merge: both end through the confirmation.
     if (LineDeleted == 1 || SavedSinceShow == 1) SpeedButton8->Click();
     Close();
 }
 
-void TForm10::SpeedButton11Click(TObject*) {
-    TForm1& main = *Form1;
-    if (main.EditOrderId == 0)
-        return void(Refuse("分单仅用于已合并订单的修改，新录入订单请使用增单分别录入！", nullptr));
-    if (main.CheckBox47->Checked()) return void(Refuse("请先在基础设置中取消订单自动合并，否则会重新合并！", nullptr));
-    if (!RecipientComplete(*this)) return;
-    if (MobileDoubtful(Edit13->Text())) return void(Refuse("手机号录入有误！", Edit13));
+// ---- change tracking
 
-    std::vector<GoodsLine> lines = GoodsLines(*MemTableEh1);
-    if (lines.size() < 2) {
-        int quantity = 0;
-        const bool several = lines.size() == 1 && TryStrToInt(Trim(lines[0].quantity), quantity) && quantity > 1;
-        return void(Refuse(several ? "一个商品按数量拆分请在订单处理中点右键使用一单多包！"
-                                   : "数量小于2，无法拆分，请在订单处理中点右键使用一单多包！",
-                           nullptr));
-    }
-    size_t firstTicked = lines.size();
-    for (size_t i = 0; i < lines.size() && firstTicked == lines.size(); ++i)
-        if (lines[i].gid == 1) firstTicked = i;
-    if (firstTicked == lines.size()) return void(Refuse("请勾选需要拆分的订单！", nullptr));
-    if (firstTicked == 0) return void(Refuse("主订单无法被拆分,请选择下面子订单!", nullptr));
+void TForm10::Edit5Change(TObject*) {
     Modified = 1;
-    if (ComboBox5->Text().empty()) ComboBox5->SetText(lines[0].name);
-    if (Trim(ComboBox5->Text()).empty()) return void(Refuse("品名必须输入！", ComboBox5));
-    if (Edit9->Text().empty() && Edit11->Text().empty()) Edit9->SetText("　");
-    SplitDone = 1;
+    if (!Edit5->Text().empty()) Form1->OrdersChanged = 1;
+}
 
-    OrderPart staying{EditTid, {}, false};
-    OrderPart cutOff{qlk::entry::NewManualOrderNumber(main).number, {}, true};
-    for (const GoodsLine& line : lines) (line.gid == 1 ? cutOff : staying).lines.push_back(line);
-    FormOrder order = ReadForm(*this);
-    order.writeTimes = Edit2->Enabled();
-    std::vector<std::vector<std::int64_t>> ids;
-    try {
-        ids = WriteParts(order, {staying, cutOff}, removedIds_);
-    } catch (const std::exception& e) {
-        SplitDone = 0;
-        qlk::os::LogSwallowed("splitting an order", e);
-        ShowMessage("分单失败，订单没有改动：" + qlk::core::InOwnWords(e));
-        return;
-    }
-    removedIds_.clear();
-    // The form keeps the staying part; its lines now know their rows.
-    writingLine_ = true;
-    // Deleting the last line moves back onto the line before it, so the cut-off lines go first
-    // and the staying lines are then numbered in one pass.
-    MemTableEh1->First();
-    while (!MemTableEh1->Eof()) {
-        if (MemTableEh1->FieldByName("gid")->AsInteger() == 1)
-            MemTableEh1->Delete();
-        else
-            MemTableEh1->Next();
-    }
-    size_t staysAt = 0;
-    for (MemTableEh1->First(); !MemTableEh1->Eof() && staysAt < ids[0].size(); MemTableEh1->Next()) {
-        MemTableEh1->Edit();
-        MemTableEh1->FieldByName("id")->SetAsString(std::to_string(ids[0][staysAt++]));
-        MemTableEh1->Post();
-    }
-    if (const auto lines = static_cast<size_t>(MemTableEh1->RecordCount()); lines != ids[0].size())
-        qlk::os::Log("order entry: " + std::to_string(lines) + " staying lines but " + std::to_string(ids[0].size()) +
-                     " saved rows; the lines past the shorter keep their old ids");
-    MemTableEh1->First();
-    writingLine_ = false;
-    LoadCurrentLine();
+void TForm10::Edit9Change(TObject*) {
+    Modified = 1;
+    if (!Edit9->Text().empty()) Form1->OrdersChanged = 1;
+}
 
-    qlk::orders::ReloadOrderList(main);
-    if (main.EditRecNo > 0 && main.EditRecNo <= main.MemTableEh1->RecordCount())
-        main.MemTableEh1->SetRecNo(main.EditRecNo);
-    if (main.TabControl5->TabIndex() > 0) main.TabControl5->SetTabIndex(-1);
+// The openers fill the phones before the window shows: only what follows counts as an edit.
+void TForm10::Edit13Change(TObject*) {
+    Modified = 1;
+    if (Visible()) Form1->OrdersChanged = 1;
+}
+
+void TForm10::Edit14Change(TObject* sender) { Edit13Change(sender); }
+
+void TForm10::Edit10Change(TObject*) { Modified = 1; }
+
+void TForm10::Edit6Change(TObject*) { WriteLineField("编码", Edit6->Text()); }
+
+void TForm10::Edit15Change(TObject*) { WriteLineField("规格", Edit15->Text()); }
+
+void TForm10::Edit3Change(TObject*) {
+    WriteLineField("数量", Edit3->Text());
+    RecomputeTotalWhenTyped();
+}
+
+void TForm10::Edit17Change(TObject*) {
+    WriteLineField("单价", Edit17->Text());
+    RecomputeTotalWhenTyped();
+}
+
+void TForm10::Edit16Change(TObject*) {
+    Modified = 1;
+    RecomputeTotalWhenTyped();
+}
+
+void TForm10::Edit17KeyPress(TObject*, wchar_t&) { AmountTyped = 1; }
+
+// ---- the order total
+
+void TForm10::RecomputeTotalWhenTyped() {
+    // Values put in by code never recompute: Edit4 keeps what the user typed over it.
+    if (AmountTyped != 1) return;
+    AmountTyped = 0;
+    RecomputeTotal();
+}
+
+void TForm10::RecomputeTotal() {
+    std::vector<qlk::entry::LineAmount> amounts;
+    if (MemTableEh1->Active()) {
+        const int price = MemTableEh1->FieldByName("单价")->Index(),
+                  quantity = MemTableEh1->FieldByName("数量")->Index();
+        for (int row = 0; row < MemTableEh1->RecordCount(); ++row)
+            amounts.push_back({StrToFloatDef(MemTableEh1->RowValue(row, price).ToString(), 0),
+                               StrToFloatDef(MemTableEh1->RowValue(row, quantity).ToString(), 0)});
+    }
+    if (const auto total = qlk::entry::OrderTotal(amounts, Edit18->Text(), Edit16->Text()))
+        Edit4->SetText(qlk::entry::TotalText(*total));
+}
+
+// ---- 清空, options, help
+
+void TForm10::SpeedButton7Click(TObject*) {
+    for (TEdit* edit : {Edit10, Edit5, Edit6}) edit->SetText("");
+    ComboBox1->SetText("");
+    Edit13->SetText("");
+    ComboBox2->SetText("");
+    ComboBox3->SetText("");
+    for (TEdit* edit : {Edit11, Edit14, Edit9, Edit19}) edit->SetText("");
+    Edit18->SetText("100");
+    ComboBox5->SetText("");
+    Edit13->SetText("");
+    Edit15->SetText("");
+    Edit8->SetText("0");
+    Edit16->SetText("0");
+    Edit17->SetText("");
+    Edit18->SetText("100");
+    Edit3->SetText("1");
+    CheckBox1->SetChecked(false);
+    CheckBox4->SetChecked(false);
+    Edit4->SetText("");
+    ComboBox4->SetText("");
+    Edit7->SetText("");
+    Memo1->SetText("");
+}
+
+void TForm10::SpeedButton9Click(TObject*) {
+    Panel5->SetLeft(s(88));
+    Panel5->SetTop(s(8));
+    Panel5->Show();
+    Panel5->BringToFront();
+}
+
+void TForm10::Button1Click(TObject*) { Panel5->Hide(); }
+
+void TForm10::SpeedButton13Click(TObject*) {
+    CheckBox2->SetChecked(Form1->EntryItemSpec == 1);
+    CheckBox3->SetChecked(Form1->EntryRecognize == 1);
+    Panel9->SetLeft(s(265));
+    Panel9->SetTop(0);
+    Panel9->Show();
+    Panel9->BringToFront();
+}
+
+void TForm10::SpeedButton14Click(TObject*) { Panel9->Hide(); }
+
+void TForm10::Button3Click(TObject*) {
+    Form1->EntryItemSpec = CheckBox2->Checked() ? 1 : 0;
+    Form1->EntryRecognize = CheckBox3->Checked() ? 1 : 0;
+    Panel9->Hide();
+}
+
+// ---- paste formats
+
+void TForm10::RadioButton1Click(TObject*) {
+    Label13->SetCaption("省市区县乡镇街道具体地址 收件人 电话");
+    Form1->PasteFormat = 3;
+}
+
+void TForm10::RadioButton2Click(TObject*) {
+    Label13->SetCaption("商品名称\n姓名电话省市区县乡镇街道具体地址");
+    Form1->PasteFormat = 4;
+}
+
+void TForm10::RadioButton3Click(TObject*) {
+    Label13->SetCaption("姓名电话省市区县乡镇街道具体地址\n商品名称");
+    Form1->PasteFormat = 5;
 }

@@ -2,101 +2,215 @@
 // The manual order form: a new order typed or pasted by hand, and the editor of an existing
 // order. The main window's commands fill it and show it; its own buttons save the order (增单),
 // confirm an edit (确定) and split the goods lines of an opened order into two orders (分单).
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/data/ADO.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/DBGridEh.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
 class TForm1;
+class TColumnEh;
 
 class TForm10 : public TForm {
 public:
     explicit TForm10(TComponent* owner);
+
+    // ---- lifecycle, change tracking, totals, clearing, options and help
     void FormCreate(TObject* sender);
     void FormShow(TObject* sender);
+    void FormCloseQuery(TObject* sender, bool& canClose);
+    void SpeedButton3Click(TObject* sender);   // × of the title
+    void SpeedButton10Click(TObject* sender);  // 取消
+    void SpeedButton7Click(TObject* sender);   // 清空
+    void SpeedButton9Click(TObject* sender);   // 帮助
+    void Button1Click(TObject* sender);        // 关闭 of the help
+    void SpeedButton13Click(TObject* sender);  // the options
+    void SpeedButton14Click(TObject* sender);  // × of the options
+    void Button3Click(TObject* sender);        // 确定 of the options
+    void Edit5Change(TObject* sender);
+    void Edit9Change(TObject* sender);
+    void Edit13Change(TObject* sender);
+    void Edit14Change(TObject* sender);
+    void Edit10Change(TObject* sender);  // also Edit11, Edit2, CheckBox1, CheckBox4, ComboBox3
+    void Edit6Change(TObject* sender);
+    void Edit15Change(TObject* sender);
+    void Edit3Change(TObject* sender);
+    void Edit17Change(TObject* sender);
+    void Edit16Change(TObject* sender);                  // also Edit19, Edit8, Edit18
+    void Edit17KeyPress(TObject* sender, wchar_t& key);  // also Edit3, Edit16, Edit18
+    void Edit7Change(TObject* sender);
+
+    // ---- province, city and district pickers
+    void ComboBox1DropDown(TObject* sender);
+    void ComboBox1CloseUp(TObject* sender);
+    void ComboBox1Change(TObject* sender);
+    void Label44Click(TObject* sender);  // every province label of the panel
+    void SpeedButton25Click(TObject* sender);
+    void Panel8Exit(TObject* sender);
+    void ComboBox2DropDown(TObject* sender);
+    void ComboBox2Change(TObject* sender);
+    void ComboBox3DropDown(TObject* sender);
+    void ComboBox3Change(TObject* sender);
+
+    // ---- goods lines
+    void SpeedButton1Click(TObject* sender);  // 添加
+    void SpeedButton2Click(TObject* sender);  // 删除
+    // Deletes the current line and its order row, and numbers the rows of the lines left.
+    void odel();
+    void DBGridEh1CellClick(TColumnEh* column);
+    void DBGridEh1ColExit(TObject* sender);
+    void MemTableEh1AfterEdit(TDataSet* dataSet);
+    void MemTableEh1AfterInsert(TDataSet* dataSet);
+    void ComboBox5Change(TObject* sender);
+    void SpeedButton12Click(TObject* sender);  // 更多︾ / 收起︽
+
+    // ---- senders
+    void SpeedButton15Click(TObject* sender);  // 添加
+    void SpeedButton16Click(TObject* sender);  // 删除
+    void ComboBox4CloseUp(TObject* sender);
+    void ComboBox4Change(TObject* sender);
+
+    // ---- paste formats
+    void RadioButton1Click(TObject* sender);
+    void RadioButton2Click(TObject* sender);
+    void RadioButton3Click(TObject* sender);
+
+    // ---- saving, confirming and splitting
     void SpeedButton6Click(TObject* sender);   // 增单: saves the form as an order
     void SpeedButton8Click(TObject* sender);   // 确定: writes an edited order back and closes
-    void SpeedButton10Click(TObject* sender);  // 取消, and the title's ×
     void SpeedButton11Click(TObject* sender);  // 分单: the ticked lines become an order of their own
-    void SpeedButton12Click(TObject* sender);  // 更多︾ / 收起︽
-    void SpeedButton1Click(TObject* sender);   // 添加 (a goods line)
-    void SpeedButton2Click(TObject* sender);   // 删除 (the current goods line)
-    // Opens or closes the goods area: the line buttons and grid, with the paste box below them.
-    void ShowGoodsArea(bool open);
 
-    TLabel* Label10;              // title
-    TEdit* Edit1;                 // order number
-    TEdit* Edit2;                 // creation time
-    TEdit* Edit3;                 // quantity
-    TEdit* Edit4;                 // amount received
-    TEdit* Edit5;                 // recipient
-    TEdit* Edit6;                 // merchant code
-    TEdit* Edit7;                 // sender phone
-    TEdit* Edit8;                 // insured value (hidden)
-    TEdit* Edit9;                 // street address
-    TEdit* Edit10;                // buyer name
-    TEdit* Edit11;                // town or street
-    TEdit* Edit13;                // mobile
-    TEdit* Edit14;                // landline
-    TEdit* Edit15;                // specification
-    TEdit* Edit16;                // freight
-    TEdit* Edit17;                // unit price
-    TEdit* Edit19;                // seller memo
-    TComboBox* ComboBox1;         // province
-    TComboBox* ComboBox2;         // city
-    TComboBox* ComboBox3;         // district
-    TComboBox* ComboBox4;         // sender
-    TComboBox* ComboBox5;         // goods title
-    TCheckBox* CheckBox1;         // 代收货款
-    TCheckBox* CheckBox4;         // 到付
-    TMemo* Memo1;                 // recognition text
-    TLabel* Label73;              // 订单信息：
+    // The title strip, where a press drags the window.
+    TImage* Image10;
+    TLabel* Label10;
+    TSpeedButton* SpeedButton3;  // ×
+    TPanel* Panel1;              // the fields
+    TPanel* Panel2;              // the buttons at the bottom
+
+    TEdit* Edit1;          // order number
+    TEdit* Edit2;          // creation time
+    TEdit* Edit3;          // quantity of the current goods line
+    TEdit* Edit4;          // total received
+    TEdit* Edit5;          // recipient
+    TEdit* Edit6;          // merchant code of the current goods line
+    TEdit* Edit7;          // sender phone
+    TEdit* Edit8;          // insured value (hidden)
+    TEdit* Edit9;          // detailed address
+    TEdit* Edit10;         // buyer id
+    TEdit* Edit11;         // street or township
+    TEdit* Edit13;         // mobile
+    TEdit* Edit14;         // landline
+    TEdit* Edit15;         // specification of the current goods line
+    TEdit* Edit16;         // freight
+    TEdit* Edit17;         // unit price of the current goods line
+    TEdit* Edit18;         // discount in percent
+    TEdit* Edit19;         // seller's remark
+    TComboBox* ComboBox1;  // province, picked on Panel8
+    TComboBox* ComboBox2;  // city
+    TComboBox* ComboBox3;  // district
+    TComboBox* ComboBox4;  // sender, from the saved senders
+    TComboBox* ComboBox5;  // goods name of the current goods line, from the catalogue
+    TCheckBox* CheckBox1;  // 代收货款
+    TCheckBox* CheckBox4;  // 到付
+    TMemo* Memo1;          // pasted recipient text
+    TLabel* Label73;       // 订单信息：
+
     TSpeedButton* SpeedButton12;  // 更多︾ / 收起︽
     TSpeedButton* SpeedButton1;   // 添加
     TSpeedButton* SpeedButton11;  // 分单
     TSpeedButton* SpeedButton2;   // 删除
-    TSpeedButton* SpeedButton6;   // 增单
-    TSpeedButton* SpeedButton8;   // 确定
-    TSpeedButton* SpeedButton10;  // 取消
-    TSpeedButton* SpeedButton3;   // × of the title
+    TDBGridEh* DBGridEh1;         // goods lines, shown with the goods area
     TADOTable* ADOTable1;         // itemp
     TDataSetDriverEh* DataSetDriverEh1;
     TMemTableEh* MemTableEh1;  // the goods lines
     TDataSource* DataSource1;
-    TDBGridEh* DBGridEh1;  // goods lines, shown with the goods area
 
-    std::string EditTid;      // tid of the order on the form
-    int LineDeleted = 0;      // a goods line was deleted
-    int Modified = 0;         // a field changed since the form was last closed
-    int ConfirmSaving = 0;    // 确定 is saving through 增单
-    int SplitDone = 0;        // 分单 wrote the rows in this showing
-    int SavedSinceShow = 0;   // 增单 saved in this showing
-    int RecipientEdited = 0;  // the recipient changed since the form was shown
+    TSpeedButton* SpeedButton6;   // 增单
+    TSpeedButton* SpeedButton8;   // 确定
+    TSpeedButton* SpeedButton10;  // 取消
+    TSpeedButton* SpeedButton7;   // 清空
+    TSpeedButton* SpeedButton9;   // 帮助
+    TSpeedButton* SpeedButton13;  // options
+
+    TPanel* Panel5;  // help
+    TMemo* Memo2;    // the help text
+    TButton* Button1;
+
+    TPanel* Panel9;        // options: what a save clears
+    TCheckBox* CheckBox2;  // 品名规格
+    TCheckBox* CheckBox3;  // 识别信息
+    TButton* Button3;
+    TSpeedButton* SpeedButton14;
+
+    TPanel* Panel8;  // provinces
+    TSpeedButton* SpeedButton25;
+    static constexpr int kProvinceCount = 34;
+    std::array<TLabel*, kProvinceCount> ProvinceLabels{};
+
+    TSpeedButton* SpeedButton15;  // 添加 sender
+    TSpeedButton* SpeedButton16;  // 删除 sender
+    TADOQuery* ADOQuery2;         // the saved senders, row i + 1 behind item i of ComboBox4
+
+    TRadioButton* RadioButton1;  // 格式1
+    TRadioButton* RadioButton2;  // 格式2
+    TRadioButton* RadioButton3;  // 格式3
+    TLabel* Label13;             // the chosen format's layout
+    TSpeedButton* SpeedButton4;  // 识别
+    TSpeedButton* SpeedButton5;  // 粘贴
+
+    std::string EditTid;  // tid of the order on the form
+    int Modified = 0;     // a field changed since the form was last closed
+    int LineDeleted = 0;  // a goods line was deleted
+
+    int ConfirmSaving = 0;   // 确定 is saving through 增单
+    int SavedSinceShow = 0;  // 增单 got past its goods-name check in this showing
+    int AmountTyped = 0;     // a key was typed into an amount: the next change recomputes the total
+    int GoodsWriting = 0;    // code writes into the goods lines
+    int SenderPicking = 0;   // a chosen sender's phone is being put into Edit7
+    int SplitDone = 0;       // 分单 wrote the rows in this showing
+    std::string ProvinceBeforePick;
 
 private:
-    void ArrangeGoodsArea(bool open);
-    // Puts the current goods line into the single-line fields.
-    void LoadCurrentLine();
+    void PlaceTitle();
+    void PlaceFields();
+    void PlaceGoodsArea();
+    void PlacePasteArea();
+    void PlaceButtons();
+    void PlaceHelp();
+    void PlaceOptions();
+    void PlaceProvinces();
+    void BindEvents();
+    void BindRegionEvents();
+    void BindGoodsEvents();
+    void BindSenderEvents();
+    void OpenSenders();
+    // The paste box's format buttons and hint follow the paste box when the goods area opens.
+    void PlaceUnderMemo();
+
     // Writes a single-line field into the current goods line.
     void WriteLineField(const char* column, const std::string& text);
-    void PlaceBottomRow();
-    void FieldChanged() { Modified = 1; }
+    // Puts the current goods line into the single-line fields.
+    void LoadCurrentLine();
+    // The total rule: Edit4 from the goods lines, the discount and the freight.
+    void RecomputeTotal();
+    void RecomputeTotalWhenTyped();
+    void ProvinceChanged();
+    void ShowProvincePanel();
+    void HideProvincePanel();
 
     std::unique_ptr<TADOTable> table_;
     std::unique_ptr<TDataSetDriverEh> driver_;
     std::unique_ptr<TMemTableEh> lines_;
     std::unique_ptr<TDataSource> linesSource_;
-    bool writingLine_ = false;
-    // Rows of lines deleted from the form; the confirmation deletes them from the order.
-    std::vector<std::string> removedIds_;
+    std::unique_ptr<TADOQuery> senders_;
 };
 
 extern TForm10* Form10;
@@ -110,5 +224,17 @@ struct ManualOrderNumber {
     std::string time;
 };
 ManualOrderNumber NewManualOrderNumber(const TForm1& main, int secondsLater = 0);
+
+// Sets a flag for the time of a handler; it returns to 0 on every way out.
+class FlagScope {
+public:
+    explicit FlagScope(int& flag) : flag_(flag) { flag_ = 1; }
+    ~FlagScope() { flag_ = 0; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    int& flag_;
+};
 
 }  // namespace qlk::entry

@@ -55,7 +55,7 @@ void ChangeEverySetting() {
     f.ComboBox22->Items()->Assign(std::vector<std::string>{"偏远地区", "港澳台"});
     f.Edit20->SetText("7");
     Form2->UpDown1->SetPosition(9);
-    f.PasteFormat = 2;
+    f.PasteFormat = 4;
     f.EntryItemSpec = 1;
     f.EntryRecognize = 0;
     f.EntryMoreShown = 1;
@@ -114,7 +114,7 @@ TEST_F(Exit, EverySettingOfTheExitIsThereAtTheNextStart) {
     EXPECT_EQ(f.ComboBox22->Items()->Count(), 2);
     EXPECT_EQ(f.Edit20->Text(), "7");
     EXPECT_EQ(Form2->UpDown1->Position(), 9);
-    EXPECT_EQ(f.PasteFormat, 2);
+    EXPECT_EQ(f.PasteFormat, 4);
     EXPECT_EQ(f.EntryItemSpec, 1);
     EXPECT_EQ(f.EntryRecognize, 0);
     EXPECT_EQ(f.EntryMoreShown, 1);

@@ -27,7 +27,7 @@ TEST_F(Settings, MissingFileGivesTheDefaults) {
     program.Start();
     TForm1& f = *Form1;
     EXPECT_EQ(f.ImportMode, 0);
-    EXPECT_EQ(f.PasteFormat, 1);
+    EXPECT_EQ(f.PasteFormat, 3) << "the default 1 chooses 格式1 in the order form, which stores 3";
     EXPECT_EQ(f.EntryItemSpec, 0);
     EXPECT_EQ(f.EntryRecognize, 1);
     EXPECT_EQ(f.EntryMoreShown, 0);

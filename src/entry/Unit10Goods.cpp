@@ -1,0 +1,166 @@
+// The goods lines of the manual order form: the grid, 添加 and 删除, ticks for 分单, the single-line
+// fields that edit the current line, and the 更多 button that opens and closes the goods area.
+#include "core/Failures.h"
+#include "core/Unit1.h"
+#include "entry/Unit10.h"
+#include "entry/domain/GoodsLineRows.h"
+#include "platform/os/Log.h"
+#include "platform/vcl/Dialogs.h"
+
+using qlk::entry::FlagScope;
+
+namespace {
+
+void RefuseLine(const char* text, TWinControl* focus) {
+    ShowMessage(text);
+    if (focus->CanFocus()) focus->SetFocus();
+}
+
+}  // namespace
+
+void TForm10::BindGoodsEvents() {
+    SpeedButton1->OnClick = [this](TObject* s) { SpeedButton1Click(s); };
+    SpeedButton2->OnClick = [this](TObject* s) { SpeedButton2Click(s); };
+    SpeedButton12->OnClick = [this](TObject* s) { SpeedButton12Click(s); };
+    DBGridEh1->OnCellClick = [this](TColumnEh* column) { DBGridEh1CellClick(column); };
+    DBGridEh1->OnColExit = [this](TObject* s) { DBGridEh1ColExit(s); };
+    MemTableEh1->AfterEdit = [this](TDataSet* d) { MemTableEh1AfterEdit(d); };
+    MemTableEh1->AfterInsert = [this](TDataSet* d) { MemTableEh1AfterInsert(d); };
+    ComboBox5->OnChange = [this](TObject* s) { ComboBox5Change(s); };
+}
+
+void TForm10::WriteLineField(const char* column, const std::string& text) {
+    Modified = 1;
+    FlagScope writing(GoodsWriting);
+    TMemTableEh& lines = *MemTableEh1;
+    try {
+        if (!lines.Active()) lines.Open();
+        if (lines.IsEmpty()) {
+            lines.Append();
+            lines.FieldByName("gid")->SetAsInteger(0);
+        } else {
+            lines.Edit();
+        }
+        // What is typed stays in the field; the line keeps a number.
+        const std::string name = column;
+        TField& field = *lines.FieldByName(name);
+        if (int quantity = 0; name == "数量")
+            field.SetAsInteger(TryStrToInt(Trim(text), quantity) ? quantity : 1);
+        else if (double price = 0; name == "单价")
+            field.SetAsFloat(TryStrToFloat(text, price) ? price : 0);
+        else
+            field.SetAsString(text);
+        lines.Post();
+    } catch (const std::exception& e) {
+        if (lines.Active() && lines.State() != dsBrowse) lines.Cancel();
+        qlk::os::LogSwallowed("goods line of the order form", e);
+    }
+}
+
+void TForm10::LoadCurrentLine() {
+    TMemTableEh& lines = *MemTableEh1;
+    if (!lines.Active() || lines.IsEmpty()) return;
+    const std::string quantity = lines.FieldByName("数量")->AsString();
+    ComboBox5->SetText(lines.FieldByName("品名")->AsString());
+    Edit6->SetText(lines.FieldByName("编码")->AsString());
+    Edit15->SetText(lines.FieldByName("规格")->AsString());
+    Edit17->SetText(lines.FieldByName("单价")->AsString());
+    Edit3->SetText(quantity.empty() ? "1" : quantity);
+}
+
+void TForm10::SpeedButton1Click(TObject*) {
+    const std::string priceText = Trim(Edit17->Text()), quantityText = Trim(Edit3->Text());
+    double price = 0;
+    int quantity = 1;
+    if (!priceText.empty() && !TryStrToFloat(priceText, price))
+        return RefuseLine("单价必须是数字，请改正后再添加！", Edit17);
+    if (!quantityText.empty() && !TryStrToInt(quantityText, quantity))
+        return RefuseLine("数量必须是整数，请改正后再添加！", Edit3);
+    Modified = 1;
+    FlagScope writing(GoodsWriting);
+    TMemTableEh& lines = *MemTableEh1;
+    if (!lines.Active()) lines.Open();
+    lines.Append();
+    lines.FieldByName("品名")->SetAsString(ComboBox5->Text());
+    lines.FieldByName("规格")->SetAsString(Edit15->Text());
+    lines.FieldByName("编码")->SetAsString(Edit6->Text());
+    lines.FieldByName("单价")->SetAsFloat(price);
+    lines.FieldByName("数量")->SetAsInteger(quantity);
+    lines.FieldByName("gid")->SetAsInteger(0);
+    lines.Post();
+    RecomputeTotal();
+}
+
+void TForm10::SpeedButton2Click(TObject*) {
+    TMemTableEh& lines = *MemTableEh1;
+    if (!lines.Active() || lines.IsEmpty()) return;
+    if (lines.RecNo() == 1) return void(ShowMessage("主订单无法删除,请选择下面的子订单!"));
+    Modified = 1;
+    odel();
+    AmountTyped = 0;
+    RecomputeTotal();
+}
+
+void TForm10::odel() {
+    TMemTableEh& lines = *MemTableEh1;
+    const int current = lines.RecNo();
+    const int idColumn = lines.FieldByName("id")->Index();
+    const std::string removed = lines.FieldByName("id")->AsString();
+    std::vector<std::string> staying;
+    for (int row = 0; row < lines.RecordCount(); ++row)
+        if (row + 1 != current) staying.push_back(lines.RowValue(row, idColumn).ToString());
+    try {
+        qlk::entry::RemoveLineRow(*Form1->ADOConnection2, removed, staying);
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("deleting a goods line of an order", e);
+        ShowMessage("商品删除失败，订单没有改动：" + qlk::core::InOwnWords(e));
+        return;
+    }
+    LineDeleted = 1;
+    lines.Delete();
+    LoadCurrentLine();
+}
+
+void TForm10::DBGridEh1CellClick(TColumnEh* column) {
+    TMemTableEh& lines = *MemTableEh1;
+    if (!lines.Active() || lines.IsEmpty()) return;
+    if (column && column->FieldName() == "gid") {
+        lines.Edit();
+        lines.FieldByName("gid")->SetAsInteger(lines.FieldByName("gid")->AsInteger() == 1 ? 0 : 1);
+        lines.Post();
+        DBGridEh1->KeepCellValue();
+    }
+    if (GoodsWriting == 1) return;
+    AmountTyped = 0;
+    LoadCurrentLine();
+}
+
+void TForm10::DBGridEh1ColExit(TObject*) {
+    if (GoodsWriting == 1) return;
+    AmountTyped = 0;
+    LoadCurrentLine();
+}
+
+void TForm10::MemTableEh1AfterEdit(TDataSet*) { Modified = 1; }
+
+// A line the grid starts by itself is filled from the single-line fields, as 添加 fills it.
+void TForm10::MemTableEh1AfterInsert(TDataSet*) {
+    if (GoodsWriting == 1) return;
+    MemTableEh1->Cancel();
+    SpeedButton1->Click();
+}
+
+void TForm10::ComboBox5Change(TObject*) { WriteLineField("品名", ComboBox5->Text()); }
+
+void TForm10::SpeedButton12Click(TObject*) {
+    const bool open = SpeedButton12->Caption() == "更多︾";
+    Form1->EntryMoreShown = open ? 1 : 0;
+    SpeedButton12->SetCaption(open ? "收起︽" : "更多︾");
+    for (TControl* control : std::initializer_list<TControl*>{SpeedButton1, SpeedButton11, SpeedButton2, DBGridEh1})
+        control->SetVisible(open);
+    const int gridHeight = DBGridEh1->Height();
+    Memo1->SetTop(open ? DBGridEh1->Top() + gridHeight + s(5) : DBGridEh1->Top());
+    SetClientHeight(ClientHeight() + (open ? gridHeight : -gridHeight));
+    Label73->SetTop(Memo1->Top() + s(7));
+    PlaceUnderMemo();
+}
