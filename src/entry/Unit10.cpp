@@ -116,6 +116,10 @@ void TForm10::PlaceTitle() {
     SpeedButton3->SetFlat(true);
     // The title strip drags the window, except over the × at its right end.
     SetDragArea(Rect(0, 0, Image10->Width() - s(28), s(kTitleHeight)));
+    for (TControl* strip : std::initializer_list<TControl*>{Image10, Label10})
+        strip->OnMouseDown = [this, strip](TObject*, TMouseButton button, TShiftState, int x, int y) {
+            if (InDragArea(strip->Left() + x, strip->Top() + y)) qlk::core::DragByTitleBar(*this, button);
+        };
 }
 
 void TForm10::PlaceFields() {
@@ -256,6 +260,7 @@ void TForm10::PlaceButtons() {
 
 void TForm10::PlaceHelp() {
     Panel5 = PlaceHidden<TPanel>(this, Panel1, "Panel5", 88, 8, 620, 310);
+    Panel5->SetColor(clWhite);
     Memo2 = Place<TMemo>(this, Panel5, "Memo2", 8, 8, 604, 262);
     Memo2->SetReadOnly(true);
     Memo2->SetScrollBars(ssVertical);
@@ -269,6 +274,7 @@ void TForm10::PlaceOptions() {
     Panel9 = PlaceHidden<TPanel>(this, Panel2, "Panel9", 265, 0, 372, kButtonsHeight);
     Panel9->SetCaption("点增单或确定后自动清空：");
     Panel9->SetAlignment(taLeftJustify);
+    Panel9->SetColor(clWhite);
     CheckBox2 = PlaceCaptioned<TCheckBox>(this, Panel9, "CheckBox2", "品名规格", 150, 10, 74, 20);
     CheckBox3 = PlaceCaptioned<TCheckBox>(this, Panel9, "CheckBox3", "识别信息", 226, 10, 74, 20);
     Button3 = PlaceCaptioned<TButton>(this, Panel9, "Button3", "确定", 302, 8, 40, 24);

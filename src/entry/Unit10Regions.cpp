@@ -61,6 +61,7 @@ void FillList(TComboBox* box, const std::vector<std::string>& names) {
 
 void TForm10::PlaceProvinces() {
     Panel8 = qlk::core::PlaceHidden<TPanel>(this, Panel1, "Panel8", 5, 125, 393, 177);
+    Panel8->SetColor(clWhite);
     SpeedButton25 = PlaceCaptioned<TSpeedButton>(this, Panel8, "SpeedButton25", "×", 370, 2, 20, 18);
     SpeedButton25->SetFlat(true);
     constexpr int kRowTop = 22, kRowHeight = 22, kFirstLabel = 66, kLabelWidth = 52;

@@ -1,5 +1,8 @@
 // The manual order form's window, the order total, the goods fields, 清空, the recipient change
 // tracking, the options and the help, as a user meets them.
+#include <QCursor>
+#include <QMouseEvent>
+
 #include "EntryFixture.h"
 #include "platform/os/IniFiles.h"
 
@@ -26,6 +29,27 @@ TEST_F(EntryForm, OpensCentredWithoutFrameOnTopAndDragsByItsTitleStrip) {
     EXPECT_TRUE(form.InDragArea(edge - 1, bottom - 1));
     EXPECT_FALSE(form.InDragArea(edge, 0)) << "the × stays a button";
     EXPECT_FALSE(form.InDragArea(0, bottom));
+
+    // A drag on the title image and on the title moves the window; one right of the strip does not.
+    auto drag = [&form](TControl* on, int x, int y) {
+        const QPoint from = form.Widget()->mapToGlobal(QPoint(x, y));
+        auto send = [on](QEvent::Type type, QPoint global, Qt::MouseButtons held) {
+            QCursor::setPos(global);
+            QMouseEvent event(type, QPointF(on->Widget()->mapFromGlobal(global)), QPointF(global), Qt::LeftButton, held,
+                              Qt::NoModifier);
+            QApplication::sendEvent(on->Widget(), &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        send(QEvent::MouseMove, from + QPoint(-30, 20), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, from + QPoint(-30, 20), Qt::NoButton);
+    };
+    const int left = form.Left(), top = form.Top();
+    drag(form.Image10, edge - 1, 2);
+    EXPECT_EQ(std::tuple(form.Left(), form.Top()), std::tuple(left - 30, top + 20));
+    drag(form.Label10, form.Label10->Left() + 5, form.Label10->Top() + 5);
+    EXPECT_EQ(std::tuple(form.Left(), form.Top()), std::tuple(left - 60, top + 40));
+    drag(form.Image10, edge + 1, 2);
+    EXPECT_EQ(form.Left(), left - 60);
 }
 
 TEST_F(EntryForm, TheTotalFollowsTypedAmountsOnly) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QMouseEvent>
 #include <QDesktopServices>
 #include <QScreen>
@@ -218,8 +219,47 @@ void TCustomForm::BringToFront() {
     widget_->activateWindow();
 }
 
+namespace {
+
+// Moves a window with the pointer until the left button is released, for window systems that do
+// not move windows themselves (no window manager under Xvfb, some Wayland set-ups).
+class PointerMove : public QObject {
+public:
+    PointerMove(TCustomForm* form, QPoint offset) : form_(form), window_(form->Widget()), offset_(offset) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseMove) {
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (!(me->buttons() & Qt::LeftButton)) return Finish();
+            const QPoint to = me->globalPosition().toPoint() - offset_;
+            if (window_ && (to.x() != form_->Left() || to.y() != form_->Top()))
+                form_->SetBounds(to.x(), to.y(), form_->Width(), form_->Height());
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            return Finish();
+        }
+        return false;
+    }
+
+private:
+    bool Finish() {
+        qApp->removeEventFilter(this);
+        deleteLater();
+        return false;
+    }
+    TCustomForm* form_;
+    QPointer<QWidget> window_;  // gone with the form
+    QPoint offset_;
+};
+
+}  // namespace
+
 void TCustomForm::StartSystemMove() {
-    if (QWindow* w = widget_->windowHandle()) w->startSystemMove();
+    QWindow* w = widget_->windowHandle();
+    if (!w || w->startSystemMove()) return;
+    new PointerMove(this, QCursor::pos() - QPoint(Left(), Top()));
 }
 
 int TCustomForm::ShowModal() {

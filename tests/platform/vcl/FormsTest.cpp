@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
 #include <QWindow>
 
 #include "FormFixture.h"
@@ -171,6 +173,29 @@ TEST_F(Forms, AlignedChildrenShareTheClientArea) {
     EXPECT_EQ(std::tuple(top->Left(), top->Top(), top->Width(), top->Height()), std::tuple(0, 0, 500, 50));
     EXPECT_EQ(std::tuple(left->Left(), left->Top(), left->Width(), left->Height()), std::tuple(0, 50, 100, 250));
     EXPECT_EQ(std::tuple(rest->Left(), rest->Top(), rest->Width(), rest->Height()), std::tuple(100, 50, 400, 250));
+}
+
+TEST_F(Forms, ADragOnTheDragAreaMovesTheWindowWhereTheWindowSystemDoesNot) {
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(100, 80, 300, 200);
+    form->SetDragArea(Rect(0, 0, 300, 30));
+    form->Show();
+    auto mouse = [&](QEvent::Type type, QPoint global, Qt::MouseButtons held) {
+        QCursor::setPos(global);
+        QMouseEvent event(type, QPointF(global - QPoint(form->Left(), form->Top())), QPointF(global), Qt::LeftButton,
+                          held, Qt::NoModifier);
+        QApplication::sendEvent(form->Widget(), &event);
+    };
+    mouse(QEvent::MouseButtonPress, {110, 90}, Qt::LeftButton);
+    mouse(QEvent::MouseMove, {150, 120}, Qt::LeftButton);
+    EXPECT_EQ(std::tuple(form->Left(), form->Top()), std::tuple(140, 110));
+    mouse(QEvent::MouseButtonRelease, {150, 120}, Qt::NoButton);
+    mouse(QEvent::MouseMove, {200, 200}, Qt::NoButton);
+    EXPECT_EQ(std::tuple(form->Left(), form->Top()), std::tuple(140, 110)) << "the release ends the drag";
+
+    mouse(QEvent::MouseButtonPress, {150, 150}, Qt::LeftButton);  // below the drag area
+    mouse(QEvent::MouseMove, {180, 180}, Qt::LeftButton);
+    EXPECT_EQ(std::tuple(form->Left(), form->Top()), std::tuple(140, 110));
 }
 
 TEST(Application, TerminateOnlyPostsTheQuitRequest) {
