@@ -97,7 +97,7 @@ void TForm1::Button6Click(TObject*) {
     Variant value(Edit25->Text());
     if (!remark) {
         std::int64_t weight = 0;
-        if (!TryStrToInt64(Trim(Edit25->Text()), weight)) {
+        if (!TryStrToInt64(Trim(Edit25->Text()), weight) || weight < 0) {
             Panel63->Show();
             ShowMessage("总重量必须输入一个有效的纯数字！");
             return;

@@ -18,6 +18,8 @@
 #include "shops/Unit2.h"
 #include "shops/Unit31.h"
 #include "waybill/Unit12.h"
+#include "waybill/domain/NumberBatch.h"
+#include "waybill/domain/WaybillReply.h"
 
 namespace qlk::gateways {
 
@@ -43,7 +45,15 @@ public:
         KeepOrderOnGridRow();
         if (main_.ProviderMode == 3) return ExpressDataBalance();
         const std::optional<std::string> reply = Fetch();
-        if (!reply || Refused(*reply)) return 0;
+        if (!reply) return 0;
+        // A page, noise or a reply cut short says nothing about the subscription: neither the
+        // account row nor the dialog may take anything from it.
+        if (!qlk::waybill::IsJsonObject(*reply)) {
+            qlk::os::Log("subscription query: an unreadable reply: " + qlk::waybill::ReplyForLog(*reply));
+            Say("电子面单订购信息获取失败！服务器的回复无法识别，详情已记入日志，请稍后重试。");
+            return 0;
+        }
+        if (Refused(*reply)) return 0;
         return ReadSubscription(*reply);
     }
 
@@ -314,7 +324,13 @@ private:
             ShowQuantity(start < reply.size() ? reply.substr(start, end - start) : std::string());
         } else {
             dialog_.Label6->SetCaption("未知");
-            ShowMessage(reply);
+            // The transport's "err" as the Part has it; of anything else the service's own words.
+            if (reply != "err") qlk::os::Log("express-data balance refused: " + qlk::waybill::ReplyForLog(reply));
+            const std::string said = qlk::waybill::PeerErrorText(reply);
+            ShowMessage(reply == "err"                       ? reply
+                        : !qlk::waybill::IsJsonObject(reply) ? std::string(qlk::waybill::kUnreadableReply)
+                        : said.empty()                       ? "单号余量查询失败，详情已记入日志。"
+                                                             : "单号余量查询失败！" + said);
         }
     }
 

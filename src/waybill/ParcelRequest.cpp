@@ -42,7 +42,7 @@ void TakeFreightSettings(TForm27& parcels) {
 // The contents the requests need; false when the press ends here.
 bool CheckContents(TForm1& main) {
     TDataSet& order = *main.ADOQuery1;
-    if (!FieldText(order, "内件信息").empty()) return true;
+    if (HasContents(FieldText(order, "内件信息"))) return true;
     if (FieldText(order, "退款").empty() && FieldText(order, "品名").empty()) {
         ShowMessage("缺少内件信息，无法获取单号,请录入品名！");
         main.WaybillResult = 1;

@@ -62,7 +62,7 @@ void Fail(TForm1& main) {
 // The contents check; false when the engine stops here.
 bool CheckContents(TForm1& main, int mode) {
     TDataSet& order = *main.ADOQuery1;
-    if (!order.FieldByName("内件信息")->AsString().empty()) return true;
+    if (HasContents(order.FieldByName("内件信息")->AsString())) return true;
     const bool mirror = mode < 2;
     if (order.FieldByName("退款")->AsString().empty()) {
         if (order.FieldByName("品名")->AsString().empty()) {

@@ -81,8 +81,9 @@ void ExplainRefusalCause(TForm1& main, RefusalCause cause, const std::string& ot
         main.N3Click(nullptr);
         break;
     case RefusalCause::SenderAddressChanged:
-        main.waybserch();
-        ShowMessage("发货地址已更改，请重试！");
+        // Only a query that read the account's branch anew has changed the sender address; one
+        // that failed has told the user why.
+        if (main.waybserch() == 1) ShowMessage("发货地址已更改，请重试！");
         break;
     case RefusalCause::InvalidSession:
         ShowMessage(pddParcel ? "首次使用或使用期限已到，需在基础设置中-获取电子面单授权。"

@@ -17,6 +17,7 @@
 #include "shops/Unit2.h"
 #include "waybill/Unit12.h"
 #include "waybill/domain/NumberBatch.h"
+#include "waybill/domain/NumberRequest.h"
 #include "waybill/domain/WaybillReply.h"
 #include "waybill/WaybillSend.h"
 #include "waybill/WaybillSources.h"
@@ -142,6 +143,13 @@ void TForm1::N15Click(TObject*) {
     ApplyInputs in = CurrentInputs(*this);
     // The template query now stands on the template the message is for: the order's own, or the current one.
     in.tmpl = ReadTemplate(*Form2->ADOQuery1);
+    // A GBK peer would print "?" for what it cannot carry: the update is not sent.
+    if (const auto found = FindUncarriable(in, ProviderMode)) {
+        Application->MessageBox("订单的" + found->field + "含有快递公司系统无法识别的字符“" + found->character +
+                                    "”，电子面单信息没有更新。请修改订单，删除或替换该字符后再试！",
+                                kInfoCaption, MB_OK);
+        return;
+    }
     const std::string message = BuildUpdateRequest(in, number, *style);
     const std::optional<std::string> reply = SendUpdate(*this, in, message, *style);
     if (!reply) return;

@@ -96,12 +96,12 @@ TEST_F(BatchCommands, WithNothingTickedTheCurrentOrderTakesTheWeight) {
 
 TEST_F(BatchCommands, AWeightThatIsNoWholeNumberChangesNothing) {
     Start();
-    for (const char* weight : {"12a", "", "1.5"}) {
+    for (const char* weight : {"12a", "", "-5", "1.5"}) {
         program_.Dialogs().AnswerMessage();
         Apply(Form1->N42, weight);
         EXPECT_TRUE(Form1->Panel63->Visible()) << weight;
     }
-    EXPECT_EQ(program_.Dialogs().MessageTexts(), Texts(3, "总重量必须输入一个有效的纯数字！"));
+    EXPECT_EQ(program_.Dialogs().MessageTexts(), Texts(4, "总重量必须输入一个有效的纯数字！"));
     Form1->Button7->Click();
     EXPECT_FALSE(Form1->Panel63->Visible());
     Form1->N40->Click();

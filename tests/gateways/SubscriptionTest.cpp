@@ -2,6 +2,9 @@
 // account row holds afterwards, refusals, failures and the express-data balance.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <type_traits>
+
 #include "Subscriptions.h"
 #include "platform/text/Md5.h"
 #include "printing/Unit5.h"
@@ -263,7 +266,18 @@ TEST_F(Subscription, RefusalsAreReportedAndSentToAuthorisation) {
          0,
          1},
     };
-    for (const auto& c : cases) {
+    const std::string unreadable = "电子面单订购信息获取失败！服务器的回复无法识别，详情已记入日志，请稍后重试。";
+    // A page, noise or a reply cut short is no subscription and no refusal of an authorisation:
+    // the user is told so, and nothing opens.
+    std::vector<std::remove_const_t<std::remove_reference_t<decltype(cases[0])>>> all(std::begin(cases),
+                                                                                      std::end(cases));
+    for (int mode : {1, 2, 4}) {
+        all.push_back(
+            {"an HTML page", mode, {}, "<html><body><h1>502 Bad Gateway</h1></body></html>", unreadable, 0, 0});
+        all.push_back(
+            {"a reply cut short", mode, {}, SubscriptionReply(mode, {{"3"}}).substr(0, 60), unreadable, 0, 0});
+    }
+    for (const auto& c : all) {
         SCOPED_TRACE(c.name);
         accountSetups_ = reauthorisations_ = 0;
         UseAccount(c.account);
@@ -292,14 +306,19 @@ TEST_F(Subscription, RefusalWordsPastTheReplysHeadDoNotStopTheQuery) {
     }
 }
 
+// A JSON object of `bytes` bytes holding `word`.
+std::string Stub(size_t bytes, const std::string& word) {
+    return "{\"a\":\"" + word + std::string(bytes - 8 - word.size(), 'x') + "\"}";
+}
+
 TEST_F(Subscription, AShortLinkReplyIsAskedForOnceMore) {
     const struct {
         std::string first;
         size_t requests;
     } cases[] = {
-        {std::string(49, 'x'), 2},
-        {"Col" + std::string(46, 'x'), 1},
-        {std::string(50, 'x'), 1},
+        {Stub(49, ""), 2},
+        {Stub(49, "Col"), 1},
+        {Stub(50, ""), 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
@@ -375,7 +394,14 @@ TEST_F(Subscription, DirectCourierAccountsAskTheExpressDataServiceForTheirBalanc
          "{\"Success\":false,\"Reason\":\"账号错误\"}",
          "HTKY",
          "未知",
-         "{\"Success\":false,\"Reason\":\"账号错误\"}",
+         "单号余量查询失败！账号错误",
+         {"网点"}},
+        {"balance reply unreadable",
+         Courier("优速", "UC", "uc", "客户", "密码", "网点"),
+         "<html><body>维护中</body></html>",
+         "UC",
+         "未知",
+         "单号获取失败！快递公司的回复无法识别，详情已记入日志，请稍后重试。",
          {"网点"}},
     };
     for (const auto& c : cases) {

@@ -223,7 +223,7 @@ TEST_F(BatchRun, TransportFailuresAndExpressRefusalsStopTheRun) {
 // goes on; a refused authorisation stops it, as no later order would fare better.
 TEST_F(BatchRun, OrderFailuresAreCountedAndNamedButARefusedAuthorisationStops) {
     UseProvider(1);
-    AddTicked(4);
+    AddTicked(5, {{5, {{"姓名", "张😀三"}}}});
     Server().Script(kBatchProxy, NumberReply(1, "YT100001"));
     Server().Script(kBatchProxy, {.status = 413, .body = "<html>Request Entity Too Large</html>"});
     Server().Script(kBatchProxy, "<html><body>维护中</body></html>");
@@ -232,11 +232,14 @@ TEST_F(BatchRun, OrderFailuresAreCountedAndNamedButARefusedAuthorisationStops) {
     Start();
     RunBatch();
     EXPECT_EQ(Numbered(), "B1 B4 ");
-    EXPECT_EQ(Progress(), "本次获取单号：2个，失败：2个");
+    EXPECT_EQ(Server().RequestsTo(kBatchProxy).size(), 4u) << "B5 would have been sent with a \"?\"";
+    EXPECT_EQ(Progress(), "本次获取单号：2个，失败：3个");
     EXPECT_EQ(Messages(),
-              (std::vector<std::string>{"2" + kFailures,
+              (std::vector<std::string>{"3" + kFailures,
                                         "1个订单没有取得单号：快递公司的回复无法识别，详情已记入日志。\n"
-                                        "1个订单没有取得单号：快递公司的服务器拒绝了请求，详情已记入日志。"}));
+                                        "1个订单没有取得单号：快递公司的服务器拒绝了请求，详情已记入日志。\n"
+                                        "1个订单没有取号：" +
+                                            qlk::waybill::UncarriableMessage({"收件人姓名", "😀"})}));
 
     qlktest::Query(Program().Folder().OrderDb(), "delete from shou");
     AddTicked(3);

@@ -291,6 +291,74 @@ TEST_F(WaybillEngine, RefusalsAreExplainedAndTheDialogStays) {
     }
 }
 
+// A character a GBK peer cannot carry would reach the waybill as "?": the maker's proxy and the
+// link gateway are sent no such request; the Pinduoduo router, which takes UTF-8, gets it whole.
+TEST_F(WaybillEngine, ACharacterAGbkPeerCannotCarryStopsTheRequest) {
+    for (int mode : {1, 2, 4}) {
+        SCOPED_TRACE(mode);
+        UseProvider(mode);
+        const std::string order = "G" + std::to_string(mode);
+        AddOrder(order, {{"姓名", "张😀三"}});
+        Reload();
+        Select(order);
+        Server().Rescript(NumberPath(mode), NumberReply(mode, "GB" + std::to_string(mode) + "0001"));
+        const size_t before = Sent(mode);
+        qlktest::ScriptedDialogs dialogs;
+        if (mode != 4) dialogs.AnswerMessage();
+        Form12->Show();
+        Press();
+        if (mode == 4) {
+            ASSERT_EQ(Sent(4) - before, 1u);
+            EXPECT_NE(Server().RequestsTo(NumberPath(4)).back().body.find("张😀三"), std::string::npos);
+            EXPECT_EQ(Stored(order, "快递单号"), "GB40001");
+        } else {
+            EXPECT_EQ(dialogs.MessageTexts(),
+                      std::vector<std::string>{qlk::waybill::UncarriableMessage({"收件人姓名", "😀"})});
+            EXPECT_EQ(Sent(mode), before);
+            EXPECT_EQ(Stored(order, "快递单号"), "");
+        }
+    }
+}
+
+// A merge cut off before it made the contents anew leaves "-": no goods name for a waybill.
+TEST_F(WaybillEngine, ContentsACutOffMergeLeftAsADashAreMadeAgain) {
+    UseProvider(1);
+    AddOrder("D1", {{"内件信息", "-"}, {"品名", "毛巾"}});
+    Reload();
+    Select("D1");
+    Server().Rescript(NumberPath(1), NumberReply(1, "YT400001"));
+    Press();
+    const std::string body = Server().RequestsTo(NumberPath(1)).back().body;
+    EXPECT_EQ(body.find(R"("name":"-")"), std::string::npos) << body;
+    EXPECT_NE(Stored("D1", "内件信息"), "-");
+    EXPECT_EQ(Stored("D1", "快递单号"), "YT400001");
+}
+
+// "发货地址已更改" is said once the account's branch has been read anew; a query that could not
+// read it has said why.
+TEST_F(WaybillEngine, AChangedSenderAddressIsSaidOnlyAfterTheAccountWasReadAgain) {
+    UseProvider(1);
+    AddOrder("A1");
+    Reload();
+    Select("A1");
+    Server().Rescript(NumberPath(1), Refusal("shipping address cannot match any service"));
+    const struct {
+        std::string subscription, message;
+    } cases[] = {
+        {"<html><body>维护中</body></html>",
+         "电子面单订购信息获取失败！服务器的回复无法识别，详情已记入日志，请稍后重试。"},
+        {gatewaytest::SubscriptionReply(1, {{"5"}}), "发货地址已更改，请重试！"},
+    };
+    for (const auto& c : cases) {
+        Server().Rescript(gatewaytest::QueryPath(1), c.subscription);
+        qlktest::ScriptedDialogs dialogs;
+        dialogs.AnswerMessage();
+        Form12->Show();
+        EXPECT_EQ(Press(), 1);
+        EXPECT_EQ(dialogs.MessageTexts(), std::vector<std::string>{c.message});
+    }
+}
+
 // An exchange that broke off may have bought a number already: it is reported, never repeated.
 // An HTTP refusal names its status.
 TEST_F(WaybillEngine, FailedExchangesAreReportedAndNeverRepeated) {

@@ -144,6 +144,29 @@ TEST_F(UpdateWaybill, TheUserLearnsWhatTheProviderSaid) {
     EXPECT_EQ(Stored("U1", "快递单号"), "YT100") << "an update never touches the number";
 }
 
+// A GBK peer would print "?" for a character it cannot carry: such an update is not sent. The
+// Pinduoduo router takes UTF-8 and gets it.
+TEST_F(UpdateWaybill, ACharacterAGbkPeerCannotCarryIsNotSent) {
+    Form1->ADOConnection2->Execute("update shou set 姓名='张😀三' where 订单号='U1'");
+    ShowOrders(1);
+    for (const auto& [mode, path] :
+         {std::pair<int, std::string>{1, "/qlkdata/qk/update1.jsp"}, {2, "/gateway/link.do"}}) {
+        Form1->ProviderMode = mode;
+        const size_t before = Server().RequestsTo(path).size();
+        Dialogs().AnswerMessage();
+        Form1->N15Click(nullptr);
+        EXPECT_EQ(
+            Dialogs().Messages().back().text,
+            "订单的收件人姓名含有快递公司系统无法识别的字符“😀”，电子面单信息没有更新。请修改订单，删除或替换该字符后再试！");
+        EXPECT_EQ(Server().RequestsTo(path).size(), before) << mode;
+    }
+    Form1->ProviderMode = 4;
+    Server().Rescript("/api/router", "{\"pdd_waybill_update_response\":{\"success\":true}}");
+    Dialogs().AnswerMessage();
+    Form1->N15Click(nullptr);
+    EXPECT_NE(Sent("/api/router", false).find("张😀三"), std::string::npos);
+}
+
 TEST_F(UpdateWaybill, TheProvidersPrintDataIsKeptForPrinting) {
     Form1->ProviderMode = 2;
     Server().Rescript(

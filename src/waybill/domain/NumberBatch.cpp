@@ -115,7 +115,7 @@ void NumberBatch::Write(bool claimMore) {
                 continue;
             }
             Claimed order{.orderId = id, .order = row->order, .parcels = row->weight >= 2};
-            if (order.order.contents.empty()) {
+            if (!HasContents(order.order.contents)) {
                 // An order in refund without contents is not asked for.
                 if (!row->goods.refund.empty()) {
                     store_.Release(id);

@@ -43,6 +43,10 @@ PostcodeLookup LookUpPostcode(TADOConnection& db, const WaybillOrder& order);
 // The order's address with the postcode appended, unless it names it already; empty when it does.
 std::string AddressWithPostcode(const std::string& detail, const std::string& postcode);
 
+// The order's contents text names its goods. A merge cut off before it made the contents anew
+// leaves "-", which is no goods name.
+inline bool HasContents(const std::string& contents) { return !contents.empty() && contents != "-"; }
+
 // Which columns of an order line its contents text shows, as the main window's settings say.
 struct ContentsFormat {
     bool name = false, spec = false, merchantCode = false, count = false;
