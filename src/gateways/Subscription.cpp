@@ -75,7 +75,10 @@ private:
     std::optional<std::string> Fetch() {
         const std::string code = Template("code");
         switch (main_.ProviderMode) {
-        case 1: try { return main_.TaobaoProxyRequest("waybserch1.jsp", code);
+        case 1:
+            try {
+                return MakerServerPostWhilePainting(main_, main_.Label61->Caption() + "waybserch1.jsp",
+                                                    qlk::core::TaobaoProxyBody(Account("sess"), code));
             } catch (const std::exception& e) {
                 qlk::os::LogSwallowed("subscription query at the maker's server", e);
                 Say(kNetworkFailed);
@@ -98,7 +101,7 @@ private:
                 app, "pdd.waybill.search", {{"wp_code", code}}, main_.ServerSeconds() - 28800);
             std::string reply;
             try {
-                reply = qlk::core::SendPddRouterCall(*main_.IdHTTP2, app.gatewayUrl, call);
+                reply = PddCallWhilePainting(main_, app.gatewayUrl, call.body);
             } catch (const std::exception& e) {
                 qlk::os::LogSwallowed("pdd.waybill.search", e);
                 Say(kNetworkFailed);

@@ -11,6 +11,7 @@
 #include "platform/text/Md5.h"
 #include "platform/text/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Responsive.h"
 
 namespace qlk::gateways {
 
@@ -26,7 +27,7 @@ std::string ServiceUrl(const char* gateway, const char* path) {
 // the user hears of it from the caller.
 std::optional<std::string> Exchange(TIdHTTP& client, const std::string& url, const std::string& body) {
     try {
-        return Trim(qlk::core::ReplyText(qlk::core::PostAsHttp10(client, url, body)));
+        return Trim(qlk::core::ReplyText(PostWhilePainting(client, url, body)));
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("waybill service " + url, e);
         return std::nullopt;
@@ -63,6 +64,25 @@ std::string ExpressDataBody(const std::string& requestData, const std::string& r
 std::string ExpressDataBody(const std::string& requestData, const std::string& requestType) {
     const std::string apiKey = Deploy().RequiredKey("ExpressDataApiKey");
     return ExpressDataBody(requestData, requestType, Deploy().RequiredKey("ExpressDataMerchantId"), apiKey);
+}
+
+std::string PostWhilePainting(TIdHTTP& client, const std::string& url, const std::string& bodyBytes) {
+    TIdHTTP own;
+    own.SetSettings(client.Settings());
+    std::string reply;
+    qlk::vcl::RunWhilePainting([&] { reply = qlk::core::PostAsHttp10(own, url, bodyBytes); });
+    return reply;
+}
+
+std::string MakerServerPostWhilePainting(TForm1& main, const std::string& url, const std::string& body) {
+    return Trim(qlk::core::ReplyText(PostWhilePainting(*main.IdHTTP1, url, gbk::FromUtf8(body))));
+}
+
+std::string PddCallWhilePainting(TForm1& main, const std::string& gatewayUrl, const std::string& body) {
+    TIdHTTP& router = *main.IdHTTP2;
+    const std::string utf8Form = "application/x-www-form-urlencoded;charset=utf-8";
+    if (router.Request()->ContentType() != utf8Form) router.Request()->SetContentType(utf8Form);
+    return Trim(PostWhilePainting(router, gatewayUrl, body));
 }
 
 std::string LinkGatewayUrl() { return ServiceUrl("cainiaolink", "/gateway/link.do"); }

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+class TIdHTTP;
+
 class TForm1;
 
 namespace qlk::gateways {
@@ -22,6 +24,14 @@ std::string ExpressDataBody(const std::string& requestData, const std::string& r
 // The same with the merchant id and the API key given.
 std::string ExpressDataBody(const std::string& requestData, const std::string& requestType,
                             const std::string& merchantId, const std::string& apiKey);
+// Posts the bytes as HTTP/1.0 from a client of its own with `client`'s settings, on a thread of
+// its own while the windows keep painting; the reply's bytes. Raises as PostAsHttp10 does.
+std::string PostWhilePainting(TIdHTTP& client, const std::string& url, const std::string& bodyBytes);
+// A maker-server request made that way: `body` is program text, the reply program text, trimmed.
+std::string MakerServerPostWhilePainting(TForm1& main, const std::string& url, const std::string& body);
+// A Pinduoduo router call made that way through the router's client; the reply trimmed.
+std::string PddCallWhilePainting(TForm1& main, const std::string& gatewayUrl, const std::string& body);
+
 // Where the link gateway and the express-data service are reached.
 std::string LinkGatewayUrl();
 std::string ExpressDataUrl();

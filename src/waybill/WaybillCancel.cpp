@@ -38,8 +38,9 @@ public:
         switch (main_.ProviderMode) {
         case 1:
             reply = Exchange("cancel1.jsp", [&] {
-                return main_.MakerServerRequest(main_.Label61, "cancel1.jsp",
-                                                "sess=" + Shop("sess") + "&cp=" + code + "&outid=" + number);
+                return qlk::gateways::MakerServerPostWhilePainting(
+                    main_, main_.Label61->Caption() + "cancel1.jsp",
+                    "sess=" + Shop("sess") + "&cp=" + code + "&outid=" + number);
             });
             break;
         case 2:
@@ -56,7 +57,7 @@ public:
                 const qlk::core::PddRouterCall call = qlk::core::BuildPddRouterCall(
                     app, "pdd.waybill.cancel", {{"waybill_code", number}, {"wp_code", code}},
                     main_.ServerSeconds() - 28800);
-                return qlk::core::ReplyText(qlk::core::SendPddRouterCall(*main_.IdHTTP2, app.gatewayUrl, call));
+                return qlk::core::ReplyText(qlk::gateways::PddCallWhilePainting(main_, app.gatewayUrl, call.body));
             });
             break;
         default:

@@ -62,7 +62,9 @@ std::optional<std::string> SendUpdate(TForm1& main, const ApplyInputs& in, const
                                       RequestStyle style) {
     try {
         switch (style) {
-        case RequestStyle::CpCode: return TrimLeft(main.TaobaoProxyRequest("update1.jsp", message));
+        case RequestStyle::CpCode:
+            return qlk::gateways::MakerServerPostWhilePainting(main, main.Label61->Caption() + "update1.jsp",
+                                                               qlk::core::TaobaoProxyBody(in.account.sess, message));
         case RequestStyle::CpCodeCamel:
             // The transport tells the user of a failed exchange itself.
             return qlk::gateways::PostLinkGateway(main, in.account.sesst, message, "TMS_WAYBILL_UPDATE");
@@ -74,7 +76,7 @@ std::optional<std::string> SendUpdate(TForm1& main, const ApplyInputs& in, const
             const qlk::core::PddRouterCall call = qlk::core::BuildPddRouterCall(
                 app, "pdd.waybill.update", {{"param_waybill_cloud_print_update_request", message, true}},
                 main.ServerSeconds() - 28800);
-            return qlk::core::ReplyText(qlk::core::SendPddRouterCall(*main.IdHTTP2, app.gatewayUrl, call));
+            return qlk::core::ReplyText(qlk::gateways::PddCallWhilePainting(main, app.gatewayUrl, call.body));
         }
         }
     } catch (const std::exception& e) {

@@ -2,6 +2,8 @@
 // shown, and the order cleared in the working store and the archive whatever the provider says.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include "CommandFixture.h"
 #include "ProviderPaths.h"
 #include "platform/net/Deploy.h"
@@ -147,6 +149,22 @@ TEST_F(CancelWaybill, NothingToCancelOnAnOrderWithoutANumberOrOnAPlainTemplate) 
     Form1->N10Click(nullptr);
     EXPECT_EQ(Dialogs().MessageTexts(), (std::vector<std::string>{"尚未获取单号，无需取消！", "普通面单无需取消！"}));
     EXPECT_EQ(Stored("C2", "快递单号"), "YT5");
+}
+
+// A provider that answers slowly leaves the window painting: the program's event loop keeps
+// running through the exchange.
+TEST_F(CancelWaybill, TheWindowKeepsPaintingWhileTheProviderIsSlow) {
+    OrderWith("YT1", "yto");
+    Form1->ProviderMode = 2;
+    Server().Rescript(kLinkGatewayPath, {.body = R"({"success":"true","discardResult":"true"})",
+                                         .delay = std::chrono::milliseconds(600)});
+    int ticks = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&ticks] { ++ticks; });
+    beat.start(50);
+    Form1->N10Click(nullptr);
+    EXPECT_GE(ticks, 5);
+    ExpectCleared();
 }
 
 }  // namespace

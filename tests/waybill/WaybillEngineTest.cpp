@@ -2,6 +2,11 @@
 // check, each provider's request and reply, and the failures a user is told of.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWidget>
+
 #include "EngineFixture.h"
 #include "support/LogCapture.h"
 #include "waybill/domain/NumberRequest.h"
@@ -357,6 +362,39 @@ TEST_F(WaybillEngine, AChangedSenderAddressIsSaidOnlyAfterTheAccountWasReadAgain
         EXPECT_EQ(Press(), 1);
         EXPECT_EQ(dialogs.MessageTexts(), std::vector<std::string>{c.message});
     }
+}
+
+// A mouse click as a user makes it, through the application's event filters.
+void ClickAsAUser(TControl* control) {
+    QWidget* widget = control->Widget();
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+// While the provider answers, the dialog's 取消 stays possible and nothing else takes input; the
+// number that then comes is stored all the same.
+TEST_F(WaybillEngine, WhileTheProviderAnswersOnlyCancelTakesInput) {
+    UseProvider(1);
+    AddOrder("W1");
+    Reload();
+    Select("W1");
+    Server().Rescript(NumberPath(1), {.body = NumberReply(1, "YT500001"), .delay = std::chrono::milliseconds(800)});
+    Form12->Show();
+    bool visibleAfterCancel = true;
+    QTimer::singleShot(300, [&] {
+        ClickAsAUser(Form12->SpeedButton5);
+        ClickAsAUser(Form12->SpeedButton1);
+        visibleAfterCancel = Form12->Visible();
+    });
+    EXPECT_EQ(Press(), 0);
+    EXPECT_FALSE(visibleAfterCancel) << "取消 closed the dialog while the provider answered";
+    EXPECT_EQ(Sent(1), 1u) << "确定 took no input meanwhile";
+    EXPECT_EQ(Stored("W1", "快递单号"), "YT500001");
 }
 
 // An exchange that broke off may have bought a number already: it is reported, never repeated.
