@@ -96,6 +96,7 @@ TForm10::TForm10(TComponent* owner)
     PlaceHelp();
     PlaceOptions();
     PlaceProvinces();
+    PlaceQuantitySplit();
     ADOQuery2 = senders_.get();
     ADOQuery2->SetConnection(Form1->ADOConnection2);
     BindEvents();
@@ -380,10 +381,13 @@ void TForm10::FormCloseQuery(TObject*, bool& canClose) {
 
 void TForm10::SpeedButton3Click(TObject* sender) { SpeedButton10Click(sender); }
 
-void TForm10::SpeedButton10Click(TObject*) {
+void TForm10::SpeedButton10Click(TObject* sender) {
     // A deleted line has left the order's rows already, and a saved order still has to pass the
-    // merge: both end through the confirmation.
-    if (LineDeleted == 1 || SavedSinceShow == 1) SpeedButton8->Click();
+    // merge: both end through the confirmation, which closes the form unless it stops.
+    if (LineDeleted == 1 || SavedSinceShow == 1) {
+        ConfirmOrder(sender);
+        return;
+    }
     Close();
 }
 

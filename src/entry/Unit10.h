@@ -5,8 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "entry/domain/ManualOrder.h"
 #include "platform/data/ADO.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/MemTableEh.h"
@@ -87,6 +89,12 @@ public:
     void SpeedButton6Click(TObject* sender);   // 增单: saves the form as an order
     void SpeedButton8Click(TObject* sender);   // 确定: writes an edited order back and closes
     void SpeedButton11Click(TObject* sender);  // 分单: the ticked lines become an order of their own
+    void Button2Click(TObject* sender);        // 确定 of the quantity split
+    void SpeedButton41Click(TObject* sender);  // × of the quantity split
+    // 增单's save; false when a check or a failure stopped it (nothing written then).
+    bool SaveOrder();
+    // 确定's confirmation; false when it stopped and the form stays open.
+    bool ConfirmOrder(TObject* sender);
 
     // The title strip, where a press drags the window.
     TImage* Image10;
@@ -155,6 +163,11 @@ public:
     static constexpr int kProvinceCount = 34;
     std::array<TLabel*, kProvinceCount> ProvinceLabels{};
 
+    TPanel* Panel20;  // the quantity split of a single line
+    TEdit* Edit20;
+    TButton* Button2;
+    TSpeedButton* SpeedButton41;
+
     TSpeedButton* SpeedButton15;  // 添加 sender
     TSpeedButton* SpeedButton16;  // 删除 sender
     TADOQuery* ADOQuery2;         // the saved senders, row i + 1 behind item i of ComboBox4
@@ -192,6 +205,11 @@ private:
     void BindGoodsEvents();
     void BindSenderEvents();
     void OpenSenders();
+    // After a save wrote the sender with this phone: the list shows the saved senders, that one chosen.
+    void SendersSaved(const std::string& phone);
+    // The sender a save writes: the typed name and phone, when there is a phone.
+    std::optional<qlk::entry::SenderWrite> SenderOfOrder() const;
+    void PlaceQuantitySplit();
     // The paste box's format buttons and hint follow the paste box when the goods area opens.
     void PlaceUnderMemo();
 

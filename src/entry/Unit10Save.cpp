@@ -1,182 +1,73 @@
 // Saving the manual order form: 增单 writes the form as order rows, 确定 writes an edited order
-// back and hands it to the merge, 分单 cuts the ticked goods lines off into an order of their own.
+// back and hands it to the merge, 分单 cuts the ticked goods lines off into an order of their own
+// or one line in two by its quantity. Every check passes before anything is written, and each
+// command writes in one transaction.
 #include <map>
 #include <vector>
 
 #include "contents/ContentsSettings.h"
 #include "core/Failures.h"
+#include "core/FormBuild.h"
 #include "core/Unit1.h"
 #include "core/Unit3.h"
 #include "entry/Unit10.h"
+#include "entry/domain/ManualOrder.h"
 #include "orders/OrderTable.h"
-#include "platform/data/QuoteName.h"
 #include "platform/os/Log.h"
 #include "platform/vcl/Dialogs.h"
 #include "shops/Unit2.h"
 
 using qlk::entry::FlagScope;
+using qlk::entry::OrderLine;
+using qlk::entry::OrderPart;
 
 namespace {
 
-std::string WithoutChar(std::string text, char gone) {
-    std::erase(text, gone);
-    return text;
-}
-
-double NumberOr(const std::string& text, double fallback) {
-    double value = 0;
-    return TryStrToFloat(Trim(text), value) ? value : fallback;
-}
-
-// A goods line as the line table holds it.
-struct GoodsLine {
-    std::string name, spec, code, price, quantity;
-    std::string id;  // the shou row's id; empty for a line added in the form
-    int gid = 0;
-};
-
-std::vector<GoodsLine> GoodsLines(TDataSet& lines) {
-    std::vector<GoodsLine> found;
+std::vector<OrderLine> LinesOf(TDataSet& lines) {
+    std::vector<OrderLine> found;
     if (!lines.Active()) return found;
     auto column = [&lines](const char* name) { return lines.FieldByName(name)->Index(); };
     const int name = column("品名"), spec = column("规格"), code = column("编码"), price = column("单价"),
               quantity = column("数量"), id = column("id"), gid = column("gid");
     for (int row = 0; row < lines.RecordCount(); ++row) {
         auto text = [&](int c) { return lines.RowValue(row, c).ToString(); };
-        int tick = 0;
-        TryStrToInt(text(gid), tick);
-        found.push_back({text(name), text(spec), text(code), text(price), text(quantity), text(id), tick});
+        OrderLine line{text(name), text(spec), text(code), text(price), text(quantity), text(id)};
+        TryStrToInt(text(gid), line.gid);
+        found.push_back(std::move(line));
     }
     return found;
 }
 
-// The form's order values, read once per save.
-struct FormOrder {
-    std::string orderNo, time, buyer, recipient, mobile, phone, province, city, district, town, street, memo;
-    std::string sender, senderPhone, total, freight, insured;
-    bool cashOnDelivery = false, freightCollect = false;
-    bool writeTimes = true;      // the order's own times may change
-    bool writeRecipient = true;  // the recipient columns of existing rows are rewritten
-};
-
-FormOrder ReadForm(const TForm10& form) {
-    FormOrder o;
+qlk::entry::ManualOrder ReadForm(const TForm10& form, double insured) {
+    qlk::entry::ManualOrder o;
     o.orderNo = form.Edit1->Text();
     o.time = Trim(form.Edit2->Text());
     o.buyer = form.Edit10->Text();
     o.recipient = form.Edit5->Text();
     o.mobile = Trim(form.Edit13->Text());
-    o.phone = Trim(form.Edit14->Text());
+    o.landline = Trim(form.Edit14->Text());
     o.province = form.ComboBox1->Text();
     o.city = form.ComboBox2->Text();
     o.district = form.ComboBox3->Text();
-    o.town = form.Edit11->Text();
-    o.street = form.Edit9->Text();
+    o.street = form.Edit11->Text();
+    o.detail = form.Edit9->Text().empty() && o.street.empty() ? "　" : form.Edit9->Text();
     o.memo = form.Edit19->Text();
-    o.sender = Trim(form.ComboBox4->Text());
+    o.senderName = Trim(form.ComboBox4->Text());
     o.senderPhone = Trim(form.Edit7->Text());
-    o.total = Trim(form.Edit4->Text());
+    o.total = form.Edit4->Text();
     o.freight = form.Edit16->Text();
-    o.insured = form.Edit8->Text();
+    o.insured = insured;
     o.cashOnDelivery = form.CheckBox1->Checked();
     o.freightCollect = form.CheckBox4->Checked();
     return o;
 }
 
-// One order written from the form: its tid and its lines, the head line first.
-struct OrderPart {
-    std::string tid;
-    std::vector<GoodsLine> lines;
-    bool splitOff = false;  // a part cut off by 分单 carries no amounts; its 付款方式 names it
-};
-
-using ColumnValues = std::vector<std::pair<std::string, Variant>>;
-
-ColumnValues RowValues(const FormOrder& o, const OrderPart& part, size_t index,
-                       const qlk::contents::ComposedLine& composed, int totalQuantity, bool appended) {
-    const GoodsLine& line = part.lines[index];
-    const bool head = index == 0;
-    const bool amounts = head && !part.splitOff;
-    ColumnValues v;
-    auto set = [&v](const char* column, Variant value) { v.emplace_back(column, std::move(value)); };
-    if (appended) {
-        set("订单号", o.orderNo);
-        set("statu", "等待发货");
-        set("channel", "OTHERS");
-        set("outb", 0);
-        set("refound", 0);
-        set("旗帜", 0);
-    }
-    set("tid", part.tid);
-    set("gid", head ? 0 : 3);
-    set("ordercount", static_cast<int>(part.lines.size()));
-    set("orderno", static_cast<int>(index) + 1);
-    set("buyer_nick", o.buyer);
-    set("省", o.province);
-    set("城市", o.city);
-    set("区", o.district);
-    if (appended || o.writeTimes) {
-        set("creatime", o.time);
-        set("pay_time", o.time);
-        set("paytime", o.time);
-    }
-    set("昵称", head ? o.buyer : "");
-    set("保价金额", head ? NumberOr(o.insured, 0) : 0.0);
-    set("卖家备注", head ? o.memo : "");
-    set("town", o.town);
-    if (appended || o.writeRecipient) {
-        // The stored recipient is the plain one now: the masked key no longer stands for it.
-        set("oaid", "");
-        set("姓名", head ? o.recipient : "");
-        if (head) set("name", o.recipient);
-        set("电话", head ? Trim(o.phone + " " + o.mobile) : "");
-        set("手机", WithoutChar(o.mobile, '\''));
-        set("固话", WithoutChar(o.phone, '\''));
-        const std::string detail = StringReplace(o.town + o.street, "\"", "〞");
-        set("详细地址", detail);
-        set("地址", head ? o.province + (o.city == o.province ? "" : o.city) + o.district + o.town + o.street : "");
-    }
-    set("品名", composed.name);
-    set("规格", composed.spec);
-    set("properties", line.spec);
-    set("商家编码", line.code);
-    int quantity = 1;
-    if (!TryStrToInt(Trim(line.quantity), quantity)) quantity = 1;
-    set("数量", quantity);
-    set("总数量", head ? totalQuantity : 0);
-    set("内件信息", composed.contents);
-    if (!Trim(line.price).empty()) set("单价", NumberOr(line.price, 0));
-    double total = 0;
-    const bool totalGiven = !o.total.empty() && TryStrToFloat(o.total, total);
-    if (!o.total.empty() && (!amounts || totalGiven)) set("付款总额", amounts ? total : 0.0);
-    set("运费", amounts ? NumberOr(o.freight, 0) : 0.0);
-    if (o.cashOnDelivery) {
-        if (!amounts) {
-            set("代收金额", 0.0);
-            set("type", "fixed");
-            set("cod", 0);
-        } else if (totalGiven) {
-            set("代收金额", total);
-            set("type", "cod");
-            set("cod", 1);
-        }
-    } else {
-        set("代收金额", 0.0);
-        set("type", head && o.freightCollect ? "d2" : "fixed");
-        set("cod", 0);
-    }
-    set("sendname", o.sender);
-    set("sendphone", o.senderPhone);
-    if (head && part.splitOff) set("付款方式", part.tid);
-    return v;
-}
-
 // The package contents of a part's rows, as the merge builds them for a whole order.
-std::vector<qlk::contents::ComposedLine> ComposePart(const OrderPart& part) {
+void ComposeContents(OrderPart& part) {
     using namespace qlk::contents;
     std::vector<ContentsLine> rows;
-    for (size_t i = 0; i < part.lines.size(); ++i) {
-        const GoodsLine& line = part.lines[i];
+    for (std::size_t i = 0; i < part.lines.size(); ++i) {
+        const OrderLine& line = part.lines[i];
         ContentsLine row;
         row.tid = part.tid;
         row.name = line.name;
@@ -190,72 +81,22 @@ std::vector<qlk::contents::ComposedLine> ComposePart(const OrderPart& part) {
         row.contents = "-";
         rows.push_back(std::move(row));
     }
-    return ComposeRows(rows, ContentsOptionsOf(*Form1), kMergePolicy, CatalogueOf(*Form1->ADOQuery4));
-}
-
-// Updates the row of a line's id, or appends one when the line has none (or it is gone). Returns
-// the row's id.
-std::int64_t WriteRow(TADOConnection& db, const std::string& id, const ColumnValues& values, const FormOrder& o,
-                      const OrderPart& part, size_t index, const qlk::contents::ComposedLine& composed, int total) {
-    std::int64_t rowId = 0;
-    if (!id.empty() && TryStrToInt64(id, rowId)) {
-        std::string assignments;
-        std::vector<Variant> params;
-        for (const auto& [column, value] : values) {
-            assignments += (assignments.empty() ? "" : ",") + qlkdata::QuoteName(column) + "=?";
-            params.push_back(value);
-        }
-        params.emplace_back(rowId);
-        if (db.Execute("update shou set " + assignments + " where id=?", params) > 0) return rowId;
+    const std::vector<ComposedLine> composed =
+        ComposeRows(rows, ContentsOptionsOf(*Form1), kMergePolicy, CatalogueOf(*Form1->ADOQuery4));
+    for (std::size_t i = 0; i < part.lines.size(); ++i) {
+        part.lines[i].shownName = composed[i].name;
+        part.lines[i].shownSpec = composed[i].spec;
+        part.lines[i].contents = composed[i].contents;
     }
-    const ColumnValues appended = RowValues(o, part, index, composed, total, true);
-    std::string names, marks;
-    std::vector<Variant> params;
-    for (const auto& [column, value] : appended) {
-        names += (names.empty() ? "" : ",") + qlkdata::QuoteName(column);
-        marks += marks.empty() ? "?" : ",?";
-        params.push_back(value);
-    }
-    db.Execute("insert into shou (" + names + ") values (" + marks + ")", params);
-    TADOQuery last;
-    last.SetConnection(&db);
-    last.SQL()->SetText("select last_insert_rowid()");
-    last.Open();
-    return last.Fields()->Fields(0)->AsLargeInt();
-}
-
-// Writes the parts in one transaction.
-// Returns the row id of every line, part by part.
-std::vector<std::vector<std::int64_t>> WriteParts(const FormOrder& o, const std::vector<OrderPart>& parts) {
-    TADOConnection& db = *Form1->ADOConnection2;
-    std::vector<std::vector<std::int64_t>> ids;
-    TADOTransaction transaction(&db);
-    for (const OrderPart& part : parts) {
-        const std::vector<qlk::contents::ComposedLine> composed = ComposePart(part);
-        int total = 0;
-        for (const GoodsLine& line : part.lines) {
-            int quantity = 1;
-            total += TryStrToInt(Trim(line.quantity), quantity) ? quantity : 1;
-        }
-        ids.emplace_back();
-        for (size_t i = 0; i < part.lines.size(); ++i) {
-            const ColumnValues values = RowValues(o, part, i, composed[i], total, false);
-            ids.back().push_back(WriteRow(db, part.lines[i].id, values, o, part, i, composed[i], total));
-            // A cut-off line that was part of a merged order pays at its own time again.
-            if (part.splitOff && !part.lines[i].id.empty())
-                db.Execute("update shou set pay_time=paytime where id=? and paytime is not null",
-                           {Variant(ids.back().back())});
-        }
-    }
-    transaction.Commit();
-    return ids;
 }
 
 // The mobile field holds something other than one or more mobile numbers.
 bool MobileDoubtful(const std::string& mobile) {
     if (Trim(mobile).empty()) return false;
+    std::string compact = mobile;
+    std::erase(compact, ' ');
     const bool separated = mobile.find('/') != std::string::npos || mobile.find(' ') != std::string::npos;
-    return mobile.front() != '1' || (WithoutChar(mobile, ' ').size() != 11 && !separated);
+    return mobile.front() != '1' || (compact.size() != 11 && !separated);
 }
 
 bool Refuse(const std::string& text, TWinControl* focus) {
@@ -279,6 +120,21 @@ bool AskAgainForMobile(TForm10& form) {
     if (Application->MessageBox("手机号录入有误，是否重新录入？", "提示", MB_YESNO) != IDYES) return false;
     form.Edit13->SetFocus();
     return true;
+}
+
+// The insured value as a number, an empty field as 0; nothing when it is no number.
+std::optional<double> InsuredValue(const TForm10& form) {
+    double value = 0;
+    const std::string text = Trim(form.Edit8->Text());
+    if (text.empty()) return 0.0;
+    if (!TryStrToFloat(text, value)) return std::nullopt;
+    return value;
+}
+
+// The goods name the form will carry once the first line has lent it its values.
+std::string GoodsNameAfterFirstLine(const TForm10& form, const std::vector<OrderLine>& lines) {
+    const std::string typed = Trim(form.ComboBox5->Text());
+    return !typed.empty() || lines.empty() ? typed : Trim(lines.front().name);
 }
 
 // The head row of the opened order as it stands in the file.
@@ -311,108 +167,170 @@ void ReturnFromArchive(const std::string& tid) {
     main.ArchivePending = 1;
 }
 
+// The main list shows the local shop's waiting orders, where a new manual order stands.
+void ShowLocalShopOrders(TForm1& main) {
+    if (main.DBLookupComboboxEh1->Text() == "admin") return;
+    main.DBLookupComboboxEh1->SetKeyValue(Variant("admin"));
+    main.DBLookupComboBox1->SetKeyValue(Variant("admin"));
+    main.ComboBox5->SetItemIndex(0);
+    main.StatusFilter = SqlFragment(" and statu='等待发货'") + " and 店铺 is null";
+    main.SpeedButton22Click(main.SpeedButton22);
+}
+
+void ReturnListTo(TForm1& main, int recNo) {
+    if (recNo > 0 && main.MemTableEh1->Active() && recNo <= main.MemTableEh1->RecordCount())
+        main.MemTableEh1->SetRecNo(recNo);
+}
+
 }  // namespace
 
-void TForm10::SpeedButton6Click(TObject*) {
+void TForm10::PlaceQuantitySplit() {
+    using qlk::core::Place;
+    using qlk::core::PlaceCaptioned;
+    Panel20 = qlk::core::PlaceHidden<TPanel>(this, Panel1, "Panel20", 282, 164, 250, 28);
+    Panel20->SetColor(clWhite);
+    PlaceCaptioned<TLabel>(this, Panel20, "Label20", "拆分数量：", 6, 6, 64, 16);
+    Edit20 = Place<TEdit>(this, Panel20, "Edit20", 72, 2, 80, 24);
+    Button2 = PlaceCaptioned<TButton>(this, Panel20, "Button2", "确定", 158, 2, 56, 24);
+    SpeedButton41 = PlaceCaptioned<TSpeedButton>(this, Panel20, "SpeedButton41", "×", 222, 2, 22, 22);
+    SpeedButton41->SetFlat(true);
+    Button2->OnClick = [this](TObject* s) { Button2Click(s); };
+    SpeedButton41->OnClick = [this](TObject* s) { SpeedButton41Click(s); };
+}
+
+void TForm10::SpeedButton6Click(TObject*) { SaveOrder(); }
+
+bool TForm10::SaveOrder() {
     TForm1& main = *Form1;
-    std::string time = StringReplace(StringReplace(Trim(Edit2->Text()), "/", "-"), ".", "-");
+    const std::string time = StringReplace(StringReplace(Trim(Edit2->Text()), "/", "-"), ".", "-");
     TDateTime parsed;
-    if (!TryStrToDateTime(time, parsed)) {
-        Refuse("日期时间格式错误！", Edit2);
-        return;
-    }
+    if (!TryStrToDateTime(time, parsed)) return Refuse("日期时间格式错误！", Edit2);
     Edit2->SetText(DateTimeToText(parsed));
-    if (!RecipientComplete(*this) || AskAgainForMobile(*this)) return;
+    if (!RecipientComplete(*this) || AskAgainForMobile(*this)) return false;
+    if (MemTableEh1->Active() && MemTableEh1->State() != dsBrowse) MemTableEh1->Post();
+    const std::vector<OrderLine> stored = LinesOf(*MemTableEh1);
+    if (GoodsNameAfterFirstLine(*this, stored).empty()) return Refuse("品名必须输入！", ComboBox5);
+    const std::optional<double> insured = InsuredValue(*this);
+    if (!insured) return Refuse("保价金额必须是数字，订单没有保存！", nullptr);
 
-    const bool confirming = ConfirmSaving == 1 && main.EditOrderId != 0;
-    if (!confirming) {
-        if (main.EditOrderId != 0) {
-            // An opened order saved with 增单 becomes a new order of its own.
-            const auto fresh = qlk::entry::NewManualOrderNumber(main);
-            Edit1->SetText(fresh.number);
-            Edit2->SetText(fresh.time);
-            EditTid = fresh.number;
-        }
-        if (main.DBLookupComboboxEh1->Text() != "admin") {
-            // The list turns to the local shop's waiting orders, where the new order shows.
-            main.DBLookupComboboxEh1->SetKeyValue(Variant("admin"));
-            main.DBLookupComboBox1->SetKeyValue(Variant("admin"));
-            main.ComboBox5->SetItemIndex(0);
-            main.StatusFilter = SqlFragment(" and statu='等待发货'") + " and 店铺 is null";
-            main.SpeedButton22Click(main.SpeedButton22);
+    const bool confirming = ConfirmSaving == 1;
+    if (main.EditOrderId == 0) ShowLocalShopOrders(main);
+    if (!confirming && main.EditOrderId != 0) {
+        // A copy of the opened order under its tid: a number and time of its own.
+        const auto fresh = qlk::entry::NewManualOrderNumber(main);
+        Edit1->SetText(fresh.number);
+        Edit2->SetText(fresh.time);
+    }
+    // The first line lends its values to the empty goods fields, or takes the typed goods.
+    if (MemTableEh1->Active() && !MemTableEh1->IsEmpty()) {
+        MemTableEh1->First();
+        const OrderLine& first = stored.front();
+        if (!Trim(first.name).empty()) {
+            if (ComboBox5->Text().empty()) ComboBox5->SetText(first.name);
+            for (const auto& [edit, value] : {std::pair<TEdit*, const std::string*>{Edit15, &first.spec},
+                                              {Edit6, &first.code},
+                                              {Edit17, &first.price},
+                                              {Edit3, &first.quantity}})
+                if (edit->Text().empty()) edit->SetText(*value);
+        } else {
+            FlagScope writing(GoodsWriting);
+            TMemTableEh& lines = *MemTableEh1;
+            lines.Edit();
+            lines.FieldByName("品名")->SetAsString(Trim(ComboBox5->Text()));
+            lines.FieldByName("规格")->SetAsString(Trim(Edit15->Text()));
+            lines.FieldByName("编码")->SetAsString(Trim(Edit6->Text()));
+            lines.FieldByName("单价")->SetAsFloat(StrToFloatDef(Trim(Edit17->Text()), 0));
+            lines.FieldByName("数量")->SetAsInteger(Trim(Edit3->Text()).empty() ? 1
+                                                                                : StrToIntDef(Trim(Edit3->Text()), 1));
+            lines.Post();
         }
     }
-    std::vector<GoodsLine> lines = GoodsLines(*MemTableEh1);
-    if (lines.empty()) lines.push_back({});
-    if (lines.size() == 1) {
+
+    std::vector<OrderLine> lines = LinesOf(*MemTableEh1);
+    if (lines.size() <= 1) {
         // A single line is what the goods fields show.
-        lines[0].name = Trim(ComboBox5->Text());
-        lines[0].spec = Trim(Edit15->Text());
-        lines[0].code = Trim(Edit6->Text());
-        lines[0].price = Trim(Edit17->Text());
-        lines[0].quantity = Trim(Edit3->Text());
+        OrderLine single{Trim(ComboBox5->Text()), Trim(Edit15->Text()), Trim(Edit6->Text()),
+                         Trim(Edit17->Text()),    Trim(Edit3->Text()),  lines.empty() ? "" : lines.front().id};
+        lines = {single};
     }
-    if (Trim(lines[0].name).empty()) {
-        Refuse("品名必须输入！", ComboBox5);
-        return;
-    }
-    SavedSinceShow = 1;
-    if (Edit9->Text().empty() && Edit11->Text().empty()) Edit9->SetText("　");
+    // A new order and the user's copy of an opened single-line order are appended; otherwise the
+    // rows of the lines are updated in place.
+    if (main.EditOrderId == 0 || (!confirming && lines.size() == 1))
+        for (OrderLine& line : lines) line.id.clear();
+    OrderPart part{EditTid, lines};
+    ComposeContents(part);
 
-    FormOrder order = ReadForm(*this);
-    if (confirming) {
-        order.writeTimes = Edit2->Enabled();
-        order.writeRecipient = main.OrdersChanged == 1;
-    } else {
-        for (GoodsLine& line : lines) line.id.clear();
-    }
+    const qlk::entry::ManualOrder order = ReadForm(*this, *insured);
+    qlk::entry::RowRules rules;
+    rules.recipientEdited = main.OrdersChanged == 1;
+    // A confirmation keeps the times of an order whose creation time the form does not offer.
+    rules.times = !confirming || Edit2->Enabled();
+    const std::optional<qlk::entry::SenderWrite> sender = SenderOfOrder();
     try {
-        WriteParts(order, {OrderPart{EditTid, lines}});
+        rules.districtCheck = qlk::entry::DistrictCheckValue(*main.ADOConnection2, order.city, order.district);
+        qlk::entry::WriteOrder(*main.ADOConnection2, order, {part}, rules, sender);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("saving the manual order", e);
-        ShowMessage("订单保存失败：" + qlk::core::InOwnWords(e));
-        return;
+        ShowMessage("订单保存失败，没有写入任何内容：" + qlk::core::InOwnWords(e));
+        return false;
     }
+    SavedSinceShow = 1;
+    if (sender) SendersSaved(sender->phone);
+    if (lines.size() > 1) {
+        // The goods fields end on the last line written.
+        MemTableEh1->Last();
+        LoadCurrentLine();
+    }
+
     if (main.EntryRecognize == 1) Memo1->Clear();
     if (!confirming) {
         const auto next = qlk::entry::NewManualOrderNumber(main, main.EditOrderId != 0 ? 1 : 0);
         Edit1->SetText(next.number);
         Edit2->SetText(next.time);
-        EditTid = next.number;
+        if (main.EditOrderId == 0) EditTid = next.number;
     }
-    for (TEdit* edit : {Edit10, Edit5, Edit13, Edit11, Edit14, Edit9, Edit19}) edit->SetText("");
-    for (TComboBox* box : {ComboBox1, ComboBox2, ComboBox3}) box->SetText("");
+    for (TEdit* edit : {Edit10, Edit5}) edit->SetText("");
+    ComboBox1->SetText("");
+    Edit13->SetText("");
+    ComboBox2->SetText("");
+    ComboBox3->SetText("");
+    for (TEdit* edit : {Edit11, Edit14, Edit9, Edit19}) edit->SetText("");
     if (main.EntryItemSpec == 1) {
         ComboBox5->SetText("");
         for (TEdit* edit : {Edit15, Edit17, Edit6, Edit4}) edit->SetText("");
         Edit3->SetText("1");
         Edit8->SetText("0");
         Edit16->SetText("0");
+        Edit18->SetText("100");
     }
-    if (confirming) return;
-    qlk::orders::ReloadOrderList(main);
+    if (!confirming) qlk::orders::ReloadOrderList(main);
     if (main.EditOrderId == 0 && (main.TabControl2->TabIndex() == 2 || main.TabControl2->TabIndex() > 3)) {
         main.TabControl2->SetTabIndex(1);
         main.TabControl2Change(main.TabControl2);
     }
     if (main.TabControl5->TabIndex() > 0) main.TabControl5->SetTabIndex(-1);
+    return true;
 }
 
-void TForm10::SpeedButton8Click(TObject* sender) {
+void TForm10::SpeedButton8Click(TObject* sender) { ConfirmOrder(sender); }
+
+bool TForm10::ConfirmOrder(TObject* sender) {
     TForm1& main = *Form1;
     const bool recipientGiven = !Edit5->Text().empty() || !ComboBox1->Text().empty() || !Trim(Edit13->Text()).empty() ||
                                 !Trim(Edit14->Text()).empty();
     if (recipientGiven) {
-        if (Trim(ComboBox5->Text()).empty()) return void(Refuse("品名必须输入！", nullptr));
-        if (Trim(ComboBox1->Text()).empty()) return void(Refuse("省份必须输入！", nullptr));
-        if (Trim(Edit5->Text()).empty()) return void(Refuse("收件人必须输入！", nullptr));
+        if (Trim(ComboBox5->Text()).empty()) return Refuse("品名必须输入！", nullptr);
+        if (Trim(ComboBox1->Text()).empty()) return Refuse("省份必须输入！", nullptr);
+        if (Trim(Edit5->Text()).empty()) return Refuse("收件人必须输入！", nullptr);
         if (Trim(Edit13->Text()).empty() && Trim(Edit14->Text()).empty())
-            return void(Refuse("手机和固话必须至少输入一个！", nullptr));
-        if (AskAgainForMobile(*this)) return;
-        ConfirmSaving = 1;
-        if (Modified > 0 && SplitDone == 0) SpeedButton6->Click();
+            return Refuse("手机和固话必须至少输入一个！", nullptr);
+        if (AskAgainForMobile(*this)) return false;
+        if (Modified > 0 && SplitDone == 0) {
+            FlagScope confirming(ConfirmSaving);
+            // A save stopped by a check or a failure stops the confirmation: the edits stay.
+            if (!SaveOrder()) return false;
+        }
     }
-    ConfirmSaving = 0;
     if (main.SpeedButton1->Tag() != 1) main.SpeedButton1->Click();
 
     if (Modified == 1 && main.EditOrderId != 0) {
@@ -420,9 +338,13 @@ void TForm10::SpeedButton8Click(TObject* sender) {
         if (!head.empty() && !head.at("快递单号").empty() && Form2 && Form2->ADOQuery1->Active()) {
             TDataSet& templates = *Form2->ADOQuery1;
             templates.Locate("name", Variant(head.at("快递")), main.LocateOpts);
-            if (templates.FieldByName("group")->AsString() == "热敏" &&
-                templates.FieldByName("numbo")->AsString() != "KT")
+            const bool thermal = templates.FieldByName("group")->AsString() == "热敏" &&
+                                 templates.FieldByName("numbo")->AsString() != "KT";
+            // The update sends the order the list stands on: the edited one.
+            if (thermal && main.MemTableEh1->Locate("id", Variant(main.EditOrderId), main.LocateOpts))
                 main.N15Click(sender);
+            else if (thermal)
+                qlk::os::Log("order entry: the edited order is not in the list; its waybill was not updated");
         }
         if (!head.empty() && head.at("outb") == "2") {
             try {
@@ -430,7 +352,7 @@ void TForm10::SpeedButton8Click(TObject* sender) {
             } catch (const std::exception& e) {
                 qlk::os::LogSwallowed("returning an edited order from the archive", e);
                 ShowMessage("订单已修改，但历史订单未能更新：" + qlk::core::InOwnWords(e));
-                return;
+                return false;
             }
         }
     }
@@ -439,8 +361,8 @@ void TForm10::SpeedButton8Click(TObject* sender) {
     main.OrdersChanged = 1;
     main.jont();
     Form3->Hide();
-    if (main.EditRecNo > 0 && main.MemTableEh1->Active() && main.EditRecNo <= main.MemTableEh1->RecordCount())
-        main.MemTableEh1->SetRecNo(main.EditRecNo);
+    ReturnListTo(main, main.EditRecNo);
+    return true;
 }
 
 void TForm10::SpeedButton11Click(TObject*) {
@@ -450,40 +372,67 @@ void TForm10::SpeedButton11Click(TObject*) {
     if (main.CheckBox47->Checked()) return void(Refuse("请先在基础设置中取消订单自动合并，否则会重新合并！", nullptr));
     if (!RecipientComplete(*this)) return;
     if (MobileDoubtful(Edit13->Text())) return void(Refuse("手机号录入有误！", Edit13));
+    if (MemTableEh1->Active() && MemTableEh1->State() != dsBrowse) MemTableEh1->Post();
 
-    std::vector<GoodsLine> lines = GoodsLines(*MemTableEh1);
+    std::vector<OrderLine> lines = LinesOf(*MemTableEh1);
     if (lines.size() < 2) {
         int quantity = 0;
-        const bool several = lines.size() == 1 && TryStrToInt(Trim(lines[0].quantity), quantity) && quantity > 1;
-        return void(Refuse(several ? "一个商品按数量拆分请在订单处理中点右键使用一单多包！"
-                                   : "数量小于2，无法拆分，请在订单处理中点右键使用一单多包！",
-                           nullptr));
+        if (lines.size() == 1 && TryStrToInt(Trim(lines[0].quantity), quantity) && quantity > 1) {
+            Panel20->Show();
+            Panel20->BringToFront();
+            return;
+        }
+        return void(Refuse("数量小于2，无法拆分，请在订单处理中点右键使用一单多包！", nullptr));
     }
-    size_t firstTicked = lines.size();
-    for (size_t i = 0; i < lines.size() && firstTicked == lines.size(); ++i)
+    std::size_t firstTicked = lines.size();
+    for (std::size_t i = 0; i < lines.size() && firstTicked == lines.size(); ++i)
         if (lines[i].gid == 1) firstTicked = i;
     if (firstTicked == lines.size()) return void(Refuse("请勾选需要拆分的订单！", nullptr));
     if (firstTicked == 0) return void(Refuse("主订单无法被拆分,请选择下面子订单!", nullptr));
+    if (GoodsNameAfterFirstLine(*this, lines).empty()) return void(Refuse("品名必须输入！", ComboBox5));
+    const std::optional<double> insured = InsuredValue(*this);
+    if (!insured) return void(Refuse("保价金额必须是数字，订单没有拆分！", nullptr));
+
     Modified = 1;
-    if (ComboBox5->Text().empty()) ComboBox5->SetText(lines[0].name);
-    if (Trim(ComboBox5->Text()).empty()) return void(Refuse("品名必须输入！", ComboBox5));
-    if (Edit9->Text().empty() && Edit11->Text().empty()) Edit9->SetText("　");
-    SplitDone = 1;
+    MemTableEh1->First();
+    const OrderLine& first = lines.front();
+    for (const auto& [edit, value] : {std::pair<TEdit*, const std::string*>{Edit15, &first.spec},
+                                      {Edit6, &first.code},
+                                      {Edit17, &first.price},
+                                      {Edit3, &first.quantity}})
+        if (edit->Text().empty()) edit->SetText(*value);
+    if (ComboBox5->Text().empty()) ComboBox5->SetText(first.name);
+
+    // The detailed address without the region and street it repeats.
+    std::string detail = Edit9->Text().empty() && Edit11->Text().empty() ? "　" : Edit9->Text();
+    for (TControl* repeated : std::initializer_list<TControl*>{ComboBox1, ComboBox2, ComboBox3, Edit11})
+        if (!repeated->Text().empty()) detail = StringReplace(detail, repeated->Text(), "", ReplaceFlags::First);
+    qlk::entry::ManualOrder order = ReadForm(*this, *insured);
+    order.detail = detail;
 
     OrderPart staying{EditTid, {}, false};
     OrderPart cutOff{qlk::entry::NewManualOrderNumber(main).number, {}, true};
-    for (const GoodsLine& line : lines) (line.gid == 1 ? cutOff : staying).lines.push_back(line);
-    FormOrder order = ReadForm(*this);
-    order.writeTimes = Edit2->Enabled();
+    for (const OrderLine& line : lines) (line.gid == 1 ? cutOff : staying).lines.push_back(line);
+    ComposeContents(staying);
+    ComposeContents(cutOff);
+    qlk::entry::RowRules rules;
+    rules.sender = false;
+    rules.streetInAddress = true;
+    rules.apostrophesToQuotes = true;
+    rules.freightCollectEveryLine = true;
+    rules.times = Edit2->Enabled();
+    rules.paymentTimeOnly = true;
     std::vector<std::vector<std::int64_t>> ids;
     try {
-        ids = WriteParts(order, {staying, cutOff});
+        rules.districtCheck = qlk::entry::DistrictCheckValue(*main.ADOConnection2, order.city, order.district);
+        ids = qlk::entry::WriteOrder(*main.ADOConnection2, order, {staying, cutOff}, rules);
     } catch (const std::exception& e) {
-        SplitDone = 0;
         qlk::os::LogSwallowed("splitting an order", e);
         ShowMessage("分单失败，订单没有改动：" + qlk::core::InOwnWords(e));
         return;
     }
+    SplitDone = 1;
+    Edit9->SetText(detail);
     // The form keeps the staying part; its lines now know their rows.
     {
         FlagScope writing(GoodsWriting);
@@ -496,21 +445,52 @@ void TForm10::SpeedButton11Click(TObject*) {
             else
                 MemTableEh1->Next();
         }
-        size_t staysAt = 0;
+        std::size_t staysAt = 0;
         for (MemTableEh1->First(); !MemTableEh1->Eof() && staysAt < ids[0].size(); MemTableEh1->Next()) {
             MemTableEh1->Edit();
             MemTableEh1->FieldByName("id")->SetAsString(std::to_string(ids[0][staysAt++]));
             MemTableEh1->Post();
         }
-        if (const auto lines = static_cast<size_t>(MemTableEh1->RecordCount()); lines != ids[0].size())
-            qlk::os::Log("order entry: " + std::to_string(lines) + " staying lines but " +
-                         std::to_string(ids[0].size()) + " saved rows; the lines past the shorter keep their old ids");
         MemTableEh1->First();
     }
     LoadCurrentLine();
 
     qlk::orders::ReloadOrderList(main);
-    if (main.EditRecNo > 0 && main.EditRecNo <= main.MemTableEh1->RecordCount())
-        main.MemTableEh1->SetRecNo(main.EditRecNo);
+    ReturnListTo(main, main.EditRecNo);
     if (main.TabControl5->TabIndex() > 0) main.TabControl5->SetTabIndex(-1);
 }
+
+void TForm10::Button2Click(TObject*) {
+    TMemTableEh& lines = *MemTableEh1;
+    if (!lines.Active() || lines.IsEmpty()) return;
+    const int had = lines.FieldByName("数量")->AsInteger();
+    int quantity = 0;
+    if (!TryStrToInt(Trim(Edit20->Text()), quantity) || quantity < 1)
+        return void(Refuse("拆分数量必须是大于0的整数！", Edit20));
+    if (quantity >= had) return void(Refuse("拆分发货数量应小于已有数量！", Edit20));
+    std::int64_t rowId = 0;
+    bool split = false;
+    try {
+        split = TryStrToInt64(Trim(lines.FieldByName("id")->AsString()), rowId) &&
+                qlk::entry::SplitByQuantity(*Form1->ADOConnection2, rowId, quantity);
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("splitting an order line by its quantity", e);
+        return void(ShowMessage("拆分失败，订单没有改动：" + qlk::core::InOwnWords(e)));
+    }
+    if (!split) return void(ShowMessage("找不到要拆分的订单，它可能已被删除，请关闭窗口后刷新列表再试！"));
+    {
+        FlagScope writing(GoodsWriting);
+        lines.Edit();
+        lines.FieldByName("数量")->SetAsInteger(quantity);
+        lines.Post();
+    }
+    // The two rows are written: a confirmation saves nothing over them.
+    SplitDone = 1;
+    TForm1& main = *Form1;
+    const int row = main.MemTableEh1->Active() ? main.MemTableEh1->RecNo() : 0;
+    qlk::orders::ReloadOrderList(main);
+    ReturnListTo(main, row);
+    Panel20->Hide();
+}
+
+void TForm10::SpeedButton41Click(TObject*) { Panel20->Hide(); }

@@ -45,6 +45,25 @@ void TForm10::OpenSenders() {
     ADOQuery2->Open();
 }
 
+std::optional<qlk::entry::SenderWrite> TForm10::SenderOfOrder() const {
+    const std::string phone = Trim(Edit7->Text());
+    if (phone.empty()) return std::nullopt;
+    return qlk::entry::SenderWrite{Trim(ComboBox4->Text()), phone, CurrentShopAccount()};
+}
+
+void TForm10::SendersSaved(const std::string& phone) {
+    const std::string shown = ComboBox4->Text();
+    OpenSenders();
+    ComboBox4->Items()->Clear();
+    for (ADOQuery2->First(); !ADOQuery2->Eof(); ADOQuery2->Next())
+        ComboBox4->Items()->Add(ADOQuery2->FieldByName("sendname")->AsString());
+    if (ADOQuery2->Locate("sendphone", Variant(phone), Form1->LocateOpts))
+        ComboBox4->SetItemIndex(ADOQuery2->RecNo() - 1);
+    else
+        ComboBox4->SetText(shown);
+    if (const std::string shop = CurrentShopAccount(); !shop.empty()) ReloadShopRow(shop);
+}
+
 void TForm10::SpeedButton15Click(TObject*) {
     const std::string phone = Trim(Edit7->Text()), name = Trim(ComboBox4->Text());
     if (phone.empty()) return void(ShowMessage("请输入电话号码！"));

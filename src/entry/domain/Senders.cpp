@@ -30,6 +30,20 @@ bool AddSender(TADOConnection& orders, const std::string& name, const std::strin
     return shopTakesPhone;
 }
 
+bool SaveSender(TADOConnection& orders, const std::string& name, const std::string& phone,
+                const std::string& shopAccount) {
+    TADOQuery saved;
+    saved.SetConnection(&orders);
+    saved.SetSQL(SqlFragment("select id from sendn where sendphone=? order by id limit 1", {Variant(phone)}));
+    saved.Open();
+    if (saved.IsEmpty()) {
+        AddSender(orders, name, phone, shopAccount);
+        return false;
+    }
+    RenameSender(orders, saved.Fields()->Fields(0)->AsLargeInt(), name);
+    return true;
+}
+
 void RenameSender(TADOConnection& orders, std::int64_t id, const std::string& name) {
     orders.Execute("update sendn set sendname=? where id=?", {Variant(name), Variant(id)});
 }

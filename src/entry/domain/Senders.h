@@ -14,6 +14,10 @@ namespace qlk::entry {
 // empty when there is none. Returns whether the shop took the phone.
 bool AddSender(TADOConnection& orders, const std::string& name, const std::string& phone,
                const std::string& shopAccount);
+// The sender of a saved order: the one saved with this phone takes the name, or a new one is added
+// (as AddSender). Returns whether it was renamed.
+bool SaveSender(TADOConnection& orders, const std::string& name, const std::string& phone,
+                const std::string& shopAccount);
 void RenameSender(TADOConnection& orders, std::int64_t id, const std::string& name);
 void DeleteSender(TADOConnection& orders, std::int64_t id);
 

@@ -1,0 +1,255 @@
+#include "entry/domain/ManualOrder.h"
+
+#include <utility>
+
+#include "entry/domain/Senders.h"
+#include "platform/data/ADO.h"
+#include "platform/data/QuoteName.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/SysUtils.h"
+
+namespace qlk::entry {
+
+namespace {
+
+using ColumnValues = std::vector<std::pair<std::string, Variant>>;
+
+double NumberOr(const std::string& text, double fallback) {
+    double value = 0;
+    return TryStrToFloat(Trim(text), value) ? value : fallback;
+}
+
+int QuantityOf(const std::string& text) {
+    int quantity = 1;
+    return TryStrToInt(Trim(text), quantity) ? quantity : 1;
+}
+
+std::string Without(std::string text, char gone) {
+    std::erase(text, gone);
+    return text;
+}
+
+// The first `bytes` bytes of the text as GBK counts them.
+std::string GbkHead(const std::string& utf8, int bytes) { return qlk::text::SubBytes(utf8, 1, bytes); }
+
+// The stored detailed address of an existing row; nothing when the row is gone.
+std::optional<std::string> StoredDetail(TADOConnection& orders, std::int64_t id) {
+    TADOQuery query;
+    query.SetConnection(&orders);
+    query.SetSQL(SqlFragment("select 详细地址 from shou where id=?", {Variant(id)}));
+    query.Open();
+    if (query.IsEmpty()) return std::nullopt;
+    return query.Fields()->Fields(0)->AsString();
+}
+
+struct RowPlace {
+    const OrderPart& part;
+    std::size_t index;
+    int totalQuantity;
+    bool appended;
+    std::string storedDetail;  // an existing row's, when the recipient was not edited
+};
+
+ColumnValues RowValues(const ManualOrder& o, const RowRules& rules, const RowPlace& at) {
+    const OrderLine& line = at.part.lines[at.index];
+    const bool head = at.index == 0;
+    const bool amounts = head && !at.part.splitOff;
+    const bool recipient = at.appended || rules.recipientEdited;
+    ColumnValues v;
+    auto set = [&v](const char* column, Variant value) { v.emplace_back(column, std::move(value)); };
+    if (at.appended) {
+        set("订单号", o.orderNo);
+        set("statu", "等待发货");
+        set("channel", "OTHERS");
+        set("outb", 0);
+        set("refound", 0);
+        set("旗帜", 0);
+    }
+    set("tid", at.part.tid);
+    set("gid", head ? 0 : 3);
+    set("ordercount", static_cast<int>(at.part.lines.size()));
+    set("orderno", static_cast<int>(at.index) + 1);
+    set("buyer_nick", o.buyer);
+    set("省", o.province);
+    set("城市", o.city);
+    set("区", o.district);
+    if (recipient) set("oaid", "");
+    set("国家", rules.districtCheck);
+    if (at.appended || (rules.times && !at.part.splitOff)) {
+        if (at.appended || !rules.paymentTimeOnly) set("creatime", o.time);
+        set("pay_time", o.time);
+        if (at.appended || !rules.paymentTimeOnly) set("paytime", o.time);
+    }
+    set("昵称", head ? o.buyer : "");
+    if (recipient) {
+        set("姓名", head ? o.recipient : "");
+        if (head) set("name", o.recipient);
+        set("电话", head ? Trim(Trim(o.landline) + " " + Trim(o.mobile)) : "");
+    }
+    set("保价金额", head ? o.insured : 0.0);
+    set("卖家备注", head ? o.memo : "");
+    if (recipient) {
+        set("手机", Without(o.mobile, '\''));
+        set("固话", Without(o.landline, '\''));
+    }
+    const std::string detail = !recipient ? at.storedDetail : rules.streetInAddress ? o.detail : o.street + o.detail;
+    const std::string place = o.province + (o.city == o.province ? "" : o.city) + o.district;
+    set("地址", head ? place + (rules.streetInAddress ? o.street : "") + detail : "");
+    set("town", o.street);
+    if (recipient)
+        set("详细地址",
+            rules.apostrophesToQuotes ? StringReplace(detail, "'", "\"") : StringReplace(detail, "\"", "〞"));
+    set("品名", line.shownName);
+    set("规格", line.shownSpec);
+    set("商家编码", line.code);
+    if (rules.sender) {
+        set("sendname", o.senderName);
+        set("sendphone", o.senderPhone);
+    }
+    set("properties", line.spec);
+    set("数量", QuantityOf(line.quantity));
+    set("总数量", head ? at.totalQuantity : 0);
+    set("内件信息", line.contents);
+    if (!Trim(line.price).empty()) set("单价", NumberOr(line.price, 0));
+    double total = 0;
+    const bool totalGiven = !Trim(o.total).empty() && TryStrToFloat(Trim(o.total), total);
+    if (!Trim(o.total).empty() && (!amounts || totalGiven)) set("付款总额", amounts ? total : 0.0);
+    set("运费", amounts ? NumberOr(o.freight, 0) : 0.0);
+    if (o.cashOnDelivery) {
+        if (!amounts) {
+            set("代收金额", 0.0);
+            set("type", "fixed");
+            set("cod", 0);
+        } else if (totalGiven) {
+            set("代收金额", total);
+            set("type", "cod");
+            set("cod", 1);
+        }
+    } else {
+        const bool collect = o.freightCollect && (head || rules.freightCollectEveryLine);
+        set("代收金额", 0.0);
+        set("type", collect ? "d2" : "fixed");
+        set("cod", 0);
+    }
+    if (head && at.part.splitOff) set("付款方式", at.part.tid);
+    return v;
+}
+
+std::int64_t Insert(TADOConnection& orders, const ColumnValues& values) {
+    std::string names, marks;
+    std::vector<Variant> params;
+    for (const auto& [column, value] : values) {
+        names += (names.empty() ? "" : ",") + qlkdata::QuoteName(column);
+        marks += marks.empty() ? "?" : ",?";
+        params.push_back(value);
+    }
+    orders.Execute("insert into shou (" + names + ") values (" + marks + ")", params);
+    TADOQuery last;
+    last.SetConnection(&orders);
+    last.SetSQL(SqlFragment("select last_insert_rowid()"));
+    last.Open();
+    return last.Fields()->Fields(0)->AsLargeInt();
+}
+
+void Update(TADOConnection& orders, std::int64_t id, const ColumnValues& values) {
+    std::string assignments;
+    std::vector<Variant> params;
+    for (const auto& [column, value] : values) {
+        assignments += (assignments.empty() ? "" : ",") + qlkdata::QuoteName(column) + "=?";
+        params.push_back(value);
+    }
+    params.emplace_back(id);
+    orders.Execute("update shou set " + assignments + " where id=?", params);
+}
+
+}  // namespace
+
+std::string DistrictCheckValue(TADOConnection& orders, const std::string& city, const std::string& district) {
+    const std::string head = GbkHead(city, 4);
+    const std::string prefix = head == "张家" || head == "阿拉" ? GbkHead(city, 6) : head;
+    TADOQuery query;
+    query.SetConnection(&orders);
+    query.SetSQL(SqlFragment("select 地区 from code where ") + SqlStartsWith("城市", prefix) + " order by rowid");
+    query.Open();
+    std::vector<std::string> districts;
+    for (query.First(); !query.Eof(); query.Next()) districts.push_back(query.Fields()->Fields(0)->AsString());
+    bool matched = false, exact = false;
+    for (const std::string& known : districts) {
+        const std::string knownHead = GbkHead(known, 4);
+        matched = matched || (!knownHead.empty() && qlk::text::BytePos(district, knownHead) > 0);
+        exact = exact || known == district;
+    }
+    if (!matched || district.empty())
+        return districts.size() > 1 ? districts[1] : districts.empty() ? "" : districts[0];
+    return exact ? district : GbkHead(district, 4);
+}
+
+std::vector<std::vector<std::int64_t>> WriteOrder(TADOConnection& orders, const ManualOrder& order,
+                                                  const std::vector<OrderPart>& parts, const RowRules& rules,
+                                                  const std::optional<SenderWrite>& sender) {
+    std::vector<std::vector<std::int64_t>> ids;
+    TADOTransaction transaction(&orders);
+    if (sender) SaveSender(orders, sender->name, sender->phone, sender->shopAccount);
+    for (const OrderPart& part : parts) {
+        int totalQuantity = 0;
+        for (const OrderLine& line : part.lines) totalQuantity += QuantityOf(line.quantity);
+        ids.emplace_back();
+        for (std::size_t i = 0; i < part.lines.size(); ++i) {
+            std::int64_t id = 0;
+            std::optional<std::string> stored;
+            if (TryStrToInt64(Trim(part.lines[i].id), id)) stored = StoredDetail(orders, id);
+            const RowPlace at{part, i, totalQuantity, !stored, stored.value_or("")};
+            const ColumnValues values = RowValues(order, rules, at);
+            if (stored) {
+                Update(orders, id, values);
+                // A line cut off from an order pays at its own time again.
+                if (part.splitOff) orders.Execute("update shou set pay_time=paytime where id=?", {Variant(id)});
+            } else {
+                id = Insert(orders, values);
+            }
+            ids.back().push_back(id);
+        }
+    }
+    transaction.Commit();
+    return ids;
+}
+
+bool SplitByQuantity(TADOConnection& orders, std::int64_t rowId, int quantity) {
+    TADOTransaction transaction(&orders);
+    TADOQuery row;
+    row.SetConnection(&orders);
+    row.SetSQL(SqlFragment("select * from shou where id=?", {Variant(rowId)}));
+    row.Open();
+    if (row.IsEmpty()) return false;
+    auto text = [&row](const char* column) { return row.FieldByName(column)->AsString(); };
+    const int had = row.FieldByName("数量")->AsInteger(), rest = had - quantity;
+    const double price = row.FieldByName("单价")->AsFloat();
+    const std::string tid = text("tid"), contents = text("内件信息"), pays = text("付款方式");
+    auto contentsFor = [&](int n) {
+        return StringReplace(contents, "*" + std::to_string(had), "*" + std::to_string(n), ReplaceFlags::First);
+    };
+    orders.Execute(SqlFragment(
+        "update shou set tid=?, 数量=?, 总数量=?, 付款总额=?, 代收金额=?, 付款方式=?, 内件信息=? where id=?",
+        {Variant(tid + "0"), Variant(quantity), Variant(quantity), Variant(quantity * price), Variant(quantity * price),
+         Variant(pays.empty() ? std::string("-1") : pays), Variant(contentsFor(quantity)), Variant(rowId)}));
+    ColumnValues copy;
+    for (const char* column :
+         {"昵称", "订单号",     "buyer_nick", "paytime",  "pay_time", "creatime",   "退款",        "姓名", "电话",
+          "固话", "手机",       "详细地址",   "省",       "城市",     "区",         "town",        "地址", "品名",
+          "规格", "properties", "商家编码",   "num_iid",  "channel",  "ordercount", "orderno",     "gid",  "单价",
+          "运费", "cod",        "type",       "买家留言", "statu",    "trade_from", "invoice_name"})
+        copy.emplace_back(column, row.FieldByName(column)->Value());
+    copy.emplace_back("tid", tid + "1");
+    copy.emplace_back("name", row.FieldByName("姓名")->Value());
+    copy.emplace_back("数量", rest);
+    copy.emplace_back("总数量", rest);
+    copy.emplace_back("内件信息", contentsFor(rest));
+    copy.emplace_back("付款总额", rest * price);
+    copy.emplace_back("代收金额", rest * price);
+    copy.emplace_back("付款方式", "-2");
+    Insert(orders, copy);
+    transaction.Commit();
+    return true;
+}
+
+}  // namespace qlk::entry

@@ -1,0 +1,75 @@
+#pragma once
+// Manual orders written into the order table: the rows of the order form's goods lines, saved,
+// confirmed or split, all in one transaction, and the split of one line by its quantity.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TADOConnection;
+
+namespace qlk::entry {
+
+// The order form's values as a writer takes them (UTF-8).
+struct ManualOrder {
+    std::string orderNo, time, buyer, recipient, mobile, landline;
+    std::string province, city, district, street, detail, memo;
+    std::string senderName, senderPhone;
+    std::string total, freight;  // as typed
+    double insured = 0;
+    bool cashOnDelivery = false, freightCollect = false;
+};
+
+struct OrderLine {
+    std::string name, spec, code, price, quantity;  // as the line or its fields hold them
+    std::string id;                                 // the order row's id; empty for a line added in the form
+    int gid = 0;
+    // The package contents composed for the row (品名 and 规格 as the contents settings show them).
+    std::string shownName, shownSpec, contents;
+};
+
+// One order written from the form: its tid and its lines, head line first.
+struct OrderPart {
+    std::string tid;
+    std::vector<OrderLine> lines;
+    bool splitOff = false;  // cut off by 分单: no amounts, its head names it in 付款方式
+};
+
+// Where the writers of the form differ.
+struct RowRules {
+    // The recipient was edited since the form showed: existing rows take the form's name, phones and
+    // detailed address; otherwise they keep theirs (appended rows always take the form's).
+    bool recipientEdited = true;
+    bool sender = true;                    // sendname and sendphone
+    bool streetInAddress = false;          // 地址 holds the street between district and detail
+    bool apostrophesToQuotes = false;      // in 详细地址; otherwise double quotes become "〞"
+    bool freightCollectEveryLine = false;  // 到付 marks every line, not only the head
+    // Existing rows take the form's creation and payment times; a split-off part keeps its own.
+    bool times = true;
+    bool paymentTimeOnly = false;  // of the times, only pay_time
+    std::string districtCheck;     // 国家
+};
+
+// The saved sender a save writes with its rows.
+struct SenderWrite {
+    std::string name, phone;
+    std::string shopAccount;  // the current shop, which takes the first sender's phone
+};
+
+// What the region table says of the district for the waybill's sorting (国家): the district as
+// entered when the table knows it under the city, its first two characters when only they are
+// known, else the city's second district.
+std::string DistrictCheckValue(TADOConnection& orders, const std::string& city, const std::string& district);
+
+// Writes every part in one transaction: each line updates the row of its id, or is appended when it
+// has none (or the row is gone); with `sender` the saved sender is added or renamed in the same
+// transaction. Returns the row ids, part by part. Raises on a database error, having written nothing.
+std::vector<std::vector<std::int64_t>> WriteOrder(TADOConnection& orders, const ManualOrder& order,
+                                                  const std::vector<OrderPart>& parts, const RowRules& rules,
+                                                  const std::optional<SenderWrite>& sender = std::nullopt);
+
+// 分单 by quantity: the order row keeps `quantity` of its line under tid + "0" and a copy takes the
+// rest under tid + "1", in one transaction. False when the row is gone.
+bool SplitByQuantity(TADOConnection& orders, std::int64_t rowId, int quantity);
+
+}  // namespace qlk::entry

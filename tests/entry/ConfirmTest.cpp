@@ -1,0 +1,128 @@
+// 确定 on an opened order: the edits written back through the save, the waybill update, the
+// archive copy dropped, the merge run and the list returned to the order.
+#include <filesystem>
+
+#include "EntryFixture.h"
+#include "contents/OrderRows.h"
+#include "orders/OrderTable.h"
+#include "shops/Unit2.h"
+
+namespace {
+
+using qlktest::Query;
+using qlktest::Rows;
+using qlktest::Texts;
+
+class Confirming : public qlktest::EntryForm {
+protected:
+    Confirming() {
+        qlktest::InsertOrderRow(folder_.OrderDb(), qlktest::WaitingLine("W1", {{"channel", "OTHERS"},
+                                                                               {"姓名", "王五"},
+                                                                               {"省", "浙江省"},
+                                                                               {"城市", "杭州市"},
+                                                                               {"手机", "13800000001"},
+                                                                               {"详细地址", "文三路1号"},
+                                                                               {"品名", "帽子"},
+                                                                               {"运费", "0"},
+                                                                               {"快递", "T1"},
+                                                                               {"快递单号", "N1"}}));
+        for (const char* row : {"('T1', '热敏', 'PD', 't1')", "('T2', '热敏', 'KT', 't2')", "('T3', '多打', '', 't3')"})
+            qlktest::Execute(folder_.OrderDb(),
+                             std::string("insert into report (name, \"group\", numbo, id) values ") + row);
+    }
+    TForm10& OpenW1() {
+        EXPECT_TRUE(Form1->MemTableEh1->Locate("tid", Variant("W1")));
+        Form1->MenuItem3->Click();
+        return *Form10;
+    }
+    void Reopen() {
+        Form2->MemTableEh1->Close();
+        Form2->ADOQuery1->Close();
+        Form2->MemTableEh1->Open();
+    }
+};
+
+TEST_F(Confirming, TheWaybillUpdateAndTheArchiveFollowTheEditedOrder) {
+    Start();
+    Reopen();
+    program_.Server().Script("/gateway/link.do", "{\"success\":\"true\"}");
+    const struct {
+        const char* name;
+        const char* courier;
+        const char* number;
+        int outb;
+        bool edited, splitDone;
+        std::size_t updates;
+        bool archived;
+    } cases[] = {
+        {"a Pinduoduo thermal template", "T1", "N1", 0, true, false, 1, false},
+        {"a direct courier account", "T2", "N1", 0, true, false, 0, false},
+        {"a plain template", "T3", "N1", 0, true, false, 0, false},
+        {"no waybill number", "T1", "", 2, true, false, 0, true},
+        {"printed, its archive copy pending", "T1", "", 1, true, false, 0, false},
+        {"shipped after archiving", "T1", "", 3, true, false, 0, false},
+        {"nothing changed", "T1", "N1", 2, false, false, 0, false},
+        {"after a split", "T1", "N1", 0, true, true, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Form1->ADOConnection2->Execute("update shou set 快递=?, 快递单号=?, outb=?, 卖家备注='' where tid='W1'",
+                                       {Variant(c.courier), Variant(c.number), Variant(c.outb)});
+        qlktest::Execute(folder_.BackupDb(), "delete from shou");
+        qlktest::InsertOrderRow(folder_.BackupDb(), qlktest::WaitingLine("W1", {{"outb", "2"}}));
+        Form1->ArchivePending = 0;
+        qlk::orders::ReloadOrderList(*Form1);
+        TForm10& form = OpenW1();
+        const int row = Form1->EditRecNo;
+        form.Edit19->SetText("改过");
+        if (!c.edited) form.Modified = 0;
+        form.SplitDone = c.splitDone ? 1 : 0;
+        const std::size_t before = program_.Server().RequestsTo("/gateway/link.do").size();
+        if (c.updates > 0) program_.Dialogs().AnswerMessage();
+        form.SpeedButton8->Click();
+
+        EXPECT_FALSE(form.Visible());
+        EXPECT_EQ(program_.Server().RequestsTo("/gateway/link.do").size(), before + c.updates);
+        EXPECT_EQ(Query(folder_.OrderDb(), "select 卖家备注, outb from shou where tid='W1'"),
+                  (Rows{{c.edited && !c.splitDone ? "改过" : "", std::to_string(c.archived ? 1 : c.outb)}}));
+        EXPECT_EQ(Query(folder_.BackupDb(), "select count(*) from shou"), (Rows{{c.archived ? "0" : "1"}}));
+        EXPECT_EQ(Form1->ArchivePending, c.archived ? 1 : 0);
+        EXPECT_EQ(Form1->OrdersChanged, 0) << "the merge ran";
+        EXPECT_EQ(Form1->MemTableEh1->RecNo(), row) << "the list returns to the order";
+        EXPECT_EQ(form.ConfirmSaving, 0);
+    }
+}
+
+TEST_F(Confirming, AStoppedSaveOrAnUnreachableArchiveKeepsTheFormOpen) {
+    Start();
+    TForm10& form = OpenW1();
+    form.Edit19->SetText("改过");
+    form.Edit2->SetText("不是时间");
+    program_.Dialogs().AnswerMessage();
+    form.SpeedButton8->Click();
+    EXPECT_EQ(program_.Dialogs().MessageTexts(), Texts{"日期时间格式错误！"});
+    EXPECT_TRUE(form.Visible());
+    EXPECT_EQ(form.ConfirmSaving, 0);
+    EXPECT_NE(Form1->EditOrderId, 0) << "no merge ran";
+    EXPECT_EQ(Query(folder_.OrderDb(), "select 卖家备注 from shou where tid='W1'"), (Rows{{""}}));
+
+    // The close buttons confirm a saved form the same way: stopped, it stays open.
+    form.SavedSinceShow = 1;
+    program_.Dialogs().AnswerMessage();
+    form.SpeedButton3->Click();
+    EXPECT_TRUE(form.Visible());
+
+    form.Edit2->SetText("2023-12-11 10:00:00");
+    Form1->ADOConnection2->Execute("update shou set outb=2, 快递单号='' where tid='W1'");
+    qlktest::InsertOrderRow(folder_.BackupDb(), qlktest::WaitingLine("W1", {{"outb", "2"}}));
+    std::filesystem::rename(folder_.BackupDb(), folder_.File("away.dba"));
+    program_.Dialogs().AnswerMessage();
+    form.SpeedButton8->Click();
+    EXPECT_EQ(program_.Dialogs().MessageTexts().back().rfind("订单已修改，但历史订单未能更新", 0), 0u);
+    EXPECT_TRUE(form.Visible());
+    EXPECT_EQ(Query(folder_.OrderDb(), "select 卖家备注, outb from shou where tid='W1'"), (Rows{{"改过", "2"}}));
+    EXPECT_EQ(Query(folder_.File("away.dba"), "select count(*) from shou where tid='W1'"), (Rows{{"1"}}));
+    EXPECT_EQ(Form1->ArchivePending, 0);
+}
+
+}  // namespace
