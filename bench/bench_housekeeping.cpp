@@ -11,7 +11,7 @@
 
 #include "BareSqlite.h"
 #include "Install.h"
-#include "core/Housekeeping.h"
+#include "core/domain/Housekeeping.h"
 #include "platform/data/ADO.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 
 #include "core/Failures.h"
 #include "core/FormBuild.h"
-#include "core/Housekeeping.h"
+#include "core/domain/Housekeeping.h"
 #include "core/Unit1.h"
 #include "orders/OrderTable.h"
 #include "platform/os/Log.h"

@@ -9,7 +9,7 @@
 
 #include "contents/Unit7.h"
 #include "core/Failures.h"
-#include "core/Housekeeping.h"
+#include "core/domain/Housekeeping.h"
 #include "core/MakerServer.h"
 #include "core/Unit1.h"
 #include "platform/os/Log.h"

@@ -1,6 +1,5 @@
-#include "core/Housekeeping.h"
+#include "core/domain/Housekeeping.h"
 
-#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <future>
@@ -16,7 +15,6 @@
 #include "core/Unit22.h"
 #include "core/Unit3.h"
 #include "platform/data/ADO.h"
-#include "platform/data/QuoteName.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Files.h"
 #include "platform/os/IniFiles.h"
@@ -27,27 +25,20 @@ namespace qlk::core {
 
 namespace {
 
-const char* const kOrderFileAlias = "orderfile";
-
-std::string WorkingShou() { return WorkingFileAttachment::Orders(); }
-
-// Columns the housekeeping statements name, in both files.
-const std::vector<std::string> kHousekeepingColumns = {"id",   "订单号",   "oid",      "orderno",
-                                                       "outb", "printime", "sendtime", "已发货"};
-
 std::string WithoutLastCharacter(const std::string& text) {
     return text.empty() ? text : text.substr(0, text.size() - 1);
 }
 
-// The statement's hour difference counts hour boundaries, as the classic datediff('h') does.
-int PurgeArchived(TADOConnection& archive, TDateTime now, int hours) {
-    return archive.Execute("delete from " + WorkingShou() +
-                               " where outb=2 and cast(strftime('%s',?) as integer)/3600"
-                               " - cast(strftime('%s',printime) as integer)/3600 > ?",
-                           {DateTimeToText(now), hours});
-}
-
 // ---- start-up steps
+
+// The day's print serial: the saved one on the same day of month, else 0 (and the day saved).
+int StartDailySerial(const std::string& appDir, TDateTime today) {
+    TIniFile settings(SettingsFile(appDir));
+    const std::string day = FormatDateTime("d", today);
+    if (settings.ReadString("secna", "pday", "") == day) return settings.ReadInteger("secna", "pnumb", 0);
+    settings.WriteString("secna", "pday", day);
+    return 0;
+}
 
 // A start-up request runs on a thread of its own while the windows (the splash) keep painting;
 // the request's own time-outs bound the wait. Raises what the request raised.
@@ -156,98 +147,6 @@ void OpenFirstOrderList(TForm1& main) {
 }
 
 }  // namespace
-
-WorkingFileAttachment::WorkingFileAttachment(TADOConnection& archive, TADOConnection& orders) : archive_(archive) {
-    archive_.Attach(orders.DatabaseFile(), kOrderFileAlias);
-}
-
-WorkingFileAttachment::~WorkingFileAttachment() {
-    try {
-        archive_.Detach(kOrderFileAlias);
-    } catch (const std::exception& e) {
-        // The alias stays until the connection closes; nothing is lost.
-        qlk::os::LogSwallowed("working file not detached", e);
-    }
-}
-
-std::string WorkingFileAttachment::Orders() { return qlkdata::QuoteName(kOrderFileAlias) + ".shou"; }
-
-std::string WorkingFileAttachment::Schema() { return kOrderFileAlias; }
-
-std::string CopyColumns(TADOConnection& connection, const std::string& fromSchema, const std::string& toSchema) {
-    const std::vector<std::string> target = ColumnsOf(connection, "shou", toSchema);
-    std::string list;
-    for (const std::string& name : ColumnsOf(connection, "shou", fromSchema)) {
-        if (name == "id") continue;
-        if (std::find(target.begin(), target.end(), name) == target.end()) throw ESchemaMissing("shou", name);
-        if (!list.empty()) list += ",";
-        list += qlkdata::QuoteName(name);
-    }
-    return list;
-}
-
-StartupReply ParseStartupReply(const std::string& reply) {
-    std::string kept = Trim(reply);
-    if (size_t page = kept.find("</html>"); page != std::string::npos) {
-        // The marker, a line break and four further characters come before the data.
-        const size_t data = page + 13;
-        kept = data < kept.size() ? kept.substr(data) : std::string();
-    }
-    StartupReply parsed;
-    std::string rest = kept;
-    if (size_t t = kept.find('t'); t != std::string::npos) {
-        const std::string milliseconds = kept.substr(0, t);
-        std::int64_t seconds = 0;
-        if (milliseconds.size() > 3 && TryStrToInt64(milliseconds.substr(0, milliseconds.size() - 3), seconds))
-            parsed.serverUnixSeconds = seconds;
-        rest = kept.substr(t + 1);
-    }
-    parsed.latestVersion = rest.substr(0, rest.find(','));
-    return parsed;
-}
-
-bool IsOlderVersion(const std::string& own, const std::string& latest) {
-    std::int64_t ownNumber = 0, latestNumber = 0;
-    return TryStrToInt64(own, ownNumber) && TryStrToInt64(latest, latestNumber) && ownNumber < latestNumber;
-}
-
-int StartDailySerial(const std::string& appDir, TDateTime today) {
-    TIniFile settings(SettingsFile(appDir));
-    const std::string day = FormatDateTime("d", today);
-    if (settings.ReadString("secna", "pday", "") == day) return settings.ReadInteger("secna", "pnumb", 0);
-    settings.WriteString("secna", "pday", day);
-    return 0;
-}
-
-ArchiveResult ArchiveOrders(TADOConnection& archive, TADOConnection& orders, const ArchiveWork& work) {
-    const std::string working = WorkingShou();
-    WorkingFileAttachment attached(archive, orders);
-    RequireColumns(archive, "shou", kHousekeepingColumns, kOrderFileAlias);
-    RequireColumns(archive, "shou", kHousekeepingColumns);
-    TADOTransaction transaction(&archive);
-    ArchiveResult result;
-    if (work.copyPrinted) {
-        const std::string columns = CopyColumns(archive, kOrderFileAlias, "main");
-        // A re-printed archived line replaces its earlier copy: the same platform order, line
-        // and line number.
-        archive.Execute("delete from shou where rowid in (select a.rowid from " + working +
-                        " o join shou a on a.订单号 is o.订单号 and a.oid is o.oid and a.orderno is o.orderno"
-                        " where o.outb=1)");
-        result.copied = archive.Execute("insert into shou (" + columns + ") select " + columns + " from " + working +
-                                        " where outb=1");
-        archive.Execute("update " + working + " set outb=2 where outb=1");
-    }
-    if (work.syncShipped) {
-        // One statement for all of them: each looks its archived rows up by order number.
-        result.shipSynced =
-            archive.Execute("update shou set 已发货=1,sendtime=s.sendtime from (select 订单号,sendtime from " +
-                            working + " where outb=3) s where shou.订单号=s.订单号");
-        result.shippedMarked = archive.Execute("update " + working + " set outb=2 where outb=3");
-    }
-    if (work.purgeAfterHours) result.purged = PurgeArchived(archive, work.now, *work.purgeAfterHours);
-    transaction.Commit();
-    return result;
-}
 
 }  // namespace qlk::core
 

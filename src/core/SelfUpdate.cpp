@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "core/Databases.h"
-#include "core/Housekeeping.h"
+#include "core/domain/Housekeeping.h"
 #include "core/MakerServer.h"
 #include "core/Startup.h"
 #include "core/Unit1.h"

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "core/Failures.h"
-#include "core/Housekeeping.h"
+#include "core/domain/Housekeeping.h"
 #include "core/Unit1.h"
 #include "orders/OrderTable.h"
 #include "platform/os/Log.h"

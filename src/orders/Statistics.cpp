@@ -5,7 +5,7 @@
 
 #include "core/Failures.h"
 #include "core/FormBuild.h"
-#include "core/Housekeeping.h"
+#include "core/domain/Housekeeping.h"
 #include "core/Settings.h"
 #include "core/Unit1.h"
 #include "core/Unit3.h"

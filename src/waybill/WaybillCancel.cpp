@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Housekeeping.h"
+#include "core/domain/Housekeeping.h"
 #include "core/MakerServer.h"
 #include "core/PddRouter.h"
 #include "core/Unit1.h"

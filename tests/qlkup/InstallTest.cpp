@@ -125,20 +125,24 @@ TEST(Upgrade, CreatesMissingFile) {
 
 TEST(Upgrade, AddsTheLookUpIndexesOfTheOrderTableToOlderFiles) {
     ProgramFolder folder;
-    auto indexedColumns = [](const fs::path& file) {
+    // Indexed column, and whether the index holds only some rows.
+    auto indexes = [](const fs::path& file) {
         return Query(file,
-                     "select ii.name from pragma_index_list('shou') il, pragma_index_info(il.name) ii"
+                     "select ii.name, il.partial from pragma_index_list('shou') il, pragma_index_info(il.name) ii"
                      " order by ii.name");
     };
-    const qlktest::Rows expected = {{"name"}, {"pay_time"}, {"tid"}, {"手机"}, {"订单号"}};
-    for (const fs::path& file : {folder.OrderDb(), folder.BackupDb()}) {
-        EXPECT_EQ(indexedColumns(file), expected) << file;
-        for (const char* index : {"index_shou_订单号", "index_shou_tid", "index_shou_pay_time", "index_shou_name"})
-            qlktest::Execute(file, std::string("drop index \"") + index + "\"");
-    }
-    qlkup::Upgrade(folder.Path(), qlktest::DataDir());
+    const qlktest::Rows shared = {{"name", "0"}, {"pay_time", "0"}, {"tid", "0"}, {"手机", "0"}, {"订单号", "0"}};
+    // Only the working file keeps the few rows start-up looks for apart from the many others.
+    const qlktest::Rows working = {{"gid", "1"},      {"name", "0"}, {"outb", "1"}, {"pay_time", "0"},
+                                   {"printime", "1"}, {"tid", "0"},  {"手机", "0"}, {"订单号", "0"}};
+    EXPECT_EQ(indexes(folder.OrderDb()), working);
+    EXPECT_EQ(indexes(folder.BackupDb()), shared);
     for (const fs::path& file : {folder.OrderDb(), folder.BackupDb()})
-        EXPECT_EQ(indexedColumns(file), expected) << file;
+        for (const auto& index : Query(file, "select name from pragma_index_list('shou')"))
+            qlktest::Execute(file, "drop index \"" + index[0] + "\"");
+    qlkup::Upgrade(folder.Path(), qlktest::DataDir());
+    EXPECT_EQ(indexes(folder.OrderDb()), working);
+    EXPECT_EQ(indexes(folder.BackupDb()), shared);
 }
 
 TEST(Install, PlacesTheNoteAndStockListTemplatesAndAnUpgradeKeepsTheUsersLayouts) {

@@ -29,7 +29,7 @@ std::string CreateIndexSql(const TableDef& table, const IndexDef& index) {
     std::string sql = std::string("CREATE ") + (index.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " +
                       QuoteName(index.name) + " ON " + QuoteName(table.name) + " (";
     for (size_t i = 0; i < index.columns.size(); ++i) sql += (i ? ", " : "") + QuoteName(index.columns[i]);
-    return sql + ")";
+    return sql + ")" + (index.where.empty() ? "" : " WHERE " + index.where);
 }
 
 std::vector<std::string> SplitTabs(const std::string& line) {
@@ -113,7 +113,8 @@ void UpgradeFile(const fs::path& path, DbFile file, const fs::path& dataDir) {
                 }
                 if (kCompletedByKey.count(table->name)) SeedFromData(db, *table, dataDir, true);
             }
-            for (const IndexDef& index : table->indexes) db.Exec(CreateIndexSql(*table, index));
+            for (const IndexDef& index : table->indexes)
+                if (index.file == file || index.file == DbFile::Both) db.Exec(CreateIndexSql(*table, index));
         }
     });
 }

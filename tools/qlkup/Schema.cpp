@@ -106,7 +106,12 @@ TableDef Shou() {
              {"index_shou_tid", {"tid"}, false},
              {"index_shou_pay_time", {"pay_time"}, false},
              // The merge looks an order's recipient up among the waiting orders.
-             {"index_shou_name", {"name", "手机"}, false}}};
+             {"index_shou_name", {"name", "手机"}, false},
+             // Start-up finds the few working rows not yet archived, and the ticked ones, among
+             // all the others; and purges archived rows by their print time.
+             {"index_shou_not_archived", {"outb"}, false, "outb<>2", DbFile::Order},
+             {"index_shou_ticked", {"gid"}, false, "gid=1", DbFile::Order},
+             {"index_shou_archived_printime", {"printime"}, false, "outb=2", DbFile::Order}}};
 }
 
 // Shops and waybill accounts with their tokens, download watermarks and sender.

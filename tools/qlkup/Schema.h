@@ -28,6 +28,10 @@ struct IndexDef {
     std::string name;
     std::vector<std::string> columns;
     bool unique;
+    // A partial index holds only the rows this condition selects; SQLite uses it for a statement
+    // that names the condition as it stands.
+    std::string where = {};
+    DbFile file = DbFile::Both;
 };
 
 struct TableDef {

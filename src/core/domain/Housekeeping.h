@@ -1,6 +1,6 @@
 #pragma once
-// Start-up housekeeping: the start-up exchange's reply, version comparison, the daily print
-// serial, and moving printed and shipped orders into the archive.
+// Start-up housekeeping without the windows: the start-up exchange's reply, version comparison,
+// and moving printed and shipped orders into the archive.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,7 +8,6 @@
 #include "platform/text/SysUtils.h"
 
 class TADOConnection;
-class TForm1;
 
 namespace qlk::core {
 
@@ -24,9 +23,6 @@ StartupReply ParseStartupReply(const std::string& reply);
 
 // True when both are whole numbers and `own` is the smaller.
 bool IsOlderVersion(const std::string& own, const std::string& latest);
-
-// The day's print serial: the saved one on the same day of month, else 0 (and the day saved).
-int StartDailySerial(const std::string& appDir, TDateTime today);
 
 struct ArchiveWork {
     bool copyPrinted = false;  // outb 1: copied into the archive, then 2

@@ -1,0 +1,142 @@
+#include "core/domain/Housekeeping.h"
+
+#include <algorithm>
+
+#include "core/domain/SchemaCheck.h"
+#include "platform/data/ADO.h"
+#include "platform/data/QuoteName.h"
+#include "platform/data/SqliteStatement.h"
+#include "platform/os/Log.h"
+
+namespace qlk::core {
+
+namespace {
+
+const char* const kOrderFileAlias = "orderfile";
+
+std::string WorkingShou() { return WorkingFileAttachment::Orders(); }
+
+// Columns the housekeeping statements name, in both files.
+const std::vector<std::string> kHousekeepingColumns = {"id",   "订单号",   "oid",      "orderno",
+                                                       "outb", "printime", "sendtime", "已发货"};
+
+// Working rows of one stage before the archive (outb 1 printed, 3 shipped). They are few beside
+// the archived ones (outb 2), and the working file's partial index over outb<>2 finds them when
+// a statement names that condition as it stands.
+std::string NotArchived(int outb, const std::string& table = {}) {
+    return table + "outb<>2 and " + table + "outb=" + std::to_string(outb);
+}
+
+// The hour difference counts hour boundaries, as the classic datediff('h') does.
+const char* const kHoursSincePrint =
+    "cast(strftime('%s',?) as integer)/3600 - cast(strftime('%s',printime) as integer)/3600 > ?";
+
+// Every row the hour difference selects was printed before the boundary hour, so the working
+// file's index of archived rows by print time finds them, and the difference still decides
+// which go. Without a boundary SQLite can write as a date, the difference alone decides.
+int PurgeArchived(TADOConnection& archive, TDateTime now, int hours) {
+    const std::string nowText = DateTimeToText(now);
+    Variant before;
+    {
+        qlkdata::Statement boundary(archive.Handle(),
+                                    "select datetime((cast(strftime('%s',?1) as integer)/3600 - ?2) * 3600,"
+                                    " 'unixepoch')");
+        boundary.Bind(1, nowText);
+        boundary.Bind(2, hours);
+        if (boundary.Step()) before = boundary.Column(0);
+    }
+    const std::string purge = "delete from " + WorkingShou() + " where outb=2 and ";
+    if (before.IsNull()) return archive.Execute(purge + kHoursSincePrint, {nowText, hours});
+    return archive.Execute(purge + "printime<? and " + kHoursSincePrint, {before, nowText, hours});
+}
+
+}  // namespace
+
+WorkingFileAttachment::WorkingFileAttachment(TADOConnection& archive, TADOConnection& orders) : archive_(archive) {
+    archive_.Attach(orders.DatabaseFile(), kOrderFileAlias);
+}
+
+WorkingFileAttachment::~WorkingFileAttachment() {
+    try {
+        archive_.Detach(kOrderFileAlias);
+    } catch (const std::exception& e) {
+        // The alias stays until the connection closes; nothing is lost.
+        qlk::os::LogSwallowed("working file not detached", e);
+    }
+}
+
+std::string WorkingFileAttachment::Orders() { return qlkdata::QuoteName(kOrderFileAlias) + ".shou"; }
+
+std::string WorkingFileAttachment::Schema() { return kOrderFileAlias; }
+
+std::string CopyColumns(TADOConnection& connection, const std::string& fromSchema, const std::string& toSchema) {
+    const std::vector<std::string> target = ColumnsOf(connection, "shou", toSchema);
+    std::string list;
+    for (const std::string& name : ColumnsOf(connection, "shou", fromSchema)) {
+        if (name == "id") continue;
+        if (std::find(target.begin(), target.end(), name) == target.end()) throw ESchemaMissing("shou", name);
+        if (!list.empty()) list += ",";
+        list += qlkdata::QuoteName(name);
+    }
+    return list;
+}
+
+StartupReply ParseStartupReply(const std::string& reply) {
+    std::string kept = Trim(reply);
+    if (size_t page = kept.find("</html>"); page != std::string::npos) {
+        // The marker, a line break and four further characters come before the data.
+        const size_t data = page + 13;
+        kept = data < kept.size() ? kept.substr(data) : std::string();
+    }
+    StartupReply parsed;
+    std::string rest = kept;
+    if (size_t t = kept.find('t'); t != std::string::npos) {
+        const std::string milliseconds = kept.substr(0, t);
+        std::int64_t seconds = 0;
+        if (milliseconds.size() > 3 && TryStrToInt64(milliseconds.substr(0, milliseconds.size() - 3), seconds))
+            parsed.serverUnixSeconds = seconds;
+        rest = kept.substr(t + 1);
+    }
+    parsed.latestVersion = rest.substr(0, rest.find(','));
+    return parsed;
+}
+
+bool IsOlderVersion(const std::string& own, const std::string& latest) {
+    std::int64_t ownNumber = 0, latestNumber = 0;
+    return TryStrToInt64(own, ownNumber) && TryStrToInt64(latest, latestNumber) && ownNumber < latestNumber;
+}
+
+ArchiveResult ArchiveOrders(TADOConnection& archive, TADOConnection& orders, const ArchiveWork& work) {
+    const std::string working = WorkingShou();
+    WorkingFileAttachment attached(archive, orders);
+    RequireColumns(archive, "shou", kHousekeepingColumns, kOrderFileAlias);
+    RequireColumns(archive, "shou", kHousekeepingColumns);
+    TADOTransaction transaction(&archive);
+    ArchiveResult result;
+    if (work.copyPrinted) {
+        const std::string columns = CopyColumns(archive, kOrderFileAlias, "main");
+        const std::string printed = NotArchived(1);
+        // A re-printed archived line replaces its earlier copy: the same platform order, line
+        // and line number.
+        archive.Execute("delete from shou where rowid in (select a.rowid from " + working +
+                        " o join shou a on a.订单号 is o.订单号 and a.oid is o.oid and a.orderno is o.orderno"
+                        " where " +
+                        NotArchived(1, "o.") + ")");
+        result.copied = archive.Execute("insert into shou (" + columns + ") select " + columns + " from " + working +
+                                        " where " + printed);
+        archive.Execute("update " + working + " set outb=2 where " + printed);
+    }
+    if (work.syncShipped) {
+        const std::string shipped = NotArchived(3);
+        // One statement for all of them: each looks its archived rows up by order number.
+        result.shipSynced =
+            archive.Execute("update shou set 已发货=1,sendtime=s.sendtime from (select 订单号,sendtime from " +
+                            working + " where " + shipped + ") s where shou.订单号=s.订单号");
+        result.shippedMarked = archive.Execute("update " + working + " set outb=2 where " + shipped);
+    }
+    if (work.purgeAfterHours) result.purged = PurgeArchived(archive, work.now, *work.purgeAfterHours);
+    transaction.Commit();
+    return result;
+}
+
+}  // namespace qlk::core

@@ -1,0 +1,103 @@
+// The purge of archived rows finds them through the working file's print-time index; it must
+// still take exactly the rows that the hour difference between their print time and now selects.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/domain/Housekeeping.h"
+#include "platform/data/ADO.h"
+#include "support/ProgramFolder.h"
+#include "support/SqliteProbe.h"
+
+namespace {
+
+using qlktest::Query;
+using qlktest::Rows;
+
+// Print times around the hour boundaries the cases below meet, in the forms stored print times
+// take: whole seconds, and the shorter or longer forms SQLite reads as times too.
+const char* const kPrintTimes[] = {
+    "2024-03-09 11:59:59",
+    "2024-03-09 12:00:00",
+    "2024-03-09 12:00:01",
+    "2024-03-09 12:59:59",
+    "2024-03-09 11:00:00",
+    "2024-03-09 11:59:59.999",
+    "2024-03-09 12:00:00.5",
+    "2024-03-09 11:59",
+    "2024-03-09",
+    "2024-03-08 23:59:59",
+    "2024-03-09 00:00:00",
+    "2024-03-10 12:30:00",
+    "2024-03-11 00:00:00",
+    "1899-12-30 00:00:00",
+    "1969-12-31 23:59:59",
+    "1970-01-01 00:00:00",
+    "1970-01-01 00:59:59",
+    "",
+    "not a time",
+};
+
+struct PurgeCase {
+    const char* name;
+    const char* now;
+    int hours;
+};
+
+class ArchivePurge : public ::testing::TestWithParam<PurgeCase> {
+protected:
+    ArchivePurge() {
+        std::string rows;
+        int id = 0;
+        for (const char* printed : kPrintTimes)
+            for (int outb : {2, 0, 1, 3})
+                rows += std::string(rows.empty() ? "" : ",") + "(" + std::to_string(++id) + ",'T" + std::to_string(id) +
+                        "'," + std::to_string(outb) + ",'" + printed + "')";
+        rows += ",(" + std::to_string(++id) + ",'null',2,null)";
+        qlktest::Execute(folder_.OrderDb(), "insert into shou (id, 订单号, outb, printime) values " + rows);
+        orders_.SetConnectionString(folder_.OrderDb().string());
+        archive_.SetConnectionString(folder_.BackupDb().string());
+    }
+
+    // The rows the purge took before it went through the index.
+    Rows Selected(const PurgeCase& c) {
+        return Query(folder_.OrderDb(),
+                     "select id from shou where outb=2 and cast(strftime('%s',?) as integer)/3600"
+                     " - cast(strftime('%s',printime) as integer)/3600 > " +
+                         std::to_string(c.hours) + " order by id",
+                     {c.now});
+    }
+
+    qlktest::ProgramFolder folder_;
+    TADOConnection orders_, archive_;
+};
+
+TEST_P(ArchivePurge, TakesExactlyTheRowsTheHourDifferenceSelects) {
+    const PurgeCase c = GetParam();
+    const Rows expected = Selected(c);
+    const Rows before = Query(folder_.OrderDb(), "select id from shou order by id");
+    qlk::core::ArchiveWork work;
+    work.purgeAfterHours = c.hours;
+    work.now = TextToDateTime(c.now);
+    const auto result = qlk::core::ArchiveOrders(archive_, orders_, work);
+    const Rows after = Query(folder_.OrderDb(), "select id from shou order by id");
+    Rows removed;
+    for (const auto& row : before)
+        if (std::find(after.begin(), after.end(), row) == after.end()) removed.push_back(row);
+    EXPECT_EQ(removed, expected);
+    EXPECT_EQ(result.purged, static_cast<int>(expected.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArchivePurge,
+    ::testing::Values(PurgeCase{"OneDayAtHalfPast", "2024-03-10 12:30:00", 24},
+                      PurgeCase{"OneDayJustAfterMidnight", "2024-03-10 00:10:00", 24},
+                      PurgeCase{"OnTheHour", "2024-03-10 12:00:00", 24}, PurgeCase{"NoHours", "2024-03-10 12:30:00", 0},
+                      PurgeCase{"NegativeHours", "2024-03-10 12:30:00", -48},
+                      PurgeCase{"NearTheEpoch", "1970-01-01 01:30:00", 1},
+                      PurgeCase{"BoundaryBeforeTheEpoch", "1970-01-01 00:30:00", 2},
+                      PurgeCase{"BoundaryBeyondEveryDate", "2024-03-10 12:30:00", -24 * 366 * 8000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
