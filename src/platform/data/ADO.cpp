@@ -11,6 +11,7 @@
 #include "platform/data/SqliteStatement.h"
 #include "platform/os/Log.h"
 
+using qlkdata::Cell;
 using qlkdata::Fail;
 using qlkdata::QuoteName;
 using qlkdata::Statement;
@@ -34,9 +35,9 @@ TFieldType TypeOfDeclared(const char* declared, bool notNull, bool primaryKey) {
     return ftString;
 }
 
-TFieldType TypeOfValue(const Variant& value) {
-    if (value.IsInteger()) return ftLargeint;
-    if (value.IsReal()) return ftFloat;
+TFieldType TypeOfValue(const Cell& value) {
+    if (value.kind == Cell::Integer) return ftLargeint;
+    if (value.kind == Cell::Real) return ftFloat;
     return ftString;
 }
 
@@ -95,7 +96,7 @@ void TADOConnection::Open() {
     if (db_) return;
     std::filesystem::path file = DatabaseFile();
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
@@ -241,7 +242,7 @@ void TCustomADODataSet::BindParameters(Statement& statement) const {
         if (!sqlite3_bind_parameter_name(statement.Handle(), index)) statement.Bind(index, markValues_[next++]);
 }
 
-void TCustomADODataSet::LoadRows(std::vector<TFieldDef>& defs, std::vector<Record>& rows) {
+void TCustomADODataSet::LoadRows(std::vector<TFieldDef>& defs, std::vector<Record>& rows, Arenas& arenas) {
     sqlite3* db = Db();
     std::string sql = SelectText();
     auto statement = std::make_unique<Statement>(db, sql);
@@ -301,29 +302,23 @@ void TCustomADODataSet::LoadRows(std::vector<TFieldDef>& defs, std::vector<Recor
         defs.push_back(def);
     }
 
-    int count = statement->ColumnCount();
-    // Held once for the whole read: taken per column call it costs more than the reading.
-    struct HoldMutex {
-        sqlite3_mutex* mutex;
-        explicit HoldMutex(sqlite3* db) : mutex(sqlite3_db_mutex(db)) { sqlite3_mutex_enter(mutex); }
-        ~HoldMutex() { sqlite3_mutex_leave(mutex); }
-    } hold(db);
+    const int count = statement->ColumnCount();
+    auto arena = std::make_shared<qlkdata::RowArena>();
+    std::vector<Cell> cells(count - first);
     while (statement->Step()) {
-        Row values;
-        values.reserve(count - first);
-        for (int i = first; i < count; ++i) values.push_back(statement->Column(i));
-        Record record;
-        record.values = std::make_shared<const Row>(std::move(values));
-        if (withRowid) record.rowid = sqlite3_column_int64(handle, 0);
-        rows.push_back(std::move(record));
+        for (int i = first; i < count; ++i) cells[i - first] = statement->ColumnCell(i);
+        Record& record = rows.emplace_back();
+        record.cells = arena->Add(cells);
+        if (withRowid) record.origin = sqlite3_column_int64(handle, 0);
     }
+    arenas.push_back(std::move(arena));
     // Expression columns take the type of their first value.
     for (size_t i = 0; i < defs.size(); ++i) {
         if (defs[i].type != ftUnknown) continue;
         defs[i].type = ftString;
         for (auto& record : rows)
-            if (!(*record.values)[i].IsNull()) {
-                defs[i].type = TypeOfValue((*record.values)[i]);
+            if (const Cell value = record.Cell(static_cast<int>(i)); !value.IsNull()) {
+                defs[i].type = TypeOfValue(value);
                 break;
             }
     }
@@ -336,12 +331,11 @@ std::string TCustomADODataSet::QualifiedTable() const {
 void TCustomADODataSet::StoreRow(const Record* old, Record& posted) {
     if (!CanModify()) throw EDatabaseError("these rows cannot be updated: they do not come from one table");
     sqlite3* db = Db();
-    const Row& values = *posted.values;
     std::vector<int> columns;
     for (int i = 0; i < FieldCount(); ++i) {
         TField* field = Fields()->Fields(i);
         if (field->Origin().empty()) continue;
-        bool changed = old ? !((*old->values)[i] == values[i]) : !values[i].IsNull();
+        bool changed = old ? !(old->Cell(i) == posted.Cell(i)) : !posted.Cell(i).IsNull();
         if (changed) columns.push_back(i);
     }
     if (old) {
@@ -350,8 +344,8 @@ void TCustomADODataSet::StoreRow(const Record* old, Record& posted) {
         for (size_t c = 0; c < columns.size(); ++c)
             sql += (c ? "," : "") + QuoteName(Fields()->Fields(columns[c])->Origin()) + "=?";
         Statement statement(db, sql + " WHERE rowid=?");
-        for (size_t c = 0; c < columns.size(); ++c) statement.Bind(static_cast<int>(c) + 1, values[columns[c]]);
-        statement.Bind(static_cast<int>(columns.size()) + 1, Variant(static_cast<long long>(old->rowid)));
+        for (size_t c = 0; c < columns.size(); ++c) statement.Bind(static_cast<int>(c) + 1, posted.Cell(columns[c]));
+        statement.Bind(static_cast<int>(columns.size()) + 1, Cell::OfInteger(old->origin));
         statement.Step();
         if (sqlite3_changes(db) == 0)
             throw EDatabaseError(
@@ -366,9 +360,9 @@ void TCustomADODataSet::StoreRow(const Record* old, Record& posted) {
     std::string sql = "INSERT INTO " + QualifiedTable() +
                       (columns.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + marks + ")");
     Statement insert(db, sql);
-    for (size_t c = 0; c < columns.size(); ++c) insert.Bind(static_cast<int>(c) + 1, values[columns[c]]);
+    for (size_t c = 0; c < columns.size(); ++c) insert.Bind(static_cast<int>(c) + 1, posted.Cell(columns[c]));
     insert.Step();
-    posted.rowid = sqlite3_last_insert_rowid(db);
+    posted.origin = sqlite3_last_insert_rowid(db);
 
     // Read back what the table filled in (defaults, the automatic id).
     std::vector<int> stored;
@@ -380,18 +374,18 @@ void TCustomADODataSet::StoreRow(const Record* old, Record& posted) {
     }
     if (stored.empty()) return;
     Statement reread(db, "SELECT " + select + " FROM " + QualifiedTable() + " WHERE rowid=?");
-    reread.Bind(1, Variant(static_cast<long long>(posted.rowid)));
+    reread.Bind(1, Cell::OfInteger(posted.origin));
     if (!reread.Step()) return;
-    Row filled = values;
+    Row filled = qlkdata::Unpack(posted.cells, FieldCount());
     for (size_t c = 0; c < stored.size(); ++c) filled[stored[c]] = reread.Column(static_cast<int>(c));
-    posted.values = std::make_shared<const Row>(std::move(filled));
+    posted = OwnRecord(filled, posted.origin, posted.id);
 }
 
 void TCustomADODataSet::RemoveRow(const Record& record) {
     if (!CanModify()) throw EDatabaseError("these rows cannot be deleted: they do not come from one table");
     sqlite3* db = Db();
     Statement statement(db, "DELETE FROM " + QualifiedTable() + " WHERE rowid=?");
-    statement.Bind(1, Variant(static_cast<long long>(record.rowid)));
+    statement.Bind(1, Cell::OfInteger(record.origin));
     statement.Step();
     if (sqlite3_changes(db) == 0) throw EDatabaseError("Row cannot be located for deleting.");
 }

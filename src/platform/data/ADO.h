@@ -15,6 +15,9 @@ namespace qlkdata {
 class Statement;
 }
 
+// One thread uses a connection at a time: the thread that opened it, or a worker while that
+// thread waits for it. So SQLite's own lock around every call is left off (SQLITE_OPEN_NOMUTEX);
+// a worker that runs beside the UI thread opens a connection of its own, as the merge does.
 class TADOConnection : public TObject {
 public:
     TADOConnection() = default;
@@ -114,7 +117,7 @@ public:
 
 protected:
     virtual std::string SelectText() const = 0;
-    void LoadRows(std::vector<TFieldDef>& defs, std::vector<Record>& rows) override;
+    void LoadRows(std::vector<TFieldDef>& defs, std::vector<Record>& rows, Arenas& arenas) override;
     void StoreRow(const Record* old, Record& posted) override;
     void RemoveRow(const Record& record) override;
     sqlite3* Db() const;

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+using qlkdata::Cell;
 
-const Variant kNull;
+namespace {
 
 std::vector<std::string> SplitNames(const std::string& names, const char* separators) {
     std::vector<std::string> parts;
@@ -145,7 +145,7 @@ std::vector<std::string> SplitFieldNames(const std::string& names) { return Spli
 
 // ---- TField ----
 
-Variant TField::Value() const { return dataset_ ? dataset_->CurrentValue(index_) : Variant(); }
+Variant TField::Value() const { return dataset_ ? dataset_->CurrentCell(index_).ToVariant() : Variant(); }
 
 std::string TField::AsString() const { return FormatValue(type_, Value()); }
 
@@ -269,6 +269,15 @@ TField* TFields::FindField(const std::string& name) const {
 // ---- TDataSet ----
 
 TDataSet::TDataSet() = default;
+
+TDataSet::Record TDataSet::OwnRecord(const Row& values, std::int64_t origin, TBookmark id) {
+    Record record;
+    record.own = qlkdata::PackOwned(values);
+    record.cells = record.own.get();
+    record.origin = origin;
+    record.id = id;
+    return record;
+}
 TDataSet::~TDataSet() {
     controlsDisabled_ = 0;
     Notify(DataChange::Destroyed);
@@ -283,7 +292,8 @@ void TDataSet::Open() {
     Fire(BeforeOpen);
     std::vector<TFieldDef> defs;
     std::vector<Record> rows;
-    LoadRows(defs, rows);
+    Arenas arenas;
+    LoadRows(defs, rows, arenas);
     for (auto& record : rows)
         if (!record.id) record.id = NextRecordId();
     fields_.fields_.clear();
@@ -300,6 +310,7 @@ void TDataSet::Open() {
         fields_.fields_.push_back(field);
     }
     rows_ = std::move(rows);
+    arenas_ = std::move(arenas);
     state_ = dsBrowse;
     RebuildView(0);
     Notify(DataChange::Reset);
@@ -312,6 +323,7 @@ void TDataSet::Close() {
     Fire(BeforeClose);
     state_ = dsInactive;
     rows_.clear();
+    arenas_.clear();
     view_.clear();
     buffer_.clear();
     pos_ = -1;
@@ -322,19 +334,19 @@ void TDataSet::Close() {
     Fire(AfterClose);
 }
 
-const Variant& TDataSet::CurrentValue(int fieldIndex) const {
-    if (fieldIndex < 0) return kNull;
+Cell TDataSet::CurrentCell(int fieldIndex) const {
+    if (fieldIndex < 0) return {};
     if (drawRow_ >= 0 && drawRow_ < static_cast<int>(view_.size()) && drawRow_ != pos_)
-        return (*rows_[view_[drawRow_]].values)[fieldIndex];
-    if (state_ == dsEdit || state_ == dsInsert) return buffer_[fieldIndex];
-    if (pos_ < 0 || pos_ >= static_cast<int>(view_.size())) return kNull;
-    return (*rows_[view_[pos_]].values)[fieldIndex];
+        return rows_[view_[drawRow_]].Cell(fieldIndex);
+    if (state_ == dsEdit || state_ == dsInsert) return Cell::Of(buffer_[fieldIndex]);
+    if (pos_ < 0 || pos_ >= static_cast<int>(view_.size())) return {};
+    return rows_[view_[pos_]].Cell(fieldIndex);
 }
 
 Variant TDataSet::RowValue(int row, int fieldIndex) const {
     if (row < 0 || row >= static_cast<int>(view_.size()) || fieldIndex < 0 || fieldIndex >= FieldCount()) return {};
     if (row == pos_ && state_ == dsEdit) return buffer_[fieldIndex];
-    return (*rows_[view_[row]].values)[fieldIndex];
+    return rows_[view_[row]].Cell(fieldIndex).ToVariant();
 }
 
 void TDataSet::SetBufferValue(int fieldIndex, Variant value) {
@@ -419,7 +431,7 @@ void TDataSet::Edit() {
     if (state_ == dsEdit || state_ == dsInsert) return;
     if (view_.empty()) return Append();
     Fire(BeforeEdit);
-    buffer_ = *rows_[view_[pos_]].values;
+    buffer_ = qlkdata::Unpack(rows_[view_[pos_]].cells, FieldCount());
     modified_ = false;
     SetState(dsEdit);
     Fire(AfterEdit);
@@ -450,12 +462,11 @@ void TDataSet::Post() {
     Fire(BeforePost);
     if (state_ == dsEdit) {
         int index = view_[pos_];
-        Record posted = rows_[index];
-        posted.values = std::make_shared<const Row>(buffer_);
+        Record posted = OwnRecord(buffer_, rows_[index].origin, rows_[index].id);
         StoreRow(&rows_[index], posted);
         rows_[index] = std::move(posted);
     } else {
-        Record posted{std::make_shared<const Row>(buffer_), 0, NextRecordId()};
+        Record posted = OwnRecord(buffer_, 0, NextRecordId());
         StoreRow(nullptr, posted);
         if (insertAt_ >= 0 && insertAt_ < static_cast<int>(view_.size())) {
             int index = view_[insertAt_];
@@ -527,7 +538,7 @@ bool TDataSet::Matches(const Record& record, const std::vector<int>& fields, con
                        TLocateOptions options) const {
     bool ignoreCase = options & loCaseInsensitive;
     for (size_t i = 0; i < fields.size(); ++i) {
-        const Variant& have = (*record.values)[fields[i]];
+        const Cell have = record.Cell(fields[i]);
         const Variant& want = values[i];
         if (options & loPartialKey && want.IsText()) {
             std::string text = have.ToString();
@@ -536,7 +547,7 @@ bool TDataSet::Matches(const Record& record, const std::vector<int>& fields, con
             bool same = ignoreCase ? strncasecmp(text.c_str(), prefix.c_str(), prefix.size()) == 0
                                    : text.compare(0, prefix.size(), prefix) == 0;
             if (!same) return false;
-        } else if (CompareVariants(have, want, ignoreCase) != 0) {
+        } else if (qlkdata::CompareCells(have, Cell::Of(want), ignoreCase) != 0) {
             return false;
         }
     }
@@ -579,12 +590,12 @@ void TDataSet::RebuildView(TBookmark keep) {
         for (size_t g = 0; g < groups.size(); ++g)
             for (auto& c : groups[g]) fieldOf[g].push_back(FieldByName(c.field)->Index());
         for (size_t r = 0; r < rows_.size(); ++r) {
-            const Row& row = *rows_[r].values;
+            const Record& row = rows_[r];
             bool shown = std::any_of(groups.begin(), groups.end(), [&](const std::vector<Condition>& group) {
                 size_t g = &group - groups.data();
                 for (size_t c = 0; c < group.size(); ++c) {
-                    const Variant& have = row[fieldOf[g][c]];
-                    if (!Holds(group[c].op, CompareVariants(have, group[c].literal))) return false;
+                    const Cell have = row.Cell(fieldOf[g][c]);
+                    if (!Holds(group[c].op, qlkdata::CompareCells(have, Cell::Of(group[c].literal)))) return false;
                 }
                 return true;
             });
@@ -605,7 +616,7 @@ void TDataSet::RebuildView(TBookmark keep) {
     if (!keys.empty()) {
         std::stable_sort(view_.begin(), view_.end(), [&](int a, int b) {
             for (auto [field, descending] : keys) {
-                int c = CompareVariants((*rows_[a].values)[field], (*rows_[b].values)[field]);
+                int c = qlkdata::CompareCells(rows_[a].Cell(field), rows_[b].Cell(field));
                 if (c != 0) return descending ? c > 0 : c < 0;
             }
             return false;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/data/Cells.h"
 #include "platform/data/Variant.h"
 #include "platform/text/Classes.h"
 #include "platform/text/SysUtils.h"
@@ -203,13 +204,22 @@ public:
 protected:
     using Row = std::vector<Variant>;
     struct Record {
-        std::shared_ptr<const Row> values;
-        std::int64_t rowid = 0;  // base-table row, 0 when none
+        const std::byte* cells = nullptr;  // the packed row (Cells.h)
+        // Set for a row posted here; rows read from a statement live in the dataset's arenas.
+        std::shared_ptr<const std::byte[]> own;
+        // Where the row lives in the store it came from: the base table's row id for a query,
+        // the driver's record for a memory table; 0 when it has none (yet).
+        std::int64_t origin = 0;
         TBookmark id = 0;
+        qlkdata::Cell Cell(int column) const { return qlkdata::CellAt(cells, column); }
     };
+    using Arenas = std::vector<std::shared_ptr<const qlkdata::RowArena>>;
+    // A row packed into a block of its own, for Post and for the stores' read-backs.
+    static Record OwnRecord(const Row& values, std::int64_t origin, TBookmark id);
 
-    // Fills the field definitions and the rows of a freshly opened dataset.
-    virtual void LoadRows(std::vector<TFieldDef>& defs, std::vector<Record>& rows) = 0;
+    // Fills the field definitions and the rows of a freshly opened dataset, with the arenas that
+    // hold those rows.
+    virtual void LoadRows(std::vector<TFieldDef>& defs, std::vector<Record>& rows, Arenas& arenas) = 0;
     // Makes a posted row permanent; `old` is null for a new row. May update `posted` (row id,
     // values the store filled in).
     virtual void StoreRow(const Record* old, Record& posted) = 0;
@@ -224,7 +234,7 @@ protected:
 private:
     friend class TField;
     friend class TMemTableEh;
-    const Variant& CurrentValue(int fieldIndex) const;
+    qlkdata::Cell CurrentCell(int fieldIndex) const;
     void SetBufferValue(int fieldIndex, Variant value);
     void RebuildView(TBookmark keep);
     bool Matches(const Record& record, const std::vector<int>& fields, const std::vector<Variant>& values,
@@ -242,6 +252,7 @@ private:
     std::vector<std::unique_ptr<TField>> ownedFields_;  // kept for the dataset's life
     TFields fields_;
     std::vector<Record> rows_;
+    Arenas arenas_;          // keep the rows read by Open
     std::vector<int> view_;  // visible rows (indexes into rows_) in display order
     int pos_ = -1;           // index into view_
     int drawRow_ = -1;       // row a grid is drawing, see BeginDrawRow

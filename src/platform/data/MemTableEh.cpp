@@ -19,9 +19,8 @@ TDataSet* TMemTableEh::Provider() const {
     return driver_->ProviderDataSet();
 }
 
-void TMemTableEh::LoadRows(std::vector<TFieldDef>& defs, std::vector<Record>& rows) {
+void TMemTableEh::LoadRows(std::vector<TFieldDef>& defs, std::vector<Record>& rows, Arenas& arenas) {
     changes_.clear();
-    sourceOf_.clear();
     if (creating_ || !driver_) {
         defs = fieldDefs_;
         return;
@@ -32,29 +31,27 @@ void TMemTableEh::LoadRows(std::vector<TFieldDef>& defs, std::vector<Record>& ro
         TField* field = provider->Fields()->Fields(i);
         defs.push_back({field->FieldName(), field->DataType(), {}});
     }
+    // Rows are immutable once stored, so the copy shares them, and the arenas that hold them,
+    // until one side posts.
+    arenas = provider->arenas_;
     rows.reserve(provider->view_.size());
     for (int index : provider->view_) {
         const Record& source = provider->rows_[index];
-        // Rows are immutable once stored, so the copy shares them until one side posts.
-        Record copy{source.values, 0, NextRecordId()};
-        sourceOf_.emplace(copy.id, source.id);
-        rows.push_back(std::move(copy));
+        Record& copy = rows.emplace_back();
+        copy.cells = source.cells;
+        copy.own = source.own;
+        copy.origin = static_cast<std::int64_t>(source.id);
+        copy.id = NextRecordId();
     }
 }
 
 void TMemTableEh::StoreRow(const Record* old, Record& posted) {
     if (!driver_) return;
-    CachedChange change{old ? Change::Modified : Change::Inserted, posted.id, 0, posted.values};
-    if (auto found = sourceOf_.find(posted.id); found != sourceOf_.end()) change.source = found->second;
+    CachedChange change{old ? Change::Modified : Change::Inserted, posted.id, static_cast<TBookmark>(posted.origin),
+                        posted.own};
     if (!cachedUpdates_) {
-        WriteToProvider(change);
-        // Take back what the store filled in (an appended row's id), so the next edit of this
-        // row does not write its empty id over the stored one.
-        TDataSet* provider = Provider();
-        Row stored = *posted.values;
-        for (int i = 0; i < FieldCount(); ++i)
-            if (TField* source = provider->FindField(Fields()->Fields(i)->FieldName())) stored[i] = source->Value();
-        posted.values = std::make_shared<const Row>(std::move(stored));
+        const TBookmark written = WriteToProvider(change);
+        posted = AsStored(posted, written);
         return;
     }
     auto pending = std::find_if(changes_.begin(), changes_.end(), [&](auto& c) { return c.record == posted.id; });
@@ -66,22 +63,34 @@ void TMemTableEh::StoreRow(const Record* old, Record& posted) {
 
 void TMemTableEh::RemoveRow(const Record& record) {
     if (!driver_) return;
-    CachedChange change{Change::Deleted, record.id, 0, record.values};
-    if (auto found = sourceOf_.find(record.id); found != sourceOf_.end()) change.source = found->second;
-    if (!cachedUpdates_) return WriteToProvider(change);
+    CachedChange change{Change::Deleted, record.id, static_cast<TBookmark>(record.origin), nullptr};
+    if (!cachedUpdates_) {
+        WriteToProvider(change);
+        return;
+    }
     auto pending = std::find_if(changes_.begin(), changes_.end(), [&](auto& c) { return c.record == record.id; });
     bool appendedHere = pending != changes_.end() && pending->kind == Change::Inserted;
     if (pending != changes_.end()) changes_.erase(pending);
     if (!appendedHere) changes_.push_back(change);
 }
 
-void TMemTableEh::WriteToProvider(const CachedChange& change) {
+TDataSet::Record TMemTableEh::AsStored(const Record& record, TBookmark written) {
+    // What the store filled in (an appended row's id) comes back, so the next edit of this row
+    // does not write its empty id over the stored one.
     TDataSet* provider = Provider();
-    if (change.kind != Change::Inserted && change.source == 0) return;  // never came from the driver
+    Row stored = qlkdata::Unpack(record.cells, FieldCount());
+    for (int i = 0; i < FieldCount(); ++i)
+        if (TField* source = provider->FindField(Fields()->Fields(i)->FieldName())) stored[i] = source->Value();
+    return OwnRecord(stored, static_cast<std::int64_t>(written), record.id);
+}
+
+TBookmark TMemTableEh::WriteToProvider(const CachedChange& change) {
+    TDataSet* provider = Provider();
+    if (change.kind != Change::Inserted && change.source == 0) return 0;  // never came from the driver
     if (change.kind == Change::Deleted) {
         provider->GotoBookmark(change.source);
         provider->Delete();
-        return;
+        return 0;
     }
     if (change.kind == Change::Modified && change.source) {
         provider->GotoBookmark(change.source);
@@ -91,16 +100,25 @@ void TMemTableEh::WriteToProvider(const CachedChange& change) {
     }
     for (int i = 0; i < FieldCount(); ++i)
         if (TField* target = provider->FindField(Fields()->Fields(i)->FieldName()))
-            target->SetValue((*change.values)[i]);
+            target->SetValue(qlkdata::CellAt(change.values.get(), i).ToVariant());
     provider->Post();
-    sourceOf_[change.record] = provider->GetBookmark();
+    return provider->GetBookmark();
 }
 
 void TMemTableEh::ApplyUpdates() {
+    bool tookBack = false;
     while (!changes_.empty()) {
-        WriteToProvider(changes_.front());
+        const TBookmark written = WriteToProvider(changes_.front());
+        const CachedChange change = changes_.front();
         changes_.erase(changes_.begin());
+        if (change.kind != Change::Inserted) continue;
+        for (Record& record : rows_)
+            if (record.id == change.record) {
+                record = AsStored(record, written);
+                tookBack = true;
+            }
     }
+    if (tookBack) Notify(DataChange::Reset);
 }
 
 void TMemTableEh::CancelUpdates() {

@@ -3,7 +3,6 @@
 // ApplyUpdates (or at once, with CachedUpdates off). Record n of the table is record n of the
 // driver right after Open. Without a driver the table holds rows defined by FieldDefs.
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/data/DataSet.h"
@@ -34,7 +33,7 @@ public:
     void CancelUpdates();
 
 protected:
-    void LoadRows(std::vector<TFieldDef>& defs, std::vector<Record>& rows) override;
+    void LoadRows(std::vector<TFieldDef>& defs, std::vector<Record>& rows, Arenas& arenas) override;
     void StoreRow(const Record* old, Record& posted) override;
     void RemoveRow(const Record& record) override;
 
@@ -42,18 +41,19 @@ private:
     enum class Change { Modified, Inserted, Deleted };
     struct CachedChange {
         Change kind;
-        TBookmark record;  // this table's record
-        TBookmark source;  // the driver's record, 0 for an appended row
-        std::shared_ptr<const Row> values;
+        TBookmark record;                           // this table's record
+        TBookmark source;                           // the driver's record, 0 for an appended row
+        std::shared_ptr<const std::byte[]> values;  // the posted row; none for a delete
     };
     TDataSet* Provider() const;
-    void WriteToProvider(const CachedChange& change);
+    // `record` as the driver's current row, `written`, holds it now.
+    Record AsStored(const Record& record, TBookmark written);
+    // Returns the driver's record written.
+    TBookmark WriteToProvider(const CachedChange& change);
 
     TDataSetDriverEh* driver_ = nullptr;
     std::vector<TFieldDef> fieldDefs_;
     bool creating_ = false;
     bool cachedUpdates_ = true;
     std::vector<CachedChange> changes_;
-    // The driver's record each row came from, by this table's record.
-    std::unordered_map<TBookmark, TBookmark> sourceOf_;
 };

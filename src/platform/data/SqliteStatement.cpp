@@ -17,17 +17,15 @@ Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
     tail_ = tail ? sql.substr(tail - sql.data()) : std::string_view();
 }
 
-void Statement::Bind(int index, const Variant& value) {
+void Statement::Bind(int index, const Cell& value) {
     int rc;
-    if (value.IsNull())
-        rc = sqlite3_bind_null(stmt_, index);
-    else if (value.IsInteger())
-        rc = sqlite3_bind_int64(stmt_, index, value.Integer());
-    else if (value.IsReal())
-        rc = sqlite3_bind_double(stmt_, index, value.Real());
-    else
-        rc = sqlite3_bind_text(stmt_, index, value.Text().data(), static_cast<int>(value.Text().size()),
-                               SQLITE_TRANSIENT);
+    switch (value.kind) {
+    case Cell::Null: rc = sqlite3_bind_null(stmt_, index); break;
+    case Cell::Integer: rc = sqlite3_bind_int64(stmt_, index, value.integer); break;
+    case Cell::Real: rc = sqlite3_bind_double(stmt_, index, value.real); break;
+    default:
+        rc = sqlite3_bind_text(stmt_, index, value.text.data(), static_cast<int>(value.text.size()), SQLITE_TRANSIENT);
+    }
     if (rc != SQLITE_OK) Fail(db_, "cannot bind parameter " + std::to_string(index));
 }
 
@@ -45,14 +43,14 @@ bool Statement::Step() {
     Fail(db_, "statement failed");
 }
 
-Variant Statement::Column(int index) const {
+Cell Statement::ColumnCell(int index) const {
     switch (sqlite3_column_type(stmt_, index)) {
     case SQLITE_NULL: return {};
-    case SQLITE_INTEGER: return Variant(static_cast<long long>(sqlite3_column_int64(stmt_, index)));
-    case SQLITE_FLOAT: return Variant(sqlite3_column_double(stmt_, index));
+    case SQLITE_INTEGER: return Cell::OfInteger(sqlite3_column_int64(stmt_, index));
+    case SQLITE_FLOAT: return Cell::OfReal(sqlite3_column_double(stmt_, index));
     default: {
         auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
-        return Variant(std::string(text, sqlite3_column_bytes(stmt_, index)));
+        return Cell::OfText({text, static_cast<size_t>(sqlite3_column_bytes(stmt_, index))});
     }
     }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/data/Cells.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/QuoteName.h"
 
@@ -23,12 +24,15 @@ public:
     std::string_view Tail() const { return tail_; }
     sqlite3_stmt* Handle() const { return stmt_; }
 
-    void Bind(int index, const Variant& value);
+    void Bind(int index, const Variant& value) { Bind(index, Cell::Of(value)); }
+    void Bind(int index, const Cell& value);
     // Binds ":name"; false when the statement has no such parameter.
     bool BindNamed(const std::string& name, const Variant& value);
     // True while a row is ready.
     bool Step();
-    Variant Column(int index) const;
+    Variant Column(int index) const { return ColumnCell(index).ToVariant(); }
+    // The value in place: a text stays valid until the next Step.
+    Cell ColumnCell(int index) const;
     int ColumnCount() const { return sqlite3_column_count(stmt_); }
 
 private:

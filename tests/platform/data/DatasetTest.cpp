@@ -311,4 +311,58 @@ TEST_F(MemoryTable, EventsFireAroundPostAndScroll) {
     EXPECT_EQ(seen, (std::vector<std::string>{"AfterEdit", "BeforePost", "AfterPost", "AfterScroll 2", "AfterInsert"}));
 }
 
+// Every kind of value SQLite hands over comes back the same from a query and from the memory
+// table that shares its rows, whatever room it takes in the stored row.
+TEST_F(OrderLines, ValuesOfEveryKindAndSizeComeBackUnchanged) {
+    const std::string wide(70000, 'x');  // a row beyond 64 KB
+    const std::vector<Variant> values = {
+        Null,
+        Variant(0),
+        Variant(1),
+        Variant(-1),
+        Variant(127),
+        Variant(128),
+        Variant(-129),
+        Variant(32768),
+        Variant(-32769),
+        Variant(2147483648LL),
+        Variant(-2147483649LL),
+        Variant(INT64_MAX),
+        Variant(INT64_MIN),
+        Variant(0.5),
+        Variant(-1e300),
+        Variant(""),
+        Variant("收件人"),
+        Variant(std::string("a\0b", 3)),
+        Variant(wide),
+        Variant("after the wide text"),
+        Variant(7),
+    };
+    std::string select = "select ?";
+    for (size_t i = 1; i < values.size(); ++i) select += ",?";
+    query.SetSQL(SqlFragment(select, values));
+    TDataSetDriverEh driver;
+    TMemTableEh memory;
+    driver.SetProviderDataSet(&query);
+    memory.SetDataDriver(&driver);
+    memory.Open();
+    query.Close();  // the copy keeps the rows it shares
+    ASSERT_EQ(memory.FieldCount(), static_cast<int>(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(memory.Fields()->Fields(static_cast<int>(i))->Value(), values[i]) << i;
+}
+
+TEST_F(MemoryTable, AnAppendedRowOnceAppliedTakesLaterEditsToTheSameStoredRow) {
+    memory.Append();
+    memory.FieldByName("订单号")->SetAsString("O9");
+    memory.Post();
+    memory.ApplyUpdates();
+    memory.Edit();
+    memory.FieldByName("数量")->SetAsInteger(6);
+    memory.Post();
+    memory.ApplyUpdates();
+    EXPECT_EQ(qlktest::Query(folder.OrderDb(), "select count(*), max(数量) from shou where 订单号='O9'"),
+              (qlktest::Rows{{"1", "6"}}));
+}
+
 }  // namespace
