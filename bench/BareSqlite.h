@@ -4,11 +4,12 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
-
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -30,10 +31,13 @@ inline void Run(const std::filesystem::path& file, const std::string& sql) {
 using Value = std::variant<std::monostate, sqlite3_int64, double, std::string>;
 
 // Every row of `sql`, its "?" marks bound to `texts`, read into memory; returns the row count.
+// `attached` names another file the statement reaches as "other".
 inline size_t ReadRows(const std::filesystem::path& file, const std::string& sql,
-                       const std::vector<std::string>& texts = {}) {
+                       const std::vector<std::string>& texts = {}, const std::filesystem::path& attached = {}) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (!attached.empty())
+        sqlite3_exec(db, ("ATTACH DATABASE '" + attached.string() + "' AS other").c_str(), nullptr, nullptr, nullptr);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
     for (size_t i = 0; i < texts.size(); ++i)
@@ -60,26 +64,57 @@ inline size_t ReadRows(const std::filesystem::path& file, const std::string& sql
     return rows.size();
 }
 
-// Runs the bare work and the layer's in turn, so the ratio compares runs made under the same
-// conditions; reports bare_ms, layer_ms and ratio (layer over bare).
-template <typename Bare, typename Layer>
-void MeasureRatio(benchmark::State& state, Bare&& bare, Layer&& layer) {
+inline double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Runs the bare work and the layer's under the same conditions: each once untimed first, so that
+// neither meets a cold page cache or memory the allocator has yet to fetch from the system, then
+// in rounds that alternate which goes first. `prepare` runs untimed before each of them (a refill
+// that the work consumes). Reports the medians of bare_ms and layer_ms and the median of the
+// rounds' ratios (layer over bare) as ratio.
+template <typename Bare, typename Layer, typename Prepare = void (*)()>
+void MeasureRatio(
+    benchmark::State& state, Bare&& bare, Layer&& layer, Prepare&& prepare = [] {}) {
     using Clock = std::chrono::steady_clock;
-    Clock::duration bareTime{}, layerTime{};
-    for (auto _ : state) {
-        auto start = Clock::now();
-        benchmark::DoNotOptimize(bare());
-        auto middle = Clock::now();
-        benchmark::DoNotOptimize(layer());
-        layerTime += Clock::now() - middle;
-        bareTime += middle - start;
-    }
-    auto ms = [&](Clock::duration d) {
-        return std::chrono::duration<double, std::milli>(d).count() / state.iterations();
+    auto run = [](auto& work) {
+        if constexpr (std::is_void_v<decltype(work())>)
+            work();
+        else
+            benchmark::DoNotOptimize(work());
     };
-    state.counters["bare_ms"] = ms(bareTime);
-    state.counters["layer_ms"] = ms(layerTime);
-    state.counters["ratio"] = ms(layerTime) / ms(bareTime);
+    auto timed = [&](auto& work) {
+        prepare();
+        const auto start = Clock::now();
+        run(work);
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    prepare();
+    run(bare);
+    prepare();
+    run(layer);
+    std::vector<double> bareMs, layerMs, ratios;
+    bool bareFirst = true;
+    for (auto _ : state) {
+        double b = 0, l = 0;
+        if (bareFirst) {
+            b = timed(bare);
+            l = timed(layer);
+        } else {
+            l = timed(layer);
+            b = timed(bare);
+        }
+        bareFirst = !bareFirst;
+        bareMs.push_back(b);
+        layerMs.push_back(l);
+        ratios.push_back(l / b);
+    }
+    state.counters["bare_ms"] = Median(bareMs);
+    state.counters["layer_ms"] = Median(layerMs);
+    state.counters["ratio"] = Median(ratios);
 }
 
 }  // namespace benchsqlite

@@ -4,11 +4,26 @@
 
 #include <QApplication>
 
+#include <functional>
+#include <vector>
+
+namespace qlkbench {
+
+// Work that must run while the application still exists, after the last benchmark: windows a
+// benchmark keeps from one run to the next go here, not into a static that outlives it.
+inline std::vector<std::function<void()>>& BeforeQuit() {
+    static std::vector<std::function<void()>> work;
+    return work;
+}
+
+}  // namespace qlkbench
+
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (auto& work : qlkbench::BeforeQuit()) work();
     return 0;
 }

@@ -68,11 +68,13 @@ size_t ThroughLayer(const fs::path& file) {
 }
 
 void BM_BareSqliteLoop(benchmark::State& state) {
+    Lines();
     for (auto _ : state) benchmark::DoNotOptimize(BareLoop(Lines().OrderDb()));
 }
 BENCHMARK(BM_BareSqliteLoop)->Unit(benchmark::kMillisecond);
 
 void BM_QueryIntoMemTable(benchmark::State& state) {
+    Lines();
     for (auto _ : state) benchmark::DoNotOptimize(ThroughLayer(Lines().OrderDb()));
 }
 BENCHMARK(BM_QueryIntoMemTable)->Unit(benchmark::kMillisecond);

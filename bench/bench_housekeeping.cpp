@@ -1,11 +1,11 @@
-// Start-up housekeeping on a store of 100,000 working and 100,000 archived order lines: with
-// 100 orders shipped since the last start against the same with none. Target: within 1.1x, so
-// that start-up does not grow with shipments times archive size.
+// Start-up housekeeping on a store of 100,000 working and 100,000 archived order lines with 100
+// orders shipped since the last start, against a bare read of the rows it must move: the shipped
+// working lines and the archived lines they update. Target: within 1.1x, so that start-up does
+// not grow with the size of either file.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -82,32 +82,23 @@ Store& TheStore() {
     return store;
 }
 
-// Both in turn, so the ratio compares runs made under the same conditions.
-void BM_ShippedToNoneRatio(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
-    Store& store = TheStore();
-    Clock::duration none{}, shipped{};
-    store.Housekeep();  // warms the page cache for both
-    for (auto _ : state) {
-        auto start = Clock::now();
-        store.Housekeep();
-        none += Clock::now() - start;
-
-        state.PauseTiming();
-        store.Ship(kShipped);
-        state.ResumeTiming();
-        start = Clock::now();
-        store.Housekeep();
-        shipped += Clock::now() - start;
-    }
-    auto ms = [&](Clock::duration d) {
-        return std::chrono::duration<double, std::milli>(d).count() / state.iterations();
-    };
-    state.counters["none_ms"] = ms(none);
-    state.counters["shipped_ms"] = ms(shipped);
-    state.counters["ratio"] = ms(shipped) / ms(none);
+// The rows the ship sync moves, read straight through SQLite: the shipped working lines (which
+// the working file's index of rows not yet archived finds) and the archived lines they update.
+size_t BareRead(const Store& store) {
+    const char* const shipped = "select 订单号,sendtime from shou where outb<>2 and outb=3";
+    return benchsqlite::ReadRows(store.OrderDb(), shipped) +
+           benchsqlite::ReadRows(store.BackupDb(),
+                                 "select a.* from shou a join other.shou s on a.订单号=s.订单号"
+                                 " where s.outb<>2 and s.outb=3",
+                                 {}, store.OrderDb());
 }
-BENCHMARK(BM_ShippedToNoneRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ShipSyncToBareReadRatio(benchmark::State& state) {
+    Store& store = TheStore();
+    benchsqlite::MeasureRatio(
+        state, [&] { return BareRead(store); }, [&] { store.Housekeep(); }, [&] { store.Ship(kShipped); });
+}
+BENCHMARK(BM_ShipSyncToBareReadRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

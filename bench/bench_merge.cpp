@@ -5,7 +5,6 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -120,30 +119,9 @@ private:
 };
 
 void BM_MergeRunToSetBasedRatio(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
     Store store;
-    Clock::duration run{}, bare{};
-    for (auto _ : state) {
-        state.PauseTiming();
-        store.Refill();
-        state.ResumeTiming();
-        auto start = Clock::now();
-        store.SetBased();
-        bare += Clock::now() - start;
-
-        state.PauseTiming();
-        store.Refill();
-        state.ResumeTiming();
-        start = Clock::now();
-        store.MergeRun();
-        run += Clock::now() - start;
-    }
-    auto ms = [&](Clock::duration d) {
-        return std::chrono::duration<double, std::milli>(d).count() / state.iterations();
-    };
-    state.counters["set_based_ms"] = ms(bare);
-    state.counters["merge_run_ms"] = ms(run);
-    state.counters["ratio"] = ms(run) / ms(bare);
+    benchsqlite::MeasureRatio(
+        state, [&] { store.SetBased(); }, [&] { store.MergeRun(); }, [&] { store.Refill(); });
 }
 BENCHMARK(BM_MergeRunToSetBasedRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
 

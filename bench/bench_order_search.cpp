@@ -1,5 +1,6 @@
 // "查询" on 100,000 order lines: from the button to the grid's model holding every row, against a
-// bare SQLite loop reading the same statement into memory (target: the layer within 1.5x).
+// bare SQLite loop reading the same statement into memory (target: the layer within 1.5x). A
+// status tab switch over them the same way.
 // And the grid scrolled through every row with the picture column shown and its thumbnails
 // cached: the slowest page counts (a pause a user would notice is 100 ms and more).
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "BareSqlite.h"
+#include "QtBenchMain.h"
 #include "Install.h"
 #include "core/Unit1.h"
 #include "orders/Thumbnails.h"
@@ -89,8 +91,12 @@ private:
 };
 
 OrderPage& ThePage() {
-    static OrderPage page;
-    return page;
+    static OrderPage* page = [] {
+        auto* made = new OrderPage;
+        qlkbench::BeforeQuit().push_back([made] { delete made; });
+        return made;
+    }();
+    return *page;
 }
 
 size_t Search(TForm1& form) {
@@ -116,6 +122,36 @@ void BM_SearchToBareReadRatio(benchmark::State& state) {
         state, [&] { return BareRead(ThePage().OrderDb(), statement); }, [&] { return Search(form); });
 }
 BENCHMARK(BM_SearchToBareReadRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A status tab chosen over the listed lines, as a click on it does: the list asked again and
+// shown. Both tabs it alternates between list every line. Against bare reads of the two tabs'
+// statements in turn; layer_ms is the switch (target: within 0.2 s, and the ratio within 1.5x).
+void BM_TabSwitchToBareReadRatio(benchmark::State& state) {
+    TForm1& form = ThePage().Form();
+    Search(form);
+    SqlFragment statementOf[2];
+    int tab = 0;
+    auto switchTab = [&] {
+        tab = 1 - tab;
+        form.TabControl2->SetTabIndex(tab);
+        form.TabControl2Change(form.TabControl2);
+        return static_cast<size_t>(form.DBGridEh1->View()->model()->rowCount());
+    };
+    for (int i = 0; i < 2; ++i) {
+        if (switchTab() != static_cast<size_t>(kLines)) {
+            state.SkipWithError("a tab does not list every line");
+            return;
+        }
+        statementOf[tab] = form.OrderSql + form.OrderBy;
+    }
+    int bareTab = 0;
+    auto bareRead = [&] {
+        bareTab = 1 - bareTab;
+        return BareRead(ThePage().OrderDb(), statementOf[bareTab]);
+    };
+    benchsqlite::MeasureRatio(state, bareRead, switchTab);
+}
+BENCHMARK(BM_TabSwitchToBareReadRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Every page of the list painted once, pictures shown from the thumbnail cache.
 void BM_ScrollThroughEveryRow(benchmark::State& state) {
@@ -151,5 +187,3 @@ void BM_ScrollThroughEveryRow(benchmark::State& state) {
 BENCHMARK(BM_ScrollThroughEveryRow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
-
-#include "QtBenchMain.h"

@@ -9,10 +9,10 @@
 #include <QPainter>
 #include <QPrinter>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 
+#include "BareSqlite.h"
 #include "Install.h"
 #include "platform/data/ADO.h"
 #include "platform/printengine/Code128.h"
@@ -115,23 +115,9 @@ private:
 };
 
 void BM_BatchPrintToBarePainterRatio(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
     Shop shop;
-    Clock::duration engine{}, bare{};
-    for (auto _ : state) {
-        auto start = Clock::now();
-        shop.BarePrint();
-        bare += Clock::now() - start;
-        start = Clock::now();
-        shop.EnginePrint();
-        engine += Clock::now() - start;
-    }
-    auto ms = [&](Clock::duration d) {
-        return std::chrono::duration<double, std::milli>(d).count() / state.iterations();
-    };
-    state.counters["bare_painter_ms"] = ms(bare);
-    state.counters["engine_ms"] = ms(engine);
-    state.counters["ratio"] = ms(engine) / ms(bare);
+    benchsqlite::MeasureRatio(
+        state, [&] { shop.BarePrint(); }, [&] { shop.EnginePrint(); });
 }
 BENCHMARK(BM_BatchPrintToBarePainterRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
 
