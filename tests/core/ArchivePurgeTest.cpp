@@ -51,9 +51,11 @@ protected:
         std::string rows;
         int id = 0;
         for (const char* printed : kPrintTimes)
-            for (int outb : {2, 0, 1, 3})
-                rows += std::string(rows.empty() ? "" : ",") + "(" + std::to_string(++id) + ",'T" + std::to_string(id) +
-                        "'," + std::to_string(outb) + ",'" + printed + "')";
+            for (int outb : {2, 0, 1, 3}) {
+                const std::string key = std::to_string(++id);
+                rows += std::string(rows.empty() ? "" : ",") + "(" + key + ",'T" + key + "'," + std::to_string(outb) +
+                        ",'" + printed + "')";
+            }
         rows += ",(" + std::to_string(++id) + ",'null',2,null)";
         qlktest::Execute(folder_.OrderDb(), "insert into shou (id, 订单号, outb, printime) values " + rows);
         orders_.SetConnectionString(folder_.OrderDb().string());
