@@ -182,13 +182,23 @@ TEST_F(WaybillNumbers, TheControlPathMakesTheServicesFail) {
     EXPECT_NE(Proxy(Apply(false)).find("waybill account not enough"), std::string::npos);
     Control("fault=drop");
     EXPECT_THROW(Proxy(Apply(false)), std::exception);
+    // Replies a broken proxy might pass on; each number is handed out all the same.
+    Control("fault=null");
+    EXPECT_NE(Proxy(Apply(false)).find(R"("waybill_code":null})"), std::string::npos);
+    Control("fault=number");
+    const std::string bare = Proxy(Apply(false));
+    EXPECT_NE(bare.find(R"("waybill_code":8)"), std::string::npos) << bare;
+    Control("fault=html");
+    EXPECT_EQ(Proxy(Apply(false)).rfind("<html>", 0), 0u);
+    Control("fault=huge");
+    EXPECT_GT(Proxy(Apply(false)).size(), 5u * 1024 * 1024);
     Control("fault=none");
     EXPECT_NE(Proxy(Apply(false)).find("waybill_code"), std::string::npos);
-    EXPECT_EQ(Left(), "5") << "refusals take nothing; the number of a dropped reply is gone";
+    EXPECT_EQ(Left(), "1") << "refusals take nothing; the number of a dropped or spoilt reply is gone";
 
     for (const char* bad : {"abc", "12x", "-3", "99999999999"}) {
         EXPECT_THROW(Control(std::string("quantity=") + bad), std::exception) << bad;
-        EXPECT_EQ(Left(), "5") << bad;
+        EXPECT_EQ(Left(), "1") << bad;
     }
 }
 

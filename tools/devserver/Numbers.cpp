@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <tuple>
 
@@ -142,6 +143,18 @@ Reply Delivered(Reply reply) {
         stallEnd.wait_for(lock, std::chrono::seconds(35), [] { return stopping; });
     }
     if (fault == Fault::Drop) reply.drop = true;
+    // The number (it was handed out all the same) reaches the program spoilt.
+    static const std::regex number(R"re("(waybill_code|waybillCode|LogisticCode)":"[A-Za-z]*([0-9]+)")re");
+    if (fault == Fault::NullNumber) reply.body = std::regex_replace(reply.body, number, "\"$1\":null");
+    if (fault == Fault::BareNumber) reply.body = std::regex_replace(reply.body, number, "\"$1\":$2");
+    if (fault == Fault::Html)
+        reply = Reply{.body =
+                          "<html><head><title>502 Bad Gateway</title></head><body><h1>502 Bad Gateway</h1>"
+                          "<p>The proxy server received an invalid response.</p></body></html>",
+                      .contentType = "text/html"};
+    if (fault == Fault::Huge)
+        reply.body = "{\"waybill_code\":\"" + std::string(5 * 1024 * 1024, '7') + "\",\"waybillCode\":\"" +
+                     std::string(1000, '7') + "\"}";
     return reply;
 }
 
@@ -263,11 +276,10 @@ void EndStalls() {
 }
 
 bool SetFault(const std::string& name) {
-    static const std::map<std::string, Fault> names = {{"none", Fault::None},
-                                                       {"refuse", Fault::Refuse},
-                                                       {"runout", Fault::RunOut},
-                                                       {"stall", Fault::Stall},
-                                                       {"drop", Fault::Drop}};
+    static const std::map<std::string, Fault> names = {
+        {"none", Fault::None},         {"refuse", Fault::Refuse}, {"runout", Fault::RunOut},
+        {"stall", Fault::Stall},       {"drop", Fault::Drop},     {"null", Fault::NullNumber},
+        {"number", Fault::BareNumber}, {"html", Fault::Html},     {"huge", Fault::Huge}};
     const auto found = names.find(name);
     if (found == names.end()) return false;
     fault = found->second;

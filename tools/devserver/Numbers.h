@@ -5,7 +5,9 @@
 // until that number is given back, and the express-data service gives an order code's number
 // again. A request that counts its packages (freight templates) gets the order's parent number
 // followed by the four-digit package id.
-// A start option or the control path makes the services refuse, run out, stall or drop.
+// A start option or the control path makes the services refuse, run out, stall or drop, or
+// answer as a broken proxy might: the number as JSON null or as a JSON number, an HTML page, or a
+// 5 MB number.
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,8 +18,9 @@
 
 namespace devserver::numbers {
 
-enum class Fault { None, Refuse, RunOut, Stall, Drop };
-// "none", "refuse", "runout", "stall" or "drop"; false for any other text.
+enum class Fault { None, Refuse, RunOut, Stall, Drop, NullNumber, BareNumber, Html, Huge };
+// "none", "refuse", "runout", "stall", "drop", "null", "number", "html" or "huge"; false for any
+// other text.
 bool SetFault(const std::string& name);
 
 // The sandbox subscriptions of `code` (all for "") with the quantities left.

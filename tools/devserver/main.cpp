@@ -29,7 +29,9 @@ int Usage() {
                  "  --signing-key names the private key that signs update packages\n"
                  "  (default: the development key in the source tree's test data).\n"
                  "  --waybill-fault makes the waybill-number services refuse, run out, stall past\n"
-                 "  the read time-out or drop the connection: refuse|runout|stall|drop|none\n"
+                 "  the read time-out, drop the connection, or send the number as null, as a JSON\n"
+                 "  number, an HTML page instead, or 5 MB long:\n"
+                 "  refuse|runout|stall|drop|null|number|html|huge|none\n"
                  "  (the same as GET /devserver/waybill?fault=MODE).\n");
     return 2;
 }

@@ -7,7 +7,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 #include "platform/vcl/Controls.h"
@@ -15,6 +19,12 @@
 namespace qlk::vcl {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A handed-over piece of work that is this fast costs no sleep on either side: the worker looks
+// for the next one and the UI thread for the result this long before they sleep.
+constexpr std::chrono::microseconds kKeepAwake{1500};
 
 int working = 0;
 
@@ -58,6 +68,69 @@ private:
     std::vector<QWidget*> allowed_;
 };
 
+// One thread that takes the UI thread's waiting work, one piece at a time, for the program's
+// life; a run of short exchanges then costs no thread start and no sleep between them.
+class Worker {
+public:
+    Worker() : thread_([this] { Run(); }) {}
+    ~Worker() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    // False when the worker is busy (work started from inside other work). `finished` runs once
+    // the worker is free again, so whoever it wakes may hand over the next piece at once.
+    bool Take(std::function<void()> work, std::function<void()> finished) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (busy_) return false;
+        busy_ = true;
+        work_ = std::move(work);
+        finished_ = std::move(finished);
+        pending_.store(true, std::memory_order_release);
+        wake_.notify_one();
+        return true;
+    }
+
+private:
+    void Run() {
+        for (;;) {
+            const auto awake = Clock::now() + kKeepAwake;
+            while (!pending_.load(std::memory_order_acquire) && Clock::now() < awake) std::this_thread::yield();
+            std::function<void()> work, finished;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this] { return pending_.load() || stopping_; });
+                if (stopping_) return;
+                work = std::move(work_);
+                finished = std::move(finished_);
+                pending_.store(false);
+            }
+            work();
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                busy_ = false;
+            }
+            finished();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::function<void()> work_, finished_;
+    std::atomic<bool> pending_{false};
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+Worker& SharedWorker() {
+    static Worker worker;
+    return worker;
+}
+
 }  // namespace
 
 bool WorkingWhilePainting() { return working > 0; }
@@ -70,29 +143,44 @@ void RunWhilePainting(const std::function<void()>& work, const std::vector<TCont
         return;
     }
     std::exception_ptr failure;
+    std::atomic<bool> done{false};
     QEventLoop loop;
     InputGate gate(allowed);
     app->installEventFilter(&gate);
     ++working;
-    std::thread worker([&] {
+    auto guarded = [&] {
         try {
             work();
         } catch (...) {
             failure = std::current_exception();
         }
-        // Queued: the loop ends once it runs, even when it has not started yet.
+    };
+    // The quit goes out before `done`: once the UI thread sees `done` it may leave, and the loop's
+    // end removes a quit it has not taken.
+    auto finished = [&] {
         QMetaObject::invokeMethod(
             &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-    });
-    QTimer seconds;
-    int waited = 0;
-    if (waiting) {
-        QObject::connect(&seconds, &QTimer::timeout, [&] { waiting(++waited); });
-        seconds.start(1000);
+        done.store(true, std::memory_order_release);
+    };
+    std::thread own;
+    if (!SharedWorker().Take(guarded, finished))
+        own = std::thread([&] {
+            guarded();
+            finished();
+        });
+    const auto awake = Clock::now() + kKeepAwake;
+    while (!done.load(std::memory_order_acquire) && Clock::now() < awake) std::this_thread::yield();
+    if (!done.load(std::memory_order_acquire)) {
+        QTimer seconds;
+        int waited = 0;
+        if (waiting) {
+            QObject::connect(&seconds, &QTimer::timeout, [&] { waiting(++waited); });
+            seconds.start(1000);
+        }
+        loop.exec();
     }
-    loop.exec();
-    seconds.stop();
-    worker.join();
+    if (own.joinable()) own.join();
+    while (!done.load(std::memory_order_acquire)) std::this_thread::yield();
     --working;
     app->removeEventFilter(&gate);
     if (failure) std::rethrow_exception(failure);

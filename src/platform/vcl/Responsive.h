@@ -8,7 +8,7 @@ class TControl;
 
 namespace qlk::vcl {
 
-// Runs `work` on a thread of its own and returns once it has ended, raising what it raised.
+// Runs `work` off the UI thread and returns once it has ended, raising what it raised.
 // Meanwhile the windows keep painting, user input reaches only the `allowed` controls (a
 // "取消" that stays possible), and no TTimer ticks: nothing else of the program runs in between.
 // Off the UI thread, or without an application, `work` simply runs.

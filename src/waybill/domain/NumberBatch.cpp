@@ -1,5 +1,7 @@
 #include "waybill/domain/NumberBatch.h"
 
+#include <algorithm>
+
 #include "platform/data/ADO.h"
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
@@ -102,7 +104,8 @@ void NumberBatch::Write(bool claimMore) {
             kept.insert(kept.end(), outcome.kept.begin(), outcome.kept.end());
         }
         for (long long id : released_) store_.Release(id);
-        while (claimMore && claimed_.size() + claimed.size() < settings_.claimAhead && next < ids_.size()) {
+        const std::size_t window = ClaimWindow();
+        while (claimMore && claimed_.size() + claimed.size() < window && next < ids_.size()) {
             const long long id = ids_[next++];
             const ClaimResult claim = store_.Claim(id, "");
             if (claim == ClaimResult::HeldElsewhere) {
@@ -163,6 +166,14 @@ void NumberBatch::Write(bool claimMore) {
     lastWrite_ = Clock::now();
 }
 
+// As many orders as the run asks for while numbers may wait: other programs on the order file
+// find the rest free, and the writes of a run of quick exchanges share few commits.
+std::size_t NumberBatch::ClaimWindow() const {
+    std::size_t window = 8;
+    if (exchangeTime_.count() > 0) window = static_cast<std::size_t>(settings_.holdNumbers / exchangeTime_) + 1;
+    return std::clamp<std::size_t>(window, 1, std::max<std::size_t>(settings_.claimAhead, 1));
+}
+
 BatchEvent NumberBatch::Exchange(const Claimed& order) {
     const int mode = settings_.providerMode;
     BatchEvent event{.orderId = order.orderId};
@@ -171,7 +182,10 @@ BatchEvent NumberBatch::Exchange(const Claimed& order) {
         event.outcome = outcome;
         return event;
     };
+    const auto started = Clock::now();
     const Exchanged exchanged = SendSafely(sender_, mode, order.request, 2);
+    const auto taken = Clock::now() - started;
+    exchangeTime_ = exchangeTime_.count() == 0 ? taken : (exchangeTime_ * 7 + taken) / 8;
     event.exchange = exchanged.kind;
     switch (exchanged.kind) {
     case Exchanged::Kind::NotReached:

@@ -23,8 +23,10 @@ struct BatchSettings {
     ApplyInputs inputs;
     ContentsFormat contents;
     std::string templateTab;  // what every numbered order records in 快递
+    // The longest a number waits in the journal file for its order; the run claims about as many
+    // orders as it asks for in that time, and never more than `claimAhead`.
     std::chrono::milliseconds holdNumbers{100};
-    std::size_t claimAhead = 16;
+    std::size_t claimAhead = 256;
 };
 
 // What one order of the run came to.
@@ -103,7 +105,9 @@ private:
     std::vector<Waiting> waiting_;
     std::vector<long long> released_;
     std::vector<KeptNumber> kept_;
+    std::size_t ClaimWindow() const;
     std::chrono::steady_clock::time_point lastWrite_;
+    std::chrono::steady_clock::duration exchangeTime_{};  // a running average
     bool over_ = false;
 };
 
