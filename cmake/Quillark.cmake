@@ -71,8 +71,29 @@ function(qlk_test name folder)
   target_link_libraries(${name} PRIVATE qlk_testsupport qlk_testmain ${ARG_DEPS})
   # Test files pull in the same Qt headers: the shared precompiled header cuts a third of their time.
   qlk_use_shared_qt_pch(${name})
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    TIMEOUT 600)
+  # CTest runs the program in shards of about sixteen tests, each shard a process of its own, so
+  # the tests of one program run in parallel. (A process per test would spend more time loading
+  # Qt and making the first window than testing.) `ctest -R test_core` still picks one program.
+  set(count 0)
+  foreach(source IN LISTS sources)
+    file(STRINGS "${source}" tests REGEX "^TEST(_F|_P)?\\(")
+    list(LENGTH tests n)
+    math(EXPR count "${count} + ${n}")
+  endforeach()
+  math(EXPR shards "(${count} + 15) / 16")
+  if(shards LESS 1)
+    set(shards 1)
+  endif()
+  # Their program folders go to memory where there is one: a test's saves wait for no disk.
+  set(environment "QT_QPA_PLATFORM=offscreen")
+  if(IS_DIRECTORY /dev/shm)
+    list(APPEND environment "TMPDIR=/dev/shm")
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    add_test(NAME ${name}/${index} COMMAND ${name})
+    set_tests_properties(${name}/${index} PROPERTIES
+      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
+      TIMEOUT 600)
+  endforeach()
 endfunction()

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "support/SqliteProbe.h"
@@ -256,7 +257,9 @@ TEST(ExitKill, AKillWhileTheExitWritesLeavesAWholeSettingsFile) {
         std::string filter = "--gtest_filter=ExitWriter.WritesUntilKilled";
         char* argv[] = {self.data(), filter.data(), nullptr};
         std::vector<std::string> envText = {"QLK_EXIT_WRITER=1", "QT_QPA_PLATFORM=offscreen"};
-        for (char** e = environ; *e; ++e) envText.emplace_back(*e);
+        // The child runs its one test whatever shard of the program this one is.
+        for (char** e = environ; *e; ++e)
+            if (std::string_view(*e).substr(0, 6) != "GTEST_") envText.emplace_back(*e);
         std::vector<char*> env;
         for (auto& e : envText) env.push_back(e.data());
         env.push_back(nullptr);

@@ -6,7 +6,8 @@ namespace qlktest {
 
 class ProgramFolder {
 public:
-    // Installs order.dba, backup.dba and the reference files, as the installer does.
+    // order.dba, backup.dba and the reference files as the installer makes them (installed once
+    // per test program, copied for each folder).
     ProgramFolder();
     // An empty folder, for tests that install or copy files themselves.
     struct Empty {};

@@ -5,6 +5,7 @@
 #include <openssl/rand.h>
 
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <stdexcept>
 #include <vector>
@@ -14,7 +15,8 @@ namespace qlk::secure {
 namespace {
 
 constexpr std::string_view kScheme = "pbkdf2-sha256";
-constexpr int kIterations = 100000;
+constexpr int kDefaultRounds = 100000;
+std::atomic<int> rounds{kDefaultRounds};
 constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
 
@@ -79,11 +81,16 @@ bool Parse(std::string_view stored, ParsedHash& parsed) {
 
 }  // namespace
 
+int PasswordHashRounds() { return rounds.load(); }
+
+void SetPasswordHashRounds(int count) { rounds.store(count > 0 ? count : kDefaultRounds); }
+
 std::string HashPassword(std::string_view password) {
     std::vector<unsigned char> salt(kSaltBytes);
     RandomBytes(salt.data(), kSaltBytes);
-    const std::vector<unsigned char> hash = Derive(password, salt, kIterations, kHashBytes);
-    return std::string(kScheme) + "$" + std::to_string(kIterations) + "$" + Hex(salt.data(), salt.size()) + "$" +
+    const int iterations = PasswordHashRounds();
+    const std::vector<unsigned char> hash = Derive(password, salt, iterations, kHashBytes);
+    return std::string(kScheme) + "$" + std::to_string(iterations) + "$" + Hex(salt.data(), salt.size()) + "$" +
            Hex(hash.data(), hash.size());
 }
 

@@ -6,8 +6,14 @@
 
 namespace qlk::secure {
 
-// "pbkdf2-sha256$<iterations>$<salt, hex>$<hash, hex>" with a fresh random salt.
+// "pbkdf2-sha256$<iterations>$<salt, hex>$<hash, hex>" with a fresh random salt, made with
+// PasswordHashRounds() iterations.
 std::string HashPassword(std::string_view password);
+// The iterations new hashes are made with: 100,000 unless lowered. Only test programs lower it,
+// so that the logins of thousands of tests do not spend most of their time hashing; a stored
+// hash keeps its own count, so a check never depends on this setting.
+int PasswordHashRounds();
+void SetPasswordHashRounds(int rounds);
 // Whether `stored` is a hash of HashPassword (not a password kept by an older program).
 bool IsPasswordHash(std::string_view stored);
 // True when `password` is the one `stored` was made from. A stored text that is no hash is a

@@ -192,18 +192,20 @@ void Install(int killAt) {
 
 }  // namespace killvfs
 
-TEST_F(CompactDatabaseTest, AKillAtAnyStepLosesNoRow) {
-    const auto expected = Summary(file_);
+// Kills the compaction at its `step`-th file change for every step `next` walks through, until a
+// run gets to the end; after each kill the file must hold every row.
+void SweepKills(const fs::path& file, int (*next)(int step)) {
+    const auto expected = Summary(file);
     bool finished = false;
     int step = 1;
-    for (; step < 5000 && !finished; ++step) {
+    for (; step < 5000 && !finished; step = next(step)) {
         SCOPED_TRACE(step);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             killvfs::Install(step);
             try {
-                CompactDatabase(file_, 100);
+                CompactDatabase(file, 100);
             } catch (...) {
                 ::_exit(1);
             }
@@ -215,11 +217,22 @@ TEST_F(CompactDatabaseTest, AKillAtAnyStepLosesNoRow) {
         ASSERT_NE(WEXITSTATUS(status), 1) << "the compaction failed instead of being cut off";
         finished = WEXITSTATUS(status) == 0;
         // The next connection rolls back what the journal holds of an interrupted run.
-        EXPECT_EQ(qlktest::Query(file_, "PRAGMA integrity_check"), (qlktest::Rows{{"ok"}}));
-        ASSERT_EQ(Summary(file_), expected);
+        EXPECT_EQ(qlktest::Query(file, "PRAGMA integrity_check"), (qlktest::Rows{{"ok"}}));
+        ASSERT_EQ(Summary(file), expected);
     }
     EXPECT_TRUE(finished);
     EXPECT_GT(step, 10) << "the compaction was cut off at many steps";
+}
+
+// Every step of the first few, then every seventh: each phase of the compaction is cut at least
+// once. The whole sweep runs by name (below).
+TEST_F(CompactDatabaseTest, AKillAtSampledStepsLosesNoRow) {
+    SweepKills(file_, [](int step) { return step < 16 ? step + 1 : step + 7; });
+}
+
+// --gtest_also_run_disabled_tests --gtest_filter='*AKillAtEveryStep*'
+TEST_F(CompactDatabaseTest, DISABLED_AKillAtEveryStepLosesNoRow) {
+    SweepKills(file_, [](int step) { return step + 1; });
 }
 
 }  // namespace

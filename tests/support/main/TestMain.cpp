@@ -1,13 +1,16 @@
 // Every test program runs with one QApplication on the offscreen platform, so widgets can be
-// created without a display.
+// created without a display. Passwords are hashed with few rounds: a login per test would
+// otherwise spend most of the test's time in the hash.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
+#include "platform/text/PasswordHash.h"
 #include "platform/web/WebBrowser.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qlk::secure::SetPasswordHashRounds(1000);
     qlk::web::PrepareEngine();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
