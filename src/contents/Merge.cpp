@@ -13,7 +13,7 @@ namespace qlk::contents {
 
 namespace {
 
-using qlkdata::Statement;
+using qlk::data::Statement;
 
 // One prepared statement run many times.
 class Prepared {
@@ -152,7 +152,7 @@ private:
 };
 
 void Exec(sqlite3* db, const char* sql) {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) qlkdata::Fail(db, sql);
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) qlk::data::Fail(db, sql);
 }
 
 // Writes are made in batches of about a fifth of a second, one transaction each, with a

@@ -34,6 +34,6 @@ private:
     [[noreturn]] void Fail(const std::string& what);
 };
 
-using qlkdata::QuoteName;
+using qlk::data::QuoteName;
 
 }  // namespace qlkup

@@ -38,9 +38,9 @@ int PurgeArchived(TADOConnection& archive, TDateTime now, int hours) {
     const std::string nowText = DateTimeToText(now);
     Variant before;
     {
-        qlkdata::Statement boundary(archive.Handle(),
-                                    "select datetime((cast(strftime('%s',?1) as integer)/3600 - ?2) * 3600,"
-                                    " 'unixepoch')");
+        qlk::data::Statement boundary(archive.Handle(),
+                                      "select datetime((cast(strftime('%s',?1) as integer)/3600 - ?2) * 3600,"
+                                      " 'unixepoch')");
         boundary.Bind(1, nowText);
         boundary.Bind(2, hours);
         if (boundary.Step()) before = boundary.Column(0);
@@ -65,7 +65,7 @@ WorkingFileAttachment::~WorkingFileAttachment() {
     }
 }
 
-std::string WorkingFileAttachment::Orders() { return qlkdata::QuoteName(kOrderFileAlias) + ".shou"; }
+std::string WorkingFileAttachment::Orders() { return qlk::data::QuoteName(kOrderFileAlias) + ".shou"; }
 
 std::string WorkingFileAttachment::Schema() { return kOrderFileAlias; }
 
@@ -76,7 +76,7 @@ std::string CopyColumns(TADOConnection& connection, const std::string& fromSchem
         if (name == "id") continue;
         if (std::find(target.begin(), target.end(), name) == target.end()) throw ESchemaMissing("shou", name);
         if (!list.empty()) list += ",";
-        list += qlkdata::QuoteName(name);
+        list += qlk::data::QuoteName(name);
     }
     return list;
 }

@@ -18,7 +18,7 @@ std::string ESchemaMissing::Description() const {
 }
 
 std::vector<std::string> ColumnsOf(TADOConnection& connection, const std::string& table, const std::string& schema) {
-    qlkdata::Statement statement(connection.Handle(), "select name from pragma_table_info(?1, ?2)");
+    qlk::data::Statement statement(connection.Handle(), "select name from pragma_table_info(?1, ?2)");
     statement.Bind(1, table);
     statement.Bind(2, schema);
     std::vector<std::string> names;

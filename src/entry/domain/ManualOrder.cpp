@@ -139,7 +139,7 @@ std::int64_t Insert(TADOConnection& orders, const ColumnValues& values) {
     std::string names, marks;
     std::vector<Variant> params;
     for (const auto& [column, value] : values) {
-        names += (names.empty() ? "" : ",") + qlkdata::QuoteName(column);
+        names += (names.empty() ? "" : ",") + qlk::data::QuoteName(column);
         marks += marks.empty() ? "?" : ",?";
         params.push_back(value);
     }
@@ -155,7 +155,7 @@ void Update(TADOConnection& orders, std::int64_t id, const ColumnValues& values)
     std::string assignments;
     std::vector<Variant> params;
     for (const auto& [column, value] : values) {
-        assignments += (assignments.empty() ? "" : ",") + qlkdata::QuoteName(column) + "=?";
+        assignments += (assignments.empty() ? "" : ",") + qlk::data::QuoteName(column) + "=?";
         params.push_back(value);
     }
     params.emplace_back(id);

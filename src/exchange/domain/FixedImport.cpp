@@ -1,7 +1,5 @@
 #include "exchange/domain/FixedImport.h"
 
-#include <sqlite3.h>
-
 #include <chrono>
 #include <vector>
 
@@ -47,7 +45,7 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
     std::vector<int> pending;
     auto commit = [&] {
         if (!connection.InTransaction()) return;
-        if (sqlite3_get_autocommit(connection.Handle()) != 0) {
+        if (connection.TransactionLost()) {
             // SQLite itself ended the transaction after a failure: its rows are gone.
             connection.RollbackTrans();
             return;

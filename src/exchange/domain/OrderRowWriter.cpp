@@ -38,7 +38,7 @@ std::optional<Variant> OrderRowWriter::Converted(const std::string& column, cons
     }
 }
 
-qlkdata::Statement& OrderRowWriter::StatementFor(const std::vector<const std::string*>& names) {
+qlk::data::Statement& OrderRowWriter::StatementFor(const std::vector<const std::string*>& names) {
     const bool same = lastStatement_ && names.size() == lastNames_.size() &&
                       std::equal(names.begin(), names.end(), lastNames_.begin(),
                                  [](const std::string* name, const std::string& last) { return *name == last; });
@@ -51,13 +51,13 @@ qlkdata::Statement& OrderRowWriter::StatementFor(const std::vector<const std::st
             columns += ',';
             marks += ',';
         }
-        columns += qlkdata::QuoteName(*name);
+        columns += qlk::data::QuoteName(*name);
         marks += '?';
         lastNames_.push_back(*name);
     }
     auto& statement = statements_[key];
     if (!statement)
-        statement = std::make_unique<qlkdata::Statement>(
+        statement = std::make_unique<qlk::data::Statement>(
             connection_.Handle(), names.empty() ? std::string("insert into shou default values")
                                                 : "insert into shou (" + columns + ") values (" + marks + ")");
     lastStatement_ = statement.get();
@@ -104,8 +104,8 @@ void OrderRowWriter::Insert(const ImportRow& row) {
         names.push_back(&column);
         bound.push_back(stored);
     }
-    qlkdata::Statement& statement = StatementFor(names);
-    sqlite3_reset(statement.Handle());
+    qlk::data::Statement& statement = StatementFor(names);
+    statement.Reset();
     for (std::size_t i = 0; i < bound.size(); ++i) statement.Bind(static_cast<int>(i) + 1, *bound[i]);
     statement.Step();
 }

@@ -12,7 +12,7 @@
 #include "platform/data/DataSet.h"
 
 class TADOConnection;
-namespace qlkdata {
+namespace qlk::data {
 class Statement;
 }
 
@@ -34,19 +34,19 @@ public:
     void Insert(const ImportRow& row);
 
 private:
-    qlkdata::Statement& StatementFor(const std::vector<const std::string*>& names);
+    qlk::data::Statement& StatementFor(const std::vector<const std::string*>& names);
     // The column types of the row's columns in order.
     const std::vector<TFieldType>& TypesOf(const ImportRow& row);
 
     TADOConnection& connection_;
     std::map<std::string, TFieldType, std::less<>> types_;
-    std::map<std::string, std::unique_ptr<qlkdata::Statement>> statements_;
+    std::map<std::string, std::unique_ptr<qlk::data::Statement>> statements_;
     // The columns of the row before, their types, the columns it stored and its statement: rows
     // of one import mostly share them.
     std::vector<std::string> rowNames_;
     std::vector<TFieldType> rowTypes_;
     std::vector<std::string> lastNames_;
-    qlkdata::Statement* lastStatement_ = nullptr;
+    qlk::data::Statement* lastStatement_ = nullptr;
 };
 
 }  // namespace qlk::exchange

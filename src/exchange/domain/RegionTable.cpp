@@ -9,7 +9,7 @@ namespace qlk::exchange {
 const CityDistricts& RegionTable::DistrictsOf(const std::string& city) {
     if (auto found = districts_.find(city); found != districts_.end()) return found->second;
     CityDistricts result;
-    qlkdata::Statement statement(connection_.Handle(), "select 地区 from code where 城市=? order by rowid");
+    qlk::data::Statement statement(connection_.Handle(), "select 地区 from code where 城市=? order by rowid");
     statement.Bind(1, Variant(city));
     while (statement.Step()) {
         result.names.push_back(statement.Column(0).ToString());

@@ -11,10 +11,10 @@
 #include "platform/data/SqliteStatement.h"
 #include "platform/os/Log.h"
 
-using qlkdata::Cell;
-using qlkdata::Fail;
-using qlkdata::QuoteName;
-using qlkdata::Statement;
+using qlk::data::Cell;
+using qlk::data::Fail;
+using qlk::data::QuoteName;
+using qlk::data::Statement;
 
 namespace {
 
@@ -134,10 +134,18 @@ sqlite3* TADOConnection::Handle() {
     return db_;
 }
 
-int TADOConnection::Execute(const std::string& sql, const std::vector<Variant>& params) {
-    return qlkdata::RunAll(Handle(), sql, [&](Statement& statement) {
-        int count = sqlite3_bind_parameter_count(statement.Handle());
-        for (int i = 0; i < count && i < static_cast<int>(params.size()); ++i) statement.Bind(i + 1, params[i]);
+int TADOConnection::Execute(const SqlFragment& sql) {
+    const std::vector<Variant>& values = sql.Values();
+    const int marks = CountSqlMarks(sql.Text());
+    if (marks != static_cast<int>(values.size()))
+        throw EDatabaseError("the statement has " + std::to_string(marks) + " marks for " +
+                             std::to_string(values.size()) + " values: " + sql.Text().substr(0, 300));
+    std::size_t next = 0;
+    return qlk::data::RunAll(Handle(), sql.Text(), [&](Statement& statement) {
+        const int count = statement.ParameterCount();
+        if (next + count > values.size())
+            throw EDatabaseError("the statement takes more values than it was given: " + sql.Text().substr(0, 300));
+        for (int i = 1; i <= count; ++i) statement.Bind(i, values[next++]);
     });
 }
 
@@ -160,10 +168,32 @@ void TADOConnection::CommitTrans() {
     inTransaction_ = false;
 }
 
+bool TADOConnection::TransactionLost() const { return inTransaction_ && db_ && sqlite3_get_autocommit(db_) != 0; }
+
 void TADOConnection::RollbackTrans() {
     if (!inTransaction_) throw EDatabaseError("no transaction is active");
     inTransaction_ = false;
     if (sqlite3_get_autocommit(db_) == 0) Execute("ROLLBACK");
+}
+
+TADOSavepoint::TADOSavepoint(TADOConnection& connection, std::string name)
+    : connection_(connection), name_(QuoteName(name)) {
+    connection_.Execute("SAVEPOINT " + name_);
+}
+
+TADOSavepoint::~TADOSavepoint() {
+    if (done_) return;
+    try {
+        connection_.Execute("ROLLBACK TO " + name_);
+        connection_.Execute("RELEASE " + name_);
+    } catch (...) {
+        qlk::os::LogSwallowed("rollback to an unfinished savepoint");
+    }
+}
+
+void TADOSavepoint::Release() {
+    connection_.Execute("RELEASE " + name_);
+    done_ = true;
 }
 
 TADOTransaction::~TADOTransaction() {
@@ -303,7 +333,7 @@ void TCustomADODataSet::LoadRows(std::vector<TFieldDef>& defs, std::vector<Recor
     }
 
     const int count = statement->ColumnCount();
-    auto arena = std::make_shared<qlkdata::RowArena>();
+    auto arena = std::make_shared<qlk::data::RowArena>();
     std::vector<Cell> cells(count - first);
     while (statement->Step()) {
         for (int i = first; i < count; ++i) cells[i - first] = statement->ColumnCell(i);
@@ -376,7 +406,7 @@ void TCustomADODataSet::StoreRow(const Record* old, Record& posted) {
     Statement reread(db, "SELECT " + select + " FROM " + QualifiedTable() + " WHERE rowid=?");
     reread.Bind(1, Cell::OfInteger(posted.origin));
     if (!reread.Step()) return;
-    Row filled = qlkdata::Unpack(posted.cells, FieldCount());
+    Row filled = qlk::data::Unpack(posted.cells, FieldCount());
     for (size_t c = 0; c < stored.size(); ++c) filled[stored[c]] = reread.Column(static_cast<int>(c));
     posted = OwnRecord(filled, posted.origin, posted.id);
 }
@@ -406,7 +436,7 @@ void TADOQuery::SetSQL(const SqlFragment& statement) {
 }
 
 int TADOQuery::ExecSQL() {
-    rowsAffected_ = qlkdata::RunAll(Db(), sql_.Text(), [this](Statement& statement) { BindParameters(statement); });
+    rowsAffected_ = qlk::data::RunAll(Db(), sql_.Text(), [this](Statement& statement) { BindParameters(statement); });
     return rowsAffected_;
 }
 

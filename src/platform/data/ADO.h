@@ -11,7 +11,7 @@
 #include "platform/text/Classes.h"
 
 struct sqlite3;
-namespace qlkdata {
+namespace qlk::data {
 class Statement;
 }
 
@@ -44,10 +44,14 @@ public:
     // The wait of connections made from now on (tests shorten it); returns the one it replaces.
     static int SetDefaultBusyTimeout(int ms);
 
-    // Runs the statements of `sql` with "?" parameters bound in order; returns rows changed.
-    int Execute(const std::string& sql, const std::vector<Variant>& params = {});
-    int Execute(const SqlFragment& sql) { return Execute(sql.Text(), sql.Values()); }
-    int Execute(const char* sql) { return Execute(std::string(sql)); }
+    // Runs the statements of `sql`, its "?" marks bound to its values in order across them;
+    // returns rows changed. Raises EDatabaseError, before anything runs, when the marks and the
+    // values differ in number.
+    int Execute(const SqlFragment& sql);
+    int Execute(const std::string& sql, const std::vector<Variant>& params = {}) {
+        return Execute(SqlFragment(sql, params));
+    }
+    int Execute(const char* sql) { return Execute(SqlFragment(sql)); }
 
     // Makes another file's tables reachable as alias.table.
     void Attach(const std::filesystem::path& file, const std::string& alias);
@@ -57,6 +61,9 @@ public:
     void CommitTrans();
     void RollbackTrans();
     bool InTransaction() const { return inTransaction_; }
+    // True while a transaction counts as open but SQLite itself has ended it after a failure:
+    // what it held is gone, and only RollbackTrans is left to do.
+    bool TransactionLost() const;
 
     sqlite3* Handle();  // opens on first use, as the datasets connect their connection
 
@@ -66,6 +73,23 @@ private:
     int busyTimeoutMs_ = DefaultBusyTimeout();
     static int& DefaultBusyTimeout();
     bool inTransaction_ = false;
+};
+
+// A savepoint on `connection` for the life of the guard: rolled back to and let go unless
+// Release was called, so a failing step inside a transaction is undone alone. Savepoints nest.
+class TADOSavepoint {
+public:
+    TADOSavepoint(TADOConnection& connection, std::string name);
+    ~TADOSavepoint();
+    TADOSavepoint(const TADOSavepoint&) = delete;
+    TADOSavepoint& operator=(const TADOSavepoint&) = delete;
+    // Keeps what was done since the savepoint.
+    void Release();
+
+private:
+    TADOConnection& connection_;
+    std::string name_;
+    bool done_ = false;
 };
 
 // Rolls the transaction back unless Commit was called, so an exception leaves no half change.
@@ -122,7 +146,7 @@ protected:
     void RemoveRow(const Record& record) override;
     sqlite3* Db() const;
     // The ":name" parameters by name, then the values of the "?" marks in order.
-    void BindParameters(qlkdata::Statement& statement) const;
+    void BindParameters(qlk::data::Statement& statement) const;
 
     TParameters parameters_;
     std::vector<Variant> markValues_;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace qlkdata {
+namespace qlk::data {
 
 namespace {
 
@@ -243,4 +243,4 @@ const std::byte* RowArena::Add(std::span<const Cell> cells) {
     return row;
 }
 
-}  // namespace qlkdata
+}  // namespace qlk::data

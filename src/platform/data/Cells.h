@@ -14,7 +14,7 @@
 
 #include "platform/data/Variant.h"
 
-namespace qlkdata {
+namespace qlk::data {
 
 // One value read in place: a text points into the row (or the Variant) it was read from.
 struct Cell {
@@ -73,4 +73,4 @@ private:
     std::size_t blockSize_ = 4096;
 };
 
-}  // namespace qlkdata
+}  // namespace qlk::data

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-using qlkdata::Cell;
+using qlk::data::Cell;
 
 namespace {
 
@@ -272,7 +272,7 @@ TDataSet::TDataSet() = default;
 
 TDataSet::Record TDataSet::OwnRecord(const Row& values, std::int64_t origin, TBookmark id) {
     Record record;
-    record.own = qlkdata::PackOwned(values);
+    record.own = qlk::data::PackOwned(values);
     record.cells = record.own.get();
     record.origin = origin;
     record.id = id;
@@ -431,7 +431,7 @@ void TDataSet::Edit() {
     if (state_ == dsEdit || state_ == dsInsert) return;
     if (view_.empty()) return Append();
     Fire(BeforeEdit);
-    buffer_ = qlkdata::Unpack(rows_[view_[pos_]].cells, FieldCount());
+    buffer_ = qlk::data::Unpack(rows_[view_[pos_]].cells, FieldCount());
     modified_ = false;
     SetState(dsEdit);
     Fire(AfterEdit);
@@ -547,7 +547,7 @@ bool TDataSet::Matches(const Record& record, const std::vector<int>& fields, con
             bool same = ignoreCase ? strncasecmp(text.c_str(), prefix.c_str(), prefix.size()) == 0
                                    : text.compare(0, prefix.size(), prefix) == 0;
             if (!same) return false;
-        } else if (qlkdata::CompareCells(have, Cell::Of(want), ignoreCase) != 0) {
+        } else if (qlk::data::CompareCells(have, Cell::Of(want), ignoreCase) != 0) {
             return false;
         }
     }
@@ -595,7 +595,7 @@ void TDataSet::RebuildView(TBookmark keep) {
                 size_t g = &group - groups.data();
                 for (size_t c = 0; c < group.size(); ++c) {
                     const Cell have = row.Cell(fieldOf[g][c]);
-                    if (!Holds(group[c].op, qlkdata::CompareCells(have, Cell::Of(group[c].literal)))) return false;
+                    if (!Holds(group[c].op, qlk::data::CompareCells(have, Cell::Of(group[c].literal)))) return false;
                 }
                 return true;
             });
@@ -616,7 +616,7 @@ void TDataSet::RebuildView(TBookmark keep) {
     if (!keys.empty()) {
         std::stable_sort(view_.begin(), view_.end(), [&](int a, int b) {
             for (auto [field, descending] : keys) {
-                int c = qlkdata::CompareCells(rows_[a].Cell(field), rows_[b].Cell(field));
+                int c = qlk::data::CompareCells(rows_[a].Cell(field), rows_[b].Cell(field));
                 if (c != 0) return descending ? c > 0 : c < 0;
             }
             return false;

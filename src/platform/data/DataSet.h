@@ -211,9 +211,9 @@ protected:
         // the driver's record for a memory table; 0 when it has none (yet).
         std::int64_t origin = 0;
         TBookmark id = 0;
-        qlkdata::Cell Cell(int column) const { return qlkdata::CellAt(cells, column); }
+        qlk::data::Cell Cell(int column) const { return qlk::data::CellAt(cells, column); }
     };
-    using Arenas = std::vector<std::shared_ptr<const qlkdata::RowArena>>;
+    using Arenas = std::vector<std::shared_ptr<const qlk::data::RowArena>>;
     // A row packed into a block of its own, for Post and for the stores' read-backs.
     static Record OwnRecord(const Row& values, std::int64_t origin, TBookmark id);
 
@@ -234,7 +234,7 @@ protected:
 private:
     friend class TField;
     friend class TMemTableEh;
-    qlkdata::Cell CurrentCell(int fieldIndex) const;
+    qlk::data::Cell CurrentCell(int fieldIndex) const;
     void SetBufferValue(int fieldIndex, Variant value);
     void RebuildView(TBookmark keep);
     bool Matches(const Record& record, const std::vector<int>& fields, const std::vector<Variant>& values,

@@ -78,7 +78,7 @@ TDataSet::Record TMemTableEh::AsStored(const Record& record, TBookmark written) 
     // What the store filled in (an appended row's id) comes back, so the next edit of this row
     // does not write its empty id over the stored one.
     TDataSet* provider = Provider();
-    Row stored = qlkdata::Unpack(record.cells, FieldCount());
+    Row stored = qlk::data::Unpack(record.cells, FieldCount());
     for (int i = 0; i < FieldCount(); ++i)
         if (TField* source = provider->FindField(Fields()->Fields(i)->FieldName())) stored[i] = source->Value();
     return OwnRecord(stored, static_cast<std::int64_t>(written), record.id);
@@ -100,7 +100,7 @@ TBookmark TMemTableEh::WriteToProvider(const CachedChange& change) {
     }
     for (int i = 0; i < FieldCount(); ++i)
         if (TField* target = provider->FindField(Fields()->Fields(i)->FieldName()))
-            target->SetValue(qlkdata::CellAt(change.values.get(), i).ToVariant());
+            target->SetValue(qlk::data::CellAt(change.values.get(), i).ToVariant());
     provider->Post();
     return provider->GetBookmark();
 }

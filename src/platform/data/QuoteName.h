@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace qlkdata {
+namespace qlk::data {
 
 // "name" with inner quotes doubled, so any text stays one identifier.
 inline std::string QuoteName(std::string_view name) {
@@ -16,4 +16,4 @@ inline std::string QuoteName(std::string_view name) {
     return quoted + "\"";
 }
 
-}  // namespace qlkdata
+}  // namespace qlk::data

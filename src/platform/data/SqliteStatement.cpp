@@ -1,6 +1,6 @@
 #include "SqliteStatement.h"
 
-namespace qlkdata {
+namespace qlk::data {
 
 void Fail(sqlite3* db, const std::string& what) {
     throw EDatabaseError(what + ": " + (db ? sqlite3_errmsg(db) : "no database"));
@@ -43,6 +43,11 @@ bool Statement::Step() {
     Fail(db_, "statement failed");
 }
 
+std::string Statement::ColumnName(int index) const {
+    const char* name = sqlite3_column_name(stmt_, index);
+    return name ? name : "";
+}
+
 Cell Statement::ColumnCell(int index) const {
     switch (sqlite3_column_type(stmt_, index)) {
     case SQLITE_NULL: return {};
@@ -55,4 +60,4 @@ Cell Statement::ColumnCell(int index) const {
     }
 }
 
-}  // namespace qlkdata
+}  // namespace qlk::data

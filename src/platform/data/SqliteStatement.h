@@ -10,7 +10,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/QuoteName.h"
 
-namespace qlkdata {
+namespace qlk::data {
 
 class Statement {
 public:
@@ -30,10 +30,18 @@ public:
     bool BindNamed(const std::string& name, const Variant& value);
     // True while a row is ready.
     bool Step();
+    // Back to before the first row, to run again; the bound values stay.
+    void Reset() { sqlite3_reset(stmt_); }
+    // Every parameter back to null.
+    void ClearBindings() { sqlite3_clear_bindings(stmt_); }
+    // The number of parameters the statement takes.
+    int ParameterCount() const { return sqlite3_bind_parameter_count(stmt_); }
     Variant Column(int index) const { return ColumnCell(index).ToVariant(); }
     // The value in place: a text stays valid until the next Step.
     Cell ColumnCell(int index) const;
     int ColumnCount() const { return sqlite3_column_count(stmt_); }
+    // The result column's name as the statement gives it (its alias when it has one).
+    std::string ColumnName(int index) const;
 
 private:
     sqlite3* db_;
@@ -58,4 +66,4 @@ int RunAll(sqlite3* db, std::string_view sql, Binder&& bind) {
     }
 }
 
-}  // namespace qlkdata
+}  // namespace qlk::data

@@ -26,5 +26,5 @@ std::int64_t Variant::ToInt64() const {
 }
 
 int CompareVariants(const Variant& a, const Variant& b, bool ignoreCase) {
-    return qlkdata::CompareCells(qlkdata::Cell::Of(a), qlkdata::Cell::Of(b), ignoreCase);
+    return qlk::data::CompareCells(qlk::data::Cell::Of(a), qlk::data::Cell::Of(b), ignoreCase);
 }

@@ -1,7 +1,5 @@
 #include "platform/printengine/OwnPrintEngine.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <iterator>
 #include <set>
@@ -37,10 +35,10 @@ const char* const kStoredPageKeys[] = {"taoda",
                                        "ColorPrint"};
 
 std::vector<Row> ReadRows(TADOConnection& db, const SqlFragment& sql) {
-    qlkdata::Statement statement(db.Handle(), sql.Text());
+    qlk::data::Statement statement(db.Handle(), sql.Text());
     for (size_t i = 0; i < sql.Values().size(); ++i) statement.Bind(static_cast<int>(i) + 1, sql.Values()[i]);
     std::vector<std::string> names;
-    for (int c = 0; c < statement.ColumnCount(); ++c) names.emplace_back(sqlite3_column_name(statement.Handle(), c));
+    for (int c = 0; c < statement.ColumnCount(); ++c) names.push_back(statement.ColumnName(c));
     std::vector<Row> rows;
     while (statement.Step()) {
         Row row;

@@ -23,7 +23,7 @@ namespace {
 using Rows = std::vector<std::vector<Variant>>;
 
 Rows Select(TADOConnection& db, const std::string& sql, const std::vector<Variant>& params) {
-    qlkdata::Statement statement(db.Handle(), sql);
+    qlk::data::Statement statement(db.Handle(), sql);
     for (std::size_t i = 0; i < params.size(); ++i) statement.Bind(static_cast<int>(i) + 1, params[i]);
     Rows rows;
     while (statement.Step()) {
@@ -237,7 +237,7 @@ StoreOutcome NumberStore::Store(const IssuedNumber& issued, const std::string& e
         std::string sql = "update shou set ";
         std::vector<Variant> values;
         for (const auto& [column, value] : columns) {
-            sql += (values.empty() ? "" : ",") + qlkdata::QuoteName(column) + "=?";
+            sql += (values.empty() ? "" : ",") + qlk::data::QuoteName(column) + "=?";
             values.push_back(value);
         }
         values.emplace_back(issued.orderId);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DataFixture.h"
+#include "platform/data/SqliteStatement.h"
 #include "platform/data/MemTableEh.h"
 
 namespace {
@@ -220,6 +221,47 @@ TEST_F(OrderLines, AFailedStatementRollsBackTheWholeCrossFileChange) {
         transaction.Commit();
     }
     EXPECT_EQ(archived(), "2");
+}
+
+TEST_F(OrderLines, ASavepointUndoesItsOwnStepAndKeepsTheTransaction) {
+    TADOTransaction transaction(&connection);
+    connection.Execute("update shou set gid=5 where 订单号='O1'");
+    {
+        TADOSavepoint kept(connection, "kept");
+        connection.Execute("update shou set gid=6 where 订单号='O2'");
+        kept.Release();
+    }
+    try {
+        TADOSavepoint step(connection, "step");
+        connection.Execute("update shou set gid=7 where 订单号='O3'");
+        connection.Execute("update shou set no_such_column=1");
+        step.Release();
+        FAIL() << "the last statement should fail";
+    } catch (const EDatabaseError&) {
+    }
+    EXPECT_TRUE(connection.InTransaction());
+    transaction.Commit();
+    EXPECT_EQ(Stored("gid", "O1"), "5");
+    EXPECT_EQ(Stored("gid", "O2"), "6");
+    EXPECT_EQ(Stored("gid", "O3"), "1");
+}
+
+// One prepared statement run again with other values, and the names of its result columns.
+TEST_F(OrderLines, AStatementRunsAgainAfterResetAndNamesItsColumns) {
+    qlk::data::Statement statement(connection.Handle(), "select 订单号 as number, ? as marked from shou where tid=?");
+    EXPECT_EQ(statement.ColumnName(0), "number");
+    EXPECT_EQ(statement.ColumnName(1), "marked");
+    auto run = [&](const Variant& mark, const Variant& tid) {
+        statement.Reset();
+        statement.ClearBindings();
+        if (!mark.IsNull()) statement.Bind(1, mark);
+        statement.Bind(2, tid);
+        std::vector<std::string> rows;
+        while (statement.Step()) rows.push_back(statement.Column(0).ToString() + "/" + statement.Column(1).ToString());
+        return rows;
+    };
+    EXPECT_EQ(run("a", "T1"), (std::vector<std::string>{"O1/a", "O2/a"}));
+    EXPECT_EQ(run(Variant(), "T2"), (std::vector<std::string>{"O3/"})) << "the earlier mark was cleared";
 }
 
 TEST_F(OrderLines, ATableOpensEveryRowOfItsTable) {

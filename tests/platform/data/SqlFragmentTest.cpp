@@ -66,4 +66,29 @@ TEST_F(OrderLines, ConnectionExecutesAPiece) {
     EXPECT_EQ(Stored("gid", "O2"), "0");
 }
 
+// The values follow the marks across the statements of one text; a count that differs is refused
+// before any statement runs.
+TEST_F(OrderLines, ConnectionRefusesMarksAndValuesThatDifferInNumber) {
+    EXPECT_EQ(connection.Execute("update shou set gid=? where tid=?; update shou set 店铺=? where 订单号=?",
+                                 {7, "T1", "shopC", "O3"}),
+              3);
+    EXPECT_EQ(Stored("gid", "O2"), "7");
+    EXPECT_EQ(Stored("店铺", "O3"), "shopC");
+
+    const struct {
+        const char* sql;
+        std::vector<Variant> values;
+    } refused[] = {
+        {"update shou set gid=9 where tid=?", {}},
+        {"update shou set gid=9 where tid='?' and 订单号=?", {}},
+        {"update shou set gid=9 where tid=?", {"T1", "T2"}},
+        {"update shou set gid=9; update shou set 店铺=? where tid=?", {"x"}},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_THROW(connection.Execute(c.sql, c.values), EDatabaseError);
+        EXPECT_EQ(Stored("gid", "O1"), "7") << "nothing ran";
+    }
+}
+
 }  // namespace
