@@ -64,6 +64,9 @@ public:
         Form22 = new TForm22(Application);
         if (expectLogin) dialogs_.AnswerModal(qlktest::LogIn);
         qlk::app::CreateForms();
+        // The login offers a shop without token the authorisation dialog a second later; a test
+        // whose event loop runs that long would meet it unscripted.
+        if (Form15) Form15->Timer1->SetEnabled(false);
     }
     void PlaceUpdater() { std::ofstream(folder_.File("qlkup")).put('\n'); }
 
