@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Devserver.h"
+#include "PrintDataCodec.h"
 #include "platform/net/IdHTTP.h"
 #include "platform/printengine/PrintEngine.h"
 #include "support/ProgramFolder.h"
@@ -62,6 +63,19 @@ TEST_F(WaybillNumbers, EachNumberComesFromTheSendersBranch) {
     const std::string encrypted = Link("TMS_WAYBILL_GET", Apply(true, "江南大道300号", "cpCode"));
     EXPECT_NE(encrypted.find(R"("waybillCode":"YT)"), std::string::npos) << encrypted;
     EXPECT_NE(encrypted.find(R"({\"encryptedData\":)"), std::string::npos) << encrypted;
+    // The print data carries the waybill for a component to draw: read as the program reads it,
+    // without the escaping backslashes.
+    const size_t data = encrypted.find(R"(\"encryptedData\":\")") + 20;
+    std::string secret = encrypted.substr(data, encrypted.find(R"(\")", data) - data);
+    std::erase(secret, '\\');
+    const auto waybill = printstub::DecodePrintData(secret);
+    ASSERT_TRUE(waybill) << secret;
+    EXPECT_NE(encrypted.find("\"waybillCode\":\"" + waybill->number + "\""), std::string::npos);
+    EXPECT_EQ(waybill->recipient.detail, "文三路1号");
+    EXPECT_EQ(waybill->recipient.district, "西湖区");
+    EXPECT_EQ(waybill->sender.name, "张三");
+    EXPECT_EQ(waybill->routing.consolidationCode, "571");
+    EXPECT_EQ(waybill->routing.sortation, "西湖区");
     EXPECT_EQ(Left(), "5");
 
     EXPECT_NE(Proxy(Apply(false, "别处1号")).find("shipping address cannot match any service"), std::string::npos);

@@ -17,6 +17,7 @@
 #include <set>
 #include <tuple>
 
+#include "PrintDataCodec.h"
 #include "platform/text/Gbk.h"
 
 namespace devserver::numbers {
@@ -165,10 +166,37 @@ struct Applied {
     std::string courier, number, objectId = "1";
     bool encrypt = false;
     std::string province, city, district;
+    QJsonObject recipient, sender;
 };
 
 QJsonValue Member(const QJsonObject& object, const char* snake, const char* camel) {
     return object.contains(snake) ? object.value(snake) : object.value(camel);
+}
+
+printstub::Party PartyOf(const QJsonObject& person) {
+    const QJsonObject address = person.value("address").toObject();
+    auto text = [](const QJsonObject& o, const char* key) { return o.value(key).toString().toStdString(); };
+    return {text(person, "name"),  text(person, "mobile"),    text(person, "phone"), text(address, "province"),
+            text(address, "city"), text(address, "district"), text(address, "town"), text(address, "detail")};
+}
+
+// The encrypted print data as the services issue it, members only, the way a reply's string
+// holds it: its slashes escaped.
+std::string EncryptedPrintDataOf(const std::string& number, const QJsonObject& recipient, const QJsonObject& sender) {
+    printstub::WaybillData waybill{number, PartyOf(recipient), PartyOf(sender), {}};
+    const printstub::Party& to = waybill.recipient;
+    waybill.routing = {to.province + "集散中心", "571", to.district.empty() ? to.city : to.district,
+                       "R" + number.substr(number.size() < 3 ? 0 : number.size() - 3)};
+    std::string secret;
+    for (char c : printstub::EncodePrintData(waybill)) {
+        if (c == '/') secret += '\\';
+        secret += c;
+    }
+    const std::string signature =
+        QCryptographicHash::hash(QByteArray::fromStdString(secret), QCryptographicHash::Md5).toHex().toStdString();
+    return JsonEscaped("{\"encryptedData\":" + Quoted(secret) + ",\"signature\":" + Quoted(signature) +
+                       ",\"templateURL\":\"http:\\/\\/cloudprint.sandbox\\/template\\/standard\\/101\","
+                       "\"ver\":\"waybill_print_secret_version_1\"}");
 }
 
 // One waybill-number request in any of the three key styles, to `service`.
@@ -187,7 +215,9 @@ Applied Apply(const std::string& json, const char* service) {
     const QJsonObject dto = dtos.at(0).toObject();
     if (!Member(dto, "user_id", "userId").isDouble()) return applied;
     applied.objectId = Member(dto, "object_id", "objectId").toString().toStdString();
-    const QJsonObject recipient = dto.value("recipient").toObject().value("address").toObject();
+    applied.recipient = dto.value("recipient").toObject();
+    applied.sender = request.value("sender").toObject();
+    const QJsonObject recipient = applied.recipient.value("address").toObject();
     applied.province = recipient.value("province").toString().toStdString();
     applied.city = recipient.value("city").toString().toStdString();
     applied.district = recipient.value("district").toString().toStdString();
@@ -244,18 +274,7 @@ std::string RefusalText(Outcome outcome) {
 
 // The print data of a number: encrypted for a print component, or the routing of a plain one.
 std::string PrintData(const Applied& a) {
-    if (a.encrypt) {
-        const std::string secret =
-            QCryptographicHash::hash(QByteArray::fromStdString(a.number), QCryptographicHash::Sha256)
-                .toBase64()
-                .toStdString();
-        return JsonEscaped("{\"encryptedData\":" + Quoted(secret) + ",\"signature\":" +
-                           Quoted(QCryptographicHash::hash(QByteArray::fromStdString(secret), QCryptographicHash::Md5)
-                                      .toHex()
-                                      .toStdString()) +
-                           ",\"templateURL\":\"http://cloudprint.sandbox/template/standard/101\","
-                           "\"ver\":\"waybill_print_secret_version_1\"}");
-    }
+    if (a.encrypt) return EncryptedPrintDataOf(a.number, a.recipient, a.sender);
     return JsonEscaped(
         "{\"data\":{\"recipient\":{\"address\":{\"province\":" + Quoted(a.province) +
         "}},\"routingInfo\":{\"consolidation\":{\"code\":\"571\",\"name\":" + Quoted(a.province + "集散中心") +
@@ -311,6 +330,11 @@ std::vector<sandbox::Courier> Live(const std::string& code) {
 int ExpressAvailable() {
     std::lock_guard<std::mutex> lock(mutex);
     return expressLeft;
+}
+
+std::string UpdatedPrintData(const std::string& number, const std::string& message) {
+    const QJsonObject update = QJsonDocument::fromJson(QByteArray::fromStdString(FromBody(message))).object();
+    return EncryptedPrintDataOf(number, update.value("recipient").toObject(), update.value("sender").toObject());
 }
 
 Reply ProxyNumber(const Request& request) {

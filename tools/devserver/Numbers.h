@@ -37,6 +37,10 @@ Reply LinkNumber(const std::string& message);
 Reply ExpressNumber(const Config& config, const std::string& data);
 Reply PddNumber(const std::string& param);
 
+// The print data of an issued number whose data an update `message` (a JSON text) changes, the
+// way the replies' strings hold it.
+std::string UpdatedPrintData(const std::string& number, const std::string& message);
+
 // Why `number` cannot be given back, or nothing when it can (and now is): a number that begins
 // with "LS" has been collected; a number given back once is refused the second time.
 std::optional<std::string> GiveBack(const std::string& number);

@@ -56,9 +56,8 @@ std::optional<std::string> UpdateRefusal(const std::string& number, const std::s
 }
 
 // Print data as the providers return it: a JSON text inside a string.
-std::string PrintDataOf(const std::string& number) {
-    return Quoted("{\\\"encryptedData\\\":\\\"sandbox-" + number +
-                  "\\\",\\\"signature\\\":\\\"sandbox\\\",\\\"ver\\\":\\\"1\\\"}");
+std::string PrintDataOf(const std::string& number, const std::string& message) {
+    return Quoted(numbers::UpdatedPrintData(number, message));
 }
 
 Reply TaobaoUpdate(const Request& request) {
@@ -67,7 +66,7 @@ Reply TaobaoUpdate(const Request& request) {
     const std::string number = QuotedValue(message, "waybill_code");
     if (const auto refusal = UpdateRefusal(number, message, false)) return TaobaoRefusal(*refusal, "isv.UPDATE_FAILED");
     return JsonReply("{\"cainiao_waybill_ii_update_response\":{\"waybill_code\":" + Quoted(number) +
-                     ",\"print_data\":" + PrintDataOf(number) + ",\"request_id\":\"sandbox\"}}");
+                     ",\"print_data\":" + PrintDataOf(number, message) + ",\"request_id\":\"sandbox\"}}");
 }
 
 // ---- the courier area service
@@ -99,7 +98,7 @@ std::optional<Reply> LinkWaybillCommand(const std::string& messageType, const st
         const std::string number = QuotedValue(message, "waybillCode");
         if (const auto refusal = UpdateRefusal(number, message, false)) return LinkRefusal("S16", *refusal);
         return JsonReply("{\"success\":\"true\",\"waybillCode\":" + Quoted(number) +
-                         ",\"printData\":" + PrintDataOf(number) + "}");
+                         ",\"printData\":" + PrintDataOf(number, message) + "}");
     }
     if (messageType != "TMS_WAYBILL_DISCARD") return std::nullopt;
     if (QuotedValue(message, "cpCode").empty()) return LinkRefusal("S01", "请求参数不完整");
@@ -114,7 +113,7 @@ std::optional<Reply> PddWaybillCommand(const std::string& method,
         const std::string number = QuotedValue(message, "waybill_code");
         if (const auto refusal = UpdateRefusal(number, message, true)) return RouterRefusal(52002, *refusal);
         return JsonReply("{\"pdd_waybill_update_response\":{\"waybill_code\":" + Quoted(number) +
-                         ",\"print_data\":" + PrintDataOf(number) + ",\"request_id\":\"sandbox\"}}");
+                         ",\"print_data\":" + PrintDataOf(number, message) + ",\"request_id\":\"sandbox\"}}");
     }
     if (method != "pdd.waybill.cancel") return std::nullopt;
     if (PairValue(pairs, "wp_code").empty()) return RouterRefusal(10001, "wp_code不能为空");
