@@ -269,6 +269,7 @@ void TForm1::CreateControls() {
     SpeedButton35->OnClick = [this](TObject* s) { SpeedButton35Click(s); };
 
     BindTemplateCommands();
+    CreatePrintCommands();
 
     Timer1 = Make<TTimer>(this, "Timer1");
     Timer1->SetInterval(1800000);

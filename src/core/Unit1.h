@@ -43,6 +43,14 @@ struct PddParam {
     bool escapePlus = false;
 };
 
+// What the print commands keep between a command and the dialog that prints for it.
+struct PrintRunState {
+    // 0 express waybills, 1 delivery notes, 2 the stock-up list.
+    int PrintKind = 0;
+    // The automatic second press after a failed subscription query, once per program run.
+    bool SubscriptionRetryUsed = false;
+};
+
 class TForm1 : public TForm {
 public:
     explicit TForm1(TComponent* owner);
@@ -705,6 +713,11 @@ public:
     // The buyer's messenger state on the detail window's icon.
     void fm7onlne();
     TSpeedButton* SpeedButton38 = nullptr;  // 复制生成新订单, on the history page
+
+    // ---- print commands of the order page (src/printing/)
+    void CreatePrintCommands();
+    void SpeedButton5Click(TObject* sender);  // 快递单打印
+    PrintRunState PrintRun;
 
     // ---- order-detail window's commands on the main window (src/contents/DetailCommands.cpp,
     // RevealCommands.cpp); SetPrinterA in src/printing/

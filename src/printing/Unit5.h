@@ -1,27 +1,113 @@
 #pragma once
-// The print dialog.
+// The print dialog, and the state of the exchange with the local print components that the
+// link, the print tasks and the reply handling share.
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/vcl/Buttons.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
+namespace qlk::printlink {
+class PrinterLibrary;
+class ReplyQueue;
+}  // namespace qlk::printlink
+
+// What lives beside the dialog for the whole run: the print task out and the replies' marks.
+struct PrintExchangeState {
+    // 2 dialog shown and nothing printed, 0 a print task is out without notice, 1 its notice came.
+    int PrintAcknowledged = 0;
+    // Position of the order being printed in a run, from 1.
+    int PrintRunIndex = 0;
+    // How many logo flags the component's last configuration reply reported true.
+    int LogoFlagCount = 0;
+    // The reply being handled, without blanks and line breaks.
+    std::string ComponentReplyText;
+    // The last print command as sent, its task id, and the parcel numbers of a multi-parcel task.
+    std::string PrintCommandText;
+    std::string PrintTaskId;
+    std::string ParcelNumberList;
+    // 1 Cainiao, 2 Pinduoduo: the component linked last.
+    int LinkedPrintComponent = 0;
+};
+
 class TForm5 : public TForm {
 public:
     explicit TForm5(TComponent* owner);
+    ~TForm5() override;
     void FormCreate(TObject* sender);
+    void FormShow(TObject* sender);
     // Shows or hides the freight panel.
     void SpeedButton3Click(TObject* sender);
+    // 确定
+    void BitBtn2Click(TObject* sender);
+    // 打印快递LOGO
+    void CheckBox1Click(TObject* sender);
 
-    TLabel* Label9;  // remaining numbers of the chosen branch, beside "单号余量："
-    // State of the exchange with the print component; the waybill dialogs' commands reset it.
+    // Links the component of the current provider: true when the link stands.
+    bool initcn();
+    // Sends the print task of the current order to `printer`; an empty name asks for a preview.
+    void prewcn(const std::string& printer);
+    // The Pinduoduo print data of WaybillNo; the router's reply.
+    std::string pddqury();
+    // A component's reply, on the UI thread, one at a time in arrival order.
+    void HandleComponentReply(const std::string& utf8);
+    // Hands a reply of the link's thread (or any other) to HandleComponentReply.
+    void QueueComponentReply(const char* utf8);
+    // Sends one command over the link of the component in use; below 0 when it did not go out,
+    // and always when no library is loaded (the command is then lost).
+    int SendToComponent(const std::string& command);
+
+    // Ticked orders of the print: 0 or 1 one order, 2 or more a run.
+    int PrintOrderCount = 0;
+    // -2 getPrinterConfig sent, -1 setPrinterConfig sent, 0 preview, 1 one order, 2 a run; the
+    // waybill dialogs' commands reset it.
     int PrintLinkMode = 0;
+    // 1 once a component reply arrived.
+    int ReplyArrived = 0;
+    // 0 idle, 1 opened for a preview, 2 opened for printing.
+    int PreviewMode = 0;
+    // The order's waybill number; of a multi-parcel order one number, the list, or "nall".
+    std::string WaybillNo;
     // Freight values as waybill requests insert them: grams, cubic centimetres, code words and
     // ready fragments; set before each request from the freight controls.
     std::string FreightWeight, FreightVolume, FreightCargo, FreightReceipt;
     std::string FreightDelivery, FreightPayment, FreightProduct;
-    TBitBtn* BitBtn2;            // 确定
+    // The print-component library as each component's handle has it loaded (null: not loaded),
+    // and the library whose entry points the calls use: the one loaded last.
+    qlk::printlink::PrinterLibrary* CnLibrary = nullptr;
+    qlk::printlink::PrinterLibrary* PddLibrary = nullptr;
+    qlk::printlink::PrinterLibrary* LinkEntryPoints = nullptr;
+    PrintExchangeState Exchange;
+    // Printers the stand-in 确定 was pressed for, until the print tasks are built.
+    std::vector<std::string> PrewcnCalls;
+    int PddquryCalls = 0;
+
+    TImage* Image1;              // caption strip
+    TLabel* Label2;              // 打印 / 预览
+    TLabel* Label7;              // run counter
+    TSpeedButton* SpeedButton4;  // close, like 取消
+    TGroupBox* GroupBox1;        // printer and offsets
+    TComboBox* ComboBox1;        // printer
+    TEdit* Edit1;                // 上下偏移（厘米）
+    TUpDown* UpDown1;
+    TEdit* Edit2;  // 左右偏移（厘米）
+    TUpDown* UpDown2;
+    TEdit* Edit4;          // hidden: "0" while no offsets were applied for the printer
+    TCheckBox* CheckBox1;  // 打印快递LOGO
+    TLabel* Label8;        // 单号余量：
+    TLabel* Label9;        // remaining numbers of the chosen branch
+    TLabel* Label25;       // 已选快递：
+    TLabel* Label26;       // the template's gname
+    TPanel* panel86;
+    TBitBtn* BitBtn2;  // 确定, 暂停, 继续
+    TPanel* Panel2;
+    TBitBtn* BitBtn3;  // 取消
+    TPanel* Panel3;
+    TBitBtn* BitBtn1;            // 应用, 完成
     TSpeedButton* SpeedButton3;  // 快运参数设置︽ / ︾
     TPanel* Panel5;              // freight panel
     TEdit* Edit5;                // weight
@@ -35,6 +121,23 @@ public:
     TComboBox* ComboBox5;        // receipt
     TComboBox* ComboBox6;        // goods category
     TComboBox* ComboBox7;        // freight type
+
+private:
+    // 7.104's branches of a reply.
+    void TakePrinterConfig(const std::string& reply);
+    void ShowPreviewPicture(const std::string& reply);
+    void TakeProgressNotice(const std::string& reply);
+    // Shows 完成 once the order or the run has printed.
+    void ShowFinished();
+    // Sends the next ticked order of a run, after its number where it needs one.
+    void AdvanceRun();
+
+    // The one library both handles load.
+    std::unique_ptr<qlk::printlink::PrinterLibrary> library_;
+    std::unique_ptr<qlk::printlink::ReplyQueue> replies_;
 };
+
+// The reply callback the print-component library calls, on its own thread.
+void OnPrintClientData(const char* text);
 
 extern TForm5* Form5;

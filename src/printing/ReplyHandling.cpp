@@ -1,0 +1,133 @@
+// What the linked print component answers: printer settings, preview pictures, and the notices
+// that mark the order out as printed and carry a run on to the next ticked order.
+#include <QUrl>
+
+#include <exception>
+
+#include "core/Unit1.h"
+#include "platform/os/Files.h"
+#include "platform/os/Log.h"
+#include "platform/os/System.h"
+#include "platform/text/SysUtils.h"
+#include "printing/PrintContext.h"
+#include "printing/Unit5.h"
+#include "printing/domain/ComponentReplies.h"
+#include "printing/domain/PrintMarks.h"
+#include "shops/Unit2.h"
+#include "shops/Unit9.h"
+#include "waybill/Unit12.h"
+#include "waybill/Unit28.h"
+
+namespace {
+
+// The local page that shows the picture named after its "#".
+std::string PreviewPage(const std::string& appDir, const std::string& picture) {
+    QUrl page = QUrl::fromLocalFile(QString::fromStdString(appDir + "prew.html"));
+    page.setFragment(QString::fromStdString(picture));
+    return page.toString(QUrl::FullyEncoded).toStdString();
+}
+
+}  // namespace
+
+void TForm5::HandleComponentReply(const std::string& utf8) {
+    Exchange.ComponentReplyText = qlk::printing::CleanReply(utf8);
+    ReplyArrived = 1;
+    const std::string reply = Exchange.ComponentReplyText;
+    try {
+        if (PrintLinkMode == -2) {
+            if (qlk::printing::EndsFailed(reply)) return;
+            TakePrinterConfig(reply);
+        } else if (PrintLinkMode == 0) {
+            ShowPreviewPicture(reply);
+            return;
+        }
+        TakeProgressNotice(reply);
+    } catch (const std::exception& e) {
+        Application->HandleException(e);
+    }
+}
+
+void TForm5::TakePrinterConfig(const std::string& reply) {
+    Exchange.LogoFlagCount = qlk::printing::ReportedLogoFlags(reply, Form1->ProviderMode == 4);
+    if (Exchange.LogoFlagCount == 2) CheckBox1->SetChecked(true);
+    const qlk::printing::OffsetBoxes boxes = qlk::printing::TakeReportedOffsets(
+        reply, {Edit1->Text(), Edit2->Text(), Edit4->Text()}, qlk::printing::CurrentExpressTemplate().id);
+    Edit1->SetText(boxes.vertical);
+    Edit2->SetText(boxes.horizontal);
+}
+
+void TForm5::ShowPreviewPicture(const std::string& reply) {
+    const auto picture = qlk::printing::PreviewAddress(reply);
+    if (!picture) {
+        if (Contains(reply, "http"))
+            qlk::os::Log("print component: a preview address that is no web address was ignored");
+        return;
+    }
+    if (Form1->ProviderMode != 4) {
+        TCppWebBrowser& browser = *Form9->CppWebBrowser1;
+        if (browser.Width() == 0) browser.SetWidth(s(398));
+        browser.Navigate(PreviewPage(Form1->AppDir, *picture));
+        return;
+    }
+    if (!Contains(*picture, ".image")) return;
+    const std::string viewer = Form1->AppDir + "browc.dll";
+    const bool shown = FileExists(viewer) ? qlk::os::StartProgram({viewer, {*picture}, Form1->AppDir})
+                                          : qlk::os::OpenDocument(*picture);
+    if (!shown) qlk::os::Log("print component: the preview picture could not be opened");
+}
+
+void TForm5::TakeProgressNotice(const std::string& reply) {
+    if (Exchange.PrintAcknowledged != 0) return;
+    if (!qlk::printing::IsNoticeOfTask(reply, Exchange.PrintTaskId)) return;
+    Exchange.PrintAcknowledged = 1;
+    TADOQuery& order = *Form1->ADOQuery1;
+    qlk::printing::MarkWaybillPrinted(order, *Form1->ADOConnection2, Form1->ServerNow());
+    if ((PrintLinkMode == 1 || PrintLinkMode == 2) && Form1->ProviderMode == 4 &&
+        qlk::printing::WholeNumber(order, "重量") > 1 && Form28->ComboBox1->Text() == "全部") {
+        for (const std::string& parcel : qlk::printing::FurtherParcelCommands(
+                 Exchange.PrintCommandText, Exchange.ParcelNumberList, Exchange.PrintTaskId, ComboBox1->Text()))
+            SendToComponent(parcel);
+    }
+    if (PrintLinkMode == 1) {
+        ShowFinished();
+    } else if (PrintLinkMode == 2 && Visible() && BitBtn2->Caption() == "暂停") {
+        AdvanceRun();
+    }
+}
+
+void TForm5::ShowFinished() {
+    panel86->Hide();
+    Panel2->Hide();
+    Panel3->Show();
+    BitBtn1->SetCaption("完成");
+    if (Visible()) SetFocus();
+}
+
+void TForm5::AdvanceRun() {
+    TADOQuery& orders = *Form1->ADOQuery1;
+    const qlk::printing::ExpressTemplate t = qlk::printing::CurrentExpressTemplate();
+    for (orders.Next(); !orders.Eof(); orders.Next()) {
+        if (orders.FieldByName("gid")->AsInteger() != 1) continue;
+        Form1->WaybillResult = 0;
+        WaybillNo = orders.FieldByName("快递单号")->AsString();
+        if (qlk::printing::NeedsWaybillNumber(t, qlk::printing::OrderWaybillOf(orders), true)) {
+            Form1->WaybillCallerMode = 2;
+            if (Form1->ProviderMode == 4 && !WaybillNo.empty())
+                pddqury();
+            else
+                Form12->SpeedButton5Click(Form12->SpeedButton5);
+            Form1->WaybillCallerMode = 0;
+            // The run waits, paused, on the order that got no number.
+            if (Form1->WaybillResult == 1) return;
+        }
+        ++Exchange.PrintRunIndex;
+        if (Form1->WaybillResult != 2 && Exchange.PrintRunIndex <= PrintOrderCount) {
+            Label7->SetCaption(std::to_string(Exchange.PrintRunIndex) + " / " + std::to_string(PrintOrderCount));
+            WaybillNo = orders.FieldByName("快递单号")->AsString();
+            Exchange.PrintAcknowledged = 0;
+            prewcn(ComboBox1->Text());
+            return;
+        }
+    }
+    ShowFinished();
+}

@@ -1,0 +1,310 @@
+// What the linked component answers, as the print dialog takes it: printer settings, preview
+// pictures, and the notices that mark orders printed, send further parcels and carry a run on.
+#include "PrintFixture.h"
+
+#include <fstream>
+
+#include "shops/Unit9.h"
+#include "waybill/Unit12.h"
+#include "waybill/Unit28.h"
+
+namespace printtest {
+namespace {
+
+using qlktest::Columns;
+
+class ReplyHandling : public PrintFixture {
+protected:
+    ~ReplyHandling() override {
+        Form5->Hide();
+        Form14->Hide();
+    }
+    // The dialog waiting for the configuration reply of printer "P".
+    void AskedForConfig(const std::string& vertical, const std::string& horizontal, const std::string& applied) {
+        Form5->ComboBox1->Items()->Assign(std::vector<std::string>{"P"});
+        Form5->ComboBox1->SetItemIndex(0);
+        if (Form5->CheckBox1->Checked()) {
+            // The untick sends the logo setting; its answer must not count as the next reply.
+            Form5->ReplyArrived = 0;
+            Form5->CheckBox1->SetChecked(false);
+            ASSERT_TRUE(qlktest::RunEventsUntil([] { return Form5->ReplyArrived == 1; }));
+        }
+        Form5->Edit1->SetText(vertical);
+        Form5->Edit2->SetText(horizontal);
+        Form5->Edit4->SetText(applied);
+        Form5->Exchange.LogoFlagCount = 7;
+        Form5->PrintLinkMode = -2;
+    }
+    // The order `orderNo` out as print task `taskId` in `mode`.
+    void TaskOut(const std::string& orderNo, const std::string& taskId, int mode = 1) {
+        ASSERT_TRUE(Form1->ADOQuery1->Locate("订单号", Variant(orderNo)));
+        Form5->PrintLinkMode = mode;
+        Form5->Exchange.PrintTaskId = taskId;
+        Form5->Exchange.PrintAcknowledged = 0;
+    }
+    static std::string Notice(const std::string& taskId, const char* status) {
+        return "{\"cmd\":\"notifyPrintResult\",\"printer\":\"P\",\"taskID\":\"" + taskId + "\",\"taskStatus\":\"" +
+               status + "\",\"printStatus\":[{\"documentID\":\"1\",\"status\":\"success\"}]}";
+    }
+};
+
+TEST_F(ReplyHandling, AConfigurationReplySetsTheLogoBoxAndOffsetsTheUserHasNotSet) {
+    const struct {
+        const char* name;
+        int provider;
+        std::string templateId;
+        std::string vertical, horizontal, applied;  // before
+        std::string reply;
+        int logoFlags;
+        bool ticked;
+        std::string verticalAfter, horizontalAfter;
+    } cases[] = {
+        {"failed", 2, "yto", "0.00", "0.00", "0",
+         R"({"cmd":"getPrinterConfig","printer":{"needTopLogo":true,"needBottomLogo":true,"horizontalOffset":6},"status":"failed"})",
+         7, false, "0.00", "0.00"},
+        {"both logos", 2, "yto", "0.00", "0.00", "0",
+         R"({"printer":{"needTopLogo":true,"needBottomLogo":true,"horizontalOffset":0,"verticalOffset":0}})", 2, true,
+         "0.00", "0.00"},
+        {"one logo", 2, "yto", "0.00", "0.00", "0",
+         R"({"printer":{"needTopLogo":false,"needBottomLogo":true,"horizontalOffset":0,"verticalOffset":0}})", 1, false,
+         "0.00", "0.00"},
+        {"Pinduoduo logos", 4, "pdd", "0.00", "0.00", "0",
+         R"({"printer":{"PrintTopLogo":true,"PrintBottomLogo":true,"horizontalOffset":0,"verticalOffset":0}})", 2, true,
+         "0.00", "0.00"},
+        {"Cainiao keys from Pinduoduo", 4, "pdd", "0.00", "0.00", "0",
+         R"({"printer":{"needTopLogo":true,"needBottomLogo":true}})", 0, false, "0.00", "0.00"},
+        {"12 mm", 2, "yto", "0.00", "0.00", "0", R"({"printer":{"horizontalOffset":12,"verticalOffset":0}})", 0, false,
+         "0.00", "0.00"},
+        {"6 mm", 2, "yto", "0.00", "0.00", "0", R"({"printer":{"horizontalOffset":6,"verticalOffset":0}})", 0, false,
+         "0.00", "0.60"},
+        {"12 mm on cn-1", 2, "ytocn-1", "0.00", "1.30", "0",
+         R"({"printer":{"horizontalOffset":12,"verticalOffset":0}})", 0, false, "0.00", "1.20"},
+        {"12 mm on cn-1 after applied offsets", 2, "ytocn-1", "0.00", "0.35", "1",
+         R"({"printer":{"horizontalOffset":12,"verticalOffset":0}})", 0, false, "0.00", "0.35"},
+        {"6 mm after applied offsets", 2, "yto", "0.00", "0.00", "1",
+         R"({"printer":{"horizontalOffset":6,"verticalOffset":4}})", 0, false, "0.00", "0.00"},
+        {"vertical", 2, "yto", "0.00", "0.00", "0", R"({"printer":{"horizontalOffset":0,"verticalOffset":5}})", 0,
+         false, "0.50", "0.00"},
+        {"no number", 2, "yto", "0.00", "0.00", "0", R"({"printer":{"horizontalOffset":abc,"verticalOffset":-3}})", 0,
+         false, "-0.30", "0.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseProvider(c.provider, {}, gatewaytest::Courier("圆通", "YTO", c.templateId));
+        Link();
+        AskedForConfig(c.vertical, c.horizontal, c.applied);
+        const size_t sent = Component(c.provider).Received().size();
+        Reply(c.reply);
+        EXPECT_EQ(Form5->Exchange.LogoFlagCount, c.logoFlags);
+        EXPECT_EQ(Form5->CheckBox1->Checked(), c.ticked);
+        EXPECT_EQ(Form5->Edit1->Text(), c.verticalAfter);
+        EXPECT_EQ(Form5->Edit2->Text(), c.horizontalAfter);
+        if (c.ticked) {
+            // Ticking the box in code is the user's tick: the logo setting goes to the component.
+            ASSERT_TRUE(Component(c.provider).WaitForReceived(sent + 1));
+            EXPECT_EQ(Component(c.provider).Received().back(),
+                      R"({"cmd":"setPrinterConfig","requestID":"123458976","version":"1.0",)"
+                      R"("printer":{"name":"P","needTopLogo":true,"needBottomLogo":true}})");
+            EXPECT_EQ(Form5->PrintLinkMode, -1);
+        }
+    }
+}
+
+TEST_F(ReplyHandling, APreviewPictureIsShownOnlyFromAWebAddress) {
+    const std::string browc = Form1->AppDir + "browc.dll";
+    const struct {
+        const char* name;
+        int provider;
+        bool viewer;
+        std::string address;
+        std::string shownIn;  // "page", "viewer", "opened" or ""
+    } cases[] = {
+        {"Cainiao", 2, false, "http://127.0.0.1:9/preview/T1-1.png", "page"},
+        {"Cainiao, not a web address", 2, false, "ftp://x/http.png", ""},
+        {"Pinduoduo with its viewer", 4, true, "https://img.example/a.image?x=1", "viewer"},
+        {"Pinduoduo without its viewer", 4, false, "https://img.example/a.image?x=1", "opened"},
+        {"Pinduoduo, not a picture", 4, false, "https://img.example/a.png", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseProvider(c.provider);
+        Link();
+        if (c.viewer)
+            std::ofstream(browc).put('\n');
+        else
+            std::filesystem::remove(browc);
+        Form5->PrintLinkMode = 0;
+        Form9->CppWebBrowser1->SetAlign(alNone);
+        Form9->CppWebBrowser1->SetWidth(0);
+        const size_t loads = Program().Web().Loads().size();
+        const size_t starts = Program().Shell().Starts().size();
+        const size_t opened = Program().Shell().Opened().size();
+        Reply("{\"cmd\":\"print\",\"requestID\":\"1\",\"taskID\":\"T1\",\"previewImage\":[\"" + c.address +
+              "\"],\"status\":\"success\"}");
+        Program().Web().Settle();
+        const std::string kind = c.shownIn;
+        EXPECT_EQ(Program().Web().Loads().size() - loads, kind == "page" ? 1u : 0u);
+        EXPECT_EQ(Program().Shell().Starts().size() - starts, kind == "viewer" ? 1u : 0u);
+        EXPECT_EQ(Program().Shell().Opened().size() - opened, kind == "opened" ? 1u : 0u);
+        if (kind == "page") {
+            EXPECT_EQ(Program().Web().Loads().back(),
+                      "file://" + Form1->AppDir + "prew.html#http://127.0.0.1:9/preview/T1-1.png");
+            EXPECT_EQ(Form9->CppWebBrowser1->Width(), TCustomForm::s(398));
+        } else if (kind == "viewer") {
+            const qlk::os::ProgramStart& start = Program().Shell().Starts().back();
+            EXPECT_EQ(start.program, browc);
+            EXPECT_EQ(start.arguments, std::vector<std::string>{c.address}) << "one argument, no shell";
+        } else if (kind == "opened") {
+            EXPECT_EQ(Program().Shell().Opened().back(), c.address);
+        }
+    }
+}
+
+TEST_F(ReplyHandling, TheNoticeOfTheTaskOutMarksItsOrderOnce) {
+    UseProvider(2);
+    AddOrder("A", {{"快递单号", "LK1"}, {"outb", "2"}});
+    AddOrder("M", {{"tid", "MT"}, {"ordercount", "3"}, {"快递单号", "LK2"}});
+    AddOrder("M2", {{"tid", "MT"}, {"ordercount", "3"}, {"gid", "2"}, {"outb", "0"}});
+    AddOrder("M3", {{"tid", "MT"}, {"ordercount", "3"}, {"gid", "2"}, {"outb", "3"}});
+    ShowOrders();
+    Link();
+    Form5->Show();
+
+    TaskOut("A", "T1");
+    Reply(Notice("T0", "printed"));
+    EXPECT_EQ(Stored("A", "快单打印"), "0") << "a notice of an earlier task";
+    EXPECT_EQ(Form5->Exchange.PrintAcknowledged, 0);
+    Reply(Notice("T1", "rendered"));
+    EXPECT_EQ(Stored("A", "快单打印"), "1");
+    EXPECT_EQ(Stored("A", "outb"), "2") << "an order archived otherwise keeps its state";
+    const std::string printed = Stored("A", "printime");
+    EXPECT_FALSE(printed.empty());
+    EXPECT_EQ(Form5->BitBtn1->Caption(), "完成");
+    EXPECT_TRUE(Form5->Panel3->Visible());
+    EXPECT_FALSE(Form5->panel86->Visible());
+    EXPECT_FALSE(Form5->Panel2->Visible());
+    Form1->ADOConnection2->Execute("update shou set printime='2000-01-01 00:00:00' where 订单号='A'");
+    Reply(Notice("T1", "printed"));
+    EXPECT_EQ(Stored("A", "printime"), "2000-01-01 00:00:00") << "the second notice of the task marks nothing";
+
+    // A notice without a task id counts for the task out; a merged order is marked on every row.
+    TaskOut("M", "T2");
+    Reply(R"({"cmd":"notifyPrintResult","taskStatus":"printed"})");
+    for (const char* row : {"M", "M2", "M3"}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(Stored(row, "快单打印"), "1");
+        EXPECT_EQ(Stored(row, "outb"), "1");
+        EXPECT_EQ(Stored(row, "printime"), Stored("M", "printime"));
+    }
+}
+
+TEST_F(ReplyHandling, AllParcelsOfAPinduoduoOrderGoOutAfterTheFirstNotice) {
+    UseProvider(4);
+    AddOrder("P", {{"快递单号", "N1 N2 N3"}, {"重量", "3"}});
+    ShowOrders();
+    Link();
+    Form28->ComboBox1->SetText("全部");
+    auto parcel = [](const char* n) {
+        return std::string(R"({"encryptedData":"E)") + n + R"(","signature":"S)" + n +
+               R"(","addData":{"sender":{"address":{"district":"d"},"mobile":"m","name":"s","phone":""}}},)"
+               R"({"templateURL":"https://f.example/c","data":{"userdata":"x)" +
+               n + "\r\n\"}}";
+    };
+    Form5->Exchange.PrintCommandText =
+        R"({"cmd":"print","requestID":"1","version":"1.0","task":{"taskID":"1700000001","preview":false,)"
+        R"("printer":"P","notifyMode":["print"],"previewType":"image","documents":[{"documentID":"N1","contents":[)" +
+        parcel("1") + "," + parcel("2") + "," + parcel("3") + "]}]}}";
+    Form5->Exchange.ParcelNumberList = "N1 N2 N3";
+    Form5->ComboBox1->Items()->Assign(std::vector<std::string>{"P"});
+    Form5->ComboBox1->SetItemIndex(0);
+    TaskOut("P", "1700000001");
+    const size_t before = pdd_.Received().size();
+    Reply(Notice("1700000001", "printed"));
+    ASSERT_TRUE(pdd_.WaitForReceived(before + 2));
+    const auto received = pdd_.Received();
+    auto further = [&](const char* k, const char* number, const char* n) {
+        return std::string(R"({"cmd":"print","requestID":"2","version":"1.0","task":{"taskID":"1700000001)") + k +
+               R"(","preview":false,"printer":"P","notifyMode":["print"],"previewType":"image",)"
+               R"("documents":[{"documentID":")" +
+               number + R"(","contents":[)" + parcel(n) + "]}]}}";
+    };
+    EXPECT_EQ(received[before], further("1", "N2", "2"));
+    EXPECT_EQ(received[before + 1], further("2", "N3", "3"));
+
+    // With one parcel chosen nothing more goes out.
+    Form28->ComboBox1->SetText("N2");
+    TaskOut("P", "1700000002");
+    const size_t after = pdd_.Received().size();
+    Reply(Notice("1700000002", "printed"));
+    EXPECT_EQ(pdd_.Received().size(), after);
+}
+
+TEST_F(ReplyHandling, ANoticeCarriesTheRunToTheNextTickedOrder) {
+    UseProvider(2);
+    AddOrder("A", {{"gid", "1"}, {"快递单号", "LK1"}, {"目的地", "杭州"}, {"快递", "模板1"}});
+    AddOrder("B", {{"gid", "0"}});
+    AddOrder("C", {{"gid", "1"}});
+    AddOrder("D", {{"gid", "1"}, {"退款", "退款中"}, {"内件信息", ""}});
+    AddOrder("E", {{"gid", "1"}});
+    ShowOrders();
+    Link();
+    Form5->ComboBox1->Items()->Assign(std::vector<std::string>{"P"});
+    Form5->ComboBox1->SetItemIndex(0);
+    Form5->Show();
+    Form5->BitBtn2->SetCaption("暂停");
+    Form5->PrintOrderCount = 4;
+    Form5->Exchange.PrintRunIndex = 1;
+    Form5->PrewcnCalls.clear();
+
+    // B is not ticked; C gets its number from the engine and goes out.
+    Server().Rescript(NumberPath(2), NumberReply(2, "LK9"));
+    TaskOut("A", "T1", 2);
+    Reply(Notice("T1", "printed"));
+    EXPECT_EQ(Stored("C", "快递单号"), "LK9");
+    EXPECT_EQ(Form5->PrewcnCalls, std::vector<std::string>{"P"});
+    EXPECT_EQ(Form5->WaybillNo, "LK9");
+    EXPECT_EQ(Form5->Label7->Caption(), "2 / 4");
+    EXPECT_EQ(Form5->Exchange.PrintAcknowledged, 0);
+    EXPECT_EQ(Form1->ADOQuery1->FieldByName("订单号")->AsString(), "C");
+
+    // D is skipped by the engine yet counted; E gets no number: the run waits on it.
+    Server().Rescript(NumberPath(2), Refusal("收件人电话格式错误"));
+    Dialogs().AnswerMessage();
+    Form5->Exchange.PrintTaskId = "T2";
+    Reply(Notice("T2", "printed"));
+    EXPECT_EQ(Form5->PrewcnCalls.size(), 1u);
+    EXPECT_EQ(Form5->Exchange.PrintRunIndex, 3);
+    EXPECT_EQ(Form1->ADOQuery1->FieldByName("订单号")->AsString(), "E");
+    EXPECT_EQ(Form5->BitBtn2->Caption(), "暂停");
+    EXPECT_NE(Form5->BitBtn1->Caption(), "完成");
+}
+
+TEST_F(ReplyHandling, ARunEndsPastItsCountOrAtTheLastRow) {
+    UseProvider(2);
+    for (const char* order : {"A", "B", "C"})
+        AddOrder(order, {{"gid", "1"}, {"快递单号", std::string("LK") + order}, {"目的地", "杭州"}, {"快递", "模板1"}});
+    ShowOrders();
+    Link();
+    Form5->Show();
+    Form5->BitBtn2->SetCaption("暂停");
+    Form5->PrewcnCalls.clear();
+
+    // Only two of the three were counted when the run began.
+    Form5->PrintOrderCount = 2;
+    Form5->Exchange.PrintRunIndex = 2;
+    TaskOut("B", "T2", 2);
+    Reply(Notice("T2", "printed"));
+    EXPECT_TRUE(Form5->PrewcnCalls.empty());
+    EXPECT_EQ(Form5->BitBtn1->Caption(), "完成");
+
+    Form5->BitBtn1->SetCaption("应用");
+    Form5->PrintOrderCount = 3;
+    Form5->Exchange.PrintRunIndex = 3;
+    TaskOut("C", "T3", 2);
+    Reply(Notice("T3", "printed"));
+    EXPECT_TRUE(Form5->PrewcnCalls.empty());
+    EXPECT_EQ(Form5->BitBtn1->Caption(), "完成");
+}
+
+}  // namespace
+}  // namespace printtest
