@@ -106,6 +106,9 @@ TEST_F(ReplyHandling, AConfigurationReplySetsTheLogoBoxAndOffsetsTheUserHasNotSe
                       R"({"cmd":"setPrinterConfig","requestID":"123458976","version":"1.0",)"
                       R"("printer":{"name":"P","needTopLogo":true,"needBottomLogo":true}})");
             EXPECT_EQ(Form5->PrintLinkMode, -1);
+            // Its answer must not meet the next case's reply.
+            ASSERT_TRUE(qlktest::RunEventsUntil(
+                [] { return Form5->Exchange.ComponentReplyText.rfind("{\"cmd\":\"setPrinterConfig\"", 0) == 0; }));
         }
     }
 }

@@ -139,6 +139,10 @@ public:
         });
         imagePort = http->bind_to_any_port("127.0.0.1");
         httpThread = std::thread([this] { http->listen_after_bind(); });
+        // A stop that comes before the server runs would be missed and leave it in accept().
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!http->is_running() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return true;
     }
 
