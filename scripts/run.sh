@@ -40,6 +40,14 @@ sed -i -E \
   -e "s|^pdd_arguments=.*|pdd_arguments=--kind pinduoduo --port $pdd_port|" \
   -e "s|^pdd_link=.*|pdd_link=ws://127.0.0.1:$pdd_port|" \
   "$program/deploy.ini"
+# The stand-in server's own keys and its development update key go into this folder's deploy.ini
+# only: the shipped file names none, and a release build refuses that update key.
+while IFS= read -r line; do
+  case "$line" in '' | \;* | \[*) continue ;; esac
+  key="${line%%=*}"
+  value="${line#*=}"
+  sed -i "s|^${key}=.*\$|${key}=${value//&/\\&}|" "$program/deploy.ini"
+done < tools/devserver/development.ini
 
 if [ ! -f "$program/order.dba" ]; then
   "$program/qlkup" install "$program"

@@ -8,6 +8,7 @@
 #include "contents/Unit7.h"
 #include "contents/Unit8.h"
 #include "core/Failures.h"
+#include "core/SelfUpdate.h"
 #include "core/Startup.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
@@ -123,6 +124,10 @@ int RunProgram(const std::function<void()>& messageLoop) {
         if (!instance.Acquired() && ParamStr(1).empty()) {
             Application->MessageBox("软件在此之前已经启动，请点击屏幕下方任务栏中的图标恢复显示！", "Quillark打印",
                                     MB_OK);
+            DestroyForms();
+            return 0;
+        }
+        if (qlk::core::FinishInterruptedUpdate(qlk::os::ProgramDir())) {
             DestroyForms();
             return 0;
         }

@@ -98,7 +98,7 @@ bool CheckForUpdate(TForm3& busy, TForm1& main) {
         EndWithMessage(main, "网络连接错误，请连接后重新打开！");
         return false;
     }
-    if (reply == "0") {
+    if (reply == "0" || !UpdatesInstallable("the version check answered " + reply)) {
         if (Form22) Form22->UpdatePending = 0;
         busy.UpdateReply = std::string(1, '1');  // not from a literal: GCC 12 warns falsely on that
     } else {

@@ -14,13 +14,13 @@
 #include "core/Unit1.h"
 #include "core/Unit22.h"
 #include "core/Unit3.h"
-#include "platform/net/Base64.h"
+#include "core/domain/UpdateTrust.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Files.h"
 #include "platform/os/Log.h"
+#include "platform/os/StagedInstall.h"
 #include "platform/os/System.h"
 #include "platform/os/Threads.h"
-#include "platform/text/Signature.h"
 #include "platform/vcl/Dialogs.h"
 
 namespace qlk::core {
@@ -33,12 +33,12 @@ const char* const kPrintEngine = "print.dll";
 const char* const kPrintEngineAside = "printold.dll";
 const char* const kAlternateUpdater = "update";
 const char* const kPackage = "app.zip";
-const char* const kStaging = "staging";
 const char* const kStagingPart = "staging.part";
+const char* const kUpdaterName = "qlkup";
 
 // Files that stay the user's whatever a package brings.
-const char* const kKeptFiles[] = {"order.dba",  "backup.dba", "daviz.dba", "rm.dba",    "notice.ini",
-                                  "deploy.ini", kPackage,     kStaging,    kStagingPart};
+const std::vector<std::string> kKeptFiles = {"order.dba",  "backup.dba", "daviz.dba",   "rm.dba",
+                                             "notice.ini", "deploy.ini", "qlkdesk.log", kPackage};
 
 constexpr std::uint64_t kFilesGoneLimitMs = 30'000;
 constexpr std::uint64_t kUnpackLimitMs = 120'000;
@@ -84,17 +84,27 @@ void RestorePrintEngine() {
     if (!FileExists(Dir() + kPrintEngine)) RenameFile(Dir() + kPrintEngineAside, Dir() + kPrintEngine);
 }
 
-enum class Failure { Download, Signature };
+enum class Failure { Download, Signature, NotNewer };
+
+std::string FailureMessage(Failure failure, const std::string& page) {
+    switch (failure) {
+    case Failure::Signature: return "下载的更新包未通过签名校验，已拒绝安装。请打开网址" + page + "下载软件重新安装！";
+    case Failure::NotNewer:
+        return "下载的更新包不比正在使用的版本新，已拒绝安装。请打开网址" + page + "下载软件重新安装！";
+    case Failure::Download: break;
+    }
+    return "下载更新包失败，请打开网址" + page + "下载软件重新安装！";
+}
 
 // Ends the update with the way to a manual installation. At start-up the login is held back
-// while an update runs, so the program ends; from the button the program goes on.
+// while an update runs, so the program ends; from the button the program goes on. Whatever was
+// staged goes: nothing of an abandoned update is installed later.
 void AbandonUpdate(TForm3& busy, Failure failure = Failure::Download) {
     busy.Timer1->SetEnabled(false);
     busy.Timer2->SetEnabled(false);
+    qlk::os::DiscardInstall(Dir());
     const std::string page = Deploy().DownloadPage();
-    ShowMessage((failure == Failure::Signature ? "下载的更新包未通过签名校验，已拒绝安装。请打开网址"
-                                               : "下载更新包失败，请打开网址") +
-                page + "下载软件重新安装！");
+    ShowMessage(FailureMessage(failure, page));
     qlk::os::OpenDocument(page);
     RestorePrintEngine();
     busy.Hide();
@@ -109,7 +119,8 @@ struct PackageSource {
     std::string url;
     // Answers with a fallback package address when the first download fails.
     std::string fallbackService;
-    std::string publicKey;  // the publisher's key, raw bytes
+    std::string publicKey;   // the publisher's key, raw bytes
+    std::string ownVersion;  // only a newer version is installed
     TIdHTTPSettings client;
     std::string caption;  // the busy window's, to which the bytes received are added
 };
@@ -126,21 +137,21 @@ std::string Amount(std::int64_t bytes) {
     return text;
 }
 
-// Downloads the package and its signature off the UI thread, which stays free to paint the busy
-// window with the bytes received so far.
+// Downloads the signed manifest and the package off the UI thread, which stays free to paint
+// the busy window with the bytes received so far.
 class PackageDownload : public TThread {
 public:
     explicit PackageDownload(PackageSource source) : TThread(true), source_(std::move(source)) {
         http_.SetSettings(source_.client);
     }
-    // Set once the thread has finished: the verified package, or why there is none (a refused
-    // signature outweighs a failed download).
+    // Set once the thread has finished: the verified package, or why there is none (a refusal
+    // outweighs a failed download).
     std::optional<std::string> package;
     Failure failure = Failure::Download;
 
 protected:
     void Execute() override {
-        package = DownloadSigned(source_.url);
+        package = DownloadVerified(source_.url);
         if (package) return;
         std::string fallback;
         try {
@@ -149,24 +160,43 @@ protected:
             // No fallback address: the second download fails as well.
             qlk::os::LogSwallowed("fallback package address not fetched", e);
         }
-        package = DownloadSigned(fallback);
+        package = DownloadVerified(fallback);
     }
 
 private:
-    std::optional<std::string> DownloadSigned(const std::string& url) {
-        std::string bytes, signature;
+    // The manifest is checked before the package is fetched: a refused one costs no download.
+    std::optional<std::string> DownloadVerified(const std::string& url) {
+        std::string manifestText, signature, bytes;
+        try {
+            manifestText = http_.Get(url + ".manifest");
+            signature = http_.Get(url + ".manifest.sig");
+        } catch (const std::exception& e) {
+            qlk::os::LogSwallowed("update manifest not downloaded", e);
+            return std::nullopt;
+        }
+        qlk::secure::PackageManifest manifest;
+        switch (CheckManifest(manifestText, signature, source_.publicKey, source_.ownVersion, manifest)) {
+        case ManifestCheck::Accepted: break;
+        case ManifestCheck::BadSignature:
+            qlk::os::Log("update refused: the manifest's signature does not match the publisher's key");
+            failure = Failure::Signature;
+            return std::nullopt;
+        case ManifestCheck::NotNewer:
+            qlk::os::Log("update refused: the manifest names no version above the running " + source_.ownVersion);
+            if (failure != Failure::Signature) failure = Failure::NotNewer;
+            return std::nullopt;
+        }
         try {
             http_.OnWork = [this](std::int64_t received, std::int64_t expected) { ShowReceived(received, expected); };
             bytes = http_.Get(url);
             http_.OnWork = nullptr;
-            signature = Base64Decode(Trim(http_.Get(url + ".sig")));
         } catch (const std::exception& e) {
             http_.OnWork = nullptr;
             qlk::os::LogSwallowed("update package not downloaded", e);
             return std::nullopt;
         }
-        if (qlk::secure::VerifyEd25519(bytes, signature, source_.publicKey)) return bytes;
-        qlk::os::Log("update package refused: its signature does not match the publisher's key");
+        if (PackageMatches(manifest, bytes)) return bytes;
+        qlk::os::Log("update refused: the package is not the one its signed manifest names");
         failure = Failure::Signature;
         return std::nullopt;
     }
@@ -194,7 +224,10 @@ void StartUpdateDownload(TForm3& busy) {
     Form1->IdHTTP1->Disconnect();
     PackageSource source{"http://" + Deploy().DownloadHost() + name,
                          "http://" + Deploy().ServiceAddress() + "/noticeb.htm",
-                         Base64Decode(Deploy().UpdatePublicKey()), Form1->IdHTTP1->Settings(), busy.Caption()};
+                         TrustedUpdateKey(Deploy()).publicKey,
+                         busy.OwnVersion,
+                         Form1->IdHTTP1->Settings(),
+                         busy.Caption()};
     auto* download = new PackageDownload(std::move(source));
     download->SetFreeOnTerminate(true);
     download->OnTerminate = [](TObject* sender) { FinishUpdateDownload(*static_cast<PackageDownload*>(sender)); };
@@ -210,44 +243,44 @@ void SavePackage(const std::string& package) {
 
 bool StartUnpacking() {
     std::error_code ignored;
-    for (const char* folder : {kStaging, kStagingPart}) fs::remove_all(fs::path(Dir()) / folder, ignored);
+    for (const char* folder : {qlk::os::kStagingFolder, kStagingPart})
+        fs::remove_all(fs::path(Dir()) / folder, ignored);
     const std::string archiver = Deploy().Value("update", "archiver", "7zz");
     return qlk::os::StartProgram({"/bin/sh", {"-c", kUnpackScript, archiver}, Dir()});
 }
 
-bool IsKeptFile(const std::string& name) {
-    for (const char* kept : kKeptFiles)
-        if (name == kept) return true;
-    return false;
-}
-
-// Renaming replaces a file in one step, also the running program's file; links are dropped
-// so nothing outside the program folder is reached.
-void MoveInto(const fs::path& from, const fs::path& to, bool topLevel) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
-        const fs::path target = to / entry.path().filename();
-        if (entry.is_symlink() || (topLevel && IsKeptFile(entry.path().filename().string()))) continue;
-        if (entry.is_directory() && fs::is_directory(fs::symlink_status(target)))
-            MoveInto(entry.path(), target, false);
-        else if (entry.is_directory() || entry.is_regular_file())
-            fs::rename(entry.path(), target);
-    }
-}
-
-void InstallStaged(const fs::path& staging) {
-    MoveInto(staging, Dir(), true);
-    fs::remove_all(staging);
-}
-
-bool StartUpdater() {
-    const std::string updater = UpdaterFile(Dir());
+// The staged updater moves the staged files into place once this program has ended, then
+// upgrades the databases and starts the new program.
+bool StartUpdater(const fs::path& updater) {
     std::error_code ignored;
     fs::permissions(updater, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                     fs::perm_options::add, ignored);
-    return qlk::os::StartProgram({updater, {"3603"}, Dir()});
+    return qlk::os::StartProgram(
+        {updater.string(), {"3603", "--dir", Dir(), "--pid", std::to_string(qlk::os::CurrentProcessId())}, Dir()});
 }
 
 }  // namespace
+
+bool UpdatesInstallable(const std::string& why) {
+    const UpdateKey key = TrustedUpdateKey(Deploy());
+    if (!key.Usable()) qlk::os::Log(why + ": no update is installed, " + key.whyNone);
+    return key.Usable();
+}
+
+bool FinishInterruptedUpdate(const std::string& appDir) {
+    const qlk::os::InstallOutcome outcome = qlk::os::FinishInstall(appDir);
+    for (const std::string& failure : outcome.failures) qlk::os::Log("interrupted update: " + failure);
+    if (!outcome.planFound) return false;
+    qlk::os::Log("an interrupted update was finished at start: " + std::to_string(outcome.moved) + " files moved");
+    // The updater upgrades the databases and starts the new program, as after an update that
+    // ran through; a program it started itself goes on instead of handing over again.
+    if (StartedByUpdater()) return false;
+    const std::string updater = UpdaterFile(appDir);
+    if (qlk::os::StartProgram({updater, {"3603", "--pid", std::to_string(qlk::os::CurrentProcessId())}, appDir}))
+        return true;
+    qlk::os::Log("the updater could not be started after the interrupted update");
+    return false;
+}
 
 void BeginStartupUpdate(TForm3& busy, const std::string& reply) {
     busy.UpdateReply = reply;
@@ -302,33 +335,36 @@ void TForm3::Timer2Timer(TObject*) {
 
 void TForm3::Timer1Timer(TObject*) {
     using namespace qlk::core;
-    const std::string dir = Form1->AppDir;
-    const fs::path staging = fs::path(dir) / kStaging;
+    const fs::path staging = fs::path(Form1->AppDir) / qlk::os::kStagingFolder;
+    const fs::path updater = staging / kUpdaterName;
+    std::error_code ignored;
+    if (!fs::is_regular_file(updater, ignored)) {
+        // An updater delivered under another name gets the updater's name in a tick of its own.
+        if (fs::is_regular_file(staging / kAlternateUpdater, ignored)) {
+            fs::rename(staging / kAlternateUpdater, updater, ignored);
+            return;
+        }
+        if (WaitedLongerThan(*this, kUnpackLimitMs)) AbandonUpdate(*this);
+        return;
+    }
+    Timer1->SetEnabled(false);
     try {
-        if (fs::is_directory(staging)) InstallStaged(staging);
+        qlk::os::RecordInstallPlan(Form1->AppDir, kKeptFiles);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("update not installed", e);
         AbandonUpdate(*this);
         return;
     }
-    if (FileExists(UpdaterFile(dir))) {
-        Timer1->SetEnabled(false);
-        if (!StartUpdater()) {
-            AbandonUpdate(*this);
-            return;
-        }
-        Form1->ReleasePrintEngine();
-        if (UpdateMode == 2)
-            Form1->Close();
-        else
-            EndProgram();
+    if (!StartUpdater(updater)) {
+        qlk::os::Log("the staged updater could not be started");
+        AbandonUpdate(*this);
         return;
     }
-    if (FileExists(dir + kAlternateUpdater)) {
-        RenameFile(dir + kAlternateUpdater, UpdaterFile(dir));
-        return;
-    }
-    if (WaitedLongerThan(*this, kUnpackLimitMs)) AbandonUpdate(*this);
+    Form1->ReleasePrintEngine();
+    if (UpdateMode == 2)
+        Form1->Close();
+    else
+        EndProgram();
 }
 
 void TForm1::SpeedButton35Click(TObject*) {
@@ -336,6 +372,12 @@ void TForm1::SpeedButton35Click(TObject*) {
     Panel38->Hide();
     if (!IsOlderVersion(Form3->OwnVersion, Form3->LatestVersion)) {
         Application->MessageBox("已是最新版本，无需升级！", "提示", MB_OK);
+        return;
+    }
+    if (!UpdatesInstallable("the update button")) {
+        const std::string page = Deploy().DownloadPage();
+        ShowMessage("本软件没有设置升级签名公钥，不能自动升级。请打开网址" + page + "下载软件重新安装！");
+        qlk::os::OpenDocument(page);
         return;
     }
     BeginUpdate(*Form3, 2, "正在下载，请耐心等待...");

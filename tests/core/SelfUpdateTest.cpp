@@ -1,6 +1,6 @@
-// The self-update: which package, its signature, the download on a worker, the fallback address,
-// unpacking with the real archiver into a staging folder, the hand-over to the updater, and
-// every way it ends.
+// The self-update: which package, its signed manifest, the download on a worker, the fallback
+// address, unpacking with the real archiver into a staging folder, the recorded install plan, the
+// hand-over to the staged updater, and every way it ends.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -20,7 +20,10 @@
 #include "core/Unit3.h"
 #include "platform/net/Base64.h"
 #include "platform/net/Deploy.h"
+#include "platform/os/StagedInstall.h"
+#include "platform/text/PackageManifest.h"
 #include "platform/text/Signature.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -39,12 +42,9 @@ void WriteFile(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
-// The signature devserver publishes: made with its development key, which the program trusts
-// by default.
-std::string DevelopmentSignature(const std::string& bytes) {
-    const std::string key =
-        ReadFile(fs::path(QLK_SOURCE_DATA_DIR) / "../tools/devserver/testdata/update-signing-key.pem");
-    return Base64Encode(qlk::secure::SignEd25519(bytes, key)) + "\n";
+// The manifest devserver publishes for `package`.
+std::string Manifest(const std::string& package, const std::string& version = "780") {
+    return qlk::secure::ManifestText({.version = version, .sha256 = qlk::secure::Sha256Hex(package)});
 }
 
 // A zip package made by the archiver itself.
@@ -99,10 +99,16 @@ protected:
         run_.Script("noticea.jsp", reply);
         run_.Start();
     }
-    // Serves `package` with the signature of `signedBytes` (the package itself unless named).
-    void Serve(const std::string& path, const std::string& package, const std::string& signedBytes = "") {
+    // Serves a manifest naming `version` and the digest of `package`, signed with the key the
+    // tests' deploy.ini names.
+    void ServeManifest(const std::string& path, const std::string& package, const std::string& version = "780") {
+        const std::string manifest = Manifest(package, version);
+        Server().Script(path + ".manifest", manifest);
+        Server().Script(path + ".manifest.sig", qlktest::DevelopmentSignature(manifest));
+    }
+    void Serve(const std::string& path, const std::string& package, const std::string& version = "780") {
         Server().Script(path, FakeReply{.body = package, .contentType = "application/zip"});
-        Server().Script(path + ".sig", DevelopmentSignature(signedBytes.empty() ? package : signedBytes));
+        ServeManifest(path, package, version);
     }
     // A tick of the download timer, and the download it starts on its worker run to its end.
     void TickDownload() {
@@ -114,11 +120,14 @@ protected:
     }
     void TickUpdater() { Form3->Timer1Timer(Form3->Timer1); }
     bool Exists(const std::string& name) { return fs::exists(folder_.File(name)); }
+    // The staged updater started to finish the recorded plan once this program has ended.
     bool HandedToTheUpdater() {
         const auto& starts = shell_.Starts();
-        return !starts.empty() && starts.back().program == folder_.File("qlkup").string() &&
-               starts.back().arguments == std::vector<std::string>{"3603"} &&
-               starts.back().workingDir == folder_.Path().string() + "/";
+        const std::string dir = folder_.Path().string() + "/";
+        return !starts.empty() && starts.back().program == folder_.File("staging/qlkup").string() &&
+               starts.back().arguments == std::vector<std::string>{"3603", "--dir", dir, "--pid",
+                                                                   std::to_string(qlk::os::CurrentProcessId())} &&
+               starts.back().workingDir == dir && qlk::os::InstallPlanPending(folder_.Path());
     }
     bool ReleasedThePrintEngine() {
         for (const auto& call : dynamic_cast<RecordingPrintEngine&>(*Form1->PrintEngine).Calls())
@@ -159,16 +168,21 @@ TEST_F(SelfUpdate, StartUpInstallsAVerifiedPackageAndHandsOverToTheUpdater) {
     EXPECT_TRUE(Form3->Timer1->Enabled());
     EXPECT_EQ(ReadFile(folder_.File("app.zip")), package);
     TickUpdater();
-    EXPECT_EQ(ReadFile(folder_.File("help/a.txt")), "new");
-    EXPECT_EQ(ReadFile(folder_.File("daviz.dba")), settings) << "the user's settings are never replaced";
-    EXPECT_FALSE(Exists("staging"));
-    EXPECT_TRUE(Exists("qlkup")) << "update gets the updater's name";
+    EXPECT_TRUE(Exists("staging/qlkup")) << "update gets the updater's name";
+    EXPECT_FALSE(Exists("help/a.txt")) << "nothing moves while the program runs";
     EXPECT_FALSE(HandedToTheUpdater());
     TickUpdater();
     EXPECT_TRUE(HandedToTheUpdater());
     EXPECT_FALSE(Form3->Timer1->Enabled());
     EXPECT_TRUE(ReleasedThePrintEngine());
     EXPECT_TRUE(run_.App().Terminated());
+
+    // What the updater does once the program has ended.
+    EXPECT_TRUE(qlk::os::FinishInstall(folder_.Path()).failures.empty());
+    EXPECT_EQ(ReadFile(folder_.File("help/a.txt")), "new");
+    EXPECT_EQ(ReadFile(folder_.File("qlkup")), kUpdater);
+    EXPECT_EQ(ReadFile(folder_.File("daviz.dba")), settings) << "the user's settings are never replaced";
+    EXPECT_FALSE(Exists("staging") || Exists("update.plan"));
 }
 
 struct PackageCase {
@@ -223,7 +237,8 @@ TEST_F(SelfUpdate, TheButtonRefusesWhenNoNewerVersionIsKnown) {
 
 TEST_F(SelfUpdate, APackageNotMatchingItsSignatureIsReplacedByTheFallbackAddress) {
     const std::string package = Package({{"qlkup", kUpdater}});
-    Serve("/files/app.zip", package, "something else");
+    Server().Script("/files/app.zip", FakeReply{.body = package, .contentType = "application/zip"});
+    ServeManifest("/files/app.zip", "something else");
     Serve("/mirror/app.zip", package);
     Server().Script("/noticeb.htm", "\r\n" + Server().Url("/mirror/app.zip") + "\r\n");
     StartWith("780", "2");
@@ -237,15 +252,12 @@ TEST_F(SelfUpdate, APackageNotMatchingItsSignatureIsReplacedByTheFallbackAddress
     EXPECT_TRUE(HandedToTheUpdater());
 }
 
-std::string SignatureFailureMessage() {
-    return "下载的更新包未通过签名校验，已拒绝安装。请打开网址" + Deploy().DownloadPage() + "下载软件重新安装！";
-}
+enum class Fault { TamperedPackage, WrongKey, ReplayedOlderVersion, SameVersion, NoPackage };
 
 struct RefusalCase {
     const char* name;
-    bool tampered;     // the package served differs from the one signed
-    bool wrongKey;     // the program trusts another publisher key
-    bool unreachable;  // no package at all
+    Fault fault;
+    const char* messageStart;
 };
 
 class Refusal : public SelfUpdate, public ::testing::WithParamInterface<RefusalCase> {};
@@ -253,23 +265,28 @@ class Refusal : public SelfUpdate, public ::testing::WithParamInterface<RefusalC
 TEST_P(Refusal, EndsTheUpdateWithAMessageAndNothingUnpacked) {
     const RefusalCase& c = GetParam();
     const std::string package = Package({{"qlkup", kUpdater}});
-    if (c.unreachable)
-        Server().Script("/files/appt.zip", FakeReply{.status = 404, .body = ""});
-    else if (c.tampered)
-        Serve("/files/appt.zip", package + "tampered", package);
-    else
+    switch (c.fault) {
+    case Fault::TamperedPackage:
+        Server().Script("/files/appt.zip", FakeReply{.body = package + "tampered"});
+        ServeManifest("/files/appt.zip", package);
+        break;
+    case Fault::WrongKey: {
         Serve("/files/appt.zip", package);
-    if (c.wrongKey) {
         DeploySettings settings = Deploy();
         settings.SetValue("update", "publickey", Base64Encode(std::string(32, 'k')));
         SetDeploy(settings);
+        break;
+    }
+    case Fault::ReplayedOlderVersion: Serve("/files/appt.zip", package, "769"); break;
+    case Fault::SameVersion: Serve("/files/appt.zip", package, "770"); break;
+    case Fault::NoPackage: Server().Script("/files/appt.zip.manifest", FakeReply{.status = 404}); break;
     }
     StartWith("780", "1");
     run_.Dialogs().AnswerMessage(IDOK);
     TickDownload();
-    EXPECT_EQ(run_.Dialogs().MessageTexts(),
-              std::vector<std::string>{c.unreachable ? FailureMessage() : SignatureFailureMessage()});
-    EXPECT_EQ(run_.Shell().Opened(), std::vector<std::string>{Deploy().DownloadPage()});
+    const std::string page = Deploy().DownloadPage();
+    EXPECT_EQ(run_.Dialogs().MessageTexts(), std::vector<std::string>{c.messageStart + page + "下载软件重新安装！"});
+    EXPECT_EQ(run_.Shell().Opened(), std::vector<std::string>{page});
     EXPECT_FALSE(Exists("app.zip"));
     EXPECT_TRUE(shell_.Starts().empty()) << "no archiver, no updater";
     EXPECT_TRUE(Exists("print.dll")) << "the engine moved aside is back";
@@ -279,11 +296,43 @@ TEST_P(Refusal, EndsTheUpdateWithAMessageAndNothingUnpacked) {
     EXPECT_TRUE(ReleasedThePrintEngine());
 }
 
+const char* const kSignatureRefused = "下载的更新包未通过签名校验，已拒绝安装。请打开网址";
+const char* const kVersionRefused = "下载的更新包不比正在使用的版本新，已拒绝安装。请打开网址";
+
 INSTANTIATE_TEST_SUITE_P(Table, Refusal,
-                         ::testing::Values(RefusalCase{"TamperedPackage", true, false, false},
-                                           RefusalCase{"WrongKey", false, true, false},
-                                           RefusalCase{"NoPackage", false, false, true}),
+                         ::testing::Values(RefusalCase{"TamperedPackage", Fault::TamperedPackage, kSignatureRefused},
+                                           RefusalCase{"WrongKey", Fault::WrongKey, kSignatureRefused},
+                                           RefusalCase{"ReplayedOlderVersion", Fault::ReplayedOlderVersion,
+                                                       kVersionRefused},
+                                           RefusalCase{"SameVersion", Fault::SameVersion, kVersionRefused},
+                                           RefusalCase{"NoPackage", Fault::NoPackage, "下载更新包失败，请打开网址"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SelfUpdate, WithoutAPublisherKeyNothingIsFetchedAndTheProgramStarts) {
+    DeploySettings settings = Deploy();
+    settings.SetValue("update", "publickey", "");
+    SetDeploy(settings);
+    qlktest::LogCapture log(folder_.Path());
+    StartWith("780", "2");
+    EXPECT_TRUE(
+        Server().RequestsTo("/qlkdata/noticea.jsp").size() + Server().RequestsTo("/qlkdata/qk/noticea.jsp").size() > 0)
+        << "the version check still asks the maker's server";
+    EXPECT_FALSE(Form3->Visible());
+    EXPECT_FALSE(Form3->Timer2->Enabled());
+    EXPECT_EQ(Form22->UpdatePending, 0) << "the login is not held back";
+    EXPECT_FALSE(run_.App().Terminated());
+    EXPECT_TRUE(log.Contains("the version check answered 2: no update is installed, no publisher key in deploy.ini"))
+        << log.Text();
+
+    run_.Dialogs().AnswerMessage(IDOK);
+    Form1->SpeedButton35->Click();
+    EXPECT_EQ(run_.Dialogs().MessageTexts(),
+              std::vector<std::string>{"本软件没有设置升级签名公钥，不能自动升级。请打开网址" +
+                                       Deploy().DownloadPage() + "下载软件重新安装！"});
+    EXPECT_FALSE(Form3->Timer2->Enabled());
+    EXPECT_TRUE(Exists("print.dll"));
+    EXPECT_TRUE(Server().RequestsTo("/files/appt.zip.manifest").empty());
+}
 
 TEST_F(SelfUpdate, TheDownloadRunsOffTheUiThreadAndShowsTheBytesReceived) {
     std::string noise(2 << 20, '\0');
@@ -293,7 +342,7 @@ TEST_F(SelfUpdate, TheDownloadRunsOffTheUiThreadAndShowsTheBytesReceived) {
     Server().Script(
         "/files/app.zip",
         FakeReply{.body = package, .contentType = "application/zip", .delay = std::chrono::milliseconds(300)});
-    Server().Script("/files/app.zip.sig", DevelopmentSignature(package));
+    ServeManifest("/files/app.zip", package);
     StartWith("780", "2");
     Form3->Timer2Timer(Form3->Timer2);
     EXPECT_TRUE(qlk::core::UpdateDownloadRunning()) << "the tick returned while the download goes on";

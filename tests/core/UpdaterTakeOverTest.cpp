@@ -9,6 +9,7 @@
 #include <iterator>
 #include <thread>
 
+#include "platform/os/StagedInstall.h"
 #include "support/ProgramFolder.h"
 #include "support/SqliteProbe.h"
 
@@ -92,6 +93,23 @@ TEST(UpdaterTakeOver, AFailedUpgradeStillPutsTheProgramBackAndStartsIt) {
     std::ifstream log(folder.File("qlkdesk.log"));
     const std::string logged(std::istreambuf_iterator<char>(log), {});
     EXPECT_NE(logged.find("upgrade of the program folder failed"), std::string::npos) << logged;
+}
+
+TEST(UpdaterTakeOver, MovesAStagedUpdateIntoPlaceBeforeStartingTheNewProgram) {
+    ProgramFolder folder;
+    std::filesystem::create_directories(folder.File("staging/help"));
+    std::ofstream(folder.File("staging/qlkdesk")) << "#!/bin/sh\necho \"started new\" >> started.txt\n";
+    fs::permissions(folder.File("staging/qlkdesk"), fs::perms::owner_all);
+    std::ofstream(folder.File("staging/help/a.html")) << "new";
+    std::ofstream(folder.File("qlkdesk")) << "#!/bin/sh\necho \"started old\" >> started.txt\n";
+    qlk::os::RecordInstallPlan(folder.Path(), {});
+    ASSERT_EQ(RunUpdater("3603", folder.Path()), 0);
+    ASSERT_TRUE(StartedWithin(folder, std::chrono::seconds(20)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(StartLines(folder), "started new\n");
+    std::ifstream page(folder.File("help/a.html"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(page), {}), "new");
+    EXPECT_FALSE(fs::exists(folder.File("staging")) || qlk::os::InstallPlanPending(folder.Path()));
 }
 
 TEST(UpdaterWorkaroundCode, ChangesNothing) {

@@ -21,7 +21,7 @@ extern char** environ;
 
 namespace devservertest {
 
-// The sandbox's credentials, as devserver's deploy.ini and sandbox know them.
+// The sandbox's credentials, as devserver's development.ini and sandbox know them.
 inline const std::string kClientA = "a1b2c3d4e5f6a7b8c9d0e1f2a3b4c5d6";
 inline const std::string kSecretA = "9c8b7a6f5e4d3c2b1a0f9e8d7c6b5a4f3e2d1c0b";
 inline const std::string kClientB = "b0c1d2e3f4a5b6c7d8e9f0a1b2c3d4e5";

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "Devserver.h"
+#include "platform/net/Deploy.h"
 #include "platform/net/IdHTTP.h"
 #include "platform/text/Gbk.h"
 #include "support/ProgramFolder.h"
@@ -32,10 +33,7 @@ protected:
     }
 
     static std::string SecretA() {
-        std::ifstream deploy(qlktest::DataDir() / "deploy.ini");
-        for (std::string line; std::getline(deploy, line);)
-            if (line.rfind("PddClientSecretA=", 0) == 0) return line.substr(17);
-        return {};
+        return DeploySettings::Load(qlktest::DevelopmentDeployFile()).Key("PddClientSecretA");
     }
 
     Devserver server_{{"--deploy", (qlktest::DataDir() / "deploy.ini").string()}};

@@ -1,5 +1,5 @@
-// The update packages of devserver: each signed with the development key the program trusts by
-// default, unpackable by the archiver.
+// The update packages of devserver: each with a manifest naming the announced latest version and
+// the package's digest, signed with the development key, and unpackable by the archiver.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -10,6 +10,7 @@
 #include "platform/net/Base64.h"
 #include "platform/net/Deploy.h"
 #include "platform/net/IdHTTP.h"
+#include "platform/text/PackageManifest.h"
 #include "platform/text/Signature.h"
 #include "support/ProgramFolder.h"
 
@@ -17,15 +18,22 @@ namespace {
 
 using devservertest::Devserver;
 
-TEST(DevserverUpdate, PackagesAreSignedWithTheDefaultKeyAndHoldTheUpdater) {
-    Devserver server({});
+TEST(DevserverUpdate, PackagesHaveASignedManifestAndHoldTheUpdater) {
+    Devserver server({"--latest", "781"});
+    const std::string developmentKey =
+        Base64Decode(DeploySettings::Load(qlktest::DevelopmentDeployFile()).UpdatePublicKey());
     TIdHTTP http;
     for (const char* name : {"app.zip", "appt.zip"}) {
         SCOPED_TRACE(name);
         const std::string url = server.Origin() + "/files/" + name;
         const std::string package = http.Get(url);
-        const std::string signature = Base64Decode(Trim(http.Get(url + ".sig")));
-        EXPECT_TRUE(qlk::secure::VerifyEd25519(package, signature, Base64Decode(DeploySettings().UpdatePublicKey())));
+        const std::string manifest = http.Get(url + ".manifest");
+        const std::string signature = Base64Decode(Trim(http.Get(url + ".manifest.sig")));
+        EXPECT_TRUE(qlk::secure::VerifyEd25519(manifest, signature, developmentKey));
+        const auto named = qlk::secure::ParseManifest(manifest);
+        ASSERT_TRUE(named) << manifest;
+        EXPECT_EQ(named->version, "781");
+        EXPECT_EQ(named->sha256, qlk::secure::Sha256Hex(package));
 
         qlktest::ProgramFolder folder{qlktest::ProgramFolder::Empty{}};
         std::ofstream(folder.File("app.zip"), std::ios::binary) << package;

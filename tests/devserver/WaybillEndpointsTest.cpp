@@ -15,7 +15,7 @@ using devservertest::Devserver;
 using devservertest::ExpressDataBody;
 using devservertest::RouterBody;
 
-// The placeholders of the deploy.ini the program ships with.
+// The stand-in's placeholder keys (tools/devserver/development.ini).
 using devservertest::kApiKey;
 using devservertest::kClientB;
 using devservertest::kLinkSecret;

@@ -1,9 +1,12 @@
 #include "FakeServices.h"
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "ProgramFolder.h"
+#include "platform/net/Base64.h"
+#include "platform/text/Signature.h"
 
 namespace qlktest {
 
@@ -19,17 +22,18 @@ FakeServices::FakeServices(const std::filesystem::path& programDir) : previous_(
         << "[gateways]\n";
     for (const char* gateway : {"pdd", "cainiaolink", "expressdata", "messenger", "decrypt", "areaservice"})
         ini << gateway << "=127.0.0.1:" << port << "\n";
-    // The application keys as the shipped deploy.ini has them.
-    std::ifstream shipped(DataDir() / "deploy.ini");
-    bool inKeys = false;
-    for (std::string line; std::getline(shipped, line);) {
-        if (!line.empty() && line[0] == '[') inKeys = line.rfind("[keys]", 0) == 0;
-        if (inKeys) ini << line << "\n";
-    }
+    // The stand-in's keys, as scripts/run.sh writes them for devserver.
+    ini << std::ifstream(DevelopmentDeployFile()).rdbuf();
     ini.close();
     LoadDeploy(programDir);
 }
 
 FakeServices::~FakeServices() { SetDeploy(previous_); }
+
+std::string DevelopmentSignature(const std::string& bytes) {
+    std::ifstream in(DataDir() / ".." / "tools" / "devserver" / "testdata" / "update-signing-key.pem");
+    const std::string key(std::istreambuf_iterator<char>(in), {});
+    return Base64Encode(qlk::secure::SignEd25519(bytes, key)) + "\n";
+}
 
 }  // namespace qlktest

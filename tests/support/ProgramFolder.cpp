@@ -43,4 +43,6 @@ ProgramFolder::~ProgramFolder() {
 
 fs::path DataDir() { return QLK_SOURCE_DATA_DIR; }
 
+fs::path DevelopmentDeployFile() { return DataDir() / ".." / "tools" / "devserver" / "development.ini"; }
+
 }  // namespace qlktest

@@ -27,5 +27,7 @@ private:
 
 // The source tree's reference data folder.
 std::filesystem::path DataDir();
+// The deployment values only the stand-in server accepts (its update key and placeholder keys).
+std::filesystem::path DevelopmentDeployFile();
 
 }  // namespace qlktest

@@ -1,9 +1,12 @@
 // Users, notices and help: the shop's sub-accounts (read.jsp), the feedback and password mail
-// (notebsv.php) and the help archives. The authorisation token (mytoken.jsp) is in Grant.cpp.
+// (notebsv.php) and the help archives, each signed with the development key. The authorisation token (mytoken.jsp) is
+// in Grant.cpp.
 #include <cstdio>
 
 #include "Endpoints.h"
 #include "Zip.h"
+#include "platform/net/Base64.h"
+#include "platform/text/Signature.h"
 
 namespace devserver {
 
@@ -25,7 +28,7 @@ std::string DemoPage(const std::string& name) {
 
 }  // namespace
 
-void AddAccountEndpoints(EndpointTable& table, const Config&) {
+void AddAccountEndpoints(EndpointTable& table, const Config& config) {
     // Two sub-accounts of whichever shop asks with a token.
     table.AddBelow({"/qlkdata/qk/", "/qlkdata/"}, "POST", "read.jsp", [](const Request& request) {
         if (request.Field("sess").empty()) return Reply{.body = ""};
@@ -40,14 +43,18 @@ void AddAccountEndpoints(EndpointTable& table, const Config&) {
                          request.Field("textarea").c_str());
         return Reply{.body = "ok"};
     });
-    table.Add("GET", "/help/help.zip",
-              [](const Request&) { return Reply{.body = kHelpPage, .contentType = "application/octet-stream"}; });
-    for (const char* demo : {"demo", "demo1", "demo2", "demo3", "demo4", "demo6", "demo7", "demo8"}) {
-        const std::string archive = StoredZip({{std::string(demo) + ".html", DemoPage(demo), 0644}});
-        table.Add("GET", std::string("/help/") + demo + ".zip", [archive](const Request&) {
-            return Reply{.body = archive, .contentType = "application/octet-stream"};
-        });
-    }
+    // Each help file with its signature beside it, made with the development key.
+    auto addSigned = [&table, &config](const std::string& path, const std::string& bytes) {
+        const std::string signature = Base64Encode(qlk::secure::SignEd25519(bytes, config.signingKeyPem)) + "\n";
+        table.Add("GET", path,
+                  [bytes](const Request&) { return Reply{.body = bytes, .contentType = "application/octet-stream"}; });
+        table.Add("GET", path + ".sig",
+                  [signature](const Request&) { return Reply{.body = signature, .contentType = "text/plain"}; });
+    };
+    addSigned("/help/help.zip", kHelpPage);
+    for (const char* demo : {"demo", "demo1", "demo2", "demo3", "demo4", "demo6", "demo7", "demo8"})
+        addSigned(std::string("/help/") + demo + ".zip",
+                  StoredZip({{std::string(demo) + ".html", DemoPage(demo), 0644}}));
 }
 
 }  // namespace devserver

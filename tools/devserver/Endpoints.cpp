@@ -113,7 +113,10 @@ Reply ExpressFailure(const Config& config, const std::string& code, const std::s
                      ",\"Success\":false,\"ResultCode\":" + Quoted(code) + ",\"Reason\":" + Quoted(reason) + "}");
 }
 
-std::string Config::Key(const std::string& name) const { return keys.Key(name); }
+std::string Config::Key(const std::string& name) const {
+    const std::string configured = keys.Key(name);
+    return configured.empty() ? development.Key(name) : configured;
+}
 
 void EndpointTable::Add(std::string method, std::string path, Handler handler) {
     endpoints_.push_back({std::move(method), std::move(path), std::move(handler)});

@@ -19,8 +19,9 @@ struct Config {
     // Address the program reaches this server at, for replies that name an address.
     std::string origin = "http://127.0.0.1:18080";
     // [keys] of the deploy.ini beside devserver (or named by --deploy): the application keys
-    // and secrets the program signs with.
+    // and secrets the program signs with. A key it lacks is taken from development.ini.
     DeploySettings keys;
+    DeploySettings development;
     std::string Key(const std::string& name) const;
     // The development key that signs the update packages (PKCS #8 PEM); test data only.
     std::string signingKeyPem;

@@ -1,5 +1,6 @@
-// The update packages with the Ed25519 signature published beside each (base64, signed with the
-// development key), and the manual download page.
+// The update packages, each with its manifest (the version it installs and the SHA-256 of its
+// bytes) and the manifest's Ed25519 signature (base64, made with the development key), and the
+// manual download page. The manifest names the latest version the start-up exchange announces.
 // The package holds the updater found beside devserver (a program folder's own), so a local
 // update run re-installs what is there; without one it holds a note.
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "Endpoints.h"
 #include "Zip.h"
 #include "platform/net/Base64.h"
+#include "platform/text/PackageManifest.h"
 #include "platform/text/Signature.h"
 
 namespace devserver {
@@ -37,12 +39,16 @@ const char* kDownloadPage =
 
 void AddUpdateEndpoints(EndpointTable& table, const Config& config) {
     const std::string package = StoredZip(PackageContents());
-    const std::string signature = Base64Encode(qlk::secure::SignEd25519(package, config.signingKeyPem));
+    const std::string manifest =
+        qlk::secure::ManifestText({.version = config.latestVersion, .sha256 = qlk::secure::Sha256Hex(package)});
+    const std::string signature = Base64Encode(qlk::secure::SignEd25519(manifest, config.signingKeyPem));
     for (const char* name : {"app.zip", "appt.zip"}) {
         const std::string path = std::string("/files/") + name;
         table.Add("GET", path,
                   [package](const Request&) { return Reply{.body = package, .contentType = "application/zip"}; });
-        table.Add("GET", path + ".sig",
+        table.Add("GET", path + ".manifest",
+                  [manifest](const Request&) { return Reply{.body = manifest, .contentType = "text/plain"}; });
+        table.Add("GET", path + ".manifest.sig",
                   [signature](const Request&) { return Reply{.body = signature + "\n", .contentType = "text/plain"}; });
     }
     table.Add("GET", "/download.htm",

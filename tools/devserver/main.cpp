@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
     }
     config.origin = "http://" + host + ":" + std::to_string(port);
     config.keys = DeploySettings::Load(deployFile);
+    config.development = DeploySettings::Load(QLK_DEVSERVER_DEVELOPMENT_INI);
     std::ifstream keyFile(signingKeyFile, std::ios::binary);
     config.signingKeyPem.assign(std::istreambuf_iterator<char>(keyFile), std::istreambuf_iterator<char>());
     if (config.signingKeyPem.empty()) {

@@ -17,6 +17,7 @@
 
 #include "Install.h"
 #include "Sandbox.h"
+#include "platform/os/StagedInstall.h"
 
 extern char** environ;
 
@@ -86,7 +87,8 @@ bool StartProgram(const fs::path& dir) {
 struct TakeOverRequest {
     fs::path dir;
     fs::path dataDir;
-    fs::path databaseDir;  // empty: only the program folder's files
+    bool dataDirNamed = false;  // --data given; otherwise the program folder's own once updated
+    fs::path databaseDir;       // empty: only the program folder's files
     pid_t waitFor = 0;
 };
 
@@ -95,6 +97,12 @@ struct TakeOverRequest {
 int TakeOver(const TakeOverRequest& request) {
     if (request.waitFor > 0) WaitForExit(request.waitFor);
     int result = 0;
+    // A self-update's staged files go into place first; a kill meanwhile leaves the plan, which
+    // the next start of either program finishes.
+    const qlk::os::InstallOutcome installed = qlk::os::FinishInstall(request.dir);
+    for (const std::string& failure : installed.failures) LogFailure(request.dir, "update: " + failure);
+    fs::path dataDir = request.dataDir;
+    if (!request.dataDirNamed && fs::is_directory(request.dir / "data")) dataDir = request.dir / "data";
     auto upgrade = [&](const char* what, const auto& step) {
         try {
             step();
@@ -103,10 +111,10 @@ int TakeOver(const TakeOverRequest& request) {
             result = 1;
         }
     };
-    upgrade("the program folder", [&] { qlkup::Upgrade(request.dir, request.dataDir); });
+    upgrade("the program folder", [&] { qlkup::Upgrade(request.dir, dataDir); });
     std::error_code ignored;
     if (!request.databaseDir.empty() && !fs::equivalent(request.databaseDir, request.dir, ignored))
-        upgrade("the data folder", [&] { qlkup::UpgradeDatabases(request.databaseDir, request.dataDir); });
+        upgrade("the data folder", [&] { qlkup::UpgradeDatabases(request.databaseDir, dataDir); });
     RestoreProgramFile(request.dir);
     if (!StartProgram(request.dir)) {
         LogFailure(request.dir, "cannot start " + (request.dir / "qlkdesk").string());
@@ -133,9 +141,10 @@ int main(int argc, char** argv) {
     for (int i = takeOver ? 2 : 3; i < argc; ++i) {
         const std::string option = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (option == "--data" && hasValue)
+        if (option == "--data" && hasValue) {
             request.dataDir = argv[++i];
-        else if (takeOver && option == "--dir" && hasValue)
+            request.dataDirNamed = true;
+        } else if (takeOver && option == "--dir" && hasValue)
             request.dir = argv[++i];
         else if (takeOver && option == "--databases" && hasValue)
             request.databaseDir = argv[++i];

@@ -7,7 +7,7 @@ namespace {
 
 using Defaults = std::map<std::pair<std::string, std::string>, std::string>;
 
-// The stand-in server's addresses and the placeholder pairs it accepts.
+// The stand-in server's addresses. No key or secret: those come from deploy.ini alone.
 const Defaults& CompiledIn() {
     static const Defaults defaults = {
         {{"service", "host"}, "localhost:18080"},
@@ -18,19 +18,9 @@ const Defaults& CompiledIn() {
         {{"service", "qrcode"}, "http://localhost:18080/"},
         {{"lan", "root"}, "/mnt"},
         {{"update", "archiver"}, "7zz"},
-        {{"update", "publickey"}, "bw/xFjTojX+UzmT/ORXxknBCx0GnfvqKlzaOPn9mw6E="},
         {{"gateways", "pdd"}, "127.0.0.1:18080"},
         {{"gateways", "cainiaolink"}, "127.0.0.1:18080"},
         {{"gateways", "expressdata"}, "127.0.0.1:18080"},
-        {{"keys", "TaobaoAppKey"}, "12345678"},
-        {{"keys", "CainiaoIsvKey"}, "123456"},
-        {{"keys", "ExpressDataMerchantId"}, "1234567"},
-        {{"keys", "ExpressDataApiKey"}, "00000000-0000-0000-0000-000000000000"},
-        {{"keys", "PddClientIdA"}, "a1b2c3d4e5f6a7b8c9d0e1f2a3b4c5d6"},
-        {{"keys", "PddClientSecretA"}, "9c8b7a6f5e4d3c2b1a0f9e8d7c6b5a4f3e2d1c0b"},
-        {{"keys", "PddClientIdB"}, "b0c1d2e3f4a5b6c7d8e9f0a1b2c3d4e5"},
-        {{"keys", "PddClientSecretB"}, "e1d2c3b4a5f6e7d8c9b0a1f2e3d4c5b6a7f8e9d0"},
-        {{"keys", "cainiao_link_secret"}, "sandbox-link-secret"},
     };
     return defaults;
 }

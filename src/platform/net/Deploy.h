@@ -1,9 +1,9 @@
 #pragma once
 // Deployment values read from deploy.ini beside the program: the maker's service host and its
-// numeric address, web and download hosts, gateway hosts and the application keys a deployment
-// registers. Every address and the placeholder application pairs have compiled-in defaults
-// that reach tools/devserver on this machine, so a missing or empty deploy.ini still starts;
-// no real secret is compiled in.
+// numeric address, web and download hosts, gateway hosts, the publisher key of updates and the
+// application keys a deployment registers. Every address has a compiled-in default that reaches
+// tools/devserver on this machine, so a missing or empty deploy.ini still starts; no key or
+// secret is compiled in, not even a placeholder.
 #include <filesystem>
 #include <map>
 #include <string>
@@ -36,8 +36,8 @@ public:
     std::string WebSite() const { return Value("service", "website"); }
     std::string DownloadHost() const { return Value("service", "download"); }
     std::string DownloadPage() const { return Value("service", "downloadpage"); }
-    // The publisher's Ed25519 public key (base64) that update packages must be signed with; the
-    // default is tools/devserver's development key.
+    // The publisher's Ed25519 public key (base64) that update manifests must be signed with;
+    // empty when the deployment configured none (then no update is installed).
     std::string UpdatePublicKey() const { return Value("update", "publickey"); }
     // "host[:port]" of a platform gateway named in [gateways].
     std::string GatewayHost(const std::string& name) const { return Value("gateways", name, "127.0.0.1:18080"); }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <system_error>
 
@@ -97,6 +98,15 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// The process's file-creation mask, read without changing it: setting it to read it back would
+// give a file another thread creates meanwhile the wrong permissions.
+mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    return 022;
+}
+
 struct ProgramState {
     std::mutex mutex;
     std::string file;
@@ -166,14 +176,7 @@ std::optional<std::string> ReplaceFileContents(const std::string& path, std::str
     };
     // The new file keeps the old one's permissions; a new one gets the usual ones.
     struct stat old {};
-    mode_t mode = 0666;
-    if (::stat(path.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode &= ~mask;
-    }
+    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? old.st_mode & 07777 : 0666 & ~CurrentUmask();
     if (::fchmod(fd, mode) != 0) return fail("cannot set the permissions of");
     if (!WriteAll(fd, bytes)) return fail("cannot write");
     if (::fsync(fd) != 0) return fail("cannot flush");
@@ -188,12 +191,16 @@ std::optional<std::string> ReplaceFileContents(const std::string& path, std::str
         return reason;
     }
     // The rename itself reaches the disk with the folder; a failure here loses nothing written.
-    const std::string folder = ExtractFileDir(path);
-    if (const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    FlushFolder(ExtractFileDir(path));
     return std::nullopt;
+}
+
+bool FlushFolder(const std::string& folder) {
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    const bool flushed = ::fsync(dir) == 0;
+    ::close(dir);
+    return flushed;
 }
 
 }  // namespace qlk::os

@@ -29,6 +29,9 @@ bool FolderWritable(const std::string& folder);
 // folder, which is flushed to disk and renamed over the old file. On failure the old file is
 // untouched, no temporary is left, and the technical reason is returned.
 std::optional<std::string> ReplaceFileContents(const std::string& path, std::string_view bytes);
+// Makes the folder's own changes (files created, renamed or removed in it) reach the disk.
+// False when the folder cannot be opened or flushed.
+bool FlushFolder(const std::string& folder);
 
 // The running program file. Tests point it into their temporary program folder.
 std::string ProgramFile();

@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(Deploy, TheShippedFileAnEmptyOneAndNoneAllReachTheLocalStandInServer) {
+TEST(Deploy, TheShippedFileAnEmptyOneAndNoneAllReachTheLocalStandInServerAndHoldNoKey) {
     qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
     std::ofstream(folder.File("empty.ini")) << "[service]\nhost=\n";
     const DeploySettings settings[] = {DeploySettings::Load(qlktest::DataDir() / "deploy.ini"),
@@ -22,12 +22,13 @@ TEST(Deploy, TheShippedFileAnEmptyOneAndNoneAllReachTheLocalStandInServer) {
         EXPECT_EQ(s.DownloadHost(), "localhost:18080");
         EXPECT_EQ(s.GatewayHost("pdd"), "127.0.0.1:18080");
         EXPECT_EQ(s.Value("lan", "root"), "/mnt");
+        EXPECT_EQ(s.UpdatePublicKey(), "") << "no publisher key is built in or shipped";
         for (const char* key :
-             {"PddClientIdA", "PddClientSecretA", "PddClientIdB", "PddClientSecretB", "cainiao_link_secret"})
-            EXPECT_EQ(s.Key(key), settings[0].Key(key)) << key;
-        EXPECT_EQ(s.Key("PddClientIdA").size(), 32u);
-        EXPECT_EQ(s.RequiredKey("cainiao_link_secret"), "sandbox-link-secret");
-        EXPECT_THROW(s.RequiredKey("ExpressDataPartnerSecret"), EDeployKeyMissing) << "never sent empty";
+             {"TaobaoAppKey", "CainiaoIsvKey", "ExpressDataMerchantId", "ExpressDataApiKey", "PddClientIdA",
+              "PddClientSecretA", "PddClientIdB", "PddClientSecretB", "cainiao_link_secret"}) {
+            EXPECT_EQ(s.Key(key), "") << key << ": no placeholder is built in or shipped";
+            EXPECT_THROW(s.RequiredKey(key), EDeployKeyMissing) << key << ": never sent empty";
+        }
     }
 }
 
