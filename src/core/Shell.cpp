@@ -9,14 +9,18 @@
 #include "core/Unit16.h"
 #include "core/Unit3.h"
 #include "core/Users.h"
+#include "core/domain/UpdateTrust.h"
 #include "download/Unit29.h"
 #include "exchange/Unit18.h"
 #include "exchange/Unit24.h"
+#include "platform/net/Base64.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Files.h"
 #include "platform/os/IniFiles.h"
 #include "platform/os/Log.h"
 #include "platform/os/System.h"
+#include "platform/text/Signature.h"
+#include "platform/web/WebBrowser.h"
 #include "shops/Unit2.h"
 #include "shops/Unit31.h"
 #include "shops/Unit6.h"
@@ -190,6 +194,19 @@ void TForm1::SpeedButton21Click(TObject*) {
 
 namespace {
 
+// With a publisher key configured, a help file is taken only with its signature (".sig" beside
+// it on the host) made with that key.
+std::string FetchSigned(TIdHTTP& http, const std::string& url, const qlk::core::UpdateKey& key) {
+    http.Disconnect();
+    std::string bytes = http.Get(url);
+    if (!key.Usable()) return bytes;
+    http.Disconnect();
+    const std::string signature = Base64Decode(Trim(http.Get(url + ".sig")));
+    if (!qlk::secure::VerifyEd25519(bytes, signature, key.publicKey))
+        throw Exception("its signature does not match the publisher's key");
+    return bytes;
+}
+
 // Fetches the help pages that are missing. False when the help page itself could not be had.
 bool FetchHelpFiles(TForm1& form) {
     const std::string folder = form.AppDir + "help/";
@@ -197,14 +214,14 @@ bool FetchHelpFiles(TForm1& form) {
     TIdHTTP& http = *Form2->IdHTTP1;
     const std::string site = Deploy().WebSite() + "help/";
     const std::string archiver = Deploy().Value("update", "archiver", "7zz");
+    const qlk::core::UpdateKey key = qlk::core::TrustedUpdateKey(Deploy());
     bool first = true;
     for (const HelpFile& file : kHelpFiles) {
         const bool always = first;
         first = false;
         if (!always && FileExists(folder + file.page)) continue;
         try {
-            http.Disconnect();
-            const std::string bytes = http.Get(site + file.archive);
+            const std::string bytes = FetchSigned(http, site + file.archive, key);
             if (always) {
                 if (auto error = qlk::os::ReplaceFileContents(folder + file.page, bytes)) throw Exception(*error);
                 continue;
@@ -226,8 +243,7 @@ bool FetchHelpFiles(TForm1& form) {
 void TForm1::SpeedButton26Click(TObject*) {
     MarkActivePage(*this, SpeedButton26);
     PageControl1->SetActivePageIndex(5);
-    const std::string help = AppDir + "help/help.html";
-    if (!FileExists(help)) {
+    if (!FileExists(AppDir + "help/help.html")) {
         Form3->ShowBusy("文件正在更新...");
         const bool fetched = FetchHelpFiles(*this);
         Form3->Hide();
@@ -237,7 +253,7 @@ void TForm1::SpeedButton26Click(TObject*) {
             return;
         }
     }
-    CppWebBrowser1->Navigate(help);
+    CppWebBrowser1->Navigate(qlk::web::HelpPageAddress("help.html"));
 }
 
 // ---- layout

@@ -9,6 +9,7 @@
 #include "platform/os/Log.h"
 #include "platform/os/System.h"
 #include "platform/printengine/PrintEngine.h"
+#include "platform/web/WebBrowser.h"
 #include "shops/CurrentOrder.h"
 #include "shops/Unit2.h"
 #include "shops/Unit9.h"
@@ -81,14 +82,12 @@ void TForm2::SpeedButton12Click(TObject*) {
 
 void TForm2::Button1Click(TObject*) { Panel1->Hide(); }
 
-void TForm2::OpenTutorial(const std::string& page) {
-    Form9->OpenPage(QUrl::fromLocalFile(QString::fromStdString(Form1->AppDir + page)).toString().toStdString());
-}
+void TForm2::OpenTutorial(const std::string& page) { Form9->OpenPage(qlk::web::HelpPageAddress(page)); }
 
-void TForm2::Label9Click(TObject*) { OpenTutorial("help/demo3.html"); }
-void TForm2::Label10Click(TObject*) { OpenTutorial("help/demo8.html"); }
-void TForm2::Label6Click(TObject*) { OpenTutorial("help/demo6.html"); }
-void TForm2::Label7Click(TObject*) { OpenTutorial("help/demo7.html"); }
+void TForm2::Label9Click(TObject*) { OpenTutorial("demo3.html"); }
+void TForm2::Label10Click(TObject*) { OpenTutorial("demo8.html"); }
+void TForm2::Label6Click(TObject*) { OpenTutorial("demo6.html"); }
+void TForm2::Label7Click(TObject*) { OpenTutorial("demo7.html"); }
 
 // The program's own embedded browser is always a recent one.
 void TForm2::Label8Click(TObject*) { Form9->OpenPage(SiteOf("opendoc") + "doc.htm?docId=108078&docType=1"); }

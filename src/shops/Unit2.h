@@ -123,6 +123,7 @@ private:
     bool IsCommon(const std::string& name) const;
     // Writes the list into the main window and daviz.dba and the cached edits into report.
     void SaveChanges();
+    // Help page `page` (below the help folder) in the browser window.
     void OpenTutorial(const std::string& page);
     std::string TemplateId() const;
 

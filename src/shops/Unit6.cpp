@@ -7,6 +7,7 @@
 #include "core/Unit33.h"
 #include "platform/os/Files.h"
 #include "platform/text/SysUtils.h"
+#include "platform/web/WebBrowser.h"
 #include "shops/GrantPages.h"
 #include "shops/PageLaunch.h"
 #include "shops/Unit9.h"
@@ -425,9 +426,9 @@ void TForm6::SpeedButton9Click(TObject*) {
 
 void TForm6::Button1Click(TObject*) { Panel6->Hide(); }
 
-void TForm6::Label58Click(TObject*) { Form9->OpenPage(Form1->AppDir + "help/demo5.html"); }
+void TForm6::Label58Click(TObject*) { Form9->OpenPage(qlk::web::HelpPageAddress("demo5.html")); }
 
-void TForm6::Label57Click(TObject*) { Form9->OpenPage(Form1->AppDir + "help/demo.html"); }
+void TForm6::Label57Click(TObject*) { Form9->OpenPage(qlk::web::HelpPageAddress("demo.html")); }
 
 void TForm6::Panel2MouseDown(TObject*, TMouseButton button, TShiftState, int, int) {
     if (button != mbLeft) return;

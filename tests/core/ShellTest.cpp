@@ -12,6 +12,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 
 #include "LoginAs.h"
 #include "support/StartedProgram.h"
@@ -24,6 +26,8 @@
 #include "exchange/Unit24.h"
 #include "platform/os/IniFiles.h"
 #include "platform/text/PasswordHash.h"
+#include "platform/web/WebBrowser.h"
+#include "support/EventLoop.h"
 #include "shops/Unit31.h"
 
 namespace {
@@ -205,11 +209,18 @@ TEST_F(Shell, SidePanelFoldsToAStrip) {
     Screen->SetPixelsPerInch(0);
 }
 
+// Serves a help file with its signature, as the maker's web site publishes them.
+void ServeHelp(qlktest::FakeHttpServer& server, const std::string& name, const std::string& bytes,
+               const std::string& signedBytes = "") {
+    server.Script("/help/" + name, bytes);
+    server.Script("/help/" + name + ".sig", qlktest::DevelopmentSignature(signedBytes.empty() ? bytes : signedBytes));
+}
+
 TEST_F(Shell, HelpPagesAreFetchedOnceAndUnpackedInsideTheHelpFolder) {
     Start();
-    program.Server().Script("/help/help.zip", "<html>帮助</html>");
+    ServeHelp(program.Server(), "help.zip", "<html>帮助</html>");
     for (const char* demo : {"demo", "demo1", "demo2", "demo3", "demo4", "demo6", "demo7", "demo8"})
-        program.Server().Script(std::string("/help/") + demo + ".zip", std::string("PK-") + demo);
+        ServeHelp(program.Server(), std::string(demo) + ".zip", std::string("PK-") + demo);
     std::filesystem::create_directories(folder.File("help"));
     std::ofstream(folder.File("help/demo3.html")) << "kept";
 
@@ -234,14 +245,73 @@ TEST_F(Shell, HelpPagesAreFetchedOnceAndUnpackedInsideTheHelpFolder) {
     EXPECT_EQ(program.Server().Requests().size(), requests);
 }
 
-TEST_F(Shell, AFailedHelpDownloadSaysSoAndLeavesNoBusyWindow) {
+class HelpRefusal : public Shell, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HelpRefusal, TheHelpPageIsNotShownAndTheUserIsTold) {
+    const bool reachable = GetParam();
     Start();
-    program.Server().Script("/help/help.zip", qlktest::FakeReply{.status = 404});
+    if (reachable)
+        ServeHelp(program.Server(), "help.zip", "<html>injected on the way</html>", "<html>帮助</html>");
+    else
+        program.Server().Script("/help/help.zip", qlktest::FakeReply{.status = 404});
     program.Dialogs().AnswerMessage(IDOK);
     Form1->SpeedButton26->Click();
     EXPECT_EQ(program.Dialogs().MessageTexts(), std::vector<std::string>{"帮助文件下载失败，请检查网络是否已连接？"});
     EXPECT_FALSE(Form3->Visible());
     EXPECT_FALSE(std::filesystem::exists(folder.File("help/help.html")));
+    ASSERT_TRUE(program.Web().Settle());
+    EXPECT_TRUE(program.Web().Loads().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HelpRefusal, ::testing::Values(false, true), [](const auto& info) {
+    return std::string(info.param ? "SignatureOfOtherBytes" : "NotFound");
+});
+
+// Whatever a help page from the network holds, in the real page engine it reads nothing of the
+// computer's files: not by address, not through a link placed in the help folder, not in a frame.
+TEST_F(Shell, AHelpPageCannotReadALocalFileInTheRealPageEngine) {
+    std::ofstream(folder.File("secret.txt")) << "SECRET-4711";
+    std::filesystem::create_directories(folder.File("help"));
+    std::ofstream(folder.File("help/own.txt")) << "OWN-PAGE";
+    std::filesystem::create_symlink(folder.File("secret.txt"), folder.File("help/leak.txt"));
+    const std::string secret = "file://" + folder.File("secret.txt").string();
+    const std::string page =
+        "<html><head><meta charset=\"utf-8\"></head><body><pre id=\"out\"></pre><script>"
+        "var out=[];function say(t){out.push(t);document.getElementById('out').textContent=out.join('|');}"
+        "function frame(name,url){return new Promise(function(done){var f=document.createElement('iframe');"
+        "var ended=false;var end=function(){if(ended)return;ended=true;"
+        "try{say(name+':'+f.contentDocument.body.innerText);}catch(e){say(name+':refused');}done();};"
+        "f.onload=end;setTimeout(end,3000);f.src=url;document.body.appendChild(f);});}"
+        "(async function(){await frame('own','own.txt');await frame('link','leak.txt');"
+        "try{var r=await fetch('" +
+        secret +
+        "');say('fetch:'+(await r.text()));}catch(e){say('fetch:refused');}"
+        "try{var x=new XMLHttpRequest();x.open('GET','" +
+        secret +
+        "',false);x.send();say('xhr:'+x.responseText);}"
+        "catch(e){say('xhr:refused');}"
+        "await frame('frame','" +
+        secret +
+        "');say('done');})();"
+        "</script></body></html>";
+    Start();
+    ServeHelp(program.Server(), "help.zip", page);
+    qlk::web::SetEngineFactory({});  // the main window's browser makes its engine on first use
+    Form1->SpeedButton26->Click();
+    std::string seen;
+    EXPECT_TRUE(qlktest::RunEventsUntil(
+        [&] {
+            auto answer = std::make_shared<std::optional<std::string>>();
+            Form1->CppWebBrowser1->ExecScript("var o=document.getElementById('out');o?o.textContent:''",
+                                              [answer](const std::string& text) { *answer = text; });
+            qlktest::RunEventsUntil([answer] { return answer->has_value(); }, 5000);
+            seen = answer->value_or("");
+            return seen.find("done") != std::string::npos;
+        },
+        60000))
+        << seen;
+    EXPECT_NE(seen.find("own:OWN-PAGE"), std::string::npos) << "the page's own folder is served: " << seen;
+    EXPECT_EQ(seen.find("SECRET-4711"), std::string::npos) << seen;
 }
 
 TEST_F(Shell, DownloadMode) {

@@ -192,7 +192,7 @@ TEST_F(AuthorisationTest, DemoLinksOpenTheTutorialsInTheBrowserWindow) {
     ASSERT_TRUE(Web().Settle());
     Form6->Label57->Click();
     ASSERT_TRUE(Web().Settle());
-    const std::string help = "file://" + Form1->AppDir + "help/";
+    const std::string help = "qlkhelp://help/";
     EXPECT_EQ(Web().Loads(), (std::vector<std::string>{help + "demo5.html", help + "demo.html"}));
     EXPECT_EQ(Form9->CppWebBrowser1->Align(), alClient);
 }

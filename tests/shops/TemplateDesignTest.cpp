@@ -131,7 +131,7 @@ TEST_F(TemplateDesign, HelpPanelAndTutorials) {
     EXPECT_FALSE(Form2->Panel1->Visible());
 
     for (TLabel* link : {Form2->Label9, Form2->Label10, Form2->Label6, Form2->Label7, Form2->Label8}) link->Click();
-    const std::string help = "file://" + folder_.Path().string() + "/help/";
+    const std::string help = "qlkhelp://help/";
     EXPECT_EQ(program_.Web().Loads(),
               (std::vector<std::string>{help + "demo3.html", help + "demo8.html", help + "demo6.html",
                                         help + "demo7.html", Origin() + "/doc.htm?docId=108078&docType=1"}));

@@ -1,9 +1,15 @@
 // The page engine of the program: QtWebEngine (Chromium).
+#include <QBuffer>
+#include <QFile>
+#include <QMimeDatabase>
 #include <QPointer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
 #include <memory>
@@ -16,10 +22,43 @@ namespace {
 
 std::string Text(const QUrl& url) { return url.toString().toStdString(); }
 
+// Serves the help folder's files under the help scheme, and nothing else.
+class HelpSchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        if (job->requestMethod() != "GET") {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        const std::filesystem::path file = HelpFileFor(Text(job->requestUrl()));
+        auto* content = new QFile(QString::fromStdString(file.string()), job);
+        if (file.empty() || !content->open(QIODevice::ReadOnly)) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        const QMimeType type = QMimeDatabase().mimeTypeForFile(content->fileName(), QMimeDatabase::MatchExtension);
+        job->reply(type.name().toUtf8(), content);
+    }
+};
+
+// The profile every page uses: local pages reach neither other local files nor the network,
+// and the help scheme is served.
+QWebEngineProfile* Profile() {
+    static QWebEngineProfile* profile = [] {
+        QWebEngineProfile* shared = QWebEngineProfile::defaultProfile();
+        shared->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        shared->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        shared->installUrlSchemeHandler(kHelpScheme, new HelpSchemeHandler(shared));
+        return shared;
+    }();
+    return profile;
+}
+
 class Page : public QWebEnginePage {
 public:
-    Page(EngineEvents& events, QObject* parent)
-        : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent), events_(events) {
+    Page(EngineEvents& events, QObject* parent) : QWebEnginePage(Profile(), parent), events_(events) {
         connect(this, &QWebEnginePage::newWindowRequested, this,
                 [this](QWebEngineNewWindowRequest& request) { events_.newWindow(Text(request.requestedUrl())); });
     }

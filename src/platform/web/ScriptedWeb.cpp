@@ -105,8 +105,10 @@ std::string ScriptedWeb::PageFor(const std::string& url) {
         }
     if (best) return (*best)(url);
     const QUrl address(QString::fromStdString(url));
-    if (address.isLocalFile()) {
-        std::ifstream file(address.toLocalFile().toStdString(), std::ios::binary);
+    const std::filesystem::path helpFile = HelpFileFor(url);
+    if (address.isLocalFile() || !helpFile.empty()) {
+        std::ifstream file(helpFile.empty() ? address.toLocalFile().toStdString() : helpFile.string(),
+                           std::ios::binary);
         if (file) {
             std::ostringstream text;
             text << file.rdbuf();

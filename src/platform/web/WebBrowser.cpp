@@ -3,9 +3,15 @@
 #include <QCoreApplication>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEngineUrlScheme>
 #include <QWidget>
 
 #include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/os/Files.h"
 
 namespace qlk::web {
 
@@ -34,6 +40,13 @@ void SetEngineFactory(EngineFactory factory) { Factory() = std::move(factory); }
 
 void PrepareEngine() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No flag: the help pages' origin is neither local nor allowed local access.
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        QWebEngineUrlScheme help(kHelpScheme);
+        help.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+        QWebEngineUrlScheme::registerScheme(help);
+    });
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // Without a display there is no GPU to use; software drawing avoids the probe.
@@ -44,6 +57,29 @@ std::string NormalizeAddress(const std::string& address) {
     if (!address.empty() && address.front() == '/')
         return QUrl::fromLocalFile(QString::fromStdString(address)).toString().toStdString();
     return address;
+}
+
+std::string HelpPageAddress(const std::string& relative) {
+    QUrl address;
+    address.setScheme(kHelpScheme);
+    address.setHost("help");
+    address.setPath("/" + QString::fromStdString(relative));
+    return address.toString(QUrl::FullyEncoded).toStdString();
+}
+
+std::filesystem::path HelpFileFor(const std::string& address) {
+    namespace fs = std::filesystem;
+    const QUrl url(QString::fromStdString(address));
+    if (url.scheme() != kHelpScheme || url.host() != "help") return {};
+    std::error_code error;
+    const fs::path folder = fs::canonical(qlk::os::ProgramDir() + "help", error);
+    if (error) return {};
+    // The engine has resolved "." and ".." already; the canonical path still may not leave the
+    // folder through a link.
+    const fs::path file = fs::canonical(folder / url.path(QUrl::FullyDecoded).mid(1).toStdString(), error);
+    if (error || !fs::is_regular_file(file, error)) return {};
+    const auto [folderEnd, fileAt] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
+    return folderEnd == folder.end() ? file : fs::path();
 }
 
 }  // namespace qlk::web

@@ -7,6 +7,7 @@
 // handler names the browser that takes the navigation, or cancels it), OnDocumentComplete once a
 // document has loaded. The document's HTML is read from the engine asynchronously before
 // OnDocumentComplete runs, so the handler can read it at once through DocumentHtml().
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,6 +60,16 @@ extern const char* const kDocumentHtmlScript;
 
 // A plain path becomes a file address; anything with a scheme is kept.
 std::string NormalizeAddress(const std::string& address);
+
+// Help pages, downloaded from the network, are shown through a scheme of their own that serves
+// the program folder's "help" folder and nothing else: a page there has an origin of its own and
+// can read no local file. (Pages opened as files cannot read other local files either.)
+inline constexpr const char* kHelpScheme = "qlkhelp";
+// The address of help page `relative` (a path below the help folder, "demo3.html").
+std::string HelpPageAddress(const std::string& relative);
+// The file a help address names: below the program folder's help folder, no link leading out of
+// it; empty when it names none.
+std::filesystem::path HelpFileFor(const std::string& address);
 
 }  // namespace qlk::web
 
