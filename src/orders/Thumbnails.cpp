@@ -30,26 +30,46 @@ std::string ThumbnailAddress(const std::string& url) {
     return address + kThumbnailSuffix;
 }
 
+namespace {
+
+// Longest wait of the cache's end for its worker; a fetch is stopped first, so this is rarely
+// reached.
+std::atomic<std::chrono::milliseconds::rep> stopWaitMs{3000};
+
+}  // namespace
+
 struct ThumbnailCache::Shared {
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<std::string> queue;
     bool stop = false;
+    bool workerDone = false;
+    // Set as the cache ends: the request under way stops, and nothing reaches the cache again.
+    std::atomic<bool> stopping{false};
 };
 
-ThumbnailCache::ThumbnailCache(std::filesystem::path folder, int side)
-    : folder_(std::move(folder)), side_(side), shared_(std::make_shared<Shared>()) {
-    worker_ = std::thread([this] { Work(); });
+void ThumbnailCache::SetStopWait(std::chrono::milliseconds wait) { stopWaitMs = wait.count(); }
+
+ThumbnailCache::ThumbnailCache(std::filesystem::path folder, int side) : shared_(std::make_shared<Shared>()) {
+    worker_ = std::thread(Work, shared_, this, std::move(folder), side);
 }
 
 ThumbnailCache::~ThumbnailCache() {
-    {
-        std::lock_guard lock(shared_->mutex);
-        shared_->stop = true;
-        shared_->queue.clear();
-    }
+    std::unique_lock lock(shared_->mutex);
+    shared_->stop = true;
+    shared_->stopping = true;
+    shared_->queue.clear();
     shared_->wake.notify_all();
-    worker_.join();
+    if (shared_->wake.wait_for(lock, std::chrono::milliseconds(stopWaitMs.load()),
+                               [this] { return shared_->workerDone; })) {
+        lock.unlock();
+        worker_.join();
+        return;
+    }
+    lock.unlock();
+    qlk::os::Log("the thumbnail worker did not stop within " + std::to_string(stopWaitMs.load()) +
+                 " ms; it is left to end on its own");
+    worker_.detach();
 }
 
 const QImage* ThumbnailCache::Find(const std::string& url) {
@@ -66,44 +86,50 @@ const QImage* ThumbnailCache::Find(const std::string& url) {
 
 bool ThumbnailCache::Busy() const { return !pending_.empty(); }
 
-void ThumbnailCache::Work() {
+void ThumbnailCache::Work(std::shared_ptr<Shared> shared, ThumbnailCache* cache, std::filesystem::path folder,
+                          int side) {
     qlk::os::SetThreadName("thumbnails");
     while (true) {
         std::string url;
         {
-            std::unique_lock lock(shared_->mutex);
-            shared_->wake.wait(lock, [this] { return shared_->stop || !shared_->queue.empty(); });
-            if (shared_->stop) return;
-            url = std::move(shared_->queue.front());
-            shared_->queue.pop_front();
+            std::unique_lock lock(shared->mutex);
+            shared->wake.wait(lock, [&] { return shared->stop || !shared->queue.empty(); });
+            if (shared->stop) break;
+            url = std::move(shared->queue.front());
+            shared->queue.pop_front();
         }
-        QImage image = Load(url);
-        std::weak_ptr<Shared> alive = shared_;
-        TThread::Queue([this, alive, url, image = std::move(image)] {
-            // The cache may be gone by the time the UI thread gets here.
-            if (alive.expired()) return;
-            pending_.erase(url);
+        QImage image = Load(folder, side, url, shared->stopping);
+        TThread::Queue([cache, shared, url, image = std::move(image)] {
+            // The cache ends on this thread: once it has begun to, it is not touched.
+            if (shared->stopping) return;
+            cache->pending_.erase(url);
             if (image.isNull()) {
-                failed_.insert(url);
+                cache->failed_.insert(url);
                 return;
             }
-            if (ready_.size() >= kKeptInMemory) ready_.clear();
-            ready_.emplace(url, image);
-            if (OnLoaded) OnLoaded();
+            if (cache->ready_.size() >= kKeptInMemory) cache->ready_.clear();
+            cache->ready_.emplace(url, image);
+            if (cache->OnLoaded) cache->OnLoaded();
         });
     }
+    std::lock_guard lock(shared->mutex);
+    shared->workerDone = true;
+    shared->wake.notify_all();
 }
 
-QImage ThumbnailCache::Load(const std::string& url) {
+QImage ThumbnailCache::Load(const std::filesystem::path& folder, int side, const std::string& url,
+                            const std::atomic<bool>& stopping) {
     const std::string name = ThumbnailFileName(url);
     if (name.empty()) return {};
-    const std::filesystem::path file = folder_ / name;
+    const std::filesystem::path file = folder / name;
     try {
         if (!std::filesystem::exists(file)) {
-            std::filesystem::create_directories(folder_);
+            std::filesystem::create_directories(folder);
             TIdHTTP http;
             http.SetConnectTimeout(5000);
             http.SetReadTimeout(10000);
+            http.SetTotalTimeout(20000);
+            http.SetAbortFlag(&stopping);
             http.Get(ThumbnailAddress(url), file);
         }
         QImage image;
@@ -115,8 +141,8 @@ QImage ThumbnailCache::Load(const std::string& url) {
             std::filesystem::remove(file, ignored);
             throw;
         }
-        if (image.width() > side_ || image.height() > side_)
-            image = image.scaled(side_, side_, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (image.width() > side || image.height() > side)
+            image = image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         return image;
     } catch (const std::exception& e) {
         // The cell stays as the grid drew it; the next start tries again.

@@ -5,6 +5,8 @@
 // the grid never waits for the network or the disk; decoded pictures stay in memory for the run.
 #include <QImage>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -41,13 +43,18 @@ public:
     // True while pictures are still being fetched or read.
     bool Busy() const;
 
+    // How long the cache's end waits for a picture being fetched (its request is stopped first);
+    // past it the worker is left to end on its own and the log says so.
+    static void SetStopWait(std::chrono::milliseconds wait);
+
 private:
     struct Shared;
-    void Work();
-    QImage Load(const std::string& url);
+    // The worker holds only what it shares with the cache, never the cache itself, so it may
+    // outlive it.
+    static void Work(std::shared_ptr<Shared> shared, ThumbnailCache* cache, std::filesystem::path folder, int side);
+    static QImage Load(const std::filesystem::path& folder, int side, const std::string& url,
+                       const std::atomic<bool>& stopping);
 
-    std::filesystem::path folder_;
-    int side_;
     std::shared_ptr<Shared> shared_;
     std::unordered_map<std::string, QImage> ready_;  // UI thread only
     std::set<std::string> failed_;                   // UI thread only: not tried again this run

@@ -6,11 +6,15 @@
 #include <QTableView>
 
 #include "OrderFixture.h"
+#include "support/EventLoop.h"
+#include "support/FakeHttpServer.h"
+#include "support/LogCapture.h"
 #include "orders/Thumbnails.h"
 #include "platform/vcl/DBGridEh.h"
 
 namespace {
 
+using namespace std::chrono_literals;
 using ordertest::Names;
 using ordertest::OrderPage;
 
@@ -166,6 +170,32 @@ TEST(ThumbnailNames, KeepThePictureNameAndAskForTheThumbnailOverPlainHttp) {
     EXPECT_EQ(ThumbnailFileName("http://x/a\\..\\b.png"), "b.png_sum.jpg");
     EXPECT_EQ(ThumbnailFileName("http://x/.."), "");
     EXPECT_EQ(ThumbnailFileName("http://x/"), "");
+}
+
+// The cache ends (the order page closes, the program ends) while a picture server stalls: the
+// fetch is stopped and waited for; a worker that will not stop in time is left to end on its own
+// and never touches the cache that is gone.
+TEST(ThumbnailCache, ItsEndStopsAStalledFetchAndWaitsOnlyBriefly) {
+    for (const int waitMs : {3000, 0}) {
+        SCOPED_TRACE("stop wait " + std::to_string(waitMs) + " ms");
+        qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
+        qlktest::LogCapture log(folder.Path());
+        qlktest::FakeHttpServer server;
+        server.Script("/img/slow.jpg_sum.jpg", qlktest::FakeReply{.body = "never in time", .delay = 30s});
+        qlk::orders::ThumbnailCache::SetStopWait(std::chrono::milliseconds(waitMs));
+        {
+            qlk::orders::ThumbnailCache cache(folder.File("pic"), 80);
+            int loaded = 0;
+            cache.OnLoaded = [&] { ++loaded; };
+            EXPECT_EQ(cache.Find(server.Url("/img/slow.jpg")), nullptr);
+            ASSERT_TRUE(qlktest::RunEventsUntil([&] { return !server.RequestsTo("/img/slow.jpg_sum.jpg").empty(); }));
+        }
+        qlk::orders::ThumbnailCache::SetStopWait(std::chrono::milliseconds(3000));
+        EXPECT_EQ(log.Contains("the thumbnail worker did not stop within"), waitMs == 0) << log.Text();
+        // A worker left to itself delivers its empty result to no one.
+        qlktest::RunEventsUntil([] { return false; }, 2000);
+        EXPECT_FALSE(std::filesystem::exists(folder.File("pic/slow.jpg_sum.jpg")));
+    }
 }
 
 TEST_F(OrderGrid, FirstAndLastRowButtonsTakeTurns) {

@@ -2,11 +2,13 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 
 #include "platform/net/Deploy.h"
 #include "platform/os/Log.h"
+#include "platform/os/Threads.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ struct Transfer {
     std::chrono::milliseconds totalLimit{};
     std::int64_t maxBytes = 0;
     const std::function<void(std::int64_t, std::int64_t)>* onWork = nullptr;
+    const std::atomic<bool>* abort = nullptr;
     // Why the transfer was stopped from inside libcurl's callbacks, if it was.
     std::string stopReason;
     std::exception_ptr callbackFailure;
@@ -40,6 +43,10 @@ size_t CollectBody(char* data, size_t size, size_t count, void* target) {
 // libcurl has no per-read time-out, so a transfer is aborted once no byte moved for the limit.
 int WatchTransfer(void* target, curl_off_t expectedDown, curl_off_t down, curl_off_t, curl_off_t up) {
     auto* transfer = static_cast<Transfer*>(target);
+    if (transfer->abort && *transfer->abort) {
+        transfer->stopReason = "the request was stopped";
+        return 1;
+    }
     const auto now = Clock::now();
     if (now - transfer->started > transfer->totalLimit) {
         transfer->stopReason =
@@ -116,6 +123,8 @@ TIdHTTP::TIdHTTP() {
     IdGlobalInit();
     settings_.totalTimeoutMs = static_cast<int>(
         HttpLimit("totalseconds", settings_.totalTimeoutMs / 1000, TIdHTTPSettings::kMostTotalSeconds) * 1000);
+    settings_.uiTotalTimeoutMs = static_cast<int>(
+        HttpLimit("uiseconds", settings_.uiTotalTimeoutMs / 1000, TIdHTTPSettings::kMostTotalSeconds) * 1000);
     settings_.maxReplyBytes =
         HttpLimit("maxreplymb", settings_.maxReplyBytes >> 20, TIdHTTPSettings::kMostReplyMegabytes) << 20;
 }
@@ -153,11 +162,15 @@ std::string TIdHTTP::Perform(const std::string& url, const std::string* postBody
     if (!curl) throw EIdException("cannot create an HTTP session");
     curl_easy_reset(curl);  // keeps the open connection, drops the previous request's options
 
+    // The read time-out restarts with every byte: only the total limit bounds a trickling reply.
+    const int totalMs = TThread::InMainThread() ? std::min(settings_.totalTimeoutMs, settings_.uiTotalTimeoutMs)
+                                                : settings_.totalTimeoutMs;
     Transfer transfer;
     transfer.idleLimit = std::chrono::milliseconds(settings_.readTimeoutMs);
-    transfer.totalLimit = std::chrono::milliseconds(settings_.totalTimeoutMs);
+    transfer.totalLimit = std::chrono::milliseconds(totalMs);
     transfer.maxBytes = settings_.maxReplyBytes;
     transfer.onWork = &OnWork;
+    transfer.abort = abort_;
     // Until the connection stands, the connect time-out is the one that should fire.
     transfer.lastActivity += std::chrono::milliseconds(settings_.connectTimeoutMs);
     char error[CURL_ERROR_SIZE] = {};
@@ -172,13 +185,17 @@ std::string TIdHTTP::Perform(const std::string& url, const std::string* postBody
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    // Picture addresses and the fallback package address come from peers: a file, mail or other
+    // address must reach nothing, not even through a redirect.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION,
                      settings_.version == pv1_0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, settings_.request.UserAgent().c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connectTimeoutMs));
     // Backs up the total limit that WatchTransfer checks between callbacks.
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.totalTimeoutMs) + 2000L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(totalMs) + 2000L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);

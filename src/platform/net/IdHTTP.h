@@ -1,6 +1,7 @@
 #pragma once
 // Blocking HTTP client in the shape the forms expect, over libcurl. One instance serialises its
 // own requests; give each worker thread its own instance when requests must run side by side.
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -78,6 +79,9 @@ struct TIdHTTPSettings {
     // Limits of one whole request; deploy.ini's [http] totalseconds and maxreplymb replace them,
     // up to a day and 4 GB.
     int totalTimeoutMs = 600'000;
+    // A request on the window's thread stops the window painting while it waits: it gets this
+    // shorter limit ([http] uiseconds).
+    int uiTotalTimeoutMs = 30'000;
     std::int64_t maxReplyBytes = std::int64_t{256} << 20;
     static constexpr std::int64_t kMostTotalSeconds = 24 * 3600;
     static constexpr std::int64_t kMostReplyMegabytes = 4096;
@@ -102,9 +106,12 @@ public:
     int ReadTimeout() const { return settings_.readTimeoutMs; }
     void SetReadTimeout(int ms) { settings_.readTimeoutMs = ms; }
 
-    // Longest time one request may take, reply included.
+    // Longest time one request may take, reply included; on the window's thread the shorter of
+    // this and UiTotalTimeout.
     int TotalTimeout() const { return settings_.totalTimeoutMs; }
     void SetTotalTimeout(int ms) { settings_.totalTimeoutMs = ms; }
+    int UiTotalTimeout() const { return settings_.uiTotalTimeoutMs; }
+    void SetUiTotalTimeout(int ms) { settings_.uiTotalTimeoutMs = ms; }
     // A longer reply fails the request.
     std::int64_t MaxReplySize() const { return settings_.maxReplyBytes; }
     void SetMaxReplySize(std::int64_t bytes) { settings_.maxReplyBytes = bytes; }
@@ -112,13 +119,18 @@ public:
     const TIdHTTPSettings& Settings() const { return settings_; }
     void SetSettings(const TIdHTTPSettings& settings) { settings_ = settings; }
 
-    // Sends `body` byte for byte and returns the reply body's bytes.
+    // Sends `body` byte for byte and returns the reply body's bytes. Only http and https
+    // addresses are fetched: addresses may come from peers.
     std::string Post(const std::string& url, const std::string& body);
     std::string Get(const std::string& url);
     // Saves the reply body as `file`; a failed transfer leaves any earlier file untouched.
     void Get(const std::string& url, const std::filesystem::path& file);
     // Closes the kept-alive connection; the next request opens a new one.
     void Disconnect();
+
+    // A request under way stops soon after `*flag` becomes true (within a second or so), with
+    // an EIdException. Null: none.
+    void SetAbortFlag(const std::atomic<bool>* flag) { abort_ = flag; }
 
     // Called on the requesting thread as reply bytes arrive: the count so far and the announced
     // length (0 when unknown). An exception it raises ends the request and comes back from it.
@@ -128,6 +140,7 @@ private:
     std::string Perform(const std::string& url, const std::string* postBody);
 
     std::mutex busy_;
+    const std::atomic<bool>* abort_ = nullptr;
     void* curl_ = nullptr;
     TIdHTTPSettings settings_;
     TIdHTTPResponse response_;

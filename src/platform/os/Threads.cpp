@@ -53,6 +53,10 @@ StartList& Starts() {
 
 const char* const kLoopEnded = "the user interface has closed";
 
+// Longest wait for the UI thread to take up a Synchronize call: far beyond any step of its own,
+// so only a UI thread stuck for good makes a worker give up.
+std::atomic<std::chrono::milliseconds::rep> synchronizeLimitMs{120'000};
+
 void FailCalls(std::deque<std::shared_ptr<SyncCall>> calls) {
     for (auto& call : calls) {
         if (call->waited)
@@ -289,9 +293,26 @@ void TThread::Synchronize(TThread*, const std::function<void()>& fn) {
     auto call = std::make_shared<SyncCall>();
     call->fn = fn;
     auto done = call->done.get_future();
-    Post(std::move(call));
+    Post(call);
+    if (done.wait_for(SynchronizeLimit()) != std::future_status::ready) {
+        {
+            std::lock_guard lock(Sync().mutex);
+            auto& calls = Sync().calls;
+            if (auto waiting = std::find(calls.begin(), calls.end(), call); waiting != calls.end()) {
+                calls.erase(waiting);
+                const std::string limit = std::to_string(SynchronizeLimit().count()) + " ms";
+                qlk::os::Log("a worker gave up waiting for the user interface after " + limit);
+                throw EThread("the user interface did not answer within " + limit);
+            }
+        }
+        qlk::os::Log("a call for the user interface is still running after its limit; waiting for its end");
+    }
     done.get();
 }
+
+std::chrono::milliseconds TThread::SynchronizeLimit() { return std::chrono::milliseconds(synchronizeLimitMs.load()); }
+
+void TThread::SetSynchronizeLimit(std::chrono::milliseconds limit) { synchronizeLimitMs = limit.count(); }
 
 void TThread::Queue(const std::function<void()>& fn) {
     StartCreatedBy(std::this_thread::get_id());

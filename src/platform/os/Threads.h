@@ -2,6 +2,7 @@
 // Worker threads in the classic shape: created suspended or running, Execute overridden,
 // window work handed to the UI thread with Synchronize.
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -48,11 +49,16 @@ public:
     std::exception_ptr FatalException() const;
 
     // Runs fn on the UI thread and waits for it; an exception it raises comes back here.
-    // On the UI thread itself fn runs at once. Raises EThread once the UI loop has ended.
+    // On the UI thread itself fn runs at once. Raises EThread once the UI loop has ended, and
+    // when the UI thread has not taken the call up within SynchronizeLimit (then fn never
+    // runs; the log says so). A call the UI thread has begun is waited for to its end: it may
+    // show a dialog.
     void Synchronize(const std::function<void()>& fn);
     static void Synchronize(TThread* thread, const std::function<void()>& fn);
     // Runs fn on the UI thread later, without waiting.
     static void Queue(const std::function<void()>& fn);
+    static std::chrono::milliseconds SynchronizeLimit();
+    static void SetSynchronizeLimit(std::chrono::milliseconds limit);
     // Runs the Synchronize calls waiting for the UI thread; the event loop calls it too.
     static void CheckSynchronize();
     static bool InMainThread();

@@ -117,6 +117,36 @@ TEST_F(IdHTTPTest, ARequestIsBoundedInTimeAndReplySize) {
     EXPECT_EQ(http.Get(server.Url("/big")).size(), 5000u) << "a reply at the cap is whole";
 }
 
+// Addresses come from peers (picture addresses, the fallback package address): anything but a
+// web address fails without reaching its target.
+TEST_F(IdHTTPTest, OnlyWebAddressesAreFetched) {
+    qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
+    std::ofstream(folder.File("secret.txt")) << "SECRET";
+    const std::string port = std::to_string(server.Port());
+    for (const std::string& url : {"file://" + folder.File("secret.txt").string(), "ftp://127.0.0.1:" + port + "/x",
+                                   "dict://127.0.0.1:" + port + "/x", "gopher://127.0.0.1:" + port + "/x"}) {
+        SCOPED_TRACE(url);
+        EXPECT_THROW(http.Get(url), EIdException);
+    }
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+// A request on the window's thread freezes its painting: it gets the short total limit, a worker's
+// the long one.
+TEST_F(IdHTTPTest, ARequestOnTheWindowsThreadHasTheShortTotalLimit) {
+    server.Script("/slow", FakeReply{.body = "late", .delay = 1s});
+    http.SetUiTotalTimeout(300);
+    try {
+        http.Get(server.Url("/slow"));
+        ADD_FAILURE() << "no exception";
+    } catch (const EIdException& e) {
+        EXPECT_NE(std::string(e.what()).find("longer than"), std::string::npos) << e.what();
+    }
+    std::string fromWorker;
+    std::thread([&] { fromWorker = http.Get(server.Url("/slow")); }).join();
+    EXPECT_EQ(fromWorker, "late");
+}
+
 TEST(IdHTTPLimits, DeploySettingsOutsideTheSaneRangeFallBackAndSaySo) {
     qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
     const DeploySettings before = Deploy();

@@ -223,6 +223,28 @@ TEST(Threads, SynchronizeAfterTheUiLoopEndedFailsInsteadOfWaiting) {
     EXPECT_EQ(reporter.failure, "the user interface has closed");
 }
 
+// A UI thread that never comes back to its loop: the worker's call is given up after the limit,
+// logged, and never runs later.
+TEST(Threads, ACallTheUiThreadNeverTakesUpIsGivenUpAfterTheLimit) {
+    qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
+    qlktest::LogCapture log(folder.Path());
+    const auto before = TThread::SynchronizeLimit();
+    TThread::SetSynchronizeLimit(std::chrono::milliseconds(200));
+    Reporter reporter;
+    reporter.Start();
+    QElapsedTimer clock;
+    clock.start();
+    while (!reporter.Finished() && clock.elapsed() < 10000) Sleep(1);  // busy elsewhere: nothing pumps
+    const bool gaveUp = reporter.Finished();
+    TThread::SetSynchronizeLimit(before);
+    reporter.Terminate();
+    ASSERT_TRUE(gaveUp) << "the worker still waits";
+    EXPECT_EQ(reporter.failure, "the user interface did not answer within 200 ms");
+    PumpUntil([] { return false; }, 100);  // the loop runs again
+    EXPECT_EQ(reporter.delivered, 0) << "the call given up never runs";
+    EXPECT_TRUE(log.Contains("a worker gave up waiting for the user interface after 200 ms")) << log.Text();
+}
+
 TEST(Timers, OneMillisecondTimerTicksOftenButNeverInsideItself) {
     TTimer timer(nullptr);
     timer.SetInterval(1);
