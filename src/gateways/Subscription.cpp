@@ -20,6 +20,7 @@
 #include "waybill/Unit12.h"
 #include "waybill/domain/NumberBatch.h"
 #include "waybill/domain/WaybillReply.h"
+#include "waybill/domain/WaybillRequest.h"
 
 namespace qlk::gateways {
 
@@ -85,7 +86,7 @@ private:
                 return std::nullopt;
             }
         case 2: {
-            const std::string content = "{\"cpCode\":\"" + code + "\"}";
+            const std::string content = qlk::waybill::CompactJson().Object().String("cpCode", code).End().Text();
             const std::string type = "TMS_WAYBILL_SUBSCRIPTION_QUERY";
             std::optional<std::string> reply = PostLinkGateway(main_, Account("sesst"), content, type);
             // The gateway sometimes answers a first query with a short stub.
@@ -315,9 +316,15 @@ private:
         const std::string station = Template("typtext3");
         dialog_.ComboBox1->Items()->Add(station);
         dialog_.ComboBox1->SetItemIndex(0);
-        const std::string content = "{'ShipperCode':'" + courier + "','CustomerName':'" + Template("typtext1") +
-                                    "','CustomerPwd':'" + Template("typtext2") + "','StationCode':'" + station +
-                                    "','StationName':'" + station + "'}";
+        const std::string content = qlk::waybill::CompactJson('\'')
+                                        .Object()
+                                        .String("ShipperCode", courier)
+                                        .String("CustomerName", Template("typtext1"))
+                                        .String("CustomerPwd", Template("typtext2"))
+                                        .String("StationCode", station)
+                                        .String("StationName", station)
+                                        .End()
+                                        .Text();
         const std::string reply = StringReplace(main_.waybgetk(content, "1127"), " ", "");
         if (Contains(reply, "\"Success\":true")) {
             constexpr std::string_view key = "AvailableNum";

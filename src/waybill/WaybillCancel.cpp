@@ -44,9 +44,10 @@ public:
             });
             break;
         case 2:
-            reply = qlk::gateways::PostLinkGateway(main_, Shop("sesst"),
-                                                   "{\"cpCode\":\"" + code + "\",\"waybillCode\":\"" + number + "\"}",
-                                                   "TMS_WAYBILL_DISCARD");
+            reply = qlk::gateways::PostLinkGateway(
+                main_, Shop("sesst"),
+                qlk::waybill::CompactJson().Object().String("cpCode", code).String("waybillCode", number).End().Text(),
+                "TMS_WAYBILL_DISCARD");
             // The transport has told the user of a failed exchange.
             if (!reply) outcome_.allAccepted = false;
             break;

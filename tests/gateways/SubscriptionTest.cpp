@@ -432,4 +432,17 @@ TEST_F(Subscription, DirectCourierAccountsAskTheExpressDataServiceForTheirBalanc
     }
 }
 
+// An account name or password holding the request's quote cannot end its string and add members.
+TEST_F(Subscription, QuotesInTheAccountsNameAndPasswordStayInsideTheirStrings) {
+    UseAccount();
+    UseTemplate(3, Courier("中通", "ZTO", "zto", "客户','CustomerPwd':'x", "密'码\n", "网点"));
+    Server().Rescript("/api/Eorderservice", "{\"Success\":true,\"AvailableNum\":1}");
+    EXPECT_EQ(Form1->waybserch(), 1);
+    const auto sent = Server().RequestsTo("/api/Eorderservice");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().body.substr(0, sent.back().body.find("&EBusinessID=")),
+              "RequestData={'ShipperCode':'ZTO','CustomerName':'客户,CustomerPwd:x','CustomerPwd':'密码',"
+              "'StationCode':'网点','StationName':'网点'}");
+}
+
 }  // namespace
