@@ -116,11 +116,17 @@ TEST(Upgrade, AddsMissingTemplatesAndKeepsTheUsersEdits) {
     EXPECT_EQ(std::stoi(Query(folder.OrderDb(), "select count(*) from report")[0][0]), std::stoi(before) + 2);
 }
 
-TEST(Upgrade, CreatesMissingFile) {
+// The files hold shop tokens and recipients: whoever creates them, they are their owner's alone.
+TEST(Upgrade, CreatesMissingFileAndEveryNewFileIsItsOwnersAlone) {
     ProgramFolder folder;
+    for (const fs::path& file : {folder.OrderDb(), folder.BackupDb()})
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+            << file << " as installed";
     fs::remove(folder.BackupDb());
     qlkup::Upgrade(folder.Path(), qlktest::DataDir());
     EXPECT_FALSE(ColumnsOf(folder.BackupDb(), "shou").empty());
+    EXPECT_EQ(fs::status(folder.BackupDb()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST(Upgrade, AddsTheLookUpIndexesOfTheOrderTableToOlderFiles) {

@@ -1,10 +1,17 @@
 #include "Sqlite.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "Install.h"
 
 namespace qlkup {
 
 Database::Database(const std::filesystem::path& file) : file_(file) {
+    // The files hold shop tokens and recipients: a new one is its owner's alone (SQLite gives its
+    // journal the same mode).
+    const int created = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (created >= 0) ::close(created);
     if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         Fail("cannot open");
     sqlite3_busy_timeout(db_, 5000);

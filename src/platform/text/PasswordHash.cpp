@@ -19,6 +19,12 @@ constexpr int kDefaultRounds = 100000;
 std::atomic<int> rounds{kDefaultRounds};
 constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
+// What a stored hash may ask for: more rounds would stall the login (a changed row could ask for
+// days), fewer or a short hash would make guessing cheap.
+constexpr int kLeastIterations = 1000;
+constexpr int kMostIterations = 1000000;
+constexpr std::size_t kLeastSaltBytes = 8, kMostSaltBytes = 64;
+constexpr std::size_t kLeastHashBytes = 16, kMostHashBytes = 64;
 
 std::string Hex(const unsigned char* bytes, std::size_t count) {
     static const char digits[] = "0123456789abcdef";
@@ -66,17 +72,22 @@ struct ParsedHash {
     std::vector<unsigned char> salt, hash;
 };
 
+bool HasScheme(std::string_view stored) { return stored.substr(0, kScheme.size() + 1) == std::string(kScheme) + "$"; }
+
+// True for a hash whose parameters are all within their bounds.
 bool Parse(std::string_view stored, ParsedHash& parsed) {
-    if (stored.substr(0, kScheme.size() + 1) != std::string(kScheme) + "$") return false;
+    if (!HasScheme(stored)) return false;
     std::string_view rest = stored.substr(kScheme.size() + 1);
     const auto first = rest.find('$');
     const auto second = first == std::string_view::npos ? first : rest.find('$', first + 1);
     if (second == std::string_view::npos) return false;
     const std::string_view count = rest.substr(0, first);
     auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), parsed.iterations);
-    return error == std::errc() && end == count.data() + count.size() && parsed.iterations > 0 &&
-           FromHex(rest.substr(first + 1, second - first - 1), parsed.salt) &&
-           FromHex(rest.substr(second + 1), parsed.hash) && !parsed.salt.empty() && !parsed.hash.empty();
+    return error == std::errc() && end == count.data() + count.size() && parsed.iterations >= kLeastIterations &&
+           parsed.iterations <= kMostIterations && FromHex(rest.substr(first + 1, second - first - 1), parsed.salt) &&
+           FromHex(rest.substr(second + 1), parsed.hash) && parsed.salt.size() >= kLeastSaltBytes &&
+           parsed.salt.size() <= kMostSaltBytes && parsed.hash.size() >= kLeastHashBytes &&
+           parsed.hash.size() <= kMostHashBytes;
 }
 
 }  // namespace
@@ -94,14 +105,12 @@ std::string HashPassword(std::string_view password) {
            Hex(hash.data(), hash.size());
 }
 
-bool IsPasswordHash(std::string_view stored) {
-    ParsedHash parsed;
-    return Parse(stored, parsed);
-}
+bool IsPasswordHash(std::string_view stored) { return HasScheme(stored); }
 
 bool VerifyPassword(std::string_view password, std::string_view stored) {
     ParsedHash parsed;
-    if (Parse(stored, parsed)) {
+    if (HasScheme(stored)) {
+        if (!Parse(stored, parsed)) return false;
         const std::vector<unsigned char> hash = Derive(password, parsed.salt, parsed.iterations, parsed.hash.size());
         return SameBytes(hash.data(), parsed.hash.data(), hash.size());
     }

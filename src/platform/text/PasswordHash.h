@@ -14,10 +14,11 @@ std::string HashPassword(std::string_view password);
 // hash keeps its own count, so a check never depends on this setting.
 int PasswordHashRounds();
 void SetPasswordHashRounds(int rounds);
-// Whether `stored` is a hash of HashPassword (not a password kept by an older program).
+// Whether `stored` is in the form of HashPassword (not a password kept by an older program).
 bool IsPasswordHash(std::string_view stored);
-// True when `password` is the one `stored` was made from. A stored text that is no hash is a
-// password an older program kept as it was; it is compared as it stands, in constant time too.
+// True when `password` is the one `stored` was made from. A hash asking for rounds, a salt or a
+// length outside sane bounds matches nothing. A stored text that is no hash is a password an
+// older program kept as it was; it is compared as it stands, in constant time too.
 bool VerifyPassword(std::string_view password, std::string_view stored);
 
 // A number from 0 to bound - 1, every value equally likely. Raises when the source fails.
