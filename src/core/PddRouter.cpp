@@ -8,6 +8,12 @@
 
 namespace qlk::core {
 
+namespace {
+
+const char* const kPddApplicationKeys = "PddClientIdA、PddClientSecretA或PddClientIdB、PddClientSecretB";
+
+}  // namespace
+
 std::string PddRouterUrl() { return "http://" + Deploy().GatewayHost("pdd") + "/api/router"; }
 
 std::string PddSignString(const std::string& secret, std::vector<std::pair<std::string, std::string>> pairs) {
@@ -19,6 +25,8 @@ std::string PddSignString(const std::string& secret, std::vector<std::pair<std::
 
 PddRouterCall BuildPddRouterCall(const PddApplication& app, const std::string& method,
                                  const std::vector<PddParam>& parameters, std::int64_t unixSeconds) {
+    // An application pair the deployment left out is never sent empty.
+    if (app.clientId.empty() || app.clientSecret.empty()) throw EDeployKeyMissing(kPddApplicationKeys);
     PddRouterCall call;
     call.type = method;
     call.timestamp = std::to_string(unixSeconds);

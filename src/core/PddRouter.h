@@ -33,7 +33,8 @@ std::string PddRouterUrl();
 // the secret again.
 std::string PddSignString(const std::string& secret, std::vector<std::pair<std::string, std::string>> pairs);
 
-// `unixSeconds` is the server time in Unix seconds.
+// `unixSeconds` is the server time in Unix seconds. Raises EDeployKeyMissing when the
+// application pair is missing.
 PddRouterCall BuildPddRouterCall(const PddApplication& app, const std::string& method,
                                  const std::vector<PddParam>& parameters, std::int64_t unixSeconds);
 

@@ -3,6 +3,7 @@
 
 #include "MakerStartup.h"
 #include "core/Unit1.h"
+#include "platform/net/Deploy.h"
 #include "platform/text/Md5.h"
 
 namespace {
@@ -95,6 +96,21 @@ TEST_F(PddRouter, TheTimestampIsTheServerSecondAndRequestsShareNoState) {
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0].body, sent[1].body) << "built in the same second";
     EXPECT_NE(sent[2].body.find("&timestamp=" + std::to_string(kServerSeconds + 1) + "&"), std::string::npos);
+}
+
+TEST_F(PddRouter, AMissingApplicationPairIsNamedAndNothingIsSent) {
+    for (std::string* key : {&Form1->PddClientId, &Form1->PddClientSecret}) {
+        const std::string kept = *key;
+        key->clear();
+        try {
+            Form1->PddRouterRequest("pdd.refund.address.list.get", {});
+            ADD_FAILURE() << "sent without its application pair";
+        } catch (const EDeployKeyMissing& e) {
+            EXPECT_NE(e.Message().find("PddClientIdA"), std::string::npos) << e.Message();
+        }
+        *key = kept;
+    }
+    EXPECT_TRUE(Sent().empty());
 }
 
 TEST_F(PddRouter, AFailedPostRaises) {
