@@ -382,10 +382,12 @@ void TForm31::DBGridEh1CellClick(TColumnEh* column) {
 
 void TForm31::Image2Click(TObject*) {
     PostPendingEdit();
-    // A row that names no account is neither marked nor an account of its own.
+    // A row that names no account is neither marked nor an account of its own. An empty text is
+    // a row whose account was cleared in this window, already unmarked there; a shop whose
+    // platform never gave it one keeps its null.
     TADOQuery& query = *Form1->ADOQuery3;
     query.Close();
-    query.SQL()->SetText("update tuser set cp=0,密码='0' where shopid is null or shopid=''");
+    query.SQL()->SetText("update tuser set cp=0,密码='0' where shopid is null");
     query.ExecSQL();
     TForm1& main = *Form1;
     main.ADOTable1->Close();

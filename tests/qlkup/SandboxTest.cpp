@@ -26,10 +26,12 @@ TEST(Sandbox, AFreshFolderGetsTwoShopsAndOrdersOfEveryKindOnce) {
     }
     ASSERT_TRUE(qlkup::SeedSandbox(folder.Path(), qlktest::DataDir(), "2023-12-11 16:00:00"));
     // Waybill requests carry the account's numeric seller id; without one every order is refused.
-    EXPECT_EQ(Query(folder.OrderDb(), "select 用户名, type, sess, seller_id from tuser order by sort"),
-              (Rows{{"admin", "OTHERS", "", "12"},
-                    {"沙箱淘宝店", "TB", "sandbox-taobao-session", "2200000001"},
-                    {"沙箱拼多多店", "PIN_DUO_DUO", "sandbox-pdd-token", "100200300"}}));
+    // Each is its own main account, as activation leaves it, so closing shop management keeps it.
+    EXPECT_EQ(
+        Query(folder.OrderDb(), "select 用户名, type, sess, seller_id, 密码, cp, shopid from tuser order by sort"),
+        (Rows{{"admin", "OTHERS", "", "12", "1", "1", "admin"},
+              {"沙箱淘宝店", "TB", "sandbox-taobao-session", "2200000001", "1", "1", "沙箱淘宝店"},
+              {"沙箱拼多多店", "PIN_DUO_DUO", "sandbox-pdd-token", "100200300", "1", "1", "沙箱拼多多店"}}));
     // Each provider's tab reaches its own service; the express-data one carries its account.
     EXPECT_EQ(Query(folder.OrderDb(),
                     "select id, numbo, typtext1, typtext2 from report where id in "

@@ -286,10 +286,11 @@ TEST_F(ShopWindow, ClosingClearsRowsWithoutAccountAndMakesTheShopsAccountCurrent
     Form1->ProviderMode = 0;
     Form31->Image2->Click();
     EXPECT_FALSE(Form31->Visible());
-    for (const char* shop : {"散店", "子店"}) {
-        EXPECT_EQ(Stored(shop, "cp"), "0") << shop;
-        EXPECT_EQ(Stored(shop, "密码"), "0") << shop;
-    }
+    EXPECT_EQ(Stored("散店", "cp"), "0");
+    EXPECT_EQ(Stored("散店", "密码"), "0");
+    // An empty account name is not a missing one: that row keeps its marking.
+    EXPECT_EQ(Stored("子店", "cp"), "1");
+    EXPECT_EQ(Stored("子店", "密码"), "1");
     EXPECT_EQ(Stored("淘宝店", "cp"), "1");
     EXPECT_EQ(Account(), "拼店");
     EXPECT_EQ(Form1->TabControl1->TabIndex(), 1);

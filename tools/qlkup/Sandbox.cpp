@@ -61,11 +61,13 @@ std::string ServerNow() {
     return text;
 }
 
+// Each shop as its platform's activation leaves the first shop of its kind: its own main account
+// (密码 "1", cp set, shopid its own name).
 void SeedShops(Database& db, const std::string& now) {
     const std::vector<qlksandbox::Shop>& shops = qlksandbox::Shops();
     db.ExecEach(
-        "INSERT INTO tuser (用户名, 密码, type, lb, sort, shop, sess, firsttime, lasttime, down, ver, seller_id) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?1, ?6, ?7, ?7, '0', ?8, ?9)",
+        "INSERT INTO tuser (用户名, 密码, cp, shopid, type, lb, sort, shop, sess, firsttime, lasttime, down, ver, "
+        "seller_id) VALUES (?1, ?2, 1, ?1, ?3, ?4, ?5, ?1, ?6, ?7, ?7, '0', ?8, ?9)",
         {{shops[0].user, "1", shops[0].type, "淘宝", "1", kTaobaoSession, now, "1", qlksandbox::kTaobaoSellerId},
          {shops[1].user, "1", shops[1].type, "拼多多", "2", kPddToken, now, "2", qlksandbox::kPddMallId}});
 }
