@@ -1,6 +1,7 @@
 // The order editing commands of the main window: an order opened in the manual order form for
 // editing or splitting, a new manual order, a copy of an archived order, deleting orders, and
 // the end of typing waybill numbers into the grid.
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -98,7 +99,9 @@ void TForm1::CreateOrderEditingCommands() {
     SpeedButton17->SetShowHint(true);
     SpeedButton17->OnClick = [this](TObject* s) { SpeedButton17Click(s); };
     OnOrderRowChanged = [this] {
-        if (Form7 && Form7->Visible()) fm7show();
+        if (!Form7 || !Form7->Visible()) return;
+        fm7show();
+        if (Form7->CheckBox1->Checked()) fm7onlne();
     };
 
     SpeedButton38 = PlaceCaptioned<TSpeedButton>(this, Panel21, "SpeedButton38", "复制生成新订单", 496, 42, 110, 24);
@@ -276,14 +279,59 @@ void TForm1::SpeedButton38Click(TObject* sender) {
     form.Edit17->SetText(column("单价"));
 }
 
+namespace {
+
+struct DeletionCount {
+    int orders = 0;
+    int numbered = 0;  // orders holding a waybill number
+};
+
+// What "删除订单" takes: the ticked orders the list shows, each order once however many of its
+// lines are ticked; without a tick the order of the grid's row.
+DeletionCount CountOrdersToDelete(TADOQuery& orders, TMemTableEh& list, bool ticked) {
+    DeletionCount count;
+    if (!ticked) {
+        if (list.IsEmpty()) return count;
+        count.orders = 1;
+        count.numbered = list.FieldByName("快递单号")->AsString().empty() ? 0 : 1;
+        return count;
+    }
+    std::map<std::string, bool> severalLines;  // tid → a ticked line holds a number
+    for (orders.First(); !orders.Eof(); orders.Next()) {
+        if (orders.FieldByName("gid")->AsInteger() != 1) continue;
+        const bool numbered = !orders.FieldByName("快递单号")->AsString().empty();
+        if (orders.FieldByName("ordercount")->AsInteger() > 1) {
+            bool& holds = severalLines[orders.FieldByName("tid")->AsString()];
+            holds = holds || numbered;
+        } else {
+            ++count.orders;
+            count.numbered += numbered ? 1 : 0;
+        }
+    }
+    for (const auto& [tid, numbered] : severalLines) {
+        ++count.orders;
+        count.numbered += numbered ? 1 : 0;
+    }
+    return count;
+}
+
+}  // namespace
+
 void TForm1::N9Click(TObject*) {
-    if (Application->MessageBox("确实要删除订单吗？", "提示信息", MB_YESNO) != IDYES) return;
     TMemTableEh& list = *MemTableEh1;
-    if (!list.Active()) return;
-    const int row = list.RecNo();
     TADOQuery& orders = *ADOQuery1;
+    if (!list.Active()) return;
+    const bool ticked = orders.Active() && orders.Locate("gid", Variant(1));
+    // The user sees how much goes, live waybill numbers included, before anything does.
+    const DeletionCount count = CountOrdersToDelete(orders, list, ticked);
+    if (count.orders == 0) return;
+    if (Application->MessageBox("确实要删除" + std::to_string(count.orders) + "个订单吗？其中" +
+                                    std::to_string(count.numbered) + "个已有快递单号。",
+                                "提示信息", MB_YESNO) != IDYES)
+        return;
+    const int row = list.RecNo();
     try {
-        if (orders.Active() && orders.Locate("gid", Variant(1))) {
+        if (ticked) {
             // The ticked orders the list shows: single lines by the list's own condition, orders
             // of several lines whole.
             std::vector<Variant> severalLines;

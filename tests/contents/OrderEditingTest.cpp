@@ -429,7 +429,9 @@ TEST_F(OrderEditing, ACopiedArchivedOrderBecomesANewOrder) {
 }
 
 TEST_F(OrderEditing, DeletingTickedOrdersTakesOnlyWhatTheListShows) {
-    Insert("X1", With(kRecipient, {{"姓名", "隐藏"}, {"省", "西藏"}, {"pay_time", Today("09:00:00")}}));
+    Insert("X1",
+           With(kRecipient, {{"姓名", "隐藏"}, {"省", "西藏"}, {"快递单号", "YT9"}, {"pay_time", Today("09:00:00")}}));
+    Query(folder_.OrderDb(), "update shou set 快递单号='YT3' where 订单号='T3'");
     Start();
     Tick({"S1", "T3", "X1"});
     Form1->ComboBox6->SetText("到达省份");
@@ -443,7 +445,8 @@ TEST_F(OrderEditing, DeletingTickedOrdersTakesOnlyWhatTheListShows) {
     EXPECT_EQ(Query(folder_.OrderDb(), "select distinct 订单号 from shou order by 订单号"),
               (Rows{{"M1"}, {"M2"}, {"X1"}}))
         << "the ticked single order and all three lines of the other go; the hidden ticked one stays";
-    EXPECT_EQ(program_.Dialogs().Messages()[0].text, "确实要删除订单吗？");
+    // Each order once however many of its lines hold the number; what the list hides is not counted.
+    EXPECT_EQ(program_.Dialogs().Messages()[0].text, "确实要删除2个订单吗？其中1个已有快递单号。");
     EXPECT_EQ(program_.Dialogs().Messages()[0].caption, "提示信息");
     EXPECT_FALSE(Form1->CheckBox1->Checked());
 }
@@ -454,6 +457,7 @@ TEST_F(OrderEditing, DeletingTheCurrentOrderWithoutTicks) {
     program_.Dialogs().AnswerMessage(IDNO).AnswerMessage(IDYES).AnswerMessage(IDYES);
     Form1->N9->Click();
     EXPECT_EQ(Listed().size(), 7u) << "only yes deletes";
+    EXPECT_EQ(program_.Dialogs().Messages()[0].text, "确实要删除1个订单吗？其中0个已有快递单号。");
 
     GoTo("M2");
     Form1->N9->Click();
