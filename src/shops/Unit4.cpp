@@ -126,18 +126,17 @@ void TForm4::SpeedButton3Click(TObject*) {
     if (!ADOQuery1->Active() || ADOQuery1->IsEmpty()) return;
     const int recNo = ADOQuery1->RecNo();
     TADOConnection& db = *Form1->ADOConnection2;
-    {
-        // Exactly one default at every moment another reader can see.
-        TADOTransaction transaction(&db);
-        db.Execute("update report set 默认=0 where (\"group\"='发货单')");
-        ADOQuery1->Edit();
-        ADOQuery1->FieldByName("默认")->SetAsBoolean(true);
-        ADOQuery1->Post();
-        transaction.Commit();
-    }
+    // Exactly one default at every moment another reader can see. The row is read again after
+    // the update: the cached one still shows the old flag, and posting it unchanged writes nothing.
+    TADOTransaction transaction(&db);
+    db.Execute("update report set 默认=0 where (\"group\"='发货单')");
     ADOQuery1->Close();
     ADOQuery1->Open();
     ADOQuery1->SetRecNo(recNo);
+    ADOQuery1->Edit();
+    ADOQuery1->FieldByName("默认")->SetAsBoolean(true);
+    ADOQuery1->Post();
+    transaction.Commit();
 }
 
 void TForm4::DBGridEh2CellClick(TColumnEh*) {

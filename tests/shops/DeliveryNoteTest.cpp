@@ -35,6 +35,8 @@ TEST_F(DeliveryNotes, TheOpenerShowsTheDefaultAndEitherCommandMakesExactlyOneDef
     Form4->DBGridEh2->SetSelectedIndex(1);
     Form4->DBGridEh2CellClick(Form4->DBGridEh2->Columns()->Items(1));
     EXPECT_EQ(Defaults(), "发货单A4整张;");
+    Form4->SpeedButton3->Click();
+    EXPECT_EQ(Defaults(), "发货单A4整张;") << "the default set again stays the one default";
 
     Form4->SpeedButton11->Click();
     EXPECT_FALSE(Form4->Visible());
