@@ -108,7 +108,6 @@ TForm7::TForm7(TComponent* owner) : TForm(owner) {
     for (TEdit* readOnly : {Edit2, Edit3, Edit10, Edit12}) readOnly->SetReadOnly(true);
     ComboBox1->Items()->Assign(
         std::vector<std::string>{"买家网点自取", "指定快递", "须本人签收", "修改收货地址", "修改属性", "赠品", "发票"});
-    SpeedButton1 = PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton1", "确认修改", 700, 182, 90, 24);
     SpeedButton2 = PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton2", "确认修改", 600, 182, 90, 24);
 
     // The reveal buttons stand at the end of their boxes.

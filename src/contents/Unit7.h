@@ -83,7 +83,6 @@ public:
     TImage* Image11;              // online (and neutral) icon
     TImage* Image12;              // offline icon
     TSpeedButton* SpeedButton17;  // messenger icon beside 买家ID
-    TSpeedButton* SpeedButton1;   // 确认修改 (address)
     TSpeedButton* SpeedButton2;   // 确认修改 (flag and memo)
     TSpeedButton* SpeedButton3;   // close
     TSpeedButton* SpeedButton18;  // 查看

@@ -184,13 +184,23 @@ TEST_F(OrderDetail, TheBuyersMessengerStateShowsAsTheIcon) {
         return window.SpeedButton17->Glyph()->Image() == look->Picture()->Graphic()->Image();
     };
     EXPECT_TRUE(glyphIs(window.Image11)) << "any 1 in the reply counts as online";
-    Show("D3");
+    // Moving to another row asks again for the buyer now shown.
+    ASSERT_TRUE(Form1->MemTableEh1->Locate("订单号", Variant("D1")));
+    Form1->DBGridEh1CellClick(Form1->DBGridEh1->Columns()->Items(2));
+    EXPECT_EQ(Server().RequestsTo("/muliuserstatus.aw").size(), 2u);
     EXPECT_TRUE(glyphIs(window.Image12));
     Show("D3");
     EXPECT_TRUE(glyphIs(window.Image12)) << "a failed request leaves the icon";
     window.CheckBox1->SetChecked(false);
     EXPECT_TRUE(glyphIs(window.Image11));
     EXPECT_EQ(Server().RequestsTo("/muliuserstatus.aw").size(), 3u);
+}
+
+TEST_F(OrderDetail, EveryButtonOfTheWindowDoesSomething) {
+    program_.Start();
+    for (int i = 0; i < Form7->ComponentCount(); ++i)
+        if (auto* button = dynamic_cast<TSpeedButton*>(Form7->Components(i)))
+            EXPECT_TRUE(button->OnClick) << button->Name() << " " << button->Caption();
 }
 
 TEST_F(OrderDetail, AnEmptyListHasNoDetail) {
