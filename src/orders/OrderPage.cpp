@@ -400,5 +400,9 @@ void TForm1::CreateOrderListControls() {
     N21 = AddItem(this, orders, "N21", "禁止修改");
     N38 = AddItem(this, orders, "N38", "快递追踪");
     N41 = AddItem(this, orders, "N41", "快递详情-三方凭证");
-    PopupMenu2->OnPopup = [this](TObject*) { EnableHandledItems(PopupMenu2->Items()); };
+    PopupMenu2->OnPopup = [this](TObject*) {
+        EnableHandledItems(PopupMenu2->Items());
+        // 设为已发货 presses 发货, which joins as the shipping commands are built.
+        N29->SetEnabled(N29->OnClick && SpeedButton12 && SpeedButton12->OnClick);
+    };
 }

@@ -234,6 +234,15 @@ TEST_F(OrderGrid, RevealButtonsAndMenuCommandsAppearOnceTheirCommandsExist) {
     Form1->PopupMenu2->OnPopup(Form1->PopupMenu2);
     EXPECT_TRUE(Form1->N9->Enabled());
     EXPECT_FALSE(Form1->N10->Enabled());
+
+    // A command that only presses another follows that one.
+    Form1->N29->OnClick = [](TObject*) {};
+    Form1->SpeedButton12->OnClick = nullptr;
+    Form1->PopupMenu2->OnPopup(Form1->PopupMenu2);
+    EXPECT_FALSE(Form1->N29->Enabled());
+    Form1->SpeedButton12->OnClick = [](TObject*) {};
+    Form1->PopupMenu2->OnPopup(Form1->PopupMenu2);
+    EXPECT_TRUE(Form1->N29->Enabled());
 }
 
 TEST_F(OrderGrid, TheSmsButtonSaysTheRightIsMissing) {
