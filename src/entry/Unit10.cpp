@@ -103,6 +103,7 @@ TForm10::TForm10(TComponent* owner)
     BindRegionEvents();
     BindGoodsEvents();
     BindSenderEvents();
+    BindPasteEvents();
 }
 
 void TForm10::PlaceTitle() {

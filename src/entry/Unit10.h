@@ -9,6 +9,7 @@
 #include <string>
 
 #include "entry/domain/ManualOrder.h"
+#include "entry/domain/Recognition.h"
 #include "platform/data/ADO.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/MemTableEh.h"
@@ -84,6 +85,19 @@ public:
     void RadioButton1Click(TObject* sender);
     void RadioButton2Click(TObject* sender);
     void RadioButton3Click(TObject* sender);
+
+    // ---- paste box and recognition
+    void Memo1MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void Memo1KeyDown(TObject* sender, WORD& key, TShiftState shift);
+    void Memo1Change(TObject* sender);
+    void SpeedButton5Click(TObject* sender);  // 粘贴
+    void SpeedButton4Click(TObject* sender);  // 识别
+    // The pasted recipient text into the recipient fields (ends with the address split).
+    void radaddr3(std::string text);
+    // The recipient name in an 18-byte window of text; empty when none was recognised.
+    std::string rname(std::string window);
+    // The address text into province, city, district, street and detail.
+    void addr(std::string text);
 
     // ---- saving, confirming and splitting
     void SpeedButton6Click(TObject* sender);   // 增单: saves the form as an order
@@ -191,6 +205,10 @@ public:
     int SplitDone = 0;       // 分单 wrote the rows in this showing
     std::string ProvinceBeforePick;
 
+    std::string PasteText;  // the paste box text being worked on
+    int PastePending = 0;   // a paste into the box is under way
+    qlk::entry::RecognitionState Recognition;
+
 private:
     void PlaceTitle();
     void PlaceFields();
@@ -212,6 +230,14 @@ private:
     void PlaceQuantitySplit();
     // The paste box's format buttons and hint follow the paste box when the goods area opens.
     void PlaceUnderMemo();
+    void BindPasteEvents();
+
+    // Recognition runs on the form's fields and reports once per command.
+    qlk::entry::RecipientFields RecipientOnForm() const;
+    void ShowRecipient(const qlk::entry::RecipientFields& fields);
+    template <typename Run>
+    void Recognizing(Run run);
+    const qlk::entry::RegionTables& Regions();
 
     // Writes a single-line field into the current goods line.
     void WriteLineField(const char* column, const std::string& text);
@@ -229,6 +255,14 @@ private:
     std::unique_ptr<TMemTableEh> lines_;
     std::unique_ptr<TDataSource> linesSource_;
     std::unique_ptr<TADOQuery> senders_;
+    std::unique_ptr<qlk::entry::RegionTables> regions_;
+    // One recognition command: the tables, the surname list read once, the message said once.
+    struct RecognitionRun {
+        const qlk::entry::RegionTables* regions = nullptr;
+        std::string surnames;
+        bool surnamesMissing = false;
+    };
+    RecognitionRun* run_ = nullptr;
 };
 
 extern TForm10* Form10;
@@ -242,6 +276,9 @@ struct ManualOrderNumber {
     std::string time;
 };
 ManualOrderNumber NewManualOrderNumber(const TForm1& main, int secondsLater = 0);
+
+// Clearing a combo box's list leaves the text it shows.
+void ClearList(TComboBox* box);
 
 // Sets a flag for the time of a handler; it returns to 0 on every way out.
 class FlagScope {

@@ -9,6 +9,7 @@
 
 using qlk::core::Place;
 using qlk::core::PlaceCaptioned;
+using qlk::entry::ClearList;
 
 namespace {
 
@@ -46,18 +47,17 @@ bool IsMunicipality(const std::string& province) {
     return province == "北京市" || province == "天津市" || province == "上海市" || province == "重庆市";
 }
 
-// Clearing a combo box's list leaves the text it shows.
-void ClearList(TComboBox* box) {
-    const std::string text = box->Text();
-    box->Items()->Clear();
-    box->SetText(text);
-}
-
 void FillList(TComboBox* box, const std::vector<std::string>& names) {
     for (const std::string& name : names) box->Items()->Add(name);
 }
 
 }  // namespace
+
+void qlk::entry::ClearList(TComboBox* box) {
+    const std::string text = box->Text();
+    box->Items()->Clear();
+    box->SetText(text);
+}
 
 void TForm10::PlaceProvinces() {
     Panel8 = qlk::core::PlaceHidden<TPanel>(this, Panel1, "Panel8", 5, 125, 393, 177);

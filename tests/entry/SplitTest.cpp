@@ -4,6 +4,7 @@
 
 #include "EntryFixture.h"
 #include "contents/OrderRows.h"
+#include "orders/OrderTable.h"
 
 namespace {
 
