@@ -18,6 +18,20 @@ using qlk::gbk::From;
 using qlk::gbk::ReplaceAll;
 using qlk::gbk::ReplaceFirst;
 
+// The character-aligned search and replacements, after a byte search has found the pattern at all:
+// most patterns are absent from most texts.
+int FindAligned(std::string_view text, std::string_view sub) {
+    return text.find(sub) == std::string_view::npos ? 0 : qlk::gbk::Find(text, sub);
+}
+std::string ReplaceFirstAligned(std::string_view text, std::string_view from, std::string_view to) {
+    if (from.empty() || text.find(from) == std::string_view::npos) return std::string(text);
+    return qlk::gbk::ReplaceFirst(text, from, to);
+}
+std::string ReplaceAllAligned(std::string_view text, std::string_view from, std::string_view to) {
+    if (from.empty() || text.find(from) == std::string_view::npos) return std::string(text);
+    return qlk::gbk::ReplaceAll(text, from, to);
+}
+
 std::string G(std::string_view utf8) { return qlk::gbk::FromUtf8(utf8); }
 
 std::vector<std::string> G(std::initializer_list<std::string_view> utf8) {
@@ -63,7 +77,7 @@ const Words& W() {
     return words;
 }
 
-bool Contains(std::string_view text, std::string_view word) { return Find(text, word) > 0; }
+bool Contains(std::string_view text, std::string_view word) { return FindAligned(text, word) > 0; }
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return !prefix.empty() && text.substr(0, prefix.size()) == prefix;
 }
@@ -97,17 +111,17 @@ std::string RemoveShrinkingHeads(std::string text, std::string_view name) {
 
 std::string Normalised(std::string t) {
     const Words& w = W();
-    t = ReplaceAll(t, "  ", " ");
-    t = ReplaceAll(t, "'", "");
-    t = ReplaceAll(t, w.me, "");
-    t = ReplaceFirst(t, w.mine, "");
-    t = ReplaceAll(t, "\"", "");
-    t = ReplaceAll(t, "?", "");
+    t = ReplaceAllAligned(t, "  ", " ");
+    t = ReplaceAllAligned(t, "'", "");
+    t = ReplaceAllAligned(t, w.me, "");
+    t = ReplaceFirstAligned(t, w.mine, "");
+    t = ReplaceAllAligned(t, "\"", "");
+    t = ReplaceAllAligned(t, "?", "");
     t = RemoveEach(std::move(t), w.labels);
-    t = ReplaceAll(ReplaceAll(t, ":", ""), w.colon, "");
+    t = ReplaceAllAligned(ReplaceAllAligned(t, ":", ""), w.colon, "");
     t = RemoveEach(std::move(t), w.receivedMarks);
-    for (const std::string& join : w.receiveJoins) t = ReplaceFirst(t, join, join.substr(w.receive.size()));
-    for (std::size_t i = 0; i < w.doubled.size(); ++i) t = ReplaceFirst(t, w.doubled[i], w.municipalityShort[i]);
+    for (const std::string& join : w.receiveJoins) t = ReplaceFirstAligned(t, join, join.substr(w.receive.size()));
+    for (std::size_t i = 0; i < w.doubled.size(); ++i) t = ReplaceFirstAligned(t, w.doubled[i], w.municipalityShort[i]);
     if (t.starts_with("\r\n")) t.erase(0, 2);
     if (t.size() >= 2 && t.ends_with(w.receive)) t.erase(t.size() - 2);
     return bytes::JoinMobiles(t);
@@ -144,10 +158,10 @@ void FindProvince(const RegionTables& regions, std::string& t, RecipientFields& 
     const Words& w = W();
     std::string region = t;
     int offset = 1;
-    if (const int n = Find(t, w.province); n > 0) {
+    if (const int n = FindAligned(t, w.province); n > 0) {
         region = Substring(t, n - 6, 6);
         offset = std::max(n - 6, 1);
-    } else if (const int o = Find(t, w.region); o > 0) {
+    } else if (const int o = FindAligned(t, w.region); o > 0) {
         if (Substring(t, o - 4, 4) == w.tibet) {
             region = w.tibet;
             offset = o - 4;
@@ -161,7 +175,7 @@ void FindProvince(const RegionTables& regions, std::string& t, RecipientFields& 
         offset = std::max(offset, 1);
     } else {
         for (const std::string& municipality : w.municipalities)
-            if (const int m = Find(t, municipality); m > 0) {
+            if (const int m = FindAligned(t, municipality); m > 0) {
                 region = municipality;
                 offset = m;
                 break;
@@ -175,13 +189,14 @@ void FindProvince(const RegionTables& regions, std::string& t, RecipientFields& 
         for (const std::string& full : regions.Provinces()) {
             const bool threeCharacters = full.starts_with(w.heilongjiang) || full.starts_with(w.neimenggu);
             const std::string shortName = Substring(full, 1, threeCharacters ? 6 : 4);
-            const int found = Find(window, shortName);
+            const int found = FindAligned(window, shortName);
             if (found == 0) continue;
             state.provincePos = offset + (i - 1) + (found - 1);
             const std::string tail = Substring(t, state.provincePos, 16);
-            const int city = Find(tail, w.city);
+            const int city = FindAligned(tail, w.city);
             if (!Contains(tail, w.province) && !Contains(tail, w.region) && (city == 0 || city > 5))
-                t = ReplaceFirst(t, shortName, OneOf(shortName, w.municipalityShort) ? shortName + w.city : full);
+                t = ReplaceFirstAligned(t, shortName,
+                                        OneOf(shortName, w.municipalityShort) ? shortName + w.city : full);
             return;
         }
     }
@@ -192,8 +207,8 @@ void FindProvince(const RegionTables& regions, std::string& t, RecipientFields& 
         p += IsHigh(At(t, p + 1)) ? 1 : 2;
         if (const Region* found = regions.FirstWithCityPrefix(prefix)) {
             fields.province = found->province;
-            t = ReplaceFirst(t, prefix, found->province + prefix);
-            state.provincePos = Find(t, found->province);
+            t = ReplaceFirstAligned(t, prefix, found->province + prefix);
+            state.provincePos = FindAligned(t, found->province);
             return;
         }
     }
@@ -244,7 +259,8 @@ std::pair<int, int> SplitPoint(std::string_view phone) {
     const Words& w = W();
     std::pair<int, int> best{0, 0};
     for (const std::string& mark : {std::string(" "), std::string(","), w.pause, w.comma, std::string("\r\n")})
-        if (const int at = Find(phone, mark); at > 0 && (best.first == 0 || at < best.first)) best = {at, Length(mark)};
+        if (const int at = FindAligned(phone, mark); at > 0 && (best.first == 0 || at < best.first))
+            best = {at, Length(mark)};
     return best;
 }
 
@@ -283,7 +299,7 @@ void ReadPhones(std::string phone, RecipientFields& fields) {
 
 std::string AddressText(std::string t) {
     const Words& w = W();
-    t = ReplaceAll(ReplaceAll(ReplaceAll(t, ",", ""), w.comma, ""), "\r\n", "");
+    t = ReplaceAllAligned(ReplaceAllAligned(ReplaceAllAligned(t, ",", ""), w.comma, ""), "\r\n", "");
     return RemoveEach(std::move(t), w.addressOnceMarks);
 }
 
@@ -307,7 +323,7 @@ std::string Trim(std::string_view text) {
     return std::string(text.substr(first, last - first));
 }
 
-std::string RemoveFirst(std::string_view text, std::string_view gone) { return ReplaceFirst(text, gone, ""); }
+std::string RemoveFirst(std::string_view text, std::string_view gone) { return ReplaceFirstAligned(text, gone, ""); }
 
 std::string JoinMobiles(std::string_view text) {
     auto digitAt = [&text](std::size_t i) { return i < text.size() && IsDigit(text[i]); };
@@ -401,7 +417,7 @@ RecognitionOutcome Recognizer::Recognize(std::string_view text, std::string_view
     t = RemoveFirst(t, name);
     const Words& w = W();
     for (const std::string& blank : {std::string(" "), std::string(","), w.comma, std::string("\r\n")})
-        name = ReplaceAll(name, blank, "");
+        name = ReplaceAllAligned(name, blank, "");
     fields.name = RemoveEach(std::move(name), w.nameOnceMarks);
 
     SplitAddress(AddressText(t), pasteBox, fields, state, outcome);
@@ -478,11 +494,11 @@ std::string Recognizer::RecognizeName(std::string_view window, RecognitionState&
     }
     state.snapshot = surnames_;
     const std::string& list = surnames_;
-    const int first = Find(Range(list, 1328, 4327), Range(candidate, 1, 4)) > 0 || Length(candidate) < 8 ? 1 : 3;
+    const int first = FindAligned(Range(list, 1328, 4327), Range(candidate, 1, 4)) > 0 || Length(candidate) < 8 ? 1 : 3;
     int surname = 0;
     for (int s = first; s < 9 && surname == 0; s += 2) {
         const std::string character = Range(candidate, s, s + 1);
-        const int at = Find(list, character);
+        const int at = FindAligned(list, character);
         if (at == 0) continue;
         const char before = At(list, at - 1), after = At(list, at + 2);
         if ((before == ' ' || before == '\n') &&
@@ -511,22 +527,22 @@ void Recognizer::SplitAddress(std::string_view text, std::string_view pasteBox, 
     std::string s(text);
     // 1. Province.
     int e = 0;
-    if (const int at = Find(s, w.province); at > 0)
+    if (const int at = FindAligned(s, w.province); at > 0)
         e = at + 2;
-    else if (const int at2 = Find(s, w.region); at2 > 0)
+    else if (const int at2 = FindAligned(s, w.region); at2 > 0)
         e = at2 + 6;
-    else if (const int at3 = Find(s, w.city); at3 > 0)
+    else if (const int at3 = FindAligned(s, w.city); at3 > 0)
         e = at3 + 2;
     if (e > 0) {
         fields.province = bytes::Trim(Range(s, 1, e - 1));
         s = bytes::Trim(From(s, e));
     }
     // 2. City.
-    e = Find(s, w.prefecture) + 6;
-    if (e == 6) e = Find(s, w.city) + 2;
-    if (e != 2 && Contains(Range(s, 1, e - 1), w.league)) e = Find(s, w.league) + 2;
+    e = FindAligned(s, w.prefecture) + 6;
+    if (e == 6) e = FindAligned(s, w.city) + 2;
+    if (e != 2 && Contains(Range(s, 1, e - 1), w.league)) e = FindAligned(s, w.league) + 2;
     const bool byArea = e == 2 || Contains(Range(s, 1, e - 1), w.area) || Contains(Range(s, 1, e - 1), w.county);
-    if (byArea) e = Find(s, w.area) + 4;
+    if (byArea) e = FindAligned(s, w.area) + 4;
     fields.city = Range(s, 1, e - 1);
     if (IsMunicipality(fields.province)) {
         if (fields.city == fields.province)
@@ -548,7 +564,7 @@ void Recognizer::SplitAddress(std::string_view text, std::string_view pasteBox, 
     const std::array<const std::string*, 4> districtMarks{&w.county, &w.district, &w.city, &w.banner};
     bool districtFound = false;
     for (const std::string* mark : districtMarks) {
-        e = Find(s, *mark) + 2;
+        e = FindAligned(s, *mark) + 2;
         const std::string candidate = Range(s, 1, e - 1);
         const bool others = std::any_of(districtMarks.begin(), districtMarks.end(), [&](const std::string* other) {
             return other != mark && Contains(candidate, *other);
@@ -575,7 +591,7 @@ void Recognizer::SplitAddress(std::string_view text, std::string_view pasteBox, 
         {&w.town, &w.township, &w.street}, {&w.township, &w.town, &w.street}, {&w.street, &w.township, &w.town}};
     for (const auto& level : streetMarks) {
         const int width = Length(*level.mark);
-        e = Find(s, *level.mark) + width;
+        e = FindAligned(s, *level.mark) + width;
         const std::string candidate = Range(s, 1, e - 1);
         if (e <= width || Contains(candidate, *level.other1) || Contains(candidate, *level.other2)) continue;
         fields.street = candidate;
@@ -620,11 +636,11 @@ void Recognizer::SplitAddress(std::string_view text, std::string_view pasteBox, 
     std::string r = state.depth < 3 ? RemoveFirst(pasteBox, a) : std::string(pasteBox);
     std::string leading = state.phonePos > state.provincePos
                               ? fields.name
-                              : Substring(fields.province, 1, a.empty() ? 0 : Find(fields.province, a) - 1);
+                              : Substring(fields.province, 1, a.empty() ? 0 : FindAligned(fields.province, a) - 1);
     if (state.depth > 2) {
         r = RemoveFirst(RemoveFirst(r, w.province), w.region);
         for (std::size_t i = 0; i < w.municipalities.size(); ++i)
-            r = ReplaceFirst(r, w.municipalities[i], w.municipalityShort[i]);
+            r = ReplaceFirstAligned(r, w.municipalities[i], w.municipalityShort[i]);
     }
     if (state.depth < 5 && Recognize(r, pasteBox, fields, state).surnamesMissing) outcome.surnamesMissing = true;
     leading = RemoveNameAndHeads(RemoveNameAndHeads(leading, fields.city), fields.district);
@@ -704,8 +720,8 @@ std::vector<std::string> CheckRegion(const RegionTables& regions, RecipientField
         } else if (IsMunicipality(f.province)) {
             if (Contains(f.district, w.county) || Contains(f.district, w.district)) return messages;
             std::string& source = Length(f.street) > 3 ? f.street : f.detail;
-            int end = Find(source, w.district);
-            if (end == 0 && f.province == w.municipalities[3]) end = Find(source, w.county);
+            int end = FindAligned(source, w.district);
+            if (end == 0 && f.province == w.municipalities[3]) end = FindAligned(source, w.county);
             if (end > 0) {
                 f.district += Substring(source, 1, end + 1);
                 source = From(source, end + 2);
