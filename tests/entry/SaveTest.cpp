@@ -151,7 +151,9 @@ TEST_F(Saving, MobileNumbersThatLookWrongAreQuestioned) {
         const std::size_t before = program_.Dialogs().Messages().size();
         form.SpeedButton6->Click();
         ASSERT_EQ(program_.Dialogs().Messages().size(), before + (c.asked ? 1 : 0));
-        if (c.asked) EXPECT_EQ(program_.Dialogs().Messages().back().caption, "提示");
+        if (c.asked) {
+            EXPECT_EQ(program_.Dialogs().Messages().back().caption, "提示");
+        }
         EXPECT_EQ(RowsOf(number, "手机"), (Rows{{c.mobile}})) << "no goes on with the number as typed";
     }
     FillRecipient(form);

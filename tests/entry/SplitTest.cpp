@@ -115,7 +115,9 @@ TEST_F(Splitting, TheTickedLinesBecomeAnOrderOfTheirOwn) {
         EXPECT_EQ(Stored(columns), c.rows);
         EXPECT_EQ(form.SplitDone, 1);
         EXPECT_EQ(form.MemTableEh1->RecordCount(), c.staying) << "the form keeps the staying part";
-        if (c.detailShown) EXPECT_EQ(form.Edit9->Text(), c.detailShown) << "the user sees the cleaned address";
+        if (c.detailShown) {
+            EXPECT_EQ(form.Edit9->Text(), c.detailShown) << "the user sees the cleaned address";
+        }
         form.SpeedButton8->Click();  // 确定 after a split writes nothing more
         EXPECT_EQ(Stored(columns), c.rows);
     }
