@@ -11,6 +11,8 @@ packages=(
   libcpp-httplib-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   # QR images of the stand-in QR service.
   libqrencode-dev
+  # Spreadsheets: old .xls read, .xlsx unpacked and written; xlwt makes the tests' .xls workbook.
+  libfreexl-dev libzip-dev libxlsxwriter-dev python3-xlwt
   xvfb xauth 7zip fonts-wqy-microhei
   # Text of printed PDF files and barcodes in the print engine's tests.
   poppler-utils zbar-tools

@@ -1,13 +1,15 @@
 #include "exchange/ImportSteps.h"
 
+#include "contents/ContentsSettings.h"
 #include "contents/MergeThread.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
 
 namespace qlk::exchange {
 
-void FinishImport(TForm1& form) {
-    if (TColumnEh* time = form.DBGridEh1->Columns()->Items(3)) time->Title()->SetSortMarker(smUpEh);
+void FinishImport(TForm1& form, SortMarker marker) {
+    if (marker == SortMarker::Always || form.TimeAscending == 0)
+        if (TColumnEh* time = form.DBGridEh1->Columns()->Items(3)) time->Title()->SetSortMarker(smUpEh);
     if (form.TimeAscending == 0) {
         form.TimeAscending = 1;
         form.OrderBy = form.TimeOrderBy();
@@ -15,6 +17,27 @@ void FinishImport(TForm1& form) {
     Form14->Close();
     form.OrdersChanged = 1;
     qlk::contents::StartMergeRun(form);
+}
+
+std::function<void(ImportRow& row)> ContentsComposer(TForm1& form, ContentsFrom from) {
+    return [options = qlk::contents::ContentsOptionsOf(form), catalogue = qlk::contents::CatalogueOf(*form.ADOQuery4),
+            from](ImportRow& row) {
+        using namespace qlk::contents;
+        ContentsLine line;
+        line.tid = row.Text("tid");
+        line.name = row.Text("品名");
+        if (from == ContentsFrom::RowAsItStands) {
+            line.spec = row.Text("规格");
+            line.properties = row.Text("properties");
+            line.code = row.Text("商家编码");
+            line.quantity = row.Text("数量");
+        }
+        line.orderno = line.ordercount = 1;
+        const GoodsEntry* found = options.shortNames ? FindGoods(catalogue, GoodsKeyOf(line)) : nullptr;
+        const ComposedLine composed = ComposeLine(line, found, options);
+        if (found) row.Set("品名", composed.name);
+        row.Set("内件信息", composed.contents);
+    };
 }
 
 std::string ImportStoppedText(int line, int rowsStored) {

@@ -58,7 +58,7 @@ void TMyThread::Execute() {
         return;
     }
     onUi([] {
-        qlk::exchange::FinishImport(*Form1);
+        qlk::exchange::FinishImport(*Form1, qlk::exchange::SortMarker::Always);
         Form18->Hide();
         Form18->SetImportRunning(false);
     });

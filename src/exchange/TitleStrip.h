@@ -9,6 +9,9 @@
 
 namespace qlk::exchange {
 
+// The sky blue of the import and export dialogs and of their buttons' panels.
+inline constexpr TColor kSkyBlue = 15780518;
+
 template <typename Form>
 TPanel* PlaceTitleStrip(Form* form, int width, int height, const char* title, TLabel*& titleLabel,
                         TSpeedButton*& closeButton) {

@@ -1,9 +1,9 @@
 #include "exchange/Unit18.h"
 
-#include "contents/ContentsSettings.h"
 #include "core/FormBuild.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
+#include "exchange/ImportSteps.h"
 #include "exchange/ImportThread.h"
 #include "exchange/TitleStrip.h"
 #include "platform/net/Deploy.h"
@@ -21,8 +21,6 @@ using qlk::exchange::ImportKind;
 using qlk::exchange::ImportRoad;
 
 namespace {
-
-constexpr TColor kSkyBlue = 15780518;
 
 const char* const kAllSheetsFilter = "*.xls;*.xlsx;*.csv;*.txt|*.xls;*.xlsx;*.csv;*.txt";
 const char* const kWorkbooksFilter = "*.xls;*.xlsx;*.csv|*.xls;*.xlsx;*.csv";
@@ -59,7 +57,7 @@ TForm18::TForm18(TComponent* owner) : TForm(owner) {
     SetCaption("订单导入");
     SetBorderStyle(bsNone);
     SetPosition(poScreenCenter);
-    SetColor(kSkyBlue);
+    SetColor(qlk::exchange::kSkyBlue);
     qlk::core::SetDesignSize(this, 511, 259);
 
     Panel2 = qlk::exchange::PlaceTitleStrip(this, 511, 31, "订单导入", Label3, SpeedButton5);
@@ -67,7 +65,7 @@ TForm18::TForm18(TComponent* owner) : TForm(owner) {
     Panel1 = Place<TPanel>(this, this, "Panel1", 0, 31, 511, 228);
     Panel1->SetAlign(alClient);
     Panel1->SetBevelOuter(bvNone);
-    Panel1->SetColor(kSkyBlue);
+    Panel1->SetColor(qlk::exchange::kSkyBlue);
     RadioButton2 = PlaceCaptioned<TRadioButton>(this, Panel1, "RadioButton2", "普通订单", 16, 5, 90, 17);
     RadioButton1 = PlaceCaptioned<TRadioButton>(this, Panel1, "RadioButton1", "微店订单", 112, 5, 80, 17);
     RadioButton4 = PlaceCaptioned<TRadioButton>(this, Panel1, "RadioButton4", "京东订单", 112, 24, 80, 17);
@@ -242,28 +240,12 @@ void TForm18::StartFixedFormatImport() {
     settings.path = Edit2->Text();
     settings.orderFile = Form1->ADOConnection2->DatabaseFile();
     settings.serverClockBase = Form1->ServerClockBase;
-    settings.addContents = [options = qlk::contents::ContentsOptionsOf(*Form1),
-                            catalogue = qlk::contents::CatalogueOf(*Form1->ADOQuery4)](qlk::exchange::ImportRow& row) {
-        using namespace qlk::contents;
-        ContentsLine line;
-        line.tid = row.Text("tid");
-        line.name = row.Text("品名");
-        line.orderno = line.ordercount = 1;
-        const GoodsEntry* found = options.shortNames ? FindGoods(catalogue, GoodsKeyOf(line)) : nullptr;
-        const ComposedLine composed = ComposeLine(line, found, options);
-        if (found) row.Set("品名", composed.name);
-        row.Set("内件信息", composed.contents);
-    };
+    settings.addContents = qlk::exchange::ContentsComposer(*Form1, qlk::exchange::ContentsFrom::NameOnly);
     // The worker before is done: only one import runs at a time.
     worker_ = std::make_unique<TMyThread>(true, ImportStatusText, Form14->Label1, std::move(settings));
     ImportThread = worker_.get();
     SetImportRunning(true);
     worker_->Resume();
-}
-
-void TForm18::OpenAnyFormatFile() {
-    ++AnyFormatOpened;
-    qlk::os::Log("import dialog: the any-format road is not built yet");
 }
 
 void TForm18::Timer1Timer(TObject*) { Timer1->SetEnabled(false); }

@@ -42,8 +42,10 @@ public:
     void Panel2MouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
     void Timer1Timer(TObject* sender);
 
-    // The any-format road: opens the CSV text or the workbook and shows the column mapping.
+    // The any-format road (src/exchange/AnyFormat.cpp): opens the CSV text or the workbook, then
+    // proposes the column mapping and shows it.
     void OpenAnyFormatFile();
+    void RecognizeColumns();
 
     // One import at a time, whichever road runs it: while one runs, "导入" and the kind buttons
     // are disabled.
@@ -88,9 +90,9 @@ public:
     std::string ImportStatusText;
     TMyThread* ImportThread = nullptr;  // the worker last started
     std::string ImportPlatform;         // channel of the any-format road's rows
+    std::string HeaderLine;             // a CSV file's header names, each followed by ","
 
-    // Roads not built yet: how often each was taken.
-    int AnyFormatOpened = 0;
+    // The exchange-file road is not built yet: how often it was taken.
     int ExchangeFileOpened = 0;
 
 private:

@@ -1,14 +1,345 @@
 #include "exchange/Unit21.h"
 
+#include <sqlite3.h>
+
+#include <chrono>
+
 #include "core/FormBuild.h"
+#include "core/Unit1.h"
+#include "core/Unit14.h"
+#include "exchange/ImportSteps.h"
+#include "exchange/TitleStrip.h"
+#include "exchange/Unit18.h"
+#include "exchange/domain/ColumnRecognition.h"
+#include "exchange/domain/ImportKeys.h"
+#include "exchange/domain/OrderRowWriter.h"
+#include "exchange/domain/RegionTable.h"
+#include "platform/os/Log.h"
 
 TForm21* Form21 = nullptr;
 
-TForm21::TForm21(TComponent* owner) : TForm(owner) {
+using qlk::core::Make;
+using qlk::core::Place;
+using qlk::core::PlaceCaptioned;
+using qlk::core::PlaceHidden;
+
+namespace {
+
+constexpr TColor kWindowGrey = 15987699;  // RGB(243,243,243)
+constexpr TColor kLightYellow = 14745599;
+// How long one tick of the row importer takes rows (in one transaction) before the window gets
+// its turn again.
+constexpr auto kImportSlice = std::chrono::milliseconds(100);
+
+TSpeedButton* PlaceButtonPanel(TComponent* owner, TWinControl* parent, TPanel*& panel, const char* panelName,
+                               const char* name, const char* caption, int left, int top, int width, TColor color) {
+    panel = Place<TPanel>(owner, parent, panelName, left, top, width, 27);
+    panel->SetColor(color);
+    panel->SetBevelOuter(bvNone);
+    auto* button = PlaceCaptioned<TSpeedButton>(owner, panel, name, caption, 0, 0, width, 27);
+    button->SetFlat(true);
+    return button;
+}
+
+}  // namespace
+
+TForm21::TForm21(TComponent* owner)
+    : TForm(owner), table_(std::make_unique<TADOTable>()), source_(std::make_unique<TDataSource>()) {
     SetName("Form21");
+    SetCaption("订单导入");
+    SetBorderStyle(bsNone);
+    SetFormStyle(fsStayOnTop);
     SetPosition(poScreenCenter);
-    qlk::core::SetDesignSize(this, 700, 480);
-    Timer1 = qlk::core::Make<TTimer>(this, "Timer1");
+    SetColor(kWindowGrey);
+    qlk::core::SetDesignSize(this, 618, 572);
+    Panel2 = qlk::exchange::PlaceTitleStrip(this, 618, 31, "订单导入", Label3, SpeedButton5);
+
+    const int top = 31;
+    Label2 = PlaceCaptioned<TLabel>(this, this, "Label2", "如有必要请调整对应关系：", 4, top + 8, 200, 16);
+    ComboBox1 = Place<TComboBox>(this, this, "ComboBox1", 4, top + 24, 169, 22);
+    ComboBox1->SetStyle(csDropDownList);
+    ComboBox1->SetDropDownCount(21);
+    Label1 = PlaceCaptioned<TLabel>(this, this, "Label1", "=>", 179, top + 29, 14, 16);
+    ComboBox2 = Place<TComboBox>(this, this, "ComboBox2", 194, top + 24, 177, 22);
+    ComboBox2->SetStyle(csDropDownList);
+    ComboBox2->SetDropDownCount(26);
+    ComboBox2->OnCloseUp = [this](TObject* s) { ComboBox2CloseUp(s); };
+    ComboBox3 = PlaceHidden<TComboBox>(this, this, "ComboBox3", 194, top + 24, 177, 22);
+    ComboBox3->SetStyle(csDropDownList);
+    for (const auto& field : qlk::exchange::MappingFields()) {
+        ComboBox2->Items()->Add(field.display);
+        ComboBox3->Items()->Add(field.column);
+    }
+    SpeedButton1 = PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton1", "+", 372, top + 24, 23, 22);
+    SpeedButton1->SetHint("加入");
+    SpeedButton1->SetShowHint(true);
+    SpeedButton1->OnClick = [this](TObject* s) { SpeedButton1Click(s); };
+    SpeedButton2 = PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton2", "−", 396, top + 24, 23, 22);
+    SpeedButton2->SetHint("取消");
+    SpeedButton2->SetShowHint(true);
+    SpeedButton2->OnClick = [this](TObject* s) { SpeedButton2Click(s); };
+    ListBox1 = Place<TListBox>(this, this, "ListBox1", 4, top + 48, 417, 489);
+    ListBox1->OnClick = [this](TObject* s) { ListBox1Click(s); };
+    ListBox2 = PlaceHidden<TListBox>(this, this, "ListBox2", 4, top + 48, 417, 489);
+
+    Panel3 = Place<TPanel>(this, this, "Panel3", 462, top + 72, 100, 27);
+    Panel3->SetColor(kLightYellow);
+    Panel3->SetBevelOuter(bvNone);
+    SpeedButton4 = PlaceCaptioned<TSpeedButton>(this, Panel3, "SpeedButton4", "保存", 0, 0, 50, 27);
+    SpeedButton4->SetFlat(true);
+    SpeedButton4->OnClick = [this](TObject* s) { SpeedButton4Click(s); };
+    SpeedButton7 = PlaceCaptioned<TSpeedButton>(this, Panel3, "SpeedButton7", "删除", 50, 0, 50, 27);
+    SpeedButton7->SetFlat(true);
+    SpeedButton7->OnClick = [this](TObject* s) { SpeedButton7Click(s); };
+    Label5 = PlaceCaptioned<TLabel>(this, this, "Label5", "选择已保存的对应关系：", 424, top + 120, 180, 16);
+
+    ADOTable1 = table_.get();
+    ADOTable1->SetConnection(Form1->ADOConnection2);
+    ADOTable1->SetTableName("itemlt");
+    DataSource1 = source_.get();
+    DataSource1->SetDataSet(ADOTable1);
+    DBLookupListBox1 = Place<TDBLookupListBox>(this, this, "DBLookupListBox1", 420, top + 136, 189, 232);
+    DBLookupListBox1->SetListSource(DataSource1);
+    DBLookupListBox1->SetKeyField("name");
+    DBLookupListBox1->SetListField("name");
+    DBLookupListBox1->OnClick = [this](TObject* s) { DBLookupListBox1Click(s); };
+
+    SpeedButton3 = PlaceButtonPanel(this, this, Panel4, "Panel4", "SpeedButton3", "确定", 481, top + 409, 71,
+                                    qlk::exchange::kSkyBlue);
+    SpeedButton3->OnClick = [this](TObject* s) { SpeedButton3Click(s); };
+    SpeedButton6 = PlaceButtonPanel(this, this, Panel6, "Panel6", "SpeedButton6", "取消", 481, top + 457, 71,
+                                    qlk::exchange::kSkyBlue);
+    SpeedButton6->OnClick = [this](TObject* s) { SpeedButton6Click(s); };
+
+    Panel5 = PlaceHidden<TPanel>(this, this, "Panel5", 88, top + 88, 265, 193);
+    Label4 = PlaceCaptioned<TLabel>(this, Panel5, "Label4", "对应关系名称：", 20, 40, 120, 16);
+    Edit1 = Place<TEdit>(this, Panel5, "Edit1", 20, 62, 225, 24);
+    Button1 = PlaceCaptioned<TButton>(this, Panel5, "Button1", "确定", 95, 120, 75, 27);
+    Button1->OnClick = [this](TObject* s) { Button1Click(s); };
+    SpeedButton25 = PlaceCaptioned<TSpeedButton>(this, Panel5, "SpeedButton25", "×", 238, 2, 25, 25);
+    SpeedButton25->SetFlat(true);
+    SpeedButton25->OnClick = [this](TObject* s) { SpeedButton25Click(s); };
+
+    Timer1 = Make<TTimer>(this, "Timer1");
     Timer1->SetEnabled(false);
-    Timer1->SetInterval(110);
+    Timer1->SetInterval(1);  // a tick takes a slice of rows; the next follows as soon as the window had its turn
+    Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
+    Timer2 = Make<TTimer>(this, "Timer2");
+    Timer2->SetEnabled(false);
+    Timer2->SetInterval(2000);
+    Timer2->OnTimer = [this](TObject* s) { Timer2Timer(s); };
+
+    OnShow = [this](TObject* s) { FormShow(s); };
+    OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
+}
+
+TForm21::~TForm21() = default;
+
+void TForm21::FormShow(TObject*) {
+    if (!ADOTable1->Active()) ADOTable1->Open();
+    SavedMappingState = -1;
+    mappingChosen_ = false;
+    DBLookupListBox1->SetListField("name");
+}
+
+void TForm21::FormCloseQuery(TObject*, bool& canClose) {
+    if (CsvMode != 1) ReleaseWorkbook();
+    canClose = true;
+}
+
+// ---- the mapping lines
+
+void TForm21::ListBox1Click(TObject*) { ComboBox1->SetItemIndex(ListBox1->ItemIndex()); }
+
+void TForm21::SetLine(const std::string& line, const std::string& column) {
+    const int k = ComboBox1->ItemIndex();
+    // A source without columns has no line to change.
+    if (k < 0 || k >= ListBox1->Items()->Count() || k >= ListBox2->Items()->Count()) return;
+    ListBox1->Items()->SetStrings(k, line);
+    ListBox2->Items()->SetStrings(k, column);
+}
+
+void TForm21::ComboBox2CloseUp(TObject* sender) {
+    if (ComboBox2->ItemIndex() >= 0) SpeedButton1Click(sender);
+}
+
+void TForm21::SpeedButton1Click(TObject*) {
+    ComboBox3->SetItemIndex(ComboBox2->ItemIndex());
+    SetLine(ComboBox1->Text() + " => " + ComboBox2->Text(), ComboBox3->Text());
+}
+
+void TForm21::SpeedButton2Click(TObject*) { SetLine(ComboBox1->Text() + " =>", ""); }
+
+// ---- saved mappings
+
+void TForm21::SpeedButton4Click(TObject*) {
+    if (SavedMappingState < 0) {
+        // The file's name up to its first dot.
+        const std::string path = Form18->Edit2->Text();
+        const std::size_t slash = path.rfind('/');
+        const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+        std::size_t dot = path.find('.', start);
+        if (dot == std::string::npos) dot = path.find('.');
+        Edit1->SetText(dot != std::string::npos && dot > start ? path.substr(start, dot - start) : "");
+    } else {
+        Edit1->SetText(ADOTable1->FieldByName("name")->AsString());
+    }
+    Panel5->Show();
+    Panel5->BringToFront();
+}
+
+void TForm21::Button1Click(TObject*) {
+    const std::string name = Edit1->Text();
+    auto write = [&] {
+        ADOTable1->FieldByName("name")->SetAsString(name);
+        ADOTable1->FieldByName("l1")->SetAsString(ListBox1->Items()->Text());
+        ADOTable1->FieldByName("l2")->SetAsString(ListBox2->Items()->Text());
+        ADOTable1->Post();
+    };
+    if (ADOTable1->Locate("name", Variant(name), Form1->LocateOpts)) {
+        mappingChosen_ = true;
+        if (Application->MessageBox("相同的对应关系名称已存在，是否更新？", "提示信息", MB_YESNO) == IDYES) {
+            ADOTable1->Edit();
+            write();
+        }
+    } else {
+        ADOTable1->Append();
+        write();
+        mappingChosen_ = true;
+    }
+    Panel5->Hide();
+}
+
+void TForm21::SpeedButton25Click(TObject*) { Panel5->Hide(); }
+
+void TForm21::DBLookupListBox1Click(TObject*) {
+    if (ADOTable1->IsEmpty()) return;
+    TStringList lines, columns;
+    lines.SetText(ADOTable1->FieldByName("l1")->AsString());
+    columns.SetText(ADOTable1->FieldByName("l2")->AsString());
+    mappingChosen_ = true;
+    if (lines.Count() != ListBox1->Items()->Count()) {
+        ShowMessage("此对应关系与表格文件不匹配，请重建新的对应关系！");
+        return;
+    }
+    ListBox1->Items()->Assign(lines);
+    ListBox2->Items()->Assign(columns);
+    SavedMappingState = 1;
+}
+
+void TForm21::SpeedButton7Click(TObject*) {
+    // Only the mapping chosen, saved or found in this showing is deleted.
+    if (!mappingChosen_ || ADOTable1->IsEmpty()) return;
+    ADOTable1->Delete();
+    mappingChosen_ = false;
+}
+
+// ---- closing and the import
+
+void TForm21::SpeedButton6Click(TObject*) { Close(); }
+void TForm21::SpeedButton5Click(TObject*) { Close(); }
+
+void TForm21::Panel2MouseDown(TObject*, TMouseButton button, TShiftState, int, int) {
+    qlk::core::DragByTitleBar(*this, button);
+}
+
+void TForm21::Panel2MouseUp(TObject*, TMouseButton, TShiftState, int, int) { ReleaseCapture(); }
+
+void TForm21::SpeedButton3Click(TObject*) {
+    if (ListBox1->Items()->Count() == 0) return;
+    Carry = {};
+    Form18->SetImportRunning(true);
+    Form14->SetCaption("");
+    Form14->Show();
+    Form18->Close();
+    Hide();
+    Timer2->SetEnabled(true);
+}
+
+void TForm21::Timer2Timer(TObject*) {
+    Timer2->SetEnabled(false);
+    run_ = {};
+    run_.mapping = ListBox2->Items()->ToVector();
+    run_.columnCount = ColumnCount;
+    run_.platform = Form18->ImportPlatform;
+    run_.serverClockBase = Form1->ServerClockBase;
+    run_.addContents = qlk::exchange::ContentsComposer(*Form1, qlk::exchange::ContentsFrom::RowAsItStands);
+    rowsStored_ = 0;
+    try {
+        writer_ = std::make_unique<qlk::exchange::OrderRowWriter>(*Form1->ADOConnection2);
+        regions_ = std::make_unique<qlk::exchange::RegionTable>(*Form1->ADOConnection2);
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("spreadsheet import could not start", e);
+        failedRow_ = SheetRow + 1;
+        EndImport(e.what());
+        return;
+    }
+    qlk::exchange::SharedImportKeys().BeginRun();
+    Timer1->SetEnabled(true);
+}
+
+void TForm21::Timer1Timer(TObject*) {
+    const qlk::sheet::Sheet* source = CsvMode == 1 ? &CsvText : ExcelSheet.get();
+    TADOConnection& connection = *Form1->ADOConnection2;
+    const auto until = std::chrono::steady_clock::now() + kImportSlice;
+    const int firstOfSlice = SheetRow + 1;
+    int pending = 0;
+    bool ended = false;
+    std::string failure;
+    connection.BeginTrans();
+    try {
+        do {
+            ++SheetRow;
+            ++Carry.importedRows;
+            std::optional<qlk::exchange::ImportRow> row =
+                source ? qlk::exchange::BuildImportRow(*source, SheetRow, run_, Carry, *writer_, *regions_)
+                       : std::nullopt;
+            if (!row) {
+                ended = true;
+                break;
+            }
+            writer_->Insert(*row);
+            ++pending;
+        } while (std::chrono::steady_clock::now() < until);
+    } catch (const std::exception& e) {
+        failure = e.what();
+        failedRow_ = SheetRow;
+        qlk::os::LogSwallowed("spreadsheet import stopped at row " + std::to_string(SheetRow), e);
+    }
+    // The rows before a failure stay.
+    try {
+        if (sqlite3_get_autocommit(connection.Handle()) == 0) {
+            connection.CommitTrans();
+            rowsStored_ += pending;
+        } else {
+            // SQLite itself ended the transaction after the failure: the slice is gone.
+            connection.RollbackTrans();
+            failedRow_ = firstOfSlice;
+        }
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("spreadsheet import: the last rows were not stored", e);
+        if (connection.InTransaction()) connection.RollbackTrans();
+        if (failure.empty()) failure = e.what();
+        failedRow_ = firstOfSlice;
+    }
+    Form14->Label1->SetCaption("已导入订单数量：" + std::to_string(Carry.importedRows));
+    if (!failure.empty())
+        EndImport(failure);
+    else if (ended)
+        EndImport();
+}
+
+void TForm21::EndImport(const std::string& failure) {
+    Timer1->SetEnabled(false);
+    if (CsvMode != 1) ReleaseWorkbook();
+    writer_.reset();
+    regions_.reset();
+    Form18->SetImportRunning(false);
+    if (failure.empty()) {
+        qlk::exchange::FinishImport(*Form1, qlk::exchange::SortMarker::OnlyWhenDescending);
+        return;
+    }
+    Form14->Close();
+    Form1->OpenOrderList(Form1->OrderSql + Form1->OrderBy);
+    ShowMessage(qlk::exchange::ImportStoppedText(failedRow_, rowsStored_));
 }

@@ -1,12 +1,111 @@
 #pragma once
-// The column-mapped import window.
+// The column-mapping window of the spreadsheet import: the proposed mapping from source columns
+// to order fields, corrected by the user, saved and reloaded by name; its 确定 starts the row
+// importer, which takes the rows in short slices of its timer.
+#include <memory>
+#include <string>
+
+#include "exchange/domain/RowImporter.h"
+#include "platform/data/ADO.h"
+#include "platform/data/DataSource.h"
+#include "platform/sheet/SheetReader.h"
+#include "platform/vcl/Buttons.h"
+#include "platform/vcl/DBLookup.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace qlk::exchange {
+class OrderRowWriter;
+class RegionTable;
+}  // namespace qlk::exchange
 
 class TForm21 : public TForm {
 public:
     explicit TForm21(TComponent* owner);
-    TTimer* Timer1;  // one row per tick
+    ~TForm21() override;
+
+    void FormShow(TObject* sender);
+    void FormCloseQuery(TObject* sender, bool& canClose);
+    void ListBox1Click(TObject* sender);
+    void ComboBox2CloseUp(TObject* sender);
+    void SpeedButton1Click(TObject* sender);   // 加入
+    void SpeedButton2Click(TObject* sender);   // 取消 of the line
+    void SpeedButton4Click(TObject* sender);   // 保存
+    void Button1Click(TObject* sender);        // 确定 of the name panel
+    void SpeedButton25Click(TObject* sender);  // × of the name panel
+    void DBLookupListBox1Click(TObject* sender);
+    void SpeedButton7Click(TObject* sender);  // 删除
+    void SpeedButton3Click(TObject* sender);  // 确定: the import
+    void SpeedButton6Click(TObject* sender);  // 取消
+    void SpeedButton5Click(TObject* sender);  // title bar's close
+    void Panel2MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void Panel2MouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void Timer2Timer(TObject* sender);
+    // The row importer: rows for a short slice of time per tick.
+    void Timer1Timer(TObject* sender);
+
+    // The open source: CSV text (CsvMode 1, its rows in CsvText, the header row first) or a
+    // workbook read by the sheet reader (ExcelSheet).
+    int CsvMode = 0;
+    qlk::sheet::Sheet CsvText;
+    std::unique_ptr<qlk::sheet::Sheet> ExcelSheet;
+    // Lets the workbook go, as closing it and quitting the spreadsheet program did.
+    void ReleaseWorkbook() { ExcelSheet.reset(); }
+    int ColumnCount = 0;
+    int SheetRow = 0;
+    // Row counter and the values carried from row to row; 确定 starts them afresh.
+    qlk::exchange::RowCarry Carry;
+    // -1 while no saved mapping was loaded in this showing, 1 after one was.
+    int SavedMappingState = -1;
+
+    TPanel* Panel2;
+    TLabel* Label3;
+    TSpeedButton* SpeedButton5;
+    TLabel* Label2;
+    TComboBox* ComboBox1;  // source columns
+    TLabel* Label1;
+    TComboBox* ComboBox2;  // fields as shown
+    TComboBox* ComboBox3;  // their order columns, hidden
+    TSpeedButton* SpeedButton1;
+    TSpeedButton* SpeedButton2;
+    TListBox* ListBox1;  // the mapping as read
+    TListBox* ListBox2;  // the order column of each source column, hidden
+    TPanel* Panel3;      // 保存 and 删除
+    TSpeedButton* SpeedButton4;
+    TSpeedButton* SpeedButton7;
+    TLabel* Label5;
+    TDBLookupListBox* DBLookupListBox1;
+    TPanel* Panel4;  // 确定
+    TSpeedButton* SpeedButton3;
+    TPanel* Panel6;  // 取消
+    TSpeedButton* SpeedButton6;
+    TPanel* Panel5;  // name panel
+    TLabel* Label4;
+    TEdit* Edit1;
+    TButton* Button1;
+    TSpeedButton* SpeedButton25;
+    TADOTable* ADOTable1;  // itemlt
+    TDataSource* DataSource1;
+    TTimer* Timer1;
+    TTimer* Timer2;
+
+private:
+    void SetLine(const std::string& line, const std::string& column);
+    // Ends the import after its last row, or after a failure with `failure` set.
+    void EndImport(const std::string& failure = {});
+
+    // Whether a saved mapping was chosen, saved or found in this showing: only then is there one
+    // to delete.
+    bool mappingChosen_ = false;
+    std::unique_ptr<TADOTable> table_;
+    std::unique_ptr<TDataSource> source_;
+    // The running import's writer, region look-ups and settings.
+    std::unique_ptr<qlk::exchange::OrderRowWriter> writer_;
+    std::unique_ptr<qlk::exchange::RegionTable> regions_;
+    qlk::exchange::RowImportSettings run_;
+    int rowsStored_ = 0;
+    int failedRow_ = 0;  // the first row a failure left unstored
 };
 
 extern TForm21* Form21;

@@ -14,6 +14,7 @@
 #include "exchange/ImportSteps.h"
 #include "exchange/ImportThread.h"
 #include "exchange/Unit18.h"
+#include "exchange/Unit21.h"
 #include "platform/os/IniFiles.h"
 #include "platform/text/Gbk.h"
 #include "support/SqliteProbe.h"
@@ -218,8 +219,12 @@ TEST_F(ImportDialog, OtherKindsAndFilesTakeTheAnyFormatRoad) {
     Form18->RadioButton1->SetChecked(true);  // 微店订单
     Form18->Edit2->SetText(Write("orders.txt", "张三,1,北京市,书,,1\r\n"));
     Form18->SpeedButton6->Click();
+    EXPECT_TRUE(Form21->Visible());
+    EXPECT_EQ(Form21->CsvMode, 0) << "a .txt file is read by the sheet reader";
+    Form21->SpeedButton6->Click();
     PressImport(other);
-    EXPECT_EQ(Form18->AnyFormatOpened, 2);
+    EXPECT_TRUE(Form21->Visible());
+    EXPECT_EQ(Form21->CsvMode, 1);
     EXPECT_EQ(Form18->ImportThread, nullptr);
     EXPECT_EQ(Form1->ImportMode, 1);
 }

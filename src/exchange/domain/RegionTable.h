@@ -1,6 +1,7 @@
 #pragma once
 // The region table `code` as the importers consult it: values bound, rows in table order, each
 // city's districts read once per run.
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,10 +15,20 @@ struct CityDistricts {
     std::vector<std::string> heads;  // each name's first 4 GBK bytes (two characters)
 };
 
+struct RegionRow {
+    std::string province;  // 省份
+    std::string city;      // 城市
+    std::string district;  // 地区
+};
+
 class RegionTable {
 public:
     explicit RegionTable(TADOConnection& connection) : connection_(connection) {}
     const CityDistricts& DistrictsOf(const std::string& city);
+    // The first row of a city whose name starts with `start`.
+    std::optional<RegionRow> CityStartingWith(const std::string& start);
+    // The first row of the district named `district`.
+    std::optional<RegionRow> DistrictNamed(const std::string& district);
 
 private:
     TADOConnection& connection_;

@@ -1,0 +1,79 @@
+// The spreadsheet import of a 10,000-row CSV file through a saved column mapping, from the
+// mapping window's 确定 to the last row stored (the window's fixed two-second wait before the
+// first row not counted), against the bare pass of the fixed-format benchmark over the same file,
+// in the same run. Target: within 2x, measured optimised (the release preset).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "ImportBench.h"
+#include "core/Unit1.h"
+#include "exchange/Unit18.h"
+#include "exchange/Unit21.h"
+#include "support/StartedProgram.h"
+
+namespace {
+
+using importbench::Clock;
+using importbench::kLines;
+
+class Import {
+public:
+    Import() {
+        program_.Start();
+        Form1->CheckBox47->SetChecked(false);  // the merge run after the import only reopens the list
+        std::ofstream(file_, std::ios::binary) << importbench::ImportFile();
+        std::filesystem::copy_file(folder_.OrderDb(), bareDb_);
+        // The proposed mapping, saved once under a name.
+        Open();
+        Form21->SpeedButton4->Click();
+        Form21->Edit1->SetText("bench");
+        Form21->Button1->Click();
+        Form21->SpeedButton6->Click();
+    }
+
+    Clock::duration Bare() const { return bare_.Run(); }
+
+    Clock::duration Run() {
+        qlktest::Execute(folder_.OrderDb(), "delete from shou");
+        Open();
+        Form21->DBLookupListBox1->SelectKeyValue(Variant("bench"));
+        Form21->DBLookupListBox1->Click();
+        const auto start = Clock::now();
+        Form21->SpeedButton3->Click();
+        Form21->Timer2Timer(Form21->Timer2);
+        while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
+        const auto taken = Clock::now() - start;
+        Form1->MergeThread->WaitFor();
+        const auto stored = qlktest::Query(folder_.OrderDb(), "select count(*) from shou");
+        if (stored.at(0).at(0) != std::to_string(kLines))
+            throw std::runtime_error("the import stored " + stored.at(0).at(0) + " rows");
+        return taken;
+    }
+
+private:
+    void Open() {
+        Form18->Show();
+        Form18->RadioButton4->SetChecked(true);
+        Form18->Edit2->SetText(file_.string());
+        Form18->SpeedButton6->Click();
+        if (!Form21->Visible()) throw std::runtime_error("the mapping window did not open");
+    }
+
+    qlktest::ProgramFolder folder_;
+    qlktest::StartedProgram program_{folder_};
+    std::filesystem::path file_ = folder_.File("orders.csv");
+    std::filesystem::path bareDb_ = folder_.File("bare.dba");
+    importbench::BareImport bare_{file_, bareDb_};
+};
+
+void BM_SpreadsheetImportToBareInsertRatio(benchmark::State& state) { importbench::ReportRatio<Import>(state); }
+BENCHMARK(BM_SpreadsheetImportToBareInsertRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+#include "QtBenchMain.h"

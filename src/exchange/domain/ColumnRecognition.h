@@ -1,0 +1,43 @@
+#pragma once
+// The column mapping of a spreadsheet import: the order fields a column can be mapped to, and
+// the proposal made from the header texts by keyword rules.
+#include <string>
+#include <vector>
+
+namespace qlk::sheet {
+class Sheet;
+}
+
+namespace qlk::exchange {
+
+// A field the mapping offers: the name the window shows and the order column it fills.
+struct MappingField {
+    const char* display;
+    const char* column;
+};
+// The 28 fields in the order the window lists them.
+const std::vector<MappingField>& MappingFields();
+
+// One line per source column, parallel: the header, the readable line ("收件人 => 收件人", or the
+// header followed by " =>" when unmapped) and the order column ("" when unmapped).
+struct ColumnMapping {
+    std::vector<std::string> headers;
+    std::vector<std::string> lines;
+    std::vector<std::string> columns;
+};
+
+// The workbook row that holds the headers: the first of rows 1 to 4 with "地址" before its first
+// empty cell, otherwise the one with the longest run of cells from column 1 (the earliest on a
+// tie).
+int FindHeaderRow(const qlk::sheet::Sheet& sheet);
+
+// The headers of `row` from column 1 up to the first empty cell.
+std::vector<std::string> HeaderTexts(const qlk::sheet::Sheet& sheet, int row);
+
+// Proposes a field for every header by the keyword rules, tested on the headers' GBK bytes; the
+// last rule that holds decides a column, and the rules for recipient, address, mobile,
+// landline, goods name, specification and order number take one column each. A price header
+// with "京东价" sets `platform` to "JD".
+ColumnMapping RecognizeColumns(const std::vector<std::string>& headers, std::string& platform);
+
+}  // namespace qlk::exchange

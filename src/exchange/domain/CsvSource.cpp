@@ -1,0 +1,57 @@
+#include "exchange/domain/CsvSource.h"
+
+#include "exchange/domain/ImportText.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/SysUtils.h"
+
+namespace qlk::exchange {
+
+bool IsUtf8Text(std::string_view bytes, std::size_t limit) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) return true;
+    const bool cut = bytes.size() > limit;
+    bytes = bytes.substr(0, limit);
+    int expected = 0;
+    bool plain = true;
+    for (const unsigned char b : bytes) {
+        if (b >= 0x80) plain = false;
+        if (expected > 0) {
+            if (b < 0x80 || b > 0xBF) return false;
+            --expected;
+            continue;
+        }
+        if (b < 0x80) continue;
+        if (b <= 0xBF) return false;
+        expected = b <= 0xDF ? 1 : b <= 0xEF ? 2 : b <= 0xF7 ? 3 : b <= 0xFB ? 4 : b <= 0xFD ? 5 : 4;
+    }
+    if (expected > 0 && !cut) return false;
+    return !plain;
+}
+
+CsvSource ReadCsvSource(const std::string& path, const qlk::sheet::SheetLimits& limits) {
+    const std::optional<std::string> bytes = ReadTextFileBytes(path);
+    if (!bytes) throw qlk::sheet::SheetError(qlk::sheet::SheetError::Kind::Unreadable, "cannot read " + path);
+    if (bytes->size() > limits.fileBytes)
+        throw qlk::sheet::SheetError(qlk::sheet::SheetError::Kind::TooLarge, "the file is past the size limit");
+    std::string_view text = *bytes;
+    std::string utf8;
+    if (IsUtf8Text(text)) {
+        if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+        utf8 = qlk::gbk::IsValidUtf8(text) ? std::string(text) : qlk::gbk::ToUtf8(qlk::gbk::FromUtf8(text));
+    } else {
+        utf8 = qlk::gbk::ToUtf8(text);
+    }
+    CsvSource source;
+    source.rows = qlk::sheet::DelimitedSheet(utf8, limits, ',');
+    for (int column = 1; column <= source.rows.ColumnCount(1); ++column)
+        source.headerLine += source.rows.Cell(1, column) + ",";
+    if (source.headerLine.empty()) source.headerLine = ",";
+    if (Contains(source.headerLine, "京东价"))
+        source.platform = "JD";
+    else if (source.headerLine.starts_with("商品") && Contains(source.headerLine, "拼单成功时间"))
+        source.platform = "PIN_DUO_DUO";
+    else
+        source.platform = "OTHERS";
+    return source;
+}
+
+}  // namespace qlk::exchange

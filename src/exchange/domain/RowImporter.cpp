@@ -1,0 +1,122 @@
+#include "exchange/domain/RowImporter.h"
+
+#include "exchange/domain/AddressPasses.h"
+#include "exchange/domain/GbkText.h"
+#include "exchange/domain/ImportKeys.h"
+#include "exchange/domain/OrderRowWriter.h"
+#include "exchange/domain/RegionTable.h"
+#include "platform/os/System.h"
+#include "platform/sheet/SheetReader.h"
+#include "platform/text/SysUtils.h"
+
+namespace qlk::exchange {
+
+namespace {
+
+double NumberOf(const ImportRow& row, const char* column) {
+    const Variant* value = row.Find(column);
+    return value && value->IsNumber() ? value->ToDouble() : 0.0;
+}
+
+std::string WithoutApostrophes(std::string text) {
+    std::erase(text, '\'');
+    return text;
+}
+
+// 电话 cut at its first blank, full-width comma or comma: each part goes to 手机 when it starts
+// with 1, else to 固话; the part before the separator is written last.
+void SplitTelephone(ImportRow& row) {
+    std::string phone = row.Text("电话");
+    if (phone.empty()) return;
+    auto classify = [&](const std::string& number) {
+        row.Set(!number.empty() && number[0] == '1' ? "手机" : "固话", number);
+    };
+    std::size_t separator = phone.find(' ');
+    std::size_t length = 1;
+    if (separator == std::string::npos) {
+        separator = phone.find("，");
+        length = 3;
+    }
+    if (separator == std::string::npos) {
+        separator = phone.find(',');
+        length = 1;
+    }
+    if (separator != std::string::npos) {
+        classify(phone.substr(separator + length));
+        phone.resize(separator);
+    }
+    classify(phone);
+}
+
+}  // namespace
+
+std::optional<ImportRow> BuildImportRow(const qlk::sheet::Sheet& source, int sheetRow,
+                                        const RowImportSettings& settings, RowCarry& carry,
+                                        const OrderRowWriter& writer, RegionTable& regions) {
+    ImportRow row;
+    row.sourceLine = sheetRow;
+    int filled = 0;
+    for (int c = 0; c < settings.columnCount; ++c) {
+        const std::string cell = Trim(source.Cell(sheetRow, c + 1));
+        if (cell.empty()) continue;
+        ++filled;
+        const std::string& column = c < static_cast<int>(settings.mapping.size()) ? settings.mapping[c] : "";
+        if (column.empty()) continue;
+        if (auto value = writer.Converted(column, Variant(cell), sheetRow)) row.Set(column, std::move(*value));
+    }
+    if (filled == 0) return std::nullopt;
+    if (settings.addContents) settings.addContents(row);
+    row.Set("name", row.Text("姓名"));
+
+    if (const double cod = NumberOf(row, "代收金额"); cod > 0) {
+        if (NumberOf(row, "付款总额") == 0) row.Set("付款总额", cod);
+        row.Set("type", "cod");
+        row.Set("cod", true);
+    }
+    SplitTelephone(row);
+    for (const char* column : {"固话", "手机"})
+        if (row.Has(column)) row.Set(column, WithoutApostrophes(row.Text(column)));
+    if (row.Text("固话").empty() && row.Text("手机").empty()) {
+        row.Set("手机", carry.prevMobile);
+        row.Set("固话", carry.prevLandline);
+    } else {
+        carry.prevMobile = row.Text("手机");
+        carry.prevLandline = row.Text("固话");
+    }
+    row.Set("电话", Trim(row.Text("手机") + " " + row.Text("固话")));
+    if (row.Text("姓名").empty()) {
+        row.Set("姓名", carry.prevRecipient);
+        row.Set("name", carry.prevRecipient);
+    } else {
+        carry.prevRecipient = row.Text("姓名");
+    }
+
+    FirstAddressPass(row, carry.prevAddress, regions);
+    if (row.Text("数量").empty()) row.Set("数量", 1);
+    row.Set("总数量", *row.Find("数量"));
+    if (const std::string spec = row.Text("规格"); !spec.empty()) row.Set("properties", spec);
+    if (const std::string courier = row.Text("快递"); !courier.empty()) row.Set("快递", GbkPrefix(courier, 4));
+    if (const std::string number = row.Text("快递单号"); !number.empty())
+        row.Set("快递单号",
+                StringReplace(StringReplace(number, "No:", "", ReplaceFlags::First), "'", "", ReplaceFlags::First));
+    if (const std::string nick = row.Text("昵称"); !nick.empty()) row.Set("buyer_nick", nick);
+
+    const std::uint64_t tick = GetTickCount64();
+    const std::int64_t now = static_cast<std::int64_t>(tick / 1000) + settings.serverClockBase;
+    const std::string time = DateTimeToText(UnixToDateTime(now));
+    for (const char* column : {"creatime", "pay_time", "paytime"}) row.Set(column, time);
+    row.Set("gid", 0);
+    row.Set("orderno", 1);
+    row.Set("channel", settings.platform);
+    row.Set("statu", "等待发货");
+    std::string orderNo = row.Text("订单号");
+    orderNo = orderNo.empty() ? SharedImportKeys().Next(carry.importedRows, now, tick)
+                              : StringReplace(orderNo, "'", "", ReplaceFlags::First);
+    row.Set("订单号", orderNo);
+    row.Set("tid", orderNo);
+
+    SecondAddressPass(row, regions);
+    return row;
+}
+
+}  // namespace qlk::exchange

@@ -1,0 +1,44 @@
+#pragma once
+// The spreadsheet import's rows: one sheet row at a time made into an order row by the column
+// mapping, with the telephone split, the carry-over of recipient, phones and address from the
+// row before, the address passes, defaults, times, the channel and the order number.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "exchange/domain/ImportRow.h"
+
+namespace qlk::sheet {
+class Sheet;
+}
+
+namespace qlk::exchange {
+
+class OrderRowWriter;
+class RegionTable;
+
+// What goes on from row to row; the mapping window's 确定 starts it afresh.
+struct RowCarry {
+    int importedRows = 0;
+    std::string prevRecipient, prevMobile, prevLandline, prevAddress;
+};
+
+struct RowImportSettings {
+    std::vector<std::string> mapping;  // order column per source column, "" for none
+    int columnCount = 0;
+    std::string platform;  // channel of every row
+    std::int64_t serverClockBase = 0;
+    // Gives a row its package-contents text from its goods columns as they stand.
+    std::function<void(ImportRow& row)> addContents;
+};
+
+// The order row of `sheetRow`, whose number is `carry.importedRows`; nothing when every cell of
+// the row is empty, which ends the import. Cells are converted as their columns take them; a
+// cell its column refuses is left out.
+std::optional<ImportRow> BuildImportRow(const qlk::sheet::Sheet& source, int sheetRow,
+                                        const RowImportSettings& settings, RowCarry& carry,
+                                        const OrderRowWriter& writer, RegionTable& regions);
+
+}  // namespace qlk::exchange

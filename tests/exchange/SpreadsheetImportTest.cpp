@@ -1,0 +1,274 @@
+// The spreadsheet import as the user drives it: a CSV file or a workbook through the import
+// dialog, the proposed mapping in the mapping window, saved mappings, and 确定 importing the rows
+// slice by slice into the order file, with the row rules, a failure part-way and refused files.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "contents/MergeThread.h"
+#include "core/Unit1.h"
+#include "core/Unit14.h"
+#include "core/Unit3.h"
+#include "exchange/ImportSteps.h"
+#include "exchange/Unit18.h"
+#include "exchange/Unit21.h"
+#include "platform/text/Gbk.h"
+#include "support/SqliteProbe.h"
+#include "support/StartedProgram.h"
+#include "support/XlsxParts.h"
+
+namespace {
+
+using qlktest::ProgramFolder;
+using qlktest::Query;
+using qlktest::Rows;
+using qlktest::StartedProgram;
+
+class SpreadsheetImport : public ::testing::Test {
+protected:
+    void Start() { program_.Start(); }
+
+    std::string Write(const std::string& name, const std::string& utf8) {
+        const std::string path = folder_.File(name).string();
+        std::ofstream(path, std::ios::binary) << qlk::gbk::FromUtf8(utf8);
+        return path;
+    }
+    // 导入 under 京东订单, which takes every file down the spreadsheet road.
+    void Open(const std::string& path) {
+        Form18->Show();
+        Form18->RadioButton4->SetChecked(true);
+        Form18->Edit2->SetText(path);
+        Form18->SpeedButton6->Click();
+    }
+    // 确定, the wait and every slice of rows, then the merge run the import starts.
+    void Confirm() {
+        Form21->SpeedButton3->Click();
+        ASSERT_TRUE(Form21->Timer2->Enabled());
+        Form21->Timer2Timer(Form21->Timer2);
+        while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
+        if (Form1->MergeThread) Form1->MergeThread->WaitFor();
+    }
+    Rows Orders(const std::string& columns) const {
+        return Query(folder_.OrderDb(), "select " + columns + " from shou order by id");
+    }
+
+    ProgramFolder folder_;
+    StartedProgram program_{folder_};
+};
+
+const char* const kOrders =
+    "订单号,收件人,联系电话,收货地址,商品名称,数量,代收金额,快递公司,快递单号,备注\r\n"
+    "A1,张三,13800000001 0571-88886666,广东省深圳市南山区科技园路1号,T恤,2,25,中通快递,No:12'3,\"加急,今天\"\r\n"
+    "A1,,,,裤子,,,,,\r\n"
+    ",李四,13900000002，13900000003,北京朝阳区建国路88号,\"帽子,\"\"大号\"\"\",1,0,,,\"第一行\r\n第二行\"\r\n"
+    "B4,王五,'0571-1234,上海市浦东新区世纪大道1号,书,,,,'No:1,\r\n"
+    "C5,赵六,13700000005,江苏省南京市鼓楼区中山路1号,笔,1,,,,\r\n"
+    "C6,钱七,13700000006,江苏省南京市鼓楼区中山路2号,墨,1,,,,\r\n"
+    ",孙八,13700000007,江苏省南京市鼓楼区中山路3号,纸,1,,,,\r\n"
+    ",,,,,,,,,\r\n"
+    "D9,不该导入,13700000009,江苏省南京市鼓楼区中山路9号,砚,1,,,,\r\n";
+
+TEST_F(SpreadsheetImport, CsvRowsThroughTheProposedMapping) {
+    Start();
+    Form1->TimeAscending = 0;
+    Form1->CheckBox47->SetChecked(false);  // the rows as imported, not merged
+    Open(Write("orders.csv", kOrders));
+    ASSERT_TRUE(Form21->Visible());
+    EXPECT_EQ(Form21->ListBox2->Items()->ToVector(),
+              (std::vector<std::string>{"订单号", "姓名", "电话", "地址", "品名", "数量", "代收金额", "快递",
+                                        "快递单号", "卖家备注"}));
+    EXPECT_EQ(Form21->ListBox1->Items()->Strings(1), "收件人 => 收件人");
+    Confirm();
+
+    const Rows rows = Orders(
+        "订单号,tid,姓名,name,电话,手机,固话,省,城市,区,详细地址,地址,品名,数量,总数量,付款总额,代收金额,"
+        "cod,type,快递,快递单号,卖家备注,channel,statu,gid,orderno");
+    ASSERT_EQ(rows.size(), 7u) << "the empty row ends the import";
+    const std::vector<std::string> first = {"A1",
+                                            "A1",
+                                            "张三",
+                                            "张三",
+                                            "13800000001 0571-88886666",
+                                            "13800000001",
+                                            "0571-88886666",
+                                            "广东省",
+                                            "深圳市",
+                                            "南山区",
+                                            "科技园路1号",
+                                            "广东省深圳市南山区科技园路1号",
+                                            "T恤",
+                                            "2",
+                                            "2",
+                                            "25.0",
+                                            "25.0",
+                                            "1",
+                                            "cod",
+                                            "中通",
+                                            "123",
+                                            "加急,今天",
+                                            "OTHERS",
+                                            "等待发货",
+                                            "0",
+                                            "1"};
+    EXPECT_EQ(rows[0], first);
+    // A continuation row carries recipient, phones and address; its order number keeps it one order.
+    EXPECT_EQ(std::vector<std::string>(rows[1].begin(), rows[1].begin() + 14),
+              (std::vector<std::string>{"A1", "A1", "张三", "张三", "13800000001 0571-88886666", "13800000001",
+                                        "0571-88886666", "广东省", "深圳市", "南山区", "科技园路1号",
+                                        "广东省深圳市南山区科技园路1号", "裤子", "1"}));
+    // Two mobiles split by a full-width comma keep the first; quotes, commas and line breaks of
+    // quoted cells stay; a row without its own number gets a key of its row.
+    EXPECT_EQ(rows[2][0].size(), 15u);
+    EXPECT_EQ(rows[2][0].substr(10, 3), "003");
+    EXPECT_EQ(rows[2][1], rows[2][0]);
+    EXPECT_EQ((std::vector<std::string>{rows[2][4], rows[2][5], rows[2][6]}),
+              (std::vector<std::string>{"13900000002", "13900000002", ""}));
+    EXPECT_EQ(rows[2][11], "北京市朝阳区建国路88号");
+    EXPECT_EQ(rows[2][12], "帽子,\"大号\"");
+    EXPECT_EQ(rows[2][17], "0") << "no cash on delivery for 0";
+    EXPECT_EQ(rows[2][21], "第一行\r\n第二行");
+    // A landline written with an apostrophe; 数量 empty becomes 1; 'No:1 becomes 1.
+    EXPECT_EQ((std::vector<std::string>{rows[3][4], rows[3][5], rows[3][6], rows[3][9], rows[3][13], rows[3][20]}),
+              (std::vector<std::string>{"0571-1234", "", "0571-1234", "浦东新区", "1", "1"}));
+    EXPECT_EQ(rows[6][0].substr(10, 3), "007");
+
+    EXPECT_EQ(Form1->TimeAscending, 1);
+    EXPECT_EQ(Form1->OrderBy.Text(), " order by pay_time,tid,orderno");
+    EXPECT_FALSE(Form18->ImportRunning());
+    EXPECT_FALSE(Form14->Visible());
+    EXPECT_EQ(Form1->OrdersChanged, 0) << "the merge run took the change";
+}
+
+TEST_F(SpreadsheetImport, WorkbookRowsUnderATitleRow) {
+    qlktest::XlsxWorkbook book;
+    book.sharedStrings = {"<t>店铺订单</t>", "<t>订单号</t>",   "<t>收货人</t>",
+                          "<t>手机</t>",     "<t>详细地址</t>", "<t>宝贝标题</t>",
+                          "<t>数量</t>",     "<t>实付款</t>",   "<t>1234567890123456789</t>"};
+    auto text = [](const char* cell, int index) {
+        return std::string("<c r=\"") + cell + "\" t=\"s\"><v>" + std::to_string(index) + "</v></c>";
+    };
+    book.sheets = {
+        "<row r=\"1\">" + text("A1", 0) + "</row><row r=\"2\">" + text("A2", 1) + text("B2", 2) + text("C2", 3) +
+        text("D2", 4) + text("E2", 5) + text("F2", 6) + text("G2", 7) + "</row><row r=\"3\">" + text("A3", 8) +
+        "<c r=\"B3\" t=\"inlineStr\"><is><t>张三</t></is></c><c r=\"C3\"><v>13800000001</v></c>"
+        "<c r=\"D3\" t=\"inlineStr\"><is><t>浙江省杭州市西湖区文三路1号</t></is></c>"
+        "<c r=\"E3\" t=\"inlineStr\"><is><t>连衣裙</t></is></c><c r=\"F3\"><v>2</v></c>"
+        "<c r=\"G3\"><v>39.9</v></c></row>"
+        "<row r=\"4\"><c r=\"A4\"><v>123456789012345</v></c><c r=\"E4\" t=\"inlineStr\"><is><t>围巾</t></is></c></row>"};
+    Start();
+    const std::string path = folder_.File("orders.xlsx").string();
+    book.Write(path);
+    Open(path);
+    ASSERT_TRUE(Form21->Visible());
+    EXPECT_EQ(Form21->SheetRow, 2);
+    EXPECT_EQ(Form21->ColumnCount, 7);
+    Confirm();
+    EXPECT_EQ(Orders("订单号,姓名,手机,省,区,品名,数量,付款总额,channel"),
+              (Rows{{"1234567890123456789", "张三", "13800000001", "浙江省", "西湖区", "连衣裙", "2", "39.9", "OTHERS"},
+                    {"123456789012345", "张三", "13800000001", "浙江省", "西湖区", "围巾", "1", "", "OTHERS"}}));
+    EXPECT_EQ(Form21->ExcelSheet, nullptr) << "the workbook is let go at the end";
+}
+
+TEST_F(SpreadsheetImport, SavedMappingsByNameAndWidth) {
+    qlktest::Execute(folder_.OrderDb(),
+                     "insert into itemlt (name,l1,l2) values ('旧的','a =>\r\nb =>\r\n','\r\n\r\n')");
+    Start();
+    Open(Write("shop.orders.csv", "订单号,收件人,电话\r\n1,张三,138\r\n"));
+    ASSERT_TRUE(Form21->Visible());
+    // Before any choice "删除" deletes nothing.
+    Form21->SpeedButton7->Click();
+    EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from itemlt"), (Rows{{"1"}}));
+    // The offered name is the file's up to its first dot.
+    Form21->SpeedButton4->Click();
+    EXPECT_EQ(Form21->Edit1->Text(), "shop");
+    Form21->ComboBox1->SetItemIndex(2);
+    Form21->ComboBox2->SetItemIndex(7);  // 手机
+    Form21->SpeedButton1->Click();
+    Form21->Button1->Click();
+    EXPECT_EQ(Query(folder_.OrderDb(), "select l1,l2 from itemlt where name='shop'"),
+              (Rows{{"订单号 => 订单号\r\n收件人 => 收件人\r\n电话 => 手机\r\n", "订单号\r\n姓名\r\n手机\r\n"}}));
+    // The same name again asks; No keeps the row, Yes replaces it.
+    Form21->SpeedButton2->Click();
+    program_.Dialogs().AnswerMessage(IDNO).AnswerMessage(IDYES);
+    Form21->SpeedButton4->Click();
+    Form21->Button1->Click();
+    Form21->SpeedButton4->Click();
+    Form21->Button1->Click();
+    EXPECT_EQ(program_.Dialogs().MessageTexts(), (std::vector<std::string>{"相同的对应关系名称已存在，是否更新？",
+                                                                           "相同的对应关系名称已存在，是否更新？"}));
+    EXPECT_EQ(Query(folder_.OrderDb(), "select l2 from itemlt where name='shop'"), (Rows{{"订单号\r\n姓名\r\n\r\n"}}));
+    // A mapping of another width is refused; one of this width loads by position.
+    Form21->DBLookupListBox1->SelectKeyValue(Variant("旧的"));
+    program_.Dialogs().AnswerMessage();
+    Form21->DBLookupListBox1->Click();
+    EXPECT_EQ(program_.Dialogs().MessageTexts().back(), "此对应关系与表格文件不匹配，请重建新的对应关系！");
+    Form21->DBLookupListBox1->SelectKeyValue(Variant("shop"));
+    Form21->DBLookupListBox1->Click();
+    EXPECT_EQ(Form21->ListBox2->Items()->Strings(2), "");
+    EXPECT_EQ(Form21->SavedMappingState, 1);
+    Form21->SpeedButton4->Click();
+    EXPECT_EQ(Form21->Edit1->Text(), "shop") << "after a load the loaded mapping's name is offered";
+    Form21->SpeedButton25->Click();
+    // After a choice "删除" deletes that mapping.
+    Form21->SpeedButton7->Click();
+    EXPECT_EQ(Query(folder_.OrderDb(), "select name from itemlt"), (Rows{{"旧的"}}));
+    // Cancelling a CSV import closes the window and imports nothing.
+    Form21->SpeedButton6->Click();
+    EXPECT_FALSE(Form21->Visible());
+    EXPECT_TRUE(Form18->Visible());
+    EXPECT_TRUE(Orders("id").empty());
+}
+
+TEST_F(SpreadsheetImport, FailureStopsWithTheRowAndKeepsTheRowsBefore) {
+    qlktest::Execute(
+        folder_.OrderDb(),
+        "create trigger refuse before insert on shou when new.姓名='坏' begin select raise(abort, 'refused'); end");
+    Start();
+    Open(Write("orders.csv", "订单号,收件人,电话\r\nA,甲,1\r\nB,乙,2\r\nC,坏,3\r\nD,丁,4\r\n"));
+    Form1->MergeThread = nullptr;
+    program_.Dialogs().AnswerMessage();
+    Confirm();
+    EXPECT_EQ(program_.Dialogs().MessageTexts(), std::vector<std::string>{qlk::exchange::ImportStoppedText(4, 2)});
+    EXPECT_EQ(Orders("订单号"), (Rows{{"A"}, {"B"}}));
+    EXPECT_FALSE(Form21->Timer1->Enabled());
+    EXPECT_FALSE(Form14->Visible());
+    EXPECT_EQ(Form1->MergeThread, nullptr);
+    EXPECT_FALSE(Form18->ImportRunning());
+}
+
+TEST_F(SpreadsheetImport, ASliceEndingMidFileGoesOnAtTheNextRow) {
+    std::string lines = "收件人,电话,地址\r\n";
+    for (int i = 1; i <= 3000; ++i)
+        lines += "客户" + std::to_string(i) + ",138,北京市朝阳区建国路" + std::to_string(i) + "号\r\n";
+    Start();
+    Open(Write("many.csv", lines));
+    Form21->SpeedButton3->Click();
+    Form21->Timer2Timer(Form21->Timer2);
+    Form21->Timer1Timer(Form21->Timer1);
+    const int afterFirst = std::stoi(Query(folder_.OrderDb(), "select count(*) from shou")[0][0]);
+    ASSERT_LT(afterFirst, 3000) << "one slice took every row; the test needs a longer file";
+    EXPECT_EQ(Form21->SheetRow, afterFirst + 1);
+    while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
+    EXPECT_EQ(Query(folder_.OrderDb(), "select count(*), count(distinct 订单号), sum(姓名='客户1') from shou"),
+              (Rows{{"3000", "3000", "1"}}));
+}
+
+TEST_F(SpreadsheetImport, RefusedWorkbookGivesTheMessageAndLeavesTheDialog) {
+    Start();
+    const std::string path = folder_.File("damaged.xlsx").string();
+    std::ofstream(path, std::ios::binary) << std::string("PK\x03\x04", 4) << std::string(100, 'x');
+    program_.Dialogs().AnswerMessage();
+    Open(path);
+    EXPECT_EQ(program_.Dialogs().MessageTexts(),
+              std::vector<std::string>{
+                  "表格文件已损坏或格式不正确，无法读取！请用Excel或WPS打开后另存为.xlsx或.csv文件再导入。"});
+    EXPECT_FALSE(Form21->Visible());
+    EXPECT_FALSE(Form3->Visible());
+    EXPECT_TRUE(Form18->Visible());
+    EXPECT_EQ(Form18->Edit2->Text(), path);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// The spreadsheet road's source and proposal: the UTF-8 test on a file's first bytes, the CSV
+// file's rows, header and marketplace, the header row of a workbook and the keyword rules.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "exchange/domain/ColumnRecognition.h"
+#include "exchange/domain/CsvSource.h"
+#include "platform/text/Gbk.h"
+#include "support/ProgramFolder.h"
+
+namespace {
+
+using qlk::exchange::IsUtf8Text;
+
+TEST(SpreadsheetSource, Utf8TestOnTheFirstBytes) {
+    struct Case {
+        std::string bytes;
+        bool utf8;
+    } cases[] = {
+        {"abc", false},
+        {"\xE4\xB8\xAD", true},
+        {"\xD6\xD0", false},
+        {"a\xC3", false},
+        {"\xF8\x80\x80\x80\x80", true},
+        {"\x80", false},
+        {"\xC0\x80", true},
+        {"\xEF\xBB\xBF"
+         "abc",
+         true},
+        // 中 cut by the 100-byte limit counts as complete.
+        {std::string(98, 'a') + "\xE4\xB8\xAD", true},
+        {std::string(98, 'a') + "\xD6\xD0\xCE\xC4", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsUtf8Text(c.bytes), c.utf8) << c.bytes.size() << " bytes";
+}
+
+TEST(SpreadsheetSource, CsvRowsHeaderAndMarketplace) {
+    qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* headerLine;
+        const char* platform;
+        int dataColumns;  // cells of the first data row
+    } cases[] = {
+        {"plain LF", "订单号,收件人,地址\n1,张三,北京\n", "订单号,收件人,地址,", "OTHERS", 3},
+        {"plain CR LF", "订单号,收件人,地址\r\n1,张三,北京\r\n", "订单号,收件人,地址,", "OTHERS", 3},
+        {"trailing commas", "订单号,收件人,地址,\r\n1,张三,北京,\r\n", "订单号,收件人,地址,", "OTHERS", 3},
+        {"no line feed", "订单号,收件人,地址", "订单号,收件人,地址,", "OTHERS", 0},
+        {"BOM", "\xEF\xBB\xBF订单号,收件人\r\n1,张三\r\n", "订单号,收件人,", "OTHERS", 2},
+        {"quoted header", "\"订单号\",\"收件人\"\r\n\"1\",\"张,三\"\r\n", "订单号,收件人,", "OTHERS", 2},
+        {"JD", "订单号,京东价,商品名称\r\n1,9.9,书\r\n", "订单号,京东价,商品名称,", "JD", 3},
+        {"Pinduoduo", "商品,订单号,拼单成功时间\r\n书,1,2024\r\n", "商品,订单号,拼单成功时间,", "PIN_DUO_DUO", 3},
+        {"not at the start", "订单号,商品,拼单成功时间\r\n1,书,2024\r\n", "订单号,商品,拼单成功时间,", "OTHERS", 3},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder.File("source.csv").string();
+        const bool utf8 = std::string(c.name) == "BOM";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << (utf8 ? c.bytes : qlk::gbk::FromUtf8(c.bytes));
+        const auto source = qlk::exchange::ReadCsvSource(path);
+        EXPECT_EQ(source.headerLine, c.headerLine) << c.name;
+        EXPECT_EQ(source.platform, c.platform) << c.name;
+        EXPECT_EQ(source.rows.ColumnCount(2), c.dataColumns) << c.name;
+    }
+}
+
+TEST(SpreadsheetSource, HeaderRowOfAWorkbook) {
+    using qlk::sheet::Sheet;
+    const Sheet title({{"店铺订单导出"}, {"订单号", "收货地址", "数量"}, {"1", "北京", "2"}});
+    EXPECT_EQ(qlk::exchange::FindHeaderRow(title), 2);
+    const Sheet noAddress({{"说明"}, {"订单号", "姓名"}, {"a", "b", "c"}, {"x", "y", "z"}});
+    EXPECT_EQ(qlk::exchange::FindHeaderRow(noAddress), 3) << "the longest run wins, the earliest on a tie";
+    const Sheet lateAddress({{"订单号", "", "地址"}, {"a", "b"}});
+    EXPECT_EQ(qlk::exchange::FindHeaderRow(lateAddress), 2) << "地址 after an empty cell does not count";
+}
+
+// Each header alone, and the columns its line and field get.
+TEST(ColumnRecognition, KeywordRules) {
+    struct Case {
+        std::vector<std::string> headers;
+        std::vector<std::string> columns;
+    } cases[] = {
+        {{"收货人", "收货人姓名"}, {"姓名", ""}},
+        {{"收件人必填"}, {"姓名"}},
+        {{"收货人手机"}, {"手机"}},
+        {{"收件人地址必填", "收件人"}, {"地址", ""}},
+        {{"手机", "手机号码"}, {"手机", ""}},
+        {{"电话", "联系电话"}, {"电话", "电话"}},
+        {{"省市区"}, {"区"}},
+        {{"省", "市", "区", "详细地址"}, {"省", "城市", "区", "详细地址"}},
+        {{"详细地址", "省"}, {"地址", "省"}},
+        {{"街道", "所在街道"}, {"地址", ""}},
+        {{"宝贝总数量", "宝贝标题"}, {"数量", ""}},
+        {{"商品"}, {"品名"}},
+        {{"商品名称", "商品编码", "商品ID", "商品数量", "邮政编码"}, {"品名", "商家编码", "商家编码", "数量", "邮编"}},
+        {{"发件人电话", "发件人手机", "手机"}, {"sendphone", "sendphone", ""}},
+        {{"发件人地址", "收货地址"}, {"地址", ""}},
+        {{"付款时间", "实付款", "代收金额"}, {"", "付款总额", "代收金额"}},
+        {{"sku", "SKU属性"}, {"", "规格"}},
+        {{"订单编号", "订单ID", "买家会员名", "物流公司", "快递单号", "店铺名称", "买家留言", "卖家备注"},
+         {"订单号", "", "昵称", "快递", "快递单号", "shop", "买家留言", "卖家备注"}},
+        {{"发货人"}, {"sendname"}},
+    };
+    for (const Case& c : cases) {
+        std::string platform = "OTHERS";
+        const auto mapping = qlk::exchange::RecognizeColumns(c.headers, platform);
+        EXPECT_EQ(mapping.columns, c.columns) << c.headers.front();
+        EXPECT_EQ(platform, "OTHERS");
+    }
+    std::string platform = "OTHERS";
+    const auto mapping = qlk::exchange::RecognizeColumns({"订单号", "收件人", "", "地址"}, platform);
+    EXPECT_EQ(mapping.lines, (std::vector<std::string>{"订单号 => 订单号", "收件人 => 收件人"}))
+        << "an empty header ends the columns";
+    const auto sender = qlk::exchange::RecognizeColumns({"寄件人姓名", "快递", "京东价"}, platform);
+    EXPECT_EQ(sender.lines, (std::vector<std::string>{"寄件人姓名 =>发件人姓名", "快递 =>", "京东价 => 单价"}));
+    EXPECT_EQ(platform, "JD");
+}
+
+}  // namespace
