@@ -112,6 +112,7 @@ TForm21::TForm21(TComponent* owner)
     SpeedButton6->OnClick = [this](TObject* s) { SpeedButton6Click(s); };
 
     Panel5 = PlaceHidden<TPanel>(this, this, "Panel5", 88, top + 88, 265, 193);
+    Panel5->SetColor(clWhite);  // opaque over the mapping lines
     Label4 = PlaceCaptioned<TLabel>(this, Panel5, "Label4", "对应关系名称：", 20, 40, 120, 16);
     Edit1 = Place<TEdit>(this, Panel5, "Edit1", 20, 62, 225, 24);
     Button1 = PlaceCaptioned<TButton>(this, Panel5, "Button1", "确定", 95, 120, 75, 27);
