@@ -133,6 +133,8 @@ TEST_F(SpreadsheetImport, CsvRowsThroughTheProposedMapping) {
     EXPECT_EQ((std::vector<std::string>{rows[3][4], rows[3][5], rows[3][6], rows[3][9], rows[3][13], rows[3][20]}),
               (std::vector<std::string>{"0571-1234", "", "0571-1234", "浦东新区", "1", "1"}));
     EXPECT_EQ(rows[6][0].substr(10, 3), "007");
+    EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from shou where ordercount=1"), (Rows{{"7"}}))
+        << "the order list shows only rows with a line count";
 
     EXPECT_EQ(Form1->TimeAscending, 1);
     EXPECT_EQ(Form1->OrderBy.Text(), " order by pay_time,tid,orderno");

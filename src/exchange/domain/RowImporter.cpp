@@ -107,6 +107,8 @@ std::optional<ImportRow> BuildImportRow(const qlk::sheet::Sheet& source, int she
     for (const char* column : {"creatime", "pay_time", "paytime"}) row.Set(column, time);
     row.Set("gid", 0);
     row.Set("orderno", 1);
+    // The order table leaves ordercount empty, and the order list shows no row without one.
+    row.Set("ordercount", 1);
     row.Set("channel", settings.platform);
     row.Set("statu", "等待发货");
     std::string orderNo = row.Text("订单号");
