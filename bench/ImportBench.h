@@ -10,12 +10,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "BareSqlite.h"
 #include "platform/text/Gbk.h"
+#include "core/Unit1.h"
 #include "support/SqliteProbe.h"
+#include "support/StartedProgram.h"
 
 namespace importbench {
 
@@ -99,6 +102,33 @@ public:
 private:
     std::filesystem::path file_;
     std::filesystem::path bareDb_;
+};
+
+// The program started on its own folder with the import file written, and a copy of its order
+// file for the bare pass; the merge run after an import only reopens the list.
+class ImportProgram {
+public:
+    ImportProgram() {
+        program_.Start();
+        Form1->CheckBox47->SetChecked(false);
+        std::ofstream(file_, std::ios::binary) << ImportFile();
+        std::filesystem::copy_file(folder_.OrderDb(), bareDb_);
+    }
+    Clock::duration Bare() const { return bare_.Run(); }
+
+protected:
+    // Throws unless the import stored every line.
+    void CheckStored() const {
+        const auto stored = qlktest::Query(folder_.OrderDb(), "select count(*) from shou");
+        if (stored.at(0).at(0) != std::to_string(kLines))
+            throw std::runtime_error("the import stored " + stored.at(0).at(0) + " rows");
+    }
+
+    qlktest::ProgramFolder folder_;
+    qlktest::StartedProgram program_{folder_};
+    std::filesystem::path file_ = folder_.File("orders.csv");
+    std::filesystem::path bareDb_ = folder_.File("bare.dba");
+    BareImport bare_{file_, bareDb_};
 };
 
 // Times `Import::Run` against `Import::Bare` as the other benchmarks do: each once first, then in

@@ -23,20 +23,13 @@
 namespace {
 
 using importbench::Clock;
-using importbench::kLines;
 
-class Import {
+class Import : public importbench::ImportProgram {
 public:
     Import() {
-        program_.Start();
-        Form1->CheckBox47->SetChecked(false);  // the merge run after the import only reopens the list
-        std::ofstream(file_, std::ios::binary) << importbench::ImportFile();
-        std::filesystem::copy_file(folder_.OrderDb(), bareDb_);
         Form18->RadioButton2->SetChecked(true);
         Form18->Edit2->SetText(file_.string());
     }
-
-    Clock::duration Bare() const { return bare_.Run(); }
 
     Clock::duration Run() {
         qlktest::Execute(folder_.OrderDb(), "delete from shou");
@@ -50,18 +43,9 @@ public:
         const auto taken = Clock::now() - start;
         Form18->ImportThread->WaitFor();
         Form1->MergeThread->WaitFor();
-        const auto stored = qlktest::Query(folder_.OrderDb(), "select count(*) from shou");
-        if (stored.at(0).at(0) != std::to_string(kLines))
-            throw std::runtime_error("the import stored " + stored.at(0).at(0) + " rows");
+        CheckStored();
         return taken;
     }
-
-private:
-    qlktest::ProgramFolder folder_;
-    qlktest::StartedProgram program_{folder_};
-    std::filesystem::path file_ = folder_.File("orders.csv");
-    std::filesystem::path bareDb_ = folder_.File("bare.dba");
-    importbench::BareImport bare_{file_, bareDb_};
 };
 
 void BM_FixedImportToBareInsertRatio(benchmark::State& state) { importbench::ReportRatio<Import>(state); }

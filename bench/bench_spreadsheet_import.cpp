@@ -19,15 +19,10 @@
 namespace {
 
 using importbench::Clock;
-using importbench::kLines;
 
-class Import {
+class Import : public importbench::ImportProgram {
 public:
     Import() {
-        program_.Start();
-        Form1->CheckBox47->SetChecked(false);  // the merge run after the import only reopens the list
-        std::ofstream(file_, std::ios::binary) << importbench::ImportFile();
-        std::filesystem::copy_file(folder_.OrderDb(), bareDb_);
         // The proposed mapping, saved once under a name.
         Open();
         Form21->SpeedButton4->Click();
@@ -35,8 +30,6 @@ public:
         Form21->Button1->Click();
         Form21->SpeedButton6->Click();
     }
-
-    Clock::duration Bare() const { return bare_.Run(); }
 
     Clock::duration Run() {
         qlktest::Execute(folder_.OrderDb(), "delete from shou");
@@ -49,9 +42,7 @@ public:
         while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
         const auto taken = Clock::now() - start;
         Form1->MergeThread->WaitFor();
-        const auto stored = qlktest::Query(folder_.OrderDb(), "select count(*) from shou");
-        if (stored.at(0).at(0) != std::to_string(kLines))
-            throw std::runtime_error("the import stored " + stored.at(0).at(0) + " rows");
+        CheckStored();
         return taken;
     }
 
@@ -63,12 +54,6 @@ private:
         Form18->SpeedButton6->Click();
         if (!Form21->Visible()) throw std::runtime_error("the mapping window did not open");
     }
-
-    qlktest::ProgramFolder folder_;
-    qlktest::StartedProgram program_{folder_};
-    std::filesystem::path file_ = folder_.File("orders.csv");
-    std::filesystem::path bareDb_ = folder_.File("bare.dba");
-    importbench::BareImport bare_{file_, bareDb_};
 };
 
 void BM_SpreadsheetImportToBareInsertRatio(benchmark::State& state) { importbench::ReportRatio<Import>(state); }
