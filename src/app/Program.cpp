@@ -20,6 +20,7 @@
 #include "core/Unit3.h"
 #include "core/Unit30.h"
 #include "core/Unit33.h"
+#include "download/DownloadThread.h"
 #include "download/Unit11.h"
 #include "download/Unit19.h"
 #include "download/Unit29.h"
@@ -103,8 +104,12 @@ void CreateForms() {
 }
 
 void DestroyForms() {
-    // A merge run still going finishes its group before the windows it reports to go away.
-    if (Form1) qlk::contents::StopMergeRun(*Form1);
+    // Runs still going end their step before the windows they report to go away; a download
+    // may start a merge, so it goes first.
+    if (Form1) {
+        qlk::download::StopDownloadRun(*Form1);
+        qlk::contents::StopMergeRun(*Form1);
+    }
     auto& destroyers = Destroyers();
     while (!destroyers.empty()) {
         auto destroy = std::move(destroyers.back());

@@ -239,13 +239,7 @@ void TForm1::N11Click(TObject*) {
 }
 
 void TForm1::SpeedButton58Click(TObject* sender) {
-    if (FirstRun == 1) {
-        FirstRun = 0;
-        Panel52->SetColor(16376272);
-        SpeedButton5->Font()->SetColor(clBlack);
-        SpeedButton10->Font()->SetColor(clBlack);
-        Timer1->SetInterval(1800000);
-    }
+    EndFirstRunHighlight();
     N11Click(sender);
 }
 

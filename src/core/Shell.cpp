@@ -302,11 +302,20 @@ void TForm1::RadioGroup1Click(TObject*) {
         RadioGroup1->SetItemIndex(2);
         RadioGroup1->SetFocus();
     }
-    DownloadMode = RadioGroup1->ItemIndex() - 1;
+    Download.DownloadMode = RadioGroup1->ItemIndex() - 1;
     if (RadioGroup1->ItemIndex() == 0 || RadioGroup1->ItemIndex() == 1) {
         SpeedButton10->SetCaption("下载");
         SpeedButton10->SetHint("订单同步下载");
     }
+}
+
+void TForm1::EndFirstRunHighlight() {
+    if (FirstRun != 1) return;
+    FirstRun = 0;
+    Panel52->SetColor(16376272);
+    SpeedButton5->Font()->SetColor(clBlack);
+    SpeedButton10->Font()->SetColor(clBlack);
+    Timer1->SetInterval(1800000);
 }
 
 void TForm1::CheckBox48Click(TObject*) {

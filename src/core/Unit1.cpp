@@ -59,6 +59,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     CreateShopControls();
     CreateOrderEditingCommands();
     CreateDetailCommandControls();
+    CreateDownloadCommands();
     OnCreate = [this](TObject* s) { FormCreate(s); };
 }
 
@@ -176,7 +177,8 @@ void TForm1::CreateControls() {
     ListShops(DBLookupComboboxEh1);
     Label6 = PlaceCaptioned<TLabel>(this, Panel61, "Label6", "状态：", 176, 12, 40, 16);
     ComboBox5 = Place<TComboBox>(this, Panel61, "ComboBox5", 216, 8, 100, 24);
-    ComboBox5->SetStyle(csDropDownList);
+    // Editable: 退款中 and 全部 are typed, not listed.
+    ComboBox5->SetStyle(csDropDown);
     ComboBox5->Items()->Assign(
         std::vector<std::string>{"等待发货", "已发货", "已成功", "货到付款", "待付款", "已关闭"});
     ScrollBox1 = Place<TScrollBox>(this, Panel1, "ScrollBox1", 340, 0, 500, 40);

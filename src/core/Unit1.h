@@ -411,7 +411,9 @@ public:
     int ShipPromptLinked = 0;
     int TimeAscending = 0;  // [pacid] tmod
     int FirstRun = 0;       // [secst] start
-    int PrintSerial = 0;    // [secna] pnumb of the day
+    // The first use of 快递单打印, 下载 or 订单录入 ends the first-run highlight of their buttons.
+    void EndFirstRunHighlight();
+    int PrintSerial = 0;  // [secna] pnumb of the day
 
     // ---- server clock and versions
     std::int64_t ServerClockBase = 0;
@@ -431,16 +433,26 @@ public:
 
     // ---- order list statement: SQL pieces whose values travel bound beside their text
     SqlFragment TimeFilter, StatusFilter, SearchFilter, TabFilter, BaseSql, OrderSql, OrderBy;
-    int FilterChanged = 0;
-    int FullDownload = 0;
-    int FullDownloadStart = 0;
-    int DownloadMode = 0;
     std::string QuickSearchText;
     int ArchivePending = 0;
     int GoodsListChanged = 0;
     int GoodsReloadMark = 0;
     int ContentsFormatChanged = 0;
     int FilterWordsChanged = 0;
+
+    // 下载 (src/download/DownloadCommand.cpp)
+    void SpeedButton10Click(TObject* sender);
+    void CreateDownloadCommands();
+
+    // ---- download run (src/download/): the flags the list controls and the downloads share, all
+    // full at start so the first download of each shop takes the whole range
+    struct DownloadState {
+        int DownloadMode = 1;       // 订单下载模式 index - 1: -1 普通抓取, 0 普通接口, 1 极速接口
+        int FullDownloadStart = 1;  // the next download of a shop takes the user's whole range
+        int FullDownload = 1;       // the shop in hand is downloaded whole (下载), not refreshed (刷新)
+        int FilterChanged = 0;      // the range or status changed since the last 查询
+        TThread* DownloadThread = nullptr;  // the run going on, or the last one
+    } Download;
 
     // ---- merge and edit context
     int OrdersChanged = 0;

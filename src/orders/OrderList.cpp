@@ -119,14 +119,14 @@ void TForm1::ComboBox5Change(TObject*) {
     const bool refresh = ADOTable1->Active() && !ADOTable1->IsEmpty() &&
                          ADOTable1->FieldByName("down")->AsInteger() == 1 && ComboBox5->ItemIndex() == 0;
     SpeedButton10->SetCaption(refresh ? "刷新" : "下载");
-    FullDownload = FullDownloadStart = refresh ? 0 : 1;
-    FilterChanged = 1;
+    Download.FullDownload = Download.FullDownloadStart = refresh ? 0 : 1;
+    Download.FilterChanged = 1;
     StatusFilter = ListStatusClause() + ListShopClause();
 }
 
 void TForm1::TimeRangeChange(TObject*) {
     SpeedButton10->SetCaption("下载");
-    FullDownload = FullDownloadStart = FilterChanged = 1;
+    Download.FullDownload = Download.FullDownloadStart = Download.FilterChanged = 1;
 }
 
 void TForm1::SortByTime(bool ascending) {

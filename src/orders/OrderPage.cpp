@@ -352,11 +352,11 @@ void TForm1::CreateOrderListControls() {
     AddItem(this, SortMenu->Items(), nullptr, "时间倒序")->OnClick = [this](TObject*) { SortByTime(false); };
     DownloadModeMenu = Make<TPopupMenu>(this, "DownloadModeMenu");
     AddItem(this, DownloadModeMenu->Items(), nullptr, "全量下载")->OnClick = [this](TObject*) {
-        FullDownload = FullDownloadStart = 1;
+        Download.FullDownload = Download.FullDownloadStart = 1;
         SpeedButton10->Click();
     };
     AddItem(this, DownloadModeMenu->Items(), nullptr, "增量下载")->OnClick = [this](TObject*) {
-        FullDownload = FullDownloadStart = 0;
+        Download.FullDownload = Download.FullDownloadStart = 0;
         SpeedButton10->Click();
     };
 

@@ -161,7 +161,7 @@ std::string BoxTime(TDateTimePicker* date, TComboBox* hour, TComboBox* minute, c
 }  // namespace
 
 void TForm1::SpeedButton22Click(TObject*) {
-    FilterChanged = 0;
+    Download.FilterChanged = 0;
     ComboBox7->SetText(Trim(ComboBox7->Text()));
     const std::string field = ComboBox6->Text();
     const std::string value = ComboBox7->Text();

@@ -106,10 +106,10 @@ void SwitchShop(TForm1& f, SwitchFrom from) {
     if (!shop.Active() || shop.IsEmpty()) return;
 
     // A shop downloaded in this run refreshes from its watermark unless a full download is due.
-    const bool refresh =
-        shop.FieldByName("down")->AsInteger() == 1 && f.ComboBox5->ItemIndex() == 0 && f.FullDownloadStart == 0;
+    const bool refresh = shop.FieldByName("down")->AsInteger() == 1 && f.ComboBox5->ItemIndex() == 0 &&
+                         f.Download.FullDownloadStart == 0;
     f.SpeedButton10->SetCaption(refresh ? "刷新" : "下载");
-    f.FullDownload = refresh ? 0 : 1;
+    f.Download.FullDownload = refresh ? 0 : 1;
     if (!settingsPage) {
         if (f.DBLookupComboboxEh1->Text() == "admin")
             f.ComboBox5->SetItemIndex(0);

@@ -324,9 +324,9 @@ TEST_F(Shell, DownloadMode) {
     Form1->RadioGroup1->SetItemIndex(0);
     EXPECT_EQ(program.Dialogs().MessageTexts(), std::vector<std::string>{"普通抓取已停用！"});
     EXPECT_EQ(Form1->RadioGroup1->ItemIndex(), 2);
-    EXPECT_EQ(Form1->DownloadMode, 1);
+    EXPECT_EQ(Form1->Download.DownloadMode, 1);
     Form1->RadioGroup1->SetItemIndex(1);
-    EXPECT_EQ(Form1->DownloadMode, 0);
+    EXPECT_EQ(Form1->Download.DownloadMode, 0);
     EXPECT_EQ(Form1->SpeedButton10->Caption(), "下载");
     EXPECT_EQ(Form1->SpeedButton10->Hint(), "订单同步下载");
 }
@@ -336,11 +336,11 @@ TEST_F(Shell, InterfaceDownloadWithoutAShopLeadsToShopManagement) {
     ASSERT_NE(Form1->Label65->Caption(), Form1->Label61->Caption());
     Form1->Show();
     program.Dialogs().AnswerMessage(IDOK);
-    const int before = Form1->DownloadMode;
+    const int before = Form1->Download.DownloadMode;
     Form1->RadioGroup1->SetItemIndex(Form1->RadioGroup1->ItemIndex() == 1 ? 2 : 1);
     EXPECT_EQ(program.Dialogs().MessageTexts(), std::vector<std::string>{"用接口下载订单需在店铺管理中添加店铺！"});
     EXPECT_TRUE(Form31->Visible());
-    EXPECT_EQ(Form1->DownloadMode, before);
+    EXPECT_EQ(Form1->Download.DownloadMode, before);
 }
 
 TEST_F(Shell, ShipPromptBoxesAlwaysShowOppositeStates) {

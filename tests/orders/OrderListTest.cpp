@@ -50,12 +50,12 @@ TEST_F(OrderPage, StatusBoxAndShopTakeEffectAtTheNextSearch) {
     ChooseTab(0);
     Form1->ComboBox5->SetItemIndex(1);  // 已发货
     Form1->ComboBox5Change(Form1->ComboBox5);
-    EXPECT_EQ(Form1->FilterChanged, 1);
+    EXPECT_EQ(Form1->Download.FilterChanged, 1);
     EXPECT_EQ(Form1->SpeedButton10->Caption(), "下载");
     EXPECT_EQ(ListedSorted().size(), 10u) << "the list waits for the search";
     Form1->SpeedButton22->Click();
     EXPECT_EQ(Listed(), (Names{"A7"}));
-    EXPECT_EQ(Form1->FilterChanged, 0);
+    EXPECT_EQ(Form1->Download.FilterChanged, 0);
     EXPECT_EQ(Form1->DBGridEh1->Columns()->Items(3)->FieldName(), "creatime");
     EXPECT_EQ(Form1->DBGridEh1->Columns()->Items(3)->Title()->Caption(), "创建时间");
 
@@ -105,12 +105,12 @@ TEST_F(OrderPage, ContentsSortAfterALinesSearchKeepsTheSubQueryClosed) {
 }
 
 TEST_F(OrderPage, TimeControlsMarkTheFiltersChangedAndTheDownloadFull) {
-    Form1->FilterChanged = Form1->FullDownload = Form1->FullDownloadStart = 0;
+    Form1->Download.FilterChanged = Form1->Download.FullDownload = Form1->Download.FullDownloadStart = 0;
     Form1->SpeedButton10->SetCaption("刷新");
     Form1->ComboBox1->OnChange(Form1->ComboBox1);
-    EXPECT_EQ(Form1->FilterChanged, 1);
-    EXPECT_EQ(Form1->FullDownload, 1);
-    EXPECT_EQ(Form1->FullDownloadStart, 1);
+    EXPECT_EQ(Form1->Download.FilterChanged, 1);
+    EXPECT_EQ(Form1->Download.FullDownload, 1);
+    EXPECT_EQ(Form1->Download.FullDownloadStart, 1);
     EXPECT_EQ(Form1->SpeedButton10->Caption(), "下载");
 }
 
@@ -119,14 +119,14 @@ TEST_F(OrderPage, DownloadModeMenuSetsTheModeAndPressesDownload) {
     Form1->SpeedButton10->OnClick = [&](TObject*) { ++downloads; };
     TMenuItem* menu = Form1->DownloadModeMenu->Items();
     ASSERT_EQ(menu->Count(), 2);
-    Form1->FullDownload = 0;
+    Form1->Download.FullDownload = 0;
     menu->Items(0)->Click();
-    EXPECT_EQ(Form1->FullDownload, 1);
-    EXPECT_EQ(Form1->FullDownloadStart, 1);
+    EXPECT_EQ(Form1->Download.FullDownload, 1);
+    EXPECT_EQ(Form1->Download.FullDownloadStart, 1);
     Form1->ComboBox2->OnChange(Form1->ComboBox2);
     menu->Items(1)->Click();
-    EXPECT_EQ(Form1->FullDownload, 0) << "incremental even after the range changed";
-    EXPECT_EQ(Form1->FullDownloadStart, 0);
+    EXPECT_EQ(Form1->Download.FullDownload, 0) << "incremental even after the range changed";
+    EXPECT_EQ(Form1->Download.FullDownloadStart, 0);
     EXPECT_EQ(downloads, 2);
 }
 

@@ -126,10 +126,10 @@ TEST_F(ShopSwitchTest, DownloadButtonRefreshesAShopDownloadedInThisRun) {
     } cases[] = {{0, 0, "刷新"}, {1, 0, "下载"}, {0, 1, "下载"}};
     for (const auto& c : cases) {
         Form1->ComboBox5->SetItemIndex(c.status);
-        Form1->FullDownloadStart = c.fullRequested;
+        Form1->Download.FullDownloadStart = c.fullRequested;
         qlktest::ChooseInLookup(*Form1->DBLookupComboBox1, "淘宝店");
         EXPECT_EQ(Form1->SpeedButton10->Caption(), c.caption) << c.status << c.fullRequested;
-        EXPECT_EQ(Form1->FullDownload, std::string(c.caption) == "下载" ? 1 : 0);
+        EXPECT_EQ(Form1->Download.FullDownload, std::string(c.caption) == "下载" ? 1 : 0);
     }
     qlktest::ChooseInLookup(*Form1->DBLookupComboBox1, "子店");
     EXPECT_EQ(Form1->SpeedButton10->Caption(), "下载");

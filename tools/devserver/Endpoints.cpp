@@ -153,6 +153,7 @@ EndpointTable BuildEndpointTable(const Config& config) {
     AddSellerEndpoints(table, config);
     AddDetailEndpoints(table, config);
     AddQrCodeEndpoints(table, config);
+    AddDownloadEndpoints(table, config);
     return table;
 }
 

@@ -134,6 +134,14 @@ std::optional<Reply> LinkWaybillCommand(const std::string& messageType, const st
 std::optional<Reply> PddWaybillCommand(const std::string& method,
                                        const std::vector<std::pair<std::string, std::string>>& pairs);
 
+// The order download of the sandbox Taobao shops (Downloads.cpp): order pages, a trade's memo and
+// message, token renewal, and /devserver/download?fault=refuse|drop|stall|detail|expire|none.
+void AddDownloadEndpoints(EndpointTable& table, const Config& config);
+// The router's order lists of the sandbox Pinduoduo shop and its receiver decryption, answered
+// once the router checked the signature and the token; nothing for another method.
+std::optional<Reply> PddOrderMethod(const Config& config, const std::string& method,
+                                    const std::vector<std::pair<std::string, std::string>>& pairs);
+
 EndpointTable BuildEndpointTable(const Config& config);
 
 }  // namespace devserver

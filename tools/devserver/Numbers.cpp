@@ -139,10 +139,7 @@ bool stopping = false;
 
 // Holds the caller while the program's read time-out passes, or hands back the reply.
 Reply Delivered(Reply reply) {
-    if (fault == Fault::Stall) {
-        std::unique_lock<std::mutex> lock(stallMutex);
-        stallEnd.wait_for(lock, std::chrono::seconds(35), [] { return stopping; });
-    }
+    if (fault == Fault::Stall) StallPastReadTimeout();
     if (fault == Fault::Drop) reply.drop = true;
     // The number (it was handed out all the same) reaches the program spoilt.
     static const std::regex number(R"re("(waybill_code|waybillCode|LogisticCode)":"[A-Za-z]*([0-9]+)")re");
@@ -285,6 +282,11 @@ std::string PrintData(const Applied& a) {
 Reply DeliveredJson(const std::string& body) { return Delivered(JsonReply(body)); }
 
 }  // namespace
+
+void StallPastReadTimeout() {
+    std::unique_lock<std::mutex> lock(stallMutex);
+    stallEnd.wait_for(lock, std::chrono::seconds(35), [] { return stopping; });
+}
 
 void EndStalls() {
     {

@@ -29,6 +29,8 @@ int ExpressAvailable();
 
 // Lets every stalled reply go and no later one stall: the server is stopping.
 void EndStalls();
+// Holds the caller until the program's read time-out has passed or the server stops.
+void StallPastReadTimeout();
 
 // The number requests, after the service's own checks of the caller (and for the express-data
 // service, of the courier account).

@@ -22,7 +22,7 @@ using qlksandbox::kTaobaoSession;
 inline constexpr const char* kTmallSession = "sandbox-tmall-session";
 // What the stand-in grant pages hand out besides the tokens above (Grant.cpp): the refresh
 // tokens, the Pinduoduo owner, and a Cainiao access code as long as real ones are.
-inline constexpr const char* kTaobaoRefresh = "sandbox-taobao-refresh";
+using qlksandbox::kTaobaoRefresh;
 inline constexpr const char* kPddRefresh = "sandbox-pdd-refresh";
 inline constexpr const char* kPddOwner = "sandbox-pdd-owner";
 inline constexpr const char* kCainiaoAccessCode =

@@ -21,18 +21,7 @@ using qlksandbox::kPddToken;
 using qlksandbox::kTaobaoSession;
 
 std::vector<qlksandbox::Region> ReadRegions(const fs::path& dataDir) {
-    std::ifstream in(dataDir / "code.tsv", std::ios::binary);
-    std::vector<qlksandbox::Region> regions;
-    std::string line;
-    std::getline(in, line);  // header
-    while (std::getline(in, line)) {
-        std::vector<std::string> cells;
-        size_t start = 0;
-        for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-            cells.push_back(line.substr(start, tab - start));
-        cells.push_back(line.substr(start));
-        if (cells.size() >= 3 && !cells[0].empty()) regions.push_back({cells[0], cells[1], cells[2]});
-    }
+    std::vector<qlksandbox::Region> regions = qlksandbox::ReadRegions(dataDir);
     if (regions.empty()) throw InstallError("region table missing or empty: " + (dataDir / "code.tsv").string());
     return regions;
 }
@@ -61,15 +50,20 @@ std::string ServerNow() {
     return text;
 }
 
-// Each shop as its platform's activation leaves the first shop of its kind: its own main account
-// (密码 "1", cp set, shopid its own name).
+// The Taobao shops carry their refresh tokens; the second one was authorised long enough ago that
+// its first download renews its token. 淘系店铺 stands for both Taobao shops. Each row is its own
+// main account, as activation leaves the first shop of its kind (密码 "1", cp set, shopid its own name).
 void SeedShops(Database& db, const std::string& now) {
     const std::vector<qlksandbox::Shop>& shops = qlksandbox::Shops();
     db.ExecEach(
-        "INSERT INTO tuser (用户名, 密码, cp, shopid, type, lb, sort, shop, sess, firsttime, lasttime, down, ver, "
-        "seller_id) VALUES (?1, ?2, 1, ?1, ?3, ?4, ?5, ?1, ?6, ?7, ?7, '0', ?8, ?9)",
-        {{shops[0].user, "1", shops[0].type, "淘宝", "1", kTaobaoSession, now, "1", qlksandbox::kTaobaoSellerId},
-         {shops[1].user, "1", shops[1].type, "拼多多", "2", kPddToken, now, "2", qlksandbox::kPddMallId}});
+        "INSERT INTO tuser (用户名, 密码, cp, shopid, type, lb, sort, shop, sess, resess, retime, firsttime, lasttime, "
+        "down, ver, seller_id) VALUES (?1, ?2, 1, ?1, ?3, ?4, ?5, ?1, ?6, ?7, ?8, ?9, ?9, '0', ?10, ?11)",
+        {{shops[0].user, "1", shops[0].type, "淘宝", "1", kTaobaoSession, qlksandbox::kTaobaoRefresh, now, now, "1",
+          qlksandbox::kTaobaoSellerId},
+         {shops[1].user, "1", shops[1].type, "拼多多", "2", kPddToken, "", "", now, "2", qlksandbox::kPddMallId},
+         {shops[2].user, "1", shops[2].type, "淘宝", "3", qlksandbox::kTaobaoSecondSession,
+          qlksandbox::kTaobaoSecondRefresh, "2023-01-01 00:00:00", now, "1", qlksandbox::kTaobaoSecondSellerId},
+         {"淘系店铺", "1", "TB", "全部", "0", "", "", "", now, "1", ""}});
 }
 
 // The local account holds the Cainiao waybill account of a seller without a Taobao shop, as its

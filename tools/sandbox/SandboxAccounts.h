@@ -9,8 +9,13 @@ namespace qlksandbox {
 inline constexpr const char* kTaobaoSession = "sandbox-taobao-session";      // tuser.sess of the Taobao shop
 inline constexpr const char* kCainiaoProvider = "sandbox-cainiao-provider";  // tuser.sesst of the local account
 inline constexpr const char* kPddToken = "sandbox-pdd-token";                // tuser.sess of the Pinduoduo shop
+// The Taobao shops' refresh tokens (tuser.resess), and the second Taobao shop's tokens.
+inline constexpr const char* kTaobaoRefresh = "sandbox-taobao-refresh";
+inline constexpr const char* kTaobaoSecondSession = "sandbox-taobao2-session";
+inline constexpr const char* kTaobaoSecondRefresh = "sandbox-taobao2-refresh";
 // tuser.seller_id of each account: the platforms' numeric seller ids that waybill requests carry.
 inline constexpr const char* kTaobaoSellerId = "2200000001";
+inline constexpr const char* kTaobaoSecondSellerId = "2200000002";
 inline constexpr const char* kPddMallId = "100200300";
 inline constexpr const char* kCainiaoSellerId = "12";
 // The direct courier account of the express-data service (report.typtext1..3 of its template).

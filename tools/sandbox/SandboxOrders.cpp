@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 
 namespace qlksandbox {
 
@@ -79,6 +80,8 @@ std::string Digits(std::uint64_t value, int count) {
     return text;
 }
 
+}  // namespace
+
 std::time_t ParseTime(const std::string& text) {
     std::tm parts{};
     std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &parts.tm_year, &parts.tm_mon, &parts.tm_mday, &parts.tm_hour,
@@ -95,6 +98,8 @@ std::string FormatTime(std::time_t time) {
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
     return text;
 }
+
+namespace {
 
 Recipient MakeRecipient(const Dice& dice) {
     Recipient person;
@@ -122,7 +127,12 @@ std::string MaskLandline(const std::string& phone) {
     return phone.empty() ? phone : phone.substr(0, phone.find('-') + 1) + "****" + phone.substr(phone.size() - 4);
 }
 
-enum ShopKind { kTaobao, kPdd, kLocal };
+// The second Taobao shop's orders exist only on the platform: the seed leaves them to its first
+// download.
+enum ShopKind { kTaobao, kPdd, kLocal, kTaobaoSecond };
+constexpr int kTaobaoSecondOrders = 30;
+
+bool OnTaobao(ShopKind kind) { return kind == kTaobao || kind == kTaobaoSecond; }
 
 struct Line {
     const Goods* goods;
@@ -182,7 +192,7 @@ private:
     static std::vector<const Goods*> GoodsOf(ShopKind kind) {
         std::vector<const Goods*> sold;
         for (const Goods& goods : GoodsList())
-            if (kind == kLocal || goods.platform == (kind == kTaobao ? "TB" : "PDD")) sold.push_back(&goods);
+            if (kind == kLocal || goods.platform == (OnTaobao(kind) ? "TB" : "PDD")) sold.push_back(&goods);
         return sold;
     }
 
@@ -204,7 +214,7 @@ private:
 
     void AddOrder(ShopKind kind, int order) {
         const Dice dice(kind + 1, order);
-        const Shop* shop = kind == kLocal ? nullptr : &Shops()[kind == kTaobao ? 0 : 1];
+        const Shop* shop = kind == kLocal ? nullptr : &Shops()[kind == kTaobao ? 0 : kind == kPdd ? 1 : 2];
         const Recipient person = kind == kTaobao ? TaobaoRecipient(order) : MakeRecipient(dice);
         std::vector<Line> lines = LinesOf(kind, dice, 100);
         const int partner = kind == kTaobao ? MergedPartnerOf(order) : -1;
@@ -223,10 +233,10 @@ private:
         const std::string town = dice.Chance(31, 35) ? Pick(kTowns, dice, 32) : "";
         const std::string detail = std::string(Pick(kStreets, dice, 33)) + std::to_string(1 + dice.Below(34, 880)) +
                                    "号" + Pick(kBuildings, dice, 35);
-        const std::string shownDetail = kind == kTaobao ? std::string(Pick(kStreets, dice, 33)) + "***" : detail;
-        const std::string name = kind == kTaobao ? MaskName(person.name) : person.name;
-        const std::string mobile = kind == kTaobao ? MaskPhone(person.mobile) : person.mobile;
-        const std::string landline = kind == kTaobao ? MaskLandline(person.phone) : person.phone;
+        const std::string shownDetail = OnTaobao(kind) ? std::string(Pick(kStreets, dice, 33)) + "***" : detail;
+        const std::string name = OnTaobao(kind) ? MaskName(person.name) : person.name;
+        const std::string mobile = OnTaobao(kind) ? MaskPhone(person.mobile) : person.mobile;
+        const std::string landline = OnTaobao(kind) ? MaskLandline(person.phone) : person.phone;
         const std::string nick =
             kind == kPdd ? "pdd" + Digits(dice.Next(36), 9)
             : dice.Chance(37, 40)
@@ -274,7 +284,7 @@ private:
             row["statu"] = stage.status;
             row["type"] = stage.cod ? "cod" : "fixed";
             row["cod"] = stage.cod ? "1" : "0";
-            row["trade_from"] = kind == kTaobao ? "WAP,WAP" : kind == kPdd ? "PDD" : "";
+            row["trade_from"] = OnTaobao(kind) ? "WAP,WAP" : kind == kPdd ? "PDD" : "";
             row["旗帜"] = dice.Chance(60, 12) ? std::to_string(1 + dice.Below(61, 5)) : "0";
             if (static_cast<int>(i) == stage.refundedLine) {
                 row["退款"] = stage.refund;
@@ -348,6 +358,9 @@ private:
 
     static std::string OrderNumber(ShopKind kind, int order) {
         if (kind == kTaobao) return TaobaoTid(order);
+        if (kind == kTaobaoSecond)
+            return std::to_string(3120457000000000000ull + static_cast<std::uint64_t>(order) * 10009 +
+                                  Draw(0x7C00 + static_cast<std::uint64_t>(order)) % 10000);
         if (kind == kPdd) return "231211-" + Digits(Draw(0xD00 + static_cast<std::uint64_t>(order)), 15);
         return "M" + Digits(20231200000ull + static_cast<std::uint64_t>(order), 11);
     }
@@ -474,8 +487,34 @@ Recipient TaobaoRecipient(int order) {
 }
 
 const std::vector<Shop>& Shops() {
-    static const std::vector<Shop> shops = {{"沙箱淘宝店", "TB", "TB"}, {"沙箱拼多多店", "PIN_DUO_DUO", "PIN_DUO_DUO"}};
+    static const std::vector<Shop> shops = {
+        {"沙箱淘宝店", "TB", "TB"}, {"沙箱拼多多店", "PIN_DUO_DUO", "PIN_DUO_DUO"}, {"沙箱淘宝二店", "TB", "TB"}};
     return shops;
+}
+
+std::vector<Row> ShopOrderLines(const std::string& user, const std::vector<Region>& regions, const std::string& now,
+                                const std::string& pictureBase) {
+    Builder builder(regions, now, pictureBase);
+    if (user == Shops()[0].user) builder.AddOrders(kTaobao, kTaobaoOrders);
+    if (user == Shops()[1].user) builder.AddOrders(kPdd, kPddOrders);
+    if (user == Shops()[2].user) builder.AddOrders(kTaobaoSecond, kTaobaoSecondOrders);
+    return builder.Take();
+}
+
+std::vector<Region> ReadRegions(const std::filesystem::path& dataDir) {
+    std::ifstream in(dataDir / "code.tsv", std::ios::binary);
+    std::vector<Region> regions;
+    std::string line;
+    std::getline(in, line);  // header
+    while (std::getline(in, line)) {
+        std::vector<std::string> cells;
+        size_t start = 0;
+        for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+            cells.push_back(line.substr(start, tab - start));
+        cells.push_back(line.substr(start));
+        if (cells.size() >= 3 && !cells[0].empty()) regions.push_back({cells[0], cells[1], cells[2]});
+    }
+    return regions;
 }
 
 std::vector<Row> OrderLines(const std::vector<Region>& regions, const std::string& now,

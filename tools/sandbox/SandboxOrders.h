@@ -4,6 +4,8 @@
 // finds a Taobao order by its recipient as the maker's server does, and serves the goods'
 // pictures.
 #include <cstdint>
+#include <ctime>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,7 +46,8 @@ struct Shop {
     std::string type;     // tuser.type
     std::string channel;  // shou.channel
 };
-// The Taobao and the Pinduoduo sandbox shops.
+// The Taobao shop, the Pinduoduo shop and a second Taobao shop whose orders only its platform
+// holds until the first download.
 const std::vector<Shop>& Shops();
 
 // One row of table shou: column name to text value; a column left out stays empty (null).
@@ -55,5 +58,17 @@ using Row = std::map<std::string, std::string>;
 // several-line orders. Times lie in the days before `now` ("yyyy-MM-dd HH:mm:ss", server time);
 // pictures are addressed below `pictureBase` (ending in "/").
 std::vector<Row> OrderLines(const std::vector<Region>& regions, const std::string& now, const std::string& pictureBase);
+// The lines of one shop's orders as its platform holds them (user: the shop's 用户名), made as
+// OrderLines makes them.
+std::vector<Row> ShopOrderLines(const std::string& user, const std::vector<Region>& regions, const std::string& now,
+                                const std::string& pictureBase);
+
+// "yyyy-MM-dd HH:mm:ss" and the Unix seconds it names when read as UTC (the sandbox's times are
+// the server zone's wall times).
+std::time_t ParseTime(const std::string& text);
+std::string FormatTime(std::time_t time);
+
+// The region table's rows from code.tsv in a data folder; none when it cannot be read.
+std::vector<Region> ReadRegions(const std::filesystem::path& dataDir);
 
 }  // namespace qlksandbox

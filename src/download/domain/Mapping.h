@@ -1,0 +1,75 @@
+#pragma once
+// What the Taobao and the Pinduoduo mappings share: the values they read of the window, their JSON
+// readers, the rows an order becomes and the rules both apply to them.
+#include <json/json.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "download/domain/DownloadRules.h"
+#include "download/domain/OrderRows.h"
+#include "platform/text/SysUtils.h"
+
+namespace qlk::download {
+
+// An order the mapping cannot read: no order number, or a member of another kind than it holds.
+class EUnreadableTrade : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// What a mapping reads of the window, taken before the run.
+struct MappingSettings {
+    StatusChoice status;
+    std::string selector;    // the shop selector's text, which names the shop of new rows
+    bool autoMerge = false;  // 订单自动合并
+    // The line's package-contents text from the row as written so far; it may put the goods'
+    // short name into 品名 and writes the cleaned 规格.
+    std::function<std::string(OrderRow& row)> lineContents;
+};
+
+// Every array met in a walk of the reply (objects member by member, in name order) is a list of
+// trades or orders.
+void ForEachOrderList(const Json::Value& root, const std::function<void(const Json::Value& list)>& visit);
+// The object's members in byte order of their names; null members count as absent.
+void ForEachMember(const Json::Value& object,
+                   const std::function<void(const std::string& name, const Json::Value& value)>& visit);
+const Json::Value* FindKey(const Json::Value& object, const std::string& key);
+
+// JSON members as the mappings read them; a member of another kind raises EUnreadableTrade.
+namespace json {
+std::string Text(const Json::Value& value, const std::string& name);
+double Number(const Json::Value& value, const std::string& name);
+std::int64_t Integer(const Json::Value& value, const std::string& name);
+bool Boolean(const Json::Value& value, const std::string& name);
+// A goods id as decimal text, whether it comes as a number or as text.
+std::string GoodsId(const Json::Value& value, const std::string& name);
+}  // namespace json
+
+// The rows an order becomes: its stored rows handed out line by line, head row first; a line
+// without a stored row gets a new one.
+class MappedRows {
+public:
+    explicit MappedRows(std::vector<OrderRow> stored);
+    OrderRow& Head() { return rows_.front(); }
+    OrderRow& Current() { return rows_.back(); }
+    // The next line's row, which becomes the current one.
+    OrderRow& NextLine();
+    std::vector<OrderRow> Take() { return std::move(rows_); }
+
+private:
+    std::vector<OrderRow> stored_;
+    std::size_t next_ = 0;
+    std::vector<OrderRow> rows_;
+};
+
+// A line's statu: 等待发货 for the waiting list, 退款中 and 货到付款, else the status box's text.
+std::string LineStatus(const StatusChoice& status);
+// A new order downloaded outside the waiting list (and outside 货到付款) counts as done at its
+// creation.
+void MarkDoneOutsideWaitingList(OrderRow& head, const std::string& created, const StatusChoice& status);
+// odlb of the lines of a several-line order.
+int LineSplit(double refunds, bool autoMerge);
+
+}  // namespace qlk::download

@@ -1,0 +1,101 @@
+// 下载 for a Pinduoduo shop against a fake router: the signed bodies byte for byte (signatures
+// checked against an MD5 of their own), the decrypted orders, their ciphertexts in recent, the
+// watermark, and an expired token.
+#include <QCryptographicHash>
+
+#include "DownloadFixture.h"
+#include "platform/net/Deploy.h"
+
+namespace {
+
+using qlktest::Rows;
+
+std::string Md5Upper(const std::string& text) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5)
+        .toHex()
+        .toUpper()
+        .toStdString();
+}
+
+std::int64_t PlatformSeconds(const std::string& text) { return DateTimeToUnix(TextToDateTime(text)) - 28800; }
+
+class PddDownload : public downloadtest::DownloadFixture {
+protected:
+    PddDownload() { AddShop("拼多多店", "pdd-token", "", "PIN_DUO_DUO", "拼多多"); }
+    void Router(const std::string& reply) {
+        Server().Script("/api/router", qlktest::FakeReply{.body = reply, .contentType = "application/json"});
+    }
+    std::vector<std::string> RouterBodies() {
+        std::vector<std::string> bodies;
+        for (const auto& request : Server().RequestsTo("/api/router")) bodies.push_back(request.body);
+        return bodies;
+    }
+    std::string clientId = Deploy().Key("PddClientIdA");
+    std::string secret = Deploy().Key("PddClientSecretA");
+};
+
+const char* kOrder =
+    R"({"order_sn":"231211-1","confirm_time":"2023-12-10 09:05:00","created_time":"2023-12-10 09:00:00",)"
+    R"("pay_amount":29.8,"postage":0,"province":"浙江省","city":"杭州市","town":"西湖区",)"
+    R"("receiver_address":"~5paH5LiJ6Lev+MeWPtw==~","receiver_name":"~5byg5LiJ~",)"
+    R"("receiver_phone":"~MTM4MDAwMDAwMDE=~","refund_status":1,"after_sales_status":0,)"
+    R"("item_list":[{"goods_name":"保温杯","goods_count":1,"goods_price":29.8,"goods_id":310000000001,)"
+    R"("outer_goods_id":"CUP-220","sku_id":7}]})";
+
+TEST_F(PddDownload, OrdersArriveDecryptedWithTheirCiphertextsKeptAndTheShopRefreshesNext) {
+    Router(R"({"order_list_get_response":{"total_count":1,"order_list":[)" + std::string(kOrder) + "]}}");
+    Router(R"({"open_decrypt_mask_batch_response":{"data_decrypt_list":[{"decrypted_data":"文三路1号"}]}})");
+    Router(R"({"open_decrypt_mask_batch_response":{"data_decrypt_list":[{"decrypted_data":"张三"}]}})");
+    Router(R"({"open_decrypt_mask_batch_response":{"data_decrypt_list":[{"decrypted_data":"13800000001"}]}})");
+    Router(R"({"order_list_get_response":{"total_count":0,"order_list":[]}})");
+    Start("拼多多店");
+    Download();
+
+    const std::vector<std::string> bodies = RouterBodies();
+    ASSERT_EQ(bodies.size(), 4u + 6u) << "the range's seven days, one slice each, and one order's three texts";
+    const std::string s = std::to_string(PlatformSeconds(downloadtest::kRangeStart)),
+                      e = std::to_string(PlatformSeconds(downloadtest::kRangeStart) + 86400);
+    const std::string sign = Md5Upper(secret + "access_tokenpdd-tokenclient_id" + clientId + "end_confirm_at" + e +
+                                      "order_status1page1page_size50refund_status5start_confirm_at" + s +
+                                      "timestamp1702281600typepdd.order.list.get" + secret);
+    EXPECT_EQ(bodies[0], "type=pdd.order.list.get&timestamp=1702281600&client_id=" + clientId +
+                             "&access_token=pdd-token&order_status=1&refund_status=5&start_confirm_at=" + s +
+                             "&end_confirm_at=" + e + "&page=1&page_size=50&sign=" + sign);
+    // "+" of a ciphertext travels as %2B and is signed as it stands.
+    const std::string list = R"([{"data_tag":"231211-1","encrypted_data":"~5paH5LiJ6Lev+MeWPtw==~"}])";
+    const std::string decryptSign = Md5Upper(secret + "access_tokenpdd-tokenclient_id" + clientId + "data_list" + list +
+                                             "timestamp1702281600typepdd.open.decrypt.mask.batch" + secret);
+    EXPECT_EQ(bodies[1], "type=pdd.open.decrypt.mask.batch&timestamp=1702281600&client_id=" + clientId +
+                             "&access_token=pdd-token&data_list=" +
+                             R"([{"data_tag":"231211-1","encrypted_data":"~5paH5LiJ6Lev%2BMeWPtw==~"}])" +
+                             "&sign=" + decryptSign);
+
+    EXPECT_EQ(Orders("订单号,店铺,姓名,手机,电话,地址,品名,channel,statu"),
+              (Rows{{"231211-1", "拼多多店", "张三", "13800000001", "13800000001", "浙江省杭州市西湖区文三路1号",
+                     "保温杯", "PIN_DUO_DUO", "等待发货"}}));
+    EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select tid,tname,phon,addr from recent"),
+              (Rows{{"231211-1", "~5byg5LiJ~", "~MTM4MDAwMDAwMDE=~", "~5paH5LiJ6Lev+MeWPtw==~"}}));
+    EXPECT_EQ(ShopColumn("拼多多店", "lasttime"), "2023-12-11 15:57:00");
+    EXPECT_EQ(ShopColumn("拼多多店", "down"), "1");
+    EXPECT_EQ(Form1->SpeedButton10->Caption(), "刷新");
+
+    // The next 下载 asks for the increment since the watermark.
+    ticks_.Advance(60'000);
+    Download();
+    const std::vector<std::string> after = RouterBodies();
+    ASSERT_EQ(after.size(), 11u);
+    EXPECT_EQ(after.back().rfind("type=pdd.order.number.list.increment.get&", 0), 0u) << after.back();
+    EXPECT_NE(after.back().find("&is_lucky_flag=0&order_status=1&"), std::string::npos);
+}
+
+TEST_F(PddDownload, ExpiredTokenIsNamedAndNothingIsWrittenToTheShop) {
+    Router(R"({"error_response":{"error_code":10019,"error_msg":"access_token已过期"}})");
+    Start("拼多多店");
+    Download();
+    EXPECT_EQ(ProgressLine(), "授权码已过期或在另一台电脑授权后造成本台授权码失效，请重新获取授权！");
+    EXPECT_TRUE(Form14->Button1->Visible());
+    EXPECT_EQ(ShopColumn("拼多多店", "lasttime"), "");
+    EXPECT_EQ(ShopColumn("拼多多店", "down"), "0");
+}
+
+}  // namespace
