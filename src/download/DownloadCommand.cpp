@@ -23,14 +23,6 @@ std::string SoldListStatus(int index) {
     }
 }
 
-std::string SellerCentre() { return Deploy().Value("web", "sellercentre", "http://trade.localhost:18080/"); }
-
-std::string SoldListAddress(const std::string& query) {
-    return SellerCentre() +
-           "trade/itemlist/list_sold_items.htm?action=itemlist/SoldQueryAction&event_submit_do_query=1&auctionStatus=" +
-           query;
-}
-
 // The seller-centre reader, for shops without an order interface in mode 普通抓取.
 void OpenWebReader(int statusIndex) {
     TForm19& reader = *Form19;
@@ -49,11 +41,12 @@ void OpenWebReader(int statusIndex) {
     reader.SpeedButton1->Hide();
     reader.SoldListQuery = SoldListStatus(statusIndex);
     // 货到付款 has no sold list of its own: the seller-admin address stands as its status.
-    if (reader.SoldListQuery.empty()) reader.SoldListQuery = SellerCentre() + "seller_admin.htm";
-    reader.CppWebBrowser1->Navigate(SoldListAddress(reader.SoldListQuery));
+    if (reader.SoldListQuery.empty()) reader.SoldListQuery = reader.Sites.listBase + "seller_admin.htm";
     reader.Label3->SetCaption("准备下载订单...");
     reader.Label4->Hide();
+    // Shown first: showing starts the run's state, and the list's navigation is the run's own.
     reader.Show();
+    reader.CppWebBrowser1->Navigate(reader.Sites.SoldListAddress(reader.SoldListQuery));
 }
 
 }  // namespace

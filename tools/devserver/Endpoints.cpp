@@ -154,6 +154,7 @@ EndpointTable BuildEndpointTable(const Config& config) {
     AddDetailEndpoints(table, config);
     AddQrCodeEndpoints(table, config);
     AddDownloadEndpoints(table, config);
+    AddSellerCentreEndpoints(table, config);
     return table;
 }
 

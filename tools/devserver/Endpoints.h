@@ -31,7 +31,8 @@ struct Request {
     std::string method;
     std::string path;
     std::string query;
-    std::string body;  // exact bytes
+    std::string body;    // exact bytes
+    std::string cookie;  // the Cookie header
     // Pairs of a form body or query: "k=v" joined by "&", taken as they are (the program does
     // not percent-encode its values).
     std::string Field(const std::string& key) const;
@@ -45,6 +46,8 @@ struct Reply {
     std::string location;
     // The connection closes after the headers, as a broken transfer.
     bool drop = false;
+    // Sent as the Set-Cookie header.
+    std::string setCookie;
 };
 
 using Handler = std::function<Reply(const Request&)>;
@@ -137,6 +140,8 @@ std::optional<Reply> PddWaybillCommand(const std::string& method,
 // The order download of the sandbox Taobao shops (Downloads.cpp): order pages, a trade's memo and
 // message, token renewal, and /devserver/download?fault=refuse|drop|stall|detail|expire|none.
 void AddDownloadEndpoints(EndpointTable& table, const Config& config);
+// The seller centre's login, list and detail pages the web-page order reader reads.
+void AddSellerCentreEndpoints(EndpointTable& table, const Config& config);
 // The router's order lists of the sandbox Pinduoduo shop and its receiver decryption, answered
 // once the router checked the signature and the token; nothing for another method.
 std::optional<Reply> PddOrderMethod(const Config& config, const std::string& method,

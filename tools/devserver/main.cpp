@@ -43,7 +43,7 @@ void Serve(const devserver::EndpointTable& table, const httplib::Request& req, h
         res.set_content("no endpoint " + req.path, "text/plain");
         return;
     }
-    devserver::Request request{req.method, req.path, {}, req.body};
+    devserver::Request request{req.method, req.path, {}, req.body, req.get_header_value("Cookie")};
     if (size_t q = req.target.find('?'); q != std::string::npos) request.query = req.target.substr(q + 1);
     devserver::Reply reply = endpoint->handler(request);
     res.status = reply.status;
@@ -53,6 +53,7 @@ void Serve(const devserver::EndpointTable& table, const httplib::Request& req, h
         return;
     }
     if (!reply.location.empty()) res.set_header("Location", reply.location);
+    if (!reply.setCookie.empty()) res.set_header("Set-Cookie", reply.setCookie);
     res.set_content(reply.body, reply.contentType);
 }
 

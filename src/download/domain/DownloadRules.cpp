@@ -106,6 +106,17 @@ bool WatermarkBefore(const std::string& lasttime, const std::string& rangeEnd) {
     }
 }
 
+SqlFragment WithDayReplaced(const SqlFragment& statement, const std::string& fromDay, const std::string& toDay) {
+    std::vector<Variant> values = statement.Values();
+    for (Variant& value : values) {
+        if (value.IsText() && value.Text().starts_with(fromDay)) {
+            value = Variant(toDay + value.Text().substr(fromDay.size()));
+            break;
+        }
+    }
+    return SqlFragment(statement.Text(), std::move(values));
+}
+
 std::string ProgressLine(const std::string& shop, int count) {
     return shop + "-已下载及更新验证订单数量：" + std::to_string(count);
 }

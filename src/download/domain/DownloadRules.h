@@ -62,6 +62,10 @@ bool TokenRenewalDue(const std::string& retime, TDateTime now);
 // cannot be read) has not been downloaded up to any point.
 bool WatermarkBefore(const std::string& lasttime, const std::string& rangeEnd);
 
+// `statement` with the first bound value that begins with the day `fromDay` beginning with `toDay`
+// instead: the list's start day moved, every other value kept.
+SqlFragment WithDayReplaced(const SqlFragment& statement, const std::string& fromDay, const std::string& toDay);
+
 // Progress line of a shop's run.
 std::string ProgressLine(const std::string& shop, int count);
 

@@ -1,0 +1,381 @@
+#include "download/domain/SellerPages.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "platform/text/Gbk.h"
+#include "platform/text/SysUtils.h"
+
+namespace qlk::download {
+
+namespace pagetext {
+
+int Pos(std::string_view text, std::string_view marker) { return gbk::FindBytes(text, marker); }
+
+bool CutAt(std::string& text, std::string_view marker, int k) {
+    const int p = Pos(text, marker);
+    text = gbk::From(text, p + k);
+    return p > 0;
+}
+
+std::string TakeTo(std::string_view text, std::string_view marker) {
+    const int p = Pos(text, marker);
+    return p > 0 ? std::string(text.substr(0, p - 1)) : std::string();
+}
+
+std::string HeadTo(std::string_view text, std::string_view marker) {
+    const int p = Pos(text, marker);
+    return p > 0 ? std::string(text.substr(0, p)) : std::string();
+}
+
+}  // namespace pagetext
+
+namespace {
+
+using namespace pagetext;
+
+// The page texts' markers are written here in UTF-8 and searched for in GBK.
+std::string G(std::string_view utf8) { return gbk::FromUtf8(utf8); }
+
+const std::string kTagEnd = "\">";
+const std::string kMemoMarker = "$1.0.$1.$1\">";
+const std::string kLineMarker = "],\\\"id\\\"";
+const std::string kStatusMarker = "2.$0.$0\">";
+const std::string kPictureMarker = "\"pic\\\"";
+const std::string kClosingPair = "\\\"";
+const std::string kQuantityMarker = "\"quantity";
+const std::string kPropertyMarker = "sku-mod__name";
+
+const std::string& GoodsNameMarker() {
+    static const std::string marker = G("宝贝详情\"");
+    return marker;
+}
+
+// A text the page prints as a number, nothing else around it.
+bool IsNumber(const std::string& text, double* value = nullptr) {
+    double number = 0;
+    if (text.empty() || !TryStrToFloat(text, number)) return false;
+    if (value) *value = number;
+    return true;
+}
+
+// Collects the markers a page lacks where a row needs them.
+struct Missing {
+    std::string what;
+    void Need(bool present, std::string_view name) {
+        if (!present && what.empty()) what = std::string(name);
+    }
+};
+
+// Cuts `text` past `count` tag ends: four for a property, two for an address line.
+bool CutPastTagEnds(std::string& text, int count) {
+    bool present = true;
+    for (int i = 0; i < count; ++i) present = CutAt(text, kTagEnd, 2) && present;
+    return present;
+}
+
+std::string Utf8(std::string_view gbkText) { return gbk::ToUtf8(gbkText); }
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// The columns a line's status text writes.
+void AddStatus(std::vector<std::pair<std::string, Variant>>& row, const std::string& statusUtf8,
+               const std::string& created, std::string& detail) {
+    auto add = [&row](const char* column, Variant value) { row.emplace_back(column, std::move(value)); };
+    if (statusUtf8 == "未发货") {
+        add("statu", "等待发货");
+    } else if (statusUtf8 == "已确认收货") {
+        add("statu", "已成功");
+        add("outb", 2);
+        add("printime", created);
+    } else if (statusUtf8 == "退款中") {
+        add("statu", "等待发货");
+        add("退款", "已申请");
+        add("printime", created);
+    } else if (statusUtf8 == "未确认收货") {
+        add("statu", "已发货");
+        add("printime", created);
+    } else if (statusUtf8 == "未付款") {
+        add("statu", "待付款");
+    } else if (statusUtf8 == "已取消") {
+        add("statu", "已关闭");
+    } else if (statusUtf8.empty()) {
+        add("statu", "等待发货");
+        add("printime", created);
+        CutAt(detail, "text", 7);
+        const std::string refund = Utf8(TakeTo(detail, "\""));
+        if (refund == "退款中")
+            add("退款", "已申请");
+        else if (refund == "退款成功")
+            add("退款", "已退款");
+        else if (refund == "退款关闭")
+            add("退款", "");
+    } else {
+        add("printime", created);
+    }
+}
+
+// The joined property texts of the line whose goods section `section` starts; the section is
+// consumed up to them. Empty optional when the line shows no property.
+std::optional<std::string> ReadProperties(std::string& section) {
+    if (Pos(section, kPropertyMarker) == 0) return std::nullopt;
+    auto nextProperty = [&section] {
+        CutAt(section, kPropertyMarker, 13);
+        CutPastTagEnds(section, 4);
+        return TakeTo(section, "<");
+    };
+    std::string joined = nextProperty();
+    for (;;) {
+        const int a = Pos(section, kPropertyMarker) + 13;
+        const int b = Pos(section, GoodsNameMarker()) + 13;
+        if (a == 13 || (b > 13 && b < a)) break;
+        joined += nextProperty();
+    }
+    return Utf8(joined);
+}
+
+struct Recipient {
+    std::string name, phone, mobile, landline, addressField, addressText;
+};
+
+// The recipient of the address line (GBK): "name，phone，[landline，]address ，postcode".
+Recipient ReadRecipient(const std::string& line) {
+    static const std::string comma = G("，");
+    auto field = [](std::string_view text) {
+        const size_t at = text.find(comma);
+        return std::string(at == std::string_view::npos ? text : text.substr(0, at));
+    };
+    auto after = [](std::string_view text) {
+        const size_t at = text.find(comma);
+        return at == std::string_view::npos ? std::string() : std::string(text.substr(at + comma.size()));
+    };
+    auto lessPrefix = [](std::string text) { return StartsWith(text, "86-") ? text.substr(3) : text; };
+    Recipient r;
+    r.name = field(line);
+    const std::string rest = after(line);
+    r.phone = lessPrefix(field(rest));
+    const std::string third = after(rest);
+    const std::string thirdField = third.find(comma) == std::string::npos ? std::string() : field(third);
+    if (StartsWith(third, "8") || StartsWith(third, "0") || thirdField.size() < 2) {
+        r.mobile = r.phone;
+        r.landline = lessPrefix(thirdField);
+        r.phone = r.landline + " " + r.mobile;
+        r.addressText = after(third);
+        r.addressField = field(r.addressText);
+    } else {
+        (StartsWith(r.phone, "1") ? r.mobile : r.landline) = r.phone;
+        r.addressField = thirdField;
+        r.addressText = third;
+    }
+    return r;
+}
+
+// The address text's space-separated parts: province, city, then district or town and detail.
+void AddAddressParts(std::vector<std::pair<std::string, Variant>>& row, const std::string& text) {
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (int i = 0; i < 5; ++i) {
+        const size_t space = from <= text.size() ? text.find(' ', from) : std::string::npos;
+        if (space == std::string::npos) {
+            parts.emplace_back();
+            from = text.size() + 1;
+        } else {
+            parts.push_back(text.substr(from, space - from));
+            from = space + 1;
+        }
+    }
+    const std::string third = Utf8(parts[2]);
+    const bool town = third.find("镇") != std::string::npos || third.find("街道") != std::string::npos ||
+                      third.find("乡") != std::string::npos || third.find("农场") != std::string::npos;
+    row.emplace_back("省", Utf8(parts[0]));
+    row.emplace_back("城市", Utf8(parts[1]));
+    row.emplace_back("区", town ? std::string() : third);
+    row.emplace_back("town", town ? third : Utf8(parts[3]));
+    row.emplace_back("详细地址", Utf8(town ? parts[3] : parts[4]));
+}
+
+}  // namespace
+
+ListPageKind RecognisePage(std::string_view headGbk, std::string_view cdnLabel) {
+    if (Pos(headGbk, G("已卖出")) > 0) return ListPageKind::List;
+    if (!cdnLabel.empty() && Pos(headGbk, G(cdnLabel)) > 0) return ListPageKind::Login;
+    return ListPageKind::Unrecognised;
+}
+
+SoldList ReadSoldList(std::string_view listHtmlGbk) {
+    static const std::string totalMarker = "\"totalNumber";
+    static const std::string orderMarker = "},\\\"id\\\"";
+    static const std::string valueMarker = "\"value";
+    SoldList list;
+    std::string rest = gbk::From(listHtmlGbk, 30000);
+    if (const int p = Pos(rest, totalMarker); p > 0) {
+        list.totalFound = true;
+        list.total = TakeTo(gbk::From(rest, p + 15), ",");
+    }
+    while (static_cast<int>(list.orderIds.size()) < kMaxListOrders) {
+        const int p = Pos(rest, orderMarker);
+        if (p == 0) break;
+        rest = gbk::From(rest, p - 1);
+        const char flag = rest.empty() ? '\0' : rest[0];
+        list.orderFlags.push_back(flag >= '0' && flag <= '9' ? flag - '0' : 0);
+        rest = gbk::From(rest, 13);
+        list.orderIds.push_back(TakeTo(rest, "\\"));
+        const int next = Pos(rest, orderMarker);
+        std::string segment = next > 0 ? rest.substr(0, next) : rest;
+        while (Pos(segment, "itemInfo") > 0) {
+            CutAt(segment, "itemInfo", 10);
+            std::string code;
+            if (const int v = Pos(segment, valueMarker); v > 0) {
+                segment = gbk::From(segment, v + 11);
+                code = Utf8(TakeTo(segment, "\\"));
+            }
+            if (static_cast<int>(list.goodsCodes.size()) < kMaxListGoods) list.goodsCodes.push_back(code);
+        }
+    }
+    return list;
+}
+
+int OrdersToRead(const SoldList& list) {
+    const int found = static_cast<int>(list.orderIds.size());
+    int total = 0;
+    const std::string& t = list.total;
+    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), total);
+    if (!list.totalFound || error != std::errc() || end != t.data() + t.size() || total < 1) return found;
+    return std::min(total, found);
+}
+
+DetailPage ParseDetailPage(std::string_view detailHtmlGbk, DetailInputs& in) {
+    DetailPage page;
+    Missing missing;
+    const std::string order = in.orderNo;
+    const int firstCode = in.goodsIndex;
+    std::string d(detailHtmlGbk);
+
+    // The order: nick, memo and message in the part before the nick, then freight and times.
+    const int nickAt = Pos(d, G(">昵称"));
+    missing.Need(nickAt > 0, "昵称");
+    std::string a = gbk::Sub(d, 1, nickAt + 9);
+    d = gbk::From(d, nickAt + 9);
+    CutAt(d, kTagEnd, 2);
+    const std::string nick = Utf8(TakeTo(d, "<"));
+    std::optional<std::string> memo, message;
+    if (Pos(a, kMemoMarker) > 0) {
+        CutAt(a, kMemoMarker, 12);
+        memo = Utf8(TakeTo(a, "<"));
+    }
+    if (Pos(a, G("留言：")) > 0) {
+        CutAt(a, G("留言："), 5);
+        CutAt(a, kTagEnd, 2);
+        message = Utf8(TakeTo(a, "<"));
+    }
+    a = d;
+    missing.Need(CutAt(d, ">(", 2) && CutAt(d, ":", 1), "运费");
+    double freight = 0;
+    missing.Need(IsNumber(TakeTo(d, "<"), &freight), "运费金额");
+    d = a;
+    missing.Need(CutAt(d, G(">创建"), 9) && CutAt(d, ">20", 1), "创建时间");
+    const std::string created = Utf8(TakeTo(d, "<"));
+    CutAt(d, G(">付款"), 9);
+    std::string paid = created;
+    if (Pos(d, ">20") > 0) {
+        CutAt(d, ">20", 1);
+        paid = Utf8(TakeTo(d, "<"));
+    }
+    page.payTime = paid;
+    missing.Need(CutAt(d, GoodsNameMarker(), 9) && CutAt(d, "_id", 1) && CutAt(d, ">", 1), "宝贝名称");
+    const std::string goodsName = Utf8(TakeTo(d, "<"));
+    std::string section = HeadTo(d, G("收款<"));
+    missing.Need(!section.empty(), "收款");
+    d = HeadTo(d, "payInfo");
+    missing.Need(!d.empty(), "payInfo");
+    const std::string orderText = d;
+
+    for (int n = 1;; ++n) {
+        DetailRow row;
+        auto& before = row.beforeContents;
+        auto add = [&before](const char* column, Variant value) { before.emplace_back(column, std::move(value)); };
+        if (n == 1) {
+            add("tid", order);
+            add("订单号", order);
+            add("旗帜", in.flag);
+            if (memo) add("卖家备注", *memo);
+            if (message) add("买家留言", *message);
+            add("运费", freight);
+        }
+        add("orderno", n);
+        add("ordercount", 1);
+        add("channel", "TB");
+        add("tid", order);
+        add("订单号", order);
+        add("creatime", created);
+        add("paytime", paid);
+        add("pay_time", paid);
+        add("gid", 0);
+        const bool priceFound = CutAt(d, "priceInfo", 14);
+        const std::string price = TakeTo(d, "\\");
+        missing.Need(priceFound && IsNumber(price), "单价");
+        const bool quantityFound = CutAt(d, kQuantityMarker, 14);
+        const std::string quantity = TakeTo(d, "\\");
+        missing.Need(quantityFound && IsNumber(quantity), "数量");
+        add("单价", price);
+        add("数量", quantity);
+        add("总数量", quantity);
+        missing.Need(CutAt(d, kLineMarker, 9), "子订单号");
+        row.oid = Utf8(TakeTo(d, ","));
+        add("oid", row.oid);
+        if (row.oid != order) add("odlb", 2);
+        const int statusAt = Pos(section, kStatusMarker);
+        missing.Need(statusAt > 0, "状态");
+        const std::string status = Utf8(TakeTo(gbk::From(section, statusAt + 9), "<"));
+        AddStatus(before, status, created, d);
+        if (auto properties = ReadProperties(section)) {
+            add("properties", *properties);
+            add("规格", *properties);
+        }
+        if (Pos(d, kPictureMarker) > 0) {
+            CutAt(d, kPictureMarker, 9);
+            std::string picture = gbk::Sub(d, 1, Pos(d, kClosingPair) - 9);
+            std::erase(picture, '\\');
+            add("pic", "http:" + Utf8(picture));
+        } else {
+            add("pic", "");
+        }
+        add("品名", goodsName);
+        const bool more = Pos(d, kLineMarker) > 0;
+        const std::string lineRest = more ? d : std::string();
+        d = orderText;
+
+        auto& after = row.afterContents;
+        std::string total = d;
+        if (CutAt(total, G("收款<"), 5) && CutAt(total, "<strong", 7) && CutAt(total, kTagEnd, 2)) {
+            double paidTotal = 0;
+            if (IsNumber(TakeTo(total, "<"), &paidTotal)) after.emplace_back("付款总额", paidTotal);
+        }
+        missing.Need(CutAt(d, G(">收货地址"), 9) && CutPastTagEnds(d, 2), "收货地址");
+        const Recipient r = ReadRecipient(TakeTo(d, "<"));
+        after.emplace_back("昵称", nick);
+        after.emplace_back("buyer_nick", nick);
+        after.emplace_back("姓名", Utf8(r.name));
+        after.emplace_back("name", Utf8(r.name));
+        after.emplace_back("电话", Utf8(r.phone));
+        after.emplace_back("手机", Utf8(r.mobile));
+        after.emplace_back("固话", Utf8(r.landline));
+        after.emplace_back("地址", Utf8(r.addressField));
+        AddAddressParts(after, r.addressText);
+        const auto& codes = in.goodsCodes;
+        const bool hasCode = codes && in.goodsIndex >= 0 && in.goodsIndex < static_cast<int>(codes->size());
+        after.emplace_back("商家编码", hasCode ? (*codes)[in.goodsIndex] : std::string());
+        ++in.goodsIndex;
+        page.rows.push_back(std::move(row));
+        if (!missing.what.empty() || !more) break;
+        d = lineRest;
+    }
+    page.refusal = missing.what;
+    if (!page.refusal.empty()) {
+        page.rows.clear();
+        in.goodsIndex = firstCode;
+    }
+    return page;
+}
+
+}  // namespace qlk::download

@@ -1,0 +1,166 @@
+// 下载 in 普通抓取 for a shop without an order interface: the seller-centre reader's list and detail
+// pages served by the scripted browser engine, the orders read into the order file.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/Unit1.h"
+#include "download/Unit19.h"
+#include "shops/PageLaunch.h"
+#include "support/SqliteProbe.h"
+#include "support/StartedProgram.h"
+
+namespace {
+
+const char* kPageChanged = "因网页格式变动无法获取订单信息，请在基础设置中获取授权使用接口下载订单！";
+
+// A list page with `orders` (number, then its merchant codes) and the total the page prints.
+std::string ListPage(const std::vector<std::pair<std::string, std::vector<std::string>>>& orders,
+                     const std::string& total) {
+    std::string page = "<html><head><title>已卖出的宝贝</title><meta content=\"tb-beacon-aplus\">";
+    page.resize(30100, ' ');
+    page += "<script>var d='\\\"totalNumber\\\":" + total + ",";
+    for (const auto& [id, codes] : orders) {
+        page += "{\\\"flag\\\":1},\\\"id\\\":\\\"" + id + "\\\",";
+        for (const std::string& code : codes) page += "{\\\"itemInfo\\\":{\\\"value\\\":\\\"" + code + "\\\"}},";
+    }
+    return page + "';</script></head><body>已卖出</body></html>";
+}
+
+// The detail page of `order` with one line per entry of `oids`.
+std::string DetailPage(const std::string& order, const std::vector<std::string>& oids,
+                       const std::string& freight = "8") {
+    std::string html = "<html><body><dl><dt>昵称：</dt><dd><a class=\"nick\">nick" + order +
+                       "</a></dd></dl><dd><em>(快递:" + freight +
+                       "</em>)</dd><dt>创建时间：</dt><dd>2023-12-10 09:00:00</dd><dt>付款时间：</dt><dd>2023-12-10 "
+                       "09:05:00</dd>";
+    std::string data;
+    for (const std::string& oid : oids) {
+        html += "<a title=\"宝贝详情\" data-item_id=\"1\">杯子</a><span data-reactid=\".2.$0.$0\">未发货</span>";
+        data += "{\\\"priceInfo\\\":\\\"10\\\",\\\"quantity\\\":\\\"1\\\",\\\"t\\\":[],\\\"id\\\":" + oid +
+                ",\\\"pic\\\":\\\"//p.jpg_sum.jpg\\\"}";
+    }
+    return html + "<script>var d='" + data +
+           "';</script><dt>实收款</dt><dd><strong class=\"p\">18</strong></dd><dt>收货地址：</dt><dd "
+           "class=\"a\"><span class=\"b\">收件人" +
+           order + "，86-13800000001，浙江省 杭州市 西湖区 文三路 " + order +
+           "号 ，310000</span></dd>"
+           "<div id=\"payInfo\"></div></body></html>";
+}
+
+class WebReaderTest : public ::testing::Test {
+protected:
+    WebReaderTest() {
+        qlk::shops::SetEmbeddedBrowserProbe([] { return true; });
+        program_.Start();
+        Form1->RadioGroup1->SetItemIndex(0);
+        const SellerCentreSites& sites = Form19->Sites;
+        Web().ServePrefix(sites.SoldListAddress(""), [this](const std::string&) {
+            return loggedIn_ ? list_
+                             : std::string(
+                                   "<html><head><link href=\"//g.qlkcdn.localhost/a.css\"></head>"
+                                   "<body>登录</body></html>");
+        });
+        Web().ServePrefix(sites.DetailAddress(""),
+                          [this](const std::string& url) { return details_[url.substr(url.rfind('=') + 1)]; });
+        Web().Serve(sites.sellerHome + "home.htm", "<html><body>卖家中心</body></html>");
+    }
+    ~WebReaderTest() override { qlk::shops::SetEmbeddedBrowserProbe({}); }
+
+    qlk::web::ScriptedWeb& Web() { return program_.Web(); }
+    // 下载 as the user presses it; a shop without type is told where interfaces are set up first.
+    void PressDownload() {
+        program_.Dialogs().AnswerMessage();
+        Form1->SpeedButton10->Click();
+    }
+    void WaitForMerge() {
+        while (Form1->MergeThread && !Form1->MergeThread->Finished()) Form1->MergeThread->WaitFor();
+    }
+    qlktest::Rows Orders() {
+        return qlktest::Query(folder_.OrderDb(), "select 订单号,orderno,oid,商家编码,creatime from shou order by id");
+    }
+
+    bool loggedIn_ = true;
+    std::string list_ = ListPage({{"7001", {"A-1", "B-2"}}, {"7002", {"C-3"}}}, "2");
+    std::map<std::string, std::string> details_ = {{"7001", DetailPage("7001", {"700101", "700102"})},
+                                                   {"7002", DetailPage("7002", {"7002"})}};
+    qlktest::ProgramFolder folder_;
+    qlktest::StartedProgram program_{folder_};
+};
+
+TEST_F(WebReaderTest, ReadsEveryOrderOnceAndHandsTheListToTheMerge) {
+    const qlktest::Rows expected = {{"7001", "1", "700101", "A-1", "2023-12-10 09:00:00"},
+                                    {"7001", "2", "700102", "B-2", "2023-12-10 09:00:00"},
+                                    {"7002", "1", "7002", "C-3", "2023-12-10 09:00:00"}};
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        PressDownload();
+        ASSERT_TRUE(Web().Settle());
+        EXPECT_FALSE(Form19->Visible());
+        EXPECT_EQ(Form1->OrdersChanged, 2);
+        WaitForMerge();
+        EXPECT_EQ(Orders(), expected);
+    }
+}
+
+TEST_F(WebReaderTest, TheLoginLeadsBackToTheListAndTheListBrowserThenStaysPut) {
+    loggedIn_ = false;
+    details_["7001"] = DetailPage("7001", {"7001"});
+    list_ = ListPage({{"7001", {"A-1"}}}, "1");
+    PressDownload();
+    ASSERT_TRUE(Web().Settle());
+    EXPECT_FALSE(Form19->Panel1->Visible());  // the seller sees the login page
+    EXPECT_TRUE(Orders().empty());
+
+    loggedIn_ = true;
+    Form19->CppWebBrowser1->Navigate(Form19->Sites.sellerHome + "home.htm");
+    ASSERT_TRUE(Web().Settle());
+    EXPECT_EQ(Orders(), (qlktest::Rows{{"7001", "1", "7001", "A-1", "2023-12-10 09:00:00"}}));
+    for (const std::string& load : Web().Loads()) EXPECT_EQ(load.find("home.htm"), std::string::npos);
+    WaitForMerge();
+}
+
+TEST_F(WebReaderTest, StopDuringADetailPageThenStartReadsTheListAgainWithoutDuplicates) {
+    PressDownload();
+    // The list is read and the first detail page requested; 停止下载 before it arrives.
+    Web().Settle(1);
+    ASSERT_EQ(Web().Loads().size(), 2u);
+    Form19->SpeedButton1->Click();
+    ASSERT_TRUE(Web().Settle());
+    EXPECT_TRUE(Orders().empty());
+    EXPECT_TRUE(Form19->SpeedButton2->Visible());
+    const size_t loadsWhenStopped = Web().Loads().size();
+    Form19->CppWebBrowser1->Navigate(Form19->Sites.SoldListAddress("x"));  // refused while stopped
+    EXPECT_EQ(Web().Loads().size(), loadsWhenStopped);
+
+    Form19->SpeedButton2->Click();
+    ASSERT_TRUE(Web().Settle());
+    EXPECT_EQ(Orders().size(), 3u);
+    WaitForMerge();
+}
+
+TEST_F(WebReaderTest, ARefusedDetailPageStopsTheReadingAndWritesNothingOfIt) {
+    details_["7002"] = DetailPage("7002", {"7002"}, "abc");
+    program_.Dialogs().AnswerMessage();
+    PressDownload();
+    ASSERT_TRUE(Web().Settle());
+    EXPECT_EQ(program_.Dialogs().MessageTexts().back(), kPageChanged);
+    EXPECT_TRUE(Form19->Visible());
+    EXPECT_EQ(Orders().size(), 2u);  // the first order stays
+    Form19->SpeedButton4->Click();
+}
+
+TEST_F(WebReaderTest, ATotalAboveTheOrdersFoundEndsAfterTheLastOneAndSaysSo) {
+    list_ = ListPage({{"7001", {"A-1", "B-2"}}, {"7002", {"C-3"}}}, "40");
+    program_.Dialogs().AnswerMessage();
+    PressDownload();
+    ASSERT_TRUE(Web().Settle());
+    EXPECT_EQ(Orders().size(), 3u);
+    EXPECT_FALSE(Form19->Visible());
+    EXPECT_NE(program_.Dialogs().MessageTexts().back().find("（共40个）"), std::string::npos);
+    WaitForMerge();
+}
+
+}  // namespace
