@@ -10,10 +10,14 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
-#include <variant>
 #include <vector>
 
+#include "platform/os/System.h"
+
 namespace benchsqlite {
+
+// Both sides run under the allocator settings the program takes at start.
+inline const bool kProgramMemorySettings = (qlk::os::KeepFreedMemory(), true);
 
 inline void Run(const std::filesystem::path& file, const std::string& sql) {
     sqlite3* db = nullptr;
@@ -28,39 +32,46 @@ inline void Run(const std::filesystem::path& file, const std::string& sql) {
     sqlite3_close(db);
 }
 
-using Value = std::variant<std::monostate, sqlite3_int64, double, std::string>;
-
-// Every row of `sql`, its "?" marks bound to `texts`, read into memory; returns the row count.
+// Every row of `sql`, its "?" marks bound to `texts`, read into memory the plainest way: each
+// row one block holding its values' types and bytes end to end. Returns the row count.
 // `attached` names another file the statement reaches as "other".
 inline size_t ReadRows(const std::filesystem::path& file, const std::string& sql,
                        const std::vector<std::string>& texts = {}, const std::filesystem::path& attached = {}) {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (!attached.empty())
         sqlite3_exec(db, ("ATTACH DATABASE '" + attached.string() + "' AS other").c_str(), nullptr, nullptr, nullptr);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
     for (size_t i = 0; i < texts.size(); ++i)
         sqlite3_bind_text(stmt, static_cast<int>(i + 1), texts[i].c_str(), -1, SQLITE_TRANSIENT);
-    std::vector<std::vector<Value>> rows;
+    std::vector<std::string> rows;
+    std::string row;
+    auto append = [&row](const void* bytes, size_t size) { row.append(static_cast<const char*>(bytes), size); };
     const int columns = sqlite3_column_count(stmt);
     while (sqlite3_step(stmt) == SQLITE_ROW) {
-        std::vector<Value> row;
-        row.reserve(columns);
+        row.clear();
         for (int i = 0; i < columns; ++i) {
-            switch (sqlite3_column_type(stmt, i)) {
-            case SQLITE_NULL: row.emplace_back(); break;
-            case SQLITE_INTEGER: row.emplace_back(sqlite3_column_int64(stmt, i)); break;
-            case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(stmt, i)); break;
-            default:
-                row.emplace_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
-                                             sqlite3_column_bytes(stmt, i)));
+            const int type = sqlite3_column_type(stmt, i);
+            row.push_back(static_cast<char>(type));
+            if (type == SQLITE_INTEGER) {
+                const sqlite3_int64 number = sqlite3_column_int64(stmt, i);
+                append(&number, sizeof number);
+            } else if (type == SQLITE_FLOAT) {
+                const double number = sqlite3_column_double(stmt, i);
+                append(&number, sizeof number);
+            } else if (type != SQLITE_NULL) {
+                const unsigned char* text = sqlite3_column_text(stmt, i);
+                const int size = sqlite3_column_bytes(stmt, i);
+                append(&size, sizeof size);
+                append(text, size);
             }
         }
-        rows.push_back(std::move(row));
+        rows.push_back(row);
     }
     sqlite3_finalize(stmt);
     sqlite3_close(db);
+    benchmark::DoNotOptimize(rows.data());
     return rows.size();
 }
 

@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/os/System.h"
+
 namespace qlkbench {
 
 // Work that must run while the application still exists, after the last benchmark: windows a
@@ -18,7 +20,9 @@ inline std::vector<std::function<void()>>& BeforeQuit() {
 
 }  // namespace qlkbench
 
+// As the program does at start, so both sides run under its allocator settings.
 int main(int argc, char** argv) {
+    qlk::os::KeepFreedMemory();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -1,7 +1,9 @@
 // Opening 100,000 order lines through a query and copying them into a memory table, against a
 // bare SQLite loop reading the same rows into memory. Target: the layer within 1.5x of the loop.
+// And the heap a listed line takes while the query and its memory table hold it (goal: 1 KB).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -53,7 +55,16 @@ const Fixture& Lines() {
 
 size_t BareLoop(const fs::path& file) { return benchsqlite::ReadRows(file, "select * from shou"); }
 
-size_t ThroughLayer(const fs::path& file) {
+// Heap bytes in use.
+size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Returns the rows listed; `whileOpen` runs while the query and the memory table hold them.
+template <typename WhileOpen = void (*)()>
+size_t ThroughLayer(
+    const fs::path& file, WhileOpen&& whileOpen = [] {}) {
     TADOConnection connection;
     connection.SetConnectionString(file.string());
     TADOQuery query;
@@ -64,6 +75,7 @@ size_t ThroughLayer(const fs::path& file) {
     TMemTableEh memory;
     memory.SetDataDriver(&driver);
     memory.Open();
+    whileOpen();
     return memory.RecordCount();
 }
 
@@ -84,6 +96,17 @@ void BM_LayerToBareRatio(benchmark::State& state) {
         state, [] { return BareLoop(Lines().OrderDb()); }, [] { return ThroughLayer(Lines().OrderDb()); });
 }
 BENCHMARK(BM_LayerToBareRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_HeapPerListedLine(benchmark::State& state) {
+    Lines();
+    size_t before = 0, held = 0;
+    for (auto _ : state) {
+        before = HeapInUse();
+        ThroughLayer(Lines().OrderDb(), [&] { held = HeapInUse(); });
+    }
+    state.counters["bytes_per_line"] = static_cast<double>(held - before) / kLines;
+}
+BENCHMARK(BM_HeapPerListedLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -1,12 +1,13 @@
 // Start-up housekeeping on a store of 100,000 working and 100,000 archived order lines with 100
-// orders shipped since the last start, against a bare read of the rows it must move: the shipped
-// working lines and the archived lines they update. Target: within 1.1x, so that start-up does
-// not grow with the size of either file.
+// orders shipped since the last start, against the same ship sync done by bare SQLite statements
+// that touch only the rows it must move. Target: within 1.1x, so that start-up does not grow
+// with the size of either file.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "BareSqlite.h"
@@ -82,23 +83,38 @@ Store& TheStore() {
     return store;
 }
 
-// The rows the ship sync moves, read straight through SQLite: the shipped working lines (which
-// the working file's index of rows not yet archived finds) and the archived lines they update.
-size_t BareRead(const Store& store) {
-    const char* const shipped = "select 订单号,sendtime from shou where outb<>2 and outb=3";
-    return benchsqlite::ReadRows(store.OrderDb(), shipped) +
-           benchsqlite::ReadRows(store.BackupDb(),
-                                 "select a.* from shou a join other.shou s on a.订单号=s.订单号"
-                                 " where s.outb<>2 and s.outb=3",
-                                 {}, store.OrderDb());
-}
+// The ship sync done straight through SQLite in one transaction on a connection kept open as the
+// program keeps its own: the archived lines take the ship data of the shipped working lines
+// (which the working file's index of rows not yet archived finds), and those are marked archived.
+class BareSync {
+public:
+    explicit BareSync(const Store& store) {
+        sqlite3_open_v2(store.BackupDb().c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        Exec("ATTACH DATABASE '" + store.OrderDb().string() + "' AS working");
+    }
+    ~BareSync() { sqlite3_close(db_); }
+    void operator()() {
+        Exec(
+            "BEGIN; update shou set 已发货=1,sendtime=s.sendtime from (select 订单号,sendtime from working.shou"
+            " where outb<>2 and outb=3) s where shou.订单号=s.订单号;"
+            " update working.shou set outb=2 where outb<>2 and outb=3; COMMIT;");
+    }
 
-void BM_ShipSyncToBareReadRatio(benchmark::State& state) {
+private:
+    void Exec(const std::string& sql) {
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+    }
+    sqlite3* db_ = nullptr;
+};
+
+void BM_ShipSyncToBareSyncRatio(benchmark::State& state) {
     Store& store = TheStore();
+    BareSync bare(store);
     benchsqlite::MeasureRatio(
-        state, [&] { return BareRead(store); }, [&] { store.Housekeep(); }, [&] { store.Ship(kShipped); });
+        state, [&] { bare(); }, [&] { store.Housekeep(); }, [&] { store.Ship(kShipped); });
 }
-BENCHMARK(BM_ShipSyncToBareReadRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ShipSyncToBareSyncRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

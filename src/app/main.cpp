@@ -4,9 +4,11 @@
 #include "app/Program.h"
 #include "platform/net/IdHTTP.h"
 #include "platform/os/Files.h"
+#include "platform/os/System.h"
 #include "platform/web/WebBrowser.h"
 
 int main(int argc, char** argv) {
+    qlk::os::KeepFreedMemory();
     IdGlobalInit();
     qlk::web::PrepareEngine();
     QApplication app(argc, argv);

@@ -19,6 +19,11 @@ using TickSource = std::function<std::uint64_t()>;
 // the one it replaced.
 TickSource SetTickSource(TickSource source);
 
+// Lets the process keep the memory it frees (up to some tens of MB) instead of handing it back
+// to the system and faulting it in again at once: a print run takes and frees large buffers for
+// every page, and that round trip cost more than drawing the pages. Called once at start.
+void KeepFreedMemory();
+
 // Holds a named lock of the user for the life of the process; the system drops it when the
 // process ends, however it ends. False when another process of the same user holds it.
 class InstanceLock {
