@@ -112,9 +112,9 @@ void TForm5::AdvanceRun() {
         WaybillNo = orders.FieldByName("快递单号")->AsString();
         if (qlk::printing::NeedsWaybillNumber(t, qlk::printing::OrderWaybillOf(orders), true)) {
             Form1->WaybillCallerMode = 2;
-            if (Form1->ProviderMode == 4 && !WaybillNo.empty())
-                pddqury();
-            else
+            if (Form1->ProviderMode == 4 && !WaybillNo.empty()) {
+                if (!TakePddPrintData()) Form1->WaybillResult = 1;
+            } else
                 Form12->SpeedButton5Click(Form12->SpeedButton5);
             Form1->WaybillCallerMode = 0;
             // The run waits, paused, on the order that got no number.

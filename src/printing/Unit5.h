@@ -51,8 +51,14 @@ public:
     bool initcn();
     // Sends the print task of the current order to `printer`; an empty name asks for a preview.
     void prewcn(const std::string& printer);
-    // The Pinduoduo print data of WaybillNo; the router's reply.
-    std::string pddqury();
+    enum class PrintDataFetch { Found, NotFound, Failed };
+    // The Pinduoduo print data of WaybillNo into the waybill dialog's EncryptedPrintData; the
+    // router's reply stays in Exchange.ComponentReplyText. Failed: the network failed, and the
+    // user was told.
+    PrintDataFetch pddqury();
+    // pddqury for a print or preview of the order: false after telling the user why there is
+    // no print data.
+    bool TakePddPrintData();
     // A component's reply, on the UI thread, one at a time in arrival order.
     void HandleComponentReply(const std::string& utf8);
     // Hands a reply of the link's thread (or any other) to HandleComponentReply.
@@ -82,9 +88,6 @@ public:
     qlk::printlink::PrinterLibrary* PddLibrary = nullptr;
     qlk::printlink::PrinterLibrary* LinkEntryPoints = nullptr;
     PrintExchangeState Exchange;
-    // Printers the stand-in 确定 was pressed for, until the print tasks are built.
-    std::vector<std::string> PrewcnCalls;
-    int PddquryCalls = 0;
 
     TImage* Image1;              // caption strip
     TLabel* Label2;              // 打印 / 预览
@@ -131,6 +134,8 @@ private:
     void ShowFinished();
     // Sends the next ticked order of a run, after its number where it needs one.
     void AdvanceRun();
+    // The print data of the parcel in WaybillNo from the provider that issued its number.
+    PrintDataFetch FetchParcelPrintData();
 
     // The one library both handles load.
     std::unique_ptr<qlk::printlink::PrinterLibrary> library_;

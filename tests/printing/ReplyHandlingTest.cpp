@@ -257,14 +257,17 @@ TEST_F(ReplyHandling, ANoticeCarriesTheRunToTheNextTickedOrder) {
     Form5->BitBtn2->SetCaption("暂停");
     Form5->PrintOrderCount = 4;
     Form5->Exchange.PrintRunIndex = 1;
-    Form5->PrewcnCalls.clear();
+    cainiao_.SetBehaviour({false, printstub::NoticeMode::Drop});
 
     // B is not ticked; C gets its number from the engine and goes out.
     Server().Rescript(NumberPath(2), NumberReply(2, "LK9"));
     TaskOut("A", "T1", 2);
     Reply(Notice("T1", "printed"));
     EXPECT_EQ(Stored("C", "快递单号"), "LK9");
-    EXPECT_EQ(Form5->PrewcnCalls, std::vector<std::string>{"P"});
+    const auto prints = [this] { return cainiao_.ReceivedCommands("print"); };
+    ASSERT_TRUE(qlktest::RunEventsUntil([&] { return prints().size() == 1; }));
+    EXPECT_NE(prints()[0].find(R"("printer":"P")"), std::string::npos);
+    EXPECT_NE(prints()[0].find(R"("documentID":"LK9")"), std::string::npos);
     EXPECT_EQ(Form5->WaybillNo, "LK9");
     EXPECT_EQ(Form5->Label7->Caption(), "2 / 4");
     EXPECT_EQ(Form5->Exchange.PrintAcknowledged, 0);
@@ -275,7 +278,7 @@ TEST_F(ReplyHandling, ANoticeCarriesTheRunToTheNextTickedOrder) {
     Dialogs().AnswerMessage();
     Form5->Exchange.PrintTaskId = "T2";
     Reply(Notice("T2", "printed"));
-    EXPECT_EQ(Form5->PrewcnCalls.size(), 1u);
+    EXPECT_EQ(Form5->Exchange.PrintTaskId, "T2");
     EXPECT_EQ(Form5->Exchange.PrintRunIndex, 3);
     EXPECT_EQ(Form1->ADOQuery1->FieldByName("订单号")->AsString(), "E");
     EXPECT_EQ(Form5->BitBtn2->Caption(), "暂停");
@@ -290,14 +293,13 @@ TEST_F(ReplyHandling, ARunEndsPastItsCountOrAtTheLastRow) {
     Link();
     Form5->Show();
     Form5->BitBtn2->SetCaption("暂停");
-    Form5->PrewcnCalls.clear();
 
     // Only two of the three were counted when the run began.
     Form5->PrintOrderCount = 2;
     Form5->Exchange.PrintRunIndex = 2;
     TaskOut("B", "T2", 2);
     Reply(Notice("T2", "printed"));
-    EXPECT_TRUE(Form5->PrewcnCalls.empty());
+    EXPECT_EQ(Form5->Exchange.PrintTaskId, "T2");
     EXPECT_EQ(Form5->BitBtn1->Caption(), "完成");
 
     Form5->BitBtn1->SetCaption("应用");
@@ -305,7 +307,7 @@ TEST_F(ReplyHandling, ARunEndsPastItsCountOrAtTheLastRow) {
     Form5->Exchange.PrintRunIndex = 3;
     TaskOut("C", "T3", 2);
     Reply(Notice("T3", "printed"));
-    EXPECT_TRUE(Form5->PrewcnCalls.empty());
+    EXPECT_EQ(Form5->Exchange.PrintTaskId, "T3");
     EXPECT_EQ(Form5->BitBtn1->Caption(), "完成");
 }
 

@@ -54,6 +54,8 @@ std::map<std::tuple<std::string, std::string, std::string, int>, std::string> si
 std::map<std::string, std::string> expressByOrderCode;
 // Every number handed out, in order, with the order it went to.
 std::vector<std::pair<std::string, std::string>> issued;
+// The encrypted print data of every number a request was given, as the replies' strings hold it.
+std::map<std::string, std::string> printDataByNumber;
 
 void FillOnce() {
     if (!quantities.empty()) return;
@@ -249,6 +251,7 @@ Applied Apply(const std::string& json, const char* service) {
                 applied.number = NewNumber(courier.code, package);
             }
             applied.outcome = Outcome::Numbered;
+            printDataByNumber[applied.number] = EncryptedPrintDataOf(applied.number, applied.recipient, applied.sender);
             return applied;
         }
         applied.outcome = Outcome::NoBranch;
@@ -332,6 +335,13 @@ std::vector<sandbox::Courier> Live(const std::string& code) {
 int ExpressAvailable() {
     std::lock_guard<std::mutex> lock(mutex);
     return expressLeft;
+}
+
+std::optional<std::string> IssuedPrintData(const std::string& number) {
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto found = printDataByNumber.find(number);
+    if (found == printDataByNumber.end() || givenBack.count(number) > 0) return std::nullopt;
+    return found->second;
 }
 
 std::string UpdatedPrintData(const std::string& number, const std::string& message) {
@@ -431,6 +441,7 @@ void AddControlEndpoint(EndpointTable& table) {
             singleByPackage.clear();
             expressByOrderCode.clear();
             issued.clear();
+            printDataByNumber.clear();
         }
         return Reply{.body = "ok", .contentType = "text/plain"};
     });

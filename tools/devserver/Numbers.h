@@ -39,6 +39,10 @@ Reply LinkNumber(const std::string& message);
 Reply ExpressNumber(const Config& config, const std::string& data);
 Reply PddNumber(const std::string& param);
 
+// The encrypted print data `number` was issued with, the way the replies' strings hold it;
+// nothing for a number never issued or given back.
+std::optional<std::string> IssuedPrintData(const std::string& number);
+
 // The print data of an issued number whose data an update `message` (a JSON text) changes, the
 // way the replies' strings hold it.
 std::string UpdatedPrintData(const std::string& number, const std::string& message);

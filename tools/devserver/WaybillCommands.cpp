@@ -1,12 +1,18 @@
-// Commands on waybill numbers already issued: giving numbers back (the maker's proxy, the link
-// gateway's TMS_WAYBILL_DISCARD, the router's pdd.waybill.cancel), updating their data (update1.jsp,
-// TMS_WAYBILL_UPDATE, pdd.waybill.update), the courier area service's sorting marks, and the
-// tracking and e-waybill records pages.
+// Commands on waybill numbers already issued: their print data again (waybgetcode.jsp,
+// TMS_WAYBILL_UPDATE of only the courier and number, pdd.waybill.query.by.waybillcode), giving numbers back (the
+// maker's proxy, the link gateway's TMS_WAYBILL_DISCARD, the router's pdd.waybill.cancel), updating their data
+// (update1.jsp, TMS_WAYBILL_UPDATE, pdd.waybill.update), the courier area service's sorting marks, and the tracking and
+// e-waybill records pages.
 //
 // Sandbox rules: a number that begins with "LS" has been collected by the courier and can neither
 // be given back nor updated; a number given back once is refused the second time and cannot be
 // updated; a number that begins with "NC" was taken without cash on delivery, which an update
 // cannot add; a freight number (beginning "KY") cannot be updated through Pinduoduo.
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -91,11 +97,35 @@ Reply BaseArea(const Request& request) {
                      ",\"printMark\":" + Quoted(mark + "-" + region.substr(3, 1)) + "}}");
 }
 
+// The print data of an issued number, for printing it again.
+Reply TaobaoPrintData(const Request& request) {
+    if (request.Field("sess") != sandbox::kTaobaoSession) return TaobaoRefusal("Invalid session", "invalid-sessionkey");
+    const std::string number = QuotedValue(ProxyArgument(request), "waybill_code");
+    const auto printData = numbers::IssuedPrintData(number);
+    if (!printData) return TaobaoRefusal("面单号不存在", "isv.WAYBILL_NOT_EXIST");
+    return JsonReply(
+        "{\"cainiao_waybill_ii_query_by_waybillcode_response\":{\"modules\":{\"waybill_cloud_print_response\":[{"
+        "\"print_data\":" +
+        Quoted(*printData) + ",\"waybill_code\":" + Quoted(number) + "}]},\"request_id\":\"sandbox\"}}");
+}
+
+// A message of only the courier and the number asks for the number's print data.
+bool AsksForPrintData(const std::string& message) {
+    const QJsonObject asked = QJsonDocument::fromJson(QByteArray::fromStdString(message)).object();
+    return asked.size() == 2 && asked.contains("cpCode") && asked.contains("waybillCode");
+}
+
 }  // namespace
 
 std::optional<Reply> LinkWaybillCommand(const std::string& messageType, const std::string& message) {
     if (messageType == "TMS_WAYBILL_UPDATE") {
         const std::string number = QuotedValue(message, "waybillCode");
+        if (AsksForPrintData(message)) {
+            const auto printData = numbers::IssuedPrintData(number);
+            if (!printData) return LinkRefusal("S17", "面单号不存在");
+            return JsonReply("{\"success\":\"true\",\"waybillCode\":" + Quoted(number) +
+                             ",\"printData\":" + Quoted(*printData) + "}");
+        }
         if (const auto refusal = UpdateRefusal(number, message, false)) return LinkRefusal("S16", *refusal);
         return JsonReply("{\"success\":\"true\",\"waybillCode\":" + Quoted(number) +
                          ",\"printData\":" + PrintDataOf(number, message) + "}");
@@ -115,6 +145,17 @@ std::optional<Reply> PddWaybillCommand(const std::string& method,
         return JsonReply("{\"pdd_waybill_update_response\":{\"waybill_code\":" + Quoted(number) +
                          ",\"print_data\":" + PrintDataOf(number, message) + ",\"request_id\":\"sandbox\"}}");
     }
+    if (method == "pdd.waybill.query.by.waybillcode") {
+        const QJsonArray asked =
+            QJsonDocument::fromJson(QByteArray::fromStdString(PairValue(pairs, "param_list"))).array();
+        const std::string number = asked.at(0).toObject().value("waybill_code").toString().toStdString();
+        const auto printData = numbers::IssuedPrintData(number);
+        if (!printData) return RouterRefusal(52003, "面单号不存在");
+        return JsonReply(
+            "{\"pdd_waybill_query_by_waybillcode_response\":{\"modules\":[{\"object_id\":\"1\","
+            "\"print_data\":" +
+            Quoted(*printData) + ",\"waybill_code\":" + Quoted(number) + "}],\"request_id\":\"sandbox\"}}");
+    }
     if (method != "pdd.waybill.cancel") return std::nullopt;
     if (PairValue(pairs, "wp_code").empty()) return RouterRefusal(10001, "wp_code不能为空");
     if (const auto refusal = GiveBack(PairValue(pairs, "waybill_code"))) return RouterRefusal(52001, *refusal);
@@ -124,6 +165,7 @@ std::optional<Reply> PddWaybillCommand(const std::string& method,
 void AddWaybillCommandEndpoints(EndpointTable& table, const Config&) {
     table.Add("POST", "/qlkdata/qk/cancel1.jsp", TaobaoCancel);
     table.Add("POST", "/qlkdata/qk/update1.jsp", TaobaoUpdate);
+    table.Add("POST", "/qlkdata/qk/waybgetcode.jsp", TaobaoPrintData);
     table.Add("", "/zto/api_utf8/baseArea", BaseArea);
     table.Add("GET", "/track/s", [](const Request& r) {
         return HtmlPage("快递查询", "<p>单号：" + HtmlEscaped(r.Field("q")) + "（" + HtmlEscaped(r.Field("cpcode")) +

@@ -41,4 +41,8 @@ const char* NotRunningMessage(PrintComponent component) {
                                                 : "拼多多打印组件未启动，点【OK】后将自动启动，请稍后重试！";
 }
 
+const char* ComponentUnreachableMessage() {
+    return "请检查打印机是否正常连接或者在屏幕右下角右键点击打印组件退出后重新打开！";
+}
+
 }  // namespace qlk::printing

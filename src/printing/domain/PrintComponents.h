@@ -23,5 +23,7 @@ ComponentPlace PlaceOf(PrintComponent component, const DeploySettings& deploy);
 
 const char* InstallQuestion(PrintComponent component);
 const char* NotRunningMessage(PrintComponent component);
+// A component that takes no command, also over a new link.
+const char* ComponentUnreachableMessage();
 
 }  // namespace qlk::printing

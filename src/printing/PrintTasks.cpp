@@ -1,0 +1,191 @@
+// The print task of the current order: built from its rows, sent to the linked component, and
+// sent once more over a new link when the first send did not go out. Print data of numbers the
+// order already has comes from the waybill provider that issued them.
+#include <exception>
+
+#include "core/PddRouter.h"
+#include "core/Unit1.h"
+#include "platform/net/Deploy.h"
+#include "platform/os/Log.h"
+#include "platform/printlink/PrinterLibrary.h"
+#include "platform/text/SysUtils.h"
+#include "printing/PrintContext.h"
+#include "printing/Unit5.h"
+#include "printing/domain/ComponentReplies.h"
+#include "printing/domain/PrintComponents.h"
+#include "printing/domain/PrintTask.h"
+#include "shops/Unit9.h"
+#include "waybill/Unit12.h"
+#include "waybill/domain/WaybillReply.h"
+
+namespace {
+
+using namespace qlk::printing;
+
+const char* const kNoNetwork = "请检查网络是否已连接？";
+
+std::string Column(TDataSet& row, const char* column) {
+    if (!row.Active() || row.IsEmpty()) return {};
+    TField* field = row.FindField(column);
+    return field ? field->AsString() : std::string();
+}
+
+ContentSources CurrentContentSources() {
+    ContentSources s;
+    TDataSet& o = *Form1->ADOQuery1;
+    s.order = {Column(o, "省"),         Column(o, "城市"),      Column(o, "区"),         Column(o, "详细地址"),
+               Column(o, "手机"),       Column(o, "姓名"),      Column(o, "固话"),       Column(o, "集包地"),
+               Column(o, "集包地编码"), Column(o, "目的地"),    Column(o, "目的地编码"), Column(o, "代收金额"),
+               Column(o, "sendname"),   Column(o, "sendphone"), Column(o, "内件信息"),   Column(o, "买家留言"),
+               Column(o, "卖家备注"),   Column(o, "序号"),      Column(o, "昵称"),       Column(o, "订单号")};
+    if (s.order.serial.empty()) s.order.serial = "0";
+    TDataSet& a = *Form1->ADOTable1;
+    s.account = {Column(a, "area"), Column(a, "prov"), Column(a, "town"),   Column(a, "city"), Column(a, "address"),
+                 Column(a, "城市"), Column(a, "区县"), Column(a, "省"),     Column(a, "街道"), Column(a, "手机"),
+                 Column(a, "姓名"), Column(a, "固话"), Column(a, "自定义1")};
+    TDataSet& shop = *Form1->ADOQuerya;
+    s.shop = {Column(shop, "用户名"), Column(shop, "姓名"), Column(shop, "手机"), Column(shop, "固话"),
+              Column(shop, "单位名称")};
+    s.senderPerShop = Form1->CheckBox56->Checked();
+    s.options = {Form1->CheckBox51->Checked(), Form1->CheckBox52->Checked(), Form1->CheckBox53->Checked(),
+                 Form1->CheckBox54->Checked(), Form1->CheckBox55->Checked()};
+    s.expressTemplate = CurrentExpressTemplate();
+    s.providerMode = Form1->ProviderMode;
+    s.places = TemplatePlacesOf(Deploy());
+    return s;
+}
+
+// The order's print serial, given on its first print.
+void AssignPrintSerial(TDataSet& order) {
+    order.Edit();
+    if (StrToIntDef(Trim(order.FieldByName("序号")->AsString()), 0) == 0) {
+        ++Form1->PrintSerial;
+        order.FieldByName("序号")->SetAsInteger(Form1->PrintSerial);
+    }
+    order.Post();
+}
+
+}  // namespace
+
+TForm5::PrintDataFetch TForm5::pddqury() {
+    const std::string param = R"([{"wp_code":")" + CurrentExpressTemplate().code +
+                              R"(","object_id":"1","waybill_code":")" + WaybillNo + "\"}]";
+    Exchange.ComponentReplyText = param;
+    const qlk::core::PddApplication app{Form1->PddGatewayUrl, Form1->PddClientId, Form1->PddClientSecret,
+                                        Column(*Form1->ADOTable1, "sess")};
+    const qlk::core::PddRouterCall call = qlk::core::BuildPddRouterCall(
+        app, "pdd.waybill.query.by.waybillcode", {{"param_list", param}}, Form1->ServerSeconds() - 28800);
+    try {
+        Exchange.ComponentReplyText = qlk::core::SendPddRouterCall(*Form1->IdHTTP2, app.gatewayUrl, call);
+    } catch (const std::exception& e) {
+        qlk::os::Log(std::string("Pinduoduo print data of a number: ") + e.what());
+        Application->MessageBox(kNoNetwork, "提示信息", MB_OK);
+        return PrintDataFetch::Failed;
+    }
+    if (!qlk::waybill::HasPrintData(Exchange.ComponentReplyText)) return PrintDataFetch::NotFound;
+    const std::string data = qlk::waybill::WaybillPrintData(Exchange.ComponentReplyText);
+    if (data.empty()) return PrintDataFetch::NotFound;
+    Form12->EncryptedPrintData = data;
+    return PrintDataFetch::Found;
+}
+
+bool TForm5::TakePddPrintData() {
+    const PrintDataFetch fetched = pddqury();
+    if (fetched == PrintDataFetch::NotFound) {
+        const std::string peer = qlk::waybill::PeerErrorText(Exchange.ComponentReplyText);
+        qlk::os::Log("Pinduoduo print data of a number not found: " + Exchange.ComponentReplyText.substr(0, 300));
+        ShowMessage("打印数据获取失败！" + peer);
+    }
+    return fetched == PrintDataFetch::Found;
+}
+
+TForm5::PrintDataFetch TForm5::FetchParcelPrintData() {
+    const ExpressTemplate t = CurrentExpressTemplate();
+    std::string reply;
+    if (Form1->ProviderMode == 4) {
+        const PrintDataFetch fetched = pddqury();
+        if (fetched == PrintDataFetch::Failed) return fetched;
+        reply = Exchange.ComponentReplyText;
+    } else if (Form1->ProviderMode == 1) {
+        const std::string argument = R"({"cp_code":")" + t.code + R"(","brand_code":")" + Form1->BrandCode +
+                                     R"(","object_id":"1","waybill_code":")" + WaybillNo + "\"}";
+        try {
+            reply = TrimLeft(Form1->TaobaoProxyRequest("waybgetcode.jsp", argument));
+        } catch (const std::exception& e) {
+            qlk::os::Log(std::string("print data of a number from the maker's server: ") + e.what());
+            Application->MessageBox(kNoNetwork, "提示信息", MB_OK);
+            return PrintDataFetch::Failed;
+        }
+    } else {
+        reply = Form1->waybget(Column(*Form1->ADOTable1, "sesst"),
+                               R"({"cpCode":")" + t.code + R"(","waybillCode":")" + WaybillNo + "\"}",
+                               "TMS_WAYBILL_UPDATE");
+    }
+    const std::string data = qlk::waybill::HasPrintData(reply) ? qlk::waybill::WaybillPrintData(reply) : "";
+    if (data.empty()) return PrintDataFetch::NotFound;
+    Form12->EncryptedPrintData = data;
+    return PrintDataFetch::Found;
+}
+
+void TForm5::prewcn(const std::string& printer) {
+    TADOQuery& order = *Form1->ADOQuery1;
+    PrintTaskHead head;
+    head.taskId = std::to_string(Form1->ServerSeconds() + Exchange.PrintRunIndex);
+    head.preview = printer.empty();
+    head.printer = head.preview ? ComboBox1->Text() : printer;
+    if (!head.preview) AssignPrintSerial(order);
+
+    const ContentSources sources = CurrentContentSources();
+    const bool noRouting =
+        sources.order.sortation.empty() && sources.order.routeCode.empty() && sources.expressTemplate.numbo != "KT";
+    std::vector<std::string> items;
+    std::string documentId;
+    std::string command;
+    if (WholeNumber(order, "重量") > 1) {
+        Exchange.ParcelNumberList = WaybillNo;
+        documentId = FirstParcelNumber(WaybillNo);
+        for (const std::string& number : SplitAtBlanks(Exchange.ParcelNumberList)) {
+            WaybillNo = number;
+            PrintDataFetch fetched = PrintDataFetch::NotFound;
+            if (noRouting) {
+                fetched = FetchParcelPrintData();
+                if (fetched == PrintDataFetch::Failed) return;
+            }
+            const bool plain = fetched != PrintDataFetch::Found;
+            items.push_back(plain ? PlainWaybillItem(number, true, sources)
+                                  : EncryptedWaybillItem(Form12->EncryptedPrintData, sources));
+            items.push_back(CustomAreaItem(plain, true, sources));
+        }
+        command = PrintCommand(head, documentId, items);
+    } else {
+        documentId = WaybillNo;
+        const bool plain = !(Trim(order.FieldByName("快递单号")->AsString()).empty() || noRouting);
+        items.push_back(plain ? PlainWaybillItem(WaybillNo, false, sources)
+                              : EncryptedWaybillItem(Form12->EncryptedPrintData, sources));
+        items.push_back(CustomAreaItem(plain, false, sources));
+        command = PrintCommand(head, documentId, items);
+        if (plain) command = DoubledBackslashes(command);
+    }
+    Exchange.PrintCommandText = command;
+    Exchange.PrintTaskId = head.taskId;
+
+    if (PrintLinkMode == 0 && !Form9->ScrollBox1->Visible() && Form1->ProviderMode != 4) {
+        Form9->CppWebBrowser1->SetAlign(alClient);
+        Form9->ShowMode = 1;
+        Form9->Show();
+    }
+    if (SendToComponent(command) >= 0) return;
+    qlk::os::Log("print task: the send failed; linking the component anew");
+    if (LinkEntryPoints) LinkEntryPoints->closePrinterManager();
+    if (ComponentOf(Form1->ProviderMode) == PrintComponent::Pinduoduo) {
+        PddLibrary = nullptr;
+        Form9->PddClientDir.clear();
+    } else {
+        CnLibrary = nullptr;
+        Form9->CnClientDir.clear();
+    }
+    // A link that cannot be made again has told the user why.
+    if (!initcn() || SendToComponent(command) >= 0) return;
+    qlk::os::Log("print task: the send after linking anew failed as well");
+    ShowMessage(ComponentUnreachableMessage());
+}
