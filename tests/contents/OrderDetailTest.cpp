@@ -198,9 +198,11 @@ TEST_F(OrderDetail, TheBuyersMessengerStateShowsAsTheIcon) {
 
 TEST_F(OrderDetail, EveryButtonOfTheWindowDoesSomething) {
     program_.Start();
-    for (int i = 0; i < Form7->ComponentCount(); ++i)
-        if (auto* button = dynamic_cast<TSpeedButton*>(Form7->Components(i)))
+    for (int i = 0; i < Form7->ComponentCount(); ++i) {
+        if (auto* button = dynamic_cast<TSpeedButton*>(Form7->Components(i))) {
             EXPECT_TRUE(button->OnClick) << button->Name() << " " << button->Caption();
+        }
+    }
 }
 
 TEST_F(OrderDetail, AnEmptyListHasNoDetail) {

@@ -266,6 +266,10 @@ TEST_F(ReplyHandling, ANoticeCarriesTheRunToTheNextTickedOrder) {
     EXPECT_EQ(Stored("C", "快递单号"), "LK9");
     const auto prints = [this] { return cainiao_.ReceivedCommands("print"); };
     ASSERT_TRUE(qlktest::RunEventsUntil([&] { return prints().size() == 1; }));
+    // The component's answer to the print must be taken before the next notice, or it would pass
+    // for that notice's arrival.
+    ASSERT_TRUE(qlktest::RunEventsUntil(
+        [] { return Form5->Exchange.ComponentReplyText.find(R"("cmd":"print")") != std::string::npos; }));
     EXPECT_NE(prints()[0].find(R"("printer":"P")"), std::string::npos);
     EXPECT_NE(prints()[0].find(R"("documentID":"LK9")"), std::string::npos);
     EXPECT_EQ(Form5->WaybillNo, "LK9");

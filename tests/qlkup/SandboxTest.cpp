@@ -27,13 +27,14 @@ TEST(Sandbox, AFreshFolderGetsTwoShopsAndOrdersOfEveryKindOnce) {
     ASSERT_TRUE(qlkup::SeedSandbox(folder.Path(), qlktest::DataDir(), "2023-12-11 16:00:00"));
     // Waybill requests carry the account's numeric seller id; without one every order is refused.
     // Each is its own main account, as activation leaves it, so closing shop management keeps it.
-    EXPECT_EQ(Query(folder.OrderDb(),
-                    "select 用户名, type, lb, sess, seller_id, 密码, cp, shopid from tuser order by sort, 用户名"),
-              (Rows{{"admin", "OTHERS", "线下", "", "12", "1", "1", "admin"},
-                    {"淘系店铺", "TB", "全部", "", "", "1", "1", "淘系店铺"},
-                    {"沙箱淘宝店", "TB", "淘宝", "sandbox-taobao-session", "2200000001", "1", "1", "沙箱淘宝店"},
-                    {"沙箱拼多多店", "PIN_DUO_DUO", "拼多多", "sandbox-pdd-token", "100200300", "1", "1", "沙箱拼多多店"},
-                    {"沙箱淘宝二店", "TB", "淘宝", "sandbox-taobao2-session", "2200000002", "1", "1", "沙箱淘宝二店"}}));
+    EXPECT_EQ(
+        Query(folder.OrderDb(),
+              "select 用户名, type, lb, sess, seller_id, 密码, cp, shopid from tuser order by sort, 用户名"),
+        (Rows{{"admin", "OTHERS", "线下", "", "12", "1", "1", "admin"},
+              {"淘系店铺", "TB", "全部", "", "", "1", "1", "淘系店铺"},
+              {"沙箱淘宝店", "TB", "淘宝", "sandbox-taobao-session", "2200000001", "1", "1", "沙箱淘宝店"},
+              {"沙箱拼多多店", "PIN_DUO_DUO", "拼多多", "sandbox-pdd-token", "100200300", "1", "1", "沙箱拼多多店"},
+              {"沙箱淘宝二店", "TB", "淘宝", "sandbox-taobao2-session", "2200000002", "1", "1", "沙箱淘宝二店"}}));
     // The second Taobao shop's token is old enough for its first download to renew it.
     EXPECT_EQ(Query(folder.OrderDb(), "select resess, retime from tuser where 用户名='沙箱淘宝二店'"),
               (Rows{{"sandbox-taobao2-refresh", "2023-01-01 00:00:00"}}));
