@@ -126,7 +126,7 @@ public:
     TComboBox* ComboBox7;        // freight type
 
 private:
-    // 7.104's branches of a reply.
+    // The branches of a component's reply.
     void TakePrinterConfig(const std::string& reply);
     void ShowPreviewPicture(const std::string& reply);
     void TakeProgressNotice(const std::string& reply);
