@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/WindowLinks.h"
 #include "contents/MergeThread.h"
 #include "contents/Unit7.h"
 #include "contents/Unit8.h"
@@ -69,6 +70,7 @@ void Create(T*& global) {
 }  // namespace
 
 void CreateForms() {
+    ConnectWindows();
     qlk::core::BeginRun();
     qlk::core::InstallFailureReporting();
     Create(Form1);

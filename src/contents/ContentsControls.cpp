@@ -1,5 +1,3 @@
-#include "contents/ContentsControls.h"
-
 #include "core/FormBuild.h"
 #include "core/Unit1.h"
 
@@ -93,8 +91,9 @@ void CreateGoodsControls(TForm1& form) {
     }
 }
 
-}  // namespace
-
+// Creates the groups "快递单内件信息格式" (options in their built-in states) and "商品设置" (the
+// goods list) on the settings page and the box "合并已打印快递单" on the order page, and binds
+// their handlers.
 void CreateContentsControls(TForm1& form) {
     TGroupBox* group = form.GroupBoxContents =
         PlaceCaptioned<TGroupBox>(&form, form.TabSheet2, "GroupBoxContents", "快递单内件信息格式", 476, 100, 316, 230);
@@ -125,4 +124,8 @@ void CreateContentsControls(TForm1& form) {
     CreateGoodsControls(form);
 }
 
+}  // namespace
+
 }  // namespace qlk::contents
+
+void TForm1::CreateContentsControls() { qlk::contents::CreateContentsControls(*this); }

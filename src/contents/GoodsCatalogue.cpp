@@ -1,4 +1,3 @@
-#include "contents/GoodsCatalogue.h"
 
 #include <unordered_map>
 
@@ -203,8 +202,6 @@ void OpenShopManagement() {
     if (Form31) Form31->Show();
 }
 
-}  // namespace
-
 void ReloadGoodsList(TForm1& form) {
     LoadGoodsQuery(form, ListType(form), false);
     form.MemTableEh2->Close();
@@ -213,7 +210,11 @@ void ReloadGoodsList(TForm1& form) {
     form.MemTableEh2->Open();
 }
 
+}  // namespace
+
 }  // namespace qlk::contents
+
+void TForm1::ReloadGoodsList() { qlk::contents::ReloadGoodsList(*this); }
 
 using namespace qlk::contents;
 
@@ -355,13 +356,13 @@ void TForm1::SpeedButton69Click(TObject*) {
 void TForm1::RadioButton1Click(TObject*) {
     if (!RadioButton1->Checked()) return;
     RadioButton1->SetTag(0);
-    ReloadGoodsList(*this);
+    ReloadGoodsList();
 }
 
 void TForm1::RadioButton2Click(TObject*) {
     if (!RadioButton2->Checked()) return;
     RadioButton1->SetTag(1);
-    ReloadGoodsList(*this);
+    ReloadGoodsList();
 }
 
 void TForm1::DBGridEh2KeyDown(TObject*, WORD& key, TShiftState) {

@@ -7,13 +7,10 @@
 #include "core/Settings.h"
 #include "core/Unit1.h"
 #include "core/Unit3.h"
-#include "exchange/Unit18.h"
-#include "exchange/Unit20.h"
+#include "core/WindowLinks.h"
 #include "platform/os/IniFiles.h"
 #include "platform/os/Log.h"
 #include "platform/os/System.h"
-#include "printing/Unit5.h"
-#include "shops/Unit2.h"
 
 namespace qlk::core {
 
@@ -43,7 +40,8 @@ void WriteExitSettings(TForm1& form) {
     WriteList(ini, "secm", *form.ComboBox10->Items());
     WriteList(ini, "secms", *form.ComboBox22->Items());
     ini.WriteInteger("secm", "days", KeepDaysToStore(form.Edit20->Text(), ini.ReadInteger("secm", "days", 1)));
-    if (Form2) ini.WriteInteger("pacid", "upd", Form2->UpDown1->Position());
+    const WindowLinks& links = Links();
+    if (links.writeTemplateSettings) links.writeTemplateSettings(ini);
     ini.WriteInteger("pacid", "f10rd", form.PasteFormat);
     ini.WriteInteger("pacid", "f10ck2", form.EntryItemSpec);
     ini.WriteInteger("pacid", "f10ck3", form.EntryRecognize);
@@ -62,28 +60,11 @@ void WriteExitSettings(TForm1& form) {
     }
     // An update that started with the program leaves the import and export choices as they were.
     if (Form3->UpdateMode != 1) {
-        int importMode = form.ImportMode;
-        if (Form18 && Form18->RadioButton3->Checked())
-            importMode = 3;
-        else if (Form18 && Form18->RadioButton1->Checked())
-            importMode = 0;
+        const int importMode = links.chosenImportMode ? links.chosenImportMode(form.ImportMode) : form.ImportMode;
         ini.WriteInteger("pacid", "icsv", importMode);
-        if (Form20) ini.WriteInteger("pacid", "f20rd", Form20->RadioGroup1->ItemIndex());
+        if (links.writeExportSettings) links.writeExportSettings(ini);
     }
-    if (Form5) {
-        const TForm5& print = *Form5;
-        ini.WriteString("kyset", "weit", print.Edit5->Text());
-        ini.WriteString("kyset", "volu", print.Edit6->Text());
-        ini.WriteString("kyset", "paym", print.Edit7->Text());
-        ini.WriteString("kyset", "pacg", print.Edit8->Text());
-        ini.WriteString("kyset", "payv", print.Edit9->Text());
-        ini.WriteInteger("kyset", "detype", print.ComboBox2->ItemIndex());
-        ini.WriteInteger("kyset", "prtype", print.ComboBox3->ItemIndex());
-        ini.WriteInteger("kyset", "butype", print.ComboBox4->ItemIndex());
-        ini.WriteInteger("kyset", "retype", print.ComboBox5->ItemIndex());
-        ini.WriteInteger("kyset", "patype", print.ComboBox7->ItemIndex());
-        ini.WriteString("kyset", "gotype", print.ComboBox6->Text());
-    }
+    if (links.writePrintSettings) links.writePrintSettings(ini);
     ini.WriteString("secna", "item56", Flag(form.CheckBox56->Checked()));
     ini.UpdateFile();
 }

@@ -1,18 +1,13 @@
 // The main window's shell: the page buttons and their marker, the save prompts, the two views
 // of the order page, the layout that follows the window's size, the side panel, the help pages,
 // the download mode, the ship prompt box, backup and restore, import and shop management.
-#include <QDir>
-
-#include "contents/GoodsCatalogue.h"
 #include "core/Settings.h"
 #include "core/Unit1.h"
 #include "core/Unit16.h"
 #include "core/Unit3.h"
 #include "core/Users.h"
+#include "core/WindowLinks.h"
 #include "core/domain/UpdateTrust.h"
-#include "download/Unit29.h"
-#include "exchange/Unit18.h"
-#include "exchange/Unit24.h"
 #include "platform/net/Base64.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Files.h"
@@ -21,9 +16,6 @@
 #include "platform/os/System.h"
 #include "platform/text/Signature.h"
 #include "platform/web/WebBrowser.h"
-#include "shops/Unit2.h"
-#include "shops/Unit31.h"
-#include "shops/Unit6.h"
 
 namespace {
 
@@ -169,7 +161,7 @@ void TForm1::SpeedButton2Click(TObject*) {
     if (ADOConnection1->Connected() && (fromShopView || !ADOQuery4->Active())) {
         // The on-sale list's own click loads it when another list was shown.
         if (RadioButton1->Checked())
-            qlk::contents::ReloadGoodsList(*this);
+            ReloadGoodsList();
         else
             RadioButton1->SetChecked(true);
     }
@@ -211,7 +203,10 @@ std::string FetchSigned(TIdHTTP& http, const std::string& url, const qlk::core::
 bool FetchHelpFiles(TForm1& form) {
     const std::string folder = form.AppDir + "help/";
     ForceDirectories(folder);
-    TIdHTTP& http = *Form2->IdHTTP1;
+    const auto& helpClient = qlk::core::Links().helpClient;
+    TIdHTTP* client = helpClient ? helpClient() : nullptr;
+    if (!client) return false;
+    TIdHTTP& http = *client;
     const std::string site = Deploy().WebSite() + "help/";
     const std::string archiver = Deploy().Value("update", "archiver", "7zz");
     const qlk::core::UpdateKey key = qlk::core::TrustedUpdateKey(Deploy());
@@ -291,7 +286,8 @@ void TForm1::RadioGroup1Click(TObject*) {
     if (Label65->Caption() != Label61->Caption()) {
         const bool localShopWithoutService =
             ADOQuerya->Active() && !ADOQuerya->IsEmpty() && ADOQuerya->FieldByName("ver")->AsInteger() == 0;
-        if (index > 0 && Visible() && localShopWithoutService && !(Form31 && Form31->Visible())) {
+        const auto& shopsShown = qlk::core::Links().shopsWindowShown;
+        if (index > 0 && Visible() && localShopWithoutService && !(shopsShown && shopsShown())) {
             ShowMessage("用接口下载订单需在店铺管理中添加店铺！");
             if (SpeedButton32) SpeedButton32->Click();
         }
@@ -324,32 +320,26 @@ void TForm1::CheckBox48Click(TObject*) {
     } catch (const EIniFileError& e) {
         qlk::os::LogSwallowed("ship prompt choice not written", e);
     }
-    if (ShipPromptLinked == 1 && Form29) {
-        Form29->CheckLinked = 0;
-        Form29->CheckBox1->SetChecked(!CheckBox48->Checked());
-        Form29->CheckLinked = 1;
-    }
+    const auto& shipPromptChanged = qlk::core::Links().shipPromptChanged;
+    if (ShipPromptLinked == 1 && shipPromptChanged) shipPromptChanged(!CheckBox48->Checked());
 }
 
 // ---- 功能扩展 and the order page's commands
 
 namespace {
 
-void OpenBackupDialog(TForm1& form, const char* caption, TRadioButton* choice) {
+void OpenBackupDialog(TForm1& form, const char* caption, bool restore) {
     form.Panel38->Hide();
-    Form24->Label1->SetCaption(caption);
-    choice->SetChecked(true);
-    Form24->Edit1->SetText(QDir::homePath().toStdString() + "/数据备份/ordk.de");
-    Form24->Show();
+    if (const auto& open = qlk::core::Links().openBackup) open(caption, restore);
 }
 
 }  // namespace
 
-void TForm1::SpeedButton43Click(TObject*) { OpenBackupDialog(*this, "数据备份", Form24->RadioButton1); }
+void TForm1::SpeedButton43Click(TObject*) { OpenBackupDialog(*this, "数据备份", false); }
 
 void TForm1::SpeedButton45Click(TObject*) {
     ShowMessage("请注意原数据库的备份时间，新数据库将完全被原数据库在备份之前的数据替换！");
-    OpenBackupDialog(*this, "数据恢复", Form24->RadioButton2);
+    OpenBackupDialog(*this, "数据恢复", true);
 }
 
 void TForm1::SpeedButton57Click(TObject*) {
@@ -359,7 +349,9 @@ void TForm1::SpeedButton57Click(TObject*) {
         ShowMessage(qlk::core::kRefused);
         return;
     }
-    Form18->Show();
+    if (const auto& open = qlk::core::Links().openImport) open();
 }
 
-void TForm1::SpeedButton76Click(TObject*) { Form31->Show(); }
+void TForm1::SpeedButton76Click(TObject*) {
+    if (const auto& open = qlk::core::Links().openShops) open();
+}

@@ -1,6 +1,5 @@
 #include "core/Unit1.h"
 
-#include "contents/ContentsControls.h"
 #include "core/Databases.h"
 #include "core/FormBuild.h"
 #include "core/Settings.h"
@@ -256,7 +255,7 @@ void TForm1::CreateControls() {
     DBLookupComboBox2 = Place<TDBLookupComboBox>(this, TabSheet2, "DBLookupComboBox2", 344, 190, 140, 24);
     ListShops(DBLookupComboBox2);
     DBLookupComboBox2->OnCloseUp = [this](TObject* s) { DBLookupComboBox1CloseUp(s); };
-    qlk::contents::CreateContentsControls(*this);
+    CreateContentsControls();
 
     // Extension page.
     Panel38 = PlaceHidden<TPanel>(this, TabSheet3, "Panel38", 0, 0, 800, 500);

@@ -642,6 +642,9 @@ public:
     void SpeedButton27Click(TObject* sender);
     void SpeedButton28Click(TObject* sender);
     void ListBox2Click(TObject* sender);
+    // Creates the groups "快递单内件信息格式" and "商品设置" on the settings page and the box
+    // "合并已打印快递单" on the order page.
+    void CreateContentsControls();
     // Writes the changed option groups into OpenSettings (daviz.dba when none is open).
     void setsave();
     // The merge run on the calling thread, for the manual order form (src/contents/MergeThread.cpp).
@@ -778,6 +781,9 @@ public:
     void DBGridEh2KeyDown(TObject* sender, WORD& key, TShiftState shift);
     void DataSource3DataChange(TObject* sender, TField* field);
     void MemTableEh2AfterEdit(TDataSet* dataset);
+    // Loads the shown goods list (the current shop and list type, rows not hidden) into the
+    // catalogue query and the grid. The reload's own data change does not count as an edit.
+    void ReloadGoodsList();
 
     // ---- shops and senders (src/shops/ShopSwitch.cpp, SenderSave.cpp, ShopControls.cpp)
     // The order page's shop switch.

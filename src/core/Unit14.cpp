@@ -2,7 +2,7 @@
 
 #include "core/FormBuild.h"
 #include "core/Unit1.h"
-#include "shops/Unit31.h"
+#include "core/WindowLinks.h"
 
 TForm14* Form14 = nullptr;
 
@@ -62,6 +62,7 @@ void TForm14::Finish(const std::string& text) {
 }
 
 void TForm14::Button1Click(TObject*) {
-    if (Label1->Caption().find("获取授权") != std::string::npos && Form31) Form31->SpeedButton5->Click();
+    const auto& reauthorise = qlk::core::Links().reauthoriseShop;
+    if (Label1->Caption().find("获取授权") != std::string::npos && reauthorise) reauthorise();
     Close();
 }

@@ -11,10 +11,10 @@
 #include "core/Unit17.h"
 #include "core/Unit3.h"
 #include "core/Users.h"
+#include "core/WindowLinks.h"
 #include "platform/os/IniFiles.h"
 #include "platform/os/Log.h"
 #include "platform/text/PasswordHash.h"
-#include "shops/Unit6.h"
 
 TForm15* Form15 = nullptr;
 
@@ -335,18 +335,7 @@ void TForm15::AfterLogin() {
 
 void TForm15::Timer1Timer(TObject*) {
     Timer1->SetEnabled(false);
-    // The dialog is prepared as it opens, so nothing of it changes while the login ends.
-    if (offer_.hideCourierChoice)
-        for (TControl* control :
-             std::initializer_list<TControl*>{Form6->RadioGroup3, Form6->RadioGroup4, Form6->Label63, Form6->Label3,
-                                              Form6->Label4, Form6->Edit2, Form6->Panel3})
-            control->Hide();
-    if (offer_.interfaceEntry >= 0) Form6->RadioGroup2->SetItemIndex(offer_.interfaceEntry);
-    if (!offer_.token.empty()) {
-        Form6->Panel13->Hide();
-        Form6->Edit2->SetText(offer_.token);
-    }
-    Form6->ShowModal();
+    if (const auto& offer = qlk::core::Links().offerAuthorisation) offer(offer_);
 }
 
 void TForm15::Label9Click(TObject*) { NewCaptcha(); }
@@ -425,7 +414,7 @@ void TForm15::Button1Click(TObject*) {
         return;
     }
     Panel8->Hide();
-    Form6->Edit5->SetText(Edit7->Text());
+    if (const auto& phone = qlk::core::Links().newAccountPhone) phone(Edit7->Text());
     ShowMessage("初始密码为：" + qlk::core::InitialPassword());
     CheckBox1->SetChecked(true);
     Edit2->SetText(qlk::core::InitialPassword());

@@ -4,6 +4,7 @@
 // initial password and mail the main account a new one.
 #include <string>
 
+#include "core/WindowLinks.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -73,11 +74,7 @@ private:
     bool CountRecovery();
     std::string RememberedUser_;
     // What the authorisation dialog is prepared with when the timer opens it.
-    struct AuthorisationOffer {
-        bool hideCourierChoice = false;
-        int interfaceEntry = -1;  // entry of the dialog's interface choice, -1 keeps it
-        std::string token;        // the code the maker's server holds for the shop
-    } offer_;
+    qlk::core::AuthorisationOffer offer_;
 };
 
 extern TForm15* Form15;

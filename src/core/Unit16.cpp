@@ -8,10 +8,10 @@
 #include "core/Unit15.h"
 #include "core/Unit22.h"
 #include "core/Users.h"
+#include "core/WindowLinks.h"
 #include "platform/os/Files.h"
 #include "platform/os/Log.h"
 #include "platform/text/PasswordHash.h"
-#include "shops/Unit9.h"
 
 TForm16* Form16 = nullptr;
 
@@ -179,7 +179,7 @@ void TForm16::FormCreate(TObject*) {
     MemTableEh1->First();
     if (Form22) Form22->LoginReady = 1;  // no splash when tests create the windows
     Form1->SetWindowState(wsMaximized);
-    Form9->Panel3->SetVisible(false);
+    if (const auto& opening = qlk::core::Links().loginOpening) opening();
     // The modal loop would end at once when the end was already requested.
     if (!qlk::core::EndRequested()) Form15->ShowModal();
 }

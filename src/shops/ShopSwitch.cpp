@@ -3,7 +3,6 @@
 #include <functional>
 #include <initializer_list>
 
-#include "contents/GoodsCatalogue.h"
 #include "core/PddRouter.h"
 #include "core/Unit1.h"
 #include "shops/Unit2.h"
@@ -143,7 +142,7 @@ void SwitchShop(TForm1& f, SwitchFrom from) {
     else
         f.SelectShopAccount(TForm1::OfflineTabs::AnyWaybill);
 
-    if (settingsPage && f.ADOConnection1->Connected()) qlk::contents::ReloadGoodsList(f);
+    if (settingsPage && f.ADOConnection1->Connected()) f.ReloadGoodsList();
 }
 
 bool StartsWithPdd(const std::string& id) { return id.rfind("pdd", 0) == 0; }

@@ -1,0 +1,10 @@
+#include "core/WindowLinks.h"
+
+namespace qlk::core {
+
+WindowLinks& Links() {
+    static WindowLinks links;
+    return links;
+}
+
+}  // namespace qlk::core

@@ -1,0 +1,52 @@
+#pragma once
+// What the windows of core hand over to windows of the subsystems above them: the login's
+// hand-offs, the shell's navigation and the exit's writes. The program's start connects them
+// (app/WindowLinks.cpp); one left unconnected does nothing.
+#include <functional>
+#include <string>
+
+class TIdHTTP;
+class TIniFile;
+
+namespace qlk::core {
+
+// What the authorisation dialog is prepared with when the login offers it.
+struct AuthorisationOffer {
+    bool hideCourierChoice = false;
+    int interfaceEntry = -1;  // entry of the dialog's interface choice, -1 keeps it
+    std::string token;        // the code the maker's server holds for the shop
+};
+
+struct WindowLinks {
+    // ---- login
+    // Opens the authorisation dialog modally, prepared with the offer.
+    std::function<void(const AuthorisationOffer&)> offerAuthorisation;
+    // The phone number of a new main account, for the authorisation dialog.
+    std::function<void(const std::string& phone)> newAccountPhone;
+    // Runs as the users window is about to show the login dialog.
+    std::function<void()> loginOpening;
+    // OK of the progress window after an authorisation was fetched: the shop is re-authorised.
+    std::function<void()> reauthoriseShop;
+
+    // ---- shell
+    // The client the help pages are fetched with.
+    std::function<TIdHTTP*()> helpClient;
+    std::function<bool()> shopsWindowShown;
+    std::function<void()> openShops;
+    std::function<void()> openImport;
+    // Backup (`restore` false) or restore: the dialog titled `caption`.
+    std::function<void(const std::string& caption, bool restore)> openBackup;
+    // 打印后提示发货 changed; `prompt` is the ship window's own box.
+    std::function<void(bool prompt)> shipPromptChanged;
+
+    // ---- exit: settings kept by windows of other subsystems, written at their place in the file
+    std::function<void(TIniFile&)> writeTemplateSettings;
+    // The import choice to keep, from the stored one.
+    std::function<int(int stored)> chosenImportMode;
+    std::function<void(TIniFile&)> writeExportSettings;
+    std::function<void(TIniFile&)> writePrintSettings;
+};
+
+WindowLinks& Links();
+
+}  // namespace qlk::core
