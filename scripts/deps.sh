@@ -20,6 +20,8 @@ packages=(
   x11-apps xdotool
   # The format check (scripts/check-format.sh).
   clang-format
+  # The layer check (scripts/check-layers.py).
+  python3
 )
 
 missing=()

@@ -13,6 +13,7 @@
 #include "platform/net/Deploy.h"
 #include "platform/os/System.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/SysUtils.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/QtText.h"
 
@@ -55,9 +56,6 @@ using qlk::vcl::Q;
 using qlk::vcl::S;
 
 std::string LastCharacter(const std::string& text) { return S(Q(text).right(1)); }
-std::string WithoutLastCharacter(const std::string& text) {
-    return S(Q(text).chopped(std::min<qsizetype>(1, Q(text).size())));
-}
 // The district without its last character once it is five bytes or more in GBK.
 std::string DistrictStem(const std::string& district) {
     return qlk::gbk::FromUtf8(district).size() < 5 ? district : WithoutLastCharacter(district);

@@ -37,7 +37,7 @@ void ApplyToOrders(TForm1& main, const char* column, const Variant& value, const
     const SqlFragment working(WorkingFileAttachment::Orders());
     const SqlFragment set(std::string(" set \"") + column + "\"=?", {value});
     // The list's condition begins with its time window; without one it is every order.
-    const SqlFragment listed = main.TimeFilter.Empty() ? "1" + main.ListCondition() : main.ListCondition();
+    const SqlFragment listed = main.List.TimeFilter.Empty() ? "1" + main.ListCondition() : main.ListCondition();
     TADOTransaction transaction(&archive);
     const int ticked = archive.Execute("update " + working + set + " where gid=1 and " + listed);
     if (ticked > 0) {

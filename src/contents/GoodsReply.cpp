@@ -6,6 +6,7 @@
 
 #include "core/MakerServer.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/SysUtils.h"
 
 namespace qlk::contents {
 
@@ -18,13 +19,6 @@ std::optional<Json::Value> Parse(const std::string& text) {
     std::string errors;
     if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return std::nullopt;
     return root;
-}
-
-bool AllDigits(const std::string& text) {
-    if (text.empty()) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    return true;
 }
 
 }  // namespace

@@ -28,9 +28,9 @@ MergeSettings TakeMergeSettings(TForm1& form) {
     s.taobaoShop = shops.Active() && !shops.IsEmpty() && shops.FieldByName("type")->AsString() == "TB";
     // Printed orders take part: the window comes afresh from the date and hour boxes, and stays.
     if (s.includePrinted && s.ordersChanged > 0 && s.autoMerge && s.waitingList)
-        form.TimeFilter = form.ListTimeFilter("pay_time");
-    s.timeFilter = form.TimeFilter;
-    s.orderBy = form.OrderBy;
+        form.List.TimeFilter = form.ListTimeFilter("pay_time");
+    s.timeFilter = form.List.TimeFilter;
+    s.orderBy = form.List.OrderBy;
     s.listRows = form.ADOQuery1->Active() ? form.ADOQuery1->RecordCount() : 0;
     s.options = ContentsOptionsOf(form);
     s.catalogue = CatalogueOf(*form.ADOQuery4);
@@ -43,7 +43,7 @@ void PrepareListForContents(TForm1& form) {
     const bool editing = form.EditOrderId != 0;
     if (!editing && form.TabControl5->TabIndex() < 0 && form.TabControl2 && form.TabControl2->TabIndex() > 1) {
         form.TabControl2->SetTabIndex(1);
-        form.TabFilter = TForm1::StatusTabFilter(1);
+        form.List.TabFilter = TForm1::StatusTabFilter(1);
     }
     form.EditOrderId = 0;
 }
@@ -53,11 +53,9 @@ void ClosingRefresh(TForm1& form) {
         form.SpeedButton22Click(form.SpeedButton22);
         return;
     }
-    form.BaseSql = "select * from shou where " + form.TimeFilter + form.StatusFilter;
-    form.SearchFilter = SqlFragment();
-    form.OrderSql = form.BaseSql + form.TabFilter;
+    form.ResetListToPlainHead();
     if (form.ComboBox7) form.ComboBox7->SetText("全部");
-    form.OpenOrderList(form.OrderSql + form.OrderBy);
+    form.OpenOrderList(form.List.OrderSql + form.List.OrderBy);
     if (form.TabControl5->TabIndex() > 0) {
         form.TabControl5->SetTabIndex(0);
         form.TabControlc5();

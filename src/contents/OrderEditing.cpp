@@ -333,9 +333,9 @@ void TForm1::N9Click(TObject*) {
                 if (orders.FieldByName("gid")->AsInteger() == 1 && orders.FieldByName("ordercount")->AsInteger() > 1)
                     severalLines.push_back(orders.FieldByName("tid")->Value());
             TADOTransaction transaction(ADOConnection2);
-            if (!OrderSql.Empty())
+            if (!List.OrderSql.Empty())
                 ADOConnection2->Execute("delete from shou where gid=1 and ordercount<2 and id in (select id from (" +
-                                        OrderSql + "))");
+                                        List.OrderSql + "))");
             for (const Variant& tid : severalLines) ADOConnection2->Execute("delete from shou where tid=?", {tid});
             transaction.Commit();
             qlk::orders::ReloadOrderList(*this);

@@ -25,10 +25,6 @@ namespace qlk::core {
 
 namespace {
 
-std::string WithoutLastCharacter(const std::string& text) {
-    return text.empty() ? text : text.substr(0, text.size() - 1);
-}
-
 // ---- start-up steps
 
 // The day's print serial: the saved one on the same day of month, else 0 (and the day saved).
@@ -132,17 +128,15 @@ bool ArchiveAtStartup(TForm1& main) {
 }
 
 void OpenFirstOrderList(TForm1& main) {
-    main.OrderBy = main.TimeOrderBy();
+    main.List.OrderBy = main.TimeOrderBy();
     if (TColumnEh* time = main.DBGridEh1->Columns()->FindColumnByName("paytime"))
         time->Title()->SetSortMarker(main.TimeAscending != 0 ? smUpEh : smDownEh);
     main.ComboBox5->SetItemIndex(0);
-    main.StatusFilter = main.ListStatusClause() + main.ListShopClause();
-    main.TimeFilter = main.ListTimeFilter("pay_time");
-    main.BaseSql = "select * from shou where " + main.TimeFilter + main.StatusFilter;
-    main.TabFilter = TForm1::StatusTabFilter(1);
-    main.OrderSql = main.BaseSql + main.SearchFilter + main.TabFilter;
+    main.List.StatusFilter = main.ListStatusClause() + main.ListShopClause();
+    main.List.TimeFilter = main.ListTimeFilter("pay_time");
+    main.List.TabFilter = TForm1::StatusTabFilter(1);
     main.ADOQuery1->Close();
-    main.ADOQuery1->SetSQL(main.OrderSql + main.OrderBy);
+    main.ADOQuery1->SetSQL(main.List.ComposePlain());
     main.ADOQuery1->Open();
 }
 

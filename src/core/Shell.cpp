@@ -83,12 +83,10 @@ void SelectShop(TForm1& form, const std::string& shop) {
 
 // Runs the list of one view: the status box's clause, then `shopClause`, under the plain head.
 void ReopenViewList(TForm1& form, const SqlFragment& shopClause) {
-    form.StatusFilter = form.ListStatusClause();
+    form.List.StatusFilter = form.ListStatusClause();
     Form3->ShowBusy("请稍等...");
-    form.StatusFilter += shopClause;
-    form.BaseSql = "select * from shou where " + form.TimeFilter + form.StatusFilter;
-    form.OrderSql = form.BaseSql + form.SearchFilter + form.TabFilter;
-    form.OpenOrderList(form.OrderSql + form.OrderBy);
+    form.List.StatusFilter += shopClause;
+    form.OpenOrderList(form.List.ComposePlain());
     Form3->Hide();
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/domain/OrderListStatement.h"
 #include "platform/data/ADO.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/MemTableEh.h"
@@ -182,7 +183,7 @@ public:
     // `column` within the order page's date, hour and minute boxes.
     SqlFragment ListTimeFilter(const char* column) const;
     // The condition of the current list, for commands that act on every listed order.
-    SqlFragment ListCondition() const { return TimeFilter + StatusFilter + SearchFilter + TabFilter; }
+    SqlFragment ListCondition() const { return List.Condition(); }
     // The condition of status tab `tab` of TabControl2 (0 " 全部" .. 7 "退款中").
     static SqlFragment StatusTabFilter(int tab);
     // The order list's sort for TimeAscending.
@@ -432,7 +433,7 @@ public:
     std::string UserAti;
 
     // ---- order list statement: SQL pieces whose values travel bound beside their text
-    SqlFragment TimeFilter, StatusFilter, SearchFilter, TabFilter, BaseSql, OrderSql, OrderBy;
+    qlk::core::OrderListStatement List;
     std::string QuickSearchText;
     int ArchivePending = 0;
     int GoodsListChanged = 0;

@@ -65,8 +65,8 @@ public:
     void ApplyListFilters(const ListFilters& filters) override {
         OnUi([&] {
             TForm1& form = *Form1;
-            form.TimeFilter = filters.timeFilter;
-            form.StatusFilter = filters.statusFilter;
+            form.List.TimeFilter = filters.timeFilter;
+            form.List.StatusFilter = filters.statusFilter;
             form.ResetListToPlainHead();
             if (TColumnEh* time = form.DBGridEh1->Columns()->Items(3)) {
                 time->SetFieldName(filters.timeField);

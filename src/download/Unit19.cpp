@@ -264,9 +264,9 @@ void TForm19::FinishRun(const std::string& lastPayTime) {
         main.DateTimePicker1->SetDateTime(paid);
         main.DateTimePicker1->SetDateTime(IncDay(TDateTime(static_cast<double>(static_cast<long long>(paid.Val))), -1));
         const std::string newDay = FormatDateTime("yyyy-MM-dd", main.DateTimePicker1->Date());
-        main.BaseSql = qlk::download::WithDayReplaced(main.BaseSql, startDay, newDay);
-        main.TimeFilter = qlk::download::WithDayReplaced(main.TimeFilter, startDay, newDay);
-        main.OrderSql = main.BaseSql + main.SearchFilter + main.TabFilter;
+        main.List.BaseSql = qlk::download::WithDayReplaced(main.List.BaseSql, startDay, newDay);
+        main.List.TimeFilter = qlk::download::WithDayReplaced(main.List.TimeFilter, startDay, newDay);
+        main.List.OrderSql = main.List.BaseSql + main.List.SearchFilter + main.List.TabFilter;
     }
     const int found = static_cast<int>(OrderIds.size());
     const std::string total = TotalOrders;

@@ -173,7 +173,7 @@ void ShowLocalShopOrders(TForm1& main) {
     main.DBLookupComboboxEh1->SetKeyValue(Variant("admin"));
     main.DBLookupComboBox1->SetKeyValue(Variant("admin"));
     main.ComboBox5->SetItemIndex(0);
-    main.StatusFilter = SqlFragment(" and statu='等待发货'") + " and 店铺 is null";
+    main.List.StatusFilter = SqlFragment(" and statu='等待发货'") + " and 店铺 is null";
     main.SpeedButton22Click(main.SpeedButton22);
 }
 

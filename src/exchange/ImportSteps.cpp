@@ -12,7 +12,7 @@ void FinishImport(TForm1& form, SortMarker marker) {
         if (TColumnEh* time = form.DBGridEh1->Columns()->Items(3)) time->Title()->SetSortMarker(smUpEh);
     if (form.TimeAscending == 0) {
         form.TimeAscending = 1;
-        form.OrderBy = form.TimeOrderBy();
+        form.List.OrderBy = form.TimeOrderBy();
     }
     Form14->Close();
     form.OrdersChanged = 1;

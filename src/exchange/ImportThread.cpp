@@ -52,7 +52,7 @@ void TMyThread::Execute() {
         onUi([&] {
             ProgressText = qlk::exchange::ImportStoppedText(outcome.failedLine, outcome.rowsStored);
             ShowResult();
-            Form1->OpenOrderList(Form1->OrderSql + Form1->OrderBy);
+            Form1->OpenOrderList(Form1->List.OrderSql + Form1->List.OrderBy);
             Form18->SetImportRunning(false);
         });
         return;

@@ -341,6 +341,6 @@ void TForm21::EndImport(const std::string& failure) {
         return;
     }
     Form14->Close();
-    Form1->OpenOrderList(Form1->OrderSql + Form1->OrderBy);
+    Form1->OpenOrderList(Form1->List.OrderSql + Form1->List.OrderBy);
     ShowMessage(qlk::exchange::ImportStoppedText(failedRow_, rowsStored_));
 }

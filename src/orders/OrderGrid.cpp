@@ -83,7 +83,7 @@ void TForm1::CheckBox1Click(TObject*) {
         statement = tick + "gid<2 and " + ListCondition();
     else
         // The first N head or unmerged rows of the list, in list order.
-        statement = tick + "id in (select id from shou where gid<2 and " + ListCondition() + OrderBy + " limit " +
+        statement = tick + "id in (select id from shou where gid<2 and " + ListCondition() + List.OrderBy + " limit " +
                     SqlFragment::Value(first) + ")";
     qlk::orders::RunOrderStatement(*this, statement);
 }

@@ -77,33 +77,32 @@ bool IsSubQueryForm(const SqlFragment& baseSql) {
     return where != std::string::npos && where + 1 + 6 > 60;
 }
 
-// Rebuilds the list strings in the form the current BaseSql has and reopens the list.
+// Rebuilds the list strings in the form the current List.BaseSql has and reopens the list.
 void ComposeAndOpen(TForm1& form) {
-    const bool subQuery = IsSubQueryForm(form.BaseSql);
-    form.BaseSql = (subQuery ? kSubQueryHead : kPlainHead) + form.TimeFilter + form.StatusFilter;
-    form.OrderSql = form.BaseSql + form.SearchFilter + form.TabFilter + (subQuery ? ")" : "");
-    form.OpenOrderList(form.OrderSql + form.OrderBy);
+    const bool subQuery = IsSubQueryForm(form.List.BaseSql);
+    form.List.BaseSql = (subQuery ? kSubQueryHead : kPlainHead) + form.List.TimeFilter + form.List.StatusFilter;
+    form.List.OrderSql = form.List.BaseSql + form.List.SearchFilter + form.List.TabFilter + (subQuery ? ")" : "");
+    form.OpenOrderList(form.List.OrderSql + form.List.OrderBy);
 }
 
 }  // namespace
 
 void TForm1::ResetListToPlainHead() {
-    BaseSql = kPlainHead + TimeFilter + StatusFilter;
-    SearchFilter = {};
-    OrderSql = BaseSql + TabFilter;
+    List.SearchFilter = {};
+    List.ComposePlain();
 }
 
 void TForm1::TabControl2Change(TObject*) {
     if (TabControl2->TabIndex() < 0) return;
     TabControl5->SetTabIndex(-1);
-    TabFilter = StatusTabFilter(TabControl2->TabIndex());
+    List.TabFilter = StatusTabFilter(TabControl2->TabIndex());
     ComposeAndOpen(*this);
 }
 
 void TForm1::TabControl5Change(TObject*) {
     if (TabControl5->TabIndex() < 0) return;
     TabControl2->SetTabIndex(-1);
-    TabFilter =
+    List.TabFilter =
         TabControl5->TabIndex() == 0
             ? " and 货单打印=false and ((ordercount<2 and (退款 is null or 退款='')) or (ordercount>1 and refound<2))"
             : " and 货单打印=true";
@@ -121,7 +120,7 @@ void TForm1::ComboBox5Change(TObject*) {
     SpeedButton10->SetCaption(refresh ? "刷新" : "下载");
     Download.FullDownload = Download.FullDownloadStart = refresh ? 0 : 1;
     Download.FilterChanged = 1;
-    StatusFilter = ListStatusClause() + ListShopClause();
+    List.StatusFilter = ListStatusClause() + ListShopClause();
 }
 
 void TForm1::TimeRangeChange(TObject*) {
@@ -132,8 +131,8 @@ void TForm1::TimeRangeChange(TObject*) {
 void TForm1::SortByTime(bool ascending) {
     if (TColumnEh* time = DBGridEh1->Columns()->Items(3)) time->Title()->SetSortMarker(ascending ? smUpEh : smDownEh);
     TimeAscending = ascending ? 1 : 0;
-    OrderBy = TimeOrderBy();
-    OpenOrderList(OrderSql + OrderBy);
+    List.OrderBy = TimeOrderBy();
+    OpenOrderList(List.OrderSql + List.OrderBy);
 }
 
 void TForm1::SortByContents(bool ascending) {
@@ -141,8 +140,9 @@ void TForm1::SortByContents(bool ascending) {
         contents->Title()->SetSortMarker(ascending ? smUpEh : smDownEh);
     // Head rows only, by their package contents; the next rebuild returns to the time order. In
     // the sub-query form the head rows are taken from the orders found, not searched for.
-    const SqlFragment headRows = IsSubQueryForm(BaseSql) ? BaseSql + SearchFilter + TabFilter + ") and gid<2"
-                                                         : BaseSql + " and gid<2" + SearchFilter + TabFilter;
+    const SqlFragment headRows = IsSubQueryForm(List.BaseSql)
+                                     ? List.BaseSql + List.SearchFilter + List.TabFilter + ") and gid<2"
+                                     : List.BaseSql + " and gid<2" + List.SearchFilter + List.TabFilter;
     OpenOrderList(headRows + (ascending ? " order by 内件信息" : " order by 内件信息 DESC"));
 }
 

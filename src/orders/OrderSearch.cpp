@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/MakerServer.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
 #include "orders/OrderTable.h"
@@ -19,30 +20,6 @@ namespace qlk::orders {
 namespace {
 
 SqlFragment Like(const char* column, const std::string& text) { return SqlContains(SqlFragment(column), text); }
-
-// Text for a JSON document: quoted and escaped, Chinese left as it is.
-std::string JsonString(const std::string& text) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["emitUTF8"] = true;
-    return Json::writeString(builder, Json::Value(text));
-}
-
-// The bytes that would end or change a form field travel percent-encoded.
-std::string FormFieldValue(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '&')
-            out += "%26";
-        else if (c == '%')
-            out += "%25";
-        else if (c == '+')
-            out += "%2B";
-        else
-            out += c;
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -113,8 +90,9 @@ std::optional<Criterion> CriterionFor(const std::string& field, const std::strin
 
 std::string MaskedLookupArgument(const std::string& from, const std::string& to, const std::string& key,
                                  const std::string& value) {
-    return FormFieldValue("[{\"start_created\":" + JsonString(from) + ",\"end_created\":" + JsonString(to) + ",\"" +
-                          key + "\":" + JsonString(value) + "}]");
+    return qlk::core::ArgumentValue("[{\"start_created\":" + qlk::core::JsonString(from) +
+                                    ",\"end_created\":" + qlk::core::JsonString(to) + ",\"" + key +
+                                    "\":" + qlk::core::JsonString(value) + "}]");
 }
 
 std::vector<std::string> MaskedLookupIds(const std::string& reply) {
@@ -187,21 +165,21 @@ void TForm1::SpeedButton22Click(TObject*) {
         time->SetFieldName(waiting ? "paytime" : "creatime");
         time->Title()->SetCaption(waiting ? "时间" : "创建时间");
     }
-    StatusFilter = ListStatusClause() + ListShopClause();
-    TimeFilter = ListTimeFilter(waiting ? "pay_time" : "creatime");
+    List.StatusFilter = ListStatusClause() + ListShopClause();
+    List.TimeFilter = ListTimeFilter(waiting ? "pay_time" : "creatime");
 
     SqlFragment statement;
     if (chosen) {
         switch (chosen->form) {
         case Criterion::Form::Lines:
-            BaseSql = kSubQueryHead + TimeFilter + StatusFilter;
-            SearchFilter = " and " + chosen->condition;
-            OrderSql = BaseSql + SearchFilter + TabFilter + ")";
+            List.BaseSql = kSubQueryHead + List.TimeFilter + List.StatusFilter;
+            List.SearchFilter = " and " + chosen->condition;
+            List.OrderSql = List.BaseSql + List.SearchFilter + List.TabFilter + ")";
             break;
         case Criterion::Form::Matching:
-            BaseSql = kPlainHead + TimeFilter + StatusFilter;
-            SearchFilter = " and " + chosen->condition;
-            OrderSql = BaseSql + SearchFilter + TabFilter;
+            List.BaseSql = kPlainHead + List.TimeFilter + List.StatusFilter;
+            List.SearchFilter = " and " + chosen->condition;
+            List.OrderSql = List.BaseSql + List.SearchFilter + List.TabFilter;
             break;
         case Criterion::Form::Masked: {
             std::string reply;
@@ -225,26 +203,27 @@ void TForm1::SpeedButton22Click(TObject*) {
                 return;
             }
             // The time range went to the server; here the orders are taken by their ids.
-            BaseSql = "select * from shou WHERE tid in (" +
-                      SqlFragment::ValueList(std::vector<Variant>(ids.begin(), ids.end())) + ")" + StatusFilter;
-            SearchFilter = {};
-            OrderSql = BaseSql + TabFilter;
+            List.BaseSql = "select * from shou WHERE tid in (" +
+                           SqlFragment::ValueList(std::vector<Variant>(ids.begin(), ids.end())) + ")" +
+                           List.StatusFilter;
+            List.SearchFilter = {};
+            List.OrderSql = List.BaseSql + List.TabFilter;
             break;
         }
         }
-        statement = OrderSql + OrderBy;
+        statement = List.OrderSql + List.OrderBy;
     } else {
         if (!QuickSearchText.empty()) {
-            ADOConnection2->Execute("update shou set gid=0 where gid<2 and " + TimeFilter + StatusFilter);
+            ADOConnection2->Execute("update shou set gid=0 where gid<2 and " + List.TimeFilter + List.StatusFilter);
             ComboBox7->SetText("全部");
-            statement = kSubQueryHead + TimeFilter + StatusFilter + " and " +
-                        qlk::orders::QuickSearchCondition(QuickSearchText) + ")" + OrderBy;
+            statement = kSubQueryHead + List.TimeFilter + List.StatusFilter + " and " +
+                        qlk::orders::QuickSearchCondition(QuickSearchText) + ")" + List.OrderBy;
             TabControl2->SetTabIndex(0);
             TabControl5->SetTabIndex(-1);
-            TabFilter = {};
+            List.TabFilter = {};
         }
         ResetListToPlainHead();
-        if (QuickSearchText.empty()) statement = OrderSql + OrderBy;
+        if (QuickSearchText.empty()) statement = List.OrderSql + List.OrderBy;
         QuickSearchText.clear();
     }
     OpenOrderList(statement);

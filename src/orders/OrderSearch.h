@@ -4,14 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "core/domain/OrderListStatement.h"
 #include "platform/data/SqlFragment.h"
 
 namespace qlk::orders {
 
 // Heads of the order list's statement: the plain one lists matching lines, the sub-query one
 // every line of each order that has a matching line.
-inline const char* const kPlainHead = "select * from shou where ";
-inline const char* const kSubQueryHead = "select * from shou WHERE tid in (select tid from shou where ";
+using qlk::core::kPlainHead;
+using qlk::core::kSubQueryHead;
 
 // What a search field and value select.
 struct Criterion {

@@ -98,21 +98,21 @@ TEST_F(Shell, LocalViewRemembersTheShopAndTheShopViewBringsItBack) {
     EXPECT_EQ(Form1->LastPlatformShop, "shopA");
     EXPECT_EQ(Form1->DBLookupComboboxEh1->KeyValue().ToString(), "admin");
     EXPECT_EQ(Form1->DBLookupComboBox1->KeyValue().ToString(), "admin");
-    EXPECT_NE(Form1->OrderSql.Text().find("店铺 is null"), std::string::npos) << Form1->OrderSql.Text();
-    EXPECT_EQ(Form1->OrderSql.Text().rfind("select * from shou where ", 0), 0u);
+    EXPECT_NE(Form1->List.OrderSql.Text().find("店铺 is null"), std::string::npos) << Form1->List.OrderSql.Text();
+    EXPECT_EQ(Form1->List.OrderSql.Text().rfind("select * from shou where ", 0), 0u);
     EXPECT_FALSE(Form1->SpeedButton10->Visible());
     EXPECT_FALSE(Form3->Visible());
 
     // Again on the local view: only the marker moves.
-    const std::string local = Form1->OrderSql.Text();
+    const std::string local = Form1->List.OrderSql.Text();
     Form1->SpeedButton78->Click();
-    EXPECT_EQ(Form1->OrderSql.Text(), local);
+    EXPECT_EQ(Form1->List.OrderSql.Text(), local);
 
     Form1->SpeedButton1->Click();
     EXPECT_EQ(Form1->DBLookupComboboxEh1->KeyValue().ToString(), "shopA");
     EXPECT_EQ(Form1->DBLookupComboBox1->KeyValue().ToString(), "shopA");
-    EXPECT_NE(Form1->OrderSql.Text().find("店铺="), std::string::npos) << Form1->OrderSql.Text();
-    const auto values = Form1->OrderSql.Values();
+    EXPECT_NE(Form1->List.OrderSql.Text().find("店铺="), std::string::npos) << Form1->List.OrderSql.Text();
+    const auto values = Form1->List.OrderSql.Values();
     EXPECT_NE(std::find(values.begin(), values.end(), Variant("shopA")), values.end());
     EXPECT_TRUE(Form1->SpeedButton10->Visible());
 }
@@ -123,10 +123,10 @@ TEST_F(Shell, ShopViewWithoutARememberedShopKeepsTheLocalShop) {
     Start();
     Form1->DBLookupComboboxEh1->SetKeyValue("admin");
     Form1->SpeedButton78->Click();
-    const std::string list = Form1->OrderSql.Text();
+    const std::string list = Form1->List.OrderSql.Text();
     Form1->SpeedButton1->Click();
     EXPECT_EQ(Form1->DBLookupComboboxEh1->KeyValue().ToString(), "admin");
-    EXPECT_EQ(Form1->OrderSql.Text(), list);
+    EXPECT_EQ(Form1->List.OrderSql.Text(), list);
 }
 
 TEST_F(Shell, ViewsAskToSaveChangedSenderDetailsAndGoods) {

@@ -113,7 +113,7 @@ TEST_F(ImportDialog, FixedFileFillsTheLocalListSortedAscendingAndMerged) {
     EXPECT_EQ(rows[2][24], Query(folder_.OrderDb(), "select 地区 from code where 城市='南京市' order by rowid")[1][0]);
 
     EXPECT_EQ(Form1->TimeAscending, 1);
-    EXPECT_EQ(Form1->OrderBy.Text(), " order by pay_time,tid,orderno");
+    EXPECT_EQ(Form1->List.OrderBy.Text(), " order by pay_time,tid,orderno");
     EXPECT_EQ(Form1->DBGridEh1->Columns()->Items(3)->Title()->SortMarker(), smUpEh);
     EXPECT_FALSE(Form18->Visible());
     EXPECT_FALSE(Form18->ImportRunning());
@@ -124,9 +124,9 @@ TEST_F(ImportDialog, FixedFileFillsTheLocalListSortedAscendingAndMerged) {
 TEST_F(ImportDialog, AnAscendingListKeepsItsOrderClause) {
     Start();
     Form1->TimeAscending = 1;
-    Form1->OrderBy = " order by tid";
+    Form1->List.OrderBy = " order by tid";
     Import(Write("orders.csv", kFourFields));
-    EXPECT_EQ(Form1->OrderBy.Text(), " order by tid");
+    EXPECT_EQ(Form1->List.OrderBy.Text(), " order by tid");
     EXPECT_EQ(Form1->DBGridEh1->Columns()->Items(3)->Title()->SortMarker(), smUpEh);
 }
 

@@ -137,7 +137,7 @@ TEST_F(SpreadsheetImport, CsvRowsThroughTheProposedMapping) {
         << "the order list shows only rows with a line count";
 
     EXPECT_EQ(Form1->TimeAscending, 1);
-    EXPECT_EQ(Form1->OrderBy.Text(), " order by pay_time,tid,orderno");
+    EXPECT_EQ(Form1->List.OrderBy.Text(), " order by pay_time,tid,orderno");
     EXPECT_FALSE(Form18->ImportRunning());
     EXPECT_FALSE(Form14->Visible());
     EXPECT_EQ(Form1->OrdersChanged, 0) << "the merge run took the change";

@@ -73,16 +73,16 @@ TEST_F(OrderPage, TheThreeFormsOfTheStatement) {
     ChooseTab(1);
     // Lines: every line of the orders with a matching line, the tab inside the inner selection.
     Search("买家留言", "邮政");
-    EXPECT_EQ(Form1->OrderSql.Text().rfind(qlk::orders::kSubQueryHead, 0), 0u);
+    EXPECT_EQ(Form1->List.OrderSql.Text().rfind(qlk::orders::kSubQueryHead, 0), 0u);
     EXPECT_EQ(Listed(), (Names{"A3a", "A3b"}));
     // Matching lines only.
     Search("抵达区域", "包含-鹿城");
-    EXPECT_EQ(Form1->OrderSql.Text().rfind(qlk::orders::kPlainHead, 0), 0u);
+    EXPECT_EQ(Form1->List.OrderSql.Text().rfind(qlk::orders::kPlainHead, 0), 0u);
     EXPECT_EQ(Listed(), (Names{"A3a", "A3b"}));
     // 全部 lists the range again, with the tab in force.
     Search("抵达区域", "全部");
     EXPECT_EQ(Listed(), (Names{"A1", "A11", "A12", "A2", "A3a", "A3b"}));
-    EXPECT_TRUE(Form1->SearchFilter.Empty());
+    EXPECT_TRUE(Form1->List.SearchFilter.Empty());
 }
 
 TEST_F(OrderPage, ACriterionStaysInForceForLaterSearchesAndTabs) {
@@ -106,12 +106,12 @@ TEST_F(OrderPage, EnterInTheValueBoxSearches) {
 TEST_F(OrderPage, ABadNumberChangesNothing) {
     ChooseTab(0);
     Search("买家ID", "小明");
-    const SqlFragment before = Form1->OrderSql;
+    const SqlFragment before = Form1->List.OrderSql;
     for (const char* bad : {"abc", "1.5", ">", "3-5", "9999999999"}) {
         SCOPED_TRACE(bad);
         program_.Dialogs().AnswerMessage();
         Search("商品总数", bad);
-        EXPECT_EQ(Form1->OrderSql, before);
+        EXPECT_EQ(Form1->List.OrderSql, before);
         EXPECT_EQ(Listed(), (Names{"A1"}));
     }
     EXPECT_EQ(program_.Dialogs().MessageTexts().size(), 5u);
@@ -174,7 +174,7 @@ TEST_F(MaskedSearch, IdsFromTheServerListTheirOrders) {
 
 TEST_F(MaskedSearch, NoResultAndNoNetworkEachSayWhatHappenedAndKeepTheList) {
     const Names before = ListedSorted();
-    const SqlFragment statement = Form1->OrderSql;
+    const SqlFragment statement = Form1->List.OrderSql;
     program_.Server().Script(kPath, "{\"trade_ids\":{}}");
     program_.Server().Script(kPath, qlktest::FakeReply{.status = 500});
     program_.Dialogs().AnswerMessage().AnswerMessage();
@@ -183,7 +183,7 @@ TEST_F(MaskedSearch, NoResultAndNoNetworkEachSayWhatHappenedAndKeepTheList) {
     EXPECT_EQ(program_.Dialogs().MessageTexts(),
               (Names{"无查询结果，脱敏字段不支持模糊查询，请输入完整内容！", "数据获取失败！请检查网络是否已连接？"}));
     EXPECT_EQ(ListedSorted(), before);
-    EXPECT_EQ(Form1->OrderSql, statement);
+    EXPECT_EQ(Form1->List.OrderSql, statement);
     EXPECT_NE(program_.Server().RequestsTo(kPath)[0].body.find("receiver_mobile"), std::string::npos);
 }
 
@@ -207,7 +207,7 @@ TEST_F(OrderPage, QuickSearchUnticksTheRangeListsOnceAndLeavesTheWholeList) {
     EXPECT_EQ(Ticked(), (Names{"A8"})) << "ticks outside the range stay";
     EXPECT_EQ(Form1->ComboBox7->Text(), "全部");
     EXPECT_EQ(Form1->TabControl2->TabIndex(), 0);
-    EXPECT_TRUE(Form1->TabFilter.Empty());
+    EXPECT_TRUE(Form1->List.TabFilter.Empty());
     EXPECT_TRUE(Form1->QuickSearchText.empty());
     // The strings describe the unsearched list.
     ChooseTab(0);

@@ -96,7 +96,7 @@ TEST_F(Pickers, TheNumberPanelWritesConditionsTheSearchUnderstands) {
     Pick(1);
     Form1->SpeedButton25->Click();
     EXPECT_EQ(Form1->ComboBox7->Text(), "全部");
-    EXPECT_TRUE(Form1->SearchFilter.Empty());
+    EXPECT_TRUE(Form1->List.SearchFilter.Empty());
     EXPECT_EQ(ListedSorted(), (Names{"A2"}));
 }
 

@@ -98,14 +98,14 @@ TEST_F(ShopSwitchTest, OrderPageSwitchLeavesPairAndGoodsAndShowsTheDownloadContr
     Form1->PddClientId = "earlier";
     Form1->Label6->Hide();
     Form1->SpeedButton10->Hide();
-    Form1->StatusFilter = SqlFragment();
+    Form1->List.StatusFilter = SqlFragment();
 
     qlktest::ChooseInLookup(*Form1->DBLookupComboboxEh1, "线下号");
     EXPECT_EQ(Form1->PddClientId, "earlier");
     EXPECT_EQ(Form1->MemTableEh2->RecordCount(), 2) << "the goods list stays the settings page's";
     EXPECT_TRUE(Form1->Label6->Visible());
     EXPECT_TRUE(Form1->SpeedButton10->Visible());
-    EXPECT_EQ(Form1->StatusFilter.Values().back().ToString(), "线下号") << "the order list follows the shop";
+    EXPECT_EQ(Form1->List.StatusFilter.Values().back().ToString(), "线下号") << "the order list follows the shop";
     EXPECT_EQ(Form1->TabControl1->TabIndex(), 1) << "an offline account fits a Pinduoduo tab here";
     EXPECT_EQ(Form1->ProviderMode, 4);
     EXPECT_EQ(Form1->Edit1->Text(), "钱七");

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "platform/text/SysUtils.h"
+
 namespace qlk::print {
 
 namespace {
@@ -20,12 +22,6 @@ const char* const kPatterns[] = {
     "113141", "114131", "311141", "411131", "211412", "211214", "211232", "2331112"};
 
 const int kStartB = 104, kStartC = 105, kStop = 106;
-
-bool AllDigits(const std::string& value) {
-    for (char c : value)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
 
 }  // namespace
 

@@ -745,6 +745,18 @@ std::string TrimRight(std::string_view s) {
 
 std::string Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
 
+bool AllDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string WithoutLastCharacter(std::string_view s) {
+    std::size_t end = s.size();
+    if (end == 0) return {};
+    --end;
+    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+    return std::string(s.substr(0, end));
+}
+
 std::string UpperCase(std::string_view s) {
     std::string out(s);
     for (char& c : out)

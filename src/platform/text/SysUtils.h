@@ -128,6 +128,10 @@ std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 std::string UpperCase(std::string_view s);  // ASCII letters only
 std::string LowerCase(std::string_view s);
+// True for one or more of 0-9 and nothing else; "" is no number.
+bool AllDigits(std::string_view s);
+// The UTF-8 text without its last character (never half of one).
+std::string WithoutLastCharacter(std::string_view s);
 
 // 1-based byte positions; 0 when absent.
 int Pos(std::string_view sub, std::string_view s);

@@ -132,4 +132,15 @@ TEST(ClassicText, TrimPosAndSubString) {
     EXPECT_EQ(StringReplace("a&b&c", "&", "＆"), "a＆b＆c");
 }
 
+TEST(ClassicText, AllDigitsAndTheLastCharacter) {
+    EXPECT_TRUE(AllDigits("0123"));
+    EXPECT_FALSE(AllDigits(""));
+    EXPECT_FALSE(AllDigits("12 3"));
+    EXPECT_FALSE(AllDigits("１２"));  // full-width digits are no number
+    EXPECT_EQ(WithoutLastCharacter(""), "");
+    EXPECT_EQ(WithoutLastCharacter("v1.27"), "v1.2");
+    EXPECT_EQ(WithoutLastCharacter("朝阳区"), "朝阳");
+    EXPECT_EQ(WithoutLastCharacter("店😀"), "店");
+}
+
 }  // namespace

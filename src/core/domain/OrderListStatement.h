@@ -1,0 +1,28 @@
+#pragma once
+// The order list's statement by its parts: the conditions the order page's controls set, each
+// carrying its bound values, and the statement made of them.
+#include "platform/data/SqlFragment.h"
+
+namespace qlk::core {
+
+// The heads of the list statement: every row of the conditions, or every row of the orders that
+// have one (the caller closes the bracket).
+inline const char* const kPlainHead = "select * from shou where ";
+inline const char* const kSubQueryHead = "select * from shou WHERE tid in (select tid from shou where ";
+
+struct OrderListStatement {
+    SqlFragment TimeFilter, StatusFilter, SearchFilter, TabFilter;
+    // The head with the time and status conditions, the whole statement without its sort, the sort.
+    SqlFragment BaseSql, OrderSql, OrderBy;
+
+    // The condition of the current list, for commands that act on every listed order.
+    SqlFragment Condition() const { return TimeFilter + StatusFilter + SearchFilter + TabFilter; }
+    // BaseSql and OrderSql made anew under the plain head; returns the statement that opens the list.
+    SqlFragment ComposePlain() {
+        BaseSql = kPlainHead + TimeFilter + StatusFilter;
+        OrderSql = BaseSql + SearchFilter + TabFilter;
+        return OrderSql + OrderBy;
+    }
+};
+
+}  // namespace qlk::core
