@@ -72,9 +72,9 @@ public:
         form_->DateTimePicker2->SetDate(TextToDateTime("2024-01-07 00:00:00"));
         form_->ComboBox1->SetItemIndex(0);
         form_->ComboBox5->SetItemIndex(0);
-        form_->OrderBy = form_->TimeOrderBy();
+        form_->List.OrderBy = form_->TimeOrderBy();
         form_->TabControl2->SetTabIndex(0);
-        form_->TabFilter = {};
+        form_->List.TabFilter = {};
         form_->SetBounds(0, 0, 1280, 760);
         form_->Show();
     }
@@ -117,7 +117,7 @@ void BM_SearchToBareReadRatio(benchmark::State& state) {
         state.SkipWithError("the search does not list every line");
         return;
     }
-    const SqlFragment statement = form.OrderSql + form.OrderBy;
+    const SqlFragment statement = form.List.OrderSql + form.List.OrderBy;
     benchsqlite::MeasureRatio(
         state, [&] { return BareRead(ThePage().OrderDb(), statement); }, [&] { return Search(form); });
 }
@@ -142,7 +142,7 @@ void BM_TabSwitchToBareReadRatio(benchmark::State& state) {
             state.SkipWithError("a tab does not list every line");
             return;
         }
-        statementOf[tab] = form.OrderSql + form.OrderBy;
+        statementOf[tab] = form.List.OrderSql + form.List.OrderBy;
     }
     int bareTab = 0;
     auto bareRead = [&] {

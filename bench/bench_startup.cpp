@@ -92,7 +92,7 @@ void BM_StartupToBareRatio(benchmark::State& state) {
     };
     auto start = [&] {
         program->Start();
-        firstList = Form1->OrderSql + Form1->OrderBy;
+        firstList = Form1->List.OrderSql + Form1->List.OrderBy;
         peakMb = PeakMemoryMb();
         return Form1->MemTableEh1->RecordCount();
     };
