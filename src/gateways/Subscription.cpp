@@ -11,6 +11,7 @@
 #include "core/Unit1.h"
 #include "gateways/SubscriptionReply.h"
 #include "gateways/Transports.h"
+#include "platform/data/SameRow.h"
 #include "platform/os/Log.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/SysUtils.h"
@@ -63,12 +64,7 @@ private:
     void SetAccount(const char* column, const std::string& value) { account_.FieldByName(column)->SetAsString(value); }
     std::string Template(const char* column) const { return template_.FieldByName(column)->AsString(); }
 
-    void KeepOrderOnGridRow() {
-        TDataSet& orders = *main_.ADOQuery1;
-        TDataSet& grid = *main_.MemTableEh1;
-        if (orders.Active() && grid.Active() && !grid.IsEmpty() && grid.RecNo() <= orders.RecordCount())
-            orders.SetRecNo(grid.RecNo());
-    }
+    void KeepOrderOnGridRow() { qlk::data::LocateSameRow(*main_.ADOQuery1, *main_.MemTableEh1, "id"); }
 
     void Say(const std::string& text) { Application->MessageBox(text, kInfoCaption, MB_OK); }
 

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "core/Unit1.h"
+#include "platform/data/SameRow.h"
 #include "shops/Unit2.h"
 
 namespace qlk::shops {
@@ -60,7 +61,7 @@ void RenumberTemplates() {
         templates.Edit();
         templates.FieldByName("index")->SetAsInteger(index);
         templates.Post();
-        stored.SetRecNo(templates.RecNo());
+        if (!qlk::data::LocateSameRow(stored, templates, "name")) continue;
         stored.Edit();
         stored.FieldByName("index")->SetAsInteger(index);
         stored.Post();

@@ -11,6 +11,7 @@
 #include "core/Settings.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
+#include "platform/data/SameRow.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Files.h"
 #include "platform/os/IniFiles.h"
@@ -189,7 +190,7 @@ void TForm2::SpeedButton8Click(TObject*) {
         MemTableEh1->Edit();
         MemTableEh1->FieldByName("cmid")->SetAsString("");
         MemTableEh1->Post();
-        ADOQuery1->SetRecNo(MemTableEh1->RecNo());
+        if (!qlk::data::LocateSameRow(*ADOQuery1, *MemTableEh1, "name")) return;
         ADOQuery1->Edit();
         ADOQuery1->FieldByName("cmid")->SetAsString("");
         ADOQuery1->Post();
@@ -207,7 +208,7 @@ void TForm2::ReloadTemplates() {
     MemTableEh1->Close();
     MemTableEh1->Open();
     MemTableEh1->SetRecNo(recNo);
-    ADOQuery1->SetRecNo(MemTableEh1->RecNo());
+    qlk::data::LocateSameRow(*ADOQuery1, *MemTableEh1, "name");
 }
 
 bool TForm2::mystd(int mode) {

@@ -2,6 +2,7 @@
 #include <tuple>
 
 #include "core/Unit1.h"
+#include "platform/data/SameRow.h"
 #include "platform/net/Deploy.h"
 #include "shops/Unit2.h"
 
@@ -44,7 +45,7 @@ void TForm1::TabControl1Change(TObject*) {
     const std::string caption = TabControl1->Tabs()->Strings(TabControl1->TabIndex());
     TMemTableEh& catalogue = *Form2->MemTableEh1;
     if (!catalogue.Locate("name", Variant(caption), LocateOpts)) return;
-    Form2->ADOQuery1->SetRecNo(catalogue.RecNo());
+    qlk::data::LocateSameRow(*Form2->ADOQuery1, catalogue, "name");
     if (catalogue.FieldByName("group")->AsString() == "热敏") {
         ManualEntryMode = 0;
         DBGridEh1->SetReadOnly(true);
@@ -52,5 +53,5 @@ void TForm1::TabControl1Change(TObject*) {
     const std::string accountType = ADOTable1->Active() ? ADOTable1->FieldByName("type")->AsString() : "";
     ApplyProviderRule(accountType, catalogue.FieldByName("numbo")->AsString(), true);
     Form2->Edit1->SetText(caption);
-    Form2->ADOQuery1->SetRecNo(catalogue.RecNo());
+    qlk::data::LocateSameRow(*Form2->ADOQuery1, catalogue, "name");
 }

@@ -1,5 +1,6 @@
 // The main window's openers of the two template windows.
 #include "core/Unit1.h"
+#include "platform/data/SameRow.h"
 #include "shops/Unit2.h"
 #include "shops/Unit4.h"
 
@@ -19,7 +20,7 @@ void TForm1::SpeedButton15Click(TObject*) {
         const std::string caption = TabControl1->Tabs()->Strings(TabControl1->TabIndex());
         if (catalogue.Locate("name", Variant(caption), LocateOpts)) {
             Form2->Edit1->SetText(caption);
-            Form2->ADOQuery1->SetRecNo(catalogue.RecNo());
+            qlk::data::LocateSameRow(*Form2->ADOQuery1, catalogue, "name");
         }
     }
     Form2->Show();

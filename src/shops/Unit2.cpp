@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "core/Startup.h"
 #include "core/Unit1.h"
+#include "platform/data/SameRow.h"
 #include "platform/os/Files.h"
 #include "platform/os/IniFiles.h"
 #include "platform/os/Log.h"
@@ -248,7 +249,7 @@ void TForm2::FormCreate(TObject*) {
             if (MemTableEh1->FieldByName("name")->AsString() == first) break;
         if (MemTableEh1->Locate("name", Variant(TabControl1->Tabs()->Strings(0)), main.LocateOpts)) {
             Edit1->SetText(TabControl1->Tabs()->Strings(0));
-            ADOQuery1->SetRecNo(MemTableEh1->RecNo());
+            qlk::data::LocateSameRow(*ADOQuery1, *MemTableEh1, "name");
         }
     }
     ini.WriteString("sec", "reg", "1");

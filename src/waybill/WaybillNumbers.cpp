@@ -2,13 +2,12 @@
 // grid, and ticked orders numbered up or down from a typed base.
 #include "waybill/WaybillNumbers.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "core/Unit1.h"
 #include "orders/OrderTable.h"
+#include "platform/text/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Input.h"
 #include "shops/Unit2.h"
@@ -21,10 +20,6 @@ namespace {
 constexpr size_t kCounterWidth = 8;
 const char* const kNumberColumn = "快递单号";
 const char* const kNotANumber = "单号的最后8位必须是数字，请检查单号！";
-
-bool AllDigits(const std::string& text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
-}
 
 std::string TemplateText(const char* column) {
     TDataSet& row = CurrentTemplate();

@@ -249,8 +249,6 @@ void MarkPrintComponentTemplate() {
         query.FieldByName("zjid")->SetAsInteger(2);
         query.Post();
     }
-    // The template query stands on the window's current template, as the template tree keeps it.
-    query.SetRecNo(memory.RecNo());
 }
 
 std::string TemplateTabCaption(TForm1& main) {

@@ -10,6 +10,7 @@
 #include "core/Unit1.h"
 #include "gateways/Transports.h"
 #include "orders/OrderTable.h"
+#include "platform/data/SameRow.h"
 #include "platform/os/Log.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/SysUtils.h"
@@ -35,7 +36,7 @@ class TemplateQueryPlace {
 public:
     explicit TemplateQueryPlace(bool restore) : restore_(restore) {}
     ~TemplateQueryPlace() {
-        if (restore_) Form2->ADOQuery1->SetRecNo(Form2->MemTableEh1->RecNo());
+        if (restore_) qlk::data::LocateSameRow(*Form2->ADOQuery1, *Form2->MemTableEh1, "name");
     }
     void RestoreAtEnd() { restore_ = true; }
 
@@ -139,7 +140,7 @@ void TForm1::N15Click(TObject*) {
     const std::optional<RequestStyle> style = StyleOf(ProviderMode);
     if (!style || !ADOQuery1->Locate("id", grid.FieldByName("id")->Value())) return;
     if (*style == RequestStyle::WpCode || (*style == RequestStyle::CpCode && fromEngine))
-        Form2->ADOQuery1->SetRecNo(current.RecNo());
+        qlk::data::LocateSameRow(*Form2->ADOQuery1, current, "name");
     if (*style != RequestStyle::WpCode) place.RestoreAtEnd();
 
     ApplyInputs in = CurrentInputs(*this);

@@ -116,15 +116,6 @@ std::string PeerText(const Json::Value& root, std::size_t characters) {
 
 std::string WithoutBlanks(std::string_view text) { return StringReplace(StringReplace(text, " ", ""), "\\", ""); }
 
-// Drops the last character, never half of one.
-std::string WithoutLastCharacter(const std::string& text) {
-    std::size_t end = text.size();
-    if (end == 0) return text;
-    --end;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end);
-}
-
 std::string RemoveFirst(const std::string& text, const char* part) {
     return StringReplace(text, part, "", ReplaceFlags::First);
 }

@@ -3,6 +3,7 @@
 #include "DataFixture.h"
 #include "platform/data/SqliteStatement.h"
 #include "platform/data/MemTableEh.h"
+#include "platform/data/SameRow.h"
 
 namespace {
 
@@ -336,6 +337,19 @@ TEST_F(MemoryTable, SortOrderOrdersTheCopyAndKeepsTheCurrentRow) {
     std::string order;
     for (memory.First(); !memory.Eof(); memory.Next()) order += memory.FieldByName("订单号")->AsString();
     EXPECT_EQ(order, "O2O1O3O4");
+}
+
+TEST_F(MemoryTable, ASortedCopyLeadsTheQueryToItsRowByKeyNotPosition) {
+    memory.SetSortOrder("数量 desc");
+    memory.Locate("订单号", "O3");
+    ASSERT_EQ(memory.RecNo(), 2);
+    ASSERT_TRUE(qlk::data::LocateSameRow(query, memory, "id"));
+    EXPECT_EQ(query.FieldByName("订单号")->AsString(), "O3") << "the query's second row is O2";
+
+    memory.SetFilter("订单号='none'");
+    memory.SetFiltered(true);
+    EXPECT_FALSE(qlk::data::LocateSameRow(query, memory, "id"));
+    EXPECT_EQ(query.FieldByName("订单号")->AsString(), "O3");
 }
 
 TEST_F(MemoryTable, EventsFireAroundPostAndScroll) {
