@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Checks the include lines of src/ against the layers: app above the subsystems, the subsystems
 above core, core above platform; a domain file includes only the window-free platform libraries,
-other domain folders, Qt Core, jsoncpp and the standard library. Prints each include that breaks
-a rule and exits non-zero when there is any."""
+other domain folders, Qt Core, jsoncpp and the standard library; subsystems include each other
+in no cycle beyond the one still being taken apart. Prints each include that breaks a rule and
+exits non-zero when there is any."""
 import os
 import re
 import subprocess
@@ -11,6 +12,9 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SUBSYSTEMS = {"orders", "contents", "shops", "gateways", "waybill", "printing", "download", "entry", "exchange"}
 WINDOW_FREE_PLATFORM = {"text", "os", "data", "net", "sheet"}
+# The subsystems that still include each other in one cycle. The check fails on a cycle that
+# reaches another subsystem or on a second cycle; take a folder out of here once it leaves.
+REMAINING_CYCLE = {"contents", "entry", "gateways", "orders", "printing", "waybill"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
@@ -61,12 +65,55 @@ def domain_fault(target, system, core_headers):
     return "a header with windows"
 
 
+def cycles(edges):
+    """The strongly connected groups of two or more folders (Tarjan)."""
+    index, low, stack, on_stack, groups = {}, {}, [], set(), []
+
+    def visit(node):
+        index[node] = low[node] = len(index)
+        stack.append(node)
+        on_stack.add(node)
+        for target in sorted(edges.get(node, {})):
+            if target not in index:
+                visit(target)
+                low[node] = min(low[node], low[target])
+            elif target in on_stack:
+                low[node] = min(low[node], index[target])
+        if low[node] == index[node]:
+            group = set()
+            while True:
+                member = stack.pop()
+                on_stack.discard(member)
+                group.add(member)
+                if member == node:
+                    break
+            if len(group) > 1:
+                groups.append(group)
+
+    for node in sorted(edges):
+        if node not in index:
+            visit(node)
+    return groups
+
+
+def cycle_faults(edges):
+    faults = []
+    for group in cycles(edges):
+        if group <= REMAINING_CYCLE:
+            continue
+        links = [f"{source} -> {target} ({edges[source][target]})" for source in sorted(group)
+                 for target in sorted(edges[source]) if target in group]
+        faults.append("subsystems include each other in a cycle: " + "; ".join(links))
+    return faults
+
+
 def main():
     core_headers = qt_core_headers()
     # Tracked files and new ones not yet added; a deleted file is skipped.
     files = subprocess.run(["git", "ls-files", "--cached", "--others", "--exclude-standard", "--", "src/*.h", "src/*.cpp"],
                            cwd=ROOT, capture_output=True, text=True, check=True).stdout.split()
     faults = []
+    edges = {}  # subsystem -> subsystem it includes -> the first include line seen
     for path in files:
         if not os.path.exists(os.path.join(ROOT, path)):
             continue
@@ -91,10 +138,13 @@ def main():
                 included = layer_of(target.split("/")[0])
                 if included is not None and included > own:
                     faults.append(f"{path}:{number}: includes a layer above it: {target}")
+                if own == 2 and included == 2 and target.split("/")[0] != folder:
+                    edges.setdefault(folder, {}).setdefault(target.split("/")[0], f"{path}:{number}")
+    faults += cycle_faults(edges)
     for fault in faults:
         print(fault)
     if faults:
-        print(f"check-layers: {len(faults)} include(s) climb or leave the domain", file=sys.stderr)
+        print(f"check-layers: {len(faults)} fault(s): includes that climb, leave the domain or close a cycle", file=sys.stderr)
         return 1
     return 0
 

@@ -16,6 +16,9 @@ ContentsOptions ContentsOptionsOf(TForm1& form);
 GoodsCatalogue CatalogueOf(TDataSet& goods);
 // The composer's view of a dataset's current row of shou.
 ContentsLine ContentsLineOf(const TDataSet& order);
+// The contents text of the order list's current row, its 品名 (a short name) and 规格 written back
+// as composed. The only call here that a worker may make: the work runs on the UI thread.
+std::string ComposeCurrentRow();
 
 // The rebuild of "保存" on the goods page: saves the changed options, then rewrites 规格 (when the
 // filter words changed) and 内件信息 (when the format changed) of every row of the order list,

@@ -1,11 +1,11 @@
 // The line builder every order writer calls for each line it writes.
 #include "contents/ContentsSettings.h"
 #include "core/Unit1.h"
-#include "exchange/Unit18.h"
 #include "platform/os/Threads.h"
 
-std::string TForm18::getnames() {
-    using namespace qlk::contents;
+namespace qlk::contents {
+
+std::string ComposeCurrentRow() {
     std::string piece;
     // The options, the catalogue and the order row belong to the UI thread.
     TThread::Synchronize(nullptr, [&piece] {
@@ -31,3 +31,5 @@ std::string TForm18::getnames() {
     });
     return piece;
 }
+
+}  // namespace qlk::contents
