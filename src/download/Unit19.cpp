@@ -67,10 +67,15 @@ TForm19::TForm19(TComponent* owner) : TForm(owner) {
     CppWebBrowser2->SetAlign(alLeft);
     CppWebBrowser1 = Place<TCppWebBrowser>(this, this, "CppWebBrowser1", 17, 30, 983, 670);
     CppWebBrowser1->SetAlign(alClient);
+    // The overlay hides the list browser whatever the window's size, and takes its clicks.
     Panel1 = PlaceHidden<TPanel>(this, this, "Panel1", 0, 30, 1000, 670);
+    Panel1->SetAlign(alClient);
+    Panel1->SetColor(clBtnFace);
     Panel3 = Place<TPanel>(this, Panel1, "Panel3", 300, 250, 400, 120);
-    Label3 = PlaceCaptioned<TLabel>(this, Panel3, "Label3", "正在读取订单...", 16, 16, 368, 40);
+    // Wrapping before the caption: the status keeps the box's width and grows downwards.
+    Label3 = Place<TLabel>(this, Panel3, "Label3", 16, 16, 368, 40);
     Label3->SetWordWrap(true);
+    Label3->SetCaption("正在读取订单...");
     Label2 = PlaceCaptioned<TLabel>(this, Panel3, "Label2", "已读取订单数量：", 16, 64, 120, 20);
     Label1 = Place<TLabel>(this, Panel3, "Label1", 140, 64, 200, 20);
     Label4 = PlaceCaptioned<TLabel>(this, Panel3, "Label4", "点此下载IE11浏览器", 16, 92, 200, 20);
