@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "core/Unit1.h"
+#include "devserver/Devserver.h"
 #include "download/Unit19.h"
+#include "platform/web/WebBrowser.h"
 #include "shops/PageLaunch.h"
+#include "support/EventLoop.h"
 #include "support/SqliteProbe.h"
 #include "support/StartedProgram.h"
 
@@ -152,6 +155,23 @@ TEST_F(WebReaderTest, ARefusedDetailPageStopsTheReadingAndWritesNothingOfIt) {
     Form19->SpeedButton4->Click();
 }
 
+TEST_F(WebReaderTest, AnUnknownFirstPageIsReportedReadablyOverTheWholeList) {
+    list_ = "<html><body>系统维护中</body></html>";
+    PressDownload();
+    ASSERT_TRUE(Web().Settle());
+    ASSERT_TRUE(Form19->Panel1->Visible());
+    EXPECT_EQ(Form19->Label3->Caption(),
+              "因网页格式变动或IE浏览器未正确安装获取失败，请在基础设置中获取授权使用接口下载订单！");
+    ASSERT_TRUE(Form19->Label4->Visible());
+    // The status wraps within the box, above the download link.
+    EXPECT_GT(Form19->Label3->Width(), Form19->Panel3->Width() / 2);
+    EXPECT_LE(Form19->Label3->Top() + Form19->Label3->Height(), Form19->Label4->Top());
+    // The overlay hides the list browser whole, however large the window became.
+    EXPECT_EQ(Form19->Panel1->Width(), Form19->CppWebBrowser1->Width());
+    EXPECT_EQ(Form19->Panel1->Height(), Form19->CppWebBrowser1->Height());
+    Form19->SpeedButton4->Click();
+}
+
 TEST_F(WebReaderTest, ATotalAboveTheOrdersFoundEndsAfterTheLastOneAndSaysSo) {
     list_ = ListPage({{"7001", {"A-1", "B-2"}}, {"7002", {"C-3"}}}, "40");
     program_.Dialogs().AnswerMessage();
@@ -161,6 +181,32 @@ TEST_F(WebReaderTest, ATotalAboveTheOrdersFoundEndsAfterTheLastOneAndSaysSo) {
     EXPECT_FALSE(Form19->Visible());
     EXPECT_NE(program_.Dialogs().MessageTexts().back().find("（共40个）"), std::string::npos);
     WaitForMerge();
+}
+
+// The program's own browser engine against devserver's seller centre: the login page is shown,
+// the seller logs in there, and the list and every detail page are read.
+TEST_F(WebReaderTest, RealBrowserLogsInAtTheSellerCentreAndReadsEveryOrder) {
+    devservertest::Devserver server({});
+    const std::string port = server.Origin().substr(server.Origin().rfind(':') + 1);
+    auto host = [&](const char* name) { return "http://" + std::string(name) + ".localhost:" + port; };
+    SellerCentreSites& sites = Form19->Sites;
+    sites.listBase = sites.detailBase = host("trade") + "/webtrade/";
+    sites.login = host("login") + "/weblogin/login.htm";
+    sites.sellerHome = host("home") + "/webhome/";
+    qlk::web::SetEngineFactory({});
+
+    PressDownload();
+    ASSERT_TRUE(qlktest::RunEventsUntil([] { return Form19->ListState == 1; }));
+    EXPECT_FALSE(Form19->Panel1->Visible()) << Form19->Label3->Caption();  // the seller sees the login page
+    Form19->CppWebBrowser1->ExecScript("document.getElementById('login').click()");
+    ASSERT_TRUE(qlktest::RunEventsUntil([] { return !Form19->Visible(); })) << Form19->Label1->Caption();
+    WaitForMerge();
+    // Three orders of two, three and one lines, each with its recipient's mobile and address.
+    EXPECT_EQ(qlktest::Query(folder_.OrderDb(),
+                             "select 订单号,count(*),min(手机),min(省) from shou group by 订单号 order by 订单号"),
+              (qlktest::Rows{{"3100000001", "2", "13800000002", "浙江省"},
+                             {"3100000002", "3", "13800000003", "江苏省"},
+                             {"3100000003", "1", "13800000004", "广东省"}}));
 }
 
 }  // namespace

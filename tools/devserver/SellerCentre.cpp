@@ -32,7 +32,11 @@ std::string LoginAddress(const Config& config) { return HostBase(config, "login"
 
 Reply ToLogin(const Config& config) { return Reply{.status = 302, .location = LoginAddress(config)}; }
 
-Reply Page(std::string html) { return Reply{.body = std::move(html), .contentType = "text/html; charset=utf-8"}; }
+// In standards mode, as the marketplace's pages are: the browser then hands the reader the whole
+// document, the head with the login's CDN label and the list's data included, not only the body.
+Reply Page(const std::string& html) {
+    return Reply{.body = "<!DOCTYPE html>" + html, .contentType = "text/html; charset=utf-8"};
+}
 
 struct WebLine {
     std::string oid, title, itemId, code, price, quantity, colour, size, status;
@@ -74,7 +78,9 @@ std::vector<WebOrder> Orders(const std::string& auctionStatus) {
         if (i % 3 == 1) order.memo = "备注" + std::to_string(i);
         if (i % 2 == 0) order.message = "请尽快发货";
         order.freight = i % 4 == 0 ? "0.00" : "8.00";
-        const int day = i % 12 + 1;
+        // Newest first, as the seller centre lists them: the reader moves the list's start date
+        // back to the last order it read.
+        const int day = 13 - (i - 1) % 12;
         order.created = "2026-12-" + std::string(day < 10 ? "0" : "") + std::to_string(day) + " 09:00:00";
         order.paid = order.created.substr(0, 11) + "09:05:00";
         order.recipient = recipients[i % 4];
