@@ -80,8 +80,8 @@ std::vector<WebOrder> Orders(const std::string& auctionStatus) {
         order.freight = i % 4 == 0 ? "0.00" : "8.00";
         // Newest first, as the seller centre lists them: the reader moves the list's start date
         // back to the last order it read.
-        const int day = 13 - (i - 1) % 12;
-        order.created = "2026-12-" + std::string(day < 10 ? "0" : "") + std::to_string(day) + " 09:00:00";
+        const int day = std::max(1, 30 - i);
+        order.created = "2026-11-" + std::string(day < 10 ? "0" : "") + std::to_string(day) + " 09:00:00";
         order.paid = order.created.substr(0, 11) + "09:05:00";
         order.recipient = recipients[i % 4];
         const int count = i % 3 + 1;
