@@ -13,6 +13,8 @@ packages=(
   libqrencode-dev
   # Spreadsheets: old .xls read, .xlsx unpacked and written; xlwt makes the tests' .xls workbook.
   libfreexl-dev libzip-dev libxlsxwriter-dev python3-xlwt
+  # The desktop's program for workbooks, asked before an export hands it one.
+  xdg-utils
   xvfb xauth 7zip fonts-wqy-microhei
   # Text of printed PDF files and barcodes in the print engine's tests.
   poppler-utils zbar-tools

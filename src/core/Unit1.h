@@ -730,6 +730,17 @@ public:
     void fm7onlne();
     TSpeedButton* SpeedButton38 = nullptr;  // 复制生成新订单, on the history page
 
+    // ---- export commands of the order and history menus (src/exchange/ExportCommands.cpp),
+    // bound when the export dialog is made
+    void N7Click(TObject* sender);    // 订单导出--简化
+    void N25Click(TObject* sender);   // 订单导出--定制
+    void N16Click(TObject* sender);   // 订单导出--快手发货
+    void N13Click(TObject* sender);   // 订单导出--抖音发货
+    void xls1Click(TObject* sender);  // 单号导出-标准xls
+    void N34Click(TObject* sender);   // 单号导出-独立xls
+    void N35Click(TObject* sender);   // 淘外订单导出-标准xls
+    void xls2Click(TObject* sender);  // 淘外订单导出-独立xls
+
     // ---- print commands of the order page (src/printing/)
     void CreatePrintCommands();
     void SpeedButton5Click(TObject* sender);  // 快递单打印

@@ -6,6 +6,7 @@
 
 #include "Schema.h"
 #include "Sqlite.h"
+#include "platform/sheet/SheetWriter.h"
 
 namespace fs = std::filesystem;
 
@@ -153,6 +154,31 @@ void InstallTemplateFiles(const fs::path& programDir, const fs::path& dataDir) {
     }
 }
 
+// The workbook layouts of the exports lie beside the program, and the import dialog's reference
+// workbook is made from our own column headers and two sample orders. Both are ours, not the
+// user's, and are replaced on every install and upgrade.
+void InstallSheetFiles(const fs::path& programDir, const fs::path& dataDir) {
+    const fs::path layouts = dataDir / "sheets";
+    if (!fs::is_directory(layouts)) throw InstallError("workbook layouts missing: " + layouts.string());
+    for (const auto& entry : fs::directory_iterator(layouts))
+        if (entry.path().extension() == ".json")
+            fs::copy_file(entry.path(), programDir / entry.path().filename(), fs::copy_options::overwrite_existing);
+    qlk::sheet::WorkbookLayout layout;
+    layout.headerRows = {
+        {"订单号", "收件人", "联系电话", "收货地址", "商品名称", "数量", "代收金额", "快递公司", "快递单号", "备注"}};
+    layout.columnWidths = {20, 10, 26, 40, 20, 8, 10, 12, 20, 20};
+    layout.textColumns = {1, 3, 9};
+    const std::vector<std::vector<std::string>> samples = {
+        {"202312100001", "张三", "13800000001", "浙江省杭州市西湖区文三路100号", "T恤", "2", "0", "中通快递", "",
+         "请尽快发货"},
+        {"202312100002", "李四", "13900000002 0571-88886666", "广东省深圳市南山区科技园路1号", "帽子", "1", "25", "",
+         "", ""},
+    };
+    const fs::path sample = programDir / "订单导入模板.xls";
+    if (const auto failure = qlk::sheet::WriteWorkbook(sample.string(), layout, samples))
+        throw InstallError("reference workbook not written: " + sample.string() + ": " + *failure);
+}
+
 void CheckDataDir(const fs::path& dataDir) {
     if (!fs::is_directory(dataDir)) throw InstallError("reference data folder not found: " + dataDir.string());
 }
@@ -178,6 +204,7 @@ void Install(const fs::path& programDir, const fs::path& dataDir) {
         }
         CopySurnames(programDir, dataDir);
         InstallTemplateFiles(programDir, dataDir);
+        InstallSheetFiles(programDir, dataDir);
     } catch (...) {
         for (const auto& temp : made) fs::remove(temp);
         throw;
@@ -189,6 +216,7 @@ void Upgrade(const fs::path& programDir, const fs::path& dataDir) {
     UpgradeDatabases(programDir, dataDir);
     CopySurnames(programDir, dataDir);
     InstallTemplateFiles(programDir, dataDir);
+    InstallSheetFiles(programDir, dataDir);
 }
 
 void UpgradeDatabases(const fs::path& databaseDir, const fs::path& dataDir) {
