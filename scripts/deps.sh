@@ -18,8 +18,9 @@ packages=(
   xvfb xauth 7zip fonts-wqy-microhei
   # Text of printed PDF files and barcodes in the print engine's tests.
   poppler-utils zbar-tools
-  # Screenshots and clicks when the program is tried under Xvfb.
-  x11-apps xdotool
+  # Screenshots and clicks when the program is tried under Xvfb; a spreadsheet program that
+  # opens the exported workbooks there.
+  x11-apps xdotool libreoffice-calc
   # The format check (scripts/check-format.sh).
   clang-format
   # The layer check (scripts/check-layers.py).

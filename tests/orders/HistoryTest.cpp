@@ -191,7 +191,7 @@ TEST_F(HistoryMenu, OnlyTheBuiltCommandsAreEnabled) {
     Form1->PopupMenu3->OnPopup(Form1->PopupMenu3);
     EXPECT_TRUE(Form1->N32->Enabled());
     EXPECT_TRUE(Form1->N33->Enabled());
-    EXPECT_FALSE(Form1->xls1->Enabled());
+    EXPECT_TRUE(Form1->xls1->Enabled());
 }
 
 TEST_F(HistoryMenu, DeleteRemovesTheLineOrTheWholeOrderAfterTheQuestion) {
