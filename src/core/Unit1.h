@@ -744,6 +744,10 @@ public:
     // ---- print commands of the order page (src/printing/)
     void CreatePrintCommands();
     void SpeedButton5Click(TObject* sender);  // 快递单打印
+    // The preview of the current order on a print-component template.
+    void prewpt();
+    // The own engine's print step of the current or ticked orders.
+    void print();
     PrintRunState PrintRun;
 
     // ---- order-detail window's commands on the main window (src/contents/DetailCommands.cpp,

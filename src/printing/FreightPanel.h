@@ -52,44 +52,48 @@ void FillFreightLists(Form& form) {
 }
 
 // The freight edits and lists with their labels inside `box` (382 x 140 at 96 dpi), filled with
-// their defaults; the waybill and multi-parcel dialogs lay them out alike.
+// their defaults; the waybill and multi-parcel dialogs lay them out alike. The labels are named
+// from Label<firstLabel> on.
 template <typename Form>
-void PlaceFreightControls(Form& form, TWinControl* box) {
+void PlaceFreightControls(Form& form, TWinControl* box, int firstLabel = 9) {
     using qlk::core::Place;
     using qlk::core::PlaceCaptioned;
+    int labelNumber = firstLabel;
+    auto label = [&](const char* caption, int left, int top, int width) {
+        const std::string name = "Label" + std::to_string(labelNumber++);
+        PlaceCaptioned<TLabel>(&form, box, name.c_str(), caption, left, top, width, 16);
+    };
     const struct {
         TEdit*& edit;
         const char* name;
-        const char* labelName;
         const char* label;
         const char* value;
     } edits[] = {
-        {form.Edit5, "Edit5", "Label9", "重量：", "0"},      {form.Edit6, "Edit6", "Label10", "体积：", "0"},
-        {form.Edit8, "Edit8", "Label11", "包装：", "纸箱"},  {form.Edit7, "Edit7", "Label12", "保价金额：", "0"},
-        {form.Edit9, "Edit9", "Label13", "到付运费：", "0"},
+        {form.Edit5, "Edit5", "重量：", "0"},     {form.Edit6, "Edit6", "体积：", "0"},
+        {form.Edit8, "Edit8", "包装：", "纸箱"},  {form.Edit7, "Edit7", "保价金额：", "0"},
+        {form.Edit9, "Edit9", "到付运费：", "0"},
     };
     int top = 14;
     for (const auto& e : edits) {
-        PlaceCaptioned<TLabel>(&form, box, e.labelName, e.label, 8, top + 3, 64, 16);
+        label(e.label, 8, top + 3, 64);
         e.edit = Place<TEdit>(&form, box, e.name, 72, top, 80, 21);
         e.edit->SetText(e.value);
         top += 24;
     }
-    PlaceCaptioned<TLabel>(&form, box, "Label14", "KG", 156, 17, 24, 16);
-    PlaceCaptioned<TLabel>(&form, box, "Label15", "M3", 156, 41, 24, 16);
+    label("KG", 156, 17, 24);
+    label("M3", 156, 41, 24);
     const struct {
         TComboBox*& box;
         const char* name;
-        const char* labelName;
         const char* label;
     } boxes[] = {
-        {form.ComboBox6, "ComboBox6", "Label16", "货物类别："}, {form.ComboBox7, "ComboBox7", "Label17", "运费类型："},
-        {form.ComboBox2, "ComboBox2", "Label18", "派送方式："}, {form.ComboBox3, "ComboBox3", "Label19", "运输类型："},
-        {form.ComboBox4, "ComboBox4", "Label20", "业务类型："}, {form.ComboBox5, "ComboBox5", "Label21", "是否回单："},
+        {form.ComboBox6, "ComboBox6", "货物类别："}, {form.ComboBox7, "ComboBox7", "运费类型："},
+        {form.ComboBox2, "ComboBox2", "派送方式："}, {form.ComboBox3, "ComboBox3", "运输类型："},
+        {form.ComboBox4, "ComboBox4", "业务类型："}, {form.ComboBox5, "ComboBox5", "是否回单："},
     };
     top = 12;
     for (const auto& b : boxes) {
-        PlaceCaptioned<TLabel>(&form, box, b.labelName, b.label, 190, top + 2, 64, 16);
+        label(b.label, 190, top + 2, 64);
         b.box = Place<TComboBox>(&form, box, b.name, 256, top, 118, 20);
         top += 21;
     }

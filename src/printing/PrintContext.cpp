@@ -1,5 +1,6 @@
 #include "printing/PrintContext.h"
 
+#include "core/Unit1.h"
 #include "platform/data/DataSet.h"
 #include "platform/text/SysUtils.h"
 #include "shops/Unit2.h"
@@ -35,6 +36,19 @@ OrderWaybill OrderWaybillOf(TDataSet& row) {
 int WholeNumber(TDataSet& row, const char* column) {
     double value = 0;
     return TryStrToFloat(Trim(row.FieldByName(column)->AsString()), value) ? static_cast<int>(value) : 0;
+}
+
+int TickedOrderCount() {
+    TForm1& main = *Form1;
+    // The condition begins with its time window; without one it is every listed order.
+    const SqlFragment listed = main.TimeFilter.Empty() ? "1" + main.ListCondition() : main.ListCondition();
+    TADOQuery& scratch = *main.ADOQuery3;
+    scratch.Close();
+    scratch.SetSQL(SqlFragment("select count(gid) as gid from shou where gid=1 and ") + listed);
+    scratch.Open();
+    const int count = scratch.FieldByName("gid")->AsInteger();
+    scratch.Close();
+    return count;
 }
 
 }  // namespace qlk::printing

@@ -17,4 +17,7 @@ OrderWaybill OrderWaybillOf(TDataSet& row);
 // A column read as a whole number, as the print rules count parcels: empty or no number reads 0.
 int WholeNumber(TDataSet& row, const char* column);
 
+// The ticked orders under the order list's current condition.
+int TickedOrderCount();
+
 }  // namespace qlk::printing

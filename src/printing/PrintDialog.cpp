@@ -1,47 +1,369 @@
-// The print dialog's show and its 确定 until the print run is built: the show asks the component
-// for the printer's settings, 确定 sends the current order's print task, after its number or
-// print data where it needs them.
+// The print dialog: its show, the printer and offset controls, 应用 and 完成, 取消, and 确定,
+// which starts a print, pauses and continues a run.
+#include "core/Settings.h"
 #include "core/Unit1.h"
+#include "download/Unit29.h"
+#include "platform/os/IniFiles.h"
+#include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
 #include "printing/FreightPanel.h"
 #include "printing/PrintContext.h"
 #include "printing/Unit5.h"
 #include "printing/domain/ComponentCommands.h"
+#include "shops/Unit2.h"
+#include "shops/Unit6.h"
 #include "waybill/Unit12.h"
+#include "waybill/Unit27.h"
+#include "waybill/WaybillSteps.h"
+
+using namespace qlk::printing;
+
+namespace {
+
+const char* const kNoAcknowledgement = "请检查打印机是否正常连接或者在屏幕右下角右键点击打印组件退出后重新打开！";
+
+std::string ShopCourier() {
+    TDataSet& shops = *Form1->ADOTable1;
+    return shops.Active() && !shops.IsEmpty() ? shops.FieldByName("快递")->AsString() : std::string();
+}
+
+bool IsComponentPrint() {
+    return IsComponentTemplate(Form1->TemplateFile, Form1->ProviderMode, CurrentExpressTemplate(),
+                               Form1->PrintRun.PrintKind);
+}
+
+}  // namespace
 
 void TForm5::FormShow(TObject*) {
-    const qlk::printing::ExpressTemplate t = qlk::printing::CurrentExpressTemplate();
+    const ExpressTemplate t = CurrentExpressTemplate();
     Label2->SetCaption(PreviewMode == 1 ? "预览" : "打印");
     Label26->SetCaption(t.gname);
-    qlk::printing::CollapseFreightPanel(SpeedButton3);
-    for (TControl* shown : std::initializer_list<TControl*>{GroupBox1, Label8, Label9, CheckBox1, SpeedButton3})
+    CollapseFreightPanel(SpeedButton2);
+    // A print that ended with 取消 left its buttons as the print had them.
+    for (TControl* shown :
+         std::initializer_list<TControl*>{GroupBox1, Label8, Label9, CheckBox1, SpeedButton2, panel86, Panel2, Panel3})
         shown->Show();
+    BitBtn1->SetCaption("应用");
+    SpeedButton4->SetEnabled(true);
+    if (UnlimitedNumbers(Form12->Label4->Caption(), Form1->BrandCode)) Label9->SetCaption("无限制");
+    const bool remainder = t.group == "热敏" && !Label9->Caption().empty();
+    Label8->SetVisible(remainder);
+    Label9->SetVisible(remainder);
     BitBtn3->SetEnabled(true);
     Exchange.PrintAcknowledged = 2;
-    if (qlk::printing::IsComponentTemplate(Form1->TemplateFile, Form1->ProviderMode, t, Form1->PrintRun.PrintKind)) {
+    if (IsComponentPrint()) {
         PrintLinkMode = -2;
-        SendToComponent(qlk::printing::GetPrinterConfigCommand(ComboBox1->Text()));
+        SendToComponent(GetPrinterConfigCommand(ComboBox1->Text()));
     }
 }
 
-void TForm5::BitBtn2Click(TObject*) {
-    TADOQuery& order = *Form1->ADOQuery1;
-    PrintLinkMode = 1;
-    Exchange.PrintRunIndex = 1;
-    Form1->WaybillResult = 0;
-    WaybillNo = Trim(order.FieldByName("快递单号")->AsString());
-    const qlk::printing::ExpressTemplate t = qlk::printing::CurrentExpressTemplate();
-    if (qlk::printing::NeedsWaybillNumber(t, qlk::printing::OrderWaybillOf(order), true)) {
-        if (Form1->ProviderMode == 4 && !WaybillNo.empty()) {
-            if (!TakePddPrintData()) return;
-        } else {
-            Form1->WaybillCallerMode = 1;
-            Form12->SpeedButton5Click(Form12->SpeedButton5);
-            Form1->WaybillCallerMode = 0;
-            if (Form1->WaybillResult > 0) return;
-            WaybillNo = Trim(order.FieldByName("快递单号")->AsString());
-        }
+void TForm5::FormCloseQuery(TObject*, bool& canClose) {
+    PreviewMode = 0;
+    canClose = true;
+}
+
+void TForm5::FormKeyDown(TObject*, WORD& key, TShiftState) {
+    const bool finished = BitBtn1->Caption() == "完成";
+    key = 0;
+    if (finished) BitBtn1->Click();
+}
+
+void TForm5::Image1MouseDown(TObject*, TMouseButton button, TShiftState, int, int) {
+    qlk::core::DragByTitleBar(*this, button);
+}
+
+void TForm5::Image1MouseUp(TObject*, TMouseButton, TShiftState, int, int) { ReleaseCapture(); }
+
+void TForm5::UpDown1ChangingEx(TObject*, bool&, short, TUpDownDirection direction) {
+    if (direction == updNone) return;
+    Edit1->SetText(SteppedOffset(Edit1->Text(), direction == updUp ? -0.10 : 0.10));
+}
+
+void TForm5::UpDown2ChangingEx(TObject*, bool&, short, TUpDownDirection direction) {
+    if (direction == updNone) return;
+    Edit2->SetText(SteppedOffset(Edit2->Text(), direction == updUp ? 0.10 : -0.10));
+}
+
+void TForm5::ReadSavedOffsets(const std::string& printer) {
+    TIniFile settings(qlk::core::PrintSettingsFile(Form1->AppDir));
+    const std::string& section = Form1->TemplateFile;
+    const int applied = settings.ReadInteger(section, printer + "m", 0);
+    Edit1->SetText(OffsetCentimetres(settings.ReadInteger(section, printer + "y", 0)));
+    Edit2->SetText(OffsetCentimetres(settings.ReadInteger(section, printer + "x", 0)));
+    Edit4->SetText(std::to_string(applied));
+    if (Contains(CurrentExpressTemplate().id, "cn-1") && applied == 0) Edit2->SetText("1.30");
+}
+
+void TForm5::ComboBox1CloseUp(TObject*) {
+    ReadSavedOffsets(ComboBox1->Text());
+    if (!IsComponentPrint()) return;
+    PrintLinkMode = -2;
+    SendToComponent(GetPrinterConfigCommand(ComboBox1->Text()));
+}
+
+bool TForm5::SaveOffsets(bool applied) {
+    const std::optional<int> vertical = OffsetUnits(Edit1->Text());
+    const std::optional<int> horizontal = OffsetUnits(Edit2->Text());
+    if (!vertical || !horizontal) {
+        ShowMessage("请输入正确的偏移数值！");
+        return false;
     }
+    TIniFile settings(qlk::core::PrintSettingsFile(Form1->AppDir));
+    settings.BeginUpdate();
+    const std::string& section = Form1->TemplateFile;
+    const std::string printer = ComboBox1->Text();
+    settings.WriteString(section, "PrinterName", printer);
+    settings.WriteInteger(section, "mmPrintOffsetTop", *vertical);
+    settings.WriteInteger(section, "mmPrintOffsetLeft", *horizontal);
+    settings.WriteInteger(section, printer + "y", *vertical);
+    settings.WriteInteger(section, printer + "x", *horizontal);
+    settings.WriteInteger(section, printer + "m", 1);
+    if (applied) settings.WriteInteger(section, "logo", CheckBox1->Checked() ? 1 : 0);
+    settings.UpdateFile();
+    return true;
+}
+
+void TForm5::BitBtn1Click(TObject*) {
+    if (BitBtn1->Caption() == "完成") {
+        TForm1& main = *Form1;
+        TIniFile(qlk::core::SettingsFile(main.AppDir)).WriteInteger("secna", "pnumb", main.PrintSerial);
+        BitBtn1->SetCaption("应用");
+        BitBtn3->SetEnabled(true);
+        SpeedButton4->SetEnabled(true);
+        panel86->Show();
+        Panel2->Show();
+        TDataSet& shops = *main.ADOTable1;
+        const bool newShop = shops.Active() && !shops.IsEmpty() && shops.FieldByName("ver")->AsString() == "1";
+        if ((newShop && main.TabControl2->TabIndex() == 1 && !Form29->CheckBox1->Checked()) ||
+            main.CheckBox48->Checked()) {
+            Form29->SetTag(0);
+            Form29->ShowModal();
+        } else {
+            RefreshOrderList();
+        }
+        Close();
+        return;
+    }
+    if (!OffsetUnits(Edit1->Text()) || !OffsetUnits(Edit2->Text())) {
+        ShowMessage("请输入正确的偏移数值！");
+        return;
+    }
+    if (LinkEntryPoints) {
+        PrintLinkMode = -1;
+        SendToComponent(SetPrinterConfigCommand(PrinterConfigSender::Apply, {.printer = ComboBox1->Text(),
+                                                                             .logo = CheckBox1->Checked(),
+                                                                             .horizontalCm = StrToFloat(Edit2->Text()),
+                                                                             .verticalCm = StrToFloat(Edit1->Text())}));
+    }
+    if (SaveOffsets(true)) Edit4->SetText("1");
+}
+
+void TForm5::BitBtn3Click(TObject*) {
+    BitBtn2->SetCaption("确定");
+    if (Exchange.PrintAcknowledged == 0) ShowMessage(kNoAcknowledgement);
+    RefreshOrderList();
+    Close();
+}
+
+void TForm5::SpeedButton4Click(TObject* sender) { BitBtn3Click(sender); }
+
+void TForm5::RefreshOrderList() {
+    TMemTableEh& grid = *Form1->MemTableEh1;
+    const int recNo = grid.Active() ? grid.RecNo() : 0;
+    grid.Close();
+    grid.Open();
+    if (const std::optional<int> row = RowAfterRefresh(recNo, grid.RecordCount())) grid.SetRecNo(*row);
+}
+
+void TForm5::BitBtn2Click(TObject* sender) {
+    TForm1& main = *Form1;
+    if (RefusedVirtualPrinter(main.ProviderMode, ComboBox1->Text())) {
+        ShowMessage("拼多多打印组件不支持虚拟打印机，请选择其它打印机！");
+        return;
+    }
+    CopyFreightValues(*this, *Form12);
+    CopyFreightValues(*this, *Form27);
+    if (ComboBox6->Text() == "易碎品") {
+        Form27->ComboBox6->SetItemIndex(1);
+        Form12->ComboBox6->SetItemIndex(1);
+    }
+    ComboBox4->SetItemIndex(1);
+    qlk::waybill::ComputeFreightValues(*ComboBox5, *ComboBox6, CurrentExpressTemplate().numbo);
+
+    const std::string caption = BitBtn2->Caption();
+    if (caption == "继续") {
+        BitBtn3->SetEnabled(false);
+        SpeedButton4->SetEnabled(false);
+        BitBtn2->SetCaption("暂停");
+        // The order in flight printed while the run was paused: the run goes on from it.
+        if (Exchange.PrintAcknowledged == 1)
+            AdvanceRun(runWaitsOnCurrent_);
+        else
+            prewcn(ComboBox1->Text());
+        return;
+    }
+    if (caption == "暂停") {
+        BitBtn2->SetCaption("继续");
+        BitBtn3->SetEnabled(true);
+        SpeedButton4->SetEnabled(true);
+        return;
+    }
+    StartPrint(sender);
+}
+
+void TForm5::StartPrint(TObject* sender) {
+    TForm1& main = *Form1;
+    const ExpressTemplate t = CurrentExpressTemplate();
+    // Before anything is hidden, so the user can mend the box.
+    if (!OffsetUnits(Edit1->Text()) || !OffsetUnits(Edit2->Text())) {
+        ShowMessage("请输入正确的偏移数值！");
+        return;
+    }
+    for (TControl* hidden : std::initializer_list<TControl*>{GroupBox1, Label8, Label9, CheckBox1, Panel3})
+        hidden->Hide();
+    CollapseFreightPanel(SpeedButton2);
+    SpeedButton2->Hide();
     Exchange.PrintAcknowledged = 0;
+    runWaitsOnCurrent_ = false;
+    SaveOffsets(false);
+
+    TMemTableEh& grid = *main.MemTableEh1;
+    TADOQuery& orders = *main.ADOQuery1;
+    if (main.PrintRun.PrintKind == 0 && t.group == "热敏") {
+        if (PrintOrderCount > 0)
+            grid.SetRecNo(orders.RecNo());
+        else
+            orders.SetRecNo(grid.RecNo());
+        while (orders.FieldByName("gid")->AsInteger() > 1 && !orders.Bof()) orders.Prior();
+    }
+    if (!IsComponentPrint()) {
+        PrintThroughEngine();
+        return;
+    }
+
+    PrintLinkMode = -1;
+    SendToComponent(
+        SetPrinterConfigCommand(PrinterConfigSender::PrintStart, {.printer = ComboBox1->Text(),
+                                                                  .logo = CheckBox1->Checked(),
+                                                                  .logoFlagCount = Exchange.LogoFlagCount,
+                                                                  .horizontalCm = StrToFloat(Edit2->Text()),
+                                                                  .verticalCm = StrToFloat(Edit1->Text())}));
+    if (!PassSubscriptionCheck(sender)) return;
+    if (PreviewMode == 1) {
+        Close();
+        main.prewpt();
+        return;
+    }
+    if (PrintOrderCount <= 1)
+        PrintOneOrder();
+    else
+        StartRun(sender);
+}
+
+bool TForm5::PassSubscriptionCheck(TObject* sender) {
+    TForm1& main = *Form1;
+    const ExpressTemplate t = CurrentExpressTemplate();
+    const std::string shopCourier = ShopCourier();
+    if (!SubscriptionCheckApplies(t, shopCourier) || t.code == shopCourier) return true;
+    if (main.waybserch() == 0 && !main.PrintRun.SubscriptionRetryUsed) {
+        main.PrintRun.SubscriptionRetryUsed = true;
+        BitBtn2Click(sender);
+        return false;
+    }
+    if (Form12->Label7->Visible()) {
+        Close();
+        if (!Form6->Visible()) Form12->Show();
+        return false;
+    }
+    return true;
+}
+
+void TForm5::PrintOneOrder() {
+    TForm1& main = *Form1;
+    TMemTableEh& grid = *main.MemTableEh1;
+    TADOQuery& orders = *main.ADOQuery1;
+    const ExpressTemplate t = CurrentExpressTemplate();
+    PrintLinkMode = 1;
+    main.SetPrinterA();
+    orders.SetRecNo(grid.RecNo());
+    while (orders.FieldByName("gid")->AsInteger() > 1 && !orders.Bof()) orders.Prior();
+    grid.SetRecNo(orders.RecNo());
+    if (WaybillNo == "nall" || WaybillNo.empty()) WaybillNo = Trim(orders.FieldByName("快递单号")->AsString());
+    if (!orders.FieldByName("快递单号")->AsString().empty() && orders.FieldByName("cpcode")->AsString() != t.wpid) {
+        ShowMessage("所选模板与已经获取的单号模板不同，请重新选择或先取消已获取的单号！");
+        return;
+    }
+    OrderWaybill shown = OrderWaybillOf(orders);
+    shown.number = grid.FieldByName("快递单号")->AsString();
+    if (NeedsWaybillNumber(t, shown, false) && ObtainWaybillNumber(1, true) > 0) {
+        Close();
+        return;
+    }
     prewcn(ComboBox1->Text());
+}
+
+int TForm5::ObtainWaybillNumber(int callerMode, bool keepParcelChoice) {
+    TForm1& main = *Form1;
+    main.WaybillCallerMode = callerMode;
+    main.WaybillResult = 0;
+    if (main.ProviderMode == 4 && !WaybillNo.empty()) {
+        if (!TakePddPrintData()) main.WaybillResult = 1;
+    } else {
+        Form12->SpeedButton5Click(Form12->SpeedButton5);
+        if (!keepParcelChoice || WaybillNo == "nall" || WaybillNo.empty())
+            WaybillNo = Trim(main.ADOQuery1->FieldByName("快递单号")->AsString());
+    }
+    main.WaybillCallerMode = 0;
+    return main.WaybillResult;
+}
+
+void TForm5::StartRun(TObject* sender) {
+    TForm1& main = *Form1;
+    TADOQuery& orders = *main.ADOQuery1;
+    const ExpressTemplate t = CurrentExpressTemplate();
+    BitBtn2->SetCaption("暂停");
+    BitBtn3->SetEnabled(false);
+    SpeedButton4->SetEnabled(false);
+    Exchange.PrintRunIndex = 1;
+    PrintLinkMode = 2;
+    WaybillNo = Trim(orders.FieldByName("快递单号")->AsString());
+    if (NeedsWaybillNumber(t, OrderWaybillOf(orders), true)) {
+        const std::string shopCourier = ShopCourier();
+        if (SubscriptionCheckApplies(t, shopCourier) && t.code != shopCourier) {
+            main.WaybillResult = 1;
+            main.N3Click(sender);
+            return;
+        }
+        if (ObtainWaybillNumber(2, false) == 1) return;
+    }
+    prewcn(ComboBox1->Text());
+}
+
+void TForm5::PrintThroughEngine() {
+    TForm1& main = *Form1;
+    TADOQuery& orders = *main.ADOQuery1;
+    Hide();
+    main.SetPrinterA();
+    while (orders.FieldByName("gid")->AsInteger() > 1 && !orders.Bof()) orders.Prior();
+    TDataSet& templates = *Form2->MemTableEh1;
+    const int result = main.TaskKeys(tkPrintWaybill, {.row = templates.RecNo(),
+                                                      .id = orders.FieldByName("id")->AsString(),
+                                                      .text = WaybillNo,
+                                                      .shopRow = main.ADOTable1->Active() ? main.ADOTable1->RecNo() : 0,
+                                                      .dpiIndex = main.DpiIndex});
+    if (result < 0) qlk::os::Log("own print engine: the waybill print failed");
+    Close();
+}
+
+void TForm5::Timer2Timer(TObject*) {
+    if (ReplyArrived != 1) {
+        if (--PreviewTicksLeft > 0) return;
+        Timer2->SetEnabled(false);
+        qlk::os::Log("waybill preview: the component did not answer its settings");
+        ShowMessage(kNoAcknowledgement);
+        return;
+    }
+    Timer2->SetEnabled(false);
+    PrintLinkMode = 0;
+    prewcn("");
 }

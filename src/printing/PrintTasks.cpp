@@ -174,8 +174,13 @@ void TForm5::prewcn(const std::string& printer) {
         Form9->ShowMode = 1;
         Form9->Show();
     }
-    if (SendToComponent(command) >= 0) return;
-    qlk::os::Log("print task: the send failed; linking the component anew");
+    if (SendRelinking(command, "print task") != SendOutcome::NotSent) return;
+    ShowMessage(ComponentUnreachableMessage());
+}
+
+TForm5::SendOutcome TForm5::SendRelinking(const std::string& command, const char* what) {
+    if (SendToComponent(command) >= 0) return SendOutcome::Sent;
+    qlk::os::Log(std::string(what) + ": the send failed; linking the component anew");
     if (LinkEntryPoints) LinkEntryPoints->closePrinterManager();
     if (ComponentOf(Form1->ProviderMode) == PrintComponent::Pinduoduo) {
         PddLibrary = nullptr;
@@ -185,7 +190,8 @@ void TForm5::prewcn(const std::string& printer) {
         Form9->CnClientDir.clear();
     }
     // A link that cannot be made again has told the user why.
-    if (!initcn() || SendToComponent(command) >= 0) return;
-    qlk::os::Log("print task: the send after linking anew failed as well");
-    ShowMessage(ComponentUnreachableMessage());
+    if (!initcn()) return SendOutcome::NotLinked;
+    if (SendToComponent(command) >= 0) return SendOutcome::Sent;
+    qlk::os::Log(std::string(what) + ": the send after linking anew failed as well");
+    return SendOutcome::NotSent;
 }

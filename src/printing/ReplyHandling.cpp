@@ -103,10 +103,12 @@ void TForm5::ShowFinished() {
     if (Visible()) SetFocus();
 }
 
-void TForm5::AdvanceRun() {
+void TForm5::AdvanceRun(bool fromCurrent) {
     TADOQuery& orders = *Form1->ADOQuery1;
     const qlk::printing::ExpressTemplate t = qlk::printing::CurrentExpressTemplate();
-    for (orders.Next(); !orders.Eof(); orders.Next()) {
+    runWaitsOnCurrent_ = false;
+    if (!fromCurrent) orders.Next();
+    for (; !orders.Eof(); orders.Next()) {
         if (orders.FieldByName("gid")->AsInteger() != 1) continue;
         Form1->WaybillResult = 0;
         WaybillNo = orders.FieldByName("快递单号")->AsString();
@@ -118,7 +120,10 @@ void TForm5::AdvanceRun() {
                 Form12->SpeedButton5Click(Form12->SpeedButton5);
             Form1->WaybillCallerMode = 0;
             // The run waits, paused, on the order that got no number.
-            if (Form1->WaybillResult == 1) return;
+            if (Form1->WaybillResult == 1) {
+                runWaitsOnCurrent_ = true;
+                return;
+            }
         }
         ++Exchange.PrintRunIndex;
         if (Form1->WaybillResult != 2 && Exchange.PrintRunIndex <= PrintOrderCount) {

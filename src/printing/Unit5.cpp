@@ -22,7 +22,6 @@ TForm5::TForm5(TComponent* owner)
     SetBorderStyle(bsNone);
     SetPosition(poScreenCenter);
     qlk::core::SetDesignSize(this, 420, 255);
-    SetDragArea(Rect(0, 0, s(390), s(25)));
 
     Image1 = Place<TImage>(this, this, "Image1", 0, 0, 420, 25);
     Image1->SetStretch(true);
@@ -36,7 +35,6 @@ TForm5::TForm5(TComponent* owner)
     }
     SpeedButton4 = PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton4", "×", 394, 1, 24, 23);
     SpeedButton4->SetFlat(true);
-    SpeedButton4->OnClick = [this](TObject*) { Close(); };
 
     GroupBox1 = Place<TGroupBox>(this, this, "GroupBox1", 10, 30, 400, 100);
     PlaceCaptioned<TLabel>(this, GroupBox1, "Label1", "打印机名称：", 10, 20, 80, 16);
@@ -56,27 +54,20 @@ TForm5::TForm5(TComponent* owner)
     CheckBox1->SetCaption("打印快递LOGO");
     CheckBox1->OnClick = [this](TObject* s) { CheckBox1Click(s); };
 
-    Label25 = PlaceCaptioned<TLabel>(this, this, "Label25", "已选快递：", 14, 136, 70, 16);
-    Label26 = Place<TLabel>(this, this, "Label26", 84, 136, 130, 16);
-    Label8 = PlaceCaptioned<TLabel>(this, this, "Label8", "单号余量：", 220, 136, 70, 16);
-    Label9 = PlaceCaptioned<TLabel>(this, this, "Label9", "100", 290, 136, 100, 16);
+    Label25 = PlaceCaptioned<TLabel>(this, this, "Label25", "已选快递：", 14, 132, 70, 16);
+    Label26 = Place<TLabel>(this, this, "Label26", 84, 132, 130, 16);
+    Label8 = PlaceCaptioned<TLabel>(this, this, "Label8", "单号余量：", 220, 132, 70, 16);
+    Label9 = PlaceCaptioned<TLabel>(this, this, "Label9", "100", 290, 132, 100, 16);
     Label9->Font()->SetColor(clRed);
 
-    SpeedButton3 =
-        PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton3", qlk::printing::kFreightOpen, 8, 154, 140, 22);
-    SpeedButton3->OnClick = [this](TObject* s) { SpeedButton3Click(s); };
-    Panel5 = Place<TPanel>(this, this, "Panel5", 8, 176, 400, 125);
-    TEdit** const edits[] = {&Edit5, &Edit6, &Edit7, &Edit8, &Edit9};
-    for (int i = 0; i < 5; ++i) {
-        const std::string name = "Edit" + std::to_string(i + 5);
-        *edits[i] = Place<TEdit>(this, Panel5, name.c_str(), 8, 8 + i * 23, 120, 21);
-    }
-    TComboBox** const boxes[] = {&ComboBox2, &ComboBox3, &ComboBox4, &ComboBox5, &ComboBox6, &ComboBox7};
-    for (int i = 0; i < 6; ++i) {
-        const std::string name = "ComboBox" + std::to_string(i + 2);
-        *boxes[i] = Place<TComboBox>(this, Panel5, name.c_str(), 200, 8 + i * 19, 180, 19);
-    }
-    qlk::printing::FillFreightLists(*this);
+    SpeedButton2 =
+        PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton2", qlk::printing::kFreightOpen, 8, 150, 140, 22);
+    SpeedButton2->OnClick = [this](TObject* s) { SpeedButton2Click(s); };
+    Label24 =
+        PlaceCaptioned<TLabel>(this, this, "Label24", "以下仅用于快运公司，普通快递一般无需设置", 152, 154, 260, 16);
+    Label24->Font()->SetColor(clGray);
+    GroupBox2 = Place<TGroupBox>(this, this, "GroupBox2", 10, 164, 400, 140);
+    qlk::printing::PlaceFreightControls(*this, GroupBox2, 10);
 
     struct ButtonPanel {
         TPanel*& panel;
@@ -95,7 +86,28 @@ TForm5::TForm5(TComponent* owner)
         b.button = PlaceCaptioned<TBitBtn>(this, b.panel, b.buttonName, b.caption, 2, 2, 84, 30);
     }
     BitBtn2->OnClick = [this](TObject* s) { BitBtn2Click(s); };
-    BitBtn3->OnClick = [this](TObject*) { Close(); };
+    BitBtn3->OnClick = [this](TObject* s) { BitBtn3Click(s); };
+    BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };
+    SpeedButton4->OnClick = [this](TObject* s) { SpeedButton4Click(s); };
+    Image1->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        Image1MouseDown(s, b, sh, x, y);
+    };
+    Image1->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        Image1MouseUp(s, b, sh, x, y);
+    };
+    UpDown1->OnChangingEx = [this](TObject* s, bool& allow, short value, TUpDownDirection direction) {
+        UpDown1ChangingEx(s, allow, value, direction);
+    };
+    UpDown2->OnChangingEx = [this](TObject* s, bool& allow, short value, TUpDownDirection direction) {
+        UpDown2ChangingEx(s, allow, value, direction);
+    };
+    ComboBox1->OnCloseUp = [this](TObject* s) { ComboBox1CloseUp(s); };
+    Timer2 = new TTimer(this);
+    Timer2->SetEnabled(false);
+    Timer2->SetInterval(110);
+    Timer2->OnTimer = [this](TObject* s) { Timer2Timer(s); };
+    OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
+    OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { FormKeyDown(s, key, shift); };
 
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnShow = [this](TObject* s) { FormShow(s); };
@@ -109,13 +121,13 @@ TForm5::~TForm5() {
 
 void TForm5::FormCreate(TObject*) {
     PreviewMode = 0;
-    qlk::printing::CollapseFreightPanel(SpeedButton3);
+    qlk::printing::CollapseFreightPanel(SpeedButton2);
 }
 
-void TForm5::SpeedButton3Click(TObject*) {
-    qlk::printing::ToggleFreightPanel({SpeedButton3,
-                                       Panel5,
-                                       nullptr,
+void TForm5::SpeedButton2Click(TObject*) {
+    qlk::printing::ToggleFreightPanel({SpeedButton2,
+                                       GroupBox2,
+                                       Label24,
                                        {panel86, Panel2, Panel3},
                                        305,
                                        180,

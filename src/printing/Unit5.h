@@ -40,12 +40,34 @@ public:
     ~TForm5() override;
     void FormCreate(TObject* sender);
     void FormShow(TObject* sender);
+    void FormCloseQuery(TObject* sender, bool& canClose);
+    void FormKeyDown(TObject* sender, WORD& key, TShiftState shift);
+    // The caption strip drags the window.
+    void Image1MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void Image1MouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    // Spin arrows of the offsets: up moves the print up, right moves it right.
+    void UpDown1ChangingEx(TObject* sender, bool& allowChange, short newValue, TUpDownDirection direction);
+    void UpDown2ChangingEx(TObject* sender, bool& allowChange, short newValue, TUpDownDirection direction);
+    // A printer chosen: its saved offsets, and its settings asked of the component.
+    void ComboBox1CloseUp(TObject* sender);
+    void SpeedButton4Click(TObject* sender);
     // Shows or hides the freight panel.
-    void SpeedButton3Click(TObject* sender);
-    // 确定
+    void SpeedButton2Click(TObject* sender);
+    // 确定, 暂停, 继续
     void BitBtn2Click(TObject* sender);
+    // 应用, 完成
+    void BitBtn1Click(TObject* sender);
+    // 取消
+    void BitBtn3Click(TObject* sender);
     // 打印快递LOGO
     void CheckBox1Click(TObject* sender);
+    // Asks for the preview picture once the component answered the preview's settings.
+    void Timer2Timer(TObject* sender);
+
+    // The offsets saved for `printer` under the current template into Edit1, Edit2 and Edit4.
+    void ReadSavedOffsets(const std::string& printer);
+    // Closes and reopens the order list as a print leaves it.
+    static void RefreshOrderList();
 
     // Links the component of the current provider: true when the link stands.
     bool initcn();
@@ -66,6 +88,10 @@ public:
     // Sends one command over the link of the component in use; below 0 when it did not go out,
     // and always when no library is loaded (the command is then lost).
     int SendToComponent(const std::string& command);
+    // Sends, and when that fails links the component of the current provider anew and sends
+    // once more. NotLinked: the new link failed and the user was told why.
+    enum class SendOutcome { Sent, NotSent, NotLinked };
+    SendOutcome SendRelinking(const std::string& command, const char* what);
 
     // Ticked orders of the print: 0 or 1 one order, 2 or more a run.
     int PrintOrderCount = 0;
@@ -111,8 +137,9 @@ public:
     TBitBtn* BitBtn3;  // 取消
     TPanel* Panel3;
     TBitBtn* BitBtn1;            // 应用, 完成
-    TSpeedButton* SpeedButton3;  // 快运参数设置︽ / ︾
-    TPanel* Panel5;              // freight panel
+    TSpeedButton* SpeedButton2;  // 快运参数设置︽ / ︾
+    TGroupBox* GroupBox2;        // freight panel
+    TLabel* Label24;             // its hint
     TEdit* Edit5;                // weight
     TEdit* Edit6;                // volume
     TEdit* Edit7;                // insured value
@@ -124,16 +151,42 @@ public:
     TComboBox* ComboBox5;        // receipt
     TComboBox* ComboBox6;        // goods category
     TComboBox* ComboBox7;        // freight type
+    TTimer* Timer2;              // a preview waits for the component's first answer
+
+    // Ticks of Timer2 a preview still waits for that answer before it gives up: about 10 s.
+    static constexpr int kPreviewWaitTicks = 10000 / 110;
+    int PreviewTicksLeft = 0;
 
 private:
+    // The first press of 确定: settings saved and sent, then the component or the engine prints.
+    void StartPrint(TObject* sender);
+    // One order, or the first order of a run, to the component.
+    void PrintOneOrder();
+    void StartRun(TObject* sender);
+    // The order's number through the waybill engine, or its Pinduoduo print data when it has a
+    // number; WaybillNo then names it unless it holds a parcel chosen. Returns WaybillResult.
+    int ObtainWaybillNumber(int callerMode, bool keepParcelChoice);
+    // The subscription of the shop checked against the template's courier before a print; false
+    // when the press ends here.
+    bool PassSubscriptionCheck(TObject* sender);
+    // The own engine prints the order (until its own print step is built).
+    void PrintThroughEngine();
+    // The offsets of the boxes into rm.dba for the current template; with `applied` also the
+    // logo box. False, with a message and nothing written, when a box holds no number.
+    bool SaveOffsets(bool applied);
+    // Ends a preview: the template window's mark goes.
+    void EndPreview();
     // The branches of a component's reply.
     void TakePrinterConfig(const std::string& reply);
     void ShowPreviewPicture(const std::string& reply);
     void TakeProgressNotice(const std::string& reply);
     // Shows 完成 once the order or the run has printed.
     void ShowFinished();
-    // Sends the next ticked order of a run, after its number where it needs one.
-    void AdvanceRun();
+    // Sends the next ticked order of a run, after its number where it needs one; `fromCurrent`
+    // starts at the order the run stopped on.
+    void AdvanceRun(bool fromCurrent = false);
+    // The run stopped on the current order, which got no number.
+    bool runWaitsOnCurrent_ = false;
     // The print data of the parcel in WaybillNo from the provider that issued its number.
     PrintDataFetch FetchParcelPrintData();
 

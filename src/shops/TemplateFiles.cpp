@@ -113,6 +113,18 @@ TemplateDownload DownloadTemplate(TIdHTTP& http, const std::string& appDir, cons
     return TemplateDownload::Stored;
 }
 
+bool FetchTemplateForPrint(TIdHTTP& http, const std::string& appDir, const std::string& id) {
+    if (FileExists(TemplatePath(appDir, id, ".rmf"))) return true;
+    TemplateDownload fetched = TemplateDownload::Failed;
+    {
+        BusyWindow busy("首次打开模板下载中...");
+        fetched = DownloadTemplate(http, appDir, id);
+    }
+    if (fetched == TemplateDownload::Stored) return true;
+    ShowMessage(kDownloadFailed);
+    return false;
+}
+
 std::optional<std::map<std::string, std::string>> ParseCustomAreas(const std::string& reply) {
     const size_t start = reply.find('{');
     if (start == std::string::npos) return std::nullopt;

@@ -23,6 +23,10 @@ enum class TemplateDownload { Stored, NotFound, Failed };
 // reply arrived.
 TemplateDownload DownloadTemplate(TIdHTTP& http, const std::string& appDir, const std::string& id);
 
+// A print or preview of template `id` whose .rmf is missing fetches it first, with the busy
+// window up for the length of the download; false after telling the user it failed.
+bool FetchTemplateForPrint(TIdHTTP& http, const std::string& appDir, const std::string& id);
+
 // The custom-area ids of a refresh reply by standard-template number; nothing when the reply
 // is no JSON object of texts and numbers.
 std::optional<std::map<std::string, std::string>> ParseCustomAreas(const std::string& reply);

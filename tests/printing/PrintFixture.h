@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/Unit1.h"
+#include "printing/Printers.h"
 #include "printing/Unit5.h"
 #include "support/EventLoop.h"
 #include "support/FakePrintComponent.h"
@@ -20,13 +21,22 @@ using printstub::ComponentKind;
 
 class PrintFixture : public ::testing::Test, protected enginetest::EngineFixture {
 protected:
-    PrintFixture() {
+    PrintFixture()
+        : printers_(qlk::printing::SetPrinterSource([] {
+              return qlk::printing::PrinterList{{"打印机一", "打印机二"}, "打印机二"};
+          })) {
         const std::filesystem::path components = Program().Folder().Path() / "components";
         cainiao_.Install(components);
         pdd_.Install(components);
     }
+    ~PrintFixture() override { qlk::printing::SetPrinterSource(std::move(printers_)); }
 
     qlktest::FakePrintComponent& Component(int providerMode) { return providerMode == 4 ? pdd_ : cainiao_; }
+
+    // The subscription query of a thermal template's print finds the courier's account.
+    void ScriptSubscription(int providerMode) {
+        Server().Script(gatewaytest::QueryPath(providerMode), gatewaytest::SubscriptionReply(providerMode, {{"100"}}));
+    }
 
     // The component of the current provider linked, as a print links it.
     void Link() { ASSERT_TRUE(Form5->initcn()); }
@@ -46,6 +56,7 @@ protected:
         return rows.empty() ? "<none>" : rows[0][0];
     }
 
+    qlk::printing::PrinterSource printers_;
     qlktest::FakePrintComponent cainiao_{ComponentKind::Cainiao};
     qlktest::FakePrintComponent pdd_{ComponentKind::Pinduoduo};
 };

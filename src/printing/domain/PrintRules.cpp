@@ -1,6 +1,9 @@
 #include "printing/domain/PrintRules.h"
 
+#include <cmath>
+
 #include "platform/text/SysUtils.h"
+#include "printing/domain/ComponentReplies.h"
 
 namespace qlk::printing {
 
@@ -23,6 +26,55 @@ bool IsFreightCourier(const std::string& courierCode) {
 
 bool SubscriptionCheckApplies(const ExpressTemplate& t, const std::string& shopCourier) {
     return !(t.numbo == "KT" && IsFreightCourier(shopCourier));
+}
+
+bool IsOwnEngineTemplate(const std::string& templateFile, int providerMode, const ExpressTemplate& t) {
+    return !Contains(templateFile, "cn") && (providerMode != 4 || t.group == "多打") &&
+           (t.group != "热敏" || t.zjid == 0);
+}
+
+bool TemplateFileIsFetched(const std::string& templateFile, int providerMode, const ExpressTemplate& t) {
+    return !Contains(templateFile, "cn") && (providerMode != 4 || t.group == "多打") && t.zjid == 0;
+}
+
+bool RefusedVirtualPrinter(int providerMode, const std::string& printer) {
+    return providerMode == 4 && Contains(printer, "Document") && Contains(printer, "Writer");
+}
+
+bool UnlimitedNumbers(const std::string& courierName, const std::string& brandCode) {
+    static const char* const kUncounted[] = {"顺丰",    "快捷", "宅急送", "EMS",  "邮政",   "邮政包裹",
+                                             "EMS包裹", "跨越", "远成",   "九曳", "如风达", "壹米滴答"};
+    if (brandCode == "FW" || brandCode == "FOP") return false;
+    for (const char* name : kUncounted)
+        if (courierName == name) return true;
+    return false;
+}
+
+std::vector<std::string> ParcelChoices(const std::string& numbers) {
+    std::vector<std::string> choices{"全部"};
+    for (std::string& number : SplitAtBlanks(Trim(numbers))) choices.push_back(std::move(number));
+    return choices;
+}
+
+std::optional<int> RowAfterRefresh(int recNo, int rowCount) {
+    if (rowCount <= 1) return std::nullopt;
+    return recNo < rowCount ? recNo : recNo - 1;
+}
+
+std::optional<int> OffsetUnits(const std::string& centimetres) {
+    double value = 0;
+    if (!TryStrToFloat(Trim(centimetres), value) || !std::isfinite(value) || std::fabs(value) >= 100000)
+        return std::nullopt;
+    // Two-decimal texts are not exact in binary: 0.15 would cut to 1499 without the rounding.
+    return static_cast<int>(std::trunc(std::round(value * 10000 * 1e6) / 1e6));
+}
+
+std::string OffsetCentimetres(int units) { return FormatFloat("0.00", static_cast<double>(units) * 0.0001); }
+
+std::string SteppedOffset(const std::string& centimetres, double step) {
+    double value = 0;
+    if (!TryStrToFloat(Trim(centimetres), value)) value = 0;
+    return FormatFloat("0.00", value + step);
 }
 
 }  // namespace qlk::printing

@@ -1,6 +1,8 @@
 #pragma once
 // Rules the print commands share about templates and orders.
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace qlk::printing {
 
@@ -34,5 +36,37 @@ bool IsFreightCourier(const std::string& courierCode);
 // Whether the shop's subscription must be checked against the template's courier: not for a
 // direct-courier template ("KT") when the shop's courier is a freight courier.
 bool SubscriptionCheckApplies(const ExpressTemplate& t, const std::string& shopCourier);
+
+// An express template the own print engine renders: no component file ("cn"), not a Pinduoduo
+// thermal template, and either not thermal or thermal without a component (zjid 0).
+bool IsOwnEngineTemplate(const std::string& templateFile, int providerMode, const ExpressTemplate& t);
+
+// Whether an own template's file is fetched from the maker's site when the program folder lacks
+// it: a component's template ("cn", zjid, Pinduoduo thermal) has none to fetch.
+bool TemplateFileIsFetched(const std::string& templateFile, int providerMode, const ExpressTemplate& t);
+
+// The Pinduoduo component refuses virtual printers, whose names hold "Document" and "Writer".
+bool RefusedVirtualPrinter(int providerMode, const std::string& printer);
+
+// The remaining-numbers label reads 无限制 for couriers that do not count numbers out, unless the
+// account is a freight account (brand codes FW and FOP).
+bool UnlimitedNumbers(const std::string& courierName, const std::string& brandCode);
+
+// What the parcel choice offers for an order's numbers: 全部, then each number in order.
+std::vector<std::string> ParcelChoices(const std::string& numbers);
+
+// Where the order grid goes after it was reopened, from its old record number `recNo` (from 1):
+// nowhere (nullopt) when it holds fewer than two rows, the same row while it exists, else the
+// one before.
+std::optional<int> RowAfterRefresh(int recNo, int rowCount);
+
+// Print offsets: centimetres with two decimals in the dialog, whole ten-thousandths of a
+// centimetre (cut towards zero) in the settings file. Nothing when the text is no number or
+// no offset a page could have.
+std::optional<int> OffsetUnits(const std::string& centimetres);
+std::string OffsetCentimetres(int units);
+// The offset box after a press of its spin arrow: `step` centimetres on, two decimals; a box
+// without a number counts as 0.
+std::string SteppedOffset(const std::string& centimetres, double step);
 
 }  // namespace qlk::printing

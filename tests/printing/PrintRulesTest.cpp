@@ -1,0 +1,84 @@
+// The print commands' rules that need no window: offsets between the dialog and rm.dba, the
+// parcel choice, the grid's row after a refresh, the template roads and the remainder label.
+#include <gtest/gtest.h>
+
+#include "printing/domain/PrintRules.h"
+
+namespace {
+
+using namespace qlk::printing;
+
+TEST(PrintRules, OffsetsAreStoredInWholeTenThousandthsCutTowardsZero) {
+    const struct {
+        const char* text;
+        std::optional<int> units;
+    } cases[] = {
+        {"0.15", 1500},   {"-0.25", -2500}, {"1.30", 13000}, {"0.00015", 1}, {"-0.00015", -1},
+        {" 2.5 ", 25000}, {"abc", {}},      {"", {}},        {"1e12", {}},   {"0.1.2", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(OffsetUnits(c.text), c.units);
+    }
+    EXPECT_EQ(OffsetCentimetres(1500), "0.15");
+    EXPECT_EQ(OffsetCentimetres(-2500), "-0.25");
+    EXPECT_EQ(OffsetCentimetres(0), "0.00");
+}
+
+TEST(PrintRules, SpinArrowsStepTheOffsetByATenth) {
+    EXPECT_EQ(SteppedOffset("0.00", -0.10), "-0.10");
+    EXPECT_EQ(SteppedOffset("1.25", 0.10), "1.35");
+    EXPECT_EQ(SteppedOffset("x", 0.10), "0.10");
+}
+
+TEST(PrintRules, TheGridKeepsItsRowAfterARefreshWhileTheRowExists) {
+    EXPECT_EQ(RowAfterRefresh(3, 10), 3);
+    EXPECT_EQ(RowAfterRefresh(10, 10), 9);
+    EXPECT_EQ(RowAfterRefresh(12, 10), 11) << "a row past the end goes one back, as the list does";
+    EXPECT_EQ(RowAfterRefresh(1, 1), std::nullopt);
+    EXPECT_EQ(RowAfterRefresh(1, 0), std::nullopt);
+}
+
+TEST(PrintRules, AParcelChoiceOffersAllThenEachNumber) {
+    EXPECT_EQ(ParcelChoices(" A B C "), (std::vector<std::string>{"全部", "A", "B", "C"}));
+}
+
+TEST(PrintRules, TemplatesTakeTheirRoad) {
+    const auto with = [](const char* group, int zjid) {
+        ExpressTemplate t;
+        t.group = group;
+        t.zjid = zjid;
+        return t;
+    };
+    const struct {
+        const char* name;
+        std::string file;
+        int provider;
+        ExpressTemplate t;
+        bool own, fetched, component;
+    } cases[] = {
+        {"plain", "yto.rmf", 1, with("多打", 0), true, true, false},
+        {"component file", "ytocn-1.rmf", 1, with("多打", 0), false, false, true},
+        {"thermal own", "yto.rmf", 2, with("热敏", 0), true, true, false},
+        {"thermal by component", "yto.rmf", 2, with("热敏", 2), false, false, true},
+        {"Pinduoduo thermal", "pdd.rmf", 4, with("热敏", 0), false, false, true},
+        {"Pinduoduo plain", "pdd.rmf", 4, with("多打", 0), true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsOwnEngineTemplate(c.file, c.provider, c.t), c.own);
+        EXPECT_EQ(TemplateFileIsFetched(c.file, c.provider, c.t), c.fetched);
+        EXPECT_EQ(IsComponentTemplate(c.file, c.provider, c.t), c.component);
+    }
+}
+
+TEST(PrintRules, VirtualPrintersAndUncountedCouriers) {
+    EXPECT_TRUE(RefusedVirtualPrinter(4, "Microsoft XPS Document Writer"));
+    EXPECT_FALSE(RefusedVirtualPrinter(2, "Microsoft XPS Document Writer"));
+    EXPECT_FALSE(RefusedVirtualPrinter(4, "Document Printer"));
+    EXPECT_TRUE(UnlimitedNumbers("顺丰", "SF"));
+    EXPECT_FALSE(UnlimitedNumbers("顺丰", "FOP"));
+    EXPECT_FALSE(UnlimitedNumbers("圆通", ""));
+}
+
+}  // namespace

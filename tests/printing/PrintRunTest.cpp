@@ -1,0 +1,240 @@
+// 确定 of the print dialog on a component template: the settings sent, one order or a run of the
+// ticked orders, pause and continue, and the refusals before anything is sent; 快递单预览's
+// preview through the component.
+#include "PrintFixture.h"
+
+#include "core/Settings.h"
+#include "platform/os/IniFiles.h"
+#include "shops/Unit9.h"
+#include "waybill/Unit12.h"
+
+namespace printtest {
+namespace {
+
+class PrintRun : public PrintFixture {
+protected:
+    ~PrintRun() override {
+        Form5->Timer2->SetEnabled(false);
+        Form5->Hide();
+        Form9->Hide();
+    }
+    void ComponentTemplate(int provider = 2) {
+        UseProvider(provider, {{"type", provider == 4 ? "PIN_DUO_DUO" : "OTHERS"}},
+                    gatewaytest::Courier("圆通", "YTO", provider == 4 ? "pdd" : "ytocn-1"));
+        ScriptSubscription(provider);
+    }
+    // An order that needs no number: it has one, with routing, of the template's courier.
+    void NumberedOrder(const std::string& orderNo, const std::string& gid = "0") {
+        AddOrder(orderNo, {{"gid", gid}, {"快递单号", "LK" + orderNo}, {"目的地", "杭州"}, {"快递", "模板1"}});
+    }
+    // 快递单打印 with the dialog handed to `drive`, which leaves it as it likes.
+    void PrintCommandShowing(std::function<void()> drive) {
+        Dialogs().AnswerModal([drive](TCustomForm& form) {
+            EXPECT_EQ(&form, Form5);
+            drive();
+            if (Form5->ModalResult() == mrNone) Form5->Close();
+        });
+        Form1->SpeedButton5->Click();
+    }
+    std::vector<std::string> Prints() { return cainiao_.ReceivedCommands("print"); }
+    bool PrintsReach(size_t n) {
+        return qlktest::RunEventsUntil([&] { return Prints().size() >= n; });
+    }
+    // The notice of the task out, as the component sends it when it printed, after the
+    // component's answers to the settings and the task were taken (or they would pass for it).
+    void NoticeOfTaskOut() {
+        const std::string task = Form5->Exchange.PrintTaskId;
+        ASSERT_TRUE(qlktest::RunEventsUntil([&] {
+            const std::string& last = Form5->Exchange.ComponentReplyText;
+            return Holds(last, R"("cmd":"print")") && Holds(last, task);
+        }));
+        qlktest::RunEventsUntil([] { return false; }, 200);
+        Reply("{\"cmd\":\"notifyPrintResult\",\"printer\":\"P\",\"taskID\":\"" + task +
+              "\",\"taskStatus\":\"printed\"}");
+    }
+    void ExpectShipPrompt() {
+        Dialogs().AnswerModal([](TCustomForm& form) {
+            EXPECT_EQ(form.Name(), "Form29");
+            EXPECT_EQ(form.Tag(), 0);
+            form.Close();
+        });
+    }
+    static bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+};
+
+TEST_F(PrintRun, ARunPrintsTheTickedOrdersAndPausesAndContinues) {
+    ComponentTemplate();
+    NumberedOrder("A", "1");
+    NumberedOrder("B");
+    NumberedOrder("C", "1");
+    NumberedOrder("D", "1");
+    ShowOrders();
+    cainiao_.SetBehaviour({false, printstub::NoticeMode::Drop});
+    PrintCommandShowing([this] {
+        Form5->BitBtn2->Click();
+        EXPECT_EQ(Form5->BitBtn2->Caption(), "暂停");
+        EXPECT_FALSE(Form5->BitBtn3->Enabled());
+        EXPECT_FALSE(Form5->GroupBox1->Visible());
+        EXPECT_FALSE(Form5->Panel3->Visible());
+        EXPECT_EQ(Form5->PrintLinkMode, 2);
+        ASSERT_TRUE(PrintsReach(1));
+        EXPECT_TRUE(Holds(Prints()[0], R"("documentID":"LKA")"));
+        const auto settings = cainiao_.ReceivedCommands("setPrinterConfig");
+        ASSERT_FALSE(settings.empty());
+        EXPECT_TRUE(Holds(settings.back(), R"("name":"打印机二")"));
+
+        // Paused: the order in flight is still marked, nothing more goes out.
+        Form5->BitBtn2->Click();
+        EXPECT_EQ(Form5->BitBtn2->Caption(), "继续");
+        EXPECT_TRUE(Form5->BitBtn3->Enabled());
+        NoticeOfTaskOut();
+        EXPECT_EQ(Stored("A", "快单打印"), "1");
+        EXPECT_EQ(Prints().size(), 1u);
+
+        // Continuing after the notice goes on with the next ticked order, passing B.
+        Form5->BitBtn2->Click();
+        EXPECT_EQ(Form5->BitBtn2->Caption(), "暂停");
+        ASSERT_TRUE(PrintsReach(2));
+        EXPECT_TRUE(Holds(Prints()[1], R"("documentID":"LKC")"));
+        EXPECT_EQ(Form5->Label7->Caption(), "2 / 3");
+
+        // Paused and continued before the notice: the same order goes out again.
+        Form5->BitBtn2->Click();
+        Form5->BitBtn2->Click();
+        ASSERT_TRUE(PrintsReach(3));
+        EXPECT_TRUE(Holds(Prints()[2], R"("documentID":"LKC")"));
+        NoticeOfTaskOut();
+        ASSERT_TRUE(PrintsReach(4));
+        EXPECT_TRUE(Holds(Prints()[3], R"("documentID":"LKD")"));
+        NoticeOfTaskOut();
+        EXPECT_EQ(Form5->BitBtn1->Caption(), "完成");
+        EXPECT_TRUE(Form5->Panel3->Visible());
+        // A new shop's print on the 未打印 tab asks whether to ship.
+        ExpectShipPrompt();
+        Form5->BitBtn1->Click();
+        EXPECT_NE(Form5->ModalResult(), mrNone) << "the dialog closes";
+    });
+    for (const char* order : {"A", "C", "D"}) EXPECT_EQ(Stored(order, "快单打印"), "1") << order;
+    EXPECT_NE(Stored("B", "快单打印"), "1");
+    EXPECT_EQ(TIniFile(qlk::core::SettingsFile(Form1->AppDir)).ReadInteger("secna", "pnumb", -1), Form1->PrintSerial);
+}
+
+TEST_F(PrintRun, OneOrderIsRefusedBeforeAnythingIsSent) {
+    const struct {
+        const char* name;
+        int provider;
+        std::string printer;
+        std::string vertical;
+        std::string cpcode;
+        const char* message;
+    } cases[] = {
+        {"virtual printer on Pinduoduo", 4, "Microsoft XPS Document Writer", "0.00", "",
+         "拼多多打印组件不支持虚拟打印机，请选择其它打印机！"},
+        {"an offset that is no number", 2, "打印机二", "1,5", "", "请输入正确的偏移数值！"},
+        {"a number of another template", 2, "打印机二", "0.00", "OTHER",
+         "所选模板与已经获取的单号模板不同，请重新选择或先取消已获取的单号！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComponentTemplate(c.provider);
+        Form1->ADOConnection2->Execute("delete from shou");
+        AddOrder("A", {{"快递单号", "LK1"}, {"目的地", "杭州"}, {"快递", "模板1"}, {"cpcode", c.cpcode}});
+        ShowOrders();
+        auto& component = Component(c.provider);
+        const size_t prints = component.ReceivedCommands("print").size();
+        const std::string settingsBefore =
+            TIniFile(qlk::core::PrintSettingsFile(Form1->AppDir))
+                .ReadString(Form1->TemplateFile.empty() ? "x" : Form1->TemplateFile, "mmPrintOffsetTop", "");
+        PrintCommandShowing([&] {
+            Form5->ComboBox1->Items()->Add(c.printer);
+            Form5->ComboBox1->SetText(c.printer);
+            Form5->Edit1->SetText(c.vertical);
+            Dialogs().AnswerMessage();
+            Form5->BitBtn2->Click();
+            EXPECT_EQ(Messages().back(), c.message);
+            EXPECT_EQ(Form5->ModalResult(), mrNone) << "the dialog stays for another choice";
+            EXPECT_EQ(Form5->BitBtn2->Caption(), "确定");
+        });
+        qlktest::RunEventsUntil([] { return false; }, 200);
+        EXPECT_EQ(component.ReceivedCommands("print").size(), prints);
+    }
+    // The offsets were not stored for the box without a number.
+    EXPECT_EQ(TIniFile(qlk::core::PrintSettingsFile(Form1->AppDir)).ReadString("ytocn-1.rmf", "mmPrintOffsetTop", ""),
+              "0");
+}
+
+TEST_F(PrintRun, FreightValuesFollowTheTemplateKind) {
+    ComponentTemplate();
+    NumberedOrder("A");
+    ShowOrders();
+    cainiao_.SetBehaviour({false, printstub::NoticeMode::Drop});
+    PrintCommandShowing([this] {
+        Form5->Edit5->SetText("1.5");
+        Form5->Edit6->SetText("x");
+        Form5->ComboBox5->SetItemIndex(1);
+        Form5->ComboBox6->SetText("易碎品");
+        Form5->ComboBox7->SetItemIndex(2);
+        Form5->BitBtn2->Click();
+        EXPECT_EQ(Form5->FreightWeight, "1500");
+        EXPECT_EQ(Form5->FreightVolume, "0");
+        EXPECT_EQ(Form5->FreightReceipt, R"(,"SVC-YDKY-DELIVERY-RECEIPT":{"value":"SIGNED"})");
+        EXPECT_EQ(Form5->FreightCargo, "易碎品");
+        EXPECT_EQ(Form5->FreightPayment, "CASH");
+        EXPECT_EQ(Form12->Edit5->Text(), "1.5");
+        EXPECT_EQ(Form12->ComboBox6->ItemIndex(), 1);
+        EXPECT_EQ(Form5->ComboBox4->ItemIndex(), 1);
+        // One order: the button stays 确定 until the notice, and a second press sends it again.
+        EXPECT_EQ(Form5->BitBtn2->Caption(), "确定");
+        ASSERT_TRUE(PrintsReach(1));
+        Form5->BitBtn2->Click();
+        ASSERT_TRUE(PrintsReach(2));
+        NoticeOfTaskOut();
+        EXPECT_EQ(Form5->BitBtn1->Caption(), "完成");
+        ExpectShipPrompt();
+        Form5->BitBtn1->Click();
+    });
+    EXPECT_EQ(Stored("A", "快单打印"), "1");
+}
+
+TEST_F(PrintRun, APreviewShowsTheComponentsPictureOfTheCurrentOrder) {
+    ComponentTemplate();
+    NumberedOrder("A");
+    NumberedOrder("B");
+    ShowOrders(2);
+    Form1->TemplatePreview = 1;
+    Dialogs().AnswerModal([](TCustomForm& form) {
+        EXPECT_EQ(&form, Form5);
+        EXPECT_EQ(Form5->Label2->Caption(), "预览");
+        Form5->CheckBox1->SetChecked(true);
+        Form5->BitBtn2->Click();
+        EXPECT_NE(Form5->ModalResult(), mrNone) << "the dialog closes";
+    });
+    Form1->SpeedButton8->Click();
+    EXPECT_EQ(Form1->TemplatePreview, 0);
+    EXPECT_EQ(Form5->PreviewMode, 0);
+    ASSERT_TRUE(qlktest::RunEventsUntil([this] { return !Prints().empty(); }));
+    const auto settings = cainiao_.ReceivedCommands("setPrinterConfig");
+    EXPECT_EQ(settings.back(), R"({"cmd":"setPrinterConfig","requestID":"123458976","version":"1.0",)"
+                               R"("printer":{"name":"打印机二","needTopLogo":true,"needBottomLogo":true,)"
+                               R"("orientation": 0}})");
+    EXPECT_TRUE(Holds(Prints().back(), R"("preview":true)"));
+    EXPECT_TRUE(Holds(Prints().back(), R"("documentID":"LKB")"));
+    EXPECT_EQ(Stored("B", "快单打印"), "0") << "a preview marks nothing";
+}
+
+TEST_F(PrintRun, APreviewWithoutAnswerEndsWithTheCancelText) {
+    ComponentTemplate();
+    NumberedOrder("A");
+    ShowOrders();
+    Form5->ReplyArrived = 0;
+    Form5->PreviewTicksLeft = 3;
+    Form5->Timer2->SetEnabled(true);
+    Dialogs().AnswerMessage();
+    ASSERT_TRUE(qlktest::RunEventsUntil([] { return !Form5->Timer2->Enabled(); }));
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{"请检查打印机是否正常连接或者在屏幕右下角右键点击打印组件退出后重新打开！"});
+    EXPECT_TRUE(Prints().empty());
+}
+
+}  // namespace
+}  // namespace printtest
