@@ -45,7 +45,8 @@ void TForm1::SpeedButton5Click(TObject*) {
     }
     ArchivePending = 1;
     SetPrinterA();
-    TabControl1Change(this);
+    // A preview from the template window shows the template chosen there.
+    if (TemplatePreview == 0) TabControl1Change(this);
     const ExpressTemplate t = CurrentExpressTemplate();
     TemplateFile = t.id + ".rmf";
     if (TemplateFileIsFetched(TemplateFile, ProviderMode, t) &&

@@ -109,6 +109,9 @@ TEST_F(TemplateDesign, PreviewKeepsTheTemplateAndRefreshesAnEditedCustomAreaEach
     Form1->ProviderMode = 1;
     Choose("中通电子面单一联");
     program_.Server().Script("/qlkdata/qk/mystd.jsp", "{\"1041\":9}");
+    // Each preview of this component template goes to the print component, which is not installed
+    // here; the subscription query before it finds no service.
+    for (int press = 0; press < 3; ++press) program_.Dialogs().AnswerMessage(IDOK).AnswerMessage(IDNO);
     Form2->SpeedButton7->Click();
     EXPECT_TRUE(program_.Server().RequestsTo("/qlkdata/qk/mystd.jsp").empty());
     Form2->CustomAreaEdited = 1;
@@ -116,9 +119,8 @@ TEST_F(TemplateDesign, PreviewKeepsTheTemplateAndRefreshesAnEditedCustomAreaEach
     Form2->SpeedButton7->Click();
     EXPECT_EQ(program_.Server().RequestsTo("/qlkdata/qk/mystd.jsp").size(), 2u);
     EXPECT_EQ(Form1->TemplatePreview, 0);
-    ASSERT_EQ(EngineCalls().size(), 4u);
-    EXPECT_EQ(EngineCalls()[3].code, tkPreviewWaybill);
-    EXPECT_EQ(EngineCalls()[3].args.row, Form2->MemTableEh1->RecNo());
+    EXPECT_EQ(Messages().back(), "尚未安装阿里菜鸟打印组件，是否下载安装？");
+    for (const auto& call : EngineCalls()) EXPECT_NE(call.code, tkPreviewWaybill) << "a component draws it";
     EXPECT_EQ(Current(), "中通电子面单一联") << "not re-chosen from the main window's tabs";
 }
 
