@@ -41,7 +41,7 @@ int WholeNumber(TDataSet& row, const char* column) {
 int TickedOrderCount() {
     TForm1& main = *Form1;
     // The condition begins with its time window; without one it is every listed order.
-    const SqlFragment listed = main.TimeFilter.Empty() ? "1" + main.ListCondition() : main.ListCondition();
+    const SqlFragment listed = main.List.TimeFilter.Empty() ? "1" + main.ListCondition() : main.ListCondition();
     TADOQuery& scratch = *main.ADOQuery3;
     scratch.Close();
     scratch.SetSQL(SqlFragment("select count(gid) as gid from shou where gid=1 and ") + listed);
