@@ -2,7 +2,6 @@
 // which starts a print, pauses and continues a run.
 #include "core/Settings.h"
 #include "core/Unit1.h"
-#include "download/Unit29.h"
 #include "platform/os/IniFiles.h"
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
@@ -134,10 +133,14 @@ void TForm5::BitBtn1Click(TObject*) {
         Panel2->Show();
         TDataSet& shops = *main.ADOTable1;
         const bool newShop = shops.Active() && !shops.IsEmpty() && shops.FieldByName("ver")->AsString() == "1";
-        if ((newShop && main.TabControl2->TabIndex() == 1 && !Form29->CheckBox1->Checked()) ||
-            main.CheckBox48->Checked()) {
-            Form29->SetTag(0);
-            Form29->ShowModal();
+        // The ship prompt belongs to the shipping windows, found by name so printing does not
+        // include them.
+        auto* prompt = dynamic_cast<TCustomForm*>(Application->FindComponent("Form29"));
+        auto* promptOff = prompt ? dynamic_cast<TCheckBox*>(prompt->FindComponent("CheckBox1")) : nullptr;
+        if (prompt && ((newShop && main.TabControl2->TabIndex() == 1 && !(promptOff && promptOff->Checked())) ||
+                       main.CheckBox48->Checked())) {
+            prompt->SetTag(0);
+            prompt->ShowModal();
         } else {
             RefreshOrderList();
         }
