@@ -103,6 +103,7 @@ void CreateForms() {
     Create(Form30);
     Create(Form31);
     Create(Form33);
+    if (Form1) qlk::contents::RebuildCutOffContents(*Form1);
 }
 
 void DestroyForms() {

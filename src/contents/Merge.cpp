@@ -51,10 +51,15 @@ struct MergeLine {
     std::string buyerMessage, sellerMemo;
     long long quantity = 0;
     double paid = 0, freight = 0, insurance = 0, other = 0, collect = 0;
+    std::string address, phone, waybillNumber;
 };
 
 const char* const kLineColumns =
-    "select id,tid,pay_time,buyer_nick,name,退款,买家留言,卖家备注,数量,付款总额,运费,运费险,其它,代收金额 from shou where ";
+    "select id,tid,pay_time,buyer_nick,name,退款,买家留言,卖家备注,数量,付款总额,运费,运费险,其它,代收金额,地址,电话,快递单号 from shou "
+    "where ";
+
+// The waybill a row holds: its number, courier and routing.
+const char* const kWaybillColumns = "快递单号,快递,cpcode,目的地,目的地编码,集包地,集包地编码,收件网点,收件网点编码";
 
 MergeLine ReadLine(const Prepared& row) {
     MergeLine line;
@@ -72,6 +77,9 @@ MergeLine ReadLine(const Prepared& row) {
     line.insurance = row.Column(11).ToDouble();
     line.other = row.Column(12).ToDouble();
     line.collect = row.Column(13).ToDouble();
+    line.address = row.Column(14).ToString();
+    line.phone = row.Column(15).ToString();
+    line.waybillNumber = row.Column(16).ToString();
     return line;
 }
 
@@ -95,7 +103,13 @@ public:
           sub_(db,
                "update shou set ordercount=?,orderno=?,refound=?,tid=?,pay_time=?,gid=3,姓名='已合并',内件信息='-',"
                "昵称='',地址='',电话='',买家留言='',卖家备注='',付款总额=0,总数量=0,运费=0,运费险=0,其它=0,代收金额=0,"
-               "快单打印=0 where id=?") {}
+               "快单打印=0 where id=?"),
+          recipient_(db, "update shou set 地址=?,电话=? where id=?"),
+          takeWaybill_(db, std::string("update shou set (") + kWaybillColumns + ")=(select " + kWaybillColumns +
+                               " from shou where id=?) where id=?"),
+          leaveWaybill_(db,
+                        "update shou set 快递单号='',目的地='',目的地编码='',集包地='',集包地编码='',收件网点='',"
+                        "收件网点编码='' where id=?") {}
 
     // The group's lines; writes them as one merged order when there are two or more.
     int Merge(const MergeKey& key) {
@@ -140,15 +154,40 @@ public:
             .Run();
         for (std::size_t k = 1; k < lines.size(); ++k)
             sub_.Bind({n, static_cast<int>(k) + 1, refound[k], head.tid, head.payTime, lines[k].id}).Run();
+        KeepOrdersRecipientAndWaybill(lines);
         return n;
     }
 
 private:
+    // A refunded line heads the order even when it was a sub-row, whose recipient and waybill
+    // were blanked: the head takes them over from the line that held them, so the order still
+    // shows and prints its recipient and keeps its one number.
+    void KeepOrdersRecipientAndWaybill(const std::vector<MergeLine>& lines) {
+        const MergeLine& head = lines.front();
+        const auto firstHeld = [&](std::string MergeLine::*column) -> const MergeLine* {
+            for (const MergeLine& line : lines)
+                if (!(line.*column).empty()) return &line;
+            return nullptr;
+        };
+        if (head.address.empty() || head.phone.empty()) {
+            const MergeLine* address = firstHeld(&MergeLine::address);
+            const MergeLine* phone = firstHeld(&MergeLine::phone);
+            recipient_.Bind({address ? address->address : head.address, phone ? phone->phone : head.phone, head.id})
+                .Run();
+        }
+        if (head.waybillNumber.empty()) {
+            if (const MergeLine* holder = firstHeld(&MergeLine::waybillNumber)) {
+                takeWaybill_.Bind({holder->id, head.id}).Run();
+                leaveWaybill_.Bind({holder->id}).Run();
+            }
+        }
+    }
+
     sqlite3* db_;
     SqlFragment scope_;
     Prepared lines_;
     bool byBuyer_;
-    Prepared head_, sub_;
+    Prepared head_, sub_, recipient_, takeWaybill_, leaveWaybill_;
 };
 
 void Exec(sqlite3* db, const char* sql) {
@@ -282,9 +321,23 @@ bool MergeRun::ContentsPassWanted(const MergeOutcome& outcome) const {
 void MergeRun::ContentsPass(MergeOutcome& outcome) {
     outcome.contentsPassRan = true;
     Report("正在重新生成内件信息... 1%", 50);
-    OwnConnection file(settings_.orderFile);
     const SqlFragment select = "select id," + SqlFragment(kContentsColumns) + " from shou where " +
                                settings_.timeFilter + " and 内件信息='-'" + settings_.orderBy;
+    outcome.contentsRows = ComposeAndStore(select, "正在重新生成内件信息... ", 50);
+    Report("正在生成内件信息... 100%", 50);
+}
+
+int MergeRun::RebuildCutOffContents() {
+    // An order is taken whole, so its head gets the text of every line, those composed before the
+    // cut included.
+    const SqlFragment select =
+        "select id," + SqlFragment(kContentsColumns) +
+        " from shou where tid in (select tid from shou where 内件信息='-') order by tid,orderno,id";
+    return ComposeAndStore(select, nullptr, 0);
+}
+
+int MergeRun::ComposeAndStore(const SqlFragment& select, const char* progressText, int left) {
+    OwnConnection file(settings_.orderFile);
     std::vector<Variant> ids;
     std::vector<ContentsLine> rows;
     {
@@ -295,23 +348,23 @@ void MergeRun::ContentsPass(MergeOutcome& outcome) {
             rows.push_back(ContentsLineFrom([&](int column) { return statement.Column(column + 1).ToString(); }));
         }
     }
-    outcome.contentsRows = static_cast<int>(rows.size());
+    const int count = static_cast<int>(rows.size());
     const std::vector<ComposedLine> composed = ComposeRows(rows, settings_.options, kMergePolicy, settings_.catalogue);
     Prepared update(file.Db(), "update shou set 品名=?,规格=?,内件信息=? where id=?");
     Batch batch(file.Db());
     int shown = 1;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const int percent = MergePercent(static_cast<int>(i), outcome.contentsRows);
+        const int percent = MergePercent(static_cast<int>(i), count);
         if (percent != shown && batch.Due()) {
             batch.Commit();
-            Report("正在重新生成内件信息... " + std::to_string(percent) + "%", 50);
+            if (progressText) Report(progressText + std::to_string(percent) + "%", left);
             shown = percent;
         }
         batch.Begin();
         update.Bind({composed[i].name, composed[i].spec, composed[i].contents, ids[i]}).Run();
     }
     batch.Commit();
-    Report("正在生成内件信息... 100%", 50);
+    return count;
 }
 
 }  // namespace qlk::contents

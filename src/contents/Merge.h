@@ -57,10 +57,15 @@ public:
     bool ContentsPassWanted(const MergeOutcome& outcome) const;
     // Builds 品名, 规格 and 内件信息 of the rows marked "-" in one transaction.
     void ContentsPass(MergeOutcome& outcome);
+    // A run cut off before its contents pass left orders marked "-" outside any list window: their
+    // lines are composed again, whole orders, whatever the list shows. Returns the rows written.
+    int RebuildCutOffContents();
 
 private:
     bool Stopping() const { return stop_ && stop_->load(); }
     void Report(const std::string& text, int left) const;
+    // Composes and stores the rows `select` gives (id first, then the contents columns), in order.
+    int ComposeAndStore(const SqlFragment& select, const char* progressText, int left);
 
     MergeSettings settings_;
     MergeProgress progress_;

@@ -6,6 +6,7 @@
 #include "contents/Merge.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
+#include "orders/OrderTable.h"
 #include "platform/os/Log.h"
 
 namespace qlk::contents {
@@ -151,6 +152,17 @@ void StartMergeRun(TForm1& form) {
         });
     };
     form.MergeThread->Resume();
+}
+
+void RebuildCutOffContents(TForm1& form) {
+    if (!form.ADOQuery1->Active()) return;  // start-up did not get as far as the order list
+    try {
+        MergeRun run(TakeMergeSettings(form), nullptr);
+        if (run.RebuildCutOffContents() > 0) qlk::orders::ReloadOrderList(form);
+    } catch (const std::exception& e) {
+        // The waybill requests compose a "-" text themselves; the next start tries again.
+        qlk::os::LogSwallowed("contents of orders a stopped merge left", e);
+    }
 }
 
 void StopMergeRun(TForm1& form) {

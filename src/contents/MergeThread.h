@@ -41,5 +41,7 @@ namespace qlk::contents {
 void StartMergeRun(TForm1& form);
 // Lets a running merge finish its group, then waits for it; for the exit.
 void StopMergeRun(TForm1& form);
+// At start: orders a killed run left marked "-" get their contents text, and the list shows it.
+void RebuildCutOffContents(TForm1& form);
 
 }  // namespace qlk::contents

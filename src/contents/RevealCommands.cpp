@@ -1,5 +1,6 @@
-// Reveal of masked recipient data: the order grid's three edit buttons write the plain name,
-// address and phone into the order; the detail window's four buttons only fill their box.
+// Reveal of masked recipient data: the order grid's three edit buttons show the plain name,
+// address and phone in the grid's row, never in the order file; the detail window's four buttons
+// only fill their box.
 // Taobao/Tmall orders are revealed by their receiver id through the maker's proxy, Pinduoduo
 // orders by their stored ciphertexts through the maker's receiver-decryption service.
 #include <optional>
@@ -96,7 +97,8 @@ std::optional<std::string> PinduoduoReveal(TForm1& main, Cipher kind, const std:
     return plain;
 }
 
-// The grid's three buttons: the revealed values go into the order itself.
+// The grid's three buttons: the revealed values go into the grid's row only, so plain personal
+// data never reaches the order file or the archive.
 void RevealIntoGrid(TForm1& main, Cipher kind) {
     const CurrentOrder order = OrderOnGrid(main);
     const Route route = ChooseRoute(main, order);
@@ -126,7 +128,7 @@ void RevealIntoGrid(TForm1& main, Cipher kind) {
         case Cipher::Address: values.emplace_back("地址", region + *plain); break;
         }
     }
-    qlk::orders::PostOrderEdit(main, values);
+    qlk::orders::ShowInGridOnly(main, values);
 }
 
 // The detail window's buttons: one value into one box; nothing is stored.

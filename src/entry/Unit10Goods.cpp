@@ -4,6 +4,7 @@
 #include "core/Unit1.h"
 #include "entry/Unit10.h"
 #include "entry/domain/GoodsLineRows.h"
+#include "entry/domain/ManualOrder.h"
 #include "platform/os/Log.h"
 #include "platform/vcl/Dialogs.h"
 
@@ -11,7 +12,7 @@ using qlk::entry::FlagScope;
 
 namespace {
 
-void RefuseLine(const char* text, TWinControl* focus) {
+void RefuseLine(const std::string& text, TWinControl* focus) {
     ShowMessage(text);
     if (focus->CanFocus()) focus->SetFocus();
 }
@@ -44,10 +45,12 @@ void TForm10::WriteLineField(const char* column, const std::string& text) {
         // What is typed stays in the field; the line keeps a number.
         const std::string name = column;
         TField& field = *lines.FieldByName(name);
-        if (int quantity = 0; name == "数量")
-            field.SetAsInteger(TryStrToInt(Trim(text), quantity) ? quantity : 1);
-        else if (double price = 0; name == "单价")
-            field.SetAsFloat(TryStrToFloat(text, price) ? price : 0);
+        const auto kind = name == "数量" ? qlk::entry::NumberKind::Quantity : qlk::entry::NumberKind::Amount;
+        const bool acceptable = !Trim(text).empty() && qlk::entry::AcceptableNumber(text, kind);
+        if (name == "数量")
+            field.SetAsInteger(acceptable ? StrToInt(Trim(text)) : 1);
+        else if (name == "单价")
+            field.SetAsFloat(acceptable ? StrToFloat(Trim(text)) : 0);
         else
             field.SetAsString(text);
         lines.Post();
@@ -72,10 +75,13 @@ void TForm10::SpeedButton1Click(TObject*) {
     const std::string priceText = Trim(Edit17->Text()), quantityText = Trim(Edit3->Text());
     double price = 0;
     int quantity = 1;
-    if (!priceText.empty() && !TryStrToFloat(priceText, price))
-        return RefuseLine("单价必须是数字，请改正后再添加！", Edit17);
-    if (!quantityText.empty() && !TryStrToInt(quantityText, quantity))
-        return RefuseLine("数量必须是整数，请改正后再添加！", Edit3);
+    using qlk::entry::NumberKind;
+    if (!qlk::entry::AcceptableNumber(priceText, NumberKind::Amount))
+        return RefuseLine(qlk::entry::NumberRefusal("单价", NumberKind::Amount, "请改正后再添加！"), Edit17);
+    if (!qlk::entry::AcceptableNumber(quantityText, NumberKind::Quantity))
+        return RefuseLine(qlk::entry::NumberRefusal("数量", NumberKind::Quantity, "请改正后再添加！"), Edit3);
+    if (!priceText.empty()) price = StrToFloat(priceText);
+    if (!quantityText.empty()) quantity = StrToInt(quantityText);
     Modified = 1;
     FlagScope writing(GoodsWriting);
     TMemTableEh& lines = *MemTableEh1;

@@ -18,6 +18,7 @@
 #include "shops/Unit2.h"
 
 using qlk::entry::FlagScope;
+using qlk::entry::NumberKind;
 using qlk::entry::OrderLine;
 using qlk::entry::OrderPart;
 
@@ -127,8 +128,34 @@ std::optional<double> InsuredValue(const TForm10& form) {
     double value = 0;
     const std::string text = Trim(form.Edit8->Text());
     if (text.empty()) return 0.0;
-    if (!TryStrToFloat(text, value)) return std::nullopt;
+    if (!TryStrToFloat(text, value) || !qlk::entry::AcceptableNumber(text, NumberKind::Amount)) return std::nullopt;
     return value;
+}
+
+// Every number box of the form and every goods line hold a number the order can carry; the first
+// that does not is refused, with `ending` saying what did not happen.
+bool NumbersAcceptable(TForm10& form, const std::vector<OrderLine>& lines, const std::string& ending) {
+    const struct {
+        TEdit* box;
+        const char* caption;
+        NumberKind kind;
+    } boxes[] = {{form.Edit17, "单价", NumberKind::Amount},
+                 {form.Edit3, "数量", NumberKind::Quantity},
+                 {form.Edit18, "折扣", NumberKind::Amount},
+                 {form.Edit16, "运费", NumberKind::Amount},
+                 {form.Edit4, "实收总额", NumberKind::Amount}};
+    for (const auto& b : boxes)
+        if (!qlk::entry::AcceptableNumber(b.box->Text(), b.kind))
+            return Refuse(qlk::entry::NumberRefusal(b.caption, b.kind, ending), b.box);
+    for (const OrderLine& line : lines) {
+        if (!qlk::entry::AcceptableNumber(line.price, NumberKind::Amount))
+            return Refuse(qlk::entry::NumberRefusal("商品“" + line.name + "”的单价", NumberKind::Amount, ending),
+                          nullptr);
+        if (!qlk::entry::AcceptableNumber(line.quantity, NumberKind::Quantity))
+            return Refuse(qlk::entry::NumberRefusal("商品“" + line.name + "”的数量", NumberKind::Quantity, ending),
+                          nullptr);
+    }
+    return true;
 }
 
 // The goods name the form will carry once the first line has lent it its values.
@@ -212,6 +239,7 @@ bool TForm10::SaveOrder() {
     if (GoodsNameAfterFirstLine(*this, stored).empty()) return Refuse("品名必须输入！", ComboBox5);
     const std::optional<double> insured = InsuredValue(*this);
     if (!insured) return Refuse("保价金额必须是数字，订单没有保存！", nullptr);
+    if (!NumbersAcceptable(*this, stored, "订单没有保存！")) return false;
 
     const bool confirming = ConfirmSaving == 1;
     if (main.EditOrderId == 0) ShowLocalShopOrders(main);
@@ -392,6 +420,7 @@ void TForm10::SpeedButton11Click(TObject*) {
     if (GoodsNameAfterFirstLine(*this, lines).empty()) return void(Refuse("品名必须输入！", ComboBox5));
     const std::optional<double> insured = InsuredValue(*this);
     if (!insured) return void(Refuse("保价金额必须是数字，订单没有拆分！", nullptr));
+    if (!NumbersAcceptable(*this, lines, "订单没有拆分！")) return;
 
     Modified = 1;
     MemTableEh1->First();

@@ -226,6 +226,8 @@ void TForm1::CreateHistoryPageControls() {
 }
 
 void TForm1::SpeedButton31Click(TObject*) {
+    // Taken before the trim, which would place a typed name in the list.
+    const int valuePosition = ComboBox18->ItemIndex();
     ComboBox18->SetText(Trim(ComboBox18->Text()));
     const std::string kind = ComboBox17->Text();
     const std::string value = ComboBox18->Text();
@@ -235,7 +237,7 @@ void TForm1::SpeedButton31Click(TObject*) {
     // The criterion is known (and valid) before anything is archived or listed.
     std::optional<SqlFragment> condition;
     if (!quickSearch && value != "全部") {
-        condition = qlk::orders::HistoryCondition(kind, value, fuzzy);
+        condition = qlk::orders::HistoryCondition(kind, value, fuzzy, valuePosition);
         if (!condition && qlk::orders::IsNumberField(kind)) {
             ShowMessage("此项必须输入有效的数字！");
             return;

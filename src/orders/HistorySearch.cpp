@@ -28,13 +28,14 @@ const TextKind kTextKinds[] = {{"买家ID", "昵称"},       {"收件人", "姓�
 
 }  // namespace
 
-std::optional<SqlFragment> HistoryCondition(const std::string& kind, const std::string& value, bool fuzzy) {
+std::optional<SqlFragment> HistoryCondition(const std::string& kind, const std::string& value, bool fuzzy,
+                                            int valuePosition) {
     for (const TextKind& text : kTextKinds)
         if (kind == text.kind) return Matches(text.column, value, fuzzy);
     if (kind == "商品信息")
         return fuzzy ? SqlContains(SqlFragment("内件信息"), value) : "品名=" + SqlFragment::Value(value);
     if (kind == "快递类别") return SqlContains(SqlFragment("快递"), value);
-    if (kind == "旗帜") return "旗帜=" + SqlFragment::Value(FlagNumber(value));
+    if (kind == "旗帜") return FlagCondition(valuePosition);
     if (kind == "综合查询") return AnyOf("昵称", value, fuzzy);
     if (kind == "买家留言") return BuyerMessageCondition(value);
     if (kind == "到达省份") return ProvinceCondition(value);

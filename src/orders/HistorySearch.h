@@ -15,8 +15,10 @@ inline const char* const kHistoryKinds[] = {"买家ID",   "收件人",   "手机
                                             "运费险",   "旗帜",     "总重",     "店铺",     "综合查询"};
 
 // The condition of criterion `kind` with `value`, exact or `fuzzy`. None for a number kind whose
-// value is no number condition, and for a kind the page does not offer.
-std::optional<SqlFragment> HistoryCondition(const std::string& kind, const std::string& value, bool fuzzy);
+// value is no number condition, and for a kind the page does not offer. `valuePosition` is the
+// value's place in the value box's list, -1 when it was typed.
+std::optional<SqlFragment> HistoryCondition(const std::string& kind, const std::string& value, bool fuzzy,
+                                            int valuePosition);
 
 // The quick search: buyer account, phone, recipient or waybill number equal to `text` (or holding
 // it when `fuzzy`), or package contents holding it.

@@ -23,11 +23,8 @@ SqlFragment Like(const char* column, const std::string& text) { return SqlContai
 
 }  // namespace
 
-int FlagNumber(const std::string& name) {
-    const char* const flags[] = {"红旗", "黄旗", "绿旗", "蓝旗", "紫旗"};
-    for (int i = 0; i < 5; ++i)
-        if (name == flags[i]) return i + 1;
-    return -1;
+SqlFragment FlagCondition(int valuePosition) {
+    return "旗帜=" + SqlFragment::Value(valuePosition >= 1 && valuePosition <= 5 ? valuePosition : -1);
 }
 
 const char* NumberColumn(const std::string& field) {
@@ -53,7 +50,8 @@ SqlFragment QuickSearchCondition(const std::string& text) {
            Like("内件信息", text) + " or " + Like("快递单号", text) + ")";
 }
 
-std::optional<Criterion> CriterionFor(const std::string& field, const std::string& value, bool taobaoShop) {
+std::optional<Criterion> CriterionFor(const std::string& field, const std::string& value, bool taobaoShop,
+                                      int valuePosition) {
     using F = Criterion::Form;
     if (field == "买家ID") return Criterion{F::Lines, Like("昵称", value)};
     if (field == "收件人")
@@ -82,7 +80,7 @@ std::optional<Criterion> CriterionFor(const std::string& field, const std::strin
         if (!condition) return std::nullopt;
         return Criterion{F::Lines, "gid<2 and " + *condition};
     }
-    if (field == "旗帜") return Criterion{F::Lines, "旗帜=" + SqlFragment::Value(FlagNumber(value))};
+    if (field == "旗帜") return Criterion{F::Lines, FlagCondition(valuePosition)};
     if (field == "店铺") return Criterion{F::Matching, Like("店铺", value)};
     if (field == "综合查询") return Criterion{F::Lines, QuickSearchCondition(value)};
     return std::nullopt;
@@ -140,6 +138,8 @@ std::string BoxTime(TDateTimePicker* date, TComboBox* hour, TComboBox* minute, c
 
 void TForm1::SpeedButton22Click(TObject*) {
     Download.FilterChanged = 0;
+    // Taken before the trim, which would place a typed name in the list.
+    const int valuePosition = ComboBox7->ItemIndex();
     ComboBox7->SetText(Trim(ComboBox7->Text()));
     const std::string field = ComboBox6->Text();
     const std::string value = ComboBox7->Text();
@@ -151,7 +151,7 @@ void TForm1::SpeedButton22Click(TObject*) {
     if (criterion) {
         const bool taobaoShop =
             ADOQuerya->Active() && !ADOQuerya->IsEmpty() && ADOQuerya->FieldByName("type")->AsString() == "TB";
-        chosen = qlk::orders::CriterionFor(field, value, taobaoShop);
+        chosen = qlk::orders::CriterionFor(field, value, taobaoShop, valuePosition);
         if (!chosen && qlk::orders::IsNumberField(field)) {
             ShowBusy(false);
             ShowMessage("此项必须输入有效的数字！");

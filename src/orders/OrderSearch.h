@@ -27,14 +27,16 @@ struct Criterion {
 };
 
 // The criterion of `field` with `value`; none for a number field whose value is no number
-// condition. `taobaoShop`: the current shop's recipient data are masked.
-std::optional<Criterion> CriterionFor(const std::string& field, const std::string& value, bool taobaoShop);
+// condition. `taobaoShop`: the current shop's recipient data are masked. `valuePosition` is the
+// value's place in the value box's list, -1 when it was typed.
+std::optional<Criterion> CriterionFor(const std::string& field, const std::string& value, bool taobaoShop,
+                                      int valuePosition);
 bool IsNumberField(const std::string& field);
 // The column expression a number field compares; null for any other field. A missing amount
 // counts as 0 in the goods total.
 const char* NumberColumn(const std::string& field);
-// A flag picked by its name: 红旗 1 .. 紫旗 5; any other text -1, which matches no order.
-int FlagNumber(const std::string& name);
+// A flag by its place in the value list (红旗 1 .. 紫旗 5); a typed name is -1 and matches no order.
+SqlFragment FlagCondition(int valuePosition);
 // "买家留言": 非空, a courier of the EMS or postal kind by its usual words, or any text in the message.
 SqlFragment BuyerMessageCondition(const std::string& value);
 // Buyer, phone, recipient, package contents or waybill number holding `text`.

@@ -25,6 +25,12 @@ void PostOrderEdit(TForm1& form, const FieldValues& values) {
     WriteValues(orders, values);
 }
 
+void ShowInGridOnly(TForm1& form, const FieldValues& values) {
+    TMemTableEh& buffer = *form.MemTableEh1;
+    if (!buffer.Active() || buffer.IsEmpty()) return;
+    WriteValues(buffer, values);
+}
+
 int RunOrderStatement(TForm1& form, const std::string& sql, const std::vector<Variant>& params, OrderStore store) {
     TADOConnection& connection = store == OrderStore::Working ? *form.ADOConnection2 : *form.ADOConnection1;
     const int changed = connection.Execute(sql, params);

@@ -19,6 +19,10 @@ using FieldValues = std::vector<std::pair<std::string, Variant>>;
 // longer holds that row.
 void PostOrderEdit(TForm1& form, const FieldValues& values);
 
+// Posts the values in the buffer's current row only: the grid shows them until the list is read
+// again, and the order file never holds them.
+void ShowInGridOnly(TForm1& form, const FieldValues& values);
+
 enum class OrderStore { Working, Archive };
 
 // Runs a statement with bound parameters on order.dba (or backup.dba), then reloads the orders

@@ -27,8 +27,10 @@ void Start(const std::string& program, const std::string& address) {
 
 }  // namespace
 
-void OpenWithDefaultHandler(const std::string& address) {
-    if (!qlk::os::OpenDocument(address)) qlk::os::Log("no default program opened a platform page");
+bool OpenWithDefaultHandler(const std::string& address) {
+    if (qlk::os::OpenDocument(address)) return true;
+    qlk::os::Log("no default program opened a platform page");
+    return false;
 }
 
 void OpenWithOtherBrowser(const std::string& browserProgram, const std::string& address) {

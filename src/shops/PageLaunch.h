@@ -6,8 +6,8 @@
 
 namespace qlk::shops {
 
-// The desktop's default program for the address.
-void OpenWithDefaultHandler(const std::string& address);
+// The desktop's default program for the address; false when none opened it.
+bool OpenWithDefaultHandler(const std::string& address);
 // Another installed browser (`browserProgram`) with the address as its argument.
 void OpenWithOtherBrowser(const std::string& browserProgram, const std::string& address);
 // The auxiliary browser `browc` beside the program with the address as its argument.

@@ -12,6 +12,7 @@
 #include "platform/text/SysUtils.h"
 #include "shops/Unit2.h"
 #include "shops/Unit6.h"
+#include "waybill/domain/WaybillRequest.h"
 
 namespace {
 
@@ -109,22 +110,17 @@ void TForm6::SpeedButton1Click(TObject*) {
             Edit5->SetFocus();
             return;
         }
-        std::string data = "{";
-        auto field = [&data](const char* key, const std::string& value) {
-            if (data.size() > 1) data += ",";
-            data += qlk::core::JsonString(key) + ":" + qlk::core::JsonString(value);
-        };
-        field("ShipperCode", shipper);
-        field("Company", "快递鸟");
-        field("Name", sender);
-        field("Mobile", mobile);
-        field("ProvinceName", province);
-        field("CityName", cityName);
-        field("ExpAreaName", district);
-        field("Address", address);
-        if (shipper != "YD") field("StationCode", branch);
-        field("StationName", branch);
-        data += "}";
+        // The service takes the application in its single-quoted form, a blank after the mobile's
+        // colon; a quote inside a value is dropped so it cannot end the value early.
+        qlk::waybill::CompactJson json('\'');
+        json.Object();
+        json.String("ShipperCode", shipper).String("Company", "快递鸟").String("Name", sender);
+        json.Fragment(",'Mobile': '" + qlk::waybill::CleanValue(mobile, '\'') + "'");
+        json.String("ProvinceName", province).String("CityName", cityName).String("ExpAreaName", district);
+        json.String("Address", address);
+        if (shipper != "YD") json.String("StationCode", branch);
+        json.String("StationName", branch).End();
+        const std::string& data = json.Text();
         const std::string reply = StringReplace(Form1->waybgetk(data, "1107"), " ", "");
         // "err" follows a network failure the transport has already reported.
         if (reply.find("\"Success\":true") != std::string::npos)

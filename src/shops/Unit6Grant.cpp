@@ -1,6 +1,7 @@
 // The grant and e-waybill activation pages of the authorisation window, and where they open.
 #include "core/Unit1.h"
 #include "platform/os/Files.h"
+#include "platform/vcl/Dialogs.h"
 #include "shops/GrantPages.h"
 #include "shops/PageLaunch.h"
 #include "shops/Unit6.h"
@@ -10,13 +11,23 @@ namespace {
 
 using namespace qlk::shops;
 
+// The default browser; when none opens, the user is told and may take the program's own
+// browser, where the grant works the same.
+void OpenInDefaultBrowser(const std::string& address) {
+    if (OpenWithDefaultHandler(address)) return;
+    if (!EmbeddedBrowserUsable())
+        return void(ShowMessage("没有打开默认浏览器，请先安装浏览器，或选择“其它浏览器登录授权”后再试！"));
+    if (Application->MessageBox("没有打开默认浏览器，是否用软件内置的浏览器打开这个页面？", "提示", MB_YESNO) == IDYES)
+        Form9->OpenPage(address);
+}
+
 // The auxiliary browser when it is installed beside the program, else the default browser.
 void OpenPreferringAuxiliary(bool auxiliaryWanted, const std::string& address) {
     const std::string& appDir = Form1->AppDir;
     if (auxiliaryWanted && FileExists(AuxiliaryBrowserProgram(appDir)))
         OpenWithAuxiliaryBrowser(appDir, address);
     else
-        OpenWithDefaultHandler(address);
+        OpenInDefaultBrowser(address);
 }
 
 }  // namespace
@@ -24,7 +35,7 @@ void OpenPreferringAuxiliary(bool auxiliaryWanted, const std::string& address) {
 void TForm6::SpeedButton7Click(TObject*) {
     const GrantHosts hosts = GrantHosts::FromDeploy();
     switch (RadioGroup2->ItemIndex()) {
-    case 0: OpenWithDefaultHandler(hosts.taobaoEntry); break;
+    case 0: OpenInDefaultBrowser(hosts.taobaoEntry); break;
     case 1:
         GrantPageOpened = 1;
         if (Application->MessageBox("若首次使用需先注册账号，是否需要注册一个新的菜鸟电子面单账号？", "提示",
@@ -35,7 +46,7 @@ void TForm6::SpeedButton7Click(TObject*) {
             if (!OtherBrowserPath.empty() && FileExists(OtherBrowserPath))
                 OpenWithOtherBrowser(OtherBrowserPath, address);
             else
-                OpenWithDefaultHandler(address);
+                OpenInDefaultBrowser(address);
         } else {
             OpenPreferringAuxiliary(true, CainiaoGrantEntry(MakerRoot(), Form1->DeviceCode));
         }
@@ -52,7 +63,7 @@ void TForm6::SpeedButton8Click(TObject*) {
     auto openChosen = [&](const std::string& address) {
         if (defaultBrowser) {
             ActivationPageOpened = 1;
-            OpenWithDefaultHandler(address);
+            OpenInDefaultBrowser(address);
         } else {
             Form9->OpenPage(address);
         }
@@ -66,7 +77,7 @@ void TForm6::SpeedButton8Click(TObject*) {
             return;
         }
         if (defaultBrowser) ActivationPageOpened = 1;
-        OpenWithDefaultHandler(CainiaoActivationOpened(hosts));
+        OpenInDefaultBrowser(CainiaoActivationOpened(hosts));
         break;
     }
     case 2: openChosen(PddActivationAddress(hosts)); break;

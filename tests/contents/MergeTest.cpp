@@ -124,6 +124,40 @@ TEST_F(Merge, RefundedLinesCountButAddNothing) {
         << "refunded lines come first and are left out of the text";
 }
 
+TEST_F(Merge, ARefundedLineThatHeadsTheOrderKeepsItsRecipientAndNumber) {
+    Insert("A", ToZhang("buyer1", {{"品名", "T恤"}, {"数量", "2"}}));
+    Insert("B", ToZhang("buyer1", {{"品名", "裤子"}, {"数量", "1"}}));
+    Start();
+    MergeCommand();
+    // The merged order got its number; then the buyer asked a refund for the sub-row's line.
+    qlktest::Execute(folder_.OrderDb(),
+                     "update shou set 快递单号='YT100', 快递='圆通', cpcode='YTO', 目的地='杭州' where 订单号='A';"
+                     "update shou set 退款='已申请' where 订单号='B';");
+    Form1->OrdersChanged = 1;
+    MergeCommand();
+    EXPECT_EQ(Lines("订单号, orderno, gid, 地址, 电话, 快递单号, 快递, cpcode, 目的地"),
+              (Rows{{"A", "2", "3", "", "", "", "圆通", "YTO", ""},
+                    {"B", "1", "0", "广东 深圳 科技园路1号", "13800000001", "YT100", "圆通", "YTO", "杭州"}}))
+        << "the head row shows and prints the order's recipient and its waybill";
+}
+
+TEST_F(Merge, OrdersARunCutOffBeforeTheirTextGetItAtTheNextStart) {
+    // A merged order whose head was composed before the program was killed, its sub-row not; and
+    // an older order, outside the list's days, left untouched.
+    Insert("A", ToZhang("buyer1", {{"品名", "T恤"}, {"数量", "2"}, {"ordercount", "2"}, {"内件信息", "旧"}}));
+    Insert(
+        "B",
+        ToZhang(
+            "buyer1",
+            {{"tid", "A"}, {"品名", "裤子"}, {"ordercount", "2"}, {"orderno", "2"}, {"gid", "3"}, {"内件信息", "-"}}));
+    Insert("C", {{"pay_time", "2023-09-01 10:00:00"}, {"品名", "帽子"}, {"内件信息", "-"}});
+    Insert("D", {{"品名", "围巾"}, {"内件信息", "围巾 *1"}});
+    Start();
+    EXPECT_EQ(Lines("订单号, 内件信息"),
+              (Rows{{"A", "T恤  *2\r\n裤子  *1"}, {"B", ""}, {"C", "帽子  *1"}, {"D", "围巾 *1"}}));
+    EXPECT_TRUE(Form1->MemTableEh1->Locate("内件信息", Variant("T恤  *2\r\n裤子  *1"))) << "the list shows it";
+}
+
 TEST_F(Merge, OtherShopsJoinBuyersWithOneRecipientTaobaoKeepsThemApart) {
     Insert("A", ToZhang("buyer1", {{"品名", "T恤"}}));
     Insert("B", ToZhang("buyer2", {{"品名", "裤子"}}));
@@ -176,8 +210,9 @@ TEST_F(Merge, KeysHeldAsNullFindNoLines) {
 }
 
 TEST_F(Merge, NothingChangedStillRefreshesTheList) {
-    Insert("A", ToZhang("buyer1", {{"内件信息", "-"}}));
+    Insert("A", ToZhang("buyer1", {}));
     Start();
+    qlktest::Execute(folder_.OrderDb(), "update shou set 内件信息='-'");
     Form1->OrdersChanged = 0;
     Form1->CheckBox47->SetChecked(true);
     qlk::contents::StartMergeRun(*Form1);

@@ -62,6 +62,12 @@ protected:
     Rows Recipient(const char* orderNo) {
         return Query(folder_.OrderDb(), "select 姓名, 电话, 地址 from shou where 订单号=?", {orderNo});
     }
+    // The grid row's recipient.
+    static Rows Shown() {
+        TMemTableEh& grid = *Form1->MemTableEh1;
+        return {{grid.FieldByName("姓名")->AsString(), grid.FieldByName("电话")->AsString(),
+                 grid.FieldByName("地址")->AsString()}};
+    }
     Texts Bodies(const std::string& path) {
         Texts bodies;
         for (const auto& request : program_.Server().RequestsTo(path)) bodies.push_back(qlk::gbk::ToUtf8(request.body));
@@ -97,8 +103,8 @@ TEST_F(Reveal, TaobaoGridButtonsWriteWhatTheReplyCarries) {
         program_.Server().Rescript(kTaobaoPath, qlk::gbk::FromUtf8(c.reply));
         if (c.message) program_.Dialogs().AnswerMessage();
         PressGrid("电话");
-        EXPECT_EQ(Recipient("TB1"), c.stored) << c.reply;
-        EXPECT_EQ(Form1->MemTableEh1->FieldByName("姓名")->AsString(), c.stored[0][0]) << "the grid shows it";
+        EXPECT_EQ(Shown(), c.stored) << c.reply;
+        EXPECT_EQ(Recipient("TB1"), masked) << "plain data never reaches the file";
     }
     EXPECT_EQ(program_.Dialogs().MessageTexts(), Texts{kDeclined});
     EXPECT_EQ(Bodies(kTaobaoPath).front(), R"(sess=token-A&argu=[{"oaid":"OAID%2B1","tid":"TB1","scene":"1002"}])");
@@ -112,7 +118,8 @@ TEST_F(Reveal, PinduoduoGridButtonsDecryptTheStoredCiphertexts) {
     PressGrid("姓名");
     PressGrid("电话");
     PressGrid("地址");
-    EXPECT_EQ(Recipient("P1"), (Rows{{"王五", "13800000005", "广东省深圳市南山区科技园路1号"}}));
+    EXPECT_EQ(Shown(), (Rows{{"王五", "13800000005", "广东省深圳市南山区科技园路1号"}}));
+    EXPECT_EQ(Recipient("P1"), (Rows{{"王**", "138****0005", "广东省深圳市南山区****"}}));
     EXPECT_EQ(Bodies("/pdd/control/decrypt/v1/receiverName/"), Texts{"sess=token-P&order=P1&cryp=~name%2B1/2=~"});
     EXPECT_EQ(Bodies("/pdd/control/decrypt/v1/receiverAddress/"), Texts{"sess=token-P&order=P1&cryp=~addrs==~"})
         << "without the short address ciphertext the long one goes";
@@ -122,7 +129,7 @@ TEST_F(Reveal, PinduoduoGridButtonsDecryptTheStoredCiphertexts) {
     program_.Dialogs().AnswerMessage();
     PressGrid("姓名");
     EXPECT_EQ(program_.Dialogs().MessageTexts(), Texts{"明文获取失败！"});
-    EXPECT_EQ(Recipient("P1")[0][0], "王五");
+    EXPECT_EQ(Shown()[0][0], "王五");
 
     // An order without address ciphertexts asks nothing.
     qlktest::Execute(folder_.OrderDb(), "update recent set addrs='' where tid='P1'");
@@ -155,7 +162,8 @@ TEST_F(Reveal, TheShopChoosesTheRouteAndTheRightIsChecked) {
     Form1->SpeedButton17->Click();
     Form7->SpeedButton14->Click();
     EXPECT_EQ(Form7->Edit5->Text(), "王五");
-    EXPECT_EQ(Recipient("TB1")[0][0], "王六") << "the window's reveal stores nothing";
+    EXPECT_EQ(Shown()[0][0], "王六") << "the window's reveal changes nothing";
+    EXPECT_EQ(Recipient("TB1")[0][0], "王**");
 }
 
 TEST_F(Reveal, DetailWindowButtonsFillOnlyTheirBox) {

@@ -115,10 +115,12 @@ TEST_F(GoodsLines, AddingFillsALineFromTheFieldsAndTheTotal) {
     EXPECT_EQ(Line(form, 3)[3], "0") << "an empty price adds 0";
     EXPECT_EQ(Line(form, 3)[4], "1") << "an empty quantity adds 1";
 
-    program_.Dialogs().AnswerMessage();
-    form.Edit17->SetText("abc");
-    form.SpeedButton1->Click();
-    EXPECT_EQ(program_.Dialogs().MessageTexts(), Texts{"单价必须是数字，请改正后再添加！"});
+    for (const char* price : {"abc", "1e308", "-5"}) {
+        program_.Dialogs().AnswerMessage();
+        form.Edit17->SetText(price);
+        form.SpeedButton1->Click();
+    }
+    EXPECT_EQ(program_.Dialogs().MessageTexts(), Texts(3, "单价必须是0到99999999.99之间的数字，请改正后再添加！"));
     EXPECT_EQ(form.MemTableEh1->RecordCount(), 4) << "nothing added";
     EXPECT_EQ(form.GoodsWriting, 0);
     Click(form, 2);

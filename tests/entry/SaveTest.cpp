@@ -209,6 +209,37 @@ TEST_F(Saving, ChecksComeFirstAndAFailedWriteLeavesNothingBehind) {
     EXPECT_TRUE(Form1->MemTableEh1->Locate("tid", Variant(number)));
 }
 
+TEST_F(Saving, NumberBoxesRefuseWhatIsNoNumberBeforeAnythingIsWritten) {
+    Start();
+    TForm10& form = OpenNew();
+    FillRecipient(form);
+    const std::string number = form.Edit1->Text();
+    const struct {
+        TEdit* box;
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        {form.Edit3, "abc", "数量必须是0到999999之间的整数，订单没有保存！"},
+        {form.Edit3, "2.5", "数量必须是0到999999之间的整数，订单没有保存！"},
+        {form.Edit17, "1e308", "单价必须是0到99999999.99之间的数字，订单没有保存！"},
+        {form.Edit16, "-5", "运费必须是0到99999999.99之间的数字，订单没有保存！"},
+        {form.Edit4, "12元", "实收总额必须是0到99999999.99之间的数字，订单没有保存！"},
+        {form.Edit8, "1e308", "保价金额必须是数字，订单没有保存！"},
+    };
+    for (const auto& c : cases) {
+        const std::string before = c.box->Text();
+        c.box->SetText(c.typed);
+        program_.Dialogs().AnswerMessage();
+        form.SpeedButton6->Click();
+        EXPECT_EQ(program_.Dialogs().MessageTexts().back(), c.message) << c.typed;
+        EXPECT_EQ(Count(number), (Rows{{"0"}})) << c.typed;
+        c.box->SetText(before);
+    }
+    EXPECT_EQ(program_.Dialogs().Messages().size(), std::size(cases));
+    form.SpeedButton6->Click();
+    EXPECT_EQ(RowsOf(number, "数量, 内件信息"), (Rows{{"1", "杯子  *1"}})) << "corrected, the order is saved";
+}
+
 TEST_F(Saving, TheSenderIsSavedWithTheOrder) {
     qlktest::Execute(folder_.OrderDb(), "update tuser set 经办人=null, 手机=null, 固话=null where 用户名='admin'");
     Start();

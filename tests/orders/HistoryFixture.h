@@ -128,6 +128,7 @@ protected:
     // Chooses the criterion and presses 查询.
     void Query(const std::string& kind, const std::string& value, bool fuzzy = true) {
         Form1->ComboBox17->SetItemIndex(Form1->ComboBox17->Items()->IndexOf(kind));
+        Form1->ComboBox18->OnDropDown(Form1->ComboBox18);  // a value of the list is picked from it
         Form1->ComboBox18->SetText(value);
         Form1->RadioGroup2->SetItemIndex(fuzzy ? 1 : 0);
         Form1->SpeedButton31->Click();

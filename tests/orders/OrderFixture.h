@@ -151,6 +151,7 @@ protected:
     }
     void Search(const std::string& field, const std::string& value) {
         Form1->ComboBox6->SetText(field);
+        Form1->ComboBox7->OnDropDown(Form1->ComboBox7);  // a value of the list is picked from it
         Form1->ComboBox7->SetText(value);
         Form1->SpeedButton22->Click();
     }

@@ -1,5 +1,8 @@
 // "查询" with every criterion, its three statement forms, number conditions, the masked look-up
 // on the maker's server, and the quick search.
+#include <QComboBox>
+#include <QLineEdit>
+
 #include "OrderFixture.h"
 #include "orders/OrderSearch.h"
 #include "orders/SearchConditions.h"
@@ -67,6 +70,12 @@ TEST_F(OrderPage, EveryCriterionListsTheOrdersItFinds) {
         EXPECT_EQ(ListedSorted(), c.listed);
     }
     EXPECT_EQ(program_.Dialogs().MessageTexts(), (Names{"此项必须输入有效的数字！"}));
+
+    // A flag name typed instead of picked is no place in the list and matches nothing.
+    Search("旗帜", "全部");
+    static_cast<QComboBox*>(Form1->ComboBox7->Widget())->lineEdit()->setText("红旗");
+    Form1->SpeedButton22->Click();
+    EXPECT_EQ(ListedSorted(), (Names{}));
 }
 
 TEST_F(OrderPage, TheThreeFormsOfTheStatement) {

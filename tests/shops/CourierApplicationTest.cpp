@@ -69,8 +69,12 @@ protected:
         const std::string& body = sent.back().body;
         const size_t start = body.find('=') + 1;
         const std::string data = body.substr(start, body.rfind("&EBusinessID=") - start);
+        Json::CharReaderBuilder builder;
+        builder["allowSingleQuotes"] = true;
         Json::Value value;
-        Json::Reader().parse(data, value);
+        std::string errors;
+        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        reader->parse(data.data(), data.data() + data.size(), &value, &errors);
         return value;
     }
 };
@@ -171,13 +175,15 @@ TEST_F(CourierApplication, AppliesForTheServedCouriersAndHandsTheSenderOn) {
         // Keys in the service's order: each key's text follows the previous one.
         size_t at = 0;
         for (const std::string& key : keys) {
-            at = sent.back().body.find("\"" + key + "\"", at);
+            at = sent.back().body.find("'" + key + "'", at);
             EXPECT_NE(at, std::string::npos) << key;
         }
         EXPECT_EQ(data.getMemberNames().size(), keys.size());
         EXPECT_EQ(data["ShipperCode"].asString(), c.shipper);
         EXPECT_EQ(data["Company"].asString(), "快递鸟");
-        EXPECT_EQ(data["Address"].asString(), s.address) << "a quote in the address stays inside its value";
+        EXPECT_NE(sent.back().body.find(",'Address':'文三路 \"1\" 号 A&B#',"), std::string::npos)
+            << "a quote cannot end the address early";
+        EXPECT_NE(sent.back().body.find(",'Mobile': '13800138000',"), std::string::npos) << "the service's own form";
         EXPECT_EQ(data["StationName"].asString(), "西湖网点");
         EXPECT_EQ(Form1->Edit3->Text(), s.address);
         EXPECT_EQ(Form1->Edit26->Text(), "浙江省");

@@ -192,6 +192,29 @@ INSTANTIATE_TEST_SUITE_P(
         ActivationCase{"PinduoduoOffline", "select 1", 3, 1, 0, false, "", "", 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(LaunchTest, WithoutADefaultBrowserTheUserIsToldAndMayTakeTheProgramsOwn) {
+    Start();
+    Shell().SetSucceeds(false);
+    Form6->RadioGroup2->SetItemIndex(0);
+    Dialogs().AnswerMessage(IDYES);
+    Form6->SpeedButton7->Click();
+    ASSERT_TRUE(Web().Settle());
+    ASSERT_EQ(Shell().Opened().size(), 1u);
+    EXPECT_EQ(Dialogs().MessageTexts(),
+              std::vector<std::string>{"没有打开默认浏览器，是否用软件内置的浏览器打开这个页面？"});
+    EXPECT_EQ(Web().Loads(), Shell().Opened()) << "the same page in the program's browser";
+    EXPECT_TRUE(Form9->Visible());
+    Form9->Hide();
+
+    // Without the program's browser either: what to do instead.
+    browserUsable_ = false;
+    Dialogs().AnswerMessage();
+    Form6->SpeedButton7->Click();
+    EXPECT_EQ(Dialogs().MessageTexts().back(),
+              "没有打开默认浏览器，请先安装浏览器，或选择“其它浏览器登录授权”后再试！");
+    EXPECT_EQ(Web().Loads().size(), 1u);
+}
+
 TEST_F(LaunchTest, CopyButtonsCopyOnlyAfterTheirPageWasOpened) {
     Start();
     const char* openFirst = "请先点击左侧按钮，如果左侧按钮无法打开再复制此网址，否则无需复制！";

@@ -162,7 +162,28 @@ void Update(TADOConnection& orders, std::int64_t id, const ColumnValues& values)
     orders.Execute("update shou set " + assignments + " where id=?", params);
 }
 
+constexpr double kLargestAmount = 99999999.99;
+constexpr int kLargestQuantity = 999999;
+
 }  // namespace
+
+bool AcceptableNumber(const std::string& text, NumberKind kind) {
+    const std::string typed = Trim(text);
+    if (typed.empty()) return true;
+    if (kind == NumberKind::Quantity) {
+        int quantity = 0;
+        return TryStrToInt(typed, quantity) && quantity >= 0 && quantity <= kLargestQuantity;
+    }
+    double amount = 0;
+    return TryStrToFloat(typed, amount) && amount >= 0 && amount <= kLargestAmount;
+}
+
+std::string NumberRefusal(const std::string& caption, NumberKind kind, const std::string& ending) {
+    return caption +
+           (kind == NumberKind::Quantity ? "必须是0到" + std::to_string(kLargestQuantity) + "之间的整数，"
+                                         : std::string("必须是0到99999999.99之间的数字，")) +
+           ending;
+}
 
 std::string DistrictCheckValue(TADOConnection& orders, const std::string& city, const std::string& district) {
     const std::string head = GbkHead(city, 4);

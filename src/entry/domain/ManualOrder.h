@@ -28,6 +28,13 @@ struct OrderLine {
     std::string shownName, shownSpec, contents;
 };
 
+// Whether a typed amount or quantity is one an order can carry: empty (none given) or a plain
+// number from 0 up to the largest a shop's order can hold, a quantity whole.
+enum class NumberKind { Amount, Quantity };
+bool AcceptableNumber(const std::string& text, NumberKind kind);
+// What the user is told of a box refused by AcceptableNumber; `ending` says what did not happen.
+std::string NumberRefusal(const std::string& caption, NumberKind kind, const std::string& ending);
+
 // One order written from the form: its tid and its lines, head line first.
 struct OrderPart {
     std::string tid;
