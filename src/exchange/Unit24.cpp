@@ -8,6 +8,7 @@
 #include "core/Startup.h"
 #include "core/Unit1.h"
 #include "core/Unit3.h"
+#include "exchange/TitleStrip.h"
 #include "platform/os/Files.h"
 #include "platform/os/IniFiles.h"
 #include "platform/os/Log.h"
@@ -45,20 +46,7 @@ TForm24::TForm24(TComponent* owner) : TForm(owner) {
     SetPosition(poScreenCenter);
     qlk::core::SetDesignSize(this, 408, 220);
 
-    Panel2 = Place<TPanel>(this, this, "Panel2", 0, 0, 408, 31);
-    Panel2->SetAlign(alTop);
-    Panel2->SetColor(qlk::core::kTitleBarColor);
-    Panel2->SetBevelOuter(bvNone);
-    Panel2->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
-        Panel2MouseDown(s, b, sh, x, y);
-    };
-    Panel2->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
-        Panel2MouseUp(s, b, sh, x, y);
-    };
-    Label1 = PlaceCaptioned<TLabel>(this, Panel2, "Label1", "数据备份", 10, 7, 120, 16);
-    SpeedButton5 = PlaceCaptioned<TSpeedButton>(this, Panel2, "SpeedButton5", "×", 378, 2, 28, 27);
-    SpeedButton5->SetFlat(true);
-    SpeedButton5->OnClick = [this](TObject* s) { SpeedButton5Click(s); };
+    Panel2 = qlk::exchange::PlaceTitleStrip(this, 408, 31, "数据备份", Label1, SpeedButton5, "Label1");
 
     Label2 = PlaceCaptioned<TLabel>(this, this, "Label2", "备份文件：", 20, 84, 70, 16);
     Edit1 = Place<TEdit>(this, this, "Edit1", 90, 80, 240, 24);

@@ -128,7 +128,7 @@ void RunningProgram::Collect() {
     }
 }
 
-void RunningProgram::Kill() {
+int RunningProgram::Kill() {
     ::kill(-static_cast<pid_t>(pid_), SIGKILL);
     int status = 0;
     while (::waitpid(static_cast<pid_t>(pid_), &status, 0) < 0 && errno == EINTR) {
@@ -136,6 +136,7 @@ void RunningProgram::Kill() {
     Collect();
     CloseFd(outFd_);
     CloseFd(inFd_);
+    return status;
 }
 
 bool RunningProgram::Poll() {
@@ -146,13 +147,7 @@ bool RunningProgram::Poll() {
     // Seen without reaping first: while the leader is a zombie its group id cannot be taken by
     // another process, so the group can still be ended safely.
     if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0) {
-        ::kill(-static_cast<pid_t>(pid_), SIGKILL);
-        int status = 0;
-        while (::waitpid(static_cast<pid_t>(pid_), &status, 0) < 0 && errno == EINTR) {
-        }
-        Collect();
-        CloseFd(outFd_);
-        CloseFd(inFd_);
+        const int status = Kill();
         exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         state_ = State::Exited;
         return true;

@@ -48,7 +48,8 @@ public:
 private:
     void Collect();
     void FeedInput();
-    void Kill();
+    // Ends the group and reaps the child; its wait status.
+    int Kill();
 
     ProgramRun run_;
     State state_ = State::NotStarted;
