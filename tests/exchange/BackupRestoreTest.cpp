@@ -17,6 +17,7 @@
 #include "core/Unit3.h"
 #include "exchange/Unit24.h"
 #include "exchange/domain/Archiver.h"
+#include "ArchiverStandIn.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/IniFiles.h"
 #include "platform/os/Files.h"
@@ -87,14 +88,8 @@ protected:
         archiveAt_ = (backups_.Path() / "数据备份" / "ordk.de").string();
     }
     // A stand-in archiver that runs `script`, named by the deployment.
-    void UseArchiver(const std::string& script, const char* timeoutSeconds = "60") {
-        const fs::path file = backups_.Path() / "archiver";
-        std::ofstream(file) << "#!/bin/sh\n" << script << "\n";
-        fs::permissions(file, fs::perms::owner_all);
-        DeploySettings deploy = Deploy();
-        deploy.SetValue("update", "archiver", file.string());
-        deploy.SetValue("exchange", "timeout", timeoutSeconds);
-        SetDeploy(deploy);
+    void UseArchiver(const std::string& script, const char* timeoutSeconds) {
+        qlktest::UseArchiverStandIn(backups_.Path(), script, timeoutSeconds);
     }
     // 确定 in the mode of `button`, then the dialog's timer until the job is over.
     void Run(TSpeedButton* button, const std::string& path) {
