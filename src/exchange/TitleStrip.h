@@ -14,7 +14,7 @@ inline constexpr TColor kSkyBlue = 15780518;
 
 template <typename Form>
 TPanel* PlaceTitleStrip(Form* form, int width, int height, const char* title, TLabel*& titleLabel,
-                        TSpeedButton*& closeButton) {
+                        TSpeedButton*& closeButton, const char* titleName = "Label3") {
     using qlk::core::PlaceCaptioned;
     TPanel* strip = qlk::core::Place<TPanel>(form, form, "Panel2", 0, 0, width, height);
     strip->SetAlign(alTop);
@@ -26,7 +26,7 @@ TPanel* PlaceTitleStrip(Form* form, int width, int height, const char* title, TL
     strip->OnMouseUp = [form](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
         form->Panel2MouseUp(s, b, sh, x, y);
     };
-    titleLabel = PlaceCaptioned<TLabel>(form, strip, "Label3", title, 10, (height - 16) / 2, 120, 16);
+    titleLabel = PlaceCaptioned<TLabel>(form, strip, titleName, title, 10, (height - 16) / 2, 120, 16);
     closeButton = PlaceCaptioned<TSpeedButton>(form, strip, "SpeedButton5", "×", width - 30, 2, 28, height - 4);
     closeButton->SetFlat(true);
     closeButton->OnClick = [form](TObject* s) { form->SpeedButton5Click(s); };

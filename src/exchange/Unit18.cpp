@@ -3,6 +3,8 @@
 #include "core/FormBuild.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
+#include "core/Unit3.h"
+#include "exchange/ExchangeImport.h"
 #include "exchange/ImportSteps.h"
 #include "exchange/ImportThread.h"
 #include "exchange/TitleStrip.h"
@@ -156,9 +158,9 @@ void TForm18::FormShow(TObject*) { Label5->SetVisible(RadioButton2->Checked()); 
 
 // ---- kinds
 
-void TForm18::SelectOneFileLine(int importMode, bool showTemplateLink, const char* filter) {
+void TForm18::SelectOneFileLine(int importMode, bool showTemplateLink, const char* filter, const char* fileLabel) {
     OpenDialog1->SetFilter(filter);
-    Label2->SetCaption("Excel/ TXT文件：");
+    Label2->SetCaption(fileLabel);
     Label1->Hide();
     Label4->Hide();
     Label5->SetVisible(showTemplateLink);
@@ -172,10 +174,7 @@ void TForm18::RadioButton2Click(TObject*) { SelectOneFileLine(1, true, kAllSheet
 void TForm18::RadioButton1Click(TObject*) { SelectOneFileLine(1, true, kAllSheetsFilter); }
 void TForm18::RadioButton4Click(TObject*) { SelectOneFileLine(4, false, kWorkbooksFilter); }
 
-void TForm18::RadioButton3Click(TObject*) {
-    // The exchange file's own layout comes with its road.
-    Form1->ImportMode = 3;
-}
+void TForm18::RadioButton3Click(TObject*) { SelectOneFileLine(3, false, "*.de|*.de", "加密订单文件："); }
 
 ImportKind TForm18::CheckedKind() const {
     if (RadioButton3->Checked()) return ImportKind::Encrypted;
@@ -219,8 +218,7 @@ void TForm18::SpeedButton6Click(TObject*) {
     const ImportKind kind = CheckedKind();
     const ImportRoad road = qlk::exchange::ChooseImportRoad(kind, Edit2->Text());
     if (road == ImportRoad::ExchangeFile) {
-        ++ExchangeFileOpened;
-        qlk::os::Log("import dialog: the exchange file road is not built yet");
+        StartExchangeImport();
         return;
     }
     // A workbook of the normal kind keeps the remembered kind.
@@ -248,7 +246,39 @@ void TForm18::StartFixedFormatImport() {
     worker_->Resume();
 }
 
-void TForm18::Timer1Timer(TObject*) { Timer1->SetEnabled(false); }
+void TForm18::StartExchangeImport() {
+    exchange_ = std::make_unique<qlk::exchange::ExchangeUnpack>(qlk::exchange::ArchiverFromDeploy(), Edit2->Text());
+    Form3->ShowBusy("正在导入...");
+    SetImportRunning(true);
+    Timer1->SetEnabled(true);
+    Close();
+}
+
+void TForm18::Timer1Timer(TObject*) {
+    if (!exchange_) {
+        Timer1->SetEnabled(false);
+        return;
+    }
+    if (!exchange_->Poll()) return;
+    Timer1->SetEnabled(false);
+    const std::unique_ptr<qlk::exchange::ExchangeUnpack> unpack = std::move(exchange_);
+    if (!unpack->Succeeded()) {
+        Form3->Hide();
+        SetImportRunning(false);
+        ShowMessage(unpack->Failure());
+        return;
+    }
+    const qlk::exchange::ExchangeLines file = qlk::exchange::ParseExchangeLines(unpack->Content());
+    const std::string failure = qlk::exchange::StoreExchangeLines(*Form1, file.lines);
+    Form1->MemTableEh1->Close();
+    Form1->MemTableEh1->Open();
+    Form3->Hide();
+    SetImportRunning(false);
+    if (!failure.empty())
+        ShowMessage(failure);
+    else if (file.shortLines > 0)
+        ShowMessage("有" + std::to_string(file.shortLines) + "行订单数据不足15项，未导入，请检查文件！");
+}
 
 // ---- help panel, samples, links
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "exchange/domain/ExchangeFile.h"
 #include "exchange/domain/ImportRoad.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/Dialogs.h"
@@ -92,17 +93,18 @@ public:
     std::string ImportPlatform;         // channel of the any-format road's rows
     std::string HeaderLine;             // a CSV file's header names, each followed by ","
 
-    // The exchange-file road is not built yet: how often it was taken.
-    int ExchangeFileOpened = 0;
-
 private:
     qlk::exchange::ImportKind CheckedKind() const;
-    void SelectOneFileLine(int importMode, bool showTemplateLink, const char* filter);
+    void SelectOneFileLine(int importMode, bool showTemplateLink, const char* filter,
+                           const char* fileLabel = "Excel/ TXT文件：");
     void OpenSample(const char* fileName);
     void StartFixedFormatImport();
+    // The exchange-file road: the archiver takes bookmd.det out while Timer1 watches.
+    void StartExchangeImport();
 
     bool importRunning_ = false;
     std::unique_ptr<TMyThread> worker_;
+    std::unique_ptr<qlk::exchange::ExchangeUnpack> exchange_;
 };
 
 extern TForm18* Form18;

@@ -1,22 +1,233 @@
 #include "exchange/Unit24.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include "core/FormBuild.h"
+#include "core/Settings.h"
+#include "core/Startup.h"
+#include "core/Unit1.h"
+#include "core/Unit3.h"
+#include "exchange/TitleStrip.h"
+#include "platform/os/Files.h"
+#include "platform/os/IniFiles.h"
+#include "platform/os/Log.h"
+#include "platform/os/System.h"
+#include "platform/printengine/PrintEngine.h"
+#include "shops/Unit2.h"
 
 TForm24* Form24 = nullptr;
 
 using qlk::core::Place;
 using qlk::core::PlaceCaptioned;
+using qlk::core::PlaceHidden;
+using qlk::exchange::JobState;
+
+namespace {
+
+constexpr const char* kMarker = "wetcn.dba";
+
+// Both windows' connections are the main window's.
+qlk::exchange::DataFiles DataFilesOf(TForm1& main) {
+    return {main.AppDir, main.ADOConnection2->DatabaseFile().string(), main.ADOConnection1->DatabaseFile().string()};
+}
+
+void Reopen(TDataSet* dataset) {
+    dataset->Close();
+    dataset->Open();
+}
+
+}  // namespace
 
 TForm24::TForm24(TComponent* owner) : TForm(owner) {
     SetName("Form24");
     SetBorderStyle(bsNone);
+    SetFormStyle(fsStayOnTop);
     SetPosition(poScreenCenter);
-    qlk::core::SetDesignSize(this, 480, 240);
-    Label1 = PlaceCaptioned<TLabel>(this, this, "Label1", "数据备份", 16, 8, 120, 20);
-    RadioButton1 = PlaceCaptioned<TRadioButton>(this, this, "RadioButton1", "数据备份", 16, 50, 120, 20);
-    RadioButton2 = PlaceCaptioned<TRadioButton>(this, this, "RadioButton2", "数据恢复", 150, 50, 120, 20);
-    Edit1 = Place<TEdit>(this, this, "Edit1", 16, 90, 440, 24);
-    SpeedButton6 = PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton6", "确定", 360, 190, 100, 28);
+    qlk::core::SetDesignSize(this, 408, 220);
+
+    Panel2 = qlk::exchange::PlaceTitleStrip(this, 408, 31, "数据备份", Label1, SpeedButton5, "Label1");
+
+    Label2 = PlaceCaptioned<TLabel>(this, this, "Label2", "备份文件：", 20, 84, 70, 16);
+    Edit1 = Place<TEdit>(this, this, "Edit1", 90, 80, 240, 24);
+    SpeedButton1 = PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton1", "浏览", 336, 79, 56, 26);
+    SpeedButton1->OnClick = [this](TObject* s) { SpeedButton1Click(s); };
+    SpeedButton6 = PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton6", "确定", 160, 160, 88, 30);
+    SpeedButton6->OnClick = [this](TObject* s) { SpeedButton6Click(s); };
+    RadioButton1 = PlaceHidden<TRadioButton>(this, this, "RadioButton1", 20, 130, 80, 17);
+    RadioButton2 = PlaceHidden<TRadioButton>(this, this, "RadioButton2", 110, 130, 80, 17);
+    RadioButton1->SetChecked(true);
+
     Timer1 = qlk::core::Make<TTimer>(this, "Timer1");
     Timer1->SetEnabled(false);
+    Timer1->SetInterval(100);
+    Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
+    OpenDialog1 = new TOpenDialog(this);
+    OpenDialog1->SetName("OpenDialog1");
+    SaveDialog1 = new TSaveDialog(this);
+    SaveDialog1->SetName("SaveDialog1");
+}
+
+TForm24::~TForm24() = default;
+
+void TForm24::Panel2MouseDown(TObject*, TMouseButton button, TShiftState, int, int) {
+    qlk::core::DragByTitleBar(*this, button);
+}
+
+void TForm24::Panel2MouseUp(TObject*, TMouseButton, TShiftState, int, int) { ReleaseCapture(); }
+
+void TForm24::SpeedButton5Click(TObject*) { Hide(); }
+
+void TForm24::SpeedButton1Click(TObject*) {
+    if (RadioButton2->Checked()) {
+        if (!OpenDialog1->Execute()) return;
+        if (FileExists(OpenDialog1->FileName()))
+            Edit1->SetText(OpenDialog1->FileName());
+        else
+            ShowMessage("文件错误!");
+        return;
+    }
+    if (SaveDialog1->Execute()) Edit1->SetText(SaveDialog1->FileName());
+}
+
+void TForm24::SpeedButton6Click(TObject*) {
+    if (backup_ || restore_) return;
+    const std::string path = Edit1->Text();
+    try {
+        TIniFile(qlk::core::SettingsFile(Form1->AppDir)).WriteString("sec1", "dir", path);
+    } catch (const EIniFileError& e) {
+        qlk::os::LogSwallowed("backup path not written to the settings", e);
+    }
+    // The folder part ends at the last '/', looked for from the second character on.
+    const auto slash = path.size() > 1 ? path.rfind('/') : std::string::npos;
+    const std::size_t p = (slash == std::string::npos || slash == 0) ? 1 : slash + 1;
+    if (RadioButton1->Checked()) {
+        if (path.size() < p || path.substr(p) != qlk::exchange::kBackupName) {
+            ShowMessage("文件名错误!");
+            return;
+        }
+        BackupFolder = path.substr(0, p);
+        StartBackup();
+        return;
+    }
+    RestoreArchive = path;
+    if (path.size() < 3 || path.substr(path.size() - 3) != ".de") {
+        ShowMessage("文件格式错误!");
+        return;
+    }
+    BackupFolder = path.substr(0, std::min(p, path.size()));
+    StartRestore();
+}
+
+void TForm24::StartBackup() {
+    const std::string marker = Form1->AppDir + kMarker;
+    if (!FileExists(marker)) std::ofstream(marker, std::ios::binary);
+    if (BackupFolder.empty() || BackupFolder.back() != '/') BackupFolder += '/';
+    std::error_code error;
+    if (!std::filesystem::is_directory(BackupFolder, error)) std::filesystem::create_directory(BackupFolder, error);
+    const std::string probe = BackupFolder + "ecte.det";
+    const bool writable = std::ofstream(probe, std::ios::binary | std::ios::trunc).good();
+    if (!writable) {
+        ShowMessage("写入失败，请更换备份文件位置！");
+        return;
+    }
+    DeleteFile(probe);
+    Form3->ShowBusy("  正在备份数据，请稍等...");
+    Hide();
+    const qlk::exchange::DataFiles files = DataFilesOf(*Form1);
+    LetGoOfData();
+    BackupMode = 1;
+    backup_ = std::make_unique<qlk::exchange::BackupJob>(qlk::exchange::ArchiverFromDeploy(), files, BackupFolder);
+    Timer1->SetEnabled(true);
+}
+
+void TForm24::StartRestore() {
+    BackupMode = 0;
+    if (!FileExists(RestoreArchive)) {
+        ShowMessage("没有发现备份文件！");
+        return;
+    }
+    // The share's files are open on other machines, which would go on with the old data.
+    if (!Form1->Edit21->Text().empty()) {
+        ShowMessage("内网共享模式下不能恢复数据：共享的数据文件正被其他电脑使用，请在存放数据的电脑上恢复！");
+        return;
+    }
+    Form3->ShowBusy("  正在恢复数据，请稍等...");
+    Hide();
+    const qlk::exchange::DataFiles files = DataFilesOf(*Form1);
+    LetGoOfData();
+    restore_ = std::make_unique<qlk::exchange::RestoreJob>(qlk::exchange::ArchiverFromDeploy(), files, RestoreArchive);
+    Timer1->SetEnabled(true);
+}
+
+void TForm24::LetGoOfData() {
+    Form1->ReleasePrintEngine();
+    Form1->ADOConnection2->Close();
+    Form1->ADOConnection1->Close();
+}
+
+void TForm24::TakeBackData() {
+    TForm1& main = *Form1;
+    try {
+        main.ADOConnection2->Open();
+        main.ADOConnection1->Open();
+        Reopen(main.ADOQuery1);
+        Reopen(main.MemTableEh1);
+        if (Form2) {
+            Reopen(Form2->ADOQuery1);
+            Reopen(Form2->MemTableEh1);
+        }
+        Reopen(main.ADOTable1);
+        Reopen(main.ADOQuerya);
+        main.ADOQuerya->Locate("用户名", Variant(main.DBLookupComboboxEh1->Text()), main.LocateOpts);
+        main.LocateShopAccount(0);
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("data not reopened after the backup", e);
+        ShowMessage("数据库重新打开失败，请关闭软件后重新打开！");
+    }
+    main.TaskKeys(tkAttach, {.id = "0", .text = main.Edit21->Text()});
+}
+
+void TForm24::Timer1Timer(TObject*) {
+    if (backup_) {
+        const JobState state = backup_->Poll();
+        if (state == JobState::Running) return;
+        Timer1->SetEnabled(false);
+        Form3->Hide();
+        TakeBackData();
+        if (state == JobState::Done)
+            Application->MessageBox("    数据备份成功！    ", "数据备份", MB_OK);
+        else
+            ShowMessage(backup_->Failure());
+        backup_.reset();
+        return;
+    }
+    if (!restore_) {
+        Timer1->SetEnabled(false);
+        return;
+    }
+    const JobState state = restore_->Poll();
+    if (state == JobState::Running) return;
+    Timer1->SetEnabled(false);
+    if (state == JobState::Done) {
+        restore_.reset();
+        FinishRestore();
+        return;
+    }
+    Form3->Hide();
+    TakeBackData();
+    ShowMessage(restore_->Failure());
+    restore_.reset();
+}
+
+void TForm24::FinishRestore() {
+    Form3->SetCaption("          数据恢复成功！");
+    Form3->Hide();
+    Application->MessageBox("    数据恢复成功！    ", "数据恢复", MB_OK);
+    // Ends at once: the exit's writes would put the old settings back over the restored ones.
+    if (!qlk::os::StartProgram({qlk::os::ProgramFile(), {"-h"}, Form1->AppDir})) {
+        qlk::os::Log("restore: the program did not start again");
+        ShowMessage("软件未能自动重新启动，请手动打开软件！");
+    }
+    qlk::core::EndProgram();
 }

@@ -1,6 +1,11 @@
 #pragma once
-// Backup, restore and encrypted export; Label1's caption chooses the mode.
+// Backup and restore of the data files; the hidden radio buttons choose the mode.
+#include <memory>
+#include <string>
+
+#include "exchange/domain/Backup.h"
 #include "platform/vcl/Buttons.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
@@ -8,13 +13,43 @@
 class TForm24 : public TForm {
 public:
     explicit TForm24(TComponent* owner);
+    ~TForm24() override;
 
-    TLabel* Label1;              // 数据备份 / 数据恢复 / 订单导出
+    void Panel2MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void Panel2MouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void SpeedButton5Click(TObject* sender);  // close
+    void SpeedButton1Click(TObject* sender);  // 浏览
+    void SpeedButton6Click(TObject* sender);  // 确定
+    void Timer1Timer(TObject* sender);
+
+    TPanel* Panel2;
+    TLabel* Label1;  // 数据备份 / 数据恢复
+    TSpeedButton* SpeedButton5;
+    TLabel* Label2;
+    TEdit* Edit1;  // the backup archive
+    TSpeedButton* SpeedButton1;
+    TSpeedButton* SpeedButton6;
     TRadioButton* RadioButton1;  // backup
     TRadioButton* RadioButton2;  // restore
-    TEdit* Edit1;                // file
-    TSpeedButton* SpeedButton6;
     TTimer* Timer1;
+    TOpenDialog* OpenDialog1;
+    TSaveDialog* SaveDialog1;
+
+    std::string BackupFolder;  // with the trailing '/' once a backup started
+    std::string RestoreArchive;
+    int BackupMode = 0;  // 1 while the last job started is a backup
+
+private:
+    void StartBackup();
+    void StartRestore();
+    // Releases the print engine and closes both connections for a job.
+    void LetGoOfData();
+    // Connections, the six datasets, the current shop's account row and the engine back.
+    void TakeBackData();
+    void FinishRestore();
+
+    std::unique_ptr<qlk::exchange::BackupJob> backup_;
+    std::unique_ptr<qlk::exchange::RestoreJob> restore_;
 };
 
 extern TForm24* Form24;

@@ -241,7 +241,7 @@ TEST_F(ImportDialog, RestoresTheKindItWasLeftWith) {
         {0, &TForm18::RadioButton1, 0, false, "*.csv|*.csv"},
         {1, &TForm18::RadioButton2, 1, true, "*.xls;*.xlsx;*.csv;*.txt|*.xls;*.xlsx;*.csv;*.txt"},
         {2, &TForm18::RadioButton2, 1, true, "*.xls;*.xlsx;*.csv;*.txt|*.xls;*.xlsx;*.csv;*.txt"},
-        {3, &TForm18::RadioButton3, 3, false, "*.csv|*.csv"},
+        {3, &TForm18::RadioButton3, 3, true, "*.de|*.de"},
         {4, &TForm18::RadioButton4, 4, true, "*.xls;*.xlsx;*.csv|*.xls;*.xlsx;*.csv"},
     };
     for (const Case& c : cases) {

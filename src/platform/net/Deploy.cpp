@@ -18,6 +18,9 @@ const Defaults& CompiledIn() {
         {{"service", "qrcode"}, "http://localhost:18080/"},
         {{"lan", "root"}, "/mnt"},
         {{"update", "archiver"}, "7zz"},
+        // The order exchange file's password is the format's, known to every sender of such files.
+        {{"exchange", "password"}, "4718"},
+        {{"exchange", "timeout"}, "60"},
         {{"gateways", "pdd"}, "127.0.0.1:18080"},
         {{"gateways", "cainiaolink"}, "127.0.0.1:18080"},
         {{"gateways", "expressdata"}, "127.0.0.1:18080"},

@@ -1,0 +1,71 @@
+#include "exchange/ExchangeImport.h"
+
+#include "core/Unit1.h"
+#include "exchange/ImportSteps.h"
+#include "platform/os/Log.h"
+#include "platform/os/System.h"
+#include "platform/text/SysUtils.h"
+
+namespace qlk::exchange {
+
+namespace {
+
+// Columns of fields 2 to 15; the recipient's name goes into two.
+const std::vector<std::vector<const char*>> kFieldColumns = {
+    {"姓名", "name"}, {"电话"},   {"地址"},       {"内件信息"}, {"快递"},     {"快递单号"},  {"目的地"},
+    {"目的地编码"},   {"集包地"}, {"集包地编码"}, {"收件网点"}, {"sendname"}, {"sendphone"}, {"saddr"},
+};
+
+void WriteLine(TDataSet& orders, TLocateOptions options, const ExchangeLine& line, const std::string& now) {
+    const std::string& number = line.fields[0];
+    if (orders.Locate("订单号", Variant(number), options))
+        orders.Edit();
+    else
+        orders.Append();
+    orders.FieldByName("订单号")->SetAsString(number);
+    orders.FieldByName("tid")->SetAsString(number);
+    orders.FieldByName("gid")->SetAsInteger(0);
+    orders.FieldByName("orderno")->SetAsInteger(1);
+    orders.FieldByName("ordercount")->SetAsInteger(1);
+    orders.FieldByName("channel")->SetAsString("OTHERS");
+    orders.FieldByName("statu")->SetAsString("等待发货");
+    for (const char* column : {"creatime", "pay_time", "paytime"}) orders.FieldByName(column)->SetAsString(now);
+    for (std::size_t i = 0; i < kFieldColumns.size(); ++i)
+        for (const char* column : kFieldColumns[i]) orders.FieldByName(column)->SetAsString(line.fields[i + 1]);
+    orders.FieldByName("收件网点编码")->SetAsString("1");
+    orders.Post();
+}
+
+}  // namespace
+
+std::string StoreExchangeLines(TForm1& form, const std::vector<ExchangeLine>& lines) {
+    TDataSet& orders = *form.ADOQuery1;
+    if (!orders.Active()) orders.Open();
+    const std::int64_t seconds = static_cast<std::int64_t>(GetTickCount64() / 1000) + form.ServerClockBase;
+    const std::string now = DateTimeToText(UnixToDateTime(seconds));
+    TADOConnection& connection = *form.ADOConnection2;
+    connection.BeginTrans();
+    int stored = 0;
+    for (const ExchangeLine& line : lines) {
+        try {
+            TADOSavepoint row(connection, "exchange_line");
+            WriteLine(orders, form.LocateOpts, line, now);
+            row.Release();
+            ++stored;
+        } catch (const std::exception& e) {
+            if (orders.State() != dsBrowse) orders.Cancel();
+            qlk::os::LogSwallowed("exchange file line " + std::to_string(line.number) + " not stored", e);
+            if (connection.TransactionLost()) {
+                connection.RollbackTrans();
+                stored = 0;
+            } else {
+                connection.CommitTrans();
+            }
+            return ImportStoppedText(line.number, stored);
+        }
+    }
+    connection.CommitTrans();
+    return {};
+}
+
+}  // namespace qlk::exchange

@@ -1,0 +1,156 @@
+#include "exchange/domain/Archiver.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <system_error>
+
+#include "platform/net/Deploy.h"
+#include "platform/os/Log.h"
+
+namespace qlk::exchange {
+
+namespace {
+
+std::unique_ptr<os::RunningProgram> Start(const ArchiverSettings& archiver, std::vector<std::string> arguments,
+                                          const std::string& folder = {}, const std::string& input = {}) {
+    // -bd: no progress lines; -sccUTF-8: names in the listing as we store them.
+    arguments.insert(arguments.begin() + 1, {"-bd", "-sccUTF-8"});
+    return std::make_unique<os::RunningProgram>(os::ProgramRun{.program = archiver.program,
+                                                               .arguments = std::move(arguments),
+                                                               .workingDir = folder,
+                                                               .input = input,
+                                                               .outputCap = 4 << 20,
+                                                               .timeoutMs = archiver.timeoutMs});
+}
+
+}  // namespace
+
+ArchiverSettings ArchiverFromDeploy() {
+    const DeploySettings& deploy = Deploy();
+    ArchiverSettings settings;
+    settings.program = deploy.Value("update", "archiver", "7zz");
+    settings.password = deploy.Value("exchange", "password");
+    const long seconds = std::strtol(deploy.Value("exchange", "timeout", "60").c_str(), nullptr, 10);
+    settings.timeoutMs = static_cast<std::uint64_t>(seconds > 0 ? seconds : 60) * 1000;
+    return settings;
+}
+
+std::string ArchiveMember::Name() const {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::vector<ArchiveMember> ParseListing(const std::string& listing) {
+    std::vector<ArchiveMember> members;
+    std::istringstream lines(listing);
+    std::string line;
+    bool inMembers = false;  // the archive's own block comes before the line of dashes
+    ArchiveMember current;
+    bool open = false;
+    auto finish = [&] {
+        if (open) members.push_back(current);
+        current = {};
+        open = false;
+    };
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.starts_with("----------")) {
+            inMembers = true;
+            continue;
+        }
+        if (!inMembers) continue;
+        if (line.empty()) {
+            finish();
+            continue;
+        }
+        const auto equals = line.find(" = ");
+        const std::string key = line.substr(0, equals == std::string::npos ? line.size() : equals);
+        const std::string value = equals == std::string::npos ? std::string() : line.substr(equals + 3);
+        if (key == "Path") {
+            finish();
+            current.path = value;
+            open = true;
+        } else if (key == "Folder") {
+            current.folder = current.folder || value == "+";
+        } else if (key == "Attributes") {
+            // "A -rw-r--r--", "D drwxr-xr-x", "A lrwxrwxrwx": Windows letters, then the mode.
+            const auto space = value.find(' ');
+            const std::string windows = value.substr(0, space);
+            const std::string mode = space == std::string::npos ? std::string() : value.substr(space + 1);
+            if (windows.find('D') != std::string::npos || mode.starts_with('d')) current.folder = true;
+            if (mode.starts_with('l')) current.link = true;
+        } else if (key == "Symbolic Link" || key == "Hard Link") {
+            if (!value.empty()) current.link = true;
+        }
+    }
+    finish();
+    return members;
+}
+
+std::unique_ptr<os::RunningProgram> StartList(const ArchiverSettings& archiver, const std::string& archive,
+                                              const std::string& input) {
+    return Start(archiver, {"l", "-slt", "--", archive}, {}, input);
+}
+
+std::unique_ptr<os::RunningProgram> StartTest(const ArchiverSettings& archiver, const std::string& archive) {
+    return Start(archiver, {"t", "--", archive});
+}
+
+std::unique_ptr<os::RunningProgram> StartExtract(const ArchiverSettings& archiver, const std::string& archive,
+                                                 const std::vector<std::string>& members, const std::string& folder,
+                                                 bool flat, const std::string& input) {
+    std::vector<std::string> arguments = {flat ? "e" : "x", "-y", "-spd", "-snl-", "-o" + folder, "--", archive};
+    arguments.insert(arguments.end(), members.begin(), members.end());
+    return Start(archiver, std::move(arguments), {}, input);
+}
+
+std::unique_ptr<os::RunningProgram> StartPack(const ArchiverSettings& archiver, const std::string& archive,
+                                              const std::vector<std::string>& files, const std::string& folder) {
+    std::vector<std::string> arguments = {"a", "-t7z", "-mx1", "-spd", "--", archive};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    return Start(archiver, std::move(arguments), folder);
+}
+
+std::string RunReport(const os::RunningProgram& run) {
+    std::string report;
+    switch (run.GetState()) {
+    case os::RunningProgram::State::NotStarted: return "not started: " + run.StartError();
+    case os::RunningProgram::State::TimedOut: report = "timed out"; break;
+    case os::RunningProgram::State::Running: report = "still running"; break;
+    case os::RunningProgram::State::Exited: report = "exit " + std::to_string(run.ExitCode()); break;
+    }
+    // The archiver's error lines come last.
+    const std::string& output = run.Output();
+    const std::size_t keep = 400;
+    report += ": " + (output.size() > keep ? output.substr(output.size() - keep) : output);
+    return report;
+}
+
+PrivateFolder::PrivateFolder() {
+    std::error_code error;
+    std::string pattern = (std::filesystem::temp_directory_path(error) / "qlk-XXXXXX").string();
+    if (error) pattern = "/tmp/qlk-XXXXXX";
+    // mkdtemp makes the folder with mode 0700.
+    if (::mkdtemp(pattern.data()))
+        path_ = pattern + "/";
+    else
+        os::Log("private folder not made under " + pattern);
+}
+
+PrivateFolder::~PrivateFolder() {
+    if (path_.empty()) return;
+    std::error_code error;
+    std::filesystem::remove_all(path_, error);
+    if (error) os::Log("private folder " + path_ + " not removed: " + error.message());
+}
+
+bool RegularFileWithin(const std::string& file, std::uintmax_t limit) {
+    struct stat status {};
+    return ::lstat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           static_cast<std::uintmax_t>(status.st_size) <= limit;
+}
+
+}  // namespace qlk::exchange

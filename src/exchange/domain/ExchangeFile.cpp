@@ -1,0 +1,99 @@
+#include "exchange/domain/ExchangeFile.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/os/Log.h"
+#include "platform/text/Gbk.h"
+
+namespace qlk::exchange {
+
+ExchangeLines ParseExchangeLines(const std::string& gbk) {
+    ExchangeLines result;
+    const std::string text = gbk::ToUtf8(gbk);
+    std::size_t start = 0;
+    int number = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        ExchangeLine parsed;
+        parsed.number = number;
+        std::size_t from = 0;
+        int field = 0;
+        for (; field < kExchangeFields && from <= line.size(); ++field) {
+            std::size_t comma = line.find(',', from);
+            if (comma == std::string::npos) comma = line.size();
+            parsed.fields[field] = line.substr(from, comma - from);
+            from = comma + 1;
+        }
+        if (field < kExchangeFields) {
+            ++result.shortLines;
+            continue;
+        }
+        result.lines.push_back(std::move(parsed));
+    }
+    return result;
+}
+
+ExchangeUnpack::ExchangeUnpack(ArchiverSettings archiver, std::string archive)
+    : archiver_(std::move(archiver)), archive_(std::move(archive)) {
+    stage_ = std::make_unique<PrivateFolder>();
+    if (!stage_->Valid()) {
+        Fail("临时文件夹无法建立，请检查磁盘空间！", "exchange file: no private folder");
+        return;
+    }
+    run_ = StartList(archiver_, archive_, archiver_.password + "\n");
+}
+
+ExchangeUnpack::~ExchangeUnpack() = default;
+
+bool ExchangeUnpack::Fail(const std::string& message, const std::string& logLine) {
+    os::Log(logLine);
+    run_.reset();
+    failure_ = message;
+    done_ = true;
+    return true;
+}
+
+bool ExchangeUnpack::Poll() {
+    if (done_) return true;
+    if (!run_->Poll()) return false;
+    const std::string report = "exchange file: archiver " + RunReport(*run_);
+    switch (run_->GetState()) {
+    case os::RunningProgram::State::NotStarted: return Fail("解压程序无法启动，请重新安装软件！", report);
+    case os::RunningProgram::State::TimedOut:
+        return Fail("解压超时未完成，已停止，请确认文件是加密订单文件后重试！", report);
+    default: break;
+    }
+    if (run_->ExitCode() == 2) return Fail("文件无法打开：密码错误或不是加密订单文件！", report);
+    if (run_->ExitCode() != 0)
+        return Fail("加密订单文件解压失败（代码" + std::to_string(run_->ExitCode()) + "），请确认文件完整后重试！",
+                    report);
+    if (step_++ == 0) {
+        // The first member of that name, wherever it is stored; folders are ignored.
+        for (const auto& member : ParseListing(run_->Output())) {
+            if (member.folder || member.Name() != kExchangeMember) continue;
+            if (member.link) return Fail("加密订单文件中的订单数据无法读取！", "exchange file: bookmd.det is a link");
+            run_ = StartExtract(archiver_, archive_, {member.path}, stage_->Path(), true, archiver_.password + "\n");
+            return false;
+        }
+        return Fail("加密订单文件中没有订单数据！", "exchange file: no bookmd.det in " + archive_);
+    }
+    const std::string file = stage_->Path() + kExchangeMember;
+    if (!RegularFileWithin(file, kExchangeFileLimit))
+        return Fail("加密订单文件中的订单数据无法读取！",
+                    "exchange file: bookmd.det not a plain file within the limit");
+    std::ifstream in(file, std::ios::binary);
+    content_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    run_.reset();
+    stage_.reset();
+    done_ = true;
+    return true;
+}
+
+}  // namespace qlk::exchange

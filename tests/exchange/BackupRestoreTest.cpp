@@ -1,0 +1,311 @@
+// Backup and restore as the user drives them from 数据备份 and 数据恢复: the generations of the
+// backup set, the archiver's failures leaving the set and the data as they were, the checks of
+// the path, and a restore that replaces the data files from a sound archive and starts the
+// program again.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "core/Startup.h"
+#include "core/Unit1.h"
+#include "core/Unit3.h"
+#include "exchange/Unit24.h"
+#include "exchange/domain/Archiver.h"
+#include "ArchiverStandIn.h"
+#include "platform/net/Deploy.h"
+#include "platform/os/IniFiles.h"
+#include "platform/os/Files.h"
+#include "platform/os/Process.h"
+#include "support/SqliteProbe.h"
+#include "support/StartedProgram.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using qlktest::ProgramFolder;
+using qlktest::StartedProgram;
+
+const char* const kBackedUp = "    数据备份成功！    ";
+const char* const kRestored = "    数据恢复成功！    ";
+
+std::string Read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs the archiver as a user would at the shell, for making and reading archives.
+std::string Archiver(const std::vector<std::string>& arguments, const fs::path& folder = {}) {
+    qlk::os::RunningProgram run({.program = "7zz", .arguments = arguments, .workingDir = folder.string()});
+    run.Wait();
+    EXPECT_TRUE(run.Succeeded()) << run.Output();
+    return run.Output();
+}
+
+std::set<std::string> Members(const fs::path& archive) {
+    std::set<std::string> names;
+    for (const auto& member : qlk::exchange::ParseListing(Archiver({"l", "-slt", "--", archive.string()})))
+        names.insert(member.path);
+    return names;
+}
+
+// A connection of another program to a database file.
+class OtherConnection {
+public:
+    explicit OtherConnection(const fs::path& file) { sqlite3_open(file.c_str(), &db_); }
+    ~OtherConnection() { sqlite3_close(db_); }
+    void Execute(const char* sql) { ASSERT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+    std::string Numbers() {
+        std::string numbers;
+        sqlite3_exec(
+            db_, "select 订单号 from shou order by id",
+            [](void* out, int, char** values, char**) {
+                *static_cast<std::string*>(out) += std::string(values[0] ? values[0] : "") + ";";
+                return 0;
+            },
+            &numbers, nullptr);
+        return numbers;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+class BackupRestore : public ::testing::Test {
+protected:
+    BackupRestore() : program_(folder_) {}
+
+    void Start() {
+        program_.Start();
+        archiveAt_ = (backups_.Path() / "数据备份" / "ordk.de").string();
+    }
+    // A stand-in archiver that runs `script`, named by the deployment.
+    void UseArchiver(const std::string& script, const char* timeoutSeconds) {
+        qlktest::UseArchiverStandIn(backups_.Path(), script, timeoutSeconds);
+    }
+    // 确定 in the mode of `button`, then the dialog's timer until the job is over.
+    void Run(TSpeedButton* button, const std::string& path) {
+        button->Click();
+        Form24->Edit1->SetText(path);
+        Form24->SpeedButton6->Click();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (Form24->Timer1->Enabled()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), until) << "the job did not end";
+            Form24->Timer1Timer(Form24->Timer1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    void Backup(const std::string& path) { Run(Form1->SpeedButton43, path); }
+    void Restore(const std::string& path) {
+        program_.Dialogs().AnswerMessage();  // the warning before the dialog
+        Run(Form1->SpeedButton45, path);
+    }
+    int Orders(const fs::path& file) { return std::stoi(qlktest::Query(file, "select count(*) from shou")[0][0]); }
+    void AddOrder(const std::string& number) {
+        qlktest::Execute(folder_.OrderDb(), "insert into shou(订单号,tid) values('" + number + "','" + number + "')");
+    }
+    std::vector<int> EngineCalls() {
+        std::vector<int> codes;
+        for (const auto& call : dynamic_cast<RecordingPrintEngine&>(*Form1->PrintEngine).Calls())
+            codes.push_back(call.code);
+        return codes;
+    }
+    // The state every ended job leaves: the data open again and the engine attached last.
+    void ExpectDataBack() {
+        EXPECT_TRUE(Form1->ADOConnection2->Connected());
+        EXPECT_TRUE(Form1->ADOConnection1->Connected());
+        EXPECT_TRUE(Form1->ADOQuery1->Active());
+        EXPECT_TRUE(Form1->MemTableEh1->Active());
+        EXPECT_TRUE(Form1->ADOTable1->Active());
+        EXPECT_TRUE(Form1->ADOQuerya->Active());
+        EXPECT_FALSE(Form3->Visible());
+        ASSERT_FALSE(EngineCalls().empty());
+        EXPECT_EQ(EngineCalls().back(), tkAttach);
+    }
+
+    ProgramFolder folder_;
+    ProgramFolder backups_{ProgramFolder::Empty{}};
+    StartedProgram program_;
+    std::string archiveAt_;
+};
+
+TEST_F(BackupRestore, BackupKeepsFiveGenerationsAndPacksEveryDataFile) {
+    Start();
+    std::ofstream(folder_.File("rm.dba")) << "[print]\r\n";
+    const fs::path set = fs::path(archiveAt_).parent_path();
+    const auto generation = [&](int n) { return set / (n ? "ordk_" + std::to_string(n) + ".de" : "ordk.de"); };
+    for (int present : {0, 1, 6}) {
+        fs::remove_all(set);
+        if (present) fs::create_directory(set);
+        for (int n = 0; n < present; ++n) std::ofstream(generation(n)) << "generation " << n;
+        program_.Dialogs().AnswerMessage();
+        Backup(archiveAt_);
+        const std::string what = std::to_string(present) + " present";
+        ASSERT_EQ(program_.Dialogs().Messages().back().text, kBackedUp) << what;
+        EXPECT_EQ(Members(generation(0)),
+                  (std::set<std::string>{"backup.dba", "daviz.dba", "order.dba", "rm.dba", "wetcn.dba"}))
+            << what;
+        for (int n = 1; n <= 5; ++n) {
+            if (n <= present)
+                EXPECT_EQ(Read(generation(n)), "generation " + std::to_string(n - 1)) << what << ", " << n;
+            else
+                EXPECT_FALSE(fs::exists(generation(n))) << what << ", " << n;
+        }
+        EXPECT_FALSE(fs::exists(generation(6))) << what;
+        EXPECT_FALSE(fs::exists(set / "ecte.det")) << what;
+        ExpectDataBack();
+    }
+    EXPECT_FALSE(Form24->Visible());
+    EXPECT_EQ(EngineCalls().front(), tkAttach);
+    EXPECT_EQ(EngineCalls()[1], tkRelease);
+}
+
+TEST_F(BackupRestore, ABackupBesideAWritingConnectionTakesTheCommittedData) {
+    Start();
+    AddOrder("A1");
+    // Another program holds order.dba with a write under way.
+    OtherConnection holder(folder_.OrderDb());
+    holder.Execute("begin immediate; insert into shou(订单号) values('uncommitted')");
+    program_.Dialogs().AnswerMessage();
+    Backup(archiveAt_);
+    ASSERT_EQ(program_.Dialogs().Messages().back().text, kBackedUp);
+    const fs::path out = backups_.Path() / "out";
+    Archiver({"e", "-o" + out.string(), "--", archiveAt_, "order.dba"});
+    EXPECT_EQ(qlktest::Query(out / "order.dba", "select 订单号 from shou"), (qlktest::Rows{{"A1"}}));
+}
+
+TEST_F(BackupRestore, AFailedOrStuckArchiverLeavesTheSetAsItWas) {
+    struct Case {
+        const char* script;
+        const char* timeout;
+        const char* message;
+    } cases[] = {
+        {"exit 2", "60", "数据备份失败：文件无法读取，可能已损坏或不是备份文件。原有备份文件未改动。"},
+        {"exit 1", "60", "数据备份失败：压缩程序出错（代码1）。原有备份文件未改动。"},
+        {"exec sleep 30", "1", "数据备份失败：压缩程序超时未完成，已停止。原有备份文件未改动。"},
+    };
+    Start();
+    const fs::path set = fs::path(archiveAt_).parent_path();
+    fs::create_directory(set);
+    std::ofstream(set / "ordk.de") << "the last backup";
+    for (const Case& c : cases) {
+        UseArchiver(c.script, c.timeout);
+        program_.Dialogs().AnswerMessage();
+        Backup(archiveAt_);
+        EXPECT_EQ(program_.Dialogs().Messages().back().text, c.message) << c.script;
+        EXPECT_EQ(Read(set / "ordk.de"), "the last backup") << c.script;
+        EXPECT_EQ(std::distance(fs::directory_iterator(set), fs::directory_iterator()), 1) << c.script;
+        ExpectDataBack();
+    }
+}
+
+TEST_F(BackupRestore, PathsThatCannotServeAreRefusedBeforeAnythingIsLetGo) {
+    Start();
+    const std::string base = backups_.Path().string();
+    struct Case {
+        TSpeedButton* TForm1::*button;
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {&TForm1::SpeedButton43, base + "/backup.de", "文件名错误!"},
+        {&TForm1::SpeedButton43, base + "/ORDK.DE", "文件名错误!"},
+        {&TForm1::SpeedButton43, "ordk.de", "文件名错误!"},
+        {&TForm1::SpeedButton43, base + "/no/such/ordk.de", "写入失败，请更换备份文件位置！"},
+        {&TForm1::SpeedButton45, base + "/ordk.DE", "文件格式错误!"},
+        {&TForm1::SpeedButton45, base + "/missing.de", "没有发现备份文件！"},
+    };
+    for (const Case& c : cases) {
+        if (c.button == &TForm1::SpeedButton45) program_.Dialogs().AnswerMessage();
+        program_.Dialogs().AnswerMessage();
+        Run(Form1->*c.button, c.path);
+        EXPECT_EQ(program_.Dialogs().Messages().back().text, c.message) << c.path;
+        EXPECT_EQ(TIniFile(folder_.File("daviz.dba").string()).ReadString("sec1", "dir", ""), c.path);
+        EXPECT_TRUE(Form24->Visible()) << c.path;
+    }
+    EXPECT_EQ(EngineCalls(), std::vector<int>{tkAttach});
+
+    // In LAN mode the share's files are in use on other machines.
+    std::ofstream(backups_.Path() / "ordk.de") << "x";
+    Form1->Edit21->SetText("server1");
+    program_.Dialogs().AnswerMessage();
+    Restore(base + "/ordk.de");
+    EXPECT_EQ(program_.Dialogs().Messages().back().text,
+              "内网共享模式下不能恢复数据：共享的数据文件正被其他电脑使用，请在存放数据的电脑上恢复！");
+    EXPECT_TRUE(program_.Shell().Starts().empty());
+}
+
+TEST_F(BackupRestore, RestoreReplacesTheDataFilesAndStartsTheProgramAgain) {
+    Start();
+    AddOrder("kept");
+    program_.Dialogs().AnswerMessage();
+    Backup(archiveAt_);
+    // What the archive must not bring: a program file and a file in a folder.
+    const fs::path extra = backups_.Path() / "extra";
+    fs::create_directories(extra / "sub");
+    std::ofstream(extra / "qlkdesk") << "not the program";
+    std::ofstream(extra / "sub" / "daviz.dba") << "[sec1]\r\ndir=elsewhere\r\n";
+    Archiver({"a", "--", archiveAt_, "qlkdesk", "sub"}, extra);
+
+    AddOrder("after the backup");
+    TIniFile(folder_.File("daviz.dba").string()).WriteString("sec1", "marker", "after");
+    // Another program has order.dba open and reads it after the restore.
+    OtherConnection reader(folder_.OrderDb());
+    EXPECT_NE(reader.Numbers().find("after the backup"), std::string::npos);
+
+    program_.Dialogs().AnswerMessage();
+    Restore(archiveAt_);
+    EXPECT_EQ(program_.Dialogs().Messages().back().text, kRestored);
+    EXPECT_EQ(program_.Dialogs().Messages().back().caption, "数据恢复");
+    ASSERT_EQ(program_.Shell().Starts().size(), 1u);
+    EXPECT_EQ(program_.Shell().Starts()[0].program, folder_.File("qlkdesk").string());
+    EXPECT_EQ(program_.Shell().Starts()[0].arguments, std::vector<std::string>{"-h"});
+    EXPECT_TRUE(qlk::core::EndRequested());
+    EXPECT_EQ(
+        qlktest::Query(folder_.OrderDb(), "select 订单号 from shou where 订单号 like 'kept' or 订单号 like 'after%'"),
+        (qlktest::Rows{{"kept"}}));
+    EXPECT_EQ(TIniFile(folder_.File("daviz.dba").string()).ReadString("sec1", "marker", ""), "");
+    EXPECT_EQ(TIniFile(folder_.File("daviz.dba").string()).ReadString("sec1", "dir", ""), archiveAt_);
+    EXPECT_EQ(Read(folder_.File("qlkdesk")), "\n");
+    EXPECT_FALSE(fs::exists(folder_.File("sub")));
+    EXPECT_EQ(reader.Numbers().find("after the backup"), std::string::npos);
+    EXPECT_NE(reader.Numbers().find("kept"), std::string::npos);
+}
+
+TEST_F(BackupRestore, ADamagedOrForeignArchiveChangesNothing) {
+    Start();
+    const fs::path parts = backups_.Path() / "parts";
+    fs::create_directory(parts);
+    fs::copy_file(folder_.BackupDb(), parts / "backup.dba");
+    std::ofstream(parts / "order.dba") << std::string(8192, 'x');
+    const std::string damaged = (backups_.Path() / "damaged.de").string();
+    Archiver({"a", "-t7z", "--", damaged, "order.dba", "backup.dba"}, parts);
+    const std::string foreign = (backups_.Path() / "foreign.de").string();
+    std::ofstream(foreign) << "not an archive";
+    AddOrder("current");
+    struct Case {
+        std::string archive;
+        const char* message;
+    } cases[] = {
+        {damaged, "数据恢复失败：备份文件中的数据库已损坏，数据未改动。"},
+        {foreign, "数据恢复失败：文件无法读取，可能已损坏或不是备份文件，数据未改动。"},
+    };
+    for (const Case& c : cases) {
+        program_.Dialogs().AnswerMessage();
+        Restore(c.archive);
+        EXPECT_EQ(program_.Dialogs().Messages().back().text, c.message) << c.archive;
+        EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select count(*) from shou where 订单号='current'"),
+                  (qlktest::Rows{{"1"}}));
+        EXPECT_TRUE(program_.Shell().Starts().empty());
+        ExpectDataBack();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+// The order exchange file imported from the import dialog's 加密订单 kind: the archive's
+// bookmd.det taken out alone and its lines stored as orders waiting for shipment, and each way
+// an archive can fail ending with a message and nothing imported.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "core/Unit1.h"
+#include "core/Unit3.h"
+#include "exchange/Unit18.h"
+#include "ArchiverStandIn.h"
+#include "platform/net/Deploy.h"
+#include "platform/os/Process.h"
+#include "platform/text/Gbk.h"
+#include "support/SqliteProbe.h"
+#include "support/StartedProgram.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using qlktest::ProgramFolder;
+using qlktest::Rows;
+using qlktest::StartedProgram;
+
+// A line of 15 fields, each followed by ",".
+std::string Line(const std::string& number, const std::string& name, const std::string& tail = "") {
+    std::string line = number + "," + name + ",13800000000,浙江省杭州市西湖区文三路1号,衣服*1,中通,ZT" + number +
+                       ",杭州,571,杭州中心,5710,西湖网点,寄件人,0571-1,杭州市寄件地址,";
+    return line + tail;
+}
+
+class ExchangeFile : public ::testing::Test {
+protected:
+    ExchangeFile() : program_(folder_) { program_.Start(); }
+
+    // An archive holding `members` (path → UTF-8 text stored as GBK), made with `switches`.
+    std::string Archive(const std::string& name, const std::vector<std::pair<std::string, std::string>>& members,
+                        std::vector<std::string> switches = {"-p4718"}) {
+        const fs::path parts = work_.Path() / (name + ".parts");
+        std::vector<std::string> arguments = {"a", "-t7z"};
+        arguments.insert(arguments.end(), switches.begin(), switches.end());
+        const std::string archive = (work_.Path() / name).string();
+        arguments.insert(arguments.end(), {"--", archive});
+        for (const auto& [path, text] : members) {
+            fs::create_directories((parts / path).parent_path());
+            std::ofstream(parts / path, std::ios::binary) << qlk::gbk::FromUtf8(text);
+            arguments.push_back(path);
+        }
+        qlk::os::RunningProgram run({.program = "7zz", .arguments = arguments, .workingDir = parts.string()});
+        run.Wait();
+        EXPECT_TRUE(run.Succeeded()) << run.Output();
+        return archive;
+    }
+    std::string Exchange(const std::string& name, const std::string& text,
+                         std::vector<std::string> switches = {"-p4718"}) {
+        return Archive(name, {{"bookmd.det", text}}, std::move(switches));
+    }
+    // 导入 under 加密订单, then the dialog's timer until the import is over.
+    void Import(const std::string& archive) {
+        Form18->RadioButton3->SetChecked(true);
+        Form18->Edit2->SetText(archive);
+        Form18->SpeedButton6->Click();
+        EXPECT_FALSE(Form18->Visible());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (Form18->Timer1->Enabled()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), until) << "the import did not end";
+            Form18->Timer1Timer(Form18->Timer1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_FALSE(Form3->Visible());
+        EXPECT_FALSE(Form18->ImportRunning());
+    }
+    void UseArchiver(const std::string& script, const char* timeoutSeconds) {
+        qlktest::UseArchiverStandIn(work_.Path(), script, timeoutSeconds);
+    }
+    Rows Orders(const std::string& columns) {
+        return qlktest::Query(folder_.OrderDb(), "select " + columns + " from shou order by id");
+    }
+
+    ProgramFolder folder_;
+    ProgramFolder work_{ProgramFolder::Empty{}};
+    StartedProgram program_;
+};
+
+TEST_F(ExchangeFile, TheKindShowsOneFileLineForExchangeFiles) {
+    Form18->RadioButton2->SetChecked(true);
+    Form18->RadioButton3->SetChecked(true);
+    EXPECT_EQ(Form18->OpenDialog1->Filter(), "*.de|*.de");
+    EXPECT_EQ(Form18->Label2->Caption(), "加密订单文件：");
+    EXPECT_FALSE(Form18->Label1->Visible() || Form18->Label4->Visible() || Form18->Label5->Visible());
+    EXPECT_EQ(Form18->Edit2->Top(), Form18->Edit1->Top());
+    EXPECT_EQ(Form18->SpeedButton2->Top(), Form18->SpeedButton1->Top());
+    EXPECT_EQ(Form1->ImportMode, 3);
+}
+
+TEST_F(ExchangeFile, ArchivesOfEveryShapeImportTheirOrders) {
+    const std::string text = Line("E1", "张三") + "\r\n" + Line("E2", "李四") + "\r\n" + Line("E3", "王五") + "\r\n";
+    struct Case {
+        const char* what;
+        std::string archive;
+    } cases[] = {
+        {"encrypted", Exchange("plain.de", text)},
+        {"hidden headers", Exchange("hidden.de", text, {"-p4718", "-mhe=on"})},
+        {"in a folder, beside others",
+         Archive("folder.de", {{"readme.txt", "x"}, {"orders/bookmd.det", text}, {"qlkdesk", "evil"}})},
+    };
+    for (const Case& c : cases) {
+        qlktest::Execute(folder_.OrderDb(), "delete from shou");
+        Form1->SpeedButton22Click(Form1->SpeedButton22);
+        Import(c.archive);
+        EXPECT_EQ(Orders("订单号,tid,姓名,name,电话,地址,内件信息,快递,快递单号,目的地,目的地编码,集包地,集包地编码,"
+                         "收件网点,收件网点编码,sendname,sendphone,saddr,gid,orderno,ordercount,channel,statu"),
+                  (Rows{{"E1",     "E1",       "张三", "张三",   "13800000000", "浙江省杭州市西湖区文三路1号",
+                         "衣服*1", "中通",     "ZTE1", "杭州",   "571",         "杭州中心",
+                         "5710",   "西湖网点", "1",    "寄件人", "0571-1",      "杭州市寄件地址",
+                         "0",      "1",        "1",    "OTHERS", "等待发货"},
+                        {"E2",     "E2",       "李四", "李四",   "13800000000", "浙江省杭州市西湖区文三路1号",
+                         "衣服*1", "中通",     "ZTE2", "杭州",   "571",         "杭州中心",
+                         "5710",   "西湖网点", "1",    "寄件人", "0571-1",      "杭州市寄件地址",
+                         "0",      "1",        "1",    "OTHERS", "等待发货"},
+                        {"E3",     "E3",       "王五", "王五",   "13800000000", "浙江省杭州市西湖区文三路1号",
+                         "衣服*1", "中通",     "ZTE3", "杭州",   "571",         "杭州中心",
+                         "5710",   "西湖网点", "1",    "寄件人", "0571-1",      "杭州市寄件地址",
+                         "0",      "1",        "1",    "OTHERS", "等待发货"}}))
+            << c.what;
+        const Rows times = Orders("creatime,pay_time,paytime");
+        EXPECT_EQ(times[0][0].size(), 19u) << c.what;
+        EXPECT_EQ(times[0][0], times[0][2]) << c.what;
+        EXPECT_FALSE(fs::exists(folder_.File("bookmd.det")) || fs::exists(folder_.File("com")) ||
+                     fs::exists(folder_.File("orders")))
+            << c.what;
+        EXPECT_EQ(Form1->MemTableEh1->RecordCount(), 3) << c.what;
+    }
+    EXPECT_TRUE(program_.Dialogs().Messages().empty());
+}
+
+TEST_F(ExchangeFile, LinesAreReadAsStaffWriteThem) {
+    Import(Exchange("first.de", Line("E1", "张三") + "\r\n"));
+    qlktest::Execute(folder_.OrderDb(), "update shou set 卖家备注='已打印' where 订单号='E1'");
+    Form1->SpeedButton22Click(Form1->SpeedButton22);
+
+    const std::string text = "\r\n" + Line("E1", "张三改") + "\n" + Line("N1", "甲") + "\r\n" + Line("N1", "乙") +
+                             "\r\n" + Line("N2", "丙", "多余,字段,") + "\r\n" + "N3,短,行,\r\n" + "\r\n" +
+                             Line("N4", "丁");
+    program_.Dialogs().AnswerMessage();
+    Import(Exchange("second.de", text));
+    EXPECT_EQ(program_.Dialogs().MessageTexts(),
+              std::vector<std::string>{"有1行订单数据不足15项，未导入，请检查文件！"});
+    EXPECT_EQ(Orders("订单号,姓名,卖家备注,saddr"), (Rows{{"E1", "张三改", "已打印", "杭州市寄件地址"},
+                                                          {"N1", "乙", "", "杭州市寄件地址"},
+                                                          {"N2", "丙", "", "杭州市寄件地址"},
+                                                          {"N4", "丁", "", "杭州市寄件地址"}}));
+}
+
+TEST_F(ExchangeFile, EveryFailureEndsWithItsMessageAndNothingImported) {
+    const std::string text = Line("E1", "张三") + "\r\n";
+    const fs::path linkParts = work_.Path() / "link.parts";
+    fs::create_directories(linkParts);
+    fs::create_symlink("/etc/passwd", linkParts / "bookmd.det");
+    const std::string link = (work_.Path() / "link.de").string();
+    qlk::os::RunningProgram made({.program = "7zz",
+                                  .arguments = {"a", "-t7z", "-snl", "--", link, "bookmd.det"},
+                                  .workingDir = linkParts.string()});
+    made.Wait();
+    ASSERT_TRUE(made.Succeeded()) << made.Output();
+    const std::string foreign = (work_.Path() / "foreign.de").string();
+    std::ofstream(foreign) << "not an archive";
+    struct Case {
+        const char* what;
+        std::string archive;
+        const char* message;
+        const char* archiver = nullptr;
+    } cases[] = {
+        {"wrong password", Exchange("wrong.de", text, {"-p1234"}), "文件无法打开：密码错误或不是加密订单文件！"},
+        {"hidden headers, wrong password", Exchange("wronghidden.de", text, {"-p1234", "-mhe=on"}),
+         "文件无法打开：密码错误或不是加密订单文件！"},
+        {"not an archive", foreign, "文件无法打开：密码错误或不是加密订单文件！"},
+        {"no bookmd.det", Archive("none.de", {{"other.det", text}}), "加密订单文件中没有订单数据！"},
+        {"a link named bookmd.det", link, "加密订单文件中的订单数据无法读取！"},
+        {"archiver exits 1", foreign, "加密订单文件解压失败（代码1），请确认文件完整后重试！", "exit 1"},
+        {"archiver hangs", foreign, "解压超时未完成，已停止，请确认文件是加密订单文件后重试！", "exec sleep 30"},
+    };
+    for (const Case& c : cases) {
+        if (c.archiver) UseArchiver(c.archiver, "1");
+        program_.Dialogs().AnswerMessage();
+        Import(c.archive);
+        EXPECT_EQ(program_.Dialogs().Messages().back().text, c.message) << c.what;
+        EXPECT_EQ(Orders("count(*)"), (Rows{{"0"}})) << c.what;
+    }
+}
+
+}  // namespace

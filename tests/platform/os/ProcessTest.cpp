@@ -1,0 +1,97 @@
+#include "platform/os/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/os/System.h"
+#include "support/ProgramFolder.h"
+
+namespace {
+
+using qlk::os::ProgramRun;
+using qlk::os::RunningProgram;
+
+TEST(RunningProgram, PassesArgumentsAsTheyAreInItsOwnFolderWithInputAndGivesTheExitCode) {
+    qlktest::ProgramFolder folder{qlktest::ProgramFolder::Empty{}};
+    const auto ours = std::filesystem::current_path();
+    RunningProgram run(ProgramRun{.program = "sh",
+                                  .arguments = {"-c", "pwd; cat; printf '[%s]' \"$1\"; exit 3", "sh", "a b;$(id) *"},
+                                  .workingDir = folder.Path().string(),
+                                  .input = "4718\n"});
+    run.Wait();
+    EXPECT_EQ(run.GetState(), RunningProgram::State::Exited);
+    EXPECT_EQ(run.ExitCode(), 3);
+    EXPECT_FALSE(run.Succeeded());
+    EXPECT_EQ(run.Output(), folder.Path().string() + "\n4718\n[a b;$(id) *]");
+    EXPECT_EQ(std::filesystem::current_path(), ours);
+}
+
+TEST(RunningProgram, KeepsOutputUpToTheCapAndSurvivesAChildThatReadsNoInput) {
+    RunningProgram chatty(ProgramRun{.program = "head", .arguments = {"-c", "300000", "/dev/zero"}, .outputCap = 1000});
+    chatty.Wait();
+    EXPECT_TRUE(chatty.Succeeded());
+    EXPECT_EQ(chatty.Output().size(), 1000u);
+    EXPECT_TRUE(chatty.OutputCut());
+
+    // Far more input than a socket buffer holds, to a child that never reads it.
+    RunningProgram deaf(ProgramRun{.program = "true", .input = std::string(4 << 20, 'x')});
+    deaf.Wait();
+    EXPECT_TRUE(deaf.Succeeded());
+}
+
+TEST(RunningProgram, AMissingProgramDoesNotStart) {
+    RunningProgram run(ProgramRun{.program = "/nonexistent/qlk-archiver"});
+    EXPECT_EQ(run.GetState(), RunningProgram::State::NotStarted);
+    EXPECT_TRUE(run.Poll());
+    EXPECT_FALSE(run.StartError().empty());
+}
+
+bool EndsWithin(long pid, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (qlk::os::ProcessRunning(pid)) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+TEST(RunningProgram, PastTheTimeOutTheChildAndWhatItStartedAreKilled) {
+    std::atomic<std::uint64_t> now{1000};
+    auto previous = qlk::os::SetTickSource([&] { return now.load(); });
+    long grandchild = 0;
+    {
+        RunningProgram run(
+            ProgramRun{.program = "sh", .arguments = {"-c", "sleep 30 & echo $!; wait"}, .timeoutMs = 60000});
+        // The grandchild's id comes first; the clock stands still, so no time-out yet.
+        for (int i = 0; i < 400 && run.Output().find('\n') == std::string::npos; ++i) {
+            EXPECT_FALSE(run.Poll());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        grandchild = std::stol(run.Output());
+        ASSERT_TRUE(qlk::os::ProcessRunning(grandchild));
+        now += 60000;
+        EXPECT_TRUE(run.Poll());
+        EXPECT_EQ(run.GetState(), RunningProgram::State::TimedOut);
+    }
+    qlk::os::SetTickSource(previous);
+    EXPECT_TRUE(EndsWithin(grandchild, std::chrono::seconds(5)));
+
+    // A run given up before its end is killed as well.
+    long abandoned = 0;
+    {
+        RunningProgram run(ProgramRun{.program = "sh", .arguments = {"-c", "echo $$; sleep 30"}});
+        for (int i = 0; i < 400 && run.Output().find('\n') == std::string::npos; ++i) {
+            run.Poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_NE(run.Output().find('\n'), std::string::npos);
+        abandoned = std::stol(run.Output());
+    }
+    EXPECT_TRUE(EndsWithin(abandoned, std::chrono::seconds(5)));
+}
+
+}  // namespace
