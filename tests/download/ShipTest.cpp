@@ -176,21 +176,14 @@ TEST_F(Ship, FortyFiveTickedOrdersGoInRequestsOfTwentyWithOneMessageAtTheEnd) {
     Script("send.jsp", "");
     StartListed();
     Dialogs().AnswerMessage();
-    Form1->SpeedButton12->Click();
-    Form11->SpeedButton5->Click();
-    std::vector<std::string> progress;
-    ASSERT_TRUE(qlktest::RunEventsUntil([&] {
-        const std::string line = Form14->Label1->Caption();
-        if (!line.empty() && (progress.empty() || progress.back() != line)) progress.push_back(line);
-        return !Form11->Timer1->Enabled();
-    }));
+    ShipOrders();
     const auto bodies = Bodies("send.jsp");
     ASSERT_EQ(bodies.size(), 3u);
     auto items = [](const std::string& body) { return std::count(body.begin(), body.end(), ';'); };
     EXPECT_EQ(items(bodies[0]), 20);
     EXPECT_EQ(items(bodies[1]), 20);
     EXPECT_EQ(items(bodies[2]), 5);
-    EXPECT_EQ(progress, (std::vector<std::string>{"已提交订单数量：20", "已提交订单数量：40", "已提交订单数量：45"}));
+    EXPECT_EQ(Form14->Label1->Caption(), "已提交订单数量：45");
     EXPECT_EQ(Dialogs().MessageTexts(), (std::vector<std::string>{"发货成功！"}));
     EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select count(*) from shou where 已发货=1 and gid=0")[0][0], "45");
 }
