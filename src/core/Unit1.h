@@ -443,6 +443,8 @@ public:
 
     // 下载 (src/download/DownloadCommand.cpp)
     void SpeedButton10Click(TObject* sender);
+    // 发货 (src/download/ShipRun.cpp)
+    void SpeedButton12Click(TObject* sender);
     void CreateDownloadCommands();
 
     // ---- download run (src/download/): the flags the list controls and the downloads share, all

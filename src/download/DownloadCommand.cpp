@@ -53,6 +53,7 @@ void OpenWebReader(int statusIndex) {
 
 void TForm1::CreateDownloadCommands() {
     SpeedButton10->OnClick = [this](TObject* s) { SpeedButton10Click(s); };
+    SpeedButton12->OnClick = [this](TObject* s) { SpeedButton12Click(s); };
 }
 
 void TForm1::SpeedButton10Click(TObject*) {

@@ -1,14 +1,67 @@
 #pragma once
-// The ship dialog.
+// The ship dialog: 发货 with its seven ship modes, and the run that reports the orders to the
+// maker's server (Timer1, up to 20 orders a tick) or to the Pinduoduo router (Timer2, one order
+// a tick). Both run on the UI thread; a tick keeps its timer off while it posts.
+#include <string>
+#include <vector>
+
+#include "download/domain/Shipping.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+
+// What a ship run keeps from confirm to its end; kept for the whole program run.
+struct ShipRunState {
+    int ShipGridRow = 0;  // grid row when confirm was pressed
+    bool ShipTicked = false;
+    int ShipTickCount = 0;  // orders of the current tick
+    int ShipTotal = 0;      // orders taken since confirm
+    std::string ShipItems;  // the sn text of the tick, then the reply
+    std::string ShipWaybill, ShipCompany;
+    std::string RefundTids;  // each followed by ","
+    std::string UnsentList;  // each followed by ","
+    std::string ShipEndpoint;
+    int Mode = 0;  // 发货方式 at confirm
+    // Pinduoduo walk
+    bool ShipRowDue = false;
+    std::string ShipOrderSn;
+    bool CourierWarned = false;
+    // The list's order rows at confirm and where the run stands in them.
+    std::vector<qlk::download::ShipRow> Rows;
+    std::size_t Position = 0;
+    std::string ConfirmShop;  // 用户名 of the shop list's row at confirm
+};
 
 class TForm11 : public TForm {
 public:
     explicit TForm11(TComponent* owner);
-    TSpeedButton* SpeedButton5;  // ship the ticked orders
-    TTimer* Timer1;
+    void SpeedButton5Click(TObject* sender);  // 确定
+    void SpeedButton1Click(TObject* sender);  // 取消
+    void SpeedButton4Click(TObject* sender);  // × of the title strip
+    void Timer1Timer(TObject* sender);
+    void Timer2Timer(TObject* sender);
+
+    TImage* Image1;  // title strip
+    TLabel* Label1;  // 发货
+    TSpeedButton* SpeedButton4;
+    TPanel* Panel1;
+    TLabel* Label2;  // 发货方式：
+    TComboBox* ComboBox1;
+    TSpeedButton* SpeedButton5;
+    TSpeedButton* SpeedButton1;
+    TTimer* Timer1;  // maker's server, 1 ms
+    TTimer* Timer2;  // Pinduoduo router, 500 ms
+    ShipRunState Ship;
+
+private:
+    // The tick's request went through; false ends the run (its message shown).
+    bool SendBatch(qlk::download::ShipBatch& batch);
+    void FinishMakerRun();
+    void StopRun(TTimer* timer, const std::string& message);
+    bool UploadPddRow(std::size_t row);
+    void ReturnToConfirmShop();
+    void ReopenGrid();
 };
 
 extern TForm11* Form11;

@@ -7,15 +7,30 @@
 
 TForm29* Form29 = nullptr;
 
+using qlk::core::Place;
+using qlk::core::PlaceCaptioned;
+
 TForm29::TForm29(TComponent* owner) : TForm(owner) {
     SetName("Form29");
     SetCaption("提示");
+    SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
-    qlk::core::SetDesignSize(this, 380, 160);
-    CheckBox1 = qlk::core::PlaceCaptioned<TCheckBox>(
-        this, this, "CheckBox1", "以后不再提示（可在基础设置中设置是否再次显示）", 16, 120, 350, 20);
+    qlk::core::SetDesignSize(this, 357, 118);
+    Panel1 = Place<TPanel>(this, this, "Panel1", 0, 0, 357, 118);
+    Panel1->SetAlign(alClient);
+    Label1 = PlaceCaptioned<TLabel>(this, Panel1, "Label1", "可立即发货或随后选未发货标签后点发货按钮，是否现在发货？",
+                                    12, 14, 333, 36);
+    Label1->SetAutoSize(false);
+    Label1->SetWordWrap(true);
+    BitBtn2 = PlaceCaptioned<TBitBtn>(this, Panel1, "BitBtn2", "是", 92, 56, 75, 25);
+    BitBtn3 = PlaceCaptioned<TBitBtn>(this, Panel1, "BitBtn3", "否", 190, 56, 75, 25);
+    CheckBox1 = PlaceCaptioned<TCheckBox>(this, Panel1, "CheckBox1", "以后不再提示（可在基础设置中设置是否再次显示）",
+                                          12, 92, 333, 20);
+    BitBtn2->OnClick = [this](TObject* s) { BitBtn2Click(s); };
+    BitBtn3->OnClick = [this](TObject* s) { BitBtn3Click(s); };
     CheckBox1->OnClick = [this](TObject* s) { CheckBox1Click(s); };
     OnCreate = [this](TObject* s) { FormCreate(s); };
+    OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
 }
 
 void TForm29::FormCreate(TObject*) {
@@ -30,4 +45,34 @@ void TForm29::CheckBox1Click(TObject*) {
     TIniFile(qlk::core::SettingsFile(Form1->AppDir)).WriteInteger("pacid", "f29ck1", CheckBox1->Checked() ? 1 : 0);
     if (CheckLinked == 1) Form1->CheckBox48->SetChecked(!CheckBox1->Checked());
     Form1->ShipPromptLinked = 1;
+}
+
+void TForm29::BitBtn2Click(TObject*) {
+    TForm1& main = *Form1;
+    main.TabControl2->SetTabIndex(2);
+    if (Tag() == 1) {
+        TDataSet& orders = *main.ADOQuery1;
+        const std::string tid =
+            orders.Active() && !orders.IsEmpty() ? orders.FieldByName("tid")->AsString() : std::string();
+        main.TabControl2Change(main.TabControl2);
+        if (main.MemTableEh1->Active()) main.MemTableEh1->Locate("tid", Variant(tid), main.LocateOpts);
+    } else {
+        main.TabControl2Change(main.TabControl2);
+    }
+    main.SpeedButton12->Click();
+    Close();
+}
+
+void TForm29::BitBtn3Click(TObject*) {
+    TMemTableEh& grid = *Form1->MemTableEh1;
+    const int row = grid.RecNo();
+    grid.Close();
+    grid.Open();
+    if (grid.RecordCount() > 1) grid.SetRecNo(row < grid.RecordCount() ? row : row - 1);
+    Close();
+}
+
+void TForm29::FormCloseQuery(TObject*, bool& canClose) {
+    SetTag(0);
+    canClose = true;
 }

@@ -1,6 +1,7 @@
 #include "waybill/Unit12.h"
 
 #include "core/FormBuild.h"
+#include "core/TitleStrip.h"
 #include "core/Unit1.h"
 #include "gateways/BranchChoice.h"
 #include "platform/os/Log.h"
@@ -57,23 +58,12 @@ std::string AccountType() {
 TForm12::TForm12(TComponent* owner) : TForm(owner) {
     SetName("Form12");
     SetCaption("获取单号");
-    SetBorderStyle(bsNone);
-    SetFormStyle(fsStayOnTop);
-    SetPosition(poDesktopCenter);
+    const qlk::core::TitleStrip strip =
+        qlk::core::PlaceTitleStrip(this, 398, "获取单号", "Image1", "Label8", "SpeedButton3");
     qlk::core::SetDesignSize(this, 398, 358);
-    // The title strip drags the window; the close button lies right of it.
-    SetDragArea(Rect(0, 0, s(365), s(25)));
-
-    Image1 = Place<TImage>(this, this, "Image1", 0, 0, 398, 25);
-    Image1->SetAlign(alTop);
-    Image1->SetStretch(true);
-    Image1->Canvas()->Brush()->Color = static_cast<TColor>(0x8B5A2B);
-    Image1->Canvas()->FillRect(Rect(0, 0, s(398), s(25)));
-    Label8 = PlaceCaptioned<TLabel>(this, this, "Label8", "获取单号", 10, 5, 120, 16);
-    Label8->SetTransparent(true);
-    Label8->Font()->SetColor(clWhite);
-    SpeedButton3 = PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton3", "×", 372, 1, 24, 23);
-    SpeedButton3->SetFlat(true);
+    Image1 = strip.image;
+    Label8 = strip.caption;
+    SpeedButton3 = strip.close;
     SpeedButton3->OnClick = [this](TObject* s) { SpeedButton3Click(s); };
 
     Panel1 = Place<TPanel>(this, this, "Panel1", 0, 25, 398, 333);

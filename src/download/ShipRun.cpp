@@ -1,0 +1,364 @@
+// 发货: the ship button, the ship dialog's confirm and the two runs it starts. A tick writes what
+// the reply accepted in one transaction; a failed or refused tick writes nothing, so its orders
+// stay ticked for the next try.
+#include <exception>
+#include <string>
+
+#include "core/Settings.h"
+#include "core/Unit1.h"
+#include "core/Unit14.h"
+#include "download/Unit11.h"
+#include "orders/OrderTable.h"
+#include "platform/net/Deploy.h"
+#include "platform/os/Log.h"
+#include "platform/text/Gbk.h"
+#include "platform/vcl/Dialogs.h"
+#include "shops/Unit31.h"
+
+using qlk::download::ShipBatch;
+using qlk::download::ShipRow;
+
+namespace {
+
+std::string ShopColumn(TDataSet& shops, const char* column) {
+    return shops.Active() && !shops.IsEmpty() ? shops.FieldByName(column)->AsString() : std::string();
+}
+
+// The list's order rows as the orders query holds them.
+std::vector<ShipRow> ListedRows(TDataSet& orders) {
+    std::vector<ShipRow> rows;
+    if (!orders.Active()) return rows;
+    rows.reserve(static_cast<std::size_t>(orders.RecordCount()));
+    for (orders.First(); !orders.Eof(); orders.Next()) {
+        auto text = [&](const char* name) { return orders.FieldByName(name)->AsString(); };
+        auto number = [&](const char* name) { return orders.FieldByName(name)->AsInteger(); };
+        ShipRow row;
+        row.id = orders.FieldByName("id")->AsLargeInt();
+        row.gid = number("gid");
+        row.tid = text("tid");
+        row.orderNo = text("订单号");
+        row.oid = text("oid");
+        row.odlb = number("odlb");
+        row.cpcode = text("cpcode");
+        row.courier = text("快递");
+        row.waybills = text("快递单号");
+        row.channel = text("channel");
+        row.refund = text("退款");
+        row.shop = text("店铺");
+        row.orderCount = number("ordercount");
+        row.outb = number("outb");
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// The wpid of the first template `condition` finds; empty when none does.
+std::string TemplateWpid(TForm1& main, const SqlFragment& condition) {
+    TADOQuery& scratch = *main.ADOQuery3;
+    scratch.Close();
+    scratch.SetSQL("select wpid from report where " + condition + " limit 1");
+    scratch.Open();
+    const std::string wpid = scratch.IsEmpty() ? std::string() : scratch.FieldByName("wpid")->AsString();
+    scratch.Close();
+    return wpid;
+}
+
+std::string ServerNowText(const TForm1& main) { return FormatDateTime("yyyy-mm-dd hh:nn:ss", main.ServerNow()); }
+
+// Writes the rows a request left shipped or unticked, all or none.
+void WriteShipped(TForm1& main, const std::vector<qlk::download::RowWrite>& writes) {
+    TADOConnection& orders = *main.ADOConnection2;
+    const std::string now = ServerNowText(main);
+    TADOTransaction transaction(&orders);
+    for (const auto& write : writes) {
+        std::string set;
+        std::vector<Variant> values;
+        if (write.mark) {
+            set = "已发货=1,sendtime=?,outb=case when outb=2 then 3 else outb end";
+            values.emplace_back(now);
+        }
+        if (write.untick) set += std::string(set.empty() ? "" : ",") + "gid=0";
+        if (write.clearRefund) set += std::string(set.empty() ? "" : ",") + "退款=''";
+        if (set.empty()) continue;
+        values.emplace_back(write.id);
+        orders.Execute("update shou set " + set + " where id=?", values);
+    }
+    transaction.Commit();
+}
+
+// "T1,T2," -> "'T1','T2'", as the refund message names them.
+std::string QuotedList(std::string list) {
+    if (!list.empty()) list.pop_back();
+    std::string quoted = "'";
+    for (char c : list) quoted += c == ',' ? std::string("','") : std::string(1, c);
+    return quoted + "'";
+}
+
+bool ShipRunning(const TForm11& dialog) { return dialog.Timer1->Enabled() || dialog.Timer2->Enabled(); }
+
+}  // namespace
+
+void TForm1::SpeedButton12Click(TObject*) {
+    if (!odedit()) return;
+    if (ShipRunning(*Form11)) {
+        ShowMessage("正在发货，请等这次发货完成后再试！");
+        return;
+    }
+    TabControl1Change(TabControl1);
+    Form11->Show();
+}
+
+void TForm11::SpeedButton5Click(TObject*) {
+    TForm1& main = *Form1;
+    TMemTableEh& grid = *main.MemTableEh1;
+    if (!grid.Active() || grid.IsEmpty() || grid.Eof()) {
+        ShowMessage("没有订单数据，无法继续！");
+        return;
+    }
+    Form14->Label1->SetCaption("");
+    Form14->SetCaption("数据处理中...");
+    Form14->Show();
+    Ship.ShipGridRow = grid.RecNo();
+    main.SetPrinterA();
+    Ship.Rows = ListedRows(*main.ADOQuery1);
+    const std::size_t gridRow = std::min<std::size_t>(static_cast<std::size_t>(std::max(Ship.ShipGridRow, 1)) - 1,
+                                                      Ship.Rows.empty() ? 0 : Ship.Rows.size() - 1);
+    Ship.Position = 0;
+    while (Ship.Position < Ship.Rows.size() && Ship.Rows[Ship.Position].gid != 1) ++Ship.Position;
+    Ship.ShipTicked = Ship.Position < Ship.Rows.size();
+    if (!Ship.ShipTicked) Ship.Position = Ship.Rows.empty() ? 0 : qlk::download::OrderHead(Ship.Rows, gridRow);
+    Ship.ShipTotal = 0;
+    Ship.RefundTids.clear();
+    Ship.UnsentList.clear();
+    Ship.Mode = ComboBox1->ItemIndex();
+    Ship.CourierWarned = false;
+    Hide();
+    main.ShipSyncPending = 1;
+    TDataSet& shops = *main.ADOQuerya;
+    Ship.ConfirmShop = ShopColumn(shops, "用户名");
+    const std::string type = ShopColumn(shops, "type");
+    if (Ship.Rows.empty() || Ship.Mode < 0) {
+        Form14->Hide();
+    } else if (type == "TB" || type == "TM" || type == "OTHERS" || type.empty()) {
+        Timer1->SetEnabled(true);
+    } else if (type == "PIN_DUO_DUO") {
+        qlk::core::SetProgramDateFormats();
+        Ship.ShipRowDue = true;
+        Timer2->SetEnabled(true);
+    } else {
+        // A shop of no platform has nowhere to report to.
+        Form14->Hide();
+    }
+}
+
+void TForm11::ReturnToConfirmShop() {
+    TForm1& main = *Form1;
+    TDataSet& shops = *main.ADOQuerya;
+    if (!shops.Active() || Ship.ConfirmShop.empty()) return;
+    if (ShopColumn(shops, "用户名") != Ship.ConfirmShop)
+        shops.Locate("用户名", Variant(Ship.ConfirmShop), main.LocateOpts);
+    main.ShopSess = ShopColumn(shops, "sess");
+    main.PddAccessToken = main.ShopSess;
+}
+
+void TForm11::ReopenGrid() {
+    TForm1& main = *Form1;
+    qlk::orders::ReloadOrderList(main);
+    TMemTableEh& grid = *main.MemTableEh1;
+    if (grid.Active() && Ship.ShipGridRow >= 1 && Ship.ShipGridRow <= grid.RecordCount())
+        grid.SetRecNo(Ship.ShipGridRow);
+}
+
+void TForm11::StopRun(TTimer* timer, const std::string& message) {
+    timer->SetEnabled(false);
+    Form14->Hide();
+    ReturnToConfirmShop();
+    ReopenGrid();
+    ShowMessage(message);
+}
+
+void TForm11::Timer1Timer(TObject*) {
+    Timer1->SetEnabled(false);
+    TForm1& main = *Form1;
+    Ship.ShipTickCount = 0;
+    Ship.ShipItems.clear();
+    const std::string distributor = Deploy().Value("ship", "distributor");
+    auto courierCode = [&main](const std::string& courier) {
+        return TemplateWpid(main, SqlFragment("name=?", {Variant(courier)}));
+    };
+    ShipBatch batch;
+    try {
+        batch = Ship.ShipTicked ? PlanTickedBatch(Ship.Rows, Ship.Position, Ship.Mode, courierCode, distributor)
+                                : PlanSingleOrder(Ship.Rows, Ship.Position, Ship.Mode, courierCode, distributor);
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("ship run: template look-up", e);
+        StopRun(Timer1, "发货失败！读取快递模板时出错，请稍后再试。");
+        return;
+    }
+    if (batch.missingNumber) {
+        StopRun(Timer1, "请先录入或获取快递单号！");
+        return;
+    }
+    if (batch.refundQuestionRow) {
+        const ShipRow& row = Ship.Rows[*batch.refundQuestionRow];
+        if (row.orderCount >= 2) {
+            ShowMessage("退款中订单，无法发货！如强制发货请从网店后台发货。");
+        } else if (Application->MessageBox("退款中订单，未能发货！是否强制发货？", "提示", MB_YESNO) == IDYES &&
+                   Application->MessageBox("请与买家协商一致，否则，可能遭到退货或投诉，是否继续发货？", "提示",
+                                           MB_YESNO) == IDYES) {
+            ForceRefund(batch, Ship.Rows, distributor);
+        }
+    }
+    Ship.ShipTickCount = batch.orders;
+    if (Ship.ShipTicked) Ship.ShipTotal += batch.orders;
+    Ship.ShipCompany = batch.lastCompany;
+    Ship.ShipWaybill = batch.lastWaybill;
+    Ship.Position = batch.next;
+    for (const std::string& tid : batch.unsentTids) Ship.UnsentList += tid + ",";
+    for (const std::string& tid : batch.refundTids) Ship.RefundTids += tid + ",";
+    if (!SendBatch(batch)) return;
+    if (batch.more) {
+        Timer1->SetEnabled(true);
+        return;
+    }
+    FinishMakerRun();
+}
+
+bool TForm11::SendBatch(ShipBatch& batch) {
+    TForm1& main = *Form1;
+    TDataSet& shops = *main.ADOQuerya;
+    // The request goes with the token of its orders' shop.
+    const std::string shop = batch.shop.empty() ? Ship.ConfirmShop : batch.shop;
+    if (!shop.empty() && shop != ShopColumn(shops, "用户名") && shops.Active())
+        shops.Locate("用户名", Variant(shop), main.LocateOpts);
+    main.ShopSess = ShopColumn(shops, "sess");
+    Ship.ShipEndpoint = qlk::download::ShipModeAt(Ship.Mode).endpoint;
+    Form14->Progress("已提交订单数量：" + std::to_string(Ship.ShipTotal));
+    std::string reply;
+    if (!batch.items.empty()) {
+        try {
+            reply = main.MakerServerRequest(main.Label61, Ship.ShipEndpoint + ".jsp",
+                                            "sess=" + main.ShopSess + "&sn=" + batch.items);
+        } catch (const std::exception& e) {
+            qlk::os::LogSwallowed("ship request", e);
+            StopRun(Timer1, "请检查网络是否已连接？");
+            return false;
+        }
+    }
+    const qlk::download::ShipReply read = qlk::download::ReadShipReply(reply);
+    Ship.ShipItems = read.text;
+    if (read.refusedAuthorisation) {
+        StopRun(Timer1, "首次使用或使用期限已到，请在基础设置-店铺管理中获取授权！");
+        TDataSet& account = *main.ADOTable1;
+        if (account.Active() && account.Locate("用户名", Variant(shop), main.LocateOpts)) {
+            if (ShopColumn(account, "sess").empty() && ShopColumn(account, "sesst").empty())
+                main.SpeedButton7->Click();
+            else
+                Form31->SpeedButton5->Click();
+        }
+        return false;
+    }
+    for (const std::string& tid : read.refusedTids) Ship.UnsentList += tid + ",";
+    try {
+        WriteShipped(main, AcceptedWrites(batch, read));
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("ship run: storing the shipped orders", e);
+        StopRun(Timer1, "已提交发货，但未能保存发货状态，请刷新订单列表后核对。");
+        return false;
+    }
+    return true;
+}
+
+void TForm11::FinishMakerRun() {
+    TForm1& main = *Form1;
+    if (Ship.ShipTotal == 0) Form14->Progress("已提交订单数量：1");
+    if (main.CheckBox1->Checked()) main.CheckBox1->SetChecked(false);
+    ReturnToConfirmShop();
+    ReopenGrid();
+    Form14->Hide();
+    const std::string refunds = Ship.RefundTids.empty() ? std::string() : QuotedList(Ship.RefundTids);
+    ShowMessage(qlk::download::ShipRunMessage(Ship.Mode, Ship.UnsentList, refunds));
+    Close();
+}
+
+void TForm11::Timer2Timer(TObject*) {
+    Timer2->SetEnabled(false);
+    Ship.ShipItems.clear();
+    const std::size_t at = Ship.Position;
+    if (Ship.ShipRowDue && at < Ship.Rows.size())
+        for (std::size_t row : qlk::download::PddOrderRows(Ship.Rows, at))
+            if (!UploadPddRow(row)) return;
+    const std::size_t next = Ship.ShipTicked ? qlk::download::NextTickedOrder(Ship.Rows, at) : Ship.Rows.size();
+    if (next < Ship.Rows.size() && Form14->Visible()) {
+        Ship.Position = next;
+        Ship.ShipRowDue = true;
+        Timer2->SetEnabled(true);
+        return;
+    }
+    ReturnToConfirmShop();
+    if (Form14->Visible()) {
+        Form14->Hide();
+        ReopenGrid();
+        ShowMessage("发货成功！");
+    }
+}
+
+bool TForm11::UploadPddRow(std::size_t index) {
+    TForm1& main = *Form1;
+    const ShipRow& row = Ship.Rows[index];
+    TDataSet& shops = *main.ADOQuerya;
+    Ship.ShipOrderSn = row.orderNo;
+    Ship.ShipCompany = row.cpcode;
+    // Template names are matched on their first 8 bytes, as the platform's courier names run long.
+    const SqlFragment named = SqlStartsWith("name", qlk::text::CutToBytes(row.courier, 8));
+    try {
+        if (Ship.ShipCompany.empty()) {
+            Ship.ShipCompany = TemplateWpid(main, named);
+        } else if (ShopColumn(shops, "type") == "PIN_DUO_DUO" && qlk::download::IsLetterCourierCode(Ship.ShipCompany)) {
+            if (Ship.ShipTotal == 0 && !Ship.CourierWarned) {
+                Ship.CourierWarned = true;
+                ShowMessage("菜鸟等非拼多多电子面单通过接口发货会有限制，如不能正常发货请到拼多多商家后台发货！");
+            }
+            Ship.ShipCompany = TemplateWpid(main, SqlStartsWith("id", "pdd") + " and " + named);
+        }
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("ship run: template look-up", e);
+        StopRun(Timer2, "发货失败！读取快递模板时出错，请稍后再试。");
+        return false;
+    }
+    Ship.ShipWaybill = qlk::download::FirstWaybill(row.waybills);
+    const std::string shop = row.shop.empty() ? Ship.ConfirmShop : row.shop;
+    if (!shop.empty() && shop != ShopColumn(shops, "用户名") && shops.Active())
+        shops.Locate("用户名", Variant(shop), main.LocateOpts);
+    main.PddAccessToken = ShopColumn(shops, "sess");
+    try {
+        Ship.ShipItems = main.PddRouterRequest(
+            "pdd.logistics.online.send",
+            {{"logistics_id", Ship.ShipCompany},
+             {"order_sn", Ship.ShipOrderSn},
+             {"tracking_number", qlk::download::PddTrackingNumber(Ship.ShipCompany, Ship.ShipWaybill)}});
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("Pinduoduo ship request", e);
+        StopRun(Timer2, "请检查网络是否已连接？");
+        return false;
+    }
+    if (!qlk::download::PddShipAccepted(Ship.ShipItems)) {
+        StopRun(Timer2, row.waybills.empty()
+                            ? "发货失败！请先获取快递单号!"
+                            : "发货失败！请确认是否与已揽收单号重复或关联店铺是否已超期需重新获取授权？");
+        return false;
+    }
+    ++Ship.ShipTotal;
+    Form14->Progress("已提交订单数量：" + std::to_string(Ship.ShipTotal));
+    try {
+        main.ADOConnection2->Execute(
+            "update shou set 已发货=1,sendtime=coalesce(sendtime,?),outb=case when outb=2 then 3 else outb end,gid=0 "
+            "where id=?",
+            {Variant(ServerNowText(main)), Variant(row.id)});
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("Pinduoduo ship run: storing the shipped order", e);
+        StopRun(Timer2, "订单" + row.orderNo + "已发货，但未能保存发货状态，请刷新订单列表后核对。");
+        return false;
+    }
+    return true;
+}

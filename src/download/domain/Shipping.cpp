@@ -1,0 +1,277 @@
+#include "download/domain/Shipping.h"
+
+#include <algorithm>
+#include <array>
+
+#include <json/json.h>
+
+namespace qlk::download {
+
+namespace {
+
+constexpr std::array<ShipMode, kShipModeCount> kModes = {{
+    {"自己联系物流", "send", false},
+    {"在线下单直接发货", "sendon", false},
+    {"在线下单预约发货", "sendone", true},
+    {"在线下单取消发货", "sendonca", true},
+    {"在线下单确认发货", "sendonco", false},
+    {"无需物流", "dum", true},
+    {"重新发货（更改快递单号）", "consign", false},
+}};
+
+// Characters that would split an item of the sn text or the form body it travels in.
+bool BreaksBody(const std::string& value) { return value.find_first_of(",;&=%") != std::string::npos; }
+
+// Marks follow the first row's number in these modes; 无需物流 marks always.
+bool MarksWithNumber(int mode) { return mode == kSelfContact || mode == kOnlineDirect || mode == kOnlineConfirm; }
+
+struct Order {
+    std::size_t first = 0;
+    std::size_t end = 0;  // one past its last merged row
+};
+
+Order OrderAt(const std::vector<ShipRow>& rows, std::size_t first) {
+    Order order{first, first + 1};
+    while (order.end < rows.size() && rows[order.end].gid >= 2) ++order.end;
+    return order;
+}
+
+class BatchBuilder {
+public:
+    BatchBuilder(ShipBatch& batch, const std::string& distributor) : batch_(batch), distributor_(distributor) {}
+
+    // Appends the item of `row`; false when its numbers would break the body.
+    bool Item(const ShipRow& row, bool withOid) {
+        std::string waybill = batch_.lastWaybill;
+        if (!distributor_.empty() && batch_.lastCompany == distributor_)
+            waybill = waybill.substr(0, waybill.size() > 4 ? waybill.size() - 4 : 0);
+        if (BreaksBody(batch_.lastCompany) || BreaksBody(waybill) || BreaksBody(row.orderNo) ||
+            (withOid && BreaksBody(row.oid))) {
+            Unsent(row.tid);
+            return false;
+        }
+        batch_.items +=
+            batch_.lastCompany + "," + waybill + "," + row.orderNo + "," + (withOid ? row.oid + "," : "") + ";";
+        return true;
+    }
+    void Unsent(const std::string& tid) {
+        if (std::find(batch_.unsentTids.begin(), batch_.unsentTids.end(), tid) == batch_.unsentTids.end())
+            batch_.unsentTids.push_back(tid);
+    }
+    void Refund(const std::string& tid) { batch_.refundTids.push_back(tid); }
+    void DropRefund(const std::string& tid) {
+        auto& tids = batch_.refundTids;
+        tids.erase(std::remove(tids.begin(), tids.end(), tid), tids.end());
+    }
+    void Write(const ShipRow& row, bool untick, bool mark) {
+        batch_.writes.push_back({row.id, row.tid, untick, mark, false});
+    }
+
+private:
+    ShipBatch& batch_;
+    const std::string& distributor_;
+};
+
+// The item of an order's first row, or the order withheld as a refund; false when nothing is sent.
+bool FirstRowItem(BatchBuilder& builder, const ShipRow& first) {
+    if (first.refund.empty()) return builder.Item(first, first.odlb == 2);
+    builder.Refund(first.tid);
+    return false;
+}
+
+// The further rows of `order`; `batchOids` gives every row its oid in modes 3 and 5, as a run
+// over ticked orders does.
+void FurtherRows(BatchBuilder& builder, const std::vector<ShipRow>& rows, const Order& order, int mode, bool batchOids,
+                 bool mark) {
+    for (std::size_t i = order.first + 1; i < order.end; ++i) {
+        const ShipRow& row = rows[i];
+        bool sent = true;
+        if (row.channel != "OTHERS") {
+            builder.DropRefund(row.tid);
+            if (!row.refund.empty()) {
+                builder.Refund(row.tid);
+                sent = false;
+            } else if (row.odlb == 2 || (batchOids && (mode == kOnlineCancel || mode == kNoLogistics))) {
+                sent = builder.Item(row, true);
+            } else if (row.odlb == 0) {
+                sent = builder.Item(row, false);
+            }
+        }
+        builder.Write(row, false, mark && sent);
+    }
+}
+
+}  // namespace
+
+const ShipMode& ShipModeAt(int index) { return kModes.at(static_cast<std::size_t>(index)); }
+
+std::string FirstWaybill(const std::string& waybills) { return waybills.substr(0, waybills.find(' ')); }
+
+ShipBatch PlanTickedBatch(const std::vector<ShipRow>& rows, std::size_t start, int mode, const CourierCode& code,
+                          const std::string& distributor) {
+    ShipBatch batch;
+    batch.mode = mode;
+    BatchBuilder builder(batch, distributor);
+    std::size_t i = start;
+    while (i < rows.size()) {
+        const ShipRow& first = rows[i];
+        if (first.gid != 1) {
+            ++i;
+            continue;
+        }
+        // One request speaks for one shop: its token goes with it.
+        if (batch.orders == kShipBatchSize || (batch.orders > 0 && first.shop != batch.shop)) {
+            batch.more = true;
+            break;
+        }
+        if (batch.orders == 0) batch.shop = first.shop;
+        ++batch.orders;
+        const Order order = OrderAt(rows, i);
+        batch.lastCompany = first.cpcode.empty() ? code(first.courier) : first.cpcode;
+        batch.lastWaybill = FirstWaybill(first.waybills);
+        const bool numbered = !batch.lastWaybill.empty();
+        bool sent = true;
+        if (!numbered && !ShipModeAt(mode).numberOptional) {
+            builder.Unsent(first.tid);
+            sent = false;
+        } else if (first.channel != "OTHERS") {
+            sent = FirstRowItem(builder, first);
+        }
+        const bool mark = (MarksWithNumber(mode) && numbered) || mode == kNoLogistics;
+        builder.Write(first, true, mark && sent);
+        FurtherRows(builder, rows, order, mode, true, mark);
+        i = order.end;
+    }
+    batch.next = i;
+    return batch;
+}
+
+std::size_t OrderHead(const std::vector<ShipRow>& rows, std::size_t row) {
+    if (rows[row].gid < 2) return row;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].gid < 2 && rows[i].orderNo == rows[row].tid) return i;
+    while (row > 0 && rows[row].gid >= 2) --row;
+    return row;
+}
+
+ShipBatch PlanSingleOrder(const std::vector<ShipRow>& rows, std::size_t row, int mode, const CourierCode& code,
+                          const std::string& distributor) {
+    ShipBatch batch;
+    batch.mode = mode;
+    BatchBuilder builder(batch, distributor);
+    const Order order = OrderAt(rows, OrderHead(rows, row));
+    const ShipRow& first = rows[order.first];
+    batch.shop = first.shop;
+    batch.lastCompany = first.cpcode.empty() ? code(first.courier) : first.cpcode;
+    batch.lastWaybill = FirstWaybill(first.waybills);
+    batch.next = order.end;
+    if (batch.lastWaybill.empty() && !ShipModeAt(mode).numberOptional) {
+        batch.missingNumber = true;
+        return batch;
+    }
+    batch.orders = 1;
+    const bool sent = first.channel == "OTHERS" || FirstRowItem(builder, first);
+    const bool mark = MarksWithNumber(mode) || mode == kNoLogistics;
+    builder.Write(first, false, mark && sent);
+    FurtherRows(builder, rows, order, mode, false, mark);
+    if (batch.items.empty() && !batch.refundTids.empty()) batch.refundQuestionRow = order.end - 1;
+    return batch;
+}
+
+void ForceRefund(ShipBatch& batch, const std::vector<ShipRow>& rows, const std::string& distributor) {
+    if (!batch.refundQuestionRow) return;
+    const ShipRow& row = rows[*batch.refundQuestionRow];
+    BatchBuilder builder(batch, distributor);
+    builder.DropRefund(row.tid);
+    const bool sent = row.channel == "OTHERS" || builder.Item(row, false);
+    const bool mark = MarksWithNumber(batch.mode) || batch.mode == kNoLogistics;
+    for (RowWrite& write : batch.writes) {
+        if (write.id != row.id) continue;
+        write.clearRefund = true;
+        write.mark = mark && sent;
+    }
+    batch.refundQuestionRow.reset();
+}
+
+ShipReply ReadShipReply(const std::string& reply) {
+    ShipReply read;
+    const std::size_t begin = reply.find_first_not_of(" \t\r\n");
+    read.text = begin == std::string::npos ? std::string() : reply.substr(begin);
+    if (read.text.substr(0, 13).find("error_") != std::string::npos) {
+        read.refusedAuthorisation = true;
+        return read;
+    }
+    if (read.text.size() <= 3) return read;
+    const std::string list = read.text.substr(0, read.text.size() - 3);
+    std::size_t from = 0;
+    while (from <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', from), list.size());
+        std::string tid = list.substr(from, comma - from);
+        tid.erase(0, tid.find_first_not_of(" \t\r\n"));
+        tid.erase(tid.find_last_not_of(" \t\r\n") + 1);
+        if (!tid.empty()) read.refusedTids.insert(tid);
+        from = comma + 1;
+    }
+    return read;
+}
+
+std::vector<RowWrite> AcceptedWrites(const ShipBatch& batch, const ShipReply& reply) {
+    std::vector<RowWrite> writes = batch.writes;
+    for (RowWrite& write : writes)
+        if (reply.refusedTids.count(write.tid)) write.mark = false;
+    return writes;
+}
+
+std::string ShipRunMessage(int mode, const std::string& unsentList, const std::string& refundList) {
+    const char* const advice = "发货失败！请确认是否已录入快递单号、是否与快递已揽收单号重复或关联店铺是否已获取授权";
+    if (!unsentList.empty()) {
+        if (mode == kOnlineCancel) return "对未发货或已揽收的订单无法取消！";
+        const auto characters = std::count_if(unsentList.begin(), unsentList.end(),
+                                              [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+        return characters <= 30 ? "订单号：" + unsentList + advice : std::string("多个订单") + advice;
+    }
+    if (!refundList.empty()) return "以下订单：" + refundList + "为退款中订单，未发货！";
+    return mode == kOnlineCancel ? "已取消！" : "发货成功！";
+}
+
+bool PddShipAccepted(const std::string& reply) {
+    if (reply.find("error_response") != std::string::npos)
+        return reply.find("已发货") != std::string::npos || reply.find("已签收") != std::string::npos ||
+               reply.find("重复导入") != std::string::npos;
+    Json::Value root;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    if (!reader->parse(reply.data(), reply.data() + reply.size(), &root, &errors) || !root.isObject()) return false;
+    const Json::Value& response = root["logistics_online_send_response"];
+    if (!response.isObject()) return false;
+    const Json::Value& success = response["is_success"];
+    return success.isBool() ? success.asBool() : success.isString() && success.asString() == "true";
+}
+
+std::string PddTrackingNumber(const std::string& logisticsId, const std::string& waybill) {
+    if (logisticsId != "344") return waybill;
+    return waybill.substr(0, waybill.size() > 4 ? waybill.size() - 4 : 0);
+}
+
+bool IsLetterCourierCode(const std::string& code) { return !code.empty() && static_cast<unsigned char>(code[0]) > '9'; }
+
+std::vector<std::size_t> PddOrderRows(const std::vector<ShipRow>& rows, std::size_t first) {
+    std::vector<std::size_t> sent = {first};
+    const Order order = OrderAt(rows, first);
+    for (std::size_t i = first + 1; i < order.end; ++i) {
+        const std::string& number = rows[i].orderNo;
+        const bool seen =
+            std::any_of(sent.begin(), sent.end(), [&](std::size_t j) { return rows[j].orderNo == number; });
+        if (!number.empty() && !seen) sent.push_back(i);
+    }
+    return sent;
+}
+
+std::size_t NextTickedOrder(const std::vector<ShipRow>& rows, std::size_t first) {
+    std::size_t i = first + 1;
+    while (i < rows.size() && rows[i].gid != 1) ++i;
+    return i;
+}
+
+}  // namespace qlk::download

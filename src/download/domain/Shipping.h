@@ -1,0 +1,121 @@
+#pragma once
+// Reporting shipments: which order rows of the list a ship run sends, the items and marks of
+// one request to the maker's server, how its reply is read, and the final message of a run.
+// The Pinduoduo route sends one order at a time; its rules are here as well.
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qlk::download {
+
+// The seven ship modes of 发货方式, by item index.
+struct ShipMode {
+    const char* caption;
+    const char* endpoint;  // below the maker's server, followed by ".jsp"
+    bool numberOptional;   // an order without waybill number is sent all the same
+};
+inline constexpr int kShipModeCount = 7;
+const ShipMode& ShipModeAt(int index);
+enum ShipModeIndex {
+    kSelfContact = 0,
+    kOnlineDirect,
+    kOnlineBooked,
+    kOnlineCancel,
+    kOnlineConfirm,
+    kNoLogistics,
+    kReconsign
+};
+
+// An order row of the list as the ship run reads it.
+struct ShipRow {
+    long long id = 0;
+    int gid = 0;  // 1 ticked, 0 not, 2 or more a row merged into the order above
+    std::string tid, orderNo, oid;
+    int odlb = 0;
+    std::string cpcode, courier, waybills, channel, refund, shop;
+    int orderCount = 0;
+    int outb = 0;
+};
+
+// What a request leaves on a row once the reply accepted it. A withheld refund or a row whose
+// numbers would break the body is unticked and keeps its ship state.
+struct RowWrite {
+    long long id = 0;
+    std::string tid;
+    bool untick = false;
+    bool mark = false;  // 已发货, sendtime now, outb 2 -> 3
+    bool clearRefund = false;
+};
+
+// One request: its items and what it writes when the maker's server takes it.
+struct ShipBatch {
+    std::string items;     // the sn text
+    std::string shop;      // 店铺 of its orders; empty is the shop selected in the list
+    int orders = 0;        // orders taken
+    std::size_t next = 0;  // where the next request starts
+    bool more = false;     // orders remain after this request
+    int mode = 0;
+    std::vector<RowWrite> writes;
+    std::vector<std::string> refundTids;  // refund orders withheld
+    std::vector<std::string> unsentTids;  // without waybill number, or numbers that would break the body
+    std::string lastCompany, lastWaybill;
+    // Single order: withheld as a refund although it could be forced (it has one line); the row.
+    std::optional<std::size_t> refundQuestionRow;
+    // Single order without waybill number in a mode that needs one.
+    bool missingNumber = false;
+};
+
+// The first number of a 快递单号 that may hold several, separated by blanks.
+std::string FirstWaybill(const std::string& waybills);
+
+// The courier's platform code of a row: its cpcode, else the wpid of the template of its 快递.
+using CourierCode = std::function<std::string(const std::string& courier)>;
+
+inline constexpr int kShipBatchSize = 20;
+
+// The next request of a run over ticked orders, from `start`. A request takes up to 20 orders and
+// only orders of one shop. `distributor` is the courier account whose numbers lose their last
+// four characters (empty: none).
+ShipBatch PlanTickedBatch(const std::vector<ShipRow>& rows, std::size_t start, int mode, const CourierCode& code,
+                          const std::string& distributor);
+// The request of the order whose row `row` is, when no order is ticked.
+ShipBatch PlanSingleOrder(const std::vector<ShipRow>& rows, std::size_t row, int mode, const CourierCode& code,
+                          const std::string& distributor);
+// The user forced the withheld refund order at `refundQuestionRow` through.
+void ForceRefund(ShipBatch& batch, const std::vector<ShipRow>& rows, const std::string& distributor);
+
+// The maker's server's answer to a request.
+struct ShipReply {
+    bool refusedAuthorisation = false;
+    std::string text;                   // trimmed
+    std::set<std::string> refusedTids;  // orders the platform refused
+};
+ShipReply ReadShipReply(const std::string& reply);
+
+// The writes of an accepted request: rows the reply refused and withheld refunds are unticked and
+// keep their ship state.
+std::vector<RowWrite> AcceptedWrites(const ShipBatch& batch, const ShipReply& reply);
+
+// The message that ends a run over the maker's server.
+std::string ShipRunMessage(int mode, const std::string& unsentList, const std::string& refundList);
+
+// ---- Pinduoduo
+
+// The reply of pdd.logistics.online.send: shipped, also when the platform says the order was
+// shipped, signed for or imported before.
+bool PddShipAccepted(const std::string& reply);
+// The tracking number sent for `logisticsId`: logistics id 344 takes it without its last four.
+std::string PddTrackingNumber(const std::string& logisticsId, const std::string& waybill);
+// A numeric logistics id is sent as it stands; a courier letter code is looked up by template.
+bool IsLetterCourierCode(const std::string& code);
+// The rows one tick of the Pinduoduo walk sends: the order's first row and each merged row with an
+// order number of its own.
+std::vector<std::size_t> PddOrderRows(const std::vector<ShipRow>& rows, std::size_t first);
+// Where the walk goes after the order at `first`: the next ticked first row, or rows.size().
+std::size_t NextTickedOrder(const std::vector<ShipRow>& rows, std::size_t first);
+// The first row of the order that row `row` belongs to.
+std::size_t OrderHead(const std::vector<ShipRow>& rows, std::size_t row);
+
+}  // namespace qlk::download

@@ -1,0 +1,411 @@
+// 发货 as a user ships: ticked orders or the one under the cursor, the request bodies the fake
+// maker's server and router receive, the rows left behind, and every message of a run's end.
+#include <QCryptographicHash>
+
+#include <functional>
+#include <map>
+
+#include "DownloadFixture.h"
+#include "download/Unit11.h"
+#include "download/Unit29.h"
+#include "download/domain/Shipping.h"
+#include "orders/OrderTable.h"
+#include "platform/net/Deploy.h"
+#include "platform/os/IniFiles.h"
+#include "shops/Unit31.h"
+#include "support/EventLoop.h"
+
+namespace {
+
+using qlktest::Rows;
+using Columns = std::map<std::string, std::string>;
+
+class Ship : public downloadtest::DownloadFixture {
+protected:
+    Ship() {
+        AddShop("二店", "token-B", "refresh-B");
+        Template("圆通速递", "YTO-WP");
+    }
+
+    // An order line; unnamed columns stay as the store makes them.
+    void AddOrder(const std::string& orderNo, Columns values = {}) {
+        values.emplace("tid", orderNo);
+        values["订单号"] = orderNo;
+        values.emplace("gid", "0");
+        values.emplace("店铺", "淘宝店");
+        values.emplace("快递", "圆通速递");
+        values.emplace("cpcode", "YTO");
+        if (values["gid"] == "1") ticked_.push_back(orderNo);
+        std::string names, marks;
+        std::vector<std::string> params;
+        for (const auto& [column, value] : values) {
+            names += (names.empty() ? "\"" : ",\"") + column + "\"";
+            marks += marks.empty() ? "?" : ",?";
+            params.push_back(value);
+        }
+        qlktest::Query(folder_.OrderDb(), "insert into shou (" + names + ") values (" + marks + ")", params);
+    }
+    void Template(const std::string& name, const std::string& wpid, const std::string& id = "") {
+        qlktest::Query(folder_.OrderDb(),
+                       "insert into report (name,id,wpid,\"group\",visible,sort) values (?,?,?,'热敏',1,90)",
+                       {name, id, wpid});
+    }
+    // The program with every order listed, the cursor on row `current`.
+    void StartListed(const std::string& shop = "淘宝店", int current = 1) {
+        Start(shop);
+        // Start-up unticks every order, as a new day's work begins with none chosen.
+        for (const std::string& orderNo : ticked_)
+            Form1->ADOConnection2->Execute("update shou set gid=1 where 订单号=?", {Variant(orderNo)});
+        Form1->ADOQuery1->Close();
+        Form1->ADOQuery1->SQL()->SetText("select * from shou order by id");
+        qlk::orders::ReloadOrderList(*Form1);
+        Form1->MemTableEh1->SetRecNo(current);
+    }
+    // 发货, the mode, 确定, and the run to its end.
+    void ShipOrders(int mode = 0) {
+        Form1->SpeedButton12->Click();
+        ASSERT_TRUE(Form11->Visible());
+        Form11->ComboBox1->SetItemIndex(mode);
+        Form11->SpeedButton5->Click();
+        ASSERT_TRUE(qlktest::RunEventsUntil([] { return !Form11->Timer1->Enabled() && !Form11->Timer2->Enabled(); }));
+    }
+    std::string Row(const std::string& orderNo, const std::string& columns) {
+        const Rows rows =
+            qlktest::Query(folder_.OrderDb(), "select " + columns + " from shou where 订单号=?", {orderNo});
+        std::string joined;
+        for (const std::string& value : rows.at(0)) joined += (joined.empty() ? "" : "|") + value;
+        return joined;
+    }
+    qlktest::ScriptedDialogs& Dialogs() { return program_.Dialogs(); }
+    std::vector<std::string> ticked_;
+    static constexpr const char* kAdvice =
+        "发货失败！请确认是否已录入快递单号、是否与快递已揽收单号重复或关联店铺是否已获取授权";
+};
+
+TEST_F(Ship, TickedOrdersGoByShopWithTheirRulesAndOnlyAcceptedOnesAreMarked) {
+    DeploySettings deploy = Deploy();
+    deploy.SetValue("ship", "distributor", "DIST");
+    SetDeploy(deploy);
+    AddOrder("T1", {{"gid", "1"}, {"快递单号", "YT100001 YT100002"}, {"odlb", "0"}});
+    AddOrder("M1", {{"tid", "T1"}, {"gid", "3"}, {"odlb", "2"}, {"oid", "O9"}});
+    AddOrder("T2", {{"gid", "1"}, {"快递单号", "YT200002"}, {"退款", "退款中"}});
+    AddOrder("T3", {{"gid", "1"}, {"channel", "OTHERS"}, {"快递单号", "X3"}});
+    AddOrder("T4", {{"gid", "1"}, {"outb", "2"}});
+    AddOrder("T5", {{"gid", "1"}, {"cpcode", ""}, {"快递单号", "YT500005"}, {"outb", "2"}});
+    AddOrder("T6", {{"快递单号", "YT600006"}});
+    AddOrder("T7", {{"gid", "1"}, {"店铺", "二店"}, {"cpcode", "DIST"}, {"快递单号", "DS7000077777"}});
+    AddOrder("T8", {{"gid", "1"}, {"快递单号", "A&B=1"}});
+    AddOrder("T9", {{"gid", "1"}, {"快递单号", "YT900009"}, {"sendtime", "2023-01-01 00:00:00"}});
+    Script("send.jsp", "T5#ok");
+    Script("send.jsp", "");
+    Script("send.jsp", "T9#ok");
+    StartListed();
+    Dialogs().AnswerMessage();
+    ShipOrders(0);
+
+    // Another shop's order ends the request and goes with that shop's token; T9 after it goes in
+    // a third request with the first shop's token again.
+    EXPECT_EQ(Bodies("send.jsp"),
+              (std::vector<std::string>{"sess=token-A&sn=YTO,YT100001,T1,;YTO,YT100001,M1,O9,;YTO-WP,YT500005,T5,;",
+                                        "sess=token-B&sn=DIST,DS700007,T7,;", "sess=token-A&sn=YTO,YT900009,T9,;"}));
+    EXPECT_EQ(Dialogs().MessageTexts(), (std::vector<std::string>{std::string("订单号：T4,T5,T8,T9,") + kAdvice}));
+    // shipped, ticked, outb; refused (T5, T9), refund (T2), without number (T4), unsafe (T8): not marked
+    EXPECT_EQ(Row("T1", "已发货,gid,outb"), "1|0|");
+    EXPECT_EQ(Row("M1", "已发货,gid"), "1|3");
+    EXPECT_EQ(Row("T2", "已发货,gid,退款"), "0|0|退款中");
+    EXPECT_EQ(Row("T3", "已发货,gid"), "1|0") << "a local order is marked and never sent";
+    EXPECT_EQ(Row("T4", "已发货,gid,outb"), "0|0|2");
+    EXPECT_EQ(Row("T5", "已发货,gid,outb,sendtime is null"), "0|0|2|1");
+    EXPECT_EQ(Row("T6", "已发货,gid"), "0|0");
+    EXPECT_EQ(Row("T7", "已发货,gid"), "1|0");
+    EXPECT_EQ(Row("T8", "已发货,gid"), "0|0");
+    EXPECT_EQ(Row("T9", "已发货,gid,sendtime"), "0|0|2023-01-01 00:00:00");
+    EXPECT_EQ(Row("T1", "sendtime"), "2023-12-11 16:00:00");
+    EXPECT_EQ(Form1->ShopSess, "token-A") << "the selected shop again";
+    EXPECT_FALSE(Form11->Visible());
+    EXPECT_FALSE(Form14->Visible());
+}
+
+struct ModeCase {
+    int mode;
+    const char* waybill;
+    const char* endpoint;  // empty: nothing posted
+    const char* sn;        // "#" stands for the mode's digit
+    const char* shipped;   // 已发货 afterwards
+    const char* message;   // its beginning
+};
+
+TEST_F(Ship, EachModeSendsToItsEndpointAndMarksByItsRule) {
+    // Merged rows of odlb 1 go only in modes 3 and 5, then with their oid.
+    const ModeCase cases[] = {
+        {0, "N1", "send", "YTO,N1,T#,;", "1", "发货成功！"},
+        {1, "N1", "sendon", "YTO,N1,T#,;", "1", "发货成功！"},
+        {2, "", "sendone", "YTO,,T#,;", "0", "发货成功！"},
+        {3, "", "sendonca", "YTO,,T#,;YTO,,M#,O1,;", "0", "已取消！"},
+        {4, "", "", "", "0", "订单号：T4,发货失败！"},
+        {5, "", "dum", "YTO,,T#,;YTO,,M#,O1,;", "1", "发货成功！"},
+        {6, "N1", "consign", "YTO,N1,T#,;", "0", "发货成功！"},
+    };
+    for (const ModeCase& c : cases) {
+        const std::string digit = std::to_string(c.mode);
+        AddOrder("T" + digit, {{"快递单号", c.waybill}});
+        AddOrder("M" + digit, {{"tid", "T" + digit}, {"gid", "3"}, {"oid", "O1"}, {"odlb", "1"}});
+    }
+    StartListed();
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::string digit = std::to_string(c.mode);
+        Form1->ADOConnection2->Execute("update shou set gid=1 where 订单号=?", {Variant("T" + digit)});
+        qlk::orders::ReloadOrderList(*Form1);
+        if (*c.endpoint) Script(std::string(c.endpoint) + ".jsp", "");
+        Dialogs().AnswerMessage();
+        ShipOrders(c.mode);
+        if (*c.endpoint) {
+            std::string sn = c.sn;
+            for (std::size_t at; (at = sn.find('#')) != std::string::npos;) sn.replace(at, 1, digit);
+            EXPECT_EQ(Bodies(std::string(c.endpoint) + ".jsp").back(), "sess=token-A&sn=" + sn);
+        }
+        EXPECT_EQ(Row("T" + digit, "已发货,gid"), std::string(c.shipped) + "|0");
+        EXPECT_EQ(Dialogs().MessageTexts().back().rfind(c.message, 0), 0u) << Dialogs().MessageTexts().back();
+    }
+}
+
+TEST_F(Ship, FortyFiveTickedOrdersGoInRequestsOfTwentyWithOneMessageAtTheEnd) {
+    for (int i = 1; i <= 45; ++i)
+        AddOrder("T" + std::to_string(100 + i), {{"gid", "1"}, {"快递单号", "N" + std::to_string(i)}});
+    Script("send.jsp", "");
+    StartListed();
+    Dialogs().AnswerMessage();
+    ShipOrders();
+    const auto bodies = Bodies("send.jsp");
+    ASSERT_EQ(bodies.size(), 3u);
+    auto items = [](const std::string& body) { return std::count(body.begin(), body.end(), ';'); };
+    EXPECT_EQ(items(bodies[0]), 20);
+    EXPECT_EQ(items(bodies[1]), 20);
+    EXPECT_EQ(items(bodies[2]), 5);
+    EXPECT_EQ(Form14->Label1->Caption(), "已提交订单数量：45");
+    EXPECT_EQ(Dialogs().MessageTexts(), (std::vector<std::string>{"发货成功！"}));
+    EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select count(*) from shou where 已发货=1 and gid=0")[0][0], "45");
+}
+
+TEST_F(Ship, AFailedOrRefusedRequestWritesNothingAndSaysWhy) {
+    AddOrder("T1", {{"gid", "1"}, {"快递单号", "N1"}});
+    StartListed();
+    // Nothing scripted: the server answers 404, as an unreachable one fails.
+    Dialogs().AnswerMessage();
+    ShipOrders();
+    EXPECT_EQ(Dialogs().MessageTexts().back(), "请检查网络是否已连接？");
+    EXPECT_EQ(Row("T1", "已发货,gid"), "0|1");
+    EXPECT_FALSE(Form14->Visible());
+
+    struct Refusal {
+        const char* sess;
+        const char* sesst;
+        const char* pressed;
+    } const refusals[] = {{"token-A", "", "重新授权"}, {"", "", "设置电子面单"}};
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.pressed);
+        SetShop("淘宝店", std::string("sess='") + r.sess + "',sesst='" + r.sesst + "'");
+        Form1->ADOTable1->Close();
+        Form1->ADOTable1->Open();
+        std::string pressed;
+        Form1->SpeedButton7->OnClick = [&](TObject*) { pressed = "设置电子面单"; };
+        Form31->SpeedButton5->OnClick = [&](TObject*) { pressed = "重新授权"; };
+        Server().Rescript("/qlkdata/qk/send.jsp", qlktest::FakeReply{.body = "  error_sess"});
+        Dialogs().AnswerMessage();
+        ShipOrders();
+        EXPECT_EQ(Dialogs().MessageTexts().back(), "首次使用或使用期限已到，请在基础设置-店铺管理中获取授权！");
+        EXPECT_EQ(pressed, r.pressed);
+        EXPECT_EQ(Row("T1", "已发货,gid"), "0|1");
+    }
+}
+
+TEST_F(Ship, WithoutTicksTheOrderUnderTheCursorGoesAndARefundIsAskedTwice) {
+    AddOrder("T1", {{"快递单号", "N1"}, {"退款", "退款中"}, {"ordercount", "1"}});
+    AddOrder("M1", {{"tid", "T1"}, {"gid", "3"}, {"退款", "退款中"}, {"odlb", "0"}});
+    AddOrder("T2");
+    Script("send.jsp", "");
+    StartListed("淘宝店", 2);  // on the merged row
+
+    Dialogs().AnswerMessage(IDYES).AnswerMessage(IDNO).AnswerMessage();
+    ShipOrders();
+    EXPECT_TRUE(Bodies("send.jsp").empty());
+    EXPECT_EQ(Dialogs().MessageTexts().back(), "以下订单：'T1'为退款中订单，未发货！");
+    EXPECT_EQ(Row("T1", "已发货,退款"), "0|退款中");
+
+    Form1->MemTableEh1->SetRecNo(2);
+    Dialogs().AnswerMessage(IDYES).AnswerMessage(IDYES).AnswerMessage();
+    ShipOrders();
+    EXPECT_EQ(Bodies("send.jsp"), (std::vector<std::string>{"sess=token-A&sn=YTO,N1,M1,;"}));
+    EXPECT_EQ(Row("M1", "已发货,退款"), "1|");
+
+    Form1->MemTableEh1->SetRecNo(3);
+    Dialogs().AnswerMessage();
+    ShipOrders();
+    EXPECT_EQ(Dialogs().MessageTexts().back(), "请先录入或获取快递单号！");
+    EXPECT_EQ(Bodies("send.jsp").size(), 1u);
+}
+
+// ---- Pinduoduo
+
+std::string ShipSignOf(const std::string& text) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5)
+        .toHex()
+        .toUpper()
+        .toStdString();
+}
+
+class PddShip : public Ship {
+protected:
+    PddShip() {
+        AddShop("拼多多店", "pdd-token", "", "PIN_DUO_DUO", "拼多多");
+        AddShop("拼多多二店", "pdd-token-2", "", "PIN_DUO_DUO", "拼多多");
+        Template("中通快递标准模板", "115", "pdd-zto");
+        Template("中通快递热敏", "ZTO-OTHER");
+    }
+    void Router(const std::string& reply) {
+        Server().Script("/api/router", qlktest::FakeReply{.body = reply, .contentType = "application/json"});
+    }
+    std::map<std::string, std::string> Sent(std::size_t i) {
+        std::map<std::string, std::string> pairs;
+        const std::string body = Server().RequestsTo("/api/router").at(i).body;
+        std::size_t from = 0;
+        while (from < body.size()) {
+            const std::size_t amp = std::min(body.find('&', from), body.size());
+            const std::string pair = body.substr(from, amp - from);
+            pairs[pair.substr(0, pair.find('='))] = pair.substr(pair.find('=') + 1);
+            from = amp + 1;
+        }
+        return pairs;
+    }
+    std::size_t RouterCalls() { return Server().RequestsTo("/api/router").size(); }
+    static constexpr const char* kShipped = R"({"logistics_online_send_response":{"is_success":true}})";
+};
+
+TEST_F(PddShip, TickedOrdersGoOneATickWithTheirShopsTokensAndLookedUpCouriers) {
+    AddOrder("P0", {{"店铺", "拼多多店"}, {"快递单号", "Z0"}});
+    AddOrder("P1",
+             {{"gid", "1"}, {"店铺", "拼多多店"}, {"cpcode", "ZTO"}, {"快递", "中通快递"}, {"快递单号", "Z1 Z1b"}});
+    AddOrder("M1", {{"tid", "P1"}, {"gid", "3"}, {"店铺", "拼多多店"}, {"cpcode", "115"}, {"快递单号", "Z1"}});
+    AddOrder("P2", {{"gid", "1"},
+                    {"店铺", "拼多多二店"},
+                    {"cpcode", "344"},
+                    {"快递单号", "1234567890123456"},
+                    {"sendtime", "2023-01-01 00:00:00"},
+                    {"outb", "2"}});
+    AddOrder("P3");
+    AddOrder("P4", {{"gid", "1"}, {"店铺", "拼多多店"}, {"cpcode", "ZTO"}, {"快递", "中通快递"}, {"快递单号", "Z4"}});
+    Router(kShipped);
+    Router(kShipped);
+    Router(R"({"error_response":{"error_msg":"订单已发货"}})");
+    Router(kShipped);
+    StartListed("拼多多店");
+    Form1->PddGatewayUrl = Server().Url("/api/router");
+    Dialogs().AnswerMessage().AnswerMessage();
+    ShipOrders();
+
+    ASSERT_EQ(RouterCalls(), 4u) << "P1, the order merged into it, P2 and P4";
+    auto first = Sent(0);
+    EXPECT_EQ(first["type"], "pdd.logistics.online.send");
+    EXPECT_EQ(first["access_token"], "pdd-token");
+    EXPECT_EQ(first["logistics_id"], "115") << "a letter code takes the Pinduoduo template's wpid";
+    EXPECT_EQ(first["order_sn"], "P1");
+    EXPECT_EQ(first["tracking_number"], "Z1");
+    EXPECT_EQ(Sent(1)["order_sn"], "M1");
+    auto second = Sent(2);
+    EXPECT_EQ(second["access_token"], "pdd-token-2");
+    EXPECT_EQ(second["tracking_number"], "123456789012") << "344 drops four characters";
+    const std::string secret = Form1->PddClientSecret;
+    EXPECT_EQ(second["sign"], ShipSignOf(secret + "access_tokenpdd-token-2client_id" + second["client_id"] +
+                                         "logistics_id344order_snP2timestamp" + second["timestamp"] +
+                                         "tracking_number123456789012typepdd.logistics.online.send" + secret));
+    EXPECT_EQ(Sent(3)["access_token"], "pdd-token");
+    EXPECT_EQ(Dialogs().MessageTexts(),
+              (std::vector<std::string>{
+                  "菜鸟等非拼多多电子面单通过接口发货会有限制，如不能正常发货请到拼多多商家后台发货！", "发货成功！"}));
+    EXPECT_EQ(Row("P1", "已发货,gid"), "1|0");
+    EXPECT_EQ(Row("M1", "已发货"), "1");
+    EXPECT_EQ(Row("P2", "已发货,gid,sendtime,outb"), "1|0|2023-01-01 00:00:00|3");
+    EXPECT_EQ(Row("P0", "已发货"), "0");
+    EXPECT_EQ(Row("P4", "已发货"), "1");
+    EXPECT_EQ(Form1->PddAccessToken, "pdd-token");
+}
+
+TEST_F(PddShip, ARefusalStopsTheWalkAndTheRestStayTicked) {
+    AddOrder("P1", {{"gid", "1"}, {"店铺", "拼多多店"}, {"cpcode", "115"}, {"快递单号", "Y1"}});
+    AddOrder("P2", {{"gid", "1"}, {"店铺", "拼多多店"}, {"cpcode", "115"}, {"快递单号", "Y2"}});
+    AddOrder("P3", {{"gid", "1"}, {"店铺", "拼多多店"}, {"cpcode", "115"}, {"快递单号", "Y3"}});
+    Router(kShipped);
+    Router("");
+    StartListed("拼多多店");
+    Form1->PddGatewayUrl = Server().Url("/api/router");
+    Dialogs().AnswerMessage();
+    ShipOrders();
+    EXPECT_EQ(RouterCalls(), 2u);
+    EXPECT_EQ(Dialogs().MessageTexts(),
+              (std::vector<std::string>{"发货失败！请确认是否与已揽收单号重复或关联店铺是否已超期需重新获取授权？"}));
+    EXPECT_EQ(Row("P1", "已发货,gid") + " " + Row("P2", "已发货,gid") + " " + Row("P3", "已发货,gid"), "1|0 0|1 0|1");
+}
+
+// ---- the prompt after a print run
+
+TEST_F(Ship, PromptYesShowsThePrintedTabAndOpensTheShipDialogOnThePrintedOrder) {
+    const Columns listed = {{"快单打印", "1"},
+                            {"statu", "等待发货"},
+                            {"pay_time", "2023-12-10 09:05:00"},
+                            {"creatime", "2023-12-10 09:00:00"}};
+    AddOrder("T1", listed);
+    AddOrder("T2", listed);
+    StartListed("淘宝店", 2);
+    Form1->ADOQuery1->SetRecNo(2);
+    Form29->SetTag(1);
+    Form29->BitBtn2->Click();
+    EXPECT_EQ(Form1->TabControl2->TabIndex(), 2);
+    EXPECT_EQ(Form1->MemTableEh1->FieldByName("tid")->AsString(), "T2");
+    EXPECT_TRUE(Form11->Visible());
+    EXPECT_EQ(Form29->Tag(), 0) << "closing clears it";
+}
+
+TEST_F(Ship, PromptNoKeepsTheRowOrStepsBackFromTheLast) {
+    AddOrder("T1");
+    AddOrder("T2");
+    AddOrder("T3");
+    StartListed("淘宝店", 3);
+    Form29->BitBtn3->Click();
+    EXPECT_EQ(Form1->MemTableEh1->RecNo(), 2);
+    Form1->MemTableEh1->SetRecNo(1);
+    Form29->BitBtn3->Click();
+    EXPECT_EQ(Form1->MemTableEh1->RecNo(), 1);
+}
+
+TEST_F(Ship, PromptCheckBoxAndTheMainOptionMirrorEachOtherWithoutEcho) {
+    StartListed();
+    Form1->CheckBox48->SetChecked(true);
+    Form29->CheckBox1->SetChecked(true);
+    EXPECT_FALSE(Form1->CheckBox48->Checked());
+    EXPECT_EQ(TIniFile(folder_.File("daviz.dba").string()).ReadInteger("pacid", "f29ck1", -1), 1);
+    Form1->CheckBox48->SetChecked(true);
+    EXPECT_FALSE(Form29->CheckBox1->Checked());
+    EXPECT_TRUE(Form1->CheckBox48->Checked());
+    EXPECT_EQ(TIniFile(folder_.File("daviz.dba").string()).ReadInteger("pacid", "f29ck1", -1), 0);
+}
+
+// ---- replies
+
+TEST(ShipReplies, RefusalsAndRefusedOrdersAreReadAsTheServerWritesThem) {
+    using qlk::download::ReadShipReply;
+    EXPECT_TRUE(ReadShipReply("\r\n  error_sess expired").refusedAuthorisation);
+    EXPECT_FALSE(ReadShipReply("T1,T2,T3,T4,error_").refusedAuthorisation) << "only the first 13 characters";
+    EXPECT_EQ(ReadShipReply("T1,T2#ok").refusedTids, (std::set<std::string>{"T1", "T2"}));
+    EXPECT_TRUE(ReadShipReply("").refusedTids.empty());
+
+    using qlk::download::PddShipAccepted;
+    EXPECT_TRUE(PddShipAccepted(R"({"logistics_online_send_response":{"is_success":true}})"));
+    EXPECT_FALSE(PddShipAccepted(R"({"logistics_online_send_response":{"is_success":false}})"));
+    EXPECT_FALSE(PddShipAccepted("<html>502</html>"));
+    EXPECT_FALSE(PddShipAccepted(R"({"error_response":{"error_msg":"logistics_id invalid"}})"));
+    for (const char* repeat : {"已发货", "已签收", "重复导入"})
+        EXPECT_TRUE(PddShipAccepted(std::string(R"({"error_response":{"error_msg":"订单)") + repeat + "\"}}"));
+}
+
+}  // namespace
