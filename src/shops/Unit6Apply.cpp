@@ -12,7 +12,6 @@
 #include "platform/text/SysUtils.h"
 #include "shops/Unit2.h"
 #include "shops/Unit6.h"
-#include "waybill/domain/WaybillRequest.h"
 
 namespace {
 
@@ -112,15 +111,28 @@ void TForm6::SpeedButton1Click(TObject*) {
         }
         // The service takes the application in its single-quoted form, a blank after the mobile's
         // colon; a quote inside a value is dropped so it cannot end the value early.
-        qlk::waybill::CompactJson json('\'');
-        json.Object();
-        json.String("ShipperCode", shipper).String("Company", "快递鸟").String("Name", sender);
-        json.Fragment(",'Mobile': '" + qlk::waybill::CleanValue(mobile, '\'') + "'");
-        json.String("ProvinceName", province).String("CityName", cityName).String("ExpAreaName", district);
-        json.String("Address", address);
-        if (shipper != "YD") json.String("StationCode", branch);
-        json.String("StationName", branch).End();
-        const std::string& data = json.Text();
+        auto quoted = [](const std::string& value) {
+            std::string text = "'";
+            for (char c : value)
+                if (c != '\'' && static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) text += c;
+            return text + "'";
+        };
+        std::string data = "{";
+        auto field = [&data, &quoted](const char* key, const std::string& value, const char* colon = ":") {
+            if (data.size() > 1) data += ",";
+            data += std::string("'") + key + "'" + colon + quoted(value);
+        };
+        field("ShipperCode", shipper);
+        field("Company", "快递鸟");
+        field("Name", sender);
+        field("Mobile", mobile, ": ");
+        field("ProvinceName", province);
+        field("CityName", cityName);
+        field("ExpAreaName", district);
+        field("Address", address);
+        if (shipper != "YD") field("StationCode", branch);
+        field("StationName", branch);
+        data += "}";
         const std::string reply = StringReplace(Form1->waybgetk(data, "1107"), " ", "");
         // "err" follows a network failure the transport has already reported.
         if (reply.find("\"Success\":true") != std::string::npos)
