@@ -173,12 +173,6 @@ struct ShopTrades {
     std::map<std::string, size_t> byTid;
 };
 
-fs::path DataDir() {
-    std::error_code error;
-    const fs::path beside = fs::read_symlink("/proc/self/exe", error).parent_path() / "data";
-    return fs::is_directory(beside) ? beside : fs::path(QLK_SOURCE_DATA_DIR);
-}
-
 // The trades of a shop, made on first use from the sandbox's order lines as of the server's start.
 const ShopTrades& TradesOf(const Shop& shop, const Config& config) {
     static std::mutex mutex;

@@ -1,6 +1,7 @@
 #include "Endpoints.h"
 
 #include <cctype>
+#include <system_error>
 #include <string>
 
 #include "platform/text/Gbk.h"
@@ -156,6 +157,13 @@ EndpointTable BuildEndpointTable(const Config& config) {
     AddDownloadEndpoints(table, config);
     AddSellerCentreEndpoints(table, config);
     return table;
+}
+
+std::filesystem::path DataDir() {
+    std::error_code error;
+    const std::filesystem::path beside = std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "data";
+    if (!error && std::filesystem::is_directory(beside)) return beside;
+    return QLK_SOURCE_DATA_DIR;
 }
 
 }  // namespace devserver

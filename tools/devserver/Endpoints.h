@@ -1,6 +1,7 @@
 #pragma once
 // The endpoint table of devserver. Each area of the stand-in service adds its endpoints in its
 // own file through an Add...Endpoints function, listed once in BuildEndpointTable.
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -81,6 +82,9 @@ std::string HtmlEscaped(const std::string& text);
 // The argument of a maker-server proxy call: the program posts "sess=...&argu=" + the argument
 // last and unencoded, so the argument is the whole rest of the body, "&" and all.
 std::string ProxyArgument(const Request& request);
+
+// The data folder beside the program (an installed folder), else the source tree's.
+std::filesystem::path DataDir();
 
 // ---- the replies' texts, written by hand as each service writes them
 
