@@ -132,15 +132,18 @@ TEST_F(PrintCommand, SavedOffsetsFollowThePrinter) {
         EXPECT_EQ(Form5->Edit1->Text(), "0.00");
         EXPECT_EQ(Form5->Edit2->Text(), "1.30");
         EXPECT_EQ(Form5->Edit4->Text(), "0");
-        const size_t asked = cainiao_.ReceivedCommands("getPrinterConfig").size();
         Form5->ComboBox1->SetText("打印机一");
         Form5->ComboBox1->OnCloseUp(Form5->ComboBox1);
         EXPECT_EQ(Form5->Edit1->Text(), "-0.25");
         EXPECT_EQ(Form5->Edit2->Text(), "0.35");
         EXPECT_EQ(Form5->Edit4->Text(), "1");
-        ASSERT_TRUE(
-            qlktest::RunEventsUntil([&] { return cainiao_.ReceivedCommands("getPrinterConfig").size() == asked + 1; }));
-        EXPECT_NE(cainiao_.ReceivedCommands("getPrinterConfig").back().find("打印机一"), std::string::npos);
+        // The ask for the first printer's settings may reach the component after this one, so wait for
+        // the new printer's ask rather than counting them.
+        EXPECT_TRUE(qlktest::RunEventsUntil([&] {
+            for (const std::string& sent : cainiao_.ReceivedCommands("getPrinterConfig"))
+                if (sent.find("打印机一") != std::string::npos) return true;
+            return false;
+        }));
     });
     // The printer last applied for the template is offered first.
     PrintSettings().WriteString("ytocn-1.rmf", "PrinterName", "打印机一");
