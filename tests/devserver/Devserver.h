@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -80,8 +82,16 @@ public:
         std::string text = line;
         origin_ = "http://127.0.0.1:" + std::to_string(std::stoi(text.substr(text.rfind(':') + 1)));
     }
+    // A devserver that does not stop within ten seconds is killed, so a fault in it fails the
+    // test instead of hanging it (it would keep the test's output open).
     ~Devserver() {
         kill(pid_, SIGTERM);
+        for (int waited = 0; waited < 1000; ++waited) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+            usleep(10000);
+        }
+        ADD_FAILURE() << "devserver did not stop on SIGTERM";
+        kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
     const std::string& Origin() const { return origin_; }

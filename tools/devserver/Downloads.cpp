@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "Endpoints.h"
 #include "Numbers.h"
@@ -432,6 +433,14 @@ Reply PddDecrypt(const std::vector<std::pair<std::string, std::string>>& pairs) 
 }
 
 }  // namespace
+
+std::optional<std::set<std::string>> TaobaoShopOrders(const Config& config, const std::string& session) {
+    const Shop* shop = ShopOfSession(session);
+    if (!shop) return std::nullopt;
+    std::set<std::string> numbers;
+    for (const auto& [tid, index] : TradesOf(*shop, config).byTid) numbers.insert(tid);
+    return numbers;
+}
 
 std::optional<Reply> PddOrderMethod(const Config& config, const std::string& method,
                                     const std::vector<std::pair<std::string, std::string>>& pairs) {

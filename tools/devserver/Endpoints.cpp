@@ -156,6 +156,7 @@ EndpointTable BuildEndpointTable(const Config& config) {
     AddQrCodeEndpoints(table, config);
     AddDownloadEndpoints(table, config);
     AddSellerCentreEndpoints(table, config);
+    AddShipEndpoints(table, config);
     return table;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -150,6 +151,16 @@ void AddSellerCentreEndpoints(EndpointTable& table, const Config& config);
 // once the router checked the signature and the token; nothing for another method.
 std::optional<Reply> PddOrderMethod(const Config& config, const std::string& method,
                                     const std::vector<std::pair<std::string, std::string>>& pairs);
+
+// The order numbers of the sandbox Taobao shop whose token `session` is; nothing for another token.
+std::optional<std::set<std::string>> TaobaoShopOrders(const Config& config, const std::string& session);
+
+// Shipping (Shipping.cpp): the maker's ship endpoints, the router's pdd.logistics.online.send
+// once the router checked the request, and /devserver/ship?fault=none|refuse|stall|drop with
+// orders=<order numbers to refuse>.
+void AddShipEndpoints(EndpointTable& table, const Config& config);
+std::optional<Reply> PddShipMethod(const std::string& method,
+                                   const std::vector<std::pair<std::string, std::string>>& pairs);
 
 EndpointTable BuildEndpointTable(const Config& config);
 

@@ -220,6 +220,7 @@ Reply PddRouter(const Config& config, const Request& request) {
     if (QByteArray::fromStdString(Md5Hex(text)).toUpper().toStdString() != sign) return RouterError(10017, "签名错误");
     if (token != sandbox::kPddToken) return RouterError(10019, "access_token已过期");
     if (auto answered = PddOrderMethod(config, method, pairs)) return *answered;
+    if (auto answered = PddShipMethod(method, pairs)) return *answered;
     if (method == "pdd.goods.list.get") return PddGoodsList(pairs);
     if (method == "pdd.refund.address.list.get") return PddRefundAddresses();
     if (auto answered = PddWaybillCommand(method, pairs)) return *answered;

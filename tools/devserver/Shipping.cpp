@@ -1,0 +1,164 @@
+// Shipments reported to the sandbox platforms. The maker's ship endpoints take "sess" and an sn
+// text of items "<company>,<waybill>,<order>,[<sub-order>,];" and answer the order numbers they
+// refuse, joined by "," and followed by three characters, or nothing when all were taken: an
+// order not of the token's shop, a waybill number another order shipped with, a cancel of an
+// order never shipped. The router's pdd.logistics.online.send ships one order. The control path
+// makes both refuse the authorisation or named orders, stall past the read time-out or drop.
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+
+#include "Endpoints.h"
+#include "Numbers.h"
+
+namespace devserver {
+
+namespace {
+
+enum class Fault { None, Refuse, Stall, Drop };
+
+struct ShipState {
+    std::mutex mutex;
+    Fault fault = Fault::None;
+    std::set<std::string> refusedOrders;
+    std::map<std::string, std::string> waybillOf;  // shipped order -> its waybill number
+};
+
+ShipState& State() {
+    static ShipState state;
+    return state;
+}
+
+Fault CurrentFault() {
+    std::lock_guard lock(State().mutex);
+    return State().fault;
+}
+
+// Called without the state's lock held: a stall must not block the other requests.
+Reply Delivered(Reply reply) {
+    const Fault now = CurrentFault();
+    if (now == Fault::Stall) numbers::StallPastReadTimeout();
+    if (now == Fault::Drop) reply.drop = true;
+    return reply;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, separator)) parts.push_back(part);
+    return parts;
+}
+
+// Whether `order` may ship with `waybill`: no other order shipped with that number.
+bool WaybillFree(const ShipState& state, const std::string& order, const std::string& waybill) {
+    for (const auto& [shipped, number] : state.waybillOf)
+        if (number == waybill && shipped != order) return false;
+    return true;
+}
+
+Reply MakerShip(const Config& config, const Request& request, const std::string& endpoint) {
+    const auto orders = TaobaoShopOrders(config, request.Field("sess"));
+    if (!orders || CurrentFault() == Fault::Refuse) return Delivered(GbkReply("error_session"));
+    std::string refused;
+    ShipState& state = State();
+    std::unique_lock lock(state.mutex);
+    for (const std::string& item : Split(request.Field("sn"), ';')) {
+        const std::vector<std::string> fields = Split(item, ',');
+        if (fields.size() < 3) continue;
+        const std::string& waybill = fields[1];
+        const std::string& order = fields[2];
+        bool taken = orders->count(order) && !state.refusedOrders.count(order);
+        if (taken && endpoint == "sendonca") {
+            taken = state.waybillOf.erase(order) > 0;
+        } else if (taken && endpoint != "sendone" && endpoint != "dum") {
+            taken = WaybillFree(state, order, waybill);
+            if (taken) state.waybillOf[order] = waybill;
+        } else if (taken && endpoint == "dum") {
+            state.waybillOf.emplace(order, "");
+        }
+        if (!taken && refused.find(order + ",") == std::string::npos) refused += order + ",";
+    }
+    lock.unlock();
+    if (!refused.empty()) refused.back() = '#', refused += "ok";
+    return Delivered(GbkReply(refused));
+}
+
+Reply RouterShipFailure(const std::string& message) {
+    return JsonReply("{\"error_response\":{\"error_code\":10000,\"error_msg\":" + Quoted(message) +
+                     ",\"request_id\":\"sandbox\"}}");
+}
+
+// The logistics ids of the Pinduoduo templates the catalogue seeds.
+const std::set<std::string>& KnownLogisticsIds() {
+    static const std::set<std::string> ids = [] {
+        std::set<std::string> found;
+        std::ifstream in(DataDir() / "report.tsv");
+        std::string line;
+        std::getline(in, line);
+        const std::vector<std::string> header = Split(line, '\t');
+        std::size_t wpid = header.size();
+        for (std::size_t i = 0; i < header.size(); ++i)
+            if (header[i] == "wpid") wpid = i;
+        while (std::getline(in, line)) {
+            const std::vector<std::string> cells = Split(line, '\t');
+            if (wpid < cells.size() && !cells[wpid].empty()) found.insert(cells[wpid]);
+        }
+        return found;
+    }();
+    return ids;
+}
+
+}  // namespace
+
+std::optional<Reply> PddShipMethod(const std::string& method,
+                                   const std::vector<std::pair<std::string, std::string>>& pairs) {
+    if (method != "pdd.logistics.online.send") return std::nullopt;
+    const std::string order = PairValue(pairs, "order_sn"), waybill = PairValue(pairs, "tracking_number");
+    ShipState& state = State();
+    {
+        std::lock_guard lock(state.mutex);
+        if (state.fault == Fault::Refuse) return RouterShipFailure("access_token已过期");
+    }
+    if (waybill.empty()) return Delivered(RouterShipFailure("运单号不能为空"));
+    if (!KnownLogisticsIds().count(PairValue(pairs, "logistics_id")))
+        return Delivered(RouterShipFailure("物流公司不存在"));
+    const char* refusal = nullptr;
+    {
+        std::lock_guard lock(state.mutex);
+        if (state.refusedOrders.count(order))
+            refusal = "订单状态不可发货";
+        else if (state.waybillOf.count(order))
+            refusal = "订单已发货";
+        else if (!WaybillFree(state, order, waybill))
+            refusal = "运单号已被使用";
+        else
+            state.waybillOf[order] = waybill;
+    }
+    if (refusal) return Delivered(RouterShipFailure(refusal));
+    return Delivered(JsonReply(R"({"logistics_online_send_response":{"is_success":true,"request_id":"sandbox"}})"));
+}
+
+void AddShipEndpoints(EndpointTable& table, const Config& config) {
+    for (const char* endpoint : {"send", "sendon", "sendone", "sendonca", "sendonco", "dum", "consign"})
+        table.Add(
+            "POST", std::string("/qlkdata/qk/") + endpoint + ".jsp",
+            [config, endpoint = std::string(endpoint)](const Request& r) { return MakerShip(config, r, endpoint); });
+    table.Add("", "/devserver/ship", [](const Request& request) {
+        static const std::map<std::string, Fault> names = {
+            {"none", Fault::None}, {"refuse", Fault::Refuse}, {"stall", Fault::Stall}, {"drop", Fault::Drop}};
+        const std::string name = request.Field("fault");
+        auto found = names.find(name.empty() ? "none" : name);
+        if (found == names.end()) return Reply{.status = 400, .body = "unknown fault", .contentType = "text/plain"};
+        std::lock_guard lock(State().mutex);
+        State().fault = found->second;
+        const std::string orders = request.Field("orders");
+        State().refusedOrders.clear();
+        for (const std::string& order : Split(orders, ',')) State().refusedOrders.insert(order);
+        return Reply{.body = "ok", .contentType = "text/plain"};
+    });
+}
+
+}  // namespace devserver
