@@ -14,7 +14,7 @@ SUBSYSTEMS = {"orders", "contents", "shops", "gateways", "waybill", "printing", 
 WINDOW_FREE_PLATFORM = {"text", "os", "data", "net", "sheet"}
 # The subsystems that still include each other in one cycle. The check fails on a cycle that
 # reaches another subsystem or on a second cycle; take a folder out of here once it leaves.
-REMAINING_CYCLE = {"contents", "entry", "gateways", "orders", "printing", "waybill"}
+REMAINING_CYCLE = {"contents", "entry", "orders", "printing", "waybill"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
@@ -138,7 +138,10 @@ def main():
                 included = layer_of(target.split("/")[0])
                 if included is not None and included > own:
                     faults.append(f"{path}:{number}: includes a layer above it: {target}")
-                if own == 2 and included == 2 and target.split("/")[0] != folder:
+                # Another subsystem's domain folder sits below every form and includes no form,
+                # so reaching it closes no cycle.
+                reaches_forms = not (len(target.split("/")) > 2 and target.split("/")[1] == "domain")
+                if own == 2 and included == 2 and target.split("/")[0] != folder and reaches_forms:
                     edges.setdefault(folder, {}).setdefault(target.split("/")[0], f"{path}:{number}")
     faults += cycle_faults(edges)
     for fault in faults:

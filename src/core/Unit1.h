@@ -655,7 +655,8 @@ public:
     // 自动合并订单
     void N27Click(TObject* sender);
 
-    // ---- waybill gateways and the waybill dialog's entry (src/gateways/)
+    // ---- waybill gateways and the waybill dialog's entry (src/gateways/; the two transports in
+    // src/waybill/Transports.cpp)
     // Cainiao link gateway: the reply trimmed, or "" after a failed exchange, which it reports.
     std::string waybget(const std::string& providerId, const std::string& content, const std::string& messageType);
     // Express-data service: the reply trimmed, or "err" after two failed exchanges, reported once.

@@ -9,8 +9,8 @@
 #include "core/PddRouter.h"
 #include "core/Settings.h"
 #include "core/Unit1.h"
-#include "gateways/SubscriptionReply.h"
-#include "gateways/Transports.h"
+#include "gateways/domain/SubscriptionReply.h"
+#include "waybill/Transports.h"
 #include "platform/data/SameRow.h"
 #include "platform/os/Log.h"
 #include "platform/text/Gbk.h"
@@ -24,6 +24,10 @@
 #include "waybill/domain/WaybillRequest.h"
 
 namespace qlk::gateways {
+
+using qlk::waybill::MakerServerPostWhilePainting;
+using qlk::waybill::PddCallWhilePainting;
+using qlk::waybill::PostLinkGateway;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "core/FormBuild.h"
 #include "core/Settings.h"
 #include "core/Unit1.h"
-#include "gateways/SubscriptionReply.h"
+#include "gateways/domain/SubscriptionReply.h"
 #include "printing/Unit5.h"
 #include "shops/Unit2.h"
 #include "shops/Unit31.h"

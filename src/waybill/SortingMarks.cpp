@@ -8,7 +8,7 @@
 
 #include "core/MakerServer.h"
 #include "core/Unit1.h"
-#include "gateways/Transports.h"
+#include "waybill/Transports.h"
 #include "core/Unit3.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Log.h"
@@ -73,7 +73,7 @@ void TForm1::getdtb() {
                             "/zto/api_utf8/baseArea?msg_type=GET_AREA&data=" + qlk::shops::PercentEncode(*region);
     std::string reply;
     try {
-        reply = TrimLeft(qlk::gateways::PostWhilePainting(*IdHTTP1, url, ""));
+        reply = TrimLeft(qlk::waybill::PostWhilePainting(*IdHTTP1, url, ""));
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("sorting mark", e);
         Application->MessageBox(qlk::waybill::kProxyNetworkFailed, "提示信息", MB_OK);

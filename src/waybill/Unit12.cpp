@@ -3,7 +3,7 @@
 #include "core/FormBuild.h"
 #include "core/TitleStrip.h"
 #include "core/Unit1.h"
-#include "gateways/BranchChoice.h"
+#include "waybill/BranchChoice.h"
 #include "platform/os/Log.h"
 #include "platform/os/System.h"
 #include "printing/FreightPanel.h"

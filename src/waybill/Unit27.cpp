@@ -4,7 +4,7 @@
 #include "core/Settings.h"
 #include "core/Unit1.h"
 #include "platform/os/IniFiles.h"
-#include "gateways/BranchChoice.h"
+#include "waybill/BranchChoice.h"
 #include "printing/FreightPanel.h"
 #include "printing/Unit5.h"
 #include "waybill/Unit12.h"
@@ -91,7 +91,7 @@ void TForm27::FormCreate(TObject*) {
 void TForm27::ComboBox1Change(TObject*) {
     TForm1& main = *Form1;
     if (main.ProviderMode == 3 || ComboBox1->ItemIndex() < 0) return;
-    const auto branch = qlk::gateways::ReadChosenBranch(main, Form12->SubscriptionJson, ComboBox1->ItemIndex());
+    const auto branch = qlk::waybill::ReadChosenBranch(main, Form12->SubscriptionJson, ComboBox1->ItemIndex());
     if (branch && branch->values.quantity) Label7->SetCaption(*branch->values.quantity);
-    qlk::gateways::WriteChosenBranch(main, branch, ComboBox1->Text());
+    qlk::waybill::WriteChosenBranch(main, branch, ComboBox1->Text());
 }

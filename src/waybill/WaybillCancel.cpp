@@ -9,7 +9,7 @@
 #include "core/MakerServer.h"
 #include "core/PddRouter.h"
 #include "core/Unit1.h"
-#include "gateways/Transports.h"
+#include "waybill/Transports.h"
 #include "orders/OrderTable.h"
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
@@ -38,13 +38,13 @@ public:
         switch (main_.ProviderMode) {
         case 1:
             reply = Exchange("cancel1.jsp", [&] {
-                return qlk::gateways::MakerServerPostWhilePainting(
+                return qlk::waybill::MakerServerPostWhilePainting(
                     main_, main_.Label61->Caption() + "cancel1.jsp",
                     "sess=" + Shop("sess") + "&cp=" + code + "&outid=" + number);
             });
             break;
         case 2:
-            reply = qlk::gateways::PostLinkGateway(
+            reply = qlk::waybill::PostLinkGateway(
                 main_, Shop("sesst"),
                 qlk::waybill::CompactJson().Object().String("cpCode", code).String("waybillCode", number).End().Text(),
                 "TMS_WAYBILL_DISCARD");
@@ -58,7 +58,7 @@ public:
                 const qlk::core::PddRouterCall call = qlk::core::BuildPddRouterCall(
                     app, "pdd.waybill.cancel", {{"waybill_code", number}, {"wp_code", code}},
                     main_.ServerSeconds() - 28800);
-                return qlk::core::ReplyText(qlk::gateways::PddCallWhilePainting(main_, app.gatewayUrl, call.body));
+                return qlk::core::ReplyText(qlk::waybill::PddCallWhilePainting(main_, app.gatewayUrl, call.body));
             });
             break;
         default:

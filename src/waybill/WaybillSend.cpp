@@ -4,7 +4,7 @@
 
 #include "core/MakerServer.h"
 #include "core/Unit1.h"
-#include "gateways/Transports.h"
+#include "waybill/Transports.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Log.h"
 #include "platform/text/Gbk.h"
@@ -22,14 +22,14 @@ ProviderLink TakeProviderLink(TForm1& main, const std::string& proxyPage) {
     link.sess = hasShop ? shop.FieldByName("sess")->AsString() : std::string();
     link.sesst = hasShop ? shop.FieldByName("sesst")->AsString() : std::string();
     link.proxyUrl = main.Label61->Caption() + proxyPage;
-    link.linkUrl = qlk::gateways::LinkGatewayUrl();
+    link.linkUrl = qlk::waybill::LinkGatewayUrl();
     link.linkDigest = [&main](const std::string& provider, const std::string& content, const std::string& type) {
         return main.Md5Basegw(provider, content, type);
     };
     link.pdd = {main.PddGatewayUrl, main.PddClientId, main.PddClientSecret, link.sess};
     link.pddSeconds = [&main] { return main.ServerSeconds() - 28800; };
     if (link.providerMode == 3) {
-        link.expressUrl = qlk::gateways::ExpressDataUrl();
+        link.expressUrl = qlk::waybill::ExpressDataUrl();
         link.expressKey = Deploy().RequiredKey("ExpressDataApiKey");
         link.expressMerchant = Deploy().RequiredKey("ExpressDataMerchantId");
     }
@@ -67,7 +67,7 @@ Exchanged ProviderSender::Send(const std::string& request) {
     }
     case 3:
         url = link_.expressUrl;
-        body = qlk::gateways::ExpressDataBody(request, "1007", link_.expressMerchant, link_.expressKey);
+        body = qlk::waybill::ExpressDataBody(request, "1007", link_.expressMerchant, link_.expressKey);
         break;
     case 4: {
         const qlk::core::PddRouterCall call = qlk::core::BuildPddRouterCall(

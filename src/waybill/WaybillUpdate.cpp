@@ -8,7 +8,7 @@
 #include "core/MakerServer.h"
 #include "core/PddRouter.h"
 #include "core/Unit1.h"
-#include "gateways/Transports.h"
+#include "waybill/Transports.h"
 #include "orders/OrderTable.h"
 #include "platform/data/SameRow.h"
 #include "platform/os/Log.h"
@@ -64,11 +64,11 @@ std::optional<std::string> SendUpdate(TForm1& main, const ApplyInputs& in, const
     try {
         switch (style) {
         case RequestStyle::CpCode:
-            return qlk::gateways::MakerServerPostWhilePainting(main, main.Label61->Caption() + "update1.jsp",
-                                                               qlk::core::TaobaoProxyBody(in.account.sess, message));
+            return qlk::waybill::MakerServerPostWhilePainting(main, main.Label61->Caption() + "update1.jsp",
+                                                              qlk::core::TaobaoProxyBody(in.account.sess, message));
         case RequestStyle::CpCodeCamel:
             // The transport tells the user of a failed exchange itself.
-            return qlk::gateways::PostLinkGateway(main, in.account.sesst, message, "TMS_WAYBILL_UPDATE");
+            return qlk::waybill::PostLinkGateway(main, in.account.sesst, message, "TMS_WAYBILL_UPDATE");
         case RequestStyle::WpCode: {
             main.LoadPddPair(main.ADOTable1->FieldByName("type")->AsString() == "PIN_DUO_DUO" ? TForm1::PddPair::A
                                                                                               : TForm1::PddPair::B);
@@ -77,7 +77,7 @@ std::optional<std::string> SendUpdate(TForm1& main, const ApplyInputs& in, const
             const qlk::core::PddRouterCall call = qlk::core::BuildPddRouterCall(
                 app, "pdd.waybill.update", {{"param_waybill_cloud_print_update_request", message, true}},
                 main.ServerSeconds() - 28800);
-            return qlk::core::ReplyText(qlk::gateways::PddCallWhilePainting(main, app.gatewayUrl, call.body));
+            return qlk::core::ReplyText(qlk::waybill::PddCallWhilePainting(main, app.gatewayUrl, call.body));
         }
         }
     } catch (const std::exception& e) {

@@ -7,7 +7,7 @@ class TIdHTTP;
 
 class TForm1;
 
-namespace qlk::gateways {
+namespace qlk::waybill {
 
 // One signed message to the Cainiao link gateway. The content travels as GBK and is signed over
 // those bytes. A failed exchange is reported to the user once and gives nothing.
@@ -36,4 +36,4 @@ std::string PddCallWhilePainting(TForm1& main, const std::string& gatewayUrl, co
 std::string LinkGatewayUrl();
 std::string ExpressDataUrl();
 
-}  // namespace qlk::gateways
+}  // namespace qlk::waybill

@@ -1,4 +1,4 @@
-#include "gateways/SubscriptionReply.h"
+#include "gateways/domain/SubscriptionReply.h"
 
 #include <algorithm>
 #include <array>

@@ -4,11 +4,13 @@
 #include <optional>
 #include <string>
 
-#include "gateways/SubscriptionReply.h"
+#include "gateways/domain/SubscriptionReply.h"
 
 class TForm1;
 
-namespace qlk::gateways {
+namespace qlk::waybill {
+
+using qlk::gateways::ChosenBranch;
 
 // The branch at `index` of the last subscription reply, read with the current provider's keys.
 // An express-data account (provider 3) has no reply: its lists hold the template's branch alone
@@ -19,4 +21,4 @@ std::optional<ChosenBranch> ReadChosenBranch(const TForm1& main, const std::stri
 // branch lacks stays as it was, except the town, which it clears) and reopens the shop list.
 void WriteChosenBranch(TForm1& main, const std::optional<ChosenBranch>& branch, const std::string& name);
 
-}  // namespace qlk::gateways
+}  // namespace qlk::waybill

@@ -1,4 +1,4 @@
-#include "gateways/Transports.h"
+#include "waybill/Transports.h"
 
 #include <exception>
 
@@ -13,7 +13,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Responsive.h"
 
-namespace qlk::gateways {
+namespace qlk::waybill {
 
 namespace {
 
@@ -88,14 +88,14 @@ std::string PddCallWhilePainting(TForm1& main, const std::string& gatewayUrl, co
 std::string LinkGatewayUrl() { return ServiceUrl("cainiaolink", "/gateway/link.do"); }
 std::string ExpressDataUrl() { return ServiceUrl("expressdata", "/api/Eorderservice"); }
 
-}  // namespace qlk::gateways
+}  // namespace qlk::waybill
 
 std::string TForm1::waybget(const std::string& providerId, const std::string& content, const std::string& messageType) {
-    return qlk::gateways::PostLinkGateway(*this, providerId, content, messageType).value_or("");
+    return qlk::waybill::PostLinkGateway(*this, providerId, content, messageType).value_or("");
 }
 
 std::string TForm1::waybgetk(const std::string& requestData, const std::string& requestType) {
-    using namespace qlk::gateways;
+    using namespace qlk::waybill;
     const std::string body = ExpressDataBody(requestData, requestType);
     const std::string url = ExpressDataUrl();
     // The service drops a request now and then: one silent second try.

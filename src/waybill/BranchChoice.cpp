@@ -1,11 +1,13 @@
-#include "gateways/BranchChoice.h"
+#include "waybill/BranchChoice.h"
 
 #include "core/Unit1.h"
 
-namespace qlk::gateways {
+namespace qlk::waybill {
+
+using qlk::gateways::BranchValues;
 
 std::optional<ChosenBranch> ReadChosenBranch(const TForm1& main, const std::string& subscription, int index) {
-    return ReadChosenBranch(subscription, index, KeysFor(main.ProviderMode));
+    return qlk::gateways::ReadChosenBranch(subscription, index, qlk::gateways::KeysFor(main.ProviderMode));
 }
 
 void WriteChosenBranch(TForm1& main, const std::optional<ChosenBranch>& branch, const std::string& name) {
@@ -25,4 +27,4 @@ void WriteChosenBranch(TForm1& main, const std::optional<ChosenBranch>& branch, 
     main.RefreshShopList();
 }
 
-}  // namespace qlk::gateways
+}  // namespace qlk::waybill
