@@ -2,8 +2,7 @@
 """Checks the include lines of src/ against the layers: app above the subsystems, the subsystems
 above core, core above platform; a domain file includes only the window-free platform libraries,
 other domain folders, Qt Core, jsoncpp and the standard library; subsystems include each other
-in no cycle beyond the one still being taken apart. Prints each include that breaks a rule and
-exits non-zero when there is any."""
+in no cycle. Prints each include that breaks a rule and exits non-zero when there is any."""
 import os
 import re
 import subprocess
@@ -12,9 +11,6 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SUBSYSTEMS = {"orders", "contents", "shops", "gateways", "waybill", "printing", "download", "entry", "exchange"}
 WINDOW_FREE_PLATFORM = {"text", "os", "data", "net", "sheet"}
-# The subsystems that still include each other in one cycle. The check fails on a cycle that
-# reaches another subsystem or on a second cycle; take a folder out of here once it leaves.
-REMAINING_CYCLE = {"contents", "entry", "orders", "printing", "waybill"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
@@ -99,8 +95,6 @@ def cycles(edges):
 def cycle_faults(edges):
     faults = []
     for group in cycles(edges):
-        if group <= REMAINING_CYCLE:
-            continue
         links = [f"{source} -> {target} ({edges[source][target]})" for source in sorted(group)
                  for target in sorted(edges[source]) if target in group]
         faults.append("subsystems include each other in a cycle: " + "; ".join(links))

@@ -43,7 +43,7 @@
 #include "shops/Unitqr.h"
 #include "waybill/Unit12.h"
 #include "waybill/Unit27.h"
-#include "waybill/Unit28.h"
+#include "printing/Unit28.h"
 namespace qlk::app {
 
 namespace {

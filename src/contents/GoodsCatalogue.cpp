@@ -4,9 +4,9 @@
 #include "contents/ContentsSettings.h"
 #include "contents/GoodsReply.h"
 #include "core/MakerServer.h"
+#include "core/NamedControls.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
-#include "entry/Unit10.h"
 #include "platform/net/IdHTTP.h"
 #include "platform/os/Log.h"
 #include "platform/text/Gbk.h"
@@ -262,7 +262,9 @@ void TForm1::SpeedButton18Click(TObject*) {
     BusyWindow busy("数据处理中...");
     TMemTableEh& grid = *MemTableEh2;
     const GoodsShop shop = CurrentShop(*this);
-    TStrings& entryGoods = *Form10->ComboBox5->Items();
+    // The entry window's goods box lists the saved goods.
+    TComboBox& entryGoodsBox = qlk::core::NamedControl<TComboBox>("Form10", "ComboBox5");
+    TStrings& entryGoods = *entryGoodsBox.Items();
     entryGoods.Clear();
     const bool stored = ChangeCatalogue(*this, "goods save", [&] {
         CommitGridRow(*this, true);
@@ -282,7 +284,7 @@ void TForm1::SpeedButton18Click(TObject*) {
         }
     });
     if (!stored) return;
-    if (entryGoods.Count() > 0) Form10->ComboBox5->SetItemIndex(0);
+    if (entryGoods.Count() > 0) entryGoodsBox.SetItemIndex(0);
     try {
         RebuildListContents(*this);
     } catch (const std::exception& e) {

@@ -305,7 +305,7 @@ public:
     std::shared_ptr<qlk::orders::ThumbnailCache> Thumbnails;  // made with the grid
 
     // ---- history page, its pickers, archive synchronisation, statistics and the stock-up list
-    // (src/orders/History*.cpp, Statistics*.cpp, StockList.cpp)
+    // (src/orders/History*.cpp, Statistics*.cpp; the stock-up list in src/printing/StockList.cpp)
     void CreateHistoryPageControls();
     void CreateStatisticsPageControls();
     void SpeedButton31Click(TObject* sender);  // 查询 of the history page
@@ -715,8 +715,8 @@ public:
     // 1 while the next post of the grid buffer must store the row's typed waybill number.
     int ManualNumberPending = 0;
 
-    // ---- order editing commands and the order-detail window (src/contents/OrderEditing.cpp,
-    // OrderDetail.cpp)
+    // ---- order editing commands and the order-detail window (src/entry/OrderEditing.cpp,
+    // src/contents/OrderDetail.cpp)
     // Binds the editing commands of the order menus and buttons, and makes 详单 and 复制生成新订单.
     void CreateOrderEditingCommands();
     void MenuItem3Click(TObject* sender);      // 修改订单

@@ -10,7 +10,7 @@
 #include "printing/Unit5.h"
 #include "shops/TemplateFiles.h"
 #include "shops/Unit2.h"
-#include "waybill/Unit28.h"
+#include "printing/Unit28.h"
 
 using namespace qlk::printing;
 

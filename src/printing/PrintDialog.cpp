@@ -5,7 +5,7 @@
 #include "platform/os/IniFiles.h"
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
-#include "printing/FreightPanel.h"
+#include "waybill/FreightPanel.h"
 #include "printing/PrintContext.h"
 #include "printing/Unit5.h"
 #include "printing/domain/ComponentCommands.h"
@@ -16,6 +16,8 @@
 #include "waybill/WaybillSteps.h"
 
 using namespace qlk::printing;
+using qlk::waybill::CollapseFreightPanel;
+using qlk::waybill::CopyFreightValues;
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "shops/Unit2.h"
 #include "shops/Unit9.h"
 #include "waybill/Unit12.h"
-#include "waybill/Unit28.h"
+#include "printing/Unit28.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "core/Unit1.h"
 #include "platform/printlink/PrinterLibrary.h"
 #include "platform/printlink/ReplyQueue.h"
-#include "printing/FreightPanel.h"
+#include "waybill/FreightPanel.h"
 #include "printing/domain/ComponentCommands.h"
 
 TForm5* Form5 = nullptr;
@@ -61,13 +61,13 @@ TForm5::TForm5(TComponent* owner)
     Label9->Font()->SetColor(clRed);
 
     SpeedButton2 =
-        PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton2", qlk::printing::kFreightOpen, 8, 150, 140, 22);
+        PlaceCaptioned<TSpeedButton>(this, this, "SpeedButton2", qlk::waybill::kFreightOpen, 8, 150, 140, 22);
     SpeedButton2->OnClick = [this](TObject* s) { SpeedButton2Click(s); };
     Label24 =
         PlaceCaptioned<TLabel>(this, this, "Label24", "以下仅用于快运公司，普通快递一般无需设置", 152, 154, 260, 16);
     Label24->Font()->SetColor(clGray);
     GroupBox2 = Place<TGroupBox>(this, this, "GroupBox2", 10, 164, 400, 140);
-    qlk::printing::PlaceFreightControls(*this, GroupBox2, 10);
+    qlk::waybill::PlaceFreightControls(*this, GroupBox2, 10);
 
     struct ButtonPanel {
         TPanel*& panel;
@@ -121,20 +121,20 @@ TForm5::~TForm5() {
 
 void TForm5::FormCreate(TObject*) {
     PreviewMode = 0;
-    qlk::printing::CollapseFreightPanel(SpeedButton2);
+    qlk::waybill::CollapseFreightPanel(SpeedButton2);
 }
 
 void TForm5::SpeedButton2Click(TObject*) {
-    qlk::printing::ToggleFreightPanel({SpeedButton2,
-                                       GroupBox2,
-                                       Label24,
-                                       {panel86, Panel2, Panel3},
-                                       305,
-                                       180,
-                                       368,
-                                       255,
-                                       "仅用于快运公司，如已获取单号新设置参数无效，如需改变请先取消单号！"},
-                                      this);
+    qlk::waybill::ToggleFreightPanel({SpeedButton2,
+                                      GroupBox2,
+                                      Label24,
+                                      {panel86, Panel2, Panel3},
+                                      305,
+                                      180,
+                                      368,
+                                      255,
+                                      "仅用于快运公司，如已获取单号新设置参数无效，如需改变请先取消单号！"},
+                                     this);
 }
 
 void TForm5::CheckBox1Click(TObject*) {

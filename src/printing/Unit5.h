@@ -104,10 +104,6 @@ public:
     int PreviewMode = 0;
     // The order's waybill number; of a multi-parcel order one number, the list, or "nall".
     std::string WaybillNo;
-    // Freight values as waybill requests insert them: grams, cubic centimetres, code words and
-    // ready fragments; set before each request from the freight controls.
-    std::string FreightWeight, FreightVolume, FreightCargo, FreightReceipt;
-    std::string FreightDelivery, FreightPayment, FreightProduct;
     // The print-component library as each component's handle has it loaded (null: not loaded),
     // and the library whose entry points the calls use: the one loaded last.
     qlk::printlink::PrinterLibrary* CnLibrary = nullptr;

@@ -12,7 +12,7 @@
 #include "shops/Unit2.h"
 #include "shops/Unit6.h"
 #include "waybill/Unit12.h"
-#include "waybill/Unit28.h"
+#include "printing/Unit28.h"
 
 using namespace qlk::printing;
 

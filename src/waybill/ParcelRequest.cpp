@@ -9,8 +9,7 @@
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
-#include "printing/FreightPanel.h"
-#include "printing/Unit5.h"
+#include "waybill/FreightPanel.h"
 #include "shops/Unit2.h"
 #include "shops/Unit6.h"
 #include "waybill/Unit12.h"
@@ -28,9 +27,9 @@ using namespace qlk::waybill;
 // The window's freight values go to the waybill and print dialogs, and the requests' freight
 // members follow from them.
 void TakeFreightSettings(TForm27& parcels) {
-    TForm5& print = *Form5;
-    qlk::printing::CopyFreightValues(parcels, *Form12);
-    qlk::printing::CopyFreightValues(parcels, print);
+    const qlk::waybill::FreightControls print = qlk::waybill::PrintDialogFreight();
+    qlk::waybill::CopyFreightValues(parcels, *Form12);
+    qlk::waybill::CopyFreightValues(parcels, print);
     if (parcels.ComboBox6->Text() == "易碎品") {
         print.ComboBox6->SetItemIndex(1);
         Form12->ComboBox6->SetItemIndex(1);
@@ -118,7 +117,7 @@ public:
         inputs_ = CurrentInputs(main_);
         inputs_.parcel.count = window_.ParcelCount;
         inputs_.parcel.countText = Trim(window_.ComboBox8->Text());
-        TForm5& print = *Form5;
+        const qlk::waybill::FreightControls print = qlk::waybill::PrintDialogFreight();
         inputs_.parcel.deliveryIndex = print.ComboBox2->ItemIndex();
         inputs_.parcel.productIndex = print.ComboBox3->ItemIndex();
         inputs_.parcel.businessIndex = print.ComboBox4->ItemIndex();

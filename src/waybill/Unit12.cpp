@@ -6,7 +6,7 @@
 #include "waybill/BranchChoice.h"
 #include "platform/os/Log.h"
 #include "platform/os/System.h"
-#include "printing/FreightPanel.h"
+#include "waybill/FreightPanel.h"
 #include "shops/GrantPages.h"
 #include "shops/Unit2.h"
 #include "shops/Unit6.h"
@@ -91,13 +91,13 @@ TForm12::TForm12(TComponent* owner) : TForm(owner) {
     SpeedButton12->OnClick = [this](TObject* s) { SpeedButton12Click(s); };
 
     SpeedButton2 =
-        PlaceCaptioned<TSpeedButton>(this, Panel1, "SpeedButton2", qlk::printing::kFreightOpen, 16, 126, 110, 22);
+        PlaceCaptioned<TSpeedButton>(this, Panel1, "SpeedButton2", qlk::waybill::kFreightOpen, 16, 126, 110, 22);
     SpeedButton2->SetFlat(true);
     SpeedButton2->OnClick = [this](TObject* s) { SpeedButton2Click(s); };
     Label24 = PlaceHidden<TLabel>(this, Panel1, "Label24", 132, 130, 260, 16);
     Label24->SetCaption("以下仅用于快运公司，普通快递一般无需设置");
     GroupBox2 = Place<TGroupBox>(this, Panel1, "GroupBox2", 8, 152, 382, 140);
-    qlk::printing::PlaceFreightControls(*this, GroupBox2);
+    qlk::waybill::PlaceFreightControls(*this, GroupBox2);
 
     SpeedButton5 = PlaceCaptioned<TSpeedButton>(this, Panel1, "SpeedButton5", "确定", 220, 296, 80, 28);
     SpeedButton1 = PlaceCaptioned<TSpeedButton>(this, Panel1, "SpeedButton1", "取消", 306, 296, 80, 28);
@@ -112,7 +112,7 @@ TForm12::TForm12(TComponent* owner) : TForm(owner) {
 }
 
 void TForm12::FormCreate(TObject*) {
-    qlk::printing::CollapseFreightPanel(SpeedButton2);
+    qlk::waybill::CollapseFreightPanel(SpeedButton2);
     // Numbers a killed or stopped run could not write go into their orders before anything else.
     TForm1& main = *Form1;
     if (main.DbOpenFailed == 1 || main.UpdaterStarted == 1 || !main.ADOConnection2->Connected()) return;
@@ -126,7 +126,7 @@ void TForm12::FormCreate(TObject*) {
 
 void TForm12::FormShow(TObject*) {
     // The caption tells whether the panel is open; a height test would misread scaled screens.
-    qlk::printing::CollapseFreightPanel(SpeedButton2);
+    qlk::waybill::CollapseFreightPanel(SpeedButton2);
     ApplyUnlimitedRule();
     if (Form1->HideBranchChoice == 1) {
         for (TControl* c : std::initializer_list<TControl*>{Label1, Label4, Label2, ComboBox1}) c->Hide();
@@ -183,16 +183,16 @@ void TForm12::SpeedButton12Click(TObject*) {
 }
 
 void TForm12::SpeedButton2Click(TObject*) {
-    qlk::printing::ToggleFreightPanel({SpeedButton2,
-                                       GroupBox2,
-                                       Label24,
-                                       {SpeedButton5, SpeedButton1},
-                                       296,
-                                       169,
-                                       358,
-                                       230,
-                                       "如已获取单号新设置参数无效，如需改变请先取消单号！"},
-                                      this);
+    qlk::waybill::ToggleFreightPanel({SpeedButton2,
+                                      GroupBox2,
+                                      Label24,
+                                      {SpeedButton5, SpeedButton1},
+                                      296,
+                                      169,
+                                      358,
+                                      230,
+                                      "如已获取单号新设置参数无效，如需改变请先取消单号！"},
+                                     this);
 }
 
 void TForm12::SpeedButton1Click(TObject*) { Close(); }

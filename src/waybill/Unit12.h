@@ -8,6 +8,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "waybill/FreightPanel.h"
 
 class TForm12 : public TForm {
 public:
@@ -39,6 +40,8 @@ public:
     std::string SubscriptionJson;
     // Print data of the current waybill.
     std::string EncryptedPrintData;
+    // The print dialog's freight values for the requests (ComputeFreightValues).
+    qlk::waybill::FreightFragments Freight;
     int UpdateFromEngine = 0;
 
     // Batch run state, from its start to its end.

@@ -5,8 +5,7 @@
 #include "core/Unit1.h"
 #include "platform/os/IniFiles.h"
 #include "waybill/BranchChoice.h"
-#include "printing/FreightPanel.h"
-#include "printing/Unit5.h"
+#include "waybill/FreightPanel.h"
 #include "waybill/Unit12.h"
 
 TForm27* Form27 = nullptr;
@@ -47,7 +46,7 @@ TForm27::TForm27(TComponent* owner) : TForm(owner) {
 
     GroupBox1 = PlaceCaptioned<TGroupBox>(this, this, "GroupBox1", "快运参数设置（选填，普通快递一般无需设置）", 12,
                                           100, 382, 160);
-    qlk::printing::PlaceFreightControls(*this, GroupBox1);
+    qlk::waybill::PlaceFreightControls(*this, GroupBox1);
 
     BitBtn1 = PlaceCaptioned<TBitBtn>(this, this, "BitBtn1", "确定", 210, 272, 86, 30);
     BitBtn2 = PlaceCaptioned<TBitBtn>(this, this, "BitBtn2", "取消", 306, 272, 86, 30);
@@ -58,7 +57,7 @@ TForm27::TForm27(TComponent* owner) : TForm(owner) {
 
 void TForm27::FormCreate(TObject*) {
     TIniFile ini(qlk::core::SettingsFile(Form1->AppDir));
-    TForm5& print = *Form5;
+    const qlk::waybill::FreightControls print = qlk::waybill::PrintDialogFreight();
     const struct {
         TEdit* edit;
         const char* key;
@@ -84,8 +83,8 @@ void TForm27::FormCreate(TObject*) {
         print.ComboBox6->SetItemIndex(1);
         Form12->ComboBox6->SetItemIndex(1);
     }
-    qlk::printing::CopyFreightValues(print, *Form12);
-    qlk::printing::CopyFreightValues(print, *this);
+    qlk::waybill::CopyFreightValues(print, *Form12);
+    qlk::waybill::CopyFreightValues(print, *this);
 }
 
 void TForm27::ComboBox1Change(TObject*) {

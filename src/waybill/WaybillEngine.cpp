@@ -6,8 +6,7 @@
 #include "core/Unit14.h"
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
-#include "printing/FreightPanel.h"
-#include "printing/Unit5.h"
+#include "waybill/FreightPanel.h"
 #include "shops/Unit2.h"
 #include "shops/Unit31.h"
 #include "waybill/Unit12.h"
@@ -23,11 +22,11 @@ namespace {
 using namespace qlk::waybill;
 
 void CopyFreightSettings(TForm12& dialog) {
-    TForm5& print = *Form5;
+    const qlk::waybill::FreightControls print = qlk::waybill::PrintDialogFreight();
     TForm27& parcels = *Form27;
     if (dialog.Label4->Caption() == "壹米滴答" && dialog.Edit7->Text() == "0") dialog.Edit7->SetText("1");
-    qlk::printing::CopyFreightValues(dialog, print);
-    qlk::printing::CopyFreightValues(dialog, parcels);
+    qlk::waybill::CopyFreightValues(dialog, print);
+    qlk::waybill::CopyFreightValues(dialog, parcels);
     if (dialog.ComboBox6->Text() == "易碎品") {
         parcels.ComboBox6->SetItemIndex(1);
         print.ComboBox6->SetItemIndex(1);

@@ -5,8 +5,8 @@
 #include "platform/data/SqlFragment.h"
 #include "platform/net/Deploy.h"
 #include "platform/text/Gbk.h"
-#include "printing/Unit5.h"
 #include "shops/Unit2.h"
+#include "waybill/Unit12.h"
 #include "waybill/domain/NumberRequest.h"
 
 namespace qlk::waybill {
@@ -71,9 +71,10 @@ WaybillOrder ReadOrder(TDataSet& r) {
 }
 
 FreightValues ReadFreight() {
-    const TForm5& d = *Form5;
-    return {d.FreightWeight,  d.FreightVolume, d.FreightDelivery, d.FreightPayment,   d.FreightProduct,
-            d.FreightReceipt, d.Edit7->Text(), d.Edit8->Text(),   d.ComboBox6->Text()};
+    const FreightFragments& f = Form12->Freight;
+    const FreightControls d = PrintDialogFreight();
+    return {f.weight,  f.volume,        f.delivery,      f.payment,          f.product,
+            f.receipt, d.Edit7->Text(), d.Edit8->Text(), d.ComboBox6->Text()};
 }
 
 ApplyInputs CurrentInputs(TForm1& main) {

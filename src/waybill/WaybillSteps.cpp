@@ -7,10 +7,10 @@
 #include "platform/os/Files.h"
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
-#include "printing/Unit5.h"
 #include "platform/vcl/Dialogs.h"
 #include "shops/Unit2.h"
 #include "shops/Unit31.h"
+#include "waybill/Unit12.h"
 #include "waybill/WaybillSources.h"
 #include "waybill/domain/NumberBatch.h"
 
@@ -32,20 +32,21 @@ void Pick(std::string& member, int index, const char* const (&words)[N]) {
 }  // namespace
 
 void ComputeFreightValues(const TComboBox& receipt, const TComboBox& cargo, const std::string& numbo) {
-    TForm5& print = *Form5;
+    const FreightControls print = PrintDialogFreight();
+    FreightFragments& freight = Form12->Freight;
     if (numbo == "PD") {
-        print.FreightReceipt = receipt.ItemIndex() < 1 ? "" : ",\"RECEIPT-TYPE\":{\"value\":\"401\"}";
-        print.FreightCargo = cargo.ItemIndex() < 1 ? "" : ",\"CARGO-TYPE\":{\"value\":\"301\"}";
+        freight.receipt = receipt.ItemIndex() < 1 ? "" : ",\"RECEIPT-TYPE\":{\"value\":\"401\"}";
+        freight.cargo = cargo.ItemIndex() < 1 ? "" : ",\"CARGO-TYPE\":{\"value\":\"301\"}";
     } else {
-        print.FreightReceipt = receipt.ItemIndex() < 1 ? "" : ",\"SVC-YDKY-DELIVERY-RECEIPT\":{\"value\":\"SIGNED\"}";
-        print.FreightCargo = cargo.Text();
-        Pick(print.FreightDelivery, print.ComboBox2->ItemIndex(), {"SEND", "SELF", "FLOOR"});
-        Pick(print.FreightProduct, print.ComboBox3->ItemIndex(),
+        freight.receipt = receipt.ItemIndex() < 1 ? "" : ",\"SVC-YDKY-DELIVERY-RECEIPT\":{\"value\":\"SIGNED\"}";
+        freight.cargo = cargo.Text();
+        Pick(freight.delivery, print.ComboBox2->ItemIndex(), {"SEND", "SELF", "FLOOR"});
+        Pick(freight.product, print.ComboBox3->ItemIndex(),
              {"STANDARD_EXPRESS", "YDKY-PROMISED-DELIVERY", "YDKY-YUE-PROMISED-DELIVERY", "YDKY-168"});
-        Pick(print.FreightPayment, print.ComboBox7->ItemIndex(), {"RECEIVER-PAY", "MONTHLY-PAY", "CASH"});
+        Pick(freight.payment, print.ComboBox7->ItemIndex(), {"RECEIVER-PAY", "MONTHLY-PAY", "CASH"});
     }
-    print.FreightWeight = ScaledNumber(print.Edit5->Text(), 1000);
-    print.FreightVolume = ScaledNumber(print.Edit6->Text(), 1000000);
+    freight.weight = ScaledNumber(print.Edit5->Text(), 1000);
+    freight.volume = ScaledNumber(print.Edit6->Text(), 1000000);
 }
 
 void ExplainRefusal(TForm1& main, const std::string& reply, RefusalWording wording) {

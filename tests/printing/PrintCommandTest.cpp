@@ -6,7 +6,7 @@
 
 #include "core/Settings.h"
 #include "platform/os/IniFiles.h"
-#include "waybill/Unit28.h"
+#include "printing/Unit28.h"
 
 namespace printtest {
 namespace {

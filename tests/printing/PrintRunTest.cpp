@@ -175,11 +175,11 @@ TEST_F(PrintRun, FreightValuesFollowTheTemplateKind) {
         Form5->ComboBox6->SetText("易碎品");
         Form5->ComboBox7->SetItemIndex(2);
         Form5->BitBtn2->Click();
-        EXPECT_EQ(Form5->FreightWeight, "1500");
-        EXPECT_EQ(Form5->FreightVolume, "0");
-        EXPECT_EQ(Form5->FreightReceipt, R"(,"SVC-YDKY-DELIVERY-RECEIPT":{"value":"SIGNED"})");
-        EXPECT_EQ(Form5->FreightCargo, "易碎品");
-        EXPECT_EQ(Form5->FreightPayment, "CASH");
+        EXPECT_EQ(Form12->Freight.weight, "1500");
+        EXPECT_EQ(Form12->Freight.volume, "0");
+        EXPECT_EQ(Form12->Freight.receipt, R"(,"SVC-YDKY-DELIVERY-RECEIPT":{"value":"SIGNED"})");
+        EXPECT_EQ(Form12->Freight.cargo, "易碎品");
+        EXPECT_EQ(Form12->Freight.payment, "CASH");
         EXPECT_EQ(Form12->Edit5->Text(), "1.5");
         EXPECT_EQ(Form12->ComboBox6->ItemIndex(), 1);
         EXPECT_EQ(Form5->ComboBox4->ItemIndex(), 1);

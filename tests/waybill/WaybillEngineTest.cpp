@@ -104,8 +104,8 @@ TEST_F(WaybillEngine, FreightValuesFollowTheDialog) {
         Form12->Edit7->SetText(c.insure);
         Press();  // two ticked orders with numbers: a run with nothing to request
         RunBatch();
-        EXPECT_EQ(Form5->FreightWeight, c.grams) << c.weight;
-        EXPECT_EQ(Form5->FreightVolume, c.cubicCm) << c.volume;
+        EXPECT_EQ(Form12->Freight.weight, c.grams) << c.weight;
+        EXPECT_EQ(Form12->Freight.volume, c.cubicCm) << c.volume;
         EXPECT_EQ(Form5->Edit7->Text(), c.insured) << c.courier;
         EXPECT_EQ(Form5->ComboBox4->ItemIndex(), 1);
         EXPECT_EQ(Form27->Edit5->Text(), c.weight) << "the multi-parcel window follows";

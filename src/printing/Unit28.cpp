@@ -1,4 +1,4 @@
-#include "waybill/Unit28.h"
+#include "printing/Unit28.h"
 
 #include "core/FormBuild.h"
 #include "printing/Unit5.h"

@@ -1,10 +1,11 @@
-#include "printing/FreightPanel.h"
+#include "waybill/FreightPanel.h"
 
+#include "core/NamedControls.h"
 #include "core/Unit1.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/Forms.h"
 
-namespace qlk::printing {
+namespace qlk::waybill {
 
 namespace {
 
@@ -16,6 +17,15 @@ bool CurrentOrderHasWaybill() {
 }
 
 }  // namespace
+
+FreightControls PrintDialogFreight() {
+    using qlk::core::NamedControl;
+    auto edit = [](const char* name) { return &NamedControl<TEdit>("Form5", name); };
+    auto list = [](const char* name) { return &NamedControl<TComboBox>("Form5", name); };
+    return {edit("Edit5"),     edit("Edit6"),     edit("Edit7"),     edit("Edit8"),
+            edit("Edit9"),     list("ComboBox2"), list("ComboBox3"), list("ComboBox4"),
+            list("ComboBox5"), list("ComboBox6"), list("ComboBox7")};
+}
 
 void CollapseFreightPanel(TSpeedButton* toggle) {
     if (toggle->Caption() == kFreightOpen) toggle->Click();
@@ -39,4 +49,4 @@ void ToggleFreightPanel(const FreightPanelLayout& layout, TCustomForm* form) {
     if (CurrentOrderHasWaybill()) ShowMessage(layout.filledNotice);
 }
 
-}  // namespace qlk::printing
+}  // namespace qlk::waybill

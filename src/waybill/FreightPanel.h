@@ -11,7 +11,7 @@ class TSpeedButton;
 class TControl;
 class TCustomForm;
 
-namespace qlk::printing {
+namespace qlk::waybill {
 
 inline constexpr const char* kFreightOpen = "快运参数设置︽";
 inline constexpr const char* kFreightClosed = "快运参数设置︾";
@@ -26,6 +26,21 @@ struct FreightPanelLayout {
     int heightOpen, heightClosed;
     // Shown on opening when the current order already has a waybill number.
     const char* filledNotice;
+};
+
+// The freight controls as the print, waybill and multi-parcel dialogs name them.
+struct FreightControls {
+    TEdit *Edit5, *Edit6, *Edit7, *Edit8, *Edit9;
+    TComboBox *ComboBox2, *ComboBox3, *ComboBox4, *ComboBox5, *ComboBox6, *ComboBox7;
+};
+// The print dialog's freight controls, found by name: the waybill steps fill and read them
+// without the print dialog's class. Raises when the print dialog or a control is not made.
+FreightControls PrintDialogFreight();
+
+// Freight values as waybill requests insert them: grams, cubic centimetres, code words and
+// ready fragments; set before each request from the print dialog's freight controls.
+struct FreightFragments {
+    std::string weight, volume, cargo, receipt, delivery, payment, product;
 };
 
 // The choices of the freight lists, with the item each starts on.
@@ -121,4 +136,4 @@ void CopyFreightValues(const From& from, To& to) {
 void CollapseFreightPanel(TSpeedButton* toggle);
 void ToggleFreightPanel(const FreightPanelLayout& layout, TCustomForm* form);
 
-}  // namespace qlk::printing
+}  // namespace qlk::waybill
