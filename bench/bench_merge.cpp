@@ -10,7 +10,7 @@
 
 #include "BareSqlite.h"
 #include "Install.h"
-#include "contents/Merge.h"
+#include "contents/domain/Merge.h"
 #include "platform/data/ADO.h"
 
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 // the main window's datasets. Everything here runs on the UI thread.
 #include <vector>
 
-#include "contents/Contents.h"
+#include "contents/domain/Contents.h"
 
 class TForm1;
 class TDataSet;

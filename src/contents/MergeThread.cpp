@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "contents/ContentsSettings.h"
-#include "contents/Merge.h"
+#include "contents/domain/Merge.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
 #include "orders/OrderTable.h"

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "contents/Contents.h"
+#include "contents/domain/Contents.h"
 
 namespace {
 

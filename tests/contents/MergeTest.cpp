@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 
 #include "OrderRows.h"
-#include "contents/Merge.h"
+#include "contents/domain/Merge.h"
 #include "contents/MergeThread.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "contents/Contents.h"
+#include "contents/domain/Contents.h"
 #include "platform/data/SqlFragment.h"
 
 namespace qlk::contents {

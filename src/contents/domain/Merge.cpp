@@ -1,4 +1,4 @@
-#include "contents/Merge.h"
+#include "contents/domain/Merge.h"
 
 #include <sqlite3.h>
 

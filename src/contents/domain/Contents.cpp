@@ -1,4 +1,4 @@
-#include "contents/Contents.h"
+#include "contents/domain/Contents.h"
 
 #include <cstdlib>
 
