@@ -124,19 +124,30 @@ void TForm4::SpeedButton2Click(TObject*) {
 
 void TForm4::SpeedButton3Click(TObject*) {
     if (!ADOQuery1->Active() || ADOQuery1->IsEmpty()) return;
-    const int recNo = ADOQuery1->RecNo();
+    // Templates are known by name (a template a user adds has no id).
+    const Variant name = ADOQuery1->FieldByName("name")->Value();
     TADOConnection& db = *Form1->ADOConnection2;
-    // Exactly one default at every moment another reader can see. The row is read again after
-    // the update: the cached one still shows the old flag, and posting it unchanged writes nothing.
-    TADOTransaction transaction(&db);
-    db.Execute("update report set 默认=0 where (\"group\"='发货单')");
+    bool stored = false;
+    {
+        // Exactly one default at every moment another reader can see. The row is read again after
+        // the update: the cached one still shows the old flag, and posting it unchanged writes
+        // nothing.
+        TADOTransaction transaction(&db);
+        db.Execute("update report set 默认=0 where (\"group\"='发货单')");
+        ADOQuery1->Close();
+        ADOQuery1->Open();
+        if (ADOQuery1->Locate("name", name)) {
+            ADOQuery1->Edit();
+            ADOQuery1->FieldByName("默认")->SetAsBoolean(true);
+            ADOQuery1->Post();
+            transaction.Commit();
+            stored = true;
+        }
+    }
+    if (stored) return;
+    // Another program removed the template meanwhile: nothing changed, the list shows what is stored.
     ADOQuery1->Close();
     ADOQuery1->Open();
-    ADOQuery1->SetRecNo(recNo);
-    ADOQuery1->Edit();
-    ADOQuery1->FieldByName("默认")->SetAsBoolean(true);
-    ADOQuery1->Post();
-    transaction.Commit();
 }
 
 void TForm4::DBGridEh2CellClick(TColumnEh*) {

@@ -42,6 +42,15 @@ TEST_F(DeliveryNotes, TheOpenerShowsTheDefaultAndEitherCommandMakesExactlyOneDef
     EXPECT_FALSE(Form4->Visible());
 }
 
+TEST_F(DeliveryNotes, TheDefaultGoesToTheChosenNoteWhenAnotherProgramAddedOneBeforeIt) {
+    Form1->SpeedButton20->Click();
+    ChooseNote("发货单A4三等分");
+    qlktest::Execute(folder_.OrderDb(), "insert into report(name,\"group\",sort) values('后加的发货单','发货单',-1)");
+    Form4->SpeedButton3->Click();
+    EXPECT_EQ(Defaults(), "发货单A4三等分;");
+    EXPECT_EQ(CurrentNote(), "发货单A4三等分");
+}
+
 TEST_F(DeliveryNotes, FirstEditKeepsThePristineCopyAndRestoreBringsItBack) {
     WriteFile("rept/fhd2.rmf", "first");
     Form1->SpeedButton20->Click();
