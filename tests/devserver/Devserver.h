@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -38,6 +39,9 @@ inline std::string ExpressDataBody(const std::string& data, const std::string& r
     return "RequestData=" + data + "&EBusinessID=" + merchant + "&RequestType=" + requestType +
            "&DataSign=" + Base64Encode(LowerCase(Md5HexUpper(data + key))) + "&DataType=2";
 }
+
+// A router call's timestamp: now, in the platform's seconds.
+inline std::string RouterTimestamp() { return std::to_string(static_cast<long long>(::time(nullptr))); }
 
 // A form body for the Pinduoduo router: `pairs` in their order, then the sign of `clientId`'s
 // `secret` over every pair sorted by name.

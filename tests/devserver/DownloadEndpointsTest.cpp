@@ -107,7 +107,8 @@ TEST(PddOrderEndpoints, OrderListsByConfirmTimeTheirReceiversDecryptedAndTheRout
     Devserver server{{}};
     TIdHTTP http;
     auto call = [&](std::vector<std::pair<std::string, std::string>> pairs) {
-        pairs.insert(pairs.begin(), {{"timestamp", "1"}, {"access_token", qlksandbox::kPddToken}});
+        pairs.insert(pairs.begin(),
+                     {{"timestamp", devservertest::RouterTimestamp()}, {"access_token", qlksandbox::kPddToken}});
         return http.Post(server.Origin() + "/api/router",
                          devservertest::RouterBody(devservertest::kClientA, devservertest::kSecretA, pairs));
     };

@@ -25,7 +25,7 @@ protected:
     std::string Router(const std::string& page, const std::string& pageSize) {
         return Post("/api/router", devservertest::RouterBody(kClientA, SecretA(),
                                                              {{"type", "pdd.goods.list.get"},
-                                                              {"timestamp", "1702252800"},
+                                                              {"timestamp", devservertest::RouterTimestamp()},
                                                               {"access_token", "sandbox-pdd-token"},
                                                               {"is_onsale", "1"},
                                                               {"page", page},

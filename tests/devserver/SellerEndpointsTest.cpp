@@ -25,7 +25,7 @@ protected:
     std::string Refunds(const std::string& token) {
         return Post("/api/router", devservertest::RouterBody(kClientA, kSecretA,
                                                              {{"type", "pdd.refund.address.list.get"},
-                                                              {"timestamp", "1702252800"},
+                                                              {"timestamp", devservertest::RouterTimestamp()},
                                                               {"access_token", token}}));
     }
 

@@ -23,7 +23,7 @@ protected:
         return http_.Post(server_.Origin() + "/api/router",
                           devservertest::RouterBody(devservertest::kClientA, devservertest::kSecretA,
                                                     {{"type", "pdd.logistics.online.send"},
-                                                     {"timestamp", "1"},
+                                                     {"timestamp", devservertest::RouterTimestamp()},
                                                      {"access_token", qlksandbox::kPddToken},
                                                      {"logistics_id", logistics},
                                                      {"order_sn", order},

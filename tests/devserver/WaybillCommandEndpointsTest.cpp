@@ -34,7 +34,7 @@ public:
     std::string Router(const std::string& number) {
         return Post("/api/router", devservertest::RouterBody(kClientB, kSecretB,
                                                              {{"type", "pdd.waybill.cancel"},
-                                                              {"timestamp", "1702252800"},
+                                                              {"timestamp", devservertest::RouterTimestamp()},
                                                               {"access_token", "sandbox-pdd-token"},
                                                               {"waybill_code", number},
                                                               {"wp_code", "YTO"}}));

@@ -36,10 +36,11 @@ protected:
     std::string Express(const std::string& data, const std::string& merchant, const std::string& key) {
         return Post("/api/Eorderservice", ExpressDataBody(data, "1127", key, merchant));
     }
-    std::string Router(const std::string& token, const std::string& secret) {
+    std::string Router(const std::string& token, const std::string& secret,
+                       const std::string& timestamp = devservertest::RouterTimestamp()) {
         return Post("/api/router", RouterBody(kClientB, secret,
                                               {{"type", "pdd.waybill.search"},
-                                               {"timestamp", "1702252800"},
+                                               {"timestamp", timestamp},
                                                {"access_token", token},
                                                {"wp_code", "YTO"}}));
     }
@@ -89,12 +90,19 @@ TEST_F(WaybillServices, TheExpressDataServiceChecksMerchantSignatureAndAccount) 
     }
 }
 
-TEST_F(WaybillServices, TheRouterChecksItsSignatureAndTheToken) {
+TEST_F(WaybillServices, TheRouterChecksItsSignatureTheTokenAndTheTime) {
     const std::string reply = Router("sandbox-pdd-token", kSecretB);
     EXPECT_EQ(reply.rfind("{\"pdd_waybill_search_response\"", 0), 0u) << reply;
     EXPECT_EQ(Count(reply, "\"branch_name\""), 4u);
     EXPECT_NE(Router("sandbox-pdd-token", "f" + kSecretB.substr(1)).find("\"error_response\""), std::string::npos);
     EXPECT_NE(Router("expired", kSecretB).find("access_token已过期"), std::string::npos);
+    const long long now = std::stoll(devservertest::RouterTimestamp());
+    for (long long off : {-601LL, 601LL})
+        EXPECT_NE(Router("sandbox-pdd-token", kSecretB, std::to_string(now + off)).find("\"error_code\":10020"),
+                  std::string::npos)
+            << "a call more than ten minutes off the platform's clock is refused: " << off;
+    EXPECT_NE(Router("sandbox-pdd-token", kSecretB, std::to_string(now - 590)).find("pdd_waybill_search_response"),
+              std::string::npos);
 }
 
 TEST_F(WaybillServices, TheMakerProxyAnswersTheTaobaoShopsSubscriptions) {

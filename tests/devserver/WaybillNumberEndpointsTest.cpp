@@ -165,7 +165,7 @@ TEST_F(WaybillNumbers, PinduoduoAndExpressDataNumbers) {
         "/api/router", devservertest::RouterBody(
                            kClientB, kSecretB,
                            {{"type", "pdd.waybill.get"},
-                            {"timestamp", "1702252800"},
+                            {"timestamp", devservertest::RouterTimestamp()},
                             {"access_token", "sandbox-pdd-token"},
                             {"param_waybill_cloud_print_apply_new_request", Apply(true, "江南大道300号", "wp_code")}}));
     EXPECT_NE(pdd.find(R"({"pdd_waybill_get_response":{"modules":[{"object_id":"1")"), std::string::npos) << pdd;

@@ -2,8 +2,11 @@
 // holds its account, the waybill dialog opens on what the stand-in server subscribes.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "Sandbox.h"
 #include "SandboxAccounts.h"
+#include "core/ServerClock.h"
 #include "core/Unit1.h"
 #include "devserver/Devserver.h"
 #include "platform/net/Deploy.h"
@@ -19,6 +22,9 @@ class SandboxTabs : public ::testing::Test {
 protected:
     SandboxTabs() {
         program_.Start();
+        // The stand-in's router takes calls within ten minutes of the real clock only, which the
+        // maker's server gives a program at start-up.
+        qlk::core::StartServerClock(*Form1, static_cast<std::int64_t>(std::time(nullptr)));
         // The waybill services are the stand-in server's; the start-up exchange stays the fake's.
         const std::string host = server_.Origin().substr(std::string("http://").size());
         DeploySettings deploy = Deploy();

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -174,6 +175,18 @@ Reply RouterError(int code, const std::string& message) {
                      ",\"error_msg\":" + Quoted(message) + ",\"request_id\":\"sandbox\"}}");
 }
 
+// The platform takes a call only within ten minutes of its own clock.
+bool TimestampCurrent(const std::string& text) {
+    long long sent = 0;
+    if (text.empty() || text.size() > 12 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    sent = std::stoll(text);
+    const long long now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return sent >= now - 600 && sent <= now + 600;
+}
+
 // The router signs the values as sent before "+" was written "%2B".
 std::vector<std::pair<std::string, std::string>> RouterPairs(const std::string& body) {
     std::vector<std::pair<std::string, std::string>> pairs;
@@ -218,6 +231,8 @@ Reply PddRouter(const Config& config, const Request& request) {
     for (const auto& [key, value] : signed_) text += key + value;
     text += secret;
     if (QByteArray::fromStdString(Md5Hex(text)).toUpper().toStdString() != sign) return RouterError(10017, "签名错误");
+    if (!TimestampCurrent(PairValue(pairs, "timestamp")))
+        return RouterError(10020, "timestamp参数错误，与服务器时间相差超过10分钟");
     if (token != sandbox::kPddToken) return RouterError(10019, "access_token已过期");
     if (auto answered = PddOrderMethod(config, method, pairs)) return *answered;
     if (auto answered = PddShipMethod(method, pairs)) return *answered;
