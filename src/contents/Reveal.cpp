@@ -34,13 +34,4 @@ std::optional<std::string> RevealedValue(const std::string& reply, const std::st
     return value.asString();
 }
 
-std::optional<std::string> ScannedValue(const std::string& reply, const std::string& marker, size_t skip) {
-    const size_t at = reply.find(marker);
-    if (at == std::string::npos) return std::nullopt;
-    const size_t start = at + marker.size() + skip;
-    if (start >= reply.size()) return std::string();
-    const size_t end = reply.find('"', start);
-    return reply.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
 }  // namespace qlk::contents

@@ -9,12 +9,8 @@ namespace qlk::contents {
 // The "argu" of oaiddecrypt.jsp for one order, ready for the form body.
 std::string RevealArgument(const std::string& oaid, const std::string& tid);
 
-// The text value of `key` ("name", "mobile", "phone", "address_detail") in a reply; none when the
-// reply lacks the key or gives it no text.
+// The text value of `key` ("name", "mobile", "phone", "address_detail", "decrypted_data") in a
+// reply, its escapes read; none when the reply lacks the key or gives it no text.
 std::optional<std::string> RevealedValue(const std::string& reply, const std::string& key);
-
-// The reveal commands' scan of a reply: the text from `skip` characters past the first `marker`
-// up to the next double quote, taken as it stands; none when the reply lacks the marker.
-std::optional<std::string> ScannedValue(const std::string& reply, const std::string& marker, size_t skip);
 
 }  // namespace qlk::contents

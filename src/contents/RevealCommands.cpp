@@ -54,10 +54,6 @@ std::string TaobaoReveal(TForm1& main, const CurrentOrder& order) {
                                    main.ADOQuerya);
 }
 
-std::optional<std::string> TaobaoValue(const std::string& reply, const char* key) {
-    return qlk::contents::ScannedValue(reply, std::string("\"") + key + "\":", 1);
-}
-
 std::string StoredCipher(TForm1& main, const char* column, const std::string& tid) {
     TADOQuery& scratch = *main.ADOQuery3;
     scratch.Close();
@@ -92,7 +88,7 @@ std::optional<std::string> PinduoduoReveal(TForm1& main, Cipher kind, const std:
     const std::string body =
         "sess=" + ShopField(main, "sess") + "&order=" + tid + "&cryp=" + qlk::core::CipherValue(cipher);
     const std::string reply = qlk::core::MakerServerPost(*main.IdHTTP1, url, body);
-    std::optional<std::string> plain = qlk::contents::ScannedValue(reply, "decrypted_data", 3);
+    std::optional<std::string> plain = qlk::contents::RevealedValue(reply, "decrypted_data");
     if (!plain) ShowMessage(kNoPlainText);
     return plain;
 }
@@ -109,16 +105,16 @@ void RevealIntoGrid(TForm1& main, Cipher kind) {
     qlk::orders::FieldValues values;
     if (route == Route::Taobao) {
         const std::string reply = TaobaoReveal(main, order);
-        const std::optional<std::string> name = TaobaoValue(reply, "name");
+        const std::optional<std::string> name = qlk::contents::RevealedValue(reply, "name");
         if (!name) {
             ShowMessage(kDeclined);
             return;
         }
         values.emplace_back("姓名", *name);
-        if (const auto detail = TaobaoValue(reply, "address_detail"))
+        if (const auto detail = qlk::contents::RevealedValue(reply, "address_detail"))
             values.emplace_back("地址", region + column("town") + *detail);
-        values.emplace_back(
-            "电话", Trim(TaobaoValue(reply, "phone").value_or("") + " " + TaobaoValue(reply, "mobile").value_or("")));
+        values.emplace_back("电话", Trim(qlk::contents::RevealedValue(reply, "phone").value_or("") + " " +
+                                         qlk::contents::RevealedValue(reply, "mobile").value_or("")));
     } else {
         const std::optional<std::string> plain = PinduoduoReveal(main, kind, order.tid);
         if (!plain) return;
@@ -139,7 +135,7 @@ void RevealIntoBox(TEdit* box, const char* taobaoKey, Cipher kind) {
     const Route route = ChooseRoute(main, order);
     std::optional<std::string> plain;
     if (route == Route::Taobao) {
-        plain = TaobaoValue(TaobaoReveal(main, order), taobaoKey);
+        plain = qlk::contents::RevealedValue(TaobaoReveal(main, order), taobaoKey);
         if (!plain) ShowMessage(kDeclined);
     } else if (route == Route::Pinduoduo) {
         plain = PinduoduoReveal(main, kind, order.tid);

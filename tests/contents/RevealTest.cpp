@@ -91,7 +91,7 @@ TEST_F(Reveal, TaobaoGridButtonsWriteWhatTheReplyCarries) {
          nullptr},
         {R"({"name":"王五","phone":"0755-1234"})", {{"王五", "0755-1234", "广东省深圳市南山区****"}}, nullptr},
         {R"({"name":"王五","mobile":"13800000005"})", {{"王五", "13800000005", "广东省深圳市南山区****"}}, nullptr},
-        {R"({"name":"王\"五"})", {{"王\\", "", "广东省深圳市南山区****"}}, nullptr},
+        {R"({"name":"王\"五"})", {{"王\"五", "", "广东省深圳市南山区****"}}, nullptr},
         {R"({"error_response":{"sub_msg":"not allowed"}})", masked, kDeclined},
     };
     Start("店A", "TB1");
