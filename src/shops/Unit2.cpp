@@ -10,6 +10,7 @@
 #include "platform/os/IniFiles.h"
 #include "platform/os/Log.h"
 #include "platform/printengine/TemplateRows.h"
+#include "platform/vcl/ScrollPosition.h"
 
 TForm2* Form2 = nullptr;
 
@@ -242,6 +243,8 @@ void TForm2::FormCreate(TObject*) {
     main.TabControl1->SetTabIndex(haveTabs ? 0 : -1);
     FitTabStrip();
     FitMainTabStrip();
+    SetVertScrollPosition(*main.ScrollBox1, 0);
+    SetVertScrollPosition(*main.ScrollBox2, 0);
 
     if (haveTabs && catalogueOpen) {
         const std::string first = main.TabControl1->Tabs()->Strings(0);

@@ -1,9 +1,11 @@
 // What the template window's creation reads from daviz.dba into both windows.
+#include <QCoreApplication>
 #include <QStandardPaths>
 
 #include <fstream>
 
 #include "TemplateFixture.h"
+#include "platform/vcl/ScrollPosition.h"
 
 namespace {
 
@@ -52,6 +54,19 @@ TEST_F(TemplateStartup, TheFirstCommonTemplateBecomesCurrentInBothDatasets) {
     EXPECT_EQ(Form2->ADOQuery1->FieldByName("name")->AsString(), "圆通电子面单");
     const int ppi = Screen->PixelsPerInch();
     EXPECT_EQ(Form1->TabControl1->Height(), Form1->TabControl1->RowCount() * ppi * 23 / 96 + ppi * 30 / 96);
+}
+
+TEST_F(TemplateStartup, TheMainWindowsTemplateStripsStartAtTheirTop) {
+    std::vector<std::string> many;
+    for (int i = 0; i < 40; ++i) many.push_back("常用模板" + std::to_string(i));
+    Start(many);
+    Form1->Show();
+    QCoreApplication::processEvents();
+    for (TScrollBox* box : {Form1->ScrollBox1, Form1->ScrollBox2}) SetVertScrollPosition(*box, 1000);
+    ASSERT_GT(VertScrollPosition(*Form1->ScrollBox1), 0) << "forty tabs take more rows than the strip shows";
+    Form2->FormCreate(Form2);
+    EXPECT_EQ(VertScrollPosition(*Form1->ScrollBox1), 0);
+    EXPECT_EQ(VertScrollPosition(*Form1->ScrollBox2), 0);
 }
 
 TEST_F(TemplateStartup, StaleNamesAndACountPastTheKeysStayAsTabs) {

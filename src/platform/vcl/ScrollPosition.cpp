@@ -1,0 +1,14 @@
+#include "platform/vcl/ScrollPosition.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace {
+
+QScrollBar* VerticalBar(const TScrollBox& box) { return static_cast<QScrollArea*>(box.Widget())->verticalScrollBar(); }
+
+}  // namespace
+
+int VertScrollPosition(const TScrollBox& box) { return VerticalBar(box)->value(); }
+
+void SetVertScrollPosition(TScrollBox& box, int position) { VerticalBar(box)->setValue(position); }
