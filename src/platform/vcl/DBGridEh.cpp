@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -96,7 +97,17 @@ public:
         }
         if ((role == Qt::DisplayRole && !pictureOnly) || role == Qt::EditRole)
             return Q(TField::FormatValue(field->DataType(), value));
+        if (role == Qt::ToolTipRole && !pictureOnly) return CutOffText(index.column(), field, value);
         return {};
+    }
+
+    // A text its column is too narrow for shows whole in the cell's tooltip.
+    QVariant CutOffText(int column, TField* field, const Variant& value) const {
+        const QString text = Q(TField::FormatValue(field->DataType(), value));
+        const QTableView* view = grid_->View();
+        const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        return view->fontMetrics().horizontalAdvance(text) > view->columnWidth(column) - margins ? QVariant(text)
+                                                                                                 : QVariant();
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {

@@ -64,6 +64,18 @@ TEST_F(DataControls, TheGridShowsItsColumnsAndFollowsTheCursorBothWays) {
     EXPECT_EQ(Cell(grid, 0, 1), "1");
 }
 
+TEST_F(DataControls, ATextCutOffByItsColumnShowsWholeInTheTooltip) {
+    TDBGridEh* grid = MakeGrid({"printime", "订单号"});
+    auto* model = grid->View()->model();
+    auto tooltip = [model](int column) { return model->data(model->index(0, column), Qt::ToolTipRole); };
+    grid->View()->setColumnWidth(0, 40);
+    EXPECT_EQ(tooltip(0).toString(), model->data(model->index(0, 0)).toString());
+    EXPECT_GT(tooltip(0).toString().size(), 10);
+    EXPECT_FALSE(tooltip(1).isValid()) << "\"O1\" fits its column";
+    grid->View()->setColumnWidth(0, 400);
+    EXPECT_FALSE(tooltip(0).isValid());
+}
+
 TEST_F(DataControls, CellClicksAndTheDrawingHandlerSeeTheRowTheyAreAbout) {
     TDBGridEh* grid = MakeGrid({"订单号", "数量"});
     std::vector<std::string> drawn;
