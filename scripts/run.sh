@@ -8,6 +8,8 @@
 #   QLK_PDD_PORT        (tools/printstub; defaults 13528 and 5000, where the real ones listen); the
 #                       program's deploy.ini follows them.
 #   QLK_JOBS            the most compile jobs at once (default: one per processor).
+#   QLK_SCREEN          size of the Xvfb screen when there is no display (default 1280x800), to
+#                       try the program on a smaller or larger screen, e.g. 1024x768.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,6 +28,11 @@ for named in "QLK_DEVSERVER_PORT=$port" "QLK_CAINIAO_PORT=$cainiao_port" "QLK_PD
     '' | *[!0-9]*) echo "run.sh: ${named%%=*} must be a port number, not '${named#*=}'" >&2; exit 2 ;;
   esac
 done
+screen="${QLK_SCREEN:-1280x800}"
+if ! [[ "$screen" =~ ^[0-9]{3,4}x[0-9]{3,4}$ ]]; then
+  echo "run.sh: QLK_SCREEN must be WIDTHxHEIGHT, such as 1024x768, not '$screen'" >&2
+  exit 2
+fi
 # Every address of the stand-in server in the program's deployment values moves with the port,
 # percent-encoded return addresses too.
 sed -i -E "s/(localhost|127\.0\.0\.1)(:|%3A)18080/\1\2$port/g" "$program/deploy.ini"
@@ -82,7 +89,7 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   setsid ./qlkdesk "$@" &
 else
   echo "run.sh: no display here, so the program runs under Xvfb (stand-in server on port $port)."
-  setsid xvfb-run -a -s "-screen 0 1280x800x24" \
+  setsid xvfb-run -a -s "-screen 0 ${screen}x24" \
     sh -c 'echo "run.sh: program on display $DISPLAY; a picture: XAUTHORITY=$XAUTHORITY xwd -root -display $DISPLAY -out shot.xwd (a window opened after the main one shows black there: take it with xwd -id, its id from xwininfo -root -tree)"; exec ./qlkdesk "$@"' \
     qlkdesk "$@" &
 fi

@@ -133,11 +133,13 @@ void TForm1::CreateHistoryPageControls() {
     ComboBox18->OnDropDown = [this](TObject* s) { ComboBox18DropDown(s); };
     ComboBox18->OnCloseUp = [this](TObject* s) { ComboBox18CloseUp(s); };
     ComboBox18->OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { ComboBox18KeyDown(s, key, shift); };
-    RadioGroup2 = Place<TRadioGroup>(this, Panel21, "RadioGroup2", 860, 0, 176, 36);
+    // Exact or loose matching belongs to the search box of the second row, which leaves the first
+    // row narrow enough for a 1024-pixel screen.
+    RadioGroup2 = Place<TRadioGroup>(this, Panel21, "RadioGroup2", 496, 36, 176, 36);
     RadioGroup2->SetColumns(2);
     RadioGroup2->Items()->Assign(std::vector<std::string>{"精确查询", "模糊查询"});
     RadioGroup2->SetItemIndex(1);
-    SpeedButton31 = PlaceCaptioned<TSpeedButton>(this, Panel21, "SpeedButton31", "查询", 1042, 6, 56, 28);
+    SpeedButton31 = PlaceCaptioned<TSpeedButton>(this, Panel21, "SpeedButton31", "查询", 862, 6, 56, 28);
     SpeedButton31->SetHint("查找筛选");
     SpeedButton31->OnClick = [this](TObject* s) { SpeedButton31Click(s); };
 
@@ -184,7 +186,7 @@ void TForm1::CreateHistoryPageControls() {
     };
 
     // Number panel.
-    Panel31 = PlaceHidden<TPanel>(this, list, "Panel31", 704, 0, 420, 36);
+    Panel31 = PlaceHidden<TPanel>(this, list, "Panel31", 580, 0, 420, 36);
     ComboBox20 = Place<TComboBox>(this, Panel31, "ComboBox20", 6, 6, 50, 24);
     Edit16 = Place<TEdit>(this, Panel31, "Edit16", 60, 6, 64, 24);
     CheckBox82 = Place<TCheckBox>(this, Panel31, "CheckBox82", 128, 8, 18, 20);

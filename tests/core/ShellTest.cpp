@@ -194,6 +194,20 @@ TEST_F(Shell, EveryToolOfTheOrderPageIsReachableAt1024By768) {
     EXPECT_FALSE(Form1->Edit22->ShowHint());
 }
 
+TEST_F(Shell, EveryToolOfTheHistoryPageIsReachableAt1024By768) {
+    Start();
+    Form1->SetWindowState(wsNormal);
+    Form1->Show();
+    SizeWindow(1024, 768);
+    Form1->SpeedButton3->Click();
+    ASSERT_EQ(Form1->PageControl1->ActivePage(), Form1->TabSheet5);
+    Form1->Panel31->Show();  // the number panel over the list
+    for (TControl* control :
+         std::initializer_list<TControl*>{Form1->DateTimePicker4, Form1->ComboBox15, Form1->ComboBox18,
+                                          Form1->RadioGroup2, Form1->SpeedButton31, Form1->SpeedButton40})
+        EXPECT_LE(RightEdge(control), Form1->ClientWidth()) << control->Name();
+}
+
 TEST_F(Shell, SidePanelFoldsToAStrip) {
     Start();
     for (int ppi : {96, 144}) {

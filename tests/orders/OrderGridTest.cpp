@@ -131,8 +131,8 @@ TEST_F(OrderGrid, ThumbnailsAreFetchedOnceUnderTheirOwnNameAndDrawnInTheirCells)
     qlktest::Query(folder_.OrderDb(), "update shou set pic=? where 订单号='A1'", {server.Url("/img/red.jpg")});
     qlktest::Query(folder_.OrderDb(), "update shou set pic=? where 订单号='A2'", {server.Url("/img/missing.jpg")});
     Form1->SpeedButton22->Click();
-    Form1->SetBounds(0, 0, 1280, 760);
     Form1->Show();
+    Form1->SetBounds(0, 0, 1280, 760);  // wider than the test screen, which the shown window first fits
     Form1->PictureBox->SetChecked(true);
     QTableView* view = Form1->DBGridEh1->View();
     view->grab();

@@ -25,6 +25,14 @@ namespace {
 
 QScreen* PrimaryScreen() { return QGuiApplication::primaryScreen(); }
 
+// A display without a window manager leaves a maximised window as large as it was: it takes the
+// work area itself, which a window manager then maximises as usual.
+void ShowMaximizedOnWorkArea(QWidget& window) {
+    if (QScreen* screen = PrimaryScreen(); screen && !window.isMaximized())
+        window.setGeometry(screen->availableGeometry());
+    window.showMaximized();
+}
+
 // The forms layer opens documents through the desktop services once it is in use.
 void UseDesktopServices() {
     static const bool installed = [] {
@@ -98,7 +106,7 @@ void TCustomForm::ShowWindowIfVisible() {
     if (show) {
         KeepUsableBesideModal();
         if (windowState_ == wsMaximized)
-            widget_->showMaximized();
+            ShowMaximizedOnWorkArea(*widget_);
         else if (windowState_ == wsMinimized)
             widget_->showMinimized();
         else
@@ -150,7 +158,7 @@ void TCustomForm::SetWindowState(TWindowState state) {
     windowState_ = state;
     if (!widget_->isVisible()) return;
     if (state == wsMaximized)
-        widget_->showMaximized();
+        ShowMaximizedOnWorkArea(*widget_);
     else if (state == wsMinimized)
         widget_->showMinimized();
     else
@@ -159,11 +167,20 @@ void TCustomForm::SetWindowState(TWindowState state) {
 
 void TCustomForm::PlaceOnScreen() {
     placed_ = true;
+    QScreen* screen = PrimaryScreen();
+    if (!screen) return;
+    // A window designed larger than the screen's work area gets the work area's size and lies
+    // within it, so its title and edges stay in reach; on larger screens the design holds.
+    const QRect work = screen->availableGeometry();
+    if (Width() > work.width() || Height() > work.height()) {
+        const int width = std::min(Width(), work.width());
+        const int height = std::min(Height(), work.height());
+        SetBounds(std::clamp(Left(), work.left(), work.left() + work.width() - width),
+                  std::clamp(Top(), work.top(), work.top() + work.height() - height), width, height);
+    }
     if (position_ != poScreenCenter && position_ != poDesktopCenter && position_ != poMainFormCenter &&
         position_ != poOwnerFormCenter)
         return;
-    QScreen* screen = PrimaryScreen();
-    if (!screen) return;
     const QRect area = position_ == poDesktopCenter ? screen->availableGeometry() : screen->geometry();
     SetBounds(area.x() + (area.width() - Width()) / 2, area.y() + (area.height() - Height()) / 2, Width(), Height());
 }

@@ -102,8 +102,8 @@ TEST_P(DemoForm, EveryControlSitsAtItsScaledPlaceAndIsFoundByName) {
     const int ppi = GetParam();
     auto scaled = [ppi](int n) { return n * ppi / 96; };
     TDemoForm form(nullptr);
-    form.Show();
     EXPECT_EQ(form.Width(), scaled(640));
+    form.Show();  // on a screen smaller than the scaled design the window then fits the screen
     for (const auto& [control, rect] : form.designed) {
         SCOPED_TRACE(control->Name());
         EXPECT_EQ(form.Widget()->findChild<QWidget*>(QString::fromStdString(control->Name())), control->Widget());

@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QWindow>
 
+#include <array>
+
 #include "FormFixture.h"
 #include "support/LogCapture.h"
 
@@ -96,6 +98,34 @@ TEST_F(Forms, AFormOfWidthZeroStaysOutOfSight) {
     EXPECT_FALSE(form->Widget()->isVisible());
     form->SetBounds(10, 10, 200, 100);
     EXPECT_TRUE(form->Widget()->isVisible());
+}
+
+TEST_F(Forms, AWindowLargerThanTheScreenFitsItsWorkAreaAndASmallerOneKeepsItsDesign) {
+    const int w = Screen->WorkAreaWidth(), h = Screen->WorkAreaHeight();
+    using Bounds = std::array<int, 4>;  // left, top, width, height
+    const struct {
+        TPosition position;
+        Bounds design;
+        Bounds shown;
+    } cases[] = {
+        {poDesigned, {40, 30, w + 200, h + 100}, {0, 0, w, h}},
+        {poDesigned, {30, 20, 300, h + 1}, {30, 0, 300, h}},
+        {poScreenCenter, {0, 0, 300, h + 50}, {(w - 300) / 2, 0, 300, h}},
+        {poDesigned, {30, 20, 300, 200}, {30, 20, 300, 200}},
+    };
+    for (const auto& c : cases) {
+        TForm window(nullptr);
+        window.SetPosition(c.position);
+        window.SetBounds(c.design[0], c.design[1], c.design[2], c.design[3]);
+        window.Show();
+        SCOPED_TRACE(std::to_string(c.design[2]) + "x" + std::to_string(c.design[3]));
+        EXPECT_EQ(window.Width(), c.shown[2]);
+        EXPECT_EQ(window.Height(), c.shown[3]);
+        // The offscreen screen may shift a window by its frame.
+        const QRect client = window.Widget()->geometry();
+        EXPECT_NEAR(client.x(), c.shown[0], 2);
+        EXPECT_NEAR(client.y(), c.shown[1], 2);
+    }
 }
 
 TEST_F(Forms, UnscriptedDialogsFailTheTestInsteadOfWaiting) {
