@@ -5,8 +5,11 @@
 #include <QCursor>
 #include <QMouseEvent>
 #include <QDesktopServices>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTranslator>
 #include <QUrl>
 #include <QWindow>
 
@@ -329,6 +332,20 @@ bool TCustomForm::WidgetEvent(QObject* watched, QEvent* event) {
 }
 
 // ---- TApplication
+
+void TApplication::Initialize() {
+    static QTranslator* qtTexts = nullptr;
+    if (qtTexts) return;
+    auto* translator = new QTranslator(qApp);
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), "qtbase", "_",
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+        qtTexts = translator;
+        return;
+    }
+    delete translator;
+    qlk::os::Log("Qt's Chinese texts (qtbase_zh_CN) were not found: file dialogs show Qt's own language");
+}
 
 void TApplication::SetTitle(const std::string& title) {
     title_ = title;

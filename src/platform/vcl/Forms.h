@@ -129,7 +129,8 @@ public:
     void SetShowMainForm(bool show) { showMainForm_ = show; }
     bool Terminated() const { return terminated_; }
 
-    void Initialize() {}
+    // Qt's own texts (file dialogs, edit menus) in the program's language, whatever the desktop's is.
+    void Initialize();
     // Creates a form owned by the application and runs its OnCreate; the first becomes MainForm.
     template <typename T>
     void CreateForm(T*& ref) {

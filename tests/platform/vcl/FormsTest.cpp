@@ -174,6 +174,13 @@ TEST_F(Forms, FileDialogAddsTheDefaultExtension) {
     EXPECT_TRUE(dialogs.FileDialogs()[0].save);
 }
 
+TEST_F(Forms, QtsOwnDialogTextsSpeakChinese) {
+    Application->Initialize();
+    Application->Initialize();  // a second start of the application must not stack translators
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QString::fromUtf8("查找范围："));
+    EXPECT_NE(QCoreApplication::translate("QLineEdit", "&Paste"), QString("&Paste"));
+}
+
 TEST_F(Forms, KeyPreviewLetsTheFormSeeKeysFirst) {
     auto* edit = Make<TEdit>();
     std::vector<std::string> order;
