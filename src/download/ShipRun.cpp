@@ -13,6 +13,7 @@
 #include "platform/os/Log.h"
 #include "platform/text/Gbk.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Responsive.h"
 #include "shops/Unit31.h"
 
 using qlk::download::ShipBatch;
@@ -237,8 +238,10 @@ bool TForm11::SendBatch(ShipBatch& batch) {
     std::string reply;
     if (!batch.items.empty()) {
         try {
-            reply = main.MakerServerRequest(main.Label61, Ship.ShipEndpoint + ".jsp",
-                                            "sess=" + main.ShopSess + "&sn=" + batch.items);
+            // Up to 20 orders wait on one reply: the busy window keeps painting its count meanwhile.
+            const std::string body = "sess=" + main.ShopSess + "&sn=" + batch.items;
+            qlk::vcl::RunWhilePainting(
+                [&] { reply = main.MakerServerRequest(main.Label61, Ship.ShipEndpoint + ".jsp", body); });
         } catch (const std::exception& e) {
             qlk::os::LogSwallowed("ship request", e);
             StopRun(Timer1, "请检查网络是否已连接？");

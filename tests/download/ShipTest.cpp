@@ -1,6 +1,7 @@
 // 发货 as a user ships: ticked orders or the one under the cursor, the request bodies the fake
 // maker's server and router receive, the rows left behind, and every message of a run's end.
 #include <QCryptographicHash>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -186,6 +187,24 @@ TEST_F(Ship, FortyFiveTickedOrdersGoInRequestsOfTwentyWithOneMessageAtTheEnd) {
     EXPECT_EQ(Form14->Label1->Caption(), "已提交订单数量：45");
     EXPECT_EQ(Dialogs().MessageTexts(), (std::vector<std::string>{"发货成功！"}));
     EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select count(*) from shou where 已发货=1 and gid=0")[0][0], "45");
+}
+
+// A slow server leaves the busy window painting its count: the event loop runs through the request.
+TEST_F(Ship, TheBusyWindowKeepsPaintingWhileTheServerIsSlow) {
+    AddOrder("T1", {{"gid", "1"}, {"快递单号", "N1"}});
+    Server().Script("/qlkdata/qk/send.jsp", qlktest::FakeReply{.delay = std::chrono::milliseconds(600)});
+    StartListed();
+    int beatsWhileOut = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        if (Server().InFlight() > 0) ++beatsWhileOut;
+    });
+    beat.start(50);
+    Dialogs().AnswerMessage();
+    ShipOrders();
+    EXPECT_GE(beatsWhileOut, 5);
+    EXPECT_EQ(Dialogs().MessageTexts(), (std::vector<std::string>{"发货成功！"}));
+    EXPECT_EQ(Row("T1", "已发货,gid"), "1|0");
 }
 
 TEST_F(Ship, AFailedOrRefusedRequestWritesNothingAndSaysWhy) {

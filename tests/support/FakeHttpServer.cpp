@@ -91,6 +91,11 @@ int FakeHttpServer::PeakConcurrency() const {
     return peakInFlight_;
 }
 
+int FakeHttpServer::InFlight() const {
+    std::lock_guard lock(mutex_);
+    return inFlight_;
+}
+
 std::vector<RecordedRequest> FakeHttpServer::RequestsTo(const std::string& path) const {
     std::vector<RecordedRequest> matching;
     for (auto& request : Requests())

@@ -59,6 +59,8 @@ public:
     std::vector<RecordedRequest> RequestsTo(const std::string& path) const;
     // The most requests that were being answered at the same moment.
     int PeakConcurrency() const;
+    // Requests being answered now (a delayed reply counts until it goes out).
+    int InFlight() const;
 
 private:
     FakeReply NextReply(const std::string& path);
