@@ -31,6 +31,7 @@
 #include "exchange/Unit21.h"
 #include "exchange/Unit24.h"
 #include "platform/net/Deploy.h"
+#include "platform/os/CutOffSaves.h"
 #include "platform/os/Files.h"
 #include "platform/os/System.h"
 #include "printing/Unit13.h"
@@ -104,6 +105,8 @@ void CreateForms() {
     Create(Form31);
     Create(Form33);
     if (Form1) qlk::contents::RebuildCutOffContents(*Form1);
+    // A template save cut off by a kill leaves its temporary file beside the template.
+    if (Form1) qlk::os::RemoveCutOffSaves(Form1->AppDir + "rept", std::chrono::minutes(10));
 }
 
 void DestroyForms() {

@@ -20,8 +20,9 @@
 
 namespace {
 
-// The local page that shows the picture named after its "#".
+// The local page that shows the picture named after its "#", which the component serves.
 std::string PreviewPage(const std::string& appDir, const std::string& picture) {
+    qlk::web::AllowNetworkPicturesOn(appDir + "prew.html");
     QUrl page = QUrl::fromLocalFile(QString::fromStdString(appDir + "prew.html"));
     page.setFragment(QString::fromStdString(picture));
     return page.toString(QUrl::FullyEncoded).toStdString();

@@ -5,8 +5,10 @@
 
 #include "core/Settings.h"
 #include "platform/os/IniFiles.h"
+#include "printing/domain/PrintComponents.h"
 #include "shops/Unit9.h"
 #include "waybill/Unit12.h"
+#include "printing/Unit28.h"
 
 namespace printtest {
 namespace {
@@ -17,15 +19,34 @@ protected:
         Form5->Timer2->SetEnabled(false);
         Form5->Hide();
         Form9->Hide();
+        Form12->Hide();
+        Form28->Hide();
     }
-    void ComponentTemplate(int provider = 2) {
-        UseProvider(provider, {{"type", provider == 4 ? "PIN_DUO_DUO" : "OTHERS"}},
+    // `shopCourier`: the courier of the shop's last subscription query; another than the
+    // template's makes a print ask for the subscription first.
+    void ComponentTemplate(int provider = 2, const std::string& shopCourier = "YTO") {
+        UseProvider(provider, {{"type", provider == 4 ? "PIN_DUO_DUO" : "OTHERS"}, {"快递", shopCourier}},
                     gatewaytest::Courier("圆通", "YTO", provider == 4 ? "pdd" : "ytocn-1"));
         ScriptSubscription(provider);
     }
+    size_t SubscriptionQueries() {
+        size_t n = 0;
+        for (const auto& request : Server().RequestsTo(gatewaytest::QueryPath(2)))
+            n += Holds(request.body, "TMS_WAYBILL_SUBSCRIPTION_QUERY");
+        return n;
+    }
+    size_t PddPrintDataQueries() {
+        size_t n = 0;
+        for (const auto& request : Server().RequestsTo("/api/router"))
+            n += Holds(request.body, "pdd.waybill.query.by.waybillcode");
+        return n;
+    }
     // An order that needs no number: it has one, with routing, of the template's courier.
     void NumberedOrder(const std::string& orderNo, const std::string& gid = "0") {
-        AddOrder(orderNo, {{"gid", gid}, {"快递单号", "LK" + orderNo}, {"目的地", "杭州"}, {"快递", "模板1"}});
+        AddOrder(orderNo, {{"gid", gid},
+                           {"快递单号", "LK" + orderNo},
+                           {"目的地", "杭州"},
+                           {"快递", Form2->MemTableEh1->FieldByName("name")->AsString()}});
     }
     // 快递单打印 with the dialog handed to `drive`, which leaves it as it likes.
     void PrintCommandShowing(std::function<void()> drive) {
@@ -234,6 +255,130 @@ TEST_F(PrintRun, APreviewWithoutAnswerEndsWithTheCancelText) {
     EXPECT_EQ(Messages(),
               std::vector<std::string>{"请检查打印机是否正常连接或者在屏幕右下角右键点击打印组件退出后重新打开！"});
     EXPECT_TRUE(Prints().empty());
+}
+
+TEST_F(PrintRun, TheFirstSubscriptionFailureOfAProgramRunPressesConfirmOnceMore) {
+    ComponentTemplate(2, "ZTO");
+    NumberedOrder("A");
+    ShowOrders();
+    Server().Rescript(gatewaytest::QueryPath(2), "<html><body>服务维护中，请稍后再试。服务维护中。</body></html>");
+    const char* unreadable = "电子面单订购信息获取失败！服务器的回复无法识别，详情已记入日志，请稍后重试。";
+    cainiao_.SetBehaviour({false, printstub::NoticeMode::Drop});
+    Dialogs().AnswerMessage();  // the command's own query fails as well
+    PrintCommandShowing([&] {
+        // The press repeats once, settings and query again; then the order prints.
+        const size_t settings = cainiao_.ReceivedCommands("setPrinterConfig").size();
+        const size_t queries = SubscriptionQueries();
+        Dialogs().AnswerMessage().AnswerMessage();
+        Form5->BitBtn2->Click();
+        EXPECT_EQ(Messages(), (std::vector<std::string>{unreadable, unreadable, unreadable}));
+        EXPECT_EQ(SubscriptionQueries() - queries, 2u);
+        ASSERT_TRUE(PrintsReach(1));
+        EXPECT_TRUE(qlktest::RunEventsUntil(
+            [&] { return cainiao_.ReceivedCommands("setPrinterConfig").size() == settings + 2; }));
+        EXPECT_TRUE(Form1->PrintRun.SubscriptionRetryUsed);
+
+        // Later in the same program run a failure is not repeated.
+        Dialogs().AnswerMessage();
+        Form5->BitBtn2->Click();
+        EXPECT_EQ(Messages().size(), 4u);
+        EXPECT_EQ(SubscriptionQueries() - queries, 3u);
+        ASSERT_TRUE(PrintsReach(2));
+        NoticeOfTaskOut();
+        ExpectShipPrompt();
+        Form5->BitBtn1->Click();
+    });
+}
+
+TEST_F(PrintRun, AShopWithoutAccountForTheCourierGetsTheWaybillDialogInsteadOfAPrint) {
+    ComponentTemplate(2, "ZTO");
+    NumberedOrder("A");
+    ShowOrders();
+    Server().Rescript(gatewaytest::QueryPath(2), gatewaytest::SubscriptionReply(2, {}));
+    PrintCommandShowing([this] {
+        Form5->BitBtn2->Click();
+        EXPECT_NE(Form5->ModalResult(), mrNone) << "the print dialog closed";
+        EXPECT_TRUE(Form12->Visible());
+        EXPECT_TRUE(Form12->Label7->Visible()) << "the no-account notice";
+    });
+    EXPECT_FALSE(Form1->PrintRun.SubscriptionRetryUsed);
+    qlktest::RunEventsUntil([] { return false; }, 200);
+    EXPECT_TRUE(Prints().empty());
+}
+
+// Pinduoduo numbers of a multi-parcel order are previewed as they are; one parcel's print data
+// is asked for first.
+TEST_F(PrintRun, APinduoduoPreviewAsksForPrintDataOnlyForASingleParcel) {
+    const struct {
+        const char* weight;
+        const char* numbers;
+        size_t printDataQueries;
+    } cases[] = {{"1", "PA", 1}, {"3", "PA PB PC", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.numbers);
+        ComponentTemplate(4);
+        Form1->ADOConnection2->Execute("delete from shou");
+        // The order's courier is not the template's, so the preview looks at its number.
+        AddOrder("P", {{"重量", c.weight}, {"快递单号", c.numbers}, {"目的地", "杭州"}, {"快递", "别的"}});
+        ShowOrders();
+        Server().Rescript("/api/router", R"({"pdd_waybill_query_by_waybillcode_response":{"modules":[)"
+                                         R"({"print_data":"{\"encryptedData\":\"E\",\"signature\":\"S\"}"}]}})");
+        const size_t queries = PddPrintDataQueries();
+        const size_t previews = pdd_.ReceivedCommands("print").size();
+        Dialogs().AnswerModal([](TCustomForm& form) {
+            EXPECT_EQ(&form, Form5);
+            Form5->BitBtn2->Click();
+        });
+        Form1->SpeedButton8->Click();
+        if (std::string(c.weight) != "1") {
+            ASSERT_TRUE(Form28->Visible()) << "the parcels are offered first";
+            EXPECT_EQ(Form28->ComboBox1->Text(), "全部");
+            Form28->BitBtn2->Click();
+        }
+        ASSERT_TRUE(qlktest::RunEventsUntil([&] { return pdd_.ReceivedCommands("print").size() > previews; }));
+        const std::string preview = pdd_.ReceivedCommands("print").back();
+        EXPECT_TRUE(Holds(preview, R"("preview":true)")) << preview;
+        EXPECT_TRUE(Holds(preview, R"("documentID":"PA")")) << preview;
+        EXPECT_EQ(PddPrintDataQueries() - queries, c.printDataQueries);
+        EXPECT_TRUE(Messages().empty()) << Messages().front();
+        EXPECT_EQ(Stored("P", "快单打印"), "0");
+    }
+}
+
+// A send the component did not take links the component in use again and sends once more; a
+// component that is gone ends the preview with its own words.
+TEST_F(PrintRun, APreviewWhoseSendFailsLinksItsOwnComponentAgain) {
+    for (const int provider : {2, 4}) {
+        SCOPED_TRACE(provider);
+        ComponentTemplate(provider);
+        Form1->ADOConnection2->Execute("delete from shou");
+        NumberedOrder("A");
+        ShowOrders();
+        auto& component = Component(provider);
+        Link();
+        const int port = component.Port();
+        const size_t previews = component.ReceivedCommands("print").size();
+        const size_t messages = Messages().size();
+
+        // Restarted: the connection is gone, the component listens again.
+        component.Stop();
+        ASSERT_TRUE(component.Start(port));
+        Form1->prewpt();
+        ASSERT_TRUE(qlktest::RunEventsUntil([&] { return component.ReceivedCommands("print").size() > previews; }));
+        EXPECT_TRUE(Holds(component.ReceivedCommands("print").back(), R"("preview":true)"));
+        EXPECT_EQ(Messages().size(), messages);
+
+        // Gone for good.
+        component.Stop();
+        Dialogs().AnswerMessage();
+        Form1->prewpt();
+        EXPECT_FALSE(Form5->Timer2->Enabled());
+        const auto which =
+            provider == 4 ? qlk::printing::PrintComponent::Pinduoduo : qlk::printing::PrintComponent::Cainiao;
+        ASSERT_EQ(Messages().size(), messages + 1);
+        EXPECT_EQ(Messages().back(), qlk::printing::NotRunningMessage(which));
+        ASSERT_TRUE(component.Start(port));
+    }
 }
 
 }  // namespace

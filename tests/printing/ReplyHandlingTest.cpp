@@ -152,6 +152,8 @@ TEST_F(ReplyHandling, APreviewPictureIsShownOnlyFromAWebAddress) {
         if (kind == "page") {
             EXPECT_EQ(Program().Web().Loads().back(),
                       "file://" + Form1->AppDir + "prew.html#http://127.0.0.1:9/preview/T1-1.png");
+            EXPECT_TRUE(qlk::web::MayLoadNetworkPictures(Program().Web().Loads().back()))
+                << "the page may load the component's picture";
             EXPECT_EQ(Form9->CppWebBrowser1->Width(), TCustomForm::s(398));
         } else if (kind == "viewer") {
             const qlk::os::ProgramStart& start = Program().Shell().Starts().back();

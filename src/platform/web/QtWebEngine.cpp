@@ -43,8 +43,8 @@ public:
     }
 };
 
-// The profile every page uses: local pages reach neither other local files nor the network,
-// and the help scheme is served.
+// The profile every page uses: local pages reach neither other local files nor the network
+// (but the picture pages, page by page), and the help scheme is served.
 QWebEngineProfile* Profile() {
     static QWebEngineProfile* profile = [] {
         QWebEngineProfile* shared = QWebEngineProfile::defaultProfile();
@@ -70,7 +70,11 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-        return !isMainFrame || events_.beforeNavigate(Text(url));
+        if (!isMainFrame) return true;
+        if (!events_.beforeNavigate(Text(url))) return false;
+        settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls,
+                                 MayLoadNetworkPictures(Text(url)));
+        return true;
     }
 
 private:

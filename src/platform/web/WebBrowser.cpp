@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
 
 #include "platform/os/Files.h"
 
@@ -57,6 +58,29 @@ std::string NormalizeAddress(const std::string& address) {
     if (!address.empty() && address.front() == '/')
         return QUrl::fromLocalFile(QString::fromStdString(address)).toString().toStdString();
     return address;
+}
+
+namespace {
+
+std::mutex pictureLock;
+std::set<std::filesystem::path>& PicturePages() {
+    static std::set<std::filesystem::path> pages;
+    return pages;
+}
+
+}  // namespace
+
+void AllowNetworkPicturesOn(const std::filesystem::path& localPage) {
+    std::lock_guard<std::mutex> lock(pictureLock);
+    PicturePages().insert(localPage.lexically_normal());
+}
+
+bool MayLoadNetworkPictures(const std::string& address) {
+    const QUrl url(QString::fromStdString(address));
+    if (!url.isLocalFile()) return false;
+    const std::filesystem::path page = std::filesystem::path(url.toLocalFile().toStdString()).lexically_normal();
+    std::lock_guard<std::mutex> lock(pictureLock);
+    return PicturePages().count(page) > 0;
 }
 
 std::string HelpPageAddress(const std::string& relative) {

@@ -61,6 +61,12 @@ extern const char* const kDocumentHtmlScript;
 // A plain path becomes a file address; anything with a scheme is kept.
 std::string NormalizeAddress(const std::string& address);
 
+// Local pages reach no network, except the local pages named here, which show pictures that a
+// service on this machine serves (the print components' previews). Any other file, and the
+// named page under another path, stays cut off.
+void AllowNetworkPicturesOn(const std::filesystem::path& localPage);
+bool MayLoadNetworkPictures(const std::string& address);
+
 // Help pages, downloaded from the network, are shown through a scheme of their own that serves
 // the program folder's "help" folder and nothing else: a page there has an origin of its own and
 // can read no local file. (Pages opened as files cannot read other local files either.)

@@ -4,7 +4,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QBuffer>
+#include <QImage>
+
 #include "support/EventLoop.h"
+#include "support/FakeHttpServer.h"
 #include "support/ProgramFolder.h"
 #include "platform/vcl/Forms.h"
 #include "platform/web/ScriptedWeb.h"
@@ -175,6 +179,68 @@ TEST_F(BrowserTest, QtWebEngineReadsTheDocumentAndHonoursCancelAndNewWindows) {
     EXPECT_EQ(caught[0], "http://127.0.0.1:9/popup.html");
     EXPECT_EQ(completed.size(), 2u) << "the cancelled link loaded nothing";
     EXPECT_NE(browser->LocationURL().find("quirks.html"), std::string::npos);
+}
+
+// The print-preview page of the program folder shows the picture the print component serves
+// from its web address, the next picture when the address changes while it is open, and nothing
+// that is no web address; any other local page stays cut off from the network.
+TEST_F(BrowserTest, ThePreviewPageShowsTheComponentsPictureAndOtherLocalPagesReachNoNetwork) {
+    qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
+    std::filesystem::copy_file(qlktest::DataDir() / "prew.html", folder.File("prew.html"));
+    std::filesystem::copy_file(qlktest::DataDir() / "prew.html", folder.File("other.html"));
+    qlk::web::AllowNetworkPicturesOn(folder.File("prew.html"));
+    auto png = [](int width, int height) {
+        QImage picture(width, height, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QBuffer bytes;
+        bytes.open(QIODevice::WriteOnly);
+        picture.save(&bytes, "PNG");
+        return bytes.data().toStdString();
+    };
+    qlktest::FakeHttpServer component;
+    component.Script("/preview/T1-1.png", {.body = png(40, 30), .contentType = "image/png"});
+    component.Script("/preview/T2-1.png", {.body = png(20, 10), .contentType = "image/png"});
+    std::ofstream(folder.File("local.png"), std::ios::binary) << png(30, 30);
+
+    TCppWebBrowser* browser = MakeBrowser();
+    int completed = 0;
+    browser->OnDocumentComplete = [&](TObject*, const std::string&) { ++completed; };
+    form->Show();
+    std::string width;
+    auto widthIs = [&](const std::string& expected) {
+        return qlktest::RunEventsUntil(
+            [&] {
+                std::string now;
+                browser->ExecScript(
+                    "var p = document.getElementById('picture');"
+                    "p.complete ? String(p.naturalWidth) : 'loading'",
+                    [&](const std::string& r) { now = r.empty() ? "?" : r; });
+                qlktest::RunEventsUntil([&] { return !now.empty(); });
+                width = now;
+                return width == expected;
+            },
+            10000);
+    };
+    const std::string page = "file://" + folder.File("prew.html").string() + "#";
+    const std::string other = "file://" + folder.File("other.html").string() + "#";
+
+    browser->Navigate(other + component.Url("/preview/T1-1.png"));
+    ASSERT_TRUE(qlktest::RunEventsUntil([&] { return completed == 1; }));
+    EXPECT_TRUE(widthIs("0")) << "another local page reached the network";
+
+    browser->Navigate(page + component.Url("/preview/T1-1.png"));
+    ASSERT_TRUE(qlktest::RunEventsUntil([&] { return completed == 2; }));
+    EXPECT_TRUE(widthIs("40")) << "the picture did not show: width " << width;
+
+    browser->Navigate(page + component.Url("/preview/T2-1.png"));
+    EXPECT_TRUE(widthIs("20")) << "the next preview did not replace the picture: width " << width;
+
+    browser->Navigate(page + "file://" + folder.File("local.png").string());
+    EXPECT_TRUE(widthIs("0")) << "a local file shows as a preview: width " << width;
+
+    browser->Navigate(other + component.Url("/preview/T2-1.png"));
+    ASSERT_TRUE(qlktest::RunEventsUntil([&] { return completed == 3; }));
+    EXPECT_TRUE(widthIs("0")) << "another local page reached the network after the preview";
 }
 
 }  // namespace

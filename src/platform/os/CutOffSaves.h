@@ -1,0 +1,16 @@
+#pragma once
+// What a save through ReplaceFileContents leaves when the program is killed between writing its
+// temporary file and the rename: the temporary, named after the file plus "." and six letters
+// or digits.
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace qlk::os {
+
+// Removes such temporaries of files with an extension ("a.rmf.Q3xZ9k") from `folder`, when last
+// written at least `minimumAge` ago (a younger one may be another station's save under way).
+// Returns the names removed; each is logged.
+std::vector<std::string> RemoveCutOffSaves(const std::string& folder, std::chrono::seconds minimumAge);
+
+}  // namespace qlk::os
