@@ -135,7 +135,7 @@ void TForm1::CreateHistoryPageControls() {
     ComboBox18->OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { ComboBox18KeyDown(s, key, shift); };
     // Exact or loose matching belongs to the search box of the second row, which leaves the first
     // row narrow enough for a 1024-pixel screen.
-    RadioGroup2 = Place<TRadioGroup>(this, Panel21, "RadioGroup2", 496, 36, 176, 36);
+    RadioGroup2 = Place<TRadioGroup>(this, Panel21, "RadioGroup2", 612, 36, 176, 36);
     RadioGroup2->SetColumns(2);
     RadioGroup2->Items()->Assign(std::vector<std::string>{"精确查询", "模糊查询"});
     RadioGroup2->SetItemIndex(1);

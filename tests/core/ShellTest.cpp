@@ -206,6 +206,12 @@ TEST_F(Shell, EveryToolOfTheHistoryPageIsReachableAt1024By768) {
          std::initializer_list<TControl*>{Form1->DateTimePicker4, Form1->ComboBox15, Form1->ComboBox18,
                                           Form1->RadioGroup2, Form1->SpeedButton31, Form1->SpeedButton40})
         EXPECT_LE(RightEdge(control), Form1->ClientWidth()) << control->Name();
+    const QRect exactness = Form1->RadioGroup2->Widget()->geometry();
+    for (int i = 0; i < Form1->Panel21->ControlCount(); ++i) {
+        TControl* other = Form1->Panel21->Controls(i);
+        if (other != Form1->RadioGroup2 && other->Visible())
+            EXPECT_FALSE(exactness.intersects(other->Widget()->geometry())) << other->Name() << " under 精确查询";
+    }
 }
 
 TEST_F(Shell, SidePanelFoldsToAStrip) {
