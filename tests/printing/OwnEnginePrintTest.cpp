@@ -76,12 +76,20 @@ TEST_F(OwnEnginePrint, OneOrderPrintsThroughTheDialogAndIsMarked) {
 
 TEST_F(OwnEnginePrint, TickedOrdersPrintInOneEngineCallWithTheSerial) {
     AddOrder("A", {{"gid", "1"}});
-    AddOrder("B", {{"gid", "1"}, {"买家备注", "it's"}});
+    AddOrder("B", {{"gid", "1"}, {"姓名", "it's"}});
     AddOrder("C");
     ShowOrders();
-    Form1->List.SearchFilter = SqlFragment(" and 买家备注<>?", {Variant("o'k")});
+    Form1->List.SearchFilter = SqlFragment(" and 姓名<>?", {Variant("o'k")});
     const size_t before = Calls().size();
+    // No print dialog for a batch; a new shop's printed orders on 未打印 end in the ship prompt.
+    int promptTag = -1;
+    Dialogs().AnswerModal([&promptTag](TCustomForm& form) {
+        EXPECT_EQ(form.Name(), "Form29");
+        promptTag = form.Tag();
+        form.SetModalResult(mrCancel);
+    });
     Form1->SpeedButton5->Click();
+    EXPECT_EQ(promptTag, 0);
     ASSERT_EQ(Calls().size(), before + 1);
     const auto& call = Calls().back();
     EXPECT_EQ(call.code, tkPrintWaybill);
@@ -91,7 +99,6 @@ TEST_F(OwnEnginePrint, TickedOrdersPrintInOneEngineCallWithTheSerial) {
     EXPECT_FALSE(call.args.listCondition.Empty());
     EXPECT_EQ(Form1->PrintSerial, 41);
     EXPECT_EQ(TIniFile(qlk::core::SettingsFile(Form1->AppDir)).ReadInteger("secna", "pnumb", -1), 41);
-    EXPECT_TRUE(Dialogs().ModalForms().empty()) << "no dialog for a batch";
 }
 
 TEST_F(OwnEnginePrint, AnEngineFailureMarksNothingAndIsSaid) {
