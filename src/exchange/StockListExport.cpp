@@ -38,7 +38,8 @@ std::string StockListHtml(const qlk::exchange::ExportRows& rows) {
 void TForm13::SpeedButton7Click(TObject*) {
     Form3->ShowBusy(kStockBusyCaption);
     if (qlk::sheet::HasSpreadsheetProgram()) {
-        if (qlk::exchange::ExportWorkbook({"booklb", false, kStockNoProgram}, [this] { return StockListRows(*ADOQuery1); }))
+        if (qlk::exchange::ExportWorkbook({"booklb", false, kStockNoProgram},
+                                          [this] { return StockListRows(*ADOQuery1); }))
             Form3->Hide();
         return;
     }
