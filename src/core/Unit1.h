@@ -746,7 +746,9 @@ public:
 
     // ---- print commands of the order page (src/printing/)
     void CreatePrintCommands();
-    void SpeedButton5Click(TObject* sender);  // 快递单打印
+    void SpeedButton5Click(TObject* sender);   // 快递单打印
+    void SpeedButton13Click(TObject* sender);  // 发货单打印
+    void SpeedButton14Click(TObject* sender);  // 发货单预览
     // The preview of the current order on a print-component template.
     void prewpt();
     // The own engine's print step of the current or ticked orders.

@@ -11,6 +11,9 @@
 #include "shops/TemplateFiles.h"
 #include "shops/Unit2.h"
 #include "printing/Unit28.h"
+#include "shops/Unit4.h"
+#include "shops/Unit6.h"
+#include "waybill/Unit12.h"
 
 using namespace qlk::printing;
 
@@ -22,6 +25,21 @@ std::string Joined(const std::vector<std::string>& names) {
     return joined;
 }
 
+// The printer box: the saved printer of the template, else the default one, among the machine's
+// printers, which rm.dba's [printer] keys list.
+void FillPrinterBox(const std::string& appDir, const std::string& templateFile, TForm5& dialog) {
+    const PrinterList printers = Printers();
+    const std::string fallback = printers.defaultName.empty() ? kPdfPrinterName : printers.defaultName;
+    TIniFile settings(qlk::core::PrintSettingsFile(appDir));
+    settings.BeginUpdate();
+    settings.WriteString("printer", "use", printers.defaultName);
+    settings.WriteString("printer", "item", Joined(printers.names));
+    const std::string saved = settings.ReadString(templateFile, "PrinterName", "");
+    dialog.ComboBox1->Items()->Assign(printers.names);
+    dialog.ComboBox1->SetText(saved.empty() ? fallback : saved);
+    settings.UpdateFile();
+}
+
 }  // namespace
 
 void TForm1::CreatePrintCommands() {
@@ -31,6 +49,39 @@ void TForm1::CreatePrintCommands() {
     SpeedButton8 = qlk::core::PlaceCaptioned<TSpeedButton>(this, Panel4, "SpeedButton8", "快递单预览", 300, 4, 90, 32);
     SpeedButton5->OnClick = [this](TObject* s) { SpeedButton5Click(s); };
     SpeedButton8->OnClick = [this](TObject* s) { SpeedButton8Click(s); };
+    SpeedButton13->OnClick = [this](TObject* s) { SpeedButton13Click(s); };
+    SpeedButton14->OnClick = [this](TObject* s) { SpeedButton14Click(s); };
+}
+
+void TForm1::SpeedButton14Click(TObject*) {
+    if (!MemTableEh1->Active() || MemTableEh1->IsEmpty()) {
+        ShowMessage("没有订单数据，无法继续！");
+        return;
+    }
+    Form4->OpenAtDefault();
+    TemplateFile = Form4->ADOQuery1->FieldByName("id")->AsString() + ".rmf";
+    SetPrinterA();
+    TADOQuery& orders = *ADOQuery1;
+    orders.SetRecNo(MemTableEh1->RecNo());
+    ToHeadRow(orders);
+    TaskKeys(tkPreviewNote, {.row = Form4->ADOQuery1->RecNo(),
+                             .id = orders.FieldByName("id")->AsString(),
+                             .text = "",
+                             .shopRow = CurrentShopRow()});
+}
+
+void TForm1::SpeedButton13Click(TObject*) {
+    if (!odedit()) return;
+    if (!MemTableEh1->Active() || MemTableEh1->IsEmpty()) return;
+    Form4->OpenAtDefault();
+    TemplateFile = Form4->ADOQuery1->FieldByName("id")->AsString() + ".rmf";
+    PrintRun.PrintKind = 1;
+    TForm5& dialog = *Form5;
+    FillPrinterBox(AppDir, TemplateFile, dialog);
+    dialog.Edit3->SetText(
+        TIniFile(qlk::core::PrintSettingsFile(AppDir)).ReadString("speed", dialog.ComboBox1->Text(), "0.00"));
+    dialog.ReadSavedOffsets(dialog.ComboBox1->Text());
+    print();
 }
 
 void TForm1::SpeedButton5Click(TObject*) {
@@ -56,18 +107,7 @@ void TForm1::SpeedButton5Click(TObject*) {
     PrintRun.PrintKind = 0;
     dialog.BitBtn2->SetCaption("确定");
 
-    const PrinterList printers = Printers();
-    const std::string fallback = printers.defaultName.empty() ? kPdfPrinterName : printers.defaultName;
-    {
-        TIniFile settings(qlk::core::PrintSettingsFile(AppDir));
-        settings.BeginUpdate();
-        settings.WriteString("printer", "use", printers.defaultName);
-        settings.WriteString("printer", "item", Joined(printers.names));
-        const std::string saved = settings.ReadString(TemplateFile, "PrinterName", "");
-        dialog.ComboBox1->Items()->Assign(printers.names);
-        dialog.ComboBox1->SetText(saved.empty() ? fallback : saved);
-        settings.UpdateFile();
-    }
+    FillPrinterBox(AppDir, TemplateFile, dialog);
     dialog.ReadSavedOffsets(dialog.ComboBox1->Text());
 
     if (IsOwnEngineTemplate(TemplateFile, ProviderMode, t)) {
@@ -83,24 +123,87 @@ void TForm1::SpeedButton5Click(TObject*) {
     else
         orders.SetRecNo(MemTableEh1->RecNo());
     dialog.CheckBox1->Show();
-    if (dialog.PrintOrderCount < 2 && WholeNumber(orders, "重量") > 1 &&
-        Contains(orders.FieldByName("快递单号")->AsString(), " ")) {
-        Form28->ComboBox1->Items()->Assign(ParcelChoices(orders.FieldByName("快递单号")->AsString()));
-        Form28->ComboBox1->SetText("全部");
-        Form28->Show();
-        return;
-    }
+    if (dialog.PrintOrderCount < 2 && OfferParcelChoice(orders)) return;
     dialog.WaybillNo.clear();
     dialog.Label7->SetCaption(dialog.PrintOrderCount < 2 ? std::string()
                                                          : "1 / " + std::to_string(dialog.PrintOrderCount));
     dialog.ShowModal();
 }
 
-// Until the own engine's print step is built: the current order through the dialog.
 void TForm1::print() {
     TForm5& dialog = *Form5;
+    TADOQuery& orders = *ADOQuery1;
+    if (!orders.Active() || orders.IsEmpty()) return;
+    orders.Edit();
+    orders.FieldByName("gid")->SetValue(orders.FieldByName("gid")->Value());
+    orders.Post();
     dialog.PrintOrderCount = 0;
+    if (orders.Locate("gid", Variant(1))) {
+        const int located = orders.RecNo();
+        for (; !orders.Eof() && dialog.PrintOrderCount <= 1; orders.Next())
+            if (orders.FieldByName("gid")->AsInteger() == 1) ++dialog.PrintOrderCount;
+        orders.SetRecNo(located);
+        // The one ticked order is the one the dialog prints.
+        if (dialog.PrintOrderCount == 1) MemTableEh1->SetRecNo(located);
+    }
     dialog.Label7->SetCaption("");
-    dialog.WaybillNo.clear();
-    dialog.ShowModal();
+    if (dialog.PrintOrderCount <= 1) {
+        dialog.ReadSavedOffsets(dialog.ComboBox1->Text());
+        if (OfferParcelChoice(orders)) return;
+        dialog.WaybillNo.clear();
+        dialog.ShowModal();
+        return;
+    }
+    if (PrintRun.PrintKind != 0) {
+        const int result = TaskKeys(tkPrintNote, {.row = Form4->ADOQuery1->RecNo(),
+                                                  .id = "0",
+                                                  .text = "",
+                                                  .shopRow = CurrentShopRow(),
+                                                  .listCondition = ListedCondition(),
+                                                  .listOrder = List.OrderBy});
+        if (result < 0) {
+            ReportEngineFailure();
+            return;
+        }
+        TForm5::RefreshOrderList(true);
+        return;
+    }
+    const ExpressTemplate t = CurrentExpressTemplate();
+    if (t.group == "热敏") {
+        TDataSet& shop = *ADOTable1;
+        auto shopValue = [&shop](const char* column) {
+            return shop.Active() && !shop.IsEmpty() ? shop.FieldByName(column)->AsString() : std::string();
+        };
+        const bool check = NeedsWaybillNumber(t, OrderWaybillOf(orders), true) || !shopValue("sess").empty() ||
+                           !shopValue("sesst").empty();
+        const std::string shopCourier = shopValue("快递");
+        if (check && SubscriptionCheckApplies(t, shopCourier) && t.code != shopCourier) {
+            if (waybserch() == 0) return;
+            if (Form12->Label7->Visible()) {
+                if (!Form6->Visible()) Form12->Show();
+                return;
+            }
+            RefreshShopList();
+        }
+    }
+    const auto clock = static_cast<std::uint64_t>(ServerClockBase);
+    const int result = TaskKeys(tkPrintWaybill, {.row = Form2->MemTableEh1->RecNo(),
+                                                 .id = "0",
+                                                 .text = "",
+                                                 .shopRow = CurrentShopRow(),
+                                                 .dpiIndex = DpiIndex,
+                                                 .clockLow = static_cast<std::int32_t>(clock & 0xffffffffu),
+                                                 .clockHigh = static_cast<std::int32_t>(clock >> 32),
+                                                 .serial = PrintSerial,
+                                                 .listCondition = ListedCondition(),
+                                                 .listOrder = List.OrderBy});
+    if (result < 0) {
+        ReportEngineFailure();
+        return;
+    }
+    PrintSerial = result;
+    TIniFile(qlk::core::SettingsFile(AppDir)).WriteInteger("secna", "pnumb", PrintSerial);
+    TDataSet& shop = *ADOTable1;
+    const bool admin = shop.Active() && !shop.IsEmpty() && shop.FieldByName("用户名")->AsString() == "admin";
+    if (admin || !OpenShipPromptIfDue(true, 0)) TForm5::RefreshOrderList();
 }

@@ -2,8 +2,12 @@
 
 #include "core/Unit1.h"
 #include "platform/data/DataSet.h"
+#include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/StdCtrls.h"
 #include "shops/Unit2.h"
+#include "printing/Unit28.h"
 
 namespace qlk::printing {
 
@@ -38,13 +42,61 @@ int WholeNumber(TDataSet& row, const char* column) {
     return TryStrToFloat(Trim(row.FieldByName(column)->AsString()), value) ? static_cast<int>(value) : 0;
 }
 
-int TickedOrderCount() {
+SqlFragment ListedCondition() {
     TForm1& main = *Form1;
     // The condition begins with its time window; without one it is every listed order.
-    const SqlFragment listed = main.List.TimeFilter.Empty() ? "1" + main.ListCondition() : main.ListCondition();
+    return main.List.TimeFilter.Empty() ? "1" + main.ListCondition() : main.ListCondition();
+}
+
+SqlFragment ListedConditionOrdered() { return ListedCondition() + Form1->List.OrderBy; }
+
+void ToHeadRow(TDataSet& orders) {
+    while (orders.FieldByName("gid")->AsInteger() > 1 && !orders.Bof()) orders.Prior();
+}
+
+int CurrentShopRow() {
+    TDataSet& shops = *Form1->ADOTable1;
+    return shops.Active() && !shops.IsEmpty() ? shops.RecNo() : 0;
+}
+
+bool OpenShipPromptIfDue(bool orderCounts, int tag) {
+    TForm1& main = *Form1;
+    // The ship prompt belongs to the shipping windows, found by name so printing does not include
+    // them.
+    auto* prompt = dynamic_cast<TCustomForm*>(Application->FindComponent("Form29"));
+    if (!prompt) return false;
+    auto* promptOff = dynamic_cast<TCheckBox*>(prompt->FindComponent("CheckBox1"));
+    TDataSet& shops = *main.ADOTable1;
+    const bool newShop = shops.Active() && !shops.IsEmpty() && shops.FieldByName("ver")->AsString() == "1";
+    const bool due =
+        (orderCounts && newShop && main.TabControl2->TabIndex() == 1 && !(promptOff && promptOff->Checked())) ||
+        main.CheckBox48->Checked();
+    if (!due) return false;
+    prompt->SetTag(tag);
+    prompt->ShowModal();
+    return true;
+}
+
+void ReportEngineFailure() {
+    const std::string why = Form1->PrintEngine ? Form1->PrintEngine->LastError() : std::string();
+    qlk::os::Log("own print engine: the print failed: " + why);
+    ShowMessage("打印失败：" + (why.empty() ? std::string("请检查打印机是否正常连接！") : why));
+}
+
+bool OfferParcelChoice(TDataSet& orders) {
+    const std::string numbers = orders.FieldByName("快递单号")->AsString();
+    if (WholeNumber(orders, "重量") <= 1 || !Contains(numbers, " ")) return false;
+    Form28->ComboBox1->Items()->Assign(ParcelChoices(numbers));
+    Form28->ComboBox1->SetText("全部");
+    Form28->Show();
+    return true;
+}
+
+int TickedOrderCount() {
+    TForm1& main = *Form1;
     TADOQuery& scratch = *main.ADOQuery3;
     scratch.Close();
-    scratch.SetSQL(SqlFragment("select count(gid) as gid from shou where gid=1 and ") + listed);
+    scratch.SetSQL(SqlFragment("select count(gid) as gid from shou where gid=1 and ") + ListedCondition());
     scratch.Open();
     const int count = scratch.FieldByName("gid")->AsInteger();
     scratch.Close();

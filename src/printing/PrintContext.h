@@ -3,6 +3,7 @@
 // order row's waybill columns.
 #include <string>
 
+#include "platform/data/SqlFragment.h"
 #include "printing/domain/PrintRules.h"
 
 class TDataSet;
@@ -17,7 +18,30 @@ OrderWaybill OrderWaybillOf(TDataSet& row);
 // A column read as a whole number, as the print rules count parcels: empty or no number reads 0.
 int WholeNumber(TDataSet& row, const char* column);
 
+// The order list's condition as a whole condition (the list's own begins with " and" when it has
+// no time window), and the same with the list's sort for the engine's batches.
+SqlFragment ListedCondition();
+SqlFragment ListedConditionOrdered();
+
 // The ticked orders under the order list's current condition.
 int TickedOrderCount();
+
+// Steps the orders query back to the first row of a merged order.
+void ToHeadRow(TDataSet& orders);
+
+// The current shop's row number in the shop table, 0 when there is none.
+int CurrentShopRow();
+
+// Opens the ship prompt modally with `tag` when a print ends in it, and says whether it did: a
+// new shop's (ver 1) printed order on the 未打印 tab unless the prompt was turned off, or always
+// when 打印后提示发货 is ticked. `orderCounts` false leaves only the second rule.
+bool OpenShipPromptIfDue(bool orderCounts, int tag);
+
+// Tells the user that the own engine did not print, in its words.
+void ReportEngineFailure();
+
+// Offers the parcels of a multi-parcel order (weight above 1, numbers with a blank) in the
+// parcel choice, which then opens the print dialog; false for any other order.
+bool OfferParcelChoice(TDataSet& orders);
 
 }  // namespace qlk::printing

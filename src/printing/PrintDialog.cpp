@@ -133,19 +133,7 @@ void TForm5::BitBtn1Click(TObject*) {
         SpeedButton4->SetEnabled(true);
         panel86->Show();
         Panel2->Show();
-        TDataSet& shops = *main.ADOTable1;
-        const bool newShop = shops.Active() && !shops.IsEmpty() && shops.FieldByName("ver")->AsString() == "1";
-        // The ship prompt belongs to the shipping windows, found by name so printing does not
-        // include them.
-        auto* prompt = dynamic_cast<TCustomForm*>(Application->FindComponent("Form29"));
-        auto* promptOff = prompt ? dynamic_cast<TCheckBox*>(prompt->FindComponent("CheckBox1")) : nullptr;
-        if (prompt && ((newShop && main.TabControl2->TabIndex() == 1 && !(promptOff && promptOff->Checked())) ||
-                       main.CheckBox48->Checked())) {
-            prompt->SetTag(0);
-            prompt->ShowModal();
-        } else {
-            RefreshOrderList();
-        }
+        if (!OpenShipPromptIfDue(true, 0)) RefreshOrderList();
         Close();
         return;
     }
@@ -172,11 +160,13 @@ void TForm5::BitBtn3Click(TObject*) {
 
 void TForm5::SpeedButton4Click(TObject* sender) { BitBtn3Click(sender); }
 
-void TForm5::RefreshOrderList() {
+void TForm5::RefreshOrderList(bool untickList) {
     TMemTableEh& grid = *Form1->MemTableEh1;
     const int recNo = grid.Active() ? grid.RecNo() : 0;
     grid.Close();
     grid.Open();
+    // Its click unticks the listed orders when it was ticked.
+    if (untickList) Form1->CheckBox1->SetChecked(false);
     if (const std::optional<int> row = RowAfterRefresh(recNo, grid.RecordCount())) grid.SetRecNo(*row);
 }
 
@@ -239,10 +229,10 @@ void TForm5::StartPrint(TObject* sender) {
             grid.SetRecNo(orders.RecNo());
         else
             orders.SetRecNo(grid.RecNo());
-        while (orders.FieldByName("gid")->AsInteger() > 1 && !orders.Bof()) orders.Prior();
+        ToHeadRow(orders);
     }
     if (!IsComponentPrint()) {
-        PrintThroughEngine();
+        PrintThroughEngine(sender);
         return;
     }
 
@@ -291,7 +281,7 @@ void TForm5::PrintOneOrder() {
     PrintLinkMode = 1;
     main.SetPrinterA();
     orders.SetRecNo(grid.RecNo());
-    while (orders.FieldByName("gid")->AsInteger() > 1 && !orders.Bof()) orders.Prior();
+    ToHeadRow(orders);
     grid.SetRecNo(orders.RecNo());
     if (WaybillNo == "nall" || WaybillNo.empty()) WaybillNo = Trim(orders.FieldByName("快递单号")->AsString());
     if (!orders.FieldByName("快递单号")->AsString().empty() && orders.FieldByName("cpcode")->AsString() != t.wpid) {
@@ -342,22 +332,6 @@ void TForm5::StartRun(TObject* sender) {
         if (ObtainWaybillNumber(2, false) == 1) return;
     }
     prewcn(ComboBox1->Text());
-}
-
-void TForm5::PrintThroughEngine() {
-    TForm1& main = *Form1;
-    TADOQuery& orders = *main.ADOQuery1;
-    Hide();
-    main.SetPrinterA();
-    while (orders.FieldByName("gid")->AsInteger() > 1 && !orders.Bof()) orders.Prior();
-    TDataSet& templates = *Form2->MemTableEh1;
-    const int result = main.TaskKeys(tkPrintWaybill, {.row = templates.RecNo(),
-                                                      .id = orders.FieldByName("id")->AsString(),
-                                                      .text = WaybillNo,
-                                                      .shopRow = main.ADOTable1->Active() ? main.ADOTable1->RecNo() : 0,
-                                                      .dpiIndex = main.DpiIndex});
-    if (result < 0) qlk::os::Log("own print engine: the waybill print failed");
-    Close();
 }
 
 void TForm5::Timer2Timer(TObject*) {

@@ -50,6 +50,8 @@ TForm5::TForm5(TComponent* owner)
     Edit2->SetText("0.00");
     Edit4 = PlaceHidden<TEdit>(this, GroupBox1, "Edit4", 0, 0, 40, 22);
     Edit4->SetText("0");
+    Edit3 = PlaceHidden<TEdit>(this, GroupBox1, "Edit3", 0, 0, 40, 22);
+    Edit3->SetText("0.00");
     CheckBox1 = PlaceHidden<TCheckBox>(this, GroupBox1, "CheckBox1", 10, 76, 140, 20);
     CheckBox1->SetCaption("打印快递LOGO");
     CheckBox1->OnClick = [this](TObject* s) { CheckBox1Click(s); };

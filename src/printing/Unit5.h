@@ -66,8 +66,9 @@ public:
 
     // The offsets saved for `printer` under the current template into Edit1, Edit2 and Edit4.
     void ReadSavedOffsets(const std::string& printer);
-    // Closes and reopens the order list as a print leaves it.
-    static void RefreshOrderList();
+    // Closes and reopens the order list as a print leaves it; `untickList` also unticks the
+    // list's 选择/取消 box.
+    static void RefreshOrderList(bool untickList = false);
 
     // Links the component of the current provider: true when the link stands.
     bool initcn();
@@ -122,6 +123,7 @@ public:
     TEdit* Edit2;  // 左右偏移（厘米）
     TUpDown* UpDown2;
     TEdit* Edit4;          // hidden: "0" while no offsets were applied for the printer
+    TEdit* Edit3;          // hidden: the printer's speed for delivery notes
     TCheckBox* CheckBox1;  // 打印快递LOGO
     TLabel* Label8;        // 单号余量：
     TLabel* Label9;        // remaining numbers of the chosen branch
@@ -165,8 +167,8 @@ private:
     // The subscription of the shop checked against the template's courier before a print; false
     // when the press ends here.
     bool PassSubscriptionCheck(TObject* sender);
-    // The own engine prints the order (until its own print step is built).
-    void PrintThroughEngine();
+    // The own engine prints one order's waybill or delivery note, or the stock-up list.
+    void PrintThroughEngine(TObject* sender);
     // The offsets of the boxes into rm.dba for the current template; with `applied` also the
     // logo box. False, with a message and nothing written, when a box holds no number.
     bool SaveOffsets(bool applied);

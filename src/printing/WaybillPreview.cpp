@@ -16,15 +16,6 @@
 
 using namespace qlk::printing;
 
-namespace {
-
-// Steps the orders query back to the first row of a merged order.
-void ToHeadRow(TDataSet& orders) {
-    while (orders.FieldByName("gid")->AsInteger() > 1 && !orders.Bof()) orders.Prior();
-}
-
-}  // namespace
-
 void TForm1::SpeedButton8Click(TObject*) {
     TForm5& dialog = *Form5;
     if (TemplatePreview == 0) TabControl1Change(this);

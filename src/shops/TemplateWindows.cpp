@@ -1,6 +1,7 @@
 // The main window's openers of the two template windows.
 #include "core/Unit1.h"
 #include "platform/data/SameRow.h"
+#include "platform/text/SysUtils.h"
 #include "shops/Unit2.h"
 #include "shops/Unit4.h"
 
@@ -22,6 +23,11 @@ void TForm1::SpeedButton15Click(TObject*) {
             Form2->Edit1->SetText(caption);
             qlk::data::LocateSameRow(*Form2->ADOQuery1, catalogue, "name");
         }
+    }
+    if (catalogue.Active() && !catalogue.IsEmpty()) {
+        const bool component = Contains(catalogue.FieldByName("id")->AsString(), "cn") ||
+                               StrToIntDef(Trim(catalogue.FieldByName("zjid")->AsString()), 0) > 0;
+        (component ? Form2->RadioButton1 : Form2->RadioButton2)->SetChecked(true);
     }
     Form2->Show();
     Form2->BringToFront();

@@ -140,6 +140,8 @@ TForm2::TForm2(TComponent* owner)
     Label4->Font()->SetColor(0x0080FF);
     Label4->Font()->SetStyle(fsBold);
     CheckBox2 = PlaceCaptioned<TCheckBox>(this, this, "CheckBox2", "电子面单预览时自动获取单号", 374, 378, 260, 20);
+    RadioButton1 = PlaceCaptioned<TRadioButton>(this, this, "RadioButton1", "使用菜鸟组件", 374, 398, 120, 18);
+    RadioButton2 = PlaceCaptioned<TRadioButton>(this, this, "RadioButton2", "使用自有组件", 500, 398, 120, 18);
     Edit3 = PlaceHidden<TEdit>(this, this, "Edit3", 288, 300, 40, 22);
     Edit3->SetReadOnly(true);
     UpDown1 = PlaceHidden<TUpDown>(this, this, "UpDown1", 328, 300, 16, 22);

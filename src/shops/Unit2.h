@@ -103,6 +103,8 @@ public:
     TSpeedButton* SpeedButton5;   // close
     TLabel* Label4;               // the one-part hint
     TCheckBox* CheckBox2;         // 电子面单预览时自动获取单号
+    TRadioButton* RadioButton1;   // 使用菜鸟组件
+    TRadioButton* RadioButton2;   // 使用自有组件
     TEdit* Edit3;                 // hidden box of UpDown1
     TUpDown* UpDown1;
     TPanel* Panel1;  // help panel

@@ -265,4 +265,21 @@ TEST(TemplateRights, AUserWithoutTheTemplateRightOpensNeitherWindow) {
     EXPECT_FALSE(Form4->Visible());
 }
 
+// The opener chooses the window's component option by the template of the main window's tab.
+TEST_F(Catalogue, TheOpenerChoosesTheComponentOptionByTheTabsTemplate) {
+    Start({"中通电子面单", "拼多多圆通电子面单"});
+    const struct {
+        int tab;
+        bool cainiao;
+    } cases[] = {{0, false}, {1, true}, {0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab);
+        Form1->TabControl1->SetTabIndex(c.tab);
+        OpenWindow();
+        EXPECT_EQ(Form2->RadioButton1->Checked(), c.cainiao);
+        EXPECT_EQ(Form2->RadioButton2->Checked(), !c.cainiao);
+        Form2->Hide();
+    }
+}
+
 }  // namespace

@@ -14,7 +14,7 @@ std::string CainiaoLinkDigest(const std::string& content, const std::string& sec
 
 int RecordingPrintEngine::TaskKeys(int code, const TaskKeyArgs& args) {
     calls_.push_back({code, args});
-    return code == tkPrintWaybill && args.id == "0" ? -1 : 0;
+    return code == tkPrintWaybill && args.id == "0" ? args.serial : 0;
 }
 
 std::string RecordingPrintEngine::Md5Basegw(const std::string&, const std::string& content, const std::string&) {

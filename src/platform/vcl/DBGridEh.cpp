@@ -95,6 +95,9 @@ public:
             if (column->ImageList()->GetBitmap(number, &picture)) return picture.Image();
             return {};
         }
+        if (role == Qt::DisplayRole && column && column->HideDuplicates() && row > 0 &&
+            DataSet()->RowValue(row - 1, field->Index()).ToString() == value.ToString())
+            return QString();
         if ((role == Qt::DisplayRole && !pictureOnly) || role == Qt::EditRole)
             return Q(TField::FormatValue(field->DataType(), value));
         if (role == Qt::ToolTipRole && !pictureOnly) return CutOffText(index.column(), field, value);
@@ -276,6 +279,11 @@ void TColumnEh::SetCheckboxes(bool on) {
 
 void TColumnEh::SetTextVisible(bool visible) {
     textVisible_ = visible;
+    Changed();
+}
+
+void TColumnEh::SetHideDuplicates(bool on) {
+    hideDuplicates_ = on;
     Changed();
 }
 

@@ -73,6 +73,9 @@ public:
     // False leaves the cells blank for OnDrawColumnCell to fill (pictures named by the field).
     bool TextVisible() const { return textVisible_; }
     void SetTextVisible(bool visible);
+    // Leaves a cell blank when its value repeats the row above, so a group's name shows once.
+    bool HideDuplicates() const { return hideDuplicates_; }
+    void SetHideDuplicates(bool on);
     // Shows picture number <field value> of the list instead of the text.
     TImageList* ImageList() const { return imageList_; }
     void SetImageList(TImageList* list);
@@ -96,6 +99,7 @@ private:
     TStringList pickList_;
     bool checkboxes_ = false;
     bool textVisible_ = true;
+    bool hideDuplicates_ = false;
     TImageList* imageList_ = nullptr;
 };
 

@@ -17,4 +17,16 @@ void MarkWaybillPrinted(TDataSet& row, TADOConnection& db, TDateTime now) {
     marks.Commit();
 }
 
+void MarkNotePrinted(TDataSet& row, TADOConnection& db) {
+    TADOTransaction marks(&db);
+    if (row.FieldByName("ordercount")->AsInteger() > 1) {
+        db.Execute("update shou set 货单打印=1 where tid=" + SqlFragment::Value(row.FieldByName("tid")->AsString()));
+    } else {
+        row.Edit();
+        row.FieldByName("货单打印")->SetAsBoolean(true);
+        row.Post();
+    }
+    marks.Commit();
+}
+
 }  // namespace qlk::printing

@@ -12,4 +12,8 @@ namespace qlk::printing {
 // through its tid as well, with outb 1. The row and the statement change in one transaction.
 void MarkWaybillPrinted(TDataSet& row, TADOConnection& db, TDateTime now);
 
+// Marks the order under `row` as its delivery note printed: every row of a merged order
+// (ordercount above 1) through its tid, a single row through the row itself; one transaction.
+void MarkNotePrinted(TDataSet& row, TADOConnection& db);
+
 }  // namespace qlk::printing

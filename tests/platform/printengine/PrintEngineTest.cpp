@@ -10,7 +10,7 @@ TEST(CainiaoLinkDigest, IsBase64OfRawMd5OfContentAndSecret) {
 
 TEST(RecordingPrintEngine, KeepsThePrintSerialOnBatchPrint) {
     RecordingPrintEngine engine;
-    EXPECT_EQ(engine.TaskKeys(tkPrintWaybill, {.row = 1, .id = "0", .text = "gid=1", .serial = 7}), -1);
+    EXPECT_EQ(engine.TaskKeys(tkPrintWaybill, {.row = 1, .id = "0", .text = "gid=1", .serial = 7}), 7);
     EXPECT_EQ(engine.TaskKeys(tkAttach, {.id = "0"}), 0);
     ASSERT_EQ(engine.Calls().size(), 2u);
     EXPECT_EQ(engine.Calls()[0].args.serial, 7);

@@ -1,0 +1,82 @@
+// The own print engine prints from the print dialog: one order's waybill or delivery note, or
+// the stock-up list, then marks what was printed and may ask whether to ship.
+#include "core/Unit1.h"
+#include "platform/os/Log.h"
+#include "printing/PrintContext.h"
+#include "printing/Unit5.h"
+#include "printing/domain/PrintMarks.h"
+#include "shops/Unit2.h"
+#include "shops/Unit4.h"
+#include "waybill/Unit12.h"
+
+using namespace qlk::printing;
+
+void TForm5::PrintThroughEngine(TObject* sender) {
+    TForm1& main = *Form1;
+    TMemTableEh& grid = *main.MemTableEh1;
+    TADOQuery& orders = *main.ADOQuery1;
+    const int shopRow = CurrentShopRow();
+    const int kind = main.PrintRun.PrintKind;
+    if (kind == 1) {
+        orders.SetRecNo(grid.RecNo());
+        ToHeadRow(orders);
+        const int result = main.TaskKeys(tkPrintNote, {.row = Form4->ADOQuery1->RecNo(),
+                                                       .id = orders.FieldByName("id")->AsString(),
+                                                       .text = "",
+                                                       .shopRow = shopRow});
+        if (result >= 0) {
+            grid.SetRecNo(orders.RecNo());
+            MarkNotePrinted(orders, *main.ADOConnection2);
+            RefreshOrderList();
+        }
+        Close();
+        if (result < 0) ReportEngineFailure();
+        return;
+    }
+    if (kind != 0) {
+        const int result =
+            main.TaskKeys(tkPrintStockList, {.row = 1, .shopRow = shopRow, .listCondition = ListedCondition()});
+        Close();
+        if (result < 0) ReportEngineFailure();
+        return;
+    }
+
+    orders.SetRecNo(grid.RecNo());
+    Hide();
+    const ExpressTemplate t = CurrentExpressTemplate();
+    OrderWaybill shown = OrderWaybillOf(orders);
+    shown.number = grid.FieldByName("快递单号")->AsString();
+    shown.courier = grid.FieldByName("快递")->AsString();
+    if (NeedsWaybillNumber(t, shown, true)) {
+        if (!PassSubscriptionCheck(sender)) return;
+        main.WaybillCallerMode = 1;
+        main.WaybillResult = 0;
+        Form12->SpeedButton5Click(Form12->SpeedButton5);
+        main.WaybillCallerMode = 0;
+        if (main.WaybillResult > 0) {
+            Close();
+            return;
+        }
+    }
+    main.SetPrinterA();
+    orders.SetRecNo(grid.RecNo());
+    ToHeadRow(orders);
+    const auto clock = static_cast<std::uint64_t>(main.ServerClockBase);
+    const int result = main.TaskKeys(tkPrintWaybill, {.row = Form2->MemTableEh1->RecNo(),
+                                                      .id = orders.FieldByName("id")->AsString(),
+                                                      .text = WaybillNo,
+                                                      .shopRow = shopRow,
+                                                      .dpiIndex = main.DpiIndex,
+                                                      .clockLow = static_cast<std::int32_t>(clock & 0xffffffffu),
+                                                      .clockHigh = static_cast<std::int32_t>(clock >> 32),
+                                                      .serial = 0});
+    if (result < 0) {
+        Close();
+        ReportEngineFailure();
+        return;
+    }
+    grid.SetRecNo(orders.RecNo());
+    MarkWaybillPrinted(orders, *main.ADOConnection2, main.ServerNow());
+    if (!OpenShipPromptIfDue(grid.FieldByName("gid")->AsInteger() == 1, 1)) RefreshOrderList();
+    Close();
+}

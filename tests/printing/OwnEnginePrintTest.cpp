@@ -1,0 +1,161 @@
+// Own templates print through the own engine: one order from the print dialog, two or more
+// ticked orders in one engine call, delivery notes alike; what was printed is marked, an engine
+// failure marks nothing and is said.
+#include "PrintFixture.h"
+
+#include <fstream>
+
+#include "core/Settings.h"
+#include "platform/os/IniFiles.h"
+#include "shops/Unit4.h"
+
+namespace printtest {
+namespace {
+
+// An engine whose prints fail.
+class FailingEngine : public RecordingPrintEngine {
+public:
+    int TaskKeys(int code, const TaskKeyArgs& args) override {
+        RecordingPrintEngine::TaskKeys(code, args);
+        return -1;
+    }
+    std::string LastError() const override { return "打印机没有响应"; }
+};
+
+class OwnEnginePrint : public PrintFixture {
+protected:
+    OwnEnginePrint() {
+        UseProvider(2, {{"type", "OTHERS"}}, gatewaytest::Courier("圆通", "YTO", "yto7"));
+        Form1->ADOConnection2->Execute("update report set \"group\"='多打'");
+        Form2->MemTableEh1->Close();
+        Form2->ADOQuery1->Close();
+        Form2->MemTableEh1->Open();
+        std::filesystem::create_directories(Form1->AppDir + "rept");
+        std::ofstream(Form1->AppDir + "rept/yto7.rmf") << "layout";
+        Form1->CheckBox48->SetChecked(false);
+        Form1->PrintSerial = 41;
+    }
+    ~OwnEnginePrint() override { Form5->Hide(); }
+    const std::vector<RecordingPrintEngine::Call>& Calls() {
+        return dynamic_cast<RecordingPrintEngine&>(*Form1->PrintEngine).Calls();
+    }
+    // 快递单打印, with 确定 pressed in the dialog when it opens.
+    void PrintConfirmed() {
+        Dialogs().AnswerModal([](TCustomForm& form) {
+            EXPECT_EQ(&form, Form5);
+            Form5->BitBtn2->Click();
+        });
+        Form1->SpeedButton5->Click();
+    }
+};
+
+TEST_F(OwnEnginePrint, OneOrderPrintsThroughTheDialogAndIsMarked) {
+    AddOrder("A", {{"outb", "2"}});
+    AddOrder("M", {{"tid", "MT"}, {"ordercount", "2"}, {"outb", "0"}});
+    AddOrder("M2", {{"tid", "MT"}, {"ordercount", "2"}, {"gid", "2"}, {"outb", "3"}});
+    ShowOrders(3);
+    const size_t before = Calls().size();
+    PrintConfirmed();
+    ASSERT_EQ(Calls().size(), before + 1);
+    const auto& call = Calls().back();
+    EXPECT_EQ(call.code, tkPrintWaybill);
+    EXPECT_EQ(call.args.id, qlktest::Query(Program().Folder().OrderDb(), "select id from shou where 订单号='M'")[0][0])
+        << "a later row of a merged order prints its first row";
+    EXPECT_EQ(call.args.serial, 0);
+    for (const char* row : {"M", "M2"}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(Stored(row, "快单打印"), "1");
+        EXPECT_EQ(Stored(row, "outb"), "1");
+    }
+    // A single row keeps an archived state.
+    ShowOrders(1);
+    PrintConfirmed();
+    EXPECT_EQ(Stored("A", "快单打印"), "1");
+    EXPECT_EQ(Stored("A", "outb"), "2");
+}
+
+TEST_F(OwnEnginePrint, TickedOrdersPrintInOneEngineCallWithTheSerial) {
+    AddOrder("A", {{"gid", "1"}});
+    AddOrder("B", {{"gid", "1"}, {"姓名", "it's"}});
+    AddOrder("C");
+    ShowOrders();
+    Form1->List.SearchFilter = SqlFragment(" and 姓名<>?", {Variant("o'k")});
+    const size_t before = Calls().size();
+    // No print dialog for a batch; a new shop's printed orders on 未打印 end in the ship prompt.
+    int promptTag = -1;
+    Dialogs().AnswerModal([&promptTag](TCustomForm& form) {
+        EXPECT_EQ(form.Name(), "Form29");
+        promptTag = form.Tag();
+        form.SetModalResult(mrCancel);
+    });
+    Form1->SpeedButton5->Click();
+    EXPECT_EQ(promptTag, 0);
+    ASSERT_EQ(Calls().size(), before + 1);
+    const auto& call = Calls().back();
+    EXPECT_EQ(call.code, tkPrintWaybill);
+    EXPECT_EQ(call.args.id, "0");
+    EXPECT_EQ(call.args.serial, 41);
+    EXPECT_EQ(call.args.listOrder, Form1->List.OrderBy);
+    EXPECT_FALSE(call.args.listCondition.Empty());
+    EXPECT_EQ(Form1->PrintSerial, 41);
+    EXPECT_EQ(TIniFile(qlk::core::SettingsFile(Form1->AppDir)).ReadInteger("secna", "pnumb", -1), 41);
+}
+
+TEST_F(OwnEnginePrint, AnEngineFailureMarksNothingAndIsSaid) {
+    Form1->PrintEngine = std::make_unique<FailingEngine>();
+    AddOrder("A");
+    AddOrder("B", {{"gid", "1"}});
+    AddOrder("C", {{"gid", "1"}});
+    ShowOrders();
+    Dialogs().AnswerMessage();
+    Form1->SpeedButton5->Click();
+    EXPECT_EQ(Messages(), std::vector<std::string>{"打印失败：打印机没有响应"});
+    EXPECT_EQ(Form1->PrintSerial, 41);
+
+    Form1->ADOConnection2->Execute("update shou set gid=0");
+    ShowOrders();
+    Dialogs().AnswerMessage();
+    PrintConfirmed();
+    EXPECT_EQ(Stored("A", "快单打印"), "0");
+    EXPECT_EQ(Messages().size(), 2u);
+}
+
+TEST_F(OwnEnginePrint, DeliveryNotesPrintOneOrderOrTheTickedBatch) {
+    AddOrder("A");
+    AddOrder("M", {{"tid", "MT"}, {"ordercount", "2"}});
+    AddOrder("M2", {{"tid", "MT"}, {"ordercount", "2"}, {"gid", "2"}});
+    ShowOrders(3);
+    Dialogs().AnswerModal([](TCustomForm& form) {
+        EXPECT_EQ(&form, Form5);
+        EXPECT_EQ(Form5->Edit3->Text(), "0.00");
+        Form5->BitBtn2->Click();
+    });
+    Form1->SpeedButton13->Click();
+    EXPECT_EQ(Form1->PrintRun.PrintKind, 1);
+    ASSERT_FALSE(Calls().empty());
+    EXPECT_EQ(Calls().back().code, tkPrintNote);
+    EXPECT_EQ(Calls().back().args.row, Form4->ADOQuery1->RecNo());
+    for (const char* row : {"M", "M2"}) EXPECT_EQ(Stored(row, "货单打印"), "1") << row;
+    EXPECT_EQ(Stored("A", "货单打印"), "0");
+
+    // Two ticked: one call for the batch, and the list's ticks go.
+    Form1->ADOConnection2->Execute("update shou set gid=1 where 订单号 in ('A','M')");
+    ShowOrders();
+    Form1->CheckBox1->SetChecked(true);
+    const size_t before = Calls().size();
+    Form1->SpeedButton13->Click();
+    ASSERT_EQ(Calls().size(), before + 1);
+    EXPECT_EQ(Calls().back().code, tkPrintNote);
+    EXPECT_EQ(Calls().back().args.id, "0");
+    EXPECT_FALSE(Form1->CheckBox1->Checked());
+
+    // 发货单预览 on a later row of a merged order previews its first row.
+    ShowOrders(3);
+    Form1->SpeedButton14->Click();
+    EXPECT_EQ(Calls().back().code, tkPreviewNote);
+    EXPECT_EQ(Calls().back().args.id,
+              qlktest::Query(Program().Folder().OrderDb(), "select id from shou where 订单号='M'")[0][0]);
+}
+
+}  // namespace
+}  // namespace printtest

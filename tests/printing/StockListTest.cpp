@@ -1,0 +1,207 @@
+// The stock-up list window: the listed orders' goods summed, shown full-screen, designed,
+// previewed and printed through the own engine, and exported as a workbook or as book.xls.
+#include <QAbstractItemModel>
+#include <QTableView>
+#include <filesystem>
+#include <fstream>
+
+#include "PrintFixture.h"
+#include "core/Settings.h"
+#include "platform/os/IniFiles.h"
+#include "platform/sheet/SheetReader.h"
+#include "platform/sheet/SpreadsheetProgram.h"
+#include "printing/Unit13.h"
+
+namespace printtest {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+class StockList : public PrintFixture {
+protected:
+    StockList() {
+        AddOrder("A", {{"品名", "毛巾"}, {"商家编码", "007"}, {"规格", "红"}, {"数量", "2"}});
+        AddOrder("B", {{"品名", "毛巾"}, {"商家编码", "007"}, {"规格", "红"}, {"数量", "3"}});
+        AddOrder("C", {{"品名", "毛巾"}, {"商家编码", "007"}, {"规格", "蓝"}, {"数量", "1"}});
+        AddOrder("D", {{"品名", "<杯&碟>😀"}, {"商家编码", "9"}, {"规格", ""}, {"数量", "4"}});
+        Reload();
+    }
+    ~StockList() override {
+        Form5->Hide();
+        Form13->Hide();
+        qlk::sheet::SetSpreadsheetProgramProbe(previousProbe_);
+    }
+    void OpenList() {
+        Form1->SpeedButton23->Click();
+        ASSERT_TRUE(Form13->Visible());
+    }
+    void EmptyTheList() {
+        Form1->ComboBox5->SetItemIndex(4);  // 待付款: no order
+        Form1->SpeedButton22->Click();
+        Form1->SpeedButton23->Click();
+        ASSERT_TRUE(Form13->MemTableEh1->IsEmpty());
+    }
+    const std::vector<RecordingPrintEngine::Call>& Calls() {
+        return dynamic_cast<RecordingPrintEngine&>(*Form1->PrintEngine).Calls();
+    }
+    std::string ListSetting(const std::string& key) {
+        return TIniFile(qlk::core::PrintSettingsFile(Form1->AppDir)).ReadString("A4b.rmf", key, "<none>");
+    }
+    void HasSpreadsheetProgram(bool present) {
+        previousProbe_ = qlk::sheet::SetSpreadsheetProgramProbe([present] { return present; });
+    }
+    std::string BookXls() {
+        std::ifstream in(Form1->AppDir + "book.xls", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    qlk::sheet::SpreadsheetProgramProbe previousProbe_;
+};
+
+TEST_F(StockList, ShowsRepeatedNamesOnceAndOpensFullScreenEveryTime) {
+    OpenList();
+    QAbstractItemModel& cells = *Form13->DBGridEh1->View()->model();
+    Texts names, quantities;
+    for (int row = 0; row < cells.rowCount(); ++row) {
+        names.push_back(cells.index(row, 0).data().toString().toStdString());
+        quantities.push_back(cells.index(row, 3).data().toString().toStdString());
+    }
+    EXPECT_EQ(names, (Texts{"<杯&碟>😀", "毛巾", ""})) << "a name repeating the row above is hidden";
+    EXPECT_EQ(quantities, (Texts{"4", "5", "1"}));
+
+    Form13->SetBounds(40, 50, 300, 200);
+    Form13->Hide();
+    OpenList();
+    EXPECT_EQ(Form13->Left(), 0);
+    EXPECT_EQ(Form13->Top(), 0);
+    EXPECT_EQ(Form13->Width(), Screen->Width());
+    EXPECT_EQ(Form13->Height(), Screen->Height());
+}
+
+TEST_F(StockList, DraggingTheBarMovesTheWindowAndTheCloseButtonLightsUp) {
+    OpenList();
+    Form13->Panel1MouseDown(nullptr, mbLeft, {}, 100, 10);
+    Form13->Panel1MouseMove(nullptr, {}, 130, 25);
+    EXPECT_EQ(Form13->Left(), 30);
+    EXPECT_EQ(Form13->Top(), 15);
+    Form13->Panel1MouseUp(nullptr, mbLeft, {}, 130, 25);
+    Form13->Panel1MouseMove(nullptr, {}, 160, 25);
+    EXPECT_EQ(Form13->Left(), 30) << "no drag after the release";
+
+    const TColor normal = Form13->SpeedButton4->Font()->Color();
+    Form13->SpeedButton4MouseMove(nullptr, {}, 1, 1);
+    EXPECT_EQ(Form13->SpeedButton4->Font()->Color(), Form13->SpeedButton5->Font()->Color());
+    Form13->Panel1MouseMove(nullptr, {}, 5, 5);
+    EXPECT_EQ(Form13->SpeedButton4->Font()->Color(), normal);
+    Form13->SpeedButton4->Click();
+    EXPECT_FALSE(Form13->Visible());
+}
+
+TEST_F(StockList, DesignAndPreviewCallTheEngineWithTheListCondition) {
+    OpenList();
+    Form13->SpeedButton3->Click();
+    Form13->SpeedButton1->Click();
+    ASSERT_GE(Calls().size(), 2u);
+    const auto& design = Calls()[Calls().size() - 2];
+    const auto& preview = Calls().back();
+    EXPECT_EQ(design.code, tkDesignStockList);
+    EXPECT_EQ(preview.code, tkPreviewStockList);
+    for (const auto* call : {&design, &preview}) {
+        EXPECT_EQ(call->args.row, 1);
+        EXPECT_FALSE(call->args.listCondition.Empty());
+    }
+
+    // An empty list still opens the designer, but previews and prints nothing.
+    EmptyTheList();
+    const size_t before = Calls().size();
+    const size_t modals = Dialogs().ModalForms().size();
+    Form13->SpeedButton1->Click();
+    Form13->SpeedButton2->Click();
+    EXPECT_EQ(Calls().size(), before);
+    EXPECT_EQ(Dialogs().ModalForms().size(), modals);
+    Form13->SpeedButton3->Click();
+    EXPECT_EQ(Calls().size(), before + 1);
+}
+
+TEST_F(StockList, PrintRewritesThePageKeysEvenWhenCancelledAndPrintsOnConfirm) {
+    {
+        TIniFile settings(qlk::core::PrintSettingsFile(Form1->AppDir));
+        settings.WriteString("A4b.rmf", "taoda", "1");
+        settings.WriteString("A4b.rmf", "PageCount", "3");
+        settings.WriteInteger("A4b.rmf", "mmPrintOffsetTop", 12000);
+    }
+    OpenList();
+    const size_t modals = Dialogs().ModalForms().size();
+    Dialogs().AnswerModal([](TCustomForm& form) {
+        ASSERT_EQ(&form, Form5);
+        EXPECT_EQ(Form5->Edit1->Text(), "1.20");
+        EXPECT_EQ(Form5->Edit2->Text(), "0.00");
+        EXPECT_EQ(Form5->ComboBox1->Text(), "打印机二") << "the default printer";
+        Form5->BitBtn3->Click();
+    });
+    Form13->SpeedButton2->Click();
+    EXPECT_EQ(Form1->PrintRun.PrintKind, 2);
+    EXPECT_EQ(ListSetting("AutoLoadSetting"), "1");
+    EXPECT_EQ(ListSetting("taoda"), "");
+    EXPECT_EQ(ListSetting("PageCount"), "");
+
+    const std::string marks =
+        qlktest::Query(Program().Folder().OrderDb(), "select group_concat(快单打印||货单打印||outb) from shou")[0][0];
+    const size_t before = Calls().size();
+    Dialogs().AnswerModal([](TCustomForm&) {
+        Form5->ComboBox1->SetText("打印机一");
+        Form5->BitBtn2->Click();
+    });
+    Form13->SpeedButton2->Click();
+    ASSERT_EQ(Calls().size(), before + 1);
+    EXPECT_EQ(Calls().back().code, tkPrintStockList);
+    EXPECT_EQ(ListSetting("PrinterName"), "打印机一");
+    EXPECT_EQ(
+        qlktest::Query(Program().Folder().OrderDb(), "select group_concat(快单打印||货单打印||outb) from shou")[0][0],
+        marks)
+        << "the list marks nothing";
+    EXPECT_EQ(Dialogs().ModalForms().size(), modals + 2) << "and asks nothing about shipping";
+}
+
+TEST_F(StockList, ExportWithoutASpreadsheetProgramWritesBookXls) {
+    HasSpreadsheetProgram(false);
+    OpenList();
+    Dialogs().AnswerMessage();
+    Form13->SpeedButton7->Click();
+    EXPECT_EQ(Messages(), (Texts{"Excel未安装或安装不完整！可在导出后另存为xls格式"}));
+    const std::string bytes = BookXls();
+    EXPECT_EQ(bytes.rfind("<meta http-equiv='Content-Type' content='text/html; charset=gbk'>", 0), 0u);
+    EXPECT_NE(bytes.find("<td width='5000' align='center'>"), std::string::npos);
+    EXPECT_NE(bytes.find("<td align='left' style= 'vnd.ms-excel.numberformat:@'>007</td>"), std::string::npos)
+        << "the code keeps its zeros";
+    EXPECT_NE(bytes.find("&lt;"), std::string::npos);
+    EXPECT_NE(bytes.find("&amp;"), std::string::npos);
+    EXPECT_NE(bytes.find("&#128512;"), std::string::npos) << "an emoji GBK lacks";
+    EXPECT_EQ(bytes.find("<杯"), std::string::npos);
+    EXPECT_EQ(Program().Shell().Opened(), (Texts{Form1->AppDir + "book.xls"}));
+}
+
+TEST_F(StockList, ExportHandsAWorkbookToTheSpreadsheetProgram) {
+    HasSpreadsheetProgram(true);
+    OpenList();
+    Form13->SpeedButton7->Click();
+    EXPECT_TRUE(Messages().empty());
+    ASSERT_EQ(Program().Shell().Opened().size(), 1u);
+    const std::string opened = Program().Shell().Opened()[0];
+    EXPECT_NE(opened.find("导出/booklb-"), std::string::npos) << opened;
+    const qlk::sheet::Sheet sheet = qlk::sheet::OpenSheet(opened);
+    EXPECT_EQ(sheet.RowCount(), 4);
+    EXPECT_EQ((Texts{sheet.Cell(1, 1), sheet.Cell(1, 3), sheet.Cell(3, 1), sheet.Cell(3, 2), sheet.Cell(3, 3),
+                     sheet.Cell(3, 4)}),
+              (Texts{"品名", "规格属性", "毛巾", "007", "红", "5"}));
+
+    // Without the layout nothing is written and the user is told.
+    std::filesystem::remove(Form1->AppDir + "booklb.json");
+    Dialogs().AnswerMessage();
+    Form13->SpeedButton7->Click();
+    EXPECT_EQ(Messages(), (Texts{"文件丢失，请重新安装程序！"}));
+    EXPECT_EQ(Program().Shell().Opened().size(), 1u);
+}
+
+}  // namespace
+}  // namespace printtest
