@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/printengine/Render.h"
+
 namespace qlk::printing {
 
-inline constexpr const char* kPdfPrinterName = "Quillark PDF";
+inline constexpr const char* kPdfPrinterName = qlk::print::kFilePrinterName;
 
 struct PrinterList {
     std::vector<std::string> names;

@@ -234,6 +234,7 @@ PrintSettings OwnPrintEngine::SettingsFor(const std::string& fileName, const std
     PrintSettings print;
     print.jobName = jobName;
     print.printerName = settings.ReadString(fileName, "PrinterName", "");
+    print.fileFolder = (appDir_ / "pdf").string();
     // Offsets are kept in ten-thousandths of a centimetre.
     print.offsetTop = settings.ReadInteger(fileName, "mmPrintOffsetTop", 0) / 100.0;
     print.offsetLeft = settings.ReadInteger(fileName, "mmPrintOffsetLeft", 0) / 100.0;

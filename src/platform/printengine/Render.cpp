@@ -1,5 +1,7 @@
 #include "platform/printengine/Render.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
@@ -62,6 +64,21 @@ bool InstalledPrinter(QPrinter& printer, const std::string& name, std::string& f
     }
     printer.setOutputFormat(QPrinter::NativeFormat);
     printer.setPrinterName(info.printerName());
+    return true;
+}
+
+bool FilePrinter(QPrinter& printer, const PrintSettings& settings, std::string& failure) {
+    const QString folder = QString::fromStdString(settings.fileFolder);
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        failure = "打印机“" + settings.printerName + "”的文件夹无法创建，请检查程序文件夹是否可写";
+        return false;
+    }
+    static int jobs = 0;
+    // A stamp and a counter: two jobs of one second keep both files.
+    const QString name = QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss-zzz") + "-" +
+                         QString::number(++jobs) + "-" + QString::fromStdString(settings.jobName) + ".pdf";
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QDir(folder).filePath(name));
     return true;
 }
 
@@ -177,7 +194,10 @@ void PrintDocuments(const Template& layout, const std::vector<PrintData>& docume
     QPrinter printer(QPrinter::HighResolution);
     std::string failure;
     const PrinterChoice& choice = Choice();
-    if (!(choice ? choice : InstalledPrinter)(printer, settings.printerName, failure)) throw EPrintFailure(failure);
+    const bool ready = choice ? choice(printer, settings.printerName, failure)
+                       : settings.printerName == kFilePrinterName ? FilePrinter(printer, settings, failure)
+                                                                  : InstalledPrinter(printer, settings.printerName, failure);
+    if (!ready) throw EPrintFailure(failure);
     printer.setDocName(QString::fromStdString(settings.jobName));
     printer.setFullPage(true);
     const QPageSize paper(QSizeF(layout.width / 10.0, layout.height / 10.0), QPageSize::Millimeter, QString(),

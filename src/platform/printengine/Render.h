@@ -63,8 +63,13 @@ public:
     using Exception::Exception;
 };
 
+// The printer offered beside the machine's: it writes each job as a PDF file, so a machine without
+// printers prints too.
+inline constexpr const char* kFilePrinterName = "Quillark PDF";
+
 struct PrintSettings {
     std::string printerName;  // empty: the default printer
+    std::string fileFolder;   // where the file printer writes its PDF files
     double offsetTop = 0;     // tenths of a millimetre
     double offsetLeft = 0;
     std::string jobName;

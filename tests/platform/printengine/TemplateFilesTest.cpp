@@ -2,6 +2,7 @@
 // readable, and printing an order onto its page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -58,4 +59,26 @@ TEST(ShippedTemplates, AThermalWaybillShowsTheOrderAndItsReadableBarcode) {
     const std::string text = enginetest::PdfText(printers.Jobs().at(0));
     for (const char* part : {"张三", "文三路", "杭州", "王寄件", "12", "中通"})
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+}
+
+TEST(ShippedTemplates, TheFilePrinterWritesEachJobAsAPdfOfItsFolder) {
+    qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
+    const Template layout = LoadTemplate(qlktest::DataDir() / "templates" / "zto0.rmf");
+    PrintData order;
+    order.order = {{"姓名", "张三"}, {"快递单号", "773012345678"}};
+    PrintSettings settings;
+    settings.printerName = kFilePrinterName;
+    settings.fileFolder = (folder.Path() / "pdf").string();
+    settings.jobName = "快递单";
+    PrintDocuments(layout, {order}, settings);
+    PrintDocuments(layout, {order, order}, settings);
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path() / "pdf")) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_NE(enginetest::PdfText(files[1]).find("张三"), std::string::npos);
+
+    // A folder that cannot be made is said, and the job does not count as printed.
+    settings.fileFolder = (folder.Path() / "pdf" / files[0].filename() / "below").string();
+    EXPECT_THROW(PrintDocuments(layout, {order}, settings), EPrintFailure);
 }
