@@ -96,12 +96,13 @@ TEST_F(WaybillServices, TheRouterChecksItsSignatureTheTokenAndTheTime) {
     EXPECT_EQ(Count(reply, "\"branch_name\""), 4u);
     EXPECT_NE(Router("sandbox-pdd-token", "f" + kSecretB.substr(1)).find("\"error_response\""), std::string::npos);
     EXPECT_NE(Router("expired", kSecretB).find("access_token已过期"), std::string::npos);
+    // A minute's margin either side: the server reads its clock a moment after this one.
     const long long now = std::stoll(devservertest::RouterTimestamp());
-    for (long long off : {-601LL, 601LL})
+    for (long long off : {-660LL, 660LL})
         EXPECT_NE(Router("sandbox-pdd-token", kSecretB, std::to_string(now + off)).find("\"error_code\":10020"),
                   std::string::npos)
             << "a call more than ten minutes off the platform's clock is refused: " << off;
-    EXPECT_NE(Router("sandbox-pdd-token", kSecretB, std::to_string(now - 590)).find("pdd_waybill_search_response"),
+    EXPECT_NE(Router("sandbox-pdd-token", kSecretB, std::to_string(now - 540)).find("pdd_waybill_search_response"),
               std::string::npos);
 }
 

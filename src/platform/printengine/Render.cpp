@@ -75,8 +75,8 @@ bool FilePrinter(QPrinter& printer, const PrintSettings& settings, std::string& 
     }
     static int jobs = 0;
     // A stamp and a counter: two jobs of one second keep both files.
-    const QString name = QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss-zzz") + "-" +
-                         QString::number(++jobs) + "-" + QString::fromStdString(settings.jobName) + ".pdf";
+    const QString name = QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss-zzz") + "-" + QString::number(++jobs) +
+                         "-" + QString::fromStdString(settings.jobName) + ".pdf";
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QDir(folder).filePath(name));
     return true;
@@ -195,8 +195,9 @@ void PrintDocuments(const Template& layout, const std::vector<PrintData>& docume
     std::string failure;
     const PrinterChoice& choice = Choice();
     const bool ready = choice ? choice(printer, settings.printerName, failure)
-                       : settings.printerName == kFilePrinterName ? FilePrinter(printer, settings, failure)
-                                                                  : InstalledPrinter(printer, settings.printerName, failure);
+                       : settings.printerName == kFilePrinterName
+                           ? FilePrinter(printer, settings, failure)
+                           : InstalledPrinter(printer, settings.printerName, failure);
     if (!ready) throw EPrintFailure(failure);
     printer.setDocName(QString::fromStdString(settings.jobName));
     printer.setFullPage(true);
