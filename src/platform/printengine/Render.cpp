@@ -194,10 +194,13 @@ void PrintDocuments(const Template& layout, const std::vector<PrintData>& docume
     QPrinter printer(QPrinter::HighResolution);
     std::string failure;
     const PrinterChoice& choice = Choice();
-    const bool ready = choice ? choice(printer, settings.printerName, failure)
-                       : settings.printerName == kFilePrinterName
-                           ? FilePrinter(printer, settings, failure)
-                           : InstalledPrinter(printer, settings.printerName, failure);
+    // No printer chosen on a machine without a default one: the print dialog offers the file
+    // printer first there, so a job that never saw the dialog (a batch) goes to it too.
+    const bool toFile = settings.printerName == kFilePrinterName ||
+                        (settings.printerName.empty() && QPrinterInfo::defaultPrinter().isNull());
+    const bool ready = choice   ? choice(printer, settings.printerName, failure)
+                       : toFile ? FilePrinter(printer, settings, failure)
+                                : InstalledPrinter(printer, settings.printerName, failure);
     if (!ready) throw EPrintFailure(failure);
     printer.setDocName(QString::fromStdString(settings.jobName));
     printer.setFullPage(true);

@@ -2,6 +2,8 @@
 // readable, and printing an order onto its page.
 #include <gtest/gtest.h>
 
+#include <QPrinterInfo>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +79,15 @@ TEST(ShippedTemplates, TheFilePrinterWritesEachJobAsAPdfOfItsFolder) {
     std::sort(files.begin(), files.end());
     ASSERT_EQ(files.size(), 2u);
     EXPECT_NE(enginetest::PdfText(files[1]).find("张三"), std::string::npos);
+
+    // No printer chosen on a machine without a default one prints to the file printer too.
+    if (QPrinterInfo::defaultPrinter().isNull()) {
+        settings.printerName.clear();
+        PrintDocuments(layout, {order}, settings);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path() / "pdf"),
+                                std::filesystem::directory_iterator()),
+                  3);
+    }
 
     // A folder that cannot be made is said, and the job does not count as printed.
     settings.fileFolder = (folder.Path() / "pdf" / files[0].filename() / "below").string();
