@@ -151,7 +151,7 @@ FetchResult FetchGoods(TForm1& form, const GoodsShop& shop, int listType) {
         return result;
     }
     form.LoadPddPair(TForm1::PddPair::A);
-    form.PddAccessToken = form.ShopSess;
+    form.Link.PddAccessToken = form.ShopSess;
     // The goods are hidden only after every page came: a short page, or the total reached, ends
     // the list; a page that asks for authorisation or does not parse ends the refresh.
     for (int page = 1; page <= kMaxPages; ++page) {

@@ -70,7 +70,7 @@ void WriteExitSettings(TForm1& form) {
 }
 
 bool DayHasPassed(const TForm1& form) {
-    const std::uint64_t since = form.ServerClockTick != 0 ? form.ServerClockTick : form.StartTick;
+    const std::uint64_t since = form.Link.ServerClockTick != 0 ? form.Link.ServerClockTick : form.StartTick;
     const std::int64_t elapsed = static_cast<std::int64_t>(GetTickCount64()) - static_cast<std::int64_t>(since);
     return elapsed > static_cast<std::int64_t>(kDayMs);
 }

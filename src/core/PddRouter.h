@@ -1,44 +1,5 @@
 #pragma once
-// The signed request form of the Pinduoduo open-platform router.
-#include <cstdint>
-#include <string>
-#include <utility>
-#include <vector>
-
+// The router client as the windows use it: the request form (core/domain/PddRouter.h) sent with
+// the main window's server link and client (TForm1::PddRouterRequest).
 #include "core/Unit1.h"
-
-namespace qlk::core {
-
-// Where a router request goes and whose it is. TForm1::PddRouterRequest takes the main window's
-// members; a worker copies them on the UI thread and sends with its own client.
-struct PddApplication {
-    std::string gatewayUrl;
-    std::string clientId;
-    std::string clientSecret;
-    std::string accessToken;
-};
-
-// One request, built whole before it is sent, so requests never share scratch state.
-struct PddRouterCall {
-    std::string type;
-    std::string timestamp;
-    std::string sign;  // Md5HexUpper of the sign string
-    std::string body;
-};
-
-// The router's address in this deployment (plain HTTP, path "/api/router").
-std::string PddRouterUrl();
-
-// The secret, then every key directly followed by its value in byte order of the keys, then
-// the secret again.
-std::string PddSignString(const std::string& secret, std::vector<std::pair<std::string, std::string>> pairs);
-
-// `unixSeconds` is the server time in Unix seconds. Raises EDeployKeyMissing when the
-// application pair is missing.
-PddRouterCall BuildPddRouterCall(const PddApplication& app, const std::string& method,
-                                 const std::vector<PddParam>& parameters, std::int64_t unixSeconds);
-
-// Posts the call on `client` (which gets the UTF-8 content type); the reply trimmed.
-std::string SendPddRouterCall(TIdHTTP& client, const std::string& gatewayUrl, const PddRouterCall& call);
-
-}  // namespace qlk::core
+#include "core/domain/PddRouter.h"

@@ -50,14 +50,12 @@ void StartServerClock(TForm1& form, std::optional<std::int64_t> serverUnixSecond
         const std::int64_t machine = SystemUnixSeconds();
         wallSeconds = machine + LocalZoneSeconds(machine);
     }
-    form.ServerClockTick = serverUnixSeconds ? tick : 0;
-    form.ServerClockBase = wallSeconds - static_cast<std::int64_t>(tick / 1000);
+    form.Link.ServerClockTick = serverUnixSeconds ? tick : 0;
+    form.Link.ServerClockBase = wallSeconds - static_cast<std::int64_t>(tick / 1000);
 }
 
 }  // namespace qlk::core
 
 TDateTime TForm1::ServerNow() const { return UnixToDateTime(ServerSeconds()); }
 
-std::int64_t TForm1::ServerSeconds() const {
-    return static_cast<std::int64_t>(GetTickCount64() / 1000) + ServerClockBase;
-}
+std::int64_t TForm1::ServerSeconds() const { return Link.ServerSeconds(); }

@@ -34,13 +34,6 @@ int DpiIndexOf(int ppi) {
 
 }  // namespace
 
-void qlk::core::SetProgramDateFormats() {
-    FormatSettings.DateSeparator = '-';
-    FormatSettings.ShortDateFormat = "yyyy-MM-dd";
-    FormatSettings.TimeSeparator = ':';
-    FormatSettings.LongTimeFormat = "HH:mm:ss";
-}
-
 void TForm1::ListShops(TDBLookupComboBox* selector) {
     selector->SetListSource(DataSourcea);
     selector->SetKeyField("用户名");

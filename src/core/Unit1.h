@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/domain/OrderListStatement.h"
+#include "core/domain/ServerLink.h"
 #include "platform/data/ADO.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/MemTableEh.h"
@@ -35,14 +36,6 @@ class TImageList;
 namespace qlk::orders {
 class ThumbnailCache;
 }
-
-// One method parameter of a Pinduoduo router request, in the order the method sends it.
-struct PddParam {
-    std::string key;
-    std::string value;
-    // Ciphertexts and JSON texts that may hold "+": sent with "%2B", signed unchanged.
-    bool escapePlus = false;
-};
 
 // What the print commands keep between a command and the dialog that prints for it.
 struct PrintRunState {
@@ -83,7 +76,7 @@ public:
     std::string TaobaoProxyRequest(const std::string& path, const std::string& argumentJson,
                                    TDataSet* shopRow = nullptr);
     // Signed router request through IdHTTP2; the reply trimmed. Raises on failure.
-    std::string PddRouterRequest(const std::string& method, const std::vector<PddParam>& parameters);
+    std::string PddRouterRequest(const std::string& method, const std::vector<qlk::core::PddParam>& parameters);
 
     // ---- server clock (ServerClock.cpp)
     TDateTime ServerNow() const;
@@ -146,7 +139,7 @@ public:
 
     // ---- current template tab and waybill provider (shops/TemplateTab.cpp)
     enum class PddPair { A, B };
-    // Loads one of the deployment's Pinduoduo application pairs into PddClientId/Secret.
+    // Loads one of the deployment's Pinduoduo application pairs into Link.PddClientId/Secret.
     void LoadPddPair(PddPair pair);
     // The deployment's client id and secret of `pair`.
     static std::pair<std::string, std::string> PddPairValues(PddPair pair);
@@ -416,15 +409,8 @@ public:
     void EndFirstRunHighlight();
     int PrintSerial = 0;  // [secna] pnumb of the day
 
-    // ---- server clock and versions
-    std::int64_t ServerClockBase = 0;
-    std::uint64_t ServerClockTick = 0;
-
-    // ---- Pinduoduo router
-    std::string PddGatewayUrl;
-    std::string PddClientId;
-    std::string PddClientSecret;
-    std::string PddAccessToken;
+    // ---- server link: the Pinduoduo application in use and the server clock
+    qlk::core::ServerLink Link;
 
     // ---- current shop, provider, template
     std::string ShopSess;
@@ -831,7 +817,7 @@ public:
     TSpeedButton* SpeedButton19 = nullptr;           // 生成二维码
 
     // ---- account activation (src/shops/Unit6Finishers.cpp)
-    // The refresh token of the Pinduoduo authorisation last completed, beside PddAccessToken.
+    // The refresh token of the Pinduoduo authorisation last completed, beside Link.PddAccessToken.
     std::string PddRefreshToken;
 
 private:

@@ -1,6 +1,7 @@
 #include "download/DownloadThread.h"
 
 #include <memory>
+#include <tuple>
 
 #include "contents/ContentsSettings.h"
 #include "contents/MergeThread.h"
@@ -215,10 +216,12 @@ TMyThreada::TMyThreada(bool createSuspended, std::string statusText, TLabel* pro
     s.autoMerge = form.CheckBox47->Checked();
     s.orderFile = form.ADOConnection2->DatabaseFile();
     taken_->maker = qlk::core::TakeMakerServerLink(form);
-    taken_->clockBase = form.ServerClockBase;
-    const auto [clientId, secret] = TForm1::PddPairValues(TForm1::PddPair::A);
-    taken_->router = {form.PddGatewayUrl.empty() ? qlk::core::PddRouterUrl() : form.PddGatewayUrl, clientId, secret,
-                      form.PddAccessToken};
+    taken_->clockBase = form.Link.ServerClockBase;
+    // The deployment's pair A whatever pair the window holds; the deployment's router before any
+    // shop switch set one.
+    taken_->router = form.Link.Pdd();
+    std::tie(taken_->router.clientId, taken_->router.clientSecret) = TForm1::PddPairValues(TForm1::PddPair::A);
+    if (taken_->router.gatewayUrl.empty()) taken_->router.gatewayUrl = qlk::core::PddRouterUrl();
     taken_->routerClient = form.IdHTTP2->Settings();
 }
 
@@ -257,7 +260,7 @@ void TMyThreada::Execute() {
             client.SetSettings(taken_->routerClient);
             RouterPost post = [&](const std::string& method, const std::vector<RouterParam>& params,
                                   const std::string& token) {
-                std::vector<PddParam> pairs;
+                std::vector<qlk::core::PddParam> pairs;
                 for (const RouterParam& p : params) pairs.push_back({p.key, p.value, p.escapePlus});
                 app.accessToken = token;
                 const qlk::core::PddRouterCall call =

@@ -159,7 +159,7 @@ void TForm11::ReturnToConfirmShop() {
     if (ShopColumn(shops, "用户名") != Ship.ConfirmShop)
         shops.Locate("用户名", Variant(Ship.ConfirmShop), main.LocateOpts);
     main.ShopSess = ShopColumn(shops, "sess");
-    main.PddAccessToken = main.ShopSess;
+    main.Link.PddAccessToken = main.ShopSess;
 }
 
 void TForm11::ReopenGrid() {
@@ -333,7 +333,7 @@ bool TForm11::UploadPddRow(std::size_t index) {
     const std::string shop = row.shop.empty() ? Ship.ConfirmShop : row.shop;
     if (!shop.empty() && shop != ShopColumn(shops, "用户名") && shops.Active())
         shops.Locate("用户名", Variant(shop), main.LocateOpts);
-    main.PddAccessToken = ShopColumn(shops, "sess");
+    main.Link.PddAccessToken = ShopColumn(shops, "sess");
     try {
         Ship.ShipItems = main.PddRouterRequest(
             "pdd.logistics.online.send",

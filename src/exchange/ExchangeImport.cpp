@@ -41,7 +41,7 @@ void WriteLine(TDataSet& orders, TLocateOptions options, const ExchangeLine& lin
 std::string StoreExchangeLines(TForm1& form, const std::vector<ExchangeLine>& lines) {
     TDataSet& orders = *form.ADOQuery1;
     if (!orders.Active()) orders.Open();
-    const std::int64_t seconds = static_cast<std::int64_t>(GetTickCount64() / 1000) + form.ServerClockBase;
+    const std::int64_t seconds = static_cast<std::int64_t>(GetTickCount64() / 1000) + form.Link.ServerClockBase;
     const std::string now = DateTimeToText(UnixToDateTime(seconds));
     TADOConnection& connection = *form.ADOConnection2;
     connection.BeginTrans();

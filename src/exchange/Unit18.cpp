@@ -237,7 +237,7 @@ void TForm18::StartFixedFormatImport() {
     qlk::exchange::FixedImportSettings settings;
     settings.path = Edit2->Text();
     settings.orderFile = Form1->ADOConnection2->DatabaseFile();
-    settings.serverClockBase = Form1->ServerClockBase;
+    settings.serverClockBase = Form1->Link.ServerClockBase;
     settings.addContents = qlk::exchange::ContentsComposer(*Form1, qlk::exchange::ContentsFrom::NameOnly);
     // The worker before is done: only one import runs at a time.
     worker_ = std::make_unique<TMyThread>(true, ImportStatusText, Form14->Label1, std::move(settings));

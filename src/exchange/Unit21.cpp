@@ -263,7 +263,7 @@ void TForm21::Timer2Timer(TObject*) {
     run_.mapping = ListBox2->Items()->ToVector();
     run_.columnCount = ColumnCount;
     run_.platform = Form18->ImportPlatform;
-    run_.serverClockBase = Form1->ServerClockBase;
+    run_.serverClockBase = Form1->Link.ServerClockBase;
     run_.addContents = qlk::exchange::ContentsComposer(*Form1, qlk::exchange::ContentsFrom::RowAsItStands);
     rowsStored_ = 0;
     try {

@@ -96,8 +96,7 @@ private:
         }
         case 4: {
             qlk::core::SetProgramDateFormats();
-            const qlk::core::PddApplication app{main_.PddGatewayUrl, main_.PddClientId, main_.PddClientSecret,
-                                                Account("sess")};
+            const qlk::core::PddApplication app = main_.Link.Pdd(Account("sess"));
             const qlk::core::PddRouterCall call = qlk::core::BuildPddRouterCall(
                 app, "pdd.waybill.search", {{"wp_code", code}}, main_.ServerSeconds() - 28800);
             std::string reply;

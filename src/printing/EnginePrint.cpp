@@ -61,7 +61,7 @@ void TForm5::PrintThroughEngine(TObject* sender) {
     main.SetPrinterA();
     orders.SetRecNo(grid.RecNo());
     ToHeadRow(orders);
-    const auto clock = static_cast<std::uint64_t>(main.ServerClockBase);
+    const auto clock = static_cast<std::uint64_t>(main.Link.ServerClockBase);
     const int result = main.TaskKeys(tkPrintWaybill, {.row = Form2->MemTableEh1->RecNo(),
                                                       .id = orders.FieldByName("id")->AsString(),
                                                       .text = WaybillNo,

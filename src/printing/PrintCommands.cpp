@@ -186,7 +186,7 @@ void TForm1::print() {
             RefreshShopList();
         }
     }
-    const auto clock = static_cast<std::uint64_t>(ServerClockBase);
+    const auto clock = static_cast<std::uint64_t>(Link.ServerClockBase);
     const int result = TaskKeys(tkPrintWaybill, {.row = Form2->MemTableEh1->RecNo(),
                                                  .id = "0",
                                                  .text = "",

@@ -71,8 +71,7 @@ TForm5::PrintDataFetch TForm5::pddqury() {
     const std::string param = R"([{"wp_code":")" + CurrentExpressTemplate().code +
                               R"(","object_id":"1","waybill_code":")" + WaybillNo + "\"}]";
     Exchange.ComponentReplyText = param;
-    const qlk::core::PddApplication app{Form1->PddGatewayUrl, Form1->PddClientId, Form1->PddClientSecret,
-                                        Column(*Form1->ADOTable1, "sess")};
+    const qlk::core::PddApplication app = Form1->Link.Pdd(Column(*Form1->ADOTable1, "sess"));
     const qlk::core::PddRouterCall call = qlk::core::BuildPddRouterCall(
         app, "pdd.waybill.query.by.waybillcode", {{"param_list", param}}, Form1->ServerSeconds() - 28800);
     try {

@@ -125,10 +125,10 @@ void SwitchShop(TForm1& f, SwitchFrom from) {
     LoadSenderBoxes(f, shop);
 
     f.ShopSess = FieldText(shop, "sess");
-    f.PddAccessToken = f.ShopSess;
+    f.Link.PddAccessToken = f.ShopSess;
     if (settingsPage) {
         f.LoadPddPair(TForm1::PddPair::A);
-        f.PddGatewayUrl = qlk::core::PddRouterUrl();
+        f.Link.PddGatewayUrl = qlk::core::PddRouterUrl();
     }
 
     const std::string name = FieldText(shop, "用户名");

@@ -11,7 +11,7 @@ std::pair<std::string, std::string> TForm1::PddPairValues(PddPair pair) {
     return {Deploy().Key(std::string("PddClientId") + suffix), Deploy().Key(std::string("PddClientSecret") + suffix)};
 }
 
-void TForm1::LoadPddPair(PddPair pair) { std::tie(PddClientId, PddClientSecret) = PddPairValues(pair); }
+void TForm1::LoadPddPair(PddPair pair) { std::tie(Link.PddClientId, Link.PddClientSecret) = PddPairValues(pair); }
 
 void TForm1::ApplyProviderRule(const std::string& accountType, const std::string& numbo, bool loadPair) {
     // Each test runs whatever the earlier ones found; a direct-courier template wins over all.

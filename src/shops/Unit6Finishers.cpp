@@ -150,11 +150,11 @@ bool TForm6::PddTokenAccepted(const PddCodeText& code, PddApp app, const std::st
         Edit2->SetText("");
         return false;
     }
-    main.PddAccessToken = code.accessToken;
+    main.Link.PddAccessToken = code.accessToken;
     main.PddRefreshToken = code.refreshToken;
-    main.PddClientId = clientId;
-    main.PddClientSecret = clientSecret;
-    main.PddGatewayUrl = application.gatewayUrl;
+    main.Link.PddClientId = clientId;
+    main.Link.PddClientSecret = clientSecret;
+    main.Link.PddGatewayUrl = application.gatewayUrl;
     return true;
 }
 

@@ -53,8 +53,7 @@ public:
             break;
         case 4:
             reply = Exchange("pdd.waybill.cancel", [&] {
-                const qlk::core::PddApplication app{main_.PddGatewayUrl, main_.PddClientId, main_.PddClientSecret,
-                                                    Shop("sess")};
+                const qlk::core::PddApplication app = main_.Link.Pdd(Shop("sess"));
                 const qlk::core::PddRouterCall call = qlk::core::BuildPddRouterCall(
                     app, "pdd.waybill.cancel", {{"waybill_code", number}, {"wp_code", code}},
                     main_.ServerSeconds() - 28800);

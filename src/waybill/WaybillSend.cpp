@@ -26,7 +26,7 @@ ProviderLink TakeProviderLink(TForm1& main, const std::string& proxyPage) {
     link.linkDigest = [&main](const std::string& provider, const std::string& content, const std::string& type) {
         return main.Md5Basegw(provider, content, type);
     };
-    link.pdd = {main.PddGatewayUrl, main.PddClientId, main.PddClientSecret, link.sess};
+    link.pdd = main.Link.Pdd(link.sess);
     link.pddSeconds = [&main] { return main.ServerSeconds() - 28800; };
     if (link.providerMode == 3) {
         link.expressUrl = qlk::waybill::ExpressDataUrl();

@@ -72,8 +72,7 @@ std::optional<std::string> SendUpdate(TForm1& main, const ApplyInputs& in, const
         case RequestStyle::WpCode: {
             main.LoadPddPair(main.ADOTable1->FieldByName("type")->AsString() == "PIN_DUO_DUO" ? TForm1::PddPair::A
                                                                                               : TForm1::PddPair::B);
-            const qlk::core::PddApplication app{main.PddGatewayUrl, main.PddClientId, main.PddClientSecret,
-                                                in.account.sess};
+            const qlk::core::PddApplication app = main.Link.Pdd(in.account.sess);
             const qlk::core::PddRouterCall call = qlk::core::BuildPddRouterCall(
                 app, "pdd.waybill.update", {{"param_waybill_cloud_print_update_request", message, true}},
                 main.ServerSeconds() - 28800);

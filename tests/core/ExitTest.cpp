@@ -202,7 +202,7 @@ protected:
 TEST_F(DayExit, AfterADayTheWindowClosesWithoutAsking) {
     StartedProgram program(folder);
     program.Start();
-    Form1->ServerClockTick = ticks.Now() - (24 * 3600'000 - 60'000);
+    Form1->Link.ServerClockTick = ticks.Now() - (24 * 3600'000 - 60'000);
     Form1->Timer1Timer(Form1->Timer1);
     EXPECT_TRUE(program.Dialogs().Messages().empty()) << "23 h 59 min: nothing yet";
     ticks.Advance(30 * 60'000);
@@ -219,7 +219,7 @@ TEST_F(DayExit, AfterADayTheWindowClosesWithoutAsking) {
 TEST_F(DayExit, WithoutAServerClockTheDayCountsFromTheStart) {
     StartedProgram program(folder);
     program.Start();
-    Form1->ServerClockTick = 0;
+    Form1->Link.ServerClockTick = 0;
     ticks.Advance(24 * 3600'000);
     Form1->Timer1Timer(Form1->Timer1);
     EXPECT_TRUE(program.Dialogs().Messages().empty());

@@ -70,7 +70,7 @@ TEST_F(Housekeeping, StartSyncsTheClockArchivesPrintedOrdersAndOpensTheFirstList
     StartWith(ClockReply("770"));
 
     EXPECT_TRUE(run_.Dialogs().Messages().empty());
-    EXPECT_EQ(Form1->ServerClockTick, makertest::kStartTicks);
+    EXPECT_EQ(Form1->Link.ServerClockTick, makertest::kStartTicks);
     EXPECT_EQ(DateTimeToText(Form1->ServerNow()), "2023-12-11 16:00:00");
     run_.Ticks().Advance(90'000);
     EXPECT_EQ(DateTimeToText(Form1->ServerNow()), "2023-12-11 16:01:30") << "the clock runs on past the 32-bit wrap";
@@ -155,7 +155,7 @@ TEST_P(StartupReplies, GiveTheClockAndTheLatestVersion) {
     // Synchronised: the server's time in its zone; otherwise the machine's own date and time.
     const std::int64_t wall = GetParam().synced ? kServerSeconds + 8 * 3600 : kMachineSeconds + 9 * 3600;
     EXPECT_EQ(Form1->ServerSeconds(), wall);
-    EXPECT_EQ(Form1->ServerClockTick, GetParam().synced ? makertest::kStartTicks : 0u);
+    EXPECT_EQ(Form1->Link.ServerClockTick, GetParam().synced ? makertest::kStartTicks : 0u);
     EXPECT_EQ(Form3->LatestVersion, GetParam().latest);
     EXPECT_EQ(FormatDateTime("yyyy-MM-dd", Form1->DateTimePicker1->Date()),
               FormatDateTime("yyyy-MM-dd", UnixToDateTime(wall) - 6));
@@ -373,7 +373,7 @@ TEST_F(Housekeeping, TheSplashKeepsGoingWhileTheServerIsSlowToAnswer) {
     qlk::app::CreateForms();
     EXPECT_GT(Form22->Image2->Width(), before) << "its timer ticked during the wait";
     EXPECT_TRUE(run_.Dialogs().Messages().empty());
-    EXPECT_EQ(Form1->ServerClockTick, makertest::kStartTicks);
+    EXPECT_EQ(Form1->Link.ServerClockTick, makertest::kStartTicks);
 }
 
 TEST_F(Housekeeping, UnreachableServerEndsTheProgramAfterTheNumericAddress) {

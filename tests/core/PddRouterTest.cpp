@@ -18,10 +18,10 @@ protected:
         run_.Script("startup.jsp", makertest::ClockReply("770"));
         run_.Start();
         run_.Server().Script("/api/router", "\r\n{\"ok\":1}\r\n");
-        Form1->PddGatewayUrl = run_.Server().Url("/api/router");
-        Form1->PddClientId = "cid";
-        Form1->PddClientSecret = "SECRET";
-        Form1->PddAccessToken = "tok";
+        Form1->Link.PddGatewayUrl = run_.Server().Url("/api/router");
+        Form1->Link.PddClientId = "cid";
+        Form1->Link.PddClientSecret = "SECRET";
+        Form1->Link.PddAccessToken = "tok";
     }
     std::vector<qlktest::RecordedRequest> Sent() { return run_.Server().RequestsTo("/api/router"); }
 
@@ -32,7 +32,7 @@ protected:
 struct SignCase {
     const char* name;
     std::string method;
-    std::vector<PddParam> parameters;
+    std::vector<qlk::core::PddParam> parameters;
     std::string signString;
     std::string sentParameters;
 };
@@ -99,7 +99,7 @@ TEST_F(PddRouter, TheTimestampIsTheServerSecondAndRequestsShareNoState) {
 }
 
 TEST_F(PddRouter, AMissingApplicationPairIsNamedAndNothingIsSent) {
-    for (std::string* key : {&Form1->PddClientId, &Form1->PddClientSecret}) {
+    for (std::string* key : {&Form1->Link.PddClientId, &Form1->Link.PddClientSecret}) {
         const std::string kept = *key;
         key->clear();
         try {
@@ -115,7 +115,7 @@ TEST_F(PddRouter, AMissingApplicationPairIsNamedAndNothingIsSent) {
 
 TEST_F(PddRouter, AFailedPostRaises) {
     run_.Server().Script("/api/broken", qlktest::FakeReply{.status = 500, .body = ""});
-    Form1->PddGatewayUrl = run_.Server().Url("/api/broken");
+    Form1->Link.PddGatewayUrl = run_.Server().Url("/api/broken");
     EXPECT_ANY_THROW(Form1->PddRouterRequest("pdd.refund.address.list.get", {}));
 }
 

@@ -319,7 +319,7 @@ TEST_F(PddShip, TickedOrdersGoOneATickWithTheirShopsTokensAndLookedUpCouriers) {
     Router(R"({"error_response":{"error_msg":"订单已发货"}})");
     Router(kShipped);
     StartListed("拼多多店");
-    Form1->PddGatewayUrl = Server().Url("/api/router");
+    Form1->Link.PddGatewayUrl = Server().Url("/api/router");
     Dialogs().AnswerMessage().AnswerMessage();
     ShipOrders();
 
@@ -334,7 +334,7 @@ TEST_F(PddShip, TickedOrdersGoOneATickWithTheirShopsTokensAndLookedUpCouriers) {
     auto second = Sent(2);
     EXPECT_EQ(second["access_token"], "pdd-token-2");
     EXPECT_EQ(second["tracking_number"], "123456789012") << "344 drops four characters";
-    const std::string secret = Form1->PddClientSecret;
+    const std::string secret = Form1->Link.PddClientSecret;
     EXPECT_EQ(second["sign"], ShipSignOf(secret + "access_tokenpdd-token-2client_id" + second["client_id"] +
                                          "logistics_id344order_snP2timestamp" + second["timestamp"] +
                                          "tracking_number123456789012typepdd.logistics.online.send" + secret));
@@ -347,7 +347,7 @@ TEST_F(PddShip, TickedOrdersGoOneATickWithTheirShopsTokensAndLookedUpCouriers) {
     EXPECT_EQ(Row("P2", "已发货,gid,sendtime,outb"), "1|0|2023-01-01 00:00:00|3");
     EXPECT_EQ(Row("P0", "已发货"), "0");
     EXPECT_EQ(Row("P4", "已发货"), "1");
-    EXPECT_EQ(Form1->PddAccessToken, "pdd-token");
+    EXPECT_EQ(Form1->Link.PddAccessToken, "pdd-token");
 }
 
 TEST_F(PddShip, ARefusalStopsTheWalkAndTheRestStayTicked) {
@@ -357,7 +357,7 @@ TEST_F(PddShip, ARefusalStopsTheWalkAndTheRestStayTicked) {
     Router(kShipped);
     Router("");
     StartListed("拼多多店");
-    Form1->PddGatewayUrl = Server().Url("/api/router");
+    Form1->Link.PddGatewayUrl = Server().Url("/api/router");
     Dialogs().AnswerMessage();
     ShipOrders();
     EXPECT_EQ(RouterCalls(), 2u);

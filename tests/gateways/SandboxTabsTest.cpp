@@ -37,7 +37,7 @@ protected:
     void Choose(const std::string& shop, const std::string& tab) {
         ASSERT_TRUE(Form1->ADOQuerya->Locate("用户名", Variant(shop)));
         Form1->DBLookupComboboxEh1CloseUp(Form1->DBLookupComboboxEh1);
-        Form1->PddGatewayUrl = server_.Origin() + "/api/router";
+        Form1->Link.PddGatewayUrl = server_.Origin() + "/api/router";
         const int index = Form1->TabControl1->Tabs()->IndexOf(tab);
         ASSERT_GE(index, 0) << tab;
         qlktest::ClickTab(*Form1->TabControl1, index);

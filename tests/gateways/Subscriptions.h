@@ -81,9 +81,9 @@ inline TemplateRow Courier(std::string gname, std::string code, std::string id =
 class SubscriptionFixture {
 public:
     SubscriptionFixture() {
-        Form1->PddGatewayUrl = run_.Server().Url("/api/router");
-        Form1->PddClientId = "cid";
-        Form1->PddClientSecret = "SECRET";
+        Form1->Link.PddGatewayUrl = run_.Server().Url("/api/router");
+        Form1->Link.PddClientId = "cid";
+        Form1->Link.PddClientSecret = "SECRET";
     }
 
     // A new account row, made the current one. Tokens are set so a refusal re-authorises.

@@ -358,15 +358,15 @@ TEST_F(PrintTask, PinduoduoPrintDataIsAskedForWithOneSignedCall) {
     const std::string timestamp =
         body.substr(body.find("&timestamp=") + 11, body.find("&client_id") - body.find("&timestamp=") - 11);
     const std::string token = Form1->ADOTable1->FieldByName("sess")->AsString();
-    const std::string signText = Form1->PddClientSecret + "access_token" + token + "client_id" + Form1->PddClientId +
-                                 "param_list" + param + "timestamp" + timestamp + "type" +
-                                 "pdd.waybill.query.by.waybillcode" + Form1->PddClientSecret;
+    const std::string signText = Form1->Link.PddClientSecret + "access_token" + token + "client_id" +
+                                 Form1->Link.PddClientId + "param_list" + param + "timestamp" + timestamp + "type" +
+                                 "pdd.waybill.query.by.waybillcode" + Form1->Link.PddClientSecret;
     const std::string sign = QCryptographicHash::hash(QByteArray::fromStdString(signText), QCryptographicHash::Md5)
                                  .toHex()
                                  .toUpper()
                                  .toStdString();
     EXPECT_EQ(body, "type=pdd.waybill.query.by.waybillcode&timestamp=" + timestamp + "&client_id=" +
-                        Form1->PddClientId + "&access_token=" + token + "&param_list=" + param + "&sign=" + sign);
+                        Form1->Link.PddClientId + "&access_token=" + token + "&param_list=" + param + "&sign=" + sign);
 
     // No print data: the user is told why, with the router's words.
     Server().Rescript("/api/router", R"({"error_response":{"error_code":52003,"error_msg":"面单号不存在"}})");

@@ -43,7 +43,8 @@ protected:
     // The main window's router fields, which a refused or failed check leaves as they were.
     static std::vector<std::string> RequestFields() {
         const TForm1& f = *Form1;
-        return {f.PddClientId, f.PddClientSecret, f.PddAccessToken, f.PddRefreshToken, f.PddGatewayUrl};
+        return {f.Link.PddClientId, f.Link.PddClientSecret, f.Link.PddAccessToken, f.PddRefreshToken,
+                f.Link.PddGatewayUrl};
     }
     qlktest::FakeTicks ticks_;
 };
@@ -226,10 +227,10 @@ TEST_F(PinduoduoActivation, TheShopBecomesCurrentWithTheChosenCouriersTemplates)
 
     TForm1& main = *Form1;
     EXPECT_EQ(main.ProviderMode, 4);
-    EXPECT_EQ(main.PddClientId, qlktest::kPairA);
-    EXPECT_EQ(main.PddAccessToken, "tok");
+    EXPECT_EQ(main.Link.PddClientId, qlktest::kPairA);
+    EXPECT_EQ(main.Link.PddAccessToken, "tok");
     EXPECT_EQ(main.PddRefreshToken, "ref");
-    EXPECT_EQ(main.PddGatewayUrl, qlk::core::PddRouterUrl());
+    EXPECT_EQ(main.Link.PddGatewayUrl, qlk::core::PddRouterUrl());
     EXPECT_EQ(main.RadioGroup1->ItemIndex(), 2);
     EXPECT_EQ(main.DBLookupComboboxEh1->KeyValue().ToString(), "owner1");
     EXPECT_EQ(main.ADOQuerya->FieldByName("用户名")->AsString(), "owner1");
@@ -359,7 +360,7 @@ TEST_F(PinduoduoActivation, AnIncompleteSenderKeepsTheWindowOpenUntilItIsComplet
     EXPECT_EQ(admin.at("地址"), "浙江省杭州市西湖区文三路2号") << "the panel's parts, as the check offered them";
     EXPECT_EQ(Form1->Edit1->Text(), "寄件人") << "the main window shows the local shop's sender";
     EXPECT_EQ(Form1->ProviderMode, 4);
-    EXPECT_EQ(Form1->PddClientId, qlktest::kPairB);
+    EXPECT_EQ(Form1->Link.PddClientId, qlktest::kPairB);
     EXPECT_EQ(MainTabs(), (std::vector<std::string>{"拼多多圆通电子面单一联", "拼多多圆通电子面单", "EMS电子面单"}));
 }
 

@@ -31,7 +31,7 @@ TEST_P(SettingsPageSwitch, ShopBringsItsSenderAccountTabProviderAndGoods) {
     const SwitchCase& c = GetParam();
     Start(c.tabs);
     Form1->TabControl1->SetTabIndex(0);
-    Form1->PddClientId = "earlier";
+    Form1->Link.PddClientId = "earlier";
     qlktest::ChooseInLookup(*Form1->DBLookupComboBox1, c.shop);
 
     EXPECT_EQ(Account(), c.account);
@@ -40,9 +40,9 @@ TEST_P(SettingsPageSwitch, ShopBringsItsSenderAccountTabProviderAndGoods) {
     EXPECT_EQ(Form1->Edit1->Text(), c.sender);
     EXPECT_EQ(Form1->MemTableEh2->RecordCount(), c.goods);
     EXPECT_EQ(Form1->ShopSess, Stored(c.shop, "sess") == "<null>" ? "" : Stored(c.shop, "sess"));
-    EXPECT_EQ(Form1->PddAccessToken, Form1->ShopSess);
-    EXPECT_EQ(Form1->PddClientId, kPairA) << "the settings page loads pair A for every shop";
-    EXPECT_EQ(Form1->PddGatewayUrl, "http://" + Deploy().GatewayHost("pdd") + "/api/router");
+    EXPECT_EQ(Form1->Link.PddAccessToken, Form1->ShopSess);
+    EXPECT_EQ(Form1->Link.PddClientId, kPairA) << "the settings page loads pair A for every shop";
+    EXPECT_EQ(Form1->Link.PddGatewayUrl, "http://" + Deploy().GatewayHost("pdd") + "/api/router");
     for (TDBLookupComboBox* selector : {Form1->DBLookupComboBox1, Form1->DBLookupComboBox2, Form1->DBLookupComboboxEh1})
         EXPECT_EQ(selector->KeyValue().ToString(), c.shop) << selector->Name();
 }
@@ -95,13 +95,13 @@ TEST_F(ShopSwitchTest, OrderPageSwitchLeavesPairAndGoodsAndShowsTheDownloadContr
     Start({"T淘宝", "T拼多多中通"});
     qlktest::ChooseInLookup(*Form1->DBLookupComboBox1, "淘宝店");
     ASSERT_EQ(Form1->MemTableEh2->RecordCount(), 2);
-    Form1->PddClientId = "earlier";
+    Form1->Link.PddClientId = "earlier";
     Form1->Label6->Hide();
     Form1->SpeedButton10->Hide();
     Form1->List.StatusFilter = SqlFragment();
 
     qlktest::ChooseInLookup(*Form1->DBLookupComboboxEh1, "线下号");
-    EXPECT_EQ(Form1->PddClientId, "earlier");
+    EXPECT_EQ(Form1->Link.PddClientId, "earlier");
     EXPECT_EQ(Form1->MemTableEh2->RecordCount(), 2) << "the goods list stays the settings page's";
     EXPECT_TRUE(Form1->Label6->Visible());
     EXPECT_TRUE(Form1->SpeedButton10->Visible());

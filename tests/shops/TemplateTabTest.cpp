@@ -39,21 +39,21 @@ TEST_P(ProviderRule, TypeAndNumboGiveTheProviderAndPair) {
     StartedProgram program(folder_);
     program.Start();
     Form1->ProviderMode = c.previous;
-    Form1->PddClientId = kKept;
-    Form1->PddClientSecret = kKept;
+    Form1->Link.PddClientId = kKept;
+    Form1->Link.PddClientSecret = kKept;
     Form1->ApplyProviderRule(c.type, c.numbo, true);
     EXPECT_EQ(Form1->ProviderMode, c.mode);
-    EXPECT_EQ(Form1->PddClientId, c.clientId);
+    EXPECT_EQ(Form1->Link.PddClientId, c.clientId);
     if (c.clientId == kPairB) {
-        EXPECT_EQ(Form1->PddClientSecret, "e1d2c3b4a5f6e7d8c9b0a1f2e3d4c5b6a7f8e9d0");
+        EXPECT_EQ(Form1->Link.PddClientSecret, "e1d2c3b4a5f6e7d8c9b0a1f2e3d4c5b6a7f8e9d0");
     }
 
     // Writers that keep the pair in force get the same provider and leave the pair alone.
     Form1->ProviderMode = c.previous;
-    Form1->PddClientId = kKept;
+    Form1->Link.PddClientId = kKept;
     Form1->ApplyProviderRule(c.type, c.numbo, false);
     EXPECT_EQ(Form1->ProviderMode, c.mode);
-    EXPECT_EQ(Form1->PddClientId, kKept);
+    EXPECT_EQ(Form1->Link.PddClientId, kKept);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,11 +118,11 @@ TEST_F(TemplateTab, ChoosingATabSelectsItsTemplateAndProvider) {
     EXPECT_EQ(Form2->ADOQuery1->RecNo(), Form2->MemTableEh1->RecNo());
     EXPECT_EQ(Form2->Edit1->Text(), "测试拼多多");
     EXPECT_EQ(Form1->ProviderMode, 4);
-    EXPECT_EQ(Form1->PddClientId, kPairB);
+    EXPECT_EQ(Form1->Link.PddClientId, kPairB);
 
     qlktest::ClickTab(*Form1->TabControl1, 2);
     EXPECT_EQ(Form1->ProviderMode, 3);
-    EXPECT_EQ(Form1->PddClientId, kPairB) << "a direct-courier template keeps the pair";
+    EXPECT_EQ(Form1->Link.PddClientId, kPairB) << "a direct-courier template keeps the pair";
 
     // Calling the handler again, as the commands do before they start, changes nothing.
     Form1->TabControl1Change(nullptr);
@@ -137,7 +137,7 @@ TEST_F(TemplateTab, ATabNamingNoTemplateChangesNothing) {
     ASSERT_EQ(Form1->ProviderMode, 4);
     Form1->ManualEntryMode = 1;
     Form1->DBGridEh1->SetReadOnly(false);
-    Form1->PddClientId = kKept;
+    Form1->Link.PddClientId = kKept;
     Form1->ProviderMode = 1;
 
     qlktest::ClickTab(*Form1->TabControl1, 4);
@@ -145,7 +145,7 @@ TEST_F(TemplateTab, ATabNamingNoTemplateChangesNothing) {
     EXPECT_EQ(Form2->ADOQuery1->RecNo(), 1);
     EXPECT_EQ(Form2->Edit1->Text(), "测试淘宝");
     EXPECT_EQ(Form1->ProviderMode, 1);
-    EXPECT_EQ(Form1->PddClientId, kKept);
+    EXPECT_EQ(Form1->Link.PddClientId, kKept);
     EXPECT_EQ(Form1->ManualEntryMode, 1);
     EXPECT_FALSE(Form1->DBGridEh1->ReadOnly());
 }

@@ -121,7 +121,7 @@ TEST_F(CancelWaybill, APinduoduoCancelOfAnotherShopIsSignedWithPairB) {
     EXPECT_NE(asked[0].body.find("&client_id=" + Deploy().Key("PddClientIdB") +
                                  "&access_token=tok&waybill_code=PDD1&wp_code=YDKY&sign="),
               std::string::npos);
-    EXPECT_EQ(Form1->PddClientId, Deploy().Key("PddClientIdB"));
+    EXPECT_EQ(Form1->Link.PddClientId, Deploy().Key("PddClientIdB"));
     ExpectCleared();
 }
 

@@ -1,0 +1,41 @@
+#include "core/domain/Settings.h"
+
+#include "platform/os/IniFiles.h"
+#include "platform/text/Classes.h"
+#include "platform/text/SysUtils.h"
+
+namespace qlk::core {
+
+std::string SettingsFile(const std::string& appDir) { return appDir + "daviz.dba"; }
+std::string PrintSettingsFile(const std::string& appDir) { return appDir + "rm.dba"; }
+std::string NoticeFile(const std::string& appDir) { return appDir + "notice.ini"; }
+
+void ReadList(const TIniFile& ini, const std::string& section, TStrings* into) {
+    const int count = ini.ReadInteger(section, "count", 0);
+    for (int i = 0; i < count; ++i) into->Add(ini.ReadString(section, "item" + std::to_string(i), ""));
+}
+
+void WriteList(TIniFile& ini, const std::string& section, const TStrings& items) {
+    for (int i = 0; i < items.Count(); ++i) ini.WriteString(section, "item" + std::to_string(i), items.Strings(i));
+    ini.WriteInteger(section, "count", items.Count());
+}
+
+int ScaledColumnWidth(int savedWidth, int savedPpi, int ppi) {
+    if (savedPpi == 0 || savedPpi == ppi) return savedWidth;
+    return savedWidth * ppi / savedPpi;
+}
+
+void SetProgramDateFormats() {
+    FormatSettings.DateSeparator = '-';
+    FormatSettings.ShortDateFormat = "yyyy-MM-dd";
+    FormatSettings.TimeSeparator = ':';
+    FormatSettings.LongTimeFormat = "HH:mm:ss";
+}
+
+int ReadLastNotice(const std::string& appDir) { return TIniFile(NoticeFile(appDir)).ReadInteger("news", "item", 0); }
+
+void WriteLastNotice(const std::string& appDir, const std::string& version) {
+    TIniFile(NoticeFile(appDir)).WriteString("news", "item", version);
+}
+
+}  // namespace qlk::core

@@ -1,0 +1,32 @@
+#pragma once
+// The settings files beside the program: daviz.dba (user interface and features), rm.dba
+// (printing), notice.ini (last notice shown) and the LAN probe temp.ini. All are INI text in
+// GBK; none is held open between uses.
+#include <string>
+#include <vector>
+
+class TIniFile;
+class TStrings;
+
+namespace qlk::core {
+
+std::string SettingsFile(const std::string& appDir);       // daviz.dba
+std::string PrintSettingsFile(const std::string& appDir);  // rm.dba
+std::string NoticeFile(const std::string& appDir);         // notice.ini
+
+// Lists kept as "count" and "item<i>" (i from 0) of one section.
+void ReadList(const TIniFile& ini, const std::string& section, TStrings* into);
+// Writes the items, then the count; keys above a shorter count stay in the file unread.
+void WriteList(TIniFile& ini, const std::string& section, const TStrings& items);
+
+// A grid column width saved at `savedPpi` (0 = the current density) shown at `ppi`.
+int ScaledColumnWidth(int savedWidth, int savedPpi, int ppi);
+
+// The program's own date and time formats; the machine's locale settings stay untouched.
+void SetProgramDateFormats();
+
+// [news] item of notice.ini: the latest version whose notice was opened or closed.
+int ReadLastNotice(const std::string& appDir);
+void WriteLastNotice(const std::string& appDir, const std::string& version);
+
+}  // namespace qlk::core
