@@ -17,7 +17,8 @@
 #include "platform/data/ADO.h"
 #include "platform/printengine/Code128.h"
 #include "platform/printengine/OwnPrintEngine.h"
-#include "platform/printengine/TemplateRows.h"
+#include "printing/EngineRows.h"
+#include "shops/domain/TemplateRows.h"
 
 namespace fs = std::filesystem;
 using namespace qlk::print;
@@ -47,7 +48,7 @@ public:
         row_ = 0;
         TADOQuery list;
         list.SetConnection(&db);
-        list.SQL()->SetText(kExpressTemplateRows);
+        list.SQL()->SetText(qlk::shops::kExpressTemplateRows);
         list.Open();
         for (list.First(); !list.Eof(); list.Next())
             if (list.FieldByName("id")->AsString() == "zto0") row_ = list.RecNo();
@@ -63,7 +64,7 @@ public:
     }
 
     void EnginePrint() {
-        OwnPrintEngine engine(dir_);
+        OwnPrintEngine engine(dir_, std::make_unique<qlk::printing::EngineRows>());
         const int serial = engine.TaskKeys(tkPrintWaybill, {.row = row_,
                                                             .id = "0",
                                                             .shopRow = 1,

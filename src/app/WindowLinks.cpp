@@ -11,6 +11,7 @@
 #include "exchange/Unit20.h"
 #include "exchange/Unit24.h"
 #include "platform/os/IniFiles.h"
+#include "printing/EngineRows.h"
 #include "printing/Unit5.h"
 #include "shops/Unit2.h"
 #include "shops/Unit31.h"
@@ -69,6 +70,8 @@ void ConnectWindows() {
     links.reauthoriseShop = [] {
         if (Form31) Form31->SpeedButton5->Click();
     };
+
+    links.printRows = [] { return std::make_unique<qlk::printing::EngineRows>(); };
 
     links.helpClient = [] { return Form2->IdHTTP1; };
     links.shopsWindowShown = [] { return Form31 && Form31->Visible(); };

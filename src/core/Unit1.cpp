@@ -4,10 +4,12 @@
 #include "core/FormBuild.h"
 #include "core/Settings.h"
 #include "core/Shops.h"
+#include "core/WindowLinks.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Files.h"
 #include "platform/os/IniFiles.h"
 #include "platform/os/System.h"
+#include "platform/printengine/PrintRows.h"
 
 TForm1* Form1 = nullptr;
 
@@ -306,7 +308,8 @@ void TForm1::FormCreate(TObject*) {
     if (!ConnectArchiveDatabase(*this)) return;
     DBLookupComboBox1CloseUp(DBLookupComboBox1);
 
-    PrintEngine = LoadPrintEngine(AppDir);
+    const auto& printRows = qlk::core::Links().printRows;
+    PrintEngine = LoadPrintEngine(AppDir, printRows ? printRows() : nullptr);
     if (!PrintEngine) {
         ShowMessage("文件缺失，请重新安装程序！");
         return;

@@ -3,10 +3,15 @@
 // hand-offs, the shell's navigation and the exit's writes. The program's start connects them
 // (app/WindowLinks.cpp); one left unconnected does nothing.
 #include <functional>
+#include <memory>
 #include <string>
 
 class TIdHTTP;
 class TIniFile;
+
+namespace qlk::print {
+class PrintRows;
+}
 
 namespace qlk::core {
 
@@ -27,6 +32,10 @@ struct WindowLinks {
     std::function<void()> loginOpening;
     // OK of the progress window after an authorisation was fetched: the shop is re-authorised.
     std::function<void()> reauthoriseShop;
+
+    // ---- start
+    // Where the own print engine reads orders and records print marks.
+    std::function<std::unique_ptr<qlk::print::PrintRows>()> printRows;
 
     // ---- shell
     // The client the help pages are fetched with.

@@ -9,7 +9,7 @@
 #include "platform/os/Files.h"
 #include "platform/os/IniFiles.h"
 #include "platform/os/Log.h"
-#include "platform/printengine/TemplateRows.h"
+#include "shops/domain/TemplateRows.h"
 #include "platform/vcl/ScrollPosition.h"
 
 TForm2* Form2 = nullptr;
@@ -57,7 +57,7 @@ TForm2::TForm2(TComponent* owner)
 
     ADOQuery1 = query_.get();
     ADOQuery1->SetConnection(Form1->ADOConnection2);
-    ADOQuery1->SQL()->SetText(qlk::print::kExpressTemplateRows);
+    ADOQuery1->SQL()->SetText(qlk::shops::kExpressTemplateRows);
     ADOQuery2 = cngra_.get();
     ADOQuery2->SetConnection(Form1->ADOConnection2);
     ADOQuery2->SQL()->SetText("select id,gram from cngra");

@@ -2,7 +2,7 @@
 
 #include "core/FormBuild.h"
 #include "core/Unit1.h"
-#include "platform/printengine/TemplateRows.h"
+#include "shops/domain/TemplateRows.h"
 #include "shops/CurrentOrder.h"
 #include "shops/TemplateFiles.h"
 
@@ -22,7 +22,7 @@ TForm4::TForm4(TComponent* owner)
     qlk::core::SetDesignSize(this, 718, 468);
     ADOQuery1 = query_.get();
     ADOQuery1->SetConnection(Form1->ADOConnection2);
-    ADOQuery1->SQL()->SetText(qlk::print::kNoteTemplateRows);
+    ADOQuery1->SQL()->SetText(qlk::shops::kNoteTemplateRows);
     DataSource1 = source_.get();
     DataSource1->SetDataSet(ADOQuery1);
 

@@ -5,8 +5,6 @@
 #include <set>
 #include <sstream>
 
-#include "platform/data/ADO.h"
-#include "platform/data/SqliteStatement.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Files.h"
 #include "platform/os/IniFiles.h"
@@ -14,7 +12,6 @@
 #include "platform/os/System.h"
 #include "platform/printengine/DesignerWindow.h"
 #include "platform/printengine/PreviewWindow.h"
-#include "platform/printengine/TemplateRows.h"
 #include "platform/vcl/Dialogs.h"
 
 namespace qlk::print {
@@ -34,23 +31,6 @@ const char* const kStoredPageKeys[] = {"taoda",
                                        "Page_1_PageBin",
                                        "ColorPrint"};
 
-std::vector<Row> ReadRows(TADOConnection& db, const SqlFragment& sql) {
-    qlk::data::Statement statement(db.Handle(), sql.Text());
-    for (size_t i = 0; i < sql.Values().size(); ++i) statement.Bind(static_cast<int>(i) + 1, sql.Values()[i]);
-    std::vector<std::string> names;
-    for (int c = 0; c < statement.ColumnCount(); ++c) names.push_back(statement.ColumnName(c));
-    std::vector<Row> rows;
-    while (statement.Step()) {
-        Row row;
-        for (int c = 0; c < static_cast<int>(names.size()); ++c) {
-            const Variant value = statement.Column(c);
-            row.emplace(names[c], value.IsNull() ? std::string() : value.ToString());
-        }
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
 std::string ValueOf(const Row& row, const char* column) {
     const auto found = row.find(column);
     return found == row.end() ? std::string() : found->second;
@@ -63,11 +43,6 @@ std::vector<std::string> Words(const std::string& text) {
     return words;
 }
 
-// "where" + the list's condition, or every order when the list has none.
-SqlFragment Where(const SqlFragment& condition) {
-    return condition.Empty() ? SqlFragment(" where 1=1") : " where (" + condition + ")";
-}
-
 Template LoadForPrint(const std::filesystem::path& file) {
     try {
         return LoadTemplate(file);
@@ -76,6 +51,9 @@ Template LoadForPrint(const std::filesystem::path& file) {
         throw EPrintFailure(std::string(e.what()) + "，请重新下载或恢复模板后再试");
     }
 }
+
+// The stock-up list's template file.
+const char* const kStockListFile = "A4b.rmf";
 
 std::string CodeName(int code) { return "print engine operation " + std::to_string(code); }
 
@@ -105,8 +83,8 @@ TDateTime PrintClock(std::int32_t clockLow, std::int32_t clockHigh) {
     return UnixToDateTime(static_cast<std::int64_t>(GetTickCount64() / 1000) + base);
 }
 
-OwnPrintEngine::OwnPrintEngine(std::filesystem::path appDir)
-    : appDir_(std::move(appDir)), dataDir_(IncludeTrailingPathDelimiter(appDir_.string())) {}
+OwnPrintEngine::OwnPrintEngine(std::filesystem::path appDir, std::unique_ptr<PrintRows> rows)
+    : appDir_(std::move(appDir)), dataDir_(IncludeTrailingPathDelimiter(appDir_.string())), rows_(std::move(rows)) {}
 
 OwnPrintEngine::~OwnPrintEngine() {
     delete preview_.data();
@@ -147,19 +125,19 @@ int OwnPrintEngine::Run(int code, const TaskKeyArgs& args) {
     case tkRelease: Release(); return 0;
     case tkAttach: Attach(args.text); return 0;
     case tkDesignWaybill:
-        ShowDesigner(TemplateFileAt(kExpressTemplateRows, args.row), OrderData(args.id, ShopAt(args.shopRow)));
+        ShowDesigner(TemplateFileAt(TemplateList::Express, args.row), OrderData(args.id, ShopAt(args.shopRow)));
         return 0;
     case tkPreviewWaybill: {
-        const std::string file = TemplateFileAt(kExpressTemplateRows, args.row);
+        const std::string file = TemplateFileAt(TemplateList::Express, args.row);
         ShowPreview("快递单预览", file, WaybillPages(OrderData(args.id, ShopAt(args.shopRow)), args.text));
         return 0;
     }
     case tkPrintWaybill: return PrintWaybills(args);
     case tkDesignNote:
-        ShowDesigner(TemplateFileAt(kNoteTemplateRows, args.row), OrderData(args.id, ShopAt(args.shopRow)));
+        ShowDesigner(TemplateFileAt(TemplateList::Note, args.row), OrderData(args.id, ShopAt(args.shopRow)));
         return 0;
     case tkPreviewNote:
-        ShowPreview("发货单预览", TemplateFileAt(kNoteTemplateRows, args.row),
+        ShowPreview("发货单预览", TemplateFileAt(TemplateList::Note, args.row),
                     {OrderData(args.id, ShopAt(args.shopRow))});
         return 0;
     case tkPrintNote: return PrintNotes(args);
@@ -182,34 +160,32 @@ void OwnPrintEngine::Attach(const std::string& server) {
     const std::string dir = server.empty() ? IncludeTrailingPathDelimiter(appDir_.string()) : LanShareFolder(server);
     if (dir.empty()) throw EPrintFailure("服务器名称“" + server + "”无效，打印引擎无法连接订单数据库");
     dataDir_ = dir;
-    Orders();
+    Rows();
 }
 
 void OwnPrintEngine::Release() {
     delete preview_.data();
     if (designer_) designer_->Discard();
     delete designer_.data();
-    orders_.reset();
+    if (rowsOpen_) rows_->Close();
+    rowsOpen_ = false;
 }
 
-TADOConnection& OwnPrintEngine::Orders() {
-    if (!orders_) {
-        auto connection = std::make_unique<TADOConnection>();
-        connection->SetConnectionString("Data Source=" + dataDir_ + "order.dba");
+PrintRows& OwnPrintEngine::Rows() {
+    if (!rowsOpen_) {
         try {
-            connection->Open();
-            connection->Execute("select count(*) from sqlite_master");
+            rows_->Open(dataDir_);
         } catch (const std::exception& e) {
             qlk::os::LogSwallowed("print engine: order.dba not opened", e);
             throw EPrintFailure("打印引擎无法打开订单数据库，请检查数据文件后重新打开软件");
         }
-        orders_ = std::move(connection);
+        rowsOpen_ = true;
     }
-    return *orders_;
+    return *rows_;
 }
 
-std::string OwnPrintEngine::TemplateFileAt(const char* listStatement, int row) {
-    const std::vector<Row> rows = ReadRows(Orders(), listStatement);
+std::string OwnPrintEngine::TemplateFileAt(TemplateList list, int row) {
+    const std::vector<Row> rows = Rows().Templates(list);
     if (row < 1 || row > static_cast<int>(rows.size())) throw EPrintFailure("没有找到所选的模板，请重新选择模板");
     const std::string id = ValueOf(rows[row - 1], "id");
     // The id names a file in rept/; anything that could leave the folder is no template.
@@ -247,7 +223,7 @@ PrintSettings OwnPrintEngine::SettingsFor(const std::string& fileName, const std
 
 Row OwnPrintEngine::ShopAt(int shopRow) {
     if (shopRow < 1) return {};
-    const std::vector<Row> shops = ReadRows(Orders(), kShopRows);
+    const std::vector<Row> shops = Rows().Shops();
     return shopRow <= static_cast<int>(shops.size()) ? shops[shopRow - 1] : Row{};
 }
 
@@ -255,9 +231,7 @@ PrintData OwnPrintEngine::OrderOfHead(const Row& head, const Row& shop, bool wit
     PrintData data;
     data.order = head;
     data.shop = shop;
-    if (withLines)
-        data.lines = ReadRows(Orders(), "select * from shou where tid=" + SqlFragment::Value(ValueOf(head, "tid")) +
-                                            " order by orderno,id");
+    if (withLines) data.lines = Rows().Lines(head);
     if (data.lines.empty()) data.lines.push_back(head);
     data.serial = StrToIntDef(ValueOf(head, "序号"), 0);
     data.printTime = DateTimeToText(Now());
@@ -270,14 +244,13 @@ PrintData OwnPrintEngine::OrderData(const std::string& id, const Row& shop) {
         sample.shop = shop;
         return sample;
     }
-    const std::vector<Row> heads = ReadRows(Orders(), "select * from shou where id=" + SqlFragment::Value(Trim(id)));
+    const std::vector<Row> heads = Rows().Order(Trim(id));
     if (heads.empty()) throw EPrintFailure("没有找到这个订单，请刷新订单列表后重试");
     return OrderOfHead(heads[0], shop, true);
 }
 
 std::vector<Row> OwnPrintEngine::TickedOrders(const TaskKeyArgs& args) {
-    const std::vector<Row> ticked =
-        ReadRows(Orders(), "select * from shou" + Where(args.listCondition) + " and gid=1" + args.listOrder);
+    const std::vector<Row> ticked = Rows().Ticked(args.listCondition, args.listOrder);
     std::vector<Row> heads;
     std::set<std::string> seen;
     for (const Row& row : ticked)
@@ -288,14 +261,13 @@ std::vector<Row> OwnPrintEngine::TickedOrders(const TaskKeyArgs& args) {
 PrintData OwnPrintEngine::StockList(const SqlFragment& condition, const Row& shop) {
     PrintData list;
     list.shop = shop;
-    const SqlFragment where = condition.Empty() ? SqlFragment("1=1") : "(" + condition + ")";
-    list.lines = ReadRows(Orders(), kStockListHead + where + kStockListTail);
+    list.lines = Rows().StockLines(condition);
     list.printTime = DateTimeToText(Now());
     return list;
 }
 
 int OwnPrintEngine::PrintWaybills(const TaskKeyArgs& args) {
-    const std::string file = TemplateFileAt(kExpressTemplateRows, args.row);
+    const std::string file = TemplateFileAt(TemplateList::Express, args.row);
     const Template layout = LoadForPrint(TemplatePath(file));
     const Row shop = ShopAt(args.shopRow);
     const TDateTime printed = PrintClock(args.clockLow, args.clockHigh);
@@ -306,11 +278,7 @@ int OwnPrintEngine::PrintWaybills(const TaskKeyArgs& args) {
         PrintDocuments(layout, WaybillPages(order, args.text), settings);
         return 0;
     }
-    struct Printed {
-        Row head;
-        int serial;
-    };
-    std::vector<Printed> orders;
+    std::vector<PrintedWaybill> orders;
     std::vector<PrintData> pages;
     int serial = args.serial;
     const bool withLines = UsesLines(layout);
@@ -324,23 +292,12 @@ int OwnPrintEngine::PrintWaybills(const TaskKeyArgs& args) {
     }
     if (orders.empty()) return args.serial;
     PrintDocuments(layout, pages, settings);
-    TADOConnection& db = Orders();
-    TADOTransaction marks(&db);
-    for (const Printed& order : orders) {
-        const std::string id = ValueOf(order.head, "id");
-        db.Execute("update shou set 快单打印=1,outb=case when ifnull(outb,0)=0 then 1 else outb end,printime=" +
-                   SqlFragment::Value(printed) + ",序号=" + SqlFragment::Value(order.serial) +
-                   " where id=" + SqlFragment::Value(id));
-        if (StrToIntDef(ValueOf(order.head, "ordercount"), 0) > 1)
-            db.Execute("update shou set 快单打印=1,outb=1,printime=" + SqlFragment::Value(printed) +
-                       " where tid=" + SqlFragment::Value(ValueOf(order.head, "tid")));
-    }
-    marks.Commit();
+    Rows().MarkWaybillsPrinted(orders, printed);
     return serial;
 }
 
 int OwnPrintEngine::PrintNotes(const TaskKeyArgs& args) {
-    const std::string file = TemplateFileAt(kNoteTemplateRows, args.row);
+    const std::string file = TemplateFileAt(TemplateList::Note, args.row);
     const Template layout = LoadForPrint(TemplatePath(file));
     const Row shop = ShopAt(args.shopRow);
     const PrintSettings settings = SettingsFor(file, "发货单");
@@ -352,11 +309,9 @@ int OwnPrintEngine::PrintNotes(const TaskKeyArgs& args) {
     for (const Row& head : TickedOrders(args)) notes.push_back(OrderOfHead(head, shop, UsesLines(layout)));
     if (notes.empty()) return 0;
     PrintDocuments(layout, notes, settings);
-    TADOConnection& db = Orders();
-    TADOTransaction marks(&db);
-    for (const PrintData& note : notes)
-        db.Execute("update shou set 货单打印=1 where tid=" + SqlFragment::Value(ValueOf(note.order, "tid")));
-    marks.Commit();
+    std::vector<Row> heads;
+    for (const PrintData& note : notes) heads.push_back(note.order);
+    Rows().MarkNotesPrinted(heads);
     return 0;
 }
 

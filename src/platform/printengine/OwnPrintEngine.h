@@ -1,6 +1,6 @@
 #pragma once
-// The print engine of the program's own templates: reads the orders from order.dba, fills the
-// template files of rept/ and prints, previews or designs them.
+// The print engine of the program's own templates: takes the orders from its row provider, fills
+// the template files of rept/ and prints, previews or designs them.
 #include <QPointer>
 
 #include <filesystem>
@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "platform/printengine/PrintEngine.h"
+#include "platform/printengine/PrintRows.h"
 #include "platform/printengine/Render.h"
-
-class TADOConnection;
 
 namespace qlk::print {
 
@@ -20,7 +19,7 @@ class DesignerWindow;
 
 class OwnPrintEngine : public TPrintEngine {
 public:
-    explicit OwnPrintEngine(std::filesystem::path appDir);
+    OwnPrintEngine(std::filesystem::path appDir, std::unique_ptr<PrintRows> rows);
     ~OwnPrintEngine() override;
 
     int TaskKeys(int code, const TaskKeyArgs& args) override;
@@ -36,10 +35,10 @@ private:
     int Run(int code, const TaskKeyArgs& args);
     void Attach(const std::string& server);
     void Release();
-    TADOConnection& Orders();
+    PrintRows& Rows();
 
     // Template files of the row of a template list, and their section in rm.dba.
-    std::string TemplateFileAt(const char* listStatement, int row);
+    std::string TemplateFileAt(TemplateList list, int row);
     std::filesystem::path TemplatePath(const std::string& fileName) const;
     PrintSettings SettingsFor(const std::string& fileName, const std::string& jobName);
 
@@ -60,7 +59,8 @@ private:
 
     std::filesystem::path appDir_;
     std::string dataDir_;
-    std::unique_ptr<TADOConnection> orders_;
+    std::unique_ptr<PrintRows> rows_;
+    bool rowsOpen_ = false;
     QPointer<PreviewWindow> preview_;
     QPointer<DesignerWindow> designer_;
     std::string lastError_;

@@ -35,9 +35,11 @@ PrintEngineFactory& Factory() {
 
 }  // namespace
 
-std::unique_ptr<TPrintEngine> LoadPrintEngine(const std::filesystem::path& appDir) {
+std::unique_ptr<TPrintEngine> LoadPrintEngine(const std::filesystem::path& appDir,
+                                              std::unique_ptr<qlk::print::PrintRows> rows) {
     if (Factory()) return Factory()(appDir);
-    return std::make_unique<qlk::print::OwnPrintEngine>(appDir);
+    if (!rows) return nullptr;
+    return std::make_unique<qlk::print::OwnPrintEngine>(appDir, std::move(rows));
 }
 
 PrintEngineFactory SetPrintEngineFactory(PrintEngineFactory factory) {

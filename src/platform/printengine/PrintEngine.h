@@ -75,8 +75,14 @@ private:
 // The report designer's per-user settings (INI text), which the template window presets.
 std::filesystem::path DesignerSettingsFile();
 
-// The engine for a program folder: the own-template engine unless a factory was set.
-std::unique_ptr<TPrintEngine> LoadPrintEngine(const std::filesystem::path& appDir);
+namespace qlk::print {
+class PrintRows;
+}
+
+// The engine for a program folder: the own-template engine over `rows` unless a factory was set;
+// null without either.
+std::unique_ptr<TPrintEngine> LoadPrintEngine(const std::filesystem::path& appDir,
+                                              std::unique_ptr<qlk::print::PrintRows> rows);
 using PrintEngineFactory = std::function<std::unique_ptr<TPrintEngine>(const std::filesystem::path& appDir)>;
 // Tests of the engine's callers put the recording engine in its place; an empty factory
 // restores the own engine. Returns the factory it replaces.

@@ -17,8 +17,9 @@
 #include "contents/OrderRows.h"
 #include "platform/os/IniFiles.h"
 #include "platform/printengine/OwnPrintEngine.h"
+#include "printing/EngineRows.h"
 #include "platform/printengine/Render.h"
-#include "platform/printengine/TemplateRows.h"
+#include "shops/domain/TemplateRows.h"
 #include "support/ProgramFolder.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SqliteProbe.h"
@@ -137,7 +138,8 @@ class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qlktest::Query(folder_.OrderDb(), "update tuser set 姓名='王寄件' where 用户名='admin'");
-        engine_ = std::make_unique<qlk::print::OwnPrintEngine>(folder_.Path());
+        engine_ =
+            std::make_unique<qlk::print::OwnPrintEngine>(folder_.Path(), std::make_unique<qlk::printing::EngineRows>());
         ASSERT_EQ(engine_->TaskKeys(tkAttach, {.id = "0"}), 0) << engine_->LastError();
     }
     void TearDown() override { engine_.reset(); }
@@ -154,11 +156,11 @@ protected:
     }
     int ExpressRow(const std::string& id) {
         WriteText(Rept(id + ".rmf"), kWaybill);
-        return RowOf(qlk::print::kExpressTemplateRows, id);
+        return RowOf(qlk::shops::kExpressTemplateRows, id);
     }
     int NoteRow(const std::string& id) {
         WriteText(Rept(id + ".rmf"), kNote);
-        return RowOf(qlk::print::kNoteTemplateRows, id);
+        return RowOf(qlk::shops::kNoteTemplateRows, id);
     }
     void AddOrder(const std::string& tid, qlktest::Columns more) {
         qlktest::InsertOrderRow(Db(), qlktest::WaitingLine(tid, std::move(more)));

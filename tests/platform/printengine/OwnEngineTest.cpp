@@ -207,7 +207,7 @@ TEST_F(OwnEngine, RowsOutsideTheListsAndUnknownOrdersFail) {
     EXPECT_EQ(engine_->TaskKeys(tkPreviewWaybill, {.row = 999, .id = "", .shopRow = 1}), -1);
     EXPECT_TRUE(Contains(engine_->LastError(), "模板")) << engine_->LastError();
     EXPECT_EQ(
-        engine_->TaskKeys(tkPreviewWaybill, {.row = RowOf(qlk::print::kExpressTemplateRows, "zto0"), .id = "4711"}),
+        engine_->TaskKeys(tkPreviewWaybill, {.row = RowOf(qlk::shops::kExpressTemplateRows, "zto0"), .id = "4711"}),
         -1);
     EXPECT_TRUE(Contains(engine_->LastError(), "订单")) << engine_->LastError();
     EXPECT_EQ(engine_->TaskKeys(99, {}), -1);

@@ -1,8 +1,8 @@
 #pragma once
 // The statements behind the template windows' lists. The print engine receives a template as a
-// row number of one of these lists, so the windows and the engine share them.
+// row number of one of these lists, so the windows and the engine's row provider share them.
 
-namespace qlk::print {
+namespace qlk::shops {
 
 // Express templates, as the express-template window lists them.
 inline constexpr const char* kExpressTemplateRows =
@@ -17,9 +17,4 @@ inline constexpr const char* kNoteTemplateRows =
 // The shop table in the order the main window's shop dataset shows it.
 inline constexpr const char* kShopRows = "select * from tuser order by rowid";
 
-// The stock-up list's template file and its rows for a list condition.
-inline constexpr const char* kStockListFile = "A4b.rmf";
-inline constexpr const char* kStockListHead = "select 品名,商家编码,规格,sum(数量) as 数量 from shou where ";
-inline constexpr const char* kStockListTail = " group by 品名,商家编码,规格";
-
-}  // namespace qlk::print
+}  // namespace qlk::shops

@@ -1,0 +1,48 @@
+#pragma once
+// Where the own print engine takes its rows from and where it records what it printed. The
+// engine knows no table: the program's order store stands behind this.
+#include <string>
+#include <vector>
+
+#include "platform/data/SqlFragment.h"
+#include "platform/printengine/Render.h"
+#include "platform/text/SysUtils.h"
+
+namespace qlk::print {
+
+enum class TemplateList { Express, Note };
+
+// An order of a batch of waybills: its head row and the serial it printed with.
+struct PrintedWaybill {
+    Row head;
+    int serial = 0;
+};
+
+class PrintRows {
+public:
+    virtual ~PrintRows() = default;
+    // Connects to the order store in `folder` (ending in a separator), leaving any earlier one;
+    // throws when it cannot be read.
+    virtual void Open(const std::string& folder) = 0;
+    virtual void Close() = 0;
+
+    // The rows of a template window's list, in its order; a template is chosen by its row.
+    virtual std::vector<Row> Templates(TemplateList list) = 0;
+    // The shops in the order the main window's shop list shows them.
+    virtual std::vector<Row> Shops() = 0;
+    // The row of order `id`: none or one.
+    virtual std::vector<Row> Order(const std::string& id) = 0;
+    // The goods lines of the order of `head`, in their order.
+    virtual std::vector<Row> Lines(const Row& head) = 0;
+    // The ticked rows among the list's condition, in the list's order.
+    virtual std::vector<Row> Ticked(const SqlFragment& condition, const SqlFragment& order) = 0;
+    // Name, code, variant and quantity summed over the rows of the condition.
+    virtual std::vector<Row> StockLines(const SqlFragment& condition) = 0;
+
+    // Records the batch's waybills as printed at `printed`, in one transaction.
+    virtual void MarkWaybillsPrinted(const std::vector<PrintedWaybill>& orders, TDateTime printed) = 0;
+    // Records the delivery notes of these orders' heads as printed, in one transaction.
+    virtual void MarkNotesPrinted(const std::vector<Row>& heads) = 0;
+};
+
+}  // namespace qlk::print

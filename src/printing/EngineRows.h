@@ -1,0 +1,34 @@
+#pragma once
+// The own print engine's rows from order.dba, and its print marks written there.
+#include <memory>
+
+#include "platform/printengine/PrintRows.h"
+
+class TADOConnection;
+
+namespace qlk::printing {
+
+class EngineRows : public qlk::print::PrintRows {
+public:
+    EngineRows();
+    ~EngineRows() override;
+
+    void Open(const std::string& folder) override;
+    void Close() override;
+    std::vector<qlk::print::Row> Templates(qlk::print::TemplateList list) override;
+    std::vector<qlk::print::Row> Shops() override;
+    std::vector<qlk::print::Row> Order(const std::string& id) override;
+    std::vector<qlk::print::Row> Lines(const qlk::print::Row& head) override;
+    std::vector<qlk::print::Row> Ticked(const SqlFragment& condition, const SqlFragment& order) override;
+    std::vector<qlk::print::Row> StockLines(const SqlFragment& condition) override;
+    void MarkWaybillsPrinted(const std::vector<qlk::print::PrintedWaybill>& orders, TDateTime printed) override;
+    void MarkNotesPrinted(const std::vector<qlk::print::Row>& heads) override;
+
+private:
+    TADOConnection& Db();
+    std::vector<qlk::print::Row> Read(const SqlFragment& sql);
+
+    std::unique_ptr<TADOConnection> db_;
+};
+
+}  // namespace qlk::printing
