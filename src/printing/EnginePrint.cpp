@@ -1,6 +1,7 @@
 // The own print engine prints from the print dialog: one order's waybill or delivery note, or
 // the stock-up list, then marks what was printed and may ask whether to ship.
 #include "core/Unit1.h"
+#include "platform/data/SameRow.h"
 #include "platform/os/Log.h"
 #include "printing/PrintContext.h"
 #include "printing/Unit5.h"
@@ -18,14 +19,14 @@ void TForm5::PrintThroughEngine(TObject* sender) {
     const int shopRow = CurrentShopRow();
     const int kind = main.PrintRun.PrintKind;
     if (kind == 1) {
-        orders.SetRecNo(grid.RecNo());
+        qlk::data::LocateSameRow(orders, grid, "id");
         ToHeadRow(orders);
         const int result = main.TaskKeys(tkPrintNote, {.row = Form4->ADOQuery1->RecNo(),
                                                        .id = orders.FieldByName("id")->AsString(),
                                                        .text = "",
                                                        .shopRow = shopRow});
         if (result >= 0) {
-            grid.SetRecNo(orders.RecNo());
+            qlk::data::LocateSameRow(grid, orders, "id");
             MarkNotePrinted(orders, *main.ADOConnection2);
             RefreshOrderList();
         }
@@ -41,7 +42,7 @@ void TForm5::PrintThroughEngine(TObject* sender) {
         return;
     }
 
-    orders.SetRecNo(grid.RecNo());
+    qlk::data::LocateSameRow(orders, grid, "id");
     Hide();
     const ExpressTemplate t = CurrentExpressTemplate();
     OrderWaybill shown = OrderWaybillOf(orders);
@@ -59,7 +60,7 @@ void TForm5::PrintThroughEngine(TObject* sender) {
         }
     }
     main.SetPrinterA();
-    orders.SetRecNo(grid.RecNo());
+    qlk::data::LocateSameRow(orders, grid, "id");
     ToHeadRow(orders);
     const auto clock = static_cast<std::uint64_t>(main.Link.ServerClockBase);
     const int result = main.TaskKeys(tkPrintWaybill, {.row = Form2->MemTableEh1->RecNo(),
@@ -75,7 +76,7 @@ void TForm5::PrintThroughEngine(TObject* sender) {
         ReportEngineFailure();
         return;
     }
-    grid.SetRecNo(orders.RecNo());
+    qlk::data::LocateSameRow(grid, orders, "id");
     MarkWaybillPrinted(orders, *main.ADOConnection2, main.ServerNow());
     if (!OpenShipPromptIfDue(grid.FieldByName("gid")->AsInteger() == 1, 1)) RefreshOrderList();
     Close();

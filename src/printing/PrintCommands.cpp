@@ -3,6 +3,7 @@
 #include "core/FormBuild.h"
 #include "core/Settings.h"
 #include "core/Unit1.h"
+#include "platform/data/SameRow.h"
 #include "platform/os/IniFiles.h"
 #include "platform/text/SysUtils.h"
 #include "printing/PrintContext.h"
@@ -62,7 +63,7 @@ void TForm1::SpeedButton14Click(TObject*) {
     TemplateFile = Form4->ADOQuery1->FieldByName("id")->AsString() + ".rmf";
     SetPrinterA();
     TADOQuery& orders = *ADOQuery1;
-    orders.SetRecNo(MemTableEh1->RecNo());
+    qlk::data::LocateSameRow(orders, *MemTableEh1, "id");
     ToHeadRow(orders);
     TaskKeys(tkPreviewNote, {.row = Form4->ADOQuery1->RecNo(),
                              .id = orders.FieldByName("id")->AsString(),
@@ -121,7 +122,7 @@ void TForm1::SpeedButton5Click(TObject*) {
     if (dialog.PrintOrderCount >= 1)
         orders.Locate("gid", Variant(1));
     else
-        orders.SetRecNo(MemTableEh1->RecNo());
+        qlk::data::LocateSameRow(orders, *MemTableEh1, "id");
     dialog.CheckBox1->Show();
     if (dialog.PrintOrderCount < 2 && OfferParcelChoice(orders)) return;
     dialog.WaybillNo.clear();
@@ -144,7 +145,7 @@ void TForm1::print() {
             if (orders.FieldByName("gid")->AsInteger() == 1) ++dialog.PrintOrderCount;
         orders.SetRecNo(located);
         // The one ticked order is the one the dialog prints.
-        if (dialog.PrintOrderCount == 1) MemTableEh1->SetRecNo(located);
+        if (dialog.PrintOrderCount == 1) qlk::data::LocateSameRow(*MemTableEh1, orders, "id");
     }
     dialog.Label7->SetCaption("");
     if (dialog.PrintOrderCount <= 1) {

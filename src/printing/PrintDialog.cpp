@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "core/Unit1.h"
 #include "platform/os/IniFiles.h"
+#include "platform/data/SameRow.h"
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
 #include "waybill/FreightPanel.h"
@@ -226,9 +227,9 @@ void TForm5::StartPrint(TObject* sender) {
     TADOQuery& orders = *main.ADOQuery1;
     if (main.PrintRun.PrintKind == 0 && t.group == "热敏") {
         if (PrintOrderCount > 0)
-            grid.SetRecNo(orders.RecNo());
+            qlk::data::LocateSameRow(grid, orders, "id");
         else
-            orders.SetRecNo(grid.RecNo());
+            qlk::data::LocateSameRow(orders, grid, "id");
         ToHeadRow(orders);
     }
     if (!IsComponentPrint()) {
@@ -280,9 +281,9 @@ void TForm5::PrintOneOrder() {
     const ExpressTemplate t = CurrentExpressTemplate();
     PrintLinkMode = 1;
     main.SetPrinterA();
-    orders.SetRecNo(grid.RecNo());
+    qlk::data::LocateSameRow(orders, grid, "id");
     ToHeadRow(orders);
-    grid.SetRecNo(orders.RecNo());
+    qlk::data::LocateSameRow(grid, orders, "id");
     if (WaybillNo == "nall" || WaybillNo.empty()) WaybillNo = Trim(orders.FieldByName("快递单号")->AsString());
     if (!orders.FieldByName("快递单号")->AsString().empty() && orders.FieldByName("cpcode")->AsString() != t.wpid) {
         ShowMessage("所选模板与已经获取的单号模板不同，请重新选择或先取消已获取的单号！");

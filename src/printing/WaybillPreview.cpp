@@ -1,6 +1,7 @@
 // 快递单预览: a component template's preview through the print dialog and the component's
 // picture; an own template's preview on screen through the print engine.
 #include "core/Unit1.h"
+#include "platform/data/SameRow.h"
 #include "platform/text/SysUtils.h"
 #include "printing/PrintContext.h"
 #include "printing/Printers.h"
@@ -83,7 +84,7 @@ void TForm1::prewpt() {
         if (WaybillResult == 1) return;
     }
     TemplatePreview = 0;
-    orders.SetRecNo(MemTableEh1->RecNo());
+    qlk::data::LocateSameRow(orders, *MemTableEh1, "id");
     ToHeadRow(orders);
     if (!IsComponentTemplate(TemplateFile, ProviderMode, t)) return;
 

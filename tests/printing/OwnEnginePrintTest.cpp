@@ -101,6 +101,28 @@ TEST_F(OwnEnginePrint, TickedOrdersPrintInOneEngineCallWithTheSerial) {
     EXPECT_EQ(TIniFile(qlk::core::SettingsFile(Form1->AppDir)).ReadInteger("secna", "pnumb", -1), 41);
 }
 
+// The grid and the order query each list the orders; a row another program added is in the
+// query once it is read again, while the grid still shows the list as it was.
+TEST_F(OwnEnginePrint, TheChosenOrderPrintsAndIsMarkedWhenAnotherProgramAddedOneBeforeIt) {
+    AddOrder("B");
+    AddOrder("C");
+    Form1->ADOQuery1->Close();
+    Form1->ADOQuery1->SQL()->SetText("select * from shou order by 订单号");
+    qlk::orders::ReloadOrderList(*Form1);
+    Select("C");
+    AddOrder("A");
+    Form1->ADOQuery1->Close();
+    Form1->ADOQuery1->Open();
+    const size_t before = Calls().size();
+    PrintConfirmed();
+    ASSERT_EQ(Calls().size(), before + 1);
+    EXPECT_EQ(Calls().back().args.id,
+              qlktest::Query(Program().Folder().OrderDb(), "select id from shou where 订单号='C'")[0][0]);
+    EXPECT_EQ(Stored("C", "快单打印"), "1");
+    EXPECT_EQ(Stored("B", "快单打印"), "0");
+    EXPECT_EQ(Stored("A", "快单打印"), "0");
+}
+
 TEST_F(OwnEnginePrint, AnEngineFailureMarksNothingAndIsSaid) {
     Form1->PrintEngine = std::make_unique<FailingEngine>();
     AddOrder("A");
