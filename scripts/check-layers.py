@@ -2,7 +2,7 @@
 """Checks the include lines of src/ against the layers: app above the subsystems, the subsystems
 above core, core above platform; a domain file includes only the window-free platform libraries,
 other domain folders, Qt Core, jsoncpp and the standard library; subsystems include each other
-in no cycle. Prints each include that breaks a rule and exits non-zero when there is any."""
+in no cycle; only platform/data speaks to SQLite itself. Prints each include that breaks a rule and exits non-zero when there is any."""
 import os
 import re
 import subprocess
@@ -12,6 +12,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SUBSYSTEMS = {"orders", "contents", "shops", "gateways", "waybill", "printing", "download", "entry", "exchange"}
 WINDOW_FREE_PLATFORM = {"text", "os", "data", "net", "sheet"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+# SQLite's own interface: the program reaches it through platform/data only (the updater in
+# tools/, the tests' probes and the benchmarks' bare baselines are outside src/ and may).
+SQLITE = re.compile(r"\bsqlite3_\w+|<sqlite3\.h>")
 
 
 def qt_core_headers():
@@ -118,6 +121,10 @@ def main():
         own = layer_of(folder)
         with open(os.path.join(ROOT, path), encoding="utf-8") as source:
             for number, line in enumerate(source, 1):
+                if not path.startswith("src/platform/data/"):
+                    sqlite = SQLITE.search(line)
+                    if sqlite:
+                        faults.append(f"{path}:{number}: SQLite used outside platform/data: {sqlite.group(0)}")
                 match = INCLUDE.match(line)
                 if not match:
                     continue
@@ -141,7 +148,7 @@ def main():
     for fault in faults:
         print(fault)
     if faults:
-        print(f"check-layers: {len(faults)} fault(s): includes that climb, leave the domain or close a cycle", file=sys.stderr)
+        print(f"check-layers: {len(faults)} fault(s): includes that climb, leave the domain or close a cycle, SQLite outside platform/data", file=sys.stderr)
         return 1
     return 0
 

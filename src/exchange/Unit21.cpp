@@ -1,7 +1,5 @@
 #include "exchange/Unit21.h"
 
-#include <sqlite3.h>
-
 #include <chrono>
 
 #include "core/FormBuild.h"
@@ -309,7 +307,7 @@ void TForm21::Timer1Timer(TObject*) {
     }
     // The rows before a failure stay.
     try {
-        if (sqlite3_get_autocommit(connection.Handle()) == 0) {
+        if (!connection.TransactionLost()) {
             connection.CommitTrans();
             rowsStored_ += pending;
         } else {

@@ -1,13 +1,12 @@
 #include "contents/domain/Merge.h"
 
-#include <sqlite3.h>
-
 #include <chrono>
 #include <cmath>
 #include <vector>
 
 #include "platform/data/ADO.h"
 #include "platform/data/SqliteStatement.h"
+#include "platform/os/Log.h"
 
 namespace qlk::contents {
 
@@ -22,19 +21,19 @@ public:
     // Binds `values` from the first mark on, after clearing the last run.
     Prepared& Bind(const std::vector<Variant>& values, int from = 1) {
         if (from == 1) {
-            sqlite3_reset(statement_.Handle());
-            sqlite3_clear_bindings(statement_.Handle());
+            statement_.Reset();
+            statement_.ClearBindings();
         }
         for (std::size_t i = 0; i < values.size(); ++i) statement_.Bind(from + static_cast<int>(i), values[i]);
         return *this;
     }
     bool Step() { return statement_.Step(); }
-    void Reset() { sqlite3_reset(statement_.Handle()); }
+    void Reset() { statement_.Reset(); }
     Variant Column(int index) const { return statement_.Column(index); }
     void Run() {
         while (Step()) {
         }
-        sqlite3_reset(statement_.Handle());
+        statement_.Reset();
     }
 
 private:
@@ -190,38 +189,37 @@ private:
     Prepared head_, sub_, recipient_, takeWaybill_, leaveWaybill_;
 };
 
-void Exec(sqlite3* db, const char* sql) {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) qlk::data::Fail(db, sql);
-}
-
 // Writes are made in batches of about a fifth of a second, one transaction each, with a
 // savepoint around every group: a failing group is undone alone. Progress is reported only
 // between batches, so the window is never waited for while the run holds the write lock.
 class Batch {
 public:
-    explicit Batch(sqlite3* db) : db_(db) {}
+    explicit Batch(TADOConnection& connection) : connection_(connection) {}
     ~Batch() {
-        if (open_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!open_) return;
+        try {
+            connection_.Execute("ROLLBACK");
+        } catch (...) {
+            qlk::os::LogSwallowed("rollback of an unfinished merge batch");
+        }
     }
     bool Open() const { return open_; }
     bool Due() const { return !open_ || std::chrono::steady_clock::now() - began_ >= std::chrono::milliseconds(200); }
     void Begin() {
         if (open_) return;
-        Exec(db_, "BEGIN IMMEDIATE");
+        connection_.Execute("BEGIN IMMEDIATE");
         open_ = true;
         began_ = std::chrono::steady_clock::now();
     }
     template <typename Write>
     auto Group(Write write) {
         Begin();
-        Exec(db_, "SAVEPOINT merge_group");
         try {
+            TADOSavepoint group(connection_, "merge_group");
             auto result = write();
-            Exec(db_, "RELEASE merge_group");
+            group.Release();
             return result;
         } catch (...) {
-            sqlite3_exec(db_, "ROLLBACK TO merge_group", nullptr, nullptr, nullptr);
-            sqlite3_exec(db_, "RELEASE merge_group", nullptr, nullptr, nullptr);
             Commit();
             throw;
         }
@@ -229,11 +227,11 @@ public:
     void Commit() {
         if (!open_) return;
         open_ = false;
-        Exec(db_, "COMMIT");
+        connection_.Execute("COMMIT");
     }
 
 private:
-    sqlite3* db_;
+    TADOConnection& connection_;
     bool open_ = false;
     std::chrono::steady_clock::time_point began_;
 };
@@ -291,7 +289,7 @@ void MergeRun::MergePass(MergeOutcome& outcome) {
     }
     outcome.groups = static_cast<int>(groups.size());
     GroupWriter writer(file.Db(), scope, settings_.taobaoShop);
-    Batch batch(file.Db());
+    Batch batch(file.Connection());
     int shown = -1;
     for (std::size_t i = 0; i < groups.size(); ++i) {
         if (Stopping()) {
@@ -351,7 +349,7 @@ int MergeRun::ComposeAndStore(const SqlFragment& select, const char* progressTex
     const int count = static_cast<int>(rows.size());
     const std::vector<ComposedLine> composed = ComposeRows(rows, settings_.options, kMergePolicy, settings_.catalogue);
     Prepared update(file.Db(), "update shou set 品名=?,规格=?,内件信息=? where id=?");
-    Batch batch(file.Db());
+    Batch batch(file.Connection());
     int shown = 1;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int percent = MergePercent(static_cast<int>(i), count);

@@ -1,16 +1,12 @@
 #include "exchange/domain/Backup.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <optional>
 #include <filesystem>
 #include <set>
 #include <system_error>
-#include <thread>
 
+#include "platform/data/DatabaseFiles.h"
 #include "platform/os/Log.h"
 
 namespace fs = std::filesystem;
@@ -22,40 +18,6 @@ namespace {
 constexpr const char* kOrderDb = "order.dba";
 constexpr const char* kArchiveDb = "backup.dba";
 constexpr const char* kMarker = "wetcn.dba";
-constexpr int kBusyMs = 5000;
-
-struct Db {
-    sqlite3* handle = nullptr;
-    Db(const std::string& file, int flags) {
-        if (sqlite3_open_v2(file.c_str(), &handle, flags, nullptr) != SQLITE_OK) {
-            os::Log("database " + file + " not opened: " + sqlite3_errmsg(handle));
-            sqlite3_close(handle);
-            handle = nullptr;
-            return;
-        }
-        sqlite3_busy_timeout(handle, kBusyMs);
-    }
-    ~Db() { sqlite3_close(handle); }
-    Db(const Db&) = delete;
-    Db& operator=(const Db&) = delete;
-};
-
-// The first column of the first row, or nothing when the statement fails.
-std::optional<std::string> FirstText(sqlite3* db, const char* sql, const std::string& parameter = {}) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) return std::nullopt;
-    if (!parameter.empty()) sqlite3_bind_text(statement, 1, parameter.c_str(), -1, SQLITE_TRANSIENT);
-    std::optional<std::string> value;
-    const int step = sqlite3_step(statement);
-    if (step == SQLITE_ROW) {
-        const auto* text = sqlite3_column_text(statement, 0);
-        value = text ? reinterpret_cast<const char*>(text) : "";
-    } else if (step == SQLITE_DONE) {
-        value = "";
-    }
-    sqlite3_finalize(statement);
-    return value;
-}
 
 bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -86,47 +48,7 @@ bool ReplaceByRename(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-bool SoundOrderDatabase(const std::string& file) {
-    Db db(file, SQLITE_OPEN_READONLY);
-    if (!db.handle) return false;
-    const auto check = FirstText(db.handle, "pragma quick_check");
-    const auto table = FirstText(db.handle, "select count(*) from sqlite_master where type='table' and name=?", "shou");
-    return check == "ok" && table == "1";
-}
-
-bool SnapshotDatabase(const std::string& from, const std::string& to) {
-    Db db(from, SQLITE_OPEN_READONLY);
-    if (!db.handle) return false;
-    std::error_code error;
-    fs::remove(to, error);
-    if (FirstText(db.handle, "vacuum into ?", to)) return true;
-    os::Log("snapshot of " + from + " not written: " + sqlite3_errmsg(db.handle));
-    return false;
-}
-
-bool OverwriteDatabase(const std::string& from, const std::string& to) {
-    Db source(from, SQLITE_OPEN_READONLY);
-    Db target(to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    if (!source.handle || !target.handle) return false;
-    sqlite3_backup* backup = sqlite3_backup_init(target.handle, "main", source.handle, "main");
-    if (!backup) {
-        os::Log("database " + to + " not restored: " + sqlite3_errmsg(target.handle));
-        return false;
-    }
-    int step = SQLITE_OK;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyMs);
-    do {
-        step = sqlite3_backup_step(backup, -1);
-        if ((step == SQLITE_BUSY || step == SQLITE_LOCKED) && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        else if (step != SQLITE_OK)
-            break;
-    } while (true);
-    sqlite3_backup_finish(backup);
-    if (step == SQLITE_DONE) return true;
-    os::Log("database " + to + " not restored: " + sqlite3_errstr(step));
-    return false;
-}
+bool SoundOrderDatabase(const std::string& file) { return data::SoundDatabase(file, "shou"); }
 
 // ---- backup
 
@@ -139,8 +61,8 @@ BackupJob::BackupJob(ArchiverSettings archiver, DataFiles files, std::string bac
         return;
     }
     const std::string stage = stage_->Path();
-    if (!SnapshotDatabase(files_.orderFile, stage + kOrderDb) ||
-        !SnapshotDatabase(files_.archiveFile, stage + kArchiveDb)) {
+    if (!data::SnapshotDatabase(files_.orderFile, stage + kOrderDb) ||
+        !data::SnapshotDatabase(files_.archiveFile, stage + kArchiveDb)) {
         Fail("数据库无法读取", "backup: snapshot failed");
         return;
     }
@@ -265,8 +187,8 @@ JobState RestoreJob::Apply() {
     for (const char* name : {kOrderDb, kArchiveDb})
         if (!SoundOrderDatabase(stage + name))
             return Fail("备份文件中的数据库已损坏，数据未改动", std::string("restore: damaged ") + name);
-    if (!OverwriteDatabase(stage + kOrderDb, files_.orderFile) ||
-        !OverwriteDatabase(stage + kArchiveDb, files_.archiveFile))
+    if (!data::OverwriteDatabase(stage + kOrderDb, files_.orderFile) ||
+        !data::OverwriteDatabase(stage + kArchiveDb, files_.archiveFile))
         return Fail("数据库无法写入，请关闭其他使用数据的程序后重试", "restore: databases not written");
     for (const auto& name : names_) {
         if (name == kOrderDb || name == kArchiveDb) continue;

@@ -77,11 +77,5 @@ private:
 
 // The database holds the order table and passes SQLite's quick check.
 bool SoundOrderDatabase(const std::string& file);
-// Writes a consistent copy of the database `from` to `to` through a connection of its own;
-// false (logged) when it cannot.
-bool SnapshotDatabase(const std::string& from, const std::string& to);
-// Replaces the content of the database `to` with that of `from` through SQLite's online
-// backup, which honours the locks of other connections on `to`.
-bool OverwriteDatabase(const std::string& from, const std::string& to);
 
 }  // namespace qlk::exchange

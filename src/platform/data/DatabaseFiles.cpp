@@ -1,0 +1,96 @@
+#include "platform/data/DatabaseFiles.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "platform/os/Log.h"
+
+namespace qlk::data {
+
+namespace {
+
+constexpr int kBusyMs = 5000;
+
+struct Db {
+    sqlite3* handle = nullptr;
+    Db(const std::string& file, int flags) {
+        if (sqlite3_open_v2(file.c_str(), &handle, flags, nullptr) != SQLITE_OK) {
+            os::Log("database " + file + " not opened: " + sqlite3_errmsg(handle));
+            sqlite3_close(handle);
+            handle = nullptr;
+            return;
+        }
+        sqlite3_busy_timeout(handle, kBusyMs);
+    }
+    ~Db() { sqlite3_close(handle); }
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
+};
+
+// The first column of the first row, or nothing when the statement fails.
+std::optional<std::string> FirstText(sqlite3* db, const char* sql, const std::string& parameter = {}) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) return std::nullopt;
+    if (!parameter.empty()) sqlite3_bind_text(statement, 1, parameter.c_str(), -1, SQLITE_TRANSIENT);
+    std::optional<std::string> value;
+    const int step = sqlite3_step(statement);
+    if (step == SQLITE_ROW) {
+        const auto* text = sqlite3_column_text(statement, 0);
+        value = text ? reinterpret_cast<const char*>(text) : "";
+    } else if (step == SQLITE_DONE) {
+        value = "";
+    }
+    sqlite3_finalize(statement);
+    return value;
+}
+
+}  // namespace
+
+bool SoundDatabase(const std::string& file, const std::string& table) {
+    Db db(file, SQLITE_OPEN_READONLY);
+    if (!db.handle) return false;
+    const auto check = FirstText(db.handle, "pragma quick_check");
+    const auto found = FirstText(db.handle, "select count(*) from sqlite_master where type='table' and name=?", table);
+    return check == "ok" && found == "1";
+}
+
+bool SnapshotDatabase(const std::string& from, const std::string& to) {
+    Db db(from, SQLITE_OPEN_READONLY);
+    if (!db.handle) return false;
+    std::error_code error;
+    std::filesystem::remove(to, error);
+    if (FirstText(db.handle, "vacuum into ?", to)) return true;
+    os::Log("snapshot of " + from + " not written: " + sqlite3_errmsg(db.handle));
+    return false;
+}
+
+bool OverwriteDatabase(const std::string& from, const std::string& to) {
+    Db source(from, SQLITE_OPEN_READONLY);
+    Db target(to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!source.handle || !target.handle) return false;
+    sqlite3_backup* backup = sqlite3_backup_init(target.handle, "main", source.handle, "main");
+    if (!backup) {
+        os::Log("database " + to + " not restored: " + sqlite3_errmsg(target.handle));
+        return false;
+    }
+    int step = SQLITE_OK;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyMs);
+    do {
+        step = sqlite3_backup_step(backup, -1);
+        if ((step == SQLITE_BUSY || step == SQLITE_LOCKED) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        else if (step != SQLITE_OK)
+            break;
+    } while (true);
+    sqlite3_backup_finish(backup);
+    if (step == SQLITE_DONE) return true;
+    os::Log("database " + to + " not restored: " + sqlite3_errstr(step));
+    return false;
+}
+
+}  // namespace qlk::data

@@ -1,0 +1,16 @@
+#pragma once
+// Whole database files, each through a connection of its own that waits for other connections'
+// locks: checking, snapshotting and overwriting one. Failures are logged and return false.
+#include <string>
+
+namespace qlk::data {
+
+// The file opens read-only, passes SQLite's quick check and holds table `table`.
+bool SoundDatabase(const std::string& file, const std::string& table);
+// Writes a consistent copy of the database `from` to `to`.
+bool SnapshotDatabase(const std::string& from, const std::string& to);
+// Replaces the content of the database `to` with that of `from` through SQLite's online
+// backup, which honours the locks of other connections on `to`.
+bool OverwriteDatabase(const std::string& from, const std::string& to);
+
+}  // namespace qlk::data
