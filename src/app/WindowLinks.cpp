@@ -97,6 +97,9 @@ void ConnectWindows() {
         if (Form20) ini.WriteInteger("pacid", "f20rd", Form20->RadioGroup1->ItemIndex());
     };
     links.writePrintSettings = WritePrintSettings;
+    links.reloadGoodsList = [] { Form1->ReloadGoodsList(); };
+    links.openStatisticsPage = [] { Form1->OpenStatisticsPage(); };
+    links.writeContentsSettings = [] { Form1->setsave(); };
 }
 
 }  // namespace qlk::app

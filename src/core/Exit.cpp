@@ -53,9 +53,9 @@ void WriteExitSettings(TForm1& form) {
     TDBGridColumnsEh& columns = *form.DBGridEh1->Columns();
     for (int i = 0; i < columns.Count(); ++i) ini.WriteInteger("grid", "col" + std::to_string(i), columns[i]->Width());
     ini.WriteInteger("pacid", "jid", form.CheckBox47->Checked() ? 1 : 0);
-    if (form.FilterWordsChanged == 1 || form.ContentsFormatChanged == 1) {
+    if ((form.FilterWordsChanged == 1 || form.ContentsFormatChanged == 1) && links.writeContentsSettings) {
         form.OpenSettings = &ini;
-        form.setsave();
+        links.writeContentsSettings();
         form.OpenSettings = nullptr;
     }
     // An update that started with the program leaves the import and export choices as they were.

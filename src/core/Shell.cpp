@@ -158,10 +158,11 @@ void TForm1::SpeedButton2Click(TObject*) {
     PageControl1->SetActivePageIndex(2);
     if (ADOConnection1->Connected() && (fromShopView || !ADOQuery4->Active())) {
         // The on-sale list's own click loads it when another list was shown.
-        if (RadioButton1->Checked())
-            ReloadGoodsList();
-        else
+        const auto& reloadGoodsList = qlk::core::Links().reloadGoodsList;
+        if (!RadioButton1->Checked())
             RadioButton1->SetChecked(true);
+        else if (reloadGoodsList)
+            reloadGoodsList();
     }
     GoodsListChanged = 0;
 }
@@ -169,7 +170,7 @@ void TForm1::SpeedButton2Click(TObject*) {
 void TForm1::SpeedButton44Click(TObject*) {
     MarkActivePage(*this, SpeedButton44);
     PageControl1->SetActivePageIndex(3);
-    OpenStatisticsPage();
+    if (const auto& openStatisticsPage = qlk::core::Links().openStatisticsPage) openStatisticsPage();
 }
 
 void TForm1::SpeedButton21Click(TObject*) {

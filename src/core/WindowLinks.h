@@ -47,9 +47,14 @@ struct WindowLinks {
     std::function<void(const std::string& caption, bool restore)> openBackup;
     // 打印后提示发货 changed; `prompt` is the ship window's own box.
     std::function<void(bool prompt)> shipPromptChanged;
+    // 基础设置 reloads the on-sale goods list; 数据统计 fills its page.
+    std::function<void()> reloadGoodsList;
+    std::function<void()> openStatisticsPage;
 
     // ---- exit: settings kept by windows of other subsystems, written at their place in the file
     std::function<void(TIniFile&)> writeTemplateSettings;
+    // The contents format and filter words, into the file TForm1::OpenSettings holds open.
+    std::function<void()> writeContentsSettings;
     // The import choice to keep, from the stored one.
     std::function<int(int stored)> chosenImportMode;
     std::function<void(TIniFile&)> writeExportSettings;

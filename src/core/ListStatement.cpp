@@ -1,0 +1,67 @@
+// The order list's statement pieces as the order page's controls set them, and the opening of the
+// list under a statement.
+#include "core/Unit1.h"
+#include "platform/os/Log.h"
+#include "platform/vcl/Dialogs.h"
+
+namespace {
+
+std::string DayText(const TDateTimePicker* picker) { return FormatDateTime("yyyy-MM-dd", picker->Date()); }
+
+}  // namespace
+
+SqlFragment TForm1::ListStatusClause() const {
+    const std::string status = ComboBox5->Text();
+    if (status == "货到付款") return " and statu='等待发货' and type='cod'";
+    if (ComboBox5->ItemIndex() <= 0) return " and statu='等待发货'";
+    return " and statu=" + SqlFragment::Value(status);
+}
+
+SqlFragment TForm1::ListShopClause() const {
+    const std::string shop = DBLookupComboboxEh1->Text();
+    if (shop == "admin") return " and 店铺 is null";
+    if (shop == "淘系店铺") return " and (channel='TB' or channel='TM')";
+    return " and 店铺=" + SqlFragment::Value(shop);
+}
+
+SqlFragment TForm1::ListTimeFilter(const char* column) const {
+    const std::string from = DayText(DateTimePicker1) + " " + ComboBox1->Text() + ":" + ComboBox2->Text() + ":00";
+    const std::string to = DayText(DateTimePicker2) + " " + ComboBox3->Text() + ":" + ComboBox4->Text() + ":59";
+    return SqlFragment(column) + ">=" + SqlFragment::Value(from) + " and " + SqlFragment(column) +
+           "<=" + SqlFragment::Value(to);
+}
+
+SqlFragment TForm1::TimeOrderBy() const {
+    return TimeAscending != 0 ? " order by pay_time,tid,orderno" : " order by pay_time DESC,tid,orderno";
+}
+
+void TForm1::OpenOrderList(const SqlFragment& statement) {
+    ADOQuery1->Close();
+    ADOQuery1->SetSQL(statement);
+    try {
+        ADOQuery1->Open();
+    } catch (const std::exception& e) {
+        // Old rows must not stay on screen under the new criteria.
+        MemTableEh1->Close();
+        qlk::os::LogSwallowed("order list", e);
+        ShowMessage("订单列表读取失败，请检查订单数据库后再查询！");
+        return;
+    }
+    MemTableEh1->Close();
+    MemTableEh1->Open();
+}
+
+SqlFragment TForm1::StatusTabFilter(int tab) {
+    // Single-line orders without a refund, and merged orders not wholly refunded.
+    const SqlFragment notRefunded = "((ordercount<2 and (退款 is null or 退款='')) or (ordercount>1 and refound<2))";
+    switch (tab) {
+    case 1: return " and 快单打印=false and " + notRefunded;
+    case 2: return " and 快单打印=true";
+    case 3: return " and 已发货=false and 快单打印=true and " + notRefunded;
+    case 4: return " and 已发货=false and 快递单号<>'' and " + notRefunded;
+    case 5: return " and 已发货=false and " + notRefunded;
+    case 6: return " and 已发货=true";
+    case 7: return " and ((ordercount<2 and 退款 is not null and 退款<>'') or (ordercount>1 and refound>0))";
+    default: return {};
+    }
+}
