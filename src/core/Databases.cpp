@@ -96,7 +96,7 @@ bool CompactWorkingFile(TForm1& form) {
     if (FileExists(orderFile)) {
         try {
             // Another instance or a LAN client holding the file keeps its lock: skipped this time.
-            CompactDatabase(orderFile, kCompactWaitMs);
+            ReleaseFreePages(orderFile, kCompactWaitMs);
         } catch (const std::exception& e) {
             // Unreadable: connecting the file below reports it.
             qlk::os::LogSwallowed("compaction of order.dba skipped", e);

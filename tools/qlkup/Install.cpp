@@ -95,6 +95,10 @@ void SeedFixedRows(Database& db, const TableDef& table) {
 // Brings one database file to the full layout of `file`. Rows already there stay untouched.
 void UpgradeFile(const fs::path& path, DbFile file, const fs::path& dataDir) {
     Database db(path);
+    // The program gives the working file's free pages back at every start, which needs them kept
+    // at the file's end. This takes effect on a new file only; an older one is converted by the
+    // program at its next start.
+    if (file == DbFile::Order) db.Exec("PRAGMA auto_vacuum=INCREMENTAL");
     db.InTransaction([&] {
         for (const TableDef* table : TablesOf(file)) {
             if (!db.HasTable(table->name)) {

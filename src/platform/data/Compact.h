@@ -1,12 +1,19 @@
 #pragma once
-// Compaction of a database file in place with SQLite's own VACUUM: its rollback journal makes
-// the rewrite atomic, and it waits for and honours the locks of other connections (a second
-// instance, a LAN client), which keep working on the same file afterwards. The file is never
-// replaced by another, so no connection is left writing to an unlinked copy.
+// Compaction of a database file in place with SQLite's own means: its rollback journal makes the
+// rewrite atomic, and it waits for and honours the locks of other connections (a second instance,
+// a LAN client), which keep working on the same file afterwards. The file is never replaced by
+// another, so no connection is left writing to an unlinked copy.
 #include <filesystem>
 
 enum class CompactResult { Compacted, Busy };
 
+// Rewrites the whole file (VACUUM): free pages given back and every table's pages laid end to end.
 // Busy when other connections kept their locks for `busyTimeoutMs`: the file is left as it was.
 // Raises EDatabaseError when the file cannot be opened or is no database.
 CompactResult CompactDatabase(const std::filesystem::path& file, int busyTimeoutMs);
+
+// Gives every free page back to the system, moving only the pages that lie behind them, which
+// costs a fraction of a rewrite. The file must keep its free pages at its end for that
+// (auto_vacuum=INCREMENTAL); a file that does not yet is rewritten that way once. Busy and errors
+// as CompactDatabase.
+CompactResult ReleaseFreePages(const std::filesystem::path& file, int busyTimeoutMs);

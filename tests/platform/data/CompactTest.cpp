@@ -16,12 +16,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// 120 orders with bulky contents, every second one deleted: room for the compaction to win.
+// 240 orders with bulky contents, the older half deleted as the archive moves them: whole pages
+// free, room for the compaction to win.
 void FillAndThin(const fs::path& file) {
     qlktest::Execute(file,
-                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<120)"
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<240)"
                      " INSERT INTO shou (tid, 内件信息) SELECT 'T'||i, hex(randomblob(200)) FROM n;"
-                     "DELETE FROM shou WHERE id % 2 = 0;");
+                     "DELETE FROM shou WHERE id <= 120;");
 }
 
 qlktest::Rows Summary(const fs::path& file) { return qlktest::Query(file, "SELECT count(*), sum(id) FROM shou"); }
@@ -47,47 +48,75 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-class CompactDatabaseTest : public ::testing::Test {
+using Compaction = CompactResult (*)(const fs::path&, int);
+
+// The two ways of compacting: the whole file (the archive) and giving its free pages back (the
+// working file, as the installer makes it or as an older install left it).
+struct Way {
+    const char* name;
+    Compaction compact;
+    bool incrementalFile;
+};
+
+class CompactTest : public ::testing::TestWithParam<Way> {
 protected:
-    CompactDatabaseTest() { FillAndThin(file_); }
+    CompactTest() {
+        if (GetParam().incrementalFile)
+            EXPECT_EQ(qlktest::Query(file_, "PRAGMA auto_vacuum"), (qlktest::Rows{{"2"}})) << "as installed";
+        else
+            qlktest::Execute(file_, "PRAGMA auto_vacuum=NONE; VACUUM");
+        FillAndThin(file_);
+    }
+    CompactResult Compact() { return GetParam().compact(file_, 100); }
     qlktest::ProgramFolder folder_;
     fs::path file_ = folder_.OrderDb();
 };
 
-TEST_F(CompactDatabaseTest, ShrinksTheSameFileAndKeepsEveryRow) {
+TEST_P(CompactTest, ShrinksTheSameFileAndKeepsEveryRow) {
     const auto expected = Summary(file_);
     const auto sizeBefore = fs::file_size(file_);
     const ino_t inode = InodeOf(file_);
-    EXPECT_EQ(CompactDatabase(file_, 100), CompactResult::Compacted);
+    EXPECT_EQ(Compact(), CompactResult::Compacted);
     EXPECT_EQ(Summary(file_), expected);
     EXPECT_LT(fs::file_size(file_), sizeBefore);
     EXPECT_EQ(InodeOf(file_), inode) << "compacted in place, never replaced";
+    EXPECT_EQ(qlktest::Query(file_, "PRAGMA freelist_count"), (qlktest::Rows{{"0"}}));
+    if (GetParam().compact == ReleaseFreePages) {
+        EXPECT_EQ(qlktest::Query(file_, "PRAGMA auto_vacuum"), (qlktest::Rows{{"2"}}))
+            << "an older file keeps its free pages at the end from now on";
+        qlktest::Execute(file_, "DELETE FROM shou WHERE id <= 180");
+        const auto sizeThinned = fs::file_size(file_);
+        EXPECT_EQ(Compact(), CompactResult::Compacted);
+        EXPECT_LT(fs::file_size(file_), sizeThinned) << "the next start gives the new free pages back";
+    }
 }
 
-TEST_F(CompactDatabaseTest, AnIdleConnectionElsewhereKeepsWritingToTheSameFile) {
+TEST_P(CompactTest, AnIdleConnectionElsewhereKeepsWritingToTheSameFile) {
     OtherConnection other(file_);
     other.Run("SELECT count(*) FROM shou");
-    EXPECT_EQ(CompactDatabase(file_, 100), CompactResult::Compacted);
+    EXPECT_EQ(Compact(), CompactResult::Compacted);
     other.Run("INSERT INTO shou (tid) VALUES ('after')");
     EXPECT_EQ(qlktest::Query(file_, "SELECT count(*) FROM shou WHERE tid='after'"), (qlktest::Rows{{"1"}}));
 }
 
-TEST_F(CompactDatabaseTest, AReadTransactionElsewhereMakesItSkipAndLeaveTheFile) {
+TEST_P(CompactTest, AReadTransactionElsewhereMakesItSkipAndLeaveTheFile) {
     const auto sizeBefore = fs::file_size(file_);
     OtherConnection other(file_);
     other.Run("BEGIN; SELECT count(*) FROM shou");
-    EXPECT_EQ(CompactDatabase(file_, 100), CompactResult::Busy);
+    EXPECT_EQ(Compact(), CompactResult::Busy);
     EXPECT_EQ(fs::file_size(file_), sizeBefore);
     other.Run("INSERT INTO shou (tid) VALUES ('after'); COMMIT");
     EXPECT_EQ(qlktest::Query(file_, "SELECT count(*) FROM shou WHERE tid='after'"), (qlktest::Rows{{"1"}}));
 }
 
-TEST(CompactDatabase, AFileThatIsNoDatabaseIsLeftAlone) {
+TEST(Compact, AFileThatIsNoDatabaseIsLeftAlone) {
     qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
     auto file = folder.File("order.dba");
     { std::ofstream(file) << "not a database at all, just some text that is long enough"; }
-    EXPECT_THROW(CompactDatabase(file, 100), EDatabaseError);
-    EXPECT_EQ(fs::file_size(file), 57u);
+    for (Compaction compact : {CompactDatabase, ReleaseFreePages}) {
+        EXPECT_THROW(compact(file, 100), EDatabaseError);
+        EXPECT_EQ(fs::file_size(file), 57u);
+    }
 }
 
 // ---- a process killed in the middle of the compaction
@@ -194,7 +223,7 @@ void Install(int killAt) {
 
 // Kills the compaction at its `step`-th file change for every step `next` walks through, until a
 // run gets to the end; after each kill the file must hold every row.
-void SweepKills(const fs::path& file, int (*next)(int step)) {
+void SweepKills(const fs::path& file, Compaction compact, int (*next)(int step)) {
     const auto expected = Summary(file);
     bool finished = false;
     int step = 1;
@@ -205,7 +234,7 @@ void SweepKills(const fs::path& file, int (*next)(int step)) {
         if (child == 0) {
             killvfs::Install(step);
             try {
-                CompactDatabase(file, 100);
+                compact(file, 100);
             } catch (...) {
                 ::_exit(1);
             }
@@ -226,13 +255,19 @@ void SweepKills(const fs::path& file, int (*next)(int step)) {
 
 // Every step of the first few, then every seventh: each phase of the compaction is cut at least
 // once. The whole sweep runs by name (below).
-TEST_F(CompactDatabaseTest, AKillAtSampledStepsLosesNoRow) {
-    SweepKills(file_, [](int step) { return step < 16 ? step + 1 : step + 7; });
+TEST_P(CompactTest, AKillAtSampledStepsLosesNoRow) {
+    SweepKills(file_, GetParam().compact, [](int step) { return step < 16 ? step + 1 : step + 7; });
 }
 
 // --gtest_also_run_disabled_tests --gtest_filter='*AKillAtEveryStep*'
-TEST_F(CompactDatabaseTest, DISABLED_AKillAtEveryStepLosesNoRow) {
-    SweepKills(file_, [](int step) { return step + 1; });
+TEST_P(CompactTest, DISABLED_AKillAtEveryStepLosesNoRow) {
+    SweepKills(file_, GetParam().compact, [](int step) { return step + 1; });
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, CompactTest,
+                         ::testing::Values(Way{"WholeFile", CompactDatabase, false},
+                                           Way{"FreePages", ReleaseFreePages, true},
+                                           Way{"FreePagesOfAnOlderFile", ReleaseFreePages, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
