@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTranslator>
 #include <QUrl>
 #include <QWindow>
@@ -176,6 +178,8 @@ void TCustomForm::PlaceOnScreen() {
     // within it, so its title and edges stay in reach; on larger screens the design holds.
     const QRect work = screen->availableGeometry();
     if (Width() > work.width() || Height() > work.height()) {
+        // The main window lays itself out for a smaller size.
+        if (windowState_ != wsMaximized && widget_->isWindow() && Application->MainForm() != this) ScrollTheDesign();
         const int width = std::min(Width(), work.width());
         const int height = std::min(Height(), work.height());
         SetBounds(std::clamp(Left(), work.left(), work.left() + work.width() - width),
@@ -186,6 +190,75 @@ void TCustomForm::PlaceOnScreen() {
         return;
     const QRect area = position_ == poDesktopCenter ? screen->availableGeometry() : screen->geometry();
     SetBounds(area.x() + (area.width() - Width()) / 2, area.y() + (area.height() - Height()) / 2, Width(), Height());
+}
+
+QWidget* TCustomForm::ClientWidget() const { return client_ ? client_ : widget_.data(); }
+
+// The controls move, in their stacking order, onto a client area of the design's size that
+// scrolls within the window, so every one of them stays in reach however small the window gets.
+void TCustomForm::ScrollTheDesign() {
+    designSize_ = QSize(ClientWidth(), ClientHeight());
+    scroller_ = new QScrollArea(widget_);
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setWidgetResizable(false);
+    scroller_->viewport()->setAutoFillBackground(false);  // the form's colour shows through
+    client_ = new QWidget;
+    client_->resize(designSize_);
+    for (QObject* child : widget_->children()) {
+        auto* control = qobject_cast<QWidget*>(child);
+        if (!control || control == scroller_ || control->isWindow()) continue;
+        const bool hidden = control->isHidden();
+        const QRect at = control->geometry();
+        control->setParent(client_);
+        control->setGeometry(at);
+        control->setVisible(!hidden);
+    }
+    scroller_->setWidget(client_);
+    scroller_->show();
+}
+
+// The client area is the design's size, or larger where a control was placed beyond it or the
+// window grew past it.
+void TCustomForm::FitScroller() {
+    scroller_->setGeometry(0, 0, Width(), Height());
+    QSize need = designSize_;
+    for (int i = 0; i < ControlCount(); ++i) {
+        const TControl* control = Controls(i);
+        if (control->Align() == alNone)
+            need = need.expandedTo(QSize(control->Left() + control->Width(), control->Top() + control->Height()));
+    }
+    // One scroll bar takes room from the other direction.
+    QSize room = scroller_->maximumViewportSize();
+    const int bar = scroller_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (need.height() > room.height()) room.rwidth() -= bar;
+    if (need.width() > room.width()) room.rheight() -= bar;
+    need = need.expandedTo(room);
+    if (need == client_->size()) return;
+    client_->resize(need);
+    Realign();
+}
+
+void TCustomForm::Resized() {
+    if (scroller_) FitScroller();
+    TWinControl::Resized();
+}
+
+void TCustomForm::ChildBoundsChanged(TControl* child) {
+    if (scroller_ && child->Align() == alNone) FitScroller();
+}
+
+void TCustomForm::SetClientWidth(int w) {
+    if (!scroller_) return SetWidth(w);
+    designSize_.setWidth(w);
+    SetWidth(std::min(w, Screen->WorkAreaWidth()));
+    FitScroller();
+}
+
+void TCustomForm::SetClientHeight(int h) {
+    if (!scroller_) return SetHeight(h);
+    designSize_.setHeight(h);
+    SetHeight(std::min(h, Screen->WorkAreaHeight()));
+    FitScroller();
 }
 
 TControl* TCustomForm::ActiveControl() const {

@@ -7,6 +7,8 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Dialogs.h"
 
+class QScrollArea;
+
 inline constexpr int mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
                      mrClose = 8, mrAll = 12;
 using TModalResult = int;
@@ -35,11 +37,13 @@ public:
     explicit TCustomForm(TComponent* owner);
     ~TCustomForm() override;
 
+    QWidget* ClientWidget() const override;
     std::string Caption() const override;
     void SetCaption(const std::string& caption) override;
     void SetBounds(int left, int top, int width, int height) override;
-    void SetClientWidth(int w) { SetWidth(w); }
-    void SetClientHeight(int h) { SetHeight(h); }
+    // On a window that scrolls its design, the design's size; the window stays within the screen.
+    void SetClientWidth(int w);
+    void SetClientHeight(int h);
     void SetVisible(bool visible) override;
 
     TFormBorderStyle BorderStyle() const { return borderStyle_; }
@@ -92,6 +96,8 @@ protected:
     void KeepUsableBesideModal();
     void ApplyWindowFlags();
     void PlaceOnScreen();
+    void Resized() override;
+    void ChildBoundsChanged(TControl* child) override;
     // Hides after OnClose; false when OnClose kept the form open.
     bool DoClose();
 
@@ -105,6 +111,13 @@ private:
     bool placed_ = false;
     TModalResult modalResult_ = mrNone;
     TRect dragArea_;
+    // Set when the design is larger than the screen: the controls then lie on `client_`, at the
+    // design size, which `scroller_` scrolls within the window.
+    QScrollArea* scroller_ = nullptr;
+    QWidget* client_ = nullptr;
+    QSize designSize_;
+    void ScrollTheDesign();
+    void FitScroller();
 };
 
 class TForm : public TCustomForm {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QWindow>
 
 #include <array>
@@ -117,6 +118,10 @@ TEST_F(Forms, AWindowLargerThanTheScreenFitsItsWorkAreaAndASmallerOneKeepsItsDes
         TForm window(nullptr);
         window.SetPosition(c.position);
         window.SetBounds(c.design[0], c.design[1], c.design[2], c.design[3]);
+        // A button in the design's far corner, which a cut window alone would put out of reach.
+        auto* corner = new TButton(&window);
+        corner->SetParent(&window);
+        corner->SetBounds(c.design[2] - 80, c.design[3] - 40, 75, 25);
         window.Show();
         SCOPED_TRACE(std::to_string(c.design[2]) + "x" + std::to_string(c.design[3]));
         EXPECT_EQ(window.Width(), c.shown[2]);
@@ -125,6 +130,16 @@ TEST_F(Forms, AWindowLargerThanTheScreenFitsItsWorkAreaAndASmallerOneKeepsItsDes
         const QRect client = window.Widget()->geometry();
         EXPECT_NEAR(client.x(), c.shown[0], 2);
         EXPECT_NEAR(client.y(), c.shown[1], 2);
+
+        auto* scroller = window.Widget()->findChild<QScrollArea*>();
+        const bool cut = c.shown[2] < c.design[2] || c.shown[3] < c.design[3];
+        ASSERT_EQ(scroller != nullptr, cut);
+        EXPECT_EQ(window.ClientWidth(), c.design[2]);
+        EXPECT_EQ(window.ClientHeight(), c.design[3]);
+        if (scroller) scroller->ensureWidgetVisible(corner->Widget());
+        const QRect button(corner->Widget()->mapTo(window.Widget(), QPoint(0, 0)), corner->Widget()->size());
+        EXPECT_TRUE(QRect(0, 0, window.Width(), window.Height()).contains(button)) << button.x() << "," << button.y();
+        EXPECT_TRUE(corner->Widget()->isVisible());
     }
 }
 
