@@ -1,5 +1,6 @@
 // The statistics page: trade analysis, sales ranking, buyer distribution and order sources over a
 // range of payment dates, counted over the archive and the open orders of the working file.
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -247,8 +248,11 @@ void TForm1::CreateStatisticsPageControls() {
         *cells[i] = Place<TLabel>(this, sheets[3], name.c_str(), 130 + (i % 3) * 130, 60 + (i / 3) * 30, 120, 20);
     }
 
-    // 备货单 of the order page's list bar.
-    const int left = (SmsButton->Left() + SmsButton->Width()) * 96 / Screen->PixelsPerInch() + 4;
+    // 备货单 ends the order page's list bar, after the buttons placed on it before (详单).
+    int barEnd = 0;
+    for (int i = 0; i < OrderListBar->ControlCount(); ++i)
+        barEnd = std::max(barEnd, OrderListBar->Controls(i)->Left() + OrderListBar->Controls(i)->Width());
+    const int left = barEnd * 96 / Screen->PixelsPerInch() + 4;
     SpeedButton23 = PlaceCaptioned<TSpeedButton>(this, OrderListBar, "SpeedButton23", "备货单", left, 4, 56, 24);
     SpeedButton23->SetHint("按品名、商家编码和规格汇总当前列表的商品数量");
     SpeedButton23->SetShowHint(true);

@@ -171,6 +171,38 @@ void SizeWindow(int width, int height) {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
+// Every control the window shows lies inside it and over none of its shown neighbours (two
+// controls stacked in one place on purpose excepted); a scroll box's content may run on.
+void ExpectEveryShownControlInsideAndApart(TWinControl* parent, const std::string& size) {
+    const QRect window(0, 0, Form1->ClientWidth(), Form1->ClientHeight());
+    std::vector<std::pair<TControl*, QRect>> shown;
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        TControl* control = parent->Controls(i);
+        if (!control->Widget()->isVisible()) continue;
+        const QRect at(control->Widget()->mapTo(Form1->Widget(), QPoint()), control->Widget()->size());
+        EXPECT_TRUE(window.contains(at)) << control->Name() << " outside the window at " << size;
+        // Pictures and captions may lie over a control: they decorate it and take no clicks from it.
+        if (dynamic_cast<TImage*>(control) || dynamic_cast<TLabel*>(control)) continue;
+        for (const auto& [other, otherAt] : shown)
+            if (at != otherAt)
+                EXPECT_FALSE(at.intersects(otherAt)) << control->Name() << " and " << other->Name() << " at " << size;
+        shown.emplace_back(control, at);
+        auto* inner = dynamic_cast<TWinControl*>(control);
+        if (inner && !dynamic_cast<TScrollBox*>(control)) ExpectEveryShownControlInsideAndApart(inner, size);
+    }
+}
+
+TEST_F(Shell, EveryControlOfTheOrderPageIsInsideTheWindowAndOverNoOther) {
+    Start();
+    Form1->SetWindowState(wsNormal);
+    Form1->Show();
+    for (auto [width, height] : {std::pair{1024, 768}, std::pair{1280, 800}}) {
+        SizeWindow(width, height);
+        ExpectEveryShownControlInsideAndApart(Form1, std::to_string(width) + "x" + std::to_string(height));
+    }
+    EXPECT_TRUE(Form1->SpeedButton23->Widget()->isVisible());
+}
+
 TEST_F(Shell, EveryToolOfTheOrderPageIsReachableAt1024By768) {
     Start();
     Form1->SetWindowState(wsNormal);
