@@ -132,10 +132,13 @@ QLineEdit* TEdit::edit() const { return static_cast<QLineEdit*>(widget_.data());
 
 std::string TEdit::Text() const { return S(edit()->text()); }
 
+// A text the program puts in shows from its start, with nothing selected (a long order number
+// or time is read from the left); the same text again leaves the user's cursor where it is.
 void TEdit::SetText(const std::string& text) {
-    {
+    if (const QString value = Q(text); value != edit()->text()) {
         QSignalBlocker block(edit());
-        edit()->setText(Q(text));
+        edit()->setText(value);
+        edit()->setCursorPosition(0);
     }
     if (OnChange && !Quiet()) OnChange(this);
 }
@@ -156,14 +159,18 @@ void TEdit::CopyToClipboard() {
 
 void TEdit::CutToClipboard() {
     CopyToClipboard();
-    SetText(S(edit()->text().remove(edit()->selectionStart(), edit()->selectedText().size())));
+    const int start = SelStart();
+    SetText(S(edit()->text().remove(start, edit()->selectedText().size())));
+    edit()->setCursorPosition(start);
 }
 
 void TEdit::PasteFromClipboard() {
     QString text = edit()->text();
-    const int start = edit()->hasSelectedText() ? edit()->selectionStart() : edit()->cursorPosition();
-    text.replace(start, edit()->selectedText().size(), QApplication::clipboard()->text());
+    const int start = SelStart();
+    const QString pasted = QApplication::clipboard()->text();
+    text.replace(start, edit()->selectedText().size(), pasted);
     SetText(S(text));
+    edit()->setCursorPosition(start + static_cast<int>(pasted.size()));
 }
 
 int TEdit::SelStart() const { return edit()->hasSelectedText() ? edit()->selectionStart() : edit()->cursorPosition(); }

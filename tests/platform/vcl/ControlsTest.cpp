@@ -1,6 +1,7 @@
 // Behaviour of single controls that forms count on.
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QMenu>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -181,6 +182,29 @@ TEST_F(Controls, FreeingAControlTakesItOffItsParent) {
 }  // namespace
 
 namespace {
+
+TEST_F(Controls, AnEditShowsAProgramSetTextFromItsStartAndTypingGoesOnAtTheUsersCursor) {
+    auto* edit = Make<TEdit>();
+    edit->SetBounds(0, 0, 60, 21);
+    edit->SetText("E20261213210455123456789");
+    EXPECT_EQ(edit->SelStart(), 0);
+    EXPECT_EQ(edit->SelLength(), 0);
+
+    edit->SetSelStart(3);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+    QCoreApplication::sendEvent(edit->Widget(), &press);
+    EXPECT_EQ(edit->Text(), "E20x261213210455123456789");
+    EXPECT_EQ(edit->SelStart(), 4);
+    edit->SetText(edit->Text());
+    EXPECT_EQ(edit->SelStart(), 4) << "the same text again keeps the user's place";
+
+    QApplication::clipboard()->setText("AB");
+    edit->SetText("12");
+    edit->SetSelStart(1);
+    edit->PasteFromClipboard();
+    EXPECT_EQ(edit->Text(), "1AB2");
+    EXPECT_EQ(edit->SelStart(), 3) << "a paste leaves the cursor after what came in";
+}
 
 TEST_F(Controls, KeyPressHandlerCanSwallowOrChangeTheKey) {
     auto* edit = Make<TEdit>();
