@@ -55,6 +55,7 @@ void ApplyToOrders(TForm1& main, const char* column, const Variant& value, const
 
 void TForm1::CreateDetailCommandControls() {
     Panel63 = PlaceHidden<TPanel>(this, Panel10, "Panel63", 400, 120, 420, 96);
+    Panel63->SetParentBackground(false);  // it floats over the order list
     Label69 = PlaceCaptioned<TLabel>(this, Panel63, "Label69", kRemarkPrompt, 16, 14, 390, 18);
     Edit25 = Place<TEdit>(this, Panel63, "Edit25", 16, 38, 388, 24);
     Button6 = PlaceCaptioned<TButton>(this, Panel63, "Button6", "确定", 244, 66, 76, 26);

@@ -2,6 +2,9 @@
 // archive, and 设为已发货.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QWidget>
+
 #include "OrderRows.h"
 #include "core/Unit1.h"
 #include "core/Unit16.h"
@@ -65,6 +68,22 @@ protected:
     qlktest::ProgramFolder folder_;
     qlktest::StartedProgram program_{folder_};
 };
+
+TEST_F(BatchCommands, ThePanelHidesTheListUnderIt) {
+    Start();
+    Form1->Show();
+    ASSERT_GT(Form1->MemTableEh1->RecordCount(), 2);
+    Form1->N42->Click();
+    const QImage shot = Form1->Widget()->grab().toImage();
+    const QPoint panel = Form1->Panel63->Widget()->mapTo(Form1->Widget(), QPoint());
+    // Left of 确定 and under the entry box the panel holds nothing: only its own face shows there.
+    const QColor face = shot.pixelColor(panel + QPoint(TCustomForm::s(8), TCustomForm::s(70)));
+    int otherPixels = 0;
+    for (int y = TCustomForm::s(66); y < TCustomForm::s(92); ++y)
+        for (int x = TCustomForm::s(4); x < TCustomForm::s(236); ++x)
+            if (shot.pixelColor(panel + QPoint(x, y)) != face) ++otherPixels;
+    EXPECT_EQ(otherPixels, 0) << "the list shows through the panel";
+}
 
 TEST_F(BatchCommands, ARemarkGoesToTheTickedListedOrdersAndTheirArchivedCopies) {
     Start();

@@ -81,6 +81,11 @@ void TPanel::SetAlignment(TAlignment a) {
     widget_->update();
 }
 
+void TPanel::SetParentBackground(bool on) {
+    parentBackground_ = on;
+    widget_->setAutoFillBackground(!on || Color() != clDefault);
+}
+
 void TPanel::ApplyFrame() {
     auto* frame = static_cast<QFrame*>(widget_.data());
     const TBevelCut cut = bevelOuter_ != bvNone ? bevelOuter_ : bevelInner_;

@@ -22,7 +22,8 @@ public:
     TAlignment Alignment() const { return alignment_; }
     void SetAlignment(TAlignment a);
     bool ParentBackground() const { return parentBackground_; }
-    void SetParentBackground(bool on) { parentBackground_ = on; }
+    // Without its parent's background the panel paints its own colour over whatever lies under it.
+    void SetParentBackground(bool on);
 
 protected:
     bool ClicksOnRelease() const override { return true; }
