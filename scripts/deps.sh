@@ -18,6 +18,9 @@ packages=(
   # The desktop's program for workbooks, asked before an export hands it one.
   xdg-utils
   xvfb xauth 7zip fonts-wqy-microhei
+  # A light window manager on the Xvfb display, so windows are framed, stacked and activated as
+  # on a desktop.
+  openbox
   # Text of printed PDF files and barcodes in the print engine's tests.
   poppler-utils zbar-tools
   # Screenshots and clicks when the program is tried under Xvfb; a spreadsheet program that

@@ -88,9 +88,9 @@ cd "$program"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   setsid ./qlkdesk "$@" &
 else
-  echo "run.sh: no display here, so the program runs under Xvfb (stand-in server on port $port)."
+  echo "run.sh: no display here, so the program runs under Xvfb with the openbox window manager (stand-in server on port $port)."
   setsid xvfb-run -a -s "-screen 0 ${screen}x24" \
-    sh -c 'echo "run.sh: program on display $DISPLAY; a picture: XAUTHORITY=$XAUTHORITY xwd -root -display $DISPLAY -out shot.xwd (a window opened after the main one shows black there: take it with xwd -id, its id from xwininfo -root -tree)"; exec ./qlkdesk "$@"' \
+    sh -c 'openbox >/dev/null 2>&1 & echo "run.sh: program on display $DISPLAY; a picture: XAUTHORITY=$XAUTHORITY xwd -root -display $DISPLAY -out shot.xwd, or of one window: xwd -id <id from xwininfo -root -tree>"; exec ./qlkdesk "$@"' \
     qlkdesk "$@" &
 fi
 program_group=$!
