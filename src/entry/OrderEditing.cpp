@@ -1,6 +1,7 @@
 // The order editing commands of the main window: an order opened in the manual order form for
 // editing or splitting, a new manual order, a copy of an archived order, deleting orders, and
 // the end of typing waybill numbers into the grid.
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <vector>
@@ -93,8 +94,13 @@ void TForm1::CreateOrderEditingCommands() {
     N21->OnClick = [this](TObject* s) { N6Click(s); };
     SpeedButton58->OnClick = [this](TObject* s) { SpeedButton58Click(s); };
 
-    SpeedButton17 = PlaceCaptioned<TSpeedButton>(this, OrderListBar, "SpeedButton17", "详单", 0, 4, 48, 24);
-    SpeedButton17->SetLeft(SmsButton->Left() + SmsButton->Width() + s(4));
+    // At the end of the tabs' row (after 到首行/到末行): the list bar above is full at 1024 pixels.
+    SpeedButton17 = PlaceCaptioned<TSpeedButton>(this, OrderTabsBar, "SpeedButton17", "详单", 0, 2, 48, 24);
+    int rowEnd = 0;
+    for (int i = 0; i < OrderTabsBar->ControlCount(); ++i)
+        if (OrderTabsBar->Controls(i) != SpeedButton17)
+            rowEnd = std::max(rowEnd, OrderTabsBar->Controls(i)->Left() + OrderTabsBar->Controls(i)->Width());
+    SpeedButton17->SetLeft(rowEnd + s(4));
     SpeedButton17->SetHint("查看订单详情");
     SpeedButton17->SetShowHint(true);
     SpeedButton17->OnClick = [this](TObject* s) { SpeedButton17Click(s); };

@@ -248,12 +248,12 @@ void TForm1::CreateStatisticsPageControls() {
         *cells[i] = Place<TLabel>(this, sheets[3], name.c_str(), 130 + (i % 3) * 130, 60 + (i / 3) * 30, 120, 20);
     }
 
-    // 备货单 ends the order page's list bar, after the buttons placed on it before (详单).
+    // 备货单 ends the order page's tabs row, after the buttons placed on it before (详单).
     int barEnd = 0;
-    for (int i = 0; i < OrderListBar->ControlCount(); ++i)
-        barEnd = std::max(barEnd, OrderListBar->Controls(i)->Left() + OrderListBar->Controls(i)->Width());
+    for (int i = 0; i < OrderTabsBar->ControlCount(); ++i)
+        barEnd = std::max(barEnd, OrderTabsBar->Controls(i)->Left() + OrderTabsBar->Controls(i)->Width());
     const int left = barEnd * 96 / Screen->PixelsPerInch() + 4;
-    SpeedButton23 = PlaceCaptioned<TSpeedButton>(this, OrderListBar, "SpeedButton23", "备货单", left, 4, 56, 24);
+    SpeedButton23 = PlaceCaptioned<TSpeedButton>(this, OrderTabsBar, "SpeedButton23", "备货单", left, 2, 56, 24);
     SpeedButton23->SetHint("按品名、商家编码和规格汇总当前列表的商品数量");
     SpeedButton23->SetShowHint(true);
     SpeedButton23->OnClick = [this](TObject* s) { SpeedButton23Click(s); };
