@@ -256,6 +256,8 @@ void TForm1::SpeedButton16Click(TObject*) {
     if (!ChangeCatalogue(*this, "goods refresh", [&] { StoreRefresh(*this, shop, listType, fetched.items); })) return;
     LoadGoodsQuery(*this, ListType(*this), false);
     ReopenGrid(*this);
+    // New names came: leaving the page offers to carry them into the orders' contents.
+    GoodsListChanged = 1;
 }
 
 void TForm1::SpeedButton18Click(TObject*) {
@@ -381,10 +383,14 @@ void TForm1::DBGridEh2KeyDown(TObject*, WORD& key, TShiftState) {
 
 void TForm1::DataSource3DataChange(TObject*, TField*) {
     if (!MemTableEh2->Active()) return;  // closing the list is no change of it
-    if (GoodsReloadMark == 1)
+    if (GoodsReloadMark == 1) {
         GoodsReloadMark = 0;
-    else
-        GoodsListChanged = 1;
+        return;
+    }
+    // Moving between rows changes nothing: only a value typed into a row or a new row does, so
+    // leaving the page does not ask to save a list nobody touched.
+    const TDataSetState state = MemTableEh2->State();
+    if (state == dsEdit || state == dsInsert) GoodsListChanged = 1;
 }
 
 void TForm1::MemTableEh2AfterEdit(TDataSet*) { ContentsFormatChanged = 1; }

@@ -76,9 +76,12 @@ void ShowDownloadControls(TForm1& form, bool show) {
         control->SetVisible(show);
 }
 
+// Every shop box shows the shop the program works on; the goods box too, or its 刷新 would act on
+// another shop than the one it shows.
 void SelectShop(TForm1& form, const std::string& shop) {
-    form.DBLookupComboboxEh1->SetKeyValue(shop);
+    form.DBLookupComboBox2->SetKeyValue(shop);
     form.DBLookupComboBox1->SetKeyValue(shop);
+    form.DBLookupComboboxEh1->SetKeyValue(shop);
 }
 
 // Runs the list of one view: the status box's clause, then `shopClause`, under the plain head.
@@ -153,10 +156,11 @@ void TForm1::SpeedButton3Click(TObject*) {
 
 void TForm1::SpeedButton2Click(TObject*) {
     if (!CheckRight("sysedit")) return;
-    const bool fromShopView = SpeedButton1->Tag() == 1;
+    // Either order view may have changed the shop: the goods list follows it.
+    const bool fromOrders = SpeedButton1->Tag() == 1 || SpeedButton78->Tag() == 1;
     MarkActivePage(*this, SpeedButton2);
     PageControl1->SetActivePageIndex(2);
-    if (ADOConnection1->Connected() && (fromShopView || !ADOQuery4->Active())) {
+    if (ADOConnection1->Connected() && (fromOrders || !ADOQuery4->Active())) {
         // The on-sale list's own click loads it when another list was shown.
         const auto& reloadGoodsList = qlk::core::Links().reloadGoodsList;
         if (!RadioButton1->Checked())

@@ -26,7 +26,7 @@ namespace {
 // written without an archive state has never been archived); read in place, so nothing is copied
 // into the archive and nothing can be counted twice.
 SqlFragment CountedRows() {
-    const char* const columns = "gid,品名,数量,付款总额,运费,省,城市,电话,pay_time,trade_from";
+    const char* const columns = "gid,订单号,品名,数量,付款总额,运费,省,城市,电话,pay_time,trade_from";
     return SqlFragment("with counted as (select " + std::string(columns) + " from main.shou union all select " +
                        columns + " from " + qlk::core::WorkingFileAttachment::Orders() +
                        " where ifnull(outb,0)=0 and statu<>'已关闭') ");
@@ -43,9 +43,10 @@ SqlFragment StatisticStatement(Statistic statistic, const std::string& firstDay,
     const SqlFragment range = PaidBetween(firstDay, lastDay);
     switch (statistic) {
     case Statistic::Trade:
-        // An order counts once: merged orders by their head row.
+        // An order counts once: a merged order by its head row, an order of several goods lines
+        // (rows of one order number) by that number.
         return CountedRows() +
-               "select count(case when ifnull(gid,0)<2 then 1 end) as orders,round(sum(付款总额),2) as paym,"
+               "select count(distinct case when ifnull(gid,0)<2 then 订单号 end) as orders,round(sum(付款总额),2) as paym,"
                "round(sum(运费),2) as post,sum(数量) as cunt from counted where " +
                range;
     case Statistic::Ranking:

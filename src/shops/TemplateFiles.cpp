@@ -125,10 +125,10 @@ bool FetchTemplateForPrint(TIdHTTP& http, const std::string& appDir, const std::
     return false;
 }
 
-std::optional<std::map<std::string, std::string>> ParseCustomAreas(const std::string& reply) {
-    const size_t start = reply.find('{');
-    if (start == std::string::npos) return std::nullopt;
-    const std::string text = reply.substr(start);
+namespace {
+
+// The reply's JSON object from its first brace on, read strictly.
+std::optional<Json::Value> ReplyObject(const std::string& text) {
     Json::CharReaderBuilder builder;
     builder["failIfExtra"] = true;
     builder["collectComments"] = false;
@@ -136,6 +136,21 @@ std::optional<std::map<std::string, std::string>> ParseCustomAreas(const std::st
     Json::Value root;
     std::string errors;
     if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject()) return std::nullopt;
+    return root;
+}
+
+std::string FromFirstBrace(const std::string& reply) {
+    const size_t start = reply.find('{');
+    return start == std::string::npos ? std::string() : reply.substr(start);
+}
+
+}  // namespace
+
+std::optional<std::map<std::string, std::string>> ParseCustomAreas(const std::string& reply) {
+    const std::string text = FromFirstBrace(reply);
+    const std::optional<Json::Value> parsed = ReplyObject(text);
+    if (!parsed) return std::nullopt;
+    const Json::Value& root = *parsed;
     std::map<std::string, std::string> areas;
     for (const std::string& key : root.getMemberNames()) {
         const Json::Value& value = root[key];
@@ -149,6 +164,15 @@ std::optional<std::map<std::string, std::string>> ParseCustomAreas(const std::st
         }
     }
     return areas;
+}
+
+std::optional<std::string> CustomAreaRefusal(const std::string& reply) {
+    const std::optional<Json::Value> root = ReplyObject(FromFirstBrace(reply));
+    if (!root || !(*root)["error_response"].isObject()) return std::nullopt;
+    const Json::Value& error = (*root)["error_response"];
+    for (const char* name : {"sub_msg", "msg"})
+        if (error[name].isString() && !error[name].asString().empty()) return error[name].asString();
+    return std::string();
 }
 
 }  // namespace qlk::shops
@@ -232,12 +256,21 @@ bool TForm2::mystd(int mode) {
         return false;
     }
     std::optional<std::map<std::string, std::string>> areas;
+    std::optional<std::string> refusal;
     try {
         const std::string reply = main.MakerServerRequest(main.Label61, "mystd.jsp", "sess=" + sess);
         areas = qlk::shops::ParseCustomAreas(reply);
-        if (!areas) qlk::os::Log("custom-area reply is no JSON object of ids");
+        if (!areas) refusal = qlk::shops::CustomAreaRefusal(reply);
+        if (!areas) qlk::os::Log("custom-area reply is no JSON object of ids: " + reply.substr(0, 300));
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("custom-area request", e);
+    }
+    // A refusal is no network fault: the user learns what the server said and what to do.
+    if (refusal) {
+        const std::string said = refusal->empty() ? std::string() : "（" + *refusal + "）";
+        Application->MessageBox("服务器拒绝了获取自定义区的请求" + said + "，请在基础设置中重新获取店铺授权后再试！",
+                                "提示信息", MB_OK);
+        return false;
     }
     if (!areas) {
         Application->MessageBox("数据获取失败！请检查网络是否已连接？", "提示信息", MB_OK);

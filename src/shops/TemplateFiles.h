@@ -30,5 +30,8 @@ bool FetchTemplateForPrint(TIdHTTP& http, const std::string& appDir, const std::
 // The custom-area ids of a refresh reply by standard-template number; nothing when the reply
 // is no JSON object of texts and numbers.
 std::optional<std::map<std::string, std::string>> ParseCustomAreas(const std::string& reply);
+// The server's own words when a refresh reply is a refusal ({"error_response":{…}}); nothing for
+// any other reply.
+std::optional<std::string> CustomAreaRefusal(const std::string& reply);
 
 }  // namespace qlk::shops

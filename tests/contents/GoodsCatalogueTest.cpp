@@ -2,6 +2,9 @@
 // page's editing commands, checked in the archive file and in the grid.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
+#include <QTableView>
+
 #include "OrderRows.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
@@ -239,6 +242,25 @@ TEST_F(GoodsPage, RefreshNeedsOnePlatformShop) {
     EXPECT_TRUE(Server().RequestsTo("/qlkdata/qk/itemon.jsp").empty());
 }
 
+TEST_F(GoodsPage, AfterTheLocalOrdersViewTheGoodsBoxShowsTheShopItsRefreshActsOn) {
+    Form1->SpeedButton2->Click();
+    ChooseShop("淘宝店");
+    Form1->SpeedButton1->Click();
+    Form1->SpeedButton78->Click();  // the local orders view selects the local shop
+    Form1->SpeedButton2->Click();
+    EXPECT_EQ(Form1->DBLookupComboBox2->Text(), "admin");
+    EXPECT_EQ(GridTitles(), std::vector<std::string>{}) << "the local shop's goods, not the Taobao shop's";
+
+    Form1->SpeedButton78->Click();
+    Form1->SpeedButton1->Click();  // from the local view back to the Taobao shop's orders
+    Form1->SpeedButton2->Click();
+    EXPECT_EQ(Form1->DBLookupComboBox2->Text(), "淘宝店");
+    Server().Script("/qlkdata/qk/itemon.jsp", FakeReply{.body = kGbkOnlyReply});
+    Form1->SpeedButton16->Click();
+    ASSERT_EQ(Server().RequestsTo("/qlkdata/qk/itemon.jsp").size(), 1u);
+    EXPECT_EQ(Server().RequestsTo("/qlkdata/qk/itemon.jsp")[0].body, "sess=tok-tb");
+}
+
 TEST_F(GoodsPage, AddInsertTypeSaveAndFillTheEntryGoodsList) {
     ChooseShop("淘宝店");
     Form1->RadioButton2->SetChecked(true);  // the stamp makes added rows on-sale rows anyway
@@ -293,14 +315,32 @@ TEST_F(GoodsPage, OneShortNameForAllAfterConfirmationAndDeleteWithoutOne) {
     EXPECT_EQ(Goods("淘宝店").size(), 2u);
 }
 
-TEST_F(GoodsPage, ListSwitchIsNoEditButMovingAndTypingAre) {
+TEST_F(GoodsPage, OnlyTypingIsAChangeThatAsksToSaveOnLeavingThePage) {
+    Form1->SpeedButton2->Click();
     ChooseShop("淘宝店");
     Form1->GoodsListChanged = 0;
     Form1->RadioButton2->SetChecked(true);
     Form1->RadioButton1->SetChecked(true);
-    EXPECT_EQ(Form1->GoodsListChanged, 0);
-    Form1->MemTableEh2->Next();
+    TMemTableEh& grid = *Form1->MemTableEh2;
+    grid.Next();
+    grid.First();
+    grid.Edit();
+    grid.Post();
+    // A cell's editor closed on the text it opened with.
+    QAbstractItemModel* cells = Form1->DBGridEh2->View()->model();
+    const QModelIndex shortName = cells->index(0, 1);
+    cells->setData(shortName, cells->data(shortName, Qt::EditRole), Qt::EditRole);
+    EXPECT_EQ(Form1->GoodsListChanged, 0) << "switching lists, moving and an unchanged cell change nothing";
+    Form1->SpeedButton1->Click();  // an unscripted question would fail here
+    EXPECT_TRUE(program_.Dialogs().Messages().empty());
+
+    Form1->SpeedButton2->Click();
+    grid.Edit();
+    grid.FieldByName("简称")->SetAsString("新简称");
     EXPECT_EQ(Form1->GoodsListChanged, 1);
+    program_.Dialogs().AnswerMessage(IDNO);
+    Form1->SpeedButton1->Click();
+    EXPECT_EQ(program_.Dialogs().MessageTexts(), std::vector<std::string>{"库存商品信息已更改，是否保存？"});
 }
 
 TEST_F(GoodsPage, EnterStagesAfterAddingLeadToTheShortName) {

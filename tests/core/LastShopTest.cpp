@@ -55,6 +55,9 @@ TEST_P(LastShop, RestoresShopTabAndProvider) {
     EXPECT_EQ(Form1->TabControl1->TabIndex(), c.tab);
     EXPECT_EQ(Form1->ProviderMode, c.providerMode);
     EXPECT_EQ(Form1->ADOTable1->FieldByName("用户名")->AsString(), c.accountRow);
+    const std::string shown = Form1->DBLookupComboboxEh1->Text();
+    EXPECT_EQ(Form1->DBLookupComboBox1->Text(), shown) << "every shop box shows the restored shop";
+    EXPECT_EQ(Form1->DBLookupComboBox2->Text(), shown);
     for (TControl* control :
          std::initializer_list<TControl*>{Form1->Label6, Form1->ComboBox5, Form1->SpeedButton10, Form1->SpeedButton70})
         EXPECT_EQ(control->Visible(), c.downloadControls) << control->Name();

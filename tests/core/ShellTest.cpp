@@ -26,6 +26,8 @@
 #include "exchange/Unit18.h"
 #include "exchange/Unit24.h"
 #include "platform/os/IniFiles.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/Buttons.h"
 #include "platform/text/PasswordHash.h"
 #include "platform/web/WebBrowser.h"
 #include "support/EventLoop.h"
@@ -463,6 +465,57 @@ TEST_F(Shell, TourClosesAfterItsLastStep) {
         EXPECT_EQ(presses, 4 - firstStep) << firstStep;
     }
     EXPECT_EQ(Form33->Label1->Caption(), "在此进行快递单打印");
+}
+
+// Every button and menu item of every window either does something when pressed or is greyed.
+std::string ControlLabel(const TComponent* owner, const std::string& name, const std::string& caption) {
+    return owner->Name() + "." + name + " \"" + caption + "\"";
+}
+
+void CollectIdleItems(const TComponent* owner, TMenuItem* menu, std::vector<std::string>& idle) {
+    for (int i = 0; i < menu->Count(); ++i) {
+        TMenuItem* item = menu->Items(i);
+        if (item->Caption() == "-" || !item->Enabled()) continue;
+        if (item->Count() > 0)
+            CollectIdleItems(owner, item, idle);
+        else if (!item->OnClick)
+            idle.push_back(ControlLabel(owner, item->Name(), item->Caption()));
+    }
+}
+
+// A button does something when it has a click handler, closes its dialog with a result, belongs
+// to a group of pressed states or opens a menu of its own.
+bool PressDoesSomething(TComponent* component) {
+    if (auto* speed = dynamic_cast<TSpeedButton*>(component)) return speed->OnClick || speed->GroupIndex() != 0;
+    if (auto* button = dynamic_cast<TButton*>(component)) return button->OnClick || button->ModalResult() != mrNone;
+    return true;
+}
+
+void CollectIdleControls(const TComponent* form, TComponent* owner, std::vector<std::string>& idle) {
+    for (int i = 0; i < owner->ComponentCount(); ++i) {
+        TComponent* component = owner->Components(i);
+        if (auto* popup = dynamic_cast<TPopupMenu*>(component)) {
+            // A menu greys what is not built as it opens.
+            if (popup->OnPopup) popup->OnPopup(popup);
+            CollectIdleItems(form, popup->Items(), idle);
+        } else if (auto* control = dynamic_cast<TControl*>(component);
+                   // A control hidden of its own (a colour holder) is never pressed; one in a hidden
+                   // panel is, once the panel shows.
+                   control && control->Visible() && control->Enabled() && !PressDoesSomething(component)) {
+            std::string caption;
+            if (auto* speed = dynamic_cast<TSpeedButton*>(component)) caption = speed->Caption();
+            if (auto* button = dynamic_cast<TButton*>(component)) caption = button->Caption();
+            idle.push_back(ControlLabel(form, component->Name(), caption));
+        }
+        CollectIdleControls(form, component, idle);
+    }
+}
+
+TEST_F(Shell, AnEnabledButtonOrMenuItemOfAnyWindowHasSomethingToDo) {
+    Start();
+    std::vector<std::string> idle;
+    for (int i = 0; i < Screen->FormCount(); ++i) CollectIdleControls(Screen->Forms(i), Screen->Forms(i), idle);
+    EXPECT_EQ(idle, std::vector<std::string>{});
 }
 
 }  // namespace

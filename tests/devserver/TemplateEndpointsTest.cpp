@@ -32,7 +32,10 @@ TEST(DevserverTemplates, CustomAreasNeedATokenAndPagesEchoTheirQuerySafely) {
     Devserver server({});
     TIdHTTP http;
     EXPECT_EQ(http.Post(server.Origin() + "/qlkdata/qk/mystd.jsp", "sess="), "{}");
-    EXPECT_NE(http.Post(server.Origin() + "/qlkdata/qk/mystd.jsp", "sess=abc").find("\"1040\""), std::string::npos);
+    EXPECT_NE(http.Post(server.Origin() + "/qlkdata/qk/mystd.jsp", "sess=sandbox-taobao-session").find("\"1040\""),
+              std::string::npos);
+    EXPECT_NE(http.Post(server.Origin() + "/qlkdata/qk/mystd.jsp", "sess=abc").find("invalid-sessionkey"),
+              std::string::npos);
     const std::string editor =
         http.Get(server.Origin() + "/cloudprint/editor.htm?identity=seller&appKey=1&id=<b>&resource_type=2");
     EXPECT_NE(editor.find("&lt;b&gt;"), std::string::npos);

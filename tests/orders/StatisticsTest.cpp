@@ -143,22 +143,31 @@ TEST_F(Statistics, OpeningThePageShowsTheTradeAnalysisOfToday) {
 }
 
 TEST_F(Statistics, TradeAnalysisCountsOrdersOnceAndOpenOrdersAlongsideArchivedOnes) {
+    // A5: one order of two goods lines, neither of them a merged sub-row.
+    for (const char* line : {"1", "2"})
+        AddArchived(folder_.BackupDb(), "A5",
+                    {{"orderno", line},
+                     {"品名", "围巾"},
+                     {"数量", "1"},
+                     {"付款总额", "0"},
+                     {"pay_time", "2023-12-07 10:00:00"}});
     Compute(Form1->SpeedButton46);
-    // A1 (archived, closed), A2, the merged A3 once, W1 open, W3 archived by the computation.
+    // A1 (archived, closed), A2, the merged A3 once, A5 once, W1 open, W3 archived by the
+    // computation.
     EXPECT_EQ(Captions({Form1->Label46, Form1->Label47, Form1->Label48, Form1->Label49}),
-              (Names{"5", "300", "15", "10"}));
+              (Names{"6", "300", "15", "12"}));
     EXPECT_EQ(qlktest::Query(folder_.BackupDb(), "select count(*) from shou where outb=0"), (Rows{{"0"}}));
     EXPECT_EQ(qlktest::Query(folder_.BackupDb(), "select count(*) from shou where 订单号='W3'"), (Rows{{"1"}}));
     EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select outb from shou where 订单号='W3'"), (Rows{{"2"}}));
     EXPECT_FALSE(Form1->MemTableEh4->Active());
 
     Compute(Form1->SpeedButton46);
-    EXPECT_EQ(Form1->Label46->Caption(), "5") << "computed again, nothing is counted twice";
+    EXPECT_EQ(Form1->Label46->Caption(), "6") << "computed again, nothing is counted twice";
 
     // The range ends with the last second of its last day.
     Form1->DateTimePicker6->SetDate(EncodeDate(2023, 12, 10));
     Compute(Form1->SpeedButton46);
-    EXPECT_EQ(Captions({Form1->Label46, Form1->Label47}), (Names{"4", "270"}));
+    EXPECT_EQ(Captions({Form1->Label46, Form1->Label47}), (Names{"5", "270"}));
     Form1->DateTimePicker5->SetDate(EncodeDate(2024, 1, 1));
     Form1->DateTimePicker6->SetDate(EncodeDate(2024, 1, 1));
     Compute(Form1->SpeedButton46);

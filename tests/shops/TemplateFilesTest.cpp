@@ -128,6 +128,7 @@ struct ReplyCase {
     std::string reply;
     bool ok;
     std::string zto, ztoOne;  // cmid of did 1040 and 1041 afterwards
+    std::string message = "数据获取失败！请检查网络是否已连接？";
 };
 
 void PrintTo(const ReplyCase& c, std::ostream* out) { *out << "reply " << c.reply; }
@@ -143,7 +144,7 @@ TEST_P(CustomAreas, RefreshStoresTheRepliedIdsOrChangesNothing) {
     EXPECT_EQ(Form2->mystd(0), c.ok);
     if (!c.ok) {
         ASSERT_EQ(program_.Dialogs().Messages().size(), 1u);
-        EXPECT_EQ(program_.Dialogs().Messages()[0].text, "数据获取失败！请检查网络是否已连接？");
+        EXPECT_EQ(program_.Dialogs().Messages()[0].text, c.message);
         EXPECT_EQ(program_.Dialogs().Messages()[0].caption, "提示信息");
     }
     EXPECT_EQ(Stored("select cmid from report where did='1040'"), c.zto);
@@ -154,11 +155,15 @@ TEST_P(CustomAreas, RefreshStoresTheRepliedIdsOrChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, CustomAreas,
-    ::testing::Values(ReplyCase{"{\"1040\":880001,\"1041\":\"88 02\"}", true, "880001", "88 02"},
-                      ReplyCase{"  ok{\"1041\":12345678901234567890}", true, "", "12345678901234567890"},
-                      ReplyCase{"{}", true, "", ""}, ReplyCase{"<html>系统维护</html>", false, "old", ""},
-                      ReplyCase{"{\"1040\":{\"a\":1}}", false, "old", ""},
-                      ReplyCase{"{\"1040\":1} tail", false, "old", ""}));
+    ::testing::Values(
+        ReplyCase{"{\"1040\":880001,\"1041\":\"88 02\"}", true, "880001", "88 02"},
+        ReplyCase{"  ok{\"1041\":12345678901234567890}", true, "", "12345678901234567890"},
+        ReplyCase{"{}", true, "", ""}, ReplyCase{"<html>系统维护</html>", false, "old", ""},
+        ReplyCase{"{\"1040\":{\"a\":1}}", false, "old", ""}, ReplyCase{"{\"1040\":1} tail", false, "old", ""},
+        // A refusal is told as one, not as a network fault.
+        ReplyCase{R"({"error_response":{"code":27,"msg":"Invalid session","sub_code":"invalid-sessionkey"}})", false,
+                  "old", "",
+                  "服务器拒绝了获取自定义区的请求（Invalid session），请在基础设置中重新获取店铺授权后再试！"}));
 
 TEST_F(TemplateFiles, RefreshFailsOnTheNetworkAndBeforeAnEditWithoutAuthorisation) {
     program_.Server().Script("/qlkdata/qk/mystd.jsp", FakeReply{.drop = true});

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "Endpoints.h"
+#include "Sandbox.h"
 
 namespace devserver {
 
@@ -53,9 +54,15 @@ void AddTemplateEndpoints(EndpointTable& table, const Config&) {
             return Reply{.status = 404, .body = "no template file " + name, .contentType = "text/plain"};
         return Reply{.body = ReadFile(file), .contentType = "application/octet-stream"};
     });
-    // A seller with a token has a custom area on two standard templates.
+    // A sandbox Taobao seller has a custom area on two standard templates; an empty token (the
+    // local account) has none, and a token the server does not know is refused.
     table.AddBelow({"/qlkdata/qk/"}, "POST", "mystd.jsp", [](const Request& request) {
-        if (request.Field("sess").empty()) return Reply{.body = "{}"};
+        const std::string session = request.Field("sess");
+        if (session.empty()) return Reply{.body = "{}"};
+        if (session != sandbox::kTaobaoSession && session != qlksandbox::kTaobaoSecondSession &&
+            session != sandbox::kTmallSession)
+            return Reply{
+                .body = R"({"error_response":{"code":27,"msg":"Invalid session","sub_code":"invalid-sessionkey"}})"};
         return Reply{.body = "{\"1040\":880001,\"1041\":\"880002\"}"};
     });
     table.Add("GET", "/cloudprint/templates.htm", [](const Request& request) {

@@ -125,6 +125,8 @@ public:
         TField* field = grid_->FieldAt(index.column());
         if (!field || !Editable(index)) return false;
         DataSet()->SetRecNo(index.row() + 1);
+        // An editor closed on the text it opened with changes nothing, so the row is not edited.
+        if (role == Qt::EditRole && value.toString().toStdString() == field->AsString()) return true;
         DataSet()->Edit();
         if (role == Qt::CheckStateRole) {
             field->SetAsBoolean(value.toInt() == Qt::Checked);
