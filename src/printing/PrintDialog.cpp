@@ -177,6 +177,7 @@ void TForm5::BitBtn2Click(TObject* sender) {
         ShowMessage("拼多多打印组件不支持虚拟打印机，请选择其它打印机！");
         return;
     }
+    if (!qlk::waybill::FreightNumbersAcceptable(*this)) return;
     CopyFreightValues(*this, *Form12);
     CopyFreightValues(*this, *Form27);
     if (ComboBox6->Text() == "易碎品") {

@@ -1,8 +1,11 @@
 #include "waybill/FreightPanel.h"
 
+#include <cmath>
+
 #include "core/NamedControls.h"
 #include "core/Unit1.h"
 #include "platform/vcl/Buttons.h"
+#include "platform/text/SysUtils.h"
 #include "platform/vcl/Forms.h"
 
 namespace qlk::waybill {
@@ -47,6 +50,19 @@ void ToggleFreightPanel(const FreightPanelLayout& layout, TCustomForm* form) {
     if (layout.note) layout.note->Show();
     form->SetHeight(TCustomForm::s(layout.heightOpen));
     if (CurrentOrderHasWaybill()) ShowMessage(layout.filledNotice);
+}
+
+bool FreightNumbersAcceptable(std::initializer_list<FreightNumberBox> boxes) {
+    for (const FreightNumberBox& box : boxes) {
+        const std::string text = Trim(box.edit->Text());
+        double value = 0;
+        // An empty box counts as 0, as before.
+        if (text.empty() || (TryStrToFloat(text, value) && std::isfinite(value))) continue;
+        ShowMessage(std::string(box.caption) + "必须输入一个有效的纯数字！");
+        if (box.edit->CanFocus()) box.edit->SetFocus();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace qlk::waybill

@@ -1,6 +1,7 @@
 #pragma once
 // The freight panel of the print and waybill dialogs: a toggle whose caption shows whether the
 // panel is open, the panel with its note, and the dialog's buttons below them.
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,19 @@ void PlaceFreightControls(Form& form, TWinControl* box, int firstLabel = 9) {
 
 // The print, waybill and multi-parcel dialogs name their freight controls alike: the edits'
 // texts, the goods category's text and the other lists' item indexes go across.
+// The freight panel's number boxes as a dialog names them; false (the user told, the box
+// focused) when one holds something that is no number, so no request goes out with a guess.
+struct FreightNumberBox {
+    TEdit* edit;
+    const char* caption;
+};
+bool FreightNumbersAcceptable(std::initializer_list<FreightNumberBox> boxes);
+template <typename Form>
+bool FreightNumbersAcceptable(const Form& form) {
+    return FreightNumbersAcceptable(
+        {{form.Edit5, "重量"}, {form.Edit6, "体积"}, {form.Edit7, "保价金额"}, {form.Edit9, "到付运费"}});
+}
+
 template <typename From, typename To>
 void CopyFreightValues(const From& from, To& to) {
     to.Edit5->SetText(from.Edit5->Text());

@@ -174,6 +174,7 @@ private:
 
 void TForm27::BitBtn1Click(TObject*) {
     TForm1& main = *Form1;
+    if (!qlk::waybill::FreightNumbersAcceptable(*this)) return;
     TakeFreightSettings(*this);
     int count = 0;
     if (!TryStrToInt(Trim(ComboBox8->Text()), count)) {

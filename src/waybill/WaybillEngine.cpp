@@ -207,6 +207,7 @@ void RequestNumber(TForm12& dialog, TForm1& main) {
 void TForm12::SpeedButton5Click(TObject*) {
     TForm1& main = *Form1;
     const int mode = main.WaybillCallerMode;
+    if (!FreightNumbersAcceptable(*this)) return;
     CopyFreightSettings(*this);
     ComputeFreightValues(*ComboBox5, *ComboBox6, Form2->MemTableEh1->FieldByName("numbo")->AsString());
     if (mode <= 1) {

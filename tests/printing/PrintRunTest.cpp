@@ -191,7 +191,7 @@ TEST_F(PrintRun, FreightValuesFollowTheTemplateKind) {
     cainiao_.SetBehaviour({false, printstub::NoticeMode::Drop});
     PrintCommandShowing([this] {
         Form5->Edit5->SetText("1.5");
-        Form5->Edit6->SetText("x");
+        Form5->Edit6->SetText("");
         Form5->ComboBox5->SetItemIndex(1);
         Form5->ComboBox6->SetText("易碎品");
         Form5->ComboBox7->SetItemIndex(2);

@@ -73,6 +73,28 @@ TEST_F(SeveralParcels, TheCountIsTakenAsTyped) {
     }
 }
 
+TEST_F(SeveralParcels, AFreightBoxThatHoldsNoNumberStopsThePressBeforeAnyRequest) {
+    Prepare("OTHERS", "yto");
+    const struct {
+        TEdit* box;
+        const char* message;
+    } cases[] = {{Form27->Edit5, "重量必须输入一个有效的纯数字！"},
+                 {Form27->Edit6, "体积必须输入一个有效的纯数字！"},
+                 {Form27->Edit7, "保价金额必须输入一个有效的纯数字！"},
+                 {Form27->Edit9, "到付运费必须输入一个有效的纯数字！"}};
+    for (const auto& c : cases) {
+        const std::string kept = c.box->Text();
+        c.box->SetText("abc");
+        Dialogs().AnswerMessage();
+        Press("2");
+        EXPECT_EQ(Dialogs().MessageTexts().back(), c.message);
+        EXPECT_TRUE(Server().RequestsTo(kLinkGatewayPath).empty()) << c.message;
+        EXPECT_EQ(Stored("P1", "快递单号"), "") << c.message;
+        EXPECT_TRUE(Form27->Visible());
+        c.box->SetText(kept);
+    }
+}
+
 TEST_F(SeveralParcels, TheLinkGatewayGivesEachParcelItsNumber) {
     Prepare("OTHERS", "yto");
     for (const char* n : {"K1", "K2", "K3"}) Server().Script(kLinkGatewayPath, LinkNumber(n));

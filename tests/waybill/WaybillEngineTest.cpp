@@ -90,7 +90,7 @@ TEST_F(WaybillEngine, FreightValuesFollowTheDialog) {
         std::string grams, cubicCm, insured;
     } cases[] = {
         {"壹米滴答", "1.5", "1", "0", "1500", "1000000", "1"},
-        {"壹米滴答", "x", "0.002", "5", "0", "2000", "5"},
+        {"壹米滴答", "", "0.002", "5", "0", "2000", "5"},
         {"圆通", "2", "", "0", "2000", "0", "0"},
     };
     UseProvider(1);
@@ -110,6 +110,12 @@ TEST_F(WaybillEngine, FreightValuesFollowTheDialog) {
         EXPECT_EQ(Form5->ComboBox4->ItemIndex(), 1);
         EXPECT_EQ(Form27->Edit5->Text(), c.weight) << "the multi-parcel window follows";
     }
+    // A weight that is no number is refused, not sent as 0.
+    Form12->Edit5->SetText("x");
+    Program().Dialogs().AnswerMessage();
+    Press();
+    EXPECT_EQ(Messages().back(), "重量必须输入一个有效的纯数字！");
+    EXPECT_EQ(Form27->Edit5->Text(), "2") << "nothing copied on";
     EXPECT_EQ(Sent(1), 0u);
 }
 
