@@ -6,7 +6,6 @@
 
 #include "core/Failures.h"
 #include "core/FormBuild.h"
-#include "core/domain/Housekeeping.h"
 #include "core/Unit1.h"
 #include "orders/OrderTable.h"
 #include "platform/os/Log.h"
@@ -26,29 +25,6 @@ void OpenBatchPanel(TForm1& main, const char* prompt) {
     main.Panel63->SetLeft((main.Panel10->Width() - main.Panel63->Width()) / 2);
     main.Panel63->Show();
     main.Panel63->BringToFront();
-}
-
-// Sets `column` to `value` on the ticked orders of the list, or on the current order when none
-// is ticked, in the working file and in the archive, in one transaction across both.
-void ApplyToOrders(TForm1& main, const char* column, const Variant& value, const Variant& currentTid) {
-    using qlk::core::WorkingFileAttachment;
-    TADOConnection& archive = *main.ADOConnection1;
-    WorkingFileAttachment attached(archive, *main.ADOConnection2);
-    const SqlFragment working(WorkingFileAttachment::Orders());
-    const SqlFragment set(std::string(" set \"") + column + "\"=?", {value});
-    // The list's condition begins with its time window; without one it is every order.
-    const SqlFragment listed = main.List.TimeFilter.Empty() ? "1" + main.ListCondition() : main.ListCondition();
-    TADOTransaction transaction(&archive);
-    const int ticked = archive.Execute("update " + working + set + " where gid=1 and " + listed);
-    if (ticked > 0) {
-        archive.Execute("update shou" + set + " where tid in (select tid from " + working +
-                        " where outb=2 and gid=1 and " + listed + ")");
-    } else {
-        const SqlFragment tid = SqlFragment::Value(currentTid);
-        archive.Execute("update " + working + set + " where gid=0 and tid=" + tid + " and " + listed);
-        archive.Execute("update shou" + set + " where tid=" + tid);
-    }
-    transaction.Commit();
 }
 
 }  // namespace
@@ -107,7 +83,9 @@ void TForm1::Button6Click(TObject*) {
     }
     const Variant currentTid = grid.Active() && !grid.IsEmpty() ? grid.FieldByName("tid")->Value() : Variant();
     try {
-        ApplyToOrders(*this, remark ? "卖家备注" : "总重", value, currentTid);
+        // The list's condition begins with its time window; without one it is every order.
+        const SqlFragment listed = List.TimeFilter.Empty() ? "1" + ListCondition() : ListCondition();
+        qlk::orders::StoreOf(*this).WriteListed(remark ? "卖家备注" : "总重", value, listed, currentTid);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("batch remark or weight", e);
         ShowMessage(std::string(remark ? "备注" : "总重量") + "未能保存，" + qlk::core::InOwnWords(e));

@@ -9,36 +9,13 @@
 
 #include "contents/Unit7.h"
 #include "core/Failures.h"
-#include "core/domain/Housekeeping.h"
 #include "core/MakerServer.h"
 #include "core/Unit1.h"
+#include "orders/OrderTable.h"
 #include "platform/os/Log.h"
 #include "platform/vcl/Dialogs.h"
 
 namespace {
-
-// Writes flag and memo into the working row `id` and, for an order already copied into the
-// archive, replaces its archived rows with the working ones: all or nothing across both files.
-void StoreFlagAndMemo(TForm1& main, const Variant& id, int flag, const std::string& memo) {
-    using qlk::core::WorkingFileAttachment;
-    TADOConnection& archive = *main.ADOConnection1;
-    WorkingFileAttachment attached(archive, *main.ADOConnection2);
-    const std::string working = WorkingFileAttachment::Orders();
-    TADOTransaction transaction(&archive);
-    archive.Execute("update " + working + " set 旗帜=?,卖家备注=? where id=?", {Variant(flag), Variant(memo), id});
-    TADOQuery order;
-    order.SetConnection(&archive);
-    order.SetSQL(SqlFragment("select tid,outb from " + working + " where id=?", {id}));
-    order.Open();
-    if (!order.IsEmpty() && order.FieldByName("outb")->AsInteger() == 2) {
-        const Variant tid = order.FieldByName("tid")->Value();
-        const std::string columns = qlk::core::CopyColumns(archive, WorkingFileAttachment::Schema(), "main");
-        archive.Execute("delete from shou where tid=?", {tid});
-        archive.Execute("insert into shou (" + columns + ") select " + columns + " from " + working + " where tid=?",
-                        {tid});
-    }
-    transaction.Commit();
-}
 
 // The values of the first column of a statement's rows.
 std::vector<std::string> FirstColumn(TADOQuery& query, const SqlFragment& statement) {
@@ -90,7 +67,7 @@ void TForm7::SpeedButton2Click(TObject*) {
         return;
     }
     try {
-        StoreFlagAndMemo(main, orders.FieldByName("id")->Value(), Image1->Tag(), ComboBox1->Text());
+        qlk::orders::StoreOf(main).WriteMarks(orders.FieldByName("id")->Value(), {Image1->Tag(), ComboBox1->Text()});
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("flag and memo of the detail window", e);
         ShowMessage("旗帜和备注未能保存，" + qlk::core::InOwnWords(e));

@@ -331,28 +331,26 @@ void TForm1::N9Click(TObject*) {
         return;
     const int row = list.RecNo();
     try {
+        qlk::orders::OrderDeletion deletion;
         if (ticked) {
-            // The ticked orders the list shows: single lines by the list's own condition, orders
-            // of several lines whole.
-            std::vector<Variant> severalLines;
-            for (orders.First(); !orders.Eof(); orders.Next())
-                if (orders.FieldByName("gid")->AsInteger() == 1 && orders.FieldByName("ordercount")->AsInteger() > 1)
-                    severalLines.push_back(orders.FieldByName("tid")->Value());
-            TADOTransaction transaction(ADOConnection2);
-            if (!List.OrderSql.Empty())
-                ADOConnection2->Execute("delete from shou where gid=1 and ordercount<2 and id in (select id from (" +
-                                        List.OrderSql + "))");
-            for (const Variant& tid : severalLines) ADOConnection2->Execute("delete from shou where tid=?", {tid});
-            transaction.Commit();
-            qlk::orders::ReloadOrderList(*this);
-            CheckBox1->SetChecked(false);
+            // The ticked orders the list shows: single lines by their id, orders of several
+            // lines whole.
+            for (orders.First(); !orders.Eof(); orders.Next()) {
+                if (orders.FieldByName("gid")->AsInteger() != 1) continue;
+                if (orders.FieldByName("ordercount")->AsInteger() > 1)
+                    deletion.orders.push_back(orders.FieldByName("tid")->Value());
+                else
+                    deletion.rows.push_back(orders.FieldByName("id")->Value());
+            }
         } else if (!list.IsEmpty()) {
             if (list.FieldByName("ordercount")->AsInteger() > 1)
-                ADOConnection2->Execute("delete from shou where tid=?", {list.FieldByName("tid")->Value()});
+                deletion.orders.push_back(list.FieldByName("tid")->Value());
             else
-                ADOConnection2->Execute("delete from shou where id=?", {list.FieldByName("id")->Value()});
-            qlk::orders::ReloadOrderList(*this);
+                deletion.rows.push_back(list.FieldByName("id")->Value());
         }
+        qlk::orders::StoreOf(*this).Delete(deletion);
+        qlk::orders::ReloadOrderList(*this);
+        if (ticked) CheckBox1->SetChecked(false);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("deleting orders", e);
         ShowMessage("订单删除失败：" + qlk::core::InOwnWords(e));

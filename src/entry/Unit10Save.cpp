@@ -164,36 +164,6 @@ std::string GoodsNameAfterFirstLine(const TForm10& form, const std::vector<Order
     return !typed.empty() || lines.empty() ? typed : Trim(lines.front().name);
 }
 
-// The head row of the opened order as it stands in the file.
-std::map<std::string, std::string> HeadRow(int id, const std::vector<std::string>& columns) {
-    std::map<std::string, std::string> row;
-    TADOQuery query;
-    query.SetConnection(Form1->ADOConnection2);
-    query.SetSQL(SqlFragment("select * from shou where id=?", {Variant(id)}));
-    query.Open();
-    if (query.IsEmpty()) return row;
-    for (const std::string& column : columns) row[column] = query.FieldByName(column)->AsString();
-    return row;
-}
-
-// An archived order edited again leaves the archive and waits to be copied once more.
-void ReturnFromArchive(const std::string& tid) {
-    TForm1& main = *Form1;
-    TADOConnection& orders = *main.ADOConnection2;
-    orders.Attach(main.ADOConnection1->DatabaseFile(), "archive");
-    try {
-        TADOTransaction transaction(&orders);
-        orders.Execute("delete from archive.shou where tid=?", {Variant(tid)});
-        orders.Execute("update shou set outb=1 where tid=?", {Variant(tid)});
-        transaction.Commit();
-    } catch (...) {
-        orders.Detach("archive");
-        throw;
-    }
-    orders.Detach("archive");
-    main.ArchivePending = 1;
-}
-
 // The main list shows the local shop's waiting orders, where a new manual order stands.
 void ShowLocalShopOrders(TForm1& main) {
     if (main.DBLookupComboboxEh1->Text() == "admin") return;
@@ -362,7 +332,7 @@ bool TForm10::ConfirmOrder(TObject* sender) {
     if (main.SpeedButton1->Tag() != 1) main.SpeedButton1->Click();
 
     if (Modified == 1 && main.EditOrderId != 0) {
-        const auto head = HeadRow(main.EditOrderId, {"快递单号", "快递", "outb"});
+        const auto head = qlk::orders::StoreOf(main).Row(Variant(main.EditOrderId), {"快递单号", "快递", "outb"});
         if (!head.empty() && !head.at("快递单号").empty() && Form2 && Form2->ADOQuery1->Active()) {
             TDataSet& templates = *Form2->ADOQuery1;
             templates.Locate("name", Variant(head.at("快递")), main.LocateOpts);
@@ -376,7 +346,8 @@ bool TForm10::ConfirmOrder(TObject* sender) {
         }
         if (!head.empty() && head.at("outb") == "2") {
             try {
-                ReturnFromArchive(EditTid);
+                qlk::orders::StoreOf(main).ReturnFromArchive(EditTid);
+                main.ArchivePending = 1;
             } catch (const std::exception& e) {
                 qlk::os::LogSwallowed("returning an edited order from the archive", e);
                 ShowMessage("订单已修改，但历史订单未能更新：" + qlk::core::InOwnWords(e));

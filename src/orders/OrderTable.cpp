@@ -14,6 +14,8 @@ void WriteValues(TDataSet& dataset, const FieldValues& values) {
 
 }  // namespace
 
+OrderStore StoreOf(TForm1& form) { return OrderStore(*form.ADOConnection2, *form.ADOConnection1); }
+
 void PostOrderEdit(TForm1& form, const FieldValues& values) {
     TMemTableEh& buffer = *form.MemTableEh1;
     TADOQuery& orders = *form.ADOQuery1;
@@ -31,14 +33,14 @@ void ShowInGridOnly(TForm1& form, const FieldValues& values) {
     WriteValues(buffer, values);
 }
 
-int RunOrderStatement(TForm1& form, const std::string& sql, const std::vector<Variant>& params, OrderStore store) {
-    TADOConnection& connection = store == OrderStore::Working ? *form.ADOConnection2 : *form.ADOConnection1;
+int RunOrderStatement(TForm1& form, const std::string& sql, const std::vector<Variant>& params, OrderFile store) {
+    TADOConnection& connection = store == OrderFile::Working ? *form.ADOConnection2 : *form.ADOConnection1;
     const int changed = connection.Execute(sql, params);
     ReloadOrderList(form);
     return changed;
 }
 
-int RunOrderStatement(TForm1& form, const SqlFragment& statement, OrderStore store) {
+int RunOrderStatement(TForm1& form, const SqlFragment& statement, OrderFile store) {
     return RunOrderStatement(form, statement.Text(), statement.Values(), store);
 }
 

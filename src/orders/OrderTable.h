@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "orders/domain/OrderStore.h"
 #include "platform/data/SqlFragment.h"
 #include "platform/data/Variant.h"
 
@@ -12,7 +13,8 @@ class TForm1;
 
 namespace qlk::orders {
 
-using FieldValues = std::vector<std::pair<std::string, Variant>>;
+// The order store over the main window's connections: order.dba and its archive.
+OrderStore StoreOf(TForm1& form);
 
 // Posts the values in the buffer's current row and writes the same values into the orders
 // query's row of the same id, which stores them. Raises, changing nothing, when the query no
@@ -23,14 +25,14 @@ void PostOrderEdit(TForm1& form, const FieldValues& values);
 // again, and the order file never holds them.
 void ShowInGridOnly(TForm1& form, const FieldValues& values);
 
-enum class OrderStore { Working, Archive };
+enum class OrderFile { Working, Archive };
 
 // Runs a statement with bound parameters on order.dba (or backup.dba), then reloads the orders
 // query and the buffer so the grid shows what the database holds; the buffer keeps its row
 // number. Returns the rows changed.
 int RunOrderStatement(TForm1& form, const std::string& sql, const std::vector<Variant>& params = {},
-                      OrderStore store = OrderStore::Working);
-int RunOrderStatement(TForm1& form, const SqlFragment& statement, OrderStore store = OrderStore::Working);
+                      OrderFile store = OrderFile::Working);
+int RunOrderStatement(TForm1& form, const SqlFragment& statement, OrderFile store = OrderFile::Working);
 
 // Reopens the orders query and the buffer, keeping the buffer's row number.
 void ReloadOrderList(TForm1& form);

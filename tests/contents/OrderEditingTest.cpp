@@ -451,6 +451,18 @@ TEST_F(OrderEditing, DeletingTickedOrdersTakesOnlyWhatTheListShows) {
     EXPECT_FALSE(Form1->CheckBox1->Checked());
 }
 
+TEST_F(OrderEditing, DeletingTickedOrdersLeavesAnOrderAnotherStationTickedAfterTheListWasRead) {
+    Start();
+    Tick({"S1"});
+    // Another station adds a ticked order the list's condition takes; this list never showed it.
+    Insert("Y1", With(kRecipient, {{"gid", "1"}, {"pay_time", Today("09:30:00")}}));
+    program_.Dialogs().AnswerMessage(IDYES);
+    Form1->N9->Click();
+    EXPECT_EQ(program_.Dialogs().Messages()[0].text, "确实要删除1个订单吗？其中0个已有快递单号。");
+    EXPECT_TRUE(Query(folder_.OrderDb(), "select 1 from shou where 订单号='S1'").empty());
+    EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from shou where 订单号='Y1'"), (Rows{{"1"}}));
+}
+
 TEST_F(OrderEditing, DeletingTheCurrentOrderWithoutTicks) {
     Insert("L1", {{"pay_time", Today("09:00:00")}});
     Start();

@@ -1,0 +1,96 @@
+#include "orders/domain/OrderStore.h"
+
+#include "core/domain/Housekeeping.h"
+#include "platform/data/ADO.h"
+#include "platform/data/QuoteName.h"
+
+namespace qlk::orders {
+
+using qlk::core::WorkingFileAttachment;
+
+std::map<std::string, std::string> OrderStore::Row(const Variant& id, const std::vector<std::string>& columns) const {
+    std::map<std::string, std::string> row;
+    TADOQuery query;
+    query.SetConnection(&orders_);
+    query.SetSQL(SqlFragment("select * from shou where id=?", {id}));
+    query.Open();
+    if (query.IsEmpty()) return row;
+    for (const std::string& column : columns) row[column] = query.FieldByName(column)->AsString();
+    return row;
+}
+
+bool OrderStore::Write(const Variant& id, const FieldValues& values) {
+    if (values.empty()) return !Row(id, {}).empty();
+    std::string set;
+    std::vector<Variant> params;
+    for (const auto& [column, value] : values) {
+        set += (set.empty() ? "" : ",") + qlk::data::QuoteName(column) + "=?";
+        params.push_back(value);
+    }
+    params.push_back(id);
+    return orders_.Execute("update shou set " + set + " where id=?", params) > 0;
+}
+
+void OrderStore::WriteMarks(const Variant& id, const OrderMarks& marks) {
+    WorkingFileAttachment attached(archive_, orders_);
+    const std::string working = WorkingFileAttachment::Orders();
+    TADOTransaction transaction(&archive_);
+    archive_.Execute("update " + working + " set 旗帜=?,卖家备注=? where id=?",
+                     {Variant(marks.flag), Variant(marks.memo), id});
+    TADOQuery order;
+    order.SetConnection(&archive_);
+    order.SetSQL(SqlFragment("select tid,outb from " + working + " where id=?", {id}));
+    order.Open();
+    if (!order.IsEmpty() && order.FieldByName("outb")->AsInteger() == 2) {
+        const Variant tid = order.FieldByName("tid")->Value();
+        const std::string columns = qlk::core::CopyColumns(archive_, WorkingFileAttachment::Schema(), "main");
+        archive_.Execute("delete from shou where tid=?", {tid});
+        archive_.Execute("insert into shou (" + columns + ") select " + columns + " from " + working + " where tid=?",
+                         {tid});
+    }
+    transaction.Commit();
+}
+
+void OrderStore::WriteListed(const std::string& column, const Variant& value, const SqlFragment& listed,
+                             const Variant& currentTid) {
+    WorkingFileAttachment attached(archive_, orders_);
+    const SqlFragment working(WorkingFileAttachment::Orders());
+    const SqlFragment set(" set " + qlk::data::QuoteName(column) + "=?", {value});
+    TADOTransaction transaction(&archive_);
+    const int ticked = archive_.Execute("update " + working + set + " where gid=1 and " + listed);
+    if (ticked > 0) {
+        archive_.Execute("update shou" + set + " where tid in (select tid from " + working +
+                         " where outb=2 and gid=1 and " + listed + ")");
+    } else {
+        const SqlFragment tid = SqlFragment::Value(currentTid);
+        archive_.Execute("update " + working + set + " where gid=0 and tid=" + tid + " and " + listed);
+        archive_.Execute("update shou" + set + " where tid=" + tid);
+    }
+    transaction.Commit();
+}
+
+int OrderStore::Delete(const OrderDeletion& deletion) {
+    if (deletion.Empty()) return 0;
+    int deleted = 0;
+    TADOTransaction transaction(&orders_);
+    for (const Variant& id : deletion.rows) deleted += orders_.Execute("delete from shou where id=?", {id});
+    for (const Variant& tid : deletion.orders) deleted += orders_.Execute("delete from shou where tid=?", {tid});
+    transaction.Commit();
+    return deleted;
+}
+
+void OrderStore::ReturnFromArchive(const std::string& tid) {
+    orders_.Attach(archive_.DatabaseFile(), "archive");
+    try {
+        TADOTransaction transaction(&orders_);
+        orders_.Execute("delete from archive.shou where tid=?", {Variant(tid)});
+        orders_.Execute("update shou set outb=1 where tid=?", {Variant(tid)});
+        transaction.Commit();
+    } catch (...) {
+        orders_.Detach("archive");
+        throw;
+    }
+    orders_.Detach("archive");
+}
+
+}  // namespace qlk::orders

@@ -1,0 +1,66 @@
+#pragma once
+// The order store: the rows of table shou in the working file (order.dba), read and written by
+// their id, each change in one transaction with bound values. An order already copied into the
+// archive (backup.dba) takes its edits there too, in the same transaction.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/data/SqlFragment.h"
+#include "platform/data/Variant.h"
+
+class TADOConnection;
+
+namespace qlk::orders {
+
+// Column name and the value it takes.
+using FieldValues = std::vector<std::pair<std::string, Variant>>;
+
+// The seller's own marks on an order.
+struct OrderMarks {
+    int flag = 0;      // 旗帜, 0 for none
+    std::string memo;  // 卖家备注
+};
+
+// What a deletion takes: orders of one line by their row id, orders of several lines whole by
+// their tid.
+struct OrderDeletion {
+    std::vector<Variant> rows;
+    std::vector<Variant> orders;
+    bool Empty() const { return rows.empty() && orders.empty(); }
+};
+
+class OrderStore {
+public:
+    // `orders` is on the working file, `archive` on the archive.
+    OrderStore(TADOConnection& orders, TADOConnection& archive) : orders_(orders), archive_(archive) {}
+
+    // The row's `columns` as text; empty when no row has that id.
+    std::map<std::string, std::string> Row(const Variant& id, const std::vector<std::string>& columns) const;
+
+    // Writes `values` into the row `id`; false, writing nothing, when no row has that id.
+    bool Write(const Variant& id, const FieldValues& values);
+
+    // Flag and memo into the row `id`; an archived order's archived rows are then replaced by the
+    // working ones.
+    void WriteMarks(const Variant& id, const OrderMarks& marks);
+
+    // Sets `column` to `value` on the ticked orders that `listed` (a condition on shou) takes, or,
+    // when none is ticked, on the lines of the order `currentTid` that it takes; in both files.
+    void WriteListed(const std::string& column, const Variant& value, const SqlFragment& listed,
+                     const Variant& currentTid);
+
+    // Deletes the rows and orders, all or none; returns the rows deleted.
+    int Delete(const OrderDeletion& deletion);
+
+    // An archived order edited again leaves the archive and waits to be copied once more.
+    void ReturnFromArchive(const std::string& tid);
+
+private:
+    TADOConnection& orders_;
+    TADOConnection& archive_;
+};
+
+}  // namespace qlk::orders

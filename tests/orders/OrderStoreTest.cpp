@@ -1,0 +1,172 @@
+// The order store without a window: writes by id, deletions, the seller's marks and the archive's
+// part in them, on installed order and archive files.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "orders/domain/OrderStore.h"
+#include "platform/data/ADO.h"
+#include "support/ProgramFolder.h"
+#include "support/SqliteProbe.h"
+
+namespace {
+
+using qlk::orders::OrderDeletion;
+using qlk::orders::OrderStore;
+using qlktest::Query;
+using qlktest::Rows;
+
+class OrderStoreTest : public ::testing::Test {
+protected:
+    OrderStoreTest() {
+        // b is an order of two lines; c has been copied into the archive.
+        qlktest::Execute(folder_.OrderDb(),
+                         "insert into shou (id, tid, 订单号, orderno, ordercount, outb, 旗帜, 卖家备注) values "
+                         "(10, 'a', 'a', 1, 1, 0, 0, ''), (20, 'b', 'b', 1, 2, 0, 0, ''), "
+                         "(21, 'b', 'b', 2, 2, 0, 0, ''), (30, 'c', 'c', 1, 1, 2, 0, '')");
+        qlktest::Execute(folder_.BackupDb(),
+                         "insert into shou (id, tid, 订单号, orderno, ordercount, outb, 旗帜, 卖家备注) values "
+                         "(7, 'c', 'c', 1, 1, 2, 0, 'old')");
+        orders_.SetConnectionString(folder_.OrderDb().string());
+        archive_.SetConnectionString(folder_.BackupDb().string());
+        orders_.Open();
+        archive_.Open();
+    }
+    Rows Working() {
+        return Query(folder_.OrderDb(),
+                     "select tid, orderno, outb, ifnull(旗帜, 0), ifnull(卖家备注, '') from shou "
+                     "order by tid, orderno");
+    }
+    Rows Archived() {
+        return Query(folder_.BackupDb(), "select tid, ifnull(旗帜, 0), ifnull(卖家备注, '') from shou order by tid");
+    }
+    // Another program's row that sorts before every other and takes the lowest id.
+    void AnotherProgramInsertsFirst() {
+        qlktest::Execute(folder_.OrderDb(),
+                         "insert into shou (id, tid, 订单号, orderno, ordercount, outb) values (1, '0', '0', 1, 1, 0)");
+    }
+
+    qlktest::ProgramFolder folder_;
+    TADOConnection orders_, archive_;
+    OrderStore store_{orders_, archive_};
+};
+
+struct WriteCase {
+    const char* name;
+    std::function<void(OrderStore&)> write;
+    Rows working;  // tid, orderno, outb, flag, memo of every working row afterwards
+    Rows archived;
+};
+
+class StoreWrites : public OrderStoreTest, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(StoreWrites, LandOnTheRowOfTheirIdAfterAnotherProgramAddedOneBeforeIt) {
+    AnotherProgramInsertsFirst();
+    GetParam().write(store_);
+    EXPECT_EQ(Working(), GetParam().working);
+    EXPECT_EQ(Archived(), GetParam().archived);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ById, StoreWrites,
+    ::testing::Values(WriteCase{"FieldValues",
+                                [](OrderStore& s) {
+                                    EXPECT_TRUE(s.Write(Variant(21), {{"卖家备注", "加急"}, {"旗帜", 3}}));
+                                },
+                                {{"0", "1", "0", "0", ""},
+                                 {"a", "1", "0", "0", ""},
+                                 {"b", "1", "0", "0", ""},
+                                 {"b", "2", "0", "3", "加急"},
+                                 {"c", "1", "2", "0", ""}},
+                                {{"c", "0", "old"}}},
+                      WriteCase{"MarksOfAWorkingOrder",
+                                [](OrderStore& s) {
+                                    s.WriteMarks(Variant(10), {2, "送礼"});
+                                },
+                                {{"0", "1", "0", "0", ""},
+                                 {"a", "1", "0", "2", "送礼"},
+                                 {"b", "1", "0", "0", ""},
+                                 {"b", "2", "0", "0", ""},
+                                 {"c", "1", "2", "0", ""}},
+                                {{"c", "0", "old"}}},
+                      WriteCase{"MarksOfAnArchivedOrderReplaceItsArchivedRows",
+                                [](OrderStore& s) {
+                                    s.WriteMarks(Variant(30), {5, "退货"});
+                                },
+                                {{"0", "1", "0", "0", ""},
+                                 {"a", "1", "0", "0", ""},
+                                 {"b", "1", "0", "0", ""},
+                                 {"b", "2", "0", "0", ""},
+                                 {"c", "1", "2", "5", "退货"}},
+                                {{"c", "5", "退货"}}},
+                      WriteCase{"DeletionOfALineAndAWholeOrder",
+                                [](OrderStore& s) {
+                                    EXPECT_EQ(s.Delete({{Variant(10)}, {Variant("b")}}), 3);
+                                },
+                                {{"0", "1", "0", "0", ""}, {"c", "1", "2", "0", ""}},
+                                {{"c", "0", "old"}}},
+                      WriteCase{"ReturnFromTheArchive",
+                                [](OrderStore& s) { s.ReturnFromArchive("c"); },
+                                {{"0", "1", "0", "0", ""},
+                                 {"a", "1", "0", "0", ""},
+                                 {"b", "1", "0", "0", ""},
+                                 {"b", "2", "0", "0", ""},
+                                 {"c", "1", "1", "0", ""}},
+                                {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OrderStoreTest, AWriteToAnIdNoLongerThereChangesNothingAndSaysSo) {
+    const Rows before = Working();
+    EXPECT_FALSE(store_.Write(Variant(99), {{"卖家备注", "加急"}}));
+    EXPECT_EQ(Working(), before);
+    EXPECT_TRUE(store_.Row(Variant(99), {"tid"}).empty());
+    EXPECT_EQ(store_.Row(Variant(20), {"tid", "ordercount"}),
+              (std::map<std::string, std::string>{{"tid", "b"}, {"ordercount", "2"}}));
+}
+
+struct FailureCase {
+    const char* name;
+    const char* trigger;  // makes the change's last statement fail
+    bool onArchive;
+    std::function<void(OrderStore&)> write;
+};
+
+class FailedWrites : public OrderStoreTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailedWrites, LeaveBothFilesAsTheyWere) {
+    qlktest::Execute(GetParam().onArchive ? folder_.BackupDb() : folder_.OrderDb(), GetParam().trigger);
+    const Rows working = Working(), archived = Archived();
+    EXPECT_THROW(GetParam().write(store_), std::exception);
+    EXPECT_EQ(Working(), working);
+    EXPECT_EQ(Archived(), archived);
+    EXPECT_FALSE(orders_.InTransaction());
+    EXPECT_FALSE(archive_.InTransaction());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllOrNothing, FailedWrites,
+    ::testing::Values(
+        FailureCase{"DeletionWhoseSecondOrderIsRefused",
+                    "create trigger refuse before delete on shou when old.tid='b' "
+                    "begin select raise(abort, 'refused'); end",
+                    false,
+                    [](OrderStore& s) {
+                        s.Delete({{Variant(10)}, {Variant("b")}});
+                    }},
+        FailureCase{"MarksWhoseArchiveCopyIsRefused",
+                    "create trigger refuse before insert on shou begin select raise(abort, 'refused'); end", true,
+                    [](OrderStore& s) {
+                        s.WriteMarks(Variant(30), {5, "退货"});
+                    }},
+        FailureCase{"BatchMemoWhoseArchiveWriteIsRefused",
+                    "create trigger refuse before update on shou begin select raise(abort, 'refused'); end", true,
+                    [](OrderStore& s) {
+                        ASSERT_TRUE(s.Write(Variant(30), {{"gid", 1}}));
+                        s.WriteListed("卖家备注", Variant("加急"), "1", Variant());
+                    }},
+        FailureCase{"ReturnWhoseWorkingMarkIsRefused",
+                    "create trigger refuse before update on shou begin select raise(abort, 'refused'); end", false,
+                    [](OrderStore& s) { s.ReturnFromArchive("c"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
