@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "core/Failures.h"
-#include "core/domain/Housekeeping.h"
 #include "core/Unit1.h"
 #include "orders/OrderTable.h"
 #include "platform/os/Log.h"
@@ -34,14 +33,13 @@ void TForm1::N32Click(TObject*) {
     if (!archived || !odedit()) return;
     if (Application->MessageBox("确实要删除订单吗？", "提示信息", MB_YESNO) != IDYES) return;
     try {
-        if (archived->FieldByName("ordercount")->AsInteger() < 2) {
-            archived->Delete();
-            MemTableEh3->Delete();
-        } else {
-            // Every line of a merged or multi-line order goes with it.
-            ADOConnection1->Execute("delete from shou where tid=?", {archived->FieldByName("tid")->AsString()});
-            ReloadHistory(*this);
-        }
+        qlk::orders::OrderDeletion deletion;
+        if (archived->FieldByName("ordercount")->AsInteger() < 2)
+            deletion.rows.push_back(archived->FieldByName("id")->Value());
+        else  // every line of a merged or multi-line order goes with it
+            deletion.orders.push_back(archived->FieldByName("tid")->Value());
+        qlk::orders::StoreOf(*this).DeleteArchived(deletion);
+        ReloadHistory(*this);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("archived order not deleted", e);
         ShowMessage("订单未能删除，" + qlk::core::InOwnWords(e));
@@ -53,18 +51,8 @@ void TForm1::N33Click(TObject*) {
     if (!archived || !odedit()) return;
     const std::string tid = archived->FieldByName("tid")->AsString();
     try {
-        qlk::core::WorkingFileAttachment attached(*ADOConnection1, *ADOConnection2);
-        const std::string working = qlk::core::WorkingFileAttachment::Orders();
-        const std::string columns =
-            qlk::core::CopyColumns(*ADOConnection1, "main", qlk::core::WorkingFileAttachment::Schema());
         // Only an order the working store no longer holds is taken back.
-        const std::string notThere = " and not exists (select 1 from " + working + " where tid=?)";
-        TADOTransaction transaction(ADOConnection1);
-        ADOConnection1->Execute("update shou set outb=2 where tid=?" + notThere, {tid, tid});
-        ADOConnection1->Execute(
-            "insert into " + working + " (" + columns + ") select " + columns + " from shou where tid=?" + notThere,
-            {tid, tid});
-        transaction.Commit();
+        qlk::orders::StoreOf(*this).TakeBackFromArchive(tid);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("archived order not taken back", e);
         ShowMessage("订单未能撤回，" + qlk::core::InOwnWords(e));

@@ -15,6 +15,7 @@ using qlk::orders::OrderDeletion;
 using qlk::orders::OrderStore;
 using qlktest::Query;
 using qlktest::Rows;
+using ::testing::Values;
 
 class OrderStoreTest : public ::testing::Test {
 protected:
@@ -26,7 +27,7 @@ protected:
                          "(21, 'b', 'b', 2, 2, 0, 0, ''), (30, 'c', 'c', 1, 1, 2, 0, '')");
         qlktest::Execute(folder_.BackupDb(),
                          "insert into shou (id, tid, 订单号, orderno, ordercount, outb, 旗帜, 卖家备注) values "
-                         "(7, 'c', 'c', 1, 1, 2, 0, 'old')");
+                         "(7, 'c', 'c', 1, 1, 1, 0, 'old')");
         orders_.SetConnectionString(folder_.OrderDb().string());
         archive_.SetConnectionString(folder_.BackupDb().string());
         orders_.Open();
@@ -38,7 +39,8 @@ protected:
                      "order by tid, orderno");
     }
     Rows Archived() {
-        return Query(folder_.BackupDb(), "select tid, ifnull(旗帜, 0), ifnull(卖家备注, '') from shou order by tid");
+        return Query(folder_.BackupDb(),
+                     "select tid, outb, ifnull(旗帜, 0), ifnull(卖家备注, '') from shou order by tid");
     }
     // Another program's row that sorts before every other and takes the lowest id.
     void AnotherProgramInsertsFirst() {
@@ -67,53 +69,65 @@ TEST_P(StoreWrites, LandOnTheRowOfTheirIdAfterAnotherProgramAddedOneBeforeIt) {
     EXPECT_EQ(Archived(), GetParam().archived);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ById, StoreWrites,
-    ::testing::Values(WriteCase{"FieldValues",
-                                [](OrderStore& s) {
-                                    EXPECT_TRUE(s.Write(Variant(21), {{"卖家备注", "加急"}, {"旗帜", 3}}));
-                                },
-                                {{"0", "1", "0", "0", ""},
-                                 {"a", "1", "0", "0", ""},
-                                 {"b", "1", "0", "0", ""},
-                                 {"b", "2", "0", "3", "加急"},
-                                 {"c", "1", "2", "0", ""}},
-                                {{"c", "0", "old"}}},
-                      WriteCase{"MarksOfAWorkingOrder",
-                                [](OrderStore& s) {
-                                    s.WriteMarks(Variant(10), {2, "送礼"});
-                                },
-                                {{"0", "1", "0", "0", ""},
-                                 {"a", "1", "0", "2", "送礼"},
-                                 {"b", "1", "0", "0", ""},
-                                 {"b", "2", "0", "0", ""},
-                                 {"c", "1", "2", "0", ""}},
-                                {{"c", "0", "old"}}},
-                      WriteCase{"MarksOfAnArchivedOrderReplaceItsArchivedRows",
-                                [](OrderStore& s) {
-                                    s.WriteMarks(Variant(30), {5, "退货"});
-                                },
-                                {{"0", "1", "0", "0", ""},
-                                 {"a", "1", "0", "0", ""},
-                                 {"b", "1", "0", "0", ""},
-                                 {"b", "2", "0", "0", ""},
-                                 {"c", "1", "2", "5", "退货"}},
-                                {{"c", "5", "退货"}}},
-                      WriteCase{"DeletionOfALineAndAWholeOrder",
-                                [](OrderStore& s) {
-                                    EXPECT_EQ(s.Delete({{Variant(10)}, {Variant("b")}}), 3);
-                                },
-                                {{"0", "1", "0", "0", ""}, {"c", "1", "2", "0", ""}},
-                                {{"c", "0", "old"}}},
-                      WriteCase{"ReturnFromTheArchive",
-                                [](OrderStore& s) { s.ReturnFromArchive("c"); },
-                                {{"0", "1", "0", "0", ""},
-                                 {"a", "1", "0", "0", ""},
-                                 {"b", "1", "0", "0", ""},
-                                 {"b", "2", "0", "0", ""},
-                                 {"c", "1", "1", "0", ""}},
-                                {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+// The rows as the fixture and the other program leave them.
+const Rows kWorking = {{"0", "1", "0", "0", ""},
+                       {"a", "1", "0", "0", ""},
+                       {"b", "1", "0", "0", ""},
+                       {"b", "2", "0", "0", ""},
+                       {"c", "1", "2", "0", ""}};
+const Rows kArchived = {{"c", "1", "0", "old"}};
+
+// kWorking with row `index` replaced.
+Rows WorkingWith(std::size_t index, std::vector<std::string> row) {
+    Rows rows = kWorking;
+    rows[index] = std::move(row);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(ById, StoreWrites,
+                         Values(WriteCase{"FieldValues",
+                                          [](OrderStore& s) {
+                                              EXPECT_TRUE(s.Write(Variant(21), {{"卖家备注", "加急"}, {"旗帜", 3}}));
+                                          },
+                                          WorkingWith(3, {"b", "2", "0", "3", "加急"}), kArchived},
+                                WriteCase{"MarksOfAWorkingOrder",
+                                          [](OrderStore& s) {
+                                              s.WriteMarks(Variant(10), {2, "送礼"});
+                                          },
+                                          WorkingWith(1, {"a", "1", "0", "2", "送礼"}), kArchived},
+                                WriteCase{"MarksOfAnArchivedOrderReplaceItsArchivedRows",
+                                          [](OrderStore& s) {
+                                              s.WriteMarks(Variant(30), {5, "退货"});
+                                          },
+                                          WorkingWith(4, {"c", "1", "2", "5", "退货"}),
+                                          {{"c", "2", "5", "退货"}}},
+                                WriteCase{"DeletionOfALineAndAWholeOrder",
+                                          [](OrderStore& s) {
+                                              EXPECT_EQ(s.Delete({{Variant(10)}, {Variant("b")}}), 3);
+                                          },
+                                          {kWorking[0], kWorking[4]},
+                                          kArchived},
+                                WriteCase{"ReturnFromTheArchive",
+                                          [](OrderStore& s) { s.ReturnFromArchive("c"); },
+                                          WorkingWith(4, {"c", "1", "1", "0", ""}),
+                                          {}},
+                                WriteCase{"DeletionInTheArchive",
+                                          [](OrderStore& s) {
+                                              EXPECT_EQ(s.DeleteArchived({{}, {Variant("c")}}), 1);
+                                          },
+                                          kWorking,
+                                          {}},
+                                WriteCase{"TakeBackOfAnOrderTheWorkingFileNoLongerHolds",
+                                          [](OrderStore& s) {
+                                              s.Delete({{Variant(30)}, {}});
+                                              EXPECT_TRUE(s.TakeBackFromArchive("c"));
+                                          },
+                                          WorkingWith(4, {"c", "1", "2", "0", "old"}),
+                                          {{"c", "2", "0", "old"}}},
+                                WriteCase{"TakeBackOfAnOrderStillWorkingChangesNothing",
+                                          [](OrderStore& s) { EXPECT_FALSE(s.TakeBackFromArchive("c")); }, kWorking,
+                                          kArchived}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OrderStoreTest, AWriteToAnIdNoLongerThereChangesNothingAndSaysSo) {
     const Rows before = Working();
@@ -145,28 +159,31 @@ TEST_P(FailedWrites, LeaveBothFilesAsTheyWere) {
 
 INSTANTIATE_TEST_SUITE_P(
     AllOrNothing, FailedWrites,
-    ::testing::Values(
-        FailureCase{"DeletionWhoseSecondOrderIsRefused",
-                    "create trigger refuse before delete on shou when old.tid='b' "
-                    "begin select raise(abort, 'refused'); end",
-                    false,
-                    [](OrderStore& s) {
-                        s.Delete({{Variant(10)}, {Variant("b")}});
-                    }},
-        FailureCase{"MarksWhoseArchiveCopyIsRefused",
-                    "create trigger refuse before insert on shou begin select raise(abort, 'refused'); end", true,
-                    [](OrderStore& s) {
-                        s.WriteMarks(Variant(30), {5, "退货"});
-                    }},
-        FailureCase{"BatchMemoWhoseArchiveWriteIsRefused",
-                    "create trigger refuse before update on shou begin select raise(abort, 'refused'); end", true,
-                    [](OrderStore& s) {
-                        ASSERT_TRUE(s.Write(Variant(30), {{"gid", 1}}));
-                        s.WriteListed("卖家备注", Variant("加急"), "1", Variant());
-                    }},
-        FailureCase{"ReturnWhoseWorkingMarkIsRefused",
-                    "create trigger refuse before update on shou begin select raise(abort, 'refused'); end", false,
-                    [](OrderStore& s) { s.ReturnFromArchive("c"); }}),
+    Values(FailureCase{"DeletionWhoseSecondOrderIsRefused",
+                       "create trigger refuse before delete on shou when old.tid='b' "
+                       "begin select raise(abort, 'refused'); end",
+                       false,
+                       [](OrderStore& s) {
+                           s.Delete({{Variant(10)}, {Variant("b")}});
+                       }},
+           FailureCase{"MarksWhoseArchiveCopyIsRefused",
+                       "create trigger refuse before insert on shou begin select raise(abort, 'refused'); end", true,
+                       [](OrderStore& s) {
+                           s.WriteMarks(Variant(30), {5, "退货"});
+                       }},
+           FailureCase{"BatchMemoWhoseArchiveWriteIsRefused",
+                       "create trigger refuse before update on shou begin select raise(abort, 'refused'); end", true,
+                       [](OrderStore& s) {
+                           ASSERT_TRUE(s.Write(Variant(30), {{"gid", 1}}));
+                           s.WriteListed("卖家备注", Variant("加急"), "1", Variant());
+                       }},
+           FailureCase{"ReturnWhoseWorkingMarkIsRefused",
+                       "create trigger refuse before update on shou begin select raise(abort, 'refused'); end", false,
+                       [](OrderStore& s) { s.ReturnFromArchive("c"); }},
+           FailureCase{"TakeBackWhoseCopyIsRefused",
+                       "delete from shou where id=30; "
+                       "create trigger refuse before insert on shou begin select raise(abort, 'refused'); end",
+                       false, [](OrderStore& s) { s.TakeBackFromArchive("c"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

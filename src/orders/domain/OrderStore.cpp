@@ -69,14 +69,36 @@ void OrderStore::WriteListed(const std::string& column, const Variant& value, co
     transaction.Commit();
 }
 
-int OrderStore::Delete(const OrderDeletion& deletion) {
+namespace {
+
+int DeleteFrom(TADOConnection& file, const OrderDeletion& deletion) {
     if (deletion.Empty()) return 0;
     int deleted = 0;
-    TADOTransaction transaction(&orders_);
-    for (const Variant& id : deletion.rows) deleted += orders_.Execute("delete from shou where id=?", {id});
-    for (const Variant& tid : deletion.orders) deleted += orders_.Execute("delete from shou where tid=?", {tid});
+    TADOTransaction transaction(&file);
+    for (const Variant& id : deletion.rows) deleted += file.Execute("delete from shou where id=?", {id});
+    for (const Variant& tid : deletion.orders) deleted += file.Execute("delete from shou where tid=?", {tid});
     transaction.Commit();
     return deleted;
+}
+
+}  // namespace
+
+int OrderStore::Delete(const OrderDeletion& deletion) { return DeleteFrom(orders_, deletion); }
+
+int OrderStore::DeleteArchived(const OrderDeletion& deletion) { return DeleteFrom(archive_, deletion); }
+
+bool OrderStore::TakeBackFromArchive(const std::string& tid) {
+    WorkingFileAttachment attached(archive_, orders_);
+    const std::string working = WorkingFileAttachment::Orders();
+    const std::string columns = qlk::core::CopyColumns(archive_, "main", WorkingFileAttachment::Schema());
+    const std::string notThere = " and not exists (select 1 from " + working + " where tid=?)";
+    TADOTransaction transaction(&archive_);
+    archive_.Execute("update shou set outb=2 where tid=?" + notThere, {Variant(tid), Variant(tid)});
+    const int copied = archive_.Execute(
+        "insert into " + working + " (" + columns + ") select " + columns + " from shou where tid=?" + notThere,
+        {Variant(tid), Variant(tid)});
+    transaction.Commit();
+    return copied > 0;
 }
 
 void OrderStore::ReturnFromArchive(const std::string& tid) {

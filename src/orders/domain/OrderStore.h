@@ -58,6 +58,13 @@ public:
     // An archived order edited again leaves the archive and waits to be copied once more.
     void ReturnFromArchive(const std::string& tid);
 
+    // The archive's own rows: deletes them, all or none; returns the rows deleted.
+    int DeleteArchived(const OrderDeletion& deletion);
+
+    // Copies the archived order `tid` back into the working file as archived (outb 2), when the
+    // working file no longer holds it; false when it still did.
+    bool TakeBackFromArchive(const std::string& tid);
+
 private:
     TADOConnection& orders_;
     TADOConnection& archive_;
