@@ -132,6 +132,8 @@ INSTANTIATE_TEST_SUITE_P(ById, StoreWrites,
 TEST_F(OrderStoreTest, AWriteToAnIdNoLongerThereChangesNothingAndSaysSo) {
     const Rows before = Working();
     EXPECT_FALSE(store_.Write(Variant(99), {{"卖家备注", "加急"}}));
+    EXPECT_FALSE(store_.Write(Variant(99), {}));
+    EXPECT_TRUE(store_.Write(Variant(20), {})) << "nothing to write to a row that is there";
     EXPECT_EQ(Working(), before);
     EXPECT_TRUE(store_.Row(Variant(99), {"tid"}).empty());
     EXPECT_EQ(store_.Row(Variant(20), {"tid", "ordercount"}),

@@ -20,7 +20,13 @@ std::map<std::string, std::string> OrderStore::Row(const Variant& id, const std:
 }
 
 bool OrderStore::Write(const Variant& id, const FieldValues& values) {
-    if (values.empty()) return !Row(id, {}).empty();
+    if (values.empty()) {
+        TADOQuery row;
+        row.SetConnection(&orders_);
+        row.SetSQL(SqlFragment("select 1 from shou where id=?", {id}));
+        row.Open();
+        return !row.IsEmpty();
+    }
     std::string set;
     std::vector<Variant> params;
     for (const auto& [column, value] : values) {
