@@ -114,7 +114,9 @@ void BM_ShipSyncToBareSyncRatio(benchmark::State& state) {
     benchsqlite::MeasureRatio(
         state, [&] { bare(); }, [&] { store.Housekeep(); }, [&] { store.Ship(kShipped); });
 }
-BENCHMARK(BM_ShipSyncToBareSyncRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Both sides wait on the same file syncs, whose time varies from one commit to the next: the
+// median of many rounds keeps one slow sync from deciding the ratio.
+BENCHMARK(BM_ShipSyncToBareSyncRatio)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
 

@@ -306,6 +306,13 @@ TEST_F(FailedArchiving, AnArchiveOfAnOlderLayoutWithoutTheUpdater) {
     EXPECT_TRUE(log_.Contains("单位名称"));
 }
 
+TEST_F(FailedArchiving, AnArchiveOfAnOlderLayoutIsRefusedAlsoWithNothingPrinted) {
+    qlktest::Execute(folder_.OrderDb(), "delete from shou where outb=1");
+    qlktest::Execute(folder_.BackupDb(), "alter table shou drop column 单位名称");
+    orders_ = Lines(folder_.OrderDb());
+    StartAndExpectTheMessage();
+}
+
 TEST_F(FailedArchiving, ABusyArchiveDoesNotHandOver) {
     run_.PlaceUpdater();
     const int previous = TADOConnection::SetDefaultBusyTimeout(100);

@@ -50,6 +50,26 @@ int PurgeArchived(TADOConnection& archive, TDateTime now, int hours) {
     return archive.Execute(purge + "printime<? and " + kHoursSincePrint, {before, nowText, hours});
 }
 
+// The copy's column list from the two tables' columns; see CopyColumns.
+std::string CopyColumnList(const std::vector<std::string>& source, const std::vector<std::string>& target) {
+    std::string list;
+    for (const std::string& name : source) {
+        if (name == "id") continue;
+        if (std::find(target.begin(), target.end(), name) == target.end()) throw ESchemaMissing("shou", name);
+        if (!list.empty()) list += ",";
+        list += qlk::data::QuoteName(name);
+    }
+    return list;
+}
+
+// True when the working file holds a row of the stage: its partial index answers at once, and
+// the copy's statements need not be prepared on the many starts with nothing printed.
+bool AnyNotArchived(TADOConnection& archive, int outb) {
+    qlk::data::Statement probe(archive.Handle(),
+                               "select 1 from " + WorkingShou() + " where " + NotArchived(outb) + " limit 1");
+    return probe.Step();
+}
+
 }  // namespace
 
 WorkingFileAttachment::WorkingFileAttachment(TADOConnection& archive, TADOConnection& orders) : archive_(archive) {
@@ -70,15 +90,7 @@ std::string WorkingFileAttachment::Orders() { return qlk::data::QuoteName(kOrder
 std::string WorkingFileAttachment::Schema() { return kOrderFileAlias; }
 
 std::string CopyColumns(TADOConnection& connection, const std::string& fromSchema, const std::string& toSchema) {
-    const std::vector<std::string> target = ColumnsOf(connection, "shou", toSchema);
-    std::string list;
-    for (const std::string& name : ColumnsOf(connection, "shou", fromSchema)) {
-        if (name == "id") continue;
-        if (std::find(target.begin(), target.end(), name) == target.end()) throw ESchemaMissing("shou", name);
-        if (!list.empty()) list += ",";
-        list += qlk::data::QuoteName(name);
-    }
-    return list;
+    return CopyColumnList(ColumnsOf(connection, "shou", fromSchema), ColumnsOf(connection, "shou", toSchema));
 }
 
 StartupReply ParseStartupReply(const std::string& reply) {
@@ -109,12 +121,15 @@ bool IsOlderVersion(const std::string& own, const std::string& latest) {
 ArchiveResult ArchiveOrders(TADOConnection& archive, TADOConnection& orders, const ArchiveWork& work) {
     const std::string working = WorkingShou();
     WorkingFileAttachment attached(archive, orders);
-    RequireColumns(archive, "shou", kHousekeepingColumns, kOrderFileAlias);
-    RequireColumns(archive, "shou", kHousekeepingColumns);
+    const std::vector<std::string> workingColumns = ColumnsOf(archive, "shou", kOrderFileAlias);
+    const std::vector<std::string> archiveColumns = ColumnsOf(archive, "shou");
+    RequireColumnsIn(workingColumns, "shou", kHousekeepingColumns);
+    RequireColumnsIn(archiveColumns, "shou", kHousekeepingColumns);
     TADOTransaction transaction(&archive);
     ArchiveResult result;
-    if (work.copyPrinted) {
-        const std::string columns = CopyColumns(archive, kOrderFileAlias, "main");
+    // A layout the copy cannot take is refused even when nothing is printed yet.
+    const std::string columns = work.copyPrinted ? CopyColumnList(workingColumns, archiveColumns) : std::string();
+    if (work.copyPrinted && AnyNotArchived(archive, 1)) {
         const std::string printed = NotArchived(1);
         // A re-printed archived line replaces its earlier copy: the same platform order, line
         // and line number.

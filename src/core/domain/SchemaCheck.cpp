@@ -28,7 +28,11 @@ std::vector<std::string> ColumnsOf(TADOConnection& connection, const std::string
 
 void RequireColumns(TADOConnection& connection, const std::string& table, const std::vector<std::string>& columns,
                     const std::string& schema) {
-    const std::vector<std::string> present = ColumnsOf(connection, table, schema);
+    RequireColumnsIn(ColumnsOf(connection, table, schema), table, columns);
+}
+
+void RequireColumnsIn(const std::vector<std::string>& present, const std::string& table,
+                      const std::vector<std::string>& columns) {
     if (present.empty()) throw ESchemaMissing(table);
     for (const std::string& column : columns)
         if (std::find(present.begin(), present.end(), column) == present.end()) throw ESchemaMissing(table, column);

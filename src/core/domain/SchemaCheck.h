@@ -32,5 +32,8 @@ std::vector<std::string> ColumnsOf(TADOConnection& connection, const std::string
 // Raises ESchemaMissing for the table, or the first of `columns`, that the database lacks.
 void RequireColumns(TADOConnection& connection, const std::string& table, const std::vector<std::string>& columns,
                     const std::string& schema = "main");
+// The same check on columns already read with ColumnsOf.
+void RequireColumnsIn(const std::vector<std::string>& present, const std::string& table,
+                      const std::vector<std::string>& columns);
 
 }  // namespace qlk::core
