@@ -111,6 +111,25 @@ size_t BareRead(const fs::path& file, const SqlFragment& statement) {
     return benchsqlite::ReadRows(file, statement.Text(), texts);
 }
 
+// Milliseconds SQLite takes to step through every row of `statement`, reading no value.
+double StepOnlyMs(const fs::path& file, const SqlFragment& statement) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, statement.Text().c_str(), -1, &stmt, nullptr);
+    int mark = 0;
+    for (const Variant& value : statement.Values())
+        sqlite3_bind_text(stmt, ++mark, value.ToString().c_str(), -1, SQLITE_TRANSIENT);
+    QElapsedTimer timer;
+    timer.start();
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+    }
+    const double ms = timer.nsecsElapsed() / 1e6;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return ms;
+}
+
 void BM_SearchToBareReadRatio(benchmark::State& state) {
     TForm1& form = ThePage().Form();
     if (Search(form) != static_cast<size_t>(kLines)) {
@@ -125,7 +144,7 @@ BENCHMARK(BM_SearchToBareReadRatio)->Unit(benchmark::kMillisecond)->Iterations(5
 
 // A status tab chosen over the listed lines, as a click on it does: the list asked again and
 // shown. Both tabs it alternates between list every line. Against bare reads of the two tabs'
-// statements in turn; layer_ms is the switch (target: within 0.2 s, and the ratio within 1.5x).
+// statements in turn; switch_ms is the switch (target: within 0.2 s, and the ratio within 1.5x).
 void BM_TabSwitchToBareReadRatio(benchmark::State& state) {
     TForm1& form = ThePage().Form();
     Search(form);
@@ -150,6 +169,12 @@ void BM_TabSwitchToBareReadRatio(benchmark::State& state) {
         return BareRead(ThePage().OrderDb(), statementOf[bareTab]);
     };
     benchsqlite::MeasureRatio(state, bareRead, switchTab);
+    // The absolute time of a switch, and what SQLite alone takes to run the same statements
+    // without reading a value: the floor under any full re-read of the list.
+    state.counters["switch_ms"] = state.counters["layer_ms"];
+    std::vector<double> stepMs;
+    for (int round = 0; round < 4; ++round) stepMs.push_back(StepOnlyMs(ThePage().OrderDb(), statementOf[round % 2]));
+    state.counters["step_ms"] = benchsqlite::Median(stepMs);
 }
 BENCHMARK(BM_TabSwitchToBareReadRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
 
