@@ -37,7 +37,6 @@ struct RunTally {
 };
 
 struct Run {
-    NumberStore store;
     std::unique_ptr<ProviderSender> sender;
     std::unique_ptr<NumberBatch> batch;
     RunTally tally;
@@ -139,7 +138,7 @@ void TForm12::StartBatchRun(int ticked) {
     Form14->SetCaption("数据处理中，请稍等...");
     Form14->Show();
     main.ADOQuery1->First();
-    run = std::make_unique<Run>(Run{StoreOf(main)});
+    run = std::make_unique<Run>();
     try {
         // Numbers an earlier run or program could not write go into their orders first.
         if (const std::optional<RecoveryReport> recovered = RecoverNumbers(main))
@@ -158,8 +157,8 @@ void TForm12::StartBatchRun(int ticked) {
         };
         run->sender = std::make_unique<ProviderSender>(TakeProviderLink(main, "waybgeta.jsp"),
                                                        PaintingRunner({SpeedButton1, SpeedButton3}, waiting));
-        run->batch = std::make_unique<NumberBatch>(run->store, ProcessJournal(main), *run->sender, std::move(settings),
-                                                   OrdersToNumber(main));
+        run->batch = std::make_unique<NumberBatch>(StorePlaceOf(main), ProcessJournal(main), *run->sender,
+                                                   std::move(settings), OrdersToNumber(main));
     } catch (const std::exception& e) {
         StopOnFailure(*this, e);
         return;

@@ -132,6 +132,14 @@ NumberStore StoreOf(TForm1& main) {
     return NumberStore(*main.ADOConnection2, Station::ThisProcess().id, [&main] { return main.ServerNow(); });
 }
 
+StorePlace StorePlaceOf(TForm1& main) {
+    const TADOConnection& db = *main.ADOConnection2;
+    return {.connectionString = db.ConnectionString(),
+            .busyTimeoutMs = db.BusyTimeout(),
+            .station = Station::ThisProcess().id,
+            .now = [&main] { return main.ServerNow(); }};
+}
+
 NumberJournalFile& ProcessJournal(TForm1& main) {
     static NumberJournalFile journal(main.AppDir, Station::ThisProcess().id);
     return journal;

@@ -8,6 +8,7 @@
 #include "orders/OrderTable.h"
 #include "waybill/domain/NumberRequest.h"
 #include "waybill/domain/NumberStore.h"
+#include "waybill/domain/StoreThread.h"
 #include "waybill/domain/WaybillReply.h"
 
 class TComboBox;
@@ -32,6 +33,8 @@ PreparedRequest PrepareRequest(TForm1& main, ApplyInputs in, const RequestForm& 
 
 // The order file's number store for this program, on the server clock.
 NumberStore StoreOf(TForm1& main);
+// The same store as a batch run opens it on a connection of its own.
+StorePlace StorePlaceOf(TForm1& main);
 // This program's journal file in its program folder.
 NumberJournalFile& ProcessJournal(TForm1& main);
 // Writes back what the journal files and table hold for orders that lack their numbers; false

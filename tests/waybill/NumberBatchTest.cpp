@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <numeric>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "devserver/Devserver.h"
 #include "platform/data/ADO.h"
@@ -78,6 +80,14 @@ protected:
 struct Program {
     explicit Program(const qlktest::ProgramFolder& folder, const std::string& station)
         : store(Connect(db, folder), station, [] { return Now(); }), journal(folder.Path(), station) {}
+    // Where its batch runs open their store; `opened` hears the store's connection.
+    StorePlace Place(std::function<void(TADOConnection&)> opened = {}) {
+        return {.connectionString = db.ConnectionString(),
+                .busyTimeoutMs = db.BusyTimeout(),
+                .station = store.StationId(),
+                .now = [] { return Now(); },
+                .opened = std::move(opened)};
+    }
     static TADOConnection& Connect(TADOConnection& db, const qlktest::ProgramFolder& folder) {
         db.SetConnectionString(folder.OrderDb().string());
         db.Open();
@@ -114,7 +124,7 @@ TEST_F(NumberBatchTest, TwoProgramsOnOneOrderFileNumberEachOrderOnce) {
     BatchSettings settings = SandboxSettings();
     settings.claimAhead = 4;
     settings.holdNumbers = std::chrono::milliseconds(0);
-    NumberBatch runA(a.store, a.journal, sender, settings, ids), runB(b.store, b.journal, sender, settings, ids);
+    NumberBatch runA(a.Place(), a.journal, sender, settings, ids), runB(b.Place(), b.journal, sender, settings, ids);
     std::map<OrderOutcome, int> outcomes;
     while (!runA.Over() || !runB.Over())
         for (NumberBatch* run : {&runA, &runB})
@@ -142,7 +152,7 @@ TEST_F(NumberBatchTest, ANumberForAnOrderNumberedMeanwhileIsKept) {
     sender.during = [this](const std::string& order) {
         if (order == "O2") qlktest::Execute(folder_.OrderDb(), "update shou set 快递单号='SF100' where 订单号='O2'");
     };
-    NumberBatch run(a.store, a.journal, sender, SandboxSettings(), ids);
+    NumberBatch run(a.Place(), a.journal, sender, SandboxSettings(), ids);
     while (run.Next()) {
     }
     EXPECT_EQ(NumbersByOrder(), (std::map<std::string, std::string>{{"O1", "YT700000001"}, {"O2", "SF100"}}));
@@ -153,19 +163,10 @@ TEST_F(NumberBatchTest, ANumberForAnOrderNumberedMeanwhileIsKept) {
               (qlktest::Rows{{"O2", "YT700000002", "numbered"}}));
 }
 
-// ---- a kill at any moment
+// ---- against the stand-in server
 
-// A run of 100 orders against the stand-in server, killed at its step `killAt`: the child kills
-// itself as a statement starts or as a request goes out or comes back. Then the next program
-// recovers and numbers the rest, and every number the server handed out is on its order or in
-// the journal, none on two orders, and every order has exactly one.
-class KillSweep : public NumberBatchTest {
+class StandInRun : public NumberBatchTest {
 protected:
-    void SetUp() override {
-        ids_ = AddOrders(100);
-        std::filesystem::copy_file(folder_.OrderDb(), folder_.File("pristine.dba"));
-    }
-
     ProviderLink Link() const {
         ProviderLink link;
         link.providerMode = 1;
@@ -174,12 +175,103 @@ protected:
         return link;
     }
 
+    // The server forgets what it handed out and has numbers for every run.
+    void FreshAccount() { http_.Get(server_.Origin() + "/devserver/waybill?forget=1&quantity=100000"); }
+
+    // Every number the server handed out is on its order or in the journal, none on two orders,
+    // and each of the `orders` took exactly one.
+    void ExpectNothingLost(int orders) {
+        std::map<std::string, std::string> placed;  // number -> where
+        for (const auto& [order, number] : NumbersByOrder()) {
+            EXPECT_TRUE(IsWaybillNumber(number)) << order << " holds \"" << number << "\"";
+            EXPECT_TRUE(placed.emplace(number, order).second) << number << " is on two orders";
+        }
+        for (const auto& row : qlktest::Query(folder_.OrderDb(), "select number, state from waybill_journal"))
+            placed.emplace(row[0], "journal " + row[1]);
+        std::istringstream issued(http_.Get(server_.Origin() + "/devserver/waybill/issued"));
+        int count = 0;
+        for (std::string line; std::getline(issued, line); ++count) {
+            const std::string number = line.substr(0, line.find('\t'));
+            EXPECT_TRUE(placed.count(number)) << number << " was handed out and lost";
+        }
+        EXPECT_EQ(count, orders) << "every order took one number, none a second";
+    }
+
+    devservertest::Devserver server_{{"--deploy", (qlktest::DataDir() / "deploy.ini").string()}};
+    TIdHTTP http_;
+};
+
+// Another program that wants to write to the order file gets it whenever a request is about to go
+// out: the run's writes go beside its exchanges and never wait for one. The outcomes come in the
+// list's order, orders settled without an exchange among them.
+TEST_F(StandInRun, ARunNumbersEveryOrderInOrderAndNeverHoldsTheFileForAnExchange) {
+    const std::vector<long long> ids = AddOrders(40);
+    FreshAccount();
+    qlktest::Execute(folder_.OrderDb(), "update shou set 快递单号='SF'||订单号 where 订单号 in ('O7','O31')");
+    Program p(folder_, qlk::os::HostName() + ":" + std::to_string(::getpid()) + ":probe");
+    struct Probing : NumberSender {
+        Probing(ProviderLink link, const std::filesystem::path& file) : real(std::move(link)) {
+            sqlite3_open(file.c_str(), &other);
+            sqlite3_busy_timeout(other, 0);
+        }
+        ~Probing() override { sqlite3_close(other); }
+        Exchanged Send(const std::string& request) override {
+            // A write under way ends without this request; one held across requests never does.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            bool free = false;
+            while (!held && !free) {
+                free = sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+                if (free)
+                    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+                else if (std::chrono::steady_clock::now() > giveUp)
+                    held = true;
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return real.Send(request);
+        }
+        ProviderSender real;
+        sqlite3* other = nullptr;
+        bool held = false;
+    } sender(Link(), folder_.OrderDb());
+    BatchSettings settings = SandboxSettings();
+    settings.claimAhead = 6;
+    settings.holdNumbers = std::chrono::milliseconds(1);
+    NumberBatch run(p.Place(), p.journal, sender, settings, ids);
+    std::vector<long long> seen;
+    std::map<OrderOutcome, int> outcomes;
+    while (const std::optional<BatchEvent> event = run.Next()) {
+        seen.push_back(event->orderId);
+        ++outcomes[event->outcome];
+    }
+    EXPECT_FALSE(sender.held) << "the order file stayed locked while a request went out";
+    EXPECT_EQ(seen, ids);
+    EXPECT_EQ(outcomes[OrderOutcome::Fetched], 38);
+    EXPECT_EQ(outcomes[OrderOutcome::Numbered], 2);
+    ExpectNothingLost(38);
+    EXPECT_TRUE(qlktest::Query(folder_.OrderDb(), "select * from waybill_claim").empty()) << "no claim is left";
+}
+
+// ---- a kill at any moment
+
+// A run of 100 orders against the stand-in server, killed at its step `killAt`: the child kills
+// itself as a statement starts or as a request goes out or comes back. Then the next program
+// recovers and numbers the rest, and every number the server handed out is on its order or in
+// the journal, none on two orders, and every order has exactly one.
+class KillSweep : public StandInRun {
+protected:
+    void SetUp() override {
+        ids_ = AddOrders(100);
+        std::filesystem::copy_file(folder_.OrderDb(), folder_.File("pristine.dba"));
+    }
+
     // Runs the batch in a child process that kills itself at step `killAt` (none for 0); false
     // when the run ended before it got there, and then the file "steps" says how many it took.
     bool RunKilledAt(int killAt) {
         const pid_t child = ::fork();
         if (child == 0) {
-            static int steps = 0;
+            // The run's writes go beside its requests, so steps come from two threads.
+            static std::atomic<int> steps = 0;
             static int limit = 0;
             limit = killAt;
             auto step = [] {
@@ -187,13 +279,15 @@ protected:
             };
             const std::string station = qlk::os::HostName() + ":" + std::to_string(::getpid()) + ":child";
             Program p(folder_, station);
-            sqlite3_trace_v2(
-                p.db.Handle(), SQLITE_TRACE_STMT,
-                [](unsigned, void* count, void*, void*) {
-                    (*static_cast<decltype(step)*>(count))();
-                    return 0;
-                },
-                &step);
+            auto traced = [&step](TADOConnection& db) {
+                sqlite3_trace_v2(
+                    db.Handle(), SQLITE_TRACE_STMT,
+                    [](unsigned, void* count, void*, void*) {
+                        (*static_cast<decltype(step)*>(count))();
+                        return 0;
+                    },
+                    &step);
+            };
             // A request going out and its reply coming back are steps too.
             struct Steps : NumberSender {
                 Steps(ProviderLink link, std::function<void()> step) : real(std::move(link)), step(std::move(step)) {}
@@ -206,14 +300,14 @@ protected:
                 ProviderSender real;
                 std::function<void()> step;
             } sender(Link(), step);
-            NumberBatch run(p.store, p.journal, sender, SandboxSettings(), ids_);
+            NumberBatch run(p.Place(traced), p.journal, sender, SandboxSettings(), ids_);
             try {
                 while (run.Next()) {
                 }
             } catch (...) {
                 ::_exit(1);
             }
-            std::ofstream(folder_.File("steps")) << steps;
+            std::ofstream(folder_.File("steps")) << steps.load();
             ::_exit(0);
         }
         int status = 0;
@@ -228,28 +322,10 @@ protected:
         Program p(folder_, station);
         RecoverIssuedNumbers(p.store, &p.journal, folder_.Path());
         ProviderSender sender(Link());
-        NumberBatch run(p.store, p.journal, sender, SandboxSettings(), ids_);
+        NumberBatch run(p.Place(), p.journal, sender, SandboxSettings(), ids_);
         while (const std::optional<BatchEvent> event = run.Next())
             ASSERT_TRUE(event->outcome == OrderOutcome::Fetched || event->outcome == OrderOutcome::Numbered)
                 << static_cast<int>(event->outcome) << " " << event->text;
-    }
-
-    void ExpectNothingLost(int killAt) {
-        SCOPED_TRACE(killAt);
-        std::map<std::string, std::string> placed;  // number -> where
-        for (const auto& [order, number] : NumbersByOrder()) {
-            EXPECT_TRUE(IsWaybillNumber(number)) << order << " holds \"" << number << "\"";
-            EXPECT_TRUE(placed.emplace(number, order).second) << number << " is on two orders";
-        }
-        for (const auto& row : qlktest::Query(folder_.OrderDb(), "select number, state from waybill_journal"))
-            placed.emplace(row[0], "journal " + row[1]);
-        std::istringstream issued(http_.Get(server_.Origin() + "/devserver/waybill/issued"));
-        int count = 0;
-        for (std::string line; std::getline(issued, line); ++count) {
-            const std::string number = line.substr(0, line.find('\t'));
-            EXPECT_TRUE(placed.count(number)) << number << " was handed out and lost";
-        }
-        EXPECT_EQ(count, 100) << "every order took one number, none a second";
     }
 
     // The steps of a whole run.
@@ -264,7 +340,7 @@ protected:
     void Reset() {
         std::filesystem::copy_file(folder_.File("pristine.dba"), folder_.OrderDb(),
                                    std::filesystem::copy_options::overwrite_existing);
-        http_.Get(server_.Origin() + "/devserver/waybill?forget=1&quantity=100000");
+        FreshAccount();
     }
 
     void Sweep(const std::vector<int>& killPoints) {
@@ -272,13 +348,12 @@ protected:
             Reset();
             const bool killed = RunKilledAt(killAt);
             Complete();
-            ExpectNothingLost(killAt);
+            SCOPED_TRACE(killAt);
+            ExpectNothingLost(100);
             if (!killed || HasFailure()) return;
         }
     }
 
-    devservertest::Devserver server_{{"--deploy", (qlktest::DataDir() / "deploy.ini").string()}};
-    TIdHTTP http_;
     std::vector<long long> ids_;
 };
 

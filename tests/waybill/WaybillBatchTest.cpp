@@ -11,7 +11,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <set>
 #include <thread>
 #include <string_view>
 
@@ -68,25 +70,37 @@ protected:
     }
 };
 
-// Hands each statement the program starts on the order file to `onStatement`, before it runs.
+// Hands each statement the program starts on the order file to `onStatement`, before it runs: on
+// the window's connection and on every one opened meanwhile (a batch run writes on its own).
 class StatementWatch {
 public:
     using Handler = std::function<void(sqlite3* db, std::string_view sql)>;
-    explicit StatementWatch(Handler onStatement)
-        : db_(Form1->ADOConnection2->Handle()), onStatement_(std::move(onStatement)) {
-        sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &Started, this);
+    explicit StatementWatch(Handler onStatement) : onStatement_(std::move(onStatement)) {
+        current = this;
+        Hook(Form1->ADOConnection2->Handle());
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&Opened));
     }
-    ~StatementWatch() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
+    ~StatementWatch() {
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&Opened));
+        sqlite3_trace_v2(Form1->ADOConnection2->Handle(), 0, nullptr, nullptr);
+        current = nullptr;
+    }
     StatementWatch(const StatementWatch&) = delete;
     StatementWatch& operator=(const StatementWatch&) = delete;
 
 private:
-    static int Started(unsigned, void* self, void*, void* sql) {
-        auto& watch = *static_cast<StatementWatch*>(self);
-        watch.onStatement_(watch.db_, static_cast<const char*>(sql));
+    static int Opened(sqlite3* db, const char**, const sqlite3_api_routines*) {
+        Hook(db);
+        return SQLITE_OK;
+    }
+    static void Hook(sqlite3* db) { sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &Started, nullptr); }
+    static int Started(unsigned, void*, void* statement, void* sql) {
+        if (StatementWatch* watch = current)
+            watch->onStatement_(sqlite3_db_handle(static_cast<sqlite3_stmt*>(statement)),
+                                static_cast<const char*>(sql));
         return 0;
     }
-    sqlite3* db_;
+    static inline std::atomic<StatementWatch*> current = nullptr;
     Handler onStatement_;
 };
 
@@ -319,25 +333,29 @@ TEST_F(BatchRun, AnOrderFileHeldBusyLosesNoNumber) {
     Form1->ADOConnection2->SetBusyTimeout(busyTimeout);
 }
 
-// No transaction holds the shared order file while a request is out: other programs on it never
-// wait on the network.
-TEST_F(BatchRun, NoTransactionIsOpenWhileARequestIsOut) {
+// The run writes its numbers beside its requests, but never holds the shared order file while one is
+// out: another program that wants to write gets the file during every request.
+TEST_F(BatchRun, AnotherProgramGetsTheOrderFileWhileARequestIsOut) {
     UseProvider(1);
     AddTicked(4, {{2, {{"快递单号", "OLD"}}}});
-    Server().Script(kBatchProxy, {.body = NumberReply(1, "YT1"), .delay = std::chrono::milliseconds(40)});
-    int samples = 0, inTransaction = 0;
+    Server().Script(kBatchProxy, {.body = NumberReply(1, "YT1"), .delay = std::chrono::milliseconds(1000)});
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(Program().Folder().OrderDb().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    std::set<std::size_t> freeDuring;  // the requests during which the file was free
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (!qlk::vcl::WorkingWhilePainting()) return;
-        ++samples;
-        if (!sqlite3_get_autocommit(Form1->ADOConnection2->Handle())) ++inTransaction;
+        if (sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        freeDuring.insert(Server().RequestsTo(kBatchProxy).size());
     });
     watch.start(5);
     Start();
     RunBatch();
+    watch.stop();
+    sqlite3_close(other);
     EXPECT_EQ(Numbered(), "B1 B2 B3 B4 ");
-    EXPECT_GT(samples, 0);
-    EXPECT_EQ(inTransaction, 0);
+    for (std::size_t request : {1, 2, 3}) EXPECT_TRUE(freeDuring.count(request)) << "request " << request;
 }
 
 // While a provider keeps a request waiting, the windows keep painting and the progress line says

@@ -43,34 +43,38 @@ std::string ReplyForLog(const std::string& reply) {
     return reply.substr(0, kLoggedReply) + "…(" + std::to_string(reply.size()) + " bytes in all)";
 }
 
-NumberBatch::NumberBatch(NumberStore& store, NumberJournalFile& journal, NumberSender& sender, BatchSettings settings,
+NumberBatch::NumberBatch(StorePlace place, NumberJournalFile& journal, NumberSender& sender, BatchSettings settings,
                          std::vector<long long> orderIds)
-    : store_(store),
+    : now_(place.now),
       journal_(journal),
       sender_(sender),
       settings_(std::move(settings)),
       ids_(std::move(orderIds)),
-      lastWrite_(Clock::now()) {}
+      lastWrite_(Clock::now()),
+      store_(std::move(place)) {}
 
 std::optional<BatchEvent> NumberBatch::Next() {
     for (;;) {
-        if (!events_.empty()) {
-            BatchEvent event = std::move(events_.front());
-            events_.pop_front();
-            return event;
-        }
         if (over_) return std::nullopt;
-        const bool waitedLongEnough = !waiting_.empty() && Clock::now() - lastWrite_ >= settings_.holdNumbers;
-        if (claimed_.empty() || waitedLongEnough) {
-            if (claimed_.empty() && next_ >= ids_.size()) {
+        if (writing_ && store_.Done()) Collect();
+        if (claimed_.empty()) {
+            // A write under way may have claimed the next orders.
+            if (writing_) {
+                Collect();
+                continue;
+            }
+            if (next_ >= ids_.size()) {
                 Finish();
                 return std::nullopt;
             }
-            Write(true);
+            StartWrite(ClaimsWanted());
+            Collect();
             continue;
         }
+        if (!writing_ && WriteDue()) StartWrite(ClaimsWanted());
         const Claimed order = std::move(claimed_.front());
         claimed_.pop_front();
+        if (order.settled) return order.settled;
         BatchEvent event = Exchange(order);
         if (event.stop != StopReason::None) over_ = true;
         return event;
@@ -79,50 +83,104 @@ std::optional<BatchEvent> NumberBatch::Next() {
 
 void NumberBatch::Finish() {
     over_ = true;
-    for (const Claimed& order : claimed_) released_.push_back(order.orderId);
+    // A write that failed leaves its numbers in the journal file; a second try would only wait as long again.
+    Collect();
+    for (const Claimed& order : claimed_)
+        if (!order.settled) released_.push_back(order.orderId);
     claimed_.clear();
     if (waiting_.empty() && released_.empty()) return;
-    Write(false);
+    StartWrite(0);
+    Collect();
+}
+
+// Numbers wait no longer than the run allows, and the next orders are claimed while a window of
+// them is still in hand, so the run seldom waits for a write.
+bool NumberBatch::WriteDue() const {
+    if (!waiting_.empty() && Clock::now() - lastWrite_ >= settings_.holdNumbers) return true;
+    return next_ < ids_.size() && claimed_.size() <= ClaimWindow() / 2;
+}
+
+std::size_t NumberBatch::ClaimsWanted() const {
+    const std::size_t window = ClaimWindow();
+    return claimed_.size() < window ? window - claimed_.size() : 0;
+}
+
+// The numbers that wait and the claims to let go go to the store's thread, which writes them with
+// the next claims while this one goes on.
+void NumberBatch::StartWrite(std::size_t claims) {
+    writing_ = std::make_unique<Writing>();
+    writing_->waiting = std::move(waiting_);
+    writing_->released = std::move(released_);
+    waiting_.clear();
+    released_.clear();
+    Writing& writing = *writing_;
+    store_.Start([this, &writing, claims, next = next_](NumberStore& store) {
+        writing.written = Transact(store, writing, claims, next);
+    });
+    lastWrite_ = Clock::now();
+}
+
+// Takes the outcome of the write under way, waiting for it.
+void NumberBatch::Collect() {
+    if (!writing_) return;
+    std::unique_ptr<Writing> writing = std::move(writing_);
+    try {
+        store_.Wait();
+    } catch (...) {
+        // Its numbers wait on, safe in the journal file, for the next write.
+        waiting_.insert(waiting_.begin(), writing->waiting.begin(), writing->waiting.end());
+        released_.insert(released_.begin(), writing->released.begin(), writing->released.end());
+        throw;
+    }
+    Written& written = writing->written;
+    // The order file now holds every number the journal file holds, unless more came meanwhile.
+    if (waiting_.empty()) journal_.Clear();
+    next_ = written.next;
+    for (Claimed& order : written.claimed) claimed_.push_back(std::move(order));
+    for (const KeptNumber& k : written.kept) {
+        qlk::os::Log("waybill number " + k.issued.number + " of order " + k.issued.tradeNo +
+                     " kept in the journal: " + ReasonCode(k.reason));
+        kept_.push_back(k);
+    }
 }
 
 // The numbers that wait go into their orders, the claims of orders that got none go, and the next
-// orders are claimed and their requests built: one transaction, and nothing changes here until it
-// is committed, as a busy file may make it run again.
-void NumberBatch::Write(bool claimMore) {
-    TADOConnection& db = store_.Connection();
-    std::vector<KeptNumber> kept;
-    std::deque<Claimed> claimed;
-    std::deque<BatchEvent> events;
-    std::size_t next = next_;
-    store_.InTransaction([&] {
-        kept.clear();
-        claimed.clear();
-        events.clear();
-        next = next_;
-        for (const Waiting& w : waiting_) {
-            StoreOutcome outcome = store_.Store(w.issued, "", w.columns);
-            kept.insert(kept.end(), outcome.kept.begin(), outcome.kept.end());
+// orders are claimed and their requests built: one transaction on the store's thread, touching
+// nothing of the run but what it returns, as a busy file may make it run again.
+NumberBatch::Written NumberBatch::Transact(NumberStore& store, const Writing& writing, std::size_t claims,
+                                           std::size_t next) const {
+    TADOConnection& db = store.Connection();
+    Written written;
+    store.InTransaction([&] {
+        written = Written{.next = next};
+        for (const Waiting& w : writing.waiting) {
+            StoreOutcome outcome = store.Store(w.issued, "", w.columns);
+            written.kept.insert(written.kept.end(), outcome.kept.begin(), outcome.kept.end());
         }
-        for (long long id : released_) store_.Release(id);
-        const std::size_t window = ClaimWindow();
-        while (claimMore && claimed_.size() + claimed.size() < window && next < ids_.size()) {
-            const long long id = ids_[next++];
-            const ClaimResult claim = store_.Claim(id, "");
+        for (long long id : writing.released) store.Release(id);
+        std::size_t taken = 0;
+        auto settle = [&](long long id, OrderOutcome outcome, std::string text = {}) {
+            written.claimed.push_back(
+                {.orderId = id, .settled = BatchEvent{.orderId = id, .outcome = outcome, .text = std::move(text)}});
+        };
+        while (taken < claims && written.next < ids_.size()) {
+            const long long id = ids_[written.next++];
+            const ClaimResult claim = store.Claim(id, "");
             if (claim == ClaimResult::HeldElsewhere) {
-                events.push_back({.orderId = id, .outcome = OrderOutcome::HeldElsewhere});
+                settle(id, OrderOutcome::HeldElsewhere);
                 continue;
             }
             const std::optional<OrderRow> row = claim == ClaimResult::Claimed ? ReadOrderRow(db, id) : std::nullopt;
             if (!row) {
-                events.push_back({.orderId = id, .outcome = OrderOutcome::Numbered});
+                settle(id, OrderOutcome::Numbered);
                 continue;
             }
             Claimed order{.orderId = id, .order = row->order, .parcels = row->weight >= 2};
             if (!HasContents(order.order.contents)) {
                 // An order in refund without contents is not asked for.
                 if (!row->goods.refund.empty()) {
-                    store_.Release(id);
-                    events.push_back({.orderId = id, .outcome = OrderOutcome::PassedOver});
+                    store.Release(id);
+                    settle(id, OrderOutcome::PassedOver);
                     continue;
                 }
                 order.order.contents = ComposeContents(settings_.contents, row->goods);
@@ -142,35 +200,25 @@ void NumberBatch::Write(bool claimMore) {
                     db.Execute(sql + " where id=?", params);
                 });
             if (!prepared.refusal.empty()) {
-                store_.Release(id);
-                events.push_back({.orderId = id, .outcome = OrderOutcome::NotSendable, .text = prepared.refusal});
+                store.Release(id);
+                settle(id, OrderOutcome::NotSendable, prepared.refusal);
                 continue;
             }
             order.request = prepared.text;
             order.districtIndex = prepared.districtIndex;
-            claimed.push_back(std::move(order));
+            written.claimed.push_back(std::move(order));
+            ++taken;
         }
     });
-    // The order file now holds every number the journal file holds.
-    journal_.Clear();
-    waiting_.clear();
-    released_.clear();
-    next_ = next;
-    for (Claimed& order : claimed) claimed_.push_back(std::move(order));
-    for (BatchEvent& event : events) events_.push_back(std::move(event));
-    for (const KeptNumber& k : kept) {
-        qlk::os::Log("waybill number " + k.issued.number + " of order " + k.issued.tradeNo +
-                     " kept in the journal: " + ReasonCode(k.reason));
-        kept_.push_back(k);
-    }
-    lastWrite_ = Clock::now();
+    return written;
 }
 
-// As many orders as the run asks for while numbers may wait: other programs on the order file
-// find the rest free, and the writes of a run of quick exchanges share few commits.
+// As many orders as the run asks for in twice the time numbers may wait: a write has the second
+// half to go on beside, other programs on the order file find the rest free, and the writes of a
+// run of quick exchanges share few commits.
 std::size_t NumberBatch::ClaimWindow() const {
     std::size_t window = 8;
-    if (exchangeTime_.count() > 0) window = static_cast<std::size_t>(settings_.holdNumbers / exchangeTime_) + 1;
+    if (exchangeTime_.count() > 0) window = 2 * static_cast<std::size_t>(settings_.holdNumbers / exchangeTime_) + 1;
     return std::clamp<std::size_t>(window, 1, std::max<std::size_t>(settings_.claimAhead, 1));
 }
 
@@ -249,7 +297,7 @@ void NumberBatch::Hold(const Claimed& order, const std::string& number, const Ro
                               .provider = settings_.providerMode,
                               .templateName = settings_.templateTab,
                               .number = number,
-                              .time = store_.NowText()};
+                              .time = DateTimeToText(now_())};
     journal_.Append(issued);
     waiting_.push_back(
         {issued, NumberedColumns(number, order.parcels, routing, settings_.templateTab, settings_.inputs.tmpl.wpid)});

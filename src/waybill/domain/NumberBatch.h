@@ -2,16 +2,21 @@
 // A batch run of waybill numbers over a list of orders, without any window: each order is
 // claimed, its request built and sent, and the number written into the program's journal file
 // before anything else happens with it; the numbers then go into their orders together, at most
-// `holdNumbers` later, in one transaction that also claims the next orders. No transaction is
-// open while a request is out, so other programs on a shared order file never wait on the network.
+// `holdNumbers` later, in one transaction that also claims the next orders. That transaction runs
+// on the store's own thread and connection while the next orders' requests go out, so the disk's
+// syncs cost the run little time of its own; it never waits for a reply, so other programs on a
+// shared order file never wait on the network.
 #include <chrono>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "waybill/domain/NumberRequest.h"
 #include "waybill/domain/NumberStore.h"
+#include "waybill/domain/StoreThread.h"
 #include "waybill/domain/WaybillReply.h"
 
 namespace qlk::waybill {
@@ -65,12 +70,14 @@ struct BatchEvent {
 
 class NumberBatch {
 public:
-    NumberBatch(NumberStore& store, NumberJournalFile& journal, NumberSender& sender, BatchSettings settings,
+    // The run's store opens at `place` on a thread of its own.
+    NumberBatch(StorePlace place, NumberJournalFile& journal, NumberSender& sender, BatchSettings settings,
                 std::vector<long long> orderIds);
 
-    // The next order's outcome. An order's exchange happens here, and so does the writing of the
-    // numbers that have waited long enough, with the claims of the next orders. Nothing once the
-    // run is over; after a stop the caller calls Finish.
+    // The next order's outcome, in the list's order. An order's exchange happens here; the writing
+    // of the numbers that have waited long enough, with the claims of the next orders, starts here
+    // and goes on beside the next exchanges. Nothing once the run is over; after a stop the caller
+    // calls Finish.
     std::optional<BatchEvent> Next();
     // Writes the numbers still waiting into their orders and lets every claim of the run go.
     void Finish();
@@ -85,23 +92,40 @@ private:
         bool parcels = false;  // 重量 counts two or more parcels
         std::string request;
         int districtIndex = 0;
+        std::optional<BatchEvent> settled;  // what it came to without an exchange
     };
     struct Waiting {
         IssuedNumber issued;
         ColumnValues columns;
     };
-    void Write(bool claimMore);
+    // What one write did: the next orders claimed or settled, in the list's order, and numbers it
+    // kept in the journal table instead of their orders.
+    struct Written {
+        std::deque<Claimed> claimed;
+        std::vector<KeptNumber> kept;
+        std::size_t next = 0;
+    };
+    // A write under way: the numbers and claims it took are the run's again only if it fails.
+    struct Writing {
+        std::vector<Waiting> waiting;
+        std::vector<long long> released;
+        Written written;
+    };
+    void StartWrite(std::size_t claims);
+    void Collect();
+    bool WriteDue() const;
+    std::size_t ClaimsWanted() const;
+    Written Transact(NumberStore& store, const Writing& writing, std::size_t claims, std::size_t next) const;
     BatchEvent Exchange(const Claimed& order);
     void Hold(const Claimed& order, const std::string& number, const Routing& routing);
 
-    NumberStore& store_;
+    std::function<TDateTime()> now_;
     NumberJournalFile& journal_;
     NumberSender& sender_;
     BatchSettings settings_;
     std::vector<long long> ids_;
     std::size_t next_ = 0;
     std::deque<Claimed> claimed_;
-    std::deque<BatchEvent> events_;
     std::vector<Waiting> waiting_;
     std::vector<long long> released_;
     std::vector<KeptNumber> kept_;
@@ -109,6 +133,9 @@ private:
     std::chrono::steady_clock::time_point lastWrite_;
     std::chrono::steady_clock::duration exchangeTime_{};  // a running average
     bool over_ = false;
+    std::unique_ptr<Writing> writing_;
+    // Last: its thread ends before anything it works on goes.
+    StoreThread store_;
 };
 
 // The columns a number writes into its order: the number unless the order counts several parcels,

@@ -1,0 +1,92 @@
+#include "waybill/domain/StoreThread.h"
+
+#include <optional>
+
+#include "platform/data/ADO.h"
+#include "platform/os/Log.h"
+#include "waybill/domain/NumberStore.h"
+
+namespace qlk::waybill {
+
+StoreThread::StoreThread(StorePlace place) : place_(std::move(place)), thread_([this] { Serve(); }) {}
+
+StoreThread::~StoreThread() {
+    try {
+        Wait();
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("waybill numbers: a write left when the run ended", e);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void StoreThread::Start(std::function<void(NumberStore&)> work) {
+    Wait();
+    {
+        std::lock_guard lock(mutex_);
+        work_ = std::move(work);
+        finished_ = false;
+        failure_ = nullptr;
+    }
+    busy_ = true;
+    changed_.notify_all();
+}
+
+bool StoreThread::Done() {
+    if (!busy_) return true;
+    std::lock_guard lock(mutex_);
+    return finished_;
+}
+
+void StoreThread::Wait() {
+    if (!busy_) return;
+    std::exception_ptr failure;
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return finished_; });
+        failure = std::exchange(failure_, nullptr);
+    }
+    busy_ = false;
+    if (failure) std::rethrow_exception(failure);
+}
+
+void StoreThread::Serve() {
+    // Opened by the first work, on this thread, and closed with it.
+    TADOConnection db;
+    std::optional<NumberStore> store;
+    for (;;) {
+        std::function<void(NumberStore&)> work;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return stop_ || work_; });
+            if (!work_) return;
+            work = std::move(work_);
+            work_ = nullptr;
+        }
+        std::exception_ptr failure;
+        try {
+            if (!store) {
+                db.SetConnectionString(place_.connectionString);
+                db.SetBusyTimeout(place_.busyTimeoutMs);
+                db.Open();
+                if (place_.opened) place_.opened(db);
+                store.emplace(db, place_.station, place_.now);
+            }
+            work(*store);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            std::lock_guard lock(mutex_);
+            failure_ = failure;
+            finished_ = true;
+        }
+        changed_.notify_all();
+    }
+}
+
+}  // namespace qlk::waybill

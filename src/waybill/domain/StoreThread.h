@@ -1,0 +1,63 @@
+#pragma once
+// A run's writes to the order file go beside its requests: they run on a thread of their own, on a
+// connection that thread opens and alone uses, while the caller goes on asking for numbers. The
+// program's own connection is never touched from here, so it needs no lock of SQLite's.
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/text/SysUtils.h"
+
+class TADOConnection;
+
+namespace qlk::waybill {
+
+class NumberStore;
+
+// Where a store of its own opens: the order file as the program's connection names it, the wait
+// for another client's lock, the station whose claims it makes and the clock that dates them.
+struct StorePlace {
+    std::string connectionString;
+    int busyTimeoutMs = 10000;
+    std::string station;
+    std::function<TDateTime()> now;
+    // Heard on the store's thread once its connection is open.
+    std::function<void(TADOConnection&)> opened;
+};
+
+// One piece of work at a time on the store's thread; the caller collects it with Wait.
+class StoreThread {
+public:
+    explicit StoreThread(StorePlace place);
+    // Waits for the work under way; its failure goes to the log.
+    ~StoreThread();
+    StoreThread(const StoreThread&) = delete;
+    StoreThread& operator=(const StoreThread&) = delete;
+
+    // Starts `work` after the work under way has been collected.
+    void Start(std::function<void(NumberStore&)> work);
+    // Work started and not yet collected.
+    bool Busy() const { return busy_; }
+    // The work under way is done and Wait would not block.
+    bool Done();
+    // Waits for the work under way, raising what it raised.
+    void Wait();
+
+private:
+    void Serve();
+
+    StorePlace place_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::function<void(NumberStore&)> work_;
+    std::exception_ptr failure_;
+    bool busy_ = false;      // the caller's view: started, not collected
+    bool finished_ = false;  // the work ran to its end
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+}  // namespace qlk::waybill
