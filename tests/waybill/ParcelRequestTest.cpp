@@ -133,6 +133,8 @@ TEST_F(SeveralParcels, EachExpressDataParcelHasAnOrderCodeOfItsOwn) {
     EXPECT_EQ(codes, (std::vector<std::string>{"YDK021-5555P11", "YDK021-5555P12", "YDK021-5555P13"}));
     EXPECT_EQ(Stored("P1", "快递单号"), "ZT3001 ZT3002 ZT3003");
     EXPECT_EQ(Stored("P1", "重量"), "3.0");
+    EXPECT_TRUE(qlktest::Query(Program().Folder().OrderDb(), "select number, state from waybill_journal").empty())
+        << "the earlier parcels' numbers stay the order's: none is recorded as replaced";
 }
 
 TEST_F(SeveralParcels, AFailedParcelKeepsTheEarlierOnesAndAnotherPressStartsAfresh) {

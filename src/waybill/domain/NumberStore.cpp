@@ -48,6 +48,15 @@ bool Holds(const std::string& numbers, const std::string& number) {
     return false;
 }
 
+// Whether every number of `held` stays among `numbers`: a further parcel's numbers keep the earlier ones.
+bool HoldsAll(const std::string& numbers, const std::string& held) {
+    std::istringstream in(held);
+    std::string one;
+    while (in >> one)
+        if (!Holds(numbers, one)) return false;
+    return true;
+}
+
 std::string Field(std::string text) {
     for (char& c : text)
         if (c == '\t' || c == '\n' || c == '\r') c = ' ';
@@ -225,7 +234,7 @@ StoreOutcome NumberStore::Store(const IssuedNumber& issued, const std::string& e
         if (column == "快递单号") numbers = &value.Text();
     if (!numbers) {
         if (!Holds(holds, issued.number)) keep(issued, KeptReason::Parcel);
-    } else if (!holds.empty() && !Holds(*numbers, holds)) {
+    } else if (!holds.empty() && !HoldsAll(*numbers, holds)) {
         IssuedNumber old = issued;
         old.templateName = order[0][1].ToString();
         old.number = holds;
