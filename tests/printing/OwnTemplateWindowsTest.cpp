@@ -1,8 +1,10 @@
 // The template windows' 编辑 and 预览 on the program's own engine: the designer opens on the
 // template with the current order and saves a change; the note preview shows the order's note.
+// Both windows are designed larger than the test screen and must fit it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
 
 #include <filesystem>
 #include <fstream>
@@ -27,6 +29,13 @@ std::string FileText(const std::filesystem::path& file) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+// Its size: where a maximised window lies is the window manager's part.
+void ExpectWithinTheScreen(const QWidget& window) {
+    const QSize work = window.screen()->availableGeometry().size();
+    EXPECT_TRUE(window.width() <= work.width() && window.height() <= work.height())
+        << window.objectName().toStdString() << " is larger than the screen's work area";
 }
 
 class OwnTemplateWindows : public ::testing::Test {
@@ -60,6 +69,7 @@ TEST_F(OwnTemplateWindows, EditOpensTheDesignerWithTheCurrentOrderAndSavesAChang
     DesignerWindow* designer = Engine().Designer();
     ASSERT_TRUE(designer);
     EXPECT_TRUE(designer->isVisible());
+    ExpectWithinTheScreen(*designer);
     EXPECT_EQ(designer->File(), Rept("zto0.rmf"));
     EXPECT_EQ(designer->Sample().order.at("姓名"), "张三");
     ASSERT_EQ(designer->Sample().lines.size(), 1u);
@@ -84,6 +94,7 @@ TEST_F(OwnTemplateWindows, NotePreviewShowsTheCurrentOrdersNote) {
     ASSERT_TRUE(preview);
     EXPECT_TRUE(preview->isVisible());
     EXPECT_EQ(preview->windowTitle().toStdString(), "发货单预览");
+    ExpectWithinTheScreen(*preview);
     ASSERT_EQ(preview->PageCount(), 1);
     ASSERT_EQ(preview->Documents().size(), 1u);
     EXPECT_EQ(preview->Documents()[0].order.at("姓名"), "张三");

@@ -13,6 +13,7 @@
 #include "platform/printengine/DesignerWindow.h"
 #include "platform/printengine/PreviewWindow.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
 
 namespace qlk::print {
 
@@ -328,7 +329,7 @@ void OwnPrintEngine::ShowDesigner(const std::string& fileName, const PrintData& 
     if (designer_ && !designer_->CloseAsked()) return;
     delete designer_.data();
     designer_ = new DesignerWindow(file, layout, sample);
-    designer_->show();
+    ShowWithinWorkArea(*designer_);
     designer_->raise();
     designer_->activateWindow();
 }

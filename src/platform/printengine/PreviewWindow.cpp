@@ -7,6 +7,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "platform/vcl/Forms.h"
+
 namespace qlk::print {
 
 namespace {
@@ -58,7 +60,7 @@ void PreviewWindow::ShowDocuments(const std::string& title, const Template& layo
         for (QImage& page : RenderPages(layout, data, kPreviewDpi)) pages_.push_back(std::move(page));
     zoom_ = 1.0;
     ShowPages();
-    show();
+    ShowWithinWorkArea(*this);
     raise();
     activateWindow();
 }

@@ -38,6 +38,22 @@ void ShowMaximizedOnWorkArea(QWidget& window) {
     window.showMaximized();
 }
 
+}  // namespace
+
+void ShowWithinWorkArea(QWidget& window) {
+    const QScreen* screen = PrimaryScreen();
+    if (!window.isVisible() && screen) {
+        const QSize work = screen->availableGeometry().size();
+        if (window.width() > work.width() || window.height() > work.height()) {
+            ShowMaximizedOnWorkArea(window);
+            return;
+        }
+    }
+    window.show();
+}
+
+namespace {
+
 // The forms layer opens documents through the desktop services once it is in use.
 void UseDesktopServices() {
     static const bool installed = [] {

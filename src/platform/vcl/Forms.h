@@ -219,3 +219,6 @@ private:
 int ParamCount();
 std::string ParamStr(int index);  // 0 is the program
 void ReleaseCapture();
+// Shows a plain window of the program's own: one larger than the screen's work area opens
+// maximised on it, so every edge stays in reach; on larger screens it keeps its size.
+void ShowWithinWorkArea(QWidget& window);
