@@ -184,12 +184,22 @@ void RequestNumber(TForm12& dialog, TForm1& main) {
         return;
     }
     if (main.ProviderMode == 4) main.Memo1->SetText(request.text);
-    // The dialog's 取消 and close stay possible while the provider answers.
+    // The dialog's 取消 and close stay possible while the provider answers; a provider that keeps
+    // the order waiting is seen to be waited for, until its answer.
+    bool boxShown = false;
+    auto waiting = [&boxShown](int seconds) {
+        if (!Form14->Visible()) {
+            Form14->Show();
+            boxShown = true;
+        }
+        Form14->Progress("正在获取单号，等待回复" + std::to_string(seconds) + "秒");
+    };
     ProviderSender sender(TakeProviderLink(main, "waybgeta1.jsp"),
-                          PaintingRunner({dialog.SpeedButton1, dialog.SpeedButton3}));
+                          PaintingRunner({dialog.SpeedButton1, dialog.SpeedButton3}, waiting));
     // A print run tries a request that got no answer once more, where that cannot cost a second number.
     const int attempts = mode == 2 || main.ProviderMode == 3 ? 2 : 1;
     const Exchanged exchanged = SendSafely(sender, main.ProviderMode, request.text, attempts);
+    if (boxShown) Form14->Hide();
     if (exchanged.kind != Exchanged::Kind::Reply) {
         ReleaseCurrentOrder(main);
         if (exchanged.kind == Exchanged::Kind::Refused)

@@ -2,6 +2,8 @@
 // check, each provider's request and reply, and the failures a user is told of.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTimer>
@@ -12,6 +14,7 @@
 #include "waybill/domain/NumberRequest.h"
 #include "entry/Unit10.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Responsive.h"
 #include "printing/Unit5.h"
 #include "shops/Unit2.h"
 #include "shops/Unit31.h"
@@ -401,6 +404,25 @@ TEST_F(WaybillEngine, WhileTheProviderAnswersOnlyCancelTakesInput) {
     EXPECT_FALSE(visibleAfterCancel) << "取消 closed the dialog while the provider answered";
     EXPECT_EQ(Sent(1), 1u) << "确定 took no input meanwhile";
     EXPECT_EQ(Stored("W1", "快递单号"), "YT500001");
+}
+
+// A single order's provider that keeps it waiting: the progress box says how long, and goes with
+// the answer.
+TEST_F(WaybillEngine, AWaitForTheProviderIsShownUntilItsAnswer) {
+    UseProvider(1);
+    AddOrder("W2");
+    Reload();
+    Server().Rescript(NumberPath(1), {.body = NumberReply(1, "YT500002"), .delay = std::chrono::milliseconds(2500)});
+    std::vector<std::string> seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (qlk::vcl::WorkingWhilePainting() && Form14->Visible()) seen.push_back(Form14->Label1->Caption());
+    });
+    watch.start(50);
+    EXPECT_EQ(Press(1, "W2"), 0);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "正在获取单号，等待回复1秒"), seen.end());
+    EXPECT_FALSE(Form14->Visible());
+    EXPECT_EQ(Stored("W2", "快递单号"), "YT500002");
 }
 
 // An exchange that broke off may have bought a number already: it is reported, never repeated.
