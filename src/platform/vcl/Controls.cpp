@@ -423,9 +423,10 @@ bool TControl::WidgetEvent(QObject* watched, QEvent* event) {
         }
         break;
     case QEvent::Move:
+        // A window's x() and y() are its frame's; its bounds are set for its inside.
         if (watched == widget_) {
-            left_ = widget_->x();
-            top_ = widget_->y();
+            left_ = widget_->geometry().x();
+            top_ = widget_->geometry().y();
         }
         break;
     case QEvent::FocusOut:

@@ -101,6 +101,22 @@ TEST_F(Forms, AFormOfWidthZeroStaysOutOfSight) {
     EXPECT_TRUE(form->Widget()->isVisible());
 }
 
+// A window's place is where its inside lies: resizing it again and again (a progress box that
+// widens with its line) leaves it where it was, under a frame too.
+TEST_F(Forms, AWindowResizedAgainAndAgainStaysInPlace) {
+    form->SetBorderStyle(bsDialog);
+    form->SetBounds(200, 150, 280, 53);
+    form->Show();
+    QApplication::processEvents();
+    const QRect placed = form->Widget()->geometry();
+    for (int width = 290; width < 390; width += 10) {
+        form->SetWidth(width);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(form->Widget()->geometry().topLeft(), placed.topLeft());
+    EXPECT_EQ(std::make_pair(form->Left(), form->Top()), std::make_pair(placed.x(), placed.y()));
+}
+
 TEST_F(Forms, AWindowLargerThanTheScreenFitsItsWorkAreaAndASmallerOneKeepsItsDesign) {
     const int w = Screen->WorkAreaWidth(), h = Screen->WorkAreaHeight();
     using Bounds = std::array<int, 4>;  // left, top, width, height
