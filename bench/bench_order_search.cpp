@@ -20,6 +20,7 @@
 #include "BareSqlite.h"
 #include "QtBenchMain.h"
 #include "Install.h"
+#include "app/WindowLinks.h"
 #include "core/Unit1.h"
 #include "orders/Thumbnails.h"
 #include "platform/data/ADO.h"
@@ -63,6 +64,7 @@ public:
                 QString::fromStdString((dir_ / "pic" / qlk::orders::ThumbnailFileName(PictureUrl(i))).string()), "PNG");
         }
 
+        qlk::app::ConnectWindows();
         form_ = new TForm1(nullptr);
         form_->AppDir = dir_.string() + "/";
         form_->ADOConnection2->SetConnectionString((dir_ / "order.dba").string());

@@ -17,7 +17,7 @@
 #include "core/Unit16.h"
 #include "core/Unit17.h"
 #include "core/Unit22.h"
-#include "core/Unit26.h"
+#include "shops/Unit26.h"
 #include "core/Unit3.h"
 #include "core/Unit30.h"
 #include "core/Unit33.h"

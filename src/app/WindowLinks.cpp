@@ -60,10 +60,35 @@ void WritePrintSettings(TIniFile& ini) {
     ini.WriteString("kyset", "gotype", print.ComboBox6->Text());
 }
 
+void BuildMainWindow(TForm1& main, qlk::core::MainWindowPlace place) {
+    using enum qlk::core::MainWindowPlace;
+    switch (place) {
+    case OrderPage: main.CreateOrderListControls(); break;
+    case HistoryPage:
+        main.CreateHistoryPageControls();
+        main.CreateStatisticsPageControls();
+        break;
+    case SettingsPage: main.CreateContentsControls(); break;
+    case PagesEnd:
+        main.BindTemplateCommands();
+        main.CreatePrintCommands();
+        break;
+    case WindowEnd:
+        main.CreateWaybillGatewayControls();
+        main.CreateWaybillCommands();
+        main.CreateShopControls();
+        main.CreateOrderEditingCommands();
+        main.CreateDetailCommandControls();
+        main.CreateDownloadCommands();
+        break;
+    }
+}
+
 }  // namespace
 
 void ConnectWindows() {
     qlk::core::WindowLinks& links = qlk::core::Links();
+    links.buildMainWindow = BuildMainWindow;
     links.offerAuthorisation = OfferAuthorisation;
     links.newAccountPhone = [](const std::string& phone) { Form6->Edit5->SetText(phone); };
     links.loginOpening = [] { Form9->Panel3->SetVisible(false); };

@@ -1,5 +1,7 @@
 #include "core/Unit1.h"
 
+#include <stdexcept>
+
 #include "core/Databases.h"
 #include "core/FormBuild.h"
 #include "core/Settings.h"
@@ -14,6 +16,7 @@
 TForm1* Form1 = nullptr;
 
 using qlk::core::AddPage;
+using qlk::core::MainWindowPlace;
 using qlk::core::Make;
 using qlk::core::Place;
 using qlk::core::PlaceCaptioned;
@@ -34,6 +37,14 @@ int DpiIndexOf(int ppi) {
     }
 }
 
+// The subsystems' controls sit between core's own: each place keeps the creation order, and with
+// it the tab order and what overlaps what.
+void AddSubsystemControls(TForm1& main, MainWindowPlace place) {
+    const auto& build = qlk::core::Links().buildMainWindow;
+    if (!build) throw std::logic_error("the main window's subsystem controls are not connected");
+    build(main, place);
+}
+
 }  // namespace
 
 void TForm1::ListShops(TDBLookupComboBox* selector) {
@@ -48,12 +59,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     CreateDataObjects();
     CreateControls();
     BuildCoreControls();
-    CreateWaybillGatewayControls();
-    CreateWaybillCommands();
-    CreateShopControls();
-    CreateOrderEditingCommands();
-    CreateDetailCommandControls();
-    CreateDownloadCommands();
+    AddSubsystemControls(*this, MainWindowPlace::WindowEnd);
     OnCreate = [this](TObject* s) { FormCreate(s); };
 }
 
@@ -188,13 +194,12 @@ void TForm1::CreateControls() {
     ScrollBox2 = Place<TScrollBox>(this, Panel1, "ScrollBox2", 340, 40, 500, 40);
     CheckBox47 = PlaceCaptioned<TCheckBox>(this, Panel1, "CheckBox47", "订单自动合并", 216, 50, 110, 20);
     Panel8 = PlaceHidden<TPanel>(this, TabSheet1, "Panel8", 0, 108, 210, 500);
-    CreateOrderListControls();
+    AddSubsystemControls(*this, MainWindowPlace::OrderPage);
 
     // History page.
     DateTimePicker3 = Place<TDateTimePicker>(this, TabSheet5, "DateTimePicker3", 8, 8, 96, 24);
     DateTimePicker4 = Place<TDateTimePicker>(this, TabSheet5, "DateTimePicker4", 112, 8, 96, 24);
-    CreateHistoryPageControls();
-    CreateStatisticsPageControls();
+    AddSubsystemControls(*this, MainWindowPlace::HistoryPage);
 
     // Settings page.
     SpeedButton15 = PlaceCaptioned<TSpeedButton>(this, TabSheet2, "SpeedButton15", "快递单模板设置", 8, 8, 110, 28);
@@ -246,11 +251,9 @@ void TForm1::CreateControls() {
     SpeedButton9 = PlaceCaptioned<TSpeedButton>(this, TabSheet2, "SpeedButton9", "保存", 800, top, 60, 26);
     DBLookupComboBox1 = Place<TDBLookupComboBox>(this, TabSheet2, "DBLookupComboBox1", 344, 160, 140, 24);
     ListShops(DBLookupComboBox1);
-    DBLookupComboBox1->OnCloseUp = [this](TObject* s) { DBLookupComboBox1CloseUp(s); };
     DBLookupComboBox2 = Place<TDBLookupComboBox>(this, TabSheet2, "DBLookupComboBox2", 344, 190, 140, 24);
     ListShops(DBLookupComboBox2);
-    DBLookupComboBox2->OnCloseUp = [this](TObject* s) { DBLookupComboBox1CloseUp(s); };
-    CreateContentsControls();
+    AddSubsystemControls(*this, MainWindowPlace::SettingsPage);
 
     // Extension page.
     Panel38 = PlaceHidden<TPanel>(this, TabSheet3, "Panel38", 0, 0, 800, 500);
@@ -264,8 +267,7 @@ void TForm1::CreateControls() {
     SpeedButton35 = PlaceCaptioned<TSpeedButton>(this, TabSheet4, "SpeedButton35", "软件升级", 8, 30, 90, 28);
     SpeedButton35->OnClick = [this](TObject* s) { SpeedButton35Click(s); };
 
-    BindTemplateCommands();
-    CreatePrintCommands();
+    AddSubsystemControls(*this, MainWindowPlace::PagesEnd);
 
     Timer1 = Make<TTimer>(this, "Timer1");
     Timer1->SetInterval(1800000);
@@ -306,7 +308,8 @@ void TForm1::FormCreate(TObject*) {
     ChooseStartShop(*this);
     ADOConnection2->Execute("update shou set gid=0 where gid=1");
     if (!ConnectArchiveDatabase(*this)) return;
-    DBLookupComboBox1CloseUp(DBLookupComboBox1);
+    // The shop switch as the settings page's shop box runs it.
+    if (DBLookupComboBox1->OnCloseUp) DBLookupComboBox1->OnCloseUp(DBLookupComboBox1);
 
     const auto& printRows = qlk::core::Links().printRows;
     PrintEngine = LoadPrintEngine(AppDir, printRows ? printRows() : nullptr);

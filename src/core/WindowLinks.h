@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+class TForm1;
 class TIdHTTP;
 class TIniFile;
 
@@ -22,7 +23,16 @@ struct AuthorisationOffer {
     std::string token;        // the code the maker's server holds for the shop
 };
 
+// The places in the main window's construction where the subsystems add their controls: after the
+// order page's bars, the history page's dates, the settings page's shop boxes, the last page, and
+// core's own controls.
+enum class MainWindowPlace { OrderPage, HistoryPage, SettingsPage, PagesEnd, WindowEnd };
+
 struct WindowLinks {
+    // ---- main window
+    // Adds the subsystems' controls and commands at `place`; the window cannot be made without it.
+    std::function<void(TForm1&, MainWindowPlace)> buildMainWindow;
+
     // ---- login
     // Opens the authorisation dialog modally, prepared with the offer.
     std::function<void(const AuthorisationOffer&)> offerAuthorisation;

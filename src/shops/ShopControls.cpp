@@ -59,6 +59,8 @@ void TForm1::CreateShopControls() {
     SpeedButton7->OnClick = [this](TObject* s) { SpeedButton7Click(s); };
     SpeedButton32->OnClick = [this](TObject* s) { SpeedButton32Click(s); };
     DBLookupComboboxEh1->OnCloseUp = [this](TObject* s) { DBLookupComboboxEh1CloseUp(s); };
+    DBLookupComboBox1->OnCloseUp = [this](TObject* s) { DBLookupComboBox1CloseUp(s); };
+    DBLookupComboBox2->OnCloseUp = [this](TObject* s) { DBLookupComboBox1CloseUp(s); };
 }
 
 void TForm1::SpeedButton7Click(TObject*) { Form31->SpeedButton7->Click(); }

@@ -12,7 +12,7 @@
 #include "core/Unit15.h"
 #include "core/Unit16.h"
 #include "core/Unit22.h"
-#include "core/Unit26.h"
+#include "shops/Unit26.h"
 #include "core/Unit33.h"
 #include "download/Unit29.h"
 #include "exchange/Unit20.h"

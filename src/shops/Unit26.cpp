@@ -1,4 +1,4 @@
-#include "core/Unit26.h"
+#include "shops/Unit26.h"
 
 #include "core/Settings.h"
 #include "core/Unit1.h"
