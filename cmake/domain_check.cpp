@@ -1,2 +1,3 @@
-// Links the whole domain library into a program without Qt Widgets (see src/CMakeLists.txt).
+// An empty program the layer checks link whole libraries into (see src/CMakeLists.txt): the
+// domain library without Qt Widgets, core without the subsystems.
 int main() { return 0; }
