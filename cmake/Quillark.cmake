@@ -61,9 +61,10 @@ function(qlk_use_shared_qt_pch target)
   target_precompile_headers(${target} REUSE_FROM qlk_shared_qt_pch)
 endfunction()
 
-# qlk_test(NAME FOLDER DEPS ...): one GoogleTest program per test folder.
+# qlk_test(NAME FOLDER [PER_SHARD n] [ALONE test ...] DEPS ...): one GoogleTest program per test
+# folder.
 function(qlk_test name folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PER_SHARD" "DEPS;ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${folder}/*.cpp")
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${QLK_WARNINGS})
@@ -71,16 +72,20 @@ function(qlk_test name folder)
   target_link_libraries(${name} PRIVATE qlk_testsupport qlk_testmain ${ARG_DEPS})
   # Test files pull in the same Qt headers: the shared precompiled header cuts a third of their time.
   qlk_use_shared_qt_pch(${name})
-  # CTest runs the program in shards of about sixteen tests, each shard a process of its own, so
-  # the tests of one program run in parallel. (A process per test would spend more time loading
-  # Qt and making the first window than testing.) `ctest -R test_core` still picks one program.
+  # CTest runs the program in shards of about PER_SHARD tests (sixteen unless told), each shard a
+  # process of its own, so the tests of one program run in parallel. (A process per test would
+  # spend more time loading Qt and making the first window than testing.) `ctest -R test_core`
+  # still picks one program.
   set(count 0)
   foreach(source IN LISTS sources)
     file(STRINGS "${source}" tests REGEX "^TEST(_F|_P)?\\(")
     list(LENGTH tests n)
     math(EXPR count "${count} + ${n}")
   endforeach()
-  math(EXPR shards "(${count} + 15) / 16")
+  if(NOT ARG_PER_SHARD)
+    set(ARG_PER_SHARD 16)
+  endif()
+  math(EXPR shards "(${count} + ${ARG_PER_SHARD} - 1) / ${ARG_PER_SHARD}")
   if(shards LESS 1)
     set(shards 1)
   endif()
@@ -89,11 +94,32 @@ function(qlk_test name folder)
   if(IS_DIRECTORY /dev/shm)
     list(APPEND environment "TMPDIR=/dev/shm")
   endif()
+  # ALONE names tests that spend seconds on kills, child processes or a real page engine: each
+  # runs in a process of its own that CTest starts first, so no shard waits behind them. Such a
+  # run passes only when its test ran and passed, so a renamed test cannot slip out of the suite.
+  set(rest "")
+  foreach(test IN LISTS ARG_ALONE)
+    add_test(NAME ${name}/${test} COMMAND ${name} --gtest_filter=${test})
+    set_tests_properties(${name}/${test} PROPERTIES
+      ENVIRONMENT "${environment}"
+      PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [1-9][0-9]* tests?\\."
+      FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]"
+      COST 1000
+      TIMEOUT 600)
+    list(APPEND rest "-${test}")
+  endforeach()
+  set(filter "")
+  if(rest)
+    list(JOIN rest ":" rest)
+    string(REPLACE ":-" ":" rest "${rest}")
+    set(filter "--gtest_filter=${rest}")
+  endif()
   math(EXPR last "${shards} - 1")
   foreach(index RANGE ${last})
-    add_test(NAME ${name}/${index} COMMAND ${name})
+    add_test(NAME ${name}/${index} COMMAND ${name} ${filter})
     set_tests_properties(${name}/${index} PROPERTIES
       ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
+      COST ${ARG_PER_SHARD}
       TIMEOUT 600)
   endforeach()
 endfunction()
