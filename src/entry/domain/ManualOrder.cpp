@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "entry/domain/Senders.h"
+#include "orders/domain/OrderStore.h"
 #include "platform/data/ADO.h"
 #include "platform/data/QuoteName.h"
 #include "platform/text/Gbk.h"
@@ -152,14 +153,7 @@ std::int64_t Insert(TADOConnection& orders, const ColumnValues& values) {
 }
 
 void Update(TADOConnection& orders, std::int64_t id, const ColumnValues& values) {
-    std::string assignments;
-    std::vector<Variant> params;
-    for (const auto& [column, value] : values) {
-        assignments += (assignments.empty() ? "" : ",") + qlk::data::QuoteName(column) + "=?";
-        params.push_back(value);
-    }
-    params.emplace_back(id);
-    orders.Execute("update shou set " + assignments + " where id=?", params);
+    orders.Execute(qlk::orders::RowUpdate(Variant(id), values));
 }
 
 constexpr double kLargestAmount = 99999999.99;

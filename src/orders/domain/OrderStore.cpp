@@ -19,6 +19,17 @@ std::map<std::string, std::string> OrderStore::Row(const Variant& id, const std:
     return row;
 }
 
+SqlFragment RowUpdate(const Variant& id, const FieldValues& values) {
+    std::string set;
+    std::vector<Variant> params;
+    for (const auto& [column, value] : values) {
+        set += (set.empty() ? "" : ",") + qlk::data::QuoteName(column) + "=?";
+        params.push_back(value);
+    }
+    params.push_back(id);
+    return SqlFragment("update shou set " + set + " where id=?", std::move(params));
+}
+
 bool OrderStore::Write(const Variant& id, const FieldValues& values) {
     if (values.empty()) {
         TADOQuery row;
@@ -27,14 +38,7 @@ bool OrderStore::Write(const Variant& id, const FieldValues& values) {
         row.Open();
         return !row.IsEmpty();
     }
-    std::string set;
-    std::vector<Variant> params;
-    for (const auto& [column, value] : values) {
-        set += (set.empty() ? "" : ",") + qlk::data::QuoteName(column) + "=?";
-        params.push_back(value);
-    }
-    params.push_back(id);
-    return orders_.Execute("update shou set " + set + " where id=?", params) > 0;
+    return orders_.Execute(RowUpdate(id, values)) > 0;
 }
 
 void OrderStore::WriteMarks(const Variant& id, const OrderMarks& marks) {

@@ -19,6 +19,9 @@ namespace qlk::orders {
 using FieldValues = std::vector<std::pair<std::string, Variant>>;
 
 // The seller's own marks on an order.
+// "update shou set <columns> where id=?" with the values and the id bound.
+SqlFragment RowUpdate(const Variant& id, const FieldValues& values);
+
 struct OrderMarks {
     int flag = 0;      // 旗帜, 0 for none
     std::string memo;  // 卖家备注

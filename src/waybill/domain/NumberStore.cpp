@@ -10,8 +10,8 @@
 #include <thread>
 #include <utility>
 
+#include "orders/domain/OrderStore.h"
 #include "platform/data/ADO.h"
-#include "platform/data/QuoteName.h"
 #include "platform/data/SqliteStatement.h"
 #include "platform/os/Log.h"
 #include "platform/os/System.h"
@@ -242,16 +242,7 @@ StoreOutcome NumberStore::Store(const IssuedNumber& issued, const std::string& e
         old.appended = false;
         keep(old, KeptReason::Replaced);
     }
-    if (!columns.empty()) {
-        std::string sql = "update shou set ";
-        std::vector<Variant> values;
-        for (const auto& [column, value] : columns) {
-            sql += (values.empty() ? "" : ",") + qlk::data::QuoteName(column) + "=?";
-            values.push_back(value);
-        }
-        values.emplace_back(issued.orderId);
-        db_.Execute(sql + " where id=?", values);
-    }
+    if (!columns.empty()) db_.Execute(qlk::orders::RowUpdate(Variant(issued.orderId), columns));
     outcome.stored = true;
     return outcome;
 }
