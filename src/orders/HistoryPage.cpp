@@ -13,6 +13,7 @@
 #include "orders/ArchiveSync.h"
 #include "orders/HistorySearch.h"
 #include "orders/OrderSearch.h"
+#include "orders/OrderTable.h"
 #include "platform/data/Compact.h"
 #include "platform/os/Log.h"
 #include "platform/vcl/Dialogs.h"
@@ -306,21 +307,20 @@ void TForm1::DBGridEh3CellClick(TColumnEh* column) {
     TADOQuery& archived = *ADOQuery2;
     // The row is found by its id: the buffer's row number is a place in its own view.
     if (!archived.Active() || !archived.Locate("id", rows.FieldByName("id")->Value())) return;
-    const auto toggled = [](TDataSet& dataset) {
-        dataset.Edit();
-        TField* gid = dataset.FieldByName("gid");
-        gid->SetAsInteger(gid->AsInteger() == 0 ? 1 : 0);
-        dataset.Post();
-    };
+    const Variant id = archived.FieldByName("id")->Value();
+    const qlk::orders::StoredEdit edit =
+        qlk::orders::AsStoredBy(archived, {{"gid", archived.FieldByName("gid")->AsInteger() == 0 ? 1 : 0}});
     try {
-        toggled(archived);
+        if (!qlk::orders::StoreOf(*this).WriteArchived(id, edit.columns))
+            throw EDatabaseError(qlk::orders::kOrderVanished);
     } catch (const std::exception& e) {
-        archived.Cancel();
         qlk::os::LogSwallowed("history tick", e);
         ShowMessage("勾选未能保存，" + qlk::core::InOwnWords(e));
         return;
     }
-    toggled(rows);
+    // The history's export reads the ticks from the query.
+    archived.TakeStoredValues(edit.fields);
+    rows.TakeStoredValues(edit.fields);
 }
 
 void TForm1::DBGridEh3MouseUp(TObject*, TMouseButton button, TShiftState, int x, int y) {

@@ -16,15 +16,27 @@ void WriteValues(TDataSet& dataset, const FieldValues& values) {
 
 OrderStore StoreOf(TForm1& form) { return OrderStore(*form.ADOConnection2, *form.ADOConnection1); }
 
+StoredEdit AsStoredBy(const TDataSet& query, const FieldValues& values) {
+    StoredEdit edit;
+    for (const auto& [name, value] : values) {
+        const TField* field = query.FieldByName(name);
+        Variant converted = TField::Convert(field->DataType(), value, name);
+        if (!field->Origin().empty()) edit.columns.emplace_back(field->Origin(), converted);
+        edit.fields.emplace_back(name, std::move(converted));
+    }
+    return edit;
+}
+
 void PostOrderEdit(TForm1& form, const FieldValues& values) {
     TMemTableEh& buffer = *form.MemTableEh1;
     TADOQuery& orders = *form.ADOQuery1;
     // The buffer's row number is a place in its sorted and filtered view, not in the query.
     const Variant id = buffer.Active() && !buffer.IsEmpty() ? buffer.FieldByName("id")->Value() : Variant();
-    if (id.IsNull() || !orders.Active() || !orders.Locate("id", id))
-        throw EDatabaseError("找不到要修改的订单，它可能已被删除，请点击查询刷新列表后再试！");
-    WriteValues(buffer, values);
-    WriteValues(orders, values);
+    if (id.IsNull() || !orders.Active() || !orders.Locate("id", id)) throw EDatabaseError(kOrderVanished);
+    const StoredEdit edit = AsStoredBy(orders, values);
+    if (!StoreOf(form).Write(id, edit.columns)) throw EDatabaseError(kOrderVanished);
+    buffer.TakeStoredValues(edit.fields);
+    orders.TakeStoredValues(edit.fields);
 }
 
 void ShowInGridOnly(TForm1& form, const FieldValues& values) {

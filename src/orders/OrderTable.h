@@ -9,6 +9,7 @@
 #include "platform/data/SqlFragment.h"
 #include "platform/data/Variant.h"
 
+class TDataSet;
 class TForm1;
 
 namespace qlk::orders {
@@ -16,9 +17,19 @@ namespace qlk::orders {
 // The order store over the main window's connections: order.dba and its archive.
 OrderStore StoreOf(TForm1& form);
 
-// Posts the values in the buffer's current row and writes the same values into the orders
-// query's row of the same id, which stores them. Raises, changing nothing, when the query no
-// longer holds that row.
+inline constexpr const char* kOrderVanished = "找不到要修改的订单，它可能已被删除，请点击查询刷新列表后再试！";
+
+// Values (field name, value) of a list query's row as its store takes them: converted to the
+// fields' types, under the fields' base-table columns.
+struct StoredEdit {
+    FieldValues columns;  // what the store writes
+    FieldValues fields;   // what the list's rows take
+};
+StoredEdit AsStoredBy(const TDataSet& query, const FieldValues& values);
+
+// Writes the values into the order file's row of the buffer's current order, then shows them in
+// that row of the buffer and of the orders query without writing again. Raises, changing
+// nothing, when the query or the file no longer holds that order.
 void PostOrderEdit(TForm1& form, const FieldValues& values);
 
 // Posts the values in the buffer's current row only: the grid shows them until the list is read

@@ -75,6 +75,15 @@ TEST_F(OrderTable, FieldEditOfARowTheQueryNoLongerHoldsIsRefused) {
     EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from shou where gid=1"), (Rows{{"0"}}));
 }
 
+TEST_F(OrderTable, FieldEditOfAnOrderAnotherStationDeletedIsRefusedAndShowsNothing) {
+    ASSERT_TRUE(Form1->MemTableEh1->Locate("tid", Variant(std::string("t2"))));
+    qlktest::Execute(folder_.OrderDb(), "delete from shou where tid='t2'");
+    EXPECT_THROW(qlk::orders::PostOrderEdit(*Form1, {{"gid", 1}}), EDatabaseError);
+    EXPECT_TRUE(Form1->MemTableEh1->FieldByName("gid")->IsNull()) << "the grid shows no tick the file lacks";
+    ASSERT_TRUE(Form1->ADOQuery1->Locate("tid", Variant(std::string("t2"))));
+    EXPECT_TRUE(Form1->ADOQuery1->FieldByName("gid")->IsNull());
+}
+
 TEST_F(OrderTable, StatementReloadsTheBufferAndKeepsTheRow) {
     Form1->MemTableEh1->SetRecNo(3);
     const std::string tid = BufferTid();

@@ -154,6 +154,26 @@ TEST_F(HistoryPage, ATickIsStoredInTheArchiveAndASecondOneTakesItBack) {
     EXPECT_EQ(gidOf("H1"), "0");
 }
 
+TEST_F(HistoryPage, TheExportSeesATickAndATickOfAnOrderDeletedMeanwhileSaysSoAndTicksNothing) {
+    Start();
+    Query("买家ID", "全部");
+    TDBGridColumnsEh& columns = *Form1->DBGridEh3->Columns();
+    ASSERT_TRUE(Form1->MemTableEh3->Locate("订单号", "H2"));
+    Form1->DBGridEh3CellClick(columns[0]);
+    ASSERT_TRUE(Form1->ADOQuery2->Locate("订单号", Variant("H2")));
+    EXPECT_EQ(Form1->ADOQuery2->FieldByName("gid")->AsInteger(), 1) << "the export reads the ticks here";
+
+    ASSERT_TRUE(Form1->MemTableEh3->Locate("订单号", "H1"));
+    qlktest::Execute(folder_.BackupDb(), "delete from shou where 订单号='H1'");
+    program_.Dialogs().AnswerMessage();
+    Form1->DBGridEh3CellClick(columns[0]);
+    EXPECT_EQ(program_.Dialogs().MessageTexts(),
+              (Names{"勾选未能保存，找不到要修改的订单，它可能已被删除，请点击查询刷新列表后再试！"}));
+    EXPECT_EQ(Form1->MemTableEh3->FieldByName("gid")->AsInteger(), 0);
+    ASSERT_TRUE(Form1->ADOQuery2->Locate("订单号", Variant("H1")));
+    EXPECT_EQ(Form1->ADOQuery2->FieldByName("gid")->AsInteger(), 0);
+}
+
 TEST_F(HistoryPage, ZebraRows) {
     Start();
     Form1->CheckBox46->SetChecked(true);

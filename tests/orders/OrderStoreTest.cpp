@@ -90,6 +90,12 @@ INSTANTIATE_TEST_SUITE_P(ById, StoreWrites,
                                               EXPECT_TRUE(s.Write(Variant(21), {{"卖家备注", "加急"}, {"旗帜", 3}}));
                                           },
                                           WorkingWith(3, {"b", "2", "0", "3", "加急"}), kArchived},
+                                WriteCase{"FieldValuesOfAnArchivedRow",
+                                          [](OrderStore& s) {
+                                              EXPECT_TRUE(s.WriteArchived(Variant(7), {{"卖家备注", "加急"}}));
+                                          },
+                                          kWorking,
+                                          {{"c", "1", "0", "加急"}}},
                                 WriteCase{"MarksOfAWorkingOrder",
                                           [](OrderStore& s) {
                                               s.WriteMarks(Variant(10), {2, "送礼"});
@@ -133,8 +139,10 @@ TEST_F(OrderStoreTest, AWriteToAnIdNoLongerThereChangesNothingAndSaysSo) {
     const Rows before = Working();
     EXPECT_FALSE(store_.Write(Variant(99), {{"卖家备注", "加急"}}));
     EXPECT_FALSE(store_.Write(Variant(99), {}));
+    EXPECT_FALSE(store_.WriteArchived(Variant(30), {{"卖家备注", "加急"}})) << "30 is a working id only";
     EXPECT_TRUE(store_.Write(Variant(20), {})) << "nothing to write to a row that is there";
     EXPECT_EQ(Working(), before);
+    EXPECT_EQ(Archived(), kArchived);
     EXPECT_TRUE(store_.Row(Variant(99), {"tid"}).empty());
     EXPECT_EQ(store_.Row(Variant(20), {"tid", "ordercount"}),
               (std::map<std::string, std::string>{{"tid", "b"}, {"ordercount", "2"}}));

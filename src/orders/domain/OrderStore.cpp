@@ -30,16 +30,24 @@ SqlFragment RowUpdate(const Variant& id, const FieldValues& values) {
     return SqlFragment("update shou set " + set + " where id=?", std::move(params));
 }
 
-bool OrderStore::Write(const Variant& id, const FieldValues& values) {
+namespace {
+
+bool WriteRow(TADOConnection& file, const Variant& id, const FieldValues& values) {
     if (values.empty()) {
         TADOQuery row;
-        row.SetConnection(&orders_);
+        row.SetConnection(&file);
         row.SetSQL(SqlFragment("select 1 from shou where id=?", {id}));
         row.Open();
         return !row.IsEmpty();
     }
-    return orders_.Execute(RowUpdate(id, values)) > 0;
+    return file.Execute(RowUpdate(id, values)) > 0;
 }
+
+}  // namespace
+
+bool OrderStore::Write(const Variant& id, const FieldValues& values) { return WriteRow(orders_, id, values); }
+
+bool OrderStore::WriteArchived(const Variant& id, const FieldValues& values) { return WriteRow(archive_, id, values); }
 
 void OrderStore::WriteMarks(const Variant& id, const OrderMarks& marks) {
     WorkingFileAttachment attached(archive_, orders_);

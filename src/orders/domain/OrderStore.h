@@ -18,10 +18,10 @@ namespace qlk::orders {
 // Column name and the value it takes.
 using FieldValues = std::vector<std::pair<std::string, Variant>>;
 
-// The seller's own marks on an order.
 // "update shou set <columns> where id=?" with the values and the id bound.
 SqlFragment RowUpdate(const Variant& id, const FieldValues& values);
 
+// The seller's own marks on an order.
 struct OrderMarks {
     int flag = 0;      // 旗帜, 0 for none
     std::string memo;  // 卖家备注
@@ -45,6 +45,8 @@ public:
 
     // Writes `values` into the row `id`; false, writing nothing, when no row has that id.
     bool Write(const Variant& id, const FieldValues& values);
+    // The same for the archive's row `id`.
+    bool WriteArchived(const Variant& id, const FieldValues& values);
 
     // Flag and memo into the row `id`; an archived order's archived rows are then replaced by the
     // working ones.

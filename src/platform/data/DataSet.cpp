@@ -509,6 +509,21 @@ void TDataSet::CheckBrowseMode() {
         Cancel();
 }
 
+void TDataSet::TakeStoredValues(const std::vector<std::pair<std::string, Variant>>& values) {
+    CheckActive();
+    CheckBrowseMode();
+    const int index = CurrentIndex();
+    if (index < 0) throw EDatabaseError("Cannot perform this operation on an empty dataset");
+    Row row = qlk::data::Unpack(rows_[index].cells, FieldCount());
+    for (const auto& [name, value] : values) {
+        const TField* field = FieldByName(name);
+        row[field->Index()] = TField::Convert(field->DataType(), value, name);
+    }
+    rows_[index] = OwnRecord(row, rows_[index].origin, rows_[index].id);
+    StoredValuesTaken(rows_[index]);
+    Notify(DataChange::RecordChanged);
+}
+
 void TDataSet::Delete() {
     CheckActive();
     if (state_ == dsInsert) return Cancel();

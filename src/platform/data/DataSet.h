@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/data/Cells.h"
@@ -156,6 +157,10 @@ public:
     bool Modified() const { return modified_; }
     // Posts a modified edit, cancels an untouched one.
     void CheckBrowseMode();
+    // Puts values its store already holds (field name, value) into the current row: nothing is
+    // written and nothing is left to apply, the controls show them. A pending edit is settled
+    // first, as a move would.
+    void TakeStoredValues(const std::vector<std::pair<std::string, Variant>>& values);
 
     // `fields` separated by ";"; `values` one per field.
     bool Locate(const std::string& fields, const Variant& value, TLocateOptions options = 0);
@@ -224,6 +229,8 @@ protected:
     // values the store filled in).
     virtual void StoreRow(const Record* old, Record& posted) = 0;
     virtual void RemoveRow(const Record& record) = 0;
+    // `record` took values its store holds (TakeStoredValues).
+    virtual void StoredValuesTaken(const Record& /*record*/) {}
 
     const std::vector<Record>& Records() const { return rows_; }
     TBookmark NextRecordId() { return ++lastId_; }

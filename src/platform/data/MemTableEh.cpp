@@ -74,6 +74,12 @@ void TMemTableEh::RemoveRow(const Record& record) {
     if (!appendedHere) changes_.push_back(change);
 }
 
+void TMemTableEh::StoredValuesTaken(const Record& record) {
+    // An edit still waiting to be applied replays the whole row: it carries the stored values too.
+    for (CachedChange& change : changes_)
+        if (change.record == record.id && change.values) change.values = record.own;
+}
+
 TDataSet::Record TMemTableEh::AsStored(const Record& record, TBookmark written) {
     // What the store filled in (an appended row's id) comes back, so the next edit of this row
     // does not write its empty id over the stored one.

@@ -36,6 +36,7 @@ protected:
     void LoadRows(std::vector<TFieldDef>& defs, std::vector<Record>& rows, Arenas& arenas) override;
     void StoreRow(const Record* old, Record& posted) override;
     void RemoveRow(const Record& record) override;
+    void StoredValuesTaken(const Record& record) override;
 
 private:
     enum class Change { Modified, Inserted, Deleted };

@@ -315,6 +315,37 @@ TEST_F(MemoryTable, EditsStayInMemoryUntilApplied) {
     EXPECT_FALSE(memory.HasCachedChanges());
 }
 
+TEST_F(MemoryTable, StoredValuesShowWithoutAnotherWriteAndAPendingEditDoesNotUndoThem) {
+    // Another writer already stored them.
+    connection.Execute("update shou set 数量=7, 店铺='shopC' where 订单号 in ('O2','O3')");
+    memory.Locate("订单号", "O3");
+    query.Locate("订单号", "O3");
+    connection.Execute("create trigger refuse before update on shou begin select raise(abort, 'no write'); end");
+    memory.TakeStoredValues({{"数量", "7"}, {"店铺", "shopC"}});
+    query.TakeStoredValues({{"数量", "7"}, {"店铺", "shopC"}});
+    for (TDataSet* rows : {static_cast<TDataSet*>(&memory), static_cast<TDataSet*>(&query)}) {
+        EXPECT_EQ(rows->State(), dsBrowse);
+        EXPECT_TRUE(rows->FieldByName("数量")->Value().IsInteger()) << "taken as the field's type";
+        EXPECT_EQ(rows->FieldByName("数量")->AsInteger(), 7);
+        EXPECT_EQ(rows->FieldByName("店铺")->AsString(), "shopC");
+    }
+    EXPECT_FALSE(memory.HasCachedChanges()) << "nothing left to apply";
+    connection.Execute("drop trigger refuse");
+
+    // An edit of the row still waiting to be applied replays the stored values with its own.
+    memory.Locate("订单号", "O2");
+    memory.Edit();
+    memory.FieldByName("单价")->SetAsFloat(25);
+    memory.Post();
+    query.Locate("订单号", "O2");
+    for (TDataSet* rows : {static_cast<TDataSet*>(&memory), static_cast<TDataSet*>(&query)})
+        rows->TakeStoredValues({{"数量", 7}, {"店铺", "shopC"}});
+    memory.ApplyUpdates();
+    EXPECT_EQ(Stored("单价", "O2"), "25.0");
+    EXPECT_EQ(Stored("数量", "O2"), "7");
+    EXPECT_EQ(Stored("店铺", "O2"), "shopC");
+}
+
 TEST_F(MemoryTable, WrittenThroughAnAppendedRowCanBeEditedAgain) {
     memory.SetCachedUpdates(false);
     memory.Append();
