@@ -2,8 +2,6 @@
 // arrows and the mark the sender-detail boxes set when edited.
 #include "core/Exit.h"
 
-#include <algorithm>
-
 #include "core/Settings.h"
 #include "core/Unit1.h"
 #include "core/Unit3.h"
@@ -17,55 +15,49 @@ namespace qlk::core {
 namespace {
 
 constexpr std::uint64_t kDayMs = 86'400'000;
-constexpr int kMaxKeepDays = 365;
-
-std::string Flag(bool on) { return on ? "1" : "0"; }
 
 }  // namespace
-
-int KeepDaysToStore(const std::string& text, int stored) {
-    const int days = StrToIntDef(Trim(text), 0);
-    if (days == 0 && Trim(text) != "0") return stored;
-    return std::clamp(days, 1, kMaxKeepDays);
-}
 
 void WriteExitSettings(TForm1& form) {
     TIniFile ini(SettingsFile(form.AppDir));
     ini.BeginUpdate();
-    ini.WriteInteger("secna", "radiog", form.RadioGroup1->ItemIndex() + 1);
-    ini.WriteInteger("secna", "pnumb", form.PrintSerial);
-    if (form.ADOQuerya->Active() && !form.ADOQuerya->IsEmpty())
-        ini.WriteString("secna", "lcomi", form.ADOQuerya->FieldByName("用户名")->AsString());
-    WriteList(ini, "sec", *form.TabControl1->Tabs());
-    WriteList(ini, "secm", *form.ComboBox10->Items());
-    WriteList(ini, "secms", *form.ComboBox22->Items());
-    ini.WriteInteger("secm", "days", KeepDaysToStore(form.Edit20->Text(), ini.ReadInteger("secm", "days", 1)));
-    const WindowLinks& links = Links();
-    if (links.writeTemplateSettings) links.writeTemplateSettings(ini);
-    ini.WriteInteger("pacid", "f10rd", form.PasteFormat);
-    ini.WriteInteger("pacid", "f10ck2", form.EntryItemSpec);
-    ini.WriteInteger("pacid", "f10ck3", form.EntryRecognize);
-    ini.WriteInteger("pacid", "f10m1", form.EntryMoreShown);
-    ini.WriteInteger("pacid", "f2ck2", form.AutoNumberOnPreview);
-    ini.WriteInteger("pacid", "tmod", form.TimeAscending);
-    ini.WriteInteger("grid", "rowheight", form.DBGridEh1->RowHeight());
-    ini.WriteInteger("grid", "Pixels", Screen->PixelsPerInch());
     TDBGridColumnsEh& columns = *form.DBGridEh1->Columns();
-    for (int i = 0; i < columns.Count(); ++i) ini.WriteInteger("grid", "col" + std::to_string(i), columns[i]->Width());
-    ini.WriteInteger("pacid", "jid", form.CheckBox47->Checked() ? 1 : 0);
+    MainSettings settings = ReadMainSettings(ini, {form.DBGridEh1->RowHeight(), columns.Count()});
+    settings.downloadMode = form.RadioGroup1->ItemIndex() + 1;
+    settings.printSerial = form.PrintSerial;
+    KeptAsStored kept;
+    kept.lastShop = !form.ADOQuerya->Active() || form.ADOQuerya->IsEmpty();
+    if (!kept.lastShop) settings.lastShop = form.ADOQuerya->FieldByName("用户名")->AsString();
+    settings.templateTabs = form.TabControl1->Tabs()->ToVector();
+    settings.regionLists = form.ComboBox10->Items()->ToVector();
+    settings.regionListsOther = form.ComboBox22->Items()->ToVector();
+    settings.keepDays = KeepDaysToStore(form.Edit20->Text(), settings.keepDays);
+    settings.pasteFormat = form.PasteFormat;
+    settings.entryItemSpec = form.EntryItemSpec;
+    settings.entryRecognize = form.EntryRecognize;
+    settings.entryMoreShown = form.EntryMoreShown;
+    settings.autoNumberOnPreview = form.AutoNumberOnPreview;
+    settings.timeAscending = form.TimeAscending;
+    settings.rowHeight = form.DBGridEh1->RowHeight();
+    settings.columnsPpi = Screen->PixelsPerInch();
+    for (int i = 0; i < columns.Count(); ++i) settings.columnWidths[i] = columns[i]->Width();
+    settings.autoMerge = form.CheckBox47->Checked();
+    const WindowLinks& links = Links();
+    // An update that started with the program leaves the import and export choices as they were.
+    kept.importMode = Form3->UpdateMode == 1;
+    if (!kept.importMode)
+        settings.importMode = links.chosenImportMode ? links.chosenImportMode(form.ImportMode) : form.ImportMode;
+    settings.senderPerShop = form.CheckBox56->Checked();
+    WriteMainSettings(ini, settings, kept);
+
+    if (links.writeTemplateSettings) links.writeTemplateSettings(ini);
     if ((form.FilterWordsChanged == 1 || form.ContentsFormatChanged == 1) && links.writeContentsSettings) {
         form.OpenSettings = &ini;
         links.writeContentsSettings();
         form.OpenSettings = nullptr;
     }
-    // An update that started with the program leaves the import and export choices as they were.
-    if (Form3->UpdateMode != 1) {
-        const int importMode = links.chosenImportMode ? links.chosenImportMode(form.ImportMode) : form.ImportMode;
-        ini.WriteInteger("pacid", "icsv", importMode);
-        if (links.writeExportSettings) links.writeExportSettings(ini);
-    }
+    if (!kept.importMode && links.writeExportSettings) links.writeExportSettings(ini);
     if (links.writePrintSettings) links.writePrintSettings(ini);
-    ini.WriteString("secna", "item56", Flag(form.CheckBox56->Checked()));
     ini.UpdateFile();
 }
 
