@@ -1,27 +1,32 @@
 // A batch waybill run over 1,000 ticked orders against the stand-in server, from 确定 to the
-// last number stored, against 1,000 bare exchanges of the same request with the same server
-// (HTTP/1.0 on a fresh connection, as every request of the program goes), in the same run.
+// last number stored, against the same 1,000 requests sent bare through the program's sender to
+// the same server (HTTP/1.0 on a fresh connection, as every request of the program goes), in the
+// same run.
 // Target: within 1.5x, so neither the run's timer nor its commits put a floor under each order.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
 #include <chrono>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
-#include "core/MakerServer.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
 #include "devserver/Devserver.h"
 #include "orders/OrderTable.h"
 #include "platform/net/IdHTTP.h"
-#include "platform/text/Gbk.h"
 #include "shops/Unit2.h"
 #include "support/EventLoop.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SqliteProbe.h"
 #include "support/StartedProgram.h"
 #include "waybill/Unit12.h"
+#include "waybill/WaybillSend.h"
+#include "waybill/WaybillSources.h"
+#include "waybill/domain/NumberRequest.h"
 
 namespace {
 
@@ -63,7 +68,7 @@ public:
     Clock::duration Run() {
         Form1->ADOConnection2->Execute("update shou set 快递单号='', gid=1");
         qlk::orders::ReloadOrderList(*Form1);
-        http_.Get(server_.Origin() + "/devserver/waybill?quantity=1000000");
+        ForgetNumbers();
         const auto start = Clock::now();
         Form12->SpeedButton5->Click();
         qlktest::RunEventsUntil([] { return !Form12->Timer2->Enabled(); }, 600000);
@@ -78,6 +83,9 @@ public:
         return taken;
     }
 
+    // The stand-in forgets the numbers it gave, so each side asks for new ones.
+    void ForgetNumbers() { http_.Get(server_.Origin() + "/devserver/waybill?quantity=1000000&forget=1"); }
+
     std::string Said() {
         std::string all;
         for (const auto& text : program_.Dialogs().MessageTexts()) all += text + " | ";
@@ -86,18 +94,29 @@ public:
                Form2->MemTableEh1->FieldByName("code")->AsString();
     }
 
-    // The same request, sent bare: the batch's own first request of the run.
+    // The run's own requests, sent bare in the orders' order by the program's own sender on this
+    // thread: the same bytes, headers and reply handling as the run's exchanges, and nothing of the
+    // run (no claim, no journal, no store, no grid).
     Clock::duration Bare() {
-        const std::string body =
-            "sess=sandbox-taobao-session&argu={\"need_encrypt\":false,\"cp_code\":\"YTO\",\"brand_code\":\"\","
-            "\"sender\":{\"address\":{\"district\":\"滨江区\",\"province\":\"浙江省\",\"town\":\"长河街道\","
-            "\"city\":\"杭州市\",\"detail\":\"江南大道300号\"},\"phone\":\"0571-1\",\"name\":\"张三\"},"
-            "\"trade_order_info_dtos\":[{\"user_id\":2200,\"object_id\":\"1\",\"recipient\":{\"address\":"
-            "{\"district\":\"西湖区\",\"province\":\"浙江省\",\"city\":\"杭州市\",\"detail\":\"文三路1号\"}}}]}";
-        // The exchange every request of the program makes: HTTP/1.0 on a fresh connection.
+        TForm1& main = *Form1;
+        qlk::waybill::ApplyInputs in = qlk::waybill::CurrentInputs(main);
+        std::vector<std::string> requests;
+        for (const auto& row : qlktest::Query(program_.Folder().OrderDb(), "select id from shou order by id")) {
+            const std::optional<qlk::waybill::OrderRow> order =
+                qlk::waybill::ReadOrderRow(*main.ADOConnection2, std::stoll(row.at(0)));
+            if (!order) throw std::runtime_error("an order is missing");
+            in.order = order->order;
+            requests.push_back(qlk::waybill::PrepareRequest(*main.ADOConnection2, in, main.ProviderMode,
+                                                            qlk::waybill::kBatchRequest,
+                                                            [](const qlk::waybill::ColumnValues&) {})
+                                   .text);
+        }
+        qlk::waybill::ProviderSender sender(qlk::waybill::TakeProviderLink(main, "waybgeta.jsp"));
+        ForgetNumbers();
         const auto start = Clock::now();
-        for (int i = 0; i < kOrders; ++i)
-            qlk::core::PostAsHttp10(http_, server_.Origin() + "/qlkdata/qk/waybgeta.jsp", qlk::gbk::FromUtf8(body));
+        for (const std::string& request : requests)
+            if (sender.Send(request).kind != qlk::waybill::Exchanged::Kind::Reply)
+                throw std::runtime_error("a bare exchange failed");
         return Clock::now() - start;
     }
 

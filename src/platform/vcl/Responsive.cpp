@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -20,10 +19,9 @@ namespace qlk::vcl {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// A handed-over piece of work that is this fast costs no sleep on either side: the worker looks
-// for the next one and the UI thread for the result this long before they sleep.
+// A handed-over piece of work that ends this fast is waited for without the event loop. The wait
+// blocks rather than spins: a thread that yields in a loop is put behind every other on a busy
+// machine and wakes late, while a sleeping one is woken first when its result comes.
 constexpr std::chrono::microseconds kKeepAwake{1500};
 
 int working = 0;
@@ -69,7 +67,7 @@ private:
 };
 
 // One thread that takes the UI thread's waiting work, one piece at a time, for the program's
-// life; a run of short exchanges then costs no thread start and no sleep between them.
+// life; a run of short exchanges then costs no thread start.
 class Worker {
 public:
     Worker() : thread_([this] { Run(); }) {}
@@ -89,7 +87,7 @@ public:
         busy_ = true;
         work_ = std::move(work);
         finished_ = std::move(finished);
-        pending_.store(true, std::memory_order_release);
+        pending_ = true;
         wake_.notify_one();
         return true;
     }
@@ -97,16 +95,14 @@ public:
 private:
     void Run() {
         for (;;) {
-            const auto awake = Clock::now() + kKeepAwake;
-            while (!pending_.load(std::memory_order_acquire) && Clock::now() < awake) std::this_thread::yield();
             std::function<void()> work, finished;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [this] { return pending_.load() || stopping_; });
+                wake_.wait(lock, [this] { return pending_ || stopping_; });
                 if (stopping_) return;
                 work = std::move(work_);
                 finished = std::move(finished_);
-                pending_.store(false);
+                pending_ = false;
             }
             work();
             {
@@ -120,7 +116,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::function<void()> work_, finished_;
-    std::atomic<bool> pending_{false};
+    bool pending_ = false;
     bool busy_ = false;
     bool stopping_ = false;
     std::thread thread_;
@@ -143,7 +139,10 @@ void RunWhilePainting(const std::function<void()>& work, const std::vector<TCont
         return;
     }
     std::exception_ptr failure;
-    std::atomic<bool> done{false};
+    std::mutex doneMutex;
+    std::condition_variable doneChanged;
+    bool done = false;
+    bool looping = false;  // the UI thread waits in the event loop
     QEventLoop loop;
     InputGate gate(allowed);
     app->installEventFilter(&gate);
@@ -155,12 +154,16 @@ void RunWhilePainting(const std::function<void()>& work, const std::vector<TCont
             failure = std::current_exception();
         }
     };
-    // The quit goes out before `done`: once the UI thread sees `done` it may leave, and the loop's
-    // end removes a quit it has not taken.
+    // Under the lock the UI thread takes before it leaves: a quick piece of work ends without a
+    // quit, and a quit sent to the loop (taken even if the loop has yet to start) is sent before
+    // the UI thread can leave and take the loop with it.
     auto finished = [&] {
-        QMetaObject::invokeMethod(
-            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-        done.store(true, std::memory_order_release);
+        std::lock_guard<std::mutex> lock(doneMutex);
+        if (looping)
+            QMetaObject::invokeMethod(
+                &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        done = true;
+        doneChanged.notify_all();
     };
     std::thread own;
     if (!SharedWorker().Take(guarded, finished))
@@ -168,9 +171,13 @@ void RunWhilePainting(const std::function<void()>& work, const std::vector<TCont
             guarded();
             finished();
         });
-    const auto awake = Clock::now() + kKeepAwake;
-    while (!done.load(std::memory_order_acquire) && Clock::now() < awake) std::this_thread::yield();
-    if (!done.load(std::memory_order_acquire)) {
+    bool quick = false;
+    {
+        std::unique_lock<std::mutex> lock(doneMutex);
+        quick = doneChanged.wait_for(lock, kKeepAwake, [&] { return done; });
+        looping = !quick;
+    }
+    if (!quick) {
         QTimer seconds;
         int waited = 0;
         if (waiting) {
@@ -180,7 +187,10 @@ void RunWhilePainting(const std::function<void()>& work, const std::vector<TCont
         loop.exec();
     }
     if (own.joinable()) own.join();
-    while (!done.load(std::memory_order_acquire)) std::this_thread::yield();
+    {
+        std::unique_lock<std::mutex> lock(doneMutex);
+        doneChanged.wait(lock, [&] { return done; });
+    }
     --working;
     app->removeEventFilter(&gate);
     if (failure) std::rethrow_exception(failure);
