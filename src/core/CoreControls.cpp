@@ -112,6 +112,9 @@ void BuildSettingsShell(TForm1& form) {
     PlaceCaptioned<TLabel>(&form, form.TabSheet2, "Label22", "最新订单保留时间：", 480, 448, 120, 16);
     form.Edit20->SetBounds(TCustomForm::s(604), TCustomForm::s(444), TCustomForm::s(40), TCustomForm::s(24));
     form.UpDown1->SetBounds(TCustomForm::s(644), TCustomForm::s(444), TCustomForm::s(16), TCustomForm::s(24));
+    // Made before the goods box they now stand in front of, which would take their clicks.
+    form.Edit20->BringToFront();
+    form.UpDown1->BringToFront();
     PlaceCaptioned<TLabel>(&form, form.TabSheet2, "Label23", "天", 664, 448, 16, 16);
     form.KeepDaysHelpButton =
         PlaceCaptioned<TSpeedButton>(&form, form.TabSheet2, "KeepDaysHelpButton", "?", 684, 444, 24, 24);

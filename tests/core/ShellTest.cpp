@@ -255,6 +255,22 @@ TEST_F(Shell, EveryToolOfTheHistoryPageIsReachableAt1024By768) {
     }
 }
 
+TEST_F(Shell, TheKeepDaysBoxAndItsArrowsTakeTheMouseOnTheSettingsPage) {
+    Start();
+    Form1->SetWindowState(wsNormal);
+    Form1->Show();
+    SizeWindow(1024, 768);
+    Form1->SpeedButton2->Click();
+    ASSERT_EQ(Form1->PageControl1->ActivePage(), Form1->TabSheet2);
+    for (TWinControl* control : std::initializer_list<TWinControl*>{Form1->Edit20, Form1->UpDown1}) {
+        QWidget* widget = control->Widget();
+        // What a click on the control's middle reaches.
+        QWidget* hit = widget->parentWidget()->childAt(widget->geometry().center());
+        EXPECT_TRUE(hit && (hit == widget || widget->isAncestorOf(hit)))
+            << control->Name() << " lies under " << (hit ? hit->objectName().toStdString() : "nothing");
+    }
+}
+
 TEST_F(Shell, SidePanelFoldsToAStrip) {
     Start();
     for (int ppi : {96, 144}) {
