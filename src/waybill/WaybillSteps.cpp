@@ -199,12 +199,10 @@ StoreOutcome StoreIssuedNumber(TForm1& main, const std::string& number, const st
     journal.Append(issued);
     NumberStore store = StoreOf(main);
     StoreOutcome outcome;
-    store.InTransaction([&] {
-        outcome = store.Store(issued, expected, values);
-        // The order file has the values; the rows on screen show them too.
-        if (outcome.stored) StoreOrderValues(main, values, mirror);
-    });
+    store.InTransaction([&] { outcome = store.Store(issued, expected, values); });
     journal.Clear();
+    // The order file has the values; the rows on screen show them without writing them again.
+    if (outcome.stored) ShowStoredValues(main, values, mirror);
     for (const KeptNumber& k : outcome.kept)
         qlk::os::Log("waybill number " + k.issued.number + " of order " + k.issued.tradeNo +
                      " kept in the journal: " + ReasonCode(k.reason));
@@ -228,6 +226,14 @@ void StoreOrderValues(TForm1& main, const qlk::orders::FieldValues& values, bool
     buffer.Edit();
     for (const auto& [column, value] : values) buffer.FieldByName(column)->SetValue(value);
     buffer.Post();
+}
+
+void ShowStoredValues(TForm1& main, const qlk::orders::FieldValues& values, bool mirror) {
+    TDataSet& order = *main.ADOQuery1;
+    const Variant id = order.FieldByName("id")->Value();
+    order.TakeStoredValues(values);
+    TDataSet& buffer = *main.MemTableEh1;
+    if (mirror && buffer.Active() && buffer.Locate("id", id)) buffer.TakeStoredValues(values);
 }
 
 std::string UnexpectedFailure(const char* where, const std::exception& e) {

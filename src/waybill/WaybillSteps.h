@@ -61,6 +61,9 @@ qlk::orders::FieldValues NumberedValues(TForm1& main, const std::optional<std::s
 // Writes the values into the order under the orders query and, with `mirror`, into the same
 // order's row of the grid buffer.
 void StoreOrderValues(TForm1& main, const qlk::orders::FieldValues& values, bool mirror);
+// Shows values the order file already holds in the orders query's current row and, with `mirror`,
+// in the same order's row of the grid buffer, writing nothing.
+void ShowStoredValues(TForm1& main, const qlk::orders::FieldValues& values, bool mirror);
 
 // What the user reads when a request stopped on an unexpected error, which goes to the log.
 std::string UnexpectedFailure(const char* where, const std::exception& e);
