@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include "OnDemandThreads.h"
+
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
@@ -41,6 +43,7 @@ FakeHttpServer::FakeHttpServer() : server_(std::make_unique<httplib::Server>()) 
         }
         res.set_content(reply.body, reply.contentType);
     };
+    server_->new_task_queue = qlkhttp::OnDemandThreads::Make;
     server_->Get(".*", handle);
     server_->Post(".*", handle);
     // Stopping waits for idle kept-alive connections (the embedded browser keeps some) to time out.

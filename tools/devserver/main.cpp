@@ -16,6 +16,7 @@
 
 #include "Endpoints.h"
 #include "Numbers.h"
+#include "OnDemandThreads.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
             return Usage();
     }
     httplib::Server server;
+    server.new_task_queue = qlkhttp::OnDemandThreads::Make;
     if (port == 0) {
         port = server.bind_to_any_port(host.c_str());
     } else if (!server.bind_to_port(host.c_str(), port)) {

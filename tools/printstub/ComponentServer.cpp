@@ -20,6 +20,7 @@
 #include <mutex>
 #include <thread>
 
+#include "OnDemandThreads.h"
 #include "Documents.h"
 
 namespace printstub {
@@ -128,6 +129,7 @@ public:
         });
         if (!listening) return false;
         http = std::make_unique<httplib::Server>();
+        http->new_task_queue = qlkhttp::OnDemandThreads::Make;
         http->Get(R"(/preview/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard<std::mutex> lock(mutex);
             const auto found = images.find(request.matches[1]);

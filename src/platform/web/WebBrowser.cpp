@@ -1,18 +1,21 @@
 #include "platform/web/WebBrowser.h"
 
 #include <QCoreApplication>
+#include <QLibrary>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEngineUrlScheme>
 #include <QWidget>
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <mutex>
+#include <stdexcept>
 #include <set>
 
 #include "platform/os/Files.h"
+#include "platform/os/Log.h"
+#include "platform/web/EngineModule.h"
 
 namespace qlk::web {
 
@@ -21,6 +24,32 @@ namespace {
 EngineFactory& Factory() {
     static EngineFactory factory;
     return factory;
+}
+
+std::filesystem::path& EngineModuleFile() {
+    static std::filesystem::path file;
+    return file;
+}
+
+// The module once loaded, its schemes registered; null when it cannot load (the log says why).
+MakeEngineFunction* LoadedEngine() {
+    static MakeEngineFunction* const make = []() -> MakeEngineFunction* {
+        std::filesystem::path file = EngineModuleFile();
+        if (file.empty()) {
+            std::error_code error;
+            file = std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / kEngineModuleFile;
+        }
+        QLibrary module(QString::fromStdString(file.string()));
+        auto* registerSchemes = reinterpret_cast<RegisterSchemesFunction*>(module.resolve(kRegisterSchemesEntry));
+        auto* makeEngine = reinterpret_cast<MakeEngineFunction*>(module.resolve(kMakeEngineEntry));
+        if (!registerSchemes || !makeEngine) {
+            qlk::os::Log("page engine " + file.string() + " not loaded: " + module.errorString().toStdString());
+            return nullptr;
+        }
+        registerSchemes();
+        return makeEngine;
+    }();
+    return make;
 }
 
 void AppendChromiumFlag(const char* flag) {
@@ -39,15 +68,18 @@ const char* const kDocumentHtmlScript =
 
 void SetEngineFactory(EngineFactory factory) { Factory() = std::move(factory); }
 
-void PrepareEngine() {
+void SetEngineModule(const std::filesystem::path& file) { EngineModuleFile() = file; }
+
+std::unique_ptr<Engine> MakeWebEngine(EngineEvents& events) {
+    MakeEngineFunction* make = LoadedEngine();
+    if (!make) throw std::runtime_error("网页组件未能加载，请重新安装本程序。");
+    static const EngineRules rules{&HelpFileFor, &MayLoadNetworkPictures, kDocumentHtmlScript};
+    return std::unique_ptr<Engine>(make(events, rules));
+}
+
+void PrepareEngine(EngineLoad load) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // No flag: the help pages' origin is neither local nor allowed local access.
-    static std::once_flag registered;
-    std::call_once(registered, [] {
-        QWebEngineUrlScheme help(kHelpScheme);
-        help.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-        QWebEngineUrlScheme::registerScheme(help);
-    });
+    if (load == EngineLoad::AtStart) LoadedEngine();
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // Without a display there is no GPU to use; software drawing avoids the probe.

@@ -51,8 +51,13 @@ void SetEngineFactory(EngineFactory factory);
 std::unique_ptr<Engine> MakeWebEngine(EngineEvents& events);
 
 // Must run before the QApplication exists: the engine shares OpenGL contexts, and as root (CI
-// containers) Chromium refuses to start unless its sandbox is switched off.
-void PrepareEngine();
+// containers) Chromium refuses to start unless its sandbox is switched off. The engine is a module
+// of its own (EngineModule.h), loaded at the start or by the first page; a program that may show
+// no page (the test programs) loads it then.
+enum class EngineLoad { AtStart, AtFirstPage };
+void PrepareEngine(EngineLoad load = EngineLoad::AtStart);
+// The engine module's file: beside the program unless set (test programs run elsewhere).
+void SetEngineModule(const std::filesystem::path& file);
 
 // The script that reads the document's HTML: the document element's outer HTML in standards
 // mode, the body's otherwise.

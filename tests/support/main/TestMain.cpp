@@ -1,6 +1,7 @@
 // Every test program runs with one QApplication on the offscreen platform, so widgets can be
 // created without a display. Passwords are hashed with few rounds: a login per test would
-// otherwise spend most of the test's time in the hash.
+// otherwise spend most of the test's time in the hash. The page engine loads only in the tests
+// that show a real page.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,7 +12,8 @@
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qlk::secure::SetPasswordHashRounds(1000);
-    qlk::web::PrepareEngine();
+    qlk::web::SetEngineModule(QLK_PAGE_ENGINE_MODULE);
+    qlk::web::PrepareEngine(qlk::web::EngineLoad::AtFirstPage);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

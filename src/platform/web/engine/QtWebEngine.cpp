@@ -1,4 +1,5 @@
-// The page engine of the program: QtWebEngine (Chromium).
+// The page engine of the program: QtWebEngine (Chromium), built as a module the program loads
+// when it needs it (see EngineModule.h).
 #include <QBuffer>
 #include <QFile>
 #include <QMimeDatabase>
@@ -9,12 +10,13 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
 #include <memory>
 
-#include "platform/web/WebBrowser.h"
+#include "platform/web/EngineModule.h"
 
 namespace qlk::web {
 
@@ -25,14 +27,14 @@ std::string Text(const QUrl& url) { return url.toString().toStdString(); }
 // Serves the help folder's files under the help scheme, and nothing else.
 class HelpSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    HelpSchemeHandler(const EngineRules& rules, QObject* parent) : QWebEngineUrlSchemeHandler(parent), rules_(rules) {}
 
     void requestStarted(QWebEngineUrlRequestJob* job) override {
         if (job->requestMethod() != "GET") {
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
             return;
         }
-        const std::filesystem::path file = HelpFileFor(Text(job->requestUrl()));
+        const std::filesystem::path file = rules_.helpFileFor(Text(job->requestUrl()));
         auto* content = new QFile(QString::fromStdString(file.string()), job);
         if (file.empty() || !content->open(QIODevice::ReadOnly)) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
@@ -41,16 +43,19 @@ public:
         const QMimeType type = QMimeDatabase().mimeTypeForFile(content->fileName(), QMimeDatabase::MatchExtension);
         job->reply(type.name().toUtf8(), content);
     }
+
+private:
+    const EngineRules rules_;
 };
 
 // The profile every page uses: local pages reach neither other local files nor the network
 // (but the picture pages, page by page), and the help scheme is served.
-QWebEngineProfile* Profile() {
-    static QWebEngineProfile* profile = [] {
+QWebEngineProfile* Profile(const EngineRules& rules) {
+    static QWebEngineProfile* profile = [&rules] {
         QWebEngineProfile* shared = QWebEngineProfile::defaultProfile();
         shared->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
         shared->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-        shared->installUrlSchemeHandler(kHelpScheme, new HelpSchemeHandler(shared));
+        shared->installUrlSchemeHandler(kHelpScheme, new HelpSchemeHandler(rules, shared));
         return shared;
     }();
     return profile;
@@ -58,7 +63,8 @@ QWebEngineProfile* Profile() {
 
 class Page : public QWebEnginePage {
 public:
-    Page(EngineEvents& events, QObject* parent) : QWebEnginePage(Profile(), parent), events_(events) {
+    Page(EngineEvents& events, const EngineRules& rules, QObject* parent)
+        : QWebEnginePage(Profile(rules), parent), events_(events), rules_(rules) {
         connect(this, &QWebEnginePage::newWindowRequested, this,
                 [this](QWebEngineNewWindowRequest& request) { events_.newWindow(Text(request.requestedUrl())); });
     }
@@ -73,18 +79,19 @@ protected:
         if (!isMainFrame) return true;
         if (!events_.beforeNavigate(Text(url))) return false;
         settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls,
-                                 MayLoadNetworkPictures(Text(url)));
+                                 rules_.mayLoadNetworkPictures(Text(url)));
         return true;
     }
 
 private:
     EngineEvents& events_;
+    const EngineRules rules_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class WebEngine : public Engine {
 public:
-    explicit WebEngine(EngineEvents& events) : events_(events) {}
+    WebEngine(EngineEvents& events, const EngineRules& rules) : events_(events), rules_(rules) {}
     ~WebEngine() override { delete view_.data(); }
 
     QWidget* View() override { return &Ensure(); }
@@ -106,7 +113,7 @@ private:
     QWebEngineView& Ensure() {
         if (!view_) {
             view_ = new QWebEngineView;
-            auto* page = new Page(events_, view_);
+            auto* page = new Page(events_, rules_, view_);
             view_->setPage(page);
             pageAlive_ = page->Alive();
             // A cancelled navigation only stops; a failed one shows the engine's error page.
@@ -122,16 +129,28 @@ private:
     }
 
     void Completed(const std::string& url) {
-        RunScript(kDocumentHtmlScript, [this, url](const std::string& html) { events_.documentComplete(url, html); });
+        RunScript(rules_.documentHtmlScript,
+                  [this, url](const std::string& html) { events_.documentComplete(url, html); });
     }
 
     EngineEvents& events_;
+    const EngineRules rules_;
     QPointer<QWebEngineView> view_;
     std::weak_ptr<bool> pageAlive_;
 };
 
 }  // namespace
 
-std::unique_ptr<Engine> MakeWebEngine(EngineEvents& events) { return std::make_unique<WebEngine>(events); }
-
 }  // namespace qlk::web
+
+extern "C" Q_DECL_EXPORT void qlk_register_page_schemes() {
+    // No flag: the help pages' origin is neither local nor allowed local access.
+    QWebEngineUrlScheme help(qlk::web::kHelpScheme);
+    help.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    QWebEngineUrlScheme::registerScheme(help);
+}
+
+extern "C" Q_DECL_EXPORT qlk::web::Engine* qlk_make_page_engine(qlk::web::EngineEvents& events,
+                                                                const qlk::web::EngineRules& rules) {
+    return new qlk::web::WebEngine(events, rules);
+}
