@@ -6,7 +6,6 @@
 #include "platform/data/ADO.h"
 #include "platform/data/QuoteName.h"
 #include "platform/data/SqliteStatement.h"
-#include "platform/os/Log.h"
 
 namespace qlk::core {
 
@@ -73,17 +72,10 @@ bool AnyNotArchived(TADOConnection& archive, int outb) {
 }  // namespace
 
 WorkingFileAttachment::WorkingFileAttachment(TADOConnection& archive, TADOConnection& orders) : archive_(archive) {
-    archive_.Attach(orders.DatabaseFile(), kOrderFileAlias);
+    archive_.UseAttached(orders.DatabaseFile(), kOrderFileAlias);
 }
 
-WorkingFileAttachment::~WorkingFileAttachment() {
-    try {
-        archive_.Detach(kOrderFileAlias);
-    } catch (const std::exception& e) {
-        // The alias stays until the connection closes; nothing is lost.
-        qlk::os::LogSwallowed("working file not detached", e);
-    }
-}
+WorkingFileAttachment::~WorkingFileAttachment() { archive_.EndUseAttached(kOrderFileAlias); }
 
 std::string WorkingFileAttachment::Orders() { return qlk::data::QuoteName(kOrderFileAlias) + ".shou"; }
 

@@ -37,8 +37,9 @@ struct ArchiveResult {
     int shippedMarked = 0;  // working rows moved from outb 3 to 2
     int purged = 0;
 };
-// Keeps the working file that `orders` uses attached to `archive` while it lives, so one
-// statement or transaction on `archive` reaches both files.
+// Makes the working file that `orders` uses reachable on `archive` while it lives, so one
+// statement or transaction on `archive` reaches both files. The file stays attached between
+// uses (see TADOConnection::UseAttached).
 class WorkingFileAttachment {
 public:
     WorkingFileAttachment(TADOConnection& archive, TADOConnection& orders);

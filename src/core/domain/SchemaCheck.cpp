@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/data/ADO.h"
-#include "platform/data/SqliteStatement.h"
 
 namespace qlk::core {
 
@@ -18,12 +17,7 @@ std::string ESchemaMissing::Description() const {
 }
 
 std::vector<std::string> ColumnsOf(TADOConnection& connection, const std::string& table, const std::string& schema) {
-    qlk::data::Statement statement(connection.Handle(), "select name from pragma_table_info(?1, ?2)");
-    statement.Bind(1, table);
-    statement.Bind(2, schema);
-    std::vector<std::string> names;
-    while (statement.Step()) names.push_back(statement.Column(0).ToString());
-    return names;
+    return connection.Columns(table, schema);
 }
 
 void RequireColumns(TADOConnection& connection, const std::string& table, const std::vector<std::string>& columns,

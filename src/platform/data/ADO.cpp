@@ -115,6 +115,8 @@ void TADOConnection::Close() {
     sqlite3_close_v2(db_);
     db_ = nullptr;
     inTransaction_ = false;
+    kept_.clear();
+    columns_.clear();
 }
 
 int& TADOConnection::DefaultBusyTimeout() {
@@ -151,12 +153,94 @@ int TADOConnection::Execute(const SqlFragment& sql) {
 
 void TADOConnection::Attach(const std::filesystem::path& file, const std::string& alias) {
     Execute("ATTACH DATABASE ? AS " + QuoteName(alias), {file.string()});
+    ForgetColumns(alias);
 }
 
-void TADOConnection::Detach(const std::string& alias) { Execute("DETACH DATABASE " + QuoteName(alias)); }
+void TADOConnection::Detach(const std::string& alias) {
+    Execute("DETACH DATABASE " + QuoteName(alias));
+    ForgetColumns(alias);
+    std::erase_if(kept_, [&](const KeptAttachment& kept) { return kept.alias == alias; });
+}
+
+void TADOConnection::UseAttached(const std::filesystem::path& file, const std::string& alias) {
+    auto kept = std::find_if(kept_.begin(), kept_.end(), [&](const KeptAttachment& k) { return k.alias == alias; });
+    if (kept != kept_.end()) {
+        if (kept->file == file) {
+            if (kept->users > 0) {
+                ++kept->users;
+                return;
+            }
+            // A restored copy renamed into its place is another file under the same name.
+            int moved = 1;
+            if (sqlite3_db_filename(Handle(), alias.c_str()) &&
+                sqlite3_file_control(db_, alias.c_str(), SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && !moved) {
+                kept->users = 1;
+                return;
+            }
+        } else if (kept->users > 0) {
+            throw EDatabaseError(alias + " is in use for " + kept->file.string());
+        }
+        if (sqlite3_db_filename(Handle(), alias.c_str()))
+            Detach(alias);
+        else
+            kept_.erase(kept);
+    }
+    Attach(file, alias);
+    kept_.push_back({alias, file, 1});
+}
+
+void TADOConnection::EndUseAttached(const std::string& alias) {
+    for (KeptAttachment& kept : kept_)
+        if (kept.alias == alias && kept.users > 0) --kept.users;
+}
+
+void TADOConnection::LetGoOfIdleAttachments() {
+    for (size_t i = 0; i < kept_.size();) {
+        if (kept_[i].users > 0) {
+            ++i;
+            continue;
+        }
+        try {
+            Detach(kept_[i].alias);
+        } catch (const std::exception& e) {
+            // The transaction then locks that file as well, as it did while the file was in use.
+            qlk::os::LogSwallowed("attached file kept through a transaction", e);
+            ++i;
+        }
+    }
+}
+
+std::vector<std::string> TADOConnection::Columns(const std::string& table, const std::string& schema) {
+    if (!sqlite3_db_filename(Handle(), schema.c_str())) return {};  // no such database on the connection
+    long long layout = 0;
+    {
+        Statement version(db_, "PRAGMA " + QuoteName(schema) + ".schema_version");
+        if (version.Step()) layout = version.ColumnCell(0).integer;
+    }
+    auto known = std::find_if(columns_.begin(), columns_.end(),
+                              [&](const KnownColumns& k) { return k.schema == schema && k.table == table; });
+    if (known != columns_.end() && known->layout == layout) return known->names;
+    std::vector<std::string> names;
+    {
+        Statement statement(db_, "select name from pragma_table_info(?1, ?2)");
+        statement.Bind(1, Cell::OfText(table));
+        statement.Bind(2, Cell::OfText(schema));
+        while (statement.Step()) names.push_back(statement.Column(0).ToString());
+    }
+    if (known == columns_.end()) known = columns_.insert(columns_.end(), {schema, table});
+    known->layout = layout;
+    known->names = names;
+    return names;
+}
+
+void TADOConnection::ForgetColumns(const std::string& schema) {
+    std::erase_if(columns_,
+                  [&](const KnownColumns& known) { return strcasecmp(known.schema.c_str(), schema.c_str()) == 0; });
+}
 
 void TADOConnection::BeginTrans() {
     if (inTransaction_) throw EDatabaseError("a transaction is already active");
+    LetGoOfIdleAttachments();
     // Immediate: take the write lock now, so two LAN clients cannot both read then both write.
     Execute("BEGIN IMMEDIATE");
     inTransaction_ = true;

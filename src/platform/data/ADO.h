@@ -56,6 +56,17 @@ public:
     // Makes another file's tables reachable as alias.table.
     void Attach(const std::filesystem::path& file, const std::string& alias);
     void Detach(const std::string& alias);
+    // Attaches `file` as `alias` for a stretch of work that EndUseAttached ends, and keeps it
+    // attached after it, so the next stretch does not read the file's layout again. It is
+    // attached anew once the connection was reopened, for another file, or when the file was
+    // renamed or deleted meanwhile. A transaction begun outside every stretch lets go of it
+    // first, since BEGIN IMMEDIATE would lock the file too.
+    void UseAttached(const std::filesystem::path& file, const std::string& alias);
+    void EndUseAttached(const std::string& alias);
+
+    // The columns of `table` in database `schema` ("main" or an alias), in table order; empty
+    // when there is no such table. Read again only once that database's layout has changed.
+    std::vector<std::string> Columns(const std::string& table, const std::string& schema);
 
     void BeginTrans();
     void CommitTrans();
@@ -73,6 +84,22 @@ private:
     int busyTimeoutMs_ = DefaultBusyTimeout();
     static int& DefaultBusyTimeout();
     bool inTransaction_ = false;
+
+    struct KeptAttachment {
+        std::string alias;
+        std::filesystem::path file;
+        int users = 0;
+    };
+    std::vector<KeptAttachment> kept_;
+    void LetGoOfIdleAttachments();
+
+    struct KnownColumns {
+        std::string schema, table;
+        long long layout = 0;  // the database's schema version when they were read
+        std::vector<std::string> names;
+    };
+    std::vector<KnownColumns> columns_;
+    void ForgetColumns(const std::string& schema);
 };
 
 // A savepoint on `connection` for the life of the guard: rolled back to and let go unless
