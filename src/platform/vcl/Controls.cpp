@@ -92,6 +92,67 @@ Qt::CursorShape CursorShapeOf(TCursor c) {
 
 using namespace qlk::vcl;
 
+// ---- building a form
+
+namespace {
+// Components whose Loaded waits for the end of the form builds under way, oldest first.
+std::vector<TComponent*>& AwaitingLoaded() {
+    static std::vector<TComponent*> waiting;
+    return waiting;
+}
+int buildsUnderWay = 0;
+}  // namespace
+
+FormBuild::FormBuild() : mark_(AwaitingLoaded().size()) { ++buildsUnderWay; }
+
+// A build cut short by an exception still finishes the components that outlive it.
+FormBuild::~FormBuild() {
+    if (finished_) return;
+    try {
+        Finish();
+    } catch (...) {
+        auto& waiting = AwaitingLoaded();
+        for (std::size_t i = mark_; i < waiting.size(); ++i)
+            if (waiting[i]) waiting[i]->loadPending_ = false;
+        waiting.resize(std::min(mark_, waiting.size()));
+    }
+}
+
+void FormBuild::Finish() {
+    if (!ended_) {
+        ended_ = true;
+        --buildsUnderWay;
+    }
+    auto& waiting = AwaitingLoaded();
+    // Loaded may create components that wait as well: they come last in the same list.
+    for (std::size_t i = mark_; i < waiting.size(); ++i) {
+        TComponent* c = waiting[i];
+        if (!c) continue;
+        waiting[i] = nullptr;
+        c->loadPending_ = false;
+        c->Loaded();
+    }
+    waiting.resize(std::min(mark_, waiting.size()));
+    finished_ = true;
+}
+
+bool TComponent::DeferUntilLoaded() {
+    if (buildsUnderWay == 0) return false;
+    if (!loadPending_) {
+        loadPending_ = true;
+        AwaitingLoaded().push_back(this);
+    }
+    return true;
+}
+
+void TComponent::LoadNow() {
+    if (!loadPending_) return;
+    loadPending_ = false;
+    auto& waiting = AwaitingLoaded();
+    std::replace(waiting.begin(), waiting.end(), this, static_cast<TComponent*>(nullptr));
+    Loaded();
+}
+
 // ---- TComponent
 
 TComponent::TComponent(TComponent* owner) : owner_(owner) {
@@ -100,6 +161,10 @@ TComponent::TComponent(TComponent* owner) : owner_(owner) {
 
 TComponent::~TComponent() {
     destroying_ = true;
+    if (loadPending_) {
+        auto& waiting = AwaitingLoaded();
+        std::replace(waiting.begin(), waiting.end(), this, static_cast<TComponent*>(nullptr));
+    }
     DestroyComponents();
     if (owner_) {
         auto& list = owner_->components_;
@@ -441,8 +506,10 @@ bool TControl::WidgetEvent(QObject* watched, QEvent* event) {
 
 TWinControl::TWinControl(TComponent* owner, QWidget* widget) : TControl(owner, widget) {}
 
-TWinControl::~TWinControl() {
-    // Children owned elsewhere keep their widgets: take them off ours before Qt deletes it.
+TWinControl::~TWinControl() { DetachChildren(); }
+
+// Children owned elsewhere keep their widgets: take them off ours before Qt deletes it.
+void TWinControl::DetachChildren() {
     for (TControl* c : controls_) {
         c->parent_ = nullptr;
         if (c->widget_) {
@@ -450,6 +517,14 @@ TWinControl::~TWinControl() {
             c->widget_->setParent(nullptr);
         }
     }
+    controls_.clear();
+}
+
+void TWinControl::DeleteWidget() {
+    destroying_ = true;
+    DetachChildren();
+    bridge_.reset();
+    delete widget_.data();
 }
 
 int TWinControl::ClientWidth() const { return ClientWidget()->width(); }

@@ -19,6 +19,9 @@ class QObject;
 class TWinControl;
 class TCustomForm;
 class TPopupMenu;
+namespace qlk::vcl {
+class FormBuild;
+}
 
 using WORD = std::uint16_t;
 
@@ -73,6 +76,14 @@ public:
 
 protected:
     void DestroyComponents();
+    // While Application->CreateForm builds a form, a component may put off the work its
+    // properties need until they are all set: Loaded then runs once, at the end of the build.
+    // Returns false (and nothing is put off) outside such a build.
+    bool DeferUntilLoaded();
+    bool LoadPending() const { return loadPending_; }
+    // Runs a put-off Loaded now, for a caller that needs the finished state during the build.
+    void LoadNow();
+    virtual void Loaded() {}
     bool destroying_ = false;
 
 private:
@@ -80,7 +91,26 @@ private:
     int tag_ = 0;
     TComponent* owner_;
     std::vector<TComponent*> components_;
+    bool loadPending_ = false;
+    friend class qlk::vcl::FormBuild;
 };
+
+namespace qlk::vcl {
+// Spans the construction of one form: Finish runs the Loaded of the components that put it off.
+class FormBuild {
+public:
+    FormBuild();
+    ~FormBuild();
+    FormBuild(const FormBuild&) = delete;
+    FormBuild& operator=(const FormBuild&) = delete;
+    void Finish();
+
+private:
+    std::size_t mark_;
+    bool ended_ = false;
+    bool finished_ = false;
+};
+}  // namespace qlk::vcl
 
 namespace qlk::vcl::detail {
 class EventBridge;
@@ -224,9 +254,12 @@ public:
 protected:
     void Resized() override;
     virtual void ChildBoundsChanged(TControl*) {}
+    // Deletes the widget ahead of the control's own end, for a control whose parts must outlive it.
+    void DeleteWidget();
 
 private:
     friend class TControl;
+    void DetachChildren();
     void InsertControl(TControl* control);
     void RemoveControl(TControl* control);
     std::vector<TControl*> controls_;

@@ -350,6 +350,46 @@ TDBGridEh::TDBGridEh(TComponent* owner)
     view->horizontalHeader()->setSectionsClickable(true);
     Watch(view->viewport());
 
+    QObject::connect(model_.get(), &TDataSetModel::currentRowChanged, view, [this](int) { SyncToDataSet(); });
+    LinkAfterViews();
+    QObject::connect(view->horizontalHeader(), &QHeaderView::sectionClicked, view, [this](int section) {
+        if (OnTitleClick) Guarded([&] { OnTitleClick(ColumnAt(section)); });
+    });
+    QObject::connect(view->horizontalHeader(), &QHeaderView::sectionResized, view, [this](int section, int, int size) {
+        if (TColumnEh* column = ColumnAt(section)) column->width_ = size;
+        if (frozen_) frozen_->setColumnWidth(section, size);
+        PlaceFrozenView();
+    });
+    SetBounds(0, 0, 320, 120);
+}
+
+TDBGridEh::~TDBGridEh() {
+    SetDataSource(nullptr);
+    // The views go before the model and the delegate they show: their links then end with them,
+    // not one by one, and no view asks a model that is half gone.
+    frozen_ = nullptr;
+    DeleteWidget();
+}
+
+// Links on signals the frozen view listens to as well: made after it has its own, so the
+// frozen view has taken a model reset or a new current cell before the grid acts on it.
+void TDBGridEh::LinkAfterViews() {
+    QTableView* view = View();
+    QObject::disconnect(currentLink_);
+    QObject::disconnect(resetLink_);
+    currentLink_ = QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, view,
+                                    [this](const QModelIndex& now, const QModelIndex& before) {
+                                        CurrentCellChanged(now.row(), now.column(), before.row(), before.column());
+                                    });
+    resetLink_ = QObject::connect(model_.get(), &QAbstractItemModel::modelReset, view, [this] {
+        LayoutColumns();
+        if (autoFitRowHeight_) View()->resizeRowsToContents();
+    });
+}
+
+// Most grids freeze no column: the second view is made for the first that does.
+void TDBGridEh::CreateFrozenView() {
+    QTableView* view = View();
     frozen_ = new QTableView(view);
     frozen_->setModel(model_.get());
     frozen_->setSelectionModel(view->selectionModel());
@@ -374,33 +414,9 @@ TDBGridEh::TDBGridEh(TComponent* owner)
     QObject::connect(frozen_->horizontalHeader(), &QHeaderView::sectionClicked, view, [this](int section) {
         if (OnTitleClick) Guarded([&] { OnTitleClick(ColumnAt(section)); });
     });
-    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, view,
-                     [this](const QModelIndex& now, const QModelIndex& before) {
-                         CurrentCellChanged(now.row(), now.column(), before.row(), before.column());
-                     });
-    QObject::connect(model_.get(), &TDataSetModel::currentRowChanged, view, [this](int) { SyncToDataSet(); });
-    QObject::connect(model_.get(), &QAbstractItemModel::modelReset, view, [this] {
-        LayoutColumns();
-        if (autoFitRowHeight_) View()->resizeRowsToContents();
-    });
-    QObject::connect(view->horizontalHeader(), &QHeaderView::sectionClicked, view, [this](int section) {
-        if (OnTitleClick) Guarded([&] { OnTitleClick(ColumnAt(section)); });
-    });
-    QObject::connect(view->horizontalHeader(), &QHeaderView::sectionResized, view, [this](int section, int, int size) {
-        if (TColumnEh* column = ColumnAt(section)) column->width_ = size;
-        frozen_->setColumnWidth(section, size);
-        PlaceFrozenView();
-    });
-    SetBounds(0, 0, 320, 120);
-}
-
-TDBGridEh::~TDBGridEh() {
-    SetDataSource(nullptr);
-    for (QTableView* view : {frozen_, View()}) {
-        if (!view) continue;
-        view->setModel(nullptr);
-        view->setItemDelegate(nullptr);
-    }
+    for (int row = 0; row < model_->rowCount(); ++row)
+        if (view->rowHeight(row) != frozen_->rowHeight(row)) frozen_->setRowHeight(row, view->rowHeight(row));
+    LinkAfterViews();
 }
 
 QTableView* TDBGridEh::View() const { return static_cast<QTableView*>(widget_.data()); }
@@ -520,6 +536,7 @@ TField* TDBGridEh::SelectedField() const { return FieldAt(SelectedIndex()); }
 
 void TDBGridEh::SetFrozenCols(int count) {
     frozenCols_ = std::max(0, count);
+    if (frozenCols_ > 0 && !frozen_) CreateFrozenView();
     LayoutColumns();
 }
 
@@ -551,7 +568,7 @@ void TDBGridEh::PlaceFrozenView() {
 void TDBGridEh::SetRowHeight(int height) {
     rowHeight_ = height;
     View()->verticalHeader()->setDefaultSectionSize(height);
-    frozen_->verticalHeader()->setDefaultSectionSize(height);
+    if (frozen_) frozen_->verticalHeader()->setDefaultSectionSize(height);
     for (int row = 0; row < model_->rowCount() && !autoFitRowHeight_; ++row)
         if (View()->rowHeight(row) != height) View()->setRowHeight(row, height);
 }

@@ -210,6 +210,8 @@ private:
     bool EditButtonHit(QTableView* view, const QPoint& at) const;
     // The frozen columns are a second view laid over the left edge, sharing model and selection.
     void PlaceFrozenView();
+    void CreateFrozenView();
+    void LinkAfterViews();
 
     TDBGridColumnsEh columns_;
     std::unique_ptr<Model> model_;
@@ -228,5 +230,7 @@ private:
     bool enterAsTab_ = false;
     bool syncing_ = false;
     bool cellValueKept_ = false;
+    QMetaObject::Connection currentLink_;
+    QMetaObject::Connection resetLink_;
     TCanvas* canvas_ = nullptr;
 };

@@ -165,10 +165,17 @@ TRect TImage::DestRect() const {
 
 TRadioGroup::TRadioGroup(TComponent* owner)
     : TWinControl(owner, new QGroupBox),
-      items_({.inserted = [this](int, const std::string&) { Rebuild(); },
+      items_({.inserted =
+                  [this](int i, const std::string&) {
+                      // Forms fill the group item by item: an added last item needs one button more.
+                      if (i != static_cast<int>(buttons_.size())) return Rebuild();
+                      AddButton(i);
+                      ArrangeButtons();
+                  },
               .deleted = [this](int) { Rebuild(); },
               .changed = [this](int i, const std::string& s) { buttons_.at(i)->setText(Q(s)); },
-              .cleared = [this] { Rebuild(); }}) {
+              .cleared = [this] { Rebuild(); },
+              .refilled = [this] { Rebuild(); }}) {
     SetBounds(0, 0, 185, 105);
 }
 
@@ -180,17 +187,19 @@ void TRadioGroup::SetCaption(const std::string& caption) {
 void TRadioGroup::Rebuild() {
     for (QRadioButton* b : buttons_) delete b;
     buttons_.clear();
-    for (int i = 0; i < items_.Count(); ++i) {
-        auto* b = new QRadioButton(Q(items_[i]), widget_);
-        b->setObjectName(Q(Name() + "_" + std::to_string(i)));
-        Watch(b);
-        QObject::connect(b, &QRadioButton::clicked, b, [this, i] { Guarded([this, i] { ButtonChosen(i); }); });
-        b->show();
-        buttons_.push_back(b);
-    }
+    for (int i = 0; i < items_.Count(); ++i) AddButton(i);
     if (itemIndex_ >= items_.Count()) itemIndex_ = -1;
     if (itemIndex_ >= 0) buttons_[itemIndex_]->setChecked(true);
     ArrangeButtons();
+}
+
+void TRadioGroup::AddButton(int i) {
+    auto* b = new QRadioButton(Q(items_[i]), widget_);
+    b->setObjectName(Q(Name() + "_" + std::to_string(i)));
+    Watch(b);
+    QObject::connect(b, &QRadioButton::clicked, b, [this, i] { Guarded([this, i] { ButtonChosen(i); }); });
+    b->show();
+    buttons_.push_back(b);
 }
 
 // Columns of equal width; rows share the height under the caption.

@@ -88,6 +88,7 @@ protected:
 
 private:
     void Rebuild();
+    void AddButton(int i);
     void ArrangeButtons();
     void ButtonChosen(int index);
     qlk::vcl::ItemList items_;

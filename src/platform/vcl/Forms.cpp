@@ -92,6 +92,10 @@ TCustomForm::~TCustomForm() {
     auto& forms = Screen->forms_;
     forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
     if (Application->MainForm() == this) Application->SetMainForm(nullptr);
+    // Every new widget asks to be polished once the event loop runs, and each widget deleted with
+    // such a request still pending searches the whole queue for it. Widgets polish anyway when
+    // they are shown, so the pending requests go in one pass instead.
+    QCoreApplication::removePostedEvents(nullptr, QEvent::PolishRequest);
     // Controls go before the window, so none of them sees it half gone.
     DestroyComponents();
 }

@@ -147,7 +147,9 @@ public:
     // Creates a form owned by the application and runs its OnCreate; the first becomes MainForm.
     template <typename T>
     void CreateForm(T*& ref) {
+        qlk::vcl::FormBuild build;
         T* form = new T(this);
+        build.Finish();
         ref = form;
         if (!mainForm_) mainForm_ = form;
         form->AfterConstruction();

@@ -15,6 +15,8 @@ public:
         std::function<void(int index)> deleted;
         std::function<void(int index, const std::string& value)> changed;
         std::function<void()> cleared;
+        // The list was cleared and refilled within one update: the control takes all items at once.
+        std::function<void()> refilled;
     };
     explicit ItemList(Hooks hooks) : hooks_(std::move(hooks)) {}
 
@@ -28,12 +30,16 @@ public:
     bool Sorted() const { return sorted_; }
     void SetSorted(bool sorted);
     const std::vector<std::string>& Items() const { return items_; }
+    void BeginUpdate() override { ++updating_; }
+    void EndUpdate() override;
 
 private:
     void Check(int index, int size) const;
     Hooks hooks_;
     std::vector<std::string> items_;
     bool sorted_ = false;
+    int updating_ = 0;
+    bool refilling_ = false;
 };
 
 }  // namespace qlk::vcl

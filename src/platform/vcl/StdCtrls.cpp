@@ -49,6 +49,13 @@ public:
     }
 };
 
+QStringList QtStrings(const std::vector<std::string>& items) {
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(items.size()));
+    for (const auto& item : items) list.append(Q(item));
+    return list;
+}
+
 }  // namespace
 
 // ---- TLabel
@@ -299,6 +306,12 @@ TComboBox::TComboBox(TComponent* owner)
                   [this] {
                       QSignalBlocker b(combo());
                       combo()->clear();
+                  },
+              .refilled =
+                  [this] {
+                      QSignalBlocker b(combo());
+                      combo()->clear();
+                      combo()->addItems(QtStrings(items_.Items()));
                   }}) {
     SetBounds(0, 0, 145, 21);
     auto* box = static_cast<DropDownCombo*>(combo());
@@ -320,15 +333,27 @@ TComboBox::TComboBox(TComponent* owner)
             Qt::QueuedConnection);
     };
     QObject::connect(box, QOverload<int>::of(&QComboBox::activated), Widget(), [this](int) { UserSelected(); });
-    SetStyle(csDropDown);
+    if (!DeferUntilLoaded()) ApplyStyle();
 }
 
 QComboBox* TComboBox::combo() const { return static_cast<QComboBox*>(widget_.data()); }
 
 void TComboBox::SetStyle(TComboBoxStyle style) {
     style_ = style;
+    if (!LoadPending()) ApplyStyle();
+}
+
+void TComboBox::Loaded() { ApplyStyle(); }
+
+// Until the style is applied the box is a plain list whose text is its current item's, as the
+// line edit's would be: only what sets the edit text or works on it needs the style first.
+void TComboBox::ApplyStyleForEditing() {
+    if (LoadPending() && style_ != csDropDownList) LoadNow();
+}
+
+void TComboBox::ApplyStyle() {
     QSignalBlocker block(combo());
-    const bool editable = style != csDropDownList;
+    const bool editable = style_ != csDropDownList;
     if (editable == combo()->isEditable()) return;
     combo()->setEditable(editable);
     if (editable) {
@@ -370,6 +395,7 @@ void TComboBox::SetItemIndex(int index) {
 std::string TComboBox::Text() const { return S(combo()->currentText()); }
 
 void TComboBox::SetText(const std::string& text) {
+    ApplyStyleForEditing();
     QSignalBlocker block(combo());
     const int index = items_.IndexOf(text);
     if (combo()->isEditable()) {
@@ -385,6 +411,7 @@ void TComboBox::SetDropDownCount(int n) { combo()->setMaxVisibleItems(n); }
 bool TComboBox::DroppedDown() const { return combo()->view()->isVisible(); }
 
 void TComboBox::SetDroppedDown(bool down) {
+    ApplyStyleForEditing();
     auto* box = static_cast<DropDownCombo*>(combo());
     if (!down && box->dropping) {
         box->keepShut = true;
@@ -407,6 +434,7 @@ void TComboBox::Clear() {
 }
 
 void TComboBox::SelectAll() {
+    ApplyStyleForEditing();
     if (combo()->lineEdit()) combo()->lineEdit()->selectAll();
 }
 
@@ -491,6 +519,12 @@ TListBox::TListBox(TComponent* owner)
                   [this] {
                       QSignalBlocker b(list());
                       list()->clear();
+                  },
+              .refilled =
+                  [this] {
+                      QSignalBlocker b(list());
+                      list()->clear();
+                      list()->addItems(QtStrings(items_.Items()));
                   }}) {
     SetBounds(0, 0, 121, 97);
     Watch(list()->viewport());

@@ -140,9 +140,16 @@ public:
     TNotifyEvent OnCloseUp;
     TNotifyEvent OnDropDown;
 
+protected:
+    void Loaded() override;
+
 private:
     QComboBox* combo() const;
     void UserSelected();
+    // Qt's editable box costs a line edit and a completer: a box built as a drop-down list gets
+    // neither, as its style is applied once the form's build is over.
+    void ApplyStyle();
+    void ApplyStyleForEditing();
     qlk::vcl::ItemList items_;
     TComboBoxStyle style_ = csDropDown;
     int maxLength_ = 0;
