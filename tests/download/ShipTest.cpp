@@ -15,6 +15,7 @@
 #include "platform/os/IniFiles.h"
 #include "shops/Unit31.h"
 #include "support/EventLoop.h"
+#include "support/HeldReplies.h"
 
 namespace {
 
@@ -68,7 +69,11 @@ protected:
         ASSERT_TRUE(Form11->Visible());
         Form11->ComboBox1->SetItemIndex(mode);
         Form11->SpeedButton5->Click();
-        ASSERT_TRUE(qlktest::RunEventsUntil([] { return !Form11->Timer1->Enabled() && !Form11->Timer2->Enabled(); }));
+        // The Pinduoduo walk paces its orders half a second apart; the test gives each tick at once.
+        ASSERT_TRUE(qlktest::RunEventsUntil([] {
+            if (Form11->Timer2->Enabled()) Form11->Timer2->OnTimer(Form11->Timer2);
+            return !Form11->Timer1->Enabled() && !Form11->Timer2->Enabled();
+        }));
     }
     std::string Row(const std::string& orderNo, const std::string& columns) {
         const Rows rows =
@@ -192,7 +197,7 @@ TEST_F(Ship, FortyFiveTickedOrdersGoInRequestsOfTwentyWithOneMessageAtTheEnd) {
 // A slow server leaves the busy window painting its count: the event loop runs through the request.
 TEST_F(Ship, TheBusyWindowKeepsPaintingWhileTheServerIsSlow) {
     AddOrder("T1", {{"gid", "1"}, {"快递单号", "N1"}});
-    Server().Script("/qlkdata/qk/send.jsp", qlktest::FakeReply{.delay = std::chrono::milliseconds(600)});
+    Server().Script("/qlkdata/qk/send.jsp", qlktest::FakeReply{.delay = std::chrono::milliseconds(600), .held = true});
     StartListed();
     int beatsWhileOut = 0;
     QTimer beat;
@@ -200,6 +205,7 @@ TEST_F(Ship, TheBusyWindowKeepsPaintingWhileTheServerIsSlow) {
         if (Server().InFlight() > 0) ++beatsWhileOut;
     });
     beat.start(50);
+    qlktest::ReleaseWhen answer(Server(), [&] { return beatsWhileOut >= 5; });
     Dialogs().AnswerMessage();
     ShipOrders();
     EXPECT_GE(beatsWhileOut, 5);

@@ -2,6 +2,7 @@
 // the shop's watermark it leaves, the flags and the messages of every way a run ends.
 #include "DownloadFixture.h"
 #include "shops/Unit31.h"
+#include "support/EventLoop.h"
 
 namespace {
 
@@ -209,11 +210,13 @@ TEST_F(TaobaoDownload, OrderFileFailureEndsTheRunInTheProgramsWords) {
 
 TEST_F(TaobaoDownload, SecondDownloadDuringARunIsRefused) {
     Server().Script("/qlkdata/qk/orderth.jsp",
-                    qlktest::FakeReply{.body = Page({}), .delay = std::chrono::milliseconds(1500)});
+                    qlktest::FakeReply{.body = Page({}), .delay = std::chrono::milliseconds(1500), .held = true});
     Start();
     Form1->SpeedButton10->Click();
     program_.Dialogs().AnswerMessage(IDOK);
     Form1->SpeedButton10->Click();
+    EXPECT_TRUE(qlktest::RunEventsUntil([this] { return Server().Held() > 0; })) << "the run's request is out";
+    Server().Release();
     WaitForRun();
     EXPECT_EQ(program_.Dialogs().MessageTexts(), std::vector<std::string>{"订单正在下载中，请等这次下载完成后再试！"});
     EXPECT_EQ(Bodies("orderth.jsp").size(), 1u);

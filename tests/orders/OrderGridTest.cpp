@@ -192,8 +192,11 @@ TEST(ThumbnailCache, ItsEndStopsAStalledFetchAndWaitsOnlyBriefly) {
         }
         qlk::orders::ThumbnailCache::SetStopWait(std::chrono::milliseconds(3000));
         EXPECT_EQ(log.Contains("the thumbnail worker did not stop within"), waitMs == 0) << log.Text();
-        // A worker left to itself delivers its empty result to no one.
-        qlktest::RunEventsUntil([] { return false; }, 2000);
+        // A worker left to itself delivers its empty result to no one, just after its stopped
+        // fetch is logged.
+        EXPECT_TRUE(qlktest::RunEventsUntil([&] { return log.Contains("product thumbnail slow.jpg_sum.jpg"); }))
+            << log.Text();
+        qlktest::RunEventsUntil([] { return false; }, 100);
         EXPECT_FALSE(std::filesystem::exists(folder.File("pic/slow.jpg_sum.jpg")));
     }
 }

@@ -32,7 +32,15 @@ FakeHttpServer::FakeHttpServer() : server_(std::make_unique<httplib::Server>()) 
             requests_.push_back(record);
             reply = NextReply(req.path);
             peakInFlight_ = std::max(peakInFlight_, ++inFlight_);
-            if (reply.delay.count() > 0) stopping_.wait_for(lock, reply.delay, [this] { return stopped_; });
+            if (reply.held) {
+                const unsigned round = releases_;
+                const auto bound = reply.delay.count() > 0 ? reply.delay : std::chrono::milliseconds(30000);
+                ++held_;
+                wake_.wait_for(lock, bound, [&] { return stopped_ || releases_ != round; });
+                --held_;
+            } else if (reply.delay.count() > 0) {
+                wake_.wait_for(lock, reply.delay, [this] { return stopped_; });
+            }
             --inFlight_;
         }
         res.status = reply.status;
@@ -44,6 +52,9 @@ FakeHttpServer::FakeHttpServer() : server_(std::make_unique<httplib::Server>()) 
         res.set_content(reply.body, reply.contentType);
     };
     server_->new_task_queue = qlkhttp::OnDemandThreads::Make;
+    // Headers and body go out as separate writes: without this the body waits for the client's
+    // delayed acknowledgement, some 40 ms a reply.
+    server_->set_tcp_nodelay(true);
     server_->Get(".*", handle);
     server_->Post(".*", handle);
     // Stopping waits for idle kept-alive connections (the embedded browser keeps some) to time out.
@@ -59,7 +70,7 @@ FakeHttpServer::~FakeHttpServer() {
         std::lock_guard lock(mutex_);
         stopped_ = true;
     }
-    stopping_.notify_all();
+    wake_.notify_all();
     server_->stop();
     thread_.join();
 }
@@ -97,6 +108,19 @@ int FakeHttpServer::PeakConcurrency() const {
 int FakeHttpServer::InFlight() const {
     std::lock_guard lock(mutex_);
     return inFlight_;
+}
+
+int FakeHttpServer::Held() const {
+    std::lock_guard lock(mutex_);
+    return held_;
+}
+
+void FakeHttpServer::Release() {
+    {
+        std::lock_guard lock(mutex_);
+        ++releases_;
+    }
+    wake_.notify_all();
 }
 
 std::vector<RecordedRequest> FakeHttpServer::RequestsTo(const std::string& path) const {

@@ -21,6 +21,9 @@ struct FakeReply {
     std::string body;
     std::string contentType = "text/html";
     std::chrono::milliseconds delay{0};
+    // Waits for Release() instead of the delay, which (or else half a minute) bounds the wait, so
+    // a test holds a request out just until it has seen what it needs.
+    bool held = false;
     // Sends the headers, then closes the connection before the body.
     bool drop = false;
 };
@@ -61,6 +64,9 @@ public:
     int PeakConcurrency() const;
     // Requests being answered now (a delayed reply counts until it goes out).
     int InFlight() const;
+    // Held replies waiting now; Release() sends them. A reply held after the call waits again.
+    int Held() const;
+    void Release();
 
 private:
     FakeReply NextReply(const std::string& path);
@@ -69,10 +75,12 @@ private:
     std::thread thread_;
     int port_ = 0;
     mutable std::mutex mutex_;
-    std::condition_variable stopping_;
+    std::condition_variable wake_;
     bool stopped_ = false;
     int inFlight_ = 0;
     int peakInFlight_ = 0;
+    int held_ = 0;
+    unsigned releases_ = 0;
     std::map<std::string, std::vector<FakeReply>> scripts_;
     std::vector<RecordedRequest> requests_;
 };

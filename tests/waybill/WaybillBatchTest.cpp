@@ -22,6 +22,7 @@
 #include "platform/vcl/Responsive.h"
 #include "waybill/domain/NumberRequest.h"
 #include "waybill/domain/NumberStore.h"
+#include "support/HeldReplies.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -338,7 +339,8 @@ TEST_F(BatchRun, AnOrderFileHeldBusyLosesNoNumber) {
 TEST_F(BatchRun, AnotherProgramGetsTheOrderFileWhileARequestIsOut) {
     UseProvider(1);
     AddTicked(4, {{2, {{"快递单号", "OLD"}}}});
-    Server().Script(kBatchProxy, {.body = NumberReply(1, "YT1"), .delay = std::chrono::milliseconds(1000)});
+    Server().Script(kBatchProxy,
+                    {.body = NumberReply(1, "YT1"), .delay = std::chrono::milliseconds(1000), .held = true});
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open_v2(Program().Folder().OrderDb().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     std::set<std::size_t> freeDuring;  // the requests during which the file was free
@@ -348,6 +350,7 @@ TEST_F(BatchRun, AnotherProgramGetsTheOrderFileWhileARequestIsOut) {
         if (sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return;
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         freeDuring.insert(Server().RequestsTo(kBatchProxy).size());
+        Server().Release();
     });
     watch.start(5);
     Start();
@@ -364,7 +367,8 @@ TEST_F(BatchRun, AStalledRequestKeepsTheWindowPaintingAndAStopShowsWhatWasStored
     UseProvider(1);
     AddTicked(3);
     Server().Script(kBatchProxy, NumberReply(1, "YT300001"));
-    Server().Script(kBatchProxy, {.body = NumberReply(1, "YT300002"), .delay = std::chrono::milliseconds(2500)});
+    Server().Script(kBatchProxy,
+                    {.body = NumberReply(1, "YT300002"), .delay = std::chrono::milliseconds(2500), .held = true});
     Server().Script(kBatchProxy, {.drop = true});
     std::vector<std::string> seenWhileWaiting;
     int paintedWhileWaiting = 0;
@@ -382,13 +386,16 @@ TEST_F(BatchRun, AStalledRequestKeepsTheWindowPaintingAndAStopShowsWhatWasStored
         if (qlk::vcl::WorkingWhilePainting()) seenWhileWaiting.push_back(Progress());
     });
     watch.start(50);
+    const std::string twoSeconds = "已获取单号数量：1/3，等待回复2秒";
+    qlktest::ReleaseWhen answer(Server(), [&] {
+        return paintedWhileWaiting > 0 && !seenWhileWaiting.empty() && seenWhileWaiting.back() == twoSeconds;
+    });
     qlktest::ScriptedDialogs dialogs;
     dialogs.AnswerMessage();
     Start();
     RunBatch();
     Form14->Label1->Widget()->removeEventFilter(&paints);
-    EXPECT_NE(std::find(seenWhileWaiting.begin(), seenWhileWaiting.end(), "已获取单号数量：1/3，等待回复2秒"),
-              seenWhileWaiting.end());
+    EXPECT_NE(std::find(seenWhileWaiting.begin(), seenWhileWaiting.end(), twoSeconds), seenWhileWaiting.end());
     EXPECT_GT(paintedWhileWaiting, 0);
     EXPECT_EQ(dialogs.MessageTexts(), std::vector<std::string>{"数据获取失败！请检查网络是否已连接？"});
     EXPECT_EQ(Numbered(), "B1 B2 ");

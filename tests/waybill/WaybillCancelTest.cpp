@@ -7,6 +7,7 @@
 #include "CommandFixture.h"
 #include "ProviderPaths.h"
 #include "platform/net/Deploy.h"
+#include "support/HeldReplies.h"
 
 namespace {
 
@@ -157,11 +158,15 @@ TEST_F(CancelWaybill, TheWindowKeepsPaintingWhileTheProviderIsSlow) {
     OrderWith("YT1", "yto");
     Form1->ProviderMode = 2;
     Server().Rescript(kLinkGatewayPath, {.body = R"({"success":"true","discardResult":"true"})",
-                                         .delay = std::chrono::milliseconds(600)});
+                                         .delay = std::chrono::milliseconds(600),
+                                         .held = true});
     int ticks = 0;
     QTimer beat;
-    QObject::connect(&beat, &QTimer::timeout, [&ticks] { ++ticks; });
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        if (Server().Held() > 0) ++ticks;
+    });
     beat.start(50);
+    qlktest::ReleaseWhen answer(Server(), [&ticks] { return ticks >= 5; });
     Form1->N10Click(nullptr);
     EXPECT_GE(ticks, 5);
     ExpectCleared();

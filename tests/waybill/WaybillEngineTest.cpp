@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "EngineFixture.h"
+#include "support/HeldReplies.h"
 #include "support/LogCapture.h"
 #include "waybill/domain/NumberRequest.h"
 #include "entry/Unit10.h"
@@ -392,13 +393,18 @@ TEST_F(WaybillEngine, WhileTheProviderAnswersOnlyCancelTakesInput) {
     AddOrder("W1");
     Reload();
     Select("W1");
-    Server().Rescript(NumberPath(1), {.body = NumberReply(1, "YT500001"), .delay = std::chrono::milliseconds(800)});
+    Server().Rescript(NumberPath(1),
+                      {.body = NumberReply(1, "YT500001"), .delay = std::chrono::milliseconds(800), .held = true});
     Form12->Show();
+    bool clicked = false;
     bool visibleAfterCancel = true;
-    QTimer::singleShot(300, [&] {
+    qlktest::ReleaseWhen answer(Server(), [&] {
+        if (clicked) return true;
         ClickAsAUser(Form12->SpeedButton5);
         ClickAsAUser(Form12->SpeedButton1);
         visibleAfterCancel = Form12->Visible();
+        clicked = true;
+        return false;
     });
     EXPECT_EQ(Press(), 0);
     EXPECT_FALSE(visibleAfterCancel) << "取消 closed the dialog while the provider answered";
@@ -412,15 +418,18 @@ TEST_F(WaybillEngine, AWaitForTheProviderIsShownUntilItsAnswer) {
     UseProvider(1);
     AddOrder("W2");
     Reload();
-    Server().Rescript(NumberPath(1), {.body = NumberReply(1, "YT500002"), .delay = std::chrono::milliseconds(2500)});
+    Server().Rescript(NumberPath(1),
+                      {.body = NumberReply(1, "YT500002"), .delay = std::chrono::milliseconds(2500), .held = true});
+    const std::string oneSecond = "正在获取单号，等待回复1秒";
     std::vector<std::string> seen;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (qlk::vcl::WorkingWhilePainting() && Form14->Visible()) seen.push_back(Form14->Label1->Caption());
     });
     watch.start(50);
+    qlktest::ReleaseWhen answer(Server(), [&] { return !seen.empty() && seen.back() == oneSecond; });
     EXPECT_EQ(Press(1, "W2"), 0);
-    EXPECT_NE(std::find(seen.begin(), seen.end(), "正在获取单号，等待回复1秒"), seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), oneSecond), seen.end());
     EXPECT_FALSE(Form14->Visible());
     EXPECT_EQ(Stored("W2", "快递单号"), "YT500002");
 }

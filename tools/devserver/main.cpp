@@ -97,6 +97,11 @@ int main(int argc, char** argv) {
     }
     httplib::Server server;
     server.new_task_queue = qlkhttp::OnDemandThreads::Make;
+    // A reply's headers and body go out as separate writes: without this the body waits for the
+    // client's delayed acknowledgement, some 40 ms a request.
+    server.set_tcp_nodelay(true);
+    // Stopping waits for idle kept-alive connections (a browser keeps some) to time out.
+    server.set_keep_alive_timeout(1);
     if (port == 0) {
         port = server.bind_to_any_port(host.c_str());
     } else if (!server.bind_to_port(host.c_str(), port)) {

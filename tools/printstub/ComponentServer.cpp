@@ -130,6 +130,8 @@ public:
         if (!listening) return false;
         http = std::make_unique<httplib::Server>();
         http->new_task_queue = qlkhttp::OnDemandThreads::Make;
+        // Headers and body go out as separate writes; the body must not wait for a delayed ack.
+        http->set_tcp_nodelay(true);
         http->Get(R"(/preview/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard<std::mutex> lock(mutex);
             const auto found = images.find(request.matches[1]);

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "platform/os/System.h"
@@ -50,11 +52,21 @@ TEST(RunningProgram, AMissingProgramDoesNotStart) {
     EXPECT_FALSE(run.StartError().empty());
 }
 
+// A killed grandchild stays a zombie until its new parent reaps it, which takes the machine's
+// init its own time: dead is ended.
+bool Ended(long pid) {
+    if (!qlk::os::ProcessRunning(pid)) return true;
+    std::string stat;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
+    const std::size_t name = stat.rfind(')');
+    return name != std::string::npos && name + 2 < stat.size() && (stat[name + 2] == 'Z' || stat[name + 2] == 'X');
+}
+
 bool EndsWithin(long pid, std::chrono::seconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
-    while (qlk::os::ProcessRunning(pid)) {
+    while (!Ended(pid)) {
         if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
 }
