@@ -5,6 +5,7 @@
 
 #include "AuthorisationFixture.h"
 #include "platform/net/Deploy.h"
+#include "platform/os/System.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/Md5.h"
 
@@ -27,6 +28,9 @@ struct Sender {
 
 class CourierApplication : public AuthorisationTest {
 protected:
+    CourierApplication()
+        : previousSleeper_(qlk::os::SetSleeper([this](unsigned milliseconds) { pauses_.push_back(milliseconds); })) {}
+    ~CourierApplication() override { qlk::os::SetSleeper(std::move(previousSleeper_)); }
     void SetUp() override { Start(kPostcodeRegions); }
 
     // Fills the panel and chooses the courier (item of the courier choice) as a user does.
@@ -77,6 +81,12 @@ protected:
         reader->parse(data.data(), data.data() + data.size(), &value, &errors);
         return value;
     }
+
+    // The pauses the window asked for, recorded instead of slept through.
+    std::vector<unsigned> pauses_;
+
+private:
+    qlk::os::Sleeper previousSleeper_;
 };
 
 TEST_F(CourierApplication, ChecksStopAtTheFirstFault) {
@@ -196,6 +206,7 @@ TEST_F(CourierApplication, AppliesForTheServedCouriersAndHandsTheSenderOn) {
         EXPECT_EQ(Form6->Edit2->Text(), Md5HexUpper(qlk::gbk::FromUtf8(std::string(c.courier) + s.address +
                                                                        "张三13800138000" + "0571-88888888")));
     }
+    EXPECT_TRUE(pauses_.empty()) << "the service's answer is the wait";
 }
 
 TEST_F(CourierApplication, PostcodeComparesTheFirstTwoCharactersOfCityAndDistrict) {
@@ -218,6 +229,7 @@ TEST_F(CourierApplication, PostcodeComparesTheFirstTwoCharactersOfCityAndDistric
         EXPECT_TRUE(Apply(0).empty());
         EXPECT_EQ(Form1->Edit5->Text(), c.postcode);
     }
+    EXPECT_EQ(pauses_, std::vector<unsigned>(std::size(cases), 500u)) << "a courier the service does not serve pauses";
 }
 
 TEST_F(CourierApplication, NoReviewCourierSkipsBranchAndApplicationAndGivesItsOwnCode) {

@@ -46,6 +46,11 @@ Hook<TickSource>& Ticks() {
     return hook;
 }
 
+Hook<Sleeper>& Sleeps() {
+    static Hook<Sleeper> hook;
+    return hook;
+}
+
 Hook<ProgramStarter>& Starter() {
     static Hook<ProgramStarter> hook;
     return hook;
@@ -78,6 +83,7 @@ std::uint64_t SystemTicks() {
 }  // namespace
 
 TickSource SetTickSource(TickSource source) { return Ticks().Swap(std::move(source)); }
+Sleeper SetSleeper(Sleeper sleeper) { return Sleeps().Swap(std::move(sleeper)); }
 ProgramStarter SetProgramStarter(ProgramStarter starter) { return Starter().Swap(std::move(starter)); }
 DocumentOpener SetDocumentOpener(DocumentOpener opener) { return Opener().Swap(std::move(opener)); }
 
@@ -153,7 +159,10 @@ std::uint64_t GetTickCount64() {
 
 std::uint32_t GetTickCount() { return static_cast<std::uint32_t>(GetTickCount64()); }
 
-void Sleep(unsigned milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void Sleep(unsigned milliseconds) {
+    if (auto hook = qlk::os::Sleeps().Get()) return hook(milliseconds);
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 
 void qlk::os::KeepFreedMemory() {
     // Fixed thresholds also stop the allocator from moving them with every large block freed.

@@ -1,6 +1,6 @@
 #pragma once
 // Services of the operating system: tick count, single instance, starting programs and
-// documents, the device code. Tick count and starts are replaceable for tests.
+// documents, the device code. Tick count, sleeps and starts are replaceable for tests.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,6 +18,10 @@ using TickSource = std::function<std::uint64_t()>;
 // Replaces the clock behind GetTickCount (an empty function is the system clock) and returns
 // the one it replaced.
 TickSource SetTickSource(TickSource source);
+
+using Sleeper = std::function<void(unsigned milliseconds)>;
+// Replaces what Sleep does (an empty function sleeps for real) and returns the one it replaced.
+Sleeper SetSleeper(Sleeper sleeper);
 
 // Lets the process keep the memory it frees (up to some tens of MB) instead of handing it back
 // to the system and faulting it in again at once: a print run takes and frees large buffers for
