@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -48,6 +49,29 @@ public:
         if (shown && closed) closed();
     }
 };
+
+// The size a label's text takes, laid out once per caption, font and wrapping width: windows are
+// built with the same captions again and again, and the layout is most of what a label costs.
+// A wrapping label (wrapWidth >= 0) keeps that width. Held for the UI thread alone.
+QSize TextSize(QLabel& label, int wrapWidth) {
+    constexpr qsizetype kMostSizes = 8192;  // captions that count up cannot grow it for ever
+    static QHash<QString, QSize> sizes;
+    label.ensurePolished();  // polishing may give the label another font
+    const QChar cut(0x1F);
+    QString key = label.text();
+    key += cut;
+    key += label.font().key();
+    key += cut;
+    for (int value : {static_cast<int>(label.alignment()), label.margin(), label.indent(), wrapWidth}) {
+        key += QString::number(value);
+        key += cut;
+    }
+    if (const auto found = sizes.constFind(key); found != sizes.cend()) return *found;
+    if (sizes.size() >= kMostSizes) sizes.clear();
+    const QSize size = wrapWidth >= 0 ? QSize(wrapWidth, label.heightForWidth(wrapWidth)) : label.sizeHint();
+    sizes.insert(key, size);
+    return size;
+}
 
 QStringList QtStrings(const std::vector<std::string>& items) {
     QStringList list;
@@ -117,11 +141,8 @@ void TLabel::ApplyFont() {
 // An auto-sized label takes the size of its text; a wrapping one keeps its width.
 void TLabel::FitText() {
     if (!autoSize_) return;
-    const QSize hint = label()->sizeHint();
-    if (wordWrap_)
-        SetBounds(Left(), Top(), Width(), label()->heightForWidth(Width()));
-    else
-        SetBounds(Left(), Top(), hint.width(), hint.height());
+    const QSize size = TextSize(*label(), wordWrap_ ? Width() : -1);
+    SetBounds(Left(), Top(), size.width(), size.height());
 }
 
 // ---- TEdit
