@@ -372,8 +372,10 @@ TEST_F(Housekeeping, InLanModeTheFileOnTheShareIsArchived) {
 }
 
 TEST_F(Housekeeping, TheSplashKeepsGoingWhileTheServerIsSlowToAnswer) {
-    run_.Script("startup.jsp", qlktest::FakeReply{.body = ClockReply("770"), .delay = std::chrono::milliseconds(700)});
+    // The server takes several of the splash's ticks to answer; a shorter tick makes a shorter wait.
+    run_.Script("startup.jsp", qlktest::FakeReply{.body = ClockReply("770"), .delay = std::chrono::milliseconds(200)});
     Form22 = new TForm22(Application);
+    Form22->Timer1->SetInterval(25);
     Form22->Timer1->SetEnabled(true);
     const int before = Form22->Image2->Width();
     run_.Dialogs().AnswerModal(qlktest::LogIn);

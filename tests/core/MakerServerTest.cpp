@@ -138,7 +138,7 @@ private:
 
 TEST_F(MakerServer, AWorkerAndTheUiThreadSendTogetherEachOnItsOwnClient) {
     Start();
-    Server().Script("/qlkdata/qk/slow.jsp", FakeReply{.body = "done", .delay = std::chrono::milliseconds(150)});
+    Server().Script("/qlkdata/qk/slow.jsp", FakeReply{.body = "done", .delay = std::chrono::milliseconds(50)});
     Form1->ADOTable1->Locate("用户名", Variant("admin"));
     ProxyWorker worker(qlk::core::TakeMakerServerLink(*Form1), Form1->ADOTable1->FieldByName("sess")->AsString());
     worker.Start();

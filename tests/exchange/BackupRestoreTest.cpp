@@ -91,11 +91,13 @@ protected:
     void UseArchiver(const std::string& script, const char* timeoutSeconds) {
         qlktest::UseArchiverStandIn(backups_.Path(), script, timeoutSeconds);
     }
-    // 确定 in the mode of `button`, then the dialog's timer until the job is over.
-    void Run(TSpeedButton* button, const std::string& path) {
+    // 确定 in the mode of `button`, then the dialog's timer until the job is over; `started` runs
+    // once the job is on its way.
+    void Run(TSpeedButton* button, const std::string& path, const std::function<void()>& started = {}) {
         button->Click();
         Form24->Edit1->SetText(path);
         Form24->SpeedButton6->Click();
+        if (started) started();
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (Form24->Timer1->Enabled()) {
             ASSERT_LT(std::chrono::steady_clock::now(), until) << "the job did not end";
@@ -103,7 +105,9 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    void Backup(const std::string& path) { Run(Form1->SpeedButton43, path); }
+    void Backup(const std::string& path, const std::function<void()>& started = {}) {
+        Run(Form1->SpeedButton43, path, started);
+    }
     void Restore(const std::string& path) {
         program_.Dialogs().AnswerMessage();  // the warning before the dialog
         Run(Form1->SpeedButton45, path);
@@ -187,10 +191,11 @@ TEST_F(BackupRestore, AFailedOrStuckArchiverLeavesTheSetAsItWas) {
         const char* script;
         const char* timeout;
         const char* message;
+        bool outlivesTheTimeOut = false;
     } cases[] = {
         {"exit 2", "60", "数据备份失败：文件无法读取，可能已损坏或不是备份文件。原有备份文件未改动。"},
         {"exit 1", "60", "数据备份失败：压缩程序出错（代码1）。原有备份文件未改动。"},
-        {"exec sleep 30", "1", "数据备份失败：压缩程序超时未完成，已停止。原有备份文件未改动。"},
+        {"exec sleep 30", "1", "数据备份失败：压缩程序超时未完成，已停止。原有备份文件未改动。", true},
     };
     Start();
     const fs::path set = fs::path(archiveAt_).parent_path();
@@ -198,8 +203,13 @@ TEST_F(BackupRestore, AFailedOrStuckArchiverLeavesTheSetAsItWas) {
     std::ofstream(set / "ordk.de") << "the last backup";
     for (const Case& c : cases) {
         UseArchiver(c.script, c.timeout);
+        // The second of the time-out passes on the clock the run is measured with, not in waiting.
+        std::optional<qlktest::FakeTicks> clock;
+        if (c.outlivesTheTimeOut) clock.emplace();
         program_.Dialogs().AnswerMessage();
-        Backup(archiveAt_);
+        Backup(archiveAt_, [&clock] {
+            if (clock) clock->Advance(1000);
+        });
         EXPECT_EQ(program_.Dialogs().Messages().back().text, c.message) << c.script;
         EXPECT_EQ(Read(set / "ordk.de"), "the last backup") << c.script;
         EXPECT_EQ(std::distance(fs::directory_iterator(set), fs::directory_iterator()), 1) << c.script;

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "core/Unit1.h"
@@ -59,12 +61,14 @@ protected:
                          std::vector<std::string> switches = {"-p4718"}) {
         return Archive(name, {{"bookmd.det", text}}, std::move(switches));
     }
-    // 导入 under 加密订单, then the dialog's timer until the import is over.
-    void Import(const std::string& archive) {
+    // 导入 under 加密订单, then the dialog's timer until the import is over; `started` runs once
+    // the archiver is on its way.
+    void Import(const std::string& archive, const std::function<void()>& started = {}) {
         Form18->RadioButton3->SetChecked(true);
         Form18->Edit2->SetText(archive);
         Form18->SpeedButton6->Click();
         EXPECT_FALSE(Form18->Visible());
+        if (started) started();
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (Form18->Timer1->Enabled()) {
             ASSERT_LT(std::chrono::steady_clock::now(), until) << "the import did not end";
@@ -174,6 +178,7 @@ TEST_F(ExchangeFile, EveryFailureEndsWithItsMessageAndNothingImported) {
         std::string archive;
         const char* message;
         const char* archiver = nullptr;
+        bool outlivesTheTimeOut = false;
     } cases[] = {
         {"wrong password", Exchange("wrong.de", text, {"-p1234"}), "文件无法打开：密码错误或不是加密订单文件！"},
         {"hidden headers, wrong password", Exchange("wronghidden.de", text, {"-p1234", "-mhe=on"}),
@@ -182,12 +187,17 @@ TEST_F(ExchangeFile, EveryFailureEndsWithItsMessageAndNothingImported) {
         {"no bookmd.det", Archive("none.de", {{"other.det", text}}), "加密订单文件中没有订单数据！"},
         {"a link named bookmd.det", link, "加密订单文件中的订单数据无法读取！"},
         {"archiver exits 1", foreign, "加密订单文件解压失败（代码1），请确认文件完整后重试！", "exit 1"},
-        {"archiver hangs", foreign, "解压超时未完成，已停止，请确认文件是加密订单文件后重试！", "exec sleep 30"},
+        {"archiver hangs", foreign, "解压超时未完成，已停止，请确认文件是加密订单文件后重试！", "exec sleep 30", true},
     };
     for (const Case& c : cases) {
         if (c.archiver) UseArchiver(c.archiver, "1");
+        // The second of the time-out passes on the clock the run is measured with, not in waiting.
+        std::optional<qlktest::FakeTicks> clock;
+        if (c.outlivesTheTimeOut) clock.emplace();
         program_.Dialogs().AnswerMessage();
-        Import(c.archive);
+        Import(c.archive, [&clock] {
+            if (clock) clock->Advance(1000);
+        });
         EXPECT_EQ(program_.Dialogs().Messages().back().text, c.message) << c.what;
         EXPECT_EQ(Orders("count(*)"), (Rows{{"0"}})) << c.what;
     }
