@@ -36,21 +36,25 @@ TEST_F(LabelSize, FollowsEveryChangeOfCaptionFontAndWrappingWidth) {
         {"the first caption again", [&] { first->SetCaption("收件人："); }},
         {"a larger font", [&] { first->Font()->SetSize(20); }},
         {"bold", [&] { first->Font()->SetStyle(fsBold); }},
-        {"the larger bold caption on the other label", [&] {
+        {"the larger bold caption on the other label",
+         [&] {
              second->Font()->SetSize(20);
              second->Font()->SetStyle(fsBold);
          }},
         {"centred", [&] { first->SetAlignment(taCenter); }},
-        {"wrapping", [&] {
+        {"wrapping",
+         [&] {
              second->SetCaption(wrapped);
              second->SetWidth(90);
              second->SetWordWrap(true);
          }},
-        {"the same text at a narrower width", [&] {
+        {"the same text at a narrower width",
+         [&] {
              second->SetWidth(50);
              second->SetCaption(wrapped);
          }},
-        {"the wider width again", [&] {
+        {"the wider width again",
+         [&] {
              second->SetWidth(90);
              second->SetCaption(wrapped);
          }},
