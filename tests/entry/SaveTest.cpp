@@ -30,6 +30,9 @@ protected:
 };
 
 TEST_F(Saving, TheRowsOfAnOrderAsTheFormHoldsIt) {
+    // An order's number comes from the clock: the test's clock moves on while the user fills
+    // the form, or two orders made within a millisecond would share one.
+    qlktest::FakeTicks ticks;
     Start();
     TForm10& form = OpenNew();
     const struct {
@@ -121,6 +124,7 @@ TEST_F(Saving, TheRowsOfAnOrderAsTheFormHoldsIt) {
         form.CheckBox4->SetChecked(false);
         FillRecipient(form);
         c.fill(form);
+        ticks.Advance(20'000);
         const std::string number = form.Edit1->Text();
         form.SpeedButton6->Click();
         EXPECT_EQ(RowsOf(number, c.columns), c.rows);
