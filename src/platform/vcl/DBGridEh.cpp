@@ -62,6 +62,8 @@ public:
     explicit Model(TDBGridEh* grid) : grid_(grid) {}
 
     void ColumnsChanged() {
+        // Without an open dataset the grid shows no column before the change or after it.
+        if (columnCount() == 0 && grid_->View()->horizontalHeader()->count() == 0) return;
         beginResetModel();
         endResetModel();
     }
@@ -480,6 +482,11 @@ int TDBGridEh::VisibleColumnCount() const {
 void TDBGridEh::LayoutColumns() {
     QTableView* view = View();
     if (!view) return;
+    // The columns of a dataset not open yet are laid out when it opens, which resets the model.
+    if (model_->columnCount() == 0 && view->horizontalHeader()->count() == 0) {
+        PlaceFrozenView();
+        return;
+    }
     view->horizontalHeader()->setSortIndicatorShown(false);
     for (int i = 0; i < columns_.Count(); ++i) {
         TColumnEh* column = columns_.Items(i);
