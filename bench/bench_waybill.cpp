@@ -23,10 +23,13 @@
 #include "support/ScriptedDialogs.h"
 #include "support/SqliteProbe.h"
 #include "support/StartedProgram.h"
+#include "waybill/FreightPanel.h"
 #include "waybill/Unit12.h"
 #include "waybill/WaybillSend.h"
 #include "waybill/WaybillSources.h"
+#include "waybill/WaybillSteps.h"
 #include "waybill/domain/NumberRequest.h"
+#include "waybill/domain/WaybillReply.h"
 
 namespace {
 
@@ -99,6 +102,11 @@ public:
     // run (no claim, no journal, no store, no grid).
     Clock::duration Bare() {
         TForm1& main = *Form1;
+        // The freight values go into the requests as the dialog's 确定 sets them before a run.
+        qlk::waybill::FreightControls print = qlk::waybill::PrintDialogFreight();
+        qlk::waybill::CopyFreightValues(*Form12, print);
+        qlk::waybill::ComputeFreightValues(*Form12->ComboBox5, *Form12->ComboBox6,
+                                           Form2->MemTableEh1->FieldByName("numbo")->AsString());
         qlk::waybill::ApplyInputs in = qlk::waybill::CurrentInputs(main);
         std::vector<std::string> requests;
         for (const auto& row : qlktest::Query(program_.Folder().OrderDb(), "select id from shou order by id")) {
@@ -113,11 +121,17 @@ public:
         }
         qlk::waybill::ProviderSender sender(qlk::waybill::TakeProviderLink(main, "waybgeta.jsp"));
         ForgetNumbers();
+        std::vector<qlk::waybill::Exchanged> replies;
+        replies.reserve(requests.size());
         const auto start = Clock::now();
-        for (const std::string& request : requests)
-            if (sender.Send(request).kind != qlk::waybill::Exchanged::Kind::Reply)
-                throw std::runtime_error("a bare exchange failed");
-        return Clock::now() - start;
+        for (const std::string& request : requests) replies.push_back(sender.Send(request));
+        const auto taken = Clock::now() - start;
+        // A refused request costs the stand-in less than a numbered one: each must have been numbered.
+        for (const qlk::waybill::Exchanged& reply : replies)
+            if (reply.kind != qlk::waybill::Exchanged::Kind::Reply ||
+                !qlk::waybill::ReadNumberReply(reply.reply, *qlk::waybill::StyleOf(main.ProviderMode)).number)
+                throw std::runtime_error("a bare exchange got no number: " + reply.error + reply.reply);
+        return taken;
     }
 
 private:

@@ -33,7 +33,7 @@ public:
     // A batch run over the `ticked` orders of the list (WaybillBatch.cpp), one row per tick.
     void StartBatchRun(int ticked);
     void Timer2Timer(TObject* sender);
-    // One row of the run.
+    // One row of the run: the next outcome its exchange thread left.
     void BatchStep();
 
     // The raw reply of the last subscription query.

@@ -1,14 +1,19 @@
 // The batch run: the ticked orders of the list that have no number, numbered one after another on
 // the dialog's timer, with progress in the progress window and one report at the end. The
 // numbering itself, and keeping every number safe, is the windowless NumberBatch's.
+#include <atomic>
 #include <chrono>
+#include <deque>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "core/Unit1.h"
 #include "core/Unit14.h"
 #include "platform/data/ADO.h"
 #include "platform/os/Log.h"
+#include "platform/vcl/Responsive.h"
 #include "waybill/Unit12.h"
 #include "waybill/WaybillSend.h"
 #include "waybill/WaybillSources.h"
@@ -20,8 +25,8 @@ namespace {
 using namespace qlk::waybill;
 using Clock = std::chrono::steady_clock;
 
-// A tick numbers orders for this long, so the window takes input between ticks and the timer's
-// interval puts no floor under each exchange.
+// A tick numbers orders for this long on the exchange thread, so the run's outcomes reach the
+// window in a few hand-overs rather than two per order.
 constexpr std::chrono::milliseconds kSlice{100};
 // The progress line changes at most this often.
 constexpr std::chrono::milliseconds kProgressEvery{100};
@@ -42,6 +47,10 @@ struct Run {
     RunTally tally;
     Variant returnOrderId;
     Clock::time_point lastProgress{};
+    // What the orders of the last slice came to, in the list's order (none: the list has ended),
+    // and the error that cut the slice short; the UI thread takes them once the slice is over.
+    std::deque<std::optional<BatchEvent>> outcomes;
+    std::exception_ptr failure;
 };
 std::unique_ptr<Run> run;
 
@@ -108,6 +117,34 @@ void ShowReport(const RunTally& tally) {
     if (!report.empty()) ShowMessage(report);
 }
 
+// Numbers orders on the exchange thread for a slice while the windows keep painting and take input
+// only at the dialog's 取消 and close. The end of the list, a stop or an error ends the slice at once.
+void NumberSlice(TForm12& dialog) {
+    Run& slice = *run;
+    const auto sliceEnd = Clock::now() + kSlice;
+    std::atomic<int> fetched = 0;
+    // A provider that keeps the run waiting is seen to be waited for.
+    auto waiting = [&dialog, &fetched](int seconds) {
+        Form14->Progress("已获取单号数量：" + std::to_string(dialog.BatchFetchedCount + fetched) + "/" +
+                         dialog.TickedCount + "，等待回复" + std::to_string(seconds) + "秒");
+    };
+    qlk::vcl::RunWhilePainting(
+        [&slice, &fetched, sliceEnd] {
+            try {
+                for (;;) {
+                    std::optional<BatchEvent> event = slice.batch->Next();
+                    const bool last = !event || event->stop != StopReason::None;
+                    if (event && event->outcome == OrderOutcome::Fetched) ++fetched;
+                    slice.outcomes.push_back(std::move(event));
+                    if (last || Clock::now() >= sliceEnd) return;
+                }
+            } catch (...) {
+                slice.failure = std::current_exception();
+            }
+        },
+        {dialog.SpeedButton1, dialog.SpeedButton3}, waiting);
+}
+
 // Ends the run on an unexpected error: the numbers stay safe in the journal file, and the grid
 // shows what the order file holds.
 void StopOnFailure(TForm12& dialog, const std::exception& failure) {
@@ -150,13 +187,8 @@ void TForm12::StartBatchRun(int ticked) {
         settings.inputs = CurrentInputs(main);
         settings.contents = MainContentsFormat(main);
         settings.templateTab = TemplateTabCaption(main);
-        // A provider that keeps the run waiting is seen to be waited for.
-        auto waiting = [this](int seconds) {
-            Form14->Progress("已获取单号数量：" + std::to_string(BatchFetchedCount) + "/" + TickedCount + "，等待回复" +
-                             std::to_string(seconds) + "秒");
-        };
-        run->sender = std::make_unique<ProviderSender>(TakeProviderLink(main, "waybgeta.jsp"),
-                                                       PaintingRunner({SpeedButton1, SpeedButton3}, waiting));
+        // Its exchanges go out on the exchange thread that numbers each slice.
+        run->sender = std::make_unique<ProviderSender>(TakeProviderLink(main, "waybgeta.jsp"));
         run->batch = std::make_unique<NumberBatch>(StorePlaceOf(main), ProcessJournal(main), *run->sender,
                                                    std::move(settings), OrdersToNumber(main));
     } catch (const std::exception& e) {
@@ -168,10 +200,12 @@ void TForm12::StartBatchRun(int ticked) {
 
 // The timer gives no tick while one runs, so a box shown inside a tick cannot start another.
 void TForm12::Timer2Timer(TObject*) {
-    const auto sliceEnd = Clock::now() + kSlice;
     try {
+        if (run && run->batch) NumberSlice(*this);
         do BatchStep();
-        while (Timer2->Enabled() && Clock::now() < sliceEnd);
+        while (Timer2->Enabled() && run && !run->outcomes.empty());
+        // The orders before an error count as they came.
+        if (run && run->failure) std::rethrow_exception(std::exchange(run->failure, nullptr));
         if (run) ShowProgress(*this);
     } catch (const std::exception& e) {
         StopOnFailure(*this, e);
@@ -184,7 +218,9 @@ void TForm12::BatchStep() {
         Timer2->SetEnabled(false);
         return;
     }
-    const std::optional<BatchEvent> event = run->batch->Next();
+    if (run->outcomes.empty()) return;
+    const std::optional<BatchEvent> event = std::move(run->outcomes.front());
+    run->outcomes.pop_front();
     if (!event) {
         // The end of the list.
         Timer2->SetEnabled(false);

@@ -7,6 +7,7 @@
 #include "waybill/Transports.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Log.h"
+#include "platform/os/Threads.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
@@ -23,11 +24,14 @@ ProviderLink TakeProviderLink(TForm1& main, const std::string& proxyPage) {
     link.sesst = hasShop ? shop.FieldByName("sesst")->AsString() : std::string();
     link.proxyUrl = main.Label61->Caption() + proxyPage;
     link.linkUrl = qlk::waybill::LinkGatewayUrl();
+    // The digest is the print engine's, which lives on the UI thread.
     link.linkDigest = [&main](const std::string& provider, const std::string& content, const std::string& type) {
-        return main.Md5Basegw(provider, content, type);
+        std::string digest;
+        TThread::Synchronize(nullptr, [&] { digest = main.Md5Basegw(provider, content, type); });
+        return digest;
     };
     link.pdd = main.Link.Pdd(link.sess);
-    link.pddSeconds = [&main] { return main.ServerSeconds() - 28800; };
+    link.pddSeconds = [clock = main.Link] { return clock.ServerSeconds() - 28800; };
     if (link.providerMode == 3) {
         link.expressUrl = qlk::waybill::ExpressDataUrl();
         link.expressKey = Deploy().RequiredKey("ExpressDataApiKey");

@@ -137,7 +137,8 @@ StorePlace StorePlaceOf(TForm1& main) {
     return {.connectionString = db.ConnectionString(),
             .busyTimeoutMs = db.BusyTimeout(),
             .station = Station::ThisProcess().id,
-            .now = [&main] { return main.ServerNow(); }};
+            // Taken now: the store's and the exchange thread's clock is not the window's to read.
+            .now = [clock = main.Link] { return UnixToDateTime(clock.ServerSeconds()); }};
 }
 
 NumberJournalFile& ProcessJournal(TForm1& main) {

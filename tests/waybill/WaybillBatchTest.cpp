@@ -24,6 +24,7 @@
 #include "waybill/domain/NumberStore.h"
 #include "support/HeldReplies.h"
 #include "support/LogCapture.h"
+#include "support/ScriptedDialogs.h"
 
 namespace {
 
@@ -157,6 +158,45 @@ TEST_F(BatchRun, EveryOrderRefusedStillSaysHowManyCame) {
     RunBatch();
     EXPECT_EQ(Progress(), "本次获取单号：0个，失败：3个");
     EXPECT_EQ(Messages(), std::vector<std::string>{"3" + kFailures});
+}
+
+// The link gateway's digest is the print engine's and the router's timestamp the server clock's:
+// each request of a run carries them as the main window has them.
+TEST_F(BatchRun, RequestsAreSignedWithTheWindowsDigestAndServerClock) {
+    qlktest::FakeTicks ticks;
+    auto between = [](const std::string& body, const std::string& from, const std::string& to) {
+        const size_t start = body.find(from);
+        if (start == std::string::npos) return std::string("(no " + from + ")");
+        const size_t end = to.empty() ? body.size() : body.find(to, start + from.size());
+        return body.substr(start + from.size(), end - start - from.size());
+    };
+    for (const int provider : {2, 4}) {
+        SCOPED_TRACE(provider);
+        UseProvider(provider);
+        qlktest::Query(Program().Folder().OrderDb(), "delete from shou");
+        AddTicked(3);
+        Server().Rescript(NumberPath(provider), NumberReply(provider, "N1"));
+        Server().Script(NumberPath(provider), NumberReply(provider, "N2"));
+        Server().Script(NumberPath(provider), NumberReply(provider, "N3"));
+        const size_t before = Sent(provider);
+        Start();
+        RunBatch();
+        EXPECT_EQ(Numbered(), "B1 B2 B3 ");
+        const auto requests = Server().RequestsTo(NumberPath(provider));
+        ASSERT_EQ(requests.size() - before, 3u);
+        for (size_t i = before; i < requests.size(); ++i) {
+            const std::string& body = requests[i].body;
+            if (provider == 2) {
+                const std::string digest = between(body, "&data_digest=", "");
+                EXPECT_FALSE(digest.empty());
+                EXPECT_EQ(digest,
+                          Form1->Md5Basegw(between(body, "logistic_provider_id=", "&"),
+                                           between(body, "&logistics_interface=", "&data_digest="), "TMS_WAYBILL_GET"));
+            } else {
+                EXPECT_EQ(between(body, "&timestamp=", "&"), std::to_string(Form1->ServerSeconds() - 28800));
+            }
+        }
+    }
 }
 
 TEST_F(BatchRun, NothingToRequestEndsAtOnce) {

@@ -159,9 +159,9 @@ void RunWhilePainting(const std::function<void()>& work, const std::vector<TCont
     // the UI thread can leave and take the loop with it.
     auto finished = [&] {
         std::lock_guard<std::mutex> lock(doneMutex);
-        if (looping)
-            QMetaObject::invokeMethod(
-                &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        // By the slot's name: a functor's slot object would be let go on whichever thread drops
+        // it last, unseen by the race checker inside Qt.
+        if (looping) QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
         done = true;
         doneChanged.notify_all();
     };
