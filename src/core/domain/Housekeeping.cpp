@@ -49,12 +49,25 @@ int PurgeArchived(TADOConnection& archive, TDateTime now, int hours) {
     return archive.Execute(purge + "printime<? and " + kHoursSincePrint, {before, nowText, hours});
 }
 
+// Refuses a copy from `source` into `target` that would drop a column; see CopyColumns. Files
+// mostly hold the columns in the same order, so each name is looked for first where the one
+// before it was found.
+void RequireCopyable(const std::vector<std::string>& source, const std::vector<std::string>& target) {
+    auto next = target.begin();
+    for (const std::string& name : source) {
+        if (name == "id") continue;
+        if (next == target.end() || *next != name) next = std::find(target.begin(), target.end(), name);
+        if (next == target.end()) throw ESchemaMissing("shou", name);
+        ++next;
+    }
+}
+
 // The copy's column list from the two tables' columns; see CopyColumns.
 std::string CopyColumnList(const std::vector<std::string>& source, const std::vector<std::string>& target) {
+    RequireCopyable(source, target);
     std::string list;
     for (const std::string& name : source) {
         if (name == "id") continue;
-        if (std::find(target.begin(), target.end(), name) == target.end()) throw ESchemaMissing("shou", name);
         if (!list.empty()) list += ",";
         list += qlk::data::QuoteName(name);
     }
@@ -120,8 +133,9 @@ ArchiveResult ArchiveOrders(TADOConnection& archive, TADOConnection& orders, con
     TADOTransaction transaction(&archive);
     ArchiveResult result;
     // A layout the copy cannot take is refused even when nothing is printed yet.
-    const std::string columns = work.copyPrinted ? CopyColumnList(workingColumns, archiveColumns) : std::string();
+    if (work.copyPrinted) RequireCopyable(workingColumns, archiveColumns);
     if (work.copyPrinted && AnyNotArchived(archive, 1)) {
+        const std::string columns = CopyColumnList(workingColumns, archiveColumns);
         const std::string printed = NotArchived(1);
         // A re-printed archived line replaces its earlier copy: the same platform order, line
         // and line number.
