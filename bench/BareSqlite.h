@@ -4,20 +4,14 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <type_traits>
 #include <vector>
 
-#include "platform/os/System.h"
+#include "MeasureRatio.h"
 
 namespace benchsqlite {
-
-// Both sides run under the allocator settings the program takes at start.
-inline const bool kProgramMemorySettings = (qlk::os::KeepFreedMemory(), true);
 
 inline void Run(const std::filesystem::path& file, const std::string& sql) {
     sqlite3* db = nullptr;
@@ -73,59 +67,6 @@ inline size_t ReadRows(const std::filesystem::path& file, const std::string& sql
     sqlite3_close(db);
     benchmark::DoNotOptimize(rows.data());
     return rows.size();
-}
-
-inline double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-// Runs the bare work and the layer's under the same conditions: each once untimed first, so that
-// neither meets a cold page cache or memory the allocator has yet to fetch from the system, then
-// in rounds that alternate which goes first. `prepare` runs untimed before each of them (a refill
-// that the work consumes). Reports the medians of bare_ms and layer_ms and the median of the
-// rounds' ratios (layer over bare) as ratio.
-template <typename Bare, typename Layer, typename Prepare = void (*)()>
-void MeasureRatio(
-    benchmark::State& state, Bare&& bare, Layer&& layer, Prepare&& prepare = [] {}) {
-    using Clock = std::chrono::steady_clock;
-    auto run = [](auto& work) {
-        if constexpr (std::is_void_v<decltype(work())>)
-            work();
-        else
-            benchmark::DoNotOptimize(work());
-    };
-    auto timed = [&](auto& work) {
-        prepare();
-        const auto start = Clock::now();
-        run(work);
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    };
-    prepare();
-    run(bare);
-    prepare();
-    run(layer);
-    std::vector<double> bareMs, layerMs, ratios;
-    bool bareFirst = true;
-    for (auto _ : state) {
-        double b = 0, l = 0;
-        if (bareFirst) {
-            b = timed(bare);
-            l = timed(layer);
-        } else {
-            l = timed(layer);
-            b = timed(bare);
-        }
-        bareFirst = !bareFirst;
-        bareMs.push_back(b);
-        layerMs.push_back(l);
-        ratios.push_back(l / b);
-    }
-    state.counters["bare_ms"] = Median(bareMs);
-    state.counters["layer_ms"] = Median(layerMs);
-    state.counters["ratio"] = Median(ratios);
 }
 
 }  // namespace benchsqlite

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "BareSqlite.h"
+#include "MeasureRatio.h"
 #include "platform/text/Gbk.h"
 #include "core/Unit1.h"
 #include "support/SqliteProbe.h"
@@ -155,9 +155,9 @@ void ReportRatio(benchmark::State& state) {
         run.push_back(r);
         ratios.push_back(r / b);
     }
-    state.counters["bare_ms"] = benchsqlite::Median(bare);
-    state.counters["import_ms"] = benchsqlite::Median(run);
-    state.counters["ratio"] = benchsqlite::Median(ratios);
+    state.counters["bare_ms"] = benchratio::Median(bare);
+    state.counters["import_ms"] = benchratio::Median(run);
+    state.counters["ratio"] = benchratio::Median(ratios);
 }
 
 }  // namespace importbench

@@ -92,7 +92,7 @@ void BM_QueryIntoMemTable(benchmark::State& state) {
 BENCHMARK(BM_QueryIntoMemTable)->Unit(benchmark::kMillisecond);
 
 void BM_LayerToBareRatio(benchmark::State& state) {
-    benchsqlite::MeasureRatio(
+    benchratio::MeasureRatio(
         state, [] { return BareLoop(Lines().OrderDb()); }, [] { return ThroughLayer(Lines().OrderDb()); });
 }
 BENCHMARK(BM_LayerToBareRatio)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -58,11 +58,14 @@ public:
     fs::path BackupDb() const { return dir_ / "backup.dba"; }
 
     // What a shipping run since the last start leaves: orders already archived marked shipped.
+    // Each run ships at another time, so the archived lines take a ship state they do not hold
+    // yet and the sync writes both files, as it does at a real start.
     void Ship(int orders) {
         orders_.Execute(
-            "update shou set outb=3, 已发货=1, sendtime='2024-01-02 11:00:00' where tid in "
+            "update shou set outb=3, 已发货=1, sendtime=datetime('2024-01-02 11:00:00', '+' || ? || ' seconds')"
+            " where tid in "
             "(select distinct tid from shou order by id limit ?)",
-            {orders});
+            {++shipments_ % 3600, orders});
     }
     void Housekeep() {
         qlk::core::ArchiveWork work;
@@ -76,6 +79,7 @@ public:
 private:
     fs::path dir_;
     TADOConnection orders_, archive_;
+    int shipments_ = 0;
 };
 
 Store& TheStore() {
@@ -111,12 +115,12 @@ private:
 void BM_ShipSyncToBareSyncRatio(benchmark::State& state) {
     Store& store = TheStore();
     BareSync bare(store);
-    benchsqlite::MeasureRatio(
+    benchratio::MeasureRatio(
         state, [&] { bare(); }, [&] { store.Housekeep(); }, [&] { store.Ship(kShipped); });
 }
-// Both sides wait on the same file syncs, whose time varies from one commit to the next: the
-// median of many rounds keeps one slow sync from deciding the ratio.
-BENCHMARK(BM_ShipSyncToBareSyncRatio)->Unit(benchmark::kMillisecond)->Iterations(15);
+// Both sides wait on the same file syncs, whose time varies from one commit to the next by more
+// than the program's own work: the median of many rounds keeps slow syncs from deciding the ratio.
+BENCHMARK(BM_ShipSyncToBareSyncRatio)->Unit(benchmark::kMillisecond)->Iterations(101);
 
 }  // namespace
 

@@ -120,7 +120,7 @@ private:
 
 void BM_MergeRunToSetBasedRatio(benchmark::State& state) {
     Store store;
-    benchsqlite::MeasureRatio(
+    benchratio::MeasureRatio(
         state, [&] { store.SetBased(); }, [&] { store.MergeRun(); }, [&] { store.Refill(); });
 }
 BENCHMARK(BM_MergeRunToSetBasedRatio)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -139,7 +139,7 @@ void BM_SearchToBareReadRatio(benchmark::State& state) {
         return;
     }
     const SqlFragment statement = form.List.OrderSql + form.List.OrderBy;
-    benchsqlite::MeasureRatio(
+    benchratio::MeasureRatio(
         state, [&] { return BareRead(ThePage().OrderDb(), statement); }, [&] { return Search(form); });
 }
 BENCHMARK(BM_SearchToBareReadRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -170,13 +170,13 @@ void BM_TabSwitchToBareReadRatio(benchmark::State& state) {
         bareTab = 1 - bareTab;
         return BareRead(ThePage().OrderDb(), statementOf[bareTab]);
     };
-    benchsqlite::MeasureRatio(state, bareRead, switchTab);
+    benchratio::MeasureRatio(state, bareRead, switchTab);
     // The absolute time of a switch, and what SQLite alone takes to run the same statements
     // without reading a value: the floor under any full re-read of the list.
     state.counters["switch_ms"] = state.counters["layer_ms"];
     std::vector<double> stepMs;
     for (int round = 0; round < 4; ++round) stepMs.push_back(StepOnlyMs(ThePage().OrderDb(), statementOf[round % 2]));
-    state.counters["step_ms"] = benchsqlite::Median(stepMs);
+    state.counters["step_ms"] = benchratio::Median(stepMs);
 }
 BENCHMARK(BM_TabSwitchToBareReadRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
 

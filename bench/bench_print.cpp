@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "BareSqlite.h"
+#include "MeasureRatio.h"
 #include "Install.h"
 #include "platform/data/ADO.h"
 #include "platform/printengine/Code128.h"
@@ -117,7 +117,7 @@ private:
 
 void BM_BatchPrintToBarePainterRatio(benchmark::State& state) {
     Shop shop;
-    benchsqlite::MeasureRatio(
+    benchratio::MeasureRatio(
         state, [&] { shop.BarePrint(); }, [&] { shop.EnginePrint(); });
 }
 BENCHMARK(BM_BatchPrintToBarePainterRatio)->Unit(benchmark::kMillisecond)->Iterations(3);

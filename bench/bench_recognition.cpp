@@ -4,7 +4,6 @@
 // second or better; within 30x of the bare pass.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "MeasureRatio.h"
 #include "entry/domain/Recognition.h"
 #include "platform/text/Gbk.h"
 
@@ -64,19 +64,15 @@ void BM_RecognitionToBareScanRatio(benchmark::State& state) {
     std::ifstream navIn(fs::path(QLK_SOURCE_DATA_DIR) / "nav.dc", std::ios::binary);
     const qlk::entry::Recognizer recognizer(tables, std::string(std::istreambuf_iterator<char>(navIn), {}));
     const std::vector<std::string> texts = Texts();
-    using Clock = std::chrono::steady_clock;
-    Clock::duration recognition{}, bare{};
-    for (auto _ : state) {
-        auto start = Clock::now();
+    auto bareScan = [&] {
         std::size_t seen = 0;
         for (const std::string& text : texts) {
             const std::string gbk = qlk::gbk::FromUtf8(text);
             for (char c : gbk) seen += c >= '0' && c <= '9';
         }
-        benchmark::DoNotOptimize(seen);
-        bare += Clock::now() - start;
-
-        start = Clock::now();
+        return seen;
+    };
+    auto recognise = [&] {
         for (const std::string& text : texts) {
             const std::string gbk = qlk::gbk::FromUtf8(text);
             qlk::entry::RecipientFields fields;
@@ -85,15 +81,16 @@ void BM_RecognitionToBareScanRatio(benchmark::State& state) {
             benchmark::DoNotOptimize(qlk::entry::CheckRegion(tables, fields));
             benchmark::DoNotOptimize(fields);
         }
-        recognition += Clock::now() - start;
-    }
-    auto seconds = [&](Clock::duration d) { return std::chrono::duration<double>(d).count() / state.iterations(); };
-    state.counters["texts_per_second"] = kTexts / seconds(recognition);
-    state.counters["bare_ms"] = seconds(bare) * 1000;
-    state.counters["recognition_ms"] = seconds(recognition) * 1000;
-    state.counters["ratio"] = seconds(recognition) / seconds(bare);
+    };
+    benchratio::MeasureRatio(state, bareScan, recognise);
+    const double recognitionMs = state.counters["layer_ms"];
+    state.counters.erase("layer_ms");
+    state.counters["recognition_ms"] = recognitionMs;
+    state.counters["texts_per_second"] = kTexts / (recognitionMs / 1000);
 }
-BENCHMARK(BM_RecognitionToBareScanRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The bare pass takes a few milliseconds, so a single slow round (a cold start, another
+// process) moves a ratio over it: the median of the rounds decides.
+BENCHMARK(BM_RecognitionToBareScanRatio)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 }  // namespace
 

@@ -104,7 +104,7 @@ void BM_StartupToBareRatio(benchmark::State& state) {
     // The first start tells the statement of the first list to the bare side.
     prepare();
     start();
-    benchsqlite::MeasureRatio(state, bare, start, prepare);
+    benchratio::MeasureRatio(state, bare, start, prepare);
     state.counters["listed"] = Form1->MemTableEh1->RecordCount();
     state.counters["peak_rss_mb"] = peakMb;
     program.reset();
