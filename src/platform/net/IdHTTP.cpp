@@ -75,6 +75,29 @@ int WatchTransfer(void* target, curl_off_t expectedDown, curl_off_t down, curl_o
     return 0;
 }
 
+// Runs the transfer as curl_easy_perform does, but wakes every few milliseconds instead of every
+// second when nothing arrives, so a stop or an exceeded limit ends the request at once.
+CURLcode RunTransfer(CURLM* multi, CURL* curl) {
+    constexpr int kWatchEveryMs = 20;
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_OK;
+    for (int running = 1; running;) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_RECV_ERROR;
+            break;
+        }
+        if (running && curl_multi_poll(multi, nullptr, 0, kWatchEveryMs, nullptr) != CURLM_OK) {
+            result = CURLE_RECV_ERROR;
+            break;
+        }
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left))
+        if (message->msg == CURLMSG_DONE && message->easy_handle == curl) result = message->data.result;
+    curl_multi_remove_handle(multi, curl);
+    return result;
+}
+
 // A whole number from deploy.ini's [http] section between 1 and `maximum`; anything else gives
 // the fallback or the maximum, and the log says which.
 std::int64_t HttpLimit(const char* key, std::int64_t fallback, std::int64_t maximum) {
@@ -131,12 +154,15 @@ TIdHTTP::TIdHTTP() {
 
 TIdHTTP::~TIdHTTP() {
     if (curl_) curl_easy_cleanup(static_cast<CURL*>(curl_));
+    if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
 void TIdHTTP::Disconnect() {
     std::lock_guard lock(busy_);
     if (curl_) curl_easy_cleanup(static_cast<CURL*>(curl_));
+    if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
     curl_ = nullptr;
+    multi_ = nullptr;
 }
 
 std::string TIdHTTP::Post(const std::string& url, const std::string& body) { return Perform(url, &body); }
@@ -158,8 +184,9 @@ void TIdHTTP::Get(const std::string& url, const std::filesystem::path& file) {
 std::string TIdHTTP::Perform(const std::string& url, const std::string* postBody) {
     std::lock_guard lock(busy_);
     if (!curl_) curl_ = curl_easy_init();
+    if (!multi_) multi_ = curl_multi_init();
     CURL* curl = static_cast<CURL*>(curl_);
-    if (!curl) throw EIdException("cannot create an HTTP session");
+    if (!curl || !multi_) throw EIdException("cannot create an HTTP session");
     curl_easy_reset(curl);  // keeps the open connection, drops the previous request's options
 
     // The read time-out restarts with every byte: only the total limit bounds a trickling reply.
@@ -212,7 +239,7 @@ std::string TIdHTTP::Perform(const std::string& url, const std::string* postBody
     }
 
     response_ = TIdHTTPResponse{};
-    CURLcode result = curl_easy_perform(curl);
+    CURLcode result = RunTransfer(static_cast<CURLM*>(multi_), curl);
     if (result != CURLE_OK) {
         if (transfer.callbackFailure) std::rethrow_exception(transfer.callbackFailure);
         long sent = 0;

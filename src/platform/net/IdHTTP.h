@@ -128,8 +128,8 @@ public:
     // Closes the kept-alive connection; the next request opens a new one.
     void Disconnect();
 
-    // A request under way stops soon after `*flag` becomes true (within a second or so), with
-    // an EIdException. Null: none.
+    // A request under way stops soon after `*flag` becomes true (within some tens of
+    // milliseconds), with an EIdException. Null: none.
     void SetAbortFlag(const std::atomic<bool>* flag) { abort_ = flag; }
 
     // Called on the requesting thread as reply bytes arrive: the count so far and the announced
@@ -142,6 +142,7 @@ private:
     std::mutex busy_;
     const std::atomic<bool>* abort_ = nullptr;
     void* curl_ = nullptr;
+    void* multi_ = nullptr;  // drives curl_ and keeps its open connection between requests
     TIdHTTPSettings settings_;
     TIdHTTPResponse response_;
 };

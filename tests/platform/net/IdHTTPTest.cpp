@@ -134,7 +134,7 @@ TEST_F(IdHTTPTest, OnlyWebAddressesAreFetched) {
 // A request on the window's thread freezes its painting: it gets the short total limit, a worker's
 // the long one.
 TEST_F(IdHTTPTest, ARequestOnTheWindowsThreadHasTheShortTotalLimit) {
-    server.Script("/slow", FakeReply{.body = "late", .delay = 1s});
+    server.Script("/slow", FakeReply{.body = "late", .delay = 600ms});
     http.SetUiTotalTimeout(300);
     try {
         http.Get(server.Url("/slow"));
