@@ -61,10 +61,10 @@ function(qlk_use_shared_qt_pch target)
   target_precompile_headers(${target} REUSE_FROM qlk_shared_qt_pch)
 endfunction()
 
-# qlk_test(NAME FOLDER [PER_SHARD n] [ALONE test ...] DEPS ...): one GoogleTest program per test
-# folder.
+# qlk_test(NAME FOLDER [PER_SHARD n] [TEST_MS ms] [ALONE test ...] DEPS ...): one GoogleTest program
+# per test folder.
 function(qlk_test name folder)
-  cmake_parse_arguments(ARG "" "PER_SHARD" "DEPS;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "" "PER_SHARD;TEST_MS" "DEPS;ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${folder}/*.cpp")
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${QLK_WARNINGS})
@@ -72,10 +72,10 @@ function(qlk_test name folder)
   target_link_libraries(${name} PRIVATE qlk_testsupport qlk_testmain ${ARG_DEPS})
   # Test files pull in the same Qt headers: the shared precompiled header cuts a third of their time.
   qlk_use_shared_qt_pch(${name})
-  # CTest runs the program in shards of about PER_SHARD tests (sixteen unless told), each shard a
-  # process of its own, so the tests of one program run in parallel. (A process per test would
-  # spend more time loading Qt and making the first window than testing.) `ctest -R test_core`
-  # still picks one program.
+  # CTest runs the program in shards of about PER_SHARD tests (eight unless told), each shard a
+  # process of its own, so the tests of one program run in parallel and the last shards to finish
+  # are short. (A process per test would spend more time loading Qt and making the first window
+  # than testing.) `ctest -R test_core` still picks one program.
   set(count 0)
   foreach(source IN LISTS sources)
     file(STRINGS "${source}" tests REGEX "^TEST(_F|_P)?\\(")
@@ -83,12 +83,21 @@ function(qlk_test name folder)
     math(EXPR count "${count} + ${n}")
   endforeach()
   if(NOT ARG_PER_SHARD)
-    set(ARG_PER_SHARD 16)
+    set(ARG_PER_SHARD 8)
   endif()
   math(EXPR shards "(${count} + ${ARG_PER_SHARD} - 1) / ${ARG_PER_SHARD}")
   if(shards LESS 1)
     set(shards 1)
   endif()
+  # A shard's COST is the seconds it is expected to take: its tests times TEST_MS, the time a test
+  # of the folder typically takes (a tenth of a second unless told). Where CTest has no timings of
+  # its own yet, as on a fresh checkout, it starts the longest first.
+  if(NOT ARG_TEST_MS)
+    set(ARG_TEST_MS 100)
+  endif()
+  math(EXPR tenths "((${count} + ${shards} - 1) / ${shards} * ${ARG_TEST_MS} + 99) / 100")
+  math(EXPR whole "${tenths} / 10")
+  math(EXPR tenth "${tenths} % 10")
   # Their program folders go to memory where there is one: a test's saves wait for no disk.
   set(environment "QT_QPA_PLATFORM=offscreen")
   if(IS_DIRECTORY /dev/shm)
@@ -119,7 +128,7 @@ function(qlk_test name folder)
     add_test(NAME ${name}/${index} COMMAND ${name} ${filter})
     set_tests_properties(${name}/${index} PROPERTIES
       ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
-      COST ${ARG_PER_SHARD}
+      COST ${whole}.${tenth}
       TIMEOUT 600)
   endforeach()
 endfunction()

@@ -3,9 +3,15 @@
 #include <httplib.h>
 
 #include "OnDemandThreads.h"
+#include "platform/text/SysUtils.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <stdexcept>
 
 namespace qlktest {
@@ -57,13 +63,33 @@ FakeHttpServer::FakeHttpServer() : server_(std::make_unique<httplib::Server>()) 
     server_->set_tcp_nodelay(true);
     server_->Get(".*", handle);
     server_->Post(".*", handle);
-    // Stopping waits for idle kept-alive connections (the embedded browser keeps some) to time out.
+    // Bounds the wait for a kept-alive connection the stop cannot shut.
     server_->set_keep_alive_timeout(1);
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("fake HTTP server cannot bind");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
+
+namespace {
+
+// The server's threads wait out the keep-alive time-out on connections a client keeps open (a
+// browser keeps some): once the server stops, its ends of them are shut.
+void ShutKeptConnections(int port) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        int fd = -1;
+        if (!TryStrToInt(entry.path().filename().string(), fd)) continue;
+        sockaddr_in own{}, peer{};
+        socklen_t ownLength = sizeof own, peerLength = sizeof peer;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&own), &ownLength) != 0 || own.sin_family != AF_INET ||
+            ntohs(own.sin_port) != port || getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
+            continue;
+        shutdown(fd, SHUT_RDWR);
+    }
+}
+
+}  // namespace
 
 FakeHttpServer::~FakeHttpServer() {
     {
@@ -72,6 +98,7 @@ FakeHttpServer::~FakeHttpServer() {
     }
     wake_.notify_all();
     server_->stop();
+    ShutKeptConnections(port_);
     thread_.join();
 }
 

@@ -100,8 +100,6 @@ int main(int argc, char** argv) {
     // A reply's headers and body go out as separate writes: without this the body waits for the
     // client's delayed acknowledgement, some 40 ms a request.
     server.set_tcp_nodelay(true);
-    // Stopping waits for idle kept-alive connections (a browser keeps some) to time out.
-    server.set_keep_alive_timeout(1);
     if (port == 0) {
         port = server.bind_to_any_port(host.c_str());
     } else if (!server.bind_to_port(host.c_str(), port)) {
@@ -135,6 +133,11 @@ int main(int argc, char** argv) {
         // A signal just after start can come before the server runs, when stop() does nothing.
         while (!server.is_running() && !listenEnded) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         server.stop();
+        // The stop would wait for idle kept-alive connections (a browser keeps some) to time out;
+        // the server keeps nothing that needs an orderly end, so it ends without them.
+        for (int waited = 0; waited < 40 && !listenEnded; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!listenEnded) std::_Exit(0);
     });
     std::printf("devserver listening on %s:%d\n", host.c_str(), port);
     std::fflush(stdout);
