@@ -11,6 +11,7 @@
 
 #include "MakerStartup.h"
 #include "app/Program.h"
+#include "support/HeldReplies.h"
 #include "support/LogCapture.h"
 #include "support/SqliteProbe.h"
 #include "core/Unit1.h"
@@ -372,12 +373,15 @@ TEST_F(Housekeeping, InLanModeTheFileOnTheShareIsArchived) {
 }
 
 TEST_F(Housekeeping, TheSplashKeepsGoingWhileTheServerIsSlowToAnswer) {
-    // The server takes several of the splash's ticks to answer; a shorter tick makes a shorter wait.
-    run_.Script("startup.jsp", qlktest::FakeReply{.body = ClockReply("770"), .delay = std::chrono::milliseconds(200)});
+    // The server answers once the splash has ticked (at a shorter tick than its own), or after
+    // five seconds when it never does.
+    run_.Script("startup.jsp",
+                qlktest::FakeReply{.body = ClockReply("770"), .delay = std::chrono::milliseconds(5000), .held = true});
     Form22 = new TForm22(Application);
     Form22->Timer1->SetInterval(25);
     Form22->Timer1->SetEnabled(true);
     const int before = Form22->Image2->Width();
+    qlktest::ReleaseWhen answer(run_.Server(), [&] { return Form22->Image2->Width() > before; });
     run_.Dialogs().AnswerModal(qlktest::LogIn);
     qlk::app::CreateForms();
     EXPECT_GT(Form22->Image2->Width(), before) << "its timer ticked during the wait";

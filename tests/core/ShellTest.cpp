@@ -355,11 +355,11 @@ TEST_F(Shell, AHelpPageCannotReadALocalFileInTheRealPageEngine) {
     const std::string page =
         "<html><head><meta charset=\"utf-8\"></head><body><pre id=\"out\"></pre><script>"
         "var out=[];function say(t){out.push(t);document.getElementById('out').textContent=out.join('|');}"
-        "function frame(name,url){return new Promise(function(done){var f=document.createElement('iframe');"
+        "function frame(name,url,wait){return new Promise(function(done){var f=document.createElement('iframe');"
         "var ended=false;var end=function(){if(ended)return;ended=true;"
         "try{say(name+':'+f.contentDocument.body.innerText);}catch(e){say(name+':refused');}done();};"
-        "f.onload=end;setTimeout(end,3000);f.src=url;document.body.appendChild(f);});}"
-        "(async function(){await frame('own','own.txt');await frame('link','leak.txt');"
+        "f.onload=end;setTimeout(end,wait);f.src=url;document.body.appendChild(f);});}"
+        "(async function(){await frame('own','own.txt',3000);await frame('link','leak.txt',3000);"
         "try{var r=await fetch('" +
         secret +
         "');say('fetch:'+(await r.text()));}catch(e){say('fetch:refused');}"
@@ -369,8 +369,11 @@ TEST_F(Shell, AHelpPageCannotReadALocalFileInTheRealPageEngine) {
         "catch(e){say('xhr:refused');}"
         "await frame('frame','" +
         secret +
-        "');say('done');})();"
+        "',1000);say('done');})();"
         "</script></body></html>";
+    // A frame the engine will not load never fires onload and is read when its wait ends. A local
+    // file loads within milliseconds (the page's own one does), so a second is long enough for
+    // the last frame, which only a fault would let load.
     Start();
     ServeHelp(program.Server(), "help.zip", page);
     qlk::web::SetEngineFactory({});  // the main window's browser makes its engine on first use
