@@ -63,7 +63,8 @@ public:
 
     void ColumnsChanged() {
         // Without an open dataset the grid shows no column before the change or after it.
-        if (columnCount() == 0 && grid_->View()->horizontalHeader()->count() == 0) return;
+        const QTableView* view = grid_->View();
+        if (columnCount() == 0 && (!view || view->horizontalHeader()->count() == 0)) return;
         beginResetModel();
         endResetModel();
     }
