@@ -126,11 +126,13 @@ bool IsOlderVersion(const std::string& own, const std::string& latest) {
 ArchiveResult ArchiveOrders(TADOConnection& archive, TADOConnection& orders, const ArchiveWork& work) {
     const std::string working = WorkingShou();
     WorkingFileAttachment attached(archive, orders);
+    // The layouts are read under the transaction's locks: no read of its own before the work,
+    // and no other client changes a layout between the check and the work.
+    TADOTransaction transaction(&archive);
     const std::vector<std::string> workingColumns = ColumnsOf(archive, "shou", kOrderFileAlias);
     const std::vector<std::string> archiveColumns = ColumnsOf(archive, "shou");
     RequireColumnsIn(workingColumns, "shou", kHousekeepingColumns);
     RequireColumnsIn(archiveColumns, "shou", kHousekeepingColumns);
-    TADOTransaction transaction(&archive);
     ArchiveResult result;
     // A layout the copy cannot take is refused even when nothing is printed yet.
     if (work.copyPrinted) RequireCopyable(workingColumns, archiveColumns);
