@@ -59,21 +59,22 @@ public:
 
     // What a shipping run since the last start leaves: orders already archived marked shipped.
     // Each run ships at another time, so the archived lines take a ship state they do not hold
-    // yet and the sync writes both files, as it does at a real start.
-    void Ship(int orders) {
-        orders_.Execute(
+    // yet and the sync writes both files, as it does at a real start. Returns the lines shipped.
+    int Ship(int orders) {
+        return orders_.Execute(
             "update shou set outb=3, 已发货=1, sendtime=datetime('2024-01-02 11:00:00', '+' || ? || ' seconds')"
             " where tid in "
             "(select distinct tid from shou order by id limit ?)",
             {++shipments_ % 3600, orders});
     }
-    void Housekeep() {
+    int Housekeep() {
         qlk::core::ArchiveWork work;
         work.copyPrinted = true;
         work.syncShipped = true;
         work.purgeAfterHours = 24;
         work.now = TextToDateTime(kNow);
-        qlk::core::ArchiveOrders(archive_, orders_, work);
+        const qlk::core::ArchiveResult result = qlk::core::ArchiveOrders(archive_, orders_, work);
+        return result.shipSynced + result.shippedMarked;
     }
 
 private:
@@ -97,11 +98,13 @@ public:
         Exec("ATTACH DATABASE '" + store.OrderDb().string() + "' AS working");
     }
     ~BareSync() { sqlite3_close(db_); }
-    void operator()() {
+    int operator()() {
+        const int before = sqlite3_total_changes(db_);
         Exec(
             "BEGIN; update shou set 已发货=1,sendtime=s.sendtime from (select 订单号,sendtime from working.shou"
             " where outb<>2 and outb=3) s where shou.订单号=s.订单号;"
             " update working.shou set outb=2 where outb<>2 and outb=3; COMMIT;");
+        return sqlite3_total_changes(db_) - before;
     }
 
 private:
@@ -115,8 +118,17 @@ private:
 void BM_ShipSyncToBareSyncRatio(benchmark::State& state) {
     Store& store = TheStore();
     BareSync bare(store);
+    int shippedLines = 0;
+    // Each side writes every shipped line's archived copy and working row, or it measures other work.
+    auto synced = [&](int rows) {
+        if (rows == 2 * shippedLines) return;
+        std::string message = "rows synced: ";
+        message += std::to_string(rows);
+        throw std::runtime_error(message);
+    };
     benchratio::MeasureRatio(
-        state, [&] { bare(); }, [&] { store.Housekeep(); }, [&] { store.Ship(kShipped); });
+        state, [&] { synced(bare()); }, [&] { synced(store.Housekeep()); },
+        [&] { shippedLines = store.Ship(kShipped); });
 }
 // Both sides wait on the same file syncs, whose time varies from one commit to the next by more
 // than the program's own work: the median of many rounds keeps slow syncs from deciding the ratio.
