@@ -13,6 +13,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kLoggedReply = 64 * 1024;
+// The orders a run claims before it knows how long an exchange takes.
+constexpr std::size_t kFirstWindow = 8;
 
 std::string TransportText(int providerMode) {
     return providerMode == 1 ? "数据获取失败！请检查网络是否已连接？" : "单号获取失败！请检查网络是否已连接？";
@@ -93,16 +95,22 @@ void NumberBatch::Finish() {
     Collect();
 }
 
-// Numbers wait no longer than the run allows, and the next orders are claimed while a window of
-// them is still in hand, so the run seldom waits for a write.
+// Numbers wait no longer than the run allows, and the next orders are claimed once a quarter of
+// the window in hand is asked for, so the run seldom waits for a write. Once every order is
+// claimed, the numbers go in as soon as they outnumber the orders left: few are left for the last
+// write, which the run waits for, and the writes before it stay few.
 bool NumberBatch::WriteDue() const {
     if (!waiting_.empty() && Clock::now() - lastWrite_ >= settings_.holdNumbers) return true;
-    return next_ < ids_.size() && claimed_.size() <= ClaimWindow() / 2;
+    if (next_ >= ids_.size()) return !waiting_.empty() && waiting_.size() >= claimed_.size();
+    return claimed_.size() <= ClaimWindow() * 3 / 4;
 }
 
+// A write claims at most twice the orders still in hand, so it ends before they are asked for
+// while the window opens from its first size.
 std::size_t NumberBatch::ClaimsWanted() const {
     const std::size_t window = ClaimWindow();
-    return claimed_.size() < window ? window - claimed_.size() : 0;
+    if (claimed_.size() >= window) return 0;
+    return std::min(window - claimed_.size(), std::max(kFirstWindow, 2 * claimed_.size()));
 }
 
 // The numbers that wait and the claims to let go go to the store's thread, which writes them with
@@ -213,11 +221,11 @@ NumberBatch::Written NumberBatch::Transact(NumberStore& store, const Writing& wr
     return written;
 }
 
-// As many orders as the run asks for in twice the time numbers may wait: a write has the second
-// half to go on beside, other programs on the order file find the rest free, and the writes of a
-// run of quick exchanges share few commits.
+// As many orders as the run asks for in twice the time numbers may wait: a write has the orders
+// still in hand to go on beside, other programs on the order file find the rest free, and the
+// writes of a run of quick exchanges share few commits.
 std::size_t NumberBatch::ClaimWindow() const {
-    std::size_t window = 8;
+    std::size_t window = kFirstWindow;
     if (exchangeTime_.count() > 0) window = 2 * static_cast<std::size_t>(settings_.holdNumbers / exchangeTime_) + 1;
     return std::clamp<std::size_t>(window, 1, std::max<std::size_t>(settings_.claimAhead, 1));
 }
