@@ -204,7 +204,7 @@ TEST_F(Ship, TheBusyWindowKeepsPaintingWhileTheServerIsSlow) {
     QObject::connect(&beat, &QTimer::timeout, [&] {
         if (Server().InFlight() > 0) ++beatsWhileOut;
     });
-    beat.start(50);
+    beat.start(10);
     qlktest::ReleaseWhen answer(Server(), [&] { return beatsWhileOut >= 5; });
     Dialogs().AnswerMessage();
     ShipOrders();

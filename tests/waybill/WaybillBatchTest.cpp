@@ -317,7 +317,7 @@ TEST_F(BatchRun, OrderFailuresAreCountedAndNamedButARefusedAuthorisationStops) {
 TEST_F(BatchRun, AnOrderFileHeldBusyLosesNoNumber) {
     const int busyTimeout = Form1->ADOConnection2->BusyTimeout();
     Form1->ADOConnection2->SetBusyTimeout(100);
-    const auto patience = qlk::waybill::NumberStore::SetDefaultPatience(std::chrono::milliseconds(600));
+    const auto patience = qlk::waybill::NumberStore::SetDefaultPatience(std::chrono::milliseconds(400));
     UseProvider(1);
     for (const bool released : {true, false}) {
         SCOPED_TRACE(released ? "the lock goes before the run's patience" : "the lock outlasts the run's patience");
@@ -332,14 +332,17 @@ TEST_F(BatchRun, AnOrderFileHeldBusyLosesNoNumber) {
                   SQLITE_OK);
         int locked = -1;
         std::thread release;
+        qlktest::LogCapture log(Program().Folder().Path());
         {
             StatementWatch watch([&](sqlite3* db, std::string_view) {
                 // Once numbers came and before the run writes them.
                 if (locked < 0 && sqlite3_get_autocommit(db) && Server().RequestsTo(kBatchProxy).size() > before) {
                     locked = sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+                    // The lock goes once the run has met it and waits.
                     if (released)
-                        release = std::thread([other] {
-                            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                        release = std::thread([other, &log] {
+                            for (int i = 0; i < 400 && !log.Contains("the order file is busy, trying again"); ++i)
+                                std::this_thread::sleep_for(std::chrono::milliseconds(5));
                             sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
                         });
                 }

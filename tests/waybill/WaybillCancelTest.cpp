@@ -165,7 +165,7 @@ TEST_F(CancelWaybill, TheWindowKeepsPaintingWhileTheProviderIsSlow) {
     QObject::connect(&beat, &QTimer::timeout, [&] {
         if (Server().Held() > 0) ++ticks;
     });
-    beat.start(50);
+    beat.start(10);
     qlktest::ReleaseWhen answer(Server(), [&ticks] { return ticks >= 5; });
     Form1->N10Click(nullptr);
     EXPECT_GE(ticks, 5);
