@@ -63,14 +63,13 @@ protected:
     }
     // The notice of the task out, as the component sends it when it printed, after the
     // component's answers to the settings and the task were taken (or they would pass for it).
-    // The task's answer is the last text the component sends without notices, and the texts of
-    // one link arrive in order: once the dialog holds it, nothing else is on its way.
     void NoticeOfTaskOut() {
         const std::string task = Form5->Exchange.PrintTaskId;
         ASSERT_TRUE(qlktest::RunEventsUntil([&] {
             const std::string& last = Form5->Exchange.ComponentReplyText;
             return Holds(last, R"("cmd":"print")") && Holds(last, task);
         }));
+        qlktest::RunEventsUntil([] { return false; }, 200);
         Reply("{\"cmd\":\"notifyPrintResult\",\"printer\":\"P\",\"taskID\":\"" + task +
               "\",\"taskStatus\":\"printed\"}");
     }
