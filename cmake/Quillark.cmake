@@ -103,9 +103,10 @@ function(qlk_test name folder)
   if(IS_DIRECTORY /dev/shm)
     list(APPEND environment "TMPDIR=/dev/shm")
   endif()
-  # ALONE names tests that spend seconds on kills, child processes or a real page engine: each
-  # runs in a process of its own that CTest starts first, so no shard waits behind them. Such a
-  # run passes only when its test ran and passed, so a renamed test cannot slip out of the suite.
+  # ALONE names tests that spend seconds on kills, child processes, a real page engine or a wait
+  # shown in seconds: each runs in a process of its own that CTest starts first, so no shard waits
+  # behind them. Such a run passes only when its test ran and passed, so a renamed test cannot slip
+  # out of the suite.
   set(rest "")
   foreach(test IN LISTS ARG_ALONE)
     add_test(NAME ${name}/${test} COMMAND ${name} --gtest_filter=${test})
