@@ -1,5 +1,5 @@
 // The merge run as "自动合并订单" starts it: same-recipient orders become one order with one
-// contents text, checked in the order file; and its twin on the calling thread.
+// contents text, checked in the order file; its twin on the calling thread; and the run alone on a file.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -264,6 +264,64 @@ TEST_F(Merge, AStartWhileARunHoldsTheFileWaitsAndFollowsIt) {
     ASSERT_NE(Form1->MergeThread, first) << "the waiting start runs once the first run has ended";
     Form1->MergeThread->WaitFor();
     EXPECT_EQ(Lines("订单号, tid, ordercount"), (Rows{{"A", "A", "3"}, {"B", "A", "3"}, {"D", "A", "3"}}));
+}
+
+// The run itself, as a worker runs it, on an order file and plain settings: no window is made.
+TEST(MergeRunOnTheFile, SameRecipientOrdersBecomeOneAndTheOthersStayApart) {
+    ProgramFolder folder;
+    InsertOrderRow(folder.OrderDb(), WaitingLine("A", ToZhang("buyer1", {{"品名", "T恤"},
+                                                                         {"规格", "白色"},
+                                                                         {"数量", "2"},
+                                                                         {"总数量", "2"},
+                                                                         {"付款总额", "10"},
+                                                                         {"运费", "1"},
+                                                                         {"买家留言", "尽快发货"}})));
+    InsertOrderRow(folder.OrderDb(), WaitingLine("B", ToZhang("buyer1", {{"pay_time", qlktest::Today("11:00:00")},
+                                                                         {"品名", "裤子"},
+                                                                         {"规格", "黑色"},
+                                                                         {"总数量", "1"},
+                                                                         {"付款总额", "5.5"},
+                                                                         {"运费", "1"},
+                                                                         {"买家留言", "谢谢"}})));
+    InsertOrderRow(
+        folder.OrderDb(),
+        WaitingLine("C",
+                    {{"name", "李四"}, {"手机", "13900000002"}, {"固话", ""}, {"详细地址", "别处"}, {"品名", "帽子"}}));
+    // Outside the list's days: never touched, though it goes to the same recipient.
+    InsertOrderRow(folder.OrderDb(),
+                   WaitingLine("D", ToZhang("buyer1", {{"pay_time", "2023-09-01 10:00:00"}, {"品名", "袜子"}})));
+
+    qlk::contents::MergeSettings settings;
+    settings.orderFile = folder.OrderDb();
+    settings.ordersChanged = 1;
+    settings.autoMerge = true;
+    settings.waitingList = true;
+    settings.timeFilter = SqlFragment(std::string("pay_time>=? and pay_time<=?"),
+                                      {Variant(qlktest::Today("00:00:00")), Variant(qlktest::Today("23:59:59"))});
+    settings.orderBy = " order by pay_time DESC,tid,orderno";
+    settings.listRows = 4;
+    std::vector<std::string> progress;
+    qlk::contents::MergeRun run(settings, [&](const std::string& text, int) { progress.push_back(text); });
+    qlk::contents::MergeOutcome outcome;
+    ASSERT_TRUE(run.MergePassWanted());
+    run.MergePass(outcome);
+    ASSERT_TRUE(run.ContentsPassWanted(outcome));
+    run.ContentsPass(outcome);
+
+    EXPECT_EQ(outcome.groups, 1);
+    EXPECT_EQ(outcome.mergedGroups, 1);
+    EXPECT_EQ(outcome.contentsRows, 2) << "both lines of the merged order were marked and composed";
+    EXPECT_FALSE(outcome.stopped);
+    EXPECT_EQ(
+        Query(folder.OrderDb(),
+              "select 订单号, tid, orderno, ordercount, gid, 姓名, 总数量, 付款总额, 运费, "
+              "买家留言, 内件信息 from shou order by 订单号"),
+        (Rows{{"A", "A", "1", "2", "0", "张三", "3", "15.5", "2.0", "尽快发货 谢谢", "T恤 白色 *2\r\n裤子 黑色 *1"},
+              {"B", "A", "2", "2", "3", "已合并", "0", "0.0", "0.0", "", ""},
+              {"C", "C", "1", "1", "0", "", "", "", "", "", ""},
+              {"D", "D", "1", "1", "0", "张三", "", "", "", "", ""}}));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front().rfind("正在检查相同收件人及地址订单", 0), 0u);
 }
 
 TEST(MergeProgress, PercentStartsAtOneAndNeverPassesAHundred) {
