@@ -41,6 +41,8 @@ using qlktest::StartedProgram;
 class Shell : public ::testing::Test {
 protected:
     void Start() { program.Start(); }
+    // The main window started, shown as a normal window and sized to width × height.
+    void StartShownAt(int width, int height);
     // The colour of the marker strip's middle on a page picture.
     static bool StripIsWhite(TImage* picture) { return QColor(picture->Canvas()->Image()->pixel(88, 29)) == Qt::white; }
 
@@ -174,6 +176,13 @@ void SizeWindow(int width, int height) {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
+void Shell::StartShownAt(int width, int height) {
+    Start();
+    Form1->SetWindowState(wsNormal);
+    Form1->Show();
+    SizeWindow(width, height);
+}
+
 // Every control the window shows lies inside it and over none of its shown neighbours (two
 // controls stacked in one place on purpose excepted); a scroll box's content may run on.
 void ExpectEveryShownControlInsideAndApart(const std::string& size) {
@@ -213,10 +222,7 @@ TEST_F(Shell, EveryControlOfTheOrderPageIsInsideTheWindowAndOverNoOther) {
 }
 
 TEST_F(Shell, EveryToolOfTheOrderPageIsReachableAt1024By768) {
-    Start();
-    Form1->SetWindowState(wsNormal);
-    Form1->Show();
-    SizeWindow(1024, 768);
+    StartShownAt(1024, 768);
     for (TControl* control : std::initializer_list<TControl*>{
              Form1->SpeedButton5, Form1->SpeedButton13, Form1->SpeedButton12, Form1->SpeedButton14,
              Form1->SpeedButton10, Form1->SpeedButton70, Form1->DateTimePicker1, Form1->DateTimePicker2,
@@ -236,10 +242,7 @@ TEST_F(Shell, EveryToolOfTheOrderPageIsReachableAt1024By768) {
 }
 
 TEST_F(Shell, EveryToolOfTheHistoryPageIsReachableAt1024By768) {
-    Start();
-    Form1->SetWindowState(wsNormal);
-    Form1->Show();
-    SizeWindow(1024, 768);
+    StartShownAt(1024, 768);
     Form1->SpeedButton3->Click();
     ASSERT_EQ(Form1->PageControl1->ActivePage(), Form1->TabSheet5);
     Form1->Panel31->Show();  // the number panel over the list
@@ -256,10 +259,7 @@ TEST_F(Shell, EveryToolOfTheHistoryPageIsReachableAt1024By768) {
 }
 
 TEST_F(Shell, TheKeepDaysBoxAndItsArrowsTakeTheMouseOnTheSettingsPage) {
-    Start();
-    Form1->SetWindowState(wsNormal);
-    Form1->Show();
-    SizeWindow(1024, 768);
+    StartShownAt(1024, 768);
     Form1->SpeedButton2->Click();
     ASSERT_EQ(Form1->PageControl1->ActivePage(), Form1->TabSheet2);
     for (TWinControl* control : std::initializer_list<TWinControl*>{Form1->Edit20, Form1->UpDown1}) {
