@@ -79,6 +79,8 @@ std::string ValueOf(const std::string& settings, const std::string& key) {
 
 // ---- TADOConnection ----
 
+TADOConnection::TADOConnection() = default;
+
 TADOConnection::~TADOConnection() { Close(); }
 
 void TADOConnection::SetConnectionString(const std::string& text) {
@@ -112,6 +114,8 @@ bool TADOConnection::ReadOnly() { return sqlite3_db_readonly(Handle(), "main") =
 
 void TADOConnection::Close() {
     if (!db_) return;
+    // A statement left unfinalized would keep the file open after the close.
+    if (statements_) statements_->Clear();
     sqlite3_close_v2(db_);
     db_ = nullptr;
     inTransaction_ = false;
@@ -136,6 +140,12 @@ sqlite3* TADOConnection::Handle() {
     return db_;
 }
 
+qlk::data::CachedStatement TADOConnection::Prepared(std::string_view sql) {
+    sqlite3* db = Handle();
+    if (!statements_) statements_ = std::make_unique<qlk::data::StatementCache>();
+    return statements_->Take(db, sql);
+}
+
 int TADOConnection::Execute(const SqlFragment& sql) {
     const std::vector<Variant>& values = sql.Values();
     const int marks = CountSqlMarks(sql.Text());
@@ -143,12 +153,16 @@ int TADOConnection::Execute(const SqlFragment& sql) {
         throw EDatabaseError("the statement has " + std::to_string(marks) + " marks for " +
                              std::to_string(values.size()) + " values: " + sql.Text().substr(0, 300));
     std::size_t next = 0;
-    return qlk::data::RunAll(Handle(), sql.Text(), [&](Statement& statement) {
+    auto bind = [&](Statement& statement) {
         const int count = statement.ParameterCount();
         if (next + count > values.size())
             throw EDatabaseError("the statement takes more values than it was given: " + sql.Text().substr(0, 300));
         for (int i = 1; i <= count; ++i) statement.Bind(i, values[next++]);
-    });
+    };
+    qlk::data::CachedStatement first = Prepared(sql.Text());
+    if (first->Empty()) return 0;
+    const int changed = qlk::data::RunStatement(db_, *first, bind);
+    return changed + qlk::data::RunAll(db_, first->Tail(), bind);
 }
 
 void TADOConnection::Attach(const std::filesystem::path& file, const std::string& alias) {

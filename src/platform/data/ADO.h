@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/data/DataSet.h"
@@ -13,14 +14,16 @@
 struct sqlite3;
 namespace qlk::data {
 class Statement;
-}
+class CachedStatement;
+class StatementCache;
+}  // namespace qlk::data
 
 // One thread uses a connection at a time: the thread that opened it, or a worker while that
 // thread waits for it. So SQLite's own lock around every call is left off (SQLITE_OPEN_NOMUTEX);
 // a worker that runs beside the UI thread opens a connection of its own, as the merge does.
 class TADOConnection : public TObject {
 public:
-    TADOConnection() = default;
+    TADOConnection();
     ~TADOConnection() override;
     TADOConnection(const TADOConnection&) = delete;
     TADOConnection& operator=(const TADOConnection&) = delete;
@@ -52,6 +55,9 @@ public:
         return Execute(SqlFragment(sql, params));
     }
     int Execute(const char* sql) { return Execute(SqlFragment(sql)); }
+    // The first statement of `sql`, compiled once and kept while the connection stays open; it
+    // must be let go before the connection closes.
+    qlk::data::CachedStatement Prepared(std::string_view sql);
 
     // Makes another file's tables reachable as alias.table.
     void Attach(const std::filesystem::path& file, const std::string& alias);
@@ -81,6 +87,7 @@ public:
 private:
     std::string connectionString_;
     sqlite3* db_ = nullptr;
+    std::unique_ptr<qlk::data::StatementCache> statements_;
     int busyTimeoutMs_ = DefaultBusyTimeout();
     static int& DefaultBusyTimeout();
     bool inTransaction_ = false;

@@ -1,5 +1,7 @@
 #include "SqliteStatement.h"
 
+#include <algorithm>
+
 namespace qlk::data {
 
 void Fail(sqlite3* db, const std::string& what) {
@@ -58,6 +60,42 @@ Cell Statement::ColumnCell(int index) const {
         return Cell::OfText({text, static_cast<size_t>(sqlite3_column_bytes(stmt_, index))});
     }
     }
+}
+
+CachedStatement::CachedStatement(Compiled* kept, std::unique_ptr<Compiled> own)
+    : statement_(kept ? kept->statement.get() : own->statement.get()), kept_(kept), own_(std::move(own)) {}
+
+CachedStatement::CachedStatement(CachedStatement&& other) noexcept
+    : statement_(other.statement_), kept_(std::exchange(other.kept_, nullptr)), own_(std::move(other.own_)) {}
+
+CachedStatement::~CachedStatement() {
+    if (!kept_) return;
+    kept_->statement->Reset();
+    kept_->statement->ClearBindings();
+    kept_->lent = false;
+}
+
+CachedStatement StatementCache::Take(sqlite3* db, std::string_view sql) {
+    auto found = std::find_if(kept_.rbegin(), kept_.rend(), [&](const auto& c) { return !c->lent && c->sql == sql; });
+    if (found != kept_.rend()) {
+        // To the most recent end, so the least used stay at the front for eviction.
+        std::rotate(found.base() - 1, found.base(), kept_.end());
+        kept_.back()->lent = true;
+        return CachedStatement(kept_.back().get(), nullptr);
+    }
+    auto compiled = std::make_unique<CachedStatement::Compiled>();
+    compiled->sql = sql;
+    compiled->statement = std::make_unique<Statement>(db, compiled->sql);
+    const bool single = !compiled->statement->Empty() &&
+                        compiled->statement->Tail().find_first_not_of(" \t\r\n;") == std::string_view::npos;
+    if (!single || capacity_ == 0) return CachedStatement(nullptr, std::move(compiled));
+    if (kept_.size() >= capacity_) {
+        const auto idle = std::find_if(kept_.begin(), kept_.end(), [](const auto& c) { return !c->lent; });
+        if (idle != kept_.end()) kept_.erase(idle);
+    }
+    compiled->lent = true;
+    kept_.push_back(std::move(compiled));
+    return CachedStatement(kept_.back().get(), nullptr);
 }
 
 }  // namespace qlk::data

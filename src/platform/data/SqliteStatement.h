@@ -3,8 +3,11 @@
 // the compaction. Errors raise EDatabaseError with SQLite's message.
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/data/Cells.h"
 #include "platform/data/DataSet.h"
@@ -49,7 +52,58 @@ private:
     std::string_view tail_;
 };
 
+class StatementCache;
+
+// A statement lent by a StatementCache for the life of this object, or compiled for it alone.
+// When it ends, a kept statement goes back to its start with every value unbound.
+class CachedStatement {
+public:
+    CachedStatement(CachedStatement&& other) noexcept;
+    CachedStatement& operator=(CachedStatement&&) = delete;
+    ~CachedStatement();
+    Statement& operator*() const { return *statement_; }
+    Statement* operator->() const { return statement_; }
+
+private:
+    friend class StatementCache;
+    struct Compiled {
+        std::string sql;  // the statement's tail points into it
+        std::unique_ptr<Statement> statement;
+        bool lent = false;
+    };
+    CachedStatement(Compiled* kept, std::unique_ptr<Compiled> own);
+    Statement* statement_;
+    Compiled* kept_;
+    std::unique_ptr<Compiled> own_;
+};
+
+// The compiled statements of one connection, kept by their text: compiling a statement costs far
+// more than running a small one, and the same few texts come back again and again. The least
+// recently used go first. A statement lent out is never lent twice at once; a text of several
+// statements is compiled each time and not kept. Lent statements must be back before Clear.
+class StatementCache {
+public:
+    explicit StatementCache(std::size_t capacity = 32) : capacity_(capacity) {}
+    // The first statement of `sql`; its later statements follow in Tail().
+    CachedStatement Take(sqlite3* db, std::string_view sql);
+    // Finalizes every kept statement, as a connection must before it closes.
+    void Clear() { kept_.clear(); }
+
+private:
+    std::size_t capacity_;
+    std::vector<std::unique_ptr<CachedStatement::Compiled>> kept_;  // most recently used last
+};
+
 [[noreturn]] void Fail(sqlite3* db, const std::string& what);
+
+// Runs one compiled statement bound by `bind`; returns the rows it changed.
+template <typename Binder>
+int RunStatement(sqlite3* db, Statement& statement, Binder& bind) {
+    bind(statement);
+    while (statement.Step()) {
+    }
+    return sqlite3_stmt_readonly(statement.Handle()) == 0 ? sqlite3_changes(db) : 0;
+}
 
 // Runs every statement of `sql`, each bound by `bind`; returns the rows they changed.
 template <typename Binder>
@@ -58,10 +112,7 @@ int RunAll(sqlite3* db, std::string_view sql, Binder&& bind) {
     while (true) {
         Statement statement(db, sql);
         if (statement.Empty()) return changed;
-        bind(statement);
-        while (statement.Step()) {
-        }
-        if (sqlite3_stmt_readonly(statement.Handle()) == 0) changed += sqlite3_changes(db);
+        changed += RunStatement(db, statement, bind);
         sql = statement.Tail();
     }
 }

@@ -18,11 +18,11 @@ std::optional<std::map<std::string, Variant>> FirstRow(TADOConnection& db, const
                                                        const std::string& rest, const std::vector<Variant>& params) {
     std::string sql = "select ";
     for (std::size_t c = 0; c < columns.size(); ++c) sql += (c ? "," : "") + qlk::data::QuoteName(columns[c]);
-    qlk::data::Statement statement(db.Handle(), sql + " " + rest);
-    for (std::size_t i = 0; i < params.size(); ++i) statement.Bind(static_cast<int>(i) + 1, params[i]);
-    if (!statement.Step()) return std::nullopt;
+    qlk::data::CachedStatement statement = db.Prepared(sql + " " + rest);
+    for (std::size_t i = 0; i < params.size(); ++i) statement->Bind(static_cast<int>(i) + 1, params[i]);
+    if (!statement->Step()) return std::nullopt;
     std::map<std::string, Variant> row;
-    for (std::size_t c = 0; c < columns.size(); ++c) row.emplace(columns[c], statement.Column(static_cast<int>(c)));
+    for (std::size_t c = 0; c < columns.size(); ++c) row.emplace(columns[c], statement->Column(static_cast<int>(c)));
     return row;
 }
 
@@ -122,10 +122,10 @@ PddRecipient ReadPddRecipient(TADOConnection& db, const std::string& tradeNo) {
 PostcodeLookup LookUpPostcode(TADOConnection& db, const WaybillOrder& order) {
     const SqlFragment sql = SqlFragment("select 邮编,地区 from code where 省份=? and ", {Variant(order.province)}) +
                             SqlContains("城市", order.city) + " order by rowid";
-    qlk::data::Statement statement(db.Handle(), sql.Text());
-    for (std::size_t i = 0; i < sql.Values().size(); ++i) statement.Bind(static_cast<int>(i) + 1, sql.Values()[i]);
+    qlk::data::CachedStatement statement = db.Prepared(sql.Text());
+    for (std::size_t i = 0; i < sql.Values().size(); ++i) statement->Bind(static_cast<int>(i) + 1, sql.Values()[i]);
     std::vector<std::pair<std::string, std::string>> rows;  // postcode, district
-    while (statement.Step()) rows.emplace_back(statement.Column(0).ToString(), statement.Column(1).ToString());
+    while (statement->Step()) rows.emplace_back(statement->Column(0).ToString(), statement->Column(1).ToString());
     PostcodeLookup lookup;
     // A province and city the table does not know: the service still needs a postcode.
     if (rows.empty()) {

@@ -23,12 +23,12 @@ namespace {
 using Rows = std::vector<std::vector<Variant>>;
 
 Rows Select(TADOConnection& db, const std::string& sql, const std::vector<Variant>& params) {
-    qlk::data::Statement statement(db.Handle(), sql);
-    for (std::size_t i = 0; i < params.size(); ++i) statement.Bind(static_cast<int>(i) + 1, params[i]);
+    qlk::data::CachedStatement statement = db.Prepared(sql);
+    for (std::size_t i = 0; i < params.size(); ++i) statement->Bind(static_cast<int>(i) + 1, params[i]);
     Rows rows;
-    while (statement.Step()) {
+    while (statement->Step()) {
         std::vector<Variant> row;
-        for (int c = 0; c < statement.ColumnCount(); ++c) row.push_back(statement.Column(c));
+        for (int c = 0; c < statement->ColumnCount(); ++c) row.push_back(statement->Column(c));
         rows.push_back(std::move(row));
     }
     return rows;

@@ -265,6 +265,44 @@ TEST_F(OrderLines, AStatementRunsAgainAfterResetAndNamesItsColumns) {
     EXPECT_EQ(run(Variant(), "T2"), (std::vector<std::string>{"O3/"})) << "the earlier mark was cleared";
 }
 
+// The places where this process holds `file` open.
+int OpenHandlesOf(const std::filesystem::path& file) {
+    int open = 0;
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error))
+        if (std::filesystem::read_symlink(fd.path(), error) == file) ++open;
+    return open;
+}
+
+TEST_F(OrderLines, AKeptStatementComesBackUnboundHoldsNoLockAndGoesWithItsConnection) {
+    const std::string sql = "select 订单号 from shou where tid=? order by 订单号";
+    {
+        qlk::data::CachedStatement outer = connection.Prepared(sql);
+        outer->Bind(1, Variant("T1"));
+        ASSERT_TRUE(outer->Step());
+        // The same text while the first is still reading: a statement of its own.
+        qlk::data::CachedStatement inner = connection.Prepared(sql);
+        inner->Bind(1, Variant("T2"));
+        ASSERT_TRUE(inner->Step());
+        EXPECT_EQ(inner->Column(0).ToString(), "O3");
+        ASSERT_TRUE(outer->Step());
+        EXPECT_EQ(outer->Column(0).ToString(), "O2");
+    }
+    // Left in the middle of its rows, it would still hold the file's read lock.
+    qlktest::Execute(folder.OrderDb(), "update shou set 数量=9 where 订单号='O1'");
+    {
+        qlk::data::CachedStatement again = connection.Prepared(sql);
+        EXPECT_FALSE(again->Step()) << "the earlier value was cleared";
+    }
+    EXPECT_EQ(connection.Execute("update shou set 数量=5 where 订单号='O1'; update shou set 数量=6 where 订单号='O3'"),
+              2);
+    EXPECT_EQ(Stored("数量", "O3"), "6") << "every statement of a text runs";
+
+    ASSERT_GT(OpenHandlesOf(folder.OrderDb()), 0);
+    connection.Close();
+    EXPECT_EQ(OpenHandlesOf(folder.OrderDb()), 0) << "a kept statement kept the file open";
+}
+
 TEST_F(OrderLines, ATableOpensEveryRowOfItsTable) {
     TADOTable table;
     table.SetConnection(&connection);
