@@ -333,7 +333,7 @@ private:
             ShowQuantity(start < reply.size() ? reply.substr(start, end - start) : std::string());
         } else {
             dialog_.Label6->SetCaption("未知");
-            // The transport's "err" as the Part has it; of anything else the service's own words.
+            // The transport's "err" is shown as it stands; of anything else, the service's own words.
             if (reply != "err") qlk::os::Log("express-data balance refused: " + qlk::waybill::ReplyForLog(reply));
             const std::string said = qlk::waybill::PeerErrorText(reply);
             ShowMessage(reply == "err"                       ? reply

@@ -31,7 +31,7 @@ constexpr std::chrono::milliseconds kSlice{100};
 // The progress line changes at most this often.
 constexpr std::chrono::milliseconds kProgressEvery{100};
 
-// What a run counts beside the Part's counters, for its closing report.
+// What a run counts beside the dialog's counters, for its closing report.
 struct RunTally {
     int unreadable = 0;
     int httpRefused = 0;
@@ -96,7 +96,7 @@ void FinishBatch() {
     for (const KeptNumber& k : run->batch->Kept()) run->tally.kept.push_back(k);
 }
 
-// The lines of the closing report beside the Part's failure count.
+// The lines of the closing report beside the failure count the dialog shows.
 std::string RunReport(const RunTally& t) {
     std::string text;
     auto line = [&text](const std::string& l) { text += (text.empty() ? "" : "\n") + l; };

@@ -73,6 +73,8 @@ TEST(WaybillReply, PrintDataStartsAtTheQuoteAndEndsBeforeTheBrace) {
     EXPECT_FALSE(HasPrintData(PlainPrintData("")));
 }
 
+std::string Said(const std::string& words) { return R"({"error_response":{"sub_msg":")" + words + R"("}})"; }
+
 TEST(WaybillReply, RoutingOfPlainPrintData) {
     const struct {
         const char* name;
@@ -94,7 +96,33 @@ TEST(WaybillReply, RoutingOfPlainPrintData) {
     EXPECT_FALSE(none.destination || none.destinationCode || none.consolidation || none.consolidationCode);
 }
 
-std::string Said(const std::string& words) { return R"({"error_response":{"sub_msg":")" + words + R"("}})"; }
+// Print data as an object, or no print data member at all, carries its routing as plainly as
+// the escaped text does; the number's reply reads it as the routing alone does.
+TEST(WaybillReply, RoutingOfEachPrintDataForm) {
+    const std::string info = R"("routingInfo":{"consolidation":{"code":"571","name":"杭州"},)"
+                             R"("sortation":{"name":"310-A"},"routeCode":"R9"})";
+    const struct {
+        const char* name;
+        std::string reply;
+    } cases[] = {
+        {"escaped text", PlainPrintData(R"(\"code\":\"571\",\"name\":\"杭州\")")},
+        {"object", R"({"modules":[{"print_data":{"data":{)" + info + R"(}},"waybill_code":"7755"}]})"},
+        {"camel object", R"({"modules":[{"printData":{)" + info + R"(},"waybill_code":"7755"}]})"},
+        {"no print data", R"({"modules":[{"data":{)" + info + R"(},"waybill_code":"7755"}]})"},
+    };
+    for (const auto& c : cases) {
+        for (const Routing& r : {PlainRouting(c.reply), ReadNumberReply(c.reply, RequestStyle::CpCode).routing}) {
+            EXPECT_EQ(r.consolidationCode, "571") << c.name;
+            EXPECT_EQ(r.consolidation, "杭州") << c.name;
+            EXPECT_EQ(r.destination, "310-A") << c.name;
+            EXPECT_EQ(r.destinationCode, "R9") << c.name;
+        }
+        const NumberReply read = ReadNumberReply(c.reply, RequestStyle::CpCode);
+        EXPECT_EQ(read.number, "7755") << c.name;
+        EXPECT_FALSE(read.printData) << c.name;
+    }
+    EXPECT_EQ(ReadNumberReply(Said("余额不足"), RequestStyle::CpCode).peerText, "余额不足") << "a refusal's own words";
+}
 
 TEST(WaybillReply, RefusalsAreClassifiedInOrder) {
     const struct {

@@ -54,17 +54,26 @@ bool IsFailure(const Json::Value& root, RequestStyle style) {
     return (success.isString() && success.asString() == "false") || (success.isBool() && !success.asBool());
 }
 
-// The text of the print data the Part's cut works on: a string member as its text, an object as
-// it stands in the reply; without a print data member, the whole reply.
-std::string PrintDataSource(const Json::Value& root, std::string_view reply) {
+// The print data member: a text, or an object whose place in the reply is known.
+const Json::Value* PrintDataMember(const Json::Value& root) {
     for (const char* name : {"print_data", "printData"}) {
         const Json::Value* data = FindMember(root, name);
-        if (!data) continue;
-        if (data->isString()) return data->asString();
-        if (data->isObject() && data->getOffsetLimit() > data->getOffsetStart())
-            return std::string(reply.substr(data->getOffsetStart(), data->getOffsetLimit() - data->getOffsetStart()));
+        if (data && (data->isString() || (data->isObject() && data->getOffsetLimit() > data->getOffsetStart())))
+            return data;
     }
-    return std::string(reply);
+    return nullptr;
+}
+
+// The text of the print data the cut works on: a string member as its text, an object as
+// it stands in the reply; without a print data member, the whole reply.
+std::string PrintDataSource(const Json::Value* data, std::string_view reply) {
+    if (!data) return std::string(reply);
+    if (data->isString()) return data->asString();
+    return std::string(reply.substr(data->getOffsetStart(), data->getOffsetLimit() - data->getOffsetStart()));
+}
+
+std::string PrintDataSource(const Json::Value& root, std::string_view reply) {
+    return PrintDataSource(PrintDataMember(root), reply);
 }
 
 std::string CutPrintData(std::string_view source) {
@@ -95,6 +104,15 @@ Routing RoutingOf(const Json::Value& printData) {
         routing.destinationCode = text(*info, "routeCode");
     }
     return routing;
+}
+
+// The routing of the print data: a text member is parsed; an object member, or the reply without
+// one, is read as it was parsed already.
+Routing RoutingIn(const Json::Value& root, const Json::Value* data) {
+    if (!data) return RoutingOf(root);
+    if (!data->isString()) return RoutingOf(*data);
+    const std::optional<Json::Value> parsed = ParseObject(data->asString());
+    return parsed ? RoutingOf(*parsed) : Routing{};
 }
 
 // One line of at most `characters` characters, never half of one.
@@ -190,19 +208,20 @@ NumberReply ReadNumberReply(std::string_view reply, RequestStyle style) {
     const std::optional<Json::Value> root = ParseObject(reply);
     if (!root) return read;
     read.readable = true;
-    read.peerText = PeerText(*root, 60);
-    const std::string source = PrintDataSource(*root, reply);
+    const Json::Value* data = PrintDataMember(*root);
+    const std::string source = PrintDataSource(data, reply);
     read.printData = Contains(source, "\"encryptedData");
-    if (read.printData) {
+    if (read.printData)
         read.printDataText = CutPrintData(source);
-    } else if (const std::optional<Json::Value> data = ParseObject(source)) {
-        read.routing = RoutingOf(*data);
-    }
+    else
+        read.routing = RoutingIn(*root, data);
     if (!IsFailure(*root, style)) {
         const std::optional<std::string> number =
             TextMember(*root, style == RequestStyle::CpCodeCamel ? "waybillCode" : "waybill_code");
         if (number && IsWaybillNumber(*number)) read.number = number;
     }
+    // Only a refusal shows the provider's words.
+    if (!read.number) read.peerText = PeerText(*root, 60);
     return read;
 }
 
@@ -222,9 +241,7 @@ std::string WaybillPrintData(std::string_view reply) {
 
 Routing PlainRouting(std::string_view reply) {
     const std::optional<Json::Value> root = ParseObject(reply);
-    if (!root) return {};
-    const std::optional<Json::Value> data = ParseObject(PrintDataSource(*root, reply));
-    return data ? RoutingOf(*data) : Routing{};
+    return root ? RoutingIn(*root, PrintDataMember(*root)) : Routing{};
 }
 
 std::string PeerErrorText(std::string_view reply, std::size_t characters) {
