@@ -29,6 +29,11 @@ ColumnValues NumberedColumns(const std::optional<std::string>& number, bool parc
     if (number && !parcels) values.emplace_back("快递单号", Variant(*number));
     values.emplace_back("快递", Variant(templateTab));
     values.emplace_back("cpcode", Variant(wpid));
+    AddRoutingColumns(values, routing);
+    return values;
+}
+
+void AddRoutingColumns(ColumnValues& values, const Routing& routing) {
     const std::pair<const char*, const std::optional<std::string>*> columns[] = {
         {"集包地编码", &routing.consolidationCode},
         {"集包地", &routing.consolidation},
@@ -37,7 +42,6 @@ ColumnValues NumberedColumns(const std::optional<std::string>& number, bool parc
     };
     for (const auto& [column, value] : columns)
         if (*value) values.emplace_back(column, Variant(**value));
-    return values;
 }
 
 std::string ReplyForLog(const std::string& reply) {
@@ -162,7 +166,9 @@ NumberBatch::Written NumberBatch::Transact(NumberStore& store, const Writing& wr
     store.InTransaction([&] {
         written = Written{.next = next};
         for (const Waiting& w : writing.waiting) {
-            StoreOutcome outcome = store.Store(w.issued, "", w.columns);
+            ColumnValues columns = w.columns;
+            if (!w.routingReply.empty()) AddRoutingColumns(columns, PlainRouting(w.routingReply));
+            StoreOutcome outcome = store.Store(w.issued, "", columns);
             written.kept.insert(written.kept.end(), outcome.kept.begin(), outcome.kept.end());
         }
         for (long long id : writing.released) store.Release(id);
@@ -276,7 +282,7 @@ BatchEvent NumberBatch::Exchange(const Claimed& order) {
         return event;
     }
     const RequestStyle style = *StyleOf(mode);
-    const NumberReply read = ReadNumberReply(reply, style);
+    const NumberReply read = ReadNumberLeavingRouting(reply, style);
     if (!read.number) {
         qlk::os::Log("batch waybill refusal of order " + order.order.tradeNo + ": " + ReplyForLog(reply));
         event.text = read.peerText;
@@ -290,16 +296,18 @@ BatchEvent NumberBatch::Exchange(const Claimed& order) {
         return refused(OrderOutcome::Refused);
     }
     const WaybillTemplate& t = settings_.inputs.tmpl;
-    // A print-component template's replies carry print data, not routing.
+    // A print-component template's replies carry print data, not routing. The routing is read on
+    // the store's thread, beside the next exchanges.
     const bool printComponent = Contains(t.id, "cn") || t.zjid != 0;
-    Hold(order, *read.number, printComponent ? Routing{} : read.routing);
+    Hold(order, *read.number, Routing{}, printComponent || read.printData ? std::string() : reply);
     event.outcome = OrderOutcome::Fetched;
     event.number = *read.number;
     return event;
 }
 
 // The number is written into the journal file at once; its order takes it with the next write.
-void NumberBatch::Hold(const Claimed& order, const std::string& number, const Routing& routing) {
+void NumberBatch::Hold(const Claimed& order, const std::string& number, const Routing& routing,
+                       std::string routingReply) {
     const IssuedNumber issued{.orderId = order.orderId,
                               .tradeNo = order.order.tradeNo,
                               .provider = settings_.providerMode,
@@ -308,7 +316,8 @@ void NumberBatch::Hold(const Claimed& order, const std::string& number, const Ro
                               .time = DateTimeToText(now_())};
     journal_.Append(issued);
     waiting_.push_back(
-        {issued, NumberedColumns(number, order.parcels, routing, settings_.templateTab, settings_.inputs.tmpl.wpid)});
+        {issued, NumberedColumns(number, order.parcels, routing, settings_.templateTab, settings_.inputs.tmpl.wpid),
+         std::move(routingReply)});
 }
 
 }  // namespace qlk::waybill

@@ -97,6 +97,7 @@ private:
     struct Waiting {
         IssuedNumber issued;
         ColumnValues columns;
+        std::string routingReply;  // the reply whose routing the columns still lack
     };
     // What one write did: the next orders claimed or settled, in the list's order, and numbers it
     // kept in the journal table instead of their orders.
@@ -117,7 +118,7 @@ private:
     std::size_t ClaimsWanted() const;
     Written Transact(NumberStore& store, const Writing& writing, std::size_t claims, std::size_t next) const;
     BatchEvent Exchange(const Claimed& order);
-    void Hold(const Claimed& order, const std::string& number, const Routing& routing);
+    void Hold(const Claimed& order, const std::string& number, const Routing& routing, std::string routingReply = {});
 
     std::function<TDateTime()> now_;
     NumberJournalFile& journal_;
@@ -142,6 +143,8 @@ private:
 // the template tab, the platform logistics id and the routing read from the reply.
 ColumnValues NumberedColumns(const std::optional<std::string>& number, bool parcels, const Routing& routing,
                              const std::string& templateTab, const std::string& wpid);
+// The routing's columns, after the others.
+void AddRoutingColumns(ColumnValues& values, const Routing& routing);
 
 // A reply kept for the log: whole up to a bound, with its length.
 std::string ReplyForLog(const std::string& reply);

@@ -203,7 +203,9 @@ bool IsWaybillNumber(std::string_view text) {
     return true;
 }
 
-NumberReply ReadNumberReply(std::string_view reply, RequestStyle style) {
+namespace {
+
+NumberReply ReadReply(std::string_view reply, RequestStyle style, bool routing) {
     NumberReply read;
     const std::optional<Json::Value> root = ParseObject(reply);
     if (!root) return read;
@@ -213,7 +215,7 @@ NumberReply ReadNumberReply(std::string_view reply, RequestStyle style) {
     read.printData = Contains(source, "\"encryptedData");
     if (read.printData)
         read.printDataText = CutPrintData(source);
-    else
+    else if (routing)
         read.routing = RoutingIn(*root, data);
     if (!IsFailure(*root, style)) {
         const std::optional<std::string> number =
@@ -223,6 +225,14 @@ NumberReply ReadNumberReply(std::string_view reply, RequestStyle style) {
     // Only a refusal shows the provider's words.
     if (!read.number) read.peerText = PeerText(*root, 60);
     return read;
+}
+
+}  // namespace
+
+NumberReply ReadNumberReply(std::string_view reply, RequestStyle style) { return ReadReply(reply, style, true); }
+
+NumberReply ReadNumberLeavingRouting(std::string_view reply, RequestStyle style) {
+    return ReadReply(reply, style, false);
 }
 
 std::optional<std::string> ReplyWaybillNumber(std::string_view reply, RequestStyle style) {

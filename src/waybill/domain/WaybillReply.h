@@ -36,6 +36,9 @@ struct NumberReply {
     std::string peerText;               // the provider's own error text, one short line
 };
 NumberReply ReadNumberReply(std::string_view reply, RequestStyle style);
+// The same without the routing, whose print data text costs a parse of its own: PlainRouting
+// reads it from the reply when it is wanted.
+NumberReply ReadNumberLeavingRouting(std::string_view reply, RequestStyle style);
 
 // The waybill number of a reply of provider style `style`; nothing when it carries none.
 std::optional<std::string> ReplyWaybillNumber(std::string_view reply, RequestStyle style);
