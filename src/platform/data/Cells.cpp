@@ -133,20 +133,22 @@ int CompareCells(const Cell& a, const Cell& b, bool ignoreCase) {
     return Sign(left.compare(right));
 }
 
-std::size_t PackedSize(std::span<const Cell> cells) {
-    const std::size_t payload = Payload(cells);
-    return kHeader + cells.size() * (Wide(payload) ? 5 : 3) + payload;
+namespace {
+
+std::size_t PackedSizeOf(std::size_t columns, std::size_t payload) {
+    return kHeader + columns * (Wide(payload) ? 5 : 3) + payload;
 }
 
-void Pack(std::span<const Cell> cells, std::byte* out) {
+// One pass over the cells: the payload's size is known, so every tag, end and value is written
+// as its cell is read.
+void PackWithPayload(std::span<const Cell> cells, std::size_t payload, std::byte* out) {
     if (cells.size() > UINT16_MAX) throw std::length_error("a row has too many columns");
-    const std::size_t payload = Payload(cells);
     const bool wide = Wide(payload);
     std::byte* tags = Write(out, static_cast<std::uint16_t>(cells.size()));
     *tags++ = std::byte{wide};
     std::byte* ends = tags + cells.size();
-    std::byte* data = ends + cells.size() * (wide ? 4 : 2);
-    std::size_t end = 0;
+    std::byte* const data = ends + cells.size() * (wide ? 4 : 2);
+    std::byte* at = data;
     for (size_t i = 0; i < cells.size(); ++i) {
         const Cell& cell = cells[i];
         Tag tag = kNull;
@@ -154,28 +156,35 @@ void Pack(std::span<const Cell> cells, std::byte* out) {
         case Cell::Null: break;
         case Cell::Real:
             tag = kReal;
-            Write(data + end, cell.real);
+            at = Write(at, cell.real);
             break;
         case Cell::Text:
             tag = kText;
-            if (!cell.text.empty()) std::memcpy(data + end, cell.text.data(), cell.text.size());
+            if (!cell.text.empty()) std::memcpy(at, cell.text.data(), cell.text.size());
+            at += cell.text.size();
             break;
         case Cell::Integer:
             tag = IntegerTag(cell.integer);
-            if (tag == kInt8) Write(data + end, static_cast<std::int8_t>(cell.integer));
-            if (tag == kInt16) Write(data + end, static_cast<std::int16_t>(cell.integer));
-            if (tag == kInt32) Write(data + end, static_cast<std::int32_t>(cell.integer));
-            if (tag == kInt64) Write(data + end, cell.integer);
+            if (tag == kInt8) at = Write(at, static_cast<std::int8_t>(cell.integer));
+            if (tag == kInt16) at = Write(at, static_cast<std::int16_t>(cell.integer));
+            if (tag == kInt32) at = Write(at, static_cast<std::int32_t>(cell.integer));
+            if (tag == kInt64) at = Write(at, cell.integer);
             break;
         }
         tags[i] = std::byte{tag};
-        end += PayloadSize(cell);
+        const std::size_t end = static_cast<std::size_t>(at - data);
         if (wide)
             ends = Write(ends, static_cast<std::uint32_t>(end));
         else
             ends = Write(ends, static_cast<std::uint16_t>(end));
     }
 }
+
+}  // namespace
+
+std::size_t PackedSize(std::span<const Cell> cells) { return PackedSizeOf(cells.size(), Payload(cells)); }
+
+void Pack(std::span<const Cell> cells, std::byte* out) { PackWithPayload(cells, Payload(cells), out); }
 
 Cell CellAt(const std::byte* row, int column) {
     const auto columns = Read<std::uint16_t>(row);
@@ -204,8 +213,9 @@ Cell CellAt(const std::byte* row, int column) {
 }
 
 std::shared_ptr<const std::byte[]> PackOwned(std::span<const Cell> cells) {
-    auto row = std::make_shared<std::byte[]>(PackedSize(cells));
-    Pack(cells, row.get());
+    const std::size_t payload = Payload(cells);
+    auto row = std::make_shared<std::byte[]>(PackedSizeOf(cells.size(), payload));
+    PackWithPayload(cells, payload, row.get());
     return row;
 }
 
@@ -238,8 +248,9 @@ std::byte* RowArena::Allocate(std::size_t bytes) {
 }
 
 const std::byte* RowArena::Add(std::span<const Cell> cells) {
-    std::byte* row = Allocate(PackedSize(cells));
-    Pack(cells, row);
+    const std::size_t payload = Payload(cells);
+    std::byte* row = Allocate(PackedSizeOf(cells.size(), payload));
+    PackWithPayload(cells, payload, row);
     return row;
 }
 
