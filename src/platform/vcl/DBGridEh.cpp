@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -51,6 +52,59 @@ public:
         if (cell.left() < covered)
             horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (covered - cell.left()));
     }
+};
+
+// A header that keeps the sizes of the texts it measured. Every reopen of the dataset resets the
+// model, and a plain header lays out its titles and up to 200 row numbers again to find its own
+// size, though they seldom change; a size holds while the font and the style stay.
+class MeasuringHeader : public QHeaderView {
+public:
+    explicit MeasuringHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent) {
+        // As the table view's own headers are.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override {
+        if (!model()) return QHeaderView::sectionSizeFromContents(logicalIndex);
+        // The viewport may take a new font, and the header measure again, before the header's
+        // own change event comes.
+        if (font() != measuredFont_ || style() != measuredStyle_) {
+            sizes_.clear();
+            measuredFont_ = font();
+            measuredStyle_ = style();
+        }
+        // The sort indicator and the state take room of their own, so they are part of the key.
+        const bool marked = isSortIndicatorShown() && sortIndicatorSection() == logicalIndex;
+        const QChar flags(u'0' + (isSortIndicatorShown() ? 1 : 0) + (marked ? 2 : 0) + (isEnabled() ? 4 : 0));
+        const QString key = flags + model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        if (const auto known = sizes_.constFind(key); known != sizes_.constEnd()) return *known;
+        if (sizes_.size() >= kMostSizes) sizes_.clear();
+        const QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+        sizes_.insert(key, size);
+        return size;
+    }
+
+    // A style sheet changes what a section needs without a new style.
+    bool event(QEvent* event) override {
+        Forget(event);
+        return QHeaderView::event(event);
+    }
+    bool viewportEvent(QEvent* event) override {
+        Forget(event);
+        return QHeaderView::viewportEvent(event);
+    }
+
+private:
+    void Forget(const QEvent* event) const {
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::LayoutDirectionChange) sizes_.clear();
+    }
+
+    static constexpr qsizetype kMostSizes = 4096;
+    mutable QHash<QString, QSize> sizes_;
+    mutable QFont measuredFont_;
+    mutable const QStyle* measuredStyle_ = nullptr;
 };
 
 }  // namespace
@@ -342,6 +396,8 @@ TDBGridEh::TDBGridEh(TComponent* owner)
     // By pixels, so the frozen part and the scrolling part always show the same rows.
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setHorizontalHeader(new MeasuringHeader(Qt::Horizontal, view));
+    view->setVerticalHeader(new MeasuringHeader(Qt::Vertical, view));
     view->setModel(model_.get());
     view->setItemDelegate(delegate_.get());
     view->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -96,4 +96,47 @@ TEST_F(GridLayout, ColumnsSetBeforeOrAfterTheDataOpensShowAsSet) {
     EXPECT_EQ(grid->View()->columnWidth(0), 40);
 }
 
+// The row numbers and the titles take the room a plain header finds for their texts, through
+// reopens with longer numbers, a larger font and a sort marker taken off.
+TEST_F(GridLayout, HeadersTakeTheRoomTheirTextsNeedAfterEveryChange) {
+    grid->SetDataSource(&source);
+    SetColumns();
+    QTableView* view = grid->View();
+    auto expectMeasuredAfresh = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (QHeaderView* header : {view->horizontalHeader(), view->verticalHeader()}) {
+            QHeaderView plain(header->orientation());
+            plain.setModel(view->model());
+            plain.reset();  // a header lays its sections out once shown
+            plain.setFont(header->font());
+            plain.setHighlightSections(header->highlightSections());
+            plain.setSortIndicatorShown(header->isSortIndicatorShown());
+            plain.setSortIndicator(header->sortIndicatorSection(), header->sortIndicatorOrder());
+            for (int i = 0; i < header->count(); ++i) plain.setSectionHidden(i, header->isSectionHidden(i));
+            EXPECT_EQ(header->sizeHint(), plain.sizeHint()) << "orientation " << header->orientation();
+        }
+    };
+    expectMeasuredAfresh("four rows, 店铺 sorted");
+    const int fourRows = view->verticalHeader()->sizeHint().width();
+
+    qlktest::Execute(folder.OrderDb(),
+                     "WITH RECURSIVE n(i) AS (SELECT 5 UNION ALL SELECT i+1 FROM n WHERE i<1200)"
+                     " INSERT INTO shou (tid, 订单号, 店铺) SELECT 'T'||i, 'O'||i, 'shopC' FROM n");
+    OpenLines();
+    memory.Close();
+    memory.Open();
+    expectMeasuredAfresh("1,200 rows");
+    EXPECT_GT(view->verticalHeader()->sizeHint().width(), fourRows);
+
+    QFont larger = view->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    view->setFont(larger);
+    expectMeasuredAfresh("a font twice as large");
+
+    grid->Columns()->Items(2)->Title()->SetSortMarker(smNoneEh);
+    memory.Close();
+    memory.Open();
+    expectMeasuredAfresh("no sort marker");
+}
+
 }  // namespace
