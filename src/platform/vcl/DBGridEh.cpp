@@ -450,6 +450,8 @@ void TDBGridEh::LinkAfterViews() {
 void TDBGridEh::CreateFrozenView() {
     QTableView* view = View();
     frozen_ = new QTableView(view);
+    frozen_->setHorizontalHeader(new MeasuringHeader(Qt::Horizontal, frozen_));
+    frozen_->setVerticalHeader(new MeasuringHeader(Qt::Vertical, frozen_));
     frozen_->setModel(model_.get());
     frozen_->setSelectionModel(view->selectionModel());
     frozen_->setItemDelegate(delegate_.get());
