@@ -162,7 +162,8 @@ int TADOConnection::Execute(const SqlFragment& sql) {
     qlk::data::CachedStatement first = Prepared(sql.Text());
     if (first->Empty()) return 0;
     const int changed = qlk::data::RunStatement(db_, *first, bind);
-    return changed + qlk::data::RunAll(db_, first->Tail(), bind);
+    // Compiling even an empty rest costs as much as running a small statement.
+    return qlk::data::NothingLeft(first->Tail()) ? changed : changed + qlk::data::RunAll(db_, first->Tail(), bind);
 }
 
 void TADOConnection::Attach(const std::filesystem::path& file, const std::string& alias) {

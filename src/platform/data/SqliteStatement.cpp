@@ -86,8 +86,7 @@ CachedStatement StatementCache::Take(sqlite3* db, std::string_view sql) {
     auto compiled = std::make_unique<CachedStatement::Compiled>();
     compiled->sql = sql;
     compiled->statement = std::make_unique<Statement>(db, compiled->sql);
-    const bool single = !compiled->statement->Empty() &&
-                        compiled->statement->Tail().find_first_not_of(" \t\r\n;") == std::string_view::npos;
+    const bool single = !compiled->statement->Empty() && NothingLeft(compiled->statement->Tail());
     if (!single || capacity_ == 0) return CachedStatement(nullptr, std::move(compiled));
     if (kept_.size() >= capacity_) {
         const auto idle = std::find_if(kept_.begin(), kept_.end(), [](const auto& c) { return !c->lent; });

@@ -96,6 +96,9 @@ private:
 
 [[noreturn]] void Fail(sqlite3* db, const std::string& what);
 
+// Nothing is left to run in `rest` but blanks and semicolons.
+inline bool NothingLeft(std::string_view rest) { return rest.find_first_not_of(" \t\r\n;") == std::string_view::npos; }
+
 // Runs one compiled statement bound by `bind`; returns the rows it changed.
 template <typename Binder>
 int RunStatement(sqlite3* db, Statement& statement, Binder& bind) {
