@@ -22,6 +22,12 @@ inline double Median(std::vector<double> values) {
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// A work that returns a duration timed itself, leaving out its own set-up and checks.
+template <typename T>
+inline constexpr bool kTimesItself = false;
+template <typename Rep, typename Period>
+inline constexpr bool kTimesItself<std::chrono::duration<Rep, Period>> = true;
+
 // Runs the bare work and the layer's under the same conditions: each once untimed first, so that
 // neither meets a cold page cache or memory the allocator has yet to fetch from the system, then
 // in rounds that alternate which goes first. `prepare` runs untimed before each of them (a refill
@@ -39,9 +45,13 @@ void MeasureRatio(
     };
     auto timed = [&](auto& work) {
         prepare();
-        const auto start = Clock::now();
-        run(work);
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if constexpr (kTimesItself<decltype(work())>) {
+            return std::chrono::duration<double, std::milli>(work()).count();
+        } else {
+            const auto start = Clock::now();
+            run(work);
+            return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
     };
     prepare();
     run(bare);

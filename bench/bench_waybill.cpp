@@ -15,6 +15,7 @@
 
 #include "core/Unit1.h"
 #include "core/Unit14.h"
+#include "MeasureRatio.h"
 #include "devserver/Devserver.h"
 #include "orders/OrderTable.h"
 #include "platform/net/IdHTTP.h"
@@ -144,19 +145,10 @@ private:
 
 void BM_BatchRunToBareRoundTripRatio(benchmark::State& state) {
     Shop shop;
-    Clock::duration run{}, bare{};
-    for (auto _ : state) {
-        bare += shop.Bare();
-        run += shop.Run();
-    }
-    auto ms = [&](Clock::duration d) {
-        return std::chrono::duration<double, std::milli>(d).count() / state.iterations();
-    };
-    state.counters["bare_round_trips_ms"] = ms(bare);
-    state.counters["batch_run_ms"] = ms(run);
-    state.counters["ratio"] = ms(run) / ms(bare);
+    benchratio::MeasureRatio(
+        state, [&] { return shop.Bare(); }, [&] { return shop.Run(); });
 }
-BENCHMARK(BM_BatchRunToBareRoundTripRatio)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BatchRunToBareRoundTripRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
