@@ -139,6 +139,25 @@ std::size_t PackedSizeOf(std::size_t columns, std::size_t payload) {
     return kHeader + columns * (Wide(payload) ? 5 : 3) + payload;
 }
 
+// Writes the value of `cell` at `at` and moves `at` past it; returns its tag.
+Tag WriteValue(const Cell& cell, std::byte*& at) {
+    switch (cell.kind) {
+    case Cell::Null: return kNull;
+    case Cell::Real: at = Write(at, cell.real); return kReal;
+    case Cell::Text:
+        if (!cell.text.empty()) std::memcpy(at, cell.text.data(), cell.text.size());
+        at += cell.text.size();
+        return kText;
+    case Cell::Integer: break;
+    }
+    const Tag tag = IntegerTag(cell.integer);
+    if (tag == kInt8) at = Write(at, static_cast<std::int8_t>(cell.integer));
+    if (tag == kInt16) at = Write(at, static_cast<std::int16_t>(cell.integer));
+    if (tag == kInt32) at = Write(at, static_cast<std::int32_t>(cell.integer));
+    if (tag == kInt64) at = Write(at, cell.integer);
+    return tag;
+}
+
 // One pass over the cells: the payload's size is known, so every tag, end and value is written
 // as its cell is read.
 void PackWithPayload(std::span<const Cell> cells, std::size_t payload, std::byte* out) {
@@ -151,27 +170,7 @@ void PackWithPayload(std::span<const Cell> cells, std::size_t payload, std::byte
     std::byte* at = data;
     for (size_t i = 0; i < cells.size(); ++i) {
         const Cell& cell = cells[i];
-        Tag tag = kNull;
-        switch (cell.kind) {
-        case Cell::Null: break;
-        case Cell::Real:
-            tag = kReal;
-            at = Write(at, cell.real);
-            break;
-        case Cell::Text:
-            tag = kText;
-            if (!cell.text.empty()) std::memcpy(at, cell.text.data(), cell.text.size());
-            at += cell.text.size();
-            break;
-        case Cell::Integer:
-            tag = IntegerTag(cell.integer);
-            if (tag == kInt8) at = Write(at, static_cast<std::int8_t>(cell.integer));
-            if (tag == kInt16) at = Write(at, static_cast<std::int16_t>(cell.integer));
-            if (tag == kInt32) at = Write(at, static_cast<std::int32_t>(cell.integer));
-            if (tag == kInt64) at = Write(at, cell.integer);
-            break;
-        }
-        tags[i] = std::byte{tag};
+        tags[i] = std::byte{WriteValue(cell, at)};
         const std::size_t end = static_cast<std::size_t>(at - data);
         if (wide)
             ends = Write(ends, static_cast<std::uint32_t>(end));
@@ -247,7 +246,37 @@ std::byte* RowArena::Allocate(std::size_t bytes) {
     return at;
 }
 
+const std::byte* RowArena::PackInRoom(std::span<const Cell> cells) {
+    const std::size_t columns = cells.size();
+    const std::size_t fixed = kHeader + columns * 3;
+    if (columns > UINT16_MAX || fixed > left_) return nullptr;
+    std::byte* const row = next_;
+    std::byte* const data = row + fixed;
+    const std::byte* const limit = next_ + left_;
+    std::byte* const tags = row + kHeader;
+    std::byte* ends = tags + columns;
+    std::byte* at = data;
+    for (size_t i = 0; i < columns; ++i) {
+        const Cell& cell = cells[i];
+        // A number takes 8 bytes at the most.
+        if (cell.kind != Cell::Null &&
+            static_cast<std::size_t>(limit - at) < std::max(cell.text.size(), sizeof(double)))
+            return nullptr;
+        tags[i] = std::byte{WriteValue(cell, at)};
+        const std::size_t end = static_cast<std::size_t>(at - data);
+        if (Wide(end)) return nullptr;
+        ends = Write(ends, static_cast<std::uint16_t>(end));
+    }
+    Write(row, static_cast<std::uint16_t>(columns));
+    row[2] = std::byte{false};
+    const std::size_t used = static_cast<std::size_t>(at - row);
+    next_ += used;
+    left_ -= used;
+    return row;
+}
+
 const std::byte* RowArena::Add(std::span<const Cell> cells) {
+    if (const std::byte* row = PackInRoom(cells)) return row;
     const std::size_t payload = Payload(cells);
     std::byte* row = Allocate(PackedSizeOf(cells.size(), payload));
     PackWithPayload(cells, payload, row);

@@ -67,6 +67,10 @@ public:
     const std::byte* Add(std::span<const Cell> cells);
 
 private:
+    // Packs `cells` in one pass into what is left of the current block, with 2-byte ends; null
+    // when the row does not fit there or needs 4-byte ends.
+    const std::byte* PackInRoom(std::span<const Cell> cells);
+
     std::vector<std::unique_ptr<std::byte[]>> blocks_;
     std::byte* next_ = nullptr;
     std::size_t left_ = 0;

@@ -477,6 +477,27 @@ TEST_F(OrderLines, ValuesOfEveryKindAndSizeComeBackUnchanged) {
         EXPECT_EQ(memory.Fields()->Fields(static_cast<int>(i))->Value(), values[i]) << i;
 }
 
+// Rows of growing length read one after another, some packed in the room the rows before them
+// left and some not fitting it, come back whole.
+TEST_F(OrderLines, RowsOfGrowingLengthReadTogetherComeBackWhole) {
+    constexpr int kRows = 60;
+    query.SetSQL(
+        SqlFragment("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<60)"
+                    " SELECT i, printf('%.*c', i*i, 'x') AS t, i*0.5 AS r, i*100000 AS big,"
+                    " CASE WHEN i%3=0 THEN NULL ELSE -i END AS negative FROM n"));
+    query.Open();
+    ASSERT_EQ(query.RecordCount(), kRows);
+    for (int row = 0; row < kRows; ++row) {
+        const long long i = row + 1;
+        SCOPED_TRACE(i);
+        EXPECT_EQ(query.RowValue(row, 0), Variant(i));
+        EXPECT_EQ(query.RowValue(row, 1), Variant(std::string(i * i, 'x')));
+        EXPECT_EQ(query.RowValue(row, 2), Variant(i * 0.5));
+        EXPECT_EQ(query.RowValue(row, 3), Variant(i * 100000));
+        EXPECT_EQ(query.RowValue(row, 4), i % 3 == 0 ? Variant() : Variant(-i));
+    }
+}
+
 TEST_F(MemoryTable, AnAppendedRowOnceAppliedTakesLaterEditsToTheSameStoredRow) {
     memory.Append();
     memory.FieldByName("订单号")->SetAsString("O9");
