@@ -1,7 +1,7 @@
 #include "waybill/domain/NumberRequest.h"
 
 #include <algorithm>
-#include <map>
+#include <cstring>
 
 #include "platform/data/ADO.h"
 #include "platform/data/QuoteName.h"
@@ -13,16 +13,22 @@ namespace qlk::waybill {
 
 namespace {
 
-// The first row of "select <columns> <rest>" by column name; nothing without a row.
-std::optional<std::map<std::string, Variant>> FirstRow(TADOConnection& db, const std::vector<const char*>& columns,
-                                                       const std::string& rest, const std::vector<Variant>& params) {
+// "select <columns> <rest>".
+std::string SelectText(const std::vector<const char*>& columns, const std::string& rest) {
     std::string sql = "select ";
     for (std::size_t c = 0; c < columns.size(); ++c) sql += (c ? "," : "") + qlk::data::QuoteName(columns[c]);
-    qlk::data::CachedStatement statement = db.Prepared(sql + " " + rest);
+    return sql + " " + rest;
+}
+
+// The values of the first row of `sql`, one per column it selects; nothing without a row.
+std::optional<std::vector<Variant>> FirstRow(TADOConnection& db, const std::string& sql,
+                                             const std::vector<Variant>& params) {
+    qlk::data::CachedStatement statement = db.Prepared(sql);
     for (std::size_t i = 0; i < params.size(); ++i) statement->Bind(static_cast<int>(i) + 1, params[i]);
     if (!statement->Step()) return std::nullopt;
-    std::map<std::string, Variant> row;
-    for (std::size_t c = 0; c < columns.size(); ++c) row.emplace(columns[c], statement->Column(static_cast<int>(c)));
+    std::vector<Variant> row;
+    row.reserve(statement->ColumnCount());
+    for (int c = 0; c < statement->ColumnCount(); ++c) row.push_back(statement->Column(c));
     return row;
 }
 
@@ -32,10 +38,12 @@ const std::vector<const char*> kOrderColumns = {
     "oaid", "姓名",     "手机",      "固话", "电话",     "国家",     "省",     "城市",     "区",     "详细地址",
     "地址", "邮编",     "type",      "品名", "规格",     "商家编码", "数量",   "退款",     "重量"};
 
-ColumnReader ReaderOf(const std::map<std::string, Variant>& row) {
-    return [&row](const char* column) {
-        const auto found = row.find(column);
-        return found == row.end() ? Variant() : found->second;
+// Reads `row`, whose values stand in the order of `columns`, by column name.
+ColumnReader ReaderOf(const std::vector<const char*>& columns, const std::vector<Variant>& row) {
+    return [&columns, &row](const char* column) {
+        for (std::size_t c = 0; c < columns.size() && c < row.size(); ++c)
+            if (std::strcmp(columns[c], column) == 0) return row[c];
+        return Variant();
     };
 }
 
@@ -96,9 +104,10 @@ WaybillOrder OrderFrom(const ColumnReader& column) {
 }
 
 std::optional<OrderRow> ReadOrderRow(TADOConnection& db, long long orderId) {
-    const auto row = FirstRow(db, kOrderColumns, "from shou where id=?", {Variant(orderId)});
+    static const std::string select = SelectText(kOrderColumns, "from shou where id=?");
+    const auto row = FirstRow(db, select, {Variant(orderId)});
     if (!row) return std::nullopt;
-    const ColumnReader column = ReaderOf(*row);
+    const ColumnReader column = ReaderOf(kOrderColumns, *row);
     const Variant weight = column("重量");
     return OrderRow{OrderFrom(column), GoodsFrom(column), weight.IsNumber() ? weight.ToDouble() : 0.0};
 }
@@ -110,12 +119,13 @@ OrderGoods GoodsFrom(const ColumnReader& column) {
 
 PddRecipient ReadPddRecipient(TADOConnection& db, const std::string& tradeNo) {
     PddRecipient r;
-    const auto row = FirstRow(db, {"tname", "phon", "addr", "addrs"}, "from recent where tid=?", {Variant(tradeNo)});
+    static const std::string select = SelectText({"tname", "phon", "addr", "addrs"}, "from recent where tid=?");
+    const auto row = FirstRow(db, select, {Variant(tradeNo)});
     if (!row) return r;
-    r.name = row->at("tname").ToString();
-    r.phone = row->at("phon").ToString();
-    r.address = row->at("addr").ToString();
-    if (r.address.empty()) r.address = row->at("addrs").ToString();
+    r.name = (*row)[0].ToString();
+    r.phone = (*row)[1].ToString();
+    r.address = (*row)[2].ToString();
+    if (r.address.empty()) r.address = (*row)[3].ToString();
     return r;
 }
 
