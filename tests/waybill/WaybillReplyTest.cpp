@@ -97,7 +97,8 @@ TEST(WaybillReply, RoutingOfPlainPrintData) {
 }
 
 // Print data as an object, or no print data member at all, carries its routing as plainly as
-// the escaped text does; the number's reply reads it as the routing alone does.
+// the escaped text does; the number's reply reads it as the routing alone does, also when it
+// leaves a print data text for later.
 TEST(WaybillReply, RoutingOfEachPrintDataForm) {
     const std::string info = R"("routingInfo":{"consolidation":{"code":"571","name":"杭州"},)"
                              R"("sortation":{"name":"310-A"},"routeCode":"R9"})";
@@ -111,7 +112,10 @@ TEST(WaybillReply, RoutingOfEachPrintDataForm) {
         {"no print data", R"({"modules":[{"data":{)" + info + R"(},"waybill_code":"7755"}]})"},
     };
     for (const auto& c : cases) {
-        for (const Routing& r : {PlainRouting(c.reply), ReadNumberReply(c.reply, RequestStyle::CpCode).routing}) {
+        const NumberReply left = ReadNumberLeavingRouting(c.reply, RequestStyle::CpCode);
+        const Routing later = left.routingText.empty() ? left.routing : RoutingOfPrintDataText(left.routingText);
+        for (const Routing& r :
+             {PlainRouting(c.reply), ReadNumberReply(c.reply, RequestStyle::CpCode).routing, later}) {
             EXPECT_EQ(r.consolidationCode, "571") << c.name;
             EXPECT_EQ(r.consolidation, "杭州") << c.name;
             EXPECT_EQ(r.destination, "310-A") << c.name;

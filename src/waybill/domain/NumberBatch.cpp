@@ -167,7 +167,7 @@ NumberBatch::Written NumberBatch::Transact(NumberStore& store, const Writing& wr
         written = Written{.next = next};
         for (const Waiting& w : writing.waiting) {
             ColumnValues columns = w.columns;
-            if (!w.routingReply.empty()) AddRoutingColumns(columns, PlainRouting(w.routingReply));
+            if (!w.routingText.empty()) AddRoutingColumns(columns, RoutingOfPrintDataText(w.routingText));
             StoreOutcome outcome = store.Store(w.issued, "", columns);
             written.kept.insert(written.kept.end(), outcome.kept.begin(), outcome.kept.end());
         }
@@ -296,10 +296,13 @@ BatchEvent NumberBatch::Exchange(const Claimed& order) {
         return refused(OrderOutcome::Refused);
     }
     const WaybillTemplate& t = settings_.inputs.tmpl;
-    // A print-component template's replies carry print data, not routing. The routing is read on
-    // the store's thread, beside the next exchanges.
+    // A print-component template's replies carry print data, not routing. Routing in a print data
+    // text is read on the store's thread, beside the next exchanges.
     const bool printComponent = Contains(t.id, "cn") || t.zjid != 0;
-    Hold(order, *read.number, Routing{}, printComponent || read.printData ? std::string() : reply);
+    if (printComponent)
+        Hold(order, *read.number, Routing{});
+    else
+        Hold(order, *read.number, read.routing, read.routingText);
     event.outcome = OrderOutcome::Fetched;
     event.number = *read.number;
     return event;
@@ -307,7 +310,7 @@ BatchEvent NumberBatch::Exchange(const Claimed& order) {
 
 // The number is written into the journal file at once; its order takes it with the next write.
 void NumberBatch::Hold(const Claimed& order, const std::string& number, const Routing& routing,
-                       std::string routingReply) {
+                       std::string routingText) {
     const IssuedNumber issued{.orderId = order.orderId,
                               .tradeNo = order.order.tradeNo,
                               .provider = settings_.providerMode,
@@ -317,7 +320,7 @@ void NumberBatch::Hold(const Claimed& order, const std::string& number, const Ro
     journal_.Append(issued);
     waiting_.push_back(
         {issued, NumberedColumns(number, order.parcels, routing, settings_.templateTab, settings_.inputs.tmpl.wpid),
-         std::move(routingReply)});
+         std::move(routingText)});
 }
 
 }  // namespace qlk::waybill

@@ -97,7 +97,7 @@ private:
     struct Waiting {
         IssuedNumber issued;
         ColumnValues columns;
-        std::string routingReply;  // the reply whose routing the columns still lack
+        std::string routingText;  // the print data text whose routing the columns still lack
     };
     // What one write did: the next orders claimed or settled, in the list's order, and numbers it
     // kept in the journal table instead of their orders.
@@ -118,7 +118,7 @@ private:
     std::size_t ClaimsWanted() const;
     Written Transact(NumberStore& store, const Writing& writing, std::size_t claims, std::size_t next) const;
     BatchEvent Exchange(const Claimed& order);
-    void Hold(const Claimed& order, const std::string& number, const Routing& routing, std::string routingReply = {});
+    void Hold(const Claimed& order, const std::string& number, const Routing& routing, std::string routingText = {});
 
     std::function<TDateTime()> now_;
     NumberJournalFile& journal_;

@@ -111,8 +111,7 @@ Routing RoutingOf(const Json::Value& printData) {
 Routing RoutingIn(const Json::Value& root, const Json::Value* data) {
     if (!data) return RoutingOf(root);
     if (!data->isString()) return RoutingOf(*data);
-    const std::optional<Json::Value> parsed = ParseObject(data->asString());
-    return parsed ? RoutingOf(*parsed) : Routing{};
+    return RoutingOfPrintDataText(data->asString());
 }
 
 // One line of at most `characters` characters, never half of one.
@@ -215,7 +214,9 @@ NumberReply ReadReply(std::string_view reply, RequestStyle style, bool routing) 
     read.printData = Contains(source, "\"encryptedData");
     if (read.printData)
         read.printDataText = CutPrintData(source);
-    else if (routing)
+    else if (!routing && data && data->isString())
+        read.routingText = source;
+    else
         read.routing = RoutingIn(*root, data);
     if (!IsFailure(*root, style)) {
         const std::optional<std::string> number =
@@ -233,6 +234,11 @@ NumberReply ReadNumberReply(std::string_view reply, RequestStyle style) { return
 
 NumberReply ReadNumberLeavingRouting(std::string_view reply, RequestStyle style) {
     return ReadReply(reply, style, false);
+}
+
+Routing RoutingOfPrintDataText(std::string_view text) {
+    const std::optional<Json::Value> parsed = ParseObject(text);
+    return parsed ? RoutingOf(*parsed) : Routing{};
 }
 
 std::optional<std::string> ReplyWaybillNumber(std::string_view reply, RequestStyle style) {

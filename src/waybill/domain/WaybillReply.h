@@ -33,12 +33,14 @@ struct NumberReply {
     bool printData = false;             // its print data carries "encryptedData"
     std::string printDataText;          // the print data members (WaybillPrintData)
     Routing routing;                    // from plain print data
+    std::string routingText;            // print data text whose routing is left unread
     std::string peerText;               // the provider's own error text, one short line
 };
 NumberReply ReadNumberReply(std::string_view reply, RequestStyle style);
-// The same without the routing, whose print data text costs a parse of its own: PlainRouting
-// reads it from the reply when it is wanted.
+// The same, except that plain print data given as a text, which costs a parse of its own, is left
+// in `routingText` for RoutingOfPrintDataText.
 NumberReply ReadNumberLeavingRouting(std::string_view reply, RequestStyle style);
+Routing RoutingOfPrintDataText(std::string_view text);
 
 // The waybill number of a reply of provider style `style`; nothing when it carries none.
 std::optional<std::string> ReplyWaybillNumber(std::string_view reply, RequestStyle style);
