@@ -1,6 +1,13 @@
 #include "waybill/domain/StoreThread.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <string>
 
 #include "platform/data/ADO.h"
 #include "platform/os/Log.h"
@@ -54,7 +61,25 @@ void StoreThread::Wait() {
     if (failure) std::rethrow_exception(failure);
 }
 
+namespace {
+
+// The writes go beside the run's exchanges and should not hold them up: a woken exchange (or a
+// local peer's answer) takes the CPU from them first. Only a few steps, so a write that holds the
+// order file's lock still gets its share on a busy machine.
+constexpr int kYieldSteps = 5;
+
+void YieldToExchanges() {
+    const auto self = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, self);
+    if (errno == 0 && setpriority(PRIO_PROCESS, self, std::min(nice + kYieldSteps, 19)) == 0) return;
+    qlk::os::Log(std::string("waybill numbers: the store thread keeps its priority: ") + std::strerror(errno));
+}
+
+}  // namespace
+
 void StoreThread::Serve() {
+    YieldToExchanges();
     // Opened by the first work, on this thread, and closed with it.
     TADOConnection db;
     std::optional<NumberStore> store;
