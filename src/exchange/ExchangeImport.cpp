@@ -40,11 +40,16 @@ void WriteLine(TDataSet& orders, TLocateOptions options, const ExchangeLine& lin
 
 std::string StoreExchangeLines(TForm1& form, const std::vector<ExchangeLine>& lines) {
     TDataSet& orders = *form.ADOQuery1;
-    if (!orders.Active()) orders.Open();
     const std::int64_t seconds = static_cast<std::int64_t>(GetTickCount64() / 1000) + form.Link.ServerClockBase;
     const std::string now = DateTimeToText(UnixToDateTime(seconds));
     TADOConnection& connection = *form.ADOConnection2;
-    connection.BeginTrans();
+    try {
+        if (!orders.Active()) orders.Open();
+        connection.BeginTrans();
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("exchange file import could not start", e);
+        return ImportNotStartedText();
+    }
     int stored = 0;
     for (const ExchangeLine& line : lines) {
         try {
@@ -64,7 +69,13 @@ std::string StoreExchangeLines(TForm1& form, const std::vector<ExchangeLine>& li
             return ImportStoppedText(line.number, stored);
         }
     }
-    connection.CommitTrans();
+    try {
+        connection.CommitTrans();
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("exchange file import not committed", e);
+        if (connection.InTransaction()) connection.RollbackTrans();
+        return ImportStoppedText(lines.front().number, 0);
+    }
     return {};
 }
 

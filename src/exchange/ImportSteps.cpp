@@ -45,4 +45,8 @@ std::string ImportStoppedText(int line, int rowsStored) {
            "条订单，请检查这一行后从它开始重新导入。";
 }
 
+std::string ImportNotStartedText() {
+    return "订单数据库无法写入，导入未能开始，订单数据未改动。请关闭其他使用订单数据的程序后重试！";
+}
+
 }  // namespace qlk::exchange

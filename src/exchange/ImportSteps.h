@@ -28,5 +28,7 @@ std::function<void(ImportRow& row)> ContentsComposer(TForm1& form, ContentsFrom 
 // A run that stopped on a row: what the user is told, naming the file line of the first row not
 // stored and how many rows were stored before it.
 std::string ImportStoppedText(int line, int rowsStored);
+// The import could not begin on the order file: nothing of the file was stored.
+std::string ImportNotStartedText();
 
 }  // namespace qlk::exchange

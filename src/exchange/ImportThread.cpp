@@ -40,6 +40,14 @@ void TMyThread::Execute() {
             });
         },
         &stop_);
+    if (outcome.notStarted) {
+        onUi([this] {
+            ProgressText = qlk::exchange::ImportNotStartedText();
+            ShowResult();
+            Form18->SetImportRunning(false);
+        });
+        return;
+    }
     if (outcome.shortFile) {
         onUi([this] {
             ProgressText = "Excel表格文件打开失败,请输入正确的文件名或关闭已打开的Excel！";

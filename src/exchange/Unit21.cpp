@@ -269,7 +269,7 @@ void TForm21::Timer2Timer(TObject*) {
         regions_ = std::make_unique<qlk::exchange::RegionTable>(*Form1->ADOConnection2);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("spreadsheet import could not start", e);
-        failedRow_ = SheetRow + 1;
+        failedRow_ = 0;
         EndImport(e.what());
         return;
     }
@@ -285,7 +285,15 @@ void TForm21::Timer1Timer(TObject*) {
     int pending = 0;
     bool ended = false;
     std::string failure;
-    connection.BeginTrans();
+    try {
+        connection.BeginTrans();
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("spreadsheet import: no transaction for the rows from " + std::to_string(firstOfSlice),
+                              e);
+        failedRow_ = rowsStored_ == 0 ? 0 : firstOfSlice;
+        EndImport(e.what());
+        return;
+    }
     try {
         do {
             ++SheetRow;
@@ -339,6 +347,11 @@ void TForm21::EndImport(const std::string& failure) {
         return;
     }
     Form14->Close();
+    // No row number: the run could not begin on the order file, whose list is as it was.
+    if (failedRow_ == 0) {
+        ShowMessage(qlk::exchange::ImportNotStartedText());
+        return;
+    }
     Form1->OpenOrderList(Form1->List.OrderSql + Form1->List.OrderBy);
     ShowMessage(qlk::exchange::ImportStoppedText(failedRow_, rowsStored_));
 }

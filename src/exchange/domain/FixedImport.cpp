@@ -1,6 +1,7 @@
 #include "exchange/domain/FixedImport.h"
 
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include "exchange/domain/FixedFormat.h"
@@ -34,10 +35,19 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
     bytes.reset();
 
     TADOConnection connection;
-    connection.SetConnectionString(settings.orderFile.string());
-    connection.Open();
-    OrderRowWriter writer(connection);
-    RegionTable regions(connection);
+    std::optional<OrderRowWriter> writer;
+    std::optional<RegionTable> regions;
+    try {
+        connection.SetConnectionString(settings.orderFile.string());
+        connection.Open();
+        writer.emplace(connection);
+        regions.emplace(connection);
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("fixed-format import could not start", e);
+        outcome.notStarted = true;
+        outcome.failure = e.what();
+        return outcome;
+    }
     ImportKeys& keys = SharedImportKeys();
     keys.BeginRun();
 
@@ -69,13 +79,13 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
             const std::string time = DateTimeToText(UnixToDateTime(now));
             for (const char* column : {"creatime", "pay_time", "paytime"}) row.Set(column, time);
             if (settings.addContents) settings.addContents(row);
-            if (auto country = FixedFormatCountry(regions.DistrictsOf(row.Text("城市")), row.Text("区")))
+            if (auto country = FixedFormatCountry(regions->DistrictsOf(row.Text("城市")), row.Text("区")))
                 row.Set("国家", *country);
             if (!connection.InTransaction()) {
                 connection.BeginTrans();
                 batchStart = Clock::now();
             }
-            writer.Insert(row);
+            writer->Insert(row);
             pending.push_back(row.sourceLine);
             if (static_cast<int>(pending.size()) >= kImportBatchRows || Since(batchStart, kImportBatchMs)) commit();
         } catch (const std::exception& e) {

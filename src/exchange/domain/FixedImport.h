@@ -27,6 +27,9 @@ struct FixedImportOutcome {
     bool shortFile = false;  // fewer than 6 bytes, or unreadable: nothing was read
     int rowsTaken = 0;       // order lines the file gave
     int rowsStored = 0;      // rows committed to the order file
+    // The order file could not be opened for the run (its connection, row writer or region
+    // table): no row was written.
+    bool notStarted = false;
     // A failure ended the run: the file line of the first row not stored and the technical
     // reason.
     int failedLine = 0;
