@@ -10,6 +10,7 @@
 #include "contents/Unit8.h"
 #include "core/Failures.h"
 #include "core/SelfUpdate.h"
+#include "exchange/domain/Backup.h"
 #include "core/Startup.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
@@ -138,6 +139,8 @@ int RunProgram(const std::function<void()>& messageLoop) {
             DestroyForms();
             return 0;
         }
+        // Before any connection opens: a restore cut off in its switch is finished first.
+        qlk::exchange::FinishInterruptedRestore(qlk::os::ProgramDir());
         if (qlk::core::FinishInterruptedUpdate(qlk::os::ProgramDir())) {
             DestroyForms();
             return 0;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <initializer_list>
 
+#include "core/Settings.h"
 #include "core/Unit1.h"
 #include "core/WindowLinks.h"
 #include "download/Unit29.h"
@@ -11,6 +12,7 @@
 #include "exchange/Unit20.h"
 #include "exchange/Unit24.h"
 #include "platform/os/IniFiles.h"
+#include "platform/os/Log.h"
 #include "printing/EngineRows.h"
 #include "printing/Unit5.h"
 #include "shops/Unit2.h"
@@ -40,7 +42,17 @@ void OfferAuthorisation(const qlk::core::AuthorisationOffer& offer) {
 void OpenBackup(const std::string& caption, bool restore) {
     Form24->Label1->SetCaption(caption);
     (restore ? Form24->RadioButton2 : Form24->RadioButton1)->SetChecked(true);
-    Form24->Edit1->SetText(QDir::homePath().toStdString() + "/数据备份/ordk.de");
+    std::string path = QDir::homePath().toStdString() + "/数据备份/ordk.de";
+    // A restore offers the archive last backed up to or restored from.
+    if (restore) {
+        try {
+            path = TIniFile(qlk::core::SettingsFile(Form1->AppDir)).ReadString("sec1", "dir", path);
+        } catch (const EIniFileError& e) {
+            qlk::os::LogSwallowed("the last backup path not read", e);
+        }
+        if (path.empty()) path = QDir::homePath().toStdString() + "/数据备份/ordk.de";
+    }
+    Form24->Edit1->SetText(path);
     Form24->Show();
 }
 

@@ -26,6 +26,8 @@ using qlk::exchange::JobState;
 namespace {
 
 constexpr const char* kMarker = "wetcn.dba";
+const std::string kBackingUp = "  正在备份数据，请稍等...";
+const std::string kRestoring = "  正在恢复数据，请稍等...";
 
 // Both windows' connections are the main window's.
 qlk::exchange::DataFiles DataFilesOf(TForm1& main) {
@@ -132,7 +134,7 @@ void TForm24::StartBackup() {
         return;
     }
     DeleteFile(probe);
-    Form3->ShowBusy("  正在备份数据，请稍等...");
+    Form3->ShowBusy(kBackingUp);
     Hide();
     const qlk::exchange::DataFiles files = DataFilesOf(*Form1);
     LetGoOfData();
@@ -152,7 +154,7 @@ void TForm24::StartRestore() {
         ShowMessage("内网共享模式下不能恢复数据：共享的数据文件正被其他电脑使用，请在存放数据的电脑上恢复！");
         return;
     }
-    Form3->ShowBusy("  正在恢复数据，请稍等...");
+    Form3->ShowBusy(kRestoring);
     Hide();
     const qlk::exchange::DataFiles files = DataFilesOf(*Form1);
     LetGoOfData();
@@ -191,7 +193,10 @@ void TForm24::TakeBackData() {
 void TForm24::Timer1Timer(TObject*) {
     if (backup_) {
         const JobState state = backup_->Poll();
-        if (state == JobState::Running) return;
+        if (state == JobState::Running) {
+            ShowProgress(kBackingUp + ("已写入" + std::to_string(backup_->BytesWritten() >> 20) + "MB"));
+            return;
+        }
         Timer1->SetEnabled(false);
         Form3->Hide();
         TakeBackData();
@@ -207,25 +212,41 @@ void TForm24::Timer1Timer(TObject*) {
         return;
     }
     const JobState state = restore_->Poll();
-    if (state == JobState::Running) return;
+    if (state == JobState::Running) {
+        ShowProgress(kRestoring + ("已完成" + std::to_string(restore_->Percent()) + "%"));
+        return;
+    }
     Timer1->SetEnabled(false);
     if (state == JobState::Done) {
         restore_.reset();
-        FinishRestore();
+        Form3->SetCaption("          数据恢复成功！");
+        Form3->Hide();
+        Application->MessageBox("    数据恢复成功！    ", "数据恢复", MB_OK);
+        StartAgain();
         return;
     }
     Form3->Hide();
+    // Part of the restored set is in place: the data is not taken back, the next start finishes.
+    if (restore_->FinishesAtNextStart()) {
+        ShowMessage(restore_->Failure());
+        restore_.reset();
+        StartAgain();
+        return;
+    }
     TakeBackData();
     ShowMessage(restore_->Failure());
     restore_.reset();
 }
 
-void TForm24::FinishRestore() {
-    Form3->SetCaption("          数据恢复成功！");
-    Form3->Hide();
-    Application->MessageBox("    数据恢复成功！    ", "数据恢复", MB_OK);
-    // Ends at once: the exit's writes would put the old settings back over the restored ones.
-    if (!qlk::os::StartProgram({qlk::os::ProgramFile(), {"-h"}, Form1->AppDir})) {
+void TForm24::ShowProgress(const std::string& caption) {
+    if (Form3->Caption() != caption) Form3->SetCaption(caption);
+}
+
+void TForm24::StartAgain() {
+    // The program becomes a new run of itself in the same process, so whatever started it (a
+    // launcher, a script waiting for it) keeps it. Nothing of the exit runs: its writes would put
+    // the old settings back over the restored ones.
+    if (!qlk::os::ReplaceProcess({qlk::os::ProgramFile(), {"-h"}, Form1->AppDir})) {
         qlk::os::Log("restore: the program did not start again");
         ShowMessage("软件未能自动重新启动，请手动打开软件！");
     }

@@ -46,7 +46,10 @@ private:
     void LetGoOfData();
     // Connections, the six datasets, the current shop's account row and the engine back.
     void TakeBackData();
-    void FinishRestore();
+    // The busy window's caption, set only when it changes.
+    void ShowProgress(const std::string& caption);
+    // After a restore: the program starts again on the restored files.
+    void StartAgain();
 
     std::unique_ptr<qlk::exchange::BackupJob> backup_;
     std::unique_ptr<qlk::exchange::RestoreJob> restore_;

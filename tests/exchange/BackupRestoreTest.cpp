@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/wait.h>
+
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -17,12 +20,14 @@
 #include "core/Unit3.h"
 #include "exchange/Unit24.h"
 #include "exchange/domain/Archiver.h"
+#include "exchange/domain/Backup.h"
 #include "ArchiverStandIn.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/IniFiles.h"
 #include "platform/os/Files.h"
 #include "platform/os/Process.h"
 #include "support/SqliteProbe.h"
+#include "support/ScriptedDialogs.h"
 #include "support/StartedProgram.h"
 
 namespace fs = std::filesystem;
@@ -316,6 +321,172 @@ TEST_F(BackupRestore, ADamagedOrForeignArchiveChangesNothing) {
         EXPECT_TRUE(program_.Shell().Starts().empty());
         ExpectDataBack();
     }
+}
+
+TEST_F(BackupRestore, ARestoreThatCannotTakeTheSecondDatabaseChangesNothing) {
+    Start();
+    program_.Dialogs().AnswerMessage();
+    Backup(archiveAt_);
+    AddOrder("after the backup");
+    TIniFile(folder_.File("daviz.dba").string()).WriteString("sec1", "marker", "after");
+    // Another program is writing to backup.dba and keeps it.
+    OtherConnection holder(folder_.BackupDb());
+    holder.Execute("begin immediate; insert into shou(订单号) values('held')");
+    const std::string orders = Read(folder_.OrderDb());
+    const std::string archive = Read(folder_.BackupDb());
+
+    program_.Dialogs().AnswerMessage();
+    Restore(archiveAt_);
+    EXPECT_EQ(program_.Dialogs().Messages().back().text,
+              "数据恢复失败：数据库无法写入，请关闭其他使用数据的程序后重试，数据未改动。");
+    EXPECT_EQ(Read(folder_.OrderDb()), orders);
+    EXPECT_EQ(Read(folder_.BackupDb()), archive);
+    EXPECT_EQ(TIniFile(folder_.File("daviz.dba").string()).ReadString("sec1", "marker", ""), "after");
+    EXPECT_FALSE(fs::exists(folder_.File("restoring")));
+    EXPECT_FALSE(fs::exists(folder_.File("restore.plan")));
+    EXPECT_TRUE(program_.Shell().Starts().empty());
+    ExpectDataBack();
+}
+
+TEST_F(BackupRestore, AnArchiveListedLargerThanTheDiskIsRefusedBeforeExtracting) {
+    Start();
+    const fs::path extracted = backups_.Path() / "extracted";
+    std::ofstream(backups_.Path() / "huge.de") << "listed only";
+    UseArchiver(
+        "case \"$1\" in\n"
+        "l) printf 'Path = huge.de\\nType = 7z\\n\\n----------\\nPath = order.dba\\nSize = 9000000000000000\\n"
+        "Attributes = A -rw-r--r--\\n\\nPath = backup.dba\\nSize = 8192\\nAttributes = A -rw-r--r--\\n\\n' ;;\n"
+        "*) touch '" +
+            extracted.string() + "' ;;\nesac",
+        "60");
+    AddOrder("current");
+    program_.Dialogs().AnswerMessage();
+    Restore((backups_.Path() / "huge.de").string());
+    const std::string message = program_.Dialogs().Messages().back().text;
+    EXPECT_TRUE(message.starts_with("数据恢复失败：备份文件解压后需要8583068")) << message;
+    EXPECT_TRUE(message.ends_with("MB可用，请清理磁盘后重试，数据未改动。")) << message;
+    EXPECT_FALSE(fs::exists(extracted)) << "nothing is extracted";
+    EXPECT_FALSE(fs::exists(folder_.File("restoring")));
+    EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select count(*) from shou where 订单号='current'"),
+              (qlktest::Rows{{"1"}}));
+    ExpectDataBack();
+}
+
+TEST_F(BackupRestore, TheRestoreDialogOffersTheArchiveLastUsed) {
+    Start();
+    const std::string used = (backups_.Path() / "elsewhere" / "ordk.de").string();
+    TIniFile(folder_.File("daviz.dba").string()).WriteString("sec1", "dir", used);
+    program_.Dialogs().AnswerMessage();  // the warning before the dialog
+    Form1->SpeedButton45->Click();
+    EXPECT_EQ(Form24->Edit1->Text(), used);
+    Form24->Hide();
+    Form1->SpeedButton43->Click();
+    EXPECT_NE(Form24->Edit1->Text(), used) << "a backup offers the usual place";
+}
+
+// ---- the switch of a restore, killed at each of its steps
+
+namespace {
+
+std::string Setting(const fs::path& file) { return TIniFile(file.string()).ReadString("test", "set", ""); }
+
+// The set of data files in `folder`: "old", "new" or "mixed".
+std::string DataSet(const fs::path& folder) {
+    const auto marker = [](const fs::path& db) {
+        return qlktest::Query(db, "select 订单号 from shou where 订单号 like 'set-%'")[0][0].substr(4);
+    };
+    const std::set<std::string> found = {marker(folder / "order.dba"), marker(folder / "backup.dba"),
+                                         Setting(folder / "daviz.dba"), Setting(folder / "rm.dba")};
+    return found.size() == 1 ? *found.begin() : "mixed";
+}
+
+void MarkSet(const fs::path& folder, const std::string& set) {
+    for (const char* db : {"order.dba", "backup.dba"})
+        qlktest::Execute(folder / db, "insert into shou(订单号) values('set-" + set + "')");
+    for (const char* settings : {"daviz.dba", "rm.dba"})
+        TIniFile((folder / settings).string()).WriteString("test", "set", set);
+}
+
+}  // namespace
+
+TEST(RestoreSwitch, AKillAtAnyStepLeavesTheOldOrTheNewSetOnceTheNextStartRecovers) {
+    ProgramFolder current;
+    MarkSet(current.Path(), "old");
+    ProgramFolder parts;
+    MarkSet(parts.Path(), "new");
+    ProgramFolder archives{ProgramFolder::Empty{}};
+    const std::string archive = (archives.Path() / "ordk.de").string();
+    Archiver({"a", "-t7z", "--", archive, "order.dba", "backup.dba", "daviz.dba", "rm.dba"}, parts.Path());
+    ASSERT_EQ(DataSet(current.Path()), "old");
+
+    const int steps = 1 + 4 + 1 + 2 + 1;  // plan, two databases copied and unstaged, FinishInstall's
+    for (int killAt = 0; killAt <= steps; ++killAt) {
+        SCOPED_TRACE("killed after step " + std::to_string(killAt));
+        ProgramFolder folder{ProgramFolder::Empty{}};
+        fs::copy(current.Path(), folder.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        const std::string dir = folder.Path().string() + "/";
+        EXPECT_EXIT(
+            {
+                qlk::exchange::RestoreJob job({.program = "7zz"}, {dir, dir + "order.dba", dir + "backup.dba"}, archive,
+                                              [killAt](int step) {
+                                                  if (step == killAt) std::raise(SIGKILL);
+                                              });
+                qlk::exchange::JobState state;
+                while ((state = job.Poll()) == qlk::exchange::JobState::Running)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                std::_Exit(state == qlk::exchange::JobState::Done ? 3 : 4);
+            },
+            [&](int status) {
+                return killAt < steps ? WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL
+                                      : WIFEXITED(status) && WEXITSTATUS(status) == 3;
+            },
+            "");
+        EXPECT_EQ(fs::exists(folder.File("restore.plan")), killAt < steps);
+
+        EXPECT_TRUE(qlk::exchange::FinishInterruptedRestore(dir));
+        EXPECT_EQ(DataSet(folder.Path()), "new");
+        EXPECT_FALSE(fs::exists(folder.File("restoring")) || fs::exists(folder.File("restore.plan")));
+        EXPECT_TRUE(qlk::exchange::SoundOrderDatabase(folder.OrderDb().string()));
+    }
+
+    // Cut off before its switch was recorded: the next start removes what was staged.
+    fs::create_directory(current.File("restoring"));
+    fs::copy_file(parts.OrderDb(), current.File("restoring") / "order.dba");
+    EXPECT_TRUE(qlk::exchange::FinishInterruptedRestore(current.Path().string() + "/"));
+    EXPECT_EQ(DataSet(current.Path()), "old");
+    EXPECT_FALSE(fs::exists(current.File("restoring")));
+}
+
+// A long run is bounded by its progress: an archiver that keeps writing goes on past the limit,
+// one that stops writing is stopped once the limit passes without growth.
+TEST(ArchiverRuns, ABackupRunsAsLongAsItsArchiveGrows) {
+    ProgramFolder folder;
+    ProgramFolder backups{ProgramFolder::Empty{}};
+    const fs::path script = backups.Path() / "archiver";
+    // Appends to the archive (the argument after "--") for a while, then hangs.
+    std::ofstream(script) << "#!/bin/sh\n"
+                             "while [ \"$1\" != -- ]; do shift; done\n"
+                             "i=0; while [ $i -lt 25 ]; do printf x >> \"$2\"; sleep 0.05; i=$((i+1)); done\n"
+                             "exec sleep 30\n";
+    fs::permissions(script, fs::perms::owner_all);
+    qlktest::FakeTicks clock;
+    const std::string dir = folder.Path().string() + "/";
+    qlk::exchange::BackupJob job({.program = script.string(), .timeoutMs = 2000},
+                                 {dir, dir + "order.dba", dir + "backup.dba"}, backups.Path().string() + "/");
+    std::uint64_t elapsed = 0, lastWritten = 0;
+    qlk::exchange::JobState state = qlk::exchange::JobState::Running;
+    while (state == qlk::exchange::JobState::Running) {
+        ASSERT_LT(elapsed, 120'000u) << "never stopped";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        clock.Advance(500);
+        elapsed += 500;
+        state = job.Poll();
+        if (job.BytesWritten() > lastWritten) lastWritten = job.BytesWritten();
+    }
+    EXPECT_EQ(job.Failure(), "数据备份失败：压缩程序超时未完成，已停止。原有备份文件未改动。");
+    EXPECT_EQ(lastWritten, 25u) << "progress shown while it grew";
+    EXPECT_GT(elapsed, 4000u) << "a run that writes is not cut at the limit";
+    EXPECT_FALSE(fs::exists(backups.Path() / "ordk.de.new"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -9,6 +10,7 @@
 
 #include "platform/net/Deploy.h"
 #include "platform/os/Log.h"
+#include "platform/os/System.h"
 
 namespace qlk::exchange {
 
@@ -73,6 +75,10 @@ std::vector<ArchiveMember> ParseListing(const std::string& listing) {
             finish();
             current.path = value;
             open = true;
+        } else if (key == "Size") {
+            std::uint64_t size = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), size);
+            if (error == std::errc() && end == value.data() + value.size()) current.size = size;
         } else if (key == "Folder") {
             current.folder = current.folder || value == "+";
         } else if (key == "Attributes") {
@@ -112,6 +118,47 @@ std::unique_ptr<os::RunningProgram> StartPack(const ArchiverSettings& archiver, 
     std::vector<std::string> arguments = {"a", "-t7z", "-mx1", "-spd", "--", archive};
     arguments.insert(arguments.end(), files.begin(), files.end());
     return Start(archiver, std::move(arguments), folder);
+}
+
+ArchiverSettings WithoutTotalLimit(ArchiverSettings archiver) {
+    archiver.timeoutMs = 366ull * 24 * 3600 * 1000;
+    return archiver;
+}
+
+std::uint64_t BytesUnder(const std::string& path) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    if (error) return 0;
+    if (std::filesystem::is_regular_file(status)) {
+        const auto size = std::filesystem::file_size(path, error);
+        return error ? 0 : size;
+    }
+    std::uint64_t bytes = 0;
+    for (auto it = std::filesystem::recursive_directory_iterator(path, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        std::error_code sizeError;
+        if (it->is_regular_file(sizeError) && !it->is_symlink(sizeError)) {
+            const auto size = it->file_size(sizeError);
+            if (!sizeError) bytes += size;
+        }
+    }
+    return bytes;
+}
+
+ProgressWatch::ProgressWatch(std::string path, std::uint64_t limitMs)
+    : path_(std::move(path)), limitMs_(limitMs), lastGrowth_(GetTickCount64()) {}
+
+bool ProgressWatch::Stuck(const os::RunningProgram& run) {
+    const std::uint64_t bytes = BytesUnder(path_);
+    const std::size_t output = run.Output().size();
+    const std::uint64_t now = GetTickCount64();
+    if (bytes != bytes_ || output != output_ || now < lastGrowth_) {
+        bytes_ = bytes;
+        output_ = output;
+        lastGrowth_ = now;
+        return false;
+    }
+    return now - lastGrowth_ >= limitMs_;
 }
 
 std::string RunReport(const os::RunningProgram& run) {

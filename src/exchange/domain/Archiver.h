@@ -1,7 +1,9 @@
 #pragma once
 // The archiver (7-Zip's command syntax) as the exchange file, backup and restore use it: its
 // program and limits from deploy.ini, the runs they start and the reading of its listings.
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@ struct ArchiveMember {
     std::string path;  // as stored, folders separated by '/'
     bool folder = false;
     bool link = false;
+    std::optional<std::uint64_t> size;  // as the listing states it, before anything is extracted
     // The name after the last folder.
     std::string Name() const;
     // A regular file stored without any folder.
@@ -41,6 +44,30 @@ std::unique_ptr<os::RunningProgram> StartExtract(const ArchiverSettings& archive
 // Packs `files` of `folder` into a new 7z archive at fastest compression, no password.
 std::unique_ptr<os::RunningProgram> StartPack(const ArchiverSettings& archiver, const std::string& archive,
                                               const std::vector<std::string>& files, const std::string& folder);
+
+// Runs that may take long on a large file are bounded by their progress instead of a total time.
+ArchiverSettings WithoutTotalLimit(ArchiverSettings archiver);
+
+// Watches such a run by the bytes it writes: its output and the bytes of the files under `path`
+// (a file or a folder). The run is stuck once neither grew for `limitMs`.
+class ProgressWatch {
+public:
+    ProgressWatch(std::string path, std::uint64_t limitMs);
+    // Measures again; true once the run made no progress for the limit.
+    bool Stuck(const os::RunningProgram& run);
+    // Bytes under the path at the last measure.
+    std::uint64_t Bytes() const { return bytes_; }
+
+private:
+    std::string path_;
+    std::uint64_t limitMs_;
+    std::uint64_t bytes_ = 0;
+    std::size_t output_ = 0;
+    std::uint64_t lastGrowth_;
+};
+
+// Bytes of the regular files at `path`, a file or a folder and everything below it.
+std::uint64_t BytesUnder(const std::string& path);
 
 // What a finished run tells, for the log: exit code or time-out, and the archiver's last words.
 std::string RunReport(const os::RunningProgram& run);

@@ -18,6 +18,8 @@ namespace {
 constexpr const char* kOrderDb = "order.dba";
 constexpr const char* kArchiveDb = "backup.dba";
 constexpr const char* kMarker = "wetcn.dba";
+constexpr const char* kStuck = "压缩程序超时未完成，已停止";
+constexpr const char* kUnchanged = "，数据未改动";
 
 bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -27,23 +29,11 @@ bool EndsWith(const std::string& text, const std::string& end) {
 std::string RunFailure(const os::RunningProgram& run) {
     switch (run.GetState()) {
     case os::RunningProgram::State::NotStarted: return "压缩程序无法启动，请重新安装软件";
-    case os::RunningProgram::State::TimedOut: return "压缩程序超时未完成，已停止";
+    case os::RunningProgram::State::TimedOut: return kStuck;
     default: break;
     }
     if (run.ExitCode() == 2) return "文件无法读取，可能已损坏或不是备份文件";
     return "压缩程序出错（代码" + std::to_string(run.ExitCode()) + "）";
-}
-
-// Replaces `to` with a copy of `from` through a temporary file beside it and a rename.
-bool ReplaceByRename(const std::string& from, const std::string& to) {
-    const std::string temporary = to + ".new";
-    std::error_code error;
-    fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, error);
-    if (!error) fs::rename(temporary, to, error);
-    if (!error) return true;
-    os::Log("file " + to + " not replaced: " + error.message());
-    fs::remove(temporary, error);
-    return false;
 }
 
 }  // namespace
@@ -83,7 +73,8 @@ BackupJob::BackupJob(ArchiverSettings archiver, DataFiles files, std::string bac
     }
     std::sort(packed_.begin(), packed_.end());
     fs::remove(newArchive_, error);
-    run_ = StartPack(archiver_, newArchive_, packed_, stage);
+    run_ = StartPack(WithoutTotalLimit(archiver_), newArchive_, packed_, stage);
+    watch_ = std::make_unique<ProgressWatch>(newArchive_, archiver_.timeoutMs);
 }
 
 BackupJob::~BackupJob() {
@@ -106,10 +97,16 @@ JobState BackupJob::Fail(const std::string& message, const std::string& logLine)
 
 JobState BackupJob::Poll() {
     if (state_ != JobState::Running) return state_;
-    if (!run_->Poll()) return state_;
+    if (!run_->Poll()) {
+        if (watch_->Stuck(*run_)) return Fail(kStuck, "backup: archiver made no progress: " + RunReport(*run_));
+        return state_;
+    }
     if (!run_->Succeeded()) return Fail(RunFailure(*run_), "backup: archiver " + RunReport(*run_));
     switch (step_++) {
-    case 0: run_ = StartTest(archiver_, newArchive_); return state_;
+    case 0:
+        run_ = StartTest(WithoutTotalLimit(archiver_), newArchive_);
+        watch_ = std::make_unique<ProgressWatch>(newArchive_, archiver_.timeoutMs);
+        return state_;
     case 1: run_ = StartList(archiver_, newArchive_); return state_;
     default: break;
     }
@@ -140,17 +137,119 @@ JobState BackupJob::Finish() {
 
 // ---- restore
 
-RestoreJob::RestoreJob(ArchiverSettings archiver, DataFiles files, std::string archive)
-    : archiver_(std::move(archiver)), files_(std::move(files)), archive_(std::move(archive)) {
-    stage_ = std::make_unique<PrivateFolder>();
-    if (!stage_->Valid()) {
-        Fail("临时文件夹无法建立", "restore: no private folder");
+namespace {
+
+fs::path Staged(const fs::path& programDir) { return programDir / kRestoreSet.folder; }
+
+std::uint64_t Megabytes(std::uint64_t bytes) { return (bytes + (1 << 20) - 1) >> 20; }
+
+std::uint64_t SizeOf(const std::string& file) {
+    std::error_code error;
+    const auto size = fs::file_size(file, error);
+    return error ? 0 : size;
+}
+
+enum class Switch { Done, NothingChanged, Unfinished };
+
+// The recorded switch: databases by SQLite's online copy into the files in place (other
+// connections keep their files and see the restored data), then the settings files by rename.
+// A database's staged copy goes once it is copied, so an interrupted switch copies only what is
+// left; copying it again is harmless.
+Switch SwitchRestoredSet(const fs::path& programDir, const os::InstallStepObserver& onStep) {
+    int step = 0;
+    auto stepDone = [&] {
+        if (onStep) onStep(step);
+        ++step;
+    };
+    stepDone();
+    bool changed = false;
+    for (const char* name : {kOrderDb, kArchiveDb}) {
+        const fs::path staged = Staged(programDir) / name;
+        std::error_code error;
+        if (!fs::exists(fs::symlink_status(staged, error))) {
+            changed = true;
+            continue;
+        }
+        if (!data::OverwriteDatabase(staged.string(), (programDir / name).string()))
+            return changed ? Switch::Unfinished : Switch::NothingChanged;
+        changed = true;
+        stepDone();
+        fs::remove(staged, error);
+        if (error) {
+            os::Log("restore: staged " + staged.string() + " not removed: " + error.message());
+            return Switch::Unfinished;
+        }
+        stepDone();
+    }
+    const int first = step;
+    const os::InstallOutcome moved = os::FinishInstall(
+        programDir, [&](int installStep) { onStep ? onStep(first + installStep) : void(); }, kRestoreSet);
+    for (const std::string& failure : moved.failures) os::Log("restore: " + failure);
+    return moved.failures.empty() && !os::InstallPlanPending(programDir, kRestoreSet) ? Switch::Done
+                                                                                      : Switch::Unfinished;
+}
+
+}  // namespace
+
+bool FinishInterruptedRestore(const std::string& programDir, const os::InstallStepObserver& onStep) {
+    if (!os::InstallPlanPending(programDir, kRestoreSet)) {
+        std::error_code error;
+        if (fs::exists(Staged(programDir), error)) {
+            os::Log("restore: files staged by an unfinished restore removed");
+            os::DiscardInstall(programDir, kRestoreSet);
+        }
+        return true;
+    }
+    // A kill may have come between a database's copy and the removal of its staged file, so a
+    // copy that fails now may follow one that was made: the plan stays either way.
+    if (SwitchRestoredSet(programDir, onStep) == Switch::Done) {
+        os::Log("an interrupted restore was finished at start");
+        return true;
+    }
+    os::Log("an interrupted restore is still not finished; the next start tries again");
+    return false;
+}
+
+RestoreJob::RestoreJob(ArchiverSettings archiver, DataFiles files, std::string archive,
+                       os::InstallStepObserver onSwitchStep)
+    : archiver_(std::move(archiver)),
+      files_(std::move(files)),
+      archive_(std::move(archive)),
+      onSwitchStep_(std::move(onSwitchStep)) {
+    const fs::path programDir = files_.programDir;
+    std::error_code error;
+    // The switch replaces the databases of the program folder, the ones a next start finishes.
+    if (!fs::equivalent(files_.orderFile, programDir / kOrderDb, error) ||
+        !fs::equivalent(files_.archiveFile, programDir / kArchiveDb, error)) {
+        Fail("数据文件不在软件文件夹中" + std::string(kUnchanged), "restore: databases outside " + files_.programDir);
         return;
     }
+    if (os::InstallPlanPending(programDir, kRestoreSet)) {
+        Fail("上次的数据恢复尚未完成，请重新启动软件" + std::string(kUnchanged),
+             "restore: an earlier switch is pending");
+        return;
+    }
+    os::DiscardInstall(programDir, kRestoreSet);
+    stage_ = (Staged(programDir) / "").string();
+    if (!fs::create_directory(stage_, error) || error) {
+        stage_.clear();
+        Fail("临时文件夹无法建立" + std::string(kUnchanged), "restore: no staging folder: " + error.message());
+        return;
+    }
+    fs::permissions(stage_, fs::perms::owner_all, error);
     run_ = StartList(archiver_, archive_);
 }
 
-RestoreJob::~RestoreJob() = default;
+RestoreJob::~RestoreJob() {
+    run_.reset();
+    if (!stage_.empty() && state_ != JobState::Done && !finishesAtNextStart_)
+        os::DiscardInstall(files_.programDir, kRestoreSet);
+}
+
+int RestoreJob::Percent() const {
+    if (!watch_ || listedBytes_ == 0) return 0;
+    return static_cast<int>(std::min<std::uint64_t>(100, watch_->Bytes() * 100 / listedBytes_));
+}
 
 JobState RestoreJob::Fail(const std::string& message, const std::string& logLine) {
     os::Log(logLine);
@@ -162,41 +261,77 @@ JobState RestoreJob::Fail(const std::string& message, const std::string& logLine
 
 JobState RestoreJob::Poll() {
     if (state_ != JobState::Running) return state_;
-    if (!run_->Poll()) return state_;
-    if (!run_->Succeeded()) return Fail(RunFailure(*run_) + "，数据未改动", "restore: archiver " + RunReport(*run_));
-    if (step_++ == 0) {
-        // Only data files stored without a folder: nothing else of an archive reaches the
-        // program folder.
-        for (const auto& member : ParseListing(run_->Output()))
-            if (member.PlainFile() && EndsWith(member.path, ".dba")) names_.push_back(member.path);
-        const auto has = [&](const char* name) { return std::ranges::find(names_, name) != names_.end(); };
-        if (!has(kOrderDb) || !has(kArchiveDb))
-            return Fail("备份文件中没有订单数据库，数据未改动", "restore: no databases in " + archive_);
-        run_ = StartExtract(archiver_, archive_, names_, stage_->Path(), false);
+    if (!run_->Poll()) {
+        if (watch_ && watch_->Stuck(*run_))
+            return Fail(kStuck + std::string(kUnchanged), "restore: archiver made no progress: " + RunReport(*run_));
+        if (watch_ && watch_->Bytes() > listedBytes_)
+            return Fail("备份文件的内容比其目录所列的大" + std::string(kUnchanged),
+                        "restore: more extracted than listed in " + archive_);
         return state_;
     }
+    if (!run_->Succeeded()) return Fail(RunFailure(*run_) + kUnchanged, "restore: archiver " + RunReport(*run_));
+    if (step_++ == 0) return Extract(ParseListing(run_->Output()));
     return Apply();
+}
+
+JobState RestoreJob::Extract(const std::vector<ArchiveMember>& listed) {
+    // Only data files stored without a folder: nothing else of an archive reaches the program
+    // folder.
+    std::vector<std::string> names;
+    for (const auto& member : listed) {
+        if (!member.PlainFile() || !EndsWith(member.path, ".dba")) continue;
+        if (!member.size)
+            return Fail("文件无法读取，可能已损坏或不是备份文件" + std::string(kUnchanged),
+                        "restore: no size listed for " + member.path);
+        members_.push_back(member);
+        names.push_back(member.path);
+        listedBytes_ = *member.size > UINT64_MAX - listedBytes_ ? UINT64_MAX : listedBytes_ + *member.size;
+    }
+    const auto has = [&](const char* name) { return std::ranges::find(names, name) != names.end(); };
+    if (!has(kOrderDb) || !has(kArchiveDb))
+        return Fail("备份文件中没有订单数据库" + std::string(kUnchanged), "restore: no databases in " + archive_);
+    // The extracted files, the switch's journals (as large as the databases they replace) and a
+    // margin must fit on the program folder's disk.
+    std::error_code error;
+    const std::uint64_t available = fs::space(files_.programDir, error).available;
+    const std::uint64_t kept = SizeOf(files_.orderFile) + SizeOf(files_.archiveFile) + kRestoreDiskMargin;
+    const std::uint64_t needed = listedBytes_ > UINT64_MAX - kept ? UINT64_MAX : listedBytes_ + kept;
+    if (error || needed > available)
+        return Fail("备份文件解压后需要" + std::to_string(Megabytes(needed)) + "MB磁盘空间，软件所在磁盘只有" +
+                        std::to_string(available >> 20) + "MB可用，请清理磁盘后重试" + kUnchanged,
+                    "restore: " + std::to_string(needed) + " bytes needed, " + std::to_string(available) +
+                        " available " + error.message());
+    run_ = StartExtract(WithoutTotalLimit(archiver_), archive_, names, stage_, false);
+    watch_ = std::make_unique<ProgressWatch>(stage_, archiver_.timeoutMs);
+    return state_;
 }
 
 JobState RestoreJob::Apply() {
     run_.reset();
-    const std::string stage = stage_->Path();
-    for (const auto& name : names_)
-        if (!RegularFileWithin(stage + name, UINTMAX_MAX))
-            return Fail("备份文件不完整，数据未改动", "restore: " + name + " not extracted as a file");
+    for (const auto& member : members_)
+        if (!RegularFileWithin(stage_ + member.path, *member.size))
+            return Fail("备份文件不完整" + std::string(kUnchanged),
+                        "restore: " + member.path + " not extracted as listed");
     for (const char* name : {kOrderDb, kArchiveDb})
-        if (!SoundOrderDatabase(stage + name))
-            return Fail("备份文件中的数据库已损坏，数据未改动", std::string("restore: damaged ") + name);
-    if (!data::OverwriteDatabase(stage + kOrderDb, files_.orderFile) ||
-        !data::OverwriteDatabase(stage + kArchiveDb, files_.archiveFile))
-        return Fail("数据库无法写入，请关闭其他使用数据的程序后重试", "restore: databases not written");
-    for (const auto& name : names_) {
-        if (name == kOrderDb || name == kArchiveDb) continue;
-        if (!ReplaceByRename(stage + name, files_.programDir + name))
-            return Fail("设置文件无法写入", "restore: " + name + " not written");
+        if (!SoundOrderDatabase(stage_ + name))
+            return Fail("备份文件中的数据库已损坏" + std::string(kUnchanged), std::string("restore: damaged ") + name);
+    const char* const busy = "数据库无法写入，请关闭其他使用数据的程序后重试";
+    if (!data::DatabaseFree(files_.orderFile) || !data::DatabaseFree(files_.archiveFile))
+        return Fail(busy + std::string(kUnchanged), "restore: a database is held by another connection");
+    try {
+        os::RecordInstallPlan(files_.programDir, {kOrderDb, kArchiveDb}, kRestoreSet);
+    } catch (const std::exception& e) {
+        return Fail("恢复计划无法写入" + std::string(kUnchanged), std::string("restore: ") + e.what());
     }
-    state_ = JobState::Done;
-    return state_;
+    switch (SwitchRestoredSet(files_.programDir, onSwitchStep_)) {
+    case Switch::Done: state_ = JobState::Done; return state_;
+    case Switch::NothingChanged:
+        os::DiscardInstall(files_.programDir, kRestoreSet);
+        return Fail(busy + std::string(kUnchanged), "restore: order.dba not written");
+    case Switch::Unfinished: break;
+    }
+    finishesAtNextStart_ = true;
+    return Fail("恢复未能全部完成，软件重新启动后将自动完成", "restore: switch not finished, left to the next start");
 }
 
 }  // namespace qlk::exchange

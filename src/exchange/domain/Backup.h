@@ -7,11 +7,18 @@
 #include <vector>
 
 #include "exchange/domain/Archiver.h"
+#include "platform/os/StagedInstall.h"
 
 namespace qlk::exchange {
 
 inline constexpr const char* kBackupName = "ordk.de";
 inline constexpr int kBackupGenerations = 5;
+
+// A restore's files wait in the program folder, on the disk of the files they replace, until the
+// switch; its plan names the settings files to move.
+inline constexpr os::StagedSet kRestoreSet{"restoring", "restore.plan"};
+// Disk space a restore leaves free beyond what its files and the switch's journals take.
+inline constexpr std::uint64_t kRestoreDiskMargin = 64ull << 20;
 
 enum class JobState { Running, Done, Failed };
 
@@ -34,6 +41,8 @@ public:
     JobState Poll();
     // The user's message when Failed.
     const std::string& Failure() const { return failure_; }
+    // Bytes of the new archive written so far, for the busy window.
+    std::uint64_t BytesWritten() const { return watch_ ? watch_->Bytes() : 0; }
 
 private:
     JobState Fail(const std::string& message, const std::string& logLine);
@@ -46,6 +55,7 @@ private:
     std::unique_ptr<PrivateFolder> stage_;
     std::vector<std::string> packed_;
     std::unique_ptr<os::RunningProgram> run_;
+    std::unique_ptr<ProgressWatch> watch_;
     int step_ = 0;
     JobState state_ = JobState::Running;
     std::string failure_;
@@ -53,27 +63,47 @@ private:
 
 class RestoreJob {
 public:
-    RestoreJob(ArchiverSettings archiver, DataFiles files, std::string archive);
+    // `onSwitchStep` is told each step of the switch (see FinishInterruptedRestore).
+    RestoreJob(ArchiverSettings archiver, DataFiles files, std::string archive,
+               os::InstallStepObserver onSwitchStep = {});
     ~RestoreJob();
-    // Done once every restored file is in place; nothing is changed unless the archive
-    // extracted whole and both databases in it are sound.
+    // Done once every restored file is in place. Nothing is changed unless the archive fits on
+    // the disk, extracted whole, both databases in it are sound and no other connection holds
+    // the databases in place; then the switch is recorded first, so that a kill or a failure
+    // part way is finished by the next start.
     JobState Poll();
     const std::string& Failure() const { return failure_; }
+    // Failed part way through the switch: the next start of the program finishes it.
+    bool FinishesAtNextStart() const { return finishesAtNextStart_; }
+    // How far the extraction is, 0 to 100, for the busy window.
+    int Percent() const;
 
 private:
     JobState Fail(const std::string& message, const std::string& logLine);
+    JobState Extract(const std::vector<ArchiveMember>& members);
     JobState Apply();
 
     ArchiverSettings archiver_;
     DataFiles files_;
     std::string archive_;
-    std::unique_ptr<PrivateFolder> stage_;
-    std::vector<std::string> names_;
+    os::InstallStepObserver onSwitchStep_;
+    std::string stage_;
+    std::vector<ArchiveMember> members_;
+    std::uint64_t listedBytes_ = 0;
     std::unique_ptr<os::RunningProgram> run_;
+    std::unique_ptr<ProgressWatch> watch_;
     int step_ = 0;
     JobState state_ = JobState::Running;
+    bool finishesAtNextStart_ = false;
     std::string failure_;
 };
+
+// Finishes a restore whose switch was recorded but not completed (a kill, a failure): the staged
+// databases are copied into those in place, then the settings files moved in. Without a plan,
+// what a restore staged before it got so far is removed. False when a recorded switch is still not
+// complete; its plan stays for the next start. `onStep` is told 0 once the plan is read, then
+// after each database is copied and its staged file removed, then the steps of FinishInstall.
+bool FinishInterruptedRestore(const std::string& programDir, const os::InstallStepObserver& onStep = {});
 
 // The database holds the order table and passes SQLite's quick check.
 bool SoundOrderDatabase(const std::string& file);

@@ -93,4 +93,15 @@ bool OverwriteDatabase(const std::string& from, const std::string& to) {
     return false;
 }
 
+bool DatabaseFree(const std::string& file) {
+    Db db(file, SQLITE_OPEN_READWRITE);
+    if (!db.handle) return false;
+    if (sqlite3_exec(db.handle, "begin exclusive", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        os::Log("database " + file + " is held by another connection: " + sqlite3_errmsg(db.handle));
+        return false;
+    }
+    sqlite3_exec(db.handle, "rollback", nullptr, nullptr, nullptr);
+    return true;
+}
+
 }  // namespace qlk::data

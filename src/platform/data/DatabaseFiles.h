@@ -12,5 +12,8 @@ bool SnapshotDatabase(const std::string& from, const std::string& to);
 // Replaces the content of the database `to` with that of `from` through SQLite's online
 // backup, which honours the locks of other connections on `to`.
 bool OverwriteDatabase(const std::string& from, const std::string& to);
+// No other connection holds the database: an exclusive lock is had within the busy wait and given
+// back at once (a journal left by a crash is rolled back on the way).
+bool DatabaseFree(const std::string& file);
 
 }  // namespace qlk::data

@@ -85,8 +85,9 @@ void MoveIntoPlace(const fs::path& from, const fs::path& to, InstallOutcome& out
 
 }  // namespace
 
-std::vector<std::string> RecordInstallPlan(const fs::path& programDir, const std::vector<std::string>& kept) {
-    const fs::path staging = programDir / kStagingFolder;
+std::vector<std::string> RecordInstallPlan(const fs::path& programDir, const std::vector<std::string>& kept,
+                                           const StagedSet& set) {
+    const fs::path staging = programDir / set.folder;
     std::vector<std::string> files;
     for (auto entry = fs::recursive_directory_iterator(staging); entry != fs::recursive_directory_iterator(); ++entry) {
         const fs::path relative = entry->path().lexically_relative(staging);
@@ -103,28 +104,28 @@ std::vector<std::string> RecordInstallPlan(const fs::path& programDir, const std
     std::ostringstream plan;
     plan << kPlanHeader << "\n";
     for (const std::string& file : files) plan << file << "\n";
-    if (auto error = ReplaceFileContents((programDir / kInstallPlanFile).string(), plan.str()))
+    if (auto error = ReplaceFileContents((programDir / set.plan).string(), plan.str()))
         throw std::runtime_error("the install plan was not written: " + *error);
     return files;
 }
 
-bool InstallPlanPending(const fs::path& programDir) {
+bool InstallPlanPending(const fs::path& programDir, const StagedSet& set) {
     std::error_code error;
-    return fs::exists(programDir / kInstallPlanFile, error);
+    return fs::exists(programDir / set.plan, error);
 }
 
-InstallOutcome FinishInstall(const fs::path& programDir, const InstallStepObserver& onStep) {
+InstallOutcome FinishInstall(const fs::path& programDir, const InstallStepObserver& onStep, const StagedSet& set) {
     InstallOutcome outcome;
-    if (!InstallPlanPending(programDir)) return outcome;
+    if (!InstallPlanPending(programDir, set)) return outcome;
     FolderLock lock(programDir);
     if (!lock.Held()) {
         outcome.failures.push_back(programDir.string() + ": another process kept the folder locked");
         return outcome;
     }
-    const fs::path plan = programDir / kInstallPlanFile;
-    if (!InstallPlanPending(programDir)) return outcome;  // finished by the process waited for
+    const fs::path plan = programDir / set.plan;
+    if (!InstallPlanPending(programDir, set)) return outcome;  // finished by the process waited for
     outcome.planFound = true;
-    const fs::path staging = programDir / kStagingFolder;
+    const fs::path staging = programDir / set.folder;
     const std::vector<std::string> files = ReadPlan(plan);
     int step = 0;
     auto stepDone = [&] {
@@ -146,10 +147,10 @@ InstallOutcome FinishInstall(const fs::path& programDir, const InstallStepObserv
     return outcome;
 }
 
-void DiscardInstall(const fs::path& programDir) {
+void DiscardInstall(const fs::path& programDir, const StagedSet& set) {
     std::error_code ignored;
-    fs::remove(programDir / kInstallPlanFile, ignored);
-    fs::remove_all(programDir / kStagingFolder, ignored);
+    fs::remove(programDir / set.plan, ignored);
+    fs::remove_all(programDir / set.folder, ignored);
 }
 
 }  // namespace qlk::os

@@ -16,13 +16,21 @@ namespace qlk::os {
 inline constexpr const char* kStagingFolder = "staging";
 inline constexpr const char* kInstallPlanFile = "update.plan";
 
+// Where a set of files waits to be moved into the program folder and where its plan is kept: the
+// update's, or another write that spans files (a restore of the data files).
+struct StagedSet {
+    const char* folder;
+    const char* plan;
+};
+inline constexpr StagedSet kUpdateSet{kStagingFolder, kInstallPlanFile};
+
 // Writes the plan to move every regular file below `programDir`/staging into `programDir`,
 // except the top-level names in `kept` (the user's files) and links. Returns the files named
 // (relative paths). Raises std::runtime_error when the plan cannot be written.
 std::vector<std::string> RecordInstallPlan(const std::filesystem::path& programDir,
-                                           const std::vector<std::string>& kept);
+                                           const std::vector<std::string>& kept, const StagedSet& set = kUpdateSet);
 
-bool InstallPlanPending(const std::filesystem::path& programDir);
+bool InstallPlanPending(const std::filesystem::path& programDir, const StagedSet& set = kUpdateSet);
 
 struct InstallOutcome {
     bool planFound = false;
@@ -39,9 +47,10 @@ using InstallStepObserver = std::function<void(int step)>;
 // Finishes a recorded plan: moves what is still staged into place, removes staging, then the
 // plan. Another process finishing the same folder is waited for (a bounded wait). Without a plan
 // nothing is done.
-InstallOutcome FinishInstall(const std::filesystem::path& programDir, const InstallStepObserver& onStep = {});
+InstallOutcome FinishInstall(const std::filesystem::path& programDir, const InstallStepObserver& onStep = {},
+                             const StagedSet& set = kUpdateSet);
 
 // Removes the plan and what is staged: an update given up before its files were moved.
-void DiscardInstall(const std::filesystem::path& programDir);
+void DiscardInstall(const std::filesystem::path& programDir, const StagedSet& set = kUpdateSet);
 
 }  // namespace qlk::os

@@ -7,10 +7,13 @@
 #include <QSysInfo>
 #include <QUrl>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <malloc.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -117,6 +120,45 @@ bool StartProgram(const ProgramStart& start) {
     for (const auto& a : start.arguments) args << QString::fromStdString(a);
     return QProcess::startDetached(QString::fromStdString(start.program), args,
                                    QString::fromStdString(start.workingDir));
+}
+
+namespace {
+
+// Every descriptor above 2 closes when the new image starts: the display's socket, the databases
+// and the pipes of this run must not live on unseen in the next.
+void CloseOnExecAboveStandard() {
+    if (::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (!folder) return;
+    const int own = ::dirfd(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+        const int fd = std::atoi(entry->d_name);
+        if (fd > 2 && fd != own) ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    }
+    ::closedir(folder);
+}
+
+}  // namespace
+
+bool ReplaceProcess(const ProgramStart& start) {
+    if (auto hook = Starter().Get()) return hook(start);
+    std::vector<std::string> texts = {start.program};
+    texts.insert(texts.end(), start.arguments.begin(), start.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    if (!start.workingDir.empty() && ::chdir(start.workingDir.c_str()) != 0)
+        Log("working folder " + start.workingDir + " not entered: " + std::strerror(errno));
+    CloseOnExecAboveStandard();
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t before;
+    ::pthread_sigmask(SIG_SETMASK, &none, &before);
+    ::execv(start.program.c_str(), argv.data());
+    const int error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    Log("the program " + start.program + " did not replace this process: " + std::strerror(error));
+    return false;
 }
 
 bool OpenDocument(const std::string& pathOrUrl) {

@@ -54,6 +54,11 @@ struct ProgramStart {
 
 // Starts a program and does not wait for it. False when it cannot be started.
 bool StartProgram(const ProgramStart& start);
+// Runs a program in place of this process: the same process id, so whoever waits for this
+// process (a launcher, a script) waits for the new program. Only descriptors 0-2 are passed on.
+// Returns false when it could not; with a test's starter installed, the start goes there instead
+// and its answer is returned.
+bool ReplaceProcess(const ProgramStart& start);
 // Opens a file or an address in the desktop's default program.
 bool OpenDocument(const std::string& pathOrUrl);
 

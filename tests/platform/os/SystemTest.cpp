@@ -91,6 +91,31 @@ TEST(Shell, StartsAndOpensAreRecordedUnderTheSeam) {
     EXPECT_EQ(shell.Opened(), std::vector<std::string>{"https://example.com/down.html"});
 }
 
+// Whoever waits for the program (a launcher, scripts/run.sh) must go on waiting for the program
+// that replaces it: same process id, the working folder given and none of the old run's
+// descriptors.
+TEST(Shell, AReplacingProgramRunsInTheSameProcessWithNothingOfTheOldRunOpen) {
+    qlktest::ProgramFolder folder{qlktest::ProgramFolder::Empty{}};
+    const std::string where = std::filesystem::canonical(folder.Path()).string();
+    EXPECT_EXIT(
+        {
+            int leaked[2];
+            if (pipe(leaked) != 0) std::_Exit(1);  // no CLOEXEC, as a library may leave one
+            const std::string check = "test \"$$\" = " + std::to_string(getpid()) + " && test \"$(pwd -P)\" = \"" +
+                                      where + "\" && ! test -e /proc/self/fd/" + std::to_string(leaked[1]) +
+                                      " && exit 7; exit 9";
+            qlk::os::ReplaceProcess({"/bin/sh", {"-c", check}, folder.Path().string()});
+            std::_Exit(2);
+        },
+        ::testing::ExitedWithCode(7), "");
+    EXPECT_EXIT(
+        {
+            const bool replaced = qlk::os::ReplaceProcess({(folder.Path() / "missing").string(), {}, {}});
+            std::_Exit(replaced ? 2 : 8);
+        },
+        ::testing::ExitedWithCode(8), "");
+}
+
 TEST(DeviceCode, TwelveHexCharactersStableAcrossCalls) {
     const std::string code = qlk::os::DeviceCode();
     EXPECT_TRUE(std::regex_match(code, std::regex("[0-9A-F]{12}"))) << code;
