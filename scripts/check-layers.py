@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Checks the include lines of src/ against the layers: app above the subsystems, the subsystems
 above core, core above platform; a domain file includes only the window-free platform libraries,
-other domain folders, Qt Core, jsoncpp and the standard library; subsystems include each other
-in no cycle; only platform/data speaks to SQLite itself. Prints each include that breaks a rule and exits non-zero when there is any."""
+other domain folders, Qt Core, jsoncpp and the standard library; subsystem folders, forms and
+domain alike, include each other in no cycle; only platform/data speaks to SQLite itself. Prints each include that breaks a rule and exits non-zero when there is any."""
 import os
 import re
 import subprocess
@@ -133,16 +133,14 @@ def main():
                     why = domain_fault(target, system, core_headers)
                     if why:
                         faults.append(f"{path}:{number}: window-free code includes {why}: {target}")
-                    continue
                 if system or own is None:
                     continue
                 included = layer_of(target.split("/")[0])
-                if included is not None and included > own:
+                if included is not None and included > own and not domain:
                     faults.append(f"{path}:{number}: includes a layer above it: {target}")
-                # Another subsystem's domain folder sits below every form and includes no form,
-                # so reaching it closes no cycle.
-                reaches_forms = not (len(target.split("/")) > 2 and target.split("/")[1] == "domain")
-                if own == 2 and included == 2 and target.split("/")[0] != folder and reaches_forms:
+                # A folder's forms and domain count as one: forms that reach another folder's
+                # domain while that folder's forms reach back still tie the two folders together.
+                if own == 2 and included == 2 and target.split("/")[0] != folder:
                     edges.setdefault(folder, {}).setdefault(target.split("/")[0], f"{path}:{number}")
     faults += cycle_faults(edges)
     for fault in faults:

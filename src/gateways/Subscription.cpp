@@ -9,7 +9,7 @@
 #include "core/PddRouter.h"
 #include "core/Settings.h"
 #include "core/Unit1.h"
-#include "gateways/domain/SubscriptionReply.h"
+#include "waybill/domain/SubscriptionReply.h"
 #include "waybill/Transports.h"
 #include "platform/data/SameRow.h"
 #include "platform/os/Log.h"
@@ -25,9 +25,20 @@
 
 namespace qlk::gateways {
 
+using qlk::waybill::AdjustedBrandCode;
+using qlk::waybill::BranchValues;
+using qlk::waybill::IsUnlimitedCourier;
+using qlk::waybill::KeepsQuantity;
+using qlk::waybill::KeysFor;
+using qlk::waybill::kUnlimited;
 using qlk::waybill::MakerServerPostWhilePainting;
 using qlk::waybill::PddCallWhilePainting;
 using qlk::waybill::PostLinkGateway;
+using qlk::waybill::QuantityValue;
+using qlk::waybill::ReadBranchValues;
+using qlk::waybill::SubscriptionKeys;
+using qlk::waybill::TextValue;
+using qlk::waybill::TextValueStart;
 
 namespace {
 

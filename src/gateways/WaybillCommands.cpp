@@ -5,7 +5,7 @@
 #include "core/FormBuild.h"
 #include "core/Settings.h"
 #include "core/Unit1.h"
-#include "gateways/domain/SubscriptionReply.h"
+#include "waybill/domain/SubscriptionReply.h"
 #include "printing/Unit5.h"
 #include "shops/Unit2.h"
 #include "shops/Unit31.h"
@@ -67,7 +67,7 @@ void TForm1::N30Click(TObject* sender) {
     parcels.ComboBox1->Items()->Assign(*Form12->ComboBox1->Items());
     parcels.ComboBox1->SetItemIndex(Form12->ComboBox1->ItemIndex());
     parcels.Label7->SetCaption(Form12->Label6->Caption());
-    if (qlk::gateways::IsUnlimitedCourier(Form12->Label4->Caption()) && !qlk::gateways::KeepsQuantity(BrandCode))
-        parcels.Label7->SetCaption(qlk::gateways::kUnlimited);
+    if (qlk::waybill::IsUnlimitedCourier(Form12->Label4->Caption()) && !qlk::waybill::KeepsQuantity(BrandCode))
+        parcels.Label7->SetCaption(qlk::waybill::kUnlimited);
     parcels.Show();
 }

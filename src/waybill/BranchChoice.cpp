@@ -4,10 +4,8 @@
 
 namespace qlk::waybill {
 
-using qlk::gateways::BranchValues;
-
 std::optional<ChosenBranch> ReadChosenBranch(const TForm1& main, const std::string& subscription, int index) {
-    return qlk::gateways::ReadChosenBranch(subscription, index, qlk::gateways::KeysFor(main.ProviderMode));
+    return ReadChosenBranch(subscription, index, KeysFor(main.ProviderMode));
 }
 
 void WriteChosenBranch(TForm1& main, const std::optional<ChosenBranch>& branch, const std::string& name) {

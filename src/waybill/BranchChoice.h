@@ -4,13 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "gateways/domain/SubscriptionReply.h"
+#include "waybill/domain/SubscriptionReply.h"
 
 class TForm1;
 
 namespace qlk::waybill {
-
-using qlk::gateways::ChosenBranch;
 
 // The branch at `index` of the last subscription reply, read with the current provider's keys.
 // An express-data account (provider 3) has no reply: its lists hold the template's branch alone

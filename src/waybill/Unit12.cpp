@@ -134,7 +134,7 @@ void TForm12::FormShow(TObject*) {
     }
     for (TControl* c : std::initializer_list<TControl*>{Label1, Label4, ComboBox1}) c->Show();
     const std::string quantity = Label6->Caption();
-    if (quantity == qlk::gateways::kUnlimited || quantity == "未知") {
+    if (quantity == qlk::waybill::kUnlimited || quantity == "未知") {
         Label2->Hide();
         if (quantity == "未知") {
             Label3->Hide();
@@ -148,12 +148,12 @@ void TForm12::FormShow(TObject*) {
 }
 
 void TForm12::ApplyUnlimitedRule() {
-    if (qlk::gateways::IsUnlimitedCourier(Label4->Caption()) && !qlk::gateways::KeepsQuantity(Form1->BrandCode))
-        Label6->SetCaption(qlk::gateways::kUnlimited);
+    if (qlk::waybill::IsUnlimitedCourier(Label4->Caption()) && !qlk::waybill::KeepsQuantity(Form1->BrandCode))
+        Label6->SetCaption(qlk::waybill::kUnlimited);
 }
 
 void TForm12::ComboBox1Change(TObject*) {
-    using namespace qlk::gateways;
+    using namespace qlk::waybill;
     TForm1& main = *Form1;
     // An express-data account's list holds the template's branch alone: nothing to read.
     if (main.ProviderMode != 3 && ComboBox1->ItemIndex() >= 0) {

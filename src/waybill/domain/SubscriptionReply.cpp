@@ -1,9 +1,9 @@
-#include "gateways/domain/SubscriptionReply.h"
+#include "waybill/domain/SubscriptionReply.h"
 
 #include <algorithm>
 #include <array>
 
-namespace qlk::gateways {
+namespace qlk::waybill {
 
 namespace {
 
@@ -93,4 +93,4 @@ std::string AdjustedBrandCode(std::string brandCode, std::string_view templateId
     return brandCode;
 }
 
-}  // namespace qlk::gateways
+}  // namespace qlk::waybill

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace qlk::gateways {
+namespace qlk::waybill {
 
 // The key names of one provider's replies.
 struct SubscriptionKeys {
@@ -54,4 +54,4 @@ inline constexpr const char* kUnlimited = "无限制";
 // The brand code as the requests need it: SF's freight templates and courier names decide.
 std::string AdjustedBrandCode(std::string brandCode, std::string_view templateId, std::string_view courierName);
 
-}  // namespace qlk::gateways
+}  // namespace qlk::waybill
