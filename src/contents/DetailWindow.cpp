@@ -15,18 +15,9 @@
 #include "platform/os/Log.h"
 #include "platform/vcl/Dialogs.h"
 
-namespace {
+using qlk::data::FirstColumnTexts;
 
-// The values of the first column of a statement's rows.
-std::vector<std::string> FirstColumn(TADOQuery& query, const SqlFragment& statement) {
-    query.Close();
-    query.SetSQL(statement);
-    query.Open();
-    std::vector<std::string> values;
-    for (query.First(); !query.Eof(); query.Next()) values.push_back(query.Fields()->Fields(0)->AsString());
-    query.Close();
-    return values;
-}
+namespace {
 
 void Append(TMemo* memo, const std::string& text) { memo->SetText(memo->Text() + text); }
 
@@ -98,15 +89,15 @@ void TForm7::SpeedButton18Click(TObject*) {
     TForm1& main = *Form1;
     Memo1->Clear();
     Memo2->Clear();
-    TADOQuery& scratch = *main.ADOQuery3;
+    TADOConnection& orders = *main.ADOConnection2;
     std::string listed;
     for (const std::string& cid :
-         FirstColumn(scratch, "select cid from report where visible=1 and \"index\">-1 group by cid"))
+         FirstColumnTexts(orders, "select cid from report where visible=1 and \"index\">-1 group by cid"))
         listed += cid + ",1,;";
     for (const std::string& cid :
-         FirstColumn(scratch, SqlFragment("select cid from report where visible=1 and \"index\"=-1 and "
-                                          "instr(?,cid)=0 group by cid",
-                                          {Variant(listed)})))
+         FirstColumnTexts(orders, SqlFragment("select cid from report where visible=1 and \"index\"=-1 and "
+                                              "instr(?,cid)=0 group by cid",
+                                              {Variant(listed)})))
         listed += cid + ",0,;";
 
     std::string reply;
@@ -119,9 +110,9 @@ void TForm7::SpeedButton18Click(TObject*) {
         return;
     }
 
-    scratch.Close();
-    scratch.SetSQL("select cid,gname from report");
-    scratch.Open();
+    TADOQuery catalogue(orders);
+    catalogue.SetSQL("select cid,gname from report");
+    catalogue.Open();
     size_t start = 0;
     for (size_t end; (end = reply.find(';', start)) != std::string::npos; start = end + 1) {
         const std::string record = reply.substr(start, end - start);
@@ -130,21 +121,21 @@ void TForm7::SpeedButton18Click(TObject*) {
         const size_t second = record.find(',', first + 1);
         if (second == std::string::npos) continue;
         // A code the catalogue does not know lists nothing.
-        if (!scratch.Locate("cid", Variant(record.substr(0, first)), main.LocateOpts)) continue;
+        if (!catalogue.Locate("cid", Variant(record.substr(0, first)), main.LocateOpts)) continue;
         Append(record.substr(first + 1, second - first - 1) == "1" ? Memo1 : Memo2,
-               scratch.FieldByName("gname")->AsString() + " ");
+               catalogue.FieldByName("gname")->AsString() + " ");
     }
-    scratch.Close();
+    catalogue.Close();
 
     if (Edit9->Text().find("村") != std::string::npos) return;
     for (const std::string& name :
-         FirstColumn(scratch, "select gname from report where visible=0 and \"index\">-1 group by gname")) {
+         FirstColumnTexts(orders, "select gname from report where visible=0 and \"index\">-1 group by gname")) {
         Append(Memo1, name + " ");
         reply += name + ",";
     }
     for (const std::string& name :
-         FirstColumn(scratch, SqlFragment("select gname from report where visible=0 and \"index\"=-1 and "
-                                          "instr(?,gname)=0 group by gname",
-                                          {Variant(reply)})))
+         FirstColumnTexts(orders, SqlFragment("select gname from report where visible=0 and \"index\"=-1 and "
+                                              "instr(?,gname)=0 group by gname",
+                                              {Variant(reply)})))
         Append(Memo2, name + " ");
 }

@@ -55,13 +55,9 @@ std::string TaobaoReveal(TForm1& main, const CurrentOrder& order) {
 }
 
 std::string StoredCipher(TForm1& main, const char* column, const std::string& tid) {
-    TADOQuery& scratch = *main.ADOQuery3;
-    scratch.Close();
-    scratch.SetSQL(SqlFragment(std::string("select ") + column + " from recent where tid=?", {Variant(tid)}));
-    scratch.Open();
-    const std::string value = scratch.IsEmpty() ? std::string() : scratch.FieldByName(column)->AsString();
-    scratch.Close();
-    return value;
+    return qlk::data::FirstText(
+        *main.ADOConnection2,
+        SqlFragment(std::string("select ") + column + " from recent where tid=?", {Variant(tid)}));
 }
 
 // The plain text of one Pinduoduo ciphertext; none when the order has no address ciphertext (no

@@ -55,13 +55,7 @@ std::vector<ShipRow> ListedRows(TDataSet& orders) {
 
 // The wpid of the first template `condition` finds; empty when none does.
 std::string TemplateWpid(TForm1& main, const SqlFragment& condition) {
-    TADOQuery& scratch = *main.ADOQuery3;
-    scratch.Close();
-    scratch.SetSQL("select wpid from report where " + condition + " limit 1");
-    scratch.Open();
-    const std::string wpid = scratch.IsEmpty() ? std::string() : scratch.FieldByName("wpid")->AsString();
-    scratch.Close();
-    return wpid;
+    return qlk::data::FirstText(*main.ADOConnection2, "select wpid from report where " + condition + " limit 1");
 }
 
 std::string ServerNowText(const TForm1& main) { return FormatDateTime("yyyy-mm-dd hh:nn:ss", main.ServerNow()); }

@@ -43,7 +43,7 @@ void TForm1::ComboBox18CloseUp(TObject*) {
         Panel31->Show();
         Panel31->BringToFront();
     } else if (kind == "买家留言" && picked == 2) {
-        ListBox3->Items()->Assign(qlk::orders::MessageCourierEntries(*ADOQuery3));
+        ListBox3->Items()->Assign(qlk::orders::MessageCourierEntries(*ADOConnection2));
         Panel32->SetTop(s(5));
         Panel32->Show();
         Panel32->BringToFront();

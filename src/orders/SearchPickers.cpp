@@ -99,13 +99,10 @@ std::vector<std::string> CourierClasses(TForm1& form) {
     return entries;
 }
 
-std::vector<std::string> MessageCourierEntries(TADOQuery& scratch) {
-    scratch.Close();
-    scratch.SQL()->SetText("select gname from report where \"index\">-1");
-    scratch.Open();
+std::vector<std::string> MessageCourierEntries(TADOConnection& orders) {
     std::vector<std::string> entries;
-    for (scratch.First(); !scratch.Eof(); scratch.Next()) {
-        const std::string group = scratch.FieldByName("gname")->AsString();
+    for (const std::string& group :
+         qlk::data::FirstColumnTexts(orders, "select gname from report where \"index\">-1")) {
         if (group == "EMS")
             entries.push_back("含EMS/ems/特快专递");
         else if (group == "邮政")
@@ -113,7 +110,6 @@ std::vector<std::string> MessageCourierEntries(TADOQuery& scratch) {
         else
             entries.push_back("含" + group);
     }
-    scratch.Close();
     return entries;
 }
 
@@ -162,7 +158,7 @@ void TForm1::ComboBox7CloseUp(TObject*) {
         Panel17->Show();
         Panel17->BringToFront();
     } else if (field == "买家留言" && picked == 2) {
-        ListBox1->Items()->Assign(qlk::orders::MessageCourierEntries(*ADOQuery3));
+        ListBox1->Items()->Assign(qlk::orders::MessageCourierEntries(*ADOConnection2));
         // Over the grid, leaving the search bar free.
         Panel20->SetTop(DBGridEh1->Top() + 5 * Screen->PixelsPerInch() / 96);
         Panel20->Show();

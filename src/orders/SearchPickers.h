@@ -5,7 +5,7 @@
 #include <vector>
 
 class TForm1;
-class TADOQuery;
+class TADOConnection;
 class TComboBox;
 class TEdit;
 class TCheckBox;
@@ -22,8 +22,8 @@ std::vector<std::string> ShopNames(TForm1& form);
 std::vector<std::string> CourierClasses(TForm1& form);
 
 // The couriers a buyer message may ask for, one per template with a tab: "含" + the courier
-// group, EMS and the postal service with their usual other words. Runs on `scratch`.
-std::vector<std::string> MessageCourierEntries(TADOQuery& scratch);
+// group, EMS and the postal service with their usual other words.
+std::vector<std::string> MessageCourierEntries(TADOConnection& orders);
 // The value an entry of that list puts into the search: the entry without its "含".
 std::string PickedCourier(const std::string& entry);
 

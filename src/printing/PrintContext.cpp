@@ -1,6 +1,7 @@
 #include "printing/PrintContext.h"
 
 #include "core/Unit1.h"
+#include "orders/domain/OrderStore.h"
 #include "platform/data/DataSet.h"
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
@@ -92,15 +93,6 @@ bool OfferParcelChoice(TDataSet& orders) {
     return true;
 }
 
-int TickedOrderCount() {
-    TForm1& main = *Form1;
-    TADOQuery& scratch = *main.ADOQuery3;
-    scratch.Close();
-    scratch.SetSQL(SqlFragment("select count(gid) as gid from shou where gid=1 and ") + ListedCondition());
-    scratch.Open();
-    const int count = scratch.FieldByName("gid")->AsInteger();
-    scratch.Close();
-    return count;
-}
+int TickedOrderCount() { return qlk::orders::TickedLines(*Form1->ADOConnection2, ListedCondition()); }
 
 }  // namespace qlk::printing

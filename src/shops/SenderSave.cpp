@@ -6,6 +6,7 @@
 #include "core/Unit1.h"
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
+#include "shops/domain/ShopTable.h"
 
 namespace {
 
@@ -48,16 +49,6 @@ void MoveToFirst(TDataSet& rows, const std::function<bool(TDataSet&)>& fits) {
     rows.GotoBookmark(here);
 }
 
-int RowsOfType(TForm1& f, const std::string& type) {
-    TADOQuery& query = *f.ADOQuery3;
-    query.Close();
-    query.SQL()->Clear();
-    query.SQL()->Add("select 用户名 from tuser where type=:type");
-    query.Parameters()->ParamByName("type")->SetValue(type);
-    query.Open();
-    return query.RecordCount();
-}
-
 // Moves the shop list to the row that shares the shop's sender; false when none does.
 bool MoveToRelatedRow(TForm1& f, TDataSet& shops) {
     const std::string lb = FieldText(shops, "lb");
@@ -76,7 +67,7 @@ bool MoveToRelatedRow(TForm1& f, TDataSet& shops) {
     }
     if (main) {
         // An account of several shops keeps the row of all shops of its kind up to date.
-        if (RowsOfType(f, FieldText(*f.ADOTable1, "type")) > 1)
+        if (qlk::shops::ShopsOfType(*f.ADOConnection2, FieldText(*f.ADOTable1, "type")) > 1)
             MoveToFirst(shops,
                         [&](TDataSet& r) { return FieldText(r, "lb") == "全部" && FieldText(r, "type") == type; });
         return true;

@@ -6,6 +6,7 @@
 #include "core/Unit1.h"
 #include "platform/data/SameRow.h"
 #include "shops/Unit2.h"
+#include "shops/domain/ShopTable.h"
 
 namespace qlk::shops {
 
@@ -13,15 +14,6 @@ namespace {
 
 bool OneOf(const std::string& text, std::initializer_list<const char*> names) {
     return std::any_of(names.begin(), names.end(), [&](const char* name) { return text == name; });
-}
-
-// The first row's `id` of a select on the shared scratch query; empty without a row.
-std::string FirstTemplateId(const SqlFragment& select) {
-    TADOQuery& query = *Form1->ADOQuery3;
-    query.Close();
-    query.SetSQL(select);
-    query.Open();
-    return query.IsEmpty() ? std::string() : query.FieldByName("id")->AsString();
 }
 
 std::string CurrentColumn(const char* column) { return Form2->MemTableEh1->FieldByName(column)->AsString(); }
@@ -68,22 +60,12 @@ void RenumberTemplates() {
     }
 }
 
-SqlFragment MarkerUpdate(const std::string& code, const std::string& marker) {
-    const char* const where = " where (numbo is null or numbo='' or numbo='OT') and (\"group\"='热敏') and ";
-    // Both post couriers share one code at some platforms: theirs is set by courier name.
-    if (code == "5000000007756" || code == "POSTB")
-        return SqlFragment(std::string("update report set code=?,numbo=?") + where + "gname=?",
-                           {code, marker, code == "POSTB" ? "邮政包裹" : "邮政"});
-    return SqlFragment(std::string("update report set numbo=?") + where + "code=?", {marker, code});
-}
-
 }  // namespace
 
 void EnableTemplatesByCourier(const std::string& courier) {
     TForm2& window = *Form2;
     if (!window.MemTableEh1->Active()) return;
-    const std::string id = FirstTemplateId(
-        SqlFragment("select id from report where gname=? and substr(id,-1)='0' and numbo='PD'", {courier}));
+    const std::string id = DefaultPddTemplateId(*Form1->ADOConnection2, courier);
     if (!LocateTemplate(id)) return;
     const int defaultRow = window.MemTableEh1->RecNo();
     bool promoted = PromoteCurrentTemplate();
@@ -104,16 +86,10 @@ void EnableTemplatesByCodeList(const std::vector<std::string>& codes, const std:
     const int startRow = window.MemTableEh1->RecNo();
     for (const std::string& code : codes) {
         if (code.empty()) continue;
-        TADOQuery& query = *Form1->ADOQuery3;
-        query.Close();
-        query.SetSQL(MarkerUpdate(code, marker));
-        query.ExecSQL();
+        MarkCourierTemplates(*Form1->ADOConnection2, code, marker);
         // The statement changed markers and codes: the window's copy reads them again.
         window.ReloadTemplates();
-        const std::string id = FirstTemplateId(
-            SqlFragment("select id from report where code=? and substr(id,-1)='0' and (numbo is null or numbo='' or "
-                        "numbo='OT') and (\"group\"='热敏') order by sort",
-                        {code}));
+        const std::string id = DefaultThermalTemplateId(*Form1->ADOConnection2, code);
         if (!LocateTemplate(id)) continue;
         bool promoted = PromoteCurrentTemplate();
         // A companion that is missing moves nothing: the default went in front already.

@@ -7,6 +7,7 @@
 #include "core/Unit1.h"
 #include "platform/os/Log.h"
 #include "shops/Unit6.h"
+#include "shops/domain/ShopTable.h"
 
 TForm31* Form31 = nullptr;
 
@@ -50,18 +51,9 @@ bool NoWaybillServiceOfItsOwn() {
     return ShopRow().FieldByName("ver")->AsInteger() == 1 || ((type == "TB" || type == "TM") && Field("sesst").empty());
 }
 
-// Runs a select of `sql` (one bound text `value`) on the main window's scratch query.
-TADOQuery& SelectByText(const char* sql, const std::string& value) {
-    TADOQuery& query = *Form1->ADOQuery3;
-    query.Close();
-    query.SQL()->Clear();
-    query.SQL()->Add(sql);
-    query.Parameters()->ParamByName("value")->SetValue(value);
-    query.Open();
-    return query;
-}
+int ShopsOfType(const std::string& type) { return qlk::shops::ShopsOfType(*Form1->ADOConnection2, type); }
 
-bool AnyTaobaoShop() { return !SelectByText("select shopid from tuser where type=:value", "TB").IsEmpty(); }
+bool AnyTaobaoShop() { return ShopsOfType("TB") > 0; }
 
 // The authorisation window's sender boxes take the row's sender while they are still empty.
 void OfferRowSender() {
@@ -228,7 +220,7 @@ void TForm31::SpeedButton4Click(TObject*) {
     f.RadioGroup3->Hide();
     f.RadioGroup4->Hide();
     f.RadioGroup2->SetItemIndex(taobao ? 0 : 2);
-    if (SelectByText("select shopid from tuser where type=:value", taobao ? "TB" : "PIN_DUO_DUO").IsEmpty()) {
+    if (ShopsOfType(taobao ? "TB" : "PIN_DUO_DUO") == 0) {
         // The first shop of its kind opens its e-waybill service on the way.
         f.RadioGroup3->Show();
         f.RadioGroup4->Show();
@@ -325,7 +317,7 @@ void TForm31::SpeedButton2Click(TObject*) {
     const char* refusal = nullptr;
     if (type == "OTHERS")
         refusal = "线下店铺无法删除！";
-    else if (SelectByText("select 用户名 from tuser where type=:value", type).RecordCount() < 2)
+    else if (ShopsOfType(type) < 2)
         refusal = "有多个同类线上店铺时才可删除！";
     else if (Field("lb") == "线下")
         refusal = "线下店铺无法删除！";
@@ -385,11 +377,8 @@ void TForm31::Image2Click(TObject*) {
     // A row that names no account is neither marked nor an account of its own. An empty text is
     // a row whose account was cleared in this window, already unmarked there; a shop whose
     // platform never gave it one keeps its null.
-    TADOQuery& query = *Form1->ADOQuery3;
-    query.Close();
-    query.SQL()->SetText("update tuser set cp=0,密码='0' where shopid is null");
-    query.ExecSQL();
     TForm1& main = *Form1;
+    qlk::shops::UnmarkRowsWithoutAccount(*main.ADOConnection2);
     main.ADOTable1->Close();
     main.ADOTable1->Open();
     main.ADOQuerya->Close();

@@ -11,6 +11,7 @@
 #include "shops/GrantPages.h"
 #include "shops/PageLaunch.h"
 #include "shops/Unit9.h"
+#include "shops/domain/ShopTable.h"
 
 TForm6* Form6 = nullptr;
 
@@ -289,12 +290,8 @@ void TForm6::FormShow(TObject*) {
 void TForm6::RadioGroup2Click(TObject*) {
     const int item = RadioGroup2->ItemIndex();
     if (item == 1 || item == 3) {
-        TADOQuery* query = Form1->ADOQuery3;
-        query->Close();
-        query->SQL()->Clear();
-        query->SQL()->Add("select shopid from tuser where type='TB' or type='PIN_DUO_DUO'");
-        query->Open();
-        if ((ShopNumber("ver") > 0 && ShopField("用户名") == "admin") || !query->IsEmpty()) {
+        if ((ShopNumber("ver") > 0 && ShopField("用户名") == "admin") ||
+            qlk::shops::AnyOnlineShop(*Form1->ADOConnection2)) {
             ShowMessage("请使用线上店铺接口！");
             RadioGroup2->SetItemIndex(0);
             if (Visible()) RadioGroup2->SetFocus();

@@ -12,6 +12,7 @@
 #include "platform/text/SysUtils.h"
 #include "shops/Unit2.h"
 #include "shops/Unit6.h"
+#include "shops/domain/ShopTable.h"
 
 namespace {
 
@@ -29,19 +30,8 @@ std::string ChosenItem(TRadioGroup& group) {
     return item >= 0 ? group.Items()->Strings(item) : std::string();
 }
 
-// The postcode of the first region matching the province and the first two characters of the
-// city (and of the district, when `district` is given); nothing when no region matches.
 std::optional<std::string> Postcode(const std::string& province, const std::string& city, const std::string* district) {
-    SqlFragment select = SqlFragment("select 邮编 from code where 省份=? and ", {province}) +
-                         SqlStartsWith("城市", qlk::text::CutToBytes(city, 4));
-    if (district) select += " and " + SqlStartsWith("地区", qlk::text::CutToBytes(*district, 4));
-    TADOQuery& query = *Form1->ADOQuery3;
-    query.Close();
-    query.SetSQL(select);
-    query.Open();
-    if (query.IsEmpty()) return std::nullopt;
-    query.First();
-    return query.Fields()->Fields(0)->AsString();
+    return qlk::shops::RegionPostcode(*Form1->ADOConnection2, province, city, district);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "shops/TemplateEnabling.h"
 #include "shops/Unit2.h"
 #include "shops/Unit6.h"
+#include "shops/domain/ShopTable.h"
 
 using qlk::shops::Absent;
 using qlk::shops::ReplyField;
@@ -33,21 +34,6 @@ TADOTable& StoredAccounts() {
     accounts.Close();
     accounts.Open();
     return accounts;
-}
-
-TADOQuery& Scratch(const SqlFragment& statement) {
-    TADOQuery& query = *Form1->ADOQuery3;
-    query.Close();
-    query.SetSQL(statement);
-    return query;
-}
-
-int CountRows(const SqlFragment& select) {
-    TADOQuery& query = Scratch(select);
-    query.Open();
-    const int rows = query.RecordCount();
-    query.Close();
-    return rows;
 }
 
 void Reopen(TDataSet& rows) {
@@ -74,7 +60,7 @@ std::string MallIdFromOwner(const std::string& owner) {
 // sender of the account that serves them.
 void AddAllTaobaoShopsRow() {
     TForm1& main = *Form1;
-    Scratch("update tuser set sort=0 where sort is null").ExecSQL();
+    qlk::shops::PlaceUnsortedShopsFirst(*main.ADOConnection2);
     TADOTable& accounts = Accounts();
     const int shopRow = accounts.RecNo();
     if (!accounts.Locate("cp;type", std::vector<Variant>{true, "TB"}, main.LocateOpts))
@@ -175,10 +161,7 @@ void TForm6::AddChosenCourierCode() {
         return;
     }
     if (Form2->MemTableEh1->Active()) Form2->MemTableEh1->Locate("gname", Variant(courier), Form1->LocateOpts);
-    TADOQuery& query = Scratch(
-        SqlFragment("select code from report where gname=? and (numbo is null or numbo='' or numbo='OT')", {courier}));
-    query.Open();
-    CourierCodeList.push_back(query.IsEmpty() ? std::string() : query.FieldByName("code")->AsString());
+    CourierCodeList.push_back(qlk::shops::TemplateCourierCode(*Form1->ADOConnection2, courier));
 }
 
 void TForm6::CopySenderPanelInto(TDataSet& row) {
@@ -220,7 +203,7 @@ void TForm6::Button3Click(TObject*) {
         return;
     }
 
-    const int taobaoRows = CountRows("select type from tuser where type='TB'");
+    const int taobaoRows = qlk::shops::ShopsOfType(*main.ADOConnection2, "TB");
     LastTaobaoNick = qlk::shops::ScanValue(ReplyText, "\"nick\"", 8).value_or("");
     const std::string nick = LastTaobaoNick;
     const std::string now = qlk::shops::AuthorisationTime(main);
@@ -255,7 +238,7 @@ void TForm6::Button3Click(TObject*) {
     qlk::shops::StartWatermarks(shop, now);
     shop.Post();
 
-    if (taobaoRows >= 1 && CountRows("select 用户名 from tuser where 用户名='淘系店铺'") == 0) AddAllTaobaoShopsRow();
+    if (taobaoRows >= 1 && qlk::shops::ShopsNamed(*main.ADOConnection2, "淘系店铺") == 0) AddAllTaobaoShopsRow();
 
     TADOQuery& users = *Form16->ADOQuery1;
     if (users.Active() && !users.IsEmpty() && FieldText(users, "user") == "admin") {

@@ -7,6 +7,7 @@
 #include "core/Unit1.h"
 #include "platform/data/SqlFragment.h"
 #include "shops/Unit6.h"
+#include "shops/domain/ShopTable.h"
 
 using qlk::core::Place;
 using qlk::core::PlaceCaptioned;
@@ -70,14 +71,7 @@ const PickerRow kPickerRows[] = {
 
 // Appends the non-empty first column of `select` to `items`, in query order.
 void AppendRegions(TStrings& items, const SqlFragment& select) {
-    TADOQuery& query = *Form1->ADOQuery3;
-    query.Close();
-    query.SetSQL(select);
-    query.Open();
-    for (query.First(); !query.Eof(); query.Next()) {
-        const std::string region = query.Fields()->Fields(0)->AsString();
-        if (!region.empty()) items.Add(region);
-    }
+    for (const std::string& region : qlk::shops::RegionNames(*Form1->ADOConnection2, select)) items.Add(region);
 }
 
 SqlFragment DistrictsOf(const std::string& city) { return SqlFragment("select 地区 from code where 城市=?", {city}); }

@@ -48,8 +48,7 @@ std::optional<std::string> RegionCode(TForm1& main, const std::string& province,
         lookup = SqlFragment("select 代码 from code where 省份=? and 地区=?", {Variant(province), Variant(district)});
     else
         lookup = SqlFragment("select 代码 from code where 省份=?", {Variant(province)});
-    TADOQuery& regions = *main.ADOQuery3;
-    regions.Close();
+    TADOQuery regions(*main.ADOConnection2);
     regions.SetSQL(lookup);
     regions.Open();
     if (regions.IsEmpty()) return std::nullopt;

@@ -45,13 +45,7 @@ bool PassesCourierCheck(TForm1& main) {
     return templates.FieldByName("code")->AsString() == account;
 }
 
-int TickedOrderCount(TForm1& main) {
-    TADOQuery& scratch = *main.ADOQuery3;
-    scratch.Close();
-    scratch.SetSQL(SqlFragment("select count(gid) as gid from shou where gid=1 and ") + main.ListCondition());
-    scratch.Open();
-    return scratch.FieldByName("gid")->AsInteger();
-}
+int TickedOrderCount(TForm1& main) { return qlk::orders::TickedLines(*main.ADOConnection2, main.ListCondition()); }
 
 void Fail(TForm1& main) {
     Form14->Hide();

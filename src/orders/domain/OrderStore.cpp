@@ -133,4 +133,11 @@ void OrderStore::ReturnFromArchive(const std::string& tid) {
     orders_.Detach("archive");
 }
 
+int TickedLines(TADOConnection& orders, const SqlFragment& listed) {
+    TADOQuery query(orders);
+    query.SetSQL(SqlFragment("select count(gid) as gid from shou where gid=1 and ") + listed);
+    query.Open();
+    return query.FieldByName("gid")->AsInteger();
+}
+
 }  // namespace qlk::orders

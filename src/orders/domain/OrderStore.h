@@ -35,6 +35,9 @@ struct OrderDeletion {
     bool Empty() const { return rows.empty() && orders.empty(); }
 };
 
+// How many lines of the orders `listed` takes are ticked (gid 1).
+int TickedLines(TADOConnection& orders, const SqlFragment& listed);
+
 class OrderStore {
 public:
     // `orders` is on the working file, `archive` on the archive.

@@ -539,6 +539,26 @@ int TADOQuery::ExecSQL() {
     return rowsAffected_;
 }
 
+namespace qlk::data {
+
+std::vector<std::string> FirstColumnTexts(TADOConnection& connection, const SqlFragment& select) {
+    TADOQuery query(connection);
+    query.SetSQL(select);
+    query.Open();
+    std::vector<std::string> texts;
+    for (query.First(); !query.Eof(); query.Next()) texts.push_back(query.Fields()->Fields(0)->AsString());
+    return texts;
+}
+
+std::string FirstText(TADOConnection& connection, const SqlFragment& select) {
+    TADOQuery query(connection);
+    query.SetSQL(select);
+    query.Open();
+    return query.IsEmpty() ? std::string() : query.Fields()->Fields(0)->AsString();
+}
+
+}  // namespace qlk::data
+
 void TADOTable::SetTableName(const std::string& name) {
     if (name == tableName_) return;
     Close();

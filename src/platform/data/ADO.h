@@ -194,6 +194,9 @@ private:
 class TADOQuery : public TCustomADODataSet {
 public:
     TADOQuery();
+    // A query of its own on `connection`: the statements of one command, whose open rows and
+    // values no other command sees.
+    explicit TADOQuery(TADOConnection& connection) : TADOQuery() { SetConnection(&connection); }
     // Changing the text closes the query.
     TStringList* SQL() { return &sql_; }
     // The statement and the values of its "?" marks; closes the query. Changing the text through
@@ -210,6 +213,15 @@ private:
     TStringList sql_;
     int rowsAffected_ = 0;
 };
+
+namespace qlk::data {
+
+// The first column of every row `select` gives on `connection`, as text, in its order.
+std::vector<std::string> FirstColumnTexts(TADOConnection& connection, const SqlFragment& select);
+// The first column of the first row as text; empty without a row.
+std::string FirstText(TADOConnection& connection, const SqlFragment& select);
+
+}  // namespace qlk::data
 
 class TADOTable : public TCustomADODataSet {
 public:
