@@ -1,7 +1,7 @@
 // The history page's value box: its list per criterion kind, the number panel and the courier
 // panel that fill it.
 #include "core/Unit1.h"
-#include "orders/OrderSearch.h"
+#include "orders/domain/OrderCriteria.h"
 #include "orders/SearchPickers.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The order list's views: the statement heads and their reopening.
 #include "core/Unit1.h"
-#include "orders/OrderSearch.h"
+#include "orders/domain/OrderCriteria.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "core/Settings.h"
 #include "core/Unit1.h"
 #include "orders/SearchPickers.h"
-#include "orders/SearchConditions.h"
+#include "orders/domain/SearchConditions.h"
 #include "platform/os/IniFiles.h"
 #include "platform/os/Log.h"
 #include "platform/text/Gbk.h"

@@ -6,6 +6,7 @@
 #include "core/PddRouter.h"
 #include "core/Unit1.h"
 #include "shops/Unit2.h"
+#include "shops/domain/ProviderRule.h"
 
 namespace {
 
@@ -145,15 +146,14 @@ void SwitchShop(TForm1& f, SwitchFrom from) {
     if (settingsPage && f.ADOConnection1->Connected()) f.ReloadGoodsList();
 }
 
-bool StartsWithPdd(const std::string& id) { return id.rfind("pdd", 0) == 0; }
-
 // Selects the first tab whose template fits; the catalogue stays on the last template a tab
 // named. A tab that names no template never fits.
-void SelectFirstFittingTab(TForm1& f, TMemTableEh& catalogue, const std::function<bool(TDataSet&)>& fits) {
+void SelectFirstFittingTab(TForm1& f, TMemTableEh& catalogue,
+                           const std::function<bool(const qlk::shops::TemplateKeys&)>& fits) {
     TTabControl& tabs = *f.TabControl1;
     for (int i = 0; i < tabs.Tabs()->Count(); ++i) {
         if (!catalogue.Locate("name", Variant(tabs.Tabs()->Strings(i)), f.LocateOpts)) continue;
-        if (fits(catalogue)) {
+        if (fits({FieldText(catalogue, "code"), FieldText(catalogue, "id"), FieldText(catalogue, "numbo")})) {
             tabs.SetTabIndex(i);
             return;
         }
@@ -201,18 +201,13 @@ void TForm1::LocateShopAccount(unsigned scans, OfflineTabs offlineTabs) {
     TMemTableEh* catalogue = Form2 ? Form2->MemTableEh1 : nullptr;
     if (!catalogue || !catalogue->Active()) return;
     if ((scans & kScanPinduoduo) && lb == "拼多多")
-        SelectFirstFittingTab(*this, *catalogue, [&](TDataSet& t) {
-            return (FieldText(t, "code") == courier && StartsWithPdd(FieldText(t, "id"))) ||
-                   FieldText(t, "numbo") == "PD";
-        });
+        SelectFirstFittingTab(*this, *catalogue,
+                              [&](const auto& t) { return qlk::shops::FitsPinduoduoAccount(t, courier); });
     if ((scans & kScanTaobao) && type == "TB")
-        SelectFirstFittingTab(*this, *catalogue, [&](TDataSet& t) {
-            return (FieldText(t, "code") == courier && !StartsWithPdd(FieldText(t, "id"))) ||
-                   FieldText(t, "numbo").empty();
-        });
+        SelectFirstFittingTab(*this, *catalogue,
+                              [&](const auto& t) { return qlk::shops::FitsTaobaoAccount(t, courier); });
     if ((scans & kScanOffline) && lb == "线下")
-        SelectFirstFittingTab(*this, *catalogue, [&](TDataSet& t) {
-            const std::string numbo = FieldText(t, "numbo");
-            return numbo == "OT" || numbo == "KT" || (offlineTabs == OfflineTabs::AnyWaybill && numbo == "PD");
+        SelectFirstFittingTab(*this, *catalogue, [&](const auto& t) {
+            return qlk::shops::FitsOfflineAccount(t, offlineTabs == OfflineTabs::AnyWaybill);
         });
 }

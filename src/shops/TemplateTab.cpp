@@ -5,6 +5,7 @@
 #include "platform/data/SameRow.h"
 #include "platform/net/Deploy.h"
 #include "shops/Unit2.h"
+#include "shops/domain/ProviderRule.h"
 
 std::pair<std::string, std::string> TForm1::PddPairValues(PddPair pair) {
     const char* suffix = pair == PddPair::A ? "A" : "B";
@@ -14,29 +15,15 @@ std::pair<std::string, std::string> TForm1::PddPairValues(PddPair pair) {
 void TForm1::LoadPddPair(PddPair pair) { std::tie(Link.PddClientId, Link.PddClientSecret) = PddPairValues(pair); }
 
 void TForm1::ApplyProviderRule(const std::string& accountType, const std::string& numbo, bool loadPair) {
-    // Each test runs whatever the earlier ones found; a direct-courier template wins over all.
-    if (accountType == "TB") ProviderMode = 1;
-    if (accountType == "PIN_DUO_DUO") {
-        ProviderMode = 4;
-        if (loadPair) LoadPddPair(PddPair::A);
-    }
-    if (accountType == "OTHERS" || accountType.empty()) {
-        if (numbo == "KT") {
-            ProviderMode = 3;
-        } else if (numbo == "PD") {
-            ProviderMode = 4;
-            if (loadPair) LoadPddPair(PddPair::B);
-        } else {
-            ProviderMode = 2;
-        }
-    }
-    if (numbo == "KT") ProviderMode = 3;
+    using qlk::shops::PddPairChoice;
+    const qlk::shops::ProviderChoice choice = qlk::shops::ChooseProvider(accountType, numbo, ProviderMode);
+    ProviderMode = choice.mode;
+    if (loadPair && choice.pair != PddPairChoice::Keep)
+        LoadPddPair(choice.pair == PddPairChoice::A ? PddPair::A : PddPair::B);
 }
 
 void TForm1::ApplyStartupProviderRule(const std::string& accountType, const std::string& sesst) {
-    if (accountType == "TB") ProviderMode = 1;
-    if (accountType == "PIN_DUO_DUO") ProviderMode = 4;
-    if (accountType == "OTHERS" || accountType.empty()) ProviderMode = sesst.empty() ? 4 : 2;
+    ProviderMode = qlk::shops::StartupProvider(accountType, sesst, ProviderMode);
 }
 
 void TForm1::TabControl1Change(TObject*) {

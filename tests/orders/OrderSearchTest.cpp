@@ -4,8 +4,8 @@
 #include <QLineEdit>
 
 #include "OrderFixture.h"
-#include "orders/OrderSearch.h"
-#include "orders/SearchConditions.h"
+#include "orders/domain/OrderCriteria.h"
+#include "orders/domain/SearchConditions.h"
 #include "platform/text/Gbk.h"
 
 namespace {

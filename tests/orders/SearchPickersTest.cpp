@@ -1,6 +1,6 @@
 // The value box's lists and the panels that fill it: numbers, couriers and region lists.
 #include "OrderFixture.h"
-#include "orders/SearchConditions.h"
+#include "orders/domain/SearchConditions.h"
 #include "platform/os/IniFiles.h"
 #include "shops/Unit2.h"
 

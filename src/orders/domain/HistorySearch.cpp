@@ -1,7 +1,7 @@
-#include "orders/HistorySearch.h"
+#include "orders/domain/HistorySearch.h"
 
-#include "orders/OrderSearch.h"
-#include "orders/SearchConditions.h"
+#include "orders/domain/OrderCriteria.h"
+#include "orders/domain/SearchConditions.h"
 
 namespace qlk::orders {
 

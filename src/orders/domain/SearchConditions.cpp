@@ -1,4 +1,4 @@
-#include "orders/SearchConditions.h"
+#include "orders/domain/SearchConditions.h"
 
 #include <vector>
 
