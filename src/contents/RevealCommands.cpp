@@ -54,10 +54,9 @@ std::string TaobaoReveal(TForm1& main, const CurrentOrder& order) {
                                    main.ADOQuerya);
 }
 
-std::string StoredCipher(TForm1& main, const char* column, const std::string& tid) {
+std::string StoredCipher(TADOConnection& orders, const char* column, const std::string& tid) {
     return qlk::data::FirstText(
-        *main.ADOConnection2,
-        SqlFragment(std::string("select ") + column + " from recent where tid=?", {Variant(tid)}));
+        orders, SqlFragment(std::string("select ") + column + " from recent where tid=?", {Variant(tid)}));
 }
 
 // The plain text of one Pinduoduo ciphertext; none when the order has no address ciphertext (no
@@ -66,16 +65,16 @@ std::optional<std::string> PinduoduoReveal(TForm1& main, Cipher kind, const std:
     std::string cipher, path;
     switch (kind) {
     case Cipher::Name:
-        cipher = StoredCipher(main, "tname", tid);
+        cipher = StoredCipher(*main.ADOConnection2, "tname", tid);
         path = "receiverName/";
         break;
     case Cipher::Phone:
-        cipher = StoredCipher(main, "phon", tid);
+        cipher = StoredCipher(*main.ADOConnection2, "phon", tid);
         path = "receiverPhone/";
         break;
     case Cipher::Address:
-        cipher = StoredCipher(main, "addr", tid);
-        if (cipher.empty()) cipher = StoredCipher(main, "addrs", tid);
+        cipher = StoredCipher(*main.ADOConnection2, "addr", tid);
+        if (cipher.empty()) cipher = StoredCipher(*main.ADOConnection2, "addrs", tid);
         if (cipher.empty()) return std::nullopt;
         path = "receiverAddress/";
         break;

@@ -199,7 +199,7 @@ void TForm27::BitBtn1Click(TObject*) {
         }
     }
     main.WaybillResult = 0;
-    if (!FindHeadRow(main)) return;
+    if (!FindHeadRow(*main.MemTableEh1, *main.ADOQuery1)) return;
     ParcelRun run(*this, main);
     try {
         if (!CheckContents(main)) return;

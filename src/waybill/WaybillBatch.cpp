@@ -189,8 +189,9 @@ void TForm12::StartBatchRun(int ticked) {
         settings.templateTab = TemplateTabCaption(main);
         // Its exchanges go out on the exchange thread that numbers each slice.
         run->sender = std::make_unique<ProviderSender>(TakeProviderLink(main, "waybgeta.jsp"));
-        run->batch = std::make_unique<NumberBatch>(StorePlaceOf(main), ProcessJournal(main), *run->sender,
-                                                   std::move(settings), OrdersToNumber(main));
+        run->batch =
+            std::make_unique<NumberBatch>(StorePlaceOf(*main.ADOConnection2, main.Link), ProcessJournal(main.AppDir),
+                                          *run->sender, std::move(settings), OrdersToNumber(main));
     } catch (const std::exception& e) {
         StopOnFailure(*this, e);
         return;

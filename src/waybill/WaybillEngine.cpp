@@ -68,7 +68,7 @@ bool CheckContents(TForm1& main, int mode) {
             StoreOrderValues(main, {{"品名", Variant("001")}}, false);
             return true;
         }
-        const std::string text = ComposeContents(main, order);
+        const std::string text = ComposeContents(MainContentsFormat(main), order);
         StoreOrderValues(main, {{"内件信息", Variant(text)}}, mirror);
         if (text == "001" && mode < 2)
             ShowMessage("内件信息已置为001，如显示品名可在基础设置中设置内件信息格式后点保存按钮！");
@@ -83,7 +83,7 @@ bool CheckContents(TForm1& main, int mode) {
         main.WaybillResult = 2;
         return false;
     }
-    StoreOrderValues(main, {{"内件信息", Variant(ComposeContents(main, order))}}, mirror);
+    StoreOrderValues(main, {{"内件信息", Variant(ComposeContents(MainContentsFormat(main), order))}}, mirror);
     return true;
 }
 
@@ -233,7 +233,7 @@ void TForm12::SpeedButton5Click(TObject*) {
         return;
     }
     main.WaybillResult = 0;
-    if (mode == 0 && !FindHeadRow(main)) return;
+    if (mode == 0 && !FindHeadRow(*main.MemTableEh1, *main.ADOQuery1)) return;
     if (!CheckContents(main, mode)) return;
     try {
         RequestNumber(*this, main);

@@ -117,9 +117,9 @@ ContentsFormat MainContentsFormat(TForm1& main) {
             main.CheckBox43->Checked()};
 }
 
-std::string ComposeContents(TForm1& main, TDataSet& row) {
+std::string ComposeContents(const ContentsFormat& format, TDataSet& row) {
     return qlk::waybill::ComposeContents(
-        MainContentsFormat(main), GoodsFrom([&row](const char* column) { return row.FieldByName(column)->Value(); }));
+        format, GoodsFrom([&row](const char* column) { return row.FieldByName(column)->Value(); }));
 }
 
 PreparedRequest PrepareRequest(TForm1& main, ApplyInputs in, const RequestForm& form) {
@@ -128,21 +128,20 @@ PreparedRequest PrepareRequest(TForm1& main, ApplyInputs in, const RequestForm& 
                                         [&main](const ColumnValues& values) { StoreOrderValues(main, values, false); });
 }
 
-NumberStore StoreOf(TForm1& main) {
-    return NumberStore(*main.ADOConnection2, Station::ThisProcess().id, [&main] { return main.ServerNow(); });
+NumberStore StoreOf(TADOConnection& orders, const qlk::core::ServerLink& link) {
+    return NumberStore(orders, Station::ThisProcess().id, [&link] { return UnixToDateTime(link.ServerSeconds()); });
 }
 
-StorePlace StorePlaceOf(TForm1& main) {
-    const TADOConnection& db = *main.ADOConnection2;
-    return {.connectionString = db.ConnectionString(),
-            .busyTimeoutMs = db.BusyTimeout(),
+StorePlace StorePlaceOf(const TADOConnection& orders, const qlk::core::ServerLink& link) {
+    return {.connectionString = orders.ConnectionString(),
+            .busyTimeoutMs = orders.BusyTimeout(),
             .station = Station::ThisProcess().id,
             // Taken now: the store's and the exchange thread's clock is not the window's to read.
-            .now = [clock = main.Link] { return UnixToDateTime(clock.ServerSeconds()); }};
+            .now = [clock = link] { return UnixToDateTime(clock.ServerSeconds()); }};
 }
 
-NumberJournalFile& ProcessJournal(TForm1& main) {
-    static NumberJournalFile journal(main.AppDir, Station::ThisProcess().id);
+NumberJournalFile& ProcessJournal(const std::string& appDir) {
+    static NumberJournalFile journal(appDir, Station::ThisProcess().id);
     return journal;
 }
 
@@ -156,12 +155,12 @@ std::optional<RecoveryReport> RecoverNumbers(TForm1& main) {
         if (FileExists(qlk::core::UpdaterFile(main.AppDir))) main.UpdaterHandOver(missing);
         return std::nullopt;
     }
-    NumberStore store = StoreOf(main);
-    return RecoverIssuedNumbers(store, &ProcessJournal(main), main.AppDir);
+    NumberStore store = StoreOf(db, main.Link);
+    return RecoverIssuedNumbers(store, &ProcessJournal(main.AppDir), main.AppDir);
 }
 
 bool ClaimCurrentOrder(TForm1& main, const std::string& expected) {
-    NumberStore store = StoreOf(main);
+    NumberStore store = StoreOf(*main.ADOConnection2, main.Link);
     const long long id = main.ADOQuery1->FieldByName("id")->AsLargeInt();
     ClaimResult claim = ClaimResult::Gone;
     store.InTransaction([&] { claim = store.Claim(id, expected); });
@@ -176,7 +175,7 @@ bool ClaimCurrentOrder(TForm1& main, const std::string& expected) {
 
 void ReleaseCurrentOrder(TForm1& main) {
     try {
-        NumberStore store = StoreOf(main);
+        NumberStore store = StoreOf(*main.ADOConnection2, main.Link);
         const long long id = main.ADOQuery1->FieldByName("id")->AsLargeInt();
         store.InTransaction([&] { store.Release(id); });
     } catch (const std::exception& e) {
@@ -196,9 +195,9 @@ StoreOutcome StoreIssuedNumber(TForm1& main, const std::string& number, const st
                               .time = DateTimeToText(main.ServerNow()),
                               .previous = expected,
                               .appended = appended};
-    NumberJournalFile& journal = ProcessJournal(main);
+    NumberJournalFile& journal = ProcessJournal(main.AppDir);
     journal.Append(issued);
-    NumberStore store = StoreOf(main);
+    NumberStore store = StoreOf(*main.ADOConnection2, main.Link);
     StoreOutcome outcome;
     store.InTransaction([&] { outcome = store.Store(issued, expected, values); });
     journal.Clear();
@@ -244,9 +243,7 @@ std::string UnexpectedFailure(const char* where, const std::exception& e) {
     return "单号获取失败！订单数据无法读写，请点击查询刷新列表后重试。";
 }
 
-bool FindHeadRow(TForm1& main) {
-    TDataSet& buffer = *main.MemTableEh1;
-    TDataSet& orders = *main.ADOQuery1;
+bool FindHeadRow(TDataSet& buffer, TDataSet& orders) {
     if (!buffer.Active() || buffer.IsEmpty() || !orders.Active()) return false;
     // Found by its number, not by its place: the list may be sorted so the head is not just above.
     if (buffer.FieldByName("gid")->AsInteger() > 1) return orders.Locate("订单号", buffer.FieldByName("tid")->Value());

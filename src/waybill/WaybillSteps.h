@@ -11,9 +11,14 @@
 #include "waybill/domain/StoreThread.h"
 #include "waybill/domain/WaybillReply.h"
 
+class TADOConnection;
 class TComboBox;
 class TDataSet;
 class TForm1;
+
+namespace qlk::core {
+struct ServerLink;
+}
 
 namespace qlk::waybill {
 
@@ -22,21 +27,20 @@ inline constexpr const char* kNumberNetworkFailed = "单号获取失败！请检
 
 // The main window's contents-format switches.
 ContentsFormat MainContentsFormat(TForm1& main);
-// The contents text of an order row by the main window's contents-format switches; "001" when
-// they give nothing.
-std::string ComposeContents(TForm1& main, TDataSet& row);
+// The contents text of an order row in `format`; "001" when it gives nothing.
+std::string ComposeContents(const ContentsFormat& format, TDataSet& row);
 
 // The request of the order under the orders query in the current provider's form. `in` brings
 // the account, template, freight values and brand code; the order's values are read here. For a
 // postal courier's express-data order the region table's postcode is stored in the order first.
 PreparedRequest PrepareRequest(TForm1& main, ApplyInputs in, const RequestForm& form);
 
-// The order file's number store for this program, on the server clock.
-NumberStore StoreOf(TForm1& main);
+// The number store of the order file on `orders` for this program, on the server clock of `link`.
+NumberStore StoreOf(TADOConnection& orders, const qlk::core::ServerLink& link);
 // The same store as a batch run opens it on a connection of its own.
-StorePlace StorePlaceOf(TForm1& main);
-// This program's journal file in its program folder.
-NumberJournalFile& ProcessJournal(TForm1& main);
+StorePlace StorePlaceOf(const TADOConnection& orders, const qlk::core::ServerLink& link);
+// This program's journal file in its program folder `appDir`.
+NumberJournalFile& ProcessJournal(const std::string& appDir);
 // Writes back what the journal files and table hold for orders that lack their numbers; false
 // when the order file has no journal yet (the updater has been asked to add it).
 std::optional<RecoveryReport> RecoverNumbers(TForm1& main);
@@ -83,9 +87,9 @@ void ExplainRefusalCause(TForm1& main, RefusalCause cause, const std::string& ot
 // The message of a refusal that no rule explains.
 std::string OtherRefusalText(const std::string& reply);
 
-// Places the orders query on the head row of the grid's current order (a merged row's head bears
-// its tid as 订单号); false when the grid or the list holds none.
-bool FindHeadRow(TForm1& main);
+// Places the orders query on the head row of the grid buffer's current order (a merged row's head
+// bears its tid as 订单号); false when the grid or the list holds none.
+bool FindHeadRow(TDataSet& buffer, TDataSet& orders);
 
 // A reply with print data makes the current template a print-component template (zjid 2) in the
 // template window and in the stored templates; a template that has a zjid keeps it.
