@@ -52,6 +52,7 @@ private:
         Form18->RadioButton4->SetChecked(true);
         Form18->Edit2->SetText(file_.string());
         Form18->SpeedButton6->Click();
+        if (Form18->SheetReadThread) Form18->SheetReadThread->WaitFor();
         if (!Form21->Visible()) throw std::runtime_error("the mapping window did not open");
     }
 };

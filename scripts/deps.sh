@@ -15,6 +15,8 @@ packages=(
   libqrencode-dev
   # Spreadsheets: old .xls read, .xlsx unpacked and written; xlwt makes the tests' .xls workbook.
   libfreexl-dev libzip-dev libxlsxwriter-dev python3-xlwt
+  # Web pages saved under a workbook's name: their tables read by libxml2's HTML parser.
+  libxml2-dev
   # The desktop's program for workbooks, asked before an export hands it one.
   xdg-utils
   xvfb xauth 7zip fonts-wqy-microhei

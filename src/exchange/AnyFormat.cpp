@@ -1,5 +1,9 @@
-// The import dialog's any-format road: the CSV file or workbook opened, the column mapping
-// proposed and the mapping window shown.
+// The import dialog's any-format road: the CSV file or workbook opened on a worker while the
+// busy window stays drawn, the column mapping proposed and the mapping window shown.
+#include <filesystem>
+#include <new>
+#include <optional>
+
 #include "core/Unit1.h"
 #include "core/Unit3.h"
 #include "exchange/Unit18.h"
@@ -10,13 +14,35 @@
 
 namespace {
 
+std::string Megabytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + "MB"; }
+
+// Which of the reader's limits the file went past, as the user reads it.
+std::string LimitText(const qlk::sheet::SheetError& error) {
+    using Limit = qlk::sheet::SheetError::Limit;
+    switch (error.limit()) {
+    case Limit::FileBytes: return "文件大小不能超过" + Megabytes(error.bound());
+    case Limit::PartBytes: return "工作表解压后不能超过" + Megabytes(error.bound());
+    case Limit::HeldBytes: return "表格中的文字合计不能超过" + Megabytes(error.bound());
+    case Limit::TextBytes: return "一个单元格的文字不能超过" + Megabytes(error.bound());
+    case Limit::Rows: return "行号不能超过" + std::to_string(error.bound());
+    case Limit::Columns: return "列号不能超过" + std::to_string(error.bound());
+    case Limit::Memory: return "电脑内存不足";
+    case Limit::None: break;
+    }
+    return {};
+}
+
 // What the user is told about a file the reader refused, and what to do.
-std::string RefusedText(const qlk::sheet::SheetError& error) {
+std::string RefusedText(const std::string& path, const qlk::sheet::SheetError& error) {
     using Kind = qlk::sheet::SheetError::Kind;
     const std::string retry = "请用Excel或WPS打开后另存为.xlsx或.csv文件再导入。";
     switch (error.kind()) {
     case Kind::Unreadable: return "表格文件无法打开，请检查文件是否存在、是否正被其他程序使用，然后重新导入！";
-    case Kind::TooLarge: return "表格文件太大，无法导入！请分成几个较小的文件后分别导入。";
+    case Kind::TooLarge: {
+        const std::string limit = LimitText(error);
+        return "表格文件“" + std::filesystem::path(path).filename().string() + "”太大，无法导入" +
+               (limit.empty() ? "" : "（" + limit + "）") + "！请分成几个较小的文件后分别导入。";
+    }
     case Kind::Encrypted: return "表格文件设有密码，无法读取！请取消密码，" + retry;
     case Kind::Damaged: return "表格文件已损坏或格式不正确，无法读取！" + retry;
     case Kind::Unknown: break;
@@ -24,32 +50,76 @@ std::string RefusedText(const qlk::sheet::SheetError& error) {
     return "此文件不是可以识别的表格文件！" + retry;
 }
 
+// Reads the chosen file off the window's thread; the dialog takes the result on its own.
+class TSheetReadThread : public TThread {
+public:
+    TSheetReadThread(std::string path, bool csv) : TThread(true), path_(std::move(path)), csv_(csv) {}
+
+protected:
+    void Execute() override {
+        Read();
+        Synchronize([this] {
+            if (!Terminated()) Deliver();
+        });
+    }
+
+private:
+    void Read() {
+        try {
+            if (csv_)
+                csvSource_ = qlk::exchange::ReadCsvSource(path_);
+            else
+                sheet_ = std::make_unique<qlk::sheet::Sheet>(qlk::sheet::OpenSheet(path_));
+        } catch (const qlk::sheet::SheetError& e) {
+            qlk::os::LogSwallowed("the spreadsheet import could not read its file", e);
+            refusal_ = RefusedText(path_, e);
+        } catch (const std::bad_alloc& e) {
+            qlk::os::LogSwallowed("the spreadsheet import ran out of memory", e);
+            refusal_ = RefusedText(path_, qlk::sheet::SheetError(qlk::sheet::SheetError::Kind::TooLarge, e.what(),
+                                                                 qlk::sheet::SheetError::Limit::Memory));
+        } catch (const std::exception& e) {
+            qlk::os::LogSwallowed("the spreadsheet import failed on its file", e);
+            refusal_ = RefusedText(path_, qlk::sheet::SheetError(qlk::sheet::SheetError::Kind::Damaged, e.what()));
+        }
+    }
+
+    void Deliver() {
+        Form18->SetImportRunning(false);
+        if (refusal_) {
+            Form3->Hide();
+            ShowMessage(*refusal_);
+            return;
+        }
+        if (csv_) {
+            Form21->CsvMode = 1;
+            Form21->CsvText = std::move(csvSource_.rows);
+            Form18->HeaderLine = std::move(csvSource_.headerLine);
+            Form18->ImportPlatform = std::move(csvSource_.platform);
+        } else {
+            Form21->CsvMode = 0;
+            Form21->ExcelSheet = std::move(sheet_);
+            Form18->ImportPlatform = "OTHERS";
+        }
+        Form18->RecognizeColumns();
+    }
+
+    const std::string path_;
+    const bool csv_;
+    qlk::exchange::CsvSource csvSource_;
+    std::unique_ptr<qlk::sheet::Sheet> sheet_;
+    std::optional<std::string> refusal_;
+};
+
 }  // namespace
 
 void TForm18::OpenAnyFormatFile() {
     const std::string path = Edit2->Text();
     const bool csv = std::string_view(path).ends_with("csv") || std::string_view(path).ends_with("CSV");
-    try {
-        if (csv) {
-            qlk::exchange::CsvSource source = qlk::exchange::ReadCsvSource(path);
-            Form21->CsvMode = 1;
-            Form21->CsvText = std::move(source.rows);
-            HeaderLine = std::move(source.headerLine);
-            ImportPlatform = std::move(source.platform);
-        } else {
-            Form3->ShowBusy("正在打开Excel文件...");
-            auto sheet = std::make_unique<qlk::sheet::Sheet>(qlk::sheet::OpenSheet(path));
-            Form21->CsvMode = 0;
-            Form21->ExcelSheet = std::move(sheet);
-            ImportPlatform = "OTHERS";
-        }
-    } catch (const qlk::sheet::SheetError& e) {
-        Form3->Hide();
-        qlk::os::LogSwallowed("the spreadsheet import could not read its file", e);
-        ShowMessage(RefusedText(e));
-        return;
-    }
-    RecognizeColumns();
+    Form3->ShowBusy(csv ? "正在打开文件..." : "正在打开Excel文件...");
+    SetImportRunning(true);
+    sheetReader_ = std::make_unique<TSheetReadThread>(path, csv);
+    SheetReadThread = sheetReader_.get();
+    sheetReader_->Start();
 }
 
 void TForm18::RecognizeColumns() {

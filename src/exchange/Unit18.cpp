@@ -142,6 +142,9 @@ TForm18::~TForm18() {
     // An import still running stops after its row; its windows are about to go.
     if (worker_) worker_->Stop();
     worker_.reset();
+    // A file still being read is let go unseen.
+    if (sheetReader_) sheetReader_->Terminate();
+    sheetReader_.reset();
 }
 
 void TForm18::FormCreate(TObject*) {

@@ -7,6 +7,7 @@
 
 #include "exchange/domain/ExchangeFile.h"
 #include "exchange/domain/ImportRoad.h"
+#include "platform/os/Threads.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -43,8 +44,8 @@ public:
     void Panel2MouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
     void Timer1Timer(TObject* sender);
 
-    // The any-format road (src/exchange/AnyFormat.cpp): opens the CSV text or the workbook, then
-    // proposes the column mapping and shows it.
+    // The any-format road (src/exchange/AnyFormat.cpp): opens the CSV text or the workbook on a
+    // worker (SheetReadThread), then proposes the column mapping and shows it.
     void OpenAnyFormatFile();
     void RecognizeColumns();
 
@@ -89,9 +90,10 @@ public:
     TSpeedButton* SpeedButton4;
 
     std::string ImportStatusText;
-    TMyThread* ImportThread = nullptr;  // the worker last started
-    std::string ImportPlatform;         // channel of the any-format road's rows
-    std::string HeaderLine;             // a CSV file's header names, each followed by ","
+    TMyThread* ImportThread = nullptr;   // the worker last started
+    TThread* SheetReadThread = nullptr;  // the any-format road's reader last started
+    std::string ImportPlatform;          // channel of the any-format road's rows
+    std::string HeaderLine;              // a CSV file's header names, each followed by ","
 
 private:
     qlk::exchange::ImportKind CheckedKind() const;
@@ -104,6 +106,7 @@ private:
 
     bool importRunning_ = false;
     std::unique_ptr<TMyThread> worker_;
+    std::unique_ptr<TThread> sheetReader_;
     std::unique_ptr<qlk::exchange::ExchangeUnpack> exchange_;
 };
 

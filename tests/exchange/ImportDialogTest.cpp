@@ -219,10 +219,12 @@ TEST_F(ImportDialog, OtherKindsAndFilesTakeTheAnyFormatRoad) {
     Form18->RadioButton1->SetChecked(true);  // 微店订单
     Form18->Edit2->SetText(Write("orders.txt", "张三,1,北京市,书,,1\r\n"));
     Form18->SpeedButton6->Click();
+    Form18->SheetReadThread->WaitFor();
     EXPECT_TRUE(Form21->Visible());
     EXPECT_EQ(Form21->CsvMode, 0) << "a .txt file is read by the sheet reader";
     Form21->SpeedButton6->Click();
     PressImport(other);
+    Form18->SheetReadThread->WaitFor();
     EXPECT_TRUE(Form21->Visible());
     EXPECT_EQ(Form21->CsvMode, 1);
     EXPECT_EQ(Form18->ImportThread, nullptr);

@@ -9,7 +9,10 @@
 
 #include "core/Unit1.h"
 #include "core/Unit3.h"
+#include "contents/MergeThread.h"
+#include "exchange/Unit18.h"
 #include "exchange/Unit20.h"
+#include "exchange/Unit21.h"
 #include "orders/HistoryFixture.h"
 #include "orders/OrderFixture.h"
 #include "platform/sheet/SheetReader.h"
@@ -256,6 +259,43 @@ TEST_F(OrderExport, SimplifiedIndependentTableAsksBeforeReplacingAFile) {
     EXPECT_EQ(written.find("L4-2"), std::string::npos);
     EXPECT_NE(written.find("L4-1"), std::string::npos);
     EXPECT_EQ(program_.Shell().Opened(), (Texts{existing}));
+}
+
+TEST_F(OrderExport, IndependentTableImportsBackWithTheSameOrders) {
+    const std::string path = folder_.File("orders.xls").string();
+    Form1->N7->Click();
+    program_.Dialogs().AnswerFile(path);
+    Confirm(1);
+    ASSERT_TRUE(fs::exists(path));
+    const auto db = folder_.OrderDb();
+    const std::string exported = "订单号 in ('L1', 'L4-1', 'L5')";
+    const std::string columns = "订单号, 姓名, 快递单号, 电话, 省, 城市, 区, 详细地址";
+    const qlktest::Rows before =
+        qlktest::Query(db, "select " + columns + " from shou where " + exported + " order by id");
+    const std::string last = qlktest::Query(db, "select max(id) from shou").at(0).at(0);
+
+    // The import dialog's spreadsheet road, the proposed mapping, 确定 and every slice.
+    Form18->Show();
+    Form18->RadioButton4->SetChecked(true);
+    Form18->Edit2->SetText(path);
+    Form18->SpeedButton6->Click();
+    ASSERT_NE(Form18->SheetReadThread, nullptr);
+    Form18->SheetReadThread->WaitFor();
+    ASSERT_TRUE(Form21->Visible()) << testing::PrintToString(program_.Dialogs().MessageTexts());
+    Form21->SpeedButton3->Click();
+    Form21->Timer2Timer(Form21->Timer2);
+    while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
+
+    // Every exported order comes back with its number, name (an emoji too) and waybill; the
+    // first with its phone and its address, markup characters and all. (The import gives a row
+    // without a phone or address those of the row before.)
+    const qlktest::Rows imported =
+        qlktest::Query(db, "select " + columns + " from shou where id > " + last + " order by id");
+    ASSERT_EQ(imported.size(), before.size());
+    EXPECT_EQ(imported[0], before[0]);
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(Texts(imported[i].begin(), imported[i].begin() + 3), Texts(before[i].begin(), before[i].begin() + 3));
 }
 
 TEST_F(OrderExport, ShippingFilesCarryEveryLineOfAnOrderAndTheMarketplacesCourierNames) {

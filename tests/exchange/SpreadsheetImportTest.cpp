@@ -35,8 +35,13 @@ protected:
         std::ofstream(path, std::ios::binary) << qlk::gbk::FromUtf8(utf8);
         return path;
     }
-    // 导入 under 京东订单, which takes every file down the spreadsheet road.
+    // 导入 under 京东订单, which takes every file down the spreadsheet road, and the reading of
+    // the file to its end.
     void Open(const std::string& path) {
+        StartOpening(path);
+        if (Form18->SheetReadThread) Form18->SheetReadThread->WaitFor();
+    }
+    void StartOpening(const std::string& path) {
         Form18->Show();
         Form18->RadioButton4->SetChecked(true);
         Form18->Edit2->SetText(path);
@@ -271,6 +276,55 @@ TEST_F(SpreadsheetImport, RefusedWorkbookGivesTheMessageAndLeavesTheDialog) {
     EXPECT_FALSE(Form3->Visible());
     EXPECT_TRUE(Form18->Visible());
     EXPECT_EQ(Form18->Edit2->Text(), path);
+}
+
+TEST_F(SpreadsheetImport, TheFileIsReadOffTheWindowsThreadUnderTheBusyWindow) {
+    qlktest::XlsxWorkbook book;
+    book.sheets = {
+        "<row><c t=\"inlineStr\"><is><t>收件人</t></is></c><c t=\"inlineStr\"><is><t>地址</t></is></c></row>"
+        "<row><c t=\"inlineStr\"><is><t>张三</t></is></c></row>"};
+    Start();
+    const std::string path = folder_.File("orders.xlsx").string();
+    book.Write(path);
+    StartOpening(path);
+    // The dialog is back in the loop before the reader has handed over its rows.
+    EXPECT_TRUE(Form3->Visible());
+    EXPECT_EQ(Form3->Caption(), "正在打开Excel文件...");
+    EXPECT_FALSE(Form21->Visible());
+    EXPECT_TRUE(Form18->ImportRunning());
+    EXPECT_FALSE(Form18->SpeedButton6->Enabled());
+    ASSERT_NE(Form18->SheetReadThread, nullptr);
+    Form18->SheetReadThread->WaitFor();
+    EXPECT_TRUE(Form21->Visible());
+    EXPECT_FALSE(Form3->Visible());
+    EXPECT_FALSE(Form18->ImportRunning());
+    EXPECT_EQ(Form21->ExcelSheet->Cell(2, 1), "张三");
+}
+
+// Each hostile workbook is refused with its name and the bound it passed, and nothing is stored.
+TEST_F(SpreadsheetImport, WorkbooksPastALimitAreRefusedByNameAndLimit) {
+    Start();
+    struct Case {
+        const char* name;
+        std::string rows;
+        std::string limit;
+    } cases[] = {
+        {"far.xlsx", "<row><c r=\"A50000000\"><v>1</v></c></row>", "行号不能超过1048576"},
+        {"wide.xlsx", "<row><c r=\"XFE1\"><v>1</v></c></row>", "列号不能超过16384"},
+    };
+    for (const Case& c : cases) {
+        qlktest::XlsxWorkbook book;
+        book.sheets = {"<row><c t=\"inlineStr\"><is><t>收件人</t></is></c></row>" + c.rows};
+        book.Write(folder_.File(c.name));
+        program_.Dialogs().AnswerMessage();
+        Open(folder_.File(c.name).string());
+        EXPECT_EQ(program_.Dialogs().MessageTexts().back(), std::string("表格文件“") + c.name + "”太大，无法导入（" +
+                                                                c.limit + "）！请分成几个较小的文件后分别导入。");
+        EXPECT_FALSE(Form21->Visible());
+        EXPECT_FALSE(Form3->Visible());
+        EXPECT_FALSE(Form18->ImportRunning());
+    }
+    EXPECT_EQ(Orders("count(*)"), (Rows{{"0"}}));
 }
 
 }  // namespace

@@ -1,50 +1,112 @@
 #include "platform/sheet/SheetReader.h"
 
 #include <freexl.h>
+#include <libxml/HTMLparser.h>
 #include <zip.h>
 
-#include <QByteArray>
+#include <QIODevice>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <new>
 
 #include "platform/sheet/DelimitedText.h"
 #include "platform/text/Gbk.h"
 
 namespace qlk::sheet {
 
-namespace {
-
-using Rows = std::vector<std::vector<std::string>>;
 using Kind = SheetError::Kind;
+using Limit = SheetError::Limit;
 
-const std::string kEmpty;
-
-// Collects cells and keeps to the cell limit.
-class Cells {
+// Collects the cells of a sheet and keeps to the limits: the format's last row and column, and
+// the bytes the texts and cells hold.
+class SheetBuilder {
 public:
-    explicit Cells(const SheetLimits& limits) : limits_(limits) {}
-    void Set(std::size_t row, std::size_t column, std::string text) {
-        if (text.empty()) return;
-        if (++count_ > limits_.cells) throw SheetError(Kind::TooLarge, "more cells than the reader takes");
-        if (row >= rows_.size()) rows_.resize(row + 1);
-        auto& cells = rows_[row];
-        if (column >= cells.size()) cells.resize(column + 1);
-        cells[column] = std::move(text);
+    SheetBuilder(const SheetLimits& limits, bool workbookBounds) : limits_(limits), workbookBounds_(workbookBounds) {}
+
+    // Takes `bytes` more of what the cells may hold.
+    void Charge(std::uint64_t bytes) {
+        held_ += bytes;
+        if (held_ > limits_.heldBytes)
+            throw SheetError(Kind::TooLarge, "the cells hold more than " + std::to_string(limits_.heldBytes) + " bytes",
+                             Limit::HeldBytes, limits_.heldBytes);
     }
-    Sheet Take() { return Sheet(std::move(rows_)); }
+    // Whether a text growing to `bytes` still fits; it is charged once held.
+    void CheckRoom(std::uint64_t bytes) const {
+        if (held_ + bytes > limits_.heldBytes)
+            throw SheetError(Kind::TooLarge, "a text grows past what the cells may hold", Limit::HeldBytes,
+                             limits_.heldBytes);
+    }
+    // Keeps `text` for cells to name by the number returned.
+    std::uint32_t Hold(std::string text) {
+        if (text.capacity() > text.size() + 64) text.shrink_to_fit();
+        Charge(sizeof(std::string) + (text.capacity() > 15 ? text.capacity() + 1 : 0));
+        sheet_.texts_.push_back(std::move(text));
+        return static_cast<std::uint32_t>(sheet_.texts_.size() - 1);
+    }
+    const std::string& Text(std::uint32_t index) const { return sheet_.texts_[index]; }
+
+    // A cell naming a held text; empty texts make no cell.
+    void Place(std::uint64_t row, std::uint64_t column, std::uint32_t text) {
+        if (sheet_.texts_[text].empty()) return;
+        CheckPlace(row, column);
+        // A growing list takes up to twice its cells.
+        Charge(2 * sizeof(Sheet::Place));
+        sheet_.places_.push_back({static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column), text});
+    }
+    void Set(std::uint64_t row, std::uint64_t column, std::string text) {
+        if (text.empty()) return;
+        CheckPlace(row, column);
+        Place(row, column, Hold(std::move(text)));
+    }
+
+    Sheet Take() {
+        auto& places = sheet_.places_;
+        auto before = [](const Sheet::Place& a, const Sheet::Place& b) {
+            return a.row != b.row ? a.row < b.row : a.column < b.column;
+        };
+        // Writers put cells in order; a cell given twice keeps its last text.
+        if (!std::is_sorted(places.begin(), places.end(), before))
+            std::stable_sort(places.begin(), places.end(), before);
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            if (kept > 0 && !before(places[kept - 1], places[i]))
+                places[kept - 1] = places[i];
+            else
+                places[kept++] = places[i];
+        }
+        places.resize(kept);
+        sheet_.rowCount_ = places.empty() ? 0 : static_cast<int>(places.back().row) + 1;
+        return std::move(sheet_);
+    }
 
 private:
+    void CheckPlace(std::uint64_t row, std::uint64_t column) const {
+        const std::uint64_t rows = workbookBounds_ ? kMaxSheetRows : UINT32_MAX / 2;
+        const std::uint64_t columns = workbookBounds_ ? kMaxSheetColumns : UINT32_MAX / 2;
+        if (row >= rows)
+            throw SheetError(Kind::TooLarge, "a cell in row " + std::to_string(row + 1), Limit::Rows, rows);
+        if (column >= columns)
+            throw SheetError(Kind::TooLarge, "a cell in column " + std::to_string(column + 1), Limit::Columns, columns);
+    }
+
     const SheetLimits& limits_;
-    Rows rows_;
-    std::uint64_t count_ = 0;
+    const bool workbookBounds_;
+    Sheet sheet_;
+    std::uint64_t held_ = 0;
 };
+
+namespace {
+
+const std::string kEmpty;
 
 std::string ReadFile(const std::string& path, const SheetLimits& limits) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -52,7 +114,8 @@ std::string ReadFile(const std::string& path, const SheetLimits& limits) {
     const std::streamoff size = in.tellg();
     if (size < 0) throw SheetError(Kind::Unreadable, "cannot read " + path);
     if (static_cast<std::uint64_t>(size) > limits.fileBytes)
-        throw SheetError(Kind::TooLarge, "the file has " + std::to_string(size) + " bytes");
+        throw SheetError(Kind::TooLarge, "the file has " + std::to_string(size) + " bytes", Limit::FileBytes,
+                         limits.fileBytes);
     std::string bytes(static_cast<std::size_t>(size), '\0');
     in.seekg(0);
     if (!in.read(bytes.data(), size)) throw SheetError(Kind::Unreadable, "cannot read " + path);
@@ -81,9 +144,8 @@ Sheet ReadBiff(const std::string& path, const SheetLimits& limits) {
     unsigned short columns = 0;
     if (freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
         throw SheetError(Kind::Damaged, "the worksheet's size cannot be read");
-    if (static_cast<std::uint64_t>(rows) * columns > limits.cells * 4)
-        throw SheetError(Kind::TooLarge, "the worksheet spans too many cells");
-    Cells cells(limits);
+    // The old format holds at most 65,536 rows of 256 columns.
+    SheetBuilder cells(limits, true);
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < columns; ++c) {
             FreeXL_CellValue value;
@@ -108,6 +170,48 @@ Sheet ReadBiff(const std::string& path, const SheetLimits& limits) {
 
 // ---- .xlsx workbooks
 
+// A part of the package read as it unpacks, never held whole. It stops at the part's limit
+// and at a stretch between two tags longer than one text may be.
+class PartDevice : public QIODevice {
+public:
+    PartDevice(zip_file_t* file, const SheetLimits& limits) : file_(file), limits_(limits) {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    Limit Stopped() const { return stopped_; }
+    bool Failed() const { return failed_; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        if (failed_ || stopped_ != Limit::None) return -1;
+        const zip_int64_t n = zip_fread(file_, data, static_cast<zip_uint64_t>(maxSize));
+        if (n < 0) {
+            failed_ = true;
+            return -1;
+        }
+        read_ += static_cast<std::uint64_t>(n);
+        if (read_ > limits_.partBytes) stopped_ = Limit::PartBytes;
+        for (zip_int64_t i = 0; i < n && stopped_ == Limit::None; ++i) {
+            stretch_ = data[i] == '<' ? 0 : stretch_ + 1;
+            if (stretch_ > limits_.textBytes) stopped_ = Limit::TextBytes;
+        }
+        return stopped_ == Limit::None ? n : -1;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    zip_file_t* file_;
+    const SheetLimits& limits_;
+    std::uint64_t read_ = 0, stretch_ = 0;
+    Limit stopped_ = Limit::None;
+    bool failed_ = false;
+};
+
+void CheckXml(const QXmlStreamReader& xml, const std::string& part) {
+    if (xml.hasError())
+        throw SheetError(Kind::Damaged, part + " is no well-formed XML: " + xml.errorString().toStdString());
+}
+
 class Package {
 public:
     Package(const std::string& bytes, const SheetLimits& limits) : limits_(limits) {
@@ -129,29 +233,34 @@ public:
 
     bool Has(const std::string& name) const { return zip_name_locate(archive_, name.c_str(), 0) >= 0; }
 
-    QByteArray Part(const std::string& name) const {
+    // Hands the part's XML to `read` as it unpacks.
+    template <typename Read>
+    void Parse(const std::string& name, Read&& read) const {
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (zip_stat(archive_, name.c_str(), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
             throw SheetError(Kind::Damaged, "the workbook lacks its part " + name);
         if (stat.encryption_method != ZIP_EM_NONE)
             throw SheetError(Kind::Encrypted, "the part " + name + " is encrypted");
-        if (stat.size > limits_.partBytes)
-            throw SheetError(Kind::TooLarge,
-                             "the part " + name + " unpacks to " + std::to_string(stat.size) + " bytes");
+        if (stat.size > limits_.partBytes) throw PastLimit(name, Limit::PartBytes);
         std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen(archive_, name.c_str(), 0), zip_fclose);
         if (!file) throw SheetError(Kind::Damaged, "the part " + name + " cannot be unpacked");
-        QByteArray data(static_cast<qsizetype>(stat.size), '\0');
-        zip_int64_t got = 0;
-        while (got < static_cast<zip_int64_t>(stat.size)) {
-            const zip_int64_t n = zip_fread(file.get(), data.data() + got, stat.size - got);
-            if (n <= 0) throw SheetError(Kind::Damaged, "the part " + name + " is cut short");
-            got += n;
-        }
-        return data;
+        PartDevice device(file.get(), limits_);
+        QXmlStreamReader xml(&device);
+        read(xml);
+        if (device.Stopped() != Limit::None) throw PastLimit(name, device.Stopped());
+        if (device.Failed()) throw SheetError(Kind::Damaged, "the part " + name + " is cut short");
+        CheckXml(xml, name);
     }
 
 private:
+    SheetError PastLimit(const std::string& name, Limit limit) const {
+        if (limit == Limit::PartBytes)
+            return SheetError(Kind::TooLarge, "the part " + name + " unpacks past its limit", limit, limits_.partBytes);
+        return SheetError(Kind::TooLarge, "the part " + name + " has a text longer than the limit", limit,
+                          limits_.textBytes);
+    }
+
     const SheetLimits& limits_;
     zip_t* archive_ = nullptr;
 };
@@ -164,20 +273,18 @@ std::string Attribute(const QXmlStreamReader& xml, const char* name) {
     return {};
 }
 
-void CheckXml(const QXmlStreamReader& xml, const std::string& part) {
-    if (xml.hasError())
-        throw SheetError(Kind::Damaged, part + " is no well-formed XML: " + xml.errorString().toStdString());
-}
-
 // The text of a string item: its own <t> or the <t> of its rich-text runs, phonetic runs left out.
-std::string StringItem(QXmlStreamReader& xml, const char* itemName) {
+std::string StringItem(QXmlStreamReader& xml, const char* itemName, const SheetBuilder& cells) {
     std::string text;
     int phonetic = 0;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
             if (Named(xml, "rPh")) ++phonetic;
-            if (Named(xml, "t") && phonetic == 0) text += xml.readElementText().toStdString();
+            if (Named(xml, "t") && phonetic == 0) {
+                text += xml.readElementText().toStdString();
+                cells.CheckRoom(text.size());
+            }
         } else if (xml.isEndElement()) {
             if (Named(xml, "rPh")) --phonetic;
             if (Named(xml, itemName)) break;
@@ -186,16 +293,25 @@ std::string StringItem(QXmlStreamReader& xml, const char* itemName) {
     return text;
 }
 
-std::vector<std::string> SharedStrings(const Package& package) {
-    std::vector<std::string> strings;
+// The workbook's shared strings, held once whatever the number of cells using them; the
+// first one's number and their count.
+struct SharedStrings {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+};
+
+SharedStrings ReadSharedStrings(const Package& package, SheetBuilder& cells) {
+    SharedStrings strings;
     const std::string part = "xl/sharedStrings.xml";
     if (!package.Has(part)) return strings;
-    QXmlStreamReader xml(package.Part(part));
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && Named(xml, "si")) strings.push_back(StringItem(xml, "si"));
-    }
-    CheckXml(xml, part);
+    package.Parse(part, [&](QXmlStreamReader& xml) {
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement() || !Named(xml, "si")) continue;
+            const std::uint32_t index = cells.Hold(StringItem(xml, "si", cells));
+            if (strings.count++ == 0) strings.first = index;
+        }
+    });
     return strings;
 }
 
@@ -223,33 +339,35 @@ bool IsDateFormatCode(const std::string& code) {
 }
 
 // Which cell styles show dates.
-std::vector<bool> DateStyles(const Package& package) {
+std::vector<bool> DateStyles(const Package& package, SheetBuilder& cells) {
     std::vector<bool> dates;
     const std::string part = "xl/styles.xml";
     if (!package.Has(part)) return dates;
     std::map<int, bool> customDates;
-    QXmlStreamReader xml(package.Part(part));
-    bool inCellFormats = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            if (Named(xml, "numFmt")) {
-                customDates[std::atoi(Attribute(xml, "numFmtId").c_str())] =
-                    IsDateFormatCode(Attribute(xml, "formatCode"));
-            } else if (Named(xml, "cellXfs")) {
-                inCellFormats = true;
-            } else if (inCellFormats && Named(xml, "xf")) {
-                const int id = std::atoi(Attribute(xml, "numFmtId").c_str());
-                const auto custom = customDates.find(id);
-                const bool builtIn = (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
-                                     (id >= 50 && id <= 58);
-                dates.push_back(custom != customDates.end() ? custom->second : builtIn);
+    package.Parse(part, [&](QXmlStreamReader& xml) {
+        bool inCellFormats = false;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement()) {
+                if (Named(xml, "numFmt")) {
+                    // A map's node and the format list's bit.
+                    cells.Charge(64);
+                    customDates[std::atoi(Attribute(xml, "numFmtId").c_str())] =
+                        IsDateFormatCode(Attribute(xml, "formatCode"));
+                } else if (Named(xml, "cellXfs")) {
+                    inCellFormats = true;
+                } else if (inCellFormats && Named(xml, "xf")) {
+                    const int id = std::atoi(Attribute(xml, "numFmtId").c_str());
+                    const auto custom = customDates.find(id);
+                    const bool builtIn = (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
+                                         (id >= 50 && id <= 58);
+                    dates.push_back(custom != customDates.end() ? custom->second : builtIn);
+                }
+            } else if (xml.isEndElement() && Named(xml, "cellXfs")) {
+                inCellFormats = false;
             }
-        } else if (xml.isEndElement() && Named(xml, "cellXfs")) {
-            inCellFormats = false;
         }
-    }
-    CheckXml(xml, part);
+    });
     return dates;
 }
 
@@ -258,12 +376,11 @@ struct WorkbookInfo {
     bool date1904 = false;
 };
 
-WorkbookInfo ActiveSheetOf(const Package& package) {
+WorkbookInfo ActiveSheetOf(const Package& package, SheetBuilder& cells) {
     WorkbookInfo info;
     std::vector<std::string> sheetIds;
     int activeTab = 0;
-    {
-        QXmlStreamReader xml(package.Part("xl/workbook.xml"));
+    package.Parse("xl/workbook.xml", [&](QXmlStreamReader& xml) {
         while (!xml.atEnd()) {
             xml.readNext();
             if (!xml.isStartElement()) continue;
@@ -274,106 +391,132 @@ WorkbookInfo ActiveSheetOf(const Package& package) {
                 activeTab = std::atoi(Attribute(xml, "activeTab").c_str());
             } else if (Named(xml, "sheet")) {
                 sheetIds.push_back(Attribute(xml, "id"));
+                cells.Charge(2 * sizeof(std::string) + sheetIds.back().size());
             }
         }
-        CheckXml(xml, "xl/workbook.xml");
-    }
+    });
     if (sheetIds.empty()) throw SheetError(Kind::Damaged, "the workbook lists no sheet");
     if (activeTab < 0 || activeTab >= static_cast<int>(sheetIds.size())) activeTab = 0;
     const std::string wanted = sheetIds[activeTab];
-    QXmlStreamReader xml(package.Part("xl/_rels/workbook.xml.rels"));
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && Named(xml, "Relationship") && Attribute(xml, "Id") == wanted) {
-            std::string target = Attribute(xml, "Target");
-            info.sheetPart = target.starts_with('/') ? target.substr(1) : "xl/" + target;
+    package.Parse("xl/_rels/workbook.xml.rels", [&](QXmlStreamReader& xml) {
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && Named(xml, "Relationship") && Attribute(xml, "Id") == wanted) {
+                std::string target = Attribute(xml, "Target");
+                info.sheetPart = target.starts_with('/') ? target.substr(1) : "xl/" + target;
+            }
         }
-    }
-    CheckXml(xml, "xl/_rels/workbook.xml.rels");
+    });
     if (info.sheetPart.empty()) throw SheetError(Kind::Damaged, "the active sheet's part is not named");
     return info;
 }
 
+// Far past any bound: numbers of a reference stop growing there.
+constexpr std::uint64_t kFar = 1ull << 40;
+
 // "BC12" -> column 54 (0-based 54), row 11 (0-based); false for a reference it cannot read.
-bool CellReference(const std::string& reference, std::size_t& row, std::size_t& column) {
-    std::size_t i = 0, letters = 0;
+// Numbers past the format's bounds are read as they stand (up to kFar), for the bounds to refuse.
+bool CellReference(std::string_view reference, std::uint64_t& row, std::uint64_t& column) {
+    std::size_t i = 0;
+    std::uint64_t letters = 0;
     while (i < reference.size() && std::isalpha(static_cast<unsigned char>(reference[i]))) {
-        letters = letters * 26 + (std::toupper(static_cast<unsigned char>(reference[i])) - 'A' + 1);
-        if (++i > 3) return false;
+        letters = std::min(kFar, letters * 26 + (std::toupper(static_cast<unsigned char>(reference[i])) - 'A' + 1));
+        ++i;
     }
-    std::size_t number = 0;
-    const auto [end, error] = std::from_chars(reference.data() + i, reference.data() + reference.size(), number);
-    if (letters == 0 || error != std::errc() || end != reference.data() + reference.size() || number == 0) return false;
-    row = number - 1;
+    std::uint64_t number = 0;
+    const char* const end = reference.data() + reference.size();
+    auto [stop, error] = std::from_chars(reference.data() + i, end, number);
+    if (error == std::errc::result_out_of_range) {
+        number = kFar;
+        stop = std::find_if_not(reference.data() + i, end, [](char c) { return c >= '0' && c <= '9'; });
+        error = std::errc();
+    }
+    if (letters == 0 || error != std::errc() || stop != end || number == 0) return false;
+    row = std::min(kFar, number) - 1;
     column = letters - 1;
     return true;
+}
+
+// A row's number: the one it gives, else the one after the row before.
+std::uint64_t RowNumber(const std::string& r, std::uint64_t previous, bool first) {
+    if (r.empty()) return first ? 0 : previous + 1;
+    std::uint64_t number = 0;
+    const auto [stop, error] = std::from_chars(r.data(), r.data() + r.size(), number);
+    if (error == std::errc::result_out_of_range) return kFar;
+    if (error != std::errc() || stop != r.data() + r.size() || number == 0)
+        throw SheetError(Kind::Damaged, "a row number cannot be read: " + r);
+    return std::min(kFar, number) - 1;
 }
 
 Sheet ReadXlsx(const std::string& bytes, const SheetLimits& limits) {
     const Package package(bytes, limits);
     if (package.Has("EncryptedPackage")) throw SheetError(Kind::Encrypted, "the workbook is encrypted");
     if (!package.Has("xl/workbook.xml")) throw SheetError(Kind::Unknown, "a zip file without a workbook");
-    const WorkbookInfo workbook = ActiveSheetOf(package);
-    const std::vector<std::string> strings = SharedStrings(package);
-    const std::vector<bool> dateStyles = DateStyles(package);
+    SheetBuilder cells(limits, true);
+    const WorkbookInfo workbook = ActiveSheetOf(package, cells);
+    const SharedStrings strings = ReadSharedStrings(package, cells);
+    const std::vector<bool> dateStyles = DateStyles(package, cells);
 
-    Cells cells(limits);
-    QXmlStreamReader xml(package.Part(workbook.sheetPart));
-    std::size_t row = 0, nextColumn = 0;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (!xml.isStartElement()) continue;
-        if (Named(xml, "row")) {
-            const std::string r = Attribute(xml, "r");
-            if (!r.empty()) row = static_cast<std::size_t>(std::max(1, std::atoi(r.c_str()))) - 1;
-            nextColumn = 0;
-            continue;
-        }
-        if (!Named(xml, "c")) continue;
-        std::size_t cellRow = row, column = nextColumn;
-        const std::string reference = Attribute(xml, "r");
-        if (!reference.empty() && !CellReference(reference, cellRow, column))
-            throw SheetError(Kind::Damaged, "a cell reference cannot be read: " + reference);
-        nextColumn = column + 1;
-        const std::string type = Attribute(xml, "t");
-        const std::string style = Attribute(xml, "s");
-        std::string value, inlineText;
-        bool hasInline = false;
+    package.Parse(workbook.sheetPart, [&](QXmlStreamReader& xml) {
+        std::uint64_t row = 0, nextColumn = 0;
+        bool firstRow = true;
         while (!xml.atEnd()) {
             xml.readNext();
-            if (xml.isStartElement() && Named(xml, "v")) value = xml.readElementText().toStdString();
-            if (xml.isStartElement() && Named(xml, "is")) {
-                inlineText = StringItem(xml, "is");
-                hasInline = true;
+            if (!xml.isStartElement()) continue;
+            if (Named(xml, "row")) {
+                row = RowNumber(Attribute(xml, "r"), row, firstRow);
+                firstRow = false;
+                nextColumn = 0;
+                continue;
             }
-            if (xml.isEndElement() && Named(xml, "c")) break;
-        }
-        std::string text;
-        if (type == "s") {
-            const std::size_t index = static_cast<std::size_t>(std::atoll(value.c_str()));
-            if (value.empty() || index >= strings.size())
-                throw SheetError(Kind::Damaged, "a cell names a shared string that is missing");
-            text = strings[index];
-        } else if (type == "inlineStr") {
-            text = hasInline ? inlineText : value;
-        } else if (type == "str" || type == "e") {
-            text = value;
-        } else if (type == "b") {
-            text = value.empty() ? "" : (value == "0" ? "FALSE" : "TRUE");
-        } else if (!value.empty()) {
-            double number = 0;
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-            if (error != std::errc()) {
-                text = value;
-            } else {
-                const std::size_t styleIndex = static_cast<std::size_t>(std::atoll(style.c_str()));
-                const bool date = !style.empty() && styleIndex < dateStyles.size() && dateStyles[styleIndex];
-                text = date ? DateText(number, workbook.date1904) : NumberText(number);
+            if (!Named(xml, "c")) continue;
+            std::uint64_t cellRow = row, column = nextColumn;
+            const std::string reference = Attribute(xml, "r");
+            if (!reference.empty() && !CellReference(reference, cellRow, column))
+                throw SheetError(Kind::Damaged, "a cell reference cannot be read: " + reference);
+            nextColumn = column + 1;
+            const std::string type = Attribute(xml, "t");
+            const std::string style = Attribute(xml, "s");
+            std::string value, inlineText;
+            bool hasInline = false;
+            while (!xml.atEnd()) {
+                xml.readNext();
+                if (xml.isStartElement() && Named(xml, "v")) value = xml.readElementText().toStdString();
+                if (xml.isStartElement() && Named(xml, "is")) {
+                    inlineText = StringItem(xml, "is", cells);
+                    hasInline = true;
+                }
+                if (xml.isEndElement() && Named(xml, "c")) break;
             }
+            if (type == "s") {
+                std::uint32_t index = 0;
+                const auto [stop, error] = std::from_chars(value.data(), value.data() + value.size(), index);
+                if (value.empty() || error != std::errc() || index >= strings.count)
+                    throw SheetError(Kind::Damaged, "a cell names a shared string that is missing");
+                cells.Place(cellRow, column, strings.first + index);
+                continue;
+            }
+            std::string text;
+            if (type == "inlineStr") {
+                text = hasInline ? std::move(inlineText) : std::move(value);
+            } else if (type == "str" || type == "e") {
+                text = std::move(value);
+            } else if (type == "b") {
+                text = value.empty() ? "" : (value == "0" ? "FALSE" : "TRUE");
+            } else if (!value.empty()) {
+                double number = 0;
+                const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+                if (error != std::errc()) {
+                    text = std::move(value);
+                } else {
+                    const std::size_t styleIndex = static_cast<std::size_t>(std::atoll(style.c_str()));
+                    const bool date = !style.empty() && styleIndex < dateStyles.size() && dateStyles[styleIndex];
+                    text = date ? DateText(number, workbook.date1904) : NumberText(number);
+                }
+            }
+            cells.Set(cellRow, column, std::move(text));
         }
-        cells.Set(cellRow, column, std::move(text));
-    }
-    CheckXml(xml, workbook.sheetPart);
+    });
     return cells.Take();
 }
 
@@ -385,20 +528,185 @@ bool LooksLikeWebPage(std::string_view bytes) {
     const std::size_t start = head.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
     if (start == std::string::npos) return false;
     const std::string_view text = std::string_view(head).substr(start);
-    return text.starts_with("<!doctype html") || text.starts_with("<html") || text.starts_with("<table") ||
-           text.starts_with("<?xml") || text.starts_with("<meta") || text.starts_with("<head");
+    for (const char* opening : {"<!doctype html", "<html", "<table", "<?xml", "<meta", "<head", "<body", "<style"})
+        if (text.starts_with(opening)) return true;
+    return false;
+}
+
+// ---- web pages: the rows of their tables
+
+// The reader's place in the page as the parser walks it. The parser is C: nothing may be thrown
+// through it, so a refusal is kept and the parser stopped.
+struct TablePage {
+    SheetBuilder& cells;
+    htmlParserCtxtPtr parser = nullptr;
+    std::exception_ptr failure;
+    bool anyCell = false;
+    std::int64_t row = -1;
+    std::uint64_t column = 0;
+    bool inCell = false;
+    std::uint64_t span = 1;
+    std::string text;
+    bool space = false;  // white space read since the text's last character
+
+    void Fail() {
+        failure = std::current_exception();
+        xmlStopParser(parser);
+    }
+    void EndCell() {
+        if (!inCell) return;
+        inCell = false;
+        cells.Set(static_cast<std::uint64_t>(row), column, std::move(text));
+        text.clear();
+        space = false;
+        column += span;
+    }
+};
+
+std::string_view Name(const xmlChar* name) { return reinterpret_cast<const char*>(name); }
+
+// A browser reads a column span past 1000 as 1000.
+std::uint64_t ColumnSpan(const xmlChar** attributes) {
+    for (; attributes && attributes[0]; attributes += 2) {
+        if (Name(attributes[0]) != "colspan" || !attributes[1]) continue;
+        const std::string_view value = Name(attributes[1]);
+        unsigned span = 0;
+        std::from_chars(value.data(), value.data() + value.size(), span);
+        return std::clamp(span, 1u, 1000u);
+    }
+    return 1;
+}
+
+void TableElementStarts(void* context, const xmlChar* element, const xmlChar** attributes) {
+    auto& page = *static_cast<TablePage*>(context);
+    if (page.failure) return;
+    try {
+        const std::string_view name = Name(element);
+        if (name == "tr") {
+            page.EndCell();
+            ++page.row;
+            page.column = 0;
+        } else if (name == "td" || name == "th") {
+            page.EndCell();
+            if (page.row < 0) page.row = 0;
+            page.inCell = page.anyCell = true;
+            page.span = ColumnSpan(attributes);
+        } else if (name == "br" && page.inCell) {
+            page.text += '\n';
+            page.space = false;
+        }
+    } catch (...) {
+        page.Fail();
+    }
+}
+
+void TableElementEnds(void* context, const xmlChar* element) {
+    auto& page = *static_cast<TablePage*>(context);
+    if (page.failure) return;
+    try {
+        const std::string_view name = Name(element);
+        if (name == "td" || name == "th" || name == "tr" || name == "table") page.EndCell();
+    } catch (...) {
+        page.Fail();
+    }
+}
+
+// A cell's text as a browser shows it: runs of white space (a no-break space too) as one space,
+// none at its ends.
+void TableCharacters(void* context, const xmlChar* characters, int length) {
+    auto& page = *static_cast<TablePage*>(context);
+    if (page.failure || !page.inCell) return;
+    try {
+        const std::string_view chunk(reinterpret_cast<const char*>(characters), static_cast<std::size_t>(length));
+        for (std::size_t i = 0; i < chunk.size(); ++i) {
+            const char c = chunk[i];
+            const bool noBreak = c == '\xC2' && i + 1 < chunk.size() && chunk[i + 1] == '\xA0';
+            if (noBreak || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f') {
+                i += noBreak;
+                page.space = !page.text.empty() && page.text.back() != '\n';
+                continue;
+            }
+            if (page.space) page.text += ' ';
+            page.space = false;
+            page.text += c;
+        }
+        page.cells.CheckRoom(page.text.size());
+    } catch (...) {
+        page.Fail();
+    }
+}
+
+// Scripts and style sheets show nothing.
+void IgnoredBlock(void*, const xmlChar*, int) {}
+void IgnoredMessage(void*, const char*, ...) {}
+
+Sheet ReadHtmlTables(std::string_view bytes, const SheetLimits& limits) {
+    // The page's own charset is not trusted: UTF-8 when the bytes are, otherwise GBK.
+    const std::string utf8 = TextFileToUtf8(bytes);
+    SheetBuilder cells(limits, true);
+    TablePage page{cells};
+    htmlSAXHandler handler{};
+    handler.startElement = TableElementStarts;
+    handler.endElement = TableElementEnds;
+    handler.characters = TableCharacters;
+    handler.ignorableWhitespace = TableCharacters;
+    handler.cdataBlock = IgnoredBlock;
+    handler.warning = IgnoredMessage;
+    handler.error = IgnoredMessage;
+    std::unique_ptr<htmlParserCtxt, void (*)(htmlParserCtxtPtr)> parser(
+        htmlCreatePushParserCtxt(&handler, &page, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8), htmlFreeParserCtxt);
+    if (!parser) throw std::bad_alloc();
+    page.parser = parser.get();
+    htmlCtxtUseOptions(parser.get(), HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
+                                         HTML_PARSE_IGNORE_ENC);
+    // The parser is fed in pieces, and a piece between two tags has the bound of one text.
+    constexpr std::size_t kPiece = 64 << 10;
+    std::uint64_t stretch = 0;
+    for (std::size_t at = 0; at < utf8.size() && !page.failure; at += kPiece) {
+        const std::string_view piece = std::string_view(utf8).substr(at, kPiece);
+        for (const char c : piece) {
+            stretch = c == '<' ? 0 : stretch + 1;
+            if (stretch > limits.textBytes)
+                throw SheetError(Kind::TooLarge, "the page has a text longer than the limit", Limit::TextBytes,
+                                 limits.textBytes);
+        }
+        htmlParseChunk(parser.get(), piece.data(), static_cast<int>(piece.size()), 0);
+    }
+    if (!page.failure) htmlParseChunk(parser.get(), nullptr, 0, 1);
+    if (page.failure) std::rethrow_exception(page.failure);
+    page.EndCell();
+    if (!page.anyCell) throw SheetError(Kind::Unknown, "a web page without a table");
+    return cells.Take();
 }
 
 }  // namespace
 
+Sheet::Sheet(std::vector<std::vector<std::string>> rows) {
+    SheetLimits unbounded;
+    unbounded.heldBytes = UINT64_MAX;
+    SheetBuilder cells(unbounded, false);
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        for (std::size_t column = 0; column < rows[row].size(); ++column)
+            cells.Set(row, column, std::move(rows[row][column]));
+    *this = cells.Take();
+}
+
 const std::string& Sheet::Cell(int row, int column) const {
-    if (row < 1 || column < 1 || row > static_cast<int>(rows_.size())) return kEmpty;
-    const auto& cells = rows_[row - 1];
-    return column > static_cast<int>(cells.size()) ? kEmpty : cells[column - 1];
+    if (row < 1 || column < 1) return kEmpty;
+    const Place wanted{static_cast<std::uint32_t>(row - 1), static_cast<std::uint32_t>(column - 1), 0};
+    const auto at = std::lower_bound(places_.begin(), places_.end(), wanted, [](const Place& a, const Place& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    });
+    return at != places_.end() && at->row == wanted.row && at->column == wanted.column ? texts_[at->text] : kEmpty;
 }
 
 int Sheet::ColumnCount(int row) const {
-    return row < 1 || row > static_cast<int>(rows_.size()) ? 0 : static_cast<int>(rows_[row - 1].size());
+    if (row < 1) return 0;
+    const auto after = std::upper_bound(places_.begin(), places_.end(), static_cast<std::uint32_t>(row - 1),
+                                        [](std::uint32_t r, const Place& place) { return r < place.row; });
+    return after == places_.begin() || (after - 1)->row != static_cast<std::uint32_t>(row - 1)
+               ? 0
+               : static_cast<int>((after - 1)->column) + 1;
 }
 
 std::string NumberText(double value) {
@@ -449,7 +757,7 @@ Sheet DelimitedSheet(std::string_view utf8, const SheetLimits& limits, char deli
         delimiter = tabs ? '\t' : ',';
     }
     DelimitedReader reader(utf8, delimiter);
-    Cells cells(limits);
+    SheetBuilder cells(limits, false);
     DelimitedRecord record;
     for (std::size_t row = 0; reader.Next(record); ++row)
         for (std::size_t column = 0; column < record.size(); ++column)
@@ -457,14 +765,28 @@ Sheet DelimitedSheet(std::string_view utf8, const SheetLimits& limits, char deli
     return cells.Take();
 }
 
-Sheet OpenSheet(const std::string& path, const SheetLimits& limits) {
+namespace {
+
+Sheet ReadSheet(const std::string& path, const SheetLimits& limits) {
     const std::string bytes = ReadFile(path, limits);
     constexpr std::string_view kCompoundFile = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
     if (std::string_view(bytes).starts_with(kCompoundFile)) return ReadBiff(path, limits);
     if (std::string_view(bytes).starts_with("PK\x03\x04")) return ReadXlsx(bytes, limits);
-    if (LooksLikeWebPage(bytes)) throw SheetError(Kind::Unknown, "a web page, no spreadsheet");
     if (bytes.find('\0') != std::string::npos) throw SheetError(Kind::Unknown, "binary data, no spreadsheet");
+    if (LooksLikeWebPage(bytes)) return ReadHtmlTables(bytes, limits);
     return DelimitedSheet(TextFileToUtf8(bytes), limits);
+}
+
+}  // namespace
+
+Sheet OpenSheet(const std::string& path, const SheetLimits& limits) {
+    try {
+        return ReadSheet(path, limits);
+    } catch (const std::bad_alloc& e) {
+        throw SheetError(Kind::TooLarge, std::string("memory ran out: ") + e.what(), Limit::Memory);
+    } catch (const std::length_error& e) {
+        throw SheetError(Kind::TooLarge, std::string("memory ran out: ") + e.what(), Limit::Memory);
+    }
 }
 
 }  // namespace qlk::sheet

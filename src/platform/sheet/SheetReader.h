@@ -3,6 +3,7 @@
 // workbook, or delimited text) and its active sheet is given as cells of text. Numbers, dates
 // and truth values are turned into text here, so every caller sees one form.
 #include <cstdint>
+#include <deque>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -10,26 +11,44 @@
 
 namespace qlk::sheet {
 
-// Cells by 1-based row and column; a cell outside the rows read is empty.
+class SheetBuilder;
+
+// Cells by 1-based row and column; a cell outside the rows read is empty. Only cells with text
+// are kept, and a text used by many cells (a workbook's shared string) is held once.
 class Sheet {
 public:
     Sheet() = default;
-    explicit Sheet(std::vector<std::vector<std::string>> rows) : rows_(std::move(rows)) {}
+    // Rows of cells as they stand, with no limit.
+    explicit Sheet(std::vector<std::vector<std::string>> rows);
     const std::string& Cell(int row, int column) const;
-    int RowCount() const { return static_cast<int>(rows_.size()); }
+    int RowCount() const { return rowCount_; }
     // Cells of `row` up to its last non-empty one.
     int ColumnCount(int row) const;
-    bool Empty() const { return rows_.empty(); }
+    bool Empty() const { return places_.empty(); }
 
 private:
-    std::vector<std::vector<std::string>> rows_;
+    friend class SheetBuilder;
+    struct Place {
+        std::uint32_t row, column;  // 0-based
+        std::uint32_t text;         // in texts_
+    };
+    std::vector<Place> places_;  // by row, then column
+    std::deque<std::string> texts_;
+    int rowCount_ = 0;
 };
+
+// The format's own bounds of a worksheet.
+constexpr std::uint32_t kMaxSheetRows = 1'048'576;
+constexpr std::uint32_t kMaxSheetColumns = 16'384;
 
 // Generous bounds that keep a damaged or hostile file from taking the machine's memory.
 struct SheetLimits {
     std::uint64_t fileBytes = 256ull << 20;
     std::uint64_t partBytes = 512ull << 20;  // one unpacked part of an .xlsx workbook
-    std::uint64_t cells = 20'000'000;
+    // What the cells hold: the bytes of their texts, and the room each text and cell takes.
+    std::uint64_t heldBytes = 160ull << 20;
+    // One text, tag or cell between two tags of a workbook's part or a web page.
+    std::uint64_t textBytes = 16ull << 20;
 };
 
 // A file the reader cannot give cells of. what() is the technical reason, for the log.
@@ -40,16 +59,25 @@ public:
         TooLarge,    // past a limit
         Damaged,     // a workbook whose parts do not hold together
         Encrypted,   // a workbook protected by a password
-        Unknown,     // no spreadsheet (a web page, a picture, ...)
+        Unknown,     // no spreadsheet (a web page without a table, a picture, ...)
     };
-    SheetError(Kind kind, const std::string& reason) : std::runtime_error(reason), kind_(kind) {}
+    // Which bound a file of kind TooLarge went past; `bound` is that limit's value.
+    enum class Limit { None, FileBytes, PartBytes, HeldBytes, TextBytes, Rows, Columns, Memory };
+    SheetError(Kind kind, const std::string& reason, Limit limit = Limit::None, std::uint64_t bound = 0)
+        : std::runtime_error(reason), kind_(kind), limit_(limit), bound_(bound) {}
     Kind kind() const { return kind_; }
+    Limit limit() const { return limit_; }
+    std::uint64_t bound() const { return bound_; }
 
 private:
     Kind kind_;
+    Limit limit_;
+    std::uint64_t bound_;
 };
 
-// The file's active sheet (the first when none is marked), whatever its name says it is.
+// The file's active sheet (the first when none is marked), whatever its name says it is; an
+// HTML table (a web page saved under a workbook's name) gives its rows. Memory running out is
+// a SheetError of kind TooLarge too.
 Sheet OpenSheet(const std::string& path, const SheetLimits& limits = {});
 
 // Delimited text already in UTF-8, separated by `delimiter`; without one, by tabs when its first

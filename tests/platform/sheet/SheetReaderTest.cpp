@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/sheet/SheetReader.h"
+#include "platform/sheet/SheetWriter.h"
 #include "platform/text/Gbk.h"
 #include "support/ProgramFolder.h"
 #include "support/XlsxParts.h"
@@ -17,6 +18,13 @@ using qlk::sheet::OpenSheet;
 using qlk::sheet::Sheet;
 using qlk::sheet::SheetError;
 using Kind = SheetError::Kind;
+using Limit = SheetError::Limit;
+
+std::string Repeated(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
 
 const std::filesystem::path kFixtures = std::filesystem::path(__FILE__).parent_path() / "fixtures";
 
@@ -109,8 +117,7 @@ TEST_F(SheetReader, RefusedFiles) {
         {Write("damaged.xlsx", std::string("PK\x03\x04", 4) + std::string(200, 'z')), Kind::Damaged},
         {folder_.File("big.xlsx").string(), Kind::TooLarge, small},
         {folder_.File("missing-string.xlsx").string(), Kind::Damaged},
-        {Write("page.xls", "<!DOCTYPE html><html><body><table><tr><td>1</td></tr></table></body></html>"),
-         Kind::Unknown},
+        {Write("page.xls", "<!DOCTYPE html><html><body><p>没有表格</p></body></html>"), Kind::Unknown},
         {Write("picture.xls", std::string("\x89PNG\r\n\x1a\n\0\0\0", 11)), Kind::Unknown},
         {Write("compound.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, '\0')),
          Kind::Damaged},
@@ -123,6 +130,165 @@ TEST_F(SheetReader, RefusedFiles) {
         } catch (const SheetError& e) {
             EXPECT_EQ(e.kind(), c.kind) << c.path << ": " << e.what();
         }
+    }
+}
+
+TEST_F(SheetReader, RowsAndCellsWithoutNumbersFollowTheOnesBefore) {
+    std::string rows;
+    for (int i = 1; i <= 20; ++i)
+        rows += "<row><c t=\"inlineStr\"><is><t>" + std::to_string(i) + "</t></is></c><c><v>" + std::to_string(i * 10) +
+                "</v></c></row>";
+    rows += "<row r=\"30\"><c r=\"C30\"><v>7</v></c><c><v>8</v></c></row><row><c><v>9</v></c></row>";
+    qlktest::XlsxWorkbook book;
+    book.sheets = {rows};
+    const std::string path = folder_.File("unnumbered.xlsx").string();
+    book.Write(path);
+    const Sheet sheet = OpenSheet(path);
+    ASSERT_EQ(sheet.RowCount(), 31);
+    for (int i = 1; i <= 20; ++i) {
+        EXPECT_EQ(sheet.Cell(i, 1), std::to_string(i));
+        EXPECT_EQ(sheet.Cell(i, 2), std::to_string(i * 10));
+    }
+    EXPECT_EQ(sheet.ColumnCount(21), 0);
+    EXPECT_EQ(sheet.Cell(30, 3), "7");
+    EXPECT_EQ(sheet.Cell(30, 4), "8");
+    EXPECT_EQ(sheet.ColumnCount(30), 4);
+    EXPECT_EQ(sheet.Cell(31, 1), "9");
+}
+
+// Tiny files that name cells far away or make the reader hold much are refused at the bound
+// they pass, before the memory is taken; one text used by many cells is held once.
+TEST_F(SheetReader, HostileWorkbooksAreRefusedAtTheirLimit) {
+    auto book = [&](const std::string& name, const std::string& rows, std::vector<std::string> strings = {}) {
+        qlktest::XlsxWorkbook workbook;
+        workbook.sheets = {rows};
+        workbook.sharedStrings = std::move(strings);
+        workbook.Write(folder_.File(name));
+        return folder_.File(name).string();
+    };
+    qlk::sheet::SheetLimits small;
+    small.heldBytes = 1 << 20;
+    small.textBytes = 64 << 10;
+    const std::string number = "<c><v>1</v></c>";
+    struct Case {
+        std::string path;
+        Limit limit;
+        std::uint64_t bound;
+        qlk::sheet::SheetLimits limits = {};
+    } cases[] = {
+        {book("row.xlsx", "<row r=\"50000000\"><c r=\"A50000000\"><v>1</v></c></row>"), Limit::Rows, 1048576},
+        {book("farther.xlsx", "<row><c r=\"A400000000\"><v>1</v></c></row>"), Limit::Rows, 1048576},
+        {book("digits.xlsx", "<row><c r=\"B99999999999999999999999\"><v>1</v></c></row>"), Limit::Rows, 1048576},
+        {book("row-number.xlsx", "<row r=\"1048577\">" + number + "</row>"), Limit::Rows, 1048576},
+        {book("next-row.xlsx", "<row r=\"1048576\">" + number + "</row><row>" + number + "</row>"), Limit::Rows,
+         1048576},
+        {book("column.xlsx", "<row><c r=\"XFE1\"><v>1</v></c></row>"), Limit::Columns, 16384},
+        {book("letters.xlsx", "<row><c r=\"ZZZZZZZZZZZZZZZZ1\"><v>1</v></c></row>"), Limit::Columns, 16384},
+        {book("strings.xlsx", "", std::vector<std::string>(100000, "")), Limit::HeldBytes, 1 << 20, small},
+        {book("cells.xlsx",
+              "<row>" + Repeated(number, 16384) + "</row>" + Repeated("<row>" + number + "</row>", 80000)),
+         Limit::HeldBytes, 1 << 20, small},
+        {book("runs.xlsx", "<row><c t=\"inlineStr\"><is>" +
+                               Repeated("<r><t>" + std::string(1000, 'x') + "</t></r>", 2000) + "</is></c></row>"),
+         Limit::HeldBytes, 1 << 20, small},
+        {book("text.xlsx", "<row><c t=\"inlineStr\"><is><t>" + std::string(100 << 10, 'x') + "</t></is></c></row>"),
+         Limit::TextBytes, 64 << 10, small},
+    };
+    for (const Case& c : cases) {
+        try {
+            OpenSheet(c.path, c.limits);
+            ADD_FAILURE() << c.path << " was read";
+        } catch (const SheetError& e) {
+            EXPECT_EQ(e.kind(), Kind::TooLarge) << c.path << ": " << e.what();
+            EXPECT_EQ(e.limit(), c.limit) << c.path << ": " << e.what();
+            EXPECT_EQ(e.bound(), c.bound) << c.path;
+        }
+    }
+
+    // A 1 MB text in 2,000 cells: 2 GB if each cell had its copy.
+    const std::string shared = book("shared.xlsx",
+                                    Repeated("<row><c t=\"s\"><v>0</v></c><c r=\"XFD1048576\"><v>5</v></c></row>", 1) +
+                                        Repeated("<row><c t=\"s\"><v>0</v></c></row>", 1999),
+                                    {"<t>" + std::string(1 << 20, 'x') + "</t>"});
+    qlk::sheet::SheetLimits held = small;
+    held.heldBytes = 3 << 20;
+    held.textBytes = 2 << 20;
+    const Sheet sheet = OpenSheet(shared, held);
+    EXPECT_EQ(sheet.RowCount(), 1048576);
+    EXPECT_EQ(sheet.Cell(2000, 1).size(), 1u << 20);
+    EXPECT_EQ(sheet.Cell(1048576, 16384), "5");
+    EXPECT_EQ(sheet.Cell(1, 2), "");
+}
+
+// Web pages saved as .xls (this program's own table exports and marketplace downloads): the rows
+// of their tables, whatever encoding their bytes are in and however sloppy their markup.
+TEST_F(SheetReader, WebPageTablesUnderAWorkbookName) {
+    const std::string page =
+        "<html><head><meta http-equiv='Content-Type' content='text/html; charset=gbk'><title>订单</title>"
+        "<style>td {font-size: 9pt}</style><script>var t = '<td>不是单元格</td>';</script></head><body>"
+        "<p>导出时间：今天</p><table border=1><tr><th>订单号</th><th colspan=\"2\">收件人 &amp; 电话</th>"
+        "<th>地址</th></tr>\n<tr><td>A1</td><td>\n  张三\n   李 </td><td>138&nbsp;0000</td>"
+        "<td>北京<br>朝阳&lt;区&gt;&#128512;</td>\n<tr><td colspan=99999>x<td>在后";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"gbk.xls", qlk::gbk::FromUtf8(page)},
+        {"utf8.xls", page},
+        {"bom.xls", "\xEF\xBB\xBF" + page},
+    };
+    for (const Case& c : cases) {
+        const Sheet sheet = OpenSheet(Write(c.name, c.bytes));
+        const char* expected[][4] = {
+            {"订单号", "收件人 & 电话", "", "地址"},
+            {"A1", "张三 李", "138 0000", "北京\n朝阳<区>😀"},
+            {"x", "", "", ""},
+        };
+        for (int r = 0; r < 3; ++r)
+            for (int col = 0; col < 4; ++col)
+                EXPECT_EQ(sheet.Cell(r + 1, col + 1), expected[r][col])
+                    << c.name << " row " << r + 1 << " col " << col + 1;
+        EXPECT_EQ(sheet.Cell(3, 1001), "在后") << c.name;
+        EXPECT_EQ(sheet.RowCount(), 3) << c.name;
+    }
+
+    try {
+        OpenSheet(Write("wide.xls", "<table><tr>" + Repeated("<td colspan=1000>x</td>", 18) + "</tr></table>"));
+        ADD_FAILURE() << "a row wider than a sheet was read";
+    } catch (const SheetError& e) {
+        EXPECT_EQ(e.limit(), Limit::Columns) << e.what();
+    }
+    qlk::sheet::SheetLimits small;
+    small.textBytes = 1000;
+    try {
+        OpenSheet(Write("long.xls", "<table><tr><td>" + std::string(2000, 'x') + "</td></tr></table>"), small);
+        ADD_FAILURE() << "a text past its bound was read";
+    } catch (const SheetError& e) {
+        EXPECT_EQ(e.limit(), Limit::TextBytes) << e.what();
+    }
+}
+
+// What the table exports write reads back cell for cell, in each of their encodings.
+TEST_F(SheetReader, TableExportsReadBack) {
+    using qlk::sheet::CellKind;
+    using qlk::sheet::HtmlPreamble;
+    const std::vector<std::string> values = {"L1", "张三😀", "<b>&'\"路1号", "0571-88886666", "25.50"};
+    for (const HtmlPreamble preamble : {HtmlPreamble::Gbk, HtmlPreamble::Utf8, HtmlPreamble::Gb2312Landscape}) {
+        qlk::sheet::HtmlTable table(preamble);
+        table.AddHeaderRow({{"订单号", 160}, {"收件人姓名", 100}, {"收件地址", 230}, {"电话", 100}, {"实收总额", 80}});
+        table.AddRow({{CellKind::Text, values[0]},
+                      {CellKind::Left, values[1]},
+                      {CellKind::Left, values[2]},
+                      {CellKind::Centre, values[3]},
+                      {CellKind::Right, values[4]}});
+        table.AddRow({{CellKind::Text, "L2"}, {CellKind::Left, ""}, {CellKind::Left, "上海"}});
+        const Sheet sheet = OpenSheet(Write("export.xls", table.Bytes()));
+        const int variant = static_cast<int>(preamble);
+        EXPECT_EQ(sheet.Cell(1, 2), "收件人姓名") << variant;
+        for (int c = 0; c < 5; ++c) EXPECT_EQ(sheet.Cell(2, c + 1), values[c]) << variant << " column " << c + 1;
+        EXPECT_EQ(sheet.Cell(3, 1), "L2") << variant;
+        EXPECT_EQ(sheet.Cell(3, 3), "上海") << variant;
+        EXPECT_EQ(sheet.RowCount(), 3) << variant;
     }
 }
 
