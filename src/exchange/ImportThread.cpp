@@ -1,9 +1,12 @@
 #include "exchange/ImportThread.h"
 
+#include <filesystem>
+
 #include "core/Unit1.h"
 #include "core/Unit14.h"
 #include "exchange/ImportSteps.h"
 #include "exchange/Unit18.h"
+#include "exchange/domain/ImportText.h"
 #include "platform/vcl/StdCtrls.h"
 
 TMyThread::TMyThread(bool createSuspended, std::string statusText, TLabel* progressLabel,
@@ -51,6 +54,16 @@ void TMyThread::Execute() {
     if (outcome.shortFile) {
         onUi([this] {
             ProgressText = "Excel表格文件打开失败,请输入正确的文件名或关闭已打开的Excel！";
+            ShowResult();
+            Form18->SetImportRunning(false);
+        });
+        return;
+    }
+    if (outcome.tooLarge) {
+        onUi([this] {
+            ProgressText = "订单文件" + std::filesystem::path(settings_.path).filename().string() + "超过" +
+                           qlk::exchange::MegabytesText(qlk::exchange::kFixedFormatFileLimit) +
+                           "，无法导入！请分成几个较小的文件后分别导入。";
             ShowResult();
             Form18->SetImportRunning(false);
         });

@@ -13,6 +13,7 @@
 #include "core/Unit1.h"
 #include "core/Unit3.h"
 #include "exchange/Unit18.h"
+#include "exchange/domain/ExchangeFile.h"
 #include "ArchiverStandIn.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Process.h"
@@ -89,6 +90,29 @@ protected:
     ProgramFolder work_{ProgramFolder::Empty{}};
     StartedProgram program_;
 };
+
+TEST(ExchangeLines, ALineNeedsFifteenValues) {
+    const std::string fourteen = "1,2,3,4,5,6,7,8,9,10,11,12,13,14";
+    const struct {
+        std::string line;
+        bool taken;
+        const char* fifteenth = "";
+    } cases[] = {
+        {fourteen + ",15,", true, "15"},
+        {fourteen + ",15", true, "15"},
+        {fourteen + ",,", true},
+        {fourteen + ",15,16,", true, "15"},
+        {fourteen + ",", false},
+        {fourteen, false},
+        {"1,", false},
+    };
+    for (const auto& c : cases) {
+        const qlk::exchange::ExchangeLines parsed = qlk::exchange::ParseExchangeLines(c.line + "\r\n");
+        ASSERT_EQ(parsed.lines.size(), c.taken ? 1u : 0u) << c.line;
+        EXPECT_EQ(parsed.shortLines, c.taken ? 0 : 1) << c.line;
+        if (c.taken) EXPECT_EQ(parsed.lines[0].fields[14], c.fifteenth) << c.line;
+    }
+}
 
 TEST_F(ExchangeFile, TheKindShowsOneFileLineForExchangeFiles) {
     Form18->RadioButton2->SetChecked(true);
@@ -173,11 +197,29 @@ TEST_F(ExchangeFile, EveryFailureEndsWithItsMessageAndNothingImported) {
     ASSERT_TRUE(made.Succeeded()) << made.Output();
     const std::string foreign = (work_.Path() / "foreign.de").string();
     std::ofstream(foreign) << "not an archive";
+    // A member one byte past the limit packs to a few kilobytes.
+    const fs::path bigParts = work_.Path() / "big.parts";
+    fs::create_directories(bigParts);
+    std::ofstream(bigParts / "bookmd.det").close();
+    fs::resize_file(bigParts / "bookmd.det", qlk::exchange::kExchangeFileLimit + 1);
+    const std::string big = (work_.Path() / "big.de").string();
+    qlk::os::RunningProgram packed({.program = "7zz",
+                                    .arguments = {"a", "-t7z", "-p4718", "-mx1", "--", big, "bookmd.det"},
+                                    .workingDir = bigParts.string()});
+    packed.Wait();
+    ASSERT_TRUE(packed.Succeeded()) << packed.Output();
+    const char* const tooBig = "加密订单文件big.de解压后超过64MB，无法导入！请确认文件是否正确。";
+    // An archiver that lists what it is told and notes any extraction.
+    const fs::path extracted = work_.Path() / "extracted";
+    auto listing = [&](const std::string& members) {
+        return "if [ \"$1\" = l ]; then printf -- '----------\\n" + members + "'; else touch '" + extracted.string() +
+               "'; fi";
+    };
     struct Case {
         const char* what;
         std::string archive;
         const char* message;
-        const char* archiver = nullptr;
+        std::string archiver = {};  // a stand-in's script, kept by the cases after it
         bool outlivesTheTimeOut = false;
     } cases[] = {
         {"wrong password", Exchange("wrong.de", text, {"-p1234"}), "文件无法打开：密码错误或不是加密订单文件！"},
@@ -186,11 +228,15 @@ TEST_F(ExchangeFile, EveryFailureEndsWithItsMessageAndNothingImported) {
         {"not an archive", foreign, "文件无法打开：密码错误或不是加密订单文件！"},
         {"no bookmd.det", Archive("none.de", {{"other.det", text}}), "加密订单文件中没有订单数据！"},
         {"a link named bookmd.det", link, "加密订单文件中的订单数据无法读取！"},
+        {"unpacks past the limit", big, tooBig},
         {"archiver exits 1", foreign, "加密订单文件解压失败（代码1），请确认文件完整后重试！", "exit 1"},
         {"archiver hangs", foreign, "解压超时未完成，已停止，请确认文件是加密订单文件后重试！", "exec sleep 30", true},
+        {"members past the limit together", big, tooBig,
+         listing("Path = bookmd.det\\nSize = 40000000\\n\\nPath = x\\nSize = 40000000\\n")},
+        {"a member of unknown size", big, tooBig, listing("Path = bookmd.det\\nSize = \\n")},
     };
     for (const Case& c : cases) {
-        if (c.archiver) UseArchiver(c.archiver, "1");
+        if (!c.archiver.empty()) UseArchiver(c.archiver, "1");
         // The second of the time-out passes on the clock the run is measured with, not in waiting.
         std::optional<qlktest::FakeTicks> clock;
         if (c.outlivesTheTimeOut) clock.emplace();
@@ -200,6 +246,7 @@ TEST_F(ExchangeFile, EveryFailureEndsWithItsMessageAndNothingImported) {
         });
         EXPECT_EQ(program_.Dialogs().Messages().back().text, c.message) << c.what;
         EXPECT_EQ(Orders("count(*)"), (Rows{{"0"}})) << c.what;
+        EXPECT_FALSE(fs::exists(extracted)) << c.what;
     }
 }
 

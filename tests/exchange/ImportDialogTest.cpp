@@ -157,6 +157,46 @@ TEST_F(ImportDialog, ShortOrUnreadableFileGivesTheMessageAndStoresNothing) {
     EXPECT_TRUE(Orders("id").empty());
 }
 
+TEST_F(ImportDialog, StrayBytesAndUnclosedQuotesLoseNoOrder) {
+    Start();
+    // `remark` in GBK bytes.
+    auto line = [](int n, const std::string& remark) {
+        return qlk::gbk::FromUtf8("买家" + std::to_string(n) + ",13800000000,浙江省杭州市西湖区文三路1号,衣服,红,1,") +
+               remark;
+    };
+    const std::string header = qlk::gbk::FromUtf8("收件人,电话,地址,品名,规格,数量,备注\r\n");
+    // A bad byte before a comma and before a lost line feed.
+    std::string stray = header + line(1, "") + "\n";
+    stray.insert(stray.find(',', header.size()), "\xE9");
+    stray += line(2, "Caf\xE9") + "\n" + line(3, "ok") + "\n";
+    std::ofstream(folder_.File("stray.csv"), std::ios::binary) << stray;
+    Import(folder_.File("stray.csv").string());
+    EXPECT_EQ(Orders("姓名,电话,卖家备注"),
+              (Rows{{"买家1?", "13800000000", ""}, {"买家2", "13800000000", "Caf?"}, {"买家3", "13800000000", "ok"}}));
+
+    qlktest::Execute(folder_.OrderDb(), "delete from shou");
+    std::string unclosed = header + line(0, qlk::gbk::FromUtf8("\"急件")) + "\r\n";
+    for (int n = 1; n <= 50; ++n) unclosed += line(n, qlk::gbk::FromUtf8("备注" + std::to_string(n))) + "\r\n";
+    std::ofstream(folder_.File("quote.csv"), std::ios::binary) << unclosed;
+    Import(folder_.File("quote.csv").string());
+    const Rows rows = Orders("姓名,卖家备注");
+    ASSERT_EQ(rows.size(), 51u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"买家0", "\"急件"}));
+    EXPECT_EQ(rows[50], (std::vector<std::string>{"买家50", "备注50"}));
+}
+
+TEST_F(ImportDialog, AFilePastTheLimitIsNotReadAndNamedInTheMessage) {
+    Start();
+    const std::string path = Write("huge.csv", kFourFields);
+    std::filesystem::resize_file(path, qlk::exchange::kFixedFormatFileLimit + 1);
+    Form18->Show();
+    Import(path);
+    EXPECT_EQ(Form14->Label1->Caption(), "订单文件huge.csv超过64MB，无法导入！请分成几个较小的文件后分别导入。");
+    EXPECT_TRUE(Form18->SpeedButton6->Enabled());
+    Form14->Button1->Click();
+    EXPECT_TRUE(Orders("id").empty());
+}
+
 TEST_F(ImportDialog, FailureKeepsTheRowsBeforeAndNamesTheLine) {
     qlktest::Execute(
         folder_.OrderDb(),

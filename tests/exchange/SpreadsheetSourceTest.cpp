@@ -67,6 +67,54 @@ TEST(SpreadsheetSource, CsvRowsHeaderAndMarketplace) {
     }
 }
 
+TEST(SpreadsheetSource, HostileCsvFilesAreRefusedBeforeTheyTakeMemory) {
+    qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
+    const std::string path = folder.File("hostile.csv").string();
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::uint64_t fileBytes;
+    } cases[] = {
+        {"one byte past the size limit", "订单号\r\n" + std::string(1000, 'a'), 1000},
+        {"a line of 30 MB of commas", "订单号\r\n" + std::string(30u << 20, ','), 64u << 20},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        try {
+            qlk::exchange::ReadCsvSource(path, {.fileBytes = c.fileBytes});
+            ADD_FAILURE() << c.what << " was read";
+        } catch (const qlk::sheet::SheetError& e) {
+            EXPECT_EQ(e.kind(), qlk::sheet::SheetError::Kind::TooLarge) << c.what;
+        }
+    }
+}
+
+TEST(SpreadsheetSource, StrayBytesAndUnclosedQuotesKeepEveryRow) {
+    qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
+    const std::string path = folder.File("orders.csv").string();
+    std::string unclosed = qlk::gbk::FromUtf8("订单号,备注\r\n0,\"急件\r\n");
+    for (int n = 1; n <= 50; ++n) unclosed += std::to_string(n) + ",x\r\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+        int rows;
+        std::vector<std::string> second;  // the first data row
+    } cases[] = {
+        {"a bad byte before a comma and a line feed",
+         qlk::gbk::FromUtf8("订单号,收件人,备注\r\n") + "1,Caf\xE9,x\xE9\n2,y,z\n",
+         3,
+         {"1", "Caf?", "x?"}},
+        {"an unclosed quote", unclosed, 52, {"0", "\"急件"}},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        const auto source = qlk::exchange::ReadCsvSource(path);
+        EXPECT_EQ(source.rows.RowCount(), c.rows) << c.what;
+        for (std::size_t column = 0; column < c.second.size(); ++column)
+            EXPECT_EQ(source.rows.Cell(2, static_cast<int>(column) + 1), c.second[column]) << c.what;
+    }
+}
+
 TEST(SpreadsheetSource, HeaderRowOfAWorkbook) {
     using qlk::sheet::Sheet;
     const Sheet title({{"店铺订单导出"}, {"订单号", "收货地址", "数量"}, {"1", "北京", "2"}});

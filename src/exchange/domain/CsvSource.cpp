@@ -28,10 +28,12 @@ bool IsUtf8Text(std::string_view bytes, std::size_t limit) {
 }
 
 CsvSource ReadCsvSource(const std::string& path, const qlk::sheet::SheetLimits& limits) {
-    const std::optional<std::string> bytes = ReadTextFileBytes(path);
+    bool tooLarge = false;
+    const std::optional<std::string> bytes = ReadTextFileBytes(path, limits.fileBytes, tooLarge);
+    if (tooLarge)
+        throw qlk::sheet::SheetError(qlk::sheet::SheetError::Kind::TooLarge,
+                                     path + " has more than " + std::to_string(limits.fileBytes) + " bytes");
     if (!bytes) throw qlk::sheet::SheetError(qlk::sheet::SheetError::Kind::Unreadable, "cannot read " + path);
-    if (bytes->size() > limits.fileBytes)
-        throw qlk::sheet::SheetError(qlk::sheet::SheetError::Kind::TooLarge, "the file is past the size limit");
     std::string_view text = *bytes;
     std::string utf8;
     if (IsUtf8Text(text)) {

@@ -1,8 +1,10 @@
 #include "exchange/domain/ExchangeFile.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "exchange/domain/ImportText.h"
 #include "platform/os/Log.h"
 #include "platform/text/Gbk.h"
 
@@ -25,7 +27,8 @@ ExchangeLines ParseExchangeLines(const std::string& gbk) {
         parsed.number = number;
         std::size_t from = 0;
         int field = 0;
-        for (; field < kExchangeFields && from <= line.size(); ++field) {
+        // Every field ends with ",": nothing after the last comma is no further field.
+        for (; field < kExchangeFields && from < line.size(); ++field) {
             std::size_t comma = line.find(',', from);
             if (comma == std::string::npos) comma = line.size();
             parsed.fields[field] = line.substr(from, comma - from);
@@ -75,8 +78,23 @@ bool ExchangeUnpack::Poll() {
         return Fail("加密订单文件解压失败（代码" + std::to_string(run_->ExitCode()) + "），请确认文件完整后重试！",
                     report);
     if (step_++ == 0) {
+        const std::vector<ArchiveMember> members = ParseListing(run_->Output());
+        // Sizes from the listing, before anything is unpacked: a small archive may unpack to
+        // gigabytes, and the temporary folder may be memory.
+        std::uint64_t unpacked = 0;
+        bool sizesKnown = true;
+        for (const auto& member : members) {
+            if (member.folder) continue;
+            sizesKnown = sizesKnown && member.size.has_value();
+            unpacked += member.size.value_or(0);
+        }
+        if (!sizesKnown || unpacked > kExchangeFileLimit)
+            return Fail("加密订单文件" + std::filesystem::path(archive_).filename().string() + "解压后超过" +
+                            MegabytesText(kExchangeFileLimit) + "，无法导入！请确认文件是否正确。",
+                        "exchange file: members of " + std::to_string(unpacked) + " bytes" +
+                            (sizesKnown ? "" : ", some of unknown size"));
         // The first member of that name, wherever it is stored; folders are ignored.
-        for (const auto& member : ParseListing(run_->Output())) {
+        for (const auto& member : members) {
             if (member.folder || member.Name() != kExchangeMember) continue;
             if (member.link) return Fail("加密订单文件中的订单数据无法读取！", "exchange file: bookmd.det is a link");
             run_ = StartExtract(archiver_, archive_, {member.path}, stage_->Path(), true, archiver_.password + "\n");

@@ -26,7 +26,8 @@ struct ExchangeLines {
 };
 
 // Lines end at CR LF or LF; empty lines are skipped, fields past the 15th ignored, and a last
-// line without an end is taken like the others. `gbk` is the file's bytes.
+// line without an end is taken like the others. A line of 14 values and a comma is short; one
+// whose 15th value lacks its comma is not. `gbk` is the file's bytes.
 ExchangeLines ParseExchangeLines(const std::string& gbk);
 
 // Lists the archive, takes its member named bookmd.det out alone and reads it.

@@ -26,7 +26,8 @@ bool Since(Clock::time_point start, int ms) { return Clock::now() - start >= std
 FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const ImportProgress& progress,
                                   const std::atomic<bool>* stop) {
     FixedImportOutcome outcome;
-    std::optional<std::string> bytes = ReadTextFileBytes(settings.path);
+    std::optional<std::string> bytes = ReadTextFileBytes(settings.path, kFixedFormatFileLimit, outcome.tooLarge);
+    if (outcome.tooLarge) return outcome;
     if (!bytes || bytes->size() < 6) {
         outcome.shortFile = true;
         return outcome;

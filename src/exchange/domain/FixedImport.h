@@ -25,6 +25,7 @@ struct FixedImportSettings {
 
 struct FixedImportOutcome {
     bool shortFile = false;  // fewer than 6 bytes, or unreadable: nothing was read
+    bool tooLarge = false;   // past kFixedFormatFileLimit: nothing was read
     int rowsTaken = 0;       // order lines the file gave
     int rowsStored = 0;      // rows committed to the order file
     // The order file could not be opened for the run (its connection, row writer or region
@@ -36,6 +37,8 @@ struct FixedImportOutcome {
     std::string failure;
     bool Failed() const { return failedLine > 0; }
 };
+
+inline constexpr std::uint64_t kFixedFormatFileLimit = 64ull << 20;
 
 // Called with the number of rows taken so far, at most every `progressMs`, and at the end.
 using ImportProgress = std::function<void(int rowsTaken)>;

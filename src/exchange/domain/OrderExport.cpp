@@ -154,7 +154,7 @@ std::string CustomisedCsv(const ExportRows& rows) {
     for (const auto& row : rows) {
         for (std::size_t c = 0; c < row.size(); ++c) {
             // The apostrophe keeps a spreadsheet from reading the numbers as numbers.
-            const std::string value = c < 2 ? "'" + row[c] : row[c];
+            const std::string value = c < 2 ? "'" + row[c] : qlk::sheet::FormulaSafe(row[c]);
             text += (c ? "," : "") + qlk::sheet::CsvField(value);
         }
         text += "\r\n";

@@ -50,7 +50,7 @@ std::string HtmlExport(qlk::sheet::HtmlPreamble preamble, const std::vector<Expo
                        const ExportRows& rows, const std::vector<qlk::sheet::HeaderCell>& secondHeader = {});
 
 // bookl.csv: GBK, CR LF, the headings, then per row the fields with an apostrophe before the
-// order and waybill numbers.
+// order and waybill numbers, the others made FormulaSafe.
 std::string CustomisedCsv(const ExportRows& rows);
 
 // One line of a marketplace's bulk-shipping file.

@@ -4,20 +4,29 @@ namespace qlk::sheet {
 
 bool DelimitedReader::Next(DelimitedRecord& fields) {
     fields.clear();
+    cut_ = false;
     const std::size_t size = text_.size();
     if (pos_ >= size) return false;
     const char stops[] = {delimiter_, '\r', '\n', '\0'};
     const std::string_view stopSet(stops, 3);
+    auto closingQuote = [&](std::size_t from) {
+        if (from >= noQuoteFrom_) return std::string_view::npos;
+        const std::size_t quote = text_.find('"', from);
+        // Remembered, so that many unclosed quotes do not search the rest of the text each.
+        if (quote == std::string_view::npos) noQuoteFrom_ = from;
+        return quote;
+    };
     while (true) {
         std::string field;
-        if (text_[pos_] == '"') {
+        const std::size_t fieldStart = pos_;
+        if (text_[pos_] == '"' && closingQuote(pos_ + 1) != std::string_view::npos) {
             ++pos_;
             while (pos_ < size) {
-                const std::size_t quote = text_.find('"', pos_);
+                const std::size_t quote = closingQuote(pos_);
                 if (quote == std::string_view::npos) {
-                    // An unclosed quote takes the rest of the text.
-                    field.append(text_.substr(pos_));
-                    pos_ = size;
+                    // The text's last quotes were doubled ones: the field is read unquoted.
+                    field.clear();
+                    pos_ = fieldStart;
                     break;
                 }
                 field.append(text_.substr(pos_, quote - pos_));
@@ -35,12 +44,23 @@ bool DelimitedReader::Next(DelimitedRecord& fields) {
         if (end == std::string_view::npos) end = size;
         field.append(text_.substr(pos_, end - pos_));
         pos_ = end;
-        fields.push_back(std::move(field));
+        if (fields.size() < maxFields_) {
+            fields.push_back(std::move(field));
+        } else {
+            fields.back() += delimiter_;
+            fields.back() += field;
+            cut_ = true;
+        }
         if (pos_ >= size) return true;
         const char stop = text_[pos_++];
         if (stop == delimiter_) {
             if (pos_ >= size) {
-                fields.emplace_back();
+                if (fields.size() < maxFields_)
+                    fields.emplace_back();
+                else {
+                    fields.back() += delimiter_;
+                    cut_ = true;
+                }
                 return true;
             }
             continue;

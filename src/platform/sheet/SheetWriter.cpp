@@ -46,7 +46,22 @@ char32_t CodePoint(std::string_view text, std::size_t at, std::size_t& length) {
     return c;
 }
 
+// "-5", "+3.50": a sign, digits and at most one point.
+bool IsSignedNumber(std::string_view value) {
+    if (value.empty() || (value.front() != '+' && value.front() != '-')) return false;
+    const std::string_view rest = value.substr(1);
+    return rest.find_first_of("0123456789") != std::string_view::npos &&
+           rest.find_first_not_of("0123456789.") == std::string_view::npos &&
+           std::count(rest.begin(), rest.end(), '.') <= 1;
+}
+
 }  // namespace
+
+std::string FormulaSafe(std::string_view value) {
+    const bool formulaStart =
+        !value.empty() && std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos;
+    return formulaStart && !IsSignedNumber(value) ? "'" + std::string(value) : std::string(value);
+}
 
 HtmlTable::HtmlTable(HtmlPreamble preamble) : preamble_(preamble) {}
 
@@ -105,7 +120,7 @@ void HtmlTable::AddRow(const std::vector<TableCell>& cells) {
         case CellKind::Right: rows_ += bottom ? "<td align='right' valign='bottom'>" : "<td align='right'>"; break;
         case CellKind::Centre: rows_ += bottom ? "<td align='center' valign='bottom'>" : "<td align='center'>"; break;
         }
-        rows_ += Escaped(cell.value) + "</td>";
+        rows_ += Escaped(FormulaSafe(cell.value)) + "</td>";
     }
     rows_ += "</tr>";
 }

@@ -34,9 +34,14 @@ struct TableCell {
     std::string value;
 };
 
-// Builds the table in memory with no line break and no byte-order mark. Values are escaped
-// ("&", "<", ">", quotes); in the GBK variants a character GBK lacks becomes a numeric character
-// reference.
+// A text that a spreadsheet program would run as a formula when it opens the file (it begins
+// with "=", "+", "-", "@", a tab or a CR) gets a leading apostrophe and stays text; a number,
+// signed or not, stays as it is.
+std::string FormulaSafe(std::string_view value);
+
+// Builds the table in memory with no line break and no byte-order mark. Values are made
+// FormulaSafe and escaped ("&", "<", ">", quotes); in the GBK variants a character GBK lacks
+// becomes a numeric character reference.
 class HtmlTable {
 public:
     explicit HtmlTable(HtmlPreamble preamble);

@@ -56,8 +56,12 @@ std::size_t Utf8SequenceLength(std::string_view s) {
     return n;
 }
 
+// In a file, an undecodable pair of this shape is one unknown character; any other bad byte goes
+// alone, so a separator or line end after it stays.
 std::size_t GbkSequenceLength(std::string_view s) {
-    return IsLeadByte(static_cast<unsigned char>(s[0])) && s.size() > 1 ? 2 : 1;
+    return s.size() > 1 && IsLeadByte(static_cast<unsigned char>(s[0])) && IsTrailByte(static_cast<unsigned char>(s[1]))
+               ? 2
+               : 1;
 }
 
 // iconv descriptors are not thread-safe; each thread keeps its own.
@@ -66,8 +70,9 @@ Converter& ToGbkConverter() {
     return c;
 }
 
+// GB18030 decodes GBK and its four-byte sequences as well.
 Converter& ToUtf8Converter() {
-    thread_local Converter c("UTF-8", "GBK");
+    thread_local Converter c("UTF-8", "GB18030");
     return c;
 }
 

@@ -9,13 +9,15 @@ namespace qlk::gbk {
 
 // Characters GBK cannot hold become "?".
 std::string FromUtf8(std::string_view utf8);
-// Bytes that are no GBK character become "?".
+// Bytes that are no GBK (or GB18030) character become "?"; a lead byte without its trail byte is
+// one bad byte, and what follows it is read on its own.
 std::string ToUtf8(std::string_view gbk);
 
 bool IsValidUtf8(std::string_view text);
 
-// A byte from 0x81 starts a two-byte character.
+// A byte from 0x81 starts a two-byte character when a trail byte follows it.
 constexpr bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+constexpr bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
 
 // Length of the longest prefix of at most n bytes that does not end inside a character.
 std::size_t CharAlignedLength(std::string_view gbk, std::size_t n);

@@ -31,11 +31,33 @@ TEST(DelimitedText, RecordsAndFields) {
          {{"n", "say \"hi\"\r\nthen"}, {"m"}}},
         {"quote inside an unquoted field", "a\"b,c\n", {{"a\"b", "c"}}},
         {"text after a closing quote", "\"a\"b,c\n", {{"ab", "c"}}},
-        {"unclosed quote takes the rest", "\"a,b\nc", {{"a,b\nc"}}},
+        {"unclosed quote is a character", "\"a,b\nc,d\n", {{"\"a", "b"}, {"c", "d"}}},
+        {"unclosed after doubled quotes", "x,\"a\"\"b,c\nd\n", {{"x", "\"a\"\"b", "c"}, {"d"}}},
+        {"a lone quote at the end", "a\n\"", {{"a"}, {"\""}}},
         {"tab-separated", "a\tb,c\r\n", {{"a", "b,c"}}, '\t'},
         {"empty text", "", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadDelimited(c.text, c.delimiter), c.records) << c.name;
+}
+
+TEST(DelimitedText, ARecordPastTheFieldLimitKeepsItsRestInTheLastField) {
+    const struct {
+        const char* text;
+        Records records;
+        std::vector<bool> cut;
+    } cases[] = {
+        {"a,b,c\nd,e,f,g\nh\n", {{"a", "b", "c"}, {"d", "e", "f,g"}, {"h"}}, {false, true, false}},
+        {",,,,\n", {{"", "", ",,"}}, {true}},
+        {"a,\"b,c\",d,\"e\"\n", {{"a", "b,c", "d,e"}}, {true}},
+    };
+    for (const auto& c : cases) {
+        qlk::sheet::DelimitedReader reader(c.text, ',', 3);
+        Records records;
+        std::vector<bool> cut;
+        for (DelimitedRecord record; reader.Next(record); cut.push_back(reader.Cut())) records.push_back(record);
+        EXPECT_EQ(records, c.records) << c.text;
+        EXPECT_EQ(cut, c.cut) << c.text;
+    }
 }
 
 }  // namespace

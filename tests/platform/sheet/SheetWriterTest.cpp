@@ -78,6 +78,34 @@ TEST(CsvField, QuotedOnlyWhenItMustBe) {
     for (const auto& [value, field] : cases) EXPECT_EQ(CsvField(value), field) << value;
 }
 
+TEST(FormulaSafe, TextsThatWouldRunStayTextNumbersStayNumbers) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"=HYPERLINK(\"http://x\",\"y\")", "'=HYPERLINK(\"http://x\",\"y\")"},
+        {"+1+1", "'+1+1"},
+        {"-1+1", "'-1+1"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\t=1", "'\t=1"},
+        {"\r=1", "'\r=1"},
+        {"-", "'-"},
+        {"+86 138", "'+86 138"},
+        {"-5", "-5"},
+        {"+3.50", "+3.50"},
+        {"-1.2.3", "'-1.2.3"},
+        {"05718888", "05718888"},
+        {"2024-01-02 10:00:00", "2024-01-02 10:00:00"},
+        {"张=三", "张=三"},
+        {"", ""},
+    };
+    for (const auto& [value, safe] : cases) EXPECT_EQ(FormulaSafe(value), safe) << value;
+
+    HtmlTable table(HtmlPreamble::Utf8);
+    table.AddRow({{CellKind::Left, "=1+1"}, {CellKind::Right, "-9.5"}, {CellKind::Text, "@x"}});
+    EXPECT_NE(table.Bytes().find("<td align='left'>&#39;=1+1</td><td align='right'>-9.5</td>"
+                                 "<td align='left' style= 'vnd.ms-excel.numberformat:@'>&#39;@x</td>"),
+              std::string::npos)
+        << table.Bytes();
+}
+
 class Workbook : public ::testing::Test {
 protected:
     qlktest::ProgramFolder folder_{qlktest::ProgramFolder::Empty{}};

@@ -20,6 +20,20 @@ TEST(Gbk, ConvertsBothWaysAndMarksWhatItCannotHold) {
               "a?b");
 }
 
+TEST(Gbk, ABadByteIsOneCharacterAndWhatFollowsIsReadOnItsOwn) {
+    const struct {
+        const char* gbk;
+        const char* utf8;
+    } cases[] = {
+        {"Caf\xE9,123,x", "Caf?,123,x"},                  // a lead byte before a comma
+        {"\xD5\xC5\xE9\n\xC8\xFD", "张?\n三"},            // before a line feed
+        {"a\xE9\"b", "a?\"b"},                            // before a quote
+        {"\xFF\xD6\xD0", "?中"},                          // a byte that starts nothing
+        {"\x81\x30\x81\x30\x94\x39\xFC\x36", "\u0080😀"},  // GB18030's four-byte sequences
+    };
+    for (const auto& c : cases) EXPECT_EQ(gbk::ToUtf8(c.gbk), c.utf8) << c.gbk;
+}
+
 TEST(Gbk, Utf8Validity) {
     EXPECT_TRUE(gbk::IsValidUtf8("中文 abc 😀"));
     for (const char* bad : {"\xD6\xD0", "\xC0\x80", "\xE4\xB8", "\xED\xA0\x80"}) EXPECT_FALSE(gbk::IsValidUtf8(bad));
