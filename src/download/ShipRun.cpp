@@ -242,8 +242,14 @@ bool TForm11::SendBatch(ShipBatch& batch) {
             return false;
         }
     }
-    const qlk::download::ShipReply read = qlk::download::ReadShipReply(reply);
+    const qlk::download::ShipReply read = qlk::download::ReadShipReply(reply, batch.sentOrders);
     Ship.ShipItems = read.text;
+    if (read.unreadable) {
+        qlk::os::Log("ship request: a reply of " + std::to_string(reply.size()) +
+                     " bytes is not the server's form; nothing marked");
+        StopRun(Timer1, "发货失败！服务器返回的结果无法识别，这批订单未标记为已发货，请稍后再试。");
+        return false;
+    }
     if (read.refusedAuthorisation) {
         StopRun(Timer1, "首次使用或使用期限已到，请在基础设置-店铺管理中获取授权！");
         TDataSet& account = *main.ADOTable1;
@@ -349,8 +355,8 @@ bool TForm11::UploadPddRow(std::size_t index) {
     Form14->Progress("已提交订单数量：" + std::to_string(Ship.ShipTotal));
     try {
         main.ADOConnection2->Execute(
-            "update shou set 已发货=1,sendtime=coalesce(sendtime,?),outb=case when outb=2 then 3 else outb end,gid=0 "
-            "where id=?",
+            "update shou set 已发货=1,sendtime=coalesce(sendtime,?),outb=case when outb=2 then 3 else outb end,"
+            "gid=case when gid>=2 then gid else 0 end where id=?",
             {Variant(ServerNowText(main)), Variant(row.id)});
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("Pinduoduo ship run: storing the shipped order", e);

@@ -245,6 +245,34 @@ TEST_F(Ship, AFailedOrRefusedRequestWritesNothingAndSaysWhy) {
     }
 }
 
+// A reply not in the server's form says nothing of what was shipped: the request failed.
+TEST_F(Ship, AReplyNotInTheServersFormMarksNothingAndSaysSo) {
+    AddOrder("T1", {{"gid", "1"}, {"快递单号", "N1"}});
+    AddOrder("T2", {{"gid", "1"}, {"快递单号", "N2"}});
+    StartListed();
+    const struct {
+        const char* what;
+        qlktest::FakeReply reply;
+        const char* message;
+    } cases[] = {
+        {"an error page sent as 200", {.body = "<html><body>Service Unavailable</body></html>"}, nullptr},
+        {"a list cut short", {.body = "T1,T"}, nullptr},
+        {"a body that never came", {.body = "T1#ok", .drop = true}, "请检查网络是否已连接？"},
+        {"an announced body left empty", {.body = "", .drop = true}, "请检查网络是否已连接？"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Server().Rescript("/qlkdata/qk/send.jsp", c.reply);
+        Dialogs().AnswerMessage();
+        ShipOrders();
+        EXPECT_EQ(Dialogs().MessageTexts().back(),
+                  c.message ? c.message : "发货失败！服务器返回的结果无法识别，这批订单未标记为已发货，请稍后再试。");
+        EXPECT_EQ(Row("T1", "已发货,gid,sendtime is null") + " " + Row("T2", "已发货,gid,sendtime is null"),
+                  "0|1|1 0|1|1");
+        EXPECT_FALSE(Form14->Visible());
+    }
+}
+
 TEST_F(Ship, WithoutTicksTheOrderUnderTheCursorGoesAndARefundIsAskedTwice) {
     AddOrder("T1", {{"快递单号", "N1"}, {"退款", "退款中"}, {"ordercount", "1"}});
     AddOrder("M1", {{"tid", "T1"}, {"gid", "3"}, {"退款", "退款中"}, {"odlb", "0"}});
@@ -356,6 +384,27 @@ TEST_F(PddShip, TickedOrdersGoOneATickWithTheirShopsTokensAndLookedUpCouriers) {
     EXPECT_EQ(Form1->Link.PddAccessToken, "pdd-token");
 }
 
+// A row merged into an order goes up with its own order number and stays merged once shipped.
+TEST_F(PddShip, AShippedMergedRowKeepsItsPlaceUnderItsOrder) {
+    AddOrder("P1", {{"gid", "1"}, {"店铺", "拼多多店"}, {"cpcode", "115"}, {"快递单号", "Y1"}});
+    AddOrder("M1", {{"tid", "P1"},
+                    {"gid", "3"},
+                    {"店铺", "拼多多店"},
+                    {"cpcode", "115"},
+                    {"姓名", "已合并"},
+                    {"地址", ""},
+                    {"快递单号", "Y1"}});
+    Router(kShipped);
+    Router(kShipped);
+    StartListed("拼多多店");
+    Form1->Link.PddGatewayUrl = Server().Url("/api/router");
+    Dialogs().AnswerMessage();
+    ShipOrders();
+    ASSERT_EQ(RouterCalls(), 2u);
+    // A row of gid 2 or more is listed under its order, never as an order of its own.
+    EXPECT_EQ(Row("P1", "已发货,gid") + " " + Row("M1", "已发货,gid,tid"), "1|0 1|3|P1");
+}
+
 TEST_F(PddShip, ARefusalStopsTheWalkAndTheRestStayTicked) {
     AddOrder("P1", {{"gid", "1"}, {"店铺", "拼多多店"}, {"cpcode", "115"}, {"快递单号", "Y1"}});
     AddOrder("P2", {{"gid", "1"}, {"店铺", "拼多多店"}, {"cpcode", "115"}, {"快递单号", "Y2"}});
@@ -419,10 +468,23 @@ TEST_F(Ship, PromptCheckBoxAndTheMainOptionMirrorEachOtherWithoutEcho) {
 
 TEST(ShipReplies, RefusalsAndRefusedOrdersAreReadAsTheServerWritesThem) {
     using qlk::download::ReadShipReply;
-    EXPECT_TRUE(ReadShipReply("\r\n  error_sess expired").refusedAuthorisation);
-    EXPECT_FALSE(ReadShipReply("T1,T2,T3,T4,error_").refusedAuthorisation) << "only the first 13 characters";
-    EXPECT_EQ(ReadShipReply("T1,T2#ok").refusedTids, (std::set<std::string>{"T1", "T2"}));
-    EXPECT_TRUE(ReadShipReply("").refusedTids.empty());
+    const std::set<std::string> sent = {"T1", "T2", "M2", "T33"};
+    EXPECT_TRUE(ReadShipReply("\r\n  error_sess expired", sent).refusedAuthorisation);
+    EXPECT_FALSE(ReadShipReply("T1,T2,T3,T4,error_", sent).refusedAuthorisation) << "only the first 13 characters";
+    EXPECT_EQ(ReadShipReply("T1,M2#ok", sent).refusedTids, (std::set<std::string>{"T1", "M2"}));
+    EXPECT_FALSE(ReadShipReply("T1,M2#ok", sent).unreadable);
+    EXPECT_TRUE(ReadShipReply("", sent).refusedTids.empty());
+    EXPECT_FALSE(ReadShipReply("", sent).unreadable) << "an empty reply: every order taken";
+
+    // Anything but that form is a failed request, whatever part of it looks like an order.
+    for (const char* reply : {"<html><body>500 Internal Error</body></html>", "T1,T3", "T1,T33", "T1,T2#", "T1,",
+                              "T1,,T2#ok", "T9#ok", "#ok", "ok"}) {
+        SCOPED_TRACE(reply);
+        const auto read = ReadShipReply(reply, sent);
+        EXPECT_TRUE(read.unreadable);
+        EXPECT_FALSE(read.refusedAuthorisation);
+        EXPECT_TRUE(read.refusedTids.empty());
+    }
 
     using qlk::download::PddShipAccepted;
     EXPECT_TRUE(PddShipAccepted(R"({"logistics_online_send_response":{"is_success":true}})"));

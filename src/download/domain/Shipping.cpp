@@ -52,6 +52,8 @@ public:
         }
         batch_.items +=
             batch_.lastCompany + "," + waybill + "," + row.orderNo + "," + (withOid ? row.oid + "," : "") + ";";
+        batch_.sentOrders.insert(row.orderNo);
+        batch_.sentOrders.insert(row.tid);
         return true;
     }
     void Unsent(const std::string& tid) {
@@ -193,7 +195,7 @@ void ForceRefund(ShipBatch& batch, const std::vector<ShipRow>& rows, const std::
     batch.refundQuestionRow.reset();
 }
 
-ShipReply ReadShipReply(const std::string& reply) {
+ShipReply ReadShipReply(const std::string& reply, const std::set<std::string>& sentOrders) {
     ShipReply read;
     const std::size_t begin = reply.find_first_not_of(" \t\r\n");
     read.text = begin == std::string::npos ? std::string() : reply.substr(begin);
@@ -201,15 +203,26 @@ ShipReply ReadShipReply(const std::string& reply) {
         read.refusedAuthorisation = true;
         return read;
     }
-    if (read.text.size() <= 3) return read;
-    const std::string list = read.text.substr(0, read.text.size() - 3);
+    if (read.text.empty()) return read;
+    constexpr std::size_t kClosing = 3;
+    // A reply cut inside its list would leave a "," among the closing characters.
+    if (read.text.size() <= kClosing || read.text.find(',', read.text.size() - kClosing) != std::string::npos) {
+        read.unreadable = true;
+        return read;
+    }
+    const std::string list = read.text.substr(0, read.text.size() - kClosing);
     std::size_t from = 0;
     while (from <= list.size()) {
         const std::size_t comma = std::min(list.find(',', from), list.size());
         std::string tid = list.substr(from, comma - from);
         tid.erase(0, tid.find_first_not_of(" \t\r\n"));
         tid.erase(tid.find_last_not_of(" \t\r\n") + 1);
-        if (!tid.empty()) read.refusedTids.insert(tid);
+        if (!sentOrders.count(tid)) {
+            read.unreadable = true;
+            read.refusedTids.clear();
+            return read;
+        }
+        read.refusedTids.insert(tid);
         from = comma + 1;
     }
     return read;

@@ -60,6 +60,7 @@ struct ShipBatch {
     std::vector<RowWrite> writes;
     std::vector<std::string> refundTids;  // refund orders withheld
     std::vector<std::string> unsentTids;  // without waybill number, or numbers that would break the body
+    std::set<std::string> sentOrders;     // 订单号 and tid of every item: all that a reply may name
     std::string lastCompany, lastWaybill;
     // Single order: withheld as a refund although it could be forced (it has one line); the row.
     std::optional<std::size_t> refundQuestionRow;
@@ -86,13 +87,17 @@ ShipBatch PlanSingleOrder(const std::vector<ShipRow>& rows, std::size_t row, int
 // The user forced the withheld refund order at `refundQuestionRow` through.
 void ForceRefund(ShipBatch& batch, const std::vector<ShipRow>& rows, const std::string& distributor);
 
-// The maker's server's answer to a request.
+// The maker's server's answer to a request: empty when it took every order, "error_..." when it
+// refused the token, else the refused orders joined by "," and three closing characters.
 struct ShipReply {
     bool refusedAuthorisation = false;
+    // Not in that form (an error page, a cut reply, an order the request never named): the request
+    // failed and nothing of it may be marked.
+    bool unreadable = false;
     std::string text;                   // trimmed
     std::set<std::string> refusedTids;  // orders the platform refused
 };
-ShipReply ReadShipReply(const std::string& reply);
+ShipReply ReadShipReply(const std::string& reply, const std::set<std::string>& sentOrders);
 
 // The writes of an accepted request: rows the reply refused and withheld refunds are unticked and
 // keep their ship state.
