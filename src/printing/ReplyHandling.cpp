@@ -79,7 +79,11 @@ void TForm5::ShowPreviewPicture(const std::string& reply) {
 
 void TForm5::TakeProgressNotice(const std::string& reply) {
     if (Exchange.PrintAcknowledged != 0) return;
-    if (!qlk::printing::IsNoticeOfTask(reply, Exchange.PrintTaskId)) return;
+    if (!qlk::printing::IsProgressNotice(reply)) return;
+    if (!qlk::printing::IsNoticeOfTask(reply, Exchange.PrintTaskId)) {
+        qlk::os::Log("print component: a notice that names no task out was ignored");
+        return;
+    }
     Exchange.PrintAcknowledged = 1;
     TADOQuery& order = *Form1->ADOQuery1;
     qlk::printing::MarkWaybillPrinted(order, *Form1->ADOConnection2, Form1->ServerNow());

@@ -192,9 +192,18 @@ TEST_F(ReplyHandling, TheNoticeOfTheTaskOutMarksItsOrderOnce) {
     Reply(Notice("T1", "printed"));
     EXPECT_EQ(Stored("A", "printime"), "2000-01-01 00:00:00") << "the second notice of the task marks nothing";
 
-    // A notice without a task id counts for the task out; a merged order is marked on every row.
+    // Whatever listens on the component's port could write a notice: one that names no task, or
+    // one whose task id only starts like the task out's, marks nothing.
     TaskOut("M", "T2");
-    Reply(R"({"cmd":"notifyPrintResult","taskStatus":"printed"})");
+    for (const std::string& stray : {std::string(R"({"cmd":"notifyPrintResult","taskStatus":"printed"})"),
+                                     Notice("T21", "printed"), Notice("", "printed")}) {
+        SCOPED_TRACE(stray);
+        Reply(stray);
+        EXPECT_EQ(Stored("M", "快单打印"), "0");
+        EXPECT_EQ(Form5->Exchange.PrintAcknowledged, 0);
+    }
+    // The notice of the task out marks a merged order on every row.
+    Reply(Notice("T2", "printed"));
     for (const char* row : {"M", "M2", "M3"}) {
         SCOPED_TRACE(row);
         EXPECT_EQ(Stored(row, "快单打印"), "1");

@@ -85,6 +85,8 @@ public:
         thread_.Post([this, address, opened] {
             Drop();
             socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, thread_.Context());
+            socket_->setMaxAllowedIncomingMessageSize(timeouts_.maxMessageBytes);
+            socket_->setMaxAllowedIncomingFrameSize(timeouts_.maxMessageBytes);
             QObject::connect(socket_, &QWebSocket::connected, thread_.Context(), [opened] { opened->Give(true); });
             QObject::connect(socket_, &QWebSocket::disconnected, thread_.Context(), [opened] { opened->Give(false); });
             QObject::connect(socket_, &QWebSocket::textMessageReceived, thread_.Context(),
@@ -155,6 +157,10 @@ private:
     }
 
     void Deliver(const QByteArray& text) {
+        if (static_cast<std::size_t>(text.size()) > timeouts_.maxMessageBytes) {
+            qlk::os::Log("print link: a message of " + std::to_string(text.size()) + " bytes was refused");
+            return;
+        }
         ReceiveCallback callback;
         {
             std::lock_guard<std::mutex> lock(mutex_);

@@ -15,6 +15,8 @@ struct LinkTimeouts {
     std::chrono::milliseconds connect{3000};
     // One message: the component answers a ping before the text goes out.
     std::chrono::milliseconds send{5000};
+    // A message of the component above this is refused before it is gathered, and never handed on.
+    std::size_t maxMessageBytes = 1 << 20;
 };
 
 // Called on the link's thread with one message of the component.

@@ -73,11 +73,13 @@ OffsetBoxes TakeReportedOffsets(const std::string& reply, OffsetBoxes boxes, con
     return boxes;
 }
 
+bool IsProgressNotice(const std::string& reply) { return Contains(reply, "rendered") || Contains(reply, "printed"); }
+
 bool IsNoticeOfTask(const std::string& reply, const std::string& taskId) {
-    if (!Contains(reply, "rendered") && !Contains(reply, "printed")) return false;
+    if (taskId.empty() || !IsProgressNotice(reply)) return false;
     const std::string key = "\"taskID\":";
     const size_t at = reply.find(key);
-    if (at == std::string::npos) return true;
+    if (at == std::string::npos) return false;
     size_t start = at + key.size();
     std::string_view ends = ",}";
     if (start < reply.size() && reply[start] == '"') {

@@ -31,8 +31,10 @@ struct OffsetBoxes {
 // where the user has set none. A reported offset without a number leaves its box, and is logged.
 OffsetBoxes TakeReportedOffsets(const std::string& reply, OffsetBoxes boxes, const std::string& templateId);
 
-// A "rendered" or "printed" notice that counts for the task out: one that names another task
-// (an earlier order's, a further parcel's) does not.
+// A reply that reports a task "rendered" or "printed".
+bool IsProgressNotice(const std::string& reply);
+// A progress notice that names the task out, `taskId`: one that names another task (an earlier
+// order's, a further parcel's) or none at all does not count, as it cannot say what was printed.
 bool IsNoticeOfTask(const std::string& reply, const std::string& taskId);
 
 // The picture address of a preview reply, from its first "http" to the next quote, when it is an

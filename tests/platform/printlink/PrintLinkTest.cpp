@@ -73,6 +73,26 @@ TEST(PrintLink, ASendWithoutAComponentFailsInBoundedTime) {
     EXPECT_GE(library.sendMessage("{\"cmd\":\"getPrinters\",\"requestID\":\"3\"}"), 0);
 }
 
+// Whatever listens on the component's port may write without end: a message above the cap is
+// never gathered nor handed on.
+TEST(PrintLink, AMessageAboveTheCapNeverReachesTheCallback) {
+    qlktest::FakePrintComponent component;
+    PrinterLibrary library({.connect = 2000ms, .send = 2000ms, .maxMessageBytes = 1000});
+    Collected replies;
+    library.setRecvDataCallback([&replies](const char* text) {
+        std::lock_guard<std::mutex> lock(replies.mutex);
+        replies.texts.emplace_back(text);
+    });
+    library.initPrinterManager(component.Address());
+    ASSERT_GE(library.sendMessage("{\"cmd\":\"getPrinters\",\"requestID\":\"1\"}"), 0);
+    ASSERT_TRUE(qlktest::RunEventsUntil([&] { return replies.Size() == 1; }, 5000));
+    component.SendToClients(std::string(1001, 'x'));
+    component.SendToClients(std::string(1000, 'y'));
+    qlktest::RunEventsUntil([&] { return replies.Size() > 1; }, 1000);
+    std::lock_guard<std::mutex> lock(replies.mutex);
+    for (const std::string& text : replies.texts) EXPECT_LE(text.size(), 1000u);
+}
+
 TEST(PrintLink, AComponentListensWhenItAnswersTheHandshake) {
     int closedPort = 0;
     {
@@ -115,6 +135,22 @@ TEST(ReplyQueue, RepliesReachTheUiThreadOneAtATimeInArrivalOrder) {
     for (int i = 1; i <= 200; ++i) arrival.push_back(std::to_string(i));
     arrival.push_back("ui");
     EXPECT_EQ(handled, arrival);
+}
+
+TEST(ReplyQueue, AFloodIsBoundedInBytesAndTheQueueTakesTextsAgainOnceDrained) {
+    std::vector<std::string> handled;
+    qlk::printlink::ReplyQueue replies([&](const std::string& text) { handled.push_back(text); },
+                                       {.maxTextBytes = 100, .maxPendingBytes = 1000});
+    EXPECT_FALSE(replies.Post(std::string(101, 'x'))) << "one text above its cap";
+    EXPECT_TRUE(replies.Post(std::string(100, 'a')));
+    int taken = 1;
+    while (replies.Post("b")) ++taken;
+    EXPECT_LT(taken, 20) << "small texts count their keeping too";
+    EXPECT_EQ(replies.Pending(), static_cast<size_t>(taken));
+    ASSERT_TRUE(qlktest::RunEventsUntil([&] { return replies.Pending() == 0; }));
+    EXPECT_EQ(handled.size(), static_cast<size_t>(taken));
+    EXPECT_EQ(handled.front(), std::string(100, 'a'));
+    EXPECT_TRUE(replies.Post("c")) << "room again once handled";
 }
 
 }  // namespace
