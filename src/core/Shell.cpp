@@ -194,7 +194,7 @@ namespace {
 std::string FetchSigned(TIdHTTP& http, const std::string& url, const qlk::core::UpdateKey& key) {
     http.Disconnect();
     std::string bytes = http.Get(url);
-    if (!key.Usable()) return bytes;
+    if (qlk::core::HelpFileTrustOf(key) == qlk::core::HelpFileTrust::Unsigned) return bytes;
     http.Disconnect();
     const std::string signature = Base64Decode(Trim(http.Get(url + ".sig")));
     if (!qlk::secure::VerifyEd25519(bytes, signature, key.publicKey))
@@ -202,17 +202,23 @@ std::string FetchSigned(TIdHTTP& http, const std::string& url, const qlk::core::
     return bytes;
 }
 
-// Fetches the help pages that are missing. False when the help page itself could not be had.
-bool FetchHelpFiles(TForm1& form) {
+enum class HelpFetch { Fetched, Failed, Unverifiable };
+
+// Fetches the help pages that are missing. Failed when the help page itself could not be had.
+HelpFetch FetchHelpFiles(TForm1& form) {
     const std::string folder = form.AppDir + "help/";
     ForceDirectories(folder);
     const auto& helpClient = qlk::core::Links().helpClient;
     TIdHTTP* client = helpClient ? helpClient() : nullptr;
-    if (!client) return false;
+    if (!client) return HelpFetch::Failed;
     TIdHTTP& http = *client;
     const std::string site = Deploy().WebSite() + "help/";
     const std::string archiver = Deploy().Value("update", "archiver", "7zz");
     const qlk::core::UpdateKey key = qlk::core::TrustedUpdateKey(Deploy());
+    if (qlk::core::HelpFileTrustOf(key) == qlk::core::HelpFileTrust::Refused) {
+        qlk::os::Log("help files not fetched: they could not be checked, " + key.whyNone);
+        return HelpFetch::Unverifiable;
+    }
     bool first = true;
     for (const HelpFile& file : kHelpFiles) {
         const bool always = first;
@@ -230,10 +236,10 @@ bool FetchHelpFiles(TForm1& form) {
                 qlk::os::Log("help archive not unpacked: the archiver did not start");
         } catch (const std::exception& e) {
             qlk::os::LogSwallowed(std::string("help file not fetched: ") + file.archive, e);
-            if (always) return false;
+            if (always) return HelpFetch::Failed;
         }
     }
-    return true;
+    return HelpFetch::Fetched;
 }
 
 }  // namespace
@@ -243,10 +249,14 @@ void TForm1::SpeedButton26Click(TObject*) {
     PageControl1->SetActivePageIndex(5);
     if (!FileExists(AppDir + "help/help.html")) {
         Form3->ShowBusy("文件正在更新...");
-        const bool fetched = FetchHelpFiles(*this);
+        const HelpFetch fetched = FetchHelpFiles(*this);
         Form3->Hide();
         Form3->SetCaption("，请稍等...");
-        if (!fetched) {
+        if (fetched == HelpFetch::Unverifiable) {
+            ShowMessage("帮助文件无法验证来源，没有下载。请联系软件提供商。");
+            return;
+        }
+        if (fetched == HelpFetch::Failed) {
             ShowMessage("帮助文件下载失败，请检查网络是否已连接？");
             return;
         }

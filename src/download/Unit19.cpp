@@ -49,7 +49,7 @@ std::string SellerCentreSites::SoldListAddress(const std::string& query) const {
 }
 
 std::string SellerCentreSites::DetailAddress(const std::string& orderNo) const {
-    return detailBase + "trade/detail/trade_order_detail.htm?biz_order_id=" + orderNo;
+    return detailBase + "trade/detail/trade_order_detail.htm?biz_order_id=" + qlk::download::AddressPart(orderNo);
 }
 
 TForm19::TForm19(TComponent* owner) : TForm(owner) {
@@ -135,13 +135,17 @@ void TForm19::CppWebBrowser1BeforeNavigate2(TObject*, const std::string& url, bo
     }
 }
 
-void TForm19::CppWebBrowser1DocumentComplete(TObject*, const std::string&) {
+void TForm19::CppWebBrowser1DocumentComplete(TObject*, const std::string& url) {
     using namespace qlk::download;
     if (ListState < 0) return;
     if (const std::string& html = CppWebBrowser1->DocumentHtml(); !html.empty()) ListHtml = qlk::gbk::FromUtf8(html);
     ++ListState;
     ListHead = qlk::gbk::Sub(ListHtml, 1, 20000);
-    const ListPageKind kind = RecognisePage(ListHead, Sites.cdnLabel);
+    ListPageKind kind = RecognisePage(ListHead, Sites.cdnLabel);
+    if (kind == ListPageKind::List && !OnSite(url, Sites.listBase)) {
+        qlk::os::Log("web reader: a list page off the seller centre's site was not read");
+        kind = ListPageKind::Unrecognised;
+    }
     if (ListState == 1 && kind != ListPageKind::List) {
         if (kind == ListPageKind::Login) {
             Panel1->Hide();
@@ -202,9 +206,8 @@ void TForm19::CppWebBrowser1DocumentComplete(TObject*, const std::string&) {
 void TForm19::CppWebBrowser2DocumentComplete(TObject*, const std::string& url) {
     if (StopRequested == 1 || CurrentOrder < 1 || CurrentOrder > static_cast<int>(OrderIds.size())) return;
     Label1->SetCaption(std::to_string(CurrentOrder) + " / " + TotalOrders);
-    // A frame, or a page the reader has already left, is not the order awaited.
-    const std::string awaited = "biz_order_id=" + OrderIds[CurrentOrder - 1];
-    if (url.size() < awaited.size() || url.compare(url.size() - awaited.size(), awaited.size(), awaited) != 0) return;
+    // A frame, a page the reader has already left or one of another site is not the order awaited.
+    if (!qlk::download::IsDetailPageOf(url, Sites.detailBase, OrderIds[CurrentOrder - 1])) return;
     DetailHtml = qlk::gbk::FromUtf8(CppWebBrowser2->DocumentHtml());
     if (!WriteDetailOrder()) return;
     qlk::core::SetProgramDateFormats();

@@ -5,6 +5,7 @@
 #include "core/Databases.h"
 #include "core/FormBuild.h"
 #include "core/Unit1.h"
+#include "entry/domain/ManualOrder.h"
 #include "entry/domain/OrderTotal.h"
 #include "platform/os/Files.h"
 #include "platform/os/System.h"
@@ -68,7 +69,9 @@ ManualOrderNumber NewManualOrderNumber(const TForm1& main, int secondsLater) {
     const std::int64_t seconds = main.ServerSeconds() + secondsLater;
     const std::string ticks = std::to_string(GetTickCount64());
     const std::string tail = ticks.size() > 5 ? ticks.substr(ticks.size() - 5) : ticks;
-    return {std::to_string(seconds) + tail, DateTimeToText(UnixToDateTime(seconds))};
+    static std::string lastIssued;
+    lastIssued = UnusedOrderNumber(std::to_string(seconds) + tail, lastIssued, *main.ADOConnection2);
+    return {lastIssued, DateTimeToText(UnixToDateTime(seconds))};
 }
 
 }  // namespace qlk::entry

@@ -44,6 +44,17 @@ TEST(UpdateKey, OnlyAConfiguredWellFormedKeyAndNeverTheDevelopmentKeyInARelease)
         << "the shipped deploy.ini trusts no one";
 }
 
+TEST(HelpFileTrust, AReleaseWithoutAKeyTakesNoHelpFileAsOtherBuildsTakeThemUnsigned) {
+    using qlk::core::HelpFileTrust;
+    const qlk::core::UpdateKey none = qlk::core::TrustedUpdateKey(WithKey(""), true);
+    const qlk::core::UpdateKey some = qlk::core::TrustedUpdateKey(
+        WithKey(DeploySettings::Load(qlktest::DevelopmentDeployFile()).UpdatePublicKey()), false);
+    EXPECT_EQ(qlk::core::HelpFileTrustOf(none, true), HelpFileTrust::Refused);
+    EXPECT_EQ(qlk::core::HelpFileTrustOf(none, false), HelpFileTrust::Unsigned);
+    EXPECT_EQ(qlk::core::HelpFileTrustOf(some, true), HelpFileTrust::Signed);
+    EXPECT_EQ(qlk::core::HelpFileTrustOf(some, false), HelpFileTrust::Signed);
+}
+
 TEST(UpdateManifest, SignedNewerAndMatchingOrRefused) {
     const std::string key = Base64Decode(DeploySettings::Load(qlktest::DevelopmentDeployFile()).UpdatePublicKey());
     const std::string package = "PK package bytes";

@@ -162,6 +162,38 @@ std::string Written(const DetailRow& row, const std::string& column) {
     return value;
 }
 
+TEST(SellerSiteTest, OnlyPagesOfTheConfiguredSiteCountAndIdsGoEncoded) {
+    using qlk::download::IsDetailPageOf;
+    using qlk::download::OnSite;
+    const std::string base = "http://trade.localhost:18080/";
+    const struct {
+        const char* url;
+        bool onSite;
+    } sites[] = {
+        {"http://trade.localhost:18080/trade/itemlist/list_sold_items.htm?x=1", true},
+        {"HTTP://TRADE.localhost:18080/a", true},
+        {"http://trade.localhost:18081/a", false},
+        {"https://trade.localhost:18080/a", false},
+        {"http://trade.localhost.evil.example:18080/a", false},
+        {"http://evil.example/?http://trade.localhost:18080/", false},
+        {"http://user@evil.example:18080/trade.localhost", false},
+        {"not an address", false},
+    };
+    for (const auto& c : sites) EXPECT_EQ(OnSite(c.url, base), c.onSite) << c.url;
+
+    const std::string odd = "70&01#x=1 二";
+    EXPECT_EQ(qlk::download::AddressPart("3100000001"), "3100000001");
+    const std::string encoded = qlk::download::AddressPart(odd);
+    EXPECT_EQ(encoded.find_first_of("&#= "), std::string::npos) << encoded;
+    const std::string detail = base + "trade/detail/trade_order_detail.htm?biz_order_id=";
+    EXPECT_TRUE(IsDetailPageOf(detail + encoded, base, odd));
+    EXPECT_TRUE(IsDetailPageOf(detail + "7001", base, "7001"));
+    EXPECT_FALSE(IsDetailPageOf(detail + "70011", base, "7001"));
+    EXPECT_FALSE(IsDetailPageOf(detail + "7001&biz_order_id=7002", base, "7001"));
+    EXPECT_FALSE(
+        IsDetailPageOf("http://evil.example/trade/detail/trade_order_detail.htm?biz_order_id=7001", base, "7001"));
+}
+
 TEST(DetailPageTest, AnOrderOfTwoLinesGivesTwoRows) {
     const DetailPage page = DetailFixture().Parse();
     ASSERT_EQ(page.refusal, "");

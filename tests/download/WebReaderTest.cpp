@@ -125,6 +125,19 @@ TEST_F(WebReaderTest, TheLoginLeadsBackToTheListAndTheListBrowserThenStaysPut) {
     WaitForMerge();
 }
 
+// Whatever the seller browses to from the login page, only the seller centre's own list is read.
+TEST_F(WebReaderTest, AListPageOfAnotherSiteIsNotRead) {
+    loggedIn_ = false;
+    Web().Serve("http://elsewhere.localhost:18080/list_sold_items.htm", list_);
+    PressDownload();
+    ASSERT_TRUE(Web().Settle());
+    Form19->CppWebBrowser1->Navigate("http://elsewhere.localhost:18080/list_sold_items.htm");
+    ASSERT_TRUE(Web().Settle());
+    EXPECT_TRUE(Orders().empty());
+    for (const std::string& load : Web().Loads()) EXPECT_EQ(load.find("trade_order_detail"), std::string::npos);
+    Form19->SpeedButton4->Click();
+}
+
 TEST_F(WebReaderTest, StopDuringADetailPageThenStartReadsTheListAgainWithoutDuplicates) {
     PressDownload();
     // The list is read and the first detail page requested; 停止下载 before it arrives.

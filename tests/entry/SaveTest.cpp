@@ -4,6 +4,8 @@
 
 #include "EntryFixture.h"
 #include "contents/OrderRows.h"
+#include "entry/domain/ManualOrder.h"
+#include "platform/data/ADO.h"
 
 namespace {
 
@@ -132,6 +134,47 @@ TEST_F(Saving, TheRowsOfAnOrderAsTheFormHoldsIt) {
         EXPECT_NE(form.Edit1->Text(), number) << "the next order gets a number of its own";
         EXPECT_EQ(form.Edit5->Text(), "");
         EXPECT_EQ(form.SavedSinceShow, 1);
+    }
+}
+
+// The clock gives two orders saved within one tick the same number: the second steps on.
+TEST_F(Saving, OrdersSavedWithinOneTickGetNumbersOfTheirOwn) {
+    qlktest::FakeTicks ticks;
+    Start();
+    TForm10& form = OpenNew();
+    std::vector<std::string> numbers;
+    for (int i = 0; i < 3; ++i) {
+        FillRecipient(form);
+        numbers.push_back(form.Edit1->Text());
+        form.SpeedButton6->Click();
+    }
+    for (const std::string& number : numbers) EXPECT_EQ(Count(number), (Rows{{"1"}})) << number;
+    EXPECT_EQ(Query(folder_.OrderDb(), "select count(distinct tid), count(*) from shou where channel='OTHERS'"),
+              (Rows{{"3", "3"}}));
+}
+
+TEST_F(Saving, ANumberAnOrderOfTheFileHoldsIsSteppedOn) {
+    qlktest::Execute(folder_.OrderDb(),
+                     "insert into shou (tid, 订单号) values ('1700000000123', 'x'), ('y', '1700000000124'), "
+                     "('1999', '1999')");
+    TADOConnection db;
+    db.SetConnectionString(folder_.OrderDb().string());
+    db.Open();
+    const struct {
+        const char* candidate;
+        const char* lastIssued;
+        const char* number;
+    } cases[] = {
+        {"1700000000122", "", "1700000000122"},
+        {"1700000000123", "", "1700000000125"},
+        {"1700000000100", "1700000000123", "1700000000125"},
+        {"1700000000200", "1700000000123", "1700000000200"},
+        {"1999", "", "2000"},
+        {"999", "1999", "2000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.candidate);
+        EXPECT_EQ(qlk::entry::UnusedOrderNumber(c.candidate, c.lastIssued, db), c.number);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <map>
 #include <numeric>
 #include <set>
@@ -115,6 +116,31 @@ public:
     std::function<void(const std::string& order)> during;
     long long next = 700000000;
 };
+
+// A write that hangs does not hang its collector: the wait gives up, the write stays under way
+// and nothing new starts beside it, and it is collected once it ends.
+TEST_F(NumberBatchTest, AStalledWriteEndsTheWaitAndIsCollectedLater) {
+    Program program(folder_, "A");
+    StorePlace place = program.Place();
+    place.waitLimit = std::chrono::milliseconds(100);
+    StoreThread store(place);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> ran{0};
+    store.Start([released, &ran](NumberStore&) {
+        released.wait();
+        ++ran;
+    });
+    EXPECT_THROW(store.Wait(), StoreStalled);
+    EXPECT_TRUE(store.Busy());
+    EXPECT_THROW(store.Start([&ran](NumberStore&) { ran += 10; }), StoreStalled);
+    release.set_value();
+    EXPECT_NO_THROW(store.Wait());
+    EXPECT_EQ(ran, 1);
+    store.Start([&ran](NumberStore&) { ran += 10; });
+    store.Wait();
+    EXPECT_EQ(ran, 11);
+}
 
 TEST_F(NumberBatchTest, TwoProgramsOnOneOrderFileNumberEachOrderOnce) {
     const std::vector<long long> ids = AddOrders(60);

@@ -33,6 +33,11 @@ UpdateKey TrustedUpdateKey(const DeploySettings& deploy, bool releaseBuild) {
     return {key, {}};
 }
 
+HelpFileTrust HelpFileTrustOf(const UpdateKey& key, bool releaseBuild) {
+    if (key.Usable()) return HelpFileTrust::Signed;
+    return releaseBuild ? HelpFileTrust::Refused : HelpFileTrust::Unsigned;
+}
+
 ManifestCheck CheckManifest(const std::string& manifestText, const std::string& signatureText,
                             const std::string& publicKey, const std::string& ownVersion,
                             qlk::secure::PackageManifest& manifest) {

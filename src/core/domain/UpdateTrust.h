@@ -23,6 +23,12 @@ struct UpdateKey {
 // development key in a release build.
 UpdateKey TrustedUpdateKey(const DeploySettings& deploy, bool releaseBuild = kReleaseBuild);
 
+// How a help file from the web site is taken: checked against the publisher key, or, only in a
+// build that is not a release and has no key configured, as it comes. A release build without a
+// key takes none, as it installs no update then either.
+enum class HelpFileTrust { Signed, Unsigned, Refused };
+HelpFileTrust HelpFileTrustOf(const UpdateKey& key, bool releaseBuild = kReleaseBuild);
+
 enum class ManifestCheck { Accepted, BadSignature, NotNewer };
 
 // Checks a downloaded manifest (exact bytes) and its base64 signature text; on acceptance

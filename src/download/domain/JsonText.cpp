@@ -5,7 +5,8 @@
 namespace qlk::download {
 
 std::optional<Json::Value> ParseJson(const std::string& text) {
-    static const std::unique_ptr<Json::CharReader> reader = [] {
+    // A reader keeps its parse state in itself: each thread gets its own.
+    thread_local const std::unique_ptr<Json::CharReader> reader = [] {
         Json::CharReaderBuilder builder;
         builder["allowComments"] = true;
         builder["collectComments"] = false;

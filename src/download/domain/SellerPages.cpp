@@ -1,5 +1,8 @@
 #include "download/domain/SellerPages.h"
 
+#include <QUrl>
+#include <QUrlQuery>
+
 #include <algorithm>
 #include <charconv>
 
@@ -376,6 +379,26 @@ DetailPage ParseDetailPage(std::string_view detailHtmlGbk, DetailInputs& in) {
         in.goodsIndex = firstCode;
     }
     return page;
+}
+
+bool OnSite(const std::string& url, const std::string& base) {
+    const QUrl page(QString::fromStdString(url), QUrl::StrictMode);
+    const QUrl site(QString::fromStdString(base), QUrl::StrictMode);
+    return page.isValid() && site.isValid() && !site.host().isEmpty() &&
+           page.scheme().compare(site.scheme(), Qt::CaseInsensitive) == 0 &&
+           page.host().compare(site.host(), Qt::CaseInsensitive) == 0 && page.port(-1) == site.port(-1);
+}
+
+std::string AddressPart(const std::string& orderNo) {
+    return QUrl::toPercentEncoding(QString::fromStdString(orderNo)).toStdString();
+}
+
+bool IsDetailPageOf(const std::string& url, const std::string& detailBase, const std::string& orderNo) {
+    if (!OnSite(url, detailBase)) return false;
+    const QUrlQuery query(QUrl(QString::fromStdString(url)));
+    const QString key = QStringLiteral("biz_order_id");
+    return query.hasQueryItem(key) && query.allQueryItemValues(key, QUrl::FullyDecoded).size() == 1 &&
+           query.queryItemValue(key, QUrl::FullyDecoded).toStdString() == orderNo;
 }
 
 }  // namespace qlk::download

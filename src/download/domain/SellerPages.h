@@ -73,6 +73,15 @@ struct DetailInputs {
     int goodsIndex = 0;  // the next merchant code; advanced by one per line read
 };
 
+// Whether `url` lies on the site `base` names: the same scheme, host and port. Pages of any other
+// site are not the seller centre's, whatever they hold.
+bool OnSite(const std::string& url, const std::string& base);
+// `orderNo` as it goes into a page address: every byte but the unreserved ones as %XX.
+std::string AddressPart(const std::string& orderNo);
+// Whether `url` is the detail page of `orderNo` on the site of `detailBase`: its biz_order_id,
+// decoded, is the order's number.
+bool IsDetailPageOf(const std::string& url, const std::string& detailBase, const std::string& orderNo);
+
 // The rows of one order detail page (GBK HTML). Texts in the rows are UTF-8.
 DetailPage ParseDetailPage(std::string_view detailHtmlGbk, DetailInputs& inputs);
 

@@ -13,6 +13,23 @@ namespace qlk::entry {
 
 namespace {
 
+// The decimal digits of `number` plus one.
+std::string NextNumber(std::string number) {
+    for (auto digit = number.rbegin(); digit != number.rend(); ++digit) {
+        if (*digit != '9') {
+            ++*digit;
+            return number;
+        }
+        *digit = '0';
+    }
+    return "1" + number;
+}
+
+// Numbers of one length compare as their text; a longer one is the larger.
+bool NotAfter(const std::string& number, const std::string& other) {
+    return number.size() != other.size() ? number.size() < other.size() : number <= other;
+}
+
 using ColumnValues = std::vector<std::pair<std::string, Variant>>;
 
 double NumberOr(const std::string& text, double fallback) {
@@ -265,6 +282,20 @@ bool SplitByQuantity(TADOConnection& orders, std::int64_t rowId, int quantity) {
     Insert(orders, copy);
     transaction.Commit();
     return true;
+}
+
+std::string UnusedOrderNumber(std::string candidate, const std::string& lastIssued, TADOConnection& orders) {
+    if (!lastIssued.empty() && NotAfter(candidate, lastIssued)) candidate = NextNumber(lastIssued);
+    TADOQuery probe;
+    probe.SetConnection(&orders);
+    for (;;) {
+        probe.Close();
+        probe.SetSQL(SqlFragment("select 1 from shou where tid=? or 订单号=? limit 1",
+                                 {Variant(candidate), Variant(candidate)}));
+        probe.Open();
+        if (probe.IsEmpty()) return candidate;
+        candidate = NextNumber(candidate);
+    }
 }
 
 }  // namespace qlk::entry

@@ -35,6 +35,11 @@ bool AcceptableNumber(const std::string& text, NumberKind kind);
 // What the user is told of a box refused by AcceptableNumber; `ending` says what did not happen.
 std::string NumberRefusal(const std::string& caption, NumberKind kind, const std::string& ending);
 
+// A manual order number no order of the file holds: `candidate` (digits), stepped on by one until
+// it is past `lastIssued` (the one this program gave last, empty: none) and no order has it as its
+// tid or 订单号, so two orders made in one tick or on two stations do not share a number.
+std::string UnusedOrderNumber(std::string candidate, const std::string& lastIssued, TADOConnection& orders);
+
 // One order written from the form: its tid and its lines, head line first.
 struct OrderPart {
     std::string tid;

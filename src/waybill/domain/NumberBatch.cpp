@@ -138,6 +138,10 @@ void NumberBatch::Collect() {
     std::unique_ptr<Writing> writing = std::move(writing_);
     try {
         store_.Wait();
+    } catch (const StoreStalled&) {
+        // Still under way: it goes on writing into what it was given.
+        writing_ = std::move(writing);
+        throw;
     } catch (...) {
         // Its numbers wait on, safe in the journal file, for the next write.
         waiting_.insert(waiting_.begin(), writing->waiting.begin(), writing->waiting.end());

@@ -20,6 +20,10 @@ StoreThread::StoreThread(StorePlace place) : place_(std::move(place)), thread_([
 StoreThread::~StoreThread() {
     try {
         Wait();
+    } catch (const StoreStalled& e) {
+        qlk::os::LogSwallowed("waybill numbers: a write outlives its run; waiting for it to end", e);
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return finished_; });
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("waybill numbers: a write left when the run ended", e);
     }
@@ -54,7 +58,7 @@ void StoreThread::Wait() {
     std::exception_ptr failure;
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return finished_; });
+        if (!changed_.wait_for(lock, place_.waitLimit, [this] { return finished_; })) throw StoreStalled();
         failure = std::exchange(failure_, nullptr);
     }
     busy_ = false;

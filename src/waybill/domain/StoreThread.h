@@ -2,8 +2,10 @@
 // A run's writes to the order file go beside its requests: they run on a thread of their own, on a
 // connection that thread opens and alone uses, while the caller goes on asking for numbers. The
 // program's own connection is never touched from here, so it needs no lock of SQLite's.
+#include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <stdexcept>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -26,24 +28,34 @@ struct StorePlace {
     std::function<TDateTime()> now;
     // Heard on the store's thread once its connection is open.
     std::function<void(TADOConnection&)> opened;
+    // How long Wait waits for one piece of work: well past a write's own patience with a busy file.
+    std::chrono::milliseconds waitLimit = std::chrono::minutes(3);
+};
+
+// The work under way did not end within the wait's limit; it is still under way.
+class StoreStalled : public std::runtime_error {
+public:
+    StoreStalled() : std::runtime_error("the order file's write did not end in time") {}
 };
 
 // One piece of work at a time on the store's thread; the caller collects it with Wait.
 class StoreThread {
 public:
     explicit StoreThread(StorePlace place);
-    // Waits for the work under way; its failure goes to the log.
+    // Waits for the work under way; its failure goes to the log. A stalled write is waited for
+    // to its end all the same, as it works on what its starter owns.
     ~StoreThread();
     StoreThread(const StoreThread&) = delete;
     StoreThread& operator=(const StoreThread&) = delete;
 
-    // Starts `work` after the work under way has been collected.
+    // Starts `work` after the work under way has been collected (raising what Wait raises).
     void Start(std::function<void(NumberStore&)> work);
     // Work started and not yet collected.
     bool Busy() const { return busy_; }
     // The work under way is done and Wait would not block.
     bool Done();
-    // Waits for the work under way, raising what it raised.
+    // Waits for the work under way, raising what it raised; StoreStalled when it has not ended
+    // within the place's wait limit, and then it stays under way, to be waited for again.
     void Wait();
 
 private:
