@@ -111,7 +111,9 @@ TableDef Shou() {
              // all the others; and purges archived rows by their print time.
              {"index_shou_not_archived", {"outb"}, false, "outb<>2", DbFile::Order},
              {"index_shou_ticked", {"gid"}, false, "gid=1", DbFile::Order},
-             {"index_shou_archived_printime", {"printime"}, false, "outb=2", DbFile::Order}}};
+             {"index_shou_archived_printime", {"printime"}, false, "outb=2", DbFile::Order},
+             // Start-up finds the orders whose contents a stopped merge left marked "-".
+             {"index_shou_cut_off_contents", {"tid"}, false, "内件信息='-'", DbFile::Order}}};
 }
 
 // Shops and waybill accounts with their tokens, download watermarks and sender.
