@@ -40,6 +40,7 @@ OrderStore::~OrderStore() {
 }
 
 std::vector<std::map<std::string, Variant>> OrderStore::Select(const SqlFragment& statement) {
+    if (heldWrite_) SaveStep();
     TADOQuery query;
     query.SetConnection(connection_.get());
     query.SetSQL(statement);
@@ -62,11 +63,16 @@ constexpr const char* kReadColumns[] = {"tid",  "订单号",   "orderno",    "or
                                         "品名", "规格",     "properties", "商家编码",   "数量", "内件信息"};
 
 std::vector<OrderRow> OrderStore::RowsOf(const std::string& orderNo) {
-    // Once per trade: a plain statement, not a dataset, which would read the table's layout each time.
-    std::string sql = "select id";
-    for (const char* column : kReadColumns) sql += std::string(",\"") + column + "\"";
-    sql += " from shou where 订单号=? order by orderno,id";
-    qlk::data::Statement statement(connection_->Handle(), sql);
+    // Once per trade: a plain statement compiled once for the connection, not a dataset, which
+    // would read the table's layout each time.
+    static const std::string sql = [] {
+        std::string text = "select id";
+        for (const char* column : kReadColumns) text += std::string(",\"") + column + "\"";
+        return text + " from shou where 订单号=? order by orderno,id";
+    }();
+    if (heldWrite_) SaveStep();
+    qlk::data::CachedStatement cached = connection_->Prepared(sql);
+    qlk::data::Statement& statement = *cached;
     statement.Bind(1, Variant(orderNo));
     std::vector<OrderRow> rows;
     while (statement.Step()) {
@@ -93,14 +99,37 @@ void OrderStore::Write(const OrderRow& row) {
         values.push_back(value);
     }
     if (row.IsNew()) {
-        connection_->Execute("insert into shou (" + names + ") values (" + marks + ")", values);
+        WriteInStep(SqlFragment("insert into shou (" + names + ") values (" + marks + ")", std::move(values)));
     } else {
         values.emplace_back(static_cast<long long>(row.Id()));
-        connection_->Execute("update shou set " + names + " where id=?", values);
+        WriteInStep(SqlFragment("update shou set " + names + " where id=?", std::move(values)));
     }
 }
 
-int OrderStore::Execute(const SqlFragment& statement) { return connection_->Execute(statement); }
+int OrderStore::Execute(const SqlFragment& statement) {
+    SaveStep();
+    return connection_->Execute(statement);
+}
+
+void OrderStore::WriteInStep(SqlFragment statement) {
+    if (inStep_ && !stepSaved_ && !heldWrite_) {
+        heldWrite_ = std::move(statement);
+        return;
+    }
+    SaveStep();
+    connection_->Execute(statement);
+}
+
+void OrderStore::SaveStep() {
+    if (!inStep_ || stepSaved_) return;
+    connection_->Execute("SAVEPOINT download_step");
+    stepSaved_ = true;
+    if (heldWrite_) {
+        const SqlFragment held = std::move(*heldWrite_);
+        heldWrite_.reset();
+        connection_->Execute(held);
+    }
+}
 
 void OrderStore::Step(const std::function<void()>& write) {
     if (!open_) {
@@ -108,15 +137,25 @@ void OrderStore::Step(const std::function<void()>& write) {
         open_ = true;
         began_ = std::chrono::steady_clock::now();
     }
-    connection_->Execute("SAVEPOINT download_step");
+    // Most steps write one statement, which SQLite keeps whole by itself: the savepoint is taken
+    // only when a second write or a read of what was written comes, and the first write waits.
+    inStep_ = true;
+    stepSaved_ = false;
+    heldWrite_.reset();
+    auto end = [this] {
+        inStep_ = false;
+        heldWrite_.reset();
+        if (stepSaved_) connection_->Execute("RELEASE download_step");
+    };
     try {
         write();
+        if (heldWrite_) connection_->Execute(*heldWrite_);
     } catch (...) {
-        connection_->Execute("ROLLBACK TO download_step");
-        connection_->Execute("RELEASE download_step");
+        if (stepSaved_) connection_->Execute("ROLLBACK TO download_step");
+        end();
         throw;
     }
-    connection_->Execute("RELEASE download_step");
+    end();
 }
 
 void OrderStore::CommitWhenDue() {

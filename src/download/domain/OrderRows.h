@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,8 +84,16 @@ public:
     };
 
 private:
+    // A write of the running step: the step's first waits until it is known to be its only one.
+    void WriteInStep(SqlFragment statement);
+    // Takes the running step's savepoint, and runs its first write under it.
+    void SaveStep();
+
     std::unique_ptr<TADOConnection> connection_;
     bool open_ = false;
+    bool inStep_ = false;
+    bool stepSaved_ = false;
+    std::optional<SqlFragment> heldWrite_;
     std::chrono::steady_clock::time_point began_{};
 };
 
