@@ -304,7 +304,7 @@ int TForm5::ObtainWaybillNumber(int callerMode, bool keepParcelChoice) {
     main.WaybillCallerMode = callerMode;
     main.WaybillResult = 0;
     if (main.ProviderMode == 4 && !WaybillNo.empty()) {
-        if (!TakePddPrintData()) main.WaybillResult = 1;
+        if (!TakePddPrintData(*main.ADOQuery1)) main.WaybillResult = 1;
     } else {
         Form12->SpeedButton5Click(Form12->SpeedButton5);
         if (!keepParcelChoice || WaybillNo == "nall" || WaybillNo.empty())

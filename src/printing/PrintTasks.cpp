@@ -88,7 +88,8 @@ TForm5::PrintDataFetch TForm5::pddqury() {
     return PrintDataFetch::Found;
 }
 
-bool TForm5::TakePddPrintData() {
+bool TForm5::TakePddPrintData(TDataSet& order) {
+    if (WholeNumber(order, "重量") > 1) return true;
     const PrintDataFetch fetched = pddqury();
     if (fetched == PrintDataFetch::NotFound) {
         const std::string peer = qlk::waybill::PeerErrorText(Exchange.ComponentReplyText);

@@ -120,7 +120,7 @@ void TForm5::AdvanceRun(bool fromCurrent) {
         if (qlk::printing::NeedsWaybillNumber(t, qlk::printing::OrderWaybillOf(orders), true)) {
             Form1->WaybillCallerMode = 2;
             if (Form1->ProviderMode == 4 && !WaybillNo.empty()) {
-                if (!TakePddPrintData()) Form1->WaybillResult = 1;
+                if (!TakePddPrintData(orders)) Form1->WaybillResult = 1;
             } else
                 Form12->SpeedButton5Click(Form12->SpeedButton5);
             Form1->WaybillCallerMode = 0;

@@ -79,9 +79,10 @@ public:
     // router's reply stays in Exchange.ComponentReplyText. Failed: the network failed, and the
     // user was told.
     PrintDataFetch pddqury();
-    // pddqury for a print or preview of the order: false after telling the user why there is
-    // no print data.
-    bool TakePddPrintData();
+    // pddqury for a print or preview of `order`: false after telling the user why there is no
+    // print data. A multi-parcel order's task asks for each parcel's data as it is built, and
+    // the router knows no list of numbers, so nothing is asked for it here.
+    bool TakePddPrintData(TDataSet& order);
     // A component's reply, on the UI thread, one at a time in arrival order.
     void HandleComponentReply(const std::string& utf8);
     // Hands a reply of the link's thread (or any other) to HandleComponentReply.

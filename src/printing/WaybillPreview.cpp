@@ -75,7 +75,7 @@ void TForm1::prewpt() {
         WaybillResult = 0;
         dialog.WaybillNo = orders.FieldByName("快递单号")->AsString();
         if (ProviderMode == 4 && !dialog.WaybillNo.empty()) {
-            if (WholeNumber(orders, "重量") < 2 && !dialog.TakePddPrintData()) WaybillResult = 1;
+            if (!dialog.TakePddPrintData(orders)) WaybillResult = 1;
         } else {
             Form12->SpeedButton5Click(Form12->SpeedButton5);
             dialog.WaybillNo = Trim(orders.FieldByName("快递单号")->AsString());

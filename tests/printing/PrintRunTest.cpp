@@ -382,5 +382,81 @@ TEST_F(PrintRun, APreviewWhoseSendFailsLinksItsOwnComponentAgain) {
     }
 }
 
+// A Pinduoduo order of three parcels, stored without routing as its numbers came, prints every
+// parcel with 全部, alone and inside a run: the router is asked for each parcel's print data,
+// never for the list of numbers, which it knows as no number.
+TEST_F(PrintRun, APinduoduoOrderOfThreeParcelsPrintsEveryParcelAloneAndInARun) {
+    auto printData = [](const std::string& number) {
+        return R"({"pdd_waybill_query_by_waybillcode_response":{"modules":[{"object_id":"1","print_data":)"
+               R"("{\"encryptedData\":\"E)" +
+               number + R"(\",\"signature\":\"S\"}","waybill_code":")" + number + R"("}]}})";
+    };
+    auto askedNumbers = [this] {
+        std::vector<std::string> asked;
+        for (const auto& request : Server().RequestsTo("/api/router")) {
+            const std::string key = R"("waybill_code":")";
+            const size_t at = request.body.find(key);
+            if (!Holds(request.body, "pdd.waybill.query.by.waybillcode") || at == std::string::npos) continue;
+            const size_t from = at + key.size();
+            asked.push_back(request.body.substr(from, request.body.find('"', from) - from));
+        }
+        return asked;
+    };
+    auto documentsOf = [this](size_t from) {
+        std::vector<std::string> documents;
+        const auto prints = pdd_.ReceivedCommands("print");
+        for (size_t i = from; i < prints.size(); ++i) {
+            const std::string key = R"("documentID":")";
+            const size_t at = prints[i].find(key) + key.size();
+            documents.push_back(prints[i].substr(at, prints[i].find('"', at) - at));
+        }
+        return documents;
+    };
+    const struct {
+        bool run;
+        std::vector<std::string> asked;
+        std::vector<std::string> documents;
+    } cases[] = {
+        {false, {"PA", "PB", "PC"}, {"PA", "PB", "PC"}},
+        {true, {"QA", "PA", "PB", "PC", "QC"}, {"QA", "PA", "PB", "PC", "QC"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.run ? "in a run" : "alone");
+        ComponentTemplate(4);
+        Form1->ADOConnection2->Execute("delete from shou");
+        const std::string gid = c.run ? "1" : "0";
+        if (c.run) AddOrder("A", {{"gid", "1"}, {"快递单号", "QA"}});
+        AddOrder("P", {{"gid", gid}, {"重量", "3"}, {"快递单号", "PA PB PC"}});
+        if (c.run) AddOrder("C", {{"gid", "1"}, {"快递单号", "QC"}});
+        ShowOrders();
+        // The print command asks for the subscription first, on the same address.
+        Server().Rescript(gatewaytest::QueryPath(4), gatewaytest::SubscriptionReply(4, {{"100"}}));
+        for (const std::string& number : c.asked) Server().Script("/api/router", printData(number));
+        const size_t asked = askedNumbers().size();
+        const size_t prints = pdd_.ReceivedCommands("print").size();
+        Dialogs().AnswerModal([&](TCustomForm& form) {
+            EXPECT_EQ(&form, Form5);
+            Form5->BitBtn2->Click();
+            ASSERT_TRUE(qlktest::RunEventsUntil([] { return Form5->BitBtn1->Caption() == "完成"; }));
+            ASSERT_TRUE(pdd_.WaitForReceived(pdd_.Received().size()));
+            ExpectShipPrompt();
+            Form5->BitBtn1->Click();
+        });
+        Form1->SpeedButton5->Click();
+        if (!c.run) {
+            ASSERT_TRUE(Form28->Visible()) << "the parcels are offered first";
+            ASSERT_EQ(Form28->ComboBox1->Text(), "全部");
+            Form28->BitBtn2->Click();
+        }
+        EXPECT_TRUE(Messages().empty()) << Messages().front();
+        const auto askedNow = askedNumbers();
+        EXPECT_EQ(std::vector<std::string>(askedNow.begin() + asked, askedNow.end()), c.asked);
+        EXPECT_EQ(documentsOf(prints), c.documents);
+        const std::string first = pdd_.ReceivedCommands("print")[prints + (c.run ? 1 : 0)];
+        for (const char* parcel : {"EPA", "EPB", "EPC"}) EXPECT_TRUE(Holds(first, parcel)) << first;
+        EXPECT_EQ(Stored("P", "快单打印"), "1");
+    }
+}
+
 }  // namespace
 }  // namespace printtest

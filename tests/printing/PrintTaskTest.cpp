@@ -371,7 +371,7 @@ TEST_F(PrintTask, PinduoduoPrintDataIsAskedForWithOneSignedCall) {
     // No print data: the user is told why, with the router's words.
     Server().Rescript("/api/router", R"({"error_response":{"error_code":52003,"error_msg":"面单号不存在"}})");
     Dialogs().AnswerMessage();
-    EXPECT_FALSE(Form5->TakePddPrintData());
+    EXPECT_FALSE(Form5->TakePddPrintData(*Form1->ADOQuery1));
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_TRUE(Has(Messages()[0], "打印数据获取失败！")) << Messages()[0];
     EXPECT_TRUE(Has(Messages()[0], "面单号不存在")) << Messages()[0];
