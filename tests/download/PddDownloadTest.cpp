@@ -70,9 +70,10 @@ TEST_F(PddDownload, OrdersArriveDecryptedWithTheirCiphertextsKeptAndTheShopRefre
                              R"([{"data_tag":"231211-1","encrypted_data":"~5paH5LiJ6Lev%2BMeWPtw==~"}])" +
                              "&sign=" + decryptSign);
 
-    EXPECT_EQ(Orders("订单号,店铺,姓名,手机,电话,地址,品名,channel,statu"),
+    // A new row is at archive stage 0, as the lists and the print marks read it.
+    EXPECT_EQ(Orders("订单号,店铺,姓名,手机,电话,地址,品名,channel,statu,outb"),
               (Rows{{"231211-1", "拼多多店", "张三", "13800000001", "13800000001", "浙江省杭州市西湖区文三路1号",
-                     "保温杯", "PIN_DUO_DUO", "等待发货"}}));
+                     "保温杯", "PIN_DUO_DUO", "等待发货", "0"}}));
     EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select tid,tname,phon,addr from recent"),
               (Rows{{"231211-1", "~5byg5LiJ~", "~MTM4MDAwMDAwMDE=~", "~5paH5LiJ6Lev+MeWPtw==~"}}));
     EXPECT_EQ(ShopColumn("拼多多店", "lasttime"), "2023-12-11 15:57:00");

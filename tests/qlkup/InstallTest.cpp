@@ -152,6 +152,33 @@ TEST(Upgrade, AddsTheLookUpIndexesOfTheOrderTableToOlderFiles) {
     EXPECT_EQ(indexes(folder.BackupDb()), shared);
 }
 
+// A new order row starts at archive stage 0, so conditions on the stage find it; files made
+// before the stage had its default get it, and their rows without a stage get 0 once.
+TEST(Upgrade, GivesTheArchiveStageItsDefaultAndRowsWithoutOneAZero) {
+    ProgramFolder folder;
+    for (const fs::path& file : {folder.OrderDb(), folder.BackupDb()}) {
+        SCOPED_TRACE(file.filename().string());
+        qlktest::Execute(file, "insert into shou (tid) values ('NEW')");
+        EXPECT_EQ(Query(file, "select outb from shou where tid='NEW'")[0][0], "0");
+        for (const auto& index : Query(file, "select name from pragma_index_list('shou')"))
+            qlktest::Execute(file, "drop index \"" + index[0] + "\"");
+        qlktest::Execute(
+            file,
+            "delete from shou; alter table shou drop column outb; alter table shou add column \"outb\" INTEGER;"
+            "insert into shou (tid, 姓名) values ('OLD', '张三');"
+            "insert into shou (tid, outb) values ('ARCHIVED', 2)");
+        ASSERT_EQ(Query(file, "select ifnull(outb, 'NULL') from shou where tid='OLD'")[0][0], "NULL");
+    }
+    qlkup::Upgrade(folder.Path(), qlktest::DataDir());
+    for (const fs::path& file : {folder.OrderDb(), folder.BackupDb()}) {
+        SCOPED_TRACE(file.filename().string());
+        qlktest::Execute(file, "insert into shou (tid) values ('LATER')");
+        EXPECT_EQ(Query(file, "select tid, 姓名, outb from shou order by id"),
+                  (qlktest::Rows{{"OLD", "张三", "0"}, {"ARCHIVED", "", "2"}, {"LATER", "", "0"}}));
+        EXPECT_EQ(Query(file, "pragma integrity_check")[0][0], "ok");
+    }
+}
+
 TEST(Install, PlacesTheNoteAndStockListTemplatesAndAnUpgradeKeepsTheUsersLayouts) {
     ProgramFolder folder;
     for (const char* file : {"fhd1.rmf", "fhd2.rmf", "fhd3.rmf", "fhd4.rmf", "A4b.rmf"})

@@ -92,6 +92,33 @@ void SeedFixedRows(Database& db, const TableDef& table) {
             {{"admin", "0", "", "线下", "0", "0"}});
 }
 
+// A column of an older layout that should start new rows at 0. SQLite changes no default in
+// place: the table's layout text gets the default (the stored rows stay as they are), and the
+// rows written before it, which hold NULL, get 0 once.
+void GiveZeroDefault(Database& db, const TableDef& table, const std::string& column) {
+    std::string layout = db.Scalar("select sql from sqlite_master where type='table' and name=?1", {table.name});
+    // The column as the installer declares it, followed by the next column or the layout's end.
+    const std::string declared = QuoteName(column) + " " + ColumnTypeSql(ColumnForm::Integer);
+    const size_t at = layout.find(declared);
+    size_t end = at == std::string::npos ? at : at + declared.size();
+    if (end != std::string::npos && (end >= layout.size() || (layout[end] != ',' && layout[end] != ')')))
+        end = std::string::npos;
+    if (end != std::string::npos) {
+        layout.insert(end, " DEFAULT 0");
+        const long long version = std::stoll(db.Scalar("PRAGMA schema_version"));
+        db.Exec("PRAGMA writable_schema=ON");
+        db.ExecEach("update sqlite_master set sql=?1 where type='table' and name=?2", {{layout, table.name}});
+        db.Exec("PRAGMA schema_version=" + std::to_string(version + 1));
+        db.Exec("PRAGMA writable_schema=OFF");
+    }
+    db.Exec("update " + QuoteName(table.name) + " set " + QuoteName(column) + "=0 where " + QuoteName(column) +
+            " is null");
+}
+
+bool HasDefault(Database& db, const TableDef& table, const std::string& column) {
+    return !db.Scalar("select dflt_value from pragma_table_info(?1) where name=?2", {table.name, column}).empty();
+}
+
 // Brings one database file to the full layout of `file`. Rows already there stay untouched.
 void UpgradeFile(const fs::path& path, DbFile file, const fs::path& dataDir) {
     Database db(path);
@@ -110,6 +137,8 @@ void UpgradeFile(const fs::path& path, DbFile file, const fs::path& dataDir) {
                 for (const ColumnDef& column : table->columns) {
                     bool found = false;
                     for (const auto& name : present) found = found || name == column.name;
+                    if (found && column.form == ColumnForm::ZeroFirst && !HasDefault(db, *table, column.name))
+                        GiveZeroDefault(db, *table, column.name);
                     if (found) continue;
                     // SQLite cannot add a primary key to a table; such a table keeps its rowid.
                     ColumnForm form = column.form == ColumnForm::Id ? ColumnForm::Integer : column.form;

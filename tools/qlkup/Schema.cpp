@@ -6,6 +6,7 @@ namespace {
 constexpr ColumnForm kId = ColumnForm::Id;
 constexpr ColumnForm kText = ColumnForm::Text;
 constexpr ColumnForm kInt = ColumnForm::Integer;
+constexpr ColumnForm kZeroFirst = ColumnForm::ZeroFirst;
 constexpr ColumnForm kMoney = ColumnForm::Money;
 constexpr ColumnForm kYesNo = ColumnForm::YesNo;
 constexpr ColumnForm kTextTime = ColumnForm::TextTime;
@@ -96,7 +97,8 @@ TableDef Shou() {
                 {"快单打印", kYesNo},
                 {"货单打印", kYesNo},
                 {"已发货", kYesNo},
-                {"outb", kInt},
+                // Archive stage: 0 new, 1 printed, 2 archived, 3 shipped after archiving.
+                {"outb", kZeroFirst},
                 // Company column of imported spreadsheets; the column mapping offers it.
                 {"单位名称", kText},
             },
@@ -353,6 +355,7 @@ std::string ColumnTypeSql(ColumnForm form) {
     case ColumnForm::Id: return "INTEGER PRIMARY KEY AUTOINCREMENT";
     case ColumnForm::Text: return "TEXT";
     case ColumnForm::Integer: return "INTEGER";
+    case ColumnForm::ZeroFirst: return "INTEGER DEFAULT 0";
     case ColumnForm::Money: return "REAL";
     case ColumnForm::YesNo: return "INTEGER NOT NULL DEFAULT 0";
     case ColumnForm::TextTime: return "TEXT";

@@ -8,13 +8,14 @@ namespace qlkup {
 
 // How a column's values are held in SQLite.
 enum class ColumnForm {
-    Id,        // INTEGER PRIMARY KEY AUTOINCREMENT, assigned by the database
-    Text,      // TEXT (short or long text; SQLite does not care about sizes)
-    Integer,   // INTEGER
-    Money,     // REAL
-    YesNo,     // INTEGER 0/1 NOT NULL DEFAULT 0
-    TextTime,  // TEXT "yyyy-MM-dd HH:mm:ss" written as text by the program
-    DateTime,  // DATETEXT (text) "yyyy-MM-dd HH:mm:ss"; zero date "1899-12-30 00:00:00", none NULL
+    Id,         // INTEGER PRIMARY KEY AUTOINCREMENT, assigned by the database
+    Text,       // TEXT (short or long text; SQLite does not care about sizes)
+    Integer,    // INTEGER
+    ZeroFirst,  // INTEGER DEFAULT 0: a new row starts at 0 (files of older layouts may hold NULL)
+    Money,      // REAL
+    YesNo,      // INTEGER 0/1 NOT NULL DEFAULT 0
+    TextTime,   // TEXT "yyyy-MM-dd HH:mm:ss" written as text by the program
+    DateTime,   // DATETEXT (text) "yyyy-MM-dd HH:mm:ss"; zero date "1899-12-30 00:00:00", none NULL
 };
 
 enum class DbFile { Order, Backup, Both };

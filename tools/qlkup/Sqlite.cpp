@@ -74,9 +74,11 @@ void Database::InTransaction(const std::function<void()>& work) {
     }
 }
 
-std::string Database::Scalar(const std::string& sql) {
+std::string Database::Scalar(const std::string& sql, const std::vector<std::string>& values) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) Fail("cannot prepare " + sql);
+    for (size_t i = 0; i < values.size(); ++i)
+        sqlite3_bind_text(stmt, int(i + 1), values[i].data(), int(values[i].size()), SQLITE_TRANSIENT);
     std::string value;
     if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0))
         value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));

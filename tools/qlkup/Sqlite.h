@@ -24,8 +24,9 @@ public:
     bool HasTable(const std::string& table);
     // Runs `work` in one write transaction: all of it is kept, or none when it raises.
     void InTransaction(const std::function<void()>& work);
-    // The first column of the first row of `sql` as text ("" when there is none).
-    std::string Scalar(const std::string& sql);
+    // The first column of the first row of `sql` with its bound text values, as text ("" when
+    // there is none).
+    std::string Scalar(const std::string& sql, const std::vector<std::string>& values = {});
     std::vector<std::string> Columns(const std::string& table);
 
 private:
