@@ -198,6 +198,7 @@ void TForm1::MenuItem3Click(TObject*) {
     form.Edit14->SetText(revealed.phone.value_or(column("固话")));
     form.Edit9->SetText(WithoutTown(revealed.address.value_or(column("详细地址")), form.Edit11->Text()));
     form.ComboBox5->SetText(column("品名"));
+    form.Edit6->SetText(column("商家编码"));
     form.Edit15->SetText(column("规格"));
     form.Edit3->SetText(column("数量"));
     form.Edit19->SetText(column("卖家备注"));

@@ -63,12 +63,14 @@ qlk::entry::ManualOrder ReadForm(const TForm10& form, double insured) {
     return o;
 }
 
-// The package contents of a part's rows, as the merge builds them for a whole order.
+// The package contents of each of a part's rows, built from that row alone as every order
+// writer's line builder builds it.
 void ComposeContents(OrderPart& part) {
     using namespace qlk::contents;
-    std::vector<ContentsLine> rows;
+    const ContentsOptions options = ContentsOptionsOf(*Form1);
+    const GoodsCatalogue catalogue = CatalogueOf(*Form1->ADOQuery4);
     for (std::size_t i = 0; i < part.lines.size(); ++i) {
-        const OrderLine& line = part.lines[i];
+        OrderLine& line = part.lines[i];
         ContentsLine row;
         row.tid = part.tid;
         row.name = line.name;
@@ -79,15 +81,11 @@ void ComposeContents(OrderPart& part) {
         row.orderno = static_cast<int>(i) + 1;
         row.ordercount = static_cast<int>(part.lines.size());
         row.gid = i == 0 ? 0 : 3;
-        row.contents = "-";
-        rows.push_back(std::move(row));
-    }
-    const std::vector<ComposedLine> composed =
-        ComposeRows(rows, ContentsOptionsOf(*Form1), kMergePolicy, CatalogueOf(*Form1->ADOQuery4));
-    for (std::size_t i = 0; i < part.lines.size(); ++i) {
-        part.lines[i].shownName = composed[i].name;
-        part.lines[i].shownSpec = composed[i].spec;
-        part.lines[i].contents = composed[i].contents;
+        const GoodsEntry* found = options.shortNames ? FindGoods(catalogue, GoodsKeyOf(row)) : nullptr;
+        const ComposedLine composed = ComposeLine(row, found, options);
+        line.shownName = composed.name;
+        line.shownSpec = composed.spec;
+        line.contents = composed.contents;
     }
 }
 

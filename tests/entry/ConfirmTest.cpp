@@ -93,6 +93,34 @@ TEST_F(Confirming, TheWaybillUpdateAndTheArchiveFollowTheEditedOrder) {
     }
 }
 
+// The form shows every goods field of the order it opens, so confirming an order unchanged
+// keeps its own merchant code, not the one the order opened before left in the form.
+TEST_F(Confirming, AnOpenedOrderKeepsItsOwnMerchantCode) {
+    const std::vector<std::pair<std::string, std::string>> orders = {{"W2", "赵六"}, {"W3", "钱七"}};
+    for (const auto& [tid, name] : orders)
+        qlktest::InsertOrderRow(folder_.OrderDb(), qlktest::WaitingLine(tid, {{"channel", "OTHERS"},
+                                                                              {"姓名", name},
+                                                                              {"省", "浙江省"},
+                                                                              {"城市", "杭州市"},
+                                                                              {"手机", "13800000002"},
+                                                                              {"详细地址", "文三路2号"},
+                                                                              {"品名", "帽子"},
+                                                                              {"商家编码", "C-" + tid},
+                                                                              {"运费", "0"}}));
+    Start();
+    for (const auto& [tid, name] : orders) {
+        SCOPED_TRACE(tid);
+        qlk::orders::ReloadOrderList(*Form1);
+        ASSERT_TRUE(Form1->MemTableEh1->Locate("tid", Variant(tid)));
+        Form1->MenuItem3->Click();
+        TForm10& form = *Form10;
+        EXPECT_EQ(form.Edit6->Text(), "C-" + tid);
+        form.SpeedButton8->Click();
+        EXPECT_FALSE(form.Visible());
+        EXPECT_EQ(Query(folder_.OrderDb(), "select 商家编码 from shou where tid=?", {tid}), (Rows{{"C-" + tid}}));
+    }
+}
+
 TEST_F(Confirming, AStoppedSaveOrAnUnreachableArchiveKeepsTheFormOpen) {
     Start();
     TForm10& form = OpenW1();

@@ -76,8 +76,11 @@ TEST_F(Splitting, TheTickedLinesBecomeAnOrderOfTheirOwn) {
          [](TForm10& f) {
              Tick(f, {2, 3});
          },
-         "品名, orderno, ordercount, gid, 总数量",
-         {{"杯子1", "1", "1", "0", "1"}, {"杯子2", "1", "2", "0", "5"}, {"杯子3", "2", "2", "3", "0"}},
+         // Each row carries its own line's contents.
+         "品名, orderno, ordercount, gid, 总数量, 内件信息",
+         {{"杯子1", "1", "1", "0", "1", "杯子1  *1"},
+          {"杯子2", "1", "2", "0", "5", "杯子2  *2\r\n"},
+          {"杯子3", "2", "2", "3", "0", "杯子3  *3"}},
          1},
         {"a line added in the form",
          2,
