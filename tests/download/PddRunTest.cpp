@@ -179,14 +179,32 @@ TEST_F(PddRun, StatusesOutsideTheWaitingListLeaveTheWatermark) {
     }
 }
 
+// With the shop's full download done, a watermark past the range's end means nothing new;
+// only the plain interface still takes a full list that was asked for.
 TEST_F(PddRun, WatermarkPastTheRangeEndEndsARefreshQuietly) {
-    SetShop("lasttime='2023-12-11 00:00:00',down=1");
-    host_.full = host_.fullStart = 0;
-    Run();
-    EXPECT_TRUE(calls_.empty());
-    EXPECT_EQ(host_.queriesAll, 1);
-    EXPECT_EQ(host_.hides, 1);
-    EXPECT_TRUE(host_.merges.empty());
+    const struct {
+        int mode, full, fullStart;
+        bool quiet;
+    } cases[] = {{1, 0, 0, true}, {1, 0, 1, true}, {0, 0, 0, true}, {0, 0, 1, false}, {1, 1, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", full " << c.full << ", asked " << c.fullStart);
+        calls_.clear();
+        host_ = {};
+        SetShop("lasttime='2023-12-11 00:00:00',down=1");
+        settings_.downloadMode = c.mode;
+        host_.full = c.full;
+        host_.fullStart = c.fullStart;
+        Run();
+        EXPECT_EQ(host_.queriesAll, c.quiet ? 1 : 0);
+        EXPECT_EQ(host_.hides, c.quiet ? 1 : 0);
+        EXPECT_EQ(host_.merges.size(), c.quiet ? 0u : 1u);
+        if (c.quiet) {
+            EXPECT_TRUE(calls_.empty());
+        } else {
+            ASSERT_EQ(calls_.size(), 1u);
+            EXPECT_EQ(calls_[0].method, "pdd.order.list.get");
+        }
+    }
 }
 
 TEST_F(PddRun, TwoFailedRequestsAreRepeatedAndAThirdEndsTheRun) {
@@ -216,7 +234,7 @@ TEST_F(PddRun, RouterRefusalsAreNamedInTheProgramsWords) {
         {R"({"error_response":{"error_code":70031,"error_msg":"调用过于频繁"}})",
          "短时间内调用次数过多，请缩小日期范围，一分钟后后重试！"},
         {R"({"error_response":{"error_code":10001,"error_msg":"参数错误","sub_msg":"page_size过大"}})",
-         "参数错误（page_size过大）"},
+         R"({"error_response":{"error_code":10001,"error_msg":"参数错误","sub_msg":"page_size过大"}})"},
         {"<html>bad gateway</html>", "<html>bad gateway</html>"}};
     for (const auto& c : cases) {
         host_.finals.clear();

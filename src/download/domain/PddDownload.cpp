@@ -63,8 +63,9 @@ void PddDownload::Run() {
             run_.WindowStart = host_.FullDownload() == 1 ? run_.RangeStart : lasttime;
             run_.WindowEnd = Now();
             run_.WatermarkPending = 1;
-        } else if (host_.FullDownload() == 0 && host_.FullDownloadStart() == 0) {
-            // The watermark already covers the range: nothing new can exist.
+        } else if (host_.FullDownload() == 0 && (settings_.downloadMode >= 1 || host_.FullDownloadStart() == 0)) {
+            // The watermark already covers the range: nothing new can exist. Through the plain
+            // interface a full list asked for still goes out.
             host_.QueryAll();
             host_.HideProgress();
             return;
@@ -180,17 +181,8 @@ void PddDownload::ErrorReply() {
     } else if (reply.find("频繁") != std::string::npos) {
         host_.ShowFinalProgress("短时间内调用次数过多，请缩小日期范围，一分钟后后重试！");
     } else {
-        std::string message = reply;
-        if (const std::optional<Json::Value> root = ParseJson(reply)) {
-            const Json::Value* error = FindMember(*root, "error_msg");
-            const Json::Value* detail = FindMember(*root, "sub_msg");
-            if (error && error->isString() && !error->asString().empty()) {
-                message = error->asString();
-                if (detail && detail->isString() && !detail->asString().empty())
-                    message += "（" + detail->asString() + "）";
-            }
-        }
-        host_.ShowFinalProgress(message);
+        // The router's whole reply: its code and words together tell the seller what to mend.
+        host_.ShowFinalProgress(reply);
     }
 }
 
