@@ -54,10 +54,14 @@ struct Run {
 };
 std::unique_ptr<Run> run;
 
+std::string ProgressText(const TForm12& dialog) {
+    return "已获取单号数量：" + std::to_string(dialog.BatchFetchedCount) + "/" + dialog.TickedCount;
+}
+
 void ShowProgress(TForm12& dialog, bool now = false) {
     if (!now && Clock::now() - run->lastProgress < kProgressEvery) return;
     run->lastProgress = Clock::now();
-    Form14->Progress("已获取单号数量：" + std::to_string(dialog.BatchFetchedCount) + "/" + dialog.TickedCount);
+    Form14->Progress(ProgressText(dialog));
 }
 
 // The ticked orders of the list without a number, in the list's order.
@@ -96,25 +100,57 @@ void FinishBatch() {
     for (const KeptNumber& k : run->batch->Kept()) run->tally.kept.push_back(k);
 }
 
-// The lines of the closing report beside the failure count the dialog shows.
-std::string RunReport(const RunTally& t) {
+std::string Lines(const std::vector<std::string>& lines) {
     std::string text;
-    auto line = [&text](const std::string& l) { text += (text.empty() ? "" : "\n") + l; };
-    if (t.unreadable > 0)
-        line(std::to_string(t.unreadable) + "个订单没有取得单号：快递公司的回复无法识别，详情已记入日志。");
-    if (t.httpRefused > 0)
-        line(std::to_string(t.httpRefused) + "个订单没有取得单号：快递公司的服务器拒绝了请求，详情已记入日志。");
-    if (t.notSendable > 0) line(std::to_string(t.notSendable) + "个订单没有取号：" + t.notSendableReason);
-    if (t.heldElsewhere > 0) line(std::to_string(t.heldElsewhere) + "个订单正由另一台电脑获取单号，本次跳过。");
-    for (const KeptNumber& k : t.kept)
-        line("订单" + k.issued.tradeNo + "的单号" + k.issued.number + "已保存在取号记录中：" + ReasonText(k.reason) +
-             "。");
+    for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
     return text;
 }
 
-void ShowReport(const RunTally& tally) {
-    const std::string report = RunReport(tally);
+// Why orders got no number, beyond the provider's plain refusals.
+std::vector<std::string> FailureLines(const RunTally& t) {
+    std::vector<std::string> lines;
+    if (t.unreadable > 0)
+        lines.push_back(std::to_string(t.unreadable) + "个订单没有取得单号：快递公司的回复无法识别，详情已记入日志。");
+    if (t.httpRefused > 0)
+        lines.push_back(std::to_string(t.httpRefused) +
+                        "个订单没有取得单号：快递公司的服务器拒绝了请求，详情已记入日志。");
+    if (t.notSendable > 0) lines.push_back(std::to_string(t.notSendable) + "个订单没有取号：" + t.notSendableReason);
+    return lines;
+}
+
+// Orders passed over and numbers kept aside, which are no failures.
+std::vector<std::string> OtherLines(const RunTally& t) {
+    std::vector<std::string> lines;
+    if (t.heldElsewhere > 0)
+        lines.push_back(std::to_string(t.heldElsewhere) + "个订单正由另一台电脑获取单号，本次跳过。");
+    for (const KeptNumber& k : t.kept)
+        lines.push_back("订单" + k.issued.tradeNo + "的单号" + k.issued.number + "已保存在取号记录中：" +
+                        ReasonText(k.reason) + "。");
+    return lines;
+}
+
+// The count of failed orders at the end of a run. The advice on addresses and numbers fits the
+// provider's refusals only; other failures are named by their own reasons.
+std::string FailureMessage(int failed, const RunTally& t) {
+    const std::string head = std::to_string(failed) + "个单号获取失败！";
+    const std::vector<std::string> named = FailureLines(t);
+    if (named.empty()) return head + "请检查地址是否规范以及可用单号数量。";
+    const int refused = failed - t.unreadable - t.httpRefused - t.notSendable;
+    std::string text = head;
+    if (refused > 0)
+        text += "\n" + std::to_string(refused) + "个订单没有取得单号：请检查地址是否规范以及可用单号数量。";
+    return text + "\n" + Lines(named);
+}
+
+void ShowReport(const std::vector<std::string>& lines) {
+    const std::string report = Lines(lines);
     if (!report.empty()) ShowMessage(report);
+}
+
+void ShowReport(const RunTally& t) {
+    std::vector<std::string> lines = FailureLines(t);
+    for (std::string& l : OtherLines(t)) lines.push_back(std::move(l));
+    ShowReport(lines);
 }
 
 // Numbers orders on the exchange thread for a slice while the windows keep painting and take input
@@ -228,19 +264,18 @@ void TForm12::BatchStep() {
         FinishBatch();
         if (BatchFailedCount == 0 && main.MemTableEh1->Active()) BatchReturnRecNo = main.MemTableEh1->RecNo();
         const Variant returnOrder = BatchFailedCount == 0 ? Variant() : run->returnOrderId;
-        // The closing line says what this run got and what it did not.
-        if (BatchFetchedCount == 0 && BatchFailedCount == 0)
-            Form14->Finish("    单号已全部获取！");
-        else
-            Form14->Finish("本次获取单号：" + std::to_string(BatchFetchedCount) + "个，失败：" +
-                           std::to_string(BatchFailedCount) + "个");
+        // A run whose every order failed does not say that all numbers are there.
+        Form14->Finish(BatchFetchedCount == 0 && BatchFailedCount == 0 ? "    单号已全部获取！" : ProgressText(*this));
         ShowStoredOrders(main, returnOrder, BatchReturnRecNo);
         Close();
         const RunTally tally = run->tally;
         run.reset();
-        if (BatchFailedCount >= 1)
-            ShowMessage(std::to_string(BatchFailedCount) + "个单号获取失败！请检查地址是否规范以及可用单号数量。");
-        ShowReport(tally);
+        if (BatchFailedCount >= 1) {
+            ShowMessage(FailureMessage(BatchFailedCount, tally));
+            ShowReport(OtherLines(tally));
+        } else {
+            ShowReport(tally);
+        }
         return;
     }
     RunTally& tally = run->tally;
@@ -283,7 +318,8 @@ void TForm12::BatchStep() {
     ShowStoredOrders(main, returnOrder, BatchReturnRecNo);
     switch (event->stop) {
     case StopReason::NumbersUsedUp:
-        Form14->Finish(Form14->Label1->Caption());
+        // Every number that came before the stop, though the last ones were not shown yet.
+        Form14->Finish(ProgressText(*this));
         ShowMessage("没有足够的可用单号数量！");
         main.CheckBox1->SetChecked(false);
         main.N3Click(nullptr);

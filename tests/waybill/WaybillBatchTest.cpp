@@ -124,7 +124,7 @@ TEST_F(BatchRun, NumbersEveryTickedOrderWithoutOne) {
     EXPECT_EQ(Stored("B4", "内件信息"), "") << "an order in refund without contents is passed over";
     EXPECT_EQ(Stored("U1", "快递单号"), "");
     EXPECT_EQ(Stored("B1", "目的地"), "310") << "a plain template keeps the routing";
-    EXPECT_EQ(Progress(), "本次获取单号：3个，失败：0个") << "what this run got, not the ticked orders";
+    EXPECT_EQ(Progress(), "已获取单号数量：3/5") << "what this run got, of the ticked orders";
     EXPECT_TRUE(Form14->Button1->Visible());
     EXPECT_FALSE(Form12->Visible());
     EXPECT_TRUE(Messages().empty());
@@ -142,7 +142,7 @@ TEST_F(BatchRun, RefusedOrdersAreCountedAndReportedAtTheEnd) {
     Program().Dialogs().AnswerMessage();
     Start();
     RunBatch();
-    EXPECT_EQ(Progress(), "本次获取单号：3个，失败：2个");
+    EXPECT_EQ(Progress(), "已获取单号数量：3/5");
     EXPECT_EQ(Numbered(), "B1 B3 B5 ");
     EXPECT_EQ(GridOrder(), "B4") << "the grid shows the last refused order";
     EXPECT_EQ(Messages(), std::vector<std::string>{"2" + kFailures});
@@ -156,7 +156,7 @@ TEST_F(BatchRun, EveryOrderRefusedStillSaysHowManyCame) {
     Program().Dialogs().AnswerMessage();
     Start();
     RunBatch();
-    EXPECT_EQ(Progress(), "本次获取单号：0个，失败：3个");
+    EXPECT_EQ(Progress(), "已获取单号数量：0/3") << "not that every number is there";
     EXPECT_EQ(Messages(), std::vector<std::string>{"3" + kFailures});
 }
 
@@ -225,6 +225,7 @@ TEST_F(BatchRun, NumbersRunningOutStopTheRunAndOfferTheDialogAgain) {
     EXPECT_EQ(Numbered(), "B1 B2 ");
     EXPECT_EQ(GridOrder(), "B3");
     EXPECT_EQ(Messages(), std::vector<std::string>{"没有足够的可用单号数量！"});
+    EXPECT_EQ(Progress(), "已获取单号数量：2/5") << "both numbers that came before the stop";
     EXPECT_FALSE(Form1->CheckBox1->Checked());
     EXPECT_TRUE(Form12->Visible()) << "the dialog is offered again";
     EXPECT_TRUE(Form14->Button1->Visible());
@@ -283,18 +284,19 @@ TEST_F(BatchRun, OrderFailuresAreCountedAndNamedButARefusedAuthorisationStops) {
     Server().Script(kBatchProxy, {.status = 413, .body = "<html>Request Entity Too Large</html>"});
     Server().Script(kBatchProxy, "<html><body>维护中</body></html>");
     Server().Script(kBatchProxy, NumberReply(1, "YT100004"));
-    Program().Dialogs().AnswerMessage().AnswerMessage();
+    Program().Dialogs().AnswerMessage();
     Start();
     RunBatch();
     EXPECT_EQ(Numbered(), "B1 B4 ");
     EXPECT_EQ(Server().RequestsTo(kBatchProxy).size(), 4u) << "B5 would have been sent with a \"?\"";
-    EXPECT_EQ(Progress(), "本次获取单号：2个，失败：3个");
+    EXPECT_EQ(Progress(), "已获取单号数量：2/5");
+    // The count names its failures' own reasons, not the advice on addresses and numbers.
     EXPECT_EQ(Messages(),
-              (std::vector<std::string>{"3" + kFailures,
+              (std::vector<std::string>{"3个单号获取失败！\n"
                                         "1个订单没有取得单号：快递公司的回复无法识别，详情已记入日志。\n"
                                         "1个订单没有取得单号：快递公司的服务器拒绝了请求，详情已记入日志。\n"
                                         "1个订单没有取号：" +
-                                            qlk::waybill::UncarriableMessage({"收件人姓名", "😀"})}));
+                                        qlk::waybill::UncarriableMessage({"收件人姓名", "😀"})}));
 
     qlktest::Query(Program().Folder().OrderDb(), "delete from shou");
     AddTicked(3);
