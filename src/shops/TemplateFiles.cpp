@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include "core/Settings.h"
 #include "core/Unit1.h"
@@ -38,10 +39,12 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The busy window for the length of a download.
+// The busy window for the length of a download; afterwards it rests at `resting`, the template
+// window's caption unless a print's fetch gives its own.
 class BusyWindow {
 public:
-    explicit BusyWindow(const std::string& caption) {
+    explicit BusyWindow(const std::string& caption, std::string resting = "正在处理中，请稍等...")
+        : resting_(std::move(resting)) {
         if (!Form14) return;
         Form14->SetCaption(caption);
         Form14->Show();
@@ -50,10 +53,13 @@ public:
     ~BusyWindow() {
         if (!Form14) return;
         Form14->Hide();
-        Form14->SetCaption("正在处理中，请稍等...");
+        Form14->SetCaption(resting_);
     }
     BusyWindow(const BusyWindow&) = delete;
     BusyWindow& operator=(const BusyWindow&) = delete;
+
+private:
+    std::string resting_;
 };
 
 }  // namespace
@@ -117,7 +123,7 @@ bool FetchTemplateForPrint(TIdHTTP& http, const std::string& appDir, const std::
     if (FileExists(TemplatePath(appDir, id, ".rmf"))) return true;
     TemplateDownload fetched = TemplateDownload::Failed;
     {
-        BusyWindow busy("首次打开模板下载中...");
+        BusyWindow busy("首次打开模板下载中...", "处理中，请稍等...");
         fetched = DownloadTemplate(http, appDir, id);
     }
     if (fetched == TemplateDownload::Stored) return true;

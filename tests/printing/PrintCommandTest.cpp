@@ -215,6 +215,7 @@ TEST_F(PrintCommand, AnOwnTemplateIsFetchedOnceAndPrintsWithoutTheComponent) {
     EXPECT_EQ(Messages(), std::vector<std::string>{"模板下载失败！请检查网络是否已连接？"});
     EXPECT_FALSE(FileExists(file));
     EXPECT_FALSE(Form14->Visible());
+    EXPECT_EQ(Form14->Caption(), "处理中，请稍等...") << "the print's busy window rests at its own caption";
 
     Server().Rescript("/rept/yto7.zip", "layout");
     PrintCommandShowing([] {});
