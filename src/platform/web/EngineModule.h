@@ -14,6 +14,8 @@ struct EngineRules {
     std::filesystem::path (*helpFileFor)(const std::string& address);
     bool (*mayLoadNetworkPictures)(const std::string& address);
     const char* documentHtmlScript;
+    // Where the pages' profile keeps its cookies and storage, so a login outlives the program.
+    std::filesystem::path (*profileFolder)();
 };
 
 inline constexpr const char* kEngineModuleFile = "libqlk_pageengine.so";

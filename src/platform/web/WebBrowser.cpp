@@ -73,7 +73,7 @@ void SetEngineModule(const std::filesystem::path& file) { EngineModuleFile() = f
 std::unique_ptr<Engine> MakeWebEngine(EngineEvents& events) {
     MakeEngineFunction* make = LoadedEngine();
     if (!make) throw std::runtime_error("网页组件未能加载，请重新安装本程序。");
-    static const EngineRules rules{&HelpFileFor, &MayLoadNetworkPictures, kDocumentHtmlScript};
+    static const EngineRules rules{&HelpFileFor, &MayLoadNetworkPictures, kDocumentHtmlScript, &ProfileFolder};
     return std::unique_ptr<Engine>(make(events, rules));
 }
 
@@ -122,6 +122,8 @@ std::string HelpPageAddress(const std::string& relative) {
     address.setPath("/" + QString::fromStdString(relative));
     return address.toString(QUrl::FullyEncoded).toStdString();
 }
+
+std::filesystem::path ProfileFolder() { return std::filesystem::path(qlk::os::ProgramDir()) / "webprofile"; }
 
 std::filesystem::path HelpFileFor(const std::string& address) {
     namespace fs = std::filesystem;

@@ -81,6 +81,8 @@ std::string HelpPageAddress(const std::string& relative);
 // The file a help address names: below the program folder's help folder, no link leading out of
 // it; empty when it names none.
 std::filesystem::path HelpFileFor(const std::string& address);
+// The folder of the program folder where the pages keep cookies and storage between runs.
+std::filesystem::path ProfileFolder();
 
 }  // namespace qlk::web
 

@@ -10,6 +10,7 @@
 #include "support/EventLoop.h"
 #include "support/FakeHttpServer.h"
 #include "support/ProgramFolder.h"
+#include "platform/os/Files.h"
 #include "platform/vcl/Forms.h"
 #include "platform/web/ScriptedWeb.h"
 #include "platform/web/WebBrowser.h"
@@ -241,6 +242,49 @@ TEST_F(BrowserTest, ThePreviewPageShowsTheComponentsPictureAndOtherLocalPagesRea
     browser->Navigate(other + component.Url("/preview/T2-1.png"));
     ASSERT_TRUE(qlktest::RunEventsUntil([&] { return completed == 3; }));
     EXPECT_TRUE(widthIs("0")) << "another local page reached the network after the preview";
+}
+
+// The seller's login outlives the program: cookies go into the program folder, every browser of
+// the program sees them, and a browser made after all the others went still has them.
+TEST_F(BrowserTest, QtWebEngineKeepsCookiesInTheProgramFolderForEveryBrowser) {
+    qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
+    qlk::os::SetProgramFile(folder.File("qlkdesk").string());
+    qlktest::FakeHttpServer site;
+    site.Script("/login.html",
+                "<html><body><script>document.cookie='login=yes; max-age=86400; path=/';</script>"
+                "</body></html>");
+    site.Script("/orders.html", "<html><body>orders</body></html>");
+    auto cookiesSeenBy = [&](TCppWebBrowser* browser, const std::string& path) {
+        bool loaded = false;
+        browser->OnDocumentComplete = [&](TObject*, const std::string&) { loaded = true; };
+        browser->Navigate(site.Url(path));
+        EXPECT_TRUE(qlktest::RunEventsUntil([&] { return loaded; }, 10000)) << path;
+        std::string cookies = "<none>";
+        browser->ExecScript("document.cookie", [&](const std::string& r) { cookies = r; });
+        qlktest::RunEventsUntil([&] { return cookies != "<none>"; });
+        return cookies;
+    };
+    TCppWebBrowser* list = MakeBrowser();
+    TCppWebBrowser* detail = MakeBrowser();
+    form->Show();
+    EXPECT_EQ(cookiesSeenBy(list, "/login.html"), "login=yes");
+    EXPECT_EQ(cookiesSeenBy(detail, "/orders.html"), "login=yes") << "the browsers share one profile";
+
+    delete form;
+    form = new TForm(nullptr);
+    const std::filesystem::path store = folder.Path() / "webprofile" / "Cookies";
+    auto stored = [&] {
+        std::ifstream file(store, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+        return bytes.find("login") != std::string::npos;
+    };
+    EXPECT_TRUE(qlktest::RunEventsUntil(stored, 10000)) << "no cookie in " << store;
+    TCppWebBrowser* later = MakeBrowser();
+    form->Show();
+    EXPECT_EQ(cookiesSeenBy(later, "/orders.html"), "login=yes");
+    delete form;
+    form = nullptr;
+    qlk::os::SetProgramFile("");
 }
 
 }  // namespace

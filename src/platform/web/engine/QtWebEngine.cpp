@@ -48,23 +48,29 @@ private:
     const EngineRules rules_;
 };
 
-// The profile every page uses: local pages reach neither other local files nor the network
-// (but the picture pages, page by page), and the help scheme is served.
-QWebEngineProfile* Profile(const EngineRules& rules) {
-    static QWebEngineProfile* profile = [&rules] {
-        QWebEngineProfile* shared = QWebEngineProfile::defaultProfile();
-        shared->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-        shared->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-        shared->installUrlSchemeHandler(kHelpScheme, new HelpSchemeHandler(rules, shared));
-        return shared;
-    }();
+// The profile every page uses: kept on disk in the program folder, so a login to the seller
+// centre outlives the program as the system browser's does, and shared by every browser. Local
+// pages reach neither other local files nor the network (but the picture pages, page by page),
+// and the help scheme is served. Its browsers hold it, so it goes after the last of their pages.
+std::shared_ptr<QWebEngineProfile> Profile(const EngineRules& rules) {
+    static std::weak_ptr<QWebEngineProfile> kept;
+    if (std::shared_ptr<QWebEngineProfile> profile = kept.lock()) return profile;
+    auto profile = std::make_shared<QWebEngineProfile>(QStringLiteral("quillark"));
+    const QString folder = QString::fromStdString(rules.profileFolder().string());
+    profile->setPersistentStoragePath(folder);
+    profile->setCachePath(folder + "/cache");
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    profile->installUrlSchemeHandler(kHelpScheme, new HelpSchemeHandler(rules, profile.get()));
+    kept = profile;
     return profile;
 }
 
 class Page : public QWebEnginePage {
 public:
-    Page(EngineEvents& events, const EngineRules& rules, QObject* parent)
-        : QWebEnginePage(Profile(rules), parent), events_(events), rules_(rules) {
+    Page(EngineEvents& events, const EngineRules& rules, QWebEngineProfile* profile, QObject* parent)
+        : QWebEnginePage(profile, parent), events_(events), rules_(rules) {
         connect(this, &QWebEnginePage::newWindowRequested, this,
                 [this](QWebEngineNewWindowRequest& request) { events_.newWindow(Text(request.requestedUrl())); });
     }
@@ -113,7 +119,8 @@ private:
     QWebEngineView& Ensure() {
         if (!view_) {
             view_ = new QWebEngineView;
-            auto* page = new Page(events_, rules_, view_);
+            if (!profile_) profile_ = Profile(rules_);
+            auto* page = new Page(events_, rules_, profile_.get(), view_);
             view_->setPage(page);
             pageAlive_ = page->Alive();
             // A cancelled navigation only stops; a failed one shows the engine's error page.
@@ -135,6 +142,8 @@ private:
 
     EngineEvents& events_;
     const EngineRules rules_;
+    // Before the view, so its pages go first.
+    std::shared_ptr<QWebEngineProfile> profile_;
     QPointer<QWebEngineView> view_;
     std::weak_ptr<bool> pageAlive_;
 };
