@@ -10,6 +10,8 @@
 #   QLK_JOBS            the most compile jobs at once (default: one per processor).
 #   QLK_SCREEN          size of the Xvfb screen when there is no display (default 1280x800), to
 #                       try the program on a smaller or larger screen, e.g. 1024x768.
+#   QLK_SANDBOX         "web" seeds a new program folder without the Taobao shops, so 普通抓取 opens
+#                       the web-page order reader on the stand-in's seller pages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -60,7 +62,11 @@ if [ ! -f "$program/order.dba" ]; then
   "$program/qlkup" install "$program"
   # A first start has sandbox shops and orders to try the program on; their pictures are
   # addressed on this port's stand-in server.
-  "$program/qlkup" sandbox "$program"
+  case "${QLK_SANDBOX:-}" in
+    '') "$program/qlkup" sandbox "$program" ;;
+    web) "$program/qlkup" sandbox "$program" --without-taobao ;;
+    *) echo "run.sh: QLK_SANDBOX must be empty or 'web', not '$QLK_SANDBOX'" >&2; exit 2 ;;
+  esac
 fi
 
 "$program/devserver" --port "$port" &

@@ -16,7 +16,8 @@ TitleStrip PlaceTitleStrip(TForm* form, int width, const std::string& caption, c
     strip.image->SetStretch(true);
     strip.image->Canvas()->Brush()->Color = static_cast<TColor>(0x8B5A2B);
     strip.image->Canvas()->FillRect(Rect(0, 0, TCustomForm::s(width), TCustomForm::s(25)));
-    strip.caption = PlaceCaptioned<TLabel>(form, form, captionName, caption, 10, 5, 120, 16);
+    // The caption has the strip up to the close button, so a longer one shows whole.
+    strip.caption = PlaceCaptioned<TLabel>(form, form, captionName, caption, 10, 5, width - 46, 16);
     strip.caption->SetTransparent(true);
     strip.caption->Font()->SetColor(clWhite);
     strip.close = PlaceCaptioned<TSpeedButton>(form, form, closeName, "×", width - 26, 1, 24, 23);

@@ -21,10 +21,10 @@ void TForm5::PrintThroughEngine(TObject* sender) {
     if (kind == 1) {
         qlk::data::LocateSameRow(orders, grid, "id");
         ToHeadRow(orders);
-        const int result = main.TaskKeys(tkPrintNote, {.row = Form4->ADOQuery1->RecNo(),
-                                                       .id = orders.FieldByName("id")->AsString(),
-                                                       .text = "",
-                                                       .shopRow = shopRow});
+        const int result = main.TaskKeys(tkPrintNote, WithServerClock({.row = Form4->ADOQuery1->RecNo(),
+                                                                       .id = orders.FieldByName("id")->AsString(),
+                                                                       .text = "",
+                                                                       .shopRow = shopRow}));
         if (result >= 0) {
             qlk::data::LocateSameRow(grid, orders, "id");
             MarkNotePrinted(orders, *main.ADOConnection2);
@@ -43,6 +43,10 @@ void TForm5::PrintThroughEngine(TObject* sender) {
     }
 
     qlk::data::LocateSameRow(orders, grid, "id");
+    if (!PrintDespiteMasks(RecipientMasked(RecipientOf(orders)) ? 1 : 0)) {
+        Close();
+        return;
+    }
     Hide();
     const ExpressTemplate t = CurrentExpressTemplate();
     OrderWaybill shown = OrderWaybillOf(orders);
@@ -62,15 +66,12 @@ void TForm5::PrintThroughEngine(TObject* sender) {
     main.SetPrinterA();
     qlk::data::LocateSameRow(orders, grid, "id");
     ToHeadRow(orders);
-    const auto clock = static_cast<std::uint64_t>(main.Link.ServerClockBase);
-    const int result = main.TaskKeys(tkPrintWaybill, {.row = Form2->MemTableEh1->RecNo(),
-                                                      .id = orders.FieldByName("id")->AsString(),
-                                                      .text = WaybillNo,
-                                                      .shopRow = shopRow,
-                                                      .dpiIndex = main.DpiIndex,
-                                                      .clockLow = static_cast<std::int32_t>(clock & 0xffffffffu),
-                                                      .clockHigh = static_cast<std::int32_t>(clock >> 32),
-                                                      .serial = 0});
+    const int result = main.TaskKeys(tkPrintWaybill, WithServerClock({.row = Form2->MemTableEh1->RecNo(),
+                                                                      .id = orders.FieldByName("id")->AsString(),
+                                                                      .text = WaybillNo,
+                                                                      .shopRow = shopRow,
+                                                                      .dpiIndex = main.DpiIndex,
+                                                                      .serial = 0}));
     if (result < 0) {
         Close();
         ReportEngineFailure();

@@ -65,10 +65,10 @@ void TForm1::SpeedButton14Click(TObject*) {
     TADOQuery& orders = *ADOQuery1;
     qlk::data::LocateSameRow(orders, *MemTableEh1, "id");
     ToHeadRow(orders);
-    TaskKeys(tkPreviewNote, {.row = Form4->ADOQuery1->RecNo(),
-                             .id = orders.FieldByName("id")->AsString(),
-                             .text = "",
-                             .shopRow = CurrentShopRow()});
+    TaskKeys(tkPreviewNote, WithServerClock({.row = Form4->ADOQuery1->RecNo(),
+                                             .id = orders.FieldByName("id")->AsString(),
+                                             .text = "",
+                                             .shopRow = CurrentShopRow()}));
 }
 
 void TForm1::SpeedButton13Click(TObject*) {
@@ -156,12 +156,12 @@ void TForm1::print() {
         return;
     }
     if (PrintRun.PrintKind != 0) {
-        const int result = TaskKeys(tkPrintNote, {.row = Form4->ADOQuery1->RecNo(),
-                                                  .id = "0",
-                                                  .text = "",
-                                                  .shopRow = CurrentShopRow(),
-                                                  .listCondition = ListedCondition(),
-                                                  .listOrder = List.OrderBy});
+        const int result = TaskKeys(tkPrintNote, WithServerClock({.row = Form4->ADOQuery1->RecNo(),
+                                                                  .id = "0",
+                                                                  .text = "",
+                                                                  .shopRow = CurrentShopRow(),
+                                                                  .listCondition = ListedCondition(),
+                                                                  .listOrder = List.OrderBy}));
         if (result < 0) {
             ReportEngineFailure();
             return;
@@ -169,6 +169,7 @@ void TForm1::print() {
         TForm5::RefreshOrderList(true);
         return;
     }
+    if (!PrintDespiteMasks(MaskedTickedOrderCount())) return;
     const ExpressTemplate t = CurrentExpressTemplate();
     if (t.group == "热敏") {
         TDataSet& shop = *ADOTable1;
@@ -187,17 +188,14 @@ void TForm1::print() {
             RefreshShopList();
         }
     }
-    const auto clock = static_cast<std::uint64_t>(Link.ServerClockBase);
-    const int result = TaskKeys(tkPrintWaybill, {.row = Form2->MemTableEh1->RecNo(),
-                                                 .id = "0",
-                                                 .text = "",
-                                                 .shopRow = CurrentShopRow(),
-                                                 .dpiIndex = DpiIndex,
-                                                 .clockLow = static_cast<std::int32_t>(clock & 0xffffffffu),
-                                                 .clockHigh = static_cast<std::int32_t>(clock >> 32),
-                                                 .serial = PrintSerial,
-                                                 .listCondition = ListedCondition(),
-                                                 .listOrder = List.OrderBy});
+    const int result = TaskKeys(tkPrintWaybill, WithServerClock({.row = Form2->MemTableEh1->RecNo(),
+                                                                 .id = "0",
+                                                                 .text = "",
+                                                                 .shopRow = CurrentShopRow(),
+                                                                 .dpiIndex = DpiIndex,
+                                                                 .serial = PrintSerial,
+                                                                 .listCondition = ListedCondition(),
+                                                                 .listOrder = List.OrderBy}));
     if (result < 0) {
         ReportEngineFailure();
         return;

@@ -95,4 +95,33 @@ bool OfferParcelChoice(TDataSet& orders) {
 
 int TickedOrderCount() { return qlk::orders::TickedLines(*Form1->ADOConnection2, ListedCondition()); }
 
+TaskKeyArgs WithServerClock(TaskKeyArgs args) {
+    const auto clock = static_cast<std::uint64_t>(Form1->Link.ServerClockBase);
+    args.clockLow = static_cast<std::int32_t>(clock & 0xffffffffu);
+    args.clockHigh = static_cast<std::int32_t>(clock >> 32);
+    return args;
+}
+
+RecipientTexts RecipientOf(TDataSet& row) {
+    return {row.FieldByName("姓名")->AsString(), row.FieldByName("手机")->AsString(),
+            row.FieldByName("固话")->AsString(), row.FieldByName("详细地址")->AsString()};
+}
+
+int MaskedTickedOrderCount() {
+    TADOQuery& scratch = *Form1->ADOQuery3;
+    scratch.Close();
+    scratch.SetSQL(SqlFragment("select 姓名, 手机, 固话, 详细地址 from shou where gid=1 and ") + ListedCondition());
+    scratch.Open();
+    int masked = 0;
+    for (scratch.First(); !scratch.Eof(); scratch.Next())
+        if (RecipientMasked(RecipientOf(scratch))) ++masked;
+    scratch.Close();
+    return masked;
+}
+
+bool PrintDespiteMasks(int masked) {
+    return masked == 0 ||
+           Application->MessageBox(MaskedRecipientQuestion(masked), "提示", MB_YESNO | MB_ICONWARNING) == IDYES;
+}
+
 }  // namespace qlk::printing

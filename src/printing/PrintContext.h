@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/data/SqlFragment.h"
+#include "platform/printengine/PrintEngine.h"
 #include "printing/domain/PrintRules.h"
 
 class TDataSet;
@@ -25,6 +26,19 @@ SqlFragment ListedConditionOrdered();
 
 // The ticked orders under the order list's current condition.
 int TickedOrderCount();
+
+// The arguments with the server's clock, which the engine prints as the print time.
+TaskKeyArgs WithServerClock(TaskKeyArgs args);
+
+// The recipient columns of an order row.
+RecipientTexts RecipientOf(TDataSet& row);
+
+// The ticked orders under the order list's current condition whose recipient the platform masks.
+int MaskedTickedOrderCount();
+
+// Asks before the own engine prints `masked` orders whose recipient the platform masks; true to
+// print on, and true at once when there is none.
+bool PrintDespiteMasks(int masked);
 
 // Steps the orders query back to the first row of a merged order.
 void ToHeadRow(TDataSet& orders);

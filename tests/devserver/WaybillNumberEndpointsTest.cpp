@@ -4,6 +4,7 @@
 
 #include "Devserver.h"
 #include "PrintDataCodec.h"
+#include "SandboxOrders.h"
 #include "platform/net/IdHTTP.h"
 #include "platform/printengine/PrintEngine.h"
 #include "support/ProgramFolder.h"
@@ -25,6 +26,15 @@ std::string Apply(bool encrypt, const std::string& detail = "江南大道300号"
            R"("detail":")" +
            detail + R"("},"name":"张三"},"trade_order_info_dtos":[{"user_id":2200,"object_id":"1",)" + dtoMembers +
            R"("recipient":{"address":{"district":"西湖区","province":"浙江省","city":"杭州市","detail":"文三路1号"}}}]})";
+}
+
+// The waybill in a reply's encrypted print data, read as the program reads it, without the
+// escaping backslashes.
+std::optional<printstub::WaybillData> PrintDataOf(const std::string& reply) {
+    const size_t data = reply.find(R"(\"encryptedData\":\")") + 20;
+    std::string secret = reply.substr(data, reply.find(R"(\")", data) - data);
+    std::erase(secret, '\\');
+    return printstub::DecodePrintData(secret);
 }
 
 class WaybillNumbers : public ::testing::Test {
@@ -63,13 +73,9 @@ TEST_F(WaybillNumbers, EachNumberComesFromTheSendersBranch) {
     const std::string encrypted = Link("TMS_WAYBILL_GET", Apply(true, "江南大道300号", "cpCode"));
     EXPECT_NE(encrypted.find(R"("waybillCode":"YT)"), std::string::npos) << encrypted;
     EXPECT_NE(encrypted.find(R"({\"encryptedData\":)"), std::string::npos) << encrypted;
-    // The print data carries the waybill for a component to draw: read as the program reads it,
-    // without the escaping backslashes.
-    const size_t data = encrypted.find(R"(\"encryptedData\":\")") + 20;
-    std::string secret = encrypted.substr(data, encrypted.find(R"(\")", data) - data);
-    std::erase(secret, '\\');
-    const auto waybill = printstub::DecodePrintData(secret);
-    ASSERT_TRUE(waybill) << secret;
+    // The print data carries the waybill for a component to draw.
+    const auto waybill = PrintDataOf(encrypted);
+    ASSERT_TRUE(waybill) << encrypted;
     EXPECT_NE(encrypted.find("\"waybillCode\":\"" + waybill->number + "\""), std::string::npos);
     EXPECT_EQ(waybill->recipient.detail, "文三路1号");
     EXPECT_EQ(waybill->recipient.district, "西湖区");
@@ -92,6 +98,23 @@ TEST_F(WaybillNumbers, TheProxyReadsARecipientAddressHoldingAnAmpersand) {
     request.replace(request.find("文三路1号"), std::string("文三路1号").size(), "文三路1号A&B座=2单元");
     const std::string reply = Proxy(request);
     EXPECT_NE(reply.find(R"("waybill_code":"YT)"), std::string::npos) << reply;
+}
+
+TEST_F(WaybillNumbers, ThePrintDataOfAnOaidOrderCarriesTheRecipientThePlatformHolds) {
+    // The program sends an oaid order's recipient as the oaid, an empty name and no street.
+    std::string request = Apply(true, "江南大道300号", "cpCode",
+                                R"("order_info":{"trade_order_list":[")" + qlksandbox::TaobaoTid(3) + R"("]},)");
+    request.replace(request.find(R"("recipient":{)"), 13, R"("recipient":{"oaid":"oaid0001","name":"",)");
+    const std::string street = R"(,"detail":"文三路1号")";
+    request.erase(request.find(street), street.size());
+    const auto waybill = PrintDataOf(Link("TMS_WAYBILL_GET", request));
+    ASSERT_TRUE(waybill);
+    const qlksandbox::Recipient held = qlksandbox::TaobaoRecipient(3);
+    EXPECT_EQ(waybill->recipient.name, held.name);
+    EXPECT_EQ(waybill->recipient.mobile, held.mobile);
+    EXPECT_EQ(waybill->recipient.detail, held.detail);
+    EXPECT_FALSE(held.detail.empty());
+    EXPECT_EQ(waybill->recipient.district, "西湖区");
 }
 
 // A freight template's request for package `id` of `count` of order `order`.

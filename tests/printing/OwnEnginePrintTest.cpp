@@ -142,6 +142,34 @@ TEST_F(OwnEnginePrint, AnEngineFailureMarksNothingAndIsSaid) {
     EXPECT_EQ(Messages().size(), 2u);
 }
 
+TEST_F(OwnEnginePrint, AMaskedRecipientIsSaidBeforeItPrintsAndTheUserMayStop) {
+    AddOrder("A", {{"姓名", "赵**"}, {"手机", "199****8475"}, {"详细地址", "文化路***"}});
+    ShowOrders(1);
+    const size_t before = Calls().size();
+    Dialogs().AnswerMessage(IDNO);
+    PrintConfirmed();
+    EXPECT_EQ(Calls().size(), before);
+    EXPECT_EQ(Stored("A", "快单打印"), "0");
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind("收件人信息为平台加密数据", 0), 0u) << Messages()[0];
+
+    Dialogs().AnswerMessage(IDYES);
+    PrintConfirmed();
+    EXPECT_EQ(Calls().size(), before + 1);
+    EXPECT_EQ(Stored("A", "快单打印"), "1");
+
+    // A batch asks once for all its masked orders; an order in clear asks nothing.
+    AddOrder("B", {{"gid", "1"}, {"姓名", "钱**"}});
+    AddOrder("C", {{"gid", "1"}, {"姓名", "孙七"}});
+    AddOrder("D", {{"gid", "1"}, {"姓名", "李**"}});
+    ShowOrders();
+    Dialogs().AnswerMessage(IDNO);
+    Form1->SpeedButton5->Click();
+    EXPECT_EQ(Calls().size(), before + 1);
+    ASSERT_EQ(Messages().size(), 3u);
+    EXPECT_NE(Messages()[2].find("2个"), std::string::npos) << Messages()[2];
+}
+
 TEST_F(OwnEnginePrint, DeliveryNotesPrintOneOrderOrTheTickedBatch) {
     AddOrder("A");
     AddOrder("M", {{"tid", "MT"}, {"ordercount", "2"}});

@@ -81,4 +81,25 @@ TEST(PrintRules, VirtualPrintersAndUncountedCouriers) {
     EXPECT_FALSE(UnlimitedNumbers("圆通", ""));
 }
 
+TEST(PrintRules, ARecipientStillMaskedByThePlatformIsKnown) {
+    const struct {
+        RecipientTexts recipient;
+        bool masked;
+    } cases[] = {
+        {{"赵**", "199****8475", "", "文化路***"}, true},
+        {{"赵*", "19900008475", "", "文化路1号"}, true},
+        {{"赵六", "199****8475", "", "文化路1号"}, true},
+        {{"赵六", "19900008475", "0571-****1234", "文化路1号"}, true},
+        {{"赵六", "19900008475", "", "文化路***"}, true},
+        {{"赵六", "19900008475", "0571-88881234", "文化路1号3*5室"}, false},
+        {{"", "", "", ""}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.recipient.name + " " + c.recipient.mobile + " " + c.recipient.detail);
+        EXPECT_EQ(RecipientMasked(c.recipient), c.masked);
+    }
+    EXPECT_EQ(MaskedRecipientQuestion(1).rfind("收件人信息为平台加密数据，自有模板打印的面单无法派送", 0), 0u);
+    EXPECT_NE(MaskedRecipientQuestion(3).find("3个"), std::string::npos);
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // task and one PDF per document beside it, and it says so when its port is taken.
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTcpServer>
 
@@ -12,6 +14,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "Documents.h"
 #include "PrintDataCodec.h"
 #include "platform/printlink/PrinterLibrary.h"
 #include "support/EventLoop.h"
@@ -107,6 +110,33 @@ TEST_F(Printstub, APrintTaskLeavesItsTaskAndADrawnWaybill) {
         EXPECT_NE(page.find(shown), std::string::npos) << shown << " in:\n" << page;
     stub.terminate();
     stub.waitForFinished(5000);
+}
+
+TEST(PrintstubDocuments, ThePlatformsCiphertextsAreDrawnDeciphered) {
+    // "~…~" is how the sandbox's platform holds a Pinduoduo recipient; other texts stay.
+    printstub::WaybillData waybill;
+    waybill.number = "YT800000000124";
+    waybill.recipient = {"~5YiY5piO~", "~MTM5MDAwMDAwMDE=~",    "", "浙江省", "杭州市", "西湖区",
+                         "",           "~5paH5LiJ6LevMeWPtw==~"};
+    const std::string encrypted = printstub::EncodePrintData(waybill);
+    const std::string plainData =
+        R"({"recipient":{"name":"~5YiY5piO~","mobile":"~not base64~","address":{"detail":"~~"}},"waybillCode":"Z1"})";
+    const QJsonObject task =
+        QJsonDocument::fromJson(
+            QByteArray::fromStdString(R"({"documents":[{"documentID":"1","contents":[{"encryptedData":")" + encrypted +
+                                      R"("}]},{"documentID":"2","contents":[{"data":)" + plainData + "}]}]}"))
+            .object();
+    const auto documents = printstub::ReadDocuments(task);
+    ASSERT_EQ(documents.size(), 2u);
+    const printstub::Party& sealed = documents[0].parcels.at(0).waybill.recipient;
+    EXPECT_EQ(sealed.name, "刘明");
+    EXPECT_EQ(sealed.mobile, "13900000001");
+    EXPECT_EQ(sealed.detail, "文三路1号");
+    EXPECT_EQ(sealed.province, "浙江省");
+    const printstub::Party& plain = documents[1].parcels.at(0).waybill.recipient;
+    EXPECT_EQ(plain.name, "刘明");
+    EXPECT_EQ(plain.mobile, "~not base64~");
+    EXPECT_EQ(plain.detail, "~~");
 }
 
 TEST_F(Printstub, ATakenPortEndsItWithAReason) {

@@ -5,6 +5,7 @@
 
 #include "Sandbox.h"
 #include "SandboxOrders.h"
+#include "platform/text/Gbk.h"
 #include "support/ProgramFolder.h"
 #include "support/SqliteProbe.h"
 
@@ -16,6 +17,13 @@ using qlktest::Rows;
 
 int Count(const ProgramFolder& folder, const std::string& where) {
     return std::stoi(Query(folder.OrderDb(), "select count(*) from shou where " + where)[0][0]);
+}
+
+// The settings file the seed writes, in UTF-8.
+std::string SettingsText(const ProgramFolder& folder) {
+    std::ifstream in(folder.Path() / "daviz.dba", std::ios::binary);
+    const std::string gbk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return qlk::gbk::ToUtf8(gbk);
 }
 
 TEST(Sandbox, AFreshFolderGetsTwoShopsAndOrdersOfEveryKindOnce) {
@@ -65,9 +73,24 @@ TEST(Sandbox, AFreshFolderGetsTwoShopsAndOrdersOfEveryKindOnce) {
     EXPECT_EQ(Count(folder, "店铺='沙箱淘宝店' and gid<2 and 姓名 not like '%**'"), 0);
     EXPECT_GT(Count(folder, "卖家备注 like '客户来电：%'"), 0);
 
+    // The program starts on the Taobao shop, whose 下载 shows at once.
+    EXPECT_NE(SettingsText(folder).find("[secna]\r\nlcomi=沙箱淘宝店\r\n"), std::string::npos);
+
     const int lines = Count(folder, "1=1");
     EXPECT_FALSE(qlkup::SeedSandbox(folder.Path(), qlktest::DataDir()));
     EXPECT_EQ(Count(folder, "1=1"), lines);
+}
+
+TEST(Sandbox, WithoutTaobaoTheProgramStartsOnTheLocalShopWhereTheWebReaderServes) {
+    ProgramFolder folder;
+    ASSERT_TRUE(qlkup::SeedSandbox(folder.Path(), qlktest::DataDir(), "2023-12-11 16:00:00", true));
+    // No Taobao shop and a local shop on no Taobao service: 普通抓取 stays open at start.
+    EXPECT_EQ(Query(folder.OrderDb(), "select 用户名, type, ifnull(ver, 0) from tuser order by sort, 用户名"),
+              (Rows{{"admin", "OTHERS", "0"}, {"沙箱拼多多店", "PIN_DUO_DUO", "2"}}));
+    EXPECT_EQ(Count(folder, "channel='TB' or 店铺 like '沙箱淘宝%'"), 0);
+    EXPECT_GT(Count(folder, "channel='PIN_DUO_DUO'"), 0);
+    EXPECT_GT(Count(folder, "店铺 is null"), 0);
+    EXPECT_NE(SettingsText(folder).find("[secna]\r\nlcomi=沙箱拼多多店\r\n"), std::string::npos);
 }
 
 TEST(Sandbox, TheSameNumbersGiveTheSameBuyers) {

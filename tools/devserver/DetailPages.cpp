@@ -80,11 +80,8 @@ Reply Reachable(const Request& request) {
 std::vector<std::string> ReceiverOf(const std::string& oaid, const std::string& tid) {
     std::string plain;
     if (Deciphered(oaid, plain)) return Split(plain, '|');
-    for (int order = 0; order < qlksandbox::TaobaoOrderCount(); ++order) {
-        if (qlksandbox::TaobaoTid(order) != tid) continue;
-        const qlksandbox::Recipient recipient = qlksandbox::TaobaoRecipient(order);
-        return {recipient.name, recipient.mobile, recipient.phone};
-    }
+    if (const auto recipient = sandbox::HeldRecipient(tid))
+        return {recipient->name, recipient->mobile, recipient->phone};
     return {};
 }
 
@@ -171,6 +168,12 @@ Reply BranchPage(const Request& request, const std::string& imageHost) {
 }
 
 }  // namespace
+
+std::optional<qlksandbox::Recipient> sandbox::HeldRecipient(const std::string& tid) {
+    for (int order = 0; order < qlksandbox::TaobaoOrderCount(); ++order)
+        if (qlksandbox::TaobaoTid(order) == tid) return qlksandbox::TaobaoRecipient(order);
+    return std::nullopt;
+}
 
 void AddDetailEndpoints(EndpointTable& table, const Config& config) {
     table.AddBelow(kNoticeBases, "POST", "reacha.jsp", Reachable);

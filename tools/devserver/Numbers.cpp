@@ -179,6 +179,15 @@ printstub::Party PartyOf(const QJsonObject& person) {
             text(address, "city"), text(address, "district"), text(address, "town"), text(address, "detail")};
 }
 
+void Reveal(QJsonObject& recipient, const qlksandbox::Recipient& held) {
+    recipient["name"] = QString::fromStdString(held.name);
+    recipient["mobile"] = QString::fromStdString(held.mobile);
+    recipient["phone"] = QString::fromStdString(held.phone);
+    QJsonObject address = recipient.value("address").toObject();
+    address["detail"] = QString::fromStdString(held.detail);
+    recipient["address"] = address;
+}
+
 // The encrypted print data as the services issue it, members only, the way a reply's string
 // holds it: its slashes escaped.
 std::string EncryptedPrintDataOf(const std::string& number, const QJsonObject& recipient, const QJsonObject& sender) {
@@ -228,6 +237,10 @@ Applied Apply(const std::string& json, const char* service) {
                            .order = orders.isEmpty() ? applied.objectId : orders.at(0).toString().toStdString(),
                            .service = service,
                            .named = !orders.isEmpty()};
+    // Behind an oaid the platform hands the waybill service the whole recipient, which the print
+    // data then carries to the component.
+    if (!applied.recipient.value("oaid").toString().isEmpty())
+        if (const auto held = sandbox::HeldRecipient(package.order)) Reveal(applied.recipient, *held);
 
     std::lock_guard<std::mutex> lock(mutex);
     FillOnce();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "SandboxAccounts.h"
+#include "SandboxOrders.h"
 
 namespace devserver::sandbox {
 
@@ -52,5 +53,9 @@ const std::vector<Courier>& Subscriptions();
 // The couriers a query names: one by its code (none when it is not subscribed), or all when
 // `code` is empty.
 std::vector<Courier> Select(const std::string& code);
+
+// The unmasked recipient of a sandbox Taobao order, by its number, as the platform holds it behind
+// the order's oaid; none for any other number.
+std::optional<qlksandbox::Recipient> HeldRecipient(const std::string& tid);
 
 }  // namespace devserver::sandbox

@@ -20,12 +20,27 @@ Party AddressedParty(const QJsonObject& person) {
             Text(address, "city"), Text(address, "district"), Text(address, "town"), Text(address, "detail")};
 }
 
+// A platform ciphertext of the sandbox ("~" + Base64 of the UTF-8 text + "~") as the real component
+// deciphers it; any other text stays as it is.
+std::string Deciphered(const std::string& text) {
+    if (text.size() < 3 || text.front() != '~' || text.back() != '~') return text;
+    const auto plain = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text.substr(1, text.size() - 2)),
+                                                      QByteArray::AbortOnBase64DecodingErrors);
+    if (!plain || plain.decoded.isEmpty()) return text;
+    return plain.decoded.toStdString();
+}
+
+void Decipher(Party& p) {
+    for (std::string* field : {&p.name, &p.mobile, &p.phone, &p.town, &p.detail}) *field = Deciphered(*field);
+}
+
 // The plain form: every value in clear.
 DrawnParcel PlainParcel(const QJsonObject& data) {
     DrawnParcel parcel;
     WaybillData& w = parcel.waybill;
     w.number = Text(data, "waybillCode");
     w.recipient = AddressedParty(data.value("recipient").toObject());
+    Decipher(w.recipient);
     w.sender = AddressedParty(data.value("sender").toObject());
     const QJsonObject routing = data.value("routingInfo").toObject();
     const QJsonObject consolidation = routing.value("consolidation").toObject();
@@ -37,10 +52,12 @@ DrawnParcel PlainParcel(const QJsonObject& data) {
 // The encrypted form: the print data decoded, the sender the program adds drawn in its place.
 DrawnParcel EncryptedParcel(const QJsonObject& item) {
     DrawnParcel parcel;
-    if (const auto decoded = DecodePrintData(Text(item, "encryptedData")))
+    if (const auto decoded = DecodePrintData(Text(item, "encryptedData"))) {
         parcel.waybill = *decoded;
-    else
+        Decipher(parcel.waybill.recipient);
+    } else {
         parcel.readable = false;
+    }
     const QJsonObject sender = item.value("addData").toObject().value("sender").toObject();
     if (!sender.isEmpty()) parcel.waybill.sender = AddressedParty(sender);
     return parcel;

@@ -53,17 +53,20 @@ std::string ServerNow() {
 // The Taobao shops carry their refresh tokens; the second one was authorised long enough ago that
 // its first download renews its token. 淘系店铺 stands for both Taobao shops. Each row is its own
 // main account, as activation leaves the first shop of its kind (密码 "1", cp set, shopid its own name).
-void SeedShops(Database& db, const std::string& now) {
+void SeedShops(Database& db, const std::string& now, bool withoutTaobao) {
     const std::vector<qlksandbox::Shop>& shops = qlksandbox::Shops();
+    std::vector<std::vector<std::string>> rows = {
+        {shops[0].user, "1", shops[0].type, "淘宝", "1", kTaobaoSession, qlksandbox::kTaobaoRefresh, now, now, "1",
+         qlksandbox::kTaobaoSellerId},
+        {shops[1].user, "1", shops[1].type, "拼多多", "2", kPddToken, "", "", now, "2", qlksandbox::kPddMallId},
+        {shops[2].user, "1", shops[2].type, "淘宝", "3", qlksandbox::kTaobaoSecondSession,
+         qlksandbox::kTaobaoSecondRefresh, "2023-01-01 00:00:00", now, "1", qlksandbox::kTaobaoSecondSellerId},
+        {"淘系店铺", "1", "TB", "全部", "0", "", "", "", now, "1", ""}};
+    if (withoutTaobao) std::erase_if(rows, [](const std::vector<std::string>& row) { return row[2] == "TB"; });
     db.ExecEach(
         "INSERT INTO tuser (用户名, 密码, cp, shopid, type, lb, sort, shop, sess, resess, retime, firsttime, lasttime, "
         "down, ver, seller_id) VALUES (?1, ?2, 1, ?1, ?3, ?4, ?5, ?1, ?6, ?7, ?8, ?9, ?9, '0', ?10, ?11)",
-        {{shops[0].user, "1", shops[0].type, "淘宝", "1", kTaobaoSession, qlksandbox::kTaobaoRefresh, now, now, "1",
-          qlksandbox::kTaobaoSellerId},
-         {shops[1].user, "1", shops[1].type, "拼多多", "2", kPddToken, "", "", now, "2", qlksandbox::kPddMallId},
-         {shops[2].user, "1", shops[2].type, "淘宝", "3", qlksandbox::kTaobaoSecondSession,
-          qlksandbox::kTaobaoSecondRefresh, "2023-01-01 00:00:00", now, "1", qlksandbox::kTaobaoSecondSellerId},
-         {"淘系店铺", "1", "TB", "全部", "0", "", "", "", now, "1", ""}});
+        rows);
 }
 
 // The local account holds the Cainiao waybill account of a seller without a Taobao shop, as its
@@ -97,15 +100,17 @@ std::string ToGbk(const std::string& utf8) {
     return out;
 }
 
-// The order page's template strip, in the settings file the program reads at start (GBK, CR LF).
-// A settings file already there is the user's and stays as it is.
-void WriteTemplateTabs(const fs::path& programDir) {
+// The order page's template strip and the shop the program starts on, in the settings file the
+// program reads at start (GBK, CR LF): a platform shop, whose 下载 shows at once, where the local
+// shop would hide it. A settings file already there is the user's and stays as it is.
+void WriteSettings(const fs::path& programDir, const std::string& startShop) {
     const fs::path settings = programDir / "daviz.dba";
     if (fs::exists(settings)) return;
     const std::vector<qlksandbox::TemplateTab>& tabs = qlksandbox::TemplateTabs();
     std::string text = "[sec]\r\n";
     for (size_t i = 0; i < tabs.size(); ++i) text += "item" + std::to_string(i) + "=" + tabs[i].name + "\r\n";
     text += "count=" + std::to_string(tabs.size()) + "\r\n";
+    text += "[secna]\r\nlcomi=" + startShop + "\r\n";
     const fs::path temporary = settings.string() + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -130,18 +135,22 @@ void SeedOrders(Database& db, const std::vector<qlksandbox::Row>& rows) {
 
 }  // namespace
 
-bool SeedSandbox(const fs::path& programDir, const fs::path& dataDir, const std::string& now) {
+bool SeedSandbox(const fs::path& programDir, const fs::path& dataDir, const std::string& now, bool withoutTaobao) {
     Database db(programDir / "order.dba");
     if (db.Scalar("SELECT count(*) FROM tuser WHERE 用户名<>'admin'") != "0") return false;
     const std::string time = now.empty() ? ServerNow() : now;
-    const std::vector<qlksandbox::Row> rows =
-        qlksandbox::OrderLines(ReadRegions(dataDir), time, PictureBase(programDir));
+    std::vector<qlksandbox::Row> rows = qlksandbox::OrderLines(ReadRegions(dataDir), time, PictureBase(programDir));
+    if (withoutTaobao)
+        std::erase_if(rows, [](const qlksandbox::Row& row) {
+            const auto channel = row.find("channel");
+            return channel != row.end() && channel->second == "TB";
+        });
     db.InTransaction([&] {
-        SeedShops(db, time);
+        SeedShops(db, time, withoutTaobao);
         SeedWaybillAccounts(db);
         SeedOrders(db, rows);
     });
-    WriteTemplateTabs(programDir);
+    WriteSettings(programDir, qlksandbox::Shops()[withoutTaobao ? 1 : 0].user);
     return true;
 }
 

@@ -10,7 +10,9 @@ namespace qlkup {
 // one transaction, and the template tabs of each waybill provider to a new settings file. Does
 // nothing and returns false when the shop table already holds more than the local shop. `now`
 // ("yyyy-MM-dd HH:mm:ss", server time) defaults to the clock's time in the server's zone.
+// `withoutTaobao` leaves the Taobao shops and their orders out: the program then starts on the
+// local shop, where 普通抓取 opens the web-page order reader on the stand-in's seller pages.
 bool SeedSandbox(const std::filesystem::path& programDir, const std::filesystem::path& dataDir,
-                 const std::string& now = {});
+                 const std::string& now = {}, bool withoutTaobao = false);
 
 }  // namespace qlkup

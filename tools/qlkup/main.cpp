@@ -31,11 +31,13 @@ constexpr std::chrono::seconds kProgramExitWait{30};
 constexpr const char* kUpgradedVariable = "QLK_UPGRADED";
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: qlkup install DIR [--data DATADIR]\n"
-                 "       qlkup upgrade DIR [--data DATADIR]\n"
-                 "       qlkup sandbox DIR [--data DATADIR]   (sandbox shops and orders, for trying the program)\n"
-                 "       qlkup 3283|3603|0326|0328 [--dir DIR] [--data DATADIR] [--databases DBDIR] [--pid PID]\n");
+    std::fprintf(
+        stderr,
+        "usage: qlkup install DIR [--data DATADIR]\n"
+        "       qlkup upgrade DIR [--data DATADIR]\n"
+        "       qlkup sandbox DIR [--data DATADIR] [--without-taobao]   (sandbox shops and orders, for trying\n"
+        "            the program; without the Taobao shops, 普通抓取 reads the stand-in's seller pages)\n"
+        "       qlkup 3283|3603|0326|0328 [--dir DIR] [--data DATADIR] [--databases DBDIR] [--pid PID]\n");
     return 2;
 }
 
@@ -138,10 +140,13 @@ int main(int argc, char** argv) {
     TakeOverRequest request;
     request.dir = takeOver ? fs::current_path() : fs::path(argv[2]);
     request.dataDir = qlkup::DefaultDataDir(fs::absolute(argv[0]));
+    bool withoutTaobao = false;
     for (int i = takeOver ? 2 : 3; i < argc; ++i) {
         const std::string option = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (option == "--data" && hasValue) {
+        if (command == "sandbox" && option == "--without-taobao") {
+            withoutTaobao = true;
+        } else if (option == "--data" && hasValue) {
             request.dataDir = argv[++i];
             request.dataDirNamed = true;
         } else if (takeOver && option == "--dir" && hasValue)
@@ -163,7 +168,7 @@ int main(int argc, char** argv) {
         else if (command == "upgrade")
             qlkup::Upgrade(request.dir, request.dataDir);
         else if (command == "sandbox") {
-            if (!qlkup::SeedSandbox(request.dir, request.dataDir))
+            if (!qlkup::SeedSandbox(request.dir, request.dataDir, {}, withoutTaobao))
                 std::fprintf(stderr, "qlkup: %s already has shops; no sandbox added\n", request.dir.c_str());
         } else
             return Usage();

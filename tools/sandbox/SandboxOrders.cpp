@@ -111,6 +111,12 @@ Recipient MakeRecipient(const Dice& dice) {
 }
 
 // The Taobao partner order merged into head order `head`, or -1.
+// The street, number and building of an order's recipient.
+std::string AddressDetail(const Dice& dice) {
+    return std::string(Pick(kStreets, dice, 33)) + std::to_string(1 + dice.Below(34, 880)) + "号" +
+           Pick(kBuildings, dice, 35);
+}
+
 int MergedPartnerOf(int head) {
     if (head % kMergeEvery != kMergeEvery / 2) return -1;
     const int pair = head / kMergeEvery;
@@ -231,8 +237,7 @@ private:
 
         const Region& region = regions_[static_cast<size_t>(dice.Below(30, static_cast<int>(regions_.size())))];
         const std::string town = dice.Chance(31, 35) ? Pick(kTowns, dice, 32) : "";
-        const std::string detail = std::string(Pick(kStreets, dice, 33)) + std::to_string(1 + dice.Below(34, 880)) +
-                                   "号" + Pick(kBuildings, dice, 35);
+        const std::string detail = AddressDetail(dice);
         const std::string shownDetail = OnTaobao(kind) ? std::string(Pick(kStreets, dice, 33)) + "***" : detail;
         const std::string name = OnTaobao(kind) ? MaskName(person.name) : person.name;
         const std::string mobile = OnTaobao(kind) ? MaskPhone(person.mobile) : person.mobile;
@@ -483,7 +488,10 @@ std::string TaobaoTid(int order) {
 Recipient TaobaoRecipient(int order) {
     // A merged partner order is the same buyer's second order.
     if (order >= kTaobaoOrders) order = (order - kTaobaoOrders) * kMergeEvery + kMergeEvery / 2;
-    return MakeRecipient(Dice(kTaobao + 1, order));
+    const Dice dice(kTaobao + 1, order);
+    Recipient person = MakeRecipient(dice);
+    person.detail = AddressDetail(dice);
+    return person;
 }
 
 const std::vector<Shop>& Shops() {

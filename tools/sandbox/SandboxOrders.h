@@ -29,7 +29,8 @@ const std::vector<Goods>& GoodsList();
 struct Recipient {
     std::string name;
     std::string mobile;
-    std::string phone;  // landline, often empty
+    std::string phone;   // landline, often empty
+    std::string detail;  // street, number and building; only the platform's own orders carry it here
 };
 
 // The Taobao shop's platform orders: their numbers and (unmasked) recipients.

@@ -122,33 +122,37 @@ std::string OwnPrintEngine::Md5Basegw(const std::string&, const std::string& con
 }
 
 int OwnPrintEngine::Run(int code, const TaskKeyArgs& args) {
+    // Printed texts carry the server's clock, as the waybills do, when the caller gives it.
+    const TDateTime clock = PrintClock(args.clockLow, args.clockHigh);
     switch (code) {
     case tkRelease: Release(); return 0;
     case tkAttach: Attach(args.text); return 0;
     case tkDesignWaybill:
-        ShowDesigner(TemplateFileAt(TemplateList::Express, args.row), OrderData(args.id, ShopAt(args.shopRow)));
+        ShowDesigner(TemplateFileAt(TemplateList::Express, args.row), OrderData(args.id, ShopAt(args.shopRow), clock));
         return 0;
     case tkPreviewWaybill: {
         const std::string file = TemplateFileAt(TemplateList::Express, args.row);
-        ShowPreview("快递单预览", file, WaybillPages(OrderData(args.id, ShopAt(args.shopRow)), args.text));
+        ShowPreview("快递单预览", file, WaybillPages(OrderData(args.id, ShopAt(args.shopRow), clock), args.text));
         return 0;
     }
     case tkPrintWaybill: return PrintWaybills(args);
     case tkDesignNote:
-        ShowDesigner(TemplateFileAt(TemplateList::Note, args.row), OrderData(args.id, ShopAt(args.shopRow)));
+        ShowDesigner(TemplateFileAt(TemplateList::Note, args.row), OrderData(args.id, ShopAt(args.shopRow), clock));
         return 0;
     case tkPreviewNote:
         ShowPreview("发货单预览", TemplateFileAt(TemplateList::Note, args.row),
-                    {OrderData(args.id, ShopAt(args.shopRow))});
+                    {OrderData(args.id, ShopAt(args.shopRow), clock)});
         return 0;
     case tkPrintNote: return PrintNotes(args);
-    case tkDesignStockList: ShowDesigner(kStockListFile, StockList(args.listCondition, ShopAt(args.shopRow))); return 0;
+    case tkDesignStockList:
+        ShowDesigner(kStockListFile, StockList(args.listCondition, ShopAt(args.shopRow), clock));
+        return 0;
     case tkPreviewStockList:
-        ShowPreview("备货单预览", kStockListFile, {StockList(args.listCondition, ShopAt(args.shopRow))});
+        ShowPreview("备货单预览", kStockListFile, {StockList(args.listCondition, ShopAt(args.shopRow), clock)});
         return 0;
     case tkPrintStockList: {
         const Template layout = LoadForPrint(TemplatePath(kStockListFile));
-        PrintDocuments(layout, {StockList(args.listCondition, ShopAt(args.shopRow))},
+        PrintDocuments(layout, {StockList(args.listCondition, ShopAt(args.shopRow), clock)},
                        SettingsFor(kStockListFile, "备货单"));
         return 0;
     }
@@ -228,18 +232,18 @@ Row OwnPrintEngine::ShopAt(int shopRow) {
     return shopRow <= static_cast<int>(shops.size()) ? shops[shopRow - 1] : Row{};
 }
 
-PrintData OwnPrintEngine::OrderOfHead(const Row& head, const Row& shop, bool withLines) {
+PrintData OwnPrintEngine::OrderOfHead(const Row& head, const Row& shop, bool withLines, TDateTime printed) {
     PrintData data;
     data.order = head;
     data.shop = shop;
     if (withLines) data.lines = Rows().Lines(head);
     if (data.lines.empty()) data.lines.push_back(head);
     data.serial = StrToIntDef(ValueOf(head, "序号"), 0);
-    data.printTime = DateTimeToText(Now());
+    data.printTime = DateTimeToText(printed);
     return data;
 }
 
-PrintData OwnPrintEngine::OrderData(const std::string& id, const Row& shop) {
+PrintData OwnPrintEngine::OrderData(const std::string& id, const Row& shop, TDateTime printed) {
     if (Trim(id).empty()) {
         PrintData sample;
         sample.shop = shop;
@@ -247,7 +251,7 @@ PrintData OwnPrintEngine::OrderData(const std::string& id, const Row& shop) {
     }
     const std::vector<Row> heads = Rows().Order(Trim(id));
     if (heads.empty()) throw EPrintFailure("没有找到这个订单，请刷新订单列表后重试");
-    return OrderOfHead(heads[0], shop, true);
+    return OrderOfHead(heads[0], shop, true, printed);
 }
 
 std::vector<Row> OwnPrintEngine::TickedOrders(const TaskKeyArgs& args) {
@@ -259,11 +263,11 @@ std::vector<Row> OwnPrintEngine::TickedOrders(const TaskKeyArgs& args) {
     return heads;
 }
 
-PrintData OwnPrintEngine::StockList(const SqlFragment& condition, const Row& shop) {
+PrintData OwnPrintEngine::StockList(const SqlFragment& condition, const Row& shop, TDateTime printed) {
     PrintData list;
     list.shop = shop;
     list.lines = Rows().StockLines(condition);
-    list.printTime = DateTimeToText(Now());
+    list.printTime = DateTimeToText(printed);
     return list;
 }
 
@@ -274,8 +278,7 @@ int OwnPrintEngine::PrintWaybills(const TaskKeyArgs& args) {
     const TDateTime printed = PrintClock(args.clockLow, args.clockHigh);
     const PrintSettings settings = SettingsFor(file, "快递单");
     if (args.id != "0") {
-        PrintData order = OrderData(args.id, shop);
-        order.printTime = DateTimeToText(printed);
+        PrintData order = OrderData(args.id, shop, printed);
         PrintDocuments(layout, WaybillPages(order, args.text), settings);
         return 0;
     }
@@ -284,8 +287,7 @@ int OwnPrintEngine::PrintWaybills(const TaskKeyArgs& args) {
     int serial = args.serial;
     const bool withLines = UsesLines(layout);
     for (const Row& head : TickedOrders(args)) {
-        PrintData order = OrderOfHead(head, shop, withLines);
-        order.printTime = DateTimeToText(printed);
+        PrintData order = OrderOfHead(head, shop, withLines, printed);
         // A reprinted order keeps its serial.
         if (order.serial == 0) order.serial = ++serial;
         orders.push_back({head, order.serial});
@@ -302,12 +304,13 @@ int OwnPrintEngine::PrintNotes(const TaskKeyArgs& args) {
     const Template layout = LoadForPrint(TemplatePath(file));
     const Row shop = ShopAt(args.shopRow);
     const PrintSettings settings = SettingsFor(file, "发货单");
+    const TDateTime printed = PrintClock(args.clockLow, args.clockHigh);
     if (args.id != "0") {
-        PrintDocuments(layout, {OrderData(args.id, shop)}, settings);
+        PrintDocuments(layout, {OrderData(args.id, shop, printed)}, settings);
         return 0;
     }
     std::vector<PrintData> notes;
-    for (const Row& head : TickedOrders(args)) notes.push_back(OrderOfHead(head, shop, UsesLines(layout)));
+    for (const Row& head : TickedOrders(args)) notes.push_back(OrderOfHead(head, shop, UsesLines(layout), printed));
     if (notes.empty()) return 0;
     PrintDocuments(layout, notes, settings);
     std::vector<Row> heads;

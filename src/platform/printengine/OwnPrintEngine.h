@@ -44,12 +44,12 @@ private:
 
     Row ShopAt(int shopRow);
     // The order of row `id` with its lines; an empty id gives empty sample data.
-    PrintData OrderData(const std::string& id, const Row& shop);
+    PrintData OrderData(const std::string& id, const Row& shop, TDateTime printed);
     // `withLines` false spares reading the lines of a template that shows none.
-    PrintData OrderOfHead(const Row& head, const Row& shop, bool withLines);
+    PrintData OrderOfHead(const Row& head, const Row& shop, bool withLines, TDateTime printed);
     // The head rows of the ticked orders of the list, one per order, in the list's order.
     std::vector<Row> TickedOrders(const TaskKeyArgs& args);
-    PrintData StockList(const SqlFragment& condition, const Row& shop);
+    PrintData StockList(const SqlFragment& condition, const Row& shop, TDateTime printed);
 
     int PrintWaybills(const TaskKeyArgs& args);
     int PrintNotes(const TaskKeyArgs& args);

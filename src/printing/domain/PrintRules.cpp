@@ -41,6 +41,19 @@ bool RefusedVirtualPrinter(int providerMode, const std::string& printer) {
     return providerMode == 4 && Contains(printer, "Document") && Contains(printer, "Writer");
 }
 
+bool RecipientMasked(const RecipientTexts& r) {
+    for (const std::string* text : {&r.name, &r.mobile, &r.phone, &r.detail})
+        if (text->find("**") != std::string::npos) return true;
+    return !r.name.empty() && r.name.back() == '*';
+}
+
+std::string MaskedRecipientQuestion(int masked) {
+    const std::string which = masked > 1 ? "（所选订单中有" + std::to_string(masked) + "个）" : std::string();
+    return "收件人信息为平台加密数据" + which +
+           "，自有模板打印的面单无法派送。请改用菜鸟或拼多多电子面单模板通过打印组件打印，"
+           "或先在订单详情中解密收件人。是否仍要打印？";
+}
+
 bool UnlimitedNumbers(const std::string& courierName, const std::string& brandCode) {
     static const char* const kUncounted[] = {"顺丰",    "快捷", "宅急送", "EMS",  "邮政",   "邮政包裹",
                                              "EMS包裹", "跨越", "远成",   "九曳", "如风达", "壹米滴答"};

@@ -52,6 +52,16 @@ bool RefusedVirtualPrinter(int providerMode, const std::string& printer);
 // account is a freight account (brand codes FW and FOP).
 bool UnlimitedNumbers(const std::string& courierName, const std::string& brandCode);
 
+// Whether a recipient still holds the platform's mask ("赵**", "199****8475", "文化路***"): a label
+// printed from the order's own texts would carry the stars.
+struct RecipientTexts {
+    std::string name, mobile, phone, detail;
+};
+bool RecipientMasked(const RecipientTexts& recipient);
+
+// The question asked before the own engine prints `masked` such orders (1: the one order printed).
+std::string MaskedRecipientQuestion(int masked);
+
 // What the parcel choice offers for an order's numbers: 全部, then each number in order.
 std::vector<std::string> ParcelChoices(const std::string& numbers);
 

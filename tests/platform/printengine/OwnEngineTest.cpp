@@ -151,6 +151,28 @@ TEST_F(OwnEngine, NoteBatchPrintsEachTickedOrderWithItsLinesAndMarksEveryRow) {
     EXPECT_EQ(Marks("货单打印,快单打印"), (Rows{{"N", "1", "0"}, {"N2", "1", "0"}, {"M", "0", "0"}}));
 }
 
+TEST_F(OwnEngine, NotesAndTheStockListPrintTheServersClockAsTheWaybillsDo) {
+    AddOrder("N", {{"姓名", "孙八"}, {"gid", "1"}});
+    std::string timed = enginetest::kNote;
+    timed.replace(timed.find("shou.姓名"), std::string("shou.姓名").size(), "printtime");
+    const int row = NoteRow("fhd2");
+    enginetest::WriteText(Rept("fhd2.rmf"), timed);
+    enginetest::WriteText(Rept("A4b.rmf"), timed);
+    const struct {
+        int code;
+        TaskKeyArgs args;
+    } prints[] = {
+        {tkPrintNote, {.row = row, .id = IdOf("N"), .shopRow = 1, .clockLow = kClockLow}},
+        {tkPrintNote, Batch(row, 0)},
+        {tkPrintStockList, {.row = 1, .shopRow = 1, .clockLow = kClockLow, .listCondition = "1=1"}},
+    };
+    for (const auto& print : prints) {
+        ASSERT_EQ(engine_->TaskKeys(print.code, print.args), 0) << engine_->LastError();
+        const std::string text = PdfText(printers_.Jobs().back());
+        EXPECT_TRUE(Contains(text, "2023-12-11 10:00:00")) << print.code << text;
+    }
+}
+
 TEST_F(OwnEngine, ANoteTooLongForOnePageGoesOnWithTheHeaderAndEndsWithTheSum) {
     AddOrder("L", {{"姓名", "孙八"}, {"品名", "货0"}, {"ordercount", "20"}});
     for (int i = 1; i < 20; ++i)
