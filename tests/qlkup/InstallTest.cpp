@@ -139,9 +139,8 @@ TEST(Upgrade, AddsTheLookUpIndexesOfTheOrderTableToOlderFiles) {
     };
     const qlktest::Rows shared = {{"name", "0"}, {"pay_time", "0"}, {"tid", "0"}, {"手机", "0"}, {"订单号", "0"}};
     // Only the working file keeps the few rows start-up looks for apart from the many others.
-    const qlktest::Rows working = {{"gid", "1"},      {"name", "0"}, {"outb", "1"}, {"pay_time", "0"},
-                                   {"printime", "1"}, {"tid", "0"},  {"tid", "1"},  {"手机", "0"},
-                                   {"订单号", "0"}};
+    const qlktest::Rows working = {{"gid", "1"}, {"name", "0"}, {"outb", "1"}, {"pay_time", "0"}, {"printime", "1"},
+                                   {"tid", "0"}, {"tid", "1"},  {"手机", "0"}, {"订单号", "0"}};
     EXPECT_EQ(indexes(folder.OrderDb()), working);
     EXPECT_EQ(indexes(folder.BackupDb()), shared);
     for (const fs::path& file : {folder.OrderDb(), folder.BackupDb()})
