@@ -10,20 +10,19 @@
 #include "exchange/Unit21.h"
 #include "exchange/domain/ColumnRecognition.h"
 #include "exchange/domain/CsvSource.h"
+#include "exchange/domain/ImportText.h"
 #include "platform/os/Log.h"
 
 namespace {
-
-std::string Megabytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + "MB"; }
 
 // Which of the reader's limits the file went past, as the user reads it.
 std::string LimitText(const qlk::sheet::SheetError& error) {
     using Limit = qlk::sheet::SheetError::Limit;
     switch (error.limit()) {
-    case Limit::FileBytes: return "文件大小不能超过" + Megabytes(error.bound());
-    case Limit::PartBytes: return "工作表解压后不能超过" + Megabytes(error.bound());
-    case Limit::HeldBytes: return "表格中的文字合计不能超过" + Megabytes(error.bound());
-    case Limit::TextBytes: return "一个单元格的文字不能超过" + Megabytes(error.bound());
+    case Limit::FileBytes: return "文件大小不能超过" + qlk::exchange::MegabytesText(error.bound());
+    case Limit::PartBytes: return "工作表解压后不能超过" + qlk::exchange::MegabytesText(error.bound());
+    case Limit::HeldBytes: return "表格中的文字合计不能超过" + qlk::exchange::MegabytesText(error.bound());
+    case Limit::TextBytes: return "一个单元格的文字不能超过" + qlk::exchange::MegabytesText(error.bound());
     case Limit::Rows: return "行号不能超过" + std::to_string(error.bound());
     case Limit::Columns: return "列号不能超过" + std::to_string(error.bound());
     case Limit::Memory: return "电脑内存不足";

@@ -32,7 +32,8 @@ CsvSource ReadCsvSource(const std::string& path, const qlk::sheet::SheetLimits& 
     const std::optional<std::string> bytes = ReadTextFileBytes(path, limits.fileBytes, tooLarge);
     if (tooLarge)
         throw qlk::sheet::SheetError(qlk::sheet::SheetError::Kind::TooLarge,
-                                     path + " has more than " + std::to_string(limits.fileBytes) + " bytes");
+                                     path + " has more than " + std::to_string(limits.fileBytes) + " bytes",
+                                     qlk::sheet::SheetError::Limit::FileBytes, limits.fileBytes);
     if (!bytes) throw qlk::sheet::SheetError(qlk::sheet::SheetError::Kind::Unreadable, "cannot read " + path);
     std::string_view text = *bytes;
     std::string utf8;

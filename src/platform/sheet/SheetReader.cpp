@@ -762,8 +762,10 @@ Sheet DelimitedSheet(std::string_view utf8, const SheetLimits& limits, char deli
     for (std::size_t row = 0; reader.Next(record); ++row) {
         // Empty fields count too: a line of 30 MB of commas is no record.
         if (reader.Cut())
-            throw SheetError(Kind::TooLarge, "line " + std::to_string(row + 1) + " has more than " +
-                                                 std::to_string(kMaxDelimitedFields) + " fields");
+            throw SheetError(
+                Kind::TooLarge,
+                "line " + std::to_string(row + 1) + " has more than " + std::to_string(kMaxDelimitedFields) + " fields",
+                Limit::Columns, kMaxDelimitedFields);
         for (std::size_t column = 0; column < record.size(); ++column)
             cells.Set(row, column, std::move(record[column]));
     }
