@@ -75,6 +75,8 @@ protected:
         kind->SetChecked(true);
         Form18->Edit2->SetText(path);
         Form18->SpeedButton6->Click();
+        // The spreadsheet road reads its file on a worker.
+        if (Form18->SheetReadThread) Form18->SheetReadThread->WaitFor();
     }
     // What every road leaves: 导入 usable again, no run going on, the order file as it was.
     void ExpectEndedWithNothingStored(const std::string& ordersBefore) {
