@@ -116,7 +116,7 @@ TEST_F(Ship, TickedOrdersGoByShopWithTheirRulesAndOnlyAcceptedOnesAreMarked) {
                                         "sess=token-B&sn=DIST,DS700007,T7,;", "sess=token-A&sn=YTO,YT900009,T9,;"}));
     EXPECT_EQ(Dialogs().MessageTexts(), (std::vector<std::string>{std::string("订单号：T4,T5,T8,T9,") + kAdvice}));
     // shipped, ticked, outb; refused (T5, T9), refund (T2), without number (T4), unsafe (T8): not marked
-    EXPECT_EQ(Row("T1", "已发货,gid,outb"), "1|0|");
+    EXPECT_EQ(Row("T1", "已发货,gid,outb"), "1|0|0");
     EXPECT_EQ(Row("M1", "已发货,gid"), "1|3");
     EXPECT_EQ(Row("T2", "已发货,gid,退款"), "0|0|退款中");
     EXPECT_EQ(Row("T3", "已发货,gid"), "1|0") << "a local order is marked and never sent";

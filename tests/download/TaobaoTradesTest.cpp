@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "商家编码",
                 {"A-1-红"}},
         KeyCase{"FlaggedTradeTakesTheFetchedMemoOnlyWhenFlagged", R"("seller_flag":0)", "旗帜,卖家备注", {"0", ""}},
-        KeyCase{"WaitingListLeavesNewOrdersOpen", R"("created":"2023-12-01 10:00:00")", "outb,printime", {"", ""}}),
+        KeyCase{"WaitingListLeavesNewOrdersOpen", R"("created":"2023-12-01 10:00:00")", "outb,printime", {"0", ""}}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
 
 TEST_F(TaobaoTrades, MemoAndMessageAreWrittenWhenFetched) {
@@ -199,7 +199,7 @@ TEST_F(TaobaoTrades, AnotherStatusMarksANewOrderAsDoneOnItsHeadRow) {
     Write(R"({"tid":"S1","created":"2023-12-01 10:00:00","status":"WAIT_BUYER_CONFIRM_GOODS",
       "orders":{"order":[{"title":"杯","num":1},{"title":"碗","num":1}]}})");
     EXPECT_EQ(Lines("orderno,statu,outb,printime"),
-              (Rows{{"1", "已发货", "2", "2023-12-01 10:00:00"}, {"2", "已发货", "", ""}}));
+              (Rows{{"1", "已发货", "2", "2023-12-01 10:00:00"}, {"2", "已发货", "0", ""}}));
 }
 
 TEST_F(TaobaoTrades, ClosedTradeReleasesTheOrdersMergedIntoIt) {

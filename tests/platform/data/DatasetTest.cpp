@@ -214,7 +214,7 @@ TEST_F(OrderLines, AFailedStatementRollsBackTheWholeCrossFileChange) {
     }
     EXPECT_FALSE(connection.InTransaction());
     EXPECT_EQ(archived(), "0");
-    EXPECT_EQ(Stored("outb", "O2"), "");
+    EXPECT_EQ(Stored("outb", "O2"), "0");
 
     {
         TADOTransaction transaction(&connection);

@@ -91,10 +91,10 @@ TEST_F(OwnEngine, BatchPrintsTheTickedOrdersOfTheListAsOneJobAndMarksThem) {
     EXPECT_EQ(printers_.Printers(), std::vector<std::string>{""}) << "no printer chosen: the default one";
 
     EXPECT_EQ(Marks("快单打印,outb,printime,序号"), (Rows{{"A", "1", "1", "2023-12-11 10:00:00", "9"},
-                                                          {"B", "0", "", "", ""},
+                                                          {"B", "0", "0", "", ""},
                                                           {"C", "1", "1", "2023-12-11 10:00:00", "8"},
                                                           {"C2", "1", "1", "2023-12-11 10:00:00", ""},
-                                                          {"D", "0", "", "", ""},
+                                                          {"D", "0", "0", "", ""},
                                                           {"E", "1", "2", "2023-12-11 10:00:00", "5"}}));
 }
 
