@@ -69,7 +69,9 @@ ManualOrderNumber NewManualOrderNumber(const TForm1& main, int secondsLater) {
     const std::int64_t seconds = main.ServerSeconds() + secondsLater;
     const std::string ticks = std::to_string(GetTickCount64());
     const std::string tail = ticks.size() > 5 ? ticks.substr(ticks.size() - 5) : ticks;
-    static std::string lastIssued;
+    // The entry form lives as long as the program, so the last number given is kept on it.
+    static std::string withoutForm;
+    std::string& lastIssued = Form10 ? Form10->LastIssuedNumber : withoutForm;
     lastIssued = UnusedOrderNumber(std::to_string(seconds) + tail, lastIssued, *main.ADOConnection2);
     return {lastIssued, DateTimeToText(UnixToDateTime(seconds))};
 }

@@ -193,9 +193,10 @@ public:
     TSpeedButton* SpeedButton4;  // 识别
     TSpeedButton* SpeedButton5;  // 粘贴
 
-    std::string EditTid;  // tid of the order on the form
-    int Modified = 0;     // a field changed since the form was last closed
-    int LineDeleted = 0;  // a goods line was deleted
+    std::string EditTid;           // tid of the order on the form
+    std::string LastIssuedNumber;  // the manual order number given last, so the next one steps past it
+    int Modified = 0;              // a field changed since the form was last closed
+    int LineDeleted = 0;           // a goods line was deleted
 
     int ConfirmSaving = 0;   // 确定 is saving through 增单
     int SavedSinceShow = 0;  // 增单 got past its goods-name check in this showing
