@@ -22,8 +22,9 @@ TEST(JsonText, ThreadsParsingAtOnceEachReadTheirOwnText) {
                 const std::string text = i % 3 == 2 ? R"({"trade":{"tid":")" + tid + R"(",)"
                                                     : R"({"trade":{"tid":")" + tid + R"(","orders":[1,2,3]}})";
                 const auto root = qlk::download::ParseJson(text);
-                const bool right = i % 3 == 2 ? !root : root && (*root)["trade"]["tid"].asString() == tid &&
-                                                            (*root)["trade"]["orders"].size() == 3;
+                const bool right = i % 3 == 2 ? !root
+                                              : root && (*root)["trade"]["tid"].asString() == tid &&
+                                                    (*root)["trade"]["orders"].size() == 3;
                 if (!right) ++wrong;
             }
         });
