@@ -222,6 +222,20 @@ TEST_F(TaobaoDownload, SecondDownloadDuringARunIsRefused) {
     EXPECT_EQ(Bodies("orderth.jsp").size(), 1u);
 }
 
+TEST_F(TaobaoDownload, ClosingTheProgramWhileAPageIsOnItsWayEndsTheRunWithoutIt) {
+    Server().Script("/qlkdata/qk/orderth.jsp", qlktest::FakeReply{.body = qlk::gbk::FromUtf8(Page({Trade("X1")}, true)),
+                                                                  .delay = std::chrono::milliseconds(300)});
+    Script("orderth.jsp", Page({Trade("X2")}));
+    Start();
+    Form1->SpeedButton10->Click();
+    ASSERT_TRUE(qlktest::RunEventsUntil([this] { return Server().InFlight() > 0; })) << "the run's request is out";
+    // The program's exit, while the reply is still on its way.
+    qlk::app::DestroyForms();
+    EXPECT_EQ(Form1, nullptr);
+    EXPECT_EQ(Bodies("orderth.jsp").size(), 1u);
+    EXPECT_TRUE(Orders("订单号").empty());
+}
+
 struct RenewalCase {
     const char* name;
     const char* retime;

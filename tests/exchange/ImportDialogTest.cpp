@@ -17,6 +17,7 @@
 #include "exchange/Unit21.h"
 #include "platform/os/IniFiles.h"
 #include "platform/text/Gbk.h"
+#include "support/EventLoop.h"
 #include "support/SqliteProbe.h"
 #include "support/StartedProgram.h"
 
@@ -237,6 +238,22 @@ TEST_F(ImportDialog, OneImportAtATimeAndKeysNeverRepeat) {
     EXPECT_TRUE(Form18->SpeedButton6->Enabled());
     Import(path);
     EXPECT_EQ(Query(folder_.OrderDb(), "select count(*), count(distinct 订单号) from shou"), (Rows{{"5000", "5000"}}));
+}
+
+TEST_F(ImportDialog, ClosingTheProgramDuringAnImportKeepsTheRowsBeforeWhole) {
+    Start();
+    std::string lines;
+    for (int i = 1; i <= 2500; ++i)
+        lines += "客户" + std::to_string(i) + ",13800000000,北京市朝阳区建国路1号,书,,1\r\n";
+    Form18->Show();
+    PressImport(Write("many.txt", lines));
+    ASSERT_TRUE(qlktest::RunEventsUntil([] { return Form14->Label1->Caption().starts_with("已导入订单数量："); }))
+        << "the worker stores rows";
+    qlk::app::DestroyForms();
+    EXPECT_EQ(Form18, nullptr);
+    const Rows stored = Orders("姓名");
+    EXPECT_FALSE(stored.empty());
+    for (std::size_t i = 0; i < stored.size(); ++i) ASSERT_EQ(stored[i][0], "客户" + std::to_string(i + 1));
 }
 
 TEST_F(ImportDialog, ImportSwitchesToTheLocalShopBeforeItTestsTheName) {
