@@ -1,7 +1,7 @@
 // The spreadsheet import of a 10,000-row CSV file through a saved column mapping, from the
 // mapping window's 确定 to the last row stored (the window's fixed two-second wait before the
 // first row not counted), against the bare pass of the fixed-format benchmark over the same file,
-// in the same run. Target: within 2x, measured optimised (the release preset).
+// in the same run. Target: within 1.5x, measured optimised (the release preset).
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -38,47 +38,75 @@ std::optional<Variant> OrderRowWriter::Converted(const std::string& column, cons
     }
 }
 
+namespace {
+
+// Whether `names` are the names of `kept`, in order.
+template <typename Names, typename Name>
+bool SameNames(const Names& names, const std::vector<std::string>& kept, Name&& nameOf) {
+    return names.size() == kept.size() &&
+           std::equal(names.begin(), names.end(), kept.begin(),
+                      [&](const auto& entry, const std::string& name) { return nameOf(entry) == name; });
+}
+
+// Sets of columns kept at most: a file whose rows leave out columns at random makes more.
+constexpr std::size_t kKeptColumnSets = 16;
+
+// The kept entry whose names are `names`, moved to the front, or nothing. Imports mostly
+// alternate between a few sets of columns (a cash-on-delivery row has two more), so each set is
+// kept and the most recent comes first.
+template <typename Entry, typename Names, typename Name>
+Entry* Recent(std::vector<Entry>& kept, const Names& names, Name&& nameOf) {
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (!SameNames(names, kept[i].names, nameOf)) continue;
+        if (i > 0)
+            std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(i),
+                        kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        return &kept.front();
+    }
+    return nullptr;
+}
+
+// Keeps `entry` as the most recent, letting the least recent go beyond the limit.
+template <typename Entry>
+Entry& KeepFirst(std::vector<Entry>& kept, Entry entry) {
+    kept.insert(kept.begin(), std::move(entry));
+    if (kept.size() > kKeptColumnSets) kept.pop_back();
+    return kept.front();
+}
+
+}  // namespace
+
 qlk::data::Statement& OrderRowWriter::StatementFor(const std::vector<const std::string*>& names) {
-    const bool same = lastStatement_ && names.size() == lastNames_.size() &&
-                      std::equal(names.begin(), names.end(), lastNames_.begin(),
-                                 [](const std::string* name, const std::string& last) { return *name == last; });
-    if (same) return *lastStatement_;
-    std::string key, columns, marks;
-    lastNames_.clear();
+    auto nameOf = [](const std::string* name) -> const std::string& { return *name; };
+    if (KeptStatement* kept = Recent(statements_, names, nameOf)) return *kept->statement;
+    std::string columns, marks;
+    KeptStatement entry;
     for (const std::string* name : names) {
-        key += *name + '\n';
         if (!columns.empty()) {
             columns += ',';
             marks += ',';
         }
         columns += qlk::data::QuoteName(*name);
         marks += '?';
-        lastNames_.push_back(*name);
+        entry.names.push_back(*name);
     }
-    auto& statement = statements_[key];
-    if (!statement)
-        statement = std::make_unique<qlk::data::Statement>(
-            connection_.Handle(), names.empty() ? std::string("insert into shou default values")
-                                                : "insert into shou (" + columns + ") values (" + marks + ")");
-    lastStatement_ = statement.get();
-    return *statement;
+    entry.statement = std::make_unique<qlk::data::Statement>(
+        connection_.Handle(), names.empty() ? std::string("insert into shou default values")
+                                            : "insert into shou (" + columns + ") values (" + marks + ")");
+    return *KeepFirst(statements_, std::move(entry)).statement;
 }
 
 const std::vector<TFieldType>& OrderRowWriter::TypesOf(const ImportRow& row) {
     const auto& columns = row.Columns();
-    const bool same = columns.size() == rowNames_.size() &&
-                      std::equal(columns.begin(), columns.end(), rowNames_.begin(),
-                                 [](const auto& column, const std::string& name) { return column.first == name; });
-    if (!same) {
-        rowNames_.clear();
-        rowTypes_.clear();
-        for (const auto& column : columns) {
-            const auto type = types_.find(column.first);
-            rowNames_.push_back(column.first);
-            rowTypes_.push_back(type == types_.end() ? ftUnknown : type->second);
-        }
+    auto nameOf = [](const auto& column) -> const std::string& { return column.first; };
+    if (KeptTypes* kept = Recent(rowTypes_, columns, nameOf)) return kept->types;
+    KeptTypes entry;
+    for (const auto& column : columns) {
+        const auto type = types_.find(column.first);
+        entry.names.push_back(column.first);
+        entry.types.push_back(type == types_.end() ? ftUnknown : type->second);
     }
-    return rowTypes_;
+    return KeepFirst(rowTypes_, std::move(entry)).types;
 }
 
 void OrderRowWriter::Insert(const ImportRow& row) {
@@ -106,7 +134,13 @@ void OrderRowWriter::Insert(const ImportRow& row) {
     }
     qlk::data::Statement& statement = StatementFor(names);
     statement.Reset();
-    for (std::size_t i = 0; i < bound.size(); ++i) statement.Bind(static_cast<int>(i) + 1, *bound[i]);
+    // The values stay in `row` and `converted` until the statement has run, so their texts are
+    // bound where they are, not copied, and let go of before they go.
+    struct LetGo {
+        qlk::data::Statement& statement;
+        ~LetGo() { statement.ClearBindings(); }
+    } letGo{statement};
+    for (std::size_t i = 0; i < bound.size(); ++i) statement.BindInPlace(static_cast<int>(i) + 1, *bound[i]);
     statement.Step();
 }
 

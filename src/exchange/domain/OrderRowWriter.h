@@ -40,13 +40,17 @@ private:
 
     TADOConnection& connection_;
     std::map<std::string, TFieldType, std::less<>> types_;
-    std::map<std::string, std::unique_ptr<qlk::data::Statement>> statements_;
-    // The columns of the row before, their types, the columns it stored and its statement: rows
-    // of one import mostly share them.
-    std::vector<std::string> rowNames_;
-    std::vector<TFieldType> rowTypes_;
-    std::vector<std::string> lastNames_;
-    qlk::data::Statement* lastStatement_ = nullptr;
+    // The statement and the column types of each set of columns the import met.
+    struct KeptStatement {
+        std::vector<std::string> names;
+        std::unique_ptr<qlk::data::Statement> statement;
+    };
+    struct KeptTypes {
+        std::vector<std::string> names;
+        std::vector<TFieldType> types;
+    };
+    std::vector<KeptStatement> statements_;
+    std::vector<KeptTypes> rowTypes_;
 };
 
 }  // namespace qlk::exchange

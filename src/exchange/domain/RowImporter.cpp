@@ -103,8 +103,11 @@ std::optional<ImportRow> BuildImportRow(const qlk::sheet::Sheet& source, int she
 
     const std::uint64_t tick = GetTickCount64();
     const std::int64_t now = static_cast<std::int64_t>(tick / 1000) + settings.serverClockBase;
-    const std::string time = DateTimeToText(UnixToDateTime(now));
-    for (const char* column : {"creatime", "pay_time", "paytime"}) row.Set(column, time);
+    if (now != carry.timeSeconds) {
+        carry.timeSeconds = now;
+        carry.timeText = DateTimeToText(UnixToDateTime(now));
+    }
+    for (const char* column : {"creatime", "pay_time", "paytime"}) row.Set(column, carry.timeText);
     row.Set("gid", 0);
     row.Set("orderno", 1);
     // The order table leaves ordercount empty, and the order list shows no row without one.

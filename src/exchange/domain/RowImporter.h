@@ -23,6 +23,9 @@ class RegionTable;
 struct RowCarry {
     int importedRows = 0;
     std::string prevRecipient, prevMobile, prevLandline, prevAddress;
+    // The import time of the row before, as text: the rows of one second share it.
+    std::int64_t timeSeconds = -1;
+    std::string timeText;
 };
 
 struct RowImportSettings {

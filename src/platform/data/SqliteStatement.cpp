@@ -31,6 +31,14 @@ void Statement::Bind(int index, const Cell& value) {
     if (rc != SQLITE_OK) Fail(db_, "cannot bind parameter " + std::to_string(index));
 }
 
+void Statement::BindInPlace(int index, const Variant& value) {
+    const Cell cell = Cell::Of(value);
+    if (cell.kind != Cell::Text) return Bind(index, cell);
+    if (sqlite3_bind_text(stmt_, index, cell.text.data(), static_cast<int>(cell.text.size()), SQLITE_STATIC) !=
+        SQLITE_OK)
+        Fail(db_, "cannot bind parameter " + std::to_string(index));
+}
+
 bool Statement::BindNamed(const std::string& name, const Variant& value) {
     int index = sqlite3_bind_parameter_index(stmt_, (":" + name).c_str());
     if (index == 0) return false;

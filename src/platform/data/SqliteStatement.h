@@ -29,6 +29,9 @@ public:
 
     void Bind(int index, const Variant& value) { Bind(index, Cell::Of(value)); }
     void Bind(int index, const Cell& value);
+    // As Bind, but a text is not copied: it must stay as it is until the statement has run and
+    // its values are cleared or bound again.
+    void BindInPlace(int index, const Variant& value);
     // Binds ":name"; false when the statement has no such parameter.
     bool BindNamed(const std::string& name, const Variant& value);
     // True while a row is ready.

@@ -265,6 +265,32 @@ TEST_F(OrderLines, AStatementRunsAgainAfterResetAndNamesItsColumns) {
     EXPECT_EQ(run(Variant(), "T2"), (std::vector<std::string>{"O3/"})) << "the earlier mark was cleared";
 }
 
+// A value bound without copying its text reads back as Bind would have stored it.
+TEST_F(OrderLines, AValueBoundInPlaceKeepsItsKindAndWholeText) {
+    qlk::data::Statement statement(connection.Handle(), "select ?1, typeof(?1), length(cast(?1 as blob))");
+    const struct Case {
+        Variant value;
+        std::string read, kind, bytes;
+    } cases[] = {
+        {Variant(7), "7", "integer", "1"},
+        {Variant(1.5), "1.5", "real", "3"},
+        {Variant("店'x"), "店'x", "text", "5"},
+        {Variant(""), "", "text", "0"},
+        {Variant(std::string("a\0b", 3)), std::string("a\0b", 3), "text", "3"},
+        {Variant(), "", "null", ""},
+    };
+    for (const Case& c : cases) {
+        statement.Reset();
+        statement.BindInPlace(1, c.value);
+        ASSERT_TRUE(statement.Step());
+        const std::string read = statement.Column(0).ToString();
+        EXPECT_EQ(read, c.read) << c.kind;
+        EXPECT_EQ(statement.Column(1).ToString(), c.kind);
+        EXPECT_EQ(statement.Column(2).ToString(), c.bytes) << c.kind;
+        statement.ClearBindings();
+    }
+}
+
 // The places where this process holds `file` open.
 int OpenHandlesOf(const std::filesystem::path& file) {
     int open = 0;
