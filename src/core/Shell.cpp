@@ -70,12 +70,6 @@ void MarkActivePage(TForm1& form, TSpeedButton* active) {
     }
 }
 
-void ShowDownloadControls(TForm1& form, bool show) {
-    for (TControl* control :
-         std::initializer_list<TControl*>{form.Label6, form.ComboBox5, form.SpeedButton10, form.SpeedButton70})
-        control->SetVisible(show);
-}
-
 // Every shop box shows the shop the program works on; the goods box too, or its 刷新 would act on
 // another shop than the one it shows.
 void SelectShop(TForm1& form, const std::string& shop) {
@@ -123,7 +117,7 @@ void TForm1::SpeedButton1Click(TObject*) {
     PageControl1->SetActivePageIndex(0);
     const bool severalShops = ADOQuerya->Active() && ADOQuerya->RecordCount() > 1;
     if (SelectedShop(*this) == "admin" && severalShops && fromLocalView) {
-        ShowDownloadControls(*this, true);
+        ShowDownloadControls(true);
         if (LastPlatformShop.empty()) LastPlatformShop = SelectedShop(*this);
         SelectShop(*this, LastPlatformShop);
         if (LastPlatformShop == "admin") return;
@@ -132,7 +126,7 @@ void TForm1::SpeedButton1Click(TObject*) {
     SpeedButton78->SetTag(0);
     const bool localShopWithoutService =
         SelectedShop(*this) == "admin" && ADOQuerya->Active() && ADOQuerya->FieldByName("ver")->AsInteger() == 0;
-    ShowDownloadControls(*this, !localShopWithoutService);
+    ShowDownloadControls(!localShopWithoutService);
 }
 
 void TForm1::SpeedButton78Click(TObject*) {
@@ -142,7 +136,7 @@ void TForm1::SpeedButton78Click(TObject*) {
     PageControl1->SetActivePageIndex(0);
     if (SelectedShop(*this) != "admin" && fromShopView) {
         LastPlatformShop = SelectedShop(*this);
-        ShowDownloadControls(*this, false);
+        ShowDownloadControls(false);
         SelectShop(*this, "admin");
         ReopenViewList(*this, " and 店铺 is null");
     }
@@ -185,6 +179,11 @@ void TForm1::SpeedButton21Click(TObject*) {
     if (!shop.empty() && shop != "admin") Edit18->SetText(shop);
 }
 
+void TForm1::ShowDownloadControls(bool show) {
+    for (TControl* control : std::initializer_list<TControl*>{Label6, ComboBox5, SpeedButton10, SpeedButton70})
+        control->SetVisible(show);
+}
+
 // ---- help pages
 
 namespace {
@@ -205,8 +204,8 @@ std::string FetchSigned(TIdHTTP& http, const std::string& url, const qlk::core::
 enum class HelpFetch { Fetched, Failed, Unverifiable };
 
 // Fetches the help pages that are missing. Failed when the help page itself could not be had.
-HelpFetch FetchHelpFiles(TForm1& form) {
-    const std::string folder = form.AppDir + "help/";
+HelpFetch FetchHelpFiles(const std::string& appDir) {
+    const std::string folder = appDir + "help/";
     ForceDirectories(folder);
     const auto& helpClient = qlk::core::Links().helpClient;
     TIdHTTP* client = helpClient ? helpClient() : nullptr;
@@ -249,7 +248,7 @@ void TForm1::SpeedButton26Click(TObject*) {
     PageControl1->SetActivePageIndex(5);
     if (!FileExists(AppDir + "help/help.html")) {
         Form3->ShowBusy("文件正在更新...");
-        const HelpFetch fetched = FetchHelpFiles(*this);
+        const HelpFetch fetched = FetchHelpFiles(AppDir);
         Form3->Hide();
         Form3->SetCaption("，请稍等...");
         if (fetched == HelpFetch::Unverifiable) {

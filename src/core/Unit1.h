@@ -100,6 +100,8 @@ public:
     void Edit1KeyPress(TObject* sender, wchar_t& key);
     // Tick of the window's creation: without a server clock the 24 hours count from it.
     std::uint64_t StartTick = 0;
+    // The order page's download controls (mode, 下载 and its neighbours) shown or hidden.
+    void ShowDownloadControls(bool show);
     // The shell: page buttons, the two views of the order page, the resize layout.
     void FormResize(TObject* sender);
     void SpeedButton1Click(TObject* sender);     // 订单管理: the shop orders view
@@ -322,6 +324,8 @@ public:
     void SpeedButton40Click(TObject* sender);  // number panel ×
     // Opening 数据统计: the first sub-page, both dates today.
     void OpenStatisticsPage();
+    // The statistics range: from `daysBack` days before today to today.
+    void SetStatisticsRange(int daysBack);
     void SpeedButton46Click(TObject* sender);  // 交易分析
     void SpeedButton49Click(TObject* sender);  // 销售排名
     void SpeedButton53Click(TObject* sender);  // 买家分布

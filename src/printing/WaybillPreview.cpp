@@ -32,7 +32,7 @@ void TForm1::SpeedButton8Click(TObject*) {
         TemplateFile = t.id + ".rmf";
         if (!qlk::shops::FetchTemplateForPrint(*Form2->IdHTTP1, AppDir, t.id)) return;
         TaskKeys(tkPreviewWaybill, {.row = Form2->MemTableEh1->RecNo(),
-                                    .id = qlk::shops::CurrentOrderFirstRowId(),
+                                    .id = qlk::shops::CurrentOrderFirstRowId(*ADOQuery1, *MemTableEh1),
                                     .text = "",
                                     .shopRow = ADOTable1->Active() ? ADOTable1->RecNo() : 0,
                                     .dpiIndex = DpiIndex});

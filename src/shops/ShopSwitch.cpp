@@ -5,100 +5,13 @@
 
 #include "core/PddRouter.h"
 #include "core/Unit1.h"
+#include "shops/Activation.h"
 #include "shops/Unit2.h"
 #include "shops/domain/ProviderRule.h"
 
 namespace {
 
 enum class SwitchFrom { SettingsPage, OrderPage };
-
-// Writes `value` unless the column already reads so, so an empty box leaves a null column null.
-void Put(TDataSet& row, const char* column, const std::string& value) {
-    if (FieldText(row, column) != value) row.FieldByName(column)->SetAsString(value);
-}
-
-// `text` without its first occurrence of `part` (case-sensitive); an empty part removes nothing.
-std::string WithoutFirst(std::string text, const std::string& part) {
-    if (part.empty()) return text;
-    if (const size_t at = text.find(part); at != std::string::npos) text.erase(at, part.size());
-    return text;
-}
-
-// A new shop without a contact takes the one shown for the shop before it; one without an
-// address takes the whole address shown before.
-void TakeOverShownSender(TForm1& f, TDataSet& shop) {
-    if (FieldText(shop, "姓名").empty() && FieldText(shop, "固话").empty() && FieldText(shop, "手机").empty()) {
-        shop.Edit();
-        Put(shop, "姓名", f.Edit1->Text());
-        Put(shop, "固话", f.Edit4->Text());
-        Put(shop, "手机", f.Edit10->Text());
-        shop.Post();
-    }
-    // Empty boxes have no address to give: a row of the older layout keeps its 地址 for conversion.
-    const std::string shown =
-        f.Edit26->Text() + f.Edit27->Text() + f.Edit28->Text() + f.Edit29->Text() + f.Edit3->Text();
-    if (FieldText(shop, "address").empty() && !shown.empty()) {
-        shop.Edit();
-        Put(shop, "地址", shown);
-        Put(shop, "prov", f.Edit26->Text());
-        Put(shop, "city", f.Edit27->Text());
-        Put(shop, "area", f.Edit28->Text());
-        Put(shop, "town", f.Edit29->Text());
-        Put(shop, "address", f.Edit3->Text());
-        shop.Post();
-    }
-}
-
-// A row of the older layout kept its address in 省, 城市, 区县, 街道, 详址 and the whole of it in
-// 地址; the parts move to the newer columns and 地址 is rebuilt from them.
-void ConvertOldAddress(TForm1& f, TDataSet& shop) {
-    if (FieldText(shop, "prov").empty()) {
-        shop.Edit();
-        Put(shop, "prov", FieldText(shop, "省"));
-        Put(shop, "city", FieldText(shop, "城市"));
-        Put(shop, "area", FieldText(shop, "区县"));
-        Put(shop, "town", FieldText(shop, "街道"));
-        shop.Post();
-        f.Edit26->SetText(FieldText(shop, "prov"));
-        f.Edit27->SetText(FieldText(shop, "city"));
-        f.Edit28->SetText(FieldText(shop, "area"));
-        f.Edit29->SetText(FieldText(shop, "town"));
-    }
-    shop.Edit();
-    const std::string whole = FieldText(shop, "地址");
-    const std::string city = FieldText(shop, "city");
-    if (whole == FieldText(shop, "详址")) {
-        Put(shop, "address", whole);
-    } else if (!city.empty() && whole.find(city) != std::string::npos) {
-        std::string rest = whole;
-        for (const char* part : {"city", "prov", "area", "town"}) {
-            rest = WithoutFirst(rest, FieldText(shop, part));
-            Put(shop, "地址", rest);
-        }
-        Put(shop, "address", rest);
-    } else {
-        Put(shop, "address", whole);
-    }
-    Put(shop, "地址",
-        FieldText(shop, "prov") + FieldText(shop, "city") + FieldText(shop, "area") + FieldText(shop, "town") +
-            FieldText(shop, "address"));
-    shop.Post();
-    f.Edit3->SetText(FieldText(shop, "address"));
-}
-
-void LoadSenderBoxes(TForm1& f, TDataSet& shop) {
-    const std::pair<TEdit*, const char*> boxes[] = {
-        {f.Edit3, "address"}, {f.Edit26, "prov"},   {f.Edit27, "city"}, {f.Edit28, "area"}, {f.Edit29, "town"},
-        {f.Edit4, "固话"},    {f.Edit10, "手机"},   {f.Edit5, "邮编"},  {f.Edit6, "签名"},  {f.Edit7, "网址"},
-        {f.Edit8, "自定义1"}, {f.Edit9, "自定义2"}, {f.Edit12, "备注"},
-    };
-    for (const auto& [box, column] : boxes) box->SetText(FieldText(shop, column));
-}
-
-void ShowDownloadControls(TForm1& f) {
-    for (TControl* c : std::initializer_list<TControl*>{f.Label6, f.ComboBox5, f.SpeedButton10, f.SpeedButton70})
-        c->Show();
-}
 
 void SwitchShop(TForm1& f, SwitchFrom from) {
     const bool settingsPage = from == SwitchFrom::SettingsPage;
@@ -114,16 +27,14 @@ void SwitchShop(TForm1& f, SwitchFrom from) {
         if (f.DBLookupComboboxEh1->Text() == "admin")
             f.ComboBox5->SetItemIndex(0);
         else
-            ShowDownloadControls(f);
+            f.ShowDownloadControls(true);
         f.SpeedButton22->Click();
     }
 
-    TakeOverShownSender(f, shop);
-    f.Edit1->SetText(FieldText(shop, "姓名"));
-    f.Edit11->SetText(FieldText(shop, "始发地"));
-    f.Edit2->SetText(FieldText(shop, "单位名称"));
-    if (settingsPage && FieldText(shop, "address").empty()) ConvertOldAddress(f, shop);
-    LoadSenderBoxes(f, shop);
+    qlk::shops::TakeOverShownSender(shop, {f.Edit1->Text(), f.Edit4->Text(), f.Edit10->Text(), f.Edit26->Text(),
+                                           f.Edit27->Text(), f.Edit28->Text(), f.Edit29->Text(), f.Edit3->Text()});
+    if (settingsPage && FieldText(shop, "address").empty()) qlk::shops::ConvertOldAddress(shop);
+    qlk::shops::LoadSenderBoxes(f, shop, qlk::shops::SenderBoxes::Sixteen);
 
     f.ShopSess = FieldText(shop, "sess");
     f.Link.PddAccessToken = f.ShopSess;
@@ -148,11 +59,10 @@ void SwitchShop(TForm1& f, SwitchFrom from) {
 
 // Selects the first tab whose template fits; the catalogue stays on the last template a tab
 // named. A tab that names no template never fits.
-void SelectFirstFittingTab(TForm1& f, TMemTableEh& catalogue,
+void SelectFirstFittingTab(TTabControl& tabs, TMemTableEh& catalogue,
                            const std::function<bool(const qlk::shops::TemplateKeys&)>& fits) {
-    TTabControl& tabs = *f.TabControl1;
     for (int i = 0; i < tabs.Tabs()->Count(); ++i) {
-        if (!catalogue.Locate("name", Variant(tabs.Tabs()->Strings(i)), f.LocateOpts)) continue;
+        if (!catalogue.Locate("name", Variant(tabs.Tabs()->Strings(i)))) continue;
         if (fits({FieldText(catalogue, "code"), FieldText(catalogue, "id"), FieldText(catalogue, "numbo")})) {
             tabs.SetTabIndex(i);
             return;
@@ -201,13 +111,13 @@ void TForm1::LocateShopAccount(unsigned scans, OfflineTabs offlineTabs) {
     TMemTableEh* catalogue = Form2 ? Form2->MemTableEh1 : nullptr;
     if (!catalogue || !catalogue->Active()) return;
     if ((scans & kScanPinduoduo) && lb == "拼多多")
-        SelectFirstFittingTab(*this, *catalogue,
+        SelectFirstFittingTab(*TabControl1, *catalogue,
                               [&](const auto& t) { return qlk::shops::FitsPinduoduoAccount(t, courier); });
     if ((scans & kScanTaobao) && type == "TB")
-        SelectFirstFittingTab(*this, *catalogue,
+        SelectFirstFittingTab(*TabControl1, *catalogue,
                               [&](const auto& t) { return qlk::shops::FitsTaobaoAccount(t, courier); });
     if ((scans & kScanOffline) && lb == "线下")
-        SelectFirstFittingTab(*this, *catalogue, [&](const auto& t) {
+        SelectFirstFittingTab(*TabControl1, *catalogue, [&](const auto& t) {
             return qlk::shops::FitsOfflineAccount(t, offlineTabs == OfflineTabs::AnyWaybill);
         });
 }

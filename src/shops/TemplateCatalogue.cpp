@@ -3,48 +3,35 @@
 #include "core/Unit1.h"
 #include "platform/os/IniFiles.h"
 #include "shops/Unit2.h"
+#include "shops/domain/TemplateCatalogue.h"
+
+using qlk::shops::CommonList;
 
 namespace {
 
-const char* const kAlreadyCommon = "请在所有模板中选一个常用模板中没有的名称！";
+CommonList CommonListOf(TTabControl& tabs) { return {tabs.Tabs()->ToVector(), tabs.TabIndex()}; }
 
-// The first `count` characters of UTF-8 text.
-std::string FirstCharacters(const std::string& text, int count) {
-    size_t end = 0;
-    for (int taken = 0; end < text.size() && taken < count; ++taken) {
-        ++end;
-        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
-    }
-    return text.substr(0, end);
+void ShowCommonList(TTabControl& tabs, const CommonList& list) {
+    tabs.Tabs()->Assign(list.names);
+    tabs.SetTabIndex(list.current);
 }
 
-int TabPosition(TTabControl& tabs, const std::string& name) {
-    for (int i = 0; i < tabs.Tabs()->Count(); ++i)
-        if (tabs.Tabs()->Strings(i) == name) return i;
-    return -1;
-}
-
-// Replaces the tabs of `to` by those of `from`; the current tab stays when its name is still
-// there, else the first becomes current.
+// Replaces the tabs of `to` by those of `from`, keeping the chosen one where it can.
 void CopyTabs(TTabControl& from, TTabControl& to) {
-    const std::string current = to.TabIndex() >= 0 ? to.Tabs()->Strings(to.TabIndex()) : "";
-    to.Tabs()->Assign(*from.Tabs());
-    const int kept = TabPosition(to, current);
-    to.SetTabIndex(kept >= 0 ? kept : to.Tabs()->Count() > 0 ? 0 : -1);
+    CommonList list = CommonListOf(to);
+    qlk::shops::ReplaceCommon(list, from.Tabs()->ToVector());
+    ShowCommonList(to, list);
 }
 
 }  // namespace
 
 std::string TForm2::TemplateId() const { return MemTableEh1->FieldByName("id")->AsString(); }
 
-bool TForm2::IsCommon(const std::string& name) const { return TabPosition(*TabControl1, name) >= 0; }
-
 bool TForm2::ComponentTemplateRule() {
-    if (Form1->TemplateFile.find("cn") != std::string::npos) return true;
-    if (!MemTableEh1->Active() || MemTableEh1->IsEmpty()) return false;
-    const bool thermal = MemTableEh1->FieldByName("group")->AsString() == "热敏";
-    if (Form1->ProviderMode == 4 && thermal) return true;
-    return thermal && MemTableEh1->FieldByName("zjid")->AsInteger() > 0;
+    const bool row = MemTableEh1->Active() && !MemTableEh1->IsEmpty();
+    return qlk::shops::PrintsThroughComponent(Form1->TemplateFile, Form1->ProviderMode,
+                                              row && MemTableEh1->FieldByName("group")->AsString() == "热敏",
+                                              row ? MemTableEh1->FieldByName("zjid")->AsInteger() : 0);
 }
 
 void TForm2::FitTabStrip() {
@@ -69,7 +56,7 @@ void TForm2::Renumber() {
     for (MemTableEh1->First(); !MemTableEh1->Eof(); MemTableEh1->Next()) {
         MemTableEh1->Edit();
         MemTableEh1->FieldByName("index")->SetAsInteger(
-            TabPosition(*TabControl1, MemTableEh1->FieldByName("name")->AsString()));
+            qlk::shops::CommonPosition(TabControl1->Tabs()->ToVector(), MemTableEh1->FieldByName("name")->AsString()));
         MemTableEh1->Post();
     }
     MemTableEh1->SetRecNo(recNo);
@@ -77,14 +64,13 @@ void TForm2::Renumber() {
 }
 
 void TForm2::SpeedButton1Click(TObject*) {
-    const std::string name = MemTableEh1->FieldByName("name")->AsString();
-    if (IsCommon(name)) {
-        ShowMessage(kAlreadyCommon);
+    CommonList list = CommonListOf(*TabControl1);
+    if (const char* refusal = qlk::shops::AddCommon(list, MemTableEh1->FieldByName("name")->AsString())) {
+        ShowMessage(refusal);
         return;
     }
     Modified = 1;
-    TabControl1->Tabs()->Add(name);
-    TabControl1->SetTabIndex(TabControl1->Tabs()->Count() - 1);
+    ShowCommonList(*TabControl1, list);
     MemTableEh1->Edit();
     MemTableEh1->FieldByName("index")->SetAsInteger(TabControl1->TabIndex());
     MemTableEh1->Post();
@@ -96,31 +82,25 @@ void TForm2::SpeedButton2Click(TObject* sender) {
         SpeedButton1Click(sender);
         return;
     }
-    const std::string name = MemTableEh1->FieldByName("name")->AsString();
-    if (IsCommon(name)) {
-        ShowMessage(kAlreadyCommon);
+    CommonList list = CommonListOf(*TabControl1);
+    if (const char* refusal = qlk::shops::InsertCommon(list, MemTableEh1->FieldByName("name")->AsString())) {
+        ShowMessage(refusal);
         return;
     }
     Modified = 1;
-    // With no tab chosen the template goes in front.
-    const int at = std::max(0, TabControl1->TabIndex());
-    TabControl1->Tabs()->Insert(at, name);
-    TabControl1->SetTabIndex(at);
+    ShowCommonList(*TabControl1, list);
     FitTabStrip();
     Renumber();
 }
 
 void TForm2::SpeedButton3Click(TObject*) {
-    if (TabControl1->TabIndex() < 0) {
-        ShowMessage("    请选择一个常用模版！   ");
-        return;
-    }
-    if (TabControl1->Tabs()->Count() == 1) {
-        ShowMessage("    请至少保留一个常用模版！   ");
+    CommonList list = CommonListOf(*TabControl1);
+    if (const char* refusal = qlk::shops::RemoveChosenCommon(list)) {
+        ShowMessage(refusal);
         return;
     }
     Modified = 1;
-    TabControl1->Tabs()->Delete(TabControl1->TabIndex());
+    ShowCommonList(*TabControl1, list);
     FitTabStrip();
     Renumber();
 }
@@ -135,7 +115,7 @@ void TForm2::SpeedButton9Click(TObject*) {
     // Names stay unique: a template that already bears the name gives it up.
     if (MemTableEh1->Locate("name", Variant(name), Form1->LocateOpts)) {
         MemTableEh1->Edit();
-        MemTableEh1->FieldByName("name")->SetAsString(name + "r");
+        MemTableEh1->FieldByName("name")->SetAsString(qlk::shops::NameGivenUp(name));
         MemTableEh1->Post();
         MemTableEh1->SetRecNo(recNo);
     }
@@ -152,7 +132,8 @@ void TForm2::SpeedButton22Click(TObject* sender) {
 
 void TForm2::Edit2Change(TObject*) {
     if (!MemTableEh1->Active()) return;
-    MemTableEh1->Locate("name", Variant(FirstCharacters(Edit2->Text(), 10)), loCaseInsensitive | loPartialKey);
+    MemTableEh1->Locate("name", Variant(qlk::shops::TemplateSearchText(Edit2->Text())),
+                        loCaseInsensitive | loPartialKey);
 }
 
 void TForm2::TabControl1Change(TObject*) {
@@ -190,8 +171,8 @@ void TForm2::SaveChanges() {
 }
 
 void TForm2::SpeedButton4Click(TObject*) {
-    if (TabControl1->Tabs()->Count() == 0) {
-        ShowMessage("    请最少添加一个常用模版！   ");
+    if (const char* refusal = qlk::shops::ConfirmRefusal(CommonListOf(*TabControl1))) {
+        ShowMessage(refusal);
         return;
     }
     if (Modified == 1) SaveChanges();

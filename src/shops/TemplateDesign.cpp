@@ -58,7 +58,7 @@ void TForm2::SpeedButton6Click(TObject*) {
         return;
     }
     if (!FetchTemplateFirstTime()) return;
-    const std::string order = qlk::shops::CurrentOrderFirstRowId();
+    const std::string order = qlk::shops::CurrentOrderFirstRowId(*main.ADOQuery1, *main.MemTableEh1);
     main.TaskKeys(tkDesignWaybill, {.row = MemTableEh1->RecNo(),
                                     .id = order,
                                     .text = "",

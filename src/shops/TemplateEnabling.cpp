@@ -7,6 +7,7 @@
 #include "platform/data/SameRow.h"
 #include "shops/Unit2.h"
 #include "shops/domain/ShopTable.h"
+#include "shops/domain/TemplateCatalogue.h"
 
 namespace qlk::shops {
 
@@ -22,24 +23,14 @@ bool LocateTemplate(const std::string& id) {
     return !id.empty() && Form2->MemTableEh1->Locate("id", Variant(id), Form1->LocateOpts);
 }
 
-int TabPosition(const std::string& name) {
-    TStrings& tabs = *Form2->TabControl1->Tabs();
-    for (int i = 0; i < tabs.Count(); ++i)
-        if (tabs.Strings(i) == name) return i;
-    return -1;
-}
-
 // Moves the current template's name to the front of the template window's tabs. False when it
 // was skipped: a name that is the only tab stays where it is.
 bool PromoteCurrentTemplate() {
     TForm2& window = *Form2;
-    const std::string name = CurrentColumn("name");
-    const int at = TabPosition(name);
-    TStrings& tabs = *window.TabControl1->Tabs();
-    if (at >= 0 && tabs.Count() < 2) return false;
-    if (at >= 0) tabs.Delete(at);
-    tabs.Insert(0, name);
-    window.TabControl1->SetTabIndex(0);
+    CommonList list{window.TabControl1->Tabs()->ToVector(), window.TabControl1->TabIndex()};
+    if (!PromoteCommon(list, CurrentColumn("name"))) return false;
+    window.TabControl1->Tabs()->Assign(list.names);
+    window.TabControl1->SetTabIndex(list.current);
     window.FitTabStrip();
     return true;
 }
@@ -48,8 +39,9 @@ bool PromoteCurrentTemplate() {
 void RenumberTemplates() {
     TMemTableEh& templates = *Form2->MemTableEh1;
     TADOQuery& stored = *Form2->ADOQuery1;
+    const std::vector<std::string> tabs = Form2->TabControl1->Tabs()->ToVector();
     for (templates.First(); !templates.Eof(); templates.Next()) {
-        const int index = TabPosition(templates.FieldByName("name")->AsString());
+        const int index = CommonPosition(tabs, templates.FieldByName("name")->AsString());
         templates.Edit();
         templates.FieldByName("index")->SetAsInteger(index);
         templates.Post();

@@ -18,6 +18,7 @@
 #include "platform/os/IniFiles.h"
 #include "platform/os/Log.h"
 #include "shops/Unit2.h"
+#include "shops/domain/ShopTable.h"
 
 namespace qlk::shops {
 
@@ -282,13 +283,7 @@ bool TForm2::mystd(int mode) {
         Application->MessageBox("数据获取失败！请检查网络是否已连接？", "提示信息", MB_OK);
         return false;
     }
-    {
-        TADOTransaction transaction(main.ADOConnection2);
-        main.ADOConnection2->Execute("update report set cmid=''");
-        for (const auto& [did, cmid] : *areas)
-            main.ADOConnection2->Execute("update report set cmid=? where did=?", {Variant(cmid), Variant(did)});
-        transaction.Commit();
-    }
+    qlk::shops::StoreCustomAreas(*main.ADOConnection2, *areas);
     ReloadTemplates();
     return true;
 }

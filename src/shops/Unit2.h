@@ -122,7 +122,6 @@ public:
 
 private:
     void Renumber();
-    bool IsCommon(const std::string& name) const;
     // Writes the list into the main window and daviz.dba and the cached edits into report.
     void SaveChanges();
     // Help page `page` (below the help folder) in the browser window.

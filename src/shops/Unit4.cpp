@@ -90,7 +90,7 @@ void TForm4::OpenAtDefault() {
 
 void TForm4::CallEngine(int operation) {
     TForm1& main = *Form1;
-    const std::string order = qlk::shops::CurrentOrderFirstRowId();
+    const std::string order = qlk::shops::CurrentOrderFirstRowId(*main.ADOQuery1, *main.MemTableEh1);
     main.TaskKeys(operation, {.row = ADOQuery1->RecNo(),
                               .id = order,
                               .text = "",

@@ -16,8 +16,6 @@
 #include "shops/Unit6.h"
 #include "shops/domain/ShopTable.h"
 
-using qlk::shops::Absent;
-using qlk::shops::ReplyField;
 using qlk::shops::SenderBoxes;
 using qlk::shops::SetColumn;
 
@@ -39,72 +37,6 @@ TADOTable& StoredAccounts() {
 void Reopen(TDataSet& rows) {
     rows.Close();
     rows.Open();
-}
-
-// Edits the row of `name`, or appends one when there is none.
-void EditOrAppend(TADOTable& accounts, const std::string& name) {
-    if (accounts.Locate("用户名", Variant(name), Form1->LocateOpts))
-        accounts.Edit();
-    else
-        accounts.Append();
-}
-
-// A Pinduoduo mall id is the owner id without its leading and trailing marks.
-std::string MallIdFromOwner(const std::string& owner) {
-    const int length = static_cast<int>(qlk::text::ByteLength(owner));
-    const int kept = length - (length > 13 ? 5 : 7);
-    return kept > 0 ? qlk::text::SubBytes(owner, 4, kept) : std::string();
-}
-
-// The Taobao row of every shop stands for all shops of a seller with several; it takes the
-// sender of the account that serves them.
-void AddAllTaobaoShopsRow() {
-    TForm1& main = *Form1;
-    qlk::shops::PlaceUnsortedShopsFirst(*main.ADOConnection2);
-    TADOTable& accounts = Accounts();
-    const int shopRow = accounts.RecNo();
-    if (!accounts.Locate("cp;type", std::vector<Variant>{true, "TB"}, main.LocateOpts))
-        accounts.Locate("cp", Variant(true), main.LocateOpts);
-    qlk::shops::LoadSenderBoxes(main, accounts, SenderBoxes::Fourteen);
-    // Appended, as a new row lands at the end of the table: the shop's row number stays its own.
-    accounts.Append();
-    qlk::shops::StoreSenderBoxes(main, accounts);
-    SetColumn(accounts, "用户名", "淘系店铺");
-    SetColumn(accounts, "type", "TB");
-    SetColumn(accounts, "lb", "全部");
-    accounts.FieldByName("sort")->SetAsInteger(-1);
-    accounts.Post();
-    accounts.SetRecNo(shopRow);
-}
-
-const std::vector<ReplyField>& TaobaoSenderFields() {
-    static const std::vector<ReplyField> fields = {
-        {"\"addr\"", 8, "详址"},
-        {"city", 7, "城市"},
-        {"contact_name", 15, "姓名", Absent::Keep, true},
-        {"country", 10, "区县", Absent::Empty},
-        {"mobile_phone", 15, "手机", Absent::Keep, true},
-        {"\"phone\"", 9, "固话", Absent::Keep, true},
-        {"province", 11, "省"},
-        {"seller_company", 17, "单位名称", Absent::Keep, true},
-        {"zip_code", 11, "邮编", Absent::Keep, true},
-        {"town", 7, "街道", Absent::Empty},
-    };
-    return fields;
-}
-
-// The sender the maker's server keeps for the shop, in single quotes; it wins over the platform's.
-const std::vector<ReplyField>& StoredSenderFields() {
-    static const std::vector<ReplyField> fields = {
-        {"'name'", 8, "姓名", Absent::Keep, false, "'"},     {"'unit'", 8, "单位名称", Absent::Keep, false, "'"},
-        {"'addr'", 8, "地址", Absent::Keep, false, "'"},     {"'phon'", 8, "固话", Absent::Keep, false, "'"},
-        {"'zip'", 7, "邮编", Absent::Keep, false, "'"},      {"'sign'", 8, "签名", Absent::Keep, false, "'"},
-        {"'url'", 7, "网址", Absent::Keep, false, "'"},      {"'cust1'", 9, "自定义1", Absent::Keep, false, "'"},
-        {"'cust2'", 9, "自定义2", Absent::Keep, false, "'"}, {"'mob'", 7, "手机", Absent::Keep, false, "'"},
-        {"'star'", 8, "始发地", Absent::Keep, false, "'"},   {"'mp'", 6, "电话", Absent::Keep, false, "'"},
-        {"'mem'", 7, "备注", Absent::Keep, false, "'"},
-    };
-    return fields;
 }
 
 }  // namespace
@@ -204,46 +136,22 @@ void TForm6::Button3Click(TObject*) {
     }
 
     const int taobaoRows = qlk::shops::ShopsOfType(*main.ADOConnection2, "TB");
-    LastTaobaoNick = qlk::shops::ScanValue(ReplyText, "\"nick\"", 8).value_or("");
-    const std::string nick = LastTaobaoNick;
-    const std::string now = qlk::shops::AuthorisationTime(main);
+    LastTaobaoNick = qlk::shops::TaobaoNick(ReplyText);
+    const qlk::shops::Grant grant{ReplyText, accessToken, refreshPart, qlk::shops::AuthorisationTime(main.ServerNow()),
+                                  RadioGroup3->Visible()};
     TADOTable& shop = StoredAccounts();
-    EditOrAppend(shop, nick);
-    // The numeric id may be the last member of its object.
-    qlk::shops::WriteReplyFields(shop, ReplyText, {{"\"user_id\"", 10, "seller_id", Absent::Keep, false, ",}"}});
-    SetColumn(shop, "sess", accessToken);
-    SetColumn(shop, "resess", refreshPart);
-    SetColumn(shop, "retime", now);
-    SetColumn(shop, "用户名", nick);
-    shop.FieldByName("sort")->SetAsInteger(taobaoRows + 1);
-    if (RadioGroup3->Visible() || shop.RecordCount() < 2) qlk::shops::MarkMainAccount(shop, nick);
-    SetColumn(shop, "type", "TB");
-    SetColumn(shop, "lb", qlk::shops::ScanValue(ReplyText, "\"type\"", 8) == "B" ? "天猫" : "淘宝");
+    qlk::shops::EditOrAppend(shop, LastTaobaoNick);
+    qlk::shops::WriteTaobaoShop(shop, grant, taobaoRows);
+    shop.Post();
     main.Label65->SetCaption(main.Label61->Caption());
     main.ProviderMode = 1;
-
-    qlk::shops::WriteReplyFields(shop, ReplyText, TaobaoSenderFields());
-    SetColumn(shop, "地址", qlk::shops::PlatformAddress(shop));
-    qlk::shops::MirrorPlatformAddress(shop, true, true);
-    SetColumn(shop, "电话", qlk::shops::CombinedPhones(shop));
-
-    if (Contains(ReplyText, "'name'")) {
-        qlk::shops::WriteReplyFields(shop, ReplyText, StoredSenderFields());
-        for (const ReplyField& field : StoredSenderFields())
-            if (FieldText(shop, field.column) == "null") SetColumn(shop, field.column, "");
-    }
-
-    shop.FieldByName("ver")->SetAsInteger(1);
     main.RadioGroup1->SetItemIndex(2);
-    qlk::shops::StartWatermarks(shop, now);
-    shop.Post();
-
-    if (taobaoRows >= 1 && qlk::shops::ShopsNamed(*main.ADOConnection2, "淘系店铺") == 0) AddAllTaobaoShopsRow();
+    qlk::shops::AddAllTaobaoShopsRow(*main.ADOConnection2, shop, taobaoRows);
 
     TADOQuery& users = *Form16->ADOQuery1;
     if (users.Active() && !users.IsEmpty() && FieldText(users, "user") == "admin") {
         users.Edit();
-        SetColumn(users, "user", nick);
+        SetColumn(users, "user", LastTaobaoNick);
         users.Post();
     }
 
@@ -290,26 +198,9 @@ void TForm6::Button4Click(TObject*) {
     AddChosenCourierCode();
 
     account.Edit();
-    qlk::shops::MarkMainAccount(account, "admin");
-    qlk::shops::WriteReplyFields(account, ReplyText,
-                                 {{"detail", 9, "详址"},
-                                  {"district", 11, "区县", Absent::Empty},
-                                  {"city", 7, "城市", Absent::Empty},
-                                  {"town", 7, "街道", Absent::Empty},
-                                  {"cpCode", 9, "快递"},
-                                  {"province", 11, "省"}});
-    SetColumn(account, "地址", qlk::shops::PlatformAddress(account));
-    qlk::shops::MirrorPlatformAddress(account, true);
-    if ((FieldText(account, "固话").empty() && FieldText(account, "手机").empty()) ||
-        FieldText(account, "姓名").empty())
-        CopySenderPanelInto(account);
+    qlk::shops::WriteCainiaoAccount(account, ReplyText, accessCode);
+    if (qlk::shops::SenderIncomplete(account)) CopySenderPanelInto(account);
     qlk::shops::LoadSenderBoxes(main, account, SenderBoxes::Eight);
-    SetColumn(account, "sesst", accessCode);
-    if (FieldText(account, "type").empty()) {
-        SetColumn(account, "type", "OTHERS");
-        SetColumn(account, "lb", "线下");
-    }
-    if (FieldText(account, "seller_id").empty()) SetColumn(account, "seller_id", "12");
     account.Post();
 
     main.RefreshShopList();
@@ -323,39 +214,13 @@ void TForm6::Button2Click(TObject*) {
     const PddCodeText code = SplitPddCode(Edit2->Text());
     if (!PddTokenAccepted(code, PddApp::Shop, "pdd.refund.address.list.get")) return;
 
-    const std::string now = qlk::shops::AuthorisationTime(main);
+    const qlk::shops::Grant grant{ReplyText, code.accessToken, code.refreshToken,
+                                  qlk::shops::AuthorisationTime(main.ServerNow()), RadioGroup3->Visible()};
     TADOTable& shop = StoredAccounts();
-    EditOrAppend(shop, code.owner);
-    // The id may be the last member of its object.
-    const bool mallId =
-        qlk::shops::WriteReplyFields(shop, ReplyText, {{"\"mall_id\"", 10, "seller_id", Absent::Keep, false, ",}"}})[0];
-    if (!mallId) SetColumn(shop, "seller_id", MallIdFromOwner(code.owner));
-    SetColumn(shop, "sess", code.accessToken);
-    SetColumn(shop, "resess", code.refreshToken);
-    SetColumn(shop, "retime", now);
-    SetColumn(shop, "用户名", code.owner);
-    if (RadioGroup3->Visible() || shop.RecordCount() < 3) qlk::shops::MarkMainAccount(shop, code.owner);
-    SetColumn(shop, "type", "PIN_DUO_DUO");
-    qlk::shops::StartWatermarks(shop, now);
-    SetColumn(shop, "lb", "拼多多");
-    main.ProviderMode = 4;
-
-    const bool province = qlk::shops::WriteReplyFields(shop, ReplyText,
-                                                       {{"\"refund_address\"", 18, "详址"},
-                                                        {"city_name", 12, "城市"},
-                                                        {"refund_name", 14, "姓名"},
-                                                        {"district_name", 16, "区县", Absent::Empty},
-                                                        {"refund_phone", 15, "手机"},
-                                                        {"refund_tel", 13, "固话"},
-                                                        {"province_name", 16, "省"}})
-                              .back();
-    if (province) {
-        qlk::shops::MirrorPlatformAddress(shop, false);
-        SetColumn(shop, "电话", qlk::shops::CombinedPhones(shop));
-        SetColumn(shop, "地址", qlk::shops::PlatformAddress(shop));
-    }
-    shop.FieldByName("ver")->SetAsInteger(2);
+    qlk::shops::EditOrAppend(shop, code.owner);
+    qlk::shops::WritePddShop(shop, grant, code.owner);
     shop.Post();
+    main.ProviderMode = 4;
 
     Reopen(shop);
     Reopen(*main.ADOQuerya);
@@ -380,30 +245,10 @@ void TForm6::Button6Click(TObject*) {
     const PddCodeText code = SplitPddCode(Edit2->Text());
     if (!PddTokenAccepted(code, PddApp::Waybill, "pdd.waybill.search")) return;
 
-    const std::size_t underscore = code.owner.find('_');
-    const std::string ownerId = underscore == std::string::npos ? std::string() : code.owner.substr(0, underscore);
     TADOTable& account = StoredAccounts();
-    if (account.Locate("用户名", Variant("admin"), main.LocateOpts))
-        account.Edit();
-    else
-        account.Append();
-    SetColumn(account, "seller_id", ownerId);
-    SetColumn(account, "sess", code.accessToken);
-    SetColumn(account, "resess", code.refreshToken);
-    if (account.RecordCount() == 1) qlk::shops::MarkMainAccount(account, "admin");
-    SetColumn(account, "type", "OTHERS");
+    qlk::shops::EditOrAppend(account, "admin");
+    qlk::shops::WritePddWaybillAccount(account, {ReplyText, code.accessToken, code.refreshToken}, code.owner);
     main.ProviderMode = 4;
-
-    const bool province = qlk::shops::WriteReplyFields(account, ReplyText,
-                                                       {{"\"detail\"", 10, "详址"},
-                                                        {"\"city\"", 8, "城市"},
-                                                        {"\"district\"", 12, "区县"},
-                                                        {"\"province\"", 12, "省"}})
-                              .back();
-    if (province) {
-        qlk::shops::MirrorPlatformAddress(account, false);
-        SetColumn(account, "地址", qlk::shops::PlatformAddress(account));
-    }
     if ((!Edit5->Text().empty() || !Edit6->Text().empty()) && !ComboBox1->Text().empty() && !Edit4->Text().empty())
         CopySenderPanelInto(account);
     account.Post();

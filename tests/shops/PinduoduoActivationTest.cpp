@@ -70,7 +70,7 @@ TEST_P(PinduoduoShopRows, WriteTheShopWithItsRefundAddress) {
     Server().Rescript(kRouter, c.reply);
     EXPECT_TRUE(Confirm(2, c.code));
     EXPECT_EQ(NewMessages(), std::vector<std::string>{"授权成功！"});
-    ExpectColumns(Stored(c.owner), c.expected, qlk::shops::AuthorisationTime(*Form1));
+    ExpectColumns(Stored(c.owner), c.expected, qlk::shops::AuthorisationTime(Form1->ServerNow()));
     EXPECT_EQ(CountOf(c.owner), 1);
 }
 

@@ -102,3 +102,17 @@ TEST_F(ShopTableTest, RegionLookupsKeepTableOrderAndMatchTwoCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShopTableTest, CustomAreasReplaceEveryTemplatesAreaByItsDid) {
+    qlktest::Execute(folder_.OrderDb(), "update report set cmid='old', did=null");
+    qlktest::Execute(folder_.OrderDb(), "update report set did='d1' where id='zto0'");
+    qlktest::Execute(folder_.OrderDb(), "update report set did='d2' where id='ztocn-1'");
+    qlk::shops::StoreCustomAreas(orders_, {{"d1", "c1"}, {"d2", "c2"}, {"d9", "c9"}});
+    EXPECT_EQ(Query(folder_.OrderDb(), "select id, cmid from report where cmid<>'' order by id"),
+              (Rows{{"zto0", "c1"}, {"ztocn-1", "c2"}}))
+        << "a template without an area of the server's has none";
+}
+
+}  // namespace

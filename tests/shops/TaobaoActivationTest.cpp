@@ -69,7 +69,7 @@ TEST_P(TaobaoRows, WriteTheSellersDataIntoTheShopRow) {
     Reply(c.seller);
     EXPECT_TRUE(Confirm(0, c.code));
     EXPECT_EQ(NewMessages(), std::vector<std::string>{"授权成功！"});
-    const std::string now = qlk::shops::AuthorisationTime(*Form1);
+    const std::string now = qlk::shops::AuthorisationTime(Form1->ServerNow());
     Row row = Stored("店A");
     for (auto [column, value] : c.expected) {
         if (value == "<now>") value = now;

@@ -64,6 +64,14 @@ void MarkCourierTemplates(TADOConnection& orders, const std::string& code, const
         orders.Execute(SqlFragment("update report set numbo=?" + where + "code=?", {marker, code}));
 }
 
+void StoreCustomAreas(TADOConnection& orders, const std::map<std::string, std::string>& cmidByDid) {
+    TADOTransaction transaction(&orders);
+    orders.Execute("update report set cmid=''");
+    for (const auto& [did, cmid] : cmidByDid)
+        orders.Execute("update report set cmid=? where did=?", {Variant(cmid), Variant(did)});
+    transaction.Commit();
+}
+
 std::vector<std::string> RegionNames(TADOConnection& orders, const SqlFragment& select) {
     std::vector<std::string> names;
     for (std::string& name : FirstColumnTexts(orders, select))

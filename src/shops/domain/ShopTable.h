@@ -1,6 +1,7 @@
 #pragma once
 // The statements the shop windows run on the shop table (tuser), the template table (report) and
 // the region table (code) of the order file, each on a query of its own.
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ std::string TemplateCourierCode(TADOConnection& orders, const std::string& couri
 // Cainiao). The two post couriers share one code at some platforms: their templates are found by
 // name and take the code too.
 void MarkCourierTemplates(TADOConnection& orders, const std::string& code, const std::string& marker);
+
+// The custom areas the maker's server keeps for the shop's templates, by template did: every
+// template's cmid is replaced, in one transaction.
+void StoreCustomAreas(TADOConnection& orders, const std::map<std::string, std::string>& cmidByDid);
 
 // ---- regions (code)
 // The non-empty first column of `select` on the region table, in its order.
