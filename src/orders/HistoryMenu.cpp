@@ -10,26 +10,26 @@
 
 namespace {
 
-void ReloadHistory(TForm1& form) {
-    form.ADOQuery2->Close();
-    form.ADOQuery2->Open();
-    const int row = form.MemTableEh3->RecNo();
-    form.MemTableEh3->Close();
-    form.MemTableEh3->Open();
-    if (row > 0) form.MemTableEh3->SetRecNo(row);
+// The history statement read again, the grid's rows keeping their row number.
+void ReloadHistory(TADOQuery& history, TMemTableEh& rows) {
+    history.Close();
+    history.Open();
+    const int row = rows.RecNo();
+    rows.Close();
+    rows.Open();
+    if (row > 0) rows.SetRecNo(row);
 }
 
 // The archived row under the grid's cursor, in the history statement; null when there is none.
-TADOQuery* CurrentArchivedRow(TForm1& form) {
-    TMemTableEh& rows = *form.MemTableEh3;
-    if (!rows.Active() || rows.IsEmpty() || !form.ADOQuery2->Active()) return nullptr;
-    return form.ADOQuery2->Locate("id", rows.FieldByName("id")->Value()) ? form.ADOQuery2 : nullptr;
+TADOQuery* CurrentArchivedRow(TMemTableEh& rows, TADOQuery& history) {
+    if (!rows.Active() || rows.IsEmpty() || !history.Active()) return nullptr;
+    return history.Locate("id", rows.FieldByName("id")->Value()) ? &history : nullptr;
 }
 
 }  // namespace
 
 void TForm1::N32Click(TObject*) {
-    TADOQuery* archived = CurrentArchivedRow(*this);
+    TADOQuery* archived = CurrentArchivedRow(*MemTableEh3, *ADOQuery2);
     if (!archived || !odedit()) return;
     if (Application->MessageBox("确实要删除订单吗？", "提示信息", MB_YESNO) != IDYES) return;
     try {
@@ -39,7 +39,7 @@ void TForm1::N32Click(TObject*) {
         else  // every line of a merged or multi-line order goes with it
             deletion.orders.push_back(archived->FieldByName("tid")->Value());
         qlk::orders::StoreOf(*this).DeleteArchived(deletion);
-        ReloadHistory(*this);
+        ReloadHistory(*ADOQuery2, *MemTableEh3);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("archived order not deleted", e);
         ShowMessage("订单未能删除，" + qlk::core::InOwnWords(e));
@@ -47,7 +47,7 @@ void TForm1::N32Click(TObject*) {
 }
 
 void TForm1::N33Click(TObject*) {
-    TADOQuery* archived = CurrentArchivedRow(*this);
+    TADOQuery* archived = CurrentArchivedRow(*MemTableEh3, *ADOQuery2);
     if (!archived || !odedit()) return;
     const std::string tid = archived->FieldByName("tid")->AsString();
     try {

@@ -3,6 +3,7 @@
 #include "core/Unit1.h"
 #include "orders/domain/OrderCriteria.h"
 #include "orders/SearchPickers.h"
+#include "shops/Unit2.h"
 
 namespace {
 
@@ -15,8 +16,9 @@ std::vector<std::string> WithAll(TComboBox* saved) {
 }
 
 std::vector<std::string> HistoryValueList(TForm1& form, const std::string& kind) {
-    if (Contains(kind, "店铺")) return qlk::orders::ShopNames(form);
-    if (Contains(kind, "快递类别")) return qlk::orders::CourierClasses(form);
+    if (Contains(kind, "店铺")) return qlk::orders::ShopNames(*form.ADOQuerya);
+    if (Contains(kind, "快递类别"))
+        return qlk::orders::CourierClasses(*form.TabControl1->Tabs(), Form2 ? Form2->ADOQuery1 : nullptr);
     if (Contains(kind, "到达省份")) return WithAll(form.ComboBox10);
     if (Contains(kind, "抵达区域")) return WithAll(form.ComboBox22);
     if (kind == "旗帜") return {kAll, "红旗", "黄旗", "绿旗", "蓝旗", "紫旗"};

@@ -23,15 +23,13 @@ bool IsTickColumn(TColumnEh* column) { return column && column->FieldName() == "
 
 // The select box stays over the tick column, right of the record numbers, whose column widens
 // with their digits.
-void PlaceSelectBox(TForm1& form) {
-    QTableView* view = form.DBGridEh1->View();
+void PlaceSelectBox(TDBGridEh& grid, TCheckBox& box) {
+    QTableView* view = grid.View();
     const int numbers = view->verticalHeader()->isVisible() ? view->verticalHeader()->width() : 0;
     const int tick = view->columnWidth(0);
-    const int left = form.DBGridEh1->Left() + view->frameWidth() + numbers + (tick - form.CheckBox1->Width()) / 2;
-    const int top = form.DBGridEh1->Top() + view->frameWidth() +
-                    (view->horizontalHeader()->height() - form.CheckBox1->Height()) / 2;
-    if (left != form.CheckBox1->Left() || top != form.CheckBox1->Top())
-        form.CheckBox1->SetBounds(left, top, form.CheckBox1->Width(), form.CheckBox1->Height());
+    const int left = grid.Left() + view->frameWidth() + numbers + (tick - box.Width()) / 2;
+    const int top = grid.Top() + view->frameWidth() + (view->horizontalHeader()->height() - box.Height()) / 2;
+    if (left != box.Left() || top != box.Top()) box.SetBounds(left, top, box.Width(), box.Height());
 }
 
 }  // namespace
@@ -118,7 +116,7 @@ void TForm1::PictureBoxClick(TObject*) {
 }
 
 void TForm1::DBGridEh1DrawColumnCell(TObject*, const TRect& rect, int, TColumnEh* column, TGridDrawState) {
-    PlaceSelectBox(*this);
+    PlaceSelectBox(*DBGridEh1, *CheckBox1);
 
     if (!column || column->FieldName() != "pic" || !PictureBox->Checked() || !Thumbnails) return;
     const std::string url = column->Field() ? column->Field()->AsString() : std::string();

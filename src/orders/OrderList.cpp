@@ -2,27 +2,6 @@
 #include "core/Unit1.h"
 #include "orders/domain/OrderCriteria.h"
 
-namespace {
-
-using qlk::orders::kPlainHead;
-using qlk::orders::kSubQueryHead;
-
-// The sub-query head is the only one whose lower-case "where" stands this far in.
-bool IsSubQueryForm(const SqlFragment& baseSql) {
-    const size_t where = baseSql.Text().find("where");
-    return where != std::string::npos && where + 1 + 6 > 60;
-}
-
-// Rebuilds the list strings in the form the current List.BaseSql has and reopens the list.
-void ComposeAndOpen(TForm1& form) {
-    const bool subQuery = IsSubQueryForm(form.List.BaseSql);
-    form.List.BaseSql = (subQuery ? kSubQueryHead : kPlainHead) + form.List.TimeFilter + form.List.StatusFilter;
-    form.List.OrderSql = form.List.BaseSql + form.List.SearchFilter + form.List.TabFilter + (subQuery ? ")" : "");
-    form.OpenOrderList(form.List.OrderSql + form.List.OrderBy);
-}
-
-}  // namespace
-
 void TForm1::ResetListToPlainHead() {
     List.SearchFilter = {};
     List.ComposePlain();
@@ -32,7 +11,7 @@ void TForm1::TabControl2Change(TObject*) {
     if (TabControl2->TabIndex() < 0) return;
     TabControl5->SetTabIndex(-1);
     List.TabFilter = StatusTabFilter(TabControl2->TabIndex());
-    ComposeAndOpen(*this);
+    OpenOrderList(qlk::orders::RecomposeList(List));
 }
 
 void TForm1::TabControl5Change(TObject*) {
@@ -42,7 +21,7 @@ void TForm1::TabControl5Change(TObject*) {
         TabControl5->TabIndex() == 0
             ? " and 货单打印=false and ((ordercount<2 and (退款 is null or 退款='')) or (ordercount>1 and refound<2))"
             : " and 货单打印=true";
-    ComposeAndOpen(*this);
+    OpenOrderList(qlk::orders::RecomposeList(List));
 }
 
 void TForm1::TabControlc5() {
@@ -76,7 +55,7 @@ void TForm1::SortByContents(bool ascending) {
         contents->Title()->SetSortMarker(ascending ? smUpEh : smDownEh);
     // Head rows only, by their package contents; the next rebuild returns to the time order. In
     // the sub-query form the head rows are taken from the orders found, not searched for.
-    const SqlFragment headRows = IsSubQueryForm(List.BaseSql)
+    const SqlFragment headRows = qlk::orders::IsSubQueryForm(List.BaseSql)
                                      ? List.BaseSql + List.SearchFilter + List.TabFilter + ") and gid<2"
                                      : List.BaseSql + " and gid<2" + List.SearchFilter + List.TabFilter;
     OpenOrderList(headRows + (ascending ? " order by 内件信息" : " order by 内件信息 DESC"));

@@ -16,8 +16,6 @@
 #include "platform/vcl/Dialogs.h"
 
 using qlk::orders::Criterion;
-using qlk::orders::kPlainHead;
-using qlk::orders::kSubQueryHead;
 
 namespace {
 
@@ -70,62 +68,42 @@ void TForm1::SpeedButton22Click(TObject*) {
     List.TimeFilter = ListTimeFilter(waiting ? "pay_time" : "creatime");
 
     SqlFragment statement;
-    if (chosen) {
-        switch (chosen->form) {
-        case Criterion::Form::Lines:
-            List.BaseSql = kSubQueryHead + List.TimeFilter + List.StatusFilter;
-            List.SearchFilter = " and " + chosen->condition;
-            List.OrderSql = List.BaseSql + List.SearchFilter + List.TabFilter + ")";
-            break;
-        case Criterion::Form::Matching:
-            List.BaseSql = kPlainHead + List.TimeFilter + List.StatusFilter;
-            List.SearchFilter = " and " + chosen->condition;
-            List.OrderSql = List.BaseSql + List.SearchFilter + List.TabFilter;
-            break;
-        case Criterion::Form::Masked: {
-            std::string reply;
-            try {
-                reply = TaobaoProxyRequest(
-                    "dquery.jsp",
-                    qlk::orders::MaskedLookupArgument(BoxTime(DateTimePicker1, ComboBox1, ComboBox2, ":00"),
-                                                      BoxTime(DateTimePicker2, ComboBox3, ComboBox4, ":59"),
-                                                      chosen->maskedKey, value),
-                    ADOQuerya);
-            } catch (const std::exception& e) {
-                qlk::os::LogSwallowed("masked order look-up", e);
-                ShowBusy(false);
-                ShowMessage("数据获取失败！请检查网络是否已连接？");
-                return;
-            }
-            const std::vector<std::string> ids = qlk::orders::MaskedLookupIds(reply);
-            if (ids.empty()) {
-                ShowBusy(false);
-                ShowMessage("无查询结果，脱敏字段不支持模糊查询，请输入完整内容！");
-                return;
-            }
-            // The time range went to the server; here the orders are taken by their ids.
-            List.BaseSql = "select * from shou WHERE tid in (" +
-                           SqlFragment::ValueList(std::vector<Variant>(ids.begin(), ids.end())) + ")" +
-                           List.StatusFilter;
-            List.SearchFilter = {};
-            List.OrderSql = List.BaseSql + List.TabFilter;
-            break;
+    if (chosen && chosen->form != Criterion::Form::Masked) {
+        statement = qlk::orders::SearchList(List, *chosen);
+    } else if (chosen) {
+        std::string reply;
+        try {
+            reply =
+                TaobaoProxyRequest("dquery.jsp",
+                                   qlk::orders::MaskedLookupArgument(
+                                       BoxTime(DateTimePicker1, ComboBox1, ComboBox2, ":00"),
+                                       BoxTime(DateTimePicker2, ComboBox3, ComboBox4, ":59"), chosen->maskedKey, value),
+                                   ADOQuerya);
+        } catch (const std::exception& e) {
+            qlk::os::LogSwallowed("masked order look-up", e);
+            ShowBusy(false);
+            ShowMessage("数据获取失败！请检查网络是否已连接？");
+            return;
         }
+        const std::vector<std::string> ids = qlk::orders::MaskedLookupIds(reply);
+        if (ids.empty()) {
+            ShowBusy(false);
+            ShowMessage("无查询结果，脱敏字段不支持模糊查询，请输入完整内容！");
+            return;
         }
-        statement = List.OrderSql + List.OrderBy;
-    } else {
-        if (!QuickSearchText.empty()) {
-            ADOConnection2->Execute("update shou set gid=0 where gid<2 and " + List.TimeFilter + List.StatusFilter);
-            ComboBox7->SetText("全部");
-            statement = kSubQueryHead + List.TimeFilter + List.StatusFilter + " and " +
-                        qlk::orders::QuickSearchCondition(QuickSearchText) + ")" + List.OrderBy;
-            TabControl2->SetTabIndex(0);
-            TabControl5->SetTabIndex(-1);
-            List.TabFilter = {};
-        }
+        statement = qlk::orders::MaskedList(List, ids);
+    } else if (!QuickSearchText.empty()) {
+        ADOConnection2->Execute(qlk::orders::QuickSearchMarksCleared(List));
+        ComboBox7->SetText("全部");
+        statement = qlk::orders::QuickSearchList(List, QuickSearchText);
+        TabControl2->SetTabIndex(0);
+        TabControl5->SetTabIndex(-1);
+        List.TabFilter = {};
         ResetListToPlainHead();
-        if (QuickSearchText.empty()) statement = List.OrderSql + List.OrderBy;
         QuickSearchText.clear();
+    } else {
+        ResetListToPlainHead();
+        statement = List.OrderSql + List.OrderBy;
     }
     OpenOrderList(statement);
     ShowBusy(false);

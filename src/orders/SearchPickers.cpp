@@ -6,7 +6,6 @@
 #include "orders/domain/SearchConditions.h"
 #include "platform/os/IniFiles.h"
 #include "platform/os/Log.h"
-#include "platform/text/Gbk.h"
 #include "platform/vcl/Dialogs.h"
 #include "shops/Unit2.h"
 
@@ -19,10 +18,7 @@ bool IsRegionField(const std::string& field) {
     return field.find("到达省份") != std::string::npos || field.find("抵达区域") != std::string::npos;
 }
 
-bool IsAreaMode(const TForm1& form) { return form.ComboBox6->Text().find("抵达区域") != std::string::npos; }
-
-// The first two Chinese characters of a template name, as the four GBK bytes they take.
-std::string Lead(const std::string& name) { return qlk::gbk::FromUtf8(name).substr(0, 4); }
+bool IsAreaMode(const std::string& field) { return field.find("抵达区域") != std::string::npos; }
 
 std::vector<std::string> SavedLists(TComboBox* box) {
     std::vector<std::string> entries = {kAll};
@@ -33,8 +29,9 @@ std::vector<std::string> SavedLists(TComboBox* box) {
 
 std::vector<std::string> ValueList(TForm1& form, const std::string& field) {
     if (field == "快递单号") return {kAll, "空", "非空"};
-    if (field == "店铺") return qlk::orders::ShopNames(form);
-    if (field == "快递类别") return qlk::orders::CourierClasses(form);
+    if (field == "店铺") return qlk::orders::ShopNames(*form.ADOQuerya);
+    if (field == "快递类别")
+        return qlk::orders::CourierClasses(*form.TabControl1->Tabs(), Form2 ? Form2->ADOQuery1 : nullptr);
     if (field == "到达省份") return SavedLists(form.ComboBox10);
     if (field == "抵达区域") return SavedLists(form.ComboBox22);
     if (field == "旗帜") return {kAll, "红旗", "黄旗", "绿旗", "蓝旗", "紫旗"};
@@ -44,17 +41,17 @@ std::vector<std::string> ValueList(TForm1& form, const std::string& field) {
 }
 
 // The region panel's saved lists to 全部, the lists, 自定义; the box keeps its text.
-void ShowSavedListsInValueBox(TForm1& form, TComboBox* saved) {
-    const std::string text = form.ComboBox7->Text();
-    form.ComboBox7->Items()->Assign(SavedLists(saved));
-    form.ComboBox7->SetText(text);
+void ShowSavedListsInValueBox(TComboBox& valueBox, TComboBox* saved) {
+    const std::string text = valueBox.Text();
+    valueBox.Items()->Assign(SavedLists(saved));
+    valueBox.SetText(text);
 }
 
-void SaveRegionLists(TForm1& form) {
+void SaveRegionLists(const std::string& appDir, TComboBox& provinceLists, TComboBox& areaLists) {
     try {
-        TIniFile ini(qlk::core::SettingsFile(form.AppDir));
-        qlk::core::WriteList(ini, "secm", *form.ComboBox10->Items());
-        qlk::core::WriteList(ini, "secms", *form.ComboBox22->Items());
+        TIniFile ini(qlk::core::SettingsFile(appDir));
+        qlk::core::WriteList(ini, "secm", *provinceLists.Items());
+        qlk::core::WriteList(ini, "secms", *areaLists.Items());
     } catch (const std::exception& e) {
         // The lists stay in the boxes and are written again when the program closes.
         qlk::os::LogSwallowed("saving the region lists", e);
@@ -64,59 +61,6 @@ void SaveRegionLists(TForm1& form) {
 }  // namespace
 
 namespace qlk::orders {
-
-std::vector<std::string> ShopNames(TForm1& form) {
-    std::vector<std::string> entries = {kAll};
-    TDataSet& shops = *form.ADOQuerya;
-    if (!shops.Active()) return entries;
-    for (int row = 0; row < shops.RecordCount(); ++row)
-        entries.push_back(shops.RowValue(row, shops.FieldByName("用户名")->Index()).ToString());
-    return entries;
-}
-
-std::vector<std::string> CourierClasses(TForm1& form) {
-    std::vector<std::string> entries = {kAll};
-    TStrings& tabs = *form.TabControl1->Tabs();
-    TDataSet* catalogue = Form2 ? Form2->ADOQuery1 : nullptr;
-    if (!catalogue || !catalogue->Active()) return entries;
-    for (int i = 0; i < tabs.Count(); ++i) {
-        const std::string tab = tabs.Strings(i);
-        const Variant group = catalogue->Lookup("name", {tab}, "gname");
-        if (group.IsNull()) continue;  // a tab whose template is gone
-        if (tab.find("快运") == std::string::npos && tab.find("包裹") == std::string::npos) {
-            if (std::find(entries.begin(), entries.end(), group.ToString()) == entries.end())
-                entries.push_back(group.ToString());
-            continue;
-        }
-        entries.push_back(tab);
-        for (int k = 0; k < i; ++k) {
-            const std::string earlier = tabs.Strings(k);
-            if (Lead(earlier) != Lead(tab)) continue;
-            for (std::string& entry : entries)
-                if (earlier.find(entry) != std::string::npos) entry = earlier;
-        }
-    }
-    return entries;
-}
-
-std::vector<std::string> MessageCourierEntries(TADOConnection& orders) {
-    std::vector<std::string> entries;
-    for (const std::string& group :
-         qlk::data::FirstColumnTexts(orders, "select gname from report where \"index\">-1")) {
-        if (group == "EMS")
-            entries.push_back("含EMS/ems/特快专递");
-        else if (group == "邮政")
-            entries.push_back("含邮政邮局");
-        else
-            entries.push_back("含" + group);
-    }
-    return entries;
-}
-
-std::string PickedCourier(const std::string& entry) {
-    const std::string prefix = "含";
-    return entry.rfind(prefix, 0) == 0 ? entry.substr(prefix.size()) : entry;
-}
 
 void FollowSecondBoundBox(const NumberPanel& panel) {
     const bool on = panel.withSecond->Checked();
@@ -193,7 +137,7 @@ void TForm1::ListBox1Click(TObject*) {
 void TForm1::SpeedButton41Click(TObject*) { Panel20->Hide(); }
 
 void TForm1::OpenRegionPanel() {
-    const bool area = IsAreaMode(*this);
+    const bool area = IsAreaMode(ComboBox6->Text());
     Panel16->SetBounds(DBGridEh1->Left(), DBGridEh1->Top(), Panel16->Width(), Panel16->Height());
     CheckBox50->SetVisible(area);
     Edit24->SetVisible(area);
@@ -216,9 +160,9 @@ void TForm1::BitBtn1Click(TObject*) {
     Panel16->Hide();
     TComboBox* saved = ComboBox22->Visible() ? ComboBox22 : ComboBox10;
     saved->Items()->Add(value);
-    ShowSavedListsInValueBox(*this, saved);
+    ShowSavedListsInValueBox(*ComboBox7, saved);
     ComboBox7->SetText(value);
-    SaveRegionLists(*this);
+    SaveRegionLists(AppDir, *ComboBox10, *ComboBox22);
 }
 
 void TForm1::BitBtn2Click(TObject*) {
@@ -230,7 +174,7 @@ void TForm1::BitBtn2Click(TObject*) {
     TStrings& values = *ComboBox7->Items();
     if (index + 1 < values.Count() && values.Strings(index + 1) == removed) values.Delete(index + 1);
     saved->SetItemIndex(saved->Items()->Count() > 0 ? 0 : -1);
-    SaveRegionLists(*this);
+    SaveRegionLists(AppDir, *ComboBox10, *ComboBox22);
 }
 
 void TForm1::SpeedButton24Click(TObject*) {

@@ -22,16 +22,16 @@ namespace {
 
 using qlk::orders::Statistic;
 
-void LayLabel(TForm1& form, TWinControl* parent, TLabel*& value, const char* name, const char* caption, int top) {
-    PlaceCaptioned<TLabel>(&form, parent, (std::string(name) + "Caption").c_str(), caption, 40, top, 90, 20)
+void LayLabel(TComponent* owner, TWinControl* parent, TLabel*& value, const char* name, const char* caption, int top) {
+    PlaceCaptioned<TLabel>(owner, parent, (std::string(name) + "Caption").c_str(), caption, 40, top, 90, 20)
         ->SetAlignment(taRightJustify);
-    value = PlaceCaptioned<TLabel>(&form, parent, name, "", 134, top, 160, 20);
+    value = PlaceCaptioned<TLabel>(owner, parent, name, "", 134, top, 160, 20);
 }
 
-TDBGridEh* StatisticsGrid(TForm1& form, TTabSheet* sheet, const char* name) {
-    TDBGridEh* grid = Place<TDBGridEh>(&form, sheet, name, 0, 0, 900, 500);
+TDBGridEh* StatisticsGrid(TComponent* owner, TDataSource* rows, TTabSheet* sheet, const char* name) {
+    TDBGridEh* grid = Place<TDBGridEh>(owner, sheet, name, 0, 0, 900, 500);
     grid->SetAlign(alClient);
-    grid->SetDataSource(form.DataSource4);
+    grid->SetDataSource(rows);
     grid->SetReadOnly(true);
     grid->SetRowHeight(TCustomForm::s(26));
     return grid;
@@ -44,25 +44,18 @@ void AddColumn(TDBGridEh* grid, const char* field, const char* title, int width)
     column->SetWidth(TCustomForm::s(width));
 }
 
-void SetRange(TForm1& form, int daysBack) {
-    const TDateTime today = form.ServerNow();
-    form.DateTimePicker5->SetDate(today - daysBack);
-    form.DateTimePicker6->SetDate(today);
-}
-
 // Opens the ranking or distribution in the grids' memory table, sorted by `order`.
-void ShowRows(TForm1& form, const SqlFragment& statement, const std::string& order) {
-    form.ADOQuery5->Close();
-    form.ADOQuery5->SetSQL(statement);
-    form.ADOQuery5->Open();
-    form.MemTableEh4->Open();
-    form.MemTableEh4->SetSortOrder(order);
+void ShowRows(TADOQuery& result, TMemTableEh& rows, const SqlFragment& statement, const std::string& order) {
+    result.Close();
+    result.SetSQL(statement);
+    result.Open();
+    rows.Open();
+    rows.SetSortOrder(order);
 }
 
 // A sum over no rows shows nothing, a count "0".
-void ShowValues(TForm1& form, const SqlFragment& statement,
+void ShowValues(TADOQuery& result, const SqlFragment& statement,
                 const std::vector<std::pair<TLabel*, const char*>>& labels) {
-    TADOQuery& result = *form.ADOQuery5;
     result.Close();
     result.SetSQL(statement);
     result.Open();
@@ -74,21 +67,23 @@ void Compute(TForm1& form, const std::string& firstDay, const std::string& lastD
     using qlk::orders::StatisticStatement;
     switch (form.PageControl2->ActivePageIndex()) {
     case 0:
-        ShowValues(form, StatisticStatement(Statistic::Trade, firstDay, lastDay),
+        ShowValues(*form.ADOQuery5, StatisticStatement(Statistic::Trade, firstDay, lastDay),
                    {{form.Label46, "orders"}, {form.Label47, "paym"}, {form.Label48, "post"}, {form.Label49, "cunt"}});
         break;
     case 1:
         form.DBGridEh4->Columns()->Items(1)->Title()->SetSortMarker(smDownEh);
-        ShowRows(form, StatisticStatement(Statistic::Ranking, firstDay, lastDay), "qty desc");
+        ShowRows(*form.ADOQuery5, *form.MemTableEh4, StatisticStatement(Statistic::Ranking, firstDay, lastDay),
+                 "qty desc");
         break;
     case 2:
         form.DBGridEh5->Columns()->Items(0)->Title()->SetSortMarker(smUpEh);
-        ShowRows(form, StatisticStatement(Statistic::Distribution, firstDay, lastDay), "省");
+        ShowRows(*form.ADOQuery5, *form.MemTableEh4, StatisticStatement(Statistic::Distribution, firstDay, lastDay),
+                 "省");
         break;
     case 3:
-        ShowValues(form, StatisticStatement(Statistic::Sources, firstDay, lastDay, false),
+        ShowValues(*form.ADOQuery5, StatisticStatement(Statistic::Sources, firstDay, lastDay, false),
                    {{form.Label53, "nicker"}, {form.Label54, "num"}, {form.Label55, "pay"}});
-        ShowValues(form, StatisticStatement(Statistic::Sources, firstDay, lastDay, true),
+        ShowValues(*form.ADOQuery5, StatisticStatement(Statistic::Sources, firstDay, lastDay, true),
                    {{form.Label56, "nicker"}, {form.Label57, "num"}, {form.Label58, "pay"}});
         break;
     default: break;
@@ -96,12 +91,13 @@ void Compute(TForm1& form, const std::string& firstDay, const std::string& lastD
 }
 
 // A click on a sortable title sorts the rows by that column and marks it.
-void SortByTitle(TForm1& form, TColumnEh* column, const std::vector<std::pair<std::string, TSortMarkerEh>>& sortable) {
-    if (!column || !form.MemTableEh4->Active()) return;
+void SortByTitle(TMemTableEh& rows, TColumnEh* column,
+                 const std::vector<std::pair<std::string, TSortMarkerEh>>& sortable) {
+    if (!column || !rows.Active()) return;
     for (const auto& [field, marker] : sortable) {
         if (column->FieldName() != field) continue;
         column->Title()->SetSortMarker(marker);
-        form.MemTableEh4->SetSortOrder(marker == smDownEh ? field + " desc" : field);
+        rows.SetSortOrder(marker == smDownEh ? field + " desc" : field);
         return;
     }
 }
@@ -165,17 +161,17 @@ void TForm1::CreateStatisticsPageControls() {
         sheets.push_back(qlk::core::AddPage(this, PageControl2, name.c_str(), sheetCaptions[i]));
     }
 
-    LayLabel(*this, sheets[0], Label46, "Label46", "订单数量：", 30);
-    LayLabel(*this, sheets[0], Label47, "Label47", "交易额：", 60);
-    LayLabel(*this, sheets[0], Label48, "Label48", "运费：", 90);
-    LayLabel(*this, sheets[0], Label49, "Label49", "宝贝件数：", 120);
+    LayLabel(this, sheets[0], Label46, "Label46", "订单数量：", 30);
+    LayLabel(this, sheets[0], Label47, "Label47", "交易额：", 60);
+    LayLabel(this, sheets[0], Label48, "Label48", "运费：", 90);
+    LayLabel(this, sheets[0], Label49, "Label49", "宝贝件数：", 120);
 
-    DBGridEh4 = StatisticsGrid(*this, sheets[1], "DBGridEh4");
+    DBGridEh4 = StatisticsGrid(this, DataSource4, sheets[1], "DBGridEh4");
     AddColumn(DBGridEh4, "品名", "品名", 420);
     AddColumn(DBGridEh4, "qty", "销量", 90);
     AddColumn(DBGridEh4, "amount", "销售金额", 110);
     DBGridEh4->OnTitleClick = [this](TColumnEh* c) { DBGridEh4TitleClick(c); };
-    DBGridEh5 = StatisticsGrid(*this, sheets[2], "DBGridEh5");
+    DBGridEh5 = StatisticsGrid(this, DataSource4, sheets[2], "DBGridEh5");
     AddColumn(DBGridEh5, "省", "省份", 110);
     AddColumn(DBGridEh5, "城市", "城市", 130);
     AddColumn(DBGridEh5, "nick", "买家数量", 90);
@@ -207,20 +203,26 @@ void TForm1::CreateStatisticsPageControls() {
     SpeedButton23->OnClick = [this](TObject* s) { SpeedButton23Click(s); };
 }
 
+void TForm1::SetStatisticsRange(int daysBack) {
+    const TDateTime today = ServerNow();
+    DateTimePicker5->SetDate(today - daysBack);
+    DateTimePicker6->SetDate(today);
+}
+
 void TForm1::OpenStatisticsPage() {
     for (int i = 0; i < PageControl2->PageCount(); ++i) PageControl2->Pages(i)->SetTabVisible(false);
     PageControl2->SetActivePageIndex(0);
-    SetRange(*this, 0);
+    SetStatisticsRange(0);
 }
 
 void TForm1::SpeedButton46Click(TObject*) { PageControl2->SetActivePageIndex(0); }
 void TForm1::SpeedButton49Click(TObject*) { PageControl2->SetActivePageIndex(1); }
 void TForm1::SpeedButton53Click(TObject*) { PageControl2->SetActivePageIndex(2); }
 void TForm1::SpeedButton54Click(TObject*) { PageControl2->SetActivePageIndex(3); }
-void TForm1::SpeedButton47Click(TObject*) { SetRange(*this, 0); }
-void TForm1::SpeedButton50Click(TObject*) { SetRange(*this, 6); }
-void TForm1::SpeedButton51Click(TObject*) { SetRange(*this, 14); }
-void TForm1::SpeedButton52Click(TObject*) { SetRange(*this, 29); }
+void TForm1::SpeedButton47Click(TObject*) { SetStatisticsRange(0); }
+void TForm1::SpeedButton50Click(TObject*) { SetStatisticsRange(6); }
+void TForm1::SpeedButton51Click(TObject*) { SetStatisticsRange(14); }
+void TForm1::SpeedButton52Click(TObject*) { SetStatisticsRange(29); }
 
 void TForm1::SpeedButton48Click(TObject*) {
     qlk::core::SetProgramDateFormats();
@@ -251,9 +253,9 @@ void TForm1::SpeedButton48Click(TObject*) {
 }
 
 void TForm1::DBGridEh4TitleClick(TColumnEh* column) {
-    SortByTitle(*this, column, {{"qty", smDownEh}, {"amount", smDownEh}});
+    SortByTitle(*MemTableEh4, column, {{"qty", smDownEh}, {"amount", smDownEh}});
 }
 
 void TForm1::DBGridEh5TitleClick(TColumnEh* column) {
-    SortByTitle(*this, column, {{"省", smUpEh}, {"nick", smDownEh}, {"num", smDownEh}, {"pay", smDownEh}});
+    SortByTitle(*MemTableEh4, column, {{"省", smUpEh}, {"nick", smDownEh}, {"num", smDownEh}, {"pay", smDownEh}});
 }

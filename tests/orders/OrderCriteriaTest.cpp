@@ -2,6 +2,8 @@
 // fixed conditions of its special values.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "orders/domain/OrderCriteria.h"
 
 namespace {
@@ -56,6 +58,73 @@ TEST(OrderCriteria, AFlagIsChosenByItsPlaceAndATypedNameMatchesNothing) {
         ASSERT_TRUE(criterion);
         ASSERT_EQ(criterion->condition.Values().size(), 1u);
         EXPECT_EQ(criterion->condition.Values()[0].ToInt64(), bound) << position;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+qlk::core::OrderListStatement ListWithConditions() {
+    qlk::core::OrderListStatement list;
+    list.TimeFilter = SqlFragment("pay_time>=?", {Variant("2026-01-01 00:00:00")});
+    list.StatusFilter = SqlFragment(" and 店铺=?", {Variant("店A")});
+    list.TabFilter = " and gid=1";
+    list.OrderBy = " order by paytime";
+    return list;
+}
+
+TEST(OrderCriteria, AListStatementKeepsTheTimeStatusAndTabAroundTheSearchAndBindsEveryValue) {
+    struct Case {
+        const char* name;
+        std::function<SqlFragment(qlk::core::OrderListStatement&)> compose;
+        std::string text;
+        std::vector<std::string> values;
+    };
+    const Case cases[] = {
+        {"lines of the orders with a matching line",
+         [](auto& list) {
+             return qlk::orders::SearchList(list, {Form::Lines, SqlFragment("昵称=?", {Variant("x")})});
+         },
+         "select * from shou WHERE tid in (select tid from shou where pay_time>=? and 店铺=? and 昵称=? and gid=1) "
+         "order by paytime",
+         {"2026-01-01 00:00:00", "店A", "x"}},
+        {"matching lines",
+         [](auto& list) {
+             return qlk::orders::SearchList(list, {Form::Matching, SqlFragment("name=?", {Variant("y")})});
+         },
+         "select * from shou where pay_time>=? and 店铺=? and name=? and gid=1 order by paytime",
+         {"2026-01-01 00:00:00", "店A", "y"}},
+        {"orders of the masked look-up, without the time range",
+         [](auto& list) {
+             return qlk::orders::MaskedList(list, {"t1", "t2"});
+         },
+         "select * from shou WHERE tid in (?,?) and 店铺=? and gid=1 order by paytime",
+         {"t1", "t2", "店A"}},
+        {"quick search, without the tab",
+         [](auto& list) { return qlk::orders::QuickSearchList(list, "z"); },
+         "select * from shou WHERE tid in (select tid from shou where pay_time>=? and 店铺=? and (",
+         {}},
+    };
+    for (const Case& c : cases) {
+        qlk::core::OrderListStatement list = ListWithConditions();
+        const SqlFragment statement = c.compose(list);
+        EXPECT_EQ(statement.Text().substr(0, c.text.size()), c.text) << c.name;
+        if (c.values.empty()) continue;
+        std::vector<std::string> values;
+        for (const Variant& v : statement.Values()) values.push_back(v.ToString());
+        EXPECT_EQ(values, c.values) << c.name;
+        EXPECT_EQ((list.OrderSql + list.OrderBy).Text(), statement.Text()) << c.name << ": the list's parts";
+    }
+
+    // A tab chosen later recomposes the list in the form its search gave it.
+    for (const Form form : {Form::Lines, Form::Matching}) {
+        qlk::core::OrderListStatement list = ListWithConditions();
+        const std::string searched = qlk::orders::SearchList(list, {form, SqlFragment("x=1")}).Text();
+        list.TabFilter = " and gid=2";
+        std::string expected = searched;
+        expected.replace(expected.find("gid=1"), 5, "gid=2");
+        EXPECT_EQ(qlk::orders::RecomposeList(list).Text(), expected);
     }
 }
 

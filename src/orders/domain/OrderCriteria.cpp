@@ -77,6 +77,44 @@ std::optional<Criterion> CriterionFor(const std::string& field, const std::strin
     return std::nullopt;
 }
 
+SqlFragment ComposeList(qlk::core::OrderListStatement& list, bool subQuery) {
+    list.BaseSql = (subQuery ? kSubQueryHead : kPlainHead) + list.TimeFilter + list.StatusFilter;
+    list.OrderSql = list.BaseSql + list.SearchFilter + list.TabFilter + (subQuery ? ")" : "");
+    return list.OrderSql + list.OrderBy;
+}
+
+bool IsSubQueryForm(const SqlFragment& baseSql) {
+    // The sub-query head is the only one whose lower-case "where" stands this far in.
+    const size_t where = baseSql.Text().find("where");
+    return where != std::string::npos && where + 1 + 6 > 60;
+}
+
+SqlFragment RecomposeList(qlk::core::OrderListStatement& list) {
+    return ComposeList(list, IsSubQueryForm(list.BaseSql));
+}
+
+SqlFragment SearchList(qlk::core::OrderListStatement& list, const Criterion& chosen) {
+    list.SearchFilter = " and " + chosen.condition;
+    return ComposeList(list, chosen.form == Criterion::Form::Lines);
+}
+
+SqlFragment MaskedList(qlk::core::OrderListStatement& list, const std::vector<std::string>& ids) {
+    list.BaseSql = "select * from shou WHERE tid in (" +
+                   SqlFragment::ValueList(std::vector<Variant>(ids.begin(), ids.end())) + ")" + list.StatusFilter;
+    list.SearchFilter = {};
+    list.OrderSql = list.BaseSql + list.TabFilter;
+    return list.OrderSql + list.OrderBy;
+}
+
+SqlFragment QuickSearchMarksCleared(const qlk::core::OrderListStatement& list) {
+    return "update shou set gid=0 where gid<2 and " + list.TimeFilter + list.StatusFilter;
+}
+
+SqlFragment QuickSearchList(const qlk::core::OrderListStatement& list, const std::string& text) {
+    return kSubQueryHead + list.TimeFilter + list.StatusFilter + " and " + QuickSearchCondition(text) + ")" +
+           list.OrderBy;
+}
+
 std::string MaskedLookupArgument(const std::string& from, const std::string& to, const std::string& key,
                                  const std::string& value) {
     return qlk::core::ArgumentValue("[{\"start_created\":" + qlk::core::JsonString(from) +

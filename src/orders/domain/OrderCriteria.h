@@ -42,6 +42,24 @@ SqlFragment BuyerMessageCondition(const std::string& value);
 // Buyer, phone, recipient, package contents or waybill number holding `text`.
 SqlFragment QuickSearchCondition(const std::string& text);
 
+// The list's statement composed anew from its conditions under the plain head, or the sub-query
+// head with its bracket closed; sets the list's parts.
+SqlFragment ComposeList(qlk::core::OrderListStatement& list, bool subQuery);
+// Whether the list's statement has the sub-query head.
+bool IsSubQueryForm(const SqlFragment& baseSql);
+// The same in the form the list's statement has.
+SqlFragment RecomposeList(qlk::core::OrderListStatement& list);
+// The list's statement for a criterion found in the order file (Lines or Matching): the search
+// condition under the list's time and status conditions, with its tab. Sets the list's parts.
+SqlFragment SearchList(qlk::core::OrderListStatement& list, const Criterion& chosen);
+// The list's statement for the orders `ids` of the masked look-up, which took the time range to
+// the server: only the status conditions and the tab stay.
+SqlFragment MaskedList(qlk::core::OrderListStatement& list, const std::vector<std::string>& ids);
+// The quick search clears the marks its previous result left, then lists every line of the
+// orders that hold `text` under the list's time and status conditions.
+SqlFragment QuickSearchMarksCleared(const qlk::core::OrderListStatement& list);
+SqlFragment QuickSearchList(const qlk::core::OrderListStatement& list, const std::string& text);
+
 // The "argu" of the masked look-up, ready for the form body.
 std::string MaskedLookupArgument(const std::string& from, const std::string& to, const std::string& key,
                                  const std::string& value);
