@@ -182,5 +182,5 @@ void TForm1::BuildCoreControls() {
     // The tool panel follows the window through its page, later than the window itself.
     OnResize = [this](TObject* s) { FormResize(s); };
     Panel1->OnResize = [this](TObject* s) { FormResize(s); };
-    qlk::core::DrawNoticeBell(*this);
+    qlk::core::DrawNoticeBell(*Image7);
 }

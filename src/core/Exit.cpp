@@ -61,8 +61,9 @@ void WriteExitSettings(TForm1& form) {
     ini.UpdateFile();
 }
 
-bool DayHasPassed(const TForm1& form) {
-    const std::uint64_t since = form.Link.ServerClockTick != 0 ? form.Link.ServerClockTick : form.StartTick;
+// A day since the server's time was taken, or since the start without it.
+bool DayHasPassed(const ServerLink& link, std::uint64_t startTick) {
+    const std::uint64_t since = link.ServerClockTick != 0 ? link.ServerClockTick : startTick;
     const std::int64_t elapsed = static_cast<std::int64_t>(GetTickCount64()) - static_cast<std::int64_t>(since);
     return elapsed > static_cast<std::int64_t>(kDayMs);
 }
@@ -88,7 +89,7 @@ void TForm1::FormCloseQuery(TObject*, bool& canClose) {
 }
 
 void TForm1::Timer1Timer(TObject*) {
-    if (!qlk::core::DayHasPassed(*this)) return;
+    if (!qlk::core::DayHasPassed(Link, StartTick)) return;
     Timer1->SetEnabled(false);
     ShowMessage("您已经连续工作24个小时，点OK后将退出软件，如有必要请重新打开。");
     QuietExit = 1;

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <exception>
 #include <future>
+#include <initializer_list>
+#include <utility>
 
 #include "core/Databases.h"
 #include "core/MakerServer.h"
@@ -37,20 +39,21 @@ int StartDailySerial(const std::string& appDir, TDateTime today) {
 }
 
 // A start-up request runs on a thread of its own while the windows (the splash) keep painting;
-// the request's own time-outs bound the wait. Raises what the request raised.
-std::string RequestWhilePainting(TForm1& main, TLabel* base, const std::string& path, const std::string& body) {
-    auto reply = std::async(std::launch::async,
-                            [link = TakeMakerServerLink(main), address = base->Caption(), path, body]() mutable {
-                                MakerServerClient client(std::move(link));
-                                return client.Request(address, path, body);
-                            });
+// the request's own time-outs bound the wait. It goes to the notice base. Raises what the request
+// raised.
+std::string RequestWhilePainting(MakerServerLink link, const std::string& path, const std::string& body) {
+    auto reply = std::async(std::launch::async, [link = std::move(link), path, body]() mutable {
+        const std::string address = link.noticeBase;
+        MakerServerClient client(std::move(link));
+        return client.Request(address, path, body);
+    });
     while (reply.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) Application->ProcessMessages();
     return reply.get();
 }
 
-std::optional<std::string> PostStartupExchange(TForm1& main, const std::string& ownVersion) {
+std::optional<std::string> PostStartupExchange(const MakerServerLink& link, const std::string& ownVersion) {
     try {
-        return RequestWhilePainting(main, main.Label65, kStartupExchangePath, "ver=" + ownVersion);
+        return RequestWhilePainting(link, kStartupExchangePath, "ver=" + ownVersion);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("start-up exchange failed", e);
         return std::nullopt;
@@ -58,11 +61,11 @@ std::optional<std::string> PostStartupExchange(TForm1& main, const std::string& 
 }
 
 // The host name could not be reached: every later request goes to the numeric address.
-void UseNumericServiceAddress(TForm1& main) {
+void UseNumericServiceAddress(std::initializer_list<TLabel*> bases) {
     const std::string host = Deploy().ServiceHost();
     const std::string address = Deploy().ServiceAddress();
     if (host.empty()) return;
-    for (TLabel* base : {main.Label65, main.Label61, main.Label80}) {
+    for (TLabel* base : bases) {
         std::string caption = base->Caption();
         if (size_t at = caption.find(host); at != std::string::npos) caption.replace(at, host.size(), address);
         base->SetCaption(caption);
@@ -84,14 +87,12 @@ void SetDateRanges(TForm1& main) {
 }
 
 // False when the program must end: the version check could not be made.
-bool CheckForUpdate(TForm3& busy, TForm1& main) {
+bool CheckForUpdate(TForm3& busy, const MakerServerLink& link, const std::string& user) {
     std::string reply;
     try {
-        reply = RequestWhilePainting(main, main.Label65, "noticea.jsp",
-                                     "user=" + main.ADOTable1->FieldByName("用户名")->AsString());
+        reply = RequestWhilePainting(link, "noticea.jsp", "user=" + user);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("version check failed", e);
-        EndWithMessage(main, "网络连接错误，请连接后重新打开！");
         return false;
     }
     if (reply == "0" || !UpdatesInstallable("the version check answered " + reply)) {
@@ -103,28 +104,31 @@ bool CheckForUpdate(TForm3& busy, TForm1& main) {
     return true;
 }
 
-// False when the program was handed over to the updater.
-bool ArchiveAtStartup(TForm1& main) {
+// The archive's start-up work: done, or left for the next start, with what the updater would
+// have to add when that was the cause.
+struct StartupArchive {
+    bool done = true;
+    std::optional<ESchemaMissing> missing;
+};
+
+StartupArchive ArchiveAtStartup(TADOConnection& archive, TADOConnection& orders, TDateTime now,
+                                const std::string& keepDaysText) {
     ArchiveWork work;
     work.copyPrinted = true;
     work.syncShipped = true;
-    work.now = main.ServerNow();
-    if (int keepDays = 0; TryStrToInt(Trim(main.Edit20->Text()), keepDays)) work.purgeAfterHours = keepDays * 24;
+    work.now = now;
+    if (int keepDays = 0; TryStrToInt(Trim(keepDaysText), keepDays)) work.purgeAfterHours = keepDays * 24;
     try {
-        ArchiveOrders(*main.ADOConnection1, *main.ADOConnection2, work);
-        return true;
+        ArchiveOrders(archive, orders, work);
+        return {};
     } catch (const ESchemaMissing& missing) {
         qlk::os::LogSwallowed("archive housekeeping needs the updater", missing);
-        if (FileExists(UpdaterFile(main.AppDir))) {
-            main.UpdaterHandOver(missing, true);
-            return false;
-        }
+        return {false, missing};
     } catch (const std::exception& e) {
         // A busy share or a row the archive refuses: nothing was copied, marked or purged.
         qlk::os::LogSwallowed("archive housekeeping skipped", e);
     }
-    ShowMessage("已打印订单本次未能转入历史订单库，订单都还在，下次启动时会再转。");
-    return true;
+    return {false, std::nullopt};
 }
 
 void OpenFirstOrderList(TForm1& main) {
@@ -153,10 +157,10 @@ void TForm3::FormCreate(TObject*) {
     UpdateMode = 0;
     LocateStartShop(*main.ADOTable1);
 
-    std::optional<std::string> reply = PostStartupExchange(main, OwnVersion);
+    std::optional<std::string> reply = PostStartupExchange(TakeMakerServerLink(main), OwnVersion);
     if (!reply) {
-        UseNumericServiceAddress(main);
-        reply = PostStartupExchange(main, OwnVersion);
+        UseNumericServiceAddress({main.Label65, main.Label61, main.Label80});
+        reply = PostStartupExchange(TakeMakerServerLink(main), OwnVersion);
     }
     if (!reply) {
         main.SetBorderStyle(bsNone);
@@ -166,7 +170,7 @@ void TForm3::FormCreate(TObject*) {
         return;
     }
     const StartupReply parsed = ParseStartupReply(*reply);
-    StartServerClock(main, parsed.serverUnixSeconds);
+    StartServerClock(main.Link, parsed.serverUnixSeconds);
     SetDateRanges(main);
     LatestVersion = parsed.latestVersion;
 
@@ -178,9 +182,19 @@ void TForm3::FormCreate(TObject*) {
     if (WithoutLastCharacter(OwnVersion) != WithoutLastCharacter(LatestVersion))
         updatePending = IsOlderVersion(OwnVersion, LatestVersion) ? 1 : 0;
     if (Form22) Form22->UpdatePending = updatePending;
-    if (updatePending == 1 && !CheckForUpdate(*this, main)) return;
+    if (updatePending == 1 &&
+        !CheckForUpdate(*this, TakeMakerServerLink(main), main.ADOTable1->FieldByName("用户名")->AsString())) {
+        EndWithMessage(main, "网络连接错误，请连接后重新打开！");
+        return;
+    }
 
-    if (!ArchiveAtStartup(main)) return;
+    const StartupArchive archived =
+        ArchiveAtStartup(*main.ADOConnection1, *main.ADOConnection2, main.ServerNow(), main.Edit20->Text());
+    if (archived.missing && FileExists(UpdaterFile(main.AppDir))) {
+        main.UpdaterHandOver(*archived.missing, true);
+        return;
+    }
+    if (!archived.done) ShowMessage("已打印订单本次未能转入历史订单库，订单都还在，下次启动时会再转。");
     OpenFirstOrderList(main);
     for (const char* column : {"cpcode", "oaid"}) {
         if (!main.ADOQuery1->FindField(column) && FileExists(UpdaterFile(main.AppDir))) {

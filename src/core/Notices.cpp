@@ -19,9 +19,9 @@ const TRect kPlain = Rect(1, 2, 7, 8);
 
 }  // namespace
 
-void DrawNoticeBell(TForm1& form) {
-    TCanvas* canvas = form.Image7->Canvas();
-    const int w = form.Image7->Width(), h = form.Image7->Height();
+void DrawNoticeBell(TImage& bell) {
+    TCanvas* canvas = bell.Canvas();
+    const int w = bell.Width(), h = bell.Height();
     canvas->Brush()->Color = clWhite;
     canvas->FillRect(Rect(0, 0, w, h));
     canvas->Font()->SetColor(clGray);
@@ -30,8 +30,8 @@ void DrawNoticeBell(TForm1& form) {
     canvas->FillRect(kMark);
 }
 
-void ClearNoticeMark(TForm1& form) {
-    TCanvas* canvas = form.Image7->Canvas();
+void ClearNoticeMark(TImage& bell) {
+    TCanvas* canvas = bell.Canvas();
     canvas->CopyRect(kMark, canvas, kPlain);
 }
 

@@ -40,7 +40,7 @@ std::int64_t LocalZoneSeconds(std::int64_t unixSeconds) {
     return local.tm_gmtoff;
 }
 
-void StartServerClock(TForm1& form, std::optional<std::int64_t> serverUnixSeconds) {
+void StartServerClock(ServerLink& link, std::optional<std::int64_t> serverUnixSeconds) {
     const std::uint64_t tick = GetTickCount64();
     std::int64_t wallSeconds = 0;
     if (serverUnixSeconds) {
@@ -50,8 +50,8 @@ void StartServerClock(TForm1& form, std::optional<std::int64_t> serverUnixSecond
         const std::int64_t machine = SystemUnixSeconds();
         wallSeconds = machine + LocalZoneSeconds(machine);
     }
-    form.Link.ServerClockTick = serverUnixSeconds ? tick : 0;
-    form.Link.ServerClockBase = wallSeconds - static_cast<std::int64_t>(tick / 1000);
+    link.ServerClockTick = serverUnixSeconds ? tick : 0;
+    link.ServerClockBase = wallSeconds - static_cast<std::int64_t>(tick / 1000);
 }
 
 }  // namespace qlk::core

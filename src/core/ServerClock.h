@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-class TForm1;
+#include "core/domain/ServerLink.h"
 
 namespace qlk::core {
 
@@ -22,6 +22,6 @@ std::int64_t LocalZoneSeconds(std::int64_t unixSeconds);
 
 // Starts the clock at the server's Unix seconds in the server's zone, or at the machine's own
 // date and time when the server sent no time (ServerClockTick then stays 0: no synchronisation).
-void StartServerClock(TForm1& form, std::optional<std::int64_t> serverUnixSeconds);
+void StartServerClock(ServerLink& link, std::optional<std::int64_t> serverUnixSeconds);
 
 }  // namespace qlk::core

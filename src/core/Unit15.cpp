@@ -292,7 +292,7 @@ void TForm15::AfterLogin() {
     // The maker's notice.
     const int latest = StrToIntDef(Form3->LatestVersion, 0);
     if (qlk::core::ReadLastNotice(Form1->AppDir) >= latest) {
-        qlk::core::ClearNoticeMark(*Form1);
+        qlk::core::ClearNoticeMark(*Form1->Image7);
     } else if (Form3->LatestVersion != Form3->OwnVersion) {
         if (Visible() && !CheckBox2->Checked()) Hide();
         TADOQuery courierAccounts;
@@ -303,7 +303,7 @@ void TForm15::AfterLogin() {
             Form17->Timer1->SetEnabled(true);
             Form17->Show();
         } else {
-            qlk::core::ClearNoticeMark(*Form1);
+            qlk::core::ClearNoticeMark(*Form1->Image7);
         }
     }
 

@@ -72,7 +72,7 @@ void TForm17::Timer1Timer(TObject*) {
 
 void TForm17::SpeedButton1Click(TObject*) {
     if (CloseState == 1) {
-        qlk::core::ClearNoticeMark(*Form1);
+        qlk::core::ClearNoticeMark(*Form1->Image7);
         qlk::core::WriteLastNotice(Form1->AppDir, Form3->LatestVersion);
         Close();
         return;

@@ -24,7 +24,7 @@ protected:
         program_.Start();
         // The stand-in's router takes calls within ten minutes of the real clock only, which the
         // maker's server gives a program at start-up.
-        qlk::core::StartServerClock(*Form1, static_cast<std::int64_t>(std::time(nullptr)));
+        qlk::core::StartServerClock(Form1->Link, static_cast<std::int64_t>(std::time(nullptr)));
         // The waybill services are the stand-in server's; the start-up exchange stays the fake's.
         const std::string host = server_.Origin().substr(std::string("http://").size());
         DeploySettings deploy = Deploy();
