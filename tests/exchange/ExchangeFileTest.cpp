@@ -110,7 +110,9 @@ TEST(ExchangeLines, ALineNeedsFifteenValues) {
         const qlk::exchange::ExchangeLines parsed = qlk::exchange::ParseExchangeLines(c.line + "\r\n");
         ASSERT_EQ(parsed.lines.size(), c.taken ? 1u : 0u) << c.line;
         EXPECT_EQ(parsed.shortLines, c.taken ? 0 : 1) << c.line;
-        if (c.taken) EXPECT_EQ(parsed.lines[0].fields[14], c.fifteenth) << c.line;
+        if (c.taken) {
+            EXPECT_EQ(parsed.lines[0].fields[14], c.fifteenth) << c.line;
+        }
     }
 }
 
