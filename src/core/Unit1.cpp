@@ -1,5 +1,8 @@
 #include "core/Unit1.h"
 
+#include <QWidget>
+
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/Databases.h"
@@ -45,6 +48,26 @@ void AddSubsystemControls(TForm1& main, MainWindowPlace place) {
     build(main, place);
 }
 
+// The settings stand side by side wider and taller than a small screen's window: the page
+// scrolls, so each of them stays within reach. It runs once every part has placed its settings.
+void ScrollSettingsPage(TForm1& form) {
+    auto* settings = Place<TScrollBox>(&form, form.TabSheet2, "SettingsScroll", 0, 0, 1270, 680);
+    settings->SetBorderStyle(bsNone);
+    std::vector<TControl*> settingControls;
+    for (int i = 0; i < form.TabSheet2->ControlCount(); ++i)
+        if (form.TabSheet2->Controls(i) != settings) settingControls.push_back(form.TabSheet2->Controls(i));
+    // Moved bottom first, each keeps what it lies over and under.
+    const QObjectList stacked = form.TabSheet2->ClientWidget()->children();
+    std::stable_sort(settingControls.begin(), settingControls.end(), [&stacked](TControl* a, TControl* b) {
+        return stacked.indexOf(a->Widget()) < stacked.indexOf(b->Widget());
+    });
+    for (TControl* control : settingControls) {
+        control->SetParent(settings);
+        control->SetBounds(control->Left(), control->Top(), control->Width(), control->Height());
+    }
+    settings->SetAlign(alClient);
+}
+
 }  // namespace
 
 void TForm1::ListShops(TDBLookupComboBox* selector) {
@@ -60,6 +83,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     CreateControls();
     BuildCoreControls();
     AddSubsystemControls(*this, MainWindowPlace::WindowEnd);
+    ScrollSettingsPage(*this);
     OnCreate = [this](TObject* s) { FormCreate(s); };
 }
 

@@ -11,6 +11,7 @@
 #include "core/Unit3.h"
 #include "core/Unit30.h"
 #include "orders/ArchiveSync.h"
+#include "orders/ColumnWidths.h"
 #include "orders/domain/HistorySearch.h"
 #include "orders/domain/OrderCriteria.h"
 #include "orders/OrderTable.h"
@@ -178,6 +179,7 @@ void TForm1::CreateHistoryPageControls() {
         column->Title()->SetCaption(design.title);
         column->SetWidth(s(design.width));
     }
+    qlk::orders::FitReadColumns(*DBGridEh3, kTimeColumn);
     TColumnEh* tick = DBGridEh3->Columns()->Items(kTickColumn);
     tick->SetImageList(TickImages);
     tick->SetAlignment(taCenter);

@@ -4,6 +4,7 @@
 
 #include "core/FormBuild.h"
 #include "core/Unit1.h"
+#include "orders/ColumnWidths.h"
 #include "orders/RowColors.h"
 #include "platform/vcl/ImgList.h"
 
@@ -250,6 +251,7 @@ void TForm1::CreateOrderListControls() {
         column->Title()->SetCaption(design.title);
         column->SetWidth(s(design.width));
     }
+    qlk::orders::FitReadColumns(*DBGridEh1, 3);
     TDBGridColumnsEh& columns = *DBGridEh1->Columns();
     columns.Items(0)->SetImageList(TickImages);
     columns.Items(0)->SetAlignment(taCenter);

@@ -104,7 +104,7 @@ struct ColumnCase {
     int savedPpi;
     int savedWidth;
     int ppi;
-    int shown;  // 0: the design width 76 at that density
+    int shown;  // 0: the design width at that density
 };
 
 class GridColumns : public Settings, public ::testing::WithParamInterface<ColumnCase> {};
@@ -120,7 +120,11 @@ TEST_P(GridColumns, SavedWidthsFollowTheScreenDensity) {
         StartedProgram program(folder_);
         program.Start();
         EXPECT_EQ(Form1->DBGridEh1->RowHeight(), 45);
-        EXPECT_EQ(Form1->DBGridEh1->Columns()->Items(3)->Width(), c.shown ? c.shown : TCustomForm::s(76));
+        const int width = Form1->DBGridEh1->Columns()->Items(3)->Width();
+        if (c.shown)
+            EXPECT_EQ(width, c.shown);
+        else
+            EXPECT_GE(width, TCustomForm::s(76)) << "the design width, widened to a whole time";
         EXPECT_EQ(Form1->DBGridEh1->Columns()->Items(2)->Width(), TCustomForm::s(52));
     }
     Screen->SetPixelsPerInch(0);

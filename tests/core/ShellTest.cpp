@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QImage>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <algorithm>
@@ -255,6 +256,26 @@ TEST_F(Shell, EveryToolOfTheHistoryPageIsReachableAt1024By768) {
         TControl* other = Form1->Panel21->Controls(i);
         if (other != Form1->RadioGroup2 && other->Visible())
             EXPECT_FALSE(exactness.intersects(other->Widget()->geometry())) << other->Name() << " under 精确查询";
+    }
+}
+
+TEST_F(Shell, EveryControlOfTheSettingsPageCanBeScrolledIntoViewAt1024By768) {
+    StartShownAt(1024, 768);
+    Form1->SpeedButton2->Click();
+    ASSERT_EQ(Form1->PageControl1->ActivePage(), Form1->TabSheet2);
+    const QRect window(0, 0, Form1->ClientWidth(), Form1->ClientHeight());
+    for (TControl* control : std::initializer_list<TControl*>{
+             Form1->SpeedButton9, Form1->SpeedButton19, Form1->Edit19, Form1->Edit12, Form1->CheckBox56,
+             Form1->DBLookupComboBox1, Form1->SpeedButton62, Form1->Edit21, Form1->SpeedButton15, Form1->RadioGroup1}) {
+        QScrollArea* area = nullptr;
+        for (QWidget* p = control->Widget()->parentWidget(); p && !area; p = p->parentWidget())
+            area = qobject_cast<QScrollArea*>(p);
+        ASSERT_TRUE(area) << control->Name() << " is on no scrolled page";
+        const QRect view(area->viewport()->mapTo(Form1->Widget(), QPoint()), area->viewport()->size());
+        EXPECT_TRUE(window.contains(view));
+        area->ensureWidgetVisible(control->Widget(), 0, 0);
+        const QRect at(control->Widget()->mapTo(Form1->Widget(), QPoint()), control->Widget()->size());
+        EXPECT_TRUE(view.contains(at)) << control->Name();
     }
 }
 

@@ -1,5 +1,7 @@
 // The history page: the time window and its two bases, every criterion exact and fuzzy, the
 // quick search, ticks, zebra rows, a failing statement and the menu's order commands.
+#include <QTableView>
+
 #include "HistoryFixture.h"
 #include "core/Unit16.h"
 #include "core/Unit3.h"
@@ -17,6 +19,8 @@ TEST_F(HistoryPage, AllListsTheWholeOrdersOfTheWindowNewestPrintFirst) {
     EXPECT_EQ(Form1->DBGridEh3->Columns()->Items(2)->FieldName(), "printime");
     EXPECT_EQ(Form1->DBGridEh3->Columns()->Items(2)->Title()->Caption(), "打印时间");
     EXPECT_EQ(Form1->DBGridEh3->RowHeight(), Form1->DBGridEh1->RowHeight());
+    QAbstractItemModel* model = Form1->DBGridEh3->View()->model();
+    EXPECT_FALSE(model->data(model->index(0, 2), Qt::ToolTipRole).isValid()) << "the print time shows whole";
 
     Form1->DateTimePicker3->SetDate(EncodeDate(2023, 11, 1));
     Form1->ComboBox11->SetItemIndex(10);

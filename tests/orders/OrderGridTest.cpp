@@ -51,6 +51,21 @@ TEST_F(OrderGrid, TheTickColumnShowsATickBoxAndAClickTicksTheOrder) {
     EXPECT_EQ(BufferGid("A1"), 1);
 }
 
+TEST_F(OrderGrid, TheTimeTheWaybillNumberAndTheBuyerShowWhole) {
+    qlktest::Execute(folder_.OrderDb(),
+                     "update shou set 快递单号='YT8972498468123', 昵称='tb1234567890', "
+                     "pay_time='2023-12-11 23:59:58' where 订单号='A1'");
+    ChooseTab(0);
+    ASSERT_TRUE(Form1->MemTableEh1->Locate("订单号", "A1"));
+    const int row = Form1->MemTableEh1->RecNo() - 1;
+    for (const int column : {1, 3, 8}) {
+        EXPECT_FALSE(Cell(row, column, Qt::DisplayRole).toString().isEmpty()) << column;
+        // A cut text would show whole only in its tooltip.
+        EXPECT_FALSE(Cell(row, column, Qt::ToolTipRole).isValid())
+            << Cell(row, column, Qt::DisplayRole).toString().toStdString();
+    }
+}
+
 TEST_F(OrderGrid, AMergedLineCannotBeTickedAndADoubleClickOnlyOpensItInTheGrid) {
     ChooseTab(0);
     ClickTick("A3b");

@@ -553,8 +553,9 @@ void TDBGridEh::LayoutColumns() {
         view->horizontalHeader()->resizeSection(i, column->width_);
         if (column->Title()->SortMarker() != smNoneEh) {
             view->horizontalHeader()->setSortIndicatorShown(true);
+            // Qt draws an ascending order as a downward arrow: an upward marker is its descending one.
             view->horizontalHeader()->setSortIndicator(
-                i, column->Title()->SortMarker() == smUpEh ? Qt::AscendingOrder : Qt::DescendingOrder);
+                i, column->Title()->SortMarker() == smUpEh ? Qt::DescendingOrder : Qt::AscendingOrder);
         }
     }
     model_->headerDataChanged(Qt::Horizontal, 0, std::max(0, model_->columnCount() - 1));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QStyleOptionHeader>
 #include <QTableView>
 
 #include "DataFixture.h"
@@ -9,6 +10,20 @@
 #include "platform/vcl/Forms.h"
 
 namespace {
+
+// The sort arrow a header draws on a section, as its style is told it.
+QStyleOptionHeader::SortIndicator DrawnMarker(const QHeaderView& header, int section) {
+    struct Probe : QHeaderView {
+        using QHeaderView::initStyleOptionForIndex;
+        using QHeaderView::QHeaderView;
+    } probe(header.orientation());
+    probe.setModel(header.model());
+    probe.setSortIndicatorShown(header.isSortIndicatorShown());
+    probe.setSortIndicator(header.sortIndicatorSection(), header.sortIndicatorOrder());
+    QStyleOptionHeader option;
+    probe.initStyleOptionForIndex(&option, section);
+    return option.sortIndicator;
+}
 
 class GridLayout : public MemoryTable {
 protected:
@@ -43,7 +58,8 @@ protected:
         EXPECT_EQ(view->columnWidth(2), 50);
         EXPECT_TRUE(view->horizontalHeader()->isSortIndicatorShown());
         EXPECT_EQ(view->horizontalHeader()->sortIndicatorSection(), 2);
-        EXPECT_EQ(view->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+        EXPECT_EQ(DrawnMarker(*view->horizontalHeader(), 2), QStyleOptionHeader::SortUp)
+            << "smUpEh draws an upward arrow";
         EXPECT_EQ(view->model()->data(view->model()->index(0, 2)).toString(), "shopA");
     }
 

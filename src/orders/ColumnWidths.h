@@ -1,0 +1,27 @@
+#pragma once
+// The order grids' columns a seller reads whole: a time to the second, a whole waybill number and
+// a buyer's ID get at least the width a value of their usual length needs in the grid's font.
+#include <QFontMetrics>
+#include <QStyle>
+#include <QTableView>
+
+#include <algorithm>
+
+#include "platform/vcl/DBGridEh.h"
+
+namespace qlk::orders {
+
+inline void FitReadColumns(TDBGridEh& grid, int timeColumn) {
+    const QTableView& view = *grid.View();
+    const int margins = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
+    auto fit = [&](TColumnEh* column, const char* sample) {
+        if (column)
+            column->SetWidth(
+                std::max(column->Width(), view.fontMetrics().horizontalAdvance(QString::fromUtf8(sample)) + margins));
+    };
+    fit(grid.Columns()->Items(timeColumn), "2026-12-31 23:59:59");
+    fit(grid.Columns()->FindColumnByName("快递单号"), "YT00000000000000");
+    fit(grid.Columns()->FindColumnByName("昵称"), "tb0000000000");
+}
+
+}  // namespace qlk::orders
