@@ -205,8 +205,9 @@ void ExpectEveryShownControlInsideAndApart(const std::string& size) {
         if (!tool) continue;
         auto& shown = shownBy[control->Parent()];
         for (const auto& [other, otherAt] : shown)
-            if (at != otherAt)
+            if (at != otherAt) {
                 EXPECT_FALSE(at.intersects(otherAt)) << control->Name() << " and " << other->Name() << " at " << size;
+            }
         shown.emplace_back(control, at);
     }
 }
@@ -254,8 +255,9 @@ TEST_F(Shell, EveryToolOfTheHistoryPageIsReachableAt1024By768) {
     const QRect exactness = Form1->RadioGroup2->Widget()->geometry();
     for (int i = 0; i < Form1->Panel21->ControlCount(); ++i) {
         TControl* other = Form1->Panel21->Controls(i);
-        if (other != Form1->RadioGroup2 && other->Visible())
+        if (other != Form1->RadioGroup2 && other->Visible()) {
             EXPECT_FALSE(exactness.intersects(other->Widget()->geometry())) << other->Name() << " under 精确查询";
+        }
     }
 }
 
