@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/WindowLinks.h"
@@ -22,6 +23,7 @@
 #include "core/Unit3.h"
 #include "core/Unit30.h"
 #include "core/Unit33.h"
+#include "core/domain/Session.h"
 #include "download/DownloadThread.h"
 #include "download/Unit11.h"
 #include "download/Unit19.h"
@@ -56,14 +58,20 @@ std::vector<std::function<void()>>& Destroyers() {
     return destroyers;
 }
 
-template <typename T>
-void Create(T*& global) {
+// The run's session, made before the windows and let go after them.
+std::unique_ptr<qlk::core::Session>& RunSession() {
+    static std::unique_ptr<qlk::core::Session> session;
+    return session;
+}
+
+template <typename T, typename... Arguments>
+void Create(T*& global, Arguments&... arguments) {
     Destroyers().push_back([&global] {
         delete global;
         global = nullptr;
     });
     try {
-        Application->CreateForm(global);
+        Application->CreateForm(global, arguments...);
     } catch (const std::exception& e) {
         Application->HandleException(e);
     }
@@ -75,7 +83,8 @@ void CreateForms() {
     ConnectWindows();
     qlk::core::BeginRun();
     qlk::core::InstallFailureReporting();
-    Create(Form1);
+    RunSession() = std::make_unique<qlk::core::Session>();
+    Create(Form1, *RunSession());
     Create(Form15);
     Create(Form2);
     Create(Form17);
@@ -125,6 +134,7 @@ void DestroyForms() {
     }
     delete Form22;
     Form22 = nullptr;
+    RunSession().reset();
 }
 
 int RunProgram(const std::function<void()>& messageLoop) {

@@ -76,7 +76,14 @@ void TForm1::ListShops(TDBLookupComboBox* selector) {
     selector->SetListField("用户名");
 }
 
-TForm1::TForm1(TComponent* owner) : TForm(owner) {
+TForm1::TForm1(TComponent* owner)
+    : TForm(owner), ownedSession_(std::make_unique<qlk::core::Session>()), session_(*ownedSession_) {
+    Build();
+}
+
+TForm1::TForm1(TComponent* owner, qlk::core::Session& session) : TForm(owner), session_(session) { Build(); }
+
+void TForm1::Build() {
     SetName("Form1");
     SetCaption("Quillark打印");
     CreateDataObjects();
@@ -90,17 +97,17 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
 TForm1::~TForm1() {
     // Controls (lookup boxes) point at the datasets: let them go first.
     DestroyComponents();
+    // The session's datasets outlive the window: none of its handlers may run after it.
+    MemTableEh1->AfterScroll = nullptr;
+    MemTableEh1->AfterPost = nullptr;
 }
 
 void TForm1::CreateDataObjects() {
-    ADOConnection2 = Own(std::make_unique<TADOConnection>());
-    ADOConnection1 = Own(std::make_unique<TADOConnection>());
     auto query = [this](TADOConnection* connection) {
         TADOQuery* q = Own(std::make_unique<TADOQuery>());
         q->SetConnection(connection);
         return q;
     };
-    ADOQuery1 = query(ADOConnection2);
     ADOQuery2 = query(ADOConnection1);
     ADOQuery3 = query(ADOConnection2);
     ADOQuery4 = query(ADOConnection1);
@@ -108,9 +115,6 @@ void TForm1::CreateDataObjects() {
     ADOQuery5 = query(ADOConnection1);
     ADOQuerya = query(ADOConnection2);
     ADOQuerya->SQL()->SetText("select * from tuser order by type,sort");
-    ADOTable1 = Own(std::make_unique<TADOTable>());
-    ADOTable1->SetConnection(ADOConnection2);
-    ADOTable1->SetTableName("tuser");
     auto buffer = [this](TDataSetDriverEh*& driver, TDataSet* source) {
         driver = Own(std::make_unique<TDataSetDriverEh>());
         driver->SetProviderDataSet(source);
@@ -118,7 +122,6 @@ void TForm1::CreateDataObjects() {
         table->SetDataDriver(driver);
         return table;
     };
-    MemTableEh1 = buffer(DataSetDriverEh1, ADOQuery1);
     MemTableEh2 = buffer(DataSetDriverEh2, ADOQuery4);
     MemTableEh3 = buffer(DataSetDriverEh3, ADOQuery2);
     MemTableEh4 = buffer(DataSetDriverEh4, ADOQuery5);
@@ -132,13 +135,6 @@ void TForm1::CreateDataObjects() {
     DataSource4->SetDataSet(MemTableEh4);
     DataSourcea = Own(std::make_unique<TDataSource>());
     DataSourcea->SetDataSet(ADOQuerya);
-
-    http1_ = std::make_unique<TIdHTTP>();
-    http2_ = std::make_unique<TIdHTTP>();
-    IdHTTP1 = http1_.get();
-    IdHTTP2 = http2_.get();
-    for (TIdHTTP* client : {IdHTTP1, IdHTTP2})
-        client->Request()->SetContentType("application/x-www-form-urlencoded;charset=gbk");
 }
 
 void TForm1::CreateControls() {

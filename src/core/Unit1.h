@@ -1,6 +1,7 @@
 #pragma once
-// The main window: owner of both database connections, the shared queries, the shop table, the
-// HTTP clients, the maker-server base addresses, the server clock and the print engine.
+// The main window: owner of the shared queries, the maker-server base addresses and the print
+// engine. The run's state (connections, HTTP clients, server link, shop table and current shop, the
+// list's query and statement, runs) lives in the session it is handed; its members refer into it.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "core/domain/OrderListStatement.h"
 #include "core/domain/ServerLink.h"
+#include "core/domain/Session.h"
 #include "platform/data/ADO.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/MemTableEh.h"
@@ -37,18 +39,18 @@ namespace qlk::orders {
 class ThumbnailCache;
 }
 
-// What the print commands keep between a command and the dialog that prints for it.
-struct PrintRunState {
-    // 0 express waybills, 1 delivery notes, 2 the stock-up list.
-    int PrintKind = 0;
-    // The automatic second press after a failed subscription query, once per program run.
-    bool SubscriptionRetryUsed = false;
-};
-
 class TForm1 : public TForm {
+    // Only when no session is handed in (benchmarks that make the window alone).
+    std::unique_ptr<qlk::core::Session> ownedSession_;
+    qlk::core::Session& session_;
+
 public:
+    // The window of the run whose state `session` holds; the session outlives the window.
+    TForm1(TComponent* owner, qlk::core::Session& session);
+    // The window with a session of its own.
     explicit TForm1(TComponent* owner);
     ~TForm1() override;
+    qlk::core::Session& RunSession() { return session_; }
 
     // ---- start-up (Unit1.cpp and the core files it calls)
     void FormCreate(TObject* sender);
@@ -165,10 +167,8 @@ public:
     void SpeedButton14MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
     // 快递单预览 (printing/WaybillPreview.cpp).
     void SpeedButton8Click(TObject* sender);
-    // "<id>.rmf" of the own template last designed, previewed or printed.
-    std::string TemplateFile;
-    // 1 while a waybill preview started from the template window keeps its template.
-    int TemplatePreview = 0;
+    std::string& TemplateFile = session_.TemplateFile;
+    int& TemplatePreview = session_.TemplatePreview;
 
     // ---- order list, grid and search (src/orders/)
     // " and statu=..." of the status box's choice.
@@ -340,7 +340,7 @@ public:
     void SpeedButton23Click(TObject* sender);  // 备货单
 
     // The time condition of the last history query, with its bound window.
-    SqlFragment HistoryTimeClause;
+    SqlFragment& HistoryTimeClause = session_.HistoryTimeClause;
     TPanel* Panel21 = nullptr;                               // criteria bar
     TComboBox *ComboBox11 = nullptr, *ComboBox13 = nullptr;  // start hour, minute
     TComboBox *ComboBox14 = nullptr, *ComboBox15 = nullptr;  // end hour, minute
@@ -387,9 +387,11 @@ public:
     TSpeedButton* SpeedButton23 = nullptr;  // 备货单 on the order page
 
     // ---- members set at start-up
-    std::string AppDir;      // program folder with the trailing delimiter
-    std::string DeviceCode;  // twelve characters of 0-9 and A-F
-    int DpiIndex = 0;        // 0..3 for 96/120/144/168 ppi, else the raw ppi
+    // Program folder with the trailing delimiter.
+    std::string& AppDir = session_.AppDir;
+    // Twelve characters of 0-9 and A-F.
+    std::string& DeviceCode = session_.DeviceCode;
+    int DpiIndex = 0;  // 0..3 for 96/120/144/168 ppi, else the raw ppi
     int AutoMergeUserSet = 0;
     int ShipSyncPending = 0;
     int DbOpenFailed = 0;
@@ -414,17 +416,17 @@ public:
     int PrintSerial = 0;  // [secna] pnumb of the day
 
     // ---- server link: the Pinduoduo application in use and the server clock
-    qlk::core::ServerLink Link;
+    qlk::core::ServerLink& Link = session_.Link;
 
     // ---- current shop, provider, template
-    std::string ShopSess;
-    int ProviderMode = 0;
-    std::string LastPlatformShop;
-    std::string UserAti;
+    std::string& ShopSess = session_.ShopSess;
+    int& ProviderMode = session_.ProviderMode;
+    std::string& LastPlatformShop = session_.LastPlatformShop;
+    std::string& UserAti = session_.UserAti;
 
     // ---- order list statement: SQL pieces whose values travel bound beside their text
-    qlk::core::OrderListStatement List;
-    std::string QuickSearchText;
+    qlk::core::OrderListStatement& List = session_.List;
+    std::string& QuickSearchText = session_.QuickSearchText;
     int ArchivePending = 0;
     int GoodsListChanged = 0;
     int GoodsReloadMark = 0;
@@ -437,19 +439,12 @@ public:
     void SpeedButton12Click(TObject* sender);
     void CreateDownloadCommands();
 
-    // ---- download run (src/download/): the flags the list controls and the downloads share, all
-    // full at start so the first download of each shop takes the whole range
-    struct DownloadState {
-        int DownloadMode = 1;       // 订单下载模式 index - 1: -1 普通抓取, 0 普通接口, 1 极速接口
-        int FullDownloadStart = 1;  // the next download of a shop takes the user's whole range
-        int FullDownload = 1;       // the shop in hand is downloaded whole (下载), not refreshed (刷新)
-        int FilterChanged = 0;      // the range or status changed since the last 查询
-        TThread* DownloadThread = nullptr;  // the run going on, or the last one
-    } Download;
+    // ---- download run (src/download/)
+    qlk::core::DownloadRunState& Download = session_.Download;
 
     // ---- merge and edit context
     int OrdersChanged = 0;
-    TThread* MergeThread = nullptr;
+    TThread*& MergeThread = session_.MergeThread;
     std::string ThreadStatusText;
     int EditRecNo = 0;
     int EditOrderId = 0;
@@ -462,17 +457,20 @@ public:
     std::unique_ptr<TPrintEngine> PrintEngine;
 
     // ---- databases: ADOConnection2 = order.dba, ADOConnection1 = backup.dba
-    TADOConnection* ADOConnection1;
-    TADOConnection* ADOConnection2;
-    TADOQuery* ADOQuery1;  // orders list (order.dba)
+    TADOConnection* ADOConnection1 = &session_.BackupConnection();
+    TADOConnection* ADOConnection2 = &session_.OrderConnection();
+    // Orders list (order.dba).
+    TADOQuery* ADOQuery1 = &session_.ListQuery();
     TADOQuery* ADOQuery2;  // history list (backup.dba)
     TADOQuery* ADOQuery3;  // scratch (order.dba)
     TADOQuery* ADOQuery4;  // goods of the current shop (backup.dba)
     TADOQuery* ADOQuery5;  // scratch (backup.dba)
     TADOQuery* ADOQuerya;  // shop list
-    TADOTable* ADOTable1;  // tuser: the current shop
-    TDataSetDriverEh* DataSetDriverEh1;
-    TMemTableEh* MemTableEh1;  // order grid buffer over ADOQuery1
+    // tuser: the current shop.
+    TADOTable* ADOTable1 = &session_.ShopTable();
+    TDataSetDriverEh* DataSetDriverEh1 = &session_.ListDriver();
+    // Order grid buffer over ADOQuery1.
+    TMemTableEh* MemTableEh1 = &session_.ListBuffer();
     TDataSetDriverEh* DataSetDriverEh2;
     TMemTableEh* MemTableEh2;  // goods grid buffer over ADOQuery4
     TDataSetDriverEh* DataSetDriverEh3;
@@ -481,8 +479,8 @@ public:
     TDataSource* DataSourcea;  // the shop list for the shop selectors
 
     // ---- HTTP clients
-    TIdHTTP* IdHTTP1;
-    TIdHTTP* IdHTTP2;
+    TIdHTTP* IdHTTP1 = &session_.MakerClient();
+    TIdHTTP* IdHTTP2 = &session_.RouterClient();
 
     // ---- controls
     // Hidden base addresses of the maker's server.
@@ -669,8 +667,8 @@ public:
     // ---- waybill engine (src/waybill/): how the waybill dialog's confirm was entered (0 the
     // user, 1 one order for printing, 2 silently inside a print run) and its outcome (0 done,
     // 1 failed, 2 skipped)
-    int WaybillCallerMode = 0;
-    int WaybillResult = 0;
+    int& WaybillCallerMode = session_.WaybillCallerMode;
+    int& WaybillResult = session_.WaybillResult;
 
     // ---- authorisation and browser windows (src/shops/Unit6*.cpp, Unit9*.cpp) read these;
     // null until the main window shell, the order toolbar and printing create them
@@ -743,7 +741,7 @@ public:
     void prewpt();
     // The own engine's print step of the current or ticked orders.
     void print();
-    PrintRunState PrintRun;
+    qlk::core::PrintRunState& PrintRun = session_.PrintRun;
 
     // ---- order-detail window's commands on the main window (src/contents/DetailCommands.cpp,
     // RevealCommands.cpp); SetPrinterA in src/printing/
@@ -822,7 +820,7 @@ public:
 
     // ---- account activation (src/shops/Unit6Finishers.cpp)
     // The refresh token of the Pinduoduo authorisation last completed, beside Link.PddAccessToken.
-    std::string PddRefreshToken;
+    std::string& PddRefreshToken = session_.PddRefreshToken;
 
 private:
     template <typename T>
@@ -831,6 +829,7 @@ private:
         owned_.push_back(std::move(object));
         return raw;
     }
+    void Build();
     void CreateDataObjects();
     void CreateControls();
     void BuildCoreControls();
@@ -838,7 +837,6 @@ private:
 
     // Objects that are no components, released in reverse order of creation.
     std::vector<std::unique_ptr<TObject>> owned_;
-    std::unique_ptr<TIdHTTP> http1_, http2_;
     // A second hand-over would delete the renamed program file.
     bool handedOver_ = false;
 };

@@ -2,6 +2,7 @@
 // The application, the screen and forms.
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/vcl/Controls.h"
@@ -145,10 +146,11 @@ public:
     // Qt's own texts (file dialogs, edit menus) in the program's language, whatever the desktop's is.
     void Initialize();
     // Creates a form owned by the application and runs its OnCreate; the first becomes MainForm.
-    template <typename T>
-    void CreateForm(T*& ref) {
+    // `arguments` follow the owner into the form's constructor.
+    template <typename T, typename... Arguments>
+    void CreateForm(T*& ref, Arguments&&... arguments) {
         qlk::vcl::FormBuild build;
-        T* form = new T(this);
+        T* form = new T(this, std::forward<Arguments>(arguments)...);
         build.Finish();
         ref = form;
         if (!mainForm_) mainForm_ = form;
