@@ -89,7 +89,7 @@ private:
         switch (main_.ProviderMode) {
         case 1:
             try {
-                return MakerServerPostWhilePainting(main_, main_.Label61->Caption() + "waybserch1.jsp",
+                return MakerServerPostWhilePainting(main_.RunSession(), main_.Label61->Caption() + "waybserch1.jsp",
                                                     qlk::core::TaobaoProxyBody(Account("sess"), code));
             } catch (const std::exception& e) {
                 qlk::os::LogSwallowed("subscription query at the maker's server", e);
@@ -112,7 +112,7 @@ private:
                 app, "pdd.waybill.search", {{"wp_code", code}}, main_.ServerSeconds() - 28800);
             std::string reply;
             try {
-                reply = PddCallWhilePainting(main_, app.gatewayUrl, call.body);
+                reply = PddCallWhilePainting(main_.RunSession(), app.gatewayUrl, call.body);
             } catch (const std::exception& e) {
                 qlk::os::LogSwallowed("pdd.waybill.search", e);
                 Say(kNetworkFailed);

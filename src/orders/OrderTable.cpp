@@ -56,11 +56,13 @@ int RunOrderStatement(TForm1& form, const SqlFragment& statement, OrderFile stor
     return RunOrderStatement(form, statement.Text(), statement.Values(), store);
 }
 
-void ReloadOrderList(TForm1& form) {
-    TMemTableEh& buffer = *form.MemTableEh1;
+void ReloadOrderList(TForm1& form) { ReloadOrderList(form.RunSession()); }
+
+void ReloadOrderList(qlk::core::Session& session) {
+    TMemTableEh& buffer = session.ListBuffer();
     const int row = buffer.Active() ? buffer.RecNo() : 0;
-    form.ADOQuery1->Close();
-    form.ADOQuery1->Open();
+    session.ListQuery().Close();
+    session.ListQuery().Open();
     buffer.Close();
     buffer.Open();
     if (row > 0) buffer.SetRecNo(row);

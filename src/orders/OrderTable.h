@@ -11,6 +11,9 @@
 
 class TDataSet;
 class TForm1;
+namespace qlk::core {
+class Session;
+}
 
 namespace qlk::orders {
 
@@ -46,6 +49,7 @@ int RunOrderStatement(TForm1& form, const std::string& sql, const std::vector<Va
 int RunOrderStatement(TForm1& form, const SqlFragment& statement, OrderFile store = OrderFile::Working);
 
 // Reopens the orders query and the buffer, keeping the buffer's row number.
+void ReloadOrderList(qlk::core::Session& session);
 void ReloadOrderList(TForm1& form);
 
 }  // namespace qlk::orders

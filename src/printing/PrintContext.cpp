@@ -44,9 +44,9 @@ int WholeNumber(TDataSet& row, const char* column) {
 }
 
 SqlFragment ListedCondition() {
-    TForm1& main = *Form1;
+    const qlk::core::OrderListStatement& list = Form1->RunSession().List;
     // The condition begins with its time window; without one it is every listed order.
-    return main.List.TimeFilter.Empty() ? "1" + main.ListCondition() : main.ListCondition();
+    return list.TimeFilter.Empty() ? "1" + list.Condition() : list.Condition();
 }
 
 SqlFragment ListedConditionOrdered() { return ListedCondition() + Form1->List.OrderBy; }

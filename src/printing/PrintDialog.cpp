@@ -172,8 +172,8 @@ void TForm5::RefreshOrderList(bool untickList) {
 }
 
 void TForm5::BitBtn2Click(TObject* sender) {
-    TForm1& main = *Form1;
-    if (RefusedVirtualPrinter(main.ProviderMode, ComboBox1->Text())) {
+    const qlk::core::Session& session = Form1->RunSession();
+    if (RefusedVirtualPrinter(session.ProviderMode, ComboBox1->Text())) {
         ShowMessage("拼多多打印组件不支持虚拟打印机，请选择其它打印机！");
         return;
     }
@@ -209,7 +209,7 @@ void TForm5::BitBtn2Click(TObject* sender) {
 }
 
 void TForm5::StartPrint(TObject* sender) {
-    TForm1& main = *Form1;
+    qlk::core::Session& session = Form1->RunSession();
     const ExpressTemplate t = CurrentExpressTemplate();
     // Before anything is hidden, so the user can mend the box.
     if (!OffsetUnits(Edit1->Text()) || !OffsetUnits(Edit2->Text())) {
@@ -224,9 +224,9 @@ void TForm5::StartPrint(TObject* sender) {
     runWaitsOnCurrent_ = false;
     SaveOffsets(false);
 
-    TMemTableEh& grid = *main.MemTableEh1;
-    TADOQuery& orders = *main.ADOQuery1;
-    if (main.PrintRun.PrintKind == 0 && t.group == "热敏") {
+    TMemTableEh& grid = session.ListBuffer();
+    TADOQuery& orders = session.ListQuery();
+    if (session.PrintRun.PrintKind == 0 && t.group == "热敏") {
         if (PrintOrderCount > 0)
             qlk::data::LocateSameRow(grid, orders, "id");
         else
@@ -248,7 +248,7 @@ void TForm5::StartPrint(TObject* sender) {
     if (!PassSubscriptionCheck(sender)) return;
     if (PreviewMode == 1) {
         Close();
-        main.prewpt();
+        Form1->prewpt();
         return;
     }
     if (PrintOrderCount <= 1)
@@ -258,12 +258,12 @@ void TForm5::StartPrint(TObject* sender) {
 }
 
 bool TForm5::PassSubscriptionCheck(TObject* sender) {
-    TForm1& main = *Form1;
+    qlk::core::Session& session = Form1->RunSession();
     const ExpressTemplate t = CurrentExpressTemplate();
     const std::string shopCourier = ShopCourier();
     if (!SubscriptionCheckApplies(t, shopCourier) || t.code == shopCourier) return true;
-    if (main.waybserch() == 0 && !main.PrintRun.SubscriptionRetryUsed) {
-        main.PrintRun.SubscriptionRetryUsed = true;
+    if (Form1->waybserch() == 0 && !session.PrintRun.SubscriptionRetryUsed) {
+        session.PrintRun.SubscriptionRetryUsed = true;
         BitBtn2Click(sender);
         return false;
     }
@@ -276,12 +276,12 @@ bool TForm5::PassSubscriptionCheck(TObject* sender) {
 }
 
 void TForm5::PrintOneOrder() {
-    TForm1& main = *Form1;
-    TMemTableEh& grid = *main.MemTableEh1;
-    TADOQuery& orders = *main.ADOQuery1;
+    qlk::core::Session& session = Form1->RunSession();
+    TMemTableEh& grid = session.ListBuffer();
+    TADOQuery& orders = session.ListQuery();
     const ExpressTemplate t = CurrentExpressTemplate();
     PrintLinkMode = 1;
-    main.SetPrinterA();
+    Form1->SetPrinterA();
     qlk::data::LocateSameRow(orders, grid, "id");
     ToHeadRow(orders);
     qlk::data::LocateSameRow(grid, orders, "id");
@@ -300,23 +300,23 @@ void TForm5::PrintOneOrder() {
 }
 
 int TForm5::ObtainWaybillNumber(int callerMode, bool keepParcelChoice) {
-    TForm1& main = *Form1;
-    main.WaybillCallerMode = callerMode;
-    main.WaybillResult = 0;
-    if (main.ProviderMode == 4 && !WaybillNo.empty()) {
-        if (!TakePddPrintData(*main.ADOQuery1)) main.WaybillResult = 1;
+    qlk::core::Session& session = Form1->RunSession();
+    session.WaybillCallerMode = callerMode;
+    session.WaybillResult = 0;
+    if (session.ProviderMode == 4 && !WaybillNo.empty()) {
+        if (!TakePddPrintData(session.ListQuery())) session.WaybillResult = 1;
     } else {
         Form12->SpeedButton5Click(Form12->SpeedButton5);
         if (!keepParcelChoice || WaybillNo == "nall" || WaybillNo.empty())
-            WaybillNo = Trim(main.ADOQuery1->FieldByName("快递单号")->AsString());
+            WaybillNo = Trim(session.ListQuery().FieldByName("快递单号")->AsString());
     }
-    main.WaybillCallerMode = 0;
-    return main.WaybillResult;
+    session.WaybillCallerMode = 0;
+    return session.WaybillResult;
 }
 
 void TForm5::StartRun(TObject* sender) {
-    TForm1& main = *Form1;
-    TADOQuery& orders = *main.ADOQuery1;
+    qlk::core::Session& session = Form1->RunSession();
+    TADOQuery& orders = session.ListQuery();
     const ExpressTemplate t = CurrentExpressTemplate();
     BitBtn2->SetCaption("暂停");
     BitBtn3->SetEnabled(false);
@@ -327,8 +327,8 @@ void TForm5::StartRun(TObject* sender) {
     if (NeedsWaybillNumber(t, OrderWaybillOf(orders), true)) {
         const std::string shopCourier = ShopCourier();
         if (SubscriptionCheckApplies(t, shopCourier) && t.code != shopCourier) {
-            main.WaybillResult = 1;
-            main.N3Click(sender);
+            session.WaybillResult = 1;
+            Form1->N3Click(sender);
             return;
         }
         if (ObtainWaybillNumber(2, false) == 1) return;

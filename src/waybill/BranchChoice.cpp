@@ -1,16 +1,11 @@
 #include "waybill/BranchChoice.h"
 
-#include "core/Unit1.h"
+#include "platform/data/DataSet.h"
 
 namespace qlk::waybill {
 
-std::optional<ChosenBranch> ReadChosenBranch(const TForm1& main, const std::string& subscription, int index) {
-    return ReadChosenBranch(subscription, index, KeysFor(main.ProviderMode));
-}
-
-void WriteChosenBranch(TForm1& main, const std::optional<ChosenBranch>& branch, const std::string& name) {
+void WriteChosenBranch(TDataSet& account, const std::optional<ChosenBranch>& branch, const std::string& name) {
     const BranchValues values = branch ? branch->values : BranchValues{};
-    TDataSet& account = *main.ADOTable1;
     account.Edit();
     if (branch) account.FieldByName("branch_code")->SetAsString(branch->code);
     account.FieldByName("网点")->SetAsString(name);
@@ -22,7 +17,6 @@ void WriteChosenBranch(TForm1& main, const std::optional<ChosenBranch>& branch, 
         if (a.value) account.FieldByName(a.column)->SetAsString(*a.value);
     account.FieldByName("街道")->SetAsString(values.town.value_or(""));
     account.Post();
-    main.RefreshShopList();
 }
 
 }  // namespace qlk::waybill

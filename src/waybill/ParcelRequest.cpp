@@ -55,58 +55,58 @@ bool CheckContents(TForm1& main) {
     }
     const std::string contents =
         FieldText(order, "品名") + " " + FieldText(order, "规格") + "*" + FieldText(order, "数量");
-    StoreOrderValues(main, {{"内件信息", Variant(contents)}}, true);
+    StoreOrderValues(main.RunSession(), {{"内件信息", Variant(contents)}}, true);
     return true;
 }
 
 class ParcelRun {
 public:
-    ParcelRun(TForm27& window, TForm1& main) : window_(window), main_(main) {}
+    ParcelRun(TForm27& window, TForm1& main) : window_(window), main_(main), session_(main.RunSession()) {}
 
     // One parcel's number; false when the press ends here (the user has been told).
     bool TakeParcel(int index) {
         parcelNumber_.clear();
-        if (main_.ProviderMode == 4) TakePendingNumber();
+        if (session_.ProviderMode == 4) TakePendingNumber();
         if (!parcelNumber_.empty()) {
-            StoreOrderValues(main_, ParcelValues(index, Routing{}), true);
+            StoreOrderValues(session_, ParcelValues(index, Routing{}), true);
             return true;
         }
-        const std::string before = FieldText(*main_.ADOQuery1, "快递单号");
-        if (!ClaimCurrentOrder(main_, before)) return false;
+        const std::string before = FieldText(session_.ListQuery(), "快递单号");
+        if (!ClaimCurrentOrder(session_, before)) return false;
         const std::optional<std::string> reply = Send(index);
         Routing routing;
-        if (reply && main_.ProviderMode == 3) {
+        if (reply && session_.ProviderMode == 3) {
             const ExpressReply read = ReadExpressReply(*reply);
             if (!read.number) {
                 qlk::os::Log("express-data refusal of a parcel: " + ReplyForLog(*reply));
-                ReleaseCurrentOrder(main_);
+                ReleaseCurrentOrder(session_);
                 ShowMessage(ExpressRefusalText(read));
-                main_.WaybillResult = 1;
+                session_.WaybillResult = 1;
                 return false;
             }
             parcelNumber_ = *read.number;
             routing = ParcelExpressRouting(read, inputs_.account.courier);
         } else if (reply) {
-            const NumberReply read = ReadNumberReply(*reply, *StyleOf(main_.ProviderMode));
+            const NumberReply read = ReadNumberReply(*reply, *StyleOf(session_.ProviderMode));
             if (read.printData)
                 MarkPrintComponentTemplate();
-            else if (main_.ProviderMode != 4)
+            else if (session_.ProviderMode != 4)
                 routing = read.routing;
             if (!read.number) {
-                ReleaseCurrentOrder(main_);
+                ReleaseCurrentOrder(session_);
                 ExplainRefusal(main_, *reply,
-                               main_.ProviderMode == 4 ? RefusalWording::PddParcel : RefusalWording::Parcel);
+                               session_.ProviderMode == 4 ? RefusalWording::PddParcel : RefusalWording::Parcel);
                 return false;
             }
             parcelNumber_ = *read.number;
         } else {
-            ReleaseCurrentOrder(main_);
+            ReleaseCurrentOrder(session_);
             return false;
         }
-        const StoreOutcome outcome =
-            StoreIssuedNumber(main_, parcelNumber_, before, index > 1, ParcelValues(index, routing), true);
+        const StoreOutcome outcome = StoreIssuedNumber(session_, templateTab_, parcelNumber_, before, index > 1,
+                                                       ParcelValues(index, routing), true);
         if (outcome.stored) return true;
-        main_.WaybillResult = 1;
+        session_.WaybillResult = 1;
         ShowMessage("单号" + parcelNumber_ + "已经取得，但" +
                     ReasonText(outcome.kept.empty() ? KeptReason::Numbered : outcome.kept.front().reason) +
                     "，单号没有写入订单，已保存在取号记录中。请点击查询刷新列表后查看！");
@@ -115,13 +115,15 @@ public:
 
     void Prepare() {
         inputs_ = CurrentInputs(main_);
+        templateTab_ = TemplateTabCaption(*main_.TabControl1);
         inputs_.parcel.count = window_.ParcelCount;
         inputs_.parcel.countText = Trim(window_.ComboBox8->Text());
         const qlk::waybill::FreightControls print = qlk::waybill::PrintDialogFreight();
         inputs_.parcel.deliveryIndex = print.ComboBox2->ItemIndex();
         inputs_.parcel.productIndex = print.ComboBox3->ItemIndex();
         inputs_.parcel.businessIndex = print.ComboBox4->ItemIndex();
-        pendingNumbers_ = main_.ProviderMode == 4 ? Trim(FieldText(*main_.ADOQuery1, "快递单号")) : std::string();
+        pendingNumbers_ =
+            session_.ProviderMode == 4 ? Trim(FieldText(session_.ListQuery(), "快递单号")) : std::string();
     }
 
 private:
@@ -134,21 +136,21 @@ private:
     // The parcel's reply; nothing when the user has been told why there is none.
     std::optional<std::string> Send(int index) {
         inputs_.parcel.index = index;
-        const PreparedRequest request = PrepareRequest(main_, inputs_, kParcelRequest);
+        const PreparedRequest request = PrepareRequest(session_, inputs_, kParcelRequest);
         if (!request.refusal.empty()) {
             ShowMessage(request.refusal);
-            main_.WaybillResult = 1;
+            session_.WaybillResult = 1;
             return std::nullopt;
         }
-        if (main_.ProviderMode == 4) main_.Memo1->SetText(request.text);
+        if (session_.ProviderMode == 4) main_.Memo1->SetText(request.text);
         ProviderSender sender(TakeProviderLink(main_, "waybgeta.jsp"),
                               PaintingRunner({window_.BitBtn2, window_.SpeedButton3}));
-        const Exchanged exchanged = SendSafely(sender, main_.ProviderMode, request.text, 2);
+        const Exchanged exchanged = SendSafely(sender, session_.ProviderMode, request.text, 2);
         if (exchanged.kind == Exchanged::Kind::Reply) return exchanged.reply;
         if (exchanged.kind == Exchanged::Kind::Refused)
             qlk::os::Log("parcel number request refused: " + ReplyForLog(exchanged.reply));
-        TellExchangeFailure(main_.ProviderMode, exchanged);
-        main_.WaybillResult = 1;
+        TellExchangeFailure(session_.ProviderMode, exchanged);
+        session_.WaybillResult = 1;
         return std::nullopt;
     }
 
@@ -156,16 +158,19 @@ private:
     // the template tab, the platform logistics id and the routing.
     qlk::orders::FieldValues ParcelValues(int index, const Routing& routing) {
         const std::string numbers =
-            index == 1 ? parcelNumber_ : FieldText(*main_.ADOQuery1, "快递单号") + " " + parcelNumber_;
-        qlk::orders::FieldValues values = NumberedValues(main_, std::nullopt, routing, inputs_.tmpl.wpid);
+            index == 1 ? parcelNumber_ : FieldText(session_.ListQuery(), "快递单号") + " " + parcelNumber_;
+        qlk::orders::FieldValues values =
+            NumberedValues(session_.ListQuery(), templateTab_, std::nullopt, routing, inputs_.tmpl.wpid);
         values.emplace_back("快递单号", Variant(numbers));
         values.emplace_back("重量", Variant(window_.ParcelCount));
         return values;
     }
 
     TForm27& window_;
-    TForm1& main_;
+    TForm1& main_;  // the window whose commands mend what a refusal names
+    qlk::core::Session& session_;
     ApplyInputs inputs_;
+    std::string templateTab_;
     std::string pendingNumbers_;  // the order's stored numbers not yet used (Pinduoduo)
     std::string parcelNumber_;    // the number of the parcel in hand
 };

@@ -37,7 +37,7 @@ std::string ValueBehind(const std::string& text, const char* key, qsizetype offs
 }
 
 // The region code of the address: the third matching region when there are three or more.
-std::optional<std::string> RegionCode(TForm1& main, const std::string& province, const std::string& city,
+std::optional<std::string> RegionCode(TADOConnection& orders, const std::string& province, const std::string& city,
                                       const std::string& district) {
     SqlFragment lookup;
     if (!city.empty() && !district.empty())
@@ -48,7 +48,7 @@ std::optional<std::string> RegionCode(TForm1& main, const std::string& province,
         lookup = SqlFragment("select 代码 from code where 省份=? and 地区=?", {Variant(province), Variant(district)});
     else
         lookup = SqlFragment("select 代码 from code where 省份=?", {Variant(province)});
-    TADOQuery regions(*main.ADOConnection2);
+    TADOQuery regions(orders);
     regions.SetSQL(lookup);
     regions.Open();
     if (regions.IsEmpty()) return std::nullopt;
@@ -61,7 +61,7 @@ std::optional<std::string> RegionCode(TForm1& main, const std::string& province,
 void TForm1::getdtb() {
     TDataSet& order = *ADOQuery1;
     const std::optional<std::string> region =
-        RegionCode(*this, order.FieldByName("省")->AsString(), order.FieldByName("城市")->AsString(),
+        RegionCode(*ADOConnection2, order.FieldByName("省")->AsString(), order.FieldByName("城市")->AsString(),
                    order.FieldByName("区")->AsString());
     if (!region) {
         ShowMessage("地址录入不规范，无法获取大头笔！");

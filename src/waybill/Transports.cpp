@@ -74,12 +74,12 @@ std::string PostWhilePainting(TIdHTTP& client, const std::string& url, const std
     return reply;
 }
 
-std::string MakerServerPostWhilePainting(TForm1& main, const std::string& url, const std::string& body) {
-    return Trim(qlk::core::ReplyText(PostWhilePainting(*main.IdHTTP1, url, gbk::FromUtf8(body))));
+std::string MakerServerPostWhilePainting(qlk::core::Session& session, const std::string& url, const std::string& body) {
+    return Trim(qlk::core::ReplyText(PostWhilePainting(session.MakerClient(), url, gbk::FromUtf8(body))));
 }
 
-std::string PddCallWhilePainting(TForm1& main, const std::string& gatewayUrl, const std::string& body) {
-    TIdHTTP& router = *main.IdHTTP2;
+std::string PddCallWhilePainting(qlk::core::Session& session, const std::string& gatewayUrl, const std::string& body) {
+    TIdHTTP& router = session.RouterClient();
     const std::string utf8Form = "application/x-www-form-urlencoded;charset=utf-8";
     if (router.Request()->ContentType() != utf8Form) router.Request()->SetContentType(utf8Form);
     return Trim(PostWhilePainting(router, gatewayUrl, body));

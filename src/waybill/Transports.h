@@ -6,6 +6,9 @@
 class TIdHTTP;
 
 class TForm1;
+namespace qlk::core {
+class Session;
+}
 
 namespace qlk::waybill {
 
@@ -28,9 +31,9 @@ std::string ExpressDataBody(const std::string& requestData, const std::string& r
 // its own while the windows keep painting; the reply's bytes. Raises as PostAsHttp10 does.
 std::string PostWhilePainting(TIdHTTP& client, const std::string& url, const std::string& bodyBytes);
 // A maker-server request made that way: `body` is program text, the reply program text, trimmed.
-std::string MakerServerPostWhilePainting(TForm1& main, const std::string& url, const std::string& body);
+std::string MakerServerPostWhilePainting(qlk::core::Session& session, const std::string& url, const std::string& body);
 // A Pinduoduo router call made that way through the router's client; the reply trimmed.
-std::string PddCallWhilePainting(TForm1& main, const std::string& gatewayUrl, const std::string& body);
+std::string PddCallWhilePainting(qlk::core::Session& session, const std::string& gatewayUrl, const std::string& body);
 
 // Where the link gateway and the express-data service are reached.
 std::string LinkGatewayUrl();

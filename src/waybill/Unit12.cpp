@@ -157,12 +157,14 @@ void TForm12::ComboBox1Change(TObject*) {
     TForm1& main = *Form1;
     // An express-data account's list holds the template's branch alone: nothing to read.
     if (main.ProviderMode != 3 && ComboBox1->ItemIndex() >= 0) {
-        const std::optional<ChosenBranch> branch = ReadChosenBranch(main, SubscriptionJson, ComboBox1->ItemIndex());
+        const std::optional<ChosenBranch> branch =
+            ReadChosenBranch(SubscriptionJson, ComboBox1->ItemIndex(), KeysFor(main.ProviderMode));
         if (branch && branch->values.brand) main.BrandCode = *branch->values.brand;
         main.BrandCode =
             AdjustedBrandCode(main.BrandCode, Form2->MemTableEh1->FieldByName("id")->AsString(), Label4->Caption());
         if (branch && branch->values.quantity) Label6->SetCaption(*branch->values.quantity);
-        WriteChosenBranch(main, branch, ComboBox1->Text());
+        WriteChosenBranch(*main.ADOTable1, branch, ComboBox1->Text());
+        main.RefreshShopList();
     }
     ApplyUnlimitedRule();
 }

@@ -45,8 +45,6 @@ public:
     int UpdateFromEngine = 0;
 
     // Batch run state, from its start to its end.
-    int BatchFetchedCount = 0;
-    int BatchFailedCount = 0;
     int BatchReturnRecNo = 1;
     std::string TickedCount;
 

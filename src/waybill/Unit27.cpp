@@ -90,7 +90,9 @@ void TForm27::FormCreate(TObject*) {
 void TForm27::ComboBox1Change(TObject*) {
     TForm1& main = *Form1;
     if (main.ProviderMode == 3 || ComboBox1->ItemIndex() < 0) return;
-    const auto branch = qlk::waybill::ReadChosenBranch(main, Form12->SubscriptionJson, ComboBox1->ItemIndex());
+    const auto branch = qlk::waybill::ReadChosenBranch(Form12->SubscriptionJson, ComboBox1->ItemIndex(),
+                                                       qlk::waybill::KeysFor(main.ProviderMode));
     if (branch && branch->values.quantity) Label7->SetCaption(*branch->values.quantity);
-    qlk::waybill::WriteChosenBranch(main, branch, ComboBox1->Text());
+    qlk::waybill::WriteChosenBranch(*main.ADOTable1, branch, ComboBox1->Text());
+    main.RefreshShopList();
 }

@@ -18,6 +18,7 @@
 #include "waybill/WaybillSend.h"
 #include "waybill/WaybillSources.h"
 #include "waybill/WaybillSteps.h"
+#include "waybill/domain/BatchTally.h"
 #include "waybill/domain/NumberBatch.h"
 
 namespace {
@@ -31,20 +32,10 @@ constexpr std::chrono::milliseconds kSlice{100};
 // The progress line changes at most this often.
 constexpr std::chrono::milliseconds kProgressEvery{100};
 
-// What a run counts beside the dialog's counters, for its closing report.
-struct RunTally {
-    int unreadable = 0;
-    int httpRefused = 0;
-    int notSendable = 0;
-    int heldElsewhere = 0;
-    std::string notSendableReason;  // the first order's
-    std::vector<KeptNumber> kept;
-};
-
 struct Run {
     std::unique_ptr<ProviderSender> sender;
     std::unique_ptr<NumberBatch> batch;
-    RunTally tally;
+    BatchTally tally;
     Variant returnOrderId;
     Clock::time_point lastProgress{};
     // What the orders of the last slice came to, in the list's order (none: the list has ended),
@@ -54,20 +45,15 @@ struct Run {
 };
 std::unique_ptr<Run> run;
 
-std::string ProgressText(const TForm12& dialog) {
-    return "已获取单号数量：" + std::to_string(dialog.BatchFetchedCount) + "/" + dialog.TickedCount;
-}
-
 void ShowProgress(TForm12& dialog, bool now = false) {
     if (!now && Clock::now() - run->lastProgress < kProgressEvery) return;
     run->lastProgress = Clock::now();
-    Form14->Progress(ProgressText(dialog));
+    Form14->Progress(ProgressText(run->tally.fetched, dialog.TickedCount));
 }
 
 // The ticked orders of the list without a number, in the list's order.
-std::vector<long long> OrdersToNumber(TForm1& main) {
+std::vector<long long> OrdersToNumber(TDataSet& orders) {
     std::vector<long long> ids;
-    TDataSet& orders = *main.ADOQuery1;
     if (!orders.Active()) return ids;
     for (orders.First(); !orders.Eof(); orders.Next())
         if (orders.FieldByName("gid")->AsInteger() == 1 && orders.FieldByName("快递单号")->AsString().empty())
@@ -77,10 +63,10 @@ std::vector<long long> OrdersToNumber(TForm1& main) {
 }
 
 // The grid shows what the order file holds, on the order the run ends at.
-void ShowStoredOrders(TForm1& main, const Variant& orderId, int recNo) {
+void ShowStoredOrders(qlk::core::Session& session, const Variant& orderId, int recNo) {
     try {
-        qlk::orders::ReloadOrderList(main);
-        TDataSet& buffer = *main.MemTableEh1;
+        qlk::orders::ReloadOrderList(session);
+        TDataSet& buffer = session.ListBuffer();
         if (!orderId.IsNull() && buffer.Locate("id", orderId)) return;
         if (recNo > 0 && recNo <= buffer.RecordCount()) buffer.SetRecNo(recNo);
     } catch (const std::exception& e) {
@@ -100,57 +86,8 @@ void FinishBatch() {
     for (const KeptNumber& k : run->batch->Kept()) run->tally.kept.push_back(k);
 }
 
-std::string Lines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
-    return text;
-}
-
-// Why orders got no number, beyond the provider's plain refusals.
-std::vector<std::string> FailureLines(const RunTally& t) {
-    std::vector<std::string> lines;
-    if (t.unreadable > 0)
-        lines.push_back(std::to_string(t.unreadable) + "个订单没有取得单号：快递公司的回复无法识别，详情已记入日志。");
-    if (t.httpRefused > 0)
-        lines.push_back(std::to_string(t.httpRefused) +
-                        "个订单没有取得单号：快递公司的服务器拒绝了请求，详情已记入日志。");
-    if (t.notSendable > 0) lines.push_back(std::to_string(t.notSendable) + "个订单没有取号：" + t.notSendableReason);
-    return lines;
-}
-
-// Orders passed over and numbers kept aside, which are no failures.
-std::vector<std::string> OtherLines(const RunTally& t) {
-    std::vector<std::string> lines;
-    if (t.heldElsewhere > 0)
-        lines.push_back(std::to_string(t.heldElsewhere) + "个订单正由另一台电脑获取单号，本次跳过。");
-    for (const KeptNumber& k : t.kept)
-        lines.push_back("订单" + k.issued.tradeNo + "的单号" + k.issued.number + "已保存在取号记录中：" +
-                        ReasonText(k.reason) + "。");
-    return lines;
-}
-
-// The count of failed orders at the end of a run. The advice on addresses and numbers fits the
-// provider's refusals only; other failures are named by their own reasons.
-std::string FailureMessage(int failed, const RunTally& t) {
-    const std::string head = std::to_string(failed) + "个单号获取失败！";
-    const std::vector<std::string> named = FailureLines(t);
-    if (named.empty()) return head + "请检查地址是否规范以及可用单号数量。";
-    const int refused = failed - t.unreadable - t.httpRefused - t.notSendable;
-    std::string text = head;
-    if (refused > 0)
-        text += "\n" + std::to_string(refused) + "个订单没有取得单号：请检查地址是否规范以及可用单号数量。";
-    return text + "\n" + Lines(named);
-}
-
-void ShowReport(const std::vector<std::string>& lines) {
-    const std::string report = Lines(lines);
-    if (!report.empty()) ShowMessage(report);
-}
-
-void ShowReport(const RunTally& t) {
-    std::vector<std::string> lines = FailureLines(t);
-    for (std::string& l : OtherLines(t)) lines.push_back(std::move(l));
-    ShowReport(lines);
+void ShowMessages(const std::vector<std::string>& messages) {
+    for (const std::string& message : messages) ShowMessage(message);
 }
 
 // Numbers orders on the exchange thread for a slice while the windows keep painting and take input
@@ -160,9 +97,9 @@ void NumberSlice(TForm12& dialog) {
     const auto sliceEnd = Clock::now() + kSlice;
     std::atomic<int> fetched = 0;
     // A provider that keeps the run waiting is seen to be waited for.
-    auto waiting = [&dialog, &fetched](int seconds) {
-        Form14->Progress("已获取单号数量：" + std::to_string(dialog.BatchFetchedCount + fetched) + "/" +
-                         dialog.TickedCount + "，等待回复" + std::to_string(seconds) + "秒");
+    auto waiting = [&dialog, &slice, &fetched](int seconds) {
+        Form14->Progress(ProgressText(slice.tally.fetched + fetched, dialog.TickedCount) + "，等待回复" +
+                         std::to_string(seconds) + "秒");
     };
     qlk::vcl::RunWhilePainting(
         [&slice, &fetched, sliceEnd] {
@@ -189,7 +126,7 @@ void StopOnFailure(TForm12& dialog, const std::exception& failure) {
     FinishBatch();
     Form14->Close();
     run.reset();
-    ShowStoredOrders(*Form1, Variant(), 0);
+    ShowStoredOrders(Form1->RunSession(), Variant(), 0);
     Application->MessageBox(message, "提示信息", MB_OK);
 }
 
@@ -197,20 +134,19 @@ void StopOnFailure(TForm12& dialog, const std::exception& failure) {
 
 void TForm12::StartBatchRun(int ticked) {
     TForm1& main = *Form1;
+    qlk::core::Session& session = main.RunSession();
     // A run under way writes what it has before the new one starts over.
     if (run) {
         Timer2->SetEnabled(false);
         FinishBatch();
         run.reset();
     }
-    BatchFetchedCount = 0;
     BatchReturnRecNo = 1;
-    BatchFailedCount = 0;
     TickedCount = std::to_string(ticked);
     Form14->Label1->SetCaption("");
     Form14->SetCaption("数据处理中，请稍等...");
     Form14->Show();
-    main.ADOQuery1->First();
+    session.ListQuery().First();
     run = std::make_unique<Run>();
     try {
         // Numbers an earlier run or program could not write go into their orders first.
@@ -219,15 +155,15 @@ void TForm12::StartBatchRun(int ticked) {
         else
             throw EDatabaseError("the order file has no waybill number journal");
         BatchSettings settings;
-        settings.providerMode = main.ProviderMode;
+        settings.providerMode = session.ProviderMode;
         settings.inputs = CurrentInputs(main);
         settings.contents = MainContentsFormat(main);
-        settings.templateTab = TemplateTabCaption(main);
+        settings.templateTab = TemplateTabCaption(*main.TabControl1);
         // Its exchanges go out on the exchange thread that numbers each slice.
         run->sender = std::make_unique<ProviderSender>(TakeProviderLink(main, "waybgeta.jsp"));
-        run->batch =
-            std::make_unique<NumberBatch>(StorePlaceOf(*main.ADOConnection2, main.Link), ProcessJournal(main.AppDir),
-                                          *run->sender, std::move(settings), OrdersToNumber(main));
+        run->batch = std::make_unique<NumberBatch>(StorePlaceOf(session.OrderConnection(), session.Link),
+                                                   ProcessJournal(session.AppDir), *run->sender, std::move(settings),
+                                                   OrdersToNumber(session.ListQuery()));
     } catch (const std::exception& e) {
         StopOnFailure(*this, e);
         return;
@@ -251,6 +187,7 @@ void TForm12::Timer2Timer(TObject*) {
 
 void TForm12::BatchStep() {
     TForm1& main = *Form1;
+    qlk::core::Session& session = main.RunSession();
     if (!run || !run->batch) {
         Timer2->SetEnabled(false);
         return;
@@ -262,64 +199,37 @@ void TForm12::BatchStep() {
         // The end of the list.
         Timer2->SetEnabled(false);
         FinishBatch();
-        if (BatchFailedCount == 0 && main.MemTableEh1->Active()) BatchReturnRecNo = main.MemTableEh1->RecNo();
-        const Variant returnOrder = BatchFailedCount == 0 ? Variant() : run->returnOrderId;
-        // A run whose every order failed does not say that all numbers are there.
-        Form14->Finish(BatchFetchedCount == 0 && BatchFailedCount == 0 ? "    单号已全部获取！" : ProgressText(*this));
-        ShowStoredOrders(main, returnOrder, BatchReturnRecNo);
+        const BatchTally tally = run->tally;
+        if (tally.failed == 0 && session.ListBuffer().Active()) BatchReturnRecNo = session.ListBuffer().RecNo();
+        const Variant returnOrder = tally.failed == 0 ? Variant() : run->returnOrderId;
+        Form14->Finish(FinishedText(tally, TickedCount));
+        ShowStoredOrders(session, returnOrder, BatchReturnRecNo);
         Close();
-        const RunTally tally = run->tally;
         run.reset();
-        if (BatchFailedCount >= 1) {
-            ShowMessage(FailureMessage(BatchFailedCount, tally));
-            ShowReport(OtherLines(tally));
-        } else {
-            ShowReport(tally);
-        }
+        ShowMessages(EndMessages(tally));
         return;
     }
-    RunTally& tally = run->tally;
-    auto failed = [&] {
-        ++BatchFailedCount;
-        BatchReturnRecNo = main.ADOQuery1->RecNo();
+    switch (Tally(run->tally, *event)) {
+    case TalliedAs::Fetched: ShowProgress(*this); break;
+    case TalliedAs::Failed:
+        BatchReturnRecNo = session.ListQuery().RecNo();
         run->returnOrderId = Variant(event->orderId);
-    };
-    // A transport failure stops the run and counts nowhere.
-    switch (event->stop == StopReason::TransportFailure ? OrderOutcome::Numbered : event->outcome) {
-    case OrderOutcome::Fetched:
-        ++BatchFetchedCount;
-        ShowProgress(*this);
         break;
-    case OrderOutcome::Refused: failed(); break;
-    case OrderOutcome::Unreadable:
-        failed();
-        ++tally.unreadable;
-        break;
-    case OrderOutcome::HttpRefused:
-        failed();
-        ++tally.httpRefused;
-        break;
-    case OrderOutcome::NotSendable:
-        failed();
-        if (tally.notSendable++ == 0) tally.notSendableReason = event->text;
-        break;
-    case OrderOutcome::HeldElsewhere: ++tally.heldElsewhere; break;
-    case OrderOutcome::PassedOver:
-    case OrderOutcome::Numbered: break;
+    case TalliedAs::Neither: break;
     }
     if (event->stop == StopReason::None) return;
 
     Timer2->SetEnabled(false);
     FinishBatch();
-    const RunTally stopped = run->tally;
+    const BatchTally stopped = run->tally;
     const Variant returnOrder = run->returnOrderId;
     run.reset();
     // The grid shows the numbers the run stored before it stopped.
-    ShowStoredOrders(main, returnOrder, BatchReturnRecNo);
+    ShowStoredOrders(session, returnOrder, BatchReturnRecNo);
     switch (event->stop) {
     case StopReason::NumbersUsedUp:
         // Every number that came before the stop, though the last ones were not shown yet.
-        Form14->Finish(ProgressText(*this));
+        Form14->Finish(ProgressText(stopped.fetched, TickedCount));
         ShowMessage("没有足够的可用单号数量！");
         main.CheckBox1->SetChecked(false);
         main.N3Click(nullptr);
@@ -335,11 +245,11 @@ void TForm12::BatchStep() {
         break;
     case StopReason::TransportFailure:
         // The express-data transport tells of a lost connection in its own words first.
-        if (main.ProviderMode == 3 && event->exchange != Exchanged::Kind::Refused) ShowMessage("网络连接错误！");
+        if (session.ProviderMode == 3 && event->exchange != Exchanged::Kind::Refused) ShowMessage("网络连接错误！");
         Application->MessageBox(event->text, "提示信息", MB_OK);
         Form14->Close();
         break;
     case StopReason::None: break;
     }
-    ShowReport(stopped);
+    ShowMessages(StopMessages(stopped));
 }

@@ -39,7 +39,7 @@ public:
         case 1:
             reply = Exchange("cancel1.jsp", [&] {
                 return qlk::waybill::MakerServerPostWhilePainting(
-                    main_, main_.Label61->Caption() + "cancel1.jsp",
+                    main_.RunSession(), main_.Label61->Caption() + "cancel1.jsp",
                     "sess=" + Shop("sess") + "&cp=" + code + "&outid=" + number);
             });
             break;
@@ -57,7 +57,8 @@ public:
                 const qlk::core::PddRouterCall call = qlk::core::BuildPddRouterCall(
                     app, "pdd.waybill.cancel", {{"waybill_code", number}, {"wp_code", code}},
                     main_.ServerSeconds() - 28800);
-                return qlk::core::ReplyText(qlk::waybill::PddCallWhilePainting(main_, app.gatewayUrl, call.body));
+                return qlk::core::ReplyText(
+                    qlk::waybill::PddCallWhilePainting(main_.RunSession(), app.gatewayUrl, call.body));
             });
             break;
         default:
@@ -111,9 +112,9 @@ std::vector<std::string> Numbers(const std::string& text) {
 std::string LastFour(const std::string& text) { return text.size() > 4 ? text.substr(text.size() - 4) : text; }
 
 // The archive's copy of the order is rebuilt from the working store's rows.
-void RecopyArchivedOrder(TForm1& main, const std::string& tid) {
-    TADOConnection& archive = *main.ADOConnection1;
-    qlk::core::WorkingFileAttachment attached(archive, *main.ADOConnection2);
+void RecopyArchivedOrder(qlk::core::Session& session, const std::string& tid) {
+    TADOConnection& archive = session.BackupConnection();
+    qlk::core::WorkingFileAttachment attached(archive, session.OrderConnection());
     const std::string columns = qlk::core::CopyColumns(archive, qlk::core::WorkingFileAttachment::Schema(), "main");
     TADOTransaction transaction(&archive);
     archive.Execute("delete from shou where tid=?", {Variant(tid)});
@@ -162,7 +163,7 @@ void TForm1::N10Click(TObject*) {
     qlk::orders::PostOrderEdit(*this, cleared);
     if (archived) {
         try {
-            RecopyArchivedOrder(*this, tid);
+            RecopyArchivedOrder(RunSession(), tid);
         } catch (const std::exception& e) {
             qlk::os::LogSwallowed("archive copy of a cancelled order", e);
             ShowMessage("单号已清除，但历史订单中的这个订单未能同步更新，请关闭其它使用数据库的程序后重新打开软件！");

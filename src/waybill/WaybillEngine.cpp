@@ -35,8 +35,8 @@ void CopyFreightSettings(TForm12& dialog) {
 }
 
 // Direct courier accounts of these couriers serve templates of any courier code.
-bool PassesCourierCheck(TForm1& main) {
-    const std::string account = main.ADOTable1->FieldByName("快递")->AsString();
+bool PassesCourierCheck(TDataSet& shop) {
+    const std::string account = shop.FieldByName("快递")->AsString();
     TDataSet& templates = *Form2->MemTableEh1;
     if (templates.FieldByName("numbo")->AsString() == "KT") {
         for (const char* any : {"HHTT", "DBL", "ANE", "YCWL", "YD", "KYSY"})
@@ -45,91 +45,108 @@ bool PassesCourierCheck(TForm1& main) {
     return templates.FieldByName("code")->AsString() == account;
 }
 
-int TickedOrderCount(TForm1& main) { return qlk::orders::TickedLines(*main.ADOConnection2, main.ListCondition()); }
+int TickedOrderCount(qlk::core::Session& session) {
+    return qlk::orders::TickedLines(session.OrderConnection(), session.List.Condition());
+}
 
-void Fail(TForm1& main) {
+void Fail(qlk::core::Session& session) {
     Form14->Hide();
-    main.WaybillResult = 1;
+    session.WaybillResult = 1;
 }
 
 // The contents check; false when the engine stops here.
 bool CheckContents(TForm1& main, int mode) {
-    TDataSet& order = *main.ADOQuery1;
+    qlk::core::Session& session = main.RunSession();
+    TDataSet& order = session.ListQuery();
     if (HasContents(order.FieldByName("内件信息")->AsString())) return true;
     const bool mirror = mode < 2;
     if (order.FieldByName("退款")->AsString().empty()) {
         if (order.FieldByName("品名")->AsString().empty()) {
             if (mode < 2) {
                 ShowMessage("缺少内件信息，无法获取单号,请录入品名！");
-                Fail(main);
+                Fail(session);
                 main.MenuItem3Click(nullptr);
                 return false;
             }
-            StoreOrderValues(main, {{"品名", Variant("001")}}, false);
+            StoreOrderValues(session, {{"品名", Variant("001")}}, false);
             return true;
         }
         const std::string text = ComposeContents(MainContentsFormat(main), order);
-        StoreOrderValues(main, {{"内件信息", Variant(text)}}, mirror);
+        StoreOrderValues(session, {{"内件信息", Variant(text)}}, mirror);
         if (text == "001" && mode < 2)
             ShowMessage("内件信息已置为001，如显示品名可在基础设置中设置内件信息格式后点保存按钮！");
         return true;
     }
     if (mode == 2) {
-        main.WaybillResult = 2;
+        session.WaybillResult = 2;
         return false;
     }
     if (Application->MessageBox("退款中订单，是否强制获取单号？", "提示", MB_YESNO) != IDYES) {
         Form14->Hide();
-        main.WaybillResult = 2;
+        session.WaybillResult = 2;
         return false;
     }
-    StoreOrderValues(main, {{"内件信息", Variant(ComposeContents(MainContentsFormat(main), order))}}, mirror);
+    StoreOrderValues(session, {{"内件信息", Variant(ComposeContents(MainContentsFormat(main), order))}}, mirror);
     return true;
 }
 
 // A number that could not go into its order is in the journal; the user hears where it is.
-void TellKept(TForm1& main, const std::string& number, const StoreOutcome& outcome) {
+void TellKept(qlk::core::Session& session, const std::string& number, const StoreOutcome& outcome) {
     if (outcome.stored) return;
-    main.WaybillResult = 1;
+    session.WaybillResult = 1;
     const KeptReason reason = outcome.kept.empty() ? KeptReason::Numbered : outcome.kept.front().reason;
     ShowMessage("单号" + number + "已经取得，但" + ReasonText(reason) +
                 "，单号没有写入订单，已保存在取号记录中。请点击查询刷新列表后查看！");
 }
 
-void CloseAfterNumber(TForm12& dialog, TForm1& main) {
-    if (main.WaybillCallerMode != 0) return;
+void CloseAfterNumber(TForm12& dialog, const qlk::core::Session& session) {
+    if (session.WaybillCallerMode != 0) return;
     Form14->Hide();
     dialog.Close();
 }
 
-void ReadExpressReply(TForm12& dialog, TForm1& main, const std::string& reply, int districtIndex, const ApplyInputs& in,
-                      const std::string& before) {
-    const int mode = main.WaybillCallerMode;
+// What the single order's reply writes: the number and the columns that come with it, under the
+// template tab the request went out under.
+struct NumberInHand {
+    std::string templateTab;
+    std::string before;  // the order's 快递单号 when it was claimed
+};
+
+void StoreNumber(qlk::core::Session& session, const NumberInHand& hand, const std::string& number,
+                 const Routing& routing, const std::string& wpid) {
+    TDataSet& order = session.ListQuery();
+    TellKept(session, number,
+             StoreIssuedNumber(session, hand.templateTab, number, hand.before, false,
+                               NumberedValues(order, hand.templateTab, number, routing, wpid),
+                               session.WaybillCallerMode < 2));
+}
+
+void ReadExpressReply(TForm12& dialog, qlk::core::Session& session, const std::string& reply, int districtIndex,
+                      const ApplyInputs& in, const NumberInHand& hand) {
     const ExpressReply read = qlk::waybill::ReadExpressReply(reply);
     if (!read.number) {
         qlk::os::Log("express-data refusal: " + ReplyForLog(reply));
-        ReleaseCurrentOrder(main);
+        ReleaseCurrentOrder(session);
         ShowMessage(ExpressRefusalText(read));
-        if (mode == 0) {
+        if (session.WaybillCallerMode == 0) {
             Form14->Hide();
             dialog.Close();
         } else {
-            main.WaybillResult = 1;
+            session.WaybillResult = 1;
         }
         return;
     }
-    TDataSet& order = *main.ADOQuery1;
+    TDataSet& order = session.ListQuery();
     const RecipientRegion region{order.FieldByName("省")->AsString(), order.FieldByName("城市")->AsString(),
                                  order.FieldByName("区")->AsString()};
-    const Routing routing = ExpressRouting(read, in.account.courier, region, districtIndex);
-    TellKept(main, *read.number,
-             StoreIssuedNumber(main, *read.number, before, false,
-                               NumberedValues(main, read.number, routing, in.tmpl.wpid), mode < 2));
-    CloseAfterNumber(dialog, main);
+    StoreNumber(session, hand, *read.number, ExpressRouting(read, in.account.courier, region, districtIndex),
+                in.tmpl.wpid);
+    CloseAfterNumber(dialog, session);
 }
 
 void ReadNumberReply(TForm12& dialog, TForm1& main, const std::string& reply, RequestStyle style, const ApplyInputs& in,
-                     const std::string& before) {
+                     const NumberInHand& hand) {
+    qlk::core::Session& session = main.RunSession();
     const NumberReply read = qlk::waybill::ReadNumberReply(reply, style);
     Routing routing;
     if (read.printData) {
@@ -140,23 +157,23 @@ void ReadNumberReply(TForm12& dialog, TForm1& main, const std::string& reply, Re
         dialog.EncryptedPrintData.clear();
     }
     if (!read.number) {
-        ReleaseCurrentOrder(main);
+        ReleaseCurrentOrder(session);
         Form14->Hide();
         ExplainRefusal(main, reply, RefusalWording::SingleOrder);
         return;
     }
-    TellKept(main, *read.number,
-             StoreIssuedNumber(main, *read.number, before, false,
-                               NumberedValues(main, read.number, routing, in.tmpl.wpid), main.WaybillCallerMode < 2));
-    CloseAfterNumber(dialog, main);
+    StoreNumber(session, hand, *read.number, routing, in.tmpl.wpid);
+    CloseAfterNumber(dialog, session);
 }
 
 // Sends the order's request and writes what the provider answers.
 void RequestNumber(TForm12& dialog, TForm1& main) {
-    const int mode = main.WaybillCallerMode;
+    qlk::core::Session& session = main.RunSession();
+    TDataSet& order = session.ListQuery();
+    const int mode = session.WaybillCallerMode;
     const ApplyInputs in = CurrentInputs(main);
-    if (main.ProviderMode == 1) {
-        const std::string taken = main.ADOQuery1->FieldByName("快递")->AsString();
+    if (session.ProviderMode == 1) {
+        const std::string taken = order.FieldByName("快递")->AsString();
         // A number taken under another template is moved to this one first.
         if (!taken.empty() && taken != in.tmpl.name) {
             dialog.UpdateFromEngine = 1;
@@ -164,20 +181,20 @@ void RequestNumber(TForm12& dialog, TForm1& main) {
             dialog.UpdateFromEngine = 0;
         }
     }
-    if (main.ProviderMode == 4 && !main.ADOQuery1->FieldByName("快递单号")->AsString().empty()) {
+    if (session.ProviderMode == 4 && !order.FieldByName("快递单号")->AsString().empty()) {
         dialog.Close();
         return;
     }
-    const std::string before = main.ADOQuery1->FieldByName("快递单号")->AsString();
-    if (!ClaimCurrentOrder(main, before)) return;
-    const PreparedRequest request = PrepareRequest(main, in, kSingleRequest);
+    const NumberInHand hand{TemplateTabCaption(*main.TabControl1), order.FieldByName("快递单号")->AsString()};
+    if (!ClaimCurrentOrder(session, hand.before)) return;
+    const PreparedRequest request = PrepareRequest(session, in, kSingleRequest);
     if (!request.refusal.empty()) {
-        ReleaseCurrentOrder(main);
+        ReleaseCurrentOrder(session);
         ShowMessage(request.refusal);
-        Fail(main);
+        Fail(session);
         return;
     }
-    if (main.ProviderMode == 4) main.Memo1->SetText(request.text);
+    if (session.ProviderMode == 4) main.Memo1->SetText(request.text);
     // The dialog's 取消 and close stay possible while the provider answers; a provider that keeps
     // the order waiting is seen to be waited for, until its answer.
     bool boxShown = false;
@@ -191,19 +208,19 @@ void RequestNumber(TForm12& dialog, TForm1& main) {
     ProviderSender sender(TakeProviderLink(main, "waybgeta1.jsp"),
                           PaintingRunner({dialog.SpeedButton1, dialog.SpeedButton3}, waiting));
     // A print run tries a request that got no answer once more, where that cannot cost a second number.
-    const int attempts = mode == 2 || main.ProviderMode == 3 ? 2 : 1;
-    const Exchanged exchanged = SendSafely(sender, main.ProviderMode, request.text, attempts);
+    const int attempts = mode == 2 || session.ProviderMode == 3 ? 2 : 1;
+    const Exchanged exchanged = SendSafely(sender, session.ProviderMode, request.text, attempts);
     if (boxShown) Form14->Hide();
     if (exchanged.kind != Exchanged::Kind::Reply) {
-        ReleaseCurrentOrder(main);
+        ReleaseCurrentOrder(session);
         if (exchanged.kind == Exchanged::Kind::Refused)
             qlk::os::Log("waybill number request refused: " + ReplyForLog(exchanged.reply));
-        TellExchangeFailure(main.ProviderMode, exchanged);
-        return Fail(main);
+        TellExchangeFailure(session.ProviderMode, exchanged);
+        return Fail(session);
     }
-    if (main.ProviderMode == 3)
-        return ReadExpressReply(dialog, main, exchanged.reply, request.districtIndex, in, before);
-    ReadNumberReply(dialog, main, exchanged.reply, *StyleOf(main.ProviderMode), in, before);
+    if (session.ProviderMode == 3)
+        return ReadExpressReply(dialog, session, exchanged.reply, request.districtIndex, in, hand);
+    ReadNumberReply(dialog, main, exchanged.reply, *StyleOf(session.ProviderMode), in, hand);
 }
 
 }  // namespace
@@ -220,13 +237,13 @@ void TForm12::SpeedButton5Click(TObject*) {
             Close();
             return;
         }
-        if (!PassesCourierCheck(main)) {
+        if (!PassesCourierCheck(*main.ADOTable1)) {
             main.WaybillResult = 1;
             if (mode == 0) main.N3Click(nullptr);
             return;
         }
     }
-    const int ticked = mode == 0 ? TickedOrderCount(main) : 1;
+    const int ticked = mode == 0 ? TickedOrderCount(main.RunSession()) : 1;
     if (ticked == 1 && mode == 0) ShowMessage("单个订单不必勾选！");
     if (ticked >= 2) {
         StartBatchRun(ticked);
@@ -239,7 +256,7 @@ void TForm12::SpeedButton5Click(TObject*) {
         RequestNumber(*this, main);
     } catch (const std::exception& e) {
         // The order keeps what was posted before the error.
-        Fail(main);
+        Fail(main.RunSession());
         ShowMessage(UnexpectedFailure("waybill engine", e));
     }
 }

@@ -26,12 +26,12 @@ std::string TemplateText(const char* column) {
     return row.Active() && !row.IsEmpty() ? row.FieldByName(column)->AsString() : std::string();
 }
 
-bool GridHasOrders(TForm1& main) { return main.MemTableEh1->Active() && !main.MemTableEh1->IsEmpty(); }
+bool GridHasOrders(const TDataSet& rows) { return rows.Active() && !rows.IsEmpty(); }
 
 // The courier columns a plain number is stored with.
-qlk::orders::FieldValues NumberedOrder(TForm1& main, const std::string& number) {
+qlk::orders::FieldValues NumberedOrder(TTabControl& templateTabs, const std::string& number) {
     return {{kNumberColumn, Variant(number)},
-            {"快递", Variant(TemplateTabCaption(main))},
+            {"快递", Variant(TemplateTabCaption(templateTabs))},
             {"cpcode", Variant(TemplateText("wpid"))}};
 }
 
@@ -92,13 +92,13 @@ void TForm1::N4Click(TObject* sender) {
         ShowMessage("该类型面单未曾打印，普通面单只能从历史单号中自动获取！");
         return;
     }
-    if (!GridHasOrders(*this)) return;
+    if (!GridHasOrders(*MemTableEh1)) return;
     const std::optional<std::string> next = NumberAt(last, 1);
     if (!next) {
         ShowMessage(kNotANumber);
         return;
     }
-    qlk::orders::PostOrderEdit(*this, NumberedOrder(*this, *next));
+    qlk::orders::PostOrderEdit(*this, NumberedOrder(*TabControl1, *next));
     // The next order continues from this one instead of taking the same number.
     StoreLastNumber(*next);
 }
@@ -138,7 +138,7 @@ void TForm1::MemTableEh1AfterPost(TDataSet* dataset) {
     const std::string number = dataset->FieldByName(kNumberColumn)->AsString();
     const std::string courierCode = dataset->FieldByName("cpcode")->AsString();
     qlk::orders::PostOrderEdit(*this, {{kNumberColumn, Variant(number)},
-                                       {"快递", Variant(TemplateTabCaption(*this))},
+                                       {"快递", Variant(TemplateTabCaption(*TabControl1))},
                                        {"cpcode", Variant(courierCode)}});
 }
 
@@ -148,7 +148,7 @@ namespace {
 void NumberTickedOrders(TForm1& main, int direction) {
     if (!main.odedit()) return;
     TMemTableEh& rows = *main.MemTableEh1;
-    if (!GridHasOrders(main)) return;
+    if (!GridHasOrders(rows)) return;
     if (main.DBGridEh1->EditorMode()) main.DBGridEh1->SetEditorMode(false);
     if (rows.State() != dsBrowse) rows.Post();
     main.ManualNumberPending = 0;
@@ -157,7 +157,7 @@ void NumberTickedOrders(TForm1& main, int direction) {
         ShowMessage("请先输入一个基础单号！");
         return;
     }
-    qlk::orders::PostOrderEdit(main, NumberedOrder(main, base));
+    qlk::orders::PostOrderEdit(main, NumberedOrder(*main.TabControl1, base));
     if (!NumberAt(base, 0)) {
         ShowMessage(kNotANumber);
         return;
@@ -188,7 +188,7 @@ void NumberTickedOrders(TForm1& main, int direction) {
         ShowMessage("请选择要自动录入的订单！");
         return;
     }
-    const qlk::orders::FieldValues courier = NumberedOrder(main, base);
+    const qlk::orders::FieldValues courier = NumberedOrder(*main.TabControl1, base);
     {
         TADOTransaction transaction(main.ADOConnection2);
         for (const Numbered& order : numbered)

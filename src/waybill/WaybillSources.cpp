@@ -78,14 +78,15 @@ FreightValues ReadFreight() {
 }
 
 ApplyInputs CurrentInputs(TForm1& main) {
+    qlk::core::Session& session = main.RunSession();
     ApplyInputs in;
-    in.account = ReadAccount(*main.ADOTable1);
+    in.account = ReadAccount(session.ShopTable());
     in.tmpl = ReadTemplate(*Form2->MemTableEh1);
-    in.order = ReadOrder(*main.ADOQuery1);
+    in.order = ReadOrder(session.ListQuery());
     in.freight = ReadFreight();
     in.brandCode = main.BrandCode;
-    if (main.ProviderMode == 4 && in.account.ver == 2)
-        in.pddRecipient = ReadPddRecipient(*main.ADOConnection2, in.order.tradeNo);
+    if (session.ProviderMode == 4 && in.account.ver == 2)
+        in.pddRecipient = ReadPddRecipient(session.OrderConnection(), in.order.tradeNo);
     in.cloudPrintHost = CloudPrintHost();
     return in;
 }

@@ -15,7 +15,7 @@ WaybillAccount ReadAccount(TDataSet& account);
 WaybillTemplate ReadTemplate(TDataSet& templates);
 WaybillOrder ReadOrder(TDataSet& order);
 FreightValues ReadFreight();
-// Everything one order's request reads, from the main window's current rows.
+// Everything one order's request reads, from the main window's current rows and brand code.
 ApplyInputs CurrentInputs(TForm1& main);
 
 // host[:port] of the Cainiao cloud-print site, whose standard template addresses the requests

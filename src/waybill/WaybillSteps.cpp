@@ -122,10 +122,11 @@ std::string ComposeContents(const ContentsFormat& format, TDataSet& row) {
         format, GoodsFrom([&row](const char* column) { return row.FieldByName(column)->Value(); }));
 }
 
-PreparedRequest PrepareRequest(TForm1& main, ApplyInputs in, const RequestForm& form) {
-    in.order = ReadOrder(*main.ADOQuery1);
-    return qlk::waybill::PrepareRequest(*main.ADOConnection2, in, main.ProviderMode, form,
-                                        [&main](const ColumnValues& values) { StoreOrderValues(main, values, false); });
+PreparedRequest PrepareRequest(qlk::core::Session& session, ApplyInputs in, const RequestForm& form) {
+    in.order = ReadOrder(session.ListQuery());
+    return qlk::waybill::PrepareRequest(
+        session.OrderConnection(), in, session.ProviderMode, form,
+        [&session](const ColumnValues& values) { StoreOrderValues(session, values, false); });
 }
 
 NumberStore StoreOf(TADOConnection& orders, const qlk::core::ServerLink& link) {
@@ -159,13 +160,13 @@ std::optional<RecoveryReport> RecoverNumbers(TForm1& main) {
     return RecoverIssuedNumbers(store, &ProcessJournal(main.AppDir), main.AppDir);
 }
 
-bool ClaimCurrentOrder(TForm1& main, const std::string& expected) {
-    NumberStore store = StoreOf(*main.ADOConnection2, main.Link);
-    const long long id = main.ADOQuery1->FieldByName("id")->AsLargeInt();
+bool ClaimCurrentOrder(qlk::core::Session& session, const std::string& expected) {
+    NumberStore store = StoreOf(session.OrderConnection(), session.Link);
+    const long long id = session.ListQuery().FieldByName("id")->AsLargeInt();
     ClaimResult claim = ClaimResult::Gone;
     store.InTransaction([&] { claim = store.Claim(id, expected); });
     if (claim == ClaimResult::Claimed) return true;
-    main.WaybillResult = 1;
+    session.WaybillResult = 1;
     Form14->Hide();
     ShowMessage(claim == ClaimResult::HeldElsewhere
                     ? "另一台电脑正在为这个订单获取单号，请稍后点击查询刷新列表后再看！"
@@ -173,10 +174,10 @@ bool ClaimCurrentOrder(TForm1& main, const std::string& expected) {
     return false;
 }
 
-void ReleaseCurrentOrder(TForm1& main) {
+void ReleaseCurrentOrder(qlk::core::Session& session) {
     try {
-        NumberStore store = StoreOf(*main.ADOConnection2, main.Link);
-        const long long id = main.ADOQuery1->FieldByName("id")->AsLargeInt();
+        NumberStore store = StoreOf(session.OrderConnection(), session.Link);
+        const long long id = session.ListQuery().FieldByName("id")->AsLargeInt();
         store.InTransaction([&] { store.Release(id); });
     } catch (const std::exception& e) {
         // A claim left behind holds the order only for a while.
@@ -184,55 +185,56 @@ void ReleaseCurrentOrder(TForm1& main) {
     }
 }
 
-StoreOutcome StoreIssuedNumber(TForm1& main, const std::string& number, const std::string& expected, bool appended,
-                               const qlk::orders::FieldValues& values, bool mirror) {
-    TDataSet& order = *main.ADOQuery1;
+StoreOutcome StoreIssuedNumber(qlk::core::Session& session, const std::string& templateTab, const std::string& number,
+                               const std::string& expected, bool appended, const qlk::orders::FieldValues& values,
+                               bool mirror) {
+    TDataSet& order = session.ListQuery();
     const IssuedNumber issued{.orderId = order.FieldByName("id")->AsLargeInt(),
                               .tradeNo = order.FieldByName("订单号")->AsString(),
-                              .provider = main.ProviderMode,
-                              .templateName = TemplateTabCaption(main),
+                              .provider = session.ProviderMode,
+                              .templateName = templateTab,
                               .number = number,
-                              .time = DateTimeToText(main.ServerNow()),
+                              .time = DateTimeToText(UnixToDateTime(session.Link.ServerSeconds())),
                               .previous = expected,
                               .appended = appended};
-    NumberJournalFile& journal = ProcessJournal(main.AppDir);
+    NumberJournalFile& journal = ProcessJournal(session.AppDir);
     journal.Append(issued);
-    NumberStore store = StoreOf(*main.ADOConnection2, main.Link);
+    NumberStore store = StoreOf(session.OrderConnection(), session.Link);
     StoreOutcome outcome;
     store.InTransaction([&] { outcome = store.Store(issued, expected, values); });
     journal.Clear();
     // The order file has the values; the rows on screen show them without writing them again.
-    if (outcome.stored) ShowStoredValues(main, values, mirror);
+    if (outcome.stored) ShowStoredValues(session, values, mirror);
     for (const KeptNumber& k : outcome.kept)
         qlk::os::Log("waybill number " + k.issued.number + " of order " + k.issued.tradeNo +
                      " kept in the journal: " + ReasonCode(k.reason));
     return outcome;
 }
 
-qlk::orders::FieldValues NumberedValues(TForm1& main, const std::optional<std::string>& number, const Routing& routing,
+qlk::orders::FieldValues NumberedValues(TDataSet& order, const std::string& templateTab,
+                                        const std::optional<std::string>& number, const Routing& routing,
                                         const std::string& wpid) {
-    return NumberedColumns(number, main.ADOQuery1->FieldByName("重量")->AsFloat() >= 2, routing,
-                           TemplateTabCaption(main), wpid);
+    return NumberedColumns(number, order.FieldByName("重量")->AsFloat() >= 2, routing, templateTab, wpid);
 }
 
-void StoreOrderValues(TForm1& main, const qlk::orders::FieldValues& values, bool mirror) {
-    TDataSet& order = *main.ADOQuery1;
+void StoreOrderValues(qlk::core::Session& session, const qlk::orders::FieldValues& values, bool mirror) {
+    TDataSet& order = session.ListQuery();
     const Variant id = order.FieldByName("id")->Value();
     order.Edit();
     for (const auto& [column, value] : values) order.FieldByName(column)->SetValue(value);
     order.Post();
-    TDataSet& buffer = *main.MemTableEh1;
+    TDataSet& buffer = session.ListBuffer();
     if (!mirror || !buffer.Active() || !buffer.Locate("id", id)) return;
     buffer.Edit();
     for (const auto& [column, value] : values) buffer.FieldByName(column)->SetValue(value);
     buffer.Post();
 }
 
-void ShowStoredValues(TForm1& main, const qlk::orders::FieldValues& values, bool mirror) {
-    TDataSet& order = *main.ADOQuery1;
+void ShowStoredValues(qlk::core::Session& session, const qlk::orders::FieldValues& values, bool mirror) {
+    TDataSet& order = session.ListQuery();
     const Variant id = order.FieldByName("id")->Value();
     order.TakeStoredValues(values);
-    TDataSet& buffer = *main.MemTableEh1;
+    TDataSet& buffer = session.ListBuffer();
     if (mirror && buffer.Active() && buffer.Locate("id", id)) buffer.TakeStoredValues(values);
 }
 
@@ -264,8 +266,7 @@ void MarkPrintComponentTemplate() {
     }
 }
 
-std::string TemplateTabCaption(TForm1& main) {
-    TTabControl& tabs = *main.TabControl1;
+std::string TemplateTabCaption(TTabControl& tabs) {
     const int index = tabs.TabIndex();
     return index >= 0 && index < tabs.Tabs()->Count() ? tabs.Tabs()->Strings(index) : std::string();
 }

@@ -15,10 +15,12 @@ class TADOConnection;
 class TComboBox;
 class TDataSet;
 class TForm1;
+class TTabControl;
 
 namespace qlk::core {
+class Session;
 struct ServerLink;
-}
+}  // namespace qlk::core
 
 namespace qlk::waybill {
 
@@ -33,7 +35,7 @@ std::string ComposeContents(const ContentsFormat& format, TDataSet& row);
 // The request of the order under the orders query in the current provider's form. `in` brings
 // the account, template, freight values and brand code; the order's values are read here. For a
 // postal courier's express-data order the region table's postcode is stored in the order first.
-PreparedRequest PrepareRequest(TForm1& main, ApplyInputs in, const RequestForm& form);
+PreparedRequest PrepareRequest(qlk::core::Session& session, ApplyInputs in, const RequestForm& form);
 
 // The number store of the order file on `orders` for this program, on the server clock of `link`.
 NumberStore StoreOf(TADOConnection& orders, const qlk::core::ServerLink& link);
@@ -47,27 +49,31 @@ std::optional<RecoveryReport> RecoverNumbers(TForm1& main);
 
 // The order under the orders query is this program's to number while it holds `expected`; the
 // user has been told why not otherwise, and WaybillResult is 1.
-bool ClaimCurrentOrder(TForm1& main, const std::string& expected);
+bool ClaimCurrentOrder(qlk::core::Session& session, const std::string& expected);
 // Lets the claim of the order under the orders query go.
-void ReleaseCurrentOrder(TForm1& main);
+void ReleaseCurrentOrder(qlk::core::Session& session);
 
-// A number the provider issued for the order under the orders query: written into the journal
-// file at once, then into the order (and, with `mirror`, the grid's row) while the order still
-// holds `expected`. Kept numbers are logged; the outcome says what was kept.
-StoreOutcome StoreIssuedNumber(TForm1& main, const std::string& number, const std::string& expected, bool appended,
-                               const qlk::orders::FieldValues& values, bool mirror);
+// A number the provider issued for the order under the orders query under the template tab
+// `templateTab`: written into the journal file at once, then into the order (and, with `mirror`,
+// the grid's row) while the order still holds `expected`. Kept numbers are logged; the outcome
+// says what was kept.
+StoreOutcome StoreIssuedNumber(qlk::core::Session& session, const std::string& templateTab, const std::string& number,
+                               const std::string& expected, bool appended, const qlk::orders::FieldValues& values,
+                               bool mirror);
 
-// The columns a reply with a number writes: the number unless the order holds several parcels,
-// the template tab, the platform logistics id and the routing read from the reply.
-qlk::orders::FieldValues NumberedValues(TForm1& main, const std::optional<std::string>& number, const Routing& routing,
+// The columns a reply with a number writes: the number unless the order under the orders query
+// holds several parcels, the template tab, the platform logistics id and the routing read from
+// the reply.
+qlk::orders::FieldValues NumberedValues(TDataSet& order, const std::string& templateTab,
+                                        const std::optional<std::string>& number, const Routing& routing,
                                         const std::string& wpid);
 
 // Writes the values into the order under the orders query and, with `mirror`, into the same
 // order's row of the grid buffer.
-void StoreOrderValues(TForm1& main, const qlk::orders::FieldValues& values, bool mirror);
+void StoreOrderValues(qlk::core::Session& session, const qlk::orders::FieldValues& values, bool mirror);
 // Shows values the order file already holds in the orders query's current row and, with `mirror`,
 // in the same order's row of the grid buffer, writing nothing.
-void ShowStoredValues(TForm1& main, const qlk::orders::FieldValues& values, bool mirror);
+void ShowStoredValues(qlk::core::Session& session, const qlk::orders::FieldValues& values, bool mirror);
 
 // What the user reads when a request stopped on an unexpected error, which goes to the log.
 std::string UnexpectedFailure(const char* where, const std::exception& e);
@@ -96,6 +102,6 @@ bool FindHeadRow(TDataSet& buffer, TDataSet& orders);
 void MarkPrintComponentTemplate();
 
 // The caption of the selected template tab.
-std::string TemplateTabCaption(TForm1& main);
+std::string TemplateTabCaption(TTabControl& tabs);
 
 }  // namespace qlk::waybill

@@ -64,7 +64,8 @@ std::optional<std::string> SendUpdate(TForm1& main, const ApplyInputs& in, const
     try {
         switch (style) {
         case RequestStyle::CpCode:
-            return qlk::waybill::MakerServerPostWhilePainting(main, main.Label61->Caption() + "update1.jsp",
+            return qlk::waybill::MakerServerPostWhilePainting(main.RunSession(),
+                                                              main.Label61->Caption() + "update1.jsp",
                                                               qlk::core::TaobaoProxyBody(in.account.sess, message));
         case RequestStyle::CpCodeCamel:
             // The transport tells the user of a failed exchange itself.
@@ -76,7 +77,8 @@ std::optional<std::string> SendUpdate(TForm1& main, const ApplyInputs& in, const
             const qlk::core::PddRouterCall call = qlk::core::BuildPddRouterCall(
                 app, "pdd.waybill.update", {{"param_waybill_cloud_print_update_request", message, true}},
                 main.ServerSeconds() - 28800);
-            return qlk::core::ReplyText(qlk::waybill::PddCallWhilePainting(main, app.gatewayUrl, call.body));
+            return qlk::core::ReplyText(
+                qlk::waybill::PddCallWhilePainting(main.RunSession(), app.gatewayUrl, call.body));
         }
         }
     } catch (const std::exception& e) {

@@ -112,7 +112,7 @@ TEST(WaybillReply, RoutingOfEachPrintDataForm) {
         {"no print data", R"({"modules":[{"data":{)" + info + R"(},"waybill_code":"7755"}]})"},
     };
     for (const auto& c : cases) {
-        const NumberReply left = ReadNumberLeavingRouting(c.reply, RequestStyle::CpCode);
+        const qlk::waybill::NumberReply left = ReadNumberLeavingRouting(c.reply, RequestStyle::CpCode);
         const Routing later = left.routingText.empty() ? left.routing : RoutingOfPrintDataText(left.routingText);
         for (const Routing& r :
              {PlainRouting(c.reply), ReadNumberReply(c.reply, RequestStyle::CpCode).routing, later}) {
@@ -121,7 +121,7 @@ TEST(WaybillReply, RoutingOfEachPrintDataForm) {
             EXPECT_EQ(r.destination, "310-A") << c.name;
             EXPECT_EQ(r.destinationCode, "R9") << c.name;
         }
-        const NumberReply read = ReadNumberReply(c.reply, RequestStyle::CpCode);
+        const qlk::waybill::NumberReply read = ReadNumberReply(c.reply, RequestStyle::CpCode);
         EXPECT_EQ(read.number, "7755") << c.name;
         EXPECT_FALSE(read.printData) << c.name;
     }
