@@ -114,7 +114,7 @@ void CreateForms() {
     Create(Form30);
     Create(Form31);
     Create(Form33);
-    if (Form1) qlk::contents::RebuildCutOffContents(*Form1);
+    if (Form1) Form1->RebuildCutOffContents();
     // A template save cut off by a kill leaves its temporary file beside the template.
     if (Form1) qlk::os::RemoveCutOffSaves(Form1->AppDir + "rept", std::chrono::minutes(10));
 }
@@ -123,8 +123,8 @@ void DestroyForms() {
     // Runs still going end their step before the windows they report to go away; a download
     // may start a merge, so it goes first.
     if (Form1) {
-        qlk::download::StopDownloadRun(*Form1);
-        qlk::contents::StopMergeRun(*Form1);
+        qlk::download::StopDownloadRun(Form1->Download.DownloadThread);
+        Form1->StopMergeRun();
     }
     auto& destroyers = Destroyers();
     while (!destroyers.empty()) {

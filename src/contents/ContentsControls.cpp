@@ -33,29 +33,35 @@ const OptionBox kOptionBoxes[] = {
     {&TForm1::CheckBox55, "CheckBox55", "订单号", 10, 116, 75, false, &TForm1::CheckBox40Click},
 };
 
-void CreateGoodsControls(TForm1& form) {
-    TGroupBox* group = form.GroupBoxGoods =
-        PlaceCaptioned<TGroupBox>(&form, form.TabSheet2, "GroupBoxGoods", "商品设置", 8, 444, 784, 236);
-    form.GoodsShopLabel = PlaceCaptioned<TLabel>(&form, group, "GoodsShopLabel", "店铺：", 10, 24, 40, 16);
-    TDBLookupComboBox* shops = form.DBLookupComboBox2;
+}  // namespace
+
+}  // namespace qlk::contents
+
+using namespace qlk::contents;
+
+void TForm1::CreateGoodsControls() {
+    TGroupBox* group = GroupBoxGoods =
+        PlaceCaptioned<TGroupBox>(this, TabSheet2, "GroupBoxGoods", "商品设置", 8, 444, 784, 236);
+    GoodsShopLabel = PlaceCaptioned<TLabel>(this, group, "GoodsShopLabel", "店铺：", 10, 24, 40, 16);
+    TDBLookupComboBox* shops = DBLookupComboBox2;
     shops->SetParent(group);
     shops->SetBounds(TCustomForm::s(50), TCustomForm::s(20), TCustomForm::s(160), TCustomForm::s(24));
-    form.SpeedButton16 = PlaceCaptioned<TSpeedButton>(&form, group, "SpeedButton16", "刷新", 220, 20, 56, 24);
-    form.SpeedButton16->SetHint("获取最新线上店铺商品信息");
-    form.SpeedButton16->SetShowHint(true);
-    form.SpeedButton16->OnClick = [&form](TObject* s) { form.SpeedButton16Click(s); };
-    form.RadioButton1 = PlaceCaptioned<TRadioButton>(&form, group, "RadioButton1", "在售商品", 296, 22, 90, 20);
-    form.RadioButton2 = PlaceCaptioned<TRadioButton>(&form, group, "RadioButton2", "下架商品", 390, 22, 90, 20);
-    form.RadioButton1->SetChecked(true);
-    form.RadioButton1->SetTag(0);
-    form.RadioButton1->OnClick = [&form](TObject* s) { form.RadioButton1Click(s); };
-    form.RadioButton2->OnClick = [&form](TObject* s) { form.RadioButton2Click(s); };
+    SpeedButton16 = PlaceCaptioned<TSpeedButton>(this, group, "SpeedButton16", "刷新", 220, 20, 56, 24);
+    SpeedButton16->SetHint("获取最新线上店铺商品信息");
+    SpeedButton16->SetShowHint(true);
+    SpeedButton16->OnClick = [this](TObject* s) { SpeedButton16Click(s); };
+    RadioButton1 = PlaceCaptioned<TRadioButton>(this, group, "RadioButton1", "在售商品", 296, 22, 90, 20);
+    RadioButton2 = PlaceCaptioned<TRadioButton>(this, group, "RadioButton2", "下架商品", 390, 22, 90, 20);
+    RadioButton1->SetChecked(true);
+    RadioButton1->SetTag(0);
+    RadioButton1->OnClick = [this](TObject* s) { RadioButton1Click(s); };
+    RadioButton2->OnClick = [this](TObject* s) { RadioButton2Click(s); };
 
-    form.MemTableEh2->SetCachedUpdates(false);  // each posted grid row goes straight to the catalogue
-    form.MemTableEh2->AfterEdit = [&form](TDataSet* d) { form.MemTableEh2AfterEdit(d); };
-    form.DataSource3->OnDataChange = [&form](TObject* s, TField* f) { form.DataSource3DataChange(s, f); };
-    TDBGridEh* grid = form.DBGridEh2 = Place<TDBGridEh>(&form, group, "DBGridEh2", 10, 52, 600, 176);
-    grid->SetDataSource(form.DataSource3);
+    MemTableEh2->SetCachedUpdates(false);  // each posted grid row goes straight to the catalogue
+    MemTableEh2->AfterEdit = [this](TDataSet* d) { MemTableEh2AfterEdit(d); };
+    DataSource3->OnDataChange = [this](TObject* s, TField* f) { DataSource3DataChange(s, f); };
+    TDBGridEh* grid = DBGridEh2 = Place<TDBGridEh>(this, group, "DBGridEh2", 10, 52, 600, 176);
+    grid->SetDataSource(DataSource3);
     grid->SetRowHeight(TCustomForm::s(30));
     grid->SetEnterAsTab(true);
     const struct {
@@ -69,7 +75,7 @@ void CreateGoodsControls(TForm1& form) {
         column->Title()->SetCaption(c.title);
         column->SetWidth(TCustomForm::s(c.width));
     }
-    grid->OnKeyDown = [&form](TObject* s, WORD& key, TShiftState shift) { form.DBGridEh2KeyDown(s, key, shift); };
+    grid->OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { DBGridEh2KeyDown(s, key, shift); };
 
     const struct {
         TSpeedButton* TForm1::*button;
@@ -85,47 +91,40 @@ void CreateGoodsControls(TForm1& form) {
         {&TForm1::SpeedButton18, "SpeedButton18", "保存", 198, &TForm1::SpeedButton18Click},
     };
     for (const auto& b : buttons) {
-        TSpeedButton* button = form.*b.button =
-                                   PlaceCaptioned<TSpeedButton>(&form, group, b.name, b.caption, 620, b.top, 80, 28);
-        button->OnClick = [&form, click = b.click](TObject* s) { (form.*click)(s); };
+        TSpeedButton* button = this->*b.button =
+                                   PlaceCaptioned<TSpeedButton>(this, group, b.name, b.caption, 620, b.top, 80, 28);
+        button->OnClick = [this, click = b.click](TObject* s) { (this->*click)(s); };
     }
 }
 
 // Creates the groups "快递单内件信息格式" (options in their built-in states) and "商品设置" (the
 // goods list) on the settings page and the box "合并已打印快递单" on the order page, and binds
 // their handlers.
-void CreateContentsControls(TForm1& form) {
-    TGroupBox* group = form.GroupBoxContents =
-        PlaceCaptioned<TGroupBox>(&form, form.TabSheet2, "GroupBoxContents", "快递单内件信息格式", 476, 100, 316, 230);
+void TForm1::CreateContentsControls() {
+    TGroupBox* group = GroupBoxContents =
+        PlaceCaptioned<TGroupBox>(this, TabSheet2, "GroupBoxContents", "快递单内件信息格式", 476, 100, 316, 230);
     for (const OptionBox& o : kOptionBoxes) {
-        TCheckBox* box = form.*o.box =
-                             PlaceCaptioned<TCheckBox>(&form, group, o.name, o.caption, o.left, o.top, o.width, 20);
+        TCheckBox* box = this->*o.box =
+                             PlaceCaptioned<TCheckBox>(this, group, o.name, o.caption, o.left, o.top, o.width, 20);
         box->SetChecked(o.checked);
-        box->OnClick = [&form, click = o.click](TObject* s) { (form.*click)(s); };
+        box->OnClick = [this, click = o.click](TObject* s) { (this->*click)(s); };
     }
-    form.ComboBox12 = Place<TComboBox>(&form, group, "ComboBox12", 75, 66, 100, 24);
-    form.ComboBox12->SetStyle(csDropDownList);
-    form.ComboBox12->Items()->Assign(std::vector<std::string>{"换行", "后面加；", "品名加等"});
-    form.ComboBox12->SetItemIndex(0);
-    form.ComboBox12->OnSelect = [&form](TObject* s) { form.ComboBox12Select(s); };
+    ComboBox12 = Place<TComboBox>(this, group, "ComboBox12", 75, 66, 100, 24);
+    ComboBox12->SetStyle(csDropDownList);
+    ComboBox12->Items()->Assign(std::vector<std::string>{"换行", "后面加；", "品名加等"});
+    ComboBox12->SetItemIndex(0);
+    ComboBox12->OnSelect = [this](TObject* s) { ComboBox12Select(s); };
 
-    form.FilterWordsLabel =
-        PlaceCaptioned<TLabel>(&form, group, "FilterWordsLabel", "规格属性过滤词：", 10, 142, 120, 16);
-    form.Edit15 = Place<TEdit>(&form, group, "Edit15", 10, 162, 120, 22);
-    form.SpeedButton27 = PlaceCaptioned<TSpeedButton>(&form, group, "SpeedButton27", "添加", 10, 190, 56, 24);
-    form.SpeedButton27->OnClick = [&form](TObject* s) { form.SpeedButton27Click(s); };
-    form.SpeedButton28 = PlaceCaptioned<TSpeedButton>(&form, group, "SpeedButton28", "删除", 74, 190, 56, 24);
-    form.SpeedButton28->OnClick = [&form](TObject* s) { form.SpeedButton28Click(s); };
-    form.ListBox2 = Place<TListBox>(&form, group, "ListBox2", 140, 142, 166, 80);
-    form.ListBox2->OnClick = [&form](TObject* s) { form.ListBox2Click(s); };
+    FilterWordsLabel = PlaceCaptioned<TLabel>(this, group, "FilterWordsLabel", "规格属性过滤词：", 10, 142, 120, 16);
+    Edit15 = Place<TEdit>(this, group, "Edit15", 10, 162, 120, 22);
+    SpeedButton27 = PlaceCaptioned<TSpeedButton>(this, group, "SpeedButton27", "添加", 10, 190, 56, 24);
+    SpeedButton27->OnClick = [this](TObject* s) { SpeedButton27Click(s); };
+    SpeedButton28 = PlaceCaptioned<TSpeedButton>(this, group, "SpeedButton28", "删除", 74, 190, 56, 24);
+    SpeedButton28->OnClick = [this](TObject* s) { SpeedButton28Click(s); };
+    ListBox2 = Place<TListBox>(this, group, "ListBox2", 140, 142, 166, 80);
+    ListBox2->OnClick = [this](TObject* s) { ListBox2Click(s); };
 
-    form.CheckBox49 = PlaceCaptioned<TCheckBox>(&form, form.Panel1, "CheckBox49", "合并已打印快递单", 330, 50, 130, 20);
-    if (form.N27) form.N27->OnClick = [&form](TObject* s) { form.N27Click(s); };
-    CreateGoodsControls(form);
+    CheckBox49 = PlaceCaptioned<TCheckBox>(this, Panel1, "CheckBox49", "合并已打印快递单", 330, 50, 130, 20);
+    if (N27) N27->OnClick = [this](TObject* s) { N27Click(s); };
+    CreateGoodsControls();
 }
-
-}  // namespace
-
-}  // namespace qlk::contents
-
-void TForm1::CreateContentsControls() { qlk::contents::CreateContentsControls(*this); }

@@ -14,103 +14,60 @@ const char* const kWordSection = "secl2";
 std::string Flag(const TCheckBox* box) { return box->Checked() ? "1" : "0"; }
 
 // A ticked option box next to 多项 takes the style back from 品名加等 to line breaks.
-void KeepSeparatorForDetails(TForm1& form, const TCheckBox* clicked) {
-    form.ContentsFormatChanged = 1;
-    if (clicked->Checked() && form.ComboBox12->ItemIndex() == kNamePlusDeng && form.CheckBox45->Checked())
-        form.ComboBox12->SetItemIndex(kLineBreak);
+void KeepSeparatorForDetails(TComboBox& style, const TCheckBox& multi, const TCheckBox& clicked) {
+    if (clicked.Checked() && style.ItemIndex() == kNamePlusDeng && multi.Checked()) style.SetItemIndex(kLineBreak);
 }
 
 }  // namespace
 
-ContentsOptions ContentsOptionsOf(TForm1& form) {
+}  // namespace qlk::contents
+
+using qlk::contents::ContentsOptions;
+
+ContentsOptions TForm1::ContentsOptionsShown() const {
     ContentsOptions o;
-    o.name = form.CheckBox40->Checked();
-    o.spec = form.CheckBox41->Checked();
-    o.code = form.CheckBox42->Checked();
-    o.quantity = form.CheckBox43->Checked();
-    o.numbering = form.CheckBox44->Checked();
-    o.multi = form.CheckBox45->Checked();
-    o.separatorStyle = form.ComboBox12->ItemIndex();
-    o.shortNames = form.CheckBox84->Checked();
-    const TStrings& words = *form.ListBox2->Items();
+    o.name = CheckBox40->Checked();
+    o.spec = CheckBox41->Checked();
+    o.code = CheckBox42->Checked();
+    o.quantity = CheckBox43->Checked();
+    o.numbering = CheckBox44->Checked();
+    o.multi = CheckBox45->Checked();
+    o.separatorStyle = ComboBox12->ItemIndex();
+    o.shortNames = CheckBox84->Checked();
+    const TStrings& words = *ListBox2->Items();
     for (int i = 0; i < words.Count(); ++i) o.filterWords.push_back(words.Strings(i));
     return o;
 }
 
-GoodsCatalogue CatalogueOf(TDataSet& goods) {
-    std::vector<GoodsEntry> entries;
-    if (!goods.Active()) return GoodsCatalogue();
-    const int zid = goods.FieldByName("zid")->Index();
-    const int title = goods.FieldByName("品名")->Index();
-    const int shortName = goods.FieldByName("简称")->Index();
-    entries.reserve(static_cast<std::size_t>(goods.RecordCount()));
-    for (int row = 0; row < goods.RecordCount(); ++row)
-        entries.push_back({goods.RowValue(row, zid).ToString(), goods.RowValue(row, title).ToString(),
-                           goods.RowValue(row, shortName).ToString()});
-    return GoodsCatalogue(std::move(entries));
-}
-
-ContentsLine ContentsLineOf(const TDataSet& order) {
-    static const std::vector<std::string> columns = SplitFieldNames(StringReplace(kContentsColumns, ",", ";"));
-    return ContentsLineFrom(
-        [&](int column) { return order.FieldByName(columns[static_cast<std::size_t>(column)])->AsString(); });
-}
-
-void RebuildListContents(TForm1& form) {
-    if (form.FilterWordsChanged != 1 && form.ContentsFormatChanged != 1) return;
+void TForm1::RebuildListContents() {
+    if (FilterWordsChanged != 1 && ContentsFormatChanged != 1) return;
     {
-        TIniFile settings(qlk::core::SettingsFile(form.AppDir));
-        TIniFile* previous = form.OpenSettings;
-        form.OpenSettings = &settings;
-        form.setsave();
-        form.OpenSettings = previous;
+        TIniFile settings(qlk::core::SettingsFile(AppDir));
+        TIniFile* previous = OpenSettings;
+        OpenSettings = &settings;
+        setsave();
+        OpenSettings = previous;
     }
-    const ContentsSteps steps{.spec = form.FilterWordsChanged == 1, .text = form.ContentsFormatChanged == 1};
-    TDataSet& orders = *form.ADOQuery1;
-    if (orders.Active() && !orders.IsEmpty()) {
-        std::vector<ContentsLine> rows;
-        rows.reserve(static_cast<std::size_t>(orders.RecordCount()));
-        orders.DisableControls();
-        struct Enable {
-            TDataSet& set;
-            ~Enable() { set.EnableControls(); }
-        } enable{orders};
-        for (orders.First(); !orders.Eof(); orders.Next()) rows.push_back(ContentsLineOf(orders));
-        const std::vector<ComposedLine> composed =
-            ComposeRows(rows, ContentsOptionsOf(form), kRebuildPolicy, CatalogueOf(*form.ADOQuery4), steps);
-        try {
-            TADOTransaction transaction(form.ADOConnection2);
-            for (std::size_t i = 0; i < rows.size(); ++i) {
-                const ContentsLine& was = rows[i];
-                const ComposedLine& now = composed[i];
-                if (now.name == was.name && now.spec == was.spec && now.contents == was.contents) continue;
-                orders.SetRecNo(static_cast<int>(i) + 1);
-                orders.Edit();
-                orders.FieldByName("品名")->SetAsString(now.name);
-                orders.FieldByName("规格")->SetAsString(now.spec);
-                orders.FieldByName("内件信息")->SetAsString(now.contents);
-                orders.Post();
-            }
-            transaction.Commit();
-        } catch (...) {
-            // The list must show what the file holds again, not the rows written before the failure.
-            orders.Close();
-            orders.Open();
-            throw;
-        }
-    }
-    form.FilterWordsChanged = 0;
-    form.ContentsFormatChanged = 0;
+    const qlk::contents::ContentsSteps steps{.spec = FilterWordsChanged == 1, .text = ContentsFormatChanged == 1};
+    qlk::contents::RewriteListContents(*ADOQuery1, *ADOConnection2, ContentsOptionsShown(),
+                                       qlk::contents::CatalogueOf(*ADOQuery4), steps);
+    FilterWordsChanged = 0;
+    ContentsFormatChanged = 0;
 }
-
-}  // namespace qlk::contents
-
-using qlk::contents::KeepSeparatorForDetails;
 
 void TForm1::CheckBox40Click(TObject*) { ContentsFormatChanged = 1; }
-void TForm1::CheckBox41Click(TObject*) { KeepSeparatorForDetails(*this, CheckBox41); }
-void TForm1::CheckBox42Click(TObject*) { KeepSeparatorForDetails(*this, CheckBox42); }
-void TForm1::CheckBox43Click(TObject*) { KeepSeparatorForDetails(*this, CheckBox43); }
+void TForm1::CheckBox41Click(TObject*) {
+    ContentsFormatChanged = 1;
+    qlk::contents::KeepSeparatorForDetails(*ComboBox12, *CheckBox45, *CheckBox41);
+}
+void TForm1::CheckBox42Click(TObject*) {
+    ContentsFormatChanged = 1;
+    qlk::contents::KeepSeparatorForDetails(*ComboBox12, *CheckBox45, *CheckBox42);
+}
+void TForm1::CheckBox43Click(TObject*) {
+    ContentsFormatChanged = 1;
+    qlk::contents::KeepSeparatorForDetails(*ComboBox12, *CheckBox45, *CheckBox43);
+}
 void TForm1::CheckBox44Click(TObject*) { ContentsFormatChanged = 1; }
 void TForm1::CheckBox84Click(TObject*) { ContentsFormatChanged = 1; }
 void TForm1::ComboBox12Select(TObject*) { ContentsFormatChanged = 1; }

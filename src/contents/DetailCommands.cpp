@@ -20,11 +20,12 @@ namespace {
 constexpr const char* kRemarkPrompt = "将所有被选订单统一备注为：";
 constexpr const char* kWeightPrompt = "将所有被选订单总重(公斤)统一设置为：";
 
-void OpenBatchPanel(TForm1& main, const char* prompt) {
-    main.Label69->SetCaption(prompt);
-    main.Panel63->SetLeft((main.Panel10->Width() - main.Panel63->Width()) / 2);
-    main.Panel63->Show();
-    main.Panel63->BringToFront();
+// The panel floats in the middle of the order list.
+void OpenBatchPanel(TPanel& panel, TLabel& promptLabel, const TControl& list, const char* prompt) {
+    promptLabel.SetCaption(prompt);
+    panel.SetLeft((list.Width() - panel.Width()) / 2);
+    panel.Show();
+    panel.BringToFront();
 }
 
 }  // namespace
@@ -57,9 +58,9 @@ void TForm1::CreateDetailCommandControls() {
     }
 }
 
-void TForm1::N40Click(TObject*) { OpenBatchPanel(*this, kRemarkPrompt); }
+void TForm1::N40Click(TObject*) { OpenBatchPanel(*Panel63, *Label69, *Panel10, kRemarkPrompt); }
 
-void TForm1::N42Click(TObject*) { OpenBatchPanel(*this, kWeightPrompt); }
+void TForm1::N42Click(TObject*) { OpenBatchPanel(*Panel63, *Label69, *Panel10, kWeightPrompt); }
 
 void TForm1::Button7Click(TObject*) { Panel63->Hide(); }
 

@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "contents/Unit7.h"
+#include "contents/domain/CourierReach.h"
 #include "core/Failures.h"
 #include "core/MakerServer.h"
 #include "core/Unit1.h"
 #include "orders/OrderTable.h"
 #include "platform/os/Log.h"
 #include "platform/vcl/Dialogs.h"
-
-using qlk::data::FirstColumnTexts;
 
 namespace {
 
@@ -46,25 +45,24 @@ void TForm7::Image7Click(TObject*) { FlagClick(4); }
 void TForm7::Image8Click(TObject*) { FlagClick(5); }
 
 void TForm7::SpeedButton2Click(TObject*) {
-    TForm1& main = *Form1;
-    if (!main.odedit()) return;
-    TADOQuery& orders = *main.ADOQuery1;
+    if (!Form1->odedit()) return;
+    TADOQuery& orders = *Form1->ADOQuery1;
     const std::string orderNo = Edit1->Text();
     const bool found = orders.Active() && !orders.IsEmpty() && !orderNo.empty() &&
                        (orders.FieldByName("订单号")->AsString() == orderNo ||
-                        orders.Locate("订单号", Variant(orderNo), main.LocateOpts));
+                        orders.Locate("订单号", Variant(orderNo), Form1->LocateOpts));
     if (!found) {
         ShowMessage("订单列表中没有订单" + orderNo + "，旗帜和备注未保存，请重新查询后再修改！");
         return;
     }
     try {
-        qlk::orders::StoreOf(main).WriteMarks(orders.FieldByName("id")->Value(), {Image1->Tag(), ComboBox1->Text()});
+        qlk::orders::StoreOf(*Form1).WriteMarks(orders.FieldByName("id")->Value(), {Image1->Tag(), ComboBox1->Text()});
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("flag and memo of the detail window", e);
         ShowMessage("旗帜和备注未能保存，" + qlk::core::InOwnWords(e));
         return;
     }
-    main.SetPrinterA();
+    Form1->SetPrinterA();
 }
 
 void TForm7::SpeedButton17Click(TObject*) {
@@ -86,56 +84,21 @@ void TForm7::CppWebBrowser1DocumentComplete(TObject*, const std::string& url) {
 }
 
 void TForm7::SpeedButton18Click(TObject*) {
-    TForm1& main = *Form1;
     Memo1->Clear();
     Memo2->Clear();
-    TADOConnection& orders = *main.ADOConnection2;
-    std::string listed;
-    for (const std::string& cid :
-         FirstColumnTexts(orders, "select cid from report where visible=1 and \"index\">-1 group by cid"))
-        listed += cid + ",1,;";
-    for (const std::string& cid :
-         FirstColumnTexts(orders, SqlFragment("select cid from report where visible=1 and \"index\"=-1 and "
-                                              "instr(?,cid)=0 group by cid",
-                                              {Variant(listed)})))
-        listed += cid + ",0,;";
-
+    TADOConnection& orders = *Form1->ADOConnection2;
+    const std::string listed = qlk::contents::CourierReachQuery(orders);
     std::string reply;
     try {
         const std::string address = qlk::core::FreeTextValue(Edit7->Text() + Edit8->Text() + Edit11->Text());
-        reply = main.MakerServerRequest(main.Label61, "reacha.jsp", "adr=" + address + "&sn=" + listed);
+        reply = Form1->MakerServerRequest(Form1->Label61, "reacha.jsp", "adr=" + address + "&sn=" + listed);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("reachable couriers", e);
         ShowMessage("请检查网络是否已连接？");
         return;
     }
-
-    TADOQuery catalogue(orders);
-    catalogue.SetSQL("select cid,gname from report");
-    catalogue.Open();
-    size_t start = 0;
-    for (size_t end; (end = reply.find(';', start)) != std::string::npos; start = end + 1) {
-        const std::string record = reply.substr(start, end - start);
-        const size_t first = record.find(',');
-        if (first == std::string::npos) continue;
-        const size_t second = record.find(',', first + 1);
-        if (second == std::string::npos) continue;
-        // A code the catalogue does not know lists nothing.
-        if (!catalogue.Locate("cid", Variant(record.substr(0, first)), main.LocateOpts)) continue;
-        Append(record.substr(first + 1, second - first - 1) == "1" ? Memo1 : Memo2,
-               catalogue.FieldByName("gname")->AsString() + " ");
-    }
-    catalogue.Close();
-
-    if (Edit9->Text().find("村") != std::string::npos) return;
-    for (const std::string& name :
-         FirstColumnTexts(orders, "select gname from report where visible=0 and \"index\">-1 group by gname")) {
-        Append(Memo1, name + " ");
-        reply += name + ",";
-    }
-    for (const std::string& name :
-         FirstColumnTexts(orders, SqlFragment("select gname from report where visible=0 and \"index\"=-1 and "
-                                              "instr(?,gname)=0 group by gname",
-                                              {Variant(reply)})))
-        Append(Memo2, name + " ");
+    const qlk::contents::CourierReach reach =
+        qlk::contents::ReadCourierReach(orders, reply, Edit9->Text().find("村") != std::string::npos);
+    Append(Memo1, reach.common);
+    Append(Memo2, reach.others);
 }

@@ -9,16 +9,15 @@ std::string ComposeCurrentRow() {
     std::string piece;
     // The options, the catalogue and the order row belong to the UI thread.
     TThread::Synchronize(nullptr, [&piece] {
-        TForm1& main = *Form1;
-        TDataSet& row = *main.ADOQuery1;
+        TDataSet& row = *Form1->ADOQuery1;
         const ContentsLine line = ContentsLineOf(row);
-        const ContentsOptions options = ContentsOptionsOf(main);
+        const ContentsOptions options = Form1->ContentsOptionsShown();
         GoodsEntry goods;
         const GoodsEntry* found = nullptr;
-        TDataSet& catalogue = *main.ADOQuery4;
+        TDataSet& catalogue = *Form1->ADOQuery4;
         if (options.shortNames && catalogue.Active()) {
             const GoodsKey key = GoodsKeyOf(line);
-            if (catalogue.Locate(key.byId ? "zid" : "品名", Variant(key.value), main.LocateOpts)) {
+            if (catalogue.Locate(key.byId ? "zid" : "品名", Variant(key.value), Form1->LocateOpts)) {
                 goods = {catalogue.FieldByName("zid")->AsString(), catalogue.FieldByName("品名")->AsString(),
                          catalogue.FieldByName("简称")->AsString()};
                 found = &goods;

@@ -18,53 +18,8 @@ int pendingOrdersChanged = 0;
 
 using OnUi = std::function<void(const std::function<void()>&)>;
 
-MergeSettings TakeMergeSettings(TForm1& form) {
-    MergeSettings s;
-    s.orderFile = form.ADOConnection2->DatabaseFile();
-    s.ordersChanged = form.OrdersChanged;
-    s.autoMerge = form.CheckBox47->Checked();
-    s.includePrinted = form.CheckBox49->Checked();
-    s.waitingList = form.ComboBox5->ItemIndex() == 0 || form.ComboBox5->Text() == "货到付款";
-    TDataSet& shops = *form.ADOQuerya;
-    s.taobaoShop = shops.Active() && !shops.IsEmpty() && shops.FieldByName("type")->AsString() == "TB";
-    // Printed orders take part: the window comes afresh from the date and hour boxes, and stays.
-    if (s.includePrinted && s.ordersChanged > 0 && s.autoMerge && s.waitingList)
-        form.List.TimeFilter = form.ListTimeFilter("pay_time");
-    s.timeFilter = form.List.TimeFilter;
-    s.orderBy = form.List.OrderBy;
-    s.listRows = form.ADOQuery1->Active() ? form.ADOQuery1->RecordCount() : 0;
-    s.options = ContentsOptionsOf(form);
-    s.catalogue = CatalogueOf(*form.ADOQuery4);
-    return s;
-}
-
-// Before the contents pass: an order edited in the order form keeps the list as it is;
-// otherwise a list beyond "未打印" goes back to it.
-void PrepareListForContents(TForm1& form) {
-    const bool editing = form.EditOrderId != 0;
-    if (!editing && form.TabControl5->TabIndex() < 0 && form.TabControl2 && form.TabControl2->TabIndex() > 1) {
-        form.TabControl2->SetTabIndex(1);
-        form.List.TabFilter = TForm1::StatusTabFilter(1);
-    }
-    form.EditOrderId = 0;
-}
-
-void ClosingRefresh(TForm1& form) {
-    if (form.ComboBox5->ItemIndex() != 0) {
-        form.SpeedButton22Click(form.SpeedButton22);
-        return;
-    }
-    form.ResetListToPlainHead();
-    if (form.ComboBox7) form.ComboBox7->SetText("全部");
-    form.OpenOrderList(form.List.OrderSql + form.List.OrderBy);
-    if (form.TabControl5->TabIndex() > 0) {
-        form.TabControl5->SetTabIndex(0);
-        form.TabControlc5();
-    }
-}
-
 // The run, the same in both forms; `onUi` hands window work to the UI thread.
-void RunMerge(TForm1& form, bool threadForm, TLabel* label, const std::string& statusText, const OnUi& onUi,
+void RunMerge(bool threadForm, TLabel* label, const std::string& statusText, const OnUi& onUi,
               const std::atomic<bool>* stop) {
     MergeSettings settings;
     onUi([&] {
@@ -72,7 +27,7 @@ void RunMerge(TForm1& form, bool threadForm, TLabel* label, const std::string& s
             Form14->Show();
             label->SetCaption(statusText);
         }
-        settings = TakeMergeSettings(form);
+        settings = Form1->TakeMergeSettings();
     });
     MergeProgress progress = [&](const std::string& text, int left) {
         onUi([&] {
@@ -92,7 +47,7 @@ void RunMerge(TForm1& form, bool threadForm, TLabel* label, const std::string& s
     // After a failed group the orders merged before it still get their text.
     try {
         if (run.ContentsPassWanted(outcome)) {
-            onUi([&] { PrepareListForContents(form); });
+            onUi([] { Form1->PrepareListForContents(); });
             run.ContentsPass(outcome);
         }
     } catch (const std::exception& e) {
@@ -106,7 +61,7 @@ void RunMerge(TForm1& form, bool threadForm, TLabel* label, const std::string& s
             return;
         }
         try {
-            ClosingRefresh(form);
+            Form1->ShowListAfterMerge();
         } catch (const std::exception& e) {
             qlk::os::LogSwallowed("order list after the merge run", e);
         }
@@ -116,12 +71,12 @@ void RunMerge(TForm1& form, bool threadForm, TLabel* label, const std::string& s
         } else {
             Form14->Hide();
         }
-        if (form.AutoMergeUserSet == 0) {
-            form.CheckBox47->SetChecked(false);
-            form.AutoMergeUserSet = 1;
+        if (Form1->AutoMergeUserSet == 0) {
+            Form1->CheckBox47->SetChecked(false);
+            Form1->AutoMergeUserSet = 1;
         }
         // A failed run leaves the request standing, so the next run takes it up again.
-        if (!failed && !outcome.stopped) form.OrdersChanged = 0;
+        if (!failed && !outcome.stopped) Form1->OrdersChanged = 0;
     });
 }
 
@@ -134,40 +89,92 @@ std::unique_ptr<TThread>& EndedRun() {
     return run;
 }
 
-void StartMergeRun(TForm1& form) {
-    auto* running = dynamic_cast<TMyThreadb*>(form.MergeThread);
-    if (running && !running->RunEnded()) {
-        pendingOrdersChanged = std::max(pendingOrdersChanged, form.OrdersChanged);
-        return;
-    }
-    EndedRun().reset(form.MergeThread);
-    form.MergeThread = new TMyThreadb(true, form.ThreadStatusText, Form14->Label1);
-    form.MergeThread->OnTerminate = [&form](TObject*) {
-        if (pendingOrdersChanged == 0) return;
-        // The run just ended set OrdersChanged to 0; the start that waited asks again.
-        form.OrdersChanged = std::max(form.OrdersChanged, pendingOrdersChanged);
-        pendingOrdersChanged = 0;
-        TThread::Queue([&form] {
-            if (Form1 == &form) StartMergeRun(form);
-        });
-    };
-    form.MergeThread->Resume();
+}  // namespace qlk::contents
+
+using qlk::contents::EndedRun;
+using qlk::contents::MergeRun;
+using qlk::contents::MergeSettings;
+using qlk::contents::pendingOrdersChanged;
+
+MergeSettings TForm1::TakeMergeSettings() {
+    MergeSettings s;
+    s.orderFile = ADOConnection2->DatabaseFile();
+    s.ordersChanged = OrdersChanged;
+    s.autoMerge = CheckBox47->Checked();
+    s.includePrinted = CheckBox49->Checked();
+    s.waitingList = ComboBox5->ItemIndex() == 0 || ComboBox5->Text() == "货到付款";
+    TDataSet& shops = *ADOQuerya;
+    s.taobaoShop = shops.Active() && !shops.IsEmpty() && shops.FieldByName("type")->AsString() == "TB";
+    // Printed orders take part: the window comes afresh from the date and hour boxes, and stays.
+    if (s.includePrinted && s.ordersChanged > 0 && s.autoMerge && s.waitingList)
+        List.TimeFilter = ListTimeFilter("pay_time");
+    s.timeFilter = List.TimeFilter;
+    s.orderBy = List.OrderBy;
+    s.listRows = ADOQuery1->Active() ? ADOQuery1->RecordCount() : 0;
+    s.options = ContentsOptionsShown();
+    s.catalogue = qlk::contents::CatalogueOf(*ADOQuery4);
+    return s;
 }
 
-void RebuildCutOffContents(TForm1& form) {
-    if (!form.ADOQuery1->Active()) return;  // start-up did not get as far as the order list
+// Before the contents pass: an order edited in the order form keeps the list as it is;
+// otherwise a list beyond "未打印" goes back to it.
+void TForm1::PrepareListForContents() {
+    const bool editing = EditOrderId != 0;
+    if (!editing && TabControl5->TabIndex() < 0 && TabControl2 && TabControl2->TabIndex() > 1) {
+        TabControl2->SetTabIndex(1);
+        List.TabFilter = StatusTabFilter(1);
+    }
+    EditOrderId = 0;
+}
+
+void TForm1::ShowListAfterMerge() {
+    if (ComboBox5->ItemIndex() != 0) {
+        SpeedButton22Click(SpeedButton22);
+        return;
+    }
+    ResetListToPlainHead();
+    if (ComboBox7) ComboBox7->SetText("全部");
+    OpenOrderList(List.OrderSql + List.OrderBy);
+    if (TabControl5->TabIndex() > 0) {
+        TabControl5->SetTabIndex(0);
+        TabControlc5();
+    }
+}
+
+void TForm1::StartMergeRun() {
+    auto* running = dynamic_cast<TMyThreadb*>(MergeThread);
+    if (running && !running->RunEnded()) {
+        pendingOrdersChanged = std::max(pendingOrdersChanged, OrdersChanged);
+        return;
+    }
+    EndedRun().reset(MergeThread);
+    MergeThread = new TMyThreadb(true, ThreadStatusText, Form14->Label1);
+    MergeThread->OnTerminate = [this](TObject*) {
+        if (pendingOrdersChanged == 0) return;
+        // The run just ended set OrdersChanged to 0; the start that waited asks again.
+        OrdersChanged = std::max(OrdersChanged, pendingOrdersChanged);
+        pendingOrdersChanged = 0;
+        TThread::Queue([this] {
+            if (Form1 == this) StartMergeRun();
+        });
+    };
+    MergeThread->Resume();
+}
+
+void TForm1::RebuildCutOffContents() {
+    if (!ADOQuery1->Active()) return;  // start-up did not get as far as the order list
     try {
-        MergeRun run(TakeMergeSettings(form), nullptr);
-        if (run.RebuildCutOffContents() > 0) qlk::orders::ReloadOrderList(form);
+        MergeRun run(TakeMergeSettings(), nullptr);
+        if (run.RebuildCutOffContents() > 0) qlk::orders::ReloadOrderList(*this);
     } catch (const std::exception& e) {
         // The waybill requests compose a "-" text themselves; the next start tries again.
         qlk::os::LogSwallowed("contents of orders a stopped merge left", e);
     }
 }
 
-void StopMergeRun(TForm1& form) {
+void TForm1::StopMergeRun() {
     pendingOrdersChanged = 0;
-    if (auto* running = dynamic_cast<TMyThreadb*>(form.MergeThread)) {
+    if (auto* running = dynamic_cast<TMyThreadb*>(MergeThread)) {
         running->Stop();
         try {
             running->WaitFor();
@@ -175,12 +182,10 @@ void StopMergeRun(TForm1& form) {
             qlk::os::LogSwallowed("waiting for the merge run at the exit", e);
         }
     }
-    delete form.MergeThread;
-    form.MergeThread = nullptr;
+    delete MergeThread;
+    MergeThread = nullptr;
     EndedRun().reset();
 }
-
-}  // namespace qlk::contents
 
 TMyThreadb::TMyThreadb(bool createSuspended, std::string statusText, TLabel* progressLabel)
     : TThread(createSuspended), label_(progressLabel), statusText_(std::move(statusText)) {}
@@ -194,12 +199,12 @@ void TMyThreadb::Execute() {
         ~Ended() { flag = true; }
     } ended{ended_};
     qlk::contents::RunMerge(
-        *Form1, true, label_, statusText_, [this](const std::function<void()>& fn) { Synchronize(fn); }, &stop_);
+        true, label_, statusText_, [this](const std::function<void()>& fn) { Synchronize(fn); }, &stop_);
 }
 
 void TForm1::jont() {
     qlk::contents::RunMerge(
-        *this, false, Form14->Label1, ThreadStatusText, [](const std::function<void()>& fn) { fn(); }, nullptr);
+        false, Form14->Label1, ThreadStatusText, [](const std::function<void()>& fn) { fn(); }, nullptr);
 }
 
 void TForm1::N27Click(TObject*) {
@@ -210,5 +215,5 @@ void TForm1::N27Click(TObject*) {
         AutoMergeUserSet = 0;
     }
     OrdersChanged = 1;
-    qlk::contents::StartMergeRun(*this);
+    StartMergeRun();
 }

@@ -31,10 +31,10 @@ std::set<std::string>& FailedPictures() {
 }
 
 // The local copy of a line's picture, fetched once; empty when there is none.
-std::string LocalPicture(TForm1& main, const std::string& url) {
+std::string LocalPicture(TIdHTTP& client, const std::string& programFolder, const std::string& url) {
     const std::string name = PictureFileName(url);
     if (name.empty()) return {};
-    const std::filesystem::path file = std::filesystem::path(main.AppDir) / "pic" / name;
+    const std::filesystem::path file = std::filesystem::path(programFolder) / "pic" / name;
     std::error_code missing;
     if (std::filesystem::exists(file, missing)) return file.string();
     if (FailedPictures().count(name)) return {};
@@ -42,8 +42,8 @@ std::string LocalPicture(TForm1& main, const std::string& url) {
     if (const size_t at = address.find("https"); at != std::string::npos) address.replace(at, 5, "http");
     try {
         std::filesystem::create_directories(file.parent_path());
-        main.IdHTTP1->Disconnect();
-        main.IdHTTP1->Get(address, file);
+        client.Disconnect();
+        client.Get(address, file);
         return file.string();
     } catch (const std::exception& e) {
         FailedPictures().insert(name);
@@ -149,7 +149,7 @@ void TForm1::fm7show() {
         picture->SetParent(area);
         picture->SetBounds(s(5), s(top), s(80), s(80));
         picture->SetStretch(true);
-        const std::string file = LocalPicture(*this, text("pic"));
+        const std::string file = LocalPicture(*IdHTTP1, AppDir, text("pic"));
         if (!file.empty()) {
             try {
                 picture->Picture()->LoadFromFile(file);

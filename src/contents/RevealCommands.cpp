@@ -3,6 +3,7 @@
 // only fill their box.
 // Taobao/Tmall orders are revealed by their receiver id through the maker's proxy, Pinduoduo
 // orders by their stored ciphertexts through the maker's receiver-decryption service.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,29 +30,46 @@ struct CurrentOrder {
     std::string tid, oaid;
 };
 
-CurrentOrder OrderOnGrid(TForm1& main) {
-    TMemTableEh& grid = *main.MemTableEh1;
-    if (!grid.Active() || grid.IsEmpty()) return {};
-    return {grid.FieldByName("tid")->AsString(), grid.FieldByName("oaid")->AsString()};
-}
+// What a reveal reads of the main window, on the UI thread.
+struct RevealPieces {
+    CurrentOrder order;  // the grid's order
+    std::string shopType, shopSess;
+    TADOConnection& orders;
+    TIdHTTP& client;
+    // The maker's proxy with the current shop's token.
+    std::function<std::string(const std::string& path, const std::string& argument)> taobaoProxy;
+};
 
-std::string ShopField(TForm1& main, const char* field) {
+RevealPieces PiecesOf(TForm1& main) {
+    TMemTableEh& grid = *main.MemTableEh1;
     TADOQuery& shops = *main.ADOQuerya;
-    return shops.Active() && !shops.IsEmpty() ? shops.FieldByName(field)->AsString() : std::string();
+    const bool shopShown = shops.Active() && !shops.IsEmpty();
+    auto shopField = [&](const char* field) {
+        return shopShown ? shops.FieldByName(field)->AsString() : std::string();
+    };
+    CurrentOrder order;
+    if (grid.Active() && !grid.IsEmpty())
+        order = {grid.FieldByName("tid")->AsString(), grid.FieldByName("oaid")->AsString()};
+    return {order,
+            shopField("type"),
+            shopField("sess"),
+            *main.ADOConnection2,
+            *main.IdHTTP1,
+            [&main](const std::string& path, const std::string& argument) {
+                return main.TaobaoProxyRequest(path, argument, main.ADOQuerya);
+            }};
 }
 
 // The current shop's kind decides, not the order's own channel.
-Route ChooseRoute(TForm1& main, const CurrentOrder& order) {
-    if (order.tid.empty()) return Route::None;
-    const std::string type = ShopField(main, "type");
-    if (type == "TB" && !order.oaid.empty()) return Route::Taobao;
-    if (type == "PIN_DUO_DUO") return Route::Pinduoduo;
+Route ChooseRoute(const RevealPieces& pieces) {
+    if (pieces.order.tid.empty()) return Route::None;
+    if (pieces.shopType == "TB" && !pieces.order.oaid.empty()) return Route::Taobao;
+    if (pieces.shopType == "PIN_DUO_DUO") return Route::Pinduoduo;
     return Route::None;
 }
 
-std::string TaobaoReveal(TForm1& main, const CurrentOrder& order) {
-    return main.TaobaoProxyRequest("oaiddecrypt.jsp", qlk::contents::RevealArgument(order.oaid, order.tid),
-                                   main.ADOQuerya);
+std::string TaobaoReveal(const RevealPieces& pieces) {
+    return pieces.taobaoProxy("oaiddecrypt.jsp", qlk::contents::RevealArgument(pieces.order.oaid, pieces.order.tid));
 }
 
 std::string StoredCipher(TADOConnection& orders, const char* column, const std::string& tid) {
@@ -61,28 +79,28 @@ std::string StoredCipher(TADOConnection& orders, const char* column, const std::
 
 // The plain text of one Pinduoduo ciphertext; none when the order has no address ciphertext (no
 // request is sent) or the reply carries no plain text (the user was told).
-std::optional<std::string> PinduoduoReveal(TForm1& main, Cipher kind, const std::string& tid) {
+std::optional<std::string> PinduoduoReveal(const RevealPieces& pieces, Cipher kind) {
+    const std::string& tid = pieces.order.tid;
     std::string cipher, path;
     switch (kind) {
     case Cipher::Name:
-        cipher = StoredCipher(*main.ADOConnection2, "tname", tid);
+        cipher = StoredCipher(pieces.orders, "tname", tid);
         path = "receiverName/";
         break;
     case Cipher::Phone:
-        cipher = StoredCipher(*main.ADOConnection2, "phon", tid);
+        cipher = StoredCipher(pieces.orders, "phon", tid);
         path = "receiverPhone/";
         break;
     case Cipher::Address:
-        cipher = StoredCipher(*main.ADOConnection2, "addr", tid);
-        if (cipher.empty()) cipher = StoredCipher(*main.ADOConnection2, "addrs", tid);
+        cipher = StoredCipher(pieces.orders, "addr", tid);
+        if (cipher.empty()) cipher = StoredCipher(pieces.orders, "addrs", tid);
         if (cipher.empty()) return std::nullopt;
         path = "receiverAddress/";
         break;
     }
     const std::string url = "http://" + Deploy().GatewayHost("decrypt") + "/pdd/control/decrypt/v1/" + path;
-    const std::string body =
-        "sess=" + ShopField(main, "sess") + "&order=" + tid + "&cryp=" + qlk::core::CipherValue(cipher);
-    const std::string reply = qlk::core::MakerServerPost(*main.IdHTTP1, url, body);
+    const std::string body = "sess=" + pieces.shopSess + "&order=" + tid + "&cryp=" + qlk::core::CipherValue(cipher);
+    const std::string reply = qlk::core::MakerServerPost(pieces.client, url, body);
     std::optional<std::string> plain = qlk::contents::RevealedValue(reply, "decrypted_data");
     if (!plain) ShowMessage(kNoPlainText);
     return plain;
@@ -91,15 +109,15 @@ std::optional<std::string> PinduoduoReveal(TForm1& main, Cipher kind, const std:
 // The grid's three buttons: the revealed values go into the grid's row only, so plain personal
 // data never reaches the order file or the archive.
 void RevealIntoGrid(TForm1& main, Cipher kind) {
-    const CurrentOrder order = OrderOnGrid(main);
-    const Route route = ChooseRoute(main, order);
+    const RevealPieces pieces = PiecesOf(main);
+    const Route route = ChooseRoute(pieces);
     if (route == Route::None || !main.odedit()) return;
     TMemTableEh& grid = *main.MemTableEh1;
     auto column = [&grid](const char* name) { return grid.FieldByName(name)->AsString(); };
     const std::string region = column("省") + column("城市") + column("区");
     qlk::orders::FieldValues values;
     if (route == Route::Taobao) {
-        const std::string reply = TaobaoReveal(main, order);
+        const std::string reply = TaobaoReveal(pieces);
         const std::optional<std::string> name = qlk::contents::RevealedValue(reply, "name");
         if (!name) {
             ShowMessage(kDeclined);
@@ -111,7 +129,7 @@ void RevealIntoGrid(TForm1& main, Cipher kind) {
         values.emplace_back("电话", Trim(qlk::contents::RevealedValue(reply, "phone").value_or("") + " " +
                                          qlk::contents::RevealedValue(reply, "mobile").value_or("")));
     } else {
-        const std::optional<std::string> plain = PinduoduoReveal(main, kind, order.tid);
+        const std::optional<std::string> plain = PinduoduoReveal(pieces, kind);
         if (!plain) return;
         switch (kind) {
         case Cipher::Name: values.emplace_back("姓名", *plain); break;
@@ -125,15 +143,14 @@ void RevealIntoGrid(TForm1& main, Cipher kind) {
 // The detail window's buttons: one value into one box; nothing is stored.
 void RevealIntoBox(TEdit* box, const char* taobaoKey, Cipher kind) {
     if (box->Text().empty()) return;
-    TForm1& main = *Form1;
-    const CurrentOrder order = OrderOnGrid(main);
-    const Route route = ChooseRoute(main, order);
+    const RevealPieces pieces = PiecesOf(*Form1);
+    const Route route = ChooseRoute(pieces);
     std::optional<std::string> plain;
     if (route == Route::Taobao) {
-        plain = qlk::contents::RevealedValue(TaobaoReveal(main, order), taobaoKey);
+        plain = qlk::contents::RevealedValue(TaobaoReveal(pieces), taobaoKey);
         if (!plain) ShowMessage(kDeclined);
     } else if (route == Route::Pinduoduo) {
-        plain = PinduoduoReveal(main, kind, order.tid);
+        plain = PinduoduoReveal(pieces, kind);
     }
     if (plain) box->SetText(*plain);
 }

@@ -35,6 +35,13 @@ namespace qlk::core {
 class ESchemaMissing;
 }
 class TImageList;
+namespace qlk::contents {
+struct ContentsOptions;
+struct MergeSettings;
+}  // namespace qlk::contents
+namespace qlk::download {
+struct DownloadStart;
+}
 namespace qlk::orders {
 class ThumbnailCache;
 }
@@ -438,6 +445,12 @@ public:
     // 发货 (src/download/ShipRun.cpp)
     void SpeedButton12Click(TObject* sender);
     void CreateDownloadCommands();
+    // What a download run takes of the window: the shop, the range, the status, the mode, the
+    // options and the server links (src/download/DownloadThread.cpp).
+    qlk::download::DownloadStart TakeDownloadStart();
+    // The order list on the local shop's waiting orders, where a new manual order stands
+    // (src/entry/Unit10Save.cpp).
+    void ShowLocalShopOrders();
 
     // ---- download run (src/download/)
     qlk::core::DownloadRunState& Download = session_.Download;
@@ -636,10 +649,39 @@ public:
     // Creates the groups "快递单内件信息格式" and "商品设置" on the settings page and the box
     // "合并已打印快递单" on the order page.
     void CreateContentsControls();
+    // The group "商品设置": the goods list of the current shop and its commands.
+    void CreateGoodsControls();
     // Writes the changed option groups into OpenSettings (daviz.dba when none is open).
     void setsave();
+    // The options as the controls show them at this moment.
+    qlk::contents::ContentsOptions ContentsOptionsShown() const;
+    // The rebuild of "保存" on the goods page: saves the changed options, then rewrites 规格 (when
+    // the filter words changed) and 内件信息 (when the format changed) of every row of the order
+    // list, all rows in one transaction; clears both change flags. Does nothing when neither flag
+    // is set.
+    void RebuildListContents();
     // The merge run on the calling thread, for the manual order form (src/contents/MergeThread.cpp).
     void jont();
+    // Starts a merge run for the OrdersChanged the caller has set: creates TMyThreadb with
+    // ThreadStatusText and the progress window's line, keeps it in MergeThread and resumes it.
+    // While a run is going the request waits and a new run follows when it ends.
+    void StartMergeRun();
+    // Lets a running merge finish its group, then waits for it; for the exit.
+    void StopMergeRun();
+    // At start: orders a killed run left marked "-" get their contents text, and the list shows it.
+    void RebuildCutOffContents();
+    // The merge run's window steps: what it reads of the controls, the list before its contents
+    // pass and the list it leaves shown.
+    qlk::contents::MergeSettings TakeMergeSettings();
+    void PrepareListForContents();
+    void ShowListAfterMerge();
+    // After an import stored rows (src/exchange/ImportSteps.cpp): the order list in ascending
+    // time order (the merge run reopens it), its time column marked ascending (always, or only
+    // when it was not), the progress window closed, OrdersChanged 1 and the merge run started.
+    void FinishImport(bool alwaysMarkAscending);
+    // Binds the order menu's four export commands and the history menu's four
+    // (src/exchange/ExportCommands.cpp).
+    void BindExportCommands();
     // 自动合并订单
     void N27Click(TObject* sender);
 
@@ -793,6 +835,13 @@ public:
     // Loads the shown goods list (the current shop and list type, rows not hidden) into the
     // catalogue query and the grid. The reload's own data change does not count as an edit.
     void ReloadGoodsList();
+    // The same list, reopened after a change of the catalogue.
+    void ShowGoodsList();
+    // Runs one change of the catalogue in a transaction; a failure leaves the catalogue as it
+    // was, tells the user and reloads the grid from the file.
+    bool ChangeGoodsCatalogue(const char* what, const std::function<void()>& change);
+    // 添加商品 (after the current row) and 插入 (before it).
+    void AddGoodsRow(bool insertBefore);
 
     // ---- shops and senders (src/shops/ShopSwitch.cpp, SenderSave.cpp, ShopControls.cpp)
     // The order page's shop switch.

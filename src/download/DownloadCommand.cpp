@@ -57,7 +57,7 @@ void TForm1::CreateDownloadCommands() {
 }
 
 void TForm1::SpeedButton10Click(TObject*) {
-    if (qlk::download::DownloadRunning(*this)) {
+    if (qlk::download::DownloadRunning(Download.DownloadThread)) {
         ShowMessage("订单正在下载中，请等这次下载完成后再试！");
         return;
     }
@@ -93,5 +93,5 @@ void TForm1::SpeedButton10Click(TObject*) {
     ComboBox5->SetEnabled(false);
     Form14->Label1->SetLeft(s(50));
     ThreadStatusText = column("用户名") + "-已下载及更新验证订单数量：";
-    qlk::download::StartDownloadRun(*this);
+    qlk::download::StartDownloadRun(Download.DownloadThread, ThreadStatusText, TakeDownloadStart());
 }

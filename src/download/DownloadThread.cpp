@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "contents/ContentsSettings.h"
-#include "contents/MergeThread.h"
+#include "contents/domain/GoodsTable.h"
 #include "core/MakerServer.h"
 #include "core/PddRouter.h"
 #include "core/Unit1.h"
@@ -51,10 +51,10 @@ public:
     }
     void SelectShop(const std::string& user) override {
         OnUi([&] {
-            TForm1& form = *Form1;
-            if (!form.ADOQuerya->Locate("用户名", Variant(user), form.LocateOpts)) return;
-            form.DBLookupComboboxEh1->SetKeyValue(Variant(user));
-            form.ShopSess = form.ADOQuerya->FieldByName("sess")->AsString();
+            TDataSet& shops = *Form1->ADOQuerya;
+            if (!shops.Locate("用户名", Variant(user), Form1->LocateOpts)) return;
+            Form1->DBLookupComboboxEh1->SetKeyValue(Variant(user));
+            Form1->ShopSess = shops.FieldByName("sess")->AsString();
         });
     }
     void SetDownloadButton(bool refresh, bool hint) override {
@@ -65,18 +65,17 @@ public:
     }
     void ApplyListFilters(const ListFilters& filters) override {
         OnUi([&] {
-            TForm1& form = *Form1;
-            form.List.TimeFilter = filters.timeFilter;
-            form.List.StatusFilter = filters.statusFilter;
-            form.ResetListToPlainHead();
-            if (TColumnEh* time = form.DBGridEh1->Columns()->Items(3)) {
+            Form1->List.TimeFilter = filters.timeFilter;
+            Form1->List.StatusFilter = filters.statusFilter;
+            Form1->ResetListToPlainHead();
+            if (TColumnEh* time = Form1->DBGridEh1->Columns()->Items(3)) {
                 time->SetFieldName(filters.timeField);
                 time->Title()->SetCaption(filters.timeTitle);
             }
-            form.ComboBox7->SetText("全部");
+            Form1->ComboBox7->SetText("全部");
             // The list shows the working set until the merge run lists the orders again, so the
             // grid and the orders query stay row for row.
-            form.OpenOrderList(filters.workingSet);
+            Form1->OpenOrderList(filters.workingSet);
         });
     }
     std::function<std::string(OrderRow&)> LineContents(const std::string& shopType, const std::string& shopUser,
@@ -85,16 +84,12 @@ public:
         ContentsOptions options;
         GoodsCatalogue catalogue;
         OnUi([&] {
-            TForm1& form = *Form1;
-            options = ContentsOptionsOf(form);
-            if (!form.CheckBox84->Checked()) return;
-            TADOQuery& goods = *form.ADOQuery4;
+            options = Form1->ContentsOptionsShown();
+            if (!options.shortNames) return;
+            TADOQuery& goods = *Form1->ADOQuery4;
             if (shopGoods) {
                 goods.Close();
-                goods.SetSQL(SqlFragment(
-                    "select id,zid,品名,简称,modi,type,modified,shop,lb from jxc_citem where type=0 and modi=1 and "
-                    "lb=? and shop=?",
-                    {shopType, shopUser}));
+                goods.SetSQL(GoodsListStatement(GoodsShop{shopUser, shopType}, 0, false));
                 goods.Open();
             }
             if (goods.Active()) catalogue = CatalogueOf(goods);
@@ -122,31 +117,30 @@ public:
     }
     void WriteShop(const std::string& user, const std::map<std::string, Variant>& columns) override {
         OnUi([&] {
-            TForm1& form = *Form1;
-            TDataSet& shops = *form.ADOQuerya;
-            if (!shops.Locate("用户名", Variant(user), form.LocateOpts))
+            TDataSet& shops = *Form1->ADOQuerya;
+            if (!shops.Locate("用户名", Variant(user), Form1->LocateOpts))
                 throw EDatabaseError("the shop being downloaded is gone from the shop list");
             shops.Edit();
             for (const auto& [column, value] : columns) shops.FieldByName(column)->SetValue(value);
             shops.Post();
             // The current account's copy of the shop table reads the new values too.
-            TDataSet& account = *form.ADOTable1;
+            TDataSet& account = *Form1->ADOTable1;
             if (account.Active() && !account.IsEmpty()) {
                 const std::string accountUser = account.FieldByName("用户名")->AsString();
                 account.Close();
                 account.Open();
-                account.Locate("用户名", Variant(accountUser), form.LocateOpts);
+                account.Locate("用户名", Variant(accountUser), Form1->LocateOpts);
             }
         });
     }
     void StartMerge(const std::string& messageAfter) override {
         OnUi([&] {
-            TForm1& form = *Form1;
-            form.OrdersChanged = 1;
-            qlk::contents::StartMergeRun(form);
-            if (messageAfter.empty() || !form.MergeThread) return;
+            Form1->OrdersChanged = 1;
+            Form1->StartMergeRun();
+            TThread* merge = Form1->MergeThread;
+            if (messageAfter.empty() || !merge) return;
             // The merge closes the progress window at its end; the run's message comes back then.
-            form.MergeThread->OnTerminate = [previous = form.MergeThread->OnTerminate, messageAfter](TObject* s) {
+            merge->OnTerminate = [previous = merge->OnTerminate, messageAfter](TObject* s) {
                 if (previous) previous(s);
                 if (!Form14) return;
                 if (!Form14->Visible()) Form14->Show();
@@ -183,46 +177,41 @@ private:
 
 }  // namespace
 
-struct TMyThreada::Taken {
-    DownloadSettings settings;
-    qlk::core::MakerServerLink maker;
-    std::int64_t clockBase = 0;
-    // The router: the deployment's pair A, the shop switch's token and the window client's settings.
-    qlk::core::PddApplication router;
-    TIdHTTPSettings routerClient;
-};
-
-TMyThreada::TMyThreada(bool createSuspended, std::string statusText, TLabel* progressLabel)
+TMyThreada::TMyThreada(bool createSuspended, std::string statusText, TLabel* progressLabel,
+                       qlk::download::DownloadStart start)
     : TThread(createSuspended),
       ProgressLabel(progressLabel),
       StatusText(std::move(statusText)),
-      taken_(std::make_unique<Taken>()) {
+      taken_(std::make_unique<qlk::download::DownloadStart>(std::move(start))) {}
+
+qlk::download::DownloadStart TForm1::TakeDownloadStart() {
     using namespace qlk::download;
-    TForm1& form = *Form1;
-    DownloadSettings& s = taken_->settings;
-    TDataSet& shop = *form.ADOQuerya;
+    DownloadStart start;
+    DownloadSettings& s = start.settings;
+    TDataSet& shop = *ADOQuerya;
     if (shop.Active() && !shop.IsEmpty()) {
         s.shopUser = shop.FieldByName("用户名")->AsString();
         s.shopType = shop.FieldByName("type")->AsString();
         s.shopLb = shop.FieldByName("lb")->AsString();
     }
-    s.selector = form.DBLookupComboboxEh1->Text();
-    s.status = {form.ComboBox5->ItemIndex(), form.ComboBox5->Text()};
-    s.rangeStart = RangeText(form.DateTimePicker1->Date(), form.ComboBox1->Text(), form.ComboBox2->Text(), false);
-    s.rangeEnd = RangeText(form.DateTimePicker2->Date(), form.ComboBox3->Text(), form.ComboBox4->Text(), true);
-    s.downloadMode = form.Download.DownloadMode;
-    s.userAti = form.UserAti;
-    s.shortNames = form.CheckBox84->Checked();
-    s.autoMerge = form.CheckBox47->Checked();
-    s.orderFile = form.ADOConnection2->DatabaseFile();
-    taken_->maker = qlk::core::TakeMakerServerLink(form);
-    taken_->clockBase = form.Link.ServerClockBase;
+    s.selector = DBLookupComboboxEh1->Text();
+    s.status = {ComboBox5->ItemIndex(), ComboBox5->Text()};
+    s.rangeStart = RangeText(DateTimePicker1->Date(), ComboBox1->Text(), ComboBox2->Text(), false);
+    s.rangeEnd = RangeText(DateTimePicker2->Date(), ComboBox3->Text(), ComboBox4->Text(), true);
+    s.downloadMode = Download.DownloadMode;
+    s.userAti = UserAti;
+    s.shortNames = CheckBox84->Checked();
+    s.autoMerge = CheckBox47->Checked();
+    s.orderFile = ADOConnection2->DatabaseFile();
+    start.maker = qlk::core::TakeMakerServerLink(*this);
+    start.clockBase = Link.ServerClockBase;
     // The deployment's pair A whatever pair the window holds; the deployment's router before any
     // shop switch set one.
-    taken_->router = form.Link.Pdd();
-    std::tie(taken_->router.clientId, taken_->router.clientSecret) = TForm1::PddPairValues(TForm1::PddPair::A);
-    if (taken_->router.gatewayUrl.empty()) taken_->router.gatewayUrl = qlk::core::PddRouterUrl();
-    taken_->routerClient = form.IdHTTP2->Settings();
+    start.router = Link.Pdd();
+    std::tie(start.router.clientId, start.router.clientSecret) = PddPairValues(PddPair::A);
+    if (start.router.gatewayUrl.empty()) start.router.gatewayUrl = qlk::core::PddRouterUrl();
+    start.routerClient = IdHTTP2->Settings();
+    return start;
 }
 
 TMyThreada::~TMyThreada() = default;
@@ -295,18 +284,16 @@ std::unique_ptr<TThread>& EndedRun() {
 
 }  // namespace
 
-bool DownloadRunning(const TForm1& form) {
-    return form.Download.DownloadThread && !form.Download.DownloadThread->Finished();
+bool DownloadRunning(const TThread* run) { return run && !run->Finished(); }
+
+void StartDownloadRun(TThread*& run, const std::string& statusText, DownloadStart start) {
+    EndedRun().reset(run);
+    run = new TMyThreada(true, statusText, Form14->Label1, std::move(start));
+    run->Resume();
 }
 
-void StartDownloadRun(TForm1& form) {
-    EndedRun().reset(form.Download.DownloadThread);
-    form.Download.DownloadThread = new TMyThreada(true, form.ThreadStatusText, Form14->Label1);
-    form.Download.DownloadThread->Resume();
-}
-
-void StopDownloadRun(TForm1& form) {
-    if (auto* running = dynamic_cast<TMyThreada*>(form.Download.DownloadThread)) {
+void StopDownloadRun(TThread*& run) {
+    if (auto* running = dynamic_cast<TMyThreada*>(run)) {
         running->Stop();
         try {
             running->WaitFor();
@@ -314,8 +301,8 @@ void StopDownloadRun(TForm1& form) {
             qlk::os::LogSwallowed("waiting for the download run at the exit", e);
         }
     }
-    delete form.Download.DownloadThread;
-    form.Download.DownloadThread = nullptr;
+    delete run;
+    run = nullptr;
     EndedRun().reset();
 }
 

@@ -6,16 +6,32 @@
 #include <memory>
 #include <string>
 
+#include "core/domain/MakerServer.h"
+#include "core/domain/PddRouter.h"
+#include "download/domain/DownloadRun.h"
+#include "platform/net/IdHTTP.h"
 #include "platform/os/Threads.h"
 
-class TForm1;
 class TLabel;
+
+namespace qlk::download {
+
+// What a run takes of the window when it starts (TForm1::TakeDownloadStart, on the UI thread).
+struct DownloadStart {
+    DownloadSettings settings;
+    qlk::core::MakerServerLink maker;
+    std::int64_t clockBase = 0;
+    // The router: the deployment's pair A, the shop switch's token and the window client's settings.
+    qlk::core::PddApplication router;
+    TIdHTTPSettings routerClient;
+};
+
+}  // namespace qlk::download
 
 class TMyThreada : public TThread {
 public:
-    // Made on the UI thread: the shop, the range, the status, the mode and the options are taken
-    // now, with a client of the thread's own for the maker's server.
-    TMyThreada(bool createSuspended, std::string statusText, TLabel* progressLabel);
+    // The run makes a client of its own for the maker's server from `start`.
+    TMyThreada(bool createSuspended, std::string statusText, TLabel* progressLabel, qlk::download::DownloadStart start);
     ~TMyThreada() override;
 
     // ProgressText in the progress window's line (on the UI thread).
@@ -37,18 +53,17 @@ protected:
     void Execute() override;
 
 private:
-    struct Taken;
-    std::unique_ptr<Taken> taken_;
+    std::unique_ptr<qlk::download::DownloadStart> taken_;
     std::atomic<bool> stop_{false};
 };
 
 namespace qlk::download {
 
-// Whether a download run is going.
-bool DownloadRunning(const TForm1& form);
-// Starts a run in DownloadThread; the run before it, ended, is let go.
-void StartDownloadRun(TForm1& form);
+// Whether the download run `run` (TForm1::Download.DownloadThread) is going.
+bool DownloadRunning(const TThread* run);
+// Starts a run in `run`; the run before it, ended, is let go.
+void StartDownloadRun(TThread*& run, const std::string& statusText, DownloadStart start);
 // Asks a run that is going to end and waits for it; for the exit.
-void StopDownloadRun(TForm1& form);
+void StopDownloadRun(TThread*& run);
 
 }  // namespace qlk::download

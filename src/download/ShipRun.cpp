@@ -8,6 +8,7 @@
 #include "core/Unit1.h"
 #include "core/Unit14.h"
 #include "download/Unit11.h"
+#include "download/domain/ShipStore.h"
 #include "orders/OrderTable.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Log.h"
@@ -25,61 +26,7 @@ std::string ShopColumn(TDataSet& shops, const char* column) {
     return shops.Active() && !shops.IsEmpty() ? shops.FieldByName(column)->AsString() : std::string();
 }
 
-// The list's order rows as the orders query holds them.
-std::vector<ShipRow> ListedRows(TDataSet& orders) {
-    std::vector<ShipRow> rows;
-    if (!orders.Active()) return rows;
-    rows.reserve(static_cast<std::size_t>(orders.RecordCount()));
-    for (orders.First(); !orders.Eof(); orders.Next()) {
-        auto text = [&](const char* name) { return orders.FieldByName(name)->AsString(); };
-        auto number = [&](const char* name) { return orders.FieldByName(name)->AsInteger(); };
-        ShipRow row;
-        row.id = orders.FieldByName("id")->AsLargeInt();
-        row.gid = number("gid");
-        row.tid = text("tid");
-        row.orderNo = text("订单号");
-        row.oid = text("oid");
-        row.odlb = number("odlb");
-        row.cpcode = text("cpcode");
-        row.courier = text("快递");
-        row.waybills = text("快递单号");
-        row.channel = text("channel");
-        row.refund = text("退款");
-        row.shop = text("店铺");
-        row.orderCount = number("ordercount");
-        row.outb = number("outb");
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
-// The wpid of the first template `condition` finds; empty when none does.
-std::string TemplateWpid(TForm1& main, const SqlFragment& condition) {
-    return qlk::data::FirstText(*main.ADOConnection2, "select wpid from report where " + condition + " limit 1");
-}
-
-std::string ServerNowText(const TForm1& main) { return FormatDateTime("yyyy-mm-dd hh:nn:ss", main.ServerNow()); }
-
-// Writes the rows a request left shipped or unticked, all or none.
-void WriteShipped(TForm1& main, const std::vector<qlk::download::RowWrite>& writes) {
-    TADOConnection& orders = *main.ADOConnection2;
-    const std::string now = ServerNowText(main);
-    TADOTransaction transaction(&orders);
-    for (const auto& write : writes) {
-        std::string set;
-        std::vector<Variant> values;
-        if (write.mark) {
-            set = "已发货=1,sendtime=?,outb=case when outb=2 then 3 else outb end";
-            values.emplace_back(now);
-        }
-        if (write.untick) set += std::string(set.empty() ? "" : ",") + "gid=0";
-        if (write.clearRefund) set += std::string(set.empty() ? "" : ",") + "退款=''";
-        if (set.empty()) continue;
-        values.emplace_back(write.id);
-        orders.Execute("update shou set " + set + " where id=?", values);
-    }
-    transaction.Commit();
-}
+std::string ServerNowText() { return FormatDateTime("yyyy-mm-dd hh:nn:ss", Form1->ServerNow()); }
 
 // "T1,T2," -> "'T1','T2'", as the refund message names them.
 std::string QuotedList(std::string list) {
@@ -104,8 +51,7 @@ void TForm1::SpeedButton12Click(TObject*) {
 }
 
 void TForm11::SpeedButton5Click(TObject*) {
-    TForm1& main = *Form1;
-    TMemTableEh& grid = *main.MemTableEh1;
+    TMemTableEh& grid = *Form1->MemTableEh1;
     if (!grid.Active() || grid.IsEmpty() || grid.Eof()) {
         ShowMessage("没有订单数据，无法继续！");
         return;
@@ -114,8 +60,8 @@ void TForm11::SpeedButton5Click(TObject*) {
     Form14->SetCaption("数据处理中...");
     Form14->Show();
     Ship.ShipGridRow = grid.RecNo();
-    main.SetPrinterA();
-    Ship.Rows = ListedRows(*main.ADOQuery1);
+    Form1->SetPrinterA();
+    Ship.Rows = qlk::download::ListedRows(*Form1->ADOQuery1);
     const std::size_t gridRow = std::min<std::size_t>(static_cast<std::size_t>(std::max(Ship.ShipGridRow, 1)) - 1,
                                                       Ship.Rows.empty() ? 0 : Ship.Rows.size() - 1);
     Ship.Position = 0;
@@ -128,8 +74,8 @@ void TForm11::SpeedButton5Click(TObject*) {
     Ship.Mode = ComboBox1->ItemIndex();
     Ship.CourierWarned = false;
     Hide();
-    main.ShipSyncPending = 1;
-    TDataSet& shops = *main.ADOQuerya;
+    Form1->ShipSyncPending = 1;
+    TDataSet& shops = *Form1->ADOQuerya;
     Ship.ConfirmShop = ShopColumn(shops, "用户名");
     const std::string type = ShopColumn(shops, "type");
     if (Ship.Rows.empty() || Ship.Mode < 0) {
@@ -147,19 +93,17 @@ void TForm11::SpeedButton5Click(TObject*) {
 }
 
 void TForm11::ReturnToConfirmShop() {
-    TForm1& main = *Form1;
-    TDataSet& shops = *main.ADOQuerya;
+    TDataSet& shops = *Form1->ADOQuerya;
     if (!shops.Active() || Ship.ConfirmShop.empty()) return;
     if (ShopColumn(shops, "用户名") != Ship.ConfirmShop)
-        shops.Locate("用户名", Variant(Ship.ConfirmShop), main.LocateOpts);
-    main.ShopSess = ShopColumn(shops, "sess");
-    main.Link.PddAccessToken = main.ShopSess;
+        shops.Locate("用户名", Variant(Ship.ConfirmShop), Form1->LocateOpts);
+    Form1->ShopSess = ShopColumn(shops, "sess");
+    Form1->Link.PddAccessToken = Form1->ShopSess;
 }
 
 void TForm11::ReopenGrid() {
-    TForm1& main = *Form1;
-    qlk::orders::ReloadOrderList(main);
-    TMemTableEh& grid = *main.MemTableEh1;
+    qlk::orders::ReloadOrderList(*Form1);
+    TMemTableEh& grid = *Form1->MemTableEh1;
     if (grid.Active() && Ship.ShipGridRow >= 1 && Ship.ShipGridRow <= grid.RecordCount())
         grid.SetRecNo(Ship.ShipGridRow);
 }
@@ -174,12 +118,11 @@ void TForm11::StopRun(TTimer* timer, const std::string& message) {
 
 void TForm11::Timer1Timer(TObject*) {
     Timer1->SetEnabled(false);
-    TForm1& main = *Form1;
     Ship.ShipTickCount = 0;
     Ship.ShipItems.clear();
     const std::string distributor = Deploy().Value("ship", "distributor");
-    auto courierCode = [&main](const std::string& courier) {
-        return TemplateWpid(main, SqlFragment("name=?", {Variant(courier)}));
+    auto courierCode = [](const std::string& courier) {
+        return qlk::download::TemplateWpid(*Form1->ADOConnection2, SqlFragment("name=?", {Variant(courier)}));
     };
     ShipBatch batch;
     try {
@@ -220,22 +163,21 @@ void TForm11::Timer1Timer(TObject*) {
 }
 
 bool TForm11::SendBatch(ShipBatch& batch) {
-    TForm1& main = *Form1;
-    TDataSet& shops = *main.ADOQuerya;
+    TDataSet& shops = *Form1->ADOQuerya;
     // The request goes with the token of its orders' shop.
     const std::string shop = batch.shop.empty() ? Ship.ConfirmShop : batch.shop;
     if (!shop.empty() && shop != ShopColumn(shops, "用户名") && shops.Active())
-        shops.Locate("用户名", Variant(shop), main.LocateOpts);
-    main.ShopSess = ShopColumn(shops, "sess");
+        shops.Locate("用户名", Variant(shop), Form1->LocateOpts);
+    Form1->ShopSess = ShopColumn(shops, "sess");
     Ship.ShipEndpoint = qlk::download::ShipModeAt(Ship.Mode).endpoint;
     Form14->Progress("已提交订单数量：" + std::to_string(Ship.ShipTotal));
     std::string reply;
     if (!batch.items.empty()) {
         try {
             // Up to 20 orders wait on one reply: the busy window keeps painting its count meanwhile.
-            const std::string body = "sess=" + main.ShopSess + "&sn=" + batch.items;
+            const std::string body = "sess=" + Form1->ShopSess + "&sn=" + batch.items;
             qlk::vcl::RunWhilePainting(
-                [&] { reply = main.MakerServerRequest(main.Label61, Ship.ShipEndpoint + ".jsp", body); });
+                [&] { reply = Form1->MakerServerRequest(Form1->Label61, Ship.ShipEndpoint + ".jsp", body); });
         } catch (const std::exception& e) {
             qlk::os::LogSwallowed("ship request", e);
             StopRun(Timer1, "请检查网络是否已连接？");
@@ -252,10 +194,10 @@ bool TForm11::SendBatch(ShipBatch& batch) {
     }
     if (read.refusedAuthorisation) {
         StopRun(Timer1, "首次使用或使用期限已到，请在基础设置-店铺管理中获取授权！");
-        TDataSet& account = *main.ADOTable1;
-        if (account.Active() && account.Locate("用户名", Variant(shop), main.LocateOpts)) {
+        TDataSet& account = *Form1->ADOTable1;
+        if (account.Active() && account.Locate("用户名", Variant(shop), Form1->LocateOpts)) {
             if (ShopColumn(account, "sess").empty() && ShopColumn(account, "sesst").empty())
-                main.SpeedButton7->Click();
+                Form1->SpeedButton7->Click();
             else
                 Form31->SpeedButton5->Click();
         }
@@ -263,7 +205,7 @@ bool TForm11::SendBatch(ShipBatch& batch) {
     }
     for (const std::string& tid : read.refusedTids) Ship.UnsentList += tid + ",";
     try {
-        WriteShipped(main, AcceptedWrites(batch, read));
+        qlk::download::WriteShipped(*Form1->ADOConnection2, AcceptedWrites(batch, read), ServerNowText());
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("ship run: storing the shipped orders", e);
         StopRun(Timer1, "已提交发货，但未能保存发货状态，请刷新订单列表后核对。");
@@ -273,9 +215,8 @@ bool TForm11::SendBatch(ShipBatch& batch) {
 }
 
 void TForm11::FinishMakerRun() {
-    TForm1& main = *Form1;
     if (Ship.ShipTotal == 0) Form14->Progress("已提交订单数量：1");
-    if (main.CheckBox1->Checked()) main.CheckBox1->SetChecked(false);
+    if (Form1->CheckBox1->Checked()) Form1->CheckBox1->SetChecked(false);
     ReturnToConfirmShop();
     ReopenGrid();
     Form14->Hide();
@@ -307,22 +248,22 @@ void TForm11::Timer2Timer(TObject*) {
 }
 
 bool TForm11::UploadPddRow(std::size_t index) {
-    TForm1& main = *Form1;
     const ShipRow& row = Ship.Rows[index];
-    TDataSet& shops = *main.ADOQuerya;
+    TDataSet& shops = *Form1->ADOQuerya;
     Ship.ShipOrderSn = row.orderNo;
     Ship.ShipCompany = row.cpcode;
     // Template names are matched on their first 8 bytes, as the platform's courier names run long.
     const SqlFragment named = SqlStartsWith("name", qlk::text::CutToBytes(row.courier, 8));
     try {
         if (Ship.ShipCompany.empty()) {
-            Ship.ShipCompany = TemplateWpid(main, named);
+            Ship.ShipCompany = qlk::download::TemplateWpid(*Form1->ADOConnection2, named);
         } else if (ShopColumn(shops, "type") == "PIN_DUO_DUO" && qlk::download::IsLetterCourierCode(Ship.ShipCompany)) {
             if (Ship.ShipTotal == 0 && !Ship.CourierWarned) {
                 Ship.CourierWarned = true;
                 ShowMessage("菜鸟等非拼多多电子面单通过接口发货会有限制，如不能正常发货请到拼多多商家后台发货！");
             }
-            Ship.ShipCompany = TemplateWpid(main, SqlStartsWith("id", "pdd") + " and " + named);
+            Ship.ShipCompany =
+                qlk::download::TemplateWpid(*Form1->ADOConnection2, SqlStartsWith("id", "pdd") + " and " + named);
         }
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("ship run: template look-up", e);
@@ -332,10 +273,10 @@ bool TForm11::UploadPddRow(std::size_t index) {
     Ship.ShipWaybill = qlk::download::FirstWaybill(row.waybills);
     const std::string shop = row.shop.empty() ? Ship.ConfirmShop : row.shop;
     if (!shop.empty() && shop != ShopColumn(shops, "用户名") && shops.Active())
-        shops.Locate("用户名", Variant(shop), main.LocateOpts);
-    main.Link.PddAccessToken = ShopColumn(shops, "sess");
+        shops.Locate("用户名", Variant(shop), Form1->LocateOpts);
+    Form1->Link.PddAccessToken = ShopColumn(shops, "sess");
     try {
-        Ship.ShipItems = main.PddRouterRequest(
+        Ship.ShipItems = Form1->PddRouterRequest(
             "pdd.logistics.online.send",
             {{"logistics_id", Ship.ShipCompany},
              {"order_sn", Ship.ShipOrderSn},
@@ -354,10 +295,7 @@ bool TForm11::UploadPddRow(std::size_t index) {
     ++Ship.ShipTotal;
     Form14->Progress("已提交订单数量：" + std::to_string(Ship.ShipTotal));
     try {
-        main.ADOConnection2->Execute(
-            "update shou set 已发货=1,sendtime=coalesce(sendtime,?),outb=case when outb=2 then 3 else outb end,"
-            "gid=case when gid>=2 then gid else 0 end where id=?",
-            {Variant(ServerNowText(main)), Variant(row.id)});
+        qlk::download::MarkPddRowShipped(*Form1->ADOConnection2, row.id, ServerNowText());
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("Pinduoduo ship run: storing the shipped order", e);
         StopRun(Timer2, "订单" + row.orderNo + "已发货，但未能保存发货状态，请刷新订单列表后核对。");

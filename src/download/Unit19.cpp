@@ -280,7 +280,7 @@ void TForm19::FinishRun(const std::string& lastPayTime) {
     const std::string total = TotalOrders;
     main.ThreadStatusText = "正在处理订单，请稍等...";
     main.OrdersChanged = 2;
-    qlk::contents::StartMergeRun(main);
+    main.StartMergeRun();
     Close();
     if (std::to_string(OrdersToRead) != total)
         ShowMessage("本页已读取" + std::to_string(std::min(found, OrdersToRead)) + "个订单" +

@@ -14,19 +14,18 @@
 #include "core/Unit16.h"
 #include "core/Users.h"
 #include "entry/Unit10.h"
+#include "entry/domain/EditedOrder.h"
 #include "orders/OrderTable.h"
 #include "platform/os/Log.h"
 #include "platform/vcl/Dialogs.h"
 
 using qlk::core::PlaceCaptioned;
+using qlk::entry::EditedOrder;
+using qlk::entry::LineValues;
+using qlk::entry::ReadEditedOrder;
+using qlk::entry::WithoutTown;
 
 namespace {
-
-// The street address without a leading copy of the town; an empty town cuts nothing.
-std::string WithoutTown(const std::string& address, const std::string& town) {
-    if (town.empty() || address.compare(0, town.size(), town) != 0) return address;
-    return address.substr(town.size());
-}
 
 // The rights of the manual order commands: each is waived for the main account.
 bool MayEnterOrders() {
@@ -39,43 +38,15 @@ bool MayEnterOrders() {
     return true;
 }
 
-// Empties itemp and gives it `lines` (values by column), then shows them from the first line.
-void FillGoodsLines(const std::vector<std::vector<std::pair<std::string, Variant>>>& lines) {
+// Empties itemp and gives it `lines`, then shows them from the first line.
+void FillGoodsLines(const std::vector<LineValues>& lines) {
     TForm10& form = *Form10;
-    TADOConnection& db = *Form1->ADOConnection2;
     form.MemTableEh1->Close();
-    {
-        TADOTransaction transaction(&db);
-        db.Execute("delete from itemp");
-        for (const auto& line : lines) {
-            std::string names, marks;
-            std::vector<Variant> values;
-            for (const auto& [column, value] : line) {
-                names += (names.empty() ? "\"" : ",\"") + column + "\"";
-                marks += marks.empty() ? "?" : ",?";
-                values.push_back(value);
-            }
-            db.Execute("insert into itemp (" + names + ") values (" + marks + ")", values);
-        }
-        transaction.Commit();
-    }
+    qlk::entry::FillGoodsTable(*Form1->ADOConnection2, lines);
     form.ADOTable1->Close();
     form.ADOTable1->Open();
     form.MemTableEh1->Open();
     form.MemTableEh1->First();
-}
-
-using LineValues = std::vector<std::pair<std::string, Variant>>;
-
-LineValues LineOf(TDataSet& row, bool withId) {
-    LineValues line = {{"gid", 0},
-                       {"编码", row.FieldByName("商家编码")->AsString()},
-                       {"品名", row.FieldByName("品名")->AsString()},
-                       {"规格", row.FieldByName("规格")->AsString()},
-                       {"单价", row.FieldByName("单价")->AsFloat()},
-                       {"数量", row.FieldByName("数量")->AsInteger()}};
-    if (withId) line.emplace_back("id", row.FieldByName("id")->AsString());
-    return line;
 }
 
 // The recipient the maker's server reveals for a masked order; keys it does not give stay empty.
@@ -135,38 +106,18 @@ void TForm1::MenuItem3Click(TObject*) {
         }
     }
     EditRecNo = list.RecNo();
-    TADOQuery head;
-    head.SetConnection(ADOConnection2);
-    if (list.FieldByName("gid")->AsInteger() < 2)
-        head.SetSQL(SqlFragment("select * from shou where id=?", {list.FieldByName("id")->Value()}));
-    else  // the list hides the head row: the file still has it
-        head.SetSQL(SqlFragment("select * from shou where tid=? order by gid, orderno limit 1", {Variant(tid)}));
-    head.Open();
-    if (head.IsEmpty()) {
+    const std::optional<EditedOrder> edited =
+        ReadEditedOrder(*ADOConnection2, list.FieldByName("id")->Value(), tid, list.FieldByName("gid")->AsInteger());
+    if (!edited) {
         ShowMessage("找不到要修改的订单，它可能已被删除，请点击查询刷新列表后再试！");
         return;
     }
-    auto column = [&head](const char* name) { return head.FieldByName(name)->AsString(); };
-    EditOrderId = head.FieldByName("id")->AsInteger();
+    auto column = [&edited](const char* name) { return edited->Text(name); };
+    EditOrderId = static_cast<int>(edited->id);
     form.EditTid = column("tid");
     const std::string channel = column("channel");
     form.Edit2->SetEnabled(channel == "OTHERS" || channel.empty());
-
-    std::vector<LineValues> lines;
-    const int count = std::max(1, head.FieldByName("ordercount")->AsInteger());
-    if (count > 1) {
-        TADOQuery rows;
-        rows.SetConnection(ADOConnection2);
-        rows.SetSQL(
-            SqlFragment("select ordercount,id,商家编码,品名,规格,单价,数量 from shou where tid=? "
-                        "order by orderno, id limit ?",
-                        {Variant(form.EditTid), Variant(count)}));
-        rows.Open();
-        for (rows.First(); !rows.Eof(); rows.Next()) lines.push_back(LineOf(rows, true));
-    } else {
-        lines.push_back(LineOf(head, true));
-    }
-    FillGoodsLines(lines);
+    FillGoodsLines(edited->lines);
 
     Revealed revealed;
     TDataSet& shop = *ADOQuerya;

@@ -4,6 +4,7 @@
 // confirm an edit (确定) and split the goods lines of an opened order into two orders (分单).
 #include <array>
 #include <cstdint>
+#include <vector>
 #include <memory>
 #include <optional>
 #include <string>
@@ -109,6 +110,10 @@ public:
     bool SaveOrder();
     // 确定's confirmation; false when it stopped and the form stays open.
     bool ConfirmOrder(TObject* sender);
+    // After a save: the recipient's boxes empty; with `goodsToo` the goods boxes at their start values.
+    void ClearAfterSave(bool goodsToo);
+    // After a split the form keeps the staying part; its lines take their rows' ids, in order.
+    void KeepStayingLines(const std::vector<std::int64_t>& rowIds);
 
     // The title strip, where a press drags the window.
     TImage* Image10;

@@ -11,6 +11,7 @@
 #include "core/Unit1.h"
 #include "core/Unit3.h"
 #include "entry/Unit10.h"
+#include "entry/domain/FormRules.h"
 #include "entry/domain/ManualOrder.h"
 #include "orders/OrderTable.h"
 #include "platform/os/Log.h"
@@ -63,41 +64,6 @@ qlk::entry::ManualOrder ReadForm(const TForm10& form, double insured) {
     return o;
 }
 
-// The package contents of each of a part's rows, built from that row alone as every order
-// writer's line builder builds it.
-void ComposeContents(OrderPart& part) {
-    using namespace qlk::contents;
-    const ContentsOptions options = ContentsOptionsOf(*Form1);
-    const GoodsCatalogue catalogue = CatalogueOf(*Form1->ADOQuery4);
-    for (std::size_t i = 0; i < part.lines.size(); ++i) {
-        OrderLine& line = part.lines[i];
-        ContentsLine row;
-        row.tid = part.tid;
-        row.name = line.name;
-        row.spec = line.spec;
-        row.properties = line.spec;
-        row.code = line.code;
-        row.quantity = line.quantity;
-        row.orderno = static_cast<int>(i) + 1;
-        row.ordercount = static_cast<int>(part.lines.size());
-        row.gid = i == 0 ? 0 : 3;
-        const GoodsEntry* found = options.shortNames ? FindGoods(catalogue, GoodsKeyOf(row)) : nullptr;
-        const ComposedLine composed = ComposeLine(row, found, options);
-        line.shownName = composed.name;
-        line.shownSpec = composed.spec;
-        line.contents = composed.contents;
-    }
-}
-
-// The mobile field holds something other than one or more mobile numbers.
-bool MobileDoubtful(const std::string& mobile) {
-    if (Trim(mobile).empty()) return false;
-    std::string compact = mobile;
-    std::erase(compact, ' ');
-    const bool separated = mobile.find('/') != std::string::npos || mobile.find(' ') != std::string::npos;
-    return mobile.front() != '1' || (compact.size() != 11 && !separated);
-}
-
 bool Refuse(const std::string& text, TWinControl* focus) {
     ShowMessage(text);
     if (focus && focus->CanFocus()) focus->SetFocus();
@@ -115,19 +81,10 @@ bool RecipientComplete(TForm10& form) {
 }
 
 bool AskAgainForMobile(TForm10& form) {
-    if (!MobileDoubtful(form.Edit13->Text())) return false;
+    if (!qlk::entry::MobileDoubtful(form.Edit13->Text())) return false;
     if (Application->MessageBox("手机号录入有误，是否重新录入？", "提示", MB_YESNO) != IDYES) return false;
     form.Edit13->SetFocus();
     return true;
-}
-
-// The insured value as a number, an empty field as 0; nothing when it is no number.
-std::optional<double> InsuredValue(const TForm10& form) {
-    double value = 0;
-    const std::string text = Trim(form.Edit8->Text());
-    if (text.empty()) return 0.0;
-    if (!TryStrToFloat(text, value) || !qlk::entry::AcceptableNumber(text, NumberKind::Amount)) return std::nullopt;
-    return value;
 }
 
 // Every number box of the form and every goods line hold a number the order can carry; the first
@@ -156,28 +113,28 @@ bool NumbersAcceptable(TForm10& form, const std::vector<OrderLine>& lines, const
     return true;
 }
 
-// The goods name the form will carry once the first line has lent it its values.
-std::string GoodsNameAfterFirstLine(const TForm10& form, const std::vector<OrderLine>& lines) {
-    const std::string typed = Trim(form.ComboBox5->Text());
-    return !typed.empty() || lines.empty() ? typed : Trim(lines.front().name);
+// The package contents of the parts' rows as the contents settings show them.
+void ComposeContents(std::vector<OrderPart>& parts) {
+    const qlk::contents::ContentsOptions options = Form1->ContentsOptionsShown();
+    const qlk::contents::GoodsCatalogue catalogue = qlk::contents::CatalogueOf(*Form1->ADOQuery4);
+    for (OrderPart& part : parts) qlk::entry::ComposePartContents(part, options, catalogue);
 }
 
-// The main list shows the local shop's waiting orders, where a new manual order stands.
-void ShowLocalShopOrders(TForm1& main) {
-    if (main.DBLookupComboboxEh1->Text() == "admin") return;
-    main.DBLookupComboboxEh1->SetKeyValue(Variant("admin"));
-    main.DBLookupComboBox1->SetKeyValue(Variant("admin"));
-    main.ComboBox5->SetItemIndex(0);
-    main.List.StatusFilter = SqlFragment(" and statu='等待发货'") + " and 店铺 is null";
-    main.SpeedButton22Click(main.SpeedButton22);
-}
-
-void ReturnListTo(TForm1& main, int recNo) {
-    if (recNo > 0 && main.MemTableEh1->Active() && recNo <= main.MemTableEh1->RecordCount())
-        main.MemTableEh1->SetRecNo(recNo);
+void ReturnListTo(TMemTableEh& list, int recNo) {
+    if (recNo > 0 && list.Active() && recNo <= list.RecordCount()) list.SetRecNo(recNo);
 }
 
 }  // namespace
+
+// The main list shows the local shop's waiting orders, where a new manual order stands.
+void TForm1::ShowLocalShopOrders() {
+    if (DBLookupComboboxEh1->Text() == "admin") return;
+    DBLookupComboboxEh1->SetKeyValue(Variant("admin"));
+    DBLookupComboBox1->SetKeyValue(Variant("admin"));
+    ComboBox5->SetItemIndex(0);
+    List.StatusFilter = SqlFragment(" and statu='等待发货'") + " and 店铺 is null";
+    SpeedButton22Click(SpeedButton22);
+}
 
 void TForm10::PlaceQuantitySplit() {
     using qlk::core::Place;
@@ -196,24 +153,25 @@ void TForm10::PlaceQuantitySplit() {
 void TForm10::SpeedButton6Click(TObject*) { SaveOrder(); }
 
 bool TForm10::SaveOrder() {
-    TForm1& main = *Form1;
-    const std::string time = StringReplace(StringReplace(Trim(Edit2->Text()), "/", "-"), ".", "-");
-    TDateTime parsed;
-    if (!TryStrToDateTime(time, parsed)) return Refuse("日期时间格式错误！", Edit2);
-    Edit2->SetText(DateTimeToText(parsed));
+    const std::optional<std::string> time = qlk::entry::StoredOrderTime(Edit2->Text());
+    if (!time) return Refuse("日期时间格式错误！", Edit2);
+    Edit2->SetText(*time);
     if (!RecipientComplete(*this) || AskAgainForMobile(*this)) return false;
     if (MemTableEh1->Active() && MemTableEh1->State() != dsBrowse) MemTableEh1->Post();
     const std::vector<OrderLine> stored = LinesOf(*MemTableEh1);
-    if (GoodsNameAfterFirstLine(*this, stored).empty()) return Refuse("品名必须输入！", ComboBox5);
-    const std::optional<double> insured = InsuredValue(*this);
+    if (qlk::entry::GoodsNameAfterFirstLine(ComboBox5->Text(), stored).empty())
+        return Refuse("品名必须输入！", ComboBox5);
+    const std::optional<double> insured = qlk::entry::InsuredValue(Edit8->Text());
     if (!insured) return Refuse("保价金额必须是数字，订单没有保存！", nullptr);
     if (!NumbersAcceptable(*this, stored, "订单没有保存！")) return false;
 
     const bool confirming = ConfirmSaving == 1;
-    if (main.EditOrderId == 0) ShowLocalShopOrders(main);
-    if (!confirming && main.EditOrderId != 0) {
+    // Read where it is needed: a merge run ends the editing.
+    auto editing = [] { return Form1->EditOrderId != 0; };
+    if (!editing()) Form1->ShowLocalShopOrders();
+    if (!confirming && editing()) {
         // A copy of the opened order under its tid: a number and time of its own.
-        const auto fresh = qlk::entry::NewManualOrderNumber(main);
+        const auto fresh = qlk::entry::NewManualOrderNumber(*Form1);
         Edit1->SetText(fresh.number);
         Edit2->SetText(fresh.time);
     }
@@ -242,29 +200,18 @@ bool TForm10::SaveOrder() {
         }
     }
 
-    std::vector<OrderLine> lines = LinesOf(*MemTableEh1);
-    if (lines.size() <= 1) {
-        // A single line is what the goods fields show.
-        OrderLine single{Trim(ComboBox5->Text()), Trim(Edit15->Text()), Trim(Edit6->Text()),
-                         Trim(Edit17->Text()),    Trim(Edit3->Text()),  lines.empty() ? "" : lines.front().id};
-        lines = {single};
-    }
-    // A new order and the user's copy of an opened single-line order are appended; otherwise the
-    // rows of the lines are updated in place.
-    if (main.EditOrderId == 0 || (!confirming && lines.size() == 1))
-        for (OrderLine& line : lines) line.id.clear();
-    OrderPart part{EditTid, lines};
-    ComposeContents(part);
+    const OrderLine typed{Trim(ComboBox5->Text()), Trim(Edit15->Text()), Trim(Edit6->Text()), Trim(Edit17->Text()),
+                          Trim(Edit3->Text())};
+    const std::vector<OrderLine> lines = qlk::entry::LinesToSave(LinesOf(*MemTableEh1), typed, editing(), confirming);
+    std::vector<OrderPart> parts{{EditTid, lines}};
+    ComposeContents(parts);
 
     const qlk::entry::ManualOrder order = ReadForm(*this, *insured);
-    qlk::entry::RowRules rules;
-    rules.recipientEdited = main.OrdersChanged == 1;
-    // A confirmation keeps the times of an order whose creation time the form does not offer.
-    rules.times = !confirming || Edit2->Enabled();
+    qlk::entry::RowRules rules = qlk::entry::SaveRules(Form1->OrdersChanged == 1, confirming, Edit2->Enabled());
     const std::optional<qlk::entry::SenderWrite> sender = SenderOfOrder();
     try {
-        rules.districtCheck = qlk::entry::DistrictCheckValue(*main.ADOConnection2, order.city, order.district);
-        qlk::entry::WriteOrder(*main.ADOConnection2, order, {part}, rules, sender);
+        rules.districtCheck = qlk::entry::DistrictCheckValue(*Form1->ADOConnection2, order.city, order.district);
+        qlk::entry::WriteOrder(*Form1->ADOConnection2, order, parts, rules, sender);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("saving the manual order", e);
         ShowMessage("订单保存失败，没有写入任何内容：" + qlk::core::InOwnWords(e));
@@ -278,40 +225,43 @@ bool TForm10::SaveOrder() {
         LoadCurrentLine();
     }
 
-    if (main.EntryRecognize == 1) Memo1->Clear();
+    if (Form1->EntryRecognize == 1) Memo1->Clear();
     if (!confirming) {
-        const auto next = qlk::entry::NewManualOrderNumber(main, main.EditOrderId != 0 ? 1 : 0);
+        const auto next = qlk::entry::NewManualOrderNumber(*Form1, editing() ? 1 : 0);
         Edit1->SetText(next.number);
         Edit2->SetText(next.time);
-        if (main.EditOrderId == 0) EditTid = next.number;
+        if (!editing()) EditTid = next.number;
     }
+    ClearAfterSave(Form1->EntryItemSpec == 1);
+    if (!confirming) qlk::orders::ReloadOrderList(*Form1);
+    if (!editing() && (Form1->TabControl2->TabIndex() == 2 || Form1->TabControl2->TabIndex() > 3)) {
+        Form1->TabControl2->SetTabIndex(1);
+        Form1->TabControl2Change(Form1->TabControl2);
+    }
+    if (Form1->TabControl5->TabIndex() > 0) Form1->TabControl5->SetTabIndex(-1);
+    return true;
+}
+
+// The recipient's boxes empty; with `goodsToo` the goods boxes back at their start values.
+void TForm10::ClearAfterSave(bool goodsToo) {
     for (TEdit* edit : {Edit10, Edit5}) edit->SetText("");
     ComboBox1->SetText("");
     Edit13->SetText("");
     ComboBox2->SetText("");
     ComboBox3->SetText("");
     for (TEdit* edit : {Edit11, Edit14, Edit9, Edit19}) edit->SetText("");
-    if (main.EntryItemSpec == 1) {
-        ComboBox5->SetText("");
-        for (TEdit* edit : {Edit15, Edit17, Edit6, Edit4}) edit->SetText("");
-        Edit3->SetText("1");
-        Edit8->SetText("0");
-        Edit16->SetText("0");
-        Edit18->SetText("100");
-    }
-    if (!confirming) qlk::orders::ReloadOrderList(main);
-    if (main.EditOrderId == 0 && (main.TabControl2->TabIndex() == 2 || main.TabControl2->TabIndex() > 3)) {
-        main.TabControl2->SetTabIndex(1);
-        main.TabControl2Change(main.TabControl2);
-    }
-    if (main.TabControl5->TabIndex() > 0) main.TabControl5->SetTabIndex(-1);
-    return true;
+    if (!goodsToo) return;
+    ComboBox5->SetText("");
+    for (TEdit* edit : {Edit15, Edit17, Edit6, Edit4}) edit->SetText("");
+    Edit3->SetText("1");
+    Edit8->SetText("0");
+    Edit16->SetText("0");
+    Edit18->SetText("100");
 }
 
 void TForm10::SpeedButton8Click(TObject* sender) { ConfirmOrder(sender); }
 
 bool TForm10::ConfirmOrder(TObject* sender) {
-    TForm1& main = *Form1;
     const bool recipientGiven = !Edit5->Text().empty() || !ComboBox1->Text().empty() || !Trim(Edit13->Text()).empty() ||
                                 !Trim(Edit14->Text()).empty();
     if (recipientGiven) {
@@ -327,25 +277,25 @@ bool TForm10::ConfirmOrder(TObject* sender) {
             if (!SaveOrder()) return false;
         }
     }
-    if (main.SpeedButton1->Tag() != 1) main.SpeedButton1->Click();
+    if (Form1->SpeedButton1->Tag() != 1) Form1->SpeedButton1->Click();
 
-    if (Modified == 1 && main.EditOrderId != 0) {
-        const auto head = qlk::orders::StoreOf(main).Row(Variant(main.EditOrderId), {"快递单号", "快递", "outb"});
+    if (Modified == 1 && Form1->EditOrderId != 0) {
+        const auto head = qlk::orders::StoreOf(*Form1).Row(Variant(Form1->EditOrderId), {"快递单号", "快递", "outb"});
         if (!head.empty() && !head.at("快递单号").empty() && Form2 && Form2->ADOQuery1->Active()) {
             TDataSet& templates = *Form2->ADOQuery1;
-            templates.Locate("name", Variant(head.at("快递")), main.LocateOpts);
+            templates.Locate("name", Variant(head.at("快递")), Form1->LocateOpts);
             const bool thermal = templates.FieldByName("group")->AsString() == "热敏" &&
                                  templates.FieldByName("numbo")->AsString() != "KT";
             // The update sends the order the list stands on: the edited one.
-            if (thermal && main.MemTableEh1->Locate("id", Variant(main.EditOrderId), main.LocateOpts))
-                main.N15Click(sender);
+            if (thermal && Form1->MemTableEh1->Locate("id", Variant(Form1->EditOrderId), Form1->LocateOpts))
+                Form1->N15Click(sender);
             else if (thermal)
                 qlk::os::Log("order entry: the edited order is not in the list; its waybill was not updated");
         }
         if (!head.empty() && head.at("outb") == "2") {
             try {
-                qlk::orders::StoreOf(main).ReturnFromArchive(EditTid);
-                main.ArchivePending = 1;
+                qlk::orders::StoreOf(*Form1).ReturnFromArchive(EditTid);
+                Form1->ArchivePending = 1;
             } catch (const std::exception& e) {
                 qlk::os::LogSwallowed("returning an edited order from the archive", e);
                 ShowMessage("订单已修改，但历史订单未能更新：" + qlk::core::InOwnWords(e));
@@ -355,39 +305,42 @@ bool TForm10::ConfirmOrder(TObject* sender) {
     }
     Close();
     Form3->ShowBusy("正在处理，请稍等...");
-    main.OrdersChanged = 1;
-    main.jont();
+    Form1->OrdersChanged = 1;
+    Form1->jont();
     Form3->Hide();
-    ReturnListTo(main, main.EditRecNo);
+    ReturnListTo(*Form1->MemTableEh1, Form1->EditRecNo);
     return true;
 }
 
 void TForm10::SpeedButton11Click(TObject*) {
-    TForm1& main = *Form1;
-    if (main.EditOrderId == 0)
+    if (Form1->EditOrderId == 0)
         return void(Refuse("分单仅用于已合并订单的修改，新录入订单请使用增单分别录入！", nullptr));
-    if (main.CheckBox47->Checked()) return void(Refuse("请先在基础设置中取消订单自动合并，否则会重新合并！", nullptr));
+    if (Form1->CheckBox47->Checked())
+        return void(Refuse("请先在基础设置中取消订单自动合并，否则会重新合并！", nullptr));
     if (!RecipientComplete(*this)) return;
-    if (MobileDoubtful(Edit13->Text())) return void(Refuse("手机号录入有误！", Edit13));
+    if (qlk::entry::MobileDoubtful(Edit13->Text())) return void(Refuse("手机号录入有误！", Edit13));
     if (MemTableEh1->Active() && MemTableEh1->State() != dsBrowse) MemTableEh1->Post();
 
-    std::vector<OrderLine> lines = LinesOf(*MemTableEh1);
-    if (lines.size() < 2) {
+    const std::vector<OrderLine> lines = LinesOf(*MemTableEh1);
+    if (const auto refusal = qlk::entry::SplitRefusalOf(lines)) {
+        using qlk::entry::SplitRefusal;
         int quantity = 0;
-        if (lines.size() == 1 && TryStrToInt(Trim(lines[0].quantity), quantity) && quantity > 1) {
+        if (*refusal == SplitRefusal::TooFewLines && lines.size() == 1 &&
+            TryStrToInt(Trim(lines[0].quantity), quantity) && quantity > 1) {
             Panel20->Show();
             Panel20->BringToFront();
             return;
         }
-        return void(Refuse("数量小于2，无法拆分，请在订单处理中点右键使用一单多包！", nullptr));
+        switch (*refusal) {
+        case SplitRefusal::TooFewLines:
+            return void(Refuse("数量小于2，无法拆分，请在订单处理中点右键使用一单多包！", nullptr));
+        case SplitRefusal::NothingTicked: return void(Refuse("请勾选需要拆分的订单！", nullptr));
+        case SplitRefusal::HeadTicked: return void(Refuse("主订单无法被拆分,请选择下面子订单!", nullptr));
+        }
     }
-    std::size_t firstTicked = lines.size();
-    for (std::size_t i = 0; i < lines.size() && firstTicked == lines.size(); ++i)
-        if (lines[i].gid == 1) firstTicked = i;
-    if (firstTicked == lines.size()) return void(Refuse("请勾选需要拆分的订单！", nullptr));
-    if (firstTicked == 0) return void(Refuse("主订单无法被拆分,请选择下面子订单!", nullptr));
-    if (GoodsNameAfterFirstLine(*this, lines).empty()) return void(Refuse("品名必须输入！", ComboBox5));
-    const std::optional<double> insured = InsuredValue(*this);
+    if (qlk::entry::GoodsNameAfterFirstLine(ComboBox5->Text(), lines).empty())
+        return void(Refuse("品名必须输入！", ComboBox5));
+    const std::optional<double> insured = qlk::entry::InsuredValue(Edit8->Text());
     if (!insured) return void(Refuse("保价金额必须是数字，订单没有拆分！", nullptr));
     if (!NumbersAcceptable(*this, lines, "订单没有拆分！")) return;
 
@@ -401,29 +354,19 @@ void TForm10::SpeedButton11Click(TObject*) {
         if (edit->Text().empty()) edit->SetText(*value);
     if (ComboBox5->Text().empty()) ComboBox5->SetText(first.name);
 
-    // The detailed address without the region and street it repeats.
-    std::string detail = Edit9->Text().empty() && Edit11->Text().empty() ? "　" : Edit9->Text();
-    for (TControl* repeated : std::initializer_list<TControl*>{ComboBox1, ComboBox2, ComboBox3, Edit11})
-        if (!repeated->Text().empty()) detail = StringReplace(detail, repeated->Text(), "", ReplaceFlags::First);
+    const std::string detail = qlk::entry::DetailWithoutRegion(Edit9->Text(), ComboBox1->Text(), ComboBox2->Text(),
+                                                               ComboBox3->Text(), Edit11->Text());
     qlk::entry::ManualOrder order = ReadForm(*this, *insured);
     order.detail = detail;
 
-    OrderPart staying{EditTid, {}, false};
-    OrderPart cutOff{qlk::entry::NewManualOrderNumber(main).number, {}, true};
-    for (const OrderLine& line : lines) (line.gid == 1 ? cutOff : staying).lines.push_back(line);
-    ComposeContents(staying);
-    ComposeContents(cutOff);
-    qlk::entry::RowRules rules;
-    rules.sender = false;
-    rules.streetInAddress = true;
-    rules.apostrophesToQuotes = true;
-    rules.freightCollectEveryLine = true;
-    rules.times = Edit2->Enabled();
-    rules.paymentTimeOnly = true;
+    std::vector<OrderPart> parts =
+        qlk::entry::SplitParts(lines, EditTid, qlk::entry::NewManualOrderNumber(*Form1).number);
+    ComposeContents(parts);
+    qlk::entry::RowRules rules = qlk::entry::SplitRules(Edit2->Enabled());
     std::vector<std::vector<std::int64_t>> ids;
     try {
-        rules.districtCheck = qlk::entry::DistrictCheckValue(*main.ADOConnection2, order.city, order.district);
-        ids = qlk::entry::WriteOrder(*main.ADOConnection2, order, {staying, cutOff}, rules);
+        rules.districtCheck = qlk::entry::DistrictCheckValue(*Form1->ADOConnection2, order.city, order.district);
+        ids = qlk::entry::WriteOrder(*Form1->ADOConnection2, order, parts, rules);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("splitting an order", e);
         ShowMessage("分单失败，订单没有改动：" + qlk::core::InOwnWords(e));
@@ -431,31 +374,33 @@ void TForm10::SpeedButton11Click(TObject*) {
     }
     SplitDone = 1;
     Edit9->SetText(detail);
-    // The form keeps the staying part; its lines now know their rows.
-    {
-        FlagScope writing(GoodsWriting);
-        // Deleting the last line moves back onto the line before it, so the cut-off lines go first
-        // and the staying lines are then numbered in one pass.
-        MemTableEh1->First();
-        while (!MemTableEh1->Eof()) {
-            if (MemTableEh1->FieldByName("gid")->AsInteger() == 1)
-                MemTableEh1->Delete();
-            else
-                MemTableEh1->Next();
-        }
-        std::size_t staysAt = 0;
-        for (MemTableEh1->First(); !MemTableEh1->Eof() && staysAt < ids[0].size(); MemTableEh1->Next()) {
-            MemTableEh1->Edit();
-            MemTableEh1->FieldByName("id")->SetAsString(std::to_string(ids[0][staysAt++]));
-            MemTableEh1->Post();
-        }
-        MemTableEh1->First();
-    }
+    KeepStayingLines(ids[0]);
     LoadCurrentLine();
 
-    qlk::orders::ReloadOrderList(main);
-    ReturnListTo(main, main.EditRecNo);
-    if (main.TabControl5->TabIndex() > 0) main.TabControl5->SetTabIndex(-1);
+    qlk::orders::ReloadOrderList(*Form1);
+    ReturnListTo(*Form1->MemTableEh1, Form1->EditRecNo);
+    if (Form1->TabControl5->TabIndex() > 0) Form1->TabControl5->SetTabIndex(-1);
+}
+
+// The form keeps the staying part of a split; its lines now know their rows (`rowIds`, in order).
+void TForm10::KeepStayingLines(const std::vector<std::int64_t>& rowIds) {
+    FlagScope writing(GoodsWriting);
+    // Deleting the last line moves back onto the line before it, so the cut-off lines go first
+    // and the staying lines are then numbered in one pass.
+    MemTableEh1->First();
+    while (!MemTableEh1->Eof()) {
+        if (MemTableEh1->FieldByName("gid")->AsInteger() == 1)
+            MemTableEh1->Delete();
+        else
+            MemTableEh1->Next();
+    }
+    std::size_t staysAt = 0;
+    for (MemTableEh1->First(); !MemTableEh1->Eof() && staysAt < rowIds.size(); MemTableEh1->Next()) {
+        MemTableEh1->Edit();
+        MemTableEh1->FieldByName("id")->SetAsString(std::to_string(rowIds[staysAt++]));
+        MemTableEh1->Post();
+    }
+    MemTableEh1->First();
 }
 
 void TForm10::Button2Click(TObject*) {
@@ -484,10 +429,9 @@ void TForm10::Button2Click(TObject*) {
     }
     // The two rows are written: a confirmation saves nothing over them.
     SplitDone = 1;
-    TForm1& main = *Form1;
-    const int row = main.MemTableEh1->Active() ? main.MemTableEh1->RecNo() : 0;
-    qlk::orders::ReloadOrderList(main);
-    ReturnListTo(main, row);
+    const int row = Form1->MemTableEh1->Active() ? Form1->MemTableEh1->RecNo() : 0;
+    qlk::orders::ReloadOrderList(*Form1);
+    ReturnListTo(*Form1->MemTableEh1, row);
     Panel20->Hide();
 }
 

@@ -1,7 +1,7 @@
 #include "exchange/ExchangeImport.h"
 
-#include "core/Unit1.h"
 #include "exchange/ImportSteps.h"
+#include "platform/data/ADO.h"
 #include "platform/os/Log.h"
 #include "platform/os/System.h"
 #include "platform/text/SysUtils.h"
@@ -16,9 +16,9 @@ const std::vector<std::vector<const char*>> kFieldColumns = {
     {"目的地编码"},   {"集包地"}, {"集包地编码"}, {"收件网点"}, {"sendname"}, {"sendphone"}, {"saddr"},
 };
 
-void WriteLine(TDataSet& orders, TLocateOptions options, const ExchangeLine& line, const std::string& now) {
+void WriteLine(TDataSet& orders, const ExchangeLine& line, const std::string& now) {
     const std::string& number = line.fields[0];
-    if (orders.Locate("订单号", Variant(number), options))
+    if (orders.Locate("订单号", Variant(number)))
         orders.Edit();
     else
         orders.Append();
@@ -38,11 +38,10 @@ void WriteLine(TDataSet& orders, TLocateOptions options, const ExchangeLine& lin
 
 }  // namespace
 
-std::string StoreExchangeLines(TForm1& form, const std::vector<ExchangeLine>& lines) {
-    TDataSet& orders = *form.ADOQuery1;
-    const std::int64_t seconds = static_cast<std::int64_t>(GetTickCount64() / 1000) + form.Link.ServerClockBase;
+std::string StoreExchangeLines(TDataSet& orders, TADOConnection& connection, std::int64_t serverClockBase,
+                               const std::vector<ExchangeLine>& lines) {
+    const std::int64_t seconds = static_cast<std::int64_t>(GetTickCount64() / 1000) + serverClockBase;
     const std::string now = DateTimeToText(UnixToDateTime(seconds));
-    TADOConnection& connection = *form.ADOConnection2;
     try {
         if (!orders.Active()) orders.Open();
         connection.BeginTrans();
@@ -54,7 +53,7 @@ std::string StoreExchangeLines(TForm1& form, const std::vector<ExchangeLine>& li
     for (const ExchangeLine& line : lines) {
         try {
             TADOSavepoint row(connection, "exchange_line");
-            WriteLine(orders, form.LocateOpts, line, now);
+            WriteLine(orders, line, now);
             row.Release();
             ++stored;
         } catch (const std::exception& e) {

@@ -19,14 +19,13 @@ namespace {
 constexpr const char* kBusyCaption = "正在导出...";
 
 // The opening commands' shared steps.
-void OpenExportDialog(TForm1& form, int kind) {
-    TADOQuery& shops = *form.ADOQuerya;
+void OpenExportDialog(TDataSet& shops, TDataSet& orders, int kind) {
     const std::string shop = shops.Active() && !shops.IsEmpty() ? shops.FieldByName("用户名")->AsString() : "";
     if (shop != "admin") {
         ShowMessage("仅限于导出手工录入或导入的订单，平台订单可通过卖家中心后台电子面单平台导出!");
         return;
     }
-    if (!AnyOrderTicked(form)) {
+    if (!AnyOrderTicked(orders)) {
         ShowMessage("请勾选需要导出的订单！");
         return;
     }
@@ -34,40 +33,28 @@ void OpenExportDialog(TForm1& form, int kind) {
 }
 
 // The history exports into the program folder's book.xls.
-void ExportHistoryTable(TForm1& form, RowTest test, const std::vector<ExportColumn>& columns) {
-    if (!form.ADOQuery2->Active()) return;
+void ExportHistoryTable(TDataSet& history, const std::string& programFolder, RowTest test,
+                        const std::vector<ExportColumn>& columns) {
+    if (!history.Active()) return;
     Form3->ShowBusy(kBusyCaption);
-    const ExportRows rows = CollectRows(*form.ADOQuery2, test, columns);
-    const std::string path = form.AppDir + "book.xls";
+    const ExportRows rows = CollectRows(history, test, columns);
+    const std::string path = programFolder + "book.xls";
     if (WriteExportFile(path, HtmlExport(qlk::sheet::HtmlPreamble::Gbk, columns, rows))) OpenExported(path);
     Form3->Hide();
 }
 
-void ExportHistoryWorkbook(TForm1& form, RowTest test, const std::vector<ExportColumn>& columns, const char* layout) {
-    if (!form.ADOQuery2->Active()) return;
+void ExportHistoryWorkbook(TDataSet& history, RowTest test, const std::vector<ExportColumn>& columns,
+                           const char* layout) {
+    if (!history.Active()) return;
     Form3->ShowBusy(kBusyCaption);
     ExportWorkbook({layout, true, "Excel未安装或安装不完整,请下载安装后重试！", true},
-                   [&] { return CollectRows(*form.ADOQuery2, test, columns); });
+                   [&] { return CollectRows(history, test, columns); });
     Form3->Hide();
 }
 
 }  // namespace
 
-void BindExportCommands(TForm1& form) {
-    if (form.N7) form.N7->OnClick = [&form](TObject* s) { form.N7Click(s); };
-    if (form.N25) form.N25->OnClick = [&form](TObject* s) { form.N25Click(s); };
-    if (form.N16) form.N16->OnClick = [&form](TObject* s) { form.N16Click(s); };
-    if (form.N13) form.N13->OnClick = [&form](TObject* s) { form.N13Click(s); };
-    if (form.xls1) form.xls1->OnClick = [&form](TObject* s) { form.xls1Click(s); };
-    if (form.N34) form.N34->OnClick = [&form](TObject* s) { form.N34Click(s); };
-    if (form.N35) form.N35->OnClick = [&form](TObject* s) { form.N35Click(s); };
-    if (form.xls2) form.xls2->OnClick = [&form](TObject* s) { form.xls2Click(s); };
-}
-
-bool AnyOrderTicked(TForm1& form) {
-    TADOQuery& orders = *form.ADOQuery1;
-    return orders.Active() && orders.Locate("gid", Variant(1), form.LocateOpts);
-}
+bool AnyOrderTicked(TDataSet& orders) { return orders.Active() && orders.Locate("gid", Variant(1)); }
 
 void SayExport(const std::string& text) {
     Form3->Hide();
@@ -121,22 +108,35 @@ bool ExportWorkbook(const WorkbookExport& spec, const std::function<ExportRows()
 
 }  // namespace qlk::exchange
 
-void TForm1::N7Click(TObject*) { qlk::exchange::OpenExportDialog(*this, 0); }
-void TForm1::N25Click(TObject*) { qlk::exchange::OpenExportDialog(*this, 1); }
-void TForm1::N16Click(TObject*) { qlk::exchange::OpenExportDialog(*this, 2); }
-void TForm1::N13Click(TObject*) { qlk::exchange::OpenExportDialog(*this, 3); }
+void TForm1::BindExportCommands() {
+    if (N7) N7->OnClick = [this](TObject* s) { N7Click(s); };
+    if (N25) N25->OnClick = [this](TObject* s) { N25Click(s); };
+    if (N16) N16->OnClick = [this](TObject* s) { N16Click(s); };
+    if (N13) N13->OnClick = [this](TObject* s) { N13Click(s); };
+    if (xls1) xls1->OnClick = [this](TObject* s) { xls1Click(s); };
+    if (N34) N34->OnClick = [this](TObject* s) { N34Click(s); };
+    if (N35) N35->OnClick = [this](TObject* s) { N35Click(s); };
+    if (xls2) xls2->OnClick = [this](TObject* s) { xls2Click(s); };
+}
+
+void TForm1::N7Click(TObject*) { qlk::exchange::OpenExportDialog(*ADOQuerya, *ADOQuery1, 0); }
+void TForm1::N25Click(TObject*) { qlk::exchange::OpenExportDialog(*ADOQuerya, *ADOQuery1, 1); }
+void TForm1::N16Click(TObject*) { qlk::exchange::OpenExportDialog(*ADOQuerya, *ADOQuery1, 2); }
+void TForm1::N13Click(TObject*) { qlk::exchange::OpenExportDialog(*ADOQuerya, *ADOQuery1, 3); }
 
 void TForm1::xls1Click(TObject*) {
-    qlk::exchange::ExportHistoryWorkbook(*this, qlk::exchange::RowTest::All, qlk::exchange::WaybillNumberColumns(),
+    qlk::exchange::ExportHistoryWorkbook(*ADOQuery2, qlk::exchange::RowTest::All, qlk::exchange::WaybillNumberColumns(),
                                          "booklme");
 }
 void TForm1::N34Click(TObject*) {
-    qlk::exchange::ExportHistoryTable(*this, qlk::exchange::RowTest::All, qlk::exchange::WaybillNumberColumns());
+    qlk::exchange::ExportHistoryTable(*ADOQuery2, AppDir, qlk::exchange::RowTest::All,
+                                      qlk::exchange::WaybillNumberColumns());
 }
 void TForm1::N35Click(TObject*) {
-    qlk::exchange::ExportHistoryWorkbook(*this, qlk::exchange::RowTest::NotTaobao, qlk::exchange::NonTaobaoColumns(),
-                                         "booklmt");
+    qlk::exchange::ExportHistoryWorkbook(*ADOQuery2, qlk::exchange::RowTest::NotTaobao,
+                                         qlk::exchange::NonTaobaoColumns(), "booklmt");
 }
 void TForm1::xls2Click(TObject*) {
-    qlk::exchange::ExportHistoryTable(*this, qlk::exchange::RowTest::NotTaobao, qlk::exchange::NonTaobaoColumns());
+    qlk::exchange::ExportHistoryTable(*ADOQuery2, AppDir, qlk::exchange::RowTest::NotTaobao,
+                                      qlk::exchange::NonTaobaoColumns());
 }

@@ -6,15 +6,12 @@
 
 #include "exchange/domain/OrderExport.h"
 
-class TForm1;
+class TDataSet;
 
 namespace qlk::exchange {
 
-// Binds the order menu's four export commands and the history menu's four.
-void BindExportCommands(TForm1& form);
-
 // Whether the order list holds a ticked order (the list's cursor moves to it).
-bool AnyOrderTicked(TForm1& form);
+bool AnyOrderTicked(TDataSet& orders);
 
 // Hides the busy window and says `text`.
 void SayExport(const std::string& text);

@@ -1,27 +1,14 @@
 #include "exchange/ImportSteps.h"
 
-#include "contents/ContentsSettings.h"
-#include "contents/MergeThread.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
 
 namespace qlk::exchange {
 
-void FinishImport(TForm1& form, SortMarker marker) {
-    if (marker == SortMarker::Always || form.TimeAscending == 0)
-        if (TColumnEh* time = form.DBGridEh1->Columns()->Items(3)) time->Title()->SetSortMarker(smUpEh);
-    if (form.TimeAscending == 0) {
-        form.TimeAscending = 1;
-        form.List.OrderBy = form.TimeOrderBy();
-    }
-    Form14->Close();
-    form.OrdersChanged = 1;
-    qlk::contents::StartMergeRun(form);
-}
-
-std::function<void(ImportRow& row)> ContentsComposer(TForm1& form, ContentsFrom from) {
-    return [options = qlk::contents::ContentsOptionsOf(form), catalogue = qlk::contents::CatalogueOf(*form.ADOQuery4),
-            from](ImportRow& row) {
+std::function<void(ImportRow& row)> ContentsComposer(const qlk::contents::ContentsOptions& options,
+                                                     const qlk::contents::GoodsCatalogue& catalogue,
+                                                     ContentsFrom from) {
+    return [options, catalogue, from](ImportRow& row) {
         using namespace qlk::contents;
         ContentsLine line;
         line.tid = row.Text("tid");
@@ -50,3 +37,15 @@ std::string ImportNotStartedText() {
 }
 
 }  // namespace qlk::exchange
+
+void TForm1::FinishImport(bool alwaysMarkAscending) {
+    if (alwaysMarkAscending || TimeAscending == 0)
+        if (TColumnEh* time = DBGridEh1->Columns()->Items(3)) time->Title()->SetSortMarker(smUpEh);
+    if (TimeAscending == 0) {
+        TimeAscending = 1;
+        List.OrderBy = TimeOrderBy();
+    }
+    Form14->Close();
+    OrdersChanged = 1;
+    StartMergeRun();
+}

@@ -3,27 +3,19 @@
 #include <functional>
 #include <string>
 
+#include "contents/domain/Contents.h"
 #include "exchange/domain/ImportRow.h"
 
-class TForm1;
-
 namespace qlk::exchange {
-
-// Whether the end of an import marks the time column ascending even when the list already was.
-enum class SortMarker { Always, OnlyWhenDescending };
-
-// After rows were stored: the order list in ascending time order (the merge run reopens it),
-// the progress window closed, OrdersChanged 1 and the merge run started.
-void FinishImport(TForm1& form, SortMarker marker);
 
 // Which goods columns of an import row its contents text is built from: a fixed-format row's
 // text is built before its specification and quantity are written.
 enum class ContentsFrom { NameOnly, RowAsItStands };
 
 // What getnames builds, for import rows off the order list: the package-contents text, the
-// goods' short name put into 品名 when the catalogue has it. The options and the catalogue are
-// taken now, on the UI thread.
-std::function<void(ImportRow& row)> ContentsComposer(TForm1& form, ContentsFrom from);
+// goods' short name put into 品名 when the catalogue has it.
+std::function<void(ImportRow& row)> ContentsComposer(const qlk::contents::ContentsOptions& options,
+                                                     const qlk::contents::GoodsCatalogue& catalogue, ContentsFrom from);
 
 // A run that stopped on a row: what the user is told, naming the file line of the first row not
 // stored and how many rows were stored before it.

@@ -79,7 +79,7 @@ void TMyThread::Execute() {
         return;
     }
     onUi([] {
-        qlk::exchange::FinishImport(*Form1, qlk::exchange::SortMarker::Always);
+        Form1->FinishImport(true);
         Form18->Hide();
         Form18->SetImportRunning(false);
     });

@@ -5,6 +5,7 @@
 #include "core/Unit14.h"
 #include "core/Unit3.h"
 #include "exchange/ExchangeImport.h"
+#include "contents/domain/ListContents.h"
 #include "exchange/ImportSteps.h"
 #include "exchange/ImportThread.h"
 #include "exchange/TitleStrip.h"
@@ -241,7 +242,9 @@ void TForm18::StartFixedFormatImport() {
     settings.path = Edit2->Text();
     settings.orderFile = Form1->ADOConnection2->DatabaseFile();
     settings.serverClockBase = Form1->Link.ServerClockBase;
-    settings.addContents = qlk::exchange::ContentsComposer(*Form1, qlk::exchange::ContentsFrom::NameOnly);
+    settings.addContents =
+        qlk::exchange::ContentsComposer(Form1->ContentsOptionsShown(), qlk::contents::CatalogueOf(*Form1->ADOQuery4),
+                                        qlk::exchange::ContentsFrom::NameOnly);
     // The worker before is done: only one import runs at a time.
     worker_ = std::make_unique<TMyThread>(true, ImportStatusText, Form14->Label1, std::move(settings));
     ImportThread = worker_.get();
@@ -272,7 +275,8 @@ void TForm18::Timer1Timer(TObject*) {
         return;
     }
     const qlk::exchange::ExchangeLines file = qlk::exchange::ParseExchangeLines(unpack->Content());
-    const std::string failure = qlk::exchange::StoreExchangeLines(*Form1, file.lines);
+    const std::string failure = qlk::exchange::StoreExchangeLines(*Form1->ADOQuery1, *Form1->ADOConnection2,
+                                                                  Form1->Link.ServerClockBase, file.lines);
     Form1->MemTableEh1->Close();
     Form1->MemTableEh1->Open();
     Form3->Hide();

@@ -67,7 +67,7 @@ TForm20::TForm20(TComponent* owner) : TForm(owner) {
     SaveDialog1->SetFileName("book1.xls");
     SaveDialog1->SetDefaultExt("xls");
     OnCreate = [this](TObject* s) { FormCreate(s); };
-    if (Form1) qlk::exchange::BindExportCommands(*Form1);
+    if (Form1) Form1->BindExportCommands();
 }
 
 void TForm20::FormCreate(TObject*) { RadioGroup1->SetItemIndex(Form1->ExportFormat); }
@@ -84,7 +84,7 @@ void TForm20::OpenForKind(int kind) {
 }
 
 void TForm20::SpeedButton6Click(TObject*) {
-    if (!qlk::exchange::AnyOrderTicked(*Form1)) {
+    if (!qlk::exchange::AnyOrderTicked(*Form1->ADOQuery1)) {
         ShowMessage("请勾选需要导出的订单！");
         return;
     }

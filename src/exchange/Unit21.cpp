@@ -5,6 +5,7 @@
 #include "core/FormBuild.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
+#include "contents/domain/ListContents.h"
 #include "exchange/ImportSteps.h"
 #include "exchange/TitleStrip.h"
 #include "exchange/Unit18.h"
@@ -262,7 +263,9 @@ void TForm21::Timer2Timer(TObject*) {
     run_.columnCount = ColumnCount;
     run_.platform = Form18->ImportPlatform;
     run_.serverClockBase = Form1->Link.ServerClockBase;
-    run_.addContents = qlk::exchange::ContentsComposer(*Form1, qlk::exchange::ContentsFrom::RowAsItStands);
+    run_.addContents =
+        qlk::exchange::ContentsComposer(Form1->ContentsOptionsShown(), qlk::contents::CatalogueOf(*Form1->ADOQuery4),
+                                        qlk::exchange::ContentsFrom::RowAsItStands);
     rowsStored_ = 0;
     try {
         writer_ = std::make_unique<qlk::exchange::OrderRowWriter>(*Form1->ADOConnection2);
@@ -343,7 +346,7 @@ void TForm21::EndImport(const std::string& failure) {
     regions_.reset();
     Form18->SetImportRunning(false);
     if (failure.empty()) {
-        qlk::exchange::FinishImport(*Form1, qlk::exchange::SortMarker::OnlyWhenDescending);
+        Form1->FinishImport(false);
         return;
     }
     Form14->Close();

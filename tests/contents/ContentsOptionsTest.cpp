@@ -90,7 +90,7 @@ TEST(ContentsOptions, FilterWordsAreAddedHalfWidthDeletedAndSavedWithTheOptions)
         Form1->CheckBox84->SetChecked(true);
         Form1->CheckBox42->SetChecked(true);
         ChooseStyle(qlk::contents::kSemicolon);
-        qlk::contents::RebuildListContents(*Form1);
+        Form1->RebuildListContents();
         EXPECT_EQ(Form1->ContentsFormatChanged, 0);
         EXPECT_EQ(Form1->FilterWordsChanged, 0);
     }
@@ -168,7 +168,7 @@ protected:
 TEST_F(ContentsRebuild, AFilterWordAloneRewritesOnlyTheSpecFromTheProperties) {
     Form1->Edit15->SetText("颜色分类:");
     Form1->SpeedButton27->Click();
-    qlk::contents::RebuildListContents(*Form1);
+    Form1->RebuildListContents();
     EXPECT_EQ(Stored(), (Rows{{"A", "1", "纯棉短袖T恤男夏季", "白色", "旧"},
                               {"A", "2", "手工皂", "", ""},
                               {"B", "1", "帽子", "红色", "旧"}}));
@@ -177,21 +177,21 @@ TEST_F(ContentsRebuild, AFilterWordAloneRewritesOnlyTheSpecFromTheProperties) {
 TEST_F(ContentsRebuild, ShortNamesGoInAndComeBackOut) {
     Form1->CheckBox84->SetChecked(true);
     Form1->CheckBox44->SetChecked(true);
-    qlk::contents::RebuildListContents(*Form1);
+    Form1->RebuildListContents();
     const std::string both = "(1)短袖 白色 *2\r\n(2)皂  *1";
     EXPECT_EQ(Stored(), (Rows{{"A", "1", "短袖", "白色", both},
                               {"A", "2", "皂", "", both},
                               {"B", "1", "帽子", "红色", "帽子 红色 *3"}}));
 
     Form1->CheckBox84->SetChecked(false);
-    qlk::contents::RebuildListContents(*Form1);
+    Form1->RebuildListContents();
     const Rows rows = Stored();
     EXPECT_EQ(rows[0][2], "纯棉短袖T恤男夏季") << "a line with a goods id gets the catalogue's title back";
     EXPECT_EQ(rows[1][2], "皂") << "a line without one keeps its short name";
 }
 
 TEST_F(ContentsRebuild, NothingChangedNothingWritten) {
-    qlk::contents::RebuildListContents(*Form1);
+    Form1->RebuildListContents();
     EXPECT_EQ(Stored()[0][4], "旧");
 }
 

@@ -143,15 +143,7 @@ TEST_F(DetailWindow, SaveWritesNothingWhenItCannotBeDoneWhole) {
 
 class ReachableCouriers : public DetailWindow {
 protected:
-    ReachableCouriers() {
-        qlktest::Execute(folder_.OrderDb(),
-                         "delete from report;"
-                         "insert into report (id, cid, gname, visible, \"index\") values"
-                         " ('a', 'zhongtong', '中通', 1, 0), ('b', 'zhongtong', '中通', 1, 1),"
-                         " ('c', 'yunda', '韵达', 1, -1), ('d', 'shunfeng', '顺丰', 1, -1),"
-                         " ('e', 'tong', '通', 1, -1),"
-                         " ('f', 'ems', 'EMS', 0, 2), ('g', 'jd', '京东', 0, -1), ('h', 'ems2', 'EMS', 0, -1)");
-    }
+    ReachableCouriers() { qlktest::InsertReachTemplates(folder_.OrderDb()); }
     void Ask(const std::string& reply, const std::string& detail = "科技园路1号") {
         Server().Rescript("/qlkdata/qk/reacha.jsp", reply);
         Form7->Edit9->SetText(detail);

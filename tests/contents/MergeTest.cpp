@@ -215,7 +215,7 @@ TEST_F(Merge, NothingChangedStillRefreshesTheList) {
     qlktest::Execute(folder_.OrderDb(), "update shou set 内件信息='-'");
     Form1->OrdersChanged = 0;
     Form1->CheckBox47->SetChecked(true);
-    qlk::contents::StartMergeRun(*Form1);
+    Form1->StartMergeRun();
     Form1->MergeThread->WaitFor();
     EXPECT_EQ(Lines("内件信息"), (Rows{{"-"}})) << "one listed row: no contents pass";
     EXPECT_FALSE(Form14->Visible());
@@ -252,10 +252,10 @@ TEST_F(Merge, AStartWhileARunHoldsTheFileWaitsAndFollowsIt) {
     sqlite3_open(folder_.OrderDb().c_str(), &other);
     sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     Form1->OrdersChanged = 1;
-    qlk::contents::StartMergeRun(*Form1);
+    Form1->StartMergeRun();
     TThread* first = Form1->MergeThread;
     Form1->OrdersChanged = 1;
-    qlk::contents::StartMergeRun(*Form1);
+    Form1->StartMergeRun();
     EXPECT_EQ(Form1->MergeThread, first) << "one run at a time";
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);

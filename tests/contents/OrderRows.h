@@ -44,4 +44,16 @@ inline Columns WaitingLine(const std::string& tid, Columns more) {
     return row;
 }
 
+// The templates of the reachable-couriers tests: common couriers (a place in the bar) and others,
+// shown and hidden, one code inside another.
+inline void InsertReachTemplates(const std::filesystem::path& db) {
+    Execute(db,
+            "delete from report;"
+            "insert into report (id, cid, gname, visible, \"index\") values"
+            " ('a', 'zhongtong', '中通', 1, 0), ('b', 'zhongtong', '中通', 1, 1),"
+            " ('c', 'yunda', '韵达', 1, -1), ('d', 'shunfeng', '顺丰', 1, -1),"
+            " ('e', 'tong', '通', 1, -1),"
+            " ('f', 'ems', 'EMS', 0, 2), ('g', 'jd', '京东', 0, -1), ('h', 'ems2', 'EMS', 0, -1)");
+}
+
 }  // namespace qlktest

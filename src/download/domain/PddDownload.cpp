@@ -2,6 +2,7 @@
 
 #include "download/domain/JsonText.h"
 #include "download/domain/PddOrders.h"
+#include "platform/data/DataSet.h"
 #include "platform/os/Log.h"
 
 namespace qlk::download {

@@ -1,10 +1,10 @@
-#include "contents/GoodsReply.h"
+#include "contents/domain/GoodsReply.h"
 
 #include <json/json.h>
 
 #include <memory>
 
-#include "core/MakerServer.h"
+#include "core/domain/MakerServer.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/SysUtils.h"
 
@@ -75,6 +75,47 @@ std::optional<GoodsPage> ReadGoodsReply(const std::string& replyBytes, const Goo
     }
     ShowJsonDataitem(*root, "", keys, page.convertedToUtf8, page);
     return page;
+}
+
+namespace {
+
+bool AsksForAuthorisation(const std::string& reply) { return reply.substr(0, 13).find("error_") != std::string::npos; }
+
+// Reads one reply into `into`; Goods when it named goods. `elements` counts the reply's goods.
+GoodsFetch TakeReply(const std::string& bytes, const GoodsKeys& keys, GoodsFetchResult& into,
+                     std::optional<long long>& total, std::size_t& elements) {
+    elements = 0;
+    const std::string reply = Trim(bytes);
+    if (reply.find(keys.id) == std::string::npos)
+        return AsksForAuthorisation(reply) ? GoodsFetch::Reauthorise : GoodsFetch::NoGoods;
+    std::optional<GoodsPage> page = ReadGoodsReply(reply, keys);
+    if (!page) return GoodsFetch::BadStructure;
+    into.converted = into.converted || page->convertedToUtf8;
+    if (page->totalCount) total = page->totalCount;
+    elements = page->elements;
+    for (GoodsItem& item : page->items) into.items.push_back(std::move(item));
+    return GoodsFetch::Goods;
+}
+
+}  // namespace
+
+GoodsFetchResult FetchGoodsList(const std::string& shopType, const std::function<std::string(int page)>& request) {
+    const GoodsKeys keys = GoodsKeysFor(shopType);
+    GoodsFetchResult result;
+    std::optional<long long> total;
+    std::size_t elements = 0;
+    if (shopType == "TB") {
+        result.outcome = TakeReply(request(1), keys, result, total, elements);
+        return result;
+    }
+    for (int page = 1; page <= kGoodsMaxPages; ++page) {
+        const GoodsFetch got = TakeReply(request(page), keys, result, total, elements);
+        if (got == GoodsFetch::Reauthorise || got == GoodsFetch::BadStructure) return {got, {}, false};
+        if (page == 1) result.outcome = got;
+        if (got == GoodsFetch::NoGoods || elements < static_cast<std::size_t>(kGoodsPageSize)) break;
+        if (total && static_cast<long long>(page) * kGoodsPageSize >= *total) break;
+    }
+    return result;
 }
 
 }  // namespace qlk::contents

@@ -1,6 +1,7 @@
 #pragma once
 // Replies of the goods refresh: the maker server's itemon.jsp / itemin.jsp for Taobao shops and
 // the router's pdd.goods.list.get for the others, read into goods ids and titles.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,5 +45,24 @@ void ShowJsonDataitem(const Json::Value& value, const std::string& name, const G
 
 // The goods id as catalogue text: an integral JSON number or a text of digits.
 std::optional<std::string> GoodsIdText(const Json::Value& value);
+
+// The router's largest page; a shop with more goods than kGoodsMaxPages pages is cut off.
+constexpr int kGoodsPageSize = 100;
+constexpr int kGoodsMaxPages = 200;
+
+enum class GoodsFetch { Goods, NoGoods, Reauthorise, BadStructure };
+
+struct GoodsFetchResult {
+    GoodsFetch outcome = GoodsFetch::NoGoods;
+    std::vector<GoodsItem> items;
+    bool converted = false;
+};
+
+// Every page of a shop's shown list: a Taobao shop's comes in one reply, another shop's page by
+// page of kGoodsPageSize from the router. `request(page)` gives a page's reply bytes and raises
+// on a network failure. The goods are counted whole only after every page came: a short page or
+// the total reached ends the list; a page that asks for authorisation or does not parse ends the
+// refresh with no goods.
+GoodsFetchResult FetchGoodsList(const std::string& shopType, const std::function<std::string(int page)>& request);
 
 }  // namespace qlk::contents

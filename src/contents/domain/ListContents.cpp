@@ -1,0 +1,60 @@
+#include "contents/domain/ListContents.h"
+
+#include "platform/data/ADO.h"
+#include "platform/text/SysUtils.h"
+
+namespace qlk::contents {
+
+GoodsCatalogue CatalogueOf(TDataSet& goods) {
+    std::vector<GoodsEntry> entries;
+    if (!goods.Active()) return GoodsCatalogue();
+    const int zid = goods.FieldByName("zid")->Index();
+    const int title = goods.FieldByName("品名")->Index();
+    const int shortName = goods.FieldByName("简称")->Index();
+    entries.reserve(static_cast<std::size_t>(goods.RecordCount()));
+    for (int row = 0; row < goods.RecordCount(); ++row)
+        entries.push_back({goods.RowValue(row, zid).ToString(), goods.RowValue(row, title).ToString(),
+                           goods.RowValue(row, shortName).ToString()});
+    return GoodsCatalogue(std::move(entries));
+}
+
+ContentsLine ContentsLineOf(const TDataSet& order) {
+    static const std::vector<std::string> columns = SplitFieldNames(StringReplace(kContentsColumns, ",", ";"));
+    return ContentsLineFrom(
+        [&](int column) { return order.FieldByName(columns[static_cast<std::size_t>(column)])->AsString(); });
+}
+
+void RewriteListContents(TDataSet& orders, TADOConnection& orderDb, const ContentsOptions& options,
+                         const GoodsCatalogue& catalogue, ContentsSteps steps) {
+    if (!orders.Active() || orders.IsEmpty()) return;
+    std::vector<ContentsLine> rows;
+    rows.reserve(static_cast<std::size_t>(orders.RecordCount()));
+    orders.DisableControls();
+    struct Enable {
+        TDataSet& set;
+        ~Enable() { set.EnableControls(); }
+    } enable{orders};
+    for (orders.First(); !orders.Eof(); orders.Next()) rows.push_back(ContentsLineOf(orders));
+    const std::vector<ComposedLine> composed = ComposeRows(rows, options, kRebuildPolicy, catalogue, steps);
+    try {
+        TADOTransaction transaction(&orderDb);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const ContentsLine& was = rows[i];
+            const ComposedLine& now = composed[i];
+            if (now.name == was.name && now.spec == was.spec && now.contents == was.contents) continue;
+            orders.SetRecNo(static_cast<int>(i) + 1);
+            orders.Edit();
+            orders.FieldByName("品名")->SetAsString(now.name);
+            orders.FieldByName("规格")->SetAsString(now.spec);
+            orders.FieldByName("内件信息")->SetAsString(now.contents);
+            orders.Post();
+        }
+        transaction.Commit();
+    } catch (...) {
+        orders.Close();
+        orders.Open();
+        throw;
+    }
+}
+
+}  // namespace qlk::contents

@@ -1,0 +1,22 @@
+#pragma once
+// The composer over datasets: the goods rows and order rows the program's queries hold, and the
+// rewrite of an order list's contents.
+#include "contents/domain/Contents.h"
+
+class TADOConnection;
+class TDataSet;
+
+namespace qlk::contents {
+
+// The goods rows a dataset over jxc_citem holds, in its order; the cursor does not move.
+GoodsCatalogue CatalogueOf(TDataSet& goods);
+// The composer's view of a dataset's current row of shou.
+ContentsLine ContentsLineOf(const TDataSet& order);
+
+// Rewrites 品名, 规格 and 内件信息 of every row of `orders` (a query over shou on `orderDb`) that
+// the rebuild changes, all rows in one transaction. A failure reopens `orders`, so it shows what
+// the file holds, and raises.
+void RewriteListContents(TDataSet& orders, TADOConnection& orderDb, const ContentsOptions& options,
+                         const GoodsCatalogue& catalogue, ContentsSteps steps);
+
+}  // namespace qlk::contents
