@@ -32,6 +32,7 @@
 #include "platform/text/PasswordHash.h"
 #include "platform/web/WebBrowser.h"
 #include "support/EventLoop.h"
+#include "support/TabStrip.h"
 #include "shops/Unit31.h"
 
 namespace {
@@ -241,6 +242,35 @@ TEST_F(Shell, EveryToolOfTheOrderPageIsReachableAt1024By768) {
               Form1->Panel1->Width() + Form1->Panel1->Widget()->mapTo(Form1->Widget(), QPoint()).x())
         << "a wide window puts the print and download buttons at its right";
     EXPECT_FALSE(Form1->Edit22->ShowHint());
+}
+
+TEST_F(Shell, TheTemplateStripAt1024By768ShowsTheChosenTemplateWholeAndEveryTabWithinReach) {
+    StartShownAt(1024, 768);
+    const std::vector<std::string> names{"圆通电子面单一联", "中通", "韵达", "拼多多圆通电子面单", "菜鸟申通电子面单"};
+    Form1->TabControl1->Tabs()->Clear();
+    for (const std::string& name : names) Form1->TabControl1->Tabs()->Add(name);
+    SizeWindow(1000, 768);  // the strip's height follows its rows at a resize
+    SizeWindow(1024, 768);
+    ASSERT_GT(Form1->TabControl1->RowCount(), 1);
+    QWidget* viewport = qobject_cast<QScrollArea*>(Form1->ScrollBox1->Widget())->viewport();
+    for (int chosen = 0; chosen < static_cast<int>(names.size()); ++chosen) {
+        qlktest::ClickTab(*Form1->TabControl1, chosen);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(Form1->TabControl1->TabIndex(), chosen);
+        int first = 0;
+        for (QTabBar* bar : qlktest::TabRows(*Form1->TabControl1)) {
+            if (chosen < first || chosen >= first + bar->count()) {
+                first += bar->count();
+                continue;
+            }
+            const QRect tab = bar->tabRect(chosen - first);
+            EXPECT_GE(tab.width(), bar->fontMetrics().horizontalAdvance(QString::fromStdString(names[chosen])))
+                << names[chosen] << " shows whole";
+            const QRect seen(tab.topLeft() + bar->mapTo(viewport, QPoint()), tab.size());
+            EXPECT_TRUE(viewport->rect().contains(seen)) << names[chosen] << " is scrolled into sight";
+            break;
+        }
+    }
 }
 
 TEST_F(Shell, EveryToolOfTheHistoryPageIsReachableAt1024By768) {

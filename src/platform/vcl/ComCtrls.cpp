@@ -7,6 +7,7 @@
 #include <QStyleOptionTab>
 #include <QStylePainter>
 #include <QSignalBlocker>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -24,12 +25,12 @@ namespace {
 // two rows of tabs where only one holds the choice never both look chosen.
 class TabBar : public QTabBar {
 public:
-    TabBar(QWidget* parent, std::function<bool()> noneSelected)
+    TabBar(QWidget* parent, std::function<bool(const QTabBar&)> noneSelected)
         : QTabBar(parent), noneSelected_(std::move(noneSelected)) {}
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        if (!noneSelected_()) return QTabBar::paintEvent(event);
+        if (!noneSelected_(*this)) return QTabBar::paintEvent(event);
         QStylePainter painter(this);
         if (drawBase()) painter.drawPrimitive(QStyle::PE_FrameTabBarBase, BaseOption());
         for (int i = 0; i < count(); ++i) {
@@ -65,7 +66,7 @@ private:
         return base;
     }
 
-    std::function<bool()> noneSelected_;
+    std::function<bool(const QTabBar&)> noneSelected_;
 };
 }  // namespace
 
@@ -196,45 +197,105 @@ void TPageControl::CurrentChanged(int index, bool byUser) {
 
 // ---- TTabControl
 
+namespace {
+
+// A multi-line strip is a column of bars, one a row; each bar knows its row and its first tab.
+constexpr const char* kRowProperty = "tabRow";
+constexpr const char* kFirstTabProperty = "firstTab";
+
+std::vector<QTabBar*> TabRows(const QWidget* strip) {
+    std::vector<QTabBar*> rows;
+    for (QTabBar* bar : strip->findChildren<QTabBar*>(Qt::FindDirectChildrenOnly)) rows.push_back(bar);
+    std::sort(rows.begin(), rows.end(), [](QTabBar* a, QTabBar* b) {
+        return a->property(kRowProperty).toInt() < b->property(kRowProperty).toInt();
+    });
+    return rows;
+}
+
+// The bar showing tab `index`, or none.
+QTabBar* RowOf(const QWidget* strip, int index) {
+    if (index < 0) return nullptr;
+    for (QTabBar* bar : TabRows(strip)) {
+        const int first = bar->property(kFirstTabProperty).toInt();
+        if (index >= first && index < first + bar->count()) return bar;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 TTabControl::TTabControl(TComponent* owner)
     : TWinControl(owner, new QWidget),
-      bar_(new TabBar(widget_, [this] { return tabIndex_ < 0; })),
-      tabs_({.inserted =
-                 [this](int i, const std::string& s) {
-                     QSignalBlocker b(bar_);
-                     bar_->insertTab(i, Q(s));
-                     SetTabIndex(tabIndex_);
-                     PlaceBar();
-                 },
+      bar_(nullptr),
+      tabs_({.inserted = [this](int, const std::string&) { PlaceBar(); },
              .deleted =
-                 [this](int i) {
-                     QSignalBlocker b(bar_);
-                     bar_->removeTab(i);
+                 [this](int) {
                      if (tabIndex_ >= tabs_.Count()) tabIndex_ = tabs_.Count() - 1;
                      PlaceBar();
                  },
-             .changed =
-                 [this](int i, const std::string& s) {
-                     bar_->setTabText(i, Q(s));
-                     PlaceBar();
-                 },
+             .changed = [this](int, const std::string&) { PlaceBar(); },
              .cleared =
                  [this] {
-                     QSignalBlocker b(bar_);
-                     while (bar_->count() > 0) bar_->removeTab(0);
                      tabIndex_ = -1;
                      PlaceBar();
                  }}) {
-    bar_->setDrawBase(true);
-    bar_->setExpanding(false);
-    Watch(bar_);
+    PlaceBar();
     SetBounds(0, 0, 289, 193);
-    QObject::connect(bar_, &QTabBar::tabBarClicked, Widget(),
-                     [this](int index) { Guarded([this, index] { UserChose(index); }); });
 }
 
-// The bar's height follows its tabs: an empty bar placed at creation has none.
-void TTabControl::PlaceBar() { bar_->setGeometry(0, 0, Width(), bar_->sizeHint().height()); }
+// A single-line strip scrolls its one row with arrows; a multi-line one starts a new row where the
+// next tab would pass its width, so every name shows whole, and cuts only a tab wider than the
+// whole strip, whose name its tip then shows. Bars stay once made: a click's own bar may be
+// emptied by what the click runs.
+void TTabControl::PlaceBar() {
+    std::vector<QTabBar*> rows = TabRows(widget_);
+    auto row = [this, &rows](std::size_t number) {
+        while (rows.size() <= number) {
+            auto* bar = new TabBar(widget_, [this](const QTabBar& self) { return RowOf(widget_, tabIndex_) != &self; });
+            bar->setProperty(kRowProperty, static_cast<int>(rows.size()));
+            bar->setDrawBase(true);
+            bar->setExpanding(false);
+            Watch(bar);
+            QObject::connect(bar, &QTabBar::tabBarClicked, Widget(), [this, bar](int index) {
+                if (index < 0) return;
+                Guarded([this, at = bar->property(kFirstTabProperty).toInt() + index] { UserChose(at); });
+            });
+            rows.push_back(bar);
+        }
+        return rows[number];
+    };
+    for (QTabBar* bar : rows) {
+        QSignalBlocker block(bar);
+        while (bar->count() > 0) bar->removeTab(0);
+    }
+    std::size_t used = 1;
+    row(0)->setProperty(kFirstTabProperty, 0);
+    const auto& texts = tabs_.Items();
+    for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
+        QTabBar* bar = row(used - 1);
+        QSignalBlocker block(bar);
+        bar->setUsesScrollButtons(!multiLine_);
+        bar->setElideMode(multiLine_ ? Qt::ElideRight : Qt::ElideNone);
+        const int at = bar->addTab(Q(texts[i]));
+        if (multiLine_) bar->setTabToolTip(at, Q(texts[i]));
+        if (multiLine_ && at > 0 && bar->sizeHint().width() > Width()) {
+            bar->removeTab(at);
+            row(used)->setProperty(kFirstTabProperty, i);
+            ++used;
+            --i;
+        }
+    }
+    int top = 0;
+    for (std::size_t number = 0; number < rows.size(); ++number) {
+        QTabBar* bar = rows[number];
+        bar->setVisible(number < used);
+        if (number >= used) continue;
+        const int height = bar->sizeHint().height();
+        bar->setGeometry(0, top, Width(), height);
+        top += height;
+    }
+    SetTabIndex(tabIndex_);
+}
 
 void TTabControl::Resized() {
     PlaceBar();
@@ -243,29 +304,29 @@ void TTabControl::Resized() {
 
 int TTabControl::RowCount() const {
     if (tabs_.Count() == 0) return 0;
-    if (!multiLine_) return 1;
-    const QFontMetrics metrics(bar_->font());
-    const int padding = bar_->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar_);
-    int rows = 1, used = 0;
-    for (const auto& text : tabs_.Items()) {
-        const int width = metrics.horizontalAdvance(Q(text)) + padding;
-        if (used > 0 && used + width > Width()) {
-            ++rows;
-            used = 0;
-        }
-        used += width;
-    }
+    int rows = 0;
+    for (QTabBar* bar : TabRows(widget_)) rows += bar->count() > 0 ? 1 : 0;
     return rows;
 }
 
-int TTabControl::TabHeight() const { return bar_->sizeHint().height(); }
+int TTabControl::TabHeight() const { return TabRows(widget_).front()->sizeHint().height(); }
 
 void TTabControl::SetTabIndex(int index) {
     if (index < -1 || index >= tabs_.Count()) index = -1;
     tabIndex_ = index;
-    QSignalBlocker block(bar_);
-    if (index >= 0) bar_->setCurrentIndex(index);
-    bar_->update();
+    QTabBar* current = RowOf(widget_, index);
+    for (QTabBar* bar : TabRows(widget_)) {
+        QSignalBlocker block(bar);
+        if (bar == current) bar->setCurrentIndex(index - bar->property(kFirstTabProperty).toInt());
+        bar->update();
+    }
+    // In a scroll box, the chosen tab's row is scrolled into sight.
+    if (!current) return;
+    for (QWidget* up = widget_->parentWidget(); up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up)) {
+            area->ensureWidgetVisible(current, 0, 0);
+            return;
+        }
 }
 
 void TTabControl::UserChose(int index) {

@@ -8,6 +8,7 @@
 #include <QTabBar>
 
 #include "FormFixture.h"
+#include "support/TabStrip.h"
 
 namespace {
 
@@ -100,6 +101,54 @@ TEST_F(Controls, ATabControlWithNoneSelectedDrawsNoTabChosenAndTakesAClickOnAnyT
     QApplication::sendEvent(bar, &press);
     EXPECT_EQ(tabs->TabIndex(), 1) << "the tab Qt still holds as current is chosen again";
     EXPECT_EQ(changes, 1);
+}
+
+TEST_F(Controls, AMultiLineTabControlWrapsItsTabsIntoRowsAndShowsEveryNameWhole) {
+    auto* tabs = Make<TTabControl>();
+    tabs->SetMultiLine(true);
+    tabs->SetBounds(0, 0, 150, 120);
+    const std::vector<std::string> names{"圆通电子面单一联", "中通", "韵达", "拼多多圆通电子面单", "申通", "极兔"};
+    for (const std::string& name : names) tabs->Tabs()->Add(name);
+    int changes = 0;
+    tabs->OnChange = [&changes](TObject*) { ++changes; };
+
+    const QList<QTabBar*> rows = qlktest::TabRows(*tabs);
+    EXPECT_EQ(static_cast<int>(rows.size()), tabs->RowCount());
+    ASSERT_GE(rows.size(), 3);
+    int shown = 0, sharedRows = 0;
+    for (int r = 0; r < rows.size(); ++r) {
+        const QTabBar* bar = rows[r];
+        if (r > 0) EXPECT_GE(bar->y(), rows[r - 1]->geometry().bottom() + 1) << "rows do not overlap";
+        EXPECT_LE(bar->tabRect(bar->count() - 1).right(), 150) << "row " << r << " stays within the strip";
+        sharedRows += bar->count() > 1;
+        for (int i = 0; i < bar->count(); ++i, ++shown) {
+            EXPECT_EQ(bar->tabText(i).toStdString(), names[shown]);
+            EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i)))
+                << names[shown] << " shows whole";
+        }
+    }
+    EXPECT_EQ(shown, static_cast<int>(names.size()));
+    EXPECT_GT(sharedRows, 0) << "short names share a row";
+
+    const int last = static_cast<int>(names.size()) - 1;
+    qlktest::ClickTab(*tabs, last);
+    EXPECT_EQ(tabs->TabIndex(), last);
+    EXPECT_EQ(changes, 1);
+    QTabBar* lastRow = qlktest::TabRows(*tabs).back();
+    EXPECT_EQ(lastRow->currentIndex(), lastRow->count() - 1);
+    tabs->SetTabIndex(0);
+    const QImage chosenFirst = lastRow->grab().toImage();
+    tabs->SetTabIndex(-1);
+    EXPECT_EQ(lastRow->grab().toImage(), chosenFirst) << "a row without the chosen tab shows none chosen";
+
+    tabs->SetWidth(2000);
+    EXPECT_EQ(tabs->RowCount(), 1);
+    EXPECT_EQ(qlktest::TabRows(*tabs).front()->count(), static_cast<int>(names.size()));
+    tabs->SetWidth(60);
+    for (QTabBar* bar : qlktest::TabRows(*tabs)) {
+        EXPECT_EQ(bar->count(), 1) << "a name wider than the strip stands alone";
+        EXPECT_EQ(bar->tabToolTip(0), bar->tabText(0)) << "and its tip names it whole";
+    }
 }
 
 TEST_F(Controls, UpDownAsksBeforeMovingAndNamesTheDirection) {
