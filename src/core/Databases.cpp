@@ -82,11 +82,11 @@ bool ConnectDatabase(TADOConnection& connection, const std::string& file) {
     }
 }
 
-bool CompactWorkingFile(TForm1& form) {
-    const std::string orderFile = form.AppDir + "order.dba";
+bool CompactWorkingFile(const std::string& appDir) {
+    const std::string orderFile = appDir + "order.dba";
     // item.de was the compaction target of earlier versions: when the working file is missing it
     // holds the only copy of the data.
-    const std::string leftOver = form.AppDir + "item.de";
+    const std::string leftOver = appDir + "item.de";
     if (FileExists(leftOver)) {
         if (FileExists(orderFile))
             DeleteFile(leftOver);

@@ -31,7 +31,9 @@ bool ConnectDatabase(TADOConnection& connection, const std::string& file);
 
 // Start-up steps of the main window's create handler; each returns false when the create
 // handler must stop.
-bool CompactWorkingFile(TForm1& form);
+// Releases the working file's free pages; the file of an earlier version's compaction becomes the
+// working file when that is missing, and a working file still missing ends the program.
+bool CompactWorkingFile(const std::string& appDir);
 void ConnectOrderDatabase(TForm1& form);
 bool OpenShopTable(TForm1& form);
 bool ConnectArchiveDatabase(TForm1& form);

@@ -11,7 +11,7 @@
 #include "core/SelfUpdate.h"
 #include "core/ServerClock.h"
 #include "core/Settings.h"
-#include "core/Shops.h"
+#include "core/domain/StartShop.h"
 #include "core/Startup.h"
 #include "core/Unit1.h"
 #include "core/Unit22.h"

@@ -8,7 +8,7 @@
 #include "core/Databases.h"
 #include "core/FormBuild.h"
 #include "core/Settings.h"
-#include "core/Shops.h"
+#include "core/domain/StartShop.h"
 #include "core/WindowLinks.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Files.h"
@@ -311,7 +311,7 @@ void TForm1::FormCreate(TObject*) {
     DbOpenFailed = 0;
     AppDir = qlk::os::ProgramDir();
     LoadMainSettings(*this);
-    if (!CompactWorkingFile(*this)) return;
+    if (!CompactWorkingFile(AppDir)) return;
 
     TCanvas* canvas = Image1->Canvas();
     canvas->Brush()->Color = clWhite;
@@ -325,7 +325,9 @@ void TForm1::FormCreate(TObject*) {
 
     ConnectOrderDatabase(*this);
     if (!OpenShopTable(*this)) return;
-    ChooseStartShop(*this);
+    const StartShop start = ChooseStartShop(*ADOTable1);
+    if (start.noticeFollowsData) Label65->SetCaption(Label61->Caption());
+    NoticeUserName = start.name;
     ADOConnection2->Execute("update shou set gid=0 where gid=1");
     if (!ConnectArchiveDatabase(*this)) return;
     // The shop switch as the settings page's shop box runs it.

@@ -4,7 +4,7 @@
 #include "core/MakerServer.h"
 #include "core/Notices.h"
 #include "core/Settings.h"
-#include "core/Shops.h"
+#include "core/domain/StartShop.h"
 #include "core/Startup.h"
 #include "core/Unit1.h"
 #include "core/Unit16.h"
