@@ -89,6 +89,7 @@ start_stub() {
 start_stub cainiao "$cainiao_port"
 start_stub pinduoduo "$pdd_port"
 
+repo="$PWD"
 cd "$program"
 # The program and what it needs run in a group of their own, so stopping run.sh stops them all.
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
@@ -96,8 +97,8 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
 else
   echo "run.sh: no display here, so the program runs under Xvfb with the openbox window manager (stand-in server on port $port)."
   setsid xvfb-run -a -s "-screen 0 ${screen}x24" \
-    sh -c 'openbox >/dev/null 2>&1 & echo "run.sh: program on display $DISPLAY; a picture: XAUTHORITY=$XAUTHORITY xwd -root -display $DISPLAY -out shot.xwd, or of one window: xwd -id <id from xwininfo -root -tree>"; exec ./qlkdesk "$@"' \
-    qlkdesk "$@" &
+    sh -c 'openbox >/dev/null 2>&1 & echo "run.sh: program on display $DISPLAY; a picture: DISPLAY=$DISPLAY XAUTHORITY=$XAUTHORITY python3 $0/scripts/xshot.py shot.png (xwd -root shows a window that lies wholly over another black)"; exec ./qlkdesk "$@"' \
+    "$repo" "$@" &
 fi
 program_group=$!
 echo "run.sh: stop the program with Ctrl+C or: kill $$"

@@ -66,17 +66,22 @@ def drawn_share(width, height, pixel, x, y, w, h):
     return drawn / total if total else 0.0
 
 
-def main(argv):
-    if len(argv) == 3:
-        width, height, pixel = read_xwd(argv[1])
-        write_png(argv[2], width, height, pixel)
+def png_or_drawn(args, image, usage):
+    """Writes image() as PNG for [out.png], prints its drawn share for [--drawn X Y W H], shows the
+    usage for anything else. image() gives (width, height, pixel)."""
+    if len(args) == 1 and not args[0].startswith("-"):
+        write_png(args[0], *image())
         return 0
-    if len(argv) == 7 and argv[2] == "--drawn":
-        width, height, pixel = read_xwd(argv[1])
-        print(f"{drawn_share(width, height, pixel, *map(int, argv[3:])):.3f}")
+    if len(args) == 5 and args[0] == "--drawn":
+        width, height, pixel = image()
+        print(f"{drawn_share(width, height, pixel, *map(int, args[1:])):.3f}")
         return 0
-    print(__doc__, file=sys.stderr)
+    print(usage, file=sys.stderr)
     return 2
+
+
+def main(argv):
+    return png_or_drawn(argv[2:] if len(argv) > 2 else [], lambda: read_xwd(argv[1]), __doc__)
 
 
 if __name__ == "__main__":
