@@ -27,7 +27,7 @@ packages=(
   poppler-utils zbar-tools
   # Screenshots and clicks when the program is tried under Xvfb; a spreadsheet program that
   # opens the exported workbooks there.
-  x11-apps xdotool libreoffice-calc
+  x11-apps x11-utils xdotool libreoffice-calc
   # The format check (scripts/check-format.sh).
   clang-format
   # The layer check (scripts/check-layers.py).
