@@ -21,7 +21,7 @@ inline void FitReadColumns(TDBGridEh& grid, int timeColumn) {
     };
     fit(grid.Columns()->Items(timeColumn), "2026-12-31 23:59:59");
     fit(grid.Columns()->FindColumnByName("快递单号"), "YT00000000000000");
-    fit(grid.Columns()->FindColumnByName("昵称"), "tb0000000000");
+    fit(grid.Columns()->FindColumnByName("昵称"), "pdd000000000");
 }
 
 }  // namespace qlk::orders

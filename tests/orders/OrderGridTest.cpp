@@ -53,7 +53,7 @@ TEST_F(OrderGrid, TheTickColumnShowsATickBoxAndAClickTicksTheOrder) {
 
 TEST_F(OrderGrid, TheTimeTheWaybillNumberAndTheBuyerShowWhole) {
     qlktest::Execute(folder_.OrderDb(),
-                     "update shou set 快递单号='YT8972498468123', 昵称='tb1234567890', "
+                     "update shou set 快递单号='YT8972498468123', 昵称='pdd899390436', "
                      "pay_time='2023-12-11 23:59:58' where 订单号='A1'");
     ChooseTab(0);
     ASSERT_TRUE(Form1->MemTableEh1->Locate("订单号", "A1"));
