@@ -108,14 +108,12 @@ RecipientTexts RecipientOf(TDataSet& row) {
 }
 
 int MaskedTickedOrderCount() {
-    TADOQuery& scratch = *Form1->ADOQuery3;
-    scratch.Close();
+    TADOQuery scratch(*Form1->ADOConnection2);
     scratch.SetSQL(SqlFragment("select 姓名, 手机, 固话, 详细地址 from shou where gid=1 and ") + ListedCondition());
     scratch.Open();
     int masked = 0;
     for (scratch.First(); !scratch.Eof(); scratch.Next())
         if (RecipientMasked(RecipientOf(scratch))) ++masked;
-    scratch.Close();
     return masked;
 }
 
