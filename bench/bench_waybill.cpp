@@ -108,7 +108,7 @@ public:
         qlk::waybill::CopyFreightValues(*Form12, print);
         qlk::waybill::ComputeFreightValues(*Form12->ComboBox5, *Form12->ComboBox6,
                                            Form2->MemTableEh1->FieldByName("numbo")->AsString());
-        qlk::waybill::ApplyInputs in = qlk::waybill::CurrentInputs(main);
+        qlk::waybill::ApplyInputs in = qlk::waybill::CurrentInputs(main.RunSession());
         std::vector<std::string> requests;
         for (const auto& row : qlktest::Query(program_.Folder().OrderDb(), "select id from shou order by id")) {
             const std::optional<qlk::waybill::OrderRow> order =
@@ -120,7 +120,9 @@ public:
                                                             [](const qlk::waybill::ColumnValues&) {})
                                    .text);
         }
-        qlk::waybill::ProviderSender sender(qlk::waybill::TakeProviderLink(main, "waybgeta.jsp"));
+        const qlk::waybill::MainWindowPart window = main.WaybillWindowPart();
+        qlk::waybill::ProviderSender sender(
+            qlk::waybill::TakeProviderLink(main.RunSession(), window.makerDataUrl + "waybgeta.jsp", window.linkDigest));
         ForgetNumbers();
         std::vector<qlk::waybill::Exchanged> replies;
         replies.reserve(requests.size());

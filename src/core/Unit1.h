@@ -45,6 +45,9 @@ struct DownloadStart;
 namespace qlk::orders {
 class ThumbnailCache;
 }
+namespace qlk::waybill {
+struct MainWindowPart;
+}
 
 class TForm1 : public TForm {
     // Only when no session is handed in (benchmarks that make the window alone).
@@ -700,7 +703,7 @@ public:
     void RefreshShopList();
     void CreateWaybillGatewayControls();
     std::unique_ptr<TIdBase64Encoder> IdBase64Encoder1 = std::make_unique<TIdBase64Encoder>();
-    std::string BrandCode;
+    std::string& BrandCode = session_.BrandCode;
     int HideBranchChoice = 0;
     int ShopListRecNo = 0;
     TSpeedButton* SpeedButton7 = nullptr;   // 设置电子面单
@@ -711,6 +714,12 @@ public:
     // 1 failed, 2 skipped)
     int& WaybillCallerMode = session_.WaybillCallerMode;
     int& WaybillResult = session_.WaybillResult;
+    // What the waybill commands take of this window: its controls' values and the commands they
+    // hand on to (src/waybill/MainWindowPart.cpp).
+    qlk::waybill::MainWindowPart WaybillWindowPart();
+    // 单号向下递增/递减: the ticked orders below the current row numbered from the number typed
+    // into it, `direction` 1 up or -1 down (src/waybill/WaybillNumbers.cpp).
+    void NumberTickedOrders(int direction);
 
     // ---- authorisation and browser windows (src/shops/Unit6*.cpp, Unit9*.cpp) read these;
     // null until the main window shell, the order toolbar and printing create them

@@ -99,10 +99,11 @@ private:
         case 2: {
             const std::string content = qlk::waybill::CompactJson().Object().String("cpCode", code).End().Text();
             const std::string type = "TMS_WAYBILL_SUBSCRIPTION_QUERY";
-            std::optional<std::string> reply = PostLinkGateway(main_, Account("sesst"), content, type);
+            const qlk::waybill::LinkDigest digest = std::bind_front(&TForm1::Md5Basegw, &main_);
+            std::optional<std::string> reply = PostLinkGateway(*main_.IdHTTP1, digest, Account("sesst"), content, type);
             // The gateway sometimes answers a first query with a short stub.
             if (reply && qlk::text::ByteLength(*reply) < 50 && !Contains(*reply, "Col"))
-                reply = PostLinkGateway(main_, Account("sesst"), content, type);
+                reply = PostLinkGateway(*main_.IdHTTP1, digest, Account("sesst"), content, type);
             return reply;
         }
         case 4: {

@@ -10,6 +10,7 @@
 #include "platform/text/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "waybill/FreightPanel.h"
+#include "waybill/MainWindowPart.h"
 #include "shops/Unit2.h"
 #include "shops/Unit6.h"
 #include "waybill/Unit12.h"
@@ -39,29 +40,30 @@ void TakeFreightSettings(TForm27& parcels) {
 }
 
 // The contents the requests need; false when the press ends here.
-bool CheckContents(TForm1& main) {
-    TDataSet& order = *main.ADOQuery1;
+bool CheckContents(qlk::core::Session& session, const MainWindowPart& window) {
+    TDataSet& order = session.ListQuery();
     if (HasContents(FieldText(order, "内件信息"))) return true;
     if (FieldText(order, "退款").empty() && FieldText(order, "品名").empty()) {
         ShowMessage("缺少内件信息，无法获取单号,请录入品名！");
-        main.WaybillResult = 1;
-        main.MenuItem3Click(nullptr);
+        session.WaybillResult = 1;
+        window.editOrder();
         return false;
     }
     if (!FieldText(order, "退款").empty() &&
         Application->MessageBox("退款中订单，是否强制获取单号？", "提示", MB_YESNO) != IDYES) {
-        main.WaybillResult = 1;
+        session.WaybillResult = 1;
         return false;
     }
     const std::string contents =
         FieldText(order, "品名") + " " + FieldText(order, "规格") + "*" + FieldText(order, "数量");
-    StoreOrderValues(main.RunSession(), {{"内件信息", Variant(contents)}}, true);
+    StoreOrderValues(session, {{"内件信息", Variant(contents)}}, true);
     return true;
 }
 
 class ParcelRun {
 public:
-    ParcelRun(TForm27& window, TForm1& main) : window_(window), main_(main), session_(main.RunSession()) {}
+    ParcelRun(TForm27& window, qlk::core::Session& session, const MainWindowPart& main)
+        : window_(window), main_(main), session_(session) {}
 
     // One parcel's number; false when the press ends here (the user has been told).
     bool TakeParcel(int index) {
@@ -94,7 +96,7 @@ public:
                 routing = read.routing;
             if (!read.number) {
                 ReleaseCurrentOrder(session_);
-                ExplainRefusal(main_, *reply,
+                ExplainRefusal(session_, main_, *reply,
                                session_.ProviderMode == 4 ? RefusalWording::PddParcel : RefusalWording::Parcel);
                 return false;
             }
@@ -114,8 +116,8 @@ public:
     }
 
     void Prepare() {
-        inputs_ = CurrentInputs(main_);
-        templateTab_ = TemplateTabCaption(*main_.TabControl1);
+        inputs_ = CurrentInputs(session_);
+        templateTab_ = main_.templateTab;
         inputs_.parcel.count = window_.ParcelCount;
         inputs_.parcel.countText = Trim(window_.ComboBox8->Text());
         const qlk::waybill::FreightControls print = qlk::waybill::PrintDialogFreight();
@@ -142,8 +144,8 @@ private:
             session_.WaybillResult = 1;
             return std::nullopt;
         }
-        if (session_.ProviderMode == 4) main_.Memo1->SetText(request.text);
-        ProviderSender sender(TakeProviderLink(main_, "waybgeta.jsp"),
+        if (session_.ProviderMode == 4) main_.showRequest(request.text);
+        ProviderSender sender(TakeProviderLink(session_, main_.makerDataUrl + "waybgeta.jsp", main_.linkDigest),
                               PaintingRunner({window_.BitBtn2, window_.SpeedButton3}));
         const Exchanged exchanged = SendSafely(sender, session_.ProviderMode, request.text, 2);
         if (exchanged.kind == Exchanged::Kind::Reply) return exchanged.reply;
@@ -167,7 +169,7 @@ private:
     }
 
     TForm27& window_;
-    TForm1& main_;  // the window whose commands mend what a refusal names
+    const MainWindowPart& main_;  // the main window, whose commands mend what a refusal names
     qlk::core::Session& session_;
     ApplyInputs inputs_;
     std::string templateTab_;
@@ -178,7 +180,8 @@ private:
 }  // namespace
 
 void TForm27::BitBtn1Click(TObject*) {
-    TForm1& main = *Form1;
+    qlk::core::Session& session = Form1->RunSession();
+    const MainWindowPart main = Form1->WaybillWindowPart();
     if (!qlk::waybill::FreightNumbersAcceptable(*this)) return;
     TakeFreightSettings(*this);
     int count = 0;
@@ -187,34 +190,34 @@ void TForm27::BitBtn1Click(TObject*) {
         return;
     }
     ParcelCount = count;
-    if (main.ProviderMode < 1 || main.ProviderMode > 4) return;
-    main.TabControl1Change(nullptr);
+    if (session.ProviderMode < 1 || session.ProviderMode > 4) return;
+    main.applyTemplateTab();
     TDataSet& courier = *Form2->MemTableEh1;
-    if (main.ProviderMode != 4 && FieldText(courier, "group") != "热敏") {
-        main.WaybillResult = 1;
+    if (session.ProviderMode != 4 && FieldText(courier, "group") != "热敏") {
+        session.WaybillResult = 1;
         ShowMessage("请选用电子面单，普通面单可直接录入多个单号并用空格分隔！");
         return;
     }
-    if (FieldText(*main.ADOTable1, "快递") != FieldText(courier, "code")) {
-        main.WaybillResult = 1;
-        if (main.waybserch() == 1) {
+    if (FieldText(session.ShopTable(), "快递") != FieldText(courier, "code")) {
+        session.WaybillResult = 1;
+        if (main.searchBranch() == 1) {
             if (!Form6->Visible()) Form12->Show();
             Close();
             return;
         }
     }
-    main.WaybillResult = 0;
-    if (!FindHeadRow(*main.MemTableEh1, *main.ADOQuery1)) return;
-    ParcelRun run(*this, main);
+    session.WaybillResult = 0;
+    if (!FindHeadRow(session.ListBuffer(), session.ListQuery())) return;
+    ParcelRun run(*this, session, main);
     try {
-        if (!CheckContents(main)) return;
+        if (!CheckContents(session, main)) return;
         run.Prepare();
         // A count of one or less asks for one number.
         for (int index = 1; index <= std::max(ParcelCount, 1); ++index)
             if (!run.TakeParcel(index)) return;
     } catch (const std::exception& e) {
         // The parcels numbered so far stay with the order.
-        main.WaybillResult = 1;
+        session.WaybillResult = 1;
         ShowMessage(UnexpectedFailure("multi-parcel request", e));
         return;
     }

@@ -1,6 +1,7 @@
 #include "waybill/Transports.h"
 
 #include <exception>
+#include <functional>
 
 #include "core/MakerServer.h"
 #include "core/Unit1.h"
@@ -36,19 +37,10 @@ std::optional<std::string> Exchange(TIdHTTP& client, const std::string& url, con
 
 }  // namespace
 
-std::string LinkGatewayBody(TForm1& main, const std::string& providerId, const std::string& content,
-                            const std::string& messageType) {
-    const std::string provider = gbk::FromUtf8(providerId);
-    const std::string contentBytes = gbk::FromUtf8(content);
-    const std::string digest = main.Md5Basegw(provider, contentBytes, messageType);
-    return "logistic_provider_id=" + provider + "&msg_type=" + messageType + "&logistics_interface=" + contentBytes +
-           "&data_digest=" + digest;
-}
-
-std::optional<std::string> PostLinkGateway(TForm1& main, const std::string& providerId, const std::string& content,
-                                           const std::string& messageType) {
-    const std::string body = LinkGatewayBody(main, providerId, content, messageType);
-    std::optional<std::string> reply = Exchange(*main.IdHTTP1, LinkGatewayUrl(), body);
+std::optional<std::string> PostLinkGateway(TIdHTTP& client, const LinkDigest& digest, const std::string& providerId,
+                                           const std::string& content, const std::string& messageType) {
+    const std::string body = LinkGatewayBody(digest, providerId, content, messageType);
+    std::optional<std::string> reply = Exchange(client, LinkGatewayUrl(), body);
     if (!reply) ShowMessage(kNetworkError);
     return reply;
 }
@@ -91,7 +83,9 @@ std::string ExpressDataUrl() { return ServiceUrl("expressdata", "/api/Eorderserv
 }  // namespace qlk::waybill
 
 std::string TForm1::waybget(const std::string& providerId, const std::string& content, const std::string& messageType) {
-    return qlk::waybill::PostLinkGateway(*this, providerId, content, messageType).value_or("");
+    return qlk::waybill::PostLinkGateway(*IdHTTP1, std::bind_front(&TForm1::Md5Basegw, this), providerId, content,
+                                         messageType)
+        .value_or("");
 }
 
 std::string TForm1::waybgetk(const std::string& requestData, const std::string& requestType) {

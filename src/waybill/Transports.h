@@ -3,23 +3,20 @@
 #include <optional>
 #include <string>
 
+#include "waybill/domain/LinkGateway.h"
+
 class TIdHTTP;
 
-class TForm1;
 namespace qlk::core {
 class Session;
 }
 
 namespace qlk::waybill {
 
-// One signed message to the Cainiao link gateway. The content travels as GBK and is signed over
-// those bytes. A failed exchange is reported to the user once and gives nothing.
-std::optional<std::string> PostLinkGateway(TForm1& main, const std::string& providerId, const std::string& content,
-                                           const std::string& messageType);
-
-// The body of a link gateway message, as GBK bytes.
-std::string LinkGatewayBody(TForm1& main, const std::string& providerId, const std::string& content,
-                            const std::string& messageType);
+// One signed message to the Cainiao link gateway, from a client with `client`'s settings. A failed
+// exchange is reported to the user once and gives nothing.
+std::optional<std::string> PostLinkGateway(TIdHTTP& client, const LinkDigest& digest, const std::string& providerId,
+                                           const std::string& content, const std::string& messageType);
 
 // The body of an express-data request: the request text (CR LF written as ";") as UTF-8, signed
 // with the deployment's API key, which is never sent.

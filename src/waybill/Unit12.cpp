@@ -117,7 +117,7 @@ void TForm12::FormCreate(TObject*) {
     TForm1& main = *Form1;
     if (main.DbOpenFailed == 1 || main.UpdaterStarted == 1 || !main.ADOConnection2->Connected()) return;
     try {
-        qlk::waybill::RecoverNumbers(main);
+        qlk::waybill::RecoverNumbers(main.RunSession(), main.WaybillWindowPart().handOverToUpdater);
     } catch (const std::exception& e) {
         // The next run tries again; the numbers stay in the journal until then.
         qlk::os::LogSwallowed("waybill numbers at start-up", e);

@@ -14,6 +14,7 @@
 #include "platform/data/ADO.h"
 #include "platform/os/Log.h"
 #include "platform/vcl/Responsive.h"
+#include "waybill/MainWindowPart.h"
 #include "waybill/Unit12.h"
 #include "waybill/WaybillSend.h"
 #include "waybill/WaybillSources.h"
@@ -133,8 +134,8 @@ void StopOnFailure(TForm12& dialog, const std::exception& failure) {
 }  // namespace
 
 void TForm12::StartBatchRun(int ticked) {
-    TForm1& main = *Form1;
-    qlk::core::Session& session = main.RunSession();
+    qlk::core::Session& session = Form1->RunSession();
+    const MainWindowPart window = Form1->WaybillWindowPart();
     // A run under way writes what it has before the new one starts over.
     if (run) {
         Timer2->SetEnabled(false);
@@ -150,17 +151,18 @@ void TForm12::StartBatchRun(int ticked) {
     run = std::make_unique<Run>();
     try {
         // Numbers an earlier run or program could not write go into their orders first.
-        if (const std::optional<RecoveryReport> recovered = RecoverNumbers(main))
+        if (const std::optional<RecoveryReport> recovered = RecoverNumbers(session, window.handOverToUpdater))
             run->tally.kept = recovered->kept;
         else
             throw EDatabaseError("the order file has no waybill number journal");
         BatchSettings settings;
         settings.providerMode = session.ProviderMode;
-        settings.inputs = CurrentInputs(main);
-        settings.contents = MainContentsFormat(main);
-        settings.templateTab = TemplateTabCaption(*main.TabControl1);
+        settings.inputs = CurrentInputs(session);
+        settings.contents = window.contents;
+        settings.templateTab = window.templateTab;
         // Its exchanges go out on the exchange thread that numbers each slice.
-        run->sender = std::make_unique<ProviderSender>(TakeProviderLink(main, "waybgeta.jsp"));
+        run->sender = std::make_unique<ProviderSender>(
+            TakeProviderLink(session, window.makerDataUrl + "waybgeta.jsp", window.linkDigest));
         run->batch = std::make_unique<NumberBatch>(StorePlaceOf(session.OrderConnection(), session.Link),
                                                    ProcessJournal(session.AppDir), *run->sender, std::move(settings),
                                                    OrdersToNumber(session.ListQuery()));
@@ -186,8 +188,7 @@ void TForm12::Timer2Timer(TObject*) {
 }
 
 void TForm12::BatchStep() {
-    TForm1& main = *Form1;
-    qlk::core::Session& session = main.RunSession();
+    qlk::core::Session& session = Form1->RunSession();
     if (!run || !run->batch) {
         Timer2->SetEnabled(false);
         return;
@@ -226,13 +227,14 @@ void TForm12::BatchStep() {
     run.reset();
     // The grid shows the numbers the run stored before it stopped.
     ShowStoredOrders(session, returnOrder, BatchReturnRecNo);
+    const MainWindowPart window = Form1->WaybillWindowPart();
     switch (event->stop) {
     case StopReason::NumbersUsedUp:
         // Every number that came before the stop, though the last ones were not shown yet.
         Form14->Finish(ProgressText(stopped.fetched, TickedCount));
         ShowMessage("没有足够的可用单号数量！");
-        main.CheckBox1->SetChecked(false);
-        main.N3Click(nullptr);
+        window.untickAll();
+        window.getNumbers();
         break;
     case StopReason::ExpressRefusal:
         Form14->Close();
@@ -241,7 +243,7 @@ void TForm12::BatchStep() {
     case StopReason::AuthorisationRefused:
         Form14->Close();
         // No later order would fare better: the user is sent to authorise the account.
-        ExplainRefusalCause(main, event->cause, event->text, RefusalWording::SingleOrder);
+        ExplainRefusalCause(session, window, event->cause, event->text, RefusalWording::SingleOrder);
         break;
     case StopReason::TransportFailure:
         // The express-data transport tells of a lost connection in its own words first.

@@ -9,12 +9,14 @@
 #include "core/MakerServer.h"
 #include "core/PddRouter.h"
 #include "core/Unit1.h"
+#include "waybill/MainWindowPart.h"
 #include "waybill/Transports.h"
 #include "orders/OrderTable.h"
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "waybill/WaybillNumbers.h"
+#include "waybill/domain/CancelNumbers.h"
 #include "waybill/domain/WaybillRequest.h"
 #include "waybill/WaybillSend.h"
 
@@ -27,25 +29,25 @@ struct CancelOutcome {
 
 class Cancellation {
 public:
-    Cancellation(TForm1& main, TDataSet& courier) : main_(main), courier_(courier) {
-        if (main.ProviderMode == 4)
-            main.LoadPddPair(Shop("type") == "PIN_DUO_DUO" ? TForm1::PddPair::A : TForm1::PddPair::B);
+    Cancellation(qlk::core::Session& session, const qlk::waybill::MainWindowPart& window, TDataSet& courier)
+        : session_(session), window_(window), courier_(courier) {
+        if (session.ProviderMode == 4) qlk::waybill::LoadAccountPddPair(session.Link, Shop("type"));
     }
 
     void Cancel(const std::string& number) {
         const std::string code = courier_.FieldByName("code")->AsString();
         std::optional<std::string> reply;
-        switch (main_.ProviderMode) {
+        switch (session_.ProviderMode) {
         case 1:
             reply = Exchange("cancel1.jsp", [&] {
                 return qlk::waybill::MakerServerPostWhilePainting(
-                    main_.RunSession(), main_.Label61->Caption() + "cancel1.jsp",
+                    session_, window_.makerDataUrl + "cancel1.jsp",
                     "sess=" + Shop("sess") + "&cp=" + code + "&outid=" + number);
             });
             break;
         case 2:
             reply = qlk::waybill::PostLinkGateway(
-                main_, Shop("sesst"),
+                session_.MakerClient(), window_.linkDigest, Shop("sesst"),
                 qlk::waybill::CompactJson().Object().String("cpCode", code).String("waybillCode", number).End().Text(),
                 "TMS_WAYBILL_DISCARD");
             // The transport has told the user of a failed exchange.
@@ -53,12 +55,11 @@ public:
             break;
         case 4:
             reply = Exchange("pdd.waybill.cancel", [&] {
-                const qlk::core::PddApplication app = main_.Link.Pdd(Shop("sess"));
+                const qlk::core::PddApplication app = session_.Link.Pdd(Shop("sess"));
                 const qlk::core::PddRouterCall call = qlk::core::BuildPddRouterCall(
                     app, "pdd.waybill.cancel", {{"waybill_code", number}, {"wp_code", code}},
-                    main_.ServerSeconds() - 28800);
-                return qlk::core::ReplyText(
-                    qlk::waybill::PddCallWhilePainting(main_.RunSession(), app.gatewayUrl, call.body));
+                    session_.Link.ServerSeconds() - 28800);
+                return qlk::core::ReplyText(qlk::waybill::PddCallWhilePainting(session_, app.gatewayUrl, call.body));
             });
             break;
         default:
@@ -76,7 +77,7 @@ public:
 
 private:
     std::string Shop(const char* column) {
-        TDataSet& shop = *main_.ADOTable1;
+        TDataSet& shop = session_.ShopTable();
         return shop.Active() && !shop.IsEmpty() ? shop.FieldByName(column)->AsString() : std::string();
     }
 
@@ -92,24 +93,11 @@ private:
         }
     }
 
-    TForm1& main_;
+    qlk::core::Session& session_;
+    const qlk::waybill::MainWindowPart& window_;
     TDataSet& courier_;
     CancelOutcome outcome_;
 };
-
-std::vector<std::string> Numbers(const std::string& text) {
-    std::vector<std::string> numbers;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(' ', start);
-        if (end == std::string::npos) end = text.size();
-        if (end > start) numbers.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return numbers;
-}
-
-std::string LastFour(const std::string& text) { return text.size() > 4 ? text.substr(text.size() - 4) : text; }
 
 // The archive's copy of the order is rebuilt from the working store's rows.
 void RecopyArchivedOrder(qlk::core::Session& session, const std::string& tid) {
@@ -138,18 +126,11 @@ void TForm1::N10Click(TObject*) {
         ShowMessage("普通面单无需取消！");
         return;
     }
-    const std::vector<std::string> numbers = Numbers(Trim(order.FieldByName("快递单号")->AsString()));
-    const std::string templateId = courier.FieldByName("id")->AsString();
-    const bool family =
-        templateId.find("kycn", 1) != std::string::npos || templateId.find("ky0", 1) != std::string::npos;
-    Cancellation cancellation(*this, courier);
-    for (const std::string& number : numbers) cancellation.Cancel(number);
-    // Parcels of one parent, numbered parent + 0001, 0002, ...: the parent goes back as well.
-    if (family && !numbers.empty()) {
-        const std::string& last = numbers.back();
-        const std::string serial = LastFour("000" + std::to_string(numbers.size()));
-        if (LastFour(last) == serial && last.size() > 4) cancellation.Cancel(last.substr(0, last.size() - 4));
-    }
+    const qlk::waybill::MainWindowPart window = WaybillWindowPart();
+    Cancellation cancellation(RunSession(), window, courier);
+    for (const std::string& number : qlk::waybill::NumbersToCancel(order.FieldByName("快递单号")->AsString(),
+                                                                   courier.FieldByName("id")->AsString()))
+        cancellation.Cancel(number);
 
     qlk::orders::FieldValues cleared = {
         {"快递", Variant("")},       {"快递单号", Variant("")}, {"cpcode", Variant("")},     {"集包地", Variant("")},

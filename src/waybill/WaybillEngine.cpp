@@ -7,6 +7,7 @@
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
 #include "waybill/FreightPanel.h"
+#include "waybill/MainWindowPart.h"
 #include "shops/Unit2.h"
 #include "shops/Unit31.h"
 #include "waybill/Unit12.h"
@@ -55,8 +56,7 @@ void Fail(qlk::core::Session& session) {
 }
 
 // The contents check; false when the engine stops here.
-bool CheckContents(TForm1& main, int mode) {
-    qlk::core::Session& session = main.RunSession();
+bool CheckContents(qlk::core::Session& session, const MainWindowPart& window, int mode) {
     TDataSet& order = session.ListQuery();
     if (HasContents(order.FieldByName("内件信息")->AsString())) return true;
     const bool mirror = mode < 2;
@@ -65,13 +65,13 @@ bool CheckContents(TForm1& main, int mode) {
             if (mode < 2) {
                 ShowMessage("缺少内件信息，无法获取单号,请录入品名！");
                 Fail(session);
-                main.MenuItem3Click(nullptr);
+                window.editOrder();
                 return false;
             }
             StoreOrderValues(session, {{"品名", Variant("001")}}, false);
             return true;
         }
-        const std::string text = ComposeContents(MainContentsFormat(main), order);
+        const std::string text = ComposeContents(window.contents, order);
         StoreOrderValues(session, {{"内件信息", Variant(text)}}, mirror);
         if (text == "001" && mode < 2)
             ShowMessage("内件信息已置为001，如显示品名可在基础设置中设置内件信息格式后点保存按钮！");
@@ -86,7 +86,7 @@ bool CheckContents(TForm1& main, int mode) {
         session.WaybillResult = 2;
         return false;
     }
-    StoreOrderValues(session, {{"内件信息", Variant(ComposeContents(MainContentsFormat(main), order))}}, mirror);
+    StoreOrderValues(session, {{"内件信息", Variant(ComposeContents(window.contents, order))}}, mirror);
     return true;
 }
 
@@ -144,9 +144,8 @@ void ReadExpressReply(TForm12& dialog, qlk::core::Session& session, const std::s
     CloseAfterNumber(dialog, session);
 }
 
-void ReadNumberReply(TForm12& dialog, TForm1& main, const std::string& reply, RequestStyle style, const ApplyInputs& in,
-                     const NumberInHand& hand) {
-    qlk::core::Session& session = main.RunSession();
+void ReadNumberReply(TForm12& dialog, qlk::core::Session& session, const MainWindowPart& window,
+                     const std::string& reply, RequestStyle style, const ApplyInputs& in, const NumberInHand& hand) {
     const NumberReply read = qlk::waybill::ReadNumberReply(reply, style);
     Routing routing;
     if (read.printData) {
@@ -159,7 +158,7 @@ void ReadNumberReply(TForm12& dialog, TForm1& main, const std::string& reply, Re
     if (!read.number) {
         ReleaseCurrentOrder(session);
         Form14->Hide();
-        ExplainRefusal(main, reply, RefusalWording::SingleOrder);
+        ExplainRefusal(session, window, reply, RefusalWording::SingleOrder);
         return;
     }
     StoreNumber(session, hand, *read.number, routing, in.tmpl.wpid);
@@ -167,17 +166,16 @@ void ReadNumberReply(TForm12& dialog, TForm1& main, const std::string& reply, Re
 }
 
 // Sends the order's request and writes what the provider answers.
-void RequestNumber(TForm12& dialog, TForm1& main) {
-    qlk::core::Session& session = main.RunSession();
+void RequestNumber(TForm12& dialog, qlk::core::Session& session, const MainWindowPart& window) {
     TDataSet& order = session.ListQuery();
     const int mode = session.WaybillCallerMode;
-    const ApplyInputs in = CurrentInputs(main);
+    const ApplyInputs in = CurrentInputs(session);
     if (session.ProviderMode == 1) {
         const std::string taken = order.FieldByName("快递")->AsString();
         // A number taken under another template is moved to this one first.
         if (!taken.empty() && taken != in.tmpl.name) {
             dialog.UpdateFromEngine = 1;
-            main.N15Click(nullptr);
+            window.updateNumber();
             dialog.UpdateFromEngine = 0;
         }
     }
@@ -185,7 +183,7 @@ void RequestNumber(TForm12& dialog, TForm1& main) {
         dialog.Close();
         return;
     }
-    const NumberInHand hand{TemplateTabCaption(*main.TabControl1), order.FieldByName("快递单号")->AsString()};
+    const NumberInHand hand{window.templateTab, order.FieldByName("快递单号")->AsString()};
     if (!ClaimCurrentOrder(session, hand.before)) return;
     const PreparedRequest request = PrepareRequest(session, in, kSingleRequest);
     if (!request.refusal.empty()) {
@@ -194,7 +192,7 @@ void RequestNumber(TForm12& dialog, TForm1& main) {
         Fail(session);
         return;
     }
-    if (session.ProviderMode == 4) main.Memo1->SetText(request.text);
+    if (session.ProviderMode == 4) window.showRequest(request.text);
     // The dialog's 取消 and close stay possible while the provider answers; a provider that keeps
     // the order waiting is seen to be waited for, until its answer.
     bool boxShown = false;
@@ -205,7 +203,7 @@ void RequestNumber(TForm12& dialog, TForm1& main) {
         }
         Form14->Progress("正在获取单号，等待回复" + std::to_string(seconds) + "秒");
     };
-    ProviderSender sender(TakeProviderLink(main, "waybgeta1.jsp"),
+    ProviderSender sender(TakeProviderLink(session, window.makerDataUrl + "waybgeta1.jsp", window.linkDigest),
                           PaintingRunner({dialog.SpeedButton1, dialog.SpeedButton3}, waiting));
     // A print run tries a request that got no answer once more, where that cannot cost a second number.
     const int attempts = mode == 2 || session.ProviderMode == 3 ? 2 : 1;
@@ -220,43 +218,44 @@ void RequestNumber(TForm12& dialog, TForm1& main) {
     }
     if (session.ProviderMode == 3)
         return ReadExpressReply(dialog, session, exchanged.reply, request.districtIndex, in, hand);
-    ReadNumberReply(dialog, main, exchanged.reply, *StyleOf(session.ProviderMode), in, hand);
+    ReadNumberReply(dialog, session, window, exchanged.reply, *StyleOf(session.ProviderMode), in, hand);
 }
 
 }  // namespace
 
 void TForm12::SpeedButton5Click(TObject*) {
-    TForm1& main = *Form1;
-    const int mode = main.WaybillCallerMode;
+    qlk::core::Session& session = Form1->RunSession();
+    const MainWindowPart window = Form1->WaybillWindowPart();
+    const int mode = session.WaybillCallerMode;
     if (!FreightNumbersAcceptable(*this)) return;
     CopyFreightSettings(*this);
     ComputeFreightValues(*ComboBox5, *ComboBox6, Form2->MemTableEh1->FieldByName("numbo")->AsString());
     if (mode <= 1) {
         if (mode == 0 && Label7->Visible()) {
-            main.SpeedButton32->Click();
+            window.manageShops();
             Close();
             return;
         }
-        if (!PassesCourierCheck(*main.ADOTable1)) {
-            main.WaybillResult = 1;
-            if (mode == 0) main.N3Click(nullptr);
+        if (!PassesCourierCheck(session.ShopTable())) {
+            session.WaybillResult = 1;
+            if (mode == 0) window.getNumbers();
             return;
         }
     }
-    const int ticked = mode == 0 ? TickedOrderCount(main.RunSession()) : 1;
+    const int ticked = mode == 0 ? TickedOrderCount(session) : 1;
     if (ticked == 1 && mode == 0) ShowMessage("单个订单不必勾选！");
     if (ticked >= 2) {
         StartBatchRun(ticked);
         return;
     }
-    main.WaybillResult = 0;
-    if (mode == 0 && !FindHeadRow(*main.MemTableEh1, *main.ADOQuery1)) return;
-    if (!CheckContents(main, mode)) return;
+    session.WaybillResult = 0;
+    if (mode == 0 && !FindHeadRow(session.ListBuffer(), session.ListQuery())) return;
+    if (!CheckContents(session, window, mode)) return;
     try {
-        RequestNumber(*this, main);
+        RequestNumber(*this, session, window);
     } catch (const std::exception& e) {
         // The order keeps what was posted before the error.
-        Fail(main.RunSession());
+        Fail(session);
         ShowMessage(UnexpectedFailure("waybill engine", e));
     }
 }

@@ -17,7 +17,6 @@ namespace qlk::waybill {
 
 namespace {
 
-constexpr size_t kCounterWidth = 8;
 const char* const kNumberColumn = "快递单号";
 const char* const kNotANumber = "单号的最后8位必须是数字，请检查单号！";
 
@@ -36,17 +35,6 @@ qlk::orders::FieldValues NumberedOrder(TTabControl& templateTabs, const std::str
 }
 
 }  // namespace
-
-std::optional<std::string> NumberAt(const std::string& base, long long step) {
-    const size_t split = base.size() > kCounterWidth ? base.size() - kCounterWidth : 0;
-    const std::string counter = base.substr(split);
-    if (!AllDigits(counter)) return std::nullopt;
-    const long long value = std::stoll(counter) + step;
-    if (value < 0) return std::nullopt;
-    std::string digits = std::to_string(value);
-    if (digits.size() < counter.size()) digits.insert(0, counter.size() - digits.size(), '0');
-    return base.substr(0, split) + digits;
-}
 
 TDataSet& CurrentTemplate() { return *Form2->MemTableEh1; }
 
@@ -142,32 +130,25 @@ void TForm1::MemTableEh1AfterPost(TDataSet* dataset) {
                                        {"cpcode", Variant(courierCode)}});
 }
 
-namespace {
-
-// Numbers the ticked orders below the current row from the number typed into it.
-void NumberTickedOrders(TForm1& main, int direction) {
-    if (!main.odedit()) return;
-    TMemTableEh& rows = *main.MemTableEh1;
+void TForm1::NumberTickedOrders(int direction) {
+    if (!odedit()) return;
+    TMemTableEh& rows = *MemTableEh1;
     if (!GridHasOrders(rows)) return;
-    if (main.DBGridEh1->EditorMode()) main.DBGridEh1->SetEditorMode(false);
+    if (DBGridEh1->EditorMode()) DBGridEh1->SetEditorMode(false);
     if (rows.State() != dsBrowse) rows.Post();
-    main.ManualNumberPending = 0;
+    ManualNumberPending = 0;
     const std::string base = rows.FieldByName(kNumberColumn)->AsString();
     if (base.empty()) {
         ShowMessage("请先输入一个基础单号！");
         return;
     }
-    qlk::orders::PostOrderEdit(main, NumberedOrder(*main.TabControl1, base));
+    qlk::orders::PostOrderEdit(*this, NumberedOrder(*TabControl1, base));
     if (!NumberAt(base, 0)) {
         ShowMessage(kNotANumber);
         return;
     }
     // The list as the user sees it, below the base row.
-    struct Numbered {
-        Variant id;
-        std::string number;
-    };
-    std::vector<Numbered> numbered;
+    std::vector<PlainNumber> numbered;
     bool ranOut = false;
     const int start = rows.RecNo();
     rows.DisableControls();
@@ -188,21 +169,13 @@ void NumberTickedOrders(TForm1& main, int direction) {
         ShowMessage("请选择要自动录入的订单！");
         return;
     }
-    const qlk::orders::FieldValues courier = NumberedOrder(*main.TabControl1, base);
-    {
-        TADOTransaction transaction(main.ADOConnection2);
-        for (const Numbered& order : numbered)
-            main.ADOConnection2->Execute("update shou set 快递单号=?, 快递=?, cpcode=? where id=?",
-                                         {Variant(order.number), courier[1].second, courier[2].second, order.id});
-        transaction.Commit();
-    }
+    const qlk::orders::FieldValues courier = NumberedOrder(*TabControl1, base);
+    WritePlainNumbers(RunSession().OrderConnection(), numbered, courier[1].second, courier[2].second);
     // The template keeps the highest number of the run.
     StoreLastNumber(direction > 0 && !numbered.empty() ? numbered.back().number : base);
-    qlk::orders::ReloadOrderList(main);
+    qlk::orders::ReloadOrderList(RunSession());
     if (ranOut) ShowMessage("单号已递减到0，后面勾选的订单没有录入单号！");
 }
 
-}  // namespace
-
-void TForm1::N1Click(TObject*) { NumberTickedOrders(*this, 1); }
-void TForm1::N2Click(TObject*) { NumberTickedOrders(*this, -1); }
+void TForm1::N1Click(TObject*) { NumberTickedOrders(1); }
+void TForm1::N2Click(TObject*) { NumberTickedOrders(-1); }

@@ -1,9 +1,11 @@
 #include "waybill/WaybillSend.h"
 
 #include <exception>
+#include <tuple>
 
 #include "core/MakerServer.h"
 #include "core/Unit1.h"
+#include "core/domain/Session.h"
 #include "waybill/Transports.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Log.h"
@@ -15,32 +17,37 @@
 
 namespace qlk::waybill {
 
-ProviderLink TakeProviderLink(TForm1& main, const std::string& proxyPage) {
+ProviderLink TakeProviderLink(qlk::core::Session& session, const std::string& proxyUrl, LinkDigest uiDigest) {
     ProviderLink link;
-    link.providerMode = main.ProviderMode;
-    TDataSet& shop = *main.ADOTable1;
+    link.providerMode = session.ProviderMode;
+    TDataSet& shop = session.ShopTable();
     const bool hasShop = shop.Active() && !shop.IsEmpty();
     link.sess = hasShop ? shop.FieldByName("sess")->AsString() : std::string();
     link.sesst = hasShop ? shop.FieldByName("sesst")->AsString() : std::string();
-    link.proxyUrl = main.Label61->Caption() + proxyPage;
+    link.proxyUrl = proxyUrl;
     link.linkUrl = qlk::waybill::LinkGatewayUrl();
-    // The digest is the print engine's, which lives on the UI thread.
-    link.linkDigest = [&main](const std::string& provider, const std::string& content, const std::string& type) {
+    link.linkDigest = [uiDigest = std::move(uiDigest)](const std::string& provider, const std::string& content,
+                                                       const std::string& type) {
         std::string digest;
-        TThread::Synchronize(nullptr, [&] { digest = main.Md5Basegw(provider, content, type); });
+        TThread::Synchronize(nullptr, [&] { digest = uiDigest(provider, content, type); });
         return digest;
     };
-    link.pdd = main.Link.Pdd(link.sess);
-    link.pddSeconds = [clock = main.Link] { return clock.ServerSeconds() - 28800; };
+    link.pdd = session.Link.Pdd(link.sess);
+    link.pddSeconds = [clock = session.Link] { return clock.ServerSeconds() - 28800; };
     if (link.providerMode == 3) {
         link.expressUrl = qlk::waybill::ExpressDataUrl();
         link.expressKey = Deploy().RequiredKey("ExpressDataApiKey");
         link.expressMerchant = Deploy().RequiredKey("ExpressDataMerchantId");
     }
-    link.makerClient = main.IdHTTP1->Settings();
-    link.routerClient = main.IdHTTP2->Settings();
+    link.makerClient = session.MakerClient().Settings();
+    link.routerClient = session.RouterClient().Settings();
     link.routerClient.request.SetContentType("application/x-www-form-urlencoded;charset=utf-8");
     return link;
+}
+
+void LoadAccountPddPair(qlk::core::ServerLink& link, const std::string& accountType) {
+    std::tie(link.PddClientId, link.PddClientSecret) =
+        TForm1::PddPairValues(accountType == "PIN_DUO_DUO" ? TForm1::PddPair::A : TForm1::PddPair::B);
 }
 
 ExchangeRunner PaintingRunner(std::vector<TControl*> allowed, std::function<void(int seconds)> waiting) {
@@ -61,14 +68,10 @@ Exchanged ProviderSender::Send(const std::string& request) {
         url = link_.proxyUrl;
         body = gbk::FromUtf8(qlk::core::TaobaoProxyBody(link_.sess, request));
         break;
-    case 2: {
-        const std::string provider = gbk::FromUtf8(link_.sesst);
-        const std::string content = gbk::FromUtf8(request);
+    case 2:
         url = link_.linkUrl;
-        body = "logistic_provider_id=" + provider + "&msg_type=TMS_WAYBILL_GET&logistics_interface=" + content +
-               "&data_digest=" + link_.linkDigest(provider, content, "TMS_WAYBILL_GET");
+        body = LinkGatewayBody(link_.linkDigest, link_.sesst, request, "TMS_WAYBILL_GET");
         break;
-    }
     case 3:
         url = link_.expressUrl;
         body = qlk::waybill::ExpressDataBody(request, "1007", link_.expressMerchant, link_.expressKey);

@@ -9,10 +9,14 @@
 
 #include "core/PddRouter.h"
 #include "platform/net/IdHTTP.h"
+#include "waybill/domain/LinkGateway.h"
 #include "waybill/domain/NumberRequest.h"
 
 class TControl;
-class TForm1;
+namespace qlk::core {
+class Session;
+struct ServerLink;
+}  // namespace qlk::core
 
 namespace qlk::waybill {
 
@@ -22,16 +26,21 @@ struct ProviderLink {
     std::string proxyUrl;  // the maker's number page below Label61
     std::string sess, sesst;
     std::string linkUrl;
-    // The link gateway's digest of (provider id, content, message type).
-    std::function<std::string(const std::string&, const std::string&, const std::string&)> linkDigest;
+    // The link gateway's digest, taken from any thread.
+    LinkDigest linkDigest;
     qlk::core::PddApplication pdd;
     std::function<std::int64_t()> pddSeconds;  // the router's clock
     std::string expressUrl, expressMerchant, expressKey;
     TIdHTTPSettings makerClient, routerClient;
 };
-// The current provider's link; `proxyPage` is the maker's number page ("waybgeta1.jsp" for one
-// order, "waybgeta.jsp" for a batch or a parcel).
-ProviderLink TakeProviderLink(TForm1& main, const std::string& proxyPage);
+// The current provider's link; `proxyUrl` is the maker's number page ("waybgeta1.jsp" for one
+// order, "waybgeta.jsp" for a batch or a parcel) and `uiDigest` the link gateway's digest, which
+// works on the UI thread only.
+ProviderLink TakeProviderLink(qlk::core::Session& session, const std::string& proxyUrl, LinkDigest uiDigest);
+
+// Loads the deployment's Pinduoduo application pair that an account of `accountType` calls the
+// router with into `link`.
+void LoadAccountPddPair(qlk::core::ServerLink& link, const std::string& accountType);
 
 // Runs an exchange: at once on the calling thread unless a runner says otherwise.
 using ExchangeRunner = std::function<void(const std::function<void()>& exchange)>;

@@ -1,6 +1,6 @@
 #include "waybill/WaybillSources.h"
 
-#include "core/Unit1.h"
+#include "core/domain/Session.h"
 #include "platform/data/ADO.h"
 #include "platform/data/SqlFragment.h"
 #include "platform/net/Deploy.h"
@@ -77,14 +77,13 @@ FreightValues ReadFreight() {
             f.receipt, d.Edit7->Text(), d.Edit8->Text(), d.ComboBox6->Text()};
 }
 
-ApplyInputs CurrentInputs(TForm1& main) {
-    qlk::core::Session& session = main.RunSession();
+ApplyInputs CurrentInputs(qlk::core::Session& session) {
     ApplyInputs in;
     in.account = ReadAccount(session.ShopTable());
     in.tmpl = ReadTemplate(*Form2->MemTableEh1);
     in.order = ReadOrder(session.ListQuery());
     in.freight = ReadFreight();
-    in.brandCode = main.BrandCode;
+    in.brandCode = session.BrandCode;
     if (session.ProviderMode == 4 && in.account.ver == 2)
         in.pddRecipient = ReadPddRecipient(session.OrderConnection(), in.order.tradeNo);
     in.cloudPrintHost = CloudPrintHost();

@@ -6,7 +6,9 @@
 #include "waybill/domain/WaybillRequest.h"
 
 class TDataSet;
-class TForm1;
+namespace qlk::core {
+class Session;
+}
 
 namespace qlk::waybill {
 
@@ -15,8 +17,8 @@ WaybillAccount ReadAccount(TDataSet& account);
 WaybillTemplate ReadTemplate(TDataSet& templates);
 WaybillOrder ReadOrder(TDataSet& order);
 FreightValues ReadFreight();
-// Everything one order's request reads, from the main window's current rows and brand code.
-ApplyInputs CurrentInputs(TForm1& main);
+// Everything one order's request reads, from the session's current rows and brand code.
+ApplyInputs CurrentInputs(qlk::core::Session& session);
 
 // host[:port] of the Cainiao cloud-print site, whose standard template addresses the requests
 // name.

@@ -1,7 +1,8 @@
 #include "waybill/WaybillSteps.h"
 
 #include "core/Databases.h"
-#include "core/Unit1.h"
+#include "core/domain/SchemaCheck.h"
+#include "core/domain/Session.h"
 #include "core/Unit14.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Files.h"
@@ -49,8 +50,9 @@ void ComputeFreightValues(const TComboBox& receipt, const TComboBox& cargo, cons
     freight.volume = ScaledNumber(print.Edit6->Text(), 1000000);
 }
 
-void ExplainRefusal(TForm1& main, const std::string& reply, RefusalWording wording) {
-    TDataSet& order = *main.ADOQuery1;
+void ExplainRefusal(qlk::core::Session& session, const MainWindowPart& window, const std::string& reply,
+                    RefusalWording wording) {
+    TDataSet& order = session.ListQuery();
     qlk::os::Log("waybill number refused for order " + order.FieldByName("订单号")->AsString() + ": " +
                  ReplyForLog(reply));
     const RefusalCause cause =
@@ -58,33 +60,34 @@ void ExplainRefusal(TForm1& main, const std::string& reply, RefusalWording wordi
     if (wording == RefusalWording::PddParcel && cause == RefusalCause::Other &&
         (reply.find("不能超越母件总数") != std::string::npos ||
          reply.find("INCONSISTENT TOTAL PACKAGES COUNT") != std::string::npos)) {
-        main.WaybillResult = 1;
+        session.WaybillResult = 1;
         Application->MessageBox("新母件总数与原母件数不符，请取消单号后重试！", "提示信息", MB_OK);
         return;
     }
-    ExplainRefusalCause(main, cause, OtherRefusalText(reply), wording);
+    ExplainRefusalCause(session, window, cause, OtherRefusalText(reply), wording);
 }
 
-void ExplainRefusalCause(TForm1& main, RefusalCause cause, const std::string& otherText, RefusalWording wording) {
-    main.WaybillResult = 1;
+void ExplainRefusalCause(qlk::core::Session& session, const MainWindowPart& window, RefusalCause cause,
+                         const std::string& otherText, RefusalWording wording) {
+    session.WaybillResult = 1;
     const bool pddParcel = wording == RefusalWording::PddParcel;
     switch (cause) {
     case RefusalCause::ProvinceMissing:
         ShowMessage("单号获取失败！省份必须输入。");
-        main.MenuItem3Click(nullptr);
+        window.editOrder();
         break;
     case RefusalCause::AddressMissing:
         ShowMessage("单号获取失败！具体地址必须输入。");
-        main.MenuItem3Click(nullptr);
+        window.editOrder();
         break;
     case RefusalCause::NumbersUsedUp:
         ShowMessage("单号获取失败！请检查可用单号数量。");
-        main.N3Click(nullptr);
+        window.getNumbers();
         break;
     case RefusalCause::SenderAddressChanged:
         // Only a query that read the account's branch anew has changed the sender address; one
         // that failed has told the user why.
-        if (main.waybserch() == 1) ShowMessage("发货地址已更改，请重试！");
+        if (window.searchBranch() == 1) ShowMessage("发货地址已更改，请重试！");
         break;
     case RefusalCause::InvalidSession:
         ShowMessage(pddParcel ? "首次使用或使用期限已到，需在基础设置中-获取电子面单授权。"
@@ -92,11 +95,11 @@ void ExplainRefusalCause(TForm1& main, RefusalCause cause, const std::string& ot
         break;
     case RefusalCause::AuthorisationFailed: {
         Application->MessageBox("软件非淘电子面单授权失效，请在基础设置中重新获取电子面单授权！", "提示信息", MB_OK);
-        TDataSet& account = *main.ADOTable1;
+        TDataSet& account = session.ShopTable();
         // Only the single order sets an account without tokens up anew.
         if (wording == RefusalWording::SingleOrder && account.FieldByName("sess")->AsString().empty() &&
             account.FieldByName("sesst")->AsString().empty())
-            main.SpeedButton7->Click();
+            window.setUpAccount();
         else
             Form31->SpeedButton5->Click();
         break;
@@ -112,11 +115,6 @@ std::string OtherRefusalText(const std::string& reply) {
     return said.empty() ? "单号获取失败！快递公司没有给出单号，详情已记入日志。" : "单号获取失败！" + said;
 }
 
-ContentsFormat MainContentsFormat(TForm1& main) {
-    return {main.CheckBox40->Checked(), main.CheckBox41->Checked(), main.CheckBox42->Checked(),
-            main.CheckBox43->Checked()};
-}
-
 std::string ComposeContents(const ContentsFormat& format, TDataSet& row) {
     return qlk::waybill::ComposeContents(
         format, GoodsFrom([&row](const char* column) { return row.FieldByName(column)->Value(); }));
@@ -129,35 +127,15 @@ PreparedRequest PrepareRequest(qlk::core::Session& session, ApplyInputs in, cons
         [&session](const ColumnValues& values) { StoreOrderValues(session, values, false); });
 }
 
-NumberStore StoreOf(TADOConnection& orders, const qlk::core::ServerLink& link) {
-    return NumberStore(orders, Station::ThisProcess().id, [&link] { return UnixToDateTime(link.ServerSeconds()); });
-}
-
-StorePlace StorePlaceOf(const TADOConnection& orders, const qlk::core::ServerLink& link) {
-    return {.connectionString = orders.ConnectionString(),
-            .busyTimeoutMs = orders.BusyTimeout(),
-            .station = Station::ThisProcess().id,
-            // Taken now: the store's and the exchange thread's clock is not the window's to read.
-            .now = [clock = link] { return UnixToDateTime(clock.ServerSeconds()); }};
-}
-
-NumberJournalFile& ProcessJournal(const std::string& appDir) {
-    static NumberJournalFile journal(appDir, Station::ThisProcess().id);
-    return journal;
-}
-
-std::optional<RecoveryReport> RecoverNumbers(TForm1& main) {
-    TADOConnection& db = *main.ADOConnection2;
+std::optional<RecoveryReport> RecoverNumbers(qlk::core::Session& session,
+                                             const std::function<void(const qlk::core::ESchemaMissing&)>& handOver) {
     try {
-        qlk::core::RequireColumns(db, "waybill_journal", {"order_id", "number", "previous", "appended", "state"});
-        qlk::core::RequireColumns(db, "waybill_claim", {"order_id", "station", "time"});
+        return RecoverNumbers(session.OrderConnection(), session.Link, session.AppDir);
     } catch (const qlk::core::ESchemaMissing& missing) {
         qlk::os::LogSwallowed("waybill number journal", missing);
-        if (FileExists(qlk::core::UpdaterFile(main.AppDir))) main.UpdaterHandOver(missing);
+        if (FileExists(qlk::core::UpdaterFile(session.AppDir))) handOver(missing);
         return std::nullopt;
     }
-    NumberStore store = StoreOf(db, main.Link);
-    return RecoverIssuedNumbers(store, &ProcessJournal(main.AppDir), main.AppDir);
 }
 
 bool ClaimCurrentOrder(qlk::core::Session& session, const std::string& expected) {

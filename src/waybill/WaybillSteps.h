@@ -2,24 +2,24 @@
 // Steps the single-order engine, the batch run and the multi-parcel window share: the contents
 // text, the order's request, keeping an issued number safe and writing it into the order.
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "orders/OrderTable.h"
+#include "waybill/MainWindowPart.h"
+#include "waybill/domain/NumberRecovery.h"
 #include "waybill/domain/NumberRequest.h"
 #include "waybill/domain/NumberStore.h"
-#include "waybill/domain/StoreThread.h"
 #include "waybill/domain/WaybillReply.h"
 
-class TADOConnection;
 class TComboBox;
 class TDataSet;
-class TForm1;
 class TTabControl;
 
 namespace qlk::core {
+class ESchemaMissing;
 class Session;
-struct ServerLink;
 }  // namespace qlk::core
 
 namespace qlk::waybill {
@@ -27,8 +27,6 @@ namespace qlk::waybill {
 // What the user reads when a number request found no answer from the network.
 inline constexpr const char* kNumberNetworkFailed = "单号获取失败！请检查网络是否已连接？";
 
-// The main window's contents-format switches.
-ContentsFormat MainContentsFormat(TForm1& main);
 // The contents text of an order row in `format`; "001" when it gives nothing.
 std::string ComposeContents(const ContentsFormat& format, TDataSet& row);
 
@@ -37,15 +35,11 @@ std::string ComposeContents(const ContentsFormat& format, TDataSet& row);
 // postal courier's express-data order the region table's postcode is stored in the order first.
 PreparedRequest PrepareRequest(qlk::core::Session& session, ApplyInputs in, const RequestForm& form);
 
-// The number store of the order file on `orders` for this program, on the server clock of `link`.
-NumberStore StoreOf(TADOConnection& orders, const qlk::core::ServerLink& link);
-// The same store as a batch run opens it on a connection of its own.
-StorePlace StorePlaceOf(const TADOConnection& orders, const qlk::core::ServerLink& link);
-// This program's journal file in its program folder `appDir`.
-NumberJournalFile& ProcessJournal(const std::string& appDir);
-// Writes back what the journal files and table hold for orders that lack their numbers; false
-// when the order file has no journal yet (the updater has been asked to add it).
-std::optional<RecoveryReport> RecoverNumbers(TForm1& main);
+// Writes back what the journal files and table hold for orders that lack their numbers; nothing
+// when the order file has no journal yet (`handOver` has been asked to have the updater add it,
+// when the updater is there).
+std::optional<RecoveryReport> RecoverNumbers(qlk::core::Session& session,
+                                             const std::function<void(const qlk::core::ESchemaMissing&)>& handOver);
 
 // The order under the orders query is this program's to number while it holds `expected`; the
 // user has been told why not otherwise, and WaybillResult is 1.
@@ -85,11 +79,14 @@ void ComputeFreightValues(const TComboBox& receipt, const TComboBox& cargo, cons
 // Who explains a refusal: the single-order engine, a multi-parcel request of the Taobao proxy,
 // the link gateway or the express-data service, or a Pinduoduo multi-parcel request.
 enum class RefusalWording { SingleOrder, Parcel, PddParcel };
-// Tells the user why a reply without a number was refused, with at most the provider's own short
-// words (the whole reply goes to the log), and opens what mends it; sets WaybillResult to 1.
-void ExplainRefusal(TForm1& main, const std::string& reply, RefusalWording wording);
+// Tells the user why a reply without a number for the order under the orders query was refused,
+// with at most the provider's own short words (the whole reply goes to the log), and opens in
+// `window` what mends it; sets WaybillResult to 1.
+void ExplainRefusal(qlk::core::Session& session, const MainWindowPart& window, const std::string& reply,
+                    RefusalWording wording);
 // The same for a cause already known; `otherText` is what an unexplained refusal shows.
-void ExplainRefusalCause(TForm1& main, RefusalCause cause, const std::string& otherText, RefusalWording wording);
+void ExplainRefusalCause(qlk::core::Session& session, const MainWindowPart& window, RefusalCause cause,
+                         const std::string& otherText, RefusalWording wording);
 // The message of a refusal that no rule explains.
 std::string OtherRefusalText(const std::string& reply);
 

@@ -8,6 +8,7 @@
 #include "core/MakerServer.h"
 #include "core/PddRouter.h"
 #include "core/Unit1.h"
+#include "waybill/MainWindowPart.h"
 #include "waybill/Transports.h"
 #include "orders/OrderTable.h"
 #include "platform/data/SameRow.h"
@@ -59,26 +60,24 @@ void UpdateDirectCourierOrder(TForm1& main) {
     main.WaybillCallerMode = callerMode;
 }
 
-std::optional<std::string> SendUpdate(TForm1& main, const ApplyInputs& in, const std::string& message,
-                                      RequestStyle style) {
+std::optional<std::string> SendUpdate(qlk::core::Session& session, const MainWindowPart& window, const ApplyInputs& in,
+                                      const std::string& message, RequestStyle style) {
     try {
         switch (style) {
         case RequestStyle::CpCode:
-            return qlk::waybill::MakerServerPostWhilePainting(main.RunSession(),
-                                                              main.Label61->Caption() + "update1.jsp",
+            return qlk::waybill::MakerServerPostWhilePainting(session, window.makerDataUrl + "update1.jsp",
                                                               qlk::core::TaobaoProxyBody(in.account.sess, message));
         case RequestStyle::CpCodeCamel:
             // The transport tells the user of a failed exchange itself.
-            return qlk::waybill::PostLinkGateway(main, in.account.sesst, message, "TMS_WAYBILL_UPDATE");
+            return qlk::waybill::PostLinkGateway(session.MakerClient(), window.linkDigest, in.account.sesst, message,
+                                                 "TMS_WAYBILL_UPDATE");
         case RequestStyle::WpCode: {
-            main.LoadPddPair(main.ADOTable1->FieldByName("type")->AsString() == "PIN_DUO_DUO" ? TForm1::PddPair::A
-                                                                                              : TForm1::PddPair::B);
-            const qlk::core::PddApplication app = main.Link.Pdd(in.account.sess);
+            LoadAccountPddPair(session.Link, session.ShopTable().FieldByName("type")->AsString());
+            const qlk::core::PddApplication app = session.Link.Pdd(in.account.sess);
             const qlk::core::PddRouterCall call = qlk::core::BuildPddRouterCall(
                 app, "pdd.waybill.update", {{"param_waybill_cloud_print_update_request", message, true}},
-                main.ServerSeconds() - 28800);
-            return qlk::core::ReplyText(
-                qlk::waybill::PddCallWhilePainting(main.RunSession(), app.gatewayUrl, call.body));
+                session.Link.ServerSeconds() - 28800);
+            return qlk::core::ReplyText(qlk::waybill::PddCallWhilePainting(session, app.gatewayUrl, call.body));
         }
         }
     } catch (const std::exception& e) {
@@ -144,7 +143,7 @@ void TForm1::N15Click(TObject*) {
         qlk::data::LocateSameRow(*Form2->ADOQuery1, current, "name");
     if (*style != RequestStyle::WpCode) place.RestoreAtEnd();
 
-    ApplyInputs in = CurrentInputs(*this);
+    ApplyInputs in = CurrentInputs(RunSession());
     // The template query now stands on the template the message is for: the order's own, or the current one.
     in.tmpl = ReadTemplate(*Form2->ADOQuery1);
     // A GBK peer would print "?" for what it cannot carry: the update is not sent.
@@ -155,7 +154,7 @@ void TForm1::N15Click(TObject*) {
         return;
     }
     const std::string message = BuildUpdateRequest(in, number, *style);
-    const std::optional<std::string> reply = SendUpdate(*this, in, message, *style);
+    const std::optional<std::string> reply = SendUpdate(RunSession(), WaybillWindowPart(), in, message, *style);
     if (!reply) return;
     if (HasPrintData(*reply)) dialog.EncryptedPrintData = WaybillPrintData(*reply);
     if (*style == RequestStyle::WpCode || !fromEngine) ReportOutcome(*reply, *style);

@@ -67,6 +67,8 @@ public:
     int ProviderMode = 0;
     std::string LastPlatformShop;
     std::string UserAti;
+    // The brand code of the account's chosen branch, which the requests of some couriers name.
+    std::string BrandCode;
     // The refresh token of the Pinduoduo authorisation last completed, beside Link.PddAccessToken.
     std::string PddRefreshToken;
 

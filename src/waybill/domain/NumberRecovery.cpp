@@ -1,0 +1,34 @@
+#include "waybill/domain/NumberRecovery.h"
+
+#include "core/domain/SchemaCheck.h"
+#include "core/domain/ServerLink.h"
+#include "platform/data/ADO.h"
+#include "platform/text/SysUtils.h"
+
+namespace qlk::waybill {
+
+NumberStore StoreOf(TADOConnection& orders, const qlk::core::ServerLink& link) {
+    return NumberStore(orders, Station::ThisProcess().id, [&link] { return UnixToDateTime(link.ServerSeconds()); });
+}
+
+StorePlace StorePlaceOf(const TADOConnection& orders, const qlk::core::ServerLink& link) {
+    return {.connectionString = orders.ConnectionString(),
+            .busyTimeoutMs = orders.BusyTimeout(),
+            .station = Station::ThisProcess().id,
+            // Taken now: the store's and the exchange thread's clock is not the window's to read.
+            .now = [clock = link] { return UnixToDateTime(clock.ServerSeconds()); }};
+}
+
+NumberJournalFile& ProcessJournal(const std::string& appDir) {
+    static NumberJournalFile journal(appDir, Station::ThisProcess().id);
+    return journal;
+}
+
+RecoveryReport RecoverNumbers(TADOConnection& orders, const qlk::core::ServerLink& link, const std::string& appDir) {
+    qlk::core::RequireColumns(orders, "waybill_journal", {"order_id", "number", "previous", "appended", "state"});
+    qlk::core::RequireColumns(orders, "waybill_claim", {"order_id", "station", "time"});
+    NumberStore store = StoreOf(orders, link);
+    return RecoverIssuedNumbers(store, &ProcessJournal(appDir), appDir);
+}
+
+}  // namespace qlk::waybill

@@ -1,0 +1,141 @@
+// Waybill rules called without the program: the recovery of numbers an ended program left, the
+// link gateway's message body, and plain numbers written into their orders.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/domain/SchemaCheck.h"
+#include "core/domain/ServerLink.h"
+#include "platform/data/ADO.h"
+#include "platform/text/Gbk.h"
+#include "support/ProgramFolder.h"
+#include "support/SqliteProbe.h"
+#include "waybill/domain/CancelNumbers.h"
+#include "waybill/domain/LinkGateway.h"
+#include "waybill/domain/NumberRecovery.h"
+#include "waybill/domain/PlainNumbers.h"
+
+// A named namespace: the test programs are built as one unit, and its names stay here.
+namespace waybillrulestest {
+
+using namespace qlk::waybill;
+
+class WaybillRules : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qlktest::Execute(folder_.OrderDb(),
+                         "insert into shou (tid,订单号,gid,姓名,省,城市,区,详细地址) values "
+                         "('R1','R1',1,'李四','浙江省','杭州市','西湖区','文三路1号'),"
+                         "('R2','R2',1,'王五','浙江省','杭州市','西湖区','文三路2号')");
+        db_.SetConnectionString(folder_.OrderDb().string());
+        db_.Open();
+    }
+    long long IdOf(const std::string& tradeNo) {
+        return std::stoll(
+            qlktest::Query(folder_.OrderDb(), "select id from shou where 订单号=?", {tradeNo}).at(0).at(0));
+    }
+    std::string Column(const std::string& tradeNo, const std::string& column) {
+        return qlktest::Query(folder_.OrderDb(), "select coalesce(" + column + ",'') from shou where 订单号=?",
+                              {tradeNo})
+            .at(0)
+            .at(0);
+    }
+    // A journal file that a program left behind when it ended, holding `number` for order R1.
+    void LeaveJournal(const std::string& number) {
+        NumberJournalFile journal(folder_.Path(), "ended-station");
+        journal.Append({.orderId = IdOf("R1"),
+                        .tradeNo = "R1",
+                        .provider = 1,
+                        .templateName = "圆通快递",
+                        .number = number,
+                        .time = "2026-12-14 10:00:00"});
+    }
+    bool JournalLeft() {
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
+            if (entry.path().filename().string().rfind("waybill-ended-station", 0) == 0) return true;
+        return false;
+    }
+    qlktest::ProgramFolder folder_;
+    TADOConnection db_;
+    qlk::core::ServerLink link_;
+};
+
+TEST_F(WaybillRules, ANumberAnEndedProgramLeftGoesIntoItsOrder) {
+    LeaveJournal("YT700000001");
+    const RecoveryReport report = RecoverNumbers(db_, link_, folder_.Path().string() + "/");
+    EXPECT_EQ(report.writtenBack, 1);
+    EXPECT_TRUE(report.kept.empty());
+    EXPECT_EQ(Column("R1", "快递单号"), "YT700000001");
+    EXPECT_EQ(Column("R2", "快递单号"), "");
+    EXPECT_FALSE(JournalLeft());
+}
+
+// The updater adds the journal table; until then nothing is taken from the files.
+TEST_F(WaybillRules, AnOrderFileWithoutTheJournalTableRaisesAndTakesNothing) {
+    LeaveJournal("YT700000002");
+    qlktest::Execute(folder_.OrderDb(), "drop table waybill_claim");
+    EXPECT_THROW(RecoverNumbers(db_, link_, folder_.Path().string() + "/"), qlk::core::ESchemaMissing);
+    EXPECT_EQ(Column("R1", "快递单号"), "");
+    EXPECT_TRUE(JournalLeft());
+}
+
+// A parcel family's parent goes back after its parcels when the last parcel's serial matches the
+// count; other templates give back what the order holds.
+TEST(CancelledNumbers, EachNumberAndAFamilysParentGoBack) {
+    using Numbers = std::vector<std::string>;
+    const struct {
+        const char* text;
+        const char* templateId;
+        Numbers expected;
+    } cases[] = {
+        {"YT1", "yto", {"YT1"}},
+        {"  YT1  YT2 ", "yto", {"YT1", "YT2"}},
+        {"KY90001 KY90002", "zkycn", {"KY90001", "KY90002", "KY9"}},
+        {"KY90001 KY90002", "zky01", {"KY90001", "KY90002", "KY9"}},
+        {"KY90001 KY90003", "zkycn", {"KY90001", "KY90003"}},  // the serial does not match the count
+        {"KY90001 KY90002", "kycn", {"KY90001", "KY90002"}},   // the name must not start the id
+        {"0001", "zkycn", {"0001"}},                           // no parent before the serial
+        {"", "zkycn", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NumbersToCancel(c.text, c.templateId), c.expected) << c.text;
+}
+
+// The provider id and the content travel as GBK and the digest is taken over those very bytes.
+TEST(LinkGatewayMessage, TravelsAsGbkSignedOverTheBytesSent) {
+    std::vector<std::string> signedOver;
+    const LinkDigest digest = [&](const std::string& provider, const std::string& content, const std::string& type) {
+        signedOver = {provider, content, type};
+        return std::string("SIG==");
+    };
+    const std::string content = R"({"cpCode":"YTO","name":"张三"})";
+    const std::string body = LinkGatewayBody(digest, "菜鸟商家", content, "TMS_WAYBILL_GET");
+    const std::string provider = qlk::gbk::FromUtf8("菜鸟商家");
+    const std::string contentBytes = qlk::gbk::FromUtf8(content);
+    EXPECT_EQ(signedOver, (std::vector<std::string>{provider, contentBytes, "TMS_WAYBILL_GET"}));
+    EXPECT_EQ(body, "logistic_provider_id=" + provider +
+                        "&msg_type=TMS_WAYBILL_GET&logistics_interface=" + contentBytes + "&data_digest=SIG==");
+}
+
+TEST_F(WaybillRules, PlainNumbersGoIntoTheirOrdersWithTheTemplatesCourier) {
+    WritePlainNumbers(db_, {{Variant(IdOf("R1")), "P00000010"}, {Variant(IdOf("R2")), "P00000011"}},
+                      Variant("中通普通面单"), Variant("ZTO"));
+    for (const auto& [order, number] : {std::pair{"R1", "P00000010"}, std::pair{"R2", "P00000011"}}) {
+        EXPECT_EQ(Column(order, "快递单号"), number);
+        EXPECT_EQ(Column(order, "快递"), "中通普通面单");
+        EXPECT_EQ(Column(order, "cpcode"), "ZTO");
+    }
+}
+
+// All or none: an order file that refuses one write keeps none of them.
+TEST_F(WaybillRules, PlainNumbersAreWrittenAllOrNone) {
+    qlktest::Execute(folder_.OrderDb(),
+                     "create trigger refuse_r2 before update on shou when new.订单号='R2' "
+                     "begin select raise(abort, 'refused'); end");
+    EXPECT_ANY_THROW(WritePlainNumbers(db_, {{Variant(IdOf("R1")), "P1"}, {Variant(IdOf("R2")), "P2"}},
+                                       Variant("中通普通面单"), Variant("ZTO")));
+    EXPECT_EQ(Column("R1", "快递单号"), "");
+}
+
+}  // namespace waybillrulestest
