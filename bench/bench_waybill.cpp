@@ -17,7 +17,7 @@
 #include "core/Unit14.h"
 #include "MeasureRatio.h"
 #include "devserver/Devserver.h"
-#include "orders/OrderTable.h"
+#include "orders/domain/OrderTable.h"
 #include "platform/net/IdHTTP.h"
 #include "shops/Unit2.h"
 #include "support/EventLoop.h"
@@ -71,7 +71,7 @@ public:
 
     Clock::duration Run() {
         Form1->ADOConnection2->Execute("update shou set 快递单号='', gid=1");
-        qlk::orders::ReloadOrderList(*Form1);
+        qlk::orders::ReloadOrderList(Form1->RunSession());
         ForgetNumbers();
         const auto start = Clock::now();
         Form12->SpeedButton5->Click();

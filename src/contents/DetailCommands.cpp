@@ -7,7 +7,7 @@
 #include "core/Failures.h"
 #include "core/FormBuild.h"
 #include "core/Unit1.h"
-#include "orders/OrderTable.h"
+#include "orders/domain/OrderTable.h"
 #include "platform/os/Log.h"
 #include "platform/vcl/Dialogs.h"
 
@@ -86,13 +86,13 @@ void TForm1::Button6Click(TObject*) {
     try {
         // The list's condition begins with its time window; without one it is every order.
         const SqlFragment listed = List.TimeFilter.Empty() ? "1" + ListCondition() : ListCondition();
-        qlk::orders::StoreOf(*this).WriteListed(remark ? "卖家备注" : "总重", value, listed, currentTid);
+        qlk::orders::StoreOf(RunSession()).WriteListed(remark ? "卖家备注" : "总重", value, listed, currentTid);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("batch remark or weight", e);
         ShowMessage(std::string(remark ? "备注" : "总重量") + "未能保存，" + qlk::core::InOwnWords(e));
         return;
     }
-    if (ADOQuery1->Active()) qlk::orders::ReloadOrderList(*this);
+    if (ADOQuery1->Active()) qlk::orders::ReloadOrderList(RunSession());
 }
 
 void TForm1::N29Click(TObject*) { SpeedButton12->Click(); }

@@ -12,7 +12,7 @@
 #include "core/Failures.h"
 #include "core/MakerServer.h"
 #include "core/Unit1.h"
-#include "orders/OrderTable.h"
+#include "orders/domain/OrderTable.h"
 #include "platform/os/Log.h"
 #include "platform/vcl/Dialogs.h"
 
@@ -56,7 +56,8 @@ void TForm7::SpeedButton2Click(TObject*) {
         return;
     }
     try {
-        qlk::orders::StoreOf(*Form1).WriteMarks(orders.FieldByName("id")->Value(), {Image1->Tag(), ComboBox1->Text()});
+        qlk::orders::StoreOf(Form1->RunSession())
+            .WriteMarks(orders.FieldByName("id")->Value(), {Image1->Tag(), ComboBox1->Text()});
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("flag and memo of the detail window", e);
         ShowMessage("旗帜和备注未能保存，" + qlk::core::InOwnWords(e));

@@ -6,7 +6,7 @@
 #include "contents/domain/Merge.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
-#include "orders/OrderTable.h"
+#include "orders/domain/OrderTable.h"
 #include "platform/os/Log.h"
 
 namespace qlk::contents {
@@ -165,7 +165,7 @@ void TForm1::RebuildCutOffContents() {
     if (!ADOQuery1->Active()) return;  // start-up did not get as far as the order list
     try {
         MergeRun run(TakeMergeSettings(), nullptr);
-        if (run.RebuildCutOffContents() > 0) qlk::orders::ReloadOrderList(*this);
+        if (run.RebuildCutOffContents() > 0) qlk::orders::ReloadOrderList(RunSession());
     } catch (const std::exception& e) {
         // The waybill requests compose a "-" text themselves; the next start tries again.
         qlk::os::LogSwallowed("contents of orders a stopped merge left", e);

@@ -11,7 +11,7 @@
 #include "contents/Unit7.h"
 #include "core/MakerServer.h"
 #include "core/Unit1.h"
-#include "orders/OrderTable.h"
+#include "orders/domain/OrderTable.h"
 #include "platform/net/Deploy.h"
 #include "platform/vcl/Dialogs.h"
 
@@ -137,7 +137,7 @@ void RevealIntoGrid(TForm1& main, Cipher kind) {
         case Cipher::Address: values.emplace_back("地址", region + *plain); break;
         }
     }
-    qlk::orders::ShowInGridOnly(main, values);
+    qlk::orders::ShowInGridOnly(main.RunSession(), values);
 }
 
 // The detail window's buttons: one value into one box; nothing is stored.

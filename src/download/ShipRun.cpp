@@ -9,7 +9,7 @@
 #include "core/Unit14.h"
 #include "download/Unit11.h"
 #include "download/domain/ShipStore.h"
-#include "orders/OrderTable.h"
+#include "orders/domain/OrderTable.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Log.h"
 #include "platform/text/Gbk.h"
@@ -102,7 +102,7 @@ void TForm11::ReturnToConfirmShop() {
 }
 
 void TForm11::ReopenGrid() {
-    qlk::orders::ReloadOrderList(*Form1);
+    qlk::orders::ReloadOrderList(Form1->RunSession());
     TMemTableEh& grid = *Form1->MemTableEh1;
     if (grid.Active() && Ship.ShipGridRow >= 1 && Ship.ShipGridRow <= grid.RecordCount())
         grid.SetRecNo(Ship.ShipGridRow);

@@ -15,7 +15,7 @@
 #include "core/Users.h"
 #include "entry/Unit10.h"
 #include "entry/domain/EditedOrder.h"
-#include "orders/OrderTable.h"
+#include "orders/domain/OrderTable.h"
 #include "platform/os/Log.h"
 #include "platform/vcl/Dialogs.h"
 
@@ -300,13 +300,13 @@ void TForm1::N9Click(TObject*) {
             else
                 deletion.rows.push_back(list.FieldByName("id")->Value());
         }
-        qlk::orders::StoreOf(*this).Delete(deletion);
-        qlk::orders::ReloadOrderList(*this);
+        qlk::orders::StoreOf(RunSession()).Delete(deletion);
+        qlk::orders::ReloadOrderList(RunSession());
         if (ticked) CheckBox1->SetChecked(false);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("deleting orders", e);
         ShowMessage("订单删除失败：" + qlk::core::InOwnWords(e));
-        qlk::orders::ReloadOrderList(*this);
+        qlk::orders::ReloadOrderList(RunSession());
     }
     if (!list.Active() || list.IsEmpty()) return;
     list.SetRecNo(std::min(row, list.RecordCount()));

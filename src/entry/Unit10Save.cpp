@@ -13,7 +13,7 @@
 #include "entry/Unit10.h"
 #include "entry/domain/FormRules.h"
 #include "entry/domain/ManualOrder.h"
-#include "orders/OrderTable.h"
+#include "orders/domain/OrderTable.h"
 #include "platform/os/Log.h"
 #include "platform/vcl/Dialogs.h"
 #include "shops/Unit2.h"
@@ -233,7 +233,7 @@ bool TForm10::SaveOrder() {
         if (!editing()) EditTid = next.number;
     }
     ClearAfterSave(Form1->EntryItemSpec == 1);
-    if (!confirming) qlk::orders::ReloadOrderList(*Form1);
+    if (!confirming) qlk::orders::ReloadOrderList(Form1->RunSession());
     if (!editing() && (Form1->TabControl2->TabIndex() == 2 || Form1->TabControl2->TabIndex() > 3)) {
         Form1->TabControl2->SetTabIndex(1);
         Form1->TabControl2Change(Form1->TabControl2);
@@ -280,7 +280,8 @@ bool TForm10::ConfirmOrder(TObject* sender) {
     if (Form1->SpeedButton1->Tag() != 1) Form1->SpeedButton1->Click();
 
     if (Modified == 1 && Form1->EditOrderId != 0) {
-        const auto head = qlk::orders::StoreOf(*Form1).Row(Variant(Form1->EditOrderId), {"快递单号", "快递", "outb"});
+        const auto head =
+            qlk::orders::StoreOf(Form1->RunSession()).Row(Variant(Form1->EditOrderId), {"快递单号", "快递", "outb"});
         if (!head.empty() && !head.at("快递单号").empty() && Form2 && Form2->ADOQuery1->Active()) {
             TDataSet& templates = *Form2->ADOQuery1;
             templates.Locate("name", Variant(head.at("快递")), Form1->LocateOpts);
@@ -294,7 +295,7 @@ bool TForm10::ConfirmOrder(TObject* sender) {
         }
         if (!head.empty() && head.at("outb") == "2") {
             try {
-                qlk::orders::StoreOf(*Form1).ReturnFromArchive(EditTid);
+                qlk::orders::StoreOf(Form1->RunSession()).ReturnFromArchive(EditTid);
                 Form1->ArchivePending = 1;
             } catch (const std::exception& e) {
                 qlk::os::LogSwallowed("returning an edited order from the archive", e);
@@ -377,7 +378,7 @@ void TForm10::SpeedButton11Click(TObject*) {
     KeepStayingLines(ids[0]);
     LoadCurrentLine();
 
-    qlk::orders::ReloadOrderList(*Form1);
+    qlk::orders::ReloadOrderList(Form1->RunSession());
     ReturnListTo(*Form1->MemTableEh1, Form1->EditRecNo);
     if (Form1->TabControl5->TabIndex() > 0) Form1->TabControl5->SetTabIndex(-1);
 }
@@ -430,7 +431,7 @@ void TForm10::Button2Click(TObject*) {
     // The two rows are written: a confirmation saves nothing over them.
     SplitDone = 1;
     const int row = Form1->MemTableEh1->Active() ? Form1->MemTableEh1->RecNo() : 0;
-    qlk::orders::ReloadOrderList(*Form1);
+    qlk::orders::ReloadOrderList(Form1->RunSession());
     ReturnListTo(*Form1->MemTableEh1, row);
     Panel20->Hide();
 }

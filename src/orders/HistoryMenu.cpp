@@ -4,7 +4,7 @@
 
 #include "core/Failures.h"
 #include "core/Unit1.h"
-#include "orders/OrderTable.h"
+#include "orders/domain/OrderTable.h"
 #include "platform/os/Log.h"
 #include "platform/vcl/Dialogs.h"
 
@@ -38,7 +38,7 @@ void TForm1::N32Click(TObject*) {
             deletion.rows.push_back(archived->FieldByName("id")->Value());
         else  // every line of a merged or multi-line order goes with it
             deletion.orders.push_back(archived->FieldByName("tid")->Value());
-        qlk::orders::StoreOf(*this).DeleteArchived(deletion);
+        qlk::orders::StoreOf(RunSession()).DeleteArchived(deletion);
         ReloadHistory(*ADOQuery2, *MemTableEh3);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("archived order not deleted", e);
@@ -52,12 +52,12 @@ void TForm1::N33Click(TObject*) {
     const std::string tid = archived->FieldByName("tid")->AsString();
     try {
         // Only an order the working store no longer holds is taken back.
-        qlk::orders::StoreOf(*this).TakeBackFromArchive(tid);
+        qlk::orders::StoreOf(RunSession()).TakeBackFromArchive(tid);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("archived order not taken back", e);
         ShowMessage("订单未能撤回，" + qlk::core::InOwnWords(e));
         return;
     }
-    if (ADOQuery1->Active()) qlk::orders::ReloadOrderList(*this);
+    if (ADOQuery1->Active()) qlk::orders::ReloadOrderList(RunSession());
     ShowMessage("请在订单处理已打印里面查找此订单！");
 }

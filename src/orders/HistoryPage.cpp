@@ -10,11 +10,11 @@
 #include "core/Unit1.h"
 #include "core/Unit3.h"
 #include "core/Unit30.h"
-#include "orders/ArchiveSync.h"
 #include "orders/ColumnWidths.h"
+#include "orders/domain/ArchiveSync.h"
 #include "orders/domain/HistorySearch.h"
 #include "orders/domain/OrderCriteria.h"
-#include "orders/OrderTable.h"
+#include "orders/domain/OrderTable.h"
 #include "platform/data/Compact.h"
 #include "platform/os/Log.h"
 #include "platform/vcl/Dialogs.h"
@@ -61,9 +61,6 @@ const HistoryColumn kHistoryColumns[] = {
 constexpr int kTickColumn = 0;
 constexpr int kTimeColumn = 2;
 
-const char* const kArchiveNotDone = "已打印订单本次未能转入历史订单库，订单都还在，下次查询时会再转。";
-const char* const kShipDataNotDone = "已发货订单的发货信息本次未能写入历史订单库，下次按发货时间查询时会再写入。";
-
 void FillNumbers(TComboBox* box, int count) {
     for (int n = 0; n < count; ++n) box->Items()->Add((n < 10 ? "0" : "") + std::to_string(n));
     box->SetStyle(csDropDownList);
@@ -80,19 +77,6 @@ TMenuItem* AddItem(TComponent* owner, TPopupMenu* menu, const char* name, const 
 // "yyyy-MM-dd HH:mm:" + seconds, from a date picker and its hour and minute boxes.
 std::string WindowEnd(TDateTimePicker* date, TComboBox* hour, TComboBox* minute, const char* seconds) {
     return FormatDateTime("yyyy-MM-dd", date->Date()) + " " + hour->Text() + ":" + minute->Text() + ":" + seconds;
-}
-
-// The pending archive step of the chosen time basis; the text to show when it failed (it stays
-// pending then, so the next query of that basis tries again).
-std::optional<std::string> RunPendingStep(TForm1& form, bool byPrintTime) {
-    int& pending = byPrintTime ? form.ArchivePending : form.ShipSyncPending;
-    if (pending != 1) return std::nullopt;
-    pending = 0;
-    using qlk::orders::ArchiveStep;
-    if (qlk::orders::RunArchiveStep(form, byPrintTime ? ArchiveStep::Printed : ArchiveStep::Shipped))
-        return std::nullopt;
-    pending = 1;
-    return std::string(byPrintTime ? kArchiveNotDone : kShipDataNotDone);
 }
 
 }  // namespace
@@ -254,7 +238,10 @@ void TForm1::SpeedButton31Click(TObject*) {
     TColumnEh* time = DBGridEh3->Columns()->Items(kTimeColumn);
     time->SetFieldName(byPrintTime ? "printime" : "sendtime");
     time->Title()->SetCaption(byPrintTime ? "打印时间" : "发货时间");
-    const std::optional<std::string> stepFailed = RunPendingStep(*this, byPrintTime);
+    using qlk::orders::ArchiveStep;
+    const std::optional<std::string> stepFailed =
+        byPrintTime ? qlk::orders::RunPendingArchiveStep(RunSession(), ArchiveStep::Printed, ArchivePending)
+                    : qlk::orders::RunPendingArchiveStep(RunSession(), ArchiveStep::Shipped, ShipSyncPending);
 
     qlk::core::SetProgramDateFormats();
     HistoryTimeClause = qlk::orders::HistoryTimeWindow(byPrintTime ? "printime" : "sendtime",
@@ -313,7 +300,7 @@ void TForm1::DBGridEh3CellClick(TColumnEh* column) {
     const qlk::orders::StoredEdit edit =
         qlk::orders::AsStoredBy(archived, {{"gid", archived.FieldByName("gid")->AsInteger() == 0 ? 1 : 0}});
     try {
-        if (!qlk::orders::StoreOf(*this).WriteArchived(id, edit.columns))
+        if (!qlk::orders::StoreOf(RunSession()).WriteArchived(id, edit.columns))
             throw EDatabaseError(qlk::orders::kOrderVanished);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("history tick", e);

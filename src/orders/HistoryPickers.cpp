@@ -5,33 +5,13 @@
 #include "orders/SearchPickers.h"
 #include "shops/Unit2.h"
 
-namespace {
-
-const char* const kAll = "全部";
-
-std::vector<std::string> WithAll(TComboBox* saved) {
-    std::vector<std::string> entries = {kAll};
-    for (int i = 0; i < saved->Items()->Count(); ++i) entries.push_back(saved->Items()->Strings(i));
-    return entries;
-}
-
-std::vector<std::string> HistoryValueList(TForm1& form, const std::string& kind) {
-    if (Contains(kind, "店铺")) return qlk::orders::ShopNames(*form.ADOQuerya);
-    if (Contains(kind, "快递类别"))
-        return qlk::orders::CourierClasses(*form.TabControl1->Tabs(), Form2 ? Form2->ADOQuery1 : nullptr);
-    if (Contains(kind, "到达省份")) return WithAll(form.ComboBox10);
-    if (Contains(kind, "抵达区域")) return WithAll(form.ComboBox22);
-    if (kind == "旗帜") return {kAll, "红旗", "黄旗", "绿旗", "蓝旗", "紫旗"};
-    if (qlk::orders::IsNumberField(kind)) return {kAll, "自定义"};
-    if (kind == "买家留言") return {kAll, "非空", "指定快递"};
-    return {kAll};
-}
-
-}  // namespace
+using qlk::orders::kAllValues;
 
 void TForm1::ComboBox18DropDown(TObject*) {
     const std::string text = ComboBox18->Text();
-    ComboBox18->Items()->Assign(HistoryValueList(*this, ComboBox17->Text()));
+    ComboBox18->Items()->Assign(qlk::orders::HistoryValues(
+        ComboBox17->Text(), {*ADOQuerya, *TabControl1->Tabs(), Form2 ? Form2->ADOQuery1 : nullptr, *ComboBox10->Items(),
+                             *ComboBox22->Items()}));
     ComboBox18->SetText(text);
 }
 
@@ -73,6 +53,6 @@ void TForm1::Button10Click(TObject*) {
 }
 
 void TForm1::SpeedButton40Click(TObject*) {
-    ComboBox18->SetText(kAll);
+    ComboBox18->SetText(kAllValues);
     Panel31->Hide();
 }

@@ -5,7 +5,7 @@
 #include <QTableView>
 
 #include "core/Unit1.h"
-#include "orders/OrderTable.h"
+#include "orders/domain/OrderTable.h"
 #include "orders/Thumbnails.h"
 #include "platform/os/Log.h"
 #include "platform/vcl/Dialogs.h"
@@ -39,7 +39,7 @@ void TForm1::DBGridEh1CellClick(TColumnEh* column) {
     if (!rows.Active() || rows.IsEmpty()) return;
     const int gid = GidOfCurrentRow(rows);
     if (IsTickColumn(column) && gid < 2) {
-        qlk::orders::PostOrderEdit(*this, {{"gid", 1 - gid}});
+        qlk::orders::PostOrderEdit(RunSession(), {{"gid", 1 - gid}});
         return;
     }
     if (rows.RecNo() == LastClickedRow) return;
@@ -83,7 +83,7 @@ void TForm1::CheckBox1Click(TObject*) {
         // The first N head or unmerged rows of the list, in list order.
         statement = tick + "id in (select id from shou where gid<2 and " + ListCondition() + List.OrderBy + " limit " +
                     SqlFragment::Value(first) + ")";
-    qlk::orders::RunOrderStatement(*this, statement);
+    qlk::orders::RunOrderStatement(RunSession(), statement);
 }
 
 void TForm1::ZebraBoxClick(TObject*) {

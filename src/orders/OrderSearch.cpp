@@ -9,7 +9,7 @@
 #include "core/MakerServer.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
-#include "orders/OrderTable.h"
+#include "orders/domain/OrderTable.h"
 #include "orders/domain/OrderCriteria.h"
 #include "orders/domain/SearchConditions.h"
 #include "platform/os/Log.h"

@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "core/Unit1.h"
 #include "orders/SearchPickers.h"
+#include "orders/domain/OrderCriteria.h"
 #include "orders/domain/SearchConditions.h"
 #include "platform/os/IniFiles.h"
 #include "platform/os/Log.h"
@@ -11,39 +12,16 @@
 
 namespace {
 
-const char* const kAll = "全部";
-const char* const kCustom = "自定义";
-
 bool IsRegionField(const std::string& field) {
     return field.find("到达省份") != std::string::npos || field.find("抵达区域") != std::string::npos;
 }
 
 bool IsAreaMode(const std::string& field) { return field.find("抵达区域") != std::string::npos; }
 
-std::vector<std::string> SavedLists(TComboBox* box) {
-    std::vector<std::string> entries = {kAll};
-    for (int i = 0; i < box->Items()->Count(); ++i) entries.push_back(box->Items()->Strings(i));
-    entries.push_back(kCustom);
-    return entries;
-}
-
-std::vector<std::string> ValueList(TForm1& form, const std::string& field) {
-    if (field == "快递单号") return {kAll, "空", "非空"};
-    if (field == "店铺") return qlk::orders::ShopNames(*form.ADOQuerya);
-    if (field == "快递类别")
-        return qlk::orders::CourierClasses(*form.TabControl1->Tabs(), Form2 ? Form2->ADOQuery1 : nullptr);
-    if (field == "到达省份") return SavedLists(form.ComboBox10);
-    if (field == "抵达区域") return SavedLists(form.ComboBox22);
-    if (field == "旗帜") return {kAll, "红旗", "黄旗", "绿旗", "蓝旗", "紫旗"};
-    if (field == "商品总数" || field == "商品总额" || field == "运费险" || field == "总重") return {kAll, kCustom};
-    if (field == "买家留言") return {kAll, "非空", "指定快递"};
-    return {kAll};
-}
-
 // The region panel's saved lists to 全部, the lists, 自定义; the box keeps its text.
 void ShowSavedListsInValueBox(TComboBox& valueBox, TComboBox* saved) {
     const std::string text = valueBox.Text();
-    valueBox.Items()->Assign(SavedLists(saved));
+    valueBox.Items()->Assign(qlk::orders::RegionValues(*saved->Items()));
     valueBox.SetText(text);
 }
 
@@ -84,7 +62,9 @@ std::optional<std::string> NumberPanelValue(const NumberPanel& panel) {
 
 void TForm1::ComboBox7DropDown(TObject*) {
     const std::string text = ComboBox7->Text();
-    ComboBox7->Items()->Assign(ValueList(*this, ComboBox6->Text()));
+    ComboBox7->Items()->Assign(qlk::orders::SearchValues(
+        ComboBox6->Text(), {*ADOQuerya, *TabControl1->Tabs(), Form2 ? Form2->ADOQuery1 : nullptr, *ComboBox10->Items(),
+                            *ComboBox22->Items()}));
     ComboBox7->SetText(text);
 }
 
@@ -95,7 +75,7 @@ void TForm1::ComboBox7CloseUp(TObject*) {
     if (picked < 0) return;
     if (IsRegionField(field) && picked == count - 1) {
         OpenRegionPanel();
-    } else if ((field == "商品总数" || field == "商品总额" || field == "运费险" || field == "总重") && picked == 1) {
+    } else if (qlk::orders::IsNumberField(field) && picked == 1) {
         CheckBox39->SetChecked(false);
         CheckBox39Click(CheckBox39);
         Panel17->SetTop(DBGridEh1->Top());
@@ -122,7 +102,7 @@ void TForm1::Button4Click(TObject*) {
 }
 
 void TForm1::SpeedButton25Click(TObject*) {
-    ComboBox7->SetText(kAll);
+    ComboBox7->SetText(qlk::orders::kAllValues);
     ResetListToPlainHead();
     Panel17->Hide();
 }
@@ -178,7 +158,7 @@ void TForm1::BitBtn2Click(TObject*) {
 }
 
 void TForm1::SpeedButton24Click(TObject*) {
-    ComboBox7->SetText(kAll);
+    ComboBox7->SetText(qlk::orders::kAllValues);
     ResetListToPlainHead();
     Panel16->Hide();
 }

@@ -10,7 +10,7 @@
 #include "core/Settings.h"
 #include "core/Unit1.h"
 #include "core/Unit3.h"
-#include "orders/ArchiveSync.h"
+#include "orders/domain/ArchiveSync.h"
 #include "orders/domain/Statistics.h"
 #include "platform/os/Log.h"
 #include "platform/vcl/Dialogs.h"
@@ -230,7 +230,7 @@ void TForm1::SpeedButton48Click(TObject*) {
     const std::string lastDay = FormatDateTime("yyyy-MM-dd", DateTimePicker6->Date());
     Form3->ShowBusy("正在查询,请稍等...");
     // Printed orders would otherwise be counted nowhere: the statistics wait for their archiving.
-    if (!qlk::orders::RunArchiveStep(*this, qlk::orders::ArchiveStep::Printed)) {
+    if (!qlk::orders::RunArchiveStep(RunSession(), qlk::orders::ArchiveStep::Printed)) {
         Form3->Hide();
         ShowMessage("已打印订单本次未能转入历史订单库，统计没有进行，订单都还在，请稍后再试！");
         return;

@@ -161,12 +161,12 @@ void TForm2::MemTableEh1AfterPost(TDataSet*) {
 }
 
 void TForm2::SaveChanges() {
-    TForm1& main = *Form1;
+    const qlk::core::Session& session = Form1->RunSession();
     // Renames and positions go into report before the custom-area refresh reloads the copy.
     MemTableEh1->ApplyUpdates();
-    if (ComponentTemplateRule() && main.ProviderMode == 1) mystd(0);
+    if (ComponentTemplateRule() && session.ProviderMode == 1) mystd(0);
     CopyTabsToMainWindow();
-    TIniFile ini(qlk::core::SettingsFile(main.AppDir));
+    TIniFile ini(qlk::core::SettingsFile(session.AppDir));
     qlk::core::WriteList(ini, "sec", *TabControl1->Tabs());
 }
 
@@ -185,15 +185,14 @@ void TForm2::SpeedButton5Click(TObject* sender) {
             SpeedButton4Click(sender);
             return;
         }
-        TForm1& main = *Form1;
-        CopyTabs(*main.TabControl1, *TabControl1);
+        CopyTabs(*Form1->TabControl1, *TabControl1);
         FitTabStrip();
         MemTableEh1->Close();
         MemTableEh1->Open();
         MemTableEh1->Last();
         if (TabControl1->TabIndex() >= 0) {
             const std::string caption = TabControl1->Tabs()->Strings(TabControl1->TabIndex());
-            if (MemTableEh1->Locate("name", Variant(caption), main.LocateOpts)) Edit1->SetText(caption);
+            if (MemTableEh1->Locate("name", Variant(caption), Form1->LocateOpts)) Edit1->SetText(caption);
         }
         DBGridEh1->SetFocus();
     }

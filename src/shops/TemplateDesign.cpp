@@ -28,10 +28,10 @@ void OpenInDefaultBrowser(const std::string& address) {
 
 void TForm2::SpeedButton6Click(TObject*) {
     if (!MemTableEh1->Active() || MemTableEh1->IsEmpty()) return;
-    TForm1& main = *Form1;
-    main.TemplateFile = TemplateId() + ".rmf";
+    qlk::core::Session& session = Form1->RunSession();
+    session.TemplateFile = TemplateId() + ".rmf";
     if (ComponentTemplateRule()) {
-        if (main.ProviderMode != 1) {
+        if (session.ProviderMode != 1) {
             ShowMessage(
                 "非淘宝菜鸟和拼多多打印组件暂未提供模板编辑功能！默认模板自定义区已包含商品信息、买家留言、卖家备注和买家ID、"
                 "打印序号及基础设置中的自定义内容，如不能满足要求可使用自有打印组件或淘宝接口，也可以要求定制。");
@@ -58,19 +58,20 @@ void TForm2::SpeedButton6Click(TObject*) {
         return;
     }
     if (!FetchTemplateFirstTime()) return;
-    const std::string order = qlk::shops::CurrentOrderFirstRowId(*main.ADOQuery1, *main.MemTableEh1);
-    main.TaskKeys(tkDesignWaybill, {.row = MemTableEh1->RecNo(),
-                                    .id = order,
-                                    .text = "",
-                                    .shopRow = main.ADOTable1->Active() ? main.ADOTable1->RecNo() : 0,
-                                    .dpiIndex = main.DpiIndex});
+    const std::string order = qlk::shops::CurrentOrderFirstRowId(session.ListQuery(), session.ListBuffer());
+    TADOTable& shop = session.ShopTable();
+    Form1->TaskKeys(tkDesignWaybill, {.row = MemTableEh1->RecNo(),
+                                      .id = order,
+                                      .text = "",
+                                      .shopRow = shop.Active() ? shop.RecNo() : 0,
+                                      .dpiIndex = Form1->DpiIndex});
 }
 
 void TForm2::SpeedButton7Click(TObject*) {
-    TForm1& main = *Form1;
-    main.TemplatePreview = 1;
-    if (ComponentTemplateRule() && main.ProviderMode == 1 && CustomAreaEdited == 1) mystd(0);
-    main.SpeedButton8Click(&main);
+    qlk::core::Session& session = Form1->RunSession();
+    session.TemplatePreview = 1;
+    if (ComponentTemplateRule() && session.ProviderMode == 1 && CustomAreaEdited == 1) mystd(0);
+    Form1->SpeedButton8Click(Form1);
 }
 
 void TForm2::SpeedButton12Click(TObject*) {

@@ -255,8 +255,9 @@ void TForm2::ReloadTemplates() {
 }
 
 bool TForm2::mystd(int mode) {
-    TForm1& main = *Form1;
-    const std::string sess = main.ADOTable1->Active() ? main.ADOTable1->FieldByName("sess")->AsString() : "";
+    qlk::core::Session& session = Form1->RunSession();
+    TADOTable& shop = session.ShopTable();
+    const std::string sess = shop.Active() ? shop.FieldByName("sess")->AsString() : "";
     if (mode == 1 && sess.empty()) {
         CustomAreaEdited = 0;
         ShowMessage("电子面单模板需要在基础设置中获取授权后才能编辑！");
@@ -265,7 +266,7 @@ bool TForm2::mystd(int mode) {
     std::optional<std::map<std::string, std::string>> areas;
     std::optional<std::string> refusal;
     try {
-        const std::string reply = main.MakerServerRequest(main.Label61, "mystd.jsp", "sess=" + sess);
+        const std::string reply = Form1->MakerServerRequest(Form1->Label61, "mystd.jsp", "sess=" + sess);
         areas = qlk::shops::ParseCustomAreas(reply);
         if (!areas) refusal = qlk::shops::CustomAreaRefusal(reply);
         if (!areas) qlk::os::Log("custom-area reply is no JSON object of ids: " + reply.substr(0, 300));
@@ -283,7 +284,7 @@ bool TForm2::mystd(int mode) {
         Application->MessageBox("数据获取失败！请检查网络是否已连接？", "提示信息", MB_OK);
         return false;
     }
-    qlk::shops::StoreCustomAreas(*main.ADOConnection2, *areas);
+    qlk::shops::StoreCustomAreas(session.OrderConnection(), *areas);
     ReloadTemplates();
     return true;
 }

@@ -23,7 +23,7 @@ namespace {
 
 const char* const kAuthorised = "授权成功！";
 
-TADOTable& Accounts() { return *Form1->ADOTable1; }
+TADOTable& Accounts() { return Form1->RunSession().ShopTable(); }
 
 // The shop list writes the same table (a shop switch completes a shop's sender): a finisher
 // starts from what is stored, so a value it writes is never lost to a stale copy.
@@ -53,26 +53,26 @@ TForm6::PddCodeText TForm6::SplitPddCode(const std::string& code) {
 }
 
 bool TForm6::PddTokenAccepted(const PddCodeText& code, PddApp app, const std::string& method) {
-    TForm1& main = *Form1;
+    qlk::core::Session& session = Form1->RunSession();
     const auto [clientId, clientSecret] =
         TForm1::PddPairValues(app == PddApp::Shop ? TForm1::PddPair::A : TForm1::PddPair::B);
     const qlk::core::PddApplication application{qlk::core::PddRouterUrl(), clientId, clientSecret, code.accessToken};
     const qlk::core::PddRouterCall call =
-        qlk::core::BuildPddRouterCall(application, method, {}, main.ServerSeconds() - 28800);
+        qlk::core::BuildPddRouterCall(application, method, {}, session.Link.ServerSeconds() - 28800);
     // A request that fails on the network is not caught here: the program's failure display
     // reports it, and nothing has changed.
-    ReplyText = qlk::core::ReplyText(
-        qlk::core::SendPddRouterCall(qlk::core::ClientForThisThread(*main.IdHTTP2), application.gatewayUrl, call));
+    ReplyText = qlk::core::ReplyText(qlk::core::SendPddRouterCall(
+        qlk::core::ClientForThisThread(session.RouterClient()), application.gatewayUrl, call));
     if (Contains(ReplyText, "已过期") || Contains(ReplyText, "error_response")) {
         ShowMessage("授权码有误，请先获取拼多多授权码！");
         Edit2->SetText("");
         return false;
     }
-    main.Link.PddAccessToken = code.accessToken;
-    main.PddRefreshToken = code.refreshToken;
-    main.Link.PddClientId = clientId;
-    main.Link.PddClientSecret = clientSecret;
-    main.Link.PddGatewayUrl = application.gatewayUrl;
+    session.Link.PddAccessToken = code.accessToken;
+    session.PddRefreshToken = code.refreshToken;
+    session.Link.PddClientId = clientId;
+    session.Link.PddClientSecret = clientSecret;
+    session.Link.PddGatewayUrl = application.gatewayUrl;
     return true;
 }
 
@@ -115,14 +115,14 @@ void TForm6::CopySenderPanelInto(TDataSet& row) {
 // ---- Taobao/Tmall shop
 
 void TForm6::Button3Click(TObject*) {
-    TForm1& main = *Form1;
+    qlk::core::Session& session = Form1->RunSession();
     const std::string code = Edit2->Text();
     const std::size_t firstAmp = code.find('&');
     const std::string accessToken = code.substr(0, firstAmp);
     const std::string refreshPart = firstAmp == std::string::npos ? std::string() : code.substr(firstAmp + 1);
     try {
-        ReplyText = TrimLeft(
-            main.MakerServerRequest(main.Label61, "addr.jsp", "sess=" + accessToken + "&sbm=" + main.DeviceCode));
+        ReplyText = TrimLeft(Form1->MakerServerRequest(Form1->Label61, "addr.jsp",
+                                                       "sess=" + accessToken + "&sbm=" + session.DeviceCode));
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("seller data of the Taobao shop not fetched", e);
         Application->MessageBox("数据获取失败！请检查网络是否已连接？", "提示信息", MB_OK);
@@ -135,18 +135,18 @@ void TForm6::Button3Click(TObject*) {
         return;
     }
 
-    const int taobaoRows = qlk::shops::ShopsOfType(*main.ADOConnection2, "TB");
+    const int taobaoRows = qlk::shops::ShopsOfType(session.OrderConnection(), "TB");
     LastTaobaoNick = qlk::shops::TaobaoNick(ReplyText);
-    const qlk::shops::Grant grant{ReplyText, accessToken, refreshPart, qlk::shops::AuthorisationTime(main.ServerNow()),
-                                  RadioGroup3->Visible()};
+    const qlk::shops::Grant grant{ReplyText, accessToken, refreshPart,
+                                  qlk::shops::AuthorisationTime(Form1->ServerNow()), RadioGroup3->Visible()};
     TADOTable& shop = StoredAccounts();
     qlk::shops::EditOrAppend(shop, LastTaobaoNick);
     qlk::shops::WriteTaobaoShop(shop, grant, taobaoRows);
     shop.Post();
-    main.Label65->SetCaption(main.Label61->Caption());
-    main.ProviderMode = 1;
-    main.RadioGroup1->SetItemIndex(2);
-    qlk::shops::AddAllTaobaoShopsRow(*main.ADOConnection2, shop, taobaoRows);
+    Form1->Label65->SetCaption(Form1->Label61->Caption());
+    session.ProviderMode = 1;
+    Form1->RadioGroup1->SetItemIndex(2);
+    qlk::shops::AddAllTaobaoShopsRow(session.OrderConnection(), shop, taobaoRows);
 
     TADOQuery& users = *Form16->ADOQuery1;
     if (users.Active() && !users.IsEmpty() && FieldText(users, "user") == "admin") {
@@ -155,12 +155,12 @@ void TForm6::Button3Click(TObject*) {
         users.Post();
     }
 
-    qlk::shops::LoadSenderBoxes(main, shop, SenderBoxes::Sixteen);
+    qlk::shops::LoadSenderBoxes(*Form1, shop, SenderBoxes::Sixteen);
 
     CourierCodeList.clear();
     std::string subscriptions;
     try {
-        subscriptions = main.MakerServerRequest(main.Label61, "waybserch1.jsp", "sess=" + code);
+        subscriptions = Form1->MakerServerRequest(Form1->Label61, "waybserch1.jsp", "sess=" + code);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("e-waybill subscriptions of the Taobao shop not fetched", e);
     }
@@ -174,14 +174,13 @@ void TForm6::Button3Click(TObject*) {
 // ---- Cainiao account of a seller without a Taobao shop
 
 void TForm6::Button4Click(TObject*) {
-    TForm1& main = *Form1;
     const std::string accessCode = Edit2->Text();
     CourierCodeList.clear();
     TADOTable& account = StoredAccounts();
-    account.Locate("用户名", Variant("admin"), main.LocateOpts);
+    account.Locate("用户名", Variant("admin"), Form1->LocateOpts);
 
     // The transport has said what failed; an empty reply is its sign of a failed request.
-    ReplyText = main.waybget(accessCode, "{}", "TMS_WAYBILL_SUBSCRIPTION_QUERY");
+    ReplyText = Form1->waybget(accessCode, "{}", "TMS_WAYBILL_SUBSCRIPTION_QUERY");
     if (ReplyText.empty()) {
         ShowMessage("网络连接失败！");
         ActivationFailed = 1;
@@ -200,38 +199,38 @@ void TForm6::Button4Click(TObject*) {
     account.Edit();
     qlk::shops::WriteCainiaoAccount(account, ReplyText, accessCode);
     if (qlk::shops::SenderIncomplete(account)) CopySenderPanelInto(account);
-    qlk::shops::LoadSenderBoxes(main, account, SenderBoxes::Eight);
+    qlk::shops::LoadSenderBoxes(*Form1, account, SenderBoxes::Eight);
     account.Post();
 
-    main.RefreshShopList();
-    main.ProviderMode = 2;
+    Form1->RefreshShopList();
+    Form1->RunSession().ProviderMode = 2;
 }
 
 // ---- Pinduoduo shop
 
 void TForm6::Button2Click(TObject*) {
-    TForm1& main = *Form1;
     const PddCodeText code = SplitPddCode(Edit2->Text());
     if (!PddTokenAccepted(code, PddApp::Shop, "pdd.refund.address.list.get")) return;
 
     const qlk::shops::Grant grant{ReplyText, code.accessToken, code.refreshToken,
-                                  qlk::shops::AuthorisationTime(main.ServerNow()), RadioGroup3->Visible()};
+                                  qlk::shops::AuthorisationTime(Form1->ServerNow()), RadioGroup3->Visible()};
     TADOTable& shop = StoredAccounts();
     qlk::shops::EditOrAppend(shop, code.owner);
     qlk::shops::WritePddShop(shop, grant, code.owner);
     shop.Post();
-    main.ProviderMode = 4;
+    Form1->RunSession().ProviderMode = 4;
 
     Reopen(shop);
-    Reopen(*main.ADOQuerya);
-    main.ADOQuerya->Locate("用户名", Variant(code.owner), main.LocateOpts);
-    main.DBLookupComboBox1->SetKeyValue(code.owner);
-    main.DBLookupComboboxEh1->SetKeyValue(code.owner);
-    main.DBLookupComboBox1CloseUp(nullptr);
-    main.RadioGroup1->SetItemIndex(2);
-    qlk::shops::LoadSenderBoxes(main, *main.ADOQuerya, SenderBoxes::Eight);
+    TADOQuery& shops = *Form1->ADOQuerya;
+    Reopen(shops);
+    shops.Locate("用户名", Variant(code.owner), Form1->LocateOpts);
+    Form1->DBLookupComboBox1->SetKeyValue(code.owner);
+    Form1->DBLookupComboboxEh1->SetKeyValue(code.owner);
+    Form1->DBLookupComboBox1CloseUp(nullptr);
+    Form1->RadioGroup1->SetItemIndex(2);
+    qlk::shops::LoadSenderBoxes(*Form1, shops, SenderBoxes::Eight);
     if (!ChosenCourier().empty()) qlk::shops::EnableTemplatesByCourier(ChosenCourier());
-    main.LocateShopAccount(TForm1::kScanPinduoduo);
+    Form1->LocateShopAccount(TForm1::kScanPinduoduo);
 
     Edit2->SetText("");
     Close();
@@ -241,22 +240,22 @@ void TForm6::Button2Click(TObject*) {
 // ---- Pinduoduo e-waybill account of a seller without a Pinduoduo shop
 
 void TForm6::Button6Click(TObject*) {
-    TForm1& main = *Form1;
     const PddCodeText code = SplitPddCode(Edit2->Text());
     if (!PddTokenAccepted(code, PddApp::Waybill, "pdd.waybill.search")) return;
 
     TADOTable& account = StoredAccounts();
     qlk::shops::EditOrAppend(account, "admin");
     qlk::shops::WritePddWaybillAccount(account, {ReplyText, code.accessToken, code.refreshToken}, code.owner);
-    main.ProviderMode = 4;
+    Form1->RunSession().ProviderMode = 4;
     if ((!Edit5->Text().empty() || !Edit6->Text().empty()) && !ComboBox1->Text().empty() && !Edit4->Text().empty())
         CopySenderPanelInto(account);
     account.Post();
 
     if (!SenderComplete()) return;
-    Reopen(*main.ADOQuerya);
-    main.ADOQuerya->First();
-    qlk::shops::LoadSenderBoxes(main, *main.ADOQuerya, SenderBoxes::Eight);
+    TADOQuery& shops = *Form1->ADOQuerya;
+    Reopen(shops);
+    shops.First();
+    qlk::shops::LoadSenderBoxes(*Form1, shops, SenderBoxes::Eight);
     if (!ChosenCourier().empty()) qlk::shops::EnableTemplatesByCourier(ChosenCourier());
     Edit2->SetText("");
     Close();
@@ -293,16 +292,16 @@ bool TForm6::SenderComplete() {
 }
 
 void TForm6::RefreshAfterActivation() {
-    TForm1& main = *Form1;
-    Reopen(*main.ADOTable1);
-    Reopen(*main.ADOQuerya);
+    Reopen(Accounts());
+    TADOQuery& shops = *Form1->ADOQuerya;
+    Reopen(shops);
     if (RadioGroup3->Visible() && (LastTaobaoNick.empty() || RadioGroup2->ItemIndex() == 1)) {
-        main.ADOQuerya->Locate("用户名", main.DBLookupComboboxEh1->KeyValue(), main.LocateOpts);
+        shops.Locate("用户名", Form1->DBLookupComboboxEh1->KeyValue(), Form1->LocateOpts);
     } else {
-        main.ADOQuerya->Locate("用户名", Variant(LastTaobaoNick), main.LocateOpts);
-        main.DBLookupComboBox1->SetKeyValue(LastTaobaoNick);
-        main.DBLookupComboboxEh1->SetKeyValue(LastTaobaoNick);
-        main.DBLookupComboBox1CloseUp(nullptr);
+        shops.Locate("用户名", Variant(LastTaobaoNick), Form1->LocateOpts);
+        Form1->DBLookupComboBox1->SetKeyValue(LastTaobaoNick);
+        Form1->DBLookupComboboxEh1->SetKeyValue(LastTaobaoNick);
+        Form1->DBLookupComboBox1CloseUp(nullptr);
     }
-    main.LocateShopAccount(TForm1::kScanTaobao | TForm1::kScanOffline);
+    Form1->LocateShopAccount(TForm1::kScanTaobao | TForm1::kScanOffline);
 }

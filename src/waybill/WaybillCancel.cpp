@@ -11,7 +11,7 @@
 #include "core/Unit1.h"
 #include "waybill/MainWindowPart.h"
 #include "waybill/Transports.h"
-#include "orders/OrderTable.h"
+#include "orders/domain/OrderTable.h"
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
@@ -141,7 +141,7 @@ void TForm1::N10Click(TObject*) {
                              Variant(qlk::waybill::NextSequence(order.FieldByName("付款方式")->AsString())));
     const std::string tid = order.FieldByName("tid")->AsString();
     const bool archived = order.FieldByName("outb")->AsInteger() == 2;
-    qlk::orders::PostOrderEdit(*this, cleared);
+    qlk::orders::PostOrderEdit(RunSession(), cleared);
     if (archived) {
         try {
             RecopyArchivedOrder(RunSession(), tid);

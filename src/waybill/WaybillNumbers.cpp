@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/Unit1.h"
-#include "orders/OrderTable.h"
+#include "orders/domain/OrderTable.h"
 #include "platform/text/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Input.h"
@@ -86,7 +86,7 @@ void TForm1::N4Click(TObject* sender) {
         ShowMessage(kNotANumber);
         return;
     }
-    qlk::orders::PostOrderEdit(*this, NumberedOrder(*TabControl1, *next));
+    qlk::orders::PostOrderEdit(RunSession(), NumberedOrder(*TabControl1, *next));
     // The next order continues from this one instead of taking the same number.
     StoreLastNumber(*next);
 }
@@ -125,9 +125,9 @@ void TForm1::MemTableEh1AfterPost(TDataSet* dataset) {
     if (dataset->FieldByName("gid")->AsInteger() > 1) return;
     const std::string number = dataset->FieldByName(kNumberColumn)->AsString();
     const std::string courierCode = dataset->FieldByName("cpcode")->AsString();
-    qlk::orders::PostOrderEdit(*this, {{kNumberColumn, Variant(number)},
-                                       {"快递", Variant(TemplateTabCaption(*TabControl1))},
-                                       {"cpcode", Variant(courierCode)}});
+    qlk::orders::PostOrderEdit(RunSession(), {{kNumberColumn, Variant(number)},
+                                              {"快递", Variant(TemplateTabCaption(*TabControl1))},
+                                              {"cpcode", Variant(courierCode)}});
 }
 
 void TForm1::NumberTickedOrders(int direction) {
@@ -142,7 +142,7 @@ void TForm1::NumberTickedOrders(int direction) {
         ShowMessage("请先输入一个基础单号！");
         return;
     }
-    qlk::orders::PostOrderEdit(*this, NumberedOrder(*TabControl1, base));
+    qlk::orders::PostOrderEdit(RunSession(), NumberedOrder(*TabControl1, base));
     if (!NumberAt(base, 0)) {
         ShowMessage(kNotANumber);
         return;

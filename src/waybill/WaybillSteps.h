@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "orders/OrderTable.h"
+#include "orders/domain/OrderTable.h"
 #include "waybill/MainWindowPart.h"
 #include "waybill/domain/NumberRecovery.h"
 #include "waybill/domain/NumberRequest.h"

@@ -10,7 +10,7 @@
 #include "core/Unit1.h"
 #include "waybill/MainWindowPart.h"
 #include "waybill/Transports.h"
-#include "orders/OrderTable.h"
+#include "orders/domain/OrderTable.h"
 #include "platform/data/SameRow.h"
 #include "platform/os/Log.h"
 #include "platform/text/Gbk.h"
@@ -52,7 +52,8 @@ void UpdateDirectCourierOrder(TForm1& main) {
     account.Post();
     main.RefreshShopList();
     qlk::orders::PostOrderEdit(
-        main, {{"付款方式", Variant(NextSequence(main.MemTableEh1->FieldByName("付款方式")->AsString()))}});
+        main.RunSession(),
+        {{"付款方式", Variant(NextSequence(main.MemTableEh1->FieldByName("付款方式")->AsString()))}});
     // This order alone asks for its new number, whatever else is ticked.
     const int callerMode = main.WaybillCallerMode;
     main.WaybillCallerMode = 1;

@@ -6,7 +6,7 @@
 #include "contents/Unit7.h"
 #include "core/Unit1.h"
 #include "core/Unit16.h"
-#include "orders/OrderTable.h"
+#include "orders/domain/OrderTable.h"
 #include "platform/text/Gbk.h"
 #include "support/StartedProgram.h"
 
@@ -98,7 +98,7 @@ TEST_F(Reveal, TaobaoGridButtonsWriteWhatTheReplyCarries) {
     for (const Case& c : cases) {
         Form1->ADOConnection2->Execute(
             "update shou set 姓名='王**', 电话='138****0005', 地址='广东省深圳市南山区****'");
-        qlk::orders::ReloadOrderList(*Form1);
+        qlk::orders::ReloadOrderList(Form1->RunSession());
         ASSERT_TRUE(Form1->MemTableEh1->Locate("订单号", Variant("TB1")));
         program_.Server().Rescript(kTaobaoPath, qlk::gbk::FromUtf8(c.reply));
         if (c.message) program_.Dialogs().AnswerMessage();

@@ -10,7 +10,7 @@
 #include "download/Unit11.h"
 #include "download/Unit29.h"
 #include "download/domain/Shipping.h"
-#include "orders/OrderTable.h"
+#include "orders/domain/OrderTable.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/IniFiles.h"
 #include "shops/Unit31.h"
@@ -60,7 +60,7 @@ protected:
             Form1->ADOConnection2->Execute("update shou set gid=1 where 订单号=?", {Variant(orderNo)});
         Form1->ADOQuery1->Close();
         Form1->ADOQuery1->SQL()->SetText("select * from shou order by id");
-        qlk::orders::ReloadOrderList(*Form1);
+        qlk::orders::ReloadOrderList(Form1->RunSession());
         Form1->MemTableEh1->SetRecNo(current);
     }
     // 发货, the mode, 确定, and the run to its end.
@@ -162,7 +162,7 @@ TEST_F(Ship, EachModeSendsToItsEndpointAndMarksByItsRule) {
         SCOPED_TRACE(c.mode);
         const std::string digit = std::to_string(c.mode);
         Form1->ADOConnection2->Execute("update shou set gid=1 where 订单号=?", {Variant("T" + digit)});
-        qlk::orders::ReloadOrderList(*Form1);
+        qlk::orders::ReloadOrderList(Form1->RunSession());
         if (*c.endpoint) Script(std::string(c.endpoint) + ".jsp", "");
         Dialogs().AnswerMessage();
         ShipOrders(c.mode);

@@ -4,7 +4,7 @@
 
 #include "EntryFixture.h"
 #include "contents/OrderRows.h"
-#include "orders/OrderTable.h"
+#include "orders/domain/OrderTable.h"
 #include "shops/Unit2.h"
 
 namespace {
@@ -71,7 +71,7 @@ TEST_F(Confirming, TheWaybillUpdateAndTheArchiveFollowTheEditedOrder) {
         qlktest::Execute(folder_.BackupDb(), "delete from shou");
         qlktest::InsertOrderRow(folder_.BackupDb(), qlktest::WaitingLine("W1", {{"outb", "2"}}));
         Form1->ArchivePending = 0;
-        qlk::orders::ReloadOrderList(*Form1);
+        qlk::orders::ReloadOrderList(Form1->RunSession());
         TForm10& form = OpenW1();
         const int row = Form1->EditRecNo;
         form.Edit19->SetText("改过");
@@ -110,7 +110,7 @@ TEST_F(Confirming, AnOpenedOrderKeepsItsOwnMerchantCode) {
     Start();
     for (const auto& [tid, name] : orders) {
         SCOPED_TRACE(tid);
-        qlk::orders::ReloadOrderList(*Form1);
+        qlk::orders::ReloadOrderList(Form1->RunSession());
         ASSERT_TRUE(Form1->MemTableEh1->Locate("tid", Variant(tid)));
         Form1->MenuItem3->Click();
         TForm10& form = *Form10;

@@ -4,7 +4,7 @@
 
 #include "EntryFixture.h"
 #include "contents/OrderRows.h"
-#include "orders/OrderTable.h"
+#include "orders/domain/OrderTable.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ protected:
                                                                 {"付款总额", "60"},
                                                                 {"运费", "5"},
                                                                 {"内件信息", "杯子*" + std::to_string(line)}}));
-        qlk::orders::ReloadOrderList(*Form1);
+        qlk::orders::ReloadOrderList(Form1->RunSession());
         EXPECT_TRUE(Form1->MemTableEh1->Locate("tid", Variant("T3")));
         Form1->N22->Click();
         return *Form10;
@@ -164,7 +164,7 @@ TEST_F(Splitting, ASingleLineIsCutInTwoByItsQuantity) {
     Start();
     TForm10& form = OpenOrder(1);
     Form1->ADOConnection2->Execute("update shou set 数量=5, 总数量=5, 内件信息='杯子*5' where tid='T3'");
-    qlk::orders::ReloadOrderList(*Form1);
+    qlk::orders::ReloadOrderList(Form1->RunSession());
     Form1->MemTableEh1->Locate("tid", Variant("T3"));
     Form1->N22->Click();
     form.SpeedButton11->Click();

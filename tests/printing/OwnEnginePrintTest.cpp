@@ -108,7 +108,7 @@ TEST_F(OwnEnginePrint, TheChosenOrderPrintsAndIsMarkedWhenAnotherProgramAddedOne
     AddOrder("C");
     Form1->ADOQuery1->Close();
     Form1->ADOQuery1->SQL()->SetText("select * from shou order by 订单号");
-    qlk::orders::ReloadOrderList(*Form1);
+    qlk::orders::ReloadOrderList(Form1->RunSession());
     Select("C");
     AddOrder("A");
     Form1->ADOQuery1->Close();

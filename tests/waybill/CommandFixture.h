@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gateways/Subscriptions.h"
-#include "orders/OrderTable.h"
+#include "orders/domain/OrderTable.h"
 
 namespace waybilltest {
 
@@ -25,7 +25,7 @@ public:
     void ShowOrders(int current = 1) {
         Form1->ADOQuery1->Close();
         Form1->ADOQuery1->SQL()->SetText("select * from shou order by id");
-        qlk::orders::ReloadOrderList(*Form1);
+        qlk::orders::ReloadOrderList(Form1->RunSession());
         Form1->MemTableEh1->SetRecNo(current);
     }
     // The column of the order's first line.

@@ -12,7 +12,7 @@
 #include "core/Unit14.h"
 #include "CommandFixture.h"
 #include "ProviderPaths.h"
-#include "orders/OrderTable.h"
+#include "orders/domain/OrderTable.h"
 #include "support/EventLoop.h"
 #include "waybill/Unit12.h"
 
@@ -108,7 +108,7 @@ public:
         }
         qlktest::InsertOrderRow(Program().Folder().OrderDb(), line);
     }
-    void Reload() { qlk::orders::ReloadOrderList(*Form1); }
+    void Reload() { qlk::orders::ReloadOrderList(Form1->RunSession()); }
     void Select(const std::string& orderNo) {
         ASSERT_TRUE(Form1->MemTableEh1->Locate("订单号", Variant(orderNo))) << orderNo;
     }

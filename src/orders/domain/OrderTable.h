@@ -10,15 +10,14 @@
 #include "platform/data/Variant.h"
 
 class TDataSet;
-class TForm1;
 namespace qlk::core {
 class Session;
 }
 
 namespace qlk::orders {
 
-// The order store over the main window's connections: order.dba and its archive.
-OrderStore StoreOf(TForm1& form);
+// The order store over the session's connections: order.dba and its archive.
+OrderStore StoreOf(qlk::core::Session& session);
 
 inline constexpr const char* kOrderVanished = "找不到要修改的订单，它可能已被删除，请点击查询刷新列表后再试！";
 
@@ -33,23 +32,22 @@ StoredEdit AsStoredBy(const TDataSet& query, const FieldValues& values);
 // Writes the values into the order file's row of the buffer's current order, then shows them in
 // that row of the buffer and of the orders query without writing again. Raises, changing
 // nothing, when the query or the file no longer holds that order.
-void PostOrderEdit(TForm1& form, const FieldValues& values);
+void PostOrderEdit(qlk::core::Session& session, const FieldValues& values);
 
 // Posts the values in the buffer's current row only: the grid shows them until the list is read
 // again, and the order file never holds them.
-void ShowInGridOnly(TForm1& form, const FieldValues& values);
+void ShowInGridOnly(qlk::core::Session& session, const FieldValues& values);
 
 enum class OrderFile { Working, Archive };
 
 // Runs a statement with bound parameters on order.dba (or backup.dba), then reloads the orders
 // query and the buffer so the grid shows what the database holds; the buffer keeps its row
 // number. Returns the rows changed.
-int RunOrderStatement(TForm1& form, const std::string& sql, const std::vector<Variant>& params = {},
+int RunOrderStatement(qlk::core::Session& session, const std::string& sql, const std::vector<Variant>& params = {},
                       OrderFile store = OrderFile::Working);
-int RunOrderStatement(TForm1& form, const SqlFragment& statement, OrderFile store = OrderFile::Working);
+int RunOrderStatement(qlk::core::Session& session, const SqlFragment& statement, OrderFile store = OrderFile::Working);
 
 // Reopens the orders query and the buffer, keeping the buffer's row number.
 void ReloadOrderList(qlk::core::Session& session);
-void ReloadOrderList(TForm1& form);
 
 }  // namespace qlk::orders

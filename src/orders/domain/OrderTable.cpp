@@ -1,6 +1,6 @@
-#include "orders/OrderTable.h"
+#include "orders/domain/OrderTable.h"
 
-#include "core/Unit1.h"
+#include "core/domain/Session.h"
 
 namespace qlk::orders {
 
@@ -14,7 +14,9 @@ void WriteValues(TDataSet& dataset, const FieldValues& values) {
 
 }  // namespace
 
-OrderStore StoreOf(TForm1& form) { return OrderStore(*form.ADOConnection2, *form.ADOConnection1); }
+OrderStore StoreOf(qlk::core::Session& session) {
+    return OrderStore(session.OrderConnection(), session.BackupConnection());
+}
 
 StoredEdit AsStoredBy(const TDataSet& query, const FieldValues& values) {
     StoredEdit edit;
@@ -27,36 +29,35 @@ StoredEdit AsStoredBy(const TDataSet& query, const FieldValues& values) {
     return edit;
 }
 
-void PostOrderEdit(TForm1& form, const FieldValues& values) {
-    TMemTableEh& buffer = *form.MemTableEh1;
-    TADOQuery& orders = *form.ADOQuery1;
+void PostOrderEdit(qlk::core::Session& session, const FieldValues& values) {
+    TMemTableEh& buffer = session.ListBuffer();
+    TADOQuery& orders = session.ListQuery();
     // The buffer's row number is a place in its sorted and filtered view, not in the query.
     const Variant id = buffer.Active() && !buffer.IsEmpty() ? buffer.FieldByName("id")->Value() : Variant();
     if (id.IsNull() || !orders.Active() || !orders.Locate("id", id)) throw EDatabaseError(kOrderVanished);
     const StoredEdit edit = AsStoredBy(orders, values);
-    if (!StoreOf(form).Write(id, edit.columns)) throw EDatabaseError(kOrderVanished);
+    if (!StoreOf(session).Write(id, edit.columns)) throw EDatabaseError(kOrderVanished);
     buffer.TakeStoredValues(edit.fields);
     orders.TakeStoredValues(edit.fields);
 }
 
-void ShowInGridOnly(TForm1& form, const FieldValues& values) {
-    TMemTableEh& buffer = *form.MemTableEh1;
+void ShowInGridOnly(qlk::core::Session& session, const FieldValues& values) {
+    TMemTableEh& buffer = session.ListBuffer();
     if (!buffer.Active() || buffer.IsEmpty()) return;
     WriteValues(buffer, values);
 }
 
-int RunOrderStatement(TForm1& form, const std::string& sql, const std::vector<Variant>& params, OrderFile store) {
-    TADOConnection& connection = store == OrderFile::Working ? *form.ADOConnection2 : *form.ADOConnection1;
+int RunOrderStatement(qlk::core::Session& session, const std::string& sql, const std::vector<Variant>& params,
+                      OrderFile store) {
+    TADOConnection& connection = store == OrderFile::Working ? session.OrderConnection() : session.BackupConnection();
     const int changed = connection.Execute(sql, params);
-    ReloadOrderList(form);
+    ReloadOrderList(session);
     return changed;
 }
 
-int RunOrderStatement(TForm1& form, const SqlFragment& statement, OrderFile store) {
-    return RunOrderStatement(form, statement.Text(), statement.Values(), store);
+int RunOrderStatement(qlk::core::Session& session, const SqlFragment& statement, OrderFile store) {
+    return RunOrderStatement(session, statement.Text(), statement.Values(), store);
 }
-
-void ReloadOrderList(TForm1& form) { ReloadOrderList(form.RunSession()); }
 
 void ReloadOrderList(qlk::core::Session& session) {
     TMemTableEh& buffer = session.ListBuffer();
