@@ -2,7 +2,6 @@
 // The order grids' columns a seller reads whole: a time to the second, a whole waybill number and
 // a buyer's ID get at least the width a value of their usual length needs in the grid's font.
 #include <QFontMetrics>
-#include <QStyle>
 #include <QTableView>
 
 #include <algorithm>
@@ -13,7 +12,7 @@ namespace qlk::orders {
 
 inline void FitReadColumns(TDBGridEh& grid, int timeColumn) {
     const QTableView& view = *grid.View();
-    const int margins = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
+    const int margins = grid.CellTextMargins();
     auto fit = [&](TColumnEh* column, const char* sample) {
         if (column)
             column->SetWidth(

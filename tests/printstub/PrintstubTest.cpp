@@ -2,6 +2,7 @@
 // task and one PDF per document beside it, and it says so when its port is taken.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -40,6 +41,7 @@ std::string FileText(const fs::path& file) {
     return bytes.str();
 }
 
+// The page's text with its line breaks and layout spaces taken out, so a wrapped value reads whole.
 std::string PdfText(const fs::path& pdf) {
     std::string out;
     if (FILE* pipe = popen(("pdftotext -layout '" + pdf.string() + "' -").c_str(), "r")) {
@@ -47,6 +49,7 @@ std::string PdfText(const fs::path& pdf) {
         while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
         pclose(pipe);
     }
+    std::erase_if(out, [](char c) { return c == '\n' || c == ' '; });
     return out;
 }
 
@@ -137,6 +140,25 @@ TEST(PrintstubDocuments, ThePlatformsCiphertextsAreDrawnDeciphered) {
     EXPECT_EQ(plain.name, "刘明");
     EXPECT_EQ(plain.mobile, "~not base64~");
     EXPECT_EQ(plain.detail, "~~");
+}
+
+TEST(PrintstubDocuments, ALongAddressWrapsWithinThePage) {
+    printstub::DrawnDocument document;
+    printstub::DrawnParcel parcel;
+    parcel.waybill.number = "YT800000000125";
+    parcel.waybill.recipient = {
+        "曹刚",   "13832439534",    "", "四川省",
+        "绵阳市", "北川羌族自治县", "", "文化路257号万达广场B座1602室东侧单元门卫室代收转交本人"};
+    document.parcels.push_back(parcel);
+    QImage picture;
+    ASSERT_TRUE(picture.loadFromData(printstub::PreviewPng(document), "PNG"));
+    // The left margin is a twentieth of the page; the right one stays as clear.
+    const int margin = picture.width() / 20;
+    int inkedRightOfMargin = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = picture.width() - margin + 2; x < picture.width(); ++x)
+            if (qGray(picture.pixel(x, y)) < 128) ++inkedRightOfMargin;
+    EXPECT_EQ(inkedRightOfMargin, 0);
 }
 
 TEST_F(Printstub, ATakenPortEndsItWithAReason) {

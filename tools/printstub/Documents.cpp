@@ -127,11 +127,15 @@ void DrawParcel(QPainter& painter, const QRectF& page, const DrawnParcel& parcel
     font.setPixelSize(std::max(8, static_cast<int>(page.height() / 40)));
     painter.setFont(font);
     painter.setPen(Qt::black);
-    const double lineHeight = font.pixelSize() * 1.6;
-    double y = page.top() + lineHeight;
+    // A long address wraps within the page's margins instead of running off its edge.
+    const double margin = page.width() / 20;
+    const double spacing = font.pixelSize() * 0.6;
+    double y = page.top() + spacing;
     for (const std::string& line : lines) {
-        painter.drawText(QPointF(page.left() + page.width() / 20, y), QString::fromStdString(line));
-        y += lineHeight;
+        QRectF drawn;
+        painter.drawText(QRectF(page.left() + margin, y, page.width() - 2 * margin, page.bottom() - y),
+                         Qt::TextWordWrap, QString::fromStdString(line), &drawn);
+        y += std::max(drawn.height(), static_cast<double>(font.pixelSize())) + spacing;
     }
 }
 

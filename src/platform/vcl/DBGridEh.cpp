@@ -165,9 +165,9 @@ public:
     QVariant CutOffText(int column, TField* field, const Variant& value) const {
         const QString text = Q(TField::FormatValue(field->DataType(), value));
         const QTableView* view = grid_->View();
-        const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
-        return view->fontMetrics().horizontalAdvance(text) > view->columnWidth(column) - margins ? QVariant(text)
-                                                                                                 : QVariant();
+        return view->fontMetrics().horizontalAdvance(text) > view->columnWidth(column) - grid_->CellTextMargins()
+                   ? QVariant(text)
+                   : QVariant();
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
@@ -481,6 +481,14 @@ void TDBGridEh::CreateFrozenView() {
 }
 
 QTableView* TDBGridEh::View() const { return static_cast<QTableView*>(widget_.data()); }
+
+int TDBGridEh::CellTextMargins() const {
+    const QTableView* view = View();
+    const int textMargins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    // A text laid out at fractional advances can need one pixel more than its rounded width.
+    constexpr int kRounding = 1;
+    return textMargins + (view->showGrid() ? 1 : 0) + kRounding;
+}
 
 bool TDBGridEh::EditorMode() const { return View()->indexWidget(View()->currentIndex()) != nullptr; }
 

@@ -181,6 +181,8 @@ public:
     int VisibleRowCount() const;
 
     QTableView* View() const;
+    // The pixels of a column's width its text cannot use: the cell's text margins and the grid line.
+    int CellTextMargins() const;
     // Called from OnCellClick: the click ends with the handler, so a check box cell keeps the
     // value the handler left instead of being flipped.
     void KeepCellValue() { cellValueKept_ = true; }
