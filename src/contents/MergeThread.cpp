@@ -1,6 +1,7 @@
 #include "contents/MergeThread.h"
 
 #include <memory>
+#include <utility>
 
 #include "contents/ContentsSettings.h"
 #include "contents/domain/Merge.h"
@@ -15,12 +16,14 @@ namespace {
 
 // A start that came while a run was going: the OrdersChanged it asked for.
 int pendingOrdersChanged = 0;
+// What the next run started leaves in the progress window at its end.
+std::string pendingEndText;
 
 using OnUi = std::function<void(const std::function<void()>&)>;
 
 // The run, the same in both forms; `onUi` hands window work to the UI thread.
-void RunMerge(bool threadForm, TLabel* label, const std::string& statusText, const OnUi& onUi,
-              const std::atomic<bool>* stop) {
+void RunMerge(bool threadForm, TLabel* label, const std::string& statusText, const std::string& endText,
+              const OnUi& onUi, const std::atomic<bool>* stop) {
     MergeSettings settings;
     onUi([&] {
         if (threadForm) {
@@ -65,9 +68,9 @@ void RunMerge(bool threadForm, TLabel* label, const std::string& statusText, con
         } catch (const std::exception& e) {
             qlk::os::LogSwallowed("order list after the merge run", e);
         }
-        if (failed) {
+        if (failed || !endText.empty()) {
             if (!Form14->Visible()) Form14->Show();
-            Form14->Finish("订单合并未能全部完成，请稍后点“自动合并订单”再试！");
+            Form14->Finish(failed ? "订单合并未能全部完成，请稍后点“自动合并订单”再试！" : endText);
         } else {
             Form14->Hide();
         }
@@ -82,6 +85,8 @@ void RunMerge(bool threadForm, TLabel* label, const std::string& statusText, con
 
 }  // namespace
 
+void LeaveAfterNextMerge(std::string text) { pendingEndText = std::move(text); }
+
 // The run before the current one: kept until the next start, since a caller may still be in
 // its WaitFor when the next run begins.
 std::unique_ptr<TThread>& EndedRun() {
@@ -94,6 +99,7 @@ std::unique_ptr<TThread>& EndedRun() {
 using qlk::contents::EndedRun;
 using qlk::contents::MergeRun;
 using qlk::contents::MergeSettings;
+using qlk::contents::pendingEndText;
 using qlk::contents::pendingOrdersChanged;
 
 MergeSettings TForm1::TakeMergeSettings() {
@@ -148,7 +154,9 @@ void TForm1::StartMergeRun() {
         return;
     }
     EndedRun().reset(MergeThread);
-    MergeThread = new TMyThreadb(true, ThreadStatusText, Form14->Label1);
+    auto* run = new TMyThreadb(true, ThreadStatusText, Form14->Label1);
+    run->SetEndText(std::exchange(pendingEndText, {}));
+    MergeThread = run;
     MergeThread->OnTerminate = [this](TObject*) {
         if (pendingOrdersChanged == 0) return;
         // The run just ended set OrdersChanged to 0; the start that waited asks again.
@@ -174,6 +182,7 @@ void TForm1::RebuildCutOffContents() {
 
 void TForm1::StopMergeRun() {
     pendingOrdersChanged = 0;
+    pendingEndText.clear();
     if (auto* running = dynamic_cast<TMyThreadb*>(MergeThread)) {
         running->Stop();
         try {
@@ -199,12 +208,12 @@ void TMyThreadb::Execute() {
         ~Ended() { flag = true; }
     } ended{ended_};
     qlk::contents::RunMerge(
-        true, label_, statusText_, [this](const std::function<void()>& fn) { Synchronize(fn); }, &stop_);
+        true, label_, statusText_, endText_, [this](const std::function<void()>& fn) { Synchronize(fn); }, &stop_);
 }
 
 void TForm1::jont() {
     qlk::contents::RunMerge(
-        false, Form14->Label1, ThreadStatusText, [](const std::function<void()>& fn) { fn(); }, nullptr);
+        false, Form14->Label1, ThreadStatusText, {}, [](const std::function<void()>& fn) { fn(); }, nullptr);
 }
 
 void TForm1::N27Click(TObject*) {

@@ -9,6 +9,12 @@
 
 class TLabel;
 
+namespace qlk::contents {
+// What the progress window keeps, with its OK, once the next merge run has ended: an import's
+// count of orders. A failed run says its failure instead.
+void LeaveAfterNextMerge(std::string text);
+}  // namespace qlk::contents
+
 class TMyThreadb : public TThread {
 public:
     TMyThreadb(bool createSuspended, std::string statusText, TLabel* progressLabel);
@@ -21,6 +27,8 @@ public:
     }
     // The run's last window work is done; the thread is about to end.
     bool RunEnded() const { return ended_; }
+    // Set before the start: the text the progress window keeps at the end.
+    void SetEndText(std::string text) { endText_ = std::move(text); }
 
 protected:
     void Execute() override;
@@ -28,6 +36,7 @@ protected:
 private:
     TLabel* label_;           // not owned
     std::string statusText_;  // the starter's text, then the progress texts
+    std::string endText_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> ended_{false};
 };

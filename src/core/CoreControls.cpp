@@ -25,127 +25,123 @@ void DrawPagePicture(TImage* picture) {
     canvas->FillRect(Rect(135, 6, 136, 30));  // separator
 }
 
-void BuildTopPanel(TForm1& form) {
+}  // namespace
+
+void TForm1::BuildTopPanel() {
     // The top panel holds the page buttons; its height is the one the tour balloons allow for.
-    form.Panel3 = Place<TPanel>(&form, &form, "Panel3", 0, 0, 1280, 40);
-    form.Panel3->SetAlign(alTop);
-    form.Panel3->SetBevelOuter(bvNone);
-    form.Panel3->SetColor(kPageBarColor);
-    form.Panel2->SetParent(form.Panel3);
-    form.Panel2->SetAlign(alClient);
-    form.Panel2->SetBevelOuter(bvNone);
-    form.Panel2->SetColor(kPageBarColor);
-    for (TSpeedButton* button : {form.SpeedButton1, form.SpeedButton78, form.SpeedButton3, form.SpeedButton2,
-                                 form.SpeedButton44, form.SpeedButton21, form.SpeedButton26}) {
+    Panel3 = Place<TPanel>(this, this, "Panel3", 0, 0, 1280, 40);
+    Panel3->SetAlign(alTop);
+    Panel3->SetBevelOuter(bvNone);
+    Panel3->SetColor(kPageBarColor);
+    Panel2->SetParent(Panel3);
+    Panel2->SetAlign(alClient);
+    Panel2->SetBevelOuter(bvNone);
+    Panel2->SetColor(kPageBarColor);
+    for (TSpeedButton* button :
+         {SpeedButton1, SpeedButton78, SpeedButton3, SpeedButton2, SpeedButton44, SpeedButton21, SpeedButton26}) {
         button->Font()->SetColor(clWhite);
         button->Font()->SetStyle(fsBold);
     }
-    for (TImage* picture : {form.Image1, form.Image8, form.Image3, form.Image2, form.Image4, form.Image5, form.Image6})
-        DrawPagePicture(picture);
-    form.SpeedButton1->SetTag(1);
+    for (TImage* picture : {Image1, Image8, Image3, Image2, Image4, Image5, Image6}) DrawPagePicture(picture);
+    SpeedButton1->SetTag(1);
     // The bell sits right of 帮助.
-    form.Image7->SetBounds(TCustomForm::s(960), TCustomForm::s(2), TCustomForm::s(40), TCustomForm::s(34));
-    form.SpeedButton56->SetBounds(TCustomForm::s(960), TCustomForm::s(2), TCustomForm::s(40), TCustomForm::s(34));
-    form.SpeedButton56->SetFlat(true);
-    form.SpeedButton56->SetHint("系统通知");
-    form.SpeedButton56->SetShowHint(true);
+    Image7->SetBounds(s(960), s(2), s(40), s(34));
+    SpeedButton56->SetBounds(s(960), s(2), s(40), s(34));
+    SpeedButton56->SetFlat(true);
+    SpeedButton56->SetHint("系统通知");
+    SpeedButton56->SetShowHint(true);
 }
 
-void BuildOrderPageShell(TForm1& form) {
+void TForm1::BuildOrderPageShell() {
     // The shop selector leaves room for 添加店铺 beside it.
-    form.DBLookupComboboxEh1->SetWidth(TCustomForm::s(140));
-    form.SpeedButton76 = PlaceCaptioned<TSpeedButton>(&form, form.Panel61, "SpeedButton76", "+", 150, 8, 24, 24);
-    form.SpeedButton76->SetHint("添加店铺");
-    form.SpeedButton76->SetShowHint(true);
-    form.Label6->SetLeft(TCustomForm::s(180));
-    form.ComboBox5->SetLeft(TCustomForm::s(222));
-    form.Panel52 = Place<TPanel>(&form, form.Panel1, "Panel52", 8, 44, 200, 32);
-    form.Panel52->SetBevelOuter(bvNone);
-    form.SpeedButton58 = PlaceCaptioned<TSpeedButton>(&form, form.Panel52, "SpeedButton58", "订单录入", 0, 2, 96, 28);
-    form.SpeedButton57 = PlaceCaptioned<TSpeedButton>(&form, form.Panel52, "SpeedButton57", "订单导入", 100, 2, 96, 28);
-    form.SidePanelButton = PlaceCaptioned<TSpeedButton>(&form, form.Panel8, "SidePanelButton", " <", 190, 0, 8, 24);
-    form.SidePanelButton->SetAlign(alRight);
+    DBLookupComboboxEh1->SetWidth(s(140));
+    SpeedButton76 = PlaceCaptioned<TSpeedButton>(this, Panel61, "SpeedButton76", "+", 150, 8, 24, 24);
+    SpeedButton76->SetHint("添加店铺");
+    SpeedButton76->SetShowHint(true);
+    Label6->SetLeft(s(180));
+    ComboBox5->SetLeft(s(222));
+    Panel52 = Place<TPanel>(this, Panel1, "Panel52", 8, 44, 200, 32);
+    Panel52->SetBevelOuter(bvNone);
+    SpeedButton58 = PlaceCaptioned<TSpeedButton>(this, Panel52, "SpeedButton58", "订单录入", 0, 2, 96, 28);
+    SpeedButton57 = PlaceCaptioned<TSpeedButton>(this, Panel52, "SpeedButton57", "订单导入", 100, 2, 96, 28);
+    SidePanelButton = PlaceCaptioned<TSpeedButton>(this, Panel8, "SidePanelButton", " <", 190, 0, 8, 24);
+    SidePanelButton->SetAlign(alRight);
 }
 
-void BuildFeedbackPanel(TForm1& form) {
-    form.ExtensionCommands = Place<TPanel>(&form, form.TabSheet3, "ExtensionCommands", 0, 0, 130, 500);
-    form.ExtensionCommands->SetAlign(alLeft);
-    form.ExtensionCommands->SetBevelOuter(bvNone);
-    form.SpeedButton36->SetParent(form.ExtensionCommands);
-    form.SpeedButton55->SetParent(form.ExtensionCommands);
-    form.SpeedButton43 =
-        PlaceCaptioned<TSpeedButton>(&form, form.ExtensionCommands, "SpeedButton43", "数据备份", 0, 0, 110, 30);
-    form.SpeedButton45 =
-        PlaceCaptioned<TSpeedButton>(&form, form.ExtensionCommands, "SpeedButton45", "数据恢复", 0, 0, 110, 30);
+void TForm1::BuildFeedbackPanel() {
+    ExtensionCommands = Place<TPanel>(this, TabSheet3, "ExtensionCommands", 0, 0, 130, 500);
+    ExtensionCommands->SetAlign(alLeft);
+    ExtensionCommands->SetBevelOuter(bvNone);
+    SpeedButton36->SetParent(ExtensionCommands);
+    SpeedButton55->SetParent(ExtensionCommands);
+    SpeedButton43 = PlaceCaptioned<TSpeedButton>(this, ExtensionCommands, "SpeedButton43", "数据备份", 0, 0, 110, 30);
+    SpeedButton45 = PlaceCaptioned<TSpeedButton>(this, ExtensionCommands, "SpeedButton45", "数据恢复", 0, 0, 110, 30);
     int top = 12;
-    for (TSpeedButton* button : {form.SpeedButton36, form.SpeedButton55, form.SpeedButton43, form.SpeedButton45}) {
-        button->SetBounds(TCustomForm::s(10), TCustomForm::s(top), TCustomForm::s(110), TCustomForm::s(30));
+    for (TSpeedButton* button : {SpeedButton36, SpeedButton55, SpeedButton43, SpeedButton45}) {
+        button->SetBounds(s(10), s(top), s(110), s(30));
         top += 38;
     }
 
-    form.Panel38->SetAlign(alClient);
-    form.Panel38->SetBevelOuter(bvNone);
-    PlaceCaptioned<TLabel>(&form, form.Panel38, "Label35",
+    Panel38->SetAlign(alClient);
+    Panel38->SetBevelOuter(bvNone);
+    PlaceCaptioned<TLabel>(this, Panel38, "Label35",
                            "如有问题，除联系客服外，也可在此留言。您的意见和建议，包括现有功能完善和其它功", 20, 12,
                            700, 16);
-    PlaceCaptioned<TLabel>(&form, form.Panel38, "Label36",
+    PlaceCaptioned<TLabel>(this, Panel38, "Label36",
                            "能的增加等内容提交后，开发人员会得到短信提醒。这里的每一条留言我们都会认真对待。", 20, 32,
                            700, 16);
-    PlaceCaptioned<TLabel>(&form, form.Panel38, "Label38", "联系方式：", 20, 64, 80, 16);
-    form.Label37->SetCaption("感谢您对Quillark的支持！");
+    PlaceCaptioned<TLabel>(this, Panel38, "Label38", "联系方式：", 20, 64, 80, 16);
+    Label37->SetCaption("感谢您对Quillark的支持！");
 }
 
-void BuildHelpPage(TForm1& form) {
-    auto* bar = Place<TPanel>(&form, form.TabSheet4, "HelpBar", 0, 0, 1270, 40);
+void TForm1::BuildHelpPage() {
+    auto* bar = Place<TPanel>(this, TabSheet4, "HelpBar", 0, 0, 1270, 40);
     bar->SetAlign(alTop);
     bar->SetBevelOuter(bvNone);
-    form.SpeedButton35->SetParent(bar);
-    form.SpeedButton35->SetBounds(TCustomForm::s(8), TCustomForm::s(5), TCustomForm::s(90), TCustomForm::s(30));
-    form.Label39->SetParent(bar);
-    form.Label39->SetBounds(TCustomForm::s(110), TCustomForm::s(12), TCustomForm::s(30), TCustomForm::s(16));
-    form.CppWebBrowser1 = Place<TCppWebBrowser>(&form, form.TabSheet4, "CppWebBrowser1", 0, 40, 1270, 600);
-    form.CppWebBrowser1->SetAlign(alClient);
+    SpeedButton35->SetParent(bar);
+    SpeedButton35->SetBounds(s(8), s(5), s(90), s(30));
+    Label39->SetParent(bar);
+    Label39->SetBounds(s(110), s(12), s(30), s(16));
+    CppWebBrowser1 = Place<TCppWebBrowser>(this, TabSheet4, "CppWebBrowser1", 0, 40, 1270, 600);
+    CppWebBrowser1->SetAlign(alClient);
 }
 
-void BuildSettingsShell(TForm1& form) {
+void TForm1::BuildSettingsShell() {
     // Keep-days, under the server name.
-    PlaceCaptioned<TLabel>(&form, form.TabSheet2, "Label22", "最新订单保留时间：", 480, 448, 120, 16);
-    form.Edit20->SetBounds(TCustomForm::s(604), TCustomForm::s(444), TCustomForm::s(40), TCustomForm::s(24));
-    form.UpDown1->SetBounds(TCustomForm::s(644), TCustomForm::s(444), TCustomForm::s(16), TCustomForm::s(24));
+    PlaceCaptioned<TLabel>(this, TabSheet2, "Label22", "最新订单保留时间：", 480, 448, 120, 16);
+    Edit20->SetBounds(s(604), s(444), s(40), s(24));
+    UpDown1->SetBounds(s(644), s(444), s(16), s(24));
     // Made before the goods box they now stand in front of, which would take their clicks.
-    form.Edit20->BringToFront();
-    form.UpDown1->BringToFront();
-    PlaceCaptioned<TLabel>(&form, form.TabSheet2, "Label23", "天", 664, 448, 16, 16);
-    form.KeepDaysHelpButton =
-        PlaceCaptioned<TSpeedButton>(&form, form.TabSheet2, "KeepDaysHelpButton", "?", 684, 444, 24, 24);
-    form.KeepDaysHelp = PlaceHidden<TPanel>(&form, form.TabSheet2, "KeepDaysHelp", 8, 336, 440, 110);
+    Edit20->BringToFront();
+    UpDown1->BringToFront();
+    PlaceCaptioned<TLabel>(this, TabSheet2, "Label23", "天", 664, 448, 16, 16);
+    KeepDaysHelpButton = PlaceCaptioned<TSpeedButton>(this, TabSheet2, "KeepDaysHelpButton", "?", 684, 444, 24, 24);
+    KeepDaysHelp = PlaceHidden<TPanel>(this, TabSheet2, "KeepDaysHelp", 8, 336, 440, 110);
     auto* text =
-        PlaceCaptioned<TLabel>(&form, form.KeepDaysHelp, "Label24",
+        PlaceCaptioned<TLabel>(this, KeepDaysHelp, "Label24",
                                "已打印的订单在打印后会自动备份到历史订单中。订单处理页面只保留最近几天已打印的订单，"
                                "超过保留天数的已打印订单可在历史订单中查询。",
                                10, 10, 420, 60);
     text->SetAutoSize(false);
     text->SetWordWrap(true);
-    form.KeepDaysHelp->SetColor(clInfoBk);
-    form.KeepDaysHelp->SetParentBackground(false);
-    auto* close = PlaceCaptioned<TButton>(&form, form.KeepDaysHelp, "Button5", "关闭", 180, 76, 80, 26);
-    form.KeepDaysHelpButton->OnClick = [&form](TObject*) {
-        form.KeepDaysHelp->SetLeft(TCustomForm::s(8));
-        form.KeepDaysHelp->SetTop(TCustomForm::s(336));
-        form.KeepDaysHelp->Show();
-        form.KeepDaysHelp->BringToFront();
+    KeepDaysHelp->SetColor(clInfoBk);
+    KeepDaysHelp->SetParentBackground(false);
+    auto* close = PlaceCaptioned<TButton>(this, KeepDaysHelp, "Button5", "关闭", 180, 76, 80, 26);
+    KeepDaysHelpButton->OnClick = [this](TObject*) {
+        KeepDaysHelp->SetLeft(s(8));
+        KeepDaysHelp->SetTop(s(336));
+        KeepDaysHelp->Show();
+        KeepDaysHelp->BringToFront();
     };
-    close->OnClick = [&form](TObject*) { form.KeepDaysHelp->Hide(); };
+    close->OnClick = [this](TObject*) { KeepDaysHelp->Hide(); };
 }
 
-}  // namespace
-
 void TForm1::BuildCoreControls() {
-    BuildTopPanel(*this);
-    BuildOrderPageShell(*this);
-    BuildFeedbackPanel(*this);
-    BuildHelpPage(*this);
-    BuildSettingsShell(*this);
+    BuildTopPanel();
+    BuildOrderPageShell();
+    BuildFeedbackPanel();
+    BuildHelpPage();
+    BuildSettingsShell();
     SpeedButton56->OnClick = [this](TObject* s) { SpeedButton56Click(s); };
     SpeedButton36->OnClick = [this](TObject* s) { SpeedButton36Click(s); };
     Label39->OnDblClick = [this](TObject* s) { Label39DblClick(s); };

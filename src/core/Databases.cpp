@@ -6,6 +6,7 @@
 
 #include "core/Settings.h"
 #include "core/Startup.h"
+#include "core/domain/StartupProbes.h"
 #include "core/Unit1.h"
 #include "platform/data/ADO.h"
 #include "platform/data/Compact.h"
@@ -35,10 +36,10 @@ bool Writable(TADOConnection& connection) {
 }
 
 // Orders that could not be saved would be lost: the program says so and ends.
-bool EndUnlessWritable(TForm1& form, TADOConnection& connection) {
+bool EndUnlessWritable(Session& session, TADOConnection& connection) {
     if (Writable(connection)) return true;
     qlk::os::Log("database not writable: " + connection.DatabaseFile().string());
-    form.DbOpenFailed = 1;
+    session.DbOpenFailed = 1;
     ShowMessage(
         "数据文件所在的文件夹无法写入，订单无法保存，软件将关闭。"
         "请检查文件夹的权限，或把软件装到可以写入的位置后重新打开！");
@@ -46,11 +47,9 @@ bool EndUnlessWritable(TForm1& form, TADOConnection& connection) {
     return false;
 }
 
-// The program cannot go on without what is missing: it says what and ends.
-void EndForMissing(TForm1& form, const ESchemaMissing& missing, bool releasePrintEngine) {
+// The program cannot go on without what is missing: it says what; the caller ends the program.
+void SayMissing(const ESchemaMissing& missing) {
     ShowMessage(WithSupportContact("数据库" + missing.Description() + "，软件无法运行，请与售后联系！"));
-    if (releasePrintEngine) form.ReleasePrintEngine();
-    EndProgram();
 }
 
 }  // namespace
@@ -108,79 +107,70 @@ bool CompactWorkingFile(const std::string& appDir) {
     return false;
 }
 
-void ConnectOrderDatabase(TForm1& form) {
-    const std::string server = form.Edit21->Text();
+void ConnectOrderDatabase(Session& session, TEdit& lanServer) {
+    TADOConnection& orders = session.OrderConnection();
+    const std::string server = lanServer.Text();
     if (!server.empty()) {
         const std::string share = LanShareDir(server);
-        if (!share.empty() && ConnectDatabase(*form.ADOConnection2, share + "order.dba")) {
-            EndUnlessWritable(form, *form.ADOConnection2);
+        if (!share.empty() && ConnectDatabase(orders, share + "order.dba")) {
+            EndUnlessWritable(session, orders);
             return;
         }
-        form.Edit21->SetText("");
+        lanServer.SetText("");
         ShowMessage("内网共享数据无法连接，已设置为从本电脑读取，如需连接另一台电脑请重新设置！");
     }
-    if (ConnectDatabase(*form.ADOConnection2, form.AppDir + "order.dba")) {
-        EndUnlessWritable(form, *form.ADOConnection2);
+    if (ConnectDatabase(orders, session.AppDir + "order.dba")) {
+        EndUnlessWritable(session, orders);
         return;
     }
-    form.DbOpenFailed = 1;
+    session.DbOpenFailed = 1;
     ShowMessage(WithSupportContact("文件遭到破坏请与售后联系进行修复或者换一个位置重新安装！"));
     EndProgram();
 }
 
-bool OpenShopTable(TForm1& form) {
-    form.UpdaterStarted = 0;
+bool OpenShopTable(Session& session, TADOQuery& shopList, const HandOver& handOver) {
+    session.UpdaterStarted = 0;
     // A damaged file is no schema fault: its message is shown and the program ends.
-    if (form.DbOpenFailed == 1) return false;
-    const bool updaterPresent = FileExists(UpdaterFile(form.AppDir));
-    TADOConnection& orders = *form.ADOConnection2;
-    TADOTable& shops = *form.ADOTable1;
-    try {
-        RequireColumns(orders, "tuser", {});
-        shops.Open();
-        shops.First();
-        if (!shops.IsEmpty() && shops.FieldByName("ver")->AsInteger() == 2) RequireColumns(orders, "recent", {});
-        RequireColumns(orders, "tuser", {"down", "sort", "tbid"});
-    } catch (const ESchemaMissing& missing) {
-        qlk::os::LogSwallowed("shop table probe", missing);
-        if (updaterPresent) {
-            form.UpdaterHandOver(missing);
+    if (session.DbOpenFailed == 1) return false;
+    TADOConnection& orders = session.OrderConnection();
+    TADOTable& shops = session.ShopTable();
+    if (const std::optional<ESchemaMissing> missing = ProbeShopTable(orders, shops)) {
+        qlk::os::LogSwallowed("shop table probe", *missing);
+        switch (AnswerToMissing(*missing, FileExists(UpdaterFile(session.AppDir)))) {
+        case MissingAnswer::HandOver: handOver(*missing); return false;
+        case MissingAnswer::End:
+            SayMissing(*missing);
+            EndProgram();
             return false;
-        }
-        // Without the shop table nothing further can work; the rest waits for the updater.
-        if (missing.Table() == "tuser" && missing.Column().empty()) {
-            EndForMissing(form, missing, false);
-            return false;
+        case MissingAnswer::GoOn: break;
         }
     }
-    shops.Close();
-    orders.Execute("update tuser set down=0 where down=1");
-    shops.Open();
-    form.ADOQuerya->Open();
+    ClearDownloadMarks(orders, shops);
+    shopList.Open();
     return true;
 }
 
-bool ConnectArchiveDatabase(TForm1& form) {
-    const std::string dir = DataDir(form.AppDir, form.Edit21->Text());
-    if (!ConnectDatabase(*form.ADOConnection1, dir + "backup.dba")) {
-        if (FileExists(form.AppDir + "backup.dba"))
+bool ConnectArchiveDatabase(Session& session, const std::string& lanServer, TADOQuery& goods,
+                            const HandOver& handOver) {
+    TADOConnection& archive = session.BackupConnection();
+    if (!ConnectDatabase(archive, DataDir(session.AppDir, lanServer) + "backup.dba")) {
+        if (FileExists(session.AppDir + "backup.dba"))
             ShowMessage(WithSupportContact("文件遭到破坏，请联系售后进行修复或者换一个位置重新安装软件！"));
         else
             ShowMessage(kMissingFiles);
         EndProgram();
         return false;
     }
-    if (!EndUnlessWritable(form, *form.ADOConnection1)) return false;
+    if (!EndUnlessWritable(session, archive)) return false;
     try {
-        form.ADOQuery4->Open();
+        goods.Open();
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("goods query not opened", e);
         try {
-            RequireColumns(*form.ADOConnection1, "jxc_citem",
-                           {"id", "zid", "品名", "简称", "modi", "type", "modified", "shop", "lb"});
+            RequireGoodsTable(archive);
         } catch (const ESchemaMissing& missing) {
-            if (FileExists(UpdaterFile(form.AppDir))) {
-                form.UpdaterHandOver(missing);
+            if (AnswerToMissing(missing, FileExists(UpdaterFile(session.AppDir))) == MissingAnswer::HandOver) {
+                handOver(missing);
                 return false;
             }
             qlk::os::LogSwallowed("goods table needs the updater, which is missing", missing);
@@ -206,7 +196,9 @@ void TForm1::UpdaterHandOver(const qlk::core::ESchemaMissing& missing, bool rele
     }
     if (qlk::core::StartedByUpdater()) {
         qlk::os::Log("still missing after the upgrade: " + std::string(missing.what()));
-        qlk::core::EndForMissing(*this, missing, releasePrintEngine);
+        qlk::core::SayMissing(missing);
+        if (releasePrintEngine) ReleasePrintEngine();
+        qlk::core::EndProgram();
         return;
     }
     const std::string program = qlk::os::ProgramFile();

@@ -2,15 +2,19 @@
 // The two databases: order.dba (working store, ADOConnection2) and backup.dba (archive,
 // ADOConnection1), in the program folder or on the LAN data server's share; their compaction,
 // the schema probes of start-up and the hand-over to the updater.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/domain/SchemaCheck.h"
 
-class TForm1;
 class TADOConnection;
+class TADOQuery;
+class TEdit;
 
 namespace qlk::core {
+
+class Session;
 
 // Set by the updater for the program it starts after a hand-over: a second hand-over in that
 // run would loop, so the program names what is still missing and ends instead.
@@ -34,8 +38,14 @@ bool ConnectDatabase(TADOConnection& connection, const std::string& file);
 // Releases the working file's free pages; the file of an earlier version's compaction becomes the
 // working file when that is missing, and a working file still missing ends the program.
 bool CompactWorkingFile(const std::string& appDir);
-void ConnectOrderDatabase(TForm1& form);
-bool OpenShopTable(TForm1& form);
-bool ConnectArchiveDatabase(TForm1& form);
+// order.dba of the LAN server in `lanServer`, or of the program folder when that is empty or
+// cannot be reached (the box is then cleared for this run).
+void ConnectOrderDatabase(Session& session, TEdit& lanServer);
+// What a missing piece of the layout is handed to when the updater can add it.
+using HandOver = std::function<void(const ESchemaMissing& missing)>;
+// Probes the shop table, clears the download marks and opens the shop list.
+bool OpenShopTable(Session& session, TADOQuery& shopList, const HandOver& handOver);
+// backup.dba beside order.dba, and the goods list on it.
+bool ConnectArchiveDatabase(Session& session, const std::string& lanServer, TADOQuery& goods, const HandOver& handOver);
 
 }  // namespace qlk::core

@@ -1,7 +1,5 @@
 // Shut-down: the exit question, the settings written back, the 24-hour exit, the keep-days
 // arrows and the mark the sender-detail boxes set when edited.
-#include "core/Exit.h"
-
 #include "core/Settings.h"
 #include "core/Unit1.h"
 #include "core/Unit3.h"
@@ -18,49 +16,6 @@ constexpr std::uint64_t kDayMs = 86'400'000;
 
 }  // namespace
 
-void WriteExitSettings(TForm1& form) {
-    TIniFile ini(SettingsFile(form.AppDir));
-    ini.BeginUpdate();
-    TDBGridColumnsEh& columns = *form.DBGridEh1->Columns();
-    MainSettings settings = ReadMainSettings(ini, {form.DBGridEh1->RowHeight(), columns.Count()});
-    settings.downloadMode = form.RadioGroup1->ItemIndex() + 1;
-    settings.printSerial = form.PrintSerial;
-    KeptAsStored kept;
-    kept.lastShop = !form.ADOQuerya->Active() || form.ADOQuerya->IsEmpty();
-    if (!kept.lastShop) settings.lastShop = form.ADOQuerya->FieldByName("用户名")->AsString();
-    settings.templateTabs = form.TabControl1->Tabs()->ToVector();
-    settings.regionLists = form.ComboBox10->Items()->ToVector();
-    settings.regionListsOther = form.ComboBox22->Items()->ToVector();
-    settings.keepDays = KeepDaysToStore(form.Edit20->Text(), settings.keepDays);
-    settings.pasteFormat = form.PasteFormat;
-    settings.entryItemSpec = form.EntryItemSpec;
-    settings.entryRecognize = form.EntryRecognize;
-    settings.entryMoreShown = form.EntryMoreShown;
-    settings.autoNumberOnPreview = form.AutoNumberOnPreview;
-    settings.timeAscending = form.TimeAscending;
-    settings.rowHeight = form.DBGridEh1->RowHeight();
-    settings.columnsPpi = Screen->PixelsPerInch();
-    for (int i = 0; i < columns.Count(); ++i) settings.columnWidths[i] = columns[i]->Width();
-    settings.autoMerge = form.CheckBox47->Checked();
-    const WindowLinks& links = Links();
-    // An update that started with the program leaves the import and export choices as they were.
-    kept.importMode = Form3->UpdateMode == 1;
-    if (!kept.importMode)
-        settings.importMode = links.chosenImportMode ? links.chosenImportMode(form.ImportMode) : form.ImportMode;
-    settings.senderPerShop = form.CheckBox56->Checked();
-    WriteMainSettings(ini, settings, kept);
-
-    if (links.writeTemplateSettings) links.writeTemplateSettings(ini);
-    if ((form.FilterWordsChanged == 1 || form.ContentsFormatChanged == 1) && links.writeContentsSettings) {
-        form.OpenSettings = &ini;
-        links.writeContentsSettings();
-        form.OpenSettings = nullptr;
-    }
-    if (!kept.importMode && links.writeExportSettings) links.writeExportSettings(ini);
-    if (links.writePrintSettings) links.writePrintSettings(ini);
-    ini.UpdateFile();
-}
-
 // A day since the server's time was taken, or since the start without it.
 bool DayHasPassed(const ServerLink& link, std::uint64_t startTick) {
     const std::uint64_t since = link.ServerClockTick != 0 ? link.ServerClockTick : startTick;
@@ -70,6 +25,50 @@ bool DayHasPassed(const ServerLink& link, std::uint64_t startTick) {
 
 }  // namespace qlk::core
 
+void TForm1::WriteExitSettings() {
+    using namespace qlk::core;
+    TIniFile ini(SettingsFile(AppDir));
+    ini.BeginUpdate();
+    TDBGridColumnsEh& columns = *DBGridEh1->Columns();
+    MainSettings settings = ReadMainSettings(ini, {DBGridEh1->RowHeight(), columns.Count()});
+    settings.downloadMode = RadioGroup1->ItemIndex() + 1;
+    settings.printSerial = PrintSerial;
+    KeptAsStored kept;
+    kept.lastShop = !ADOQuerya->Active() || ADOQuerya->IsEmpty();
+    if (!kept.lastShop) settings.lastShop = ADOQuerya->FieldByName("用户名")->AsString();
+    settings.templateTabs = TabControl1->Tabs()->ToVector();
+    settings.regionLists = ComboBox10->Items()->ToVector();
+    settings.regionListsOther = ComboBox22->Items()->ToVector();
+    settings.keepDays = KeepDaysToStore(Edit20->Text(), settings.keepDays);
+    settings.pasteFormat = PasteFormat;
+    settings.entryItemSpec = EntryItemSpec;
+    settings.entryRecognize = EntryRecognize;
+    settings.entryMoreShown = EntryMoreShown;
+    settings.autoNumberOnPreview = AutoNumberOnPreview;
+    settings.timeAscending = TimeAscending;
+    settings.rowHeight = DBGridEh1->RowHeight();
+    settings.columnsPpi = Screen->PixelsPerInch();
+    for (int i = 0; i < columns.Count(); ++i) settings.columnWidths[i] = columns[i]->Width();
+    settings.autoMerge = CheckBox47->Checked();
+    const WindowLinks& links = Links();
+    // An update that started with the program leaves the import and export choices as they were.
+    kept.importMode = Form3->UpdateMode == 1;
+    if (!kept.importMode)
+        settings.importMode = links.chosenImportMode ? links.chosenImportMode(ImportMode) : ImportMode;
+    settings.senderPerShop = CheckBox56->Checked();
+    WriteMainSettings(ini, settings, kept);
+
+    if (links.writeTemplateSettings) links.writeTemplateSettings(ini);
+    if ((FilterWordsChanged == 1 || ContentsFormatChanged == 1) && links.writeContentsSettings) {
+        OpenSettings = &ini;
+        links.writeContentsSettings();
+        OpenSettings = nullptr;
+    }
+    if (!kept.importMode && links.writeExportSettings) links.writeExportSettings(ini);
+    if (links.writePrintSettings) links.writePrintSettings(ini);
+    ini.UpdateFile();
+}
+
 void TForm1::FormCloseQuery(TObject*, bool& canClose) {
     if (QuietExit == 0 && Form3->UpdateMode < 1 &&
         Application->MessageBox("确定要退出程序吗？", "提示信息", MB_YESNO) == IDNO) {
@@ -78,7 +77,7 @@ void TForm1::FormCloseQuery(TObject*, bool& canClose) {
     }
     ReleasePrintEngine();
     try {
-        qlk::core::WriteExitSettings(*this);
+        WriteExitSettings();
     } catch (const std::exception& e) {
         // The program still ends; the previous settings file stays as it was.
         qlk::os::LogSwallowed("settings not written at exit", e);

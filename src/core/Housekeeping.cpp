@@ -29,15 +29,6 @@ namespace {
 
 // ---- start-up steps
 
-// The day's print serial: the saved one on the same day of month, else 0 (and the day saved).
-int StartDailySerial(const std::string& appDir, TDateTime today) {
-    TIniFile settings(SettingsFile(appDir));
-    const std::string day = FormatDateTime("d", today);
-    if (settings.ReadString("secna", "pday", "") == day) return settings.ReadInteger("secna", "pnumb", 0);
-    settings.WriteString("secna", "pday", day);
-    return 0;
-}
-
 // A start-up request runs on a thread of its own while the windows (the splash) keep painting;
 // the request's own time-outs bound the wait. It goes to the notice base. Raises what the request
 // raised.
@@ -70,20 +61,6 @@ void UseNumericServiceAddress(std::initializer_list<TLabel*> bases) {
         if (size_t at = caption.find(host); at != std::string::npos) caption.replace(at, host.size(), address);
         base->SetCaption(caption);
     }
-}
-
-void EndWithMessage(TForm1& main, const std::string& message) {
-    ShowMessage(message);
-    main.ReleasePrintEngine();
-    EndProgram();
-}
-
-// Without the server's time the clock runs on the machine's, in the server's zone.
-void SetDateRanges(TForm1& main) {
-    main.DateTimePicker1->SetDateTime(main.ServerNow() - 6);
-    main.DateTimePicker2->SetDate(main.DateTimePicker1->Date() + 6);
-    main.DateTimePicker3->SetDate(main.DateTimePicker1->Date());
-    main.DateTimePicker4->SetDate(main.DateTimePicker2->Date());
 }
 
 // False when the program must end: the version check could not be made.
@@ -131,22 +108,36 @@ StartupArchive ArchiveAtStartup(TADOConnection& archive, TADOConnection& orders,
     return {false, std::nullopt};
 }
 
-void OpenFirstOrderList(TForm1& main) {
-    main.List.OrderBy = main.TimeOrderBy();
-    if (TColumnEh* time = main.DBGridEh1->Columns()->FindColumnByName("paytime"))
-        time->Title()->SetSortMarker(main.TimeAscending != 0 ? smUpEh : smDownEh);
-    main.ComboBox5->SetItemIndex(0);
-    main.List.StatusFilter = main.ListStatusClause() + main.ListShopClause();
-    main.List.TimeFilter = main.ListTimeFilter("pay_time");
-    main.List.TabFilter = TForm1::StatusTabFilter(1);
-    main.ADOQuery1->Close();
-    main.ADOQuery1->SetSQL(main.List.ComposePlain());
-    main.ADOQuery1->Open();
-}
-
 }  // namespace
 
 }  // namespace qlk::core
+
+void TForm1::EndWithMessage(const std::string& message) {
+    ShowMessage(message);
+    ReleasePrintEngine();
+    qlk::core::EndProgram();
+}
+
+// Without the server's time the clock runs on the machine's, in the server's zone.
+void TForm1::SetDateRanges() {
+    DateTimePicker1->SetDateTime(ServerNow() - 6);
+    DateTimePicker2->SetDate(DateTimePicker1->Date() + 6);
+    DateTimePicker3->SetDate(DateTimePicker1->Date());
+    DateTimePicker4->SetDate(DateTimePicker2->Date());
+}
+
+void TForm1::OpenFirstOrderList() {
+    List.OrderBy = TimeOrderBy();
+    if (TColumnEh* time = DBGridEh1->Columns()->FindColumnByName("paytime"))
+        time->Title()->SetSortMarker(TimeAscending != 0 ? smUpEh : smDownEh);
+    ComboBox5->SetItemIndex(0);
+    List.StatusFilter = ListStatusClause() + ListShopClause();
+    List.TimeFilter = ListTimeFilter("pay_time");
+    List.TabFilter = StatusTabFilter(1);
+    ADOQuery1->Close();
+    ADOQuery1->SetSQL(List.ComposePlain());
+    ADOQuery1->Open();
+}
 
 void TForm3::FormCreate(TObject*) {
     using namespace qlk::core;
@@ -157,21 +148,21 @@ void TForm3::FormCreate(TObject*) {
     UpdateMode = 0;
     LocateStartShop(*main.ADOTable1);
 
-    std::optional<std::string> reply = PostStartupExchange(TakeMakerServerLink(main), OwnVersion);
+    std::optional<std::string> reply = PostStartupExchange(main.TakeMakerServerLink(), OwnVersion);
     if (!reply) {
         UseNumericServiceAddress({main.Label65, main.Label61, main.Label80});
-        reply = PostStartupExchange(TakeMakerServerLink(main), OwnVersion);
+        reply = PostStartupExchange(main.TakeMakerServerLink(), OwnVersion);
     }
     if (!reply) {
         main.SetBorderStyle(bsNone);
         main.SetWindowState(wsNormal);
         main.SetWidth(0);
-        EndWithMessage(main, "请检查网络是否已连接？软件需要联网才能运行，请连接后重新打开！");
+        main.EndWithMessage("请检查网络是否已连接？软件需要联网才能运行，请连接后重新打开！");
         return;
     }
     const StartupReply parsed = ParseStartupReply(*reply);
     StartServerClock(main.Link, parsed.serverUnixSeconds);
-    SetDateRanges(main);
+    main.SetDateRanges();
     LatestVersion = parsed.latestVersion;
 
     main.DBLookupComboboxEh1->SetKeyValue(TIniFile(SettingsFile(main.AppDir)).ReadString("secna", "lcomi", "admin"));
@@ -183,8 +174,8 @@ void TForm3::FormCreate(TObject*) {
         updatePending = IsOlderVersion(OwnVersion, LatestVersion) ? 1 : 0;
     if (Form22) Form22->UpdatePending = updatePending;
     if (updatePending == 1 &&
-        !CheckForUpdate(*this, TakeMakerServerLink(main), main.ADOTable1->FieldByName("用户名")->AsString())) {
-        EndWithMessage(main, "网络连接错误，请连接后重新打开！");
+        !CheckForUpdate(*this, main.TakeMakerServerLink(), main.ADOTable1->FieldByName("用户名")->AsString())) {
+        main.EndWithMessage("网络连接错误，请连接后重新打开！");
         return;
     }
 
@@ -195,7 +186,7 @@ void TForm3::FormCreate(TObject*) {
         return;
     }
     if (!archived.done) ShowMessage("已打印订单本次未能转入历史订单库，订单都还在，下次启动时会再转。");
-    OpenFirstOrderList(main);
+    main.OpenFirstOrderList();
     for (const char* column : {"cpcode", "oaid"}) {
         if (!main.ADOQuery1->FindField(column) && FileExists(UpdaterFile(main.AppDir))) {
             main.UpdaterHandOver(ESchemaMissing("shou", column), true);

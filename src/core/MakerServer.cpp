@@ -2,16 +2,12 @@
 
 #include "core/Unit1.h"
 
-namespace qlk::core {
-
-MakerServerLink TakeMakerServerLink(TForm1& main) {
-    return TakenOnUiThread<MakerServerLink>([&] {
-        return MakerServerLink{main.Label61->Caption(), main.Label65->Caption(), main.Label80->Caption(),
-                               main.IdHTTP1->Settings()};
+qlk::core::MakerServerLink TForm1::TakeMakerServerLink() {
+    using namespace qlk::core;
+    return TakenOnUiThread<MakerServerLink>([this] {
+        return MakerServerLink{Label61->Caption(), Label65->Caption(), Label80->Caption(), IdHTTP1->Settings()};
     });
 }
-
-}  // namespace qlk::core
 
 // A worker reaching these reads the caption, the client's settings and the shop table on the UI
 // thread; a worker that makes many requests takes a MakerServerLink instead.

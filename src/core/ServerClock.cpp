@@ -56,6 +56,6 @@ void StartServerClock(ServerLink& link, std::optional<std::int64_t> serverUnixSe
 
 }  // namespace qlk::core
 
-TDateTime TForm1::ServerNow() const { return UnixToDateTime(ServerSeconds()); }
+TDateTime TForm1::ServerNow() const { return Link.ServerNow(); }
 
 std::int64_t TForm1::ServerSeconds() const { return Link.ServerSeconds(); }

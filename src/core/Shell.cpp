@@ -40,28 +40,20 @@ const char* const kUnpackHelpScript =
 
 // ---- page buttons
 
-namespace {
-
-struct PageButton {
-    TSpeedButton* button;
-    TImage* picture;
-};
-
-std::vector<PageButton> PageButtons(TForm1& f) {
-    return {{f.SpeedButton1, f.Image1}, {f.SpeedButton78, f.Image8}, {f.SpeedButton3, f.Image3},
-            {f.SpeedButton2, f.Image2}, {f.SpeedButton44, f.Image4}, {f.SpeedButton21, f.Image5},
-            {f.SpeedButton26, f.Image6}};
-}
-
-// Moves the white strip under the active page's button.
-void MarkActivePage(TForm1& form, TSpeedButton* active) {
-    for (const PageButton& page : PageButtons(form)) {
+void TForm1::MarkActivePage(TSpeedButton* active) {
+    const struct {
+        TSpeedButton* button;
+        TImage* picture;
+    } pages[] = {{SpeedButton1, Image1},  {SpeedButton78, Image8}, {SpeedButton3, Image3}, {SpeedButton2, Image2},
+                 {SpeedButton44, Image4}, {SpeedButton21, Image5}, {SpeedButton26, Image6}};
+    // The white strip moves under the active page's button.
+    for (const auto& page : pages) {
         if (page.button->Tag() != 1 || page.button == active) continue;
-        TImage* plain = page.picture == form.Image1 ? form.Image2 : form.Image1;
+        TImage* plain = page.picture == Image1 ? Image2 : Image1;
         page.picture->Canvas()->CopyRect(kMarkerStrip, plain->Canvas(), kMarkerStrip);
         page.button->SetTag(0);
     }
-    for (const PageButton& page : PageButtons(form)) {
+    for (const auto& page : pages) {
         if (page.button != active) continue;
         page.button->SetTag(1);
         TCanvas* canvas = page.picture->Canvas();
@@ -72,79 +64,73 @@ void MarkActivePage(TForm1& form, TSpeedButton* active) {
 
 // Every shop box shows the shop the program works on; the goods box too, or its 刷新 would act on
 // another shop than the one it shows.
-void SelectShop(TForm1& form, const std::string& shop) {
-    form.DBLookupComboBox2->SetKeyValue(shop);
-    form.DBLookupComboBox1->SetKeyValue(shop);
-    form.DBLookupComboboxEh1->SetKeyValue(shop);
+void TForm1::SelectShop(const std::string& shop) {
+    DBLookupComboBox2->SetKeyValue(shop);
+    DBLookupComboBox1->SetKeyValue(shop);
+    DBLookupComboboxEh1->SetKeyValue(shop);
 }
 
+std::string TForm1::SelectedShop() const { return DBLookupComboboxEh1->KeyValue().ToString(); }
+
 // Runs the list of one view: the status box's clause, then `shopClause`, under the plain head.
-void ReopenViewList(TForm1& form, const SqlFragment& shopClause) {
-    form.List.StatusFilter = form.ListStatusClause();
+void TForm1::ReopenViewList(const SqlFragment& shopClause) {
+    List.StatusFilter = ListStatusClause();
     Form3->ShowBusy("请稍等...");
-    form.List.StatusFilter += shopClause;
-    form.OpenOrderList(form.List.ComposePlain());
+    List.StatusFilter += shopClause;
+    OpenOrderList(List.ComposePlain());
     Form3->Hide();
 }
 
-std::string SelectedShop(TForm1& form) { return form.DBLookupComboboxEh1->KeyValue().ToString(); }
-
-}  // namespace
-
-namespace qlk::core {
-
 // Asks about unsaved sender details and goods; `goods` tells whether the goods list counts.
-void SavePrompts(TForm1& form, bool goods) {
-    if (form.SenderEdited > 0) {
+void TForm1::SavePrompts(bool goods) {
+    if (SenderEdited > 0) {
         if (Application->MessageBox("寄件信息已更改，是否保存？", "提示", MB_YESNO) == IDYES)
-            form.SpeedButton9->Click();
+            SpeedButton9->Click();
         else
-            form.SenderEdited = 0;
+            SenderEdited = 0;
     }
-    if (goods && form.GoodsListChanged > 0) {
-        form.GoodsListChanged = 0;
+    if (goods && GoodsListChanged > 0) {
+        GoodsListChanged = 0;
         if (Application->MessageBox("库存商品信息已更改，是否保存？", "提示", MB_YESNO) == IDYES)
-            form.SpeedButton18->Click();
+            SpeedButton18->Click();
     }
 }
 
-}  // namespace qlk::core
-
 void TForm1::SpeedButton1Click(TObject*) {
-    qlk::core::SavePrompts(*this, SpeedButton2->Tag() == 1);
+    SavePrompts(SpeedButton2->Tag() == 1);
     const bool fromLocalView = SpeedButton78->Tag() == 1;
-    MarkActivePage(*this, SpeedButton1);
+    MarkActivePage(SpeedButton1);
     PageControl1->SetActivePageIndex(0);
     const bool severalShops = ADOQuerya->Active() && ADOQuerya->RecordCount() > 1;
-    if (SelectedShop(*this) == "admin" && severalShops && fromLocalView) {
+    if (SelectedShop() == "admin" && severalShops && fromLocalView) {
         ShowDownloadControls(true);
-        if (LastPlatformShop.empty()) LastPlatformShop = SelectedShop(*this);
-        SelectShop(*this, LastPlatformShop);
+        if (LastPlatformShop.empty()) LastPlatformShop = SelectedShop();
+        SelectShop(LastPlatformShop);
         if (LastPlatformShop == "admin") return;
-        ReopenViewList(*this, ListShopClause());
+        ReopenViewList(ListShopClause());
     }
     SpeedButton78->SetTag(0);
     const bool localShopWithoutService =
-        SelectedShop(*this) == "admin" && ADOQuerya->Active() && ADOQuerya->FieldByName("ver")->AsInteger() == 0;
+        SelectedShop() == "admin" && ADOQuerya->Active() && ADOQuerya->FieldByName("ver")->AsInteger() == 0;
     ShowDownloadControls(!localShopWithoutService);
 }
 
 void TForm1::SpeedButton78Click(TObject*) {
-    qlk::core::SavePrompts(*this, true);
+    SavePrompts(true);
     const bool fromShopView = SpeedButton1->Tag() == 1;
-    MarkActivePage(*this, SpeedButton78);
+    MarkActivePage(SpeedButton78);
     PageControl1->SetActivePageIndex(0);
-    if (SelectedShop(*this) != "admin" && fromShopView) {
-        LastPlatformShop = SelectedShop(*this);
+    if (SelectedShop() != "admin" && fromShopView) {
+        LastPlatformShop = SelectedShop();
         ShowDownloadControls(false);
-        SelectShop(*this, "admin");
-        ReopenViewList(*this, " and 店铺 is null");
+        SelectShop("admin");
+        ReopenViewList(" and 店铺 is null");
     }
     SpeedButton1->SetTag(0);
 }
 
 void TForm1::SpeedButton3Click(TObject*) {
-    MarkActivePage(*this, SpeedButton3);
+    MarkActivePage(SpeedButton3);
     PageControl1->SetActivePageIndex(1);
 }
 
@@ -152,7 +138,7 @@ void TForm1::SpeedButton2Click(TObject*) {
     if (!CheckRight("sysedit")) return;
     // Either order view may have changed the shop: the goods list follows it.
     const bool fromOrders = SpeedButton1->Tag() == 1 || SpeedButton78->Tag() == 1;
-    MarkActivePage(*this, SpeedButton2);
+    MarkActivePage(SpeedButton2);
     PageControl1->SetActivePageIndex(2);
     if (ADOConnection1->Connected() && (fromOrders || !ADOQuery4->Active())) {
         // The on-sale list's own click loads it when another list was shown.
@@ -166,13 +152,13 @@ void TForm1::SpeedButton2Click(TObject*) {
 }
 
 void TForm1::SpeedButton44Click(TObject*) {
-    MarkActivePage(*this, SpeedButton44);
+    MarkActivePage(SpeedButton44);
     PageControl1->SetActivePageIndex(3);
     if (const auto& openStatisticsPage = qlk::core::Links().openStatisticsPage) openStatisticsPage();
 }
 
 void TForm1::SpeedButton21Click(TObject*) {
-    MarkActivePage(*this, SpeedButton21);
+    MarkActivePage(SpeedButton21);
     PageControl1->SetActivePageIndex(4);
     const std::string shop =
         ADOQuerya->Active() && !ADOQuerya->IsEmpty() ? ADOQuerya->FieldByName("用户名")->AsString() : "";
@@ -244,7 +230,7 @@ HelpFetch FetchHelpFiles(const std::string& appDir) {
 }  // namespace
 
 void TForm1::SpeedButton26Click(TObject*) {
-    MarkActivePage(*this, SpeedButton26);
+    MarkActivePage(SpeedButton26);
     PageControl1->SetActivePageIndex(5);
     if (!FileExists(AppDir + "help/help.html")) {
         Form3->ShowBusy("文件正在更新...");
@@ -338,20 +324,16 @@ void TForm1::CheckBox48Click(TObject*) {
 
 // ---- 功能扩展 and the order page's commands
 
-namespace {
-
-void OpenBackupDialog(TForm1& form, const char* caption, bool restore) {
-    form.Panel38->Hide();
+void TForm1::OpenBackupDialog(const char* caption, bool restore) {
+    Panel38->Hide();
     if (const auto& open = qlk::core::Links().openBackup) open(caption, restore);
 }
 
-}  // namespace
-
-void TForm1::SpeedButton43Click(TObject*) { OpenBackupDialog(*this, "数据备份", false); }
+void TForm1::SpeedButton43Click(TObject*) { OpenBackupDialog("数据备份", false); }
 
 void TForm1::SpeedButton45Click(TObject*) {
     ShowMessage("请注意原数据库的备份时间，新数据库将完全被原数据库在备份之前的数据替换！");
-    OpenBackupDialog(*this, "数据恢复", true);
+    OpenBackupDialog("数据恢复", true);
 }
 
 void TForm1::SpeedButton57Click(TObject*) {

@@ -310,7 +310,7 @@ void TForm1::FormCreate(TObject*) {
     DeviceCode = qlk::os::DeviceCode();
     DbOpenFailed = 0;
     AppDir = qlk::os::ProgramDir();
-    LoadMainSettings(*this);
+    LoadMainSettings();
     if (!CompactWorkingFile(AppDir)) return;
 
     TCanvas* canvas = Image1->Canvas();
@@ -323,13 +323,14 @@ void TForm1::FormCreate(TObject*) {
     PageControl1->SetActivePageIndex(0);
     TabControl5->SetTabIndex(-1);
 
-    ConnectOrderDatabase(*this);
-    if (!OpenShopTable(*this)) return;
+    const HandOver handOver = [this](const ESchemaMissing& missing) { UpdaterHandOver(missing); };
+    ConnectOrderDatabase(session_, *Edit21);
+    if (!OpenShopTable(session_, *ADOQuerya, handOver)) return;
     const StartShop start = ChooseStartShop(*ADOTable1);
     if (start.noticeFollowsData) Label65->SetCaption(Label61->Caption());
     NoticeUserName = start.name;
     ADOConnection2->Execute("update shou set gid=0 where gid=1");
-    if (!ConnectArchiveDatabase(*this)) return;
+    if (!ConnectArchiveDatabase(session_, Edit21->Text(), *ADOQuery4, handOver)) return;
     // The shop switch as the settings page's shop box runs it.
     if (DBLookupComboBox1->OnCloseUp) DBLookupComboBox1->OnCloseUp(DBLookupComboBox1);
 

@@ -38,7 +38,11 @@ class TImageList;
 namespace qlk::contents {
 struct ContentsOptions;
 struct MergeSettings;
+enum class Cipher;
 }  // namespace qlk::contents
+namespace qlk::core {
+struct MakerServerLink;
+}
 namespace qlk::download {
 struct DownloadStart;
 }
@@ -70,6 +74,14 @@ public:
     void UpdaterHandOver(const qlk::core::ESchemaMissing& missing, bool releasePrintEngine = false);
     // Tests and stores the LAN server name (保存 under 服务器名称).
     void SpeedButton62Click(TObject* sender);
+    // Start-up's own steps on the window (core/Settings.cpp, Housekeeping.cpp): the settings read
+    // into the members and controls, the date boxes on the last seven days by the server's clock,
+    // the first order list (未打印 of the chosen shop, by time), and an end with `message` that
+    // lets the print engine go first.
+    void LoadMainSettings();
+    void SetDateRanges();
+    void OpenFirstOrderList();
+    void EndWithMessage(const std::string& message);
 
     // ---- print engine
     // The operation call of the engine; 0 when no engine is loaded.
@@ -89,6 +101,8 @@ public:
                                    TDataSet* shopRow = nullptr);
     // Signed router request through IdHTTP2; the reply trimmed. Raises on failure.
     std::string PddRouterRequest(const std::string& method, const std::vector<qlk::core::PddParam>& parameters);
+    // The addresses and client settings a worker takes along, read on the UI thread.
+    qlk::core::MakerServerLink TakeMakerServerLink();
 
     // ---- server clock (ServerClock.cpp)
     TDateTime ServerNow() const;
@@ -106,6 +120,10 @@ public:
     // useredit, exledit); otherwise shows "无此权限，请用主账号登录！" and returns false.
     bool CheckRight(const std::string& right);
     void FormCloseQuery(TObject* sender, bool& canClose);
+    // Writes every setting the exit keeps, as the window shows them, as one replacement of
+    // daviz.dba: a program killed while it writes leaves the previous file whole. Raises
+    // EIniFileError when the file cannot be written and no handler takes the failure.
+    void WriteExitSettings();
     void Timer1Timer(TObject* sender);
     void UpDown1ChangingEx(TObject* sender, bool& allowChange, short newValue, TUpDownDirection direction);
     // Key presses in the sender-detail boxes of the settings page mark them edited.
@@ -404,8 +422,8 @@ public:
     int DpiIndex = 0;  // 0..3 for 96/120/144/168 ppi, else the raw ppi
     int AutoMergeUserSet = 0;
     int ShipSyncPending = 0;
-    int DbOpenFailed = 0;
-    int UpdaterStarted = 0;
+    int& DbOpenFailed = session_.DbOpenFailed;
+    int& UpdaterStarted = session_.UpdaterStarted;
     TLocateOptions LocateOpts = 0;
     std::string NoticeUserName;
 
@@ -423,7 +441,7 @@ public:
     int FirstRun = 0;       // [secst] start
     // The first use of 快递单打印, 下载 or 订单录入 ends the first-run highlight of their buttons.
     void EndFirstRunHighlight();
-    int PrintSerial = 0;  // [secna] pnumb of the day
+    int& PrintSerial = session_.PrintRun.PrintSerial;
 
     // ---- server link: the Pinduoduo application in use and the server clock
     qlk::core::ServerLink& Link = session_.Link;
@@ -680,8 +698,9 @@ public:
     void ShowListAfterMerge();
     // After an import stored rows (src/exchange/ImportSteps.cpp): the order list in ascending
     // time order (the merge run reopens it), its time column marked ascending (always, or only
-    // when it was not), the progress window closed, OrdersChanged 1 and the merge run started.
-    void FinishImport(bool alwaysMarkAscending);
+    // when it was not), the progress window closed, OrdersChanged 1 and the merge run started,
+    // which leaves the count of orders imported in the progress window.
+    void FinishImport(bool alwaysMarkAscending, int ordersImported);
     // Binds the order menu's four export commands and the history menu's four
     // (src/exchange/ExportCommands.cpp).
     void BindExportCommands();
@@ -891,6 +910,24 @@ private:
     void CreateDataObjects();
     void CreateControls();
     void BuildCoreControls();
+    // The core's controls beyond the frame (core/CoreControls.cpp).
+    void BuildTopPanel();
+    void BuildOrderPageShell();
+    void BuildFeedbackPanel();
+    void BuildHelpPage();
+    void BuildSettingsShell();
+    // The shell's steps (core/Shell.cpp): the page marker, the shop boxes, a view's list, the
+    // unsaved-changes questions and the backup window.
+    void MarkActivePage(TSpeedButton* active);
+    void SelectShop(const std::string& shop);
+    std::string SelectedShop() const;
+    void ReopenViewList(const SqlFragment& shopClause);
+    void SavePrompts(bool goods);
+    void OpenBackupDialog(const char* caption, bool restore);
+    // What 获取电子面单号 and 一单多包 check before the subscription query (gateways/WaybillCommands.cpp).
+    bool OpenWaybillDialogHead(TObject* sender);
+    // The grid's reveal buttons (contents/RevealCommands.cpp).
+    void RevealIntoGrid(qlk::contents::Cipher kind);
     void ListShops(TDBLookupComboBox* selector);
 
     // Objects that are no components, released in reverse order of creation.

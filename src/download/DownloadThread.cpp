@@ -203,7 +203,7 @@ qlk::download::DownloadStart TForm1::TakeDownloadStart() {
     s.shortNames = CheckBox84->Checked();
     s.autoMerge = CheckBox47->Checked();
     s.orderFile = ADOConnection2->DatabaseFile();
-    start.maker = qlk::core::TakeMakerServerLink(*this);
+    start.maker = TakeMakerServerLink();
     start.clockBase = Link.ServerClockBase;
     // The deployment's pair A whatever pair the window holds; the deployment's router before any
     // shop switch set one.

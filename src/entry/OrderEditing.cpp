@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "contents/Reveal.h"
+#include "contents/domain/Reveal.h"
 #include "contents/Unit7.h"
 #include "core/Failures.h"
 #include "core/FormBuild.h"

@@ -2,6 +2,12 @@
 // the options and the help. The pickers, goods lines, senders and saves have files of their own.
 #include "entry/Unit10.h"
 
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QStyle>
+
+#include <algorithm>
+
 #include "core/Databases.h"
 #include "core/FormBuild.h"
 #include "core/Unit1.h"
@@ -59,6 +65,16 @@ void MarkRequired(TComponent* owner, TWinControl* parent, TControl* field) {
     star->Font()->SetColor(clRed);
     star->SetBounds(field->Left() + field->Width() + TCustomForm::s(1), field->Top() + TCustomForm::s(4),
                     TCustomForm::s(8), TCustomForm::s(16));
+}
+
+// The width a box needs to show `sample` whole in its font: the text, the frame and margins round
+// it as the box's own size hint counts them, and the cursor after the last character.
+int WidthToShowWhole(const TEdit& box, const char* sample) {
+    const auto& edit = static_cast<const QLineEdit&>(*box.Widget());
+    const QFontMetrics metrics = edit.fontMetrics();
+    const int around = edit.sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+    const int cursor = edit.style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, &edit) + 1;
+    return metrics.horizontalAdvance(QString::fromUtf8(sample)) + around + cursor;
 }
 
 }  // namespace
@@ -153,6 +169,7 @@ void TForm10::PlaceFields() {
     fields.Add(Edit19, "Edit19", "备注：", 1, 5);
     fields.Add(ComboBox4, "ComboBox4", "发件人：", 2, 5);
     fields.Add(Edit7, "Edit7", "发件人电话：", 3, 5);
+    FitFirstRow();
     for (TControl* field :
          std::initializer_list<TControl*>{ComboBox5, Edit5, ComboBox1, Edit9, ComboBox2, Edit13, Edit14})
         MarkRequired(this, Panel1, field);
@@ -183,6 +200,27 @@ void TForm10::PlaceFields() {
     Edit8->SetText("0");
     Edit16->SetText("0");
     Edit18->SetText("100");
+}
+
+// The order number and the creation time are read whole: their boxes take the width a long
+// value needs in the box's font (a Pinduoduo order number, a time to the second), and 买家ID and
+// 收件人 share the rest of the row, each label as wide as its text.
+void TForm10::FitFirstRow() {
+    auto LabelOf = [this](TEdit* box) { return static_cast<TControl*>(FindComponent(box->Name() + "Label")); };
+    const int gap = s(8), rowEnd = Edit5->Left() + Edit5->Width();
+    Edit1->SetWidth(std::max(Edit1->Width(), WidthToShowWhole(*Edit1, "000000-000000000000000")));
+    int left = Edit1->Left() + Edit1->Width() + gap;
+    auto place = [&](TEdit* box, int boxWidth) {
+        TControl* label = LabelOf(box);
+        label->SetLeft(left);
+        box->SetBounds(left + label->Width() + s(4), box->Top(), boxWidth, box->Height());
+        left = box->Left() + box->Width() + gap;
+    };
+    place(Edit2, std::max(Edit2->Width(), WidthToShowWhole(*Edit2, "0000-00-00 00:00:00")));
+    const int labels = LabelOf(Edit10)->Width() + LabelOf(Edit5)->Width() + 2 * s(4);
+    const int shared = std::max(s(60), (rowEnd - left - gap - labels) / 2);
+    place(Edit10, shared);
+    place(Edit5, shared);
 }
 
 void TForm10::PlaceGoodsArea() {

@@ -218,6 +218,7 @@ public:
 private:
     void PlaceTitle();
     void PlaceFields();
+    void FitFirstRow();
     void PlaceGoodsArea();
     void PlacePasteArea();
     void PlaceButtons();

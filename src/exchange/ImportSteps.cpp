@@ -1,5 +1,6 @@
 #include "exchange/ImportSteps.h"
 
+#include "contents/MergeThread.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
 
@@ -32,13 +33,15 @@ std::string ImportStoppedText(int line, int rowsStored) {
            "条订单，请检查这一行后从它开始重新导入。";
 }
 
+std::string ImportedCountText(int count) { return "已导入订单数量：" + std::to_string(count); }
+
 std::string ImportNotStartedText() {
     return "订单数据库无法写入，导入未能开始，订单数据未改动。请关闭其他使用订单数据的程序后重试！";
 }
 
 }  // namespace qlk::exchange
 
-void TForm1::FinishImport(bool alwaysMarkAscending) {
+void TForm1::FinishImport(bool alwaysMarkAscending, int ordersImported) {
     if (alwaysMarkAscending || TimeAscending == 0)
         if (TColumnEh* time = DBGridEh1->Columns()->Items(3)) time->Title()->SetSortMarker(smUpEh);
     if (TimeAscending == 0) {
@@ -47,5 +50,6 @@ void TForm1::FinishImport(bool alwaysMarkAscending) {
     }
     Form14->Close();
     OrdersChanged = 1;
+    qlk::contents::LeaveAfterNextMerge(qlk::exchange::ImportedCountText(ordersImported));
     StartMergeRun();
 }

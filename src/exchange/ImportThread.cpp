@@ -78,8 +78,8 @@ void TMyThread::Execute() {
         });
         return;
     }
-    onUi([] {
-        Form1->FinishImport(true);
+    onUi([&] {
+        Form1->FinishImport(true, outcome.rowsStored);
         Form18->Hide();
         Form18->SetImportRunning(false);
     });

@@ -1,5 +1,6 @@
 #include "exchange/Unit20.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/FormBuild.h"
@@ -53,15 +54,15 @@ TForm20::TForm20(TComponent* owner) : TForm(owner) {
     RadioGroup1 = PlaceCaptioned<TRadioGroup>(this, this, "RadioGroup1", "保存格式", 16, 40, 376, 52);
     RadioGroup1->SetColumns(3);
     RadioGroup1->Items()->Assign(std::vector<std::string>{"标准xls", "独立xls", "csv"});
-    Label1 = PlaceCaptioned<TLabel>(this, this, "Label1",
-                                    "注：仅限于导出手工录入或导入的订单，平台订单可通过卖家中心后台电子面单平台导出。",
-                                    16, 98, 376, 40);
-    Label1->SetAutoSize(false);
+    // Wrapping before the text: the note keeps its width and takes the height its lines need.
+    Label1 = Place<TLabel>(this, this, "Label1", 16, 98, 376, 40);
     Label1->SetWordWrap(true);
+    Label1->SetCaption("注：仅限于导出手工录入或导入的订单，平台订单可通过卖家中心后台电子面单平台导出。");
     SpeedButton6 = PlaceButton(this, "Panel3", "SpeedButton6", "确定", 210, 150);
     SpeedButton6->OnClick = [this](TObject* s) { SpeedButton6Click(s); };
     SpeedButton1 = PlaceButton(this, "Panel4", "SpeedButton1", "取消", 300, 150);
     SpeedButton1->OnClick = [this](TObject* s) { SpeedButton1Click(s); };
+    FitNote();
     SaveDialog1 = qlk::core::Make<TSaveDialog>(this, "SaveDialog1");
     SaveDialog1->SetFilter("*.xls|*.xls|*.xlsx|*.xlsx");
     SaveDialog1->SetFileName("book1.xls");
@@ -80,7 +81,14 @@ void TForm20::OpenForKind(int kind) {
     const int preferred = Form1->ExportFormat;
     RadioGroup1->SetItemIndex(preferred <= 1 ? (preferred < 0 ? -1 : preferred) : 1);
     Label1->SetCaption(k.note);
+    FitNote();
     Show();
+}
+
+void TForm20::FitNote() {
+    const int buttonsTop = std::max(s(150), Label1->Top() + Label1->Height() + s(12));
+    for (TSpeedButton* button : {SpeedButton6, SpeedButton1}) button->Parent()->SetTop(buttonsTop);
+    SetClientHeight(buttonsTop + SpeedButton6->Height() + s(12));
 }
 
 void TForm20::SpeedButton6Click(TObject*) {

@@ -34,6 +34,8 @@ public:
     TSaveDialog* SaveDialog1;
 
 private:
+    // The note takes the lines its text needs; the buttons and the window's foot go below it.
+    void FitNote();
     // Each returns true when the export ended well and the dialog may close.
     bool ExportSimplified(int format);
     bool ExportCustomised(int format);

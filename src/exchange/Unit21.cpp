@@ -332,7 +332,7 @@ void TForm21::Timer1Timer(TObject*) {
         if (failure.empty()) failure = e.what();
         failedRow_ = firstOfSlice;
     }
-    Form14->Label1->SetCaption("已导入订单数量：" + std::to_string(Carry.importedRows));
+    Form14->Label1->SetCaption(qlk::exchange::ImportedCountText(Carry.importedRows));
     if (!failure.empty())
         EndImport(failure);
     else if (ended)
@@ -346,7 +346,7 @@ void TForm21::EndImport(const std::string& failure) {
     regions_.reset();
     Form18->SetImportRunning(false);
     if (failure.empty()) {
-        Form1->FinishImport(false);
+        Form1->FinishImport(false, rowsStored_);
         return;
     }
     Form14->Close();

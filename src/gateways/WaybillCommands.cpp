@@ -30,15 +30,12 @@ void TForm1::RefreshShopList() {
     if (ShopListRecNo > 0) ADOQuerya->SetRecNo(std::min(ShopListRecNo, ADOQuerya->RecordCount()));
 }
 
-namespace {
-
-// What 获取电子面单号 and 一单多包 do before they query the subscription: false when the user
-// may not go on (and was told why).
-bool OpenWaybillDialogHead(TForm1& main, TObject* sender) {
+// False when the user may not go on (and was told why).
+bool TForm1::OpenWaybillDialogHead(TObject* sender) {
     qlk::core::SetProgramDateFormats();
-    main.HideBranchChoice = 0;
-    if (!main.odedit()) return false;
-    main.TabControl1Change(sender);
+    HideBranchChoice = 0;
+    if (!odedit()) return false;
+    TabControl1Change(sender);
     TDataSet& templates = *Form2->MemTableEh1;
     if (!templates.Active() || templates.IsEmpty() || templates.FieldByName("group")->AsString() != "热敏") {
         Application->MessageBox("您选择的是普通模板，普通模板无法获取电子面单号！", "提示", MB_OK);
@@ -48,15 +45,13 @@ bool OpenWaybillDialogHead(TForm1& main, TObject* sender) {
     return true;
 }
 
-}  // namespace
-
 void TForm1::N3Click(TObject* sender) {
-    if (!OpenWaybillDialogHead(*this, sender)) return;
+    if (!OpenWaybillDialogHead(sender)) return;
     if (waybserch() == 1 && !Form6->Visible()) Form12->Show();
 }
 
 void TForm1::N30Click(TObject* sender) {
-    if (!OpenWaybillDialogHead(*this, sender)) return;
+    if (!OpenWaybillDialogHead(sender)) return;
     TForm27& parcels = *Form27;
     const int parcelCount = MemTableEh1->Active() && !MemTableEh1->IsEmpty()
                                 ? static_cast<int>(MemTableEh1->FieldByName("重量")->AsFloat())

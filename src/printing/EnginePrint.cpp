@@ -13,21 +13,21 @@
 using namespace qlk::printing;
 
 void TForm5::PrintThroughEngine(TObject* sender) {
-    TForm1& main = *Form1;
-    TMemTableEh& grid = *main.MemTableEh1;
-    TADOQuery& orders = *main.ADOQuery1;
+    qlk::core::Session& session = Form1->RunSession();
+    TMemTableEh& grid = session.ListBuffer();
+    TADOQuery& orders = session.ListQuery();
     const int shopRow = CurrentShopRow();
-    const int kind = main.PrintRun.PrintKind;
+    const int kind = session.PrintRun.PrintKind;
     if (kind == 1) {
         qlk::data::LocateSameRow(orders, grid, "id");
         ToHeadRow(orders);
-        const int result = main.TaskKeys(tkPrintNote, WithServerClock({.row = Form4->ADOQuery1->RecNo(),
-                                                                       .id = orders.FieldByName("id")->AsString(),
-                                                                       .text = "",
-                                                                       .shopRow = shopRow}));
+        const int result = Form1->TaskKeys(tkPrintNote, WithServerClock({.row = Form4->ADOQuery1->RecNo(),
+                                                                         .id = orders.FieldByName("id")->AsString(),
+                                                                         .text = "",
+                                                                         .shopRow = shopRow}));
         if (result >= 0) {
             qlk::data::LocateSameRow(grid, orders, "id");
-            MarkNotePrinted(orders, *main.ADOConnection2);
+            MarkNotePrinted(orders, session.OrderConnection());
             RefreshOrderList();
         }
         Close();
@@ -36,7 +36,7 @@ void TForm5::PrintThroughEngine(TObject* sender) {
     }
     if (kind != 0) {
         const int result =
-            main.TaskKeys(tkPrintStockList, {.row = 1, .shopRow = shopRow, .listCondition = ListedCondition()});
+            Form1->TaskKeys(tkPrintStockList, {.row = 1, .shopRow = shopRow, .listCondition = ListedCondition()});
         Close();
         if (result < 0) ReportEngineFailure();
         return;
@@ -54,31 +54,31 @@ void TForm5::PrintThroughEngine(TObject* sender) {
     shown.courier = grid.FieldByName("快递")->AsString();
     if (NeedsWaybillNumber(t, shown, true)) {
         if (!PassSubscriptionCheck(sender)) return;
-        main.WaybillCallerMode = 1;
-        main.WaybillResult = 0;
+        session.WaybillCallerMode = 1;
+        session.WaybillResult = 0;
         Form12->SpeedButton5Click(Form12->SpeedButton5);
-        main.WaybillCallerMode = 0;
-        if (main.WaybillResult > 0) {
+        session.WaybillCallerMode = 0;
+        if (session.WaybillResult > 0) {
             Close();
             return;
         }
     }
-    main.SetPrinterA();
+    Form1->SetPrinterA();
     qlk::data::LocateSameRow(orders, grid, "id");
     ToHeadRow(orders);
-    const int result = main.TaskKeys(tkPrintWaybill, WithServerClock({.row = Form2->MemTableEh1->RecNo(),
-                                                                      .id = orders.FieldByName("id")->AsString(),
-                                                                      .text = WaybillNo,
-                                                                      .shopRow = shopRow,
-                                                                      .dpiIndex = main.DpiIndex,
-                                                                      .serial = 0}));
+    const int result = Form1->TaskKeys(tkPrintWaybill, WithServerClock({.row = Form2->MemTableEh1->RecNo(),
+                                                                        .id = orders.FieldByName("id")->AsString(),
+                                                                        .text = WaybillNo,
+                                                                        .shopRow = shopRow,
+                                                                        .dpiIndex = Form1->DpiIndex,
+                                                                        .serial = 0}));
     if (result < 0) {
         Close();
         ReportEngineFailure();
         return;
     }
     qlk::data::LocateSameRow(grid, orders, "id");
-    MarkWaybillPrinted(orders, *main.ADOConnection2, main.ServerNow());
+    MarkWaybillPrinted(orders, session.OrderConnection(), session.Link.ServerNow());
     if (!OpenShipPromptIfDue(grid.FieldByName("gid")->AsInteger() == 1, 1)) RefreshOrderList();
     Close();
 }

@@ -201,7 +201,7 @@ void TForm1::print() {
         return;
     }
     PrintSerial = result;
-    TIniFile(qlk::core::SettingsFile(AppDir)).WriteInteger("secna", "pnumb", PrintSerial);
+    qlk::core::StoreDailySerial(AppDir, PrintSerial);
     TDataSet& shop = *ADOTable1;
     const bool admin = shop.Active() && !shop.IsEmpty() && shop.FieldByName("用户名")->AsString() == "admin";
     if (admin || !OpenShipPromptIfDue(true, 0)) TForm5::RefreshOrderList();

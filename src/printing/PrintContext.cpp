@@ -61,18 +61,19 @@ int CurrentShopRow() {
 }
 
 bool OpenShipPromptIfDue(bool orderCounts, int tag) {
-    TForm1& main = *Form1;
     // The ship prompt belongs to the shipping windows, found by name so printing does not include
     // them.
     auto* prompt = dynamic_cast<TCustomForm*>(Application->FindComponent("Form29"));
     if (!prompt) return false;
     auto* promptOff = dynamic_cast<TCheckBox*>(prompt->FindComponent("CheckBox1"));
-    TDataSet& shops = *main.ADOTable1;
-    const bool newShop = shops.Active() && !shops.IsEmpty() && shops.FieldByName("ver")->AsString() == "1";
-    const bool due =
-        (orderCounts && newShop && main.TabControl2->TabIndex() == 1 && !(promptOff && promptOff->Checked())) ||
-        main.CheckBox48->Checked();
-    if (!due) return false;
+    TDataSet& shops = Form1->RunSession().ShopTable();
+    if (!ShipPromptDue(
+            {.promptAfterPrint = Form1->CheckBox48->Checked(),
+             .orderCounts = orderCounts,
+             .newServiceShop = shops.Active() && !shops.IsEmpty() && shops.FieldByName("ver")->AsString() == "1",
+             .fromUnprintedTab = Form1->TabControl2->TabIndex() == 1,
+             .promptTurnedOff = promptOff && promptOff->Checked()}))
+        return false;
     prompt->SetTag(tag);
     prompt->ShowModal();
     return true;

@@ -127,8 +127,7 @@ bool TForm5::SaveOffsets(bool applied) {
 
 void TForm5::BitBtn1Click(TObject*) {
     if (BitBtn1->Caption() == "完成") {
-        TForm1& main = *Form1;
-        TIniFile(qlk::core::SettingsFile(main.AppDir)).WriteInteger("secna", "pnumb", main.PrintSerial);
+        qlk::core::StoreDailySerial(Form1->AppDir, Form1->PrintSerial);
         BitBtn1->SetCaption("应用");
         BitBtn3->SetEnabled(true);
         SpeedButton4->SetEnabled(true);

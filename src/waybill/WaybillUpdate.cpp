@@ -45,20 +45,21 @@ private:
     bool restore_;
 };
 
-void UpdateDirectCourierOrder(TForm1& main) {
-    TDataSet& account = *main.ADOTable1;
+// A direct courier account takes the template's courier, and the order asks for its number anew
+// under its next order code.
+void UpdateDirectCourierOrder(qlk::core::Session& session, const MainWindowPart& window) {
+    TDataSet& account = session.ShopTable();
     account.Edit();
     account.FieldByName("快递")->SetAsString(Form2->MemTableEh1->FieldByName("code")->AsString());
     account.Post();
-    main.RefreshShopList();
+    window.refreshShopList();
     qlk::orders::PostOrderEdit(
-        main.RunSession(),
-        {{"付款方式", Variant(NextSequence(main.MemTableEh1->FieldByName("付款方式")->AsString()))}});
+        session, {{"付款方式", Variant(NextSequence(session.ListBuffer().FieldByName("付款方式")->AsString()))}});
     // This order alone asks for its new number, whatever else is ticked.
-    const int callerMode = main.WaybillCallerMode;
-    main.WaybillCallerMode = 1;
+    const int callerMode = session.WaybillCallerMode;
+    session.WaybillCallerMode = 1;
     Form12->SpeedButton5->Click();
-    main.WaybillCallerMode = callerMode;
+    session.WaybillCallerMode = callerMode;
 }
 
 std::optional<std::string> SendUpdate(qlk::core::Session& session, const MainWindowPart& window, const ApplyInputs& in,
@@ -137,7 +138,7 @@ void TForm1::N15Click(TObject*) {
         ShowMessage("普通面单无需更新！");
         return;
     }
-    if (ProviderMode == 3) return UpdateDirectCourierOrder(*this);
+    if (ProviderMode == 3) return UpdateDirectCourierOrder(RunSession(), WaybillWindowPart());
     const std::optional<RequestStyle> style = StyleOf(ProviderMode);
     if (!style || !ADOQuery1->Locate("id", grid.FieldByName("id")->Value())) return;
     if (*style == RequestStyle::WpCode || (*style == RequestStyle::CpCode && fromEngine))

@@ -254,7 +254,9 @@ TEST_F(Merge, AStartWhileARunHoldsTheFileWaitsAndFollowsIt) {
     Form1->OrdersChanged = 1;
     Form1->StartMergeRun();
     TThread* first = Form1->MergeThread;
+    // An import's start, which asks for its count at the end.
     Form1->OrdersChanged = 1;
+    qlk::contents::LeaveAfterNextMerge("已导入订单数量：3");
     Form1->StartMergeRun();
     EXPECT_EQ(Form1->MergeThread, first) << "one run at a time";
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
@@ -264,6 +266,10 @@ TEST_F(Merge, AStartWhileARunHoldsTheFileWaitsAndFollowsIt) {
     ASSERT_NE(Form1->MergeThread, first) << "the waiting start runs once the first run has ended";
     Form1->MergeThread->WaitFor();
     EXPECT_EQ(Lines("订单号, tid, ordercount"), (Rows{{"A", "A", "3"}, {"B", "A", "3"}, {"D", "A", "3"}}));
+    EXPECT_TRUE(Form14->Visible()) << "the run that followed leaves the import's count";
+    EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：3");
+    ASSERT_TRUE(Form14->Button1->Visible());
+    Form14->Button1->Click();
 }
 
 // The run itself, as a worker runs it, on an order file and plain settings: no window is made.

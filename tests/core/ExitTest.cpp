@@ -22,7 +22,7 @@
 
 #include "support/SqliteProbe.h"
 #include "support/StartedProgram.h"
-#include "core/Exit.h"
+#include "core/domain/MainSettings.h"
 #include "core/Unit1.h"
 #include "core/Unit3.h"
 #include "exchange/Unit18.h"
@@ -241,7 +241,7 @@ TEST(ExitWriter, WritesUntilKilled) {
     for (int round = 1;; ++round) {
         Form1->PrintSerial = round;
         Form1->TabControl1->Tabs()->Assign(std::vector<std::string>(round % 7 + 1, "模板"));
-        qlk::core::WriteExitSettings(*Form1);
+        Form1->WriteExitSettings();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/domain/MainSettings.h"
+#include "core/domain/Settings.h"
 #include "platform/os/IniFiles.h"
 #include "support/ProgramFolder.h"
 
@@ -138,6 +139,17 @@ TEST_F(MainSettingsFile, AnUnreadableOrEmptyValueGivesItsDefaultAndLeavesTheOthe
         c.expect(expected);
         EXPECT_EQ(Read(), expected);
     }
+}
+
+TEST_F(MainSettingsFile, ThePrintSerialGoesOnWithinItsDayOfMonthAndRestartsOnAnother) {
+    const std::string appDir = folder_.Path().string() + "/";
+    const TDateTime eleventh = EncodeDate(2024, 3, 11);
+    EXPECT_EQ(qlk::core::StartDailySerial(appDir, eleventh), 0) << "no day stored yet";
+    qlk::core::StoreDailySerial(appDir, 17);
+    EXPECT_EQ(qlk::core::StartDailySerial(appDir, eleventh), 17);
+    EXPECT_EQ(qlk::core::StartDailySerial(appDir, EncodeDate(2024, 4, 11)), 17) << "the day of month counts";
+    EXPECT_EQ(qlk::core::StartDailySerial(appDir, EncodeDate(2024, 4, 12)), 0);
+    EXPECT_EQ(TIniFile(File()).ReadString("secna", "pday", ""), "12");
 }
 
 }  // namespace

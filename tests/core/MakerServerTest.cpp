@@ -140,7 +140,7 @@ TEST_F(MakerServer, AWorkerAndTheUiThreadSendTogetherEachOnItsOwnClient) {
     Start();
     Server().Script("/qlkdata/qk/slow.jsp", FakeReply{.body = "done", .delay = std::chrono::milliseconds(50)});
     Form1->ADOTable1->Locate("用户名", Variant("admin"));
-    ProxyWorker worker(qlk::core::TakeMakerServerLink(*Form1), Form1->ADOTable1->FieldByName("sess")->AsString());
+    ProxyWorker worker(Form1->TakeMakerServerLink(), Form1->ADOTable1->FieldByName("sess")->AsString());
     worker.Start();
     std::vector<std::string> uiReplies;
     for (int i = 0; i < 3; ++i) {

@@ -1,6 +1,7 @@
 // The manual order form's window, the order total, the goods fields, 清空, the recipient change
 // tracking, the options and the help, as a user meets them.
 #include <QCursor>
+#include <QLineEdit>
 #include <QMouseEvent>
 
 #include "EntryFixture.h"
@@ -205,6 +206,47 @@ TEST_F(EntryForm, OptionsAndHelpPanels) {
     EXPECT_EQ(form.Memo2->Lines()->Count(), 28);
     form.Button1->Click();
     EXPECT_FALSE(form.Panel5->Visible());
+}
+
+// Whether a box shows its text whole: with the cursor at the text's end the box scrolled none of
+// it out of sight, so the end lies one text width right of the start.
+bool ShowsWhole(TEdit* box) {
+    auto* edit = static_cast<QLineEdit*>(box->Widget());
+    auto cursorAt = [edit](int position) {
+        edit->setCursorPosition(position);
+        edit->grab();  // a paint sets the scroll
+        return edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    };
+    const int start = cursorAt(0);
+    return cursorAt(static_cast<int>(edit->text().size())) - start ==
+           edit->fontMetrics().horizontalAdvance(edit->text());
+}
+
+TEST_F(EntryForm, TheOrderNumberAndTheTimeShowWholeBesideTheBuyerAndTheRecipient) {
+    Start();
+    TForm10& form = OpenNew();
+    ASSERT_EQ(form.Edit2->Text().size(), 19u) << form.Edit2->Text();
+    EXPECT_TRUE(ShowsWhole(form.Edit1)) << form.Edit1->Text();
+    EXPECT_TRUE(ShowsWhole(form.Edit2)) << form.Edit2->Text();
+    // An order opened for editing may carry a Pinduoduo number.
+    form.Edit1->SetText("231214-123456789012345");
+    form.Edit2->SetText("2023-12-14 23:58:58");
+    EXPECT_TRUE(ShowsWhole(form.Edit1)) << form.Edit1->Text();
+    EXPECT_TRUE(ShowsWhole(form.Edit2)) << form.Edit2->Text();
+    // The row's labels and boxes follow each other without overlapping, inside the window.
+    int right = 0;
+    for (TEdit* box : {form.Edit1, form.Edit2, form.Edit10, form.Edit5}) {
+        auto* label = dynamic_cast<TControl*>(form.FindComponent(box->Name() + "Label"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_GE(label->Left(), right) << box->Name();
+        EXPECT_GE(box->Left(), label->Left() + label->Width()) << box->Name();
+        EXPECT_GE(box->Width(), TCustomForm::s(60)) << box->Name();
+        right = box->Left() + box->Width();
+    }
+    auto* star = dynamic_cast<TControl*>(form.FindComponent("Edit5Star"));
+    ASSERT_NE(star, nullptr);
+    EXPECT_GE(star->Left(), right);
+    EXPECT_LE(star->Left() + star->Width(), form.Panel1->Width());
 }
 
 // The stored options as start-up hands them to the form.

@@ -120,6 +120,11 @@ TEST_F(ImportDialog, FixedFileFillsTheLocalListSortedAscendingAndMerged) {
     EXPECT_FALSE(Form18->ImportRunning());
     EXPECT_EQ(Form1->OrdersChanged, 0) << "the merge run took the change";
     EXPECT_EQ(Form1->ADOQuery1->RecordCount(), 3) << "the reopened list shows the imported orders";
+    EXPECT_TRUE(Form14->Visible());
+    EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：3") << "the count stays until OK";
+    ASSERT_TRUE(Form14->Button1->Visible());
+    Form14->Button1->Click();
+    EXPECT_FALSE(Form14->Visible());
 }
 
 TEST_F(ImportDialog, AnAscendingListKeepsItsOrderClause) {

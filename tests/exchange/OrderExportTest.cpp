@@ -3,6 +3,9 @@
 // workbook for the desktop's spreadsheet program; the history menu's exports of archived orders.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QWidget>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -185,6 +188,25 @@ TEST_F(OrderExport, CommandsOpenTheDialogOnlyForTheLocalShopWithTickedOrders) {
               (Texts{"仅限于导出手工录入或导入的订单，平台订单可通过卖家中心后台电子面单平台导出!",
                      "请勾选需要导出的订单！", "请勾选需要导出的订单！"}));
     EXPECT_TRUE(program_.Shell().Opened().empty());
+}
+
+TEST_F(OrderExport, EachKindsNoteShowsWholeAboveTheButtons) {
+    for (TMenuItem* TForm1::*command : {&TForm1::N7, &TForm1::N25, &TForm1::N16, &TForm1::N13}) {
+        (Form1->*command)->Click();
+        ASSERT_TRUE(Form20->Visible());
+        const TLabel& note = *Form20->Label1;
+        SCOPED_TRACE(note.Caption());
+        const QRect lines = note.Widget()->fontMetrics().boundingRect(
+            QRect(0, 0, note.Width(), 100000), Qt::TextWordWrap, QString::fromStdString(note.Caption()));
+        EXPECT_LE(lines.height(), note.Height());
+        EXPECT_LE(note.Left() + note.Width(), Form20->ClientWidth());
+        for (TSpeedButton* button : {Form20->SpeedButton6, Form20->SpeedButton1}) {
+            const TControl& panel = *button->Parent();
+            EXPECT_GE(panel.Top(), note.Top() + note.Height()) << button->Caption();
+            EXPECT_LE(panel.Top() + panel.Height(), Form20->ClientHeight()) << button->Caption();
+        }
+    }
+    Form20->SpeedButton1->Click();
 }
 
 TEST_F(OrderExport, CustomisedExportWritesBooklCsvAndBookXlsInTheProgramFolder) {

@@ -144,8 +144,14 @@ TEST_F(SpreadsheetImport, CsvRowsThroughTheProposedMapping) {
     EXPECT_EQ(Form1->TimeAscending, 1);
     EXPECT_EQ(Form1->List.OrderBy.Text(), " order by pay_time,tid,orderno");
     EXPECT_FALSE(Form18->ImportRunning());
-    EXPECT_FALSE(Form14->Visible());
     EXPECT_EQ(Form1->OrdersChanged, 0) << "the merge run took the change";
+    // The merge run done, the progress window keeps the count until its OK; the empty row that
+    // ended the file is not counted.
+    EXPECT_TRUE(Form14->Visible());
+    EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：7");
+    ASSERT_TRUE(Form14->Button1->Visible());
+    Form14->Button1->Click();
+    EXPECT_FALSE(Form14->Visible());
 }
 
 TEST_F(SpreadsheetImport, WorkbookRowsUnderATitleRow) {
@@ -176,6 +182,8 @@ TEST_F(SpreadsheetImport, WorkbookRowsUnderATitleRow) {
               (Rows{{"1234567890123456789", "张三", "13800000001", "浙江省", "西湖区", "连衣裙", "2", "39.9", "OTHERS"},
                     {"123456789012345", "张三", "13800000001", "浙江省", "西湖区", "围巾", "1", "", "OTHERS"}}));
     EXPECT_EQ(Form21->ExcelSheet, nullptr) << "the workbook is let go at the end";
+    EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：2");
+    Form14->Button1->Click();
 }
 
 TEST_F(SpreadsheetImport, SavedMappingsByNameAndWidth) {

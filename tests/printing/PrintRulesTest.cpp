@@ -102,4 +102,23 @@ TEST(PrintRules, ARecipientStillMaskedByThePlatformIsKnown) {
     EXPECT_NE(MaskedRecipientQuestion(3).find("3个"), std::string::npos);
 }
 
+TEST(PrintRules, TheShipPromptFollowsItsBoxOrAPrintedOrderOfANewShopOnTheUnprintedTab) {
+    const struct {
+        const char* name;
+        ShipPromptCase c;
+        bool due;
+    } cases[] = {
+        {"ticked box alone", {.promptAfterPrint = true}, true},
+        {"ticked box over a turned-off prompt", {.promptAfterPrint = true, .promptTurnedOff = true}, true},
+        {"new shop's order from 未打印", {.orderCounts = true, .newServiceShop = true, .fromUnprintedTab = true}, true},
+        {"turned off",
+         {.orderCounts = true, .newServiceShop = true, .fromUnprintedTab = true, .promptTurnedOff = true},
+         false},
+        {"another tab", {.orderCounts = true, .newServiceShop = true}, false},
+        {"an older shop", {.orderCounts = true, .fromUnprintedTab = true}, false},
+        {"no order counts", {.newServiceShop = true, .fromUnprintedTab = true}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ShipPromptDue(c.c), c.due) << c.name;
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/domain/PddRouter.h"
 #include "platform/os/System.h"
+#include "platform/text/SysUtils.h"
 
 namespace qlk::core {
 
@@ -31,6 +32,7 @@ struct ServerLink {
 
     // Server time in seconds since 1970 in the server's zone (UTC+8).
     std::int64_t ServerSeconds() const { return static_cast<std::int64_t>(GetTickCount64() / 1000) + ServerClockBase; }
+    TDateTime ServerNow() const { return UnixToDateTime(ServerSeconds()); }
 };
 
 }  // namespace qlk::core

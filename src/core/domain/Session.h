@@ -34,6 +34,8 @@ struct PrintRunState {
     int PrintKind = 0;
     // The automatic second press after a failed subscription query, once per program run.
     bool SubscriptionRetryUsed = false;
+    // The day's print serial ([secna] pnumb).
+    int PrintSerial = 0;
 };
 
 class Session {
@@ -76,6 +78,11 @@ public:
     OrderListStatement List;
     std::string QuickSearchText;
     SqlFragment HistoryTimeClause;
+
+    // ---- start-up: a working file that could not be opened or written, and the hand-over to the
+    // updater, each ends the run
+    int DbOpenFailed = 0;
+    int UpdaterStarted = 0;
 
     // ---- runs
     DownloadRunState Download;

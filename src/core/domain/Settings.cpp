@@ -25,6 +25,18 @@ int ScaledColumnWidth(int savedWidth, int savedPpi, int ppi) {
     return savedWidth * ppi / savedPpi;
 }
 
+int StartDailySerial(const std::string& appDir, TDateTime today) {
+    TIniFile settings(SettingsFile(appDir));
+    const std::string day = FormatDateTime("d", today);
+    if (settings.ReadString("secna", "pday", "") == day) return settings.ReadInteger("secna", "pnumb", 0);
+    settings.WriteString("secna", "pday", day);
+    return 0;
+}
+
+void StoreDailySerial(const std::string& appDir, int serial) {
+    TIniFile(SettingsFile(appDir)).WriteInteger("secna", "pnumb", serial);
+}
+
 void SetProgramDateFormats() {
     FormatSettings.DateSeparator = '-';
     FormatSettings.ShortDateFormat = "yyyy-MM-dd";

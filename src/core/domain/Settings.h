@@ -7,6 +7,7 @@
 
 class TIniFile;
 class TStrings;
+struct TDateTime;
 
 namespace qlk::core {
 
@@ -21,6 +22,11 @@ void WriteList(TIniFile& ini, const std::string& section, const TStrings& items)
 
 // A grid column width saved at `savedPpi` (0 = the current density) shown at `ppi`.
 int ScaledColumnWidth(int savedWidth, int savedPpi, int ppi);
+
+// The day's print serial ([secna] pnumb), counted from the day of month it began ([secna] pday):
+// at start the stored serial on the same day of month, else 0 with `today`'s day stored.
+int StartDailySerial(const std::string& appDir, TDateTime today);
+void StoreDailySerial(const std::string& appDir, int serial);
 
 // The program's own date and time formats; the machine's locale settings stay untouched.
 void SetProgramDateFormats();

@@ -69,6 +69,10 @@ std::vector<std::string> ParcelChoices(const std::string& numbers) {
     return choices;
 }
 
+bool ShipPromptDue(const ShipPromptCase& c) {
+    return c.promptAfterPrint || (c.orderCounts && c.newServiceShop && c.fromUnprintedTab && !c.promptTurnedOff);
+}
+
 std::optional<int> RowAfterRefresh(int recNo, int rowCount) {
     if (rowCount <= 1) return std::nullopt;
     return recNo < rowCount ? recNo : recNo - 1;

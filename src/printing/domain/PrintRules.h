@@ -65,6 +65,18 @@ std::string MaskedRecipientQuestion(int masked);
 // What the parcel choice offers for an order's numbers: 全部, then each number in order.
 std::vector<std::string> ParcelChoices(const std::string& numbers);
 
+// Whether the ship prompt opens after a print: always while 打印后提示发货 is ticked; otherwise for
+// an order that counts, of a shop on the new service, printed from the 未打印 tab, unless the
+// prompt's own box turned it off.
+struct ShipPromptCase {
+    bool promptAfterPrint = false;
+    bool orderCounts = false;
+    bool newServiceShop = false;
+    bool fromUnprintedTab = false;
+    bool promptTurnedOff = false;
+};
+bool ShipPromptDue(const ShipPromptCase& c);
+
 // Where the order grid goes after it was reopened, from its old record number `recNo` (from 1):
 // nowhere (nullopt) when it holds fewer than two rows, the same row while it exists, else the
 // one before.
