@@ -1,5 +1,7 @@
 #include "core/Unit14.h"
 
+#include <algorithm>
+
 #include "core/FormBuild.h"
 #include "core/Unit1.h"
 #include "core/WindowLinks.h"
@@ -49,8 +51,9 @@ void TForm14::FormHide(TObject*) {
 
 void TForm14::Progress(const std::string& text) {
     Label1->SetCaption(text);
-    Label1->SetLeft(s(50));
-    SetWidth(s(100) + Label1->Width());
+    // Wide enough for the line and for the title above it, the line in the middle.
+    SetWidth(std::max(s(100) + Label1->Width(), TitleBarWidth()));
+    Label1->SetLeft((Width() - Label1->Width()) / 2);
 }
 
 void TForm14::Finish(const std::string& text) {

@@ -1,6 +1,8 @@
 // The busy, progress and notice windows and the feedback panel, in the started program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/StartedProgram.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
@@ -34,7 +36,7 @@ TEST_F(BusyWindows, ProgressWindowKeepsAPatientCaptionAndEndsWithOk) {
         EXPECT_EQ(Form14->Caption(), c.shown);
         EXPECT_FALSE(Form14->Button1->Visible());
         Form14->Progress("正在下载第1页订单...");
-        EXPECT_EQ(Form14->Width(), TCustomForm::s(100) + Form14->Label1->Width());
+        EXPECT_EQ(Form14->Width(), std::max(TCustomForm::s(100) + Form14->Label1->Width(), Form14->TitleBarWidth()));
         Form14->Hide();
     }
 
@@ -46,6 +48,10 @@ TEST_F(BusyWindows, ProgressWindowKeepsAPatientCaptionAndEndsWithOk) {
     // Centred; the window system may shift a framed window by its frame.
     EXPECT_NEAR(Form14->Left(), (Screen->Width() - Form14->Width()) / 2, 4);
     EXPECT_EQ(Form14->Button1->Left(), Form14->Width() / 2 - TCustomForm::s(38));
+    // A short line leaves the program's title, shown for the empty caption, whole above it.
+    Form14->Finish("完成");
+    EXPECT_GE(Form14->Width(), Form14->TitleBarWidth());
+    EXPECT_NEAR(Form14->Label1->Left() + Form14->Label1->Width() / 2, Form14->Width() / 2, 1);
     Form14->Button1->Click();
     EXPECT_FALSE(Form14->Visible());
     EXPECT_TRUE(Form1->ComboBox5->Enabled());

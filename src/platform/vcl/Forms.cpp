@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QDesktopServices>
 #include <QLibraryInfo>
@@ -101,6 +102,15 @@ TCustomForm::~TCustomForm() {
 }
 
 std::string TCustomForm::Caption() const { return widget_->windowTitle().toStdString(); }
+
+int TCustomForm::TitleBarWidth() const {
+    QString title = widget_->windowTitle();
+    if (title.isEmpty()) title = QGuiApplication::applicationDisplayName();
+    // Title bars draw in bold; the icon, the three buttons and the bar's margins take the rest.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(title) + s(96);
+}
 
 void TCustomForm::SetCaption(const std::string& caption) {
     TWinControl::SetCaption(caption);

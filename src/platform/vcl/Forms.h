@@ -41,6 +41,9 @@ public:
     QWidget* ClientWidget() const override;
     std::string Caption() const override;
     void SetCaption(const std::string& caption) override;
+    // The least width at which the window system's title bar shows the title whole beside its icon
+    // and buttons; an empty caption shows the program's title.
+    int TitleBarWidth() const;
     void SetBounds(int left, int top, int width, int height) override;
     // On a window that scrolls its design, the design's size; the window stays within the screen.
     void SetClientWidth(int w);

@@ -118,7 +118,9 @@ TEST_F(Controls, AMultiLineTabControlWrapsItsTabsIntoRowsAndShowsEveryNameWhole)
     int shown = 0, sharedRows = 0;
     for (int r = 0; r < rows.size(); ++r) {
         const QTabBar* bar = rows[r];
-        if (r > 0) EXPECT_GE(bar->y(), rows[r - 1]->geometry().bottom() + 1) << "rows do not overlap";
+        if (r > 0) {
+            EXPECT_GE(bar->y(), rows[r - 1]->geometry().bottom() + 1) << "rows do not overlap";
+        }
         EXPECT_LE(bar->tabRect(bar->count() - 1).right(), 150) << "row " << r << " stays within the strip";
         sharedRows += bar->count() > 1;
         for (int i = 0; i < bar->count(); ++i, ++shown) {
