@@ -138,6 +138,9 @@ void TForm5::prewcn(const std::string& printer) {
     const ContentSources sources = CurrentContentSources();
     const bool noRouting =
         sources.order.sortation.empty() && sources.order.routeCode.empty() && sources.expressTemplate.numbo != "KT";
+    // Sent as plain text, a recipient the platform masks prints as its masks, which no courier can
+    // deliver: the number's print data from the service carries the recipient itself.
+    const bool masked = RecipientMasked(RecipientOf(order));
     std::vector<std::string> items;
     std::string documentId;
     std::string command;
@@ -147,7 +150,7 @@ void TForm5::prewcn(const std::string& printer) {
         for (const std::string& number : SplitAtBlanks(Exchange.ParcelNumberList)) {
             WaybillNo = number;
             PrintDataFetch fetched = PrintDataFetch::NotFound;
-            if (noRouting) {
+            if (noRouting || masked) {
                 fetched = FetchParcelPrintData();
                 if (fetched == PrintDataFetch::Failed) return;
             }
@@ -159,7 +162,12 @@ void TForm5::prewcn(const std::string& printer) {
         command = PrintCommand(head, documentId, items);
     } else {
         documentId = WaybillNo;
-        const bool plain = !(Trim(order.FieldByName("快递单号")->AsString()).empty() || noRouting);
+        bool plain = !(Trim(order.FieldByName("快递单号")->AsString()).empty() || noRouting);
+        if (plain && masked) {
+            const PrintDataFetch fetched = FetchParcelPrintData();
+            if (fetched == PrintDataFetch::Failed) return;
+            plain = fetched != PrintDataFetch::Found;
+        }
         items.push_back(plain ? PlainWaybillItem(WaybillNo, false, sources)
                               : EncryptedWaybillItem(Form12->EncryptedPrintData, sources));
         items.push_back(CustomAreaItem(plain, false, sources));

@@ -340,6 +340,27 @@ TEST_F(PrintTask, FurtherParcelsWithoutRoutingTakeTheirPrintDataFromTheProvider)
     }
 }
 
+TEST_F(PrintTask, AMaskedRecipientPrintsFromItsNumbersPrintDataEvenWithRouting) {
+    // Numbered under an own template, an order keeps its routing and would go out as plain text.
+    UseTemplate(2, {{"id", "yto0"}});
+    Server().Rescript(NumberPath(2), R"({"success":"true","printData":"{\"encryptedData\":\"K9\"}"})");
+    const struct {
+        const char* name;
+        const char* mobile;
+        bool askedAndEncrypted;
+    } cases[] = {{"赵**", "199****8475", true}, {"赵六", "19912348475", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Form1->ADOConnection2->Execute("delete from shou");
+        OnlyOrder("K1", {{"快递单号", "YT9"}, {"目的地", "米脂县"}, {"姓名", c.name}, {"手机", c.mobile}});
+        const size_t before = Server().RequestsTo(NumberPath(2)).size();
+        const std::string command = Print("YT9");
+        EXPECT_EQ(Server().RequestsTo(NumberPath(2)).size(), before + (c.askedAndEncrypted ? 1 : 0));
+        EXPECT_EQ(Has(command, R"({"encryptedData":"K9")"), c.askedAndEncrypted) << command;
+        EXPECT_EQ(Has(command, c.name), !c.askedAndEncrypted) << command;
+    }
+}
+
 TEST_F(PrintTask, PinduoduoPrintDataIsAskedForWithOneSignedCall) {
     UseTemplate(4, {{"id", "pddyd0"}, {"code", "YUNDA"}});
     OnlyOrder("D1", {{"快递单号", "1234"}});
