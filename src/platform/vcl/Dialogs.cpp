@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -38,6 +39,10 @@ public:
         QMessageBox box(IconOf(request.flags), QString::fromStdString(request.caption),
                         QString::fromStdString(request.text), QMessageBox::NoButton, above);
         if (above) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        // A short text leaves the box as narrow as its buttons: it stays wide enough for its title.
+        if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+            grid->addItem(new QSpacerItem(TitleBarWidthFor(request.caption), 0, QSizePolicy::Minimum), grid->rowCount(),
+                          0, 1, grid->columnCount());
         struct Choice {
             QMessageBox::StandardButton button;
             int answer;

@@ -103,13 +103,15 @@ TCustomForm::~TCustomForm() {
 
 std::string TCustomForm::Caption() const { return widget_->windowTitle().toStdString(); }
 
-int TCustomForm::TitleBarWidth() const {
-    QString title = widget_->windowTitle();
-    if (title.isEmpty()) title = QGuiApplication::applicationDisplayName();
-    // Title bars draw in bold; the icon, the three buttons and the bar's margins take the rest.
+int TCustomForm::TitleBarWidth() const { return TitleBarWidthFor(widget_->windowTitle().toStdString()); }
+
+int TitleBarWidthFor(const std::string& title) {
+    const QString shown = title.empty() ? QGuiApplication::applicationDisplayName() : QString::fromStdString(title);
+    // Title bars draw in bold, and the window manager's font runs a little wider than ours; the
+    // icon, the three buttons and the bar's margins take the rest.
     QFont font = QApplication::font();
     font.setBold(true);
-    return QFontMetrics(font).horizontalAdvance(title) + s(96);
+    return QFontMetrics(font).horizontalAdvance(shown) + TCustomForm::s(112);
 }
 
 void TCustomForm::SetCaption(const std::string& caption) {

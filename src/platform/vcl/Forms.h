@@ -229,3 +229,6 @@ void ReleaseCapture();
 // Shows a plain window of the program's own: one larger than the screen's work area opens
 // maximised on it, so every edge stays in reach; on larger screens it keeps its size.
 void ShowWithinWorkArea(QWidget& window);
+// The least width at which the window system's title bar shows `title` whole beside its icon and
+// buttons; an empty title stands for the program's.
+int TitleBarWidthFor(const std::string& title);
