@@ -122,16 +122,17 @@ void ReportOutcome(const std::string& reply, RequestStyle style) {
 
 void TForm1::N15Click(TObject*) {
     if (!odedit()) return;
-    TMemTableEh& grid = *MemTableEh1;
-    const std::string number = grid.Active() && !grid.IsEmpty() ? grid.FieldByName("快递单号")->AsString() : "";
+    TForm12& dialog = *Form12;
+    const bool fromEngine = dialog.UpdateFromEngine == 1;
+    // The engine's order is the one the list query stands on: a print run moves it past the grid's row.
+    TDataSet& order = fromEngine ? static_cast<TDataSet&>(*ADOQuery1) : *MemTableEh1;
+    const std::string number = order.Active() && !order.IsEmpty() ? order.FieldByName("快递单号")->AsString() : "";
     if (number.empty()) {
         ShowMessage("尚未获取单号，无需更新！");
         return;
     }
-    TForm12& dialog = *Form12;
-    const bool fromEngine = dialog.UpdateFromEngine == 1;
     TemplateQueryPlace place(fromEngine);
-    TDataSet& located = OrderTemplate(grid.FieldByName("快递")->AsString());
+    TDataSet& located = OrderTemplate(order.FieldByName("快递")->AsString());
     TDataSet& current = CurrentTemplate();
     if (fromEngine && located.FieldByName("code")->AsString() != current.FieldByName("code")->AsString()) return;
     if (located.FieldByName("group")->AsString() != "热敏") {
@@ -140,7 +141,7 @@ void TForm1::N15Click(TObject*) {
     }
     if (ProviderMode == 3) return UpdateDirectCourierOrder(RunSession(), WaybillWindowPart());
     const std::optional<RequestStyle> style = StyleOf(ProviderMode);
-    if (!style || !ADOQuery1->Locate("id", grid.FieldByName("id")->Value())) return;
+    if (!style || (!fromEngine && !ADOQuery1->Locate("id", order.FieldByName("id")->Value()))) return;
     if (*style == RequestStyle::WpCode || (*style == RequestStyle::CpCode && fromEngine))
         qlk::data::LocateSameRow(*Form2->ADOQuery1, current, "name");
     if (*style != RequestStyle::WpCode) place.RestoreAtEnd();

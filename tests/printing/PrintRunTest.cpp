@@ -140,6 +140,46 @@ TEST_F(PrintRun, ARunPrintsTheTickedOrdersAndPausesAndContinues) {
     EXPECT_EQ(TIniFile(qlk::core::SettingsFile(Form1->AppDir)).ReadInteger("secna", "pnumb", -1), Form1->PrintSerial);
 }
 
+// Orders numbered while another template of the courier was chosen get their numbers again as the
+// run reaches them, without a word; the run stays on its own order through that step.
+TEST_F(PrintRun, ARunOverOrdersNumberedUnderAnotherTemplatePrintsEachOrderOnceAndEnds) {
+    UseProvider(1, {{"快递", "YTO"}}, gatewaytest::Courier("圆通", "YTO", "ytocn-1"));
+    ScriptSubscription(1);
+    Form1->ADOConnection2->Execute(
+        "insert into report (name,\"group\",id,code,gname,visible,sort) values ('圆通一联','热敏','yto','YTO','圆通',1,9)");
+    for (const std::string orderNo : {"A", "B", "C"})
+        AddOrder(orderNo, {{"gid", orderNo == "B" ? "0" : "1"},
+                           {"快递单号", "LK" + orderNo},
+                           {"目的地", "杭州"},
+                           {"快递", "圆通一联"}});
+    ShowOrders();
+    Server().Script("/qlkdata/qk/update1.jsp", R"({"cainiao_waybill_ii_update_response":{"request_id":"1"}})");
+    Server().Script(NumberPath(1), NumberReply(1, "YT1"));
+    Server().Script(NumberPath(1), NumberReply(1, "YT2"));
+    cainiao_.SetBehaviour({false, printstub::NoticeMode::Drop});
+    PrintCommandShowing([this] {
+        Form5->BitBtn2->Click();
+        ASSERT_TRUE(PrintsReach(1));
+        NoticeOfTaskOut();
+        ASSERT_TRUE(PrintsReach(2));
+        NoticeOfTaskOut();
+        EXPECT_EQ(Form5->BitBtn1->Caption(), "完成");
+        ExpectShipPrompt();
+        Form5->BitBtn1->Click();
+    });
+    ASSERT_EQ(Prints().size(), 2u);
+    EXPECT_TRUE(Holds(Prints()[0], R"("documentID":"YT1")")) << Prints()[0];
+    EXPECT_TRUE(Holds(Prints()[1], R"("documentID":"YT2")")) << Prints()[1];
+    const auto updates = Server().RequestsTo("/qlkdata/qk/update1.jsp");
+    ASSERT_EQ(updates.size(), 2u) << "each order's own number is moved to this template";
+    EXPECT_TRUE(Holds(updates[0].body, "LKA"));
+    EXPECT_TRUE(Holds(updates[1].body, "LKC"));
+    EXPECT_EQ(Stored("A", "快递单号"), "YT1");
+    EXPECT_EQ(Stored("B", "快递单号"), "LKB");
+    EXPECT_EQ(Stored("C", "快递单号"), "YT2");
+    for (const char* order : {"A", "C"}) EXPECT_EQ(Stored(order, "快单打印"), "1") << order;
+}
+
 TEST_F(PrintRun, OneOrderIsRefusedBeforeAnythingIsSent) {
     const struct {
         const char* name;
