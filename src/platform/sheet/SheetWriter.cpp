@@ -58,9 +58,12 @@ bool IsSignedNumber(std::string_view value) {
 }  // namespace
 
 std::string FormulaSafe(std::string_view value) {
-    const bool formulaStart =
-        !value.empty() && std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos;
-    return formulaStart && !IsSignedNumber(value) ? "'" + std::string(value) : std::string(value);
+    // Spreadsheet programs skip leading blanks and line breaks before they look for a formula.
+    const std::size_t first = value.find_first_not_of(" \t\r\n");
+    const std::string_view rest = first == std::string_view::npos ? std::string_view() : value.substr(first);
+    const bool formulaStart = (!value.empty() && (value.front() == '\t' || value.front() == '\r')) ||
+                              (!rest.empty() && std::string_view("=+-@").find(rest.front()) != std::string_view::npos);
+    return formulaStart && !IsSignedNumber(rest) ? "'" + std::string(value) : std::string(value);
 }
 
 HtmlTable::HtmlTable(HtmlPreamble preamble) : preamble_(preamble) {}
