@@ -26,6 +26,8 @@ std::string LimitText(const qlk::sheet::SheetError& error) {
     case Limit::Rows: return "行号不能超过" + std::to_string(error.bound());
     case Limit::Columns: return "列号不能超过" + std::to_string(error.bound());
     case Limit::Memory: return "电脑内存不足";
+    case Limit::Depth: return "文件内容的嵌套不能超过" + std::to_string(error.bound()) + "层";
+    case Limit::Attributes: return "一个标签的属性不能超过" + std::to_string(error.bound()) + "个";
     case Limit::None: break;
     }
     return {};

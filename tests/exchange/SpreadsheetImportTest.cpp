@@ -319,7 +319,14 @@ TEST_F(SpreadsheetImport, WorkbooksPastALimitAreRefusedByNameAndLimit) {
     } cases[] = {
         {"far.xlsx", "<row><c r=\"A50000000\"><v>1</v></c></row>", "行号不能超过1048576"},
         {"wide.xlsx", "<row><c r=\"XFE1\"><v>1</v></c></row>", "列号不能超过16384"},
+        {"deep.xlsx", "", "文件内容的嵌套不能超过64层"},
+        {"attributes.xlsx", "", "一个标签的属性不能超过256个"},
     };
+    for (int i = 0; i < 100; ++i) cases[2].rows += "<x>";
+    for (int i = 0; i < 100; ++i) cases[2].rows += "</x>";
+    cases[3].rows = "<row";
+    for (int i = 0; i < 300; ++i) cases[3].rows += " a" + std::to_string(i) + "=\"\"";
+    cases[3].rows += "/>";
     for (const Case& c : cases) {
         qlktest::XlsxWorkbook book;
         book.sheets = {"<row><c t=\"inlineStr\"><is><t>收件人</t></is></c></row>" + c.rows};

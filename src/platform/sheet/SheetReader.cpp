@@ -1,6 +1,5 @@
 #include "platform/sheet/SheetReader.h"
 
-#include <freexl.h>
 #include <libxml/HTMLparser.h>
 #include <zip.h>
 
@@ -8,17 +7,24 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
 
+#include "platform/os/Process.h"
 #include "platform/sheet/DelimitedText.h"
+#include "platform/sheet/MarkupGuard.h"
+#include "platform/sheet/XlsChannel.h"
 #include "platform/text/Gbk.h"
 
 namespace qlk::sheet {
@@ -124,48 +130,94 @@ std::string ReadFile(const std::string& path, const SheetLimits& limits) {
 
 // ---- old binary workbooks
 
-Sheet ReadBiff(const std::string& path, const SheetLimits& limits) {
-    const void* handle = nullptr;
-    const int opened = freexl_open(path.c_str(), &handle);
-    std::unique_ptr<const void, int (*)(const void*)> closer(handle, freexl_close);
-    if (opened != FREEXL_OK) {
-        // Password-protected workbooks come as a compound file without a readable workbook.
-        throw SheetError(opened == FREEXL_BIFF_WORKBOOK_NOT_FOUND ? Kind::Encrypted : Kind::Damaged,
-                         "the .xls reader refused the file (" + std::to_string(opened) + ")");
-    }
-    unsigned int info = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
-        throw SheetError(Kind::Encrypted, "the workbook is protected by a password");
-    unsigned int sheets = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0 ||
-        freexl_select_active_worksheet(handle, 0) != FREEXL_OK)
-        throw SheetError(Kind::Damaged, "the workbook has no worksheet");
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
-        throw SheetError(Kind::Damaged, "the worksheet's size cannot be read");
-    // The old format holds at most 65,536 rows of 256 columns.
+std::mutex& XlsReaderMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::string& XlsReaderPath() {
+    static std::string path;
+    return path;
+}
+
+// The reader program gets as long as its processor time limit allows, and some more to start.
+constexpr std::uint64_t kXlsReaderTimeoutMs = (xls::kCpuSeconds + 30) * 1000ull;
+
+// The cells the reader program wrote, taken as any outside bytes: each record checked against
+// what is left of them.
+Sheet XlsCells(std::string_view records, const SheetLimits& limits) {
     SheetBuilder cells(limits, true);
-    for (unsigned int r = 0; r < rows; ++r) {
-        for (unsigned short c = 0; c < columns; ++c) {
-            FreeXL_CellValue value;
-            if (freexl_get_cell_value(handle, r, c, &value) != FREEXL_OK)
-                throw SheetError(Kind::Damaged, "a cell cannot be read");
-            switch (value.type) {
-            case FREEXL_CELL_INT: cells.Set(r, c, std::to_string(value.value.int_value)); break;
-            case FREEXL_CELL_DOUBLE: cells.Set(r, c, NumberText(value.value.double_value)); break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                if (value.value.text_value) cells.Set(r, c, value.value.text_value);
-                break;
-            default: break;
-            }
+    auto need = [&](std::size_t bytes) {
+        if (records.size() < bytes) throw SheetError(Kind::Damaged, "the .xls reader's output is cut short");
+    };
+    while (true) {
+        need(1);
+        const char kind = records.front();
+        records.remove_prefix(1);
+        if (kind == xls::kDone) {
+            if (!records.empty()) throw SheetError(Kind::Damaged, "the .xls reader wrote past its end");
+            return cells.Take();
         }
+        if (kind == xls::kRefusal) {
+            need(14);
+            const auto refused = static_cast<Kind>(
+                std::min<std::uint64_t>(xls::GetNumber(records.data(), 1), static_cast<int>(Kind::Unknown)));
+            const auto limit = static_cast<Limit>(
+                std::min<std::uint64_t>(xls::GetNumber(records.data() + 1, 1), static_cast<int>(Limit::Attributes)));
+            const std::uint64_t bound = xls::GetNumber(records.data() + 2, 8);
+            const std::size_t length = xls::GetNumber(records.data() + 10, 4);
+            need(14 + length);
+            throw SheetError(refused, std::string(records.substr(14, length)), limit, bound);
+        }
+        if (kind != xls::kText && kind != xls::kNumber)
+            throw SheetError(Kind::Damaged, "the .xls reader wrote an unknown record");
+        need(8);
+        const std::uint64_t row = xls::GetNumber(records.data(), 4), column = xls::GetNumber(records.data() + 4, 4);
+        records.remove_prefix(8);
+        if (kind == xls::kNumber) {
+            need(8);
+            cells.Set(row, column, NumberText(std::bit_cast<double>(xls::GetNumber(records.data(), 8))));
+            records.remove_prefix(8);
+            continue;
+        }
+        need(4);
+        const std::size_t length = xls::GetNumber(records.data(), 4);
+        need(4 + length);
+        if (length > limits.textBytes)
+            throw SheetError(Kind::TooLarge, "a cell's text is longer than the limit", Limit::TextBytes,
+                             limits.textBytes);
+        cells.CheckRoom(length);
+        cells.Set(row, column, std::string(records.substr(4, length)));
+        records.remove_prefix(4 + length);
     }
-    return cells.Take();
+}
+
+// The old format's library reads past its buffers on crafted files: it runs in a process of its
+// own, with bounded memory and time, whose end ends nothing else.
+Sheet ReadBiff(const std::string& path, const SheetLimits& limits) {
+    qlk::os::ProgramRun run;
+    run.program = XlsReaderProgram();
+    run.arguments = {path, std::to_string(limits.heldBytes)};
+    // A record takes fewer bytes than its cell is charged, and a refusal's reason is short.
+    run.outputCap = static_cast<std::size_t>(std::min<std::uint64_t>(limits.heldBytes + (64 << 10), SIZE_MAX / 2));
+    run.timeoutMs = kXlsReaderTimeoutMs;
+    qlk::os::RunningProgram reader(std::move(run));
+    // A reader that writes past the bound is ended (with the reader) at once.
+    while (!reader.Poll() && !reader.OutputCut()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    using State = qlk::os::RunningProgram::State;
+    if (reader.GetState() == State::NotStarted)
+        throw SheetError(Kind::Unreadable,
+                         "the .xls reader " + XlsReaderProgram() + " cannot be started: " + reader.StartError());
+    if (reader.OutputCut())
+        throw SheetError(Kind::TooLarge, "the .xls reader wrote more than the cells may hold", Limit::HeldBytes,
+                         limits.heldBytes);
+    if (reader.GetState() == State::TimedOut)
+        throw SheetError(Kind::Damaged,
+                         "the .xls reader took longer than " + std::to_string(kXlsReaderTimeoutMs / 1000) + " s");
+    if (!reader.Succeeded())
+        throw SheetError(Kind::Damaged, "the .xls reader ended without its cells (exit code " +
+                                            std::to_string(reader.ExitCode()) + ")");
+    return XlsCells(reader.Output(), limits);
 }
 
 // ---- .xlsx workbooks
@@ -174,11 +226,13 @@ Sheet ReadBiff(const std::string& path, const SheetLimits& limits) {
 // and at a stretch between two tags longer than one text may be.
 class PartDevice : public QIODevice {
 public:
-    PartDevice(zip_file_t* file, const SheetLimits& limits) : file_(file), limits_(limits) {
+    PartDevice(zip_file_t* file, const SheetLimits& limits)
+        : file_(file), limits_(limits), guard_(MarkupGuard::Markup::Xml, limits) {
         open(QIODevice::ReadOnly);
     }
     bool isSequential() const override { return true; }
     Limit Stopped() const { return stopped_; }
+    const MarkupGuard& Guard() const { return guard_; }
     bool Failed() const { return failed_; }
 
 protected:
@@ -191,10 +245,7 @@ protected:
         }
         read_ += static_cast<std::uint64_t>(n);
         if (read_ > limits_.partBytes) stopped_ = Limit::PartBytes;
-        for (zip_int64_t i = 0; i < n && stopped_ == Limit::None; ++i) {
-            stretch_ = data[i] == '<' ? 0 : stretch_ + 1;
-            if (stretch_ > limits_.textBytes) stopped_ = Limit::TextBytes;
-        }
+        if (stopped_ == Limit::None) stopped_ = guard_.Scan(std::string_view(data, static_cast<std::size_t>(n)));
         return stopped_ == Limit::None ? n : -1;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
@@ -202,7 +253,8 @@ protected:
 private:
     zip_file_t* file_;
     const SheetLimits& limits_;
-    std::uint64_t read_ = 0, stretch_ = 0;
+    MarkupGuard guard_;
+    std::uint64_t read_ = 0;
     Limit stopped_ = Limit::None;
     bool failed_ = false;
 };
@@ -242,23 +294,22 @@ public:
             throw SheetError(Kind::Damaged, "the workbook lacks its part " + name);
         if (stat.encryption_method != ZIP_EM_NONE)
             throw SheetError(Kind::Encrypted, "the part " + name + " is encrypted");
-        if (stat.size > limits_.partBytes) throw PastLimit(name, Limit::PartBytes);
+        if (stat.size > limits_.partBytes) throw PastPartBytes(name);
         std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen(archive_, name.c_str(), 0), zip_fclose);
         if (!file) throw SheetError(Kind::Damaged, "the part " + name + " cannot be unpacked");
         PartDevice device(file.get(), limits_);
         QXmlStreamReader xml(&device);
         read(xml);
-        if (device.Stopped() != Limit::None) throw PastLimit(name, device.Stopped());
+        if (device.Stopped() == Limit::PartBytes) throw PastPartBytes(name);
+        if (device.Stopped() != Limit::None) throw device.Guard().Refusal("the part " + name, device.Stopped());
         if (device.Failed()) throw SheetError(Kind::Damaged, "the part " + name + " is cut short");
         CheckXml(xml, name);
     }
 
 private:
-    SheetError PastLimit(const std::string& name, Limit limit) const {
-        if (limit == Limit::PartBytes)
-            return SheetError(Kind::TooLarge, "the part " + name + " unpacks past its limit", limit, limits_.partBytes);
-        return SheetError(Kind::TooLarge, "the part " + name + " has a text longer than the limit", limit,
-                          limits_.textBytes);
+    SheetError PastPartBytes(const std::string& name) const {
+        return SheetError(Kind::TooLarge, "the part " + name + " unpacks past its limit", Limit::PartBytes,
+                          limits_.partBytes);
     }
 
     const SheetLimits& limits_;
@@ -539,6 +590,7 @@ bool LooksLikeWebPage(std::string_view bytes) {
 // through it, so a refusal is kept and the parser stopped.
 struct TablePage {
     SheetBuilder& cells;
+    const SheetLimits& limits;
     htmlParserCtxtPtr parser = nullptr;
     std::exception_ptr failure;
     bool anyCell = false;
@@ -581,6 +633,10 @@ void TableElementStarts(void* context, const xmlChar* element, const xmlChar** a
     auto& page = *static_cast<TablePage*>(context);
     if (page.failure) return;
     try {
+        // The parser holds every element still open; it closes many of its own, so its count is the depth.
+        if (static_cast<std::uint64_t>(std::max(page.parser->nameNr, 0)) > page.limits.depth)
+            throw SheetError(Kind::TooLarge, "the page nests elements deeper than " + std::to_string(page.limits.depth),
+                             Limit::Depth, page.limits.depth);
         const std::string_view name = Name(element);
         if (name == "tr") {
             page.EndCell();
@@ -644,7 +700,7 @@ Sheet ReadHtmlTables(std::string_view bytes, const SheetLimits& limits) {
     // The page's own charset is not trusted: UTF-8 when the bytes are, otherwise GBK.
     const std::string utf8 = TextFileToUtf8(bytes);
     SheetBuilder cells(limits, true);
-    TablePage page{cells};
+    TablePage page{cells, limits};
     htmlSAXHandler handler{};
     handler.startElement = TableElementStarts;
     handler.endElement = TableElementEnds;
@@ -659,17 +715,12 @@ Sheet ReadHtmlTables(std::string_view bytes, const SheetLimits& limits) {
     page.parser = parser.get();
     htmlCtxtUseOptions(parser.get(), HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
                                          HTML_PARSE_IGNORE_ENC);
-    // The parser is fed in pieces, and a piece between two tags has the bound of one text.
+    // The parser is fed in pieces, each watched before the parser gets it.
     constexpr std::size_t kPiece = 64 << 10;
-    std::uint64_t stretch = 0;
+    MarkupGuard guard(MarkupGuard::Markup::Html, limits);
     for (std::size_t at = 0; at < utf8.size() && !page.failure; at += kPiece) {
         const std::string_view piece = std::string_view(utf8).substr(at, kPiece);
-        for (const char c : piece) {
-            stretch = c == '<' ? 0 : stretch + 1;
-            if (stretch > limits.textBytes)
-                throw SheetError(Kind::TooLarge, "the page has a text longer than the limit", Limit::TextBytes,
-                                 limits.textBytes);
-        }
+        if (const Limit passed = guard.Scan(piece); passed != Limit::None) throw guard.Refusal("the page", passed);
         htmlParseChunk(parser.get(), piece.data(), static_cast<int>(piece.size()), 0);
     }
     if (!page.failure) htmlParseChunk(parser.get(), nullptr, 0, 1);
@@ -726,8 +777,12 @@ std::string DateText(double serial, bool date1904) {
     using namespace std::chrono;
     // The 1900 system counts from 1899-12-30 (for every date after February 1900).
     const double days = serial + (date1904 ? 1462 : 0);
+    // Spreadsheets know no date before their first day or after 9999-12-31: such a serial is a number.
+    constexpr long long kLastDay = 2'958'465;
+    if (!(serial >= 0 && days < kLastDay + 1)) return NumberText(serial);
     long long seconds = std::llround(days * 86400.0);
-    const long long wholeDays = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+    const long long wholeDays = seconds / 86400;
+    if (wholeDays > kLastDay) return NumberText(serial);
     seconds -= wholeDays * 86400;
     const year_month_day date{sys_days{1899y / December / 30} + std::chrono::days{wholeDays}};
     char text[64];
@@ -744,7 +799,8 @@ std::string DateText(double serial, bool date1904) {
 
 std::string TextFileToUtf8(std::string_view bytes) {
     constexpr std::string_view kBom = "\xEF\xBB\xBF";
-    if (bytes.starts_with(kBom)) return std::string(bytes.substr(kBom.size()));
+    // A mark before bytes that are no UTF-8 is not believed: an editor put it before GBK.
+    if (bytes.starts_with(kBom)) bytes.remove_prefix(kBom.size());
     if (qlk::gbk::IsValidUtf8(bytes)) return std::string(bytes);
     return qlk::gbk::ToUtf8(bytes);
 }
@@ -785,6 +841,21 @@ Sheet ReadSheet(const std::string& path, const SheetLimits& limits) {
 }
 
 }  // namespace
+
+void SetXlsReaderProgram(const std::string& path) {
+    std::lock_guard lock(XlsReaderMutex());
+    XlsReaderPath() = path;
+}
+
+std::string XlsReaderProgram() {
+    {
+        std::lock_guard lock(XlsReaderMutex());
+        if (!XlsReaderPath().empty()) return XlsReaderPath();
+    }
+    // Beside the running program, whatever folder the program's data is in.
+    std::error_code error;
+    return (std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / kXlsReaderFile).string();
+}
 
 Sheet OpenSheet(const std::string& path, const SheetLimits& limits) {
     try {

@@ -49,6 +49,10 @@ struct SheetLimits {
     std::uint64_t heldBytes = 160ull << 20;
     // One text, tag or cell between two tags of a workbook's part or a web page.
     std::uint64_t textBytes = 16ull << 20;
+    // Elements inside each other in a workbook's part or a web page, and attributes of one tag:
+    // a parser holds every open element and spends time on each attribute against the others.
+    std::uint64_t depth = 64;
+    std::uint64_t attributes = 256;
 };
 
 // A file the reader cannot give cells of. what() is the technical reason, for the log.
@@ -62,7 +66,7 @@ public:
         Unknown,     // no spreadsheet (a web page without a table, a picture, ...)
     };
     // Which bound a file of kind TooLarge went past; `bound` is that limit's value.
-    enum class Limit { None, FileBytes, PartBytes, HeldBytes, TextBytes, Rows, Columns, Memory };
+    enum class Limit { None, FileBytes, PartBytes, HeldBytes, TextBytes, Rows, Columns, Memory, Depth, Attributes };
     SheetError(Kind kind, const std::string& reason, Limit limit = Limit::None, std::uint64_t bound = 0)
         : std::runtime_error(reason), kind_(kind), limit_(limit), bound_(bound) {}
     Kind kind() const { return kind_; }
@@ -80,17 +84,24 @@ private:
 // a SheetError of kind TooLarge too.
 Sheet OpenSheet(const std::string& path, const SheetLimits& limits = {});
 
+// Old binary .xls workbooks are read by a program of their own, "qlkxls" beside the running
+// program unless set here (tests set the built one).
+inline constexpr const char* kXlsReaderFile = "qlkxls";
+void SetXlsReaderProgram(const std::string& path);
+std::string XlsReaderProgram();
+
 // Delimited text already in UTF-8, separated by `delimiter`; without one, by tabs when its first
 // line has a tab and no comma, otherwise by commas.
 Sheet DelimitedSheet(std::string_view utf8, const SheetLimits& limits = {}, char delimiter = '\0');
 
-// Bytes of a text file in UTF-8: a byte-order mark or valid UTF-8 keeps them, anything else is
-// read as GBK.
+// Bytes of a text file in UTF-8: valid UTF-8 keeps them (a byte-order mark before them is
+// dropped), anything else is read as GBK.
 std::string TextFileToUtf8(std::string_view bytes);
 
 // Cell texts of values: whole numbers below 10^15 as their digits, other numbers in their
 // shortest exact form without an exponent where one is not needed; dates as
-// "yyyy-MM-dd HH:mm:ss", a date without a time as "yyyy-MM-dd".
+// "yyyy-MM-dd HH:mm:ss", a date without a time as "yyyy-MM-dd"; a serial outside the dates a
+// spreadsheet knows (0 to 9999-12-31) as its number.
 std::string NumberText(double value);
 std::string DateText(double serial, bool date1904 = false);
 

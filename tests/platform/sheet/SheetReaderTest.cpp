@@ -2,8 +2,10 @@
 // text (numbers, dates, formulas' values, shared and inline strings), and the files it refuses.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "platform/sheet/SheetReader.h"
@@ -11,6 +13,7 @@
 #include "platform/text/Gbk.h"
 #include "support/ProgramFolder.h"
 #include "support/XlsxParts.h"
+#include "XlsFile.h"
 
 namespace {
 
@@ -51,6 +54,132 @@ TEST_F(SheetReader, OldBinaryWorkbook) {
     EXPECT_EQ(sheet.Cell(4, 5), "100");
     EXPECT_EQ(sheet.Cell(4, 6), "");
     EXPECT_EQ(sheet.Cell(9, 9), "");
+}
+
+// Old workbooks are read by the reader program as a child process; its cells come back as they
+// stood in the file.
+TEST_F(SheetReader, OldWorkbookBuiltInTheTest) {
+    qlktest::XlsWorkbook book;
+    book.strings = {qlktest::BiffString("hello"), qlktest::BiffString("world")};
+    book.rows = 3;
+    book.columns = 3;
+    book.cells = qlktest::XlsWorkbook::Number(0, 0, 42.5) + qlktest::XlsWorkbook::SharedText(0, 1, 1) +
+                 qlktest::XlsWorkbook::Label(2, 2, qlktest::BiffString("label")) +
+                 qlktest::XlsWorkbook::Number(1, 0, 123456789012345);
+    // Whatever its name says.
+    const Sheet sheet = OpenSheet(Write("book.csv", book.Bytes()));
+    EXPECT_EQ(sheet.Cell(1, 1), "42.5");
+    EXPECT_EQ(sheet.Cell(1, 2), "world");
+    EXPECT_EQ(sheet.Cell(2, 1), "123456789012345");
+    EXPECT_EQ(sheet.Cell(3, 3), "label");
+    EXPECT_EQ(sheet.RowCount(), 3);
+}
+
+// Two cells at the far corners of an old worksheet make the library ask for every cell between
+// them: refused at the cells' budget before that memory and time are spent.
+TEST_F(SheetReader, AnOldWorkbookSpanningItsWholeSheetIsRefusedAtTheCellsBudget) {
+    qlktest::XlsWorkbook book;
+    book.rows = 65536;
+    book.columns = 256;
+    book.cells = qlktest::XlsWorkbook::Number(0, 0, 1) + qlktest::XlsWorkbook::Number(65535, 255, 2);
+    const std::string path = Write("far.xls", book.Bytes());
+    qlk::sheet::SheetLimits small;
+    small.heldBytes = 1 << 20;
+    for (const qlk::sheet::SheetLimits& limits : {qlk::sheet::SheetLimits{}, small}) {
+        try {
+            OpenSheet(path, limits);
+            ADD_FAILURE() << "the whole sheet was read";
+        } catch (const SheetError& e) {
+            EXPECT_EQ(e.kind(), Kind::TooLarge) << e.what();
+            EXPECT_EQ(e.limit(), Limit::HeldBytes) << e.what();
+            EXPECT_EQ(e.bound(), limits.heldBytes) << e.what();
+        }
+    }
+    // The same cells nearer each other are read.
+    book.rows = 300;
+    book.columns = 20;
+    book.cells = qlktest::XlsWorkbook::Number(0, 0, 1) + qlktest::XlsWorkbook::Number(299, 19, 2);
+    const Sheet sheet = OpenSheet(Write("near.xls", book.Bytes()), small);
+    EXPECT_EQ(sheet.Cell(300, 20), "2");
+}
+
+// Whatever the reader program does, crash, flood its output or write nonsense, the program that
+// asked learns the file cannot be read and goes on.
+TEST_F(SheetReader, AFaultOfTheOldWorkbookReaderEndsOnlyItsOwnProcess) {
+    const std::string built = qlk::sheet::XlsReaderProgram();
+    struct Restore {
+        std::string program;
+        ~Restore() { qlk::sheet::SetXlsReaderProgram(program); }
+    } restore{built};
+    qlktest::XlsWorkbook book;
+    const std::string path = Write("book.xls", book.Bytes());
+    auto reader = [&](const std::string& name, const std::string& script) {
+        const std::string file = Write(name, "#!/bin/sh\n" + script + "\n");
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+        return file;
+    };
+    qlk::sheet::SheetLimits small;
+    small.heldBytes = 1 << 20;
+    struct Case {
+        std::string program;
+        Kind kind;
+        Limit limit = Limit::None;
+    } cases[] = {
+        {reader("crash.sh", "kill -SEGV $$"), Kind::Damaged},
+        {reader("abort.sh", "printf 'T\\0\\0\\0\\0\\0\\0\\0\\0\\1\\0\\0\\0x'; kill -ABRT $$"), Kind::Damaged},
+        {reader("flood.sh", "exec yes T"), Kind::TooLarge, Limit::HeldBytes},
+        {reader("nonsense.sh", "printf 'T\\0\\0\\0\\0\\0\\0\\0\\0\\377\\377\\377\\377x'"), Kind::Damaged},
+        {reader("unfinished.sh", "printf 'T\\0\\0\\0\\0\\0\\0\\0\\0\\1\\0\\0\\0x'"), Kind::Damaged},
+        {reader("unknown.sh", "printf 'Q'"), Kind::Damaged},
+        {folder_.File("missing").string(), Kind::Unreadable},
+    };
+    for (const Case& c : cases) {
+        qlk::sheet::SetXlsReaderProgram(c.program);
+        try {
+            OpenSheet(path, small);
+            ADD_FAILURE() << c.program << ": cells were read";
+        } catch (const SheetError& e) {
+            EXPECT_EQ(e.kind(), c.kind) << c.program << ": " << e.what();
+            EXPECT_EQ(e.limit(), c.limit) << c.program << ": " << e.what();
+        }
+    }
+    // A well-formed answer is taken.
+    qlk::sheet::SetXlsReaderProgram(reader("answer.sh", "printf 'T\\1\\0\\0\\0\\2\\0\\0\\0\\2\\0\\0\\0okD'"));
+    EXPECT_EQ(OpenSheet(path).Cell(2, 3), "ok");
+}
+
+// A workbook whose cell claims 65,535 characters in a record that holds two makes the library
+// read past its buffer (valgrind shows it): the reader's process takes the fault and the file is
+// refused as damaged.
+TEST_F(SheetReader, AnOldWorkbookThatMakesTheLibraryReadPastItsBufferIsRefused) {
+    if (std::system("valgrind --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "valgrind is not installed";
+    const std::string built = qlk::sheet::XlsReaderProgram();
+    struct Restore {
+        std::string program;
+        ~Restore() { qlk::sheet::SetXlsReaderProgram(program); }
+    } restore{built};
+    const std::string checked = Write(
+        "checked.sh", "#!/bin/sh\nexec valgrind -q --log-file=/dev/null --error-exitcode=99 " + built + " \"$@\"\n");
+    std::filesystem::permissions(checked, std::filesystem::perms::owner_all);
+    qlk::sheet::SetXlsReaderProgram(checked);
+
+    std::string claim;
+    qlktest::PutLe(claim, 65535, 2);
+    claim += std::string("\1a\0b\0", 5);  // two characters of two bytes
+    qlktest::XlsWorkbook label;
+    label.cells = qlktest::XlsWorkbook::Label(0, 0, claim);
+    try {
+        OpenSheet(Write("label.xls", label.Bytes()));
+        ADD_FAILURE() << "the crafted cell was read";
+    } catch (const SheetError& e) {
+        EXPECT_EQ(e.kind(), Kind::Damaged) << e.what();
+        // Refused for the checker's finding, whatever the garbage read made of the cell.
+        EXPECT_NE(std::string(e.what()).find("exit code 99"), std::string::npos) << e.what();
+    }
+    // A sound workbook passes the same check.
+    qlktest::XlsWorkbook sound;
+    sound.cells = qlktest::XlsWorkbook::Label(0, 0, qlktest::BiffString("ab"));
+    EXPECT_EQ(OpenSheet(Write("sound.xls", sound.Bytes())).Cell(1, 1), "ab");
 }
 
 TEST_F(SheetReader, XlsxCellsOfTheActiveSheet) {
@@ -220,6 +349,78 @@ TEST_F(SheetReader, HostileWorkbooksAreRefusedAtTheirLimit) {
     EXPECT_EQ(sheet.Cell(1, 2), "");
 }
 
+// Elements nested deep or tags of many attributes, in any part of a workbook or in a web page,
+// are refused at their bound before the parser holds or compares them; comments, sections and
+// scripts that merely show markup count for nothing.
+TEST_F(SheetReader, MarkupPastItsDepthOrAttributesIsRefused) {
+    const std::string deep = Repeated("<x>", 100) + Repeated("</x>", 100);
+    std::string many = "<x";
+    for (int i = 0; i < 300; ++i) many += " a" + std::to_string(i) + "=\"\"";
+    many += "/>";
+    // The markup goes before the closing tag of the part's root element.
+    auto book = [&](const std::string& name, const std::string& part, const std::string& markup) {
+        qlktest::XlsxWorkbook workbook;
+        workbook.sheets = {"<row><c><v>1</v></c></row>"};
+        workbook.sharedStrings = {"<t>a</t>"};
+        qlktest::ZipParts parts = workbook.Parts();
+        for (auto& [partName, content] : parts)
+            if (partName == part) content.insert(content.rfind("</"), markup);
+        qlktest::WriteZip(folder_.File(name), parts);
+        return folder_.File(name).string();
+    };
+    struct Case {
+        std::string path;
+        Limit limit;
+        std::uint64_t bound;
+    } cases[] = {
+        {book("deep-sheet.xlsx", "xl/worksheets/sheet1.xml", deep), Limit::Depth, 64},
+        {book("deep-strings.xlsx", "xl/sharedStrings.xml", deep), Limit::Depth, 64},
+        {book("deep-styles.xlsx", "xl/styles.xml", deep), Limit::Depth, 64},
+        {book("deep-workbook.xlsx", "xl/workbook.xml", deep), Limit::Depth, 64},
+        {book("deep-relations.xlsx", "xl/_rels/workbook.xml.rels", deep), Limit::Depth, 64},
+        {book("attributes-sheet.xlsx", "xl/worksheets/sheet1.xml", "<row r=\"2\"" + many.substr(2)), Limit::Attributes,
+         256},
+        {book("attributes-strings.xlsx", "xl/sharedStrings.xml", many), Limit::Attributes, 256},
+        {book("attributes-workbook.xlsx", "xl/workbook.xml", many), Limit::Attributes, 256},
+        {Write("deep.xls", "<table><tr><td>" + Repeated("<div>", 100) + "x</td></tr></table>"), Limit::Depth, 64},
+        {Write("deep-spans.xls", "<html><body><table><tr><td>" + Repeated("<span><b>", 40) + "x"), Limit::Depth, 64},
+        {Write("attributes.xls", "<table><tr><td" + many.substr(2, many.size() - 4) + ">x</td></tr></table>"),
+         Limit::Attributes, 256},
+        {Write("unquoted.xls", "<table><tr><td>x</td>" + Repeated("<td a=1 b c = d", 100) + ">"), Limit::Attributes,
+         256},
+    };
+    for (const Case& c : cases) {
+        try {
+            OpenSheet(c.path);
+            ADD_FAILURE() << c.path << " was read";
+        } catch (const SheetError& e) {
+            EXPECT_EQ(e.kind(), Kind::TooLarge) << c.path << ": " << e.what();
+            EXPECT_EQ(e.limit(), c.limit) << c.path << ": " << e.what();
+            EXPECT_EQ(e.bound(), c.bound) << c.path;
+        }
+    }
+
+    qlk::sheet::SheetLimits tight;
+    tight.depth = 6;
+    tight.attributes = 3;
+    const std::string shown = "<x " + Repeated("a=\"<y b c d e>\" ", 5) + ">" + Repeated("<z>", 20);
+    qlktest::XlsxWorkbook workbook;
+    workbook.sheets = {"<!-- " + shown + " --><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t><![CDATA[" + shown +
+                       "]]></t></is></c><c r=\"B1\" s=\"0\" t=\"n\"><v>2</v></c></row><?pi " + shown + "?>"};
+    workbook.Write(folder_.File("shown.xlsx"));
+    const Sheet sheet = OpenSheet(folder_.File("shown.xlsx").string(), tight);
+    EXPECT_EQ(sheet.Cell(1, 1), shown);
+    EXPECT_EQ(sheet.Cell(1, 2), "2");
+
+    // A browser's page: unclosed cells and paragraphs, line breaks and scripts full of markup.
+    const std::string page = "<html><head><script>var s = '" + shown + "';</script><style>p>b{}</style></head><body>" +
+                             Repeated("<p>", 40) + "<table><tr><td nowrap>一" + Repeated("<br>", 40) +
+                             "<td>二<tr><td>三</table></body></html>";
+    const Sheet table = OpenSheet(Write("page.xls", page), tight);
+    EXPECT_EQ(table.Cell(1, 2), "二");
+    EXPECT_EQ(table.Cell(2, 1), "三");
+}
+
 // Web pages saved as .xls (this program's own table exports and marketplace downloads): the rows
 // of their tables, whatever encoding their bytes are in and however sloppy their markup.
 TEST_F(SheetReader, WebPageTablesUnderAWorkbookName) {
@@ -306,6 +507,31 @@ TEST(SheetText, NumbersAndDates) {
     EXPECT_EQ(DateText(45296.75), "2024-01-05 18:00:00");
     EXPECT_EQ(DateText(43834, true), "2024-01-05");
     EXPECT_EQ(DateText(45296.999999), "2024-01-06");
+    EXPECT_EQ(DateText(0), "1899-12-30");
+    EXPECT_EQ(DateText(2958465.5), "9999-12-31 12:00:00");
+    // Serials no spreadsheet shows as a date read as their number.
+    const std::pair<double, std::string> numbers[] = {
+        {-1, "-1"},
+        {2958466, "2958466"},
+        {2958465.999999, "2958465.999999"},
+        {1e9, "1000000000"},
+        {1e300, NumberText(1e300)},
+        {-1e300, NumberText(-1e300)},
+        {std::numeric_limits<double>::infinity(), "INF"},
+        {-std::numeric_limits<double>::infinity(), "-INF"},
+        {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+    };
+    for (const auto& [serial, text] : numbers) {
+        EXPECT_EQ(DateText(serial), text) << serial;
+        EXPECT_EQ(DateText(serial, true), text) << serial;
+    }
+}
+
+TEST(SheetText, AByteOrderMarkBeforeGbkIsNotBelieved) {
+    using qlk::sheet::TextFileToUtf8;
+    EXPECT_EQ(TextFileToUtf8("\xEF\xBB\xBF" + qlk::gbk::FromUtf8("订单号,收件人")), "订单号,收件人");
+    EXPECT_EQ(TextFileToUtf8("\xEF\xBB\xBF订单号"), "订单号");
+    EXPECT_EQ(TextFileToUtf8(qlk::gbk::FromUtf8("张三")), "张三");
 }
 
 }  // namespace
