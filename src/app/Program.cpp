@@ -11,7 +11,6 @@
 #include "contents/Unit8.h"
 #include "core/Failures.h"
 #include "core/SelfUpdate.h"
-#include "exchange/domain/Backup.h"
 #include "core/Startup.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
@@ -29,6 +28,7 @@
 #include "download/Unit19.h"
 #include "download/Unit29.h"
 #include "entry/Unit10.h"
+#include "exchange/RestoreAtStart.h"
 #include "exchange/Unit18.h"
 #include "exchange/Unit20.h"
 #include "exchange/Unit21.h"
@@ -149,8 +149,12 @@ int RunProgram(const std::function<void()>& messageLoop) {
             DestroyForms();
             return 0;
         }
-        // Before any connection opens: a restore cut off in its switch is finished first.
-        qlk::exchange::FinishInterruptedRestore(qlk::os::ProgramDir());
+        // Before any connection opens: a restore cut off in its switch is finished first, and
+        // while it cannot be the program does not go on.
+        if (!qlk::exchange::FinishRestoreAtStart(qlk::os::ProgramDir())) {
+            DestroyForms();
+            return 0;
+        }
         if (qlk::core::FinishInterruptedUpdate(qlk::os::ProgramDir())) {
             DestroyForms();
             return 0;

@@ -22,10 +22,13 @@
 #include "exchange/domain/Archiver.h"
 #include "exchange/domain/Backup.h"
 #include "ArchiverStandIn.h"
+#include "app/Program.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/IniFiles.h"
 #include "platform/os/Files.h"
 #include "platform/os/Process.h"
+#include "support/FileFaults.h"
+#include "support/LogCapture.h"
 #include "support/SqliteProbe.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StartedProgram.h"
@@ -262,12 +265,14 @@ TEST_F(BackupRestore, RestoreReplacesTheDataFilesAndStartsTheProgramAgain) {
     AddOrder("kept");
     program_.Dialogs().AnswerMessage();
     Backup(archiveAt_);
-    // What the archive must not bring: a program file and a file in a folder.
+    // What the archive must not bring: a program file, a file in a folder and a data file no
+    // backup of the program holds.
     const fs::path extra = backups_.Path() / "extra";
     fs::create_directories(extra / "sub");
     std::ofstream(extra / "qlkdesk") << "not the program";
     std::ofstream(extra / "sub" / "daviz.dba") << "[sec1]\r\ndir=elsewhere\r\n";
-    Archiver({"a", "--", archiveAt_, "qlkdesk", "sub"}, extra);
+    std::ofstream(extra / "extra.dba") << "no database";
+    Archiver({"a", "--", archiveAt_, "qlkdesk", "sub", "extra.dba"}, extra);
 
     AddOrder("after the backup");
     TIniFile(folder_.File("daviz.dba").string()).WriteString("sec1", "marker", "after");
@@ -290,6 +295,7 @@ TEST_F(BackupRestore, RestoreReplacesTheDataFilesAndStartsTheProgramAgain) {
     EXPECT_EQ(TIniFile(folder_.File("daviz.dba").string()).ReadString("sec1", "dir", ""), archiveAt_);
     EXPECT_EQ(Read(folder_.File("qlkdesk")), "\n");
     EXPECT_FALSE(fs::exists(folder_.File("sub")));
+    EXPECT_FALSE(fs::exists(folder_.File("extra.dba")));
     EXPECT_EQ(reader.Numbers().find("after the backup"), std::string::npos);
     EXPECT_NE(reader.Numbers().find("kept"), std::string::npos);
 }
@@ -348,28 +354,43 @@ TEST_F(BackupRestore, ARestoreThatCannotTakeTheSecondDatabaseChangesNothing) {
     ExpectDataBack();
 }
 
-TEST_F(BackupRestore, AnArchiveListedLargerThanTheDiskIsRefusedBeforeExtracting) {
+// The disk must hold the peak of the restore: the extracted files, and each database grown to its
+// restored size beside the journal of its old content.
+TEST_F(BackupRestore, AnArchiveLargerThanTheDiskTakesIsRefusedBeforeExtracting) {
     Start();
     const fs::path extracted = backups_.Path() / "extracted";
     std::ofstream(backups_.Path() / "huge.de") << "listed only";
-    UseArchiver(
-        "case \"$1\" in\n"
-        "l) printf 'Path = huge.de\\nType = 7z\\n\\n----------\\nPath = order.dba\\nSize = 9000000000000000\\n"
-        "Attributes = A -rw-r--r--\\n\\nPath = backup.dba\\nSize = 8192\\nAttributes = A -rw-r--r--\\n\\n' ;;\n"
-        "*) touch '" +
-            extracted.string() + "' ;;\nesac",
-        "60");
     AddOrder("current");
-    program_.Dialogs().AnswerMessage();
-    Restore((backups_.Path() / "huge.de").string());
-    const std::string message = program_.Dialogs().Messages().back().text;
-    EXPECT_TRUE(message.starts_with("数据恢复失败：备份文件解压后需要8583068")) << message;
-    EXPECT_TRUE(message.ends_with("MB可用，请清理磁盘后重试，数据未改动。")) << message;
-    EXPECT_FALSE(fs::exists(extracted)) << "nothing is extracted";
-    EXPECT_FALSE(fs::exists(folder_.File("restoring")));
-    EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select count(*) from shou where 订单号='current'"),
-              (qlktest::Rows{{"1"}}));
-    ExpectDataBack();
+    const std::uint64_t available = fs::space(folder_.Path()).available;
+    struct Case {
+        std::uint64_t orders;  // order.dba's listed size
+        const char* needed;    // how the message begins
+    } cases[] = {
+        {9000000000000000, "数据恢复失败：备份文件解压后需要171661377"},
+        // Fits beside the old files, but not twice over.
+        {available / 10 * 6, "数据恢复失败：备份文件解压后需要"},
+    };
+    for (const Case& c : cases) {
+        UseArchiver(
+            "case \"$1\" in\n"
+            "l) printf 'Path = huge.de\\nType = 7z\\n\\n----------\\nPath = order.dba\\nSize = " +
+                std::to_string(c.orders) +
+                "\\nAttributes = A -rw-r--r--\\n\\nPath = backup.dba\\nSize = 8192\\n"
+                "Attributes = A -rw-r--r--\\n\\n' ;;\n"
+                "*) touch '" +
+                extracted.string() + "' ;;\nesac",
+            "60");
+        program_.Dialogs().AnswerMessage();
+        Restore((backups_.Path() / "huge.de").string());
+        const std::string message = program_.Dialogs().Messages().back().text;
+        EXPECT_TRUE(message.starts_with(c.needed)) << message;
+        EXPECT_TRUE(message.ends_with("MB可用，请清理磁盘后重试，数据未改动。")) << message;
+        EXPECT_FALSE(fs::exists(extracted)) << "nothing is extracted";
+        EXPECT_FALSE(fs::exists(folder_.File("restoring")));
+        EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select count(*) from shou where 订单号='current'"),
+                  (qlktest::Rows{{"1"}}));
+        ExpectDataBack();
+    }
 }
 
 TEST_F(BackupRestore, TheRestoreDialogOffersTheArchiveLastUsed) {
@@ -443,7 +464,7 @@ TEST(RestoreSwitch, AKillAtAnyStepLeavesTheOldOrTheNewSetOnceTheNextStartRecover
             "");
         EXPECT_EQ(fs::exists(folder.File("restore.plan")), killAt < steps);
 
-        EXPECT_TRUE(qlk::exchange::FinishInterruptedRestore(dir));
+        EXPECT_TRUE(qlk::exchange::FinishInterruptedRestore(dir).finished);
         EXPECT_EQ(DataSet(folder.Path()), "new");
         EXPECT_FALSE(fs::exists(folder.File("restoring")) || fs::exists(folder.File("restore.plan")));
         EXPECT_TRUE(qlk::exchange::SoundOrderDatabase(folder.OrderDb().string()));
@@ -452,9 +473,117 @@ TEST(RestoreSwitch, AKillAtAnyStepLeavesTheOldOrTheNewSetOnceTheNextStartRecover
     // Cut off before its switch was recorded: the next start removes what was staged.
     fs::create_directory(current.File("restoring"));
     fs::copy_file(parts.OrderDb(), current.File("restoring") / "order.dba");
-    EXPECT_TRUE(qlk::exchange::FinishInterruptedRestore(current.Path().string() + "/"));
+    EXPECT_TRUE(qlk::exchange::FinishInterruptedRestore(current.Path().string() + "/").finished);
     EXPECT_EQ(DataSet(current.Path()), "old");
     EXPECT_FALSE(fs::exists(current.File("restoring")));
+}
+
+// ---- a switch that cannot be finished
+
+// The switch of a restore stopped at its second database, by a full disk or by another program
+// holding the file: the next start opens no database and says why until the switch is finished,
+// and then every order of the archive is there.
+TEST(RestorePending, TheNextStartOpensNoDataUntilTheSwitchIsFinished) {
+    ProgramFolder parts;
+    MarkSet(parts.Path(), "new");
+    for (int n = 1; n <= 50; ++n)
+        qlktest::Execute(parts.OrderDb(), "insert into shou(订单号,快递单号) values('P" + std::to_string(n) + "','YT" +
+                                              std::to_string(n) + "')");
+    // An archive larger than what the full disk below leaves.
+    static constexpr unsigned long kLeft = 2 << 20;
+    qlktest::Execute(parts.BackupDb(), "insert into shou(订单号,卖家备注) values('archived', zeroblob(3000000))");
+    ProgramFolder archives{ProgramFolder::Empty{}};
+    const std::string archive = (archives.Path() / "ordk.de").string();
+    Archiver({"a", "-t7z", "--", archive, "order.dba", "backup.dba", "daviz.dba", "rm.dba"}, parts.Path());
+    const auto numbers = [](const fs::path& db) {
+        return qlktest::Query(db, "select 订单号 from shou order by 订单号");
+    };
+
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<void>(const fs::path& folder)> obstruct;
+        const char* named;
+    } cases[] = {
+        {"a full disk", [](const fs::path&) { return std::make_shared<qlktest::FileSizeLimit>(kLeft); },
+         "backup.dba无法写入：磁盘空间不足"},
+        {"another program writing",
+         [](const fs::path& folder) {
+             auto holder = std::make_shared<OtherConnection>(folder / "backup.dba");
+             holder->Execute("begin immediate; insert into shou(订单号) values('held')");
+             return holder;
+         },
+         "backup.dba正被其他程序使用"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFolder folder;
+        MarkSet(folder.Path(), "old");
+        ASSERT_LT(fs::file_size(folder.BackupDb()), kLeft);
+        qlktest::LogCapture log(folder.Path());
+        const std::string dir = folder.Path().string() + "/";
+        std::shared_ptr<void> obstacle;
+        {
+            // The obstacle comes once order.dba is copied and its staged copy gone.
+            qlk::exchange::RestoreJob job({.program = "7zz"}, {dir, dir + "order.dba", dir + "backup.dba"}, archive,
+                                          [&](int step) {
+                                              if (step == 2) obstacle = c.obstruct(folder.Path());
+                                          });
+            qlk::exchange::JobState state;
+            while ((state = job.Poll()) == qlk::exchange::JobState::Running)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_EQ(state, qlk::exchange::JobState::Failed);
+            EXPECT_TRUE(job.FinishesAtNextStart());
+            EXPECT_NE(job.Failure().find(c.named), std::string::npos) << job.Failure();
+        }
+        ASSERT_TRUE(fs::exists(folder.File("restore.plan")));
+
+        qlk::os::InstanceLock::SetLockFolder(folder.Path().string());
+        qlk::os::SetProgramFile(folder.File("qlkdesk").string());
+        qlktest::FakeServices services(folder.Path());
+        qlktest::ScriptStartupExchange(services.Server());
+        qlktest::RecordedShell shell;
+        // Each start meets the pending restore first; `answer` is the button pressed.
+        const auto start = [&](const char* answer, const std::function<void()>& before = {}) {
+            qlktest::ScriptedDialogs dialogs;
+            std::string said;
+            dialogs.AnswerModal([&](TCustomForm& form) {
+                ASSERT_EQ(form.Name(), "RestorePending");
+                said = dynamic_cast<TLabel&>(*form.FindComponent("Label1")).Caption();
+                if (before) before();
+                dynamic_cast<TButton&>(*form.FindComponent(answer)).Click();
+            });
+            if (std::string(answer) == "Button1") dialogs.AnswerModal(qlktest::LogIn);
+            bool loopRan = false;
+            EXPECT_EQ(qlk::app::RunProgram([&] { loopRan = true; }), 0);
+            EXPECT_EQ(loopRan, Form1 != nullptr);
+            return said;
+        };
+
+        // 退出 while the obstacle stays: nothing was opened on the mixed set.
+        const std::string said = start("Button2");
+        EXPECT_TRUE(said.starts_with("上次的数据恢复尚未完成：")) << said;
+        EXPECT_NE(said.find(c.named), std::string::npos) << said;
+        EXPECT_EQ(Form1, nullptr);
+        qlk::app::DestroyForms();
+        EXPECT_TRUE(fs::exists(folder.File("restore.plan")));
+        EXPECT_EQ(qlktest::Query(folder.BackupDb(), "select count(*) from shou where 订单号='archived'"),
+                  (qlktest::Rows{{"0"}}));
+
+        // The obstacle goes while the program waits, and 重试 finishes the switch.
+        start("Button1", [&] { obstacle.reset(); });
+        EXPECT_NE(Form1, nullptr);
+        qlk::app::DestroyForms();
+        EXPECT_EQ(DataSet(folder.Path()), "new");
+        EXPECT_EQ(numbers(folder.OrderDb()), numbers(parts.OrderDb()));
+        EXPECT_EQ(numbers(folder.BackupDb()), numbers(parts.BackupDb()));
+        EXPECT_FALSE(fs::exists(folder.File("restore.plan")) || fs::exists(folder.File("restoring")));
+        for (const char* line : {"restore: order.dba copied into place", "restore: backup.dba not copied into place",
+                                 "restore: an interrupted restore is still not finished",
+                                 "restore: the program ends at start with the restore still pending",
+                                 "restore: an interrupted restore was finished at start"})
+            EXPECT_TRUE(log.Contains(line)) << line;
+        qlk::os::SetProgramFile("");
+    }
 }
 
 // A long run is bounded by its progress: an archiver that keeps writing goes on past the limit,
@@ -487,6 +616,39 @@ TEST(ArchiverRuns, ABackupRunsAsLongAsItsArchiveGrows) {
     EXPECT_EQ(lastWritten, 25u) << "progress shown while it grew";
     EXPECT_GT(elapsed, 4000u) << "a run that writes is not cut at the limit";
     EXPECT_FALSE(fs::exists(backups.Path() / "ordk.de.new"));
+}
+
+// The test of a new backup reads the whole archive: it goes on as long as it reports progress.
+TEST(ArchiverRuns, ABackupsTestRunsAsLongAsItReportsProgress) {
+    ProgramFolder folder;
+    ProgramFolder backups{ProgramFolder::Empty{}};
+    const fs::path script = backups.Path() / "archiver";
+    // Packs the names into the archive as its listing; tests for three seconds, with a progress
+    // line every 50 ms when asked for them as 7-Zip's -bsp1 does.
+    std::ofstream(script)
+        << "#!/bin/sh\n"
+           "command=$1; progress=; for a; do [ \"$a\" = -bsp1 ] && progress=1; done\n"
+           "while [ \"$1\" != -- ]; do shift; done; archive=$2; shift 2\n"
+           "case $command in\n"
+           "a) { echo ----------; for n; do printf 'Path = %s\\nSize = 1\\n\\n' \"$n\"; done; } > \"$archive\" ;;\n"
+           "t) i=0; while [ $i -lt 60 ]; do [ -n \"$progress\" ] && printf '%d%%\\b\\b' $i; "
+           "sleep 0.05; i=$((i+1)); done ;;\n"
+           "l) cat \"$archive\" ;;\n"
+           "esac\n";
+    fs::permissions(script, fs::perms::owner_all);
+    qlktest::FakeTicks clock;
+    const std::string dir = folder.Path().string() + "/";
+    qlk::exchange::BackupJob job({.program = script.string(), .timeoutMs = 5000},
+                                 {dir, dir + "order.dba", dir + "backup.dba"}, backups.Path().string() + "/");
+    qlk::exchange::JobState state = qlk::exchange::JobState::Running;
+    for (int polls = 0; state == qlk::exchange::JobState::Running; ++polls) {
+        ASSERT_LT(polls, 600) << "never ended";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        clock.Advance(500);
+        state = job.Poll();
+    }
+    EXPECT_EQ(state, qlk::exchange::JobState::Done) << job.Failure();
+    EXPECT_TRUE(fs::exists(backups.Path() / "ordk.de"));
 }
 
 }  // namespace

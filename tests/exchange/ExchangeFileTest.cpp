@@ -211,6 +211,27 @@ TEST_F(ExchangeFile, EveryFailureEndsWithItsMessageAndNothingImported) {
     packed.Wait();
     ASSERT_TRUE(packed.Succeeded()) << packed.Output();
     const char* const tooBig = "加密订单文件big.de解压后超过64MB，无法导入！请确认文件是否正确。";
+    // Cut off in the copy, as a download or a full disk leaves it.
+    const std::string whole = Exchange("whole.de", text);
+    const std::string cut = (work_.Path() / "cut.de").string();
+    fs::copy_file(whole, cut);
+    fs::resize_file(cut, fs::file_size(whole) / 2);
+    // A gzip file whose trailer states 100 bytes for a member past the limit.
+    const fs::path gzipParts = work_.Path() / "gzip.parts";
+    fs::create_directories(gzipParts);
+    std::ofstream(gzipParts / "bookmd.det").close();
+    fs::resize_file(gzipParts / "bookmd.det", qlk::exchange::kExchangeFileLimit + (1 << 20));
+    const std::string gzip = (work_.Path() / "gzip.de").string();
+    qlk::os::RunningProgram zipped({.program = "7zz",
+                                    .arguments = {"a", "-tgzip", "-mx1", "--", gzip, "bookmd.det"},
+                                    .workingDir = gzipParts.string()});
+    zipped.Wait();
+    ASSERT_TRUE(zipped.Succeeded()) << zipped.Output();
+    {
+        std::fstream patch(gzip, std::ios::in | std::ios::out | std::ios::binary);
+        patch.seekp(-4, std::ios::end);
+        patch.write("\x64\0\0\0", 4);
+    }
     // An archiver that lists what it is told and notes any extraction.
     const fs::path extracted = work_.Path() / "extracted";
     auto listing = [&](const std::string& members) {
@@ -223,7 +244,9 @@ TEST_F(ExchangeFile, EveryFailureEndsWithItsMessageAndNothingImported) {
         const char* message;
         std::string archiver = {};  // a stand-in's script, kept by the cases after it
         bool outlivesTheTimeOut = false;
+        const char* timeout = "1";
     } cases[] = {
+        {"cut short", cut, "文件无法打开：加密订单文件已损坏或不完整，请重新获取文件！"},
         {"wrong password", Exchange("wrong.de", text, {"-p1234"}), "文件无法打开：密码错误或不是加密订单文件！"},
         {"hidden headers, wrong password", Exchange("wronghidden.de", text, {"-p1234", "-mhe=on"}),
          "文件无法打开：密码错误或不是加密订单文件！"},
@@ -236,9 +259,17 @@ TEST_F(ExchangeFile, EveryFailureEndsWithItsMessageAndNothingImported) {
         {"members past the limit together", big, tooBig,
          listing("Path = bookmd.det\\nSize = 40000000\\n\\nPath = x\\nSize = 40000000\\n")},
         {"a member of unknown size", big, tooBig, listing("Path = bookmd.det\\nSize = \\n")},
+        {"writes past the limit what it lists as small", big, tooBig,
+         "for a; do case \"$a\" in -o*) out=\"${a#-o}\" ;; esac; done\n"
+         "if [ \"$1\" = l ]; then printf -- '----------\\nPath = bookmd.det\\nSize = 100\\n'; else\n"
+         "head -c 100000000 /dev/zero > \"$out/bookmd.det\"; exec sleep 5; fi",
+         false, "60"},
+        // The real archiver, noting an extraction: the gzip file is refused before one.
+        {"a gzip file stating a small size", gzip, "文件无法打开：密码错误或不是加密订单文件！",
+         "[ \"$1\" = l ] || touch '" + extracted.string() + "'; exec 7zz \"$@\"", false, "60"},
     };
     for (const Case& c : cases) {
-        if (!c.archiver.empty()) UseArchiver(c.archiver, "1");
+        if (!c.archiver.empty()) UseArchiver(c.archiver, c.timeout);
         // The second of the time-out passes on the clock the run is measured with, not in waiting.
         std::optional<qlktest::FakeTicks> clock;
         if (c.outlivesTheTimeOut) clock.emplace();

@@ -17,9 +17,12 @@ namespace qlk::exchange {
 namespace {
 
 std::unique_ptr<os::RunningProgram> Start(const ArchiverSettings& archiver, std::vector<std::string> arguments,
-                                          const std::string& folder = {}, const std::string& input = {}) {
-    // -bd: no progress lines; -sccUTF-8: names in the listing as we store them.
-    arguments.insert(arguments.begin() + 1, {"-bd", "-sccUTF-8"});
+                                          const std::string& folder = {}, const std::string& input = {},
+                                          bool progress = false) {
+    // -bd: no progress lines, -bsp1: progress lines on the output; -sccUTF-8: names in the
+    // listing as we store them.
+    arguments.insert(arguments.begin() + 1, {progress ? "-bsp1" : "-bd", "-sccUTF-8"});
+    if (!archiver.type.empty() && arguments[0] != "a") arguments.insert(arguments.begin() + 1, "-t" + archiver.type);
     return std::make_unique<os::RunningProgram>(os::ProgramRun{.program = archiver.program,
                                                                .arguments = std::move(arguments),
                                                                .workingDir = folder,
@@ -102,7 +105,7 @@ std::unique_ptr<os::RunningProgram> StartList(const ArchiverSettings& archiver, 
 }
 
 std::unique_ptr<os::RunningProgram> StartTest(const ArchiverSettings& archiver, const std::string& archive) {
-    return Start(archiver, {"t", "--", archive});
+    return Start(archiver, {"t", "--", archive}, {}, {}, true);
 }
 
 std::unique_ptr<os::RunningProgram> StartExtract(const ArchiverSettings& archiver, const std::string& archive,
@@ -123,6 +126,34 @@ std::unique_ptr<os::RunningProgram> StartPack(const ArchiverSettings& archiver, 
 ArchiverSettings WithoutTotalLimit(ArchiverSettings archiver) {
     archiver.timeoutMs = 366ull * 24 * 3600 * 1000;
     return archiver;
+}
+
+bool ArchiveDamaged(const std::string& output) {
+    const auto says = [&](const char* words) { return output.find(words) != std::string::npos; };
+    if (says("Unexpected end of archive")) return true;
+    // Behind a password a wrong one reads as damage too: the archiver then asks about it.
+    return (says("CRC Failed") || says("Data Error") || says("Headers Error")) && !says("Wrong password");
+}
+
+BoundedExtraction::BoundedExtraction(std::unique_ptr<os::RunningProgram> run, const std::string& folder,
+                                     std::uint64_t stuckMs, std::uint64_t byteLimit)
+    : run_(std::move(run)), watch_(folder, stuckMs), byteLimit_(byteLimit) {}
+
+BoundedExtraction::State BoundedExtraction::Stop(State why) {
+    stopReport_ = RunReport(*run_);
+    run_.reset();
+    stopped_ = why;
+    return why;
+}
+
+BoundedExtraction::State BoundedExtraction::Poll() {
+    if (!run_) return stopped_;
+    const bool ended = run_->Poll();
+    const bool stuck = watch_.Stuck(*run_);
+    // Measured again after the end too: a quick run may pass the limit between two polls.
+    if (watch_.Bytes() > byteLimit_) return Stop(State::TooLarge);
+    if (ended) return State::Ended;
+    return stuck ? Stop(State::Stuck) : State::Running;
 }
 
 std::uint64_t BytesUnder(const std::string& path) {

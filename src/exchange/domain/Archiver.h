@@ -15,6 +15,7 @@ struct ArchiverSettings {
     std::string program;              // [update] archiver
     std::string password;             // [exchange] password, for exchange files only
     std::uint64_t timeoutMs = 60000;  // [exchange] timeout, in seconds there
+    std::string type;                 // "7z": no other archive type is opened; empty: any
 };
 ArchiverSettings ArchiverFromDeploy();
 
@@ -36,6 +37,7 @@ std::vector<ArchiveMember> ParseListing(const std::string& listing);
 // where it asks for a password.
 std::unique_ptr<os::RunningProgram> StartList(const ArchiverSettings& archiver, const std::string& archive,
                                               const std::string& input = {});
+// The test reports its progress as it reads, so that a watch sees a long test move on.
 std::unique_ptr<os::RunningProgram> StartTest(const ArchiverSettings& archiver, const std::string& archive);
 // Extracts `members` (stored paths) into `folder`; with `flat` without their folders.
 std::unique_ptr<os::RunningProgram> StartExtract(const ArchiverSettings& archiver, const std::string& archive,
@@ -47,6 +49,9 @@ std::unique_ptr<os::RunningProgram> StartPack(const ArchiverSettings& archiver, 
 
 // Runs that may take long on a large file are bounded by their progress instead of a total time.
 ArchiverSettings WithoutTotalLimit(ArchiverSettings archiver);
+
+// The archiver's output says the archive is cut off or damaged, not that it is locked or foreign.
+bool ArchiveDamaged(const std::string& output);
 
 // Watches such a run by the bytes it writes: its output and the bytes of the files under `path`
 // (a file or a folder). The run is stuck once neither grew for `limitMs`.
@@ -64,6 +69,34 @@ private:
     std::uint64_t bytes_ = 0;
     std::size_t output_ = 0;
     std::uint64_t lastGrowth_;
+};
+
+// An extraction bounded by the bytes it writes into its folder, not by the sizes the archive
+// states of itself: past `byteLimit` the archiver is stopped, as it is once it wrote nothing for
+// `stuckMs`.
+class BoundedExtraction {
+public:
+    enum class State { Running, Ended, Stuck, TooLarge };
+    BoundedExtraction(std::unique_ptr<os::RunningProgram> run, const std::string& folder, std::uint64_t stuckMs,
+                      std::uint64_t byteLimit);
+    // Moves on without waiting. Once Ended the run's result is the caller's to read; a run
+    // stopped as Stuck or TooLarge is gone, its files are the caller's to remove.
+    State Poll();
+    // The run, while it is not stopped.
+    const os::RunningProgram& Run() const { return *run_; }
+    // Bytes written at the last measure.
+    std::uint64_t Bytes() const { return watch_.Bytes(); }
+    // What the stopped run had told, for the log.
+    const std::string& StopReport() const { return stopReport_; }
+
+private:
+    State Stop(State why);
+
+    std::unique_ptr<os::RunningProgram> run_;
+    ProgressWatch watch_;
+    std::uint64_t byteLimit_;
+    State stopped_ = State::Running;
+    std::string stopReport_;
 };
 
 // Bytes of the regular files at `path`, a file or a folder and everything below it.

@@ -139,6 +139,14 @@ JobState BackupJob::Finish() {
 
 namespace {
 
+// What a backup of this program holds and a restore brings back: the databases, the settings
+// files and the marker. Whatever else an archive holds stays in it.
+constexpr const char* kRestoredFiles[] = {kOrderDb, kArchiveDb, "daviz.dba", "rm.dba", kMarker};
+
+bool Restored(const std::string& name) {
+    return std::ranges::any_of(kRestoredFiles, [&](const char* file) { return name == file; });
+}
+
 fs::path Staged(const fs::path& programDir) { return programDir / kRestoreSet.folder; }
 
 std::uint64_t Megabytes(std::uint64_t bytes) { return (bytes + (1 << 20) - 1) >> 20; }
@@ -149,7 +157,46 @@ std::uint64_t SizeOf(const std::string& file) {
     return error ? 0 : size;
 }
 
-enum class Switch { Done, NothingChanged, Unfinished };
+std::uint64_t Sum(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+// Disk space a database's switch takes beyond the files on the disk: its target grown to the new
+// size, and the target's old content in its journal until the copy is committed.
+std::uint64_t SwitchBytes(std::uint64_t newSize, const std::string& target) {
+    const std::uint64_t old = SizeOf(target);
+    return Sum(newSize > old ? newSize - old : 0, old);
+}
+
+std::uint64_t Available(const fs::path& programDir) {
+    std::error_code error;
+    const auto space = fs::space(programDir, error);
+    return error ? 0 : space.available;
+}
+
+struct Switch {
+    enum Kind { Done, NothingChanged, Unfinished } kind = Done;
+    // The user's words for what stood in the way, when not Done.
+    std::string obstacle;
+};
+
+// Why the switch could not write `name`, in the user's words, to be followed by what to do next.
+std::string NotWritten(const fs::path& programDir, const char* name, data::Overwrite why) {
+    const std::string file = name;
+    switch (why) {
+    case data::Overwrite::Full: {
+        std::uint64_t needed = 0;
+        for (const char* database : {kOrderDb, kArchiveDb}) {
+            const fs::path staged = Staged(programDir) / database;
+            std::error_code error;
+            if (fs::exists(fs::symlink_status(staged, error)))
+                needed = Sum(needed, SwitchBytes(SizeOf(staged.string()), (programDir / database).string()));
+        }
+        return file + "无法写入：磁盘空间不足，完成恢复还需要" + std::to_string(Megabytes(needed)) +
+               "MB，软件所在磁盘只有" + std::to_string(Available(programDir) >> 20) + "MB可用，请清理磁盘";
+    }
+    case data::Overwrite::Held: return file + "正被其他程序使用，无法写入，请关闭其他使用数据的程序";
+    default: return file + "无法写入，请检查软件所在的磁盘";
+    }
+}
 
 // The recorded switch: databases by SQLite's online copy into the files in place (other
 // connections keep their files and see the restored data), then the settings files by rename.
@@ -170,14 +217,18 @@ Switch SwitchRestoredSet(const fs::path& programDir, const os::InstallStepObserv
             changed = true;
             continue;
         }
-        if (!data::OverwriteDatabase(staged.string(), (programDir / name).string()))
-            return changed ? Switch::Unfinished : Switch::NothingChanged;
+        const data::Overwrite written = data::OverwriteDatabase(staged.string(), (programDir / name).string());
+        if (written != data::Overwrite::Written) {
+            os::Log(std::string("restore: ") + name + " not copied into place");
+            return {changed ? Switch::Unfinished : Switch::NothingChanged, NotWritten(programDir, name, written)};
+        }
+        os::Log(std::string("restore: ") + name + " copied into place");
         changed = true;
         stepDone();
         fs::remove(staged, error);
         if (error) {
             os::Log("restore: staged " + staged.string() + " not removed: " + error.message());
-            return Switch::Unfinished;
+            return {Switch::Unfinished, "恢复的临时文件无法删除，请检查软件所在的磁盘"};
         }
         stepDone();
     }
@@ -185,29 +236,32 @@ Switch SwitchRestoredSet(const fs::path& programDir, const os::InstallStepObserv
     const os::InstallOutcome moved = os::FinishInstall(
         programDir, [&](int installStep) { onStep ? onStep(first + installStep) : void(); }, kRestoreSet);
     for (const std::string& failure : moved.failures) os::Log("restore: " + failure);
-    return moved.failures.empty() && !os::InstallPlanPending(programDir, kRestoreSet) ? Switch::Done
-                                                                                      : Switch::Unfinished;
+    os::Log("restore: " + std::to_string(moved.moved) + " settings files moved into place");
+    if (moved.failures.empty() && !os::InstallPlanPending(programDir, kRestoreSet)) return {};
+    return {Switch::Unfinished, "设置文件无法移入软件文件夹，请检查软件所在的磁盘"};
 }
 
 }  // namespace
 
-bool FinishInterruptedRestore(const std::string& programDir, const os::InstallStepObserver& onStep) {
+RestoreFinish FinishInterruptedRestore(const std::string& programDir, const os::InstallStepObserver& onStep) {
     if (!os::InstallPlanPending(programDir, kRestoreSet)) {
         std::error_code error;
         if (fs::exists(Staged(programDir), error)) {
             os::Log("restore: files staged by an unfinished restore removed");
             os::DiscardInstall(programDir, kRestoreSet);
         }
-        return true;
+        return {};
     }
+    os::Log("restore: the switch of an interrupted restore is finished at start");
     // A kill may have come between a database's copy and the removal of its staged file, so a
     // copy that fails now may follow one that was made: the plan stays either way.
-    if (SwitchRestoredSet(programDir, onStep) == Switch::Done) {
-        os::Log("an interrupted restore was finished at start");
-        return true;
+    const Switch outcome = SwitchRestoredSet(programDir, onStep);
+    if (outcome.kind == Switch::Done) {
+        os::Log("restore: an interrupted restore was finished at start");
+        return {};
     }
-    os::Log("an interrupted restore is still not finished; the next start tries again");
-    return false;
+    os::Log("restore: an interrupted restore is still not finished; no database is opened until it is");
+    return {false, outcome.obstacle};
 }
 
 RestoreJob::RestoreJob(ArchiverSettings archiver, DataFiles files, std::string archive,
@@ -237,23 +291,26 @@ RestoreJob::RestoreJob(ArchiverSettings archiver, DataFiles files, std::string a
         return;
     }
     fs::permissions(stage_, fs::perms::owner_all, error);
+    os::Log("restore: listing " + archive_);
     run_ = StartList(archiver_, archive_);
 }
 
 RestoreJob::~RestoreJob() {
     run_.reset();
+    extraction_.reset();
     if (!stage_.empty() && state_ != JobState::Done && !finishesAtNextStart_)
         os::DiscardInstall(files_.programDir, kRestoreSet);
 }
 
 int RestoreJob::Percent() const {
-    if (!watch_ || listedBytes_ == 0) return 0;
-    return static_cast<int>(std::min<std::uint64_t>(100, watch_->Bytes() * 100 / listedBytes_));
+    if (!extraction_ || listedBytes_ == 0) return 0;
+    return static_cast<int>(std::min<std::uint64_t>(100, extraction_->Bytes() * 100 / listedBytes_));
 }
 
 JobState RestoreJob::Fail(const std::string& message, const std::string& logLine) {
     os::Log(logLine);
     run_.reset();
+    extraction_.reset();
     failure_ = "数据恢复失败：" + message + "。";
     state_ = JobState::Failed;
     return state_;
@@ -261,53 +318,66 @@ JobState RestoreJob::Fail(const std::string& message, const std::string& logLine
 
 JobState RestoreJob::Poll() {
     if (state_ != JobState::Running) return state_;
-    if (!run_->Poll()) {
-        if (watch_ && watch_->Stuck(*run_))
-            return Fail(kStuck + std::string(kUnchanged), "restore: archiver made no progress: " + RunReport(*run_));
-        if (watch_ && watch_->Bytes() > listedBytes_)
-            return Fail("备份文件的内容比其目录所列的大" + std::string(kUnchanged),
-                        "restore: more extracted than listed in " + archive_);
-        return state_;
+    if (!extraction_) {
+        if (!run_->Poll()) return state_;
+        if (!run_->Succeeded()) return Fail(RunFailure(*run_) + kUnchanged, "restore: archiver " + RunReport(*run_));
+        return Extract(ParseListing(run_->Output()));
     }
-    if (!run_->Succeeded()) return Fail(RunFailure(*run_) + kUnchanged, "restore: archiver " + RunReport(*run_));
-    if (step_++ == 0) return Extract(ParseListing(run_->Output()));
+    switch (extraction_->Poll()) {
+    case BoundedExtraction::State::Running: return state_;
+    case BoundedExtraction::State::Stuck:
+        return Fail(kStuck + std::string(kUnchanged),
+                    "restore: archiver made no progress: " + extraction_->StopReport());
+    case BoundedExtraction::State::TooLarge:
+        return Fail("备份文件的内容比其目录所列的大" + std::string(kUnchanged),
+                    "restore: more extracted than listed in " + archive_);
+    case BoundedExtraction::State::Ended: break;
+    }
+    const os::RunningProgram& run = extraction_->Run();
+    if (!run.Succeeded()) return Fail(RunFailure(run) + kUnchanged, "restore: archiver " + RunReport(run));
     return Apply();
 }
 
 JobState RestoreJob::Extract(const std::vector<ArchiveMember>& listed) {
-    // Only data files stored without a folder: nothing else of an archive reaches the program
-    // folder.
+    // Only the files of a backup, stored without a folder: nothing else of an archive reaches
+    // the program folder.
     std::vector<std::string> names;
     for (const auto& member : listed) {
-        if (!member.PlainFile() || !EndsWith(member.path, ".dba")) continue;
+        if (!member.PlainFile() || !Restored(member.path)) continue;
         if (!member.size)
             return Fail("文件无法读取，可能已损坏或不是备份文件" + std::string(kUnchanged),
                         "restore: no size listed for " + member.path);
         members_.push_back(member);
         names.push_back(member.path);
-        listedBytes_ = *member.size > UINT64_MAX - listedBytes_ ? UINT64_MAX : listedBytes_ + *member.size;
+        listedBytes_ = Sum(listedBytes_, *member.size);
     }
     const auto has = [&](const char* name) { return std::ranges::find(names, name) != names.end(); };
     if (!has(kOrderDb) || !has(kArchiveDb))
         return Fail("备份文件中没有订单数据库" + std::string(kUnchanged), "restore: no databases in " + archive_);
-    // The extracted files, the switch's journals (as large as the databases they replace) and a
-    // margin must fit on the program folder's disk.
+    // The peak of the switch must fit on the program folder's disk with a margin: the extracted
+    // files, each database grown to its restored size and the journal of its old content.
+    std::uint64_t needed = Sum(listedBytes_, kRestoreDiskMargin);
+    for (const auto& member : members_) {
+        if (member.path == kOrderDb) needed = Sum(needed, SwitchBytes(*member.size, files_.orderFile));
+        if (member.path == kArchiveDb) needed = Sum(needed, SwitchBytes(*member.size, files_.archiveFile));
+    }
     std::error_code error;
     const std::uint64_t available = fs::space(files_.programDir, error).available;
-    const std::uint64_t kept = SizeOf(files_.orderFile) + SizeOf(files_.archiveFile) + kRestoreDiskMargin;
-    const std::uint64_t needed = listedBytes_ > UINT64_MAX - kept ? UINT64_MAX : listedBytes_ + kept;
     if (error || needed > available)
         return Fail("备份文件解压后需要" + std::to_string(Megabytes(needed)) + "MB磁盘空间，软件所在磁盘只有" +
                         std::to_string(available >> 20) + "MB可用，请清理磁盘后重试" + kUnchanged,
                     "restore: " + std::to_string(needed) + " bytes needed, " + std::to_string(available) +
                         " available " + error.message());
-    run_ = StartExtract(WithoutTotalLimit(archiver_), archive_, names, stage_, false);
-    watch_ = std::make_unique<ProgressWatch>(stage_, archiver_.timeoutMs);
+    os::Log("restore: extracting " + std::to_string(listedBytes_) + " bytes of " + archive_);
+    run_.reset();
+    extraction_ =
+        std::make_unique<BoundedExtraction>(StartExtract(WithoutTotalLimit(archiver_), archive_, names, stage_, false),
+                                            stage_, archiver_.timeoutMs, listedBytes_);
     return state_;
 }
 
 JobState RestoreJob::Apply() {
-    run_.reset();
+    extraction_.reset();
     for (const auto& member : members_)
         if (!RegularFileWithin(stage_ + member.path, *member.size))
             return Fail("备份文件不完整" + std::string(kUnchanged),
@@ -323,15 +393,21 @@ JobState RestoreJob::Apply() {
     } catch (const std::exception& e) {
         return Fail("恢复计划无法写入" + std::string(kUnchanged), std::string("restore: ") + e.what());
     }
-    switch (SwitchRestoredSet(files_.programDir, onSwitchStep_)) {
-    case Switch::Done: state_ = JobState::Done; return state_;
+    os::Log("restore: switch recorded");
+    const Switch outcome = SwitchRestoredSet(files_.programDir, onSwitchStep_);
+    switch (outcome.kind) {
+    case Switch::Done:
+        os::Log("restore: finished");
+        state_ = JobState::Done;
+        return state_;
     case Switch::NothingChanged:
         os::DiscardInstall(files_.programDir, kRestoreSet);
-        return Fail(busy + std::string(kUnchanged), "restore: order.dba not written");
+        return Fail(outcome.obstacle + "后重试" + kUnchanged, "restore: order.dba not written");
     case Switch::Unfinished: break;
     }
     finishesAtNextStart_ = true;
-    return Fail("恢复未能全部完成，软件重新启动后将自动完成", "restore: switch not finished, left to the next start");
+    return Fail("恢复未能全部完成：" + outcome.obstacle + "，软件重新启动后将继续完成",
+                "restore: switch not finished, left to the next start");
 }
 
 }  // namespace qlk::exchange

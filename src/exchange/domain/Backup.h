@@ -91,19 +91,26 @@ private:
     std::vector<ArchiveMember> members_;
     std::uint64_t listedBytes_ = 0;
     std::unique_ptr<os::RunningProgram> run_;
-    std::unique_ptr<ProgressWatch> watch_;
-    int step_ = 0;
+    std::unique_ptr<BoundedExtraction> extraction_;
     JobState state_ = JobState::Running;
     bool finishesAtNextStart_ = false;
     std::string failure_;
 };
 
+struct RestoreFinish {
+    bool finished = true;
+    // When not finished: what stands in the way, in the user's words, to be followed by what to
+    // do next (a database held by another program, the disk space needed and free).
+    std::string obstacle;
+};
+
 // Finishes a restore whose switch was recorded but not completed (a kill, a failure): the staged
 // databases are copied into those in place, then the settings files moved in. Without a plan,
-// what a restore staged before it got so far is removed. False when a recorded switch is still not
-// complete; its plan stays for the next start. `onStep` is told 0 once the plan is read, then
-// after each database is copied and its staged file removed, then the steps of FinishInstall.
-bool FinishInterruptedRestore(const std::string& programDir, const os::InstallStepObserver& onStep = {});
+// what a restore staged before it got so far is removed. Not finished when a recorded switch is
+// still not complete; its plan stays, and no database may be opened on the mixed set. `onStep` is
+// told 0 once the plan is read, then after each database is copied and its staged file removed,
+// then the steps of FinishInstall.
+RestoreFinish FinishInterruptedRestore(const std::string& programDir, const os::InstallStepObserver& onStep = {});
 
 // The database holds the order table and passes SQLite's quick check.
 bool SoundOrderDatabase(const std::string& file);

@@ -43,8 +43,30 @@ ExchangeLines ParseExchangeLines(const std::string& gbk) {
     return result;
 }
 
+namespace {
+
+constexpr const char* kUnpackStuck = "解压超时未完成，已停止，请确认文件是加密订单文件后重试！";
+
+// The user's message for a run of the archiver that did not succeed.
+std::string UnpackFailure(const os::RunningProgram& run) {
+    switch (run.GetState()) {
+    case os::RunningProgram::State::NotStarted: return "解压程序无法启动，请重新安装软件！";
+    case os::RunningProgram::State::TimedOut: return kUnpackStuck;
+    default: break;
+    }
+    if (run.ExitCode() == 2)
+        return ArchiveDamaged(run.Output()) ? "文件无法打开：加密订单文件已损坏或不完整，请重新获取文件！"
+                                            : "文件无法打开：密码错误或不是加密订单文件！";
+    return "加密订单文件解压失败（代码" + std::to_string(run.ExitCode()) + "），请确认文件完整后重试！";
+}
+
+}  // namespace
+
 ExchangeUnpack::ExchangeUnpack(ArchiverSettings archiver, std::string archive)
     : archiver_(std::move(archiver)), archive_(std::move(archive)) {
+    // Exchange files are 7z archives: another type may state its sizes as it likes (a gzip's
+    // trailer names any size).
+    archiver_.type = "7z";
     stage_ = std::make_unique<PrivateFolder>();
     if (!stage_->Valid()) {
         Fail("临时文件夹无法建立，请检查磁盘空间！", "exchange file: no private folder");
@@ -58,57 +80,67 @@ ExchangeUnpack::~ExchangeUnpack() = default;
 bool ExchangeUnpack::Fail(const std::string& message, const std::string& logLine) {
     os::Log(logLine);
     run_.reset();
+    extraction_.reset();
     failure_ = message;
     done_ = true;
     return true;
 }
 
+std::string ExchangeUnpack::TooLarge() const {
+    return "加密订单文件" + std::filesystem::path(archive_).filename().string() + "解压后超过" +
+           MegabytesText(kExchangeFileLimit) + "，无法导入！请确认文件是否正确。";
+}
+
 bool ExchangeUnpack::Poll() {
     if (done_) return true;
+    if (extraction_) return PollExtraction();
     if (!run_->Poll()) return false;
-    const std::string report = "exchange file: archiver " + RunReport(*run_);
-    switch (run_->GetState()) {
-    case os::RunningProgram::State::NotStarted: return Fail("解压程序无法启动，请重新安装软件！", report);
-    case os::RunningProgram::State::TimedOut:
-        return Fail("解压超时未完成，已停止，请确认文件是加密订单文件后重试！", report);
-    default: break;
+    if (!run_->Succeeded()) return Fail(UnpackFailure(*run_), "exchange file: archiver " + RunReport(*run_));
+    const std::vector<ArchiveMember> members = ParseListing(run_->Output());
+    // Sizes from the listing, before anything is unpacked: a small archive may unpack to
+    // gigabytes, and the temporary folder may be memory.
+    std::uint64_t unpacked = 0;
+    bool sizesKnown = true;
+    for (const auto& member : members) {
+        if (member.folder) continue;
+        sizesKnown = sizesKnown && member.size.has_value();
+        unpacked += member.size.value_or(0);
     }
-    if (run_->ExitCode() == 2) return Fail("文件无法打开：密码错误或不是加密订单文件！", report);
-    if (run_->ExitCode() != 0)
-        return Fail("加密订单文件解压失败（代码" + std::to_string(run_->ExitCode()) + "），请确认文件完整后重试！",
-                    report);
-    if (step_++ == 0) {
-        const std::vector<ArchiveMember> members = ParseListing(run_->Output());
-        // Sizes from the listing, before anything is unpacked: a small archive may unpack to
-        // gigabytes, and the temporary folder may be memory.
-        std::uint64_t unpacked = 0;
-        bool sizesKnown = true;
-        for (const auto& member : members) {
-            if (member.folder) continue;
-            sizesKnown = sizesKnown && member.size.has_value();
-            unpacked += member.size.value_or(0);
-        }
-        if (!sizesKnown || unpacked > kExchangeFileLimit)
-            return Fail("加密订单文件" + std::filesystem::path(archive_).filename().string() + "解压后超过" +
-                            MegabytesText(kExchangeFileLimit) + "，无法导入！请确认文件是否正确。",
-                        "exchange file: members of " + std::to_string(unpacked) + " bytes" +
-                            (sizesKnown ? "" : ", some of unknown size"));
-        // The first member of that name, wherever it is stored; folders are ignored.
-        for (const auto& member : members) {
-            if (member.folder || member.Name() != kExchangeMember) continue;
-            if (member.link) return Fail("加密订单文件中的订单数据无法读取！", "exchange file: bookmd.det is a link");
-            run_ = StartExtract(archiver_, archive_, {member.path}, stage_->Path(), true, archiver_.password + "\n");
-            return false;
-        }
-        return Fail("加密订单文件中没有订单数据！", "exchange file: no bookmd.det in " + archive_);
+    if (!sizesKnown || unpacked > kExchangeFileLimit)
+        return Fail(TooLarge(), "exchange file: members of " + std::to_string(unpacked) + " bytes" +
+                                    (sizesKnown ? "" : ", some of unknown size"));
+    // The first member of that name, wherever it is stored; folders are ignored.
+    for (const auto& member : members) {
+        if (member.folder || member.Name() != kExchangeMember) continue;
+        if (member.link) return Fail("加密订单文件中的订单数据无法读取！", "exchange file: bookmd.det is a link");
+        run_.reset();
+        // The listing's sizes are the archive's word: what is written is counted as well.
+        extraction_ = std::make_unique<BoundedExtraction>(
+            StartExtract(archiver_, archive_, {member.path}, stage_->Path(), true, archiver_.password + "\n"),
+            stage_->Path(), archiver_.timeoutMs, kExchangeFileLimit);
+        return false;
     }
+    return Fail("加密订单文件中没有订单数据！", "exchange file: no bookmd.det in " + archive_);
+}
+
+bool ExchangeUnpack::PollExtraction() {
+    switch (extraction_->Poll()) {
+    case BoundedExtraction::State::Running: return false;
+    case BoundedExtraction::State::Stuck:
+        return Fail(kUnpackStuck, "exchange file: archiver made no progress: " + extraction_->StopReport());
+    case BoundedExtraction::State::TooLarge:
+        return Fail(TooLarge(), "exchange file: extraction stopped past the limit: " + extraction_->StopReport());
+    case BoundedExtraction::State::Ended: break;
+    }
+    const os::RunningProgram& run = extraction_->Run();
+    if (!run.Succeeded()) return Fail(UnpackFailure(run), "exchange file: archiver " + RunReport(run));
     const std::string file = stage_->Path() + kExchangeMember;
     if (!RegularFileWithin(file, kExchangeFileLimit))
         return Fail("加密订单文件中的订单数据无法读取！",
                     "exchange file: bookmd.det not a plain file within the limit");
     std::ifstream in(file, std::ios::binary);
     content_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    run_.reset();
+    extraction_.reset();
     stage_.reset();
     done_ = true;
     return true;

@@ -45,12 +45,15 @@ public:
 
 private:
     bool Fail(const std::string& message, const std::string& logLine);
+    bool PollExtraction();
+    // The message of an archive that unpacks past the limit.
+    std::string TooLarge() const;
 
     ArchiverSettings archiver_;
     std::string archive_;
     std::unique_ptr<PrivateFolder> stage_;
     std::unique_ptr<os::RunningProgram> run_;
-    int step_ = 0;
+    std::unique_ptr<BoundedExtraction> extraction_;
     bool done_ = false;
     std::string failure_;
     std::string content_;

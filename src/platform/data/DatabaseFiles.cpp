@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -69,14 +70,14 @@ bool SnapshotDatabase(const std::string& from, const std::string& to) {
     return false;
 }
 
-bool OverwriteDatabase(const std::string& from, const std::string& to) {
+Overwrite OverwriteDatabase(const std::string& from, const std::string& to) {
     Db source(from, SQLITE_OPEN_READONLY);
     Db target(to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    if (!source.handle || !target.handle) return false;
+    if (!source.handle || !target.handle) return Overwrite::Failed;
     sqlite3_backup* backup = sqlite3_backup_init(target.handle, "main", source.handle, "main");
     if (!backup) {
         os::Log("database " + to + " not restored: " + sqlite3_errmsg(target.handle));
-        return false;
+        return Overwrite::Failed;
     }
     int step = SQLITE_OK;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyMs);
@@ -88,9 +89,14 @@ bool OverwriteDatabase(const std::string& from, const std::string& to) {
             break;
     } while (true);
     sqlite3_backup_finish(backup);
-    if (step == SQLITE_DONE) return true;
-    os::Log("database " + to + " not restored: " + sqlite3_errstr(step));
-    return false;
+    if (step == SQLITE_DONE) return Overwrite::Written;
+    // A write past the disk's end is SQLITE_FULL, or an I/O error whose system error says so.
+    const int systemError = sqlite3_system_errno(target.handle);
+    os::Log("database " + to + " not restored: " + sqlite3_errstr(step) + ", system error " +
+            std::to_string(systemError));
+    if (step == SQLITE_BUSY || step == SQLITE_LOCKED) return Overwrite::Held;
+    const bool full = systemError == ENOSPC || systemError == EFBIG || systemError == EDQUOT;
+    return step == SQLITE_FULL || ((step & 0xFF) == SQLITE_IOERR && full) ? Overwrite::Full : Overwrite::Failed;
 }
 
 bool DatabaseFree(const std::string& file) {

@@ -1,6 +1,6 @@
 #pragma once
 // Whole database files, each through a connection of its own that waits for other connections'
-// locks: checking, snapshotting and overwriting one. Failures are logged and return false.
+// locks: checking, snapshotting and overwriting one. Failures are logged.
 #include <string>
 
 namespace qlk::data {
@@ -9,9 +9,12 @@ namespace qlk::data {
 bool SoundDatabase(const std::string& file, const std::string& table);
 // Writes a consistent copy of the database `from` to `to`.
 bool SnapshotDatabase(const std::string& from, const std::string& to);
+// How an overwrite ended: written, refused by another connection's lock, refused by a full disk
+// (or a file size the system does not allow), or failed otherwise.
+enum class Overwrite { Written, Held, Full, Failed };
 // Replaces the content of the database `to` with that of `from` through SQLite's online
 // backup, which honours the locks of other connections on `to`.
-bool OverwriteDatabase(const std::string& from, const std::string& to);
+Overwrite OverwriteDatabase(const std::string& from, const std::string& to);
 // No other connection holds the database: an exclusive lock is had within the busy wait and given
 // back at once (a journal left by a crash is rolled back on the way).
 bool DatabaseFree(const std::string& file);
