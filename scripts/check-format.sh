@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks every tracked .h and .cpp file under src, tests, tools and bench against .clang-format.
+# Checks every tracked .h and .cpp file under src, tests, tools, bench and fuzz against .clang-format.
 # Prints the files whose formatting differs and exits non-zero when there is any.
 # To mend a file: clang-format -i FILE
 set -euo pipefail
@@ -27,7 +27,7 @@ while IFS= read -r -d '' file; do
     differing=$((differing + 1))
   fi
 done < <(git ls-files -z -- 'src/*.h' 'src/*.cpp' 'tests/*.h' 'tests/*.cpp' 'tools/*.h' 'tools/*.cpp' \
-                               'bench/*.h' 'bench/*.cpp')
+                               'bench/*.h' 'bench/*.cpp' 'fuzz/*.h' 'fuzz/*.cpp')
 
 if [ "$differing" -gt 0 ]; then
   echo "check-format: $differing file(s) differ from .clang-format; run clang-format -i on them" >&2

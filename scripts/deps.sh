@@ -30,6 +30,8 @@ packages=(
   x11-apps x11-utils xdotool libreoffice-calc
   # The format check (scripts/check-format.sh).
   clang-format
+  # The readers' fuzz harnesses (scripts/fuzz.sh): clang and its libFuzzer runtime.
+  clang libclang-rt-14-dev
   # The layer check (scripts/check-layers.py).
   python3
 )

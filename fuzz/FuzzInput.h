@@ -1,0 +1,46 @@
+#pragma once
+// What every harness shares: the input as a file where a reader takes a path, and limits small
+// enough that a fuzzer's memory bound sees a runaway allocation rather than a legitimate one.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/sheet/SheetReader.h"
+
+namespace qlk::fuzz {
+
+inline std::string_view Bytes(const std::uint8_t* data, std::size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+// The input written to a file of this process, named with `suffix` (readers that pick a road by
+// the name see the one the harness is for).
+inline std::string InputFile(std::string_view bytes, const std::string& suffix) {
+    static const std::filesystem::path folder = [] {
+        std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qlk-fuzz-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        return dir;
+    }();
+    const std::string path = (folder / ("input" + suffix)).string();
+    if (std::FILE* out = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+    return path;
+}
+
+inline qlk::sheet::SheetLimits SmallLimits() {
+    qlk::sheet::SheetLimits limits;
+    limits.fileBytes = 4ull << 20;
+    limits.partBytes = 64ull << 20;
+    limits.heldBytes = 64ull << 20;
+    limits.textBytes = 1ull << 20;
+    return limits;
+}
+
+}  // namespace qlk::fuzz

@@ -1,0 +1,17 @@
+// Delimited text: records and quoted fields, the text's decoding, and the sheet made of it.
+#include "fuzz/FuzzInput.h"
+#include "platform/sheet/DelimitedText.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes = qlk::fuzz::Bytes(data, size);
+    const std::string utf8 = qlk::sheet::TextFileToUtf8(bytes);
+    qlk::sheet::DelimitedReader reader(utf8, size > 0 && data[0] == '\t' ? '\t' : ',', 64);
+    qlk::sheet::DelimitedRecord fields;
+    while (reader.Next(fields)) {
+    }
+    try {
+        (void)qlk::sheet::DelimitedSheet(utf8, qlk::fuzz::SmallLimits());
+    } catch (const qlk::sheet::SheetError&) {
+    }
+    return 0;
+}

@@ -1,0 +1,8 @@
+// The fixed-format order file: its lines made into order rows.
+#include "exchange/domain/FixedFormat.h"
+#include "fuzz/FuzzInput.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    (void)qlk::exchange::ReadFixedFormat(std::string(qlk::fuzz::Bytes(data, size)), "orders.txt");
+    return 0;
+}

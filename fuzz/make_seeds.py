@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Writes the harnesses' seeds into fuzz/seeds/<harness>/: small files of the shapes the tests use.
+Run again after changing it; the seeds are kept in the repository."""
+import io
+import os
+import shutil
+import zipfile
+
+here = os.path.dirname(os.path.abspath(__file__))
+root = os.path.join(here, "seeds")
+
+
+def put(harness, name, data):
+    folder = os.path.join(root, harness)
+    os.makedirs(folder, exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode("utf-8")
+    with open(os.path.join(folder, name), "wb") as out:
+        out.write(data)
+
+
+def gbk(text):
+    return text.encode("gbk")
+
+
+MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+
+
+def xlsx(sheet_rows, shared=(), cell_formats='<xf numFmtId="0"/>', number_formats=""):
+    parts = {
+        "[Content_Types].xml": '<?xml version="1.0" encoding="UTF-8"?><Types '
+        'xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>',
+        "xl/workbook.xml": f'<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="{MAIN}" xmlns:r="{REL}">'
+        '<bookViews><workbookView activeTab="0"/></bookViews><sheets>'
+        '<sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>',
+        "xl/_rels/workbook.xml.rels": '<?xml version="1.0" encoding="UTF-8"?><Relationships '
+        'xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" '
+        f'Type="{REL}/worksheet" Target="worksheets/sheet1.xml"/></Relationships>',
+        "xl/worksheets/sheet1.xml": f'<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="{MAIN}">'
+        f"<sheetData>{sheet_rows}</sheetData></worksheet>",
+        "xl/sharedStrings.xml": f'<?xml version="1.0" encoding="UTF-8"?><sst xmlns="{MAIN}">'
+        + "".join(f"<si>{s}</si>" for s in shared) + "</sst>",
+        "xl/styles.xml": f'<?xml version="1.0" encoding="UTF-8"?><styleSheet xmlns="{MAIN}"><numFmts>'
+        f"{number_formats}</numFmts><cellXfs>{cell_formats}</cellXfs></styleSheet>",
+    }
+    buffer = io.BytesIO()
+    # Stored, not deflated: the fuzzer's changes reach the XML itself.
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_STORED) as book:
+        for name, text in parts.items():
+            info = zipfile.ZipInfo(name, date_time=(2026, 1, 1, 0, 0, 0))
+            book.writestr(info, text.encode("utf-8"))
+    return buffer.getvalue()
+
+
+shutil.rmtree(root, ignore_errors=True)
+
+put("xlsx", "orders.xlsx", xlsx(
+    '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c>'
+    '<c r="D1" t="inlineStr"><is><t>地址</t></is></c></row>'
+    '<row r="2"><c r="A2" t="s"><v>2</v></c><c r="B2"><v>123456789012345</v></c>'
+    '<c r="C2"><f>B2*2</f><v>246913578024690</v></c><c r="D2" t="str"><f>A1</f><v>公式</v></c>'
+    '<c r="E2" s="1"><v>45296</v></c><c r="F2" s="2"><v>45296.5</v></c>'
+    '<c r="G2" t="b"><v>1</v></c><c r="H2" s="3"><v>0.1</v></c><c r="I2"><v>1E+20</v></c></row>',
+    shared=["<t>订单号</t>", "<r><t>收</t></r><r><rPr><b/></rPr><t>件人</t></r>", "<t>1234567890123456789</t>"],
+    cell_formats='<xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/><xf numFmtId="4"/>',
+    number_formats='<numFmt numFmtId="164" formatCode="yyyy/m/d\\ h:mm"/>'))
+put("xlsx", "nested.xlsx", xlsx('<row r="1"><c r="A1" t="inlineStr"><is><r><t>' + "<x>" * 8 + "深" + "</x>" * 8 +
+                                "</t></r></is></c></row>"))
+
+html = ("<html><head><meta http-equiv='Content-Type' content='text/html; charset=gbk'><title>订单</title></head>"
+        "<body><p>导出时间：今天</p><table border=1><tr><th>订单号</th><th colspan=\"2\">收件人 &amp; 电话</th></tr>"
+        "<tr><td>1001</td><td>张三</td><td>13800000001</td></tr><tr><td rowspan=2>1002</td><td>李四</td>"
+        "<td>0571-8888</td></tr></table></body></html>")
+put("html_table", "page.xls", gbk(html))
+put("html_table", "utf8.xls", html.replace("charset=gbk", "charset=utf-8"))
+
+fixtures = os.path.join(here, "..", "tests", "platform", "sheet", "fixtures")
+with open(os.path.join(fixtures, "orders.xls"), "rb") as workbook:
+    put("xls", "orders.xls", workbook.read())
+
+csv = ("收件人,电话,地址,品名,规格,数量,备注\r\n"
+       "张三,13800138000,广东省深圳市南山区粤海街道科技园路1号,T恤,白色 XL,2,快发,谢谢\r\n"
+       "李四,0755 88886666,北京市朝阳区建国路88号,帽子,黑色,  ,\r\n"
+       "\"王五\",\"139,0000\",\"上海市\r\n浦东新区\",\"显示器27\"\"\",1,\"备注\"\r\n")
+put("delimited_text", "orders.csv", csv)
+put("delimited_text", "orders-gbk.csv", gbk(csv))
+put("delimited_text", "tabs.txt", "\t姓名\t电话\n张三\t138\n")
+put("delimited_text", "bom.csv", b"\xef\xbb\xbf" + csv.encode("utf-8"))
+put("csv_import", "orders.csv", gbk("订单编号,收货人,手机,收货地址,商品\r\n1001,张三,13800000001,浙江省杭州市西湖区文三路1号,杯子\r\n"))
+put("csv_import", "pdd.csv", "\ufeff商品,订单号,收货人,手机,详细地址\n杯子,231210-1,李四,13800000002,北京市朝阳区建国路88号\n")
+put("fixed_format", "orders.csv", gbk(csv))
+put("fixed_format", "four.txt", gbk("姓名,电话,手机,省,市,区,地址,品名,规格,数量,单价,运费,总价,备注\r\n"
+                                      "孙七，025-1234，13900000003，江苏省，南京市，玄武区，中山路1号，茶叶，罐装，1，50，5，55，送礼,要快\r\n"))
+
+put("replies", "number.json", '{"waybill_code":"YT1000001","print_data":"{\\"data\\":{\\"routingInfo\\":'
+    '{\\"sortation\\":{\\"name\\":\\"杭州\\"}}}}","object_id":"1"}')
+put("replies", "camel.json", '{"success":true,"waybillCode":"YT1000002","printData":"{}"}')
+put("replies", "pdd.json", '{"pdd_waybill_get_response":{"modules":[{"waybill_code":"YT3","print_data":"{}"}]}}')
+put("replies", "error.json", '{"error_response":{"code":15,"msg":"余额不足","sub_msg":"isv.balance-not-enough"}}')
+put("replies", "ship.txt", "T1,T2#ok")
+put("replies", "tokens.json", '{"access_token":"a","refresh_token":"r","r2_expires_in":86400}')
+put("replies", "goods.json", '{"items":{"item":[{"num_iid":520000000001,"title":"T恤"}]},"total_count":1}')
+
+trade = ('{"tid":"T1","payment":"100.00","post_fee":"8.00","status":"WAIT_SELLER_SEND_GOODS",'
+         '"created":"2023-12-10 09:00:00","pay_time":"2023-12-10 09:05:00","type":"fixed","buyer_nick":"买家",'
+         '"receiver_name":"张三","receiver_mobile":"13800000001","receiver_state":"浙江省","receiver_city":"杭州市",'
+         '"receiver_district":"西湖区","receiver_address":"文三路1号","seller_flag":1,"has_buyer_message":true,'
+         '"orders":{"order":[{"title":"T恤","num":1,"num_iid":520000000001,"price":"80.00","total_fee":"80.00",'
+         '"refund_status":"NO_REFUND","outer_iid":"TS-1","seller_type":"C","oid":"T1-1"},'
+         '{"title":"帽子","num":2,"num_iid":520000000002,"price":"10.00","total_fee":"20.00","oid":"T1-2"}]}}')
+put("trades", "taobao.json", '{"trades_sold_get_response":{"has_next":false,"trades":{"trade":[' + trade + "]}}}")
+order = ('{"order_sn":"231210-01","confirm_time":"2023-12-10 09:05:00","created_time":"2023-12-10 09:00:00",'
+         '"pay_amount":100.0,"postage":6.0,"province":"浙江省","city":"杭州市","town":"西湖区",'
+         '"receiver_address":"~A~","receiver_name":"~N~","receiver_phone":"~P~","refund_status":1,'
+         '"after_sales_status":0,"item_list":[{"goods_name":"杯子","goods_price":10.0,"goods_count":1,'
+         '"goods_id":310000000001,"outer_goods_id":"CUP-1","sku_id":1}]}')
+put("trades", "pdd.json", '{"order_list_get_response":{"total_count":1,"order_list":[' + order + "]}}")
+
+detail = ('<html><body><span data-reactid=".0.$1.0.$1.$1">送小礼物</span>'
+          '<dl><dt>买家留言：</dt><dd class="msg">快点发</dd></dl>'
+          '<dl><dt>昵称：</dt><dd><a class="nick">buyer1</a></dd></dl><dd><em>(快递:8.00</em>)</dd>'
+          '<dt>创建时间：</dt><dd>2026-12-01 09:00:00</dd><dt>付款时间：</dt><dd>2026-12-01 09:05:00</dd>'
+          '<a title="宝贝详情" data-item_id="61" href="x">儿童杯</a><span data-reactid=".2.$0.$0">未发货</span>'
+          '<div class="sku-mod__name"><span class="k">颜色</span><span class="s">：</span><span class="v">红色</span></div>'
+          '<a title="宝贝详情" data-item_id="62" href="y">饭碗</a><span data-reactid=".2.$0.$0">退款中</span>'
+          "<script>var d='[{\\\"priceInfo\\\":\\\"12.50\\\",\\\"quantity\\\":\\\"2\\\",\\\"x\\\":[],\\\"id\\\":5001,"
+          "\\\"pic\\\":\\\"\\/\\/img\\/a.jpg_sum.jpg\\\"},{\\\"priceInfo\\\":\\\"30\\\",\\\"quantity\\\":\\\"1\\\","
+          "\\\"x\\\":[],\\\"id\\\":5002,\\\"pic\\\":\\\"//img/b.jpg_sum.jpg\\\"}]';</script>"
+          '<dt>实收款</dt><dd><strong class="pay">63.00</strong></dd><dt>收货地址：</dt><dd class="addr">'
+          '<span class="a">张三，86-13800000001，0-571-8888，浙江省 杭州市 西湖区 文三路 100号 ，310000</span></dd>'
+          '<div id="payInfo"></div></body></html>')
+put("seller_pages", "detail.htm", gbk(detail))
+listing = gbk("<html><head><title>已卖出的宝贝</title>").ljust(29999, b" ") + gbk(
+    '{\\"flag\\":1},\\"id\\":\\"7001\\",\\"sub\\":[{\\"itemInfo\\":{\\"value\\":\\"A-1\\"}},]')
+put("seller_pages", "list.htm", listing)
+
+import struct
+for name, value in [("serial", 45296.5), ("zero", 0.0), ("max", 2958465.0), ("negative", -1.5), ("huge", 1e300)]:
+    put("cell_values", name, struct.pack("<d", value))
