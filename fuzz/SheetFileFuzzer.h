@@ -5,6 +5,8 @@
 namespace qlk::fuzz {
 
 inline void ReadSheetFile(const std::uint8_t* data, std::size_t size, const std::string& suffix) {
+    static const bool readerSet = (qlk::sheet::SetXlsReaderProgram(QLK_XLS_READER_PROGRAM), true);
+    (void)readerSet;
     try {
         const qlk::sheet::Sheet sheet = qlk::sheet::OpenSheet(InputFile(Bytes(data, size), suffix), SmallLimits());
         for (int row = 1; row <= sheet.RowCount() && row <= 64; ++row)

@@ -78,6 +78,9 @@ put("html_table", "utf8.xls", html.replace("charset=gbk", "charset=utf-8"))
 fixtures = os.path.join(here, "..", "tests", "platform", "sheet", "fixtures")
 with open(os.path.join(fixtures, "orders.xls"), "rb") as workbook:
     put("xls", "orders.xls", workbook.read())
+# A workbook this harness found, whose string record sends the .xls library's text conversion
+# before its buffer: kept as it was found.
+shutil.copy(os.path.join(here, "findings", "xls-underread.xls"), os.path.join(root, "xls", "underread.xls"))
 
 csv = ("收件人,电话,地址,品名,规格,数量,备注\r\n"
        "张三,13800138000,广东省深圳市南山区粤海街道科技园路1号,T恤,白色 XL,2,快发,谢谢\r\n"
@@ -136,5 +139,6 @@ listing = gbk("<html><head><title>已卖出的宝贝</title>").ljust(29999, b" "
 put("seller_pages", "list.htm", listing)
 
 import struct
-for name, value in [("serial", 45296.5), ("zero", 0.0), ("max", 2958465.0), ("negative", -1.5), ("huge", 1e300)]:
+for name, value in [("serial", 45296.5), ("zero", 0.0), ("max", 2958465.0), ("negative", -1.5), ("huge", 1e300),
+                    ("nan", float("nan")), ("infinite", float("inf"))]:
     put("cell_values", name, struct.pack("<d", value))
