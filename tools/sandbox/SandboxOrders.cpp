@@ -413,7 +413,7 @@ const std::vector<Goods>& GoodsList() {
         {"TB",
          "520000000004",
          "goods-toy.jpg",
-         "儿童卡通乗",
+         "儿童卡通杯",
          "卡通玩具",
          {"蓝色", "粉色"},
          35.0,
