@@ -213,15 +213,18 @@ private:
         }
         dialog_.ComboBox1->SetItemIndex(0);
         WriteBranchAddress(first);
-        CompleteSender();
         account_.Post();
 
         WalkBranches(reply);
+        // After the walk: the sender address an account lacks is that of the branch its numbers come from.
+        account_.Edit();
+        CompleteSender();
+        account_.Post();
         main_.RefreshShopList();
         return 1;
     }
 
-    // An account without its own sender address takes the branch's.
+    // An account without its own sender address takes the selected branch's.
     void CompleteSender() {
         if (!Account("address").empty()) return;
         if (Account("prov").empty()) {

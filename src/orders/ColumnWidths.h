@@ -1,6 +1,7 @@
 #pragma once
-// The order grids' columns a seller reads whole: a time to the second, a whole waybill number and
-// a buyer's ID get at least the width a value of their usual length needs in the grid's font.
+// The order grids' columns a seller reads whole: a time to the second, a whole waybill number, a
+// buyer's ID, a template's name and a landline beside a mobile get at least the width a value of
+// their usual length needs in the grid's font.
 #include <QFontMetrics>
 #include <QTableView>
 
@@ -21,6 +22,8 @@ inline void FitReadColumns(TDBGridEh& grid, int timeColumn) {
     fit(grid.Columns()->Items(timeColumn), "2026-12-31 23:59:59");
     fit(grid.Columns()->FindColumnByName("快递单号"), "YT00000000000000");
     fit(grid.Columns()->FindColumnByName("昵称"), "pdd000000000");
+    fit(grid.Columns()->FindColumnByName("快递"), "拼多多圆通电子面单");
+    fit(grid.Columns()->FindColumnByName("电话"), "0-571-88886666 13800000000");
 }
 
 }  // namespace qlk::orders

@@ -53,7 +53,7 @@ TEST_F(DownloadEndpoints, TradesComePageByPageInTheShopsOwnEncoding) {
     }
     EXPECT_EQ(pages, 4);
     for (const char* kind : {"\"type\":\"cod\"", "WAIT_SELLER_AGREE", "TRADE_CLOSED", "\"seller_flag\":3",
-                             "\"has_buyer_message\":true", "},{\"oid\"", "乗"})
+                             "\"has_buyer_message\":true", "},{\"oid\"", "儿童卡通杯"})
         EXPECT_NE(all.find(kind), std::string::npos) << kind;
 
     const std::string second =

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Devserver.h"
+#include "SandboxAccounts.h"
 #include "platform/net/IdHTTP.h"
 #include "platform/printengine/PrintEngine.h"
 #include "support/ProgramFolder.h"
@@ -61,7 +62,8 @@ TEST_F(WaybillServices, TheLinkGatewayAnswersSignedQueriesOfItsAccount) {
     EXPECT_EQ(reply.rfind("{\"success\":\"true\",\"waybillApplySubscriptionCols\":[{\"cpCode\":\"YTO\"", 0), 0u)
         << reply;
     EXPECT_EQ(Count(reply, "\"branchName\""), 4u);
-    EXPECT_NE(reply.find("\"quantity\":\"7\""), std::string::npos);
+    EXPECT_NE(reply.find("\"quantity\":\"" + std::to_string(qlksandbox::kYtoBranchAvailable) + "\""),
+              std::string::npos);
 
     const std::string all = Link("sandbox-cainiao-provider", "{}", CainiaoLinkDigest("{}", kLinkSecret));
     EXPECT_EQ(Count(all, "\"cpCode\""), 3u) << "an account check lists every subscribed courier";

@@ -4,6 +4,7 @@
 
 #include "Devserver.h"
 #include "PrintDataCodec.h"
+#include "SandboxAccounts.h"
 #include "SandboxOrders.h"
 #include "platform/net/IdHTTP.h"
 #include "platform/printengine/PrintEngine.h"
@@ -17,7 +18,7 @@ using devservertest::kClientB;
 using devservertest::kLinkSecret;
 using devservertest::kSecretB;
 
-// A request for one number in the snake style, sent from branch 圆通杭州滨江部 (7 numbers) unless
+// A request for one number in the snake style, sent from branch 圆通杭州滨江部 unless
 // another detail address is named; `dtoMembers` go into the order block.
 std::string Apply(bool encrypt, const std::string& detail = "江南大道300号", const std::string& courierKey = "cp_code",
                   const std::string& dtoMembers = "") {
@@ -54,12 +55,14 @@ protected:
         return http_.Get(server_.Origin() + "/devserver/waybill?" + query);
     }
     // The quantity the link gateway's subscription query shows for 圆通杭州滨江部.
-    std::string Left() {
+    int Left() {
         const std::string reply = Link("TMS_WAYBILL_SUBSCRIPTION_QUERY", R"({"cpCode":"YTO"})");
         const size_t branch = reply.find("圆通杭州滨江部");
         const size_t at = reply.find("\"quantity\":\"", branch);
-        return reply.substr(at + 12, reply.find('"', at + 12) - at - 12);
+        return std::stoi(reply.substr(at + 12, reply.find('"', at + 12) - at - 12));
     }
+    // The numbers taken from 圆通杭州滨江部 since the server started.
+    int Taken() { return qlksandbox::kYtoBranchAvailable - Left(); }
 
     Devserver server_{{"--deploy", (qlktest::DataDir() / "deploy.ini").string()}};
     TIdHTTP http_;
@@ -82,14 +85,14 @@ TEST_F(WaybillNumbers, EachNumberComesFromTheSendersBranch) {
     EXPECT_EQ(waybill->sender.name, "张三");
     EXPECT_EQ(waybill->routing.consolidationCode, "571");
     EXPECT_EQ(waybill->routing.sortation, "西湖区");
-    EXPECT_EQ(Left(), "5");
+    EXPECT_EQ(Taken(), 2);
 
     EXPECT_NE(Proxy(Apply(false, "别处1号")).find("shipping address cannot match any service"), std::string::npos);
     EXPECT_NE(Proxy("{\"need_encrypt\":false,").find("\"error_response\""), std::string::npos);
     Control("quantity=1");
     EXPECT_NE(Proxy(Apply(false)).find("waybill_code"), std::string::npos);
     EXPECT_NE(Proxy(Apply(false)).find("waybill account not enough"), std::string::npos);
-    EXPECT_EQ(Left(), "0");
+    EXPECT_EQ(Left(), 0);
 }
 
 TEST_F(WaybillNumbers, TheProxyReadsARecipientAddressHoldingAnAmpersand) {
@@ -141,7 +144,7 @@ TEST_F(WaybillNumbers, CountedPackagesShareTheOrdersParentNumber) {
     EXPECT_EQ(NumberOf(Proxy(Parcel("T100", "2"))), parent + "0002");
     EXPECT_EQ(NumberOf(Proxy(Parcel("T100", "2"))), parent + "0002") << "a repeated package keeps its number";
     EXPECT_EQ(NumberOf(Proxy(Parcel("T100", "3"))), parent + "0003");
-    EXPECT_EQ(Left(), "4") << "three numbers taken, the repeat took none";
+    EXPECT_EQ(Taken(), 3) << "three numbers taken, the repeat took none";
 
     const std::string other = NumberOf(Proxy(Parcel("T200", "1")));
     EXPECT_NE(other.substr(0, other.size() - 4), parent) << "another order has its own parent";
@@ -160,7 +163,7 @@ TEST_F(WaybillNumbers, ARepeatedRequestGetsTheNumberItWasGiven) {
     const std::string package = R"("order_info":{"trade_order_list":["T300"]},"package_info":{"id":"1"},)";
     const std::string first = NumberOf(Proxy(Apply(false, "江南大道300号", "cp_code", package)));
     EXPECT_EQ(NumberOf(Proxy(Apply(false, "江南大道300号", "cp_code", package))), first);
-    EXPECT_EQ(Left(), "6") << "the repeat took no number";
+    EXPECT_EQ(Taken(), 1) << "the repeat took no number";
     Post("/qlkdata/qk/cancel1.jsp", "sess=sandbox-taobao-session&cp=YTO&outid=" + first);
     const std::string second = NumberOf(Proxy(Apply(false, "江南大道300号", "cp_code", package)));
     EXPECT_NE(second, first) << "a number given back is owed no more";
@@ -231,11 +234,11 @@ TEST_F(WaybillNumbers, TheControlPathMakesTheServicesFail) {
     EXPECT_GT(Proxy(Apply(false)).size(), 5u * 1024 * 1024);
     Control("fault=none");
     EXPECT_NE(Proxy(Apply(false)).find("waybill_code"), std::string::npos);
-    EXPECT_EQ(Left(), "1") << "refusals take nothing; the number of a dropped or spoilt reply is gone";
+    EXPECT_EQ(Taken(), 6) << "refusals take nothing; the number of a dropped or spoilt reply is gone";
 
     for (const char* bad : {"abc", "12x", "-3", "99999999999"}) {
         EXPECT_THROW(Control(std::string("quantity=") + bad), std::exception) << bad;
-        EXPECT_EQ(Left(), "1") << bad;
+        EXPECT_EQ(Taken(), 6) << bad;
     }
 }
 

@@ -241,13 +241,36 @@ TEST(DetailPageTest, AnOrderOfTwoLinesGivesTwoRows) {
         {"单价", "30"},
         {"退款", "已申请"},
         {"printime", "2026-12-01 09:00:00"},
-        {"品名", "儿童杯"},
+        {"品名", "饭碗"},
         {"规格", "蓝色"},
         {"pic", "http://img/b.jpg"},
         {"商家编码", "B-2"},
     };
     for (const auto& [column, value] : expectSecond) EXPECT_EQ(Written(second, column), value) << column;
     EXPECT_EQ(second.oid, "5002");
+}
+
+TEST(DetailPageTest, EachLineTakesItsOwnGoodsName) {
+    DetailFixture page;
+    page.part["line2"] +=
+        "<a title=\"宝贝详情\" data-item_id=\"63\" href=\"z\">不锈钢勺</a><span data-reactid=\".2.$0.$0\">未发货</span>"
+        "<div class=\"sku-mod__name\"><span class=\"k\">颜色</span><span class=\"s\">：</span><span "
+        "class=\"v\">银色</span></div>";
+    page.part["data2"] +=
+        ",{\\\"priceInfo\\\":\\\"5\\\",\\\"quantity\\\":\\\"3\\\",\\\"x\\\":[],\\\"id\\\":5003,"
+        "\\\"pic\\\":\\\"//img/c.jpg_sum.jpg\\\"}";
+    const DetailPage parsed = page.Parse("5000", {"A-1", "B-2", "C-3"});
+    ASSERT_EQ(parsed.refusal, "");
+    ASSERT_EQ(parsed.rows.size(), 3u);
+    const char* const names[] = {"儿童杯", "饭碗", "不锈钢勺"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(Written(parsed.rows[i], "品名"), names[i]) << i;
+        EXPECT_EQ(Written(parsed.rows[i], "oid"), std::to_string(5001 + i)) << i;
+    }
+
+    // A further line without a goods name of its own is no page to write.
+    page.part["line2"] = "<span data-reactid=\".2.$0.$0\">未发货</span>";
+    EXPECT_NE(page.Parse().refusal, "");
 }
 
 TEST(DetailPageTest, StatusTextsAndAddressForms) {

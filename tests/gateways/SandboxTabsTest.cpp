@@ -66,12 +66,17 @@ TEST_F(SandboxTabs, EachProvidersTabQueriesItsAccountAtTheStandInServer) {
         int mode;
         std::vector<std::string> branches;
         int selected;
-        const char* quantity;
+        std::string quantity;
     } cases[] = {
-        {"沙箱淘宝店", "圆通电子面单", 1, yto, 2, "7"},
-        {"admin", "圆通电子面单一联", 2, yto, 2, "7"},
-        {"沙箱拼多多店", "拼多多圆通电子面单", 4, yto, 2, "7"},
-        {"沙箱淘宝店", "中通电子面单", 3, {qlksandbox::kExpressStation}, 0, "7"},
+        {"沙箱淘宝店", "圆通电子面单", 1, yto, 2, std::to_string(qlksandbox::kYtoBranchAvailable)},
+        {"admin", "圆通电子面单一联", 2, yto, 2, std::to_string(qlksandbox::kYtoBranchAvailable)},
+        {"沙箱拼多多店", "拼多多圆通电子面单", 4, yto, 2, std::to_string(qlksandbox::kYtoBranchAvailable)},
+        {"沙箱淘宝店",
+         "中通电子面单",
+         3,
+         {qlksandbox::kExpressStation},
+         0,
+         std::to_string(qlksandbox::kExpressAvailable)},
         {"admin", "顺丰电子面单", 2, {"顺丰杭州营业部"}, 0, "无限制"},
         {"沙箱淘宝店", "EMS电子面单", 1, {}, -1, "无限制"},
     };

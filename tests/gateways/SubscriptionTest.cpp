@@ -210,6 +210,23 @@ TEST_F(Subscription, AnAccountWithoutSenderAddressTakesTheBranchs) {
         EXPECT_EQ(Form1->Edit29->Text(), "镇1");
         EXPECT_EQ(Form1->Edit3->Text(), c.address);
     }
+    // The first branch has no numbers left: the numbers, and so the sender address, come from the third.
+    for (int mode : {1, 2, 4}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        const std::string account = UseAccount({{"address", ""}});
+        UseTemplate(mode);
+        Server().Rescript(QueryPath(mode), SubscriptionReply(mode, {{"0"}, {"0"}, {"7"}}));
+        ASSERT_EQ(Form1->waybserch(), 1);
+        const auto row = Account(account);
+        EXPECT_EQ(row.at("网点"), "网点3");
+        EXPECT_EQ(row.at("prov"), "省3");
+        EXPECT_EQ(row.at("city"), "城3");
+        EXPECT_EQ(row.at("area"), "区3");
+        EXPECT_EQ(row.at("town"), "镇3");
+        EXPECT_EQ(row.at("address"), "路3号");
+        EXPECT_EQ(row.at("地址"), "省3城3区3镇3路3号");
+        EXPECT_EQ(Form1->Edit3->Text(), "路3号");
+    }
 }
 
 TEST_F(Subscription, RefusalsAreReportedAndSentToAuthorisation) {

@@ -18,6 +18,7 @@ using qlksandbox::kExpressPassword;
 using qlksandbox::kPddToken;
 using qlksandbox::kTaobaoSellerId;
 using qlksandbox::kTaobaoSession;
+using qlksandbox::kYtoBranchAvailable;
 // A second Taobao session, of a Tmall shop whose sender the maker's server keeps; its code text
 // is pasted by hand ("sandbox-tmall-session&..."), no grant page hands it out.
 inline constexpr const char* kTmallSession = "sandbox-tmall-session";
@@ -46,7 +47,7 @@ struct Courier {
     std::vector<Branch> branches;
 };
 
-// The subscriptions of every sandbox account: YTO with four branches holding 0, 0, 7 and 0
+// The subscriptions of every sandbox account: YTO with four branches, the third alone holding
 // numbers, SF with a brand code, EMS without branches. ZTO is not subscribed.
 const std::vector<Courier>& Subscriptions();
 

@@ -2,7 +2,7 @@
 // home it ends on, the sold-orders list and each order's detail page, over plain http on three
 // host names of this machine (login.localhost, home.localhost, trade.localhost). Paths alone
 // route here, so each host's pages keep a folder of their own; the login sets a host-only
-// session cookie on the login and trade hosts, as the browser takes none for "localhost" itself.
+// cookie on the login and trade hosts, as the browser takes none for "localhost" itself.
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -19,6 +19,10 @@ std::atomic<int> listedOrders = 3;
 std::atomic<int> sessionGeneration = 1;
 
 std::string SessionCookie() { return "qlkweb=s" + std::to_string(sessionGeneration.load()); }
+
+// The login's cookie as a seller who stays logged in gets it: kept for a month, so a browser
+// profile that keeps cookies still holds the login at the next start.
+std::string KeptLoginCookie() { return SessionCookie() + "; Path=/; Max-Age=2592000"; }
 
 bool LoggedIn(const Request& request) { return request.cookie.find(SessionCookie()) != std::string::npos; }
 
@@ -192,14 +196,13 @@ void AddSellerCentreEndpoints(EndpointTable& table, const Config& config) {
     });
     // The login's session reaches the seller centre's host too, then the seller home opens.
     table.Add("GET", "/weblogin/enter", [config](const Request&) {
-        return Reply{.status = 302,
-                     .location = HostBase(config, "trade") + "/webtrade/enter",
-                     .setCookie = SessionCookie() + "; Path=/"};
+        return Reply{
+            .status = 302, .location = HostBase(config, "trade") + "/webtrade/enter", .setCookie = KeptLoginCookie()};
     });
     table.Add("GET", "/webtrade/enter", [config](const Request&) {
         Reply reply = Page("<html><body><script>location.replace('" + HostBase(config, "home") +
                            "/webhome/index.htm');</script></body></html>");
-        reply.setCookie = SessionCookie() + "; Path=/";
+        reply.setCookie = KeptLoginCookie();
         return reply;
     });
     table.Add("GET", "/webhome/index.htm", [](const Request&) {

@@ -24,6 +24,8 @@ inline constexpr const char* kExpressCustomer = "sandbox-zto";
 inline constexpr const char* kExpressPassword = "sandbox-zto-pwd";
 inline constexpr const char* kExpressStation = "中通杭州西湖站";
 inline constexpr int kExpressAvailable = 7;
+// The numbers the YTO branch 圆通杭州滨江部 holds: enough for a day of trying the program.
+inline constexpr int kYtoBranchAvailable = 5000;
 
 // A tab of the order page's template strip, naming a catalogue row by its id. `numbo` is the
 // waybill interface the seed gives that row where the catalogue's own is another (nullptr: the

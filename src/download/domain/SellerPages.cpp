@@ -70,10 +70,63 @@ struct Missing {
     }
 };
 
-// Cuts `text` past `count` tag ends: four for a property, two for an address line.
-bool CutPastTagEnds(std::string& text, int count) {
+// A reading place in a page text that only moves on. Where each marker was found last is kept,
+// so an order of many goods lines is searched through once, not once for every line.
+class PageCursor {
+public:
+    explicit PageCursor(std::string_view text) : text_(text) {}
+
+    std::string_view Rest() const { return text_.substr(at_); }
+
+    // As pagetext::Pos on the rest.
+    int Pos(std::string_view marker) {
+        Found& found = FoundOf(marker);
+        if (found.from > at_ || (found.at != std::string_view::npos && found.at < at_)) {
+            found.from = at_;
+            found.at = text_.find(marker, at_);
+        }
+        return found.at == std::string_view::npos ? 0 : static_cast<int>(found.at - at_) + 1;
+    }
+
+    // As pagetext::CutAt on the rest.
+    bool CutAt(std::string_view marker, int k) {
+        const int p = Pos(marker);
+        at_ = std::min(text_.size(), at_ + static_cast<size_t>(std::max(p + k, 1) - 1));
+        return p > 0;
+    }
+
+    // As pagetext::TakeTo on the rest.
+    std::string TakeTo(std::string_view marker) {
+        const int p = Pos(marker);
+        return p > 0 ? std::string(Rest().substr(0, p - 1)) : std::string();
+    }
+
+    // The rest's first `count` bytes, none when `count` is below 1.
+    std::string Head(int count) const {
+        return count < 1 ? std::string() : std::string(Rest().substr(0, static_cast<size_t>(count)));
+    }
+
+private:
+    struct Found {
+        std::string marker;
+        size_t from = std::string_view::npos;  // where the search started
+        size_t at = std::string_view::npos;    // the first occurrence from there; npos: none
+    };
+    Found& FoundOf(std::string_view marker) {
+        for (Found& found : found_)
+            if (found.marker == marker) return found;
+        return found_.emplace_back(Found{std::string(marker)});
+    }
+
+    std::string_view text_;
+    size_t at_ = 0;
+    std::vector<Found> found_;
+};
+
+// Cuts the cursor past `count` tag ends: four for a property, two for an address line.
+bool CutPastTagEnds(PageCursor& text, int count) {
     bool present = true;
-    for (int i = 0; i < count; ++i) present = CutAt(text, kTagEnd, 2) && present;
+    for (int i = 0; i < count; ++i) present = text.CutAt(kTagEnd, 2) && present;
     return present;
 }
 
@@ -83,7 +136,7 @@ bool StartsWith(std::string_view text, std::string_view prefix) { return text.su
 
 // The columns a line's status text writes.
 void AddStatus(std::vector<std::pair<std::string, Variant>>& row, const std::string& statusUtf8,
-               const std::string& created, std::string& detail) {
+               const std::string& created, PageCursor& detail) {
     auto add = [&row](const char* column, Variant value) { row.emplace_back(column, std::move(value)); };
     if (statusUtf8 == "未发货") {
         add("statu", "等待发货");
@@ -105,8 +158,8 @@ void AddStatus(std::vector<std::pair<std::string, Variant>>& row, const std::str
     } else if (statusUtf8.empty()) {
         add("statu", "等待发货");
         add("printime", created);
-        CutAt(detail, "text", 7);
-        const std::string refund = Utf8(TakeTo(detail, "\""));
+        detail.CutAt("text", 7);
+        const std::string refund = Utf8(detail.TakeTo("\""));
         if (refund == "退款中")
             add("退款", "已申请");
         else if (refund == "退款成功")
@@ -120,17 +173,17 @@ void AddStatus(std::vector<std::pair<std::string, Variant>>& row, const std::str
 
 // The joined property texts of the line whose goods section `section` starts; the section is
 // consumed up to them. Empty optional when the line shows no property.
-std::optional<std::string> ReadProperties(std::string& section) {
-    if (Pos(section, kPropertyMarker) == 0) return std::nullopt;
+std::optional<std::string> ReadProperties(PageCursor& section) {
+    if (section.Pos(kPropertyMarker) == 0) return std::nullopt;
     auto nextProperty = [&section] {
-        CutAt(section, kPropertyMarker, 13);
+        section.CutAt(kPropertyMarker, 13);
         CutPastTagEnds(section, 4);
-        return TakeTo(section, "<");
+        return section.TakeTo("<");
     };
     std::string joined = nextProperty();
     for (;;) {
-        const int a = Pos(section, kPropertyMarker) + 13;
-        const int b = Pos(section, GoodsNameMarker()) + 13;
+        const int a = section.Pos(kPropertyMarker) + 13;
+        const int b = section.Pos(GoodsNameMarker()) + 13;
         if (a == 13 || (b > 13 && b < a)) break;
         joined += nextProperty();
     }
@@ -286,13 +339,36 @@ DetailPage ParseDetailPage(std::string_view detailHtmlGbk, DetailInputs& in) {
     }
     page.payTime = paid;
     missing.Need(CutAt(d, GoodsNameMarker(), 9) && CutAt(d, "_id", 1) && CutAt(d, ">", 1), "宝贝名称");
-    const std::string goodsName = Utf8(TakeTo(d, "<"));
-    std::string section = HeadTo(d, G("收款<"));
-    missing.Need(!section.empty(), "收款");
-    d = HeadTo(d, "payInfo");
-    missing.Need(!d.empty(), "payInfo");
-    const std::string orderText = d;
+    const std::string firstGoodsName = Utf8(TakeTo(d, "<"));
+    const std::string goodsSection = HeadTo(d, G("收款<"));
+    missing.Need(!goodsSection.empty(), "收款");
+    const std::string orderText = HeadTo(d, "payInfo");
+    missing.Need(!orderText.empty(), "payInfo");
 
+    // What every line of the order writes after its contents: the payment total and the recipient.
+    std::vector<std::pair<std::string, Variant>> orderAfter;
+    PageCursor total(orderText);
+    if (total.CutAt(G("收款<"), 5) && total.CutAt("<strong", 7) && total.CutAt(kTagEnd, 2)) {
+        double paidTotal = 0;
+        if (IsNumber(total.TakeTo("<"), &paidTotal)) orderAfter.emplace_back("付款总额", paidTotal);
+    }
+    PageCursor address(orderText);
+    const bool addressFound = address.CutAt(G(">收货地址"), 9) && CutPastTagEnds(address, 2);
+    const Recipient r = ReadRecipient(address.TakeTo("<"));
+    orderAfter.emplace_back("昵称", nick);
+    orderAfter.emplace_back("buyer_nick", nick);
+    orderAfter.emplace_back("姓名", Utf8(r.name));
+    orderAfter.emplace_back("name", Utf8(r.name));
+    orderAfter.emplace_back("电话", Utf8(r.phone));
+    orderAfter.emplace_back("手机", Utf8(r.mobile));
+    orderAfter.emplace_back("固话", Utf8(r.landline));
+    orderAfter.emplace_back("地址", Utf8(r.addressField));
+    AddAddressParts(orderAfter, r.addressText);
+
+    // The lines' data, their names and statuses in the goods section, each read on from the line before.
+    PageCursor lines(orderText);
+    PageCursor section(goodsSection);
+    PageCursor names(goodsSection);
     for (int n = 1;; ++n) {
         DetailRow row;
         auto& before = row.beforeContents;
@@ -314,64 +390,53 @@ DetailPage ParseDetailPage(std::string_view detailHtmlGbk, DetailInputs& in) {
         add("paytime", paid);
         add("pay_time", paid);
         add("gid", 0);
-        const bool priceFound = CutAt(d, "priceInfo", 14);
-        const std::string price = TakeTo(d, "\\");
+        const bool priceFound = lines.CutAt("priceInfo", 14);
+        const std::string price = lines.TakeTo("\\");
         missing.Need(priceFound && IsNumber(price), "单价");
-        const bool quantityFound = CutAt(d, kQuantityMarker, 14);
-        const std::string quantity = TakeTo(d, "\\");
+        const bool quantityFound = lines.CutAt(kQuantityMarker, 14);
+        const std::string quantity = lines.TakeTo("\\");
         missing.Need(quantityFound && IsNumber(quantity), "数量");
         add("单价", price);
         add("数量", quantity);
         add("总数量", quantity);
-        missing.Need(CutAt(d, kLineMarker, 9), "子订单号");
-        row.oid = Utf8(TakeTo(d, ","));
+        missing.Need(lines.CutAt(kLineMarker, 9), "子订单号");
+        row.oid = Utf8(lines.TakeTo(","));
         add("oid", row.oid);
         if (row.oid != order) add("odlb", 2);
-        const int statusAt = Pos(section, kStatusMarker);
+        const int statusAt = section.Pos(kStatusMarker);
         missing.Need(statusAt > 0, "状态");
-        const std::string status = Utf8(TakeTo(gbk::From(section, statusAt + 9), "<"));
-        AddStatus(before, status, created, d);
+        const std::string_view statusText =
+            section.Rest().substr(std::min<size_t>(statusAt + 8, section.Rest().size()));
+        AddStatus(before, Utf8(TakeTo(statusText, "<")), created, lines);
         if (auto properties = ReadProperties(section)) {
             add("properties", *properties);
             add("规格", *properties);
         }
-        if (Pos(d, kPictureMarker) > 0) {
-            CutAt(d, kPictureMarker, 9);
-            std::string picture = gbk::Sub(d, 1, Pos(d, kClosingPair) - 9);
+        if (lines.Pos(kPictureMarker) > 0) {
+            lines.CutAt(kPictureMarker, 9);
+            std::string picture = lines.Head(lines.Pos(kClosingPair) - 9);
             std::erase(picture, '\\');
             add("pic", "http:" + Utf8(picture));
         } else {
             add("pic", "");
         }
+        std::string goodsName = firstGoodsName;
+        if (n > 1) {
+            missing.Need(names.CutAt(GoodsNameMarker(), 9) && names.CutAt("_id", 1) && names.CutAt(">", 1), "宝贝名称");
+            goodsName = Utf8(names.TakeTo("<"));
+        }
         add("品名", goodsName);
-        const bool more = Pos(d, kLineMarker) > 0;
-        const std::string lineRest = more ? d : std::string();
-        d = orderText;
+        const bool more = lines.Pos(kLineMarker) > 0;
 
         auto& after = row.afterContents;
-        std::string total = d;
-        if (CutAt(total, G("收款<"), 5) && CutAt(total, "<strong", 7) && CutAt(total, kTagEnd, 2)) {
-            double paidTotal = 0;
-            if (IsNumber(TakeTo(total, "<"), &paidTotal)) after.emplace_back("付款总额", paidTotal);
-        }
-        missing.Need(CutAt(d, G(">收货地址"), 9) && CutPastTagEnds(d, 2), "收货地址");
-        const Recipient r = ReadRecipient(TakeTo(d, "<"));
-        after.emplace_back("昵称", nick);
-        after.emplace_back("buyer_nick", nick);
-        after.emplace_back("姓名", Utf8(r.name));
-        after.emplace_back("name", Utf8(r.name));
-        after.emplace_back("电话", Utf8(r.phone));
-        after.emplace_back("手机", Utf8(r.mobile));
-        after.emplace_back("固话", Utf8(r.landline));
-        after.emplace_back("地址", Utf8(r.addressField));
-        AddAddressParts(after, r.addressText);
+        after = orderAfter;
+        missing.Need(addressFound, "收货地址");
         const auto& codes = in.goodsCodes;
         const bool hasCode = codes && in.goodsIndex >= 0 && in.goodsIndex < static_cast<int>(codes->size());
         after.emplace_back("商家编码", hasCode ? (*codes)[in.goodsIndex] : std::string());
         ++in.goodsIndex;
         page.rows.push_back(std::move(row));
         if (!missing.what.empty() || !more) break;
-        d = lineRest;
     }
     page.refusal = missing.what;
     if (!page.refusal.empty()) {
