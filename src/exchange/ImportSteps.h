@@ -1,5 +1,6 @@
 #pragma once
 // Steps the import roads share on the UI thread.
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -24,5 +25,7 @@ std::string ImportStoppedText(int line, int rowsStored);
 std::string ImportedCountText(int count);
 // The import could not begin on the order file: nothing of the file was stored.
 std::string ImportNotStartedText();
+// A quote on `line` of the file pairs with none: the file was not imported.
+std::string UnpairedQuoteText(const std::string& path, std::size_t line);
 
 }  // namespace qlk::exchange

@@ -69,6 +69,14 @@ void TMyThread::Execute() {
         });
         return;
     }
+    if (outcome.unpairedQuoteLine > 0) {
+        onUi([&] {
+            ProgressText = qlk::exchange::UnpairedQuoteText(settings_.path, outcome.unpairedQuoteLine);
+            ShowResult();
+            Form18->SetImportRunning(false);
+        });
+        return;
+    }
     if (outcome.Failed()) {
         onUi([&] {
             ProgressText = qlk::exchange::ImportStoppedText(outcome.failedLine, outcome.rowsStored);

@@ -12,6 +12,7 @@
 #include "core/Settings.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
+#include "core/domain/JsonParse.h"
 #include "platform/data/SameRow.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Files.h"
@@ -136,13 +137,8 @@ namespace {
 
 // The reply's JSON object from its first brace on, read strictly.
 std::optional<Json::Value> ReplyObject(const std::string& text) {
-    Json::CharReaderBuilder builder;
-    builder["failIfExtra"] = true;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value root;
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject()) return std::nullopt;
+    std::optional<Json::Value> root = qlk::core::ParseJson(text, qlk::core::JsonExtra::Refused);
+    if (!root || !root->isObject()) return std::nullopt;
     return root;
 }
 

@@ -56,8 +56,12 @@ TEST(GoodsFetch, AnAuthorisationRequestOrABrokenPageEndsTheRefreshWithNoGoods) {
         std::string secondPage;
         GoodsFetch outcome;
     };
+    const std::string deep = R"({"goods_id":)" + std::string(1000, '[') + std::string(1000, ']') + "}";
+    const std::string pastInt64 = R"({"goods_list_get_response":{"total_count":18446744073709551615,"goods_list":[)"
+                                  R"({"goods_id":1,"goods_name":"杯"}]}})";
     for (const Case& c : {Case{R"({"error_response":{"code":10019}})", GoodsFetch::Reauthorise},
-                          Case{R"({"goods_id":[)", GoodsFetch::BadStructure}}) {
+                          Case{R"({"goods_id":[)", GoodsFetch::BadStructure}, Case{deep, GoodsFetch::BadStructure},
+                          Case{pastInt64, GoodsFetch::BadStructure}}) {
         const auto result =
             FetchGoodsList("PIN_DUO_DUO", [&](int page) { return page == 1 ? PddPage(1, 100) : c.secondPage; });
         EXPECT_EQ(result.outcome, c.outcome) << c.secondPage;

@@ -214,6 +214,14 @@ TEST_F(PddRun, TwoFailedRequestsAreRepeatedAndAThirdEndsTheRun) {
     EXPECT_EQ(calls_.size(), 3u);
     EXPECT_EQ(host_.merges.size(), 1u);
 
+    // A reply cut right behind the key cannot give its total either.
+    calls_.clear();
+    host_.merges.clear();
+    replies_ = {R"({"order_list_get_response":{"total_count")", ListReply(0)};
+    Run();
+    EXPECT_EQ(calls_.size(), 2u);
+    EXPECT_EQ(host_.merges.size(), 1u);
+
     calls_.clear();
     replies_ = {"fail", "fail", "fail"};
     host_.shopWrites.clear();
@@ -222,6 +230,22 @@ TEST_F(PddRun, TwoFailedRequestsAreRepeatedAndAThirdEndsTheRun) {
     EXPECT_EQ(calls_.size(), 3u);
     EXPECT_EQ(host_.finals.back(), "数据获取.失败！请检查网络是否已连接？");
     EXPECT_TRUE(host_.shopWrites.empty());
+}
+
+// An order whose number or goods cannot be read is passed over and named in the closing message;
+// the others are read and the watermark moves on.
+TEST_F(PddRun, AnUnreadableOrderIsSkippedAndNamedAndTheRestAreRead) {
+    auto order = [](const std::string& number, const std::string& goods = R"([{"goods_name":"杯","goods_count":1}])") {
+        return R"({"order_sn":)" + number + R"(,"town":"西湖区","item_list":)" + goods + "}";
+    };
+    replies_ = {
+        ListReply(4, order(R"("P1")") + "," + order("{}") + "," + order(R"("P3")", "{}") + "," + order(R"("P4")"))};
+    Run();
+    EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select 订单号 from shou order by 订单号"),
+              (qlktest::Rows{{"P1"}, {"P4"}}));
+    EXPECT_EQ(host_.merges,
+              std::vector<std::string>{"有2个订单的数据无法读取，未能下载（订单号：P3），其余订单已下载。"});
+    EXPECT_FALSE(host_.shopWrites["拼多多店.lasttime"].empty());
 }
 
 TEST_F(PddRun, RouterRefusalsAreNamedInTheProgramsWords) {

@@ -178,6 +178,19 @@ TEST_F(TaobaoDownload, DetailFailureKeepsTheWatermarkAndTheMessageOutlivesTheMer
     EXPECT_EQ(ProgressLine(), "数据获取失败！请检查网络是否已连接？");
 }
 
+// A trade whose number or flags cannot be read is passed over and named after the merge; the
+// others are read and the watermark moves, so the next refresh does not stop at it again.
+TEST_F(TaobaoDownload, AnUnreadableTradeIsSkippedAndNamedAndTheRestAreRead) {
+    Script("orderth.jsp", Page({Trade("S1"), Trade("X", R"("tid":{})"),
+                                Trade("S2", R"("seller_flag":18446744073709551615)"), Trade("S3")}));
+    Start();
+    Download();
+    EXPECT_EQ(Orders("订单号"), (Rows{{"S1"}, {"S3"}}));
+    EXPECT_EQ(ShopColumn("淘宝店", "lasttime"), "2023-12-11 15:50:00");
+    EXPECT_TRUE(Form14->Visible());
+    EXPECT_EQ(ProgressLine(), "有2个订单的数据无法读取，未能下载（订单号：S2），其余订单已下载。");
+}
+
 TEST_F(TaobaoDownload, RepliesInGbkAndInUtf8BothKeepTheirCharacters) {
     // 乗 ends with the byte of "\" in GBK.
     const std::string page = Page({Trade("G1", R"("buyer_nick":"乗客")")});

@@ -286,6 +286,23 @@ TEST_F(SpreadsheetImport, RefusedWorkbookGivesTheMessageAndLeavesTheDialog) {
     EXPECT_EQ(Form18->Edit2->Text(), path);
 }
 
+TEST_F(SpreadsheetImport, ACsvFileWithAStrayQuoteIsRefusedAtItsLine) {
+    Start();
+    std::string lines = "订单号,收件人,地址,备注\r\n1,张三,北京,\"加急\r\n";
+    for (int n = 2; n <= 31; ++n) lines += std::to_string(n) + ",李四,北京,\r\n";
+    lines += "32,王五,北京,显示器27\"\r\n";
+    const std::string path = folder_.File("orders.csv").string();
+    std::ofstream(path, std::ios::binary) << qlk::gbk::FromUtf8(lines);
+    program_.Dialogs().AnswerMessage();
+    Open(path);
+    EXPECT_EQ(program_.Dialogs().MessageTexts(),
+              std::vector<std::string>{
+                  "文件“orders.csv”第2行有一个不成对的双引号，无法导入！请删去这个双引号或补齐成对后重新导入。"});
+    EXPECT_FALSE(Form21->Visible());
+    EXPECT_TRUE(Form18->Visible());
+    EXPECT_EQ(Orders("count(*)"), (Rows{{"0"}}));
+}
+
 TEST_F(SpreadsheetImport, TheFileIsReadOffTheWindowsThreadUnderTheBusyWindow) {
     qlktest::XlsxWorkbook book;
     book.sheets = {

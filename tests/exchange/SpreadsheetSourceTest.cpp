@@ -8,6 +8,7 @@
 
 #include "exchange/domain/ColumnRecognition.h"
 #include "exchange/domain/CsvSource.h"
+#include "platform/sheet/DelimitedText.h"
 #include "platform/text/Gbk.h"
 #include "support/ProgramFolder.h"
 
@@ -113,6 +114,37 @@ TEST(SpreadsheetSource, StrayBytesAndUnclosedQuotesKeepEveryRow) {
         for (std::size_t column = 0; column < c.second.size(); ++column)
             EXPECT_EQ(source.rows.Cell(2, static_cast<int>(column) + 1), c.second[column]) << c.what;
     }
+}
+
+// A stray quote with a quote 30 orders on is refused at its line instead of swallowing them;
+// a cell past its bound is refused before it is decoded; a remark on two lines stays one cell.
+TEST(SpreadsheetSource, StrayQuotesAndLongCellsAreRefusedByLine) {
+    qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
+    const std::string path = folder.File("orders.csv").string();
+    std::string stray = "订单号,品名,备注\r\n0,书,\"急件\r\n";
+    for (int n = 1; n <= 30; ++n) stray += std::to_string(n) + ",书,x\r\n";
+    stray += "31,显示器27\",x\r\n";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << qlk::gbk::FromUtf8(stray);
+    try {
+        qlk::exchange::ReadCsvSource(path);
+        ADD_FAILURE() << "a stray quote was read";
+    } catch (const qlk::sheet::UnpairedQuoteError& e) {
+        EXPECT_EQ(e.line(), 2u);
+    }
+
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        << qlk::gbk::FromUtf8("订单号,备注\r\n1,\"第一行\r\n第二行\"\r\n2,") << std::string(2000, '\xB0');
+    try {
+        qlk::exchange::ReadCsvSource(path, {.textBytes = 1000});
+        ADD_FAILURE() << "a cell past its bound was read";
+    } catch (const qlk::sheet::SheetError& e) {
+        EXPECT_EQ(e.limit(), qlk::sheet::SheetError::Limit::TextBytes) << e.what();
+        EXPECT_EQ(e.bound(), 1000u);
+    }
+    const auto source = qlk::exchange::ReadCsvSource(path, {.textBytes = 2000});
+    EXPECT_EQ(source.rows.Cell(2, 2), "第一行\r\n第二行");
+    EXPECT_TRUE(source.rows.Cell(3, 2) == qlk::gbk::ToUtf8(std::string(2000, '\xB0'))) << "decoded whole";
+    EXPECT_EQ(source.rows.Cell(3, 2).size(), 3000u);
 }
 
 TEST(SpreadsheetSource, HeaderRowOfAWorkbook) {

@@ -18,6 +18,15 @@ std::string PlainPrintData(const std::string& consolidation) {
            R"(},\"sortation\":{\"name\":\"310-A\"},\"routeCode\":\"R9\"}}}","waybill_code":"7755"}]})";
 }
 
+// A reply nested past any provider's is unreadable, as any other text that is no JSON object.
+TEST(WaybillReply, AReplyNestedAThousandDeepIsUnreadable) {
+    const std::string deep = R"({"waybill_code":"7755","x":)" + std::string(1000, '[') + std::string(1000, ']') + "}";
+    for (const RequestStyle style : {RequestStyle::CpCode, RequestStyle::WpCode, RequestStyle::CpCodeCamel}) {
+        EXPECT_FALSE(ReadNumberReply(deep, style).readable);
+        EXPECT_EQ(ReplyWaybillNumber(deep, style), std::nullopt);
+    }
+}
+
 TEST(WaybillReply, NumbersOfEachStyle) {
     const struct {
         const char* name;

@@ -4,7 +4,9 @@
 
 #include <memory>
 
+#include "core/domain/JsonParse.h"
 #include "core/domain/MakerServer.h"
+#include "platform/os/Log.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/SysUtils.h"
 
@@ -12,14 +14,7 @@ namespace qlk::contents {
 
 namespace {
 
-std::optional<Json::Value> Parse(const std::string& text) {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value root;
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return std::nullopt;
-    return root;
-}
+std::optional<Json::Value> Parse(const std::string& text) { return qlk::core::ParseJson(text); }
 
 }  // namespace
 
@@ -73,7 +68,13 @@ std::optional<GoodsPage> ReadGoodsReply(const std::string& replyBytes, const Goo
         if (!root) return std::nullopt;
         page.convertedToUtf8 = true;
     }
-    ShowJsonDataitem(*root, "", keys, page.convertedToUtf8, page);
+    try {
+        ShowJsonDataitem(*root, "", keys, page.convertedToUtf8, page);
+    } catch (const Json::Exception& e) {
+        // A value out of the range it is read in (a total past 64 bits).
+        qlk::os::LogSwallowed("a goods reply could not be read", e);
+        return std::nullopt;
+    }
     return page;
 }
 

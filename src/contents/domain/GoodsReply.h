@@ -34,7 +34,7 @@ struct GoodsPage {
 };
 
 // Parses the reply as received; when that fails, converts it from GBK to UTF-8 and parses
-// again. Nothing when neither parses.
+// again. Nothing when neither parses, or a value is past the range it is read in.
 std::optional<GoodsPage> ReadGoodsReply(const std::string& replyBytes, const GoodsKeys& keys);
 
 // Walks a parsed reply: objects member by member, depth first; every array reached through

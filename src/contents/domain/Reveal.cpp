@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "core/domain/JsonParse.h"
 #include "core/domain/MakerServer.h"
 #include "platform/data/ADO.h"
 #include "platform/data/DataSet.h"
@@ -28,13 +29,9 @@ std::optional<std::string> RevealedValue(const std::string& reply, const std::st
     while (close < reply.size() && reply[close] != '"') close += reply[close] == '\\' ? 2 : 1;
     if (close >= reply.size()) return std::nullopt;
     const std::string quoted = reply.substr(open, close + 1 - open);
-    Json::Value value;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    if (!reader->parse(quoted.data(), quoted.data() + quoted.size(), &value, &errors) || !value.isString())
-        return std::nullopt;
-    return value.asString();
+    const std::optional<Json::Value> value = qlk::core::ParseJson(quoted);
+    if (!value || !value->isString()) return std::nullopt;
+    return value->asString();
 }
 
 RevealRoute ChooseRevealRoute(const std::string& tid, const std::string& oaid, const std::string& shopType) {

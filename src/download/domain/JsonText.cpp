@@ -1,22 +1,6 @@
 #include "download/domain/JsonText.h"
 
-#include <memory>
-
 namespace qlk::download {
-
-std::optional<Json::Value> ParseJson(const std::string& text) {
-    // A reader keeps its parse state in itself: each thread gets its own.
-    thread_local const std::unique_ptr<Json::CharReader> reader = [] {
-        Json::CharReaderBuilder builder;
-        builder["allowComments"] = true;
-        builder["collectComments"] = false;
-        return std::unique_ptr<Json::CharReader>(builder.newCharReader());
-    }();
-    Json::Value root;
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return std::nullopt;
-    return root;
-}
 
 const Json::Value* FindMember(const Json::Value& value, const std::string& key) {
     if (value.isObject()) {

@@ -1,6 +1,14 @@
 #include "download/domain/Mapping.h"
 
+#include "platform/os/Log.h"
+
 namespace qlk::download {
+
+namespace {
+
+constexpr std::size_t kNamedSkippedTrades = 10;
+
+}  // namespace
 
 namespace json {
 
@@ -43,6 +51,51 @@ std::string GoodsId(const Json::Value& value, const std::string& name) {
 }
 
 }  // namespace json
+
+bool SkippedTrades::Guard(const std::string& what, const std::function<std::optional<std::string>()>& number,
+                          const std::function<void()>& read) {
+    auto skip = [&](const std::exception& e) {
+        qlk::os::LogSwallowed(what, e);
+        ++count_;
+        std::optional<std::string> known;
+        try {
+            known = number();
+        } catch (const EUnreadableTrade&) {
+        } catch (const Json::Exception&) {
+        }
+        // A message names a few; the log has them all.
+        if (known && !known->empty()) {
+            qlk::os::Log(what + ": " + *known);
+            if (++numbered_ <= kNamedSkippedTrades) numbers_.push_back(*known);
+        }
+    };
+    try {
+        read();
+        return true;
+    } catch (const EUnreadableTrade& e) {
+        skip(e);
+    } catch (const Json::Exception& e) {
+        skip(e);
+    }
+    return false;
+}
+
+std::string SkippedTrades::Message() const {
+    if (count_ == 0) return {};
+    std::string text = "有" + std::to_string(count_) + "个订单的数据无法读取，未能下载";
+    if (!numbers_.empty()) {
+        text += "（订单号：";
+        for (std::size_t i = 0; i < numbers_.size(); ++i) text += (i > 0 ? "、" : "") + numbers_[i];
+        text += numbered_ > numbers_.size() ? "等）" : "）";
+    }
+    return text + "，其余订单已下载。";
+}
+
+std::string JoinedMessage(const std::string& first, const std::string& second) {
+    if (first.empty()) return second;
+    if (second.empty()) return first;
+    return first + "\n" + second;
+}
 
 void ForEachOrderList(const Json::Value& root, const std::function<void(const Json::Value& list)>& visit) {
     if (root.isArray()) {

@@ -4,6 +4,7 @@
 #include <json/json.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,26 @@ class EUnreadableTrade : public Exception {
 public:
     using Exception::Exception;
 };
+
+// The trades a run passed over because they could not be read, for its closing message.
+class SkippedTrades {
+public:
+    // Runs `read` on one trade. A trade found unreadable there (EUnreadableTrade, or a JSON value
+    // of another kind or range than read) is logged under `what` and kept under the number
+    // `number` gives, when that can be read; false then. Other failures go on.
+    bool Guard(const std::string& what, const std::function<std::optional<std::string>()>& number,
+               const std::function<void()>& read);
+    bool Empty() const { return count_ == 0; }
+    // What the user is told: how many were skipped and the numbers read of them.
+    std::string Message() const;
+
+private:
+    std::vector<std::string> numbers_;  // the first ones with a number
+    std::size_t count_ = 0, numbered_ = 0;
+};
+
+// Both texts, each on its own line, when both are there.
+std::string JoinedMessage(const std::string& first, const std::string& second);
 
 // What a mapping reads of the window, taken before the run.
 struct MappingSettings {

@@ -14,13 +14,17 @@ constexpr const char* kIncrementMethod = "pdd.order.number.list.increment.get";
 constexpr const char* kDecryptMethod = "pdd.open.decrypt.mask.batch";
 constexpr std::int64_t kServerZone = 28800;
 constexpr int kPageSize = 50;
+constexpr const char* kSkippedOrder = "Pinduoduo order skipped";
 
 std::int64_t PlatformSeconds(const std::string& text) { return DateTimeToUnix(TextToDateTime(text)) - kServerZone; }
 
 // The total of a list reply, read from its text before it is parsed; nothing when the number
 // cannot be read.
 std::optional<std::int64_t> TotalOf(const std::string& reply, std::size_t at) {
-    const std::string field = reply.substr(at + 14, 100);
+    // The key, its closing quote and the colon.
+    constexpr std::size_t kValueOffset = 14;
+    if (at + kValueOffset > reply.size()) return std::nullopt;
+    const std::string field = reply.substr(at + kValueOffset, 100);
     const std::size_t comma = field.find(',');
     std::int64_t total = 0;
     if (comma == std::string::npos || !TryStrToInt64(Trim(field.substr(0, comma)), total)) return std::nullopt;
@@ -123,7 +127,7 @@ void PddDownload::Run() {
                         {{"lasttime", NextWatermark(Platform::Pinduoduo, run_.WindowEnd)}, {"down", 1}});
         host_.SetDownloadButton(true, true);
     }
-    host_.StartMerge("");
+    host_.StartMerge(skipped_.Message());
 }
 
 bool PddDownload::Slice(const std::string& method, std::int64_t sliceEnd) {
@@ -230,12 +234,16 @@ std::optional<std::string> PddDownload::Decrypt(const std::string& orderNo, cons
 }
 
 std::optional<Receiver> PddDownload::Receive(const Json::Value& order) {
-    const std::optional<std::string> number = OrderNumber(order);
-    if (!number || number->empty()) {
-        qlk::os::Log("Pinduoduo order skipped: an order has no order_sn");
-        return std::nullopt;
-    }
-    const Ciphertexts ciphers = OrderCiphertexts(order);
+    std::optional<std::string> number;
+    Ciphertexts ciphers;
+    const bool readable = skipped_.Guard(
+        kSkippedOrder, [&] { return OrderNumber(order); },
+        [&] {
+            number = OrderNumber(order);
+            if (!number || number->empty()) throw EUnreadableTrade("an order has no order_sn");
+            ciphers = OrderCiphertexts(order);
+        });
+    if (!readable) return std::nullopt;
     Receiver receiver;
     if (!ciphers.address.empty()) receiver.address = Decrypt(*number, ciphers.address);
     if (!ciphers.name.empty()) receiver.name = Decrypt(*number, ciphers.name);
@@ -244,17 +252,17 @@ std::optional<Receiver> PddDownload::Receive(const Json::Value& order) {
 }
 
 void PddDownload::Order(const Json::Value& order, const Receiver& receiver) {
-    try {
-        const std::string number = *OrderNumber(order);
-        store_->Step([&] {
-            MappedOrder mapped = MapPddOrder(order, store_->RowsOf(number), receiver, mapping_);
-            for (const OrderRow& row : mapped.rows) store_->Write(row);
-            if (!mapped.recent.Empty()) store_->Execute(mapped.recent);
-            run_.DownloadCount += mapped.counted;
+    skipped_.Guard(
+        kSkippedOrder, [&] { return OrderNumber(order); },
+        [&] {
+            const std::string number = *OrderNumber(order);
+            store_->Step([&] {
+                MappedOrder mapped = MapPddOrder(order, store_->RowsOf(number), receiver, mapping_);
+                for (const OrderRow& row : mapped.rows) store_->Write(row);
+                if (!mapped.recent.Empty()) store_->Execute(mapped.recent);
+                run_.DownloadCount += mapped.counted;
+            });
         });
-    } catch (const EUnreadableTrade& e) {
-        qlk::os::LogSwallowed("Pinduoduo order skipped", e);
-    }
 }
 
 }  // namespace qlk::download

@@ -42,6 +42,7 @@ private:
     DownloadRun run_;
     std::unique_ptr<OrderStore> store_;
     MappingSettings mapping_;
+    SkippedTrades skipped_;
     std::chrono::steady_clock::time_point lastProgress_{};
 };
 

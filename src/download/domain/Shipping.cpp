@@ -5,6 +5,8 @@
 
 #include <json/json.h>
 
+#include "core/domain/JsonParse.h"
+
 namespace qlk::download {
 
 namespace {
@@ -251,12 +253,9 @@ bool PddShipAccepted(const std::string& reply) {
     if (reply.find("error_response") != std::string::npos)
         return reply.find("已发货") != std::string::npos || reply.find("已签收") != std::string::npos ||
                reply.find("重复导入") != std::string::npos;
-    Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(reply.data(), reply.data() + reply.size(), &root, &errors) || !root.isObject()) return false;
-    const Json::Value& response = root["logistics_online_send_response"];
+    const std::optional<Json::Value> root = qlk::core::ParseJson(reply);
+    if (!root || !root->isObject()) return false;
+    const Json::Value& response = (*root)["logistics_online_send_response"];
     if (!response.isObject()) return false;
     const Json::Value& success = response["is_success"];
     return success.isBool() ? success.asBool() : success.isString() && success.asString() == "true";

@@ -10,6 +10,7 @@ namespace {
 
 constexpr const char* kRefused = "首次使用或使用期限已到，请在基础设置-店铺管理中获取授权！";
 constexpr const char* kExpired = "使用期限已到，需在基础设置-多店铺管理中重新授权！";
+constexpr const char* kSkippedTrade = "Taobao trade skipped";
 
 std::string Beginning(const std::string& text, std::size_t bytes) {
     return text.size() <= bytes ? text : text.substr(0, bytes) + "...";
@@ -57,7 +58,7 @@ void TaobaoDownload::Run() {
     if (!allShops) return;
     if (run_.WatermarkPending == 1) host_.WriteShop(settings_.shopUser, {{"down", 1}});
     host_.Query();
-    host_.StartMerge(detailMessage_);
+    host_.StartMerge(JoinedMessage(skipped_.Message(), detailMessage_));
 }
 
 bool TaobaoDownload::ShopPass(Shop& shop) {
@@ -113,7 +114,7 @@ bool TaobaoDownload::ShopPass(Shop& shop) {
         host_.WriteShop(shop.user, {{"lasttime", NextWatermark(Platform::Taobao, run_.WindowEnd)}, {"down", 1}});
         host_.SetDownloadButton(true, true);
     }
-    if (settings_.shopLb != "全部") host_.StartMerge(detailMessage_);
+    if (settings_.shopLb != "全部") host_.StartMerge(JoinedMessage(skipped_.Message(), detailMessage_));
     return true;
 }
 
@@ -233,9 +234,16 @@ TaobaoDownload::PageOutcome TaobaoDownload::ShowJsonDatatb(const Json::Value& ro
     ForEachOrderList(root, [&](const Json::Value& list) {
         for (const Json::Value& trade : list) {
             if (outcome != PageOutcome::Done || host_.Stopping()) return;
-            const std::optional<std::string> number = TradeNumber(trade);
+            std::optional<std::string> number;
+            DetailsWanted wanted;
+            auto read = [&] {
+                number = TradeNumber(trade);
+                wanted = WantedDetails(trade);
+            };
+            if (!skipped_.Guard(
+                    kSkippedTrade, [&] { return TradeNumber(trade); }, read))
+                continue;
             TradeDetails details;
-            const DetailsWanted wanted = WantedDetails(trade);
             if (number && (wanted.memo || wanted.message)) {
                 // The file is not held while the maker's server is asked.
                 store_->Commit();
@@ -263,18 +271,18 @@ TaobaoDownload::PageOutcome TaobaoDownload::ShowJsonDatatb(const Json::Value& ro
 }
 
 void TaobaoDownload::Trade(const Json::Value& trade, const TradeDetails& details) {
-    try {
-        const std::optional<std::string> number = TradeNumber(trade);
-        if (!number || number->empty()) throw EUnreadableTrade("a trade has no tid");
-        store_->Step([&] {
-            MappedTrade mapped = MapTaobaoTrade(trade, store_->RowsOf(*number), details, mapping_);
-            if (mapped.release) store_->Execute(*mapped.release);
-            for (const OrderRow& row : mapped.rows) store_->Write(row);
-            run_.DownloadCount += mapped.counted;
+    skipped_.Guard(
+        kSkippedTrade, [&] { return TradeNumber(trade); },
+        [&] {
+            const std::optional<std::string> number = TradeNumber(trade);
+            if (!number || number->empty()) throw EUnreadableTrade("a trade has no tid");
+            store_->Step([&] {
+                MappedTrade mapped = MapTaobaoTrade(trade, store_->RowsOf(*number), details, mapping_);
+                if (mapped.release) store_->Execute(*mapped.release);
+                for (const OrderRow& row : mapped.rows) store_->Write(row);
+                run_.DownloadCount += mapped.counted;
+            });
         });
-    } catch (const EUnreadableTrade& e) {
-        qlk::os::LogSwallowed("Taobao trade skipped", e);
-    }
 }
 
 }  // namespace qlk::download

@@ -52,6 +52,7 @@ private:
     int fullDownloadStart_ = 1, fullDownload_ = 1;
     bool detailFailed_ = false;  // in the shop in hand
     std::string detailMessage_;  // shown again after the merge
+    SkippedTrades skipped_;
     MappingSettings mapping_;
     std::chrono::steady_clock::time_point lastProgress_{};
 };

@@ -36,15 +36,18 @@ CsvSource ReadCsvSource(const std::string& path, const qlk::sheet::SheetLimits& 
                                      qlk::sheet::SheetError::Limit::FileBytes, limits.fileBytes);
     if (!bytes) throw qlk::sheet::SheetError(qlk::sheet::SheetError::Kind::Unreadable, "cannot read " + path);
     std::string_view text = *bytes;
-    std::string utf8;
+    // The encoding is told from the whole file; its fields are decoded one by one, so the file is
+    // held once and a field past its bound is refused before it is converted.
+    qlk::sheet::FieldDecoder decode;
     if (IsUtf8Text(text)) {
         if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-        utf8 = qlk::gbk::IsValidUtf8(text) ? std::string(text) : qlk::gbk::ToUtf8(qlk::gbk::FromUtf8(text));
+        if (!qlk::gbk::IsValidUtf8(text))
+            decode = [](std::string_view field) { return qlk::gbk::ToUtf8(qlk::gbk::FromUtf8(field)); };
     } else {
-        utf8 = qlk::gbk::ToUtf8(text);
+        decode = [](std::string_view field) { return qlk::gbk::ToUtf8(field); };
     }
     CsvSource source;
-    source.rows = qlk::sheet::DelimitedSheet(utf8, limits, ',');
+    source.rows = qlk::sheet::DelimitedSheet(text, limits, ',', decode);
     for (int column = 1; column <= source.rows.ColumnCount(1); ++column)
         source.headerLine += source.rows.Cell(1, column) + ",";
     if (source.headerLine.empty()) source.headerLine = ",";

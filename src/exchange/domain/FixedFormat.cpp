@@ -117,6 +117,9 @@ FixedFormatReader::FixedFormatReader(std::string text, const std::string& fileNa
         text_ = StringReplace(text_, "，", ",");
         reader_ = qlk::sheet::DelimitedReader(text_);
     }
+    // A stray quote refuses the file before any of its orders is taken.
+    for (qlk::sheet::DelimitedReader check(text_); check.Next(fields_);) {
+    }
     const std::string head = GbkPrefix(std::string_view(text_).substr(0, 40), 10);
     if ((Contains(head, "人") || Contains(head, "姓名")) && reader_.Next(fields_)) {
         line_ = 1;

@@ -14,7 +14,8 @@
 namespace qlk::exchange {
 
 // Reads the order lines of a file one at a time. `text` is the decoded file; in a file whose
-// name ends in "txt" or "TXT" the full-width comma separates fields too.
+// name ends in "txt" or "TXT" the full-width comma separates fields too. A file with a stray
+// quote raises qlk::sheet::UnpairedQuoteError when the reader is made.
 class FixedFormatReader {
 public:
     FixedFormatReader(std::string text, const std::string& fileName);

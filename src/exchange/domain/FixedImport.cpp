@@ -32,7 +32,15 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
         outcome.shortFile = true;
         return outcome;
     }
-    FixedFormatReader file(DecodeImportText(*bytes), settings.path);
+    std::optional<FixedFormatReader> reader;
+    try {
+        reader.emplace(DecodeImportText(*bytes), settings.path);
+    } catch (const qlk::sheet::UnpairedQuoteError& e) {
+        qlk::os::LogSwallowed("fixed-format import refused its file", e);
+        outcome.unpairedQuoteLine = static_cast<int>(e.line());
+        return outcome;
+    }
+    FixedFormatReader& file = *reader;
     bytes.reset();
 
     TADOConnection connection;

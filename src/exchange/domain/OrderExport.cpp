@@ -3,8 +3,10 @@
 #include <json/json.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
+#include "core/domain/JsonParse.h"
 #include "platform/data/DataSet.h"
 #include "platform/text/Gbk.h"
 
@@ -203,11 +205,10 @@ std::string DouyinCsv(const std::vector<ShippingLine>& lines) {
 std::optional<qlk::sheet::WorkbookLayout> ReadSheetLayout(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject()) return std::nullopt;
-    const Json::Value& headers = root["headerRows"];
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::optional<Json::Value> root = qlk::core::ParseJson(text);
+    if (!root || !root->isObject()) return std::nullopt;
+    const Json::Value& headers = (*root)["headerRows"];
     if (!headers.isArray() || headers.empty()) return std::nullopt;
     qlk::sheet::WorkbookLayout layout;
     for (const Json::Value& row : headers) {
@@ -216,9 +217,9 @@ std::optional<qlk::sheet::WorkbookLayout> ReadSheetLayout(const std::string& pat
         for (const Json::Value& caption : row) captions.push_back(caption.asString());
         layout.headerRows.push_back(std::move(captions));
     }
-    for (const Json::Value& width : root["widths"])
+    for (const Json::Value& width : (*root)["widths"])
         if (width.isNumeric()) layout.columnWidths.push_back(width.asDouble());
-    for (const Json::Value& column : root["textColumns"])
+    for (const Json::Value& column : (*root)["textColumns"])
         if (column.isInt()) layout.textColumns.push_back(column.asInt());
     return layout;
 }

@@ -2,6 +2,7 @@
 
 #include <json/json.h>
 
+#include "core/domain/JsonParse.h"
 #include "core/domain/MakerServer.h"
 #include "orders/domain/SearchConditions.h"
 #include "platform/text/SysUtils.h"
@@ -129,14 +130,10 @@ std::vector<std::string> MaskedLookupIds(const std::string& reply) {
     const size_t open = text.find('[', key);
     const size_t close = text.find("]}", key);
     if (open == std::string::npos || close == std::string::npos || open > close) return {};
-    Json::Value ids;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    const std::string array = text.substr(open, close + 1 - open);
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(array.data(), array.data() + array.size(), &ids, &errors) || !ids.isArray()) return {};
+    const std::optional<Json::Value> ids = qlk::core::ParseJson(std::string_view(text).substr(open, close + 1 - open));
+    if (!ids || !ids->isArray()) return {};
     std::vector<std::string> found;
-    for (const Json::Value& id : ids)
+    for (const Json::Value& id : *ids)
         if (id.isString() || id.isNumeric()) found.push_back(id.asString());
     return found;
 }

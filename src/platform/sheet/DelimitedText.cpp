@@ -1,6 +1,73 @@
 #include "platform/sheet/DelimitedText.h"
 
+#include <algorithm>
+
 namespace qlk::sheet {
+
+namespace {
+
+constexpr auto npos = std::string_view::npos;
+
+// Record breaks: LF, CR LF, and CR alone.
+std::size_t LineBreaks(std::string_view text) {
+    std::size_t breaks = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++breaks;
+    return breaks;
+}
+
+}  // namespace
+
+std::size_t DelimitedReader::NextQuote(std::size_t from) {
+    if (from >= noQuoteFrom_) return npos;
+    const std::size_t quote = text_.find('"', from);
+    // Remembered, so that many unclosed quotes do not search the rest of the text each.
+    if (quote == npos) noQuoteFrom_ = from;
+    return quote;
+}
+
+void DelimitedReader::Append(std::string& field, std::string_view bytes) const {
+    if (field.size() + bytes.size() > maxFieldBytes_)
+        throw SheetError(SheetError::Kind::TooLarge,
+                         "line " + std::to_string(LineAt(pos_)) + " has a field of more than " +
+                             std::to_string(maxFieldBytes_) + " bytes",
+                         SheetError::Limit::TextBytes, maxFieldBytes_);
+    field.append(bytes);
+}
+
+std::size_t DelimitedReader::LineAt(std::size_t offset) const { return LineBreaks(text_.substr(0, offset)) + 1; }
+
+bool DelimitedReader::ReadQuoted(std::string& field) {
+    const std::size_t opening = pos_;
+    const std::size_t size = text_.size();
+    std::size_t at = opening + 1;
+    std::size_t breaks = 0, spanned = 0;
+    while (true) {
+        const std::size_t quote = NextQuote(at);
+        if (quote == npos) {
+            // No quote closes it (the text's last quotes may be doubled ones): an ordinary character.
+            field.clear();
+            return false;
+        }
+        const std::string_view part = text_.substr(at, quote - at);
+        spanned += part.size();
+        breaks += LineBreaks(part);
+        if (breaks > 0 && (breaks >= kMaxCellLines || spanned > kMaxCellBytes))
+            throw UnpairedQuoteError(LineAt(opening));
+        Append(field, part);
+        at = quote + 1;
+        if (at < size && text_[at] == '"') {
+            Append(field, "\"");
+            ++at;
+            continue;
+        }
+        break;
+    }
+    const bool cellEnds = at == size || text_[at] == delimiter_ || text_[at] == '\r' || text_[at] == '\n';
+    if (breaks > 0 && !cellEnds) throw UnpairedQuoteError(LineAt(opening));
+    pos_ = at;
+    return true;
+}
 
 bool DelimitedReader::Next(DelimitedRecord& fields) {
     fields.clear();
@@ -9,46 +76,19 @@ bool DelimitedReader::Next(DelimitedRecord& fields) {
     if (pos_ >= size) return false;
     const char stops[] = {delimiter_, '\r', '\n', '\0'};
     const std::string_view stopSet(stops, 3);
-    auto closingQuote = [&](std::size_t from) {
-        if (from >= noQuoteFrom_) return std::string_view::npos;
-        const std::size_t quote = text_.find('"', from);
-        // Remembered, so that many unclosed quotes do not search the rest of the text each.
-        if (quote == std::string_view::npos) noQuoteFrom_ = from;
-        return quote;
-    };
     while (true) {
         std::string field;
-        const std::size_t fieldStart = pos_;
-        if (text_[pos_] == '"' && closingQuote(pos_ + 1) != std::string_view::npos) {
-            ++pos_;
-            while (pos_ < size) {
-                const std::size_t quote = closingQuote(pos_);
-                if (quote == std::string_view::npos) {
-                    // The text's last quotes were doubled ones: the field is read unquoted.
-                    field.clear();
-                    pos_ = fieldStart;
-                    break;
-                }
-                field.append(text_.substr(pos_, quote - pos_));
-                pos_ = quote + 1;
-                if (pos_ < size && text_[pos_] == '"') {
-                    field += '"';
-                    ++pos_;
-                    continue;
-                }
-                break;
-            }
-        }
+        if (text_[pos_] == '"') ReadQuoted(field);
         // An unquoted field, or what follows a closing quote before the next delimiter.
         std::size_t end = text_.find_first_of(stopSet, pos_);
-        if (end == std::string_view::npos) end = size;
-        field.append(text_.substr(pos_, end - pos_));
+        if (end == npos) end = size;
+        Append(field, text_.substr(pos_, end - pos_));
         pos_ = end;
         if (fields.size() < maxFields_) {
             fields.push_back(std::move(field));
         } else {
-            fields.back() += delimiter_;
-            fields.back() += field;
+            field.insert(field.begin(), delimiter_);
+            Append(fields.back(), field);
             cut_ = true;
         }
         if (pos_ >= size) return true;
@@ -58,7 +98,7 @@ bool DelimitedReader::Next(DelimitedRecord& fields) {
                 if (fields.size() < maxFields_)
                     fields.emplace_back();
                 else {
-                    fields.back() += delimiter_;
+                    Append(fields.back(), std::string_view(&delimiter_, 1));
                     cut_ = true;
                 }
                 return true;

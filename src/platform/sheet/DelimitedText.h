@@ -1,13 +1,24 @@
 #pragma once
 // Records and fields of delimited text (CSV and its tab-separated cousin) by the common rules:
 // a record ends at CR LF, LF or CR outside quotes; a field that starts with a double quote runs
-// to the closing quote and may hold delimiters, line breaks and "" for one quote. A quote that
-// never closes is an ordinary character of its field. Text without quotes is cut at every
-// delimiter and line break, nothing else changes.
+// to the closing quote and may hold delimiters and "" for one quote. A quote that never closes
+// is an ordinary character of its field. Text without quotes is cut at every delimiter and line
+// break, nothing else changes.
+//
+// A quoted field may hold line breaks (a remark typed on two lines) only as a cell does: its
+// closing quote stands before a delimiter or a line end, and it spans a few lines. Anything else
+// is a stray quote that would swallow the records up to some later quote, and the text is
+// refused, naming the line the quote opened on.
+//
+// Delimiters, quotes and line ends are ASCII bytes that no GBK or UTF-8 character holds, so the
+// text may be in either encoding and its fields decoded one by one.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/sheet/SheetReader.h"
 
 namespace qlk::sheet {
 
@@ -15,30 +26,62 @@ using DelimitedRecord = std::vector<std::string>;
 
 // More fields than a sheet has columns is no order record.
 inline constexpr std::size_t kMaxDelimitedFields = 16'384;
+// What one cell of an order file holds at most when it runs over lines.
+inline constexpr std::size_t kMaxCellLines = 10;
+inline constexpr std::size_t kMaxCellBytes = 8 << 10;
+
+// A quote that opens a field and would run it over line breaks to a quote that does not close a
+// cell. line() is the line it opened on, counted from 1 as an editor counts lines.
+class UnpairedQuoteError : public SheetError {
+public:
+    explicit UnpairedQuoteError(std::size_t line)
+        : SheetError(Kind::Damaged, "the quote opened on line " + std::to_string(line) + " closes no cell"),
+          line_(line) {}
+    std::size_t line() const { return line_; }
+
+private:
+    std::size_t line_;
+};
 
 class DelimitedReader {
 public:
-    explicit DelimitedReader(std::string_view text, char delimiter = ',', std::size_t maxFields = kMaxDelimitedFields)
-        : text_(text), delimiter_(delimiter), maxFields_(maxFields < 1 ? 1 : maxFields) {}
+    // A field of more than `maxFieldBytes` is refused before it is held.
+    explicit DelimitedReader(std::string_view text, char delimiter = ',', std::size_t maxFields = kMaxDelimitedFields,
+                             std::uint64_t maxFieldBytes = UINT64_MAX)
+        : text_(text),
+          delimiter_(delimiter),
+          maxFields_(maxFields < 1 ? 1 : maxFields),
+          maxFieldBytes_(maxFieldBytes) {}
 
     // The next record's fields; false when the text is used up. An empty line is a record of
     // one empty field. Past `maxFields` a record is cut no further: its last field keeps the
-    // rest, delimiters included, and Cut() tells so.
+    // rest, delimiters included, and Cut() tells so. Raises UnpairedQuoteError at a stray quote,
+    // and SheetError (Limit::TextBytes) at a field past its bound.
     bool Next(DelimitedRecord& fields);
     bool Cut() const { return cut_; }
     // Byte offset where the next record starts.
     std::size_t Position() const { return pos_; }
 
 private:
+    // At an opening quote: the quoted field into `field`, and pos_ past its closing quote; false,
+    // with nothing taken, when no quote follows and the opening one is an ordinary character.
+    bool ReadQuoted(std::string& field);
+    std::size_t NextQuote(std::size_t from);
+    // Adds `bytes` to `field` within the bound of a field.
+    void Append(std::string& field, std::string_view bytes) const;
+    std::size_t LineAt(std::size_t offset) const;
+
     std::string_view text_;
     char delimiter_;
     std::size_t maxFields_;
+    std::uint64_t maxFieldBytes_;
     std::size_t pos_ = 0;
     // No quote from here on: an opening quote there never closes.
     std::size_t noQuoteFrom_ = std::string_view::npos;
     bool cut_ = false;
 };
 
+// Every record of the text at once.
 std::vector<DelimitedRecord> ReadDelimited(std::string_view text, char delimiter = ',');
 
 }  // namespace qlk::sheet

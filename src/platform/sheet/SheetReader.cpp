@@ -805,14 +805,14 @@ std::string TextFileToUtf8(std::string_view bytes) {
     return qlk::gbk::ToUtf8(bytes);
 }
 
-Sheet DelimitedSheet(std::string_view utf8, const SheetLimits& limits, char delimiter) {
+Sheet DelimitedSheet(std::string_view text, const SheetLimits& limits, char delimiter, const FieldDecoder& decode) {
     if (delimiter == '\0') {
-        const std::string_view firstLine = utf8.substr(0, utf8.find_first_of("\r\n"));
+        const std::string_view firstLine = text.substr(0, text.find_first_of("\r\n"));
         const bool tabs =
             firstLine.find('\t') != std::string_view::npos && firstLine.find(',') == std::string_view::npos;
         delimiter = tabs ? '\t' : ',';
     }
-    DelimitedReader reader(utf8, delimiter);
+    DelimitedReader reader(text, delimiter, kMaxDelimitedFields, limits.textBytes);
     SheetBuilder cells(limits, false);
     DelimitedRecord record;
     for (std::size_t row = 0; reader.Next(record); ++row) {
@@ -823,7 +823,7 @@ Sheet DelimitedSheet(std::string_view utf8, const SheetLimits& limits, char deli
                 "line " + std::to_string(row + 1) + " has more than " + std::to_string(kMaxDelimitedFields) + " fields",
                 Limit::Columns, kMaxDelimitedFields);
         for (std::size_t column = 0; column < record.size(); ++column)
-            cells.Set(row, column, std::move(record[column]));
+            cells.Set(row, column, decode ? decode(record[column]) : std::move(record[column]));
     }
     return cells.Take();
 }

@@ -4,6 +4,7 @@
 // and truth values are turned into text here, so every caller sees one form.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -90,9 +91,13 @@ inline constexpr const char* kXlsReaderFile = "qlkxls";
 void SetXlsReaderProgram(const std::string& path);
 std::string XlsReaderProgram();
 
-// Delimited text already in UTF-8, separated by `delimiter`; without one, by tabs when its first
-// line has a tab and no comma, otherwise by commas.
-Sheet DelimitedSheet(std::string_view utf8, const SheetLimits& limits = {}, char delimiter = '\0');
+// Delimited text separated by `delimiter`; without one, by tabs when its first line has a tab and
+// no comma, otherwise by commas. Each field goes through `decode` as it is read (text in UTF-8
+// needs none), so a file in another encoding is never held whole twice; a field past
+// limits.textBytes is refused before it is decoded.
+using FieldDecoder = std::function<std::string(std::string_view field)>;
+Sheet DelimitedSheet(std::string_view text, const SheetLimits& limits = {}, char delimiter = '\0',
+                     const FieldDecoder& decode = {});
 
 // Bytes of a text file in UTF-8: valid UTF-8 keeps them (a byte-order mark before them is
 // dropped), anything else is read as GBK.

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "core/domain/JsonParse.h"
 #include "platform/text/SysUtils.h"
 
 namespace qlk::waybill {
@@ -14,16 +15,8 @@ constexpr auto npos = std::string_view::npos;
 
 // The reply as a JSON object; nothing for anything else (an HTML page, a cut-off reply, noise).
 std::optional<Json::Value> ParseObject(std::string_view text) {
-    // Making a reader costs about as much as reading a short reply; each thread keeps one.
-    thread_local const std::unique_ptr<Json::CharReader> reader = [] {
-        Json::CharReaderBuilder builder;
-        builder["collectComments"] = false;
-        builder["rejectDupKeys"] = false;
-        return std::unique_ptr<Json::CharReader>(builder.newCharReader());
-    }();
-    Json::Value root;
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject()) return std::nullopt;
+    std::optional<Json::Value> root = qlk::core::ParseJson(text);
+    if (!root || !root->isObject()) return std::nullopt;
     return root;
 }
 

@@ -1,5 +1,6 @@
 // Records and fields of delimited text: line ends of every kind, quoted fields with delimiters,
-// line breaks and doubled quotes, and unquoted text cut exactly at its commas.
+// line breaks and doubled quotes, unquoted text cut exactly at its commas, stray quotes that would
+// swallow records, and fields past their bound.
 #include <gtest/gtest.h>
 
 #include "platform/sheet/DelimitedText.h"
@@ -29,6 +30,10 @@ TEST(DelimitedText, RecordsAndFields) {
         {"quoted line break and doubled quotes",
          "n,\"say \"\"hi\"\"\r\nthen\"\r\nm\r\n",
          {{"n", "say \"hi\"\r\nthen"}, {"m"}}},
+        {"a cell of ten lines before a delimiter",
+         "\"1\n2\n3\n4\n5\n6\n7\n8\n9\n10\",x\ny",
+         {{"1\n2\n3\n4\n5\n6\n7\n8\n9\n10", "x"}, {"y"}}},
+        {"a cell over lines at the end of the text", "a,\"b\rc\"", {{"a", "b\rc"}}},
         {"quote inside an unquoted field", "a\"b,c\n", {{"a\"b", "c"}}},
         {"text after a closing quote", "\"a\"b,c\n", {{"ab", "c"}}},
         {"unclosed quote is a character", "\"a,b\nc,d\n", {{"\"a", "b"}, {"c", "d"}}},
@@ -38,6 +43,56 @@ TEST(DelimitedText, RecordsAndFields) {
         {"empty text", "", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadDelimited(c.text, c.delimiter), c.records) << c.name;
+}
+
+// A quote that opens a field and meets no closing quote of a cell within a few lines stops the
+// reading at the line it opened on, whatever quote comes later.
+TEST(DelimitedText, AStrayQuoteBeforeALaterQuoteNamesItsLine) {
+    std::string swallowing = "收件人,备注\r\n张三,\"加急\r\n";
+    for (int n = 1; n <= 30; ++n) swallowing += "买家" + std::to_string(n) + ",备注\r\n";
+    swallowing += "王五,显示器27\",x\r\n";
+    const struct {
+        const char* what;
+        std::string text;
+        std::size_t line;
+    } cases[] = {
+        {"a later quote before a comma, 30 lines on", swallowing, 2},
+        {"a cell of eleven lines", "a\n\"1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\"\n", 2},
+        {"a cell past its bytes", "\"" + std::string(9000, 'x') + "\ny\"\n", 1},
+        {"a closing quote before other text", "a\rb\r\nc,\"d\ne\"f,g\n", 3},
+        {"the next field's opening quote", "a,\"b\nc,\"d\",e\n", 1},
+    };
+    for (const auto& c : cases) {
+        try {
+            ReadDelimited(c.text);
+            ADD_FAILURE() << c.what << ": read";
+        } catch (const qlk::sheet::UnpairedQuoteError& e) {
+            EXPECT_EQ(e.line(), c.line) << c.what;
+        }
+    }
+}
+
+TEST(DelimitedText, AFieldPastItsBoundIsRefusedBeforeItIsHeld) {
+    const struct {
+        const char* text;
+        bool refused;
+    } cases[] = {
+        {"12345678,x\n", false},      {"123456789,x\n", true},      {"\"12345678\"\n", false},
+        {"\"1234\"\"5678\"\n", true}, {"a,b,c,12345,6789\n", true},  // the fields a record is cut past go into its last
+                                                                     // one
+    };
+    for (const auto& c : cases) {
+        qlk::sheet::DelimitedReader reader(c.text, ',', 4, 8);
+        try {
+            for (DelimitedRecord record; reader.Next(record);) {
+            }
+            EXPECT_FALSE(c.refused) << c.text;
+        } catch (const qlk::sheet::SheetError& e) {
+            EXPECT_TRUE(c.refused) << c.text;
+            EXPECT_EQ(e.limit(), qlk::sheet::SheetError::Limit::TextBytes) << c.text;
+            EXPECT_EQ(e.bound(), 8u) << c.text;
+        }
+    }
 }
 
 TEST(DelimitedText, ARecordPastTheFieldLimitKeepsItsRestInTheLastField) {
