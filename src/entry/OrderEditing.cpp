@@ -161,7 +161,7 @@ void TForm1::MenuItem3Click(TObject*) {
     form.ComboBox4->SetText(column("sendname"));
     const std::string type = column("type");
     form.CheckBox1->SetChecked(type == "cod");
-    if (type != "cod") form.CheckBox4->SetChecked(type == "d2");
+    form.CheckBox4->SetChecked(type == "d2");
     form.Edit4->SetText(column("付款总额"));
     form.Edit16->SetText(column("运费"));
     form.Edit17->SetText(column("单价"));
