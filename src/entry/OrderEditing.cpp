@@ -137,6 +137,9 @@ void TForm1::MenuItem3Click(TObject*) {
                     qlk::contents::RevealedValue(reply, "address_detail")};
     }
 
+    // Filling the form from the order is no edit of it: only what the user changes afterwards is
+    // saved by 确定, and only then is the recipient written or the waybill updated.
+    const int modified = form.Modified, ordersChanged = OrdersChanged;
     form.Edit1->SetText(column("订单号"));
     form.Edit2->SetText(column("creatime"));
     form.Edit10->SetText(column("昵称"));
@@ -158,10 +161,12 @@ void TForm1::MenuItem3Click(TObject*) {
     form.ComboBox4->SetText(column("sendname"));
     const std::string type = column("type");
     form.CheckBox1->SetChecked(type == "cod");
-    if (type != "cod") form.CheckBox4->SetChecked(type == "d2");
+    form.CheckBox4->SetChecked(type == "d2");
     form.Edit4->SetText(column("付款总额"));
     form.Edit16->SetText(column("运费"));
     form.Edit17->SetText(column("单价"));
+    form.Modified = modified;
+    OrdersChanged = ordersChanged;
     form.MemTableEh1->First();
     form.Show();
     form.BringToFront();

@@ -61,6 +61,8 @@ void TForm10::SpeedButton5Click(TObject*) {
         qlk::os::LogSwallowed("reading the clipboard into the paste box", e);
         Memo1->PasteFromClipboard();
     }
+    // An empty clipboard changes nothing, so no change handler has ended the paste.
+    PastePending = 0;
     if (!Memo1->Text().empty()) SpeedButton4Click(SpeedButton4);
 }
 

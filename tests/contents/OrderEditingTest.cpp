@@ -156,14 +156,11 @@ TEST_F(OrderEditing, FieldsOfASingleOrderAndAnOrderWithoutLineCount) {
                                    {"pay_time", Today("13:00:00")}}));
     Start();
     TForm10& form = *Form10;
-    form.CheckBox4->SetChecked(true);
     GoTo("Z0");
     Form1->MenuItem3->Click();
     EXPECT_EQ(GoodsLines().size(), 1u);
     EXPECT_EQ(form.Edit9->Text(), "粤海街道科技园路1号") << "no town, nothing cut";
     EXPECT_FALSE(form.Edit2->Enabled()) << "a platform order keeps its creation time";
-    EXPECT_TRUE(form.CheckBox1->Checked());
-    EXPECT_TRUE(form.CheckBox4->Checked()) << "a cash-on-delivery order leaves 到付 as it was";
 
     GoTo("S1");
     Form1->MenuItem3->Click();
@@ -173,6 +170,26 @@ TEST_F(OrderEditing, FieldsOfASingleOrderAndAnOrderWithoutLineCount) {
     EXPECT_FALSE(form.CheckBox1->Checked());
     EXPECT_TRUE(form.CheckBox4->Checked()) << "type d2";
     EXPECT_EQ(GoodsLines(), (Rows{{"0", "HAT", "帽子", "红色", "12.5", "2", IdOf("S1")}}));
+}
+
+// 代收货款 and 到付 follow each order opened, whatever the order before left in the form.
+TEST_F(OrderEditing, PaymentBoxesFollowEachOrderOpened) {
+    Insert("C1", With(kRecipient, {{"品名", "伞"}, {"type", "cod"}, {"cod", "1"}, {"pay_time", Today("13:00:00")}}));
+    Insert("F1", With(kRecipient, {{"品名", "鞋"}, {"type", "fixed"}, {"pay_time", Today("14:00:00")}}));
+    Start();
+    TForm10& form = *Form10;
+    const struct {
+        const char* orderNo;
+        bool cashOnDelivery, freightCollect;
+    } opened[] = {{"S1", false, true},  {"C1", true, false}, {"S1", false, true},
+                  {"F1", false, false}, {"C1", true, false}, {"F1", false, false}};
+    for (const auto& o : opened) {
+        SCOPED_TRACE(o.orderNo);
+        GoTo(o.orderNo);
+        Form1->MenuItem3->Click();
+        EXPECT_EQ(form.CheckBox1->Checked(), o.cashOnDelivery);
+        EXPECT_EQ(form.CheckBox4->Checked(), o.freightCollect);
+    }
 }
 
 TEST_F(OrderEditing, RightsAndAnEmptyList) {

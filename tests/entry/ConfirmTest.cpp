@@ -1,10 +1,13 @@
 // 确定 on an opened order: the edits written back through the save, the waybill update, the
 // archive copy dropped, the merge run and the list returned to the order.
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "EntryFixture.h"
 #include "contents/OrderRows.h"
 #include "orders/domain/OrderTable.h"
+#include "platform/text/Gbk.h"
 #include "shops/Unit2.h"
 
 namespace {
@@ -151,6 +154,141 @@ TEST_F(Confirming, AStoppedSaveOrAnUnreachableArchiveKeepsTheFormOpen) {
     EXPECT_EQ(Query(folder_.OrderDb(), "select 卖家备注, outb from shou where tid='W1'"), (Rows{{"改过", "2"}}));
     EXPECT_EQ(Query(folder_.File("away.dba"), "select count(*) from shou where tid='W1'"), (Rows{{"1"}}));
     EXPECT_EQ(Form1->ArchivePending, 0);
+}
+
+// Orders as the shops deliver them: a manual one, a Pinduoduo one (国家 中国, a town the detailed
+// address does not start with) and a masked Taobao order of three lines merged under one tid,
+// each holding a waybill number of a thermal template.
+class OpenedAndConfirmed : public qlktest::EntryForm {
+protected:
+    OpenedAndConfirmed() {
+        qlktest::Execute(
+            folder_.OrderDb(),
+            "insert into tuser (用户名, 密码, type, lb, sort, sess) values "
+            "('店A', '0', 'TB', '淘宝', 2, 'token-A'), ('店P', '0', 'PIN_DUO_DUO', '拼多多', 3, 'token-P')");
+        qlktest::Execute(folder_.OrderDb(),
+                         "insert into report (name, \"group\", numbo, id) values ('T1', '热敏', 'PD', 't1')");
+        Add("MAN1", {{"channel", "OTHERS"},
+                     {"姓名", "王五"},
+                     {"name", "王五"},
+                     {"手机", "13800000001"},
+                     {"省", "浙江省"},
+                     {"城市", "杭州市"},
+                     {"区", "西湖区"},
+                     {"town", "西溪街道"},
+                     {"详细地址", "文三路1号"},
+                     {"品名", "帽子"},
+                     {"快递单号", "N1"}});
+        Add("PDD1", {{"店铺", "店P"},
+                     {"channel", "PIN_DUO_DUO"},
+                     {"姓名", "马强"},
+                     {"name", "马强"},
+                     {"手机", "13900000002"},
+                     {"电话", "13900000002"},
+                     {"oaid", "oaid-pdd"},
+                     {"国家", "中国"},
+                     {"省", "内蒙古自治区"},
+                     {"城市", "通辽市"},
+                     {"区", "扎鲁特旗"},
+                     {"town", "鲁北镇"},
+                     {"详细地址", "团结路8号"},
+                     {"地址", "内蒙古自治区 通辽市 扎鲁特旗 鲁北镇 团结路8号"},
+                     {"品名", "茶叶"},
+                     {"快递单号", "N2"}});
+        for (int line = 1; line <= 3; ++line)
+            Add("TB" + std::to_string(line), {{"tid", "TB1"},
+                                              {"店铺", "店A"},
+                                              {"channel", "TB"},
+                                              {"orderno", std::to_string(line)},
+                                              {"ordercount", "3"},
+                                              {"gid", line == 1 ? "0" : "3"},
+                                              {"姓名", line == 1 ? "宋**" : "已合并"},
+                                              {"name", "宋**"},
+                                              {"手机", "138****0009"},
+                                              {"固话", ""},
+                                              {"oaid", "oaid-tb"},
+                                              {"国家", "中国"},
+                                              {"省", "江苏省"},
+                                              {"城市", "南京市"},
+                                              {"区", "玄武区"},
+                                              {"详细地址", "中山路****"},
+                                              {"品名", "杯子" + std::to_string(line)},
+                                              {"快递单号", "N3"}});
+    }
+    void Add(const std::string& orderNo, qlktest::Columns columns) {
+        columns.emplace_back("快递", "T1");
+        qlktest::InsertOrderRow(folder_.OrderDb(), qlktest::WaitingLine(orderNo, columns));
+    }
+    // Every column of every row, by row id and column name.
+    std::map<std::string, std::map<std::string, std::string>> Stored() {
+        const Rows names = Query(folder_.OrderDb(), "select name from pragma_table_info('shou') order by cid");
+        std::map<std::string, std::map<std::string, std::string>> rows;
+        for (const auto& row : Query(folder_.OrderDb(), "select * from shou order by id"))
+            for (std::size_t c = 0; c < names.size(); ++c) rows[row[0]][names[c][0]] = row[c];
+        return rows;
+    }
+    // The columns whose value differs between two readings of the same rows.
+    static std::set<std::string> Changed(const std::map<std::string, std::map<std::string, std::string>>& before,
+                                         const std::map<std::string, std::map<std::string, std::string>>& after) {
+        std::set<std::string> changed;
+        for (const auto& [id, columns] : before)
+            for (const auto& [name, value] : columns)
+                if (!after.contains(id) || after.at(id).at(name) != value) changed.insert(name);
+        return changed;
+    }
+    void Open(const char* shop, const char* orderNo) {
+        Form1->DBLookupComboboxEh1->SetKeyValue(Variant(shop));
+        Form1->SpeedButton22->Click();
+        ASSERT_TRUE(Form1->MemTableEh1->Locate("订单号", Variant(orderNo)));
+        Form1->MenuItem3->Click();
+        ASSERT_TRUE(Form10->Visible());
+    }
+};
+
+TEST_F(OpenedAndConfirmed, AnOrderConfirmedAsItWasOpenedKeepsItsRecipientItsLinesAndItsWaybill) {
+    Start();
+    // The merge runs after each confirmation; the orders stand as the merge left them.
+    Form1->CheckBox47->SetChecked(true);
+    Form1->OrdersChanged = 1;
+    Form1->jont();
+    program_.Server().Script(
+        "/qlkdata/qk/oaiddecrypt.jsp",
+        qlk::gbk::FromUtf8(R"({"name":"宋江","mobile":"13800000009","address_detail":"中山路9号"})"));
+    const struct {
+        const char* shop;
+        const char* orderNo;
+        const char* shownName;
+    } orders[] = {{"admin", "MAN1", "王五"}, {"店P", "PDD1", "马强"}, {"店A", "TB2", "宋江"}};
+    // Opened and confirmed untouched: nothing is written, nothing sent, the merge keeps the order.
+    for (const auto& o : orders) {
+        SCOPED_TRACE(o.orderNo);
+        const auto before = Stored();
+        Open(o.shop, o.orderNo);
+        EXPECT_EQ(Form10->Edit5->Text(), o.shownName);
+        const std::size_t requests = program_.Server().Requests().size();
+        Form10->SpeedButton8->Click();
+        EXPECT_FALSE(Form10->Visible());
+        EXPECT_EQ(program_.Server().Requests().size(), requests) << "no waybill update";
+        EXPECT_EQ(Changed(before, Stored()), std::set<std::string>{});
+        EXPECT_TRUE(program_.Dialogs().MessageTexts().empty());
+    }
+
+    // Only the remark changed: the save writes the order, but not its recipient, and keeps its lines.
+    Form1->ADOConnection2->Execute("update shou set 快递单号=''");
+    const std::set<std::string> recipient = {"姓名", "name", "手机", "固话",       "电话",   "详细地址",
+                                             "oaid", "tid",  "gid",  "ordercount", "orderno"};
+    for (const auto& o : orders) {
+        SCOPED_TRACE(o.orderNo);
+        const auto before = Stored();
+        Open(o.shop, o.orderNo);
+        qlktest::Type(Form10->Edit19, "改过");
+        EXPECT_EQ(Form1->OrdersChanged, 0);
+        Form10->SpeedButton8->Click();
+        EXPECT_FALSE(Form10->Visible());
+        const std::set<std::string> changed = Changed(before, Stored());
+        EXPECT_TRUE(changed.contains("卖家备注"));
+        for (const std::string& column : recipient) EXPECT_FALSE(changed.contains(column)) << column;
+    }
 }
 
 }  // namespace

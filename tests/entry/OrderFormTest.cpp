@@ -136,6 +136,8 @@ TEST_F(EntryForm, RecipientEditsCountFromTheShowingOnAndClosingConfirmsOnlyAfter
     form.Edit9->SetText("");
     EXPECT_EQ(Form1->OrdersChanged, 0) << "an emptied address is no edit";
     form.Edit14->SetText("");
+    EXPECT_EQ(Form1->OrdersChanged, 0) << "a phone set to what it shows is no change";
+    form.Edit14->SetText("0571-1234");
     EXPECT_EQ(Form1->OrdersChanged, 1) << "a phone changed on the shown form is";
 
     form.Modified = 1;

@@ -161,9 +161,12 @@ QLineEdit* TEdit::edit() const { return static_cast<QLineEdit*>(widget_.data());
 std::string TEdit::Text() const { return S(edit()->text()); }
 
 // A text the program puts in shows from its start, with nothing selected (a long order number
-// or time is read from the left); the same text again leaves the user's cursor where it is.
+// or time is read from the left). The same text again is no change: the user's cursor stays and
+// no handler runs.
 void TEdit::SetText(const std::string& text) {
-    if (const QString value = Q(text); value != edit()->text()) {
+    const QString value = Q(text);
+    if (value == edit()->text()) return;
+    {
         QSignalBlocker block(edit());
         edit()->setText(value);
         edit()->setCursorPosition(0);
@@ -273,10 +276,11 @@ QPlainTextEdit* TMemo::memo() const { return static_cast<QPlainTextEdit*>(widget
 std::string TMemo::Text() const { return StringReplace(S(memo()->toPlainText()), "\n", "\r\n"); }
 
 void TMemo::SetText(const std::string& text) {
-    std::string plain = StringReplace(StringReplace(text, "\r\n", "\n"), "\r", "\n");
+    const QString plain = Q(StringReplace(StringReplace(text, "\r\n", "\n"), "\r", "\n"));
+    if (plain == memo()->toPlainText()) return;
     {
         QSignalBlocker block(memo());
-        memo()->setPlainText(Q(plain));
+        memo()->setPlainText(plain);
     }
     if (OnChange && !Quiet()) OnChange(this);
 }
@@ -417,6 +421,7 @@ std::string TComboBox::Text() const { return S(combo()->currentText()); }
 
 void TComboBox::SetText(const std::string& text) {
     ApplyStyleForEditing();
+    if (Q(text) == combo()->currentText()) return;
     QSignalBlocker block(combo());
     const int index = items_.IndexOf(text);
     if (combo()->isEditable()) {

@@ -52,7 +52,7 @@ class TEdit : public TWinControl {
 public:
     explicit TEdit(TComponent* owner);
     std::string Text() const;
-    // Fires OnChange, as a change by the user does.
+    // A different text fires OnChange, as a change by the user does; the same text changes nothing.
     void SetText(const std::string& text);
     std::string Caption() const override { return Text(); }
     void SetCaption(const std::string& c) override { SetText(c); }
@@ -86,6 +86,7 @@ public:
     ~TMemo() override;
     // Lines joined by CR LF.
     std::string Text() const;
+    // As TEdit's: OnChange only for a different text.
     void SetText(const std::string& text);
     TStrings* Lines();
     void Clear() { SetText(""); }

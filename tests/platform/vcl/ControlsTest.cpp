@@ -2,6 +2,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -255,6 +257,20 @@ TEST_F(Controls, AnEditShowsAProgramSetTextFromItsStartAndTypingGoesOnAtTheUsers
     edit->PasteFromClipboard();
     EXPECT_EQ(edit->Text(), "1AB2");
     EXPECT_EQ(edit->SelStart(), 3) << "a paste leaves the cursor after what came in";
+}
+
+TEST_F(Controls, AComboBoxGivenItsOwnTextAgainKeepsTheUsersPlace) {
+    auto* combo = Make<TComboBox>();
+    combo->Items()->SetText("甲\r\n乙丙");
+    combo->SetText("乙丙");
+    QLineEdit* line = static_cast<QComboBox*>(combo->Widget())->lineEdit();
+    ASSERT_NE(line, nullptr);
+    line->setCursorPosition(1);
+    combo->SetText("乙丙");
+    EXPECT_EQ(line->cursorPosition(), 1);
+    EXPECT_EQ(combo->ItemIndex(), 1);
+    combo->SetText("甲");
+    EXPECT_EQ(combo->ItemIndex(), 0) << "another text still takes its item";
 }
 
 TEST_F(Controls, KeyPressHandlerCanSwallowOrChangeTheKey) {

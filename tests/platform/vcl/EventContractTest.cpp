@@ -68,11 +68,54 @@ const ContractCase kCases[] = {
          c->OnChange = CountInto(n);
          return std::function<void()>([c] { c->SetText("x"); });
      }},
+    {"Edit.SetText to its own text fires nothing", false,
+     [](EventContract& t, int& n) {
+         auto* c = t.Make<TEdit>();
+         c->SetText("x");
+         c->OnChange = CountInto(n);
+         return std::function<void()>([c] { c->SetText("x"); });
+     }},
+    {"empty Edit cleared fires nothing", false,
+     [](EventContract& t, int& n) {
+         auto* c = t.Make<TEdit>();
+         c->OnChange = CountInto(n);
+         return std::function<void()>([c] { c->Clear(); });
+     }},
     {"Memo.SetText fires OnChange", true,
      [](EventContract& t, int& n) {
          auto* c = t.Make<TMemo>();
          c->OnChange = CountInto(n);
          return std::function<void()>([c] { c->SetText("x"); });
+     }},
+    {"Memo.SetText to its own text fires nothing", false,
+     [](EventContract& t, int& n) {
+         auto* c = t.Make<TMemo>();
+         c->SetText("a\r\nb");
+         c->OnChange = CountInto(n);
+         return std::function<void()>([c] {
+             c->SetText("a\r\nb");
+             c->Lines()->SetStrings(1, "b");
+         });
+     }},
+    {"empty Memo cleared fires nothing", false,
+     [](EventContract& t, int& n) {
+         auto* c = t.Make<TMemo>();
+         c->OnChange = CountInto(n);
+         return std::function<void()>([c] {
+             c->Clear();
+             c->Lines()->Clear();
+         });
+     }},
+    {"ComboBox.SetText fires nothing", false,
+     [](EventContract& t, int& n) {
+         auto* c = t.Make<TComboBox>();
+         c->Items()->Add("a");
+         c->OnChange = CountInto(n);
+         c->OnSelect = CountInto(n);
+         return std::function<void()>([c] {
+             c->SetText("a");
+             c->SetText("z");
+         });
      }},
     {"ComboBox.SetItemIndex fires nothing", false,
      [](EventContract& t, int& n) {
