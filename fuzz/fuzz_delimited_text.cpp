@@ -5,9 +5,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes = qlk::fuzz::Bytes(data, size);
     const std::string utf8 = qlk::sheet::TextFileToUtf8(bytes);
-    qlk::sheet::DelimitedReader reader(utf8, size > 0 && data[0] == '\t' ? '\t' : ',', 64);
-    qlk::sheet::DelimitedRecord fields;
-    while (reader.Next(fields)) {
+    try {
+        qlk::sheet::DelimitedReader reader(utf8, size > 0 && data[0] == '\t' ? '\t' : ',', 64);
+        qlk::sheet::DelimitedRecord fields;
+        while (reader.Next(fields)) {
+        }
+    } catch (const qlk::sheet::SheetError&) {
     }
     try {
         (void)qlk::sheet::DelimitedSheet(utf8, qlk::fuzz::SmallLimits());

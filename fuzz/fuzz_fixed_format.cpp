@@ -3,6 +3,9 @@
 #include "fuzz/FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    (void)qlk::exchange::ReadFixedFormat(std::string(qlk::fuzz::Bytes(data, size)), "orders.txt");
+    try {
+        (void)qlk::exchange::ReadFixedFormat(std::string(qlk::fuzz::Bytes(data, size)), "orders.txt");
+    } catch (const qlk::sheet::SheetError&) {
+    }
     return 0;
 }
