@@ -61,8 +61,8 @@ TEST(ProgramEnd, AClosedRunEndsItsProcessWithStatusZero) {
         const auto output = logs.File("output-" + use + ".txt");
         const int outputFile = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         ASSERT_NE(outputFile, -1);
-        const pid_t child = qlktest::StartChildTest("ProgramEndRun.ClosesAfterTheLogin",
-                                                    {"QLK_PROGRAM_END=" + use}, outputFile, outputFile);
+        const pid_t child = qlktest::StartChildTest("ProgramEndRun.ClosesAfterTheLogin", {"QLK_PROGRAM_END=" + use},
+                                                    outputFile, outputFile);
         ::close(outputFile);
         ASSERT_NE(child, 0);
         int status = 0;

@@ -17,8 +17,8 @@ namespace qlktest {
 // Starts test `test` ("Suite.Name") with `environment` ("NAME=value") added to this process's,
 // offscreen; its standard output goes to `stdoutFd` and its errors to `stderrFd` where they are
 // not -1. Returns the child's id, 0 when it did not start.
-inline pid_t StartChildTest(const std::string& test, const std::vector<std::string>& environment,
-                            int stdoutFd = -1, int stderrFd = -1) {
+inline pid_t StartChildTest(const std::string& test, const std::vector<std::string>& environment, int stdoutFd = -1,
+                            int stderrFd = -1) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (stdoutFd != -1) posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
