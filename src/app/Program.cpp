@@ -172,6 +172,9 @@ int RunProgram(const std::function<void()>& messageLoop) {
     } catch (const std::exception& e) {
         Application->HandleException(e);
     }
+    // The windows and the session hold Qt objects (grid models, pages and their profile): they go
+    // while the application still exists, in that order.
+    DestroyForms();
     return 0;
 }
 

@@ -8,8 +8,9 @@ namespace qlk::app {
 inline constexpr const char* kInstanceName = "RunOnlyOneInstance";
 
 // Runs the program once the QApplication exists: single instance, splash, title, the windows
-// in start-up order, message loop. Returns the exit code, 0 in every case. `messageLoop`
-// replaces the application's message loop (tests); empty runs the real one.
+// in start-up order, message loop, and the windows destroyed again before it returns. Returns
+// the exit code, 0 in every case. `messageLoop` replaces the application's message loop (tests);
+// empty runs the real one.
 int RunProgram(const std::function<void()>& messageLoop = {});
 
 // Creates the windows in start-up order; the users window's creation shows the login dialog

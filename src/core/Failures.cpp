@@ -1,5 +1,7 @@
 #include "core/Failures.h"
 
+#include <functional>
+
 #include "core/Databases.h"
 #include "core/Startup.h"
 #include "platform/data/DataSet.h"
@@ -7,6 +9,7 @@
 #include "platform/net/IdHTTP.h"
 #include "platform/os/IniFiles.h"
 #include "platform/os/Log.h"
+#include "platform/os/System.h"
 #include "platform/os/Threads.h"
 #include "platform/text/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
@@ -37,6 +40,19 @@ void SaySettingsAreNotKept() {
         "如需保存设置，请检查文件夹的权限或把软件装到可以写入的位置。");
 }
 
+// A file the desktop has no program for: where it is, so it can be opened once there is one.
+void SayNoProgramOpens(const std::string& path) {
+    ShowMessage("本机没有可以打开这个文件的程序，文件已保存在：\n" + path + "\n请安装能打开它的程序后再打开！");
+}
+
+// Reports may come from a worker: the message waits for the UI thread then.
+void SayOnUiThread(const std::function<void()>& say) {
+    if (TThread::InMainThread())
+        say();
+    else
+        TThread::Queue(say);
+}
+
 void ShowFailure(TObject*, const std::exception& error) {
     Application->MessageBox(InOwnWords(error), Application->Title(), MB_OK | MB_ICONERROR);
 }
@@ -65,15 +81,13 @@ std::string InOwnWords(const std::exception& error) {
 
 void ReportSettingsNotWritable(const std::string& file, const std::string& error) {
     qlk::os::Log("settings not written to " + file + ": " + error);
-    if (TThread::InMainThread())
-        SaySettingsAreNotKept();
-    else
-        TThread::Queue(SaySettingsAreNotKept);
+    SayOnUiThread(SaySettingsAreNotKept);
 }
 
 void InstallFailureReporting() {
     SettingsFailureShown() = false;  // a fresh run
     TIniFile::SetWriteFailureHandler(ReportSettingsNotWritable);
+    qlk::os::SetUnopenedFileReport([](const std::string& path) { SayOnUiThread([path] { SayNoProgramOpens(path); }); });
     Application->OnException = ShowFailure;
 }
 

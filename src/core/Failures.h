@@ -18,8 +18,9 @@ std::string InOwnWords(const std::exception& error);
 // settings file end up here.
 void ReportSettingsNotWritable(const std::string& file, const std::string& error);
 
-// Makes both the behaviour of this run: failed settings writes are reported as above, and an
-// exception that reaches the application is shown in the program's words.
+// Makes these the behaviour of this run: failed settings writes are reported as above, a file
+// that the desktop has no program for is named with where it lies, and an exception that
+// reaches the application is shown in the program's words.
 void InstallFailureReporting();
 
 }  // namespace qlk::core

@@ -65,7 +65,9 @@ void TForm14::Finish(const std::string& text) {
 }
 
 void TForm14::Button1Click(TObject*) {
-    const auto& reauthorise = qlk::core::Links().reauthoriseShop;
-    if (Label1->Caption().find("获取授权") != std::string::npos && reauthorise) reauthorise();
+    const bool authorisationRefused = Label1->Caption().find("获取授权") != std::string::npos;
+    // The box stays on top: the authorisation window opens only once it is gone.
     Close();
+    const auto& reauthorise = qlk::core::Links().reauthoriseShop;
+    if (authorisationRefused && reauthorise) reauthorise();
 }

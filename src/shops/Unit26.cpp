@@ -17,13 +17,12 @@ void TForm26::FormCreate(TObject*) {
     if (Form1->UpdaterStarted == 1) return;
     TForm1& main = *Form1;
     const std::string lastShop = TIniFile(qlk::core::SettingsFile(main.AppDir)).ReadString("secna", "lcomi", "admin");
-    // The settings page's shop boxes show the same shop, so the goods box's 刷新 acts on the shop
-    // it shows.
-    main.DBLookupComboBox2->SetKeyValue(lastShop);
-    main.DBLookupComboBox1->SetKeyValue(lastShop);
     main.DBLookupComboboxEh1->SetKeyValue(lastShop);
     TDataSet& shop = *main.ADOQuerya;
     if (!shop.Active() || !main.ADOTable1->Active()) return;
+    // The start switched to the list's first row; the shop shown must be the one whose tokens,
+    // sender and goods are in use, in every selector.
+    main.DBLookupComboBox1CloseUp(main.DBLookupComboBox1);
     if (main.DBLookupComboboxEh1->KeyValue().ToString() == "admin" && shop.FieldByName("ver")->AsInteger() == 0) {
         for (TControl* control :
              std::initializer_list<TControl*>{main.Label6, main.ComboBox5, main.SpeedButton10, main.SpeedButton70})

@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
+#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,9 +17,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <string_view>
 #include <thread>
 
+#include "support/ChildTest.h"
 #include "support/SqliteProbe.h"
 #include "support/StartedProgram.h"
 #include "core/domain/MainSettings.h"
@@ -30,8 +30,6 @@
 #include "platform/os/IniFiles.h"
 #include "printing/Unit5.h"
 #include "shops/Unit2.h"
-
-extern char** environ;
 
 namespace {
 
@@ -248,24 +246,9 @@ TEST(ExitWriter, WritesUntilKilled) {
 TEST(ExitKill, AKillWhileTheExitWritesLeavesAWholeSettingsFile) {
     for (int delayMs : {1, 7, 23}) {
         int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string self = std::filesystem::canonical("/proc/self/exe").string();
-        std::string filter = "--gtest_filter=ExitWriter.WritesUntilKilled";
-        char* argv[] = {self.data(), filter.data(), nullptr};
-        std::vector<std::string> envText = {"QLK_EXIT_WRITER=1", "QT_QPA_PLATFORM=offscreen"};
-        // The child runs its one test whatever shard of the program this one is.
-        for (char** e = environ; *e; ++e)
-            if (std::string_view(*e).substr(0, 6) != "GTEST_") envText.emplace_back(*e);
-        std::vector<char*> env;
-        for (auto& e : envText) env.push_back(e.data());
-        env.push_back(nullptr);
-        pid_t child = 0;
-        ASSERT_EQ(posix_spawn(&child, self.c_str(), &actions, nullptr, argv, env.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        const pid_t child = qlktest::StartChildTest("ExitWriter.WritesUntilKilled", {"QLK_EXIT_WRITER=1"}, out[1]);
+        ASSERT_NE(child, 0);
         close(out[1]);
         // Its gtest banner comes first; the folder is the line that is a path.
         FILE* reader = fdopen(out[0], "r");

@@ -128,10 +128,9 @@ TEST_F(InterruptedUpdate, TheRestartedProgramRunsOnTheFinishedFolder) {
     qlktest::ScriptStartupExchange(services.Server());
     qlktest::RecordedShell shell;
     dialogs_.AnswerModal(qlktest::LogIn);
-    bool loopRan = false;
-    EXPECT_EQ(qlk::app::RunProgram([&] { loopRan = true; }), 0);
-    EXPECT_TRUE(loopRan);
-    EXPECT_NE(Form1, nullptr);
+    bool loopRanWithTheWindows = false;
+    EXPECT_EQ(qlk::app::RunProgram([&] { loopRanWithTheWindows = Form1 != nullptr; }), 0);
+    EXPECT_TRUE(loopRanWithTheWindows);
     EXPECT_TRUE(shell.Starts().empty()) << "nothing left to hand over";
 }
 

@@ -117,12 +117,16 @@ TEST_F(SingleInstance, SecondStartWithAnArgumentRuns) {
     qlk::os::SetArguments({"-h"});
     dialogs_.AnswerModal(qlktest::LogIn);
     bool loopRan = false;
-    EXPECT_EQ(qlk::app::RunProgram([&] { loopRan = true; }), 0);
+    EXPECT_EQ(qlk::app::RunProgram([&] {
+                  loopRan = true;
+                  ASSERT_NE(Form1, nullptr);
+                  EXPECT_EQ(Application->Title(), "Quillark订单管理系统");
+                  ASSERT_NE(Form22, nullptr);
+                  EXPECT_TRUE(Form22->Timer1->Enabled()) << "the bar grows once messages are processed";
+              }),
+              0);
     EXPECT_TRUE(loopRan);
-    ASSERT_NE(Form1, nullptr);
-    EXPECT_EQ(Application->Title(), "Quillark订单管理系统");
-    ASSERT_NE(Form22, nullptr);
-    EXPECT_TRUE(Form22->Timer1->Enabled()) << "the bar grows once messages are processed";
+    EXPECT_EQ(Form1, nullptr) << "the run ends with its windows";
 }
 
 // The splash bar and its hand-over to the login dialog.

@@ -99,4 +99,20 @@ TEST_F(PddDownload, ExpiredTokenIsNamedAndNothingIsWrittenToTheShop) {
     EXPECT_EQ(ShopColumn("拼多多店", "down"), "0");
 }
 
+TEST_F(PddDownload, OkOnAnExpiredTokenClosesTheBoxBeforeTheAuthorisationOpens) {
+    Router(R"({"error_response":{"error_code":10019,"error_msg":"access_token已过期"}})");
+    Start("拼多多店");
+    Download();
+    ASSERT_TRUE(Form14->Button1->Visible());
+    bool boxShownUnderTheAuthorisation = true;
+    program_.Dialogs().AnswerModal([&](TCustomForm& authorisation) {
+        boxShownUnderTheAuthorisation = Form14->Visible();
+        authorisation.SetModalResult(mrCancel);
+    });
+    Form14->Button1->Click();
+    EXPECT_EQ(program_.Dialogs().ModalForms(), std::vector<std::string>({"Form15", "Form6"}));
+    EXPECT_FALSE(boxShownUnderTheAuthorisation);
+    EXPECT_FALSE(Form14->Visible());
+}
+
 }  // namespace

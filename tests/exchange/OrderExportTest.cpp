@@ -245,6 +245,17 @@ TEST_F(OrderExport, CustomisedExportWritesBooklCsvAndBookXlsInTheProgramFolder) 
               (Texts{folder_.File("bookl.csv").string(), folder_.File("book.xls").string()}));
 }
 
+TEST_F(OrderExport, AnIndependentTableThatNoProgramOpensIsNamedWithWhereItWasWritten) {
+    program_.Shell().SetSucceeds(false);
+    program_.Dialogs().AnswerMessage();
+    Form1->N25->Click();
+    Confirm(1);
+    EXPECT_EQ(program_.Dialogs().MessageTexts(),
+              Texts{"本机没有可以打开这个文件的程序，文件已保存在：\n" + folder_.File("book.xls").string() +
+                    "\n请安装能打开它的程序后再打开！"});
+    EXPECT_TRUE(fs::exists(folder_.File("book.xls")));
+}
+
 TEST_F(OrderExport, FormulaLikeTextsAreWrittenToStayText) {
     qlktest::Execute(folder_.OrderDb(),
                      "update shou set 姓名='=HYPERLINK(\"http://x\",\"y\")', 卖家备注='+1+1', 区='@A1', "

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,7 +66,7 @@ public:
     // The real print engine instead of the recording one; call before Start.
     void UseOwnPrintEngine() { engine_.UseOwnEngine(); }
     ~StartedProgram() {
-        qlk::app::DestroyForms();
+        if (!ranWhole_) qlk::app::DestroyForms();
         qlk::os::SetProgramFile("");
         if (previousConfigHome_)
             setenv("XDG_CONFIG_HOME", previousConfigHome_->c_str(), 1);
@@ -79,12 +80,19 @@ public:
     void Start(bool expectLogin = true) {
         if (expectLogin) dialogs_.AnswerModal(LogIn);
         qlk::app::CreateForms();
-        // The login offers a shop without token the authorisation dialog a second later; tests
-        // that run the event loop would meet it unscripted, so it waits for OfferAuthorisation.
-        if (Form15 && Form15->Timer1->Enabled()) {
-            Form15->Timer1->SetEnabled(false);
-            authorisationOffered_ = true;
-        }
+        HoldAuthorisationOffer();
+    }
+    // Runs the program as its entry does, from the single-instance check to the run's own end,
+    // with the login answered and `messageLoop` in place of the message loop. The run destroys
+    // its windows itself.
+    int Run(const std::function<void()>& messageLoop) {
+        qlk::os::InstanceLock::SetLockFolder(folder_.Path().string());
+        dialogs_.AnswerModal(LogIn);
+        ranWhole_ = true;
+        return qlk::app::RunProgram([&] {
+            HoldAuthorisationOffer();
+            messageLoop();
+        });
     }
     // Whether the login armed the authorisation dialog.
     bool AuthorisationOffered() const { return authorisationOffered_; }
@@ -96,6 +104,15 @@ public:
     const ProgramFolder& Folder() const { return folder_; }
 
 private:
+    // The login offers a shop without token the authorisation dialog a second later; tests that
+    // run the event loop would meet it unscripted, so it waits for OfferAuthorisation.
+    void HoldAuthorisationOffer() {
+        if (Form15 && Form15->Timer1->Enabled()) {
+            Form15->Timer1->SetEnabled(false);
+            authorisationOffered_ = true;
+        }
+    }
+
     std::optional<std::string> previousConfigHome_;
     RecordingEngineScope engine_;
     const ProgramFolder& folder_;
@@ -104,6 +121,7 @@ private:
     RecordedShell shell_;
     qlk::web::ScriptedWeb web_;
     bool authorisationOffered_ = false;
+    bool ranWhole_ = false;
 };
 
 }  // namespace qlktest

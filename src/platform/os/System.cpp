@@ -1,10 +1,12 @@
 #include "platform/os/System.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSysInfo>
+#include <QThread>
 #include <QUrl>
 
 #include <dirent.h>
@@ -64,6 +66,45 @@ Hook<DocumentOpener>& Opener() {
     return hook;
 }
 
+Hook<UnopenedFileReport>& UnopenedReport() {
+    static Hook<UnopenedFileReport> hook;
+    return hook;
+}
+
+void ReportUnopened(const std::string& target) {
+    if (target.find("://") != std::string::npos) return;  // an address: its callers tell the user
+    if (auto report = UnopenedReport().Get()) report(target);
+}
+
+// A start that takes longer counts as failed (the exec of a script, normally milliseconds).
+constexpr int kOpenerStartMs = 5000;
+
+// xdg-open ends with a failure when the desktop has no program for the document, so its end is
+// watched; the program it starts may run under it for as long as the user keeps it open. Off the
+// UI thread there is no loop to watch it: it is started and left.
+bool StartDesktopOpener(const std::string& target) {
+    const QString program = QStringLiteral("xdg-open");
+    const QStringList arguments{QString::fromStdString(target)};
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread())
+        return QProcess::startDetached(program, arguments);
+    auto* opener = new QProcess(application);
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QObject::connect(opener, &QProcess::finished, opener, [opener, target](int code, QProcess::ExitStatus status) {
+        opener->deleteLater();
+        // Ended by this program's own end: nothing to tell.
+        if (status != QProcess::NormalExit || code == 0) return;
+        Log("the desktop opened no program for " + target + " (xdg-open ended with " + std::to_string(code) + ")");
+        ReportUnopened(target);
+    });
+    opener->start(program, arguments);
+    if (opener->waitForStarted(kOpenerStartMs)) return true;
+    Log("xdg-open did not start: " + opener->errorString().toStdString());
+    delete opener;
+    return false;
+}
+
 // Empty: the default folder.
 std::string& LockFolderOverride() {
     static std::string folder;
@@ -89,6 +130,7 @@ TickSource SetTickSource(TickSource source) { return Ticks().Swap(std::move(sour
 Sleeper SetSleeper(Sleeper sleeper) { return Sleeps().Swap(std::move(sleeper)); }
 ProgramStarter SetProgramStarter(ProgramStarter starter) { return Starter().Swap(std::move(starter)); }
 DocumentOpener SetDocumentOpener(DocumentOpener opener) { return Opener().Swap(std::move(opener)); }
+UnopenedFileReport SetUnopenedFileReport(UnopenedFileReport report) { return UnopenedReport().Swap(std::move(report)); }
 
 InstanceLock::InstanceLock(const std::string& name) {
     const std::string path =
@@ -162,8 +204,10 @@ bool ReplaceProcess(const ProgramStart& start) {
 }
 
 bool OpenDocument(const std::string& pathOrUrl) {
-    if (auto hook = Opener().Get()) return hook(pathOrUrl);
-    return QProcess::startDetached("xdg-open", {QString::fromStdString(pathOrUrl)});
+    const DocumentOpener hook = Opener().Get();
+    const bool started = hook ? hook(pathOrUrl) : StartDesktopOpener(pathOrUrl);
+    if (!started) ReportUnopened(pathOrUrl);
+    return started;
 }
 
 long CurrentProcessId() { return static_cast<long>(::getpid()); }

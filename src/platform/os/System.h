@@ -59,15 +59,21 @@ bool StartProgram(const ProgramStart& start);
 // Returns false when it could not; with a test's starter installed, the start goes there instead
 // and its answer is returned.
 bool ReplaceProcess(const ProgramStart& start);
-// Opens a file or an address in the desktop's default program.
+// Opens a file or an address in the desktop's default program (xdg-open). False when that could
+// not start. Whether the desktop has a program for a file shows only once its opener ends: a
+// file that no program opens, at once or then, goes to the unopened-file report.
 bool OpenDocument(const std::string& pathOrUrl);
 
 using ProgramStarter = std::function<bool(const ProgramStart&)>;
 using DocumentOpener = std::function<bool(const std::string&)>;
-// Replace the real starts (empty means the built-in ones) and return what they replaced; the
-// forms layer installs the desktop's opener.
+// Replace the real starts (empty means the built-in ones) and return what they replaced.
 ProgramStarter SetProgramStarter(ProgramStarter starter);
 DocumentOpener SetDocumentOpener(DocumentOpener opener);
+
+// Told the path of a local file that OpenDocument found no program for; on the UI thread when
+// the file was opened from there. Returns the report it replaced.
+using UnopenedFileReport = std::function<void(const std::string& path)>;
+UnopenedFileReport SetUnopenedFileReport(UnopenedFileReport report);
 
 // The running process's id.
 long CurrentProcessId();

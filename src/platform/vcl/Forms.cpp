@@ -5,7 +5,6 @@
 #include <QCursor>
 #include <QFontMetrics>
 #include <QMouseEvent>
-#include <QDesktopServices>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
@@ -13,7 +12,6 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTranslator>
-#include <QUrl>
 #include <QWindow>
 
 #include <algorithm>
@@ -53,29 +51,9 @@ void ShowWithinWorkArea(QWidget& window) {
     window.show();
 }
 
-namespace {
-
-// The forms layer opens documents through the desktop services once it is in use.
-void UseDesktopServices() {
-    static const bool installed = [] {
-        qlk::os::DocumentOpener previous = qlk::os::SetDocumentOpener([](const std::string& target) {
-            const QString t = QString::fromStdString(target);
-            const QUrl url = t.contains("://") ? QUrl(t) : QUrl::fromLocalFile(t);
-            return QDesktopServices::openUrl(url);
-        });
-        // An opener installed before (a test's recording one) stays in force.
-        if (previous) qlk::os::SetDocumentOpener(std::move(previous));
-        return true;
-    }();
-    (void)installed;
-}
-
-}  // namespace
-
 // ---- TCustomForm
 
 TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner, new QWidget(nullptr, Qt::Window)) {
-    UseDesktopServices();
     SetVisible(false);
     SetBounds(0, 0, 320, 240);
     Screen->forms_.push_back(this);

@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QProcess>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 
 #include "platform/os/Files.h"
+#include "support/EventLoop.h"
 #include "support/FileFaults.h"
 #include "support/ProgramFolder.h"
 #include "support/ScriptedDialogs.h"
@@ -89,6 +94,48 @@ TEST(Shell, StartsAndOpensAreRecordedUnderTheSeam) {
     ASSERT_EQ(shell.Starts().size(), 1u);
     EXPECT_EQ(shell.Starts()[0].arguments, (std::vector<std::string>{"-u", "订单"}));
     EXPECT_EQ(shell.Opened(), std::vector<std::string>{"https://example.com/down.html"});
+}
+
+// The desktop's opener is a script on the path in place of xdg-open: it opens the file named
+// "opens.xls" and gives up on anything else, as xdg-open does where no program is set up for it.
+TEST(Shell, AFileThatTheDesktopHasNoProgramForIsReportedOnceItsOpenerGivesUp) {
+    qlktest::ProgramFolder folder{qlktest::ProgramFolder::Empty{}};
+    const auto opener = folder.File("xdg-open");
+    std::ofstream(opener) << "#!/bin/sh\ncase \"$1\" in *opens.xls) exit 0 ;; esac\nexit 3\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    ::setenv("PATH", (folder.Path().string() + ":" + path).c_str(), 1);
+    std::vector<std::string> reported;
+    const auto previous = qlk::os::SetUnopenedFileReport([&](const std::string& file) { reported.push_back(file); });
+    auto openerEnded = [] {
+        const auto running = QCoreApplication::instance()->findChildren<QProcess*>();
+        return std::none_of(running.begin(), running.end(),
+                            [](QProcess* p) { return p->state() != QProcess::NotRunning; });
+    };
+    struct Case {
+        std::string target;
+        bool reported;
+    };
+    for (const Case& c : {Case{folder.File("opens.xls").string(), false}, Case{folder.File("book.xls").string(), true},
+                          Case{"https://example.com/book.xls", false}}) {
+        reported.clear();
+        EXPECT_TRUE(qlk::os::OpenDocument(c.target)) << c.target;
+        ASSERT_TRUE(qlktest::RunEventsUntil(openerEnded)) << c.target;
+        EXPECT_EQ(reported, c.reported ? std::vector<std::string>{c.target} : std::vector<std::string>{}) << c.target;
+    }
+    qlk::os::SetUnopenedFileReport(previous);
+    ::setenv("PATH", path.c_str(), 1);
+}
+
+TEST(Shell, AFileThatNoOpenerStartsForIsReported) {
+    qlktest::RecordedShell shell;
+    shell.SetSucceeds(false);
+    std::vector<std::string> reported;
+    const auto previous = qlk::os::SetUnopenedFileReport([&](const std::string& file) { reported.push_back(file); });
+    EXPECT_FALSE(qlk::os::OpenDocument("/tmp/book.xls"));
+    EXPECT_FALSE(qlk::os::OpenDocument("https://example.com/down.html"));
+    EXPECT_EQ(reported, std::vector<std::string>{"/tmp/book.xls"});
+    qlk::os::SetUnopenedFileReport(previous);
 }
 
 // Whoever waits for the program (a launcher, scripts/run.sh) must go on waiting for the program
