@@ -542,7 +542,9 @@ TEST(RestorePending, TheNextStartOpensNoDataUntilTheSwitchIsFinished) {
         qlktest::FakeServices services(folder.Path());
         qlktest::ScriptStartupExchange(services.Server());
         qlktest::RecordedShell shell;
-        // Each start meets the pending restore first; `answer` is the button pressed.
+        // Each start meets the pending restore first; `answer` is the button pressed. `opened`: the
+        // run reached its windows.
+        bool opened = false;
         const auto start = [&](const char* answer, const std::function<void()>& before = {}) {
             qlktest::ScriptedDialogs dialogs;
             std::string said;
@@ -553,9 +555,8 @@ TEST(RestorePending, TheNextStartOpensNoDataUntilTheSwitchIsFinished) {
                 dynamic_cast<TButton&>(*form.FindComponent(answer)).Click();
             });
             if (std::string(answer) == "Button1") dialogs.AnswerModal(qlktest::LogIn);
-            bool loopRan = false;
-            EXPECT_EQ(qlk::app::RunProgram([&] { loopRan = true; }), 0);
-            EXPECT_EQ(loopRan, Form1 != nullptr);
+            opened = false;
+            EXPECT_EQ(qlk::app::RunProgram([&] { opened = Form1 != nullptr; }), 0);
             return said;
         };
 
@@ -563,7 +564,7 @@ TEST(RestorePending, TheNextStartOpensNoDataUntilTheSwitchIsFinished) {
         const std::string said = start("Button2");
         EXPECT_TRUE(said.starts_with("上次的数据恢复尚未完成：")) << said;
         EXPECT_NE(said.find(c.named), std::string::npos) << said;
-        EXPECT_EQ(Form1, nullptr);
+        EXPECT_FALSE(opened);
         qlk::app::DestroyForms();
         EXPECT_TRUE(fs::exists(folder.File("restore.plan")));
         EXPECT_EQ(qlktest::Query(folder.BackupDb(), "select count(*) from shou where 订单号='archived'"),
@@ -571,7 +572,7 @@ TEST(RestorePending, TheNextStartOpensNoDataUntilTheSwitchIsFinished) {
 
         // The obstacle goes while the program waits, and 重试 finishes the switch.
         start("Button1", [&] { obstacle.reset(); });
-        EXPECT_NE(Form1, nullptr);
+        EXPECT_TRUE(opened);
         qlk::app::DestroyForms();
         EXPECT_EQ(DataSet(folder.Path()), "new");
         EXPECT_EQ(numbers(folder.OrderDb()), numbers(parts.OrderDb()));
