@@ -35,9 +35,6 @@ if ! [[ "$screen" =~ ^[0-9]{3,4}x[0-9]{3,4}$ ]]; then
   echo "run.sh: QLK_SCREEN must be WIDTHxHEIGHT, such as 1024x768, not '$screen'" >&2
   exit 2
 fi
-# Every address of the stand-in server in the program's deployment values moves with the port,
-# percent-encoded return addresses too.
-sed -i -E "s/(localhost|127\.0\.0\.1)(:|%3A)18080/\1\2$port/g" "$program/deploy.ini"
 # Both print components are the stand-in printstub, each on its port; the program starts one that
 # is not running, as it starts a real component.
 stub="$program/printstub/printstub"
@@ -49,14 +46,17 @@ sed -i -E \
   -e "s|^pdd_arguments=.*|pdd_arguments=--kind pinduoduo --port $pdd_port|" \
   -e "s|^pdd_link=.*|pdd_link=ws://127.0.0.1:$pdd_port|" \
   "$program/deploy.ini"
-# The stand-in server's own keys and its development update key go into this folder's deploy.ini
-# only: the shipped file names none, and a release build refuses that update key.
+# The stand-in server's addresses, its own keys and its development update key go into this
+# folder's deploy.ini only: the shipped file names none, and a release build refuses that update key.
 while IFS= read -r line; do
   case "$line" in '' | \;* | \[*) continue ;; esac
   key="${line%%=*}"
   value="${line#*=}"
   sed -i "s|^${key}=.*\$|${key}=${value//&/\\&}|" "$program/deploy.ini"
 done < tools/devserver/development.ini
+# Every address of the stand-in server in the program's deployment values moves with the port,
+# percent-encoded return addresses too.
+sed -i -E "s/(localhost|127\.0\.0\.1)(:|%3A)18080/\1\2$port/g" "$program/deploy.ini"
 
 if [ ! -f "$program/order.dba" ]; then
   "$program/qlkup" install "$program"

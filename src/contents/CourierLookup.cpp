@@ -20,13 +20,12 @@
 namespace qlk::contents {
 
 std::string CourierSite(const std::string& key) {
-    const std::string local = "http://127.0.0.1:18080/" + (key == "search" ? key : "couriers/" + key) + "/";
-    std::string site = Deploy().Value("couriers", key, local);
-    if (site.empty() || site.back() != '/') site += '/';
+    std::string site = Deploy().Address("couriers", key);
+    if (site.back() != '/') site += '/';
     return site;
 }
 
-std::string ShentongImageHost() { return Deploy().Value("couriers", "sto_images", "127.0.0.1:18080/couriers/sto-img"); }
+std::string ShentongImageHost() { return Deploy().Address("couriers", "sto_images"); }
 
 std::string CourierQueryEncoded(const std::string& text) {
     static const std::string kReserved = " *#%<>&=+?/";

@@ -53,9 +53,9 @@ std::optional<std::string> PostStartupExchange(const MakerServerLink& link, cons
 
 // The host name could not be reached: every later request goes to the numeric address.
 void UseNumericServiceAddress(std::initializer_list<TLabel*> bases) {
-    const std::string host = Deploy().ServiceHost();
-    const std::string address = Deploy().ServiceAddress();
-    if (host.empty()) return;
+    const std::string host = Deploy().Value("service", "host");
+    const std::string address = Deploy().Value("service", "address");
+    if (host.empty() || address.empty()) return;
     for (TLabel* base : bases) {
         std::string caption = base->Caption();
         if (size_t at = caption.find(host); at != std::string::npos) caption.replace(at, host.size(), address);
@@ -148,16 +148,25 @@ void TForm3::FormCreate(TObject*) {
     UpdateMode = 0;
     LocateStartShop(*main.ADOTable1);
 
+    auto endStart = [&main](const std::string& message) {
+        main.SetBorderStyle(bsNone);
+        main.SetWindowState(wsNormal);
+        main.SetWidth(0);
+        main.EndWithMessage(message);
+    };
+    try {
+        Deploy().ServiceHost();
+    } catch (const EDeployKeyMissing& e) {
+        endStart(e.Message());
+        return;
+    }
     std::optional<std::string> reply = PostStartupExchange(main.TakeMakerServerLink(), OwnVersion);
     if (!reply) {
         UseNumericServiceAddress({main.Label65, main.Label61, main.Label80});
         reply = PostStartupExchange(main.TakeMakerServerLink(), OwnVersion);
     }
     if (!reply) {
-        main.SetBorderStyle(bsNone);
-        main.SetWindowState(wsNormal);
-        main.SetWidth(0);
-        main.EndWithMessage("请检查网络是否已连接？软件需要联网才能运行，请连接后重新打开！");
+        endStart("请检查网络是否已连接？软件需要联网才能运行，请连接后重新打开！");
         return;
     }
     const StartupReply parsed = ParseStartupReply(*reply);

@@ -140,7 +140,8 @@ void TForm1::CreateDataObjects() {
 void TForm1::CreateControls() {
     SetBounds(0, 0, s(1280), s(760));
 
-    const std::string host = Deploy().ServiceHost();
+    // Without a host the start-up says which key is missing before anything is sent.
+    const std::string host = Deploy().Value("service", "host");
     auto baseLabel = [this](const char* name, const std::string& caption) {
         TLabel* label = PlaceHidden<TLabel>(this, this, name, 0, 0, 200, 13);
         label->SetCaption(caption);

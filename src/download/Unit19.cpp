@@ -33,12 +33,12 @@ std::string First13(const std::string& text) { return text.substr(0, 13); }
 SellerCentreSites SellerCentreSites::FromDeploy() {
     const DeploySettings deploy = Deploy();
     SellerCentreSites sites;
-    sites.listBase = deploy.Value("web", "sellercentre", "http://trade.localhost:18080/");
+    sites.listBase = deploy.Address("web", "sellercentre");
     sites.detailBase = deploy.Value("web", "orderdetail", sites.listBase);
-    sites.login = deploy.Value("web", "login", "http://login.localhost:18080/");
-    sites.sellerHome = deploy.Value("web", "sellerhome", "http://home.localhost:18080/");
+    sites.login = deploy.Address("web", "login");
+    sites.sellerHome = deploy.Address("web", "sellerhome");
     sites.cdnLabel = deploy.Value("web", "cdnlabel", "qlkcdn");
-    sites.browserDownload = deploy.Value("web", "browserdownload", "http://localhost:18080/download.htm");
+    sites.browserDownload = deploy.Address("web", "browserdownload");
     return sites;
 }
 

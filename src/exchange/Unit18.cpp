@@ -317,7 +317,7 @@ void TForm18::SpeedButton7Click(TObject*) { OpenSample("订单导入模板.xls")
 void TForm18::Label5Click(TObject*) { SpeedButton7->Click(); }
 
 void TForm18::Label4Click(TObject*) {
-    OpenPage(Deploy().Value("pages", "seller_trade", "http://127.0.0.1:18080/taobao/") +
+    OpenPage(Deploy().Address("pages", "seller_trade") +
              "trade/itemlist/list_sold_items.htm?action=itemlist/SoldQueryAction&event_submit_do_query=1"
              "&auctionStatus=PAID&tabCode=waitSend");
 }

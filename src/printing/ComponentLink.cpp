@@ -44,7 +44,7 @@ bool TForm5::initcn() {
     const qlk::printing::ComponentPlace place = qlk::printing::PlaceOf(mine, Deploy());
     if (place.program.empty() || !FileExists(place.program)) {
         if (Application->MessageBox(qlk::printing::InstallQuestion(mine), "提示", MB_YESNO) == IDYES)
-            Form8->CppWebBrowser2->Navigate(place.installer);
+            Form8->CppWebBrowser2->Navigate(qlk::printing::InstallerAddress(mine, Deploy()));
         return false;
     }
     const std::string folder = ExtractFilePath(place.program);

@@ -5,6 +5,7 @@
 
 #include "core/PddRouter.h"
 #include "core/Unit1.h"
+#include "core/domain/Settings.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Log.h"
 #include "platform/printlink/PrinterLibrary.h"
@@ -65,6 +66,14 @@ void AssignPrintSerial(TDataSet& order) {
     order.Post();
 }
 
+// A task id this program folder never gave before: a late notice of an earlier task names
+// that task alone.
+std::string NextTaskId() {
+    std::int64_t& last = Form1->RunSession().PrintRun.LastPrintTaskId;
+    last = qlk::core::NextPrintTaskId(Form1->AppDir, last, Form1->ServerSeconds());
+    return std::to_string(last);
+}
+
 }  // namespace
 
 TForm5::PrintDataFetch TForm5::pddqury() {
@@ -116,10 +125,13 @@ TForm5::PrintDataFetch TForm5::FetchParcelPrintData() {
             Application->MessageBox(kNoNetwork, "提示信息", MB_OK);
             return PrintDataFetch::Failed;
         }
-    } else {
+    } else if (Form1->ProviderMode == 2) {
         reply = Form1->waybget(Column(*Form1->ADOTable1, "sesst"),
                                R"({"cpCode":")" + t.code + R"(","waybillCode":")" + WaybillNo + "\"}",
                                "TMS_WAYBILL_UPDATE");
+    } else {
+        // The express-data service keeps no print data of its numbers: the plain form.
+        return PrintDataFetch::NotFound;
     }
     const std::string data = qlk::waybill::HasPrintData(reply) ? qlk::waybill::WaybillPrintData(reply) : "";
     if (data.empty()) return PrintDataFetch::NotFound;
@@ -129,8 +141,11 @@ TForm5::PrintDataFetch TForm5::FetchParcelPrintData() {
 
 void TForm5::prewcn(const std::string& printer) {
     TADOQuery& order = *Form1->ADOQuery1;
+    // Until this task goes out no notice counts for the order.
+    Exchange.PrintTaskId.clear();
+    Exchange.PreviewOut = false;
     PrintTaskHead head;
-    head.taskId = std::to_string(Form1->ServerSeconds() + Exchange.PrintRunIndex);
+    head.taskId = NextTaskId();
     head.preview = printer.empty();
     head.printer = head.preview ? ComboBox1->Text() : printer;
     if (!head.preview) AssignPrintSerial(order);
@@ -182,7 +197,10 @@ void TForm5::prewcn(const std::string& printer) {
         Form9->ShowMode = 1;
         Form9->Show();
     }
-    if (SendRelinking(command, "print task") != SendOutcome::NotSent) return;
+    Exchange.PreviewOut = head.preview;
+    const SendOutcome sent = SendRelinking(command, "print task");
+    if (sent != SendOutcome::Sent) Exchange.PreviewOut = false;
+    if (sent != SendOutcome::NotSent) return;
     ShowMessage(ComponentUnreachableMessage());
 }
 

@@ -64,6 +64,11 @@ void TForm5::ShowPreviewPicture(const std::string& reply) {
             qlk::os::Log("print component: a preview address that is no web address was ignored");
         return;
     }
+    if (!Exchange.PreviewOut) {
+        qlk::os::Log("print component: a preview picture no preview asked for was ignored");
+        return;
+    }
+    Exchange.PreviewOut = false;
     if (Form1->ProviderMode != 4) {
         TCppWebBrowser& browser = *Form9->CppWebBrowser1;
         if (browser.Width() == 0) browser.SetWidth(s(398));

@@ -30,6 +30,8 @@ struct PrintExchangeState {
     std::string PrintCommandText;
     std::string PrintTaskId;
     std::string ParcelNumberList;
+    // A preview task was sent and its picture has not come yet.
+    bool PreviewOut = false;
     // 1 Cainiao, 2 Pinduoduo: the component linked last.
     int LinkedPrintComponent = 0;
 };

@@ -8,12 +8,7 @@ namespace qlk::shops {
 
 namespace {
 
-// The stand-in pages of tools/devserver, for a deploy.ini that names no page base.
-constexpr const char* kStandIn = "http://127.0.0.1:18080/";
-
-std::string Base(const char* key, const char* folder) {
-    return Deploy().Value("grant", key, std::string(kStandIn) + folder);
-}
+std::string Base(const char* key) { return Deploy().Address("grant", key); }
 
 const char* const kCocodeEncoded = "qlkdata%2Fcocode.jsp";
 
@@ -35,22 +30,24 @@ std::string CainiaoSubscribePage(const GrantHosts& hosts) {
 }  // namespace
 
 GrantHosts GrantHosts::FromDeploy() {
-    const std::string taobaoLogin = Base("taobao_login", "taobao/login/");
+    const std::string taobaoLogin = Base("taobao_login");
+    std::string taobaoEntry = Deploy().Value("grant", "taobao_entry");
+    if (taobaoEntry.empty())
+        taobaoEntry = taobaoLogin + "member/login.jhtml?f=top&sub=true&redirectURL=" +
+                      PercentEncode("http://" + Deploy().ServiceHost() + "/qlkdesk/tbcode.jsp");
     return GrantHosts{
         .taobaoLogin = taobaoLogin,
-        .taobaoOAuth = Base("taobao_oauth", "taobao/oauth/"),
-        .taobaoWaybill = Base("taobao_waybill", "taobao/waybill/"),
-        .taobaoEntry = Deploy().Value("grant", "taobao_entry",
-                                      taobaoLogin + "member/login.jhtml?f=top&sub=true&redirectURL=" +
-                                          PercentEncode("http://" + Deploy().ServiceHost() + "/qlkdesk/tbcode.jsp")),
-        .cainiaoLogin = Base("cainiao_login", "cainiao/login/"),
-        .cainiaoGrantPage = Base("cainiao_grantpage", "cainiao/lcp/"),
-        .cainiaoLcp = Base("cainiao_lcp", "cainiao/lcp/"),
-        .cainiaoMember = Base("cainiao_member", "cainiao/member/"),
-        .cainiaoSite = Base("cainiao_site", "cainiao/site/"),
-        .cainiaoRegistered = Base("cainiao_registered", "cainiao/registered/"),
-        .pddMerchant = Base("pdd_merchant", "pdd/mms/"),
-        .pddWaybill = Base("pdd_waybill", "pdd/waybill/"),
+        .taobaoOAuth = Base("taobao_oauth"),
+        .taobaoWaybill = Base("taobao_waybill"),
+        .taobaoEntry = taobaoEntry,
+        .cainiaoLogin = Base("cainiao_login"),
+        .cainiaoGrantPage = Base("cainiao_grantpage"),
+        .cainiaoLcp = Base("cainiao_lcp"),
+        .cainiaoMember = Base("cainiao_member"),
+        .cainiaoSite = Base("cainiao_site"),
+        .cainiaoRegistered = Base("cainiao_registered"),
+        .pddMerchant = Base("pdd_merchant"),
+        .pddWaybill = Base("pdd_waybill"),
         .taobaoAppKey = Deploy().Key("TaobaoAppKey"),
         .cainiaoIsvKey = Deploy().Key("CainiaoIsvKey"),
         .pddClientIdA = Deploy().Key("PddClientIdA"),

@@ -18,7 +18,10 @@ namespace {
 
 // Sites of the Cainiao cloud print and of the Taobao open platform's documents: deployment
 // values, by default the maker's site (the stand-in server answers there).
-std::string SiteOf(const char* key) { return Deploy().Value("service", key, Deploy().WebSite()); }
+std::string SiteOf(const char* key) {
+    const std::string site = Deploy().Value("service", key);
+    return site.empty() ? Deploy().WebSite() : site;
+}
 
 void OpenInDefaultBrowser(const std::string& address) {
     if (!qlk::os::OpenDocument(address)) qlk::os::Log("default browser did not open " + address);

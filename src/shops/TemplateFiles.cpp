@@ -98,10 +98,11 @@ TemplateDownload DownloadTemplate(TIdHTTP& http, const std::string& appDir, cons
         qlk::os::Log("template id refused for a download: " + id);
         return TemplateDownload::Failed;
     }
+    const std::string address = Deploy().WebSite() + "rept/" + id + ".zip";
     std::string body;
     try {
         http.Disconnect();
-        body = http.Get(Deploy().WebSite() + "rept/" + id + ".zip");
+        body = http.Get(address);
     } catch (const EIdHTTPProtocolException& e) {
         qlk::os::LogSwallowed("template " + id + " download", e);
         return e.ErrorCode() == 404 ? TemplateDownload::NotFound : TemplateDownload::Failed;

@@ -86,10 +86,8 @@ TForm9::TForm9(TComponent* owner) : TForm(owner) {
     Memo1 = Place<TMemo>(this, Panel2, "Memo1", 8, 8, 381, 240);
     Memo1->SetReadOnly(true);
     Label1 = PlaceCaptioned<TLabel>(this, Panel2, "Label1", "阿里打印组件下载地址：", 8, 258, 200, 18);
-    Label2 = PlaceCaptioned<TLabel>(
-        this, Panel2, "Label2",
-        Deploy().Value("downloads", "cainiao_print_setup", "http://127.0.0.1:18080/files/CNPrintSetup.exe"), 8, 280,
-        381, 18);
+    Label2 = PlaceCaptioned<TLabel>(this, Panel2, "Label2", Deploy().Value("downloads", "cainiao_print_setup"), 8, 280,
+                                    381, 18);
     Label2->Font()->SetColor(clBlue);
     Label2->Font()->SetStyle(fsUnderline);
     Label2->SetCursor(crHandPoint);
@@ -209,7 +207,7 @@ void TForm9::SpeedButton2Click(TObject*) {
 
 void TForm9::Button1Click(TObject*) { Panel2->Hide(); }
 
-void TForm9::Label2Click(TObject*) { qlk::os::OpenDocument(Label2->Caption()); }
+void TForm9::Label2Click(TObject*) { qlk::os::OpenDocument(Deploy().Address("downloads", "cainiao_print_setup")); }
 
 void TForm9::SpeedButton8Click(TObject*) { CppWebBrowser1->GoBack(); }
 

@@ -79,7 +79,7 @@ void TForm1::SpeedButton19Click(TObject*) {
     window.SpeedButton1->SetCaption(kWaiting);
     window.SpeedButton1->SetEnabled(false);
     // The address is encoded so that "&" or "#" in it stays part of the text.
-    window.CppWebBrowser1->Navigate(Deploy().Value("service", "qrcode") +
+    window.CppWebBrowser1->Navigate(Deploy().Address("service", "qrcode") +
                                     "api.php?w=120&text=" + qlk::shops::PercentEncode(Edit7->Text()));
     window.Show();
 }

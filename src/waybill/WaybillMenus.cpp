@@ -42,8 +42,7 @@ void TForm1::N41Click(TObject*) {
     TDataSet& shop = *ADOTable1;
     const std::string type = shop.Active() ? shop.FieldByName("type")->AsString() : "";
     if ((shop.Active() && shop.FieldByName("ver")->AsInteger() == 1) || type == "TB" || type == "TM") {
-        const std::string page =
-            Deploy().Value("pages", "waybill_records", "http://127.0.0.1:18080/taobao/wuliu/waybillsQuery.htm");
+        const std::string page = Deploy().Address("pages", "waybill_records");
         if (!qlk::os::OpenDocument(page)) qlk::os::Log("default browser did not open the waybill records page " + page);
     } else {
         ShowMessage("需要通过淘宝天猫接口申请电子面单才能使用此功能！");
@@ -71,9 +70,10 @@ void TForm1::N38Click(TObject*) {
     site.QueryText = courier.FieldByName("gname")->AsString();
     const std::string code = TrackingCode(site.QueryText, courier.FieldByName("code")->AsString());
     using qlk::shops::PercentEncode;
-    site.PageUrl = Deploy().Value("pages", "tracking_search", "http://127.0.0.1:18080/track/s") +
+    const std::string home = Deploy().Address("pages", "tracking_home");
+    site.PageUrl = Deploy().Address("pages", "tracking_search") +
                    "?q=" + PercentEncode(order.FieldByName("快递单号")->AsString()) + "&cpcode=" + PercentEncode(code);
     site.CppWebBrowser1->Navigate(site.PageUrl);
-    site.PageUrl = Deploy().Value("pages", "tracking_home", "http://127.0.0.1:18080/track/");
+    site.PageUrl = home;
     site.Show();
 }

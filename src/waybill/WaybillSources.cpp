@@ -94,11 +94,12 @@ std::string CloudPrintHost() {
     // A deployment may name the host apart; otherwise it is the cloud-print site's.
     const std::string named = Deploy().Value("gateways", "cloudprint", "");
     if (!named.empty()) return named;
+    // Without a cloud-print site of its own, the maker's web site serves it.
     std::string site = Deploy().Value("service", "cloudprint", "");
+    if (site.empty()) site = Deploy().WebSite();
     for (const char* scheme : {"http://", "https://"})
         if (site.rfind(scheme, 0) == 0) site = site.substr(std::string(scheme).size());
-    site = site.substr(0, site.find('/'));
-    return site.empty() ? Deploy().GatewayHost("cloudprint") : site;
+    return site.substr(0, site.find('/'));
 }
 
 }  // namespace qlk::waybill

@@ -471,14 +471,34 @@ TEST(ShipReplies, RefusalsAndRefusedOrdersAreReadAsTheServerWritesThem) {
     const std::set<std::string> sent = {"T1", "T2", "M2", "T33"};
     EXPECT_TRUE(ReadShipReply("\r\n  error_sess expired", sent).refusedAuthorisation);
     EXPECT_FALSE(ReadShipReply("T1,T2,T3,T4,error_", sent).refusedAuthorisation) << "only the first 13 characters";
-    EXPECT_EQ(ReadShipReply("T1,M2#ok", sent).refusedTids, (std::set<std::string>{"T1", "M2"}));
-    EXPECT_FALSE(ReadShipReply("T1,M2#ok", sent).unreadable);
-    EXPECT_TRUE(ReadShipReply("", sent).refusedTids.empty());
-    EXPECT_FALSE(ReadShipReply("", sent).unreadable) << "an empty reply: every order taken";
 
-    // Anything but that form is a failed request, whatever part of it looks like an order.
-    for (const char* reply : {"<html><body>500 Internal Error</body></html>", "T1,T3", "T1,T33", "T1,T2#", "T1,",
-                              "T1,,T2#ok", "T9#ok", "#ok", "ok"}) {
+    // The three closing characters are the server's to choose, a "," among them too.
+    const struct {
+        const char* reply;
+        std::set<std::string> refused;
+    } readable[] = {
+        {"T1,T2,ok", {"T1", "T2"}},
+        {"T1,T2#ok", {"T1", "T2"}},
+        {"T1,M2#ok", {"T1", "M2"}},
+        {"T33,,,", {"T33"}},
+        {"#ok", {}},
+        {",ok", {}},
+        {"ok", {}},
+        {"", {}},
+        {"\r\n", {}},
+    };
+    for (const auto& c : readable) {
+        SCOPED_TRACE(c.reply);
+        const auto read = ReadShipReply(c.reply, sent);
+        EXPECT_FALSE(read.unreadable);
+        EXPECT_FALSE(read.refusedAuthorisation);
+        EXPECT_EQ(read.refusedTids, c.refused);
+    }
+
+    // A listed order the request never named: a page or a cut list, whatever part of it looks
+    // like an order; the request failed.
+    for (const char* reply : {"<html><body>500 Internal Error</body></html>", R"({"code":500,"msg":"busy"})", "T1,T33",
+                              "T1,T2#", "T1,,T2#ok", "T9#ok", "T1,T2,T3,ok"}) {
         SCOPED_TRACE(reply);
         const auto read = ReadShipReply(reply, sent);
         EXPECT_TRUE(read.unreadable);

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 
+#include "core/domain/PddRouter.h"
 #include "platform/net/Deploy.h"
 #include "printing/domain/PrintComponents.h"
 #include "shops/Unit2.h"
@@ -265,6 +266,37 @@ TEST_F(PrintTask, APrintGivesTheSerialOnceAndAPreviewNever) {
     Form1->CheckBox53->SetChecked(false);
 }
 
+// A late notice of an earlier task names that task only, also when the next print follows in the
+// same second or after the program started again.
+TEST_F(PrintTask, EveryTaskHasAnIdOfItsOwnSoALateNoticeMarksOnlyItsOrder) {
+    qlktest::FakeTicks ticks;
+    UseTemplate(2, {{"id", "yto0"}});
+    auto printOut = [&](const std::string& orderNo, const std::string& number) {
+        OnlyOrder(orderNo, {{"快递单号", number}, {"目的地", "米脂县"}});
+        Form5->PrintLinkMode = 1;
+        Form5->Exchange.PrintAcknowledged = 0;
+        Print(number);
+        return Form5->Exchange.PrintTaskId;
+    };
+    auto notice = [](const std::string& taskId) {
+        return R"({"cmd":"notifyPrintResult","printer":"P","taskID":")" + taskId + R"(","taskStatus":"printed"})";
+    };
+    const std::string first = printOut("A", "YT1");
+    const std::string second = printOut("B", "YT2");
+    Form1->RunSession().PrintRun.LastPrintTaskId = 0;  // as a new start of the program has it
+    const std::string third = printOut("C", "YT3");
+    EXPECT_NE(first, second);
+    EXPECT_NE(first, third);
+    EXPECT_NE(second, third);
+    for (const std::string& earlier : {first, second}) {
+        Reply(notice(earlier));
+        EXPECT_EQ(Stored("C", "快单打印"), "0") << earlier;
+        EXPECT_EQ(Form5->Exchange.PrintAcknowledged, 0);
+    }
+    Reply(notice(third));
+    EXPECT_EQ(Stored("C", "快单打印"), "1");
+}
+
 TEST_F(PrintTask, ASendThatFailsLinksAgainAndSendsTheSameTextOnce) {
     UseTemplate(2, {{"id", "yto0"}});
     OnlyOrder("R1", {{"快递单号", ""}});
@@ -284,7 +316,13 @@ TEST_F(PrintTask, ASendThatFailsLinksAgainAndSendsTheSameTextOnce) {
     Dialogs().AnswerMessage();
     Form5->prewcn("P");
     EXPECT_EQ(Messages(), std::vector<std::string>{qlk::printing::NotRunningMessage(PrintComponent::Cainiao)});
-    EXPECT_EQ(sent, Form5->Exchange.PrintCommandText) << "the same order gives the same text";
+    // The same order gives the same text, under a task id of its own.
+    const auto withoutTaskId = [](std::string text) {
+        const size_t at = text.find(R"("taskID":")") + 10;
+        return text.erase(at, text.find('"', at) - at);
+    };
+    EXPECT_NE(sent, Form5->Exchange.PrintCommandText);
+    EXPECT_EQ(withoutTaskId(sent), withoutTaskId(Form5->Exchange.PrintCommandText));
 }
 
 // A further parcel's print data, as each provider answers for a number it issued.
@@ -359,6 +397,40 @@ TEST_F(PrintTask, AMaskedRecipientPrintsFromItsNumbersPrintDataEvenWithRouting) 
         EXPECT_EQ(Has(command, R"({"encryptedData":"K9")"), c.askedAndEncrypted) << command;
         EXPECT_EQ(Has(command, c.name), !c.askedAndEncrypted) << command;
     }
+}
+
+TEST_F(PrintTask, ADirectCourierTemplatePrintsAMaskedRecipientPlainWithoutAskingAnyService) {
+    // The express-data service keeps no print data of its numbers to ask for.
+    UseTemplate(3, {});
+    for (const char* weight : {"1", "2"}) {
+        SCOPED_TRACE(weight);
+        Form1->ADOConnection2->Execute("delete from shou");
+        OnlyOrder("K3", {{"重量", weight}, {"快递单号", "ZT9"}, {"姓名", "赵**"}, {"手机", "199****8475"}});
+        const size_t asked = Server().Requests().size();
+        const std::string command = Print("ZT9");
+        EXPECT_EQ(Server().Requests().size(), asked) << "nothing is asked of any service";
+        EXPECT_TRUE(Messages().empty());
+        EXPECT_TRUE(Has(command, "赵**")) << command;
+    }
+}
+
+// With no router address in deploy.ini the shop's token goes nowhere: the key is named instead.
+TEST_F(PrintTask, WithoutTheRoutersAddressNothingIsSentAndTheMissingKeyIsNamed) {
+    DeploySettings deploy = Deploy();
+    deploy.SetValue("gateways", "pdd", "");
+    SetDeploy(deploy);
+    UseTemplate(4, {{"id", "pddyd0"}, {"code", "YUNDA"}});
+    Form1->Link.PddGatewayUrl = qlk::core::PddRouterUrl();  // as a start with this deploy.ini has it
+    OnlyOrder("D1", {{"快递单号", "1234"}});
+    Form5->WaybillNo = "1234";
+    const size_t before = Server().Requests().size();
+    try {
+        Form5->pddqury();
+        ADD_FAILURE() << "asked for print data without a router address";
+    } catch (const EDeployKeyMissing& e) {
+        EXPECT_EQ(e.Message(), "软件设置文件deploy.ini中缺少“[gateways] pdd”，此功能无法使用，请填写后重新打开软件！");
+    }
+    EXPECT_EQ(Server().Requests().size(), before);
 }
 
 TEST_F(PrintTask, PinduoduoPrintDataIsAskedForWithOneSignedCall) {

@@ -2,6 +2,7 @@
 // pictures, and the notices that mark orders printed, send further parcels and carry a run on.
 #include "PrintFixture.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include "shops/Unit9.h"
@@ -137,6 +138,7 @@ TEST_F(ReplyHandling, APreviewPictureIsShownOnlyFromAWebAddress) {
         else
             std::filesystem::remove(browc);
         Form5->PrintLinkMode = 0;
+        Form5->Exchange.PreviewOut = true;
         Form9->CppWebBrowser1->SetAlign(alNone);
         Form9->CppWebBrowser1->SetWidth(0);
         const size_t loads = Program().Web().Loads().size();
@@ -163,6 +165,33 @@ TEST_F(ReplyHandling, APreviewPictureIsShownOnlyFromAWebAddress) {
             EXPECT_EQ(Program().Shell().Opened().back(), c.address);
         }
     }
+}
+
+// Whatever listens on the component's port may send a preview reply at any time: only the
+// answer to a preview asked for opens its picture, and only once.
+TEST_F(ReplyHandling, OnlyThePreviewAskedForOpensItsPictureOnce) {
+    UseProvider(4);
+    std::filesystem::remove(Form1->AppDir + "browc.dll");
+    AddOrder("P", {{"快递单号", "N1"}});
+    ShowOrders();
+    ASSERT_TRUE(Form1->ADOQuery1->Locate("订单号", Variant("P")));
+    Link();
+    Form5->PrintLinkMode = 0;
+    const std::string unasked =
+        R"({"cmd":"print","requestID":"1","taskID":"9","previewImage":["https://img.example/a.image"],"status":"success"})";
+    const size_t opened = Program().Shell().Opened().size();
+    for (int i = 0; i < 3; ++i) Reply(unasked);
+    EXPECT_EQ(Program().Shell().Opened().size(), opened) << "no preview was asked for";
+
+    Form5->ComboBox1->SetText("P");
+    Form5->WaybillNo = "N1";
+    Form12->EncryptedPrintData = R"("encryptedData":"E","signature":"S","templateURL":"http://t","ver":"v1")";
+    Form5->prewcn("");
+    ASSERT_TRUE(qlktest::RunEventsUntil([&] { return Program().Shell().Opened().size() > opened; }));
+    EXPECT_NE(Program().Shell().Opened().back().find(".image"), std::string::npos)
+        << "the component's own picture of the task";
+    Reply(unasked);
+    EXPECT_EQ(Program().Shell().Opened().size(), opened + 1) << "the preview asked for was answered";
 }
 
 TEST_F(ReplyHandling, TheNoticeOfTheTaskOutMarksItsOrderOnce) {
@@ -195,8 +224,11 @@ TEST_F(ReplyHandling, TheNoticeOfTheTaskOutMarksItsOrderOnce) {
     // Whatever listens on the component's port could write a notice: one that names no task, or
     // one whose task id only starts like the task out's, marks nothing.
     TaskOut("M", "T2");
+    // Nor does a notice that the task out failed, whatever its text says.
+    const std::string failed = R"({"cmd":"notifyPrintResult","printer":"P","taskID":"T2","taskStatus":"failed",)"
+                               R"("printStatus":[{"documentID":"1","status":"failed","msg":"not printed"}]})";
     for (const std::string& stray : {std::string(R"({"cmd":"notifyPrintResult","taskStatus":"printed"})"),
-                                     Notice("T21", "printed"), Notice("", "printed")}) {
+                                     Notice("T21", "printed"), Notice("", "printed"), failed}) {
         SCOPED_TRACE(stray);
         Reply(stray);
         EXPECT_EQ(Stored("M", "快单打印"), "0");

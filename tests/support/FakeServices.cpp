@@ -19,10 +19,12 @@ FakeServices::FakeServices(const std::filesystem::path& programDir) : previous_(
         << "website=http://127.0.0.1:" << port << "/\n"
         << "download=127.0.0.1:" << port << "\n"
         << "downloadpage=http://127.0.0.1:" << port << "/download.htm\n"
+        << "qrcode=http://127.0.0.1:" << port << "/\n"
         << "[gateways]\n";
     for (const char* gateway : {"pdd", "cainiaolink", "expressdata", "messenger", "decrypt", "areaservice"})
         ini << gateway << "=127.0.0.1:" << port << "\n";
-    // The stand-in's keys, as scripts/run.sh writes them for devserver.
+    // The stand-in's keys and its other addresses, as scripts/run.sh writes them for devserver
+    // (the sections above come first, so they are the ones read).
     ini << std::ifstream(DevelopmentDeployFile()).rdbuf();
     ini.close();
     LoadDeploy(programDir);

@@ -22,6 +22,7 @@
 #include "platform/data/ADO.h"
 #include "platform/net/IdHTTP.h"
 #include "platform/os/System.h"
+#include "support/LogCapture.h"
 #include "support/ProgramFolder.h"
 #include "support/SqliteProbe.h"
 #include "waybill/WaybillSend.h"
@@ -140,6 +141,38 @@ TEST_F(NumberBatchTest, AStalledWriteEndsTheWaitAndIsCollectedLater) {
     store.Start([&ran](NumberStore&) { ran += 10; });
     store.Wait();
     EXPECT_EQ(ran, 11);
+}
+
+// The window that ends a run does not wait on a write that hangs: the write is left to end on
+// its own, with what it works on.
+TEST_F(NumberBatchTest, AStoreLetGoWithAStalledWriteLeavesItToEndOnItsOwn) {
+    Program program(folder_, "A");
+    StorePlace place = program.Place();
+    place.waitLimit = std::chrono::milliseconds(100);
+    auto store = std::make_unique<StoreThread>(place);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto ran = std::make_shared<std::atomic<int>>(0);
+    store->Start([released, ran](NumberStore&) {
+        released.wait();
+        ++*ran;
+    });
+    qlktest::LogCapture log(folder_.Path());
+    std::atomic<bool> letGo{false};
+    std::thread window([&] {
+        store.reset();
+        letGo = true;
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!letGo && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(letGo) << "the store's end waited on the stalled write";
+    release.set_value();
+    window.join();
+    EXPECT_TRUE(log.Contains("a write outlives its run")) << log.Text();
+    while (*ran == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(*ran, 1) << "the write went on to its end";
 }
 
 TEST_F(NumberBatchTest, TwoProgramsOnOneOrderFileNumberEachOrderOnce) {

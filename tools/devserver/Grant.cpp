@@ -85,7 +85,9 @@ const char* const kTaobaoCodePage =
 
 void AddGrantEndpoints(EndpointTable& table, const Config& config) {
     auto completed = std::make_shared<CompletedTaobaoCode>();
-    const std::string makerRoot = "http://" + config.keys.ServiceHost() + "/";
+    // The program's maker host where its deploy.ini names one, else this server itself.
+    const std::string makerHost = config.keys.Value("service", "host");
+    const std::string makerRoot = makerHost.empty() ? config.origin + "/" : "http://" + makerHost + "/";
     const std::string origin = config.origin;
 
     table.Add("POST", "/qlkdesk/mytoken.jsp", [completed](const Request&) { return Reply{.body = completed->Take()}; });

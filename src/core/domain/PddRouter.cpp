@@ -14,7 +14,10 @@ const char* const kPddApplicationKeys = "PddClientIdA、PddClientSecretA或PddCl
 
 }  // namespace
 
-std::string PddRouterUrl() { return "http://" + Deploy().GatewayHost("pdd") + "/api/router"; }
+std::string PddRouterUrl() {
+    const std::string host = Deploy().Value("gateways", "pdd");
+    return host.empty() ? std::string() : "http://" + host + "/api/router";
+}
 
 std::string PddSignString(const std::string& secret, std::vector<std::pair<std::string, std::string>> pairs) {
     std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -27,6 +30,7 @@ PddRouterCall BuildPddRouterCall(const PddApplication& app, const std::string& m
                                  const std::vector<PddParam>& parameters, std::int64_t unixSeconds) {
     // An application pair the deployment left out is never sent empty.
     if (app.clientId.empty() || app.clientSecret.empty()) throw EDeployKeyMissing(kPddApplicationKeys);
+    if (app.gatewayUrl.empty()) throw EDeployKeyMissing("[gateways] pdd");
     PddRouterCall call;
     call.type = method;
     call.timestamp = std::to_string(unixSeconds);

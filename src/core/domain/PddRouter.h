@@ -34,7 +34,8 @@ struct PddRouterCall {
     std::string body;
 };
 
-// The router's address in this deployment (plain HTTP, path "/api/router").
+// The router's address in this deployment (plain HTTP, path "/api/router"); empty when the
+// deployment names no [gateways] pdd, and then BuildPddRouterCall refuses the call.
 std::string PddRouterUrl();
 
 // The secret, then every key directly followed by its value in byte order of the keys, then

@@ -3,6 +3,7 @@
 // servers, the program folder, the current shop and account, the order list's statement and the
 // download, merge, waybill and print runs. The program creates one and hands it to the main window;
 // rules that need several of these pieces take the session instead of the window.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,8 @@ struct PrintRunState {
     bool SubscriptionRetryUsed = false;
     // The day's print serial ([secna] pnumb).
     int PrintSerial = 0;
+    // The id of the print task sent last in this run.
+    std::int64_t LastPrintTaskId = 0;
 };
 
 class Session {

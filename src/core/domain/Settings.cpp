@@ -1,5 +1,7 @@
 #include "core/domain/Settings.h"
 
+#include <algorithm>
+
 #include "platform/os/IniFiles.h"
 #include "platform/text/Classes.h"
 #include "platform/text/SysUtils.h"
@@ -35,6 +37,15 @@ int StartDailySerial(const std::string& appDir, TDateTime today) {
 
 void StoreDailySerial(const std::string& appDir, int serial) {
     TIniFile(SettingsFile(appDir)).WriteInteger("secna", "pnumb", serial);
+}
+
+std::int64_t NextPrintTaskId(const std::string& appDir, std::int64_t lastGiven, std::int64_t serverSeconds) {
+    TIniFile settings(SettingsFile(appDir));
+    std::int64_t stored = 0;
+    if (!TryStrToInt64(settings.ReadString("secna", "ptask", ""), stored)) stored = 0;
+    const std::int64_t next = std::max({lastGiven + 1, stored + 1, serverSeconds * 1000});
+    settings.WriteString("secna", "ptask", std::to_string(next));
+    return next;
 }
 
 void SetProgramDateFormats() {

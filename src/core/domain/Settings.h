@@ -2,6 +2,7 @@
 // The settings files beside the program: daviz.dba (user interface and features), rm.dba
 // (printing), notice.ini (last notice shown) and the LAN probe temp.ini. All are INI text in
 // GBK; none is held open between uses.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ int ScaledColumnWidth(int savedWidth, int savedPpi, int ppi);
 // at start the stored serial on the same day of month, else 0 with `today`'s day stored.
 int StartDailySerial(const std::string& appDir, TDateTime today);
 void StoreDailySerial(const std::string& appDir, int serial);
+// The id of the next print task, kept beside the serial ([secna] ptask): above every id the
+// folder gave before and above `lastGiven` of this run (should the file not take the write), and
+// not below the server clock's seconds times 1000, so a folder whose settings were lost does not
+// give its old ids again.
+std::int64_t NextPrintTaskId(const std::string& appDir, std::int64_t lastGiven, std::int64_t serverSeconds);
 
 // The program's own date and time formats; the machine's locale settings stay untouched.
 void SetProgramDateFormats();

@@ -205,13 +205,9 @@ ShipReply ReadShipReply(const std::string& reply, const std::set<std::string>& s
         read.refusedAuthorisation = true;
         return read;
     }
-    if (read.text.empty()) return read;
+    // The server closes the list with three characters of its choosing; nothing before them: none refused.
     constexpr std::size_t kClosing = 3;
-    // A reply cut inside its list would leave a "," among the closing characters.
-    if (read.text.size() <= kClosing || read.text.find(',', read.text.size() - kClosing) != std::string::npos) {
-        read.unreadable = true;
-        return read;
-    }
+    if (read.text.size() <= kClosing) return read;
     const std::string list = read.text.substr(0, read.text.size() - kClosing);
     std::size_t from = 0;
     while (from <= list.size()) {

@@ -91,8 +91,8 @@ void ForceRefund(ShipBatch& batch, const std::vector<ShipRow>& rows, const std::
 // refused the token, else the refused orders joined by "," and three closing characters.
 struct ShipReply {
     bool refusedAuthorisation = false;
-    // Not in that form (an error page, a cut reply, an order the request never named): the request
-    // failed and nothing of it may be marked.
+    // It lists an order the request never named (an error page, a cut list): the request failed
+    // and nothing of it may be marked.
     bool unreadable = false;
     std::string text;                   // trimmed
     std::set<std::string> refusedTids;  // orders the platform refused

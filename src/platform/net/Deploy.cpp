@@ -7,23 +7,15 @@ namespace {
 
 using Defaults = std::map<std::pair<std::string, std::string>, std::string>;
 
-// The stand-in server's addresses. No key or secret: those come from deploy.ini alone.
+// Values that are the same for every deployment. No address, key or secret: those come from
+// deploy.ini alone.
 const Defaults& CompiledIn() {
     static const Defaults defaults = {
-        {{"service", "host"}, "localhost:18080"},
-        {{"service", "address"}, "127.0.0.1:18080"},
-        {{"service", "website"}, "http://localhost:18080/"},
-        {{"service", "download"}, "localhost:18080"},
-        {{"service", "downloadpage"}, "http://localhost:18080/download.htm"},
-        {{"service", "qrcode"}, "http://localhost:18080/"},
         {{"lan", "root"}, "/mnt"},
         {{"update", "archiver"}, "7zz"},
         // The order exchange file's password is the format's, known to every sender of such files.
         {{"exchange", "password"}, "4718"},
         {{"exchange", "timeout"}, "60"},
-        {{"gateways", "pdd"}, "127.0.0.1:18080"},
-        {{"gateways", "cainiaolink"}, "127.0.0.1:18080"},
-        {{"gateways", "expressdata"}, "127.0.0.1:18080"},
     };
     return defaults;
 }
@@ -54,6 +46,12 @@ std::string DeploySettings::Value(const std::string& section, const std::string&
         if (auto k = s->second.find(key); k != s->second.end() && !k->second.empty()) return k->second;
     const auto compiled = CompiledIn().find({section, key});
     return compiled != CompiledIn().end() ? compiled->second : fallback;
+}
+
+std::string DeploySettings::Address(const std::string& section, const std::string& key) const {
+    std::string value = Value(section, key);
+    if (value.empty()) throw EDeployKeyMissing("[" + section + "] " + key);
+    return value;
 }
 
 std::string DeploySettings::RequiredKey(const std::string& name) const {

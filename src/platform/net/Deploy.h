@@ -1,17 +1,17 @@
 #pragma once
 // Deployment values read from deploy.ini beside the program: the maker's service host and its
 // numeric address, web and download hosts, gateway hosts, the publisher key of updates and the
-// application keys a deployment registers. Every address has a compiled-in default that reaches
-// tools/devserver on this machine, so a missing or empty deploy.ini still starts; no key or
-// secret is compiled in, not even a placeholder.
+// application keys a deployment registers. No address, key or secret is compiled in: a feature
+// whose address is missing says so and sends nothing, so nothing goes to whatever listens on a
+// guessed port.
 #include <filesystem>
 #include <map>
 #include <string>
 
 #include "platform/text/SysUtils.h"
 
-// A key or secret a feature needs is not set in deploy.ini; the text says so in the program's
-// words.
+// A key, secret or address a feature needs is not set in deploy.ini; the text says so in the
+// program's words.
 class EDeployKeyMissing : public Exception {
 public:
     explicit EDeployKeyMissing(const std::string& name);
@@ -28,19 +28,23 @@ public:
     std::string Value(const std::string& section, const std::string& key, const std::string& fallback = "") const;
     void SetValue(const std::string& section, const std::string& key, const std::string& value);
 
+    // An address a feature needs: raises EDeployKeyMissing naming "[section] key" when it is not
+    // set, so nothing is sent anywhere in its place.
+    std::string Address(const std::string& section, const std::string& key) const;
+
     // "host[:port]" of the maker's service, as it appears in the base addresses.
-    std::string ServiceHost() const { return Value("service", "host"); }
+    std::string ServiceHost() const { return Address("service", "host"); }
     // The same service by numeric address, used when the host name cannot be reached.
-    std::string ServiceAddress() const { return Value("service", "address"); }
+    std::string ServiceAddress() const { return Address("service", "address"); }
     // The maker's web site, an absolute address ending in "/".
-    std::string WebSite() const { return Value("service", "website"); }
-    std::string DownloadHost() const { return Value("service", "download"); }
-    std::string DownloadPage() const { return Value("service", "downloadpage"); }
+    std::string WebSite() const { return Address("service", "website"); }
+    std::string DownloadHost() const { return Address("service", "download"); }
+    std::string DownloadPage() const { return Address("service", "downloadpage"); }
     // The publisher's Ed25519 public key (base64) that update manifests must be signed with;
     // empty when the deployment configured none (then no update is installed).
     std::string UpdatePublicKey() const { return Value("update", "publickey"); }
     // "host[:port]" of a platform gateway named in [gateways].
-    std::string GatewayHost(const std::string& name) const { return Value("gateways", name, "127.0.0.1:18080"); }
+    std::string GatewayHost(const std::string& name) const { return Address("gateways", name); }
     // An application key or secret from [keys]; empty when the deployment registered none.
     std::string Key(const std::string& name) const { return Value("keys", name); }
     // The same for a feature that cannot work without it: raises EDeployKeyMissing when empty,

@@ -73,7 +73,10 @@ OffsetBoxes TakeReportedOffsets(const std::string& reply, OffsetBoxes boxes, con
     return boxes;
 }
 
-bool IsProgressNotice(const std::string& reply) { return Contains(reply, "rendered") || Contains(reply, "printed"); }
+bool IsProgressNotice(const std::string& reply) {
+    const std::optional<std::string> status = ValueAfter(reply, "\"taskStatus\":\"", "\"");
+    return status == "rendered" || status == "printed";
+}
 
 bool IsNoticeOfTask(const std::string& reply, const std::string& taskId) {
     if (taskId.empty() || !IsProgressNotice(reply)) return false;

@@ -31,7 +31,7 @@ struct OffsetBoxes {
 // where the user has set none. A reported offset without a number leaves its box, and is logged.
 OffsetBoxes TakeReportedOffsets(const std::string& reply, OffsetBoxes boxes, const std::string& templateId);
 
-// A reply that reports a task "rendered" or "printed".
+// A notice whose task status is "rendered" or "printed".
 bool IsProgressNotice(const std::string& reply);
 // A progress notice that names the task out, `taskId`: one that names another task (an earlier
 // order's, a further parcel's) or none at all does not count, as it cannot say what was printed.

@@ -23,12 +23,12 @@ ComponentPlace PlaceOf(PrintComponent component, const DeploySettings& deploy) {
     }
     place.link =
         deploy.Value("printcomponents", prefix + "link", cainiao ? "ws://127.0.0.1:13528" : "ws://127.0.0.1:5000");
-    place.installer =
-        cainiao ? deploy.Value("downloads", "cainiao_print_setup", "http://127.0.0.1:18080/files/CNPrintSetup.exe")
-                : deploy.Value("downloads", "pdd_print_setup",
-                               "http://127.0.0.1:18080/api/one/app/v1/"
-                               "lateststable?appId=com.xunmeng.pddprint&platform=windows&subType=main");
     return place;
+}
+
+std::string InstallerAddress(PrintComponent component, const DeploySettings& deploy) {
+    return deploy.Address("downloads",
+                          component == PrintComponent::Cainiao ? "cainiao_print_setup" : "pdd_print_setup");
 }
 
 const char* InstallQuestion(PrintComponent component) {

@@ -16,10 +16,11 @@ PrintComponent ComponentOf(int providerMode);
 struct ComponentPlace {
     std::string program;  // empty: not installed
     std::vector<std::string> arguments;
-    std::string link;       // "ws://127.0.0.1:13528"
-    std::string installer;  // where its installer is offered
+    std::string link;  // "ws://127.0.0.1:13528"
 };
 ComponentPlace PlaceOf(PrintComponent component, const DeploySettings& deploy);
+// Where its installer is offered; raises EDeployKeyMissing when the deployment names none.
+std::string InstallerAddress(PrintComponent component, const DeploySettings& deploy);
 
 const char* InstallQuestion(PrintComponent component);
 const char* NotRunningMessage(PrintComponent component);

@@ -54,8 +54,7 @@ NumberBatch::NumberBatch(StorePlace place, NumberJournalFile& journal, NumberSen
     : now_(place.now),
       journal_(journal),
       sender_(sender),
-      settings_(std::move(settings)),
-      ids_(std::move(orderIds)),
+      basis_(std::make_shared<const WriteBasis>(WriteBasis{std::move(orderIds), std::move(settings)})),
       lastWrite_(Clock::now()),
       store_(std::move(place)) {}
 
@@ -120,14 +119,13 @@ std::size_t NumberBatch::ClaimsWanted() const {
 // The numbers that wait and the claims to let go go to the store's thread, which writes them with
 // the next claims while this one goes on.
 void NumberBatch::StartWrite(std::size_t claims) {
-    writing_ = std::make_unique<Writing>();
+    writing_ = std::make_shared<Writing>();
     writing_->waiting = std::move(waiting_);
     writing_->released = std::move(released_);
     waiting_.clear();
     released_.clear();
-    Writing& writing = *writing_;
-    store_.Start([this, &writing, claims, next = next_](NumberStore& store) {
-        writing.written = Transact(store, writing, claims, next);
+    store_.Start([basis = basis_, writing = writing_, claims, next = next_](NumberStore& store) {
+        writing->written = Transact(store, *basis, *writing, claims, next);
     });
     lastWrite_ = Clock::now();
 }
@@ -135,7 +133,7 @@ void NumberBatch::StartWrite(std::size_t claims) {
 // Takes the outcome of the write under way, waiting for it.
 void NumberBatch::Collect() {
     if (!writing_) return;
-    std::unique_ptr<Writing> writing = std::move(writing_);
+    std::shared_ptr<Writing> writing = std::move(writing_);
     try {
         store_.Wait();
     } catch (const StoreStalled&) {
@@ -163,8 +161,8 @@ void NumberBatch::Collect() {
 // The numbers that wait go into their orders, the claims of orders that got none go, and the next
 // orders are claimed and their requests built: one transaction on the store's thread, touching
 // nothing of the run but what it returns, as a busy file may make it run again.
-NumberBatch::Written NumberBatch::Transact(NumberStore& store, const Writing& writing, std::size_t claims,
-                                           std::size_t next) const {
+NumberBatch::Written NumberBatch::Transact(NumberStore& store, const WriteBasis& basis, const Writing& writing,
+                                           std::size_t claims, std::size_t next) {
     TADOConnection& db = store.Connection();
     Written written;
     store.InTransaction([&] {
@@ -181,8 +179,8 @@ NumberBatch::Written NumberBatch::Transact(NumberStore& store, const Writing& wr
             written.claimed.push_back(
                 {.orderId = id, .settled = BatchEvent{.orderId = id, .outcome = outcome, .text = std::move(text)}});
         };
-        while (taken < claims && written.next < ids_.size()) {
-            const long long id = ids_[written.next++];
+        while (taken < claims && written.next < basis.ids.size()) {
+            const long long id = basis.ids[written.next++];
             const ClaimResult claim = store.Claim(id, "");
             if (claim == ClaimResult::HeldElsewhere) {
                 settle(id, OrderOutcome::HeldElsewhere);
@@ -201,13 +199,13 @@ NumberBatch::Written NumberBatch::Transact(NumberStore& store, const Writing& wr
                     settle(id, OrderOutcome::PassedOver);
                     continue;
                 }
-                order.order.contents = ComposeContents(settings_.contents, row->goods);
+                order.order.contents = ComposeContents(basis.settings.contents, row->goods);
                 db.Execute("update shou set 内件信息=? where id=?", {Variant(order.order.contents), Variant(id)});
             }
-            ApplyInputs in = settings_.inputs;
+            ApplyInputs in = basis.settings.inputs;
             in.order = order.order;
             const PreparedRequest prepared =
-                PrepareRequest(db, in, settings_.providerMode, kBatchRequest, [&](const ColumnValues& values) {
+                PrepareRequest(db, in, basis.settings.providerMode, kBatchRequest, [&](const ColumnValues& values) {
                     std::string sql = "update shou set ";
                     std::vector<Variant> params;
                     for (const auto& [column, value] : values) {

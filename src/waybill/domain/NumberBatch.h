@@ -106,6 +106,12 @@ private:
         std::vector<KeptNumber> kept;
         std::size_t next = 0;
     };
+    // What a write reads of the run. Shared with the store's thread, like the write itself, so a
+    // write the run no longer waits for still has what it works on.
+    struct WriteBasis {
+        std::vector<long long> ids;
+        BatchSettings settings;
+    };
     // A write under way: the numbers and claims it took are the run's again only if it fails.
     struct Writing {
         std::vector<Waiting> waiting;
@@ -116,15 +122,17 @@ private:
     void Collect();
     bool WriteDue() const;
     std::size_t ClaimsWanted() const;
-    Written Transact(NumberStore& store, const Writing& writing, std::size_t claims, std::size_t next) const;
+    static Written Transact(NumberStore& store, const WriteBasis& basis, const Writing& writing, std::size_t claims,
+                            std::size_t next);
     BatchEvent Exchange(const Claimed& order);
     void Hold(const Claimed& order, const std::string& number, const Routing& routing, std::string routingText = {});
 
     std::function<TDateTime()> now_;
     NumberJournalFile& journal_;
     NumberSender& sender_;
-    BatchSettings settings_;
-    std::vector<long long> ids_;
+    std::shared_ptr<const WriteBasis> basis_;
+    const BatchSettings& settings_ = basis_->settings;
+    const std::vector<long long>& ids_ = basis_->ids;
     std::size_t next_ = 0;
     std::deque<Claimed> claimed_;
     std::vector<Waiting> waiting_;
@@ -134,7 +142,7 @@ private:
     std::chrono::steady_clock::time_point lastWrite_;
     std::chrono::steady_clock::duration exchangeTime_{};  // a running average
     bool over_ = false;
-    std::unique_ptr<Writing> writing_;
+    std::shared_ptr<Writing> writing_;
     // Last: its thread ends before anything it works on goes.
     StoreThread store_;
 };

@@ -15,51 +15,56 @@
 
 namespace qlk::waybill {
 
-StoreThread::StoreThread(StorePlace place) : place_(std::move(place)), thread_([this] { Serve(); }) {}
+StoreThread::StoreThread(StorePlace place)
+    : shared_(std::make_shared<Shared>(std::move(place))), thread_([shared = shared_] { Serve(shared); }) {}
 
 StoreThread::~StoreThread() {
+    bool stalled = false;
     try {
         Wait();
     } catch (const StoreStalled& e) {
-        qlk::os::LogSwallowed("waybill numbers: a write outlives its run; waiting for it to end", e);
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return finished_; });
+        qlk::os::LogSwallowed("waybill numbers: a write outlives its run and is left to end on its own", e);
+        stalled = true;
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("waybill numbers: a write left when the run ended", e);
     }
     {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
+        std::lock_guard lock(shared_->mutex);
+        shared_->stop = true;
     }
-    changed_.notify_all();
-    thread_.join();
+    shared_->changed.notify_all();
+    if (stalled)
+        thread_.detach();
+    else
+        thread_.join();
 }
 
 void StoreThread::Start(std::function<void(NumberStore&)> work) {
     Wait();
     {
-        std::lock_guard lock(mutex_);
-        work_ = std::move(work);
-        finished_ = false;
-        failure_ = nullptr;
+        std::lock_guard lock(shared_->mutex);
+        shared_->work = std::move(work);
+        shared_->finished = false;
+        shared_->failure = nullptr;
     }
     busy_ = true;
-    changed_.notify_all();
+    shared_->changed.notify_all();
 }
 
 bool StoreThread::Done() {
     if (!busy_) return true;
-    std::lock_guard lock(mutex_);
-    return finished_;
+    std::lock_guard lock(shared_->mutex);
+    return shared_->finished;
 }
 
 void StoreThread::Wait() {
     if (!busy_) return;
     std::exception_ptr failure;
     {
-        std::unique_lock lock(mutex_);
-        if (!changed_.wait_for(lock, place_.waitLimit, [this] { return finished_; })) throw StoreStalled();
-        failure = std::exchange(failure_, nullptr);
+        std::unique_lock lock(shared_->mutex);
+        if (!shared_->changed.wait_for(lock, shared_->place.waitLimit, [this] { return shared_->finished; }))
+            throw StoreStalled();
+        failure = std::exchange(shared_->failure, nullptr);
     }
     busy_ = false;
     if (failure) std::rethrow_exception(failure);
@@ -82,7 +87,7 @@ void YieldToExchanges() {
 
 }  // namespace
 
-void StoreThread::Serve() {
+void StoreThread::Serve(const std::shared_ptr<Shared>& shared) {
     YieldToExchanges();
     // Opened by the first work, on this thread, and closed with it.
     TADOConnection db;
@@ -90,31 +95,32 @@ void StoreThread::Serve() {
     for (;;) {
         std::function<void(NumberStore&)> work;
         {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return stop_ || work_; });
-            if (!work_) return;
-            work = std::move(work_);
-            work_ = nullptr;
+            std::unique_lock lock(shared->mutex);
+            shared->changed.wait(lock, [&shared] { return shared->stop || shared->work; });
+            if (!shared->work) return;
+            work = std::move(shared->work);
+            shared->work = nullptr;
         }
         std::exception_ptr failure;
         try {
             if (!store) {
-                db.SetConnectionString(place_.connectionString);
-                db.SetBusyTimeout(place_.busyTimeoutMs);
+                const StorePlace& place = shared->place;
+                db.SetConnectionString(place.connectionString);
+                db.SetBusyTimeout(place.busyTimeoutMs);
                 db.Open();
-                if (place_.opened) place_.opened(db);
-                store.emplace(db, place_.station, place_.now);
+                if (place.opened) place.opened(db);
+                store.emplace(db, place.station, place.now);
             }
             work(*store);
         } catch (...) {
             failure = std::current_exception();
         }
         {
-            std::lock_guard lock(mutex_);
-            failure_ = failure;
-            finished_ = true;
+            std::lock_guard lock(shared->mutex);
+            shared->failure = failure;
+            shared->finished = true;
         }
-        changed_.notify_all();
+        shared->changed.notify_all();
     }
 }
 

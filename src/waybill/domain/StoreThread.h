@@ -7,6 +7,7 @@
 #include <exception>
 #include <stdexcept>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -38,12 +39,13 @@ public:
     StoreStalled() : std::runtime_error("the order file's write did not end in time") {}
 };
 
-// One piece of work at a time on the store's thread; the caller collects it with Wait.
+// One piece of work at a time on the store's thread; the caller collects it with Wait. A work
+// owns what it works on, so that a stalled one can be let go.
 class StoreThread {
 public:
     explicit StoreThread(StorePlace place);
-    // Waits for the work under way; its failure goes to the log. A stalled write is waited for
-    // to its end all the same, as it works on what its starter owns.
+    // Waits for the work under way; its failure goes to the log. A write still stalled after the
+    // wait's limit is handed to the log and left to end on its own thread: the caller goes on.
     ~StoreThread();
     StoreThread(const StoreThread&) = delete;
     StoreThread& operator=(const StoreThread&) = delete;
@@ -59,16 +61,21 @@ public:
     void Wait();
 
 private:
-    void Serve();
+    // What the store's thread works with; it keeps its share when a stalled write is let go.
+    struct Shared {
+        explicit Shared(StorePlace p) : place(std::move(p)) {}
+        StorePlace place;
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::function<void(NumberStore&)> work;
+        std::exception_ptr failure;
+        bool finished = false;  // the work ran to its end
+        bool stop = false;
+    };
+    static void Serve(const std::shared_ptr<Shared>& shared);
 
-    StorePlace place_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::function<void(NumberStore&)> work_;
-    std::exception_ptr failure_;
-    bool busy_ = false;      // the caller's view: started, not collected
-    bool finished_ = false;  // the work ran to its end
-    bool stop_ = false;
+    std::shared_ptr<Shared> shared_;
+    bool busy_ = false;  // the caller's view: started, not collected
     std::thread thread_;
 };
 
