@@ -1,8 +1,13 @@
 #include "exchange/ImportSteps.h"
 
 #include "contents/MergeThread.h"
+#include "core/Databases.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
+#include "core/domain/SchemaCheck.h"
+#include "exchange/domain/ImportJournal.h"
+#include "orders/domain/OrderTable.h"
+#include "platform/os/Log.h"
 
 namespace qlk::exchange {
 
@@ -37,6 +42,25 @@ std::string ImportedCountText(int count) { return "已导入订单数量：" + s
 
 std::string ImportNotStartedText() {
     return "订单数据库无法写入，导入未能开始，订单数据未改动。请关闭其他使用订单数据的程序后重试！";
+}
+
+void UndoCutOffImportsAtStart(TForm1& main) {
+    if (main.DbOpenFailed == 1 || main.UpdaterStarted == 1 || !main.ADOConnection2->Connected()) return;
+    std::vector<UndoneImport> undone;
+    try {
+        undone = UndoCutOffImports(*main.ADOConnection2);
+    } catch (const qlk::core::ESchemaMissing& missing) {
+        qlk::os::LogSwallowed("import journal", missing);
+        if (FileExists(qlk::core::UpdaterFile(main.AppDir))) main.UpdaterHandOver(missing);
+        return;
+    } catch (const std::exception& e) {
+        // The rows stay with their record, for the next start to take out.
+        qlk::os::LogSwallowed("orders of a cut-off import", e);
+        return;
+    }
+    if (undone.empty()) return;
+    if (main.ADOQuery1->Active()) qlk::orders::ReloadOrderList(main.RunSession());
+    for (const UndoneImport& run : undone) ShowMessage(UndoneImportText(run));
 }
 
 }  // namespace qlk::exchange

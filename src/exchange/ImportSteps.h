@@ -6,6 +6,8 @@
 #include "contents/domain/Contents.h"
 #include "exchange/domain/ImportRow.h"
 
+class TForm1;
+
 namespace qlk::exchange {
 
 // Which goods columns of an import row its contents text is built from: a fixed-format row's
@@ -24,5 +26,9 @@ std::string ImportStoppedText(int line, int rowsStored);
 std::string ImportedCountText(int count);
 // The import could not begin on the order file: nothing of the file was stored.
 std::string ImportNotStartedText();
+
+// The start's step once the databases are open: an import a kill or a crash cut off on this
+// machine has its orders taken out, and the user is told which file to import again.
+void UndoCutOffImportsAtStart(TForm1& main);
 
 }  // namespace qlk::exchange
