@@ -20,6 +20,9 @@
 #include "exchange/ImportThread.h"
 #include "exchange/Unit18.h"
 #include "exchange/Unit21.h"
+#include "exchange/domain/ImportJournal.h"
+#include "platform/data/ADO.h"
+#include "platform/os/System.h"
 #include "platform/text/Gbk.h"
 #include "support/SqliteProbe.h"
 #include "support/StartedProgram.h"
@@ -170,6 +173,46 @@ TEST_F(CutOffImport, AKilledFixedFormatImportIsTakenOutAtTheNextStart) { KillPar
 
 TEST_F(CutOffImport, AKilledSpreadsheetImportIsTakenOutAtTheNextStart) {
     KillPartWayAndImportAgain(Road::Spreadsheet);
+}
+
+// Only a run whose program on this machine is gone is taken out: a LAN client's record of
+// another machine and a record of a program still running stay with their rows.
+TEST_F(CutOffImport, TheStartTakesOutOnlyRunsOfThisMachineWhoseProgramIsGone) {
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string host = qlk::os::HostName();
+    const struct {
+        std::string station, file;
+        bool undone;
+    } runs[] = {
+        {host + ":" + std::to_string(ended) + ":a", "gone.csv", true},
+        {host + ":" + std::to_string(::getppid()) + ":b", "running.csv", false},
+        {"another-" + host + ":" + std::to_string(ended) + ":c", "lan.csv", false},
+    };
+    for (const auto& run : runs)
+        for (int part = 0; part < 2; ++part) {
+            qlktest::Execute(folder_.OrderDb(), "insert into shou(姓名) values('" + run.file + "')");
+            qlktest::Execute(folder_.OrderDb(), "insert into shou(姓名) values('" + run.file + "')");
+            qlktest::Execute(folder_.OrderDb(),
+                             "insert into import_journal(station,file,first_id,last_id) select '" + run.station +
+                                 "','" + run.file + "',max(id)-1,max(id) from shou");
+        }
+    TADOConnection orders;
+    orders.SetConnectionString(folder_.OrderDb().string());
+    orders.Open();
+    const std::vector<qlk::exchange::UndoneImport> undone = qlk::exchange::UndoCutOffImports(orders);
+    ASSERT_EQ(undone.size(), 1u);
+    EXPECT_EQ(undone[0].file, "gone.csv");
+    EXPECT_EQ(undone[0].orders, 4);
+    for (const auto& run : runs) {
+        EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from shou where 姓名=?", {run.file})[0][0],
+                  run.undone ? "0" : "4")
+            << run.file;
+        EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from import_journal where file=?", {run.file})[0][0],
+                  run.undone ? "0" : "2")
+            << run.file;
+    }
 }
 
 // Run by hand: kills at moments spread over the run of both roads, each followed by the next
