@@ -152,8 +152,8 @@ protected:
         program.Dialogs().AnswerMessage();
         program.Start();
         EXPECT_EQ(program.Dialogs().MessageTexts(),
-                  std::vector<std::string>{"上次导入“orders.csv”未完成，已撤销其导入的" +
-                                           std::to_string(run.rowsLeft) + "个订单，请重新导入。"});
+                  std::vector<std::string>{"上次导入“orders.csv”未完成，已撤销其导入的" + std::to_string(run.rowsLeft) +
+                                           "个订单，请重新导入。"});
         EXPECT_EQ(FileOrders(), 0);
         EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号 from shou where 姓名 not like '顾客%' order by id"),
                   (qlktest::Rows{{"before"}, {"after"}}));
@@ -171,9 +171,7 @@ protected:
 
 TEST_F(CutOffImport, AKilledFixedFormatImportIsTakenOutAtTheNextStart) { KillPartWayAndImportAgain(Road::Fixed); }
 
-TEST_F(CutOffImport, AKilledSpreadsheetImportIsTakenOutAtTheNextStart) {
-    KillPartWayAndImportAgain(Road::Spreadsheet);
-}
+TEST_F(CutOffImport, AKilledSpreadsheetImportIsTakenOutAtTheNextStart) { KillPartWayAndImportAgain(Road::Spreadsheet); }
 
 // Only a run whose program on this machine is gone is taken out: a LAN client's record of
 // another machine and a record of a program still running stay with their rows.
@@ -194,9 +192,8 @@ TEST_F(CutOffImport, TheStartTakesOutOnlyRunsOfThisMachineWhoseProgramIsGone) {
         for (int part = 0; part < 2; ++part) {
             qlktest::Execute(folder_.OrderDb(), "insert into shou(姓名) values('" + run.file + "')");
             qlktest::Execute(folder_.OrderDb(), "insert into shou(姓名) values('" + run.file + "')");
-            qlktest::Execute(folder_.OrderDb(),
-                             "insert into import_journal(station,file,first_id,last_id) select '" + run.station +
-                                 "','" + run.file + "',max(id)-1,max(id) from shou");
+            qlktest::Execute(folder_.OrderDb(), "insert into import_journal(station,file,first_id,last_id) select '" +
+                                                    run.station + "','" + run.file + "',max(id)-1,max(id) from shou");
         }
     TADOConnection orders;
     orders.SetConnectionString(folder_.OrderDb().string());
