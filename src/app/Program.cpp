@@ -29,6 +29,7 @@
 #include "download/Unit29.h"
 #include "entry/Unit10.h"
 #include "exchange/RestoreAtStart.h"
+#include "exchange/ImportSteps.h"
 #include "exchange/Unit18.h"
 #include "exchange/Unit20.h"
 #include "exchange/Unit21.h"
@@ -114,6 +115,7 @@ void CreateForms() {
     Create(Form30);
     Create(Form31);
     Create(Form33);
+    if (Form1) qlk::exchange::UndoCutOffImportsAtStart(*Form1);
     if (Form1) Form1->RebuildCutOffContents();
     // A template save cut off by a kill leaves its temporary file beside the template.
     if (Form1) qlk::os::RemoveCutOffSaves(Form1->AppDir + "rept", std::chrono::minutes(10));

@@ -3,8 +3,13 @@
 #include <filesystem>
 
 #include "contents/MergeThread.h"
+#include "core/Databases.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
+#include "core/domain/SchemaCheck.h"
+#include "exchange/domain/ImportJournal.h"
+#include "orders/domain/OrderTable.h"
+#include "platform/os/Log.h"
 
 namespace qlk::exchange {
 
@@ -44,6 +49,25 @@ std::string ImportNotStartedText() {
 std::string UnpairedQuoteText(const std::string& path, std::size_t line) {
     return "文件“" + std::filesystem::path(path).filename().string() + "”第" + std::to_string(line) +
            "行有一个不成对的双引号，无法导入！请删去这个双引号或补齐成对后重新导入。";
+}
+
+void UndoCutOffImportsAtStart(TForm1& main) {
+    if (main.DbOpenFailed == 1 || main.UpdaterStarted == 1 || !main.ADOConnection2->Connected()) return;
+    std::vector<UndoneImport> undone;
+    try {
+        undone = UndoCutOffImports(*main.ADOConnection2);
+    } catch (const qlk::core::ESchemaMissing& missing) {
+        qlk::os::LogSwallowed("import journal", missing);
+        if (FileExists(qlk::core::UpdaterFile(main.AppDir))) main.UpdaterHandOver(missing);
+        return;
+    } catch (const std::exception& e) {
+        // The rows stay with their record, for the next start to take out.
+        qlk::os::LogSwallowed("orders of a cut-off import", e);
+        return;
+    }
+    if (undone.empty()) return;
+    if (main.ADOQuery1->Active()) qlk::orders::ReloadOrderList(main.RunSession());
+    for (const UndoneImport& run : undone) ShowMessage(UndoneImportText(run));
 }
 
 }  // namespace qlk::exchange

@@ -7,6 +7,8 @@
 #include "contents/domain/Contents.h"
 #include "exchange/domain/ImportRow.h"
 
+class TForm1;
+
 namespace qlk::exchange {
 
 // Which goods columns of an import row its contents text is built from: a fixed-format row's
@@ -27,5 +29,9 @@ std::string ImportedCountText(int count);
 std::string ImportNotStartedText();
 // A quote on `line` of the file pairs with none: the file was not imported.
 std::string UnpairedQuoteText(const std::string& path, std::size_t line);
+
+// The start's step once the databases are open: an import a kill or a crash cut off on this
+// machine has its orders taken out, and the user is told which file to import again.
+void UndoCutOffImportsAtStart(TForm1& main);
 
 }  // namespace qlk::exchange

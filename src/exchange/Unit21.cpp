@@ -10,6 +10,7 @@
 #include "exchange/TitleStrip.h"
 #include "exchange/Unit18.h"
 #include "exchange/domain/ColumnRecognition.h"
+#include "exchange/domain/ImportJournal.h"
 #include "exchange/domain/ImportKeys.h"
 #include "exchange/domain/OrderRowWriter.h"
 #include "exchange/domain/RegionTable.h"
@@ -270,6 +271,7 @@ void TForm21::Timer2Timer(TObject*) {
     try {
         writer_ = std::make_unique<qlk::exchange::OrderRowWriter>(*Form1->ADOConnection2);
         regions_ = std::make_unique<qlk::exchange::RegionTable>(*Form1->ADOConnection2);
+        journal_ = std::make_unique<qlk::exchange::ImportJournal>(*Form1->ADOConnection2, Form18->Edit2->Text());
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("spreadsheet import could not start", e);
         failedRow_ = 0;
@@ -308,7 +310,7 @@ void TForm21::Timer1Timer(TObject*) {
                 ended = true;
                 break;
             }
-            writer_->Insert(*row);
+            journal_->Added(writer_->Insert(*row));
             ++pending;
         } while (std::chrono::steady_clock::now() < until);
     } catch (const std::exception& e) {
@@ -319,16 +321,16 @@ void TForm21::Timer1Timer(TObject*) {
     // The rows before a failure stay.
     try {
         if (!connection.TransactionLost()) {
-            connection.CommitTrans();
+            journal_->Commit(ended || !failure.empty());
             rowsStored_ += pending;
         } else {
             // SQLite itself ended the transaction after the failure: the slice is gone.
-            connection.RollbackTrans();
+            journal_->RollBack();
             failedRow_ = firstOfSlice;
         }
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("spreadsheet import: the last rows were not stored", e);
-        if (connection.InTransaction()) connection.RollbackTrans();
+        journal_->RollBack();
         if (failure.empty()) failure = e.what();
         failedRow_ = firstOfSlice;
     }
@@ -342,6 +344,8 @@ void TForm21::Timer1Timer(TObject*) {
 void TForm21::EndImport(const std::string& failure) {
     Timer1->SetEnabled(false);
     if (CsvMode != 1) ReleaseWorkbook();
+    if (journal_) journal_->End();
+    journal_.reset();
     writer_.reset();
     regions_.reset();
     Form18->SetImportRunning(false);

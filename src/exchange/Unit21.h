@@ -16,6 +16,7 @@
 #include "platform/vcl/StdCtrls.h"
 
 namespace qlk::exchange {
+class ImportJournal;
 class OrderRowWriter;
 class RegionTable;
 }  // namespace qlk::exchange
@@ -103,6 +104,7 @@ private:
     // The running import's writer, region look-ups and settings.
     std::unique_ptr<qlk::exchange::OrderRowWriter> writer_;
     std::unique_ptr<qlk::exchange::RegionTable> regions_;
+    std::unique_ptr<qlk::exchange::ImportJournal> journal_;
     qlk::exchange::RowImportSettings run_;
     int rowsStored_ = 0;
     int failedRow_ = 0;  // the first row a failure left unstored

@@ -32,11 +32,14 @@ const fs::path& InstalledFolder() {
 
 ProgramFolder::ProgramFolder(Empty) : path_(MakeTemporaryFolder()) {}
 
+ProgramFolder::ProgramFolder(Existing existing) : path_(std::move(existing.path)), owned_(false) {}
+
 ProgramFolder::ProgramFolder() : ProgramFolder(Empty{}) {
     fs::copy(InstalledFolder(), path_, fs::copy_options::recursive);
 }
 
 ProgramFolder::~ProgramFolder() {
+    if (!owned_) return;
     std::error_code ignored;
     fs::remove_all(path_, ignored);
 }

@@ -12,6 +12,11 @@ public:
     // An empty folder, for tests that install or copy files themselves.
     struct Empty {};
     explicit ProgramFolder(Empty);
+    // Another process's folder, used as it stands and left in place (a child program's).
+    struct Existing {
+        std::filesystem::path path;
+    };
+    explicit ProgramFolder(Existing existing);
     ~ProgramFolder();
     ProgramFolder(const ProgramFolder&) = delete;
     ProgramFolder& operator=(const ProgramFolder&) = delete;
@@ -23,6 +28,7 @@ public:
 
 private:
     std::filesystem::path path_;
+    bool owned_ = true;
 };
 
 // The source tree's reference data folder.

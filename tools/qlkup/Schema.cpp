@@ -330,6 +330,23 @@ TableDef WaybillClaim() {
             {{"index_waybill_claim", {"order_id"}, true}}};
 }
 
+// The order rows an import run has stored so far, as ranges of shou ids, written with each
+// slice of rows; the run's end removes them. Rows a program left here when it was cut off
+// are taken out of shou again at its machine's next start.
+TableDef ImportJournal() {
+    return {"import_journal",
+            DbFile::Order,
+            {
+                {"id", kId},
+                {"station", kText},
+                {"file", kText},
+                {"first_id", kInt},
+                {"last_id", kInt},
+                {"time", kTextTime},
+            },
+            {{"index_import_journal_station", {"station"}, false}}};
+}
+
 // Province-level regions, reference data for address recognition.
 TableDef Sheng() { return {"sheng", DbFile::Backup, {{"省", kText}}, {}}; }
 
@@ -337,8 +354,8 @@ TableDef Sheng() { return {"sheng", DbFile::Backup, {{"省", kText}}, {}}; }
 
 const std::vector<TableDef>& Tables() {
     static const std::vector<TableDef> tables = {
-        Shou(),  Tuser(), Userid(), Report(),   Cngra(), Recent(),         Itemp(),
-        Sendn(), Code(),  Itemlt(), JxcCitem(), Sheng(), WaybillJournal(), WaybillClaim(),
+        Shou(), Tuser(),  Userid(),   Report(), Cngra(),          Recent(),       Itemp(),         Sendn(),
+        Code(), Itemlt(), JxcCitem(), Sheng(),  WaybillJournal(), WaybillClaim(), ImportJournal(),
     };
     return tables;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "exchange/domain/FixedFormat.h"
+#include "exchange/domain/ImportJournal.h"
 #include "exchange/domain/ImportKeys.h"
 #include "exchange/domain/ImportText.h"
 #include "exchange/domain/OrderRowWriter.h"
@@ -46,11 +47,13 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
     TADOConnection connection;
     std::optional<OrderRowWriter> writer;
     std::optional<RegionTable> regions;
+    std::optional<ImportJournal> journal;
     try {
         connection.SetConnectionString(settings.orderFile.string());
         connection.Open();
         writer.emplace(connection);
         regions.emplace(connection);
+        journal.emplace(connection, settings.path);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("fixed-format import could not start", e);
         outcome.notStarted = true;
@@ -62,14 +65,14 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
 
     // File lines of the rows written since the last commit: a lost transaction loses them.
     std::vector<int> pending;
-    auto commit = [&] {
+    auto commit = [&](bool runEnds) {
         if (!connection.InTransaction()) return;
         if (connection.TransactionLost()) {
             // SQLite itself ended the transaction after a failure: its rows are gone.
-            connection.RollbackTrans();
+            journal->RollBack();
             return;
         }
-        connection.CommitTrans();
+        journal->Commit(runEnds);
         outcome.rowsStored += static_cast<int>(pending.size());
         pending.clear();
     };
@@ -94,9 +97,10 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
                 connection.BeginTrans();
                 batchStart = Clock::now();
             }
-            writer->Insert(row);
+            journal->Added(writer->Insert(row));
             pending.push_back(row.sourceLine);
-            if (static_cast<int>(pending.size()) >= kImportBatchRows || Since(batchStart, kImportBatchMs)) commit();
+            if (static_cast<int>(pending.size()) >= kImportBatchRows || Since(batchStart, kImportBatchMs))
+                commit(false);
         } catch (const std::exception& e) {
             outcome.failure = e.what();
             failingLine = row.sourceLine;
@@ -110,12 +114,13 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
     }
     // What was written before a failure stays.
     try {
-        commit();
+        commit(true);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("fixed-format import: the last rows were not stored", e);
-        if (connection.InTransaction()) connection.RollbackTrans();
+        journal->RollBack();
         if (outcome.failure.empty()) outcome.failure = e.what();
     }
+    journal->End();
     // The user goes on from the first line that is not stored.
     if (!outcome.failure.empty()) outcome.failedLine = pending.empty() ? failingLine : pending.front();
     if (progress) progress(outcome.rowsTaken);

@@ -109,7 +109,7 @@ const std::vector<TFieldType>& OrderRowWriter::TypesOf(const ImportRow& row) {
     return KeepFirst(rowTypes_, std::move(entry)).types;
 }
 
-void OrderRowWriter::Insert(const ImportRow& row) {
+long long OrderRowWriter::Insert(const ImportRow& row) {
     const auto& columns = row.Columns();
     const std::vector<TFieldType>& types = TypesOf(row);
     std::vector<const std::string*> names;
@@ -142,6 +142,7 @@ void OrderRowWriter::Insert(const ImportRow& row) {
     } letGo{statement};
     for (std::size_t i = 0; i < bound.size(); ++i) statement.BindInPlace(static_cast<int>(i) + 1, *bound[i]);
     statement.Step();
+    return connection_.LastInsertRowId();
 }
 
 }  // namespace qlk::exchange

@@ -30,8 +30,8 @@ public:
     std::optional<Variant> Converted(const std::string& column, const Variant& value, int line) const;
 
     // Refused values are left out (the column keeps its default) and logged. A database error
-    // raises EDatabaseError.
-    void Insert(const ImportRow& row);
+    // raises EDatabaseError. Returns the new row's id.
+    long long Insert(const ImportRow& row);
 
 private:
     qlk::data::Statement& StatementFor(const std::vector<const std::string*>& names);

@@ -267,6 +267,8 @@ void TADOConnection::CommitTrans() {
     inTransaction_ = false;
 }
 
+long long TADOConnection::LastInsertRowId() { return sqlite3_last_insert_rowid(Handle()); }
+
 bool TADOConnection::TransactionLost() const { return inTransaction_ && db_ && sqlite3_get_autocommit(db_) != 0; }
 
 void TADOConnection::RollbackTrans() {

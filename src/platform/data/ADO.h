@@ -55,6 +55,8 @@ public:
         return Execute(SqlFragment(sql, params));
     }
     int Execute(const char* sql) { return Execute(SqlFragment(sql)); }
+    // The row id of the row the connection's latest insert added.
+    long long LastInsertRowId();
     // The first statement of `sql`, compiled once and kept while the connection stays open; it
     // must be let go before the connection closes.
     qlk::data::CachedStatement Prepared(std::string_view sql);

@@ -1,0 +1,58 @@
+#pragma once
+// What an import run has stored, kept in the order file beside its rows: each slice's rows are
+// recorded, as ranges of their ids, in the slice's own transaction, and the run's end takes the
+// record out in its last one. So a record outlives only a run that was cut off (a kill, a
+// crash, a power cut), and the next start of its machine takes that run's rows out again:
+// importing the file anew then gives each order once. A LAN client's running import is left
+// alone by the others, as its program is not theirs to judge.
+#include <string>
+#include <vector>
+
+class TADOConnection;
+
+namespace qlk::exchange {
+
+class ImportJournal {
+public:
+    // Raises ESchemaMissing when the order file has no journal yet (an older layout): the
+    // import cannot keep its record and must not begin. Writes nothing.
+    ImportJournal(TADOConnection& orders, const std::string& path);
+
+    // A row the open transaction inserted.
+    void Added(long long id);
+    // Commits the open transaction with the record of its rows, or, when the run ends with
+    // it, with the run's record taken out.
+    void Commit(bool runEnds);
+    // Rolls the open transaction back (if it is still open) with the rows it had.
+    void RollBack();
+    // The run ended outside a transaction: its record is taken out in one of its own. A
+    // failure is logged; the next start then takes the run's rows out.
+    void End() noexcept;
+
+private:
+    struct IdRange {
+        long long first, last;
+    };
+    void Forget();
+
+    TADOConnection& orders_;
+    std::string file_;
+    std::vector<IdRange> slice_;
+    bool recorded_ = false;  // committed ranges of this run are in the file
+};
+
+// A cut-off run of this machine whose rows the start took out.
+struct UndoneImport {
+    std::string file;
+    int orders = 0;
+};
+
+// Takes out, in one transaction, the rows and records of every run whose program on this
+// machine is gone. Raises ESchemaMissing when the order file has no journal, EDatabaseError
+// when the file cannot be written (nothing is then taken out).
+std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders);
+
+// What the start tells the user of one undone run.
+std::string UndoneImportText(const UndoneImport& undone);
+
+}  // namespace qlk::exchange

@@ -1,0 +1,262 @@
+// An import cut off by a kill: the program runs it in a child process that is killed part-way,
+// the next start takes out exactly the rows that run had stored and says so, and importing the
+// file again gives each order once. The child is this test program run again, with the folder,
+// the file and the road in its environment.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "contents/MergeThread.h"
+#include "core/Unit1.h"
+#include "exchange/ImportThread.h"
+#include "exchange/Unit18.h"
+#include "exchange/Unit21.h"
+#include "exchange/domain/ImportJournal.h"
+#include "platform/data/ADO.h"
+#include "platform/os/System.h"
+#include "platform/text/Gbk.h"
+#include "support/SqliteProbe.h"
+#include "support/StartedProgram.h"
+
+extern char** environ;
+
+namespace {
+
+using qlktest::ProgramFolder;
+using qlktest::Query;
+using qlktest::StartedProgram;
+
+const char* const kFolderVariable = "QLK_TEST_IMPORT_FOLDER";
+const char* const kFileVariable = "QLK_TEST_IMPORT_FILE";
+const char* const kRoadVariable = "QLK_TEST_IMPORT_ROAD";
+const char* const kChildTest = "CutOffImportChild.DISABLED_ImportsTheFileItIsGiven";
+
+// 普通订单 with a fixed header takes the worker road; 京东订单 takes every file down the
+// spreadsheet road, a slice of rows per timer tick.
+enum class Road { Fixed, Spreadsheet };
+
+// An order file of `lines` orders, each recipient named once: 顾客1, 顾客2, ...
+std::string OrderFile(Road road, int lines) {
+    std::string text = road == Road::Fixed ? "收件人,电话,地址,品名,规格,数量,备注\r\n"
+                                           : "订单号,收件人,联系电话,收货地址,商品名称,数量\r\n";
+    for (int i = 1; i <= lines; ++i) {
+        const std::string n = std::to_string(i);
+        if (road == Road::Fixed)
+            text += "顾客" + n + ",138" + n + ",浙江省杭州市西湖区文三路" + n + "号,T恤,红,1,\r\n";
+        else
+            text += "JD" + n + ",顾客" + n + ",138" + n + ",浙江省杭州市西湖区文三路" + n + "号,T恤,1\r\n";
+    }
+    return qlk::gbk::FromUtf8(text);
+}
+
+// Presses 导入 as the user does and follows the road to its end.
+void ImportThroughTheDialog(Road road, const std::string& path) {
+    Form18->Show();
+    (road == Road::Fixed ? Form18->RadioButton2 : Form18->RadioButton4)->SetChecked(true);
+    Form18->Edit2->SetText(path);
+    Form18->SpeedButton6->Click();
+    if (road == Road::Fixed) {
+        if (Form18->ImportThread) Form18->ImportThread->WaitFor();
+    } else {
+        if (Form18->SheetReadThread) Form18->SheetReadThread->WaitFor();
+        Form21->SpeedButton3->Click();
+        Form21->Timer2Timer(Form21->Timer2);
+        while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
+    }
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
+}
+
+// How the child's run went.
+struct ChildRun {
+    bool killed = false;
+    int rowsLeft = 0;  // the file's orders in the order file after it
+};
+
+class CutOffImport : public ::testing::Test {
+protected:
+    std::string Write(Road road, int lines) {
+        const std::string path = work_.File("orders.csv").string();
+        std::ofstream(path, std::ios::binary) << OrderFile(road, lines);
+        return path;
+    }
+
+    int FileOrders() const {
+        return std::stoi(Query(folder_.OrderDb(), "select count(*) from shou where 姓名 like '顾客%'")[0][0]);
+    }
+    int DistinctFileOrders() const {
+        return std::stoi(
+            Query(folder_.OrderDb(), "select count(distinct 姓名) from shou where 姓名 like '顾客%'")[0][0]);
+    }
+
+    // Runs the import in a child program on this folder; `killNow` is asked, with the file's
+    // orders stored so far, until it says to kill or the run ends by itself.
+    ChildRun RunChild(Road road, const std::string& path, const std::function<bool(int stored)>& killNow) {
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+        environment.push_back(std::string(kFolderVariable) + "=" + folder_.Path().string());
+        environment.push_back(std::string(kFileVariable) + "=" + path);
+        environment.push_back(std::string(kRoadVariable) + "=" + (road == Road::Fixed ? "fixed" : "sheet"));
+        std::vector<char*> envp;
+        for (std::string& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string filter = std::string("--gtest_filter=") + kChildTest;
+        std::string disabled = "--gtest_also_run_disabled_tests";
+        std::string self = "/proc/self/exe";
+        char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execve(self.c_str(), argv, envp.data());
+            ::_exit(127);
+        }
+        ChildRun run;
+        int status = 0;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (true) {
+            if (::waitpid(child, &status, WNOHANG) == child) break;
+            if (killNow(FileOrders()) || std::chrono::steady_clock::now() > giveUp) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        EXPECT_TRUE(run.killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "child status " << status;
+        run.rowsLeft = FileOrders();
+        return run;
+    }
+
+    // A killed run's rows are taken out by the next start, which says so; an order stored before
+    // the run and one another program stored after the kill stay. Importing the file again then
+    // gives each order once.
+    void KillPartWayAndImportAgain(Road road) {
+        const int lines = 20000;
+        const std::string path = Write(road, lines);
+        qlktest::Execute(folder_.OrderDb(), "insert into shou(订单号,姓名) values('before','先前')");
+        const ChildRun run = RunChild(road, path, [](int stored) { return stored > 0; });
+        ASSERT_TRUE(run.killed);
+        ASSERT_GT(run.rowsLeft, 0);
+        ASSERT_LT(run.rowsLeft, lines) << "the run ended before the kill";
+        qlktest::Execute(folder_.OrderDb(), "insert into shou(订单号,姓名) values('after','其后')");
+
+        StartedProgram program(folder_);
+        program.Dialogs().AnswerMessage();
+        program.Start();
+        EXPECT_EQ(program.Dialogs().MessageTexts(),
+                  std::vector<std::string>{"上次导入“orders.csv”未完成，已撤销其导入的" + std::to_string(run.rowsLeft) +
+                                           "个订单，请重新导入。"});
+        EXPECT_EQ(FileOrders(), 0);
+        EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号 from shou where 姓名 not like '顾客%' order by id"),
+                  (qlktest::Rows{{"before"}, {"after"}}));
+
+        ImportThroughTheDialog(road, path);
+        EXPECT_EQ(FileOrders(), lines);
+        EXPECT_EQ(DistinctFileOrders(), lines);
+        // A run that ended leaves no record: the start after it has nothing to say.
+        EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from import_journal")[0][0], "0");
+    }
+
+    ProgramFolder folder_;
+    ProgramFolder work_{ProgramFolder::Empty{}};
+};
+
+TEST_F(CutOffImport, AKilledFixedFormatImportIsTakenOutAtTheNextStart) { KillPartWayAndImportAgain(Road::Fixed); }
+
+TEST_F(CutOffImport, AKilledSpreadsheetImportIsTakenOutAtTheNextStart) { KillPartWayAndImportAgain(Road::Spreadsheet); }
+
+// Only a run whose program on this machine is gone is taken out: a LAN client's record of
+// another machine and a record of a program still running stay with their rows.
+TEST_F(CutOffImport, TheStartTakesOutOnlyRunsOfThisMachineWhoseProgramIsGone) {
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string host = qlk::os::HostName();
+    const struct {
+        std::string station, file;
+        bool undone;
+    } runs[] = {
+        {host + ":" + std::to_string(ended) + ":a", "gone.csv", true},
+        {host + ":" + std::to_string(::getppid()) + ":b", "running.csv", false},
+        {"another-" + host + ":" + std::to_string(ended) + ":c", "lan.csv", false},
+    };
+    for (const auto& run : runs)
+        for (int part = 0; part < 2; ++part) {
+            qlktest::Execute(folder_.OrderDb(), "insert into shou(姓名) values('" + run.file + "')");
+            qlktest::Execute(folder_.OrderDb(), "insert into shou(姓名) values('" + run.file + "')");
+            qlktest::Execute(folder_.OrderDb(), "insert into import_journal(station,file,first_id,last_id) select '" +
+                                                    run.station + "','" + run.file + "',max(id)-1,max(id) from shou");
+        }
+    TADOConnection orders;
+    orders.SetConnectionString(folder_.OrderDb().string());
+    orders.Open();
+    const std::vector<qlk::exchange::UndoneImport> undone = qlk::exchange::UndoCutOffImports(orders);
+    ASSERT_EQ(undone.size(), 1u);
+    EXPECT_EQ(undone[0].file, "gone.csv");
+    EXPECT_EQ(undone[0].orders, 4);
+    for (const auto& run : runs) {
+        EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from shou where 姓名=?", {run.file})[0][0],
+                  run.undone ? "0" : "4")
+            << run.file;
+        EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from import_journal where file=?", {run.file})[0][0],
+                  run.undone ? "0" : "2")
+            << run.file;
+    }
+}
+
+// Run by hand: kills at moments spread over the run of both roads, each followed by the next
+// start. Each ends with none of the file's orders or all of them, once each.
+//   test_exchange --gtest_filter='CutOffImport.DISABLED_*' --gtest_also_run_disabled_tests
+TEST_F(CutOffImport, DISABLED_KillSweepLeavesNoneOrAllOfTheRun) {
+    const int lines = 6000;
+    for (Road road : {Road::Fixed, Road::Spreadsheet}) {
+        const std::string path = Write(road, lines);
+        for (int afterMs = 0; afterMs <= 2400; afterMs += 200) {
+            SCOPED_TRACE((road == Road::Fixed ? "fixed, kill " : "spreadsheet, kill ") + std::to_string(afterMs) +
+                         " ms after the first stored row");
+            qlktest::Execute(folder_.OrderDb(), "delete from shou; delete from import_journal");
+            std::optional<std::chrono::steady_clock::time_point> firstRow;
+            const ChildRun run = RunChild(road, path, [&](int stored) {
+                if (stored > 0 && !firstRow) firstRow = std::chrono::steady_clock::now();
+                return firstRow && std::chrono::steady_clock::now() - *firstRow >= std::chrono::milliseconds(afterMs);
+            });
+            {
+                StartedProgram program(folder_);
+                const bool cutOff = run.killed && run.rowsLeft > 0 && run.rowsLeft < lines;
+                if (cutOff) program.Dialogs().AnswerMessage();
+                program.Start();
+                const int left = FileOrders();
+                std::printf("%s kill %4d ms: %s, %5d rows before the start, %5d after it, %zu message(s)\n",
+                            road == Road::Fixed ? "fixed" : "sheet", afterMs, run.killed ? "killed" : "ended ",
+                            run.rowsLeft, left, program.Dialogs().Messages().size());
+                EXPECT_TRUE(left == 0 || left == lines) << left;
+                EXPECT_EQ(DistinctFileOrders(), left);
+            }
+        }
+    }
+}
+
+// The child: the import of the file its environment names, to its end unless it is killed.
+TEST(CutOffImportChild, DISABLED_ImportsTheFileItIsGiven) {
+    const char* folder = std::getenv(kFolderVariable);
+    const char* file = std::getenv(kFileVariable);
+    const char* road = std::getenv(kRoadVariable);
+    if (!folder || !file || !road) GTEST_SKIP() << "started by CutOffImport only";
+    ProgramFolder adopted(ProgramFolder::Existing{folder});
+    StartedProgram program(adopted);
+    program.Start();
+    ImportThroughTheDialog(std::string(road) == "fixed" ? Road::Fixed : Road::Spreadsheet, file);
+    // The count the import leaves in the progress window waits for no one here.
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+}  // namespace
