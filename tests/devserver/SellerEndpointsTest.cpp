@@ -39,6 +39,11 @@ TEST_F(SellerData, AddrAnswersTheSellerOfAKnownSession) {
                              "\"country\":\"余杭区\"", "\"town\":\"五常街道\""})
         EXPECT_NE(taobao.find(part), std::string::npos) << part << " in " << taobao;
     EXPECT_EQ(taobao.find("'name'"), std::string::npos);
+    // The second sandbox Taobao shop can be authorised again too.
+    const std::string second = Seller("sandbox-taobao2-session");
+    for (const char* part : {"\"nick\":\"沙箱淘宝二店\"", "\"user_id\":2200000002}",
+                             "\"contact_name\":\"沙箱二店掌柜\"", "\"country\":\"滨江区\"", "\"town\":\"西兴街道\""})
+        EXPECT_NE(second.find(part), std::string::npos) << part << " in " << second;
 
     const std::string tmall = Seller("sandbox-tmall-session");
     for (const char* part : {"\"type\":\"B\"", "'name':'天猫寄件人'", "'sign':'null'"})

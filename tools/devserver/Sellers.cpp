@@ -1,4 +1,4 @@
-// What the platforms tell about an authorised seller: the maker's addr.jsp for a Taobao or Tmall
+// What the platforms tell about an authorised seller: the maker's addr.jsp for a sandbox Taobao or Tmall
 // shop (the seller and its sender address, GBK, and for one shop the sender the maker's server
 // keeps for it) and the router's pdd.refund.address.list.get for the sandbox Pinduoduo shop.
 #include <string>
@@ -17,15 +17,23 @@ std::string Seller(const std::string& nick, const std::string& type, const std::
            userId + R"(}},"logistics_address_search_response":{"addresses":{"address_result":[{)" + address + R"(}]}})";
 }
 
+// A sandbox Taobao shop's address, as its sandbox row holds it after the authorisation.
+std::string TaobaoAddress(const qlksandbox::ShopSender& s, const std::string& areaId) {
+    return std::string(R"("addr":")") + s.detail + R"(","area_id":)" + areaId + R"(,"city":")" + s.city +
+           R"(","contact_id":1,"contact_name":")" + s.name + R"(","country":")" + s.district + R"(","mobile_phone":")" +
+           s.mobile + R"(","phone":")" + s.phone + R"(","province":")" + s.province + R"(","seller_company":")" +
+           s.company + R"(","town":")" + s.town + R"(","zip_code":")" + s.zip + "\"";
+}
+
 Reply SellerData(const Request& request) {
     const std::string session = request.Field("sess");
+    const std::vector<qlksandbox::ShopSender>& senders = qlksandbox::ShopSenders();
     if (session == sandbox::kTaobaoSession)
-        return GbkReply(Seller("沙箱淘宝店", "C", sandbox::kTaobaoSellerId,
-                               R"("addr":"文一西路100号","area_id":330110,"city":"杭州市","contact_id":1,)"
-                               R"("contact_name":"沙箱掌柜","country":"余杭区","mobile_phone":"13800000001",)"
-                               R"("phone":"0571-88880001","province":"浙江省","seller_company":"沙箱淘宝店",)"
-                               R"("town":"五常街道","zip_code":"311121")") +
+        return GbkReply(Seller(senders[0].user, "C", sandbox::kTaobaoSellerId, TaobaoAddress(senders[0], "330110")) +
                         "}");
+    if (session == qlksandbox::kTaobaoSecondSession)
+        return GbkReply(
+            Seller(senders[2].user, "C", qlksandbox::kTaobaoSecondSellerId, TaobaoAddress(senders[2], "330108")) + "}");
     // A Tmall shop without district and street in its address, whose sender the maker's server
     // keeps in single quotes ("null" for what was never filled in).
     if (session == sandbox::kTmallSession)
@@ -42,13 +50,17 @@ Reply SellerData(const Request& request) {
 }  // namespace
 
 Reply PddRefundAddresses() {
-    // The default address first; its mall id is the last member of the object.
+    // The default address first, the sandbox shop's sender; its mall id is the last member of the object.
+    const qlksandbox::ShopSender& pdd = qlksandbox::ShopSenders()[1];
     return Reply{
         .body =
             R"({"refund_address_list_get_response":{"refund_address_list":[)"
-            R"({"city_id":77,"city_name":"广州市","district_id":700,"district_name":"天河区","id":1,"if_default":1,)"
-            R"("province_id":6,"province_name":"广东省","refund_address":"体育西路100号","refund_name":"沙箱拼多多店主",)"
-            R"("refund_phone":"13700000003","refund_tel":"020-88880003","mall_id":100200300},)"
+            R"({"city_id":77,"city_name":")" +
+            std::string(pdd.city) + R"(","district_id":700,"district_name":")" + pdd.district +
+            R"(","id":1,"if_default":1,"province_id":6,"province_name":")" + pdd.province + R"(","refund_address":")" +
+            pdd.detail + R"(","refund_name":")" + pdd.name + R"(","refund_phone":")" + pdd.mobile +
+            R"(","refund_tel":")" + pdd.phone +
+            R"(","mall_id":100200300},)"
             R"({"city_id":78,"city_name":"深圳市","district_id":701,"district_name":"南山区","id":2,"if_default":0,)"
             R"("province_id":6,"province_name":"广东省","refund_address":"科技园1号","refund_name":"售后",)"
             R"("refund_phone":"13700000004","refund_tel":"","mall_id":100200300}],"request_id":"sandbox"}})",

@@ -69,6 +69,27 @@ void SeedShops(Database& db, const std::string& now, bool withoutTaobao) {
         rows);
 }
 
+// Each platform shop holds the sender its authorisation writes, so labels print it from the start:
+// the address both as the platform gives it and as the sender's parts, the whole address without
+// the street, and the phones together. What a platform does not name stays empty. 淘系店铺 holds
+// the first Taobao shop's sender, as the second shop's authorisation copies it there.
+void SeedSenders(Database& db) {
+    std::vector<std::vector<std::string>> rows;
+    for (const qlksandbox::ShopSender& s : qlksandbox::ShopSenders())
+        rows.push_back(
+            {s.user, s.name, s.mobile, s.phone, s.company, s.zip, s.province, s.city, s.district, s.town, s.detail});
+    db.ExecEach(
+        "UPDATE tuser SET 姓名=?2, 手机=?3, 固话=?4, 电话=?3||' '||?4, 单位名称=nullif(?5,''), 邮编=nullif(?6,''), "
+        "省=?7, 城市=?8, 区县=?9, 街道=nullif(?10,''), 详址=?11, 地址=?7||?8||?9||?11, prov=?7, city=?8, area=?9, "
+        "town=nullif(?10,''), address=?11 WHERE 用户名=?1",
+        rows);
+    db.ExecEach(
+        "UPDATE tuser SET (姓名, 固话, 手机, prov, city, area, town, address, 单位名称, 邮编) = "
+        "(SELECT 姓名, 固话, 手机, prov, city, area, town, address, 单位名称, 邮编 FROM tuser WHERE 用户名=?1) "
+        "WHERE 用户名='淘系店铺' AND EXISTS (SELECT 1 FROM tuser WHERE 用户名=?1)",
+        {{qlksandbox::Shops()[0].user}});
+}
+
 // The local account holds the Cainiao waybill account of a seller without a Taobao shop, as its
 // activation leaves it (its own main account); the template rows get the waybill interface of
 // their tab, the direct courier's with its account.
@@ -147,6 +168,7 @@ bool SeedSandbox(const fs::path& programDir, const fs::path& dataDir, const std:
         });
     db.InTransaction([&] {
         SeedShops(db, time, withoutTaobao);
+        SeedSenders(db);
         SeedWaybillAccounts(db);
         SeedOrders(db, rows);
     });

@@ -27,6 +27,36 @@ inline constexpr int kExpressAvailable = 7;
 // The numbers the YTO branch 圆通杭州滨江部 holds: enough for a day of trying the program.
 inline constexpr int kYtoBranchAvailable = 5000;
 
+// The sender a sandbox shop's authorisation writes into its row, as its platform tells it: a Taobao
+// shop's seller address and contact from the maker's addr.jsp, the Pinduoduo shop's default refund
+// address (which names no street, company or post code).
+struct ShopSender {
+    const char* user;  // tuser.用户名, as in Shops()
+    const char* name;
+    const char* mobile;
+    const char* phone;  // landline
+    const char* company;
+    const char* zip;
+    const char* province;
+    const char* city;
+    const char* district;
+    const char* town;
+    const char* detail;
+};
+
+// The Taobao shop, the Pinduoduo shop and the second Taobao shop.
+inline const std::vector<ShopSender>& ShopSenders() {
+    static const std::vector<ShopSender> senders = {
+        {"沙箱淘宝店", "沙箱掌柜", "13800000001", "0571-88880001", "沙箱淘宝店", "311121", "浙江省", "杭州市", "余杭区",
+         "五常街道", "文一西路100号"},
+        {"沙箱拼多多店", "沙箱拼多多店主", "13700000003", "020-88880003", "", "", "广东省", "广州市", "天河区", "",
+         "体育西路100号"},
+        {"沙箱淘宝二店", "沙箱二店掌柜", "13800000005", "0571-88880005", "沙箱淘宝二店", "310051", "浙江省", "杭州市",
+         "滨江区", "西兴街道", "江陵路88号"},
+    };
+    return senders;
+}
+
 // A tab of the order page's template strip, naming a catalogue row by its id. `numbo` is the
 // waybill interface the seed gives that row where the catalogue's own is another (nullptr: the
 // catalogue's own serves).

@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTextLayout>
 
 #include "platform/data/DataSetModel.h"
 #include "platform/vcl/ImgList.h"
@@ -24,6 +25,8 @@ using qlk::vcl::Q;
 namespace {
 
 constexpr int kEditButtonWidth = 16;
+// A text laid out at fractional advances can need one pixel more than its rounded width.
+constexpr int kTextRounding = 1;
 
 Qt::Alignment ToQtAlignment(TAlignment a) {
     return Qt::AlignVCenter | (a == taRightJustify ? Qt::AlignRight : a == taCenter ? Qt::AlignHCenter : Qt::AlignLeft);
@@ -157,17 +160,35 @@ public:
             return QString();
         if ((role == Qt::DisplayRole && !pictureOnly) || role == Qt::EditRole)
             return Q(TField::FormatValue(field->DataType(), value));
-        if (role == Qt::ToolTipRole && !pictureOnly) return CutOffText(index.column(), field, value);
+        if (role == Qt::ToolTipRole && !pictureOnly) return CutOffText(index, field, value);
         return {};
     }
 
-    // A text its column is too narrow for shows whole in the cell's tooltip.
-    QVariant CutOffText(int column, TField* field, const Variant& value) const {
+    // A text its cell cannot show whole shows whole in the cell's tooltip: one too wide for its
+    // column, or, where the cell wraps its text, one that needs more lines than the row holds.
+    QVariant CutOffText(const QModelIndex& index, TField* field, const Variant& value) const {
         const QString text = Q(TField::FormatValue(field->DataType(), value));
         const QTableView* view = grid_->View();
-        return view->fontMetrics().horizontalAdvance(text) > view->columnWidth(column) - grid_->CellTextMargins()
-                   ? QVariant(text)
-                   : QVariant();
+        const int width = view->columnWidth(index.column()) - grid_->CellTextMargins();
+        if (view->fontMetrics().horizontalAdvance(text) <= width) return {};
+        if (!view->wordWrap()) return text;
+        // Laid out as the cell lays it out, in the cell's whole text width: broken at word
+        // boundaries, a word wider than the line running past it.
+        const qreal lineWidth = width + kTextRounding;
+        QTextLayout layout(text, view->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        qreal height = 0, widest = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(lineWidth);
+            height += line.height();
+            widest = std::max(widest, line.naturalTextWidth());
+        }
+        layout.endLayout();
+        const int rowHeight = view->rowHeight(index.row()) - (view->showGrid() ? 1 : 0);
+        return widest > lineWidth || height > rowHeight ? QVariant(text) : QVariant();
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
@@ -485,9 +506,7 @@ QTableView* TDBGridEh::View() const { return static_cast<QTableView*>(widget_.da
 int TDBGridEh::CellTextMargins() const {
     const QTableView* view = View();
     const int textMargins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
-    // A text laid out at fractional advances can need one pixel more than its rounded width.
-    constexpr int kRounding = 1;
-    return textMargins + (view->showGrid() ? 1 : 0) + kRounding;
+    return textMargins + (view->showGrid() ? 1 : 0) + kTextRounding;
 }
 
 bool TDBGridEh::EditorMode() const { return View()->indexWidget(View()->currentIndex()) != nullptr; }

@@ -74,6 +74,15 @@ TEST_F(DataControls, ATextCutOffByItsColumnShowsWholeInTheTooltip) {
     EXPECT_FALSE(tooltip(1).isValid()) << "\"O1\" fits its column";
     grid->View()->setColumnWidth(0, 400);
     EXPECT_FALSE(tooltip(0).isValid());
+
+    // A text the cell wraps at its blank is whole when the row holds its lines.
+    const QString date = model->data(model->index(0, 0)).toString().section(' ', 0, 0);
+    grid->View()->setColumnWidth(0, grid->View()->fontMetrics().horizontalAdvance(date) + grid->CellTextMargins());
+    const int line = grid->View()->fontMetrics().lineSpacing();
+    grid->SetRowHeight(line + 2);
+    EXPECT_TRUE(tooltip(0).isValid()) << "one line of two";
+    grid->SetRowHeight(2 * line + 4);
+    EXPECT_FALSE(tooltip(0).isValid());
 }
 
 TEST_F(DataControls, CellClicksAndTheDrawingHandlerSeeTheRowTheyAreAbout) {
