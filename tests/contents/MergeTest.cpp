@@ -124,6 +124,36 @@ TEST_F(Merge, RefundedLinesCountButAddNothing) {
         << "refunded lines come first and are left out of the text";
 }
 
+// A refunded line heads the merged order and holds its sums: merging again keeps them, as does
+// the first merge of a downloaded trade whose first line was refunded.
+TEST_F(Merge, ARefundedHeadKeepsItsOrdersSumsWhenMergedAgain) {
+    Insert("A", ToZhang("buyer1", {{"品名", "T恤"},
+                                   {"数量", "2"},
+                                   {"付款总额", "10"},
+                                   {"运费", "1"},
+                                   {"代收金额", "10"},
+                                   {"买家留言", "周末送货"}}));
+    Insert("B", ToZhang("buyer1", {{"品名", "裤子"}, {"数量", "1"}, {"付款总额", "5"}, {"退款", "已退货"}}));
+    Insert("T", ToZhang("buyer2", {{"name", "王五"},
+                                   {"数量", "1"},
+                                   {"付款总额", "8"},
+                                   {"代收金额", "8"},
+                                   {"卖家备注", "加急"},
+                                   {"退款", "已退款"}}));
+    Insert("U", ToZhang("buyer2", {{"name", "王五"}, {"tid", "T"}, {"orderno", "2"}, {"数量", "3"}}));
+    Start();
+    const std::string columns = "订单号, orderno, 总数量, 付款总额, 运费, 代收金额, 买家留言, 卖家备注";
+    const Rows merged{{"A", "2", "0", "0.0", "0.0", "0.0", "", ""},
+                      {"B", "1", "2", "10.0", "1.0", "10.0", "周末送货", ""},
+                      {"T", "1", "3", "8.0", "0.0", "8.0", "", "加急"},
+                      {"U", "2", "0", "0.0", "0.0", "0.0", "", ""}};
+    MergeCommand();
+    EXPECT_EQ(Lines(columns), merged);
+    Form1->OrdersChanged = 1;
+    MergeCommand();
+    EXPECT_EQ(Lines(columns), merged) << "merged again, the orders keep their sums";
+}
+
 TEST_F(Merge, ARefundedLineThatHeadsTheOrderKeepsItsRecipientAndNumber) {
     Insert("A", ToZhang("buyer1", {{"品名", "T恤"}, {"数量", "2"}}));
     Insert("B", ToZhang("buyer1", {{"品名", "裤子"}, {"数量", "1"}}));

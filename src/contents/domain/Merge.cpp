@@ -1,5 +1,6 @@
 #include "contents/domain/Merge.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -47,6 +48,7 @@ struct MergeKey {
 struct MergeLine {
     Variant id, tid, payTime, nick, name;
     bool refunded = false;
+    long long orderNo = 0;
     std::string buyerMessage, sellerMemo;
     long long quantity = 0;
     double paid = 0, freight = 0, insurance = 0, other = 0, collect = 0;
@@ -54,7 +56,8 @@ struct MergeLine {
 };
 
 const char* const kLineColumns =
-    "select id,tid,pay_time,buyer_nick,name,退款,买家留言,卖家备注,数量,付款总额,运费,运费险,其它,代收金额,地址,电话,快递单号 from shou "
+    "select id,tid,pay_time,buyer_nick,name,退款,买家留言,卖家备注,数量,付款总额,运费,运费险,其它,代收金额,地址,电话,快递单号,"
+    "orderno from shou "
     "where ";
 
 // The waybill a row holds: its number, courier and routing.
@@ -79,6 +82,7 @@ MergeLine ReadLine(const Prepared& row) {
     line.address = row.Column(14).ToString();
     line.phone = row.Column(15).ToString();
     line.waybillNumber = row.Column(16).ToString();
+    line.orderNo = row.Column(17).ToInt64();
     return line;
 }
 
@@ -131,10 +135,11 @@ public:
             const MergeLine& line = lines[k];
             if (line.refunded) {
                 refound[k] = 1;
-                continue;
+                if (!HoldsOrdersSums(line, lines)) continue;
+            } else {
+                refound[k] = k == 0 ? 0 : (head.refunded ? 1 : 0);
+                quantity += line.quantity;
             }
-            refound[k] = k == 0 ? 0 : (head.refunded ? 1 : 0);
-            quantity += line.quantity;
             paid += line.paid;
             freight += line.freight;
             insurance += line.insurance;
@@ -158,6 +163,16 @@ public:
     }
 
 private:
+    // The first line of an order of several lines carries the whole order's amounts and texts,
+    // the others none: when that line is refunded its own quantity drops out, but the order's
+    // sums stay, or a merge run again over a merged order would lose them.
+    static bool HoldsOrdersSums(const MergeLine& line, const std::vector<MergeLine>& lines) {
+        if (line.orderNo != 1) return false;
+        const std::string tid = line.tid.ToString();
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const MergeLine& other) { return &other != &line && other.tid.ToString() == tid; });
+    }
+
     // A refunded line heads the order even when it was a sub-row, whose recipient and waybill
     // were blanked: the head takes them over from the line that held them, so the order still
     // shows and prints its recipient and keeps its one number.

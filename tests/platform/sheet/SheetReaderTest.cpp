@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/os/AddressSanitizer.h"
 #include "platform/sheet/SheetReader.h"
 #include "platform/sheet/SheetWriter.h"
 #include "platform/text/Gbk.h"
@@ -153,6 +154,9 @@ TEST_F(SheetReader, AFaultOfTheOldWorkbookReaderEndsOnlyItsOwnProcess) {
 // refused as damaged.
 TEST_F(SheetReader, AnOldWorkbookThatMakesTheLibraryReadPastItsBufferIsRefused) {
     if (std::system("valgrind --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "valgrind is not installed";
+#ifdef QLK_ADDRESS_SANITIZER
+    GTEST_SKIP() << "valgrind cannot run a reader built with AddressSanitizer";
+#endif
     const std::string built = qlk::sheet::XlsReaderProgram();
     struct Restore {
         std::string program;

@@ -8,16 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/os/AddressSanitizer.h"
 #include "platform/sheet/XlsChannel.h"
 #include "platform/sheet/xlsreader/XlsCells.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QLK_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QLK_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 int main(int argc, char** argv) {
     if (argc != 3) return 2;

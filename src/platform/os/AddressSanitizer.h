@@ -1,0 +1,9 @@
+#pragma once
+// QLK_ADDRESS_SANITIZER is defined in a build under AddressSanitizer, whichever compiler made it.
+#if defined(__SANITIZE_ADDRESS__)
+#define QLK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QLK_ADDRESS_SANITIZER 1
+#endif
+#endif
