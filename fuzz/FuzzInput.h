@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/os/Log.h"
 #include "platform/sheet/SheetReader.h"
 
 namespace qlk::fuzz {
@@ -18,15 +19,27 @@ inline std::string_view Bytes(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
 
-// The input written to a file of this process, named with `suffix` (readers that pick a road by
-// the name see the one the harness is for).
-inline std::string InputFile(std::string_view bytes, const std::string& suffix) {
+// A folder of this process for its input file and its log.
+inline const std::filesystem::path& ProcessFolder() {
     static const std::filesystem::path folder = [] {
         std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qlk-fuzz-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         return dir;
     }();
-    const std::string path = (folder / ("input" + suffix)).string();
+    return folder;
+}
+
+// The readers log every refusal; a run of millions would otherwise write them beside whatever
+// folder the harness was started from.
+inline const bool kLogInProcessFolder = [] {
+    qlk::os::SetLogFile((ProcessFolder() / "qlkdesk.log").string());
+    return true;
+}();
+
+// The input written to a file of this process, named with `suffix` (readers that pick a road by
+// the name see the one the harness is for).
+inline std::string InputFile(std::string_view bytes, const std::string& suffix) {
+    const std::string path = (ProcessFolder() / ("input" + suffix)).string();
     if (std::FILE* out = std::fopen(path.c_str(), "wb")) {
         std::fwrite(bytes.data(), 1, bytes.size(), out);
         std::fclose(out);
