@@ -2,8 +2,6 @@
 
 #include <json/json.h>
 
-#include <memory>
-
 #include "core/domain/JsonParse.h"
 #include "core/domain/MakerServer.h"
 #include "platform/os/Log.h"
@@ -11,12 +9,6 @@
 #include "platform/text/SysUtils.h"
 
 namespace qlk::contents {
-
-namespace {
-
-std::optional<Json::Value> Parse(const std::string& text) { return qlk::core::ParseJson(text); }
-
-}  // namespace
 
 GoodsKeys GoodsKeysFor(const std::string& shopType) {
     if (shopType == "TB") return {"num_iid", "title"};
@@ -62,9 +54,9 @@ void ShowJsonDataitem(const Json::Value& value, const std::string& /*name*/, con
 
 std::optional<GoodsPage> ReadGoodsReply(const std::string& replyBytes, const GoodsKeys& keys) {
     GoodsPage page;
-    std::optional<Json::Value> root = Parse(replyBytes);
+    std::optional<Json::Value> root = qlk::core::ParseJson(replyBytes);
     if (!root) {
-        root = Parse(gbk::ToUtf8(replyBytes));
+        root = qlk::core::ParseJson(gbk::ToUtf8(replyBytes));
         if (!root) return std::nullopt;
         page.convertedToUtf8 = true;
     }

@@ -2,8 +2,6 @@
 
 #include <json/json.h>
 
-#include <memory>
-
 #include "core/domain/JsonParse.h"
 #include "core/domain/MakerServer.h"
 #include "platform/data/ADO.h"

@@ -33,7 +33,6 @@ private:
     struct IdRange {
         long long first, last;
     };
-    void Forget();
 
     TADOConnection& orders_;
     std::string file_;

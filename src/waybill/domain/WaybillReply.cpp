@@ -2,8 +2,6 @@
 
 #include <json/json.h>
 
-#include <memory>
-
 #include "core/domain/JsonParse.h"
 #include "platform/text/SysUtils.h"
 
