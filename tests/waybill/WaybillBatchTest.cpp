@@ -391,7 +391,9 @@ TEST_F(BatchRun, AnotherProgramGetsTheOrderFileWhileARequestIsOut) {
     std::set<std::size_t> freeDuring;  // the requests during which the file was free
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!qlk::vcl::WorkingWhilePainting()) return;
+        // Only a request the server already holds: the one it counts last, as the run asks one at
+        // a time. Counting first and releasing after could let go a request that came between.
+        if (!qlk::vcl::WorkingWhilePainting() || Server().Held() == 0) return;
         if (sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return;
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         freeDuring.insert(Server().RequestsTo(kBatchProxy).size());
