@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,35 +215,40 @@ TEST_F(CutOffImport, TheStartTakesOutOnlyRunsOfThisMachineWhoseProgramIsGone) {
     }
 }
 
-// Run by hand: kills at moments spread over the run of both roads, each followed by the next
-// start. Each ends with none of the file's orders or all of them, once each.
+// Run by hand: kills spread over the run of both roads, each once a share of the file is stored
+// and a few milliseconds more, each followed by the next start. Each ends with none of the file's
+// orders or all of them, once each.
 //   test_exchange --gtest_filter='CutOffImport.DISABLED_*' --gtest_also_run_disabled_tests
 TEST_F(CutOffImport, DISABLED_KillSweepLeavesNoneOrAllOfTheRun) {
-    const int lines = 6000;
+    const int lines = 20000;
+    const int kills = 12;
     for (Road road : {Road::Fixed, Road::Spreadsheet}) {
         const std::string path = Write(road, lines);
-        for (int afterMs = 0; afterMs <= 2400; afterMs += 200) {
-            SCOPED_TRACE((road == Road::Fixed ? "fixed, kill " : "spreadsheet, kill ") + std::to_string(afterMs) +
-                         " ms after the first stored row");
+        int cutOffRuns = 0;
+        for (int k = 0; k < kills; ++k) {
+            const int share = std::max(1, lines * k / kills);
+            const auto extra = std::chrono::milliseconds(7 * (k % 4));
+            SCOPED_TRACE((road == Road::Fixed ? "fixed, kill past " : "spreadsheet, kill past ") +
+                         std::to_string(share) + " rows");
             qlktest::Execute(folder_.OrderDb(), "delete from shou; delete from import_journal");
-            std::optional<std::chrono::steady_clock::time_point> firstRow;
+            std::optional<std::chrono::steady_clock::time_point> reached;
             const ChildRun run = RunChild(road, path, [&](int stored) {
-                if (stored > 0 && !firstRow) firstRow = std::chrono::steady_clock::now();
-                return firstRow && std::chrono::steady_clock::now() - *firstRow >= std::chrono::milliseconds(afterMs);
+                if (stored >= share && !reached) reached = std::chrono::steady_clock::now();
+                return reached && std::chrono::steady_clock::now() - *reached >= extra;
             });
-            {
-                StartedProgram program(folder_);
-                const bool cutOff = run.killed && run.rowsLeft > 0 && run.rowsLeft < lines;
-                if (cutOff) program.Dialogs().AnswerMessage();
-                program.Start();
-                const int left = FileOrders();
-                std::printf("%s kill %4d ms: %s, %5d rows before the start, %5d after it, %zu message(s)\n",
-                            road == Road::Fixed ? "fixed" : "sheet", afterMs, run.killed ? "killed" : "ended ",
-                            run.rowsLeft, left, program.Dialogs().Messages().size());
-                EXPECT_TRUE(left == 0 || left == lines) << left;
-                EXPECT_EQ(DistinctFileOrders(), left);
-            }
+            StartedProgram program(folder_);
+            const bool cutOff = run.killed && run.rowsLeft > 0 && run.rowsLeft < lines;
+            cutOffRuns += cutOff;
+            if (cutOff) program.Dialogs().AnswerMessage();
+            program.Start();
+            const int left = FileOrders();
+            std::printf("%s kill past %5d rows +%2d ms: %s, %5d rows before the start, %5d after it, %zu message(s)\n",
+                        road == Road::Fixed ? "fixed" : "sheet", share, static_cast<int>(extra.count()),
+                        run.killed ? "killed" : "ended ", run.rowsLeft, left, program.Dialogs().Messages().size());
+            EXPECT_TRUE(left == 0 || left == lines) << left;
+            EXPECT_EQ(DistinctFileOrders(), left);
         }
+        std::printf("%s: %d of %d kills cut the run off\n", road == Road::Fixed ? "fixed" : "sheet", cutOffRuns, kills);
     }
 }
 
