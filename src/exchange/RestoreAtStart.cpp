@@ -1,5 +1,7 @@
 #include "exchange/RestoreAtStart.h"
 
+#include <algorithm>
+
 #include "core/FormBuild.h"
 #include "exchange/domain/Backup.h"
 #include "platform/os/Log.h"
@@ -11,18 +13,23 @@ TRestorePending::TRestorePending(TComponent* owner, const std::string& obstacle)
     SetName("RestorePending");
     SetCaption("数据恢复");
     SetPosition(poScreenCenter);
-    qlk::core::SetDesignSize(this, 420, 180);
-    Label1 = PlaceCaptioned<TLabel>(
-        this, this, "Label1",
-        "上次的数据恢复尚未完成：" + obstacle + "后点击“重试”。\n恢复完成之前软件不能打开数据，点击“退出”将关闭软件。",
-        20, 20, 380, 100);
+    // Wrapping before the text: the reason keeps the dialog's width and takes the lines it needs,
+    // and the buttons stand below it however many that is.
+    Label1 = Place<TLabel>(this, this, "Label1", 20, 20, 420, 40);
     Label1->SetWordWrap(true);
-    Button1 = PlaceCaptioned<TButton>(this, this, "Button1", "重试", 110, 134, 88, 30);
+    Label1->SetCaption("上次的数据恢复尚未完成：" + obstacle +
+                       "后点击“重试”。\n恢复完成之前软件不能打开数据，点击“退出”将关闭软件。");
+    const int buttonsTop = std::max(s(80), Label1->Top() + Label1->Height() + s(20));
+    Button1 = PlaceCaptioned<TButton>(this, this, "Button1", "重试", 130, 0, 88, 30);
+    Button1->SetTop(buttonsTop);
     Button1->SetModalResult(mrRetry);
     Button1->SetDefault(true);
-    Button2 = PlaceCaptioned<TButton>(this, this, "Button2", "退出", 222, 134, 88, 30);
+    Button2 = PlaceCaptioned<TButton>(this, this, "Button2", "退出", 242, 0, 88, 30);
+    Button2->SetTop(buttonsTop);
     Button2->SetModalResult(mrAbort);
     Button2->SetCancel(true);
+    SetClientWidth(s(460));
+    SetClientHeight(Button1->Top() + Button1->Height() + s(16));
 }
 
 namespace qlk::exchange {

@@ -550,7 +550,12 @@ TEST(RestorePending, TheNextStartOpensNoDataUntilTheSwitchIsFinished) {
             std::string said;
             dialogs.AnswerModal([&](TCustomForm& form) {
                 ASSERT_EQ(form.Name(), "RestorePending");
-                said = dynamic_cast<TLabel&>(*form.FindComponent("Label1")).Caption();
+                auto& reason = dynamic_cast<TLabel&>(*form.FindComponent("Label1"));
+                said = reason.Caption();
+                // The whole reason shows: within the dialog, above its buttons.
+                EXPECT_LE(reason.Left() + reason.Width(), form.ClientWidth());
+                EXPECT_GE(dynamic_cast<TControl&>(*form.FindComponent("Button1")).Top(),
+                          reason.Top() + reason.Height());
                 if (before) before();
                 dynamic_cast<TButton&>(*form.FindComponent(answer)).Click();
             });
