@@ -30,6 +30,15 @@ QWidget* StayOnTopWindow() {
     return nullptr;
 }
 
+// "Pictures|*.jpg;*.png|All|*.*" -> "Pictures (*.jpg *.png);;All (*.*)"
+QString QtFilter(const std::string& filter) {
+    const QStringList parts = QString::fromStdString(filter).split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        out << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+    return out.join(";;");
+}
+
 class RealDialogs : public DialogHost {
 public:
     int Message(const MessageRequest& request) override {
@@ -81,19 +90,9 @@ public:
 
     std::optional<std::string> File(const FileRequest& request) override {
         RefuseWithoutScreen("file dialog");
-        const QString filter = QtFilter(request.filter);
-        QString selected;
-        const QStringList filters = filter.split(";;");
-        if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
-            selected = filters[request.filterIndex - 1];
-        QString start = QString::fromStdString(request.fileName);
-        if (!request.initialDir.empty() && ExtractFilePath(request.fileName).empty())
-            start = QString::fromStdString(IncludeTrailingPathDelimiter(request.initialDir) + request.fileName);
-        const QString title = QString::fromStdString(request.title);
-        const QString chosen = request.save ? QFileDialog::getSaveFileName(nullptr, title, start, filter, &selected)
-                                            : QFileDialog::getOpenFileName(nullptr, title, start, filter, &selected);
-        if (chosen.isEmpty()) return std::nullopt;
-        return chosen.toStdString();
+        const std::unique_ptr<QFileDialog> dialog = FileDialogFor(request);
+        if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
+        return dialog->selectedFiles().first().toStdString();
     }
 
     bool RunModal(TCustomForm&) override { return false; }
@@ -108,15 +107,6 @@ private:
         default: return QMessageBox::NoIcon;
         }
     }
-
-    // "Pictures|*.jpg;*.png|All|*.*" -> "Pictures (*.jpg *.png);;All (*.*)"
-    static QString QtFilter(const std::string& filter) {
-        const QStringList parts = QString::fromStdString(filter).split('|');
-        QStringList out;
-        for (int i = 0; i + 1 < parts.size(); i += 2)
-            out << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
-        return out.join(";;");
-    }
 };
 
 RealDialogs& Real() {
@@ -127,6 +117,23 @@ RealDialogs& Real() {
 std::atomic<DialogHost*> current{nullptr};
 
 }  // namespace
+
+std::unique_ptr<QFileDialog> FileDialogFor(const FileRequest& request) {
+    const QString filter = QtFilter(request.filter);
+    QString start = QString::fromStdString(request.fileName);
+    if (!request.initialDir.empty() && ExtractFilePath(request.fileName).empty())
+        start = QString::fromStdString(IncludeTrailingPathDelimiter(request.initialDir) + request.fileName);
+    // A dialog behind such a window could be neither seen nor answered: it goes in front of it.
+    QWidget* above = StayOnTopWindow();
+    auto dialog = std::make_unique<QFileDialog>(above, QString::fromStdString(request.title), start, filter);
+    if (above) dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
+    dialog->setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const QStringList filters = filter.split(";;");
+    if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
+        dialog->selectNameFilter(filters[request.filterIndex - 1]);
+    return dialog;
+}
 
 DialogHost& Dialogs() {
     DialogHost* host = current.load();

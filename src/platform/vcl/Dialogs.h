@@ -1,12 +1,14 @@
 #pragma once
 // Message boxes and file dialogs. All of them go through one replaceable host, so production
 // shows real dialogs and tests answer them from a script without ever blocking.
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/vcl/Controls.h"
 
 class TCustomForm;
+class QFileDialog;
 
 // Buttons, icons and answers of a message box, in the classic encoding.
 inline constexpr unsigned MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3,
@@ -46,6 +48,10 @@ public:
     // it has a modal result; a scripted host drives the form itself and returns true.
     virtual bool RunModal(TCustomForm& form) = 0;
 };
+
+// The real file dialog of a request, not yet shown; in front of a window that keeps itself above
+// the others, which would hide it.
+std::unique_ptr<QFileDialog> FileDialogFor(const FileRequest& request);
 
 DialogHost& Dialogs();
 // nullptr restores the real dialogs.

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
+#include <QFileDialog>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QWindow>
@@ -264,6 +265,31 @@ TEST_F(Forms, ADragOnTheDragAreaMovesTheWindowWhereTheWindowSystemDoesNot) {
     mouse(QEvent::MouseButtonPress, {150, 150}, Qt::LeftButton);  // below the drag area
     mouse(QEvent::MouseMove, {180, 180}, Qt::LeftButton);
     EXPECT_EQ(std::tuple(form->Left(), form->Top()), std::tuple(140, 110));
+}
+
+// A window that keeps itself above the others (数据备份, the waybill dialog) would hide a file
+// dialog it opens: the dialog goes in front of it, and starts at the file the request names.
+TEST_F(Forms, AFileDialogStandsInFrontOfAWindowKeptAboveTheOthers) {
+    qlktest::ProgramFolder folder{qlktest::ProgramFolder::Empty{}};
+    const qlk::vcl::FileRequest request{.save = true,
+                                        .title = "另存为",
+                                        .filter = "备份文件|*.de|所有文件|*.*",
+                                        .filterIndex = 2,
+                                        .fileName = "ordk.de",
+                                        .initialDir = folder.Path().string()};
+    const std::unique_ptr<QFileDialog> plain = qlk::vcl::FileDialogFor(request);
+    EXPECT_EQ(plain->parentWidget(), nullptr);
+    EXPECT_FALSE(plain->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(plain->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(plain->directory().absolutePath().toStdString(), folder.Path().string());
+    EXPECT_EQ(plain->selectedNameFilter().toStdString(), "所有文件 (*.*)");
+
+    form->SetFormStyle(fsStayOnTop);
+    form->Show();
+    const std::unique_ptr<QFileDialog> above = qlk::vcl::FileDialogFor(request);
+    EXPECT_EQ(above->parentWidget(), form->Widget());
+    EXPECT_TRUE(above->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    form->Hide();
 }
 
 TEST(Application, TerminateOnlyPostsTheQuitRequest) {
