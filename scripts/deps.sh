@@ -13,8 +13,9 @@ packages=(
   libcpp-httplib-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   # QR images of the stand-in QR service.
   libqrencode-dev
-  # Spreadsheets: old .xls read, .xlsx unpacked and written; xlwt makes the tests' .xls workbook.
-  libfreexl-dev libzip-dev libxlsxwriter-dev python3-xlwt
+  # Spreadsheets: the compound file of old .xls opened, .xlsx unpacked and written; xlwt makes the
+  # tests' .xls workbook.
+  libgsf-1-dev libzip-dev libxlsxwriter-dev python3-xlwt
   # Web pages saved under a workbook's name: their tables read by libxml2's HTML parser.
   libxml2-dev
   # The desktop's program for workbooks, asked before an export hands it one.

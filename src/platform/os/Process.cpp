@@ -45,7 +45,7 @@ RunningProgram::RunningProgram(ProgramRun run) : run_(std::move(run)) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[1], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    if (!run_.errorsToOurs) posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
     if (!run_.workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, run_.workingDir.c_str());
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);

@@ -17,6 +17,8 @@ struct ProgramRun {
     std::string input;       // written to standard input, which is then closed
     std::size_t outputCap = 1 << 20;
     std::uint64_t timeoutMs = 60000;  // measured with GetTickCount64
+    // Its standard error goes to ours instead of into its output (a sanitizer's report of it).
+    bool errorsToOurs = false;
 };
 
 class RunningProgram {
@@ -39,7 +41,8 @@ public:
     State GetState() const { return state_; }
     bool Succeeded() const { return state_ == State::Exited && exitCode_ == 0; }
     int ExitCode() const { return exitCode_; }  // -1 unless Exited (and for a signal)
-    // Standard output and error together, at most outputCap bytes of them.
+    // Standard output and error together (output alone with errorsToOurs), at most outputCap
+    // bytes of them.
     const std::string& Output() const { return output_; }
     bool OutputCut() const { return outputCut_; }
     // Why it could not start, for the log.

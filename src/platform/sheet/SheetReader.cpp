@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include <new>
 #include <thread>
 
+#include "platform/os/AddressSanitizer.h"
 #include "platform/os/Process.h"
 #include "platform/sheet/DelimitedText.h"
 #include "platform/sheet/MarkupGuard.h"
@@ -143,13 +145,28 @@ std::string& XlsReaderPath() {
 // The reader program gets as long as its processor time limit allows, and some more to start.
 constexpr std::uint64_t kXlsReaderTimeoutMs = (xls::kCpuSeconds + 30) * 1000ull;
 
-// The cells the reader program wrote, taken as any outside bytes: each record checked against
-// what is left of them.
-Sheet XlsCells(std::string_view records, const SheetLimits& limits) {
+}  // namespace
+
+Sheet xls::ReadChannel(std::string_view records, const SheetLimits& limits) {
     SheetBuilder cells(limits, true);
     auto need = [&](std::size_t bytes) {
         if (records.size() < bytes) throw SheetError(Kind::Damaged, "the .xls reader's output is cut short");
     };
+    // A length and the text after it, within the limit of one text and what the cells may hold.
+    auto text = [&]() {
+        need(4);
+        const std::size_t length = xls::GetNumber(records.data(), 4);
+        need(4 + length);
+        if (length > limits.textBytes)
+            throw SheetError(Kind::TooLarge, "a cell's text is longer than the limit", Limit::TextBytes,
+                             limits.textBytes);
+        cells.CheckRoom(length);
+        std::string taken(records.substr(4, length));
+        records.remove_prefix(4 + length);
+        return taken;
+    };
+    std::uint32_t firstShared = 0, sharedCount = 0;
+    bool anyCell = false;
     while (true) {
         need(1);
         const char kind = records.front();
@@ -169,31 +186,57 @@ Sheet XlsCells(std::string_view records, const SheetLimits& limits) {
             need(14 + length);
             throw SheetError(refused, std::string(records.substr(14, length)), limit, bound);
         }
-        if (kind != xls::kText && kind != xls::kNumber)
-            throw SheetError(Kind::Damaged, "the .xls reader wrote an unknown record");
+        if (kind == xls::kSharedString) {
+            // Held once, however many cells show it; the cells come after them all.
+            if (anyCell) throw SheetError(Kind::Damaged, "the .xls reader wrote a shared string among the cells");
+            const std::uint32_t index = cells.Hold(text());
+            if (sharedCount++ == 0) firstShared = index;
+            continue;
+        }
         need(8);
         const std::uint64_t row = xls::GetNumber(records.data(), 4), column = xls::GetNumber(records.data() + 4, 4);
         records.remove_prefix(8);
-        if (kind == xls::kNumber) {
-            need(8);
-            cells.Set(row, column, NumberText(std::bit_cast<double>(xls::GetNumber(records.data(), 8))));
-            records.remove_prefix(8);
-            continue;
+        anyCell = true;
+        switch (kind) {
+        case xls::kSharedCell: {
+            need(4);
+            const std::uint64_t index = xls::GetNumber(records.data(), 4);
+            records.remove_prefix(4);
+            if (index >= sharedCount) throw SheetError(Kind::Damaged, "a cell names a shared string that is missing");
+            cells.Place(row, column, static_cast<std::uint32_t>(firstShared + index));
+            break;
         }
-        need(4);
-        const std::size_t length = xls::GetNumber(records.data(), 4);
-        need(4 + length);
-        if (length > limits.textBytes)
-            throw SheetError(Kind::TooLarge, "a cell's text is longer than the limit", Limit::TextBytes,
-                             limits.textBytes);
-        cells.CheckRoom(length);
-        cells.Set(row, column, std::string(records.substr(4, length)));
-        records.remove_prefix(4 + length);
+        case xls::kText: cells.Set(row, column, text()); break;
+        case xls::kNumber:
+        case xls::kDate: {
+            need(kind == xls::kDate ? 9 : 8);
+            const double value = std::bit_cast<double>(xls::GetNumber(records.data(), 8));
+            cells.Set(row, column, kind == xls::kDate ? DateText(value, records[8] != 0) : NumberText(value));
+            records.remove_prefix(kind == xls::kDate ? 9 : 8);
+            break;
+        }
+        case xls::kBoolean:
+            need(1);
+            cells.Set(row, column, records.front() != 0 ? "TRUE" : "FALSE");
+            records.remove_prefix(1);
+            break;
+        case xls::kError: {
+            need(1);
+            const std::string_view shown = xls::ErrorText(static_cast<std::uint8_t>(records.front()));
+            if (shown.empty()) throw SheetError(Kind::Damaged, "the .xls reader wrote an unknown error value");
+            cells.Set(row, column, std::string(shown));
+            records.remove_prefix(1);
+            break;
+        }
+        default: throw SheetError(Kind::Damaged, "the .xls reader wrote an unknown record");
+        }
     }
 }
 
-// The old format's library reads past its buffers on crafted files: it runs in a process of its
-// own, with bounded memory and time, whose end ends nothing else.
+namespace {
+
+// A reader of old workbooks that is fooled by a crafted file ends its own process only: it runs
+// as a program of its own, with bounded memory and time.
 Sheet ReadBiff(const std::string& path, const SheetLimits& limits) {
     qlk::os::ProgramRun run;
     run.program = XlsReaderProgram();
@@ -201,10 +244,21 @@ Sheet ReadBiff(const std::string& path, const SheetLimits& limits) {
     // A record takes fewer bytes than its cell is charged, and a refusal's reason is short.
     run.outputCap = static_cast<std::size_t>(std::min<std::uint64_t>(limits.heldBytes + (64 << 10), SIZE_MAX / 2));
     run.timeoutMs = kXlsReaderTimeoutMs;
+#ifdef QLK_ADDRESS_SANITIZER
+    run.errorsToOurs = true;
+#endif
     qlk::os::RunningProgram reader(std::move(run));
     // A reader that writes past the bound is ended (with the reader) at once.
     while (!reader.Poll() && !reader.OutputCut()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     using State = qlk::os::RunningProgram::State;
+#ifdef QLK_ADDRESS_SANITIZER
+    // A fault the sanitizers found in the reader is a fault of this program too (a test or a
+    // fuzzing harness that ran it stops on it); their report stands above.
+    if (reader.GetState() == State::Exited && reader.ExitCode() == xls::kSanitizerExitCode) {
+        std::fprintf(stderr, "the .xls reader's sanitizers found a fault in reading %s\n", path.c_str());
+        std::abort();
+    }
+#endif
     if (reader.GetState() == State::NotStarted)
         throw SheetError(Kind::Unreadable,
                          "the .xls reader " + XlsReaderProgram() + " cannot be started: " + reader.StartError());
@@ -217,7 +271,7 @@ Sheet ReadBiff(const std::string& path, const SheetLimits& limits) {
     if (!reader.Succeeded())
         throw SheetError(Kind::Damaged, "the .xls reader ended without its cells (exit code " +
                                             std::to_string(reader.ExitCode()) + ")");
-    return XlsCells(reader.Output(), limits);
+    return xls::ReadChannel(reader.Output(), limits);
 }
 
 // ---- .xlsx workbooks

@@ -1,23 +1,50 @@
 #pragma once
-// What the old .xls reader program (xlsreader/, run as a child process so a fault of the .xls
-// library ends that process only) writes to its standard output: records of one byte's kind and
-// little-endian numbers.
-//   'T' row:u32 column:u32 length:u32 bytes  a cell's text (0-based row and column)
-//   'N' row:u32 column:u32 value:8 bytes    a cell's number, the double's bits
+// What the .xls reader program (xlsreader/, run as a child process so that a fault in reading a
+// crafted file ends that process only) writes to its standard output: records of one byte's kind
+// and little-endian numbers. Values come as the file holds them; the program that asked turns
+// them into cell texts, as it does for every other kind of workbook.
+//   'S' length:u32 bytes                     a shared string, numbered from 0 in their order
+//   'L' row:u32 column:u32 index:u32         a cell showing a shared string (0-based row, column)
+//   'T' row:u32 column:u32 length:u32 bytes  a cell's text
+//   'N' row:u32 column:u32 value:8 bytes     a cell's number, the double's bits
+//   'A' row:u32 column:u32 value:8 bytes 1904:u8  a number shown as a date; 1904: 1 for a
+//                                            workbook that counts its dates from 1904
+//   'B' row:u32 column:u32 value:u8          a truth value, 0 false
+//   'E' row:u32 column:u32 code:u8           an error value by its code in the file
 //   'R' kind:u8 limit:u8 bound:u64 length:u32 reason  the file is refused (SheetError's values)
-//   'D'                                     every cell was written
+//   'D'                                      every cell was written
+// Shared strings come before every cell.
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "platform/sheet/SheetReader.h"
 
 namespace qlk::sheet::xls {
 
-inline constexpr char kText = 'T', kNumber = 'N', kRefusal = 'R', kDone = 'D';
+inline constexpr char kSharedString = 'S', kSharedCell = 'L', kText = 'T', kNumber = 'N', kDate = 'A', kBoolean = 'B',
+                      kError = 'E', kRefusal = 'R', kDone = 'D';
 
-// What the reader's memory takes per cell of the sheet's rectangle (the library holds each).
-inline constexpr std::uint64_t kBytesPerCell = 16;
-// Room beyond the cells' budget for the reader's own code, libraries and the library's tables.
+// Room beyond the cells' budget for the reader's own code, libraries and tables.
 inline constexpr std::uint64_t kMemoryRoom = 64ull << 20;
 inline constexpr unsigned kCpuSeconds = 60;
+// How the reader ends in a build under the sanitizers when they found a fault in it (its
+// report is on the standard error the reader shares with the program that started it).
+inline constexpr int kSanitizerExitCode = 86;
+
+// The text a spreadsheet program shows for an error value's code; empty for a code it has not.
+inline std::string_view ErrorText(std::uint8_t code) {
+    switch (code) {
+    case 0x00: return "#NULL!";
+    case 0x07: return "#DIV/0!";
+    case 0x0F: return "#VALUE!";
+    case 0x17: return "#REF!";
+    case 0x1D: return "#NAME?";
+    case 0x24: return "#NUM!";
+    case 0x2A: return "#N/A";
+    default: return {};
+    }
+}
 
 inline void PutNumber(std::string& out, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -28,5 +55,9 @@ inline std::uint64_t GetNumber(const char* at, int bytes) {
     for (int i = 0; i < bytes; ++i) value |= static_cast<std::uint64_t>(static_cast<unsigned char>(at[i])) << (8 * i);
     return value;
 }
+
+// The cells of the reader's records, each record checked against what is left of them as any
+// outside bytes are; a refusal the reader wrote is thrown as its SheetError.
+Sheet ReadChannel(std::string_view records, const SheetLimits& limits);
 
 }  // namespace qlk::sheet::xls

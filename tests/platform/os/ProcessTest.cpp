@@ -45,6 +45,18 @@ TEST(RunningProgram, KeepsOutputUpToTheCapAndSurvivesAChildThatReadsNoInput) {
     EXPECT_TRUE(deaf.Succeeded());
 }
 
+TEST(RunningProgram, ErrorsComeWithTheOutputUnlessTheyGoToOurs) {
+    RunningProgram together(ProgramRun{.program = "sh", .arguments = {"-c", "echo out; echo err >&2"}});
+    together.Wait();
+    EXPECT_EQ(together.Output(), "out\nerr\n");
+    testing::internal::CaptureStderr();
+    RunningProgram apart(
+        ProgramRun{.program = "sh", .arguments = {"-c", "echo out; echo err >&2"}, .errorsToOurs = true});
+    apart.Wait();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "err\n");
+    EXPECT_EQ(apart.Output(), "out\n");
+}
+
 TEST(RunningProgram, AMissingProgramDoesNotStart) {
     RunningProgram run(ProgramRun{.program = "/nonexistent/qlk-archiver"});
     EXPECT_EQ(run.GetState(), RunningProgram::State::NotStarted);

@@ -11,6 +11,7 @@
 #include "platform/os/AddressSanitizer.h"
 #include "platform/sheet/SheetReader.h"
 #include "platform/sheet/SheetWriter.h"
+#include "platform/sheet/XlsChannel.h"
 #include "platform/text/Gbk.h"
 #include "support/ProgramFolder.h"
 #include "support/XlsxParts.h"
@@ -76,32 +77,46 @@ TEST_F(SheetReader, OldWorkbookBuiltInTheTest) {
     EXPECT_EQ(sheet.RowCount(), 3);
 }
 
-// Two cells at the far corners of an old worksheet make the library ask for every cell between
-// them: refused at the cells' budget before that memory and time are spent.
-TEST_F(SheetReader, AnOldWorkbookSpanningItsWholeSheetIsRefusedAtTheCellsBudget) {
-    qlktest::XlsWorkbook book;
-    book.rows = 65536;
-    book.columns = 256;
-    book.cells = qlktest::XlsWorkbook::Number(0, 0, 1) + qlktest::XlsWorkbook::Number(65535, 255, 2);
-    const std::string path = Write("far.xls", book.Bytes());
+// Cells are charged for what they hold, not for the rectangle between them: two cells at the far
+// corners of an old worksheet are two cells, and a sheet of more than its budget holds is refused
+// at the budget, whether numbers or texts fill it.
+TEST_F(SheetReader, AnOldWorkbookIsRefusedAtTheCellsBudgetByWhatItsCellsHold) {
+    using qlktest::XlsWorkbook;
     qlk::sheet::SheetLimits small;
     small.heldBytes = 1 << 20;
-    for (const qlk::sheet::SheetLimits& limits : {qlk::sheet::SheetLimits{}, small}) {
+    XlsWorkbook corners;
+    corners.rows = 65536;
+    corners.columns = 256;
+    corners.cells = XlsWorkbook::Number(0, 0, 1) + XlsWorkbook::Number(65535, 255, 2);
+    const Sheet sheet = OpenSheet(Write("far.xls", corners.Bytes()), small);
+    EXPECT_EQ(sheet.Cell(1, 1), "1");
+    EXPECT_EQ(sheet.Cell(65536, 256), "2");
+
+    XlsWorkbook numbers, texts, shared;
+    for (int i = 0; i < 30000; ++i)
+        numbers.cells += XlsWorkbook::Number(static_cast<std::uint16_t>(i / 100), i % 100, i + 0.5);
+    for (int i = 0; i < 6000; ++i)
+        texts.cells += XlsWorkbook::Label(static_cast<std::uint16_t>(i), 0, qlktest::BiffString(std::string(200, 'x')));
+    // A string table of 5,000 strings of 250 characters, each record of it under a record's 8 KB.
+    std::string table = qlktest::Fields({{5000, 4}, {5000, 4}});
+    for (int i = 0; i < 5000; ++i) {
+        table += qlktest::BiffString(std::string(250, 'y'));
+        if (i % 30 == 29) {
+            shared.stringTable += qlktest::BiffRecord(shared.stringTable.empty() ? 0x00FC : 0x003C, table);
+            table.clear();
+        }
+    }
+    shared.stringTable += qlktest::BiffRecord(0x003C, table);
+    for (XlsWorkbook* book : {&numbers, &texts, &shared}) {
         try {
-            OpenSheet(path, limits);
-            ADD_FAILURE() << "the whole sheet was read";
+            OpenSheet(Write("full.xls", book->Bytes()), small);
+            ADD_FAILURE() << "a sheet past the budget was read";
         } catch (const SheetError& e) {
             EXPECT_EQ(e.kind(), Kind::TooLarge) << e.what();
             EXPECT_EQ(e.limit(), Limit::HeldBytes) << e.what();
-            EXPECT_EQ(e.bound(), limits.heldBytes) << e.what();
+            EXPECT_EQ(e.bound(), small.heldBytes) << e.what();
         }
     }
-    // The same cells nearer each other are read.
-    book.rows = 300;
-    book.columns = 20;
-    book.cells = qlktest::XlsWorkbook::Number(0, 0, 1) + qlktest::XlsWorkbook::Number(299, 19, 2);
-    const Sheet sheet = OpenSheet(Write("near.xls", book.Bytes()), small);
-    EXPECT_EQ(sheet.Cell(300, 20), "2");
 }
 
 // Whatever the reader program does, crash, flood its output or write nonsense, the program that
@@ -149,10 +164,9 @@ TEST_F(SheetReader, AFaultOfTheOldWorkbookReaderEndsOnlyItsOwnProcess) {
     EXPECT_EQ(OpenSheet(path).Cell(2, 3), "ok");
 }
 
-// A workbook whose cell claims 65,535 characters in a record that holds two makes the library
-// read past its buffer (valgrind shows it): the reader's process takes the fault and the file is
-// refused as damaged.
-TEST_F(SheetReader, AnOldWorkbookThatMakesTheLibraryReadPastItsBufferIsRefused) {
+// A cell that claims 65,535 characters in a record that holds two is refused as damaged, and the
+// reader reads nothing outside its buffers for it (valgrind checks).
+TEST_F(SheetReader, AnOldWorkbookCellClaimingMoreThanItsRecordHoldsIsRefusedWithoutAReadPastIt) {
     if (std::system("valgrind --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "valgrind is not installed";
 #ifdef QLK_ADDRESS_SANITIZER
     GTEST_SKIP() << "valgrind cannot run a reader built with AddressSanitizer";
@@ -177,13 +191,217 @@ TEST_F(SheetReader, AnOldWorkbookThatMakesTheLibraryReadPastItsBufferIsRefused) 
         ADD_FAILURE() << "the crafted cell was read";
     } catch (const SheetError& e) {
         EXPECT_EQ(e.kind(), Kind::Damaged) << e.what();
-        // Refused for the checker's finding, whatever the garbage read made of the cell.
-        EXPECT_NE(std::string(e.what()).find("exit code 99"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).find("exit code"), std::string::npos) << e.what();
     }
     // A sound workbook passes the same check.
     qlktest::XlsWorkbook sound;
     sound.cells = qlktest::XlsWorkbook::Label(0, 0, qlktest::BiffString("ab"));
     EXPECT_EQ(OpenSheet(Write("sound.xls", sound.Bytes())).Cell(1, 1), "ab");
+}
+
+// Workbooks that office programs wrote (fixtures/make_office_workbooks.py, LibreOffice and, for
+// BIFF5, Gnumeric; make_orders_xls.py, xlwt) read as LibreOffice shows them: formulas' last
+// results, the active sheet, truth values and errors in the .xlsx road's words, dates of either
+// date system as dates, BIFF5 texts in their code page, the stream under any of its names.
+TEST_F(SheetReader, OldWorkbooksOfficeProgramsWroteReadAsTheyShowThem) {
+    struct Cell {
+        int row, column;
+        std::string text;
+    };
+    const std::vector<Cell> activeSecond = {{1, 1, "收货人"}, {1, 2, "数量"}, {2, 1, "张三"}, {2, 2, "2"}};
+    struct Case {
+        const char* file;
+        int rows;
+        std::vector<Cell> cells;
+    } cases[] = {
+        {"orders-formulas.xls",
+         4,
+         {{1, 8, "实付款"},
+          {2, 1, "1234567890123456789"},
+          {2, 8, "39.8"},
+          {3, 5, "帽子-黑色"},
+          {3, 8, "37.5"},
+          {4, 8, "100"}}},
+        {"active-second.xls", 2, activeSecond},
+        {"upper-stream.xls", 2, activeSecond},
+        {"book-stream.xls", 2, activeSecond},
+        {"results.xls",
+         3,
+         {{1, 1, "TRUE"},
+          {1, 2, "FALSE"},
+          {1, 3, "#DIV/0!"},
+          {1, 4, "#N/A"},
+          {1, 5, "#VALUE!"},
+          {1, 6, "#VALUE!"},
+          {1, 7, "0"},
+          {1, 8, ""},
+          {2, 1, "公式文字"},
+          {2, 2, Repeated("订单", 3000)},
+          {2, 3, "0.75"},
+          {2, 4, "2024-03-06"},
+          {2, 5, "TRUE"},
+          {2, 6, "2024-03-06 10:20:30"},
+          {2, 7, "2024-03-06 12:00:00"},
+          {3, 1, Repeated("长", 5000)},
+          {3, 2, "Zürich"},
+          {3, 3, std::string(9000, 'x')},
+          {3, 4, "加粗的收货人"}}},
+        {"constants.xls",
+         2,
+         {{1, 1, "TRUE"},
+          {1, 2, "FALSE"},
+          {2, 1, "#NULL!"},
+          {2, 2, "#DIV/0!"},
+          {2, 3, "#VALUE!"},
+          {2, 4, "#REF!"},
+          {2, 5, "#NAME?"},
+          {2, 6, "#NUM!"},
+          {2, 7, "#N/A"}}},
+        {"dates-1904.xls",
+         3,
+         {{2, 1, "2024-03-06"}, {2, 2, "2024-03-06 10:20:30"}, {2, 3, "1462"}, {3, 1, "2024-03-06"}}},
+        {"biff5.xls",
+         2,
+         {{1, 1, "订单号"},
+          {2, 1, "A1001"},
+          {2, 3, "浙江省杭州市文三路1号"},
+          {2, 4, "2"},
+          {2, 5, "39.8"},
+          {2, 6, "2024-03-06"},
+          {2, 7, "加急件"},
+          {2, 8, "加粗的备注"}}},
+    };
+    for (const Case& c : cases) {
+        const Sheet sheet = OpenSheet((kFixtures / c.file).string());
+        EXPECT_EQ(sheet.RowCount(), c.rows) << c.file;
+        for (const Cell& cell : c.cells)
+            EXPECT_EQ(sheet.Cell(cell.row, cell.column), cell.text)
+                << c.file << " row " << cell.row << " column " << cell.column;
+    }
+}
+
+// Old workbooks refused by what they are: saved with a password (also an .xlsx one, which is a
+// compound file too), a compound file of another program, and files whose records do not hold
+// together.
+TEST_F(SheetReader, OldWorkbooksRefusedByKind) {
+    using qlktest::BiffRecord;
+    using qlktest::Fields;
+    using qlktest::XlsWorkbook;
+    auto book = [&](const std::string& name, auto change) {
+        XlsWorkbook workbook;
+        workbook.strings = {qlktest::BiffString("a"), qlktest::BiffString("b")};
+        change(workbook);
+        return Write(name, workbook.Bytes());
+    };
+    std::string split;
+    qlktest::PutLe(split, 2, 2);
+    split += std::string("\1a\0b", 4);  // the second of two wide characters cut
+    struct Case {
+        std::string path;
+        Kind kind;
+    } cases[] = {
+        {(kFixtures / "encrypted.xls").string(), Kind::Encrypted},
+        {book("package.xlsx", [](XlsWorkbook& w) { w.streamName = u"EncryptedPackage"; }), Kind::Encrypted},
+        {book("word.xls", [](XlsWorkbook& w) { w.streamName = u"WordDocument"; }), Kind::Unknown},
+        {book("missing-string.xls", [](XlsWorkbook& w) { w.cells = XlsWorkbook::SharedText(0, 0, 2); }), Kind::Damaged},
+        {book("past-the-end.xls", [](XlsWorkbook& w) { w.cells = BiffRecord(0x0203, "", 60000); }), Kind::Damaged},
+        {book("far-sheet.xls", [](XlsWorkbook& w) { w.sheetPosition = 1 << 30; }), Kind::Damaged},
+        {book("no-sheet-there.xls", [](XlsWorkbook& w) { w.sheetPosition = 0; }), Kind::Damaged},
+        {book("unknown-error.xls", [](XlsWorkbook& w) { w.cells = XlsWorkbook::BoolErr(0, 0, 0x99, true); }),
+         Kind::Damaged},
+        {book("split-character.xls", [&](XlsWorkbook& w) { w.cells = XlsWorkbook::Label(0, 0, split); }),
+         Kind::Damaged},
+        {book("short-number.xls",
+              [](XlsWorkbook& w) {
+                  w.cells = BiffRecord(0x0203, Fields({{0, 2}, {0, 2}}));
+              }),
+         Kind::Damaged},
+    };
+    for (const Case& c : cases) {
+        try {
+            OpenSheet(c.path);
+            ADD_FAILURE() << c.path << " was read";
+        } catch (const SheetError& e) {
+            EXPECT_EQ(e.kind(), c.kind) << c.path << ": " << e.what();
+        }
+    }
+}
+
+// Records written in the test, the file's counts and lengths believed only as far as the records
+// go: numbers in their compressed forms, a formula's text after the records that may stand between,
+// a string table that claims a billion strings and changes its characters' width where it goes on
+// in a CONTINUE record, dates by built-in and own formats.
+TEST_F(SheetReader, OldWorkbookRecordsWrittenInTheTest) {
+    using qlktest::BiffRecord;
+    using qlktest::Fields;
+    using qlktest::XlsWorkbook;
+    XlsWorkbook book;
+    // Cell formats 16 (an own date format) and 17 (built-in 14, a date).
+    book.globals = BiffRecord(0x041E, Fields({{164, 2}}) + qlktest::BiffString("yyyy/m/d")) +
+                   BiffRecord(0x00E0, Fields({{0, 2}, {164, 2}, {1, 2}}) + std::string(14, '\0')) +
+                   BiffRecord(0x00E0, Fields({{0, 2}, {14, 2}, {1, 2}}) + std::string(14, '\0'));
+    std::string cut = Fields({{3, 2}, {0, 1}}) + "ab";  // "ab" and, in the CONTINUE record, a wide "长"
+    book.stringTable = BiffRecord(0x00FC, Fields({{9, 4}, {1000000000, 4}}) + qlktest::BiffString("first") + cut) +
+                       BiffRecord(0x003C, Fields({{1, 1}, {u'长', 2}}) + qlktest::BiffWideString(u"第三"));
+    const std::uint64_t textResult = 0xFFFF000000000000, trueResult = 0xFFFF000000010001;
+    book.cells = XlsWorkbook::MulRk(0, 0, {(123u << 2) | 2, (3990u << 2) | 3, 0x3FF00000, 0x3FF00000 | 1}) +
+                 XlsWorkbook::Rk(1, 0, static_cast<std::uint32_t>(-5 << 2) | 2) +
+                 XlsWorkbook::Formula(1, 1, textResult) + BiffRecord(0x04BC, std::string(10, '\0')) +
+                 BiffRecord(0x0207, qlktest::BiffString("ok")) + BiffRecord(0x0207, qlktest::BiffString("alone")) +
+                 XlsWorkbook::Formula(1, 2, trueResult) + XlsWorkbook::SharedText(2, 0, 0) +
+                 XlsWorkbook::SharedText(2, 1, 1) + XlsWorkbook::SharedText(2, 2, 2) +
+                 XlsWorkbook::Number(3, 0, 45357, 16) + XlsWorkbook::Number(3, 1, 45357.25, 17) +
+                 XlsWorkbook::Number(3, 2, 45357, 15);
+    const Sheet sheet = OpenSheet(Write("records.xls", book.Bytes()));
+    const char* expected[][4] = {
+        {"123", "39.9", "1", "0.01"},
+        {"-5", "ok", "TRUE", ""},
+        {"first", "ab长", "第三", ""},
+        {"2024-03-06", "2024-03-06 06:00:00", "45357", ""},
+    };
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(sheet.Cell(r + 1, c + 1), expected[r][c]) << "row " << r + 1 << " column " << c + 1;
+    EXPECT_EQ(sheet.RowCount(), 4);
+}
+
+// The reader program's records are outside bytes to the program that reads them: each is checked.
+TEST(XlsChannel, TheReadersRecordsAreTakenOnlyWhole) {
+    using qlk::sheet::xls::ReadChannel;
+    auto cell = [](char kind, std::uint32_t row, std::uint32_t column, const std::string& rest) {
+        return kind + qlktest::Fields({{row, 4}, {column, 4}}) + rest;
+    };
+    auto text = [](const std::string& bytes) { return qlktest::Fields({{bytes.size(), 4}}) + bytes; };
+    const std::string sound = 'S' + text("甲") + 'S' + text("乙") + cell('L', 0, 0, qlktest::Fields({{1, 4}})) +
+                              cell('A', 0, 1, qlktest::Fields({{0x40E625A000000000, 8}, {0, 1}})) +
+                              cell('A', 0, 2, qlktest::Fields({{0x40E56EE000000000, 8}, {1, 1}})) +
+                              cell('B', 1, 0, "\1") + cell('E', 1, 1, "\x07") + cell('T', 1, 2, text("丙")) +
+                              cell('N', 1, 3, qlktest::Fields({{0x4043F33333333333, 8}})) + "D";
+    const Sheet sheet = ReadChannel(sound, {});
+    EXPECT_EQ(sheet.Cell(1, 1), "乙");
+    EXPECT_EQ(sheet.Cell(1, 2), "2024-03-06");
+    EXPECT_EQ(sheet.Cell(1, 3), "2024-03-06");
+    EXPECT_EQ(sheet.Cell(2, 1), "TRUE");
+    EXPECT_EQ(sheet.Cell(2, 2), "#DIV/0!");
+    EXPECT_EQ(sheet.Cell(2, 3), "丙");
+    EXPECT_EQ(sheet.Cell(2, 4), "39.9");
+    const std::string damaged[] = {
+        "S" + text("甲") + cell('L', 0, 0, qlktest::Fields({{1, 4}})) + "D",  // a missing shared string
+        cell('T', 0, 0, text("x")) + "S" + text("甲") + "D",                  // a shared string after a cell
+        cell('E', 0, 0, "\x63") + "D",                                        // an unknown error code
+        cell('A', 0, 0, qlktest::Fields({{0x40E625A000000000, 8}})),          // cut short
+        "S" + qlktest::Fields({{100, 4}}) + "abc",                            // a text longer than the rest
+        cell('Q', 0, 0, "") + "D",                                            // an unknown kind
+        "D" + cell('N', 0, 0, qlktest::Fields({{0, 8}})),                     // past the end mark
+    };
+    for (const std::string& records : damaged) {
+        try {
+            ReadChannel(records, {});
+            ADD_FAILURE() << "damaged records were read";
+        } catch (const SheetError& e) {
+            EXPECT_EQ(e.kind(), Kind::Damaged) << e.what();
+        }
+    }
 }
 
 TEST_F(SheetReader, XlsxCellsOfTheActiveSheet) {

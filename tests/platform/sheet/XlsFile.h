@@ -38,6 +38,15 @@ inline std::string BiffString(const std::string& latin1, int count = -1) {
     return out + latin1;
 }
 
+// The same with two bytes a character (flags 1).
+inline std::string BiffWideString(const std::u16string& text) {
+    std::string out;
+    PutLe(out, text.size(), 2);
+    out += '\1';
+    for (const char16_t c : text) PutLe(out, c, 2);
+    return out;
+}
+
 struct XlsWorkbook {
     // The worksheet's records between its DIMENSION and its EOF, and its DIMENSION's bounds.
     std::string cells;
@@ -45,14 +54,37 @@ struct XlsWorkbook {
     std::uint16_t columns = 1;
     // The shared string table's strings (BiffString's) and its declared count.
     std::vector<std::string> strings;
+    // Records of the workbook's globals after its 16 cell formats (more formats, say), and in
+    // place of the string table made of `strings` when not empty (with CONTINUE records).
+    std::string globals;
+    std::string stringTable;
+    // The stream's name, and the sheet's position as its BOUNDSHEET says (its own when negative).
+    std::u16string streamName = u"Workbook";
+    std::int64_t sheetPosition = -1;
 
     static std::string Bof(std::uint16_t kind) {
         return BiffRecord(0x0809, Fields({{0x0600, 2}, {kind, 2}, {0x0DBB, 2}, {0x07CC, 2}, {0, 4}, {0x06, 4}}));
     }
-    static std::string Number(std::uint16_t row, std::uint16_t column, double value) {
+    static std::string Number(std::uint16_t row, std::uint16_t column, double value, std::uint16_t format = 15) {
         std::uint64_t bits;
         std::memcpy(&bits, &value, sizeof bits);
-        return BiffRecord(0x0203, Fields({{row, 2}, {column, 2}, {15, 2}, {bits, 8}}));
+        return BiffRecord(0x0203, Fields({{row, 2}, {column, 2}, {format, 2}, {bits, 8}}));
+    }
+    // Numbers in their compressed forms, one cell or a run of cells from `column`.
+    static std::string Rk(std::uint16_t row, std::uint16_t column, std::uint32_t rk) {
+        return BiffRecord(0x027E, Fields({{row, 2}, {column, 2}, {15, 2}, {rk, 4}}));
+    }
+    static std::string MulRk(std::uint16_t row, std::uint16_t column, const std::vector<std::uint32_t>& rks) {
+        std::string data = Fields({{row, 2}, {column, 2}});
+        for (const std::uint32_t rk : rks) data += Fields({{15, 2}, {rk, 4}});
+        return BiffRecord(0x00BD, data + Fields({{column + rks.size() - 1, 2}}));
+    }
+    // A formula with no tokens whose last result is the 8 bytes given.
+    static std::string Formula(std::uint16_t row, std::uint16_t column, std::uint64_t result) {
+        return BiffRecord(0x0006, Fields({{row, 2}, {column, 2}, {15, 2}, {result, 8}, {0, 2}, {0, 4}, {0, 2}}));
+    }
+    static std::string BoolErr(std::uint16_t row, std::uint16_t column, std::uint8_t value, bool error) {
+        return BiffRecord(0x0205, Fields({{row, 2}, {column, 2}, {15, 2}, {value, 1}, {error, 1}}));
     }
     static std::string SharedText(std::uint16_t row, std::uint16_t column, std::uint32_t index) {
         return BiffRecord(0x00FD, Fields({{row, 2}, {column, 2}, {15, 2}, {index, 4}}));
@@ -68,12 +100,15 @@ struct XlsWorkbook {
         for (int i = 0; i < 16; ++i)
             globals +=
                 BiffRecord(0x00E0, Fields({{0, 2}, {0, 2}, {i < 15 ? 0xFFF5u : 0x0001u, 2}}) + std::string(14, '\0'));
+        globals += this->globals;
         const std::size_t sheetPosition = globals.size();
         std::string sheet;
         PutLe(sheet, 0, 4);  // the sheet's position, set below
         sheet += std::string("\0\0", 2) + std::string("\x06\0S1", 4);
         globals += BiffRecord(0x0085, sheet);
-        if (!strings.empty()) {
+        if (!stringTable.empty()) {
+            globals += stringTable;
+        } else if (!strings.empty()) {
             std::string table = Fields({{strings.size(), 4}, {strings.size(), 4}});
             for (const std::string& s : strings) table += s;
             globals += BiffRecord(0x00FC, table);
@@ -81,37 +116,39 @@ struct XlsWorkbook {
         globals += BiffRecord(0x000A, "");
         const std::string dimension = Fields({{0, 4}, {rows, 4}, {0, 2}, {columns, 2}, {0, 2}});
         std::string stream = globals + Bof(0x0010) + BiffRecord(0x0200, dimension) + cells + BiffRecord(0x000A, "");
-        const std::uint32_t at = static_cast<std::uint32_t>(globals.size());
+        const auto at = static_cast<std::uint32_t>(this->sheetPosition < 0 ? globals.size() : this->sheetPosition);
         for (int i = 0; i < 4; ++i) stream[sheetPosition + 4 + i] = static_cast<char>((at >> (8 * i)) & 0xFF);
         return stream;
     }
 
     // The compound file: header, the stream's sectors (a stream under 4096 bytes is padded, for
-    // it to stay out of the small-stream area), one FAT sector, one directory sector.
+    // it to stay out of the small-stream area), its FAT sectors (up to 109, a stream of about
+    // 7 MB), one directory sector.
     std::string Bytes() const {
         std::string stream = Stream();
         if (stream.size() < 4096) stream.resize(4096, '\0');
         const std::uint32_t sectors = static_cast<std::uint32_t>((stream.size() + 511) / 512);
         stream.resize(sectors * 512, '\0');
-        const std::uint32_t fatSector = sectors, directorySector = sectors + 1;
+        std::uint32_t fatSectors = 1;
+        while (fatSectors * 128 < sectors + fatSectors + 1) ++fatSectors;
+        const std::uint32_t firstFatSector = sectors, directorySector = sectors + fatSectors;
         std::string header = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(16, '\0') +
                              Fields({{0x003E, 2}, {0x0003, 2}, {0xFFFE, 2}, {9, 2}, {6, 2}}) + std::string(6, '\0') +
                              Fields({{0, 4},
-                                     {1, 4},
+                                     {fatSectors, 4},
                                      {directorySector, 4},
                                      {0, 4},
                                      {0x1000, 4},
                                      {0xFFFFFFFE, 4},
                                      {0, 4},
                                      {0xFFFFFFFE, 4},
-                                     {0, 4},
-                                     {fatSector, 4}});
-        for (int i = 1; i < 109; ++i) PutLe(header, 0xFFFFFFFF, 4);
+                                     {0, 4}});
+        for (std::uint32_t i = 0; i < 109; ++i) PutLe(header, i < fatSectors ? firstFatSector + i : 0xFFFFFFFF, 4);
         std::string fat;
-        for (std::uint32_t i = 0; i < 128; ++i) {
+        for (std::uint32_t i = 0; i < fatSectors * 128; ++i) {
             const std::uint32_t next = i + 1 < sectors        ? i + 1
                                        : i + 1 == sectors     ? 0xFFFFFFFE
-                                       : i == fatSector       ? 0xFFFFFFFD
+                                       : i < directorySector  ? 0xFFFFFFFD
                                        : i == directorySector ? 0xFFFFFFFE
                                                               : 0xFFFFFFFF;
             PutLe(fat, next, 4);
@@ -134,7 +171,7 @@ struct XlsWorkbook {
             return e;
         };
         const std::string directory = entry(u"Root Entry", 5, 1, 0xFFFFFFFE, 0) +
-                                      entry(u"Workbook", 2, 0xFFFFFFFF, 0, static_cast<std::uint32_t>(stream.size())) +
+                                      entry(streamName, 2, 0xFFFFFFFF, 0, static_cast<std::uint32_t>(stream.size())) +
                                       entry(u"", 0, 0xFFFFFFFF, 0, 0) + entry(u"", 0, 0xFFFFFFFF, 0, 0);
         return header + stream + fat + directory;
     }
