@@ -26,6 +26,7 @@
 #include "platform/os/Process.h"
 #include "platform/sheet/DelimitedText.h"
 #include "platform/sheet/MarkupGuard.h"
+#include "platform/sheet/NumberFormats.h"
 #include "platform/sheet/XlsChannel.h"
 #include "platform/text/Gbk.h"
 
@@ -420,29 +421,6 @@ SharedStrings ReadSharedStrings(const Package& package, SheetBuilder& cells) {
     return strings;
 }
 
-bool IsDateFormatCode(const std::string& code) {
-    std::string plain;
-    bool quoted = false;
-    int bracket = 0;
-    for (std::size_t i = 0; i < code.size(); ++i) {
-        const char c = code[i];
-        if (quoted) {
-            quoted = c != '"';
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == '\\' || c == '_' || c == '*') {
-            ++i;
-        } else if (c == '[') {
-            ++bracket;
-        } else if (c == ']') {
-            --bracket;
-        } else if (bracket == 0) {
-            plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-    }
-    return plain.find_first_of("ydhs") != std::string::npos;
-}
-
 // Which cell styles show dates.
 std::vector<bool> DateStyles(const Package& package, SheetBuilder& cells) {
     std::vector<bool> dates;
@@ -464,9 +442,7 @@ std::vector<bool> DateStyles(const Package& package, SheetBuilder& cells) {
                 } else if (inCellFormats && Named(xml, "xf")) {
                     const int id = std::atoi(Attribute(xml, "numFmtId").c_str());
                     const auto custom = customDates.find(id);
-                    const bool builtIn = (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
-                                         (id >= 50 && id <= 58);
-                    dates.push_back(custom != customDates.end() ? custom->second : builtIn);
+                    dates.push_back(custom != customDates.end() ? custom->second : IsBuiltInDateFormat(id));
                 }
             } else if (xml.isEndElement() && Named(xml, "cellXfs")) {
                 inCellFormats = false;
