@@ -3,6 +3,7 @@
 // slice by slice into the order file, with the row rules, a failure part-way and refused files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -184,6 +185,31 @@ TEST_F(SpreadsheetImport, WorkbookRowsUnderATitleRow) {
     EXPECT_EQ(Form21->ExcelSheet, nullptr) << "the workbook is let go at the end";
     EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：2");
     Form14->Button1->Click();
+}
+
+// An order sheet whose 实付款 is =数量*单价 and one of whose titles is a formula, saved by
+// LibreOffice as .xls and as .xlsx (tests/platform/sheet/fixtures/make_office_workbooks.py):
+// every order is stored with the formulas' results.
+TEST_F(SpreadsheetImport, FormulaResultsOfWorkbooksOfBothKindsAreStored) {
+    const std::filesystem::path fixtures =
+        std::filesystem::path(__FILE__).parent_path().parent_path() / "platform" / "sheet" / "fixtures";
+    Start();
+    Form1->CheckBox47->SetChecked(false);  // the rows as imported, not merged
+    for (const char* file : {"orders-formulas.xls", "orders-formulas.xlsx"}) {
+        qlktest::Execute(folder_.OrderDb(), "delete from shou");
+        const std::string path = folder_.File(file).string();
+        std::filesystem::copy_file(fixtures / file, path);
+        Open(path);
+        ASSERT_TRUE(Form21->Visible()) << file;
+        Confirm();
+        EXPECT_EQ(Orders("订单号,姓名,手机,品名,数量,付款总额"),
+                  (Rows{{"1234567890123456789", "张三", "13800000001", "连衣裙", "2", "39.8"},
+                        {"1234567890123456790", "李四", "13900000002", "帽子-黑色", "3", "37.5"},
+                        {"1234567890123456791", "王五", "13700000003", "围巾", "1", "100.0"}}))
+            << file;
+        EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：3") << file;
+        Form14->Button1->Click();
+    }
 }
 
 TEST_F(SpreadsheetImport, SavedMappingsByNameAndWidth) {
