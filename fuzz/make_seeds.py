@@ -4,6 +4,7 @@ Run again after changing it; the seeds are kept in the repository."""
 import io
 import os
 import shutil
+import struct
 import zipfile
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -76,11 +77,40 @@ put("html_table", "page.xls", gbk(html))
 put("html_table", "utf8.xls", html.replace("charset=gbk", "charset=utf-8"))
 
 fixtures = os.path.join(here, "..", "tests", "platform", "sheet", "fixtures")
+# The workbooks office programs wrote for the tests: formulas of every result, BIFF5, both date
+# systems, the active sheet, a password. The reader in-process takes them all; the harness that
+# starts the reader program, at about an input a second, the two of the old seeds.
+for name in ["orders.xls", "orders-formulas.xls", "results.xls", "constants.xls", "dates-1904.xls", "biff5.xls",
+             "active-second.xls", "encrypted.xls"]:
+    with open(os.path.join(fixtures, name), "rb") as workbook:
+        put("xls_reader", name, workbook.read())
 with open(os.path.join(fixtures, "orders.xls"), "rb") as workbook:
     put("xls", "orders.xls", workbook.read())
-# A workbook this harness found, whose string record sends the .xls library's text conversion
+# A workbook this harness found, whose string record sent the old .xls library's text conversion
 # before its buffer: kept as it was found.
 shutil.copy(os.path.join(here, "findings", "xls-underread.xls"), os.path.join(root, "xls", "underread.xls"))
+shutil.copy(os.path.join(here, "findings", "xls-underread.xls"), os.path.join(root, "xls_reader", "underread.xls"))
+
+
+def channel_cell(kind, row, column, rest=b""):
+    return kind + struct.pack("<II", row, column) + rest
+
+
+def channel_text(text):
+    data = text.encode("utf-8")
+    return struct.pack("<I", len(data)) + data
+
+
+# The .xls reader program's output (src/platform/sheet/XlsChannel.h): every kind of record, and a
+# refusal after cells.
+put("xls_channel", "cells", b"S" + channel_text("订单号") + b"S" + channel_text("张三")
+    + channel_cell(b"L", 0, 0, struct.pack("<I", 0)) + channel_cell(b"L", 1, 0, struct.pack("<I", 1))
+    + channel_cell(b"T", 1, 1, channel_text("帽子-黑色")) + channel_cell(b"N", 1, 2, struct.pack("<d", 39.8))
+    + channel_cell(b"A", 1, 3, struct.pack("<dB", 45357.5, 0)) + channel_cell(b"A", 1, 4, struct.pack("<dB", 43895, 1))
+    + channel_cell(b"B", 1, 5, b"\1") + channel_cell(b"E", 1, 6, b"\x07") + b"D")
+reason = "the workbook is protected by a password".encode()
+put("xls_channel", "refusal", channel_cell(b"N", 0, 0, struct.pack("<d", 1)) + b"R"
+    + struct.pack("<BBQI", 3, 0, 0, len(reason)) + reason)
 
 csv = ("收件人,电话,地址,品名,规格,数量,备注\r\n"
        "张三,13800138000,广东省深圳市南山区粤海街道科技园路1号,T恤,白色 XL,2,快发,谢谢\r\n"
@@ -138,7 +168,6 @@ listing = gbk("<html><head><title>已卖出的宝贝</title>").ljust(29999, b" "
     '{\\"flag\\":1},\\"id\\":\\"7001\\",\\"sub\\":[{\\"itemInfo\\":{\\"value\\":\\"A-1\\"}},]')
 put("seller_pages", "list.htm", listing)
 
-import struct
 for name, value in [("serial", 45296.5), ("zero", 0.0), ("max", 2958465.0), ("negative", -1.5), ("huge", 1e300),
                     ("nan", float("nan")), ("infinite", float("inf"))]:
     put("cell_values", name, struct.pack("<d", value))
