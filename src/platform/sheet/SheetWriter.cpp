@@ -58,9 +58,11 @@ bool IsSignedNumber(std::string_view value) {
 }  // namespace
 
 std::string FormulaSafe(std::string_view value) {
-    // Spreadsheet programs skip leading blanks and line breaks before they look for a formula.
-    const std::size_t first = value.find_first_not_of(" \t\r\n");
-    const std::string_view rest = first == std::string_view::npos ? std::string_view() : value.substr(first);
+    // Spreadsheet programs skip every leading control character and blank before they look for a
+    // formula (a table file's cell drops them all, \v and \f too).
+    const auto* firstShown =
+        std::find_if(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) > ' '; });
+    const std::string_view rest(firstShown, value.end());
     const bool formulaStart = (!value.empty() && (value.front() == '\t' || value.front() == '\r')) ||
                               (!rest.empty() && std::string_view("=+-@").find(rest.front()) != std::string_view::npos);
     return formulaStart && !IsSignedNumber(rest) ? "'" + std::string(value) : std::string(value);

@@ -35,7 +35,7 @@ struct TableCell {
 };
 
 // A text that a spreadsheet program would run as a formula when it opens the file (it begins
-// with a tab or a CR, or "=", "+", "-" or "@" comes first after any blanks and line breaks) gets a
+// with a tab or a CR, or "=", "+", "-" or "@" comes first after any blanks and control characters) gets a
 // leading apostrophe and stays text; a number, signed or not, stays as it is.
 std::string FormulaSafe(std::string_view value);
 

@@ -79,7 +79,7 @@ TEST(CsvField, QuotedOnlyWhenItMustBe) {
 }
 
 TEST(FormulaSafe, TextsThatWouldRunStayTextNumbersStayNumbers) {
-    const std::pair<const char*, const char*> cases[] = {
+    const std::pair<std::string_view, std::string_view> cases[] = {
         {"=HYPERLINK(\"http://x\",\"y\")", "'=HYPERLINK(\"http://x\",\"y\")"},
         {"+1+1", "'+1+1"},
         {"-1+1", "'-1+1"},
@@ -90,6 +90,13 @@ TEST(FormulaSafe, TextsThatWouldRunStayTextNumbersStayNumbers) {
         {"\n=1+1", "'\n=1+1"},
         {" \r\n\t @x", "' \r\n\t @x"},
         {"  +1+1", "'  +1+1"},
+        {"\v=1+1", "'\v=1+1"},
+        {"\f=1+1", "'\f=1+1"},
+        {std::string_view("\0=1+1", 5), std::string_view("'\0=1+1", 6)},
+        {"\x01\x1f =1+1", "'\x01\x1f =1+1"},
+        {"\v-5", "\v-5"},
+        {"\x7f=1+1", "\x7f=1+1"},
+        {"\u3000=1+1", "\u3000=1+1"},
         {" -5", " -5"},
         {" 张三", " 张三"},
         {"-", "'-"},
