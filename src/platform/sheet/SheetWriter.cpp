@@ -133,11 +133,17 @@ void HtmlTable::AddRow(const std::vector<TableCell>& cells) {
 std::string HtmlTable::Bytes() const { return Encoded(Preamble(preamble_) + rows_ + "</table></body>"); }
 
 std::string CsvField(std::string_view value) {
-    if (value.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(value);
+    if (value.find_first_of(",\"\r\n\t") == std::string_view::npos) return std::string(value);
     std::string quoted = "\"";
-    for (const char c : value) {
+    for (std::size_t at = 0; at < value.size(); ++at) {
+        const char c = value[at];
         if (c == '"') quoted += '"';
         quoted += c;
+        // A program that splits on tabs alone starts a cell after the tab, quoted or not.
+        if (c == '\t') {
+            const std::string_view cell = value.substr(at + 1, value.find('\t', at + 1) - (at + 1));
+            if (FormulaSafe(cell).size() != cell.size()) quoted += '\'';
+        }
     }
     return quoted + "\"";
 }

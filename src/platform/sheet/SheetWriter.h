@@ -61,7 +61,8 @@ private:
 // ---- delimited text
 
 // A field as RFC 4180 writes it: quoted, inner quotes doubled, when it holds a comma, a quote,
-// CR or LF; otherwise unchanged.
+// CR, LF or a tab; otherwise unchanged. A text after a tab that would run as a formula in a cell
+// of its own gets an apostrophe after the tab, as FormulaSafe gives one.
 std::string CsvField(std::string_view value);
 
 // ---- workbooks

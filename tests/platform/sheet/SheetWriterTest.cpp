@@ -74,6 +74,10 @@ TEST(CsvField, QuotedOnlyWhenItMustBe) {
         {"5\"大\"", "\"5\"\"大\"\"\""},
         {"第一行\r\n第二行", "\"第一行\r\n第二行\""},
         {"x\ny", "\"x\ny\""},
+        {"a\tb", "\"a\tb\""},
+        {"a\t=1+1", "\"a\t'=1+1\""},
+        {"a\t\t =1+1\t-5\t@x\t", "\"a\t\t' =1+1\t-5\t'@x\t\""},
+        {"\t+1+1\t+1", "\"\t'+1+1\t+1\""},
     };
     for (const auto& [value, field] : cases) EXPECT_EQ(CsvField(value), field) << value;
 }
