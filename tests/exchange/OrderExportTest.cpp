@@ -260,7 +260,7 @@ TEST_F(OrderExport, FormulaLikeTextsAreWrittenToStayText) {
     qlktest::Execute(folder_.OrderDb(),
                      "update shou set 姓名='=HYPERLINK(\"http://x\",\"y\")', 卖家备注='+1+1', 区='@A1', "
                      "省=char(11)||'=1+1', 城市='a'||char(9)||'=1+1'||char(9)||'b', "
-                     "手机='05718888', 代收金额=-5 where 订单号='L5'");
+                     "手机='05718888', 固话='+86 138 0000 0000', 代收金额=-5 where 订单号='L5'");
     ChooseShop("admin");
     Form1->N25->Click();
     Confirm(2);
@@ -270,6 +270,7 @@ TEST_F(OrderExport, FormulaLikeTextsAreWrittenToStayText) {
         std::string::npos)
         << csv;
     EXPECT_NE(csv.find(",-5,'+1+1,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",+86 138 0000 0000,"), std::string::npos) << csv;
 
     Form1->N25->Click();
     Confirm(1);
@@ -279,6 +280,7 @@ TEST_F(OrderExport, FormulaLikeTextsAreWrittenToStayText) {
     EXPECT_NE(table.find(">&#39;\v=1+1</td>"), std::string::npos);
     EXPECT_NE(table.find(">05718888</td>"), std::string::npos);
     EXPECT_NE(table.find(">-5</td>"), std::string::npos);
+    EXPECT_NE(table.find(">+86 138 0000 0000</td>"), std::string::npos);
 }
 
 TEST_F(OrderExport, SimplifiedIndependentTableAsksBeforeReplacingAFile) {

@@ -46,12 +46,13 @@ char32_t CodePoint(std::string_view text, std::size_t at, std::size_t& length) {
     return c;
 }
 
-// "-5", "+3.50": a sign, digits and at most one point.
+// "-5", "+3.50", "+86 138 0000 0000": a sign, digits, blanks and at most one point. Run as a
+// formula it could call nothing and read no cell, so it needs no apostrophe.
 bool IsSignedNumber(std::string_view value) {
     if (value.empty() || (value.front() != '+' && value.front() != '-')) return false;
     const std::string_view rest = value.substr(1);
     return rest.find_first_of("0123456789") != std::string_view::npos &&
-           rest.find_first_not_of("0123456789.") == std::string_view::npos &&
+           rest.find_first_not_of("0123456789. ") == std::string_view::npos &&
            std::count(rest.begin(), rest.end(), '.') <= 1;
 }
 

@@ -35,8 +35,9 @@ struct TableCell {
 };
 
 // A text that a spreadsheet program would run as a formula when it opens the file (it begins
-// with a tab or a CR, or "=", "+", "-" or "@" comes first after any blanks and control characters) gets a
-// leading apostrophe and stays text; a number, signed or not, stays as it is.
+// with a tab or a CR, or "=", "+", "-" or "@" comes first after any blanks and control
+// characters) gets a leading apostrophe and stays text; a number, signed or not, stays as it is,
+// and so does a phone number written with a sign and blanks.
 std::string FormulaSafe(std::string_view value);
 
 // Builds the table in memory with no line break and no byte-order mark. Values are made
