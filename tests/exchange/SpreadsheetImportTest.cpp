@@ -154,6 +154,18 @@ TEST_F(SpreadsheetImport, CsvRowsThroughTheProposedMapping) {
     EXPECT_FALSE(Form14->Visible());
 }
 
+TEST_F(SpreadsheetImport, AByteOrderMarkBeforeGbkLeavesTheTextGbk) {
+    Start();
+    const std::string path = folder_.File("orders.csv").string();
+    std::ofstream(path, std::ios::binary)
+        << "\xEF\xBB\xBF" << qlk::gbk::FromUtf8("订单号,收件人,地址\r\nA1,张三,北京市\r\n");
+    Open(path);
+    ASSERT_TRUE(Form21->Visible());
+    EXPECT_EQ(Form21->ListBox1->Items()->Strings(1), "收件人 => 收件人");
+    Confirm();
+    EXPECT_EQ(Orders("订单号,姓名"), (Rows{{"A1", "张三"}}));
+}
+
 TEST_F(SpreadsheetImport, WorkbookRowsUnderATitleRow) {
     qlktest::XlsxWorkbook book;
     book.sharedStrings = {"<t>店铺订单</t>", "<t>订单号</t>",   "<t>收货人</t>",
