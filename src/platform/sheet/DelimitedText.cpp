@@ -90,13 +90,15 @@ bool DelimitedReader::ReadQuoted(std::string& field) {
 }
 
 void DelimitedReader::EndRecord(const DelimitedRecord& fields, std::size_t start) {
+    // A comma that ends the data lines but not the header line adds no column.
+    const std::size_t width = fields.size() > 1 && fields.back().empty() ? fields.size() - 1 : fields.size();
     if (!spansLines_) {
-        width_ = std::max(width_, fields.size());
+        width_ = std::max(width_, width);
         return;
     }
     // A cell over lines leaves the record as wide as the others. A stray quote closed by a quote
     // some records on adds the closing line's remaining fields, or holds whole records in one cell.
-    if (width_ > 0 && (fields.size() > width_ || (width_ > 1 && innerLineDelimiters_ >= width_ - 1)))
+    if (width_ > 0 && (width > width_ || (width_ > 1 && innerLineDelimiters_ >= width_ - 1)))
         throw UnpairedQuoteError(LineAt(start));
 }
 
