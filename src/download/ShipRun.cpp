@@ -203,6 +203,13 @@ bool TForm11::SendBatch(ShipBatch& batch) {
         }
         return false;
     }
+    if (read.namesNoOrder) {
+        qlk::os::Log("ship request: a reply of " + std::to_string(read.text.size()) +
+                     " characters names no order; nothing marked");
+        Ship.UnsentList += read.text;
+        StopRun(Timer1, qlk::download::ShipRunMessage(Ship.Mode, Ship.UnsentList, {}));
+        return false;
+    }
     for (const std::string& tid : read.refusedTids) Ship.UnsentList += tid + ",";
     try {
         qlk::download::WriteShipped(*Form1->ADOConnection2, AcceptedWrites(batch, read), ServerNowText());

@@ -61,13 +61,21 @@ TEST(GoodsFetch, AnAuthorisationRequestOrABrokenPageEndsTheRefreshWithNoGoods) {
                                   R"({"goods_id":1,"goods_name":"杯"}]}})";
     for (const Case& c : {Case{R"({"error_response":{"code":10019}})", GoodsFetch::Reauthorise},
                           Case{R"({"goods_id":[)", GoodsFetch::BadStructure}, Case{deep, GoodsFetch::BadStructure},
-                          Case{pastInt64, GoodsFetch::BadStructure}}) {
+                          Case{pastInt64, GoodsFetch::BadStructure},
+                          Case{R"({"goods_list":[{"goods_id":2,"goods_name":"杯"},{"goods_id":-1,"goods_name":"碗"}]})",
+                               GoodsFetch::BadStructure}}) {
         const auto result =
             FetchGoodsList("PIN_DUO_DUO", [&](int page) { return page == 1 ? PddPage(1, 100) : c.secondPage; });
         EXPECT_EQ(result.outcome, c.outcome) << c.secondPage;
         EXPECT_TRUE(result.items.empty()) << "goods of the pages before are not half stored";
     }
     EXPECT_EQ(FetchGoodsList("PIN_DUO_DUO", [](int) { return std::string("{}"); }).outcome, GoodsFetch::NoGoods);
+    for (const char* id : {"-1", "-1.0"}) {
+        const auto taobao = FetchGoodsList(
+            "TB", [&](int) { return std::string(R"({"items":{"item":[{"num_iid":)") + id + R"(,"title":"杯子"}]}})"; });
+        EXPECT_EQ(taobao.outcome, GoodsFetch::BadStructure) << id;
+        EXPECT_TRUE(taobao.items.empty()) << id;
+    }
 }
 
 TEST(GoodsFetch, ATaobaoShopsListIsOneReply) {

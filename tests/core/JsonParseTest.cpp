@@ -25,7 +25,8 @@ TEST(JsonParse, NestingPastTheBoundAndBrokenTextsGiveNothing) {
         JsonExtra extra;
         bool read;
     } cases[] = {
-        {"as deep as the bound", Nested(kJsonDepthLimit - 1), JsonExtra::Ignored, true},
+        {"as deep as the bound", Nested(kJsonDepthLimit), JsonExtra::Ignored, true},
+        {"an empty array as deep as the bound", Nested(kJsonDepthLimit, "[]"), JsonExtra::Ignored, true},
         {"past the bound", Nested(kJsonDepthLimit + 1), JsonExtra::Ignored, false},
         {"a thousand deep", Nested(1000), JsonExtra::Ignored, false},
         {"a thousand opened, never closed", std::string(1000, '['), JsonExtra::Ignored, false},

@@ -245,7 +245,8 @@ TEST_F(Ship, AFailedOrRefusedRequestWritesNothingAndSaysWhy) {
     }
 }
 
-// A reply not in the server's form says nothing of what was shipped: the request failed.
+// A reply not in the server's form says nothing of what was shipped: the request failed. So does
+// one that names no order: only the empty reply takes a batch whole.
 TEST_F(Ship, AReplyNotInTheServersFormMarksNothingAndSaysSo) {
     AddOrder("T1", {{"gid", "1"}, {"快递单号", "N1"}});
     AddOrder("T2", {{"gid", "1"}, {"快递单号", "N2"}});
@@ -253,10 +254,12 @@ TEST_F(Ship, AReplyNotInTheServersFormMarksNothingAndSaysSo) {
     const struct {
         const char* what;
         qlktest::FakeReply reply;
-        const char* message;
+        std::string message;
     } cases[] = {
-        {"an error page sent as 200", {.body = "<html><body>Service Unavailable</body></html>"}, nullptr},
-        {"a list cut short", {.body = "T1,T"}, nullptr},
+        {"an error page sent as 200", {.body = "<html><body>Service Unavailable</body></html>"}, ""},
+        {"a list cut short", {.body = "T1,T"}, ""},
+        {"a status alone", {.body = "502"}, std::string("订单号：502") + kAdvice},
+        {"closing characters alone", {.body = "#ok\r\n"}, std::string("订单号：#ok") + kAdvice},
         {"a body that never came", {.body = "T1#ok", .drop = true}, "请检查网络是否已连接？"},
         {"an announced body left empty", {.body = "", .drop = true}, "请检查网络是否已连接？"},
     };
@@ -265,8 +268,9 @@ TEST_F(Ship, AReplyNotInTheServersFormMarksNothingAndSaysSo) {
         Server().Rescript("/qlkdata/qk/send.jsp", c.reply);
         Dialogs().AnswerMessage();
         ShipOrders();
-        EXPECT_EQ(Dialogs().MessageTexts().back(),
-                  c.message ? c.message : "发货失败！服务器返回的结果无法识别，这批订单未标记为已发货，请稍后再试。");
+        EXPECT_EQ(
+            Dialogs().MessageTexts().back(),
+            c.message.empty() ? "发货失败！服务器返回的结果无法识别，这批订单未标记为已发货，请稍后再试。" : c.message);
         EXPECT_EQ(Row("T1", "已发货,gid,sendtime is null") + " " + Row("T2", "已发货,gid,sendtime is null"),
                   "0|1|1 0|1|1");
         EXPECT_FALSE(Form14->Visible());
@@ -481,9 +485,8 @@ TEST(ShipReplies, RefusalsAndRefusedOrdersAreReadAsTheServerWritesThem) {
         {"T1,T2#ok", {"T1", "T2"}},
         {"T1,M2#ok", {"T1", "M2"}},
         {"T33,,,", {"T33"}},
-        {"#ok", {}},
-        {",ok", {}},
-        {"ok", {}},
+        {"T1,T2#ok\r\n", {"T1", "T2"}},
+        {" T1#ok\n\n", {"T1"}},
         {"", {}},
         {"\r\n", {}},
     };
@@ -491,8 +494,22 @@ TEST(ShipReplies, RefusalsAndRefusedOrdersAreReadAsTheServerWritesThem) {
         SCOPED_TRACE(c.reply);
         const auto read = ReadShipReply(c.reply, sent);
         EXPECT_FALSE(read.unreadable);
+        EXPECT_FALSE(read.namesNoOrder);
         EXPECT_FALSE(read.refusedAuthorisation);
         EXPECT_EQ(read.refusedTids, c.refused);
+    }
+
+    // Only the empty reply takes the batch whole; one that names no order before its closing
+    // characters failed, and its text goes into the message.
+    const std::pair<const char*, const char*> namingNone[] = {{"502", "502"}, {"ok!", "ok!"}, {"#ok", "#ok"},
+                                                              {",ok", ",ok"}, {"ok", "ok"},   {" 502\r\n", "502"}};
+    for (const auto& [reply, text] : namingNone) {
+        SCOPED_TRACE(reply);
+        const auto read = ReadShipReply(reply, sent);
+        EXPECT_TRUE(read.namesNoOrder);
+        EXPECT_FALSE(read.unreadable);
+        EXPECT_TRUE(read.refusedTids.empty());
+        EXPECT_EQ(read.text, text);
     }
 
     // A listed order the request never named: a page or a cut list, whatever part of it looks

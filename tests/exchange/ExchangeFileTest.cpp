@@ -40,11 +40,11 @@ class ExchangeFile : public ::testing::Test {
 protected:
     ExchangeFile() : program_(folder_) { program_.Start(); }
 
-    // An archive holding `members` (path → UTF-8 text stored as GBK), made with `switches`.
+    // An archive of `type` holding `members` (path → UTF-8 text stored as GBK), made with `switches`.
     std::string Archive(const std::string& name, const std::vector<std::pair<std::string, std::string>>& members,
-                        std::vector<std::string> switches = {"-p4718"}) {
+                        std::vector<std::string> switches = {"-p4718"}, const std::string& type = "7z") {
         const fs::path parts = work_.Path() / (name + ".parts");
-        std::vector<std::string> arguments = {"a", "-t7z"};
+        std::vector<std::string> arguments = {"a", "-t" + type};
         arguments.insert(arguments.end(), switches.begin(), switches.end());
         const std::string archive = (work_.Path() / name).string();
         arguments.insert(arguments.end(), {"--", archive});
@@ -137,6 +137,8 @@ TEST_F(ExchangeFile, ArchivesOfEveryShapeImportTheirOrders) {
         {"hidden headers", Exchange("hidden.de", text, {"-p4718", "-mhe=on"})},
         {"in a folder, beside others",
          Archive("folder.de", {{"readme.txt", "x"}, {"orders/bookmd.det", text}, {"qlkdesk", "evil"}})},
+        {"a zip archive", Archive("zip.de", {{"orders/bookmd.det", text}}, {"-p4718"}, "zip")},
+        {"a tar archive", Archive("tar.de", {{"bookmd.det", text}}, {}, "tar")},
     };
     for (const Case& c : cases) {
         qlktest::Execute(folder_.OrderDb(), "delete from shou");
@@ -238,6 +240,12 @@ TEST_F(ExchangeFile, EveryFailureEndsWithItsMessageAndNothingImported) {
         return "if [ \"$1\" = l ]; then printf -- '----------\\n" + members + "'; else touch '" + extracted.string() +
                "'; fi";
     };
+    // An archiver that lists bookmd.det of `size` and writes 100 MB of it.
+    auto writingPastTheLimit = [](const std::string& size) {
+        return "for a; do case \"$a\" in -o*) out=\"${a#-o}\" ;; esac; done\n"
+               "if [ \"$1\" = l ]; then printf -- '----------\\nPath = bookmd.det\\nSize = " +
+               size + "\\n'; else\nhead -c 100000000 /dev/zero > \"$out/bookmd.det\"; exec sleep 5; fi";
+    };
     struct Case {
         const char* what;
         std::string archive;
@@ -258,15 +266,18 @@ TEST_F(ExchangeFile, EveryFailureEndsWithItsMessageAndNothingImported) {
         {"archiver hangs", foreign, "解压超时未完成，已停止，请确认文件是加密订单文件后重试！", "exec sleep 30", true},
         {"members past the limit together", big, tooBig,
          listing("Path = bookmd.det\\nSize = 40000000\\n\\nPath = x\\nSize = 40000000\\n")},
-        {"a member of unknown size", big, tooBig, listing("Path = bookmd.det\\nSize = \\n")},
-        {"writes past the limit what it lists as small", big, tooBig,
-         "for a; do case \"$a\" in -o*) out=\"${a#-o}\" ;; esac; done\n"
-         "if [ \"$1\" = l ]; then printf -- '----------\\nPath = bookmd.det\\nSize = 100\\n'; else\n"
-         "head -c 100000000 /dev/zero > \"$out/bookmd.det\"; exec sleep 5; fi",
+        // A member of unknown size is taken out within the bound, as one that states a small size.
+        {"a member of unknown size", big, tooBig, writingPastTheLimit(""), false, "60"},
+        {"writes past the limit what it lists as small", big, tooBig, writingPastTheLimit("100"), false, "60"},
+        // A listing past its bound, as of an archive of some 27,000 members.
+        {"a listing too long to read whole", big, "加密订单文件big.de中的文件太多，无法导入！请确认文件是否正确。",
+         "if [ \"$1\" = l ]; then printf -- '----------\\n'; yes 'Path = a/b.txt\nSize = 3\n' | head -c 5000000; "
+         "else touch '" +
+             extracted.string() + "'; fi",
          false, "60"},
-        // The real archiver, noting an extraction: the gzip file is refused before one.
-        {"a gzip file stating a small size", gzip, "文件无法打开：密码错误或不是加密订单文件！",
-         "[ \"$1\" = l ] || touch '" + extracted.string() + "'; exec 7zz \"$@\"", false, "60"},
+        // The real archiver: an archive that states a small size is taken out within the bound.
+        {"a gzip file stating a small size", gzip, "加密订单文件gzip.de解压后超过64MB，无法导入！请确认文件是否正确。",
+         "exec 7zz \"$@\"", false, "60"},
     };
     for (const Case& c : cases) {
         if (!c.archiver.empty()) UseArchiver(c.archiver, c.timeout);

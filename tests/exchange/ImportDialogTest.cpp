@@ -191,23 +191,26 @@ TEST_F(ImportDialog, StrayBytesAndUnclosedQuotesLoseNoOrder) {
     EXPECT_EQ(rows[50], (std::vector<std::string>{"买家50", "备注50"}));
 }
 
-// A remark opened with a quote and a goods name with an inch mark 30 orders on would make one
+// A remark opened with a quote and a goods name with an inch mark some orders on would make one
 // field of the orders between: the file is refused at the remark's line, and nothing is stored.
 TEST_F(ImportDialog, AStrayQuoteBeforeALaterQuoteStopsTheImportAtItsLine) {
     Start();
     Form18->Show();
-    std::string lines =
-        "收件人,电话,地址,品名,规格,数量,备注\r\n买家0,13800000000,北京市朝阳区甲路1号,书,,1,\"急件\r\n";
-    for (int n = 1; n <= 30; ++n) lines += "买家" + std::to_string(n) + ",13800000000,北京市朝阳区甲路1号,书,,1,\r\n";
-    lines += "买家31,13800000000,北京市朝阳区甲路1号,显示器27\",,1,\r\n";
-    const std::string path = Write("orders.csv", lines);
-    Import(path);
-    EXPECT_EQ(Form14->Label1->Caption(), qlk::exchange::UnpairedQuoteText(path, 2));
-    EXPECT_EQ(Form14->Label1->Caption(),
-              "文件“orders.csv”第2行有一个不成对的双引号，无法导入！请删去这个双引号或补齐成对后重新导入。");
-    EXPECT_FALSE(Form18->ImportRunning());
-    Form14->Button1->Click();
-    EXPECT_TRUE(Orders("id").empty());
+    for (const int between : {4, 30}) {
+        std::string lines =
+            "收件人,电话,地址,品名,规格,数量,备注\r\n买家0,13800000000,北京市朝阳区甲路1号,书,,1,\"急件\r\n";
+        for (int n = 1; n <= between; ++n)
+            lines += "买家" + std::to_string(n) + ",13800000000,北京市朝阳区甲路1号,书,,1,\r\n";
+        lines += "买家31,13800000000,北京市朝阳区甲路1号,显示器27\",,1,\r\n";
+        const std::string path = Write("orders.csv", lines);
+        Import(path);
+        EXPECT_EQ(Form14->Label1->Caption(), qlk::exchange::UnpairedQuoteText(path, 2)) << between;
+        EXPECT_EQ(Form14->Label1->Caption(),
+                  "文件“orders.csv”第2行有一个不成对的双引号，无法导入！请删去这个双引号或补齐成对后重新导入。");
+        EXPECT_FALSE(Form18->ImportRunning());
+        Form14->Button1->Click();
+        EXPECT_TRUE(Orders("id").empty()) << between;
+    }
 }
 
 TEST_F(ImportDialog, AFilePastTheLimitIsNotReadAndNamedInTheMessage) {

@@ -259,22 +259,28 @@ TEST_F(OrderExport, AnIndependentTableThatNoProgramOpensIsNamedWithWhereItWasWri
 TEST_F(OrderExport, FormulaLikeTextsAreWrittenToStayText) {
     qlktest::Execute(folder_.OrderDb(),
                      "update shou set 姓名='=HYPERLINK(\"http://x\",\"y\")', 卖家备注='+1+1', 区='@A1', "
-                     "手机='05718888', 代收金额=-5 where 订单号='L5'");
+                     "省=char(11)||'=1+1', 城市='a'||char(9)||'=1+1'||char(9)||'b', "
+                     "手机='05718888', 固话='+86 138 0000 0000', 代收金额=-5 where 订单号='L5'");
     ChooseShop("admin");
     Form1->N25->Click();
     Confirm(2);
     const std::string csv = qlk::gbk::ToUtf8(Bytes(folder_.File("bookl.csv")));
-    EXPECT_NE(csv.find("'L5,'YT5,,,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",,,'@A1,,05718888,"), std::string::npos)
+    EXPECT_NE(
+        csv.find("'L5,'YT5,,,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",'\v=1+1,\"a\t'=1+1\tb\",'@A1,,05718888,"),
+        std::string::npos)
         << csv;
     EXPECT_NE(csv.find(",-5,'+1+1,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",+86 138 0000 0000,"), std::string::npos) << csv;
 
     Form1->N25->Click();
     Confirm(1);
     const std::string table = qlk::gbk::ToUtf8(Bytes(folder_.File("book.xls")));
     EXPECT_NE(table.find(">&#39;=HYPERLINK(&quot;http://x&quot;,&quot;y&quot;)</td>"), std::string::npos) << table;
     EXPECT_NE(table.find(">&#39;+1+1</td>"), std::string::npos);
+    EXPECT_NE(table.find(">&#39;\v=1+1</td>"), std::string::npos);
     EXPECT_NE(table.find(">05718888</td>"), std::string::npos);
     EXPECT_NE(table.find(">-5</td>"), std::string::npos);
+    EXPECT_NE(table.find(">+86 138 0000 0000</td>"), std::string::npos);
 }
 
 TEST_F(OrderExport, SimplifiedIndependentTableAsksBeforeReplacingAFile) {

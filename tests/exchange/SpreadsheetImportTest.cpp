@@ -155,6 +155,18 @@ TEST_F(SpreadsheetImport, CsvRowsThroughTheProposedMapping) {
     EXPECT_FALSE(Form14->Visible());
 }
 
+TEST_F(SpreadsheetImport, AByteOrderMarkBeforeGbkLeavesTheTextGbk) {
+    Start();
+    const std::string path = folder_.File("orders.csv").string();
+    std::ofstream(path, std::ios::binary)
+        << "\xEF\xBB\xBF" << qlk::gbk::FromUtf8("订单号,收件人,地址\r\nA1,张三,北京市\r\n");
+    Open(path);
+    ASSERT_TRUE(Form21->Visible());
+    EXPECT_EQ(Form21->ListBox1->Items()->Strings(1), "收件人 => 收件人");
+    Confirm();
+    EXPECT_EQ(Orders("订单号,姓名"), (Rows{{"A1", "张三"}}));
+}
+
 TEST_F(SpreadsheetImport, WorkbookRowsUnderATitleRow) {
     qlktest::XlsxWorkbook book;
     book.sharedStrings = {"<t>店铺订单</t>", "<t>订单号</t>",   "<t>收货人</t>",
@@ -312,21 +324,30 @@ TEST_F(SpreadsheetImport, RefusedWorkbookGivesTheMessageAndLeavesTheDialog) {
     EXPECT_EQ(Form18->Edit2->Text(), path);
 }
 
+// The closing quote in the remark's own column or in an earlier one, a few orders on or many.
 TEST_F(SpreadsheetImport, ACsvFileWithAStrayQuoteIsRefusedAtItsLine) {
     Start();
-    std::string lines = "订单号,收件人,地址,备注\r\n1,张三,北京,\"加急\r\n";
-    for (int n = 2; n <= 31; ++n) lines += std::to_string(n) + ",李四,北京,\r\n";
-    lines += "32,王五,北京,显示器27\"\r\n";
-    const std::string path = folder_.File("orders.csv").string();
-    std::ofstream(path, std::ios::binary) << qlk::gbk::FromUtf8(lines);
-    program_.Dialogs().AnswerMessage();
-    Open(path);
-    EXPECT_EQ(program_.Dialogs().MessageTexts(),
-              std::vector<std::string>{
-                  "文件“orders.csv”第2行有一个不成对的双引号，无法导入！请删去这个双引号或补齐成对后重新导入。"});
-    EXPECT_FALSE(Form21->Visible());
-    EXPECT_TRUE(Form18->Visible());
-    EXPECT_EQ(Orders("count(*)"), (Rows{{"0"}}));
+    const struct {
+        int between;
+        const char* closing;
+    } cases[] = {
+        {30, "32,王五,北京,显示器27\"\r\n"}, {4, "32,王五,北京,显示器27\"\r\n"}, {4, "32,王五,显示器27\",x\r\n"}};
+    std::vector<std::string> messages;
+    for (const auto& c : cases) {
+        std::string lines = "订单号,收件人,地址,备注\r\n1,张三,北京,\"加急\r\n";
+        for (int n = 2; n <= c.between + 1; ++n) lines += std::to_string(n) + ",李四,北京,\r\n";
+        lines += c.closing;
+        const std::string path = folder_.File("orders.csv").string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << qlk::gbk::FromUtf8(lines);
+        program_.Dialogs().AnswerMessage();
+        Open(path);
+        messages.push_back(
+            "文件“orders.csv”第2行有一个不成对的双引号，无法导入！请删去这个双引号或补齐成对后重新导入。");
+        EXPECT_EQ(program_.Dialogs().MessageTexts(), messages) << c.between << c.closing;
+        EXPECT_FALSE(Form21->Visible());
+        EXPECT_TRUE(Form18->Visible());
+        EXPECT_EQ(Orders("count(*)"), (Rows{{"0"}}));
+    }
 }
 
 TEST_F(SpreadsheetImport, TheFileIsReadOffTheWindowsThreadUnderTheBusyWindow) {

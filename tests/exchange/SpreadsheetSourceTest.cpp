@@ -68,6 +68,26 @@ TEST(SpreadsheetSource, CsvRowsHeaderAndMarketplace) {
     }
 }
 
+// A byte-order mark vouches for UTF-8 only before UTF-8: an editor also puts one before GBK.
+TEST(SpreadsheetSource, TheTextIsDecodedByWhatFollowsAByteOrderMark) {
+    qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
+    const std::string path = folder.File("source.csv").string();
+    const std::string utf8 = "订单号,收件人\r\n1,张三\r\n";
+    const std::string gbk = qlk::gbk::FromUtf8(utf8);
+    const std::pair<const char*, std::string> cases[] = {
+        {"mark and UTF-8", "\xEF\xBB\xBF" + utf8},
+        {"mark and GBK", "\xEF\xBB\xBF" + gbk},
+        {"UTF-8", utf8},
+        {"GBK", gbk},
+    };
+    for (const auto& [what, bytes] : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        const auto source = qlk::exchange::ReadCsvSource(path);
+        EXPECT_EQ(source.headerLine, "订单号,收件人,") << what;
+        EXPECT_EQ(source.rows.Cell(2, 2), "张三") << what;
+    }
+}
+
 TEST(SpreadsheetSource, HostileCsvFilesAreRefusedBeforeTheyTakeMemory) {
     qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
     const std::string path = folder.File("hostile.csv").string();

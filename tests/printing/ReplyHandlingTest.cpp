@@ -224,11 +224,18 @@ TEST_F(ReplyHandling, TheNoticeOfTheTaskOutMarksItsOrderOnce) {
     // Whatever listens on the component's port could write a notice: one that names no task, or
     // one whose task id only starts like the task out's, marks nothing.
     TaskOut("M", "T2");
-    // Nor does a notice that the task out failed, whatever its text says.
+    // Nor does a notice that the task out failed, whatever its text says, nor one whose own task
+    // is another, whatever a document inside it names.
     const std::string failed = R"({"cmd":"notifyPrintResult","printer":"P","taskID":"T2","taskStatus":"failed",)"
                                R"("printStatus":[{"documentID":"1","status":"failed","msg":"not printed"}]})";
-    for (const std::string& stray : {std::string(R"({"cmd":"notifyPrintResult","taskStatus":"printed"})"),
-                                     Notice("T21", "printed"), Notice("", "printed"), failed}) {
+    const std::string failedInside =
+        R"({"cmd":"notifyPrintResult","printStatus":[{"taskID":"T2","taskStatus":"printed"}],"taskID":"T2",)"
+        R"("taskStatus":"failed"})";
+    const std::string anotherTask =
+        R"({"cmd":"notifyPrintResult","printStatus":[{"taskID":"T2"}],"taskID":"T9","taskStatus":"printed"})";
+    for (const std::string& stray :
+         {std::string(R"({"cmd":"notifyPrintResult","taskStatus":"printed"})"), Notice("T21", "printed"),
+          Notice("", "printed"), failed, failedInside, anotherTask}) {
         SCOPED_TRACE(stray);
         Reply(stray);
         EXPECT_EQ(Stored("M", "快单打印"), "0");

@@ -43,6 +43,11 @@ void ShowJsonDataitem(const Json::Value& value, const std::string& /*name*/, con
     for (const Json::Value& element : value) {
         ++into.elements;
         if (!element.isObject() || !element.isMember(keys.id) || !element.isMember(keys.title)) continue;
+        // The platforms number goods from 1: an id below zero is no reply of theirs.
+        if (element[keys.id].isDouble() && element[keys.id].asDouble() < 0) {
+            into.negativeId = true;
+            return;
+        }
         const std::optional<std::string> id = GoodsIdText(element[keys.id]);
         const Json::Value& title = element[keys.title];
         if (!id || !title.isString()) continue;
@@ -62,6 +67,10 @@ std::optional<GoodsPage> ReadGoodsReply(const std::string& replyBytes, const Goo
     }
     try {
         ShowJsonDataitem(*root, "", keys, page.convertedToUtf8, page);
+        if (page.negativeId) {
+            qlk::os::Log("a goods reply names a goods id below zero and was refused");
+            return std::nullopt;
+        }
     } catch (const Json::Exception& e) {
         // A value out of the range it is read in (a total past 64 bits).
         qlk::os::LogSwallowed("a goods reply could not be read", e);

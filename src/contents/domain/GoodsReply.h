@@ -31,15 +31,18 @@ struct GoodsPage {
     std::optional<long long> totalCount;
     // The reply parsed only after it was converted from GBK.
     bool convertedToUtf8 = false;
+    // An element names a goods id below zero: the walk stopped there and the reply is refused.
+    bool negativeId = false;
 };
 
 // Parses the reply as received; when that fails, converts it from GBK to UTF-8 and parses
-// again. Nothing when neither parses, or a value is past the range it is read in.
+// again. Nothing when neither parses, a value is past the range it is read in, or a goods id is
+// below zero.
 std::optional<GoodsPage> ReadGoodsReply(const std::string& replyBytes, const GoodsKeys& keys);
 
 // Walks a parsed reply: objects member by member, depth first; every array reached through
 // objects is a goods array whose elements' own members give an id and a title. An element
-// without a usable id or title is passed over.
+// without a usable id or title is passed over; an id below zero stops the walk (negativeId).
 void ShowJsonDataitem(const Json::Value& value, const std::string& name, const GoodsKeys& keys, bool convertedToUtf8,
                       GoodsPage& into);
 

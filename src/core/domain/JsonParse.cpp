@@ -12,7 +12,8 @@ namespace {
 std::unique_ptr<Json::CharReader> NewReader(JsonExtra extra) {
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
-    builder["stackLimit"] = kJsonDepthLimit;
+    // The parser counts the value it reads with the arrays and objects around it.
+    builder["stackLimit"] = kJsonDepthLimit + 1;
     builder["failIfExtra"] = extra == JsonExtra::Refused;
     return std::unique_ptr<Json::CharReader>(builder.newCharReader());
 }

@@ -9,7 +9,7 @@
 
 namespace qlk::core {
 
-// Deeper than any reply the program reads.
+// Arrays and objects inside each other: deeper than any reply the program reads.
 inline constexpr int kJsonDepthLimit = 64;
 
 enum class JsonExtra {
@@ -17,8 +17,8 @@ enum class JsonExtra {
     Refused,  // the text is one value and nothing else
 };
 
-// The text's value; nothing when it is no JSON, nests deeper than kJsonDepthLimit or cannot be
-// held. The reason goes to the log.
+// The text's value; nothing when it is no JSON, holds a value inside more than kJsonDepthLimit
+// arrays and objects or cannot be held. The reason goes to the log.
 std::optional<Json::Value> ParseJson(std::string_view text, JsonExtra extra = JsonExtra::Ignored);
 
 }  // namespace qlk::core

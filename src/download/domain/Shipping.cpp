@@ -200,14 +200,19 @@ void ForceRefund(ShipBatch& batch, const std::vector<ShipRow>& rows, const std::
 ShipReply ReadShipReply(const std::string& reply, const std::set<std::string>& sentOrders) {
     ShipReply read;
     const std::size_t begin = reply.find_first_not_of(" \t\r\n");
-    read.text = begin == std::string::npos ? std::string() : reply.substr(begin);
+    if (begin == std::string::npos) return read;
+    read.text = reply.substr(begin, reply.find_last_not_of("\r\n") + 1 - begin);
     if (read.text.substr(0, 13).find("error_") != std::string::npos) {
         read.refusedAuthorisation = true;
         return read;
     }
-    // The server closes the list with three characters of its choosing; nothing before them: none refused.
+    // The server closes the list with three characters of its choosing. A reply that lists no
+    // order before them ("502", "#ok") is no answer of a batch taken whole: that is the empty one.
     constexpr std::size_t kClosing = 3;
-    if (read.text.size() <= kClosing) return read;
+    if (read.text.size() <= kClosing) {
+        read.namesNoOrder = true;
+        return read;
+    }
     const std::string list = read.text.substr(0, read.text.size() - kClosing);
     std::size_t from = 0;
     while (from <= list.size()) {

@@ -88,13 +88,17 @@ ShipBatch PlanSingleOrder(const std::vector<ShipRow>& rows, std::size_t row, int
 void ForceRefund(ShipBatch& batch, const std::vector<ShipRow>& rows, const std::string& distributor);
 
 // The maker's server's answer to a request: empty when it took every order, "error_..." when it
-// refused the token, else the refused orders joined by "," and three closing characters.
+// refused the token, else the refused orders joined by "," and three closing characters (line
+// breaks after them do not count).
 struct ShipReply {
     bool refusedAuthorisation = false;
     // It lists an order the request never named (an error page, a cut list): the request failed
     // and nothing of it may be marked.
     bool unreadable = false;
-    std::string text;                   // trimmed
+    // Not empty, yet no order before its closing characters ("502", "ok"): nothing of the request
+    // may be marked either, and its text names the failure.
+    bool namesNoOrder = false;
+    std::string text;                   // without leading blanks and trailing line breaks
     std::set<std::string> refusedTids;  // orders the platform refused
 };
 ShipReply ReadShipReply(const std::string& reply, const std::set<std::string>& sentOrders);

@@ -15,7 +15,7 @@ struct ArchiverSettings {
     std::string program;              // [update] archiver
     std::string password;             // [exchange] password, for exchange files only
     std::uint64_t timeoutMs = 60000;  // [exchange] timeout, in seconds there
-    std::string type;                 // "7z": no other archive type is opened; empty: any
+    std::string type;                 // the archive is opened as this type only ("7z"); empty: any
 };
 ArchiverSettings ArchiverFromDeploy();
 

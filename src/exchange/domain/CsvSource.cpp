@@ -35,19 +35,16 @@ CsvSource ReadCsvSource(const std::string& path, const qlk::sheet::SheetLimits& 
                                      path + " has more than " + std::to_string(limits.fileBytes) + " bytes",
                                      qlk::sheet::SheetError::Limit::FileBytes, limits.fileBytes);
     if (!bytes) throw qlk::sheet::SheetError(qlk::sheet::SheetError::Kind::Unreadable, "cannot read " + path);
-    std::string_view text = *bytes;
     // The encoding is told from the whole file; its fields are decoded one by one, so the file is
     // held once and a field past its bound is refused before it is converted.
+    const qlk::gbk::TextFileBytes text = qlk::gbk::WithoutByteOrderMark(*bytes);
     qlk::sheet::FieldDecoder decode;
-    if (IsUtf8Text(text)) {
-        if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-        if (!qlk::gbk::IsValidUtf8(text))
-            decode = [](std::string_view field) { return qlk::gbk::ToUtf8(qlk::gbk::FromUtf8(field)); };
-    } else {
+    if (text.marked ? !text.utf8 : !IsUtf8Text(text.bytes))
         decode = [](std::string_view field) { return qlk::gbk::ToUtf8(field); };
-    }
+    else if (!text.utf8)
+        decode = [](std::string_view field) { return qlk::gbk::ToUtf8(qlk::gbk::FromUtf8(field)); };
     CsvSource source;
-    source.rows = qlk::sheet::DelimitedSheet(text, limits, ',', decode);
+    source.rows = qlk::sheet::DelimitedSheet(text.bytes, limits, ',', decode);
     for (int column = 1; column <= source.rows.ColumnCount(1); ++column)
         source.headerLine += source.rows.Cell(1, column) + ",";
     if (source.headerLine.empty()) source.headerLine = ",";

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include "exchange/domain/ImportText.h"
 #include "platform/os/Log.h"
@@ -64,9 +65,12 @@ std::string UnpackFailure(const os::RunningProgram& run) {
 
 ExchangeUnpack::ExchangeUnpack(ArchiverSettings archiver, std::string archive)
     : archiver_(std::move(archiver)), archive_(std::move(archive)) {
-    // Exchange files are 7z archives: another type may state its sizes as it likes (a gzip's
-    // trailer names any size).
-    archiver_.type = "7z";
+    // A file that begins as a 7z archive is opened as one, so that a cut or damaged one is told
+    // as such; any other is opened as whatever archive the archiver finds in it.
+    constexpr std::string_view k7zSignature = "7z\xBC\xAF\x27\x1C";
+    std::string start(k7zSignature.size(), '\0');
+    std::ifstream(archive_, std::ios::binary).read(start.data(), static_cast<std::streamsize>(start.size()));
+    if (start == k7zSignature) archiver_.type = "7z";
     stage_ = std::make_unique<PrivateFolder>();
     if (!stage_->Valid()) {
         Fail("临时文件夹无法建立，请检查磁盘空间！", "exchange file: no private folder");
@@ -96,19 +100,20 @@ bool ExchangeUnpack::Poll() {
     if (extraction_) return PollExtraction();
     if (!run_->Poll()) return false;
     if (!run_->Succeeded()) return Fail(UnpackFailure(*run_), "exchange file: archiver " + RunReport(*run_));
+    // A listing cut at its bound may hide a member of the name, or one stated past the limit.
+    if (run_->OutputCut())
+        return Fail("加密订单文件" + std::filesystem::path(archive_).filename().string() +
+                        "中的文件太多，无法导入！请确认文件是否正确。",
+                    "exchange file: the listing is longer than " + std::to_string(run_->Output().size()) + " bytes");
     const std::vector<ArchiveMember> members = ParseListing(run_->Output());
-    // Sizes from the listing, before anything is unpacked: a small archive may unpack to
-    // gigabytes, and the temporary folder may be memory.
+    // Sizes the listing states, before anything is unpacked: a small archive may unpack to
+    // gigabytes, and the temporary folder may be memory. Some kinds of archive state none, or
+    // any they like: the extraction counts what it writes.
     std::uint64_t unpacked = 0;
-    bool sizesKnown = true;
-    for (const auto& member : members) {
-        if (member.folder) continue;
-        sizesKnown = sizesKnown && member.size.has_value();
-        unpacked += member.size.value_or(0);
-    }
-    if (!sizesKnown || unpacked > kExchangeFileLimit)
-        return Fail(TooLarge(), "exchange file: members of " + std::to_string(unpacked) + " bytes" +
-                                    (sizesKnown ? "" : ", some of unknown size"));
+    for (const auto& member : members)
+        if (!member.folder) unpacked += member.size.value_or(0);
+    if (unpacked > kExchangeFileLimit)
+        return Fail(TooLarge(), "exchange file: members of " + std::to_string(unpacked) + " bytes");
     // The first member of that name, wherever it is stored; folders are ignored.
     for (const auto& member : members) {
         if (member.folder || member.Name() != kExchangeMember) continue;

@@ -38,10 +38,8 @@ std::optional<std::string> ReadTextFileBytes(const std::string& path, std::uint6
 }
 
 std::string DecodeImportText(std::string_view bytes) {
-    constexpr std::string_view kBom = "\xEF\xBB\xBF";
-    if (bytes.starts_with(kBom)) bytes.remove_prefix(kBom.size());
-    if (qlk::gbk::IsValidUtf8(bytes)) return std::string(bytes);
-    return qlk::gbk::ToUtf8(bytes);
+    const qlk::gbk::TextFileBytes text = qlk::gbk::WithoutByteOrderMark(bytes);
+    return text.utf8 ? std::string(text.bytes) : qlk::gbk::ToUtf8(text.bytes);
 }
 
 std::string MegabytesText(std::uint64_t bytes) { return std::to_string(bytes >> 20) + "MB"; }

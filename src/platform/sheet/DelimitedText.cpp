@@ -16,6 +16,21 @@ std::size_t LineBreaks(std::string_view text) {
     return breaks;
 }
 
+// The most delimiters on a line that lies wholly inside a cell, between its first and its last.
+std::size_t DelimitersOfInnerLines(std::string_view cell, char delimiter) {
+    std::size_t most = 0;
+    std::size_t start = cell.find_first_of("\r\n");
+    while (start != npos) {
+        start += cell.compare(start, 2, "\r\n") == 0 ? 2 : 1;
+        const std::size_t end = cell.find_first_of("\r\n", start);
+        if (end == npos) break;
+        const std::string_view line = cell.substr(start, end - start);
+        most = std::max<std::size_t>(most, std::count(line.begin(), line.end(), delimiter));
+        start = end;
+    }
+    return most;
+}
+
 }  // namespace
 
 std::size_t DelimitedReader::NextQuote(std::size_t from) {
@@ -65,15 +80,36 @@ bool DelimitedReader::ReadQuoted(std::string& field) {
     }
     const bool cellEnds = at == size || text_[at] == delimiter_ || text_[at] == '\r' || text_[at] == '\n';
     if (breaks > 0 && !cellEnds) throw UnpairedQuoteError(LineAt(opening));
+    if (breaks > 0) {
+        spansLines_ = true;
+        innerLineDelimiters_ = std::max(
+            innerLineDelimiters_, DelimitersOfInnerLines(text_.substr(opening + 1, at - 2 - opening), delimiter_));
+    }
     pos_ = at;
     return true;
+}
+
+void DelimitedReader::EndRecord(const DelimitedRecord& fields, std::size_t start) {
+    // A comma that ends the data lines but not the header line adds no column.
+    const std::size_t width = fields.size() > 1 && fields.back().empty() ? fields.size() - 1 : fields.size();
+    if (!spansLines_) {
+        width_ = std::max(width_, width);
+        return;
+    }
+    // A cell over lines leaves the record as wide as the others. A stray quote closed by a quote
+    // some records on adds the closing line's remaining fields, or holds whole records in one cell.
+    if (width_ > 0 && (width > width_ || (width_ > 1 && innerLineDelimiters_ >= width_ - 1)))
+        throw UnpairedQuoteError(LineAt(start));
 }
 
 bool DelimitedReader::Next(DelimitedRecord& fields) {
     fields.clear();
     cut_ = false;
+    spansLines_ = false;
+    innerLineDelimiters_ = 0;
     const std::size_t size = text_.size();
     if (pos_ >= size) return false;
+    const std::size_t start = pos_;
     const char stops[] = {delimiter_, '\r', '\n', '\0'};
     const std::string_view stopSet(stops, 3);
     while (true) {
@@ -91,7 +127,7 @@ bool DelimitedReader::Next(DelimitedRecord& fields) {
             Append(fields.back(), field);
             cut_ = true;
         }
-        if (pos_ >= size) return true;
+        if (pos_ >= size) break;
         const char stop = text_[pos_++];
         if (stop == delimiter_) {
             if (pos_ >= size) {
@@ -101,13 +137,15 @@ bool DelimitedReader::Next(DelimitedRecord& fields) {
                     Append(fields.back(), std::string_view(&delimiter_, 1));
                     cut_ = true;
                 }
-                return true;
+                break;
             }
             continue;
         }
         if (stop == '\r' && pos_ < size && text_[pos_] == '\n') ++pos_;
-        return true;
+        break;
     }
+    EndRecord(fields, start);
+    return true;
 }
 
 std::vector<DelimitedRecord> ReadDelimited(std::string_view text, char delimiter) {

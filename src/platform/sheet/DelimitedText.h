@@ -6,9 +6,10 @@
 // break, nothing else changes.
 //
 // A quoted field may hold line breaks (a remark typed on two lines) only as a cell does: its
-// closing quote stands before a delimiter or a line end, and it spans a few lines. Anything else
-// is a stray quote that would swallow the records up to some later quote, and the text is
-// refused, naming the line the quote opened on.
+// closing quote stands before a delimiter or a line end, it spans a few lines, and its record is
+// no wider than the records before it, nor holds a line of as many fields as they have. Anything
+// else is a stray quote that would swallow the records up to some later quote, and the text is
+// refused, naming the line the quote or its record opened on.
 //
 // Delimiters, quotes and line ends are ASCII bytes that no GBK or UTF-8 character holds, so the
 // text may be in either encoding and its fields decoded one by one.
@@ -70,6 +71,8 @@ private:
     // Adds `bytes` to `field` within the bound of a field.
     void Append(std::string& field, std::string_view bytes) const;
     std::size_t LineAt(std::size_t offset) const;
+    // Refuses the record that began at `start` when a cell of it over lines is a stray quote's.
+    void EndRecord(const DelimitedRecord& fields, std::size_t start);
 
     std::string_view text_;
     char delimiter_;
@@ -79,6 +82,12 @@ private:
     // No quote from here on: an opening quote there never closes.
     std::size_t noQuoteFrom_ = std::string_view::npos;
     bool cut_ = false;
+    // The widest record so far without a cell over lines: the header's width in an order file.
+    std::size_t width_ = 0;
+    // Of the record being read: whether a cell runs over lines, and the most delimiters on a line
+    // wholly inside such a cell.
+    bool spansLines_ = false;
+    std::size_t innerLineDelimiters_ = 0;
 };
 
 // Every record of the text at once.

@@ -46,21 +46,24 @@ char32_t CodePoint(std::string_view text, std::size_t at, std::size_t& length) {
     return c;
 }
 
-// "-5", "+3.50": a sign, digits and at most one point.
+// "-5", "+3.50", "+86 138 0000 0000": a sign, digits, blanks and at most one point. Run as a
+// formula it could call nothing and read no cell, so it needs no apostrophe.
 bool IsSignedNumber(std::string_view value) {
     if (value.empty() || (value.front() != '+' && value.front() != '-')) return false;
     const std::string_view rest = value.substr(1);
     return rest.find_first_of("0123456789") != std::string_view::npos &&
-           rest.find_first_not_of("0123456789.") == std::string_view::npos &&
+           rest.find_first_not_of("0123456789. ") == std::string_view::npos &&
            std::count(rest.begin(), rest.end(), '.') <= 1;
 }
 
 }  // namespace
 
 std::string FormulaSafe(std::string_view value) {
-    // Spreadsheet programs skip leading blanks and line breaks before they look for a formula.
-    const std::size_t first = value.find_first_not_of(" \t\r\n");
-    const std::string_view rest = first == std::string_view::npos ? std::string_view() : value.substr(first);
+    // Spreadsheet programs skip every leading control character and blank before they look for a
+    // formula (a table file's cell drops them all, \v and \f too).
+    const auto* firstShown =
+        std::find_if(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) > ' '; });
+    const std::string_view rest(firstShown, value.end());
     const bool formulaStart = (!value.empty() && (value.front() == '\t' || value.front() == '\r')) ||
                               (!rest.empty() && std::string_view("=+-@").find(rest.front()) != std::string_view::npos);
     return formulaStart && !IsSignedNumber(rest) ? "'" + std::string(value) : std::string(value);
@@ -131,11 +134,17 @@ void HtmlTable::AddRow(const std::vector<TableCell>& cells) {
 std::string HtmlTable::Bytes() const { return Encoded(Preamble(preamble_) + rows_ + "</table></body>"); }
 
 std::string CsvField(std::string_view value) {
-    if (value.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(value);
+    if (value.find_first_of(",\"\r\n\t") == std::string_view::npos) return std::string(value);
     std::string quoted = "\"";
-    for (const char c : value) {
+    for (std::size_t at = 0; at < value.size(); ++at) {
+        const char c = value[at];
         if (c == '"') quoted += '"';
         quoted += c;
+        // A program that splits on tabs alone starts a cell after the tab, quoted or not.
+        if (c == '\t') {
+            const std::string_view cell = value.substr(at + 1, value.find('\t', at + 1) - (at + 1));
+            if (FormulaSafe(cell).size() != cell.size()) quoted += '\'';
+        }
     }
     return quoted + "\"";
 }

@@ -35,8 +35,9 @@ struct TableCell {
 };
 
 // A text that a spreadsheet program would run as a formula when it opens the file (it begins
-// with a tab or a CR, or "=", "+", "-" or "@" comes first after any blanks and line breaks) gets a
-// leading apostrophe and stays text; a number, signed or not, stays as it is.
+// with a tab or a CR, or "=", "+", "-" or "@" comes first after any blanks and control
+// characters) gets a leading apostrophe and stays text; a number, signed or not, stays as it is,
+// and so does a phone number written with a sign and blanks.
 std::string FormulaSafe(std::string_view value);
 
 // Builds the table in memory with no line break and no byte-order mark. Values are made
@@ -61,7 +62,8 @@ private:
 // ---- delimited text
 
 // A field as RFC 4180 writes it: quoted, inner quotes doubled, when it holds a comma, a quote,
-// CR or LF; otherwise unchanged.
+// CR, LF or a tab; otherwise unchanged. A text after a tab that would run as a formula in a cell
+// of its own gets an apostrophe after the tab, as FormulaSafe gives one.
 std::string CsvField(std::string_view value);
 
 // ---- workbooks

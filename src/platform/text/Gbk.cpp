@@ -112,6 +112,13 @@ std::string FromUtf8(std::string_view utf8) { return ToGbkConverter().Run(utf8, 
 
 std::string ToUtf8(std::string_view gbk) { return ToUtf8Converter().Run(gbk, GbkSequenceLength); }
 
+TextFileBytes WithoutByteOrderMark(std::string_view bytes) {
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    const bool marked = bytes.starts_with(kMark);
+    if (marked) bytes.remove_prefix(kMark.size());
+    return {bytes, marked, IsValidUtf8(bytes)};
+}
+
 bool IsValidUtf8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {

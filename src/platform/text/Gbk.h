@@ -15,6 +15,16 @@ std::string ToUtf8(std::string_view gbk);
 
 bool IsValidUtf8(std::string_view text);
 
+// A text file's bytes without a UTF-8 byte-order mark at their start, whether they had one, and
+// whether they are UTF-8 throughout. A mark before bytes that are no UTF-8 is not believed: an
+// editor put it before GBK.
+struct TextFileBytes {
+    std::string_view bytes;
+    bool marked = false;
+    bool utf8 = false;
+};
+TextFileBytes WithoutByteOrderMark(std::string_view bytes);
+
 // A byte from 0x81 starts a two-byte character when a trail byte follows it.
 constexpr bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 constexpr bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }

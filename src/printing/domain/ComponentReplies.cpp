@@ -1,5 +1,8 @@
 #include "printing/domain/ComponentReplies.h"
 
+#include <utility>
+
+#include "core/domain/JsonParse.h"
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
 
@@ -33,6 +36,19 @@ std::optional<double> ReportedMillimetres(const std::string& reply, const char* 
 }
 
 std::string Centimetres(double millimetres) { return FormatFloat("0.00", millimetres / 10); }
+
+// A notice is one JSON object; its own members say what became of the task, not the members of
+// a document inside it.
+std::optional<Json::Value> NoticeObject(const std::string& reply) {
+    std::optional<Json::Value> notice = qlk::core::ParseJson(reply, qlk::core::JsonExtra::Refused);
+    if (!notice || !notice->isObject()) return std::nullopt;
+    return notice;
+}
+
+bool IsProgressStatus(const Json::Value& notice) {
+    const Json::Value& status = notice["taskStatus"];
+    return status.isString() && (status.asString() == "rendered" || status.asString() == "printed");
+}
 
 }  // namespace
 
@@ -74,23 +90,17 @@ OffsetBoxes TakeReportedOffsets(const std::string& reply, OffsetBoxes boxes, con
 }
 
 bool IsProgressNotice(const std::string& reply) {
-    const std::optional<std::string> status = ValueAfter(reply, "\"taskStatus\":\"", "\"");
-    return status == "rendered" || status == "printed";
+    const std::optional<Json::Value> notice = NoticeObject(reply);
+    return notice && IsProgressStatus(*notice);
 }
 
 bool IsNoticeOfTask(const std::string& reply, const std::string& taskId) {
-    if (taskId.empty() || !IsProgressNotice(reply)) return false;
-    const std::string key = "\"taskID\":";
-    const size_t at = reply.find(key);
-    if (at == std::string::npos) return false;
-    size_t start = at + key.size();
-    std::string_view ends = ",}";
-    if (start < reply.size() && reply[start] == '"') {
-        ++start;
-        ends = "\"";
-    }
-    const size_t end = reply.find_first_of(ends, start);
-    return reply.substr(start, end == std::string::npos ? std::string::npos : end - start) == taskId;
+    const std::optional<Json::Value> notice = NoticeObject(reply);
+    if (taskId.empty() || !notice || !IsProgressStatus(*notice)) return false;
+    // Written as a text or, by some components, as a bare whole number.
+    const Json::Value& id = std::as_const(*notice)["taskID"];
+    if (id.isString()) return id.asString() == taskId;
+    return id.isUInt64() && std::to_string(id.asUInt64()) == taskId;
 }
 
 std::optional<std::string> PreviewAddress(const std::string& reply) {

@@ -1,6 +1,6 @@
 #pragma once
 // Reading what a print component answers. Replies are read as texts, by the keys and literals
-// they carry, as the components write them.
+// they carry, as the components write them; progress notices are read as JSON.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,10 +31,11 @@ struct OffsetBoxes {
 // where the user has set none. A reported offset without a number leaves its box, and is logged.
 OffsetBoxes TakeReportedOffsets(const std::string& reply, OffsetBoxes boxes, const std::string& templateId);
 
-// A notice whose task status is "rendered" or "printed".
+// A notice, one JSON object, whose own "taskStatus" is "rendered" or "printed".
 bool IsProgressNotice(const std::string& reply);
-// A progress notice that names the task out, `taskId`: one that names another task (an earlier
-// order's, a further parcel's) or none at all does not count, as it cannot say what was printed.
+// A progress notice whose own "taskID" is the task out, `taskId`: one that names another task (an
+// earlier order's, a further parcel's) or none at all does not count, as it cannot say what was
+// printed; nor does a task id or status met deeper inside it.
 bool IsNoticeOfTask(const std::string& reply, const std::string& taskId);
 
 // The picture address of a preview reply, from its first "http" to the next quote, when it is an

@@ -34,6 +34,14 @@ TEST(DelimitedText, RecordsAndFields) {
          "\"1\n2\n3\n4\n5\n6\n7\n8\n9\n10\",x\ny",
          {{"1\n2\n3\n4\n5\n6\n7\n8\n9\n10", "x"}, {"y"}}},
         {"a cell over lines at the end of the text", "a,\"b\rc\"", {{"a", "b\rc"}}},
+        {"a cell over lines below a header", "a,b\n1,\"x\ny\"\n", {{"a", "b"}, {"1", "x\ny"}}},
+        {"a cell holding a line of fewer fields than a record",
+         "a,b,c\n1,\"x\ny,z\nw\",2\n",
+         {{"a", "b", "c"}, {"1", "x\ny,z\nw", "2"}}},
+        {"a cell over lines in a record ending in a comma the header lacks",
+         "a,b\r\n1,\"x\r\ny\",\r\n",
+         {{"a", "b"}, {"1", "x\r\ny", ""}}},
+        {"a cell over lines after a title line", "title\na,b\n1,\"x\ny\"\n", {{"title"}, {"a", "b"}, {"1", "x\ny"}}},
         {"quote inside an unquoted field", "a\"b,c\n", {{"a\"b", "c"}}},
         {"text after a closing quote", "\"a\"b,c\n", {{"ab", "c"}}},
         {"unclosed quote is a character", "\"a,b\nc,d\n", {{"\"a", "b"}, {"c", "d"}}},
@@ -45,8 +53,9 @@ TEST(DelimitedText, RecordsAndFields) {
     for (const Case& c : cases) EXPECT_EQ(ReadDelimited(c.text, c.delimiter), c.records) << c.name;
 }
 
-// A quote that opens a field and meets no closing quote of a cell within a few lines stops the
-// reading at the line it opened on, whatever quote comes later.
+// A quote that opens a field and meets no closing quote of a cell within a few lines, or whose
+// closing quote makes its record wider than the header or holds whole records, stops the reading
+// at the line it opened on, whatever the distance to the later quote.
 TEST(DelimitedText, AStrayQuoteBeforeALaterQuoteNamesItsLine) {
     std::string swallowing = "收件人,备注\r\n张三,\"加急\r\n";
     for (int n = 1; n <= 30; ++n) swallowing += "买家" + std::to_string(n) + ",备注\r\n";
@@ -61,6 +70,11 @@ TEST(DelimitedText, AStrayQuoteBeforeALaterQuoteNamesItsLine) {
         {"a cell past its bytes", "\"" + std::string(9000, 'x') + "\ny\"\n", 1},
         {"a closing quote before other text", "a\rb\r\nc,\"d\ne\"f,g\n", 3},
         {"the next field's opening quote", "a,\"b\nc,\"d\",e\n", 1},
+        {"a later quote five records on, fields after it", "a,b\r\n1,\"x\r\n2,y\r\n3,y\r\n4,y\r\n5,y\r\n6,z\",w\r\n",
+         2},
+        {"a later quote in the same column five records on", "a,b\n1,\"x\n2,y\n3,y\n4,y\n5,y\n6,z\"\n", 2},
+        {"a later quote in a later column, records between", "a,b,c\n1,\"x\n2,y,z\n3,y,\"\n", 2},
+        {"a record on the next line, fields after the quote", "a,b,c\n0,0,0\n1,\"x,y\n2,z\",w,v\n", 3},
     };
     for (const auto& c : cases) {
         try {

@@ -74,12 +74,16 @@ TEST(CsvField, QuotedOnlyWhenItMustBe) {
         {"5\"大\"", "\"5\"\"大\"\"\""},
         {"第一行\r\n第二行", "\"第一行\r\n第二行\""},
         {"x\ny", "\"x\ny\""},
+        {"a\tb", "\"a\tb\""},
+        {"a\t=1+1", "\"a\t'=1+1\""},
+        {"a\t\t =1+1\t-5\t@x\t", "\"a\t\t' =1+1\t-5\t'@x\t\""},
+        {"\t+1+1\t+1", "\"\t'+1+1\t+1\""},
     };
     for (const auto& [value, field] : cases) EXPECT_EQ(CsvField(value), field) << value;
 }
 
 TEST(FormulaSafe, TextsThatWouldRunStayTextNumbersStayNumbers) {
-    const std::pair<const char*, const char*> cases[] = {
+    const std::pair<std::string_view, std::string_view> cases[] = {
         {"=HYPERLINK(\"http://x\",\"y\")", "'=HYPERLINK(\"http://x\",\"y\")"},
         {"+1+1", "'+1+1"},
         {"-1+1", "'-1+1"},
@@ -90,10 +94,19 @@ TEST(FormulaSafe, TextsThatWouldRunStayTextNumbersStayNumbers) {
         {"\n=1+1", "'\n=1+1"},
         {" \r\n\t @x", "' \r\n\t @x"},
         {"  +1+1", "'  +1+1"},
+        {"\v=1+1", "'\v=1+1"},
+        {"\f=1+1", "'\f=1+1"},
+        {std::string_view("\0=1+1", 5), std::string_view("'\0=1+1", 6)},
+        {"\x01\x1f =1+1", "'\x01\x1f =1+1"},
+        {"\v-5", "\v-5"},
+        {"\x7f=1+1", "\x7f=1+1"},
+        {"\u3000=1+1", "\u3000=1+1"},
         {" -5", " -5"},
         {" 张三", " 张三"},
         {"-", "'-"},
-        {"+86 138", "'+86 138"},
+        {"+86 138 0000 0000", "+86 138 0000 0000"},
+        {"+86 138-0000", "'+86 138-0000"},
+        {"+ ", "'+ "},
         {"-5", "-5"},
         {"+3.50", "+3.50"},
         {"-1.2.3", "'-1.2.3"},
