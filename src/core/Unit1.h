@@ -886,7 +886,10 @@ public:
     // The account row and tab steps of SelectShopAccount with only the scans in `scans`;
     // ProviderMode stays as it is.
     void LocateShopAccount(unsigned scans, OfflineTabs offlineTabs = OfflineTabs::CainiaoOrCourier);
-    void SpeedButton9Click(TObject* sender);   // sender 保存
+    void SpeedButton9Click(TObject* sender);  // sender 保存
+    // Closes and reopens the account table on the record it stood on, so that what was written
+    // through the shop list (a sender) is what the waybill requests and prints read.
+    void RefreshAccountTable();
     void SpeedButton19Click(TObject* sender);  // 生成二维码
     void SpeedButton7Click(TObject* sender);   // 设置电子面单
     void SpeedButton32Click(TObject* sender);  // 店铺授权管理
