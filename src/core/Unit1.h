@@ -134,6 +134,9 @@ public:
     void ShowDownloadControls(bool show);
     // The shell: page buttons, the two views of the order page, the resize layout.
     void FormResize(TObject* sender);
+    // The template strip's rows stand in its scroll box one at a time, whole: the box is one row
+    // high and its arrows move by one row.
+    void FitTemplateStrip();
     void SpeedButton1Click(TObject* sender);     // 订单管理: the shop orders view
     void SpeedButton78Click(TObject* sender);    // 线下订单: the local orders view
     void SpeedButton3Click(TObject* sender);     // 历史订单
