@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -29,6 +32,23 @@ QWidget* StayOnTopWindow() {
         if (window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return window;
     return nullptr;
 }
+
+// The file list's sizes and times in the program's locale: Qt's file model takes them from the
+// desktop's.
+class ProgramLocaleFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        enum { kSizeColumn = 1, kTimeColumn = 3 };
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || (index.column() != kSizeColumn && index.column() != kTimeColumn))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == kTimeColumn) return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        if (files->isDir(source)) return QIdentityProxyModel::data(index, role);
+        return QLocale().formattedDataSize(files->size(source));
+    }
+};
 
 // "Pictures|*.jpg;*.png|All|*.*" -> "Pictures (*.jpg *.png);;All (*.*)"
 QString QtFilter(const std::string& filter) {
@@ -127,6 +147,7 @@ std::unique_ptr<QFileDialog> FileDialogFor(const FileRequest& request) {
     QWidget* above = StayOnTopWindow();
     auto dialog = std::make_unique<QFileDialog>(above, QString::fromStdString(request.title), start, filter);
     if (above) dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
+    dialog->setProxyModel(new ProgramLocaleFileColumns(dialog.get()));
     dialog->setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     const QStringList filters = filter.split(";;");

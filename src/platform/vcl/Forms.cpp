@@ -15,6 +15,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include "platform/os/Files.h"
 #include "platform/os/Log.h"
@@ -36,6 +38,21 @@ void ShowMaximizedOnWorkArea(QWidget& window) {
         window.setGeometry(screen->availableGeometry());
     window.showMaximized();
 }
+
+// The kinds of entry Qt's file dialogs name, which its Chinese texts leave in English.
+class MissingQtTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int) const override {
+        if (!context || !source || std::string_view(context) != "QAbstractFileIconProvider") return {};
+        static const std::pair<std::string_view, const char*> kTexts[] = {
+            {"Folder", "文件夹"}, {"Drive", "驱动器"}, {"Shortcut", "快捷方式"}, {"Unknown", "未知"}};
+        for (const auto& [english, chinese] : kTexts)
+            if (english == source) return QString::fromUtf8(chinese);
+        return {};
+    }
+};
 
 }  // namespace
 
@@ -417,12 +434,17 @@ bool TCustomForm::WidgetEvent(QObject* watched, QEvent* event) {
 // ---- TApplication
 
 void TApplication::Initialize() {
+    // Dates, sizes and names that Qt's widgets show (calendars, file dialogs) are Chinese. Nothing
+    // the program writes goes through the locale: its texts are made in its own fixed forms.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     static QTranslator* qtTexts = nullptr;
     if (qtTexts) return;
     auto* translator = new QTranslator(qApp);
     if (translator->load(QLocale(QLocale::Chinese, QLocale::China), "qtbase", "_",
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QCoreApplication::installTranslator(translator);
+        // Searched before the file it completes.
+        QCoreApplication::installTranslator(new MissingQtTexts(qApp));
         qtTexts = translator;
         return;
     }
