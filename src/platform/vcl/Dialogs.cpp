@@ -26,13 +26,6 @@ void RefuseWithoutScreen(const std::string& what) {
     std::abort();
 }
 
-// A visible window that keeps itself above the others (the splash during start-up).
-QWidget* StayOnTopWindow() {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return window;
-    return nullptr;
-}
-
 // The file list's sizes and times in the program's locale: Qt's file model takes them from the
 // desktop's.
 class ProgramLocaleFileColumns : public QIdentityProxyModel {
@@ -137,6 +130,13 @@ RealDialogs& Real() {
 std::atomic<DialogHost*> current{nullptr};
 
 }  // namespace
+
+QWidget* StayOnTopWindow(const QWidget* besides) {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != besides && window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            return window;
+    return nullptr;
+}
 
 std::unique_ptr<QFileDialog> FileDialogFor(const FileRequest& request) {
     const QString filter = QtFilter(request.filter);

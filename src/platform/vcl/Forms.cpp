@@ -23,6 +23,7 @@
 #include "platform/os/System.h"
 #include "platform/os/Threads.h"
 #include "platform/text/SysUtils.h"
+#include "platform/vcl/Dialogs.h"
 
 TApplication* Application = new TApplication();
 TScreen* Screen = new TScreen();
@@ -386,6 +387,9 @@ int TCustomForm::ShowModal() {
     modalResult_ = mrNone;
     modal_ = true;
     widget_->setWindowModality(Qt::ApplicationModal);
+    // A window that keeps itself above the others would hide the one that waits for the user.
+    const bool raisedAbove = formStyle_ != fsStayOnTop && !Visible() && qlk::vcl::StayOnTopWindow(widget_);
+    if (raisedAbove) widget_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     SetVisible(true);
     const bool scripted = qlk::vcl::Dialogs().RunModal(*this);
     while (true) {
@@ -402,6 +406,7 @@ int TCustomForm::ShowModal() {
     SetVisible(false);
     modal_ = false;
     widget_->setWindowModality(Qt::NonModal);
+    if (raisedAbove) widget_->setWindowFlag(Qt::WindowStaysOnTopHint, false);
     return modalResult_;
 }
 
