@@ -15,6 +15,7 @@
 #include "platform/os/Log.h"
 #include "platform/os/System.h"
 #include "platform/text/Signature.h"
+#include "platform/vcl/ScrollPosition.h"
 #include "platform/web/WebBrowser.h"
 
 namespace {
@@ -253,7 +254,6 @@ void TForm1::SpeedButton26Click(TObject*) {
 
 void TForm1::FormResize(TObject*) {
     if (!Panel4 || !Panel62 || !ScrollBox1) return;
-    const int ppi = Screen->PixelsPerInch();
     for (TControl* hinted : std::initializer_list<TControl*>{Edit22, SortButton})
         if (hinted) hinted->SetShowHint(Width() < s(1033));
     if (Panel2->Width() > s(802)) Panel4->SetLeft(Panel1->Width() - Panel4->Width() - Panel62->Width() - s(10));
@@ -267,8 +267,18 @@ void TForm1::FormResize(TObject*) {
     TabControl1->SetWidth(ScrollBox1->Width() - s(16));
     Panel22->SetLeft(Panel4->Left());
     ScrollBox2->SetWidth(ScrollBox1->Width());
-    TabControl1->SetHeight(TabControl1->RowCount() * 23 * ppi / 96 + s(30));
+    FitTemplateStrip();
     Panel62->SetLeft(s(10) + Panel4->Left() + Panel4->Width());
+}
+
+void TForm1::FitTemplateStrip() {
+    const int row = TabControl1->Tabs()->Count() > 0 ? TabControl1->TabHeight() : s(23);
+    TabControl1->SetHeight(std::max(1, TabControl1->RowCount()) * row);
+    const int box = BoxHeightForView(*ScrollBox1, row);
+    ScrollBox1->SetBounds(ScrollBox1->Left(), std::max(0, (s(40) - box) / 2), ScrollBox1->Width(), box);
+    SetVertScrollStep(*ScrollBox1, row);
+    // The chosen row in sight again in the box's new height.
+    TabControl1->SetTabIndex(TabControl1->TabIndex());
 }
 
 void TForm1::SidePanelButtonClick(TObject*) {

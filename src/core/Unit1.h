@@ -134,6 +134,9 @@ public:
     void ShowDownloadControls(bool show);
     // The shell: page buttons, the two views of the order page, the resize layout.
     void FormResize(TObject* sender);
+    // The template strip's rows stand in its scroll box one at a time, whole: the box is one row
+    // high and its arrows move by one row.
+    void FitTemplateStrip();
     void SpeedButton1Click(TObject* sender);     // 订单管理: the shop orders view
     void SpeedButton78Click(TObject* sender);    // 线下订单: the local orders view
     void SpeedButton3Click(TObject* sender);     // 历史订单
@@ -886,7 +889,10 @@ public:
     // The account row and tab steps of SelectShopAccount with only the scans in `scans`;
     // ProviderMode stays as it is.
     void LocateShopAccount(unsigned scans, OfflineTabs offlineTabs = OfflineTabs::CainiaoOrCourier);
-    void SpeedButton9Click(TObject* sender);   // sender 保存
+    void SpeedButton9Click(TObject* sender);  // sender 保存
+    // Closes and reopens the account table on the record it stood on, so that what was written
+    // through the shop list (a sender) is what the waybill requests and prints read.
+    void RefreshAccountTable();
     void SpeedButton19Click(TObject* sender);  // 生成二维码
     void SpeedButton7Click(TObject* sender);   // 设置电子面单
     void SpeedButton32Click(TObject* sender);  // 店铺授权管理

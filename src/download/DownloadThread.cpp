@@ -47,7 +47,12 @@ public:
         OnUi([] { Form1->SpeedButton22->Click(); });
     }
     void OpenShopManagement() override {
-        OnUi([] { Form1->SpeedButton32->Click(); });
+        OnUi([] {
+            Form1->SpeedButton32->Click();
+            // The box with the reason stays in front of the window it sends the user to: both keep
+            // themselves above the others, and the one shown last would hide it and its OK.
+            if (Form14->Visible()) Form14->BringToFront();
+        });
     }
     void SelectShop(const std::string& user) override {
         OnUi([&] {

@@ -18,14 +18,15 @@ TForm29::TForm29(TComponent* owner) : TForm(owner) {
     qlk::core::SetDesignSize(this, 357, 118);
     Panel1 = Place<TPanel>(this, this, "Panel1", 0, 0, 357, 118);
     Panel1->SetAlign(alClient);
+    // The tick box stands as far above the bottom edge as the text below the top.
     Label1 = PlaceCaptioned<TLabel>(this, Panel1, "Label1", "可立即发货或随后选未发货标签后点发货按钮，是否现在发货？",
-                                    12, 14, 333, 36);
+                                    12, 14, 333, 30);
     Label1->SetAutoSize(false);
     Label1->SetWordWrap(true);
-    BitBtn2 = PlaceCaptioned<TBitBtn>(this, Panel1, "BitBtn2", "是", 92, 56, 75, 25);
-    BitBtn3 = PlaceCaptioned<TBitBtn>(this, Panel1, "BitBtn3", "否", 190, 56, 75, 25);
+    BitBtn2 = PlaceCaptioned<TBitBtn>(this, Panel1, "BitBtn2", "是", 92, 50, 75, 25);
+    BitBtn3 = PlaceCaptioned<TBitBtn>(this, Panel1, "BitBtn3", "否", 190, 50, 75, 25);
     CheckBox1 = PlaceCaptioned<TCheckBox>(this, Panel1, "CheckBox1", "以后不再提示（可在基础设置中设置是否再次显示）",
-                                          12, 92, 333, 20);
+                                          12, 80, 333, 22);
     BitBtn2->OnClick = [this](TObject* s) { BitBtn2Click(s); };
     BitBtn3->OnClick = [this](TObject* s) { BitBtn3Click(s); };
     CheckBox1->OnClick = [this](TObject* s) { CheckBox1Click(s); };

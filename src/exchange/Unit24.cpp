@@ -39,6 +39,18 @@ void Reopen(TDataSet* dataset) {
     dataset->Open();
 }
 
+// A file dialog opens where the path shown points: in its folder, or in the nearest folder above
+// it that exists, with its file name.
+void StartAt(TOpenDialog& dialog, const std::string& shown) {
+    const std::filesystem::path path(shown);
+    std::filesystem::path folder = path.parent_path();
+    std::error_code unknown;
+    while (!folder.empty() && folder != folder.parent_path() && !std::filesystem::is_directory(folder, unknown))
+        folder = folder.parent_path();
+    dialog.SetInitialDir(folder.string());
+    dialog.SetFileName(path.filename().string());
+}
+
 }  // namespace
 
 TForm24::TForm24(TComponent* owner) : TForm(owner) {
@@ -82,6 +94,7 @@ void TForm24::SpeedButton5Click(TObject*) { Hide(); }
 
 void TForm24::SpeedButton1Click(TObject*) {
     if (RadioButton2->Checked()) {
+        StartAt(*OpenDialog1, Edit1->Text());
         if (!OpenDialog1->Execute()) return;
         if (FileExists(OpenDialog1->FileName()))
             Edit1->SetText(OpenDialog1->FileName());
@@ -89,6 +102,7 @@ void TForm24::SpeedButton1Click(TObject*) {
             ShowMessage("文件错误!");
         return;
     }
+    StartAt(*SaveDialog1, Edit1->Text());
     if (SaveDialog1->Execute()) Edit1->SetText(SaveDialog1->FileName());
 }
 

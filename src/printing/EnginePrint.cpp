@@ -43,10 +43,6 @@ void TForm5::PrintThroughEngine(TObject* sender) {
     }
 
     qlk::data::LocateSameRow(orders, grid, "id");
-    if (!PrintDespiteMasks(RecipientMasked(RecipientOf(orders)) ? 1 : 0)) {
-        Close();
-        return;
-    }
     Hide();
     const ExpressTemplate t = CurrentExpressTemplate();
     OrderWaybill shown = OrderWaybillOf(orders);

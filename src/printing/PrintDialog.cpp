@@ -215,6 +215,17 @@ void TForm5::StartPrint(TObject* sender) {
         ShowMessage("请输入正确的偏移数值！");
         return;
     }
+    TMemTableEh& grid = session.ListBuffer();
+    TADOQuery& orders = session.ListQuery();
+    // An own template's waybill of a masked recipient is asked about while the dialog still shows
+    // all it showed: the order the engine prints, the ticked one or the grid's.
+    if (!IsComponentPrint() && session.PrintRun.PrintKind == 0) {
+        TDataSet& printed = t.group == "热敏" && PrintOrderCount > 0 ? static_cast<TDataSet&>(orders) : grid;
+        if (!PrintDespiteMasks(RecipientMasked(RecipientOf(printed)) ? 1 : 0)) {
+            Close();
+            return;
+        }
+    }
     for (TControl* hidden : std::initializer_list<TControl*>{GroupBox1, Label8, Label9, CheckBox1, Panel3})
         hidden->Hide();
     CollapseFreightPanel(SpeedButton2);
@@ -223,8 +234,6 @@ void TForm5::StartPrint(TObject* sender) {
     runWaitsOnCurrent_ = false;
     SaveOffsets(false);
 
-    TMemTableEh& grid = session.ListBuffer();
-    TADOQuery& orders = session.ListQuery();
     if (session.PrintRun.PrintKind == 0 && t.group == "热敏") {
         if (PrintOrderCount > 0)
             qlk::data::LocateSameRow(grid, orders, "id");

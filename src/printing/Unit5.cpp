@@ -43,9 +43,9 @@ TForm5::TForm5(TComponent* owner)
     PlaceCaptioned<TLabel>(this, GroupBox1, "Label3", "上下偏移（厘米）：", 10, 50, 120, 16);
     Edit1 = Place<TEdit>(this, GroupBox1, "Edit1", 130, 46, 56, 22);
     UpDown1 = Place<TUpDown>(this, GroupBox1, "UpDown1", 186, 46, 16, 22);
-    PlaceCaptioned<TLabel>(this, GroupBox1, "Label4", "左右偏移（厘米）：", 212, 50, 120, 16);
-    Edit2 = Place<TEdit>(this, GroupBox1, "Edit2", 330, 46, 56, 22);
-    UpDown2 = Place<TUpDown>(this, GroupBox1, "UpDown2", 386, 46, 16, 22);
+    PlaceCaptioned<TLabel>(this, GroupBox1, "Label4", "左右偏移（厘米）：", 206, 50, 120, 16);
+    Edit2 = Place<TEdit>(this, GroupBox1, "Edit2", 324, 46, 56, 22);
+    UpDown2 = Place<TUpDown>(this, GroupBox1, "UpDown2", 380, 46, 16, 22);
     Edit1->SetText("0.00");
     Edit2->SetText("0.00");
     Edit4 = PlaceHidden<TEdit>(this, GroupBox1, "Edit4", 0, 0, 40, 22);

@@ -52,5 +52,7 @@ void TForm1::SpeedButton9Click(TObject*) {
         return;
     }
     SenderEdited = 0;
-    ReopenAt(*ADOTable1, ADOTable1->RecNo());
+    RefreshAccountTable();
 }
+
+void TForm1::RefreshAccountTable() { ReopenAt(*ADOTable1, ADOTable1->RecNo()); }

@@ -31,9 +31,15 @@ void SwitchShop(TForm1& f, SwitchFrom from) {
         f.SpeedButton22->Click();
     }
 
-    qlk::shops::TakeOverShownSender(shop, {f.Edit1->Text(), f.Edit4->Text(), f.Edit10->Text(), f.Edit26->Text(),
-                                           f.Edit27->Text(), f.Edit28->Text(), f.Edit29->Text(), f.Edit3->Text()});
-    if (settingsPage && FieldText(shop, "address").empty()) qlk::shops::ConvertOldAddress(shop);
+    bool senderWritten =
+        qlk::shops::TakeOverShownSender(shop, {f.Edit1->Text(), f.Edit4->Text(), f.Edit10->Text(), f.Edit26->Text(),
+                                               f.Edit27->Text(), f.Edit28->Text(), f.Edit29->Text(), f.Edit3->Text()});
+    if (settingsPage && FieldText(shop, "address").empty()) {
+        qlk::shops::ConvertOldAddress(shop);
+        senderWritten = true;
+    }
+    // The shop may be its own account: labels print the account table's sender.
+    if (senderWritten && f.ADOTable1->Active()) f.RefreshAccountTable();
     qlk::shops::LoadSenderBoxes(f, shop, qlk::shops::SenderBoxes::Sixteen);
 
     f.ShopSess = FieldText(shop, "sess");

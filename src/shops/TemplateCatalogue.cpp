@@ -34,16 +34,12 @@ bool TForm2::ComponentTemplateRule() {
                                               row ? MemTableEh1->FieldByName("zjid")->AsInteger() : 0);
 }
 
+// As high as its rows are: each row whole, the last one too.
 void TForm2::FitTabStrip() {
-    const int ppi = Screen->PixelsPerInch();
-    TabControl1->SetHeight(TabControl1->RowCount() * ppi * 23 / 96);
+    TabControl1->SetHeight(TabControl1->RowCount() * (TabControl1->Tabs()->Count() > 0 ? TabControl1->TabHeight() : 0));
 }
 
-void TForm2::FitMainTabStrip() {
-    const int ppi = Screen->PixelsPerInch();
-    TTabControl* tabs = Form1->TabControl1;
-    tabs->SetHeight(tabs->RowCount() * ppi * 23 / 96 + ppi * 30 / 96);
-}
+void TForm2::FitMainTabStrip() { Form1->FitTemplateStrip(); }
 
 void TForm2::CopyTabsToMainWindow() {
     CopyTabs(*TabControl1, *Form1->TabControl1);

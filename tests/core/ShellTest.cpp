@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -244,32 +245,47 @@ TEST_F(Shell, EveryToolOfTheOrderPageIsReachableAt1024By768) {
     EXPECT_FALSE(Form1->Edit22->ShowHint());
 }
 
+// The strip shows the chosen row whole and no part of a neighbouring row, at 1024 × 768 and at
+// 1366 × 768 (where fewer rows hold the tabs); its arrows move by one row.
 TEST_F(Shell, TheTemplateStripAt1024By768ShowsTheChosenTemplateWholeAndEveryTabWithinReach) {
     StartShownAt(1024, 768);
-    const std::vector<std::string> names{"圆通电子面单一联", "中通", "韵达", "拼多多圆通电子面单", "菜鸟申通电子面单"};
+    const std::vector<std::string> names{"圆通电子面单一联", "中通", "韵达",        "拼多多圆通电子面单",
+                                         "菜鸟申通电子面单", "顺丰", "EMS电子面单", "圆通多打"};
     Form1->TabControl1->Tabs()->Clear();
     for (const std::string& name : names) Form1->TabControl1->Tabs()->Add(name);
-    SizeWindow(1000, 768);  // the strip's height follows its rows at a resize
-    SizeWindow(1024, 768);
-    ASSERT_GT(Form1->TabControl1->RowCount(), 1);
-    QWidget* viewport = qobject_cast<QScrollArea*>(Form1->ScrollBox1->Widget())->viewport();
-    for (int chosen = 0; chosen < static_cast<int>(names.size()); ++chosen) {
-        qlktest::ClickTab(*Form1->TabControl1, chosen);
-        QCoreApplication::processEvents();
-        ASSERT_EQ(Form1->TabControl1->TabIndex(), chosen);
-        int first = 0;
-        for (QTabBar* bar : qlktest::TabRows(*Form1->TabControl1)) {
-            if (chosen < first || chosen >= first + bar->count()) {
+    auto* area = qobject_cast<QScrollArea*>(Form1->ScrollBox1->Widget());
+    QWidget* viewport = area->viewport();
+    for (const int width : {1024, 1366}) {
+        SCOPED_TRACE(width);
+        SizeWindow(1000, 768);  // the strip's height follows its rows at a resize
+        SizeWindow(width, 768);
+        ASSERT_GT(Form1->TabControl1->RowCount(), 1);
+        for (int chosen = 0; chosen < static_cast<int>(names.size()); ++chosen) {
+            qlktest::ClickTab(*Form1->TabControl1, chosen);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(Form1->TabControl1->TabIndex(), chosen);
+            int first = 0;
+            for (QTabBar* bar : qlktest::TabRows(*Form1->TabControl1)) {
+                const QRect row(bar->mapTo(viewport, QPoint()), bar->size());
+                if (row.intersects(viewport->rect())) {
+                    EXPECT_TRUE(viewport->rect().contains(row))
+                        << "a row cut at the strip's edge, the one of " << names[first] << " with " << names[chosen]
+                        << " chosen";
+                }
+                if (chosen >= first && chosen < first + bar->count()) {
+                    const QRect tab = bar->tabRect(chosen - first);
+                    EXPECT_GE(tab.width(), bar->fontMetrics().horizontalAdvance(QString::fromStdString(names[chosen])))
+                        << names[chosen] << " shows whole";
+                    const QRect seen(tab.topLeft() + bar->mapTo(viewport, QPoint()), tab.size());
+                    EXPECT_TRUE(viewport->rect().contains(seen)) << names[chosen] << " is scrolled into sight";
+                }
                 first += bar->count();
-                continue;
             }
-            const QRect tab = bar->tabRect(chosen - first);
-            EXPECT_GE(tab.width(), bar->fontMetrics().horizontalAdvance(QString::fromStdString(names[chosen])))
-                << names[chosen] << " shows whole";
-            const QRect seen(tab.topLeft() + bar->mapTo(viewport, QPoint()), tab.size());
-            EXPECT_TRUE(viewport->rect().contains(seen)) << names[chosen] << " is scrolled into sight";
-            break;
         }
+        // An arrow's click brings the next row whole.
+        area->verticalScrollBar()->setValue(0);
+        area->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        EXPECT_EQ(area->verticalScrollBar()->value(), qlktest::TabRows(*Form1->TabControl1)[1]->y());
     }
 }
 

@@ -468,6 +468,23 @@ TEST_F(Ship, PromptCheckBoxAndTheMainOptionMirrorEachOtherWithoutEcho) {
     EXPECT_EQ(TIniFile(folder_.File("daviz.dba").string()).ReadInteger("pacid", "f29ck1", -1), 0);
 }
 
+// The prompt's controls lie inside its box, each as high as it needs: the tick box as far above
+// the bottom edge as the text is below the top.
+TEST_F(Ship, PromptLaysItsControlsOutInsideTheBox) {
+    StartListed();
+    const QRect box = Form29->Panel1->Widget()->rect();
+    for (TControl* control :
+         std::initializer_list<TControl*>{Form29->Label1, Form29->BitBtn2, Form29->BitBtn3, Form29->CheckBox1}) {
+        const QWidget* widget = control->Widget();
+        EXPECT_TRUE(box.contains(widget->geometry())) << control->Name();
+        const int needed =
+            widget->hasHeightForWidth() ? widget->heightForWidth(widget->width()) : widget->sizeHint().height();
+        EXPECT_GE(widget->height(), needed) << control->Name();
+    }
+    const QRect tick = Form29->CheckBox1->Widget()->geometry();
+    EXPECT_GE(box.bottom() - tick.bottom(), Form29->Label1->Top()) << "the tick box sits on the bottom edge";
+}
+
 // ---- replies
 
 TEST(ShipReplies, RefusalsAndRefusedOrdersAreReadAsTheServerWritesThem) {

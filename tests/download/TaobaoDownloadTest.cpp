@@ -1,5 +1,7 @@
 // 下载 for Taobao shops against the fake maker's server: the requests byte for byte, the rows and
 // the shop's watermark it leaves, the flags and the messages of every way a run ends.
+#include <QApplication>
+
 #include "DownloadFixture.h"
 #include "shops/Unit31.h"
 #include "support/EventLoop.h"
@@ -145,6 +147,10 @@ TEST_F(TaobaoDownload, RefusedAuthorisationIsShownAndOpensShopManagement) {
     EXPECT_EQ(ProgressLine(), "首次使用或使用期限已到，请在基础设置-店铺管理中获取授权！");
     EXPECT_TRUE(Form14->Visible());
     EXPECT_TRUE(Form31->Visible());
+    // The box with the reason stands in front of the window it sends the user to: its OK goes on
+    // to the re-authorisation.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), Form14->Widget());
     EXPECT_EQ(ShopColumn("淘宝店", "down"), "0");
 }
 

@@ -393,6 +393,36 @@ TEST_F(BackupRestore, AnArchiveLargerThanTheDiskTakesIsRefusedBeforeExtracting) 
     }
 }
 
+// 浏览 opens in the folder of the path shown, or the nearest one above it while it does not exist
+// yet, with the file name shown; cancelling keeps the path.
+TEST_F(BackupRestore, BrowseOpensAtThePathShown) {
+    Start();
+    const fs::path base = backups_.Path();
+    fs::create_directory(base / "旧备份");
+    const struct {
+        TSpeedButton* TForm1::*button;
+        fs::path shown;
+        fs::path folder;
+    } cases[] = {
+        {&TForm1::SpeedButton43, base / "旧备份" / "ordk.de", base / "旧备份"},
+        {&TForm1::SpeedButton43, base / "新备份" / "每天" / "ordk.de", base},
+        {&TForm1::SpeedButton45, base / "旧备份" / "ordk_1.de", base / "旧备份"},
+    };
+    for (const auto& c : cases) {
+        if (c.button == &TForm1::SpeedButton45) program_.Dialogs().AnswerMessage();
+        (Form1->*c.button)->Click();
+        Form24->Edit1->SetText(c.shown.string());
+        program_.Dialogs().AnswerFile(std::nullopt);
+        Form24->SpeedButton1->Click();
+        const qlk::vcl::FileRequest& request = program_.Dialogs().FileDialogs().back();
+        EXPECT_EQ(request.save, c.button == &TForm1::SpeedButton43) << c.shown;
+        EXPECT_EQ(request.initialDir, c.folder.string()) << c.shown;
+        EXPECT_EQ(request.fileName, c.shown.filename().string()) << c.shown;
+        EXPECT_EQ(Form24->Edit1->Text(), c.shown.string());
+        Form24->Hide();
+    }
+}
+
 TEST_F(BackupRestore, TheRestoreDialogOffersTheArchiveLastUsed) {
     Start();
     const std::string used = (backups_.Path() / "elsewhere" / "ordk.de").string();

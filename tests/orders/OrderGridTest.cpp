@@ -52,20 +52,23 @@ TEST_F(OrderGrid, TheTickColumnShowsATickBoxAndAClickTicksTheOrder) {
 }
 
 TEST_F(OrderGrid, TheTimeTheWaybillNumberAndTheBuyerShowWhole) {
-    // A Pinduoduo template's name and a landline beside the mobile too; the numbers of three
-    // parcels and the phones show on the row's two lines.
+    // A Pinduoduo template's name, a Pinduoduo order number and a landline beside the mobile too;
+    // the numbers of three parcels and the phones show on the row's two lines.
+    const std::string pddOrderNo = "231211-372020123456789";
     qlktest::Execute(folder_.OrderDb(),
                      "update shou set 快递单号='YT8972498468123', "
                      "昵称='pdd899390436', pay_time='2023-12-11 23:59:58', 快递='拼多多圆通电子面单', "
-                     "电话='0-571-88886666 13800000002' where 订单号='A1'");
+                     "电话='0-571-88886666 13800000002', 订单号='" +
+                         pddOrderNo + "' where 订单号='A1'");
     qlktest::Execute(folder_.OrderDb(),
                      "update shou set 快递单号='YT8972498468123 YT8972498468124 YT8972498468125' "
                      "where 订单号='A2'");
+    Form1->SetBounds(0, 0, 1024, 768);
     ChooseTab(0);
-    for (const char* orderNo : {"A1", "A2"}) {
+    for (const std::string& orderNo : {pddOrderNo, std::string("A2")}) {
         ASSERT_TRUE(Form1->MemTableEh1->Locate("订单号", orderNo));
         const int row = Form1->MemTableEh1->RecNo() - 1;
-        for (const int column : {1, 3, 6, 7, 8}) {
+        for (const int column : {1, 3, 6, 7, 8, 15}) {
             EXPECT_FALSE(Cell(row, column, Qt::DisplayRole).toString().isEmpty()) << orderNo << " " << column;
             // A cut text would show whole only in its tooltip.
             EXPECT_FALSE(Cell(row, column, Qt::ToolTipRole).isValid())

@@ -146,8 +146,19 @@ TEST_F(OwnEnginePrint, AMaskedRecipientIsSaidBeforeItPrintsAndTheUserMayStop) {
     AddOrder("A", {{"姓名", "赵**"}, {"手机", "199****8475"}, {"详细地址", "文化路***"}});
     ShowOrders(1);
     const size_t before = Calls().size();
-    Dialogs().AnswerMessage(IDNO);
-    PrintConfirmed();
+    // The dialog keeps the controls it showed behind the question.
+    std::vector<TControl*> shown;
+    Dialogs().AnswerModal([&](TCustomForm&) {
+        for (TControl* control : std::initializer_list<TControl*>{Form5->GroupBox1, Form5->Label8, Form5->Label9,
+                                                                  Form5->CheckBox1, Form5->Panel3, Form5->SpeedButton2})
+            if (control->Visible()) shown.push_back(control);
+        Form5->BitBtn2->Click();
+    });
+    Dialogs().AnswerMessage(IDNO, [&] {
+        EXPECT_GE(shown.size(), 3u);
+        for (TControl* control : shown) EXPECT_TRUE(control->Visible()) << control->Name();
+    });
+    Form1->SpeedButton5->Click();
     EXPECT_EQ(Calls().size(), before);
     EXPECT_EQ(Stored("A", "快单打印"), "0");
     ASSERT_EQ(Messages().size(), 1u);

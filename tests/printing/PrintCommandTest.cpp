@@ -56,6 +56,16 @@ TEST_F(PrintCommand, TheDialogAsksTheComponentForThePrintersSettings) {
     EXPECT_EQ(Form1->TemplateFile, "ytocn-1.rmf");
 }
 
+// The printer group's boxes and their arrows lie inside the group's frame.
+TEST_F(PrintCommand, ThePrinterSettingsLieInsideTheirGroup) {
+    QWidget* group = Form5->GroupBox1->Widget();
+    const QRect inside = group->contentsRect();
+    for (QWidget* control : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!control->isHidden()) {
+            EXPECT_TRUE(inside.contains(control->geometry())) << control->objectName().toStdString();
+        }
+}
+
 TEST_F(PrintCommand, TickedOrdersMakeARunFromTheFirstTickedOne) {
     ComponentTemplate();
     AddOrder("A");

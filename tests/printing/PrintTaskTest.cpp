@@ -14,6 +14,7 @@
 #include "platform/net/Deploy.h"
 #include "printing/domain/PrintComponents.h"
 #include "shops/Unit2.h"
+#include "support/LookupChoice.h"
 #include "waybill/Unit12.h"
 
 namespace printtest {
@@ -247,6 +248,30 @@ TEST_F(PrintTask, TheItemsFollowTheSenderOptionTheTemplateAndTheProvider) {
         for (const std::string& part : c.has) EXPECT_TRUE(Has(command, part)) << part << "\nin " << command;
         for (TCheckBox* box : c.ticked) box->SetChecked(false);
     }
+}
+
+// The local shop is its own Cainiao account without a contact of its own: chosen after a platform
+// shop, it takes over the contact shown for that shop, and its labels print that contact.
+TEST_F(PrintTask, TheLocalAccountPrintsTheContactItTookOverWhenChosen) {
+    UseTemplate(2, {{"id", "ytocn-1"}, {"numbo", "OT"}});
+    qlktest::Execute(Program().Folder().OrderDb(),
+                     "update tuser set type='OTHERS', lb='线下', 密码='1', cp=1, shopid='admin', sesst='prov', "
+                     "姓名=null, 手机=null, 固话=null where 用户名='admin';"
+                     "insert into tuser (用户名,密码,type,lb,sort,shopid,cp,姓名,手机,固话,prov,city,area,address) "
+                     "values ('拼店','1','PIN_DUO_DUO','拼多多',1,'拼店',1,'赵六','13500000000','020-1','广东省',"
+                     "'广州市','天河区','体育西路4号')");
+    Form1->RefreshShopList();
+    Form1->RefreshAccountTable();
+    qlktest::ChooseInLookup(*Form1->DBLookupComboBox1, "拼店");
+    qlktest::ChooseInLookup(*Form1->DBLookupComboBox1, "admin");
+    ASSERT_EQ(Form1->ADOTable1->FieldByName("用户名")->AsString(), "admin");
+    ASSERT_EQ(Form1->ProviderMode, 2);
+
+    OnlyOrder("S1", {{"快递单号", ""}});
+    const std::string command = Print("YT9");
+    EXPECT_TRUE(Has(
+        command, R"("city":"广州市","detail":"体育西路4号"},"mobile":"13500000000","name":"赵六","phone":"020-1"}})"))
+        << command;
 }
 
 TEST_F(PrintTask, APrintGivesTheSerialOnceAndAPreviewNever) {

@@ -83,25 +83,30 @@ TEST(Sandbox, AFreshFolderGetsTwoShopsAndOrdersOfEveryKindOnce) {
 
 // Labels print the shop's sender: each shop holds what its authorisation writes (a Taobao shop its
 // seller's address and contact, the Pinduoduo shop its default refund address), 淘系店铺 the first
-// Taobao shop's, as the second shop's authorisation copies it.
+// Taobao shop's, as the second shop's authorisation copies it; the local account the sender its
+// panel saves, so that its first labels print one too.
 TEST(Sandbox, EachShopHoldsTheSenderItsAuthorisationWrites) {
     ProgramFolder folder;
     ASSERT_TRUE(qlkup::SeedSandbox(folder.Path(), qlktest::DataDir(), "2023-12-11 16:00:00"));
     EXPECT_EQ(
         Query(folder.OrderDb(),
               "select 用户名, ifnull(姓名,''), ifnull(手机,''), ifnull(固话,''), ifnull(电话,''), "
-              "ifnull(单位名称,''), ifnull(邮编,'') from tuser where 用户名<>'admin' order by sort, 用户名"),
-        (Rows{{"淘系店铺", "沙箱掌柜", "13800000001", "0571-88880001", "", "沙箱淘宝店", "311121"},
-              {"沙箱淘宝店", "沙箱掌柜", "13800000001", "0571-88880001", "13800000001 0571-88880001", "沙箱淘宝店",
-               "311121"},
-              {"沙箱拼多多店", "沙箱拼多多店主", "13700000003", "020-88880003", "13700000003 020-88880003", "", ""},
-              {"沙箱淘宝二店", "沙箱二店掌柜", "13800000005", "0571-88880005", "13800000005 0571-88880005",
-               "沙箱淘宝二店", "310051"}}));
+              "ifnull(单位名称,''), ifnull(邮编,'') from tuser order by sort, 用户名"),
+        (Rows{
+            {"admin", "沙箱发货员", "13600000007", "0571-88880007", "0571-88880007 13600000007", "沙箱网店", "310052"},
+            {"淘系店铺", "沙箱掌柜", "13800000001", "0571-88880001", "", "沙箱淘宝店", "311121"},
+            {"沙箱淘宝店", "沙箱掌柜", "13800000001", "0571-88880001", "13800000001 0571-88880001", "沙箱淘宝店",
+             "311121"},
+            {"沙箱拼多多店", "沙箱拼多多店主", "13700000003", "020-88880003", "13700000003 020-88880003", "", ""},
+            {"沙箱淘宝二店", "沙箱二店掌柜", "13800000005", "0571-88880005", "13800000005 0571-88880005",
+             "沙箱淘宝二店", "310051"}}));
     EXPECT_EQ(Query(folder.OrderDb(),
                     "select 用户名, ifnull(省,''), ifnull(城市,''), ifnull(区县,''), ifnull(街道,''), "
                     "ifnull(详址,''), ifnull(地址,''), ifnull(prov,''), ifnull(city,''), ifnull(area,''), "
-                    "ifnull(town,''), ifnull(address,'') from tuser where 用户名<>'admin' order by sort, 用户名"),
-              (Rows{{"淘系店铺", "", "", "", "", "", "", "浙江省", "杭州市", "余杭区", "五常街道", "文一西路100号"},
+                    "ifnull(town,''), ifnull(address,'') from tuser order by sort, 用户名"),
+              (Rows{{"admin", "", "", "", "", "", "浙江省杭州市滨江区长河街道滨盛路1000号", "浙江省", "杭州市",
+                     "滨江区", "长河街道", "滨盛路1000号"},
+                    {"淘系店铺", "", "", "", "", "", "", "浙江省", "杭州市", "余杭区", "五常街道", "文一西路100号"},
                     {"沙箱淘宝店", "浙江省", "杭州市", "余杭区", "五常街道", "文一西路100号",
                      "浙江省杭州市余杭区文一西路100号", "浙江省", "杭州市", "余杭区", "五常街道", "文一西路100号"},
                     {"沙箱拼多多店", "广东省", "广州市", "天河区", "", "体育西路100号",

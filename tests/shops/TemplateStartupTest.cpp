@@ -52,8 +52,9 @@ TEST_F(TemplateStartup, TheFirstCommonTemplateBecomesCurrentInBothDatasets) {
     // The query stays on it; the restore of the last shop after the login has since scanned the
     // tabs for the offline account with the memory copy.
     EXPECT_EQ(Form2->ADOQuery1->FieldByName("name")->AsString(), "圆通电子面单");
-    const int ppi = Screen->PixelsPerInch();
-    EXPECT_EQ(Form1->TabControl1->Height(), Form1->TabControl1->RowCount() * ppi * 23 / 96 + ppi * 30 / 96);
+    // Both strips are as high as their rows, the last row whole too.
+    for (TTabControl* strip : {Form1->TabControl1, Form2->TabControl1})
+        EXPECT_EQ(strip->Height(), strip->RowCount() * strip->TabHeight()) << strip->Owner()->Name();
 }
 
 TEST_F(TemplateStartup, TheMainWindowsTemplateStripsStartAtTheirTop) {

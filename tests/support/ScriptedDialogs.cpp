@@ -60,8 +60,8 @@ ScriptedDialogs::~ScriptedDialogs() {
     EXPECT_TRUE(modalDrivers_.empty()) << modalDrivers_.size() << " scripted modal form(s) not shown";
 }
 
-ScriptedDialogs& ScriptedDialogs::AnswerMessage(int answer) {
-    messageAnswers_.push_back(answer);
+ScriptedDialogs& ScriptedDialogs::AnswerMessage(int answer, std::function<void()> whileShown) {
+    messageAnswers_.push_back({answer, std::move(whileShown)});
     return *this;
 }
 
@@ -84,9 +84,10 @@ std::vector<std::string> ScriptedDialogs::MessageTexts() const {
 int ScriptedDialogs::Message(const qlk::vcl::MessageRequest& request) {
     messages_.push_back({request.text, request.caption, request.flags});
     if (messageAnswers_.empty()) return Refusing().Message(request);
-    const int answer = messageAnswers_.front();
+    const MessageAnswer answer = messageAnswers_.front();
     messageAnswers_.pop_front();
-    return answer;
+    if (answer.whileShown) answer.whileShown();
+    return answer.answer;
 }
 
 std::optional<std::string> ScriptedDialogs::File(const qlk::vcl::FileRequest& request) {

@@ -30,8 +30,9 @@ public:
     ScriptedDialogs(const ScriptedDialogs&) = delete;
     ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
 
-    // The next message box gets this answer (IDOK, IDYES, IDNO ...).
-    ScriptedDialogs& AnswerMessage(int answer = IDOK);
+    // The next message box gets this answer (IDOK, IDYES, IDNO ...); `whileShown` first looks at
+    // the windows as the user sees them behind the box.
+    ScriptedDialogs& AnswerMessage(int answer = IDOK, std::function<void()> whileShown = {});
     // The next file dialog returns this file, or is cancelled with std::nullopt.
     ScriptedDialogs& AnswerFile(std::optional<std::string> file);
     // The next modal form is handed to `drive`, which fills it and sets its modal result (or
@@ -50,7 +51,11 @@ public:
 
 private:
     qlk::vcl::DialogHost* previous_;
-    std::deque<int> messageAnswers_;
+    struct MessageAnswer {
+        int answer;
+        std::function<void()> whileShown;
+    };
+    std::deque<MessageAnswer> messageAnswers_;
     std::deque<std::optional<std::string>> fileAnswers_;
     std::deque<std::function<void(TCustomForm&)>> modalDrivers_;
     std::vector<ShownMessage> messages_;

@@ -72,7 +72,8 @@ void SeedShops(Database& db, const std::string& now, bool withoutTaobao) {
 // Each platform shop holds the sender its authorisation writes, so labels print it from the start:
 // the address both as the platform gives it and as the sender's parts, the whole address without
 // the street, and the phones together. What a platform does not name stays empty. 淘系店铺 holds
-// the first Taobao shop's sender, as the second shop's authorisation copies it there.
+// the first Taobao shop's sender, as the second shop's authorisation copies it there. The local
+// account holds the sender its panel saves, so its first labels print one as well.
 void SeedSenders(Database& db) {
     std::vector<std::vector<std::string>> rows;
     for (const qlksandbox::ShopSender& s : qlksandbox::ShopSenders())
@@ -88,6 +89,12 @@ void SeedSenders(Database& db) {
         "(SELECT 姓名, 固话, 手机, prov, city, area, town, address, 单位名称, 邮编 FROM tuser WHERE 用户名=?1) "
         "WHERE 用户名='淘系店铺' AND EXISTS (SELECT 1 FROM tuser WHERE 用户名=?1)",
         {{qlksandbox::Shops()[0].user}});
+    const qlksandbox::ShopSender& local = qlksandbox::LocalSender();
+    db.ExecEach(
+        "UPDATE tuser SET 姓名=?2, 手机=?3, 固话=?4, 电话=?4||' '||?3, 单位名称=?5, 邮编=?6, prov=?7, city=?8, "
+        "area=?9, town=?10, address=?11, 地址=?7||?8||?9||?10||?11 WHERE 用户名=?1",
+        {{local.user, local.name, local.mobile, local.phone, local.company, local.zip, local.province, local.city,
+          local.district, local.town, local.detail}});
 }
 
 // The local account holds the Cainiao waybill account of a seller without a Taobao shop, as its

@@ -57,6 +57,14 @@ inline const std::vector<ShopSender>& ShopSenders() {
     return senders;
 }
 
+// The local account's sender, as its sender panel saves it: the seller's own warehouse near the
+// Cainiao account's YTO branch.
+inline const ShopSender& LocalSender() {
+    static const ShopSender sender = {"admin",  "沙箱发货员", "13600000007", "0571-88880007", "沙箱网店",    "310052",
+                                      "浙江省", "杭州市",     "滨江区",      "长河街道",      "滨盛路1000号"};
+    return sender;
+}
+
 // A tab of the order page's template strip, naming a catalogue row by its id. `numbo` is the
 // waybill interface the seed gives that row where the catalogue's own is another (nullptr: the
 // catalogue's own serves).

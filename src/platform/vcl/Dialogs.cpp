@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -23,12 +26,22 @@ void RefuseWithoutScreen(const std::string& what) {
     std::abort();
 }
 
-// A visible window that keeps itself above the others (the splash during start-up).
-QWidget* StayOnTopWindow() {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return window;
-    return nullptr;
-}
+// The file list's sizes and times in the program's locale: Qt's file model takes them from the
+// desktop's.
+class ProgramLocaleFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        enum { kSizeColumn = 1, kTimeColumn = 3 };
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || (index.column() != kSizeColumn && index.column() != kTimeColumn))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == kTimeColumn) return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        if (files->isDir(source)) return QIdentityProxyModel::data(index, role);
+        return QLocale().formattedDataSize(files->size(source));
+    }
+};
 
 // "Pictures|*.jpg;*.png|All|*.*" -> "Pictures (*.jpg *.png);;All (*.*)"
 QString QtFilter(const std::string& filter) {
@@ -118,6 +131,13 @@ std::atomic<DialogHost*> current{nullptr};
 
 }  // namespace
 
+QWidget* StayOnTopWindow(const QWidget* besides) {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != besides && window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            return window;
+    return nullptr;
+}
+
 std::unique_ptr<QFileDialog> FileDialogFor(const FileRequest& request) {
     const QString filter = QtFilter(request.filter);
     QString start = QString::fromStdString(request.fileName);
@@ -127,6 +147,7 @@ std::unique_ptr<QFileDialog> FileDialogFor(const FileRequest& request) {
     QWidget* above = StayOnTopWindow();
     auto dialog = std::make_unique<QFileDialog>(above, QString::fromStdString(request.title), start, filter);
     if (above) dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
+    dialog->setProxyModel(new ProgramLocaleFileColumns(dialog.get()));
     dialog->setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     const QStringList filters = filter.split(";;");

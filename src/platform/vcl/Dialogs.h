@@ -9,6 +9,7 @@
 
 class TCustomForm;
 class QFileDialog;
+class QWidget;
 
 // Buttons, icons and answers of a message box, in the classic encoding.
 inline constexpr unsigned MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3,
@@ -48,6 +49,10 @@ public:
     // it has a modal result; a scripted host drives the form itself and returns true.
     virtual bool RunModal(TCustomForm& form) = 0;
 };
+
+// A visible window other than `besides` that keeps itself above the others (the splash during
+// start-up, shop management, 数据备份); nullptr without one.
+QWidget* StayOnTopWindow(const QWidget* besides = nullptr);
 
 // The real file dialog of a request, not yet shown; in front of a window that keeps itself above
 // the others, which would hide it.

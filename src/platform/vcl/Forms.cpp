@@ -15,12 +15,15 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include "platform/os/Files.h"
 #include "platform/os/Log.h"
 #include "platform/os/System.h"
 #include "platform/os/Threads.h"
 #include "platform/text/SysUtils.h"
+#include "platform/vcl/Dialogs.h"
 
 TApplication* Application = new TApplication();
 TScreen* Screen = new TScreen();
@@ -36,6 +39,21 @@ void ShowMaximizedOnWorkArea(QWidget& window) {
         window.setGeometry(screen->availableGeometry());
     window.showMaximized();
 }
+
+// The kinds of entry Qt's file dialogs name, which its Chinese texts leave in English.
+class MissingQtTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int) const override {
+        if (!context || !source || std::string_view(context) != "QAbstractFileIconProvider") return {};
+        static const std::pair<std::string_view, const char*> kTexts[] = {
+            {"Folder", "文件夹"}, {"Drive", "驱动器"}, {"Shortcut", "快捷方式"}, {"Unknown", "未知"}};
+        for (const auto& [english, chinese] : kTexts)
+            if (english == source) return QString::fromUtf8(chinese);
+        return {};
+    }
+};
 
 }  // namespace
 
@@ -369,6 +387,9 @@ int TCustomForm::ShowModal() {
     modalResult_ = mrNone;
     modal_ = true;
     widget_->setWindowModality(Qt::ApplicationModal);
+    // A window that keeps itself above the others would hide the one that waits for the user.
+    const bool raisedAbove = formStyle_ != fsStayOnTop && !Visible() && qlk::vcl::StayOnTopWindow(widget_);
+    if (raisedAbove) widget_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     SetVisible(true);
     const bool scripted = qlk::vcl::Dialogs().RunModal(*this);
     while (true) {
@@ -385,6 +406,7 @@ int TCustomForm::ShowModal() {
     SetVisible(false);
     modal_ = false;
     widget_->setWindowModality(Qt::NonModal);
+    if (raisedAbove) widget_->setWindowFlag(Qt::WindowStaysOnTopHint, false);
     return modalResult_;
 }
 
@@ -417,12 +439,17 @@ bool TCustomForm::WidgetEvent(QObject* watched, QEvent* event) {
 // ---- TApplication
 
 void TApplication::Initialize() {
+    // Dates, sizes and names that Qt's widgets show (calendars, file dialogs) are Chinese. Nothing
+    // the program writes goes through the locale: its texts are made in its own fixed forms.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     static QTranslator* qtTexts = nullptr;
     if (qtTexts) return;
     auto* translator = new QTranslator(qApp);
     if (translator->load(QLocale(QLocale::Chinese, QLocale::China), "qtbase", "_",
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QCoreApplication::installTranslator(translator);
+        // Searched before the file it completes.
+        QCoreApplication::installTranslator(new MissingQtTexts(qApp));
         qtTexts = translator;
         return;
     }

@@ -146,7 +146,8 @@ public:
     void SetShowMainForm(bool show) { showMainForm_ = show; }
     bool Terminated() const { return terminated_; }
 
-    // Qt's own texts (file dialogs, edit menus) in the program's language, whatever the desktop's is.
+    // Qt's own texts (file dialogs, edit menus) and the dates and sizes its widgets show in the
+    // program's language, whatever the desktop's is.
     void Initialize();
     // Creates a form owned by the application and runs its OnCreate; the first becomes MainForm.
     // `arguments` follow the owner into the form's constructor.

@@ -96,13 +96,15 @@ std::string WithoutFirst(std::string text, const std::string& part) {
 
 }  // namespace
 
-void TakeOverShownSender(TDataSet& shop, const ShownSender& shown) {
+bool TakeOverShownSender(TDataSet& shop, const ShownSender& shown) {
+    bool written = false;
     if (FieldText(shop, "姓名").empty() && FieldText(shop, "固话").empty() && FieldText(shop, "手机").empty()) {
         shop.Edit();
         SetColumn(shop, "姓名", shown.name);
         SetColumn(shop, "固话", shown.phone);
         SetColumn(shop, "手机", shown.mobile);
         shop.Post();
+        written = !(shown.name + shown.phone + shown.mobile).empty();
     }
     // Empty boxes have no address to give: a row of the older layout keeps its 地址 for conversion.
     const std::string whole = shown.prov + shown.city + shown.area + shown.town + shown.address;
@@ -115,7 +117,9 @@ void TakeOverShownSender(TDataSet& shop, const ShownSender& shown) {
         SetColumn(shop, "town", shown.town);
         SetColumn(shop, "address", shown.address);
         shop.Post();
+        written = true;
     }
+    return written;
 }
 
 void ConvertOldAddress(TDataSet& shop) {

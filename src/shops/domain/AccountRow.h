@@ -68,8 +68,8 @@ struct ShownSender {
     std::string prov, city, area, town, address;
 };
 // A new shop without a contact takes the one shown for the shop before it; one without an
-// address takes the whole address shown before. Each change is posted.
-void TakeOverShownSender(TDataSet& shop, const ShownSender& shown);
+// address takes the whole address shown before. Each change is posted; true when one was.
+bool TakeOverShownSender(TDataSet& shop, const ShownSender& shown);
 // A row of the older layout kept its address in 省, 城市, 区县, 街道, 详址 and the whole of it in
 // 地址; the parts move to the newer columns and 地址 is rebuilt from them. Posted.
 void ConvertOldAddress(TDataSet& shop);

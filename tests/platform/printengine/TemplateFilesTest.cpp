@@ -2,9 +2,12 @@
 // readable, and printing an order onto its page.
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+#include <QImage>
 #include <QPrinterInfo>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -15,19 +18,30 @@
 
 using namespace qlk::print;
 
-TEST(ShippedTemplates, EveryOwnTemplateOfTheCatalogueHasAReadableFile) {
-    const std::filesystem::path data = qlktest::DataDir();
-    std::ifstream catalogue(data / "report.tsv");
+namespace {
+
+// The ids of the catalogue's own templates: its waybills and, with `notes`, its delivery notes.
+std::set<std::string> OwnTemplates(bool notes) {
+    std::ifstream catalogue(qlktest::DataDir() / "report.tsv");
     std::string line;
     std::getline(catalogue, line);
-    std::set<std::string> own = {"A4b"};
+    std::set<std::string> own;
     while (std::getline(catalogue, line)) {
         std::vector<std::string> cells;
         std::istringstream in(line);
         for (std::string cell; std::getline(in, cell, '\t');) cells.push_back(cell);
         const std::string& id = cells.at(2);
-        if (cells.at(1) == "发货单" || (cells.at(17) == "0" && id.find("cn") == std::string::npos)) own.insert(id);
+        if (cells.at(1) == "发货单" ? notes : cells.at(17) == "0" && id.find("cn") == std::string::npos) own.insert(id);
     }
+    return own;
+}
+
+}  // namespace
+
+TEST(ShippedTemplates, EveryOwnTemplateOfTheCatalogueHasAReadableFile) {
+    const std::filesystem::path data = qlktest::DataDir();
+    std::set<std::string> own = OwnTemplates(true);
+    own.insert("A4b");
     EXPECT_GT(own.size(), 30u);
     for (const std::string& id : own) {
         const auto file = data / "templates" / (id + ".rmf");
@@ -40,6 +54,32 @@ TEST(ShippedTemplates, EveryOwnTemplateOfTheCatalogueHasAReadableFile) {
                 EXPECT_LE(std::max(item.x, item.x + item.w), layout.PageWidth())
                     << id << " " << item.field << item.text;
     }
+}
+
+// A landline beside a mobile, as a sender's or a recipient's phones are kept, shows whole in its
+// box on every waybill, laid out as the page lays it out.
+TEST(ShippedTemplates, BothPhonesOfTheSenderAndOfTheRecipientShowWholeOnEveryWaybill) {
+    const int dpi = 300;
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(static_cast<int>(std::lround(dpi / 0.0254)));
+    device.setDotsPerMeterY(device.dotsPerMeterX());
+    const double scale = dpi / 254.0;
+    const QString phones = QStringLiteral("13800000001 0571-88880001");
+    int boxes = 0;
+    for (const std::string& id : OwnTemplates(false)) {
+        const Template layout = LoadTemplate(qlktest::DataDir() / "templates" / (id + ".rmf"));
+        for (const Band& band : layout.bands)
+            for (const Item& item : band.items) {
+                if (item.field != "tuser.电话" && item.field != "shou.电话") continue;
+                ++boxes;
+                const QRectF box(0, 0, item.w * scale, item.h * scale);
+                const int flags = item.wrap ? Qt::AlignTop | Qt::TextWordWrap : Qt::AlignVCenter;
+                const QRectF needed = QFontMetricsF(item.Font(), &device).boundingRect(box, flags, phones);
+                EXPECT_LE(needed.width(), box.width()) << id << " " << item.field;
+                EXPECT_LE(needed.height(), box.height()) << id << " " << item.field;
+            }
+    }
+    EXPECT_GT(boxes, 60);
 }
 
 TEST(ShippedTemplates, AThermalWaybillShowsTheOrderAndItsReadableBarcode) {

@@ -292,6 +292,23 @@ TEST_F(Forms, AFileDialogStandsInFrontOfAWindowKeptAboveTheOthers) {
     form->Hide();
 }
 
+// A form waiting modally for the user goes in front of a window that keeps itself above the others
+// (shop management opening 应用授权), and keeps its own place again once it is answered.
+TEST_F(Forms, AModalFormStandsInFrontOfAWindowKeptAboveTheOthers) {
+    form->SetFormStyle(fsStayOnTop);
+    form->Show();
+    TForm waiting(nullptr);
+    bool inFront = false;
+    dialogs.AnswerModal([&](TCustomForm& shown) {
+        inFront = shown.Widget()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        shown.SetModalResult(mrOk);
+    });
+    EXPECT_EQ(waiting.ShowModal(), mrOk);
+    EXPECT_TRUE(inFront);
+    EXPECT_FALSE(waiting.Widget()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    form->Hide();
+}
+
 TEST(Application, TerminateOnlyPostsTheQuitRequest) {
     TApplication app;
     struct Probe : TForm {
