@@ -4,14 +4,12 @@
 
 #include <algorithm>
 
-#include <QApplication>
-#include <QMouseEvent>
 #include <QTimer>
-#include <QWidget>
 
 #include "EngineFixture.h"
 #include "support/HeldReplies.h"
 #include "support/LogCapture.h"
+#include "support/UserInput.h"
 #include "waybill/domain/NumberRequest.h"
 #include "entry/Unit10.h"
 #include "platform/vcl/Dialogs.h"
@@ -25,6 +23,7 @@
 namespace {
 
 using namespace enginetest;
+using qlktest::ClickAsAUser;
 
 class WaybillEngine : public ::testing::Test, protected EngineFixture {
 protected:
@@ -372,18 +371,6 @@ TEST_F(WaybillEngine, AChangedSenderAddressIsSaidOnlyAfterTheAccountWasReadAgain
         EXPECT_EQ(Press(), 1);
         EXPECT_EQ(dialogs.MessageTexts(), std::vector<std::string>{c.message});
     }
-}
-
-// A mouse click as a user makes it, through the application's event filters.
-void ClickAsAUser(TControl* control) {
-    QWidget* widget = control->Widget();
-    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
 }
 
 // While the provider answers, the dialog's 取消 stays possible and nothing else takes input; the
