@@ -14,6 +14,7 @@
 #include <future>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -21,7 +22,9 @@
 #include "devserver/Devserver.h"
 #include "platform/data/ADO.h"
 #include "platform/net/IdHTTP.h"
+#include "platform/os/Files.h"
 #include "platform/os/System.h"
+#include "support/FileFaults.h"
 #include "support/LogCapture.h"
 #include "support/ProgramFolder.h"
 #include "support/SqliteProbe.h"
@@ -220,6 +223,41 @@ TEST_F(NumberBatchTest, ANumberForAnOrderNumberedMeanwhileIsKept) {
     EXPECT_EQ(run.Kept()[0].reason, KeptReason::Numbered);
     EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select 订单号, number, state from waybill_journal"),
               (qlktest::Rows{{"O2", "YT700000002", "numbered"}}));
+}
+
+// The disk fills while a request is out: the number that comes back has its room in the journal
+// file already, no later order is asked for, the run says the disk is full, and once there is room
+// again every number issued goes into its order.
+TEST_F(NumberBatchTest, ADiskThatFillsWhileARequestIsOutLosesNoNumber) {
+    const std::vector<long long> ids = AddOrders(6);
+    Program a(folder_, "machine-a:11:x");
+    const std::filesystem::path journal = folder_.File("waybill-machine-a-11-x.jnl");
+    CountingSender sender;
+    std::optional<qlktest::FileSizeLimit> full;
+    // Room for a part of one more line.
+    sender.during = [&](const std::string& order) {
+        if (order == "O3") full.emplace(std::filesystem::file_size(journal) + 10);
+    };
+    NumberBatch run(a.Place(), a.journal, sender, SandboxSettings(), ids);
+    try {
+        while (run.Next()) {
+        }
+        ADD_FAILURE() << "the run went on with a full disk";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(qlk::os::IsDiskFull(e)) << e.what();
+    }
+    try {
+        run.Finish();
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(qlk::os::IsDiskFull(e)) << e.what();
+    }
+    full.reset();
+    EXPECT_EQ(sender.asked.count("O4"), 0u) << "a request went out with no room for its number";
+    RecoverIssuedNumbers(a.store, &a.journal, folder_.Path());
+    EXPECT_EQ(
+        NumbersByOrder(),
+        (std::map<std::string, std::string>{
+            {"O1", "YT700000001"}, {"O2", "YT700000002"}, {"O3", "YT700000003"}, {"O4", ""}, {"O5", ""}, {"O6", ""}}));
 }
 
 // ---- against the stand-in server

@@ -2,10 +2,22 @@
 
 #include <algorithm>
 
+#include "platform/os/Files.h"
+
 namespace qlk::data {
 
 void Fail(sqlite3* db, const std::string& what) {
-    throw EDatabaseError(what + ": " + (db ? sqlite3_errmsg(db) : "no database"));
+    if (!db) throw EDatabaseError(what + ": no database");
+    std::string message = sqlite3_errmsg(db);
+    // A write past the disk's end often comes back as a mere I/O error; the words for a full disk
+    // go with it, so that whoever reports it can say so.
+    const int rc = sqlite3_extended_errcode(db);
+    if (rc != SQLITE_FULL && FailedForRoom(db, rc)) message += std::string(" (") + sqlite3_errstr(SQLITE_FULL) + ")";
+    throw EDatabaseError(what + ": " + message);
+}
+
+bool FailedForRoom(sqlite3* db, int rc) {
+    return (rc & 0xFF) == SQLITE_FULL || ((rc & 0xFF) == SQLITE_IOERR && os::IsDiskFullError(sqlite3_system_errno(db)));
 }
 
 Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {

@@ -98,6 +98,9 @@ private:
 };
 
 [[noreturn]] void Fail(sqlite3* db, const std::string& what);
+// Whether the failure `rc` of a write on `db` came of a full disk: SQLITE_FULL, or an I/O error
+// whose system error says so.
+bool FailedForRoom(sqlite3* db, int rc);
 
 // Nothing is left to run in `rest` but blanks and semicolons.
 inline bool NothingLeft(std::string_view rest) { return rest.find_first_not_of(" \t\r\n;") == std::string_view::npos; }

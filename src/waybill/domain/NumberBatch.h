@@ -125,6 +125,7 @@ private:
     static Written Transact(NumberStore& store, const WriteBasis& basis, const Writing& writing, std::size_t claims,
                             std::size_t next);
     BatchEvent Exchange(const Claimed& order);
+    IssuedNumber Issued(const Claimed& order, const std::string& number) const;
     void Hold(const Claimed& order, const std::string& number, const Routing& routing, std::string routingText = {});
 
     std::function<TDateTime()> now_;
