@@ -433,31 +433,27 @@ TEST_F(PrintTask, WithoutTheRoutersAddressNothingIsSentAndTheMissingKeyIsNamed) 
     EXPECT_EQ(Server().Requests().size(), before);
 }
 
-// A template host or custom area deploy.ini leaves empty goes into no command ("http:///…"):
-// the key is named instead, and the component is sent nothing.
-TEST_F(PrintTask, WithoutATemplatePlaceNothingIsSentAndTheMissingKeyIsNamed) {
+// A template host deploy.ini leaves empty goes into no command ("http:///…"): the key is named
+// instead, and the component is sent nothing.
+TEST_F(PrintTask, WithoutATemplateHostNothingIsSentAndTheMissingKeyIsNamed) {
     UseTemplate(2, {{"id", "yto0"}, {"did", "1050"}, {"cmid", ""}});
     Link();
-    const struct {
-        const char* key;
-        const char* number;  // empty: the encrypted print data
-    } cases[] = {{"cloudprint_host", "YT300"}, {"cloudprint_host", ""}, {"custom_area_standard", "YT300"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.key) + " " + c.number);
-        DeploySettings deploy = previousDeploy_;
-        for (const char* key : {"cloudprint_host", "custom_area_standard"})
-            deploy.SetValue("printtemplates", key, key == std::string(c.key) ? "" : "127.0.0.1:18080");
-        SetDeploy(deploy);
+    DeploySettings deploy = Deploy();
+    deploy.SetValue("printtemplates", "cloudprint_host", "");
+    SetDeploy(deploy);
+    for (const char* number : {"YT300", ""}) {  // plain, and with the encrypted print data
+        SCOPED_TRACE(number);
         Form1->ADOConnection2->Execute("delete from shou");
-        OnlyOrder("A3", {{"快递单号", c.number}, {"目的地", "上海转运"}});
-        Form5->WaybillNo = c.number;
+        OnlyOrder("A3", {{"快递单号", number}, {"目的地", "上海转运"}});
+        Form5->WaybillNo = number;
         const size_t sent = Component(2).ReceivedCommands("print").size();
         try {
             Form5->prewcn("P");
-            ADD_FAILURE() << "printed without the template's place";
+            ADD_FAILURE() << "printed without the template host";
         } catch (const EDeployKeyMissing& e) {
-            EXPECT_EQ(e.Message(), std::string("软件设置文件deploy.ini中缺少“[printtemplates] ") + c.key +
-                                       "”，此功能无法使用，请填写后重新打开软件！");
+            EXPECT_EQ(
+                e.Message(),
+                "软件设置文件deploy.ini中缺少“[printtemplates] cloudprint_host”，此功能无法使用，请填写后重新打开软件！");
         }
         qlktest::RunEventsUntil([] { return false; }, 50);
         EXPECT_EQ(Component(2).ReceivedCommands("print").size(), sent);

@@ -27,11 +27,11 @@ std::string ContactFromOrderOrRow(const OrderContent& order, const std::string& 
            Member("phone", ownPhone ? std::string() : QuoteSafe(rowPhone));
 }
 
-// A template place deploy.ini leaves empty would make an address such as "http:///template/…":
+// A template host deploy.ini leaves empty would make an address such as "http:///template/…":
 // its key is named instead.
-const std::string& Named(const std::string& place, const char* key) {
-    if (place.empty()) throw EDeployKeyMissing(std::string("[printtemplates] ") + key);
-    return place;
+const std::string& Named(const std::string& host, const char* key) {
+    if (host.empty()) throw EDeployKeyMissing(std::string("[printtemplates] ") + key);
+    return host;
 }
 
 std::string CloudprintHost(const ContentSources& s) { return Named(s.places.cloudprintHost, "cloudprint_host"); }
@@ -42,8 +42,7 @@ std::string CustomAreaAddress(const ContentSources& s, const std::string& area) 
 
 // The standard custom area of the template's kind: two parts, or one.
 std::string StandardCustomAreaAddress(const ContentSources& s, bool onePart) {
-    return CustomAreaAddress(s, onePart ? Named(s.places.customAreaOnePart, "custom_area_one_part")
-                                        : Named(s.places.customAreaStandard, "custom_area_standard"));
+    return CustomAreaAddress(s, onePart ? s.places.customAreaOnePart : s.places.customAreaStandard);
 }
 
 }  // namespace
@@ -180,10 +179,9 @@ std::string CustomAreaItem(bool plainWaybill, bool multiParcel, const ContentSou
     std::string address;
     CustomAreaKind kind = CustomAreaKind::UserData;
     if (!plainWaybill && s.providerMode == 4) {
-        address = onePart ? "https://" + Named(s.places.pddFileHost, "pdd_file_host") +
-                                Named(s.places.pddCustomAreaOnePartPath, "pdd_custom_area_one_part_path")
-                          : "http://" + Named(s.places.pddImageHost, "pdd_image_host") +
-                                Named(s.places.pddCustomAreaPath, "pdd_custom_area_path");
+        address = onePart
+                      ? "https://" + Named(s.places.pddFileHost, "pdd_file_host") + s.places.pddCustomAreaOnePartPath
+                      : "http://" + Named(s.places.pddImageHost, "pdd_image_host") + s.places.pddCustomAreaPath;
     } else if (plainWaybill && !multiParcel) {
         address = StandardCustomAreaAddress(s, onePart);
     } else if (t.cmid.empty() || t.cmid == s.places.customAreaDefaultCmid) {
