@@ -23,9 +23,17 @@ std::string SoldListStatus(int index) {
     }
 }
 
+// The reader's window, which the start could not build when deploy.ini lacks one of its
+// addresses: then the missing key is named again, as the start named it.
+TForm19& WebReader() {
+    if (Form19) return *Form19;
+    SellerCentreSites::FromDeploy();
+    throw Exception("the web reader's window was not built");
+}
+
 // The seller-centre reader, for shops without an order interface in mode 普通抓取.
 void OpenWebReader(int statusIndex) {
-    TForm19& reader = *Form19;
+    TForm19& reader = WebReader();
     if (!qlk::shops::EmbeddedBrowserUsable()) {
         Application->MessageBox("需要安装IE10或以上浏览器才能使用本功能，建议在基础设置中使用接口获取授权!", "提示信息",
                                 MB_OK);

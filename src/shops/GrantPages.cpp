@@ -10,11 +10,18 @@ namespace {
 
 std::string Base(const char* key) { return Deploy().Address("grant", key); }
 
+// An application key the deployment registered none of is never sent empty.
+const std::string& Registered(const std::string& key, const char* name) {
+    if (key.empty()) throw EDeployKeyMissing(name);
+    return key;
+}
+
 const char* const kCocodeEncoded = "qlkdata%2Fcocode.jsp";
 
 // The grant page's own address up to its return address, whose maker part follows unencoded.
 std::string GrantPageUpToReturn(const std::string& base, const GrantHosts& hosts) {
-    return base + "permission/isv/grantpage.do?isvAppKey=" + hosts.cainiaoIsvKey + "&ext=121&redirectUrl=";
+    return base + "permission/isv/grantpage.do?isvAppKey=" + Registered(hosts.cainiaoIsvKey, "CainiaoIsvKey") +
+           "&ext=121&redirectUrl=";
 }
 
 std::string CainiaoLogin(const GrantHosts& hosts, const std::string& page, const std::string& makerRoot) {
@@ -73,7 +80,8 @@ std::string PercentEncode(const std::string& text) {
 }
 
 std::string TaobaoGrantAddress(const GrantHosts& hosts, const std::string& makerRoot) {
-    return hosts.taobaoOAuth + "authorize?response_type=token&client_id=" + hosts.taobaoAppKey +
+    return hosts.taobaoOAuth +
+           "authorize?response_type=token&client_id=" + Registered(hosts.taobaoAppKey, "TaobaoAppKey") +
            "&redirect_uri=" + makerRoot + "qlkdesk/code.html";
 }
 
@@ -98,13 +106,14 @@ std::string CainiaoLcpGrantPage(const GrantHosts& hosts, const std::string& make
 }
 
 std::string PddShopGrantAddress(const GrantHosts& hosts, const std::string& makerRoot) {
-    return hosts.pddMerchant + "open.html?response_type=code&client_id=" + hosts.pddClientIdA +
+    return hosts.pddMerchant +
+           "open.html?response_type=code&client_id=" + Registered(hosts.pddClientIdA, "PddClientIdA") +
            "&redirect_uri=" + makerRoot + "pdd/pddcode.jsp&state=1212";
 }
 
 std::string PddWaybillGrantAddress(const GrantHosts& hosts, const std::string& makerRoot) {
-    return hosts.pddWaybill + "logistics/auth?client_id=" + hosts.pddClientIdB + "&redirect_uri=" + makerRoot +
-           "pdd/code.jsp&state=1212";
+    return hosts.pddWaybill + "logistics/auth?client_id=" + Registered(hosts.pddClientIdB, "PddClientIdB") +
+           "&redirect_uri=" + makerRoot + "pdd/code.jsp&state=1212";
 }
 
 std::string TaobaoActivationPage(const GrantHosts& hosts) {

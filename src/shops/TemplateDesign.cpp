@@ -40,6 +40,8 @@ void TForm2::SpeedButton6Click(TObject*) {
                 "打印序号及基础设置中的自定义内容，如不能满足要求可使用自有打印组件或淘宝接口，也可以要求定制。");
             return;
         }
+        // The editor pages are the application's: without its key nothing is asked or opened.
+        const std::string appKey = Deploy().RequiredKey("TaobaoAppKey");
         if (Application->MessageBox(
                 "现有模板已经具备商品信息、买家留言、卖家备注、买家ID、打印序号和基础设置中的自定义内容，是否继续？",
                 "提示", MB_YESNO) != IDYES)
@@ -50,7 +52,7 @@ void TForm2::SpeedButton6Click(TObject*) {
         CustomAreaEdited = 1;
         Modified = 1;
         const std::string site = SiteOf("cloudprint") + "cloudprint/";
-        const std::string seller = "?identity=seller&appKey=" + Deploy().Key("TaobaoAppKey");
+        const std::string seller = "?identity=seller&appKey=" + appKey;
         const std::string cmid = MemTableEh1->FieldByName("cmid")->AsString();
         if (cmid.empty())
             OpenInDefaultBrowser(site + "templates.htm" + seller);

@@ -74,7 +74,7 @@ public:
             return true;
         }
         const std::string before = FieldText(session_.ListQuery(), "快递单号");
-        if (!ClaimCurrentOrder(session_, before)) return false;
+        if (!ClaimCurrentOrder(session_, before, templateTab_)) return false;
         const std::optional<std::string> reply = Send(index);
         Routing routing;
         if (reply && session_.ProviderMode == 3) {

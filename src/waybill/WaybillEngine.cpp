@@ -184,7 +184,7 @@ void RequestNumber(TForm12& dialog, qlk::core::Session& session, const MainWindo
         return;
     }
     const NumberInHand hand{window.templateTab, order.FieldByName("快递单号")->AsString()};
-    if (!ClaimCurrentOrder(session, hand.before)) return;
+    if (!ClaimCurrentOrder(session, hand.before, hand.templateTab)) return;
     const PreparedRequest request = PrepareRequest(session, in, kSingleRequest);
     if (!request.refusal.empty()) {
         ReleaseCurrentOrder(session);

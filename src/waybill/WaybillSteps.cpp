@@ -138,12 +138,29 @@ std::optional<RecoveryReport> RecoverNumbers(qlk::core::Session& session,
     }
 }
 
-bool ClaimCurrentOrder(qlk::core::Session& session, const std::string& expected) {
+bool ClaimCurrentOrder(qlk::core::Session& session, const std::string& expected, const std::string& templateTab) {
+    NumberJournalFile& journal = ProcessJournal(session.AppDir);
+    // Numbers an earlier store could not write go into their orders first: the journal is emptied
+    // once this order's number is stored.
+    if (!journal.Empty()) RecoverNumbers(session.OrderConnection(), session.Link, session.AppDir);
     NumberStore store = StoreOf(session.OrderConnection(), session.Link);
-    const long long id = session.ListQuery().FieldByName("id")->AsLargeInt();
+    TDataSet& order = session.ListQuery();
+    const long long id = order.FieldByName("id")->AsLargeInt();
     ClaimResult claim = ClaimResult::Gone;
     store.InTransaction([&] { claim = store.Claim(id, expected); });
-    if (claim == ClaimResult::Claimed) return true;
+    if (claim == ClaimResult::Claimed) {
+        try {
+            journal.Reserve({.orderId = id,
+                             .tradeNo = order.FieldByName("订单号")->AsString(),
+                             .provider = session.ProviderMode,
+                             .templateName = templateTab,
+                             .previous = expected});
+        } catch (...) {
+            ReleaseCurrentOrder(session);
+            throw;
+        }
+        return true;
+    }
     session.WaybillResult = 1;
     Form14->Hide();
     ShowMessage(claim == ClaimResult::HeldElsewhere
@@ -220,6 +237,8 @@ std::string UnexpectedFailure(const char* where, const std::exception& e) {
     qlk::os::LogSwallowed(where, e);
     // A missing deployment key names itself in the program's words.
     if (const auto* missing = dynamic_cast<const EDeployKeyMissing*>(&e)) return missing->Message();
+    // The numbers already issued wait in the journal, or in memory, until there is room.
+    if (qlk::os::IsDiskFull(e)) return "单号获取失败！磁盘空间不足，订单数据无法写入，请清理磁盘后重试。";
     return "单号获取失败！订单数据无法读写，请点击查询刷新列表后重试。";
 }
 

@@ -41,16 +41,20 @@ PreparedRequest PrepareRequest(qlk::core::Session& session, ApplyInputs in, cons
 std::optional<RecoveryReport> RecoverNumbers(qlk::core::Session& session,
                                              const std::function<void(const qlk::core::ESchemaMissing&)>& handOver);
 
-// The order under the orders query is this program's to number while it holds `expected`; the
-// user has been told why not otherwise, and WaybillResult is 1.
-bool ClaimCurrentOrder(qlk::core::Session& session, const std::string& expected);
+// The order under the orders query is this program's to number under the template tab
+// `templateTab` while it holds `expected`; the user has been told why not otherwise, and
+// WaybillResult is 1. Numbers the journal file still holds go into their orders first, and the
+// journal has room for this order's number before it is asked for: a full disk raises
+// qlk::os::EDiskFull, with the claim let go.
+bool ClaimCurrentOrder(qlk::core::Session& session, const std::string& expected, const std::string& templateTab);
 // Lets the claim of the order under the orders query go.
 void ReleaseCurrentOrder(qlk::core::Session& session);
 
 // A number the provider issued for the order under the orders query under the template tab
 // `templateTab`: written into the journal file at once, then into the order (and, with `mirror`,
 // the grid's row) while the order still holds `expected`. Kept numbers are logged; the outcome
-// says what was kept.
+// says what was kept. A journal write that fails raises, with the number kept in memory for the
+// next recovery.
 StoreOutcome StoreIssuedNumber(qlk::core::Session& session, const std::string& templateTab, const std::string& number,
                                const std::string& expected, bool appended, const qlk::orders::FieldValues& values,
                                bool mirror);

@@ -14,6 +14,7 @@
 #include "support/EventLoop.h"
 #include "support/SqliteProbe.h"
 #include "support/StartedProgram.h"
+#include "support/UserInput.h"
 
 namespace {
 
@@ -194,6 +195,29 @@ TEST_F(WebReaderTest, ATotalAboveTheOrdersFoundEndsAfterTheLastOneAndSaysSo) {
     EXPECT_FALSE(Form19->Visible());
     EXPECT_NE(program_.Dialogs().MessageTexts().back().find("（共40个）"), std::string::npos);
     WaitForMerge();
+}
+
+// Without one of the reader's addresses in deploy.ini the reader's window cannot be built: the
+// start names the key, and so does 下载 in 普通抓取 instead of opening it.
+TEST(WebReaderWithoutItsAddress, DownloadNamesTheMissingKeyAsTheStartDid) {
+    qlktest::ProgramFolder folder;
+    qlktest::StartedProgram program(folder);
+    DeploySettings deploy = Deploy();
+    deploy.SetValue("web", "login", "");
+    SetDeploy(deploy);
+    const std::string missing = "软件设置文件deploy.ini中缺少“[web] login”，此功能无法使用，请填写后重新打开软件！";
+    program.Dialogs().AnswerMessage();
+    program.Start();
+    ASSERT_EQ(Form19, nullptr);
+    qlk::shops::SetEmbeddedBrowserProbe([] { return true; });
+    Form1->RadioGroup1->SetItemIndex(0);
+    program.Dialogs().AnswerMessage().AnswerMessage();
+    qlktest::ClickAsAUser(Form1->SpeedButton10);
+    qlk::shops::SetEmbeddedBrowserProbe({});
+    const std::vector<std::string> shown = program.Dialogs().MessageTexts();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown.front(), missing);
+    EXPECT_EQ(shown.back(), missing);
 }
 
 // The program's own browser engine against devserver's seller centre: the login page is shown,

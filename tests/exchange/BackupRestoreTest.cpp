@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -460,26 +461,33 @@ void MarkSet(const fs::path& folder, const std::string& set) {
 
 }  // namespace
 
-TEST(RestoreSwitch, AKillAtAnyStepLeavesTheOldOrTheNewSetOnceTheNextStartRecovers) {
-    ProgramFolder current;
-    MarkSet(current.Path(), "old");
-    ProgramFolder parts;
-    MarkSet(parts.Path(), "new");
-    ProgramFolder archives{ProgramFolder::Empty{}};
-    const std::string archive = (archives.Path() / "ordk.de").string();
-    Archiver({"a", "-t7z", "--", archive, "order.dba", "backup.dba", "daviz.dba", "rm.dba"}, parts.Path());
-    ASSERT_EQ(DataSet(current.Path()), "old");
+// A program folder with the old set of data files, and an archive of a new set.
+class RestoreSwitch : public ::testing::Test {
+protected:
+    RestoreSwitch() {
+        MarkSet(current_.Path(), "old");
+        MarkSet(parts_.Path(), "new");
+        Archiver({"a", "-t7z", "--", archive_, "order.dba", "backup.dba", "daviz.dba", "rm.dba"}, parts_.Path());
+    }
+    ProgramFolder current_;
+    ProgramFolder parts_;
+    ProgramFolder archives_{ProgramFolder::Empty{}};
+    const std::string archive_ = (archives_.Path() / "ordk.de").string();
+};
+
+TEST_F(RestoreSwitch, AKillAtAnyStepLeavesTheOldOrTheNewSetOnceTheNextStartRecovers) {
+    ASSERT_EQ(DataSet(current_.Path()), "old");
 
     const int steps = 1 + 4 + 1 + 2 + 1;  // plan, two databases copied and unstaged, FinishInstall's
     for (int killAt = 0; killAt <= steps; ++killAt) {
         SCOPED_TRACE("killed after step " + std::to_string(killAt));
         ProgramFolder folder{ProgramFolder::Empty{}};
-        fs::copy(current.Path(), folder.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::copy(current_.Path(), folder.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         const std::string dir = folder.Path().string() + "/";
         EXPECT_EXIT(
             {
-                qlk::exchange::RestoreJob job({.program = "7zz"}, {dir, dir + "order.dba", dir + "backup.dba"}, archive,
-                                              [killAt](int step) {
+                qlk::exchange::RestoreJob job({.program = "7zz"}, {dir, dir + "order.dba", dir + "backup.dba"},
+                                              archive_, [killAt](int step) {
                                                   if (step == killAt) std::raise(SIGKILL);
                                               });
                 qlk::exchange::JobState state;
@@ -501,11 +509,38 @@ TEST(RestoreSwitch, AKillAtAnyStepLeavesTheOldOrTheNewSetOnceTheNextStartRecover
     }
 
     // Cut off before its switch was recorded: the next start removes what was staged.
-    fs::create_directory(current.File("restoring"));
-    fs::copy_file(parts.OrderDb(), current.File("restoring") / "order.dba");
-    EXPECT_TRUE(qlk::exchange::FinishInterruptedRestore(current.Path().string() + "/").finished);
-    EXPECT_EQ(DataSet(current.Path()), "old");
-    EXPECT_FALSE(fs::exists(current.File("restoring")));
+    fs::create_directory(current_.File("restoring"));
+    fs::copy_file(parts_.OrderDb(), current_.File("restoring") / "order.dba");
+    EXPECT_TRUE(qlk::exchange::FinishInterruptedRestore(current_.Path().string() + "/").finished);
+    EXPECT_EQ(DataSet(current_.Path()), "old");
+    EXPECT_FALSE(fs::exists(current_.File("restoring")));
+}
+
+// The disk is full once the archive is extracted: the plan of the switch cannot be written, and
+// the restore says the disk is full, with nothing changed.
+TEST_F(RestoreSwitch, APlanThatFindsTheDiskFullSaysSoAndChangesNothing) {
+    // The archiver leaves the program that started it no room for a byte once it has extracted.
+    const fs::path archiver = archives_.Path() / "archiver";
+    std::ofstream(archiver) << "#!/bin/sh\n7zz \"$@\" || exit $?\n"
+                            << "if [ \"$1\" = x ]; then prlimit --pid $PPID --fsize=1: || exit 9; fi\n";
+    fs::permissions(archiver, fs::perms::owner_all);
+    const std::string dir = current_.Path().string() + "/";
+    qlk::exchange::JobState state;
+    std::string failure;
+    {
+        // Puts the room back afterwards; a write past it meanwhile fails instead of ending the test.
+        qlktest::FileSizeLimit room(RLIM_INFINITY);
+        qlk::exchange::RestoreJob job({.program = archiver.string()}, {dir, dir + "order.dba", dir + "backup.dba"},
+                                      archive_);
+        while ((state = job.Poll()) == qlk::exchange::JobState::Running)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        failure = job.Failure();
+    }
+    EXPECT_EQ(state, qlk::exchange::JobState::Failed);
+    EXPECT_EQ(failure, "数据恢复失败：恢复计划无法写入：磁盘空间不足，请清理磁盘后重试，数据未改动。");
+    EXPECT_FALSE(fs::exists(current_.File("restore.plan")));
+    EXPECT_TRUE(qlk::exchange::FinishInterruptedRestore(dir).finished);
+    EXPECT_EQ(DataSet(current_.Path()), "old");
 }
 
 // ---- a switch that cannot be finished

@@ -7,7 +7,9 @@
 
 #include "AuthorisationFixture.h"
 
+#include "platform/net/Deploy.h"
 #include "platform/os/Files.h"
+#include "shops/GrantPages.h"
 
 namespace {
 
@@ -256,6 +258,35 @@ TEST_F(LaunchTest, CopyButtonsCopyOnlyAfterTheirPageWasOpened) {
     Form6->SpeedButton11->Click();
     EXPECT_EQ(Clipboard()->AsText(),
               kStandIn + "cainiao/member/login2.htm?showreg=true&redirect_url=" + kSubscribePage + "#cainiao");
+}
+
+// An application key the deployment left out is never sent empty in a grant address: the
+// address is not built and the key is named.
+TEST(GrantAddresses, AnEmptyApplicationKeyIsNamedInsteadOfSent) {
+    using namespace qlk::shops;
+    GrantHosts hosts;
+    for (std::string* base : {&hosts.taobaoOAuth, &hosts.cainiaoLogin, &hosts.cainiaoGrantPage, &hosts.cainiaoLcp,
+                              &hosts.pddMerchant, &hosts.pddWaybill})
+        *base = "http://grant.test/";
+    const std::string root = "http://maker.test/";
+    const struct {
+        const char* key;
+        std::string (*address)(const GrantHosts&, const std::string&);
+    } cases[] = {{"TaobaoAppKey", TaobaoGrantAddress},
+                 {"CainiaoIsvKey", CainiaoGrantAddress},
+                 {"CainiaoIsvKey", CainiaoLoginAfterRegistration},
+                 {"CainiaoIsvKey", CainiaoLcpGrantPage},
+                 {"PddClientIdA", PddShopGrantAddress},
+                 {"PddClientIdB", PddWaybillGrantAddress}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        try {
+            ADD_FAILURE() << "built without its key: " << c.address(hosts, root);
+        } catch (const EDeployKeyMissing& e) {
+            EXPECT_EQ(e.Message(), std::string("软件设置文件deploy.ini中缺少“") + c.key +
+                                       "”，此功能无法使用，请填写后重新打开软件！");
+        }
+    }
 }
 
 }  // namespace

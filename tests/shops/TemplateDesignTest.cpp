@@ -2,6 +2,7 @@
 #include "TemplateFixture.h"
 #include "core/Unit14.h"
 #include "shops/Unit9.h"
+#include "support/UserInput.h"
 
 namespace {
 
@@ -42,6 +43,25 @@ TEST_F(TemplateDesign, ACainiaoTemplateIsEditedAtTheCloudPrintPagesOfItsCustomAr
     EXPECT_EQ(Form2->CustomAreaEdited, 1);
     EXPECT_EQ(Form2->Modified, 1);
     EXPECT_TRUE(EngineCalls().size() == 1u) << "only the start-up attach";
+}
+
+// Without the Taobao application key the editor pages are not opened with an empty one: the key
+// is named before anything is asked.
+TEST_F(TemplateDesign, WithoutTheApplicationKeyTheKeyIsNamedAndNothingOpens) {
+    DeploySettings deploy = Deploy();
+    const DeploySettings before = deploy;
+    deploy.SetValue("keys", "TaobaoAppKey", "");
+    SetDeploy(deploy);
+    SetAccount("TB", "token1");
+    Form1->ProviderMode = 1;
+    Choose("中通电子面单一联");
+    program_.Dialogs().AnswerMessage();
+    qlktest::ClickAsAUser(Form2->SpeedButton6);
+    SetDeploy(before);
+    EXPECT_EQ(Messages(), std::vector<std::string>{
+                              "软件设置文件deploy.ini中缺少“TaobaoAppKey”，此功能无法使用，请填写后重新打开软件！"});
+    EXPECT_TRUE(program_.Shell().Opened().empty());
+    EXPECT_EQ(Form2->CustomAreaEdited, 0);
 }
 
 TEST_F(TemplateDesign, ComponentTemplatesOfOtherProvidersAndANoAnswerStartNothing) {

@@ -5,15 +5,21 @@
 
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <atomic>
 #include <fstream>
 #include <future>
 #include <map>
+#include <new>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -21,7 +27,9 @@
 #include "devserver/Devserver.h"
 #include "platform/data/ADO.h"
 #include "platform/net/IdHTTP.h"
+#include "platform/os/Files.h"
 #include "platform/os/System.h"
+#include "support/FileFaults.h"
 #include "support/LogCapture.h"
 #include "support/ProgramFolder.h"
 #include "support/SqliteProbe.h"
@@ -222,6 +230,41 @@ TEST_F(NumberBatchTest, ANumberForAnOrderNumberedMeanwhileIsKept) {
               (qlktest::Rows{{"O2", "YT700000002", "numbered"}}));
 }
 
+// The disk fills while a request is out: the number that comes back has its room in the journal
+// file already, no later order is asked for, the run says the disk is full, and once there is room
+// again every number issued goes into its order.
+TEST_F(NumberBatchTest, ADiskThatFillsWhileARequestIsOutLosesNoNumber) {
+    const std::vector<long long> ids = AddOrders(6);
+    Program a(folder_, "machine-a:11:x");
+    const std::filesystem::path journal = folder_.File("waybill-machine-a-11-x.jnl");
+    CountingSender sender;
+    std::optional<qlktest::FileSizeLimit> full;
+    // Room for a part of one more line.
+    sender.during = [&](const std::string& order) {
+        if (order == "O3") full.emplace(std::filesystem::file_size(journal) + 10);
+    };
+    NumberBatch run(a.Place(), a.journal, sender, SandboxSettings(), ids);
+    try {
+        while (run.Next()) {
+        }
+        ADD_FAILURE() << "the run went on with a full disk";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(qlk::os::IsDiskFull(e)) << e.what();
+    }
+    try {
+        run.Finish();
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(qlk::os::IsDiskFull(e)) << e.what();
+    }
+    full.reset();
+    EXPECT_EQ(sender.asked.count("O4"), 0u) << "a request went out with no room for its number";
+    RecoverIssuedNumbers(a.store, &a.journal, folder_.Path());
+    EXPECT_EQ(
+        NumbersByOrder(),
+        (std::map<std::string, std::string>{
+            {"O1", "YT700000001"}, {"O2", "YT700000002"}, {"O3", "YT700000003"}, {"O4", ""}, {"O5", ""}, {"O6", ""}}));
+}
+
 // ---- against the stand-in server
 
 class StandInRun : public NumberBatchTest {
@@ -314,30 +357,45 @@ TEST_F(StandInRun, ARunNumbersEveryOrderInOrderAndNeverHoldsTheFileForAnExchange
 // ---- a kill at any moment
 
 // A run of 100 orders against the stand-in server, killed at its step `killAt`: the child kills
-// itself as a statement starts or as a request goes out or comes back. Then the next program
-// recovers and numbers the rest, and every number the server handed out is on its order or in
-// the journal, none on two orders, and every order has exactly one.
+// itself as a statement starts or as a request goes out or comes back. Right after the kill every
+// number the server handed out is in its order or in a journal that recovery reads, but for the
+// one whose reply the run was reading. Then the next program recovers and numbers the rest, and
+// every number the server handed out is on its order or in the journal, none on two orders, and
+// every order has exactly one. The same holds when the disk fills up part way.
 class KillSweep : public StandInRun {
 protected:
     void SetUp() override {
         ids_ = AddOrders(100);
         std::filesystem::copy_file(folder_.OrderDb(), folder_.File("pristine.dba"));
+        void* shared = ::mmap(nullptr, sizeof(Reading), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(shared, MAP_FAILED);
+        reading_ = new (shared) Reading;
     }
+    void TearDown() override { ::munmap(reading_, sizeof(Reading)); }
 
-    // Runs the batch in a child process that kills itself at step `killAt` (none for 0); false
-    // when the run ended before it got there, and then the file "steps" says how many it took.
-    bool RunKilledAt(int killAt) {
+    // Runs the batch in a child process that kills itself at step `killAt` (none for 0), with the
+    // disk full from step `fullAt` on (never for 0); false when the run ended before the kill,
+    // and then the file "steps" says how many steps it took.
+    bool RunKilledAt(int killAt, int fullAt = 0) {
+        reading_->order = 0;
         const pid_t child = ::fork();
         if (child == 0) {
             // The run's writes go beside its requests, so steps come from two threads.
             static std::atomic<int> steps = 0;
-            static int limit = 0;
+            static int limit = 0, filling = 0;
+            static std::filesystem::path journal;
+            static std::optional<qlktest::FileSizeLimit> full;
             limit = killAt;
+            filling = fullAt;
             auto step = [] {
-                if (++steps == limit) ::raise(SIGKILL);
+                const int now = ++steps;
+                if (now == limit) ::raise(SIGKILL);
+                // Room for a part of one more line of the journal, and for nothing of the order file's.
+                if (now == filling) full.emplace(std::filesystem::file_size(journal) + 30);
             };
             const std::string station = qlk::os::HostName() + ":" + std::to_string(::getpid()) + ":child";
             Program p(folder_, station);
+            journal = JournalFileOf(station);
             auto traced = [&step](TADOConnection& db) {
                 sqlite3_trace_v2(
                     db.Handle(), SQLITE_TRACE_STMT,
@@ -349,8 +407,12 @@ protected:
             };
             // A request going out and its reply coming back are steps too.
             struct Steps : NumberSender {
-                Steps(ProviderLink link, std::function<void()> step) : real(std::move(link)), step(std::move(step)) {}
+                Steps(ProviderLink link, std::function<void()> step, Reading& reading)
+                    : real(std::move(link)), step(std::move(step)), reading(reading) {}
                 Exchanged Send(const std::string& request) override {
+                    // From here until the run has the number, a kill may cost the order its number.
+                    const std::size_t at = request.find("\"trade_order_list\":[\"O");
+                    if (at != std::string::npos) reading.order = std::atoi(request.c_str() + at + 22);
                     step();
                     Exchanged exchanged = real.Send(request);
                     step();
@@ -358,21 +420,67 @@ protected:
                 }
                 ProviderSender real;
                 std::function<void()> step;
-            } sender(Link(), step);
+                Reading& reading;
+            } sender(Link(), step, *reading_);
             NumberBatch run(p.Place(traced), p.journal, sender, SandboxSettings(), ids_);
+            int ended = 0;
             try {
-                while (run.Next()) {
+                while (run.Next()) reading_->order = 0;
+            } catch (const std::exception& e) {
+                reading_->order = 0;
+                if (!full || !qlk::os::IsDiskFull(e)) {
+                    std::fprintf(stderr, "the run failed: %s\n", e.what());
+                    ::_exit(1);
                 }
-            } catch (...) {
-                ::_exit(1);
+                // As the window ends a run the disk stopped: what it holds goes into the orders, if it can.
+                try {
+                    run.Finish();
+                } catch (const std::exception& again) {
+                    if (!qlk::os::IsDiskFull(again)) {
+                        std::fprintf(stderr, "the run's end failed: %s\n", again.what());
+                        ::_exit(1);
+                    }
+                }
+                ended = 2;
             }
+            full.reset();
             std::ofstream(folder_.File("steps")) << steps.load();
-            ::_exit(0);
+            ::_exit(ended);
         }
         int status = 0;
         EXPECT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the run failed instead of being cut off";
+        if (fullAt > 0 && WIFEXITED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), 2) << "the disk never filled";
+        }
         return WIFSIGNALED(status);
+    }
+
+    std::filesystem::path JournalFileOf(const std::string& station) const {
+        std::string name;
+        for (char c : station) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+        return folder_.File("waybill-" + name + ".jnl");
+    }
+
+    // What the killed run left, recovered before any order is asked again: every number handed
+    // out is on its order or in the journal table, but for the one of the order whose reply the
+    // run was reading when it was killed.
+    void ExpectRecoverable() {
+        const std::string reading = reading_->order ? "O" + std::to_string(reading_->order.load()) : "";
+        {
+            Program p(folder_, qlk::os::HostName() + ":" + std::to_string(::getpid()) + ":recover");
+            RecoverIssuedNumbers(p.store, &p.journal, folder_.Path());
+        }
+        std::set<std::string> placed;
+        for (const auto& [order, number] : NumbersByOrder()) placed.insert(number);
+        for (const auto& row : qlktest::Query(folder_.OrderDb(), "select number from waybill_journal"))
+            placed.insert(row[0]);
+        std::istringstream issued(http_.Get(server_.Origin() + "/devserver/waybill/issued"));
+        for (std::string line; std::getline(issued, line);) {
+            const std::string number = line.substr(0, line.find('\t'));
+            const std::string order = line.substr(line.find('\t') + 1);
+            EXPECT_TRUE(placed.count(number) || order == reading) << number << " of " << order << " was lost";
+        }
     }
 
     // The next program: what the killed run left is written back, and the rest numbered.
@@ -388,49 +496,76 @@ protected:
     }
 
     // The steps of a whole run.
-    int Steps() {
+    int Steps(int fullAt = 0) {
         Reset();
-        EXPECT_FALSE(RunKilledAt(0));
+        EXPECT_FALSE(RunKilledAt(0, fullAt));
         int steps = 0;
         std::ifstream(folder_.File("steps")) >> steps;
         return steps;
     }
 
+    // The order file as it was, and no journal file of an earlier run.
     void Reset() {
         std::filesystem::copy_file(folder_.File("pristine.dba"), folder_.OrderDb(),
                                    std::filesystem::copy_options::overwrite_existing);
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
+            if (entry.path().extension() == ".jnl") std::filesystem::remove(entry.path());
         FreshAccount();
     }
 
-    void Sweep(const std::vector<int>& killPoints) {
+    void Sweep(const std::vector<int>& killPoints, int fullAt = 0) {
         for (int killAt : killPoints) {
             Reset();
-            const bool killed = RunKilledAt(killAt);
-            Complete();
+            const bool killed = RunKilledAt(killAt, fullAt);
             SCOPED_TRACE(killAt);
+            ExpectRecoverable();
+            Complete();
             ExpectNothingLost(100);
             if (!killed || HasFailure()) return;
         }
     }
 
+    // Twelve moments spread over a run of `steps`.
+    static std::vector<int> Sample(int steps) {
+        std::vector<int> sample = {1, 2, steps};
+        for (int i = 1; i < 10; ++i) sample.push_back(steps * i / 10 + i);
+        std::sort(sample.begin(), sample.end());
+        return sample;
+    }
+    static std::vector<int> Every(int steps) {
+        std::vector<int> every(steps);
+        std::iota(every.begin(), every.end(), 1);
+        return every;
+    }
+
+    // The order whose reply the child is reading, until the run has written its number.
+    struct Reading {
+        std::atomic<int> order = 0;  // n of On
+    };
+    Reading* reading_ = nullptr;
     std::vector<long long> ids_;
 };
 
-// Twelve moments spread over a run; DISABLED_EveryMoment tries each of them (run it with
-// --gtest_also_run_disabled_tests --gtest_filter=KillSweep.DISABLED_EveryMoment).
 TEST_F(KillSweep, AKillAtSampledMomentsLosesNoNumber) {
     const int steps = Steps();
     ASSERT_GT(steps, 200) << "every order's claim, request and write is a step";
-    std::vector<int> sample = {1, 2, steps};
-    for (int i = 1; i < 10; ++i) sample.push_back(steps * i / 10 + i);
-    std::sort(sample.begin(), sample.end());
-    Sweep(sample);
+    Sweep(Sample(steps));
 }
 
+// The disk fills half way through the run: every moment of the stopped run loses no number either.
+TEST_F(KillSweep, AKillAtSampledMomentsOfARunOnAFillingDiskLosesNoNumber) {
+    const int fullAt = Steps() / 2;
+    const int steps = Steps(fullAt);
+    ASSERT_GT(steps, fullAt);
+    Sweep(Sample(steps), fullAt);
+}
+
+// Every moment of both runs (run it with --gtest_also_run_disabled_tests
+// --gtest_filter=KillSweep.DISABLED_EveryMoment).
 TEST_F(KillSweep, DISABLED_EveryMoment) {
-    std::vector<int> every(Steps());
-    std::iota(every.begin(), every.end(), 1);
-    Sweep(every);
+    Sweep(Every(Steps()));
+    const int fullAt = Steps() / 2;
+    Sweep(Every(Steps(fullAt)), fullAt);
 }
 
 }  // namespace numberbatchtest

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <string_view>
@@ -22,6 +24,7 @@
 #include "platform/vcl/Responsive.h"
 #include "waybill/domain/NumberRequest.h"
 #include "waybill/domain/NumberStore.h"
+#include "support/FileFaults.h"
 #include "support/HeldReplies.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedDialogs.h"
@@ -377,6 +380,40 @@ TEST_F(BatchRun, AnOrderFileHeldBusyLosesNoNumber) {
     }
     qlk::waybill::NumberStore::SetDefaultPatience(patience);
     Form1->ADOConnection2->SetBusyTimeout(busyTimeout);
+}
+
+// The disk fills once numbers came: the run stops and says the disk is full, and the next run,
+// with room again, writes every number issued into its order and asks for none twice.
+TEST_F(BatchRun, ADiskThatFillsStopsTheRunSayingSoAndLosesNoNumber) {
+    UseProvider(1);
+    AddTicked(3);
+    Server().Rescript(kBatchProxy, NumberReply(1, "YT200001"));
+    Server().Script(kBatchProxy, NumberReply(1, "YT200002"));
+    Server().Script(kBatchProxy, NumberReply(1, "YT200003"));
+    const size_t before = Server().RequestsTo(kBatchProxy).size();
+    std::optional<qlktest::FileSizeLimit> full;
+    std::once_flag filled;
+    {
+        // Room for the journal's lines, none for the order file's.
+        StatementWatch watch([&](sqlite3*, std::string_view) {
+            if (Server().RequestsTo(kBatchProxy).size() > before) std::call_once(filled, [&] { full.emplace(4096); });
+        });
+        qlktest::ScriptedDialogs dialogs;
+        dialogs.AnswerMessage();
+        Start();
+        RunBatch();
+        EXPECT_EQ(dialogs.MessageTexts(),
+                  std::vector<std::string>{"单号获取失败！磁盘空间不足，订单数据无法写入，请清理磁盘后重试。"});
+    }
+    ASSERT_TRUE(full.has_value()) << "no number came";
+    full.reset();
+    EXPECT_FALSE(Form12->Timer2->Enabled());
+    Start();
+    RunBatch();
+    EXPECT_EQ(Numbered(), "B1 B2 B3 ");
+    EXPECT_EQ(Stored("B1", "快递单号") + Stored("B2", "快递单号") + Stored("B3", "快递单号"),
+              "YT200001YT200002YT200003");
+    EXPECT_EQ(Server().RequestsTo(kBatchProxy).size() - before, 3u) << "no number was asked for twice";
 }
 
 // The run writes its numbers beside its requests, but never holds the shared order file while one is

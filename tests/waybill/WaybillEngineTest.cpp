@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
-#include <QApplication>
-#include <QMouseEvent>
 #include <QTimer>
-#include <QWidget>
 
 #include "EngineFixture.h"
+#include "support/FileFaults.h"
 #include "support/HeldReplies.h"
 #include "support/LogCapture.h"
+#include "support/UserInput.h"
 #include "waybill/domain/NumberRequest.h"
 #include "entry/Unit10.h"
 #include "platform/vcl/Dialogs.h"
@@ -25,6 +25,7 @@
 namespace {
 
 using namespace enginetest;
+using qlktest::ClickAsAUser;
 
 class WaybillEngine : public ::testing::Test, protected EngineFixture {
 protected:
@@ -374,18 +375,6 @@ TEST_F(WaybillEngine, AChangedSenderAddressIsSaidOnlyAfterTheAccountWasReadAgain
     }
 }
 
-// A mouse click as a user makes it, through the application's event filters.
-void ClickAsAUser(TControl* control) {
-    QWidget* widget = control->Widget();
-    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
-}
-
 // While the provider answers, the dialog's 取消 stays possible and nothing else takes input; the
 // number that then comes is stored all the same.
 TEST_F(WaybillEngine, WhileTheProviderAnswersOnlyCancelTakesInput) {
@@ -410,6 +399,42 @@ TEST_F(WaybillEngine, WhileTheProviderAnswersOnlyCancelTakesInput) {
     EXPECT_FALSE(visibleAfterCancel) << "取消 closed the dialog while the provider answered";
     EXPECT_EQ(Sent(1), 1u) << "确定 took no input meanwhile";
     EXPECT_EQ(Stored("W1", "快递单号"), "YT500001");
+}
+
+// The disk fills while an order's number is out: the number has its room in the journal file, the
+// user is told the disk is full, and the next number taken, with room again, first puts it into
+// its order instead of emptying the journal over it.
+TEST_F(WaybillEngine, ANumberTheDiskHadNoRoomToStoreGoesIntoItsOrderBeforeTheNext) {
+    UseProvider(1);
+    AddOrder("F1");
+    AddOrder("F2");
+    Reload();
+    Select("F1");
+    Server().Rescript(NumberPath(1), qlktest::FakeReply{.body = NumberReply(1, "YT600001"), .held = true});
+    std::optional<qlktest::FileSizeLimit> full;
+    qlktest::ReleaseWhen answer(Server(), [&] {
+        full.emplace(4096);  // room for the journal's lines, none for the order file's
+        return true;
+    });
+    Form12->Show();
+    {
+        qlktest::ScriptedDialogs dialogs;
+        dialogs.AnswerMessage();
+        Press();
+        EXPECT_EQ(dialogs.MessageTexts(),
+                  std::vector<std::string>{"单号获取失败！磁盘空间不足，订单数据无法写入，请清理磁盘后重试。"});
+    }
+    ASSERT_TRUE(full.has_value());
+    full.reset();
+    EXPECT_EQ(Stored("F1", "快递单号"), "");
+
+    Select("F2");
+    Server().Rescript(NumberPath(1), NumberReply(1, "YT600002"));
+    Form12->Show();
+    EXPECT_EQ(Press(), 0);
+    EXPECT_EQ(Stored("F1", "快递单号"), "YT600001");
+    EXPECT_EQ(Stored("F2", "快递单号"), "YT600002");
+    EXPECT_EQ(Sent(1), 2u);
 }
 
 // A single order's provider that keeps it waiting: the progress box says how long, and goes with

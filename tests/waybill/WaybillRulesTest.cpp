@@ -10,11 +10,14 @@
 #include "core/domain/ServerLink.h"
 #include "platform/data/ADO.h"
 #include "platform/text/Gbk.h"
+#include "platform/os/Files.h"
+#include "support/FileFaults.h"
 #include "support/ProgramFolder.h"
 #include "support/SqliteProbe.h"
 #include "waybill/domain/CancelNumbers.h"
 #include "waybill/domain/LinkGateway.h"
 #include "waybill/domain/NumberRecovery.h"
+#include "waybill/domain/NumberStore.h"
 #include "waybill/domain/PlainNumbers.h"
 
 // A named namespace: the test programs are built as one unit, and its names stay here.
@@ -79,6 +82,53 @@ TEST_F(WaybillRules, AnOrderFileWithoutTheJournalTableRaisesAndTakesNothing) {
     EXPECT_THROW(RecoverNumbers(db_, link_, folder_.Path().string() + "/"), qlk::core::ESchemaMissing);
     EXPECT_EQ(Column("R1", "快递单号"), "");
     EXPECT_TRUE(JournalLeft());
+}
+
+// The numbers the journal file holds, as a recovery reads them, and those it keeps in memory.
+std::vector<std::string> JournalNumbers(const NumberJournalFile& journal) {
+    std::vector<std::string> numbers;
+    for (const IssuedNumber& n : journal.Entries()) numbers.push_back(n.number);
+    return numbers;
+}
+
+// A disk that fills while a number's line is written: the part written is cut back, the number
+// stays among the entries, and once there is room it is written before the next one, each on a
+// line of its own. The first line after the journal was emptied is no exception.
+TEST_F(WaybillRules, ALineTheDiskCutsOffIsCutBackAndItsNumberWrittenOnceThereIsRoom) {
+    NumberJournalFile journal(folder_.Path(), "full-disk");
+    auto issued = [this](const char* number) {
+        return IssuedNumber{.orderId = IdOf("R1"),
+                            .tradeNo = "R1",
+                            .provider = 1,
+                            .templateName = "圆通快递",
+                            .number = number,
+                            .time = "2026-12-14 10:00:00"};
+    };
+    journal.Append(issued("YT1"));
+    journal.Clear();
+    {
+        qlktest::FileSizeLimit full(20);  // room for a part of a line
+        EXPECT_THROW(journal.Append(issued("YT2")), qlk::os::EDiskFull);
+        EXPECT_EQ(std::filesystem::file_size(folder_.File("waybill-full-disk.jnl")), 0u) << "the part was cut back";
+        EXPECT_THROW(journal.Reserve(issued("")), qlk::os::EDiskFull) << "no request goes out meanwhile";
+    }
+    EXPECT_EQ(JournalNumbers(journal), std::vector<std::string>{"YT2"});
+    EXPECT_FALSE(journal.Empty());
+    journal.Append(issued("YT3"));
+    EXPECT_EQ(JournalNumbers(journal), (std::vector<std::string>{"YT2", "YT3"}));
+
+    // The room taken before a request holds its number though the disk filled up meanwhile.
+    journal.Reserve(issued(""));
+    {
+        qlktest::FileSizeLimit full(std::filesystem::file_size(folder_.File("waybill-full-disk.jnl")));
+        journal.Append(issued("YT4"));
+    }
+    EXPECT_EQ(JournalNumbers(journal), (std::vector<std::string>{"YT2", "YT3", "YT4"}));
+    NumberStore store(db_, "full-disk", [] { return Now(); });
+    RecoverIssuedNumbers(store, &journal, folder_.Path());
+    EXPECT_EQ(Column("R1", "快递单号"), "YT2");
+    EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select number, state from waybill_journal order by number"),
+              (qlktest::Rows{{"YT3", "numbered"}, {"YT4", "numbered"}}));
 }
 
 // A parcel family's parent goes back after its parcels when the last parcel's serial matches the

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/data/DatabaseFiles.h"
+#include "platform/os/Files.h"
 #include "platform/os/Log.h"
 
 namespace fs = std::filesystem;
@@ -391,7 +392,9 @@ JobState RestoreJob::Apply() {
     try {
         os::RecordInstallPlan(files_.programDir, {kOrderDb, kArchiveDb}, kRestoreSet);
     } catch (const std::exception& e) {
-        return Fail("恢复计划无法写入" + std::string(kUnchanged), std::string("restore: ") + e.what());
+        const std::string why =
+            os::IsDiskFull(e) ? "恢复计划无法写入：磁盘空间不足，请清理磁盘后重试" : "恢复计划无法写入";
+        return Fail(why + kUnchanged, std::string("restore: ") + e.what());
     }
     os::Log("restore: switch recorded");
     const Switch outcome = SwitchRestoredSet(files_.programDir, onSwitchStep_);

@@ -1,11 +1,27 @@
 #include "SqliteStatement.h"
 
 #include <algorithm>
+#include <cerrno>
+
+#include "platform/os/Files.h"
 
 namespace qlk::data {
 
-void Fail(sqlite3* db, const std::string& what) {
-    throw EDatabaseError(what + ": " + (db ? sqlite3_errmsg(db) : "no database"));
+void Fail(sqlite3* db, const std::string& what, int systemError) {
+    if (!db) throw EDatabaseError(what + ": no database");
+    std::string message = sqlite3_errmsg(db);
+    // A write past the disk's end often comes back as a mere I/O error; the words for a full disk
+    // go with it, so that whoever reports it can say so.
+    const int rc = sqlite3_extended_errcode(db);
+    if ((rc & 0xFF) != SQLITE_FULL && FailedForRoom(db, rc, systemError))
+        message += std::string(" (") + sqlite3_errstr(SQLITE_FULL) + ")";
+    throw EDatabaseError(what + ": " + message);
+}
+
+bool FailedForRoom(sqlite3* db, int rc, int systemError) {
+    if ((rc & 0xFF) == SQLITE_FULL) return true;
+    return (rc & 0xFF) == SQLITE_IOERR &&
+           (os::IsDiskFullError(sqlite3_system_errno(db)) || os::IsDiskFullError(systemError));
 }
 
 Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
@@ -47,10 +63,13 @@ bool Statement::BindNamed(const std::string& name, const Variant& value) {
 }
 
 bool Statement::Step() {
+    // What the system said while the statement ran: the connection's own record of it may be
+    // lost to the clean-up after a failed write.
+    errno = 0;
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    Fail(db_, "statement failed");
+    Fail(db_, "statement failed", errno);
 }
 
 std::string Statement::ColumnName(int index) const {

@@ -97,7 +97,11 @@ private:
     std::vector<std::unique_ptr<CachedStatement::Compiled>> kept_;  // most recently used last
 };
 
-[[noreturn]] void Fail(sqlite3* db, const std::string& what);
+// Raises EDatabaseError with SQLite's message; `systemError` is the errno the failed call left.
+[[noreturn]] void Fail(sqlite3* db, const std::string& what, int systemError = 0);
+// Whether the failure `rc` of a write on `db` came of a full disk: SQLITE_FULL, or an I/O error
+// whose system error (the connection's, or `systemError`) says so.
+bool FailedForRoom(sqlite3* db, int rc, int systemError = 0);
 
 // Nothing is left to run in `rest` but blanks and semicolons.
 inline bool NothingLeft(std::string_view rest) { return rest.find_first_not_of(" \t\r\n;") == std::string_view::npos; }

@@ -168,31 +168,37 @@ std::optional<std::string> ReplaceFileContents(const std::string& path, std::str
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return Reason("cannot create a temporary file beside", path);
-    auto fail = [&](const std::string& what) {
-        std::string reason = Reason(what, temp);
-        ::close(fd);
+    // The failure's errno outlives the cleaning up, so a caller can tell a full disk apart.
+    auto fail = [&](const std::string& what, const std::string& file, bool open) {
+        const int error = errno;
+        std::string reason = Reason(what, file);
+        if (open) ::close(fd);
         ::unlink(temp.c_str());
+        errno = error;
         return reason;
     };
     // The new file keeps the old one's permissions; a new one gets the usual ones.
     struct stat old {};
     const mode_t mode = ::stat(path.c_str(), &old) == 0 ? old.st_mode & 07777 : 0666 & ~CurrentUmask();
-    if (::fchmod(fd, mode) != 0) return fail("cannot set the permissions of");
-    if (!WriteAll(fd, bytes)) return fail("cannot write");
-    if (::fsync(fd) != 0) return fail("cannot flush");
-    if (::close(fd) != 0) {
-        std::string reason = Reason("cannot close", temp);
-        ::unlink(temp.c_str());
-        return reason;
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        std::string reason = Reason("cannot rename over", path);
-        ::unlink(temp.c_str());
-        return reason;
-    }
+    if (::fchmod(fd, mode) != 0) return fail("cannot set the permissions of", temp, true);
+    if (!WriteAll(fd, bytes)) return fail("cannot write", temp, true);
+    if (::fsync(fd) != 0) return fail("cannot flush", temp, true);
+    if (::close(fd) != 0) return fail("cannot close", temp, false);
+    if (::rename(temp.c_str(), path.c_str()) != 0) return fail("cannot rename over", path, false);
     // The rename itself reaches the disk with the folder; a failure here loses nothing written.
     FlushFolder(ExtractFileDir(path));
     return std::nullopt;
+}
+
+bool IsDiskFullError(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+bool IsDiskFull(const std::exception& error) {
+    if (dynamic_cast<const EDiskFull*>(&error)) return true;
+    if (const auto* system = dynamic_cast<const std::system_error*>(&error))
+        return (system->code().category() == std::generic_category() ||
+                system->code().category() == std::system_category()) &&
+               IsDiskFullError(system->code().value());
+    return Contains(error.what(), "database or disk is full");
 }
 
 bool FlushFolder(const std::string& folder) {

@@ -1,9 +1,12 @@
 #pragma once
 // File operations and path pieces in the classic names; paths are UTF-8.
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/text/SysUtils.h"
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
@@ -27,8 +30,20 @@ bool FolderWritable(const std::string& folder);
 
 // Replaces the file's contents in one step: the bytes go to a temporary file in the same
 // folder, which is flushed to disk and renamed over the old file. On failure the old file is
-// untouched, no temporary is left, and the technical reason is returned.
+// untouched, no temporary is left, and the technical reason is returned (errno then tells why).
 std::optional<std::string> ReplaceFileContents(const std::string& path, std::string_view bytes);
+// The system error of a write that found no room: the disk, the user's quota or the largest file
+// the process may write is full.
+bool IsDiskFullError(int error);
+// A write failed for want of room on the disk.
+class EDiskFull : public Exception {
+public:
+    using Exception::Exception;
+};
+// Whether a failure came of a full disk: EDiskFull, a system error of that kind, or a database
+// write that says so in SQLite's own words ("database or disk is full").
+bool IsDiskFull(const std::exception& error);
+
 // Makes the folder's own changes (files created, renamed or removed in it) reach the disk.
 // False when the folder cannot be opened or flushed.
 bool FlushFolder(const std::string& folder);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -104,8 +105,10 @@ std::vector<std::string> RecordInstallPlan(const fs::path& programDir, const std
     std::ostringstream plan;
     plan << kPlanHeader << "\n";
     for (const std::string& file : files) plan << file << "\n";
-    if (auto error = ReplaceFileContents((programDir / set.plan).string(), plan.str()))
+    if (auto error = ReplaceFileContents((programDir / set.plan).string(), plan.str())) {
+        if (IsDiskFullError(errno)) throw EDiskFull("the install plan was not written: " + *error);
         throw std::runtime_error("the install plan was not written: " + *error);
+    }
     return files;
 }
 

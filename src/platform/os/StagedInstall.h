@@ -26,7 +26,8 @@ inline constexpr StagedSet kUpdateSet{kStagingFolder, kInstallPlanFile};
 
 // Writes the plan to move every regular file below `programDir`/staging into `programDir`,
 // except the top-level names in `kept` (the user's files) and links. Returns the files named
-// (relative paths). Raises std::runtime_error when the plan cannot be written.
+// (relative paths). Raises std::runtime_error when the plan cannot be written, EDiskFull when
+// the disk had no room for it.
 std::vector<std::string> RecordInstallPlan(const std::filesystem::path& programDir,
                                            const std::vector<std::string>& kept, const StagedSet& set = kUpdateSet);
 

@@ -27,8 +27,22 @@ std::string ContactFromOrderOrRow(const OrderContent& order, const std::string& 
            Member("phone", ownPhone ? std::string() : QuoteSafe(rowPhone));
 }
 
+// A template host deploy.ini leaves empty would make an address such as "http:///template/…":
+// its key is named instead.
+const std::string& Named(const std::string& host, const char* key) {
+    if (host.empty()) throw EDeployKeyMissing(std::string("[printtemplates] ") + key);
+    return host;
+}
+
+std::string CloudprintHost(const ContentSources& s) { return Named(s.places.cloudprintHost, "cloudprint_host"); }
+
 std::string CustomAreaAddress(const ContentSources& s, const std::string& area) {
-    return "http://" + s.places.cloudprintHost + "/template/customArea/" + area;
+    return "http://" + CloudprintHost(s) + "/template/customArea/" + area;
+}
+
+// The standard custom area of the template's kind: two parts, or one.
+std::string StandardCustomAreaAddress(const ContentSources& s, bool onePart) {
+    return CustomAreaAddress(s, onePart ? s.places.customAreaOnePart : s.places.customAreaStandard);
 }
 
 }  // namespace
@@ -152,7 +166,7 @@ std::string PlainWaybillItem(const std::string& number, bool multiParcel, const 
                                  Member("title", "") + "}";
     const std::string item = "{\"data\":{" + recipient + "," + routing + "," + sender + "," + shipping + "," +
                              Member("waybillCode", QuoteSafe(number)) + "}," + Member("signature", "") + "," +
-                             Member("templateURL", "http://" + s.places.cloudprintHost +
+                             Member("templateURL", "http://" + CloudprintHost(s) +
                                                        "/cloudprint/template/getStandardTemplate.json?template_id=" +
                                                        s.expressTemplate.did) +
                              "}";
@@ -165,12 +179,13 @@ std::string CustomAreaItem(bool plainWaybill, bool multiParcel, const ContentSou
     std::string address;
     CustomAreaKind kind = CustomAreaKind::UserData;
     if (!plainWaybill && s.providerMode == 4) {
-        address = onePart ? "https://" + s.places.pddFileHost + s.places.pddCustomAreaOnePartPath
-                          : "http://" + s.places.pddImageHost + s.places.pddCustomAreaPath;
+        address = onePart
+                      ? "https://" + Named(s.places.pddFileHost, "pdd_file_host") + s.places.pddCustomAreaOnePartPath
+                      : "http://" + Named(s.places.pddImageHost, "pdd_image_host") + s.places.pddCustomAreaPath;
     } else if (plainWaybill && !multiParcel) {
-        address = CustomAreaAddress(s, onePart ? s.places.customAreaOnePart : s.places.customAreaStandard);
+        address = StandardCustomAreaAddress(s, onePart);
     } else if (t.cmid.empty() || t.cmid == s.places.customAreaDefaultCmid) {
-        address = CustomAreaAddress(s, onePart ? s.places.customAreaOnePart : s.places.customAreaStandard);
+        address = StandardCustomAreaAddress(s, onePart);
     } else {
         address = CustomAreaAddress(s, t.cmid);
         kind = CustomAreaKind::SnFields;

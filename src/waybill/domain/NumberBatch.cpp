@@ -246,6 +246,13 @@ BatchEvent NumberBatch::Exchange(const Claimed& order) {
         event.outcome = outcome;
         return event;
     };
+    // The number's line has room before the number is asked for: on a full disk no request goes out.
+    try {
+        journal_.Reserve(Issued(order, {}));
+    } catch (...) {
+        released_.push_back(order.orderId);
+        throw;
+    }
     const auto started = Clock::now();
     const Exchanged exchanged = SendSafely(sender_, mode, order.request, 2);
     const auto taken = Clock::now() - started;
@@ -310,19 +317,25 @@ BatchEvent NumberBatch::Exchange(const Claimed& order) {
     return event;
 }
 
+IssuedNumber NumberBatch::Issued(const Claimed& order, const std::string& number) const {
+    return {.orderId = order.orderId,
+            .tradeNo = order.order.tradeNo,
+            .provider = settings_.providerMode,
+            .templateName = settings_.templateTab,
+            .number = number,
+            .time = DateTimeToText(now_())};
+}
+
 // The number is written into the journal file at once; its order takes it with the next write.
+// It waits for that write before the journal is written, so whatever the disk does with the
+// journal, the run still holds it.
 void NumberBatch::Hold(const Claimed& order, const std::string& number, const Routing& routing,
                        std::string routingText) {
-    const IssuedNumber issued{.orderId = order.orderId,
-                              .tradeNo = order.order.tradeNo,
-                              .provider = settings_.providerMode,
-                              .templateName = settings_.templateTab,
-                              .number = number,
-                              .time = DateTimeToText(now_())};
-    journal_.Append(issued);
+    const IssuedNumber issued = Issued(order, number);
     waiting_.push_back(
         {issued, NumberedColumns(number, order.parcels, routing, settings_.templateTab, settings_.inputs.tmpl.wpid),
          std::move(routingText)});
+    journal_.Append(issued);
 }
 
 }  // namespace qlk::waybill

@@ -1,7 +1,8 @@
 #pragma once
 // A batch run of waybill numbers over a list of orders, without any window: each order is
-// claimed, its request built and sent, and the number written into the program's journal file
-// before anything else happens with it; the numbers then go into their orders together, at most
+// claimed, its request built and sent once the program's journal file has room for its number,
+// and the number written there before anything else happens with it (a full disk stops the run
+// before the next request); the numbers then go into their orders together, at most
 // `holdNumbers` later, in one transaction that also claims the next orders. That transaction runs
 // on the store's own thread and connection while the next orders' requests go out, so the disk's
 // syncs cost the run little time of its own; it never waits for a reply, so other programs on a
@@ -125,6 +126,7 @@ private:
     static Written Transact(NumberStore& store, const WriteBasis& basis, const Writing& writing, std::size_t claims,
                             std::size_t next);
     BatchEvent Exchange(const Claimed& order);
+    IssuedNumber Issued(const Claimed& order, const std::string& number) const;
     void Hold(const Claimed& order, const std::string& number, const Routing& routing, std::string routingText = {});
 
     std::function<TDateTime()> now_;

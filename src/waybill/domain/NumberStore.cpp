@@ -2,9 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -13,8 +17,10 @@
 #include "orders/domain/OrderStore.h"
 #include "platform/data/ADO.h"
 #include "platform/data/SqliteStatement.h"
+#include "platform/os/Files.h"
 #include "platform/os/Log.h"
 #include "platform/os/System.h"
+#include "waybill/domain/WaybillReply.h"
 
 namespace qlk::waybill {
 
@@ -72,10 +78,13 @@ std::string Line(const IssuedNumber& n) {
 std::vector<IssuedNumber> ParseLines(const std::string& text) {
     std::vector<IssuedNumber> entries;
     std::size_t start = 0;
-    // A line cut off by a kill has no end of line and is not an entry.
+    // A line cut off by a kill has no end of line and is not an entry. A line ends at its last
+    // cell: blanks after it are the rest of a room the line did not fill.
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
         std::vector<std::string> cells;
-        std::istringstream in(text.substr(start, end - start));
+        std::string line = text.substr(start, end - start);
+        line.erase(line.find_last_not_of(' ') + 1);
+        std::istringstream in(line);
         for (std::string cell; std::getline(in, cell, '\t');) cells.push_back(cell);
         if (cells.size() < 8) continue;
         try {
@@ -258,43 +267,151 @@ void NumberStore::Keep(const IssuedNumber& n, KeptReason reason) {
 
 // ---- the journal file
 
+namespace {
+
+// The form of a number's time: with the longest number, the room its line needs.
+const char* const kTimeForm = "yyyy-MM-dd HH:mm:ss";
+
+// Every byte at `at`; false with errno set when the disk takes only part of them.
+bool WriteAllAt(int fd, std::string_view bytes, long long at) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), at);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = ENOSPC;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+        at += written;
+    }
+    return true;
+}
+
+[[noreturn]] void RaiseWriteFailure(int error, const std::filesystem::path& path) {
+    const std::string what = "cannot write the waybill number journal " + path.string() + ": " + std::strerror(error);
+    if (qlk::os::IsDiskFullError(error)) throw qlk::os::EDiskFull(what);
+    throw std::runtime_error(what);
+}
+
+}  // namespace
+
 NumberJournalFile::NumberJournalFile(std::filesystem::path folder, const std::string& station) {
     std::string name;
     for (char c : station) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
     path_ = folder / ("waybill-" + name + ".jnl");
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) throw std::runtime_error("cannot open the waybill number journal " + path_.string());
     // Held while this program runs: a recovery of another program leaves the file alone.
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) qlk::os::Log("waybill number journal " + path_.string() + " is held");
-    hasEntries_ = ::lseek(fd_, 0, SEEK_END) > 0;
+    // Said now, so the log outlives this journal and still hears of a number it could not write at the end.
+    qlk::os::Log("waybill number journal " + path_.string() + " opened");
+    end_ = std::max<off_t>(::lseek(fd_, 0, SEEK_END), 0);
+    hasEntries_ = end_ > 0;
 }
 
 NumberJournalFile::~NumberJournalFile() {
     if (fd_ < 0) return;
+    if (!kept_.empty()) {
+        try {
+            WriteKept();
+        } catch (const std::exception& e) {
+            for (const IssuedNumber& n : kept_)
+                qlk::os::Log("waybill number " + n.number + " of order " + n.tradeNo +
+                             " was never written anywhere: the disk stayed full");
+            qlk::os::LogSwallowed("waybill number journal at the end", e);
+        }
+    }
     const bool empty = !hasEntries_;
     ::close(fd_);
     std::error_code ignored;
     if (empty) std::filesystem::remove(path_, ignored);
 }
 
-void NumberJournalFile::Append(const IssuedNumber& issued) {
-    const std::string line = Line(issued);
-    // One write of one line: a kill leaves the line whole or absent, never half of it as an entry.
-    const ssize_t written = ::write(fd_, line.data(), line.size());
-    if (written != static_cast<ssize_t>(line.size()))
-        throw std::runtime_error("cannot write the waybill number journal " + path_.string());
-    hasEntries_ = true;
+void NumberJournalFile::Reserve(const IssuedNumber& shape) {
+    std::lock_guard lock(mutex_);
+    WriteKept();
+    IssuedNumber longest = shape;
+    longest.number.assign(kLongestWaybillNumber, '0');
+    longest.time = kTimeForm;
+    const std::size_t length = Line(longest).size();
+    if (room_ && room_->length >= length) return;
+    room_.reset();
+    const long long at = end_;
+    WriteAtEnd(std::string(length - 1, ' ') + '\n');
+    room_ = Room{at, length};
 }
 
-std::vector<IssuedNumber> NumberJournalFile::Entries() const { return ParseLines(ReadAll(fd_)); }
+void NumberJournalFile::Append(const IssuedNumber& issued) {
+    std::lock_guard lock(mutex_);
+    kept_.push_back(issued);
+    WriteKept();
+}
+
+// Each number kept in memory goes into the room taken for it, or else after the last line. The
+// room is blank but for its end of line; a line written into it ends before its blanks, which
+// read as a line of their own with nothing in it.
+void NumberJournalFile::WriteKept() {
+    while (!kept_.empty()) {
+        const std::string line = Line(kept_.front());
+        if (room_ && line.size() <= room_->length) {
+            const std::size_t rest = room_->length - line.size();
+            const std::string filled = line + (rest > 0 ? std::string(rest - 1, ' ') + '\n' : std::string());
+            if (!WriteAllAt(fd_, filled, room_->offset)) {
+                const int error = errno;
+                // Whatever part of the room was written ends at its end of line without being an
+                // entry; the number waits in memory for the next room.
+                room_.reset();
+                RaiseWriteFailure(error, path_);
+            }
+            room_.reset();
+        } else {
+            WriteAtEnd(line);
+        }
+        kept_.erase(kept_.begin());
+        hasEntries_ = true;
+    }
+}
+
+// A part of the bytes that the disk took is cut off again, so the next line starts on a line of its own.
+void NumberJournalFile::WriteAtEnd(const std::string& bytes) {
+    if (WriteAllAt(fd_, bytes, end_)) {
+        end_ += static_cast<long long>(bytes.size());
+        return;
+    }
+    const int error = errno;
+    if (::ftruncate(fd_, end_) != 0) {
+        qlk::os::Log("waybill number journal " + path_.string() + ": a cut-off line stays: " + std::strerror(errno));
+        // The next line starts after it, on a line of its own.
+        struct stat written {};
+        if (::fstat(fd_, &written) == 0 && written.st_size > end_) {
+            end_ = written.st_size;
+            if (WriteAllAt(fd_, "\n", end_)) ++end_;
+        }
+    }
+    RaiseWriteFailure(error, path_);
+}
+
+std::vector<IssuedNumber> NumberJournalFile::Entries() const {
+    std::lock_guard lock(mutex_);
+    std::vector<IssuedNumber> entries = ParseLines(ReadAll(fd_));
+    entries.insert(entries.end(), kept_.begin(), kept_.end());
+    return entries;
+}
 
 void NumberJournalFile::Clear() {
-    if (!hasEntries_) return;
+    std::lock_guard lock(mutex_);
+    kept_.clear();
+    if (end_ == 0) return;
     if (::ftruncate(fd_, 0) != 0) throw std::runtime_error("cannot empty the waybill number journal " + path_.string());
+    end_ = 0;
+    room_.reset();
     hasEntries_ = false;
 }
 
-bool NumberJournalFile::Empty() const { return !hasEntries_; }
+bool NumberJournalFile::Empty() const {
+    std::lock_guard lock(mutex_);
+    return !hasEntries_ && kept_.empty();
+}
 
 void NumberJournalFile::TakeOrphans(const std::filesystem::path& folder,
                                     const std::function<void(const std::vector<IssuedNumber>&)>& take) {

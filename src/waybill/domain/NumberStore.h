@@ -6,6 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,13 +117,26 @@ inline constexpr double kClaimLifeDays = 15.0 / (24 * 60);
 // per number, written before anything else happens with it, so a killed program loses none.
 // It is emptied once the order file holds them. Each program keeps its own file in the program
 // folder, locked while it runs.
+//
+// A full disk loses no number either: the room for a number's line is taken before the number is
+// asked for, so the request does not go out when there is none; a line that still finds no room
+// is cut back to nothing and its number kept in memory, among the entries, until a later write
+// finds room for it.
 class NumberJournalFile {
 public:
     NumberJournalFile(std::filesystem::path folder, const std::string& station);
+    // A number still kept in memory is written one last time; failing that, it goes to the log.
     ~NumberJournalFile();
     NumberJournalFile(const NumberJournalFile&) = delete;
     NumberJournalFile& operator=(const NumberJournalFile&) = delete;
 
+    // Room for the line of a number for the order of `shape`, whatever number and time it gets:
+    // taken at the file's end, or the room taken before and not used. Numbers kept in memory are
+    // written first. Raises qlk::os::EDiskFull when the disk has no room.
+    void Reserve(const IssuedNumber& shape);
+    // Writes the number's line, into the room taken for it when it fits. The number is among the
+    // entries whatever the write does: when it fails, in memory, and the failure is raised
+    // (qlk::os::EDiskFull for a full disk).
     void Append(const IssuedNumber& issued);
     std::vector<IssuedNumber> Entries() const;
     void Clear();
@@ -132,8 +147,19 @@ public:
                             const std::function<void(const std::vector<IssuedNumber>&)>& take);
 
 private:
+    struct Room {
+        long long offset = 0;
+        std::size_t length = 0;
+    };
+    void WriteKept();
+    void WriteAtEnd(const std::string& bytes);
+
     std::filesystem::path path_;
     int fd_ = -1;
+    mutable std::mutex mutex_;
+    long long end_ = 0;  // where the next line goes
+    std::optional<Room> room_;
+    std::vector<IssuedNumber> kept_;  // numbers no write has found room for yet
     bool hasEntries_ = false;
 };
 

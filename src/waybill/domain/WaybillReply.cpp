@@ -185,7 +185,7 @@ void TakePackagePoint(const ExpressReply& reply, Routing& routing) {
 bool IsJsonObject(std::string_view text) { return ParseObject(text).has_value(); }
 
 bool IsWaybillNumber(std::string_view text) {
-    if (text.empty() || text.size() > 40) return false;
+    if (text.empty() || text.size() > kLongestWaybillNumber) return false;
     auto alnum = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
     if (!alnum(text.front()) || !alnum(text.back())) return false;
     for (char c : text)

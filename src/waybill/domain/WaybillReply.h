@@ -22,8 +22,10 @@ struct Routing {
 // The text is a JSON object.
 bool IsJsonObject(std::string_view text);
 
+// The longest waybill number a reply may give.
+inline constexpr std::size_t kLongestWaybillNumber = 40;
 // A text a courier could print as a waybill number: letters and digits (a dash inside), at
-// most 40 of them.
+// most kLongestWaybillNumber of them.
 bool IsWaybillNumber(std::string_view text);
 
 // A reply of the maker's proxy, the link gateway or the Pinduoduo router to a number request.
