@@ -762,15 +762,32 @@ int Sheet::ColumnCount(int row) const {
 
 std::string NumberText(double value) {
     if (!std::isfinite(value)) return value != value ? "NaN" : (value > 0 ? "INF" : "-INF");
-    if (value == std::trunc(value) && std::fabs(value) < 1e15) return std::to_string(static_cast<long long>(value));
-    char buffer[512];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    std::string text(buffer, error == std::errc() ? end : buffer);
-    if (error != std::errc() || text.size() > 24) {
-        end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-        text.assign(buffer, end);
+    // A spreadsheet keeps 15 significant digits of a number; the binary fraction's tail beyond
+    // them (44333.920000000006) is no digit of the value.
+    char buffer[64];
+    const char* const end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14).ptr;
+    const std::string_view scientific(buffer, static_cast<std::size_t>(end - buffer));
+    const std::size_t e = scientific.find('e');
+    const bool negative = scientific.front() == '-';
+    std::string digits;
+    for (const char c : scientific.substr(0, e))
+        if (c >= '0' && c <= '9') digits += c;
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    int exponent = 0;
+    std::from_chars(scientific.data() + e + 1 + (scientific[e + 1] == '+'), end, exponent);
+    if (digits == "0") return "0";
+    std::string text = negative ? "-" : "";
+    if (exponent < 0) {
+        text += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    } else {
+        const auto whole = static_cast<std::size_t>(exponent) + 1;
+        text += digits.size() > whole ? digits.substr(0, whole) + "." + digits.substr(whole)
+                                      : digits + std::string(whole - digits.size(), '0');
     }
-    return text;
+    if (text.size() <= 24) return text;
+    // Far from 1 the exponent form is the shorter.
+    text = digits.substr(0, 1) + (digits.size() > 1 ? "." + digits.substr(1) : "");
+    return (negative ? "-" : "") + text + "e" + (exponent < 0 ? "-" : "+") + std::to_string(std::abs(exponent));
 }
 
 std::string DateText(double serial, bool date1904) {

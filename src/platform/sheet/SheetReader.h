@@ -103,8 +103,8 @@ Sheet DelimitedSheet(std::string_view text, const SheetLimits& limits = {}, char
 // dropped), anything else is read as GBK.
 std::string TextFileToUtf8(std::string_view bytes);
 
-// Cell texts of values: whole numbers below 10^15 as their digits, other numbers in their
-// shortest exact form without an exponent where one is not needed; dates as
+// Cell texts of values: numbers to 15 significant digits, as a spreadsheet shows them (whole
+// numbers below 10^15 as their digits), without an exponent where one is not needed; dates as
 // "yyyy-MM-dd HH:mm:ss", a date without a time as "yyyy-MM-dd"; a serial outside the dates a
 // spreadsheet knows (0 to 9999-12-31) as its number.
 std::string NumberText(double value);

@@ -507,6 +507,19 @@ TEST(SheetText, NumbersAndDates) {
     EXPECT_EQ(NumberText(0.000001), "0.000001");
     EXPECT_EQ(NumberText(1e15), "1000000000000000");
     EXPECT_EQ(NumberText(1e300).find('e') != std::string::npos, true);
+    // Fifteen significant digits, as a spreadsheet shows a number: the binary fraction's tail
+    // beyond them is no digit of the value.
+    const std::pair<double, const char*> rounded[] = {
+        {44333.92, "44333.92"},
+        {44333.920000000006, "44333.92"},
+        {0.1 + 0.2, "0.3"},
+        {-1234.5600000000002, "-1234.56"},
+        {123456789012345.67, "123456789012346"},
+        {1234567890123456789.0, "1234567890123460000"},
+        {1e20, "100000000000000000000"},
+        {0.000012345678901234567, "0.0000123456789012346"},
+    };
+    for (const auto& [value, text] : rounded) EXPECT_EQ(NumberText(value), text) << text;
     EXPECT_EQ(DateText(45296), "2024-01-05");
     EXPECT_EQ(DateText(45296.75), "2024-01-05 18:00:00");
     EXPECT_EQ(DateText(43834, true), "2024-01-05");
