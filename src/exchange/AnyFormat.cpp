@@ -30,6 +30,8 @@ std::string LimitText(const qlk::sheet::SheetError& error) {
     case Limit::Memory: return "电脑内存不足";
     case Limit::Depth: return "文件内容的嵌套不能超过" + std::to_string(error.bound()) + "层";
     case Limit::Attributes: return "一个标签的属性不能超过" + std::to_string(error.bound()) + "个";
+    case Limit::TagBytes: return "一个标签的长度不能超过" + std::to_string(error.bound() >> 10) + "KB";
+    case Limit::Inflation: return "工作表解压后不能超过压缩大小的" + std::to_string(error.bound()) + "倍";
     case Limit::None: break;
     }
     return {};

@@ -338,12 +338,18 @@ TEST_F(SpreadsheetImport, WorkbooksPastALimitAreRefusedByNameAndLimit) {
         {"wide.xlsx", "<row><c r=\"XFE1\"><v>1</v></c></row>", "列号不能超过16384"},
         {"deep.xlsx", "", "文件内容的嵌套不能超过64层"},
         {"attributes.xlsx", "", "一个标签的属性不能超过256个"},
+        {"long-tag.xlsx", "", "一个标签的长度不能超过64KB"},
+        {"bomb.xlsx", "", "工作表解压后不能超过压缩大小的100倍"},
     };
     for (int i = 0; i < 100; ++i) cases[2].rows += "<x>";
     for (int i = 0; i < 100; ++i) cases[2].rows += "</x>";
     cases[3].rows = "<row";
     for (int i = 0; i < 300; ++i) cases[3].rows += " a" + std::to_string(i) + "=\"\"";
     cases[3].rows += "/>";
+    cases[4].rows = "<row";
+    for (int i = 0; i < 300; ++i) cases[4].rows += " a" + std::to_string(i) + "=\"" + std::string(300, 'x') + "\"";
+    cases[4].rows += "/>";
+    for (int i = 0; i < 1 << 20; ++i) cases[5].rows += "<x/>";
     for (const Case& c : cases) {
         qlktest::XlsxWorkbook book;
         book.sheets = {"<row><c t=\"inlineStr\"><is><t>收件人</t></is></c></row>" + c.rows};

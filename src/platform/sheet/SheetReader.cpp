@@ -3,9 +3,6 @@
 #include <libxml/HTMLparser.h>
 #include <zip.h>
 
-#include <QIODevice>
-#include <QXmlStreamReader>
-
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -25,6 +22,7 @@
 #include "platform/sheet/DelimitedText.h"
 #include "platform/sheet/MarkupGuard.h"
 #include "platform/sheet/XlsChannel.h"
+#include "platform/sheet/XmlPart.h"
 #include "platform/text/Gbk.h"
 
 namespace qlk::sheet {
@@ -222,48 +220,6 @@ Sheet ReadBiff(const std::string& path, const SheetLimits& limits) {
 
 // ---- .xlsx workbooks
 
-// A part of the package read as it unpacks, never held whole. It stops at the part's limit
-// and at a stretch between two tags longer than one text may be.
-class PartDevice : public QIODevice {
-public:
-    PartDevice(zip_file_t* file, const SheetLimits& limits)
-        : file_(file), limits_(limits), guard_(MarkupGuard::Markup::Xml, limits) {
-        open(QIODevice::ReadOnly);
-    }
-    bool isSequential() const override { return true; }
-    Limit Stopped() const { return stopped_; }
-    const MarkupGuard& Guard() const { return guard_; }
-    bool Failed() const { return failed_; }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override {
-        if (failed_ || stopped_ != Limit::None) return -1;
-        const zip_int64_t n = zip_fread(file_, data, static_cast<zip_uint64_t>(maxSize));
-        if (n < 0) {
-            failed_ = true;
-            return -1;
-        }
-        read_ += static_cast<std::uint64_t>(n);
-        if (read_ > limits_.partBytes) stopped_ = Limit::PartBytes;
-        if (stopped_ == Limit::None) stopped_ = guard_.Scan(std::string_view(data, static_cast<std::size_t>(n)));
-        return stopped_ == Limit::None ? n : -1;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    zip_file_t* file_;
-    const SheetLimits& limits_;
-    MarkupGuard guard_;
-    std::uint64_t read_ = 0;
-    Limit stopped_ = Limit::None;
-    bool failed_ = false;
-};
-
-void CheckXml(const QXmlStreamReader& xml, const std::string& part) {
-    if (xml.hasError())
-        throw SheetError(Kind::Damaged, part + " is no well-formed XML: " + xml.errorString().toStdString());
-}
-
 class Package {
 public:
     Package(const std::string& bytes, const SheetLimits& limits) : limits_(limits) {
@@ -295,51 +251,57 @@ public:
         if (stat.encryption_method != ZIP_EM_NONE)
             throw SheetError(Kind::Encrypted, "the part " + name + " is encrypted");
         if (stat.size > limits_.partBytes) throw PastPartBytes(name);
+        const std::uint64_t packed = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : stat.size;
+        // The size the package lists is checked before anything unpacks, what unpacks as it does.
+        if (Inflated(stat.size, packed)) throw PastInflation(name);
         std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen(archive_, name.c_str(), 0), zip_fclose);
         if (!file) throw SheetError(Kind::Damaged, "the part " + name + " cannot be unpacked");
-        PartDevice device(file.get(), limits_);
-        QXmlStreamReader xml(&device);
+        std::uint64_t unpacked = 0;
+        XmlPart xml(name, limits_, [&](char* buffer, std::size_t size) -> std::size_t {
+            const zip_int64_t n = zip_fread(file.get(), buffer, size);
+            if (n < 0) throw SheetError(Kind::Damaged, "the part " + name + " is cut short");
+            unpacked += static_cast<std::uint64_t>(n);
+            if (unpacked > limits_.partBytes) throw PastPartBytes(name);
+            if (Inflated(unpacked, packed)) throw PastInflation(name);
+            return static_cast<std::size_t>(n);
+        });
         read(xml);
-        if (device.Stopped() == Limit::PartBytes) throw PastPartBytes(name);
-        if (device.Stopped() != Limit::None) throw device.Guard().Refusal("the part " + name, device.Stopped());
-        if (device.Failed()) throw SheetError(Kind::Damaged, "the part " + name + " is cut short");
-        CheckXml(xml, name);
+        // Whatever the reader left is checked too.
+        while (xml.Next()) {
+        }
     }
 
 private:
+    bool Inflated(std::uint64_t unpacked, std::uint64_t packed) const {
+        return unpacked > limits_.inflationGrace && unpacked / limits_.inflation > packed;
+    }
     SheetError PastPartBytes(const std::string& name) const {
         return SheetError(Kind::TooLarge, "the part " + name + " unpacks past its limit", Limit::PartBytes,
                           limits_.partBytes);
+    }
+    SheetError PastInflation(const std::string& name) const {
+        return SheetError(Kind::TooLarge,
+                          "the part " + name + " unpacks to more than " + std::to_string(limits_.inflation) +
+                              " times its packed size",
+                          Limit::Inflation, limits_.inflation);
     }
 
     const SheetLimits& limits_;
     zip_t* archive_ = nullptr;
 };
 
-bool Named(const QXmlStreamReader& xml, const char* name) { return xml.name() == QLatin1String(name); }
-
-std::string Attribute(const QXmlStreamReader& xml, const char* name) {
-    for (const auto& attribute : xml.attributes())
-        if (attribute.name() == QLatin1String(name)) return attribute.value().toString().toStdString();
-    return {};
-}
-
 // The text of a string item: its own <t> or the <t> of its rich-text runs, phonetic runs left out.
-std::string StringItem(QXmlStreamReader& xml, const char* itemName, const SheetBuilder& cells) {
+std::string StringItem(XmlPart& xml, const char* itemName, const SheetBuilder& cells) {
     std::string text;
     int phonetic = 0;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            if (Named(xml, "rPh")) ++phonetic;
-            if (Named(xml, "t") && phonetic == 0) {
-                text += xml.readElementText().toStdString();
-                cells.CheckRoom(text.size());
-            }
-        } else if (xml.isEndElement()) {
-            if (Named(xml, "rPh")) --phonetic;
-            if (Named(xml, itemName)) break;
+    while (xml.Next()) {
+        if (xml.IsStart("rPh")) ++phonetic;
+        if (xml.IsStart("t") && phonetic == 0) {
+            text += xml.ElementText();
+            cells.CheckRoom(text.size());
         }
+        if (xml.IsEnd("rPh")) --phonetic;
+        if (xml.IsEnd(itemName)) break;
     }
     return text;
 }
@@ -355,10 +317,9 @@ SharedStrings ReadSharedStrings(const Package& package, SheetBuilder& cells) {
     SharedStrings strings;
     const std::string part = "xl/sharedStrings.xml";
     if (!package.Has(part)) return strings;
-    package.Parse(part, [&](QXmlStreamReader& xml) {
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (!xml.isStartElement() || !Named(xml, "si")) continue;
+    package.Parse(part, [&](XmlPart& xml) {
+        while (xml.Next()) {
+            if (!xml.IsStart("si")) continue;
             const std::uint32_t index = cells.Hold(StringItem(xml, "si", cells));
             if (strings.count++ == 0) strings.first = index;
         }
@@ -395,26 +356,25 @@ std::vector<bool> DateStyles(const Package& package, SheetBuilder& cells) {
     const std::string part = "xl/styles.xml";
     if (!package.Has(part)) return dates;
     std::map<int, bool> customDates;
-    package.Parse(part, [&](QXmlStreamReader& xml) {
+    package.Parse(part, [&](XmlPart& xml) {
         bool inCellFormats = false;
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (xml.isStartElement()) {
-                if (Named(xml, "numFmt")) {
+        while (xml.Next()) {
+            if (xml.IsStart()) {
+                if (xml.IsStart("numFmt")) {
                     // A map's node and the format list's bit.
                     cells.Charge(64);
-                    customDates[std::atoi(Attribute(xml, "numFmtId").c_str())] =
-                        IsDateFormatCode(Attribute(xml, "formatCode"));
-                } else if (Named(xml, "cellXfs")) {
+                    customDates[std::atoi(xml.Attribute("numFmtId").c_str())] =
+                        IsDateFormatCode(xml.Attribute("formatCode"));
+                } else if (xml.IsStart("cellXfs")) {
                     inCellFormats = true;
-                } else if (inCellFormats && Named(xml, "xf")) {
-                    const int id = std::atoi(Attribute(xml, "numFmtId").c_str());
+                } else if (inCellFormats && xml.IsStart("xf")) {
+                    const int id = std::atoi(xml.Attribute("numFmtId").c_str());
                     const auto custom = customDates.find(id);
                     const bool builtIn = (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
                                          (id >= 50 && id <= 58);
                     dates.push_back(custom != customDates.end() ? custom->second : builtIn);
                 }
-            } else if (xml.isEndElement() && Named(xml, "cellXfs")) {
+            } else if (xml.IsEnd("cellXfs")) {
                 inCellFormats = false;
             }
         }
@@ -431,17 +391,15 @@ WorkbookInfo ActiveSheetOf(const Package& package, SheetBuilder& cells) {
     WorkbookInfo info;
     std::vector<std::string> sheetIds;
     int activeTab = 0;
-    package.Parse("xl/workbook.xml", [&](QXmlStreamReader& xml) {
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (!xml.isStartElement()) continue;
-            if (Named(xml, "workbookPr")) {
-                const std::string value = Attribute(xml, "date1904");
+    package.Parse("xl/workbook.xml", [&](XmlPart& xml) {
+        while (xml.Next()) {
+            if (xml.IsStart("workbookPr")) {
+                const std::string value = xml.Attribute("date1904");
                 info.date1904 = value == "1" || value == "true";
-            } else if (Named(xml, "workbookView")) {
-                activeTab = std::atoi(Attribute(xml, "activeTab").c_str());
-            } else if (Named(xml, "sheet")) {
-                sheetIds.push_back(Attribute(xml, "id"));
+            } else if (xml.IsStart("workbookView")) {
+                activeTab = std::atoi(xml.Attribute("activeTab").c_str());
+            } else if (xml.IsStart("sheet")) {
+                sheetIds.push_back(xml.Attribute("id"));
                 cells.Charge(2 * sizeof(std::string) + sheetIds.back().size());
             }
         }
@@ -449,11 +407,10 @@ WorkbookInfo ActiveSheetOf(const Package& package, SheetBuilder& cells) {
     if (sheetIds.empty()) throw SheetError(Kind::Damaged, "the workbook lists no sheet");
     if (activeTab < 0 || activeTab >= static_cast<int>(sheetIds.size())) activeTab = 0;
     const std::string wanted = sheetIds[activeTab];
-    package.Parse("xl/_rels/workbook.xml.rels", [&](QXmlStreamReader& xml) {
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (xml.isStartElement() && Named(xml, "Relationship") && Attribute(xml, "Id") == wanted) {
-                std::string target = Attribute(xml, "Target");
+    package.Parse("xl/_rels/workbook.xml.rels", [&](XmlPart& xml) {
+        while (xml.Next()) {
+            if (xml.IsStart("Relationship") && xml.Attribute("Id") == wanted) {
+                std::string target = xml.Attribute("Target");
                 info.sheetPart = target.starts_with('/') ? target.substr(1) : "xl/" + target;
             }
         }
@@ -508,36 +465,33 @@ Sheet ReadXlsx(const std::string& bytes, const SheetLimits& limits) {
     const SharedStrings strings = ReadSharedStrings(package, cells);
     const std::vector<bool> dateStyles = DateStyles(package, cells);
 
-    package.Parse(workbook.sheetPart, [&](QXmlStreamReader& xml) {
+    package.Parse(workbook.sheetPart, [&](XmlPart& xml) {
         std::uint64_t row = 0, nextColumn = 0;
         bool firstRow = true;
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (!xml.isStartElement()) continue;
-            if (Named(xml, "row")) {
-                row = RowNumber(Attribute(xml, "r"), row, firstRow);
+        while (xml.Next()) {
+            if (xml.IsStart("row")) {
+                row = RowNumber(xml.Attribute("r"), row, firstRow);
                 firstRow = false;
                 nextColumn = 0;
                 continue;
             }
-            if (!Named(xml, "c")) continue;
+            if (!xml.IsStart("c")) continue;
             std::uint64_t cellRow = row, column = nextColumn;
-            const std::string reference = Attribute(xml, "r");
+            const std::string reference = xml.Attribute("r");
             if (!reference.empty() && !CellReference(reference, cellRow, column))
                 throw SheetError(Kind::Damaged, "a cell reference cannot be read: " + reference);
             nextColumn = column + 1;
-            const std::string type = Attribute(xml, "t");
-            const std::string style = Attribute(xml, "s");
+            const std::string type = xml.Attribute("t");
+            const std::string style = xml.Attribute("s");
             std::string value, inlineText;
             bool hasInline = false;
-            while (!xml.atEnd()) {
-                xml.readNext();
-                if (xml.isStartElement() && Named(xml, "v")) value = xml.readElementText().toStdString();
-                if (xml.isStartElement() && Named(xml, "is")) {
+            while (xml.Next()) {
+                if (xml.IsStart("v")) value = xml.ElementText();
+                if (xml.IsStart("is")) {
                     inlineText = StringItem(xml, "is", cells);
                     hasInline = true;
                 }
-                if (xml.isEndElement() && Named(xml, "c")) break;
+                if (xml.IsEnd("c")) break;
             }
             if (type == "s") {
                 std::uint32_t index = 0;
@@ -591,6 +545,7 @@ bool LooksLikeWebPage(std::string_view bytes) {
 struct TablePage {
     SheetBuilder& cells;
     const SheetLimits& limits;
+    MarkupGuard guard{limits};
     htmlParserCtxtPtr parser = nullptr;
     std::exception_ptr failure;
     bool anyCell = false;
@@ -634,9 +589,11 @@ void TableElementStarts(void* context, const xmlChar* element, const xmlChar** a
     if (page.failure) return;
     try {
         // The parser holds every element still open; it closes many of its own, so its count is the depth.
-        if (static_cast<std::uint64_t>(std::max(page.parser->nameNr, 0)) > page.limits.depth)
-            throw SheetError(Kind::TooLarge, "the page nests elements deeper than " + std::to_string(page.limits.depth),
-                             Limit::Depth, page.limits.depth);
+        std::uint64_t attributeCount = 0;
+        for (const xmlChar** attribute = attributes; attribute && attribute[0]; attribute += 2) ++attributeCount;
+        const auto depth = static_cast<std::uint64_t>(std::max(page.parser->nameNr, 0));
+        if (const Limit passed = page.guard.Element(depth, attributeCount); passed != Limit::None)
+            throw page.guard.Refusal("the page", passed);
         const std::string_view name = Name(element);
         if (name == "tr") {
             page.EndCell();
@@ -660,6 +617,7 @@ void TableElementEnds(void* context, const xmlChar* element) {
     auto& page = *static_cast<TablePage*>(context);
     if (page.failure) return;
     try {
+        page.guard.TagDelivered();
         const std::string_view name = Name(element);
         if (name == "td" || name == "th" || name == "tr" || name == "table") page.EndCell();
     } catch (...) {
@@ -671,8 +629,11 @@ void TableElementEnds(void* context, const xmlChar* element) {
 // none at its ends.
 void TableCharacters(void* context, const xmlChar* characters, int length) {
     auto& page = *static_cast<TablePage*>(context);
-    if (page.failure || !page.inCell) return;
+    if (page.failure) return;
     try {
+        if (const Limit passed = page.guard.Text(static_cast<std::uint64_t>(length)); passed != Limit::None)
+            throw page.guard.Refusal("the page", passed);
+        if (!page.inCell) return;
         const std::string_view chunk(reinterpret_cast<const char*>(characters), static_cast<std::size_t>(length));
         for (std::size_t i = 0; i < chunk.size(); ++i) {
             const char c = chunk[i];
@@ -697,8 +658,6 @@ void IgnoredBlock(void*, const xmlChar*, int) {}
 void IgnoredMessage(void*, const char*, ...) {}
 
 Sheet ReadHtmlTables(std::string_view bytes, const SheetLimits& limits) {
-    // The page's own charset is not trusted: UTF-8 when the bytes are, otherwise GBK.
-    const std::string utf8 = TextFileToUtf8(bytes);
     SheetBuilder cells(limits, true);
     TablePage page{cells, limits};
     htmlSAXHandler handler{};
@@ -715,13 +674,31 @@ Sheet ReadHtmlTables(std::string_view bytes, const SheetLimits& limits) {
     page.parser = parser.get();
     htmlCtxtUseOptions(parser.get(), HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
                                          HTML_PARSE_IGNORE_ENC);
-    // The parser is fed in pieces, each watched before the parser gets it.
-    constexpr std::size_t kPiece = 64 << 10;
-    MarkupGuard guard(MarkupGuard::Markup::Html, limits);
-    for (std::size_t at = 0; at < utf8.size() && !page.failure; at += kPiece) {
-        const std::string_view piece = std::string_view(utf8).substr(at, kPiece);
-        if (const Limit passed = guard.Scan(piece); passed != Limit::None) throw guard.Refusal("the page", passed);
+    // The page's own charset is not trusted: UTF-8 when the bytes are, otherwise GBK. It is
+    // decoded piece by piece as the parser takes it, never held whole twice; after each piece
+    // the parser's state is checked.
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    if (bytes.starts_with(kBom)) bytes.remove_prefix(kBom.size());
+    const bool utf8 = qlk::gbk::IsValidUtf8(bytes);
+    constexpr std::size_t kPiece = 16 << 10;
+    std::string decoded;
+    while (!bytes.empty() && !page.failure) {
+        std::size_t length = std::min(kPiece, bytes.size());
+        if (utf8) {
+            while (length < bytes.size() && (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80) --length;
+        } else {
+            length = std::max<std::size_t>(1, qlk::gbk::CharAlignedLength(bytes.substr(0, kPiece + 4), kPiece));
+        }
+        std::string_view piece = bytes.substr(0, length);
+        if (!utf8) {
+            decoded = qlk::gbk::ToUtf8(piece);
+            piece = decoded;
+        }
         htmlParseChunk(parser.get(), piece.data(), static_cast<int>(piece.size()), 0);
+        bytes.remove_prefix(length);
+        if (page.failure) break;
+        if (const Limit passed = page.guard.Held(*parser); passed != Limit::None)
+            throw page.guard.Refusal("the page", passed);
     }
     if (!page.failure) htmlParseChunk(parser.get(), nullptr, 0, 1);
     if (page.failure) std::rethrow_exception(page.failure);

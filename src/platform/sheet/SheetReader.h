@@ -46,14 +46,21 @@ constexpr std::uint32_t kMaxSheetColumns = 16'384;
 struct SheetLimits {
     std::uint64_t fileBytes = 256ull << 20;
     std::uint64_t partBytes = 512ull << 20;  // one unpacked part of an .xlsx workbook
+    // A part that unpacks to more than this many times its packed bytes is no workbook but a
+    // bomb; the first bytes of a part are let through whatever their ratio.
+    std::uint64_t inflation = 100;
+    std::uint64_t inflationGrace = 1ull << 20;
     // What the cells hold: the bytes of their texts, and the room each text and cell takes.
     std::uint64_t heldBytes = 160ull << 20;
-    // One text, tag or cell between two tags of a workbook's part or a web page.
+    // One text or cell, and whatever else a parser holds while it reads one token of a
+    // workbook's part or a web page (a comment, an instruction).
     std::uint64_t textBytes = 16ull << 20;
     // Elements inside each other in a workbook's part or a web page, and attributes of one tag:
-    // a parser holds every open element and spends time on each attribute against the others.
+    // a parser holds every open element and spends time on each attribute against the others,
+    // so a tag it is still reading is bounded by its bytes too.
     std::uint64_t depth = 64;
     std::uint64_t attributes = 256;
+    std::uint64_t tagBytes = 64ull << 10;
 };
 
 // A file the reader cannot give cells of. what() is the technical reason, for the log.
@@ -67,7 +74,20 @@ public:
         Unknown,     // no spreadsheet (a web page without a table, a picture, ...)
     };
     // Which bound a file of kind TooLarge went past; `bound` is that limit's value.
-    enum class Limit { None, FileBytes, PartBytes, HeldBytes, TextBytes, Rows, Columns, Memory, Depth, Attributes };
+    enum class Limit {
+        None,
+        FileBytes,
+        PartBytes,
+        HeldBytes,
+        TextBytes,
+        Rows,
+        Columns,
+        Memory,
+        Depth,
+        Attributes,
+        TagBytes,
+        Inflation,
+    };
     SheetError(Kind kind, const std::string& reason, Limit limit = Limit::None, std::uint64_t bound = 0)
         : std::runtime_error(reason), kind_(kind), limit_(limit), bound_(bound) {}
     Kind kind() const { return kind_; }

@@ -30,6 +30,17 @@ std::string Repeated(const std::string& text, int times) {
     return all;
 }
 
+// Why the file was refused; a failure of the test when it was read.
+SheetError RefusalOf(const std::string& path, const qlk::sheet::SheetLimits& limits = {}) {
+    try {
+        OpenSheet(path, limits);
+    } catch (const SheetError& e) {
+        return e;
+    }
+    ADD_FAILURE() << path << " was read";
+    return SheetError(Kind::Unknown, "read");
+}
+
 const std::filesystem::path kFixtures = std::filesystem::path(__FILE__).parent_path() / "fixtures";
 
 class SheetReader : public ::testing::Test {
@@ -257,12 +268,8 @@ TEST_F(SheetReader, RefusedFiles) {
         {folder_.File("none.xlsx").string(), Kind::Unreadable},
     };
     for (const Case& c : cases) {
-        try {
-            OpenSheet(c.path, c.limits);
-            ADD_FAILURE() << c.path << " was read";
-        } catch (const SheetError& e) {
-            EXPECT_EQ(e.kind(), c.kind) << c.path << ": " << e.what();
-        }
+        const SheetError e = RefusalOf(c.path, c.limits);
+        EXPECT_EQ(e.kind(), c.kind) << c.path << ": " << e.what();
     }
 }
 
@@ -302,6 +309,9 @@ TEST_F(SheetReader, HostileWorkbooksAreRefusedAtTheirLimit) {
     qlk::sheet::SheetLimits small;
     small.heldBytes = 1 << 20;
     small.textBytes = 64 << 10;
+    // These parts repeat one piece and pack far tighter than a real sheet: bombs by their ratio,
+    // which is not what is tested here.
+    small.inflation = UINT64_MAX;
     const std::string number = "<c><v>1</v></c>";
     struct Case {
         std::string path;
@@ -361,6 +371,10 @@ TEST_F(SheetReader, MarkupPastItsDepthOrAttributesIsRefused) {
     std::string many = "<x";
     for (int i = 0; i < 300; ++i) many += " a" + std::to_string(i) + "=\"\"";
     many += "/>";
+    // Unquoted values and attributes without one count as the parser reads them.
+    std::string unquoted;
+    for (int i = 0; i < 100; ++i)
+        unquoted += " a" + std::to_string(i) + "=1 b" + std::to_string(i) + " c" + std::to_string(i) + " = d";
     // The markup goes before the closing tag of the part's root element.
     auto book = [&](const std::string& name, const std::string& part, const std::string& markup) {
         qlktest::XlsxWorkbook workbook;
@@ -390,8 +404,7 @@ TEST_F(SheetReader, MarkupPastItsDepthOrAttributesIsRefused) {
         {Write("deep-spans.xls", "<html><body><table><tr><td>" + Repeated("<span><b>", 40) + "x"), Limit::Depth, 64},
         {Write("attributes.xls", "<table><tr><td" + many.substr(2, many.size() - 4) + ">x</td></tr></table>"),
          Limit::Attributes, 256},
-        {Write("unquoted.xls", "<table><tr><td>x</td>" + Repeated("<td a=1 b c = d", 100) + ">"), Limit::Attributes,
-         256},
+        {Write("unquoted.xls", "<table><tr><td" + unquoted + ">x</td></tr></table>"), Limit::Attributes, 256},
     };
     for (const Case& c : cases) {
         try {
@@ -423,6 +436,77 @@ TEST_F(SheetReader, MarkupPastItsDepthOrAttributesIsRefused) {
     const Sheet table = OpenSheet(Write("page.xls", page), tight);
     EXPECT_EQ(table.Cell(1, 2), "二");
     EXPECT_EQ(table.Cell(2, 1), "三");
+}
+
+// The bounds hold on what the parser itself reads, which a scan beside it could not see: the
+// attributes a DTD adds to tags (any DTD in a workbook's part is refused), instructions,
+// comments and sections as an HTML parser ends them, markup inside sections and comments, and a
+// tag the parser is still reading.
+TEST_F(SheetReader, BoundsHoldOnWhatTheParserReads) {
+    auto attributes = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += " a" + std::to_string(i) + "=\"\"";
+        return text;
+    };
+    // The markup goes after the XML declaration (a DTD) or before the root's closing tag.
+    auto book = [&](const std::string& name, const std::string& part, const std::string& markup, bool prolog = false) {
+        qlktest::XlsxWorkbook workbook;
+        workbook.sheets = {"<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"};
+        workbook.sharedStrings = {"<t>a</t>"};
+        qlktest::ZipParts parts = workbook.Parts();
+        for (auto& [partName, content] : parts)
+            if (partName == part) content.insert(prolog ? content.find("?>") + 2 : content.rfind("</"), markup);
+        qlktest::WriteZip(folder_.File(name), parts);
+        return folder_.File(name).string();
+    };
+    std::string declared = "<!DOCTYPE worksheet [<!ATTLIST row";
+    for (int i = 0; i < 300; ++i) declared += " a" + std::to_string(i) + " CDATA 'x'";
+    declared += ">]>";
+    std::string entities = "<!DOCTYPE sst [";
+    for (int i = 0; i < 1000; ++i) entities += "<!ENTITY e" + std::to_string(i) + " 'x'>";
+    entities += "]>";
+    // '<' all through, where a scan would take each for a tag's start.
+    const std::string marked = Repeated("<b c=\"d\">", 10000);
+    qlk::sheet::SheetLimits small;
+    small.textBytes = 64 << 10;
+    struct Case {
+        std::string path;
+        Kind kind;
+        Limit limit;
+        std::uint64_t bound = 0;
+        qlk::sheet::SheetLimits limits = {};
+    } cases[] = {
+        {book("attlist.xlsx", "xl/worksheets/sheet1.xml", declared, true), Kind::Damaged, Limit::None},
+        {book("entities.xlsx", "xl/sharedStrings.xml", entities, true), Kind::Damaged, Limit::None},
+        {book("doctype.xlsx", "xl/workbook.xml", "<!DOCTYPE workbook>", true), Kind::Damaged, Limit::None},
+        {book("long-tag.xlsx", "xl/worksheets/sheet1.xml", "<x" + attributes(20000) + "/>"), Kind::TooLarge,
+         Limit::TagBytes, 64 << 10},
+        {book("cdata.xlsx", "xl/sharedStrings.xml", "<si><t><![CDATA[" + marked + "]]></t></si>"), Kind::TooLarge,
+         Limit::TextBytes, 64 << 10, small},
+        {book("comment.xlsx", "xl/worksheets/sheet1.xml", "<!--" + marked + "-->"), Kind::TooLarge, Limit::TextBytes,
+         64 << 10, small},
+        {book("instruction.xlsx", "xl/styles.xml", "<?x " + marked + "?>"), Kind::TooLarge, Limit::TextBytes, 64 << 10,
+         small},
+        {Write("instruction.xls", "<table><tr><?x><td" + attributes(300) + ">x</td></tr></table>"), Kind::TooLarge,
+         Limit::Attributes, 256},
+        {Write("instruction-tag.xls", "<table><tr><?x><td" + attributes(20000) + ">x</td></tr></table>"),
+         Kind::TooLarge, Limit::TagBytes, 64 << 10},
+        {Write("comment.xls", "<table><tr><!-- x --!><td" + attributes(300) + ">x</td></tr></table>"), Kind::TooLarge,
+         Limit::Attributes, 256},
+        {Write("section.xls", "<table><tr><![CDATA[ x ]><td" + attributes(300) + ">x</td></tr></table>"),
+         Kind::TooLarge, Limit::Attributes, 256},
+        {Write("long-comment.xls", "<table><tr><td>x</td></tr><!--" + marked), Kind::TooLarge, Limit::TextBytes,
+         64 << 10, small},
+        // A part of 4 MB that packs into a few kilobytes.
+        {book("bomb.xlsx", "xl/worksheets/sheet1.xml", Repeated("<x/>", 1 << 20)), Kind::TooLarge, Limit::Inflation,
+         100},
+    };
+    for (const Case& c : cases) {
+        const SheetError e = RefusalOf(c.path, c.limits);
+        EXPECT_EQ(e.kind(), c.kind) << c.path << ": " << e.what();
+        EXPECT_EQ(e.limit(), c.limit) << c.path << ": " << e.what();
+        EXPECT_EQ(e.bound(), c.bound) << c.path;
+    }
 }
 
 // Web pages saved as .xls (this program's own table exports and marketplace downloads): the rows
