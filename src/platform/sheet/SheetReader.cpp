@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "platform/os/Process.h"
@@ -239,14 +240,16 @@ public:
     Package(const Package&) = delete;
     Package& operator=(const Package&) = delete;
 
-    bool Has(const std::string& name) const { return zip_name_locate(archive_, name.c_str(), 0) >= 0; }
+    bool Has(const std::string& name) const { return Locate(name) >= 0; }
 
     // Hands the part's XML to `read` as it unpacks.
     template <typename Read>
     void Parse(const std::string& name, Read&& read) const {
+        const zip_int64_t index = Locate(name);
         zip_stat_t stat;
         zip_stat_init(&stat);
-        if (zip_stat(archive_, name.c_str(), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+        if (index < 0 || zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
+            !(stat.valid & ZIP_STAT_SIZE))
             throw SheetError(Kind::Damaged, "the workbook lacks its part " + name);
         if (stat.encryption_method != ZIP_EM_NONE)
             throw SheetError(Kind::Encrypted, "the part " + name + " is encrypted");
@@ -254,7 +257,8 @@ public:
         const std::uint64_t packed = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : stat.size;
         // The size the package lists is checked before anything unpacks, what unpacks as it does.
         if (Inflated(stat.size, packed)) throw PastInflation(name);
-        std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen(archive_, name.c_str(), 0), zip_fclose);
+        std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(
+            zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0), zip_fclose);
         if (!file) throw SheetError(Kind::Damaged, "the part " + name + " cannot be unpacked");
         std::uint64_t unpacked = 0;
         XmlPart xml(name, limits_, [&](char* buffer, std::size_t size) -> std::size_t {
@@ -272,6 +276,12 @@ public:
     }
 
 private:
+    // The package's entry of a part; names are compared without case, as a spreadsheet program
+    // does (xl/SharedStrings.xml is xl/sharedStrings.xml).
+    zip_int64_t Locate(const std::string& name) const {
+        const zip_int64_t exact = zip_name_locate(archive_, name.c_str(), 0);
+        return exact >= 0 ? exact : zip_name_locate(archive_, name.c_str(), ZIP_FL_NOCASE);
+    }
     bool Inflated(std::uint64_t unpacked, std::uint64_t packed) const {
         return unpacked > limits_.inflationGrace && unpacked / limits_.inflation > packed;
     }
@@ -290,6 +300,68 @@ private:
     zip_t* archive_ = nullptr;
 };
 
+void AppendUtf8(std::string& text, char32_t c) {
+    if (c < 0x80) {
+        text += static_cast<char>(c);
+    } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | c >> 6);
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        text += static_cast<char>(0xE0 | c >> 12);
+        text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | c >> 18);
+        text += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The UTF-16 unit of an escape "_xHHHH_" at `at`, or -1.
+int EscapedUnit(std::string_view text, std::size_t at) {
+    if (at + 7 > text.size() || text[at] != '_' || (text[at + 1] != 'x' && text[at + 1] != 'X') || text[at + 6] != '_')
+        return -1;
+    int unit = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        const char c = text[i];
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0) return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+// Excel writes a character XML cannot carry as "_xHHHH_" (a carriage return as _x000D_), and
+// the underscore that begins such letters in a text as _x005F_; a spreadsheet program reads
+// them back as those characters. A unit that makes no character (half a surrogate pair, a zero)
+// stays as written.
+std::string DecodeEscapes(std::string text) {
+    if (text.find('_') == std::string::npos) return text;
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const int unit = EscapedUnit(text, i);
+        char32_t c = static_cast<char32_t>(unit);
+        std::size_t used = 7;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            const int low = EscapedUnit(text, i + 7);
+            c = low >= 0xDC00 && low <= 0xDFFF ? 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00) : 0;
+            used = 14;
+        }
+        if (unit <= 0 || c == 0 || (c >= 0xDC00 && c <= 0xDFFF)) {
+            decoded += text[i++];
+            continue;
+        }
+        AppendUtf8(decoded, c);
+        i += used;
+    }
+    return decoded;
+}
+
 // The text of a string item: its own <t> or the <t> of its rich-text runs, phonetic runs left out.
 std::string StringItem(XmlPart& xml, const char* itemName, const SheetBuilder& cells) {
     std::string text;
@@ -297,7 +369,7 @@ std::string StringItem(XmlPart& xml, const char* itemName, const SheetBuilder& c
     while (xml.Next()) {
         if (xml.IsStart("rPh")) ++phonetic;
         if (xml.IsStart("t") && phonetic == 0) {
-            text += xml.ElementText();
+            text += DecodeEscapes(xml.ElementText());
             cells.CheckRoom(text.size());
         }
         if (xml.IsEnd("rPh")) --phonetic;
@@ -313,9 +385,8 @@ struct SharedStrings {
     std::uint32_t count = 0;
 };
 
-SharedStrings ReadSharedStrings(const Package& package, SheetBuilder& cells) {
+SharedStrings ReadSharedStrings(const Package& package, const std::string& part, SheetBuilder& cells) {
     SharedStrings strings;
-    const std::string part = "xl/sharedStrings.xml";
     if (!package.Has(part)) return strings;
     package.Parse(part, [&](XmlPart& xml) {
         while (xml.Next()) {
@@ -351,9 +422,8 @@ bool IsDateFormatCode(const std::string& code) {
 }
 
 // Which cell styles show dates.
-std::vector<bool> DateStyles(const Package& package, SheetBuilder& cells) {
+std::vector<bool> DateStyles(const Package& package, const std::string& part, SheetBuilder& cells) {
     std::vector<bool> dates;
-    const std::string part = "xl/styles.xml";
     if (!package.Has(part)) return dates;
     std::map<int, bool> customDates;
     package.Parse(part, [&](XmlPart& xml) {
@@ -382,17 +452,82 @@ std::vector<bool> DateStyles(const Package& package, SheetBuilder& cells) {
     return dates;
 }
 
+// A relationship of a part to another: its id, its type (the last segment of the type's URI, as
+// "worksheet") and the part it names.
+struct Relationship {
+    std::string id, type, target;
+};
+
+// The part a relationship of `source` ("" for the package itself) names by `target`: relative to
+// the source's folder, or from the package's root when it starts with "/".
+std::string PartName(const std::string& source, const std::string& target) {
+    std::vector<std::string> segments;
+    auto add = [&](std::string_view path) {
+        while (!path.empty()) {
+            const std::size_t slash = path.find('/');
+            const std::string_view segment = path.substr(0, slash);
+            if (segment == "..") {
+                if (!segments.empty()) segments.pop_back();
+            } else if (!segment.empty() && segment != ".") {
+                segments.emplace_back(segment);
+            }
+            if (slash == std::string_view::npos) break;
+            path.remove_prefix(slash + 1);
+        }
+    };
+    if (!target.starts_with('/')) add(std::string_view(source).substr(0, source.rfind('/') + 1));
+    add(target);
+    std::string name;
+    for (const std::string& segment : segments) name += (name.empty() ? "" : "/") + segment;
+    return name;
+}
+
+// The relationships of `source` ("" for the package), in their part beside it: for
+// "xl/workbook.xml" in "xl/_rels/workbook.xml.rels". None when there is no such part.
+std::vector<Relationship> RelationshipsOf(const Package& package, const std::string& source, SheetBuilder& cells) {
+    const std::size_t folderEnd = source.rfind('/') + 1;
+    const std::string part = source.substr(0, folderEnd) + "_rels/" + source.substr(folderEnd) + ".rels";
+    std::vector<Relationship> relationships;
+    if (!package.Has(part)) return relationships;
+    package.Parse(part, [&](XmlPart& xml) {
+        while (xml.Next()) {
+            if (!xml.IsStart("Relationship") || xml.Attribute("TargetMode") == "External") continue;
+            std::string type = xml.Attribute("Type");
+            type.erase(0, type.rfind('/') + 1);
+            Relationship relationship{xml.Attribute("Id"), std::move(type), PartName(source, xml.Attribute("Target"))};
+            cells.Charge(2 * sizeof(Relationship) + relationship.id.size() + relationship.type.size() +
+                         relationship.target.size());
+            relationships.push_back(std::move(relationship));
+        }
+    });
+    return relationships;
+}
+
+// The workbook part the package's relationships name; a package without them has it where
+// spreadsheet programs put it.
+std::string WorkbookPart(const Package& package, SheetBuilder& cells) {
+    for (const Relationship& relationship : RelationshipsOf(package, "", cells))
+        if (relationship.type == "officeDocument" && package.Has(relationship.target)) return relationship.target;
+    if (package.Has("xl/workbook.xml")) return "xl/workbook.xml";
+    throw SheetError(Kind::Unknown, "a zip file without a workbook");
+}
+
 struct WorkbookInfo {
     std::string sheetPart;
+    std::string sharedStringsPart;
+    std::string stylesPart;
     bool date1904 = false;
 };
 
-WorkbookInfo ActiveSheetOf(const Package& package, SheetBuilder& cells) {
+// The workbook's active sheet and the parts its cells need, through the workbook's relationships.
+WorkbookInfo ActiveSheetOf(const Package& package, const std::string& workbookPart, SheetBuilder& cells) {
     WorkbookInfo info;
     std::vector<std::string> sheetIds;
     int activeTab = 0;
-    package.Parse("xl/workbook.xml", [&](XmlPart& xml) {
-        while (xml.Next()) {
+    bool workbook = false;
+    package.Parse(workbookPart, [&](XmlPart& xml) {
+        if (xml.Next()) workbook = xml.IsStart("workbook");
+        while (workbook && xml.Next()) {
             if (xml.IsStart("workbookPr")) {
                 const std::string value = xml.Attribute("date1904");
                 info.date1904 = value == "1" || value == "true";
@@ -404,19 +539,73 @@ WorkbookInfo ActiveSheetOf(const Package& package, SheetBuilder& cells) {
             }
         }
     });
+    // Another office document (a text, a presentation) in the same kind of package.
+    if (!workbook) throw SheetError(Kind::Unknown, "the package's main part is no workbook");
     if (sheetIds.empty()) throw SheetError(Kind::Damaged, "the workbook lists no sheet");
     if (activeTab < 0 || activeTab >= static_cast<int>(sheetIds.size())) activeTab = 0;
-    const std::string wanted = sheetIds[activeTab];
-    package.Parse("xl/_rels/workbook.xml.rels", [&](XmlPart& xml) {
-        while (xml.Next()) {
-            if (xml.IsStart("Relationship") && xml.Attribute("Id") == wanted) {
-                std::string target = xml.Attribute("Target");
-                info.sheetPart = target.starts_with('/') ? target.substr(1) : "xl/" + target;
-            }
-        }
-    });
+    const std::string& wanted = sheetIds[activeTab];
+    for (const Relationship& relationship : RelationshipsOf(package, workbookPart, cells)) {
+        if (relationship.id == wanted) info.sheetPart = relationship.target;
+        if (relationship.type == "sharedStrings" && info.sharedStringsPart.empty())
+            info.sharedStringsPart = relationship.target;
+        if (relationship.type == "styles" && info.stylesPart.empty()) info.stylesPart = relationship.target;
+    }
     if (info.sheetPart.empty()) throw SheetError(Kind::Damaged, "the active sheet's part is not named");
+    // Beside the workbook where the relationships name none.
+    if (info.sharedStringsPart.empty()) info.sharedStringsPart = PartName(workbookPart, "sharedStrings.xml");
+    if (info.stylesPart.empty()) info.stylesPart = PartName(workbookPart, "styles.xml");
     return info;
+}
+
+// A cell of type "d" holds an ISO 8601 date, time or both ("2024-03-06T14:05:09.25",
+// "2024-03-06", "14:05:09"); a zone after it is left aside, as spreadsheet programs do. Its
+// serial, or nothing for a text that is none or a day before the first a spreadsheet knows.
+std::optional<double> IsoDateSerial(std::string_view text) {
+    using namespace std::chrono;
+    auto digits = [&](std::size_t count, int& value) {
+        if (text.size() < count) return false;
+        value = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (text[i] < '0' || text[i] > '9') return false;
+            value = value * 10 + (text[i] - '0');
+        }
+        text.remove_prefix(count);
+        return true;
+    };
+    auto take = [&](char c) {
+        if (text.empty() || text.front() != c) return false;
+        text.remove_prefix(1);
+        return true;
+    };
+    auto zoneOnly = [&] {
+        if (text.empty() || text == "Z") return true;
+        int hours = 0, minutes = 0;
+        if ((!take('+') && !take('-')) || !digits(2, hours)) return false;
+        take(':');
+        return text.empty() || (digits(2, minutes) && text.empty());
+    };
+    double serial = 0;
+    if (text.size() >= 10 && text[4] == '-') {
+        int y = 0, m = 0, d = 0;
+        if (!digits(4, y) || !take('-') || !digits(2, m) || !take('-') || !digits(2, d)) return std::nullopt;
+        const year_month_day date{year{y}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(d)}};
+        if (!date.ok()) return std::nullopt;
+        serial = (sys_days{date} - sys_days{1899y / December / 30}).count();
+        if (serial < 0) return std::nullopt;
+        if (!take('T') && !take(' ')) return zoneOnly() ? std::optional(serial) : std::nullopt;
+    }
+    int hours = 0, minutes = 0, seconds = 0;
+    if (!digits(2, hours) || !take(':') || !digits(2, minutes)) return std::nullopt;
+    if (take(':') && !digits(2, seconds)) return std::nullopt;
+    double fraction = 0;
+    if (take('.') || take(',')) {
+        for (double scale = 0.1; !text.empty() && text.front() >= '0' && text.front() <= '9'; scale /= 10) {
+            fraction += (text.front() - '0') * scale;
+            text.remove_prefix(1);
+        }
+    }
+    if (hours > 23 || minutes > 59 || seconds > 59 || !zoneOnly()) return std::nullopt;
+    return serial + (hours * 3600 + minutes * 60 + seconds + fraction) / 86400.0;
 }
 
 // Far past any bound: numbers of a reference stop growing there.
@@ -459,11 +648,10 @@ std::uint64_t RowNumber(const std::string& r, std::uint64_t previous, bool first
 Sheet ReadXlsx(const std::string& bytes, const SheetLimits& limits) {
     const Package package(bytes, limits);
     if (package.Has("EncryptedPackage")) throw SheetError(Kind::Encrypted, "the workbook is encrypted");
-    if (!package.Has("xl/workbook.xml")) throw SheetError(Kind::Unknown, "a zip file without a workbook");
     SheetBuilder cells(limits, true);
-    const WorkbookInfo workbook = ActiveSheetOf(package, cells);
-    const SharedStrings strings = ReadSharedStrings(package, cells);
-    const std::vector<bool> dateStyles = DateStyles(package, cells);
+    const WorkbookInfo workbook = ActiveSheetOf(package, WorkbookPart(package, cells), cells);
+    const SharedStrings strings = ReadSharedStrings(package, workbook.sharedStringsPart, cells);
+    const std::vector<bool> dateStyles = DateStyles(package, workbook.stylesPart, cells);
 
     package.Parse(workbook.sheetPart, [&](XmlPart& xml) {
         std::uint64_t row = 0, nextColumn = 0;
@@ -494,24 +682,31 @@ Sheet ReadXlsx(const std::string& bytes, const SheetLimits& limits) {
                 if (xml.IsEnd("c")) break;
             }
             if (type == "s") {
+                // An empty value names no string: the cell is empty, as a spreadsheet program shows it.
+                if (value.empty()) continue;
                 std::uint32_t index = 0;
                 const auto [stop, error] = std::from_chars(value.data(), value.data() + value.size(), index);
-                if (value.empty() || error != std::errc() || index >= strings.count)
+                if (error != std::errc() || stop != value.data() + value.size() || index >= strings.count)
                     throw SheetError(Kind::Damaged, "a cell names a shared string that is missing");
                 cells.Place(cellRow, column, strings.first + index);
                 continue;
             }
             std::string text;
             if (type == "inlineStr") {
-                text = hasInline ? std::move(inlineText) : std::move(value);
-            } else if (type == "str" || type == "e") {
+                text = hasInline ? std::move(inlineText) : DecodeEscapes(std::move(value));
+            } else if (type == "str") {
+                text = DecodeEscapes(std::move(value));
+            } else if (type == "e") {
                 text = std::move(value);
             } else if (type == "b") {
                 text = value.empty() ? "" : (value == "0" ? "FALSE" : "TRUE");
+            } else if (type == "d") {
+                const std::optional<double> serial = IsoDateSerial(value);
+                text = serial ? DateText(*serial) : std::move(value);
             } else if (!value.empty()) {
                 double number = 0;
                 const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-                if (error != std::errc()) {
+                if (error != std::errc() || end != value.data() + value.size()) {
                     text = std::move(value);
                 } else {
                     const std::size_t styleIndex = static_cast<std::size_t>(std::atoll(style.c_str()));

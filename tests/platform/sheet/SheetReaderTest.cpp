@@ -228,6 +228,72 @@ TEST_F(SheetReader, XlsxCellsOfTheActiveSheet) {
             EXPECT_EQ(sheet.Cell(r + 1, c + 1), expected[r][c]) << "row " << r + 1 << " column " << c + 1;
 }
 
+// Workbooks by real writers (fixtures/make_xlsx_fixtures.py) read as the spreadsheet program shows
+// them: escapes decoded, ISO dates as dates, and a package whose parts lie elsewhere, are stored
+// in another letter case or hold an empty value read like the workbook they were made from.
+TEST_F(SheetReader, XlsxByRealWriters) {
+    const Sheet openpyxl = OpenSheet((kFixtures / "orders-openpyxl.xlsx").string());
+    const char* written[][4] = {
+        {"订单号", "付款时间", "发货日期", "备注"},
+        {"T1001", "2024-03-06 14:05:09", "2024-03-07", "第一行\r\n第二行"},
+        {"T1002", "2021-01-01 08:30:00", "2021-01-01", "甲\t乙"},
+    };
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(openpyxl.Cell(r + 1, c + 1), written[r][c]) << "openpyxl row " << r + 1 << " column " << c + 1;
+
+    const char* libreOffice[][6] = {
+        {"订单号", "收件人", "地址", "付款日期", "金额", "备注"},
+        {"T2001", "张三", "北京市朝阳区\n望京街1号", "2024-03-06", "44333.92", "_x000D_ 照写"},
+        {"T2002", "李四", "上海市", "2024-03-07", "12.5", "a_b"},
+    };
+    for (const char* name : {"orders-libreoffice.xlsx", "moved-parts.xlsx", "lettercase.xlsx", "empty-value.xlsx"}) {
+        const Sheet sheet = OpenSheet((kFixtures / name).string());
+        ASSERT_EQ(sheet.RowCount(), 3) << name;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 6; ++c) {
+                const bool emptied = std::string_view(name) == "empty-value.xlsx" && r == 2 && c == 1;
+                EXPECT_EQ(sheet.Cell(r + 1, c + 1), emptied ? "" : libreOffice[r][c])
+                    << name << " row " << r + 1 << " column " << c + 1;
+            }
+    }
+}
+
+// Values no writer of the fixtures makes, read as a spreadsheet program reads them.
+TEST_F(SheetReader, XlsxValuesAsASpreadsheetProgramReadsThem) {
+    const struct {
+        const char* cell;  // the <c> element's type and content
+        const char* text;
+    } cases[] = {
+        {"t=\"inlineStr\"><is><t>_xD83D__xDE00_ _x00e9_ _x005F_x000D_</t></is>", "😀 é _x000D_"},
+        {"t=\"inlineStr\"><is><t>_xD83D_ _xDE00_ _x0000_ _x12G4_ _x0041</t></is>",
+         "_xD83D_ _xDE00_ _x0000_ _x12G4_ _x0041"},
+        {"t=\"str\"><f>A1</f><v>一_x000A_二</v>", "一\n二"},
+        {"t=\"d\"><v>2024-03-06T14:05:09Z</v>", "2024-03-06 14:05:09"},
+        {"t=\"d\"><v>2024-03-06T14:05:09.75+08:00</v>", "2024-03-06 14:05:10"},
+        {"t=\"d\"><v>2024-03-06 14:05</v>", "2024-03-06 14:05:00"},
+        {"t=\"d\"><v>2024-02-30</v>", "2024-02-30"},
+        {"t=\"d\"><v>1800-01-01</v>", "1800-01-01"},
+        {"t=\"d\"><v>下周</v>", "下周"},
+        {"><v>2021-01-01</v>", "2021-01-01"},
+        {"t=\"n\"><v>12abc</v>", "12abc"},
+        {"><v>44333.920000000006</v>", "44333.92"},
+        {"t=\"s\"><v/>", ""},
+        {"t=\"s\">", ""},
+    };
+    qlktest::XlsxWorkbook book;
+    book.sheets = {""};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string cell = cases[i].cell, n = std::to_string(i + 1);
+        book.sheets[0] += "<row r=\"" + n + "\"><c r=\"A" + n + "\" " + cell + "</c></row>";
+    }
+    const std::string path = folder_.File("values.xlsx").string();
+    book.Write(path);
+    const Sheet sheet = OpenSheet(path);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(sheet.Cell(static_cast<int>(i) + 1, 1), cases[i].text) << cases[i].cell;
+}
+
 TEST_F(SheetReader, DelimitedTextInItsEncoding) {
     struct Case {
         const char* name;
