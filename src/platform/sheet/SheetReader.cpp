@@ -113,6 +113,10 @@ namespace {
 
 const std::string kEmpty;
 
+void ThrowIfCancelled(const SheetLimits& limits) {
+    if (limits.cancel && limits.cancel->load()) throw SheetError(Kind::Cancelled, "the reading was cancelled");
+}
+
 std::string ReadFile(const std::string& path, const SheetLimits& limits) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) throw SheetError(Kind::Unreadable, "cannot open " + path);
@@ -201,12 +205,21 @@ Sheet ReadBiff(const std::string& path, const SheetLimits& limits) {
     run.outputCap = static_cast<std::size_t>(std::min<std::uint64_t>(limits.heldBytes + (64 << 10), SIZE_MAX / 2));
     run.timeoutMs = kXlsReaderTimeoutMs;
     qlk::os::RunningProgram reader(std::move(run));
-    // A reader that writes past the bound is ended (with the reader) at once.
-    while (!reader.Poll() && !reader.OutputCut()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // A reader that writes past the bound is ended (with the reader) at once, and so is one the
+    // caller no longer waits for: leaving this scope kills it.
+    while (!reader.Poll() && !reader.OutputCut()) {
+        ThrowIfCancelled(limits);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     using State = qlk::os::RunningProgram::State;
     if (reader.GetState() == State::NotStarted)
-        throw SheetError(Kind::Unreadable,
+        throw SheetError(Kind::ReaderBroken,
                          "the .xls reader " + XlsReaderProgram() + " cannot be started: " + reader.StartError());
+    // The system's loader or a shell found no program to run, or one it cannot run.
+    if (reader.GetState() == State::Exited && (reader.ExitCode() == 126 || reader.ExitCode() == 127))
+        throw SheetError(Kind::ReaderBroken, "the .xls reader " + XlsReaderProgram() + " could not run (exit code " +
+                                                 std::to_string(reader.ExitCode()) +
+                                                 "): " + reader.Output().substr(0, 512));
     if (reader.OutputCut())
         throw SheetError(Kind::TooLarge, "the .xls reader wrote more than the cells may hold", Limit::HeldBytes,
                          limits.heldBytes);
@@ -878,6 +891,7 @@ Sheet ReadHtmlTables(std::string_view bytes, const SheetLimits& limits) {
     constexpr std::size_t kPiece = 16 << 10;
     std::string decoded;
     while (!bytes.empty() && !page.failure) {
+        ThrowIfCancelled(limits);
         std::size_t length = std::min(kPiece, bytes.size());
         if (utf8) {
             while (length < bytes.size() && (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80) --length;
@@ -1005,6 +1019,7 @@ Sheet DelimitedSheet(std::string_view text, const SheetLimits& limits, char deli
     SheetBuilder cells(limits, false);
     DelimitedRecord record;
     for (std::size_t row = 0; reader.Next(record); ++row) {
+        ThrowIfCancelled(limits);
         // Empty fields count too: a line of 30 MB of commas is no record.
         if (reader.Cut())
             throw SheetError(
@@ -1021,6 +1036,7 @@ namespace {
 
 Sheet ReadSheet(const std::string& path, const SheetLimits& limits) {
     const std::string bytes = ReadFile(path, limits);
+    ThrowIfCancelled(limits);
     constexpr std::string_view kCompoundFile = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
     if (std::string_view(bytes).starts_with(kCompoundFile)) return ReadBiff(path, limits);
     if (std::string_view(bytes).starts_with("PK\x03\x04")) return ReadXlsx(bytes, limits);

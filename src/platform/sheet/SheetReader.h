@@ -2,6 +2,7 @@
 // Reading spreadsheets: a file is opened by its content (an old binary .xls workbook, an .xlsx
 // workbook, or delimited text) and its active sheet is given as cells of text. Numbers, dates
 // and truth values are turned into text here, so every caller sees one form.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -61,6 +62,9 @@ struct SheetLimits {
     std::uint64_t depth = 64;
     std::uint64_t attributes = 256;
     std::uint64_t tagBytes = 64ull << 10;
+    // Set by the caller to stop the reading, which then ends soon with a SheetError of kind
+    // Cancelled (an .xls reader program is ended at once).
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // A file the reader cannot give cells of. what() is the technical reason, for the log.
@@ -72,6 +76,9 @@ public:
         Damaged,     // a workbook whose parts do not hold together
         Encrypted,   // a workbook protected by a password
         Unknown,     // no spreadsheet (a web page without a table, a picture, ...)
+        Cancelled,   // the caller stopped the reading
+        // The program's own .xls reader is missing or cannot run: no fault of the file.
+        ReaderBroken,
     };
     // Which bound a file of kind TooLarge went past; `bound` is that limit's value.
     enum class Limit {

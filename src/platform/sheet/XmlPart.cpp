@@ -143,6 +143,7 @@ void XmlPart::Refuse(SheetError error) {
 }
 
 void XmlPart::Feed() {
+    if (limits_.cancel && limits_.cancel->load()) throw SheetError(Kind::Cancelled, "the reading was cancelled");
     const std::size_t bytes = source_(piece_.data(), piece_.size());
     if (bytes == 0) {
         ended_ = true;

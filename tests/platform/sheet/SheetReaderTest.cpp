@@ -2,17 +2,22 @@
 // text (numbers, dates, formulas' values, shared and inline strings), and the files it refuses.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/os/AddressSanitizer.h"
 #include "platform/sheet/SheetReader.h"
 #include "platform/sheet/SheetWriter.h"
 #include "platform/text/Gbk.h"
 #include "support/ProgramFolder.h"
+#include "support/StalledProgram.h"
 #include "support/XlsxParts.h"
 #include "XlsFile.h"
 
@@ -116,7 +121,8 @@ TEST_F(SheetReader, AnOldWorkbookSpanningItsWholeSheetIsRefusedAtTheCellsBudget)
 }
 
 // Whatever the reader program does, crash, flood its output or write nonsense, the program that
-// asked learns the file cannot be read and goes on.
+// asked learns the file cannot be read and goes on; a reader program that is missing or cannot
+// run is told apart from a fault of the file.
 TEST_F(SheetReader, AFaultOfTheOldWorkbookReaderEndsOnlyItsOwnProcess) {
     const std::string built = qlk::sheet::XlsReaderProgram();
     struct Restore {
@@ -143,7 +149,9 @@ TEST_F(SheetReader, AFaultOfTheOldWorkbookReaderEndsOnlyItsOwnProcess) {
         {reader("nonsense.sh", "printf 'T\\0\\0\\0\\0\\0\\0\\0\\0\\377\\377\\377\\377x'"), Kind::Damaged},
         {reader("unfinished.sh", "printf 'T\\0\\0\\0\\0\\0\\0\\0\\0\\1\\0\\0\\0x'"), Kind::Damaged},
         {reader("unknown.sh", "printf 'Q'"), Kind::Damaged},
-        {folder_.File("missing").string(), Kind::Unreadable},
+        {folder_.File("missing").string(), Kind::ReaderBroken},
+        {Write("not-a-program", "plain text"), Kind::ReaderBroken},
+        {reader("no-library.sh", "echo 'qlkxls: error while loading shared libraries'; exit 127"), Kind::ReaderBroken},
     };
     for (const Case& c : cases) {
         qlk::sheet::SetXlsReaderProgram(c.program);
@@ -158,6 +166,32 @@ TEST_F(SheetReader, AFaultOfTheOldWorkbookReaderEndsOnlyItsOwnProcess) {
     // A well-formed answer is taken.
     qlk::sheet::SetXlsReaderProgram(reader("answer.sh", "printf 'T\\1\\0\\0\\0\\2\\0\\0\\0\\2\\0\\0\\0okD'"));
     EXPECT_EQ(OpenSheet(path).Cell(2, 3), "ok");
+}
+
+// A cancel stops the reading of each kind of file; a stalled .xls reader program is ended at once.
+TEST_F(SheetReader, ACancelStopsTheReading) {
+    std::atomic<bool> cancel{true};
+    qlk::sheet::SheetLimits limits;
+    limits.cancel = &cancel;
+    qlktest::XlsxWorkbook workbook;
+    workbook.sheets = {"<row><c><v>1</v></c></row>"};
+    workbook.Write(folder_.File("book.xlsx"));
+    for (const std::string& path :
+         {folder_.File("book.xlsx").string(), Write("page.xls", "<table><tr><td>1</td></tr></table>"),
+          Write("text.csv", "a,b\n1,2\n"), Write("old.xls", qlktest::XlsWorkbook{}.Bytes())})
+        EXPECT_EQ(RefusalOf(path, limits).kind(), Kind::Cancelled) << path;
+
+    const qlktest::StalledProgram stalled(folder_.File("reader.pid"));
+    const qlktest::XlsReaderForTest reader(stalled.WriteTo(folder_.File("stalled.sh")));
+    cancel = false;
+    std::optional<SheetError> refusal;
+    std::thread reading([&] { refusal = RefusalOf(folder_.File("old.xls").string(), limits); });
+    EXPECT_TRUE(stalled.WaitUntilRunning());
+    cancel = true;
+    reading.join();
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->kind(), Kind::Cancelled) << refusal->what();
+    EXPECT_TRUE(stalled.Ended()) << "the stalled reader still runs";
 }
 
 // A workbook whose cell claims 65,535 characters in a record that holds two makes the library
