@@ -2,6 +2,7 @@
 
 #include <libxml/parserInternals.h>
 
+#include <algorithm>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -124,8 +125,10 @@ XmlPart::XmlPart(std::string name, const SheetLimits& limits, Source source)
     handler.fatalError = SilentParserMessage;
     parser_.reset(xmlCreatePushParserCtxt(&handler, this, nullptr, 0, nullptr));
     if (!parser_) throw std::bad_alloc();
-    // Nothing from the network; libxml2's own limits (names, dictionary) stay as they are.
-    xmlCtxtUseOptions(parser_.get(), XML_PARSE_NONET);
+    // Nothing from the network. The parser's own limits on what it holds give way to ours, which
+    // it meets first and which say what was too large; its dictionary of names keeps its bound.
+    xmlCtxtUseOptions(parser_.get(), XML_PARSE_NONET | XML_PARSE_HUGE);
+    if (parser_->dict) xmlDictSetLimit(parser_->dict, XML_MAX_DICTIONARY_LIMIT);
 }
 
 XmlPart::~XmlPart() = default;
@@ -144,7 +147,17 @@ void XmlPart::Refuse(SheetError error) {
 
 void XmlPart::Feed() {
     if (limits_.cancel && limits_.cancel->load()) throw SheetError(Kind::Cancelled, "the reading was cancelled");
-    const std::size_t bytes = source_(piece_.data(), piece_.size());
+    // The parser looks through a section it holds for its end at every piece: past a start tag
+    // the pieces grow with what it holds, so the looking stays near the section's length, yet
+    // never carry it past its bound by more than one small piece unseen.
+    std::size_t size = kPiece;
+    if (parser_->input && parser_->instate != XML_PARSER_START_TAG) {
+        const auto held = static_cast<std::uint64_t>(parser_->input->end - parser_->input->cur);
+        if (held + kPiece < limits_.textBytes)
+            size = static_cast<std::size_t>(std::clamp<std::uint64_t>(held, kPiece, limits_.textBytes + kPiece - held));
+    }
+    if (piece_.size() < size) piece_.resize(size);
+    const std::size_t bytes = source_(piece_.data(), size);
     if (bytes == 0) {
         ended_ = true;
         xmlParseChunk(parser_.get(), nullptr, 0, 1);

@@ -566,7 +566,8 @@ TEST_F(SheetReader, BoundsHoldOnWhatTheParserReads) {
     for (int i = 0; i < 1000; ++i) entities += "<!ENTITY e" + std::to_string(i) + " 'x'>";
     entities += "]>";
     // '<' all through, where a scan would take each for a tag's start.
-    const std::string marked = Repeated("<b c=\"d\">", 10000);
+    // Longer than the bound by far more than a piece the parser is given at once, shorter than twice it.
+    const std::string marked = Repeated("<b c=\"d\">", 13000);
     qlk::sheet::SheetLimits small;
     small.textBytes = 64 << 10;
     struct Case {
