@@ -296,7 +296,7 @@ private:
         return exact >= 0 ? exact : zip_name_locate(archive_, name.c_str(), ZIP_FL_NOCASE);
     }
     bool Inflated(std::uint64_t unpacked, std::uint64_t packed) const {
-        return unpacked > limits_.inflationGrace && unpacked / limits_.inflation > packed;
+        return unpacked > limits_.inflationGrace && limits_.inflation > 0 && unpacked / limits_.inflation > packed;
     }
     SheetError PastPartBytes(const std::string& name) const {
         return SheetError(Kind::TooLarge, "the part " + name + " unpacks past its limit", Limit::PartBytes,
