@@ -28,7 +28,7 @@ MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
 REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 
 
-def xlsx(sheet_rows, shared=(), cell_formats='<xf numFmtId="0"/>', number_formats=""):
+def xlsx(sheet_rows, shared=(), cell_formats='<xf numFmtId="0"/>', number_formats="", relationships=False):
     parts = {
         "[Content_Types].xml": '<?xml version="1.0" encoding="UTF-8"?><Types '
         'xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>',
@@ -45,6 +45,15 @@ def xlsx(sheet_rows, shared=(), cell_formats='<xf numFmtId="0"/>', number_format
         "xl/styles.xml": f'<?xml version="1.0" encoding="UTF-8"?><styleSheet xmlns="{MAIN}"><numFmts>'
         f"{number_formats}</numFmts><cellXfs>{cell_formats}</cellXfs></styleSheet>",
     }
+    if relationships:
+        # The package's own relationships, which name the workbook, and the workbook's, which
+        # name its shared strings and styles.
+        parts["_rels/.rels"] = ('<?xml version="1.0" encoding="UTF-8"?><Relationships '
+                                'xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship '
+                                f'Id="rId1" Type="{REL}/officeDocument" Target="xl/workbook.xml"/></Relationships>')
+        parts["xl/_rels/workbook.xml.rels"] = parts["xl/_rels/workbook.xml.rels"].replace(
+            "</Relationships>", f'<Relationship Id="rId2" Type="{REL}/sharedStrings" Target="sharedStrings.xml"/>'
+            f'<Relationship Id="rId3" Type="{REL}/styles" Target="/xl/styles.xml"/></Relationships>')
     buffer = io.BytesIO()
     # Stored, not deflated: the fuzzer's changes reach the XML itself.
     with zipfile.ZipFile(buffer, "w", zipfile.ZIP_STORED) as book:
@@ -66,6 +75,11 @@ put("xlsx", "orders.xlsx", xlsx(
     shared=["<t>订单号</t>", "<r><t>收</t></r><r><rPr><b/></rPr><t>件人</t></r>", "<t>1234567890123456789</t>"],
     cell_formats='<xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/><xf numFmtId="4"/>',
     number_formats='<numFmt numFmtId="164" formatCode="yyyy/m/d\\ h:mm"/>'))
+put("xlsx", "values.xlsx", xlsx(
+    '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v/></c><c r="C1" t="d"><v>2024-03-06T14:05:09.25Z</v>'
+    '</c><c r="D1" t="d"><v>2024-03-06</v></c><c r="E1" t="str"><v>一_x000D__x000A_二</v></c>'
+    '<c r="F1"><v>44333.920000000006</v></c></row>',
+    shared=["<t>_x005F_x000D_ _xD83D__xDE00_</t>"], relationships=True))
 put("xlsx", "nested.xlsx", xlsx('<row r="1"><c r="A1" t="inlineStr"><is><r><t>' + "<x>" * 8 + "深" + "</x>" * 8 +
                                 "</t></r></is></c></row>"))
 
@@ -75,6 +89,9 @@ html = ("<html><head><meta http-equiv='Content-Type' content='text/html; charset
         "<td>0571-8888</td></tr></table></body></html>")
 put("html_table", "page.xls", gbk(html))
 put("html_table", "utf8.xls", html.replace("charset=gbk", "charset=utf-8"))
+# Instructions, comments and sections as the HTML parser ends them.
+put("html_table", "sections.xls", "<table><tr><?x><td a=1 b>1</td><!-- x --!><td>2</td><![CDATA[ y ]><td>3</td></tr>"
+    "<script>var s='<td>';</script></table>")
 
 fixtures = os.path.join(here, "..", "tests", "platform", "sheet", "fixtures")
 # The workbooks office programs wrote for the tests: formulas of every result, BIFF5, both date

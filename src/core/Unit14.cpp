@@ -27,6 +27,9 @@ TForm14::TForm14(TComponent* owner) : TForm(owner) {
     Button1 = PlaceHidden<TButton>(this, this, "Button1", 106, 30, 76, 22);
     Button1->SetCaption("OK");
     Button1->OnClick = [this](TObject* s) { Button1Click(s); };
+    Button2 = PlaceHidden<TButton>(this, this, "Button2", 106, 30, 76, 22);
+    Button2->SetCaption("取消");
+    Button2->OnClick = [this](TObject* s) { Button2Click(s); };
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnShow = [this](TObject* s) { FormShow(s); };
     OnHide = [this](TObject* s) { FormHide(s); };
@@ -42,10 +45,14 @@ void TForm14::FormShow(TObject*) {
     Label1->SetCaption("");
     SetLeft((Screen->Width() - Width()) / 2);
     Button1->SetVisible(false);
+    Button2->SetVisible(false);
+    cancel_ = nullptr;
     if (Caption().find("耐心") == std::string::npos) SetCaption("数据处理中，请稍等...");
 }
 
 void TForm14::FormHide(TObject*) {
+    Button2->SetVisible(false);
+    cancel_ = nullptr;
     if (Form1) Form1->ComboBox5->SetEnabled(true);
 }
 
@@ -54,14 +61,32 @@ void TForm14::Progress(const std::string& text) {
     // Wide enough for the line and for the title above it, the line in the middle.
     SetWidth(std::max(s(100) + Label1->Width(), TitleBarWidth()));
     Label1->SetLeft((Width() - Label1->Width()) / 2);
+    Button2->SetLeft(Width() / 2 - s(38));
 }
 
 void TForm14::Finish(const std::string& text) {
     SetCaption("");
     Progress(text);
     SetLeft((Screen->Width() - Width()) / 2);
+    Button2->SetVisible(false);
+    cancel_ = nullptr;
     Button1->SetLeft(Width() / 2 - s(38));
     Button1->SetVisible(true);
+}
+
+void TForm14::OfferCancel(std::function<void()> cancel) {
+    cancel_ = std::move(cancel);
+    Button2->SetLeft(Width() / 2 - s(38));
+    Button2->SetEnabled(true);
+    Button2->SetVisible(true);
+}
+
+void TForm14::Button2Click(TObject*) {
+    // The job ends with its result soon; until then the button says it was heard.
+    Button2->SetEnabled(false);
+    const std::function<void()> cancel = std::move(cancel_);
+    cancel_ = nullptr;
+    if (cancel) cancel();
 }
 
 void TForm14::Button1Click(TObject*) {

@@ -1,6 +1,7 @@
 #pragma once
 // The progress window of long jobs and worker threads. A job shows it, reports its progress in
 // the line, and either ends with a result the user closes with OK or hides it itself.
+#include <functional>
 #include <string>
 
 #include "platform/vcl/Forms.h"
@@ -14,14 +15,22 @@ public:
     void FormHide(TObject* sender);
     // OK: a job that ended asking for authorisation goes on to the re-authorisation.
     void Button1Click(TObject* sender);
+    void Button2Click(TObject* sender);
 
     // The progress line; the window widens to hold it.
     void Progress(const std::string& text);
     // The job's result with the OK button, centred on the screen.
     void Finish(const std::string& text);
+    // 取消 under the progress line of a job that reads a user's file: `cancel` runs once when it
+    // is pressed; the job then ends with its result. Showing the window again takes it away.
+    void OfferCancel(std::function<void()> cancel);
 
     TLabel* Label1;    // progress line
     TButton* Button1;  // OK at the end of a job
+    TButton* Button2;  // 取消 while a job that reads a file runs
+
+private:
+    std::function<void()> cancel_;
 };
 
 extern TForm14* Form14;

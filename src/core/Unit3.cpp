@@ -18,6 +18,9 @@ TForm3::TForm3(TComponent* owner) : TForm(owner) {
     Button1 = PlaceHidden<TButton>(this, this, "Button1", 100, 8, 75, 25);
     Button1->SetCaption("OK");
     Button1->OnClick = [this](TObject* s) { Button1Click(s); };
+    Button2 = PlaceHidden<TButton>(this, this, "Button2", 100, 8, 75, 25);
+    Button2->SetCaption("取消");
+    Button2->OnClick = [this](TObject* s) { Button2Click(s); };
     for (TTimer** timer : {&Timer1, &Timer2}) {
         *timer = Make<TTimer>(this, timer == &Timer1 ? "Timer1" : "Timer2");
         (*timer)->SetEnabled(false);
@@ -26,6 +29,11 @@ TForm3::TForm3(TComponent* owner) : TForm(owner) {
     Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
     Timer2->OnTimer = [this](TObject* s) { Timer2Timer(s); };
     OnCreate = [this](TObject* s) { FormCreate(s); };
+    // A cancel belongs to the command that showed the window.
+    OnHide = [this](TObject*) {
+        Button2->SetVisible(false);
+        cancel_ = nullptr;
+    };
 }
 
 void TForm3::Button1Click(TObject*) {
@@ -33,9 +41,21 @@ void TForm3::Button1Click(TObject*) {
     Button1->SetVisible(false);
 }
 
-void TForm3::ShowBusy(const std::string& caption) {
+void TForm3::Button2Click(TObject*) {
+    Button2->SetVisible(false);
+    // Taken first: the command it ends may show this window again.
+    const std::function<void()> cancel = std::move(cancel_);
+    cancel_ = nullptr;
+    if (cancel) cancel();
+}
+
+void TForm3::ShowBusy(const std::string& caption) { ShowBusy(caption, nullptr); }
+
+void TForm3::ShowBusy(const std::string& caption, std::function<void()> cancel) {
     SetCaption(caption);
     Button1->SetVisible(false);
+    cancel_ = std::move(cancel);
+    Button2->SetVisible(static_cast<bool>(cancel_));
     Show();
     // The work that follows blocks the loop: the window must be drawn before it starts.
     Repaint();
@@ -43,6 +63,8 @@ void TForm3::ShowBusy(const std::string& caption) {
 
 void TForm3::ShowResult(const std::string& caption) {
     SetCaption(caption);
+    Button2->SetVisible(false);
+    cancel_ = nullptr;
     Button1->SetVisible(true);
     Show();
 }

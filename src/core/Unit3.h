@@ -2,6 +2,7 @@
 // The one-line busy and message window; its creation runs the start-up housekeeping, and its
 // timers run the self-update.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/vcl/ExtCtrls.h"
@@ -16,13 +17,18 @@ public:
     void Timer1Timer(TObject* sender);  // starts the updater
     void Timer2Timer(TObject* sender);  // downloads and unpacks the package
     void Button1Click(TObject* sender);
+    void Button2Click(TObject* sender);
 
     // Shows the window with `caption` as its message while a command works.
     void ShowBusy(const std::string& caption);
+    // The same with 取消 for a command that reads a user's file: `cancel` runs once when it is
+    // pressed, and the command then ends.
+    void ShowBusy(const std::string& caption, std::function<void()> cancel);
     // Turns the window into a message the user closes with OK.
     void ShowResult(const std::string& caption);
 
     TButton* Button1;  // OK of the message form, hidden at design
+    TButton* Button2;  // 取消 of a busy window that reads a file, hidden at design
     TTimer* Timer1;
     TTimer* Timer2;
 
@@ -31,6 +37,9 @@ public:
     int UpdateMode = 0;                 // 0 none, 1 found at start-up, 2 requested by 软件升级
     std::string UpdateReply;            // the version check's reply
     std::uint64_t UpdateWaitSince = 0;  // tick when the self-update began waiting for files
+
+private:
+    std::function<void()> cancel_;
 };
 
 extern TForm3* Form3;

@@ -1,6 +1,8 @@
 // The import dialog's any-format road: the CSV file or workbook opened on a worker while the
 // busy window stays drawn, the column mapping proposed and the mapping window shown.
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -30,6 +32,8 @@ std::string LimitText(const qlk::sheet::SheetError& error) {
     case Limit::Memory: return "电脑内存不足";
     case Limit::Depth: return "文件内容的嵌套不能超过" + std::to_string(error.bound()) + "层";
     case Limit::Attributes: return "一个标签的属性不能超过" + std::to_string(error.bound()) + "个";
+    case Limit::TagBytes: return "一个标签的长度不能超过" + std::to_string(error.bound() >> 10) + "KB";
+    case Limit::Inflation: return "工作表解压后不能超过压缩大小的" + std::to_string(error.bound()) + "倍";
     case Limit::None: break;
     }
     return {};
@@ -50,15 +54,19 @@ std::string RefusedText(const std::string& path, const qlk::sheet::SheetError& e
     }
     case Kind::Encrypted: return "表格文件设有密码，无法读取！请取消密码，" + retry;
     case Kind::Damaged: return "表格文件已损坏或格式不正确，无法读取！" + retry;
-    case Kind::Unknown: break;
+    case Kind::ReaderBroken: return "本软件自带的.xls表格读取程序缺失或已损坏，无法读取.xls文件！请重新安装本软件。";
+    case Kind::Unknown:
+    case Kind::Cancelled: break;
     }
     return "此文件不是可以识别的表格文件！" + retry;
 }
 
-// Reads the chosen file off the window's thread; the dialog takes the result on its own.
+// Reads the chosen file off the window's thread; the dialog takes the result on its own. The
+// busy window's 取消 sets `cancel`: the reading stops soon and its result is let go.
 class TSheetReadThread : public TThread {
 public:
-    TSheetReadThread(std::string path, bool csv) : TThread(true), path_(std::move(path)), csv_(csv) {}
+    TSheetReadThread(std::string path, bool csv, std::shared_ptr<std::atomic<bool>> cancel)
+        : TThread(true), path_(std::move(path)), csv_(csv), cancel_(std::move(cancel)) {}
 
 protected:
     void Execute() override {
@@ -70,12 +78,15 @@ protected:
 
 private:
     void Read() {
+        qlk::sheet::SheetLimits limits;
+        limits.cancel = cancel_.get();
         try {
             if (csv_)
-                csvSource_ = qlk::exchange::ReadCsvSource(path_);
+                csvSource_ = qlk::exchange::ReadCsvSource(path_, limits);
             else
-                sheet_ = std::make_unique<qlk::sheet::Sheet>(qlk::sheet::OpenSheet(path_));
+                sheet_ = std::make_unique<qlk::sheet::Sheet>(qlk::sheet::OpenSheet(path_, limits));
         } catch (const qlk::sheet::SheetError& e) {
+            if (e.kind() == qlk::sheet::SheetError::Kind::Cancelled) return;
             qlk::os::LogSwallowed("the spreadsheet import could not read its file", e);
             refusal_ = RefusedText(path_, e);
         } catch (const std::bad_alloc& e) {
@@ -90,6 +101,8 @@ private:
 
     void Deliver() {
         Form18->SetImportRunning(false);
+        // The cancel hid the busy window already; whatever was read is let go.
+        if (*cancel_) return;
         if (refusal_) {
             Form3->Hide();
             ShowMessage(*refusal_);
@@ -110,6 +123,7 @@ private:
 
     const std::string path_;
     const bool csv_;
+    const std::shared_ptr<std::atomic<bool>> cancel_;
     qlk::exchange::CsvSource csvSource_;
     std::unique_ptr<qlk::sheet::Sheet> sheet_;
     std::optional<std::string> refusal_;
@@ -120,9 +134,13 @@ private:
 void TForm18::OpenAnyFormatFile() {
     const std::string path = Edit2->Text();
     const bool csv = std::string_view(path).ends_with("csv") || std::string_view(path).ends_with("CSV");
-    Form3->ShowBusy(csv ? "正在打开文件..." : "正在打开Excel文件...");
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    Form3->ShowBusy(csv ? "正在打开文件..." : "正在打开Excel文件...", [cancel] {
+        *cancel = true;
+        Form3->Hide();
+    });
     SetImportRunning(true);
-    sheetReader_ = std::make_unique<TSheetReadThread>(path, csv);
+    sheetReader_ = std::make_unique<TSheetReadThread>(path, csv, cancel);
     SheetReadThread = sheetReader_.get();
     sheetReader_->Start();
 }

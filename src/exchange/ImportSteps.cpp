@@ -42,6 +42,10 @@ std::string ImportStoppedText(int line, int rowsStored) {
 
 std::string ImportedCountText(int count) { return "已导入订单数量：" + std::to_string(count); }
 
+std::string ImportCancelledText(int rowsStored) {
+    return "导入已取消，已导入" + std::to_string(rowsStored) + "条订单。";
+}
+
 std::string ImportNotStartedText() {
     return "订单数据库无法写入，导入未能开始，订单数据未改动。请关闭其他使用订单数据的程序后重试！";
 }

@@ -25,6 +25,8 @@ std::function<void(ImportRow& row)> ContentsComposer(const qlk::contents::Conten
 std::string ImportStoppedText(int line, int rowsStored);
 // The progress line of an import: the orders imported so far, and at the end in all.
 std::string ImportedCountText(int count);
+// The user cancelled the run: how many rows it stored before it stopped.
+std::string ImportCancelledText(int rowsStored);
 // The import could not begin on the order file: nothing of the file was stored.
 std::string ImportNotStartedText();
 // A quote on `line` of the file pairs with none: the file was not imported.

@@ -33,6 +33,7 @@ void TMyThread::Execute() {
     onUi([this] {
         ShowProgress();
         Form14->Show();
+        Form14->OfferCancel([this] { Cancel(); });
     });
     const qlk::exchange::FixedImportOutcome outcome = qlk::exchange::RunFixedImport(
         settings_,
@@ -42,7 +43,16 @@ void TMyThread::Execute() {
                 ShowProgress();
             });
         },
-        &stop_);
+        &runStop_);
+    if (cancelled_) {
+        onUi([&] {
+            ProgressText = qlk::exchange::ImportCancelledText(outcome.rowsStored);
+            ShowResult();
+            if (outcome.rowsStored > 0) Form1->OpenOrderList(Form1->List.OrderSql + Form1->List.OrderBy);
+            Form18->SetImportRunning(false);
+        });
+        return;
+    }
     if (outcome.notStarted) {
         onUi([this] {
             ProgressText = qlk::exchange::ImportNotStartedText();

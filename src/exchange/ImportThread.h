@@ -19,7 +19,13 @@ public:
     // Asks the run to end after the row it is storing.
     void Stop() {
         stop_ = true;
+        runStop_ = true;
         Terminate();
+    }
+    // The user's 取消: the run ends after the row it is storing and says how many it stored.
+    void Cancel() {
+        cancelled_ = true;
+        runStop_ = true;
     }
 
     TLabel* ProgressLabel;
@@ -34,5 +40,7 @@ private:
     void ShowResult();
 
     qlk::exchange::FixedImportSettings settings_;
-    std::atomic<bool> stop_{false};
+    std::atomic<bool> stop_{false};  // the windows are going
+    std::atomic<bool> cancelled_{false};
+    std::atomic<bool> runStop_{false};
 };

@@ -254,10 +254,18 @@ void TForm18::StartFixedFormatImport() {
 
 void TForm18::StartExchangeImport() {
     exchange_ = std::make_unique<qlk::exchange::ExchangeUnpack>(qlk::exchange::ArchiverFromDeploy(), Edit2->Text());
-    Form3->ShowBusy("正在导入...");
+    Form3->ShowBusy("正在导入...", [this] { CancelExchangeImport(); });
     SetImportRunning(true);
     Timer1->SetEnabled(true);
     Close();
+}
+
+void TForm18::CancelExchangeImport() {
+    Timer1->SetEnabled(false);
+    // Its end stops the archiver and takes away what it unpacked.
+    exchange_.reset();
+    Form3->Hide();
+    SetImportRunning(false);
 }
 
 void TForm18::Timer1Timer(TObject*) {

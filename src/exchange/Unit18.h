@@ -101,8 +101,10 @@ private:
                            const char* fileLabel = "Excel/ TXT文件：");
     void OpenSample(const char* fileName);
     void StartFixedFormatImport();
-    // The exchange-file road: the archiver takes bookmd.det out while Timer1 watches.
+    // The exchange-file road: the archiver takes bookmd.det out while Timer1 watches; 取消
+    // ends the archiver and the import.
     void StartExchangeImport();
+    void CancelExchangeImport();
 
     bool importRunning_ = false;
     std::unique_ptr<TMyThread> worker_;

@@ -168,12 +168,22 @@ void TForm24::StartRestore() {
         ShowMessage("内网共享模式下不能恢复数据：共享的数据文件正被其他电脑使用，请在存放数据的电脑上恢复！");
         return;
     }
-    Form3->ShowBusy(kRestoring);
+    Form3->ShowBusy(kRestoring, [this] { CancelRestore(); });
     Hide();
     const qlk::exchange::DataFiles files = DataFilesOf(*Form1);
     LetGoOfData();
     restore_ = std::make_unique<qlk::exchange::RestoreJob>(qlk::exchange::ArchiverFromDeploy(), files, RestoreArchive);
     Timer1->SetEnabled(true);
+}
+
+void TForm24::CancelRestore() {
+    if (!restore_) return;
+    Timer1->SetEnabled(false);
+    // Its end stops the archiver and takes away what it staged; the switch itself runs within
+    // one tick of the timer, never between two.
+    restore_.reset();
+    Form3->Hide();
+    TakeBackData();
 }
 
 void TForm24::LetGoOfData() {

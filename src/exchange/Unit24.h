@@ -42,6 +42,9 @@ public:
 private:
     void StartBackup();
     void StartRestore();
+    // 取消 of the restore's busy window, while the archiver still reads the backup file: the
+    // data files were not touched.
+    void CancelRestore();
     // Releases the print engine and closes both connections for a job.
     void LetGoOfData();
     // Connections, the six datasets, the current shop's account row and the engine back.

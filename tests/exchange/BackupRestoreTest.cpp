@@ -29,6 +29,7 @@
 #include "platform/os/Files.h"
 #include "platform/os/Process.h"
 #include "support/FileFaults.h"
+#include "support/StalledProgram.h"
 #include "support/LogCapture.h"
 #include "support/SqliteProbe.h"
 #include "support/ScriptedDialogs.h"
@@ -299,6 +300,33 @@ TEST_F(BackupRestore, RestoreReplacesTheDataFilesAndStartsTheProgramAgain) {
     EXPECT_FALSE(fs::exists(folder_.File("extra.dba")));
     EXPECT_EQ(reader.Numbers().find("after the backup"), std::string::npos);
     EXPECT_NE(reader.Numbers().find("kept"), std::string::npos);
+}
+
+// 取消 on the busy window while the archiver still reads the backup file ends it: the data is
+// taken back unchanged, nothing is staged and the program goes on.
+TEST_F(BackupRestore, ACancelWhileTheBackupIsReadChangesNothing) {
+    Start();
+    AddOrder("current");
+    const qlktest::StalledProgram stalled(backups_.Path() / "archiver.pid");
+    UseArchiver(stalled.Script(), "120");
+    const fs::path backup = backups_.Path() / "ordk.de";
+    std::ofstream(backup) << "a backup";
+    program_.Dialogs().AnswerMessage();  // the warning before the dialog
+    Form1->SpeedButton45->Click();
+    Form24->Edit1->SetText(backup.string());
+    Form24->SpeedButton6->Click();
+    ASSERT_TRUE(Form3->Visible());
+    ASSERT_TRUE(Form3->Button2->Visible());
+    EXPECT_EQ(Form3->Button2->Caption(), "取消");
+    EXPECT_TRUE(stalled.WaitUntilRunning([] { Form24->Timer1Timer(Form24->Timer1); }));
+    Form3->Button2->Click();
+    EXPECT_FALSE(Form24->Timer1->Enabled());
+    ExpectDataBack();
+    EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select 订单号 from shou"), (qlktest::Rows{{"current"}}));
+    EXPECT_TRUE(program_.Shell().Starts().empty());
+    EXPECT_EQ(program_.Dialogs().Messages().size(), 1u) << "only the warning";
+    EXPECT_FALSE(fs::exists(folder_.File("restoring")));
+    EXPECT_TRUE(stalled.Ended()) << "the archiver still runs";
 }
 
 TEST_F(BackupRestore, ADamagedOrForeignArchiveChangesNothing) {

@@ -19,6 +19,7 @@
 #include "platform/os/Process.h"
 #include "platform/text/Gbk.h"
 #include "support/SqliteProbe.h"
+#include "support/StalledProgram.h"
 #include "support/StartedProgram.h"
 
 namespace fs = std::filesystem;
@@ -292,6 +293,28 @@ TEST_F(ExchangeFile, EveryFailureEndsWithItsMessageAndNothingImported) {
         EXPECT_EQ(Orders("count(*)"), (Rows{{"0"}})) << c.what;
         EXPECT_FALSE(fs::exists(extracted)) << c.what;
     }
+}
+
+// 取消 on the busy window while the archiver works ends the archiver and the import: nothing is
+// stored or shown, and the dialog takes a new import.
+TEST_F(ExchangeFile, ACancelEndsTheArchiverAndTheImport) {
+    const qlktest::StalledProgram stalled(work_.Path() / "archiver.pid");
+    UseArchiver(stalled.Script(), "120");
+    Form18->RadioButton3->SetChecked(true);
+    Form18->Edit2->SetText(Exchange("orders.de", Line("E1", "张三") + "\r\n"));
+    Form18->SpeedButton6->Click();
+    ASSERT_TRUE(Form3->Visible());
+    ASSERT_TRUE(Form3->Button2->Visible());
+    EXPECT_EQ(Form3->Button2->Caption(), "取消");
+    EXPECT_TRUE(stalled.WaitUntilRunning([] { Form18->Timer1Timer(Form18->Timer1); }));
+    Form3->Button2->Click();
+    EXPECT_FALSE(Form3->Visible());
+    EXPECT_FALSE(Form18->Timer1->Enabled());
+    EXPECT_FALSE(Form18->ImportRunning());
+    EXPECT_TRUE(Form18->SpeedButton6->Enabled());
+    EXPECT_TRUE(program_.Dialogs().MessageTexts().empty());
+    EXPECT_EQ(Orders("count(*)"), (Rows{{"0"}}));
+    EXPECT_TRUE(stalled.Ended()) << "the archiver still runs";
 }
 
 }  // namespace

@@ -283,6 +283,34 @@ TEST_F(ImportDialog, ClosingTheProgramDuringAnImportKeepsTheRowsBeforeWhole) {
     for (std::size_t i = 0; i < stored.size(); ++i) ASSERT_EQ(stored[i][0], "客户" + std::to_string(i + 1));
 }
 
+// 取消 on the progress window ends the run after the row it is storing: the rows before stay,
+// and the window says how many.
+TEST_F(ImportDialog, ACancelEndsTheImportAndSaysWhatItStored) {
+    Start();
+    std::string lines;
+    for (int i = 1; i <= 20000; ++i)
+        lines += "客户" + std::to_string(i) + ",13800000000,北京市朝阳区建国路1号,书,,1\r\n";
+    Form18->Show();
+    PressImport(Write("many.txt", lines));
+    ASSERT_TRUE(qlktest::RunEventsUntil([] { return Form14->Label1->Caption().starts_with("已导入订单数量："); }))
+        << "the worker stores rows";
+    ASSERT_TRUE(Form14->Button2->Visible());
+    EXPECT_EQ(Form14->Button2->Caption(), "取消");
+    Form14->Button2->Click();
+    WaitForImport();
+    const Rows stored = Orders("姓名");
+    EXPECT_LT(stored.size(), 20000u);
+    for (std::size_t i = 0; i < stored.size(); ++i) ASSERT_EQ(stored[i][0], "客户" + std::to_string(i + 1));
+    EXPECT_EQ(Form14->Label1->Caption(), qlk::exchange::ImportCancelledText(static_cast<int>(stored.size())));
+    EXPECT_FALSE(Form14->Button2->Visible());
+    ASSERT_TRUE(Form14->Button1->Visible());
+    EXPECT_TRUE(Form18->Visible());
+    EXPECT_FALSE(Form18->ImportRunning());
+    EXPECT_EQ(Form1->ADOQuery1->RecordCount(), static_cast<int>(stored.size()));
+    Form14->Button1->Click();
+    EXPECT_FALSE(Form14->Visible());
+}
+
 TEST_F(ImportDialog, ImportSwitchesToTheLocalShopBeforeItTestsTheName) {
     qlktest::Execute(folder_.OrderDb(),
                      "insert into tuser (用户名,密码,type,lb,sort) values ('店A','0','TB','淘宝',1)");

@@ -17,6 +17,7 @@
 #include "exchange/Unit21.h"
 #include "platform/text/Gbk.h"
 #include "support/SqliteProbe.h"
+#include "support/StalledProgram.h"
 #include "support/StartedProgram.h"
 #include "support/XlsxParts.h"
 
@@ -34,6 +35,13 @@ protected:
     std::string Write(const std::string& name, const std::string& utf8) {
         const std::string path = folder_.File(name).string();
         std::ofstream(path, std::ios::binary) << qlk::gbk::FromUtf8(utf8);
+        return path;
+    }
+    // A file an .xls reader program is started for.
+    std::string WriteXls(const std::string& name) {
+        const std::string path = folder_.File(name).string();
+        std::ofstream(path, std::ios::binary)
+            << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << std::string(600, '\0');
         return path;
     }
     // 导入 under 京东订单, which takes every file down the spreadsheet road, and the reading of
@@ -373,6 +381,47 @@ TEST_F(SpreadsheetImport, TheFileIsReadOffTheWindowsThreadUnderTheBusyWindow) {
     EXPECT_EQ(Form21->ExcelSheet->Cell(2, 1), "张三");
 }
 
+// 取消 on the busy window stops the reading at once, here of an .xls file whose reader program
+// stalls: the program is ended, and nothing is shown or stored.
+TEST_F(SpreadsheetImport, ACancelOfTheBusyWindowStopsTheReading) {
+    const qlktest::StalledProgram stalled(folder_.File("reader.pid"));
+    const qlktest::XlsReaderForTest reader(stalled.WriteTo(folder_.File("stalled.sh")));
+    Start();
+    StartOpening(WriteXls("orders.xls"));
+    ASSERT_TRUE(Form3->Visible());
+    ASSERT_TRUE(Form3->Button2->Visible());
+    EXPECT_EQ(Form3->Button2->Caption(), "取消");
+    EXPECT_TRUE(stalled.WaitUntilRunning());
+    Form3->Button2->Click();
+    EXPECT_FALSE(Form3->Visible());
+    Form18->SheetReadThread->WaitFor();
+    EXPECT_FALSE(Form3->Visible());
+    EXPECT_FALSE(Form21->Visible());
+    EXPECT_FALSE(Form18->ImportRunning());
+    EXPECT_TRUE(Form18->SpeedButton6->Enabled());
+    EXPECT_TRUE(program_.Dialogs().MessageTexts().empty());
+    EXPECT_TRUE(stalled.Ended()) << "the stalled reader still runs";
+
+    // A busy window shown afterwards for other work offers no cancel.
+    Form3->ShowBusy("请稍等...");
+    EXPECT_FALSE(Form3->Button2->Visible());
+    Form3->Hide();
+}
+
+// A missing .xls reader program is the program's fault, not the file's: the user is told to
+// install the program again.
+TEST_F(SpreadsheetImport, AMissingXlsReaderIsNotBlamedOnTheFile) {
+    const qlktest::XlsReaderForTest reader(folder_.File("qlkxls").string());
+    Start();
+    program_.Dialogs().AnswerMessage();
+    Open(WriteXls("orders.xls"));
+    EXPECT_EQ(
+        program_.Dialogs().MessageTexts(),
+        std::vector<std::string>{"本软件自带的.xls表格读取程序缺失或已损坏，无法读取.xls文件！请重新安装本软件。"});
+    EXPECT_FALSE(Form3->Visible());
+    EXPECT_FALSE(Form18->ImportRunning());
+}
+
 // Each hostile workbook is refused with its name and the bound it passed, and nothing is stored.
 TEST_F(SpreadsheetImport, WorkbooksPastALimitAreRefusedByNameAndLimit) {
     Start();
@@ -385,12 +434,18 @@ TEST_F(SpreadsheetImport, WorkbooksPastALimitAreRefusedByNameAndLimit) {
         {"wide.xlsx", "<row><c r=\"XFE1\"><v>1</v></c></row>", "列号不能超过16384"},
         {"deep.xlsx", "", "文件内容的嵌套不能超过64层"},
         {"attributes.xlsx", "", "一个标签的属性不能超过256个"},
+        {"long-tag.xlsx", "", "一个标签的长度不能超过64KB"},
+        {"bomb.xlsx", "", "工作表解压后不能超过压缩大小的100倍"},
     };
     for (int i = 0; i < 100; ++i) cases[2].rows += "<x>";
     for (int i = 0; i < 100; ++i) cases[2].rows += "</x>";
     cases[3].rows = "<row";
     for (int i = 0; i < 300; ++i) cases[3].rows += " a" + std::to_string(i) + "=\"\"";
     cases[3].rows += "/>";
+    cases[4].rows = "<row";
+    for (int i = 0; i < 300; ++i) cases[4].rows += " a" + std::to_string(i) + "=\"" + std::string(300, 'x') + "\"";
+    cases[4].rows += "/>";
+    for (int i = 0; i < 1 << 20; ++i) cases[5].rows += "<x/>";
     for (const Case& c : cases) {
         qlktest::XlsxWorkbook book;
         book.sheets = {"<row><c t=\"inlineStr\"><is><t>收件人</t></is></c></row>" + c.rows};

@@ -3,9 +3,6 @@
 #include <libxml/HTMLparser.h>
 #include <zip.h>
 
-#include <QIODevice>
-#include <QXmlStreamReader>
-
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -20,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "platform/os/AddressSanitizer.h"
@@ -28,6 +26,7 @@
 #include "platform/sheet/MarkupGuard.h"
 #include "platform/sheet/NumberFormats.h"
 #include "platform/sheet/XlsChannel.h"
+#include "platform/sheet/XmlPart.h"
 #include "platform/text/Gbk.h"
 
 namespace qlk::sheet {
@@ -116,6 +115,10 @@ private:
 namespace {
 
 const std::string kEmpty;
+
+void ThrowIfCancelled(const SheetLimits& limits) {
+    if (limits.cancel && limits.cancel->load()) throw SheetError(Kind::Cancelled, "the reading was cancelled");
+}
 
 std::string ReadFile(const std::string& path, const SheetLimits& limits) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -249,8 +252,12 @@ Sheet ReadBiff(const std::string& path, const SheetLimits& limits) {
     run.errorsToOurs = true;
 #endif
     qlk::os::RunningProgram reader(std::move(run));
-    // A reader that writes past the bound is ended (with the reader) at once.
-    while (!reader.Poll() && !reader.OutputCut()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // A reader that writes past the bound is ended (with the reader) at once, and so is one the
+    // caller no longer waits for: leaving this scope kills it.
+    while (!reader.Poll() && !reader.OutputCut()) {
+        ThrowIfCancelled(limits);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     using State = qlk::os::RunningProgram::State;
 #ifdef QLK_ADDRESS_SANITIZER
     // A fault the sanitizers found in the reader is a fault of this program too (a test or a
@@ -261,8 +268,13 @@ Sheet ReadBiff(const std::string& path, const SheetLimits& limits) {
     }
 #endif
     if (reader.GetState() == State::NotStarted)
-        throw SheetError(Kind::Unreadable,
+        throw SheetError(Kind::ReaderBroken,
                          "the .xls reader " + XlsReaderProgram() + " cannot be started: " + reader.StartError());
+    // The system's loader or a shell found no program to run, or one it cannot run.
+    if (reader.GetState() == State::Exited && (reader.ExitCode() == 126 || reader.ExitCode() == 127))
+        throw SheetError(Kind::ReaderBroken, "the .xls reader " + XlsReaderProgram() + " could not run (exit code " +
+                                                 std::to_string(reader.ExitCode()) +
+                                                 "): " + reader.Output().substr(0, 512));
     if (reader.OutputCut())
         throw SheetError(Kind::TooLarge, "the .xls reader wrote more than the cells may hold", Limit::HeldBytes,
                          limits.heldBytes);
@@ -276,48 +288,6 @@ Sheet ReadBiff(const std::string& path, const SheetLimits& limits) {
 }
 
 // ---- .xlsx workbooks
-
-// A part of the package read as it unpacks, never held whole. It stops at the part's limit
-// and at a stretch between two tags longer than one text may be.
-class PartDevice : public QIODevice {
-public:
-    PartDevice(zip_file_t* file, const SheetLimits& limits)
-        : file_(file), limits_(limits), guard_(MarkupGuard::Markup::Xml, limits) {
-        open(QIODevice::ReadOnly);
-    }
-    bool isSequential() const override { return true; }
-    Limit Stopped() const { return stopped_; }
-    const MarkupGuard& Guard() const { return guard_; }
-    bool Failed() const { return failed_; }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override {
-        if (failed_ || stopped_ != Limit::None) return -1;
-        const zip_int64_t n = zip_fread(file_, data, static_cast<zip_uint64_t>(maxSize));
-        if (n < 0) {
-            failed_ = true;
-            return -1;
-        }
-        read_ += static_cast<std::uint64_t>(n);
-        if (read_ > limits_.partBytes) stopped_ = Limit::PartBytes;
-        if (stopped_ == Limit::None) stopped_ = guard_.Scan(std::string_view(data, static_cast<std::size_t>(n)));
-        return stopped_ == Limit::None ? n : -1;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    zip_file_t* file_;
-    const SheetLimits& limits_;
-    MarkupGuard guard_;
-    std::uint64_t read_ = 0;
-    Limit stopped_ = Limit::None;
-    bool failed_ = false;
-};
-
-void CheckXml(const QXmlStreamReader& xml, const std::string& part) {
-    if (xml.hasError())
-        throw SheetError(Kind::Damaged, part + " is no well-formed XML: " + xml.errorString().toStdString());
-}
 
 class Package {
 public:
@@ -338,63 +308,140 @@ public:
     Package(const Package&) = delete;
     Package& operator=(const Package&) = delete;
 
-    bool Has(const std::string& name) const { return zip_name_locate(archive_, name.c_str(), 0) >= 0; }
+    bool Has(const std::string& name) const { return Locate(name) >= 0; }
 
     // Hands the part's XML to `read` as it unpacks.
     template <typename Read>
     void Parse(const std::string& name, Read&& read) const {
+        const zip_int64_t index = Locate(name);
         zip_stat_t stat;
         zip_stat_init(&stat);
-        if (zip_stat(archive_, name.c_str(), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+        if (index < 0 || zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
+            !(stat.valid & ZIP_STAT_SIZE))
             throw SheetError(Kind::Damaged, "the workbook lacks its part " + name);
         if (stat.encryption_method != ZIP_EM_NONE)
             throw SheetError(Kind::Encrypted, "the part " + name + " is encrypted");
         if (stat.size > limits_.partBytes) throw PastPartBytes(name);
-        std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen(archive_, name.c_str(), 0), zip_fclose);
+        const std::uint64_t packed = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : stat.size;
+        // The size the package lists is checked before anything unpacks, what unpacks as it does.
+        if (Inflated(stat.size, packed)) throw PastInflation(name);
+        std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(
+            zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0), zip_fclose);
         if (!file) throw SheetError(Kind::Damaged, "the part " + name + " cannot be unpacked");
-        PartDevice device(file.get(), limits_);
-        QXmlStreamReader xml(&device);
+        std::uint64_t unpacked = 0;
+        XmlPart xml(name, limits_, [&](char* buffer, std::size_t size) -> std::size_t {
+            const zip_int64_t n = zip_fread(file.get(), buffer, size);
+            if (n < 0) throw SheetError(Kind::Damaged, "the part " + name + " is cut short");
+            unpacked += static_cast<std::uint64_t>(n);
+            if (unpacked > limits_.partBytes) throw PastPartBytes(name);
+            if (Inflated(unpacked, packed)) throw PastInflation(name);
+            return static_cast<std::size_t>(n);
+        });
         read(xml);
-        if (device.Stopped() == Limit::PartBytes) throw PastPartBytes(name);
-        if (device.Stopped() != Limit::None) throw device.Guard().Refusal("the part " + name, device.Stopped());
-        if (device.Failed()) throw SheetError(Kind::Damaged, "the part " + name + " is cut short");
-        CheckXml(xml, name);
+        // Whatever the reader left is checked too.
+        while (xml.Next()) {
+        }
     }
 
 private:
+    // The package's entry of a part; names are compared without case, as a spreadsheet program
+    // does (xl/SharedStrings.xml is xl/sharedStrings.xml).
+    zip_int64_t Locate(const std::string& name) const {
+        const zip_int64_t exact = zip_name_locate(archive_, name.c_str(), 0);
+        return exact >= 0 ? exact : zip_name_locate(archive_, name.c_str(), ZIP_FL_NOCASE);
+    }
+    bool Inflated(std::uint64_t unpacked, std::uint64_t packed) const {
+        return unpacked > limits_.inflationGrace && limits_.inflation > 0 && unpacked / limits_.inflation > packed;
+    }
     SheetError PastPartBytes(const std::string& name) const {
         return SheetError(Kind::TooLarge, "the part " + name + " unpacks past its limit", Limit::PartBytes,
                           limits_.partBytes);
+    }
+    SheetError PastInflation(const std::string& name) const {
+        return SheetError(Kind::TooLarge,
+                          "the part " + name + " unpacks to more than " + std::to_string(limits_.inflation) +
+                              " times its packed size",
+                          Limit::Inflation, limits_.inflation);
     }
 
     const SheetLimits& limits_;
     zip_t* archive_ = nullptr;
 };
 
-bool Named(const QXmlStreamReader& xml, const char* name) { return xml.name() == QLatin1String(name); }
+void AppendUtf8(std::string& text, char32_t c) {
+    if (c < 0x80) {
+        text += static_cast<char>(c);
+    } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | c >> 6);
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        text += static_cast<char>(0xE0 | c >> 12);
+        text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | c >> 18);
+        text += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
 
-std::string Attribute(const QXmlStreamReader& xml, const char* name) {
-    for (const auto& attribute : xml.attributes())
-        if (attribute.name() == QLatin1String(name)) return attribute.value().toString().toStdString();
-    return {};
+// The UTF-16 unit of an escape "_xHHHH_" at `at`, or -1.
+int EscapedUnit(std::string_view text, std::size_t at) {
+    if (at + 7 > text.size() || text[at] != '_' || (text[at + 1] != 'x' && text[at + 1] != 'X') || text[at + 6] != '_')
+        return -1;
+    int unit = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        const char c = text[i];
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0) return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+// Excel writes a character XML cannot carry as "_xHHHH_" (a carriage return as _x000D_), and
+// the underscore that begins such letters in a text as _x005F_; a spreadsheet program reads
+// them back as those characters. A unit that makes no character (half a surrogate pair, a zero)
+// stays as written.
+std::string DecodeEscapes(std::string text) {
+    if (text.find('_') == std::string::npos) return text;
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const int unit = EscapedUnit(text, i);
+        char32_t c = static_cast<char32_t>(unit);
+        std::size_t used = 7;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            const int low = EscapedUnit(text, i + 7);
+            c = low >= 0xDC00 && low <= 0xDFFF ? 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00) : 0;
+            used = 14;
+        }
+        if (unit <= 0 || c == 0 || (c >= 0xDC00 && c <= 0xDFFF)) {
+            decoded += text[i++];
+            continue;
+        }
+        AppendUtf8(decoded, c);
+        i += used;
+    }
+    return decoded;
 }
 
 // The text of a string item: its own <t> or the <t> of its rich-text runs, phonetic runs left out.
-std::string StringItem(QXmlStreamReader& xml, const char* itemName, const SheetBuilder& cells) {
+std::string StringItem(XmlPart& xml, const char* itemName, const SheetBuilder& cells) {
     std::string text;
     int phonetic = 0;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            if (Named(xml, "rPh")) ++phonetic;
-            if (Named(xml, "t") && phonetic == 0) {
-                text += xml.readElementText().toStdString();
-                cells.CheckRoom(text.size());
-            }
-        } else if (xml.isEndElement()) {
-            if (Named(xml, "rPh")) --phonetic;
-            if (Named(xml, itemName)) break;
+    while (xml.Next()) {
+        if (xml.IsStart("rPh")) ++phonetic;
+        if (xml.IsStart("t") && phonetic == 0) {
+            text += DecodeEscapes(xml.ElementText());
+            cells.CheckRoom(text.size());
         }
+        if (xml.IsEnd("rPh")) --phonetic;
+        if (xml.IsEnd(itemName)) break;
     }
     return text;
 }
@@ -406,14 +453,12 @@ struct SharedStrings {
     std::uint32_t count = 0;
 };
 
-SharedStrings ReadSharedStrings(const Package& package, SheetBuilder& cells) {
+SharedStrings ReadSharedStrings(const Package& package, const std::string& part, SheetBuilder& cells) {
     SharedStrings strings;
-    const std::string part = "xl/sharedStrings.xml";
     if (!package.Has(part)) return strings;
-    package.Parse(part, [&](QXmlStreamReader& xml) {
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (!xml.isStartElement() || !Named(xml, "si")) continue;
+    package.Parse(part, [&](XmlPart& xml) {
+        while (xml.Next()) {
+            if (!xml.IsStart("si")) continue;
             const std::uint32_t index = cells.Hold(StringItem(xml, "si", cells));
             if (strings.count++ == 0) strings.first = index;
         }
@@ -422,29 +467,27 @@ SharedStrings ReadSharedStrings(const Package& package, SheetBuilder& cells) {
 }
 
 // Which cell styles show dates.
-std::vector<bool> DateStyles(const Package& package, SheetBuilder& cells) {
+std::vector<bool> DateStyles(const Package& package, const std::string& part, SheetBuilder& cells) {
     std::vector<bool> dates;
-    const std::string part = "xl/styles.xml";
     if (!package.Has(part)) return dates;
     std::map<int, bool> customDates;
-    package.Parse(part, [&](QXmlStreamReader& xml) {
+    package.Parse(part, [&](XmlPart& xml) {
         bool inCellFormats = false;
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (xml.isStartElement()) {
-                if (Named(xml, "numFmt")) {
+        while (xml.Next()) {
+            if (xml.IsStart()) {
+                if (xml.IsStart("numFmt")) {
                     // A map's node and the format list's bit.
                     cells.Charge(64);
-                    customDates[std::atoi(Attribute(xml, "numFmtId").c_str())] =
-                        IsDateFormatCode(Attribute(xml, "formatCode"));
-                } else if (Named(xml, "cellXfs")) {
+                    customDates[std::atoi(xml.Attribute("numFmtId").c_str())] =
+                        IsDateFormatCode(xml.Attribute("formatCode"));
+                } else if (xml.IsStart("cellXfs")) {
                     inCellFormats = true;
-                } else if (inCellFormats && Named(xml, "xf")) {
-                    const int id = std::atoi(Attribute(xml, "numFmtId").c_str());
+                } else if (inCellFormats && xml.IsStart("xf")) {
+                    const int id = std::atoi(xml.Attribute("numFmtId").c_str());
                     const auto custom = customDates.find(id);
                     dates.push_back(custom != customDates.end() ? custom->second : IsBuiltInDateFormat(id));
                 }
-            } else if (xml.isEndElement() && Named(xml, "cellXfs")) {
+            } else if (xml.IsEnd("cellXfs")) {
                 inCellFormats = false;
             }
         }
@@ -452,44 +495,160 @@ std::vector<bool> DateStyles(const Package& package, SheetBuilder& cells) {
     return dates;
 }
 
+// A relationship of a part to another: its id, its type (the last segment of the type's URI, as
+// "worksheet") and the part it names.
+struct Relationship {
+    std::string id, type, target;
+};
+
+// The part a relationship of `source` ("" for the package itself) names by `target`: relative to
+// the source's folder, or from the package's root when it starts with "/".
+std::string PartName(const std::string& source, const std::string& target) {
+    std::vector<std::string> segments;
+    auto add = [&](std::string_view path) {
+        while (!path.empty()) {
+            const std::size_t slash = path.find('/');
+            const std::string_view segment = path.substr(0, slash);
+            if (segment == "..") {
+                if (!segments.empty()) segments.pop_back();
+            } else if (!segment.empty() && segment != ".") {
+                segments.emplace_back(segment);
+            }
+            if (slash == std::string_view::npos) break;
+            path.remove_prefix(slash + 1);
+        }
+    };
+    if (!target.starts_with('/')) add(std::string_view(source).substr(0, source.rfind('/') + 1));
+    add(target);
+    std::string name;
+    for (const std::string& segment : segments) name += (name.empty() ? "" : "/") + segment;
+    return name;
+}
+
+// The relationships of `source` ("" for the package), in their part beside it: for
+// "xl/workbook.xml" in "xl/_rels/workbook.xml.rels". None when there is no such part.
+std::vector<Relationship> RelationshipsOf(const Package& package, const std::string& source, SheetBuilder& cells) {
+    const std::size_t folderEnd = source.rfind('/') + 1;
+    const std::string part = source.substr(0, folderEnd) + "_rels/" + source.substr(folderEnd) + ".rels";
+    std::vector<Relationship> relationships;
+    if (!package.Has(part)) return relationships;
+    package.Parse(part, [&](XmlPart& xml) {
+        while (xml.Next()) {
+            if (!xml.IsStart("Relationship") || xml.Attribute("TargetMode") == "External") continue;
+            std::string type = xml.Attribute("Type");
+            type.erase(0, type.rfind('/') + 1);
+            Relationship relationship{xml.Attribute("Id"), std::move(type), PartName(source, xml.Attribute("Target"))};
+            cells.Charge(2 * sizeof(Relationship) + relationship.id.size() + relationship.type.size() +
+                         relationship.target.size());
+            relationships.push_back(std::move(relationship));
+        }
+    });
+    return relationships;
+}
+
+// The workbook part the package's relationships name; a package without them has it where
+// spreadsheet programs put it.
+std::string WorkbookPart(const Package& package, SheetBuilder& cells) {
+    for (const Relationship& relationship : RelationshipsOf(package, "", cells))
+        if (relationship.type == "officeDocument" && package.Has(relationship.target)) return relationship.target;
+    if (package.Has("xl/workbook.xml")) return "xl/workbook.xml";
+    throw SheetError(Kind::Unknown, "a zip file without a workbook");
+}
+
 struct WorkbookInfo {
     std::string sheetPart;
+    std::string sharedStringsPart;
+    std::string stylesPart;
     bool date1904 = false;
 };
 
-WorkbookInfo ActiveSheetOf(const Package& package, SheetBuilder& cells) {
+// The workbook's active sheet and the parts its cells need, through the workbook's relationships.
+WorkbookInfo ActiveSheetOf(const Package& package, const std::string& workbookPart, SheetBuilder& cells) {
     WorkbookInfo info;
     std::vector<std::string> sheetIds;
     int activeTab = 0;
-    package.Parse("xl/workbook.xml", [&](QXmlStreamReader& xml) {
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (!xml.isStartElement()) continue;
-            if (Named(xml, "workbookPr")) {
-                const std::string value = Attribute(xml, "date1904");
+    bool workbook = false;
+    package.Parse(workbookPart, [&](XmlPart& xml) {
+        if (xml.Next()) workbook = xml.IsStart("workbook");
+        while (workbook && xml.Next()) {
+            if (xml.IsStart("workbookPr")) {
+                const std::string value = xml.Attribute("date1904");
                 info.date1904 = value == "1" || value == "true";
-            } else if (Named(xml, "workbookView")) {
-                activeTab = std::atoi(Attribute(xml, "activeTab").c_str());
-            } else if (Named(xml, "sheet")) {
-                sheetIds.push_back(Attribute(xml, "id"));
+            } else if (xml.IsStart("workbookView")) {
+                activeTab = std::atoi(xml.Attribute("activeTab").c_str());
+            } else if (xml.IsStart("sheet")) {
+                sheetIds.push_back(xml.Attribute("id"));
                 cells.Charge(2 * sizeof(std::string) + sheetIds.back().size());
             }
         }
     });
+    // Another office document (a text, a presentation) in the same kind of package.
+    if (!workbook) throw SheetError(Kind::Unknown, "the package's main part is no workbook");
     if (sheetIds.empty()) throw SheetError(Kind::Damaged, "the workbook lists no sheet");
     if (activeTab < 0 || activeTab >= static_cast<int>(sheetIds.size())) activeTab = 0;
-    const std::string wanted = sheetIds[activeTab];
-    package.Parse("xl/_rels/workbook.xml.rels", [&](QXmlStreamReader& xml) {
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (xml.isStartElement() && Named(xml, "Relationship") && Attribute(xml, "Id") == wanted) {
-                std::string target = Attribute(xml, "Target");
-                info.sheetPart = target.starts_with('/') ? target.substr(1) : "xl/" + target;
-            }
-        }
-    });
+    const std::string& wanted = sheetIds[activeTab];
+    for (const Relationship& relationship : RelationshipsOf(package, workbookPart, cells)) {
+        if (relationship.id == wanted) info.sheetPart = relationship.target;
+        if (relationship.type == "sharedStrings" && info.sharedStringsPart.empty())
+            info.sharedStringsPart = relationship.target;
+        if (relationship.type == "styles" && info.stylesPart.empty()) info.stylesPart = relationship.target;
+    }
     if (info.sheetPart.empty()) throw SheetError(Kind::Damaged, "the active sheet's part is not named");
+    // Beside the workbook where the relationships name none.
+    if (info.sharedStringsPart.empty()) info.sharedStringsPart = PartName(workbookPart, "sharedStrings.xml");
+    if (info.stylesPart.empty()) info.stylesPart = PartName(workbookPart, "styles.xml");
     return info;
+}
+
+// A cell of type "d" holds an ISO 8601 date, time or both ("2024-03-06T14:05:09.25",
+// "2024-03-06", "14:05:09"); a zone after it is left aside, as spreadsheet programs do. Its
+// serial, or nothing for a text that is none or a day before the first a spreadsheet knows.
+std::optional<double> IsoDateSerial(std::string_view text) {
+    using namespace std::chrono;
+    auto digits = [&](std::size_t count, int& value) {
+        if (text.size() < count) return false;
+        value = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (text[i] < '0' || text[i] > '9') return false;
+            value = value * 10 + (text[i] - '0');
+        }
+        text.remove_prefix(count);
+        return true;
+    };
+    auto take = [&](char c) {
+        if (text.empty() || text.front() != c) return false;
+        text.remove_prefix(1);
+        return true;
+    };
+    auto zoneOnly = [&] {
+        if (text.empty() || text == "Z") return true;
+        int hours = 0, minutes = 0;
+        if ((!take('+') && !take('-')) || !digits(2, hours)) return false;
+        take(':');
+        return text.empty() || (digits(2, minutes) && text.empty());
+    };
+    double serial = 0;
+    if (text.size() >= 10 && text[4] == '-') {
+        int y = 0, m = 0, d = 0;
+        if (!digits(4, y) || !take('-') || !digits(2, m) || !take('-') || !digits(2, d)) return std::nullopt;
+        const year_month_day date{year{y}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(d)}};
+        if (!date.ok()) return std::nullopt;
+        serial = (sys_days{date} - sys_days{1899y / December / 30}).count();
+        if (serial < 0) return std::nullopt;
+        if (!take('T') && !take(' ')) return zoneOnly() ? std::optional(serial) : std::nullopt;
+    }
+    int hours = 0, minutes = 0, seconds = 0;
+    if (!digits(2, hours) || !take(':') || !digits(2, minutes)) return std::nullopt;
+    if (take(':') && !digits(2, seconds)) return std::nullopt;
+    double fraction = 0;
+    if (take('.') || take(',')) {
+        for (double scale = 0.1; !text.empty() && text.front() >= '0' && text.front() <= '9'; scale /= 10) {
+            fraction += (text.front() - '0') * scale;
+            text.remove_prefix(1);
+        }
+    }
+    if (hours > 23 || minutes > 59 || seconds > 59 || !zoneOnly()) return std::nullopt;
+    return serial + (hours * 3600 + minutes * 60 + seconds + fraction) / 86400.0;
 }
 
 // Far past any bound: numbers of a reference stop growing there.
@@ -532,62 +691,65 @@ std::uint64_t RowNumber(const std::string& r, std::uint64_t previous, bool first
 Sheet ReadXlsx(const std::string& bytes, const SheetLimits& limits) {
     const Package package(bytes, limits);
     if (package.Has("EncryptedPackage")) throw SheetError(Kind::Encrypted, "the workbook is encrypted");
-    if (!package.Has("xl/workbook.xml")) throw SheetError(Kind::Unknown, "a zip file without a workbook");
     SheetBuilder cells(limits, true);
-    const WorkbookInfo workbook = ActiveSheetOf(package, cells);
-    const SharedStrings strings = ReadSharedStrings(package, cells);
-    const std::vector<bool> dateStyles = DateStyles(package, cells);
+    const WorkbookInfo workbook = ActiveSheetOf(package, WorkbookPart(package, cells), cells);
+    const SharedStrings strings = ReadSharedStrings(package, workbook.sharedStringsPart, cells);
+    const std::vector<bool> dateStyles = DateStyles(package, workbook.stylesPart, cells);
 
-    package.Parse(workbook.sheetPart, [&](QXmlStreamReader& xml) {
+    package.Parse(workbook.sheetPart, [&](XmlPart& xml) {
         std::uint64_t row = 0, nextColumn = 0;
         bool firstRow = true;
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (!xml.isStartElement()) continue;
-            if (Named(xml, "row")) {
-                row = RowNumber(Attribute(xml, "r"), row, firstRow);
+        while (xml.Next()) {
+            if (xml.IsStart("row")) {
+                row = RowNumber(xml.Attribute("r"), row, firstRow);
                 firstRow = false;
                 nextColumn = 0;
                 continue;
             }
-            if (!Named(xml, "c")) continue;
+            if (!xml.IsStart("c")) continue;
             std::uint64_t cellRow = row, column = nextColumn;
-            const std::string reference = Attribute(xml, "r");
+            const std::string reference = xml.Attribute("r");
             if (!reference.empty() && !CellReference(reference, cellRow, column))
                 throw SheetError(Kind::Damaged, "a cell reference cannot be read: " + reference);
             nextColumn = column + 1;
-            const std::string type = Attribute(xml, "t");
-            const std::string style = Attribute(xml, "s");
+            const std::string type = xml.Attribute("t");
+            const std::string style = xml.Attribute("s");
             std::string value, inlineText;
             bool hasInline = false;
-            while (!xml.atEnd()) {
-                xml.readNext();
-                if (xml.isStartElement() && Named(xml, "v")) value = xml.readElementText().toStdString();
-                if (xml.isStartElement() && Named(xml, "is")) {
+            while (xml.Next()) {
+                if (xml.IsStart("v")) value = xml.ElementText();
+                if (xml.IsStart("is")) {
                     inlineText = StringItem(xml, "is", cells);
                     hasInline = true;
                 }
-                if (xml.isEndElement() && Named(xml, "c")) break;
+                if (xml.IsEnd("c")) break;
             }
             if (type == "s") {
+                // An empty value names no string: the cell is empty, as a spreadsheet program shows it.
+                if (value.empty()) continue;
                 std::uint32_t index = 0;
                 const auto [stop, error] = std::from_chars(value.data(), value.data() + value.size(), index);
-                if (value.empty() || error != std::errc() || index >= strings.count)
+                if (error != std::errc() || stop != value.data() + value.size() || index >= strings.count)
                     throw SheetError(Kind::Damaged, "a cell names a shared string that is missing");
                 cells.Place(cellRow, column, strings.first + index);
                 continue;
             }
             std::string text;
             if (type == "inlineStr") {
-                text = hasInline ? std::move(inlineText) : std::move(value);
-            } else if (type == "str" || type == "e") {
+                text = hasInline ? std::move(inlineText) : DecodeEscapes(std::move(value));
+            } else if (type == "str") {
+                text = DecodeEscapes(std::move(value));
+            } else if (type == "e") {
                 text = std::move(value);
             } else if (type == "b") {
                 text = value.empty() ? "" : (value == "0" ? "FALSE" : "TRUE");
+            } else if (type == "d") {
+                const std::optional<double> serial = IsoDateSerial(value);
+                text = serial ? DateText(*serial) : std::move(value);
             } else if (!value.empty()) {
                 double number = 0;
                 const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-                if (error != std::errc()) {
+                if (error != std::errc() || end != value.data() + value.size()) {
                     text = std::move(value);
                 } else {
                     const std::size_t styleIndex = static_cast<std::size_t>(std::atoll(style.c_str()));
@@ -621,6 +783,7 @@ bool LooksLikeWebPage(std::string_view bytes) {
 struct TablePage {
     SheetBuilder& cells;
     const SheetLimits& limits;
+    MarkupGuard guard{limits};
     htmlParserCtxtPtr parser = nullptr;
     std::exception_ptr failure;
     bool anyCell = false;
@@ -664,9 +827,11 @@ void TableElementStarts(void* context, const xmlChar* element, const xmlChar** a
     if (page.failure) return;
     try {
         // The parser holds every element still open; it closes many of its own, so its count is the depth.
-        if (static_cast<std::uint64_t>(std::max(page.parser->nameNr, 0)) > page.limits.depth)
-            throw SheetError(Kind::TooLarge, "the page nests elements deeper than " + std::to_string(page.limits.depth),
-                             Limit::Depth, page.limits.depth);
+        std::uint64_t attributeCount = 0;
+        for (const xmlChar** attribute = attributes; attribute && attribute[0]; attribute += 2) ++attributeCount;
+        const auto depth = static_cast<std::uint64_t>(std::max(page.parser->nameNr, 0));
+        if (const Limit passed = page.guard.Element(depth, attributeCount); passed != Limit::None)
+            throw page.guard.Refusal("the page", passed);
         const std::string_view name = Name(element);
         if (name == "tr") {
             page.EndCell();
@@ -690,6 +855,7 @@ void TableElementEnds(void* context, const xmlChar* element) {
     auto& page = *static_cast<TablePage*>(context);
     if (page.failure) return;
     try {
+        page.guard.TagDelivered();
         const std::string_view name = Name(element);
         if (name == "td" || name == "th" || name == "tr" || name == "table") page.EndCell();
     } catch (...) {
@@ -701,8 +867,11 @@ void TableElementEnds(void* context, const xmlChar* element) {
 // none at its ends.
 void TableCharacters(void* context, const xmlChar* characters, int length) {
     auto& page = *static_cast<TablePage*>(context);
-    if (page.failure || !page.inCell) return;
+    if (page.failure) return;
     try {
+        if (const Limit passed = page.guard.Text(static_cast<std::uint64_t>(length)); passed != Limit::None)
+            throw page.guard.Refusal("the page", passed);
+        if (!page.inCell) return;
         const std::string_view chunk(reinterpret_cast<const char*>(characters), static_cast<std::size_t>(length));
         for (std::size_t i = 0; i < chunk.size(); ++i) {
             const char c = chunk[i];
@@ -727,8 +896,6 @@ void IgnoredBlock(void*, const xmlChar*, int) {}
 void IgnoredMessage(void*, const char*, ...) {}
 
 Sheet ReadHtmlTables(std::string_view bytes, const SheetLimits& limits) {
-    // The page's own charset is not trusted: UTF-8 when the bytes are, otherwise GBK.
-    const std::string utf8 = TextFileToUtf8(bytes);
     SheetBuilder cells(limits, true);
     TablePage page{cells, limits};
     htmlSAXHandler handler{};
@@ -745,13 +912,32 @@ Sheet ReadHtmlTables(std::string_view bytes, const SheetLimits& limits) {
     page.parser = parser.get();
     htmlCtxtUseOptions(parser.get(), HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
                                          HTML_PARSE_IGNORE_ENC);
-    // The parser is fed in pieces, each watched before the parser gets it.
-    constexpr std::size_t kPiece = 64 << 10;
-    MarkupGuard guard(MarkupGuard::Markup::Html, limits);
-    for (std::size_t at = 0; at < utf8.size() && !page.failure; at += kPiece) {
-        const std::string_view piece = std::string_view(utf8).substr(at, kPiece);
-        if (const Limit passed = guard.Scan(piece); passed != Limit::None) throw guard.Refusal("the page", passed);
+    // The page's own charset is not trusted: UTF-8 when the bytes are, otherwise GBK. It is
+    // decoded piece by piece as the parser takes it, never held whole twice; after each piece
+    // the parser's state is checked.
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    if (bytes.starts_with(kBom)) bytes.remove_prefix(kBom.size());
+    const bool utf8 = qlk::gbk::IsValidUtf8(bytes);
+    constexpr std::size_t kPiece = 16 << 10;
+    std::string decoded;
+    while (!bytes.empty() && !page.failure) {
+        ThrowIfCancelled(limits);
+        std::size_t length = std::min(kPiece, bytes.size());
+        if (utf8) {
+            while (length < bytes.size() && (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80) --length;
+        } else {
+            length = std::max<std::size_t>(1, qlk::gbk::CharAlignedLength(bytes.substr(0, kPiece + 4), kPiece));
+        }
+        std::string_view piece = bytes.substr(0, length);
+        if (!utf8) {
+            decoded = qlk::gbk::ToUtf8(piece);
+            piece = decoded;
+        }
         htmlParseChunk(parser.get(), piece.data(), static_cast<int>(piece.size()), 0);
+        bytes.remove_prefix(length);
+        if (page.failure) break;
+        if (const Limit passed = page.guard.Held(*parser); passed != Limit::None)
+            throw page.guard.Refusal("the page", passed);
     }
     if (!page.failure) htmlParseChunk(parser.get(), nullptr, 0, 1);
     if (page.failure) std::rethrow_exception(page.failure);
@@ -792,15 +978,32 @@ int Sheet::ColumnCount(int row) const {
 
 std::string NumberText(double value) {
     if (!std::isfinite(value)) return value != value ? "NaN" : (value > 0 ? "INF" : "-INF");
-    if (value == std::trunc(value) && std::fabs(value) < 1e15) return std::to_string(static_cast<long long>(value));
-    char buffer[512];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    std::string text(buffer, error == std::errc() ? end : buffer);
-    if (error != std::errc() || text.size() > 24) {
-        end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-        text.assign(buffer, end);
+    // A spreadsheet keeps 15 significant digits of a number; the binary fraction's tail beyond
+    // them (44333.920000000006) is no digit of the value.
+    char buffer[64];
+    const char* const end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14).ptr;
+    const std::string_view scientific(buffer, static_cast<std::size_t>(end - buffer));
+    const std::size_t e = scientific.find('e');
+    const bool negative = scientific.front() == '-';
+    std::string digits;
+    for (const char c : scientific.substr(0, e))
+        if (c >= '0' && c <= '9') digits += c;
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    int exponent = 0;
+    std::from_chars(scientific.data() + e + 1 + (scientific[e + 1] == '+'), end, exponent);
+    if (digits == "0") return "0";
+    std::string text = negative ? "-" : "";
+    if (exponent < 0) {
+        text += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    } else {
+        const auto whole = static_cast<std::size_t>(exponent) + 1;
+        text += digits.size() > whole ? digits.substr(0, whole) + "." + digits.substr(whole)
+                                      : digits + std::string(whole - digits.size(), '0');
     }
-    return text;
+    if (text.size() <= 24) return text;
+    // Far from 1 the exponent form is the shorter.
+    text = digits.substr(0, 1) + (digits.size() > 1 ? "." + digits.substr(1) : "");
+    return (negative ? "-" : "") + text + "e" + (exponent < 0 ? "-" : "+") + std::to_string(std::abs(exponent));
 }
 
 std::string DateText(double serial, bool date1904) {
@@ -846,6 +1049,7 @@ Sheet DelimitedSheet(std::string_view text, const SheetLimits& limits, char deli
     SheetBuilder cells(limits, false);
     DelimitedRecord record;
     for (std::size_t row = 0; reader.Next(record); ++row) {
+        ThrowIfCancelled(limits);
         // Empty fields count too: a line of 30 MB of commas is no record.
         if (reader.Cut())
             throw SheetError(
@@ -862,6 +1066,7 @@ namespace {
 
 Sheet ReadSheet(const std::string& path, const SheetLimits& limits) {
     const std::string bytes = ReadFile(path, limits);
+    ThrowIfCancelled(limits);
     constexpr std::string_view kCompoundFile = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
     if (std::string_view(bytes).starts_with(kCompoundFile)) return ReadBiff(path, limits);
     if (std::string_view(bytes).starts_with("PK\x03\x04")) return ReadXlsx(bytes, limits);

@@ -2,6 +2,7 @@
 // Reading spreadsheets: a file is opened by its content (an old binary .xls workbook, an .xlsx
 // workbook, or delimited text) and its active sheet is given as cells of text. Numbers, dates
 // and truth values are turned into text here, so every caller sees one form.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -46,14 +47,24 @@ constexpr std::uint32_t kMaxSheetColumns = 16'384;
 struct SheetLimits {
     std::uint64_t fileBytes = 256ull << 20;
     std::uint64_t partBytes = 512ull << 20;  // one unpacked part of an .xlsx workbook
+    // A part that unpacks to more than this many times its packed bytes is no workbook but a
+    // bomb; the first bytes of a part are let through whatever their ratio.
+    std::uint64_t inflation = 100;
+    std::uint64_t inflationGrace = 1ull << 20;
     // What the cells hold: the bytes of their texts, and the room each text and cell takes.
     std::uint64_t heldBytes = 160ull << 20;
-    // One text, tag or cell between two tags of a workbook's part or a web page.
+    // One text or cell, and whatever else a parser holds while it reads one token of a
+    // workbook's part or a web page (a comment, an instruction).
     std::uint64_t textBytes = 16ull << 20;
     // Elements inside each other in a workbook's part or a web page, and attributes of one tag:
-    // a parser holds every open element and spends time on each attribute against the others.
+    // a parser holds every open element and spends time on each attribute against the others,
+    // so a tag it is still reading is bounded by its bytes too.
     std::uint64_t depth = 64;
     std::uint64_t attributes = 256;
+    std::uint64_t tagBytes = 64ull << 10;
+    // Set by the caller to stop the reading, which then ends soon with a SheetError of kind
+    // Cancelled (an .xls reader program is ended at once).
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // A file the reader cannot give cells of. what() is the technical reason, for the log.
@@ -65,9 +76,25 @@ public:
         Damaged,     // a workbook whose parts do not hold together
         Encrypted,   // a workbook protected by a password
         Unknown,     // no spreadsheet (a web page without a table, a picture, ...)
+        Cancelled,   // the caller stopped the reading
+        // The program's own .xls reader is missing or cannot run: no fault of the file.
+        ReaderBroken,
     };
     // Which bound a file of kind TooLarge went past; `bound` is that limit's value.
-    enum class Limit { None, FileBytes, PartBytes, HeldBytes, TextBytes, Rows, Columns, Memory, Depth, Attributes };
+    enum class Limit {
+        None,
+        FileBytes,
+        PartBytes,
+        HeldBytes,
+        TextBytes,
+        Rows,
+        Columns,
+        Memory,
+        Depth,
+        Attributes,
+        TagBytes,
+        Inflation,
+    };
     SheetError(Kind kind, const std::string& reason, Limit limit = Limit::None, std::uint64_t bound = 0)
         : std::runtime_error(reason), kind_(kind), limit_(limit), bound_(bound) {}
     Kind kind() const { return kind_; }
@@ -103,8 +130,8 @@ Sheet DelimitedSheet(std::string_view text, const SheetLimits& limits = {}, char
 // dropped), anything else is read as GBK.
 std::string TextFileToUtf8(std::string_view bytes);
 
-// Cell texts of values: whole numbers below 10^15 as their digits, other numbers in their
-// shortest exact form without an exponent where one is not needed; dates as
+// Cell texts of values: numbers to 15 significant digits, as a spreadsheet shows them (whole
+// numbers below 10^15 as their digits), without an exponent where one is not needed; dates as
 // "yyyy-MM-dd HH:mm:ss", a date without a time as "yyyy-MM-dd"; a serial outside the dates a
 // spreadsheet knows (0 to 9999-12-31) as its number.
 std::string NumberText(double value);

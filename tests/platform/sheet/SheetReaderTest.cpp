@@ -2,11 +2,15 @@
 // text (numbers, dates, formulas' values, shared and inline strings), and the files it refuses.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/os/AddressSanitizer.h"
 #include "platform/sheet/SheetReader.h"
@@ -14,6 +18,7 @@
 #include "platform/sheet/XlsChannel.h"
 #include "platform/text/Gbk.h"
 #include "support/ProgramFolder.h"
+#include "support/StalledProgram.h"
 #include "support/XlsxParts.h"
 #include "XlsFile.h"
 
@@ -29,6 +34,17 @@ std::string Repeated(const std::string& text, int times) {
     std::string all;
     for (int i = 0; i < times; ++i) all += text;
     return all;
+}
+
+// Why the file was refused; a failure of the test when it was read.
+SheetError RefusalOf(const std::string& path, const qlk::sheet::SheetLimits& limits = {}) {
+    try {
+        OpenSheet(path, limits);
+    } catch (const SheetError& e) {
+        return e;
+    }
+    ADD_FAILURE() << path << " was read";
+    return SheetError(Kind::Unknown, "read");
 }
 
 const std::filesystem::path kFixtures = std::filesystem::path(__FILE__).parent_path() / "fixtures";
@@ -120,7 +136,8 @@ TEST_F(SheetReader, AnOldWorkbookIsRefusedAtTheCellsBudgetByWhatItsCellsHold) {
 }
 
 // Whatever the reader program does, crash, flood its output or write nonsense, the program that
-// asked learns the file cannot be read and goes on.
+// asked learns the file cannot be read and goes on; a reader program that is missing or cannot
+// run is told apart from a fault of the file.
 TEST_F(SheetReader, AFaultOfTheOldWorkbookReaderEndsOnlyItsOwnProcess) {
     const std::string built = qlk::sheet::XlsReaderProgram();
     struct Restore {
@@ -147,7 +164,9 @@ TEST_F(SheetReader, AFaultOfTheOldWorkbookReaderEndsOnlyItsOwnProcess) {
         {reader("nonsense.sh", "printf 'T\\0\\0\\0\\0\\0\\0\\0\\0\\377\\377\\377\\377x'"), Kind::Damaged},
         {reader("unfinished.sh", "printf 'T\\0\\0\\0\\0\\0\\0\\0\\0\\1\\0\\0\\0x'"), Kind::Damaged},
         {reader("unknown.sh", "printf 'Q'"), Kind::Damaged},
-        {folder_.File("missing").string(), Kind::Unreadable},
+        {folder_.File("missing").string(), Kind::ReaderBroken},
+        {Write("not-a-program", "plain text"), Kind::ReaderBroken},
+        {reader("no-library.sh", "echo 'qlkxls: error while loading shared libraries'; exit 127"), Kind::ReaderBroken},
     };
     for (const Case& c : cases) {
         qlk::sheet::SetXlsReaderProgram(c.program);
@@ -162,6 +181,32 @@ TEST_F(SheetReader, AFaultOfTheOldWorkbookReaderEndsOnlyItsOwnProcess) {
     // A well-formed answer is taken.
     qlk::sheet::SetXlsReaderProgram(reader("answer.sh", "printf 'T\\1\\0\\0\\0\\2\\0\\0\\0\\2\\0\\0\\0okD'"));
     EXPECT_EQ(OpenSheet(path).Cell(2, 3), "ok");
+}
+
+// A cancel stops the reading of each kind of file; a stalled .xls reader program is ended at once.
+TEST_F(SheetReader, ACancelStopsTheReading) {
+    std::atomic<bool> cancel{true};
+    qlk::sheet::SheetLimits limits;
+    limits.cancel = &cancel;
+    qlktest::XlsxWorkbook workbook;
+    workbook.sheets = {"<row><c><v>1</v></c></row>"};
+    workbook.Write(folder_.File("book.xlsx"));
+    for (const std::string& path :
+         {folder_.File("book.xlsx").string(), Write("page.xls", "<table><tr><td>1</td></tr></table>"),
+          Write("text.csv", "a,b\n1,2\n"), Write("old.xls", qlktest::XlsWorkbook{}.Bytes())})
+        EXPECT_EQ(RefusalOf(path, limits).kind(), Kind::Cancelled) << path;
+
+    const qlktest::StalledProgram stalled(folder_.File("reader.pid"));
+    const qlktest::XlsReaderForTest reader(stalled.WriteTo(folder_.File("stalled.sh")));
+    cancel = false;
+    std::optional<SheetError> refusal;
+    std::thread reading([&] { refusal = RefusalOf(folder_.File("old.xls").string(), limits); });
+    EXPECT_TRUE(stalled.WaitUntilRunning());
+    cancel = true;
+    reading.join();
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->kind(), Kind::Cancelled) << refusal->what();
+    EXPECT_TRUE(stalled.Ended()) << "the stalled reader still runs";
 }
 
 // A cell that claims 65,535 characters in a record that holds two is refused as damaged, and the
@@ -435,6 +480,72 @@ TEST_F(SheetReader, XlsxCellsOfTheActiveSheet) {
             EXPECT_EQ(sheet.Cell(r + 1, c + 1), expected[r][c]) << "row " << r + 1 << " column " << c + 1;
 }
 
+// Workbooks by real writers (fixtures/make_xlsx_fixtures.py) read as the spreadsheet program shows
+// them: escapes decoded, ISO dates as dates, and a package whose parts lie elsewhere, are stored
+// in another letter case or hold an empty value read like the workbook they were made from.
+TEST_F(SheetReader, XlsxByRealWriters) {
+    const Sheet openpyxl = OpenSheet((kFixtures / "orders-openpyxl.xlsx").string());
+    const char* written[][4] = {
+        {"订单号", "付款时间", "发货日期", "备注"},
+        {"T1001", "2024-03-06 14:05:09", "2024-03-07", "第一行\r\n第二行"},
+        {"T1002", "2021-01-01 08:30:00", "2021-01-01", "甲\t乙"},
+    };
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(openpyxl.Cell(r + 1, c + 1), written[r][c]) << "openpyxl row " << r + 1 << " column " << c + 1;
+
+    const char* libreOffice[][6] = {
+        {"订单号", "收件人", "地址", "付款日期", "金额", "备注"},
+        {"T2001", "张三", "北京市朝阳区\n望京街1号", "2024-03-06", "44333.92", "_x000D_ 照写"},
+        {"T2002", "李四", "上海市", "2024-03-07", "12.5", "a_b"},
+    };
+    for (const char* name : {"orders-libreoffice.xlsx", "moved-parts.xlsx", "lettercase.xlsx", "empty-value.xlsx"}) {
+        const Sheet sheet = OpenSheet((kFixtures / name).string());
+        ASSERT_EQ(sheet.RowCount(), 3) << name;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 6; ++c) {
+                const bool emptied = std::string_view(name) == "empty-value.xlsx" && r == 2 && c == 1;
+                EXPECT_EQ(sheet.Cell(r + 1, c + 1), emptied ? "" : libreOffice[r][c])
+                    << name << " row " << r + 1 << " column " << c + 1;
+            }
+    }
+}
+
+// Values no writer of the fixtures makes, read as a spreadsheet program reads them.
+TEST_F(SheetReader, XlsxValuesAsASpreadsheetProgramReadsThem) {
+    const struct {
+        const char* cell;  // the <c> element's type and content
+        const char* text;
+    } cases[] = {
+        {"t=\"inlineStr\"><is><t>_xD83D__xDE00_ _x00e9_ _x005F_x000D_</t></is>", "😀 é _x000D_"},
+        {"t=\"inlineStr\"><is><t>_xD83D_ _xDE00_ _x0000_ _x12G4_ _x0041</t></is>",
+         "_xD83D_ _xDE00_ _x0000_ _x12G4_ _x0041"},
+        {"t=\"str\"><f>A1</f><v>一_x000A_二</v>", "一\n二"},
+        {"t=\"d\"><v>2024-03-06T14:05:09Z</v>", "2024-03-06 14:05:09"},
+        {"t=\"d\"><v>2024-03-06T14:05:09.75+08:00</v>", "2024-03-06 14:05:10"},
+        {"t=\"d\"><v>2024-03-06 14:05</v>", "2024-03-06 14:05:00"},
+        {"t=\"d\"><v>2024-02-30</v>", "2024-02-30"},
+        {"t=\"d\"><v>1800-01-01</v>", "1800-01-01"},
+        {"t=\"d\"><v>下周</v>", "下周"},
+        {"><v>2021-01-01</v>", "2021-01-01"},
+        {"t=\"n\"><v>12abc</v>", "12abc"},
+        {"><v>44333.920000000006</v>", "44333.92"},
+        {"t=\"s\"><v/>", ""},
+        {"t=\"s\">", ""},
+    };
+    qlktest::XlsxWorkbook book;
+    book.sheets = {""};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string cell = cases[i].cell, n = std::to_string(i + 1);
+        book.sheets[0] += "<row r=\"" + n + "\"><c r=\"A" + n + "\" " + cell + "</c></row>";
+    }
+    const std::string path = folder_.File("values.xlsx").string();
+    book.Write(path);
+    const Sheet sheet = OpenSheet(path);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(sheet.Cell(static_cast<int>(i) + 1, 1), cases[i].text) << cases[i].cell;
+}
+
 TEST_F(SheetReader, DelimitedTextInItsEncoding) {
     struct Case {
         const char* name;
@@ -475,12 +586,8 @@ TEST_F(SheetReader, RefusedFiles) {
         {folder_.File("none.xlsx").string(), Kind::Unreadable},
     };
     for (const Case& c : cases) {
-        try {
-            OpenSheet(c.path, c.limits);
-            ADD_FAILURE() << c.path << " was read";
-        } catch (const SheetError& e) {
-            EXPECT_EQ(e.kind(), c.kind) << c.path << ": " << e.what();
-        }
+        const SheetError e = RefusalOf(c.path, c.limits);
+        EXPECT_EQ(e.kind(), c.kind) << c.path << ": " << e.what();
     }
 }
 
@@ -520,6 +627,9 @@ TEST_F(SheetReader, HostileWorkbooksAreRefusedAtTheirLimit) {
     qlk::sheet::SheetLimits small;
     small.heldBytes = 1 << 20;
     small.textBytes = 64 << 10;
+    // These parts repeat one piece and pack far tighter than a real sheet: bombs by their ratio,
+    // which is not what is tested here.
+    small.inflation = UINT64_MAX;
     const std::string number = "<c><v>1</v></c>";
     struct Case {
         std::string path;
@@ -579,6 +689,10 @@ TEST_F(SheetReader, MarkupPastItsDepthOrAttributesIsRefused) {
     std::string many = "<x";
     for (int i = 0; i < 300; ++i) many += " a" + std::to_string(i) + "=\"\"";
     many += "/>";
+    // Unquoted values and attributes without one count as the parser reads them.
+    std::string unquoted;
+    for (int i = 0; i < 100; ++i)
+        unquoted += " a" + std::to_string(i) + "=1 b" + std::to_string(i) + " c" + std::to_string(i) + " = d";
     // The markup goes before the closing tag of the part's root element.
     auto book = [&](const std::string& name, const std::string& part, const std::string& markup) {
         qlktest::XlsxWorkbook workbook;
@@ -608,8 +722,7 @@ TEST_F(SheetReader, MarkupPastItsDepthOrAttributesIsRefused) {
         {Write("deep-spans.xls", "<html><body><table><tr><td>" + Repeated("<span><b>", 40) + "x"), Limit::Depth, 64},
         {Write("attributes.xls", "<table><tr><td" + many.substr(2, many.size() - 4) + ">x</td></tr></table>"),
          Limit::Attributes, 256},
-        {Write("unquoted.xls", "<table><tr><td>x</td>" + Repeated("<td a=1 b c = d", 100) + ">"), Limit::Attributes,
-         256},
+        {Write("unquoted.xls", "<table><tr><td" + unquoted + ">x</td></tr></table>"), Limit::Attributes, 256},
     };
     for (const Case& c : cases) {
         try {
@@ -641,6 +754,78 @@ TEST_F(SheetReader, MarkupPastItsDepthOrAttributesIsRefused) {
     const Sheet table = OpenSheet(Write("page.xls", page), tight);
     EXPECT_EQ(table.Cell(1, 2), "二");
     EXPECT_EQ(table.Cell(2, 1), "三");
+}
+
+// The bounds hold on what the parser itself reads, which a scan beside it could not see: the
+// attributes a DTD adds to tags (any DTD in a workbook's part is refused), instructions,
+// comments and sections as an HTML parser ends them, markup inside sections and comments, and a
+// tag the parser is still reading.
+TEST_F(SheetReader, BoundsHoldOnWhatTheParserReads) {
+    auto attributes = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += " a" + std::to_string(i) + "=\"\"";
+        return text;
+    };
+    // The markup goes after the XML declaration (a DTD) or before the root's closing tag.
+    auto book = [&](const std::string& name, const std::string& part, const std::string& markup, bool prolog = false) {
+        qlktest::XlsxWorkbook workbook;
+        workbook.sheets = {"<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"};
+        workbook.sharedStrings = {"<t>a</t>"};
+        qlktest::ZipParts parts = workbook.Parts();
+        for (auto& [partName, content] : parts)
+            if (partName == part) content.insert(prolog ? content.find("?>") + 2 : content.rfind("</"), markup);
+        qlktest::WriteZip(folder_.File(name), parts);
+        return folder_.File(name).string();
+    };
+    std::string declared = "<!DOCTYPE worksheet [<!ATTLIST row";
+    for (int i = 0; i < 300; ++i) declared += " a" + std::to_string(i) + " CDATA 'x'";
+    declared += ">]>";
+    std::string entities = "<!DOCTYPE sst [";
+    for (int i = 0; i < 1000; ++i) entities += "<!ENTITY e" + std::to_string(i) + " 'x'>";
+    entities += "]>";
+    // '<' all through, where a scan would take each for a tag's start.
+    // Longer than the bound by far more than a piece the parser is given at once, shorter than twice it.
+    const std::string marked = Repeated("<b c=\"d\">", 13000);
+    qlk::sheet::SheetLimits small;
+    small.textBytes = 64 << 10;
+    struct Case {
+        std::string path;
+        Kind kind;
+        Limit limit;
+        std::uint64_t bound = 0;
+        qlk::sheet::SheetLimits limits = {};
+    } cases[] = {
+        {book("attlist.xlsx", "xl/worksheets/sheet1.xml", declared, true), Kind::Damaged, Limit::None},
+        {book("entities.xlsx", "xl/sharedStrings.xml", entities, true), Kind::Damaged, Limit::None},
+        {book("doctype.xlsx", "xl/workbook.xml", "<!DOCTYPE workbook>", true), Kind::Damaged, Limit::None},
+        {book("long-tag.xlsx", "xl/worksheets/sheet1.xml", "<x" + attributes(20000) + "/>"), Kind::TooLarge,
+         Limit::TagBytes, 64 << 10},
+        {book("cdata.xlsx", "xl/sharedStrings.xml", "<si><t><![CDATA[" + marked + "]]></t></si>"), Kind::TooLarge,
+         Limit::TextBytes, 64 << 10, small},
+        {book("comment.xlsx", "xl/worksheets/sheet1.xml", "<!--" + marked + "-->"), Kind::TooLarge, Limit::TextBytes,
+         64 << 10, small},
+        {book("instruction.xlsx", "xl/styles.xml", "<?x " + marked + "?>"), Kind::TooLarge, Limit::TextBytes, 64 << 10,
+         small},
+        {Write("instruction.xls", "<table><tr><?x><td" + attributes(300) + ">x</td></tr></table>"), Kind::TooLarge,
+         Limit::Attributes, 256},
+        {Write("instruction-tag.xls", "<table><tr><?x><td" + attributes(20000) + ">x</td></tr></table>"),
+         Kind::TooLarge, Limit::TagBytes, 64 << 10},
+        {Write("comment.xls", "<table><tr><!-- x --!><td" + attributes(300) + ">x</td></tr></table>"), Kind::TooLarge,
+         Limit::Attributes, 256},
+        {Write("section.xls", "<table><tr><![CDATA[ x ]><td" + attributes(300) + ">x</td></tr></table>"),
+         Kind::TooLarge, Limit::Attributes, 256},
+        {Write("long-comment.xls", "<table><tr><td>x</td></tr><!--" + marked), Kind::TooLarge, Limit::TextBytes,
+         64 << 10, small},
+        // A part of 4 MB that packs into a few kilobytes.
+        {book("bomb.xlsx", "xl/worksheets/sheet1.xml", Repeated("<x/>", 1 << 20)), Kind::TooLarge, Limit::Inflation,
+         100},
+    };
+    for (const Case& c : cases) {
+        const SheetError e = RefusalOf(c.path, c.limits);
+        EXPECT_EQ(e.kind(), c.kind) << c.path << ": " << e.what();
+        EXPECT_EQ(e.limit(), c.limit) << c.path << ": " << e.what();
+        EXPECT_EQ(e.bound(), c.bound) << c.path;
+    }
 }
 
 // Web pages saved as .xls (this program's own table exports and marketplace downloads): the rows
@@ -725,6 +910,19 @@ TEST(SheetText, NumbersAndDates) {
     EXPECT_EQ(NumberText(0.000001), "0.000001");
     EXPECT_EQ(NumberText(1e15), "1000000000000000");
     EXPECT_EQ(NumberText(1e300).find('e') != std::string::npos, true);
+    // Fifteen significant digits, as a spreadsheet shows a number: the binary fraction's tail
+    // beyond them is no digit of the value.
+    const std::pair<double, const char*> rounded[] = {
+        {44333.92, "44333.92"},
+        {44333.920000000006, "44333.92"},
+        {0.1 + 0.2, "0.3"},
+        {-1234.5600000000002, "-1234.56"},
+        {123456789012345.67, "123456789012346"},
+        {1234567890123456789.0, "1234567890123460000"},
+        {1e20, "100000000000000000000"},
+        {0.000012345678901234567, "0.0000123456789012346"},
+    };
+    for (const auto& [value, text] : rounded) EXPECT_EQ(NumberText(value), text) << text;
     EXPECT_EQ(DateText(45296), "2024-01-05");
     EXPECT_EQ(DateText(45296.75), "2024-01-05 18:00:00");
     EXPECT_EQ(DateText(43834, true), "2024-01-05");

@@ -1,0 +1,81 @@
+#pragma once
+// A workbook's XML part read token by token while it unpacks, never held whole: libxml2's push
+// parser takes it piece by piece and the reader pulls the start tags, end tags and texts it
+// delivered. The parser's own state bounds it (MarkupGuard), and a part with a DTD is refused as
+// the parser meets its declaration: spreadsheet programs write none, and its declarations would
+// make the parser hold and add what no tag shows.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/sheet/MarkupGuard.h"
+#include "platform/sheet/SheetReader.h"
+
+namespace qlk::sheet {
+
+class XmlPart {
+public:
+    // Fills `buffer` with the part's next bytes, up to `size`; 0 at its end. May throw.
+    using Source = std::function<std::size_t(char* buffer, std::size_t size)>;
+    // `name` names the part in refusals.
+    XmlPart(std::string name, const SheetLimits& limits, Source source);
+    ~XmlPart();
+    XmlPart(const XmlPart&) = delete;
+    XmlPart& operator=(const XmlPart&) = delete;
+
+    // The next token; false past the part's end, once the whole part was found well-formed.
+    // A refusal or a part that is no well-formed XML throws SheetError.
+    bool Next();
+    bool IsStart() const { return Current().kind == TokenKind::Start; }
+    // A start or end tag of the local name (without its namespace prefix).
+    bool IsStart(std::string_view name) const { return IsStart() && Name() == name; }
+    bool IsEnd(std::string_view name) const { return Current().kind == TokenKind::End && Name() == name; }
+    // An attribute of the current start tag by its local name; empty when it has none.
+    std::string Attribute(std::string_view name) const;
+    // At a start tag: the text up to its end tag (its children's text too), which is then the
+    // current token.
+    std::string ElementText();
+
+    const std::string& PartName() const { return name_; }
+
+private:
+    enum class TokenKind : std::uint8_t { Start, End, Text };
+    struct Token {
+        TokenKind kind;
+        std::uint32_t at, size;  // the name or text in arena_
+        std::uint32_t firstAttribute, attributes;
+    };
+    struct TokenAttribute {
+        std::uint32_t nameAt, nameSize, valueAt, valueSize;
+    };
+    friend struct XmlPartEvents;
+
+    const Token& Current() const { return tokens_[current_]; }
+    std::string_view Name() const { return Slice(Current().at, Current().size); }
+    std::string_view Slice(std::uint32_t at, std::uint32_t size) const { return {arena_.data() + at, size}; }
+    std::uint32_t Keep(std::string_view text);
+    void Feed();
+    void Refuse(SheetError error);
+
+    std::string name_;
+    const SheetLimits& limits_;
+    Source source_;
+    MarkupGuard guard_;
+    std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> parser_;
+    std::vector<char> piece_;
+    // What the parser delivered from its last pieces, taken in order.
+    std::string arena_;
+    std::vector<Token> tokens_;
+    std::vector<TokenAttribute> attributes_;
+    std::size_t current_ = 0;
+    std::uint64_t depth_ = 0;
+    bool ended_ = false;
+    std::optional<SheetError> refusal_;
+};
+
+}  // namespace qlk::sheet
