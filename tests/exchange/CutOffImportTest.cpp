@@ -177,7 +177,8 @@ TEST_F(CutOffImport, AKilledFixedFormatImportIsTakenOutAtTheNextStart) { KillPar
 TEST_F(CutOffImport, AKilledSpreadsheetImportIsTakenOutAtTheNextStart) { KillPartWayAndImportAgain(Road::Spreadsheet); }
 
 // Only a run whose program on this machine is gone is taken out: a LAN client's record of
-// another machine and a record of a program still running stay with their rows.
+// another machine and a record of a program still running stay with their rows. A run of an
+// earlier boot is gone even when another program holds its process id now.
 TEST_F(CutOffImport, TheStartTakesOutOnlyRunsOfThisMachineWhoseProgramIsGone) {
     const pid_t ended = ::fork();
     if (ended == 0) ::_exit(0);
@@ -190,6 +191,7 @@ TEST_F(CutOffImport, TheStartTakesOutOnlyRunsOfThisMachineWhoseProgramIsGone) {
         {host + ":" + std::to_string(ended) + ":a", "gone.csv", true},
         {host + ":" + std::to_string(::getppid()) + ":b", "running.csv", false},
         {"another-" + host + ":" + std::to_string(ended) + ":c", "lan.csv", false},
+        {host + ":" + std::to_string(::getppid()) + ":d:an-earlier-boot:1", "restarted.csv", true},
     };
     for (const auto& run : runs)
         for (int part = 0; part < 2; ++part) {
@@ -202,9 +204,11 @@ TEST_F(CutOffImport, TheStartTakesOutOnlyRunsOfThisMachineWhoseProgramIsGone) {
     orders.SetConnectionString(folder_.OrderDb().string());
     orders.Open();
     const std::vector<qlk::exchange::UndoneImport> undone = qlk::exchange::UndoCutOffImports(orders);
-    ASSERT_EQ(undone.size(), 1u);
+    ASSERT_EQ(undone.size(), 2u);
     EXPECT_EQ(undone[0].file, "gone.csv");
     EXPECT_EQ(undone[0].orders, 4);
+    EXPECT_EQ(undone[1].file, "restarted.csv");
+    EXPECT_EQ(undone[1].orders, 4);
     for (const auto& run : runs) {
         EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from shou where 姓名=?", {run.file})[0][0],
                   run.undone ? "0" : "4")
