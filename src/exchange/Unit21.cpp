@@ -123,7 +123,8 @@ TForm21::TForm21(TComponent* owner)
 
     Timer1 = Make<TTimer>(this, "Timer1");
     Timer1->SetEnabled(false);
-    Timer1->SetInterval(1);  // a tick takes a slice of rows; the next follows as soon as the window had its turn
+    // A tick takes a slice of rows; the next follows once the window and other programs had their turn.
+    Timer1->SetInterval(qlk::exchange::kImportPauseMs);
     Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
     Timer2 = Make<TTimer>(this, "Timer2");
     Timer2->SetEnabled(false);

@@ -1,7 +1,7 @@
 // An import cut off by a kill: the program runs it in a child process that is killed part-way,
 // the next start takes out exactly the rows that run had stored and says so, and importing the
-// file again gives each order once. The child is this test program run again, with the folder,
-// the file and the road in its environment.
+// file again gives each order once. And a start of the program beside an import that runs. The
+// child is this test program run again, with the folder, the file and the road in its environment.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <QCoreApplication>
 
 #include "contents/MergeThread.h"
 #include "core/Unit1.h"
@@ -61,7 +63,8 @@ std::string OrderFile(Road road, int lines) {
     return qlk::gbk::FromUtf8(text);
 }
 
-// Presses 导入 as the user does and follows the road to its end.
+// Presses 导入 as the user does and follows the road to its end; the spreadsheet road's slices
+// follow each other as its timer brings them.
 void ImportThroughTheDialog(Road road, const std::string& path) {
     Form18->Show();
     (road == Road::Fixed ? Form18->RadioButton2 : Form18->RadioButton4)->SetChecked(true);
@@ -73,7 +76,7 @@ void ImportThroughTheDialog(Road road, const std::string& path) {
         if (Form18->SheetReadThread) Form18->SheetReadThread->WaitFor();
         Form21->SpeedButton3->Click();
         Form21->Timer2Timer(Form21->Timer2);
-        while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
+        while (Form21->Timer1->Enabled()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
     if (Form1->MergeThread) Form1->MergeThread->WaitFor();
 }
@@ -175,6 +178,29 @@ protected:
 TEST_F(CutOffImport, AKilledFixedFormatImportIsTakenOutAtTheNextStart) { KillPartWayAndImportAgain(Road::Fixed); }
 
 TEST_F(CutOffImport, AKilledSpreadsheetImportIsTakenOutAtTheNextStart) { KillPartWayAndImportAgain(Road::Spreadsheet); }
+
+// Another start of the program on the same folder while an import runs (a second program, a LAN
+// client) gets the order file between the import's transactions: it opens without a message,
+// well within its wait for the file, while the import goes on.
+TEST_F(CutOffImport, AProgramStartedDuringAnImportOpensWithoutWaitingForItsEnd) {
+    const int previousBusy = TADOConnection::SetDefaultBusyTimeout(2000);
+    for (const auto& [road, lines] : {std::pair{Road::Fixed, 100000}, std::pair{Road::Spreadsheet, 100000}}) {
+        SCOPED_TRACE(road == Road::Fixed ? "fixed" : "spreadsheet");
+        qlktest::Execute(folder_.OrderDb(), "delete from shou; delete from import_journal");
+        const std::string path = Write(road, lines);
+        int storedAfterTheStart = 0;
+        RunChild(road, path, [&](int stored) {
+            if (stored == 0) return false;
+            StartedProgram program(folder_);
+            program.Start();
+            EXPECT_TRUE(Form1->ADOQuery1->Active());
+            storedAfterTheStart = FileOrders();
+            return true;
+        });
+        EXPECT_LT(storedAfterTheStart, lines) << "the import ended before the start did";
+    }
+    TADOConnection::SetDefaultBusyTimeout(previousBusy);
+}
 
 // Only a run whose program on this machine is gone is taken out: a LAN client's record of
 // another machine and a record of a program still running stay with their rows. A run of an

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "exchange/domain/FixedFormat.h"
@@ -75,6 +76,7 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
         journal->Commit(runEnds);
         outcome.rowsStored += static_cast<int>(pending.size());
         pending.clear();
+        if (!runEnds) std::this_thread::sleep_for(std::chrono::milliseconds(kImportPauseMs));
     };
     Clock::time_point batchStart = Clock::now(), shown = Clock::now();
     ImportRow row;

@@ -12,6 +12,11 @@ class TADOConnection;
 
 namespace qlk::exchange {
 
+// Between two transactions of a run the order file is left alone this long, so a program that
+// waits for it (a start, another computer) gets its turn instead of only ever finding the next
+// transaction begun.
+inline constexpr int kImportPauseMs = 20;
+
 class ImportJournal {
 public:
     // Raises ESchemaMissing when the order file has no journal yet (an older layout): the
