@@ -340,6 +340,10 @@ void TForm21::Timer1Timer(TObject*) {
         EndImport(failure);
     else if (ended)
         EndImport();
+    else
+        // The pause counts from here: a timer counts from its last tick and would start the next
+        // slice at once after one that took longer than the pause.
+        Timer1->SetInterval(qlk::exchange::kImportPauseMs);
 }
 
 void TForm21::EndImport(const std::string& failure) {
