@@ -265,6 +265,23 @@ TEST_F(ImportDialog, FailureKeepsTheRowsBeforeAndNamesTheLine) {
     EXPECT_EQ(Form1->ADOQuery1->RecordCount(), 2) << "the list was reopened";
 }
 
+// A failure past the first transaction, among the rows made while the file was left alone
+// between two transactions: the rows before it are stored and named in the message.
+TEST_F(ImportDialog, AFailureAfterTheFirstTransactionKeepsEveryRowBeforeIt) {
+    qlktest::Execute(
+        folder_.OrderDb(),
+        "create trigger refuse before insert on shou when new.姓名='坏' begin select raise(abort, 'refused'); end");
+    std::string lines;
+    for (int line = 1; line <= 5010; ++line)
+        lines += std::string(line == 5005 ? "坏" : "甲") + ",13800000001,北京市朝阳区甲路1号,书,,1\r\n";
+    Start();
+    Form18->Show();
+    Form1->MergeThread = nullptr;
+    Import(Write("orders.txt", lines));
+    EXPECT_EQ(Orders("count(*)"), (Rows{{"5004"}}));
+    EXPECT_EQ(Form14->Label1->Caption(), qlk::exchange::ImportStoppedText(5005, 5004));
+}
+
 TEST_F(ImportDialog, OneImportAtATimeAndKeysNeverRepeat) {
     qlktest::FakeTicks ticks;  // the clock stands still: every row falls in one second
     Start();

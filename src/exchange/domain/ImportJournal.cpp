@@ -28,17 +28,25 @@ std::uint64_t Fnv(std::uint64_t hash, const void* bytes, std::size_t size) {
     return hash;
 }
 
+// Each column's hash starts from its name.
+std::vector<std::uint64_t> ColumnSeeds(const qlk::data::Statement& rows) {
+    std::vector<std::uint64_t> seeds;
+    for (int c = 0; c < rows.ColumnCount(); ++c) {
+        const std::string name = rows.ColumnName(c);
+        seeds.push_back(Fnv(0xcbf29ce484222325ull, name.data(), name.size() + 1));
+    }
+    return seeds;
+}
+
 // Every column of the row that holds a value, by its name, its kind and its bytes, in no
 // particular order: a column the order file gains later leaves the digest of a row that holds
 // nothing in it as it was.
-std::uint64_t RowDigest(const qlk::data::Statement& row) {
+std::uint64_t RowDigest(const qlk::data::Statement& row, const std::vector<std::uint64_t>& seeds) {
     std::uint64_t digest = 0;
-    for (int c = 0; c < row.ColumnCount(); ++c) {
-        const qlk::data::Cell cell = row.ColumnCell(c);
+    for (std::size_t c = 0; c < seeds.size(); ++c) {
+        const qlk::data::Cell cell = row.ColumnCell(static_cast<int>(c));
         if (cell.IsNull()) continue;
-        const std::string name = row.ColumnName(c);
-        std::uint64_t hash = Fnv(0xcbf29ce484222325ull, name.data(), name.size() + 1);
-        hash = Fnv(hash, &cell.kind, sizeof cell.kind);
+        std::uint64_t hash = Fnv(seeds[c], &cell.kind, sizeof cell.kind);
         if (cell.kind == qlk::data::Cell::Integer)
             hash = Fnv(hash, &cell.integer, sizeof cell.integer);
         else if (cell.kind == qlk::data::Cell::Real)
@@ -69,11 +77,12 @@ std::string RangeDigests(TADOConnection& orders, long long first, long long last
     qlk::data::CachedStatement rows = orders.Prepared(kRangeRows);
     rows->Bind(1, Variant(first));
     rows->Bind(2, Variant(last));
+    const std::vector<std::uint64_t> seeds = ColumnSeeds(*rows);
     long long next = first;
     while (rows->Step()) {
         const long long id = rows->ColumnCell(0).integer;
         for (; next < id; ++next) digests += std::string(kDigestChars, 'x');
-        digests += DigestText(RowDigest(*rows));
+        digests += DigestText(RowDigest(*rows, seeds));
         next = id + 1;
     }
     for (; next <= last; ++next) digests += std::string(kDigestChars, 'x');
@@ -104,6 +113,7 @@ std::vector<RunRow> RowsOfRange(TADOConnection& orders, long long first, long lo
                                        " from shou where id between ? and ? order by id");
     statement->Bind(1, Variant(first));
     statement->Bind(2, Variant(last));
+    const std::vector<std::uint64_t> seeds = ColumnSeeds(*statement);
     int tidColumn = 1, tradeNoColumn = 2;
     if (digested)
         for (int c = 0; c < statement->ColumnCount(); ++c) {
@@ -116,7 +126,7 @@ std::vector<RunRow> RowsOfRange(TADOConnection& orders, long long first, long lo
         row.tid = statement->ColumnCell(tidColumn).ToString();
         row.tradeNo = statement->ColumnCell(tradeNoColumn).ToString();
         row.changed = digested ? digests.Text().compare(static_cast<std::size_t>(row.id - first) * kDigestChars,
-                                                        kDigestChars, DigestText(RowDigest(*statement))) != 0
+                                                        kDigestChars, DigestText(RowDigest(*statement, seeds))) != 0
                                : statement->ColumnCell(3).integer != 0;
         rows.push_back(std::move(row));
     }
