@@ -269,6 +269,7 @@ void TForm21::Timer2Timer(TObject*) {
         qlk::exchange::ContentsComposer(Form1->ContentsOptionsShown(), qlk::contents::CatalogueOf(*Form1->ADOQuery4),
                                         qlk::exchange::ContentsFrom::RowAsItStands);
     rowsStored_ = 0;
+    diskFull_ = false;
     try {
         writer_ = std::make_unique<qlk::exchange::OrderRowWriter>(*Form1->ADOConnection2);
         regions_ = std::make_unique<qlk::exchange::RegionTable>(*Form1->ADOConnection2);
@@ -297,6 +298,7 @@ void TForm21::Timer1Timer(TObject*) {
         qlk::os::LogSwallowed("spreadsheet import: no transaction for the rows from " + std::to_string(firstOfSlice),
                               e);
         failedRow_ = rowsStored_ == 0 ? 0 : firstOfSlice;
+        diskFull_ = qlk::exchange::NoRoomOnDisk(e);
         EndImport(e.what());
         return;
     }
@@ -317,6 +319,7 @@ void TForm21::Timer1Timer(TObject*) {
     } catch (const std::exception& e) {
         failure = e.what();
         failedRow_ = SheetRow;
+        diskFull_ = qlk::exchange::NoRoomOnDisk(e);
         qlk::os::LogSwallowed("spreadsheet import stopped at row " + std::to_string(SheetRow), e);
     }
     // The rows before a failure stay.
@@ -334,6 +337,7 @@ void TForm21::Timer1Timer(TObject*) {
         journal_->RollBack();
         if (failure.empty()) failure = e.what();
         failedRow_ = firstOfSlice;
+        diskFull_ = diskFull_ || qlk::exchange::NoRoomOnDisk(e);
     }
     Form14->Label1->SetCaption(qlk::exchange::ImportedCountText(Carry.importedRows));
     if (!failure.empty())
@@ -365,5 +369,6 @@ void TForm21::EndImport(const std::string& failure) {
         return;
     }
     Form1->OpenOrderList(Form1->List.OrderSql + Form1->List.OrderBy);
-    ShowMessage(qlk::exchange::ImportStoppedText(failedRow_, rowsStored_));
+    ShowMessage(diskFull_ ? qlk::exchange::ImportDiskFullText(failedRow_, rowsStored_)
+                          : qlk::exchange::ImportStoppedText(failedRow_, rowsStored_));
 }

@@ -100,6 +100,11 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
         pending.clear();
         resume = Clock::now() + std::chrono::milliseconds(kImportPauseMs);
     };
+    // The first failure is the one the user is told of; the disk is named when any found it full.
+    auto fail = [&](const std::exception& e) {
+        if (outcome.failure.empty()) outcome.failure = e.what();
+        outcome.diskFull = outcome.diskFull || NoRoomOnDisk(e);
+    };
     ImportRow row;
     while (file.Next(row)) {
         if (stop && stop->load()) break;
@@ -124,7 +129,7 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
                     commit(false);
             }
         } catch (const std::exception& e) {
-            outcome.failure = e.what();
+            fail(e);
             qlk::os::LogSwallowed("fixed-format import stopped at line " + std::to_string(failingLine), e);
             break;
         }
@@ -138,14 +143,14 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
         if (!made.empty()) store(nullptr);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("fixed-format import stopped at line " + std::to_string(failingLine), e);
-        if (outcome.failure.empty()) outcome.failure = e.what();
+        fail(e);
     }
     try {
         commit(true);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("fixed-format import: the last rows were not stored", e);
         journal->RollBack();
-        if (outcome.failure.empty()) outcome.failure = e.what();
+        fail(e);
     }
     journal->End();
     // The user goes on from the first line that is not stored.

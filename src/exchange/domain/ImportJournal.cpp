@@ -143,6 +143,8 @@ void DeleteRecord(TADOConnection& orders) {
 
 }  // namespace
 
+bool NoRoomOnDisk(const std::exception& failure) { return dynamic_cast<const EDiskFull*>(&failure) != nullptr; }
+
 ImportJournal::ImportJournal(TADOConnection& orders, const std::string& path)
     : orders_(orders), file_(std::filesystem::path(path).filename().string()) {
     RequireJournal(orders_);

@@ -7,6 +7,7 @@
 // changed since the import wrote it (merged with another order, numbered, printed, shipped,
 // edited) stays, and with it every row of its order. A LAN client's running import is left alone
 // by the others, as its program is not theirs to judge.
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ namespace qlk::exchange {
 // waits for it (a start, another computer) gets its turn instead of only ever finding the next
 // transaction begun.
 inline constexpr int kImportPauseMs = 20;
+
+// Whether a failure of a run was a write the order file's disk had no room for.
+bool NoRoomOnDisk(const std::exception& failure);
 
 class ImportJournal {
 public:

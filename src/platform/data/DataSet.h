@@ -19,6 +19,13 @@ public:
     using Exception::Exception;
 };
 
+// A write the disk had no room for: the disk, or the user's share of it, is full, or the file
+// has reached the largest size it may have.
+class EDiskFull : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 enum TFieldType {
     ftUnknown,
     ftString,

@@ -2,13 +2,13 @@
 
 #include <sqlite3.h>
 
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 #include <thread>
 
+#include "platform/data/SqliteStatement.h"
 #include "platform/os/Log.h"
 
 namespace qlk::data {
@@ -95,8 +95,7 @@ Overwrite OverwriteDatabase(const std::string& from, const std::string& to) {
     os::Log("database " + to + " not restored: " + sqlite3_errstr(step) + ", system error " +
             std::to_string(systemError));
     if (step == SQLITE_BUSY || step == SQLITE_LOCKED) return Overwrite::Held;
-    const bool full = systemError == ENOSPC || systemError == EFBIG || systemError == EDQUOT;
-    return step == SQLITE_FULL || ((step & 0xFF) == SQLITE_IOERR && full) ? Overwrite::Full : Overwrite::Failed;
+    return NoRoomOnDisk(step, systemError) ? Overwrite::Full : Overwrite::Failed;
 }
 
 bool DatabaseFree(const std::string& file) {

@@ -1,11 +1,20 @@
 #include "SqliteStatement.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace qlk::data {
 
-void Fail(sqlite3* db, const std::string& what) {
-    throw EDatabaseError(what + ": " + (db ? sqlite3_errmsg(db) : "no database"));
+bool NoRoomOnDisk(int resultCode, int systemError) {
+    const bool noRoom = systemError == ENOSPC || systemError == EFBIG || systemError == EDQUOT;
+    return (resultCode & 0xFF) == SQLITE_FULL || ((resultCode & 0xFF) == SQLITE_IOERR && noRoom);
+}
+
+void Fail(sqlite3* db, const std::string& what, int systemError) {
+    const std::string message = what + ": " + (db ? sqlite3_errmsg(db) : "no database");
+    if (db && sqlite3_system_errno(db) != 0) systemError = sqlite3_system_errno(db);
+    if (db && NoRoomOnDisk(sqlite3_extended_errcode(db), systemError)) throw EDiskFull(message);
+    throw EDatabaseError(message);
 }
 
 Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
@@ -50,7 +59,9 @@ bool Statement::Step() {
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    Fail(db_, "statement failed");
+    // SQLite does not always keep the system's error of a failed write: it is taken here, before
+    // anything else can change it.
+    Fail(db_, "statement failed", errno);
 }
 
 std::string Statement::ColumnName(int index) const {

@@ -97,7 +97,13 @@ private:
     std::vector<std::unique_ptr<CachedStatement::Compiled>> kept_;  // most recently used last
 };
 
-[[noreturn]] void Fail(sqlite3* db, const std::string& what);
+// Raises EDatabaseError with SQLite's message, EDiskFull when the disk had no room; `systemError`
+// is the system's error of the failed call where SQLite kept none.
+[[noreturn]] void Fail(sqlite3* db, const std::string& what, int systemError = 0);
+
+// Whether a failure with this result code and system error number is a write the disk had no
+// room for: SQLite's own "full", or an I/O error the system gave for lack of room.
+bool NoRoomOnDisk(int resultCode, int systemError);
 
 // Nothing is left to run in `rest` but blanks and semicolons.
 inline bool NothingLeft(std::string_view rest) { return rest.find_first_not_of(" \t\r\n;") == std::string_view::npos; }
