@@ -396,8 +396,9 @@ TEST_F(CutOffImport, TheUndoKeepsTheOrdersThatChangedSinceTheImportAndNamesThem)
 }
 
 // Run by hand: kills spread over the run of both roads, each once a share of the file is stored
-// and a few milliseconds more, each followed by the next start. Each ends with none of the file's
-// orders or all of them, once each.
+// and a few milliseconds more, after another program merged the run's first order with an older
+// order of its recipient, each followed by the next start. Each ends with none of the file's
+// orders but the merged one, or all of them, once each, and the older order whole.
 //   test_exchange --gtest_filter='CutOffImport.DISABLED_*' --gtest_also_run_disabled_tests
 TEST_F(CutOffImport, DISABLED_KillSweepLeavesNoneOrAllOfTheRun) {
     const int lines = 20000;
@@ -411,11 +412,18 @@ TEST_F(CutOffImport, DISABLED_KillSweepLeavesNoneOrAllOfTheRun) {
             SCOPED_TRACE((road == Road::Fixed ? "fixed, kill past " : "spreadsheet, kill past ") +
                          std::to_string(share) + " rows");
             qlktest::Execute(folder_.OrderDb(), "delete from shou; delete from import_journal");
+            InsertOlderOrderOfTheFirstRecipient();
+            bool merged = false;
             std::optional<std::chrono::steady_clock::time_point> reached;
             const ChildRun run = RunChild(road, path, [&](int stored) {
+                if (stored > 0 && !merged) {
+                    MergeSameRecipients();
+                    merged = true;
+                }
                 if (stored >= share && !reached) reached = std::chrono::steady_clock::now();
                 return reached && std::chrono::steady_clock::now() - *reached >= extra;
             });
+            const std::string mergedNumber = MergedImportNumber();
             StartedProgram program(folder_);
             const bool cutOff = run.killed && run.rowsLeft > 0 && run.rowsLeft < lines;
             cutOffRuns += cutOff;
@@ -425,8 +433,16 @@ TEST_F(CutOffImport, DISABLED_KillSweepLeavesNoneOrAllOfTheRun) {
             std::printf("%s kill past %5d rows +%2d ms: %s, %5d rows before the start, %5d after it, %zu message(s)\n",
                         road == Road::Fixed ? "fixed" : "sheet", share, static_cast<int>(extra.count()),
                         run.killed ? "killed" : "ended ", run.rowsLeft, left, program.Dialogs().Messages().size());
-            EXPECT_TRUE(left == 0 || left == lines) << left;
+            EXPECT_TRUE(merged);
+            EXPECT_TRUE(left == 1 || left == lines) << left;
             EXPECT_EQ(DistinctFileOrders(), left);
+            ExpectOlderOrderWhole();
+            if (cutOff) {
+                EXPECT_EQ(program.Dialogs().MessageTexts(),
+                          std::vector<std::string>{
+                              "上次导入“orders.csv”未完成，已撤销其导入的" + std::to_string(run.rowsLeft - 1) +
+                              "个订单，请重新导入。其中1个订单导入后已被合并或处理，已保留：“" + mergedNumber + "”。"});
+            }
         }
         std::printf("%s: %d of %d kills cut the run off\n", road == Road::Fixed ? "fixed" : "sheet", cutOffRuns, kills);
     }
