@@ -303,6 +303,8 @@ void MergeRun::MergePass(MergeOutcome& outcome) {
 
     std::vector<MergeKey> groups;
     {
+        // Keys without a value group with the empty ones, and every order of a group counts, one
+        // without a mobile number too.
         Prepared statement(file.Db(),
                            "select coalesce(buyer_nick,''),coalesce(name,''),coalesce(手机,''),coalesce(固话,''),"
                            "coalesce(详细地址,'') from shou where " +

@@ -240,7 +240,7 @@ std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders) {
         // An order is kept whole: a row that changed keeps the run's other rows of its order.
         std::set<std::string> keptOrders;
         for (const RunRow& row : rows)
-            if (row.changed) keptOrders.insert(row.tid);
+            if (row.changed && !row.tid.empty()) keptOrders.insert(row.tid);
         std::set<std::string> named;
         for (const RunRow& row : rows) {
             if (!row.changed && !keptOrders.contains(row.tid)) {
