@@ -40,6 +40,11 @@ std::string ImportStoppedText(int line, int rowsStored) {
            "条订单，请检查这一行后从它开始重新导入。";
 }
 
+std::string ImportDiskFullText(int line, int rowsStored) {
+    return "订单数据所在的磁盘已满，第" + std::to_string(line) + "行起的订单无法保存，导入已停止。已导入" +
+           std::to_string(rowsStored) + "条订单，请清理磁盘后从第" + std::to_string(line) + "行开始重新导入。";
+}
+
 std::string ImportedCountText(int count) { return "已导入订单数量：" + std::to_string(count); }
 
 std::string ImportCancelledText(int rowsStored) {

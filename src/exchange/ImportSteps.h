@@ -23,6 +23,9 @@ std::function<void(ImportRow& row)> ContentsComposer(const qlk::contents::Conten
 // A run that stopped on a row: what the user is told, naming the file line of the first row not
 // stored and how many rows were stored before it.
 std::string ImportStoppedText(int line, int rowsStored);
+// A run that stopped since the order file's disk had no room: the disk is named, the line is only
+// where to go on from.
+std::string ImportDiskFullText(int line, int rowsStored);
 // The progress line of an import: the orders imported so far, and at the end in all.
 std::string ImportedCountText(int count);
 // The user cancelled the run: how many rows it stored before it stopped.

@@ -89,7 +89,8 @@ void TMyThread::Execute() {
     }
     if (outcome.Failed()) {
         onUi([&] {
-            ProgressText = qlk::exchange::ImportStoppedText(outcome.failedLine, outcome.rowsStored);
+            ProgressText = outcome.diskFull ? qlk::exchange::ImportDiskFullText(outcome.failedLine, outcome.rowsStored)
+                                            : qlk::exchange::ImportStoppedText(outcome.failedLine, outcome.rowsStored);
             ShowResult();
             Form1->OpenOrderList(Form1->List.OrderSql + Form1->List.OrderBy);
             Form18->SetImportRunning(false);

@@ -14,6 +14,7 @@
 #include "exchange/domain/ImportKeys.h"
 #include "exchange/domain/OrderRowWriter.h"
 #include "exchange/domain/RegionTable.h"
+#include "platform/os/Files.h"
 #include "platform/os/Log.h"
 
 TForm21* Form21 = nullptr;
@@ -123,7 +124,8 @@ TForm21::TForm21(TComponent* owner)
 
     Timer1 = Make<TTimer>(this, "Timer1");
     Timer1->SetEnabled(false);
-    Timer1->SetInterval(1);  // a tick takes a slice of rows; the next follows as soon as the window had its turn
+    // A tick takes a slice of rows; the next follows once the window and other programs had their turn.
+    Timer1->SetInterval(qlk::exchange::kImportPauseMs);
     Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
     Timer2 = Make<TTimer>(this, "Timer2");
     Timer2->SetEnabled(false);
@@ -268,6 +270,7 @@ void TForm21::Timer2Timer(TObject*) {
         qlk::exchange::ContentsComposer(Form1->ContentsOptionsShown(), qlk::contents::CatalogueOf(*Form1->ADOQuery4),
                                         qlk::exchange::ContentsFrom::RowAsItStands);
     rowsStored_ = 0;
+    diskFull_ = false;
     try {
         writer_ = std::make_unique<qlk::exchange::OrderRowWriter>(*Form1->ADOConnection2);
         regions_ = std::make_unique<qlk::exchange::RegionTable>(*Form1->ADOConnection2);
@@ -296,6 +299,7 @@ void TForm21::Timer1Timer(TObject*) {
         qlk::os::LogSwallowed("spreadsheet import: no transaction for the rows from " + std::to_string(firstOfSlice),
                               e);
         failedRow_ = rowsStored_ == 0 ? 0 : firstOfSlice;
+        diskFull_ = qlk::os::IsDiskFull(e);
         EndImport(e.what());
         return;
     }
@@ -316,6 +320,7 @@ void TForm21::Timer1Timer(TObject*) {
     } catch (const std::exception& e) {
         failure = e.what();
         failedRow_ = SheetRow;
+        diskFull_ = qlk::os::IsDiskFull(e);
         qlk::os::LogSwallowed("spreadsheet import stopped at row " + std::to_string(SheetRow), e);
     }
     // The rows before a failure stay.
@@ -333,12 +338,17 @@ void TForm21::Timer1Timer(TObject*) {
         journal_->RollBack();
         if (failure.empty()) failure = e.what();
         failedRow_ = firstOfSlice;
+        diskFull_ = diskFull_ || qlk::os::IsDiskFull(e);
     }
     Form14->Label1->SetCaption(qlk::exchange::ImportedCountText(Carry.importedRows));
     if (!failure.empty())
         EndImport(failure);
     else if (ended)
         EndImport();
+    else
+        // The pause counts from here: a timer counts from its last tick and would start the next
+        // slice at once after one that took longer than the pause.
+        Timer1->SetInterval(qlk::exchange::kImportPauseMs);
 }
 
 void TForm21::EndImport(const std::string& failure) {
@@ -360,5 +370,6 @@ void TForm21::EndImport(const std::string& failure) {
         return;
     }
     Form1->OpenOrderList(Form1->List.OrderSql + Form1->List.OrderBy);
-    ShowMessage(qlk::exchange::ImportStoppedText(failedRow_, rowsStored_));
+    ShowMessage(diskFull_ ? qlk::exchange::ImportDiskFullText(failedRow_, rowsStored_)
+                          : qlk::exchange::ImportStoppedText(failedRow_, rowsStored_));
 }

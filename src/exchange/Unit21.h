@@ -107,7 +107,8 @@ private:
     std::unique_ptr<qlk::exchange::ImportJournal> journal_;
     qlk::exchange::RowImportSettings run_;
     int rowsStored_ = 0;
-    int failedRow_ = 0;  // the first row a failure left unstored
+    int failedRow_ = 0;      // the first row a failure left unstored
+    bool diskFull_ = false;  // a failure found no room on the disk
 };
 
 extern TForm21* Form21;

@@ -9,6 +9,7 @@
 #include "core/Unit1.h"
 #include "core/Unit3.h"
 #include "exchange/TitleStrip.h"
+#include "exchange/Unit18.h"
 #include "platform/os/Files.h"
 #include "platform/os/IniFiles.h"
 #include "platform/os/Log.h"
@@ -159,6 +160,11 @@ void TForm24::StartBackup() {
 
 void TForm24::StartRestore() {
     BackupMode = 0;
+    // The import writes into the very files the restore replaces.
+    if (Form18 && Form18->ImportRunning()) {
+        ShowMessage("正在导入订单，请等这次导入完成后再恢复数据！");
+        return;
+    }
     if (!FileExists(RestoreArchive)) {
         ShowMessage("没有发现备份文件！");
         return;

@@ -230,15 +230,6 @@ TEST_F(Merge, AGroupThatFailsStaysUnmergedAndTheUserIsTold) {
     Form14->Button1->Click();
 }
 
-TEST_F(Merge, KeysHeldAsNullFindNoLines) {
-    Insert("A", ToZhang("buyer1", {{"固话", ""}}));
-    Insert("B", ToZhang("buyer1", {}));
-    qlktest::Execute(folder_.OrderDb(), "update shou set 固话=null");
-    Start();
-    MergeCommand();
-    EXPECT_EQ(Lines("订单号, tid, ordercount"), (Rows{{"A", "A", "1"}, {"B", "B", "1"}}));
-}
-
 TEST_F(Merge, NothingChangedStillRefreshesTheList) {
     Insert("A", ToZhang("buyer1", {}));
     Start();
@@ -302,6 +293,59 @@ TEST_F(Merge, AStartWhileARunHoldsTheFileWaitsAndFollowsIt) {
     Form14->Button1->Click();
 }
 
+// The run over today's waiting orders of an order file, with plain settings.
+qlk::contents::MergeSettings MergeOfToday(const ProgramFolder& folder) {
+    qlk::contents::MergeSettings settings;
+    settings.orderFile = folder.OrderDb();
+    settings.ordersChanged = 1;
+    settings.autoMerge = true;
+    settings.waitingList = true;
+    settings.timeFilter = SqlFragment(std::string("pay_time>=? and pay_time<=?"),
+                                      {Variant(qlktest::Today("00:00:00")), Variant(qlktest::Today("23:59:59"))});
+    settings.orderBy = " order by pay_time DESC,tid,orderno";
+    return settings;
+}
+
+// A recipient column without a value (NULL: an import leaves a column so that the file gives
+// nothing for) matches one holding the empty text, in every column the merge compares, for
+// Taobao shops and the others.
+TEST(MergeRunOnTheFile, NoValueAndAnEmptyValueAreTheSameRecipients) {
+    ProgramFolder folder;
+    const struct {
+        const char* column;
+        const char* inB;  // A holds no value; nullptr: B holds none either
+        bool taobao, merged;
+    } cases[] = {
+        {"固话", "", false, true},
+        {"固话", nullptr, false, true},
+        {"固话", "0571-1", false, false},
+        {"手机", nullptr, false, true},
+        {"手机", "", true, true},
+        {"详细地址", "", false, true},
+        {"name", "", false, true},
+        {"buyer_nick", "", false, true},
+        {"buyer_nick", nullptr, true, true},
+        {"buyer_nick", "buyer1", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + (c.inB ? " \"" + std::string(c.inB) + "\"" : " null") +
+                     (c.taobao ? ", Taobao" : ""));
+        qlktest::Execute(folder.OrderDb(), "delete from shou");
+        InsertOrderRow(folder.OrderDb(), WaitingLine("A", ToZhang("buyer1", {{"品名", "T恤"}})));
+        InsertOrderRow(folder.OrderDb(), WaitingLine("B", ToZhang("buyer1", {{"品名", "裤子"}})));
+        const std::string set = std::string("update shou set ") + c.column;
+        qlktest::Execute(folder.OrderDb(), set + "=null where 订单号" + (c.inB ? "='A'" : " in ('A','B')"));
+        if (c.inB) Query(folder.OrderDb(), set + "=? where 订单号='B'", {c.inB});
+        qlk::contents::MergeSettings settings = MergeOfToday(folder);
+        settings.taobaoShop = c.taobao;
+        qlk::contents::MergeRun run(settings, nullptr);
+        qlk::contents::MergeOutcome outcome;
+        run.MergePass(outcome);
+        EXPECT_EQ(Query(folder.OrderDb(), "select tid, ordercount from shou order by 订单号"),
+                  c.merged ? (Rows{{"A", "2"}, {"A", "2"}}) : (Rows{{"A", "1"}, {"B", "1"}}));
+    }
+}
+
 // The run itself, as a worker runs it, on an order file and plain settings: no window is made.
 TEST(MergeRunOnTheFile, SameRecipientOrdersBecomeOneAndTheOthersStayApart) {
     ProgramFolder folder;
@@ -327,14 +371,7 @@ TEST(MergeRunOnTheFile, SameRecipientOrdersBecomeOneAndTheOthersStayApart) {
     InsertOrderRow(folder.OrderDb(),
                    WaitingLine("D", ToZhang("buyer1", {{"pay_time", "2023-09-01 10:00:00"}, {"品名", "袜子"}})));
 
-    qlk::contents::MergeSettings settings;
-    settings.orderFile = folder.OrderDb();
-    settings.ordersChanged = 1;
-    settings.autoMerge = true;
-    settings.waitingList = true;
-    settings.timeFilter = SqlFragment(std::string("pay_time>=? and pay_time<=?"),
-                                      {Variant(qlktest::Today("00:00:00")), Variant(qlktest::Today("23:59:59"))});
-    settings.orderBy = " order by pay_time DESC,tid,orderno";
+    qlk::contents::MergeSettings settings = MergeOfToday(folder);
     settings.listRows = 4;
     std::vector<std::string> progress;
     qlk::contents::MergeRun run(settings, [&](const std::string& text, int) { progress.push_back(text); });

@@ -17,8 +17,10 @@ using qlktest::Rows;
 class TaobaoDownload : public downloadtest::DownloadFixture {};
 
 TEST_F(TaobaoDownload, FirstDownloadTakesTheRangeThenRefreshesFromTheWatermark) {
-    Script("orderth.jsp", Page({Trade("T1"), Trade("T2")}, true));
-    Script("orderth.jsp", Page({Trade("T3")}));
+    // Three recipients: orders of one recipient would be merged.
+    const std::string toLi = R"("receiver_name":"李四")";
+    Script("orderth.jsp", Page({Trade("T1"), Trade("T2", toLi)}, true));
+    Script("orderth.jsp", Page({Trade("T3", R"("receiver_name":"王五")")}));
     Start();
     EXPECT_EQ(Form1->SpeedButton10->Caption(), "下载");
     Download();
@@ -39,7 +41,8 @@ TEST_F(TaobaoDownload, FirstDownloadTakesTheRangeThenRefreshesFromTheWatermark) 
     EXPECT_EQ(Form1->MemTableEh1->RecordCount(), 3) << "the merge run lists the downloaded orders";
 
     ticks_.Advance(60'000);
-    Script("orderih.jsp", Page({Trade("T2", R"("payment":"12.00")")}, false, "trades_sold_increment_get_response"));
+    Script("orderih.jsp",
+           Page({Trade("T2", toLi + R"(,"payment":"12.00")")}, false, "trades_sold_increment_get_response"));
     Download();
     EXPECT_EQ(
         Bodies("orderih.jsp"),
@@ -202,7 +205,7 @@ TEST_F(TaobaoDownload, RepliesInGbkAndInUtf8BothKeepTheirCharacters) {
     const std::string page = Page({Trade("G1", R"("buyer_nick":"乗客")")});
     Server().Script("/qlkdata/qk/orderth.jsp", qlktest::FakeReply{.body = qlk::gbk::FromUtf8(page)});
     Server().Script("/qlkdata/qk/orderth.jsp",
-                    qlktest::FakeReply{.body = Page({Trade("G2", R"("buyer_nick":"乗客")")})});
+                    qlktest::FakeReply{.body = Page({Trade("G2", R"("buyer_nick":"乗客","receiver_name":"李四")")})});
     Start();
     Download();
     Form1->Download.FullDownloadStart = 1;

@@ -18,7 +18,10 @@
 
 #include "core/Startup.h"
 #include "core/Unit1.h"
+#include "contents/MergeThread.h"
 #include "core/Unit3.h"
+#include "exchange/Unit18.h"
+#include "exchange/Unit21.h"
 #include "exchange/Unit24.h"
 #include "exchange/domain/Archiver.h"
 #include "exchange/domain/Backup.h"
@@ -28,6 +31,7 @@
 #include "platform/os/IniFiles.h"
 #include "platform/os/Files.h"
 #include "platform/os/Process.h"
+#include "platform/text/Gbk.h"
 #include "support/FileFaults.h"
 #include "support/StalledProgram.h"
 #include "support/LogCapture.h"
@@ -356,6 +360,36 @@ TEST_F(BackupRestore, ADamagedOrForeignArchiveChangesNothing) {
         EXPECT_TRUE(program_.Shell().Starts().empty());
         ExpectDataBack();
     }
+}
+
+// A restore asked for while this program's import runs is refused as such, and the import goes
+// on to its end.
+TEST_F(BackupRestore, ARestoreDuringAnImportSaysTheImportRunsAndLeavesItAlone) {
+    Start();
+    program_.Dialogs().AnswerMessage();
+    Backup(archiveAt_);
+    const std::string file = (backups_.Path() / "orders.csv").string();
+    std::ofstream(file, std::ios::binary) << qlk::gbk::FromUtf8("订单号,收件人,电话\r\nA,甲,13800000001\r\n");
+    Form18->Show();
+    Form18->RadioButton4->SetChecked(true);
+    Form18->Edit2->SetText(file);
+    Form18->SpeedButton6->Click();
+    if (Form18->SheetReadThread) Form18->SheetReadThread->WaitFor();
+    Form21->SpeedButton3->Click();
+    ASSERT_TRUE(Form18->ImportRunning());
+    const std::vector<int> engineCalls = EngineCalls();
+
+    program_.Dialogs().AnswerMessage();
+    Restore(archiveAt_);
+    EXPECT_EQ(program_.Dialogs().Messages().back().text, "正在导入订单，请等这次导入完成后再恢复数据！");
+    EXPECT_EQ(EngineCalls(), engineCalls) << "nothing was let go";
+    EXPECT_TRUE(Form1->ADOConnection2->Connected());
+
+    Form21->Timer2Timer(Form21->Timer2);
+    while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
+    EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select 订单号 from shou"), (qlktest::Rows{{"A"}}));
+    EXPECT_TRUE(program_.Shell().Starts().empty());
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
 }
 
 TEST_F(BackupRestore, ARestoreThatCannotTakeTheSecondDatabaseChangesNothing) {

@@ -1,7 +1,7 @@
 // An import cut off by a kill: the program runs it in a child process that is killed part-way,
 // the next start takes out exactly the rows that run had stored and says so, and importing the
-// file again gives each order once. The child is this test program run again, with the folder,
-// the file and the road in its environment.
+// file again gives each order once. And a start of the program beside an import that runs. The
+// child is this test program run again, with the folder, the file and the road in its environment.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,7 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include <QCoreApplication>
+
 #include "contents/MergeThread.h"
+#include "contents/domain/Merge.h"
 #include "core/Unit1.h"
 #include "exchange/ImportThread.h"
 #include "exchange/Unit18.h"
@@ -42,6 +45,8 @@ const char* const kFolderVariable = "QLK_TEST_IMPORT_FOLDER";
 const char* const kFileVariable = "QLK_TEST_IMPORT_FILE";
 const char* const kRoadVariable = "QLK_TEST_IMPORT_ROAD";
 const char* const kChildTest = "CutOffImportChild.DISABLED_ImportsTheFileItIsGiven";
+// A day of the started program's server clock.
+const char* const kToday = "2023-12-11 10:00:00";
 
 // 普通订单 with a fixed header takes the worker road; 京东订单 takes every file down the
 // spreadsheet road, a slice of rows per timer tick.
@@ -61,7 +66,8 @@ std::string OrderFile(Road road, int lines) {
     return qlk::gbk::FromUtf8(text);
 }
 
-// Presses 导入 as the user does and follows the road to its end.
+// Presses 导入 as the user does and follows the road to its end; the spreadsheet road's slices
+// follow each other as its timer brings them.
 void ImportThroughTheDialog(Road road, const std::string& path) {
     Form18->Show();
     (road == Road::Fixed ? Form18->RadioButton2 : Form18->RadioButton4)->SetChecked(true);
@@ -73,7 +79,7 @@ void ImportThroughTheDialog(Road road, const std::string& path) {
         if (Form18->SheetReadThread) Form18->SheetReadThread->WaitFor();
         Form21->SpeedButton3->Click();
         Form21->Timer2Timer(Form21->Timer2);
-        while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
+        while (Form21->Timer1->Enabled()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
     if (Form1->MergeThread) Form1->MergeThread->WaitFor();
 }
@@ -92,12 +98,62 @@ protected:
         return path;
     }
 
+    // Rows of the file's orders, by the recipient's name (a merge leaves it, while 姓名 becomes
+    // "已合并" in a merged order's further rows).
     int FileOrders() const {
-        return std::stoi(Query(folder_.OrderDb(), "select count(*) from shou where 姓名 like '顾客%'")[0][0]);
+        return std::stoi(
+            Query(folder_.OrderDb(), "select count(*) from shou where name like '顾客%' and 订单号<>'OLD'")[0][0]);
     }
     int DistinctFileOrders() const {
         return std::stoi(
-            Query(folder_.OrderDb(), "select count(distinct 姓名) from shou where 姓名 like '顾客%'")[0][0]);
+            Query(folder_.OrderDb(),
+                  "select count(distinct name) from shou where name like '顾客%' and 订单号<>'OLD'")[0][0]);
+    }
+
+    // An order of the file's first recipient (顾客1) stored before the import, with the columns
+    // the file leaves out empty, not missing; its title sorts after the file's, so the imported
+    // order heads the two once they are merged.
+    void InsertOlderOrderOfTheFirstRecipient() {
+        qlktest::Execute(
+            folder_.OrderDb(),
+            "insert into shou (tid,订单号,gid,orderno,ordercount,statu,姓名,name,手机,固话,buyer_nick,"
+            "详细地址,品名,数量,总数量,付款总额,代收金额,cod,type,pay_time,内件信息) values ('OLD','OLD',0,1,1,"
+            "'等待发货','顾客1','顾客1','1381','','','文三路1号','袜子',1,1,20,8,1,'cod','" +
+                std::string(kToday) + "','袜子 *1')");
+    }
+    // A merge run of another program, over every waiting order of the import's days: the older
+    // order and the import's first one become one order.
+    void MergeSameRecipients() {
+        qlk::contents::MergeSettings settings;
+        settings.orderFile = folder_.OrderDb();
+        settings.ordersChanged = 1;
+        settings.autoMerge = settings.waitingList = true;
+        settings.timeFilter = SqlFragment(std::string("pay_time>=? and pay_time<=?"),
+                                          {Variant("2023-12-01 00:00:00"), Variant("2023-12-31 23:59:59")});
+        qlk::contents::MergeOutcome outcome;
+        qlk::contents::MergeRun(settings, nullptr).MergePass(outcome);
+        EXPECT_EQ(outcome.mergedGroups, 1);
+    }
+    // The older order is whole: its order (of `rows` rows with the imported order it was merged
+    // with) holds its amounts and its cash on delivery, and no merged row is left without the row
+    // that heads it.
+    void ExpectOlderOrderWhole(int rows = 2) {
+        EXPECT_EQ(Query(folder_.OrderDb(),
+                        "select count(*), sum(付款总额), sum(代收金额) from shou where "
+                        "tid=(select tid from shou where 订单号='OLD')"),
+                  (qlktest::Rows{{std::to_string(rows), "20.0", "8.0"}}));
+        EXPECT_EQ(Query(folder_.OrderDb(),
+                        "select count(*) from shou s where gid=3 and not exists (select 1 from "
+                        "shou h where h.tid=s.tid and h.orderno=1)")[0][0],
+                  "0");
+    }
+    // The 订单号 the import gave its row that a merge joined to the older order.
+    std::string MergedImportNumber() const {
+        const qlktest::Rows rows =
+            Query(folder_.OrderDb(),
+                  "select 订单号 from shou where tid=(select tid from shou where 订单号='OLD') and "
+                  "订单号<>'OLD'");
+        return rows.size() == 1 ? rows[0][0] : "";
     }
 
     // Runs the import in a child program on this folder; `killNow` is asked, with the file's
@@ -139,30 +195,39 @@ protected:
     }
 
     // A killed run's rows are taken out by the next start, which says so; an order stored before
-    // the run and one another program stored after the kill stay. Importing the file again then
-    // gives each order once.
+    // the run and one another program stored after the kill stay, and so does the run's order
+    // that another program merged with an older order meanwhile, named, with the older order
+    // whole. Importing the file again then gives each order once more.
     void KillPartWayAndImportAgain(Road road) {
         const int lines = 20000;
         const std::string path = Write(road, lines);
         qlktest::Execute(folder_.OrderDb(), "insert into shou(订单号,姓名) values('before','先前')");
-        const ChildRun run = RunChild(road, path, [](int stored) { return stored > 0; });
+        InsertOlderOrderOfTheFirstRecipient();
+        const ChildRun run = RunChild(road, path, [&](int stored) {
+            if (stored == 0) return false;
+            MergeSameRecipients();
+            return true;
+        });
         ASSERT_TRUE(run.killed);
-        ASSERT_GT(run.rowsLeft, 0);
+        ASSERT_GT(run.rowsLeft, 1);
         ASSERT_LT(run.rowsLeft, lines) << "the run ended before the kill";
         qlktest::Execute(folder_.OrderDb(), "insert into shou(订单号,姓名) values('after','其后')");
+        const std::string merged = MergedImportNumber();
 
         StartedProgram program(folder_);
         program.Dialogs().AnswerMessage();
         program.Start();
         EXPECT_EQ(program.Dialogs().MessageTexts(),
-                  std::vector<std::string>{"上次导入“orders.csv”未完成，已撤销其导入的" + std::to_string(run.rowsLeft) +
-                                           "个订单，请重新导入。"});
-        EXPECT_EQ(FileOrders(), 0);
-        EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号 from shou where 姓名 not like '顾客%' order by id"),
+                  std::vector<std::string>{
+                      "上次导入“orders.csv”未完成，已撤销其导入的" + std::to_string(run.rowsLeft - 1) +
+                      "个订单，请重新导入。其中1个订单导入后已被合并或处理，已保留：“" + merged + "”。"});
+        EXPECT_EQ(FileOrders(), 1);
+        ExpectOlderOrderWhole();
+        EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号 from shou where name is null order by id"),
                   (qlktest::Rows{{"before"}, {"after"}}));
 
         ImportThroughTheDialog(road, path);
-        EXPECT_EQ(FileOrders(), lines);
+        EXPECT_EQ(FileOrders(), lines + 1) << "the kept order and the file's";
         EXPECT_EQ(DistinctFileOrders(), lines);
         // A run that ended leaves no record: the start after it has nothing to say.
         EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from import_journal")[0][0], "0");
@@ -176,8 +241,32 @@ TEST_F(CutOffImport, AKilledFixedFormatImportIsTakenOutAtTheNextStart) { KillPar
 
 TEST_F(CutOffImport, AKilledSpreadsheetImportIsTakenOutAtTheNextStart) { KillPartWayAndImportAgain(Road::Spreadsheet); }
 
+// Another start of the program on the same folder while an import runs (a second program, a LAN
+// client) gets the order file between the import's transactions: it opens without a message,
+// well within its wait for the file, while the import goes on.
+TEST_F(CutOffImport, AProgramStartedDuringAnImportOpensWithoutWaitingForItsEnd) {
+    const int previousBusy = TADOConnection::SetDefaultBusyTimeout(2000);
+    for (const auto& [road, lines] : {std::pair{Road::Fixed, 100000}, std::pair{Road::Spreadsheet, 100000}}) {
+        SCOPED_TRACE(road == Road::Fixed ? "fixed" : "spreadsheet");
+        qlktest::Execute(folder_.OrderDb(), "delete from shou; delete from import_journal");
+        const std::string path = Write(road, lines);
+        int storedAfterTheStart = 0;
+        RunChild(road, path, [&](int stored) {
+            if (stored == 0) return false;
+            StartedProgram program(folder_);
+            program.Start();
+            EXPECT_TRUE(Form1->ADOQuery1->Active());
+            storedAfterTheStart = FileOrders();
+            return true;
+        });
+        EXPECT_LT(storedAfterTheStart, lines) << "the import ended before the start did";
+    }
+    TADOConnection::SetDefaultBusyTimeout(previousBusy);
+}
+
 // Only a run whose program on this machine is gone is taken out: a LAN client's record of
-// another machine and a record of a program still running stay with their rows.
+// another machine and a record of a program still running stay with their rows. A run of an
+// earlier boot is gone even when another program holds its process id now.
 TEST_F(CutOffImport, TheStartTakesOutOnlyRunsOfThisMachineWhoseProgramIsGone) {
     const pid_t ended = ::fork();
     if (ended == 0) ::_exit(0);
@@ -190,6 +279,7 @@ TEST_F(CutOffImport, TheStartTakesOutOnlyRunsOfThisMachineWhoseProgramIsGone) {
         {host + ":" + std::to_string(ended) + ":a", "gone.csv", true},
         {host + ":" + std::to_string(::getppid()) + ":b", "running.csv", false},
         {"another-" + host + ":" + std::to_string(ended) + ":c", "lan.csv", false},
+        {host + ":" + std::to_string(::getppid()) + ":d:an-earlier-boot:1", "restarted.csv", true},
     };
     for (const auto& run : runs)
         for (int part = 0; part < 2; ++part) {
@@ -202,9 +292,11 @@ TEST_F(CutOffImport, TheStartTakesOutOnlyRunsOfThisMachineWhoseProgramIsGone) {
     orders.SetConnectionString(folder_.OrderDb().string());
     orders.Open();
     const std::vector<qlk::exchange::UndoneImport> undone = qlk::exchange::UndoCutOffImports(orders);
-    ASSERT_EQ(undone.size(), 1u);
+    ASSERT_EQ(undone.size(), 2u);
     EXPECT_EQ(undone[0].file, "gone.csv");
     EXPECT_EQ(undone[0].orders, 4);
+    EXPECT_EQ(undone[1].file, "restarted.csv");
+    EXPECT_EQ(undone[1].orders, 4);
     for (const auto& run : runs) {
         EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from shou where 姓名=?", {run.file})[0][0],
                   run.undone ? "0" : "4")
@@ -215,9 +307,98 @@ TEST_F(CutOffImport, TheStartTakesOutOnlyRunsOfThisMachineWhoseProgramIsGone) {
     }
 }
 
+// The undo takes out only rows still as the import wrote them. A row merged with another order,
+// numbered, printed, shipped or edited since stays, with the run's other rows of its order, and
+// the start names it; an older order merged with an imported row keeps its amounts and its
+// cash on delivery in the order it went into. A record an older program kept has no digests: its
+// rows are judged by what a merge, a number, a print or a shipment leaves in them.
+TEST_F(CutOffImport, TheUndoKeepsTheOrdersThatChangedSinceTheImportAndNamesThem) {
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    TADOConnection orders;
+    orders.SetConnectionString(folder_.OrderDb().string());
+    orders.Open();
+    // An order line as the importer writes it, 顾客1's to the older order's recipient; the merge
+    // looks at December only.
+    auto insert = [&](const std::string& tradeNo, const std::string& name, const std::string& goods,
+                      const char* paidAt = kToday) {
+        orders.Execute(
+            "insert into shou (tid,订单号,gid,orderno,ordercount,statu,姓名,name,手机,详细地址,品名,数量,总数量,pay_time,"
+            "paytime,creatime,channel,内件信息) values (?,?,0,1,1,'等待发货',?,?,'1381','文三路1号',?,1,1,?,?,?,'OTHERS',?)",
+            std::vector<Variant>{tradeNo, tradeNo, name, name, goods, paidAt, paidAt, paidAt, goods + " *1"});
+        return orders.LastInsertRowId();
+    };
+    auto merge = [&] { MergeSameRecipients(); };
+    auto change = [&](const char* sql) { return [&orders, sql] { orders.Execute(sql); }; };
+    const struct {
+        const char* meanwhile;
+        std::function<void()> change;
+        std::vector<std::string> kept;  // the run's rows that stay
+        bool digests = true;
+    } cases[] = {
+        {"nothing", [] {}, {}},
+        {"merged, heading an older order", merge, {"R1"}},
+        {"merged into an older order", merge, {"R1"}},
+        {"numbered", change("update shou set 快递单号='YT1',快递='圆通' where 订单号='R2'"), {"R2"}},
+        {"printed", change("update shou set 快单打印=1,printime='2023-12-11 11:00:00' where 订单号='R2'"), {"R2"}},
+        {"shipped", change("update shou set statu='已发货',已发货=1 where 订单号='R2'"), {"R2"}},
+        {"edited", change("update shou set 详细地址='文三路2号' where 订单号='R2'"), {"R2"}},
+        {"one line of an order edited", change("update shou set 数量=2 where 订单号='R3'"), {"R3", "R3"}},
+        {"merged, recorded by an older program", merge, {"R1"}, false},
+        {"edited, recorded by an older program",
+         change("update shou set 详细地址='文三路2号' where 订单号='R2'"),
+         {},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.meanwhile);
+        orders.Execute("delete from shou; delete from import_journal");
+        InsertOlderOrderOfTheFirstRecipient();
+        {
+            qlk::exchange::ImportJournal journal(orders, (work_.Path() / "orders.csv").string());
+            orders.BeginTrans();
+            // A title sorting before the older order's heads the merged order, one after it does not.
+            journal.Added(
+                insert("R1", "顾客1", c.meanwhile == std::string("merged into an older order") ? "鞋" : "T恤"));
+            journal.Added(insert("R2", "顾客2", "围巾"));
+            journal.Added(insert("R3", "顾客3", "杯", "2023-11-30 10:00:00"));
+            journal.Added(insert("R3", "顾客3", "碗", "2023-11-30 10:00:00"));
+            journal.Commit(false);
+        }
+        if (!c.digests) orders.Execute("update import_journal set digests=null");
+        orders.Execute(
+            "update import_journal set station=?",
+            {Variant(qlk::os::HostName() + ":" + std::to_string(ended) + ":gone:" + qlk::os::BootId() + ":1")});
+        c.change();
+
+        const std::vector<qlk::exchange::UndoneImport> undone = qlk::exchange::UndoCutOffImports(orders);
+        ASSERT_EQ(undone.size(), 1u);
+        qlktest::Rows kept;
+        for (const std::string& number : c.kept) kept.push_back({number});
+        EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号 from shou where 订单号 like 'R%' order by id"), kept);
+        EXPECT_EQ(undone[0].orders, 4 - static_cast<int>(c.kept.size()));
+        EXPECT_EQ(undone[0].keptOrders, static_cast<int>(c.kept.size()));
+        EXPECT_EQ(qlk::exchange::UndoneImportText(undone[0]),
+                  "上次导入“orders.csv”未完成，已撤销其导入的" + std::to_string(undone[0].orders) +
+                      "个订单，请重新导入。" +
+                      (c.kept.empty() ? std::string()
+                                      : "其中" + std::to_string(c.kept.size()) +
+                                            "个订单导入后已被合并或处理，已保留：“" + c.kept[0] + "”。"));
+        ExpectOlderOrderWhole(c.kept == std::vector<std::string>{"R1"} ? 2 : 1);
+        EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from import_journal")[0][0], "0");
+    }
+    // Many kept orders, and long order numbers, are named in short.
+    const std::string longNumber(40, '9');
+    EXPECT_EQ(qlk::exchange::UndoneImportText({"a.csv", 2, 8, {longNumber, "B", "C", "D", "E", "F", "G"}}),
+              "上次导入“a.csv”未完成，已撤销其导入的2个订单，请重新导入。其中8个订单导入后已被合并或处理，已保留：“" +
+                  std::string(32, '9') + "…”、“B”、“C”、“D”、“E”等。");
+}
+
 // Run by hand: kills spread over the run of both roads, each once a share of the file is stored
-// and a few milliseconds more, each followed by the next start. Each ends with none of the file's
-// orders or all of them, once each.
+// and a few milliseconds more, after another program merged the run's first order with an older
+// order of its recipient, each followed by the next start. Each ends with none of the file's
+// orders but the merged one, or all of them, once each, and the older order whole.
 //   test_exchange --gtest_filter='CutOffImport.DISABLED_*' --gtest_also_run_disabled_tests
 TEST_F(CutOffImport, DISABLED_KillSweepLeavesNoneOrAllOfTheRun) {
     const int lines = 20000;
@@ -231,11 +412,18 @@ TEST_F(CutOffImport, DISABLED_KillSweepLeavesNoneOrAllOfTheRun) {
             SCOPED_TRACE((road == Road::Fixed ? "fixed, kill past " : "spreadsheet, kill past ") +
                          std::to_string(share) + " rows");
             qlktest::Execute(folder_.OrderDb(), "delete from shou; delete from import_journal");
+            InsertOlderOrderOfTheFirstRecipient();
+            bool merged = false;
             std::optional<std::chrono::steady_clock::time_point> reached;
             const ChildRun run = RunChild(road, path, [&](int stored) {
+                if (stored > 0 && !merged) {
+                    MergeSameRecipients();
+                    merged = true;
+                }
                 if (stored >= share && !reached) reached = std::chrono::steady_clock::now();
                 return reached && std::chrono::steady_clock::now() - *reached >= extra;
             });
+            const std::string mergedNumber = MergedImportNumber();
             StartedProgram program(folder_);
             const bool cutOff = run.killed && run.rowsLeft > 0 && run.rowsLeft < lines;
             cutOffRuns += cutOff;
@@ -245,8 +433,16 @@ TEST_F(CutOffImport, DISABLED_KillSweepLeavesNoneOrAllOfTheRun) {
             std::printf("%s kill past %5d rows +%2d ms: %s, %5d rows before the start, %5d after it, %zu message(s)\n",
                         road == Road::Fixed ? "fixed" : "sheet", share, static_cast<int>(extra.count()),
                         run.killed ? "killed" : "ended ", run.rowsLeft, left, program.Dialogs().Messages().size());
-            EXPECT_TRUE(left == 0 || left == lines) << left;
+            EXPECT_TRUE(merged);
+            EXPECT_TRUE(left == 1 || left == lines) << left;
             EXPECT_EQ(DistinctFileOrders(), left);
+            ExpectOlderOrderWhole();
+            if (cutOff) {
+                EXPECT_EQ(program.Dialogs().MessageTexts(),
+                          std::vector<std::string>{
+                              "上次导入“orders.csv”未完成，已撤销其导入的" + std::to_string(run.rowsLeft - 1) +
+                              "个订单，请重新导入。其中1个订单导入后已被合并或处理，已保留：“" + mergedNumber + "”。"});
+            }
         }
         std::printf("%s: %d of %d kills cut the run off\n", road == Road::Fixed ? "fixed" : "sheet", cutOffRuns, kills);
     }

@@ -127,6 +127,27 @@ TEST_F(ImportDialog, FixedFileFillsTheLocalListSortedAscendingAndMerged) {
     EXPECT_FALSE(Form14->Visible());
 }
 
+// A file that gives a recipient's mobile and no landline or buyer: its orders, and an order of
+// the same recipient entered by hand with those columns empty, are one recipient's and merge.
+TEST_F(ImportDialog, OrdersOfOneRecipientMergeThoughTheFileLeavesColumnsOut) {
+    qlktest::Execute(
+        folder_.OrderDb(),
+        "insert into shou (tid,订单号,orderno,ordercount,gid,statu,姓名,name,手机,固话,buyer_nick,详细地址,"
+        "pay_time,付款总额) values ('M1','M1',1,1,0,'等待发货','张三','张三','13800000001','','',"
+        "'文三路1号','2023-12-11 09:00:00',5)");
+    Start();
+    Form1->CheckBox47->SetChecked(true);
+    Import(Write("orders.csv",
+                 "收件人,电话,地址,品名,规格,数量,单价,付款总额,代收金额,备注\r\n"
+                 "张三,13800000001,浙江省杭州市西湖区文三路1号,T恤,红,1,10,10,0,\r\n"
+                 "张三,13800000001,浙江省杭州市西湖区文三路1号,裤子,黑,1,20,20,0,\r\n"));
+    EXPECT_EQ(Orders("ifnull(固话,'<null>'), ifnull(buyer_nick,'<null>')"),
+              (Rows{{"", ""}, {"<null>", "<null>"}, {"<null>", "<null>"}}));
+    EXPECT_EQ(Query(folder_.OrderDb(), "select count(distinct tid), max(ordercount), sum(付款总额) from shou"),
+              (Rows{{"1", "3", "35.0"}}));
+    Form14->Button1->Click();
+}
+
 TEST_F(ImportDialog, AnAscendingListKeepsItsOrderClause) {
     Start();
     Form1->TimeAscending = 1;
@@ -245,6 +266,23 @@ TEST_F(ImportDialog, FailureKeepsTheRowsBeforeAndNamesTheLine) {
     EXPECT_EQ(Form1->MergeThread, nullptr);
     EXPECT_FALSE(Form18->ImportRunning());
     EXPECT_EQ(Form1->ADOQuery1->RecordCount(), 2) << "the list was reopened";
+}
+
+// A failure past the first transaction, among the rows made while the file was left alone
+// between two transactions: the rows before it are stored and named in the message.
+TEST_F(ImportDialog, AFailureAfterTheFirstTransactionKeepsEveryRowBeforeIt) {
+    qlktest::Execute(
+        folder_.OrderDb(),
+        "create trigger refuse before insert on shou when new.姓名='坏' begin select raise(abort, 'refused'); end");
+    std::string lines;
+    for (int line = 1; line <= 5010; ++line)
+        lines += std::string(line == 5005 ? "坏" : "甲") + ",13800000001,北京市朝阳区甲路1号,书,,1\r\n";
+    Start();
+    Form18->Show();
+    Form1->MergeThread = nullptr;
+    Import(Write("orders.txt", lines));
+    EXPECT_EQ(Orders("count(*)"), (Rows{{"5004"}}));
+    EXPECT_EQ(Form14->Label1->Caption(), qlk::exchange::ImportStoppedText(5005, 5004));
 }
 
 TEST_F(ImportDialog, OneImportAtATimeAndKeysNeverRepeat) {

@@ -1,6 +1,6 @@
 // Each import road when the order file cannot be written at its start (another program holds it):
 // the import ends with the message that it did not begin, its controls come back, nothing of the
-// file is stored, and no timer keeps running into the same failure.
+// file is stored, and no timer keeps running into the same failure. And when its disk fills up.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -20,6 +20,7 @@
 #include "platform/data/ADO.h"
 #include "platform/os/Process.h"
 #include "platform/text/Gbk.h"
+#include "support/FileFaults.h"
 #include "support/SqliteProbe.h"
 #include "support/StartedProgram.h"
 
@@ -135,6 +136,50 @@ TEST_F(ImportFailure, TheSpreadsheetRoadEndsAtItsFirstFailureWithoutATimerLeftRu
         EXPECT_FALSE(Form21->Timer1->Enabled());
         EXPECT_FALSE(Form14->Visible());
         ExpectEndedWithNothingStored(before);
+    }
+}
+
+// A disk that fills up part-way: each road stops with a message that names the disk, not the line
+// it reached, and goes on from the first line not stored.
+TEST_F(ImportFailure, AFullDiskIsNamedAndTheImportGoesOnFromTheFirstLineNotStored) {
+    std::string fixed, sheet = "订单号,收件人,电话,地址\r\n";
+    for (int i = 1; i <= 12000; ++i) {
+        const std::string n = std::to_string(i);
+        fixed += "顾客" + n + ",138" + n + ",浙江省杭州市西湖区文三路" + n + "号,T恤,红,1\r\n";
+        sheet += "A" + n + ",顾客" + n + ",138" + n + ",浙江省杭州市西湖区文三路" + n + "号\r\n";
+    }
+    const struct {
+        const char* road;
+        std::string path;
+        int headerLines;
+    } roads[] = {{"fixed", Write("orders.txt", fixed), 0}, {"spreadsheet", Write("orders.csv", sheet), 1}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        qlktest::Execute(folder_.OrderDb(), "delete from shou; vacuum");
+        std::string shown;
+        {
+            qlktest::FileSizeLimit full(fs::file_size(folder_.OrderDb()) + (3 << 20));
+            if (road.headerLines == 0) {
+                PressImport(Form18->RadioButton2, road.path);
+                ASSERT_NE(Form18->ImportThread, nullptr);
+                Form18->ImportThread->WaitFor();
+                TThread::CheckSynchronize();
+                shown = Form14->Label1->Caption();
+            } else {
+                PressImport(Form18->RadioButton4, road.path);
+                program_.Dialogs().AnswerMessage();
+                Form21->SpeedButton3->Click();
+                Form21->Timer2Timer(Form21->Timer2);
+                while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
+                shown = program_.Dialogs().Messages().back().text;
+            }
+        }
+        const int stored = std::stoi(qlktest::Query(folder_.OrderDb(), "select count(*) from shou")[0][0]);
+        EXPECT_GT(stored, 0);
+        EXPECT_LT(stored, 12000);
+        EXPECT_EQ(shown, qlk::exchange::ImportDiskFullText(stored + 1 + road.headerLines, stored));
+        EXPECT_FALSE(Form18->ImportRunning());
+        Form14->Close();
     }
 }
 

@@ -192,6 +192,7 @@ TEST_F(SpreadsheetImport, WorkbookRowsUnderATitleRow) {
         "<c r=\"G3\"><v>39.9</v></c></row>"
         "<row r=\"4\"><c r=\"A4\"><v>123456789012345</v></c><c r=\"E4\" t=\"inlineStr\"><is><t>围巾</t></is></c></row>"};
     Start();
+    Form1->CheckBox47->SetChecked(false);  // the rows as imported, not merged
     const std::string path = folder_.File("orders.xlsx").string();
     book.Write(path);
     Open(path);

@@ -332,7 +332,8 @@ TableDef WaybillClaim() {
 
 // The order rows an import run has stored so far, as ranges of shou ids, written with each
 // slice of rows; the run's end removes them. Rows a program left here when it was cut off
-// are taken out of shou again at its machine's next start.
+// are taken out of shou again at its machine's next start, unless they changed since: each
+// range keeps a digest of every row as it was stored.
 TableDef ImportJournal() {
     return {"import_journal",
             DbFile::Order,
@@ -343,6 +344,7 @@ TableDef ImportJournal() {
                 {"first_id", kInt},
                 {"last_id", kInt},
                 {"time", kTextTime},
+                {"digests", kText},
             },
             {{"index_import_journal_station", {"station"}, false}}};
 }

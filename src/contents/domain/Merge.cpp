@@ -92,13 +92,20 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+// A recipient column that holds the group's value: an empty value and no value (the importers
+// leave a column the file gives nothing for without one) are the same recipient's.
+std::string SameRecipient(const char* column) {
+    return std::string(" and (") + column + "=? or (" + column + " is null and ?=''))";
+}
+
 class GroupWriter {
 public:
     GroupWriter(sqlite3* db, const SqlFragment& scope, bool byBuyer)
         : db_(db),
           scope_(scope),
-          lines_(db, kLineColumns + scope.Text() + (byBuyer ? " and buyer_nick=?" : "") +
-                         " and name=? and 手机=? and 固话=? and 详细地址=? order by 退款 desc,orderno,品名"),
+          lines_(db, kLineColumns + scope.Text() + (byBuyer ? SameRecipient("buyer_nick") : "") +
+                         SameRecipient("name") + SameRecipient("手机") + SameRecipient("固话") +
+                         SameRecipient("详细地址") + " order by 退款 desc,orderno,品名"),
           byBuyer_(byBuyer),
           head_(db,
                 "update shou set ordercount=?,orderno=1,refound=?,gid=0,内件信息='-',快单打印=0,总数量=?,付款总额=?,"
@@ -117,8 +124,9 @@ public:
     // The group's lines; writes them as one merged order when there are two or more.
     int Merge(const MergeKey& key) {
         std::vector<Variant> values = scope_.Values();
-        if (byBuyer_) values.push_back(key.nick);
-        for (const Variant* v : {&key.name, &key.mobile, &key.phone, &key.address}) values.push_back(*v);
+        if (byBuyer_) values.insert(values.end(), {key.nick, key.nick});
+        for (const Variant* v : {&key.name, &key.mobile, &key.phone, &key.address})
+            values.insert(values.end(), {*v, *v});
         lines_.Bind(values);
         std::vector<MergeLine> lines;
         while (lines_.Step()) lines.push_back(ReadLine(lines_));
@@ -295,8 +303,12 @@ void MergeRun::MergePass(MergeOutcome& outcome) {
 
     std::vector<MergeKey> groups;
     {
-        Prepared statement(file.Db(), "select buyer_nick,name,手机,固话,详细地址 from shou where " + scope.Text() +
-                                          " group by buyer_nick,name,手机,固话,详细地址 having count(手机)>1");
+        // Keys without a value group with the empty ones, and every order of a group counts, one
+        // without a mobile number too.
+        Prepared statement(file.Db(),
+                           "select coalesce(buyer_nick,''),coalesce(name,''),coalesce(手机,''),coalesce(固话,''),"
+                           "coalesce(详细地址,'') from shou where " +
+                               scope.Text() + " group by 1,2,3,4,5 having count(*)>1");
         statement.Bind(scope.Values());
         while (statement.Step())
             groups.push_back({statement.Column(0), statement.Column(1), statement.Column(2), statement.Column(3),

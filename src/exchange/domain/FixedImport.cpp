@@ -10,6 +10,7 @@
 #include "exchange/domain/ImportText.h"
 #include "exchange/domain/OrderRowWriter.h"
 #include "exchange/domain/RegionTable.h"
+#include "platform/os/Files.h"
 #include "platform/data/ADO.h"
 #include "platform/os/Log.h"
 #include "platform/os/System.h"
@@ -65,6 +66,29 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
 
     // File lines of the rows written since the last commit: a lost transaction loses them.
     std::vector<int> pending;
+    // Between two transactions the file is left alone for a moment; the rows made meanwhile wait
+    // here and go first into the next one.
+    std::vector<ImportRow> made, storing;
+    Clock::time_point batchStart = Clock::now(), shown = Clock::now(), resume = Clock::now();
+    int failingLine = 0;
+    // Writes the rows made meanwhile, then `row`. A failure leaves the rows it did not write
+    // behind: the user goes on from the first of them.
+    auto store = [&](const ImportRow* row) {
+        storing.clear();
+        std::swap(storing, made);
+        if (!storing.empty()) failingLine = storing.front().sourceLine;
+        if (!connection.InTransaction()) {
+            connection.BeginTrans();
+            batchStart = Clock::now();
+        }
+        auto write = [&](const ImportRow& next) {
+            failingLine = next.sourceLine;
+            journal->Added(writer->Insert(next));
+            pending.push_back(next.sourceLine);
+        };
+        for (const ImportRow& waiting : storing) write(waiting);
+        if (row) write(*row);
+    };
     auto commit = [&](bool runEnds) {
         if (!connection.InTransaction()) return;
         if (connection.TransactionLost()) {
@@ -75,14 +99,19 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
         journal->Commit(runEnds);
         outcome.rowsStored += static_cast<int>(pending.size());
         pending.clear();
+        resume = Clock::now() + std::chrono::milliseconds(kImportPauseMs);
     };
-    Clock::time_point batchStart = Clock::now(), shown = Clock::now();
+    // The first failure is the one the user is told of; the disk is named when any found it full.
+    auto fail = [&](const std::exception& e) {
+        if (outcome.failure.empty()) outcome.failure = e.what();
+        outcome.diskFull = outcome.diskFull || os::IsDiskFull(e);
+    };
     ImportRow row;
-    int failingLine = 0;
     while (file.Next(row)) {
         if (stop && stop->load()) break;
         const int counter = ++outcome.rowsTaken;
         try {
+            failingLine = row.sourceLine;
             const std::uint64_t tick = GetTickCount64();
             const std::int64_t now = static_cast<std::int64_t>(tick / 1000) + settings.serverClockBase;
             const std::string key = keys.Next(counter, now, tick);
@@ -93,18 +122,16 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
             if (settings.addContents) settings.addContents(row);
             if (auto country = FixedFormatCountry(regions->DistrictsOf(row.Text("城市")), row.Text("区")))
                 row.Set("国家", *country);
-            if (!connection.InTransaction()) {
-                connection.BeginTrans();
-                batchStart = Clock::now();
+            if (Clock::now() < resume) {
+                made.push_back(row);
+            } else {
+                store(&row);
+                if (static_cast<int>(pending.size()) >= kImportBatchRows || Since(batchStart, kImportBatchMs))
+                    commit(false);
             }
-            journal->Added(writer->Insert(row));
-            pending.push_back(row.sourceLine);
-            if (static_cast<int>(pending.size()) >= kImportBatchRows || Since(batchStart, kImportBatchMs))
-                commit(false);
         } catch (const std::exception& e) {
-            outcome.failure = e.what();
-            failingLine = row.sourceLine;
-            qlk::os::LogSwallowed("fixed-format import stopped at line " + std::to_string(row.sourceLine), e);
+            fail(e);
+            qlk::os::LogSwallowed("fixed-format import stopped at line " + std::to_string(failingLine), e);
             break;
         }
         if (progress && Since(shown, kImportProgressMs)) {
@@ -112,13 +139,19 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
             shown = Clock::now();
         }
     }
-    // What was written before a failure stays.
+    // What was made before a failure stays.
+    try {
+        if (!made.empty()) store(nullptr);
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("fixed-format import stopped at line " + std::to_string(failingLine), e);
+        fail(e);
+    }
     try {
         commit(true);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("fixed-format import: the last rows were not stored", e);
         journal->RollBack();
-        if (outcome.failure.empty()) outcome.failure = e.what();
+        fail(e);
     }
     journal->End();
     // The user goes on from the first line that is not stored.

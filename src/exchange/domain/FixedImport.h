@@ -36,6 +36,7 @@ struct FixedImportOutcome {
     // reason.
     int failedLine = 0;
     std::string failure;
+    bool diskFull = false;  // a failure found no room on the disk
     bool Failed() const { return failedLine > 0; }
 };
 

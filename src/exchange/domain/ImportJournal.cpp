@@ -1,9 +1,13 @@
 #include "exchange/domain/ImportJournal.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "core/domain/SchemaCheck.h"
+#include "exchange/domain/GbkText.h"
 #include "platform/data/ADO.h"
 #include "platform/data/SqliteStatement.h"
 #include "platform/os/Log.h"
@@ -14,7 +18,120 @@ namespace qlk::exchange {
 
 namespace {
 
-const std::vector<std::string> kJournalColumns = {"station", "file", "first_id", "last_id"};
+const std::vector<std::string> kJournalColumns = {"station", "file", "first_id", "last_id", "digests"};
+
+// ---- what a row holds
+
+std::uint64_t Fnv(std::uint64_t hash, const void* bytes, std::size_t size) {
+    const auto* byte = static_cast<const unsigned char*>(bytes);
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ byte[i]) * 0x100000001b3ull;
+    return hash;
+}
+
+// Each column's hash starts from its name.
+std::vector<std::uint64_t> ColumnSeeds(const qlk::data::Statement& rows) {
+    std::vector<std::uint64_t> seeds;
+    for (int c = 0; c < rows.ColumnCount(); ++c) {
+        const std::string name = rows.ColumnName(c);
+        seeds.push_back(Fnv(0xcbf29ce484222325ull, name.data(), name.size() + 1));
+    }
+    return seeds;
+}
+
+// Every column of the row that holds a value, by its name, its kind and its bytes, in no
+// particular order: a column the order file gains later leaves the digest of a row that holds
+// nothing in it as it was.
+std::uint64_t RowDigest(const qlk::data::Statement& row, const std::vector<std::uint64_t>& seeds) {
+    std::uint64_t digest = 0;
+    for (std::size_t c = 0; c < seeds.size(); ++c) {
+        const qlk::data::Cell cell = row.ColumnCell(static_cast<int>(c));
+        if (cell.IsNull()) continue;
+        std::uint64_t hash = Fnv(seeds[c], &cell.kind, sizeof cell.kind);
+        if (cell.kind == qlk::data::Cell::Integer)
+            hash = Fnv(hash, &cell.integer, sizeof cell.integer);
+        else if (cell.kind == qlk::data::Cell::Real)
+            hash = Fnv(hash, &cell.real, sizeof cell.real);
+        else
+            hash = Fnv(hash, cell.text.data(), cell.text.size());
+        digest += hash;
+    }
+    return digest;
+}
+
+constexpr std::size_t kDigestChars = 16;
+
+std::string DigestText(std::uint64_t digest) {
+    static const char* const kHex = "0123456789abcdef";
+    std::string text(kDigestChars, '0');
+    for (std::size_t i = kDigestChars; i-- > 0; digest >>= 4) text[i] = kHex[digest & 0xF];
+    return text;
+}
+
+const char* const kRangeRows = "select * from shou where id between ? and ? order by id";
+
+// The digests of rows `first` to `last`, one after another in id order; an id without a row
+// gets none that a row could match.
+std::string RangeDigests(TADOConnection& orders, long long first, long long last) {
+    std::string digests;
+    digests.reserve(static_cast<std::size_t>(last - first + 1) * kDigestChars);
+    qlk::data::CachedStatement rows = orders.Prepared(kRangeRows);
+    rows->Bind(1, Variant(first));
+    rows->Bind(2, Variant(last));
+    const std::vector<std::uint64_t> seeds = ColumnSeeds(*rows);
+    long long next = first;
+    while (rows->Step()) {
+        const long long id = rows->ColumnCell(0).integer;
+        for (; next < id; ++next) digests += std::string(kDigestChars, 'x');
+        digests += DigestText(RowDigest(*rows, seeds));
+        next = id + 1;
+    }
+    for (; next <= last; ++next) digests += std::string(kDigestChars, 'x');
+    return digests;
+}
+
+// A row of a cut-off run as it stands now.
+struct RunRow {
+    long long id = 0;
+    std::string tid, tradeNo;
+    bool changed = false;  // since the import wrote it
+};
+
+// Whether a row of a record without digests (kept by an older program) shows what a merge, a
+// waybill number, a print or a shipment leaves; an edit of other columns cannot be told.
+const char* const kMarkedSinceImport =
+    "coalesce(ordercount,1)<>1 or coalesce(orderno,1)<>1 or coalesce(gid,0)>=2 or tid is not 订单号 or "
+    "姓名='已合并' or 内件信息='-' or coalesce(快递单号,'')<>'' or 快单打印<>0 or 货单打印<>0 or 已发货<>0 or "
+    "printime is not null or sendtime is not null or coalesce(statu,'等待发货')<>'等待发货' or coalesce(outb,0)<>0";
+
+std::vector<RunRow> RowsOfRange(TADOConnection& orders, long long first, long long last, const Variant& digests) {
+    std::vector<RunRow> rows;
+    const bool digested =
+        digests.IsText() && digests.Text().size() == static_cast<std::size_t>(last - first + 1) * kDigestChars;
+    qlk::data::CachedStatement statement =
+        orders.Prepared(digested ? std::string(kRangeRows)
+                                 : std::string("select id,coalesce(tid,''),coalesce(订单号,''),") + kMarkedSinceImport +
+                                       " from shou where id between ? and ? order by id");
+    statement->Bind(1, Variant(first));
+    statement->Bind(2, Variant(last));
+    const std::vector<std::uint64_t> seeds = ColumnSeeds(*statement);
+    int tidColumn = 1, tradeNoColumn = 2;
+    if (digested)
+        for (int c = 0; c < statement->ColumnCount(); ++c) {
+            if (statement->ColumnName(c) == "tid") tidColumn = c;
+            if (statement->ColumnName(c) == "订单号") tradeNoColumn = c;
+        }
+    while (statement->Step()) {
+        RunRow row;
+        row.id = statement->ColumnCell(0).integer;
+        row.tid = statement->ColumnCell(tidColumn).ToString();
+        row.tradeNo = statement->ColumnCell(tradeNoColumn).ToString();
+        row.changed = digested ? digests.Text().compare(static_cast<std::size_t>(row.id - first) * kDigestChars,
+                                                        kDigestChars, DigestText(RowDigest(*statement, seeds))) != 0
+                               : statement->ColumnCell(3).integer != 0;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
 
 void RequireJournal(TADOConnection& orders) { qlk::core::RequireColumns(orders, "import_journal", kJournalColumns); }
 
@@ -47,8 +164,10 @@ void ImportJournal::Commit(bool runEnds) {
         const std::string time = DateTimeToText(Now());
         for (const IdRange& range : slice_)
             orders_.Execute(
-                "insert into import_journal (station,file,first_id,last_id,time) values (?,?,?,?,?)",
-                {Variant(ThisStation()), Variant(file_), Variant(range.first), Variant(range.last), Variant(time)});
+                "insert into import_journal (station,file,first_id,last_id,time,digests) values "
+                "(?,?,?,?,?,?)",
+                {Variant(ThisStation()), Variant(file_), Variant(range.first), Variant(range.last), Variant(time),
+                 Variant(RangeDigests(orders_, range.first, range.last))});
     }
     orders_.CommitTrans();
     slice_.clear();
@@ -79,16 +198,20 @@ void ImportJournal::End() noexcept {
 
 std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders) {
     RequireJournal(orders);
+    struct Record {
+        long long first, last;
+        Variant digests;
+    };
     struct CutOffRun {
         std::string station, file;
-        std::vector<std::pair<long long, long long>> ranges;
+        std::vector<Record> records;
         UndoneImport undone;
     };
     std::vector<CutOffRun> runs;
     {
         TADOQuery records;
         records.SetConnection(&orders);
-        records.SQL()->SetText("select station,file,first_id,last_id from import_journal order by id");
+        records.SQL()->SetText("select station,file,first_id,last_id,digests from import_journal order by id");
         records.Open();
         for (; !records.Eof(); records.Next()) {
             const std::string station = records.FieldByName("station")->AsString();
@@ -97,18 +220,34 @@ std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders) {
             if (!qlk::waybill::Station::Ended(station)) continue;
             auto run = std::find_if(runs.begin(), runs.end(),
                                     [&](const CutOffRun& r) { return r.station == station && r.file == file; });
-            if (run == runs.end()) run = runs.insert(runs.end(), CutOffRun{station, file, {}, {file, 0}});
-            run->ranges.emplace_back(records.FieldByName("first_id")->AsLargeInt(),
-                                     records.FieldByName("last_id")->AsLargeInt());
+            if (run == runs.end()) run = runs.insert(runs.end(), CutOffRun{station, file, {}, {file}});
+            run->records.push_back({records.FieldByName("first_id")->AsLargeInt(),
+                                    records.FieldByName("last_id")->AsLargeInt(),
+                                    records.FieldByName("digests")->Value()});
         }
     }
     if (runs.empty()) return {};
     std::vector<UndoneImport> undone;
     TADOTransaction transaction(&orders);
     for (CutOffRun& run : runs) {
-        for (const auto& [first, last] : run.ranges)
-            run.undone.orders +=
-                orders.Execute("delete from shou where id between ? and ?", {Variant(first), Variant(last)});
+        std::vector<RunRow> rows;
+        for (const Record& record : run.records) {
+            std::vector<RunRow> range = RowsOfRange(orders, record.first, record.last, record.digests);
+            rows.insert(rows.end(), std::make_move_iterator(range.begin()), std::make_move_iterator(range.end()));
+        }
+        // An order is kept whole: a row that changed keeps the run's other rows of its order.
+        std::set<std::string> keptOrders;
+        for (const RunRow& row : rows)
+            if (row.changed && !row.tid.empty()) keptOrders.insert(row.tid);
+        std::set<std::string> named;
+        for (const RunRow& row : rows) {
+            if (!row.changed && !keptOrders.contains(row.tid)) {
+                run.undone.orders += orders.Execute("delete from shou where id=?", {Variant(row.id)});
+                continue;
+            }
+            ++run.undone.keptOrders;
+            if (named.insert(row.tradeNo).second) run.undone.keptNumbers.push_back(row.tradeNo);
+        }
         orders.Execute("delete from import_journal where station=? and file=?",
                        {Variant(run.station), Variant(run.file)});
         undone.push_back(run.undone);
@@ -118,8 +257,19 @@ std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders) {
 }
 
 std::string UndoneImportText(const UndoneImport& undone) {
-    return "上次导入“" + undone.file + "”未完成，已撤销其导入的" + std::to_string(undone.orders) +
-           "个订单，请重新导入。";
+    std::string text =
+        "上次导入“" + undone.file + "”未完成，已撤销其导入的" + std::to_string(undone.orders) + "个订单，请重新导入。";
+    if (undone.keptOrders == 0) return text;
+    // A few order numbers, each cut short, so the message stays a message.
+    constexpr std::size_t kNamed = 5;
+    constexpr int kNumberBytes = 32;
+    text += "其中" + std::to_string(undone.keptOrders) + "个订单导入后已被合并或处理，已保留：";
+    for (std::size_t i = 0; i < undone.keptNumbers.size() && i < kNamed; ++i) {
+        const std::string& number = undone.keptNumbers[i];
+        const std::string shown = GbkPrefix(number, kNumberBytes);
+        text += (i > 0 ? "、“" : "“") + shown + (shown.size() < number.size() ? "…”" : "”");
+    }
+    return text + (undone.keptNumbers.size() > kNamed ? "等。" : "。");
 }
 
 }  // namespace qlk::exchange

@@ -1,16 +1,24 @@
 #pragma once
 // What an import run has stored, kept in the order file beside its rows: each slice's rows are
-// recorded, as ranges of their ids, in the slice's own transaction, and the run's end takes the
-// record out in its last one. So a record outlives only a run that was cut off (a kill, a
-// crash, a power cut), and the next start of its machine takes that run's rows out again:
-// importing the file anew then gives each order once. A LAN client's running import is left
-// alone by the others, as its program is not theirs to judge.
+// recorded, as ranges of their ids with a digest of each row as stored, in the slice's own
+// transaction, and the run's end takes the record out in its last one. So a record outlives only
+// a run that was cut off (a kill, a crash, a power cut), and the next start of its machine takes
+// that run's rows out again: importing the file anew then gives each order once. A row that
+// changed since the import wrote it (merged with another order, numbered, printed, shipped,
+// edited) stays, and with it every row of its order. A LAN client's running import is left alone
+// by the others, as its program is not theirs to judge.
+#include <exception>
 #include <string>
 #include <vector>
 
 class TADOConnection;
 
 namespace qlk::exchange {
+
+// Between two transactions of a run the order file is left alone this long, so a program that
+// waits for it (a start, another computer) gets its turn instead of only ever finding the next
+// transaction begun.
+inline constexpr int kImportPauseMs = 20;
 
 class ImportJournal {
 public:
@@ -43,7 +51,11 @@ private:
 // A cut-off run of this machine whose rows the start took out.
 struct UndoneImport {
     std::string file;
-    int orders = 0;
+    int orders = 0;  // taken out
+    // Rows of the run kept since they changed after the import (or belong to an order that did),
+    // and their order numbers (订单号), each once.
+    int keptOrders = 0;
+    std::vector<std::string> keptNumbers;
 };
 
 // Takes out, in one transaction, the rows and records of every run whose program on this

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "platform/data/SqliteStatement.h"
@@ -105,7 +106,7 @@ void TADOConnection::Open() {
         throw EDatabaseError("cannot open " + file.string() + ": " + message);
     }
     db_ = db;
-    sqlite3_busy_timeout(db_, busyTimeoutMs_);
+    ApplyBusyTimeout();
     // A rollback journal, never WAL: WAL needs shared memory that a network share cannot give.
     sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
 }
@@ -132,7 +133,22 @@ int TADOConnection::SetDefaultBusyTimeout(int ms) { return std::exchange(Default
 
 void TADOConnection::SetBusyTimeout(int ms) {
     busyTimeoutMs_ = ms;
-    if (db_) sqlite3_busy_timeout(db_, ms);
+    if (db_) ApplyBusyTimeout();
+}
+
+void TADOConnection::ApplyBusyTimeout() {
+    sqlite3_busy_handler(db_, busyTimeoutMs_ > 0 ? &TADOConnection::WaitWhileBusy : nullptr, this);
+}
+
+int TADOConnection::WaitWhileBusy(void* connection, int tries) {
+    auto& self = *static_cast<TADOConnection*>(connection);
+    const auto now = std::chrono::steady_clock::now();
+    if (tries == 0) self.busySince_ = now;
+    if (now - self.busySince_ >= std::chrono::milliseconds(self.busyTimeoutMs_)) return 0;
+    // SQLite's own wait looks again only every 100 ms once it has waited a while: a writer's
+    // pause between two transactions would mostly go by unseen.
+    std::this_thread::sleep_for(std::chrono::milliseconds(tries < 4 ? 1 : 4));
+    return 1;
 }
 
 sqlite3* TADOConnection::Handle() {

@@ -1,6 +1,7 @@
 #pragma once
 // Database connections and static-cursor datasets over SQLite in the shape the forms use.
 // Open reads the whole result; edits, appends and deletes are written to the base table by row id.
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -41,7 +42,9 @@ public:
     bool ReadOnly();
     void SetConnected(bool connected) { connected ? Open() : Close(); }
 
-    // How long a statement waits for another connection's lock (LAN mode shares the file).
+    // How long a statement waits for another connection's lock (LAN mode shares the file). A
+    // waiting statement looks again every few milliseconds, so a writer that pauses briefly
+    // between its transactions lets it in.
     int BusyTimeout() const { return busyTimeoutMs_; }
     void SetBusyTimeout(int ms);
     // The wait of connections made from now on (tests shorten it); returns the one it replaces.
@@ -92,6 +95,9 @@ private:
     std::unique_ptr<qlk::data::StatementCache> statements_;
     int busyTimeoutMs_ = DefaultBusyTimeout();
     static int& DefaultBusyTimeout();
+    std::chrono::steady_clock::time_point busySince_;
+    static int WaitWhileBusy(void* connection, int tries);
+    void ApplyBusyTimeout();
     bool inTransaction_ = false;
 
     struct KeptAttachment {

@@ -11,12 +11,20 @@
 
 #include "platform/data/Cells.h"
 #include "platform/data/Variant.h"
+#include "platform/os/Files.h"
 #include "platform/text/Classes.h"
 #include "platform/text/SysUtils.h"
 
 class EDatabaseError : public Exception {
 public:
     using Exception::Exception;
+};
+
+// A write the disk had no room for: the disk, or the user's share of it, is full, or the file
+// has reached the largest size it may have.
+class EDatabaseFull : public EDatabaseError, public qlk::os::DiskFullFailure {
+public:
+    using EDatabaseError::EDatabaseError;
 };
 
 enum TFieldType {

@@ -95,7 +95,7 @@ Overwrite OverwriteDatabase(const std::string& from, const std::string& to) {
     os::Log("database " + to + " not restored: " + sqlite3_errstr(step) + ", system error " +
             std::to_string(systemError));
     if (step == SQLITE_BUSY || step == SQLITE_LOCKED) return Overwrite::Held;
-    return FailedForRoom(target.handle, step) ? Overwrite::Full : Overwrite::Failed;
+    return FailedForRoom(target.handle, step, systemError) ? Overwrite::Full : Overwrite::Failed;
 }
 
 bool DatabaseFree(const std::string& file) {

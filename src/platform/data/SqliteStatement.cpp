@@ -9,13 +9,9 @@ namespace qlk::data {
 
 void Fail(sqlite3* db, const std::string& what, int systemError) {
     if (!db) throw EDatabaseError(what + ": no database");
-    std::string message = sqlite3_errmsg(db);
-    // A write past the disk's end often comes back as a mere I/O error; the words for a full disk
-    // go with it, so that whoever reports it can say so.
-    const int rc = sqlite3_extended_errcode(db);
-    if ((rc & 0xFF) != SQLITE_FULL && FailedForRoom(db, rc, systemError))
-        message += std::string(" (") + sqlite3_errstr(SQLITE_FULL) + ")";
-    throw EDatabaseError(what + ": " + message);
+    const std::string message = what + ": " + sqlite3_errmsg(db);
+    if (FailedForRoom(db, sqlite3_extended_errcode(db), systemError)) throw EDatabaseFull(message);
+    throw EDatabaseError(message);
 }
 
 bool FailedForRoom(sqlite3* db, int rc, int systemError) {
@@ -69,6 +65,8 @@ bool Statement::Step() {
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
+    // SQLite does not always keep the system's error of a failed write: it is taken here, before
+    // anything else can change it.
     Fail(db_, "statement failed", errno);
 }
 

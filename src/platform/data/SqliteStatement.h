@@ -97,7 +97,8 @@ private:
     std::vector<std::unique_ptr<CachedStatement::Compiled>> kept_;  // most recently used last
 };
 
-// Raises EDatabaseError with SQLite's message; `systemError` is the errno the failed call left.
+// Raises EDatabaseError with SQLite's message, EDatabaseFull when the disk had no room; `systemError`
+// is the errno the failed call left, for when SQLite kept none.
 [[noreturn]] void Fail(sqlite3* db, const std::string& what, int systemError = 0);
 // Whether the failure `rc` of a write on `db` came of a full disk: SQLITE_FULL, or an I/O error
 // whose system error (the connection's, or `systemError`) says so.

@@ -193,7 +193,7 @@ std::optional<std::string> ReplaceFileContents(const std::string& path, std::str
 bool IsDiskFullError(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
 bool IsDiskFull(const std::exception& error) {
-    if (dynamic_cast<const EDiskFull*>(&error)) return true;
+    if (dynamic_cast<const DiskFullFailure*>(&error)) return true;
     if (const auto* system = dynamic_cast<const std::system_error*>(&error))
         return (system->code().category() == std::generic_category() ||
                 system->code().category() == std::system_category()) &&

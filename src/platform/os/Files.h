@@ -35,13 +35,19 @@ std::optional<std::string> ReplaceFileContents(const std::string& path, std::str
 // The system error of a write that found no room: the disk, the user's quota or the largest file
 // the process may write is full.
 bool IsDiskFullError(int error);
+// What a failure for want of room on the disk is besides its own kind (a database error stays one),
+// so that one test knows them all.
+class DiskFullFailure {
+public:
+    virtual ~DiskFullFailure() = default;
+};
 // A write failed for want of room on the disk.
-class EDiskFull : public Exception {
+class EDiskFull : public Exception, public DiskFullFailure {
 public:
     using Exception::Exception;
 };
-// Whether a failure came of a full disk: EDiskFull, a system error of that kind, or a database
-// write that says so in SQLite's own words ("database or disk is full").
+// Whether a failure came of a full disk: a DiskFullFailure, a system error of that kind, or a
+// database write that says so in SQLite's own words ("database or disk is full").
 bool IsDiskFull(const std::exception& error);
 
 // Makes the folder's own changes (files created, renamed or removed in it) reach the disk.

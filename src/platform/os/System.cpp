@@ -220,6 +220,29 @@ bool ProcessRunning(long pid) {
 
 std::string HostName() { return QSysInfo::machineHostName().toStdString(); }
 
+std::string BootId() {
+    QFile file("/proc/sys/kernel/random/boot_id");
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.read(64).trimmed().toStdString();
+}
+
+unsigned long long ProcessStartTime(long pid) {
+    if (pid <= 0) return 0;
+    QFile file(QString("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray stat = file.read(4096);
+    // The name, in brackets, may hold blanks and brackets itself: the fields follow its last ")".
+    const qsizetype nameEnd = stat.lastIndexOf(')');
+    if (nameEnd < 0) return 0;
+    // After the name come the state (field 3) and so on; the start time is field 22.
+    const QList<QByteArray> fields = stat.mid(nameEnd + 1).simplified().split(' ');
+    constexpr int kStartField = 22 - 3;
+    if (fields.size() <= kStartField) return 0;
+    bool ok = false;
+    const unsigned long long start = fields[kStartField].toULongLong(&ok);
+    return ok ? start : 0;
+}
+
 std::string DeviceCode() {
     QByteArray id;
     for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {

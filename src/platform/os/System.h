@@ -81,6 +81,12 @@ long CurrentProcessId();
 bool ProcessRunning(long pid);
 // This machine's network name.
 std::string HostName();
+// This boot of the machine, as the kernel names it; empty where it cannot be read.
+std::string BootId();
+// When the process with that id started, in clock ticks since the boot; 0 when no such process
+// runs or its start cannot be read. With the boot it tells a process from a later one that was
+// given the same id.
+unsigned long long ProcessStartTime(long pid);
 
 // Twelve characters of 0-9 and A-F, the same on every start on one machine.
 std::string DeviceCode();

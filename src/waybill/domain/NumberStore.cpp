@@ -114,24 +114,36 @@ const Station& Station::ThisProcess() {
         std::random_device random;
         std::ostringstream token;
         token << std::hex << random() << random();
-        return Station{qlk::os::HostName() + ":" + std::to_string(qlk::os::CurrentProcessId()) + ":" + token.str()};
+        const long pid = qlk::os::CurrentProcessId();
+        return Station{qlk::os::HostName() + ":" + std::to_string(pid) + ":" + token.str() + ":" + qlk::os::BootId() +
+                       ":" + std::to_string(qlk::os::ProcessStartTime(pid))};
     }();
     return station;
 }
 
 bool Station::Ended(const std::string& id) {
-    const std::size_t first = id.find(':');
-    const std::size_t second = first == std::string::npos ? first : id.find(':', first + 1);
-    if (second == std::string::npos || id.substr(0, first) != qlk::os::HostName()) return false;
+    // host:pid:token, and since stations name their boot and start, :boot:start after it.
+    std::vector<std::string> fields;
+    std::istringstream in(id);
+    for (std::string field; std::getline(in, field, ':');) fields.push_back(field);
+    if (fields.size() < 3 || fields[0] != qlk::os::HostName()) return false;
     if (id == ThisProcess().id) return false;
     long pid = 0;
     try {
-        pid = std::stol(id.substr(first + 1, second - first - 1));
+        pid = std::stol(fields[1]);
     } catch (const std::exception&) {
         return false;
     }
     // Another start of a process with the same id is another station too.
-    return pid != qlk::os::CurrentProcessId() ? !qlk::os::ProcessRunning(pid) : true;
+    if (pid == qlk::os::CurrentProcessId()) return true;
+    if (!qlk::os::ProcessRunning(pid)) return true;
+    if (fields.size() < 5) return false;
+    // After a restart of the machine, or once the id went to a later process, the id's holder
+    // is not the station's program.
+    const std::string boot = qlk::os::BootId();
+    if (!fields[3].empty() && !boot.empty() && fields[3] != boot) return true;
+    const unsigned long long start = qlk::os::ProcessStartTime(pid);
+    return fields[4] != "0" && start != 0 && fields[4] != std::to_string(start);
 }
 
 std::string ReasonCode(KeptReason reason) {
