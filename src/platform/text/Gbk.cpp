@@ -18,9 +18,10 @@ public:
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    // skipBad tells how many input bytes an unconvertible sequence takes; it becomes "?".
-    template <typename SkipBad>
-    std::string Run(std::string_view in, SkipBad skipBad) {
+    // skipBad tells how many input bytes an unconvertible sequence takes; it becomes what
+    // `replacement` gives for it.
+    template <typename SkipBad, typename Replacement>
+    std::string Run(std::string_view in, SkipBad skipBad, Replacement replacement) {
         std::string out;
         out.reserve(in.size() * 3 / 2 + 8);
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -36,7 +37,7 @@ public:
             if (errno == E2BIG) continue;
             // EILSEQ or EINVAL (a cut sequence at the end)
             std::size_t skip = std::min(srcLeft, skipBad(std::string_view(src, srcLeft)));
-            out += '?';
+            out += replacement(std::string_view(src, skip));
             src += skip;
             srcLeft -= skip;
             iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -63,6 +64,12 @@ std::size_t GbkSequenceLength(std::string_view s) {
                ? 2
                : 1;
 }
+
+std::string_view Unknown(std::string_view) { return "?"; }
+
+// The euro sign is the one character GBK writes (as Windows does, in the byte 0x80) that
+// GB18030 does not read back.
+std::string_view UnknownOrEuro(std::string_view bad) { return bad == "\x80" ? "€" : "?"; }
 
 // iconv descriptors are not thread-safe; each thread keeps its own.
 Converter& ToGbkConverter() {
@@ -108,9 +115,9 @@ std::string Replace(std::string_view text, std::string_view from, std::string_vi
 
 }  // namespace
 
-std::string FromUtf8(std::string_view utf8) { return ToGbkConverter().Run(utf8, Utf8SequenceLength); }
+std::string FromUtf8(std::string_view utf8) { return ToGbkConverter().Run(utf8, Utf8SequenceLength, Unknown); }
 
-std::string ToUtf8(std::string_view gbk) { return ToUtf8Converter().Run(gbk, GbkSequenceLength); }
+std::string ToUtf8(std::string_view gbk) { return ToUtf8Converter().Run(gbk, GbkSequenceLength, UnknownOrEuro); }
 
 bool IsValidUtf8(std::string_view text) {
     std::size_t i = 0;

@@ -34,6 +34,11 @@ TEST(Gbk, ABadByteIsOneCharacterAndWhatFollowsIsReadOnItsOwn) {
     for (const auto& c : cases) EXPECT_EQ(gbk::ToUtf8(c.gbk), c.utf8) << c.gbk;
 }
 
+TEST(Gbk, EveryCharacterWrittenAsGbkReadsBackTheSame) {
+    for (const char* text : {"€5", "中文€", "a€b"}) EXPECT_EQ(gbk::ToUtf8(gbk::FromUtf8(text)), text) << text;
+    EXPECT_EQ(gbk::FromUtf8("€"), "\x80");
+}
+
 TEST(Gbk, Utf8Validity) {
     EXPECT_TRUE(gbk::IsValidUtf8("中文 abc 😀"));
     for (const char* bad : {"\xD6\xD0", "\xC0\x80", "\xE4\xB8", "\xED\xA0\x80"}) EXPECT_FALSE(gbk::IsValidUtf8(bad));
