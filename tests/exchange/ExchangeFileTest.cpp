@@ -259,6 +259,8 @@ TEST_F(ExchangeFile, EveryFailureEndsWithItsMessageAndNothingImported) {
         {"members past the limit together", big, tooBig,
          listing("Path = bookmd.det\\nSize = 40000000\\n\\nPath = x\\nSize = 40000000\\n")},
         {"a member of unknown size", big, tooBig, listing("Path = bookmd.det\\nSize = \\n")},
+        {"members whose sizes wrap around together", big, tooBig,
+         listing("Path = bookmd.det\\nSize = 18446744073709551615\\n\\nPath = x\\nSize = 2\\n")},
         {"writes past the limit what it lists as small", big, tooBig,
          "for a; do case \"$a\" in -o*) out=\"${a#-o}\" ;; esac; done\n"
          "if [ \"$1\" = l ]; then printf -- '----------\\nPath = bookmd.det\\nSize = 100\\n'; else\n"

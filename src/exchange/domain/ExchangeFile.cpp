@@ -1,5 +1,6 @@
 #include "exchange/domain/ExchangeFile.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -104,7 +105,9 @@ bool ExchangeUnpack::Poll() {
     for (const auto& member : members) {
         if (member.folder) continue;
         sizesKnown = sizesKnown && member.size.has_value();
-        unpacked += member.size.value_or(0);
+        // The sizes are the archive's word: a sum of them must not wrap around to a small one.
+        const std::uint64_t size = member.size.value_or(0);
+        unpacked = unpacked > UINT64_MAX - size ? UINT64_MAX : unpacked + size;
     }
     if (!sizesKnown || unpacked > kExchangeFileLimit)
         return Fail(TooLarge(), "exchange file: members of " + std::to_string(unpacked) + " bytes" +
