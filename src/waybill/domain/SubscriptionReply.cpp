@@ -75,6 +75,34 @@ std::optional<ChosenBranch> ReadChosenBranch(std::string_view reply, int index, 
     return ChosenBranch{UpTo(rest, 3, '"'), ReadBranchValues(rest, keys)};
 }
 
+std::vector<ListedBranch> FurtherBranches(std::string_view reply, const SubscriptionKeys& keys) {
+    std::vector<ListedBranch> branches;
+    // Each step starts at the value of the name before.
+    std::string_view rest = reply;
+    for (size_t cursor = TextValueStart(rest, keys.branchName);
+         cursor != std::string_view::npos && cursor <= rest.size(); cursor = TextValueStart(rest, keys.branchName)) {
+        rest = rest.substr(cursor);
+        const size_t nameKey = rest.find(keys.branchName);
+        if (nameKey == std::string_view::npos) break;
+        ListedBranch branch{*TextValue(rest, keys.branchName), std::nullopt, {}};
+        size_t from = nameKey;
+        if (const size_t codeKey = rest.find(keys.branchCode); codeKey < nameKey) {
+            branch.code = TextValue(rest, keys.branchCode);
+            from = TextValueStart(rest, keys.branchCode);
+        }
+        branch.values = ReadBranchValues(rest.substr(std::min(from, rest.size())), keys);
+        branches.push_back(std::move(branch));
+    }
+    return branches;
+}
+
+std::string AvailableQuantity(std::string_view reply) {
+    constexpr std::string_view key = "AvailableNum";
+    const size_t at = reply.find(key);
+    if (at == std::string_view::npos) return {};
+    return UpTo(reply, at + key.size() + 2, ',');
+}
+
 bool IsUnlimitedCourier(std::string_view courierName) {
     static constexpr std::array<std::string_view, 12> kNames = {
         "顺丰", "快捷", "宅急送", "EMS", "邮政", "邮政包裹", "EMS包裹", "跨越", "远成", "九曳", "如风达", "壹米滴答"};
