@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/os/Log.h"
 #include "platform/sheet/SheetReader.h"
@@ -17,6 +18,21 @@ namespace qlk::fuzz {
 
 inline std::string_view Bytes(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
+}
+
+// The input cut at NUL bytes into `count` parts, the last one taking the rest; a part the input
+// lacks is empty. One input carries a reply and the values a reader takes beside it.
+inline std::vector<std::string> Parts(std::string_view bytes, std::size_t count) {
+    std::vector<std::string> parts;
+    while (parts.size() + 1 < count) {
+        const std::size_t end = bytes.find('\0');
+        if (end == std::string_view::npos) break;
+        parts.emplace_back(bytes.substr(0, end));
+        bytes.remove_prefix(end + 1);
+    }
+    parts.emplace_back(bytes);
+    parts.resize(count);
+    return parts;
 }
 
 // A folder of this process for its input file and its log.
