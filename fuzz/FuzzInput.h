@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -35,14 +36,20 @@ inline std::vector<std::string> Parts(std::string_view bytes, std::size_t count)
     return parts;
 }
 
-// A folder of this process for its input file and its log.
+// A folder of this process for its input file and its log, removed when the run ends (a run
+// stopped by a fault keeps it).
 inline const std::filesystem::path& ProcessFolder() {
-    static const std::filesystem::path folder = [] {
-        std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qlk-fuzz-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
+    static const std::filesystem::path* const folder = [] {
+        auto* dir = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                              ("qlk-fuzz-" + std::to_string(getpid())));
+        std::filesystem::create_directories(*dir);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(ProcessFolder(), ignored);
+        });
         return dir;
     }();
-    return folder;
+    return *folder;
 }
 
 // The readers log every refusal; a run of millions would otherwise write them beside whatever
