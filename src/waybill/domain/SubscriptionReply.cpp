@@ -76,21 +76,30 @@ std::optional<ChosenBranch> ReadChosenBranch(std::string_view reply, int index, 
 }
 
 std::vector<ListedBranch> FurtherBranches(std::string_view reply, const SubscriptionKeys& keys) {
+    const std::string_view nameKey = keys.branchName;
     std::vector<ListedBranch> branches;
     // Each step starts at the value of the name before.
     std::string_view rest = reply;
-    for (size_t cursor = TextValueStart(rest, keys.branchName);
-         cursor != std::string_view::npos && cursor <= rest.size(); cursor = TextValueStart(rest, keys.branchName)) {
+    for (size_t cursor = TextValueStart(rest, nameKey); cursor != std::string_view::npos && cursor <= rest.size();
+         cursor = TextValueStart(rest, nameKey)) {
         rest = rest.substr(cursor);
-        const size_t nameKey = rest.find(keys.branchName);
-        if (nameKey == std::string_view::npos) break;
-        ListedBranch branch{*TextValue(rest, keys.branchName), std::nullopt, {}};
-        size_t from = nameKey;
-        if (const size_t codeKey = rest.find(keys.branchCode); codeKey < nameKey) {
-            branch.code = TextValue(rest, keys.branchCode);
-            from = TextValueStart(rest, keys.branchCode);
+        const size_t at = rest.find(nameKey);
+        if (at == std::string_view::npos) break;
+        // Nothing of a branch is read past where the branch after it names itself (its quoted key),
+        // so a reply of many branches is read once, not once for each of them.
+        size_t end = rest.find(nameKey, at + nameKey.size());
+        if (end == std::string_view::npos)
+            end = rest.size();
+        else if (rest[end - 1] == '"')
+            --end;
+        const std::string_view record = rest.substr(0, end);
+        ListedBranch branch{*TextValue(record, nameKey), std::nullopt, {}};
+        size_t from = at;
+        if (record.substr(0, at).find(keys.branchCode) != std::string_view::npos) {
+            branch.code = TextValue(record, keys.branchCode);
+            from = TextValueStart(record, keys.branchCode);
         }
-        branch.values = ReadBranchValues(rest.substr(std::min(from, rest.size())), keys);
+        branch.values = ReadBranchValues(record.substr(std::min(from, record.size())), keys);
         branches.push_back(std::move(branch));
     }
     return branches;

@@ -47,7 +47,8 @@ struct ChosenBranch {
 std::optional<ChosenBranch> ReadChosenBranch(std::string_view reply, int index, const SubscriptionKeys& keys);
 
 // The branches after the first, in the reply's order: each one's name and, when its code stands
-// before its name, that code; its values are read from there on (from its name on without one).
+// before its name, that code; its values are read from there on (from its name on without one) up
+// to where the branch after it names itself.
 struct ListedBranch {
     std::string name;
     std::optional<std::string> code;
