@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -10,6 +11,8 @@ namespace {
 
 class Converter {
 public:
+    static constexpr std::size_t kWindow = 64;
+
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
         if (cd_ == reinterpret_cast<iconv_t>(-1))
             throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
@@ -29,13 +32,22 @@ public:
         std::size_t srcLeft = in.size();
         char buffer[1024];
         while (srcLeft > 0) {
+            // iconv converts ahead as far as its input reaches and, at a character the target
+            // cannot hold, converts that stretch again to find it: a window keeps each such
+            // stretch short, so a text full of them converts about as fast as any other.
+            const std::size_t window = std::min(srcLeft, kWindow);
+            std::size_t windowLeft = window;
             char* dst = buffer;
             std::size_t dstLeft = sizeof buffer;
-            std::size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+            const std::size_t rc = iconv(cd_, &src, &windowLeft, &dst, &dstLeft);
             out.append(buffer, dst - buffer);
+            const std::size_t consumed = window - windowLeft;
+            srcLeft -= consumed;
             if (rc != static_cast<std::size_t>(-1)) continue;
             if (errno == E2BIG) continue;
-            // EILSEQ or EINVAL (a cut sequence at the end)
+            // A sequence the window cut is read whole by the next one.
+            if (errno == EINVAL && window < srcLeft + consumed && consumed > 0) continue;
+            // EILSEQ, or EINVAL for a sequence cut by the end of the text
             std::size_t skip = std::min(srcLeft, skipBad(std::string_view(src, srcLeft)));
             out += replacement(std::string_view(src, skip));
             src += skip;
