@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/os/Log.h"
 #include "platform/sheet/SheetReader.h"
@@ -19,14 +21,35 @@ inline std::string_view Bytes(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
 
-// A folder of this process for its input file and its log.
+// The input cut at NUL bytes into `count` parts, the last one taking the rest; a part the input
+// lacks is empty. One input carries a reply and the values a reader takes beside it.
+inline std::vector<std::string> Parts(std::string_view bytes, std::size_t count) {
+    std::vector<std::string> parts;
+    while (parts.size() + 1 < count) {
+        const std::size_t end = bytes.find('\0');
+        if (end == std::string_view::npos) break;
+        parts.emplace_back(bytes.substr(0, end));
+        bytes.remove_prefix(end + 1);
+    }
+    parts.emplace_back(bytes);
+    parts.resize(count);
+    return parts;
+}
+
+// A folder of this process for its input file and its log, removed when the run ends (a run
+// stopped by a fault keeps it).
 inline const std::filesystem::path& ProcessFolder() {
-    static const std::filesystem::path folder = [] {
-        std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qlk-fuzz-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
+    static const std::filesystem::path* const folder = [] {
+        auto* dir = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                              ("qlk-fuzz-" + std::to_string(getpid())));
+        std::filesystem::create_directories(*dir);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(ProcessFolder(), ignored);
+        });
         return dir;
     }();
-    return folder;
+    return *folder;
 }
 
 // The readers log every refusal; a run of millions would otherwise write them beside whatever

@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """Writes the harnesses' seeds into fuzz/seeds/<harness>/: small files of the shapes the tests use.
 Run again after changing it; the seeds are kept in the repository."""
+import base64
+import hashlib
 import io
 import os
 import shutil
 import struct
+import subprocess
+import tempfile
 import zipfile
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -188,3 +192,128 @@ put("seller_pages", "list.htm", listing)
 for name, value in [("serial", 45296.5), ("zero", 0.0), ("max", 2958465.0), ("negative", -1.5), ("huge", 1e300),
                     ("nan", float("nan")), ("infinite", float("inf"))]:
     put("cell_values", name, struct.pack("<d", value))
+
+# Two positions, then a text and a pattern apart by a NUL.
+put("gbk", "gbk", b"\x03\x09" + gbk("收件人：张三，电话：13812345678") + b"\0" + gbk("电话"))
+put("gbk", "utf8", b"\xff\x04" + "中蛆abc 😀".encode("utf-8") + b"\0" + b"\xd0\xc7")
+put("gbk", "gb18030", b"\x01\x7f" + b"\x81\x30\x81\x30\x94\x39\xfc\x36\xd6\xd0\xe9\n" + b"\0" + b"\n")
+put("gbk", "euro", b"\x02\x02" + "€5".encode("utf-8") + b"\0" + b"\x80")
+
+# The paste format, then the pasted text: the recognition tests' own texts.
+with open(os.path.join(here, "..", "tests", "entry", "pasted-texts.tsv"), encoding="utf-8") as table:
+    texts = [line.split("\t")[0].replace("\\n", "\n") for line in table if line.strip() and not line.startswith("#")]
+for i, text in enumerate(texts[:12]):
+    put("paste", f"text{i:02}", bytes([1 + i % 3]) + text.encode("utf-8"))
+put("paste", "goods-first", b"\x04" + "T恤 白色 XL\n张三 13812345678 浙江省杭州市西湖区文三路1号".encode("utf-8"))
+put("paste", "goods-last", b"\x05" + "李四，13912345678，北京市朝阳区建国路88号，帽子".encode("utf-8"))
+
+# 地址, 省, 城市, 区 and the address of the row before, apart by NULs.
+for i, fields in enumerate([("广东省深圳市南山区科技园 8号楼", "", "", "", ""),
+                            ("杭州市西湖区文三路1号", "", "", "", ""),
+                            ("内蒙古自治区锡林郭勒盟锡林浩特市额尔敦路1号", "", "", "", ""),
+                            ("浙江省杭州市西湖区XX镇YY村", "", "", "", ""),
+                            ("", "上海市", "上海市", "", "上海市浦东新区世纪大道1号"),
+                            ("中山路1号", "江苏省", "南京市", "玄武区", "")]):
+    put("addresses", f"row{i}", "\0".join(fields))
+
+put("component_replies", "config", '{"cmd":"getPrinterConfig","printer":{"name":"P","needTopLogo":true,'
+    '"needBottomLogo":false,"horizontalOffset":6,"verticalOffset":-2.5},"status":"success"}')
+put("component_replies", "config-failed", '{"cmd":"getPrinterConfig","printer":{"needTopLogo":true,'
+    '"needBottomLogo":true,"horizontalOffset":6},"status":"failed"}')
+put("component_replies", "preview", '{"cmd":"print","requestID":"1","taskID":"9",'
+    '"previewImage":["https://img.example/a.image"],"status":"success"}')
+put("component_replies", "printed", '{"cmd":"notifyPrintResult","printer":"P","taskID":"T1","taskStatus":"printed"}'
+    "\0T1\0YT1001 YT1002 YT1003")
+put("component_replies", "rendered", '{"cmd":"notifyPrintResult","printer":"P","printStatus":[{"taskID":"T2",'
+    '"status":"success"}],"taskID":"T2","taskStatus":"rendered"}\0T2\0YT2001')
+
+put("maker_replies", "startup", "1702281600123t771,x")
+put("maker_replies", "startup-page", "<html><body>t</body></html>\r\nabcd1702281600123t771,x")
+put("maker_replies", "reveal", gbk('{"receiver":{"name":"王五","phone":"0755-1234","mobile":"13800000005",'
+                                   '"address_detail":"科技园路1号"}}'))
+put("maker_replies", "decrypted", '{"decrypted_data":"\\u738b\\u4e94","success":true}')
+put("maker_replies", "masked", gbk('{"trades_masked_search_response":{"tids":{"string":["A2","A9"]}}}'))
+put("maker_replies", "taobao-seller", '{"user":{"nick":"店主","type":"C","user_id":22},"addr":"文一路1号",'
+    '"city":"杭州市","contact_name":"掌柜","mobile_phone":"13800000001","province":"浙江省"}')
+put("maker_replies", "pdd-refund", '{"refund_address_list":[{"city_name":"广州市","province_name":"广东省",'
+    '"refund_address":"体育西路1号","refund_name":"店主","refund_phone":"13700000000"}],"mall_id":9}')
+put("maker_replies", "cainiao", '{"waybillApplySubscriptionCols":[{"cpCode":"YTO","branchAccountCols":[{'
+    '"shippAddressCols":[{"city":"杭州市","detail":"文三路1号","district":"西湖区","province":"浙江省",'
+    '"town":"西溪街道"}]}]},{"cpCode":"ZTO"}]}')
+put("maker_replies", "reach", "1,1,;2,0,;3,1,x;bad;9,1,;")
+put("maker_replies", "cancel", '{"cainiao_waybill_ii_cancel_response":{"cancel_result":true}}')
+
+# The manifest, its signature and the package, apart by NULs; signed with the stand-in's key.
+signing_key = os.path.join(here, "..", "tools", "devserver", "testdata", "update-signing-key.pem")
+
+
+def signature(message):
+    with tempfile.NamedTemporaryFile() as file:
+        file.write(message)
+        file.flush()
+        signed = subprocess.run(["openssl", "pkeyutl", "-sign", "-inkey", signing_key, "-rawin", "-in", file.name],
+                                capture_output=True, check=True).stdout
+    return base64.b64encode(signed)
+
+
+package = b"PK\x05\x06" + bytes(18)
+for name, version in [("newer", "771"), ("older", "769")]:
+    manifest = f"version={version}\nsha256={hashlib.sha256(package).hexdigest()}\n".encode()
+    put("update", name, manifest + b"\0" + signature(manifest) + b"\n\0" + package)
+put("update", "unsigned", b"version=771\nsha256=" + b"0" * 64 + b"\n\0AAAA\0" + package)
+
+listing = ("7-Zip (z) 23.01 (x64)\n\nListing archive: order.de\n\n--\nPath = order.de\nType = 7z\n"
+           "Physical Size = 412\n\n----------\nPath = bookmd.det\nSize = 40\nPacked Size = 48\n"
+           "Modified = 2026-01-01 00:00:00\nAttributes = A -rw-r--r--\nCRC = 1A2B3C4D\nEncrypted = +\n"
+           "Method = 7zAES LZMA2:12\nBlock = 0\n\nPath = folder\nSize = 0\nFolder = +\n"
+           "Attributes = D drwxr-xr-x\n\nPath = link\nSize = 4\nAttributes = A lrwxrwxrwx\nSymbolic Link = x\n")
+lines = gbk("1001,张三,13800000001,浙江省杭州市西湖区文三路1号,T恤,YTO,YT1001,杭州,A01,华东,310,西湖网点,"
+            "店主,13900000000,文一路1号,\r\n1002,李四,138,北京,,,,,,,,,,,\r\n\r\n")
+put("exchange_file", "lines", lines + b"\0" + listing.encode())
+put("exchange_file", "damaged", b"1,2,3\0ERROR: Data Error in encrypted file. Wrong password? : bookmd.det\n")
+
+# The shop's kind (odd for Taobao), then the pages, apart by NULs.
+put("goods_list", "taobao", b"\x01" + gbk('{"items_onsale_get_response":{"items":{"item":['
+                                          '{"num_iid":1001,"title":"纯棉短袖T恤"},{"num_iid":2002,"title":"日式碗"}]},'
+                                          '"total_results":2}}'))
+put("goods_list", "pdd", b"\x00" + '{"goods_list_get_response":{"goods_list":[{"goods_id":1001,"goods_name":"杯子"},'
+    '{"goods_id":"1002","goods_name":"碗"}],"total_count":2}}'.encode() + b"\0" +
+    b'{"goods_list_get_response":{"goods_list":[],"total_count":2}}')
+put("goods_list", "reauthorise", b"\x02" + '{"error_response":{"error_code":10019,"error_msg":"access_token已过期"}}'
+    .encode())
+
+
+def branch(mode, n, town=True):
+    camel = mode == 2
+    code = ('"branchCode":"C' if camel else '"branch_code":"C') + str(n) + '",'
+    name = ('"branchName":"网点' if camel else '"branch_name":"网点') + str(n) + '",'
+    quantity = '"quantity":' + ('"0"' if camel else "0") + ","
+    cols = ('"shippAddressCols":[{' if camel else '"shipp_address_cols":[{') + \
+        f'"city":"城{n}","detail":"路{n}号","district":"区{n}","province":"省{n}"' + \
+        (f',"town":"镇{n}"' if town else "") + "}]"
+    return "{" + code + name + quantity + cols + "}"
+
+
+branches = {
+    1: '{"cainiao_waybill_ii_search_response":{"waybill_apply_subscription_cols":{"waybill_apply_subscription_info":'
+       '[{"cp_code":"YTO","brand_code":"BR","branch_account_cols":{"waybill_branch_account":[%s]}}]}}}',
+    2: '{"success":"true","waybillApplySubscriptionCols":[{"cpCode":"YTO","brandCode":"FW","branchAccountCols":[%s]}]}',
+    4: '{"pdd_waybill_search_response":{"waybill_apply_subscription_cols":[{"wp_code":"YTO",'
+       '"branch_account_cols":[%s]}]}}',
+}
+for mode, layout in branches.items():
+    put("subscription", f"provider{mode}", layout % ",".join(branch(mode, n, n != 2) for n in (1, 2, 3)))
+put("subscription", "balance", '{"Success":true,"AvailableNum":120,"EBusinessID":"1"}')
+
+# The district's place, then the reply and the recipient's province, city and district, apart by NULs.
+put("routing", "express", b"\x03" + '{"Success":true,"Order":{"LogisticCode":"75000001","MarkDestination":"528-W5-01",'
+    '"DestinatioName":"华东","DestinatioCode":"A01","PackageCode":"310","PackageName":"杭州中转"}}'
+    .encode() + b"\0" + "浙江省\0杭州市\0西湖区".encode())
+put("routing", "print-data", b"\x00" + '{"data":{"routingInfo":{"consolidation":{"name":"杭州","code":"310"},'
+    '"sortation":{"name":"A01"},"routeCode":"A01-1"}}}'.encode())
+put("routing", "sorting-mark", b"\x01" + '{"status":true,"result":{"mark":"杭州 A01","printMark":"310-A01"}}'.encode())
+
+# Rows at line feeds, cells at tabs.
+put("headers", "orders", "订单编号\t收货人\t手机\t收货地址\t商品\t数量\t京东价\n1001\t张三\t138\t浙江省杭州市\t杯子\t1\t9\n")
+put("headers", "title-first", "导出时间：今天\n\n收件人\t电话\t省\t市\t区县\t地址\t品名\t规格\t备注\n")
+put("headers", "fixed", gbk("收件人,电话,地址,品名\r\n张三,138,浙江省杭州市,杯子\r\n"))

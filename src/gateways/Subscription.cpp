@@ -1,7 +1,7 @@
 // TForm1::waybserch: the e-waybill subscription of the current template's courier at the
 // current account's provider, with its branches and remaining numbers, prepared for the waybill
 // dialog and written into the account row.
-#include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,10 +27,12 @@ namespace qlk::gateways {
 
 using qlk::waybill::AdjustedBrandCode;
 using qlk::waybill::BranchValues;
+using qlk::waybill::FurtherBranches;
 using qlk::waybill::IsUnlimitedCourier;
 using qlk::waybill::KeepsQuantity;
 using qlk::waybill::KeysFor;
 using qlk::waybill::kUnlimited;
+using qlk::waybill::ListedBranch;
 using qlk::waybill::MakerServerPostWhilePainting;
 using qlk::waybill::PddCallWhilePainting;
 using qlk::waybill::PostLinkGateway;
@@ -38,7 +40,6 @@ using qlk::waybill::QuantityValue;
 using qlk::waybill::ReadBranchValues;
 using qlk::waybill::SubscriptionKeys;
 using qlk::waybill::TextValue;
-using qlk::waybill::TextValueStart;
 
 namespace {
 
@@ -260,34 +261,21 @@ private:
     // Lists every branch after the first and moves the selection on while the selected branch
     // has no numbers left.
     void WalkBranches(const std::string& reply) {
-        std::string_view rest = reply;
-        size_t cursor = TextValueStart(rest, keys_.branchName);
-        for (int item = 1; cursor != std::string_view::npos && cursor <= rest.size(); ++item) {
-            rest = rest.substr(cursor);
-            const size_t nameKey = rest.find(keys_.branchName);
-            if (nameKey == std::string_view::npos) break;
-            const std::string name = *TextValue(rest, keys_.branchName);
-            dialog_.ComboBox1->Items()->Add(name);
+        int item = 1;
+        for (const ListedBranch& branch : FurtherBranches(reply, keys_)) {
+            dialog_.ComboBox1->Items()->Add(branch.name);
             int left = 0;
             // A quantity that is no whole number counts as numbers left.
             if (TryStrToInt(dialog_.Label6->Caption(), left) && left == 0) {
                 account_.Edit();
-                SetAccount("网点", name);
+                SetAccount("网点", branch.name);
                 dialog_.ComboBox1->SetItemIndex(item);
-                // The branch's code stands before its name; without one it is read from the name on.
-                size_t from = nameKey;
-                const size_t codeKey = rest.find(keys_.branchCode);
-                if (codeKey != std::string_view::npos && codeKey < nameKey) {
-                    SetAccount("branch_code", *TextValue(rest, keys_.branchCode));
-                    from = TextValueStart(rest, keys_.branchCode);
-                }
-                rest = rest.substr(from);
-                const BranchValues values = ReadBranchValues(rest, keys_);
-                if (values.quantity) ShowQuantity(*values.quantity);
-                WriteBranchAddress(values);
+                if (branch.code) SetAccount("branch_code", *branch.code);
+                if (branch.values.quantity) ShowQuantity(*branch.values.quantity);
+                WriteBranchAddress(branch.values);
                 account_.Post();
             }
-            cursor = TextValueStart(rest, keys_.branchName);
+            ++item;
         }
     }
 
@@ -341,11 +329,7 @@ private:
                                         .Text();
         const std::string reply = StringReplace(main_.waybgetk(content, "1127"), " ", "");
         if (Contains(reply, "\"Success\":true")) {
-            constexpr std::string_view key = "AvailableNum";
-            const size_t at = reply.find(key);
-            const size_t start = at == std::string::npos ? reply.size() : at + key.size() + 2;
-            const size_t end = reply.find(',', std::min(start, reply.size()));
-            ShowQuantity(start < reply.size() ? reply.substr(start, end - start) : std::string());
+            ShowQuantity(qlk::waybill::AvailableQuantity(reply));
         } else {
             dialog_.Label6->SetCaption("未知");
             // The transport's "err" is shown as it stands; of anything else, the service's own words.

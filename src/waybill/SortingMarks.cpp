@@ -1,7 +1,5 @@
 // 获取大头笔: the order's sorting mark from the courier area service, by the region code of its
 // address.
-#include <QString>
-
 #include <exception>
 #include <optional>
 #include <string>
@@ -16,25 +14,9 @@
 #include "shops/GrantPages.h"
 #include "waybill/WaybillNumbers.h"
 #include "waybill/WaybillSend.h"
+#include "waybill/domain/SortingMark.h"
 
 namespace {
-
-// Up to `count` characters of `text` from character `from` on (from 0).
-std::string Characters(const std::string& text, qsizetype from, qsizetype count) {
-    const QString whole = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    return from >= whole.size() ? std::string() : whole.mid(from, count).toStdString();
-}
-
-qsizetype CharacterIndexOf(const std::string& text, const char* key) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).indexOf(QString::fromUtf8(key));
-}
-
-// The value `offset` characters behind the key (behind the text's start when there is no key),
-// at most 100 characters and cut before a quote.
-std::string ValueBehind(const std::string& text, const char* key, qsizetype offset) {
-    const std::string value = Characters(text, CharacterIndexOf(text, key) + offset, 100);
-    return value.substr(0, value.find('"'));
-}
 
 // The region code of the address: the third matching region when there are three or more.
 std::optional<std::string> RegionCode(TADOConnection& orders, const std::string& province, const std::string& city,
@@ -79,17 +61,13 @@ void TForm1::getdtb() {
         return;
     }
     // A refusal carries no mark at all: the order keeps the one it has, the user reads why.
-    if (reply.find("\"mark\"") == std::string::npos && reply.find("\"printMark\"") == std::string::npos) {
+    const std::optional<std::string> mark = qlk::waybill::SortingMark(
+        reply, qlk::waybill::CurrentTemplate().FieldByName("code")->AsString().find("ZTO") != std::string::npos);
+    if (!mark) {
         ShowMessage(reply);
         return;
     }
-    const qsizetype markAt = CharacterIndexOf(reply, "mark");
-    const std::string cut = Characters(reply, markAt < 0 ? 0 : markAt, 200);
-    std::string mark;
-    if (qlk::waybill::CurrentTemplate().FieldByName("code")->AsString().find("ZTO") != std::string::npos)
-        mark = ValueBehind(cut, "printMark", 12);
-    if (mark.empty()) mark = ValueBehind(cut, "mark", 7);
-    order.FieldByName("目的地")->SetAsString(mark);
+    order.FieldByName("目的地")->SetAsString(*mark);
 }
 
 void TForm1::N26Click(TObject*) {

@@ -67,7 +67,7 @@ public:
             outcome_.allAccepted = false;
             return;
         }
-        if (reply && reply->find("true") == std::string::npos) {
+        if (reply && !qlk::waybill::CancelAccepted(*reply)) {
             outcome_.messages.push_back(*reply);
             outcome_.allAccepted = false;
         }

@@ -168,6 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReplyCase{"HtmlPrefix", "<html><body>t</body></html>\r\nabcd1702281600123t771,x", true, "771"},
                       ReplyCase{"NoComma", "1702281600123t771", true, "771"}, ReplyCase{"NoT", "771,x", false, "771"},
                       ReplyCase{"TimeNoNumber", "17o2281600123t771,x", false, "771"},
+                      ReplyCase{"TimePastTheClock", "9223372036854775807000t771,x", false, "771"},
+                      ReplyCase{"TimePastTheYear9999", "253402300800000t771,x", false, "771"},
+                      ReplyCase{"TimeBefore1970", "-1702281600123t771,x", false, "771"},
                       ReplyCase{"BlanksAround", "\r\n 1702281600123t770,x \r\n", true, "770"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -269,6 +269,8 @@ TEST_F(ExchangeFile, EveryFailureEndsWithItsMessageAndNothingImported) {
          listing("Path = bookmd.det\\nSize = 40000000\\n\\nPath = x\\nSize = 40000000\\n")},
         // A member of unknown size is taken out within the bound, as one that states a small size.
         {"a member of unknown size", big, tooBig, writingPastTheLimit(""), false, "60"},
+        {"members whose sizes wrap around together", big, tooBig,
+         listing("Path = bookmd.det\\nSize = 18446744073709551615\\n\\nPath = x\\nSize = 2\\n")},
         {"writes past the limit what it lists as small", big, tooBig, writingPastTheLimit("100"), false, "60"},
         // A listing past its bound, as of an archive of some 27,000 members.
         {"a listing too long to read whole", big, "加密订单文件big.de中的文件太多，无法导入！请确认文件是否正确。",

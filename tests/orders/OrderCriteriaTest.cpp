@@ -99,8 +99,8 @@ TEST(OrderCriteria, AListStatementKeepsTheTimeStatusAndTabAroundTheSearchAndBind
          [](auto& list) {
              return qlk::orders::MaskedList(list, {"t1", "t2"});
          },
-         "select * from shou WHERE tid in (?,?) and 店铺=? and gid=1 order by paytime",
-         {"t1", "t2", "店A"}},
+         "select * from shou WHERE tid in (select value from json_each(?)) and 店铺=? and gid=1 order by paytime",
+         {R"(["t1","t2"])", "店A"}},
         {"quick search, without the tab",
          [](auto& list) { return qlk::orders::QuickSearchList(list, "z"); },
          "select * from shou WHERE tid in (select tid from shou where pay_time>=? and 店铺=? and (",

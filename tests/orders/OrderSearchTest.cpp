@@ -181,6 +181,16 @@ TEST_F(MaskedSearch, IdsFromTheServerListTheirOrders) {
     EXPECT_EQ(ListedSorted(), (Names{"A1", "A2", "A9"}));
 }
 
+// More ids than SQLite binds to one statement (250000 in the most generous builds).
+TEST_F(MaskedSearch, ManyIdsListTheirOrders) {
+    qlktest::Execute(folder_.OrderDb(), "update shou set 店铺='店''A' where 订单号 in ('A1', 'A2')");
+    std::string ids = "\"A2\"";
+    for (int i = 0; i < 260000; ++i) ids += ",\"N" + std::to_string(i) + "\"";
+    program_.Server().Script(kPath, "{\"trade_ids\":{\"string\":[" + ids + "]}}");
+    Search("收件人", "王小明");
+    EXPECT_EQ(ListedSorted(), (Names{"A2"}));
+}
+
 TEST_F(MaskedSearch, NoResultAndNoNetworkEachSayWhatHappenedAndKeepTheList) {
     const Names before = ListedSorted();
     const SqlFragment statement = Form1->List.OrderSql;

@@ -110,7 +110,10 @@ StartupReply ParseStartupReply(const std::string& reply) {
     if (size_t t = kept.find('t'); t != std::string::npos) {
         const std::string milliseconds = kept.substr(0, t);
         std::int64_t seconds = 0;
-        if (milliseconds.size() > 3 && TryStrToInt64(milliseconds.substr(0, milliseconds.size() - 3), seconds))
+        // A time the program's dates cannot hold, in the server's zone, is no time.
+        constexpr std::int64_t kLastSecond = 253402300799 - 8 * 3600;  // 9999-12-31 23:59:59
+        if (milliseconds.size() > 3 && TryStrToInt64(milliseconds.substr(0, milliseconds.size() - 3), seconds) &&
+            seconds >= 0 && seconds <= kLastSecond)
             parsed.serverUnixSeconds = seconds;
         rest = kept.substr(t + 1);
     }

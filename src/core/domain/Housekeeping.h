@@ -18,7 +18,8 @@ struct StartupReply {
     std::optional<std::int64_t> serverUnixSeconds;  // none without a readable time
     std::string latestVersion;
 };
-// "<ms since 1970>t<version>,<rest>", possibly after an HTML page ending in "</html>".
+// "<ms since 1970>t<version>,<rest>", possibly after an HTML page ending in "</html>". A time
+// before 1970 or past the year 9999 is none.
 StartupReply ParseStartupReply(const std::string& reply);
 
 // True when both are whole numbers and `own` is the smaller.

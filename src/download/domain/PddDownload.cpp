@@ -18,19 +18,6 @@ constexpr const char* kSkippedOrder = "Pinduoduo order skipped";
 
 std::int64_t PlatformSeconds(const std::string& text) { return DateTimeToUnix(TextToDateTime(text)) - kServerZone; }
 
-// The total of a list reply, read from its text before it is parsed; nothing when the number
-// cannot be read.
-std::optional<std::int64_t> TotalOf(const std::string& reply, std::size_t at) {
-    // The key, its closing quote and the colon.
-    constexpr std::size_t kValueOffset = 14;
-    if (at + kValueOffset > reply.size()) return std::nullopt;
-    const std::string field = reply.substr(at + kValueOffset, 100);
-    const std::size_t comma = field.find(',');
-    std::int64_t total = 0;
-    if (comma == std::string::npos || !TryStrToInt64(Trim(field.substr(0, comma)), total)) return std::nullopt;
-    return total;
-}
-
 }  // namespace
 
 PddDownload::PddDownload(DownloadSettings settings, std::string listToken, DownloadHost& host, RouterPost post)
@@ -153,7 +140,7 @@ bool PddDownload::Slice(const std::string& method, std::int64_t sliceEnd) {
                     ErrorReply();
                     return false;
                 }
-                const std::optional<std::int64_t> read = TotalOf(run_.ReplyText, at);
+                const std::optional<std::int64_t> read = OrderListTotal(run_.ReplyText, at);
                 if (!read) throw ERequestFailed("the order list's total could not be read");
                 total = *read;
                 break;

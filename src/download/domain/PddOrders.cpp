@@ -300,6 +300,17 @@ MappedOrder MapPddOrder(const Json::Value& order, std::vector<OrderRow> stored, 
     return OrderMapping(std::move(stored), receiver, settings).Map(order);
 }
 
+std::optional<std::int64_t> OrderListTotal(const std::string& reply, std::size_t keyAt) {
+    // The key, its closing quote and the colon.
+    constexpr std::size_t kValueOffset = 14;
+    if (keyAt + kValueOffset > reply.size()) return std::nullopt;
+    const std::string field = reply.substr(keyAt + kValueOffset, 100);
+    const std::size_t comma = field.find(',');
+    std::int64_t total = 0;
+    if (comma == std::string::npos || !TryStrToInt64(Trim(field.substr(0, comma)), total)) return std::nullopt;
+    return total;
+}
+
 std::string DecryptDataList(const std::string& orderNo, const std::string& cipher) {
     return "[{\"data_tag\":" + JsonQuoted(orderNo) + ",\"encrypted_data\":" + JsonQuoted(cipher) + "}]";
 }

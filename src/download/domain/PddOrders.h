@@ -6,6 +6,7 @@
 // after_sales_status.
 #include <json/json.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ std::optional<std::string> OrderNumber(const Json::Value& order);
 // `stored` as OrderStore::RowsOf gives them. Raises EUnreadableTrade.
 MappedOrder MapPddOrder(const Json::Value& order, std::vector<OrderRow> stored, const Receiver& receiver,
                         const MappingSettings& settings);
+
+// The total of an order-list reply whose "total_count" key stands at `keyAt`, read from its text
+// before the reply is parsed; nothing when the number cannot be read.
+std::optional<std::int64_t> OrderListTotal(const std::string& reply, std::size_t keyAt);
 
 // The decryption request's data list: one entry of order number and ciphertext.
 std::string DecryptDataList(const std::string& orderNo, const std::string& cipher);

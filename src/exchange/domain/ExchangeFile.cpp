@@ -1,5 +1,6 @@
 #include "exchange/domain/ExchangeFile.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -110,8 +111,12 @@ bool ExchangeUnpack::Poll() {
     // gigabytes, and the temporary folder may be memory. Some kinds of archive state none, or
     // any they like: the extraction counts what it writes.
     std::uint64_t unpacked = 0;
-    for (const auto& member : members)
-        if (!member.folder) unpacked += member.size.value_or(0);
+    for (const auto& member : members) {
+        if (member.folder) continue;
+        // The sizes are the archive's word: a sum of them must not wrap around to a small one.
+        const std::uint64_t size = member.size.value_or(0);
+        unpacked = unpacked > UINT64_MAX - size ? UINT64_MAX : unpacked + size;
+    }
     if (unpacked > kExchangeFileLimit)
         return Fail(TooLarge(), "exchange file: members of " + std::to_string(unpacked) + " bytes");
     // The first member of that name, wherever it is stored; folders are ignored.

@@ -100,8 +100,14 @@ SqlFragment SearchList(qlk::core::OrderListStatement& list, const Criterion& cho
 }
 
 SqlFragment MaskedList(qlk::core::OrderListStatement& list, const std::vector<std::string>& ids) {
-    list.BaseSql = "select * from shou WHERE tid in (" +
-                   SqlFragment::ValueList(std::vector<Variant>(ids.begin(), ids.end())) + ")" + list.StatusFilter;
+    // One bound list, however many ids the server found: a statement binds only so many values.
+    Json::Value array(Json::arrayValue);
+    for (const std::string& id : ids) array.append(id);
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    writer["emitUTF8"] = true;
+    list.BaseSql = "select * from shou WHERE tid in (select value from json_each(" +
+                   SqlFragment::Value(Json::writeString(writer, array)) + "))" + list.StatusFilter;
     list.SearchFilter = {};
     list.OrderSql = list.BaseSql + list.TabFilter;
     return list.OrderSql + list.OrderBy;

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -10,6 +11,8 @@ namespace {
 
 class Converter {
 public:
+    static constexpr std::size_t kWindow = 64;
+
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
         if (cd_ == reinterpret_cast<iconv_t>(-1))
             throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
@@ -18,9 +21,10 @@ public:
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    // skipBad tells how many input bytes an unconvertible sequence takes; it becomes "?".
-    template <typename SkipBad>
-    std::string Run(std::string_view in, SkipBad skipBad) {
+    // skipBad tells how many input bytes an unconvertible sequence takes; it becomes what
+    // `replacement` gives for it.
+    template <typename SkipBad, typename Replacement>
+    std::string Run(std::string_view in, SkipBad skipBad, Replacement replacement) {
         std::string out;
         out.reserve(in.size() * 3 / 2 + 8);
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -28,15 +32,24 @@ public:
         std::size_t srcLeft = in.size();
         char buffer[1024];
         while (srcLeft > 0) {
+            // iconv converts ahead as far as its input reaches and, at a character the target
+            // cannot hold, converts that stretch again to find it: a window keeps each such
+            // stretch short, so a text full of them converts about as fast as any other.
+            const std::size_t window = std::min(srcLeft, kWindow);
+            std::size_t windowLeft = window;
             char* dst = buffer;
             std::size_t dstLeft = sizeof buffer;
-            std::size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+            const std::size_t rc = iconv(cd_, &src, &windowLeft, &dst, &dstLeft);
             out.append(buffer, dst - buffer);
+            const std::size_t consumed = window - windowLeft;
+            srcLeft -= consumed;
             if (rc != static_cast<std::size_t>(-1)) continue;
             if (errno == E2BIG) continue;
-            // EILSEQ or EINVAL (a cut sequence at the end)
+            // A sequence the window cut is read whole by the next one.
+            if (errno == EINVAL && window < srcLeft + consumed && consumed > 0) continue;
+            // EILSEQ, or EINVAL for a sequence cut by the end of the text
             std::size_t skip = std::min(srcLeft, skipBad(std::string_view(src, srcLeft)));
-            out += '?';
+            out += replacement(std::string_view(src, skip));
             src += skip;
             srcLeft -= skip;
             iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -63,6 +76,12 @@ std::size_t GbkSequenceLength(std::string_view s) {
                ? 2
                : 1;
 }
+
+std::string_view Unknown(std::string_view) { return "?"; }
+
+// The euro sign is the one character GBK writes (as Windows does, in the byte 0x80) that
+// GB18030 does not read back.
+std::string_view UnknownOrEuro(std::string_view bad) { return bad == "\x80" ? "€" : "?"; }
 
 // iconv descriptors are not thread-safe; each thread keeps its own.
 Converter& ToGbkConverter() {
@@ -108,9 +127,9 @@ std::string Replace(std::string_view text, std::string_view from, std::string_vi
 
 }  // namespace
 
-std::string FromUtf8(std::string_view utf8) { return ToGbkConverter().Run(utf8, Utf8SequenceLength); }
+std::string FromUtf8(std::string_view utf8) { return ToGbkConverter().Run(utf8, Utf8SequenceLength, Unknown); }
 
-std::string ToUtf8(std::string_view gbk) { return ToUtf8Converter().Run(gbk, GbkSequenceLength); }
+std::string ToUtf8(std::string_view gbk) { return ToUtf8Converter().Run(gbk, GbkSequenceLength, UnknownOrEuro); }
 
 TextFileBytes WithoutByteOrderMark(std::string_view bytes) {
     constexpr std::string_view kMark = "\xEF\xBB\xBF";

@@ -10,7 +10,7 @@ namespace qlk::gbk {
 // Characters GBK cannot hold become "?".
 std::string FromUtf8(std::string_view utf8);
 // Bytes that are no GBK (or GB18030) character become "?"; a lead byte without its trail byte is
-// one bad byte, and what follows it is read on its own.
+// one bad byte, and what follows it is read on its own. The byte 0x80 is the euro sign.
 std::string ToUtf8(std::string_view gbk);
 
 bool IsValidUtf8(std::string_view text);

@@ -30,4 +30,6 @@ std::vector<std::string> NumbersToCancel(const std::string& numbersText, const s
     return numbers;
 }
 
+bool CancelAccepted(const std::string& reply) { return reply.find("true") != std::string::npos; }
+
 }  // namespace qlk::waybill

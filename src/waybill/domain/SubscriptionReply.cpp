@@ -75,6 +75,43 @@ std::optional<ChosenBranch> ReadChosenBranch(std::string_view reply, int index, 
     return ChosenBranch{UpTo(rest, 3, '"'), ReadBranchValues(rest, keys)};
 }
 
+std::vector<ListedBranch> FurtherBranches(std::string_view reply, const SubscriptionKeys& keys) {
+    const std::string_view nameKey = keys.branchName;
+    std::vector<ListedBranch> branches;
+    // Each step starts at the value of the name before.
+    std::string_view rest = reply;
+    for (size_t cursor = TextValueStart(rest, nameKey); cursor != std::string_view::npos && cursor <= rest.size();
+         cursor = TextValueStart(rest, nameKey)) {
+        rest = rest.substr(cursor);
+        const size_t at = rest.find(nameKey);
+        if (at == std::string_view::npos) break;
+        // Nothing of a branch is read past where the branch after it names itself (its quoted key),
+        // so a reply of many branches is read once, not once for each of them.
+        size_t end = rest.find(nameKey, at + nameKey.size());
+        if (end == std::string_view::npos)
+            end = rest.size();
+        else if (rest[end - 1] == '"')
+            --end;
+        const std::string_view record = rest.substr(0, end);
+        ListedBranch branch{*TextValue(record, nameKey), std::nullopt, {}};
+        size_t from = at;
+        if (record.substr(0, at).find(keys.branchCode) != std::string_view::npos) {
+            branch.code = TextValue(record, keys.branchCode);
+            from = TextValueStart(record, keys.branchCode);
+        }
+        branch.values = ReadBranchValues(record.substr(std::min(from, record.size())), keys);
+        branches.push_back(std::move(branch));
+    }
+    return branches;
+}
+
+std::string AvailableQuantity(std::string_view reply) {
+    constexpr std::string_view key = "AvailableNum";
+    const size_t at = reply.find(key);
+    if (at == std::string_view::npos) return {};
+    return UpTo(reply, at + key.size() + 2, ',');
+}
+
 bool IsUnlimitedCourier(std::string_view courierName) {
     static constexpr std::array<std::string_view, 12> kNames = {
         "顺丰", "快捷", "宅急送", "EMS", "邮政", "邮政包裹", "EMS包裹", "跨越", "远成", "九曳", "如风达", "壹米滴答"};

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qlk::waybill {
 
@@ -44,6 +45,20 @@ struct ChosenBranch {
     BranchValues values;
 };
 std::optional<ChosenBranch> ReadChosenBranch(std::string_view reply, int index, const SubscriptionKeys& keys);
+
+// The branches after the first, in the reply's order: each one's name and, when its code stands
+// before its name, that code; its values are read from there on (from its name on without one) up
+// to where the branch after it names itself.
+struct ListedBranch {
+    std::string name;
+    std::optional<std::string> code;
+    BranchValues values;
+};
+std::vector<ListedBranch> FurtherBranches(std::string_view reply, const SubscriptionKeys& keys);
+
+// The numbers an express-data balance reply gives: two characters behind "AvailableNum" up to the
+// next comma; empty without the key.
+std::string AvailableQuantity(std::string_view reply);
 
 // Couriers without a quota: the dialogs show "无限制" for them unless the brand code keeps it.
 bool IsUnlimitedCourier(std::string_view courierName);

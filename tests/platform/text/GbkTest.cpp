@@ -34,6 +34,26 @@ TEST(Gbk, ABadByteIsOneCharacterAndWhatFollowsIsReadOnItsOwn) {
     for (const auto& c : cases) EXPECT_EQ(gbk::ToUtf8(c.gbk), c.utf8) << c.gbk;
 }
 
+TEST(Gbk, EveryCharacterWrittenAsGbkReadsBackTheSame) {
+    for (const char* text : {"€5", "中文€", "a€b"}) EXPECT_EQ(gbk::ToUtf8(gbk::FromUtf8(text)), text) << text;
+    EXPECT_EQ(gbk::FromUtf8("€"), "\x80");
+}
+
+// Long texts go through the converter in pieces; no character is cut where one piece ends.
+TEST(Gbk, LongTextsConvertWholeWhereverTheirCharactersStand) {
+    for (const std::string lead : {"", "a", "ab", "abc"}) {
+        std::string utf8 = lead, gbk = lead, gb18030 = lead, read = lead;
+        for (int i = 0; i < 100; ++i) {
+            utf8 += "中文😀";
+            gbk += "\xD6\xD0\xCE\xC4?";
+            gb18030 += "\xD6\xD0\xCE\xC4\x81\x30\x81\x30";
+            read += "中文\u0080";
+        }
+        EXPECT_EQ(gbk::FromUtf8(utf8), gbk) << lead.size();
+        EXPECT_EQ(gbk::ToUtf8(gb18030), read) << lead.size();
+    }
+}
+
 TEST(Gbk, Utf8Validity) {
     EXPECT_TRUE(gbk::IsValidUtf8("中文 abc 😀"));
     for (const char* bad : {"\xD6\xD0", "\xC0\x80", "\xE4\xB8", "\xED\xA0\x80"}) EXPECT_FALSE(gbk::IsValidUtf8(bad));
