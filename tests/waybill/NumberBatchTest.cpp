@@ -385,13 +385,18 @@ protected:
             static int limit = 0, filling = 0;
             static std::filesystem::path journal;
             static std::optional<qlktest::FileSizeLimit> full;
+            static std::thread::id journalWriter;
             limit = killAt;
             filling = fullAt;
+            journalWriter = std::this_thread::get_id();
             auto step = [] {
                 const int now = ++steps;
                 if (now == limit) ::raise(SIGKILL);
                 // Room for a part of one more line of the journal, and for nothing of the order file's.
-                if (now == filling) full.emplace(std::filesystem::file_size(journal) + 30);
+                // A disk takes back no room already written, so the limit falls only where no journal
+                // write is under way: on the thread that writes the journal.
+                if (std::this_thread::get_id() == journalWriter && filling > 0 && now >= filling && !full)
+                    full.emplace(std::filesystem::file_size(journal) + 30);
             };
             const std::string station = qlk::os::HostName() + ":" + std::to_string(::getpid()) + ":child";
             Program p(folder_, station);
@@ -508,6 +513,9 @@ protected:
     void Reset() {
         std::filesystem::copy_file(folder_.File("pristine.dba"), folder_.OrderDb(),
                                    std::filesystem::copy_options::overwrite_existing);
+        // A stopped run's rollback journal belongs to the file just replaced: left, it would be
+        // played back into the fresh copy.
+        std::filesystem::remove(folder_.OrderDb().string() + "-journal");
         for (const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
             if (entry.path().extension() == ".jnl") std::filesystem::remove(entry.path());
         FreshAccount();
