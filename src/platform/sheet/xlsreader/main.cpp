@@ -34,8 +34,10 @@ int main(int argc, char** argv) {
 #else
     // The output is the channel only: nothing else may write to it.
     if (const int none = open("/dev/null", O_WRONLY); none >= 0) dup2(none, STDERR_FILENO);
-    // The cells' budget and room for the reader itself. (The sanitizer reserves terabytes of
-    // address space for itself.)
+#endif
+#if !defined(QLK_ADDRESS_SANITIZER) && !defined(QLK_THREAD_SANITIZER)
+    // The cells' budget and room for the reader itself. (The sanitizers reserve terabytes of
+    // address space for themselves.)
     const rlim_t memory = heldBytes + qlk::sheet::xls::kMemoryRoom;
     const rlimit addressSpace{memory, memory};
     setrlimit(RLIMIT_AS, &addressSpace);
