@@ -54,6 +54,20 @@ protected:
         PressImport(path);
         WaitForImport();
     }
+    // A file of `count` orders, 客户1 to 客户<count>, each its own recipient.
+    std::string ManyOrders(int count) {
+        std::string lines;
+        for (int i = 1; i <= count; ++i)
+            lines += "客户" + std::to_string(i) + ",13800000000,北京市朝阳区建国路1号,书,,1\r\n";
+        return Write("many.txt", lines);
+    }
+    // Presses 导入 on a file of `count` orders and waits until the worker has stored some.
+    void StartStoringManyOrders(int count) {
+        Form18->Show();
+        PressImport(ManyOrders(count));
+        ASSERT_TRUE(qlktest::RunEventsUntil([] { return Form14->Label1->Caption().starts_with("已导入订单数量："); }))
+            << "the worker stores rows";
+    }
 
     Rows Orders(const std::string& columns) const {
         return Query(folder_.OrderDb(), "select " + columns + " from shou order by id");
@@ -288,10 +302,7 @@ TEST_F(ImportDialog, AFailureAfterTheFirstTransactionKeepsEveryRowBeforeIt) {
 TEST_F(ImportDialog, OneImportAtATimeAndKeysNeverRepeat) {
     qlktest::FakeTicks ticks;  // the clock stands still: every row falls in one second
     Start();
-    std::string lines;
-    for (int i = 1; i <= 2500; ++i)
-        lines += "客户" + std::to_string(i) + ",13800000000,北京市朝阳区建国路1号,书,,1\r\n";
-    const std::string path = Write("many.txt", lines);
+    const std::string path = ManyOrders(2500);
     Form18->Show();
     PressImport(path);
     TMyThread* first = Form18->ImportThread;
@@ -307,13 +318,7 @@ TEST_F(ImportDialog, OneImportAtATimeAndKeysNeverRepeat) {
 
 TEST_F(ImportDialog, ClosingTheProgramDuringAnImportKeepsTheRowsBeforeWhole) {
     Start();
-    std::string lines;
-    for (int i = 1; i <= 2500; ++i)
-        lines += "客户" + std::to_string(i) + ",13800000000,北京市朝阳区建国路1号,书,,1\r\n";
-    Form18->Show();
-    PressImport(Write("many.txt", lines));
-    ASSERT_TRUE(qlktest::RunEventsUntil([] { return Form14->Label1->Caption().starts_with("已导入订单数量："); }))
-        << "the worker stores rows";
+    StartStoringManyOrders(2500);
     qlk::app::DestroyForms();
     EXPECT_EQ(Form18, nullptr);
     const Rows stored = Orders("姓名");
@@ -325,13 +330,7 @@ TEST_F(ImportDialog, ClosingTheProgramDuringAnImportKeepsTheRowsBeforeWhole) {
 // and the window says how many.
 TEST_F(ImportDialog, ACancelEndsTheImportAndSaysWhatItStored) {
     Start();
-    std::string lines;
-    for (int i = 1; i <= 20000; ++i)
-        lines += "客户" + std::to_string(i) + ",13800000000,北京市朝阳区建国路1号,书,,1\r\n";
-    Form18->Show();
-    PressImport(Write("many.txt", lines));
-    ASSERT_TRUE(qlktest::RunEventsUntil([] { return Form14->Label1->Caption().starts_with("已导入订单数量："); }))
-        << "the worker stores rows";
+    StartStoringManyOrders(20000);
     ASSERT_TRUE(Form14->Button2->Visible());
     EXPECT_EQ(Form14->Button2->Caption(), "取消");
     Form14->Button2->Click();
