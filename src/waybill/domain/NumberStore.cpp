@@ -462,6 +462,11 @@ std::vector<IssuedNumber> NumberJournalFile::Entries() const {
     return entries;
 }
 
+std::vector<IssuedNumber> NumberJournalFile::Unwritten() const {
+    std::lock_guard lock(mutex_);
+    return kept_;
+}
+
 void NumberJournalFile::Clear() {
     std::lock_guard lock(mutex_);
     kept_.clear();

@@ -156,6 +156,9 @@ public:
     // (qlk::os::EDiskFull for a full disk).
     void Append(const IssuedNumber& issued);
     std::vector<IssuedNumber> Entries() const;
+    // The numbers no write has found room for yet: held in memory only, they are lost if the
+    // program ends before there is room.
+    std::vector<IssuedNumber> Unwritten() const;
     void Clear();
     bool Empty() const;
 
