@@ -8,8 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "platform/data/ADO.h"
 #include "platform/os/LifeLock.h"
 #include "platform/os/System.h"
 #include "support/ProgramFolder.h"
@@ -115,6 +119,49 @@ TEST(Station, ALifeLockStaysWhileAnyOfItsHoldersLives) {
     EXPECT_FALSE(Station::Ended(station, folder.Path()));
     second.reset();
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path())) << "the lock went with its last holder";
+}
+
+// The life locks programs cut off left behind go once no claim and no import record names their
+// stations; those still named, and those held, stay.
+TEST(Station, TheLifeLocksOfEndedProgramsGoOnceNoRecordNamesThem) {
+    qlktest::ProgramFolder folder;
+    const std::string host = qlk::os::HostName();
+    const struct {
+        std::string station;
+        const char* record;  // that names it
+        bool running, stays;
+    } cases[] = {
+        {host + ":1:forgotten", nullptr, false, false},
+        {host + ":2:claiming", "insert into waybill_claim(order_id,station,time) values(1,?,'2023-12-11 10:00:00')",
+         false, true},
+        {host + ":3:importing", "insert into import_journal(station,file,first_id,last_id) values(?,'a.csv',1,1)",
+         false, true},
+        {host + ":4:running", nullptr, true, true},
+    };
+    TADOConnection orders;
+    orders.SetConnectionString(folder.OrderDb().string());
+    orders.Open();
+    std::vector<pid_t> running;
+    for (const auto& c : cases) {
+        const pid_t holder = Running(c.station, folder.Path());
+        if (c.running)
+            running.push_back(holder);
+        else
+            End(holder);
+        if (c.record) orders.Execute(c.record, {Variant(c.station)});
+    }
+    qlk::waybill::RemoveEndedLives(orders);
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        if (entry.path().extension() == ".lock") left.insert(entry.path().filename().string());
+    std::set<std::string> staying;
+    for (const auto& c : cases) {
+        std::string name = "qlk-live-";
+        for (char ch : c.station) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '-';
+        if (c.stays) staying.insert(name + ".lock");
+    }
+    EXPECT_EQ(left, staying);
+    for (pid_t holder : running) End(holder);
 }
 
 }  // namespace stationtest

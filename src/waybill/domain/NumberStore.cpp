@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -191,6 +192,29 @@ bool Station::Ended(const std::string& id, const std::filesystem::path& folder) 
     case qlk::os::LifeState::Unknown: break;
     }
     return ProcessEnded(id);
+}
+
+void RemoveEndedLives(TADOConnection& orders) {
+    const std::filesystem::path folder = orders.DatabaseFile().parent_path();
+    std::set<std::filesystem::path> named;
+    for (const char* stations :
+         {"select distinct station from waybill_claim", "select distinct station from import_journal"}) {
+        try {
+            for (const auto& row : Select(orders, stations, {})) named.insert(LifeFile(row[0].ToString(), folder));
+        } catch (const std::exception& e) {
+            // Without the stations named, none is known to be forgotten.
+            qlk::os::LogSwallowed("life locks of ended programs left in place", e);
+            return;
+        }
+    }
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("qlk-live-", 0) != 0 || entry.path().extension() != ".lock" || named.contains(entry.path()))
+            continue;
+        std::error_code removal;
+        if (qlk::os::LifeOf(entry.path()) == qlk::os::LifeState::Free) std::filesystem::remove(entry.path(), removal);
+    }
 }
 
 std::string ReasonCode(KeptReason reason) {

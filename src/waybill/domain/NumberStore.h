@@ -127,6 +127,10 @@ private:
     std::chrono::milliseconds patience_;
 };
 
+// Removes from the order file's folder the life locks that programs cut off (by a kill, a crash)
+// left behind, once no claim and no import record names their stations any more.
+void RemoveEndedLives(TADOConnection& orders);
+
 // How long a claim holds when its station neither stores nor lets go of it.
 inline constexpr double kClaimLifeDays = 15.0 / (24 * 60);
 
