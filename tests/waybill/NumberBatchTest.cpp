@@ -241,10 +241,14 @@ TEST(NumberClaimChild, HoldsItsClaimsAtItsFirstRequest) {
     }
 }
 
+// Runs of programs that cannot see each other's processes. Apart from the batch tests that the
+// thread checker follows, as it cannot follow another program.
+class ProgramsApart : public NumberBatchTest {};
+
 // A second batch run on the same orders, beside a first one in a process table of its own (a
 // sandbox, a container, another computer of the same name): the first run's claims hold, though
 // its process id means nothing or another process here, and no order it holds is asked again.
-TEST_F(NumberBatchTest, ARunThatCannotSeeAnotherRunsProcessAsksNoNumberForOrdersThatRunHolds) {
+TEST_F(ProgramsApart, ARunThatCannotSeeAnotherRunsProcessAsksNoNumberForOrdersThatRunHolds) {
     if (const std::string why = qlktest::NoOwnPidNamespace(); !why.empty()) GTEST_SKIP() << why;
     const std::vector<long long> ids = AddOrders(30);
     const pid_t first = qlktest::StartChildTest("NumberClaimChild.HoldsItsClaimsAtItsFirstRequest",
