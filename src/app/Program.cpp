@@ -48,6 +48,7 @@
 #include "shops/Unitqr.h"
 #include "waybill/Unit12.h"
 #include "waybill/Unit27.h"
+#include "waybill/domain/NumberStore.h"
 #include "printing/Unit28.h"
 namespace qlk::app {
 
@@ -116,6 +117,8 @@ void CreateForms() {
     Create(Form31);
     Create(Form33);
     if (Form1) qlk::exchange::UndoCutOffImportsAtStart(*Form1);
+    // What the cut-off runs of ended programs left is taken out by now.
+    if (Form1 && Form1->ADOConnection2->Connected()) qlk::waybill::RemoveEndedLives(*Form1->ADOConnection2);
     if (Form1) Form1->RebuildCutOffContents();
     // A template save cut off by a kill leaves its temporary file beside the template.
     if (Form1) qlk::os::RemoveCutOffSaves(Form1->AppDir + "rept", std::chrono::minutes(10));

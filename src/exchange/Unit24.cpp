@@ -137,6 +137,11 @@ void TForm24::SpeedButton6Click(TObject*) {
 }
 
 void TForm24::StartBackup() {
+    // The backup lets go of the connection the import writes through.
+    if (Form18 && Form18->ImportRunning()) {
+        ShowMessage("正在导入订单，请等这次导入完成后再备份数据！");
+        return;
+    }
     const std::string marker = Form1->AppDir + kMarker;
     if (!FileExists(marker)) std::ofstream(marker, std::ios::binary);
     if (BackupFolder.empty() || BackupFolder.back() != '/') BackupFolder += '/';

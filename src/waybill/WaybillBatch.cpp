@@ -123,8 +123,12 @@ void NumberSlice(TForm12& dialog) {
 // shows what the order file holds.
 void StopOnFailure(TForm12& dialog, const std::exception& failure) {
     dialog.Timer2->SetEnabled(false);
-    const std::string message = UnexpectedFailure("batch waybill run", failure);
+    std::string message = UnexpectedFailure("batch waybill run", failure);
     FinishBatch();
+    // The numbers in memory only, of this run or an earlier one, are lost if the program ends now.
+    if (const std::string unwritten = UnwrittenText(ProcessJournal(Form1->RunSession().AppDir).Unwritten());
+        !unwritten.empty())
+        message += "\n" + unwritten;
     Form14->Close();
     run.reset();
     ShowStoredOrders(Form1->RunSession(), Variant(), 0);

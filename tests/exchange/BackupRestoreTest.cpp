@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -25,8 +26,10 @@
 #include "exchange/Unit24.h"
 #include "exchange/domain/Archiver.h"
 #include "exchange/domain/Backup.h"
+#include "exchange/domain/ImportJournal.h"
 #include "ArchiverStandIn.h"
 #include "app/Program.h"
+#include "platform/data/ADO.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/IniFiles.h"
 #include "platform/os/Files.h"
@@ -200,6 +203,45 @@ TEST_F(BackupRestore, ABackupBesideAWritingConnectionTakesTheCommittedData) {
     EXPECT_EQ(qlktest::Query(out / "order.dba", "select 订单号 from shou"), (qlktest::Rows{{"A1"}}));
 }
 
+// A backup holds no part of an import that had not ended: neither the rows nor the record of a run
+// still going on, here or in another program, nor of one cut off on another machine. Restored on
+// a machine of any name, the data has no half-imported rows and no record that no start would
+// ever take out. A row changed since its import stays, as a start's undo keeps it; the data in
+// place is left as it is.
+TEST_F(BackupRestore, ABackupLeavesOutTheRowsAndRecordsOfImportsThatHadNotEnded) {
+    Start();
+    AddOrder("before");
+    TADOConnection orders;
+    orders.SetConnectionString(folder_.OrderDb().string());
+    orders.Open();
+    qlk::exchange::ImportJournal running(orders, (backups_.Path() / "running.csv").string());
+    orders.BeginTrans();
+    for (const char* number : {"R1", "R2"}) {
+        orders.Execute("insert into shou(订单号,tid,姓名) values(?,?,'顾客')", {Variant(number), Variant(number)});
+        running.Added(orders.LastInsertRowId());
+    }
+    running.Commit(false);
+    orders.Execute("update shou set 详细地址='文三路2号' where 订单号='R2'");
+    // A run of another machine cut off, recorded by an older program: no start here judges it.
+    AddOrder("L1");
+    qlktest::Execute(folder_.OrderDb(),
+                     "insert into import_journal(station,file,first_id,last_id) select "
+                     "'another-machine:12:x','lan.csv',max(id),max(id) from shou");
+
+    program_.Dialogs().AnswerMessage();
+    Backup(archiveAt_);
+    ASSERT_EQ(program_.Dialogs().Messages().back().text, kBackedUp);
+    const fs::path out = backups_.Path() / "out";
+    Archiver({"e", "-o" + out.string(), "--", archiveAt_, "order.dba"});
+    EXPECT_EQ(qlktest::Query(out / "order.dba", "select 订单号 from shou order by id"),
+              (qlktest::Rows{{"before"}, {"R2"}}));
+    EXPECT_EQ(qlktest::Query(out / "order.dba", "select count(*) from import_journal")[0][0], "0");
+    EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select 订单号 from shou order by id"),
+              (qlktest::Rows{{"before"}, {"R1"}, {"R2"}, {"L1"}}));
+    EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select file from import_journal order by id"),
+              (qlktest::Rows{{"running.csv"}, {"lan.csv"}}));
+}
+
 TEST_F(BackupRestore, AFailedOrStuckArchiverLeavesTheSetAsItWas) {
     struct Case {
         const char* script;
@@ -362,9 +404,9 @@ TEST_F(BackupRestore, ADamagedOrForeignArchiveChangesNothing) {
     }
 }
 
-// A restore asked for while this program's import runs is refused as such, and the import goes
-// on to its end.
-TEST_F(BackupRestore, ARestoreDuringAnImportSaysTheImportRunsAndLeavesItAlone) {
+// A backup or a restore asked for while this program's import runs is refused as such, and the
+// import goes on to its end: neither lets go of the files under the import.
+TEST_F(BackupRestore, ABackupOrARestoreDuringAnImportSaysTheImportRunsAndLeavesItAlone) {
     Start();
     program_.Dialogs().AnswerMessage();
     Backup(archiveAt_);
@@ -379,11 +421,22 @@ TEST_F(BackupRestore, ARestoreDuringAnImportSaysTheImportRunsAndLeavesItAlone) {
     ASSERT_TRUE(Form18->ImportRunning());
     const std::vector<int> engineCalls = EngineCalls();
 
-    program_.Dialogs().AnswerMessage();
-    Restore(archiveAt_);
-    EXPECT_EQ(program_.Dialogs().Messages().back().text, "正在导入订单，请等这次导入完成后再恢复数据！");
-    EXPECT_EQ(EngineCalls(), engineCalls) << "nothing was let go";
-    EXPECT_TRUE(Form1->ADOConnection2->Connected());
+    const struct {
+        const char* job;
+        std::function<void()> ask;
+        const char* message;
+    } cases[] = {
+        {"backup", [&] { Backup(archiveAt_); }, "正在导入订单，请等这次导入完成后再备份数据！"},
+        {"restore", [&] { Restore(archiveAt_); }, "正在导入订单，请等这次导入完成后再恢复数据！"},
+    };
+    for (const auto& c : cases) {
+        program_.Dialogs().AnswerMessage();
+        c.ask();
+        EXPECT_EQ(program_.Dialogs().Messages().back().text, c.message) << c.job;
+        EXPECT_EQ(EngineCalls(), engineCalls) << c.job << ": nothing was let go";
+        EXPECT_TRUE(Form1->ADOConnection2->Connected()) << c.job;
+    }
+    EXPECT_FALSE(fs::exists(fs::path(archiveAt_).parent_path() / "ordk_1.de")) << "no backup was made";
 
     Form21->Timer2Timer(Form21->Timer2);
     while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);

@@ -30,6 +30,7 @@
 #include "platform/data/ADO.h"
 #include "platform/os/System.h"
 #include "platform/text/Gbk.h"
+#include "support/ChildTest.h"
 #include "support/SqliteProbe.h"
 #include "support/StartedProgram.h"
 
@@ -156,9 +157,11 @@ protected:
         return rows.size() == 1 ? rows[0][0] : "";
     }
 
-    // Runs the import in a child program on this folder; `killNow` is asked, with the file's
-    // orders stored so far, until it says to kill or the run ends by itself.
-    ChildRun RunChild(Road road, const std::string& path, const std::function<bool(int stored)>& killNow) {
+    // Runs the import in a child program on this folder, in a pid namespace of its own when asked;
+    // `killNow` is asked, with the file's orders stored so far, until it says to kill or the run
+    // ends by itself.
+    ChildRun RunChild(Road road, const std::string& path, const std::function<bool(int stored)>& killNow,
+                      bool ownPidNamespace = false) {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
         environment.push_back(std::string(kFolderVariable) + "=" + folder_.Path().string());
@@ -167,13 +170,16 @@ protected:
         std::vector<char*> envp;
         for (std::string& entry : environment) envp.push_back(entry.data());
         envp.push_back(nullptr);
-        std::string filter = std::string("--gtest_filter=") + kChildTest;
-        std::string disabled = "--gtest_also_run_disabled_tests";
-        std::string self = "/proc/self/exe";
-        char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+        std::vector<std::string> words = ownPidNamespace ? qlktest::OwnPidNamespace() : std::vector<std::string>{};
+        words.push_back(std::filesystem::canonical("/proc/self/exe").string());
+        words.push_back(std::string("--gtest_filter=") + kChildTest);
+        words.push_back("--gtest_also_run_disabled_tests");
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
         const pid_t child = ::fork();
         if (child == 0) {
-            ::execve(self.c_str(), argv, envp.data());
+            ::execvpe(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
         ChildRun run;
@@ -262,6 +268,41 @@ TEST_F(CutOffImport, AProgramStartedDuringAnImportOpensWithoutWaitingForItsEnd) 
         EXPECT_LT(storedAfterTheStart, lines) << "the import ended before the start did";
     }
     TADOConnection::SetDefaultBusyTimeout(previousBusy);
+}
+
+// A program started on the same folder while another imports in a process table of its own (a
+// sandbox, a container, another computer of the same name) leaves that import alone: the import's
+// process id means nothing or another process there, but its life lock is held. Every row the
+// import stored before the start stays, and the start says nothing.
+TEST_F(CutOffImport, AStartBesideAnImportItsProcessesCannotSeeKeepsEveryRowOfTheImport) {
+    if (const std::string why = qlktest::NoOwnPidNamespace(); !why.empty()) GTEST_SKIP() << why;
+    const int lines = 100000;
+    for (Road road : {Road::Fixed, Road::Spreadsheet}) {
+        SCOPED_TRACE(road == Road::Fixed ? "fixed" : "spreadsheet");
+        qlktest::Execute(folder_.OrderDb(), "delete from shou; delete from import_journal");
+        const std::string path = Write(road, lines);
+        int storedBeforeTheStart = 0;
+        int storedAfterTheStart = 0;
+        RunChild(
+            road, path,
+            [&](int stored) {
+                if (stored == 0) return false;
+                storedBeforeTheStart = stored;
+                StartedProgram program(folder_);
+                program.Start();
+                EXPECT_EQ(program.Dialogs().MessageTexts(), std::vector<std::string>{});
+                storedAfterTheStart = FileOrders();
+                return true;
+            },
+            true);
+        EXPECT_LT(storedAfterTheStart, lines) << "the import ended before the start did";
+        // The file's first orders, stored before the start, are there, each once.
+        EXPECT_EQ(Query(folder_.OrderDb(),
+                        "select count(distinct name) from shou where name like '顾客%' and "
+                        "cast(substr(name,3) as integer) between 1 and ?",
+                        {std::to_string(storedBeforeTheStart)})[0][0],
+                  std::to_string(storedBeforeTheStart));
+    }
 }
 
 // Only a run whose program on this machine is gone is taken out: a LAN client's record of

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -14,18 +15,37 @@ extern char** environ;
 
 namespace qlktest {
 
+// The command before a program that runs it in a pid namespace of its own, as a sandbox or a
+// container runs a program: it sees none of this process's processes, this process sees it under
+// another id, and it ends with the command.
+inline std::vector<std::string> OwnPidNamespace() {
+    return {"unshare", "--pid", "--fork", "--mount-proc", "--kill-child"};
+}
+// Why no program can be started in a pid namespace of its own here; empty when one can.
+inline std::string NoOwnPidNamespace() {
+    std::string probe;
+    for (const std::string& word : OwnPidNamespace()) probe += word + " ";
+    if (std::system((probe + "true >/dev/null 2>&1").c_str()) == 0) return {};
+    return "no pid namespace of its own can be made here: unshare --pid needs root or user namespaces";
+}
+
 // Starts test `test` ("Suite.Name") with `environment` ("NAME=value") added to this process's,
 // offscreen; its standard output goes to `stdoutFd` and its errors to `stderrFd` where they are
-// not -1. Returns the child's id, 0 when it did not start.
+// not -1; `wrapper`, when given, is the command that runs it (OwnPidNamespace). Returns the
+// child's id, 0 when it did not start.
 inline pid_t StartChildTest(const std::string& test, const std::vector<std::string>& environment, int stdoutFd = -1,
-                            int stderrFd = -1) {
+                            int stderrFd = -1, std::vector<std::string> wrapper = {}) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (stdoutFd != -1) posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
     if (stderrFd != -1) posix_spawn_file_actions_adddup2(&actions, stderrFd, STDERR_FILENO);
     std::string self = std::filesystem::canonical("/proc/self/exe").string();
     std::string filter = "--gtest_filter=" + test;
-    char* argv[] = {self.data(), filter.data(), nullptr};
+    std::vector<char*> argv;
+    for (std::string& word : wrapper) argv.push_back(word.data());
+    argv.push_back(self.data());
+    argv.push_back(filter.data());
+    argv.push_back(nullptr);
     std::vector<std::string> texts = environment;
     texts.emplace_back("QT_QPA_PLATFORM=offscreen");
     for (char** e = environ; *e; ++e)
@@ -34,7 +54,7 @@ inline pid_t StartChildTest(const std::string& test, const std::vector<std::stri
     for (auto& text : texts) env.push_back(text.data());
     env.push_back(nullptr);
     pid_t child = 0;
-    if (posix_spawn(&child, self.c_str(), &actions, nullptr, argv, env.data()) != 0) child = 0;
+    if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) child = 0;
     posix_spawn_file_actions_destroy(&actions);
     return child;
 }

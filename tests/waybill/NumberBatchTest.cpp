@@ -29,6 +29,7 @@
 #include "platform/net/IdHTTP.h"
 #include "platform/os/Files.h"
 #include "platform/os/System.h"
+#include "support/ChildTest.h"
 #include "support/FileFaults.h"
 #include "support/LogCapture.h"
 #include "support/ProgramFolder.h"
@@ -208,6 +209,77 @@ TEST_F(NumberBatchTest, TwoProgramsOnOneOrderFileNumberEachOrderOnce) {
     EXPECT_GT(outcomes[OrderOutcome::HeldElsewhere] + outcomes[OrderOutcome::Numbered], 0)
         << "the two runs met on the same orders";
     EXPECT_TRUE(qlktest::Query(folder_.OrderDb(), "select * from waybill_claim").empty()) << "no claim is left";
+}
+
+// ---- a program that the other cannot see
+
+const char* const kClaimFolderVariable = "QLK_TEST_CLAIM_FOLDER";
+
+// Stays at its first request, with the run's claims held, until it is killed; says when it is there.
+struct StalledSender : NumberSender {
+    explicit StalledSender(std::filesystem::path asked) : asked(std::move(asked)) {}
+    Exchanged Send(const std::string&) override {
+        std::ofstream(asked) << "asked";
+        for (;;) ::pause();
+    }
+    std::filesystem::path asked;
+};
+
+// The first program: a batch run over the orders of the folder it is given, as this program's own
+// station, that stays at its first request.
+TEST(NumberClaimChild, HoldsItsClaimsAtItsFirstRequest) {
+    const char* folder = std::getenv(kClaimFolderVariable);
+    if (!folder) GTEST_SKIP() << "runs only as the child of the test of two programs that cannot see each other";
+    const qlktest::ProgramFolder adopted(qlktest::ProgramFolder::Existing{folder});
+    Program program(adopted, Station::ThisProcess().id);
+    std::vector<long long> ids;
+    for (const auto& row : qlktest::Query(adopted.OrderDb(), "select id from shou order by id"))
+        ids.push_back(std::stoll(row[0]));
+    StalledSender sender(adopted.File("asked"));
+    NumberBatch run(program.Place(), program.journal, sender, SandboxSettings(), ids);
+    while (run.Next()) {
+    }
+}
+
+// Runs of programs that cannot see each other's processes. Apart from the batch tests that the
+// thread checker follows, as it cannot follow another program.
+class ProgramsApart : public NumberBatchTest {};
+
+// A second batch run on the same orders, beside a first one in a process table of its own (a
+// sandbox, a container, another computer of the same name): the first run's claims hold, though
+// its process id means nothing or another process here, and no order it holds is asked again.
+TEST_F(ProgramsApart, ARunThatCannotSeeAnotherRunsProcessAsksNoNumberForOrdersThatRunHolds) {
+    if (const std::string why = qlktest::NoOwnPidNamespace(); !why.empty()) GTEST_SKIP() << why;
+    const std::vector<long long> ids = AddOrders(30);
+    const pid_t first = qlktest::StartChildTest("NumberClaimChild.HoldsItsClaimsAtItsFirstRequest",
+                                                {std::string(kClaimFolderVariable) + "=" + folder_.Path().string()}, -1,
+                                                -1, qlktest::OwnPidNamespace());
+    ASSERT_NE(first, 0);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(folder_.File("asked")) && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(folder_.File("asked"))) << "the first run never asked";
+    std::set<std::string> heldByFirst;
+    for (const auto& row :
+         qlktest::Query(folder_.OrderDb(), "select 订单号 from shou where id in (select order_id from waybill_claim)"))
+        heldByFirst.insert(row[0]);
+    ASSERT_FALSE(heldByFirst.empty());
+
+    Program second(folder_, Station::ThisProcess().id);
+    CountingSender sender;
+    NumberBatch run(second.Place(), second.journal, sender, SandboxSettings(), ids);
+    std::set<std::string> heldElsewhere;
+    while (const std::optional<BatchEvent> event = run.Next())
+        if (event->outcome == OrderOutcome::HeldElsewhere)
+            heldElsewhere.insert(qlktest::Query(folder_.OrderDb(), "select 订单号 from shou where id=?",
+                                                {std::to_string(event->orderId)})[0][0]);
+    ::kill(first, SIGKILL);
+    ::waitpid(first, nullptr, 0);
+    for (const std::string& order : heldByFirst)
+        EXPECT_EQ(sender.asked.count(order), 0u) << order << " was asked again";
+    EXPECT_EQ(heldElsewhere, heldByFirst);
+    EXPECT_EQ(sender.asked.size() + heldByFirst.size(), ids.size()) << "every other order was asked";
+    for (const auto& [order, times] : sender.asked) EXPECT_EQ(times, 1) << order;
 }
 
 // A number for an order that another program numbered while the request was out goes into the

@@ -382,38 +382,58 @@ TEST_F(BatchRun, AnOrderFileHeldBusyLosesNoNumber) {
     Form1->ADOConnection2->SetBusyTimeout(busyTimeout);
 }
 
-// The disk fills once numbers came: the run stops and says the disk is full, and the next run,
-// with room again, writes every number issued into its order and asks for none twice.
+// The disk fills while a request is out: the run stops and says the disk is full, and the next
+// run, with room again, writes every number issued into its order and asks for none twice. On a
+// disk that gives no room even where the journal took it before the request (a copy-on-write
+// file system), the number that came is held in memory only, and the message says to keep the
+// program open.
 TEST_F(BatchRun, ADiskThatFillsStopsTheRunSayingSoAndLosesNoNumber) {
+    const std::string full = "单号获取失败！磁盘空间不足，订单数据无法写入，请清理磁盘后重试。";
+    const struct {
+        const char* disk;
+        unsigned long room;
+        std::string message;
+    } cases[] = {
+        // Room for the journal's lines, none for the order file's.
+        {"filling", 4096, full},
+        {"copy-on-write", 0, full + "\n单号YT200001已获取但未能写入，请清理磁盘后勿关闭本软件。"},
+    };
     UseProvider(1);
     AddTicked(3);
-    Server().Rescript(kBatchProxy, NumberReply(1, "YT200001"));
-    Server().Script(kBatchProxy, NumberReply(1, "YT200002"));
-    Server().Script(kBatchProxy, NumberReply(1, "YT200003"));
-    const size_t before = Server().RequestsTo(kBatchProxy).size();
-    std::optional<qlktest::FileSizeLimit> full;
-    std::once_flag filled;
-    {
-        // Room for the journal's lines, none for the order file's.
-        StatementWatch watch([&](sqlite3*, std::string_view) {
-            if (Server().RequestsTo(kBatchProxy).size() > before) std::call_once(filled, [&] { full.emplace(4096); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.disk);
+        qlktest::Execute(Program().Folder().OrderDb(), "update shou set 快递单号=null");
+        Reload();
+        // The disk fills while the first request is out, after the journal took the room for its number.
+        Server().Rescript(kBatchProxy, qlktest::FakeReply{.body = NumberReply(1, "YT200001"), .held = true});
+        Server().Script(kBatchProxy, NumberReply(1, "YT200002"));
+        Server().Script(kBatchProxy, NumberReply(1, "YT200003"));
+        const size_t before = Server().RequestsTo(kBatchProxy).size();
+        std::optional<qlktest::FileSizeLimit> filled;
+        std::thread filling([&] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (Server().Held() == 0 && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            filled.emplace(c.room);
+            Server().Release();
         });
-        qlktest::ScriptedDialogs dialogs;
-        dialogs.AnswerMessage();
+        {
+            qlktest::ScriptedDialogs dialogs;
+            dialogs.AnswerMessage();
+            Start();
+            RunBatch();
+            filling.join();
+            EXPECT_EQ(dialogs.MessageTexts(), std::vector<std::string>{c.message});
+        }
+        filled.reset();
+        EXPECT_FALSE(Form12->Timer2->Enabled());
         Start();
         RunBatch();
-        EXPECT_EQ(dialogs.MessageTexts(),
-                  std::vector<std::string>{"单号获取失败！磁盘空间不足，订单数据无法写入，请清理磁盘后重试。"});
+        EXPECT_EQ(Numbered(), "B1 B2 B3 ");
+        EXPECT_EQ(Stored("B1", "快递单号") + Stored("B2", "快递单号") + Stored("B3", "快递单号"),
+                  "YT200001YT200002YT200003");
+        EXPECT_EQ(Server().RequestsTo(kBatchProxy).size() - before, 3u) << "no number was asked for twice";
     }
-    ASSERT_TRUE(full.has_value()) << "no number came";
-    full.reset();
-    EXPECT_FALSE(Form12->Timer2->Enabled());
-    Start();
-    RunBatch();
-    EXPECT_EQ(Numbered(), "B1 B2 B3 ");
-    EXPECT_EQ(Stored("B1", "快递单号") + Stored("B2", "快递单号") + Stored("B3", "快递单号"),
-              "YT200001YT200002YT200003");
-    EXPECT_EQ(Server().RequestsTo(kBatchProxy).size() - before, 3u) << "no number was asked for twice";
 }
 
 // The run writes its numbers beside its requests, but never holds the shared order file while one is

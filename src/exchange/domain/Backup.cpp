@@ -6,6 +6,9 @@
 #include <set>
 #include <system_error>
 
+#include "core/domain/SchemaCheck.h"
+#include "exchange/domain/ImportJournal.h"
+#include "platform/data/ADO.h"
 #include "platform/data/DatabaseFiles.h"
 #include "platform/os/Files.h"
 #include "platform/os/Log.h"
@@ -37,6 +40,28 @@ std::string RunFailure(const os::RunningProgram& run) {
     return "压缩程序出错（代码" + std::to_string(run.ExitCode()) + "）";
 }
 
+// Takes out of the order file's copy every import that had not ended when it was taken: the rows
+// it had stored, but those changed since, and its record. Restored on any machine, under any
+// name, the copy then holds no half of an import and no record that no start would ever take out.
+bool LeaveOutUnendedImports(const std::string& orderCopy) {
+    try {
+        TADOConnection orders;
+        orders.SetConnectionString(orderCopy);
+        orders.Open();
+        for (const UndoneImport& undone : UndoCutOffImports(orders, RunsToUndo::Every))
+            os::Log("backup: the unended import of " + undone.file + " left out, " + std::to_string(undone.orders) +
+                    " rows taken out, " + std::to_string(undone.keptOrders) + " kept");
+        return true;
+    } catch (const core::ESchemaMissing& e) {
+        // An order file of an older layout keeps no import records.
+        os::LogSwallowed("backup: no import records", e);
+        return true;
+    } catch (const std::exception& e) {
+        os::LogSwallowed("backup: unended imports not left out", e);
+        return false;
+    }
+}
+
 }  // namespace
 
 bool SoundOrderDatabase(const std::string& file) { return data::SoundDatabase(file, "shou"); }
@@ -55,6 +80,10 @@ BackupJob::BackupJob(ArchiverSettings archiver, DataFiles files, std::string bac
     if (!data::SnapshotDatabase(files_.orderFile, stage + kOrderDb) ||
         !data::SnapshotDatabase(files_.archiveFile, stage + kArchiveDb)) {
         Fail("数据库无法读取", "backup: snapshot failed");
+        return;
+    }
+    if (!LeaveOutUnendedImports(stage + kOrderDb)) {
+        Fail("临时文件无法写入", "backup: the order file's copy not written");
         return;
     }
     packed_ = {kOrderDb, kArchiveDb};

@@ -146,6 +146,7 @@ void DeleteRecord(TADOConnection& orders) {
 ImportJournal::ImportJournal(TADOConnection& orders, const std::string& path)
     : orders_(orders), file_(std::filesystem::path(path).filename().string()) {
     RequireJournal(orders_);
+    life_ = qlk::waybill::Station::HoldLife(ThisStation(), orders_.DatabaseFile().parent_path());
 }
 
 void ImportJournal::Added(long long id) {
@@ -196,8 +197,9 @@ void ImportJournal::End() noexcept {
     }
 }
 
-std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders) {
+std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo which) {
     RequireJournal(orders);
+    const std::filesystem::path folder = orders.DatabaseFile().parent_path();
     struct Record {
         long long first, last;
         Variant digests;
@@ -216,8 +218,8 @@ std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders) {
         for (; !records.Eof(); records.Next()) {
             const std::string station = records.FieldByName("station")->AsString();
             const std::string file = records.FieldByName("file")->AsString();
-            // Another machine's, or a program still running: not this start's to judge.
-            if (!qlk::waybill::Station::Ended(station)) continue;
+            // A program still running, or one of another machine that cannot be told: not this start's to judge.
+            if (which == RunsToUndo::CutOff && !qlk::waybill::Station::Ended(station, folder)) continue;
             auto run = std::find_if(runs.begin(), runs.end(),
                                     [&](const CutOffRun& r) { return r.station == station && r.file == file; });
             if (run == runs.end()) run = runs.insert(runs.end(), CutOffRun{station, file, {}, {file}});

@@ -8,10 +8,15 @@
 // edited) stays, and with it every row of its order. A LAN client's running import is left alone
 // by the others, as its program is not theirs to judge.
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
 class TADOConnection;
+
+namespace qlk::os {
+class LifeLock;
+}
 
 namespace qlk::exchange {
 
@@ -23,7 +28,8 @@ inline constexpr int kImportPauseMs = 20;
 class ImportJournal {
 public:
     // Raises ESchemaMissing when the order file has no journal yet (an older layout): the
-    // import cannot keep its record and must not begin. Writes nothing.
+    // import cannot keep its record and must not begin. Writes nothing. Holds this program's
+    // life lock beside the order file while it lives, so other programs see the run live.
     ImportJournal(TADOConnection& orders, const std::string& path);
 
     // A row the open transaction inserted.
@@ -44,6 +50,7 @@ private:
 
     TADOConnection& orders_;
     std::string file_;
+    std::shared_ptr<const qlk::os::LifeLock> life_;
     std::vector<IdRange> slice_;
     bool recorded_ = false;  // committed ranges of this run are in the file
 };
@@ -58,10 +65,17 @@ struct UndoneImport {
     std::vector<std::string> keptNumbers;
 };
 
-// Takes out, in one transaction, the rows and records of every run whose program on this
-// machine is gone. Raises ESchemaMissing when the order file has no journal, EDatabaseError
-// when the file cannot be written (nothing is then taken out).
-std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders);
+// Which recorded runs an undo takes out.
+enum class RunsToUndo {
+    CutOff,  // those whose program has ended
+    Every,   // all of them: in a copy of the order file no run goes on
+};
+
+// Takes out, in one transaction, the rows and records of every run whose program has ended, as
+// its life lock tells, or where that cannot tell, whose program on this machine is gone.
+// Raises ESchemaMissing when the order file has no journal, EDatabaseError when the file
+// cannot be written (nothing is then taken out).
+std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo which = RunsToUndo::CutOff);
 
 // What the start tells the user of one undone run.
 std::string UndoneImportText(const UndoneImport& undone);

@@ -61,6 +61,13 @@ std::vector<std::string> OtherLines(const BatchTally& t) {
     return lines;
 }
 
+std::string UnwrittenText(const std::vector<IssuedNumber>& unwritten) {
+    if (unwritten.empty()) return {};
+    std::string numbers;
+    for (const IssuedNumber& n : unwritten) numbers += (numbers.empty() ? "" : "、") + n.number;
+    return "单号" + numbers + "已获取但未能写入，请清理磁盘后勿关闭本软件。";
+}
+
 std::string FailureMessage(const BatchTally& t) {
     const std::string head = std::to_string(t.failed) + "个单号获取失败！";
     const std::vector<std::string> named = FailureLines(t);

@@ -35,6 +35,9 @@ std::string FinishedText(const BatchTally& tally, const std::string& ticked);
 std::vector<std::string> FailureLines(const BatchTally& tally);
 // Orders passed over and numbers kept aside, which are no failures.
 std::vector<std::string> OtherLines(const BatchTally& tally);
+// What the user must know of numbers held in memory only: the program must stay open until the
+// disk has room for them. Empty when there are none.
+std::string UnwrittenText(const std::vector<IssuedNumber>& unwritten);
 // The count of failed orders. The advice on addresses and numbers fits the provider's refusals
 // only; other failures are named by their own reasons.
 std::string FailureMessage(const BatchTally& tally);

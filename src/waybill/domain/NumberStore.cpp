@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -18,6 +20,7 @@
 #include "platform/data/ADO.h"
 #include "platform/data/SqliteStatement.h"
 #include "platform/os/Files.h"
+#include "platform/os/LifeLock.h"
 #include "platform/os/Log.h"
 #include "platform/os/System.h"
 #include "waybill/domain/WaybillReply.h"
@@ -109,6 +112,52 @@ std::string ReadAll(int fd) {
 
 // ---- stations
 
+namespace {
+
+// Fields of a station's id, separated by ':'.
+enum StationField { kHost, kPid, kToken, kBoot, kStart, kDevice };
+
+std::vector<std::string> StationFields(const std::string& id) {
+    std::vector<std::string> fields;
+    std::istringstream in(id);
+    for (std::string field; std::getline(in, field, ':');) fields.push_back(field);
+    return fields;
+}
+
+// A station of this machine whose process has ended, for where no life lock can tell: a station
+// of another machine, or one that does not name its machine, is not this machine's to judge.
+bool ProcessEnded(const std::string& id) {
+    // host:pid:token, and since stations name them, :boot:start and :device after it.
+    const std::vector<std::string> fields = StationFields(id);
+    if (fields.size() < 3 || fields[kHost] != qlk::os::HostName()) return false;
+    static const std::string device = qlk::os::DeviceCode();
+    if (fields.size() > kDevice && fields[kDevice] != device) return false;
+    long pid = 0;
+    try {
+        pid = std::stol(fields[kPid]);
+    } catch (const std::exception&) {
+        return false;
+    }
+    // Another start of a process with the same id is another station too.
+    if (pid == qlk::os::CurrentProcessId()) return true;
+    if (!qlk::os::ProcessRunning(pid)) return true;
+    if (fields.size() <= kStart) return false;
+    // After a restart of the machine, or once the id went to a later process, the id's holder
+    // is not the station's program.
+    const std::string boot = qlk::os::BootId();
+    if (!fields[kBoot].empty() && !boot.empty() && fields[kBoot] != boot) return true;
+    const unsigned long long start = qlk::os::ProcessStartTime(pid);
+    return fields[kStart] != "0" && start != 0 && fields[kStart] != std::to_string(start);
+}
+
+std::filesystem::path LifeFile(const std::string& id, const std::filesystem::path& folder) {
+    std::string name;
+    for (char c : id) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+    return folder / ("qlk-live-" + name + ".lock");
+}
+
+}  // namespace
+
 const Station& Station::ThisProcess() {
     static const Station station = [] {
         std::random_device random;
@@ -116,34 +165,56 @@ const Station& Station::ThisProcess() {
         token << std::hex << random() << random();
         const long pid = qlk::os::CurrentProcessId();
         return Station{qlk::os::HostName() + ":" + std::to_string(pid) + ":" + token.str() + ":" + qlk::os::BootId() +
-                       ":" + std::to_string(qlk::os::ProcessStartTime(pid))};
+                       ":" + std::to_string(qlk::os::ProcessStartTime(pid)) + ":" + qlk::os::DeviceCode()};
     }();
     return station;
 }
 
-bool Station::Ended(const std::string& id) {
-    // host:pid:token, and since stations name their boot and start, :boot:start after it.
-    std::vector<std::string> fields;
-    std::istringstream in(id);
-    for (std::string field; std::getline(in, field, ':');) fields.push_back(field);
-    if (fields.size() < 3 || fields[0] != qlk::os::HostName()) return false;
+std::shared_ptr<const qlk::os::LifeLock> Station::HoldLife(const std::string& id, const std::filesystem::path& folder) {
+    // One lock for every holder of the station in the folder: two runs of one program share it.
+    static std::mutex mutex;
+    static std::map<std::filesystem::path, std::weak_ptr<const qlk::os::LifeLock>> held;
+    const std::filesystem::path file = LifeFile(id, folder.lexically_normal());
+    std::lock_guard lock(mutex);
+    std::weak_ptr<const qlk::os::LifeLock>& slot = held[file];
+    if (std::shared_ptr<const qlk::os::LifeLock> life = slot.lock()) return life;
+    std::erase_if(held, [](const auto& entry) { return entry.second.expired(); });
+    auto life = std::make_shared<const qlk::os::LifeLock>(file);
+    held[file] = life;
+    return life;
+}
+
+bool Station::Ended(const std::string& id, const std::filesystem::path& folder) {
     if (id == ThisProcess().id) return false;
-    long pid = 0;
-    try {
-        pid = std::stol(fields[1]);
-    } catch (const std::exception&) {
-        return false;
+    switch (qlk::os::LifeOf(LifeFile(id, folder))) {
+    case qlk::os::LifeState::Held: return false;
+    case qlk::os::LifeState::Free: return true;
+    case qlk::os::LifeState::Unknown: break;
     }
-    // Another start of a process with the same id is another station too.
-    if (pid == qlk::os::CurrentProcessId()) return true;
-    if (!qlk::os::ProcessRunning(pid)) return true;
-    if (fields.size() < 5) return false;
-    // After a restart of the machine, or once the id went to a later process, the id's holder
-    // is not the station's program.
-    const std::string boot = qlk::os::BootId();
-    if (!fields[3].empty() && !boot.empty() && fields[3] != boot) return true;
-    const unsigned long long start = qlk::os::ProcessStartTime(pid);
-    return fields[4] != "0" && start != 0 && fields[4] != std::to_string(start);
+    return ProcessEnded(id);
+}
+
+void RemoveEndedLives(TADOConnection& orders) {
+    const std::filesystem::path folder = orders.DatabaseFile().parent_path();
+    std::set<std::filesystem::path> named;
+    for (const char* stations :
+         {"select distinct station from waybill_claim", "select distinct station from import_journal"}) {
+        try {
+            for (const auto& row : Select(orders, stations, {})) named.insert(LifeFile(row[0].ToString(), folder));
+        } catch (const std::exception& e) {
+            // Without the stations named, none is known to be forgotten.
+            qlk::os::LogSwallowed("life locks of ended programs left in place", e);
+            return;
+        }
+    }
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("qlk-live-", 0) != 0 || entry.path().extension() != ".lock" || named.contains(entry.path()))
+            continue;
+        std::error_code removal;
+        if (qlk::os::LifeOf(entry.path()) == qlk::os::LifeState::Free) std::filesystem::remove(entry.path(), removal);
+    }
 }
 
 std::string ReasonCode(KeptReason reason) {
@@ -180,7 +251,12 @@ std::chrono::milliseconds& DefaultPatience() {
 }  // namespace
 
 NumberStore::NumberStore(TADOConnection& db, std::string station, std::function<TDateTime()> now)
-    : db_(db), station_(std::move(station)), now_(std::move(now)), patience_(DefaultPatience()) {}
+    : db_(db),
+      station_(std::move(station)),
+      folder_(db.DatabaseFile().parent_path()),
+      life_(Station::HoldLife(station_, folder_)),
+      now_(std::move(now)),
+      patience_(DefaultPatience()) {}
 
 std::chrono::milliseconds NumberStore::SetDefaultPatience(std::chrono::milliseconds patience) {
     return std::exchange(DefaultPatience(), patience);
@@ -220,7 +296,7 @@ ClaimResult NumberStore::Claim(long long orderId, const std::string& expected) {
     if (order[0][0].ToString() != expected) return ClaimResult::Numbered;
     const Rows held = Select(db_, "select station from waybill_claim where order_id=?", {Variant(orderId)});
     if (!held.empty()) {
-        if (!Station::Ended(held[0][0].ToString())) return ClaimResult::HeldElsewhere;
+        if (!Station::Ended(held[0][0].ToString(), folder_)) return ClaimResult::HeldElsewhere;
         db_.Execute("delete from waybill_claim where order_id=?", {Variant(orderId)});
     }
     db_.Execute("insert into waybill_claim (order_id, station, time) values (?, ?, ?)",
@@ -410,6 +486,11 @@ std::vector<IssuedNumber> NumberJournalFile::Entries() const {
     return entries;
 }
 
+std::vector<IssuedNumber> NumberJournalFile::Unwritten() const {
+    std::lock_guard lock(mutex_);
+    return kept_;
+}
+
 void NumberJournalFile::Clear() {
     std::lock_guard lock(mutex_);
     kept_.clear();
@@ -493,7 +574,7 @@ RecoveryReport RecoverIssuedNumbers(NumberStore& store, NumberJournalFile* own, 
         }
         for (const auto& row : Select(db, "select distinct station from waybill_claim", {})) {
             const std::string station = row[0].ToString();
-            if (station == store.StationId() || Station::Ended(station))
+            if (station == store.StationId() || Station::Ended(station, store.OrderFolder()))
                 db.Execute("delete from waybill_claim where station=?", {Variant(station)});
         }
     });

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,14 +17,26 @@
 
 class TADOConnection;
 
+namespace qlk::os {
+class LifeLock;
+}
+
 namespace qlk::waybill {
 
-// One running program, as its claims name it: machine, process and a token of this start.
+// One running program, as its claims and records name it: machine, process, a token of this
+// start, the machine's boot and the process's start, and the machine's device code.
 struct Station {
     std::string id;
     static const Station& ThisProcess();
-    // A station of this machine whose process has ended: its claims hold nothing any more.
-    static bool Ended(const std::string& id);
+    // The station's life lock in the order folder `folder`, held while one of its holders lives: a
+    // run takes it before it records anything under the station, so other programs that share the
+    // folder see the run live wherever it runs, whatever processes they can see.
+    static std::shared_ptr<const qlk::os::LifeLock> HoldLife(const std::string& id,
+                                                             const std::filesystem::path& folder);
+    // Whether the station's program has ended, so its claims and records hold nothing any more: as
+    // its life lock in the order folder `folder` tells, and where that cannot tell, by its process
+    // when it is a station of this very machine. One of another machine is never judged so.
+    static bool Ended(const std::string& id, const std::filesystem::path& folder);
 };
 
 // A number a provider issued for an order.
@@ -75,7 +88,7 @@ struct StoreOutcome {
 // InTransaction runs inside InTransaction.
 class NumberStore {
 public:
-    // `now` gives the server clock's time.
+    // `now` gives the server clock's time. Holds the station's life lock while it lives.
     NumberStore(TADOConnection& db, std::string station, std::function<TDateTime()> now);
 
     // Runs `work` in one write transaction. A file another client keeps busy is waited for again
@@ -87,8 +100,8 @@ public:
     static std::chrono::milliseconds SetDefaultPatience(std::chrono::milliseconds patience);
 
     // The order is this station's to number while its 快递单号 is `expected` and no other
-    // running station holds it. A claim older than the claim life, or of an ended process of
-    // this machine, holds nothing.
+    // running station holds it. A claim older than the claim life, or of an ended station,
+    // holds nothing.
     ClaimResult Claim(long long orderId, const std::string& expected);
     void Release(long long orderId);
 
@@ -100,15 +113,23 @@ public:
     void Keep(const IssuedNumber& issued, KeptReason reason);
 
     const std::string& StationId() const { return station_; }
+    // The folder of the order file, where the stations' life locks are.
+    const std::filesystem::path& OrderFolder() const { return folder_; }
     TADOConnection& Connection() { return db_; }
     std::string NowText() const;
 
 private:
     TADOConnection& db_;
     std::string station_;
+    std::filesystem::path folder_;
+    std::shared_ptr<const qlk::os::LifeLock> life_;
     std::function<TDateTime()> now_;
     std::chrono::milliseconds patience_;
 };
+
+// Removes from the order file's folder the life locks that programs cut off (by a kill, a crash)
+// left behind, once no claim and no import record names their stations any more.
+void RemoveEndedLives(TADOConnection& orders);
 
 // How long a claim holds when its station neither stores nor lets go of it.
 inline constexpr double kClaimLifeDays = 15.0 / (24 * 60);
@@ -139,6 +160,9 @@ public:
     // (qlk::os::EDiskFull for a full disk).
     void Append(const IssuedNumber& issued);
     std::vector<IssuedNumber> Entries() const;
+    // The numbers no write has found room for yet: held in memory only, they are lost if the
+    // program ends before there is room.
+    std::vector<IssuedNumber> Unwritten() const;
     void Clear();
     bool Empty() const;
 
@@ -172,7 +196,7 @@ struct RecoveryReport {
 // At start-up and before each run: the numbers of the journal files of ended programs and of
 // `own` go into the journal table; then every pending entry goes into its order when the order
 // lacks a number, and is kept with its reason when the order is gone or holds another number.
-// Claims of ended stations of this machine are let go.
+// Claims of ended stations are let go.
 RecoveryReport RecoverIssuedNumbers(NumberStore& store, NumberJournalFile* own, const std::filesystem::path& folder);
 
 }  // namespace qlk::waybill
