@@ -17,6 +17,9 @@ namespace {
 // Small pieces: the parser's state is checked between them, so a token is caught at most one
 // piece past its bound.
 constexpr std::size_t kPiece = 16 << 10;
+// The parser looks a prefix up through every namespace declaration in scope for each tag and
+// attribute; a real part declares fewer than 20.
+constexpr std::uint64_t kNamespacesInScope = 64;
 
 std::string_view Text(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : ""; }
 
@@ -41,14 +44,25 @@ struct XmlPartEvents {
         }
     }
 
-    static void StartElement(void* context, const xmlChar* localName, const xmlChar*, const xmlChar*, int namespaces,
-                             const xmlChar**, int attributes, int, const xmlChar** values) {
+    static void StartElement(void* context, const xmlChar* localName, const xmlChar*, const xmlChar* uri,
+                             int namespaces, const xmlChar**, int attributes, int, const xmlChar** values) {
         XmlPart& part = Part(context);
         Guarded(part, [&] {
             // Namespace declarations are attributes the parser checks against each other too.
             const auto delivered = static_cast<std::uint64_t>(namespaces) + static_cast<std::uint64_t>(attributes);
-            if (const Limit passed = part.guard_.Element(++part.depth_, delivered); passed != Limit::None)
-                return part.Refuse(part.guard_.Refusal("the part " + part.name_, passed));
+            Limit passed = part.guard_.Element(++part.depth_, delivered);
+            if (passed == Limit::None) passed = part.guard_.Tag(*part.parser_);
+            if (passed != Limit::None) return part.Refuse(part.guard_.Refusal("the part " + part.name_, passed));
+            part.declared_.push_back(static_cast<std::uint32_t>(namespaces));
+            part.declaredInScope_ += static_cast<std::uint64_t>(namespaces);
+            if (part.declaredInScope_ > kNamespacesInScope)
+                return part.Refuse(SheetError(Kind::Damaged, "the part " + part.name_ + " has more than " +
+                                                                 std::to_string(kNamespacesInScope) +
+                                                                 " namespace declarations in scope"));
+            if (part.foreignDepth_ > 0 || !part.InVocabulary(Text(uri))) {
+                ++part.foreignDepth_;
+                return;
+            }
             XmlPart::Token token{XmlPart::TokenKind::Start, 0, 0, static_cast<std::uint32_t>(part.attributes_.size()),
                                  static_cast<std::uint32_t>(attributes)};
             const std::string_view name = Text(localName);
@@ -58,12 +72,15 @@ struct XmlPartEvents {
             for (int i = 0; i < attributes; ++i) {
                 const xmlChar* const* attribute = values + 5 * i;
                 const std::string_view attributeName = Text(attribute[0]);
+                const std::string_view attributeNamespace = Text(attribute[2]);
                 const std::string_view value(reinterpret_cast<const char*>(attribute[3]),
                                              static_cast<std::size_t>(attribute[4] - attribute[3]));
                 const std::uint32_t nameAt = part.Keep(attributeName);
+                const std::uint32_t namespaceAt = part.Keep(attributeNamespace);
                 const std::uint32_t valueAt = part.Keep(value);
                 part.attributes_.push_back({nameAt, static_cast<std::uint32_t>(attributeName.size()), valueAt,
-                                            static_cast<std::uint32_t>(value.size())});
+                                            static_cast<std::uint32_t>(value.size()), namespaceAt,
+                                            static_cast<std::uint32_t>(attributeNamespace.size())});
             }
             part.tokens_.push_back(token);
         });
@@ -74,6 +91,14 @@ struct XmlPartEvents {
         Guarded(part, [&] {
             --part.depth_;
             part.guard_.TagDelivered();
+            if (!part.declared_.empty()) {
+                part.declaredInScope_ -= part.declared_.back();
+                part.declared_.pop_back();
+            }
+            if (part.foreignDepth_ > 0) {
+                --part.foreignDepth_;
+                return;
+            }
             const std::string_view name = Text(localName);
             part.tokens_.push_back(
                 {XmlPart::TokenKind::End, part.Keep(name), static_cast<std::uint32_t>(name.size()), 0, 0});
@@ -85,6 +110,7 @@ struct XmlPartEvents {
         Guarded(part, [&] {
             if (const Limit passed = part.guard_.Text(static_cast<std::uint64_t>(length)); passed != Limit::None)
                 return part.Refuse(part.guard_.Refusal("the part " + part.name_, passed));
+            if (part.foreignDepth_ > 0) return;
             const std::string_view text(reinterpret_cast<const char*>(characters), static_cast<std::size_t>(length));
             // Pieces of one text make one token; its bytes are the arena's last.
             if (!part.tokens_.empty() && part.tokens_.back().kind == XmlPart::TokenKind::Text) {
@@ -103,8 +129,9 @@ struct XmlPartEvents {
     }
 };
 
-XmlPart::XmlPart(std::string name, const SheetLimits& limits, Source source)
+XmlPart::XmlPart(std::string name, Namespaces vocabulary, const SheetLimits& limits, Source source)
     : name_(std::move(name)),
+      vocabulary_(vocabulary.begin(), vocabulary.end()),
       limits_(limits),
       source_(std::move(source)),
       guard_(limits),
@@ -137,6 +164,10 @@ std::uint32_t XmlPart::Keep(std::string_view text) {
     const auto at = static_cast<std::uint32_t>(arena_.size());
     arena_.append(text);
     return at;
+}
+
+bool XmlPart::InVocabulary(std::string_view uri) const {
+    return std::find(vocabulary_.begin(), vocabulary_.end(), uri) != vocabulary_.end();
 }
 
 void XmlPart::Refuse(SheetError error) {
@@ -191,13 +222,17 @@ bool XmlPart::Next() {
     return true;
 }
 
-std::string XmlPart::Attribute(std::string_view name) const {
+std::string XmlPart::Attribute(std::string_view name, Namespaces namespaces) const {
     const Token& token = Current();
     if (token.kind != TokenKind::Start) return {};
     for (std::uint32_t i = 0; i < token.attributes; ++i) {
         const TokenAttribute& attribute = attributes_[token.firstAttribute + i];
-        if (Slice(attribute.nameAt, attribute.nameSize) == name)
-            return std::string(Slice(attribute.valueAt, attribute.valueSize));
+        if (Slice(attribute.nameAt, attribute.nameSize) != name) continue;
+        const std::string_view attributeNamespace = Slice(attribute.namespaceAt, attribute.namespaceSize);
+        const bool wanted = namespaces.empty() ? attributeNamespace.empty()
+                                               : std::find(namespaces.begin(), namespaces.end(), attributeNamespace) !=
+                                                     namespaces.end();
+        if (wanted) return std::string(Slice(attribute.valueAt, attribute.valueSize));
     }
     return {};
 }
