@@ -20,6 +20,10 @@ constexpr std::size_t kPiece = 16 << 10;
 // The parser looks a prefix up through every namespace declaration in scope for each tag and
 // attribute; a real part declares fewer than 20.
 constexpr std::uint64_t kNamespacesInScope = 64;
+// The bytes the parser's dictionary of element, attribute and namespace names may take: it looks
+// each name up in chains that grow with their number, so thousands of names cost as many times
+// the time; a real part names a few hundred.
+constexpr std::size_t kNameBytes = 64 << 10;
 
 std::string_view Text(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : ""; }
 
@@ -153,9 +157,9 @@ XmlPart::XmlPart(std::string name, Namespaces vocabulary, const SheetLimits& lim
     parser_.reset(xmlCreatePushParserCtxt(&handler, this, nullptr, 0, nullptr));
     if (!parser_) throw std::bad_alloc();
     // Nothing from the network. The parser's own limits on what it holds give way to ours, which
-    // it meets first and which say what was too large; its dictionary of names keeps its bound.
+    // it meets first and which say what was too large; its dictionary of names has its own.
     xmlCtxtUseOptions(parser_.get(), XML_PARSE_NONET | XML_PARSE_HUGE);
-    if (parser_->dict) xmlDictSetLimit(parser_->dict, XML_MAX_DICTIONARY_LIMIT);
+    if (parser_->dict) xmlDictSetLimit(parser_->dict, kNameBytes);
 }
 
 XmlPart::~XmlPart() = default;
@@ -201,6 +205,16 @@ void XmlPart::Feed() {
         std::string reason = error && error->message ? error->message : "";
         while (!reason.empty() && reason.back() == '\n') reason.pop_back();
         throw SheetError(Kind::Damaged, "the part " + name_ + " is no well-formed XML: " + reason);
+    }
+    // The parser stops by itself, its form still whole, when a name finds no room in its
+    // dictionary or memory runs out: what it delivered is not the whole part.
+    if (parser_->errNo == XML_ERR_NO_MEMORY || (!ended_ && parser_->instate == XML_PARSER_EOF)) {
+        if (parser_->dict && xmlDictGetUsage(parser_->dict) > kNameBytes)
+            throw SheetError(Kind::Damaged, "the part " + name_ + " names more elements and attributes than " +
+                                                std::to_string(kNameBytes) + " bytes hold");
+        if (parser_->errNo == XML_ERR_NO_MEMORY)
+            throw SheetError(Kind::TooLarge, "memory ran out reading the part " + name_, Limit::Memory);
+        throw SheetError(Kind::Damaged, "the parser stopped reading the part " + name_);
     }
     if (const Limit passed = guard_.Held(*parser_); passed != Limit::None)
         throw guard_.Refusal("the part " + name_, passed);

@@ -1021,9 +1021,10 @@ TEST_F(SheetReader, BoundsHoldOnWhatTheParserReads) {
 
 // A tag is bounded to its byte, wherever the parser meets it: alone or in a large piece it takes
 // after a long section. Namespace declarations in scope are bounded too, so a part cannot make
-// the parser look a prefix up through thousands of them for each attribute; the declarations of
-// an element end with it.
-TEST_F(SheetReader, TagsAndNamespacesInScopeAreBoundedToTheByte) {
+// the parser look a prefix up through thousands of them for each attribute (the declarations of
+// an element end with it), and so are the names it keeps, each looked up among the others: a
+// part of more is refused, not read as far as the parser went.
+TEST_F(SheetReader, TagsNamesAndNamespacesInScopeAreBounded) {
     auto tag = [](std::size_t bytes, bool empty) {
         const std::size_t frame = std::string_view(empty ? "<x a=\"\"/>" : "<x a=\"\">").size();
         return "<x a=\"" + std::string(bytes - frame, 'a') + (empty ? "\"/>" : "\"></x>");
@@ -1043,6 +1044,13 @@ TEST_F(SheetReader, TagsAndNamespacesInScopeAreBoundedToTheByte) {
     std::string nested;
     for (int i = 0; i < 61; ++i) nested += declarations("e", 255, "p" + std::to_string(i) + "_") + ">";
     nested += Repeated("<f p0_0:a=\"1\" p1_1:b=\"2\" p2_2:c=\"3\"/>", 2000) + Repeated("</e>", 61);
+    // Tags of attributes each named once.
+    auto names = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += (i % 250 == 0 ? "<x" : "") + (" n" + std::to_string(i) + "=\"\"") + (i % 250 == 249 ? "/>" : "");
+        return text + (count % 250 ? "/>" : "");
+    };
     const struct {
         const char* name;
         std::string markup;  // after the sheet's data, whose root declares one namespace
@@ -1063,6 +1071,8 @@ TEST_F(SheetReader, TagsAndNamespacesInScopeAreBoundedToTheByte) {
          Kind::Damaged, Limit::None},
         {"declarations that end with their elements", Repeated(declarations("a", 60, "a") + "/>", 3), true},
         {"elements of many declarations inside each other", nested, false, Kind::Damaged, Limit::None},
+        {"2,000 names", names(2000), true},
+        {"40,000 names", names(40000), false, Kind::Damaged, Limit::None},
     };
     for (const auto& c : cases) {
         qlktest::XlsxWorkbook book;
