@@ -32,13 +32,14 @@ MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
 REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 
 
-def xlsx(sheet_rows, shared=(), cell_formats='<xf numFmtId="0"/>', number_formats="", relationships=False):
+def xlsx(sheet_rows, shared=(), cell_formats='<xf numFmtId="0"/>', number_formats="", relationships=False,
+         workbook_extensions=""):
     parts = {
         "[Content_Types].xml": '<?xml version="1.0" encoding="UTF-8"?><Types '
         'xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>',
         "xl/workbook.xml": f'<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="{MAIN}" xmlns:r="{REL}">'
         '<bookViews><workbookView activeTab="0"/></bookViews><sheets>'
-        '<sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>',
+        f'<sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets>{workbook_extensions}</workbook>',
         "xl/_rels/workbook.xml.rels": '<?xml version="1.0" encoding="UTF-8"?><Relationships '
         'xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" '
         f'Type="{REL}/worksheet" Target="worksheets/sheet1.xml"/></Relationships>',
@@ -84,6 +85,16 @@ put("xlsx", "values.xlsx", xlsx(
     '</c><c r="D1" t="d"><v>2024-03-06</v></c><c r="E1" t="str"><v>一_x000D__x000A_二</v></c>'
     '<c r="F1"><v>44333.920000000006</v></c></row>',
     shared=["<t>_x005F_x000D_ _xD83D__xDE00_</t>"], relationships=True))
+# Elements of other namespaces in every part, the 1904 system, formulas without their results.
+put("xlsx", "extensions.xlsx", xlsx(
+    '<row r="1"><c r="A1" s="1"><v>1</v><x:v xmlns:x="urn:x">2</x:v></c><c r="B1"><f>A1*2</f><v></v></c>'
+    '<c r="C1" t="str"><f>A1</f><v></v></c><x:c xmlns:x="urn:x" r="D1"><v>3</v></x:c></row>'
+    '<x:ext xmlns:x="urn:x" xmlns:y="urn:y" y:a="1"><row r="2"><c r="A2"><v>4</v></c></row></x:ext>',
+    shared=['<r><t>收</t></r><x:t xmlns:x="urn:x">x</x:t><r><t>件人</t></r>'],
+    cell_formats='<xf numFmtId="0"/><x:xf xmlns:x="urn:x" numFmtId="0"/><xf numFmtId="14"/>',
+    workbook_extensions='<workbookPr date1904="1"/><extLst><ext uri="{140A7A9E-0C8A-441B-9CEE-5AD4D6E9D2BA}" '
+    'xmlns:x15="http://schemas.microsoft.com/office/spreadsheetml/2010/11/main"><x15:workbookPr '
+    'chartTrackingRefBase="1"/></ext></extLst>'))
 put("xlsx", "nested.xlsx", xlsx('<row r="1"><c r="A1" t="inlineStr"><is><r><t>' + "<x>" * 8 + "深" + "</x>" * 8 +
                                 "</t></r></is></c></row>"))
 

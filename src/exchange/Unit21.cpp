@@ -10,6 +10,7 @@
 #include "exchange/TitleStrip.h"
 #include "exchange/Unit18.h"
 #include "exchange/domain/ColumnRecognition.h"
+#include "exchange/domain/FormulasWithoutResult.h"
 #include "exchange/domain/ImportJournal.h"
 #include "exchange/domain/ImportKeys.h"
 #include "exchange/domain/OrderRowWriter.h"
@@ -250,6 +251,15 @@ void TForm21::Panel2MouseUp(TObject*, TMouseButton, TShiftState, int, int) { Rel
 
 void TForm21::SpeedButton3Click(TObject*) {
     if (ListBox1->Items()->Count() == 0) return;
+    // Formula cells a writer left without their result would be stored empty: the user decides.
+    if (CsvMode != 1 && ExcelSheet) {
+        const qlk::exchange::FormulasWithoutResultInImport formulas = qlk::exchange::FormulasWithoutResult(
+            *ExcelSheet, SheetRow, ListBox2->Items()->ToVector(), ComboBox1->Items()->ToVector());
+        if (formulas.count > 0 &&
+            Application->MessageBox(qlk::exchange::FormulasWithoutResultText(formulas) + "\n\n是否仍要导入？",
+                                    "提示信息", MB_YESNO | MB_DEFBUTTON2) != IDYES)
+            return;
+    }
     Carry = {};
     Form18->SetImportRunning(true);
     Form14->SetCaption("");

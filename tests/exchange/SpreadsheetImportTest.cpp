@@ -233,6 +233,76 @@ TEST_F(SpreadsheetImport, FormulaResultsOfWorkbooksOfBothKindsAreStored) {
     }
 }
 
+// A workbook written by a program that calculates nothing (openpyxl, fixtures of
+// tests/platform/sheet) holds formulas without results: when a mapped column holds any, 确定
+// says how many and where the first is, and imports nothing unless the user goes on; columns
+// not imported do not count.
+TEST_F(SpreadsheetImport, FormulasWithoutResultAreNamedBeforeTheImport) {
+    const std::filesystem::path fixture = std::filesystem::path(__FILE__).parent_path().parent_path() / "platform" /
+                                          "sheet" / "fixtures" / "orders-uncalculated.xlsx";
+    const std::string path = folder_.File("orders-uncalculated.xlsx").string();
+    std::filesystem::copy_file(fixture, path);
+    const std::string question = "\n\n是否仍要导入？";
+    const struct {
+        const char* name;
+        std::vector<int> unmapped;  // columns whose field is cleared, 0-based
+        int answer;                 // 0: no question
+        std::string message;
+        bool imported;
+    } cases[] = {
+        {"as proposed, declined",
+         {},
+         IDNO,
+         "表格中有3个公式单元格没有计算结果（如付款总额列第2行），请用表格软件打开并保存后再导入。",
+         false},
+        {"付款总额 not imported",
+         {5},
+         IDNO,
+         "表格中有1个公式单元格没有计算结果（如运费列第3行），请用表格软件打开并保存后再导入。",
+         false},
+        {"no formula imported", {5, 6}, 0, "", true},
+        {"as proposed, gone on with",
+         {},
+         IDYES,
+         "表格中有3个公式单元格没有计算结果（如付款总额列第2行），请用表格软件打开并保存后再导入。",
+         true},
+    };
+    Start();
+    Form1->CheckBox47->SetChecked(false);  // the rows as imported, not merged
+    for (const auto& c : cases) {
+        qlktest::Execute(folder_.OrderDb(), "delete from shou");
+        Open(path);
+        ASSERT_TRUE(Form21->Visible()) << c.name;
+        ASSERT_EQ(Form21->ListBox2->Items()->ToVector(),
+                  (std::vector<std::string>{"订单号", "姓名", "地址", "单价", "数量", "付款总额", "运费"}));
+        for (const int column : c.unmapped) {
+            Form21->ComboBox1->SetItemIndex(column);
+            Form21->SpeedButton2->Click();
+        }
+        const std::size_t shown = program_.Dialogs().MessageTexts().size();
+        if (c.answer) program_.Dialogs().AnswerMessage(c.answer);
+        Form21->SpeedButton3->Click();
+        const std::vector<std::string> texts = program_.Dialogs().MessageTexts();
+        EXPECT_EQ(std::vector<std::string>(texts.begin() + static_cast<std::ptrdiff_t>(shown), texts.end()),
+                  c.answer ? std::vector<std::string>{c.message + question} : std::vector<std::string>{})
+            << c.name;
+        EXPECT_EQ(Form21->Timer2->Enabled(), c.imported) << c.name;
+        if (!c.imported) {
+            EXPECT_TRUE(Form21->Visible()) << c.name << ": the mapping stays for another choice";
+            Form21->SpeedButton6->Click();
+            EXPECT_TRUE(Orders("id").empty()) << c.name;
+            continue;
+        }
+        Form21->Timer2Timer(Form21->Timer2);
+        while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
+        if (Form1->MergeThread) Form1->MergeThread->WaitFor();
+        EXPECT_EQ(Orders("订单号,数量,付款总额"),
+                  (Rows{{"T5001", "2", ""}, {"T5002", "4", ""}, {"T5003", "1", c.unmapped.empty() ? "8.0" : ""}}))
+            << c.name;
+        Form14->Button1->Click();
+    }
+}
+
 TEST_F(SpreadsheetImport, SavedMappingsByNameAndWidth) {
     qlktest::Execute(folder_.OrderDb(),
                      "insert into itemlt (name,l1,l2) values ('旧的','a =>\r\nb =>\r\n','\r\n\r\n')");

@@ -1,5 +1,9 @@
 #include "platform/sheet/MarkupGuard.h"
 
+#include <string.h>
+
+#include <algorithm>
+
 namespace qlk::sheet {
 
 using Limit = SheetError::Limit;
@@ -7,9 +11,9 @@ using Limit = SheetError::Limit;
 Limit MarkupGuard::Held(const xmlParserCtxt& parser) const {
     if (!parser.input || !parser.input->cur || !parser.input->end) return Limit::None;
     // The push parser reads a token once it holds the whole of it: what it holds unread is the
-    // token it waits to finish.
+    // token it waits to finish, a tag one byte longer at least.
     const auto held = static_cast<std::uint64_t>(parser.input->end - parser.input->cur);
-    if (parser.instate == XML_PARSER_START_TAG && held > limits_.tagBytes) return Limit::TagBytes;
+    if (parser.instate == XML_PARSER_START_TAG && held >= limits_.tagBytes) return Limit::TagBytes;
     return held > limits_.textBytes ? Limit::TextBytes : Limit::None;
 }
 
@@ -17,6 +21,23 @@ Limit MarkupGuard::Element(std::uint64_t depth, std::uint64_t attributes) {
     textRun_ = 0;
     if (depth > limits_.depth) return Limit::Depth;
     return attributes > limits_.attributes ? Limit::Attributes : Limit::None;
+}
+
+Limit MarkupGuard::Tag(const xmlParserCtxt& parser) const {
+    if (!parser.input || !parser.input->cur || !parser.input->base) return Limit::None;
+    // The parser tells a tag once it read its attributes: at its '>' or "/>", its '<' behind.
+    const xmlChar* const end = parser.input->cur;
+    const auto behind = static_cast<std::uint64_t>(end - parser.input->base);
+    const std::uint64_t window = std::min(behind, limits_.tagBytes);
+    const void* const opening = memrchr(end - window, '<', static_cast<std::size_t>(window));
+    if (!opening) {
+        // No '<' among the bound's bytes behind: the tag is longer, unless the parser let them go.
+        return window == limits_.tagBytes && window > 0 ? Limit::TagBytes : Limit::None;
+    }
+    const bool empty = end < parser.input->end && *end == '/';
+    const std::uint64_t bytes =
+        static_cast<std::uint64_t>(end - static_cast<const xmlChar*>(opening)) + (empty ? 2 : 1);
+    return bytes > limits_.tagBytes ? Limit::TagBytes : Limit::None;
 }
 
 Limit MarkupGuard::Text(std::uint64_t bytes) {

@@ -22,6 +22,9 @@ public:
     SheetError::Limit Held(const xmlParserCtxt& parser) const;
     // A start tag as the parser delivers it, at `depth` (1 for the root), with `attributes`.
     SheetError::Limit Element(std::uint64_t depth, std::uint64_t attributes);
+    // An XML start tag as the parser delivers it: its bytes, which a piece given whole may hold
+    // more of than the parser is ever seen holding. XML allows no '<' in a tag but its first.
+    SheetError::Limit Tag(const xmlParserCtxt& parser) const;
     // Text as the parser delivers it, in pieces; a run of them ends at the next tag.
     SheetError::Limit Text(std::uint64_t bytes);
     void TagDelivered() { textRun_ = 0; }

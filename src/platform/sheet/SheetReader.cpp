@@ -75,6 +75,11 @@ public:
         CheckPlace(row, column);
         Place(row, column, Hold(std::move(text)));
     }
+    void FormulaWithoutResult(std::uint64_t row, std::uint64_t column) {
+        CheckPlace(row, column);
+        Charge(2 * sizeof(Sheet::Position));
+        sheet_.formulasWithoutResult_.push_back({static_cast<int>(row) + 1, static_cast<int>(column) + 1});
+    }
 
     Sheet Take() {
         auto& places = sheet_.places_;
@@ -93,6 +98,13 @@ public:
         }
         places.resize(kept);
         sheet_.rowCount_ = places.empty() ? 0 : static_cast<int>(places.back().row) + 1;
+        auto& formulas = sheet_.formulasWithoutResult_;
+        auto earlier = [](const Sheet::Position& a, const Sheet::Position& b) {
+            return a.row != b.row ? a.row < b.row : a.column < b.column;
+        };
+        if (!std::is_sorted(formulas.begin(), formulas.end(), earlier))
+            std::sort(formulas.begin(), formulas.end(), earlier);
+        formulas.erase(std::unique(formulas.begin(), formulas.end()), formulas.end());
         return std::move(sheet_);
     }
 
@@ -289,6 +301,14 @@ Sheet ReadBiff(const std::string& path, const SheetLimits& limits) {
 
 // ---- .xlsx workbooks
 
+// The vocabularies of a workbook's parts, as transitional and strict workbooks write them.
+constexpr std::string_view kSpreadsheet[] = {"http://schemas.openxmlformats.org/spreadsheetml/2006/main",
+                                             "http://purl.oclc.org/ooxml/spreadsheetml/main"};
+constexpr std::string_view kPackageRelationships[] = {"http://schemas.openxmlformats.org/package/2006/relationships"};
+// Of the relationships a part names by id, and of their types.
+constexpr std::string_view kRelationships[] = {"http://schemas.openxmlformats.org/officeDocument/2006/relationships",
+                                               "http://purl.oclc.org/ooxml/officeDocument/relationships"};
+
 class Package {
 public:
     Package(const std::string& bytes, const SheetLimits& limits) : limits_(limits) {
@@ -310,9 +330,9 @@ public:
 
     bool Has(const std::string& name) const { return Locate(name) >= 0; }
 
-    // Hands the part's XML to `read` as it unpacks.
+    // Hands the part's XML, read in `vocabulary`, to `read` as it unpacks.
     template <typename Read>
-    void Parse(const std::string& name, Read&& read) const {
+    void Parse(const std::string& name, XmlPart::Namespaces vocabulary, Read&& read) const {
         const zip_int64_t index = Locate(name);
         zip_stat_t stat;
         zip_stat_init(&stat);
@@ -329,7 +349,7 @@ public:
             zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0), zip_fclose);
         if (!file) throw SheetError(Kind::Damaged, "the part " + name + " cannot be unpacked");
         std::uint64_t unpacked = 0;
-        XmlPart xml(name, limits_, [&](char* buffer, std::size_t size) -> std::size_t {
+        XmlPart xml(name, vocabulary, limits_, [&](char* buffer, std::size_t size) -> std::size_t {
             const zip_int64_t n = zip_fread(file.get(), buffer, size);
             if (n < 0) throw SheetError(Kind::Damaged, "the part " + name + " is cut short");
             unpacked += static_cast<std::uint64_t>(n);
@@ -431,13 +451,19 @@ std::string DecodeEscapes(std::string text) {
 }
 
 // The text of a string item: its own <t> or the <t> of its rich-text runs, phonetic runs left out.
-std::string StringItem(XmlPart& xml, const char* itemName, const SheetBuilder& cells) {
+// The one cell's bound holds for the whole text, whatever the runs it is split into.
+std::string StringItem(XmlPart& xml, const char* itemName, const SheetBuilder& cells, const SheetLimits& limits) {
     std::string text;
     int phonetic = 0;
     while (xml.Next()) {
         if (xml.IsStart("rPh")) ++phonetic;
         if (xml.IsStart("t") && phonetic == 0) {
-            text += DecodeEscapes(xml.ElementText());
+            const std::string run = DecodeEscapes(xml.ElementText());
+            if (text.size() + run.size() > limits.textBytes)
+                throw SheetError(Kind::TooLarge,
+                                 "a text of the part " + xml.PartName() + " grows past one cell's bound",
+                                 Limit::TextBytes, limits.textBytes);
+            text += run;
             cells.CheckRoom(text.size());
         }
         if (xml.IsEnd("rPh")) --phonetic;
@@ -453,13 +479,14 @@ struct SharedStrings {
     std::uint32_t count = 0;
 };
 
-SharedStrings ReadSharedStrings(const Package& package, const std::string& part, SheetBuilder& cells) {
+SharedStrings ReadSharedStrings(const Package& package, const std::string& part, SheetBuilder& cells,
+                                const SheetLimits& limits) {
     SharedStrings strings;
     if (!package.Has(part)) return strings;
-    package.Parse(part, [&](XmlPart& xml) {
+    package.Parse(part, kSpreadsheet, [&](XmlPart& xml) {
         while (xml.Next()) {
             if (!xml.IsStart("si")) continue;
-            const std::uint32_t index = cells.Hold(StringItem(xml, "si", cells));
+            const std::uint32_t index = cells.Hold(StringItem(xml, "si", cells, limits));
             if (strings.count++ == 0) strings.first = index;
         }
     });
@@ -471,7 +498,7 @@ std::vector<bool> DateStyles(const Package& package, const std::string& part, Sh
     std::vector<bool> dates;
     if (!package.Has(part)) return dates;
     std::map<int, bool> customDates;
-    package.Parse(part, [&](XmlPart& xml) {
+    package.Parse(part, kSpreadsheet, [&](XmlPart& xml) {
         bool inCellFormats = false;
         while (xml.Next()) {
             if (xml.IsStart()) {
@@ -495,11 +522,18 @@ std::vector<bool> DateStyles(const Package& package, const std::string& part, Sh
     return dates;
 }
 
-// A relationship of a part to another: its id, its type (the last segment of the type's URI, as
-// "worksheet") and the part it names.
+// A relationship of a part to another: its id, its kind (the type's name in the office
+// document's vocabulary, as "worksheet"; empty for a type of another) and the part it names.
 struct Relationship {
-    std::string id, type, target;
+    std::string id, kind, target;
 };
+
+std::string RelationshipKind(std::string_view type) {
+    for (const std::string_view vocabulary : kRelationships)
+        if (type.size() > vocabulary.size() + 1 && type.starts_with(vocabulary) && type[vocabulary.size()] == '/')
+            return std::string(type.substr(vocabulary.size() + 1));
+    return {};
+}
 
 // The part a relationship of `source` ("" for the package itself) names by `target`: relative to
 // the source's folder, or from the package's root when it starts with "/".
@@ -532,13 +566,12 @@ std::vector<Relationship> RelationshipsOf(const Package& package, const std::str
     const std::string part = source.substr(0, folderEnd) + "_rels/" + source.substr(folderEnd) + ".rels";
     std::vector<Relationship> relationships;
     if (!package.Has(part)) return relationships;
-    package.Parse(part, [&](XmlPart& xml) {
+    package.Parse(part, kPackageRelationships, [&](XmlPart& xml) {
         while (xml.Next()) {
             if (!xml.IsStart("Relationship") || xml.Attribute("TargetMode") == "External") continue;
-            std::string type = xml.Attribute("Type");
-            type.erase(0, type.rfind('/') + 1);
-            Relationship relationship{xml.Attribute("Id"), std::move(type), PartName(source, xml.Attribute("Target"))};
-            cells.Charge(2 * sizeof(Relationship) + relationship.id.size() + relationship.type.size() +
+            Relationship relationship{xml.Attribute("Id"), RelationshipKind(xml.Attribute("Type")),
+                                      PartName(source, xml.Attribute("Target"))};
+            cells.Charge(2 * sizeof(Relationship) + relationship.id.size() + relationship.kind.size() +
                          relationship.target.size());
             relationships.push_back(std::move(relationship));
         }
@@ -550,7 +583,7 @@ std::vector<Relationship> RelationshipsOf(const Package& package, const std::str
 // spreadsheet programs put it.
 std::string WorkbookPart(const Package& package, SheetBuilder& cells) {
     for (const Relationship& relationship : RelationshipsOf(package, "", cells))
-        if (relationship.type == "officeDocument" && package.Has(relationship.target)) return relationship.target;
+        if (relationship.kind == "officeDocument" && package.Has(relationship.target)) return relationship.target;
     if (package.Has("xl/workbook.xml")) return "xl/workbook.xml";
     throw SheetError(Kind::Unknown, "a zip file without a workbook");
 }
@@ -562,13 +595,14 @@ struct WorkbookInfo {
     bool date1904 = false;
 };
 
-// The workbook's active sheet and the parts its cells need, through the workbook's relationships.
+// The workbook's active sheet when it is a worksheet, else its first worksheet (a chart sheet
+// holds no cells), and the parts its cells need, through the workbook's relationships.
 WorkbookInfo ActiveSheetOf(const Package& package, const std::string& workbookPart, SheetBuilder& cells) {
     WorkbookInfo info;
     std::vector<std::string> sheetIds;
     int activeTab = 0;
     bool workbook = false;
-    package.Parse(workbookPart, [&](XmlPart& xml) {
+    package.Parse(workbookPart, kSpreadsheet, [&](XmlPart& xml) {
         if (xml.Next()) workbook = xml.IsStart("workbook");
         while (workbook && xml.Next()) {
             if (xml.IsStart("workbookPr")) {
@@ -577,7 +611,7 @@ WorkbookInfo ActiveSheetOf(const Package& package, const std::string& workbookPa
             } else if (xml.IsStart("workbookView")) {
                 activeTab = std::atoi(xml.Attribute("activeTab").c_str());
             } else if (xml.IsStart("sheet")) {
-                sheetIds.push_back(xml.Attribute("id"));
+                sheetIds.push_back(xml.Attribute("id", kRelationships));
                 cells.Charge(2 * sizeof(std::string) + sheetIds.back().size());
             }
         }
@@ -586,14 +620,27 @@ WorkbookInfo ActiveSheetOf(const Package& package, const std::string& workbookPa
     if (!workbook) throw SheetError(Kind::Unknown, "the package's main part is no workbook");
     if (sheetIds.empty()) throw SheetError(Kind::Damaged, "the workbook lists no sheet");
     if (activeTab < 0 || activeTab >= static_cast<int>(sheetIds.size())) activeTab = 0;
-    const std::string& wanted = sheetIds[activeTab];
+    std::map<std::string, std::string> worksheets;  // by relationship id
     for (const Relationship& relationship : RelationshipsOf(package, workbookPart, cells)) {
-        if (relationship.id == wanted) info.sheetPart = relationship.target;
-        if (relationship.type == "sharedStrings" && info.sharedStringsPart.empty())
+        if (relationship.kind == "worksheet") {
+            cells.Charge(64 + relationship.id.size() + relationship.target.size());
+            worksheets.emplace(relationship.id, relationship.target);
+        }
+        if (relationship.kind == "sharedStrings" && info.sharedStringsPart.empty())
             info.sharedStringsPart = relationship.target;
-        if (relationship.type == "styles" && info.stylesPart.empty()) info.stylesPart = relationship.target;
+        if (relationship.kind == "styles" && info.stylesPart.empty()) info.stylesPart = relationship.target;
     }
-    if (info.sheetPart.empty()) throw SheetError(Kind::Damaged, "the active sheet's part is not named");
+    if (const auto active = worksheets.find(sheetIds[activeTab]); active != worksheets.end()) {
+        info.sheetPart = active->second;
+    } else {
+        for (const std::string& id : sheetIds) {
+            if (const auto sheet = worksheets.find(id); sheet != worksheets.end()) {
+                info.sheetPart = sheet->second;
+                break;
+            }
+        }
+    }
+    if (info.sheetPart.empty()) throw SheetError(Kind::Damaged, "the workbook names no worksheet's part");
     // Beside the workbook where the relationships name none.
     if (info.sharedStringsPart.empty()) info.sharedStringsPart = PartName(workbookPart, "sharedStrings.xml");
     if (info.stylesPart.empty()) info.stylesPart = PartName(workbookPart, "styles.xml");
@@ -693,10 +740,10 @@ Sheet ReadXlsx(const std::string& bytes, const SheetLimits& limits) {
     if (package.Has("EncryptedPackage")) throw SheetError(Kind::Encrypted, "the workbook is encrypted");
     SheetBuilder cells(limits, true);
     const WorkbookInfo workbook = ActiveSheetOf(package, WorkbookPart(package, cells), cells);
-    const SharedStrings strings = ReadSharedStrings(package, workbook.sharedStringsPart, cells);
+    const SharedStrings strings = ReadSharedStrings(package, workbook.sharedStringsPart, cells, limits);
     const std::vector<bool> dateStyles = DateStyles(package, workbook.stylesPart, cells);
 
-    package.Parse(workbook.sheetPart, [&](XmlPart& xml) {
+    package.Parse(workbook.sheetPart, kSpreadsheet, [&](XmlPart& xml) {
         std::uint64_t row = 0, nextColumn = 0;
         bool firstRow = true;
         while (xml.Next()) {
@@ -715,15 +762,23 @@ Sheet ReadXlsx(const std::string& bytes, const SheetLimits& limits) {
             const std::string type = xml.Attribute("t");
             const std::string style = xml.Attribute("s");
             std::string value, inlineText;
-            bool hasInline = false;
+            bool hasInline = false, hasValue = false, hasFormula = false;
             while (xml.Next()) {
-                if (xml.IsStart("v")) value = xml.ElementText();
+                if (xml.IsStart("f")) hasFormula = true;
+                if (xml.IsStart("v")) {
+                    value = xml.ElementText();
+                    hasValue = true;
+                }
                 if (xml.IsStart("is")) {
-                    inlineText = StringItem(xml, "is", cells);
+                    inlineText = StringItem(xml, "is", cells, limits);
                     hasInline = true;
                 }
                 if (xml.IsEnd("c")) break;
             }
+            // A writer that does not calculate leaves a formula without its result (an empty
+            // value); only a text result may be empty.
+            if (hasFormula && !hasInline && value.empty() && !(hasValue && type == "str"))
+                cells.FormulaWithoutResult(cellRow, column);
             if (type == "s") {
                 // An empty value names no string: the cell is empty, as a spreadsheet program shows it.
                 if (value.empty()) continue;

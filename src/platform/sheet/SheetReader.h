@@ -28,6 +28,16 @@ public:
     int ColumnCount(int row) const;
     bool Empty() const { return places_.empty(); }
 
+    // 1-based.
+    struct Position {
+        int row, column;
+        bool operator==(const Position&) const = default;
+    };
+    // Formula cells the file holds without their result, by row and column: a writer that does
+    // not calculate leaves the formula alone, and the cell reads empty though a spreadsheet
+    // program shows its value.
+    const std::vector<Position>& FormulasWithoutResult() const { return formulasWithoutResult_; }
+
 private:
     friend class SheetBuilder;
     struct Place {
@@ -36,6 +46,7 @@ private:
     };
     std::vector<Place> places_;  // by row, then column
     std::deque<std::string> texts_;
+    std::vector<Position> formulasWithoutResult_;  // by row, then column
     int rowCount_ = 0;
 };
 

@@ -17,6 +17,13 @@ namespace {
 // Small pieces: the parser's state is checked between them, so a token is caught at most one
 // piece past its bound.
 constexpr std::size_t kPiece = 16 << 10;
+// The parser looks a prefix up through every namespace declaration in scope for each tag and
+// attribute; a real part declares fewer than 20.
+constexpr std::uint64_t kNamespacesInScope = 64;
+// The bytes the parser's dictionary of element, attribute and namespace names may take: it looks
+// each name up in chains that grow with their number, so thousands of names cost as many times
+// the time; a real part names a few hundred.
+constexpr std::size_t kNameBytes = 64 << 10;
 
 std::string_view Text(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : ""; }
 
@@ -41,14 +48,25 @@ struct XmlPartEvents {
         }
     }
 
-    static void StartElement(void* context, const xmlChar* localName, const xmlChar*, const xmlChar*, int namespaces,
-                             const xmlChar**, int attributes, int, const xmlChar** values) {
+    static void StartElement(void* context, const xmlChar* localName, const xmlChar*, const xmlChar* uri,
+                             int namespaces, const xmlChar**, int attributes, int, const xmlChar** values) {
         XmlPart& part = Part(context);
         Guarded(part, [&] {
             // Namespace declarations are attributes the parser checks against each other too.
             const auto delivered = static_cast<std::uint64_t>(namespaces) + static_cast<std::uint64_t>(attributes);
-            if (const Limit passed = part.guard_.Element(++part.depth_, delivered); passed != Limit::None)
-                return part.Refuse(part.guard_.Refusal("the part " + part.name_, passed));
+            Limit passed = part.guard_.Element(++part.depth_, delivered);
+            if (passed == Limit::None) passed = part.guard_.Tag(*part.parser_);
+            if (passed != Limit::None) return part.Refuse(part.guard_.Refusal("the part " + part.name_, passed));
+            part.declared_.push_back(static_cast<std::uint32_t>(namespaces));
+            part.declaredInScope_ += static_cast<std::uint64_t>(namespaces);
+            if (part.declaredInScope_ > kNamespacesInScope)
+                return part.Refuse(SheetError(Kind::Damaged, "the part " + part.name_ + " has more than " +
+                                                                 std::to_string(kNamespacesInScope) +
+                                                                 " namespace declarations in scope"));
+            if (part.foreignDepth_ > 0 || !part.InVocabulary(Text(uri))) {
+                ++part.foreignDepth_;
+                return;
+            }
             XmlPart::Token token{XmlPart::TokenKind::Start, 0, 0, static_cast<std::uint32_t>(part.attributes_.size()),
                                  static_cast<std::uint32_t>(attributes)};
             const std::string_view name = Text(localName);
@@ -58,12 +76,15 @@ struct XmlPartEvents {
             for (int i = 0; i < attributes; ++i) {
                 const xmlChar* const* attribute = values + 5 * i;
                 const std::string_view attributeName = Text(attribute[0]);
+                const std::string_view attributeNamespace = Text(attribute[2]);
                 const std::string_view value(reinterpret_cast<const char*>(attribute[3]),
                                              static_cast<std::size_t>(attribute[4] - attribute[3]));
                 const std::uint32_t nameAt = part.Keep(attributeName);
+                const std::uint32_t namespaceAt = part.Keep(attributeNamespace);
                 const std::uint32_t valueAt = part.Keep(value);
                 part.attributes_.push_back({nameAt, static_cast<std::uint32_t>(attributeName.size()), valueAt,
-                                            static_cast<std::uint32_t>(value.size())});
+                                            static_cast<std::uint32_t>(value.size()), namespaceAt,
+                                            static_cast<std::uint32_t>(attributeNamespace.size())});
             }
             part.tokens_.push_back(token);
         });
@@ -74,6 +95,14 @@ struct XmlPartEvents {
         Guarded(part, [&] {
             --part.depth_;
             part.guard_.TagDelivered();
+            if (!part.declared_.empty()) {
+                part.declaredInScope_ -= part.declared_.back();
+                part.declared_.pop_back();
+            }
+            if (part.foreignDepth_ > 0) {
+                --part.foreignDepth_;
+                return;
+            }
             const std::string_view name = Text(localName);
             part.tokens_.push_back(
                 {XmlPart::TokenKind::End, part.Keep(name), static_cast<std::uint32_t>(name.size()), 0, 0});
@@ -85,6 +114,7 @@ struct XmlPartEvents {
         Guarded(part, [&] {
             if (const Limit passed = part.guard_.Text(static_cast<std::uint64_t>(length)); passed != Limit::None)
                 return part.Refuse(part.guard_.Refusal("the part " + part.name_, passed));
+            if (part.foreignDepth_ > 0) return;
             const std::string_view text(reinterpret_cast<const char*>(characters), static_cast<std::size_t>(length));
             // Pieces of one text make one token; its bytes are the arena's last.
             if (!part.tokens_.empty() && part.tokens_.back().kind == XmlPart::TokenKind::Text) {
@@ -103,8 +133,9 @@ struct XmlPartEvents {
     }
 };
 
-XmlPart::XmlPart(std::string name, const SheetLimits& limits, Source source)
+XmlPart::XmlPart(std::string name, Namespaces vocabulary, const SheetLimits& limits, Source source)
     : name_(std::move(name)),
+      vocabulary_(vocabulary.begin(), vocabulary.end()),
       limits_(limits),
       source_(std::move(source)),
       guard_(limits),
@@ -126,9 +157,9 @@ XmlPart::XmlPart(std::string name, const SheetLimits& limits, Source source)
     parser_.reset(xmlCreatePushParserCtxt(&handler, this, nullptr, 0, nullptr));
     if (!parser_) throw std::bad_alloc();
     // Nothing from the network. The parser's own limits on what it holds give way to ours, which
-    // it meets first and which say what was too large; its dictionary of names keeps its bound.
+    // it meets first and which say what was too large; its dictionary of names has its own.
     xmlCtxtUseOptions(parser_.get(), XML_PARSE_NONET | XML_PARSE_HUGE);
-    if (parser_->dict) xmlDictSetLimit(parser_->dict, XML_MAX_DICTIONARY_LIMIT);
+    if (parser_->dict) xmlDictSetLimit(parser_->dict, kNameBytes);
 }
 
 XmlPart::~XmlPart() = default;
@@ -137,6 +168,10 @@ std::uint32_t XmlPart::Keep(std::string_view text) {
     const auto at = static_cast<std::uint32_t>(arena_.size());
     arena_.append(text);
     return at;
+}
+
+bool XmlPart::InVocabulary(std::string_view uri) const {
+    return std::find(vocabulary_.begin(), vocabulary_.end(), uri) != vocabulary_.end();
 }
 
 void XmlPart::Refuse(SheetError error) {
@@ -171,6 +206,16 @@ void XmlPart::Feed() {
         while (!reason.empty() && reason.back() == '\n') reason.pop_back();
         throw SheetError(Kind::Damaged, "the part " + name_ + " is no well-formed XML: " + reason);
     }
+    // The parser stops by itself, its form still whole, when a name finds no room in its
+    // dictionary or memory runs out: what it delivered is not the whole part.
+    if (parser_->errNo == XML_ERR_NO_MEMORY || (!ended_ && parser_->instate == XML_PARSER_EOF)) {
+        if (parser_->dict && xmlDictGetUsage(parser_->dict) > kNameBytes)
+            throw SheetError(Kind::Damaged, "the part " + name_ + " names more elements and attributes than " +
+                                                std::to_string(kNameBytes) + " bytes hold");
+        if (parser_->errNo == XML_ERR_NO_MEMORY)
+            throw SheetError(Kind::TooLarge, "memory ran out reading the part " + name_, Limit::Memory);
+        throw SheetError(Kind::Damaged, "the parser stopped reading the part " + name_);
+    }
     if (const Limit passed = guard_.Held(*parser_); passed != Limit::None)
         throw guard_.Refusal("the part " + name_, passed);
 }
@@ -191,13 +236,17 @@ bool XmlPart::Next() {
     return true;
 }
 
-std::string XmlPart::Attribute(std::string_view name) const {
+std::string XmlPart::Attribute(std::string_view name, Namespaces namespaces) const {
     const Token& token = Current();
     if (token.kind != TokenKind::Start) return {};
     for (std::uint32_t i = 0; i < token.attributes; ++i) {
         const TokenAttribute& attribute = attributes_[token.firstAttribute + i];
-        if (Slice(attribute.nameAt, attribute.nameSize) == name)
-            return std::string(Slice(attribute.valueAt, attribute.valueSize));
+        if (Slice(attribute.nameAt, attribute.nameSize) != name) continue;
+        const std::string_view attributeNamespace = Slice(attribute.namespaceAt, attribute.namespaceSize);
+        const bool wanted = namespaces.empty() ? attributeNamespace.empty()
+                                               : std::find(namespaces.begin(), namespaces.end(), attributeNamespace) !=
+                                                     namespaces.end();
+        if (wanted) return std::string(Slice(attribute.valueAt, attribute.valueSize));
     }
     return {};
 }

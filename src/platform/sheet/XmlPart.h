@@ -4,11 +4,16 @@
 // delivered. The parser's own state bounds it (MarkupGuard), and a part with a DTD is refused as
 // the parser meets its declaration: spreadsheet programs write none, and its declarations would
 // make the parser hold and add what no tag shows.
+//
+// A part is read in its own vocabulary: only elements of the namespaces it is written in are
+// delivered, and an element of any other namespace (an extension's, a compatibility wrapper's)
+// is passed over with everything inside it, so no extension can change what is read.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +27,10 @@ class XmlPart {
 public:
     // Fills `buffer` with the part's next bytes, up to `size`; 0 at its end. May throw.
     using Source = std::function<std::size_t(char* buffer, std::size_t size)>;
+    // A part's vocabulary: the namespaces its elements are read in.
+    using Namespaces = std::span<const std::string_view>;
     // `name` names the part in refusals.
-    XmlPart(std::string name, const SheetLimits& limits, Source source);
+    XmlPart(std::string name, Namespaces vocabulary, const SheetLimits& limits, Source source);
     ~XmlPart();
     XmlPart(const XmlPart&) = delete;
     XmlPart& operator=(const XmlPart&) = delete;
@@ -35,8 +42,10 @@ public:
     // A start or end tag of the local name (without its namespace prefix).
     bool IsStart(std::string_view name) const { return IsStart() && Name() == name; }
     bool IsEnd(std::string_view name) const { return Current().kind == TokenKind::End && Name() == name; }
-    // An attribute of the current start tag by its local name; empty when it has none.
-    std::string Attribute(std::string_view name) const;
+    // An attribute of the current start tag by its name, of no namespace (written without a
+    // prefix), or by its local name in one of `namespaces`; empty when it has none.
+    std::string Attribute(std::string_view name) const { return Attribute(name, {}); }
+    std::string Attribute(std::string_view name, Namespaces namespaces) const;
     // At a start tag: the text up to its end tag (its children's text too), which is then the
     // current token.
     std::string ElementText();
@@ -52,6 +61,7 @@ private:
     };
     struct TokenAttribute {
         std::uint32_t nameAt, nameSize, valueAt, valueSize;
+        std::uint32_t namespaceAt, namespaceSize;  // empty for an attribute of no namespace
     };
     friend struct XmlPartEvents;
 
@@ -61,8 +71,10 @@ private:
     std::uint32_t Keep(std::string_view text);
     void Feed();
     void Refuse(SheetError error);
+    bool InVocabulary(std::string_view uri) const;
 
     std::string name_;
+    std::vector<std::string> vocabulary_;
     const SheetLimits& limits_;
     Source source_;
     MarkupGuard guard_;
@@ -74,6 +86,11 @@ private:
     std::vector<TokenAttribute> attributes_;
     std::size_t current_ = 0;
     std::uint64_t depth_ = 0;
+    // Elements open inside one of another namespace, that one included.
+    std::uint64_t foreignDepth_ = 0;
+    // Namespace declarations of each open element, and all of them.
+    std::vector<std::uint32_t> declared_;
+    std::uint64_t declaredInScope_ = 0;
     bool ended_ = false;
     std::optional<SheetError> refusal_;
 };

@@ -511,6 +511,135 @@ TEST_F(SheetReader, XlsxByRealWriters) {
     }
 }
 
+// Workbooks of Excel's and openpyxl's making (fixtures/make_xlsx_fixtures.py) read as LibreOffice
+// shows them: the 1904 date system kept past the extension elements Excel writes after it (one of
+// them a workbookPr of its own), and a workbook whose active tab is a chart sheet read from its
+// first worksheet, as an old workbook is.
+TEST_F(SheetReader, XlsxOfExcelsExtensionsAndChartSheets) {
+    const struct {
+        const char* file;
+        std::vector<std::vector<std::string>> rows;
+    } cases[] = {
+        {"dates-1904-excel.xlsx",
+         {{"订单号", "付款时间", "发货日期"},
+          {"T3001", "2024-03-06 14:05:09", "1904-01-02"},
+          {"T3002", "1999-12-31 23:59:00", "2024-02-29"}}},
+        {"chart-active.xlsx", {{"订单号", "收件人", "数量"}, {"T4001", "张三", "2"}, {"T4002", "李四", "3"}}},
+    };
+    for (const auto& c : cases) {
+        const Sheet sheet = OpenSheet((kFixtures / c.file).string());
+        EXPECT_EQ(sheet.RowCount(), static_cast<int>(c.rows.size())) << c.file;
+        for (std::size_t r = 0; r < c.rows.size(); ++r)
+            for (std::size_t column = 0; column < c.rows[r].size(); ++column)
+                EXPECT_EQ(sheet.Cell(static_cast<int>(r) + 1, static_cast<int>(column) + 1), c.rows[r][column])
+                    << c.file << " row " << r + 1 << " column " << column + 1;
+    }
+}
+
+// A workbook's parts are read in their own vocabulary, transitional or strict: an element of
+// another namespace, whatever its local name, and every element inside it change nothing that
+// is read, nor does an attribute of no namespace that shares its local name with r:id.
+TEST_F(SheetReader, XlsxElementsOfAnotherNamespaceChangeNothing) {
+    struct Edit {
+        const char* part;  // nullptr: every part; each place of `from` in it
+        std::string from, to;
+    };
+    const std::string extension = " xmlns:x=\"urn:extension\"";
+    const struct {
+        const char* name;
+        std::vector<Edit> edits;
+        const char* a1;
+        const char* b1;
+    } cases[] = {
+        {"nothing", {}, "first", "1899-12-31"},
+        {"Excel's extension after the 1904 system",
+         {{"xl/workbook.xml", "<bookViews>", "<workbookPr date1904=\"1\"/><bookViews>"},
+          {"xl/workbook.xml", "</workbook>",
+           "<extLst><ext uri=\"{140A7A9E-0C8A-441B-9CEE-5AD4D6E9D2BA}\" "
+           "xmlns:x15=\"http://schemas.microsoft.com/office/spreadsheetml/2010/11/main\"><x15:workbookPr "
+           "chartTrackingRefBase=\"1\"/></ext></extLst></workbook>"}},
+         "first",
+         "1904-01-02"},
+        {"a workbook view",
+         {{"xl/workbook.xml", "</bookViews>", "<x:workbookView" + extension + " activeTab=\"1\"/></bookViews>"}},
+         "first",
+         "1899-12-31"},
+        {"a sheet list",
+         {{"xl/workbook.xml", "<sheets>", "<x:sheets" + extension + "><x:sheet r:id=\"rId2\"/></x:sheets><sheets>"}},
+         "first",
+         "1899-12-31"},
+        {"an id of no namespace",
+         {{"xl/workbook.xml", "r:id=\"rId1\"", "id=\"rId2\" r:id=\"rId1\""}},
+         "first",
+         "1899-12-31"},
+        {"a relationship",
+         {{"xl/_rels/workbook.xml.rels", "</Relationships>",
+           "<x:Relationship" + extension +
+               " Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+               "Target=\"worksheets/sheet2.xml\"/></Relationships>"}},
+         "first",
+         "1899-12-31"},
+        {"rows and cells inside an extension's element",
+         {{"xl/worksheets/sheet1.xml", "</sheetData>",
+           "<x:ext" + extension +
+               "><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>hidden</t></is></c></row></x:ext></sheetData>"}},
+         "first",
+         "1899-12-31"},
+        {"a cell",
+         {{"xl/worksheets/sheet1.xml", "</row>", "<x:c" + extension + " r=\"B1\"><v>5</v></x:c></row>"}},
+         "first",
+         "1899-12-31"},
+        {"a value",
+         {{"xl/worksheets/sheet1.xml", "<v>1</v>", "<v>1</v><x:v" + extension + ">2</x:v>"}},
+         "first",
+         "1899-12-31"},
+        {"a string item",
+         {{"xl/sharedStrings.xml", "<si>", "<x:si" + extension + "><t>hidden</t></x:si><si>"}},
+         "first",
+         "1899-12-31"},
+        {"a text of a string item",
+         {{"xl/sharedStrings.xml", "<t>first</t>", "<t>first</t><x:t" + extension + ">hidden</x:t>"}},
+         "first",
+         "1899-12-31"},
+        {"a cell format",
+         {{"xl/styles.xml", "<cellXfs>", "<cellXfs><x:xf" + extension + " numFmtId=\"0\"/>"}},
+         "first",
+         "1899-12-31"},
+        {"a number format",
+         {{"xl/styles.xml", "<numFmts>", "<numFmts><x:numFmt" + extension + " numFmtId=\"14\" formatCode=\"0.00\"/>"}},
+         "first",
+         "1899-12-31"},
+        {"a strict workbook",
+         {{nullptr, "http://schemas.openxmlformats.org/spreadsheetml/2006/main",
+           "http://purl.oclc.org/ooxml/spreadsheetml/main"},
+          {nullptr, "http://schemas.openxmlformats.org/officeDocument/2006/relationships",
+           "http://purl.oclc.org/ooxml/officeDocument/relationships"}},
+         "first",
+         "1899-12-31"},
+    };
+    qlktest::XlsxWorkbook book;
+    book.sheets = {"<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" s=\"1\"><v>1</v></c></row>",
+                   "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>second</t></is></c></row>"};
+    book.sharedStrings = {"<t>first</t>"};
+    book.cellFormats = "<xf numFmtId=\"0\"/><xf numFmtId=\"14\"/>";
+    for (const auto& c : cases) {
+        qlktest::ZipParts parts = book.Parts();
+        for (const Edit& edit : c.edits) {
+            for (auto& [name, content] : parts) {
+                if (edit.part && name != edit.part) continue;
+                for (std::size_t at = content.find(edit.from); at != std::string::npos;
+                     at = content.find(edit.from, at + edit.to.size()))
+                    content.replace(at, edit.from.size(), edit.to);
+            }
+        }
+        const std::filesystem::path path = folder_.File("extended.xlsx");
+        qlktest::WriteZip(path, parts);
+        const Sheet sheet = OpenSheet(path.string());
+        EXPECT_EQ(sheet.Cell(1, 1), c.a1) << c.name;
+        EXPECT_EQ(sheet.Cell(1, 2), c.b1) << c.name;
+    }
+}
+
 // Values no writer of the fixtures makes, read as a spreadsheet program reads them.
 TEST_F(SheetReader, XlsxValuesAsASpreadsheetProgramReadsThem) {
     const struct {
@@ -546,6 +675,46 @@ TEST_F(SheetReader, XlsxValuesAsASpreadsheetProgramReadsThem) {
         EXPECT_EQ(sheet.Cell(static_cast<int>(i) + 1, 1), cases[i].text) << cases[i].cell;
 }
 
+// Formula cells a writer left without their result read empty and are named by their place: a
+// formula and no value, or an empty value where only a text result may be empty.
+TEST_F(SheetReader, XlsxFormulasWithoutTheirResultAreFound) {
+    const struct {
+        const char* cell;  // the <c> element's type and content
+        bool withoutResult;
+        const char* text;
+    } cases[] = {
+        {"><f>D2*E2</f><v></v>", true, ""},
+        {"><f>D2*E2</f>", true, ""},
+        {"t=\"b\"><f>D2&gt;E2</f><v/>", true, ""},
+        {"><f t=\"shared\" si=\"0\"/>", true, ""},
+        {"t=\"str\"><f>A1</f>", true, ""},
+        {"><f>D2*E2</f><v>25</v>", false, "25"},
+        {"t=\"str\"><f>A1</f><v></v>", false, ""},
+        {"t=\"e\"><f>1/0</f><v>#DIV/0!</v>", false, "#DIV/0!"},
+        {"><x:f xmlns:x=\"urn:extension\">D2*E2</x:f><v></v>", false, ""},
+    };
+    qlktest::XlsxWorkbook book;
+    book.sheets = {""};
+    std::vector<Sheet::Position> expected;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string n = std::to_string(i + 1);
+        book.sheets[0] += "<row r=\"" + n + "\"><c r=\"B" + n + "\" " + cases[i].cell + "</c></row>";
+        if (cases[i].withoutResult) expected.push_back({static_cast<int>(i) + 1, 2});
+    }
+    const std::string path = folder_.File("formulas.xlsx").string();
+    book.Write(path);
+    const Sheet sheet = OpenSheet(path);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(sheet.Cell(static_cast<int>(i) + 1, 2), cases[i].text) << cases[i].cell;
+    EXPECT_EQ(sheet.FormulasWithoutResult(), expected);
+
+    // openpyxl calculates nothing (fixtures/make_xlsx_fixtures.py).
+    const Sheet openpyxl = OpenSheet((kFixtures / "orders-uncalculated.xlsx").string());
+    EXPECT_EQ(openpyxl.FormulasWithoutResult(), (std::vector<Sheet::Position>{{2, 6}, {3, 6}, {3, 7}}));
+    EXPECT_EQ(openpyxl.Cell(2, 6), "");
+    EXPECT_EQ(openpyxl.Cell(4, 6), "8");
+}
+
 TEST_F(SheetReader, DelimitedTextInItsEncoding) {
     struct Case {
         const char* name;
@@ -569,6 +738,12 @@ TEST_F(SheetReader, RefusedFiles) {
     qlktest::XlsxWorkbook broken;
     broken.sheets = {"<row r=\"1\"><c r=\"A1\" t=\"s\"><v>9</v></c></row>"};
     broken.Write(folder_.File("missing-string.xlsx"));
+    // A chart sheet is no worksheet, whatever its part holds.
+    qlktest::ZipParts charts = book.Parts();
+    for (auto& [name, content] : charts)
+        if (name == "xl/_rels/workbook.xml.rels")
+            content.replace(content.find("relationships/worksheet"), 23, "relationships/chartsheet");
+    qlktest::WriteZip(folder_.File("charts-only.xlsx"), charts);
     qlk::sheet::SheetLimits small;
     small.partBytes = 4096;
     struct Case {
@@ -579,6 +754,7 @@ TEST_F(SheetReader, RefusedFiles) {
         {Write("damaged.xlsx", std::string("PK\x03\x04", 4) + std::string(200, 'z')), Kind::Damaged},
         {folder_.File("big.xlsx").string(), Kind::TooLarge, small},
         {folder_.File("missing-string.xlsx").string(), Kind::Damaged},
+        {folder_.File("charts-only.xlsx").string(), Kind::Damaged},
         {Write("page.xls", "<!DOCTYPE html><html><body><p>没有表格</p></body></html>"), Kind::Unknown},
         {Write("picture.xls", std::string("\x89PNG\r\n\x1a\n\0\0\0", 11)), Kind::Unknown},
         {Write("compound.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, '\0')),
@@ -630,7 +806,12 @@ TEST_F(SheetReader, HostileWorkbooksAreRefusedAtTheirLimit) {
     // These parts repeat one piece and pack far tighter than a real sheet: bombs by their ratio,
     // which is not what is tested here.
     small.inflation = UINT64_MAX;
+    // The cells' budget before one cell's bound.
+    qlk::sheet::SheetLimits wide = small;
+    wide.textBytes = 4 << 20;
     const std::string number = "<c><v>1</v></c>";
+    // Half a cell's bound, of escapes that decode to a quarter of their bytes and letters.
+    const std::string run = "<r><t>" + Repeated("_x0041_", 2048) + std::string((32 << 10) - 2048, 'y') + "</t></r>";
     struct Case {
         std::string path;
         Limit limit;
@@ -651,7 +832,12 @@ TEST_F(SheetReader, HostileWorkbooksAreRefusedAtTheirLimit) {
          Limit::HeldBytes, 1 << 20, small},
         {book("runs.xlsx", "<row><c t=\"inlineStr\"><is>" +
                                Repeated("<r><t>" + std::string(1000, 'x') + "</t></r>", 2000) + "</is></c></row>"),
-         Limit::HeldBytes, 1 << 20, small},
+         Limit::HeldBytes, 1 << 20, wide},
+        // One cell is bounded as it grows, whatever the runs it is split into.
+        {book("inline-runs.xlsx", "<row><c t=\"inlineStr\"><is>" + Repeated(run, 2) + "<r><t>x</t></r></is></c></row>"),
+         Limit::TextBytes, 64 << 10, small},
+        {book("shared-runs.xlsx", "<row><c t=\"s\"><v>0</v></c></row>", {Repeated(run, 3)}), Limit::TextBytes, 64 << 10,
+         small},
         {book("text.xlsx", "<row><c t=\"inlineStr\"><is><t>" + std::string(100 << 10, 'x') + "</t></is></c></row>"),
          Limit::TextBytes, 64 << 10, small},
     };
@@ -679,6 +865,11 @@ TEST_F(SheetReader, HostileWorkbooksAreRefusedAtTheirLimit) {
     EXPECT_EQ(sheet.Cell(2000, 1).size(), 1u << 20);
     EXPECT_EQ(sheet.Cell(1048576, 16384), "5");
     EXPECT_EQ(sheet.Cell(1, 2), "");
+
+    // Runs up to one cell's bound make one cell, counted as the cell reads.
+    const Sheet runs =
+        OpenSheet(book("bound-runs.xlsx", "<row><c t=\"s\"><v>0</v></c></row>", {Repeated(run, 2)}), small);
+    EXPECT_EQ(runs.Cell(1, 1).size(), 64u << 10);
 }
 
 // Elements nested deep or tags of many attributes, in any part of a workbook or in a web page,
@@ -825,6 +1016,79 @@ TEST_F(SheetReader, BoundsHoldOnWhatTheParserReads) {
         EXPECT_EQ(e.kind(), c.kind) << c.path << ": " << e.what();
         EXPECT_EQ(e.limit(), c.limit) << c.path << ": " << e.what();
         EXPECT_EQ(e.bound(), c.bound) << c.path;
+    }
+}
+
+// A tag is bounded to its byte, wherever the parser meets it: alone or in a large piece it takes
+// after a long section. Namespace declarations in scope are bounded too, so a part cannot make
+// the parser look a prefix up through thousands of them for each attribute (the declarations of
+// an element end with it), and so are the names it keeps, each looked up among the others: a
+// part of more is refused, not read as far as the parser went.
+TEST_F(SheetReader, TagsNamesAndNamespacesInScopeAreBounded) {
+    auto tag = [](std::size_t bytes, bool empty) {
+        const std::size_t frame = std::string_view(empty ? "<x a=\"\"/>" : "<x a=\"\">").size();
+        return "<x a=\"" + std::string(bytes - frame, 'a') + (empty ? "\"/>" : "\"></x>");
+    };
+    auto declarations = [](const std::string& element, int count, const std::string& prefix) {
+        std::string text = "<" + element;
+        for (int i = 0; i < count; ++i)
+            text += " xmlns:" + prefix + std::to_string(i) + "=\"urn:" + prefix + std::to_string(i) + "\"";
+        return text;
+    };
+    const std::string comment = "<!--" + std::string(1 << 20, ' ') + "-->";
+    // Parts of one piece repeated pack far tighter than a real one.
+    qlk::sheet::SheetLimits limits;
+    limits.inflation = UINT64_MAX;
+    // The worst the parser met: 61 elements of 255 declarations each, then elements of
+    // prefixed attributes.
+    std::string nested;
+    for (int i = 0; i < 61; ++i) nested += declarations("e", 255, "p" + std::to_string(i) + "_") + ">";
+    nested += Repeated("<f p0_0:a=\"1\" p1_1:b=\"2\" p2_2:c=\"3\"/>", 2000) + Repeated("</e>", 61);
+    // Tags of attributes each named once.
+    auto names = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += (i % 250 == 0 ? "<x" : "") + (" n" + std::to_string(i) + "=\"\"") + (i % 250 == 249 ? "/>" : "");
+        return text + (count % 250 ? "/>" : "");
+    };
+    const struct {
+        const char* name;
+        std::string markup;  // after the sheet's data, whose root declares one namespace
+        bool read;
+        Kind kind = Kind::TooLarge;
+        Limit limit = Limit::TagBytes;
+    } cases[] = {
+        {"a tag of 64 KB", tag(64 << 10, true), true},
+        {"an element of 64 KB tags", tag(64 << 10, false), true},
+        {"a tag a byte longer", tag((64 << 10) + 1, true), false},
+        {"a start tag a byte longer", tag((64 << 10) + 1, false), false},
+        {"a tag of 70,000 bytes", tag(70000, true), false},
+        {"a tag of 64 KB after a section", comment + tag(64 << 10, true), true},
+        {"a tag a byte longer after a section", comment + tag((64 << 10) + 1, true), false},
+        {"a tag of 70,000 bytes after a section", comment + tag(70000, false), false},
+        {"64 declarations in scope", declarations("a", 30, "a") + ">" + declarations("b", 33, "b") + "/></a>", true},
+        {"65 declarations in scope", declarations("a", 30, "a") + ">" + declarations("b", 34, "b") + "/></a>", false,
+         Kind::Damaged, Limit::None},
+        {"declarations that end with their elements", Repeated(declarations("a", 60, "a") + "/>", 3), true},
+        {"elements of many declarations inside each other", nested, false, Kind::Damaged, Limit::None},
+        {"2,000 names", names(2000), true},
+        {"40,000 names", names(40000), false, Kind::Damaged, Limit::None},
+    };
+    for (const auto& c : cases) {
+        qlktest::XlsxWorkbook book;
+        book.sheets = {"<row r=\"1\"><c r=\"A1\"><v>7</v></c></row>"};
+        qlktest::ZipParts parts = book.Parts();
+        for (auto& [name, content] : parts)
+            if (name == "xl/worksheets/sheet1.xml") content.insert(content.rfind("</"), c.markup);
+        const std::filesystem::path path = folder_.File("marked.xlsx");
+        qlktest::WriteZip(path, parts);
+        if (c.read) {
+            EXPECT_EQ(OpenSheet(path.string(), limits).Cell(1, 1), "7") << c.name;
+            continue;
+        }
+        const SheetError e = RefusalOf(path.string(), limits);
+        EXPECT_EQ(e.kind(), c.kind) << c.name << ": " << e.what();
+        EXPECT_EQ(e.limit(), c.limit) << c.name << ": " << e.what();
     }
 }
 
