@@ -219,15 +219,17 @@ private:
     std::string base_;
 };
 
-// RC4 through CryptoAPI: SHA-1 of the salt and the password; a key of 40 bits is padded with
-// zero bytes to 128.
+// RC4 through CryptoAPI: SHA-1 of the salt and the password. A key of 40 bits is padded with
+// zero bytes to 128 as the format's key derivation says; `padded` false takes the hash's first
+// 128 bits instead, as LibreOffice writes and reads such a key.
 class CryptoApiRc4 : public BlockRc4 {
 public:
-    CryptoApiRc4(std::string_view password, std::string_view salt, std::uint32_t keyBits)
-        : base_(Digest(EVP_sha1(), std::string(salt) + Utf16(password))), keyBits_(keyBits) {}
+    CryptoApiRc4(std::string_view password, std::string_view salt, std::uint32_t keyBits, bool padded)
+        : base_(Digest(EVP_sha1(), std::string(salt) + Utf16(password))), keyBits_(keyBits), padded_(padded) {}
     std::string BlockKey(std::uint32_t block) const override {
         if (base_.empty()) return {};
         const std::string digest = Digest(EVP_sha1(), base_ + BlockNumber(block));
+        if (!padded_) return digest.substr(0, 16);
         if (keyBits_ == 40) return digest.substr(0, 5) + std::string(11, '\0');
         return digest.substr(0, keyBits_ / 8);
     }
@@ -238,6 +240,7 @@ public:
 private:
     const std::string base_;
     const std::uint32_t keyBits_;
+    const bool padded_;
 };
 
 std::unique_ptr<Decryption> Xor(std::string_view keyAndVerifier) {
@@ -271,9 +274,12 @@ std::unique_ptr<Decryption> CryptoApi(std::string_view info) {
         return nullptr;
     // Salt's size and salt, verifier, the hash's size and the verifier's SHA-1.
     if (verifier.size() < 60 || Le(verifier, 0, 4) != 16 || Le(verifier, 36, 4) != 20) return nullptr;
-    auto rc4 = std::make_unique<CryptoApiRc4>(kDefaultPassword, verifier.substr(4, 16), keyBits);
-    if (!rc4->Opens(verifier.substr(20, 16), verifier.substr(40, 20))) return nullptr;
-    return rc4;
+    for (const bool padded : {true, false}) {
+        auto rc4 = std::make_unique<CryptoApiRc4>(kDefaultPassword, verifier.substr(4, 16), keyBits, padded);
+        if (rc4->Opens(verifier.substr(20, 16), verifier.substr(40, 20))) return rc4;
+        if (keyBits != 40) break;
+    }
+    return nullptr;
 }
 
 }  // namespace
