@@ -305,8 +305,9 @@ TEST(XlsChannel, TheReadersRecordsAreTakenInPiecesOfAnySize) {
     EXPECT_EQ(Cells(whole),
               (std::vector<std::vector<std::string>>{{"甲", "36:00:00"}, {std::string(300, 'x'), "39.9"}}));
     EXPECT_TRUE(whole.CutShort());
+    const qlk::sheet::SheetLimits defaults;
     for (std::size_t size = 1; size <= records.size(); ++size) {
-        qlk::sheet::xls::ChannelReader reader({});
+        qlk::sheet::xls::ChannelReader reader(defaults);
         for (std::size_t at = 0; at < records.size(); at += size)
             reader.Take(std::string_view(records).substr(at, size));
         EXPECT_EQ(Cells(reader.Finish()), Cells(whole)) << "pieces of " << size;
