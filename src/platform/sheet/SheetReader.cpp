@@ -18,7 +18,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
-#include <thread>
+#include <utility>
 
 #include "platform/os/AddressSanitizer.h"
 #include "platform/os/Log.h"
@@ -221,6 +221,8 @@ void xls::ChannelReader::Record(std::string_view record) {
     case kDone: done_ = true; return;
     case kCutShort: cells.builder.MarkCutShort(); return;
     case kUnknownCodePage:
+        // Once: a crafted reader's output must not fill the log.
+        if (std::exchange(codePageLogged_, true)) return;
         qlk::os::Log("the .xls workbook names code page " + std::to_string(GetNumber(record.data(), 2)) +
                      ", which this system cannot convert: its texts were read as Windows-1252");
         return;

@@ -94,6 +94,7 @@ private:
     std::uint64_t passing_ = 0;
     std::exception_ptr passingRefusal_;
     bool anyRecord_ = false;
+    bool codePageLogged_ = false;
     bool done_ = false;
 };
 

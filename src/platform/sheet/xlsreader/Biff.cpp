@@ -271,12 +271,11 @@ public:
                                                   : iconv(converter_, nullptr, nullptr, &to, &toLeft);
             const int error = errno;
             used = static_cast<std::size_t>(to - out.data());
-            if (result != static_cast<std::size_t>(-1) && inLeft == 0) break;
-            if (result == static_cast<std::size_t>(-1) && error == E2BIG) {
+            if (result != static_cast<std::size_t>(-1)) break;
+            if (error == E2BIG) {
                 out.resize(out.size() * 2);
                 continue;
             }
-            if (result != static_cast<std::size_t>(-1)) continue;
             if (out.size() - used < 3) out.resize(out.size() * 2);
             out.replace(used, 3, "\xEF\xBF\xBD");
             used += 3;
@@ -322,6 +321,7 @@ enum class TextIn { Record, Table, OwnRecord };
 struct Workbook {
     bool biff8 = true;
     CodePage codePage;
+    bool unknownCodePageSaid = false;
     bool date1904 = false;
     // Each cell format's number format, and how a number format the file defines shows dates
     // (DateForm::Byte; -1: the file defines none of that number).
@@ -396,9 +396,12 @@ void ReadGlobals(Records& records, Workbook& workbook, Channel& channel) {
             break;
         }
         case kCodePage: {
-            // BIFF8's texts are Unicode whatever page it names.
+            // BIFF8's texts are Unicode whatever page it names. A page not known is said once.
             const auto page = static_cast<std::uint16_t>(Le(Need(data, 2), 0, 2));
-            if (!workbook.biff8 && !workbook.codePage.Set(page)) channel.UnknownCodePage(page);
+            if (!workbook.biff8 && !workbook.codePage.Set(page) && !workbook.unknownCodePageSaid) {
+                channel.UnknownCodePage(page);
+                workbook.unknownCodePageSaid = true;
+            }
             break;
         }
         case kDateMode: workbook.date1904 = Le(Need(data, 2), 0, 2) != 0; break;
