@@ -5,8 +5,9 @@
 //
 // And the reading of an .xls workbook of 300,000 number cells (about 5 MB of the reader
 // program's records) by the sheet reader, against the reader program alone writing them to
-// /dev/null: the program takes the records as the pipe gives them. Target: within 2x; waiting 2 ms
-// between reads of the pipe, the reading took some 3 times the reader's own time.
+// /dev/null: the program takes the records as the pipe gives them. Target: within 2x, measured
+// optimised; waiting 2 ms between reads of the pipe, the reading took some five times the
+// reader's own time.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
