@@ -8,6 +8,7 @@ import os
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import zipfile
 
@@ -116,8 +117,54 @@ for name in ["orders.xls", "orders-formulas.xls", "results.xls", "constants.xls"
              "active-second.xls", "encrypted.xls"]:
     with open(os.path.join(fixtures, name), "rb") as workbook:
         put("xls_reader", name, workbook.read())
+# Every BIFF5 code page, and each form of encryption with the default password.
+for name in sorted(os.listdir(fixtures)):
+    if name.startswith(("biff5-", "velvet-")):
+        with open(os.path.join(fixtures, name), "rb") as workbook:
+            put("xls_reader", name, workbook.read())
 with open(os.path.join(fixtures, "orders.xls"), "rb") as workbook:
     put("xls", "orders.xls", workbook.read())
+for name in ["velvet-rc4.xls", "biff5-1251.xls"]:
+    with open(os.path.join(fixtures, name), "rb") as workbook:
+        put("xls", name, workbook.read())
+
+# Records no writer here makes, put into a LibreOffice workbook's stream: formula records of the
+# older ids, a format code whose count goes one past its record, a sheet without its end record.
+sys.path.insert(0, fixtures)
+from make_encrypted_workbooks import read_stream, write_compound  # noqa: E402
+
+
+def rewritten(change):
+    name, stream = read_stream(os.path.join(fixtures, "orders-formulas.xls"), {"Workbook"})
+    out, at, last_end = bytearray(stream), 0, 0
+    while at + 4 <= len(out):
+        kind, size = struct.unpack_from("<HH", out, at)
+        change(out, at, kind, size)
+        if kind == 0x000A:
+            last_end = at
+        at += 4 + size
+    path = os.path.join(root, "xls_reader", "rewritten.xls")
+    write_compound(path, name, bytes(out))
+    with open(path, "rb") as workbook:
+        data = workbook.read()
+    os.remove(path)
+    return data, last_end, name, bytes(out)
+
+
+def older_formulas(out, at, kind, size):
+    if kind == 0x0006:
+        struct.pack_into("<H", out, at, 0x0406)
+
+
+def format_cut(out, at, kind, size):
+    if kind == 0x041E:
+        struct.pack_into("<H", out, at + 6, struct.unpack_from("<H", out, at + 6)[0] + 1)
+
+
+put("xls_reader", "older-formulas.xls", rewritten(older_formulas)[0])
+put("xls_reader", "format-cut.xls", rewritten(format_cut)[0])
+_, last_end, stream_name, stream = rewritten(lambda *_: None)
+write_compound(os.path.join(root, "xls_reader", "no-end.xls"), stream_name, stream[:last_end])
 # A workbook this harness found, whose string record sent the old .xls library's text conversion
 # before its buffer: kept as it was found.
 shutil.copy(os.path.join(here, "findings", "xls-underread.xls"), os.path.join(root, "xls", "underread.xls"))
@@ -138,8 +185,13 @@ def channel_text(text):
 put("xls_channel", "cells", b"S" + channel_text("订单号") + b"S" + channel_text("张三")
     + channel_cell(b"L", 0, 0, struct.pack("<I", 0)) + channel_cell(b"L", 1, 0, struct.pack("<I", 1))
     + channel_cell(b"T", 1, 1, channel_text("帽子-黑色")) + channel_cell(b"N", 1, 2, struct.pack("<d", 39.8))
-    + channel_cell(b"A", 1, 3, struct.pack("<dB", 45357.5, 0)) + channel_cell(b"A", 1, 4, struct.pack("<dB", 43895, 1))
+    + channel_cell(b"A", 1, 3, struct.pack("<dBB", 45357.5, 0, 0x11))
+    + channel_cell(b"A", 1, 4, struct.pack("<dBB", 43895, 1, 0x11))
+    + channel_cell(b"A", 1, 7, struct.pack("<dBB", 1.5, 0, 0x13)) + channel_cell(b"A", 1, 8, struct.pack("<dBB", 0.25, 0, 0x02))
     + channel_cell(b"B", 1, 5, b"\1") + channel_cell(b"E", 1, 6, b"\x07") + b"D")
+# Notes: a code page not known, a sheet cut short.
+put("xls_channel", "notes", b"C" + struct.pack("<H", 10001) + b"S" + channel_text("Èâàí")
+    + channel_cell(b"L", 0, 0, struct.pack("<I", 0)) + b"XD")
 reason = "the workbook is protected by a password".encode()
 put("xls_channel", "refusal", channel_cell(b"N", 0, 0, struct.pack("<d", 1)) + b"R"
     + struct.pack("<BBQI", 3, 0, 0, len(reason)) + reason)

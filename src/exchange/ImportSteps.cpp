@@ -47,6 +47,8 @@ std::string ImportDiskFullText(int line, int rowsStored) {
 
 std::string ImportedCountText(int count) { return "已导入订单数量：" + std::to_string(count); }
 
+std::string CutShortSheetText(int lastRow) { return "表格文件不完整，只读到第" + std::to_string(lastRow) + "行。"; }
+
 std::string ImportCancelledText(int rowsStored) {
     return "导入已取消，已导入" + std::to_string(rowsStored) + "条订单。";
 }
@@ -81,7 +83,7 @@ void UndoCutOffImportsAtStart(TForm1& main) {
 
 }  // namespace qlk::exchange
 
-void TForm1::FinishImport(bool alwaysMarkAscending, int ordersImported) {
+void TForm1::FinishImport(bool alwaysMarkAscending, int ordersImported, const std::string& note) {
     if (alwaysMarkAscending || TimeAscending == 0)
         if (TColumnEh* time = DBGridEh1->Columns()->Items(3)) time->Title()->SetSortMarker(smUpEh);
     if (TimeAscending == 0) {
@@ -90,6 +92,6 @@ void TForm1::FinishImport(bool alwaysMarkAscending, int ordersImported) {
     }
     Form14->Close();
     OrdersChanged = 1;
-    qlk::contents::LeaveAfterNextMerge(qlk::exchange::ImportedCountText(ordersImported));
+    qlk::contents::LeaveAfterNextMerge(qlk::exchange::ImportedCountText(ordersImported) + note);
     StartMergeRun();
 }

@@ -28,6 +28,8 @@ std::string ImportStoppedText(int line, int rowsStored);
 std::string ImportDiskFullText(int line, int rowsStored);
 // The progress line of an import: the orders imported so far, and at the end in all.
 std::string ImportedCountText(int count);
+// The workbook ended before its sheet did: the rows up to `lastRow` were all there was to import.
+std::string CutShortSheetText(int lastRow);
 // The user cancelled the run: how many rows it stored before it stopped.
 std::string ImportCancelledText(int rowsStored);
 // The import could not begin on the order file: nothing of the file was stored.

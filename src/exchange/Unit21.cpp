@@ -363,6 +363,10 @@ void TForm21::Timer1Timer(TObject*) {
 
 void TForm21::EndImport(const std::string& failure) {
     Timer1->SetEnabled(false);
+    // A workbook cut short is told at the end, with the count.
+    const qlk::sheet::Sheet* workbook = CsvMode != 1 ? ExcelSheet.get() : nullptr;
+    const std::string note =
+        workbook && workbook->CutShort() ? "。" + qlk::exchange::CutShortSheetText(workbook->RowCount()) : "";
     if (CsvMode != 1) ReleaseWorkbook();
     if (journal_) journal_->End();
     journal_.reset();
@@ -370,7 +374,7 @@ void TForm21::EndImport(const std::string& failure) {
     regions_.reset();
     Form18->SetImportRunning(false);
     if (failure.empty()) {
-        Form1->FinishImport(false, rowsStored_);
+        Form1->FinishImport(false, rowsStored_, note);
         return;
     }
     Form14->Close();

@@ -20,6 +20,7 @@
 #include "support/StalledProgram.h"
 #include "support/StartedProgram.h"
 #include "support/XlsxParts.h"
+#include "platform/sheet/XlsFile.h"
 
 namespace {
 
@@ -301,6 +302,31 @@ TEST_F(SpreadsheetImport, FormulasWithoutResultAreNamedBeforeTheImport) {
             << c.name;
         Form14->Button1->Click();
     }
+}
+
+// A workbook whose sheet ends before its end record imports the rows it has, and the import's end
+// says which row of the file it was read to.
+TEST_F(SpreadsheetImport, AWorkbookCutShortSaysHowFarItWasRead) {
+    using qlktest::XlsWorkbook;
+    XlsWorkbook book;
+    const std::vector<std::vector<std::u16string>> rows = {
+        {u"订单号", u"收货人", u"手机", u"详细地址"},
+        {u"A1", u"张三", u"13800000001", u"北京市朝阳区建国路88号"},
+        {u"A2", u"李四", u"13900000002", u"上海市浦东新区世纪大道1号"}};
+    for (std::uint16_t r = 0; r < rows.size(); ++r)
+        for (std::uint16_t c = 0; c < rows[r].size(); ++c)
+            book.cells += XlsWorkbook::Label(r, c, qlktest::BiffWideString(rows[r][c]));
+    book.sheetEnd = false;
+    Start();
+    Form1->CheckBox47->SetChecked(false);  // the rows as imported, not merged
+    const std::string path = folder_.File("cut.xls").string();
+    std::ofstream(path, std::ios::binary) << book.Bytes();
+    Open(path);
+    ASSERT_TRUE(Form21->Visible());
+    Confirm();
+    EXPECT_EQ(Orders("订单号,姓名"), (Rows{{"A1", "张三"}, {"A2", "李四"}}));
+    EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：2。表格文件不完整，只读到第3行。");
+    Form14->Button1->Click();
 }
 
 TEST_F(SpreadsheetImport, SavedMappingsByNameAndWidth) {

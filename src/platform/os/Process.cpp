@@ -1,12 +1,14 @@
 #include "platform/os/Process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -116,9 +118,14 @@ void RunningProgram::Collect() {
     while (true) {
         const ssize_t got = ::read(outFd_, buffer, sizeof buffer);
         if (got > 0) {
-            const std::size_t room = run_.outputCap - std::min(run_.outputCap, output_.size());
+            const std::size_t room = run_.outputCap - std::min(run_.outputCap, outputBytes_);
             const std::size_t kept = std::min(room, static_cast<std::size_t>(got));
-            output_.append(buffer, kept);
+            outputBytes_ += kept;
+            if (run_.onOutput) {
+                if (kept > 0) run_.onOutput(std::string_view(buffer, kept));
+            } else {
+                output_.append(buffer, kept);
+            }
             if (kept < static_cast<std::size_t>(got)) outputCut_ = true;
             continue;
         }
@@ -139,8 +146,18 @@ int RunningProgram::Kill() {
     return status;
 }
 
-bool RunningProgram::Poll() {
+bool RunningProgram::Poll(std::uint64_t waitMs) {
     if (state_ != State::Running) return true;
+    if (waitMs > 0) {
+        pollfd watched[2];
+        nfds_t count = 0;
+        if (outFd_ >= 0) watched[count++] = {outFd_, POLLIN, 0};
+        if (inFd_ >= 0 && inputSent_ < run_.input.size()) watched[count++] = {inFd_, POLLOUT, 0};
+        const std::uint64_t now = GetTickCount64();
+        const std::uint64_t wait = std::min(waitMs, deadline_ > now ? deadline_ - now : 0);
+        // With its output ended the child is on its way out: its exit is looked for soon.
+        ::poll(watched, count, static_cast<int>(count > 0 ? wait : std::min<std::uint64_t>(wait, 1)));
+    }
     FeedInput();
     Collect();
     siginfo_t info{};

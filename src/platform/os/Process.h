@@ -5,7 +5,9 @@
 // time-out or an abandoned run ends the child and everything it started.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qlk::os {
@@ -16,6 +18,9 @@ struct ProgramRun {
     std::string workingDir;  // empty: ours
     std::string input;       // written to standard input, which is then closed
     std::size_t outputCap = 1 << 20;
+    // Takes the output as it comes, in pieces, instead of its being kept (outputCap still bounds
+    // what it is given). Called from Poll; it must not throw.
+    std::function<void(std::string_view piece)> onOutput;
     std::uint64_t timeoutMs = 60000;  // measured with GetTickCount64
     // Its standard error goes to ours instead of into its output (a sanitizer's report of it).
     bool errorsToOurs = false;
@@ -32,9 +37,10 @@ public:
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
 
-    // Feeds input, collects output and looks for the exit, without waiting; past the time-out
-    // the group is killed. Returns true once the run is over (any state but Running).
-    bool Poll();
+    // Feeds input, collects output and looks for the exit, first waiting up to `waitMs` for
+    // output, room for input or the output's end; past the time-out the group is killed.
+    // Returns true once the run is over (any state but Running).
+    bool Poll(std::uint64_t waitMs = 0);
     // Polls until the run is over; for callers off the UI thread and for tests.
     void Wait();
 
@@ -42,7 +48,7 @@ public:
     bool Succeeded() const { return state_ == State::Exited && exitCode_ == 0; }
     int ExitCode() const { return exitCode_; }  // -1 unless Exited (and for a signal)
     // Standard output and error together (output alone with errorsToOurs), at most outputCap
-    // bytes of them.
+    // bytes of them; empty when onOutput takes them.
     const std::string& Output() const { return output_; }
     bool OutputCut() const { return outputCut_; }
     // Why it could not start, for the log.
@@ -63,6 +69,7 @@ private:
     int exitCode_ = -1;
     std::uint64_t deadline_ = 0;
     std::string output_;
+    std::size_t outputBytes_ = 0;
     bool outputCut_ = false;
     std::string startError_;
 };

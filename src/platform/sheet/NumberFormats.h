@@ -1,20 +1,42 @@
 #pragma once
-// Which number formats of a workbook show dates: the same codes and built-in numbers in old
-// binary workbooks and in .xlsx packages. Also compiled into the .xls reader program, which has
-// no other part of the sheet library.
+// Which number formats of a workbook show dates or times, and how: the same codes and built-in
+// numbers in old binary workbooks and in .xlsx packages. Also compiled into the .xls reader
+// program, which has no other part of the sheet library.
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace qlk::sheet {
 
-// A format code with a year, day, hour or second outside quoted text, escapes and brackets.
-inline bool IsDateFormatCode(std::string_view code) {
-    std::string plain;
-    bool quoted = false;
-    int bracket = 0;
+// How a number in a date or time format reads: a date (with its time of day), a time of day
+// alone ("h:mm"), or time elapsed, counted in the format's bracketed unit ("[h]:mm:ss" shows a
+// day and a half as 36:00:00). `width`: the digits the bracketed unit shows at least.
+struct DateForm {
+    enum Kind : std::uint8_t { None, Date, TimeOfDay, ElapsedHours, ElapsedMinutes, ElapsedSeconds };
+    Kind kind = None;
+    std::uint8_t width = 1;
+
+    bool operator==(const DateForm&) const = default;
+    // One byte, as the .xls reader's channel carries it; a byte of no form reads as a date.
+    std::uint8_t Byte() const { return static_cast<std::uint8_t>(kind | (width << 4)); }
+    static DateForm FromByte(std::uint8_t byte) {
+        const auto kind = static_cast<Kind>(byte & 0x0F);
+        const auto width = static_cast<std::uint8_t>(byte >> 4);
+        if (kind == None || kind > ElapsedSeconds) return {Date, 1};
+        return {kind, width == 0 ? std::uint8_t{1} : width};
+    }
+};
+
+// A format code with a year or day outside quoted text, escapes and brackets shows a date; one
+// with a bracketed hour, minute or second ("[h]", "[mm]") elapsed time; one with an hour or a
+// second a time of day. Other brackets (a colour, a locale) show nothing.
+inline DateForm DateFormOfCode(std::string_view code) {
+    bool date = false, time = false, quoted = false;
+    DateForm elapsed;
     for (std::size_t i = 0; i < code.size(); ++i) {
-        const char c = code[i];
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(code[i])));
         if (quoted) {
             quoted = c != '"';
         } else if (c == '"') {
@@ -22,19 +44,39 @@ inline bool IsDateFormatCode(std::string_view code) {
         } else if (c == '\\' || c == '_' || c == '*') {
             ++i;
         } else if (c == '[') {
-            ++bracket;
-        } else if (c == ']') {
-            --bracket;
-        } else if (bracket == 0) {
-            plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const std::size_t end = code.find(']', i);
+            const std::string_view inside = code.substr(i + 1, end == std::string_view::npos ? end : end - i - 1);
+            const char unit =
+                inside.empty() ? '\0' : static_cast<char>(std::tolower(static_cast<unsigned char>(inside[0])));
+            const bool repeated = !inside.empty() && inside.find_first_not_of(inside[0]) == std::string_view::npos;
+            if (repeated && elapsed.kind == DateForm::None && (unit == 'h' || unit == 'm' || unit == 's')) {
+                elapsed.kind = unit == 'h'   ? DateForm::ElapsedHours
+                               : unit == 'm' ? DateForm::ElapsedMinutes
+                                             : DateForm::ElapsedSeconds;
+                elapsed.width = static_cast<std::uint8_t>(std::min<std::size_t>(inside.size(), 15));
+            }
+            if (end == std::string_view::npos) break;
+            i = end;
+        } else if (c == 'y' || c == 'd') {
+            date = true;
+        } else if (c == 'h' || c == 's') {
+            time = true;
         }
     }
-    return plain.find_first_of("ydhs") != std::string::npos;
+    if (date) return {DateForm::Date, 1};
+    if (elapsed.kind != DateForm::None) return elapsed;
+    return time ? DateForm{DateForm::TimeOfDay, 1} : DateForm{};
 }
 
 // The built-in formats that show dates and times, the Chinese ones among them.
-constexpr bool IsBuiltInDateFormat(int id) {
-    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+constexpr DateForm BuiltInDateForm(int id) {
+    if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 54) ||
+        id == 57 || id == 58)
+        return {DateForm::Date, 1};
+    if ((id >= 18 && id <= 21) || (id >= 32 && id <= 35) || id == 45 || id == 47 || id == 55 || id == 56)
+        return {DateForm::TimeOfDay, 1};
+    if (id == 46) return {DateForm::ElapsedHours, 1};
+    return {};
 }
 
 }  // namespace qlk::sheet

@@ -18,9 +18,10 @@
 #include <mutex>
 #include <new>
 #include <optional>
-#include <thread>
+#include <utility>
 
 #include "platform/os/AddressSanitizer.h"
+#include "platform/os/Log.h"
 #include "platform/os/Process.h"
 #include "platform/sheet/DelimitedText.h"
 #include "platform/sheet/MarkupGuard.h"
@@ -81,6 +82,8 @@ public:
         sheet_.formulasWithoutResult_.push_back({static_cast<int>(row) + 1, static_cast<int>(column) + 1});
     }
 
+    void MarkCutShort() { sheet_.cutShort_ = true; }
+
     Sheet Take() {
         auto& places = sheet_.places_;
         auto before = [](const Sheet::Place& a, const Sheet::Place& b) {
@@ -132,7 +135,8 @@ void ThrowIfCancelled(const SheetLimits& limits) {
     if (limits.cancel && limits.cancel->load()) throw SheetError(Kind::Cancelled, "the reading was cancelled");
 }
 
-std::string ReadFile(const std::string& path, const SheetLimits& limits) {
+// The file's bytes, or its first `atMost` of them; a file past the limit is refused either way.
+std::string ReadFile(const std::string& path, const SheetLimits& limits, std::uint64_t atMost = UINT64_MAX) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) throw SheetError(Kind::Unreadable, "cannot open " + path);
     const std::streamoff size = in.tellg();
@@ -140,9 +144,10 @@ std::string ReadFile(const std::string& path, const SheetLimits& limits) {
     if (static_cast<std::uint64_t>(size) > limits.fileBytes)
         throw SheetError(Kind::TooLarge, "the file has " + std::to_string(size) + " bytes", Limit::FileBytes,
                          limits.fileBytes);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
+    const auto wanted = static_cast<std::streamoff>(std::min<std::uint64_t>(static_cast<std::uint64_t>(size), atMost));
+    std::string bytes(static_cast<std::size_t>(wanted), '\0');
     in.seekg(0);
-    if (!in.read(bytes.data(), size)) throw SheetError(Kind::Unreadable, "cannot read " + path);
+    if (!in.read(bytes.data(), wanted)) throw SheetError(Kind::Unreadable, "cannot read " + path);
     return bytes;
 }
 
@@ -163,113 +168,208 @@ constexpr std::uint64_t kXlsReaderTimeoutMs = (xls::kCpuSeconds + 30) * 1000ull;
 
 }  // namespace
 
-Sheet xls::ReadChannel(std::string_view records, const SheetLimits& limits) {
-    SheetBuilder cells(limits, true);
-    auto need = [&](std::size_t bytes) {
-        if (records.size() < bytes) throw SheetError(Kind::Damaged, "the .xls reader's output is cut short");
-    };
-    // A length and the text after it, within the limit of one text and what the cells may hold.
-    auto text = [&]() {
-        need(4);
-        const std::size_t length = xls::GetNumber(records.data(), 4);
-        need(4 + length);
-        if (length > limits.textBytes)
-            throw SheetError(Kind::TooLarge, "a cell's text is longer than the limit", Limit::TextBytes,
-                             limits.textBytes);
-        cells.CheckRoom(length);
-        std::string taken(records.substr(4, length));
-        records.remove_prefix(4 + length);
-        return taken;
-    };
+class xls::ChannelReader::Cells {
+public:
+    explicit Cells(const SheetLimits& limits) : builder(limits, true) {}
+    SheetBuilder builder;
     std::uint32_t firstShared = 0, sharedCount = 0;
     bool anyCell = false;
-    while (true) {
-        need(1);
-        const char kind = records.front();
-        records.remove_prefix(1);
-        if (kind == xls::kDone) {
-            if (!records.empty()) throw SheetError(Kind::Damaged, "the .xls reader wrote past its end");
-            return cells.Take();
+};
+
+xls::ChannelReader::ChannelReader(const SheetLimits& limits)
+    : limits_(limits), cells_(std::make_unique<Cells>(limits)) {}
+
+xls::ChannelReader::~ChannelReader() = default;
+
+std::size_t xls::ChannelReader::RecordBytes(std::string_view records) {
+    if (done_) throw SheetError(Kind::Damaged, "the .xls reader wrote past its end");
+    // A length and the text after it, within the limit of one text and what the cells may hold:
+    // a text past them is not waited for but let go (as `passing_` bytes after the length).
+    auto text = [&](std::size_t at) -> std::size_t {
+        if (records.size() < at + 4) return 0;
+        const std::uint64_t length = GetNumber(records.data() + at, 4);
+        try {
+            if (length > limits_.textBytes)
+                throw SheetError(Kind::TooLarge, "a cell's text is longer than the limit", Limit::TextBytes,
+                                 limits_.textBytes);
+            cells_->builder.CheckRoom(length);
+        } catch (const SheetError&) {
+            passingRefusal_ = std::current_exception();
+            passing_ = length;
+            return at + 4;
         }
-        if (kind == xls::kRefusal) {
-            need(14);
-            const auto refused = static_cast<Kind>(
-                std::min<std::uint64_t>(xls::GetNumber(records.data(), 1), static_cast<int>(Kind::Unknown)));
-            const auto limit = static_cast<Limit>(
-                std::min<std::uint64_t>(xls::GetNumber(records.data() + 1, 1), static_cast<int>(Limit::Attributes)));
-            const std::uint64_t bound = xls::GetNumber(records.data() + 2, 8);
-            const std::size_t length = xls::GetNumber(records.data() + 10, 4);
-            need(14 + length);
-            throw SheetError(refused, std::string(records.substr(14, length)), limit, bound);
-        }
-        if (kind == xls::kSharedString) {
-            // Held once, however many cells show it; the cells come after them all.
-            if (anyCell) throw SheetError(Kind::Damaged, "the .xls reader wrote a shared string among the cells");
-            const std::uint32_t index = cells.Hold(text());
-            if (sharedCount++ == 0) firstShared = index;
+        return records.size() < at + 4 + length ? 0 : at + 4 + static_cast<std::size_t>(length);
+    };
+    auto fixed = [&](std::size_t bytes) -> std::size_t { return records.size() < bytes ? 0 : bytes; };
+    switch (records.front()) {
+    case kDone:
+    case kCutShort: return 1;
+    case kUnknownCodePage: return fixed(3);
+    case kSharedString: return text(1);
+    case kText: return text(9);
+    case kSharedCell: return fixed(13);
+    case kNumber: return fixed(17);
+    case kDate: return fixed(19);
+    case kBoolean:
+    case kError: return fixed(10);
+    case kRefusal: {
+        if (records.size() < 15) return 0;
+        // A reason is a line for the log: a longer one is no refusal this reader writes.
+        const std::uint64_t length = GetNumber(records.data() + 11, 4);
+        if (length > (64u << 10)) throw SheetError(Kind::Damaged, "the .xls reader wrote an overlong refusal");
+        return fixed(15 + static_cast<std::size_t>(length));
+    }
+    default: throw SheetError(Kind::Damaged, "the .xls reader wrote an unknown record");
+    }
+}
+
+void xls::ChannelReader::Record(std::string_view record) {
+    if (passingRefusal_) return;
+    Cells& cells = *cells_;
+    const char kind = record.front();
+    record.remove_prefix(1);
+    auto text = [&](std::string_view at) { return std::string(at.substr(4, GetNumber(at.data(), 4))); };
+    switch (kind) {
+    case kDone: done_ = true; return;
+    case kCutShort: cells.builder.MarkCutShort(); return;
+    case kUnknownCodePage:
+        // Once: a crafted reader's output must not fill the log.
+        if (std::exchange(codePageLogged_, true)) return;
+        qlk::os::Log("the .xls workbook names code page " + std::to_string(GetNumber(record.data(), 2)) +
+                     ", which this system cannot convert: its texts were read as Windows-1252");
+        return;
+    case kRefusal: {
+        const auto refused =
+            static_cast<Kind>(std::min<std::uint64_t>(GetNumber(record.data(), 1), static_cast<int>(Kind::Unknown)));
+        const auto limit = static_cast<Limit>(
+            std::min<std::uint64_t>(GetNumber(record.data() + 1, 1), static_cast<int>(Limit::Attributes)));
+        throw SheetError(refused, std::string(record.substr(14)), limit, GetNumber(record.data() + 2, 8));
+    }
+    case kSharedString: {
+        // Held once, however many cells show it; the cells come after them all.
+        if (cells.anyCell) throw SheetError(Kind::Damaged, "the .xls reader wrote a shared string among the cells");
+        const std::uint32_t index = cells.builder.Hold(text(record));
+        if (cells.sharedCount++ == 0) cells.firstShared = index;
+        return;
+    }
+    default: break;
+    }
+    const std::uint64_t row = GetNumber(record.data(), 4), column = GetNumber(record.data() + 4, 4);
+    record.remove_prefix(8);
+    cells.anyCell = true;
+    switch (kind) {
+    case kSharedCell: {
+        const std::uint64_t index = GetNumber(record.data(), 4);
+        if (index >= cells.sharedCount) throw SheetError(Kind::Damaged, "a cell names a shared string that is missing");
+        cells.builder.Place(row, column, static_cast<std::uint32_t>(cells.firstShared + index));
+        break;
+    }
+    case kText: cells.builder.Set(row, column, text(record)); break;
+    case kNumber: cells.builder.Set(row, column, NumberText(std::bit_cast<double>(GetNumber(record.data(), 8)))); break;
+    case kDate:
+        cells.builder.Set(row, column,
+                          DateText(std::bit_cast<double>(GetNumber(record.data(), 8)), record[8] != 0,
+                                   DateForm::FromByte(static_cast<std::uint8_t>(record[9]))));
+        break;
+    case kBoolean: cells.builder.Set(row, column, record.front() != 0 ? "TRUE" : "FALSE"); break;
+    case kError: {
+        const std::string_view shown = ErrorText(static_cast<std::uint8_t>(record.front()));
+        if (shown.empty()) throw SheetError(Kind::Damaged, "the .xls reader wrote an unknown error value");
+        cells.builder.Set(row, column, std::string(shown));
+        break;
+    }
+    default: break;
+    }
+}
+
+void xls::ChannelReader::Take(std::string_view piece) {
+    // Records whole in the piece are taken from it where they stand; only a record's front that
+    // the next piece completes is kept.
+    while (!piece.empty()) {
+        if (passingRefusal_) {
+            const std::size_t passed = static_cast<std::size_t>(std::min<std::uint64_t>(passing_, piece.size()));
+            piece.remove_prefix(passed);
+            passing_ -= passed;
+            if (passing_ == 0) std::rethrow_exception(passingRefusal_);
             continue;
         }
-        need(8);
-        const std::uint64_t row = xls::GetNumber(records.data(), 4), column = xls::GetNumber(records.data() + 4, 4);
-        records.remove_prefix(8);
-        anyCell = true;
-        switch (kind) {
-        case xls::kSharedCell: {
-            need(4);
-            const std::uint64_t index = xls::GetNumber(records.data(), 4);
-            records.remove_prefix(4);
-            if (index >= sharedCount) throw SheetError(Kind::Damaged, "a cell names a shared string that is missing");
-            cells.Place(row, column, static_cast<std::uint32_t>(firstShared + index));
-            break;
+        std::string_view records = piece;
+        if (!pending_.empty()) {
+            const std::size_t had = pending_.size();
+            pending_.append(piece.substr(0, std::min<std::size_t>(piece.size(), 64 << 10)));
+            const std::size_t bytes = RecordBytes(pending_);
+            if (bytes == 0) {
+                piece.remove_prefix(pending_.size() - had);
+                continue;
+            }
+            Record(std::string_view(pending_).substr(0, bytes));
+            anyRecord_ = true;
+            // A text let go may have begun in the piece already.
+            piece.remove_prefix(bytes - had);
+            pending_.clear();
+            continue;
         }
-        case xls::kText: cells.Set(row, column, text()); break;
-        case xls::kNumber:
-        case xls::kDate: {
-            need(kind == xls::kDate ? 9 : 8);
-            const double value = std::bit_cast<double>(xls::GetNumber(records.data(), 8));
-            cells.Set(row, column, kind == xls::kDate ? DateText(value, records[8] != 0) : NumberText(value));
-            records.remove_prefix(kind == xls::kDate ? 9 : 8);
-            break;
+        std::size_t bytes = 0;
+        while (!records.empty() && !passingRefusal_ && (bytes = RecordBytes(records)) != 0) {
+            Record(records.substr(0, bytes));
+            anyRecord_ = true;
+            records.remove_prefix(bytes);
         }
-        case xls::kBoolean:
-            need(1);
-            cells.Set(row, column, records.front() != 0 ? "TRUE" : "FALSE");
-            records.remove_prefix(1);
-            break;
-        case xls::kError: {
-            need(1);
-            const std::string_view shown = xls::ErrorText(static_cast<std::uint8_t>(records.front()));
-            if (shown.empty()) throw SheetError(Kind::Damaged, "the .xls reader wrote an unknown error value");
-            cells.Set(row, column, std::string(shown));
-            records.remove_prefix(1);
-            break;
+        if (passingRefusal_) {
+            piece = records;
+            continue;
         }
-        default: throw SheetError(Kind::Damaged, "the .xls reader wrote an unknown record");
-        }
+        pending_.assign(records);
+        piece = {};
     }
+}
+
+Sheet xls::ChannelReader::Finish() {
+    if (!done_ || passingRefusal_) throw SheetError(Kind::Damaged, "the .xls reader's output is cut short");
+    return cells_->builder.Take();
+}
+
+Sheet xls::ReadChannel(std::string_view records, const SheetLimits& limits) {
+    ChannelReader reader(limits);
+    reader.Take(records);
+    return reader.Finish();
 }
 
 namespace {
 
 // A reader of old workbooks that is fooled by a crafted file ends its own process only: it runs
-// as a program of its own, with bounded memory and time.
+// as a program of its own, with bounded memory and time. Its records are read as they come, so
+// no more of them is held than the cells they make.
 Sheet ReadBiff(const std::string& path, const SheetLimits& limits) {
+    xls::ChannelReader channel(limits);
+    // The first bytes as written, for a reader that could not run to say why.
+    std::string head;
+    std::exception_ptr failure;
     qlk::os::ProgramRun run;
     run.program = XlsReaderProgram();
     run.arguments = {path, std::to_string(limits.heldBytes)};
     // A record takes fewer bytes than its cell is charged, and a refusal's reason is short.
     run.outputCap = static_cast<std::size_t>(std::min<std::uint64_t>(limits.heldBytes + (64 << 10), SIZE_MAX / 2));
     run.timeoutMs = kXlsReaderTimeoutMs;
+    run.onOutput = [&](std::string_view piece) {
+        if (head.size() < 512) head.append(piece.substr(0, 512 - head.size()));
+        if (failure) return;
+        try {
+            channel.Take(piece);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
 #ifdef QLK_ADDRESS_SANITIZER
     run.errorsToOurs = true;
 #endif
     qlk::os::RunningProgram reader(std::move(run));
     // A reader that writes past the bound is ended (with the reader) at once, and so is one the
-    // caller no longer waits for: leaving this scope kills it.
-    while (!reader.Poll() && !reader.OutputCut()) {
-        ThrowIfCancelled(limits);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    // caller no longer waits for, and one whose records were refused after some were taken
+    // (output that was never records waits for the reader's end, which may say why): leaving
+    // this scope kills it.
+    constexpr std::uint64_t kWaitMs = 50;
+    while (!reader.Poll(kWaitMs) && !reader.OutputCut() && !(failure && channel.AnyRecord())) ThrowIfCancelled(limits);
     using State = qlk::os::RunningProgram::State;
 #ifdef QLK_ADDRESS_SANITIZER
     // A fault the sanitizers found in the reader is a fault of this program too (a test or a
@@ -285,18 +385,22 @@ Sheet ReadBiff(const std::string& path, const SheetLimits& limits) {
     // The system's loader or a shell found no program to run, or one it cannot run.
     if (reader.GetState() == State::Exited && (reader.ExitCode() == 126 || reader.ExitCode() == 127))
         throw SheetError(Kind::ReaderBroken, "the .xls reader " + XlsReaderProgram() + " could not run (exit code " +
-                                                 std::to_string(reader.ExitCode()) +
-                                                 "): " + reader.Output().substr(0, 512));
+                                                 std::to_string(reader.ExitCode()) + "): " + head);
     if (reader.OutputCut())
         throw SheetError(Kind::TooLarge, "the .xls reader wrote more than the cells may hold", Limit::HeldBytes,
                          limits.heldBytes);
     if (reader.GetState() == State::TimedOut)
         throw SheetError(Kind::Damaged,
                          "the .xls reader took longer than " + std::to_string(kXlsReaderTimeoutMs / 1000) + " s");
+    if (failure) std::rethrow_exception(failure);
     if (!reader.Succeeded())
         throw SheetError(Kind::Damaged, "the .xls reader ended without its cells (exit code " +
                                             std::to_string(reader.ExitCode()) + ")");
-    return xls::ReadChannel(reader.Output(), limits);
+    Sheet sheet = channel.Finish();
+    if (sheet.CutShort())
+        qlk::os::Log("the .xls workbook ends before its sheet's end record: " + std::to_string(sheet.RowCount()) +
+                     " rows were read");
+    return sheet;
 }
 
 // ---- .xlsx workbooks
@@ -493,11 +597,11 @@ SharedStrings ReadSharedStrings(const Package& package, const std::string& part,
     return strings;
 }
 
-// Which cell styles show dates.
-std::vector<bool> DateStyles(const Package& package, const std::string& part, SheetBuilder& cells) {
-    std::vector<bool> dates;
+// Which cell styles show dates or times, and how.
+std::vector<DateForm> DateStyles(const Package& package, const std::string& part, SheetBuilder& cells) {
+    std::vector<DateForm> dates;
     if (!package.Has(part)) return dates;
-    std::map<int, bool> customDates;
+    std::map<int, DateForm> customDates;
     package.Parse(part, kSpreadsheet, [&](XmlPart& xml) {
         bool inCellFormats = false;
         while (xml.Next()) {
@@ -506,13 +610,13 @@ std::vector<bool> DateStyles(const Package& package, const std::string& part, Sh
                     // A map's node and the format list's bit.
                     cells.Charge(64);
                     customDates[std::atoi(xml.Attribute("numFmtId").c_str())] =
-                        IsDateFormatCode(xml.Attribute("formatCode"));
+                        DateFormOfCode(xml.Attribute("formatCode"));
                 } else if (xml.IsStart("cellXfs")) {
                     inCellFormats = true;
                 } else if (inCellFormats && xml.IsStart("xf")) {
                     const int id = std::atoi(xml.Attribute("numFmtId").c_str());
                     const auto custom = customDates.find(id);
-                    dates.push_back(custom != customDates.end() ? custom->second : IsBuiltInDateFormat(id));
+                    dates.push_back(custom != customDates.end() ? custom->second : BuiltInDateForm(id));
                 }
             } else if (xml.IsEnd("cellXfs")) {
                 inCellFormats = false;
@@ -741,7 +845,7 @@ Sheet ReadXlsx(const std::string& bytes, const SheetLimits& limits) {
     SheetBuilder cells(limits, true);
     const WorkbookInfo workbook = ActiveSheetOf(package, WorkbookPart(package, cells), cells);
     const SharedStrings strings = ReadSharedStrings(package, workbook.sharedStringsPart, cells, limits);
-    const std::vector<bool> dateStyles = DateStyles(package, workbook.stylesPart, cells);
+    const std::vector<DateForm> dateStyles = DateStyles(package, workbook.stylesPart, cells);
 
     package.Parse(workbook.sheetPart, kSpreadsheet, [&](XmlPart& xml) {
         std::uint64_t row = 0, nextColumn = 0;
@@ -808,8 +912,9 @@ Sheet ReadXlsx(const std::string& bytes, const SheetLimits& limits) {
                     text = std::move(value);
                 } else {
                     const std::size_t styleIndex = static_cast<std::size_t>(std::atoll(style.c_str()));
-                    const bool date = !style.empty() && styleIndex < dateStyles.size() && dateStyles[styleIndex];
-                    text = date ? DateText(number, workbook.date1904) : NumberText(number);
+                    const DateForm form =
+                        !style.empty() && styleIndex < dateStyles.size() ? dateStyles[styleIndex] : DateForm{};
+                    text = form.kind != DateForm::None ? DateText(number, workbook.date1904, form) : NumberText(number);
                 }
             }
             cells.Set(cellRow, column, std::move(text));
@@ -1061,14 +1166,33 @@ std::string NumberText(double value) {
     return (negative ? "-" : "") + text + "e" + (exponent < 0 ? "-" : "+") + std::to_string(std::abs(exponent));
 }
 
-std::string DateText(double serial, bool date1904) {
+std::string DateText(double serial, bool date1904, DateForm form) {
     using namespace std::chrono;
     // The 1900 system counts from 1899-12-30 (for every date after February 1900).
     const double days = serial + (date1904 ? 1462 : 0);
     // Spreadsheets know no date before their first day or after 9999-12-31: such a serial is a number.
     constexpr long long kLastDay = 2'958'465;
     if (!(serial >= 0 && days < kLastDay + 1)) return NumberText(serial);
-    long long seconds = std::llround(days * 86400.0);
+    long long seconds = std::llround((form.kind == DateForm::Date ? days : serial) * 86400.0);
+    if (form.kind != DateForm::Date && form.kind != DateForm::None) {
+        // Time counts the same in either date system; a time of day leaves the days out.
+        const long long total = form.kind == DateForm::TimeOfDay ? seconds % 86400 : seconds;
+        const int width = std::clamp<int>(form.width, 1, 15);
+        char text[80];
+        switch (form.kind) {
+        case DateForm::ElapsedHours:
+            std::snprintf(text, sizeof text, "%0*lld:%02lld:%02lld", width, total / 3600, total / 60 % 60, total % 60);
+            break;
+        case DateForm::ElapsedMinutes:
+            std::snprintf(text, sizeof text, "%0*lld:%02lld", width, total / 60, total % 60);
+            break;
+        case DateForm::ElapsedSeconds: std::snprintf(text, sizeof text, "%0*lld", width, total); break;
+        default:
+            std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+            break;
+        }
+        return text;
+    }
     const long long wholeDays = seconds / 86400;
     if (wholeDays > kLastDay) return NumberText(serial);
     seconds -= wholeDays * 86400;
@@ -1120,10 +1244,15 @@ Sheet DelimitedSheet(std::string_view text, const SheetLimits& limits, char deli
 namespace {
 
 Sheet ReadSheet(const std::string& path, const SheetLimits& limits) {
+    // An old workbook is told by its first bytes: the reader program reads it from the file, so
+    // it is never held here.
+    constexpr std::string_view kCompoundFile = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+    if (ReadFile(path, limits, kCompoundFile.size()) == kCompoundFile) {
+        ThrowIfCancelled(limits);
+        return ReadBiff(path, limits);
+    }
     const std::string bytes = ReadFile(path, limits);
     ThrowIfCancelled(limits);
-    constexpr std::string_view kCompoundFile = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
-    if (std::string_view(bytes).starts_with(kCompoundFile)) return ReadBiff(path, limits);
     if (std::string_view(bytes).starts_with("PK\x03\x04")) return ReadXlsx(bytes, limits);
     if (bytes.find('\0') != std::string::npos) throw SheetError(Kind::Unknown, "binary data, no spreadsheet");
     if (LooksLikeWebPage(bytes)) return ReadHtmlTables(bytes, limits);

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sheet/NumberFormats.h"
+
 namespace qlk::sheet {
 
 class SheetBuilder;
@@ -27,6 +29,8 @@ public:
     // Cells of `row` up to its last non-empty one.
     int ColumnCount(int row) const;
     bool Empty() const { return places_.empty(); }
+    // The file ended before the sheet did: the rows are those read up to there.
+    bool CutShort() const { return cutShort_; }
 
     // 1-based.
     struct Position {
@@ -48,6 +52,7 @@ private:
     std::deque<std::string> texts_;
     std::vector<Position> formulasWithoutResult_;  // by row, then column
     int rowCount_ = 0;
+    bool cutShort_ = false;
 };
 
 // The format's own bounds of a worksheet.
@@ -144,8 +149,10 @@ std::string TextFileToUtf8(std::string_view bytes);
 // Cell texts of values: numbers to 15 significant digits, as a spreadsheet shows them (whole
 // numbers below 10^15 as their digits), without an exponent where one is not needed; dates as
 // "yyyy-MM-dd HH:mm:ss", a date without a time as "yyyy-MM-dd"; a serial outside the dates a
-// spreadsheet knows (0 to 9999-12-31) as its number.
+// spreadsheet knows (0 to 9999-12-31) as its number. A time of day reads "HH:mm:ss" and elapsed
+// time as a spreadsheet shows it ("36:00:00" for a day and a half in hours, "2160:00" in
+// minutes).
 std::string NumberText(double value);
-std::string DateText(double serial, bool date1904 = false);
+std::string DateText(double serial, bool date1904 = false, DateForm form = {DateForm::Date, 1});
 
 }  // namespace qlk::sheet

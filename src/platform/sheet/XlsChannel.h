@@ -7,14 +7,21 @@
 //   'L' row:u32 column:u32 index:u32         a cell showing a shared string (0-based row, column)
 //   'T' row:u32 column:u32 length:u32 bytes  a cell's text
 //   'N' row:u32 column:u32 value:8 bytes     a cell's number, the double's bits
-//   'A' row:u32 column:u32 value:8 bytes 1904:u8  a number shown as a date; 1904: 1 for a
-//                                            workbook that counts its dates from 1904
+//   'A' row:u32 column:u32 value:8 bytes 1904:u8 form:u8  a number shown as a date or time;
+//                                            1904: 1 for a workbook that counts its dates from
+//                                            1904; form: how it reads (DateForm::Byte)
 //   'B' row:u32 column:u32 value:u8          a truth value, 0 false
 //   'E' row:u32 column:u32 code:u8           an error value by its code in the file
+//   'C' code:u16                             the workbook's code page is one the reader does not
+//                                            know: its texts were read as Windows-1252
+//   'X'                                      the sheet's records end before its end record: the
+//                                            cells are those written
 //   'R' kind:u8 limit:u8 bound:u64 length:u32 reason  the file is refused (SheetError's values)
 //   'D'                                      every cell was written
 // Shared strings come before every cell.
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,7 +30,7 @@
 namespace qlk::sheet::xls {
 
 inline constexpr char kSharedString = 'S', kSharedCell = 'L', kText = 'T', kNumber = 'N', kDate = 'A', kBoolean = 'B',
-                      kError = 'E', kRefusal = 'R', kDone = 'D';
+                      kError = 'E', kUnknownCodePage = 'C', kCutShort = 'X', kRefusal = 'R', kDone = 'D';
 
 // Room beyond the cells' budget for the reader's own code, libraries and tables.
 inline constexpr std::uint64_t kMemoryRoom = 64ull << 20;
@@ -56,8 +63,42 @@ inline std::uint64_t GetNumber(const char* at, int bytes) {
     return value;
 }
 
-// The cells of the reader's records, each record checked against what is left of them as any
-// outside bytes are; a refusal the reader wrote is thrown as its SheetError.
+// The cells of the reader's records as they come, in pieces of any size: each record is taken
+// once it is whole and checked as any outside bytes are, and no more of them is kept than one
+// record's bytes. A refusal the reader wrote is thrown as its SheetError, and so is a record
+// past a limit, as soon as its first bytes show it.
+class ChannelReader {
+public:
+    explicit ChannelReader(const SheetLimits& limits);
+    ~ChannelReader();
+    ChannelReader(const ChannelReader&) = delete;
+    ChannelReader& operator=(const ChannelReader&) = delete;
+
+    void Take(std::string_view piece);
+    // Whether any whole record was taken.
+    bool AnyRecord() const { return anyRecord_; }
+    // The cells; the records must have ended with their end mark.
+    Sheet Finish();
+
+private:
+    class Cells;
+    // The bytes of the whole record at the front of `records`, or 0 while it is not whole.
+    std::size_t RecordBytes(std::string_view records);
+    void Record(std::string_view record);
+
+    const SheetLimits& limits_;
+    std::unique_ptr<Cells> cells_;
+    std::string pending_;  // the front of a record not yet whole
+    // A text past a limit is let go as it comes: its refusal stands once it has come whole (a
+    // reader's output that ends first is cut short).
+    std::uint64_t passing_ = 0;
+    std::exception_ptr passingRefusal_;
+    bool anyRecord_ = false;
+    bool codePageLogged_ = false;
+    bool done_ = false;
+};
+
+// The same for all the records at once.
 Sheet ReadChannel(std::string_view records, const SheetLimits& limits);
 
 }  // namespace qlk::sheet::xls

@@ -45,6 +45,25 @@ TEST(RunningProgram, KeepsOutputUpToTheCapAndSurvivesAChildThatReadsNoInput) {
     EXPECT_TRUE(deaf.Succeeded());
 }
 
+// Output taken as it comes reaches its taker whole, in pieces, up to the cap, and is not kept;
+// polls that wait for it end with the run.
+TEST(RunningProgram, OutputTakenAsItComesReachesItsTakerUpToTheCap) {
+    const std::pair<std::size_t, std::size_t> cases[] = {{1 << 20, 300000}, {1000, 1000}};
+    for (const auto& [cap, expected] : cases) {
+        std::string taken;
+        RunningProgram run(ProgramRun{.program = "head",
+                                      .arguments = {"-c", "300000", "/dev/zero"},
+                                      .outputCap = cap,
+                                      .onOutput = [&](std::string_view piece) { taken += piece; }});
+        while (!run.Poll(10000)) {
+        }
+        EXPECT_TRUE(run.Succeeded()) << cap;
+        EXPECT_EQ(taken, std::string(expected, '\0')) << cap;
+        EXPECT_EQ(run.OutputCut(), expected < 300000) << cap;
+        EXPECT_TRUE(run.Output().empty()) << cap;
+    }
+}
+
 TEST(RunningProgram, ErrorsComeWithTheOutputUnlessTheyGoToOurs) {
     RunningProgram together(ProgramRun{.program = "sh", .arguments = {"-c", "echo out; echo err >&2"}});
     together.Wait();

@@ -209,9 +209,9 @@ TEST_F(SheetReader, ACancelStopsTheReading) {
     EXPECT_TRUE(stalled.Ended()) << "the stalled reader still runs";
 }
 
-// A cell that claims 65,535 characters in a record that holds two is refused as damaged, and the
+// A label that claims 65,535 characters in a record that holds two is read as the two, and the
 // reader reads nothing outside its buffers for it (valgrind checks).
-TEST_F(SheetReader, AnOldWorkbookCellClaimingMoreThanItsRecordHoldsIsRefusedWithoutAReadPastIt) {
+TEST_F(SheetReader, AnOldWorkbookLabelClaimingMoreThanItsRecordHoldsIsReadWithoutAReadPastIt) {
     if (std::system("valgrind --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "valgrind is not installed";
 #ifdef QLK_ADDRESS_SANITIZER
     GTEST_SKIP() << "valgrind cannot run a reader built with AddressSanitizer";
@@ -231,13 +231,7 @@ TEST_F(SheetReader, AnOldWorkbookCellClaimingMoreThanItsRecordHoldsIsRefusedWith
     claim += std::string("\1a\0b\0", 5);  // two characters of two bytes
     qlktest::XlsWorkbook label;
     label.cells = qlktest::XlsWorkbook::Label(0, 0, claim);
-    try {
-        OpenSheet(Write("label.xls", label.Bytes()));
-        ADD_FAILURE() << "the crafted cell was read";
-    } catch (const SheetError& e) {
-        EXPECT_EQ(e.kind(), Kind::Damaged) << e.what();
-        EXPECT_EQ(std::string(e.what()).find("exit code"), std::string::npos) << e.what();
-    }
+    EXPECT_EQ(OpenSheet(Write("label.xls", label.Bytes())).Cell(1, 1), "ab");
     // A sound workbook passes the same check.
     qlktest::XlsWorkbook sound;
     sound.cells = qlktest::XlsWorkbook::Label(0, 0, qlktest::BiffString("ab"));
@@ -338,9 +332,6 @@ TEST_F(SheetReader, OldWorkbooksRefusedByKind) {
         change(workbook);
         return Write(name, workbook.Bytes());
     };
-    std::string split;
-    qlktest::PutLe(split, 2, 2);
-    split += std::string("\1a\0b", 4);  // the second of two wide characters cut
     struct Case {
         std::string path;
         Kind kind;
@@ -353,8 +344,6 @@ TEST_F(SheetReader, OldWorkbooksRefusedByKind) {
         {book("far-sheet.xls", [](XlsWorkbook& w) { w.sheetPosition = 1 << 30; }), Kind::Damaged},
         {book("no-sheet-there.xls", [](XlsWorkbook& w) { w.sheetPosition = 0; }), Kind::Damaged},
         {book("unknown-error.xls", [](XlsWorkbook& w) { w.cells = XlsWorkbook::BoolErr(0, 0, 0x99, true); }),
-         Kind::Damaged},
-        {book("split-character.xls", [&](XlsWorkbook& w) { w.cells = XlsWorkbook::Label(0, 0, split); }),
          Kind::Damaged},
         {book("short-number.xls",
               [](XlsWorkbook& w) {
@@ -418,8 +407,8 @@ TEST(XlsChannel, TheReadersRecordsAreTakenOnlyWhole) {
     };
     auto text = [](const std::string& bytes) { return qlktest::Fields({{bytes.size(), 4}}) + bytes; };
     const std::string sound = 'S' + text("甲") + 'S' + text("乙") + cell('L', 0, 0, qlktest::Fields({{1, 4}})) +
-                              cell('A', 0, 1, qlktest::Fields({{0x40E625A000000000, 8}, {0, 1}})) +
-                              cell('A', 0, 2, qlktest::Fields({{0x40E56EE000000000, 8}, {1, 1}})) +
+                              cell('A', 0, 1, qlktest::Fields({{0x40E625A000000000, 8}, {0, 1}, {0x11, 1}})) +
+                              cell('A', 0, 2, qlktest::Fields({{0x40E56EE000000000, 8}, {1, 1}, {0x11, 1}})) +
                               cell('B', 1, 0, "\1") + cell('E', 1, 1, "\x07") + cell('T', 1, 2, text("丙")) +
                               cell('N', 1, 3, qlktest::Fields({{0x4043F33333333333, 8}})) + "D";
     const Sheet sheet = ReadChannel(sound, {});

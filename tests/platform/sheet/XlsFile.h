@@ -61,6 +61,8 @@ struct XlsWorkbook {
     // The stream's name, and the sheet's position as its BOUNDSHEET says (its own when negative).
     std::u16string streamName = u"Workbook";
     std::int64_t sheetPosition = -1;
+    // Whether the sheet's records end with its EOF record (else the stream ends there).
+    bool sheetEnd = true;
 
     static std::string Bof(std::uint16_t kind) {
         return BiffRecord(0x0809, Fields({{0x0600, 2}, {kind, 2}, {0x0DBB, 2}, {0x07CC, 2}, {0, 4}, {0x06, 4}}));
@@ -79,9 +81,10 @@ struct XlsWorkbook {
         for (const std::uint32_t rk : rks) data += Fields({{15, 2}, {rk, 4}});
         return BiffRecord(0x00BD, data + Fields({{column + rks.size() - 1, 2}}));
     }
-    // A formula with no tokens whose last result is the 8 bytes given.
-    static std::string Formula(std::uint16_t row, std::uint16_t column, std::uint64_t result) {
-        return BiffRecord(0x0006, Fields({{row, 2}, {column, 2}, {15, 2}, {result, 8}, {0, 2}, {0, 4}, {0, 2}}));
+    // A formula with no tokens whose last result is the 8 bytes given, in a record of `id`.
+    static std::string Formula(std::uint16_t row, std::uint16_t column, std::uint64_t result,
+                               std::uint16_t id = 0x0006) {
+        return BiffRecord(id, Fields({{row, 2}, {column, 2}, {15, 2}, {result, 8}, {0, 2}, {0, 4}, {0, 2}}));
     }
     static std::string BoolErr(std::uint16_t row, std::uint16_t column, std::uint8_t value, bool error) {
         return BiffRecord(0x0205, Fields({{row, 2}, {column, 2}, {15, 2}, {value, 1}, {error, 1}}));
@@ -115,7 +118,8 @@ struct XlsWorkbook {
         }
         globals += BiffRecord(0x000A, "");
         const std::string dimension = Fields({{0, 4}, {rows, 4}, {0, 2}, {columns, 2}, {0, 2}});
-        std::string stream = globals + Bof(0x0010) + BiffRecord(0x0200, dimension) + cells + BiffRecord(0x000A, "");
+        std::string stream =
+            globals + Bof(0x0010) + BiffRecord(0x0200, dimension) + cells + (sheetEnd ? BiffRecord(0x000A, "") : "");
         const auto at = static_cast<std::uint32_t>(this->sheetPosition < 0 ? globals.size() : this->sheetPosition);
         for (int i = 0; i < 4; ++i) stream[sheetPosition + 4 + i] = static_cast<char>((at >> (8 * i)) & 0xFF);
         return stream;

@@ -1,13 +1,18 @@
 #include "platform/sheet/xlsreader/Biff.h"
 
+#include <iconv.h>
+
 #include <array>
 #include <bit>
+#include <cerrno>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/sheet/NumberFormats.h"
 #include "platform/sheet/SheetReader.h"
 #include "platform/sheet/XlsChannel.h"
+#include "platform/sheet/xlsreader/Decryption.h"
 #include "platform/text/Gbk.h"
 
 namespace qlk::sheet::xls {
@@ -40,6 +45,9 @@ enum : std::uint16_t {
     kMulRk = 0x00BD,
     kBoolErr = 0x0205,
     kFormula = 0x0006,
+    // The formula records of BIFF3 and BIFF4, which some writers put into later files.
+    kFormula3 = 0x0206,
+    kFormula4 = 0x0406,
     kString = 0x0207,
 };
 
@@ -60,10 +68,15 @@ public:
         if (!Header(type_, length)) return false;
         if (next_ + 4 + length > size_) throw Damaged("a record runs past the end of the workbook stream");
         Read(next_ + 4, data_.data(), length);
+        // A sheet's position in its BOUNDSHEET record is written as it is, for a reader to find it.
+        if (decryption_ && !WrittenPlain(type_))
+            decryption_->Apply(next_ + 4, data_.data(), length, type_ == kBoundSheet ? 4 : 0);
         length_ = length;
         next_ += 4 + length;
         return true;
     }
+    // The records after this one are read through `decryption`.
+    void Decrypt(std::unique_ptr<Decryption> decryption) { decryption_ = std::move(decryption); }
     // Reads the record after this one when it continues it.
     bool NextContinue() {
         std::uint16_t type = 0, length = 0;
@@ -98,6 +111,7 @@ private:
     std::uint16_t type_ = 0;
     std::size_t length_ = 0;
     std::array<char, 65535> data_;
+    std::unique_ptr<Decryption> decryption_;
 };
 
 // A record's data read from an offset on, going on into the CONTINUE records after it where the
@@ -126,22 +140,28 @@ public:
         }
     }
     // BIFF8 characters, two bytes each when `wide`. Where they go on in a CONTINUE record, its
-    // first byte says anew whether they are wide.
-    void Characters(std::size_t count, bool wide, std::u16string& into) {
+    // first byte says anew whether they are wide. `cut`: the characters that are there, up to the
+    // record's end.
+    void Characters(std::size_t count, bool wide, std::u16string& into, bool cut = false) {
         while (count > 0) {
             if (Left() == 0) {
-                if (!More()) throw Short();
+                if (!More()) {
+                    if (cut) return;
+                    throw Short();
+                }
                 wide = Number(1) & 1;
             }
             const std::size_t width = wide ? 2 : 1;
             const std::size_t step = std::min(count, Left() / width);
+            if (step == 0 && cut && !continued_) return;
             if (step == 0) throw Damaged("a character is split between two records");
             for (std::size_t i = 0; i < step; ++i, at_ += width)
                 into += static_cast<char16_t>(Le(data_, at_, static_cast<int>(width)));
             count -= step;
         }
     }
-    std::string_view Bytes(std::size_t count) {
+    std::string_view Bytes(std::size_t count, bool cut = false) {
+        if (cut) count = std::min(count, Left());
         if (count > Left()) throw Short();
         at_ += count;
         return data_.substr(at_ - count, count);
@@ -205,9 +225,7 @@ constexpr std::array<char16_t, 32> kWindows1252 = {0x20AC, 0,      0x201A, 0x019
                                                    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-// A BIFF5 text in the workbook's code page: GBK for 936, Windows-1252 (the West's) otherwise.
-std::string CodePageText(std::string_view bytes, std::uint16_t codePage) {
-    if (codePage == 936) return qlk::gbk::ToUtf8(bytes);
+std::string Windows1252Text(std::string_view bytes) {
     std::u16string text;
     for (const char b : bytes) {
         const auto byte = static_cast<unsigned char>(b);
@@ -217,40 +235,122 @@ std::string CodePageText(std::string_view bytes, std::uint16_t codePage) {
     return Utf8(text);
 }
 
+// BIFF5 texts in the workbook's code page: GBK for 936 (by the program's own rule), the others
+// through the system's converter, Windows-1252 (the West's, the default) where it knows none.
+class CodePage {
+public:
+    CodePage() = default;
+    ~CodePage() {
+        if (converter_ != kNone) iconv_close(converter_);
+    }
+    CodePage(const CodePage&) = delete;
+    CodePage& operator=(const CodePage&) = delete;
+
+    // False when the page is one the system cannot convert.
+    bool Set(std::uint16_t number) {
+        if (converter_ != kNone) iconv_close(converter_);
+        converter_ = kNone;
+        number_ = number;
+        if (number == 936 || number == 1252 || number == 32769) return true;
+        converter_ = iconv_open("UTF-8", ConverterName(number).c_str());
+        return converter_ != kNone;
+    }
+
+    std::string Text(std::string_view bytes) const {
+        if (number_ == 936) return qlk::gbk::ToUtf8(bytes);
+        if (converter_ == kNone) return Windows1252Text(bytes);
+        // A byte that starts no character of the page is U+FFFD.
+        std::string out(bytes.size() * 3 + 16, '\0');
+        iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+        char* in = const_cast<char*>(bytes.data());
+        std::size_t inLeft = bytes.size(), used = 0;
+        while (true) {
+            char* to = out.data() + used;
+            std::size_t toLeft = out.size() - used;
+            const std::size_t result = inLeft > 0 ? iconv(converter_, &in, &inLeft, &to, &toLeft)
+                                                  : iconv(converter_, nullptr, nullptr, &to, &toLeft);
+            const int error = errno;
+            used = static_cast<std::size_t>(to - out.data());
+            if (result != static_cast<std::size_t>(-1)) break;
+            if (error == E2BIG) {
+                out.resize(out.size() * 2);
+                continue;
+            }
+            if (out.size() - used < 3) out.resize(out.size() * 2);
+            out.replace(used, 3, "\xEF\xBF\xBD");
+            used += 3;
+            ++in;
+            --inLeft;
+        }
+        out.resize(used);
+        return out;
+    }
+
+private:
+    static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+
+    // The converter's name of a code page a CODEPAGE record names.
+    static std::string ConverterName(std::uint16_t number) {
+        switch (number) {
+        case 367: return "ASCII";
+        case 1200: return "UTF-16LE";
+        case 10000:
+        case 32768: return "MACINTOSH";
+        case 10007: return "MAC-CYRILLIC";
+        case 10017: return "MACUKRAINIAN";
+        case 10029: return "MAC-CENTRALEUROPE";
+        case 10079: return "MAC-IS";
+        default: return "CP" + std::to_string(number);
+        }
+    }
+
+    std::uint16_t number_ = 1252;
+    iconv_t converter_ = kNone;
+};
+
 struct Sheet {
     std::uint32_t position;
     std::uint8_t type;  // 0 a worksheet
 };
 
+// Where a text stands: in a record that CONTINUE records may go on, in the string table (with
+// rich-text runs and phonetic data after its characters), or in a record of its own that may cut
+// it short (a format's code, a cell's label), which is read as far as the record goes.
+enum class TextIn { Record, Table, OwnRecord };
+
 struct Workbook {
     bool biff8 = true;
-    std::uint16_t codePage = 1252;
+    CodePage codePage;
+    bool unknownCodePageSaid = false;
     bool date1904 = false;
-    // Each cell format's number format, and whether a number format the file defines shows
-    // dates (-1: the file defines none of that number).
+    // Each cell format's number format, and how a number format the file defines shows dates
+    // (DateForm::Byte; -1: the file defines none of that number).
     std::vector<std::uint16_t> cellFormats;
-    std::vector<std::int8_t> formatDates = std::vector<std::int8_t>(1 << 16, -1);
+    std::vector<std::int16_t> formatDates = std::vector<std::int16_t>(1 << 16, -1);
     std::vector<Sheet> sheets;
     std::optional<std::uint16_t> activeSheet;
 
-    bool IsDate(std::uint16_t cellFormat) const {
-        if (cellFormat >= cellFormats.size()) return false;
+    DateForm FormOf(std::uint16_t cellFormat) const {
+        if (cellFormat >= cellFormats.size()) return {};
         const std::uint16_t format = cellFormats[cellFormat];
-        return formatDates[format] >= 0 ? formatDates[format] == 1 : IsBuiltInDateFormat(format);
+        if (formatDates[format] < 0) return BuiltInDateForm(format);
+        const auto byte = static_cast<std::uint8_t>(formatDates[format]);
+        return byte == 0 ? DateForm{} : DateForm::FromByte(byte);
     }
 
-    // A string of a cell or a format: BIFF8's characters with their flags (and, in the string
-    // table, rich-text runs and phonetic data after them), BIFF5's bytes in the code page.
-    // `lengthBytes`: the width of its character count.
-    std::string Text(Fields& fields, int lengthBytes, bool table = false) const {
+    // A string of a cell or a format: BIFF8's characters with their flags, BIFF5's bytes in the
+    // code page. `lengthBytes`: the width of its character count.
+    std::string Text(Fields& fields, int lengthBytes, TextIn in = TextIn::Record) const {
         const std::size_t count = static_cast<std::size_t>(fields.Number(lengthBytes));
-        if (!biff8) return CodePageText(fields.Bytes(count), codePage);
+        const bool cut = in == TextIn::OwnRecord;
+        if (!biff8) return codePage.Text(fields.Bytes(count, cut));
+        if (cut && !fields.Any()) return {};
         const auto flags = static_cast<std::uint8_t>(fields.Number(1));
-        const std::uint64_t runs = flags & 0x08 ? fields.Number(2) : 0;
-        const std::uint64_t phonetic = flags & 0x04 ? fields.Number(4) : 0;
+        const std::uint64_t runs = flags & 0x08 && !cut ? fields.Number(2) : 0;
+        const std::uint64_t phonetic = flags & 0x04 && !cut ? fields.Number(4) : 0;
         std::u16string text;
-        fields.Characters(count, flags & 0x01, text);
-        if (table) fields.Skip(4 * runs + phonetic);
+        fields.Characters(count, flags & 0x01, text, cut);
+        if (in == TextIn::Table) fields.Skip(4 * runs + phonetic);
         return Utf8(text);
     }
 };
@@ -273,7 +373,8 @@ void ReadSharedStrings(Records& records, const Workbook& workbook, Channel& chan
     Fields fields(records, 0, true);
     fields.Number(4);  // how often cells use them
     const std::uint64_t count = fields.Number(4);
-    for (std::uint64_t i = 0; i < count && fields.Any(); ++i) channel.SharedString(workbook.Text(fields, 2, true));
+    for (std::uint64_t i = 0; i < count && fields.Any(); ++i)
+        channel.SharedString(workbook.Text(fields, 2, TextIn::Table));
 }
 
 void ReadGlobals(Records& records, Workbook& workbook, Channel& channel) {
@@ -288,13 +389,27 @@ void ReadGlobals(Records& records, Workbook& workbook, Channel& channel) {
         const std::string_view data = records.Data();
         switch (records.Type()) {
         case kEof: return;
-        case kFilePass: throw SheetError(Kind::Encrypted, "the workbook is protected by a password");
-        case kCodePage: workbook.codePage = static_cast<std::uint16_t>(Le(Need(data, 2), 0, 2)); break;
+        case kFilePass: {
+            std::unique_ptr<Decryption> decryption = DefaultPasswordDecryption(data, workbook.biff8);
+            if (!decryption) throw SheetError(Kind::Encrypted, "the workbook is protected by a password");
+            records.Decrypt(std::move(decryption));
+            break;
+        }
+        case kCodePage: {
+            // BIFF8's texts are Unicode whatever page it names. A page not known is said once.
+            const auto page = static_cast<std::uint16_t>(Le(Need(data, 2), 0, 2));
+            if (!workbook.biff8 && !workbook.codePage.Set(page) && !workbook.unknownCodePageSaid) {
+                channel.UnknownCodePage(page);
+                workbook.unknownCodePageSaid = true;
+            }
+            break;
+        }
         case kDateMode: workbook.date1904 = Le(Need(data, 2), 0, 2) != 0; break;
         case kFormat: {
             Fields fields(records, 2, false);
             const auto id = static_cast<std::uint16_t>(Le(Need(data, 2), 0, 2));
-            workbook.formatDates[id] = IsDateFormatCode(workbook.Text(fields, workbook.biff8 ? 2 : 1)) ? 1 : 0;
+            const DateForm form = DateFormOfCode(workbook.Text(fields, workbook.biff8 ? 2 : 1, TextIn::OwnRecord));
+            workbook.formatDates[id] = form.kind == DateForm::None ? 0 : form.Byte();
             break;
         }
         case kXf:
@@ -346,6 +461,8 @@ public:
             if (type == kEof && --depth == 0) return;
             if (depth == 1) Record(type, records_.Data());
         }
+        // The stream ends first: the cells are those read, and the reader says so.
+        channel_.CutShort();
     }
 
 private:
@@ -378,14 +495,16 @@ private:
         case kLabel:
         case kRString: {
             Fields fields(records_, 6, false);
-            channel_.Text(Row(Need(data, 6)), Column(data), workbook_.Text(fields, 2));
+            channel_.Text(Row(Need(data, 6)), Column(data), workbook_.Text(fields, 2, TextIn::OwnRecord));
             break;
         }
         case kBoolErr:
             Need(data, 8);
             Value(Row(data), Column(data), Le(data, 7, 1) != 0, static_cast<std::uint8_t>(Le(data, 6, 1)));
             break;
-        case kFormula: Formula(Need(data, 14)); return;
+        case kFormula:
+        case kFormula3:
+        case kFormula4: Formula(Need(data, 14)); return;
         case kString:
             if (textFormula_) {
                 Fields fields(records_, 0, true);
@@ -413,8 +532,9 @@ private:
     }
 
     void Number(std::uint32_t row, std::uint32_t column, std::uint16_t format, double value) {
-        if (workbook_.IsDate(format))
-            channel_.Date(row, column, value, workbook_.date1904);
+        const DateForm form = workbook_.FormOf(format);
+        if (form.kind != DateForm::None)
+            channel_.Date(row, column, value, workbook_.date1904, form);
         else
             channel_.Number(row, column, value);
     }
@@ -471,10 +591,22 @@ void Channel::Number(std::uint32_t row, std::uint32_t column, double value) {
     Close();
 }
 
-void Channel::Date(std::uint32_t row, std::uint32_t column, double serial, bool date1904) {
+void Channel::Date(std::uint32_t row, std::uint32_t column, double serial, bool date1904, DateForm form) {
     Cell(kDate, row, column);
     PutNumber(records_, std::bit_cast<std::uint64_t>(serial), 8);
     PutNumber(records_, date1904, 1);
+    PutNumber(records_, form.Byte(), 1);
+    Close();
+}
+
+void Channel::UnknownCodePage(std::uint16_t codePage) {
+    records_ += kUnknownCodePage;
+    PutNumber(records_, codePage, 2);
+    Close();
+}
+
+void Channel::CutShort() {
+    records_ += kCutShort;
     Close();
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/sheet/NumberFormats.h"
+
 namespace qlk::sheet::xls {
 
 // The records written so far, sent on to `out` in pieces (kept whole without one). The bytes
@@ -22,9 +24,12 @@ public:
     void SharedCell(std::uint32_t row, std::uint32_t column, std::uint32_t index);
     void Text(std::uint32_t row, std::uint32_t column, std::string_view text);
     void Number(std::uint32_t row, std::uint32_t column, double value);
-    void Date(std::uint32_t row, std::uint32_t column, double serial, bool date1904);
+    void Date(std::uint32_t row, std::uint32_t column, double serial, bool date1904, DateForm form);
     void Boolean(std::uint32_t row, std::uint32_t column, bool value);
     void Error(std::uint32_t row, std::uint32_t column, std::uint8_t code);
+    // Notes: the workbook's code page is not known here; the sheet ends before its end record.
+    void UnknownCodePage(std::uint16_t codePage);
+    void CutShort();
     // The end mark, or a refusal in place of what was not sent yet.
     void Done();
     void Refuse(std::uint8_t kind, const std::string& reason, std::uint8_t limit, std::uint64_t bound);
