@@ -1,5 +1,7 @@
 #include "platform/sheet/MarkupGuard.h"
 
+#include <algorithm>
+
 namespace qlk::sheet {
 
 using Limit = SheetError::Limit;
@@ -11,6 +13,15 @@ Limit MarkupGuard::Held(const xmlParserCtxt& parser) const {
     const auto held = static_cast<std::uint64_t>(parser.input->end - parser.input->cur);
     if (parser.instate == XML_PARSER_START_TAG && held > limits_.tagBytes) return Limit::TagBytes;
     return held > limits_.textBytes ? Limit::TextBytes : Limit::None;
+}
+
+std::size_t MarkupGuard::NextPiece(const xmlParserCtxt& parser) const {
+    constexpr std::size_t kPiece = 16 << 10;
+    if (!parser.input || !parser.input->cur || !parser.input->end || parser.instate == XML_PARSER_START_TAG)
+        return kPiece;
+    const auto held = static_cast<std::uint64_t>(parser.input->end - parser.input->cur);
+    if (held + kPiece >= limits_.textBytes) return kPiece;
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(held, kPiece, limits_.textBytes + kPiece - held));
 }
 
 Limit MarkupGuard::Element(std::uint64_t depth, std::uint64_t attributes) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -136,5 +137,8 @@ std::string TextFileToUtf8(std::string_view bytes);
 // spreadsheet knows (0 to 9999-12-31) as its number.
 std::string NumberText(double value);
 std::string DateText(double serial, bool date1904 = false);
+// The serial of an ISO 8601 date, time or both ("2024-03-06T14:05:09.25", "2024-03-06",
+// "14:05:09"); nothing for a text that is none or a day before the first a spreadsheet knows.
+std::optional<double> IsoDateSerial(std::string_view text);
 
 }  // namespace qlk::sheet

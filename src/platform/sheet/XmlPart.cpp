@@ -14,10 +14,6 @@ using Limit = SheetError::Limit;
 
 namespace {
 
-// Small pieces: the parser's state is checked between them, so a token is caught at most one
-// piece past its bound.
-constexpr std::size_t kPiece = 16 << 10;
-
 std::string_view Text(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : ""; }
 
 void SilentParserMessage(void*, const char*, ...) {}
@@ -41,42 +37,53 @@ struct XmlPartEvents {
         }
     }
 
-    static void StartElement(void* context, const xmlChar* localName, const xmlChar*, const xmlChar*, int namespaces,
-                             const xmlChar**, int attributes, int, const xmlChar** values) {
+    static void StartElement(void* context, const xmlChar* localName, const xmlChar*, const xmlChar* space,
+                             int namespaces, const xmlChar**, int attributes, int, const xmlChar** values) {
         XmlPart& part = Part(context);
         Guarded(part, [&] {
             // Namespace declarations are attributes the parser checks against each other too.
             const auto delivered = static_cast<std::uint64_t>(namespaces) + static_cast<std::uint64_t>(attributes);
             if (const Limit passed = part.guard_.Element(++part.depth_, delivered); passed != Limit::None)
                 return part.Refuse(part.guard_.Refusal("the part " + part.name_, passed));
-            XmlPart::Token token{XmlPart::TokenKind::Start, 0, 0, static_cast<std::uint32_t>(part.attributes_.size()),
-                                 static_cast<std::uint32_t>(attributes)};
+            XmlPart::Token token{XmlPart::TokenKind::Start,
+                                 0,
+                                 0,
+                                 static_cast<std::uint32_t>(part.attributes_.size()),
+                                 static_cast<std::uint32_t>(attributes),
+                                 0,
+                                 0};
             const std::string_view name = Text(localName);
             token.at = part.Keep(name);
             token.size = static_cast<std::uint32_t>(name.size());
+            token.spaceAt = part.Keep(Text(space));
+            token.spaceSize = static_cast<std::uint32_t>(Text(space).size());
             // Each attribute: local name, prefix, namespace, value and the value's end.
             for (int i = 0; i < attributes; ++i) {
                 const xmlChar* const* attribute = values + 5 * i;
                 const std::string_view attributeName = Text(attribute[0]);
+                const std::string_view attributeSpace = Text(attribute[2]);
                 const std::string_view value(reinterpret_cast<const char*>(attribute[3]),
                                              static_cast<std::size_t>(attribute[4] - attribute[3]));
                 const std::uint32_t nameAt = part.Keep(attributeName);
                 const std::uint32_t valueAt = part.Keep(value);
+                const std::uint32_t spaceAt = part.Keep(attributeSpace);
                 part.attributes_.push_back({nameAt, static_cast<std::uint32_t>(attributeName.size()), valueAt,
-                                            static_cast<std::uint32_t>(value.size())});
+                                            static_cast<std::uint32_t>(value.size()), spaceAt,
+                                            static_cast<std::uint32_t>(attributeSpace.size())});
             }
             part.tokens_.push_back(token);
         });
     }
 
-    static void EndElement(void* context, const xmlChar* localName, const xmlChar*, const xmlChar*) {
+    static void EndElement(void* context, const xmlChar* localName, const xmlChar*, const xmlChar* space) {
         XmlPart& part = Part(context);
         Guarded(part, [&] {
             --part.depth_;
             part.guard_.TagDelivered();
             const std::string_view name = Text(localName);
-            part.tokens_.push_back(
-                {XmlPart::TokenKind::End, part.Keep(name), static_cast<std::uint32_t>(name.size()), 0, 0});
+            const std::uint32_t nameAt = part.Keep(name);
+            part.tokens_.push_back({XmlPart::TokenKind::End, nameAt, static_cast<std::uint32_t>(name.size()), 0, 0,
+                                    part.Keep(Text(space)), static_cast<std::uint32_t>(Text(space).size())});
         });
     }
 
@@ -92,7 +99,7 @@ struct XmlPartEvents {
                 part.tokens_.back().size += static_cast<std::uint32_t>(text.size());
             } else {
                 part.tokens_.push_back(
-                    {XmlPart::TokenKind::Text, part.Keep(text), static_cast<std::uint32_t>(text.size()), 0, 0});
+                    {XmlPart::TokenKind::Text, part.Keep(text), static_cast<std::uint32_t>(text.size()), 0, 0, 0, 0});
             }
         });
     }
@@ -108,8 +115,7 @@ XmlPart::XmlPart(std::string name, const SheetLimits& limits, Source source)
       limits_(limits),
       source_(std::move(source)),
       guard_(limits),
-      parser_(nullptr, xmlFreeParserCtxt),
-      piece_(kPiece) {
+      parser_(nullptr, xmlFreeParserCtxt) {
     static std::once_flag initialised;
     std::call_once(initialised, xmlInitParser);
     xmlSAXHandler handler{};
@@ -147,15 +153,7 @@ void XmlPart::Refuse(SheetError error) {
 
 void XmlPart::Feed() {
     if (limits_.cancel && limits_.cancel->load()) throw SheetError(Kind::Cancelled, "the reading was cancelled");
-    // The parser looks through a section it holds for its end at every piece: past a start tag
-    // the pieces grow with what it holds, so the looking stays near the section's length, yet
-    // never carry it past its bound by more than one small piece unseen.
-    std::size_t size = kPiece;
-    if (parser_->input && parser_->instate != XML_PARSER_START_TAG) {
-        const auto held = static_cast<std::uint64_t>(parser_->input->end - parser_->input->cur);
-        if (held + kPiece < limits_.textBytes)
-            size = static_cast<std::size_t>(std::clamp<std::uint64_t>(held, kPiece, limits_.textBytes + kPiece - held));
-    }
+    const std::size_t size = guard_.NextPiece(*parser_);
     if (piece_.size() < size) piece_.resize(size);
     const std::size_t bytes = source_(piece_.data(), size);
     if (bytes == 0) {
@@ -191,15 +189,26 @@ bool XmlPart::Next() {
     return true;
 }
 
-std::string XmlPart::Attribute(std::string_view name) const {
+const XmlPart::TokenAttribute* XmlPart::FindAttribute(std::string_view name, const std::string_view* space) const {
     const Token& token = Current();
-    if (token.kind != TokenKind::Start) return {};
+    if (token.kind != TokenKind::Start) return nullptr;
     for (std::uint32_t i = 0; i < token.attributes; ++i) {
         const TokenAttribute& attribute = attributes_[token.firstAttribute + i];
-        if (Slice(attribute.nameAt, attribute.nameSize) == name)
-            return std::string(Slice(attribute.valueAt, attribute.valueSize));
+        if (Slice(attribute.nameAt, attribute.nameSize) == name &&
+            (!space || Slice(attribute.spaceAt, attribute.spaceSize) == *space))
+            return &attribute;
     }
-    return {};
+    return nullptr;
+}
+
+std::string XmlPart::Attribute(std::string_view name) const {
+    const TokenAttribute* attribute = FindAttribute(name, nullptr);
+    return attribute ? std::string(Slice(attribute->valueAt, attribute->valueSize)) : std::string();
+}
+
+std::string XmlPart::Attribute(std::string_view name, std::string_view space) const {
+    const TokenAttribute* attribute = FindAttribute(name, &space);
+    return attribute ? std::string(Slice(attribute->valueAt, attribute->valueSize)) : std::string();
 }
 
 std::string XmlPart::ElementText() {

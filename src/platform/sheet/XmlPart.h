@@ -32,11 +32,17 @@ public:
     // A refusal or a part that is no well-formed XML throws SheetError.
     bool Next();
     bool IsStart() const { return Current().kind == TokenKind::Start; }
+    bool IsEnd() const { return Current().kind == TokenKind::End; }
     // A start or end tag of the local name (without its namespace prefix).
     bool IsStart(std::string_view name) const { return IsStart() && Name() == name; }
     bool IsEnd(std::string_view name) const { return Current().kind == TokenKind::End && Name() == name; }
+    // A start or end tag of the local name in the namespace named by `space` (its URI; "" for none).
+    bool IsStart(std::string_view name, std::string_view space) const { return IsStart(name) && Space() == space; }
+    bool IsEnd(std::string_view name, std::string_view space) const { return IsEnd(name) && Space() == space; }
     // An attribute of the current start tag by its local name; empty when it has none.
     std::string Attribute(std::string_view name) const;
+    // An attribute of the current start tag by its local name and namespace ("" for none).
+    std::string Attribute(std::string_view name, std::string_view space) const;
     // At a start tag: the text up to its end tag (its children's text too), which is then the
     // current token.
     std::string ElementText();
@@ -49,14 +55,17 @@ private:
         TokenKind kind;
         std::uint32_t at, size;  // the name or text in arena_
         std::uint32_t firstAttribute, attributes;
+        std::uint32_t spaceAt, spaceSize;  // a tag's namespace in arena_
     };
     struct TokenAttribute {
-        std::uint32_t nameAt, nameSize, valueAt, valueSize;
+        std::uint32_t nameAt, nameSize, valueAt, valueSize, spaceAt, spaceSize;
     };
     friend struct XmlPartEvents;
 
     const Token& Current() const { return tokens_[current_]; }
     std::string_view Name() const { return Slice(Current().at, Current().size); }
+    std::string_view Space() const { return Slice(Current().spaceAt, Current().spaceSize); }
+    const TokenAttribute* FindAttribute(std::string_view name, const std::string_view* space) const;
     std::string_view Slice(std::uint32_t at, std::uint32_t size) const { return {arena_.data() + at, size}; }
     std::uint32_t Keep(std::string_view text);
     void Feed();
