@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -138,10 +139,11 @@ public:
         Rewind();
     }
     std::uint64_t Size() const { return size_; }
+    std::uint64_t Left() const { return size_ - read_; }
     const std::string& Path() const { return path_; }
     // Up to `size` next bytes into `buffer`; fewer only at the end.
     std::size_t Read(char* buffer, std::size_t size) {
-        size = static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - read_));
+        size = static_cast<std::size_t>(std::min<std::uint64_t>(size, Left()));
         if (size > 0 && !in_.read(buffer, static_cast<std::streamsize>(size)))
             throw SheetError(Kind::Unreadable, "cannot read " + path_);
         read_ += size;
@@ -963,22 +965,25 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Whether the page's bytes after a byte-order mark are UTF-8 throughout, read in pieces; a NUL
 // byte anywhere makes the file binary data, no page.
 bool PageIsUtf8(FilePieces& file, const SheetLimits& limits) {
-    constexpr std::size_t kRead = 1 << 20;
-    std::string bytes;
+    // A piece, and the last character of the one before, which it may have cut.
+    constexpr std::size_t kCarried = 4;
+    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(1 << 20, file.Size()));
+    std::vector<char> buffer(kCarried + piece);
+    std::size_t carried = 0;
     bool utf8 = true, first = true;
     while (true) {
         ThrowIfCancelled(limits);
-        const std::size_t carried = bytes.size();
-        bytes.resize(carried + kRead);
-        bytes.resize(carried + file.Read(bytes.data() + carried, kRead));
-        if (bytes.find('\0', carried) != std::string::npos)
+        const std::size_t read = file.Read(buffer.data() + carried, piece);
+        std::string_view bytes(buffer.data(), carried + read);
+        if (bytes.find('\0', carried) != std::string_view::npos)
             throw SheetError(Kind::Unknown, "binary data, no spreadsheet");
-        if (first && bytes.starts_with(kByteOrderMark)) bytes.erase(0, kByteOrderMark.size());
+        if (first && bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
         first = false;
-        if (bytes.size() == carried) return utf8 && qlk::gbk::IsValidUtf8(bytes);
+        if (read == 0) return utf8 && qlk::gbk::IsValidUtf8(bytes);
         const std::size_t whole = BeforeLastCharacter(bytes, true);
-        utf8 = utf8 && qlk::gbk::IsValidUtf8(std::string_view(bytes).substr(0, whole));
-        bytes.erase(0, whole);
+        utf8 = utf8 && qlk::gbk::IsValidUtf8(bytes.substr(0, whole));
+        carried = bytes.size() - whole;
+        std::memmove(buffer.data(), bytes.data() + whole, carried);
     }
 }
 
@@ -1009,7 +1014,7 @@ Sheet ReadHtmlTables(FilePieces& file, const SheetLimits& limits) {
     while (!page.failure) {
         ThrowIfCancelled(limits);
         const std::size_t carried = bytes.size();
-        const std::size_t size = page.guard.NextPiece(*parser);
+        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(page.guard.NextPiece(*parser), file.Left()));
         bytes.resize(carried + size);
         bytes.resize(carried + file.Read(bytes.data() + carried, size));
         if (first && bytes.starts_with(kByteOrderMark)) bytes.erase(0, kByteOrderMark.size());
@@ -1041,10 +1046,10 @@ Sheet ReadXmlSpreadsheetFile(FilePieces& file, const SheetLimits& limits) {
     SheetBuilder cells(limits, true);
     const std::string name = std::filesystem::path(file.Path()).filename().string();
     ReadXmlSpreadsheet(
-        [&] {
+        name, limits,
+        [&]() -> XmlPart::Source {
             file.Rewind();
-            return std::make_unique<XmlPart>(name, limits,
-                                             [&](char* buffer, std::size_t size) { return file.Read(buffer, size); });
+            return [&](char* buffer, std::size_t size) { return file.Read(buffer, size); };
         },
         [&](std::uint64_t row, std::uint64_t column, std::string text) { cells.Set(row, column, std::move(text)); });
     return cells.Take();

@@ -109,8 +109,8 @@ private:
 };
 
 // The file's active sheet (the first when none is marked), whatever its name says it is; an
-// HTML table (a web page saved under a workbook's name) gives its rows. Memory running out is
-// a SheetError of kind TooLarge too.
+// HTML table (a web page saved under a workbook's name) gives its rows, and an XML spreadsheet
+// its active worksheet. Memory running out is a SheetError of kind TooLarge too.
 Sheet OpenSheet(const std::string& path, const SheetLimits& limits = {});
 
 // Old binary .xls workbooks are read by a program of their own, "qlkxls" beside the running

@@ -3,7 +3,6 @@
 #include <libxml/parserInternals.h>
 
 #include <algorithm>
-#include <limits>
 #include <mutex>
 #include <new>
 
@@ -37,7 +36,7 @@ struct XmlPartEvents {
         }
     }
 
-    static void StartElement(void* context, const xmlChar* localName, const xmlChar*, const xmlChar* space,
+    static void StartElement(void* context, const xmlChar* localName, const xmlChar*, const xmlChar* uri,
                              int namespaces, const xmlChar**, int attributes, int, const xmlChar** values) {
         XmlPart& part = Part(context);
         Guarded(part, [&] {
@@ -45,45 +44,45 @@ struct XmlPartEvents {
             const auto delivered = static_cast<std::uint64_t>(namespaces) + static_cast<std::uint64_t>(attributes);
             if (const Limit passed = part.guard_.Element(++part.depth_, delivered); passed != Limit::None)
                 return part.Refuse(part.guard_.Refusal("the part " + part.name_, passed));
-            XmlPart::Token token{XmlPart::TokenKind::Start,
-                                 0,
-                                 0,
-                                 static_cast<std::uint32_t>(part.attributes_.size()),
-                                 static_cast<std::uint32_t>(attributes),
-                                 0,
-                                 0};
+            if (part.foreignDepth_ > 0 || !part.InVocabulary(Text(uri))) {
+                ++part.foreignDepth_;
+                return;
+            }
+            XmlPart::Token token{XmlPart::TokenKind::Start, 0, 0, static_cast<std::uint32_t>(part.attributes_.size()),
+                                 static_cast<std::uint32_t>(attributes)};
             const std::string_view name = Text(localName);
             token.at = part.Keep(name);
             token.size = static_cast<std::uint32_t>(name.size());
-            token.spaceAt = part.Keep(Text(space));
-            token.spaceSize = static_cast<std::uint32_t>(Text(space).size());
             // Each attribute: local name, prefix, namespace, value and the value's end.
             for (int i = 0; i < attributes; ++i) {
                 const xmlChar* const* attribute = values + 5 * i;
                 const std::string_view attributeName = Text(attribute[0]);
-                const std::string_view attributeSpace = Text(attribute[2]);
+                const std::string_view attributeNamespace = Text(attribute[2]);
                 const std::string_view value(reinterpret_cast<const char*>(attribute[3]),
                                              static_cast<std::size_t>(attribute[4] - attribute[3]));
                 const std::uint32_t nameAt = part.Keep(attributeName);
+                const std::uint32_t namespaceAt = part.Keep(attributeNamespace);
                 const std::uint32_t valueAt = part.Keep(value);
-                const std::uint32_t spaceAt = part.Keep(attributeSpace);
                 part.attributes_.push_back({nameAt, static_cast<std::uint32_t>(attributeName.size()), valueAt,
-                                            static_cast<std::uint32_t>(value.size()), spaceAt,
-                                            static_cast<std::uint32_t>(attributeSpace.size())});
+                                            static_cast<std::uint32_t>(value.size()), namespaceAt,
+                                            static_cast<std::uint32_t>(attributeNamespace.size())});
             }
             part.tokens_.push_back(token);
         });
     }
 
-    static void EndElement(void* context, const xmlChar* localName, const xmlChar*, const xmlChar* space) {
+    static void EndElement(void* context, const xmlChar* localName, const xmlChar*, const xmlChar*) {
         XmlPart& part = Part(context);
         Guarded(part, [&] {
             --part.depth_;
             part.guard_.TagDelivered();
+            if (part.foreignDepth_ > 0) {
+                --part.foreignDepth_;
+                return;
+            }
             const std::string_view name = Text(localName);
-            const std::uint32_t nameAt = part.Keep(name);
-            part.tokens_.push_back({XmlPart::TokenKind::End, nameAt, static_cast<std::uint32_t>(name.size()), 0, 0,
-                                    part.Keep(Text(space)), static_cast<std::uint32_t>(Text(space).size())});
+            part.tokens_.push_back(
+                {XmlPart::TokenKind::End, part.Keep(name), static_cast<std::uint32_t>(name.size()), 0, 0});
         });
     }
 
@@ -92,6 +91,7 @@ struct XmlPartEvents {
         Guarded(part, [&] {
             if (const Limit passed = part.guard_.Text(static_cast<std::uint64_t>(length)); passed != Limit::None)
                 return part.Refuse(part.guard_.Refusal("the part " + part.name_, passed));
+            if (part.foreignDepth_ > 0) return;
             const std::string_view text(reinterpret_cast<const char*>(characters), static_cast<std::size_t>(length));
             // Pieces of one text make one token; its bytes are the arena's last.
             if (!part.tokens_.empty() && part.tokens_.back().kind == XmlPart::TokenKind::Text) {
@@ -99,7 +99,7 @@ struct XmlPartEvents {
                 part.tokens_.back().size += static_cast<std::uint32_t>(text.size());
             } else {
                 part.tokens_.push_back(
-                    {XmlPart::TokenKind::Text, part.Keep(text), static_cast<std::uint32_t>(text.size()), 0, 0, 0, 0});
+                    {XmlPart::TokenKind::Text, part.Keep(text), static_cast<std::uint32_t>(text.size()), 0, 0});
             }
         });
     }
@@ -110,8 +110,9 @@ struct XmlPartEvents {
     }
 };
 
-XmlPart::XmlPart(std::string name, const SheetLimits& limits, Source source)
+XmlPart::XmlPart(std::string name, Namespaces vocabulary, const SheetLimits& limits, Source source)
     : name_(std::move(name)),
+      vocabulary_(vocabulary.begin(), vocabulary.end()),
       limits_(limits),
       source_(std::move(source)),
       guard_(limits),
@@ -143,6 +144,10 @@ std::uint32_t XmlPart::Keep(std::string_view text) {
     const auto at = static_cast<std::uint32_t>(arena_.size());
     arena_.append(text);
     return at;
+}
+
+bool XmlPart::InVocabulary(std::string_view uri) const {
+    return vocabulary_.empty() || std::find(vocabulary_.begin(), vocabulary_.end(), uri) != vocabulary_.end();
 }
 
 void XmlPart::Refuse(SheetError error) {
@@ -189,26 +194,28 @@ bool XmlPart::Next() {
     return true;
 }
 
-const XmlPart::TokenAttribute* XmlPart::FindAttribute(std::string_view name, const std::string_view* space) const {
+std::string XmlPart::Attribute(std::string_view name) const {
     const Token& token = Current();
-    if (token.kind != TokenKind::Start) return nullptr;
+    if (token.kind != TokenKind::Start) return {};
     for (std::uint32_t i = 0; i < token.attributes; ++i) {
         const TokenAttribute& attribute = attributes_[token.firstAttribute + i];
-        if (Slice(attribute.nameAt, attribute.nameSize) == name &&
-            (!space || Slice(attribute.spaceAt, attribute.spaceSize) == *space))
-            return &attribute;
+        if (Slice(attribute.nameAt, attribute.nameSize) == name)
+            return std::string(Slice(attribute.valueAt, attribute.valueSize));
     }
-    return nullptr;
+    return {};
 }
 
-std::string XmlPart::Attribute(std::string_view name) const {
-    const TokenAttribute* attribute = FindAttribute(name, nullptr);
-    return attribute ? std::string(Slice(attribute->valueAt, attribute->valueSize)) : std::string();
-}
-
-std::string XmlPart::Attribute(std::string_view name, std::string_view space) const {
-    const TokenAttribute* attribute = FindAttribute(name, &space);
-    return attribute ? std::string(Slice(attribute->valueAt, attribute->valueSize)) : std::string();
+std::string XmlPart::Attribute(std::string_view name, Namespaces namespaces) const {
+    const Token& token = Current();
+    if (token.kind != TokenKind::Start) return {};
+    for (std::uint32_t i = 0; i < token.attributes; ++i) {
+        const TokenAttribute& attribute = attributes_[token.firstAttribute + i];
+        if (Slice(attribute.nameAt, attribute.nameSize) != name) continue;
+        const std::string_view attributeNamespace = Slice(attribute.namespaceAt, attribute.namespaceSize);
+        if (std::find(namespaces.begin(), namespaces.end(), attributeNamespace) != namespaces.end())
+            return std::string(Slice(attribute.valueAt, attribute.valueSize));
+    }
+    return {};
 }
 
 std::string XmlPart::ElementText() {

@@ -4,13 +4,19 @@
 // delivered. The parser's own state bounds it (MarkupGuard), and a part with a DTD is refused as
 // the parser meets its declaration: spreadsheet programs write none, and its declarations would
 // make the parser hold and add what no tag shows.
+//
+// A part is read in its own vocabulary: only elements of the namespaces it is written in are
+// delivered, and an element of any other namespace (an extension's, a compatibility wrapper's)
+// is passed over with everything inside it, so no extension can change what is read.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/sheet/MarkupGuard.h"
@@ -22,8 +28,13 @@ class XmlPart {
 public:
     // Fills `buffer` with the part's next bytes, up to `size`; 0 at its end. May throw.
     using Source = std::function<std::size_t(char* buffer, std::size_t size)>;
+    // A part's vocabulary: the namespaces its elements are read in.
+    using Namespaces = std::span<const std::string_view>;
     // `name` names the part in refusals.
-    XmlPart(std::string name, const SheetLimits& limits, Source source);
+    XmlPart(std::string name, Namespaces vocabulary, const SheetLimits& limits, Source source);
+    // A part read in every namespace.
+    XmlPart(std::string name, const SheetLimits& limits, Source source)
+        : XmlPart(std::move(name), {}, limits, std::move(source)) {}
     ~XmlPart();
     XmlPart(const XmlPart&) = delete;
     XmlPart& operator=(const XmlPart&) = delete;
@@ -36,13 +47,10 @@ public:
     // A start or end tag of the local name (without its namespace prefix).
     bool IsStart(std::string_view name) const { return IsStart() && Name() == name; }
     bool IsEnd(std::string_view name) const { return Current().kind == TokenKind::End && Name() == name; }
-    // A start or end tag of the local name in the namespace named by `space` (its URI; "" for none).
-    bool IsStart(std::string_view name, std::string_view space) const { return IsStart(name) && Space() == space; }
-    bool IsEnd(std::string_view name, std::string_view space) const { return IsEnd(name) && Space() == space; }
     // An attribute of the current start tag by its local name; empty when it has none.
     std::string Attribute(std::string_view name) const;
-    // An attribute of the current start tag by its local name and namespace ("" for none).
-    std::string Attribute(std::string_view name, std::string_view space) const;
+    // An attribute of the current start tag by its local name in one of `namespaces`.
+    std::string Attribute(std::string_view name, Namespaces namespaces) const;
     // At a start tag: the text up to its end tag (its children's text too), which is then the
     // current token.
     std::string ElementText();
@@ -55,23 +63,23 @@ private:
         TokenKind kind;
         std::uint32_t at, size;  // the name or text in arena_
         std::uint32_t firstAttribute, attributes;
-        std::uint32_t spaceAt, spaceSize;  // a tag's namespace in arena_
     };
     struct TokenAttribute {
-        std::uint32_t nameAt, nameSize, valueAt, valueSize, spaceAt, spaceSize;
+        std::uint32_t nameAt, nameSize, valueAt, valueSize;
+        std::uint32_t namespaceAt, namespaceSize;  // empty for an attribute of no namespace
     };
     friend struct XmlPartEvents;
 
     const Token& Current() const { return tokens_[current_]; }
     std::string_view Name() const { return Slice(Current().at, Current().size); }
-    std::string_view Space() const { return Slice(Current().spaceAt, Current().spaceSize); }
-    const TokenAttribute* FindAttribute(std::string_view name, const std::string_view* space) const;
     std::string_view Slice(std::uint32_t at, std::uint32_t size) const { return {arena_.data() + at, size}; }
     std::uint32_t Keep(std::string_view text);
     void Feed();
     void Refuse(SheetError error);
+    bool InVocabulary(std::string_view uri) const;
 
     std::string name_;
+    std::vector<std::string> vocabulary_;
     const SheetLimits& limits_;
     Source source_;
     MarkupGuard guard_;
@@ -83,6 +91,8 @@ private:
     std::vector<TokenAttribute> attributes_;
     std::size_t current_ = 0;
     std::uint64_t depth_ = 0;
+    // Elements open inside one of another namespace, that one included.
+    std::uint64_t foreignDepth_ = 0;
     bool ended_ = false;
     std::optional<SheetError> refusal_;
 };

@@ -12,9 +12,15 @@ namespace {
 
 using Kind = SheetError::Kind;
 
-// The format's cells, rows and worksheets, and the workbook's settings Excel writes beside them.
-constexpr std::string_view kSpreadsheet = "urn:schemas-microsoft-com:office:spreadsheet";
-constexpr std::string_view kExcel = "urn:schemas-microsoft-com:office:excel";
+// The form's vocabulary: its worksheets, rows and cells, the workbook's settings Excel writes
+// beside them (the active sheet among them), and the rich text of a cell's value. Its attributes
+// are the spreadsheet's own.
+constexpr std::string_view kSpreadsheet2003 = "urn:schemas-microsoft-com:office:spreadsheet";
+constexpr std::string_view kVocabulary2003[] = {kSpreadsheet2003, "urn:schemas-microsoft-com:office:excel",
+                                                "http://www.w3.org/TR/REC-html40"};
+constexpr std::string_view kAttributes2003[] = {kSpreadsheet2003};
+
+std::string AttributeOf(const XmlPart& xml, std::string_view name) { return xml.Attribute(name, kAttributes2003); }
 
 // Far past any bound: a row or column number stops growing there, for the sheet's bounds to refuse.
 constexpr std::uint64_t kPastBounds = 1ull << 40;
@@ -57,10 +63,10 @@ bool NextChild(XmlPart& xml) {
     return false;
 }
 
-// The next child of the name in the namespace, the others skipped.
-bool NextChild(XmlPart& xml, std::string_view name, std::string_view space) {
+// The next child of the name, the others skipped.
+bool NextChild(XmlPart& xml, std::string_view name) {
     while (NextChild(xml)) {
-        if (xml.IsStart(name, space)) return true;
+        if (xml.IsStart(name)) return true;
         SkipElement(xml);
     }
     return false;
@@ -87,17 +93,17 @@ std::string DataText(const std::string& type, std::string value) {
 // a note's text or anything else inside it is none.
 void ReadTable(XmlPart& xml, const XmlSpreadsheetCell& cell) {
     std::uint64_t nextRow = 0;
-    while (NextChild(xml, "Row", kSpreadsheet)) {
-        const std::uint64_t row = Place(xml.Attribute("Index", kSpreadsheet), "a row's index", nextRow);
-        nextRow = std::min(kPastBounds, row + 1 + WholeNumber(xml.Attribute("Span", kSpreadsheet), "a row's span", 0));
+    while (NextChild(xml, "Row")) {
+        const std::uint64_t row = Place(AttributeOf(xml, "Index"), "a row's index", nextRow);
+        nextRow = std::min(kPastBounds, row + 1 + WholeNumber(AttributeOf(xml, "Span"), "a row's span", 0));
         std::uint64_t nextColumn = 0;
-        while (NextChild(xml, "Cell", kSpreadsheet)) {
-            const std::uint64_t column = Place(xml.Attribute("Index", kSpreadsheet), "a cell's index", nextColumn);
-            nextColumn = std::min(
-                kPastBounds, column + 1 + WholeNumber(xml.Attribute("MergeAcross", kSpreadsheet), "a cell's merge", 0));
+        while (NextChild(xml, "Cell")) {
+            const std::uint64_t column = Place(AttributeOf(xml, "Index"), "a cell's index", nextColumn);
+            nextColumn =
+                std::min(kPastBounds, column + 1 + WholeNumber(AttributeOf(xml, "MergeAcross"), "a cell's merge", 0));
             std::string text;
-            while (NextChild(xml, "Data", kSpreadsheet)) {
-                const std::string type = xml.Attribute("Type", kSpreadsheet);
+            while (NextChild(xml, "Data")) {
+                const std::string type = AttributeOf(xml, "Type");
                 text = DataText(type, xml.ElementText());
             }
             cell(row, column, std::move(text));
@@ -108,7 +114,7 @@ void ReadTable(XmlPart& xml, const XmlSpreadsheetCell& cell) {
 // The active worksheet's number, as the workbook's settings give it.
 std::optional<std::uint64_t> ActiveSheet(XmlPart& xml) {
     std::optional<std::uint64_t> active;
-    while (NextChild(xml, "ActiveSheet", kExcel)) {
+    while (NextChild(xml, "ActiveSheet")) {
         const std::string number = xml.ElementText();
         std::uint64_t value = 0;
         const auto [stop, error] = std::from_chars(number.data(), number.data() + number.size(), value);
@@ -121,17 +127,17 @@ std::optional<std::uint64_t> ActiveSheet(XmlPart& xml) {
 // workbook's settings mark active before the worksheets, where Excel writes them; else the
 // first. Whether that worksheet was there.
 bool ReadWorkbook(XmlPart& xml, std::optional<std::uint64_t> wanted, const XmlSpreadsheetCell& cell) {
-    if (!xml.Next() || !xml.IsStart("Workbook", kSpreadsheet))
+    if (!xml.Next() || !xml.IsStart("Workbook"))
         throw SheetError(Kind::Unknown, "an XML file whose root is no spreadsheet's workbook");
     std::uint64_t worksheets = 0;
     bool read = false;
     while (NextChild(xml)) {
-        if (xml.IsStart("ExcelWorkbook", kExcel) && worksheets == 0) {
+        if (xml.IsStart("ExcelWorkbook") && worksheets == 0) {
             const std::optional<std::uint64_t> active = ActiveSheet(xml);
             if (!wanted) wanted = active;
-        } else if (xml.IsStart("Worksheet", kSpreadsheet) && worksheets++ == wanted.value_or(0)) {
+        } else if (xml.IsStart("Worksheet") && worksheets++ == wanted.value_or(0)) {
             read = true;
-            while (NextChild(xml, "Table", kSpreadsheet)) ReadTable(xml, cell);
+            while (NextChild(xml, "Table")) ReadTable(xml, cell);
         } else {
             SkipElement(xml);
         }
@@ -150,12 +156,16 @@ bool LooksLikeXmlSpreadsheet(std::string_view head) {
     if (start == std::string_view::npos) return false;
     head.remove_prefix(start);
     const bool xml = head.starts_with("<?xml") || head.starts_with("<Workbook") || head.starts_with("<ss:Workbook");
-    return xml && head.find(kSpreadsheet) != std::string_view::npos;
+    return xml && head.find(kSpreadsheet2003) != std::string_view::npos;
 }
 
-void ReadXmlSpreadsheet(const std::function<std::unique_ptr<XmlPart>()>& open, const XmlSpreadsheetCell& cell) {
+void ReadXmlSpreadsheet(const std::string& name, const SheetLimits& limits,
+                        const std::function<XmlPart::Source()>& open, const XmlSpreadsheetCell& cell) {
+    XmlPart xml(name, kVocabulary2003, limits, open());
+    if (ReadWorkbook(xml, std::nullopt, cell)) return;
     // The worksheet marked active is missing: the first one, read again from the start.
-    if (!ReadWorkbook(*open(), std::nullopt, cell)) ReadWorkbook(*open(), 0, cell);
+    XmlPart again(name, kVocabulary2003, limits, open());
+    ReadWorkbook(again, 0, cell);
 }
 
 }  // namespace qlk::sheet

@@ -1,10 +1,9 @@
 #pragma once
 // Excel's XML spreadsheets ("XML 电子表格 2003"), which many web systems export orders in, often
 // under an .xls name: one XML file of worksheets, each a table of rows of cells. Read through
-// XmlPart with its bounds; elements and attributes count only in the format's own namespaces.
+// XmlPart with its bounds; elements and attributes count only in the form's own namespaces.
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,10 +17,12 @@ bool LooksLikeXmlSpreadsheet(std::string_view head);
 
 // Each cell of the workbook's active worksheet (the first when none is marked, or when the one
 // marked is missing), by 0-based row and column, as text: numbers and dates as the other
-// readers give them. `open` gives the file's XML from its start, once more when the worksheet
-// marked active turns out to be missing. A file whose root is no workbook of the format is a
-// SheetError of kind Unknown; one that breaks the format's rules, of kind Damaged.
+// readers give them. `open` gives the file's bytes from their start, once more when the
+// worksheet marked active turns out to be missing; `name` names the file in refusals. A file
+// whose root is no workbook of the form is a SheetError of kind Unknown; one that breaks the
+// form's rules, of kind Damaged.
 using XmlSpreadsheetCell = std::function<void(std::uint64_t row, std::uint64_t column, std::string text)>;
-void ReadXmlSpreadsheet(const std::function<std::unique_ptr<XmlPart>()>& open, const XmlSpreadsheetCell& cell);
+void ReadXmlSpreadsheet(const std::string& name, const SheetLimits& limits,
+                        const std::function<XmlPart::Source()>& open, const XmlSpreadsheetCell& cell);
 
 }  // namespace qlk::sheet

@@ -120,7 +120,7 @@ TEST_F(XmlSpreadsheet, CellsByTheRulesOfTheForm) {
         {"active-missing.xls", Book(active("2") + first + second), {{"第一页"}}},
         {"active-unreadable.xls", Book(active("第二") + first + second), {{"第一页"}}},
         {"active-other-namespace.xls",
-         Book("<ExcelWorkbook><ActiveSheet>1</ActiveSheet></ExcelWorkbook>" + first + second),
+         Book("<o:ExcelWorkbook><o:ActiveSheet>1</o:ActiveSheet></o:ExcelWorkbook>" + first + second),
          {{"第一页"}}},
         {"worksheet-other-namespace.xls",
          Book(active("1") + "<o:Worksheet>" + first + "</o:Worksheet>" + first + second),
