@@ -37,7 +37,7 @@ std::uint64_t WholeNumber(const std::string& value, std::string_view what, std::
 }
 
 // A 1-based index as a 0-based place; `next` where none is given.
-std::uint64_t Place(const std::string& index, std::string_view what, std::uint64_t next) {
+std::uint64_t PlaceOf(const std::string& index, std::string_view what, std::uint64_t next) {
     const std::uint64_t number = WholeNumber(index, what, next + 1);
     if (number == 0) throw SheetError(Kind::Damaged, std::string(what) + " is 0");
     return number - 1;
@@ -94,11 +94,11 @@ std::string DataText(const std::string& type, std::string value) {
 void ReadTable(XmlPart& xml, const XmlSpreadsheetCell& cell) {
     std::uint64_t nextRow = 0;
     while (NextChild(xml, "Row")) {
-        const std::uint64_t row = Place(AttributeOf(xml, "Index"), "a row's index", nextRow);
+        const std::uint64_t row = PlaceOf(AttributeOf(xml, "Index"), "a row's index", nextRow);
         nextRow = std::min(kPastBounds, row + 1 + WholeNumber(AttributeOf(xml, "Span"), "a row's span", 0));
         std::uint64_t nextColumn = 0;
         while (NextChild(xml, "Cell")) {
-            const std::uint64_t column = Place(AttributeOf(xml, "Index"), "a cell's index", nextColumn);
+            const std::uint64_t column = PlaceOf(AttributeOf(xml, "Index"), "a cell's index", nextColumn);
             nextColumn =
                 std::min(kPastBounds, column + 1 + WholeNumber(AttributeOf(xml, "MergeAcross"), "a cell's merge", 0));
             std::string text;
