@@ -5,12 +5,12 @@
 // rows within the file's size plus the bound of what the cells hold (160 MB). Before, the file,
 // its UTF-8 copy and the field were held at once: 3x the file and more.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "PeakMemory.h"
 #include "exchange/domain/CsvSource.h"
 #include "exchange/domain/ImportText.h"
 #include "platform/os/System.h"
@@ -22,23 +22,6 @@ namespace {
 
 constexpr std::uint64_t kFileBytes = 200ull << 20;
 
-double Kilobytes(const char* key) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::string(key).size()));
-    return 0;
-}
-
-// The high-water mark `read` drives the process to, in MB above where it started.
-template <typename Read>
-double PeakMb(Read&& read) {
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const double start = Kilobytes("VmRSS:");
-    read();
-    return (Kilobytes("VmHWM:") - start) / 1024;
-}
-
 fs::path WriteFile(const std::string& name, const std::string& head, const std::string& line) {
     const fs::path path = fs::temp_directory_path() / ("qlk-bench-" + std::to_string(getpid()) + "-" + name);
     std::ofstream out(path, std::ios::binary);
@@ -49,13 +32,13 @@ fs::path WriteFile(const std::string& name, const std::string& head, const std::
 
 void Measure(benchmark::State& state, const fs::path& path) {
     qlk::os::KeepFreedMemory();
-    double bare = 0, layer = 0;
-    for (auto _ : state) {
-        bare = PeakMb([&] {
+    qlkbench::ReportPeaks(
+        state, static_cast<double>(kFileBytes >> 20),
+        [&] {
             bool tooLarge = false;
             benchmark::DoNotOptimize(qlk::exchange::ReadTextFileBytes(path.string(), 256ull << 20, tooLarge));
-        });
-        layer = PeakMb([&] {
+        },
+        [&] {
             try {
                 benchmark::DoNotOptimize(qlk::exchange::ReadCsvSource(path.string()));
                 state.SkipWithError("the file was read whole");
@@ -63,12 +46,7 @@ void Measure(benchmark::State& state, const fs::path& path) {
                 state.SetLabel(e.what());
             }
         });
-    }
     fs::remove(path);
-    state.counters["file_mb"] = static_cast<double>(kFileBytes >> 20);
-    state.counters["bare_peak_mb"] = bare;
-    state.counters["layer_peak_mb"] = layer;
-    state.counters["ratio"] = bare > 0 ? layer / bare : 0;
 }
 
 void BM_CsvOneLongFieldPeakRatio(benchmark::State& state) {

@@ -109,7 +109,30 @@ put("html_table", "utf8.xls", html.replace("charset=gbk", "charset=utf-8"))
 put("html_table", "sections.xls", "<table><tr><?x><td a=1 b>1</td><!-- x --!><td>2</td><![CDATA[ y ]><td>3</td></tr>"
     "<script>var s='<td>';</script></table>")
 
+# One cell's text in runs across tags, and comments the parser lets go of.
+put("html_table", "runs.xls", "<table><tr><td>一<span>二</span><b>三<br>四</b></td><!-- 注 --><td>五</td></tr></table>")
+
 fixtures = os.path.join(here, "..", "tests", "platform", "sheet", "fixtures")
+# XML spreadsheets by LibreOffice and as web systems write them, and one of each rule of the form:
+# places by index, merges, spans, the active worksheet, every type of value, other namespaces.
+for name in ["values-2003.xls", "web-export-2003.xls"]:
+    with open(os.path.join(fixtures, name), "rb") as book:
+        put("xml_spreadsheet", name, book.read())
+put("xml_spreadsheet", "rules.xls",
+    '<?xml version="1.0" encoding="UTF-8"?><?mso-application progid="Excel.Sheet"?>'
+    '<Workbook xmlns="urn:schemas-microsoft-com:office:spreadsheet" '
+    'xmlns:ss="urn:schemas-microsoft-com:office:spreadsheet" xmlns:x="urn:schemas-microsoft-com:office:excel" '
+    'xmlns:o="urn:example:other"><ExcelWorkbook xmlns="urn:schemas-microsoft-com:office:excel">'
+    '<ActiveSheet>1</ActiveSheet></ExcelWorkbook><Worksheet><Table><Row><Cell><Data ss:Type="String">一</Data>'
+    '</Cell></Row></Table></Worksheet><Worksheet><Table><Row ss:Index="2" ss:Span="1"/><Row><Cell ss:MergeAcross="1">'
+    '<Data ss:Type="Number">1E+020</Data></Cell><Cell ss:Index="4"><Data ss:Type="DateTime">2024-03-06T10:20:30.000'
+    '</Data></Cell><Cell><Data ss:Type="Boolean">1</Data><Comment><ss:Data>注</ss:Data></Comment></Cell>'
+    '<o:Cell><Data ss:Type="String">不是</Data></o:Cell><Cell><ss:Data xmlns="http://www.w3.org/TR/REC-html40" '
+    'ss:Type="String"><B>加</B>粗</ss:Data></Cell></Row></Table></Worksheet></Workbook>')
+put("xml_spreadsheet", "gb2312.xls", gbk(
+    '<?xml version="1.0" encoding="GB2312"?><ss:Workbook xmlns:ss="urn:schemas-microsoft-com:office:spreadsheet">'
+    '<ss:Worksheet><ss:Table><ss:Row><ss:Cell><ss:Data ss:Type="String">收货人</ss:Data></ss:Cell></ss:Row>'
+    '</ss:Table></ss:Worksheet></ss:Workbook>'))
 # The workbooks office programs wrote for the tests: formulas of every result, BIFF5, both date
 # systems, the active sheet, a password. The reader in-process takes them all; the harness that
 # starts the reader program, at about an input a second, the two of the old seeds.

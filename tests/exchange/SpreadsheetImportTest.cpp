@@ -210,14 +210,15 @@ TEST_F(SpreadsheetImport, WorkbookRowsUnderATitleRow) {
 }
 
 // An order sheet whose 实付款 is =数量*单价 and one of whose titles is a formula, saved by
-// LibreOffice as .xls and as .xlsx (tests/platform/sheet/fixtures/make_office_workbooks.py):
-// every order is stored with the formulas' results.
-TEST_F(SpreadsheetImport, FormulaResultsOfWorkbooksOfBothKindsAreStored) {
+// LibreOffice as .xls, as .xlsx and as an XML spreadsheet under an .xls name
+// (tests/platform/sheet/fixtures/make_office_workbooks.py, make_xml_spreadsheets.py): every order
+// is stored with the formulas' results.
+TEST_F(SpreadsheetImport, FormulaResultsOfWorkbooksOfEveryKindAreStored) {
     const std::filesystem::path fixtures =
         std::filesystem::path(__FILE__).parent_path().parent_path() / "platform" / "sheet" / "fixtures";
     Start();
     Form1->CheckBox47->SetChecked(false);  // the rows as imported, not merged
-    for (const char* file : {"orders-formulas.xls", "orders-formulas.xlsx"}) {
+    for (const char* file : {"orders-formulas.xls", "orders-formulas.xlsx", "orders-formulas-2003.xls"}) {
         qlktest::Execute(folder_.OrderDb(), "delete from shou");
         const std::string path = folder_.File(file).string();
         std::filesystem::copy_file(fixtures / file, path);
@@ -326,6 +327,27 @@ TEST_F(SpreadsheetImport, AWorkbookCutShortSaysHowFarItWasRead) {
     Confirm();
     EXPECT_EQ(Orders("订单号,姓名"), (Rows{{"A1", "张三"}, {"A2", "李四"}}));
     EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：2。表格文件不完整，只读到第3行。");
+    Form14->Button1->Click();
+}
+
+// A web system's export in Excel's XML form under an .xls name: the orders of its active (second)
+// worksheet, under a title row, with cells placed by index, are stored.
+TEST_F(SpreadsheetImport, AnXmlSpreadsheetOfAWebSystemStoresTheOrdersOfItsActiveWorksheet) {
+    Start();
+    Form1->CheckBox47->SetChecked(false);  // the rows as imported, not merged
+    const std::string path = folder_.File("web-export-2003.xls").string();
+    std::filesystem::copy_file(std::filesystem::path(__FILE__).parent_path().parent_path() / "platform" / "sheet" /
+                                   "fixtures" / "web-export-2003.xls",
+                               path);
+    Open(path);
+    ASSERT_TRUE(Form21->Visible());
+    EXPECT_EQ(Form21->SheetRow, 3);
+    Confirm();
+    EXPECT_EQ(Orders("订单号,姓名,手机,省,区,品名,数量,付款总额"),
+              (Rows{{"1234567890123456789", "张三", "13800000001", "浙江省", "西湖区", "连衣裙", "2", "39.8"},
+                    {"1234567890123456790", "李四", "13900000002", "北京市", "朝阳区", "", "3", "37.5"},
+                    {"1234567890123456791", "王五", "13700000003", "上海市", "浦东新区", "围巾", "1", "100.0"}}));
+    EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：3");
     Form14->Button1->Click();
 }
 

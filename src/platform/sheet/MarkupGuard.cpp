@@ -17,6 +17,15 @@ Limit MarkupGuard::Held(const xmlParserCtxt& parser) const {
     return held > limits_.textBytes ? Limit::TextBytes : Limit::None;
 }
 
+std::size_t MarkupGuard::NextPiece(const xmlParserCtxt& parser) const {
+    constexpr std::size_t kPiece = 16 << 10;
+    if (!parser.input || !parser.input->cur || !parser.input->end || parser.instate == XML_PARSER_START_TAG)
+        return kPiece;
+    const auto held = static_cast<std::uint64_t>(parser.input->end - parser.input->cur);
+    if (held + kPiece >= limits_.textBytes) return kPiece;
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(held, kPiece, limits_.textBytes + kPiece - held));
+}
+
 Limit MarkupGuard::Element(std::uint64_t depth, std::uint64_t attributes) {
     textRun_ = 0;
     if (depth > limits_.depth) return Limit::Depth;

@@ -7,6 +7,7 @@
 // No scan of our own beside the parser: a file can only be read as the parser reads it.
 #include <libxml/parser.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,11 @@ public:
 
     // After the parser took a piece: the limit what it holds unread goes past, or Limit::None.
     SheetError::Limit Held(const xmlParserCtxt& parser) const;
+    // How many bytes to give the parser next. Small pieces, so its state is checked between them
+    // and a token is caught at most one piece past its bound; but the parser looks through a
+    // section it holds for its end at every piece, so past a start tag the pieces grow with what
+    // it holds: the looking stays near the section's length.
+    std::size_t NextPiece(const xmlParserCtxt& parser) const;
     // A start tag as the parser delivers it, at `depth` (1 for the root), with `attributes`.
     SheetError::Limit Element(std::uint64_t depth, std::uint64_t attributes);
     // An XML start tag as the parser delivers it: its bytes, which a piece given whole may hold

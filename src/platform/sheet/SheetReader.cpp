@@ -1,6 +1,7 @@
 #include "platform/sheet/SheetReader.h"
 
 #include <libxml/HTMLparser.h>
+#include <libxml/parserInternals.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +30,7 @@
 #include "platform/sheet/NumberFormats.h"
 #include "platform/sheet/XlsChannel.h"
 #include "platform/sheet/XmlPart.h"
+#include "platform/sheet/XmlSpreadsheet.h"
 #include "platform/text/Gbk.h"
 
 namespace qlk::sheet {
@@ -135,19 +138,49 @@ void ThrowIfCancelled(const SheetLimits& limits) {
     if (limits.cancel && limits.cancel->load()) throw SheetError(Kind::Cancelled, "the reading was cancelled");
 }
 
+// A file read from its start in pieces, up to the size it had when opened, which is checked
+// against the limit first.
+class FilePieces {
+public:
+    FilePieces(const std::string& path, const SheetLimits& limits)
+        : path_(path), in_(path, std::ios::binary | std::ios::ate) {
+        if (!in_) throw SheetError(Kind::Unreadable, "cannot open " + path);
+        const std::streamoff size = in_.tellg();
+        if (size < 0) throw SheetError(Kind::Unreadable, "cannot read " + path);
+        if (static_cast<std::uint64_t>(size) > limits.fileBytes)
+            throw SheetError(Kind::TooLarge, "the file has " + std::to_string(size) + " bytes", Limit::FileBytes,
+                             limits.fileBytes);
+        size_ = static_cast<std::uint64_t>(size);
+        Rewind();
+    }
+    std::uint64_t Size() const { return size_; }
+    std::uint64_t Left() const { return size_ - read_; }
+    const std::string& Path() const { return path_; }
+    // Up to `size` next bytes into `buffer`; fewer only at the end.
+    std::size_t Read(char* buffer, std::size_t size) {
+        size = static_cast<std::size_t>(std::min<std::uint64_t>(size, Left()));
+        if (size > 0 && !in_.read(buffer, static_cast<std::streamsize>(size)))
+            throw SheetError(Kind::Unreadable, "cannot read " + path_);
+        read_ += size;
+        return size;
+    }
+    void Rewind() {
+        in_.clear();
+        if (!in_.seekg(0)) throw SheetError(Kind::Unreadable, "cannot read " + path_);
+        read_ = 0;
+    }
+
+private:
+    std::string path_;
+    std::ifstream in_;
+    std::uint64_t size_ = 0, read_ = 0;
+};
+
 // The file's bytes, or its first `atMost` of them; a file past the limit is refused either way.
 std::string ReadFile(const std::string& path, const SheetLimits& limits, std::uint64_t atMost = UINT64_MAX) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) throw SheetError(Kind::Unreadable, "cannot open " + path);
-    const std::streamoff size = in.tellg();
-    if (size < 0) throw SheetError(Kind::Unreadable, "cannot read " + path);
-    if (static_cast<std::uint64_t>(size) > limits.fileBytes)
-        throw SheetError(Kind::TooLarge, "the file has " + std::to_string(size) + " bytes", Limit::FileBytes,
-                         limits.fileBytes);
-    const auto wanted = static_cast<std::streamoff>(std::min<std::uint64_t>(static_cast<std::uint64_t>(size), atMost));
-    std::string bytes(static_cast<std::size_t>(wanted), '\0');
-    in.seekg(0);
-    if (!in.read(bytes.data(), wanted)) throw SheetError(Kind::Unreadable, "cannot read " + path);
+    FilePieces file(path, limits);
+    std::string bytes(static_cast<std::size_t>(std::min(file.Size(), atMost)), '\0');
+    file.Read(bytes.data(), bytes.size());
     return bytes;
 }
 
@@ -751,9 +784,10 @@ WorkbookInfo ActiveSheetOf(const Package& package, const std::string& workbookPa
     return info;
 }
 
-// A cell of type "d" holds an ISO 8601 date, time or both ("2024-03-06T14:05:09.25",
-// "2024-03-06", "14:05:09"); a zone after it is left aside, as spreadsheet programs do. Its
-// serial, or nothing for a text that is none or a day before the first a spreadsheet knows.
+}  // namespace
+
+// A cell of type "d" holds an ISO 8601 date, time or both; a zone after it is left aside, as
+// spreadsheet programs do.
 std::optional<double> IsoDateSerial(std::string_view text) {
     using namespace std::chrono;
     auto digits = [&](std::size_t count, int& value) {
@@ -801,6 +835,8 @@ std::optional<double> IsoDateSerial(std::string_view text) {
     if (hours > 23 || minutes > 59 || seconds > 59 || !zoneOnly()) return std::nullopt;
     return serial + (hours * 3600 + minutes * 60 + seconds + fraction) / 86400.0;
 }
+
+namespace {
 
 // Far past any bound: numbers of a reference stop growing there.
 constexpr std::uint64_t kFar = 1ull << 40;
@@ -958,6 +994,11 @@ struct TablePage {
         failure = std::current_exception();
         xmlStopParser(parser);
     }
+    // The cell's text grew: it is one text however many tags it runs across.
+    void TextGrew() {
+        if (text.size() > limits.textBytes) throw guard.Refusal("the page", Limit::TextBytes);
+        cells.CheckRoom(text.size());
+    }
     void EndCell() {
         if (!inCell) return;
         inCell = false;
@@ -1005,6 +1046,7 @@ void TableElementStarts(void* context, const xmlChar* element, const xmlChar** a
         } else if (name == "br" && page.inCell) {
             page.text += '\n';
             page.space = false;
+            page.TextGrew();
         }
     } catch (...) {
         page.Fail();
@@ -1045,7 +1087,7 @@ void TableCharacters(void* context, const xmlChar* characters, int length) {
             page.space = false;
             page.text += c;
         }
-        page.cells.CheckRoom(page.text.size());
+        page.TextGrew();
     } catch (...) {
         page.Fail();
     }
@@ -1055,7 +1097,59 @@ void TableCharacters(void* context, const xmlChar* characters, int length) {
 void IgnoredBlock(void*, const xmlChar*, int) {}
 void IgnoredMessage(void*, const char*, ...) {}
 
-Sheet ReadHtmlTables(std::string_view bytes, const SheetLimits& limits) {
+// The HTML push parser lets go of what it has read only inside texts and tags: behind comments,
+// instructions and sections it keeps every byte it was given, and a page of them would stay
+// whole in its buffer. Between pieces, in content, what it read is let go here, as the XML parser
+// does for itself; the looking for a token's end then starts again at the token.
+void LetGoOfReadInput(htmlParserCtxt& parser) {
+    constexpr std::ptrdiff_t kKeptBehind = 64 << 10;
+    if (parser.instate != XML_PARSER_CONTENT || !parser.input || !parser.input->buf || !parser.input->cur ||
+        parser.input->cur - parser.input->base < kKeptBehind)
+        return;
+    xmlParserInputShrink(parser.input);
+    parser.checkIndex = 0;
+}
+
+// The length of `bytes` before their last character, which a piece may have cut short.
+std::size_t BeforeLastCharacter(std::string_view bytes, bool utf8) {
+    if (bytes.empty()) return 0;
+    if (!utf8) return qlk::gbk::CharAlignedLength(bytes, bytes.size() - 1);
+    std::size_t at = bytes.size() - 1;
+    while (at > 0 && bytes.size() - at < 4 && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80) --at;
+    return at;
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Whether the page's bytes after a byte-order mark are UTF-8 throughout, read in pieces; a NUL
+// byte anywhere makes the file binary data, no page.
+bool PageIsUtf8(FilePieces& file, const SheetLimits& limits) {
+    // A piece, and the last character of the one before, which it may have cut.
+    constexpr std::size_t kCarried = 4;
+    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(1 << 20, file.Size()));
+    std::vector<char> buffer(kCarried + piece);
+    std::size_t carried = 0;
+    bool utf8 = true, first = true;
+    while (true) {
+        ThrowIfCancelled(limits);
+        const std::size_t read = file.Read(buffer.data() + carried, piece);
+        std::string_view bytes(buffer.data(), carried + read);
+        if (bytes.find('\0', carried) != std::string_view::npos)
+            throw SheetError(Kind::Unknown, "binary data, no spreadsheet");
+        if (first && bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
+        first = false;
+        if (read == 0) return utf8 && qlk::gbk::IsValidUtf8(bytes);
+        const std::size_t whole = BeforeLastCharacter(bytes, true);
+        utf8 = utf8 && qlk::gbk::IsValidUtf8(bytes.substr(0, whole));
+        carried = bytes.size() - whole;
+        std::memmove(buffer.data(), bytes.data() + whole, carried);
+    }
+}
+
+Sheet ReadHtmlTables(FilePieces& file, const SheetLimits& limits) {
+    // The page's own charset is not trusted: UTF-8 when the bytes are, otherwise GBK.
+    const bool utf8 = PageIsUtf8(file, limits);
+    file.Rewind();
     SheetBuilder cells(limits, true);
     TablePage page{cells, limits};
     htmlSAXHandler handler{};
@@ -1072,30 +1166,29 @@ Sheet ReadHtmlTables(std::string_view bytes, const SheetLimits& limits) {
     page.parser = parser.get();
     htmlCtxtUseOptions(parser.get(), HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
                                          HTML_PARSE_IGNORE_ENC);
-    // The page's own charset is not trusted: UTF-8 when the bytes are, otherwise GBK. It is
-    // decoded piece by piece as the parser takes it, never held whole twice; after each piece
-    // the parser's state is checked.
-    constexpr std::string_view kBom = "\xEF\xBB\xBF";
-    if (bytes.starts_with(kBom)) bytes.remove_prefix(kBom.size());
-    const bool utf8 = qlk::gbk::IsValidUtf8(bytes);
-    constexpr std::size_t kPiece = 16 << 10;
-    std::string decoded;
-    while (!bytes.empty() && !page.failure) {
+    // Read and decoded piece by piece as the parser takes it, never held whole; a character a
+    // piece cuts goes with the next one. After each piece the parser's state is checked.
+    std::string bytes, decoded;
+    bool first = true;
+    while (!page.failure) {
         ThrowIfCancelled(limits);
-        std::size_t length = std::min(kPiece, bytes.size());
-        if (utf8) {
-            while (length < bytes.size() && (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80) --length;
-        } else {
-            length = std::max<std::size_t>(1, qlk::gbk::CharAlignedLength(bytes.substr(0, kPiece + 4), kPiece));
-        }
-        std::string_view piece = bytes.substr(0, length);
+        const std::size_t carried = bytes.size();
+        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(page.guard.NextPiece(*parser), file.Left()));
+        bytes.resize(carried + size);
+        bytes.resize(carried + file.Read(bytes.data() + carried, size));
+        if (first && bytes.starts_with(kByteOrderMark)) bytes.erase(0, kByteOrderMark.size());
+        first = false;
+        const bool end = bytes.size() == carried;
+        const std::size_t whole = end ? bytes.size() : BeforeLastCharacter(bytes, utf8);
+        std::string_view piece = std::string_view(bytes).substr(0, whole);
         if (!utf8) {
             decoded = qlk::gbk::ToUtf8(piece);
             piece = decoded;
         }
-        htmlParseChunk(parser.get(), piece.data(), static_cast<int>(piece.size()), 0);
-        bytes.remove_prefix(length);
-        if (page.failure) break;
+        if (!piece.empty()) htmlParseChunk(parser.get(), piece.data(), static_cast<int>(piece.size()), 0);
+        bytes.erase(0, whole);
+        if (page.failure || end) break;
+        LetGoOfReadInput(*parser);
         if (const Limit passed = page.guard.Held(*parser); passed != Limit::None)
             throw page.guard.Refusal("the page", passed);
     }
@@ -1104,6 +1197,32 @@ Sheet ReadHtmlTables(std::string_view bytes, const SheetLimits& limits) {
     page.EndCell();
     if (!page.anyCell) throw SheetError(Kind::Unknown, "a web page without a table");
     return cells.Take();
+}
+
+// ---- markup: web pages and XML spreadsheets, read from their files in pieces
+
+Sheet ReadXmlSpreadsheetFile(FilePieces& file, const SheetLimits& limits) {
+    SheetBuilder cells(limits, true);
+    const std::string name = std::filesystem::path(file.Path()).filename().string();
+    ReadXmlSpreadsheet(
+        name, limits,
+        [&]() -> XmlPart::Source {
+            file.Rewind();
+            return [&](char* buffer, std::size_t size) { return file.Read(buffer, size); };
+        },
+        [&](std::uint64_t row, std::uint64_t column, std::string text) { cells.Set(row, column, std::move(text)); });
+    return cells.Take();
+}
+
+// The cells of a file of markup, read as the parser takes it; nothing for a file of another kind.
+std::optional<Sheet> ReadMarkupFile(const std::string& path, const SheetLimits& limits) {
+    FilePieces file(path, limits);
+    std::string head(4 << 10, '\0');
+    head.resize(file.Read(head.data(), head.size()));
+    file.Rewind();
+    if (LooksLikeXmlSpreadsheet(head)) return ReadXmlSpreadsheetFile(file, limits);
+    if (LooksLikeWebPage(head)) return ReadHtmlTables(file, limits);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -1251,11 +1370,11 @@ Sheet ReadSheet(const std::string& path, const SheetLimits& limits) {
         ThrowIfCancelled(limits);
         return ReadBiff(path, limits);
     }
+    if (std::optional<Sheet> markup = ReadMarkupFile(path, limits)) return std::move(*markup);
     const std::string bytes = ReadFile(path, limits);
     ThrowIfCancelled(limits);
     if (std::string_view(bytes).starts_with("PK\x03\x04")) return ReadXlsx(bytes, limits);
     if (bytes.find('\0') != std::string::npos) throw SheetError(Kind::Unknown, "binary data, no spreadsheet");
-    if (LooksLikeWebPage(bytes)) return ReadHtmlTables(bytes, limits);
     return DelimitedSheet(TextFileToUtf8(bytes), limits);
 }
 

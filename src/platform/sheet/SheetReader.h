@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -124,8 +125,8 @@ private:
 };
 
 // The file's active sheet (the first when none is marked), whatever its name says it is; an
-// HTML table (a web page saved under a workbook's name) gives its rows. Memory running out is
-// a SheetError of kind TooLarge too.
+// HTML table (a web page saved under a workbook's name) gives its rows, and an XML spreadsheet
+// its active worksheet. Memory running out is a SheetError of kind TooLarge too.
 Sheet OpenSheet(const std::string& path, const SheetLimits& limits = {});
 
 // Old binary .xls workbooks are read by a program of their own, "qlkxls" beside the running
@@ -154,5 +155,8 @@ std::string TextFileToUtf8(std::string_view bytes);
 // minutes).
 std::string NumberText(double value);
 std::string DateText(double serial, bool date1904 = false, DateForm form = {DateForm::Date, 1});
+// The serial of an ISO 8601 date, time or both ("2024-03-06T14:05:09.25", "2024-03-06",
+// "14:05:09"); nothing for a text that is none or a day before the first a spreadsheet knows.
+std::optional<double> IsoDateSerial(std::string_view text);
 
 }  // namespace qlk::sheet

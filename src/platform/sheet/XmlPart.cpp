@@ -3,7 +3,6 @@
 #include <libxml/parserInternals.h>
 
 #include <algorithm>
-#include <limits>
 #include <mutex>
 #include <new>
 
@@ -14,9 +13,6 @@ using Limit = SheetError::Limit;
 
 namespace {
 
-// Small pieces: the parser's state is checked between them, so a token is caught at most one
-// piece past its bound.
-constexpr std::size_t kPiece = 16 << 10;
 // The parser looks a prefix up through every namespace declaration in scope for each tag and
 // attribute; a real part declares fewer than 20.
 constexpr std::uint64_t kNamespacesInScope = 64;
@@ -139,8 +135,7 @@ XmlPart::XmlPart(std::string name, Namespaces vocabulary, const SheetLimits& lim
       limits_(limits),
       source_(std::move(source)),
       guard_(limits),
-      parser_(nullptr, xmlFreeParserCtxt),
-      piece_(kPiece) {
+      parser_(nullptr, xmlFreeParserCtxt) {
     static std::once_flag initialised;
     std::call_once(initialised, xmlInitParser);
     xmlSAXHandler handler{};
@@ -182,15 +177,7 @@ void XmlPart::Refuse(SheetError error) {
 
 void XmlPart::Feed() {
     if (limits_.cancel && limits_.cancel->load()) throw SheetError(Kind::Cancelled, "the reading was cancelled");
-    // The parser looks through a section it holds for its end at every piece: past a start tag
-    // the pieces grow with what it holds, so the looking stays near the section's length, yet
-    // never carry it past its bound by more than one small piece unseen.
-    std::size_t size = kPiece;
-    if (parser_->input && parser_->instate != XML_PARSER_START_TAG) {
-        const auto held = static_cast<std::uint64_t>(parser_->input->end - parser_->input->cur);
-        if (held + kPiece < limits_.textBytes)
-            size = static_cast<std::size_t>(std::clamp<std::uint64_t>(held, kPiece, limits_.textBytes + kPiece - held));
-    }
+    const std::size_t size = guard_.NextPiece(*parser_);
     if (piece_.size() < size) piece_.resize(size);
     const std::size_t bytes = source_(piece_.data(), size);
     if (bytes == 0) {

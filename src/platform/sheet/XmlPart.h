@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/sheet/MarkupGuard.h"
@@ -39,6 +40,7 @@ public:
     // A refusal or a part that is no well-formed XML throws SheetError.
     bool Next();
     bool IsStart() const { return Current().kind == TokenKind::Start; }
+    bool IsEnd() const { return Current().kind == TokenKind::End; }
     // A start or end tag of the local name (without its namespace prefix).
     bool IsStart(std::string_view name) const { return IsStart() && Name() == name; }
     bool IsEnd(std::string_view name) const { return Current().kind == TokenKind::End && Name() == name; }

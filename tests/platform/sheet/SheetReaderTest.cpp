@@ -20,6 +20,7 @@
 #include "support/ProgramFolder.h"
 #include "support/StalledProgram.h"
 #include "support/XlsxParts.h"
+#include "SheetFiles.h"
 #include "XlsFile.h"
 
 namespace {
@@ -47,17 +48,9 @@ SheetError RefusalOf(const std::string& path, const qlk::sheet::SheetLimits& lim
     return SheetError(Kind::Unknown, "read");
 }
 
-const std::filesystem::path kFixtures = std::filesystem::path(__FILE__).parent_path() / "fixtures";
+const std::filesystem::path& kFixtures = qlktest::kSheetFixtures;
 
-class SheetReader : public ::testing::Test {
-protected:
-    std::string Write(const std::string& name, const std::string& bytes) {
-        const std::string path = folder_.File(name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-    qlktest::ProgramFolder folder_{qlktest::ProgramFolder::Empty{}};
-};
+class SheetReader : public qlktest::SheetFiles {};
 
 TEST_F(SheetReader, OldBinaryWorkbook) {
     // Made by fixtures/make_orders_xls.py.
@@ -1119,14 +1112,63 @@ TEST_F(SheetReader, WebPageTablesUnderAWorkbookName) {
     } catch (const SheetError& e) {
         EXPECT_EQ(e.limit(), Limit::Columns) << e.what();
     }
+    // One cell's text is bounded however many tags it runs across.
     qlk::sheet::SheetLimits small;
     small.textBytes = 1000;
-    try {
-        OpenSheet(Write("long.xls", "<table><tr><td>" + std::string(2000, 'x') + "</td></tr></table>"), small);
-        ADD_FAILURE() << "a text past its bound was read";
-    } catch (const SheetError& e) {
-        EXPECT_EQ(e.limit(), Limit::TextBytes) << e.what();
+    const struct {
+        const char* name;
+        std::string cell;
+    } long_cells[] = {
+        {"long.xls", std::string(2000, 'x')},
+        {"runs.xls", Repeated(std::string(400, 'x') + "<span></span>", 3)},
+        {"lines.xls", "x" + Repeated("<br>", 1200) + "x"},
+    };
+    for (const auto& c : long_cells) {
+        try {
+            OpenSheet(Write(c.name, "<table><tr><td>" + c.cell + "</td></tr></table>"), small);
+            ADD_FAILURE() << c.name << ": a text past its bound was read";
+        } catch (const SheetError& e) {
+            EXPECT_EQ(e.kind(), Kind::TooLarge) << c.name << ": " << e.what();
+            EXPECT_EQ(e.limit(), Limit::TextBytes) << c.name << ": " << e.what();
+            EXPECT_EQ(e.bound(), 1000u) << c.name;
+        }
     }
+}
+
+// A page is read from its file in pieces: characters the pieces cut read whole in either
+// encoding, the encoding is told from the whole file, and a NUL byte however far in makes it
+// binary data.
+TEST_F(SheetReader, APageReadInPiecesReadsAsAWhole) {
+    std::string rows;
+    for (int i = 0; i < 3000; ++i)
+        rows +=
+            "<tr><td>" + std::to_string(i) + "</td><td>浙江省杭州市西湖区文三路" + std::to_string(i) + "号😀</td></tr>";
+    const std::string page = "<html><body><table>" + rows + "</table></body></html>";
+    // UTF-8 all through but for a GBK byte pair after the first megabyte.
+    const std::string lateGbk = "<table>" + Repeated("<tr><td>收货人</td></tr>", 50000) + "<tr><td>" +
+                                qlk::gbk::FromUtf8("张三") + "</td></tr></table>";
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool emoji;  // GBK holds none
+    } cases[] = {
+        {"utf8.xls", page, true},
+        {"bom.xls", "\xEF\xBB\xBF" + page, true},
+        {"gbk.xls", qlk::gbk::FromUtf8(page), false},
+    };
+    for (const auto& c : cases) {
+        const Sheet sheet = OpenSheet(Write(c.name, c.bytes));
+        ASSERT_EQ(sheet.RowCount(), 3000) << c.name;
+        for (int i = 0; i < 3000; ++i)
+            ASSERT_EQ(sheet.Cell(i + 1, 2), "浙江省杭州市西湖区文三路" + std::to_string(i) + (c.emoji ? "号😀" : "号?"))
+                << c.name << " row " << i + 1;
+    }
+    const Sheet late = OpenSheet(Write("late-gbk.xls", lateGbk));
+    EXPECT_EQ(late.Cell(50001, 1), "张三");
+    EXPECT_EQ(late.Cell(1, 1), qlk::gbk::ToUtf8("收货人")) << "the whole page is read as GBK";
+
+    const SheetError binary = RefusalOf(Write("nul.xls", page + std::string(1, '\0') + rows));
+    EXPECT_EQ(binary.kind(), Kind::Unknown) << binary.what();
 }
 
 // What the table exports write reads back cell for cell, in each of their encodings.
