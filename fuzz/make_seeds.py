@@ -227,9 +227,18 @@ put("delimited_text", "orders.csv", csv)
 put("delimited_text", "orders-gbk.csv", gbk(csv))
 put("delimited_text", "tabs.txt", "\t姓名\t电话\n张三\t138\n")
 put("delimited_text", "bom.csv", b"\xef\xbb\xbf" + csv.encode("utf-8"))
+put("delimited_text", "cells-over-lines.csv", '收件人,地址\n张三,"浙江省杭州市\n西湖区文三路1号,2单元\n302室"\n'
+    '李四,"' + "\n".join(str(n) for n in range(1, 12)) + '"\n')
+put("delimited_text", "stray-pairs.csv", gbk('单号,备注,品名\r\n1,"急件,书\r\n2,无,显示器27"\r\n'
+                                             '订单号,"收件人\r\n3,4",5,6\r\n'))
 put("csv_import", "orders.csv", gbk("订单编号,收货人,手机,收货地址,商品\r\n1001,张三,13800000001,浙江省杭州市西湖区文三路1号,杯子\r\n"))
+put("csv_import", "bom-stray.csv", b"\xef\xbb\xbf" + "订单号,收件人,备注\r\n1,张三,".encode() + b"\xff27\r\n")
 put("csv_import", "pdd.csv", "\ufeff商品,订单号,收货人,手机,详细地址\n杯子,231210-1,李四,13800000002,北京市朝阳区建国路88号\n")
 put("fixed_format", "orders.csv", gbk(csv))
+# A remark opened with a quote, closed by a goods name five orders on.
+stray_orders = ["买家%d,13800000000,北京市朝阳区甲路1号,%s,,1,%s\r\n" % (n, '显示器27"' if n == 5 else "书",
+                                                                    '"急件' if n == 0 else "") for n in range(8)]
+put("fixed_format", "stray.txt", gbk("".join(stray_orders)))
 put("fixed_format", "four.txt", gbk("姓名,电话,手机,省,市,区,地址,品名,规格,数量,单价,运费,总价,备注\r\n"
                                       "孙七，025-1234，13900000003，江苏省，南京市，玄武区，中山路1号，茶叶，罐装，1，50，5，55，送礼,要快\r\n"))
 
@@ -313,6 +322,9 @@ put("component_replies", "printed", '{"cmd":"notifyPrintResult","printer":"P","t
 put("component_replies", "rendered", '{"cmd":"notifyPrintResult","printer":"P","printStatus":[{"taskID":"T2",'
     '"status":"success"}],"taskID":"T2","taskStatus":"rendered"}\0T2\0YT2001')
 
+put("component_replies", "two-notices", '{"cmd":"notifyPrintResult","taskID":"T3","taskStatus":"rendered"}\r\n'
+    '{"cmd":"notifyPrintResult","taskID":"T3","taskStatus":"printed"}\0T3\0YT3001')
+
 put("maker_replies", "startup", "1702281600123t771,x")
 put("maker_replies", "startup-page", "<html><body>t</body></html>\r\nabcd1702281600123t771,x")
 put("maker_replies", "reveal", gbk('{"receiver":{"name":"王五","phone":"0755-1234","mobile":"13800000005",'
@@ -356,6 +368,9 @@ listing = ("7-Zip (z) 23.01 (x64)\n\nListing archive: order.de\n\n--\nPath = ord
 lines = gbk("1001,张三,13800000001,浙江省杭州市西湖区文三路1号,T恤,YTO,YT1001,杭州,A01,华东,310,西湖网点,"
             "店主,13900000000,文一路1号,\r\n1002,李四,138,北京,,,,,,,,,,,\r\n\r\n")
 put("exchange_file", "lines", lines + b"\0" + listing.encode())
+put("exchange_file", "tar-members", lines + b"\0" + ("----------\nPath = other.det\nSize = 17\nMode = -rw-r--r--\n"
+    "Hard Link = \n\nPath = bookmd.det\nSize = 0\nMode = -rw-r--r--\nHard Link = other.det\n\nPath = fifo\n"
+    "Size = 0\nMode = prw-r--r--\n\nPath = device\nMode = crw-r--r--\nDevice Major = 1\n").encode())
 put("exchange_file", "damaged", b"1,2,3\0ERROR: Data Error in encrypted file. Wrong password? : bookmd.det\n")
 
 # The shop's kind (odd for Taobao), then the pages, apart by NULs.

@@ -132,6 +132,25 @@ TEST_F(Ship, TickedOrdersGoByShopWithTheirRulesAndOnlyAcceptedOnesAreMarked) {
     EXPECT_FALSE(Form14->Visible());
 }
 
+// The request names each row of a merged order by its own 订单号, and so may the reply: a row it
+// refuses by that number stays unshipped while the rest of its order is shipped.
+TEST_F(Ship, ARowRefusedByItsOwnOrderNumberStaysUnshipped) {
+    AddOrder("2001", {{"gid", "1"}, {"快递单号", "YT2001"}, {"odlb", "0"}});
+    AddOrder("2002", {{"tid", "2001"}, {"gid", "3"}, {"odlb", "0"}});
+    AddOrder("2003", {{"tid", "2001"}, {"gid", "3"}, {"odlb", "0"}});
+    Script("send.jsp", "2002#ok");
+    StartListed();
+    Dialogs().AnswerMessage();
+    ShipOrders(0);
+
+    EXPECT_EQ(Bodies("send.jsp"),
+              (std::vector<std::string>{"sess=token-A&sn=YTO,YT2001,2001,;YTO,YT2001,2002,;YTO,YT2001,2003,;"}));
+    EXPECT_EQ(Dialogs().MessageTexts(), (std::vector<std::string>{std::string("订单号：2002,") + kAdvice}));
+    EXPECT_EQ(Row("2001", "已发货"), "1");
+    EXPECT_EQ(Row("2002", "已发货,sendtime is null"), "0|1");
+    EXPECT_EQ(Row("2003", "已发货"), "1");
+}
+
 struct ModeCase {
     int mode;
     const char* waybill;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -35,6 +36,44 @@ std::string Line(const std::string& number, const std::string& name, const std::
     std::string line = number + "," + name + ",13800000000,浙江省杭州市西湖区文三路1号,衣服*1,中通,ZT" + number +
                        ",杭州,571,杭州中心,5710,西湖网点,寄件人,0571-1,杭州市寄件地址,";
     return line + tail;
+}
+
+// A tar archive as any sender may write it: members of every type, links and devices included.
+struct TarMember {
+    std::string name;
+    char type;  // '0' a file, '1' a hard link, '3' and '4' devices, '6' a FIFO
+    std::string link = {};
+    std::string bytes = {};
+};
+std::string TarArchive(const std::vector<TarMember>& members) {
+    std::string tar;
+    for (const TarMember& member : members) {
+        std::string header(512, '\0');
+        auto put = [&header](std::size_t at, const std::string& value) { header.replace(at, value.size(), value); };
+        char octal[16];
+        put(0, member.name);
+        put(100, "0000644");
+        put(108, "0000000");
+        put(116, "0000000");
+        std::snprintf(octal, sizeof octal, "%011o", static_cast<unsigned>(member.bytes.size()));
+        put(124, octal);
+        put(136, "00000000000");
+        put(148, "        ");
+        header[156] = member.type;
+        put(157, member.link);
+        put(257, "ustar");
+        put(263, "00");
+        if (member.type == '3' || member.type == '4') {
+            put(329, "0000001");
+            put(337, "0000003");
+        }
+        unsigned sum = 0;
+        for (const unsigned char c : header) sum += c;
+        std::snprintf(octal, sizeof octal, "%06o", sum);
+        put(148, std::string(octal, 6) + '\0' + ' ');
+        tar += header + member.bytes + std::string((512 - member.bytes.size() % 512) % 512, '\0');
+    }
+    return tar + std::string(1024, '\0');
 }
 
 class ExchangeFile : public ::testing::Test {
@@ -235,6 +274,13 @@ TEST_F(ExchangeFile, EveryFailureEndsWithItsMessageAndNothingImported) {
         patch.seekp(-4, std::ios::end);
         patch.write("\x64\0\0\0", 4);
     }
+    // bookmd.det that is no file of its own: a hard link to another member, devices, a FIFO.
+    auto special = [&](const std::string& name, const std::vector<TarMember>& members) {
+        const std::string archive = (work_.Path() / name).string();
+        std::ofstream(archive, std::ios::binary) << TarArchive(members);
+        return archive;
+    };
+    const std::string orders = qlk::gbk::FromUtf8(text);
     // An archiver that lists what it is told and notes any extraction.
     const fs::path extracted = work_.Path() / "extracted";
     auto listing = [&](const std::string& members) {
@@ -262,6 +308,14 @@ TEST_F(ExchangeFile, EveryFailureEndsWithItsMessageAndNothingImported) {
         {"not an archive", foreign, "文件无法打开：密码错误或不是加密订单文件！"},
         {"no bookmd.det", Archive("none.de", {{"other.det", text}}), "加密订单文件中没有订单数据！"},
         {"a link named bookmd.det", link, "加密订单文件中的订单数据无法读取！"},
+        {"a hard link named bookmd.det",
+         special("hard.de", {{"other.det", '0', "", orders}, {"bookmd.det", '1', "other.det"}}),
+         "加密订单文件中的订单数据无法读取！"},
+        {"a FIFO named bookmd.det", special("fifo.de", {{"bookmd.det", '6'}}), "加密订单文件中的订单数据无法读取！"},
+        {"a character device named bookmd.det", special("char.de", {{"bookmd.det", '3'}}),
+         "加密订单文件中的订单数据无法读取！"},
+        {"a block device named bookmd.det", special("block.de", {{"bookmd.det", '4'}}),
+         "加密订单文件中的订单数据无法读取！"},
         {"unpacks past the limit", big, tooBig},
         {"archiver exits 1", foreign, "加密订单文件解压失败（代码1），请确认文件完整后重试！", "exit 1"},
         {"archiver hangs", foreign, "解压超时未完成，已停止，请确认文件是加密订单文件后重试！", "exec sleep 30", true},

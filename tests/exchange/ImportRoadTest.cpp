@@ -56,11 +56,7 @@ TEST(ImportRoad, KindNameAndFirstBytes) {
     }
 }
 
-TEST(ImportText, DecodedOnceUtf8KeptElseGbk) {
-    EXPECT_EQ(qlk::exchange::DecodeImportText("\xEF\xBB\xBF收件人,电话"), "收件人,电话");
-    EXPECT_EQ(qlk::exchange::DecodeImportText("收件人😀,a"), "收件人😀,a");
-    EXPECT_EQ(qlk::exchange::DecodeImportText(qlk::gbk::FromUtf8("收件人,电话")), "收件人,电话");
-
+TEST(ImportText, ReadUpToTheFirstZeroByteAndWithinTheLimit) {
     qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
     const auto path = folder.File("zero.txt").string();
     std::ofstream(path, std::ios::binary) << std::string("ab\0cdefgh", 9);

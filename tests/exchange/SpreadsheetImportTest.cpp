@@ -451,30 +451,44 @@ TEST_F(SpreadsheetImport, RefusedWorkbookGivesTheMessageAndLeavesTheDialog) {
     EXPECT_EQ(Form18->Edit2->Text(), path);
 }
 
-// The closing quote in the remark's own column or in an earlier one, a few orders on or many.
+// A quote closed in another column some orders on, in pairs on every other line, below a header
+// wider than its rows, or opened in the header itself: refused at the line its record opened on.
 TEST_F(SpreadsheetImport, ACsvFileWithAStrayQuoteIsRefusedAtItsLine) {
     Start();
+    const std::string header = "订单号,收件人,地址,备注\r\n";
+    auto later = [](int between, const std::string& closing) {
+        std::string lines = "1,张三,北京,\"加急\r\n";
+        for (int n = 2; n <= between + 1; ++n) lines += std::to_string(n) + ",李四,北京,\r\n";
+        return lines + closing;
+    };
+    std::string pairs = header;
+    for (int n = 1; n <= 20; n += 2)
+        pairs += std::to_string(n) + ",张三,北京,\"急件\r\n" + std::to_string(n + 1) + ",李四,显示器27\",x\r\n";
     const struct {
-        int between;
-        const char* closing;
+        std::string lines;
+        std::size_t line;
     } cases[] = {
-        {30, "32,王五,北京,显示器27\"\r\n"}, {4, "32,王五,北京,显示器27\"\r\n"}, {4, "32,王五,显示器27\",x\r\n"}};
+        {header + later(30, "32,王五,显示器27\",x\r\n"), 2},
+        {header + later(4, "32,王五,显示器27\",x\r\n"), 2},
+        {header + later(4, "32,显示器27\",北京,x\r\n"), 2},
+        {pairs, 2},
+        {"订单号,收件人,地址,备注,来源\r\n" + later(4, "32,王五,北京,显示器27\"\r\n"), 2},
+        {"订单号,\"收件人,地址,备注\r\n1,张三,北京,x\r\n2,李四,北京\",x\r\n3,王五,北京,x\r\n", 1},
+    };
     std::vector<std::string> messages;
     for (const auto& c : cases) {
-        std::string lines = "订单号,收件人,地址,备注\r\n1,张三,北京,\"加急\r\n";
-        for (int n = 2; n <= c.between + 1; ++n) lines += std::to_string(n) + ",李四,北京,\r\n";
-        lines += c.closing;
         const std::string path = folder_.File("orders.csv").string();
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << qlk::gbk::FromUtf8(lines);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << qlk::gbk::FromUtf8(c.lines);
         program_.Dialogs().AnswerMessage();
         Open(path);
-        messages.push_back(
-            "文件“orders.csv”第2行有一个不成对的双引号，无法导入！请删去这个双引号或补齐成对后重新导入。");
-        EXPECT_EQ(program_.Dialogs().MessageTexts(), messages) << c.between << c.closing;
+        messages.push_back(qlk::exchange::UnpairedQuoteText(path, c.line));
+        EXPECT_EQ(program_.Dialogs().MessageTexts(), messages) << c.lines;
         EXPECT_FALSE(Form21->Visible());
         EXPECT_TRUE(Form18->Visible());
         EXPECT_EQ(Orders("count(*)"), (Rows{{"0"}}));
     }
+    EXPECT_EQ(messages.front(),
+              "文件“orders.csv”第2行有一个不成对的双引号，无法导入！请删去这个双引号或补齐成对后重新导入。");
 }
 
 TEST_F(SpreadsheetImport, TheFileIsReadOffTheWindowsThreadUnderTheBusyWindow) {

@@ -1,7 +1,8 @@
-// The spreadsheet road's source and proposal: the UTF-8 test on a file's first bytes, the CSV
-// file's rows, header and marketplace, the header row of a workbook and the keyword rules.
+// The spreadsheet road's source and proposal: the CSV file's encoding, rows, header and
+// marketplace, the header row of a workbook and the keyword rules.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,30 +14,6 @@
 #include "support/ProgramFolder.h"
 
 namespace {
-
-using qlk::exchange::IsUtf8Text;
-
-TEST(SpreadsheetSource, Utf8TestOnTheFirstBytes) {
-    struct Case {
-        std::string bytes;
-        bool utf8;
-    } cases[] = {
-        {"abc", false},
-        {"\xE4\xB8\xAD", true},
-        {"\xD6\xD0", false},
-        {"a\xC3", false},
-        {"\xF8\x80\x80\x80\x80", true},
-        {"\x80", false},
-        {"\xC0\x80", true},
-        {"\xEF\xBB\xBF"
-         "abc",
-         true},
-        // 中 cut by the 100-byte limit counts as complete.
-        {std::string(98, 'a') + "\xE4\xB8\xAD", true},
-        {std::string(98, 'a') + "\xD6\xD0\xCE\xC4", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(IsUtf8Text(c.bytes), c.utf8) << c.bytes.size() << " bytes";
-}
 
 TEST(SpreadsheetSource, CsvRowsHeaderAndMarketplace) {
     qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
@@ -68,7 +45,8 @@ TEST(SpreadsheetSource, CsvRowsHeaderAndMarketplace) {
     }
 }
 
-// A byte-order mark vouches for UTF-8 only before UTF-8: an editor also puts one before GBK.
+// A byte-order mark vouches for UTF-8 unless GBK follows it at once (an editor also puts one
+// before GBK); a byte that is no UTF-8 further on spoils only its own cell.
 TEST(SpreadsheetSource, TheTextIsDecodedByWhatFollowsAByteOrderMark) {
     qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
     const std::string path = folder.File("source.csv").string();
@@ -86,6 +64,19 @@ TEST(SpreadsheetSource, TheTextIsDecodedByWhatFollowsAByteOrderMark) {
         EXPECT_EQ(source.headerLine, "订单号,收件人,") << what;
         EXPECT_EQ(source.rows.Cell(2, 2), "张三") << what;
     }
+
+    // A spreadsheet program's UTF-8 export with one stray byte in a remark further on.
+    std::string stray = "\xEF\xBB\xBF订单号,收件人,备注\r\n";
+    for (int n = 1; n <= 5; ++n) stray += std::to_string(n) + ",张三,加急\r\n";
+    stray +=
+        "6,李四,显示器\xFF"
+        "27寸\r\n7,王五,\r\n";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << stray;
+    const auto source = qlk::exchange::ReadCsvSource(path);
+    EXPECT_EQ(source.headerLine, "订单号,收件人,备注,");
+    EXPECT_EQ(source.rows.Cell(7, 2), "李四");
+    EXPECT_EQ(source.rows.Cell(7, 3), "显示器\uFFFD27寸");
+    EXPECT_EQ(source.rows.Cell(8, 2), "王五");
 }
 
 TEST(SpreadsheetSource, HostileCsvFilesAreRefusedBeforeTheyTakeMemory) {
@@ -165,6 +156,47 @@ TEST(SpreadsheetSource, StrayQuotesAndLongCellsAreRefusedByLine) {
     EXPECT_EQ(source.rows.Cell(2, 2), "第一行\r\n第二行");
     EXPECT_TRUE(source.rows.Cell(3, 2) == qlk::gbk::ToUtf8(std::string(2000, '\xB0'))) << "decoded whole";
     EXPECT_EQ(source.rows.Cell(3, 2).size(), 3000u);
+}
+
+// Files that LibreOffice and Python's csv module write (fixtures/make_csv_fixtures.py): cells over
+// lines, commas on their lines and empty last fields read as written, every record kept.
+TEST(SpreadsheetSource, CellsOverLinesAsSpreadsheetProgramsWriteThem) {
+    const std::filesystem::path files = std::filesystem::path(__FILE__).parent_path() / "fixtures";
+    using Cells = std::vector<std::vector<std::string>>;
+    std::string eleven, longRemark;
+    for (int n = 1; n <= 11; ++n) eleven += (n > 1 ? "\n第" : "第") + std::to_string(n) + "行";
+    for (int n = 1; n <= 300; ++n)
+        longRemark += (n > 1 ? "\n备注第" : "备注第") + std::to_string(n) + "行：请在工作日送达，谢谢";
+    const Cells twoColumns = {{"收件人", "地址"},
+                              {"张三", "浙江省杭州市\n西湖区文三路1号,2单元\n302室"},
+                              {"李四", "北京市朝阳区建国路88号"},
+                              {"王五", "上海市浦东新区\n世纪大道1号,B座\n1001"},
+                              {"赵六", "广东省广州市天河区体育西路1号"}};
+    const Cells longCells = {{"订单号", "收件人", "备注"},
+                             {"1", "张三", eleven},
+                             {"2", "李四", ""},
+                             {"3", "王五", longRemark},
+                             {"4", "赵六", "普通"}};
+    const Cells emptyLast = {{"订单号", "收件人", "地址", ""},
+                             {"1", "张三", "北京市朝阳区", ""},
+                             {"2", "李四", "上海市浦东新区", ""},
+                             {"3", "王五", "浙江省杭州市\n西湖区", ""},
+                             {"4", "赵六", "江苏省南京市", "加急"}};
+    const std::pair<const char*, const Cells&> cases[] = {
+        {"two-columns-libreoffice.csv", twoColumns}, {"two-columns-python.csv", twoColumns},
+        {"long-cells-libreoffice.csv", longCells},   {"empty-last-python.csv", emptyLast},
+        {"empty-last-libreoffice.csv", emptyLast},
+    };
+    for (const auto& [name, cells] : cases) {
+        SCOPED_TRACE(name);
+        const auto source = qlk::exchange::ReadCsvSource((files / name).string());
+        ASSERT_EQ(source.rows.RowCount(), static_cast<int>(cells.size()));
+        for (std::size_t row = 0; row < cells.size(); ++row)
+            for (std::size_t column = 0; column < cells[row].size(); ++column)
+                EXPECT_EQ(source.rows.Cell(static_cast<int>(row) + 1, static_cast<int>(column) + 1), cells[row][column])
+                    << row + 1 << "," << column + 1;
+    }
+    EXPECT_GT(longRemark.size(), 8u << 10);
 }
 
 TEST(SpreadsheetSource, HeaderRowOfAWorkbook) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "shops/Unit9.h"
+#include "support/LogCapture.h"
 #include "waybill/Unit12.h"
 #include "printing/Unit28.h"
 
@@ -249,6 +250,35 @@ TEST_F(ReplyHandling, TheNoticeOfTheTaskOutMarksItsOrderOnce) {
         EXPECT_EQ(Stored(row, "outb"), "1");
         EXPECT_EQ(Stored(row, "printime"), Stored("M", "printime"));
     }
+}
+
+// Some components end a notice with a NUL or a line break, or send two in one frame: the frame's
+// first object is the notice, and what follows it is logged, not read.
+TEST_F(ReplyHandling, TheFirstObjectOfAFrameIsItsNotice) {
+    UseProvider(2);
+    for (const char* orderNo : {"A", "B", "C", "D"}) AddOrder(orderNo, {{"快递单号", std::string("LK") + orderNo}});
+    ShowOrders();
+    Link();
+    Form5->Show();
+    const qlktest::LogCapture log(Program().Folder().Path());
+    const struct {
+        const char* what;
+        const char* orderNo;
+        std::string frame;
+        const char* printed;
+    } cases[] = {
+        {"a trailing NUL", "A", Notice("TA", "printed") + std::string(1, '\0'), "1"},
+        {"a trailing line break", "B", Notice("TB", "printed") + "\r\n", "1"},
+        {"two notices", "C", Notice("TC", "rendered") + Notice("TC", "printed"), "1"},
+        {"another task's notice first", "D", Notice("T0", "printed") + Notice("TD", "printed"), "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TaskOut(c.orderNo, std::string("T") + c.orderNo);
+        Reply(c.frame);
+        EXPECT_EQ(Stored(c.orderNo, "快单打印"), c.printed);
+    }
+    EXPECT_TRUE(log.Contains("bytes after a notice's object were not read"));
 }
 
 TEST_F(ReplyHandling, AllParcelsOfAPinduoduoOrderGoOutAfterTheFirstNotice) {

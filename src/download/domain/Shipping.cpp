@@ -68,7 +68,7 @@ public:
         tids.erase(std::remove(tids.begin(), tids.end(), tid), tids.end());
     }
     void Write(const ShipRow& row, bool untick, bool mark) {
-        batch_.writes.push_back({row.id, row.tid, untick, mark, false});
+        batch_.writes.push_back({row.id, row.tid, untick, mark, false, row.orderNo});
     }
 
 private:
@@ -234,7 +234,7 @@ ShipReply ReadShipReply(const std::string& reply, const std::set<std::string>& s
 std::vector<RowWrite> AcceptedWrites(const ShipBatch& batch, const ShipReply& reply) {
     std::vector<RowWrite> writes = batch.writes;
     for (RowWrite& write : writes)
-        if (reply.refusedTids.count(write.tid)) write.mark = false;
+        if (reply.refusedTids.count(write.tid) || reply.refusedTids.count(write.orderNo)) write.mark = false;
     return writes;
 }
 

@@ -47,6 +47,7 @@ struct RowWrite {
     bool untick = false;
     bool mark = false;  // 已发货, sendtime now, outb 2 -> 3
     bool clearRefund = false;
+    std::string orderNo;  // 订单号: a reply may name the row by it
 };
 
 // One request: its items and what it writes when the maker's server takes it.
@@ -103,8 +104,8 @@ struct ShipReply {
 };
 ShipReply ReadShipReply(const std::string& reply, const std::set<std::string>& sentOrders);
 
-// The writes of an accepted request: rows the reply refused and withheld refunds are unticked and
-// keep their ship state.
+// The writes of an accepted request: rows the reply refused, by their 订单号 or their tid, and
+// withheld refunds are unticked and keep their ship state.
 std::vector<RowWrite> AcceptedWrites(const ShipBatch& batch, const ShipReply& reply);
 
 // The message that ends a run over the maker's server.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 
 #include "platform/net/Deploy.h"
@@ -29,6 +30,17 @@ std::unique_ptr<os::RunningProgram> Start(const ArchiverSettings& archiver, std:
                                                                .input = input,
                                                                .outputCap = 4 << 20,
                                                                .timeoutMs = archiver.timeoutMs});
+}
+
+// A Unix mode as listed ("-rw-r--r--", "prw-r--r--"): its first letter tells the kind.
+void TakeMode(ArchiveMember& member, std::string_view mode) {
+    if (mode.empty()) return;
+    switch (mode.front()) {
+    case '-': break;
+    case 'd': member.folder = true; break;
+    case 'l': member.link = true; break;
+    default: member.special = true; break;
+    }
 }
 
 }  // namespace
@@ -88,9 +100,11 @@ std::vector<ArchiveMember> ParseListing(const std::string& listing) {
             // "A -rw-r--r--", "D drwxr-xr-x", "A lrwxrwxrwx": Windows letters, then the mode.
             const auto space = value.find(' ');
             const std::string windows = value.substr(0, space);
-            const std::string mode = space == std::string::npos ? std::string() : value.substr(space + 1);
-            if (windows.find('D') != std::string::npos || mode.starts_with('d')) current.folder = true;
-            if (mode.starts_with('l')) current.link = true;
+            if (windows.find('D') != std::string::npos) current.folder = true;
+            if (space != std::string::npos) TakeMode(current, std::string_view(value).substr(space + 1));
+        } else if (key == "Mode") {
+            // Tar and other Unix archives: the mode alone.
+            TakeMode(current, value);
         } else if (key == "Symbolic Link" || key == "Hard Link") {
             if (!value.empty()) current.link = true;
         }

@@ -23,12 +23,14 @@ ArchiverSettings ArchiverFromDeploy();
 struct ArchiveMember {
     std::string path;  // as stored, folders separated by '/'
     bool folder = false;
-    bool link = false;
+    bool link = false;                  // a symbolic or a hard link
+    bool special = false;               // a device, a FIFO or a socket: no file's bytes
     std::optional<std::uint64_t> size;  // as the listing states it, before anything is extracted
     // The name after the last folder.
     std::string Name() const;
+    bool RegularFile() const { return !folder && !link && !special; }
     // A regular file stored without any folder.
-    bool PlainFile() const { return !folder && !link && path.find('/') == std::string::npos; }
+    bool PlainFile() const { return RegularFile() && path.find('/') == std::string::npos; }
 };
 std::vector<ArchiveMember> ParseListing(const std::string& listing);
 

@@ -6,27 +6,6 @@
 
 namespace qlk::exchange {
 
-bool IsUtf8Text(std::string_view bytes, std::size_t limit) {
-    if (bytes.starts_with("\xEF\xBB\xBF")) return true;
-    const bool cut = bytes.size() > limit;
-    bytes = bytes.substr(0, limit);
-    int expected = 0;
-    bool plain = true;
-    for (const unsigned char b : bytes) {
-        if (b >= 0x80) plain = false;
-        if (expected > 0) {
-            if (b < 0x80 || b > 0xBF) return false;
-            --expected;
-            continue;
-        }
-        if (b < 0x80) continue;
-        if (b <= 0xBF) return false;
-        expected = b <= 0xDF ? 1 : b <= 0xEF ? 2 : b <= 0xF7 ? 3 : b <= 0xFB ? 4 : b <= 0xFD ? 5 : 4;
-    }
-    if (expected > 0 && !cut) return false;
-    return !plain;
-}
-
 CsvSource ReadCsvSource(const std::string& path, const qlk::sheet::SheetLimits& limits) {
     bool tooLarge = false;
     const std::optional<std::string> bytes = ReadTextFileBytes(path, limits.fileBytes, tooLarge);
@@ -35,14 +14,13 @@ CsvSource ReadCsvSource(const std::string& path, const qlk::sheet::SheetLimits& 
                                      path + " has more than " + std::to_string(limits.fileBytes) + " bytes",
                                      qlk::sheet::SheetError::Limit::FileBytes, limits.fileBytes);
     if (!bytes) throw qlk::sheet::SheetError(qlk::sheet::SheetError::Kind::Unreadable, "cannot read " + path);
-    // The encoding is told from the whole file; its fields are decoded one by one, so the file is
-    // held once and a field past its bound is refused before it is converted.
-    const qlk::gbk::TextFileBytes text = qlk::gbk::WithoutByteOrderMark(*bytes);
-    qlk::sheet::FieldDecoder decode;
-    if (text.marked ? !text.utf8 : !IsUtf8Text(text.bytes))
-        decode = [](std::string_view field) { return qlk::gbk::ToUtf8(field); };
-    else if (!text.utf8)
-        decode = [](std::string_view field) { return qlk::gbk::ToUtf8(qlk::gbk::FromUtf8(field)); };
+    // The encoding is told from the file's first bytes; its fields are decoded one by one, so the
+    // file is held once, a field past its bound is refused before it is converted, and a stray
+    // byte spoils its own field alone.
+    const qlk::gbk::TextFileBytes text = qlk::gbk::ClassifyTextFile(*bytes);
+    const qlk::sheet::FieldDecoder decode = [utf8 = text.utf8](std::string_view field) {
+        return qlk::gbk::TextFileText(field, utf8);
+    };
     CsvSource source;
     source.rows = qlk::sheet::DelimitedSheet(text.bytes, limits, ',', decode);
     for (int column = 1; column <= source.rows.ColumnCount(1); ++column)

@@ -9,10 +9,6 @@
 
 namespace qlk::exchange {
 
-// Whether the first `limit` bytes read as UTF-8: a byte-order mark says so at once; text of
-// plain ASCII bytes alone does not; a character cut by the limit counts as complete.
-bool IsUtf8Text(std::string_view bytes, std::size_t limit = 100);
-
 struct CsvSource {
     qlk::sheet::Sheet rows;  // the header row first
     std::string headerLine;  // the header's names, each followed by ","

@@ -122,7 +122,10 @@ bool ExchangeUnpack::Poll() {
     // The first member of that name, wherever it is stored; folders are ignored.
     for (const auto& member : members) {
         if (member.folder || member.Name() != kExchangeMember) continue;
-        if (member.link) return Fail("加密订单文件中的订单数据无法读取！", "exchange file: bookmd.det is a link");
+        // A link, a device or a FIFO holds no order lines of its own: taken out it reads as
+        // another file, as nothing or never ends.
+        if (!member.RegularFile())
+            return Fail("加密订单文件中的订单数据无法读取！", "exchange file: bookmd.det is no regular file");
         run_.reset();
         // The listing's sizes are the archive's word: what is written is counted as well.
         extraction_ = std::make_unique<BoundedExtraction>(

@@ -15,7 +15,9 @@ namespace qlk::exchange {
 
 // Reads the order lines of a file one at a time. `text` is the decoded file; in a file whose
 // name ends in "txt" or "TXT" the full-width comma separates fields too. A file with a stray
-// quote raises qlk::sheet::UnpairedQuoteError when the reader is made.
+// quote (qlk::sheet::DelimitedReader's rule: a record over lines that does not keep the file's
+// width, its header's or first line's) raises qlk::sheet::UnpairedQuoteError when the reader is
+// made.
 class FixedFormatReader {
 public:
     FixedFormatReader(std::string text, const std::string& fileName);

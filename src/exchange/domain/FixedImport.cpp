@@ -14,6 +14,7 @@
 #include "platform/data/ADO.h"
 #include "platform/os/Log.h"
 #include "platform/os/System.h"
+#include "platform/sheet/SheetReader.h"
 
 namespace qlk::exchange {
 
@@ -36,7 +37,7 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
     }
     std::optional<FixedFormatReader> reader;
     try {
-        reader.emplace(DecodeImportText(*bytes), settings.path);
+        reader.emplace(qlk::sheet::TextFileToUtf8(*bytes), settings.path);
     } catch (const qlk::sheet::UnpairedQuoteError& e) {
         qlk::os::LogSwallowed("fixed-format import refused its file", e);
         outcome.unpairedQuoteLine = static_cast<int>(e.line());

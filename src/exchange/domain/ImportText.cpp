@@ -4,8 +4,6 @@
 #include <fstream>
 #include <new>
 
-#include "platform/text/Gbk.h"
-
 namespace qlk::exchange {
 
 std::optional<std::string> ReadTextFileBytes(const std::string& path, std::uint64_t maxBytes, bool& tooLarge) {
@@ -35,11 +33,6 @@ std::optional<std::string> ReadTextFileBytes(const std::string& path, std::uint6
         tooLarge = true;
         return std::nullopt;
     }
-}
-
-std::string DecodeImportText(std::string_view bytes) {
-    const qlk::gbk::TextFileBytes text = qlk::gbk::WithoutByteOrderMark(bytes);
-    return text.utf8 ? std::string(text.bytes) : qlk::gbk::ToUtf8(text.bytes);
 }
 
 std::string MegabytesText(std::uint64_t bytes) { return std::to_string(bytes >> 20) + "MB"; }

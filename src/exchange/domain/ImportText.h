@@ -11,10 +11,6 @@ namespace qlk::exchange {
 // than `maxBytes` is not read at all, and `tooLarge` tells so.
 std::optional<std::string> ReadTextFileBytes(const std::string& path, std::uint64_t maxBytes, bool& tooLarge);
 
-// Valid UTF-8 (a leading byte-order mark dropped) stays as it is; anything else is taken as
-// GBK and converted.
-std::string DecodeImportText(std::string_view bytes);
-
 // "64MB": a limit as the user's messages name it.
 std::string MegabytesText(std::uint64_t bytes);
 

@@ -20,6 +20,30 @@ const Defaults& CompiledIn() {
     return defaults;
 }
 
+// Blanks and ideographic spaces (U+3000, typed by a Chinese input method) around a value.
+std::string WithoutBlanks(std::string value) {
+    constexpr std::string_view kIdeographicSpace = "\u3000";
+    std::string_view text = value;
+    while (true) {
+        if (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
+            text.remove_prefix(1);
+        else if (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
+            text.remove_suffix(1);
+        else if (text.starts_with(kIdeographicSpace))
+            text.remove_prefix(kIdeographicSpace.size());
+        else if (text.ends_with(kIdeographicSpace))
+            text.remove_suffix(kIdeographicSpace.size());
+        else
+            return std::string(text);
+    }
+}
+
+// An http or https address, its scheme in any case.
+bool IsWebAddress(const std::string& value) {
+    const std::string lower = LowerCase(value.substr(0, 8));
+    return lower.starts_with("http://") || lower.starts_with("https://");
+}
+
 DeploySettings& Current() {
     static DeploySettings settings;
     return settings;
@@ -33,12 +57,16 @@ DeploySettings DeploySettings::Load(const std::filesystem::path& file) {
     ini.BeginUpdate();  // one read of the file for all its keys; nothing is written
     for (const std::string& section : ini.ReadSections())
         for (const std::string& key : ini.ReadSection(section))
-            settings.SetValue(section, key, ini.ReadString(section, key, ""));
+            settings.SetValue(section, key, WithoutBlanks(ini.ReadString(section, key, "")));
     return settings;
 }
 
 EDeployKeyMissing::EDeployKeyMissing(const std::string& name)
     : Exception("软件设置文件deploy.ini中缺少“" + name + "”，此功能无法使用，请填写后重新打开软件！") {}
+
+EDeployAddressRefused::EDeployAddressRefused(const std::string& name)
+    : EDeployKeyMissing(Text{"软件设置文件deploy.ini中的“" + name +
+                             "”不是http或https网址，此功能无法使用，请改正后重新打开软件！"}) {}
 
 std::string DeploySettings::Value(const std::string& section, const std::string& key,
                                   const std::string& fallback) const {
@@ -49,6 +77,12 @@ std::string DeploySettings::Value(const std::string& section, const std::string&
 }
 
 std::string DeploySettings::Address(const std::string& section, const std::string& key) const {
+    std::string value = Host(section, key);
+    if (!IsWebAddress(value)) throw EDeployAddressRefused("[" + section + "] " + key);
+    return value;
+}
+
+std::string DeploySettings::Host(const std::string& section, const std::string& key) const {
     std::string value = Value(section, key);
     if (value.empty()) throw EDeployKeyMissing("[" + section + "] " + key);
     return value;

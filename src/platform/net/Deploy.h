@@ -15,12 +15,25 @@
 class EDeployKeyMissing : public Exception {
 public:
     explicit EDeployKeyMissing(const std::string& name);
+
+protected:
+    struct Text {
+        std::string message;
+    };
+    explicit EDeployKeyMissing(Text text) : Exception(std::move(text.message)) {}
+};
+
+// An address key of deploy.ini holds something other than an http or https address; the text
+// names the key. It goes the road of a missing key: the feature sends nothing.
+class EDeployAddressRefused : public EDeployKeyMissing {
+public:
+    explicit EDeployAddressRefused(const std::string& name);
 };
 
 class DeploySettings {
 public:
     // Reads a settings file with the same rules as TIniFile (GBK, ";" or "#" comments); a
-    // missing file gives the defaults.
+    // missing file gives the defaults. Ideographic spaces around a value go as blanks do.
     static DeploySettings Load(const std::filesystem::path& file);
 
     // The file's value; a key that is missing or empty takes the compiled-in default, and
@@ -28,23 +41,27 @@ public:
     std::string Value(const std::string& section, const std::string& key, const std::string& fallback = "") const;
     void SetValue(const std::string& section, const std::string& key, const std::string& value);
 
-    // An address a feature needs: raises EDeployKeyMissing naming "[section] key" when it is not
-    // set, so nothing is sent anywhere in its place.
+    // An absolute address a feature needs: raises EDeployKeyMissing naming "[section] key" when
+    // it is not set, and EDeployAddressRefused when it is no http or https address (a
+    // "javascript:" or "file:" one), so nothing is sent or opened anywhere in its place.
     std::string Address(const std::string& section, const std::string& key) const;
+    // A "host[:port]" (and perhaps a folder) a feature puts behind "http://" itself: raises
+    // EDeployKeyMissing when it is not set.
+    std::string Host(const std::string& section, const std::string& key) const;
 
     // "host[:port]" of the maker's service, as it appears in the base addresses.
-    std::string ServiceHost() const { return Address("service", "host"); }
+    std::string ServiceHost() const { return Host("service", "host"); }
     // The same service by numeric address, used when the host name cannot be reached.
-    std::string ServiceAddress() const { return Address("service", "address"); }
+    std::string ServiceAddress() const { return Host("service", "address"); }
     // The maker's web site, an absolute address ending in "/".
     std::string WebSite() const { return Address("service", "website"); }
-    std::string DownloadHost() const { return Address("service", "download"); }
+    std::string DownloadHost() const { return Host("service", "download"); }
     std::string DownloadPage() const { return Address("service", "downloadpage"); }
     // The publisher's Ed25519 public key (base64) that update manifests must be signed with;
     // empty when the deployment configured none (then no update is installed).
     std::string UpdatePublicKey() const { return Value("update", "publickey"); }
     // "host[:port]" of a platform gateway named in [gateways].
-    std::string GatewayHost(const std::string& name) const { return Address("gateways", name); }
+    std::string GatewayHost(const std::string& name) const { return Host("gateways", name); }
     // An application key or secret from [keys]; empty when the deployment registered none.
     std::string Key(const std::string& name) const { return Value("keys", name); }
     // The same for a feature that cannot work without it: raises EDeployKeyMissing when empty,

@@ -1,7 +1,5 @@
 #include "platform/sheet/DelimitedText.h"
 
-#include <algorithm>
-
 namespace qlk::sheet {
 
 namespace {
@@ -14,21 +12,6 @@ std::size_t LineBreaks(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i)
         if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++breaks;
     return breaks;
-}
-
-// The most delimiters on a line that lies wholly inside a cell, between its first and its last.
-std::size_t DelimitersOfInnerLines(std::string_view cell, char delimiter) {
-    std::size_t most = 0;
-    std::size_t start = cell.find_first_of("\r\n");
-    while (start != npos) {
-        start += cell.compare(start, 2, "\r\n") == 0 ? 2 : 1;
-        const std::size_t end = cell.find_first_of("\r\n", start);
-        if (end == npos) break;
-        const std::string_view line = cell.substr(start, end - start);
-        most = std::max<std::size_t>(most, std::count(line.begin(), line.end(), delimiter));
-        start = end;
-    }
-    return most;
 }
 
 }  // namespace
@@ -53,10 +36,9 @@ void DelimitedReader::Append(std::string& field, std::string_view bytes) const {
 std::size_t DelimitedReader::LineAt(std::size_t offset) const { return LineBreaks(text_.substr(0, offset)) + 1; }
 
 bool DelimitedReader::ReadQuoted(std::string& field) {
-    const std::size_t opening = pos_;
     const std::size_t size = text_.size();
-    std::size_t at = opening + 1;
-    std::size_t breaks = 0, spanned = 0;
+    std::size_t at = pos_ + 1;
+    bool overLines = false;
     while (true) {
         const std::size_t quote = NextQuote(at);
         if (quote == npos) {
@@ -65,10 +47,7 @@ bool DelimitedReader::ReadQuoted(std::string& field) {
             return false;
         }
         const std::string_view part = text_.substr(at, quote - at);
-        spanned += part.size();
-        breaks += LineBreaks(part);
-        if (breaks > 0 && (breaks >= kMaxCellLines || spanned > kMaxCellBytes))
-            throw UnpairedQuoteError(LineAt(opening));
+        overLines = overLines || part.find_first_of("\r\n") != npos;
         Append(field, part);
         at = quote + 1;
         if (at < size && text_[at] == '"') {
@@ -79,36 +58,50 @@ bool DelimitedReader::ReadQuoted(std::string& field) {
         break;
     }
     const bool cellEnds = at == size || text_[at] == delimiter_ || text_[at] == '\r' || text_[at] == '\n';
-    if (breaks > 0 && !cellEnds) throw UnpairedQuoteError(LineAt(opening));
-    if (breaks > 0) {
-        spansLines_ = true;
-        innerLineDelimiters_ = std::max(
-            innerLineDelimiters_, DelimitersOfInnerLines(text_.substr(opening + 1, at - 2 - opening), delimiter_));
-    }
+    if (overLines && !cellEnds) throw UnpairedQuoteError(LineAt(pos_));
+    spansLines_ = spansLines_ || overLines;
     pos_ = at;
     return true;
 }
 
 void DelimitedReader::EndRecord(const DelimitedRecord& fields, std::size_t start) {
-    // A comma that ends the data lines but not the header line adds no column.
-    const std::size_t width = fields.size() > 1 && fields.back().empty() ? fields.size() - 1 : fields.size();
+    const std::size_t width = fields.size();
     if (!spansLines_) {
-        width_ = std::max(width_, width);
+        // A line of one field (a title, an empty line) tells no width.
+        if (width_ == 0 && width > 1) {
+            width_ = width;
+            MeasureHeld();
+        }
         return;
     }
-    // A cell over lines leaves the record as wide as the others. A stray quote closed by a quote
-    // some records on adds the closing line's remaining fields, or holds whole records in one cell.
-    if (width_ > 0 && (width > width_ || (width_ > 1 && innerLineDelimiters_ >= width_ - 1)))
-        throw UnpairedQuoteError(LineAt(start));
+    if (width_ > 0) {
+        if (width != width_) throw UnpairedQuoteError(LineAt(start));
+        return;
+    }
+    if (heldStart_ == npos) {
+        heldStart_ = start;
+        heldWidth_ = width;
+    } else if (otherHeldStart_ == npos && width != heldWidth_) {
+        otherHeldStart_ = start;
+    }
+}
+
+void DelimitedReader::MeasureHeld() {
+    if (heldStart_ == npos) return;
+    if (heldWidth_ != width_) throw UnpairedQuoteError(LineAt(heldStart_));
+    if (otherHeldStart_ != npos) throw UnpairedQuoteError(LineAt(otherHeldStart_));
 }
 
 bool DelimitedReader::Next(DelimitedRecord& fields) {
     fields.clear();
     cut_ = false;
     spansLines_ = false;
-    innerLineDelimiters_ = 0;
     const std::size_t size = text_.size();
-    if (pos_ >= size) return false;
+    if (pos_ >= size) {
+        // No line gave the file a width: records over lines keep one among themselves.
+        if (width_ == 0 && otherHeldStart_ != npos) throw UnpairedQuoteError(LineAt(otherHeldStart_));
+        return false;
+    }
     const std::size_t start = pos_;
     const char stops[] = {delimiter_, '\r', '\n', '\0'};
     const std::string_view stopSet(stops, 3);

@@ -6,10 +6,12 @@
 // break, nothing else changes.
 //
 // A quoted field may hold line breaks (a remark typed on two lines) only as a cell does: its
-// closing quote stands before a delimiter or a line end, it spans a few lines, and its record is
-// no wider than the records before it, nor holds a line of as many fields as they have. Anything
-// else is a stray quote that would swallow the records up to some later quote, and the text is
-// refused, naming the line the quote or its record opened on.
+// closing quote stands before a delimiter or a line end, and its record keeps the file's width,
+// that of its first record of more than one field on one line, trailing empty fields counted.
+// A stray quote closed by a quote in another column some lines on makes a record of another
+// width, as the fields between the two quotes become one; such a text is refused, naming the line
+// its record opened on. (Closed in its own column, it makes a cell, as spreadsheet programs read
+// it.) A cell over lines is bounded only as any field is.
 //
 // Delimiters, quotes and line ends are ASCII bytes that no GBK or UTF-8 character holds, so the
 // text may be in either encoding and its fields decoded one by one.
@@ -27,12 +29,9 @@ using DelimitedRecord = std::vector<std::string>;
 
 // More fields than a sheet has columns is no order record.
 inline constexpr std::size_t kMaxDelimitedFields = 16'384;
-// What one cell of an order file holds at most when it runs over lines.
-inline constexpr std::size_t kMaxCellLines = 10;
-inline constexpr std::size_t kMaxCellBytes = 8 << 10;
-
 // A quote that opens a field and would run it over line breaks to a quote that does not close a
-// cell. line() is the line it opened on, counted from 1 as an editor counts lines.
+// cell of the file's width. line() is the line its record opened on, counted from 1 as an editor
+// counts lines.
 class UnpairedQuoteError : public SheetError {
 public:
     explicit UnpairedQuoteError(std::size_t line)
@@ -57,7 +56,9 @@ public:
     // The next record's fields; false when the text is used up. An empty line is a record of
     // one empty field. Past `maxFields` a record is cut no further: its last field keeps the
     // rest, delimiters included, and Cut() tells so. Raises UnpairedQuoteError at a stray quote,
-    // and SheetError (Limit::TextBytes) at a field past its bound.
+    // and SheetError (Limit::TextBytes) at a field past its bound. A record over lines read
+    // before the file's width is known (a header over lines) is measured once it is: the record
+    // that gives the width raises for it.
     bool Next(DelimitedRecord& fields);
     bool Cut() const { return cut_; }
     // Byte offset where the next record starts.
@@ -73,6 +74,8 @@ private:
     std::size_t LineAt(std::size_t offset) const;
     // Refuses the record that began at `start` when a cell of it over lines is a stray quote's.
     void EndRecord(const DelimitedRecord& fields, std::size_t start);
+    // Measures the records over lines held until the file's width was known.
+    void MeasureHeld();
 
     std::string_view text_;
     char delimiter_;
@@ -82,12 +85,13 @@ private:
     // No quote from here on: an opening quote there never closes.
     std::size_t noQuoteFrom_ = std::string_view::npos;
     bool cut_ = false;
-    // The widest record so far without a cell over lines: the header's width in an order file.
+    // The file's width; 0 until a record gives it.
     std::size_t width_ = 0;
-    // Of the record being read: whether a cell runs over lines, and the most delimiters on a line
-    // wholly inside such a cell.
+    // Records over lines before that: where the first began and its width, and where the first
+    // of another width began.
+    std::size_t heldStart_ = std::string_view::npos, heldWidth_ = 0, otherHeldStart_ = std::string_view::npos;
+    // Whether a cell of the record being read runs over lines.
     bool spansLines_ = false;
-    std::size_t innerLineDelimiters_ = 0;
 };
 
 // Every record of the text at once.

@@ -1329,11 +1329,8 @@ std::string DateText(double serial, bool date1904, DateForm form) {
 }
 
 std::string TextFileToUtf8(std::string_view bytes) {
-    constexpr std::string_view kBom = "\xEF\xBB\xBF";
-    // A mark before bytes that are no UTF-8 is not believed: an editor put it before GBK.
-    if (bytes.starts_with(kBom)) bytes.remove_prefix(kBom.size());
-    if (qlk::gbk::IsValidUtf8(bytes)) return std::string(bytes);
-    return qlk::gbk::ToUtf8(bytes);
+    const qlk::gbk::TextFileBytes text = qlk::gbk::ClassifyTextFile(bytes);
+    return qlk::gbk::TextFileText(text.bytes, text.utf8);
 }
 
 Sheet DelimitedSheet(std::string_view text, const SheetLimits& limits, char delimiter, const FieldDecoder& decode) {

@@ -143,8 +143,8 @@ using FieldDecoder = std::function<std::string(std::string_view field)>;
 Sheet DelimitedSheet(std::string_view text, const SheetLimits& limits = {}, char delimiter = '\0',
                      const FieldDecoder& decode = {});
 
-// Bytes of a text file in UTF-8: valid UTF-8 keeps them (a byte-order mark before them is
-// dropped), anything else is read as GBK.
+// Bytes of a text file in UTF-8, read by the program's one rule for text files (ClassifyTextFile
+// of platform/text/Gbk.h).
 std::string TextFileToUtf8(std::string_view bytes);
 
 // Cell texts of values: numbers to 15 significant digits, as a spreadsheet shows them (whole

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <stdexcept>
 
 namespace qlk::gbk {
@@ -125,52 +126,96 @@ std::string Replace(std::string_view text, std::string_view from, std::string_vi
     return out;
 }
 
+// The length of the valid UTF-8 character at the start of `text`; 0 for a byte that starts none.
+std::size_t ValidUtf8Length(std::string_view text) {
+    const auto b = static_cast<unsigned char>(text[0]);
+    if (b < 0x80) return 1;
+    std::size_t n;
+    std::uint32_t cp;
+    if (b >= 0xC2 && b <= 0xDF) {
+        n = 2;
+        cp = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        n = 3;
+        cp = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 4;
+        cp = b & 0x07;
+    } else {
+        return 0;
+    }
+    if (n > text.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        const auto c = static_cast<unsigned char>(text[k]);
+        if ((c & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    static constexpr std::uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMinimum[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
 }  // namespace
 
 std::string FromUtf8(std::string_view utf8) { return ToGbkConverter().Run(utf8, Utf8SequenceLength, Unknown); }
 
 std::string ToUtf8(std::string_view gbk) { return ToUtf8Converter().Run(gbk, GbkSequenceLength, UnknownOrEuro); }
 
-TextFileBytes WithoutByteOrderMark(std::string_view bytes) {
-    constexpr std::string_view kMark = "\xEF\xBB\xBF";
-    const bool marked = bytes.starts_with(kMark);
-    if (marked) bytes.remove_prefix(kMark.size());
-    return {bytes, marked, IsValidUtf8(bytes)};
-}
-
 bool IsValidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        std::size_t n;
-        std::uint32_t cp;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        if (b >= 0xC2 && b <= 0xDF) {
-            n = 2;
-            cp = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            n = 3;
-            cp = b & 0x0F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            n = 4;
-            cp = b & 0x07;
-        } else
-            return false;
-        if (i + n > text.size()) return false;
-        for (std::size_t k = 1; k < n; ++k) {
-            const auto c = static_cast<unsigned char>(text[i + k]);
-            if ((c & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        static constexpr std::uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kMinimum[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = ValidUtf8Length(text.substr(i));
+        if (n == 0) return false;
         i += n;
     }
     return true;
 }
+
+std::string RepairedUtf8(std::string_view text) {
+    if (IsValidUtf8(text)) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = ValidUtf8Length(text.substr(i));
+        if (n == 0) {
+            out += "\uFFFD";
+            ++i;
+        } else {
+            out.append(text.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
+bool IsUtf8Text(std::string_view bytes, std::size_t limit) {
+    const bool cut = bytes.size() > limit;
+    bytes = bytes.substr(0, limit);
+    int expected = 0;
+    bool plain = true;
+    for (const unsigned char b : bytes) {
+        if (b >= 0x80) plain = false;
+        if (expected > 0) {
+            if (b < 0x80 || b > 0xBF) return false;
+            --expected;
+            continue;
+        }
+        if (b < 0x80) continue;
+        if (b <= 0xBF) return false;
+        expected = b <= 0xDF ? 1 : b <= 0xEF ? 2 : b <= 0xF7 ? 3 : b <= 0xFB ? 4 : b <= 0xFD ? 5 : 4;
+    }
+    if (expected > 0 && !cut) return false;
+    return !plain;
+}
+
+TextFileBytes ClassifyTextFile(std::string_view bytes) {
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    const bool utf8 = IsUtf8Text(bytes);
+    // Before GBK too the mark is an editor's, not text.
+    if (bytes.starts_with(kMark)) bytes.remove_prefix(kMark.size());
+    return {bytes, utf8};
+}
+
+std::string TextFileText(std::string_view piece, bool utf8) { return utf8 ? RepairedUtf8(piece) : ToUtf8(piece); }
 
 std::size_t CharAlignedLength(std::string_view gbk, std::size_t n) {
     std::size_t i = 0;

@@ -14,16 +14,24 @@ std::string FromUtf8(std::string_view utf8);
 std::string ToUtf8(std::string_view gbk);
 
 bool IsValidUtf8(std::string_view text);
+// The text with each byte that starts no UTF-8 character replaced by U+FFFD.
+std::string RepairedUtf8(std::string_view text);
 
-// A text file's bytes without a UTF-8 byte-order mark at their start, whether they had one, and
-// whether they are UTF-8 throughout. A mark before bytes that are no UTF-8 is not believed: an
-// editor put it before GBK.
+// Whether the first `limit` bytes read as UTF-8, walking them once as the old importer did:
+// text of plain ASCII bytes alone does not; a character cut by the limit counts as complete;
+// overlong forms and surrogates are not told apart.
+bool IsUtf8Text(std::string_view bytes, std::size_t limit = 100);
+
+// The one rule by which the program reads a text file it is given (CSV, order text): UTF-8 when
+// its first 100 bytes read as UTF-8 (a byte-order mark among them), else GBK, so that a stray
+// byte further on spoils no more than its own place. The mark itself is no text.
 struct TextFileBytes {
-    std::string_view bytes;
-    bool marked = false;
+    std::string_view bytes;  // without a UTF-8 byte-order mark
     bool utf8 = false;
 };
-TextFileBytes WithoutByteOrderMark(std::string_view bytes);
+TextFileBytes ClassifyTextFile(std::string_view bytes);
+// A piece of such a file (a field, or all of it) in UTF-8.
+std::string TextFileText(std::string_view piece, bool utf8);
 
 // A byte from 0x81 starts a two-byte character when a trail byte follows it.
 constexpr bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }

@@ -1,5 +1,6 @@
 #include "printing/domain/ComponentReplies.h"
 
+#include <string_view>
 #include <utility>
 
 #include "core/domain/JsonParse.h"
@@ -37,11 +38,42 @@ std::optional<double> ReportedMillimetres(const std::string& reply, const char* 
 
 std::string Centimetres(double millimetres) { return FormatFloat("0.00", millimetres / 10); }
 
-// A notice is one JSON object; its own members say what became of the task, not the members of
-// a document inside it.
-std::optional<Json::Value> NoticeObject(const std::string& reply) {
-    std::optional<Json::Value> notice = qlk::core::ParseJson(reply, qlk::core::JsonExtra::Refused);
+// The first complete JSON object of a frame, found by its brackets outside strings; nothing when
+// the frame does not start with one.
+std::optional<std::string_view> FirstObject(std::string_view frame) {
+    const std::size_t start = frame.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos || frame[start] != '{') return std::nullopt;
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t i = start; i < frame.size(); ++i) {
+        const char c = frame[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && --depth == 0) {
+            return frame.substr(start, i + 1 - start);
+        }
+    }
+    return std::nullopt;
+}
+
+// A notice is the first JSON object of its frame (some components end it with a NUL or a line
+// break, or send two in one frame); its own members say what became of the task, not the members
+// of a document inside it. What follows the object is logged when `logRest`.
+std::optional<Json::Value> NoticeObject(const std::string& reply, bool logRest = false) {
+    const std::optional<std::string_view> object = FirstObject(reply);
+    if (!object) return std::nullopt;
+    std::optional<Json::Value> notice = qlk::core::ParseJson(*object, qlk::core::JsonExtra::Refused);
     if (!notice || !notice->isObject()) return std::nullopt;
+    const std::size_t rest = reply.size() - (object->data() + object->size() - reply.data());
+    if (logRest && rest > 0)
+        qlk::os::Log("print component: " + std::to_string(rest) + " bytes after a notice's object were not read");
     return notice;
 }
 
@@ -90,7 +122,7 @@ OffsetBoxes TakeReportedOffsets(const std::string& reply, OffsetBoxes boxes, con
 }
 
 bool IsProgressNotice(const std::string& reply) {
-    const std::optional<Json::Value> notice = NoticeObject(reply);
+    const std::optional<Json::Value> notice = NoticeObject(reply, true);
     return notice && IsProgressStatus(*notice);
 }
 

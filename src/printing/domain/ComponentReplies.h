@@ -31,7 +31,8 @@ struct OffsetBoxes {
 // where the user has set none. A reported offset without a number leaves its box, and is logged.
 OffsetBoxes TakeReportedOffsets(const std::string& reply, OffsetBoxes boxes, const std::string& templateId);
 
-// A notice, one JSON object, whose own "taskStatus" is "rendered" or "printed".
+// A notice, the first JSON object of the reply, whose own "taskStatus" is "rendered" or
+// "printed". Whatever follows the object is not read, and is logged.
 bool IsProgressNotice(const std::string& reply);
 // A progress notice whose own "taskID" is the task out, `taskId`: one that names another task (an
 // earlier order's, a further parcel's) or none at all does not count, as it cannot say what was

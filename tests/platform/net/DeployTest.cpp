@@ -6,6 +6,7 @@
 
 #include "platform/net/Deploy.h"
 #include "platform/net/IdHTTP.h"
+#include "platform/text/Gbk.h"
 #include "support/FakeServices.h"
 #include "support/ProgramFolder.h"
 
@@ -62,6 +63,43 @@ TEST(Deploy, ReadsSectionsKeysAndCommentsOfAnIniFile) {
     EXPECT_EQ(Deploy().Key("TaobaoAppKey"), "87654321");
     EXPECT_THROW(Deploy().ServiceAddress(), EDeployKeyMissing);
     SetDeploy({});
+}
+
+// An address key takes an http or https address alone, a host key its host; a value padded with
+// ideographic spaces (typed through a Chinese input method, GBK in the file) loses them. A wrong
+// or empty value names its key, so nothing is opened or sent in its place.
+TEST(Deploy, AddressKeysTakeWebAddressesAndIdeographicSpacesAreBlanks) {
+    qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
+    std::ofstream(folder.File("deploy.ini"), std::ios::binary) << qlk::gbk::FromUtf8(
+        "[service]\r\nwebsite=　\r\nhost=　 maker.example:8080　\r\ndownloadpage=javascript:alert(1)\r\n"
+        "[pages]\r\nseller_trade=file:///etc/passwd\r\ntracking_home=　HTTPS://track.example/\r\n"
+        "waybill_records=//evil.example/\r\n[couriers]\r\nsto_images=127.0.0.1:8/img\r\n");
+    const DeploySettings s = DeploySettings::Load(folder.File("deploy.ini"));
+    const auto missing = [](const std::string& key) {
+        return "软件设置文件deploy.ini中缺少“" + key + "”，此功能无法使用，请填写后重新打开软件！";
+    };
+    const auto refused = [](const std::string& key) {
+        return "软件设置文件deploy.ini中的“" + key + "”不是http或https网址，此功能无法使用，请改正后重新打开软件！";
+    };
+    const struct {
+        std::function<std::string()> read;
+        std::string value;  // or the message it raises
+    } cases[] = {
+        {[&] { return s.WebSite(); }, missing("[service] website")},
+        {[&] { return s.ServiceHost(); }, "maker.example:8080"},
+        {[&] { return s.DownloadPage(); }, refused("[service] downloadpage")},
+        {[&] { return s.Address("pages", "seller_trade"); }, refused("[pages] seller_trade")},
+        {[&] { return s.Address("pages", "tracking_home"); }, "HTTPS://track.example/"},
+        {[&] { return s.Address("pages", "waybill_records"); }, refused("[pages] waybill_records")},
+        {[&] { return s.Host("couriers", "sto_images"); }, "127.0.0.1:8/img"},
+    };
+    for (const auto& c : cases) {
+        try {
+            EXPECT_EQ(c.read(), c.value);
+        } catch (const EDeployKeyMissing& e) {
+            EXPECT_EQ(e.Message(), c.value);
+        }
+    }
 }
 
 TEST(FakeServices, PointsTheServiceAddressesAtTheFakeAndRestoresThem) {
