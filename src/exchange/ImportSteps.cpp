@@ -88,6 +88,7 @@ void TForm1::FinishImport(bool alwaysMarkAscending, int ordersImported) {
         TimeAscending = 1;
         List.OrderBy = TimeOrderBy();
     }
+    Form14->WithdrawCancel();
     Form14->Close();
     OrdersChanged = 1;
     qlk::contents::LeaveAfterNextMerge(qlk::exchange::ImportedCountText(ordersImported));

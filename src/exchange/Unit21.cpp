@@ -251,9 +251,12 @@ void TForm21::Panel2MouseUp(TObject*, TMouseButton, TShiftState, int, int) { Rel
 void TForm21::SpeedButton3Click(TObject*) {
     if (ListBox1->Items()->Count() == 0) return;
     Carry = {};
+    rowsStored_ = 0;
+    cancelled_ = false;
     Form18->SetImportRunning(true);
     Form14->SetCaption("");
     Form14->Show();
+    Form14->OfferCancel([this] { CancelImport(); });
     Form18->Close();
     Hide();
     Timer2->SetEnabled(true);
@@ -351,6 +354,14 @@ void TForm21::Timer1Timer(TObject*) {
         Timer1->SetInterval(qlk::exchange::kImportPauseMs);
 }
 
+void TForm21::CancelImport() {
+    // Asked between two ticks of the timers: no slice's transaction is open.
+    if (!Timer1->Enabled() && !Timer2->Enabled()) return;
+    Timer2->SetEnabled(false);
+    cancelled_ = true;
+    EndImport();
+}
+
 void TForm21::EndImport(const std::string& failure) {
     Timer1->SetEnabled(false);
     if (CsvMode != 1) ReleaseWorkbook();
@@ -359,10 +370,16 @@ void TForm21::EndImport(const std::string& failure) {
     writer_.reset();
     regions_.reset();
     Form18->SetImportRunning(false);
+    if (cancelled_) {
+        Form14->Finish(qlk::exchange::ImportCancelledText(rowsStored_));
+        if (rowsStored_ > 0) Form1->OpenOrderList(Form1->List.OrderSql + Form1->List.OrderBy);
+        return;
+    }
     if (failure.empty()) {
         Form1->FinishImport(false, rowsStored_);
         return;
     }
+    Form14->WithdrawCancel();
     Form14->Close();
     // No row number: the run could not begin on the order file, whose list is as it was.
     if (failedRow_ == 0) {

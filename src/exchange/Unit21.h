@@ -95,6 +95,8 @@ private:
     void SetLine(const std::string& line, const std::string& column);
     // Ends the import after its last row, or after a failure with `failure` set.
     void EndImport(const std::string& failure = {});
+    // 取消 of the busy window: the import ends between two slices, keeping the rows stored.
+    void CancelImport();
 
     // Whether a saved mapping was chosen, saved or found in this showing: only then is there one
     // to delete.
@@ -109,6 +111,7 @@ private:
     int rowsStored_ = 0;
     int failedRow_ = 0;      // the first row a failure left unstored
     bool diskFull_ = false;  // a failure found no room on the disk
+    bool cancelled_ = false;
 };
 
 extern TForm21* Form21;
