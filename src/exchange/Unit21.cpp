@@ -274,6 +274,7 @@ void TForm21::Timer2Timer(TObject*) {
                                         qlk::exchange::ContentsFrom::RowAsItStands);
     rowsStored_ = 0;
     diskFull_ = false;
+    headerRow_ = SheetRow;
     try {
         writer_ = std::make_unique<qlk::exchange::OrderRowWriter>(*Form1->ADOConnection2);
         regions_ = std::make_unique<qlk::exchange::RegionTable>(*Form1->ADOConnection2);
@@ -362,8 +363,23 @@ void TForm21::CancelImport() {
     EndImport();
 }
 
+std::string TForm21::RefusedValuesNote() const {
+    if (!writer_ || writer_->Refused().count == 0) return {};
+    const qlk::exchange::RefusedValues& refused = writer_->Refused();
+    std::string title = refused.firstColumn;
+    const qlk::sheet::Sheet* source = CsvMode == 1 ? &CsvText : ExcelSheet.get();
+    for (std::size_t c = 0; source && c < run_.mapping.size(); ++c)
+        if (run_.mapping[c] == refused.firstColumn) {
+            const std::string header = Trim(source->Cell(headerRow_, static_cast<int>(c) + 1));
+            if (!header.empty()) title = header;
+            break;
+        }
+    return qlk::exchange::RefusedValuesText(refused.firstLine, title, refused.count);
+}
+
 void TForm21::EndImport(const std::string& failure) {
     Timer1->SetEnabled(false);
+    const std::string refusedValues = RefusedValuesNote();
     if (CsvMode != 1) ReleaseWorkbook();
     if (journal_) journal_->End();
     journal_.reset();
@@ -371,12 +387,12 @@ void TForm21::EndImport(const std::string& failure) {
     regions_.reset();
     Form18->SetImportRunning(false);
     if (cancelled_) {
-        Form14->Finish(qlk::exchange::ImportCancelledText(rowsStored_));
+        Form14->Finish(qlk::exchange::ImportCancelledText(rowsStored_) + refusedValues);
         if (rowsStored_ > 0) Form1->OpenOrderList(Form1->List.OrderSql + Form1->List.OrderBy);
         return;
     }
     if (failure.empty()) {
-        Form1->FinishImport(false, rowsStored_);
+        Form1->FinishImport(false, rowsStored_, refusedValues);
         return;
     }
     Form14->WithdrawCancel();

@@ -322,6 +322,24 @@ TEST_F(SpreadsheetImport, ASliceEndingMidFileGoesOnAtTheNextRow) {
               (Rows{{"3000", "3000", "1"}}));
 }
 
+// A CSV file of a thousands format: its amounts are read as the numbers they show, and a cell that
+// still is no number is named in the closing text by its row and the file's column title.
+TEST_F(SpreadsheetImport, ThousandsSeparatorsAreReadAndAnUnreadAmountIsNamed) {
+    Start();
+    Open(Write("amounts.csv",
+               "订单号,收件人,实收金额,代收金额\r\n"
+               "A1,张三,\"1,280.00\",0\r\n"
+               "A2,李四,\"12,345.5\",\"1,000\"\r\n"
+               "A3,王五,约30元,\r\n"
+               "A4,赵六,\"1,5\",\r\n"));
+    ASSERT_TRUE(Form21->Visible());
+    Confirm();
+    EXPECT_EQ(Orders("订单号,coalesce(付款总额,''),coalesce(代收金额,'')"),
+              (Rows{{"A1", "1280.0", "0.0"}, {"A2", "12345.5", "1000.0"}, {"A3", "", ""}, {"A4", "", ""}}));
+    EXPECT_EQ(Form14->Label1->Caption(),
+              "已导入订单数量：4；第4行“实收金额”列的内容无法识别，已留空（共2处），请核对。");
+}
+
 // 取消 of the busy window, or its ×, ends the import after the slice it is in: the rows stored
 // stay, the window says how many, and the order file is free for others at once.
 TEST_F(SpreadsheetImport, ACancelOrTheCloseBoxEndsTheImportWithTheRowsStored) {
