@@ -107,15 +107,15 @@ void TForm1::BuildHelpPage() {
 }
 
 void TForm1::BuildSettingsShell() {
-    // Keep-days, under the server name.
-    PlaceCaptioned<TLabel>(this, TabSheet2, "Label22", "最新订单保留时间：", 480, 448, 120, 16);
-    Edit20->SetBounds(s(604), s(444), s(40), s(24));
-    UpDown1->SetBounds(s(644), s(444), s(16), s(24));
-    // Made before the goods box they now stand in front of, which would take their clicks.
+    // Keep-days, under the server name and clear of the goods box below.
+    PlaceCaptioned<TLabel>(this, TabSheet2, "Label22", "最新订单保留时间：", 480, 408, 120, 16);
+    Edit20->SetBounds(s(604), s(404), s(40), s(24));
+    UpDown1->SetBounds(s(644), s(404), s(16), s(24));
+    // Made before the page's later boxes, which would take their clicks where they met.
     Edit20->BringToFront();
     UpDown1->BringToFront();
-    PlaceCaptioned<TLabel>(this, TabSheet2, "Label23", "天", 664, 448, 16, 16);
-    KeepDaysHelpButton = PlaceCaptioned<TSpeedButton>(this, TabSheet2, "KeepDaysHelpButton", "?", 684, 444, 24, 24);
+    PlaceCaptioned<TLabel>(this, TabSheet2, "Label23", "天", 664, 408, 16, 16);
+    KeepDaysHelpButton = PlaceCaptioned<TSpeedButton>(this, TabSheet2, "KeepDaysHelpButton", "?", 684, 404, 24, 24);
     KeepDaysHelp = PlaceHidden<TPanel>(this, TabSheet2, "KeepDaysHelp", 8, 336, 440, 110);
     auto* text =
         PlaceCaptioned<TLabel>(this, KeepDaysHelp, "Label24",

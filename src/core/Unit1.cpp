@@ -1,5 +1,6 @@
 #include "core/Unit1.h"
 
+#include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
@@ -26,6 +27,19 @@ using qlk::core::PlaceCaptioned;
 using qlk::core::PlaceHidden;
 
 namespace {
+
+// The download-mode button's arrow: a small triangle pointing down to the menu it opens.
+QImage MenuArrow(int width) {
+    const int height = (width + 1) / 2;
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(70, 70, 70));
+    painter.drawPolygon(QPolygonF({QPointF(0, 0), QPointF(width, 0), QPointF(width / 2.0, height)}));
+    return image;
+}
 
 const char* const kGoodsOnSale =
     "select id,zid,品名,简称,modi,type,modified,shop,lb from jxc_citem where type=0 and modi=1";
@@ -212,6 +226,7 @@ void TForm1::CreateControls() {
     Panel62 = Place<TPanel>(this, Panel1, "Panel62", 1160, 0, 100, 40);
     SpeedButton10 = PlaceCaptioned<TSpeedButton>(this, Panel62, "SpeedButton10", "下载", 0, 4, 70, 32);
     SpeedButton70 = Place<TSpeedButton>(this, Panel62, "SpeedButton70", 70, 4, 20, 32);
+    SpeedButton70->Glyph()->SetImage(MenuArrow(s(9)));
     ScrollBox2 = Place<TScrollBox>(this, Panel1, "ScrollBox2", 340, 40, 500, 40);
     CheckBox47 = PlaceCaptioned<TCheckBox>(this, Panel1, "CheckBox47", "订单自动合并", 216, 50, 110, 20);
     Panel8 = PlaceHidden<TPanel>(this, TabSheet1, "Panel8", 0, 108, 210, 500);

@@ -702,8 +702,10 @@ public:
     // After an import stored rows (src/exchange/ImportSteps.cpp): the order list in ascending
     // time order (the merge run reopens it), its time column marked ascending (always, or only
     // when it was not), the progress window closed, OrdersChanged 1 and the merge run started,
-    // which leaves the count of orders imported in the progress window, with `note` after it.
-    void FinishImport(bool alwaysMarkAscending, int ordersImported, const std::string& note = {});
+    // which leaves the count of orders imported in the progress window, followed by
+    // `refusedValues` when the import left values out and by `note` (a workbook read short).
+    void FinishImport(bool alwaysMarkAscending, int ordersImported, const std::string& refusedValues = {},
+                      const std::string& note = {});
     // Binds the order menu's four export commands and the history menu's four
     // (src/exchange/ExportCommands.cpp).
     void BindExportCommands();

@@ -33,6 +33,7 @@ TForm14::TForm14(TComponent* owner) : TForm(owner) {
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnShow = [this](TObject* s) { FormShow(s); };
     OnHide = [this](TObject* s) { FormHide(s); };
+    OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
 }
 
 void TForm14::FormCreate(TObject*) {
@@ -45,14 +46,12 @@ void TForm14::FormShow(TObject*) {
     Label1->SetCaption("");
     SetLeft((Screen->Width() - Width()) / 2);
     Button1->SetVisible(false);
-    Button2->SetVisible(false);
-    cancel_ = nullptr;
+    WithdrawCancel();
     if (Caption().find("耐心") == std::string::npos) SetCaption("数据处理中，请稍等...");
 }
 
 void TForm14::FormHide(TObject*) {
-    Button2->SetVisible(false);
-    cancel_ = nullptr;
+    WithdrawCancel();
     if (Form1) Form1->ComboBox5->SetEnabled(true);
 }
 
@@ -68,8 +67,7 @@ void TForm14::Finish(const std::string& text) {
     SetCaption("");
     Progress(text);
     SetLeft((Screen->Width() - Width()) / 2);
-    Button2->SetVisible(false);
-    cancel_ = nullptr;
+    WithdrawCancel();
     Button1->SetLeft(Width() / 2 - s(38));
     Button1->SetVisible(true);
 }
@@ -79,6 +77,18 @@ void TForm14::OfferCancel(std::function<void()> cancel) {
     Button2->SetLeft(Width() / 2 - s(38));
     Button2->SetEnabled(true);
     Button2->SetVisible(true);
+}
+
+void TForm14::WithdrawCancel() {
+    Button2->SetVisible(false);
+    cancel_ = nullptr;
+}
+
+void TForm14::FormCloseQuery(TObject*, bool& canClose) {
+    // 取消 pressed already: the job's result comes soon, in this window.
+    if (!Button2->Visible()) return;
+    canClose = false;
+    if (cancel_) Button2Click(Button2);
 }
 
 void TForm14::Button2Click(TObject*) {

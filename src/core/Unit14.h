@@ -13,6 +13,8 @@ public:
     void FormCreate(TObject* sender);
     void FormShow(TObject* sender);
     void FormHide(TObject* sender);
+    // × while a job offers 取消 asks for the same, and the window stays for the job's result.
+    void FormCloseQuery(TObject* sender, bool& canClose);
     // OK: a job that ended asking for authorisation goes on to the re-authorisation.
     void Button1Click(TObject* sender);
     void Button2Click(TObject* sender);
@@ -24,6 +26,8 @@ public:
     // 取消 under the progress line of a job that reads a user's file: `cancel` runs once when it
     // is pressed; the job then ends with its result. Showing the window again takes it away.
     void OfferCancel(std::function<void()> cancel);
+    // The job ended without a result in this window (it closes or hides it): 取消 goes.
+    void WithdrawCancel();
 
     TLabel* Label1;    // progress line
     TButton* Button1;  // OK at the end of a job

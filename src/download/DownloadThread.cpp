@@ -42,9 +42,11 @@ public:
             Form1->ComboBox7->SetText("全部");
             Form1->SpeedButton22->Click();
         });
+        workingSetShown_ = false;
     }
     void Query() override {
         OnUi([] { Form1->SpeedButton22->Click(); });
+        workingSetShown_ = false;
     }
     void OpenShopManagement() override {
         OnUi([] {
@@ -82,6 +84,7 @@ public:
             // grid and the orders query stay row for row.
             Form1->OpenOrderList(filters.workingSet);
         });
+        workingSetShown_ = true;
     }
     std::function<std::string(OrderRow&)> LineContents(const std::string& shopType, const std::string& shopUser,
                                                        bool shopGoods) override {
@@ -139,6 +142,8 @@ public:
         });
     }
     void StartMerge(const std::string& messageAfter) override {
+        // The merge run lists the orders again at its end.
+        workingSetShown_ = false;
         OnUi([&] {
             Form1->OrdersChanged = 1;
             Form1->StartMergeRun();
@@ -168,6 +173,15 @@ public:
     std::int64_t ServerSeconds() override { return static_cast<std::int64_t>(GetTickCount64() / 1000) + clockBase_; }
     bool Stopping() override { return thread_.Stopping(); }
 
+    // A run that ended without the merge run (refused, failed, stopped by an error) leaves the
+    // working set of every status in the list: the list goes back to the current tab's orders,
+    // or printed and shipped orders would stand among the unprinted ones.
+    void ShowListedOrders() {
+        if (!workingSetShown_ || Stopping()) return;
+        workingSetShown_ = false;
+        OnUi([] { Form1->OpenOrderList(Form1->List.OrderSql + Form1->List.OrderBy); });
+    }
+
 private:
     void OnUi(const std::function<void()>& step) { thread_.Synchronize(step); }
     int Read(const std::function<int()>& read) {
@@ -178,6 +192,7 @@ private:
 
     TMyThreada& thread_;
     std::int64_t clockBase_;
+    bool workingSetShown_ = false;
 };
 
 }  // namespace
@@ -274,6 +289,11 @@ void TMyThreada::Execute() {
         } catch (const std::exception& shown) {
             qlk::os::LogSwallowed("the download run's failure message", shown);
         }
+    }
+    try {
+        host.ShowListedOrders();
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("the order list after the download run", e);
     }
 }
 

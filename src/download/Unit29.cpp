@@ -67,6 +67,12 @@ void TForm29::BitBtn2Click(TObject*) {
 void TForm29::BitBtn3Click(TObject*) {
     TMemTableEh& grid = *Form1->MemTableEh1;
     const int row = grid.RecNo();
+    // The print has ended: the list reads its statement anew, so the printed orders leave a tab
+    // of unprinted ones.
+    if (Form1->ADOQuery1->Active()) {
+        Form1->ADOQuery1->Close();
+        Form1->ADOQuery1->Open();
+    }
     grid.Close();
     grid.Open();
     if (grid.RecordCount() > 1) grid.SetRecNo(row < grid.RecordCount() ? row : row - 1);

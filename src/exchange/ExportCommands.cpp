@@ -71,7 +71,7 @@ bool WriteExportFile(const std::string& path, const std::string& bytes) {
 }
 
 void OpenExported(const std::string& path) {
-    if (!qlk::os::OpenDocument(path)) qlk::os::Log("export: no program opened " + path);
+    if (!qlk::sheet::OpenWithSpreadsheetProgram(path)) qlk::os::Log("export: no program opened " + path);
 }
 
 bool ExportWorkbook(const WorkbookExport& spec, const std::function<ExportRows()>& rows) {

@@ -53,6 +53,11 @@ std::string ImportCancelledText(int rowsStored) {
     return "导入已取消，已导入" + std::to_string(rowsStored) + "条订单。";
 }
 
+std::string RefusedValuesText(int line, const std::string& column, int count) {
+    return "第" + std::to_string(line) + "行“" + column + "”列的内容无法识别，已留空" +
+           (count > 1 ? "（共" + std::to_string(count) + "处）" : std::string()) + "，请核对。";
+}
+
 std::string ImportNotStartedText() {
     return "订单数据库无法写入，导入未能开始，订单数据未改动。请关闭其他使用订单数据的程序后重试！";
 }
@@ -83,15 +88,20 @@ void UndoCutOffImportsAtStart(TForm1& main) {
 
 }  // namespace qlk::exchange
 
-void TForm1::FinishImport(bool alwaysMarkAscending, int ordersImported, const std::string& note) {
+void TForm1::FinishImport(bool alwaysMarkAscending, int ordersImported, const std::string& refusedValues,
+                          const std::string& note) {
     if (alwaysMarkAscending || TimeAscending == 0)
         if (TColumnEh* time = DBGridEh1->Columns()->Items(3)) time->Title()->SetSortMarker(smUpEh);
     if (TimeAscending == 0) {
         TimeAscending = 1;
         List.OrderBy = TimeOrderBy();
     }
+    Form14->WithdrawCancel();
     Form14->Close();
     OrdersChanged = 1;
-    qlk::contents::LeaveAfterNextMerge(qlk::exchange::ImportedCountText(ordersImported) + note);
+    std::string closing = qlk::exchange::ImportedCountText(ordersImported);
+    if (!refusedValues.empty()) closing += "；" + refusedValues;
+    if (!note.empty()) closing += (refusedValues.empty() ? "。" : "") + note;
+    qlk::contents::LeaveAfterNextMerge(closing);
     StartMergeRun();
 }

@@ -32,6 +32,9 @@ std::string ImportedCountText(int count);
 std::string CutShortSheetText(int lastRow);
 // The user cancelled the run: how many rows it stored before it stopped.
 std::string ImportCancelledText(int rowsStored);
+// Follows an import's closing text when values of `count` cells were left out since their columns
+// could not take them: the first by its file line and the column's title.
+std::string RefusedValuesText(int line, const std::string& column, int count);
 // The import could not begin on the order file: nothing of the file was stored.
 std::string ImportNotStartedText();
 // A quote on `line` of the file pairs with none: the file was not imported.

@@ -9,6 +9,15 @@
 #include "exchange/domain/ImportText.h"
 #include "platform/vcl/StdCtrls.h"
 
+namespace {
+
+std::string RefusedNote(const qlk::exchange::RefusedValues& refused) {
+    return refused.count == 0 ? std::string()
+                              : qlk::exchange::RefusedValuesText(refused.firstLine, refused.firstColumn, refused.count);
+}
+
+}  // namespace
+
 TMyThread::TMyThread(bool createSuspended, std::string statusText, TLabel* progressLabel,
                      qlk::exchange::FixedImportSettings settings)
     : TThread(createSuspended),
@@ -46,7 +55,7 @@ void TMyThread::Execute() {
         &runStop_);
     if (cancelled_) {
         onUi([&] {
-            ProgressText = qlk::exchange::ImportCancelledText(outcome.rowsStored);
+            ProgressText = qlk::exchange::ImportCancelledText(outcome.rowsStored) + RefusedNote(outcome.refused);
             ShowResult();
             if (outcome.rowsStored > 0) Form1->OpenOrderList(Form1->List.OrderSql + Form1->List.OrderBy);
             Form18->SetImportRunning(false);
@@ -98,7 +107,7 @@ void TMyThread::Execute() {
         return;
     }
     onUi([&] {
-        Form1->FinishImport(true, outcome.rowsStored);
+        Form1->FinishImport(true, outcome.rowsStored, RefusedNote(outcome.refused));
         Form18->Hide();
         Form18->SetImportRunning(false);
     });

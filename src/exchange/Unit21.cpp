@@ -261,9 +261,12 @@ void TForm21::SpeedButton3Click(TObject*) {
             return;
     }
     Carry = {};
+    rowsStored_ = 0;
+    cancelled_ = false;
     Form18->SetImportRunning(true);
     Form14->SetCaption("");
     Form14->Show();
+    Form14->OfferCancel([this] { CancelImport(); });
     Form18->Close();
     Hide();
     Timer2->SetEnabled(true);
@@ -281,6 +284,7 @@ void TForm21::Timer2Timer(TObject*) {
                                         qlk::exchange::ContentsFrom::RowAsItStands);
     rowsStored_ = 0;
     diskFull_ = false;
+    headerRow_ = SheetRow;
     try {
         writer_ = std::make_unique<qlk::exchange::OrderRowWriter>(*Form1->ADOConnection2);
         regions_ = std::make_unique<qlk::exchange::RegionTable>(*Form1->ADOConnection2);
@@ -361,22 +365,51 @@ void TForm21::Timer1Timer(TObject*) {
         Timer1->SetInterval(qlk::exchange::kImportPauseMs);
 }
 
+void TForm21::CancelImport() {
+    // Asked between two ticks of the timers: no slice's transaction is open.
+    if (!Timer1->Enabled() && !Timer2->Enabled()) return;
+    Timer2->SetEnabled(false);
+    cancelled_ = true;
+    EndImport();
+}
+
+std::string TForm21::RefusedValuesNote() const {
+    if (!writer_ || writer_->Refused().count == 0) return {};
+    const qlk::exchange::RefusedValues& refused = writer_->Refused();
+    std::string title = refused.firstColumn;
+    const qlk::sheet::Sheet* source = CsvMode == 1 ? &CsvText : ExcelSheet.get();
+    for (std::size_t c = 0; source && c < run_.mapping.size(); ++c)
+        if (run_.mapping[c] == refused.firstColumn) {
+            const std::string header = Trim(source->Cell(headerRow_, static_cast<int>(c) + 1));
+            if (!header.empty()) title = header;
+            break;
+        }
+    return qlk::exchange::RefusedValuesText(refused.firstLine, title, refused.count);
+}
+
 void TForm21::EndImport(const std::string& failure) {
     Timer1->SetEnabled(false);
     // A workbook cut short is told at the end, with the count.
     const qlk::sheet::Sheet* workbook = CsvMode != 1 ? ExcelSheet.get() : nullptr;
-    const std::string note =
-        workbook && workbook->CutShort() ? "。" + qlk::exchange::CutShortSheetText(workbook->RowCount()) : "";
+    const std::string cutShort =
+        workbook && workbook->CutShort() ? qlk::exchange::CutShortSheetText(workbook->RowCount()) : "";
+    const std::string refusedValues = RefusedValuesNote();
     if (CsvMode != 1) ReleaseWorkbook();
     if (journal_) journal_->End();
     journal_.reset();
     writer_.reset();
     regions_.reset();
     Form18->SetImportRunning(false);
-    if (failure.empty()) {
-        Form1->FinishImport(false, rowsStored_, note);
+    if (cancelled_) {
+        Form14->Finish(qlk::exchange::ImportCancelledText(rowsStored_) + refusedValues);
+        if (rowsStored_ > 0) Form1->OpenOrderList(Form1->List.OrderSql + Form1->List.OrderBy);
         return;
     }
+    if (failure.empty()) {
+        Form1->FinishImport(false, rowsStored_, refusedValues, cutShort);
+        return;
+    }
+    Form14->WithdrawCancel();
     Form14->Close();
     // No row number: the run could not begin on the order file, whose list is as it was.
     if (failedRow_ == 0) {

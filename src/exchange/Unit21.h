@@ -95,6 +95,11 @@ private:
     void SetLine(const std::string& line, const std::string& column);
     // Ends the import after its last row, or after a failure with `failure` set.
     void EndImport(const std::string& failure = {});
+    // 取消 of the busy window: the import ends between two slices, keeping the rows stored.
+    void CancelImport();
+    // What follows the closing text when the import left values out, naming the first by its
+    // row and the title of its column in the file.
+    std::string RefusedValuesNote() const;
 
     // Whether a saved mapping was chosen, saved or found in this showing: only then is there one
     // to delete.
@@ -108,7 +113,9 @@ private:
     qlk::exchange::RowImportSettings run_;
     int rowsStored_ = 0;
     int failedRow_ = 0;      // the first row a failure left unstored
+    int headerRow_ = 0;      // the row of the column titles
     bool diskFull_ = false;  // a failure found no room on the disk
+    bool cancelled_ = false;
 };
 
 extern TForm21* Form21;

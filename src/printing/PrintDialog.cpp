@@ -154,15 +154,19 @@ void TForm5::BitBtn1Click(TObject*) {
 void TForm5::BitBtn3Click(TObject*) {
     BitBtn2->SetCaption("确定");
     if (Exchange.PrintAcknowledged == 0) ShowMessage(kNoAcknowledgement);
-    RefreshOrderList();
+    RefreshOrderList(false, false);
     Close();
 }
 
 void TForm5::SpeedButton4Click(TObject* sender) { BitBtn3Click(sender); }
 
-void TForm5::RefreshOrderList(bool untickList) {
+void TForm5::RefreshOrderList(bool untickList, bool requery) {
     TMemTableEh& grid = *Form1->MemTableEh1;
     const int recNo = grid.Active() ? grid.RecNo() : 0;
+    if (requery && Form1->ADOQuery1->Active()) {
+        Form1->ADOQuery1->Close();
+        Form1->ADOQuery1->Open();
+    }
     grid.Close();
     grid.Open();
     // Its click unticks the listed orders when it was ticked.

@@ -68,9 +68,11 @@ public:
 
     // The offsets saved for `printer` under the current template into Edit1, Edit2 and Edit4.
     void ReadSavedOffsets(const std::string& printer);
-    // Closes and reopens the order list as a print leaves it; `untickList` also unticks the
-    // list's 选择/取消 box.
-    static void RefreshOrderList(bool untickList = false);
+    // Reopens the order list as a print leaves it, on the row it stood on; `untickList` also
+    // unticks the list's 选择/取消 box. An ended print reads the list's statement anew, so printed
+    // orders leave a tab of unprinted ones; `requery` false only reopens the grid on the rows it
+    // had, for a print whose notice may still mark the orders query's current row.
+    static void RefreshOrderList(bool untickList = false, bool requery = true);
 
     // Links the component of the current provider: true when the link stands.
     bool initcn();

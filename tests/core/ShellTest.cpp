@@ -232,6 +232,12 @@ TEST_F(Shell, EveryToolOfTheOrderPageIsReachableAt1024By768) {
              Form1->SpeedButton10, Form1->SpeedButton70, Form1->DateTimePicker1, Form1->DateTimePicker2,
              Form1->ComboBox3, Form1->ComboBox4, Form1->SpeedButton56})
         EXPECT_LE(RightEdge(control), Form1->ClientWidth()) << control->Name();
+    // The download-mode button shows its arrow: dark pixels on its face.
+    const QImage face = Form1->SpeedButton70->Widget()->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < face.height(); ++y)
+        for (int x = 0; x < face.width(); ++x) dark += qGray(face.pixel(x, y)) < 128 ? 1 : 0;
+    EXPECT_GT(dark, 4) << "the download-mode button is empty";
     EXPECT_GE(Form1->ScrollBox1->Width(), TCustomForm::s(150));
     EXPECT_EQ(Form1->TabControl1->Width(), Form1->ScrollBox1->Width() - TCustomForm::s(16));
     EXPECT_EQ(Form1->Panel22->Left(), Form1->Panel4->Left());
@@ -327,16 +333,29 @@ TEST_F(Shell, EveryControlOfTheSettingsPageCanBeScrolledIntoViewAt1024By768) {
     }
 }
 
+// The keep-days line takes the mouse and stands clear of the goods box below it, whose frame
+// and title it would otherwise cross.
 TEST_F(Shell, TheKeepDaysBoxAndItsArrowsTakeTheMouseOnTheSettingsPage) {
     StartShownAt(1024, 768);
     Form1->SpeedButton2->Click();
     ASSERT_EQ(Form1->PageControl1->ActivePage(), Form1->TabSheet2);
-    for (TWinControl* control : std::initializer_list<TWinControl*>{Form1->Edit20, Form1->UpDown1}) {
-        QWidget* widget = control->Widget();
-        // What a click on the control's middle reaches.
-        QWidget* hit = widget->parentWidget()->childAt(widget->geometry().center());
-        EXPECT_TRUE(hit && (hit == widget || widget->isAncestorOf(hit)))
-            << control->Name() << " lies under " << (hit ? hit->objectName().toStdString() : "nothing");
+    for (const int width : {1024, 1366}) {
+        SCOPED_TRACE(width);
+        SizeWindow(width, 768);
+        for (TWinControl* control : std::initializer_list<TWinControl*>{Form1->Edit20, Form1->UpDown1}) {
+            QWidget* widget = control->Widget();
+            // What a click on the control's middle reaches.
+            QWidget* hit = widget->parentWidget()->childAt(widget->geometry().center());
+            EXPECT_TRUE(hit && (hit == widget || widget->isAncestorOf(hit)))
+                << control->Name() << " lies under " << (hit ? hit->objectName().toStdString() : "nothing");
+        }
+        const QRect goods = Form1->GroupBoxGoods->Widget()->geometry();
+        for (const char* name : {"Label22", "Edit20", "UpDown1", "Label23", "KeepDaysHelpButton"}) {
+            auto* control = dynamic_cast<TControl*>(Form1->FindComponent(name));
+            ASSERT_NE(control, nullptr) << name;
+            EXPECT_EQ(control->Widget()->parentWidget(), Form1->GroupBoxGoods->Widget()->parentWidget()) << name;
+            EXPECT_FALSE(control->Widget()->geometry().intersects(goods)) << name << " on the goods box";
+        }
     }
 }
 

@@ -115,4 +115,46 @@ TEST_F(PddDownload, OkOnAnExpiredTokenClosesTheBoxBeforeTheAuthorisationOpens) {
     EXPECT_FALSE(Form14->Visible());
 }
 
+// A run that ends without the merge run shows the current tab's orders again, not the working set
+// of every status it searched in: printed, shipped and finished orders stay out of 未打印.
+TEST_F(PddDownload, ARunEndedByTheRouterListsTheUnprintedTabAgain) {
+    const struct {
+        const char* reply;
+        const char* shown;
+    } cases[] = {
+        {R"({"error_response":{"error_code":10019,"error_msg":"access_token已过期"}})",
+         "授权码已过期或在另一台电脑授权后造成本台授权码失效，请重新获取授权！"},
+        {R"({"error_response":{"error_code":70031,"error_msg":"调用过于频繁"}})",
+         "短时间内调用次数过多，请缩小日期范围，一分钟后后重试！"},
+        {R"({"order_list_get_response":{"total_count":1,"order_list":[)", "结构错误或订单信息含有特殊字符需要处理！"},
+    };
+    const char* const orders[][3] = {
+        // 订单号, statu, 快单打印
+        {"U1", "等待发货", "0"},
+        {"P1", "等待发货", "1"},
+        {"S1", "已发货", "0"},
+        {"F1", "已成功", "1"},
+    };
+    for (const auto& order : orders)
+        qlktest::Query(folder_.OrderDb(),
+                       "insert into shou (订单号,tid,店铺,channel,statu,快单打印,gid,orderno,ordercount,pay_time,"
+                       "paytime,creatime) values (?,?,'拼多多店','PIN_DUO_DUO',?,?,0,1,1,'2023-12-10 09:05:00',"
+                       "'2023-12-10 09:05:00','2023-12-10 09:00:00')",
+                       {order[0], order[0], order[1], order[2]});
+    Start("拼多多店");
+    ASSERT_EQ(Form1->TabControl2->TabIndex(), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        Server().Rescript("/api/router", qlktest::FakeReply{.body = c.reply, .contentType = "application/json"});
+        Download();
+        ASSERT_EQ(ProgressLine(), c.shown);
+        std::vector<std::string> listed;
+        TMemTableEh& grid = *Form1->MemTableEh1;
+        for (grid.First(); !grid.Eof(); grid.Next()) listed.push_back(grid.FieldByName("订单号")->AsString());
+        EXPECT_EQ(listed, std::vector<std::string>{"U1"});
+        EXPECT_EQ(Form1->ADOQuery1->RecordCount(), 1) << "the orders query and the grid stay row for row";
+        Form14->Hide();
+    }
+}
+
 }  // namespace

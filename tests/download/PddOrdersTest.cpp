@@ -189,6 +189,19 @@ TEST_F(PddOrders, ReceiverTextsTheRouterWouldNotDecryptAreNotWritten) {
     EXPECT_EQ(Lines("姓名,详细地址,手机"), (Rows{{"旧名", "旧址", "13800000001"}}));
 }
 
+// The platform's address has no town of its own: a town an earlier version of the order kept goes
+// with the address it belonged to, on every row the download writes the address to.
+TEST_F(PddOrders, ANewAddressLeavesNoTownOfTheOldOne) {
+    qlktest::InsertOrderRow(folder_.OrderDb(),
+                            qlktest::WaitingLine("P8", {{"town", "五常街道"},
+                                                        {"详细地址", "五常街道文一西路998号"},
+                                                        {"地址", "浙江省杭州市余杭区五常街道文一西路998号"}}));
+    Write(PddOrder("P8", Item("杯") + "," + Item("碗")));
+    EXPECT_EQ(Lines("orderno,coalesce(town,''),详细地址,地址"),
+              (Rows{{"1", "", "文三路1号", "浙江省杭州市西湖区文三路1号"},
+                    {"2", "", "文三路1号", "浙江省杭州市西湖区文三路1号"}}));
+}
+
 TEST_F(PddOrders, StoredOrderKeepsItsTrackingNumberAndGetsItsMissingLines) {
     qlktest::InsertOrderRow(folder_.OrderDb(), qlktest::WaitingLine("P5", {{"快递单号", "YT1"}}));
     qlktest::InsertOrderRow(folder_.OrderDb(), qlktest::WaitingLine("P6", {{"快递单号", "0"}}));

@@ -348,6 +348,25 @@ TEST_F(BackupRestore, RestoreReplacesTheDataFilesAndStartsTheProgramAgain) {
     EXPECT_NE(reader.Numbers().find("kept"), std::string::npos);
 }
 
+// In LAN mode the data server's other users read and write the databases: a restore leaves each
+// with the mode it had.
+TEST_F(BackupRestore, RestoredDatabasesKeepTheModesTheFilesHad) {
+    Start();
+    program_.Dialogs().AnswerMessage();
+    Backup(archiveAt_);
+    using fs::perms;
+    const perms shared = perms::owner_read | perms::owner_write | perms::group_read | perms::group_write |
+                         perms::others_read | perms::others_write;
+    const perms groupOnly = perms::owner_read | perms::owner_write | perms::group_read | perms::group_write;
+    fs::permissions(folder_.OrderDb(), shared, fs::perm_options::replace);
+    fs::permissions(folder_.BackupDb(), groupOnly, fs::perm_options::replace);
+    program_.Dialogs().AnswerMessage();
+    Restore(archiveAt_);
+    ASSERT_EQ(program_.Dialogs().Messages().back().text, kRestored);
+    EXPECT_EQ(fs::status(folder_.OrderDb()).permissions(), shared);
+    EXPECT_EQ(fs::status(folder_.BackupDb()).permissions(), groupOnly);
+}
+
 // 取消 on the busy window while the archiver still reads the backup file ends it: the data is
 // taken back unchanged, nothing is staged and the program goes on.
 TEST_F(BackupRestore, ACancelWhileTheBackupIsReadChangesNothing) {

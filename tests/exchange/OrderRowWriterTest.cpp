@@ -47,4 +47,49 @@ TEST(OrderRowWriter, StoresEachRowWithItsOwnColumnsAsTheSetsAlternate) {
               expected);
 }
 
+// Numbers as spreadsheet programs write a thousands format reach their columns; what still is no
+// number is left out and the first such value is kept by its line and column.
+TEST(OrderRowWriter, ThousandsSeparatorsAreReadAndOtherTextsAreCountedAsRefused) {
+    qlktest::ProgramFolder folder;
+    TADOConnection connection;
+    connection.SetConnectionString(folder.OrderDb().string());
+    connection.Open();
+    OrderRowWriter writer(connection);
+    const struct {
+        const char* column;
+        const char* text;
+        const char* stored;  // "" when left out
+    } cases[] = {
+        {"付款总额", "1,280.00", "1280.0"},
+        {"付款总额", " -12,345,678.5 ", "-12345678.5"},
+        {"代收金额", "1,280", "1280.0"},
+        {"运费", "1,000.", "1000.0"},
+        {"数量", "1,200", "1200"},
+        {"付款总额", "280.50", "280.5"},
+        {"付款总额", "1,5", ""},
+        {"付款总额", "12,34.00", ""},
+        {"付款总额", "1,2345", ""},
+        {"付款总额", ",280", ""},
+        {"付款总额", "1,,280", ""},
+        {"付款总额", "约1,280元", ""},
+        {"数量", "1,200.5", ""},
+    };
+    int line = 1;
+    for (const auto& c : cases) {
+        ImportRow row;
+        row.sourceLine = ++line;
+        row.Set("订单号", Variant(std::to_string(line)));
+        row.Set(c.column, Variant(std::string(c.text)));
+        writer.Insert(row);
+        EXPECT_EQ(qlktest::Query(folder.OrderDb(),
+                                 std::string("select coalesce(") + c.column + ",'') from shou where 订单号=?",
+                                 {std::to_string(line)}),
+                  (qlktest::Rows{{c.stored}}))
+            << c.column << " " << c.text;
+    }
+    EXPECT_EQ(writer.Refused().count, 7);
+    EXPECT_EQ(writer.Refused().firstLine, 8);
+    EXPECT_EQ(writer.Refused().firstColumn, "付款总额");
+}
+
 }  // namespace

@@ -3,8 +3,12 @@
 // slice by slice into the order file, with the row rules, a failure part-way and refused files.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCloseEvent>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -434,6 +438,69 @@ TEST_F(SpreadsheetImport, ASliceEndingMidFileGoesOnAtTheNextRow) {
     if (Form1->MergeThread) Form1->MergeThread->WaitFor();
     EXPECT_EQ(Query(folder_.OrderDb(), "select count(*), count(distinct 订单号), sum(姓名='客户1') from shou"),
               (Rows{{"3000", "3000", "1"}}));
+}
+
+// A CSV file of a thousands format: its amounts are read as the numbers they show, and a cell that
+// still is no number is named in the closing text by its row and the file's column title.
+TEST_F(SpreadsheetImport, ThousandsSeparatorsAreReadAndAnUnreadAmountIsNamed) {
+    Start();
+    Open(Write("amounts.csv",
+               "订单号,收件人,实收金额,代收金额\r\n"
+               "A1,张三,\"1,280.00\",0\r\n"
+               "A2,李四,\"12,345.5\",\"1,000\"\r\n"
+               "A3,王五,约30元,\r\n"
+               "A4,赵六,\"1,5\",\r\n"));
+    ASSERT_TRUE(Form21->Visible());
+    Confirm();
+    EXPECT_EQ(Orders("订单号,coalesce(付款总额,''),coalesce(代收金额,'')"),
+              (Rows{{"A1", "1280.0", "0.0"}, {"A2", "12345.5", "1000.0"}, {"A3", "", ""}, {"A4", "", ""}}));
+    EXPECT_EQ(Form14->Label1->Caption(),
+              "已导入订单数量：4；第4行“实收金额”列的内容无法识别，已留空（共2处），请核对。");
+}
+
+// 取消 of the busy window, or its ×, ends the import after the slice it is in: the rows stored
+// stay, the window says how many, and the order file is free for others at once.
+TEST_F(SpreadsheetImport, ACancelOrTheCloseBoxEndsTheImportWithTheRowsStored) {
+    std::string lines = "收件人,电话,地址\r\n";
+    for (int i = 1; i <= 30000; ++i)
+        lines += "客户" + std::to_string(i) + ",138,北京市朝阳区建国路" + std::to_string(i) + "号\r\n";
+    Start();
+    const std::string path = Write("many.csv", lines);
+    const struct {
+        const char* name;
+        std::function<void()> ask;
+    } cases[] = {
+        {"取消", [] { Form14->Button2->Click(); }},
+        {"×",
+         [] {
+             QCloseEvent close;
+             QApplication::sendEvent(Form14->Widget(), &close);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Form1->ADOConnection2->Execute("delete from shou");
+        Open(path);
+        Form21->SpeedButton3->Click();
+        ASSERT_TRUE(Form14->Button2->Visible());
+        EXPECT_EQ(Form14->Button2->Caption(), "取消");
+        Form21->Timer2Timer(Form21->Timer2);
+        Form21->Timer1Timer(Form21->Timer1);
+        c.ask();
+        EXPECT_FALSE(Form21->Timer1->Enabled());
+        const int stored = std::stoi(Query(folder_.OrderDb(), "select count(*) from shou")[0][0]);
+        ASSERT_GT(stored, 0);
+        ASSERT_LT(stored, 30000) << "one slice took every row; the test needs a longer file";
+        EXPECT_TRUE(Form14->Visible());
+        EXPECT_EQ(Form14->Label1->Caption(), qlk::exchange::ImportCancelledText(stored));
+        EXPECT_FALSE(Form14->Button2->Visible());
+        EXPECT_TRUE(Form14->Button1->Visible());
+        EXPECT_FALSE(Form18->ImportRunning());
+        EXPECT_EQ(Form1->ADOQuery1->RecordCount(), stored);
+        qlktest::Execute(folder_.OrderDb(), "begin immediate; delete from shou where 姓名='客户1'; commit");
+        Form14->Button1->Click();
+        EXPECT_FALSE(Form14->Visible());
+    }
 }
 
 TEST_F(SpreadsheetImport, RefusedWorkbookGivesTheMessageAndLeavesTheDialog) {

@@ -2,6 +2,12 @@
 // flags, the download-mode menu, and a list statement that fails.
 #include "OrderFixture.h"
 
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+
+#include "platform/vcl/DBGridEh.h"
+
 namespace {
 
 using ordertest::Names;
@@ -92,6 +98,40 @@ TEST_F(OrderPage, TimeAndContentsSortAndTheNextRebuildReturnsToTime) {
     EXPECT_EQ(Listed(), (Names{"A3a", "A1", "A11", "A12", "A2"}));
     ChooseTab(1);
     EXPECT_EQ(Listed(), (Names{"A1", "A11", "A12", "A2", "A3a", "A3b"}));
+}
+
+// A click on a title the list does not sort by leaves the list as it was, and the sort marker on
+// the column the list is sorted by; the clicked title keeps its whole width for its text.
+TEST_F(OrderPage, AClickOnATitleThatDoesNotSortLeavesTheMarkerWhereTheListIsSorted) {
+    ChooseTab(1);
+    QHeaderView* header = Form1->DBGridEh1->View()->horizontalHeader();
+    auto clickTitle = [&](TColumnEh* column) {
+        const int section = column->Index();
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                        header->height() / 2);
+        for (const auto& [type, buttons] : {std::pair{QEvent::MouseButtonPress, Qt::LeftButton},
+                                            std::pair{QEvent::MouseButtonRelease, Qt::NoButton}}) {
+            QMouseEvent event(type, QPointF(at), header->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons,
+                              Qt::NoModifier);
+            QApplication::sendEvent(header->viewport(), &event);
+        }
+    };
+    TColumnEh* time = Form1->DBGridEh1->Columns()->Items(3);
+    clickTitle(time);
+    ASSERT_EQ(time->Title()->SortMarker(), smUpEh) << "a click on 时间 sorts";
+    const Names ascending = {"A3a", "A3b", "A2", "A12", "A11", "A1"};
+    ASSERT_EQ(Listed(), ascending);
+    for (const char* field : {"付款总额", "昵称", "快递单号", "gid"}) {
+        SCOPED_TRACE(field);
+        TColumnEh* clicked = Form1->DBGridEh1->Columns()->FindColumnByName(field);
+        ASSERT_NE(clicked, nullptr);
+        clickTitle(clicked);
+        EXPECT_EQ(Listed(), ascending);
+        EXPECT_EQ(time->Title()->SortMarker(), smUpEh);
+        EXPECT_EQ(clicked->Title()->SortMarker(), smNoneEh);
+        EXPECT_TRUE(header->isSortIndicatorShown());
+        EXPECT_EQ(header->sortIndicatorSection(), 3);
+    }
 }
 
 TEST_F(OrderPage, ContentsSortAfterALinesSearchKeepsTheSubQueryClosed) {

@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "platform/os/IniFiles.h"
 #include "printing/domain/PrintComponents.h"
+#include "download/Unit29.h"
 #include "shops/Unit9.h"
 #include "waybill/Unit12.h"
 #include "printing/Unit28.h"
@@ -138,6 +139,42 @@ TEST_F(PrintRun, ARunPrintsTheTickedOrdersAndPausesAndContinues) {
     for (const char* order : {"A", "C", "D"}) EXPECT_EQ(Stored(order, "快单打印"), "1") << order;
     EXPECT_NE(Stored("B", "快单打印"), "1");
     EXPECT_EQ(TIniFile(qlk::core::SettingsFile(Form1->AppDir)).ReadInteger("secna", "pnumb", -1), Form1->PrintSerial);
+}
+
+// An ended print lists the tab's orders anew, whether 完成 closes the dialog or the ship prompt's
+// 否 follows it: the order just printed leaves the list of unprinted orders.
+TEST_F(PrintRun, PrintedOrdersLeaveTheUnprintedListOnceThePrintEnds) {
+    const struct {
+        const char* name;
+        bool prompt;
+    } cases[] = {{"完成", false}, {"完成, then 否 of the ship prompt", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComponentTemplate();
+        Form1->ADOConnection2->Execute("delete from shou");
+        NumberedOrder("A");
+        NumberedOrder("B");
+        Form1->ADOQuery1->Close();
+        Form1->ADOQuery1->SQL()->SetText("select * from shou where 快单打印=false order by id");
+        qlk::orders::ReloadOrderList(Form1->RunSession());
+        Form1->TabControl2->SetTabIndex(1);
+        Form29->CheckBox1->SetChecked(!c.prompt);
+        PrintCommandShowing([&] {
+            Form5->BitBtn2->Click();
+            ASSERT_TRUE(qlktest::RunEventsUntil([] { return Form5->BitBtn1->Caption() == "完成"; }));
+            if (c.prompt)
+                Dialogs().AnswerModal([](TCustomForm& form) {
+                    ASSERT_EQ(&form, Form29);
+                    Form29->BitBtn3->Click();
+                });
+            Form5->BitBtn1->Click();
+        });
+        EXPECT_EQ(Stored("A", "快单打印"), "1");
+        std::vector<std::string> listed;
+        TMemTableEh& grid = *Form1->MemTableEh1;
+        for (grid.First(); !grid.Eof(); grid.Next()) listed.push_back(grid.FieldByName("订单号")->AsString());
+        EXPECT_EQ(listed, std::vector<std::string>{"B"});
+    }
 }
 
 // Orders numbered while another template of the courier was chosen get their numbers again as the

@@ -61,6 +61,8 @@ TEST(Sandbox, AFreshFolderGetsTwoShopsAndOrdersOfEveryKindOnce) {
     for (const char* kind : {"type='cod'", "快单打印=1", "已发货=1", "快递单号<>'' and 快单打印=0", "退款<>''",
                              "货单打印=1", "gid=3", "店铺 is null", "旗帜>0", "买家留言<>''"})
         EXPECT_GT(Count(folder, kind), 0) << kind;
+    // A merged order's waybill number stands on its head row only, as the program writes it.
+    EXPECT_EQ(Count(folder, "gid>=2 and (快递单号<>'' or 快递<>'')"), 0);
     // Merged orders: one order number of the head and another of a second order, under one tid.
     EXPECT_GT(std::stoi(Query(folder.OrderDb(),
                               "select count(*) from (select tid from shou group by tid "

@@ -337,7 +337,8 @@ private:
             row["内件信息"] = subRow ? "" : contents;
             row["总重"] = subRow ? "0" : Money(weight);
             row["重量"] = Money(0.3 * line.quantity);
-            if (!waybill.empty()) {
+            // A merged order's number stands on its head row, as the program writes one.
+            if (!waybill.empty() && !subRow) {
                 row["快递"] = courier.name;
                 row["快递单号"] = waybill;
                 row["cpcode"] = courier.code;

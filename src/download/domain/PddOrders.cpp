@@ -136,6 +136,9 @@ private:
             if (held_.detail) {
                 held_.full = held_.province + held_.city + held_.district + *held_.detail;
                 head.Set("地址", held_.full);
+                // The platform's address has no town of its own: one an earlier version of the
+                // order kept would come back into the address at its next edit.
+                head.Set("town", "");
             }
         } else if (name == "tracking_number") {
             const std::string stored = Trim(head.Text("快递单号"));
@@ -221,6 +224,7 @@ private:
         if (held_.detail) {
             row.Set("详细地址", *held_.detail);
             row.Set("地址", held_.full);
+            row.Set("town", "");
         }
         row.Set("paytime", held_.confirm);
         row.Set("gid", 0);

@@ -43,8 +43,9 @@ std::vector<std::string> G(std::initializer_list<std::string_view> utf8) {
 // The keywords of the routines in GBK, converted once.
 struct Words {
     std::vector<std::string> labels =
-        G({"是:", "是：", "地址是", "联系方式", "联系地址", "联系电话", "联系手机", "收货人", "收件人", "收货", "收件",
-           "姓名", "邮寄", "电话号码", "电话", "地址", "号码", "手机号", "手机"});
+        G({"是:",      "是：", "地址是", "联系方式", "联系地址", "联系电话", "联系手机", "固定电话",
+           "座机",     "固话", "收货人", "收件人",   "收货",     "收件",     "姓名",     "邮寄",
+           "电话号码", "电话", "地址",   "号码",     "手机号",   "手机"});
     std::string me = G("我:"), mine = G("我的"), colon = G("："), receive = G("收");
     std::vector<std::string> receivedMarks = G({"(收)", "（收）"});
     std::vector<std::string> receiveJoins = G({"收1", "收0", "收(0", "收（0", "收，", "收,", "收 ", "收\r\n"});

@@ -179,9 +179,12 @@ void SecondAddressPass(ImportRow& row, RegionTable& regions) {
         const std::string clean = StringReplace(StringReplace(text, ",", ""), "，", "");
         if (clean != text) row.Set(column, clean);
     }
+    // The detail address starts with the town when the first pass found one: the town once.
     const std::string province = row.Text("省");
+    const std::string town = row.Text("town");
+    const std::string detail = row.Text("详细地址");
     row.Set("地址", (IsMunicipalityStart(province) ? "" : province) + row.Text("城市") + row.Text("区") +
-                        row.Text("town") + row.Text("详细地址"));
+                        (detail.starts_with(town) ? "" : town) + detail);
 }
 
 }  // namespace qlk::exchange

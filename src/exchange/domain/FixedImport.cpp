@@ -155,6 +155,7 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
         fail(e);
     }
     journal->End();
+    outcome.refused = writer->Refused();
     // The user goes on from the first line that is not stored.
     if (!outcome.failure.empty()) outcome.failedLine = pending.empty() ? failingLine : pending.front();
     if (progress) progress(outcome.rowsTaken);

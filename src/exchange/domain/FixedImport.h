@@ -10,6 +10,7 @@
 #include <string>
 
 #include "exchange/domain/ImportRow.h"
+#include "exchange/domain/OrderRowWriter.h"
 
 namespace qlk::exchange {
 
@@ -37,6 +38,7 @@ struct FixedImportOutcome {
     int failedLine = 0;
     std::string failure;
     bool diskFull = false;  // a failure found no room on the disk
+    RefusedValues refused;  // values their columns could not take, left out
     bool Failed() const { return failedLine > 0; }
 };
 

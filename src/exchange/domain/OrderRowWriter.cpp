@@ -21,7 +21,38 @@ OrderRowWriter::OrderRowWriter(TADOConnection& connection) : connection_(connect
 
 OrderRowWriter::~OrderRowWriter() = default;
 
-std::optional<Variant> OrderRowWriter::Converted(const std::string& column, const Variant& value, int line) const {
+std::optional<std::string> WithoutThousandsSeparators(std::string_view text) {
+    std::size_t at = text.find_first_not_of(' ');
+    const std::size_t end = text.find_last_not_of(' ') + 1;
+    if (at == std::string_view::npos) return std::nullopt;
+    std::string number;
+    if (text[at] == '-' || text[at] == '+') number += text[at++];
+    auto digits = [&](std::size_t most) {
+        std::size_t n = 0;
+        while (at < end && n < most && text[at] >= '0' && text[at] <= '9') {
+            number += text[at++];
+            ++n;
+        }
+        return n;
+    };
+    const std::size_t lead = digits(3);
+    if (lead == 0) return std::nullopt;
+    int groups = 0;
+    while (at < end && text[at] == ',') {
+        ++at;
+        if (digits(3) != 3) return std::nullopt;
+        ++groups;
+    }
+    if (groups == 0) return std::nullopt;
+    if (at < end && text[at] == '.') {
+        number += text[at++];
+        digits(end - at);
+    }
+    if (at != end) return std::nullopt;
+    return number;
+}
+
+std::optional<Variant> OrderRowWriter::Converted(const std::string& column, const Variant& value, int line) {
     const auto type = types_.find(column);
     if (type == types_.end()) {
         qlk::os::Log("import: line " + std::to_string(line) + ": the order table has no column " + column);
@@ -29,13 +60,26 @@ std::optional<Variant> OrderRowWriter::Converted(const std::string& column, cons
     }
     // Texts into text columns, the most of them, need no conversion.
     if (type->second == ftString && value.IsText()) return value;
-    try {
-        return TField::Convert(type->second, value, column);
-    } catch (const EConvertError&) {
-        qlk::os::Log("import: line " + std::to_string(line) + ": the value of " + column +
-                     " is no value of its column and was left out");
-        return std::nullopt;
+    auto convert = [&](const Variant& taken) -> std::optional<Variant> {
+        try {
+            return TField::Convert(type->second, taken, column);
+        } catch (const EConvertError&) {
+            return std::nullopt;  // logged below when no form of the value converts
+        }
+    };
+    if (std::optional<Variant> converted = convert(value)) return converted;
+    const bool numberColumn = type->second == ftFloat || type->second == ftCurrency || type->second == ftInteger ||
+                              type->second == ftLargeint;
+    if (numberColumn && value.IsText())
+        if (const std::optional<std::string> number = WithoutThousandsSeparators(value.Text()))
+            if (std::optional<Variant> converted = convert(Variant(*number))) return converted;
+    qlk::os::Log("import: line " + std::to_string(line) + ": the value of " + column +
+                 " is no value of its column and was left out");
+    if (refused_.count++ == 0) {
+        refused_.firstLine = line;
+        refused_.firstColumn = column;
     }
+    return std::nullopt;
 }
 
 namespace {

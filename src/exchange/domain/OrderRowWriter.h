@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exchange/domain/ImportRow.h"
@@ -18,6 +19,17 @@ class Statement;
 
 namespace qlk::exchange {
 
+// The values number columns could not take and that were left out: how many, and the first.
+struct RefusedValues {
+    int count = 0;
+    int firstLine = 0;        // the row's line in its file
+    std::string firstColumn;  // the order column
+};
+
+// `text` as a number once the thousands separators of a spreadsheet's number format ("1,280.00")
+// are taken out; only whole groups of three digits count, so a decimal comma ("1,5") stays.
+std::optional<std::string> WithoutThousandsSeparators(std::string_view text);
+
 class OrderRowWriter {
 public:
     explicit OrderRowWriter(TADOConnection& connection);
@@ -26,12 +38,15 @@ public:
     OrderRowWriter& operator=(const OrderRowWriter&) = delete;
 
     // `value` as the order column takes it; nothing when the column refuses it (letters in a
-    // number column) or the table has no such column, which is logged by column and line.
-    std::optional<Variant> Converted(const std::string& column, const Variant& value, int line) const;
+    // number column) or the table has no such column, which is logged by column and line. A
+    // refused number is also counted in Refused().
+    std::optional<Variant> Converted(const std::string& column, const Variant& value, int line);
 
     // Refused values are left out (the column keeps its default) and logged. A database error
     // raises EDatabaseError. Returns the new row's id.
     long long Insert(const ImportRow& row);
+
+    const RefusedValues& Refused() const { return refused_; }
 
 private:
     qlk::data::Statement& StatementFor(const std::vector<const std::string*>& names);
@@ -51,6 +66,7 @@ private:
     };
     std::vector<KeptStatement> statements_;
     std::vector<KeptTypes> rowTypes_;
+    RefusedValues refused_;
 };
 
 }  // namespace qlk::exchange

@@ -51,8 +51,8 @@ void SplitTelephone(ImportRow& row) {
 }  // namespace
 
 std::optional<ImportRow> BuildImportRow(const qlk::sheet::Sheet& source, int sheetRow,
-                                        const RowImportSettings& settings, RowCarry& carry,
-                                        const OrderRowWriter& writer, RegionTable& regions) {
+                                        const RowImportSettings& settings, RowCarry& carry, OrderRowWriter& writer,
+                                        RegionTable& regions) {
     ImportRow row;
     row.sourceLine = sheetRow;
     int filled = 0;

@@ -41,7 +41,7 @@ struct RowImportSettings {
 // the row is empty, which ends the import. Cells are converted as their columns take them; a
 // cell its column refuses is left out.
 std::optional<ImportRow> BuildImportRow(const qlk::sheet::Sheet& source, int sheetRow,
-                                        const RowImportSettings& settings, RowCarry& carry,
-                                        const OrderRowWriter& writer, RegionTable& regions);
+                                        const RowImportSettings& settings, RowCarry& carry, OrderRowWriter& writer,
+                                        RegionTable& regions);
 
 }  // namespace qlk::exchange

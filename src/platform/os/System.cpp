@@ -25,6 +25,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/os/DesktopEntries.h"
 #include "platform/os/Files.h"
 #include "platform/os/Log.h"
 
@@ -208,6 +209,19 @@ bool OpenDocument(const std::string& pathOrUrl) {
     const bool started = hook ? hook(pathOrUrl) : StartDesktopOpener(pathOrUrl);
     if (!started) ReportUnopened(pathOrUrl);
     return started;
+}
+
+bool OpenDocumentAs(const std::string& path, const std::string& mimeType) {
+    if (!Opener().Get()) {
+        const std::string entry = DefaultDesktopEntry(mimeType);
+        const std::vector<std::string> command = DesktopEntryCommand(DesktopEntryExec(entry), path);
+        if (!command.empty() &&
+            StartProgram({command.front(), std::vector<std::string>(command.begin() + 1, command.end()), {}}))
+            return true;
+        Log("no program of the desktop entry \"" + entry + "\" for " + mimeType +
+            " started; the desktop chooses one for " + path);
+    }
+    return OpenDocument(path);
 }
 
 long CurrentProcessId() { return static_cast<long>(::getpid()); }

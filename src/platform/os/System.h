@@ -63,6 +63,10 @@ bool ReplaceProcess(const ProgramStart& start);
 // not start. Whether the desktop has a program for a file shows only once its opener ends: a
 // file that no program opens, at once or then, goes to the unopened-file report.
 bool OpenDocument(const std::string& pathOrUrl);
+// Opens a file with the program the desktop gives files of `mimeType`, whatever the desktop
+// would take its content for; with the desktop's own choice (OpenDocument) when it names no
+// program that starts. A test's opener takes it as it takes OpenDocument.
+bool OpenDocumentAs(const std::string& path, const std::string& mimeType);
 
 using ProgramStarter = std::function<bool(const ProgramStart&)>;
 using DocumentOpener = std::function<bool(const std::string&)>;

@@ -1,9 +1,11 @@
 #include "platform/sheet/SpreadsheetProgram.h"
 
-#include <QProcess>
+#include <cctype>
+#include <filesystem>
 #include <mutex>
 
-#include "platform/os/Log.h"
+#include "platform/os/DesktopEntries.h"
+#include "platform/os/System.h"
 
 namespace qlk::sheet {
 
@@ -19,25 +21,10 @@ SpreadsheetProgramProbe& Probe() {
     return probe;
 }
 
-// A desktop without xdg-utils, or whose query hangs, counts as having no such program.
-constexpr int kQueryTimeoutMs = 5000;
+constexpr const char* kWorkbookType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+constexpr const char* kOldWorkbookType = "application/vnd.ms-excel";
 
-bool QueryDesktop() {
-    QProcess query;
-    query.start("xdg-mime", {"query", "default", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"});
-    if (!query.waitForStarted(kQueryTimeoutMs)) {
-        qlk::os::Log("spreadsheet program: xdg-mime did not start");
-        return false;
-    }
-    if (!query.waitForFinished(kQueryTimeoutMs)) {
-        query.kill();
-        query.waitForFinished(1000);
-        qlk::os::Log("spreadsheet program: xdg-mime gave no answer in time");
-        return false;
-    }
-    return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0 &&
-           !query.readAllStandardOutput().trimmed().isEmpty();
-}
+bool QueryDesktop() { return !qlk::os::DefaultDesktopEntry(kWorkbookType).empty(); }
 
 }  // namespace
 
@@ -54,6 +41,14 @@ SpreadsheetProgramProbe SetSpreadsheetProgramProbe(SpreadsheetProgramProbe probe
     std::lock_guard lock(ProbeMutex());
     std::swap(Probe(), probe);
     return probe;
+}
+
+bool OpenWithSpreadsheetProgram(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".xls") return qlk::os::OpenDocumentAs(path, kOldWorkbookType);
+    if (extension == ".xlsx") return qlk::os::OpenDocumentAs(path, kWorkbookType);
+    return qlk::os::OpenDocument(path);
 }
 
 }  // namespace qlk::sheet

@@ -433,6 +433,9 @@ TDBGridEh::TDBGridEh(TComponent* owner)
     QObject::connect(model_.get(), &TDataSetModel::currentRowChanged, view, [this](int) { SyncToDataSet(); });
     LinkAfterViews();
     QObject::connect(view->horizontalHeader(), &QHeaderView::sectionClicked, view, [this](int section) {
+        // The header has moved its indicator onto the clicked title by itself; the markers are
+        // the columns' own, which only the click's handler changes.
+        ShowSortMarkers();
         if (OnTitleClick) Guarded([&] { OnTitleClick(ColumnAt(section)); });
     });
     QObject::connect(view->horizontalHeader(), &QHeaderView::sectionResized, view, [this](int section, int, int size) {
@@ -573,22 +576,28 @@ void TDBGridEh::LayoutColumns() {
         PlaceFrozenView();
         return;
     }
-    view->horizontalHeader()->setSortIndicatorShown(false);
     for (int i = 0; i < columns_.Count(); ++i) {
         TColumnEh* column = columns_.Items(i);
         view->setColumnHidden(i, !column->Visible());
         view->horizontalHeader()->resizeSection(i, column->width_);
-        if (column->Title()->SortMarker() != smNoneEh) {
-            view->horizontalHeader()->setSortIndicatorShown(true);
-            // Qt draws an ascending order as a downward arrow: an upward marker is its descending one.
-            view->horizontalHeader()->setSortIndicator(
-                i, column->Title()->SortMarker() == smUpEh ? Qt::DescendingOrder : Qt::AscendingOrder);
-        }
     }
+    ShowSortMarkers();
     model_->headerDataChanged(Qt::Horizontal, 0, std::max(0, model_->columnCount() - 1));
     view->viewport()->update();
     PlaceFrozenView();
     SyncToDataSet();
+}
+
+void TDBGridEh::ShowSortMarkers() {
+    QHeaderView* header = View()->horizontalHeader();
+    header->setSortIndicatorShown(false);
+    for (int i = 0; i < columns_.Count(); ++i) {
+        const TSortMarkerEh marker = columns_.Items(i)->Title()->SortMarker();
+        if (marker == smNoneEh) continue;
+        header->setSortIndicatorShown(true);
+        // Qt draws an ascending order as a downward arrow: an upward marker is its descending one.
+        header->setSortIndicator(i, marker == smUpEh ? Qt::DescendingOrder : Qt::AscendingOrder);
+    }
 }
 
 void TDBGridEh::SyncToDataSet() {

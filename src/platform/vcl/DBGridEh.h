@@ -213,6 +213,8 @@ private:
     // The frozen columns are a second view laid over the left edge, sharing model and selection.
     void PlaceFrozenView();
     void CreateFrozenView();
+    // The header's sort indicator on the column whose title carries a marker, none without one.
+    void ShowSortMarkers();
     void LinkAfterViews();
 
     TDBGridColumnsEh columns_;

@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 
+#include "platform/os/DesktopEntries.h"
 #include "platform/os/Files.h"
 #include "support/EventLoop.h"
 #include "support/FileFaults.h"
@@ -125,6 +127,84 @@ TEST(Shell, AFileThatTheDesktopHasNoProgramForIsReportedOnceItsOpenerGivesUp) {
     }
     qlk::os::SetUnopenedFileReport(previous);
     ::setenv("PATH", path.c_str(), 1);
+}
+
+// A file is opened by the program the desktop names for its type, however the desktop would take
+// its content (a web page named .xls): here a desktop set up in the test's folder, whose entry runs
+// a program of its own, and whose xdg-open on the path only says what it was given.
+TEST(Shell, AFileOpensWithTheDesktopsProgramForItsTypeOrElseWithTheDesktopsChoice) {
+    qlktest::ProgramFolder folder{qlktest::ProgramFolder::Empty{}};
+    const std::filesystem::path root = folder.Path();
+    for (const char* dir : {"config", "data/applications", "bin"}) std::filesystem::create_directories(root / dir);
+    const std::filesystem::path calc = root / "bin" / "calc";
+    const std::filesystem::path opener = root / "bin" / "xdg-open";
+    std::ofstream(calc) << "#!/bin/sh\nexit 0\n";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > \"" << (root / "opened").string() << "\"\n";
+    for (const auto& program : {calc, opener}) std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    std::ofstream(root / "config" / "mimeapps.list")
+        << "[Default Applications]\napplication/vnd.ms-excel=qlktest-calc.desktop;other.desktop;\n";
+    std::ofstream(root / "data" / "applications" / "qlktest-calc.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Calc\nExec=" << calc.string()
+        << " --view %U \"-o a b\" %i\nTerminal=false\n";
+    const std::vector<std::pair<const char*, std::string>> environment = {
+        {"XDG_CONFIG_HOME", (root / "config").string()},
+        {"XDG_CONFIG_DIRS", (root / "none").string()},
+        {"XDG_DATA_HOME", (root / "data").string()},
+        {"XDG_DATA_DIRS", (root / "none").string()},
+        {"XDG_CURRENT_DESKTOP", ""},
+        {"PATH", (root / "bin").string() + ":/usr/bin:/bin"}};
+    std::vector<std::pair<const char*, std::optional<std::string>>> kept;
+    for (const auto& [name, value] : environment) {
+        const char* old = std::getenv(name);
+        kept.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        ::setenv(name, value.c_str(), 1);
+    }
+    std::vector<qlk::os::ProgramStart> starts;
+    const auto previous = qlk::os::SetProgramStarter([&](const qlk::os::ProgramStart& start) {
+        starts.push_back(start);
+        return true;
+    });
+    auto openerEnded = [] {
+        const auto running = QCoreApplication::instance()->findChildren<QProcess*>();
+        return std::none_of(running.begin(), running.end(),
+                            [](QProcess* p) { return p->state() != QProcess::NotRunning; });
+    };
+
+    const std::string book = (root / "book.xls").string();
+    EXPECT_TRUE(qlk::os::OpenDocumentAs(book, "application/vnd.ms-excel"));
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].program, calc.string());
+    EXPECT_EQ(starts[0].arguments, (std::vector<std::string>{"--view", book, "-o a b"}));
+
+    // A type the desktop names no program for: the desktop's own opener has the file.
+    const std::string page = (root / "page.html").string();
+    EXPECT_TRUE(qlk::os::OpenDocumentAs(page, "text/x-no-such-type"));
+    ASSERT_TRUE(qlktest::RunEventsUntil(openerEnded));
+    EXPECT_EQ(starts.size(), 1u);
+    std::ifstream opened(root / "opened");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(opened), {}), page);
+
+    qlk::os::SetProgramStarter(previous);
+    for (const auto& [name, value] : kept) value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+}
+
+TEST(DesktopEntries, ExecLinesBecomeTheProgramAndItsArguments) {
+    using Words = std::vector<std::string>;
+    const struct {
+        const char* exec;
+        Words command;
+    } cases[] = {
+        {"libreoffice --calc %U", {"libreoffice", "--calc", "/d/book.xls"}},
+        {"gnumeric %f", {"gnumeric", "/d/book.xls"}},
+        {"\"/opt/my calc/calc\"  --name=\"a \\\"b\\\"\" %F", {"/opt/my calc/calc", "--name=a \"b\"", "/d/book.xls"}},
+        {"calc --file=%f", {"calc", "--file=/d/book.xls"}},
+        {"calc %i %c %k --zoom 100%%", {"calc", "--zoom", "100%", "/d/book.xls"}},
+        {"calc", {"calc", "/d/book.xls"}},
+        {"\"calc --open %U", {}},
+        {"  ", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(qlk::os::DesktopEntryCommand(c.exec, "/d/book.xls"), c.command) << c.exec;
 }
 
 TEST(Shell, AFileThatNoOpenerStartsForIsReported) {
