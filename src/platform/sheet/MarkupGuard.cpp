@@ -10,18 +10,23 @@ using Limit = SheetError::Limit;
 
 Limit MarkupGuard::Held(const xmlParserCtxt& parser) const {
     if (!parser.input || !parser.input->cur || !parser.input->end) return Limit::None;
-    // The push parser reads a token once it holds the whole of it: what it holds unread is the
-    // token it waits to finish, a tag one byte longer at least.
+    // The push parser reads a tag once it holds the whole of it and, the HTML parser, the byte
+    // after it: what it holds unread past the bound and the byte is a longer tag.
     const auto held = static_cast<std::uint64_t>(parser.input->end - parser.input->cur);
-    if (parser.instate == XML_PARSER_START_TAG && held >= limits_.tagBytes) return Limit::TagBytes;
+    if (parser.instate == XML_PARSER_START_TAG && held > limits_.tagBytes) return Limit::TagBytes;
     return held > limits_.textBytes ? Limit::TextBytes : Limit::None;
 }
 
 std::size_t MarkupGuard::NextPiece(const xmlParserCtxt& parser) const {
     constexpr std::size_t kPiece = 16 << 10;
-    if (!parser.input || !parser.input->cur || !parser.input->end || parser.instate == XML_PARSER_START_TAG)
-        return kPiece;
+    if (!parser.input || !parser.input->cur || !parser.input->end) return kPiece;
     const auto held = static_cast<std::uint64_t>(parser.input->end - parser.input->cur);
+    // An unfinished tag gets no more than the bytes its bound and the byte after it leave, so a
+    // longer one is caught at its byte.
+    if (parser.instate == XML_PARSER_START_TAG) {
+        const std::uint64_t room = limits_.tagBytes + 1;
+        return static_cast<std::size_t>(std::clamp<std::uint64_t>(room - std::min(held, room), 1, kPiece));
+    }
     if (held + kPiece >= limits_.textBytes) return kPiece;
     return static_cast<std::size_t>(std::clamp<std::uint64_t>(held, kPiece, limits_.textBytes + kPiece - held));
 }

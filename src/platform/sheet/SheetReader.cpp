@@ -939,8 +939,12 @@ Sheet ReadXlsx(const std::string& bytes, const SheetLimits& limits) {
             } else if (type == "b") {
                 text = value.empty() ? "" : (value == "0" ? "FALSE" : "TRUE");
             } else if (type == "d") {
+                // A time without a date is a time of day, as a spreadsheet program shows it.
                 const std::optional<double> serial = IsoDateSerial(value);
-                text = serial ? DateText(*serial) : std::move(value);
+                const bool timeOnly = value.size() > 2 && value[2] == ':';
+                text = serial ? DateText(*serial, false,
+                                         timeOnly ? DateForm{DateForm::TimeOfDay, 1} : DateForm{DateForm::Date, 1})
+                              : std::move(value);
             } else if (!value.empty()) {
                 double number = 0;
                 const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
@@ -1031,8 +1035,9 @@ void TableElementStarts(void* context, const xmlChar* element, const xmlChar** a
         std::uint64_t attributeCount = 0;
         for (const xmlChar** attribute = attributes; attribute && attribute[0]; attribute += 2) ++attributeCount;
         const auto depth = static_cast<std::uint64_t>(std::max(page.parser->nameNr, 0));
-        if (const Limit passed = page.guard.Element(depth, attributeCount); passed != Limit::None)
-            throw page.guard.Refusal("the page", passed);
+        Limit passed = page.guard.Element(depth, attributeCount);
+        if (passed == Limit::None) passed = page.guard.Tag(*page.parser);
+        if (passed != Limit::None) throw page.guard.Refusal("the page", passed);
         const std::string_view name = Name(element);
         if (name == "tr") {
             page.EndCell();
@@ -1185,6 +1190,9 @@ Sheet ReadHtmlTables(FilePieces& file, const SheetLimits& limits) {
             decoded = qlk::gbk::ToUtf8(piece);
             piece = decoded;
         }
+        // The parser's look-ahead for a tag's end resumes past quotes it forgot it was in, and
+        // would wait for a later tag: it looks again from the tag's start.
+        if (parser->instate == XML_PARSER_START_TAG) parser->checkIndex = 0;
         if (!piece.empty()) htmlParseChunk(parser.get(), piece.data(), static_cast<int>(piece.size()), 0);
         bytes.erase(0, whole);
         if (page.failure || end) break;

@@ -637,6 +637,8 @@ TEST_F(SheetReader, XlsxValuesAsASpreadsheetProgramReadsThem) {
         {"t=\"d\"><v>2024-03-06 14:05</v>", "2024-03-06 14:05:00"},
         {"t=\"d\"><v>2024-02-30</v>", "2024-02-30"},
         {"t=\"d\"><v>1800-01-01</v>", "1800-01-01"},
+        {"t=\"d\"><v>08:30:00</v>", "08:30:00"},
+        {"t=\"d\"><v>14:05:09.75</v>", "14:05:10"},
         {"t=\"d\"><v>下周</v>", "下周"},
         {"><v>2021-01-01</v>", "2021-01-01"},
         {"t=\"n\"><v>12abc</v>", "12abc"},
@@ -1071,6 +1073,28 @@ TEST_F(SheetReader, TagsNamesAndNamespacesInScopeAreBounded) {
         const SheetError e = RefusalOf(path.string(), limits);
         EXPECT_EQ(e.kind(), c.kind) << c.name << ": " << e.what();
         EXPECT_EQ(e.limit(), c.limit) << c.name << ": " << e.what();
+    }
+}
+
+// A web page's tag is bounded to its byte as a workbook part's is, though the page is given to
+// the parser in pieces larger than the bytes a tag has left.
+TEST_F(SheetReader, AWebPageTagIsBoundedToItsByte) {
+    auto page = [](std::size_t tagBytes) {
+        const std::size_t frame = std::string_view("<td a=\"\">").size();
+        return "<table><tr><td>7</td><td a=\"" + std::string(tagBytes - frame, 'a') + "\">8</td></tr></table>";
+    };
+    const struct {
+        std::size_t tagBytes;
+        bool read;
+    } cases[] = {{64 << 10, true}, {(64 << 10) + 1, false}, {70000, false}};
+    for (const auto& c : cases) {
+        const std::string path = Write("tag.xls", page(c.tagBytes));
+        if (c.read) {
+            EXPECT_EQ(OpenSheet(path).Cell(1, 2), "8") << c.tagBytes;
+            continue;
+        }
+        const SheetError e = RefusalOf(path);
+        EXPECT_EQ(e.limit(), Limit::TagBytes) << c.tagBytes << ": " << e.what();
     }
 }
 
