@@ -54,6 +54,14 @@ Limit MarkupGuard::Tag(const xmlParserCtxt& parser) const {
     return bytes > limits_.tagBytes ? Limit::TagBytes : Limit::None;
 }
 
+void MarkupGuard::BoundNames(xmlParserCtxt& parser) {
+    if (parser.dict) xmlDictSetLimit(parser.dict, kNameBytes);
+}
+
+bool MarkupGuard::NamesFull(const xmlParserCtxt& parser) {
+    return parser.dict && xmlDictGetUsage(parser.dict) > kNameBytes;
+}
+
 Limit MarkupGuard::Text(std::uint64_t bytes) {
     textRun_ += bytes;
     return textRun_ > limits_.textBytes ? Limit::TextBytes : Limit::None;

@@ -28,9 +28,17 @@ public:
     std::size_t NextPiece(const xmlParserCtxt& parser) const;
     // A start tag as the parser delivers it, at `depth` (1 for the root), with `attributes`.
     SheetError::Limit Element(std::uint64_t depth, std::uint64_t attributes);
-    // An XML start tag as the parser delivers it: its bytes, which a piece given whole may hold
-    // more of than the parser is ever seen holding. XML allows no '<' in a tag but its first.
+    // A start tag as the parser delivers it: its bytes, which a piece given whole may hold more of
+    // than the parser is ever seen holding, back to its last '<' (XML allows none in a tag but
+    // its first; an HTML tag with one in a quoted value is caught while the parser holds it).
     SheetError::Limit Tag(const xmlParserCtxt& parser) const;
+    // The parser's dictionary of element, attribute and namespace names: it looks each name up in
+    // chains that grow with their number, so thousands of names cost as many times the time; a
+    // real part or page names a few hundred. Bounded once the parser is made; full when a name
+    // may have found no room, and the parser then read past it.
+    static void BoundNames(xmlParserCtxt& parser);
+    static bool NamesFull(const xmlParserCtxt& parser);
+    static constexpr std::size_t kNameBytes = 64 << 10;
     // Text as the parser delivers it, in pieces; a run of them ends at the next tag.
     SheetError::Limit Text(std::uint64_t bytes);
     void TagDelivered() { textRun_ = 0; }

@@ -1106,6 +1106,14 @@ void IgnoredMessage(void*, const char*, ...) {}
 // instructions and sections it keeps every byte it was given, and a page of them would stay
 // whole in its buffer. Between pieces, in content, what it read is let go here, as the XML parser
 // does for itself; the looking for a token's end then starts again at the token.
+// The HTML parser reads past a name that found no room in its dictionary, dropping it: such a
+// page is not read.
+void RefuseIfNamesFull(const htmlParserCtxt& parser) {
+    if (MarkupGuard::NamesFull(parser))
+        throw SheetError(Kind::Damaged, "the page names more elements and attributes than " +
+                                            std::to_string(MarkupGuard::kNameBytes) + " bytes hold");
+}
+
 void LetGoOfReadInput(htmlParserCtxt& parser) {
     constexpr std::ptrdiff_t kKeptBehind = 64 << 10;
     if (parser.instate != XML_PARSER_CONTENT || !parser.input || !parser.input->buf || !parser.input->cur ||
@@ -1171,6 +1179,7 @@ Sheet ReadHtmlTables(FilePieces& file, const SheetLimits& limits) {
     page.parser = parser.get();
     htmlCtxtUseOptions(parser.get(), HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
                                          HTML_PARSE_IGNORE_ENC);
+    MarkupGuard::BoundNames(*parser);
     // Read and decoded piece by piece as the parser takes it, never held whole; a character a
     // piece cuts goes with the next one. After each piece the parser's state is checked.
     std::string bytes, decoded;
@@ -1196,12 +1205,14 @@ Sheet ReadHtmlTables(FilePieces& file, const SheetLimits& limits) {
         if (!piece.empty()) htmlParseChunk(parser.get(), piece.data(), static_cast<int>(piece.size()), 0);
         bytes.erase(0, whole);
         if (page.failure || end) break;
+        RefuseIfNamesFull(*parser);
         LetGoOfReadInput(*parser);
         if (const Limit passed = page.guard.Held(*parser); passed != Limit::None)
             throw page.guard.Refusal("the page", passed);
     }
     if (!page.failure) htmlParseChunk(parser.get(), nullptr, 0, 1);
     if (page.failure) std::rethrow_exception(page.failure);
+    RefuseIfNamesFull(*parser);
     page.EndCell();
     if (!page.anyCell) throw SheetError(Kind::Unknown, "a web page without a table");
     return cells.Take();

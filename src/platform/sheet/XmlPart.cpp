@@ -16,10 +16,6 @@ namespace {
 // The parser looks a prefix up through every namespace declaration in scope for each tag and
 // attribute; a real part declares fewer than 20.
 constexpr std::uint64_t kNamespacesInScope = 64;
-// The bytes the parser's dictionary of element, attribute and namespace names may take: it looks
-// each name up in chains that grow with their number, so thousands of names cost as many times
-// the time; a real part names a few hundred.
-constexpr std::size_t kNameBytes = 64 << 10;
 
 std::string_view Text(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : ""; }
 
@@ -154,7 +150,7 @@ XmlPart::XmlPart(std::string name, Namespaces vocabulary, const SheetLimits& lim
     // Nothing from the network. The parser's own limits on what it holds give way to ours, which
     // it meets first and which say what was too large; its dictionary of names has its own.
     xmlCtxtUseOptions(parser_.get(), XML_PARSE_NONET | XML_PARSE_HUGE);
-    if (parser_->dict) xmlDictSetLimit(parser_->dict, kNameBytes);
+    MarkupGuard::BoundNames(*parser_);
 }
 
 XmlPart::~XmlPart() = default;
@@ -196,9 +192,9 @@ void XmlPart::Feed() {
     // The parser stops by itself, its form still whole, when a name finds no room in its
     // dictionary or memory runs out: what it delivered is not the whole part.
     if (parser_->errNo == XML_ERR_NO_MEMORY || (!ended_ && parser_->instate == XML_PARSER_EOF)) {
-        if (parser_->dict && xmlDictGetUsage(parser_->dict) > kNameBytes)
+        if (MarkupGuard::NamesFull(*parser_))
             throw SheetError(Kind::Damaged, "the part " + name_ + " names more elements and attributes than " +
-                                                std::to_string(kNameBytes) + " bytes hold");
+                                                std::to_string(MarkupGuard::kNameBytes) + " bytes hold");
         if (parser_->errNo == XML_ERR_NO_MEMORY)
             throw SheetError(Kind::TooLarge, "memory ran out reading the part " + name_, Limit::Memory);
         throw SheetError(Kind::Damaged, "the parser stopped reading the part " + name_);

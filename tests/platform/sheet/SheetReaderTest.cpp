@@ -1077,24 +1077,42 @@ TEST_F(SheetReader, TagsNamesAndNamespacesInScopeAreBounded) {
 }
 
 // A web page's tag is bounded to its byte as a workbook part's is, though the page is given to
-// the parser in pieces larger than the bytes a tag has left.
-TEST_F(SheetReader, AWebPageTagIsBoundedToItsByte) {
-    auto page = [](std::size_t tagBytes) {
+// the parser in pieces larger than the bytes a tag has left; the names the parser keeps are
+// bounded too, each looked up among the others.
+TEST_F(SheetReader, AWebPageTagAndItsNamesAreBounded) {
+    auto tag = [](std::size_t bytes) {
         const std::size_t frame = std::string_view("<td a=\"\">").size();
-        return "<table><tr><td>7</td><td a=\"" + std::string(tagBytes - frame, 'a') + "\">8</td></tr></table>";
+        return "<td a=\"" + std::string(bytes - frame, 'a') + "\">8</td>";
+    };
+    // Tags of attributes each named once.
+    auto names = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += (i % 250 == 0 ? "<x" : "") + (" n" + std::to_string(i) + "=\"\"") + (i % 250 == 249 ? "/>" : "");
+        return text + (count % 250 ? "/>" : "");
     };
     const struct {
-        std::size_t tagBytes;
+        const char* name;
+        std::string cells;  // after the row's first cell
         bool read;
-    } cases[] = {{64 << 10, true}, {(64 << 10) + 1, false}, {70000, false}};
+        Kind kind = Kind::TooLarge;
+        Limit limit = Limit::TagBytes;
+    } cases[] = {
+        {"a tag of 64 KB", tag(64 << 10), true},
+        {"a tag a byte longer", tag((64 << 10) + 1), false},
+        {"a tag of 70,000 bytes", tag(70000), false},
+        {"2,000 names", names(2000) + "<td>8</td>", true},
+        {"40,000 names", names(40000) + "<td>8</td>", false, Kind::Damaged, Limit::None},
+    };
     for (const auto& c : cases) {
-        const std::string path = Write("tag.xls", page(c.tagBytes));
+        const std::string path = Write("tag.xls", "<table><tr><td>7</td>" + c.cells + "</tr></table>");
         if (c.read) {
-            EXPECT_EQ(OpenSheet(path).Cell(1, 2), "8") << c.tagBytes;
+            EXPECT_EQ(OpenSheet(path).Cell(1, 2), "8") << c.name;
             continue;
         }
         const SheetError e = RefusalOf(path);
-        EXPECT_EQ(e.limit(), Limit::TagBytes) << c.tagBytes << ": " << e.what();
+        EXPECT_EQ(e.kind(), c.kind) << c.name << ": " << e.what();
+        EXPECT_EQ(e.limit(), c.limit) << c.name << ": " << e.what();
     }
 }
 
