@@ -66,79 +66,20 @@ protected:
     Receiver receiver_;
 };
 
-TEST_F(PddOrders, ThreeGoodsLinesBecomeThreeRowsWithTheReceiverOnEach) {
+// The lines of one order stay one order, as a merge leaves it: the head with the order's amount
+// and its goods count, the other lines beneath it; the whole order's contents follow.
+TEST_F(PddOrders, ThreeGoodsLinesBecomeOneOrderOfThreeRows) {
     Write(PddOrder("P1", Item("杯", 10, 1) + "," + Item("碗", 5, 2, R"("outer_id":"BW-2")") + "," + Item("勺")));
-    EXPECT_EQ(Lines("订单号,tid,orderno,ordercount,gid,odlb,品名,商家编码,内件信息,channel,statu,姓名,手机,固话,电话,"
-                    "省,城市,区,详细地址,地址,paytime,付款总额,num_iid"),
-              (Rows{{"P1",
-                     "P1",
-                     "1",
-                     "1",
-                     "0",
-                     "1",
-                     "杯",
-                     "CUP-1",
-                     "杯*1",
-                     "PIN_DUO_DUO",
-                     "等待发货",
-                     "张三",
-                     "13800000001",
-                     "",
-                     "13800000001",
-                     "浙江省",
-                     "杭州市",
-                     "西湖区",
-                     "文三路1号",
-                     "浙江省杭州市西湖区文三路1号",
-                     "2023-12-10 09:05:00",
-                     "100.0",
-                     "310000000001"},
-                    {"P1",
-                     "P1",
-                     "2",
-                     "1",
-                     "0",
-                     "1",
-                     "碗",
-                     "BW-2",
-                     "碗*2",
-                     "PIN_DUO_DUO",
-                     "等待发货",
-                     "张三",
-                     "13800000001",
-                     "",
-                     "13800000001",
-                     "浙江省",
-                     "杭州市",
-                     "西湖区",
-                     "文三路1号",
-                     "浙江省杭州市西湖区文三路1号",
-                     "2023-12-10 09:05:00",
-                     "",
-                     "310000000001"},
-                    {"P1",
-                     "P1",
-                     "3",
-                     "1",
-                     "0",
-                     "1",
-                     "勺",
-                     "CUP-1",
-                     "勺*1",
-                     "PIN_DUO_DUO",
-                     "等待发货",
-                     "张三",
-                     "13800000001",
-                     "",
-                     "13800000001",
-                     "浙江省",
-                     "杭州市",
-                     "西湖区",
-                     "文三路1号",
-                     "浙江省杭州市西湖区文三路1号",
-                     "2023-12-10 09:05:00",
-                     "",
-                     "310000000001"}}));
+    const Rows receiver = {{"13800000001", "", "浙江省", "杭州市", "西湖区", "文三路1号", "2023-12-10 09:05:00"}};
+    EXPECT_EQ(Lines("手机,固话,省,城市,区,详细地址,paytime"), (Rows{receiver[0], receiver[0], receiver[0]}));
+    EXPECT_EQ(Lines("订单号,tid,orderno,ordercount,gid,odlb,品名,商家编码,内件信息,channel,statu,姓名,电话,地址,"
+                    "付款总额,总数量,refound,num_iid"),
+              (Rows{{"P1", "P1", "1", "3", "0", "1", "杯", "CUP-1", "-", "PIN_DUO_DUO", "等待发货", "张三",
+                     "13800000001", "浙江省杭州市西湖区文三路1号", "100.0", "4", "0", "310000000001"},
+                    {"P1", "P1", "2", "3", "3", "1", "碗", "BW-2", "-", "PIN_DUO_DUO", "等待发货", "已合并", "", "",
+                     "0.0", "0", "0", "310000000001"},
+                    {"P1", "P1", "3", "3", "3", "1", "勺", "CUP-1", "-", "PIN_DUO_DUO", "等待发货", "已合并", "", "",
+                     "0.0", "0", "0", "310000000001"}}));
     EXPECT_EQ(Query(folder_.OrderDb(), "select tid,tname,phon,addr,addrs from recent"),
               (Rows{{"P1", "~N~", "~P~", "~A~", ""}}));
 
@@ -149,7 +90,7 @@ TEST_F(PddOrders, ThreeGoodsLinesBecomeThreeRowsWithTheReceiverOnEach) {
 
 TEST_F(PddOrders, RefundedGoodsLineComesOffThePaymentAndSplitsTheOrder) {
     Write(PddOrder("P2", Item("杯", 10, 1) + "," + Item("碗", 10, 2, R"("refund_status":4)")));
-    EXPECT_EQ(Lines("orderno,付款总额,odlb"), (Rows{{"1", "80.0", "2"}, {"2", "", "2"}}));
+    EXPECT_EQ(Lines("orderno,付款总额,odlb"), (Rows{{"1", "80.0", "2"}, {"2", "0.0", "2"}}));
 }
 
 struct RefundCase {
