@@ -141,6 +141,22 @@ TEST_F(PddOrders, StoredOrderKeepsItsTrackingNumberAndGetsItsMissingLines) {
         (Rows{{"P5", "1", "YT1", "杯"}, {"P5", "2", "", "碗"}, {"P6", "1", "YT3", "杯"}, {"Z9", "1", "", "别的"}}));
 }
 
+// A line 分单 cut in two by its quantity stays two parts, each with its share, whatever the
+// platform's line says.
+TEST_F(PddOrders, ALineCutInTwoByItsQuantityKeepsItsParts) {
+    qlktest::InsertOrderRow(
+        folder_.OrderDb(),
+        qlktest::WaitingLine(
+            "P90",
+            {{"订单号", "P9"}, {"oid", "1"}, {"品名", "杯"}, {"数量", "2"}, {"付款总额", "20"}, {"内件信息", "杯*2"}}));
+    qlktest::InsertOrderRow(
+        folder_.OrderDb(),
+        qlktest::WaitingLine(
+            "P91", {{"订单号", "P9"}, {"品名", "杯"}, {"数量", "1"}, {"付款总额", "10"}, {"内件信息", "杯*1"}}));
+    Write(PddOrder("P9", Item("杯", 10, 3)));
+    EXPECT_EQ(Lines("tid,数量,付款总额,内件信息"), (Rows{{"P90", "2", "20.0", "杯*2"}, {"P91", "1", "10.0", "杯*1"}}));
+}
+
 TEST_F(PddOrders, ShippedListMarksNewOrdersDoneAndEmptyGoodsListKeepsOneRow) {
     settings_.status = {1, "已发货"};
     Write(PddOrder("P7", ""));

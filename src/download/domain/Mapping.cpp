@@ -230,13 +230,22 @@ void MappedRows::ComposeContents(const std::vector<OrderRow*>& order) {
 }
 
 void MappedRows::KeepSplitParts() {
+    // What the split gave each part stays: its order, its place in it, and the quantities and
+    // amounts it shared out.
+    static const char* const kShared[] = {"tid",  "orderno", "ordercount", "gid",      "odlb",
+                                          "数量", "总数量",  "付款总额",   "代收金额", "运费"};
     std::map<std::string, std::vector<OrderRow*>> parts;
     for (OrderRow& row : rows_) {
         if (row.IsNew()) continue;
-        for (const char* column : {"tid", "orderno", "ordercount", "gid", "odlb"}) row.Unset(column);
+        for (const char* column : kShared) row.Unset(column);
         parts[row.Text("tid")].push_back(&row);
     }
     for (auto& [tid, part] : parts) {
+        // A part of one line keeps the contents the split gave it, its quantity with them.
+        if (part.size() == 1) {
+            part.front()->Unset("内件信息");
+            continue;
+        }
         std::stable_sort(part.begin(), part.end(), [](const OrderRow* a, const OrderRow* b) {
             return a->Number("orderno") < b->Number("orderno");
         });
