@@ -141,6 +141,16 @@ TEST_F(PddOrders, StoredOrderKeepsItsTrackingNumberAndGetsItsMissingLines) {
         (Rows{{"P5", "1", "YT1", "杯"}, {"P5", "2", "", "碗"}, {"P6", "1", "YT3", "杯"}, {"Z9", "1", "", "别的"}}));
 }
 
+// A row an importer gave a line id of its own is no other line's: found by its goods, it is
+// updated in place and takes the line's id from then on.
+TEST_F(PddOrders, ARowWithAnImportersLineIdIsFoundByItsGoods) {
+    qlktest::InsertOrderRow(
+        folder_.OrderDb(),
+        qlktest::WaitingLine("P10", {{"oid", "P1001"}, {"num_iid", "310000000001"}, {"品名", "旧杯"}}));
+    Write(PddOrder("P10", Item("杯")));
+    EXPECT_EQ(Lines("oid,品名"), (Rows{{"1", "杯"}}));
+}
+
 // A line 分单 cut in two by its quantity stays two parts, each with its share, whatever the
 // platform's line says.
 TEST_F(PddOrders, ALineCutInTwoByItsQuantityKeepsItsParts) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "platform/os/Log.h"
@@ -141,18 +142,24 @@ MappedRows::MappedRows(std::vector<OrderRow> stored, const std::vector<LineIdent
     std::vector<std::optional<OrderRow>> left(std::make_move_iterator(stored.begin()),
                                               std::make_move_iterator(stored.end()));
     std::vector<std::optional<OrderRow>> found(lines.size());
-    // A line's own id first; rows stored without one by their goods, the specification telling
-    // apart goods bought in two variants; what carries neither by its place.
+    std::set<std::string> ids;
+    for (const LineIdentity& line : lines)
+        if (!line.id.empty()) ids.insert(line.id);
+    // A row stored before its line's id was kept holds none of the lines' ids (an importer's, or
+    // none at all).
+    auto unknown = [&ids](const OrderRow& row) { return !ids.contains(row.Text("oid")); };
+    // A line's own id first; other rows by their goods, the specification telling apart goods
+    // bought in two variants; what carries no goods id by its place.
     const std::function<bool(const OrderRow&, const LineIdentity&)> tiers[] = {
         [](const OrderRow& row, const LineIdentity& line) { return !line.id.empty() && row.Text("oid") == line.id; },
-        [](const OrderRow& row, const LineIdentity& line) {
-            return row.Text("oid").empty() && !line.goodsId.empty() && row.Text("num_iid") == line.goodsId &&
+        [&unknown](const OrderRow& row, const LineIdentity& line) {
+            return unknown(row) && !line.goodsId.empty() && row.Text("num_iid") == line.goodsId &&
                    row.Text("properties") == line.spec;
         },
-        [](const OrderRow& row, const LineIdentity& line) {
-            return row.Text("oid").empty() && !line.goodsId.empty() && row.Text("num_iid") == line.goodsId;
+        [&unknown](const OrderRow& row, const LineIdentity& line) {
+            return unknown(row) && !line.goodsId.empty() && row.Text("num_iid") == line.goodsId;
         },
-        [](const OrderRow& row, const LineIdentity&) { return row.Text("oid").empty() && row.Text("num_iid").empty(); },
+        [&unknown](const OrderRow& row, const LineIdentity&) { return unknown(row) && row.Text("num_iid").empty(); },
     };
     for (const auto& tier : tiers)
         for (std::size_t k = 0; k < lines.size(); ++k)

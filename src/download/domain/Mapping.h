@@ -71,7 +71,8 @@ std::string GoodsId(const Json::Value& value, const std::string& name);
 }  // namespace json
 
 // What tells a goods line's stored row: the line's own id (Taobao's oid, Pinduoduo's sku_id), and
-// for rows stored before their line's id was kept, the goods id and the specification.
+// for rows that hold none of the order's line ids (stored before the id was kept, or imported),
+// the goods id and the specification.
 struct LineIdentity {
     std::string id, goodsId, spec;
 };
