@@ -21,6 +21,24 @@ using qlk::download::OrderRow;
 
 namespace {
 
+// A row of a download as the contents composer reads it.
+qlk::contents::ContentsLine LineOf(const OrderRow& row) {
+    qlk::contents::ContentsLine line;
+    line.tid = row.Text("tid");
+    line.numIid = row.Text("num_iid");
+    line.name = row.Text("品名");
+    line.spec = row.Text("规格");
+    line.properties = row.Text("properties");
+    line.code = row.Text("商家编码");
+    line.quantity = row.Text("数量");
+    line.orderno = static_cast<int>(row.Number("orderno"));
+    line.ordercount = static_cast<int>(row.Number("ordercount"));
+    line.gid = static_cast<int>(row.Number("gid"));
+    line.refunded = !row.Text("退款").empty();
+    line.contents = row.Text("内件信息");
+    return line;
+}
+
 // The window's side of a run: every step on the UI thread, through the thread's Synchronize.
 class WindowHost : public qlk::download::DownloadHost {
 public:
@@ -89,38 +107,36 @@ public:
     std::function<std::string(OrderRow&)> LineContents(const std::string& shopType, const std::string& shopUser,
                                                        bool shopGoods) override {
         using namespace qlk::contents;
-        ContentsOptions options;
-        GoodsCatalogue catalogue;
         OnUi([&] {
-            options = Form1->ContentsOptionsShown();
-            if (!options.shortNames) return;
+            options_ = Form1->ContentsOptionsShown();
+            catalogue_ = GoodsCatalogue();
+            if (!options_.shortNames) return;
             TADOQuery& goods = *Form1->ADOQuery4;
             if (shopGoods) {
                 goods.Close();
                 goods.SetSQL(GoodsListStatement(GoodsShop{shopUser, shopType}, 0, false));
                 goods.Open();
             }
-            if (goods.Active()) catalogue = CatalogueOf(goods);
+            if (goods.Active()) catalogue_ = CatalogueOf(goods);
         });
-        return [options, catalogue](OrderRow& row) {
-            ContentsLine line;
-            line.tid = row.Text("tid");
-            line.numIid = row.Text("num_iid");
-            line.name = row.Text("品名");
-            line.spec = row.Text("规格");
-            line.properties = row.Text("properties");
-            line.code = row.Text("商家编码");
-            line.quantity = row.Text("数量");
-            line.orderno = static_cast<int>(row.Number("orderno"));
-            line.ordercount = static_cast<int>(row.Number("ordercount"));
-            line.gid = static_cast<int>(row.Number("gid"));
-            line.refunded = !row.Text("退款").empty();
-            line.contents = row.Text("内件信息");
+        return [options = options_, catalogue = catalogue_](OrderRow& row) {
+            const ContentsLine line = LineOf(row);
             const GoodsEntry* found = options.shortNames ? FindGoods(catalogue, GoodsKeyOf(line)) : nullptr;
             const ComposedLine composed = ComposeLine(line, found, options);
             if (found) row.Set("品名", composed.name);
             row.Set("规格", composed.spec);
             return composed.contents;
+        };
+    }
+    std::function<std::string(const std::vector<OrderRow>&)> OrderContents() override {
+        using namespace qlk::contents;
+        return [options = options_, catalogue = catalogue_](const std::vector<OrderRow>& rows) {
+            std::vector<ContentsLine> lines;
+            for (const OrderRow& row : rows) lines.push_back(LineOf(row));
+            // The lines' names and variants are already as the line builder left them.
+            const std::vector<ComposedLine> composed =
+                ComposeRows(lines, options, kMergePolicy, catalogue, {.spec = false, .text = true});
+            return composed.empty() ? std::string() : composed.front().contents;
         };
     }
     void WriteShop(const std::string& user, const std::map<std::string, Variant>& columns) override {
@@ -193,6 +209,9 @@ private:
     TMyThreada& thread_;
     std::int64_t clockBase_;
     bool workingSetShown_ = false;
+    // What the line builder was taken with: the order composer takes the same.
+    qlk::contents::ContentsOptions options_;
+    qlk::contents::GoodsCatalogue catalogue_;
 };
 
 }  // namespace

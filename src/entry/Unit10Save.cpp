@@ -120,8 +120,17 @@ void ComposeContents(std::vector<OrderPart>& parts) {
     for (OrderPart& part : parts) qlk::entry::ComposePartContents(part, options, catalogue);
 }
 
-void ReturnListTo(TMemTableEh& list, int recNo) {
-    if (recNo > 0 && list.Active() && recNo <= list.RecordCount()) list.SetRecNo(recNo);
+// The list back on the order it was opened on, found by its head row's id wherever the reload
+// put it (a merge may have made it a line of another order: then that order's head); a new
+// order's form returns to the row it left.
+void ReturnListTo(TMemTableEh& list, int orderId, int recNo) {
+    if (!list.Active()) return;
+    if (orderId == 0) {
+        if (recNo > 0 && recNo <= list.RecordCount()) list.SetRecNo(recNo);
+        return;
+    }
+    if (!list.Locate("id", Variant(orderId))) return;
+    if (list.FieldByName("gid")->AsInteger() > 1) list.Locate("tid", list.FieldByName("tid")->Value());
 }
 
 }  // namespace
@@ -304,12 +313,14 @@ bool TForm10::ConfirmOrder(TObject* sender) {
             }
         }
     }
+    // The merge ends the editing.
+    const int editedId = Form1->EditOrderId;
     Close();
     Form3->ShowBusy("正在处理，请稍等...");
     Form1->OrdersChanged = 1;
     Form1->jont();
     Form3->Hide();
-    ReturnListTo(*Form1->MemTableEh1, Form1->EditRecNo);
+    ReturnListTo(*Form1->MemTableEh1, editedId, Form1->EditRecNo);
     return true;
 }
 
@@ -379,7 +390,7 @@ void TForm10::SpeedButton11Click(TObject*) {
     LoadCurrentLine();
 
     qlk::orders::ReloadOrderList(Form1->RunSession());
-    ReturnListTo(*Form1->MemTableEh1, Form1->EditRecNo);
+    ReturnListTo(*Form1->MemTableEh1, Form1->EditOrderId, Form1->EditRecNo);
     if (Form1->TabControl5->TabIndex() > 0) Form1->TabControl5->SetTabIndex(-1);
 }
 
@@ -432,7 +443,7 @@ void TForm10::Button2Click(TObject*) {
     SplitDone = 1;
     const int row = Form1->MemTableEh1->Active() ? Form1->MemTableEh1->RecNo() : 0;
     qlk::orders::ReloadOrderList(Form1->RunSession());
-    ReturnListTo(*Form1->MemTableEh1, row);
+    ReturnListTo(*Form1->MemTableEh1, Form1->EditOrderId, row);
     Panel20->Hide();
 }
 

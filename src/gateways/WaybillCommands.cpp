@@ -5,6 +5,7 @@
 #include "core/FormBuild.h"
 #include "core/Settings.h"
 #include "core/Unit1.h"
+#include "waybill/domain/NumberBatch.h"
 #include "waybill/domain/SubscriptionReply.h"
 #include "printing/Unit5.h"
 #include "shops/Unit2.h"
@@ -53,8 +54,9 @@ void TForm1::N3Click(TObject* sender) {
 void TForm1::N30Click(TObject* sender) {
     if (!OpenWaybillDialogHead(sender)) return;
     TForm27& parcels = *Form27;
+    // An order of several parcels holds their numbers.
     const int parcelCount = MemTableEh1->Active() && !MemTableEh1->IsEmpty()
-                                ? static_cast<int>(MemTableEh1->FieldByName("重量")->AsFloat())
+                                ? qlk::waybill::NumberCount(MemTableEh1->FieldByName("快递单号")->AsString())
                                 : 0;
     parcels.ComboBox8->SetItemIndex(parcelCount - 2);
     if (parcels.ComboBox8->ItemIndex() < 0) parcels.ComboBox8->SetItemIndex(0);

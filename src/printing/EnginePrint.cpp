@@ -48,16 +48,12 @@ void TForm5::PrintThroughEngine(TObject* sender) {
     OrderWaybill shown = OrderWaybillOf(orders);
     shown.number = grid.FieldByName("快递单号")->AsString();
     shown.courier = grid.FieldByName("快递")->AsString();
-    if (NeedsWaybillNumber(t, shown, true)) {
-        if (!PassSubscriptionCheck(sender)) return;
-        session.WaybillCallerMode = 1;
-        session.WaybillResult = 0;
-        Form12->SpeedButton5Click(Form12->SpeedButton5);
-        session.WaybillCallerMode = 0;
-        if (session.WaybillResult > 0) {
-            Close();
-            return;
-        }
+    shown.courierCode = TemplateCourierCode(shown.courier);
+    if (t.group == "热敏" && HeldNumberFor(t, shown, true) != HeldNumber::Fitting && !PassSubscriptionCheck(sender))
+        return;
+    if (NumberForPrint(1, true, true, shown) > 0) {
+        Close();
+        return;
     }
     Form1->SetPrinterA();
     qlk::data::LocateSameRow(orders, grid, "id");

@@ -4,6 +4,7 @@
 
 #include "platform/data/ADO.h"
 #include "platform/data/SqliteStatement.h"
+#include "printing/domain/PrintRules.h"
 #include "shops/domain/TemplateRows.h"
 
 namespace qlk::printing {
@@ -72,7 +73,8 @@ std::vector<Row> EngineRows::Order(const std::string& id) {
 }
 
 std::vector<Row> EngineRows::Lines(const Row& head) {
-    return Read("select * from shou where tid=" + SqlFragment::Value(ValueOf(head, "tid")) + " order by orderno,id");
+    return Read("select * from shou where tid=" + SqlFragment::Value(ValueOf(head, "tid")) + " and " + kContentsLines +
+                " order by orderno,id");
 }
 
 std::vector<Row> EngineRows::Ticked(const SqlFragment& condition, const SqlFragment& order) {
@@ -80,8 +82,7 @@ std::vector<Row> EngineRows::Ticked(const SqlFragment& condition, const SqlFragm
 }
 
 std::vector<Row> EngineRows::StockLines(const SqlFragment& condition) {
-    return Read("select 品名,商家编码,规格,sum(数量) as 数量 from shou where " + Condition(condition) +
-                " group by 品名,商家编码,规格");
+    return Read(StockListStatement(Condition(condition)));
 }
 
 void EngineRows::MarkWaybillsPrinted(const std::vector<qlk::print::PrintedWaybill>& orders, TDateTime printed) {

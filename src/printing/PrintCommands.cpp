@@ -1,5 +1,7 @@
 // 快递单打印: the print dialog prepared with the printers and the saved offsets; own templates
 // go to the print step of the own engine, component templates to the linked component.
+#include <vector>
+
 #include "core/FormBuild.h"
 #include "core/Settings.h"
 #include "core/Unit1.h"
@@ -39,6 +41,29 @@ void FillPrinterBox(const std::string& appDir, const std::string& templateFile, 
     dialog.ComboBox1->Items()->Assign(printers.names);
     dialog.ComboBox1->SetText(saved.empty() ? fallback : saved);
     settings.UpdateFile();
+}
+
+// Every ticked order prints with a number of the template's courier: one without gets it first,
+// as a single order does; the batch prints nothing while an order is left without one.
+bool NumbersForBatch(TADOQuery& orders) {
+    TForm5& dialog = *Form5;
+    std::vector<std::string> missing;
+    const int at = orders.RecNo();
+    for (orders.First(); !orders.Eof(); orders.Next()) {
+        if (orders.FieldByName("gid")->AsInteger() != 1) continue;
+        dialog.WaybillNo.clear();
+        const int result = dialog.NumberForPrint(2, false, true, OrderWaybillOf(orders));
+        if (result == 1) {
+            TForm5::RefreshOrderList();
+            return false;
+        }
+        if (result != 0) missing.push_back(orders.FieldByName("订单号")->AsString());
+    }
+    orders.SetRecNo(at);
+    if (missing.empty()) return true;
+    ShowMessage(MissingNumbersMessage(missing));
+    TForm5::RefreshOrderList();
+    return false;
 }
 
 }  // namespace
@@ -187,6 +212,7 @@ void TForm1::print() {
             }
             RefreshShopList();
         }
+        if (!NumbersForBatch(orders)) return;
     }
     const int result = TaskKeys(tkPrintWaybill, WithServerClock({.row = Form2->MemTableEh1->RecNo(),
                                                                  .id = "0",

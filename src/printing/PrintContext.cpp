@@ -2,6 +2,7 @@
 
 #include "core/Unit1.h"
 #include "orders/domain/OrderStore.h"
+#include "platform/data/ADO.h"
 #include "platform/data/DataSet.h"
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
@@ -9,6 +10,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "shops/Unit2.h"
 #include "printing/Unit28.h"
+#include "waybill/domain/NumberBatch.h"
 
 namespace qlk::printing {
 
@@ -34,13 +36,17 @@ ExpressTemplate CurrentExpressTemplate() {
 }
 
 OrderWaybill OrderWaybillOf(TDataSet& row) {
-    return {row.FieldByName("快递单号")->AsString(), row.FieldByName("快递")->AsString(),
-            row.FieldByName("目的地")->AsString(), row.FieldByName("目的地编码")->AsString()};
+    OrderWaybill waybill{row.FieldByName("快递单号")->AsString(), row.FieldByName("快递")->AsString(),
+                         row.FieldByName("目的地")->AsString(), row.FieldByName("目的地编码")->AsString(),
+                         row.FieldByName("cpcode")->AsString()};
+    waybill.courierCode = TemplateCourierCode(waybill.courier);
+    return waybill;
 }
 
-int WholeNumber(TDataSet& row, const char* column) {
-    double value = 0;
-    return TryStrToFloat(Trim(row.FieldByName(column)->AsString()), value) ? static_cast<int>(value) : 0;
+std::string TemplateCourierCode(const std::string& templateName) {
+    if (templateName.empty()) return {};
+    return qlk::data::FirstText(*Form1->ADOConnection2,
+                                SqlFragment("select code from report where name=?", {Variant(templateName)}));
 }
 
 SqlFragment ListedCondition() {
@@ -87,7 +93,7 @@ void ReportEngineFailure() {
 
 bool OfferParcelChoice(TDataSet& orders) {
     const std::string numbers = orders.FieldByName("快递单号")->AsString();
-    if (WholeNumber(orders, "重量") <= 1 || !Contains(numbers, " ")) return false;
+    if (!qlk::waybill::HoldsParcels(numbers)) return false;
     Form28->ComboBox1->Items()->Assign(ParcelChoices(numbers));
     Form28->ComboBox1->SetText("全部");
     Form28->Show();

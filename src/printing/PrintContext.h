@@ -14,10 +14,10 @@ namespace qlk::printing {
 // The current row of the express-template list; empty values when the list is closed or empty.
 ExpressTemplate CurrentExpressTemplate();
 
+// An order row's waybill columns, with the courier code of the template its number was taken under.
 OrderWaybill OrderWaybillOf(TDataSet& row);
-
-// A column read as a whole number, as the print rules count parcels: empty or no number reads 0.
-int WholeNumber(TDataSet& row, const char* column);
+// The courier code of the express template `templateName`; empty when there is none.
+std::string TemplateCourierCode(const std::string& templateName);
 
 // The order list's condition as a whole condition (the list's own begins with " and" when it has
 // no time window), and the same with the list's sort for the engine's batches.
@@ -54,8 +54,8 @@ bool OpenShipPromptIfDue(bool orderCounts, int tag);
 // Tells the user that the own engine did not print, in its words.
 void ReportEngineFailure();
 
-// Offers the parcels of a multi-parcel order (weight above 1, numbers with a blank) in the
-// parcel choice, which then opens the print dialog; false for any other order.
+// Offers the parcels of a multi-parcel order (several numbers) in the parcel choice, which then opens the print dialog;
+// false for any other order.
 bool OfferParcelChoice(TDataSet& orders);
 
 }  // namespace qlk::printing

@@ -1,5 +1,6 @@
 // The print dialog: its show, the printer and offset controls, 应用 and 完成, 取消, and 确定,
 // which starts a print, pauses and continues a run.
+#include "core/Failures.h"
 #include "core/Settings.h"
 #include "core/Unit1.h"
 #include "platform/os/IniFiles.h"
@@ -10,15 +11,18 @@
 #include "printing/PrintContext.h"
 #include "printing/Unit5.h"
 #include "printing/domain/ComponentCommands.h"
+#include "printing/domain/PrintMarks.h"
 #include "shops/Unit2.h"
 #include "shops/Unit6.h"
 #include "waybill/Unit12.h"
 #include "waybill/Unit27.h"
 #include "waybill/WaybillSteps.h"
+#include "waybill/domain/NumberBatch.h"
 
 using namespace qlk::printing;
 using qlk::waybill::CollapseFreightPanel;
 using qlk::waybill::CopyFreightValues;
+using qlk::waybill::HoldsParcels;
 
 namespace {
 
@@ -48,9 +52,13 @@ void TForm5::FormShow(TObject*) {
     BitBtn1->SetCaption("应用");
     SpeedButton4->SetEnabled(true);
     if (UnlimitedNumbers(Form12->Label4->Caption(), Form1->BrandCode)) Label9->SetCaption("无限制");
-    const bool remainder = t.group == "热敏" && !Label9->Caption().empty();
+    // The numbers left, the courier logo and the freight values belong to a waybill only.
+    const bool waybill = Form1->PrintRun.PrintKind == 0;
+    const bool remainder = waybill && t.group == "热敏" && !Label9->Caption().empty();
     Label8->SetVisible(remainder);
     Label9->SetVisible(remainder);
+    CheckBox1->SetVisible(waybill);
+    SpeedButton2->SetVisible(waybill);
     BitBtn3->SetEnabled(true);
     Exchange.PrintAcknowledged = 2;
     if (IsComponentPrint()) {
@@ -176,7 +184,7 @@ void TForm5::RefreshOrderList(bool untickList, bool requery) {
 
 void TForm5::BitBtn2Click(TObject* sender) {
     const qlk::core::Session& session = Form1->RunSession();
-    if (RefusedVirtualPrinter(session.ProviderMode, ComboBox1->Text())) {
+    if (IsComponentPrint() && RefusedVirtualPrinter(session.ProviderMode, ComboBox1->Text())) {
         ShowMessage("拼多多打印组件不支持虚拟打印机，请选择其它打印机！");
         return;
     }
@@ -298,17 +306,88 @@ void TForm5::PrintOneOrder() {
     ToHeadRow(orders);
     qlk::data::LocateSameRow(grid, orders, "id");
     if (WaybillNo == "nall" || WaybillNo.empty()) WaybillNo = Trim(orders.FieldByName("快递单号")->AsString());
-    if (!orders.FieldByName("快递单号")->AsString().empty() && orders.FieldByName("cpcode")->AsString() != t.wpid) {
+    const std::string number = orders.FieldByName("快递单号")->AsString();
+    if (!number.empty() && orders.FieldByName("cpcode")->AsString() != t.wpid) {
         ShowMessage("所选模板与已经获取的单号模板不同，请重新选择或先取消已获取的单号！");
         return;
     }
+    // A number the template's platform issued is the template's.
     OrderWaybill shown = OrderWaybillOf(orders);
     shown.number = grid.FieldByName("快递单号")->AsString();
-    if (NeedsWaybillNumber(t, shown, false) && ObtainWaybillNumber(1, true) > 0) {
+    if (NumberForPrint(1, true, false, shown.number.empty() ? HeldNumber::None : HeldNumber::Fitting, shown) > 0) {
         Close();
         return;
     }
     prewcn(ComboBox1->Text());
+}
+
+namespace {
+
+// The rows of order `tid` that held `replaced` show `values` in `rows`, which stays where it was.
+void ShowSpreadWaybill(TDataSet& rows, const std::string& tid, const std::string& replaced,
+                       const std::vector<std::pair<std::string, Variant>>& values) {
+    if (!rows.Active() || rows.IsEmpty() || values.empty()) return;
+    const int at = rows.RecNo();
+    for (rows.First(); !rows.Eof(); rows.Next())
+        if (rows.FieldByName("tid")->AsString() == tid && rows.FieldByName("快递单号")->AsString() == replaced)
+            rows.TakeStoredValues(values);
+    rows.SetRecNo(at);
+}
+
+}  // namespace
+
+int TForm5::NumberForPrint(int callerMode, bool keepParcelChoice, bool ownEngine, const OrderWaybill& held) {
+    return NumberForPrint(callerMode, keepParcelChoice, ownEngine,
+                          HeldNumberFor(CurrentExpressTemplate(), held, ownEngine), held);
+}
+
+int TForm5::NumberForPrint(int callerMode, bool keepParcelChoice, bool ownEngine, HeldNumber kind,
+                           const OrderWaybill& held) {
+    qlk::core::Session& session = Form1->RunSession();
+    const ExpressTemplate t = CurrentExpressTemplate();
+    if (t.group != "热敏") return 0;
+    TADOQuery& order = session.ListQuery();
+    if (kind == HeldNumber::None) return ObtainWaybillNumber(callerMode, keepParcelChoice);
+    // The Pinduoduo service gives no second number to an order that holds one: whatever it holds
+    // prints with the print data the service keeps for it.
+    if (kind == HeldNumber::Fitting || session.ProviderMode == 4) {
+        if (ownEngine || HoldsParcels(held.number)) return 0;
+        // With its routing the component prints the template's number as it stands; without, it
+        // prints the number's own print data, which its provider gives again (a number it gives
+        // none for prints in the plain form).
+        const OrderWaybill stored = OrderWaybillOf(order);
+        const bool routed = !stored.destination.empty() || !stored.destinationCode.empty() || t.numbo == "KT";
+        if (kind == HeldNumber::Fitting && routed) return 0;
+        if (WaybillNo.empty() || WaybillNo == "nall") WaybillNo = Trim(held.number);
+        if (session.ProviderMode == 4) return TakePddPrintData(order) ? 0 : 1;
+        Form12->EncryptedPrintData.clear();
+        return FetchParcelPrintData() == PrintDataFetch::Failed ? 1 : 0;
+    }
+    const std::string orderNo = order.FieldByName("订单号")->AsString();
+    // Declined, a single order stops; a run leaves it out.
+    if (Application->MessageBox(ReplaceNumberQuestion(orderNo, Trim(held.number), t.name), "提示", MB_YESNO) != IDYES)
+        return callerMode == 2 ? 2 : 1;
+    const long long headId = order.FieldByName("id")->AsLargeInt();
+    const std::string tid = order.FieldByName("tid")->AsString();
+    const std::string replaced = order.FieldByName("快递单号")->AsString();
+    const int result = ObtainWaybillNumber(callerMode, false);
+    if (result != 0 || order.FieldByName("快递单号")->AsString() == replaced) return result;
+    try {
+        const auto values = qlk::printing::SpreadWaybill(session.OrderConnection(), headId, tid, replaced);
+        ShowSpreadWaybill(order, tid, replaced, values);
+        ShowSpreadWaybill(session.ListBuffer(), tid, replaced, values);
+        // The head row too, where the grid shows it.
+        if (TMemTableEh& grid = session.ListBuffer(); grid.Active()) {
+            const int at = grid.RecNo();
+            if (grid.Locate("id", Variant(headId))) grid.TakeStoredValues(values);
+            grid.SetRecNo(at);
+        }
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("the replaced number onto the order's other rows", e);
+        ShowMessage("订单" + orderNo + "的新单号已取得，但其它商品行未能改为新单号：" + qlk::core::InOwnWords(e));
+        return 1;
+    }
+    return 0;
 }
 
 int TForm5::ObtainWaybillNumber(int callerMode, bool keepParcelChoice) {
@@ -336,15 +415,20 @@ void TForm5::StartRun(TObject* sender) {
     Exchange.PrintRunIndex = 1;
     PrintLinkMode = 2;
     WaybillNo = Trim(orders.FieldByName("快递单号")->AsString());
-    if (NeedsWaybillNumber(t, OrderWaybillOf(orders), true)) {
+    const OrderWaybill held = OrderWaybillOf(orders);
+    if (t.group == "热敏" && HeldNumberFor(t, held, false) != HeldNumber::Fitting) {
         const std::string shopCourier = ShopCourier();
         if (SubscriptionCheckApplies(t, shopCourier) && t.code != shopCourier) {
             session.WaybillResult = 1;
             Form1->N3Click(sender);
             return;
         }
-        if (ObtainWaybillNumber(2, false) == 1) return;
     }
+    const int result = NumberForPrint(2, false, false, held);
+    session.WaybillResult = result;
+    if (result == 1) return;
+    // An order left out of the run: the run goes on with the next one.
+    if (result == 2) return AdvanceRun();
     prewcn(ComboBox1->Text());
 }
 

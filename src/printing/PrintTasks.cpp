@@ -18,6 +18,7 @@
 #include "shops/Unit9.h"
 #include "waybill/Unit12.h"
 #include "waybill/domain/WaybillReply.h"
+#include "waybill/domain/NumberBatch.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ TForm5::PrintDataFetch TForm5::pddqury() {
 }
 
 bool TForm5::TakePddPrintData(TDataSet& order) {
-    if (WholeNumber(order, "重量") > 1) return true;
+    if (qlk::waybill::HoldsParcels(order.FieldByName("快递单号")->AsString())) return true;
     const PrintDataFetch fetched = pddqury();
     if (fetched == PrintDataFetch::NotFound) {
         const std::string peer = qlk::waybill::PeerErrorText(Exchange.ComponentReplyText);
@@ -159,7 +160,7 @@ void TForm5::prewcn(const std::string& printer) {
     std::vector<std::string> items;
     std::string documentId;
     std::string command;
-    if (WholeNumber(order, "重量") > 1) {
+    if (qlk::waybill::HoldsParcels(order.FieldByName("快递单号")->AsString())) {
         Exchange.ParcelNumberList = WaybillNo;
         documentId = FirstParcelNumber(WaybillNo);
         for (const std::string& number : SplitAtBlanks(Exchange.ParcelNumberList)) {
@@ -177,7 +178,9 @@ void TForm5::prewcn(const std::string& printer) {
         command = PrintCommand(head, documentId, items);
     } else {
         documentId = WaybillNo;
-        bool plain = !(Trim(order.FieldByName("快递单号")->AsString()).empty() || noRouting);
+        // A number without routing prints the print data its provider gave; without any, plain.
+        const bool numbered = !Trim(order.FieldByName("快递单号")->AsString()).empty();
+        bool plain = numbered && (!noRouting || Form12->EncryptedPrintData.empty());
         if (plain && masked) {
             const PrintDataFetch fetched = FetchParcelPrintData();
             if (fetched == PrintDataFetch::Failed) return;

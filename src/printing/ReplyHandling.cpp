@@ -17,6 +17,7 @@
 #include "shops/Unit9.h"
 #include "waybill/Unit12.h"
 #include "printing/Unit28.h"
+#include "waybill/domain/NumberBatch.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ void TForm5::TakeProgressNotice(const std::string& reply) {
     TADOQuery& order = *Form1->ADOQuery1;
     qlk::printing::MarkWaybillPrinted(order, *Form1->ADOConnection2, Form1->ServerNow());
     if ((PrintLinkMode == 1 || PrintLinkMode == 2) && Form1->ProviderMode == 4 &&
-        qlk::printing::WholeNumber(order, "重量") > 1 && Form28->ComboBox1->Text() == "全部") {
+        qlk::waybill::HoldsParcels(order.FieldByName("快递单号")->AsString()) && Form28->ComboBox1->Text() == "全部") {
         for (const std::string& parcel : qlk::printing::FurtherParcelCommands(
                  Exchange.PrintCommandText, Exchange.ParcelNumberList, Exchange.PrintTaskId, ComboBox1->Text()))
             SendToComponent(parcel);
@@ -115,25 +116,16 @@ void TForm5::ShowFinished() {
 
 void TForm5::AdvanceRun(bool fromCurrent) {
     TADOQuery& orders = *Form1->ADOQuery1;
-    const qlk::printing::ExpressTemplate t = qlk::printing::CurrentExpressTemplate();
     runWaitsOnCurrent_ = false;
     if (!fromCurrent) orders.Next();
     for (; !orders.Eof(); orders.Next()) {
         if (orders.FieldByName("gid")->AsInteger() != 1) continue;
-        Form1->WaybillResult = 0;
         WaybillNo = orders.FieldByName("快递单号")->AsString();
-        if (qlk::printing::NeedsWaybillNumber(t, qlk::printing::OrderWaybillOf(orders), true)) {
-            Form1->WaybillCallerMode = 2;
-            if (Form1->ProviderMode == 4 && !WaybillNo.empty()) {
-                if (!TakePddPrintData(orders)) Form1->WaybillResult = 1;
-            } else
-                Form12->SpeedButton5Click(Form12->SpeedButton5);
-            Form1->WaybillCallerMode = 0;
-            // The run waits, paused, on the order that got no number.
-            if (Form1->WaybillResult == 1) {
-                runWaitsOnCurrent_ = true;
-                return;
-            }
+        Form1->WaybillResult = NumberForPrint(2, false, false, qlk::printing::OrderWaybillOf(orders));
+        // The run waits, paused, on the order that got no number.
+        if (Form1->WaybillResult == 1) {
+            runWaitsOnCurrent_ = true;
+            return;
         }
         ++Exchange.PrintRunIndex;
         if (Form1->WaybillResult != 2 && Exchange.PrintRunIndex <= PrintOrderCount) {

@@ -6,13 +6,13 @@
 #include "platform/os/Log.h"
 #include "platform/vcl/Dialogs.h"
 #include "printing/Unit13.h"
+#include "printing/domain/PrintRules.h"
 
 void TForm1::SpeedButton23Click(TObject*) {
     TADOQuery& stock = *Form13->ADOQuery1;
     stock.Close();
     // Every row the list's conditions select, merged lines too: each carries its own quantity.
-    stock.SetSQL("select 品名,商家编码,规格,sum(数量) as 数量 from shou where " + ListCondition() +
-                 " group by 品名,商家编码,规格");
+    stock.SetSQL(qlk::printing::StockListStatement(ListCondition()));
     try {
         stock.Open();
     } catch (const std::exception& e) {

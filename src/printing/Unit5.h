@@ -10,6 +10,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "printing/domain/PrintRules.h"
 
 namespace qlk::printlink {
 class PrinterLibrary;
@@ -155,6 +156,16 @@ public:
     TComboBox* ComboBox6;        // goods category
     TComboBox* ComboBox7;        // freight type
     TTimer* Timer2;              // a preview waits for the component's first answer
+
+    // What an order prints with on a thermal template, for the order the list query stands on
+    // (`held` its waybill as the grid shows it): a number of the template's courier stays; an
+    // order without a number gets one from the waybill engine in `callerMode`; another courier's
+    // number is replaced only when the user agrees, on every row of the order. Returns 0 to
+    // print, 1 to stop (the user has been told), 2 to leave the order out.
+    int NumberForPrint(int callerMode, bool keepParcelChoice, bool ownEngine, const qlk::printing::OrderWaybill& held);
+    // The same with what the held number is to the template already judged.
+    int NumberForPrint(int callerMode, bool keepParcelChoice, bool ownEngine, qlk::printing::HeldNumber kind,
+                       const qlk::printing::OrderWaybill& held);
 
     // Ticks of Timer2 a preview still waits for that answer before it gives up: about 10 s.
     static constexpr int kPreviewWaitTicks = 10000 / 110;

@@ -61,27 +61,20 @@ void TForm1::prewpt() {
     if (TemplateFileIsFetched(TemplateFile, ProviderMode, t) &&
         !qlk::shops::FetchTemplateForPrint(*Form2->IdHTTP1, AppDir, t.id))
         return;
-    if (t.group == "热敏" && TemplatePreview == 0 && NeedsWaybillNumber(t, OrderWaybillOf(orders), true)) {
+    const OrderWaybill held = OrderWaybillOf(orders);
+    if (t.group == "热敏" && TemplatePreview == 0) {
         const std::string shopCourier =
             ADOTable1->Active() && !ADOTable1->IsEmpty() ? ADOTable1->FieldByName("快递")->AsString() : "";
-        if (SubscriptionCheckApplies(t, shopCourier) && t.code != shopCourier) {
+        if (HeldNumberFor(t, held, false) != HeldNumber::Fitting && SubscriptionCheckApplies(t, shopCourier) &&
+            t.code != shopCourier) {
             if (waybserch() == 0) return;
             if (Form12->Label7->Visible()) {
                 if (!Form6->Visible()) Form12->Show();
                 return;
             }
         }
-        WaybillCallerMode = 1;
-        WaybillResult = 0;
         dialog.WaybillNo = orders.FieldByName("快递单号")->AsString();
-        if (ProviderMode == 4 && !dialog.WaybillNo.empty()) {
-            if (!dialog.TakePddPrintData(orders)) WaybillResult = 1;
-        } else {
-            Form12->SpeedButton5Click(Form12->SpeedButton5);
-            dialog.WaybillNo = Trim(orders.FieldByName("快递单号")->AsString());
-        }
-        WaybillCallerMode = 0;
-        if (WaybillResult == 1) return;
+        if (dialog.NumberForPrint(1, false, false, held) == 1) return;
     }
     TemplatePreview = 0;
     qlk::data::LocateSameRow(orders, *MemTableEh1, "id");

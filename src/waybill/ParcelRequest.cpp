@@ -1,5 +1,5 @@
 // 一单多包's 确定: one waybill number per parcel of the current order, stored together in its
-// 快递单号 with the parcel count in 重量. Pinduoduo reuses the numbers the order already holds.
+// 快递单号, which so counts the parcels. Pinduoduo reuses the numbers the order already holds.
 #include <algorithm>
 #include <exception>
 #include <optional>
@@ -156,15 +156,18 @@ private:
         return std::nullopt;
     }
 
-    // The columns a parcel's number writes: the numbers so far and this one, the parcel count,
-    // the template tab, the platform logistics id and the routing.
+    // The columns a parcel's number writes: the numbers so far and this one, the template tab,
+    // the platform logistics id and the routing; the order keeps its weight unless the window
+    // gives one.
     qlk::orders::FieldValues ParcelValues(int index, const Routing& routing) {
         const std::string numbers =
             index == 1 ? parcelNumber_ : FieldText(session_.ListQuery(), "快递单号") + " " + parcelNumber_;
         qlk::orders::FieldValues values =
             NumberedValues(session_.ListQuery(), templateTab_, std::nullopt, routing, inputs_.tmpl.wpid);
         values.emplace_back("快递单号", Variant(numbers));
-        values.emplace_back("重量", Variant(window_.ParcelCount));
+        double weight = 0;
+        if (TryStrToFloat(Trim(window_.Edit5->Text()), weight) && weight > 0)
+            values.emplace_back("重量", Variant(weight));
         return values;
     }
 

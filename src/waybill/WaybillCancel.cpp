@@ -133,8 +133,8 @@ void TForm1::N10Click(TObject*) {
         cancellation.Cancel(number);
 
     qlk::orders::FieldValues cleared = {
-        {"快递", Variant("")},       {"快递单号", Variant("")}, {"cpcode", Variant("")},     {"集包地", Variant("")},
-        {"集包地编码", Variant("")}, {"目的地", Variant("")},   {"目的地编码", Variant("")}, {"重量", Variant(0)}};
+        {"快递", Variant("")},       {"快递单号", Variant("")}, {"cpcode", Variant("")},    {"集包地", Variant("")},
+        {"集包地编码", Variant("")}, {"目的地", Variant("")},   {"目的地编码", Variant("")}};
     // An express-data order asks for its next number under a new order code.
     if (courier.FieldByName("numbo")->AsString() == "KT")
         cleared.emplace_back("付款方式",

@@ -170,9 +170,11 @@ void RequestNumber(TForm12& dialog, qlk::core::Session& session, const MainWindo
     TDataSet& order = session.ListQuery();
     const int mode = session.WaybillCallerMode;
     const ApplyInputs in = CurrentInputs(session);
-    if (session.ProviderMode == 1) {
+    // A number taken under another template is moved to this one first. A print has already
+    // decided: it asks for a number only where the order holds none of this courier, and the
+    // user agreed to replace one of another courier.
+    if (session.ProviderMode == 1 && mode == 0) {
         const std::string taken = order.FieldByName("快递")->AsString();
-        // A number taken under another template is moved to this one first.
         if (!taken.empty() && taken != in.tmpl.name) {
             dialog.UpdateFromEngine = 1;
             window.updateNumber();

@@ -84,7 +84,7 @@ ApplyInputs CurrentInputs(qlk::core::Session& session) {
     in.order = ReadOrder(session.ListQuery());
     in.freight = ReadFreight();
     in.brandCode = session.BrandCode;
-    if (session.ProviderMode == 4 && in.account.ver == 2)
+    if (UsesPlatformReceiver(in, RequestStyle::WpCode) && session.ProviderMode == 4)
         in.pddRecipient = ReadPddRecipient(session.OrderConnection(), in.order.tradeNo);
     in.cloudPrintHost = CloudPrintHost();
     return in;

@@ -209,7 +209,7 @@ StoreOutcome StoreIssuedNumber(qlk::core::Session& session, const std::string& t
 qlk::orders::FieldValues NumberedValues(TDataSet& order, const std::string& templateTab,
                                         const std::optional<std::string>& number, const Routing& routing,
                                         const std::string& wpid) {
-    return NumberedColumns(number, order.FieldByName("重量")->AsFloat() >= 2, routing, templateTab, wpid);
+    return NumberedColumns(number, HoldsParcels(order.FieldByName("快递单号")->AsString()), routing, templateTab, wpid);
 }
 
 void StoreOrderValues(qlk::core::Session& session, const qlk::orders::FieldValues& values, bool mirror) {

@@ -2,6 +2,8 @@
 // subscriptions show what is left, and the control path makes the services refuse or drop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Devserver.h"
 #include "PrintDataCodec.h"
 #include "SandboxAccounts.h"
@@ -118,6 +120,37 @@ TEST_F(WaybillNumbers, ThePrintDataOfAnOaidOrderCarriesTheRecipientThePlatformHo
     EXPECT_EQ(waybill->recipient.detail, held.detail);
     EXPECT_FALSE(held.detail.empty());
     EXPECT_EQ(waybill->recipient.district, "西湖区");
+}
+
+// A number the sandbox's orders held before the program folder was made was issued by the
+// service too: its print data is given again, with the order's unmasked recipient and the shop's
+// sender; a number never issued has none.
+TEST_F(WaybillNumbers, ASeededOrdersNumberHasItsPrintData) {
+    const std::vector<qlksandbox::Row> rows = qlksandbox::ShopOrderLines(
+        "沙箱淘宝店", qlksandbox::ReadRegions(qlktest::DataDir()), "2000-01-01 00:00:00", "");
+    int order = 0;
+    auto seeded = rows.end();
+    for (; order < qlksandbox::TaobaoOrderCount() && seeded == rows.end(); ++order)
+        seeded = std::find_if(rows.begin(), rows.end(), [order](const qlksandbox::Row& row) {
+            return row.count("快递单号") && row.at("orderno") == "1" && row.at("tid") == qlksandbox::TaobaoTid(order);
+        });
+    ASSERT_NE(seeded, rows.end());
+    --order;
+    const std::string number = seeded->at("快递单号");
+    auto ask = [this](const std::string& code) {
+        return Post(
+            "/qlkdata/qk/waybgetcode.jsp",
+            R"(sess=sandbox-taobao-session&argu={"cp_code":"YTO","object_id":"1","waybill_code":")" + code + "\"}");
+    };
+    const auto waybill = PrintDataOf(ask(number));
+    ASSERT_TRUE(waybill);
+    EXPECT_EQ(waybill->number, number);
+    const qlksandbox::Recipient held = qlksandbox::TaobaoRecipient(order);
+    EXPECT_EQ(waybill->recipient.name, held.name);
+    EXPECT_EQ(waybill->recipient.detail, held.detail);
+    EXPECT_EQ(waybill->recipient.province, seeded->at("省"));
+    EXPECT_EQ(waybill->sender.name, "沙箱掌柜");
+    EXPECT_NE(ask("YT000000000000").find("面单号不存在"), std::string::npos);
 }
 
 // A freight template's request for package `id` of `count` of order `order`.

@@ -23,6 +23,13 @@ struct FakeHost : qlk::download::DownloadHost {
                                                                       bool) override {
         return [](qlk::download::OrderRow& row) { return row.Text("品名"); };
     }
+    std::function<std::string(const std::vector<qlk::download::OrderRow>&)> OrderContents() override {
+        return [](const std::vector<qlk::download::OrderRow>& rows) {
+            std::string text;
+            for (const qlk::download::OrderRow& row : rows) text += (text.empty() ? "" : "+") + row.Text("品名");
+            return text;
+        };
+    }
     void WriteShop(const std::string& user, const std::map<std::string, Variant>& columns) override {
         for (const auto& [column, value] : columns) shopWrites[user + "." + column] = value.ToString();
     }

@@ -4,6 +4,8 @@
 #include <QCryptographicHash>
 
 #include "DownloadFixture.h"
+#include "entry/Unit10.h"
+#include "orders/domain/OrderTable.h"
 #include "platform/net/Deploy.h"
 
 namespace {
@@ -87,6 +89,105 @@ TEST_F(PddDownload, OrdersArriveDecryptedWithTheirCiphertextsKeptAndTheShopRefre
     ASSERT_EQ(after.size(), 11u);
     EXPECT_EQ(after.back().rfind("type=pdd.order.number.list.increment.get&", 0), 0u) << after.back();
     EXPECT_NE(after.back().find("&is_lucky_flag=0&order_status=1&"), std::string::npos);
+}
+
+// An order of the shop paid on 2023-12-10 in Hangzhou; its receiver's ciphertexts name the order.
+std::string Order(const std::string& sn, const std::string& items) {
+    return R"({"order_sn":")" + sn +
+           R"(","confirm_time":"2023-12-10 09:05:00","created_time":"2023-12-10 09:00:00","pay_amount":29.8,)"
+           R"("postage":0,"province":"浙江省","city":"杭州市","town":"西湖区","refund_status":1,)"
+           R"("after_sales_status":0,"receiver_address":"~A)" +
+           sn + R"(~","receiver_name":"~N)" + sn + R"(~","receiver_phone":"~P)" + sn + R"(~","item_list":[)" + items +
+           "]}";
+}
+
+std::string Line(const std::string& name, int sku) {
+    return R"({"goods_name":")" + name + R"(","goods_count":1,"goods_price":9.9,"goods_id":31000000000)" +
+           std::to_string(sku) + R"(,"goods_spec":"","sku_id":)" + std::to_string(sku) + "}";
+}
+
+std::string OrderList(const std::vector<std::string>& orders) {
+    std::string list;
+    for (const std::string& order : orders) list += (list.empty() ? "" : ",") + order;
+    return R"({"order_list_get_response":{"total_count":)" + std::to_string(orders.size()) + R"(,"order_list":[)" +
+           list + "]}}";
+}
+
+class PddOrdersKept : public PddDownload {
+protected:
+    // The router's next 下载: `orders` on its first page, each order's address, name and phone
+    // decrypted in turn from `receivers`, then no more orders.
+    void NextDownload(const std::vector<std::string>& orders, const std::vector<std::string>& receivers) {
+        Server().Rescript("/api/router",
+                          qlktest::FakeReply{.body = OrderList(orders), .contentType = "application/json"});
+        for (const std::string& text : receivers)
+            Router(R"({"open_decrypt_mask_batch_response":{"data_decrypt_list":[{"decrypted_data":")" + text +
+                   R"("}]}})");
+        Router(OrderList({}));
+        ticks_.Advance(60'000);
+        Download();
+    }
+    TForm10& OpenOrder(const std::string& orderNo) {
+        qlk::orders::ReloadOrderList(Form1->RunSession());
+        EXPECT_TRUE(Form1->MemTableEh1->Locate("订单号", Variant(orderNo)));
+        Form1->N22->Click();
+        EXPECT_TRUE(Form10->Visible());
+        return *Form10;
+    }
+};
+
+// 下载 keeps a recipient the seller changed in the order form; an order nobody changed takes what the
+// platform changed.
+TEST_F(PddOrdersKept, ARecipientTheSellerChangedStaysThroughTheNextDownload) {
+    const std::vector<std::string> orders = {Order("231211-1", Line("保温杯", 1)), Order("231211-2", Line("水杯", 2))};
+    Start("拼多多店");
+    NextDownload(orders, {"和平路106号", "张三", "13800000001", "解放路2号", "李四", "13800000002"});
+    TForm10& form = OpenOrder("231211-1");
+    form.Edit5->SetText("唐文静");
+    form.Edit13->SetText("15838512571");
+    form.Edit9->SetText("文三路200号");
+    form.SpeedButton8->Click();
+    ASSERT_FALSE(form.Visible());
+
+    NextDownload(orders, {"和平路106号", "张三", "13800000001", "人民路9号", "李四", "13800000002"});
+    EXPECT_EQ(
+        Orders("订单号,姓名,手机,电话,详细地址,地址,收件人已改"),
+        (Rows{{"231211-1", "唐文静", "15838512571", "15838512571", "文三路200号", "浙江省杭州市西湖区文三路200号", "1"},
+              {"231211-2", "李四", "13800000002", "13800000002", "人民路9号", "浙江省杭州市西湖区人民路9号", "0"}}));
+}
+
+// With 订单自动合并 off an order of three lines stays one order; a part the seller split off keeps its
+// own number and its goods through the next 下载, each line found again by its sku.
+TEST_F(PddOrdersKept, AnOrdersLinesStayOneOrderAndASplitOffPartKeepsItsLines) {
+    const std::vector<std::string> orders = {
+        Order("231211-3", Line("玻璃水杯带盖", 11) + "," + Line("杯刷长柄海绵", 12) + "," + Line("保温杯", 13))};
+    const std::vector<std::string> receivers = {"和平路106号", "张三", "13800000001"};
+    Start("拼多多店");
+    Form1->CheckBox47->SetChecked(false);
+    NextDownload(orders, receivers);
+    EXPECT_EQ(Orders("tid,orderno,ordercount,gid,品名,oid"), (Rows{{"231211-3", "1", "3", "0", "玻璃水杯带盖", "11"},
+                                                                   {"231211-3", "2", "3", "3", "杯刷长柄海绵", "12"},
+                                                                   {"231211-3", "3", "3", "3", "保温杯", "13"}}));
+    const std::string contents = qlktest::Query(folder_.OrderDb(), "select 内件信息 from shou where gid=0")[0][0];
+    for (const char* goods : {"玻璃水杯带盖", "杯刷长柄海绵", "保温杯"})
+        EXPECT_NE(contents.find(goods), std::string::npos) << "the head's contents name the whole order: " << contents;
+
+    TForm10& form = OpenOrder("231211-3");
+    form.MemTableEh1->SetRecNo(2);
+    form.DBGridEh1->OnCellClick(form.DBGridEh1->Columns()->Items(0));
+    form.SpeedButton11->Click();
+    form.SpeedButton8->Click();
+    ASSERT_FALSE(form.Visible());
+    const std::string part = qlktest::Query(folder_.OrderDb(), "select tid from shou where 品名='杯刷长柄海绵'")[0][0];
+    ASSERT_NE(part, "231211-3");
+    qlktest::Execute(folder_.OrderDb(), "update shou set 快递单号='YT897364150710' where tid='" + part + "'");
+    const Rows split =
+        qlktest::Query(folder_.OrderDb(), "select id,tid,orderno,ordercount,gid,品名,快递单号 from shou order by id");
+
+    NextDownload(orders, receivers);
+    EXPECT_EQ(
+        qlktest::Query(folder_.OrderDb(), "select id,tid,orderno,ordercount,gid,品名,快递单号 from shou order by id"),
+        split);
 }
 
 TEST_F(PddDownload, ExpiredTokenIsNamedAndNothingIsWrittenToTheShop) {

@@ -66,79 +66,20 @@ protected:
     Receiver receiver_;
 };
 
-TEST_F(PddOrders, ThreeGoodsLinesBecomeThreeRowsWithTheReceiverOnEach) {
+// The lines of one order stay one order, as a merge leaves it: the head with the order's amount
+// and its goods count, the other lines beneath it; the whole order's contents follow.
+TEST_F(PddOrders, ThreeGoodsLinesBecomeOneOrderOfThreeRows) {
     Write(PddOrder("P1", Item("杯", 10, 1) + "," + Item("碗", 5, 2, R"("outer_id":"BW-2")") + "," + Item("勺")));
-    EXPECT_EQ(Lines("订单号,tid,orderno,ordercount,gid,odlb,品名,商家编码,内件信息,channel,statu,姓名,手机,固话,电话,"
-                    "省,城市,区,详细地址,地址,paytime,付款总额,num_iid"),
-              (Rows{{"P1",
-                     "P1",
-                     "1",
-                     "1",
-                     "0",
-                     "1",
-                     "杯",
-                     "CUP-1",
-                     "杯*1",
-                     "PIN_DUO_DUO",
-                     "等待发货",
-                     "张三",
-                     "13800000001",
-                     "",
-                     "13800000001",
-                     "浙江省",
-                     "杭州市",
-                     "西湖区",
-                     "文三路1号",
-                     "浙江省杭州市西湖区文三路1号",
-                     "2023-12-10 09:05:00",
-                     "100.0",
-                     "310000000001"},
-                    {"P1",
-                     "P1",
-                     "2",
-                     "1",
-                     "0",
-                     "1",
-                     "碗",
-                     "BW-2",
-                     "碗*2",
-                     "PIN_DUO_DUO",
-                     "等待发货",
-                     "张三",
-                     "13800000001",
-                     "",
-                     "13800000001",
-                     "浙江省",
-                     "杭州市",
-                     "西湖区",
-                     "文三路1号",
-                     "浙江省杭州市西湖区文三路1号",
-                     "2023-12-10 09:05:00",
-                     "",
-                     "310000000001"},
-                    {"P1",
-                     "P1",
-                     "3",
-                     "1",
-                     "0",
-                     "1",
-                     "勺",
-                     "CUP-1",
-                     "勺*1",
-                     "PIN_DUO_DUO",
-                     "等待发货",
-                     "张三",
-                     "13800000001",
-                     "",
-                     "13800000001",
-                     "浙江省",
-                     "杭州市",
-                     "西湖区",
-                     "文三路1号",
-                     "浙江省杭州市西湖区文三路1号",
-                     "2023-12-10 09:05:00",
-                     "",
-                     "310000000001"}}));
+    const Rows receiver = {{"13800000001", "", "浙江省", "杭州市", "西湖区", "文三路1号", "2023-12-10 09:05:00"}};
+    EXPECT_EQ(Lines("手机,固话,省,城市,区,详细地址,paytime"), (Rows{receiver[0], receiver[0], receiver[0]}));
+    EXPECT_EQ(Lines("订单号,tid,orderno,ordercount,gid,odlb,品名,商家编码,内件信息,channel,statu,姓名,电话,地址,"
+                    "付款总额,总数量,refound,num_iid"),
+              (Rows{{"P1", "P1", "1", "3", "0", "1", "杯", "CUP-1", "-", "PIN_DUO_DUO", "等待发货", "张三",
+                     "13800000001", "浙江省杭州市西湖区文三路1号", "100.0", "4", "0", "310000000001"},
+                    {"P1", "P1", "2", "3", "3", "1", "碗", "BW-2", "-", "PIN_DUO_DUO", "等待发货", "已合并", "", "",
+                     "0.0", "0", "0", "310000000001"},
+                    {"P1", "P1", "3", "3", "3", "1", "勺", "CUP-1", "-", "PIN_DUO_DUO", "等待发货", "已合并", "", "",
+                     "0.0", "0", "0", "310000000001"}}));
     EXPECT_EQ(Query(folder_.OrderDb(), "select tid,tname,phon,addr,addrs from recent"),
               (Rows{{"P1", "~N~", "~P~", "~A~", ""}}));
 
@@ -149,7 +90,7 @@ TEST_F(PddOrders, ThreeGoodsLinesBecomeThreeRowsWithTheReceiverOnEach) {
 
 TEST_F(PddOrders, RefundedGoodsLineComesOffThePaymentAndSplitsTheOrder) {
     Write(PddOrder("P2", Item("杯", 10, 1) + "," + Item("碗", 10, 2, R"("refund_status":4)")));
-    EXPECT_EQ(Lines("orderno,付款总额,odlb"), (Rows{{"1", "80.0", "2"}, {"2", "", "2"}}));
+    EXPECT_EQ(Lines("orderno,付款总额,odlb"), (Rows{{"1", "80.0", "2"}, {"2", "0.0", "2"}}));
 }
 
 struct RefundCase {
@@ -190,7 +131,7 @@ TEST_F(PddOrders, ReceiverTextsTheRouterWouldNotDecryptAreNotWritten) {
 }
 
 // The platform's address has no town of its own: a town an earlier version of the order kept goes
-// with the address it belonged to, on every row the download writes the address to.
+// with the address it belonged to, on every row of the order (a merged line shows no address).
 TEST_F(PddOrders, ANewAddressLeavesNoTownOfTheOldOne) {
     qlktest::InsertOrderRow(folder_.OrderDb(),
                             qlktest::WaitingLine("P8", {{"town", "五常街道"},
@@ -198,8 +139,7 @@ TEST_F(PddOrders, ANewAddressLeavesNoTownOfTheOldOne) {
                                                         {"地址", "浙江省杭州市余杭区五常街道文一西路998号"}}));
     Write(PddOrder("P8", Item("杯") + "," + Item("碗")));
     EXPECT_EQ(Lines("orderno,coalesce(town,''),详细地址,地址"),
-              (Rows{{"1", "", "文三路1号", "浙江省杭州市西湖区文三路1号"},
-                    {"2", "", "文三路1号", "浙江省杭州市西湖区文三路1号"}}));
+              (Rows{{"1", "", "文三路1号", "浙江省杭州市西湖区文三路1号"}, {"2", "", "文三路1号", ""}}));
 }
 
 TEST_F(PddOrders, StoredOrderKeepsItsTrackingNumberAndGetsItsMissingLines) {
@@ -211,6 +151,32 @@ TEST_F(PddOrders, StoredOrderKeepsItsTrackingNumberAndGetsItsMissingLines) {
     EXPECT_EQ(
         Lines("订单号,orderno,快递单号,品名"),
         (Rows{{"P5", "1", "YT1", "杯"}, {"P5", "2", "", "碗"}, {"P6", "1", "YT3", "杯"}, {"Z9", "1", "", "别的"}}));
+}
+
+// A row an importer gave a line id of its own is no other line's: found by its goods, it is
+// updated in place and takes the line's id from then on.
+TEST_F(PddOrders, ARowWithAnImportersLineIdIsFoundByItsGoods) {
+    qlktest::InsertOrderRow(
+        folder_.OrderDb(),
+        qlktest::WaitingLine("P10", {{"oid", "P1001"}, {"num_iid", "310000000001"}, {"品名", "旧杯"}}));
+    Write(PddOrder("P10", Item("杯")));
+    EXPECT_EQ(Lines("oid,品名"), (Rows{{"1", "杯"}}));
+}
+
+// A line 分单 cut in two by its quantity stays two parts, each with its share, whatever the
+// platform's line says.
+TEST_F(PddOrders, ALineCutInTwoByItsQuantityKeepsItsParts) {
+    qlktest::InsertOrderRow(
+        folder_.OrderDb(),
+        qlktest::WaitingLine(
+            "P90",
+            {{"订单号", "P9"}, {"oid", "1"}, {"品名", "杯"}, {"数量", "2"}, {"付款总额", "20"}, {"内件信息", "杯*2"}}));
+    qlktest::InsertOrderRow(
+        folder_.OrderDb(),
+        qlktest::WaitingLine(
+            "P91", {{"订单号", "P9"}, {"品名", "杯"}, {"数量", "1"}, {"付款总额", "10"}, {"内件信息", "杯*1"}}));
+    Write(PddOrder("P9", Item("杯", 10, 3)));
+    EXPECT_EQ(Lines("tid,数量,付款总额,内件信息"), (Rows{{"P90", "2", "20.0", "杯*2"}, {"P91", "1", "10.0", "杯*1"}}));
 }
 
 TEST_F(PddOrders, ShippedListMarksNewOrdersDoneAndEmptyGoodsListKeepsOneRow) {

@@ -64,11 +64,11 @@ const char* kTwoLines = R"({"tid":"T1","payment":"100.00","post_fee":"8.00","sta
 TEST_F(TaobaoTrades, TwoLinesWithARefundedOneBecomeAHeadRowAndALineRow) {
     Write(kTwoLines);
     EXPECT_EQ(Lines("订单号,tid,orderno,ordercount,gid,odlb,付款总额,运费,退款,channel,品名,数量,num_iid,"
-                    "商家编码,内件信息,statu,pay_time,creatime,姓名,电话,地址,店铺"),
+                    "商家编码,内件信息,statu,pay_time,creatime,姓名,电话,地址,店铺,总数量,refound,oid"),
               (Rows{{"T1",
                      "T1",
                      "1",
-                     "1",
+                     "2",
                      "0",
                      "2",
                      "80.0",
@@ -79,41 +79,63 @@ TEST_F(TaobaoTrades, TwoLinesWithARefundedOneBecomeAHeadRowAndALineRow) {
                      "1",
                      "520000000001",
                      "TS-1",
-                     "T恤*1",
+                     "-",
                      "等待发货",
                      "2023-12-10 09:05:00",
                      "2023-12-10 09:00:00",
                      "张三",
                      "13800000001",
                      "浙江省杭州市西湖区文三路1号",
-                     "淘宝店"},
+                     "淘宝店",
+                     "1",
+                     "1",
+                     "T1-1"},
                     {"T1",
                      "T1",
                      "2",
-                     "1",
-                     "0",
                      "2",
-                     "",
-                     "",
+                     "3",
+                     "2",
+                     "0.0",
+                     "0.0",
                      "已申请",
                      "TM",
                      "帽子",
                      "2",
                      "520000000002",
                      "HT-2",
-                     "帽子*2",
+                     "-",
                      "等待发货",
                      "2023-12-10 09:05:00",
                      "2023-12-10 09:00:00",
-                     "张三",
-                     "13800000001",
-                     "浙江省杭州市西湖区文三路1号",
-                     "淘宝店"}}));
+                     "已合并",
+                     "",
+                     "",
+                     "淘宝店",
+                     "0",
+                     "1",
+                     "T1-2"}}));
 
     // A second download updates the same rows, whatever happened to them meanwhile.
     Query(folder_.OrderDb(), "update shou set gid=1,快单打印=1");
     Write(kTwoLines);
-    EXPECT_EQ(Lines("orderno,gid,快单打印,付款总额"), (Rows{{"1", "0", "1", "80.0"}, {"2", "0", "1", ""}}));
+    EXPECT_EQ(Lines("orderno,gid,快单打印,付款总额"), (Rows{{"1", "0", "1", "80.0"}, {"2", "3", "1", "0.0"}}));
+}
+
+// A recipient the seller changed in the order form stays, the platform's receiver id too; the
+// trade's other columns are written as ever.
+TEST_F(TaobaoTrades, ARecipientTheSellerChangedStaysThroughTheNextDownload) {
+    Write(kTwoLines);
+    Query(folder_.OrderDb(),
+          "update shou set 姓名='唐文静',name='唐文静',手机='15838512571',电话='15838512571',oaid='',"
+          "详细地址='文三路200号',地址='浙江省杭州市西湖区文三路200号',收件人已改=1 where orderno=1");
+    std::string trade = kTwoLines;
+    trade.insert(trade.find("\"orders\""), R"("oaid":"OA1",)");
+    trade.replace(trade.find("8.00"), 4, "9.00");
+    Write(trade);
+    EXPECT_EQ(Lines("姓名,手机,详细地址,地址,oaid,运费", "orderno=1"),
+              (Rows{{"唐文静", "15838512571", "文三路200号", "浙江省杭州市西湖区文三路200号", "", "9.0"}}));
+    EXPECT_EQ(Lines("oaid", "orderno=2"), (Rows{{"OA1"}})) << "a line nobody changed takes the platform's";
 }
 
 TEST_F(TaobaoTrades, CashOnDeliveryTakesItsCreationTimeAsPaymentTime) {
@@ -124,7 +146,7 @@ TEST_F(TaobaoTrades, CashOnDeliveryTakesItsCreationTimeAsPaymentTime) {
                          {"title":"手套","num":1,"price":"30.00","total_fee":"30.00"}]}})");
     EXPECT_EQ(Lines("orderno,cod,代收金额,pay_time,paytime,type,其它"),
               (Rows{{"1", "1", "50.0", "2023-12-10 08:00:00", "2023-12-10 08:00:00", "cod", "8.0"},
-                    {"2", "0", "", "2023-12-10 08:00:00", "2023-12-10 08:00:00", "cod", ""}}));
+                    {"2", "0", "0.0", "2023-12-10 08:00:00", "2023-12-10 08:00:00", "cod", "0.0"}}));
 }
 
 struct KeyCase {

@@ -124,6 +124,25 @@ TEST_F(Confirming, AnOpenedOrderKeepsItsOwnMerchantCode) {
     }
 }
 
+// The list reloads after 确定 with whatever came meanwhile: it returns to the edited order, not to
+// the row number the order stood on.
+TEST_F(Confirming, TheListReturnsToTheEditedOrderWhereverTheReloadPutsIt) {
+    Start();
+    Form1->ADOConnection2->Execute("update shou set 快递单号='' where tid='W1'");
+    qlk::orders::ReloadOrderList(Form1->RunSession());
+    TForm10& form = OpenW1();
+    ASSERT_EQ(Form1->EditRecNo, 1);
+    // Another station lists an order before it while the form is open.
+    qlktest::InsertOrderRow(folder_.OrderDb(), qlktest::WaitingLine("W0", {{"channel", "OTHERS"}, {"姓名", "马强"}}));
+    qlktest::Type(form.Edit19, "改过");
+    form.SpeedButton8->Click();
+    ASSERT_FALSE(form.Visible());
+    const std::string current = Form1->MemTableEh1->FieldByName("tid")->AsString();
+    ASSERT_TRUE(Form1->MemTableEh1->Locate("tid", Variant("W0")));
+    EXPECT_EQ(Form1->MemTableEh1->RecNo(), 1) << "the reload lists the new order first";
+    EXPECT_EQ(current, "W1");
+}
+
 TEST_F(Confirming, AStoppedSaveOrAnUnreachableArchiveKeepsTheFormOpen) {
     Start();
     TForm10& form = OpenW1();

@@ -123,6 +123,68 @@ TEST_F(OwnEnginePrint, TheChosenOrderPrintsAndIsMarkedWhenAnotherProgramAddedOne
     EXPECT_EQ(Stored("A", "快单打印"), "0");
 }
 
+// A batch on an own e-waybill template prints only numbers of its courier: an order without one
+// gets its number first, another courier's number is replaced only when the user agrees, and an
+// order left without one stops the batch before anything prints, named in the message.
+TEST_F(OwnEnginePrint, ABatchOnAnOwnEwaybillTemplatePrintsOnlyNumbersOfItsCourier) {
+    const std::string name = ChangeTemplate("\"group\"='热敏', zjid=0");
+    AddOrder("A", {{"gid", "1"}, {"快递单号", "ZT1"}, {"快递", "中通电子"}, {"cpcode", "ZTO"}});
+    AddOrder("B", {{"gid", "1"}});
+    AddOrder("C", {{"gid", "1"}, {"快递单号", "YT3"}, {"快递", name}});
+    ShowOrders();
+    Server().Script(NumberPath(2), NumberReply(2, "YT2"));
+    const size_t before = Calls().size();
+    Dialogs().AnswerMessage(IDNO);
+    Dialogs().AnswerMessage();
+    Form1->SpeedButton5->Click();
+    EXPECT_EQ(Calls().size(), before) << "nothing prints";
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(Messages()[0], qlk::printing::ReplaceNumberQuestion("A", "ZT1", name));
+    EXPECT_EQ(Messages()[1], "1个订单还没有这个快递的电子面单号，请先获取单号：A");
+    EXPECT_EQ(Stored("A", "快递单号"), "ZT1");
+    EXPECT_EQ(Stored("B", "快递单号"), "YT2") << "numbered first, as a single order is";
+    EXPECT_EQ(Stored("C", "快递单号"), "YT3");
+
+    // Agreed, every order holds a number of the courier and the batch prints.
+    Server().Rescript(NumberPath(2), NumberReply(2, "YT1"));
+    Dialogs().AnswerMessage(IDYES);
+    Dialogs().AnswerModal([](TCustomForm& form) {
+        EXPECT_EQ(form.Name(), "Form29");
+        form.SetModalResult(mrCancel);
+    });
+    Form1->SpeedButton5->Click();
+    ASSERT_EQ(Calls().size(), before + 1);
+    EXPECT_EQ(Calls().back().code, tkPrintWaybill);
+    EXPECT_EQ(Stored("A", "快递单号"), "YT1");
+    size_t asked = 0;
+    for (const auto& request : Server().RequestsTo(NumberPath(2)))
+        asked += request.body.find("TMS_WAYBILL_GET") != std::string::npos;
+    EXPECT_EQ(asked, 2u) << "C printed with its own number";
+}
+
+// A delivery note needs no waybill: under a Pinduoduo shop's e-waybill tab the own engine prints it,
+// and the dialog shows nothing that belongs to a waybill.
+TEST_F(OwnEnginePrint, ADeliveryNoteUnderAPinduoduoWaybillTabPrintsThroughTheOwnEngine) {
+    UseProvider(4, {{"type", "PIN_DUO_DUO"}}, gatewaytest::Courier("圆通", "YTO", "pddyto0"));
+    AddOrder("A");
+    ShowOrders(1);
+    std::vector<std::string> shown;
+    Dialogs().AnswerModal([&shown](TCustomForm& form) {
+        EXPECT_EQ(&form, Form5);
+        for (TControl* control :
+             std::initializer_list<TControl*>{Form5->Label8, Form5->Label9, Form5->CheckBox1, Form5->SpeedButton2})
+            if (control->Visible()) shown.push_back(control->Name());
+        Form5->BitBtn2->Click();
+    });
+    const size_t before = Calls().size();
+    Form1->SpeedButton13->Click();
+    EXPECT_EQ(shown, std::vector<std::string>{});
+    ASSERT_EQ(Calls().size(), before + 1);
+    EXPECT_EQ(Calls().back().code, tkPrintNote);
+    EXPECT_TRUE(pdd_.ReceivedCommands("print").empty());
+    EXPECT_EQ(Stored("A", "货单打印"), "1");
+}
+
 TEST_F(OwnEnginePrint, AnEngineFailureMarksNothingAndIsSaid) {
     Form1->PrintEngine = std::make_unique<FailingEngine>();
     AddOrder("A");

@@ -81,6 +81,19 @@ protected:
             form.Close();
         });
     }
+    // 快递单打印 of a run that prints two orders, each noticed, to its end and 完成.
+    void RunOfTwoToItsEnd() {
+        PrintCommandShowing([this] {
+            Form5->BitBtn2->Click();
+            ASSERT_TRUE(PrintsReach(1));
+            NoticeOfTaskOut();
+            ASSERT_TRUE(PrintsReach(2));
+            NoticeOfTaskOut();
+            EXPECT_EQ(Form5->BitBtn1->Caption(), "完成");
+            ExpectShipPrompt();
+            Form5->BitBtn1->Click();
+        });
+    }
     static bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 };
 
@@ -177,9 +190,9 @@ TEST_F(PrintRun, PrintedOrdersLeaveTheUnprintedListOnceThePrintEnds) {
     }
 }
 
-// Orders numbered while another template of the courier was chosen get their numbers again as the
-// run reaches them, without a word; the run stays on its own order through that step.
-TEST_F(PrintRun, ARunOverOrdersNumberedUnderAnotherTemplatePrintsEachOrderOnceAndEnds) {
+// Orders numbered while another template of the courier was chosen print with their own numbers:
+// no number is asked for, none is moved or replaced.
+TEST_F(PrintRun, ARunOverOrdersNumberedUnderAnotherTemplateOfTheCourierPrintsTheirOwnNumbers) {
     UseProvider(1, {{"快递", "YTO"}}, gatewaytest::Courier("圆通", "YTO", "ytocn-1"));
     ScriptSubscription(1);
     Form1->ADOConnection2->Execute(
@@ -190,31 +203,74 @@ TEST_F(PrintRun, ARunOverOrdersNumberedUnderAnotherTemplatePrintsEachOrderOnceAn
                            {"目的地", "杭州"},
                            {"快递", "圆通一联"}});
     ShowOrders();
-    Server().Script("/qlkdata/qk/update1.jsp", R"({"cainiao_waybill_ii_update_response":{"request_id":"1"}})");
-    Server().Script(NumberPath(1), NumberReply(1, "YT1"));
-    Server().Script(NumberPath(1), NumberReply(1, "YT2"));
     cainiao_.SetBehaviour({false, printstub::NoticeMode::Drop});
-    PrintCommandShowing([this] {
-        Form5->BitBtn2->Click();
-        ASSERT_TRUE(PrintsReach(1));
-        NoticeOfTaskOut();
-        ASSERT_TRUE(PrintsReach(2));
-        NoticeOfTaskOut();
-        EXPECT_EQ(Form5->BitBtn1->Caption(), "完成");
-        ExpectShipPrompt();
-        Form5->BitBtn1->Click();
-    });
+    RunOfTwoToItsEnd();
     ASSERT_EQ(Prints().size(), 2u);
-    EXPECT_TRUE(Holds(Prints()[0], R"("documentID":"YT1")")) << Prints()[0];
-    EXPECT_TRUE(Holds(Prints()[1], R"("documentID":"YT2")")) << Prints()[1];
-    const auto updates = Server().RequestsTo("/qlkdata/qk/update1.jsp");
-    ASSERT_EQ(updates.size(), 2u) << "each order's own number is moved to this template";
-    EXPECT_TRUE(Holds(updates[0].body, "LKA"));
-    EXPECT_TRUE(Holds(updates[1].body, "LKC"));
-    EXPECT_EQ(Stored("A", "快递单号"), "YT1");
-    EXPECT_EQ(Stored("B", "快递单号"), "LKB");
-    EXPECT_EQ(Stored("C", "快递单号"), "YT2");
+    EXPECT_TRUE(Holds(Prints()[0], R"("documentID":"LKA")")) << Prints()[0];
+    EXPECT_TRUE(Holds(Prints()[1], R"("documentID":"LKC")")) << Prints()[1];
+    EXPECT_TRUE(Server().RequestsTo("/qlkdata/qk/update1.jsp").empty());
+    EXPECT_TRUE(Server().RequestsTo(NumberPath(1)).empty());
+    for (const char* order : {"A", "B", "C"}) EXPECT_EQ(Stored(order, "快递单号"), std::string("LK") + order);
     for (const char* order : {"A", "C"}) EXPECT_EQ(Stored(order, "快单打印"), "1") << order;
+}
+
+// An order holding a number of the template's courier prints with it, its print data asked of the
+// service for that number; one holding another courier's number gets a new one only when the user
+// agrees, on every row of the order and in the grid; declined, it is left out of the run.
+TEST_F(PrintRun, ARunAsksBeforeItReplacesANumberOfAnotherCourier) {
+    UseProvider(1, {{"快递", "YTO"}}, gatewaytest::Courier("圆通", "YTO", "ytocn-1"));
+    ScriptSubscription(1);
+    const std::string name = ChangeTemplate("wpid='YTO'");
+    AddOrder("A", {{"gid", "1"}, {"快递单号", "YT127543222972"}, {"快递", "圆通速递"}, {"cpcode", "YTO"}});
+    AddOrder("M1", {{"gid", "1"},
+                    {"tid", "MT"},
+                    {"ordercount", "2"},
+                    {"快递单号", "ZT1"},
+                    {"快递", "中通电子"},
+                    {"cpcode", "ZTO"}});
+    AddOrder("M2", {{"gid", "3"},
+                    {"tid", "MT"},
+                    {"ordercount", "2"},
+                    {"orderno", "2"},
+                    {"快递单号", "ZT1"},
+                    {"快递", "中通电子"},
+                    {"cpcode", "ZTO"}});
+    AddOrder("B", {{"gid", "1"}, {"快递单号", "ZT2"}, {"快递", "中通电子"}, {"cpcode", "ZTO"}});
+    ShowOrders();
+    Server().Script("/qlkdata/qk/waybgetcode.jsp",
+                    R"({"r":{"print_data":"{\"encryptedData\":\"E9\"}","waybill_code":"YT127543222972"}})");
+    Server().Script(NumberPath(1), NumberReply(1, "YT2"));
+    std::vector<std::string> grid;
+    Dialogs().AnswerMessage(IDYES, [&grid] {
+        // Asked before anything replaces the number.
+        grid.push_back(Form1->MemTableEh1->Locate("订单号", Variant("M1"))
+                           ? Form1->MemTableEh1->FieldByName("快递单号")->AsString()
+                           : "<none>");
+    });
+    Dialogs().AnswerMessage(IDNO);
+    cainiao_.SetBehaviour({false, printstub::NoticeMode::Drop});
+    RunOfTwoToItsEnd();
+    ASSERT_EQ(Prints().size(), 2u);
+    EXPECT_TRUE(Holds(Prints()[0], R"("documentID":"YT127543222972")")) << Prints()[0];
+    EXPECT_TRUE(Holds(Prints()[0], R"("encryptedData":"E9")")) << Prints()[0];
+    EXPECT_TRUE(Holds(Prints()[1], R"("documentID":"YT2")")) << Prints()[1];
+    EXPECT_EQ(Server().RequestsTo(NumberPath(1)).size(), 1u) << "one new number, for the order that agreed";
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(Messages()[0], qlk::printing::ReplaceNumberQuestion("M1", "ZT1", name));
+    EXPECT_EQ(Messages()[1], qlk::printing::ReplaceNumberQuestion("B", "ZT2", name));
+    EXPECT_EQ(grid, std::vector<std::string>{"ZT1"});
+    const struct {
+        const char* order;
+        const char* number;
+        const char* printed;
+    } rows[] = {{"A", "YT127543222972", "1"}, {"M1", "YT2", "1"}, {"M2", "YT2", "1"}, {"B", "ZT2", "0"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.order);
+        EXPECT_EQ(Stored(row.order, "快递单号"), row.number);
+        EXPECT_EQ(Stored(row.order, "快单打印"), row.printed);
+        ASSERT_TRUE(Form1->MemTableEh1->Locate("订单号", Variant(row.order)));
+        EXPECT_EQ(Form1->MemTableEh1->FieldByName("快递单号")->AsString(), row.number) << "the grid shows it";
+    }
 }
 
 TEST_F(PrintRun, OneOrderIsRefusedBeforeAnythingIsSent) {

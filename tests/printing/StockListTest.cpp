@@ -10,6 +10,7 @@
 #include "platform/os/IniFiles.h"
 #include "platform/sheet/SheetReader.h"
 #include "platform/sheet/SpreadsheetProgram.h"
+#include "printing/EngineRows.h"
 #include "printing/Unit13.h"
 
 namespace printtest {
@@ -76,6 +77,40 @@ TEST_F(StockList, ShowsRepeatedNamesOnceAndOpensFullScreenEveryTime) {
     EXPECT_EQ(Form13->Top(), 0);
     EXPECT_EQ(Form13->Width(), Screen->Width());
     EXPECT_EQ(Form13->Height(), Screen->Height());
+}
+
+// A refunded line of an order of several lines is left out of the label's contents, so out of the
+// stock-up list and the delivery note too.
+TEST_F(StockList, RefundedLinesTheContentsLeaveOutAreLeftOut) {
+    AddOrder("E", {{"tid", "ET"},
+                   {"ordercount", "2"},
+                   {"品名", "毛巾"},
+                   {"商家编码", "007"},
+                   {"规格", "红"},
+                   {"数量", "4"},
+                   {"退款", "已退款"}});
+    AddOrder("E2", {{"tid", "ET"},
+                    {"ordercount", "2"},
+                    {"orderno", "2"},
+                    {"gid", "3"},
+                    {"品名", "毛巾"},
+                    {"商家编码", "007"},
+                    {"规格", "蓝"},
+                    {"数量", "2"}});
+    Reload();
+    OpenList();
+    QAbstractItemModel& cells = *Form13->DBGridEh1->View()->model();
+    Texts quantities;
+    for (int row = 0; row < cells.rowCount(); ++row)
+        quantities.push_back(cells.index(row, 2).data().toString().toStdString() + " " +
+                             cells.index(row, 3).data().toString().toStdString());
+    EXPECT_EQ(quantities, (Texts{" 4", "红 5", "蓝 3"}));
+
+    qlk::printing::EngineRows rows;
+    rows.Open(Form1->AppDir);
+    std::vector<std::string> noted;
+    for (const qlk::print::Row& line : rows.Lines({{"tid", "ET"}})) noted.push_back(line.at("订单号"));
+    EXPECT_EQ(noted, std::vector<std::string>{"E2"});
 }
 
 TEST_F(StockList, DraggingTheBarMovesTheWindowAndTheCloseButtonLightsUp) {

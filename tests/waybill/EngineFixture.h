@@ -89,6 +89,18 @@ public:
         Form12->Label4->SetCaption(row.gname);
     }
 
+    // The current template's row with `assignments` (an SQL set list), its lists read again and
+    // standing on it; its name.
+    std::string ChangeTemplate(const std::string& assignments) {
+        const std::string name = Form2->MemTableEh1->FieldByName("name")->AsString();
+        Form1->ADOConnection2->Execute("update report set " + assignments + " where name=?", {Variant(name)});
+        Form2->MemTableEh1->Close();
+        Form2->ADOQuery1->Close();
+        Form2->MemTableEh1->Open();
+        EXPECT_TRUE(Form2->MemTableEh1->Locate("name", Variant(name)));
+        return name;
+    }
+
     // A waiting order with a recipient in Hangzhou; `more` changes or adds columns.
     void AddOrder(const std::string& orderNo, const Columns& more = {}) {
         Columns line = qlktest::WaitingLine(orderNo, {{"姓名", "李四"},

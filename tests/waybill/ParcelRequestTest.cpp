@@ -1,5 +1,6 @@
-// 一单多包's 确定: one request per parcel, the numbers joined in the order with the parcel count,
-// Pinduoduo reusing the numbers the order holds, and what a failure leaves.
+// 一单多包's 确定: one request per parcel, the numbers joined in the order, which so counts its
+// parcels and keeps its weight, Pinduoduo reusing the numbers the order holds, and what a failure
+// leaves.
 #include <gtest/gtest.h>
 
 #include "CommandFixture.h"
@@ -27,6 +28,7 @@ protected:
         UseAccount({{"type", type}, {"快递", "YDKY"}, {"seller_id", "2200"}, {"电话", "021-5555"}, {"姓名", "发货人"}});
         UseTab("快运", "热敏", {{"code", "YDKY"}, {"id", id}, {"numbo", numbo}, {"wpid", "W9"}, {"zjid", "1"}});
         AddOrder("P1", {{"快递单号", numbers},
+                        {"重量", "0.9"},
                         {"省", "上海"},
                         {"城市", "上海市"},
                         {"区", "黄浦区"},
@@ -61,14 +63,13 @@ TEST_F(SeveralParcels, TheCountIsTakenAsTyped) {
     const struct {
         const char* count;
         size_t requests;
-        std::string weight;
-    } cases[] = {{"0", 1, "0.0"}, {"-1", 1, "-1.0"}, {"16", 16, "16.0"}};
+    } cases[] = {{"0", 1}, {"-1", 1}, {"16", 16}};
     for (const auto& c : cases) {
         const size_t before = Server().RequestsTo(kLinkGatewayPath).size();
         Server().Rescript(kLinkGatewayPath, LinkNumber("K1"));
         Press(c.count);
         EXPECT_EQ(Server().RequestsTo(kLinkGatewayPath).size() - before, c.requests) << c.count;
-        EXPECT_EQ(Stored("P1", "重量"), c.weight) << c.count;
+        EXPECT_EQ(Stored("P1", "重量"), "0.9") << c.count;
         Form27->Show();
     }
 }
@@ -110,7 +111,7 @@ TEST_F(SeveralParcels, TheLinkGatewayGivesEachParcelItsNumber) {
         << "the plain recipient, its \"+\" gone: " << bodies[0];
     EXPECT_NE(bodies[0].find("\"name\":\"箱子大\""), std::string::npos) << bodies[0];
     EXPECT_EQ(Stored("P1", "快递单号"), "K1 K2 K3");
-    EXPECT_EQ(Stored("P1", "重量"), "3.0");
+    EXPECT_EQ(Stored("P1", "重量"), "0.9");
     EXPECT_EQ(Stored("P1", "cpcode"), "W9");
     EXPECT_EQ(Form1->MemTableEh1->FieldByName("快递单号")->AsString(), "K1 K2 K3");
     EXPECT_EQ(Form1->WaybillResult, 0);
@@ -132,9 +133,45 @@ TEST_F(SeveralParcels, EachExpressDataParcelHasAnOrderCodeOfItsOwn) {
     }
     EXPECT_EQ(codes, (std::vector<std::string>{"YDK021-5555P11", "YDK021-5555P12", "YDK021-5555P13"}));
     EXPECT_EQ(Stored("P1", "快递单号"), "ZT3001 ZT3002 ZT3003");
-    EXPECT_EQ(Stored("P1", "重量"), "3.0");
+    EXPECT_EQ(Stored("P1", "重量"), "0.9");
     EXPECT_TRUE(qlktest::Query(Program().Folder().OrderDb(), "select number, state from waybill_journal").empty())
         << "the earlier parcels' numbers stay the order's: none is recorded as replaced";
+}
+
+// The order keeps the weight it holds; a weight typed into the window is the order's from then on.
+TEST_F(SeveralParcels, TheOrderKeepsItsWeightUnlessTheWindowGivesOne) {
+    Prepare("OTHERS", "yto");
+    const struct {
+        const char* typed;
+        const char* stored;
+    } cases[] = {{"0", "0.9"}, {"2.5", "2.5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Form1->ADOConnection2->Execute("update shou set 快递单号='',重量=0.9");
+        ShowOrders(1);
+        Server().Rescript(kLinkGatewayPath, LinkNumber("K1"));
+        Server().Script(kLinkGatewayPath, LinkNumber("K2"));
+        Form27->Show();
+        Form27->Edit5->SetText(c.typed);
+        Press("2");
+        EXPECT_EQ(Stored("P1", "快递单号"), "K1 K2");
+        EXPECT_EQ(Stored("P1", "重量"), c.stored);
+    }
+}
+
+// A sender phone of two numbers beyond the 20 bytes a request takes keeps its first number whole.
+TEST_F(SeveralParcels, EveryParcelSendsTheSenderPhoneCutAtAWholeNumber) {
+    Prepare("OTHERS", "yto");
+    TDataSet& account = *Form1->ADOTable1;
+    account.Edit();
+    account.FieldByName("电话")->SetAsString("0571-88880007 13655512345");
+    account.Post();
+    for (const char* n : {"K1", "K2", "K3"}) Server().Script(kLinkGatewayPath, LinkNumber(n));
+    Press("3");
+    const auto bodies = Bodies(kLinkGatewayPath);
+    ASSERT_EQ(bodies.size(), 3u);
+    for (const std::string& body : bodies)
+        EXPECT_NE(body.find("\"phone\":\"0571-88880007\",\"name\":\"发货人\"}"), std::string::npos) << body;
 }
 
 TEST_F(SeveralParcels, AFailedParcelKeepsTheEarlierOnesAndAnotherPressStartsAfresh) {
@@ -145,7 +182,7 @@ TEST_F(SeveralParcels, AFailedParcelKeepsTheEarlierOnesAndAnotherPressStartsAfre
     Press("3");
     EXPECT_EQ(Dialogs().MessageTexts(), std::vector<std::string>{"单号获取失败！网点停发"});
     EXPECT_EQ(Stored("P1", "快递单号"), "K1");
-    EXPECT_EQ(Stored("P1", "重量"), "3.0");
+    EXPECT_EQ(Stored("P1", "重量"), "0.9");
     EXPECT_EQ(Form1->WaybillResult, 1);
     EXPECT_TRUE(Form27->Visible());
     EXPECT_EQ(Bodies(kLinkGatewayPath).size(), 2u) << "no parcel after the failure is asked for";
@@ -183,7 +220,7 @@ TEST_F(SeveralParcels, PinduoduoReusesTheStoredNumbersAndAsksOnlyForTheRest) {
         << asked[0].body;
     EXPECT_NE(asked[0].body.find("南京路1%2B1号"), std::string::npos) << "the router reads \"+\" encoded";
     EXPECT_EQ(Stored("P1", "快递单号"), "A1 A2 A3");
-    EXPECT_EQ(Stored("P1", "重量"), "3.0");
+    EXPECT_EQ(Stored("P1", "重量"), "0.9");
 }
 
 TEST_F(SeveralParcels, APinduoduoExchangeFailureIsReportedAndTheNumbersSoFarStay) {

@@ -43,7 +43,7 @@ protected:
     void ExpectCleared() {
         for (const char* column : {"快递", "快递单号", "cpcode", "集包地", "目的地"})
             EXPECT_EQ(Stored("C1", column), "") << column;
-        EXPECT_EQ(Stored("C1", "重量"), "0.0");
+        EXPECT_EQ(Stored("C1", "重量"), "3.0") << "the order's weight stays";
         EXPECT_EQ(Form1->MemTableEh1->FieldByName("快递单号")->AsString(), "");
     }
 };

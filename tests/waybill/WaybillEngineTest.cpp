@@ -88,6 +88,39 @@ TEST_F(WaybillEngine, PinduoduoSignsThePlusAndSendsItEncoded) {
     EXPECT_EQ(Sent(4), 1u);
 }
 
+// A Pinduoduo shop's request sends the receiver the platform keeps (its ciphertexts) until the
+// seller changes the recipient in the order form: from then on the seller's.
+TEST_F(WaybillEngine, APinduoduoShopRequestsTheRecipientTheSellerChanged) {
+    UseProvider(4, {{"ver", "2"}});
+    AddOrder("P1", {{"channel", "PIN_DUO_DUO"}, {"品名", "保温杯"}, {"详细地址", "和平路106号"}});
+    Form1->ADOConnection2->Execute("insert into recent (tid,tname,phon,addr) values ('P1','~N~','~P~','~A~')");
+    Reload();
+    Select("P1");
+    Server().Script(NumberPath(4), NumberReply(4, "PD1"));
+    Press();
+    const std::string platform = Server().RequestsTo(NumberPath(4)).back().body;
+    for (const char* cipher : {"~N~", "~P~", "~A~"}) EXPECT_NE(platform.find(cipher), std::string::npos) << platform;
+
+    // The number given back, the seller types the new recipient.
+    Form1->ADOConnection2->Execute("update shou set 快递单号='' where 订单号='P1'");
+    Reload();
+    Select("P1");
+    Form1->MenuItem3->Click();
+    Form10->Edit5->SetText("唐文静");
+    Form10->Edit13->SetText("15838512571");
+    Form10->Edit9->SetText("文三路200号");
+    Form10->SpeedButton8->Click();
+    ASSERT_FALSE(Form10->Visible());
+    Select("P1");
+    Server().Rescript(NumberPath(4), NumberReply(4, "PD2"));
+    EXPECT_EQ(Press(), 0);
+    const std::string edited = Server().RequestsTo(NumberPath(4)).back().body;
+    for (const char* text : {"唐文静", "15838512571", "文三路200号"})
+        EXPECT_NE(edited.find(text), std::string::npos) << edited;
+    EXPECT_EQ(edited.find("~A~"), std::string::npos) << edited;
+    EXPECT_EQ(Stored("P1", "快递单号"), "PD2");
+}
+
 TEST_F(WaybillEngine, FreightValuesFollowTheDialog) {
     const struct {
         const char* courier;

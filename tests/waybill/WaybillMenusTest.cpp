@@ -27,16 +27,23 @@ TEST_F(WaybillMenus, SeveralParcelsOpensWithTheOrdersParcelCountAndTheBranchChoi
     Form1->TabControl1->Tabs()->Assign(std::vector<std::string>{name});
     Form1->TabControl1->SetTabIndex(0);
     Server().Rescript("/gateway/link.do", SubscriptionReply(2, {{"0"}, {"6"}}));
+    // The parcels an order counts are the numbers it holds; its weight counts none.
+    auto numbers = [](int count) {
+        std::string text;
+        for (int i = 1; i <= count; ++i) text += (i > 1 ? " " : "") + std::string("YT") + std::to_string(i);
+        return text;
+    };
     const struct {
+        int numbers;
         const char* weight;
         const char* selected;
-    } cases[] = {{"5", "5"}, {"15", "15"}, {"1", "2"}, {"0", "2"}, {"16", "2"}, {"100", "2"}};
+    } cases[] = {{5, "0.5", "5"}, {15, "0", "15"}, {1, "5", "2"}, {0, "3", "2"}, {16, "0", "2"}};
     int n = 0;
     for (const auto& c : cases) {
-        AddOrder("W" + std::to_string(++n), {{"重量", c.weight}});
+        AddOrder("W" + std::to_string(++n), {{"重量", c.weight}, {"快递单号", numbers(c.numbers)}});
         ShowOrders(n);
         Form1->N30->Click();
-        EXPECT_EQ(Form27->ComboBox8->Text(), c.selected) << c.weight;
+        EXPECT_EQ(Form27->ComboBox8->Text(), c.selected) << c.numbers;
     }
     EXPECT_TRUE(Form27->Visible());
     EXPECT_EQ(Form27->ComboBox1->Items()->Count(), 2);

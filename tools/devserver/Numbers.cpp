@@ -18,6 +18,8 @@
 #include <tuple>
 
 #include "PrintDataCodec.h"
+#include "SandboxAccounts.h"
+#include "SandboxOrders.h"
 #include "platform/text/Gbk.h"
 
 namespace devserver::numbers {
@@ -350,11 +352,58 @@ int ExpressAvailable() {
     return expressLeft;
 }
 
+namespace {
+
+// The numbers the sandbox's orders hold from before the program folder was made, as their service
+// issued them: each with its order's recipient (a Taobao order's unmasked) and its shop's sender.
+const std::map<std::string, std::string>& SeededPrintData() {
+    static const std::map<std::string, std::string> seeded = [] {
+        std::map<std::string, std::string> data;
+        const std::vector<qlksandbox::Region> regions = qlksandbox::ReadRegions(DataDir());
+        for (const qlksandbox::ShopSender& shop : qlksandbox::ShopSenders()) {
+            const QJsonObject sender{{"name", shop.name},
+                                     {"mobile", shop.mobile},
+                                     {"phone", shop.phone},
+                                     {"address", QJsonObject{{"province", shop.province},
+                                                             {"city", shop.city},
+                                                             {"district", shop.district},
+                                                             {"town", shop.town},
+                                                             {"detail", shop.detail}}}};
+            for (const qlksandbox::Row& row :
+                 qlksandbox::ShopOrderLines(shop.user, regions, "2000-01-01 00:00:00", "")) {
+                auto text = [&row](const char* column) {
+                    const auto found = row.find(column);
+                    return found == row.end() ? std::string() : found->second;
+                };
+                const std::string number = text("快递单号");
+                if (number.empty() || text("orderno") != "1") continue;
+                qlksandbox::Recipient held{text("姓名"), text("手机"), text("固话"), text("详细地址")};
+                if (const auto unmasked = sandbox::HeldRecipient(text("tid"))) held = *unmasked;
+                const QJsonObject recipient{{"name", QString::fromStdString(held.name)},
+                                            {"mobile", QString::fromStdString(held.mobile)},
+                                            {"phone", QString::fromStdString(held.phone)},
+                                            {"address", QJsonObject{{"province", QString::fromStdString(text("省"))},
+                                                                    {"city", QString::fromStdString(text("城市"))},
+                                                                    {"district", QString::fromStdString(text("区"))},
+                                                                    {"town", QString::fromStdString(text("town"))},
+                                                                    {"detail", QString::fromStdString(held.detail)}}}};
+                data.emplace(number, EncryptedPrintDataOf(number, recipient, sender));
+            }
+        }
+        return data;
+    }();
+    return seeded;
+}
+
+}  // namespace
+
 std::optional<std::string> IssuedPrintData(const std::string& number) {
+    const std::map<std::string, std::string>& seeded = SeededPrintData();
     std::lock_guard<std::mutex> lock(mutex);
-    const auto found = printDataByNumber.find(number);
-    if (found == printDataByNumber.end() || givenBack.count(number) > 0) return std::nullopt;
-    return found->second;
+    if (givenBack.count(number) > 0) return std::nullopt;
+    if (const auto found = printDataByNumber.find(number); found != printDataByNumber.end()) return found->second;
+    if (const auto found = seeded.find(number); found != seeded.end()) return found->second;
+    return std::nullopt;
 }
 
 std::string UpdatedPrintData(const std::string& number, const std::string& message) {

@@ -101,6 +101,9 @@ TableDef Shou() {
                 {"outb", kZeroFirst},
                 // Company column of imported spreadsheets; the column mapping offers it.
                 {"单位名称", kText},
+                // The seller changed the recipient in the order form: a later download keeps it,
+                // and waybill requests send it instead of the platform's receiver.
+                {"收件人已改", kYesNo},
             },
             // Start-up's archive steps look rows up by order number, orders gather by tid, and
             // the order list selects by payment time.

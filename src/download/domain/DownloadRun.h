@@ -99,6 +99,9 @@ public:
     // names (when they are used).
     virtual std::function<std::string(OrderRow& row)> LineContents(const std::string& shopType,
                                                                    const std::string& shopUser, bool shopGoods) = 0;
+    // The contents of an order of several lines (its rows as written so far, head first) as a
+    // merge composes them for its head row, after the line builder was taken.
+    virtual std::function<std::string(const std::vector<OrderRow>& rows)> OrderContents() = 0;
     // Writes columns of the shop's row of tuser.
     virtual void WriteShop(const std::string& user, const std::map<std::string, Variant>& columns) = 0;
     // OrdersChanged 1 and the merge run; `messageAfter`, when not empty, is shown again once the

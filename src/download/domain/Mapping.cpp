@@ -1,5 +1,11 @@
 #include "download/domain/Mapping.h"
 
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <set>
+#include <utility>
+
 #include "platform/os/Log.h"
 
 namespace qlk::download {
@@ -117,11 +123,141 @@ const Json::Value* FindKey(const Json::Value& object, const std::string& key) {
     return object.find(key.data(), key.data() + key.size());
 }
 
-MappedRows::MappedRows(std::vector<OrderRow> stored) : stored_(std::move(stored)) { NextLine(); }
+namespace {
+
+// Hands the stored row that `wanted` picks, once; nothing when none does.
+std::optional<OrderRow> TakeStored(std::vector<std::optional<OrderRow>>& stored,
+                                   const std::function<bool(const OrderRow&)>& wanted) {
+    for (std::optional<OrderRow>& row : stored)
+        if (row && wanted(*row)) return std::exchange(row, std::nullopt);
+    return std::nullopt;
+}
+
+}  // namespace
+
+MappedRows::MappedRows(std::vector<OrderRow> stored, const std::vector<LineIdentity>& lines,
+                       std::function<std::string(const std::vector<OrderRow>&)> orderContents)
+    : orderContents_(std::move(orderContents)) {
+    for (const OrderRow& row : stored) split_ = split_ || row.Number("split_off") != 0;
+    std::vector<std::optional<OrderRow>> left(std::make_move_iterator(stored.begin()),
+                                              std::make_move_iterator(stored.end()));
+    std::vector<std::optional<OrderRow>> found(lines.size());
+    std::set<std::string> ids;
+    for (const LineIdentity& line : lines)
+        if (!line.id.empty()) ids.insert(line.id);
+    // A row stored before its line's id was kept holds none of the lines' ids (an importer's, or
+    // none at all).
+    auto unknown = [&ids](const OrderRow& row) { return !ids.contains(row.Text("oid")); };
+    // A line's own id first; other rows by their goods, the specification telling apart goods
+    // bought in two variants; what carries no goods id by its place.
+    const std::function<bool(const OrderRow&, const LineIdentity&)> tiers[] = {
+        [](const OrderRow& row, const LineIdentity& line) { return !line.id.empty() && row.Text("oid") == line.id; },
+        [&unknown](const OrderRow& row, const LineIdentity& line) {
+            return unknown(row) && !line.goodsId.empty() && row.Text("num_iid") == line.goodsId &&
+                   row.Text("properties") == line.spec;
+        },
+        [&unknown](const OrderRow& row, const LineIdentity& line) {
+            return unknown(row) && !line.goodsId.empty() && row.Text("num_iid") == line.goodsId;
+        },
+        [&unknown](const OrderRow& row, const LineIdentity&) { return unknown(row) && row.Text("num_iid").empty(); },
+    };
+    for (const auto& tier : tiers)
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            if (!found[k]) found[k] = TakeStored(left, [&](const OrderRow& row) { return tier(row, lines[k]); });
+    for (std::optional<OrderRow>& row : found) lines_.push_back(row ? std::move(*row) : OrderRow());
+    // An order without goods lines writes its order columns on its first stored row.
+    if (lines_.empty()) {
+        std::optional<OrderRow> first = TakeStored(left, [](const OrderRow&) { return true; });
+        lines_.push_back(first ? std::move(*first) : OrderRow());
+    }
+    NextLine();
+}
 
 OrderRow& MappedRows::NextLine() {
-    rows_.push_back(next_ < stored_.size() ? std::move(stored_[next_++]) : OrderRow());
+    rows_.push_back(next_ < lines_.size() ? std::move(lines_[next_++]) : OrderRow());
     return rows_.back();
+}
+
+std::vector<OrderRow> MappedRows::Take(const std::string& orderNo) {
+    if (split_)
+        KeepSplitParts();
+    else if (rows_.size() >= 2)
+        ShapeAsOneOrder(orderNo);
+    // The seller's recipient stays where it was changed in the order form.
+    static const char* const kRecipient[] = {"姓名", "name", "手机", "固话", "电话",     "省",
+                                             "城市", "区",   "town", "地址", "详细地址", "oaid"};
+    for (OrderRow& row : rows_)
+        if (row.Number("收件人已改") != 0)
+            for (const char* column : kRecipient) row.Unset(column);
+    return std::move(rows_);
+}
+
+void MappedRows::ShapeAsOneOrder(const std::string& orderNo) {
+    const long long count = static_cast<long long>(rows_.size());
+    long long quantity = 0;
+    bool refunded = false;
+    for (const OrderRow& row : rows_) {
+        if (Trim(row.Text("退款")).empty())
+            quantity += static_cast<long long>(row.Number("数量"));
+        else
+            refunded = true;
+    }
+    const int refound = !refunded ? 0 : quantity == 0 ? 2 : 1;
+    for (std::size_t k = 0; k < rows_.size(); ++k) {
+        OrderRow& row = rows_[k];
+        row.Set("tid", orderNo);
+        row.Set("orderno", static_cast<long long>(k) + 1);
+        row.Set("ordercount", count);
+        row.Set("refound", refound);
+        if (k == 0) {
+            row.Set("gid", 0);
+            row.Set("总数量", quantity);
+            continue;
+        }
+        row.Set("gid", 3);
+        row.Set("姓名", "已合并");
+        for (const char* column : {"昵称", "地址", "电话", "买家留言", "卖家备注"}) row.Set(column, "");
+        for (const char* column : {"付款总额", "总数量", "运费", "运费险", "其它", "代收金额"}) row.Set(column, 0);
+    }
+    std::vector<OrderRow*> order;
+    for (OrderRow& row : rows_) order.push_back(&row);
+    ComposeContents(order);
+}
+
+void MappedRows::ComposeContents(const std::vector<OrderRow*>& order) {
+    if (order.size() < 2) return;
+    if (!orderContents_) {
+        for (OrderRow* row : order) row->Set("内件信息", "-");
+        return;
+    }
+    std::vector<OrderRow> rows;
+    for (const OrderRow* row : order) rows.push_back(*row);
+    const std::string text = orderContents_(rows);
+    for (OrderRow* row : order) row->Set("内件信息", row == order.front() ? text : std::string());
+}
+
+void MappedRows::KeepSplitParts() {
+    // What the split gave each part stays: its order, its place in it, and the quantities and
+    // amounts it shared out.
+    static const char* const kShared[] = {"tid",  "orderno", "ordercount", "gid",      "odlb",
+                                          "数量", "总数量",  "付款总额",   "代收金额", "运费"};
+    std::map<std::string, std::vector<OrderRow*>> parts;
+    for (OrderRow& row : rows_) {
+        if (row.IsNew()) continue;
+        for (const char* column : kShared) row.Unset(column);
+        parts[row.Text("tid")].push_back(&row);
+    }
+    for (auto& [tid, part] : parts) {
+        // A part of one line keeps the contents the split gave it, its quantity with them.
+        if (part.size() == 1) {
+            part.front()->Unset("内件信息");
+            continue;
+        }
+        std::stable_sort(part.begin(), part.end(), [](const OrderRow* a, const OrderRow* b) {
+            return a->Number("orderno") < b->Number("orderno");
+        });
+        ComposeContents(part);
+    }
 }
 
 std::string LineStatus(const StatusChoice& status) {

@@ -48,6 +48,8 @@ struct MappingSettings {
     // The line's package-contents text from the row as written so far; it may put the goods'
     // short name into 品名 and writes the cleaned 规格.
     std::function<std::string(OrderRow& row)> lineContents;
+    // The contents of an order of several lines for its head row, from the order's rows.
+    std::function<std::string(const std::vector<OrderRow>& rows)> orderContents;
 };
 
 // Every array met in a walk of the reply (objects member by member, in name order) is a list of
@@ -68,21 +70,42 @@ bool Boolean(const Json::Value& value, const std::string& name);
 std::string GoodsId(const Json::Value& value, const std::string& name);
 }  // namespace json
 
-// The rows an order becomes: its stored rows handed out line by line, head row first; a line
-// without a stored row gets a new one.
+// What tells a goods line's stored row: the line's own id (Taobao's oid, Pinduoduo's sku_id), and
+// for rows that hold none of the order's line ids (stored before the id was kept, or imported),
+// the goods id and the specification.
+struct LineIdentity {
+    std::string id, goodsId, spec;
+};
+
+// The rows an order becomes: each goods line gets the stored row that holds that line, whatever
+// the seller moved since (a split-off part, renumbered lines), or a new row; the head row is the
+// first line's.
 class MappedRows {
 public:
-    explicit MappedRows(std::vector<OrderRow> stored);
+    // `orderContents` composes an order of several lines for its head row (unset: the list's
+    // contents pass does, the rows marked "-").
+    MappedRows(std::vector<OrderRow> stored, const std::vector<LineIdentity>& lines,
+               std::function<std::string(const std::vector<OrderRow>&)> orderContents = {});
     OrderRow& Head() { return rows_.front(); }
     OrderRow& Current() { return rows_.back(); }
     // The next line's row, which becomes the current one.
     OrderRow& NextLine();
-    std::vector<OrderRow> Take() { return std::move(rows_); }
+    // The rows to write. The lines of one order stay one order (head and sub-rows, as a merge
+    // leaves them); an order the seller split keeps its parts; a row whose recipient the seller
+    // changed keeps it.
+    std::vector<OrderRow> Take(const std::string& orderNo);
 
 private:
-    std::vector<OrderRow> stored_;
+    void ShapeAsOneOrder(const std::string& orderNo);
+    void KeepSplitParts();
+    // The contents of one order's rows (head first): the head's text, the others none.
+    void ComposeContents(const std::vector<OrderRow*>& order);
+
+    std::vector<OrderRow> lines_;  // the row of each line in line order
     std::size_t next_ = 0;
     std::vector<OrderRow> rows_;
+    bool split_ = false;  // a stored row belongs to a part the seller split off
+    std::function<std::string(const std::vector<OrderRow>&)> orderContents_;
 };
 
 // A line's statu: 等待发货 for the waiting list, 退款中 and 货到付款, else the status box's text.

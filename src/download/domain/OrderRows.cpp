@@ -58,9 +58,10 @@ std::vector<std::map<std::string, Variant>> OrderStore::Select(const SqlFragment
 }
 
 // The stored columns the mappings read before they write them (the line builder's among them).
-constexpr const char* kReadColumns[] = {"tid",  "订单号",   "orderno",    "ordercount", "gid",  "outb",     "固话",
-                                        "手机", "付款总额", "creatime",   "type",       "退款", "快递单号", "num_iid",
-                                        "品名", "规格",     "properties", "商家编码",   "数量", "内件信息"};
+constexpr const char* kReadColumns[] = {"tid",      "订单号",   "orderno",  "ordercount", "gid",        "outb",
+                                        "固话",     "手机",     "付款总额", "creatime",   "type",       "退款",
+                                        "快递单号", "num_iid",  "品名",     "规格",       "properties", "商家编码",
+                                        "数量",     "内件信息", "oid",      "收件人已改"};
 
 std::vector<OrderRow> OrderStore::RowsOf(const std::string& orderNo) {
     // Once per trade: a plain statement compiled once for the connection, not a dataset, which
@@ -68,7 +69,10 @@ std::vector<OrderRow> OrderStore::RowsOf(const std::string& orderNo) {
     static const std::string sql = [] {
         std::string text = "select id";
         for (const char* column : kReadColumns) text += std::string(",\"") + column + "\"";
-        return text + " from shou where 订单号=? order by orderno,id";
+        // A row under a tid that is no order's number belongs to a part the seller split off.
+        return text +
+               ",tid<>订单号 and not exists (select 1 from shou o where o.订单号=shou.tid) from shou "
+               "where 订单号=? order by orderno,id";
     }();
     if (heldWrite_) SaveStep();
     qlk::data::CachedStatement cached = connection_->Prepared(sql);
@@ -79,6 +83,7 @@ std::vector<OrderRow> OrderStore::RowsOf(const std::string& orderNo) {
         std::map<std::string, Variant> values;
         for (std::size_t i = 0; i < std::size(kReadColumns); ++i)
             values[kReadColumns[i]] = statement.Column(static_cast<int>(i) + 1);
+        values["split_off"] = statement.Column(static_cast<int>(std::size(kReadColumns)) + 1);
         rows.emplace_back(statement.Column(0).ToInt64(), std::move(values));
     }
     return rows;

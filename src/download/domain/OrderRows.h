@@ -32,6 +32,8 @@ public:
     // A value that reads as no number counts as 0.
     double Number(const std::string& column) const;
     void Set(const std::string& column, Variant value) { written_[column] = std::move(value); }
+    // Takes back a write: the column keeps its stored value.
+    void Unset(const std::string& column) { written_.erase(column); }
     const std::map<std::string, Variant>& Written() const { return written_; }
 
 private:
@@ -47,7 +49,8 @@ public:
     OrderStore& operator=(const OrderStore&) = delete;
 
     // The stored rows of the platform order `orderNo` wherever they lie in the list: its rows by
-    // 订单号, head first (by line number, then by age).
+    // 订单号, head first (by line number, then by age). A row of a part the seller split off reads
+    // 1 in "split_off".
     std::vector<OrderRow> RowsOf(const std::string& orderNo);
     // The row's written columns: an update of the stored row, or a new row.
     void Write(const OrderRow& row);

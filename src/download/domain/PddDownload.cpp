@@ -75,6 +75,7 @@ void PddDownload::Run() {
     host_.ApplyListFilters(
         ComposeListFilters(Platform::Pinduoduo, settings_.status, settings_.selector, run_.RangeStart, run_.RangeEnd));
     mapping_.lineContents = host_.LineContents(settings_.shopType, settings_.shopUser, false);
+    mapping_.orderContents = host_.OrderContents();
     run_.DownloadPage = 1;
     run_.DownloadCount = 0;
 

@@ -10,6 +10,11 @@ using json::Integer;
 using json::Number;
 using json::Text;
 
+// A sku as the line's id: text or a number; a value of another kind names no line.
+std::string SkuText(const Json::Value& value) {
+    return value.isString() || value.isNumeric() ? json::GoodsId(value, "sku_id") : std::string();
+}
+
 std::string CipherOf(const Json::Value& order, const char* key) {
     const Json::Value* value = FindKey(order, key);
     return value && value->isString() ? value->asString() : std::string();
@@ -26,7 +31,7 @@ struct OrderHeld {
 class OrderMapping {
 public:
     OrderMapping(std::vector<OrderRow> stored, const Receiver& receiver, const MappingSettings& settings)
-        : rows_(std::move(stored)), receiver_(receiver), settings_(settings) {}
+        : stored_(std::move(stored)), receiver_(receiver), settings_(settings) {}
 
     MappedOrder Map(const Json::Value& order) {
         if (!order.isObject()) throw EUnreadableTrade("an order is no object");
@@ -35,14 +40,33 @@ public:
         out_.orderNo = *number;
         out_.counted = 1;
         ciphers_ = OrderCiphertexts(order);
+        rows_.emplace(std::move(stored_), LineIdentities(order), settings_.orderContents);
         ForEachMember(order, [this](const std::string& name, const Json::Value& value) { OrderKey(name, value); });
         if (goods_) Lines(*goods_);
-        out_.rows = rows_.Take();
+        out_.rows = rows_->Take(out_.orderNo);
         return std::move(out_);
     }
 
 private:
-    OrderRow& Head() { return rows_.Head(); }
+    OrderRow& Head() { return rows_->Head(); }
+
+    // A goods line is known by its sku.
+    static std::vector<LineIdentity> LineIdentities(const Json::Value& order) {
+        std::vector<LineIdentity> lines;
+        const Json::Value* list = FindKey(order, "item_list");
+        if (!list || !list->isArray()) return lines;
+        for (const Json::Value& line : *list) {
+            LineIdentity identity;
+            if (!line.isObject()) throw EUnreadableTrade("a goods line is no object");
+            if (const Json::Value* sku = FindKey(line, "sku_id")) identity.id = SkuText(*sku);
+            if (const Json::Value* goods = FindKey(line, "goods_id"); goods && !goods->isNull())
+                identity.goodsId = json::GoodsId(*goods, "goods_id");
+            if (const Json::Value* spec = FindKey(line, "goods_spec"); spec && !spec->isNull())
+                identity.spec = Text(*spec, "goods_spec");
+            lines.push_back(std::move(identity));
+        }
+        return lines;
+    }
 
     void AfterSales(std::int64_t state) {
         OrderRow& head = Head();
@@ -195,10 +219,10 @@ private:
                     Head().Set("odlb", Split());
                 }
                 ++out_.counted;
-                LineRow(rows_.NextLine(), k);
+                LineRow(rows_->NextLine(), k);
             }
             ForEachMember(list[k], [this, k](const std::string& name, const Json::Value& value) {
-                GoodsKey(rows_.Current(), k, name, value);
+                GoodsKey(rows_->Current(), k, name, value);
             });
         }
     }
@@ -262,11 +286,14 @@ private:
             const std::string code = Text(value, name);
             if (!code.empty()) row.Set("商家编码", code);
         } else if (name == "sku_id") {
+            // The sku is the line's own id: a later download finds the line's row by it.
+            if (const std::string sku = SkuText(value); !sku.empty()) row.Set("oid", sku);
             if (settings_.lineContents) row.Set("内件信息", settings_.lineContents(row));
         }
     }
 
-    MappedRows rows_;
+    std::vector<OrderRow> stored_;
+    std::optional<MappedRows> rows_;
     const Receiver& receiver_;
     const MappingSettings& settings_;
     MappedOrder out_;

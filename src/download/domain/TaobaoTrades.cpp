@@ -53,7 +53,7 @@ const Json::Value* FirstMember(const Json::Value& object) {
 class TradeMapping {
 public:
     TradeMapping(std::vector<OrderRow> stored, const TradeDetails& details, const MappingSettings& settings)
-        : rows_(std::move(stored)), details_(details), settings_(settings) {}
+        : stored_(std::move(stored)), details_(details), settings_(settings) {}
 
     MappedTrade Map(const Json::Value& trade) {
         if (!trade.isObject()) throw EUnreadableTrade("a trade is no object");
@@ -61,14 +61,39 @@ public:
         if (!number || number->empty()) throw EUnreadableTrade("a trade has no tid");
         out_.orderNo = *number;
         out_.counted = 1;
+        // The trade's line list is the first member of its last object member.
+        ForEachMember(trade, [this](const std::string&, const Json::Value& value) {
+            if (value.isObject()) lines_ = FirstMember(value);
+        });
+        rows_.emplace(std::move(stored_), LineIdentities(), settings_.orderContents);
         ForEachMember(trade, [this](const std::string& name, const Json::Value& value) { TradeKey(name, value); });
         if (lines_) Lines(*lines_);
-        out_.rows = rows_.Take();
+        out_.rows = rows_->Take(out_.orderNo);
         return std::move(out_);
     }
 
 private:
-    OrderRow& Head() { return rows_.Head(); }
+    OrderRow& Head() { return rows_->Head(); }
+
+    // A line is known by its oid; its goods and specification as the line keys write them.
+    std::vector<LineIdentity> LineIdentities() const {
+        std::vector<LineIdentity> lines;
+        if (!lines_ || !lines_->isArray()) return lines;
+        auto text = [](const Json::Value& line, const char* key) {
+            const Json::Value* value = FindKey(line, key);
+            return value && !value->isNull() ? Text(*value, key) : std::string();
+        };
+        for (const Json::Value& line : *lines_) {
+            if (!line.isObject()) throw EUnreadableTrade("a trade line is no object");
+            LineIdentity identity{text(line, "oid"), {}, {}};
+            if (const Json::Value* goods = FindKey(line, "num_iid"); goods && !goods->isNull())
+                identity.goodsId = json::GoodsId(*goods, "num_iid");
+            const std::string meal = text(line, "item_meal_name"), sku = text(line, "sku_properties_name");
+            identity.spec = meal.empty() || sku.empty() ? meal + sku : meal + " " + sku;
+            lines.push_back(std::move(identity));
+        }
+        return lines;
+    }
 
     void PhoneRule() {
         OrderRow& head = Head();
@@ -168,8 +193,6 @@ private:
             }
         } else if (name == "yfx_fee") {
             head.Set("运费险", Number(value, name));
-        } else if (value.isObject()) {
-            lines_ = FirstMember(value);
         }
     }
 
@@ -214,12 +237,12 @@ private:
                     Head().Set("odlb", Split());
                 }
                 ++out_.counted;
-                LineRow(rows_.NextLine(), k);
+                LineRow(rows_->NextLine(), k);
             }
             meal_.clear();
             sku_.clear();
             ForEachMember(list[k - 1], [this, k](const std::string& name, const Json::Value& value) {
-                LineKey(rows_.Current(), k, name, value);
+                LineKey(rows_->Current(), k, name, value);
             });
         }
     }
@@ -310,7 +333,8 @@ private:
         }
     }
 
-    MappedRows rows_;
+    std::vector<OrderRow> stored_;
+    std::optional<MappedRows> rows_;
     const TradeDetails& details_;
     const MappingSettings& settings_;
     MappedTrade out_;

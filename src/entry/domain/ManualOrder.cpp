@@ -1,5 +1,6 @@
 #include "entry/domain/ManualOrder.h"
 
+#include <map>
 #include <utility>
 
 #include "entry/domain/Senders.h"
@@ -50,14 +51,21 @@ std::string Without(std::string text, char gone) {
 // The first `bytes` bytes of the text as GBK counts them.
 std::string GbkHead(const std::string& utf8, int bytes) { return qlk::text::SubBytes(utf8, 1, bytes); }
 
-// The stored detailed address of an existing row; nothing when the row is gone.
-std::optional<std::string> StoredDetail(TADOConnection& orders, std::int64_t id) {
+// The recipient columns of a row, as the form writes them.
+constexpr const char* kRecipientColumns[] = {"姓名", "手机", "固话", "省", "城市", "区", "town", "详细地址"};
+
+// The stored recipient of an existing row, column by column; nothing when the row is gone.
+std::optional<std::map<std::string, std::string>> StoredRecipient(TADOConnection& orders, std::int64_t id) {
+    std::string columns;
+    for (const char* column : kRecipientColumns) columns += (columns.empty() ? "" : ",") + qlk::data::QuoteName(column);
     TADOQuery query;
     query.SetConnection(&orders);
-    query.SetSQL(SqlFragment("select 详细地址 from shou where id=?", {Variant(id)}));
+    query.SetSQL(SqlFragment("select " + columns + " from shou where id=?", {Variant(id)}));
     query.Open();
     if (query.IsEmpty()) return std::nullopt;
-    return query.Fields()->Fields(0)->AsString();
+    std::map<std::string, std::string> stored;
+    for (int i = 0; i < query.FieldCount(); ++i) stored[kRecipientColumns[i]] = query.Fields()->Fields(i)->AsString();
+    return stored;
 }
 
 struct RowPlace {
@@ -169,6 +177,15 @@ std::int64_t Insert(TADOConnection& orders, const ColumnValues& values) {
     return last.Fields()->Fields(0)->AsLargeInt();
 }
 
+// Whether the row's written recipient differs from the one stored.
+bool RecipientDiffers(const std::map<std::string, std::string>& stored, const ColumnValues& written) {
+    for (const auto& [column, value] : written) {
+        const auto found = stored.find(column);
+        if (found != stored.end() && found->second != value.ToString()) return true;
+    }
+    return false;
+}
+
 void Update(TADOConnection& orders, std::int64_t id, const ColumnValues& values) {
     orders.Execute(qlk::orders::RowUpdate(Variant(id), values));
 }
@@ -222,16 +239,25 @@ std::vector<std::vector<std::int64_t>> WriteOrder(TADOConnection& orders, const 
     std::vector<std::vector<std::int64_t>> ids;
     TADOTransaction transaction(&orders);
     if (sender) SaveSender(orders, sender->name, sender->phone, sender->shopAccount);
+    // Whether the opened order's recipient changes: its head row as stored against the form.
+    std::optional<bool> recipientChanged;
     for (const OrderPart& part : parts) {
         int totalQuantity = 0;
         for (const OrderLine& line : part.lines) totalQuantity += QuantityOf(line.quantity);
         ids.emplace_back();
+        std::vector<std::pair<std::int64_t, ColumnValues>> rows;
         for (std::size_t i = 0; i < part.lines.size(); ++i) {
             std::int64_t id = 0;
-            std::optional<std::string> stored;
-            if (TryStrToInt64(Trim(part.lines[i].id), id)) stored = StoredDetail(orders, id);
-            const RowPlace at{part, i, totalQuantity, !stored, stored.value_or("")};
-            const ColumnValues values = RowValues(order, rules, at);
+            std::optional<std::map<std::string, std::string>> stored;
+            if (TryStrToInt64(Trim(part.lines[i].id), id)) stored = StoredRecipient(orders, id);
+            const RowPlace at{part, i, totalQuantity, !stored, stored ? (*stored)["详细地址"] : std::string()};
+            rows.emplace_back(stored ? id : 0, RowValues(order, rules, at));
+            if (i == 0 && stored && !recipientChanged) recipientChanged = RecipientDiffers(*stored, rows.back().second);
+        }
+        for (auto& [id, values] : rows) {
+            // A recipient the seller changed stays the order's: the platform's is not taken again.
+            if (recipientChanged.value_or(false)) values.emplace_back("收件人已改", 1);
+            const bool stored = id != 0;
             if (stored) {
                 Update(orders, id, values);
                 // A line cut off from an order pays at its own time again.

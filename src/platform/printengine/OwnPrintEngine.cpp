@@ -63,8 +63,8 @@ std::string CodeName(int code) { return "print engine operation " + std::to_stri
 std::vector<PrintData> WaybillPages(const PrintData& order, const std::string& numbers) {
     std::vector<std::string> list = Words(numbers);
     if (list.empty() || (list.size() == 1 && list[0] == "nall")) {
-        const std::string own = Trim(ValueOf(order.order, "快递单号"));
-        list = StrToIntDef(ValueOf(order.order, "重量"), 0) > 1 ? Words(own) : std::vector<std::string>{own};
+        // An order of several parcels holds their numbers, one page each.
+        list = Words(ValueOf(order.order, "快递单号"));
         if (list.empty()) list.emplace_back();
     }
     std::vector<PrintData> pages;

@@ -1,5 +1,10 @@
 #pragma once
 // Marking printed orders in order.dba.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/data/Variant.h"
 #include "platform/text/SysUtils.h"
 
 class TDataSet;
@@ -11,6 +16,11 @@ namespace qlk::printing {
 // where it was 0 (2 and 3 stay), printime `now`; every row of a merged order (ordercount above 1)
 // through its tid as well, with outb 1. The row and the statement change in one transaction.
 void MarkWaybillPrinted(TDataSet& row, TADOConnection& db, TDateTime now);
+
+// The waybill columns of the head row `headId` onto the order's other rows (tid `tid`) that held
+// the number `replaced`: a number replaced on the head is replaced on the whole order.
+std::vector<std::pair<std::string, Variant>> SpreadWaybill(TADOConnection& db, long long headId, const std::string& tid,
+                                                           const std::string& replaced);
 
 // Marks the order under `row` as its delivery note printed: every row of a merged order
 // (ordercount above 1) through its tid, a single row through the row itself; one transaction.

@@ -7,15 +7,46 @@
 
 namespace qlk::printing {
 
+SqlFragment StockListStatement(const SqlFragment& condition) {
+    return "select 品名,商家编码,规格,sum(数量) as 数量 from shou where " + condition + " and " + kContentsLines +
+           " group by 品名,商家编码,规格";
+}
+
 bool NeedsWaybillNumber(const ExpressTemplate& t, const OrderWaybill& order, bool compareCourier) {
     if (t.group != "热敏") return false;
     return (order.destination.empty() && order.destinationCode.empty()) || order.number.empty() ||
            (compareCourier && t.name != order.courier);
 }
 
+HeldNumber HeldNumberFor(const ExpressTemplate& t, const OrderWaybill& order, bool ownEngine) {
+    if (Trim(order.number).empty()) return HeldNumber::None;
+    if (order.courier == t.name) return HeldNumber::Fitting;
+    const bool platformNamed = !order.cpcode.empty();
+    if (platformNamed && order.cpcode == t.wpid) return HeldNumber::Fitting;
+    const bool templateCourier = !order.courierCode.empty() && order.courierCode == t.code;
+    if (ownEngine && ((platformNamed && order.cpcode == t.code) || templateCourier)) return HeldNumber::Fitting;
+    if (!platformNamed && templateCourier) return HeldNumber::Fitting;
+    return HeldNumber::OtherCourier;
+}
+
+std::string ReplaceNumberQuestion(const std::string& orderNo, const std::string& number,
+                                  const std::string& templateName) {
+    return "订单" + orderNo + "已有单号" + number + "，不是“" + templateName +
+           "”的快递的单号。是否获取新单号替换原单号？替换后原单号不再使用。";
+}
+
+std::string MissingNumbersMessage(const std::vector<std::string>& orderNos) {
+    constexpr std::size_t kNamed = 10;
+    std::string named;
+    for (std::size_t i = 0; i < orderNos.size() && i < kNamed; ++i) named += (i > 0 ? "、" : "") + orderNos[i];
+    if (orderNos.size() > kNamed) named += "等";
+    return std::to_string(orderNos.size()) + "个订单还没有这个快递的电子面单号，请先获取单号：" + named;
+}
+
 bool IsComponentTemplate(const std::string& templateFile, int providerMode, const ExpressTemplate& t, int printKind) {
-    return Contains(templateFile, "cn") || (providerMode == 4 && t.group == "热敏") ||
-           (t.group == "热敏" && t.zjid > 0 && printKind == 0);
+    // A delivery note or a stock-up list needs no waybill: the own engine prints it whatever
+    // waybill template the tab holds.
+    return Contains(templateFile, "cn") || (printKind == 0 && t.group == "热敏" && (providerMode == 4 || t.zjid > 0));
 }
 
 bool IsFreightCourier(const std::string& courierCode) {

@@ -4,7 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/data/SqlFragment.h"
+
 namespace qlk::printing {
+
+// The lines a print lists as an order's goods: those its contents text names, so a refunded line
+// of an order of several lines is left out as the label leaves it out.
+inline constexpr const char* kContentsLines = "(退款 is null or 退款='' or ordercount<2)";
+
+// The stock-up list of the orders `condition` selects: goods name, code and variant with their
+// quantities summed over the lines the orders' contents name.
+SqlFragment StockListStatement(const SqlFragment& condition);
 
 // The current express template as printing reads it.
 struct ExpressTemplate {
@@ -18,15 +28,37 @@ struct OrderWaybill {
     std::string courier;          // 快递
     std::string destination;      // 目的地
     std::string destinationCode;  // 目的地编码
+    std::string cpcode;           // the courier or platform logistics id the number was issued under
+    std::string courierCode;      // the courier code of the template 快递 names; empty when none does
 };
+
+// What the waybill number an order holds is to the thermal template it prints on.
+enum class HeldNumber {
+    None,          // no number
+    Fitting,       // a number the template prints: taken under it or issued for its courier
+    OtherCourier,  // a number of another courier, or of one the order does not name
+};
+// A number taken under the template (快递 its name) fits; so does one issued under the template's
+// platform id (cpcode its wpid), or taken under a template of its courier when the order names no
+// platform id. On the own engine, which needs no print data of the issuing platform, any number of
+// the template's courier fits.
+HeldNumber HeldNumberFor(const ExpressTemplate& t, const OrderWaybill& order, bool ownEngine);
+
+// The question asked before an order's number of another courier is replaced by a new one.
+std::string ReplaceNumberQuestion(const std::string& orderNo, const std::string& number,
+                                  const std::string& templateName);
+
+// What stops a batch on an own e-waybill template before anything prints: the orders (their order
+// numbers) still without a number of the template's courier.
+std::string MissingNumbersMessage(const std::vector<std::string>& orderNos);
 
 // A thermal template needs the order's waybill number first when the order has no routing or no
 // number, and with `compareCourier` also when its number is of another courier's template.
 bool NeedsWaybillNumber(const ExpressTemplate& t, const OrderWaybill& order, bool compareCourier);
 
 // Whether a print goes to a local print component rather than the own print engine: a template
-// file of a component ("cn"), a Pinduoduo thermal template, or a thermal template a component
-// renders (zjid) when a waybill is printed (print kind 0).
+// file of a component ("cn"), or, when a waybill is printed (print kind 0), a Pinduoduo thermal
+// template or a thermal template a component renders (zjid).
 bool IsComponentTemplate(const std::string& templateFile, int providerMode, const ExpressTemplate& t,
                          int printKind = 0);
 

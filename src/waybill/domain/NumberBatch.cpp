@@ -1,6 +1,7 @@
 #include "waybill/domain/NumberBatch.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "platform/data/ADO.h"
 #include "platform/os/Log.h"
@@ -22,10 +23,17 @@ std::string TransportText(int providerMode) {
 
 }  // namespace
 
+int NumberCount(const std::string& numbers) {
+    std::istringstream in(numbers);
+    int count = 0;
+    for (std::string number; in >> number;) ++count;
+    return count;
+}
+
 ColumnValues NumberedColumns(const std::optional<std::string>& number, bool parcels, const Routing& routing,
                              const std::string& templateTab, const std::string& wpid) {
     ColumnValues values;
-    // Several parcels' numbers stay: the parcel count lives in 重量.
+    // Several parcels' numbers stay.
     if (number && !parcels) values.emplace_back("快递单号", Variant(*number));
     values.emplace_back("快递", Variant(templateTab));
     values.emplace_back("cpcode", Variant(wpid));
@@ -191,7 +199,7 @@ NumberBatch::Written NumberBatch::Transact(NumberStore& store, const WriteBasis&
                 settle(id, OrderOutcome::Numbered);
                 continue;
             }
-            Claimed order{.orderId = id, .order = row->order, .parcels = row->weight >= 2};
+            Claimed order{.orderId = id, .order = row->order, .parcels = HoldsParcels(row->numbers)};
             if (!HasContents(order.order.contents)) {
                 // An order in refund without contents is not asked for.
                 if (!row->goods.refund.empty()) {

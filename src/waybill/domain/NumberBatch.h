@@ -149,6 +149,11 @@ private:
     StoreThread store_;
 };
 
+// An order of several parcels holds their numbers in 快递单号, separated by blanks: how many it
+// holds, and whether they are several.
+int NumberCount(const std::string& numbers);
+inline bool HoldsParcels(const std::string& numbers) { return NumberCount(numbers) > 1; }
+
 // The columns a number writes into its order: the number unless the order counts several parcels,
 // the template tab, the platform logistics id and the routing read from the reply.
 ColumnValues NumberedColumns(const std::optional<std::string>& number, bool parcels, const Routing& routing,

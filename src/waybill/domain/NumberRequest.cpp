@@ -34,9 +34,9 @@ std::optional<std::vector<Variant>> FirstRow(TADOConnection& db, const std::stri
 
 // The columns of an order row a request reads.
 const std::vector<const char*> kOrderColumns = {
-    "id",   "sendname", "sendphone", "cod",  "代收金额", "channel",  "订单号", "付款方式", "总数量", "内件信息",
-    "oaid", "姓名",     "手机",      "固话", "电话",     "国家",     "省",     "城市",     "区",     "详细地址",
-    "地址", "邮编",     "type",      "品名", "规格",     "商家编码", "数量",   "退款",     "重量"};
+    "id",   "sendname", "sendphone", "cod",  "代收金额", "channel",  "订单号", "付款方式", "总数量",   "内件信息",
+    "oaid", "姓名",     "手机",      "固话", "电话",     "国家",     "省",     "城市",     "区",       "详细地址",
+    "地址", "邮编",     "type",      "品名", "规格",     "商家编码", "数量",   "退款",     "快递单号", "收件人已改"};
 
 // Reads `row`, whose values stand in the order of `columns`, by column name.
 ColumnReader ReaderOf(const std::vector<const char*>& columns, const std::vector<Variant>& row) {
@@ -100,6 +100,10 @@ WaybillOrder OrderFrom(const ColumnReader& column) {
     o.address = text("地址");
     o.postcode = text("邮编");
     o.type = text("type");
+    const Variant edited = column("收件人已改");
+    o.ownRecipient = edited.IsNumber() ? edited.ToInt64() != 0 : text("收件人已改") == "1";
+    // The platform's receiver id stands for the receiver the platform keeps, not the seller's.
+    if (o.ownRecipient) o.oaid.clear();
     return o;
 }
 
@@ -108,8 +112,7 @@ std::optional<OrderRow> ReadOrderRow(TADOConnection& db, long long orderId) {
     const auto row = FirstRow(db, select, {Variant(orderId)});
     if (!row) return std::nullopt;
     const ColumnReader column = ReaderOf(kOrderColumns, *row);
-    const Variant weight = column("重量");
-    return OrderRow{OrderFrom(column), GoodsFrom(column), weight.IsNumber() ? weight.ToDouble() : 0.0};
+    return OrderRow{OrderFrom(column), GoodsFrom(column), column("快递单号").ToString()};
 }
 
 OrderGoods GoodsFrom(const ColumnReader& column) {
@@ -203,7 +206,7 @@ PreparedRequest PrepareRequest(TADOConnection& db, ApplyInputs in, int providerM
         if (auto found = FindUncarriable(in, providerMode)) prepared.refusal = UncarriableMessage(*found);
     if (!prepared.refusal.empty()) return prepared;
     if (style) {
-        if (*style == RequestStyle::WpCode && in.account.ver == 2 && !form.parcelForm)
+        if (UsesPlatformReceiver(in, *style) && !form.parcelForm)
             in.pddRecipient = ReadPddRecipient(db, in.order.tradeNo);
         std::string text = BuildApplyRequest(in, *style, form);
         // A parcel's request loses "+" where the peer would read it as a blank.

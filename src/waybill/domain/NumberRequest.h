@@ -26,7 +26,7 @@ OrderGoods GoodsFrom(const ColumnReader& column);
 struct OrderRow {
     WaybillOrder order;
     OrderGoods goods;
-    double weight = 0;  // 重量: the parcel count of a multi-parcel order
+    std::string numbers;  // 快递单号
 };
 std::optional<OrderRow> ReadOrderRow(TADOConnection& db, long long orderId);
 // The recent row of the platform order number; empty texts when there is none.

@@ -18,7 +18,7 @@ std::string BuildUpdateRequest(const ApplyInputs& in, const std::string& number,
                 wp ? in.tmpl.pturl
                    : "http://" + in.cloudPrintHost +
                          "/cloudprint/template/getStandardTemplate.json?template_id=" + in.tmpl.did);
-    json.Object("sender").String("phone", text::CutToBytes(in.account.tel, 20)).String("name", in.account.name).End();
+    json.Object("sender").String("phone", PhoneText(in.account.tel)).String("name", in.account.name).End();
     if (o.cod)
         json.Object(camel ? "logisticsServices" : "logistics_services")
             .Object("SVC-COD")
@@ -30,13 +30,13 @@ std::string BuildUpdateRequest(const ApplyInputs& in, const std::string& number,
     json.Object(camel ? "packageInfo" : "package_info").Array("items").Object();
     json.Literal("count", o.totalCount.empty() ? "0" : o.totalCount).String("name", goods).End().End().End();
 
-    const bool pddShop = wp && in.account.ver == 2;
+    const bool pddShop = UsesPlatformReceiver(in, style);
     json.Object("recipient").Object("address");
     json.String("district", o.district).String("province", o.province);
     json.String("city", IsMunicipality(o.city) ? std::string() : o.city);
     json.String("detail", pddShop ? in.pddRecipient.address : o.detail).End();
     if (!wp)
-        json.String("oaid", o.oaid).String("phone", text::CutToBytes(o.tel, 20)).String("name", o.name);
+        json.String("oaid", o.oaid).String("phone", PhoneText(o.tel)).String("name", o.name);
     else if (pddShop)
         json.String("phone", in.pddRecipient.phone).String("mobile", "").String("name", in.pddRecipient.name);
     else

@@ -9,8 +9,6 @@ namespace {
 
 constexpr std::size_t kContentsBytes = 128;
 
-std::string Cut20(std::string_view text) { return text::CutToBytes(text, 20); }
-
 // A text written without quotes must be a plain number, or the member ends the JSON text.
 bool IsPlainNumber(const std::string& text) {
     double ignored = 0;
@@ -111,12 +109,12 @@ void WriteSender(CompactJson& json, const ApplyInputs& in, bool accountSender) {
     json.String("district", a.district).String("province", a.province).String("town", a.town);
     json.String("city", a.city).String("detail", a.detail).End();
     if (accountSender) {
-        json.String("phone", Cut20(a.tel)).String("name", a.name);
+        json.String("phone", PhoneText(a.tel)).String("name", a.name);
     } else {
         const WaybillOrder& o = in.order;
         json.String("name", o.sendname.empty() ? a.name : o.sendname);
-        json.String("mobile", Cut20(o.sendphone.empty() ? a.mobile : o.sendphone));
-        json.String("phone", o.sendphone.empty() ? Cut20(a.phone) : std::string());
+        json.String("mobile", PhoneText(o.sendphone.empty() ? a.mobile : o.sendphone));
+        json.String("phone", o.sendphone.empty() ? PhoneText(a.phone) : std::string());
     }
     json.End();
 }
@@ -133,7 +131,7 @@ void WriteRecipient(CompactJson& json, const ApplyInputs& in, RequestStyle style
     if (form.parcelForm) {
         json.Object("recipient");
         if (style != RequestStyle::WpCode) json.String("oaid", o.oaid);
-        json.String("phone", Cut20(o.tel)).String("name", o.name);
+        json.String("phone", PhoneText(o.tel)).String("name", o.name);
         WriteAddress(json, o, o.city, true, o.detail);
         json.End();
         return;
@@ -142,7 +140,7 @@ void WriteRecipient(CompactJson& json, const ApplyInputs& in, RequestStyle style
     const std::string city = emptiesMunicipality && IsMunicipality(o.city) ? std::string() : o.city;
     json.Object("recipient");
     if (style == RequestStyle::WpCode) {
-        if (in.account.ver == 2) {
+        if (UsesPlatformReceiver(in, style)) {
             // The platform's own recipient texts of a Pinduoduo shop.
             json.String("mobile", "").String("phone", in.pddRecipient.phone).String("name", in.pddRecipient.name);
             WriteAddress(json, o, city, true, in.pddRecipient.address);
@@ -152,8 +150,8 @@ void WriteRecipient(CompactJson& json, const ApplyInputs& in, RequestStyle style
         }
     } else if (o.oaid.empty()) {
         json.String("oaid", "")
-            .String("mobile", Cut20(o.mobile))
-            .String("phone", Cut20(o.phone))
+            .String("mobile", PhoneText(o.mobile))
+            .String("phone", PhoneText(o.phone))
             .String("name", o.name);
         WriteAddress(json, o, city, true, o.detail);
     } else {
@@ -232,6 +230,16 @@ std::string CleanValue(std::string_view value, char quote) {
 }
 
 // ---- requests
+
+std::string PhoneText(std::string_view text) {
+    const std::string cut = text::CutToBytes(text, 20);
+    if (cut.size() >= text.size()) return cut;
+    auto separates = [](char c) { return c == ' ' || c == '/' || c == ','; };
+    if (separates(text[cut.size()])) return Trim(cut);
+    std::size_t end = cut.size();
+    while (end > 0 && !separates(cut[end - 1])) --end;
+    return end == 0 ? cut : Trim(cut.substr(0, end - 1));
+}
 
 std::string RequestContents(std::string_view contents, RequestStyle style, const RequestForm& form) {
     std::string text(contents);
@@ -313,11 +321,11 @@ std::string BuildExpressDataRequest(const ApplyInputs& in, const std::string& po
     json.Object("Sender").String("ExpAreaName", a.district).String("ProvinceName", a.province);
     json.String("CityName", a.city).String("Address", a.detail);
     if (form.parcelForm) {
-        json.String("Mobile", a.mobile).String("Tel", Cut20(a.tel));
+        json.String("Mobile", a.mobile).String("Tel", PhoneText(a.tel));
     } else if (form.accountSender) {
-        json.String("Tel", Cut20(a.tel));
+        json.String("Tel", PhoneText(a.tel));
     } else {
-        json.String("Mobile", a.mobile).String("Tel", Cut20(a.phone));
+        json.String("Mobile", a.mobile).String("Tel", PhoneText(a.phone));
     }
     json.String("Name", a.name).String("PostCode", a.postcode).End();
     // The manual order form stores "d2" for freight the recipient pays.
@@ -328,9 +336,9 @@ std::string BuildExpressDataRequest(const ApplyInputs& in, const std::string& po
                                  (parcel ? std::to_string(in.parcel.index) : o.packageId));
     json.Object("Receiver");
     if (form.expressReceiverTel) {
-        json.String("Tel", Cut20(o.tel));
+        json.String("Tel", PhoneText(o.tel));
     } else {
-        json.String("mobile", Cut20(o.mobile)).String("Tel", Cut20(o.phone));
+        json.String("mobile", PhoneText(o.mobile)).String("Tel", PhoneText(o.phone));
     }
     json.String("Name", o.name).String("ExpAreaName", o.country.empty() ? o.district : o.country);
     json.String("ProvinceName", o.province).String("CityName", o.city).String("Address", o.detail);
@@ -348,6 +356,10 @@ std::string FinalPass(std::string text, bool fullWidthPlus) {
     text = StringReplace(text, "%", "％");
     text = StringReplace(text, "&", "＆");
     return StringReplace(text, "\\", "");
+}
+
+bool UsesPlatformReceiver(const ApplyInputs& in, RequestStyle style) {
+    return style == RequestStyle::WpCode && in.account.ver == 2 && !in.order.ownRecipient;
 }
 
 std::optional<RequestStyle> StyleOf(int providerMode) {

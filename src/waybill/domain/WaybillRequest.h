@@ -79,6 +79,7 @@ struct WaybillOrder {
     std::string oaid, name, mobile, phone, tel;           // oaid, 姓名, 手机, 固话, 电话
     std::string country, province, city, district, detail, address, postcode;  // 国家 省 城市 区 详细地址 地址 邮编
     std::string type;
+    bool ownRecipient = false;  // 收件人已改: the seller's recipient, not the platform's receiver
 };
 
 // The freight values of the print dialog, as the requests insert them.
@@ -142,12 +143,21 @@ private:
 // The text left of a value once the quote character and control characters are dropped.
 std::string CleanValue(std::string_view value, char quote);
 
+// A phone text in the 20 bytes a request takes: whole numbers only, so a number that does not fit
+// is left out rather than cut in the middle (a first number too long by itself is cut).
+std::string PhoneText(std::string_view text);
+
 // The contents text as a request sends it: full-width replacements, the quote rule, and a cut to
 // 128 GBK bytes that never splits a character.
 std::string RequestContents(std::string_view contents, RequestStyle style, const RequestForm& form);
 
 // The text a request must not be sent without; empty when it may be sent.
 std::string MissingRequestValue(const ApplyInputs& in, bool expressData);
+
+// Whether the request sends a Pinduoduo shop's receiver as the platform keeps it (table recent)
+// in place of the order's texts: on the Pinduoduo router, for a shop of account version 2, unless
+// the seller changed the order's recipient.
+bool UsesPlatformReceiver(const ApplyInputs& in, RequestStyle style);
 
 // The whole request for one order, before the final pass.
 std::string BuildApplyRequest(const ApplyInputs& in, RequestStyle style, const RequestForm& form);
