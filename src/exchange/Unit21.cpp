@@ -250,6 +250,10 @@ void TForm21::Panel2MouseUp(TObject*, TMouseButton, TShiftState, int, int) { Rel
 
 void TForm21::SpeedButton3Click(TObject*) {
     if (ListBox1->Items()->Count() == 0) return;
+    std::optional<std::unordered_set<std::string>> skip = StoredOrdersToSkip();
+    if (!skip) return;
+    skipNumbers_ = std::move(*skip);
+    skippedNumbers_.clear();
     Carry = {};
     Form18->SetImportRunning(true);
     Form14->SetCaption("");
@@ -257,6 +261,16 @@ void TForm21::SpeedButton3Click(TObject*) {
     Form18->Close();
     Hide();
     Timer2->SetEnabled(true);
+}
+
+std::optional<std::unordered_set<std::string>> TForm21::StoredOrdersToSkip() {
+    const qlk::sheet::Sheet* source = CsvMode == 1 ? &CsvText : ExcelSheet.get();
+    if (!source) return std::unordered_set<std::string>{};
+    qlk::exchange::RowImportSettings mapped;
+    mapped.mapping = ListBox2->Items()->ToVector();
+    mapped.columnCount = ColumnCount;
+    return qlk::exchange::AskToSkipStoredOrders(*Form1->ADOConnection2,
+                                                qlk::exchange::FileOrderNumbers(*source, SheetRow + 1, mapped));
 }
 
 void TForm21::Timer2Timer(TObject*) {
@@ -314,6 +328,10 @@ void TForm21::Timer1Timer(TObject*) {
                 ended = true;
                 break;
             }
+            if (std::string number = row->Text("订单号"); skipNumbers_.contains(number)) {
+                skippedNumbers_.insert(std::move(number));
+                continue;
+            }
             journal_->Added(writer_->Insert(*row));
             ++pending;
         } while (std::chrono::steady_clock::now() < until);
@@ -360,7 +378,7 @@ void TForm21::EndImport(const std::string& failure) {
     regions_.reset();
     Form18->SetImportRunning(false);
     if (failure.empty()) {
-        Form1->FinishImport(false, rowsStored_);
+        Form1->FinishImport(false, rowsStored_, static_cast<int>(skippedNumbers_.size()));
         return;
     }
     Form14->Close();
