@@ -8,6 +8,7 @@
 #include "core/Unit14.h"
 #include "core/domain/SchemaCheck.h"
 #include "exchange/domain/ImportJournal.h"
+#include "exchange/domain/StoredOrderNumbers.h"
 #include "orders/domain/OrderTable.h"
 #include "platform/os/Log.h"
 
@@ -67,6 +68,24 @@ std::string UnpairedQuoteText(const std::string& path, std::size_t line) {
            "行有一个不成对的双引号，无法导入！请删去这个双引号或补齐成对后重新导入。";
 }
 
+std::optional<std::unordered_set<std::string>> AskToSkipStoredOrders(TADOConnection& orders,
+                                                                     const std::vector<std::string>& fileNumbers) {
+    std::vector<std::string> stored;
+    try {
+        stored = NumbersAlreadyStored(orders, fileNumbers);
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("the import could not look its order numbers up", e);
+        ShowMessage(ImportNotStartedText());
+        return std::nullopt;
+    }
+    if (stored.empty()) return std::unordered_set<std::string>{};
+    switch (Application->MessageBox(SkipStoredOrdersQuestion(stored), "提示信息", MB_YESNOCANCEL)) {
+    case IDYES: return std::unordered_set<std::string>(stored.begin(), stored.end());
+    case IDNO: return std::unordered_set<std::string>{};
+    default: return std::nullopt;
+    }
+}
+
 void UndoCutOffImportsAtStart(TForm1& main) {
     if (main.DbOpenFailed == 1 || main.UpdaterStarted == 1 || !main.ADOConnection2->Connected()) return;
     std::vector<UndoneImport> undone;
@@ -89,7 +108,7 @@ void UndoCutOffImportsAtStart(TForm1& main) {
 }  // namespace qlk::exchange
 
 void TForm1::FinishImport(bool alwaysMarkAscending, int ordersImported, const std::string& refusedValues,
-                          const std::string& note) {
+                          const std::string& note, int ordersSkipped) {
     if (alwaysMarkAscending || TimeAscending == 0)
         if (TColumnEh* time = DBGridEh1->Columns()->Items(3)) time->Title()->SetSortMarker(smUpEh);
     if (TimeAscending == 0) {
@@ -100,6 +119,7 @@ void TForm1::FinishImport(bool alwaysMarkAscending, int ordersImported, const st
     Form14->Close();
     OrdersChanged = 1;
     std::string closing = qlk::exchange::ImportedCountText(ordersImported);
+    if (ordersSkipped > 0) closing += "，" + qlk::exchange::SkippedOrdersText(ordersSkipped);
     if (!refusedValues.empty()) closing += "；" + refusedValues;
     if (!note.empty()) closing += (refusedValues.empty() ? "。" : "") + note;
     qlk::contents::LeaveAfterNextMerge(closing);

@@ -2,11 +2,15 @@
 // Steps the import roads share on the UI thread.
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "contents/domain/Contents.h"
 #include "exchange/domain/ImportRow.h"
 
+class TADOConnection;
 class TForm1;
 
 namespace qlk::exchange {
@@ -39,6 +43,12 @@ std::string RefusedValuesText(int line, const std::string& column, int count);
 std::string ImportNotStartedText();
 // A quote on `line` of the file pairs with none: the file was not imported.
 std::string UnpairedQuoteText(const std::string& path, std::size_t line);
+
+// When the order file holds some of the file's order numbers already, asks whether to skip those
+// orders: 是 gives them, 否 none. Nothing when the user cancels the import, or when the order
+// file cannot be read, which the user is told.
+std::optional<std::unordered_set<std::string>> AskToSkipStoredOrders(TADOConnection& orders,
+                                                                     const std::vector<std::string>& fileNumbers);
 
 // The start's step once the databases are open: an import a kill or a crash cut off on this
 // machine has its orders taken out, and the user is told which file to import again.

@@ -9,6 +9,7 @@
 #include "exchange/ImportSteps.h"
 #include "exchange/ImportThread.h"
 #include "exchange/TitleStrip.h"
+#include "exchange/domain/StoredOrderNumbers.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Log.h"
 #include "platform/os/System.h"
@@ -282,17 +283,34 @@ void TForm18::Timer1Timer(TObject*) {
         ShowMessage(unpack->Failure());
         return;
     }
-    const qlk::exchange::ExchangeLines file = qlk::exchange::ParseExchangeLines(unpack->Content());
-    const std::string failure = qlk::exchange::StoreExchangeLines(*Form1->ADOQuery1, *Form1->ADOConnection2,
-                                                                  Form1->Link.ServerClockBase, file.lines);
+    qlk::exchange::ExchangeLines file = qlk::exchange::ParseExchangeLines(unpack->Content());
+    std::vector<std::string> numbers;
+    for (const qlk::exchange::ExchangeLine& line : file.lines) numbers.push_back(line.fields[0]);
+    const std::optional<std::unordered_set<std::string>> skip =
+        qlk::exchange::AskToSkipStoredOrders(*Form1->ADOConnection2, numbers);
+    if (!skip) {
+        Form3->Hide();
+        SetImportRunning(false);
+        return;
+    }
+    std::erase_if(file.lines, [&](const qlk::exchange::ExchangeLine& line) { return skip->contains(line.fields[0]); });
+    const std::string failure = file.lines.empty()
+                                    ? std::string()
+                                    : qlk::exchange::StoreExchangeLines(*Form1->ADOQuery1, *Form1->ADOConnection2,
+                                                                        Form1->Link.ServerClockBase, file.lines);
     Form1->MemTableEh1->Close();
     Form1->MemTableEh1->Open();
     Form3->Hide();
     SetImportRunning(false);
-    if (!failure.empty())
+    if (!failure.empty()) {
         ShowMessage(failure);
-    else if (file.shortLines > 0)
-        ShowMessage("有" + std::to_string(file.shortLines) + "行订单数据不足15项，未导入，请检查文件！");
+        return;
+    }
+    std::string closing;
+    if (!skip->empty()) closing = qlk::exchange::SkippedOrdersText(static_cast<int>(skip->size())) + "。";
+    if (file.shortLines > 0)
+        closing += "有" + std::to_string(file.shortLines) + "行订单数据不足15项，未导入，请检查文件！";
+    if (!closing.empty()) ShowMessage(closing);
 }
 
 // ---- help panel, samples, links

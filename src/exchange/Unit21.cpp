@@ -260,6 +260,10 @@ void TForm21::SpeedButton3Click(TObject*) {
                                     "提示信息", MB_YESNO | MB_DEFBUTTON2) != IDYES)
             return;
     }
+    std::optional<std::unordered_set<std::string>> skip = StoredOrdersToSkip();
+    if (!skip) return;
+    skipNumbers_ = std::move(*skip);
+    skippedNumbers_.clear();
     Carry = {};
     rowsStored_ = 0;
     cancelled_ = false;
@@ -270,6 +274,16 @@ void TForm21::SpeedButton3Click(TObject*) {
     Form18->Close();
     Hide();
     Timer2->SetEnabled(true);
+}
+
+std::optional<std::unordered_set<std::string>> TForm21::StoredOrdersToSkip() {
+    const qlk::sheet::Sheet* source = CsvMode == 1 ? &CsvText : ExcelSheet.get();
+    if (!source) return std::unordered_set<std::string>{};
+    qlk::exchange::RowImportSettings mapped;
+    mapped.mapping = ListBox2->Items()->ToVector();
+    mapped.columnCount = ColumnCount;
+    return qlk::exchange::AskToSkipStoredOrders(*Form1->ADOConnection2,
+                                                qlk::exchange::FileOrderNumbers(*source, SheetRow + 1, mapped));
 }
 
 void TForm21::Timer2Timer(TObject*) {
@@ -327,6 +341,10 @@ void TForm21::Timer1Timer(TObject*) {
             if (!row) {
                 ended = true;
                 break;
+            }
+            if (std::string number = row->Text("订单号"); skipNumbers_.contains(number)) {
+                skippedNumbers_.insert(std::move(number));
+                continue;
             }
             journal_->Added(writer_->Insert(*row));
             ++pending;
@@ -406,7 +424,7 @@ void TForm21::EndImport(const std::string& failure) {
         return;
     }
     if (failure.empty()) {
-        Form1->FinishImport(false, rowsStored_, refusedValues, cutShort);
+        Form1->FinishImport(false, rowsStored_, refusedValues, cutShort, static_cast<int>(skippedNumbers_.size()));
         return;
     }
     Form14->WithdrawCancel();

@@ -3,7 +3,9 @@
 // to order fields, corrected by the user, saved and reloaded by name; its 确定 starts the row
 // importer, which takes the rows in short slices of its timer.
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "exchange/domain/RowImporter.h"
 #include "platform/data/ADO.h"
@@ -93,6 +95,9 @@ public:
 
 private:
     void SetLine(const std::string& line, const std::string& column);
+    // The order numbers of the file's orders to skip since the order file has them: asked of the
+    // user when there are any. Nothing when the user cancels the import.
+    std::optional<std::unordered_set<std::string>> StoredOrdersToSkip();
     // Ends the import after its last row, or after a failure with `failure` set.
     void EndImport(const std::string& failure = {});
     // 取消 of the busy window: the import ends between two slices, keeping the rows stored.
@@ -111,6 +116,8 @@ private:
     std::unique_ptr<qlk::exchange::RegionTable> regions_;
     std::unique_ptr<qlk::exchange::ImportJournal> journal_;
     qlk::exchange::RowImportSettings run_;
+    // Orders the user chose to skip, and those of them the rows met.
+    std::unordered_set<std::string> skipNumbers_, skippedNumbers_;
     int rowsStored_ = 0;
     int failedRow_ = 0;      // the first row a failure left unstored
     int headerRow_ = 0;      // the row of the column titles

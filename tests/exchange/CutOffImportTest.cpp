@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +49,8 @@ const char* const kRoadVariable = "QLK_TEST_IMPORT_ROAD";
 const char* const kChildTest = "CutOffImportChild.DISABLED_ImportsTheFileItIsGiven";
 // A day of the started program's server clock.
 const char* const kToday = "2023-12-11 10:00:00";
+// How the start's message ends when it kept orders of the run.
+const std::string kSkipWhenImportingAgain = "重新导入时可选择跳过这些已保留的订单，以免重复。";
 
 // 普通订单 with a fixed header takes the worker road; 京东订单 takes every file down the
 // spreadsheet road, a slice of rows per timer tick.
@@ -223,17 +226,27 @@ protected:
         StartedProgram program(folder_);
         program.Dialogs().AnswerMessage();
         program.Start();
-        EXPECT_EQ(program.Dialogs().MessageTexts(),
-                  std::vector<std::string>{
-                      "上次导入“orders.csv”未完成，已撤销其导入的" + std::to_string(run.rowsLeft - 1) +
-                      "个订单，请重新导入。其中1个订单导入后已被合并或处理，已保留：“" + merged + "”。"});
+        EXPECT_EQ(
+            program.Dialogs().MessageTexts(),
+            std::vector<std::string>{"上次导入“orders.csv”未完成，已撤销其导入的" + std::to_string(run.rowsLeft - 1) +
+                                     "个订单，请重新导入。其中1个订单导入后已被合并或处理，已保留：“" + merged + "”。" +
+                                     kSkipWhenImportingAgain});
         EXPECT_EQ(FileOrders(), 1);
         ExpectOlderOrderWhole();
         EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号 from shou where name is null order by id"),
                   (qlktest::Rows{{"before"}, {"after"}}));
 
+        // The file's numbers find the kept order, which the user skips; a fixed-format file
+        // brings no numbers, and its orders get new ones.
+        if (road == Road::Spreadsheet) program.Dialogs().AnswerMessage(IDYES);
         ImportThroughTheDialog(road, path);
-        EXPECT_EQ(FileOrders(), lines + 1) << "the kept order and the file's";
+        if (road == Road::Spreadsheet) {
+            EXPECT_EQ(program.Dialogs().MessageTexts().back(),
+                      "文件中有1个订单号已在订单列表中（“" + merged + "”），是否跳过这些订单？");
+            EXPECT_EQ(FileOrders(), lines) << "each order once";
+        } else {
+            EXPECT_EQ(FileOrders(), lines + 1) << "the kept order and the file's";
+        }
         EXPECT_EQ(DistinctFileOrders(), lines);
         // A run that ended leaves no record: the start after it has nothing to say.
         EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from import_journal")[0][0], "0");
@@ -419,13 +432,15 @@ TEST_F(CutOffImport, TheUndoKeepsTheOrdersThatChangedSinceTheImportAndNamesThem)
         for (const std::string& number : c.kept) kept.push_back({number});
         EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号 from shou where 订单号 like 'R%' order by id"), kept);
         EXPECT_EQ(undone[0].orders, 4 - static_cast<int>(c.kept.size()));
-        EXPECT_EQ(undone[0].keptOrders, static_cast<int>(c.kept.size()));
+        // Orders, not their lines.
+        const std::string keptOrders = std::to_string(std::set<std::string>(c.kept.begin(), c.kept.end()).size());
+        EXPECT_EQ(std::to_string(undone[0].keptOrders), keptOrders);
         EXPECT_EQ(qlk::exchange::UndoneImportText(undone[0]),
                   "上次导入“orders.csv”未完成，已撤销其导入的" + std::to_string(undone[0].orders) +
                       "个订单，请重新导入。" +
                       (c.kept.empty() ? std::string()
-                                      : "其中" + std::to_string(c.kept.size()) +
-                                            "个订单导入后已被合并或处理，已保留：“" + c.kept[0] + "”。"));
+                                      : "其中" + keptOrders + "个订单导入后已被合并或处理，已保留：“" + c.kept[0] +
+                                            "”。" + kSkipWhenImportingAgain));
         ExpectOlderOrderWhole(c.kept == std::vector<std::string>{"R1"} ? 2 : 1);
         EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from import_journal")[0][0], "0");
     }
@@ -433,7 +448,7 @@ TEST_F(CutOffImport, TheUndoKeepsTheOrdersThatChangedSinceTheImportAndNamesThem)
     const std::string longNumber(40, '9');
     EXPECT_EQ(qlk::exchange::UndoneImportText({"a.csv", 2, 8, {longNumber, "B", "C", "D", "E", "F", "G"}}),
               "上次导入“a.csv”未完成，已撤销其导入的2个订单，请重新导入。其中8个订单导入后已被合并或处理，已保留：“" +
-                  std::string(32, '9') + "…”、“B”、“C”、“D”、“E”等。");
+                  std::string(32, '9') + "…”、“B”、“C”、“D”、“E”等。" + kSkipWhenImportingAgain);
 }
 
 // Run by hand: kills spread over the run of both roads, each once a share of the file is stored
@@ -480,9 +495,10 @@ TEST_F(CutOffImport, DISABLED_KillSweepLeavesNoneOrAllOfTheRun) {
             ExpectOlderOrderWhole();
             if (cutOff) {
                 EXPECT_EQ(program.Dialogs().MessageTexts(),
-                          std::vector<std::string>{
-                              "上次导入“orders.csv”未完成，已撤销其导入的" + std::to_string(run.rowsLeft - 1) +
-                              "个订单，请重新导入。其中1个订单导入后已被合并或处理，已保留：“" + mergedNumber + "”。"});
+                          std::vector<std::string>{"上次导入“orders.csv”未完成，已撤销其导入的" +
+                                                   std::to_string(run.rowsLeft - 1) +
+                                                   "个订单，请重新导入。其中1个订单导入后已被合并或处理，已保留：“" +
+                                                   mergedNumber + "”。" + kSkipWhenImportingAgain});
             }
         }
         std::printf("%s: %d of %d kills cut the run off\n", road == Road::Fixed ? "fixed" : "sheet", cutOffRuns, kills);

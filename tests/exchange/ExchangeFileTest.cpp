@@ -218,14 +218,51 @@ TEST_F(ExchangeFile, LinesAreReadAsStaffWriteThem) {
     const std::string text = "\r\n" + Line("E1", "张三改") + "\n" + Line("N1", "甲") + "\r\n" + Line("N1", "乙") +
                              "\r\n" + Line("N2", "丙", "多余,字段,") + "\r\n" + "N3,短,行,\r\n" + "\r\n" +
                              Line("N4", "丁");
-    program_.Dialogs().AnswerMessage();
+    program_.Dialogs().AnswerMessage(IDNO).AnswerMessage();
     Import(Exchange("second.de", text));
     EXPECT_EQ(program_.Dialogs().MessageTexts(),
-              std::vector<std::string>{"有1行订单数据不足15项，未导入，请检查文件！"});
+              (std::vector<std::string>{"文件中有1个订单号已在订单列表中（“E1”），是否跳过这些订单？",
+                                        "有1行订单数据不足15项，未导入，请检查文件！"}));
     EXPECT_EQ(Orders("订单号,姓名,卖家备注,saddr"), (Rows{{"E1", "张三改", "已打印", "杭州市寄件地址"},
                                                           {"N1", "乙", "", "杭州市寄件地址"},
                                                           {"N2", "丙", "", "杭州市寄件地址"},
                                                           {"N4", "丁", "", "杭州市寄件地址"}}));
+}
+
+// A file whose order numbers the order file holds already, one of them shipped and so off the
+// list, asks first: 是 leaves those orders as they are and says how many it skipped, 否 stores
+// every line as without the question (the listed order edited, the shipped one added again), 取消
+// stores nothing.
+TEST_F(ExchangeFile, OrdersTheOrderFileHoldsAreSkippedWhenTheUserSaysSo) {
+    const std::string first = Exchange("first.de", Line("E1", "张三") + "\r\n" + Line("E2", "李四") + "\r\n");
+    const std::string archive = Exchange(
+        "again.de", Line("E1", "张三改") + "\r\n" + Line("E2", "李四改") + "\r\n" + Line("E3", "王五") + "\r\n");
+    const struct {
+        int answer;
+        std::vector<std::string> after;  // the messages after the question
+        Rows orders;
+    } cases[] = {
+        {IDYES, {"已跳过2个已在订单列表中的订单。"}, {{"E1", "张三"}, {"E2", "李四"}, {"E3", "王五"}}},
+        {IDNO, {}, {{"E1", "张三改"}, {"E2", "李四"}, {"E2", "李四改"}, {"E3", "王五"}}},
+        {IDCANCEL, {}, {{"E1", "张三"}, {"E2", "李四"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        qlktest::Execute(folder_.OrderDb(), "delete from shou");
+        Form1->SpeedButton22Click(Form1->SpeedButton22);
+        Import(first);
+        qlktest::Execute(folder_.OrderDb(), "update shou set statu='已发货' where 订单号='E2'");
+        Form1->SpeedButton22Click(Form1->SpeedButton22);
+        const std::size_t before = program_.Dialogs().Messages().size();
+        program_.Dialogs().AnswerMessage(c.answer);
+        for (std::size_t i = 0; i < c.after.size(); ++i) program_.Dialogs().AnswerMessage();
+        Import(archive);
+        const std::vector<std::string> shown = program_.Dialogs().MessageTexts();
+        std::vector<std::string> expected = {"文件中有2个订单号已在订单列表中（“E1”、“E2”），是否跳过这些订单？"};
+        expected.insert(expected.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ(std::vector<std::string>(shown.begin() + static_cast<std::ptrdiff_t>(before), shown.end()), expected);
+        EXPECT_EQ(Orders("订单号,姓名"), c.orders);
+    }
 }
 
 TEST_F(ExchangeFile, EveryFailureEndsWithItsMessageAndNothingImported) {

@@ -113,28 +113,33 @@ TEST_F(ImportFailure, TheFixedFormatWorkerThatCannotOpenTheOrderFileSaysSoAndGiv
 }
 
 TEST_F(ImportFailure, TheSpreadsheetRoadEndsAtItsFirstFailureWithoutATimerLeftRunning) {
-    const std::string path = Write("orders.csv", "订单号,收件人,电话\r\nA,甲,1\r\nB,乙,2\r\n");
+    const std::string numbered = Write("orders.csv", "订单号,收件人,电话\r\nA,甲,1\r\nB,乙,2\r\n");
+    const std::string unnumbered = Write("names.csv", "收件人,电话\r\n甲,1\r\n乙,2\r\n");
     struct Case {
         const char* lock;
+        const std::string& path;
         const char* fails;
+        bool mappingStays;  // the failure came at 确定: the mapping is there for another try
     } cases[] = {
-        {"exclusive", "the row writer reads the table's columns"},
-        {"immediate", "the slice's transaction"},
+        {"exclusive", numbered, "the look-up of the file's order numbers", true},
+        {"exclusive", unnumbered, "the row writer reads the table's columns", false},
+        {"immediate", numbered, "the slice's transaction", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fails);
-        PressImport(Form18->RadioButton4, path);
+        PressImport(Form18->RadioButton4, c.path);
         const std::string before = FileBytes(folder_.OrderDb());
         {
             HeldOrderFile held(folder_.OrderDb(), c.lock);
             program_.Dialogs().AnswerMessage();
             Form21->SpeedButton3->Click();
-            Form21->Timer2Timer(Form21->Timer2);
+            if (Form21->Timer2->Enabled()) Form21->Timer2Timer(Form21->Timer2);
             for (int tick = 0; tick < 3 && Form21->Timer1->Enabled(); ++tick) Form21->Timer1Timer(Form21->Timer1);
         }
         EXPECT_EQ(program_.Dialogs().Messages().back().text, qlk::exchange::ImportNotStartedText());
         EXPECT_FALSE(Form21->Timer1->Enabled());
         EXPECT_FALSE(Form14->Visible());
+        EXPECT_EQ(Form21->Visible(), c.mappingStays);
         ExpectEndedWithNothingStored(before);
     }
 }

@@ -405,6 +405,57 @@ TEST_F(SpreadsheetImport, SavedMappingsByNameAndWidth) {
     EXPECT_TRUE(Orders("id").empty());
 }
 
+// A file imported again: the orders whose numbers the order list holds are named, the first few,
+// and as the user answers skipped (each order once, the end says how many), imported again, or
+// not imported at all. A row without a number of its own is a new order each time.
+TEST_F(SpreadsheetImport, AFileImportedAgainAsksWhetherToSkipTheOrdersTheListHolds) {
+    Start();
+    Form1->CheckBox47->SetChecked(false);  // the rows as imported, not merged
+    std::string text = "订单号,收件人,电话\r\nA1,顾客1,138\r\nA1,,\r\n,无号,139\r\n";
+    for (int i = 2; i <= 7; ++i)
+        text += (i == 3 ? "'A" : "A") + std::to_string(i) + ",顾客" + std::to_string(i) + ",138\r\n";
+    const std::string path = Write("orders.csv", text);
+    const std::string question =
+        "文件中有7个订单号已在订单列表中（“A1”、“A2”、“A3”、“A4”、“A5”等），是否跳过这些订单？";
+    const struct {
+        int answer;
+        const char* rows;      // of the file's orders, after the second import
+        const char* numbered;  // of them with a number the file gives
+        const char* closing;   // the progress window's text, when the import ran
+    } cases[] = {
+        {IDYES, "10", "8", "已导入订单数量：1，已跳过7个已在订单列表中的订单"},
+        {IDNO, "18", "16", "已导入订单数量：9"},
+        {IDCANCEL, "9", "8", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        qlktest::Execute(folder_.OrderDb(), "delete from shou");
+        Open(path);
+        Confirm();
+        ASSERT_EQ(Orders("count(*)"), (Rows{{"9"}})) << "the first import asks nothing";
+        Form14->Button1->Click();
+
+        program_.Dialogs().AnswerMessage(c.answer);
+        Open(path);
+        Form21->SpeedButton3->Click();
+        EXPECT_EQ(program_.Dialogs().MessageTexts().back(), question);
+        EXPECT_EQ(Form21->Timer2->Enabled(), c.closing != nullptr);
+        if (c.closing) {
+            Form21->Timer2Timer(Form21->Timer2);
+            while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
+            if (Form1->MergeThread) Form1->MergeThread->WaitFor();
+            EXPECT_EQ(Form14->Label1->Caption(), c.closing);
+            Form14->Button1->Click();
+        } else {
+            EXPECT_TRUE(Form21->Visible()) << "the mapping stays for another try";
+            EXPECT_FALSE(Form18->ImportRunning());
+            Form21->SpeedButton6->Click();
+        }
+        EXPECT_EQ(Query(folder_.OrderDb(), "select count(*), sum(订单号 like 'A_') from shou"),
+                  (Rows{{c.rows, c.numbered}}));
+    }
+}
+
 TEST_F(SpreadsheetImport, FailureStopsWithTheRowAndKeepsTheRowsBefore) {
     qlktest::Execute(
         folder_.OrderDb(),

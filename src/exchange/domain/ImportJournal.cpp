@@ -7,7 +7,7 @@
 #include <set>
 
 #include "core/domain/SchemaCheck.h"
-#include "exchange/domain/GbkText.h"
+#include "exchange/domain/StoredOrderNumbers.h"
 #include "platform/data/ADO.h"
 #include "platform/data/SqliteStatement.h"
 #include "platform/os/Log.h"
@@ -247,9 +247,10 @@ std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo w
                 run.undone.orders += orders.Execute("delete from shou where id=?", {Variant(row.id)});
                 continue;
             }
-            ++run.undone.keptOrders;
             if (named.insert(row.tradeNo).second) run.undone.keptNumbers.push_back(row.tradeNo);
         }
+        // An order of several lines is one order.
+        run.undone.keptOrders = static_cast<int>(run.undone.keptNumbers.size());
         orders.Execute("delete from import_journal where station=? and file=?",
                        {Variant(run.station), Variant(run.file)});
         undone.push_back(run.undone);
@@ -262,16 +263,8 @@ std::string UndoneImportText(const UndoneImport& undone) {
     std::string text =
         "上次导入“" + undone.file + "”未完成，已撤销其导入的" + std::to_string(undone.orders) + "个订单，请重新导入。";
     if (undone.keptOrders == 0) return text;
-    // A few order numbers, each cut short, so the message stays a message.
-    constexpr std::size_t kNamed = 5;
-    constexpr int kNumberBytes = 32;
-    text += "其中" + std::to_string(undone.keptOrders) + "个订单导入后已被合并或处理，已保留：";
-    for (std::size_t i = 0; i < undone.keptNumbers.size() && i < kNamed; ++i) {
-        const std::string& number = undone.keptNumbers[i];
-        const std::string shown = GbkPrefix(number, kNumberBytes);
-        text += (i > 0 ? "、“" : "“") + shown + (shown.size() < number.size() ? "…”" : "”");
-    }
-    return text + (undone.keptNumbers.size() > kNamed ? "等。" : "。");
+    return text + "其中" + std::to_string(undone.keptOrders) + "个订单导入后已被合并或处理，已保留：" +
+           NamedOrderNumbers(undone.keptNumbers) + "。重新导入时可选择跳过这些已保留的订单，以免重复。";
 }
 
 }  // namespace qlk::exchange

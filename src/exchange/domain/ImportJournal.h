@@ -59,8 +59,8 @@ private:
 struct UndoneImport {
     std::string file;
     int orders = 0;  // taken out
-    // Rows of the run kept since they changed after the import (or belong to an order that did),
-    // and their order numbers (订单号), each once.
+    // Orders of the run kept since a row of theirs changed after the import, and their order
+    // numbers (订单号), each once.
     int keptOrders = 0;
     std::vector<std::string> keptNumbers;
 };

@@ -1,5 +1,7 @@
 #include "exchange/domain/RowImporter.h"
 
+#include <algorithm>
+
 #include "exchange/domain/AddressPasses.h"
 #include "exchange/domain/GbkText.h"
 #include "exchange/domain/ImportKeys.h"
@@ -47,6 +49,10 @@ void SplitTelephone(ImportRow& row) {
     }
     classify(phone);
 }
+
+// The order number of a row as its cell gives it: without its first apostrophe, which keeps a
+// long number text in a spreadsheet.
+std::string OwnOrderNumber(const std::string& cell) { return StringReplace(cell, "'", "", ReplaceFlags::First); }
 
 }  // namespace
 
@@ -115,13 +121,32 @@ std::optional<ImportRow> BuildImportRow(const qlk::sheet::Sheet& source, int she
     row.Set("channel", settings.platform);
     row.Set("statu", "等待发货");
     std::string orderNo = row.Text("订单号");
-    orderNo = orderNo.empty() ? SharedImportKeys().Next(carry.importedRows, now, tick)
-                              : StringReplace(orderNo, "'", "", ReplaceFlags::First);
+    orderNo = orderNo.empty() ? SharedImportKeys().Next(carry.importedRows, now, tick) : OwnOrderNumber(orderNo);
     row.Set("订单号", orderNo);
     row.Set("tid", orderNo);
 
     SecondAddressPass(row, regions);
     return row;
+}
+
+std::vector<std::string> FileOrderNumbers(const qlk::sheet::Sheet& source, int firstRow,
+                                          const RowImportSettings& settings) {
+    std::vector<std::string> numbers;
+    if (std::find(settings.mapping.begin(), settings.mapping.end(), "订单号") == settings.mapping.end()) return numbers;
+    for (int sheetRow = firstRow;; ++sheetRow) {
+        bool filled = false;
+        std::string number;
+        // As BuildImportRow reads the row: the last mapped cell that holds a value wins.
+        for (int c = 0; c < settings.columnCount; ++c) {
+            std::string cell = Trim(source.Cell(sheetRow, c + 1));
+            if (cell.empty()) continue;
+            filled = true;
+            if (c < static_cast<int>(settings.mapping.size()) && settings.mapping[c] == "订单号")
+                number = std::move(cell);
+        }
+        if (!filled) return numbers;
+        if (!number.empty()) numbers.push_back(OwnOrderNumber(number));
+    }
 }
 
 }  // namespace qlk::exchange

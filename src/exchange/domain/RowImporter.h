@@ -44,4 +44,10 @@ std::optional<ImportRow> BuildImportRow(const qlk::sheet::Sheet& source, int she
                                         const RowImportSettings& settings, RowCarry& carry, OrderRowWriter& writer,
                                         RegionTable& regions);
 
+// The order numbers (订单号) the rows from `firstRow` on bring of their own, as BuildImportRow
+// stores them, up to the row that ends the import; a row that brings none gets a key instead and
+// is left out.
+std::vector<std::string> FileOrderNumbers(const qlk::sheet::Sheet& source, int firstRow,
+                                          const RowImportSettings& settings);
+
 }  // namespace qlk::exchange
