@@ -346,7 +346,7 @@ void TForm21::Timer1Timer(TObject*) {
                 skippedNumbers_.insert(std::move(number));
                 continue;
             }
-            journal_->Added(writer_->Insert(*row));
+            writer_->Insert(*row, journal_.get());
             ++pending;
         } while (std::chrono::steady_clock::now() < until);
     } catch (const std::exception& e) {

@@ -28,6 +28,7 @@
 #include "exchange/Unit18.h"
 #include "exchange/Unit21.h"
 #include "exchange/domain/ImportJournal.h"
+#include "exchange/domain/OrderRowWriter.h"
 #include "platform/data/ADO.h"
 #include "platform/os/System.h"
 #include "platform/text/Gbk.h"
@@ -252,6 +253,21 @@ protected:
         EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from import_journal")[0][0], "0");
     }
 
+    // The order file as another program of this machine opens it.
+    void Open(TADOConnection& orders) const {
+        orders.SetConnectionString(folder_.OrderDb().string());
+        orders.Open();
+    }
+    // The journal's records as a run of this machine leaves them when its program is gone.
+    static void CutOff(TADOConnection& orders) {
+        const pid_t ended = ::fork();
+        if (ended == 0) ::_exit(0);
+        ::waitpid(ended, nullptr, 0);
+        orders.Execute(
+            "update import_journal set station=?",
+            {Variant(qlk::os::HostName() + ":" + std::to_string(ended) + ":gone:" + qlk::os::BootId() + ":1")});
+    }
+
     ProgramFolder folder_;
     ProgramFolder work_{ProgramFolder::Empty{}};
 };
@@ -367,12 +383,8 @@ TEST_F(CutOffImport, TheStartTakesOutOnlyRunsOfThisMachineWhoseProgramIsGone) {
 // cash on delivery in the order it went into. A record an older program kept has no digests: its
 // rows are judged by what a merge, a number, a print or a shipment leaves in them.
 TEST_F(CutOffImport, TheUndoKeepsTheOrdersThatChangedSinceTheImportAndNamesThem) {
-    const pid_t ended = ::fork();
-    if (ended == 0) ::_exit(0);
-    ::waitpid(ended, nullptr, 0);
     TADOConnection orders;
-    orders.SetConnectionString(folder_.OrderDb().string());
-    orders.Open();
+    Open(orders);
     // An order line as the importer writes it, 顾客1's to the older order's recipient; the merge
     // looks at December only.
     auto insert = [&](const std::string& tradeNo, const std::string& name, const std::string& goods,
@@ -421,9 +433,7 @@ TEST_F(CutOffImport, TheUndoKeepsTheOrdersThatChangedSinceTheImportAndNamesThem)
             journal.Commit(false);
         }
         if (!c.digests) orders.Execute("update import_journal set digests=null");
-        orders.Execute(
-            "update import_journal set station=?",
-            {Variant(qlk::os::HostName() + ":" + std::to_string(ended) + ":gone:" + qlk::os::BootId() + ":1")});
+        CutOff(orders);
         c.change();
 
         const std::vector<qlk::exchange::UndoneImport> undone = qlk::exchange::UndoCutOffImports(orders);
@@ -449,6 +459,50 @@ TEST_F(CutOffImport, TheUndoKeepsTheOrdersThatChangedSinceTheImportAndNamesThem)
     EXPECT_EQ(qlk::exchange::UndoneImportText({"a.csv", 2, 8, {longNumber, "B", "C", "D", "E", "F", "G"}}),
               "上次导入“a.csv”未完成，已撤销其导入的2个订单，请重新导入。其中8个订单导入后已被合并或处理，已保留：“" +
                   std::string(32, '9') + "…”、“B”、“C”、“D”、“E”等。" + kSkipWhenImportingAgain);
+}
+
+// The import records each row's digest from the values it bound, reading back only a row whose
+// values SQLite may store otherwise and the first that leaves a column to its default: a cut-off
+// run's row left as the import wrote it is taken out, whatever its values, and one edited since
+// stays.
+TEST_F(CutOffImport, ARowLeftAsTheImportWroteItIsTakenOutWhateverItsValues) {
+    TADOConnection orders;
+    Open(orders);
+    qlk::exchange::OrderRowWriter writer(orders);
+    const struct {
+        const char* column;
+        Variant value;
+    } cases[] = {
+        {"付款总额", Variant(20LL)},    {"付款总额", Variant(19.9)},
+        {"付款总额", Variant("19.90")}, {"数量", Variant("3")},
+        {"数量", Variant("三")},        {"数量", Variant(2.5)},
+        {"快递单号", Variant(12345LL)}, {"买家留言", Variant("")},
+        {"快单打印", Variant(1LL)},     {"printime", Variant("2023-12-11 11:00:00")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + "=" + c.value.ToString());
+        orders.Execute("delete from shou; delete from import_journal");
+        {
+            qlk::exchange::ImportJournal journal(orders, "orders.csv");
+            orders.BeginTrans();
+            for (const char* number : {"R1", "R2", "R3"}) {
+                qlk::exchange::ImportRow row;
+                row.Set("订单号", number);
+                row.Set("tid", number);
+                row.Set("姓名", "顾客");
+                row.Set(c.column, c.value);
+                writer.Insert(row, &journal);
+            }
+            journal.Commit(false);
+        }
+        CutOff(orders);
+        orders.Execute("update shou set 姓名='改' where 订单号='R3'");
+
+        const std::vector<qlk::exchange::UndoneImport> undone = qlk::exchange::UndoCutOffImports(orders);
+        ASSERT_EQ(undone.size(), 1u);
+        EXPECT_EQ(undone[0].keptNumbers, std::vector<std::string>{"R3"});
+        EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号 from shou"), (qlktest::Rows{{"R3"}}));
+    }
 }
 
 // Run by hand: kills spread over the run of both roads, each once a share of the file is stored

@@ -67,6 +67,8 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
 
     // File lines of the rows written since the last commit: a lost transaction loses them.
     std::vector<int> pending;
+    std::int64_t timeSeconds = -1;
+    std::string timeText;
     // Between two transactions the file is left alone for a moment; the rows made meanwhile wait
     // here and go first into the next one.
     std::vector<ImportRow> made, storing;
@@ -84,7 +86,7 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
         }
         auto write = [&](const ImportRow& next) {
             failingLine = next.sourceLine;
-            journal->Added(writer->Insert(next));
+            writer->Insert(next, &*journal);
             pending.push_back(next.sourceLine);
         };
         for (const ImportRow& waiting : storing) write(waiting);
@@ -118,13 +120,17 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
             const std::string key = keys.Next(counter, now, tick);
             row.Set("订单号", key);
             row.Set("tid", key);
-            const std::string time = DateTimeToText(UnixToDateTime(now));
-            for (const char* column : {"creatime", "pay_time", "paytime"}) row.Set(column, time);
+            // The rows of one second share its text.
+            if (now != timeSeconds) {
+                timeSeconds = now;
+                timeText = DateTimeToText(UnixToDateTime(now));
+            }
+            for (const char* column : {"creatime", "pay_time", "paytime"}) row.Set(column, timeText);
             if (settings.addContents) settings.addContents(row);
             if (auto country = FixedFormatCountry(regions->DistrictsOf(row.Text("城市")), row.Text("区")))
                 row.Set("国家", *country);
             if (Clock::now() < resume) {
-                made.push_back(row);
+                made.push_back(std::move(row));
             } else {
                 store(&row);
                 if (static_cast<int>(pending.size()) >= kImportBatchRows || Since(batchStart, kImportBatchMs))

@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <regex>
 #include <set>
 
 #include "core/domain/SchemaCheck.h"
 #include "exchange/domain/StoredOrderNumbers.h"
 #include "platform/data/ADO.h"
+#include "platform/data/Affinity.h"
 #include "platform/data/SqliteStatement.h"
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
@@ -29,32 +32,29 @@ std::uint64_t Fnv(std::uint64_t hash, const void* bytes, std::size_t size) {
 }
 
 // Each column's hash starts from its name.
+std::uint64_t ColumnSeed(const std::string& name) { return Fnv(0xcbf29ce484222325ull, name.data(), name.size() + 1); }
+
 std::vector<std::uint64_t> ColumnSeeds(const qlk::data::Statement& rows) {
     std::vector<std::uint64_t> seeds;
-    for (int c = 0; c < rows.ColumnCount(); ++c) {
-        const std::string name = rows.ColumnName(c);
-        seeds.push_back(Fnv(0xcbf29ce484222325ull, name.data(), name.size() + 1));
-    }
+    for (int c = 0; c < rows.ColumnCount(); ++c) seeds.push_back(ColumnSeed(rows.ColumnName(c)));
     return seeds;
 }
 
-// Every column of the row that holds a value, by its name, its kind and its bytes, in no
+// A column's part of a row's digest: its value by its kind and its bytes; nothing for none.
+std::uint64_t CellHash(std::uint64_t seed, const qlk::data::Cell& cell) {
+    if (cell.IsNull()) return 0;
+    std::uint64_t hash = Fnv(seed, &cell.kind, sizeof cell.kind);
+    if (cell.kind == qlk::data::Cell::Integer) return Fnv(hash, &cell.integer, sizeof cell.integer);
+    if (cell.kind == qlk::data::Cell::Real) return Fnv(hash, &cell.real, sizeof cell.real);
+    return Fnv(hash, cell.text.data(), cell.text.size());
+}
+
+// Every column of the row that holds a value, by its name, its kind and its bytes, summed in no
 // particular order: a column the order file gains later leaves the digest of a row that holds
 // nothing in it as it was.
 std::uint64_t RowDigest(const qlk::data::Statement& row, const std::vector<std::uint64_t>& seeds) {
     std::uint64_t digest = 0;
-    for (std::size_t c = 0; c < seeds.size(); ++c) {
-        const qlk::data::Cell cell = row.ColumnCell(static_cast<int>(c));
-        if (cell.IsNull()) continue;
-        std::uint64_t hash = Fnv(seeds[c], &cell.kind, sizeof cell.kind);
-        if (cell.kind == qlk::data::Cell::Integer)
-            hash = Fnv(hash, &cell.integer, sizeof cell.integer);
-        else if (cell.kind == qlk::data::Cell::Real)
-            hash = Fnv(hash, &cell.real, sizeof cell.real);
-        else
-            hash = Fnv(hash, cell.text.data(), cell.text.size());
-        digest += hash;
-    }
+    for (std::size_t c = 0; c < seeds.size(); ++c) digest += CellHash(seeds[c], row.ColumnCell(static_cast<int>(c)));
     return digest;
 }
 
@@ -141,20 +141,151 @@ void DeleteRecord(TADOConnection& orders) {
     orders.Execute("delete from import_journal where station=?", {Variant(ThisStation())});
 }
 
-}  // namespace
-
-ImportJournal::ImportJournal(TADOConnection& orders, const std::string& path)
-    : orders_(orders), file_(std::filesystem::path(path).filename().string()) {
-    RequireJournal(orders_);
-    life_ = qlk::waybill::Station::HoldLife(ThisStation(), orders_.DatabaseFile().parent_path());
+// A default SQLite stores as it is written (a number, a quoted text, null), the same for every
+// row; an expression (a time) is not.
+bool ConstantDefault(const std::string& written) {
+    static const std::regex kLiteral(R"(\s*(NULL|[-+]?[0-9]+(\.[0-9]*)?([eE][-+]?[0-9]+)?|'([^']|'')*')\s*)",
+                                     std::regex::icase);
+    return std::regex_match(written, kLiteral);
 }
 
-void ImportJournal::Added(long long id) {
+}  // namespace
+
+// How the order table keeps a row, for the digest of a row from the values the import bound: a
+// bound value as SQLite stores it where the column's type leaves it as it is, a column left out
+// as its default, the id as the row's id.
+struct ImportJournal::Layout {
+    std::vector<std::uint64_t> seeds;  // of each column, in table order
+    std::vector<qlk::data::Affinity> affinities;
+    int idColumn = -1;  // the column that is the row's id
+    // What a column left out adds to the digest: known at once for a default of null, and from a
+    // row read back for a default of another constant; never for a default that is no constant.
+    std::vector<std::optional<std::uint64_t>> leftOut;
+    std::vector<bool> learnable;
+    // The columns of each set the writer binds, most recent first.
+    struct ColumnSet {
+        std::vector<std::string> names;
+        std::vector<int> bound, omitted;  // places in the table
+        bool known = true;                // every name is a column of the table
+    };
+    std::vector<ColumnSet> sets;
+
+    const ColumnSet& SetOf(const std::vector<const std::string*>& names) {
+        for (std::size_t i = 0; i < sets.size(); ++i) {
+            const ColumnSet& set = sets[i];
+            if (set.names.size() != names.size() ||
+                !std::equal(names.begin(), names.end(), set.names.begin(),
+                            [](const std::string* name, const std::string& kept) { return *name == kept; }))
+                continue;
+            if (i > 0)
+                std::rotate(sets.begin(), sets.begin() + static_cast<std::ptrdiff_t>(i),
+                            sets.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return sets.front();
+        }
+        ColumnSet set;
+        std::vector<bool> named(seeds.size(), false);
+        for (const std::string* name : names) {
+            set.names.push_back(*name);
+            const auto place = std::find(columns.begin(), columns.end(), *name);
+            if (place == columns.end()) {
+                set.known = false;
+                continue;
+            }
+            set.bound.push_back(static_cast<int>(place - columns.begin()));
+            named[static_cast<std::size_t>(set.bound.back())] = true;
+        }
+        for (std::size_t c = 0; c < seeds.size(); ++c)
+            if (!named[c]) set.omitted.push_back(static_cast<int>(c));
+        // A writer meets a few sets of columns; a file whose rows leave columns out at random more.
+        constexpr std::size_t kKeptSets = 16;
+        sets.insert(sets.begin(), std::move(set));
+        if (sets.size() > kKeptSets) sets.pop_back();
+        return sets.front();
+    }
+
+    // The digest of row `id` from its bound values; nothing where only a read of the row tells.
+    std::optional<std::uint64_t> Digest(long long id, const ColumnSet& set,
+                                        const std::vector<const Variant*>& values) const {
+        if (!set.known) return std::nullopt;
+        std::uint64_t digest = 0;
+        for (std::size_t i = 0; i < set.bound.size(); ++i) {
+            const auto c = static_cast<std::size_t>(set.bound[i]);
+            if (static_cast<int>(c) == idColumn) return std::nullopt;
+            const std::optional<qlk::data::Cell> stored =
+                qlk::data::StoredAsBound(affinities[c], qlk::data::Cell::Of(*values[i]));
+            if (!stored) return std::nullopt;
+            digest += CellHash(seeds[c], *stored);
+        }
+        for (const int omitted : set.omitted) {
+            const auto c = static_cast<std::size_t>(omitted);
+            if (omitted == idColumn)
+                digest += CellHash(seeds[c], qlk::data::Cell::OfInteger(id));
+            else if (leftOut[c])
+                digest += *leftOut[c];
+            else
+                return std::nullopt;
+        }
+        return digest;
+    }
+
+    std::vector<std::string> columns;
+};
+
+ImportJournal::ImportJournal(TADOConnection& orders, const std::string& path)
+    : orders_(orders), file_(std::filesystem::path(path).filename().string()), layout_(std::make_unique<Layout>()) {
+    RequireJournal(orders_);
+    life_ = qlk::waybill::Station::HoldLife(ThisStation(), orders_.DatabaseFile().parent_path());
+    qlk::data::CachedStatement info = orders_.Prepared("select name,type,dflt_value,pk from pragma_table_info('shou')");
+    int keys = 0, idColumn = -1;
+    while (info->Step()) {
+        const std::string name = info->ColumnCell(0).ToString();
+        const std::string type = info->ColumnCell(1).ToString();
+        const qlk::data::Cell written = info->ColumnCell(2);
+        layout_->columns.push_back(name);
+        layout_->seeds.push_back(ColumnSeed(name));
+        layout_->affinities.push_back(qlk::data::AffinityOf(type));
+        layout_->leftOut.push_back(written.IsNull() ? std::optional<std::uint64_t>(0) : std::nullopt);
+        layout_->learnable.push_back(!written.IsNull() && ConstantDefault(written.ToString()));
+        if (info->ColumnCell(3).integer > 0) {
+            ++keys;
+            if (UpperCase(type) == "INTEGER") idColumn = static_cast<int>(layout_->columns.size()) - 1;
+        }
+    }
+    // Only a key of one INTEGER column is the row's id.
+    if (keys == 1) layout_->idColumn = idColumn;
+}
+
+ImportJournal::~ImportJournal() = default;
+
+void ImportJournal::Added(long long id, const std::vector<const std::string*>& columns,
+                          const std::vector<const Variant*>& values) {
+    const Layout::ColumnSet& set = layout_->SetOf(columns);
+    if (const std::optional<std::uint64_t> digest = layout_->Digest(id, set, values))
+        return Record(id, DigestText(*digest));
+    // Read back; what the columns it left out hold is known from now on.
+    qlk::data::CachedStatement row = orders_.Prepared(kRangeRows);
+    row->Bind(1, Variant(id));
+    row->Bind(2, Variant(id));
+    if (!row->Step() || row->ColumnCount() != static_cast<int>(layout_->seeds.size()))
+        return Record(id, RangeDigests(orders_, id, id));
+    for (const int omitted : set.omitted) {
+        const auto c = static_cast<std::size_t>(omitted);
+        if (omitted != layout_->idColumn && layout_->learnable[c] && !layout_->leftOut[c])
+            layout_->leftOut[c] = CellHash(layout_->seeds[c], row->ColumnCell(omitted));
+    }
+    Record(id, DigestText(RowDigest(*row, layout_->seeds)));
+}
+
+void ImportJournal::Added(long long id) { Record(id, RangeDigests(orders_, id, id)); }
+
+void ImportJournal::Record(long long id, std::string digest) {
     // Rows inserted one after another get ids one after another: a slice is mostly one range.
-    if (!slice_.empty() && slice_.back().last + 1 == id)
+    if (!slice_.empty() && slice_.back().last + 1 == id) {
         slice_.back().last = id;
-    else
-        slice_.push_back({id, id});
+        slice_.back().digests += digest;
+    } else {
+        slice_.push_back({id, id, std::move(digest)});
+    }
 }
 
 void ImportJournal::Commit(bool runEnds) {
@@ -168,7 +299,7 @@ void ImportJournal::Commit(bool runEnds) {
                 "insert into import_journal (station,file,first_id,last_id,time,digests) values "
                 "(?,?,?,?,?,?)",
                 {Variant(ThisStation()), Variant(file_), Variant(range.first), Variant(range.last), Variant(time),
-                 Variant(RangeDigests(orders_, range.first, range.last))});
+                 Variant(range.digests)});
     }
     orders_.CommitTrans();
     slice_.clear();

@@ -13,6 +13,7 @@
 #include <vector>
 
 class TADOConnection;
+class Variant;
 
 namespace qlk::os {
 class LifeLock;
@@ -31,8 +32,14 @@ public:
     // import cannot keep its record and must not begin. Writes nothing. Holds this program's
     // life lock beside the order file while it lives, so other programs see the run live.
     ImportJournal(TADOConnection& orders, const std::string& path);
+    ~ImportJournal();
+    ImportJournal(const ImportJournal&) = delete;
+    ImportJournal& operator=(const ImportJournal&) = delete;
 
-    // A row the open transaction inserted.
+    // A row the open transaction inserted, with its columns and values as they were bound: its
+    // digest follows from them where SQLite stores them as they are, without reading the row.
+    void Added(long long id, const std::vector<const std::string*>& columns, const std::vector<const Variant*>& values);
+    // A row the open transaction inserted, read back for its digest.
     void Added(long long id);
     // Commits the open transaction with the record of its rows, or, when the run ends with
     // it, with the run's record taken out.
@@ -46,11 +53,16 @@ public:
 private:
     struct IdRange {
         long long first, last;
+        std::string digests;  // of its rows in id order
     };
+    struct Layout;
+
+    void Record(long long id, std::string digest);
 
     TADOConnection& orders_;
     std::string file_;
     std::shared_ptr<const qlk::os::LifeLock> life_;
+    std::unique_ptr<Layout> layout_;
     std::vector<IdRange> slice_;
     bool recorded_ = false;  // committed ranges of this run are in the file
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "exchange/domain/ImportJournal.h"
 #include "platform/data/ADO.h"
 #include "platform/data/SqliteStatement.h"
 #include "platform/os/Log.h"
@@ -52,14 +53,14 @@ std::optional<std::string> WithoutThousandsSeparators(std::string_view text) {
     return number;
 }
 
-std::optional<Variant> OrderRowWriter::Converted(const std::string& column, const Variant& value, int line) {
+std::optional<Variant> OrderRowWriter::Converted(const std::string& column, Variant value, int line) {
     const auto type = types_.find(column);
     if (type == types_.end()) {
         qlk::os::Log("import: line " + std::to_string(line) + ": the order table has no column " + column);
         return std::nullopt;
     }
     // Texts into text columns, the most of them, need no conversion.
-    if (type->second == ftString && value.IsText()) return value;
+    if (type->second == ftString && value.IsText()) return std::move(value);
     auto convert = [&](const Variant& taken) -> std::optional<Variant> {
         try {
             return TField::Convert(type->second, taken, column);
@@ -153,7 +154,7 @@ const std::vector<TFieldType>& OrderRowWriter::TypesOf(const ImportRow& row) {
     return KeepFirst(rowTypes_, std::move(entry)).types;
 }
 
-long long OrderRowWriter::Insert(const ImportRow& row) {
+long long OrderRowWriter::Insert(const ImportRow& row, ImportJournal* journal) {
     const auto& columns = row.Columns();
     const std::vector<TFieldType>& types = TypesOf(row);
     std::vector<const std::string*> names;
@@ -186,7 +187,9 @@ long long OrderRowWriter::Insert(const ImportRow& row) {
     } letGo{statement};
     for (std::size_t i = 0; i < bound.size(); ++i) statement.BindInPlace(static_cast<int>(i) + 1, *bound[i]);
     statement.Step();
-    return connection_.LastInsertRowId();
+    const long long id = connection_.LastInsertRowId();
+    if (journal) journal->Added(id, names, bound);
+    return id;
 }
 
 }  // namespace qlk::exchange

@@ -30,6 +30,8 @@ struct RefusedValues {
 // are taken out; only whole groups of three digits count, so a decimal comma ("1,5") stays.
 std::optional<std::string> WithoutThousandsSeparators(std::string_view text);
 
+class ImportJournal;
+
 class OrderRowWriter {
 public:
     explicit OrderRowWriter(TADOConnection& connection);
@@ -40,11 +42,12 @@ public:
     // `value` as the order column takes it; nothing when the column refuses it (letters in a
     // number column) or the table has no such column, which is logged by column and line. A
     // refused number is also counted in Refused().
-    std::optional<Variant> Converted(const std::string& column, const Variant& value, int line);
+    std::optional<Variant> Converted(const std::string& column, Variant value, int line);
 
     // Refused values are left out (the column keeps its default) and logged. A database error
-    // raises EDatabaseError. Returns the new row's id.
-    long long Insert(const ImportRow& row);
+    // raises EDatabaseError. Returns the new row's id, which `journal` records with the values
+    // as bound.
+    long long Insert(const ImportRow& row, ImportJournal* journal = nullptr);
 
     const RefusedValues& Refused() const { return refused_; }
 

@@ -63,12 +63,13 @@ std::optional<ImportRow> BuildImportRow(const qlk::sheet::Sheet& source, int she
     row.sourceLine = sheetRow;
     int filled = 0;
     for (int c = 0; c < settings.columnCount; ++c) {
-        const std::string cell = Trim(source.Cell(sheetRow, c + 1));
+        std::string cell = Trim(source.Cell(sheetRow, c + 1));
         if (cell.empty()) continue;
         ++filled;
         const std::string& column = c < static_cast<int>(settings.mapping.size()) ? settings.mapping[c] : "";
         if (column.empty()) continue;
-        if (auto value = writer.Converted(column, Variant(cell), sheetRow)) row.Set(column, std::move(*value));
+        if (auto value = writer.Converted(column, Variant(std::move(cell)), sheetRow))
+            row.Set(column, std::move(*value));
     }
     if (filled == 0) return std::nullopt;
     if (settings.addContents) settings.addContents(row);
