@@ -332,21 +332,19 @@ void TForm21::Timer1Timer(TObject*) {
         return;
     }
     try {
+        qlk::exchange::ImportRow row;
         do {
             ++SheetRow;
             ++Carry.importedRows;
-            std::optional<qlk::exchange::ImportRow> row =
-                source ? qlk::exchange::BuildImportRow(*source, SheetRow, run_, Carry, *writer_, *regions_)
-                       : std::nullopt;
-            if (!row) {
+            if (!source || !qlk::exchange::BuildImportRow(*source, SheetRow, run_, Carry, *writer_, *regions_, row)) {
                 ended = true;
                 break;
             }
-            if (std::string number = row->Text("订单号"); skipNumbers_.contains(number)) {
+            if (std::string number = row.Text("订单号"); skipNumbers_.contains(number)) {
                 skippedNumbers_.insert(std::move(number));
                 continue;
             }
-            writer_->Insert(*row, journal_.get());
+            writer_->Insert(row, journal_.get());
             ++pending;
         } while (std::chrono::steady_clock::now() < until);
     } catch (const std::exception& e) {

@@ -157,9 +157,13 @@ const std::vector<TFieldType>& OrderRowWriter::TypesOf(const ImportRow& row) {
 long long OrderRowWriter::Insert(const ImportRow& row, ImportJournal* journal) {
     const auto& columns = row.Columns();
     const std::vector<TFieldType>& types = TypesOf(row);
-    std::vector<const std::string*> names;
-    std::vector<const Variant*> bound;
-    std::vector<Variant> converted;
+    // The room of the last row serves the next.
+    std::vector<const std::string*>& names = names_;
+    std::vector<const Variant*>& bound = bound_;
+    std::vector<Variant>& converted = converted_;
+    names.clear();
+    bound.clear();
+    converted.clear();
     names.reserve(columns.size());
     bound.reserve(columns.size());
     converted.reserve(columns.size());  // never grows: `bound` points into it

@@ -70,6 +70,10 @@ private:
     std::vector<KeptStatement> statements_;
     std::vector<KeptTypes> rowTypes_;
     RefusedValues refused_;
+    // Of the row being inserted.
+    std::vector<const std::string*> names_;
+    std::vector<const Variant*> bound_;
+    std::vector<Variant> converted_;
 };
 
 }  // namespace qlk::exchange

@@ -56,10 +56,9 @@ std::string OwnOrderNumber(const std::string& cell) { return StringReplace(cell,
 
 }  // namespace
 
-std::optional<ImportRow> BuildImportRow(const qlk::sheet::Sheet& source, int sheetRow,
-                                        const RowImportSettings& settings, RowCarry& carry, OrderRowWriter& writer,
-                                        RegionTable& regions) {
-    ImportRow row;
+bool BuildImportRow(const qlk::sheet::Sheet& source, int sheetRow, const RowImportSettings& settings, RowCarry& carry,
+                    OrderRowWriter& writer, RegionTable& regions, ImportRow& row) {
+    row.Clear();
     row.sourceLine = sheetRow;
     int filled = 0;
     for (int c = 0; c < settings.columnCount; ++c) {
@@ -71,7 +70,7 @@ std::optional<ImportRow> BuildImportRow(const qlk::sheet::Sheet& source, int she
         if (auto value = writer.Converted(column, Variant(std::move(cell)), sheetRow))
             row.Set(column, std::move(*value));
     }
-    if (filled == 0) return std::nullopt;
+    if (filled == 0) return false;
     if (settings.addContents) settings.addContents(row);
     row.Set("name", row.Text("姓名"));
 
@@ -127,7 +126,7 @@ std::optional<ImportRow> BuildImportRow(const qlk::sheet::Sheet& source, int she
     row.Set("tid", orderNo);
 
     SecondAddressPass(row, regions);
-    return row;
+    return true;
 }
 
 std::vector<std::string> FileOrderNumbers(const qlk::sheet::Sheet& source, int firstRow,

@@ -37,12 +37,11 @@ struct RowImportSettings {
     std::function<void(ImportRow& row)> addContents;
 };
 
-// The order row of `sheetRow`, whose number is `carry.importedRows`; nothing when every cell of
-// the row is empty, which ends the import. Cells are converted as their columns take them; a
-// cell its column refuses is left out.
-std::optional<ImportRow> BuildImportRow(const qlk::sheet::Sheet& source, int sheetRow,
-                                        const RowImportSettings& settings, RowCarry& carry, OrderRowWriter& writer,
-                                        RegionTable& regions);
+// Makes `row` the order row of `sheetRow`, whose number is `carry.importedRows` (the row's room
+// serves again); false when every cell of the row is empty, which ends the import. Cells are
+// converted as their columns take them; a cell its column refuses is left out.
+bool BuildImportRow(const qlk::sheet::Sheet& source, int sheetRow, const RowImportSettings& settings, RowCarry& carry,
+                    OrderRowWriter& writer, RegionTable& regions, ImportRow& row);
 
 // The order numbers (订单号) the rows from `firstRow` on bring of their own, as BuildImportRow
 // stores them, up to the row that ends the import; a row that brings none gets a key instead and
