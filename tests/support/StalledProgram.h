@@ -26,10 +26,11 @@ public:
         std::filesystem::permissions(file, std::filesystem::perms::owner_all);
         return file.string();
     }
-    // Runs `step` until the program has started (at most ten seconds).
+    // Runs `step` until the program has started (at most ten seconds): its pid is written, not only
+    // its file made, so a kill from now on reaches a program the test can look for.
     bool WaitUntilRunning(const std::function<void()>& step = {}) const {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!std::filesystem::exists(pidFile_)) {
+        while (Pid() <= 0) {
             if (std::chrono::steady_clock::now() > until) return false;
             if (step) step();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -38,12 +39,17 @@ public:
     }
     // It ran and no longer runs.
     bool Ended() const {
-        long pid = 0;
-        std::ifstream(pidFile_) >> pid;
+        const long pid = Pid();
         return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0;
     }
 
 private:
+    long Pid() const {
+        long pid = 0;
+        std::ifstream(pidFile_) >> pid;
+        return pid;
+    }
+
     std::filesystem::path pidFile_;
 };
 
