@@ -60,7 +60,7 @@ std::optional<Variant> OrderRowWriter::Converted(const std::string& column, Vari
         return std::nullopt;
     }
     // Texts into text columns, the most of them, need no conversion.
-    if (type->second == ftString && value.IsText()) return std::move(value);
+    if (type->second == ftString && value.IsText()) return value;
     auto convert = [&](const Variant& taken) -> std::optional<Variant> {
         try {
             return TField::Convert(type->second, taken, column);
