@@ -444,7 +444,7 @@ TEST_F(CutOffImport, TheUndoKeepsTheOrdersThatChangedSinceTheImportAndNamesThem)
         EXPECT_EQ(undone[0].orders, 4 - static_cast<int>(c.kept.size()));
         // Orders, not their lines.
         const std::string keptOrders = std::to_string(std::set<std::string>(c.kept.begin(), c.kept.end()).size());
-        EXPECT_EQ(std::to_string(undone[0].keptOrders), keptOrders);
+        EXPECT_EQ(std::to_string(undone[0].keptNumbers.size()), keptOrders);
         EXPECT_EQ(qlk::exchange::UndoneImportText(undone[0]),
                   "上次导入“orders.csv”未完成，已撤销其导入的" + std::to_string(undone[0].orders) +
                       "个订单，请重新导入。" +
@@ -456,8 +456,8 @@ TEST_F(CutOffImport, TheUndoKeepsTheOrdersThatChangedSinceTheImportAndNamesThem)
     }
     // Many kept orders, and long order numbers, are named in short.
     const std::string longNumber(40, '9');
-    EXPECT_EQ(qlk::exchange::UndoneImportText({"a.csv", 2, 8, {longNumber, "B", "C", "D", "E", "F", "G"}}),
-              "上次导入“a.csv”未完成，已撤销其导入的2个订单，请重新导入。其中8个订单导入后已被合并或处理，已保留：“" +
+    EXPECT_EQ(qlk::exchange::UndoneImportText({"a.csv", 2, {longNumber, "B", "C", "D", "E", "F", "G"}}),
+              "上次导入“a.csv”未完成，已撤销其导入的2个订单，请重新导入。其中7个订单导入后已被合并或处理，已保留：“" +
                   std::string(32, '9') + "…”、“B”、“C”、“D”、“E”等。" + kSkipWhenImportingAgain);
 }
 

@@ -50,7 +50,7 @@ bool LeaveOutUnendedImports(const std::string& orderCopy) {
         orders.Open();
         for (const UndoneImport& undone : UndoCutOffImports(orders, RunsToUndo::Every))
             os::Log("backup: the unended import of " + undone.file + " left out, " + std::to_string(undone.orders) +
-                    " rows taken out, " + std::to_string(undone.keptOrders) + " kept");
+                    " rows taken out, " + std::to_string(undone.keptNumbers.size()) + " kept");
         return true;
     } catch (const core::ESchemaMissing& e) {
         // An order file of an older layout keeps no import records.

@@ -381,7 +381,6 @@ std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo w
             if (named.insert(row.tradeNo).second) run.undone.keptNumbers.push_back(row.tradeNo);
         }
         // An order of several lines is one order.
-        run.undone.keptOrders = static_cast<int>(run.undone.keptNumbers.size());
         orders.Execute("delete from import_journal where station=? and file=?",
                        {Variant(run.station), Variant(run.file)});
         undone.push_back(run.undone);
@@ -393,8 +392,8 @@ std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo w
 std::string UndoneImportText(const UndoneImport& undone) {
     std::string text =
         "上次导入“" + undone.file + "”未完成，已撤销其导入的" + std::to_string(undone.orders) + "个订单，请重新导入。";
-    if (undone.keptOrders == 0) return text;
-    return text + "其中" + std::to_string(undone.keptOrders) + "个订单导入后已被合并或处理，已保留：" +
+    if (undone.keptNumbers.empty()) return text;
+    return text + "其中" + std::to_string(undone.keptNumbers.size()) + "个订单导入后已被合并或处理，已保留：" +
            NamedOrderNumbers(undone.keptNumbers) + "。重新导入时可选择跳过这些已保留的订单，以免重复。";
 }
 

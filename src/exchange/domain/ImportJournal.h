@@ -71,9 +71,8 @@ private:
 struct UndoneImport {
     std::string file;
     int orders = 0;  // taken out
-    // Orders of the run kept since a row of theirs changed after the import, and their order
-    // numbers (订单号), each once.
-    int keptOrders = 0;
+    // The order numbers (订单号), each once, of the run's orders kept since a row of theirs
+    // changed after the import.
     std::vector<std::string> keptNumbers;
 };
 
