@@ -381,8 +381,12 @@ TEST_F(CutOffImport, TheStartTakesOutOnlyRunsOfThisMachineWhoseProgramIsGone) {
 // numbered, printed, shipped or edited since stays, with the run's other rows of its order, and
 // the start names it; an older order merged with an imported row keeps its amounts and its
 // cash on delivery in the order it went into. A record an older program kept has no digests: its
-// rows are judged by what a merge, a number, a print or a shipment leaves in them.
+// rows are judged by what a merge, a number, a print or a shipment leaves in them; one the
+// program kept before its digests were taken a word at a time is judged by those it has.
 TEST_F(CutOffImport, TheUndoKeepsTheOrdersThatChangedSinceTheImportAndNamesThem) {
+    enum class Recorded { Digests, EarlierDigests, NoDigests };
+    // What the program kept of the four rows before its digests were taken a word at a time.
+    const std::string kEarlierDigests = "7894991acd57696aa57a69b4ba04e63dcf1e25afb038deccccbb438647c2406b";
     TADOConnection orders;
     Open(orders);
     // An order line as the importer writes it, 顾客1's to the older order's recipient; the merge
@@ -401,7 +405,7 @@ TEST_F(CutOffImport, TheUndoKeepsTheOrdersThatChangedSinceTheImportAndNamesThem)
         const char* meanwhile;
         std::function<void()> change;
         std::vector<std::string> kept;  // the run's rows that stay
-        bool digests = true;
+        Recorded recorded = Recorded::Digests;
     } cases[] = {
         {"nothing", [] {}, {}},
         {"merged, heading an older order", merge, {"R1"}},
@@ -411,15 +415,23 @@ TEST_F(CutOffImport, TheUndoKeepsTheOrdersThatChangedSinceTheImportAndNamesThem)
         {"shipped", change("update shou set statu='已发货',已发货=1 where 订单号='R2'"), {"R2"}},
         {"edited", change("update shou set 详细地址='文三路2号' where 订单号='R2'"), {"R2"}},
         {"one line of an order edited", change("update shou set 数量=2 where 订单号='R3'"), {"R3", "R3"}},
-        {"merged, recorded by an older program", merge, {"R1"}, false},
+        {"merged, recorded by an older program", merge, {"R1"}, Recorded::NoDigests},
         {"edited, recorded by an older program",
          change("update shou set 详细地址='文三路2号' where 订单号='R2'"),
          {},
-         false},
+         Recorded::NoDigests},
+        {"nothing, recorded with the earlier digests", [] {}, {}, Recorded::EarlierDigests},
+        {"edited, recorded with the earlier digests",
+         change("update shou set 详细地址='文三路2号' where 订单号='R2'"),
+         {"R2"},
+         Recorded::EarlierDigests},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.meanwhile);
         orders.Execute("delete from shou; delete from import_journal");
+        // A row's id is part of its digest: the earlier digests are of rows 102 to 105.
+        if (c.recorded == Recorded::EarlierDigests)
+            orders.Execute("update sqlite_sequence set seq=100 where name='shou'");
         InsertOlderOrderOfTheFirstRecipient();
         {
             qlk::exchange::ImportJournal journal(orders, (work_.Path() / "orders.csv").string());
@@ -432,7 +444,9 @@ TEST_F(CutOffImport, TheUndoKeepsTheOrdersThatChangedSinceTheImportAndNamesThem)
             journal.Added(insert("R3", "顾客3", "碗", "2023-11-30 10:00:00"));
             journal.Commit(false);
         }
-        if (!c.digests) orders.Execute("update import_journal set digests=null");
+        if (c.recorded == Recorded::NoDigests) orders.Execute("update import_journal set digests=null");
+        if (c.recorded == Recorded::EarlierDigests)
+            orders.Execute("update import_journal set digests=?", {Variant(kEarlierDigests)});
         CutOff(orders);
         c.change();
 

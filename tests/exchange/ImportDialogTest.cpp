@@ -353,6 +353,27 @@ TEST_F(ImportDialog, AFailureAfterTheFirstTransactionKeepsEveryRowBeforeIt) {
     EXPECT_EQ(Form14->Label1->Caption(), qlk::exchange::ImportStoppedText(5005, 5004));
 }
 
+// The rows made while the file is left alone between two transactions are stored as the others:
+// a file of one order line many times gives rows that differ only in their keys and times.
+TEST_F(ImportDialog, RowsMadeBetweenTwoTransactionsAreStoredAsTheOthers) {
+    std::string lines = "收件人,电话,省,市,区县,乡镇街道具体地址,品名,规格,数量,单价,付款总额,代收金额,备注\r\n";
+    for (int line = 1; line <= 5010; ++line)
+        lines += "赵六,13600136000,,上海市,浦东新区,世纪大道1号,运动鞋,42码,2,299.5,,25,货到付款\r\n";
+    Start();
+    Form1->CheckBox47->SetChecked(false);  // one recipient's orders are not merged
+    Form18->Show();
+    Import(Write("orders.csv", lines));
+    std::string columns;
+    for (const auto& column : Query(folder_.OrderDb(), "select name from pragma_table_info('shou')")) {
+        if (std::set<std::string>{"id", "订单号", "tid", "creatime", "pay_time", "paytime"}.contains(column[0]))
+            continue;
+        columns += (columns.empty() ? "" : ",") + ("typeof(\"" + column[0] + "\"),\"" + column[0] + "\"");
+    }
+    EXPECT_EQ(Orders("count(*)"), (Rows{{"5010"}}));
+    EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from (select distinct " + columns + " from shou)"),
+              (Rows{{"1"}}));
+}
+
 TEST_F(ImportDialog, OneImportAtATimeAndKeysNeverRepeat) {
     qlktest::FakeTicks ticks;  // the clock stands still: every row falls in one second
     Start();

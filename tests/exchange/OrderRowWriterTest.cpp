@@ -93,3 +93,27 @@ TEST(OrderRowWriter, ThousandsSeparatorsAreReadAndOtherTextsAreCountedAsRefused)
 }
 
 }  // namespace
+
+// A row finds each of its columns by name, whatever their number and however alike their names
+// (the same first and last bytes, one a part of another), keeps the order they were set in when
+// a value is replaced, and after Clear finds none.
+TEST(ImportRow, FindsEveryColumnByItsNameAndKeepsTheirOrder) {
+    std::vector<std::string> names = {"",       "a",         "ab", "姓名", "name", "收件网点", "收件网点编码",
+                                      "集包地", "集包地编码"};
+    for (int i = 0; i < 150; ++i) names.push_back("收件网点" + std::to_string(i) + "编码");
+    qlk::exchange::ImportRow row;
+    for (int round = 0; round < 2; ++round) {
+        row.Clear();
+        EXPECT_FALSE(row.Has("姓名"));
+        for (std::size_t i = 0; i < names.size(); ++i) row.Set(names[i], Variant(static_cast<long long>(i)));
+        row.Set("姓名", Variant("顾客"));
+        ASSERT_EQ(row.Columns().size(), names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(names[i]);
+            EXPECT_EQ(row.Columns()[i].first, names[i]);
+            EXPECT_EQ(row.Text(names[i]), names[i] == "姓名" ? "顾客" : std::to_string(i));
+        }
+        EXPECT_FALSE(row.Has("收件网点150编码"));
+        EXPECT_FALSE(row.Has("收件"));
+    }
+}

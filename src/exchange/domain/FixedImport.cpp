@@ -1,6 +1,10 @@
 #include "exchange/domain/FixedImport.h"
 
 #include <chrono>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <optional>
 #include <vector>
 
@@ -23,6 +27,95 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 bool Since(Clock::time_point start, int ms) { return Clock::now() - start >= std::chrono::milliseconds(ms); }
+
+// Rows that wait for the next transaction, packed one after another in a block of bytes: a row
+// made during the pause costs the bytes of its values, not room of its own that the system must
+// first provide.
+class WaitingRows {
+public:
+    bool Empty() const { return count_ == 0; }
+    // The file line of the first row waiting.
+    int FirstLine() const { return firstLine_; }
+
+    void Add(const ImportRow& row) {
+        if (count_++ == 0) firstLine_ = row.sourceLine;
+        Put(static_cast<std::uint32_t>(row.sourceLine));
+        Put(static_cast<std::uint32_t>(row.Columns().size()));
+        for (const auto& [name, value] : row.Columns()) {
+            PutText(name);
+            if (value.IsInteger()) {
+                bytes_ += kInteger;
+                Put(value.Integer());
+            } else if (value.IsReal()) {
+                bytes_ += kReal;
+                Put(value.Real());
+            } else if (value.IsText()) {
+                bytes_ += kText;
+                PutText(value.Text());
+            } else {
+                bytes_ += kNull;
+            }
+        }
+    }
+
+    // Calls `take` with each row in the order they came, rebuilt in `room`; none waits after it,
+    // even when `take` throws.
+    template <typename Take>
+    void TakeEach(ImportRow& room, Take&& take) {
+        // Both blocks keep their room for the rows of the next pause.
+        std::swap(bytes_, taking_);
+        bytes_.clear();
+        const std::size_t count = std::exchange(count_, 0);
+        std::size_t at = 0;
+        for (std::size_t r = 0; r < count; ++r) {
+            room.Clear();
+            room.sourceLine = static_cast<int>(Get<std::uint32_t>(at));
+            const auto columns = Get<std::uint32_t>(at);
+            for (std::uint32_t c = 0; c < columns; ++c) {
+                const std::string_view name = GetText(at);
+                const char kind = taking_[at++];
+                if (kind == kInteger)
+                    room.Set(name, Variant(static_cast<long long>(Get<std::int64_t>(at))));
+                else if (kind == kReal)
+                    room.Set(name, Variant(Get<double>(at)));
+                else if (kind == kText)
+                    room.Set(name, Variant(GetText(at)));
+                else
+                    room.Set(name, Variant());
+            }
+            take(room);
+        }
+    }
+
+private:
+    static constexpr char kNull = 0, kInteger = 1, kReal = 2, kText = 3;
+
+    template <typename T>
+    void Put(T value) {
+        bytes_.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    void PutText(std::string_view text) {
+        Put(static_cast<std::uint32_t>(text.size()));
+        bytes_ += text;
+    }
+    template <typename T>
+    T Get(std::size_t& at) const {
+        T value;
+        std::memcpy(&value, taking_.data() + at, sizeof value);
+        at += sizeof value;
+        return value;
+    }
+    std::string_view GetText(std::size_t& at) const {
+        const auto size = Get<std::uint32_t>(at);
+        const std::string_view text(taking_.data() + at, size);
+        at += size;
+        return text;
+    }
+
+    std::string bytes_, taking_;
+    std::size_t count_ = 0;
+    int firstLine_ = 0;
+};
 
 }  // namespace
 
@@ -71,15 +164,14 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
     std::string timeText;
     // Between two transactions the file is left alone for a moment; the rows made meanwhile wait
     // here and go first into the next one.
-    std::vector<ImportRow> made, storing;
+    WaitingRows waiting;
+    ImportRow waitingRoom;
     Clock::time_point batchStart = Clock::now(), shown = Clock::now(), resume = Clock::now();
     int failingLine = 0;
     // Writes the rows made meanwhile, then `row`. A failure leaves the rows it did not write
     // behind: the user goes on from the first of them.
     auto store = [&](const ImportRow* row) {
-        storing.clear();
-        std::swap(storing, made);
-        if (!storing.empty()) failingLine = storing.front().sourceLine;
+        if (!waiting.Empty()) failingLine = waiting.FirstLine();
         if (!connection.InTransaction()) {
             connection.BeginTrans();
             batchStart = Clock::now();
@@ -89,7 +181,7 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
             writer->Insert(next, &*journal);
             pending.push_back(next.sourceLine);
         };
-        for (const ImportRow& waiting : storing) write(waiting);
+        waiting.TakeEach(waitingRoom, write);
         if (row) write(*row);
     };
     auto commit = [&](bool runEnds) {
@@ -130,7 +222,7 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
             if (auto country = FixedFormatCountry(regions->DistrictsOf(row.Text("城市")), row.Text("区")))
                 row.Set("国家", *country);
             if (Clock::now() < resume) {
-                made.push_back(std::move(row));
+                waiting.Add(row);
             } else {
                 store(&row);
                 if (static_cast<int>(pending.size()) >= kImportBatchRows || Since(batchStart, kImportBatchMs))
@@ -148,7 +240,7 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
     }
     // What was made before a failure stays.
     try {
-        if (!made.empty()) store(nullptr);
+        if (!waiting.Empty()) store(nullptr);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("fixed-format import stopped at line " + std::to_string(failingLine), e);
         fail(e);

@@ -1,12 +1,14 @@
 #include "exchange/domain/ImportJournal.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <regex>
 #include <set>
+#include <string_view>
 
 #include "core/domain/SchemaCheck.h"
 #include "exchange/domain/StoredOrderNumbers.h"
@@ -40,8 +42,41 @@ std::vector<std::uint64_t> ColumnSeeds(const qlk::data::Statement& rows) {
     return seeds;
 }
 
-// A column's part of a row's digest: its value by its kind and its bytes; nothing for none.
+// Eight bytes as one number, the same on every machine.
+std::uint64_t Word(const void* bytes, std::size_t size) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, size);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+// Spreads every bit of `hash` over all of them, so that the parts of several columns add up
+// without the changes of two cancelling.
+std::uint64_t Spread(std::uint64_t hash) {
+    hash = (hash ^ (hash >> 33)) * 0xff51afd7ed558ccdull;
+    hash = (hash ^ (hash >> 33)) * 0xc4ceb9fe1a85ec53ull;
+    return hash ^ (hash >> 33);
+}
+
+// A column's part of a row's digest: its value by its kind, its size and its bytes, eight at a
+// time; nothing for none.
 std::uint64_t CellHash(std::uint64_t seed, const qlk::data::Cell& cell) {
+    constexpr std::uint64_t kPrime = 0x100000001b3ull;
+    if (cell.IsNull()) return 0;
+    std::uint64_t hash = (seed ^ static_cast<std::uint64_t>(cell.kind)) * kPrime;
+    if (cell.kind == qlk::data::Cell::Integer)
+        return Spread((hash ^ Word(&cell.integer, sizeof cell.integer)) * kPrime);
+    if (cell.kind == qlk::data::Cell::Real) return Spread((hash ^ Word(&cell.real, sizeof cell.real)) * kPrime);
+    const char* bytes = cell.text.data();
+    std::size_t size = cell.text.size();
+    hash = (hash ^ size) * kPrime;
+    for (; size >= 8; bytes += 8, size -= 8) hash = (hash ^ Word(bytes, 8)) * kPrime;
+    return Spread((hash ^ Word(bytes, size)) * kPrime);
+}
+
+// The same part as the program took it before, a byte at a time: records it kept then are judged
+// by it.
+std::uint64_t EarlierCellHash(std::uint64_t seed, const qlk::data::Cell& cell) {
     if (cell.IsNull()) return 0;
     std::uint64_t hash = Fnv(seed, &cell.kind, sizeof cell.kind);
     if (cell.kind == qlk::data::Cell::Integer) return Fnv(hash, &cell.integer, sizeof cell.integer);
@@ -49,22 +84,32 @@ std::uint64_t CellHash(std::uint64_t seed, const qlk::data::Cell& cell) {
     return Fnv(hash, cell.text.data(), cell.text.size());
 }
 
+using CellHashing = std::uint64_t (*)(std::uint64_t seed, const qlk::data::Cell& cell);
+
 // Every column of the row that holds a value, by its name, its kind and its bytes, summed in no
 // particular order: a column the order file gains later leaves the digest of a row that holds
 // nothing in it as it was.
-std::uint64_t RowDigest(const qlk::data::Statement& row, const std::vector<std::uint64_t>& seeds) {
+std::uint64_t RowDigest(const qlk::data::Statement& row, const std::vector<std::uint64_t>& seeds,
+                        CellHashing cellHash = CellHash) {
     std::uint64_t digest = 0;
-    for (std::size_t c = 0; c < seeds.size(); ++c) digest += CellHash(seeds[c], row.ColumnCell(static_cast<int>(c)));
+    for (std::size_t c = 0; c < seeds.size(); ++c) digest += cellHash(seeds[c], row.ColumnCell(static_cast<int>(c)));
     return digest;
 }
 
 constexpr std::size_t kDigestChars = 16;
 
-std::string DigestText(std::uint64_t digest) {
-    static const char* const kHex = "0123456789abcdef";
+// A digest is written in capitals; the earlier ones were not, which tells them apart.
+std::string DigestText(std::uint64_t digest, const char* hexDigits = "0123456789ABCDEF") {
     std::string text(kDigestChars, '0');
-    for (std::size_t i = kDigestChars; i-- > 0; digest >>= 4) text[i] = kHex[digest & 0xF];
+    for (std::size_t i = kDigestChars; i-- > 0; digest >>= 4) text[i] = hexDigits[digest & 0xF];
     return text;
+}
+
+// Whether the row differs from the digest recorded for it, in either form.
+bool DiffersFrom(std::string_view recorded, const qlk::data::Statement& row, const std::vector<std::uint64_t>& seeds) {
+    if (recorded == DigestText(RowDigest(row, seeds))) return false;
+    const bool earlierForm = recorded.find_first_of("ABCDEF") == std::string_view::npos;
+    return !earlierForm || recorded != DigestText(RowDigest(row, seeds, EarlierCellHash), "0123456789abcdef");
 }
 
 const char* const kRangeRows = "select * from shou where id between ? and ? order by id";
@@ -125,9 +170,11 @@ std::vector<RunRow> RowsOfRange(TADOConnection& orders, long long first, long lo
         row.id = statement->ColumnCell(0).integer;
         row.tid = statement->ColumnCell(tidColumn).ToString();
         row.tradeNo = statement->ColumnCell(tradeNoColumn).ToString();
-        row.changed = digested ? digests.Text().compare(static_cast<std::size_t>(row.id - first) * kDigestChars,
-                                                        kDigestChars, DigestText(RowDigest(*statement, seeds))) != 0
-                               : statement->ColumnCell(3).integer != 0;
+        row.changed =
+            digested ? DiffersFrom(std::string_view(digests.Text())
+                                       .substr(static_cast<std::size_t>(row.id - first) * kDigestChars, kDigestChars),
+                                   *statement, seeds)
+                     : statement->ColumnCell(3).integer != 0;
         rows.push_back(std::move(row));
     }
     return rows;

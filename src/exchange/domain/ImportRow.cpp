@@ -1,23 +1,54 @@
 #include "exchange/domain/ImportRow.h"
 
-#include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace qlk::exchange {
 
-std::uint32_t ImportRow::KeyOf(std::string_view column) {
-    if (column.empty()) return 0;
-    const auto byte = [&](std::size_t at) {
-        return static_cast<std::uint32_t>(static_cast<unsigned char>(column[at]));
-    };
-    return static_cast<std::uint32_t>(column.size() & 0xFF) << 24 | byte(column.size() / 2) << 16 |
-           byte(column.size() >= 2 ? column.size() - 2 : 0) << 8 | byte(column.size() - 1);
+namespace {
+
+std::uint64_t Load(const char* bytes, std::size_t size) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, size);
+    return word;
 }
 
-std::size_t ImportRow::PlaceOf(std::string_view column) const {
-    const std::uint32_t key = KeyOf(column);
-    for (std::size_t i = 0; i < keys_.size(); ++i)
-        if (keys_[i] == key && columns_[i].first == column) return i;
+}  // namespace
+
+std::uint32_t ImportRow::KeyOf(std::string_view column) {
+    const std::size_t size = column.size();
+    const char* bytes = column.data();
+    // The first and the last bytes of the name, overlapping in a short one.
+    std::uint64_t head = 0, tail = 0;
+    if (size >= 8) {
+        head = Load(bytes, 8);
+        tail = Load(bytes + size - 8, 8);
+    } else if (size >= 4) {
+        head = Load(bytes, 4);
+        tail = Load(bytes + size - 4, 4);
+    } else {
+        head = Load(bytes, size);
+    }
+    std::uint64_t hash = (head * 0x9e3779b97f4a7c15ull) ^ std::rotl(tail * 0xc2b2ae3d27d4eb4full, 31) ^ size;
+    hash = (hash ^ (hash >> 29)) * 0xbf58476d1ce4e5b9ull;
+    return static_cast<std::uint32_t>(hash >> 32);
+}
+
+std::size_t ImportRow::PlaceOf(std::string_view column, std::uint32_t key) const {
+    for (std::size_t slot = key % kSlots; slots_[slot] != 0; slot = (slot + 1) % kSlots) {
+        const std::size_t place = slots_[slot] - 1u;
+        if (keys_[place] == key && columns_[place].first == column) return place;
+    }
+    for (std::size_t place = kIndexed; place < keys_.size(); ++place)
+        if (keys_[place] == key && columns_[place].first == column) return place;
     return columns_.size();
+}
+
+void ImportRow::Index(std::size_t place) {
+    if (place >= kIndexed) return;
+    std::size_t slot = keys_[place] % kSlots;
+    while (slots_[slot] != 0) slot = (slot + 1) % kSlots;
+    slots_[slot] = static_cast<std::uint8_t>(place + 1);
 }
 
 void ImportRow::Set(std::string_view column, Variant value) {
@@ -25,24 +56,19 @@ void ImportRow::Set(std::string_view column, Variant value) {
         columns_.reserve(48);
         keys_.reserve(48);
     }
-    const std::size_t place = PlaceOf(column);
+    const std::uint32_t key = KeyOf(column);
+    const std::size_t place = PlaceOf(column, key);
     if (place < columns_.size()) {
         columns_[place].second = std::move(value);
         return;
     }
     columns_.emplace_back(std::string(column), std::move(value));
-    keys_.push_back(KeyOf(column));
-}
-
-void ImportRow::Remove(std::string_view column) {
-    const std::size_t place = PlaceOf(column);
-    if (place == columns_.size()) return;
-    columns_.erase(columns_.begin() + static_cast<std::ptrdiff_t>(place));
-    keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(place));
+    keys_.push_back(key);
+    Index(place);
 }
 
 const Variant* ImportRow::Find(std::string_view column) const {
-    const std::size_t place = PlaceOf(column);
+    const std::size_t place = PlaceOf(column, KeyOf(column));
     return place < columns_.size() ? &columns_[place].second : nullptr;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // One order row on its way into the order table: values by column name, in the order they were
 // set. The importers build these on any thread; OrderRowWriter stores them.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,11 +16,11 @@ class ImportRow {
 public:
     // Sets or replaces a column's value.
     void Set(std::string_view column, Variant value);
-    void Remove(std::string_view column);
     // No column set any more; the room stays for the next row.
     void Clear() {
         columns_.clear();
         keys_.clear();
+        slots_.fill(0);
     }
     bool Has(std::string_view column) const { return Find(column) != nullptr; }
     const Variant* Find(std::string_view column) const;
@@ -31,13 +32,18 @@ public:
     int sourceLine = 0;
 
 private:
-    // A few bytes of each name beside it: most names a lookup passes differ in them, so their
-    // texts are not compared.
+    // A hash of the name: names whose keys differ are not compared.
     static std::uint32_t KeyOf(std::string_view column);
-    std::size_t PlaceOf(std::string_view column) const;
+    std::size_t PlaceOf(std::string_view column, std::uint32_t key) const;
+    void Index(std::size_t place);
 
     std::vector<std::pair<std::string, Variant>> columns_;
     std::vector<std::uint32_t> keys_;
+    // The places of the first columns by their keys, open addressing, each place + 1; a row
+    // has far fewer columns than slots, and the rest are looked for one by one.
+    static constexpr std::size_t kSlots = 128;
+    static constexpr std::size_t kIndexed = kSlots / 2;
+    std::array<std::uint8_t, kSlots> slots_{};
 };
 
 }  // namespace qlk::exchange

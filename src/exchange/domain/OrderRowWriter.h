@@ -2,7 +2,7 @@
 // Stores import rows in the order table through a connection of the caller: each value converted
 // as its column takes it (as a dataset field would), each set of columns inserted with one
 // prepared statement. Transactions belong to the caller.
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,7 +57,7 @@ private:
     const std::vector<TFieldType>& TypesOf(const ImportRow& row);
 
     TADOConnection& connection_;
-    std::map<std::string, TFieldType, std::less<>> types_;
+    std::unordered_map<std::string, TFieldType> types_;
     // The statement and the column types of each set of columns the import met.
     struct KeptStatement {
         std::vector<std::string> names;

@@ -61,8 +61,10 @@ bool BuildImportRow(const qlk::sheet::Sheet& source, int sheetRow, const RowImpo
     row.Clear();
     row.sourceLine = sheetRow;
     int filled = 0;
+    std::vector<const std::string*> cells;
+    source.RowCells(sheetRow, settings.columnCount, cells);
     for (int c = 0; c < settings.columnCount; ++c) {
-        std::string cell = Trim(source.Cell(sheetRow, c + 1));
+        std::string cell = Trim(*cells[static_cast<std::size_t>(c)]);
         if (cell.empty()) continue;
         ++filled;
         const std::string& column = c < static_cast<int>(settings.mapping.size()) ? settings.mapping[c] : "";
@@ -133,12 +135,14 @@ std::vector<std::string> FileOrderNumbers(const qlk::sheet::Sheet& source, int f
                                           const RowImportSettings& settings) {
     std::vector<std::string> numbers;
     if (std::find(settings.mapping.begin(), settings.mapping.end(), "订单号") == settings.mapping.end()) return numbers;
+    std::vector<const std::string*> cells;
     for (int sheetRow = firstRow;; ++sheetRow) {
         bool filled = false;
         std::string number;
+        source.RowCells(sheetRow, settings.columnCount, cells);
         // As BuildImportRow reads the row: the last mapped cell that holds a value wins.
         for (int c = 0; c < settings.columnCount; ++c) {
-            std::string cell = Trim(source.Cell(sheetRow, c + 1));
+            std::string cell = Trim(*cells[static_cast<std::size_t>(c)]);
             if (cell.empty()) continue;
             filled = true;
             if (c < static_cast<int>(settings.mapping.size()) && settings.mapping[c] == "订单号")

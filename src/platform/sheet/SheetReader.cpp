@@ -1265,6 +1265,16 @@ const std::string& Sheet::Cell(int row, int column) const {
     return at != places_.end() && at->row == wanted.row && at->column == wanted.column ? texts_[at->text] : kEmpty;
 }
 
+void Sheet::RowCells(int row, int columns, std::vector<const std::string*>& cells) const {
+    cells.assign(static_cast<std::size_t>(std::max(columns, 0)), &kEmpty);
+    if (row < 1) return;
+    const auto wanted = static_cast<std::uint32_t>(row - 1);
+    auto at = std::lower_bound(places_.begin(), places_.end(), wanted,
+                               [](const Place& place, std::uint32_t r) { return place.row < r; });
+    for (; at != places_.end() && at->row == wanted && at->column < cells.size(); ++at)
+        cells[at->column] = &texts_[at->text];
+}
+
 int Sheet::ColumnCount(int row) const {
     if (row < 1) return 0;
     const auto after = std::upper_bound(places_.begin(), places_.end(), static_cast<std::uint32_t>(row - 1),

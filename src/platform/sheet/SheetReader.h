@@ -26,6 +26,8 @@ public:
     // Rows of cells as they stand, with no limit.
     explicit Sheet(std::vector<std::vector<std::string>> rows);
     const std::string& Cell(int row, int column) const;
+    // The first `columns` cells of `row` into `cells`, as Cell gives them, found with one search.
+    void RowCells(int row, int columns, std::vector<const std::string*>& cells) const;
     int RowCount() const { return rowCount_; }
     // Cells of `row` up to its last non-empty one.
     int ColumnCount(int row) const;
