@@ -354,11 +354,13 @@ TEST_F(ImportDialog, AFailureAfterTheFirstTransactionKeepsEveryRowBeforeIt) {
 }
 
 // The rows made while the file is left alone between two transactions are stored as the others:
-// a file of one order line many times gives rows that differ only in their keys and times.
+// a file of two order lines many times, one with cash on delivery and its further columns, gives
+// rows that differ only in their keys and times.
 TEST_F(ImportDialog, RowsMadeBetweenTwoTransactionsAreStoredAsTheOthers) {
     std::string lines = "收件人,电话,省,市,区县,乡镇街道具体地址,品名,规格,数量,单价,付款总额,代收金额,备注\r\n";
     for (int line = 1; line <= 5010; ++line)
-        lines += "赵六,13600136000,,上海市,浦东新区,世纪大道1号,运动鞋,42码,2,299.5,,25,货到付款\r\n";
+        lines += line % 3 == 0 ? "赵六,13600136000,,上海市,浦东新区,世纪大道1号,运动鞋,42码,2,299.5,,25,货到付款\r\n"
+                               : "王五,13700137000,浙江省,杭州市,西湖区,文三路100号,连衣裙,红色,1,199,199,0,\r\n";
     Start();
     Form1->CheckBox47->SetChecked(false);  // one recipient's orders are not merged
     Form18->Show();
@@ -371,7 +373,7 @@ TEST_F(ImportDialog, RowsMadeBetweenTwoTransactionsAreStoredAsTheOthers) {
     }
     EXPECT_EQ(Orders("count(*)"), (Rows{{"5010"}}));
     EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from (select distinct " + columns + " from shou)"),
-              (Rows{{"1"}}));
+              (Rows{{"2"}}));
 }
 
 TEST_F(ImportDialog, OneImportAtATimeAndKeysNeverRepeat) {

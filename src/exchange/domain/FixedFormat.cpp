@@ -18,11 +18,12 @@ std::string WithoutApostrophes(std::string text) {
     return text;
 }
 
-// Takes the fields of one record from the front; a field the line lacks is empty.
+// Takes the fields of one record from the front, moving them out; a field the line lacks is
+// empty.
 class FieldCursor {
 public:
-    explicit FieldCursor(const qlk::sheet::DelimitedRecord& fields) : fields_(fields) {}
-    std::string Take() { return next_ < fields_.size() ? fields_[next_++] : std::string(); }
+    explicit FieldCursor(qlk::sheet::DelimitedRecord& fields) : fields_(fields) {}
+    std::string Take() { return next_ < fields_.size() ? std::move(fields_[next_++]) : std::string(); }
     const std::string* Peek() const { return next_ < fields_.size() ? &fields_[next_] : nullptr; }
     // The rest of the record, its commas included.
     std::string Rest() const {
@@ -32,7 +33,7 @@ public:
     }
 
 private:
-    const qlk::sheet::DelimitedRecord& fields_;
+    qlk::sheet::DelimitedRecord& fields_;
     std::size_t next_ = 0;
 };
 
@@ -117,9 +118,11 @@ FixedFormatReader::FixedFormatReader(std::string text, const std::string& fileNa
         text_ = StringReplace(text_, "，", ",");
         reader_ = qlk::sheet::DelimitedReader(text_);
     }
-    // A stray quote refuses the file before any of its orders is taken.
-    for (qlk::sheet::DelimitedReader check(text_); check.Next(fields_);) {
-    }
+    // A stray quote refuses the file before any of its orders is taken; a text without quotes
+    // has none to look for.
+    if (text_.find('"') != std::string::npos)
+        for (qlk::sheet::DelimitedReader check(text_); check.Next(fields_);) {
+        }
     const std::string head = GbkPrefix(std::string_view(text_).substr(0, 40), 10);
     if ((Contains(head, "人") || Contains(head, "姓名")) && reader_.Next(fields_)) {
         line_ = 1;

@@ -1,5 +1,6 @@
 #include "exchange/domain/FixedImport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -26,11 +27,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool Since(Clock::time_point start, int ms) { return Clock::now() - start >= std::chrono::milliseconds(ms); }
+bool Since(Clock::time_point start, Clock::time_point now, int ms) {
+    return now - start >= std::chrono::milliseconds(ms);
+}
 
-// Rows that wait for the next transaction, packed one after another in a block of bytes: a row
+// Rows that wait for the next transaction, packed one after another in blocks of bytes: a row
 // made during the pause costs the bytes of its values, not room of its own that the system must
-// first provide.
+// first provide, and a block once filled is not copied again.
 class WaitingRows {
 public:
     bool Empty() const { return count_ == 0; }
@@ -38,81 +41,49 @@ public:
     int FirstLine() const { return firstLine_; }
 
     void Add(const ImportRow& row) {
-        if (count_++ == 0) firstLine_ = row.sourceLine;
-        Put(static_cast<std::uint32_t>(row.sourceLine));
-        Put(static_cast<std::uint32_t>(row.Columns().size()));
-        for (const auto& [name, value] : row.Columns()) {
-            PutText(name);
-            if (value.IsInteger()) {
-                bytes_ += kInteger;
-                Put(value.Integer());
-            } else if (value.IsReal()) {
-                bytes_ += kReal;
-                Put(value.Real());
-            } else if (value.IsText()) {
-                bytes_ += kText;
-                PutText(value.Text());
-            } else {
-                bytes_ += kNull;
-            }
+        // Rows mostly have the columns of the row before them: their names go once.
+        const auto& columns = row.Columns();
+        const bool sameNames =
+            count_ > 0 && columns.size() == lastNames_.size() &&
+            std::equal(columns.begin(), columns.end(), lastNames_.begin(),
+                       [](const auto& column, const std::string& name) { return column.first == name; });
+        if (!sameNames) {
+            lastNames_.clear();
+            for (const auto& column : columns) lastNames_.push_back(column.first);
         }
+        if (count_++ == 0) firstLine_ = row.sourceLine;
+        // A row goes straight into the block; one that might not fit begins the next.
+        if (filled_ == 0 || blocks_[filled_ - 1].capacity() - blocks_[filled_ - 1].size() < kRowRoom) {
+            if (filled_ == blocks_.size()) blocks_.emplace_back().reserve(kBlockBytes);
+            ++filled_;
+        }
+        row.PackInto(blocks_[filled_ - 1], !sameNames);
     }
 
-    // Calls `take` with each row in the order they came, rebuilt in `room`; none waits after it,
-    // even when `take` throws.
+    // Calls `take` with each row in the order they came, made again in `room`; none waits after
+    // it, even when `take` throws.
     template <typename Take>
     void TakeEach(ImportRow& room, Take&& take) {
-        // Both blocks keep their room for the rows of the next pause.
-        std::swap(bytes_, taking_);
-        bytes_.clear();
-        const std::size_t count = std::exchange(count_, 0);
-        std::size_t at = 0;
-        for (std::size_t r = 0; r < count; ++r) {
-            room.Clear();
-            room.sourceLine = static_cast<int>(Get<std::uint32_t>(at));
-            const auto columns = Get<std::uint32_t>(at);
-            for (std::uint32_t c = 0; c < columns; ++c) {
-                const std::string_view name = GetText(at);
-                const char kind = taking_[at++];
-                if (kind == kInteger)
-                    room.Set(name, Variant(static_cast<long long>(Get<std::int64_t>(at))));
-                else if (kind == kReal)
-                    room.Set(name, Variant(Get<double>(at)));
-                else if (kind == kText)
-                    room.Set(name, Variant(GetText(at)));
-                else
-                    room.Set(name, Variant());
+        // The blocks keep their room for the rows of the next pause.
+        std::swap(blocks_, taking_);
+        const std::size_t blocks = std::exchange(filled_, 0);
+        count_ = 0;
+        for (std::string& block : blocks_) block.clear();
+        for (std::size_t b = 0; b < blocks; ++b)
+            for (std::size_t at = 0; at < taking_[b].size();) {
+                room.UnpackFrom(taking_[b], at);
+                take(room);
             }
-            take(room);
-        }
     }
 
 private:
-    static constexpr char kNull = 0, kInteger = 1, kReal = 2, kText = 3;
+    static constexpr std::size_t kBlockBytes = 1 << 20;
+    // Room a row mostly takes at most; a longer one makes its block grow.
+    static constexpr std::size_t kRowRoom = 64 << 10;
 
-    template <typename T>
-    void Put(T value) {
-        bytes_.append(reinterpret_cast<const char*>(&value), sizeof value);
-    }
-    void PutText(std::string_view text) {
-        Put(static_cast<std::uint32_t>(text.size()));
-        bytes_ += text;
-    }
-    template <typename T>
-    T Get(std::size_t& at) const {
-        T value;
-        std::memcpy(&value, taking_.data() + at, sizeof value);
-        at += sizeof value;
-        return value;
-    }
-    std::string_view GetText(std::size_t& at) const {
-        const auto size = Get<std::uint32_t>(at);
-        const std::string_view text(taking_.data() + at, size);
-        at += size;
-        return text;
-    }
-
-    std::string bytes_, taking_;
+    std::vector<std::string> lastNames_;  // of the row added before it
+    std::vector<std::string> blocks_, taking_;
+    std::size_t filled_ = 0;  // blocks in use
     std::size_t count_ = 0;
     int firstLine_ = 0;
 };
@@ -221,11 +192,13 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
             if (settings.addContents) settings.addContents(row);
             if (auto country = FixedFormatCountry(regions->DistrictsOf(row.Text("城市")), row.Text("区")))
                 row.Set("国家", *country);
-            if (Clock::now() < resume) {
+            // One look at the clock serves the row.
+            const Clock::time_point reached = Clock::now();
+            if (reached < resume) {
                 waiting.Add(row);
             } else {
                 store(&row);
-                if (static_cast<int>(pending.size()) >= kImportBatchRows || Since(batchStart, kImportBatchMs))
+                if (static_cast<int>(pending.size()) >= kImportBatchRows || Since(batchStart, reached, kImportBatchMs))
                     commit(false);
             }
         } catch (const std::exception& e) {
@@ -233,7 +206,7 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
             qlk::os::LogSwallowed("fixed-format import stopped at line " + std::to_string(failingLine), e);
             break;
         }
-        if (progress && Since(shown, kImportProgressMs)) {
+        if (progress && Since(shown, Clock::now(), kImportProgressMs)) {
             progress(counter);
             shown = Clock::now();
         }

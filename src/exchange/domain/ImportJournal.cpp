@@ -58,20 +58,32 @@ std::uint64_t Spread(std::uint64_t hash) {
     return hash ^ (hash >> 33);
 }
 
-// A column's part of a row's digest: its value by its kind, its size and its bytes, eight at a
-// time; nothing for none.
-std::uint64_t CellHash(std::uint64_t seed, const qlk::data::Cell& cell) {
-    constexpr std::uint64_t kPrime = 0x100000001b3ull;
-    if (cell.IsNull()) return 0;
-    std::uint64_t hash = (seed ^ static_cast<std::uint64_t>(cell.kind)) * kPrime;
-    if (cell.kind == qlk::data::Cell::Integer)
-        return Spread((hash ^ Word(&cell.integer, sizeof cell.integer)) * kPrime);
-    if (cell.kind == qlk::data::Cell::Real) return Spread((hash ^ Word(&cell.real, sizeof cell.real)) * kPrime);
-    const char* bytes = cell.text.data();
-    std::size_t size = cell.text.size();
-    hash = (hash ^ size) * kPrime;
+constexpr std::uint64_t kPrime = 0x100000001b3ull;
+
+std::uint64_t KindHash(std::uint64_t seed, qlk::data::Cell::Kind kind) {
+    return (seed ^ static_cast<std::uint64_t>(kind)) * kPrime;
+}
+
+// A text column's part of a row's digest: its size and its bytes, eight at a time.
+std::uint64_t TextHash(std::uint64_t seed, std::string_view text) {
+    std::uint64_t hash = (KindHash(seed, qlk::data::Cell::Text) ^ text.size()) * kPrime;
+    const char* bytes = text.data();
+    std::size_t size = text.size();
     for (; size >= 8; bytes += 8, size -= 8) hash = (hash ^ Word(bytes, 8)) * kPrime;
     return Spread((hash ^ Word(bytes, size)) * kPrime);
+}
+
+// A column's part of a row's digest: its value by its kind and its bytes; nothing for none.
+std::uint64_t CellHash(std::uint64_t seed, const qlk::data::Cell& cell) {
+    switch (cell.kind) {
+    case qlk::data::Cell::Null: return 0;
+    case qlk::data::Cell::Integer:
+        return Spread((KindHash(seed, cell.kind) ^ Word(&cell.integer, sizeof cell.integer)) * kPrime);
+    case qlk::data::Cell::Real:
+        return Spread((KindHash(seed, cell.kind) ^ Word(&cell.real, sizeof cell.real)) * kPrime);
+    case qlk::data::Cell::Text: break;
+    }
+    return TextHash(seed, cell.text);
 }
 
 // The same part as the program took it before, a byte at a time: records it kept then are judged
@@ -258,6 +270,10 @@ struct ImportJournal::Layout {
         for (std::size_t i = 0; i < set.bound.size(); ++i) {
             const auto c = static_cast<std::size_t>(set.bound[i]);
             if (static_cast<int>(c) == idColumn) return std::nullopt;
+            if (values[i]->IsText() && qlk::data::KeepsTextAsIs(affinities[c])) {
+                digest += TextHash(seeds[c], values[i]->Text());
+                continue;
+            }
             const std::optional<qlk::data::Cell> stored =
                 qlk::data::StoredAsBound(affinities[c], qlk::data::Cell::Of(*values[i]));
             if (!stored) return std::nullopt;

@@ -1,7 +1,8 @@
 #include "exchange/domain/ImportKeys.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
+#include <cstdlib>
 
 namespace qlk::exchange {
 
@@ -17,9 +18,13 @@ std::string ImportKeys::Next(int counter, std::int64_t nowSeconds, std::uint64_t
     if (thousand_ >= 0 && thousand != thousand_) floor_ = lastSecond_ + 1;
     thousand_ = thousand;
     lastSecond_ = std::max({nowSeconds, floor_, lastSecond_});
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "%03d%02d", counter % 1000, static_cast<int>(tick % 100));
-    return std::to_string(lastSecond_) + tail;
+    // The second, then the counter's last three digits and the tick's last two.
+    char key[32];
+    char* end = std::to_chars(key, key + 20, lastSecond_).ptr;
+    const int within = std::abs(counter % 1000), hundredth = static_cast<int>(tick % 100);
+    for (const int digit : {within / 100, within / 10 % 10, within % 10, hundredth / 10, hundredth % 10})
+        *end++ = static_cast<char>('0' + digit);
+    return std::string(key, end);
 }
 
 ImportKeys& SharedImportKeys() {

@@ -13,7 +13,93 @@ std::uint64_t Load(const char* bytes, std::size_t size) {
     return word;
 }
 
+enum PackedKind : char { kNull, kInteger, kReal, kText };
+
+template <typename T>
+void Put(std::string& packed, T value) {
+    packed.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void PutText(std::string& packed, std::string_view text) {
+    Put(packed, static_cast<std::uint32_t>(text.size()));
+    packed += text;
+}
+
+template <typename T>
+T Get(std::string_view packed, std::size_t& at) {
+    T value;
+    std::memcpy(&value, packed.data() + at, sizeof value);
+    at += sizeof value;
+    return value;
+}
+
+std::string_view GetText(std::string_view packed, std::size_t& at) {
+    const auto size = Get<std::uint32_t>(packed, at);
+    const std::string_view text = packed.substr(at, size);
+    at += size;
+    return text;
+}
+
+void PutValue(std::string& packed, const Variant& value) {
+    if (value.IsInteger()) {
+        packed += kInteger;
+        Put(packed, value.Integer());
+    } else if (value.IsReal()) {
+        packed += kReal;
+        Put(packed, value.Real());
+    } else if (value.IsText()) {
+        packed += kText;
+        PutText(packed, value.Text());
+    } else {
+        packed += kNull;
+    }
+}
+
+Variant GetValue(std::string_view packed, std::size_t& at) {
+    switch (static_cast<PackedKind>(packed[at++])) {
+    case kInteger: return Variant(static_cast<long long>(Get<std::int64_t>(packed, at)));
+    case kReal: return Variant(Get<double>(packed, at));
+    case kText: return Variant(GetText(packed, at));
+    case kNull: break;
+    }
+    return Variant();
+}
+
 }  // namespace
+
+void ImportRow::PackInto(std::string& packed, bool names) const {
+    Put(packed, static_cast<std::int32_t>(sourceLine));
+    Put(packed, static_cast<std::uint32_t>(columns_.size()));
+    packed += static_cast<char>(names);
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        if (names) {
+            Put(packed, keys_[i]);
+            PutText(packed, columns_[i].first);
+        }
+        PutValue(packed, columns_[i].second);
+    }
+}
+
+void ImportRow::UnpackFrom(std::string_view packed, std::size_t& at) {
+    sourceLine = Get<std::int32_t>(packed, at);
+    const auto columns = Get<std::uint32_t>(packed, at);
+    if (packed[at++] == 0) {
+        for (auto& column : columns_) column.second = GetValue(packed, at);
+        return;
+    }
+    Clear();
+    if (columns_.capacity() < columns) {
+        columns_.reserve(columns);
+        keys_.reserve(columns);
+    }
+    for (std::uint32_t c = 0; c < columns; ++c) {
+        // The names of a packed row are its own, each once: no need to look for them.
+        keys_.push_back(Get<std::uint32_t>(packed, at));
+        const std::string_view name = GetText(packed, at);
+        columns_.emplace_back(name, GetValue(packed, at));
+        Index(c);
+    }
+}
 
 std::uint32_t ImportRow::KeyOf(std::string_view column) {
     const std::size_t size = column.size();

@@ -28,6 +28,14 @@ public:
     std::string Text(std::string_view column) const;
     const std::vector<std::pair<std::string, Variant>>& Columns() const { return columns_; }
 
+    // The row appended to `packed` in a few bytes per column, and made again from them: rows
+    // that wait take the bytes of their values instead of room of their own. Without `names`,
+    // only the values go, for a row whose columns are those of the row packed before it.
+    void PackInto(std::string& packed, bool names) const;
+    // Makes this row the one packed at `at` of `packed`, and moves `at` past it. A row packed
+    // without names takes the columns this row has, the row packed before it.
+    void UnpackFrom(std::string_view packed, std::size_t& at);
+
     // Where the row came from in its file (1-based), for messages and the log.
     int sourceLine = 0;
 

@@ -55,22 +55,26 @@ std::optional<std::string> WithoutThousandsSeparators(std::string_view text) {
 
 std::optional<Variant> OrderRowWriter::Converted(const std::string& column, Variant value, int line) {
     const auto type = types_.find(column);
-    if (type == types_.end()) {
+    return ConvertedTo(type == types_.end() ? ftUnknown : type->second, column, std::move(value), line);
+}
+
+std::optional<Variant> OrderRowWriter::ConvertedTo(TFieldType type, const std::string& column, Variant value,
+                                                   int line) {
+    if (type == ftUnknown) {
         qlk::os::Log("import: line " + std::to_string(line) + ": the order table has no column " + column);
         return std::nullopt;
     }
     // Texts into text columns, the most of them, need no conversion.
-    if (type->second == ftString && value.IsText()) return value;
+    if (type == ftString && value.IsText()) return value;
     auto convert = [&](const Variant& taken) -> std::optional<Variant> {
         try {
-            return TField::Convert(type->second, taken, column);
+            return TField::Convert(type, taken, column);
         } catch (const EConvertError&) {
             return std::nullopt;  // logged below when no form of the value converts
         }
     };
     if (std::optional<Variant> converted = convert(value)) return converted;
-    const bool numberColumn = type->second == ftFloat || type->second == ftCurrency || type->second == ftInteger ||
-                              type->second == ftLargeint;
+    const bool numberColumn = type == ftFloat || type == ftCurrency || type == ftInteger || type == ftLargeint;
     if (numberColumn && value.IsText())
         if (const std::optional<std::string> number = WithoutThousandsSeparators(value.Text()))
             if (std::optional<Variant> converted = convert(Variant(*number))) return converted;
@@ -171,7 +175,7 @@ long long OrderRowWriter::Insert(const ImportRow& row, ImportJournal* journal) {
         const auto& [column, value] = columns[i];
         const Variant* stored = &value;
         if (!(types[i] == ftString && value.IsText())) {
-            std::optional<Variant> done = Converted(column, value, row.sourceLine);
+            std::optional<Variant> done = ConvertedTo(types[i], column, value, row.sourceLine);
             if (!done) continue;
             converted.push_back(std::move(*done));
             stored = &converted.back();

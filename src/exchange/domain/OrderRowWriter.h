@@ -52,6 +52,8 @@ public:
     const RefusedValues& Refused() const { return refused_; }
 
 private:
+    // As Converted, for a column of `type` (ftUnknown: no column of the table).
+    std::optional<Variant> ConvertedTo(TFieldType type, const std::string& column, Variant value, int line);
     qlk::data::Statement& StatementFor(const std::vector<const std::string*>& names);
     // The column types of the row's columns in order.
     const std::vector<TFieldType>& TypesOf(const ImportRow& row);

@@ -21,7 +21,7 @@ std::optional<Cell> StoredAsBound(Affinity affinity, const Cell& bound) {
     switch (bound.kind) {
     case Cell::Null: return bound;
     case Cell::Text:
-        if (affinity == Affinity::Text || affinity == Affinity::Blob) return bound;
+        if (KeepsTextAsIs(affinity)) return bound;
         break;
     case Cell::Integer:
         if (affinity == Affinity::Integer || affinity == Affinity::Numeric || affinity == Affinity::Blob) return bound;

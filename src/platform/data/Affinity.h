@@ -13,6 +13,9 @@ enum class Affinity { Text, Numeric, Integer, Real, Blob };
 // By SQLite's rules for declared types.
 Affinity AffinityOf(std::string_view declaredType);
 
+// Whether a column of `affinity` stores a bound text as it is.
+inline bool KeepsTextAsIs(Affinity affinity) { return affinity == Affinity::Text || affinity == Affinity::Blob; }
+
 // What a read of the stored row gives for `bound`, bound to a column of `affinity`, where SQLite
 // stores it as it is (an integer in a REAL column as the same number as a real); nothing where
 // the affinity may turn it into something else (a text into a number column), which only a read

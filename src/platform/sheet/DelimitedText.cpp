@@ -103,14 +103,13 @@ bool DelimitedReader::Next(DelimitedRecord& fields) {
         return false;
     }
     const std::size_t start = pos_;
-    const char stops[] = {delimiter_, '\r', '\n', '\0'};
-    const std::string_view stopSet(stops, 3);
     while (true) {
         std::string field;
         if (text_[pos_] == '"') ReadQuoted(field);
-        // An unquoted field, or what follows a closing quote before the next delimiter.
-        std::size_t end = text_.find_first_of(stopSet, pos_);
-        if (end == npos) end = size;
+        // An unquoted field, or what follows a closing quote before the next delimiter. Looked
+        // for byte by byte: find_first_of searches its set once for every byte.
+        std::size_t end = pos_;
+        while (end < size && text_[end] != delimiter_ && text_[end] != '\r' && text_[end] != '\n') ++end;
         Append(field, text_.substr(pos_, end - pos_));
         pos_ = end;
         if (fields.size() < maxFields_) {

@@ -67,8 +67,9 @@ TEST(Affinity, ABoundValueIsToldAsAReadOfTheStoredRowGivesIt) {
                 // By its bytes, as the row's digest takes it: -0 is not +0 there.
                 const Cell back = read.ColumnCell(0);
                 EXPECT_TRUE(*stored == back) << "read back: " << back.ToString();
-                if (back.kind == Cell::Real && stored->kind == Cell::Real)
+                if (back.kind == Cell::Real && stored->kind == Cell::Real) {
                     EXPECT_EQ(std::signbit(stored->real), std::signbit(back.real));
+                }
             }
         }
     }
