@@ -39,9 +39,10 @@ public:
     // Where the row came from in its file (1-based), for messages and the log.
     int sourceLine = 0;
 
-private:
-    // A hash of the name: names whose keys differ are not compared.
+    // A hash of a column's name: names whose keys differ are not compared.
     static std::uint32_t KeyOf(std::string_view column);
+
+private:
     std::size_t PlaceOf(std::string_view column, std::uint32_t key) const;
     void Index(std::size_t place);
 

@@ -14,10 +14,23 @@ OrderRowWriter::OrderRowWriter(TADOConnection& connection) : connection_(connect
     layout.SetConnection(&connection_);
     layout.SQL()->SetText("select * from shou where 0");
     layout.Open();
+    std::size_t slots = 16;
+    while (slots < 2 * static_cast<std::size_t>(layout.FieldCount())) slots *= 2;
+    types_.resize(slots);
     for (int i = 0; i < layout.FieldCount(); ++i) {
         TField* field = layout.Fields()->Fields(i);
-        types_[field->FieldName()] = field->DataType();
+        std::size_t slot = ImportRow::KeyOf(field->FieldName()) & (slots - 1);
+        while (types_[slot].type != ftUnknown && types_[slot].name != field->FieldName())
+            slot = (slot + 1) & (slots - 1);
+        types_[slot] = {field->FieldName(), field->DataType()};
     }
+}
+
+TFieldType OrderRowWriter::TypeOf(std::string_view column) const {
+    const std::size_t mask = types_.size() - 1;
+    for (std::size_t slot = ImportRow::KeyOf(column) & mask; types_[slot].type != ftUnknown; slot = (slot + 1) & mask)
+        if (types_[slot].name == column) return types_[slot].type;
+    return ftUnknown;
 }
 
 OrderRowWriter::~OrderRowWriter() = default;
@@ -54,8 +67,7 @@ std::optional<std::string> WithoutThousandsSeparators(std::string_view text) {
 }
 
 std::optional<Variant> OrderRowWriter::Converted(const std::string& column, Variant value, int line) {
-    const auto type = types_.find(column);
-    return ConvertedTo(type == types_.end() ? ftUnknown : type->second, column, std::move(value), line);
+    return ConvertedTo(TypeOf(column), column, std::move(value), line);
 }
 
 std::optional<Variant> OrderRowWriter::ConvertedTo(TFieldType type, const std::string& column, Variant value,
@@ -151,9 +163,8 @@ const std::vector<TFieldType>& OrderRowWriter::TypesOf(const ImportRow& row) {
     if (KeptTypes* kept = Recent(rowTypes_, columns, nameOf)) return kept->types;
     KeptTypes entry;
     for (const auto& column : columns) {
-        const auto type = types_.find(column.first);
         entry.names.push_back(column.first);
-        entry.types.push_back(type == types_.end() ? ftUnknown : type->second);
+        entry.types.push_back(TypeOf(column.first));
     }
     return KeepFirst(rowTypes_, std::move(entry)).types;
 }

@@ -2,7 +2,6 @@
 // Stores import rows in the order table through a connection of the caller: each value converted
 // as its column takes it (as a dataset field would), each set of columns inserted with one
 // prepared statement. Transactions belong to the caller.
-#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,7 +58,14 @@ private:
     const std::vector<TFieldType>& TypesOf(const ImportRow& row);
 
     TADOConnection& connection_;
-    std::unordered_map<std::string, TFieldType> types_;
+    // The type of each column of the order table by its name; ftUnknown for no column. Looked
+    // up for every cell an import converts, so kept in a table of its own.
+    TFieldType TypeOf(std::string_view column) const;
+    struct TypeSlot {
+        std::string name;
+        TFieldType type = ftUnknown;
+    };
+    std::vector<TypeSlot> types_;  // open addressing by the name's key, a power of two long
     // The statement and the column types of each set of columns the import met.
     struct KeptStatement {
         std::vector<std::string> names;
