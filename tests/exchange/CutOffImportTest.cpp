@@ -268,6 +268,17 @@ protected:
             {Variant(qlk::os::HostName() + ":" + std::to_string(ended) + ":gone:" + qlk::os::BootId() + ":1")});
     }
 
+    // Cuts the run off, edits order `number` as another program would, and undoes the run: only
+    // that order stays.
+    void ExpectOnlyTheEditedOrderKept(TADOConnection& orders, const std::string& number) const {
+        CutOff(orders);
+        orders.Execute("update shou set 姓名='改' where 订单号=?", {Variant(number)});
+        const std::vector<qlk::exchange::UndoneImport> undone = qlk::exchange::UndoCutOffImports(orders);
+        ASSERT_EQ(undone.size(), 1u);
+        EXPECT_EQ(undone[0].keptNumbers, std::vector<std::string>{number});
+        EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号 from shou"), (qlktest::Rows{{number}}));
+    }
+
     ProgramFolder folder_;
     ProgramFolder work_{ProgramFolder::Empty{}};
 };
@@ -509,14 +520,43 @@ TEST_F(CutOffImport, ARowLeftAsTheImportWroteItIsTakenOutWhateverItsValues) {
             }
             journal.Commit(false);
         }
-        CutOff(orders);
-        orders.Execute("update shou set 姓名='改' where 订单号='R3'");
-
-        const std::vector<qlk::exchange::UndoneImport> undone = qlk::exchange::UndoCutOffImports(orders);
-        ASSERT_EQ(undone.size(), 1u);
-        EXPECT_EQ(undone[0].keptNumbers, std::vector<std::string>{"R3"});
-        EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号 from shou"), (qlktest::Rows{{"R3"}}));
+        ExpectOnlyTheEditedOrderKept(orders, "R3");
     }
+}
+
+// Rows of one set of columns whose values are sometimes left out (empty, or no number for a
+// number column) are stored through the statement of the columns they bind, and the journal
+// takes the digest of each by those columns: a cut-off run's rows are all taken out but the
+// edited one.
+TEST_F(CutOffImport, RowsThatLeaveAValueOutAreRecordedByTheColumnsTheyBind) {
+    TADOConnection orders;
+    Open(orders);
+    qlk::exchange::OrderRowWriter writer(orders);
+    {
+        qlk::exchange::ImportJournal journal(orders, "orders.csv");
+        orders.BeginTrans();
+        for (int n = 0; n < 9; ++n) {
+            qlk::exchange::ImportRow row;
+            const std::string number = "R" + std::to_string(n);
+            row.Set("订单号", number);
+            row.Set("tid", number);
+            row.Set("数量", n % 3 == 0 ? "2" : n % 3 == 1 ? "" : "三");
+            row.Set("姓名", "顾客");
+            writer.Insert(row, &journal);
+        }
+        journal.Commit(false);
+    }
+    EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号, coalesce(数量,'-') from shou order by id"),
+              (qlktest::Rows{{"R0", "2"},
+                             {"R1", "-"},
+                             {"R2", "-"},
+                             {"R3", "2"},
+                             {"R4", "-"},
+                             {"R5", "-"},
+                             {"R6", "2"},
+                             {"R7", "-"},
+                             {"R8", "-"}}));
+    ExpectOnlyTheEditedOrderKept(orders, "R4");
 }
 
 // Run by hand: kills spread over the run of both roads, each once a share of the file is stored

@@ -226,19 +226,22 @@ struct ImportJournal::Layout {
         std::vector<std::string> names;
         std::vector<int> bound, omitted;  // places in the table
         bool known = true;                // every name is a column of the table
+        std::uint64_t number = 0;         // the caller's for these names, 0 for none
     };
     std::vector<ColumnSet> sets;
 
-    const ColumnSet& SetOf(const std::vector<const std::string*>& names) {
+    const ColumnSet& SetOf(const std::vector<const std::string*>& names, std::uint64_t number) {
         for (std::size_t i = 0; i < sets.size(); ++i) {
             const ColumnSet& set = sets[i];
-            if (set.names.size() != names.size() ||
-                !std::equal(names.begin(), names.end(), set.names.begin(),
-                            [](const std::string* name, const std::string& kept) { return *name == kept; }))
+            const bool same = number != 0 && set.number == number;
+            if (!same && (set.names.size() != names.size() ||
+                          !std::equal(names.begin(), names.end(), set.names.begin(),
+                                      [](const std::string* name, const std::string& kept) { return *name == kept; })))
                 continue;
             if (i > 0)
                 std::rotate(sets.begin(), sets.begin() + static_cast<std::ptrdiff_t>(i),
                             sets.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            if (number != 0) sets.front().number = number;
             return sets.front();
         }
         ColumnSet set;
@@ -255,6 +258,7 @@ struct ImportJournal::Layout {
         }
         for (std::size_t c = 0; c < seeds.size(); ++c)
             if (!named[c]) set.omitted.push_back(static_cast<int>(c));
+        set.number = number;
         // A writer meets a few sets of columns; a file whose rows leave columns out at random more.
         constexpr std::size_t kKeptSets = 16;
         sets.insert(sets.begin(), std::move(set));
@@ -321,8 +325,8 @@ ImportJournal::ImportJournal(TADOConnection& orders, const std::string& path)
 ImportJournal::~ImportJournal() = default;
 
 void ImportJournal::Added(long long id, const std::vector<const std::string*>& columns,
-                          const std::vector<const Variant*>& values) {
-    const Layout::ColumnSet& set = layout_->SetOf(columns);
+                          const std::vector<const Variant*>& values, std::uint64_t columnSet) {
+    const Layout::ColumnSet& set = layout_->SetOf(columns, columnSet);
     if (const std::optional<std::uint64_t> digest = layout_->Digest(id, set, values))
         return Record(id, DigestText(*digest));
     // Read back; what the columns it left out hold is known from now on.

@@ -7,6 +7,7 @@
 // changed since the import wrote it (merged with another order, numbered, printed, shipped,
 // edited) stays, and with it every row of its order. A LAN client's running import is left alone
 // by the others, as its program is not theirs to judge.
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
@@ -38,7 +39,10 @@ public:
 
     // A row the open transaction inserted, with its columns and values as they were bound: its
     // digest follows from them where SQLite stores them as they are, without reading the row.
-    void Added(long long id, const std::vector<const std::string*>& columns, const std::vector<const Variant*>& values);
+    // `columnSet`, when not 0, is the same number for the same columns each time (the writer's
+    // statement), so they need not be compared again.
+    void Added(long long id, const std::vector<const std::string*>& columns, const std::vector<const Variant*>& values,
+               std::uint64_t columnSet = 0);
     // A row the open transaction inserted, read back for its digest.
     void Added(long long id);
     // Commits the open transaction with the record of its rows, or, when the run ends with

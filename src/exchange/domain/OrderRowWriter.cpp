@@ -1,6 +1,7 @@
 #include "exchange/domain/OrderRowWriter.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "exchange/domain/ImportJournal.h"
 #include "platform/data/ADO.h"
@@ -137,9 +138,9 @@ Entry& KeepFirst(std::vector<Entry>& kept, Entry entry) {
 
 }  // namespace
 
-qlk::data::Statement& OrderRowWriter::StatementFor(const std::vector<const std::string*>& names) {
+const OrderRowWriter::KeptStatement& OrderRowWriter::StatementFor(const std::vector<const std::string*>& names) {
     auto nameOf = [](const std::string* name) -> const std::string& { return *name; };
-    if (KeptStatement* kept = Recent(statements_, names, nameOf)) return *kept->statement;
+    if (KeptStatement* kept = Recent(statements_, names, nameOf)) return *kept;
     std::string columns, marks;
     KeptStatement entry;
     for (const std::string* name : names) {
@@ -151,27 +152,31 @@ qlk::data::Statement& OrderRowWriter::StatementFor(const std::vector<const std::
         marks += '?';
         entry.names.push_back(*name);
     }
-    entry.statement = std::make_unique<qlk::data::Statement>(
+    entry.statement = std::make_shared<qlk::data::Statement>(
         connection_.Handle(), names.empty() ? std::string("insert into shou default values")
                                             : "insert into shou (" + columns + ") values (" + marks + ")");
-    return *KeepFirst(statements_, std::move(entry)).statement;
+    // Numbers no other writer gives either: a journal tells sets apart by them.
+    static std::atomic<std::uint64_t> statementsMade{0};
+    entry.number = ++statementsMade;
+    return KeepFirst(statements_, std::move(entry));
 }
 
-const std::vector<TFieldType>& OrderRowWriter::TypesOf(const ImportRow& row) {
+OrderRowWriter::KeptTypes& OrderRowWriter::TypesOf(const ImportRow& row) {
     const auto& columns = row.Columns();
     auto nameOf = [](const auto& column) -> const std::string& { return column.first; };
-    if (KeptTypes* kept = Recent(rowTypes_, columns, nameOf)) return kept->types;
+    if (KeptTypes* kept = Recent(rowTypes_, columns, nameOf)) return *kept;
     KeptTypes entry;
     for (const auto& column : columns) {
         entry.names.push_back(column.first);
         entry.types.push_back(TypeOf(column.first));
     }
-    return KeepFirst(rowTypes_, std::move(entry)).types;
+    return KeepFirst(rowTypes_, std::move(entry));
 }
 
 long long OrderRowWriter::Insert(const ImportRow& row, ImportJournal* journal) {
     const auto& columns = row.Columns();
-    const std::vector<TFieldType>& types = TypesOf(row);
+    KeptTypes& kept = TypesOf(row);
+    const std::vector<TFieldType>& types = kept.types;
     // The room of the last row serves the next.
     std::vector<const std::string*>& names = names_;
     std::vector<const Variant*>& bound = bound_;
@@ -196,7 +201,21 @@ long long OrderRowWriter::Insert(const ImportRow& row, ImportJournal* journal) {
         names.push_back(&column);
         bound.push_back(stored);
     }
-    qlk::data::Statement& statement = StatementFor(names);
+    // A row that binds every column it has takes the statement of its set of columns without
+    // comparing their names again.
+    const bool bindsAll = names.size() == columns.size();
+    qlk::data::Statement* chosen = kept.statement.get();
+    std::uint64_t statementNumber = kept.statementNumber;
+    if (!bindsAll || !chosen) {
+        const KeptStatement& found = StatementFor(names);
+        chosen = found.statement.get();
+        statementNumber = found.number;
+        if (bindsAll) {
+            kept.statement = found.statement;
+            kept.statementNumber = found.number;
+        }
+    }
+    qlk::data::Statement& statement = *chosen;
     statement.Reset();
     // The values stay in `row` and `converted` until the statement has run, so their texts are
     // bound where they are, not copied, and let go of before they go.
@@ -207,7 +226,7 @@ long long OrderRowWriter::Insert(const ImportRow& row, ImportJournal* journal) {
     for (std::size_t i = 0; i < bound.size(); ++i) statement.BindInPlace(static_cast<int>(i) + 1, *bound[i]);
     statement.Step();
     const long long id = connection_.LastInsertRowId();
-    if (journal) journal->Added(id, names, bound);
+    if (journal) journal->Added(id, names, bound, statementNumber);
     return id;
 }
 

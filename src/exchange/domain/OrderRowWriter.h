@@ -2,6 +2,7 @@
 // Stores import rows in the order table through a connection of the caller: each value converted
 // as its column takes it (as a dataset field would), each set of columns inserted with one
 // prepared statement. Transactions belong to the caller.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,9 +54,23 @@ public:
 private:
     // As Converted, for a column of `type` (ftUnknown: no column of the table).
     std::optional<Variant> ConvertedTo(TFieldType type, const std::string& column, Variant value, int line);
-    qlk::data::Statement& StatementFor(const std::vector<const std::string*>& names);
-    // The column types of the row's columns in order.
-    const std::vector<TFieldType>& TypesOf(const ImportRow& row);
+    // The statement and the column types of each set of columns the import met. A set's
+    // statement has a number of its own, the same for the writer's life.
+    struct KeptStatement {
+        std::vector<std::string> names;
+        std::shared_ptr<qlk::data::Statement> statement;
+        std::uint64_t number = 0;
+    };
+    struct KeptTypes {
+        std::vector<std::string> names;
+        std::vector<TFieldType> types;
+        // The statement of a row that binds every one of these columns, once one has.
+        std::shared_ptr<qlk::data::Statement> statement;
+        std::uint64_t statementNumber = 0;
+    };
+
+    const KeptStatement& StatementFor(const std::vector<const std::string*>& names);
+    KeptTypes& TypesOf(const ImportRow& row);
 
     TADOConnection& connection_;
     // The type of each column of the order table by its name; ftUnknown for no column. Looked
@@ -66,15 +81,6 @@ private:
         TFieldType type = ftUnknown;
     };
     std::vector<TypeSlot> types_;  // open addressing by the name's key, a power of two long
-    // The statement and the column types of each set of columns the import met.
-    struct KeptStatement {
-        std::vector<std::string> names;
-        std::unique_ptr<qlk::data::Statement> statement;
-    };
-    struct KeptTypes {
-        std::vector<std::string> names;
-        std::vector<TFieldType> types;
-    };
     std::vector<KeptStatement> statements_;
     std::vector<KeptTypes> rowTypes_;
     RefusedValues refused_;
