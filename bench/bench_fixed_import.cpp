@@ -1,6 +1,6 @@
 // The fixed-format import of 10,000 lines with four address fields and amounts, from "导入" to
 // the last row stored, against a bare pass that decodes and splits the same file and inserts the
-// same rows with one prepared statement in one transaction, in the same run. Target: within 2x,
+// same rows with one prepared statement in one transaction, in the same run. Target: within 1.5x,
 // measured optimised (the release preset); a debug build slows the import's own code far more
 // than SQLite's.
 #include <benchmark/benchmark.h>
