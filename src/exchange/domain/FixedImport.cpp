@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
-#include <string>
-#include <string_view>
-#include <utility>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "exchange/domain/FixedFormat.h"
@@ -36,7 +34,7 @@ bool Since(Clock::time_point start, Clock::time_point now, int ms) {
 // first provide, and a block once filled is not copied again.
 class WaitingRows {
 public:
-    bool Empty() const { return count_ == 0; }
+    bool Empty() const { return filled_ == 0; }
     // The file line of the first row waiting.
     int FirstLine() const { return firstLine_; }
 
@@ -44,14 +42,14 @@ public:
         // Rows mostly have the columns of the row before them: their names go once.
         const auto& columns = row.Columns();
         const bool sameNames =
-            count_ > 0 && columns.size() == lastNames_.size() &&
+            !Empty() && columns.size() == lastNames_.size() &&
             std::equal(columns.begin(), columns.end(), lastNames_.begin(),
                        [](const auto& column, const std::string& name) { return column.first == name; });
         if (!sameNames) {
             lastNames_.clear();
             for (const auto& column : columns) lastNames_.push_back(column.first);
         }
-        if (count_++ == 0) firstLine_ = row.sourceLine;
+        if (Empty()) firstLine_ = row.sourceLine;
         // A row goes straight into the block; one that might not fit begins the next.
         if (filled_ == 0 || blocks_[filled_ - 1].capacity() - blocks_[filled_ - 1].size() < kRowRoom) {
             if (filled_ == blocks_.size()) blocks_.emplace_back().reserve(kBlockBytes);
@@ -67,7 +65,6 @@ public:
         // The blocks keep their room for the rows of the next pause.
         std::swap(blocks_, taking_);
         const std::size_t blocks = std::exchange(filled_, 0);
-        count_ = 0;
         for (std::string& block : blocks_) block.clear();
         for (std::size_t b = 0; b < blocks; ++b)
             for (std::size_t at = 0; at < taking_[b].size();) {
@@ -83,8 +80,7 @@ private:
 
     std::vector<std::string> lastNames_;  // of the row added before it
     std::vector<std::string> blocks_, taking_;
-    std::size_t filled_ = 0;  // blocks in use
-    std::size_t count_ = 0;
+    std::size_t filled_ = 0;  // blocks in use, none while no row waits
     int firstLine_ = 0;
 };
 
