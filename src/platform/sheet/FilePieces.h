@@ -1,0 +1,60 @@
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "platform/sheet/SheetReader.h"
+
+namespace qlk::sheet {
+
+// A file read from its start in pieces, up to the size it had when opened, which is checked
+// against the limit first.
+class FilePieces {
+    using Kind = SheetError::Kind;
+    using Limit = SheetError::Limit;
+
+public:
+    FilePieces(const std::string& path, const SheetLimits& limits)
+        : path_(path), in_(path, std::ios::binary | std::ios::ate) {
+        if (!in_) throw SheetError(Kind::Unreadable, "cannot open " + path);
+        const std::streamoff size = in_.tellg();
+        if (size < 0) throw SheetError(Kind::Unreadable, "cannot read " + path);
+        if (static_cast<std::uint64_t>(size) > limits.fileBytes)
+            throw SheetError(Kind::TooLarge, "the file has " + std::to_string(size) + " bytes", Limit::FileBytes,
+                             limits.fileBytes);
+        size_ = static_cast<std::uint64_t>(size);
+        Rewind();
+    }
+    std::uint64_t Size() const { return size_; }
+    std::uint64_t Left() const { return size_ - read_; }
+    const std::string& Path() const { return path_; }
+    // Up to `size` next bytes into `buffer`; fewer only at the end.
+    std::size_t Read(char* buffer, std::size_t size) {
+        size = static_cast<std::size_t>(std::min<std::uint64_t>(size, Left()));
+        if (size > 0 && !in_.read(buffer, static_cast<std::streamsize>(size)))
+            throw SheetError(Kind::Unreadable, "cannot read " + path_);
+        read_ += size;
+        return size;
+    }
+    void Rewind() {
+        in_.clear();
+        if (!in_.seekg(0)) throw SheetError(Kind::Unreadable, "cannot read " + path_);
+        read_ = 0;
+    }
+
+private:
+    std::string path_;
+    std::ifstream in_;
+    std::uint64_t size_ = 0, read_ = 0;
+};
+
+// The file's bytes, or its first `atMost` of them; a file past the limit is refused either way.
+inline std::string ReadFile(const std::string& path, const SheetLimits& limits, std::uint64_t atMost = UINT64_MAX) {
+    FilePieces file(path, limits);
+    std::string bytes(static_cast<std::size_t>(std::min(file.Size(), atMost)), '\0');
+    file.Read(bytes.data(), bytes.size());
+    return bytes;
+}
+
+}  // namespace qlk::sheet

@@ -1,0 +1,110 @@
+#pragma once
+// What every reader of a sheet shares: the collector of its cells, which keeps to the limits.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "platform/sheet/SheetReader.h"
+
+namespace qlk::sheet {
+
+// Collects the cells of a sheet and keeps to the limits: the format's last row and column, and
+// the bytes the texts and cells hold.
+class SheetBuilder {
+    using Kind = SheetError::Kind;
+    using Limit = SheetError::Limit;
+
+public:
+    SheetBuilder(const SheetLimits& limits, bool workbookBounds) : limits_(limits), workbookBounds_(workbookBounds) {}
+
+    // Takes `bytes` more of what the cells may hold.
+    void Charge(std::uint64_t bytes) {
+        held_ += bytes;
+        if (held_ > limits_.heldBytes)
+            throw SheetError(Kind::TooLarge, "the cells hold more than " + std::to_string(limits_.heldBytes) + " bytes",
+                             Limit::HeldBytes, limits_.heldBytes);
+    }
+    // Whether a text growing to `bytes` still fits; it is charged once held.
+    void CheckRoom(std::uint64_t bytes) const {
+        if (held_ + bytes > limits_.heldBytes)
+            throw SheetError(Kind::TooLarge, "a text grows past what the cells may hold", Limit::HeldBytes,
+                             limits_.heldBytes);
+    }
+    // Keeps `text` for cells to name by the number returned.
+    std::uint32_t Hold(std::string text) {
+        if (text.capacity() > text.size() + 64) text.shrink_to_fit();
+        Charge(sizeof(std::string) + (text.capacity() > 15 ? text.capacity() + 1 : 0));
+        sheet_.texts_.push_back(std::move(text));
+        return static_cast<std::uint32_t>(sheet_.texts_.size() - 1);
+    }
+    const std::string& Text(std::uint32_t index) const { return sheet_.texts_[index]; }
+
+    // A cell naming a held text; empty texts make no cell.
+    void Place(std::uint64_t row, std::uint64_t column, std::uint32_t text) {
+        if (sheet_.texts_[text].empty()) return;
+        CheckPlace(row, column);
+        // A growing list takes up to twice its cells.
+        Charge(2 * sizeof(Sheet::Place));
+        sheet_.places_.push_back({static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column), text});
+    }
+    void Set(std::uint64_t row, std::uint64_t column, std::string text) {
+        if (text.empty()) return;
+        CheckPlace(row, column);
+        Place(row, column, Hold(std::move(text)));
+    }
+    void FormulaWithoutResult(std::uint64_t row, std::uint64_t column) {
+        CheckPlace(row, column);
+        Charge(2 * sizeof(Sheet::Position));
+        sheet_.formulasWithoutResult_.push_back({static_cast<int>(row) + 1, static_cast<int>(column) + 1});
+    }
+
+    void MarkCutShort() { sheet_.cutShort_ = true; }
+
+    Sheet Take() {
+        auto& places = sheet_.places_;
+        auto before = [](const Sheet::Place& a, const Sheet::Place& b) {
+            return a.row != b.row ? a.row < b.row : a.column < b.column;
+        };
+        // Writers put cells in order; a cell given twice keeps its last text.
+        if (!std::is_sorted(places.begin(), places.end(), before))
+            std::stable_sort(places.begin(), places.end(), before);
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            if (kept > 0 && !before(places[kept - 1], places[i]))
+                places[kept - 1] = places[i];
+            else
+                places[kept++] = places[i];
+        }
+        places.resize(kept);
+        sheet_.rowCount_ = places.empty() ? 0 : static_cast<int>(places.back().row) + 1;
+        auto& formulas = sheet_.formulasWithoutResult_;
+        auto earlier = [](const Sheet::Position& a, const Sheet::Position& b) {
+            return a.row != b.row ? a.row < b.row : a.column < b.column;
+        };
+        if (!std::is_sorted(formulas.begin(), formulas.end(), earlier))
+            std::sort(formulas.begin(), formulas.end(), earlier);
+        formulas.erase(std::unique(formulas.begin(), formulas.end()), formulas.end());
+        return std::move(sheet_);
+    }
+
+private:
+    void CheckPlace(std::uint64_t row, std::uint64_t column) const {
+        const std::uint64_t rows = workbookBounds_ ? kMaxSheetRows : UINT32_MAX / 2;
+        const std::uint64_t columns = workbookBounds_ ? kMaxSheetColumns : UINT32_MAX / 2;
+        if (row >= rows)
+            throw SheetError(Kind::TooLarge, "a cell in row " + std::to_string(row + 1), Limit::Rows, rows);
+        if (column >= columns)
+            throw SheetError(Kind::TooLarge, "a cell in column " + std::to_string(column + 1), Limit::Columns, columns);
+    }
+
+    const SheetLimits& limits_;
+    const bool workbookBounds_;
+    Sheet sheet_;
+    std::uint64_t held_ = 0;
+};
+
+inline void ThrowIfCancelled(const SheetLimits& limits) {
+    if (limits.cancel && limits.cancel->load()) throw SheetError(SheetError::Kind::Cancelled, "the reading was cancelled");
+}
+
+}  // namespace qlk::sheet
