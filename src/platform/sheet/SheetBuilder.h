@@ -104,7 +104,8 @@ private:
 };
 
 inline void ThrowIfCancelled(const SheetLimits& limits) {
-    if (limits.cancel && limits.cancel->load()) throw SheetError(SheetError::Kind::Cancelled, "the reading was cancelled");
+    if (limits.cancel && limits.cancel->load())
+        throw SheetError(SheetError::Kind::Cancelled, "the reading was cancelled");
 }
 
 }  // namespace qlk::sheet
