@@ -82,8 +82,16 @@ TEST_F(OldWorkbook, Biff5TextsReadInTheirCodePage) {
         {"biff5-932.xls", {{"名前", "住所"}, {"山田太郎", "東京都千代田区丸の内"}}},
         {"biff5-949.xls", {{"이름", "주소"}, {"김철수", "서울특별시 종로구"}}},
         {"biff5-1250.xls", {{"Jméno", "Město"}, {"Jiří Novák", "Brno, Šlapanická ř"}}},
+        {"biff5-1258.xls", {{"Format", "Tên"}, {"Nguyễn Văn An", "Hà Nội, phố Huế"}}},
     };
     for (const auto& c : cases) EXPECT_EQ(Cells(OpenSheet((kFixtures / c.file).string())), c.rows) << c.file;
+
+    // Vietnamese: the letter before a byte of no character stays before it.
+    std::string broken = FileBytes(kFixtures / "biff5-1258.xls");
+    const std::size_t format = broken.find("Format");
+    ASSERT_NE(format, std::string::npos);
+    broken[format + 3] = '\x81';
+    EXPECT_EQ(OpenSheet(Write("broken-1258.xls", broken)).Cell(1, 1), "For\uFFFDat");
 
     // Mac Japanese, which the system's converter does not know.
     std::string unknown = FileBytes(kFixtures / "biff5-1251.xls");

@@ -259,29 +259,35 @@ public:
     std::string Text(std::string_view bytes) const {
         if (number_ == 936) return qlk::gbk::ToUtf8(bytes);
         if (converter_ == kNone) return Windows1252Text(bytes);
-        // A byte that starts no character of the page is U+FFFD.
         std::string out(bytes.size() * 3 + 16, '\0');
         iconv(converter_, nullptr, nullptr, nullptr, nullptr);
         char* in = const_cast<char*>(bytes.data());
         std::size_t inLeft = bytes.size(), used = 0;
-        while (true) {
-            char* to = out.data() + used;
-            std::size_t toLeft = out.size() - used;
-            const std::size_t result = inLeft > 0 ? iconv(converter_, &in, &inLeft, &to, &toLeft)
-                                                  : iconv(converter_, nullptr, nullptr, &to, &toLeft);
-            const int error = errno;
-            used = static_cast<std::size_t>(to - out.data());
-            if (result != static_cast<std::size_t>(-1)) break;
-            if (error == E2BIG) {
+        // Converts the bytes left, or with `flush` gives what the converter holds back: Vietnamese
+        // keeps a letter until it sees whether a mark follows. False at a byte it cannot convert.
+        auto convert = [&](bool flush) {
+            while (true) {
+                char* to = out.data() + used;
+                std::size_t toLeft = out.size() - used;
+                const std::size_t result = flush ? iconv(converter_, nullptr, nullptr, &to, &toLeft)
+                                                 : iconv(converter_, &in, &inLeft, &to, &toLeft);
+                const int error = errno;
+                used = static_cast<std::size_t>(to - out.data());
+                if (result != static_cast<std::size_t>(-1)) return true;
+                if (error != E2BIG) return false;
                 out.resize(out.size() * 2);
-                continue;
             }
+        };
+        while (!convert(false) && inLeft > 0) {
+            // A byte that starts no character of the page is U+FFFD, after the letter before it.
+            convert(true);
             if (out.size() - used < 3) out.resize(out.size() * 2);
             out.replace(used, 3, "\xEF\xBF\xBD");
             used += 3;
             ++in;
             --inLeft;
         }
+        convert(true);
         out.resize(used);
         return out;
     }
