@@ -145,6 +145,9 @@ for name in sorted(os.listdir(fixtures)):
     if name.startswith(("biff5-", "velvet-")):
         with open(os.path.join(fixtures, name), "rb") as workbook:
             put("xls_reader", name, workbook.read())
+# A date under a time format, as LibreOffice writes it.
+with open(os.path.join(fixtures, "times-over-dates.xlsx"), "rb") as workbook:
+    put("xlsx", "times-over-dates.xlsx", workbook.read())
 with open(os.path.join(fixtures, "orders.xls"), "rb") as workbook:
     put("xls", "orders.xls", workbook.read())
 for name in ["velvet-rc4.xls", "biff5-1251.xls"]:

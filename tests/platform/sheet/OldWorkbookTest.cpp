@@ -249,8 +249,11 @@ TEST(NumberFormats, DateTimeAndElapsedFormats) {
         Form form;
         const char* text;
     } texts[] = {
-        {45357.354166666664, {Form::TimeOfDay, 1}, "08:30:00"},
         {0.354166666664, {Form::TimeOfDay, 1}, "08:30:00"},
+        {0, {Form::TimeOfDay, 1}, "00:00:00"},
+        // A time format over a value of a day or more: the value's date stays.
+        {45357.354166666664, {Form::TimeOfDay, 1}, "2024-03-06 08:30:00"},
+        {39066, {Form::TimeOfDay, 1}, "2006-12-15"},
         {1.5, {Form::ElapsedHours, 1}, "36:00:00"},
         {0.25, {Form::ElapsedHours, 1}, "6:00:00"},
         {0.25, {Form::ElapsedHours, 2}, "06:00:00"},
@@ -261,6 +264,8 @@ TEST(NumberFormats, DateTimeAndElapsedFormats) {
     };
     for (const auto& t : texts) EXPECT_EQ(DateText(t.serial, false, t.form), t.text) << t.serial;
     EXPECT_EQ(DateText(1.5, true, {Form::ElapsedHours, 1}), "36:00:00") << "elapsed time counts no date system";
+    EXPECT_EQ(DateText(0.5, true, {Form::TimeOfDay, 1}), "12:00:00");
+    EXPECT_EQ(DateText(1.5, true, {Form::TimeOfDay, 1}), "1904-01-02 12:00:00");
     // The channel's byte of every form, and of a byte no form has.
     for (const Form form : {Form{Form::Date, 1}, Form{Form::TimeOfDay, 1}, Form{Form::ElapsedMinutes, 2}})
         EXPECT_EQ(Form::FromByte(form.Byte()), form);
@@ -269,7 +274,8 @@ TEST(NumberFormats, DateTimeAndElapsedFormats) {
 
 // Times and elapsed times in own and built-in formats read alike on the .xls and the .xlsx road.
 TEST_F(OldWorkbook, TimesReadAsTheirFormatShowsThemOnBothRoads) {
-    const std::vector<std::vector<std::string>> shown = {{"08:30:00", "36:00:00", "2160:00", "08:30:00", "36:00:00"}};
+    const std::vector<std::vector<std::string>> shown = {
+        {"2024-03-06 08:30:00", "36:00:00", "2160:00", "08:30:00", "36:00:00"}};
     XlsWorkbook xls;
     // Cell formats 16 to 20: own formats 164 to 166, built-in 20 (h:mm) and 46 ([h]:mm:ss).
     const std::pair<std::uint64_t, const char*> codes[] = {{164, "h:mm"}, {165, "[h]:mm:ss"}, {166, "[mm]:ss"}};
@@ -296,6 +302,16 @@ TEST_F(OldWorkbook, TimesReadAsTheirFormatShowsThemOnBothRoads) {
     xlsx.sheets = {row + "</row>"};
     xlsx.Write(folder_.File("times.xlsx"));
     EXPECT_EQ(Cells(OpenSheet(folder_.File("times.xlsx").string())), shown);
+}
+
+// LibreOffice's workbooks (fixtures/make_office_workbooks.py) with a date and its time under
+// '"until" h:mm' and 'h:mm AM/PM' keep the date; a time alone stays a time of day.
+TEST(NumberFormats, ATimeFormatOverADayOrMoreKeepsTheDateOnBothRoads) {
+    const std::vector<std::vector<std::string>> read = {
+        {"签收时间", "下单时间", "时间", "时长"},
+        {"2006-12-15 18:48:00", "1933-10-18 16:17:37", "08:30:00", "36:00:00"}};
+    for (const char* file : {"times-over-dates.xls", "times-over-dates.xlsx"})
+        EXPECT_EQ(Cells(OpenSheet((kFixtures / file).string())), read) << file;
 }
 
 // The reader program's records read alike in pieces of any size, each piece holding any part of a
