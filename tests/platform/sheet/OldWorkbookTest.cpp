@@ -1,9 +1,10 @@
 // Old binary workbooks as real writers leave them: BIFF5 texts in every code page, files
 // encrypted with the default password, formula records of older ids, texts cut short by their own
-// record, a sheet whose stream ends early; times and elapsed times on both workbook roads; and the
-// reader program's records taken in pieces as they come.
+// record, a sheet whose stream ends early; times and elapsed times on both workbook roads, built-in
+// formats in the workbook's language; and the reader program's records taken in pieces as they come.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -312,6 +313,41 @@ TEST(NumberFormats, ATimeFormatOverADayOrMoreKeepsTheDateOnBothRoads) {
         {"2006-12-15 18:48:00", "1933-10-18 16:17:37", "08:30:00", "36:00:00"}};
     for (const char* file : {"times-over-dates.xls", "times-over-dates.xlsx"})
         EXPECT_EQ(Cells(OpenSheet((kFixtures / file).string())), read) << file;
+}
+
+// Built-in formats 27 to 36 and 50 to 58 that no FORMAT record defines, in BIFF5 workbooks of four
+// code pages (fixtures/make_office_workbooks.py): each reads as its language shows it. Whole days
+// and a date with its time read alike in a date or a time format; 18:00 alone tells them apart.
+TEST_F(OldWorkbook, BuiltInFormatsReadInTheWorkbooksLanguage) {
+    const std::vector<int> builtIn = {27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 50, 51, 52, 53, 54, 55, 56, 57, 58};
+    const struct {
+        const char* file;
+        std::vector<int> times;
+    } cases[] = {
+        {"builtin-932.xls", {32, 33}},
+        {"builtin-949.xls", {32, 33}},
+        {"builtin-950.xls", {32, 33, 34, 35, 52, 53, 55, 56}},
+        {"builtin-936.xls", {32, 33, 34, 35, 55, 56}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::vector<std::string>> rows(4);
+        for (const int id : builtIn) {
+            const bool time = std::find(c.times.begin(), c.times.end(), id) != c.times.end();
+            rows[0].push_back(std::to_string(id));
+            rows[1].push_back("2002-07-01");
+            rows[2].push_back("2002-07-01 18:00:00");
+            rows[3].push_back(time ? "18:00:00" : "1899-12-30 18:00:00");
+        }
+        EXPECT_EQ(Cells(OpenSheet((kFixtures / c.file).string())), rows) << c.file;
+    }
+
+    // An .xlsx names no code page: its built-in formats read as Chinese.
+    qlktest::XlsxWorkbook xlsx;
+    xlsx.cellFormats = "<xf numFmtId=\"0\"/><xf numFmtId=\"56\"/><xf numFmtId=\"52\"/>";
+    xlsx.sheets = {"<row r=\"1\"><c s=\"1\"><v>0.75</v></c><c s=\"2\"><v>0.75</v></c></row>"};
+    xlsx.Write(folder_.File("built-in.xlsx"));
+    EXPECT_EQ(Cells(OpenSheet(folder_.File("built-in.xlsx").string())),
+              (std::vector<std::vector<std::string>>{{"18:00:00", "1899-12-30 18:00:00"}}));
 }
 
 // The reader program's records read alike in pieces of any size, each piece holding any part of a

@@ -329,6 +329,7 @@ struct Workbook {
     CodePage codePage;
     bool unknownCodePageSaid = false;
     bool date1904 = false;
+    FormatLanguage language = FormatLanguage::SimplifiedChinese;
     // Each cell format's number format, and how a number format the file defines shows dates
     // (DateForm::Byte; -1: the file defines none of that number).
     std::vector<std::uint16_t> cellFormats;
@@ -339,7 +340,7 @@ struct Workbook {
     DateForm FormOf(std::uint16_t cellFormat) const {
         if (cellFormat >= cellFormats.size()) return {};
         const std::uint16_t format = cellFormats[cellFormat];
-        if (formatDates[format] < 0) return BuiltInDateForm(format);
+        if (formatDates[format] < 0) return BuiltInDateForm(format, language);
         const auto byte = static_cast<std::uint8_t>(formatDates[format]);
         return byte == 0 ? DateForm{} : DateForm::FromByte(byte);
     }
@@ -402,8 +403,10 @@ void ReadGlobals(Records& records, Workbook& workbook, Channel& channel) {
             break;
         }
         case kCodePage: {
-            // BIFF8's texts are Unicode whatever page it names. A page not known is said once.
+            // BIFF8's texts are Unicode whatever page it names; its built-in formats still take
+            // their language from it. A page not known is said once.
             const auto page = static_cast<std::uint16_t>(Le(Need(data, 2), 0, 2));
+            workbook.language = FormatLanguageOfCodePage(page);
             if (!workbook.biff8 && !workbook.codePage.Set(page) && !workbook.unknownCodePageSaid) {
                 channel.UnknownCodePage(page);
                 workbook.unknownCodePageSaid = true;
