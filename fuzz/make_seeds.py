@@ -140,11 +140,15 @@ for name in ["orders.xls", "orders-formulas.xls", "results.xls", "constants.xls"
              "active-second.xls", "encrypted.xls"]:
     with open(os.path.join(fixtures, name), "rb") as workbook:
         put("xls_reader", name, workbook.read())
-# Every BIFF5 code page, and each form of encryption with the default password.
+# Every BIFF5 code page, the built-in formats of each language, and each form of encryption with
+# the default password.
 for name in sorted(os.listdir(fixtures)):
-    if name.startswith(("biff5-", "velvet-")):
+    if name.startswith(("biff5-", "builtin-", "velvet-")):
         with open(os.path.join(fixtures, name), "rb") as workbook:
             put("xls_reader", name, workbook.read())
+# A date under a time format, as LibreOffice writes it.
+with open(os.path.join(fixtures, "times-over-dates.xlsx"), "rb") as workbook:
+    put("xlsx", "times-over-dates.xlsx", workbook.read())
 with open(os.path.join(fixtures, "orders.xls"), "rb") as workbook:
     put("xls", "orders.xls", workbook.read())
 for name in ["velvet-rc4.xls", "biff5-1251.xls"]:

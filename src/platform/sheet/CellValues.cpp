@@ -96,22 +96,25 @@ std::string DateText(double serial, bool date1904, DateForm form) {
     // Spreadsheets know no date before their first day or after 9999-12-31: such a serial is a number.
     constexpr long long kLastDay = 2'958'465;
     if (!(serial >= 0 && days < kLastDay + 1)) return NumberText(serial);
+    // Only a value under one day is a time of day: a time format over more hides a date the value
+    // still holds.
+    if (form.kind == DateForm::TimeOfDay && std::llround(serial * 86400.0) >= 86400) form = {DateForm::Date, 1};
     long long seconds = std::llround((form.kind == DateForm::Date ? days : serial) * 86400.0);
     if (form.kind != DateForm::Date && form.kind != DateForm::None) {
-        // Time counts the same in either date system; a time of day leaves the days out.
-        const long long total = form.kind == DateForm::TimeOfDay ? seconds % 86400 : seconds;
+        // Time counts the same in either date system.
         const int width = std::clamp<int>(form.width, 1, 15);
         char text[80];
         switch (form.kind) {
         case DateForm::ElapsedHours:
-            std::snprintf(text, sizeof text, "%0*lld:%02lld:%02lld", width, total / 3600, total / 60 % 60, total % 60);
+            std::snprintf(text, sizeof text, "%0*lld:%02lld:%02lld", width, seconds / 3600, seconds / 60 % 60,
+                          seconds % 60);
             break;
         case DateForm::ElapsedMinutes:
-            std::snprintf(text, sizeof text, "%0*lld:%02lld", width, total / 60, total % 60);
+            std::snprintf(text, sizeof text, "%0*lld:%02lld", width, seconds / 60, seconds % 60);
             break;
-        case DateForm::ElapsedSeconds: std::snprintf(text, sizeof text, "%0*lld", width, total); break;
+        case DateForm::ElapsedSeconds: std::snprintf(text, sizeof text, "%0*lld", width, seconds); break;
         default:
-            std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+            std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
             break;
         }
         return text;

@@ -68,14 +68,33 @@ inline DateForm DateFormOfCode(std::string_view code) {
     return time ? DateForm{DateForm::TimeOfDay, 1} : DateForm{};
 }
 
-// The built-in formats that show dates and times, the Chinese ones among them.
-constexpr DateForm BuiltInDateForm(int id) {
-    if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 54) ||
-        id == 57 || id == 58)
-        return {DateForm::Date, 1};
-    if ((id >= 18 && id <= 21) || (id >= 32 && id <= 35) || id == 45 || id == 47 || id == 55 || id == 56)
-        return {DateForm::TimeOfDay, 1};
+// The language a workbook's built-in formats 27 to 36 and 50 to 58 belong to: the one of the code
+// page an old binary workbook names. Others, and an .xlsx, which names none, read as Chinese.
+enum class FormatLanguage : std::uint8_t { SimplifiedChinese, TraditionalChinese, Japanese, Korean };
+
+constexpr FormatLanguage FormatLanguageOfCodePage(std::uint16_t codePage) {
+    switch (codePage) {
+    case 932: return FormatLanguage::Japanese;
+    case 949: return FormatLanguage::Korean;
+    case 950: return FormatLanguage::TraditionalChinese;
+    default: return FormatLanguage::SimplifiedChinese;
+    }
+}
+
+// The built-in formats that show dates and times. Of the language's own, 32 and 33 show hours
+// everywhere; 34, 35, 55 and 56 show 上午/下午 in Chinese and a date in Japanese and Korean, and
+// Traditional Chinese has 52 and 53 show 上午/下午 as well.
+constexpr DateForm BuiltInDateForm(int id, FormatLanguage language = FormatLanguage::SimplifiedChinese) {
+    if ((id >= 14 && id <= 17) || id == 22) return {DateForm::Date, 1};
+    if ((id >= 18 && id <= 21) || id == 45 || id == 47) return {DateForm::TimeOfDay, 1};
     if (id == 46) return {DateForm::ElapsedHours, 1};
+    if ((id >= 27 && id <= 36) || (id >= 50 && id <= 58)) {
+        const bool chinese =
+            language == FormatLanguage::SimplifiedChinese || language == FormatLanguage::TraditionalChinese;
+        const bool time = id == 32 || id == 33 || (chinese && (id == 34 || id == 35 || id == 55 || id == 56)) ||
+                          (language == FormatLanguage::TraditionalChinese && (id == 52 || id == 53));
+        return {time ? DateForm::TimeOfDay : DateForm::Date, 1};
+    }
     return {};
 }
 

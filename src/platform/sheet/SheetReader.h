@@ -152,9 +152,9 @@ std::string TextFileToUtf8(std::string_view bytes);
 // Cell texts of values: numbers to 15 significant digits, as a spreadsheet shows them (whole
 // numbers below 10^15 as their digits), without an exponent where one is not needed; dates as
 // "yyyy-MM-dd HH:mm:ss", a date without a time as "yyyy-MM-dd"; a serial outside the dates a
-// spreadsheet knows (0 to 9999-12-31) as its number. A time of day reads "HH:mm:ss" and elapsed
-// time as a spreadsheet shows it ("36:00:00" for a day and a half in hours, "2160:00" in
-// minutes).
+// spreadsheet knows (0 to 9999-12-31) as its number. A time of day (a value under one day in a
+// time format; one of more keeps its date) reads "HH:mm:ss" and elapsed time as a spreadsheet
+// shows it ("36:00:00" for a day and a half in hours, "2160:00" in minutes).
 std::string NumberText(double value);
 std::string DateText(double serial, bool date1904 = false, DateForm form = {DateForm::Date, 1});
 // The serial of an ISO 8601 date, time or both ("2024-03-06T14:05:09.25", "2024-03-06",

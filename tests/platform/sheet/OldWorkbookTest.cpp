@@ -1,9 +1,10 @@
 // Old binary workbooks as real writers leave them: BIFF5 texts in every code page, files
 // encrypted with the default password, formula records of older ids, texts cut short by their own
-// record, a sheet whose stream ends early; times and elapsed times on both workbook roads; and the
-// reader program's records taken in pieces as they come.
+// record, a sheet whose stream ends early; times and elapsed times on both workbook roads, built-in
+// formats in the workbook's language; and the reader program's records taken in pieces as they come.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -82,8 +83,16 @@ TEST_F(OldWorkbook, Biff5TextsReadInTheirCodePage) {
         {"biff5-932.xls", {{"名前", "住所"}, {"山田太郎", "東京都千代田区丸の内"}}},
         {"biff5-949.xls", {{"이름", "주소"}, {"김철수", "서울특별시 종로구"}}},
         {"biff5-1250.xls", {{"Jméno", "Město"}, {"Jiří Novák", "Brno, Šlapanická ř"}}},
+        {"biff5-1258.xls", {{"Format", "Tên"}, {"Nguyễn Văn An", "Hà Nội, phố Huế"}}},
     };
     for (const auto& c : cases) EXPECT_EQ(Cells(OpenSheet((kFixtures / c.file).string())), c.rows) << c.file;
+
+    // Vietnamese: the letter before a byte of no character stays before it.
+    std::string broken = FileBytes(kFixtures / "biff5-1258.xls");
+    const std::size_t format = broken.find("Format");
+    ASSERT_NE(format, std::string::npos);
+    broken[format + 3] = '\x81';
+    EXPECT_EQ(OpenSheet(Write("broken-1258.xls", broken)).Cell(1, 1), "For\uFFFDat");
 
     // Mac Japanese, which the system's converter does not know.
     std::string unknown = FileBytes(kFixtures / "biff5-1251.xls");
@@ -241,8 +250,11 @@ TEST(NumberFormats, DateTimeAndElapsedFormats) {
         Form form;
         const char* text;
     } texts[] = {
-        {45357.354166666664, {Form::TimeOfDay, 1}, "08:30:00"},
         {0.354166666664, {Form::TimeOfDay, 1}, "08:30:00"},
+        {0, {Form::TimeOfDay, 1}, "00:00:00"},
+        // A time format over a value of a day or more: the value's date stays.
+        {45357.354166666664, {Form::TimeOfDay, 1}, "2024-03-06 08:30:00"},
+        {39066, {Form::TimeOfDay, 1}, "2006-12-15"},
         {1.5, {Form::ElapsedHours, 1}, "36:00:00"},
         {0.25, {Form::ElapsedHours, 1}, "6:00:00"},
         {0.25, {Form::ElapsedHours, 2}, "06:00:00"},
@@ -253,6 +265,8 @@ TEST(NumberFormats, DateTimeAndElapsedFormats) {
     };
     for (const auto& t : texts) EXPECT_EQ(DateText(t.serial, false, t.form), t.text) << t.serial;
     EXPECT_EQ(DateText(1.5, true, {Form::ElapsedHours, 1}), "36:00:00") << "elapsed time counts no date system";
+    EXPECT_EQ(DateText(0.5, true, {Form::TimeOfDay, 1}), "12:00:00");
+    EXPECT_EQ(DateText(1.5, true, {Form::TimeOfDay, 1}), "1904-01-02 12:00:00");
     // The channel's byte of every form, and of a byte no form has.
     for (const Form form : {Form{Form::Date, 1}, Form{Form::TimeOfDay, 1}, Form{Form::ElapsedMinutes, 2}})
         EXPECT_EQ(Form::FromByte(form.Byte()), form);
@@ -261,7 +275,8 @@ TEST(NumberFormats, DateTimeAndElapsedFormats) {
 
 // Times and elapsed times in own and built-in formats read alike on the .xls and the .xlsx road.
 TEST_F(OldWorkbook, TimesReadAsTheirFormatShowsThemOnBothRoads) {
-    const std::vector<std::vector<std::string>> shown = {{"08:30:00", "36:00:00", "2160:00", "08:30:00", "36:00:00"}};
+    const std::vector<std::vector<std::string>> shown = {
+        {"2024-03-06 08:30:00", "36:00:00", "2160:00", "08:30:00", "36:00:00"}};
     XlsWorkbook xls;
     // Cell formats 16 to 20: own formats 164 to 166, built-in 20 (h:mm) and 46 ([h]:mm:ss).
     const std::pair<std::uint64_t, const char*> codes[] = {{164, "h:mm"}, {165, "[h]:mm:ss"}, {166, "[mm]:ss"}};
@@ -288,6 +303,51 @@ TEST_F(OldWorkbook, TimesReadAsTheirFormatShowsThemOnBothRoads) {
     xlsx.sheets = {row + "</row>"};
     xlsx.Write(folder_.File("times.xlsx"));
     EXPECT_EQ(Cells(OpenSheet(folder_.File("times.xlsx").string())), shown);
+}
+
+// LibreOffice's workbooks (fixtures/make_office_workbooks.py) with a date and its time under
+// '"until" h:mm' and 'h:mm AM/PM' keep the date; a time alone stays a time of day.
+TEST(NumberFormats, ATimeFormatOverADayOrMoreKeepsTheDateOnBothRoads) {
+    const std::vector<std::vector<std::string>> read = {
+        {"签收时间", "下单时间", "时间", "时长"},
+        {"2006-12-15 18:48:00", "1933-10-18 16:17:37", "08:30:00", "36:00:00"}};
+    for (const char* file : {"times-over-dates.xls", "times-over-dates.xlsx"})
+        EXPECT_EQ(Cells(OpenSheet((kFixtures / file).string())), read) << file;
+}
+
+// Built-in formats 27 to 36 and 50 to 58 that no FORMAT record defines, in BIFF5 workbooks of four
+// code pages (fixtures/make_office_workbooks.py): each reads as its language shows it. Whole days
+// and a date with its time read alike in a date or a time format; 18:00 alone tells them apart.
+TEST_F(OldWorkbook, BuiltInFormatsReadInTheWorkbooksLanguage) {
+    const std::vector<int> builtIn = {27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 50, 51, 52, 53, 54, 55, 56, 57, 58};
+    const struct {
+        const char* file;
+        std::vector<int> times;
+    } cases[] = {
+        {"builtin-932.xls", {32, 33}},
+        {"builtin-949.xls", {32, 33}},
+        {"builtin-950.xls", {32, 33, 34, 35, 52, 53, 55, 56}},
+        {"builtin-936.xls", {32, 33, 34, 35, 55, 56}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::vector<std::string>> rows(4);
+        for (const int id : builtIn) {
+            const bool time = std::find(c.times.begin(), c.times.end(), id) != c.times.end();
+            rows[0].push_back(std::to_string(id));
+            rows[1].push_back("2002-07-01");
+            rows[2].push_back("2002-07-01 18:00:00");
+            rows[3].push_back(time ? "18:00:00" : "1899-12-30 18:00:00");
+        }
+        EXPECT_EQ(Cells(OpenSheet((kFixtures / c.file).string())), rows) << c.file;
+    }
+
+    // An .xlsx names no code page: its built-in formats read as Chinese.
+    qlktest::XlsxWorkbook xlsx;
+    xlsx.cellFormats = "<xf numFmtId=\"0\"/><xf numFmtId=\"56\"/><xf numFmtId=\"52\"/>";
+    xlsx.sheets = {"<row r=\"1\"><c s=\"1\"><v>0.75</v></c><c s=\"2\"><v>0.75</v></c></row>"};
+    xlsx.Write(folder_.File("built-in.xlsx"));
+    EXPECT_EQ(Cells(OpenSheet(folder_.File("built-in.xlsx").string())),
+              (std::vector<std::vector<std::string>>{{"18:00:00", "1899-12-30 18:00:00"}}));
 }
 
 // The reader program's records read alike in pieces of any size, each piece holding any part of a

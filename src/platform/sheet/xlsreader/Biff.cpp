@@ -259,29 +259,35 @@ public:
     std::string Text(std::string_view bytes) const {
         if (number_ == 936) return qlk::gbk::ToUtf8(bytes);
         if (converter_ == kNone) return Windows1252Text(bytes);
-        // A byte that starts no character of the page is U+FFFD.
         std::string out(bytes.size() * 3 + 16, '\0');
         iconv(converter_, nullptr, nullptr, nullptr, nullptr);
         char* in = const_cast<char*>(bytes.data());
         std::size_t inLeft = bytes.size(), used = 0;
-        while (true) {
-            char* to = out.data() + used;
-            std::size_t toLeft = out.size() - used;
-            const std::size_t result = inLeft > 0 ? iconv(converter_, &in, &inLeft, &to, &toLeft)
-                                                  : iconv(converter_, nullptr, nullptr, &to, &toLeft);
-            const int error = errno;
-            used = static_cast<std::size_t>(to - out.data());
-            if (result != static_cast<std::size_t>(-1)) break;
-            if (error == E2BIG) {
+        // Converts the bytes left, or with `flush` gives what the converter holds back: Vietnamese
+        // keeps a letter until it sees whether a mark follows. False at a byte it cannot convert.
+        auto convert = [&](bool flush) {
+            while (true) {
+                char* to = out.data() + used;
+                std::size_t toLeft = out.size() - used;
+                const std::size_t result = flush ? iconv(converter_, nullptr, nullptr, &to, &toLeft)
+                                                 : iconv(converter_, &in, &inLeft, &to, &toLeft);
+                const int error = errno;
+                used = static_cast<std::size_t>(to - out.data());
+                if (result != static_cast<std::size_t>(-1)) return true;
+                if (error != E2BIG) return false;
                 out.resize(out.size() * 2);
-                continue;
             }
+        };
+        while (!convert(false) && inLeft > 0) {
+            // A byte that starts no character of the page is U+FFFD, after the letter before it.
+            convert(true);
             if (out.size() - used < 3) out.resize(out.size() * 2);
             out.replace(used, 3, "\xEF\xBF\xBD");
             used += 3;
             ++in;
             --inLeft;
         }
+        convert(true);
         out.resize(used);
         return out;
     }
@@ -323,6 +329,7 @@ struct Workbook {
     CodePage codePage;
     bool unknownCodePageSaid = false;
     bool date1904 = false;
+    FormatLanguage language = FormatLanguage::SimplifiedChinese;
     // Each cell format's number format, and how a number format the file defines shows dates
     // (DateForm::Byte; -1: the file defines none of that number).
     std::vector<std::uint16_t> cellFormats;
@@ -333,7 +340,7 @@ struct Workbook {
     DateForm FormOf(std::uint16_t cellFormat) const {
         if (cellFormat >= cellFormats.size()) return {};
         const std::uint16_t format = cellFormats[cellFormat];
-        if (formatDates[format] < 0) return BuiltInDateForm(format);
+        if (formatDates[format] < 0) return BuiltInDateForm(format, language);
         const auto byte = static_cast<std::uint8_t>(formatDates[format]);
         return byte == 0 ? DateForm{} : DateForm::FromByte(byte);
     }
@@ -396,8 +403,10 @@ void ReadGlobals(Records& records, Workbook& workbook, Channel& channel) {
             break;
         }
         case kCodePage: {
-            // BIFF8's texts are Unicode whatever page it names. A page not known is said once.
+            // BIFF8's texts are Unicode whatever page it names; its built-in formats still take
+            // their language from it. A page not known is said once.
             const auto page = static_cast<std::uint16_t>(Le(Need(data, 2), 0, 2));
+            workbook.language = FormatLanguageOfCodePage(page);
             if (!workbook.biff8 && !workbook.codePage.Set(page) && !workbook.unknownCodePageSaid) {
                 channel.UnknownCodePage(page);
                 workbook.unknownCodePageSaid = true;
