@@ -27,8 +27,10 @@ std::size_t MarkupGuard::NextPiece(const xmlParserCtxt& parser) const {
         const std::uint64_t room = limits_.tagBytes + 1;
         return static_cast<std::size_t>(std::clamp<std::uint64_t>(room - std::min(held, room), 1, kPiece));
     }
+    constexpr std::uint64_t kLargestPiece = 1 << 20;
     if (held + kPiece >= limits_.textBytes) return kPiece;
-    return static_cast<std::size_t>(std::clamp<std::uint64_t>(held, kPiece, limits_.textBytes + kPiece - held));
+    return static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(held, kPiece, std::min(kLargestPiece, limits_.textBytes + kPiece - held)));
 }
 
 Limit MarkupGuard::Element(std::uint64_t depth, std::uint64_t attributes) {

@@ -24,7 +24,9 @@ public:
     // How many bytes to give the parser next. Small pieces, so its state is checked between them
     // and a token is caught at most one piece past its bound; but the parser looks through a
     // section it holds for its end at every piece, so past a start tag the pieces grow with what
-    // it holds: the looking stays near the section's length.
+    // it holds, up to a megabyte: the looking stays within a few times the section's length. They
+    // grow no further because the parser delivers at once whatever follows the section's end in
+    // the piece, and a piece of tags makes tokens of many times its bytes.
     std::size_t NextPiece(const xmlParserCtxt& parser) const;
     // A start tag as the parser delivers it, at `depth` (1 for the root), with `attributes`.
     SheetError::Limit Element(std::uint64_t depth, std::uint64_t attributes);
