@@ -1108,10 +1108,15 @@ TEST_F(SheetReader, TagsNamesAndNamespacesInScopeAreBounded) {
 // the parser in pieces larger than the bytes a tag has left; the names the parser keeps are
 // bounded too, each looked up among the others.
 TEST_F(SheetReader, AWebPageTagAndItsNamesAreBounded) {
-    auto tag = [](std::size_t bytes) {
+    // A '<' in a quoted value near its end, where the tag is measured from its own '<' all the same.
+    auto tag = [](std::size_t bytes, bool quotedOpening = false) {
         const std::size_t frame = std::string_view("<td a=\"\">").size();
-        return "<td a=\"" + std::string(bytes - frame, 'a') + "\">8</td>";
+        std::string value(bytes - frame, 'a');
+        if (quotedOpening) value[value.size() - 10] = '<';
+        return "<td a=\"" + value + "\">8</td>";
     };
+    // Long enough that the pieces after it grew as the parser held it, before.
+    const std::string comment = "<!--" + std::string(1 << 20, ' ') + "-->";
     // Tags of attributes each named once.
     auto names = [](int count) {
         std::string text;
@@ -1129,6 +1134,11 @@ TEST_F(SheetReader, AWebPageTagAndItsNamesAreBounded) {
         {"a tag of 64 KB", tag(64 << 10), true},
         {"a tag a byte longer", tag((64 << 10) + 1), false},
         {"a tag of 70,000 bytes", tag(70000), false},
+        {"a tag of 64 KB with a '<' in a value", tag(64 << 10, true), true},
+        {"a tag a byte longer with a '<' in a value", tag((64 << 10) + 1, true), false},
+        {"a tag of 64 KB with a '<' in a value after a section", comment + tag(64 << 10, true), true},
+        {"a tag a byte longer with a '<' in a value after a section", comment + tag((64 << 10) + 1, true), false},
+        {"a tag of 70,000 bytes with a '<' in a value after a section", comment + tag(70000, true), false},
         {"2,000 names", names(2000) + "<td>8</td>", true},
         {"40,000 names", names(40000) + "<td>8</td>", false, Kind::Damaged, Limit::None},
     };
