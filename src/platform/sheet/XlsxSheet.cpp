@@ -39,9 +39,9 @@ std::uint64_t LittleEndian(std::string_view bytes, std::size_t at, int size) {
 }
 
 // What libzip holds of a package's list of parts once it opened it: the list's bytes as read, and
-// an entry of a few hundred bytes for each part, however few bytes the part takes in the list. The list is where an end
-// record near the file's end says; libzip may read the list of each one it finds there, so each
-// is counted.
+// an entry of a few hundred bytes for each part, however few bytes the part takes in the list.
+// The list is where an end record near the file's end says; libzip may read the list of each one
+// it finds there, so each is counted.
 std::uint64_t PartListRoom(FilePieces& file) {
     constexpr std::string_view kEnd = "PK\x05\x06", kZip64Locator = "PK\x06\x07", kZip64End = "PK\x06\x06";
     // The end record, its comment of up to 64 KB, and the Zip64 locator before it.
