@@ -1,7 +1,11 @@
 #include "Deploy.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "platform/os/Files.h"
 #include "platform/os/IniFiles.h"
+#include "platform/os/Log.h"
 
 namespace {
 
@@ -38,10 +42,21 @@ std::string WithoutBlanks(std::string value) {
     }
 }
 
-// An http or https address, its scheme in any case.
+// An http or https address, its scheme in any case, with a host and no control character.
 bool IsWebAddress(const std::string& value) {
+    if (std::any_of(value.begin(), value.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; })) return false;
     const std::string lower = LowerCase(value.substr(0, 8));
-    return lower.starts_with("http://") || lower.starts_with("https://");
+    const std::size_t schemeEnd = lower.starts_with("http://") ? 7 : lower.starts_with("https://") ? 8 : 0;
+    if (schemeEnd == 0) return false;
+    // The host stands after any user name and before any port, where the path (a browser takes a
+    // backslash for a slash), the query or the fragment do not begin yet.
+    std::string_view authority = std::string_view(value).substr(schemeEnd);
+    authority = authority.substr(0, authority.find_first_of("/\\?#"));
+    if (const std::size_t user = authority.rfind('@'); user != std::string_view::npos)
+        authority.remove_prefix(user + 1);
+    const std::string_view host = authority.starts_with('[') ? authority.substr(0, authority.find(']') + 1)
+                                                             : authority.substr(0, authority.find(':'));
+    return !host.empty() && host != "[]";
 }
 
 DeploySettings& Current() {
@@ -78,7 +93,10 @@ std::string DeploySettings::Value(const std::string& section, const std::string&
 
 std::string DeploySettings::Address(const std::string& section, const std::string& key) const {
     std::string value = Host(section, key);
-    if (!IsWebAddress(value)) throw EDeployAddressRefused("[" + section + "] " + key);
+    if (!IsWebAddress(value)) {
+        qlk::os::Log("deploy.ini: [" + section + "] " + key + " is no http or https address with a host; not used");
+        throw EDeployAddressRefused("[" + section + "] " + key);
+    }
     return value;
 }
 

@@ -42,8 +42,9 @@ public:
     void SetValue(const std::string& section, const std::string& key, const std::string& value);
 
     // An absolute address a feature needs: raises EDeployKeyMissing naming "[section] key" when
-    // it is not set, and EDeployAddressRefused when it is no http or https address (a
-    // "javascript:" or "file:" one), so nothing is sent or opened anywhere in its place.
+    // it is not set, and EDeployAddressRefused (written to the log) when it is no http or https
+    // address with a host (a "javascript:" or "file:" one, "http:///etc/passwd") or holds a
+    // control character, so nothing is sent or opened anywhere in its place.
     std::string Address(const std::string& section, const std::string& key) const;
     // A "host[:port]" (and perhaps a folder) a feature puts behind "http://" itself: raises
     // EDeployKeyMissing when it is not set.

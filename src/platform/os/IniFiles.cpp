@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "platform/os/Files.h"
 #include "platform/os/Log.h"
@@ -21,7 +22,12 @@ public:
         if (!in) return;
         std::ostringstream raw;
         raw << in.rdbuf();
-        std::istringstream text(qlk::gbk::ToUtf8(raw.str()));
+        // A file an editor saved as UTF-8 with its mark is UTF-8 after the mark; otherwise GBK.
+        constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+        const std::string bytes = raw.str();
+        std::istringstream text(bytes.starts_with(kUtf8Mark)
+                                    ? qlk::gbk::RepairedUtf8(std::string_view(bytes).substr(kUtf8Mark.size()))
+                                    : qlk::gbk::ToUtf8(bytes));
         for (std::string line; std::getline(text, line);) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             lines.push_back(line);

@@ -37,10 +37,13 @@ public:
         read_ += size;
         return size;
     }
-    void Rewind() {
+    void Rewind() { Seek(0); }
+    // The next bytes read are those from `at`, within the size.
+    void Seek(std::uint64_t at) {
+        at = std::min(at, size_);
         in_.clear();
-        if (!in_.seekg(0)) throw SheetError(Kind::Unreadable, "cannot read " + path_);
-        read_ = 0;
+        if (!in_.seekg(static_cast<std::streamoff>(at))) throw SheetError(Kind::Unreadable, "cannot read " + path_);
+        read_ = at;
     }
 
 private:

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace qlk::sheet {
 
@@ -17,18 +18,31 @@ Limit MarkupGuard::Held(const xmlParserCtxt& parser) const {
     return held > limits_.textBytes ? Limit::TextBytes : Limit::None;
 }
 
-std::size_t MarkupGuard::NextPiece(const xmlParserCtxt& parser) const {
+namespace {
+
+// A place in the parser's input, counted from its start.
+std::uint64_t InputOffset(const xmlParserCtxt& parser, const xmlChar* at) {
+    return parser.input->consumed + static_cast<std::uint64_t>(at - parser.input->base);
+}
+
+}  // namespace
+
+std::size_t MarkupGuard::NextPiece(const xmlParserCtxt& parser) {
     constexpr std::size_t kPiece = 16 << 10;
-    if (!parser.input || !parser.input->cur || !parser.input->end) return kPiece;
+    waitingTag_.reset();
+    if (!parser.input || !parser.input->cur || !parser.input->end || !parser.input->base) return kPiece;
     const auto held = static_cast<std::uint64_t>(parser.input->end - parser.input->cur);
     // An unfinished tag gets no more than the bytes its bound and the byte after it leave, so a
-    // longer one is caught at its byte.
+    // longer one is caught at its byte. The parser waits in it at its '<'.
     if (parser.instate == XML_PARSER_START_TAG) {
+        waitingTag_ = InputOffset(parser, parser.input->cur);
         const std::uint64_t room = limits_.tagBytes + 1;
         return static_cast<std::size_t>(std::clamp<std::uint64_t>(room - std::min(held, room), 1, kPiece));
     }
-    if (held + kPiece >= limits_.textBytes) return kPiece;
-    return static_cast<std::size_t>(std::clamp<std::uint64_t>(held, kPiece, limits_.textBytes + kPiece - held));
+    constexpr std::uint64_t kLargestPiece = 1 << 20;
+    if (parser.html || held + kPiece >= limits_.textBytes) return kPiece;
+    return static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(held, kPiece, std::min(kLargestPiece, limits_.textBytes + kPiece - held)));
 }
 
 Limit MarkupGuard::Element(std::uint64_t depth, std::uint64_t attributes) {
@@ -37,10 +51,17 @@ Limit MarkupGuard::Element(std::uint64_t depth, std::uint64_t attributes) {
     return attributes > limits_.attributes ? Limit::Attributes : Limit::None;
 }
 
-Limit MarkupGuard::Tag(const xmlParserCtxt& parser) const {
+Limit MarkupGuard::Tag(const xmlParserCtxt& parser) {
+    const std::optional<std::uint64_t> waited = std::exchange(waitingTag_, std::nullopt);
     if (!parser.input || !parser.input->cur || !parser.input->base) return Limit::None;
-    // The parser tells a tag once it read its attributes: at its '>' or "/>", its '<' behind.
+    // The parser tells a tag once it read its attributes: at its '>' or "/>".
     const xmlChar* const end = parser.input->cur;
+    const bool empty = end < parser.input->end && *end == '/';
+    const std::uint64_t closing = empty ? 2 : 1;
+    if (waited) {
+        const std::uint64_t at = InputOffset(parser, end);
+        return at >= *waited && at - *waited + closing > limits_.tagBytes ? Limit::TagBytes : Limit::None;
+    }
     const auto behind = static_cast<std::uint64_t>(end - parser.input->base);
     const std::uint64_t window = std::min(behind, limits_.tagBytes);
     const void* const opening = memrchr(end - window, '<', static_cast<std::size_t>(window));
@@ -48,9 +69,7 @@ Limit MarkupGuard::Tag(const xmlParserCtxt& parser) const {
         // No '<' among the bound's bytes behind: the tag is longer, unless the parser let them go.
         return window == limits_.tagBytes && window > 0 ? Limit::TagBytes : Limit::None;
     }
-    const bool empty = end < parser.input->end && *end == '/';
-    const std::uint64_t bytes =
-        static_cast<std::uint64_t>(end - static_cast<const xmlChar*>(opening)) + (empty ? 2 : 1);
+    const std::uint64_t bytes = static_cast<std::uint64_t>(end - static_cast<const xmlChar*>(opening)) + closing;
     return bytes > limits_.tagBytes ? Limit::TagBytes : Limit::None;
 }
 

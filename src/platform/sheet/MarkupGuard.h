@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/sheet/SheetReader.h"
@@ -22,16 +23,21 @@ public:
     // After the parser took a piece: the limit what it holds unread goes past, or Limit::None.
     SheetError::Limit Held(const xmlParserCtxt& parser) const;
     // How many bytes to give the parser next. Small pieces, so its state is checked between them
-    // and a token is caught at most one piece past its bound; but the parser looks through a
-    // section it holds for its end at every piece, so past a start tag the pieces grow with what
-    // it holds: the looking stays near the section's length.
-    std::size_t NextPiece(const xmlParserCtxt& parser) const;
+    // and a token is caught at most one piece past its bound; an unfinished tag gets no more than
+    // its bound leaves it. The XML parser looks through a section it holds for its end at every
+    // piece, so past a start tag its pieces grow with what it holds, up to a megabyte: the
+    // looking stays within a few times the section's length. They grow no further because the
+    // parser delivers at once whatever follows the section's end in the piece, and a piece of
+    // tags makes tokens of many times its bytes. The HTML parser needs no larger pieces.
+    // Called before each piece is given: it notes where the tag the parser waits in opens.
+    std::size_t NextPiece(const xmlParserCtxt& parser);
     // A start tag as the parser delivers it, at `depth` (1 for the root), with `attributes`.
     SheetError::Limit Element(std::uint64_t depth, std::uint64_t attributes);
-    // A start tag as the parser delivers it: its bytes, which a piece given whole may hold more of
-    // than the parser is ever seen holding, back to its last '<' (XML allows none in a tag but
-    // its first; an HTML tag with one in a quoted value is caught while the parser holds it).
-    SheetError::Limit Tag(const xmlParserCtxt& parser) const;
+    // A start tag as the parser delivers it: its bytes from its own '<'. A tag the parser waited
+    // in between pieces opens where it waited; one begun in the last piece opens at its last '<'
+    // (XML allows none in a tag but its first; an HTML tag, which may hold one in a quoted value,
+    // is then shorter than the piece, which is shorter than the bound).
+    SheetError::Limit Tag(const xmlParserCtxt& parser);
     // The parser's dictionary of element, attribute and namespace names: it looks each name up in
     // chains that grow with their number, so thousands of names cost as many times the time; a
     // real part or page names a few hundred. Bounded once the parser is made; full when a name
@@ -49,6 +55,9 @@ public:
 private:
     const SheetLimits& limits_;
     std::uint64_t textRun_ = 0;
+    // Where the tag the parser waited in before the last piece opens, counted from the input's
+    // start, until a tag is delivered.
+    std::optional<std::uint64_t> waitingTag_;
 };
 
 }  // namespace qlk::sheet

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/sheet/SheetReader.h"
 
@@ -35,16 +36,21 @@ public:
         if (text.capacity() > text.size() + 64) text.shrink_to_fit();
         Charge(sizeof(std::string) + (text.capacity() > 15 ? text.capacity() + 1 : 0));
         sheet_.texts_.push_back(std::move(text));
+        placed_.push_back(false);
         return static_cast<std::uint32_t>(sheet_.texts_.size() - 1);
     }
     const std::string& Text(std::uint32_t index) const { return sheet_.texts_[index]; }
 
-    // A cell naming a held text; empty texts make no cell.
+    // A cell naming a held text; empty texts make no cell. A text held once for many cells is
+    // stored once for each of them by whoever takes the cells, so each cell after the first
+    // counts its bytes again.
     void Place(std::uint64_t row, std::uint64_t column, std::uint32_t text) {
         if (sheet_.texts_[text].empty()) return;
         CheckPlace(row, column);
         // A growing list takes up to twice its cells.
         Charge(2 * sizeof(Sheet::Place));
+        if (placed_[text]) Charge(sheet_.texts_[text].size());
+        placed_[text] = true;
         sheet_.places_.push_back({static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column), text});
     }
     void Set(std::uint64_t row, std::uint64_t column, std::string text) {
@@ -100,6 +106,7 @@ private:
     const SheetLimits& limits_;
     const bool workbookBounds_;
     Sheet sheet_;
+    std::vector<bool> placed_;  // by text: whether a cell names it
     std::uint64_t held_ = 0;
 };
 

@@ -10,8 +10,8 @@ namespace qlk::sheet {
 
 // An old binary workbook, read by its own program from the file.
 Sheet ReadBiff(const std::string& path, const SheetLimits& limits);
-// An .xlsx workbook's bytes.
-Sheet ReadXlsx(const std::string& bytes, const SheetLimits& limits);
+// An .xlsx workbook, read from its file.
+Sheet ReadXlsx(const std::string& path, const SheetLimits& limits);
 // Whether a file's first bytes open a web page.
 bool LooksLikeWebPage(std::string_view bytes);
 // The rows of a web page's tables.

@@ -37,12 +37,19 @@ Sheet ReadXmlSpreadsheetFile(FilePieces& file, const SheetLimits& limits) {
 }
 
 // The cells of a file of markup, read as the parser takes it; nothing for a file of another kind.
+// An XML spreadsheet is told by its root element, however long what stands before it; a file that
+// opens with a tag is read that far.
 std::optional<Sheet> ReadMarkupFile(const std::string& path, const SheetLimits& limits) {
     FilePieces file(path, limits);
     std::string head(4 << 10, '\0');
     head.resize(file.Read(head.data(), head.size()));
     file.Rewind();
-    if (LooksLikeXmlSpreadsheet(head)) return ReadXmlSpreadsheetFile(file, limits);
+    const std::size_t opening = head.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    if ((opening == std::string::npos || head[opening] == '<') &&
+        IsXmlSpreadsheet(std::filesystem::path(path).filename().string(), limits,
+                         [&](char* buffer, std::size_t size) { return file.Read(buffer, size); }))
+        return ReadXmlSpreadsheetFile(file, limits);
+    file.Rewind();
     if (LooksLikeWebPage(head)) return ReadHtmlTables(file, limits);
     return std::nullopt;
 }
@@ -98,9 +105,9 @@ Sheet ReadSheet(const std::string& path, const SheetLimits& limits) {
         return ReadBiff(path, limits);
     }
     if (std::optional<Sheet> markup = ReadMarkupFile(path, limits)) return std::move(*markup);
+    if (ReadFile(path, limits, 4) == "PK\x03\x04") return ReadXlsx(path, limits);
     const std::string bytes = ReadFile(path, limits);
     ThrowIfCancelled(limits);
-    if (std::string_view(bytes).starts_with("PK\x03\x04")) return ReadXlsx(bytes, limits);
     if (bytes.find('\0') != std::string::npos) throw SheetError(Kind::Unknown, "binary data, no spreadsheet");
     return DelimitedSheet(TextFileToUtf8(bytes), limits);
 }

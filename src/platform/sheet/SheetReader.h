@@ -70,7 +70,8 @@ struct SheetLimits {
     // bomb; the first bytes of a part are let through whatever their ratio.
     std::uint64_t inflation = 100;
     std::uint64_t inflationGrace = 1ull << 20;
-    // What the cells hold: the bytes of their texts, and the room each text and cell takes.
+    // What the cells hold: the bytes of their texts, and the room each text and cell takes. A
+    // text many cells show counts for each of them, as whoever takes the cells stores it so.
     std::uint64_t heldBytes = 160ull << 20;
     // One text or cell, and whatever else a parser holds while it reads one token of a
     // workbook's part or a web page (a comment, an instruction).

@@ -29,12 +29,62 @@ constexpr std::string_view kPackageRelationships[] = {"http://schemas.openxmlfor
 constexpr std::string_view kRelationships[] = {"http://schemas.openxmlformats.org/officeDocument/2006/relationships",
                                                "http://purl.oclc.org/ooxml/officeDocument/relationships"};
 
+// Far past any bound: numbers of a reference stop growing there.
+constexpr std::uint64_t kFar = 1ull << 40;
+
+std::uint64_t LittleEndian(std::string_view bytes, std::size_t at, int size) {
+    std::uint64_t value = 0;
+    for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// What libzip holds of a package's list of parts once it opened it: the list's bytes as read, and
+// an entry of a few hundred bytes for each part, however few bytes the part takes in the list.
+// The list is where an end record near the file's end says; libzip may read the list of each one
+// it finds there, so each is counted.
+std::uint64_t PartListRoom(FilePieces& file) {
+    constexpr std::string_view kEnd = "PK\x05\x06", kZip64Locator = "PK\x06\x07", kZip64End = "PK\x06\x06";
+    // The end record, its comment of up to 64 KB, and the Zip64 locator before it.
+    constexpr std::uint64_t kTail = 20 + 22 + 0xFFFF;
+    // A part's entry in the list takes 46 bytes and its name; libzip keeps about 240 for it.
+    constexpr std::uint64_t kListedBytes = 46, kEntryBytes = 256;
+    const std::uint64_t tailAt = file.Size() - std::min(file.Size(), kTail);
+    std::string tail(static_cast<std::size_t>(file.Size() - tailAt), '\0');
+    file.Seek(tailAt);
+    file.Read(tail.data(), tail.size());
+    std::uint64_t room = 0;
+    for (std::size_t end = tail.find(kEnd); end != std::string::npos && end + 22 <= tail.size();
+         end = tail.find(kEnd, end + 1)) {
+        std::uint64_t entries = LittleEndian(tail, end + 10, 2), listBytes = LittleEndian(tail, end + 12, 4);
+        if (end >= 20 && tail.compare(end - 20, kZip64Locator.size(), kZip64Locator) == 0) {
+            const std::uint64_t recordAt = LittleEndian(tail, end - 20 + 8, 8);
+            std::string record(56, '\0');
+            if (recordAt <= file.Size() - std::min<std::uint64_t>(file.Size(), record.size())) {
+                file.Seek(recordAt);
+                file.Read(record.data(), record.size());
+                if (record.starts_with(kZip64End)) {
+                    entries = std::max(entries, LittleEndian(record, 32, 8));
+                    listBytes = std::max(listBytes, LittleEndian(record, 40, 8));
+                }
+            }
+        }
+        listBytes = std::min(kFar, listBytes);
+        room += listBytes + std::min(kFar, std::max(entries, listBytes / kListedBytes)) * kEntryBytes;
+        room = std::min(room, kFar * kEntryBytes);
+    }
+    file.Rewind();
+    return room;
+}
+
+// The package read from its file, where libzip finds each part as it is asked for.
 class Package {
 public:
-    Package(const std::string& bytes, const SheetLimits& limits) : limits_(limits) {
+    Package(FilePieces& file, SheetBuilder& cells, const SheetLimits& limits) : limits_(limits) {
+        cells.Charge(PartListRoom(file));
         zip_error_t error;
         zip_error_init(&error);
-        zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+        zip_source_t* source =
+            zip_source_file_create(file.Path().c_str(), 0, static_cast<zip_int64_t>(file.Size()), &error);
         if (source) archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
         if (!archive_) {
             if (source) zip_source_free(source);
@@ -192,8 +242,8 @@ std::string StringItem(XmlPart& xml, const char* itemName, const SheetBuilder& c
     return text;
 }
 
-// The workbook's shared strings, held once whatever the number of cells using them; the
-// first one's number and their count.
+// The workbook's shared strings, held once whatever the number of cells using them (each cell
+// still counts its text, SheetBuilder::Place); the first one's number and their count.
 struct SharedStrings {
     std::uint32_t first = 0;
     std::uint32_t count = 0;
@@ -230,6 +280,8 @@ std::vector<DateForm> DateStyles(const Package& package, const std::string& part
                 } else if (xml.IsStart("cellXfs")) {
                     inCellFormats = true;
                 } else if (inCellFormats && xml.IsStart("xf")) {
+                    // A growing list takes up to twice its entries.
+                    cells.Charge(2 * sizeof(DateForm));
                     const int id = std::atoi(xml.Attribute("numFmtId").c_str());
                     const auto custom = customDates.find(id);
                     dates.push_back(custom != customDates.end() ? custom->second : BuiltInDateForm(id));
@@ -367,9 +419,6 @@ WorkbookInfo ActiveSheetOf(const Package& package, const std::string& workbookPa
     return info;
 }
 
-// Far past any bound: numbers of a reference stop growing there.
-constexpr std::uint64_t kFar = 1ull << 40;
-
 // "BC12" -> column 54 (0-based 54), row 11 (0-based); false for a reference it cannot read.
 // Numbers past the format's bounds are read as they stand (up to kFar), for the bounds to refuse.
 bool CellReference(std::string_view reference, std::uint64_t& row, std::uint64_t& column) {
@@ -406,10 +455,11 @@ std::uint64_t RowNumber(const std::string& r, std::uint64_t previous, bool first
 
 }  // namespace
 
-Sheet ReadXlsx(const std::string& bytes, const SheetLimits& limits) {
-    const Package package(bytes, limits);
-    if (package.Has("EncryptedPackage")) throw SheetError(Kind::Encrypted, "the workbook is encrypted");
+Sheet ReadXlsx(const std::string& path, const SheetLimits& limits) {
+    FilePieces file(path, limits);
     SheetBuilder cells(limits, true);
+    const Package package(file, cells, limits);
+    if (package.Has("EncryptedPackage")) throw SheetError(Kind::Encrypted, "the workbook is encrypted");
     const WorkbookInfo workbook = ActiveSheetOf(package, WorkbookPart(package, cells), cells);
     const SharedStrings strings = ReadSharedStrings(package, workbook.sharedStringsPart, cells, limits);
     const std::vector<DateForm> dateStyles = DateStyles(package, workbook.stylesPart, cells);

@@ -55,6 +55,8 @@ struct XmlPartEvents {
                 return part.Refuse(SheetError(Kind::Damaged, "the part " + part.name_ + " has more than " +
                                                                  std::to_string(kNamespacesInScope) +
                                                                  " namespace declarations in scope"));
+            if (part.depth_ == 1 && !part.root_)
+                part.root_ = XmlPart::Element{std::string(Text(localName)), std::string(Text(uri))};
             if (part.foreignDepth_ > 0 || !part.InVocabulary(Text(uri))) {
                 ++part.foreignDepth_;
                 return;
@@ -217,6 +219,17 @@ bool XmlPart::Next() {
         Feed();
     }
     return true;
+}
+
+std::optional<XmlPart::Element> XmlPart::Root() {
+    try {
+        while (!root_ && !ended_) Feed();
+    } catch (const SheetError& e) {
+        // What the piece holds after the root's tag is for the reading to find; a file that is
+        // no XML before it has none.
+        if (!root_ && e.kind() != Kind::Damaged) throw;
+    }
+    return root_;
 }
 
 std::string XmlPart::Attribute(std::string_view name, Namespaces namespaces) const {

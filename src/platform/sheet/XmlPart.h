@@ -54,6 +54,14 @@ public:
 
     const std::string& PartName() const { return name_; }
 
+    // The root element by its local name and namespace, whatever its vocabulary, once the parser
+    // met its start tag; read no further than the piece that holds it. Nothing for a file that
+    // ends, or stops being XML, before it.
+    struct Element {
+        std::string name, uri;
+    };
+    std::optional<Element> Root();
+
 private:
     enum class TokenKind : std::uint8_t { Start, End, Text };
     struct Token {
@@ -95,6 +103,7 @@ private:
     std::uint64_t declaredInScope_ = 0;
     bool ended_ = false;
     std::optional<SheetError> refusal_;
+    std::optional<Element> root_;
 };
 
 }  // namespace qlk::sheet

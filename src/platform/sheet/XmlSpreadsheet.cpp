@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <utility>
 
 #include "platform/sheet/SheetReader.h"
 
@@ -151,12 +152,10 @@ bool ReadWorkbook(XmlPart& xml, std::optional<std::uint64_t> wanted, const XmlSp
 
 }  // namespace
 
-bool LooksLikeXmlSpreadsheet(std::string_view head) {
-    const std::size_t start = head.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
-    if (start == std::string_view::npos) return false;
-    head.remove_prefix(start);
-    const bool xml = head.starts_with("<?xml") || head.starts_with("<Workbook") || head.starts_with("<ss:Workbook");
-    return xml && head.find(kSpreadsheet2003) != std::string_view::npos;
+bool IsXmlSpreadsheet(const std::string& name, const SheetLimits& limits, XmlPart::Source source) {
+    XmlPart xml(name, kVocabulary2003, limits, std::move(source));
+    const std::optional<XmlPart::Element> root = xml.Root();
+    return root && root->name == "Workbook" && root->uri == kSpreadsheet2003;
 }
 
 void ReadXmlSpreadsheet(const std::string& name, const SheetLimits& limits,

@@ -8,6 +8,7 @@
 #include "platform/net/IdHTTP.h"
 #include "platform/text/Gbk.h"
 #include "support/FakeServices.h"
+#include "support/LogCapture.h"
 #include "support/ProgramFolder.h"
 
 namespace {
@@ -65,15 +66,20 @@ TEST(Deploy, ReadsSectionsKeysAndCommentsOfAnIniFile) {
     SetDeploy({});
 }
 
-// An address key takes an http or https address alone, a host key its host; a value padded with
-// ideographic spaces (typed through a Chinese input method, GBK in the file) loses them. A wrong
-// or empty value names its key, so nothing is opened or sent in its place.
+// An address key takes an http or https address with a host and no control character alone (a
+// refused one is logged), a host key its host; a value padded with ideographic spaces (typed
+// through a Chinese input method, GBK in the file) loses them. A wrong or empty value names its
+// key, so nothing is opened or sent in its place.
 TEST(Deploy, AddressKeysTakeWebAddressesAndIdeographicSpacesAreBlanks) {
     qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
+    qlktest::LogCapture log(folder.Path());
     std::ofstream(folder.File("deploy.ini"), std::ios::binary) << qlk::gbk::FromUtf8(
         "[service]\r\nwebsite=　\r\nhost=　 maker.example:8080　\r\ndownloadpage=javascript:alert(1)\r\n"
         "[pages]\r\nseller_trade=file:///etc/passwd\r\ntracking_home=　HTTPS://track.example/\r\n"
-        "waybill_records=//evil.example/\r\n[couriers]\r\nsto_images=127.0.0.1:8/img\r\n");
+        "waybill_records=//evil.example/\r\nbare=http://\r\nrooted=http:///etc/passwd\r\n"
+        "portonly=https://user@:8080/\r\ncontrol=http://track.example/a\x01"
+        "b\r\ntab=http://track.\texample/\r\n"
+        "ipv6=http://[::1]:8080/q\r\n[couriers]\r\nsto_images=127.0.0.1:8/img\r\n");
     const DeploySettings s = DeploySettings::Load(folder.File("deploy.ini"));
     const auto missing = [](const std::string& key) {
         return "软件设置文件deploy.ini中缺少“" + key + "”，此功能无法使用，请填写后重新打开软件！";
@@ -91,6 +97,12 @@ TEST(Deploy, AddressKeysTakeWebAddressesAndIdeographicSpacesAreBlanks) {
         {[&] { return s.Address("pages", "seller_trade"); }, refused("[pages] seller_trade")},
         {[&] { return s.Address("pages", "tracking_home"); }, "HTTPS://track.example/"},
         {[&] { return s.Address("pages", "waybill_records"); }, refused("[pages] waybill_records")},
+        {[&] { return s.Address("pages", "bare"); }, refused("[pages] bare")},
+        {[&] { return s.Address("pages", "rooted"); }, refused("[pages] rooted")},
+        {[&] { return s.Address("pages", "portonly"); }, refused("[pages] portonly")},
+        {[&] { return s.Address("pages", "control"); }, refused("[pages] control")},
+        {[&] { return s.Address("pages", "tab"); }, refused("[pages] tab")},
+        {[&] { return s.Address("pages", "ipv6"); }, "http://[::1]:8080/q"},
         {[&] { return s.Host("couriers", "sto_images"); }, "127.0.0.1:8/img"},
     };
     for (const auto& c : cases) {
@@ -100,6 +112,8 @@ TEST(Deploy, AddressKeysTakeWebAddressesAndIdeographicSpacesAreBlanks) {
             EXPECT_EQ(e.Message(), c.value);
         }
     }
+    EXPECT_TRUE(log.Contains("deploy.ini: [pages] rooted is no http or https address with a host; not used"))
+        << log.Text();
 }
 
 TEST(FakeServices, PointsTheServiceAddressesAtTheFakeAndRestoresThem) {

@@ -65,6 +65,19 @@ TEST_F(IniFile, ReadsGbkWithProfileRules) {
               (std::vector<std::string>{"Sender", "pday", "count", "empty", "quoted", "hex"}));
 }
 
+// A file an editor saved as UTF-8 with its mark keeps its first section and its Chinese; a write
+// stores it as the program's own files are, in GBK.
+TEST_F(IniFile, AUtf8FileWithItsMarkIsReadAsUtf8) {
+    std::ofstream(Path("deploy.ini"), std::ios::binary) << "\xEF\xBB\xBF[service]\r\nhost=maker.example\r\n"
+                                                           "[shop]\r\nname=小铺\r\n";
+    TIniFile ini(Path("deploy.ini"));
+    EXPECT_EQ(ini.ReadString("service", "host", ""), "maker.example");
+    EXPECT_EQ(ini.ReadString("shop", "name", ""), "小铺");
+    ini.WriteString("shop", "count", "1");
+    EXPECT_EQ(ReadBytes("deploy.ini"),
+              qlk::gbk::FromUtf8("[service]\r\nhost=maker.example\r\n[shop]\r\nname=小铺\r\ncount=1\r\n"));
+}
+
 TEST_F(IniFile, MissingFileReadsEmptyAndFirstWriteCreatesIt) {
     TIniFile ini(Path("new.ini"));
     EXPECT_EQ(ini.ReadString("a", "b", "d"), "d");

@@ -88,7 +88,7 @@ TEST_F(SheetReader, OldWorkbookBuiltInTheTest) {
 
 // Cells are charged for what they hold, not for the rectangle between them: two cells at the far
 // corners of an old worksheet are two cells, and a sheet of more than its budget holds is refused
-// at the budget, whether numbers or texts fill it.
+// at the budget, whether numbers, texts or one shared text in many cells fill it.
 TEST_F(SheetReader, AnOldWorkbookIsRefusedAtTheCellsBudgetByWhatItsCellsHold) {
     using qlktest::XlsWorkbook;
     qlk::sheet::SheetLimits small;
@@ -116,7 +116,12 @@ TEST_F(SheetReader, AnOldWorkbookIsRefusedAtTheCellsBudgetByWhatItsCellsHold) {
         }
     }
     shared.stringTable += qlktest::BiffRecord(0x003C, table);
-    for (XlsWorkbook* book : {&numbers, &texts, &shared}) {
+    // One string of 8,000 characters in 300 cells: held once, but stored for each of them.
+    XlsWorkbook reused;
+    reused.stringTable =
+        qlktest::BiffRecord(0x00FC, qlktest::Fields({{300, 4}, {1, 4}}) + qlktest::BiffString(std::string(8000, 'z')));
+    for (int i = 0; i < 300; ++i) reused.cells += XlsWorkbook::SharedText(static_cast<std::uint16_t>(i), 0, 0);
+    for (XlsWorkbook* book : {&numbers, &texts, &shared, &reused}) {
         try {
             OpenSheet(Write("full.xls", book->Bytes()), small);
             ADD_FAILURE() << "a sheet past the budget was read";
@@ -836,19 +841,42 @@ TEST_F(SheetReader, HostileWorkbooksAreRefusedAtTheirLimit) {
         }
     }
 
-    // A 1 MB text in 2,000 cells: 2 GB if each cell had its copy.
-    const std::string shared = book("shared.xlsx",
-                                    Repeated("<row><c t=\"s\"><v>0</v></c><c r=\"XFD1048576\"><v>5</v></c></row>", 1) +
-                                        Repeated("<row><c t=\"s\"><v>0</v></c></row>", 1999),
-                                    {"<t>" + std::string(1 << 20, 'x') + "</t>"});
+    // A shared text is held once but stored for every cell that shows it: a 1 MB text in 2,000
+    // cells is 2 GB to store, and past the budget however small the file.
     qlk::sheet::SheetLimits held = small;
     held.heldBytes = 3 << 20;
     held.textBytes = 2 << 20;
-    const Sheet sheet = OpenSheet(shared, held);
+    const std::string text = "<t>" + std::string(1 << 20, 'x') + "</t>";
+    const SheetError shared =
+        RefusalOf(book("shared.xlsx", Repeated("<row><c t=\"s\"><v>0</v></c></row>", 2000), {text}), held);
+    EXPECT_EQ(shared.limit(), Limit::HeldBytes) << shared.what();
+    EXPECT_EQ(shared.bound(), 3u << 20);
+    // Twice fits; a row at the sheet's far corner counts no more than any other.
+    const Sheet sheet = OpenSheet(book("shared-twice.xlsx",
+                                       "<row><c t=\"s\"><v>0</v></c><c r=\"XFD1048576\"><v>5</v></c></row>"
+                                       "<row><c t=\"s\"><v>0</v></c></row>",
+                                       {text}),
+                                  held);
     EXPECT_EQ(sheet.RowCount(), 1048576);
-    EXPECT_EQ(sheet.Cell(2000, 1).size(), 1u << 20);
+    EXPECT_EQ(sheet.Cell(2, 1).size(), 1u << 20);
     EXPECT_EQ(sheet.Cell(1048576, 16384), "5");
     EXPECT_EQ(sheet.Cell(1, 2), "");
+
+    // What the package's list of parts and the styles' table hold counts against the budget too:
+    // 20,000 empty parts, and 300,000 cell formats for one cell.
+    qlktest::XlsxWorkbook formats;
+    formats.sheets = {"<row><c s=\"1\"><v>1</v></c></row>"};
+    formats.cellFormats = Repeated("<xf/>", 300000);
+    formats.Write(folder_.File("formats.xlsx"));
+    qlktest::XlsxWorkbook listed;
+    listed.sheets = formats.sheets;
+    qlktest::ZipParts parts = listed.Parts();
+    for (int i = 0; i < 20000; ++i) parts.emplace_back("p/" + std::to_string(i), "");
+    qlktest::WriteZip(folder_.File("parts.xlsx"), parts);
+    for (const char* name : {"formats.xlsx", "parts.xlsx"}) {
+        const SheetError e = RefusalOf(folder_.File(name).string(), small);
+        EXPECT_EQ(e.limit(), Limit::HeldBytes) << name << ": " << e.what();
+    }
 
     // Runs up to one cell's bound make one cell, counted as the cell reads.
     const Sheet runs =
@@ -1080,10 +1108,15 @@ TEST_F(SheetReader, TagsNamesAndNamespacesInScopeAreBounded) {
 // the parser in pieces larger than the bytes a tag has left; the names the parser keeps are
 // bounded too, each looked up among the others.
 TEST_F(SheetReader, AWebPageTagAndItsNamesAreBounded) {
-    auto tag = [](std::size_t bytes) {
+    // A '<' in a quoted value near its end, where the tag is measured from its own '<' all the same.
+    auto tag = [](std::size_t bytes, bool quotedOpening = false) {
         const std::size_t frame = std::string_view("<td a=\"\">").size();
-        return "<td a=\"" + std::string(bytes - frame, 'a') + "\">8</td>";
+        std::string value(bytes - frame, 'a');
+        if (quotedOpening) value[value.size() - 10] = '<';
+        return "<td a=\"" + value + "\">8</td>";
     };
+    // Long enough that the pieces after it grew as the parser held it, before.
+    const std::string comment = "<!--" + std::string(1 << 20, ' ') + "-->";
     // Tags of attributes each named once.
     auto names = [](int count) {
         std::string text;
@@ -1101,6 +1134,11 @@ TEST_F(SheetReader, AWebPageTagAndItsNamesAreBounded) {
         {"a tag of 64 KB", tag(64 << 10), true},
         {"a tag a byte longer", tag((64 << 10) + 1), false},
         {"a tag of 70,000 bytes", tag(70000), false},
+        {"a tag of 64 KB with a '<' in a value", tag(64 << 10, true), true},
+        {"a tag a byte longer with a '<' in a value", tag((64 << 10) + 1, true), false},
+        {"a tag of 64 KB with a '<' in a value after a section", comment + tag(64 << 10, true), true},
+        {"a tag a byte longer with a '<' in a value after a section", comment + tag((64 << 10) + 1, true), false},
+        {"a tag of 70,000 bytes with a '<' in a value after a section", comment + tag(70000, true), false},
         {"2,000 names", names(2000) + "<td>8</td>", true},
         {"40,000 names", names(40000) + "<td>8</td>", false, Kind::Damaged, Limit::None},
     };

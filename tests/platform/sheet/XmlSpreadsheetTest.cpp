@@ -161,6 +161,33 @@ TEST_F(XmlSpreadsheet, CellsByTheRulesOfTheForm) {
     for (const auto& c : cases) EXPECT_EQ(GridOf(OpenSheet(Write(c.name, c.bytes))), c.rows) << c.name;
 }
 
+// An XML spreadsheet is told by its root element, whatever stands before it: a long comment or
+// white space past the file's first kilobytes. An XHTML page that names the form's namespace is
+// a web page, and its table is read.
+TEST_F(XmlSpreadsheet, ToldByItsRootElement) {
+    auto before = [](const std::string& prolog) {
+        std::string book = Book(Worksheet("<Row>" + Text("收货人") + "</Row>"));
+        return book.insert(book.find("<Workbook"), prolog);
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        Grid rows;
+    } cases[] = {
+        {"comment.xls", before("<!--" + std::string(5000, 'x') + "-->"), {{"收货人"}}},
+        {"white-space.xls", before(std::string(5000, '\n')), {{"收货人"}}},
+        {"undeclared.xls",
+         std::string(5000, ' ') + Book(Worksheet("<Row>" + Text("收货人") + "</Row>")).substr(22),
+         {{"收货人"}}},
+        {"xhtml.xls",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" "
+         "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><body><table><tr><td>订单号</td><td>收货人</td>"
+         "</tr><tr><td>1001</td><td>张三</td></tr></table></body></html>",
+         {{"订单号", "收货人"}, {"1001", "张三"}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GridOf(OpenSheet(Write(c.name, c.bytes))), c.rows) << c.name;
+}
+
 // Files that break the form are refused as damaged, XML of another kind as no spreadsheet, and
 // cells past the sheet's bounds or a value past the one-cell bound, however many tags its text
 // runs across, as too large.
@@ -179,10 +206,11 @@ TEST_F(XmlSpreadsheet, FilesRefusedByWhatTheyBreak) {
         {"cell-negative.xls", Book(Worksheet("<Row><Cell ss:Index=\"-1\"/></Row>")), Kind::Damaged},
         {"merge-unreadable.xls", Book(Worksheet("<Row><Cell ss:MergeAcross=\"2x\"/></Row>")), Kind::Damaged},
         {"cut.xls", Book(Worksheet("<Row>" + Text("x"))).substr(0, 300), Kind::Damaged},
+        // A DTD, which is not read, hides the root behind it: no spreadsheet this reader can read.
         {"doctype.xls",
          "<?xml version=\"1.0\"?><!DOCTYPE Workbook [<!ENTITY e \"x\">]>" +
              Book(Worksheet("<Row>" + Text("&e;") + "</Row>")).substr(22),
-         Kind::Damaged},
+         Kind::Unknown},
         {"other-root.xls",
          "<?xml version=\"1.0\"?><Workbook xmlns=\"urn:example:other\" "
          "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><ss:Worksheet/></Workbook>",
