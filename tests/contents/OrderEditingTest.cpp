@@ -339,9 +339,10 @@ TEST_F(OrderEditing, SavingANewOrderOfTwoLinesWritesOneOrder) {
             " cod, 姓名, 地址, creatime=pay_time and pay_time=paytime, 内件信息 from shou where tid=? order by orderno",
             {number}),
         (Rows{{number, number, "1", "2", "0", "等待发货", "OTHERS", "书", "2", "7", "23.5", "23.5", "cod", "1", "赵六",
-               "北京市朝阳区建国路2号", "1", "书  *2\r\n"},
+               "北京市朝阳区建国路2号", "1", "书  *2\r\n笔  *5"},
               {number, number, "2", "2", "3", "等待发货", "OTHERS", "笔", "5", "0", "0.0", "0.0", "fixed", "0", "", "",
-               "1", "笔  *5"}}));
+               "1", ""}}))
+        << "the head's contents name the whole order, as the label lists it";
     EXPECT_NE(form.Edit1->Text(), number) << "the form is ready for the next order";
     EXPECT_EQ(form.Edit5->Text(), "");
     EXPECT_TRUE(form.Visible());

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "contents/domain/MergedOrder.h"
 #include "platform/data/ADO.h"
 #include "platform/data/SqliteStatement.h"
 #include "platform/os/Log.h"
@@ -61,7 +62,11 @@ const char* const kLineColumns =
     "where ";
 
 // The waybill a row holds: its number, courier and routing.
-const char* const kWaybillColumns = "快递单号,快递,cpcode,目的地,目的地编码,集包地,集包地编码,收件网点,收件网点编码";
+const std::string kWaybillColumns = [] {
+    std::string names;
+    for (const char* column : kLabelWaybillColumns) names += (names.empty() ? "" : ",") + std::string(column);
+    return names;
+}();
 
 MergeLine ReadLine(const Prepared& row) {
     MergeLine line;
@@ -70,7 +75,7 @@ MergeLine ReadLine(const Prepared& row) {
     line.payTime = row.Column(2);
     line.nick = row.Column(3);
     line.name = row.Column(4);
-    line.refunded = !row.Column(5).ToString().empty();
+    line.refunded = LineRefunded(row.Column(5).ToString());
     line.buyerMessage = row.Column(6).ToString();
     line.sellerMemo = row.Column(7).ToString();
     line.quantity = row.Column(8).ToInt64();
