@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "contents/domain/MergedOrder.h"
 #include "download/domain/DownloadRules.h"
 #include "download/domain/OrderRows.h"
 #include "platform/text/SysUtils.h"
