@@ -241,6 +241,7 @@ public:
         ASSERT_EQ(qlk::exchange::StoreExchangeLines(list, orders_, 0, lines), "");
     }
 
+    std::filesystem::path File() const { return folder_.OrderDb(); }
     long long HeadOf(const std::string& tid) {
         return std::stoll(Query(folder_.OrderDb(), "select id from shou where tid=? and gid<2", {tid})[0][0]);
     }
@@ -350,6 +351,14 @@ const Shape kShapes[] = {
      [](MergedOrder& t) {
          t.MergePass();
          t.Print("T2", "YT980212617113");
+     }},
+    {"PddRefundedHead",
+     {Pdd("R1", {{"41", "A暖手宝"}, {"42", "B热水袋"}})},
+     [](MergedOrder& t) {
+         // The platform refunds the second line; the merge then heads the order with it.
+         qlktest::Execute(t.File(), "update shou set 退款='已退款' where oid='42'");
+         t.MergePass();
+         t.Print("R1", "YT980212617114");
      }},
     {"RefusedRefund",
      {Taobao("A3", {{"A3-1", "A毛巾"}}), Taobao("B3", {{"B3-1", "B浴巾", "SELLER_REFUSE_BUYER"}})},

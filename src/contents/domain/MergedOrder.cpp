@@ -16,13 +16,6 @@ constexpr const char* kShapeColumns[] = {"tid", "gid", "orderno", "ordercount", 
 // The recipient: the merge's keys and what the head row shows of them, and the platform's id of it.
 constexpr const char* kRecipientColumns[] = {"姓名", "name", "手机", "固话", "电话",     "省",
                                              "城市", "区",   "town", "地址", "详细地址", "oaid"};
-// What a row of a merged order holds in place of the order's own values, which its head holds.
-const std::vector<std::pair<const char*, Variant>>& SubRowForm() {
-    static const std::vector<std::pair<const char*, Variant>> form = {
-        {"姓名", "已合并"}, {"昵称", ""},  {"地址", ""},  {"电话", ""},    {"买家留言", ""}, {"卖家备注", ""},
-        {"付款总额", 0.0},  {"总数量", 0}, {"运费", 0.0}, {"运费险", 0.0}, {"其它", 0.0},    {"代收金额", 0.0}};
-    return form;
-}
 // The merged order's own values on its head: its buyers, texts, sums, the time its lines are
 // listed under and its contents, all made by the merge over every line.
 constexpr const char* kOrderColumns[] = {"昵称",   "买家留言", "卖家备注", "付款总额", "总数量",  "运费",
@@ -41,7 +34,7 @@ void UnsetAll(OrderRow& row, const char* const (&columns)[N]) {
     for (const char* column : columns) row.Unset(column);
 }
 
-// Whether the order's parts are ones the seller split off: what the split gave each stays.
+// Whether a stored row of the order passes `test`.
 bool AnyStored(const std::vector<OrderRow>& rows, const std::function<bool(const OrderRow&)>& test) {
     return std::any_of(rows.begin(), rows.end(), [&](const OrderRow& row) { return !row.IsNew() && test(row); });
 }
@@ -181,6 +174,13 @@ void TakeOrdersRecipient(OrderRow& row, const OrderRow& head) {
 }
 
 }  // namespace
+
+const std::vector<std::pair<const char*, Variant>>& SubRowForm() {
+    static const std::vector<std::pair<const char*, Variant>> form = {
+        {"姓名", "已合并"}, {"昵称", ""},  {"地址", ""},  {"电话", ""},    {"买家留言", ""}, {"卖家备注", ""},
+        {"付款总额", 0.0},  {"总数量", 0}, {"运费", 0.0}, {"运费险", 0.0}, {"其它", 0.0},    {"代收金额", 0.0}};
+    return form;
+}
 
 const char* const kStandingColumns =
     "tid<>订单号 and not exists (select 1 from shou o where o.订单号=shou.tid) as split_off,"

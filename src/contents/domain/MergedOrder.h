@@ -48,6 +48,9 @@ private:
     std::map<std::string, Variant> stored_, written_;
 };
 
+// What a row of a merged order holds in place of the order's own values, which its head holds.
+const std::vector<std::pair<const char*, Variant>>& SubRowForm();
+
 // What a reader selects beside a row's own columns, for the rule to know where the row stands:
 // "split_off" (a part the seller split off), "joined" (its order holds lines of other orders),
 // "order_edited" (the seller changed the order's recipient), "order_printed" (its label is out).
@@ -62,9 +65,9 @@ extern const std::vector<const char*> kRuleColumns;
 // The stored row `id` with its standing, as the rule reads it; nothing when the row is gone.
 std::optional<OrderRow> ReadStoredRow(TADOConnection& orders, std::int64_t id);
 
-// Every road that writes rows of an order.
+// The roads that write what a platform or another station says of an order (an edit of the
+// seller's own is SettleEdit's).
 enum class Road {
-    Edit,      // 修改订单, 增单 of an opened order, 分单
     Download,  // 下载 of either platform
     WebRead,   // the seller centre's order pages
     Import,    // the order exchange file
