@@ -5,6 +5,7 @@
 
 #include "contents/ContentsSettings.h"
 #include "contents/domain/GoodsTable.h"
+#include "contents/domain/ListContents.h"
 #include "core/MakerServer.h"
 #include "core/PddRouter.h"
 #include "core/Unit1.h"
@@ -20,24 +21,6 @@ using qlk::download::ListFilters;
 using qlk::download::OrderRow;
 
 namespace {
-
-// A row of a download as the contents composer reads it.
-qlk::contents::ContentsLine LineOf(const OrderRow& row) {
-    qlk::contents::ContentsLine line;
-    line.tid = row.Text("tid");
-    line.numIid = row.Text("num_iid");
-    line.name = row.Text("品名");
-    line.spec = row.Text("规格");
-    line.properties = row.Text("properties");
-    line.code = row.Text("商家编码");
-    line.quantity = row.Text("数量");
-    line.orderno = static_cast<int>(row.Number("orderno"));
-    line.ordercount = static_cast<int>(row.Number("ordercount"));
-    line.gid = static_cast<int>(row.Number("gid"));
-    line.refunded = !row.Text("退款").empty();
-    line.contents = row.Text("内件信息");
-    return line;
-}
 
 // The window's side of a run: every step on the UI thread, through the thread's Synchronize.
 class WindowHost : public qlk::download::DownloadHost {
@@ -120,23 +103,13 @@ public:
             if (goods.Active()) catalogue_ = CatalogueOf(goods);
         });
         return [options = options_, catalogue = catalogue_](OrderRow& row) {
-            const ContentsLine line = LineOf(row);
-            const GoodsEntry* found = options.shortNames ? FindGoods(catalogue, GoodsKeyOf(line)) : nullptr;
-            const ComposedLine composed = ComposeLine(line, found, options);
-            if (found) row.Set("品名", composed.name);
-            row.Set("规格", composed.spec);
-            return composed.contents;
+            return ComposeRowLine(row, options, catalogue);
         };
     }
     std::function<std::string(const std::vector<OrderRow>&)> OrderContents() override {
         using namespace qlk::contents;
         return [options = options_, catalogue = catalogue_](const std::vector<OrderRow>& rows) {
-            std::vector<ContentsLine> lines;
-            for (const OrderRow& row : rows) lines.push_back(LineOf(row));
-            // The lines' names and variants are already as the line builder left them.
-            const std::vector<ComposedLine> composed =
-                ComposeRows(lines, options, kMergePolicy, catalogue, {.spec = false, .text = true});
-            return composed.empty() ? std::string() : composed.front().contents;
+            return ComposeOrderText(rows, options, catalogue);
         };
     }
     void WriteShop(const std::string& user, const std::map<std::string, Variant>& columns) override {

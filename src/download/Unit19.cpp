@@ -4,6 +4,8 @@
 #include "core/FormBuild.h"
 #include "core/Settings.h"
 #include "core/Unit1.h"
+#include "contents/ContentsSettings.h"
+#include "contents/domain/ListContents.h"
 #include "download/domain/DownloadRules.h"
 #include "download/domain/SellerPages.h"
 #include "exchange/Unit18.h"
@@ -106,7 +108,6 @@ TForm19::TForm19(TComponent* owner) : TForm(owner) {
 }
 
 void TForm19::FormShow(TObject*) {
-    ReopenOrders = 1;
     StopRequested = 0;
     ListState = 0;
     SetBounds(0, 0, Screen->Width(), Screen->Height() - s(39));
@@ -193,13 +194,6 @@ void TForm19::CppWebBrowser1DocumentComplete(TObject*, const std::string& url) {
     Label1->SetCaption("1 / " + TotalOrders);
     Label1->Show();
     Label2->Show();
-    if (ReopenOrders == 1) {
-        ReopenOrders = 0;
-        TADOQuery& orders = *Form1->ADOQuery1;
-        orders.Close();
-        orders.SetSQL("select * from shou");
-        orders.Open();
-    }
     CppWebBrowser2->Navigate(Sites.DetailAddress(OrderIds.front()));
 }
 
@@ -231,31 +225,23 @@ bool TForm19::WriteDetailOrder() {
         return false;
     }
     TForm1& main = *Form1;
-    TADOQuery& orders = *main.ADOQuery1;
+    const qlk::contents::ContentsOptions options = main.ContentsOptionsShown();
+    const qlk::contents::GoodsCatalogue catalogue =
+        main.ADOQuery4->Active() ? qlk::contents::CatalogueOf(*main.ADOQuery4) : qlk::contents::GoodsCatalogue();
     try {
-        TADOTransaction step(orders.Connection());
-        for (size_t i = 0; i < page.rows.size(); ++i) {
-            const DetailRow& row = page.rows[i];
-            const bool found =
-                i == 0 ? orders.Locate("订单号", Variant(OrderIds[index])) : orders.Locate("oid", Variant(row.oid));
-            found ? orders.Edit() : orders.Append();
-            for (const auto& [column, value] : row.beforeContents) orders.FieldByName(column)->SetValue(value);
-            orders.FieldByName("内件信息")->SetAsString(Form18->getnames());
-            if (main.CheckBox84->Checked() && main.ADOQuery4->Active() &&
-                main.ADOQuery4->Locate("品名", orders.FieldByName("品名")->Value(), main.LocateOpts)) {
-                const std::string shortName = main.ADOQuery4->FieldByName("简称")->AsString();
-                if (!shortName.empty()) orders.FieldByName("品名")->SetAsString(shortName);
-            }
-            for (const auto& [column, value] : row.afterContents) orders.FieldByName(column)->SetValue(value);
-            orders.Post();
-        }
-        step.Commit();
+        OrderStore store(main.ADOConnection2->DatabaseFile());
+        store.Step([&] {
+            const std::vector<OrderRow> rows = MapDetailPage(
+                page, OrderIds[index], store.RowsOf(OrderIds[index]),
+                [&](OrderRow& row) { return qlk::contents::ComposeRowLine(row, options, catalogue); },
+                [&](const std::vector<OrderRow>& order) {
+                    return qlk::contents::ComposeOrderText(order, options, catalogue);
+                });
+            for (const OrderRow& row : rows) store.Write(row);
+        });
+        store.Commit();
     } catch (const std::exception& error) {
-        if (orders.State() != dsBrowse) orders.Cancel();
         qlk::os::LogSwallowed("网页订单写入", error);
-        // The list's copy may hold rows the rolled-back step never kept.
-        orders.Close();
-        orders.Open();
         ShowMessage("订单保存失败，已停止读取订单！请检查订单文件后再试。");
         return false;
     }

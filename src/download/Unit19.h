@@ -60,7 +60,6 @@ public:
     // The run's state.
     int StopRequested = 0;
     int ListState = 0;  // documents seen by the list browser; -1 once the list was taken
-    int ReopenOrders = 0;
     std::string TotalOrders;
     std::string ListHead;
     std::vector<std::string> OrderIds;

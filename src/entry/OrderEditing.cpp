@@ -167,6 +167,7 @@ void TForm1::MenuItem3Click(TObject*) {
     form.Edit17->SetText(column("单价"));
     form.Modified = modified;
     OrdersChanged = ordersChanged;
+    form.ShownRecipient = form.TypedRecipient();
     form.MemTableEh1->First();
     form.Show();
     form.BringToFront();

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "contents/domain/MergedOrder.h"
 #include "entry/domain/ManualOrder.h"
 #include "entry/domain/Recognition.h"
 #include "platform/data/ADO.h"
@@ -112,6 +113,8 @@ public:
     bool ConfirmOrder(TObject* sender);
     // After a save: the recipient's boxes empty; with `goodsToo` the goods boxes at their start values.
     void ClearAfterSave(bool goodsToo);
+    // The recipient as the boxes hold it now.
+    qlk::contents::RecipientFields TypedRecipient() const;
     // After a split the form keeps the staying part; its lines take their rows' ids, in order.
     void KeepStayingLines(const std::vector<std::int64_t>& rowIds);
 
@@ -209,6 +212,8 @@ public:
     int GoodsWriting = 0;    // code writes into the goods lines
     int SenderPicking = 0;   // a chosen sender's phone is being put into Edit7
     int SplitDone = 0;       // 分单 wrote the rows in this showing
+    // The recipient as 修改订单 showed it: only a change from it readdresses the order.
+    qlk::contents::RecipientFields ShownRecipient;
     std::string ProvinceBeforePick;
 
     std::string PasteText;  // the paste box text being worked on

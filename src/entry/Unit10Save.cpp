@@ -117,7 +117,17 @@ bool NumbersAcceptable(TForm10& form, const std::vector<OrderLine>& lines, const
 void ComposeContents(std::vector<OrderPart>& parts) {
     const qlk::contents::ContentsOptions options = Form1->ContentsOptionsShown();
     const qlk::contents::GoodsCatalogue catalogue = qlk::contents::CatalogueOf(*Form1->ADOQuery4);
+    qlk::entry::MarkRefundedLines(*Form1->ADOConnection2, parts);
     for (OrderPart& part : parts) qlk::entry::ComposePartContents(part, options, catalogue);
+}
+
+// Whether the recipient the seller leaves is one to write: a changed one (or a new order's) that
+// still holds the platform's masked text would go to the waybill service as it stands.
+bool RecipientSendable(const TForm10& form, bool written, const std::string& then) {
+    if (!written) return true;
+    const auto masked = qlk::contents::FirstMaskedField(form.TypedRecipient());
+    if (!masked) return true;
+    return Refuse(qlk::contents::MaskedFieldRefusal(*masked, "", then), nullptr);
 }
 
 // The list back on the order it was opened on, found by its head row's id wherever the reload
@@ -177,6 +187,8 @@ bool TForm10::SaveOrder() {
     const bool confirming = ConfirmSaving == 1;
     // Read where it is needed: a merge run ends the editing.
     auto editing = [] { return Form1->EditOrderId != 0; };
+    const bool recipientChanged = !editing() || TypedRecipient() != ShownRecipient;
+    if (!RecipientSendable(*this, recipientChanged, "保存")) return false;
     if (!editing()) Form1->ShowLocalShopOrders();
     if (!confirming && editing()) {
         // A copy of the opened order under its tid: a number and time of its own.
@@ -216,7 +228,7 @@ bool TForm10::SaveOrder() {
     ComposeContents(parts);
 
     const qlk::entry::ManualOrder order = ReadForm(*this, *insured);
-    qlk::entry::RowRules rules = qlk::entry::SaveRules(Form1->OrdersChanged == 1, confirming, Edit2->Enabled());
+    qlk::entry::RowRules rules = qlk::entry::SaveRules(recipientChanged, confirming, Edit2->Enabled());
     const std::optional<qlk::entry::SenderWrite> sender = SenderOfOrder();
     try {
         rules.districtCheck = qlk::entry::DistrictCheckValue(*Form1->ADOConnection2, order.city, order.district);
@@ -249,6 +261,11 @@ bool TForm10::SaveOrder() {
     }
     if (Form1->TabControl5->TabIndex() > 0) Form1->TabControl5->SetTabIndex(-1);
     return true;
+}
+
+qlk::contents::RecipientFields TForm10::TypedRecipient() const {
+    return {Edit5->Text(),     Trim(Edit13->Text()), Trim(Edit14->Text()), ComboBox1->Text(),
+            ComboBox2->Text(), ComboBox3->Text(),    Edit11->Text(),       Edit9->Text()};
 }
 
 // The recipient's boxes empty; with `goodsToo` the goods boxes back at their start values.
@@ -355,6 +372,8 @@ void TForm10::SpeedButton11Click(TObject*) {
     const std::optional<double> insured = qlk::entry::InsuredValue(Edit8->Text());
     if (!insured) return void(Refuse("保价金额必须是数字，订单没有拆分！", nullptr));
     if (!NumbersAcceptable(*this, lines, "订单没有拆分！")) return;
+    const bool recipientChanged = TypedRecipient() != ShownRecipient;
+    if (!RecipientSendable(*this, recipientChanged, "拆分")) return;
 
     Modified = 1;
     MemTableEh1->First();
@@ -374,7 +393,7 @@ void TForm10::SpeedButton11Click(TObject*) {
     std::vector<OrderPart> parts =
         qlk::entry::SplitParts(lines, EditTid, qlk::entry::NewManualOrderNumber(*Form1).number);
     ComposeContents(parts);
-    qlk::entry::RowRules rules = qlk::entry::SplitRules(Edit2->Enabled());
+    qlk::entry::RowRules rules = qlk::entry::SplitRules(Edit2->Enabled(), recipientChanged);
     std::vector<std::vector<std::int64_t>> ids;
     try {
         rules.districtCheck = qlk::entry::DistrictCheckValue(*Form1->ADOConnection2, order.city, order.district);

@@ -1,5 +1,6 @@
 #include "exchange/ExchangeImport.h"
 
+#include "contents/domain/MergedOrder.h"
 #include "exchange/ImportSteps.h"
 #include "platform/data/ADO.h"
 #include "platform/os/Log.h"
@@ -16,23 +17,34 @@ const std::vector<std::vector<const char*>> kFieldColumns = {
     {"目的地编码"},   {"集包地"}, {"集包地编码"}, {"收件网点"}, {"sendname"}, {"sendphone"}, {"saddr"},
 };
 
-void WriteLine(TDataSet& orders, const ExchangeLine& line, const std::string& now) {
+// The line's order: a found one keeps its place in a merged order, its goods named by the
+// file's contents text where it names none of its own, so a merge's text keeps them.
+void WriteLine(TDataSet& orders, TADOConnection& connection, const ExchangeLine& line, const std::string& now) {
+    using qlk::contents::OrderRow;
     const std::string& number = line.fields[0];
-    if (orders.Locate("订单号", Variant(number)))
+    const bool found = orders.Locate("订单号", Variant(number));
+    OrderRow row;
+    if (found) row = qlk::contents::ReadStoredRow(connection, orders.FieldByName("id")->AsLargeInt()).value_or(row);
+    const bool named = found && !Trim(orders.FieldByName("品名")->AsString()).empty();
+    row.Set("订单号", number);
+    row.Set("tid", number);
+    row.Set("gid", 0);
+    row.Set("orderno", 1);
+    row.Set("ordercount", 1);
+    row.Set("channel", "OTHERS");
+    row.Set("statu", "等待发货");
+    for (const char* column : {"creatime", "pay_time", "paytime"}) row.Set(column, now);
+    for (std::size_t i = 0; i < kFieldColumns.size(); ++i)
+        for (const char* column : kFieldColumns[i]) row.Set(column, line.fields[i + 1]);
+    row.Set("收件网点编码", "1");
+    if (!named) row.Set("品名", line.fields[4]);
+    const std::vector<OrderRow> settled =
+        qlk::contents::SettleOrder({row}, {qlk::contents::Road::Import, qlk::contents::LineForm::PerLine, number});
+    if (found)
         orders.Edit();
     else
         orders.Append();
-    orders.FieldByName("订单号")->SetAsString(number);
-    orders.FieldByName("tid")->SetAsString(number);
-    orders.FieldByName("gid")->SetAsInteger(0);
-    orders.FieldByName("orderno")->SetAsInteger(1);
-    orders.FieldByName("ordercount")->SetAsInteger(1);
-    orders.FieldByName("channel")->SetAsString("OTHERS");
-    orders.FieldByName("statu")->SetAsString("等待发货");
-    for (const char* column : {"creatime", "pay_time", "paytime"}) orders.FieldByName(column)->SetAsString(now);
-    for (std::size_t i = 0; i < kFieldColumns.size(); ++i)
-        for (const char* column : kFieldColumns[i]) orders.FieldByName(column)->SetAsString(line.fields[i + 1]);
-    orders.FieldByName("收件网点编码")->SetAsString("1");
+    for (const auto& [column, value] : settled.front().Written()) orders.FieldByName(column)->SetValue(value);
     orders.Post();
 }
 
@@ -53,7 +65,7 @@ std::string StoreExchangeLines(TDataSet& orders, TADOConnection& connection, std
     for (const ExchangeLine& line : lines) {
         try {
             TADOSavepoint row(connection, "exchange_line");
-            WriteLine(orders, line, now);
+            WriteLine(orders, connection, line, now);
             row.Release();
             ++stored;
         } catch (const std::exception& e) {

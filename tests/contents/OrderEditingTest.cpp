@@ -261,6 +261,41 @@ TEST_F(TaobaoOrder, OpeningAMaskedOrderShowsTheRevealedRecipient) {
         << "revealed values are stored only when the form saves";
 }
 
+// What the form shows of a masked order is no change of it: only what the seller changes readdresses
+// it, and never with the mask still in a field the label would print.
+TEST_F(TaobaoOrder, AMaskedOrderIsReaddressedOnlyByTheSellerAndNeverWithItsMask) {
+    qlktest::Execute(folder_.OrderDb(),
+                     "update shou set 固话='',town='',详细地址='青年路***',品名='帽子' where 订单号='TB1'");
+    Start();
+    const std::string reveal = qlk::gbk::FromUtf8(R"({"receiver":{"name":"王五","mobile":"13800000005"}})");
+    const auto stored = [this] {
+        return Query(folder_.OrderDb(), "select 姓名, 手机, 详细地址, oaid, 收件人已改 from shou where 订单号='TB1'");
+    };
+    program_.Server().Script("/qlkdata/qk/oaiddecrypt.jsp", reveal);
+    OpenTaobaoOrder();
+    TForm10& form = *Form10;
+    ASSERT_EQ(form.Edit9->Text(), "青年路***");
+    form.SpeedButton8->Click();
+    EXPECT_FALSE(form.Visible());
+    EXPECT_EQ(stored(), (Rows{{"王**", "138****0005", "青年路***", "OAID+1/2=", "0"}}))
+        << "the platform keeps printing the order it masks";
+
+    program_.Server().Script("/qlkdata/qk/oaiddecrypt.jsp", reveal);
+    OpenTaobaoOrder();
+    form.Edit13->SetText("13900000009");
+    program_.Dialogs().AnswerMessage();
+    form.SpeedButton8->Click();
+    EXPECT_EQ(program_.Dialogs().MessageTexts(),
+              (Texts{"具体地址“青年路***”是平台隐藏的内容，快递单上会照样印出星号，请填写完整的具体地址后再保存！"}));
+    EXPECT_TRUE(form.Visible());
+    EXPECT_EQ(stored(), (Rows{{"王**", "138****0005", "青年路***", "OAID+1/2=", "0"}}));
+
+    form.Edit9->SetText("科技园路1号");
+    form.SpeedButton8->Click();
+    EXPECT_FALSE(form.Visible());
+    EXPECT_EQ(stored(), (Rows{{"王五", "13900000009", "科技园路1号", "", "1"}}));
+}
+
 TEST_F(TaobaoOrder, AFailedRevealSaysSoAndLeavesTheFormClosed) {
     Start();
     program_.Server().Script("/qlkdata/qk/oaiddecrypt.jsp", qlktest::FakeReply{.status = 500, .body = "down"});
@@ -339,9 +374,10 @@ TEST_F(OrderEditing, SavingANewOrderOfTwoLinesWritesOneOrder) {
             " cod, 姓名, 地址, creatime=pay_time and pay_time=paytime, 内件信息 from shou where tid=? order by orderno",
             {number}),
         (Rows{{number, number, "1", "2", "0", "等待发货", "OTHERS", "书", "2", "7", "23.5", "23.5", "cod", "1", "赵六",
-               "北京市朝阳区建国路2号", "1", "书  *2\r\n"},
+               "北京市朝阳区建国路2号", "1", "书  *2\r\n笔  *5"},
               {number, number, "2", "2", "3", "等待发货", "OTHERS", "笔", "5", "0", "0.0", "0.0", "fixed", "0", "", "",
-               "1", "笔  *5"}}));
+               "1", ""}}))
+        << "the head's contents name the whole order, as the label lists it";
     EXPECT_NE(form.Edit1->Text(), number) << "the form is ready for the next order";
     EXPECT_EQ(form.Edit5->Text(), "");
     EXPECT_TRUE(form.Visible());

@@ -35,8 +35,9 @@ protected:
         OrderStore store(folder_.OrderDb());
         const std::string number = *qlk::download::TradeNumber(*trade);
         store.Step([&] {
-            auto mapped = qlk::download::MapTaobaoTrade(*trade, store.RowsOf(number), details, settings_);
-            if (mapped.release) store.Execute(*mapped.release);
+            auto mapped = qlk::download::MapTaobaoTrade(*trade, store.RowsOf(number), details, settings_,
+                                                        [&] { return store.RowsJoinedTo(number); });
+            for (const OrderRow& row : mapped.released) store.Write(row);
             for (const OrderRow& row : mapped.rows) store.Write(row);
         });
         store.Commit();
@@ -61,14 +62,16 @@ const char* kTwoLines = R"({"tid":"T1","payment":"100.00","post_fee":"8.00","sta
    {"title":"帽子","num":2,"num_iid":520000000002,"price":"10.00","total_fee":"20.00",
     "refund_status":"WAIT_SELLER_AGREE","outer_iid":"HT-2","seller_type":"B","oid":"T1-2"}]}})";
 
-TEST_F(TaobaoTrades, TwoLinesWithARefundedOneBecomeAHeadRowAndALineRow) {
+// Each line of a trade is an order row of its own, as the merge finds it; the trade's columns are
+// on its first line's row.
+TEST_F(TaobaoTrades, TwoLinesWithARefundedOneBecomeTwoRowsOfTheirOwn) {
     Write(kTwoLines);
     EXPECT_EQ(Lines("订单号,tid,orderno,ordercount,gid,odlb,付款总额,运费,退款,channel,品名,数量,num_iid,"
-                    "商家编码,内件信息,statu,pay_time,creatime,姓名,电话,地址,店铺,总数量,refound,oid"),
+                    "商家编码,内件信息,statu,pay_time,creatime,姓名,电话,地址,店铺,总数量,oid"),
               (Rows{{"T1",
                      "T1",
                      "1",
-                     "2",
+                     "1",
                      "0",
                      "2",
                      "80.0",
@@ -79,7 +82,7 @@ TEST_F(TaobaoTrades, TwoLinesWithARefundedOneBecomeAHeadRowAndALineRow) {
                      "1",
                      "520000000001",
                      "TS-1",
-                     "-",
+                     "T恤*1",
                      "等待发货",
                      "2023-12-10 09:05:00",
                      "2023-12-10 09:00:00",
@@ -88,38 +91,36 @@ TEST_F(TaobaoTrades, TwoLinesWithARefundedOneBecomeAHeadRowAndALineRow) {
                      "浙江省杭州市西湖区文三路1号",
                      "淘宝店",
                      "1",
-                     "1",
                      "T1-1"},
                     {"T1",
                      "T1",
                      "2",
+                     "1",
+                     "0",
                      "2",
-                     "3",
-                     "2",
-                     "0.0",
-                     "0.0",
+                     "",
+                     "",
                      "已申请",
                      "TM",
                      "帽子",
                      "2",
                      "520000000002",
                      "HT-2",
-                     "-",
+                     "帽子*2",
                      "等待发货",
                      "2023-12-10 09:05:00",
                      "2023-12-10 09:00:00",
-                     "已合并",
-                     "",
-                     "",
+                     "张三",
+                     "13800000001",
+                     "浙江省杭州市西湖区文三路1号",
                      "淘宝店",
-                     "0",
-                     "1",
+                     "2",
                      "T1-2"}}));
 
     // A second download updates the same rows, whatever happened to them meanwhile.
     Query(folder_.OrderDb(), "update shou set gid=1,快单打印=1");
     Write(kTwoLines);
-    EXPECT_EQ(Lines("orderno,gid,快单打印,付款总额"), (Rows{{"1", "0", "1", "80.0"}, {"2", "3", "1", "0.0"}}));
+    EXPECT_EQ(Lines("orderno,gid,快单打印,付款总额"), (Rows{{"1", "0", "1", "80.0"}, {"2", "0", "1", ""}}));
 }
 
 // A recipient the seller changed in the order form stays, the platform's receiver id too; the
@@ -146,7 +147,7 @@ TEST_F(TaobaoTrades, CashOnDeliveryTakesItsCreationTimeAsPaymentTime) {
                          {"title":"手套","num":1,"price":"30.00","total_fee":"30.00"}]}})");
     EXPECT_EQ(Lines("orderno,cod,代收金额,pay_time,paytime,type,其它"),
               (Rows{{"1", "1", "50.0", "2023-12-10 08:00:00", "2023-12-10 08:00:00", "cod", "8.0"},
-                    {"2", "0", "0.0", "2023-12-10 08:00:00", "2023-12-10 08:00:00", "cod", "0.0"}}));
+                    {"2", "0", "", "2023-12-10 08:00:00", "2023-12-10 08:00:00", "cod", ""}}));
 }
 
 struct KeyCase {
@@ -224,20 +225,31 @@ TEST_F(TaobaoTrades, AnotherStatusMarksANewOrderAsDoneOnItsHeadRow) {
               (Rows{{"1", "已发货", "2", "2023-12-01 10:00:00"}, {"2", "已发货", "0", ""}}));
 }
 
+// A closed trade's partners in a merged order become orders of their own again, each addressed as
+// its own rows say: as the seller changed it, not as the platform gives the closed trade.
 TEST_F(TaobaoTrades, ClosedTradeReleasesTheOrdersMergedIntoIt) {
     const auto db = folder_.OrderDb();
-    qlktest::InsertOrderRow(db, qlktest::WaitingLine("M1", {{"name", "张三"}, {"姓名", "张三"}}));
-    qlktest::InsertOrderRow(
-        db,
-        qlktest::WaitingLine(
-            "M1", {{"订单号", "P2"}, {"orderno", "2"}, {"gid", "3"}, {"buyer_nick", "nick-p2"}, {"姓名", "已合并"}}));
+    const qlktest::Columns edited = {{"name", "唐文静"},  {"手机", "15838512571"}, {"省", "北京"},
+                                     {"城市", "北京市"},  {"区", "朝阳区"},        {"详细地址", "某街2号"},
+                                     {"收件人已改", "1"}, {"ordercount", "2"}};
+    qlktest::Columns head = edited, sub = edited;
+    head.insert(head.end(), {{"姓名", "唐文静"}, {"品名", "杯"}});
+    sub.insert(sub.end(), {{"订单号", "P2"},
+                           {"orderno", "2"},
+                           {"gid", "3"},
+                           {"buyer_nick", "nick-p2"},
+                           {"姓名", "已合并"},
+                           {"品名", "碗"},
+                           {"数量", "2"}});
+    qlktest::InsertOrderRow(db, qlktest::WaitingLine("M1", head));
+    qlktest::InsertOrderRow(db, qlktest::WaitingLine("M1", sub));
     Write(R"({"tid":"M1","status":"TRADE_CLOSED","receiver_name":"O'Brien","receiver_mobile":"13800000009",
       "receiver_state":"北京","receiver_city":"北京市","receiver_district":"朝阳区","receiver_address":"某街1号",
       "orders":{"order":[{"title":"杯","num":1}]}})");
-    EXPECT_EQ(Lines("订单号,tid,gid,orderno,ordercount,昵称,姓名,电话,地址,statu"),
-              (Rows{{"M1", "M1", "0", "1", "1", "", "O'Brien", "13800000009", "北京北京市朝阳区某街1号", "已关闭"},
-                    {"P2", "P2", "0", "1", "1", "nick-p2", "O'Brien", "13800000009", "北京北京市朝阳区某街1号",
-                     "等待发货"}}));
+    EXPECT_EQ(Lines("订单号,tid,gid,orderno,ordercount,昵称,姓名,电话,地址,statu,内件信息"),
+              (Rows{{"M1", "M1", "0", "1", "1", "", "唐文静", "", "", "已关闭", "杯*1"},
+                    {"P2", "P2", "0", "1", "1", "nick-p2", "唐文静", "15838512571", "北京北京市朝阳区某街2号",
+                     "等待发货", "碗*2"}}));
 }
 
 TEST_F(TaobaoTrades, StoredOrderWithFewerRowsGetsItsMissingLineAppendedAndLeavesTheNextOrderAlone) {

@@ -130,19 +130,21 @@ TEST(FormRules, ASplitsAddressLosesTheRegionItRepeatsOnce) {
             << c.detail;
 }
 
-TEST(FormRules, EachLineOfAPartIsComposedFromItsOwnRowWithTheShortName) {
+TEST(FormRules, APartsHeadNamesEveryLineThatShipsWithTheShortName) {
     qlk::contents::ContentsOptions options;
     options.shortNames = true;
     const qlk::contents::GoodsCatalogue catalogue({{"", "纯棉短袖T恤", "短袖"}});
-    qlk::entry::OrderPart part{"T1", {Line("纯棉短袖T恤", ""), Line("帽子", "")}};
+    qlk::entry::OrderPart part{"T1", {Line("纯棉短袖T恤", ""), Line("帽子", ""), Line("围巾", "")}};
     part.lines[0].quantity = "2";
     part.lines[1].quantity = "1";
+    part.lines[2].quantity = "1";
+    part.lines[2].refunded = true;
     qlk::entry::ComposePartContents(part, options, catalogue);
     EXPECT_EQ(part.lines[0].shownName, "短袖");
-    EXPECT_NE(part.lines[0].contents.find("短袖"), std::string::npos) << part.lines[0].contents;
-    EXPECT_EQ(part.lines[0].contents.find("帽子"), std::string::npos) << "a row's text is its own line's";
+    EXPECT_EQ(part.lines[0].contents, "短袖  *2\r\n帽子  *1\r\n") << "a refunded line ships no more";
     EXPECT_EQ(part.lines[1].shownName, "帽子");
-    EXPECT_NE(part.lines[1].contents.find("帽子"), std::string::npos) << part.lines[1].contents;
+    EXPECT_EQ(part.lines[1].contents, "");
+    EXPECT_EQ(part.lines[2].contents, "");
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ protected:
                                                                 {"ordercount", std::to_string(lines)},
                                                                 {"gid", line == 1 ? "0" : "3"},
                                                                 {"channel", "OTHERS"},
-                                                                {"姓名", "王五"},
+                                                                {"姓名", line == 1 ? "王五" : ""},
+                                                                {"name", "王五"},
                                                                 {"手机", "13800000001"},
                                                                 {"省", "浙江省"},
                                                                 {"城市", "杭州市"},
@@ -76,11 +77,11 @@ TEST_F(Splitting, TheTickedLinesBecomeAnOrderOfTheirOwn) {
          [](TForm10& f) {
              Tick(f, {2, 3});
          },
-         // Each row carries its own line's contents.
+         // The head of each part names the part's lines.
          "品名, orderno, ordercount, gid, 总数量, 内件信息",
          {{"杯子1", "1", "1", "0", "1", "杯子1  *1"},
-          {"杯子2", "1", "2", "0", "5", "杯子2  *2\r\n"},
-          {"杯子3", "2", "2", "3", "0", "杯子3  *3"}},
+          {"杯子2", "1", "2", "0", "5", "杯子2  *2\r\n杯子3  *3"},
+          {"杯子3", "2", "2", "3", "0", ""}},
          1},
         {"a line added in the form",
          2,

@@ -265,6 +265,29 @@ TEST_F(ExchangeFile, OrdersTheOrderFileHoldsAreSkippedWhenTheUserSaysSo) {
     }
 }
 
+// An exchange order names its goods by its contents text alone: merged with another order, the
+// merged label still lists them; imported again, it stays in the merged order, which keeps its text.
+TEST_F(ExchangeFile, AnImportedOrderStaysWholeInTheOrderItWasMergedInto) {
+    const std::string archive = Exchange("merged.de", Line("X1", "张三") + "\r\n");
+    Import(archive);
+    qlktest::Execute(
+        folder_.OrderDb(),
+        "insert into shou (订单号,tid,orderno,ordercount,gid,statu,name,姓名,电话,地址,品名,数量,pay_time) "
+        "select 'O1','O1',1,1,0,'等待发货','张三','张三','13800000000','浙江省杭州市西湖区文三路1号',"
+        "'袜子',1,pay_time from shou where 订单号='X1'");
+    Form1->SpeedButton22Click(Form1->SpeedButton22);
+    Form1->N27Click(nullptr);
+    ASSERT_NE(Form1->MergeThread, nullptr);
+    Form1->MergeThread->WaitFor();
+    const Rows merged = Orders("订单号,tid,orderno,ordercount,gid,内件信息");
+    ASSERT_EQ(merged, (Rows{{"X1", "X1", "1", "2", "0", "衣服*1  *\r\n袜子  *1"}, {"O1", "X1", "2", "2", "3", ""}}));
+
+    Form1->SpeedButton22Click(Form1->SpeedButton22);
+    program_.Dialogs().AnswerMessage(IDNO);
+    Import(archive);
+    EXPECT_EQ(Orders("订单号,tid,orderno,ordercount,gid,内件信息"), merged);
+}
+
 TEST_F(ExchangeFile, EveryFailureEndsWithItsMessageAndNothingImported) {
     const std::string text = Line("E1", "张三") + "\r\n";
     const fs::path linkParts = work_.Path() / "link.parts";

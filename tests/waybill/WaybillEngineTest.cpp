@@ -369,6 +369,38 @@ TEST_F(WaybillEngine, ACharacterAGbkPeerCannotCarryStopsTheRequest) {
     }
 }
 
+// A recipient the seller took over from a masked order goes to the provider as its texts: one that
+// still holds the mask is not sent. One the platform keeps (its oaid) goes, mask and all.
+TEST_F(WaybillEngine, AMaskedRecipientGoesOnlyThePlatformsOwnRoad) {
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        UseProvider(mode);
+        const std::string edited = "E" + std::to_string(mode), platforms = "O" + std::to_string(mode);
+        AddOrder(edited, {{"姓名", "王五"}, {"详细地址", "青年路***"}, {"收件人已改", "1"}, {"oaid", "OA1"}});
+        AddOrder(platforms, {{"姓名", "王**"}, {"详细地址", "青年路***"}, {"oaid", "OA2"}});
+        Reload();
+        Select(edited);
+        const size_t before = Sent(mode);
+        qlktest::ScriptedDialogs dialogs;
+        dialogs.AnswerMessage();
+        Form12->Show();
+        Press();
+        EXPECT_EQ(
+            dialogs.MessageTexts(),
+            std::vector<std::string>{
+                "具体地址“青年路***”是平台隐藏的内容，快递单上会照样印出星号，请在修改订单中填写完整的具体地址后再获取单号！"});
+        EXPECT_EQ(Sent(mode), before);
+        EXPECT_EQ(Stored(edited, "快递单号"), "");
+
+        Select(platforms);
+        Server().Rescript(NumberPath(mode), NumberReply(mode, "MK" + std::to_string(mode) + "0001"));
+        Form12->Show();
+        Press();
+        EXPECT_EQ(Sent(mode), before + 1);
+        EXPECT_EQ(Stored(platforms, "快递单号"), "MK" + std::to_string(mode) + "0001");
+    }
+}
+
 // A merge cut off before it made the contents anew leaves "-": no goods name for a waybill.
 TEST_F(WaybillEngine, ContentsACutOffMergeLeftAsADashAreMadeAgain) {
     UseProvider(1);

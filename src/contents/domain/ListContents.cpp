@@ -18,10 +18,39 @@ GoodsCatalogue CatalogueOf(TDataSet& goods) {
     return GoodsCatalogue(std::move(entries));
 }
 
-ContentsLine ContentsLineOf(const TDataSet& order) {
+namespace {
+
+const std::string& ContentsColumn(int column) {
     static const std::vector<std::string> columns = SplitFieldNames(StringReplace(kContentsColumns, ",", ";"));
-    return ContentsLineFrom(
-        [&](int column) { return order.FieldByName(columns[static_cast<std::size_t>(column)])->AsString(); });
+    return columns[static_cast<std::size_t>(column)];
+}
+
+}  // namespace
+
+ContentsLine ContentsLineOf(const TDataSet& order) {
+    return ContentsLineFrom([&](int column) { return order.FieldByName(ContentsColumn(column))->AsString(); });
+}
+
+ContentsLine ContentsLineOf(const OrderRow& row) {
+    return ContentsLineFrom([&](int column) { return row.Text(ContentsColumn(column)); });
+}
+
+std::string ComposeRowLine(OrderRow& row, const ContentsOptions& options, const GoodsCatalogue& catalogue) {
+    const ContentsLine line = ContentsLineOf(row);
+    const GoodsEntry* found = options.shortNames ? FindGoods(catalogue, GoodsKeyOf(line)) : nullptr;
+    const ComposedLine composed = ComposeLine(line, found, options);
+    if (found) row.Set("品名", composed.name);
+    row.Set("规格", composed.spec);
+    return composed.contents;
+}
+
+std::string ComposeOrderText(const std::vector<OrderRow>& rows, const ContentsOptions& options,
+                             const GoodsCatalogue& catalogue) {
+    std::vector<ContentsLine> lines;
+    for (const OrderRow& row : rows) lines.push_back(ContentsLineOf(row));
+    const std::vector<ComposedLine> composed =
+        ComposeRows(lines, options, kMergePolicy, catalogue, {.spec = false, .text = true});
+    return composed.empty() ? std::string() : composed.front().contents;
 }
 
 void RewriteListContents(TDataSet& orders, TADOConnection& orderDb, const ContentsOptions& options,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "contents/domain/MergedOrder.h"
 #include "platform/data/ADO.h"
 #include "platform/data/SqliteStatement.h"
 #include "platform/os/Log.h"
@@ -61,7 +62,11 @@ const char* const kLineColumns =
     "where ";
 
 // The waybill a row holds: its number, courier and routing.
-const char* const kWaybillColumns = "快递单号,快递,cpcode,目的地,目的地编码,集包地,集包地编码,收件网点,收件网点编码";
+const std::string kWaybillColumns = [] {
+    std::string names;
+    for (const char* column : kLabelWaybillColumns) names += (names.empty() ? "" : ",") + std::string(column);
+    return names;
+}();
 
 MergeLine ReadLine(const Prepared& row) {
     MergeLine line;
@@ -70,7 +75,7 @@ MergeLine ReadLine(const Prepared& row) {
     line.payTime = row.Column(2);
     line.nick = row.Column(3);
     line.name = row.Column(4);
-    line.refunded = !row.Column(5).ToString().empty();
+    line.refunded = LineRefunded(row.Column(5).ToString());
     line.buyerMessage = row.Column(6).ToString();
     line.sellerMemo = row.Column(7).ToString();
     line.quantity = row.Column(8).ToInt64();
@@ -111,9 +116,13 @@ public:
                 "update shou set ordercount=?,orderno=1,refound=?,gid=0,内件信息='-',快单打印=0,总数量=?,付款总额=?,"
                 "代收金额=?,运费=?,运费险=?,其它=?,买家留言=?,卖家备注=?,昵称=?,姓名=name where id=?"),
           sub_(db,
-               "update shou set ordercount=?,orderno=?,refound=?,tid=?,pay_time=?,gid=3,姓名='已合并',内件信息='-',"
-               "昵称='',地址='',电话='',买家留言='',卖家备注='',付款总额=0,总数量=0,运费=0,运费险=0,其它=0,代收金额=0,"
-               "快单打印=0 where id=?"),
+               [] {
+                   std::string sql =
+                       "update shou set ordercount=?,orderno=?,refound=?,tid=?,pay_time=?,gid=3,内件信息='-',"
+                       "快单打印=0";
+                   for (const auto& [column, value] : SubRowForm()) sql += std::string(",") + column + "=?";
+                   return sql + " where id=?";
+               }()),
           recipient_(db, "update shou set 地址=?,电话=? where id=?"),
           takeWaybill_(db, std::string("update shou set (") + kWaybillColumns + ")=(select " + kWaybillColumns +
                                " from shou where id=?) where id=?"),
@@ -164,8 +173,12 @@ public:
             .Bind({n, refound[0], static_cast<long long>(quantity), paid, collect, freight, insurance, other,
                    Trimmed(messages), Trimmed(memos), buyers, head.id})
             .Run();
-        for (std::size_t k = 1; k < lines.size(); ++k)
-            sub_.Bind({n, static_cast<int>(k) + 1, refound[k], head.tid, head.payTime, lines[k].id}).Run();
+        for (std::size_t k = 1; k < lines.size(); ++k) {
+            std::vector<Variant> values = {n, static_cast<int>(k) + 1, refound[k], head.tid, head.payTime};
+            for (const auto& [column, value] : SubRowForm()) values.push_back(value);
+            values.push_back(lines[k].id);
+            sub_.Bind(values).Run();
+        }
         KeepOrdersRecipientAndWaybill(lines);
         return n;
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <map>
 #include <set>
 #include <utility>
 
@@ -136,9 +135,9 @@ std::optional<OrderRow> TakeStored(std::vector<std::optional<OrderRow>>& stored,
 }  // namespace
 
 MappedRows::MappedRows(std::vector<OrderRow> stored, const std::vector<LineIdentity>& lines,
+                       qlk::contents::LineForm form,
                        std::function<std::string(const std::vector<OrderRow>&)> orderContents)
-    : orderContents_(std::move(orderContents)) {
-    for (const OrderRow& row : stored) split_ = split_ || row.Number("split_off") != 0;
+    : form_(form), orderContents_(std::move(orderContents)) {
     std::vector<std::optional<OrderRow>> left(std::make_move_iterator(stored.begin()),
                                               std::make_move_iterator(stored.end()));
     std::vector<std::optional<OrderRow>> found(lines.size());
@@ -178,86 +177,8 @@ OrderRow& MappedRows::NextLine() {
     return rows_.back();
 }
 
-std::vector<OrderRow> MappedRows::Take(const std::string& orderNo) {
-    if (split_)
-        KeepSplitParts();
-    else if (rows_.size() >= 2)
-        ShapeAsOneOrder(orderNo);
-    // The seller's recipient stays where it was changed in the order form.
-    static const char* const kRecipient[] = {"姓名", "name", "手机", "固话", "电话",     "省",
-                                             "城市", "区",   "town", "地址", "详细地址", "oaid"};
-    for (OrderRow& row : rows_)
-        if (row.Number("收件人已改") != 0)
-            for (const char* column : kRecipient) row.Unset(column);
-    return std::move(rows_);
-}
-
-void MappedRows::ShapeAsOneOrder(const std::string& orderNo) {
-    const long long count = static_cast<long long>(rows_.size());
-    long long quantity = 0;
-    bool refunded = false;
-    for (const OrderRow& row : rows_) {
-        if (Trim(row.Text("退款")).empty())
-            quantity += static_cast<long long>(row.Number("数量"));
-        else
-            refunded = true;
-    }
-    const int refound = !refunded ? 0 : quantity == 0 ? 2 : 1;
-    for (std::size_t k = 0; k < rows_.size(); ++k) {
-        OrderRow& row = rows_[k];
-        row.Set("tid", orderNo);
-        row.Set("orderno", static_cast<long long>(k) + 1);
-        row.Set("ordercount", count);
-        row.Set("refound", refound);
-        if (k == 0) {
-            row.Set("gid", 0);
-            row.Set("总数量", quantity);
-            continue;
-        }
-        row.Set("gid", 3);
-        row.Set("姓名", "已合并");
-        for (const char* column : {"昵称", "地址", "电话", "买家留言", "卖家备注"}) row.Set(column, "");
-        for (const char* column : {"付款总额", "总数量", "运费", "运费险", "其它", "代收金额"}) row.Set(column, 0);
-    }
-    std::vector<OrderRow*> order;
-    for (OrderRow& row : rows_) order.push_back(&row);
-    ComposeContents(order);
-}
-
-void MappedRows::ComposeContents(const std::vector<OrderRow*>& order) {
-    if (order.size() < 2) return;
-    if (!orderContents_) {
-        for (OrderRow* row : order) row->Set("内件信息", "-");
-        return;
-    }
-    std::vector<OrderRow> rows;
-    for (const OrderRow* row : order) rows.push_back(*row);
-    const std::string text = orderContents_(rows);
-    for (OrderRow* row : order) row->Set("内件信息", row == order.front() ? text : std::string());
-}
-
-void MappedRows::KeepSplitParts() {
-    // What the split gave each part stays: its order, its place in it, and the quantities and
-    // amounts it shared out.
-    static const char* const kShared[] = {"tid",  "orderno", "ordercount", "gid",      "odlb",
-                                          "数量", "总数量",  "付款总额",   "代收金额", "运费"};
-    std::map<std::string, std::vector<OrderRow*>> parts;
-    for (OrderRow& row : rows_) {
-        if (row.IsNew()) continue;
-        for (const char* column : kShared) row.Unset(column);
-        parts[row.Text("tid")].push_back(&row);
-    }
-    for (auto& [tid, part] : parts) {
-        // A part of one line keeps the contents the split gave it, its quantity with them.
-        if (part.size() == 1) {
-            part.front()->Unset("内件信息");
-            continue;
-        }
-        std::stable_sort(part.begin(), part.end(), [](const OrderRow* a, const OrderRow* b) {
-            return a->Number("orderno") < b->Number("orderno");
-        });
-        ComposeContents(part);
-    }
+std::vector<OrderRow> MappedRows::Take(const std::string& orderNo, qlk::contents::Road road, bool othersReleased) {
+    return qlk::contents::SettleOrder(std::move(rows_), {road, form_, orderNo, othersReleased, orderContents_});
 }
 
 std::string LineStatus(const StatusChoice& status) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "contents/domain/MergedOrder.h"
 #include "download/domain/DownloadRules.h"
 #include "download/domain/OrderRows.h"
 #include "platform/text/SysUtils.h"
@@ -82,29 +83,25 @@ struct LineIdentity {
 // first line's.
 class MappedRows {
 public:
-    // `orderContents` composes an order of several lines for its head row (unset: the list's
-    // contents pass does, the rows marked "-").
-    MappedRows(std::vector<OrderRow> stored, const std::vector<LineIdentity>& lines,
+    // `form` is how the platform writes an order of several lines nobody merged yet;
+    // `orderContents` composes such an order for its head row (unset: the list's contents pass
+    // does, the rows marked "-").
+    MappedRows(std::vector<OrderRow> stored, const std::vector<LineIdentity>& lines, qlk::contents::LineForm form,
                std::function<std::string(const std::vector<OrderRow>&)> orderContents = {});
     OrderRow& Head() { return rows_.front(); }
     OrderRow& Current() { return rows_.back(); }
     // The next line's row, which becomes the current one.
     OrderRow& NextLine();
-    // The rows to write. The lines of one order stay one order (head and sub-rows, as a merge
-    // leaves them); an order the seller split keeps its parts; a row whose recipient the seller
-    // changed keeps it.
-    std::vector<OrderRow> Take(const std::string& orderNo);
+    // The rows to write, as the order rule lets them stand; `othersReleased`: the orders merged
+    // into this one have just been released.
+    std::vector<OrderRow> Take(const std::string& orderNo, qlk::contents::Road road = qlk::contents::Road::Download,
+                               bool othersReleased = false);
 
 private:
-    void ShapeAsOneOrder(const std::string& orderNo);
-    void KeepSplitParts();
-    // The contents of one order's rows (head first): the head's text, the others none.
-    void ComposeContents(const std::vector<OrderRow*>& order);
-
     std::vector<OrderRow> lines_;  // the row of each line in line order
     std::size_t next_ = 0;
     std::vector<OrderRow> rows_;
-    bool split_ = false;  // a stored row belongs to a part the seller split off
+    qlk::contents::LineForm form_;
     std::function<std::string(const std::vector<OrderRow>&)> orderContents_;
 };
 

@@ -1,5 +1,7 @@
 #include "download/domain/OrderRows.h"
 
+#include <algorithm>
+
 #include "platform/data/ADO.h"
 #include "platform/data/SqliteStatement.h"
 #include "platform/os/Log.h"
@@ -11,19 +13,6 @@ namespace {
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 }  // namespace
-
-const Variant& OrderRow::Value(const std::string& column) const {
-    if (auto w = written_.find(column); w != written_.end()) return w->second;
-    if (auto s = stored_.find(column); s != stored_.end()) return s->second;
-    return Null;
-}
-
-double OrderRow::Number(const std::string& column) const {
-    const Variant& value = Value(column);
-    if (value.IsNumber()) return value.ToDouble();
-    double number = 0;
-    return TryStrToFloat(Trim(value.ToString()), number) ? number : 0;
-}
 
 OrderStore::OrderStore(const std::filesystem::path& orderFile) : connection_(std::make_unique<TADOConnection>()) {
     connection_->SetConnectionString(orderFile.string());
@@ -57,36 +46,46 @@ std::vector<std::map<std::string, Variant>> OrderStore::Select(const SqlFragment
     return rows;
 }
 
-// The stored columns the mappings read before they write them (the line builder's among them).
-constexpr const char* kReadColumns[] = {"tid",      "订单号",   "orderno",  "ordercount", "gid",        "outb",
-                                        "固话",     "手机",     "付款总额", "creatime",   "type",       "退款",
-                                        "快递单号", "num_iid",  "品名",     "规格",       "properties", "商家编码",
-                                        "数量",     "内件信息", "oid",      "收件人已改"};
+// The stored columns the mappings read before they write them (the line builder's among them),
+// besides those the order rule reads.
+constexpr const char* kReadColumns[] = {"outb", "付款总额", "creatime",   "type",     "num_iid",
+                                        "品名", "规格",     "properties", "商家编码", "oid"};
 
-std::vector<OrderRow> OrderStore::RowsOf(const std::string& orderNo) {
+std::vector<OrderRow> OrderStore::RowsWhere(const std::string& condition, const std::string& orderNo) {
     // Once per trade: a plain statement compiled once for the connection, not a dataset, which
     // would read the table's layout each time.
-    static const std::string sql = [] {
-        std::string text = "select id";
-        for (const char* column : kReadColumns) text += std::string(",\"") + column + "\"";
-        // A row under a tid that is no order's number belongs to a part the seller split off.
-        return text +
-               ",tid<>订单号 and not exists (select 1 from shou o where o.订单号=shou.tid) from shou "
-               "where 订单号=? order by orderno,id";
+    static const std::vector<std::string> columns = [] {
+        std::vector<std::string> names(std::begin(kReadColumns), std::end(kReadColumns));
+        for (const char* column : qlk::contents::kRuleColumns) names.emplace_back(column);
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        return names;
     }();
+    std::string sql = "select id";
+    for (const std::string& column : columns) sql += ",\"" + column + "\"";
+    sql +=
+        std::string(",") + qlk::contents::kStandingColumns + " from shou where " + condition + " order by orderno,id";
     if (heldWrite_) SaveStep();
     qlk::data::CachedStatement cached = connection_->Prepared(sql);
     qlk::data::Statement& statement = *cached;
     statement.Bind(1, Variant(orderNo));
+    const int standingAt = static_cast<int>(columns.size()) + 1;
+    static const char* const kStanding[] = {"split_off", "joined", "order_edited", "order_printed"};
     std::vector<OrderRow> rows;
     while (statement.Step()) {
         std::map<std::string, Variant> values;
-        for (std::size_t i = 0; i < std::size(kReadColumns); ++i)
-            values[kReadColumns[i]] = statement.Column(static_cast<int>(i) + 1);
-        values["split_off"] = statement.Column(static_cast<int>(std::size(kReadColumns)) + 1);
+        for (std::size_t i = 0; i < columns.size(); ++i) values[columns[i]] = statement.Column(static_cast<int>(i) + 1);
+        for (std::size_t i = 0; i < std::size(kStanding); ++i)
+            values[kStanding[i]] = statement.Column(standingAt + static_cast<int>(i));
         rows.emplace_back(statement.Column(0).ToInt64(), std::move(values));
     }
     return rows;
+}
+
+std::vector<OrderRow> OrderStore::RowsOf(const std::string& orderNo) { return RowsWhere("订单号=?", orderNo); }
+
+std::vector<OrderRow> OrderStore::RowsJoinedTo(const std::string& orderNo) {
+    return RowsWhere("tid=? and 订单号<>tid", orderNo);
 }
 
 void OrderStore::Write(const OrderRow& row) {

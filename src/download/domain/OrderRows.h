@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "contents/domain/MergedOrder.h"
 #include "platform/data/SqlFragment.h"
 #include "platform/data/Variant.h"
 
@@ -19,27 +20,8 @@ class TADOConnection;
 
 namespace qlk::download {
 
-class OrderRow {
-public:
-    OrderRow() = default;
-    OrderRow(std::int64_t id, std::map<std::string, Variant> stored) : id_(id), stored_(std::move(stored)) {}
-
-    std::int64_t Id() const { return id_; }
-    bool IsNew() const { return id_ == 0; }
-    // The written value, else the stored one; null when neither.
-    const Variant& Value(const std::string& column) const;
-    std::string Text(const std::string& column) const { return Value(column).ToString(); }
-    // A value that reads as no number counts as 0.
-    double Number(const std::string& column) const;
-    void Set(const std::string& column, Variant value) { written_[column] = std::move(value); }
-    // Takes back a write: the column keeps its stored value.
-    void Unset(const std::string& column) { written_.erase(column); }
-    const std::map<std::string, Variant>& Written() const { return written_; }
-
-private:
-    std::int64_t id_ = 0;
-    std::map<std::string, Variant> stored_, written_;
-};
+// A row as the mapping sees it: the stored values with its own writes on top.
+using OrderRow = qlk::contents::OrderRow;
 
 class OrderStore {
 public:
@@ -49,9 +31,10 @@ public:
     OrderStore& operator=(const OrderStore&) = delete;
 
     // The stored rows of the platform order `orderNo` wherever they lie in the list: its rows by
-    // 订单号, head first (by line number, then by age). A row of a part the seller split off reads
-    // 1 in "split_off".
+    // 订单号, head first (by line number, then by age), each with where it stands in its order.
     std::vector<OrderRow> RowsOf(const std::string& orderNo);
+    // The rows of other orders that a merge joined to the order `orderNo`.
+    std::vector<OrderRow> RowsJoinedTo(const std::string& orderNo);
     // The row's written columns: an update of the stored row, or a new row.
     void Write(const OrderRow& row);
     int Execute(const SqlFragment& statement);
@@ -87,6 +70,8 @@ public:
     };
 
 private:
+    // The stored rows `condition` (one mark, bound to `orderNo`) selects, with their standing.
+    std::vector<OrderRow> RowsWhere(const std::string& condition, const std::string& orderNo);
     // A write of the running step: the step's first waits until it is known to be its only one.
     void WriteInStep(SqlFragment statement);
     // Takes the running step's savepoint, and runs its first write under it.

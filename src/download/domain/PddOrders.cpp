@@ -40,7 +40,9 @@ public:
         out_.orderNo = *number;
         out_.counted = 1;
         ciphers_ = OrderCiphertexts(order);
-        rows_.emplace(std::move(stored_), LineIdentities(order), settings_.orderContents);
+        // An order of several lines is written as one merged order.
+        rows_.emplace(std::move(stored_), LineIdentities(order), qlk::contents::LineForm::OneOrder,
+                      settings_.orderContents);
         ForEachMember(order, [this](const std::string& name, const Json::Value& value) { OrderKey(name, value); });
         if (goods_) Lines(*goods_);
         out_.rows = rows_->Take(out_.orderNo);

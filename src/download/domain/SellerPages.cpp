@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include "platform/text/Gbk.h"
 #include "platform/text/SysUtils.h"
@@ -464,6 +465,30 @@ bool IsDetailPageOf(const std::string& url, const std::string& detailBase, const
     const QString key = QStringLiteral("biz_order_id");
     return query.hasQueryItem(key) && query.allQueryItemValues(key, QUrl::FullyDecoded).size() == 1 &&
            query.queryItemValue(key, QUrl::FullyDecoded).toStdString() == orderNo;
+}
+
+std::vector<OrderRow> MapDetailPage(const DetailPage& page, const std::string& orderNo, std::vector<OrderRow> stored,
+                                    const std::function<std::string(OrderRow&)>& lineContents,
+                                    const std::function<std::string(const std::vector<OrderRow>&)>& orderContents) {
+    auto take = [&stored](const std::function<bool(const OrderRow&)>& wanted) {
+        const auto held = std::find_if(stored.begin(), stored.end(),
+                                       [&](const OrderRow& row) { return !row.IsNew() && wanted(row); });
+        return held == stored.end() ? OrderRow() : std::exchange(*held, OrderRow());
+    };
+    // Each line on the row that holds it, wherever a merge put that row; the first line, held by
+    // none, on the order's first row.
+    std::vector<OrderRow> rows;
+    for (const DetailRow& line : page.rows)
+        rows.push_back(take([&](const OrderRow& row) { return !line.oid.empty() && row.Text("oid") == line.oid; }));
+    if (!rows.empty() && rows.front().IsNew()) rows.front() = take([](const OrderRow&) { return true; });
+    for (std::size_t i = 0; i < page.rows.size(); ++i) {
+        OrderRow& row = rows[i];
+        for (const auto& [column, value] : page.rows[i].beforeContents) row.Set(column, value);
+        if (lineContents) row.Set("内件信息", lineContents(row));
+        for (const auto& [column, value] : page.rows[i].afterContents) row.Set(column, value);
+    }
+    using namespace qlk::contents;
+    return SettleOrder(std::move(rows), {Road::WebRead, LineForm::PerLine, orderNo, false, orderContents});
 }
 
 }  // namespace qlk::download

@@ -2,12 +2,14 @@
 // The seller centre's sold-orders list and order detail pages, read as the web reader sees them:
 // GBK text searched for fixed markers and cut at fixed byte offsets from them. Nothing here is
 // parsed as HTML or JSON; a page that lacks what a row needs is refused before anything is written.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "download/domain/OrderRows.h"
 #include "platform/data/Variant.h"
 
 namespace qlk::download {
@@ -84,5 +86,13 @@ bool IsDetailPageOf(const std::string& url, const std::string& detailBase, const
 
 // The rows of one order detail page (GBK HTML). Texts in the rows are UTF-8.
 DetailPage ParseDetailPage(std::string_view detailHtmlGbk, DetailInputs& inputs);
+
+// The rows a detail page writes of its order `orderNo`: its first line on the order's first stored
+// row (`stored` as OrderStore::RowsOf gives them), each further line on the row that holds its
+// sub-order number, else on a new row; each line's contents from `lineContents` between the
+// values the page writes before and after them; all as the order rule lets them stand.
+std::vector<OrderRow> MapDetailPage(const DetailPage& page, const std::string& orderNo, std::vector<OrderRow> stored,
+                                    const std::function<std::string(OrderRow&)>& lineContents,
+                                    const std::function<std::string(const std::vector<OrderRow>&)>& orderContents);
 
 }  // namespace qlk::download

@@ -278,8 +278,9 @@ void TaobaoDownload::Trade(const Json::Value& trade, const TradeDetails& details
             const std::optional<std::string> number = TradeNumber(trade);
             if (!number || number->empty()) throw EUnreadableTrade("a trade has no tid");
             store_->Step([&] {
-                MappedTrade mapped = MapTaobaoTrade(trade, store_->RowsOf(*number), details, mapping_);
-                if (mapped.release) store_->Execute(*mapped.release);
+                MappedTrade mapped = MapTaobaoTrade(trade, store_->RowsOf(*number), details, mapping_,
+                                                    [&] { return store_->RowsJoinedTo(*number); });
+                for (const OrderRow& row : mapped.released) store_->Write(row);
                 for (const OrderRow& row : mapped.rows) store_->Write(row);
                 run_.DownloadCount += mapped.counted;
             });

@@ -52,8 +52,9 @@ const Json::Value* FirstMember(const Json::Value& object) {
 
 class TradeMapping {
 public:
-    TradeMapping(std::vector<OrderRow> stored, const TradeDetails& details, const MappingSettings& settings)
-        : stored_(std::move(stored)), details_(details), settings_(settings) {}
+    TradeMapping(std::vector<OrderRow> stored, const TradeDetails& details, const MappingSettings& settings,
+                 std::function<std::vector<OrderRow>()> joinedRows)
+        : stored_(std::move(stored)), details_(details), settings_(settings), joinedRows_(std::move(joinedRows)) {}
 
     MappedTrade Map(const Json::Value& trade) {
         if (!trade.isObject()) throw EUnreadableTrade("a trade is no object");
@@ -65,10 +66,11 @@ public:
         ForEachMember(trade, [this](const std::string&, const Json::Value& value) {
             if (value.isObject()) lines_ = FirstMember(value);
         });
-        rows_.emplace(std::move(stored_), LineIdentities(), settings_.orderContents);
+        // Each line of a trade is an order row of its own; the merge joins them when the seller has it on.
+        rows_.emplace(std::move(stored_), LineIdentities(), qlk::contents::LineForm::PerLine, settings_.orderContents);
         ForEachMember(trade, [this](const std::string& name, const Json::Value& value) { TradeKey(name, value); });
         if (lines_) Lines(*lines_);
-        out_.rows = rows_->Take(out_.orderNo);
+        out_.rows = rows_->Take(out_.orderNo, qlk::contents::Road::Download, !out_.released.empty());
         return std::move(out_);
     }
 
@@ -196,16 +198,15 @@ private:
         }
     }
 
-    // Orders merged into this closed trade become single orders again, with this trade's recipient.
+    // Orders merged into this closed trade become orders of their own again, each addressed as its
+    // own recipient columns say (as the seller changed them, when changed), with its goods.
     void Release() {
-        OrderRow& head = Head();
-        const std::string phone = Trim(head.Text("固话") + " " + head.Text("手机"));
-        const std::string address = StringReplace(head.Text("省"), head.Text("城市"), "", ReplaceFlags::First) +
-                                    head.Text("城市") + head.Text("区") + head.Text("详细地址");
-        out_.release = SqlFragment(
-            "update shou set gid=0,orderno=1,ordercount=1,昵称=buyer_nick,tid=订单号,姓名=?,电话=?,地址=? "
-            "where 订单号<>tid and tid=?",
-            {head.Text("姓名"), phone, address, out_.orderNo});
+        if (!joinedRows_) return;
+        for (OrderRow& row : joinedRows_()) {
+            qlk::contents::ReleaseFromMergedOrder(row);
+            if (settings_.lineContents) row.Set("内件信息", settings_.lineContents(row));
+            out_.released.push_back(std::move(row));
+        }
     }
 
     int Split() const { return LineSplit(refunds_, settings_.autoMerge); }
@@ -337,6 +338,7 @@ private:
     std::optional<MappedRows> rows_;
     const TradeDetails& details_;
     const MappingSettings& settings_;
+    std::function<std::vector<OrderRow>()> joinedRows_;
     MappedTrade out_;
     Held held_;
     double fees_ = 0, refunds_ = 0;
@@ -364,8 +366,8 @@ DetailsWanted WantedDetails(const Json::Value& trade) {
 }
 
 MappedTrade MapTaobaoTrade(const Json::Value& trade, std::vector<OrderRow> stored, const TradeDetails& details,
-                           const MappingSettings& settings) {
-    return TradeMapping(std::move(stored), details, settings).Map(trade);
+                           const MappingSettings& settings, std::function<std::vector<OrderRow>()> joinedRows) {
+    return TradeMapping(std::move(stored), details, settings, std::move(joinedRows)).Map(trade);
 }
 
 }  // namespace qlk::download

@@ -5,6 +5,7 @@
 // phone, the payment kind after the payment and the creation time).
 #include <json/json.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,17 +28,19 @@ struct TradeDetails {
 struct MappedTrade {
     std::string orderNo;
     std::vector<OrderRow> rows;  // head row first
-    // Splits the orders merged into this closed trade off again, before its rows are written.
-    std::optional<SqlFragment> release;
+    // The rows of the orders merged into this closed trade, each an order of its own again.
+    std::vector<OrderRow> released;
     int counted = 0;  // progress count: the trade and each line row
 };
 
 // The trade's order number (its "tid"), or nothing.
 std::optional<std::string> TradeNumber(const Json::Value& trade);
 
-// `stored` holds the trade's rows as OrderStore::RowsOf gives them: line k takes the k-th, a line
-// without one becomes a new row. Raises EUnreadableTrade.
+// `stored` holds the trade's rows as OrderStore::RowsOf gives them: each line takes the row that
+// holds it, a line without one becomes a new row. `joinedRows` gives the rows of other orders
+// merged into the trade (OrderStore::RowsJoinedTo), read only when a closed trade releases them.
+// Raises EUnreadableTrade.
 MappedTrade MapTaobaoTrade(const Json::Value& trade, std::vector<OrderRow> stored, const TradeDetails& details,
-                           const MappingSettings& settings);
+                           const MappingSettings& settings, std::function<std::vector<OrderRow>()> joinedRows = {});
 
 }  // namespace qlk::download

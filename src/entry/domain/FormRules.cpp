@@ -45,8 +45,9 @@ std::vector<OrderLine> LinesToSave(std::vector<OrderLine> lines, OrderLine typed
 void ComposePartContents(OrderPart& part, const qlk::contents::ContentsOptions& options,
                          const qlk::contents::GoodsCatalogue& catalogue) {
     using namespace qlk::contents;
+    std::vector<ContentsLine> rows;
     for (std::size_t i = 0; i < part.lines.size(); ++i) {
-        OrderLine& line = part.lines[i];
+        const OrderLine& line = part.lines[i];
         ContentsLine row;
         row.tid = part.tid;
         row.name = line.name;
@@ -57,11 +58,16 @@ void ComposePartContents(OrderPart& part, const qlk::contents::ContentsOptions& 
         row.orderno = static_cast<int>(i) + 1;
         row.ordercount = static_cast<int>(part.lines.size());
         row.gid = i == 0 ? 0 : 3;
-        const GoodsEntry* found = options.shortNames ? FindGoods(catalogue, GoodsKeyOf(row)) : nullptr;
-        const ComposedLine composed = ComposeLine(row, found, options);
-        line.shownName = composed.name;
-        line.shownSpec = composed.spec;
-        line.contents = composed.contents;
+        row.refunded = line.refunded;
+        rows.push_back(std::move(row));
+    }
+    // The head's text names every line the parcel holds, as the merge's would.
+    const std::vector<ComposedLine> composed = ComposeRows(rows, options, kMergePolicy, catalogue);
+    for (std::size_t i = 0; i < part.lines.size(); ++i) {
+        OrderLine& line = part.lines[i];
+        line.shownName = composed[i].name;
+        line.shownSpec = composed[i].spec;
+        line.contents = composed[i].contents;
     }
 }
 
@@ -95,8 +101,9 @@ RowRules SaveRules(bool recipientEdited, bool confirming, bool timeOffered) {
     return rules;
 }
 
-RowRules SplitRules(bool timeOffered) {
+RowRules SplitRules(bool timeOffered, bool recipientChanged) {
     RowRules rules;
+    rules.recipientEdited = recipientChanged;
     rules.sender = false;
     rules.streetInAddress = true;
     rules.apostrophesToQuotes = true;

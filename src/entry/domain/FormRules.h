@@ -29,8 +29,8 @@ std::string GoodsNameAfterFirstLine(const std::string& typed, const std::vector<
 // otherwise the rows of the lines are updated in place.
 std::vector<OrderLine> LinesToSave(std::vector<OrderLine> lines, OrderLine typed, bool editing, bool confirming);
 
-// The package contents of each of a part's rows, built from that row alone as every order
-// writer's line builder builds it.
+// The package contents of a part's rows: its head row's text names every line of the part that
+// is not refunded, its other rows carry none; 品名 and 规格 as the contents settings show them.
 void ComposePartContents(OrderPart& part, const qlk::contents::ContentsOptions& options,
                          const qlk::contents::GoodsCatalogue& catalogue);
 
@@ -52,7 +52,7 @@ std::string DetailWithoutRegion(const std::string& detail, const std::string& pr
 // The rules of a save: `confirming` keeps the times of an order whose creation time the form does
 // not offer (`timeOffered`).
 RowRules SaveRules(bool recipientEdited, bool confirming, bool timeOffered);
-// The rules of a split.
-RowRules SplitRules(bool timeOffered);
+// The rules of a split; `recipientChanged` as for a save.
+RowRules SplitRules(bool timeOffered, bool recipientChanged);
 
 }  // namespace qlk::entry

@@ -3,6 +3,7 @@
 #include <map>
 #include <utility>
 
+#include "contents/domain/MergedOrder.h"
 #include "entry/domain/Senders.h"
 #include "orders/domain/OrderStore.h"
 #include "platform/data/ADO.h"
@@ -51,23 +52,6 @@ std::string Without(std::string text, char gone) {
 // The first `bytes` bytes of the text as GBK counts them.
 std::string GbkHead(const std::string& utf8, int bytes) { return qlk::text::SubBytes(utf8, 1, bytes); }
 
-// The recipient columns of a row, as the form writes them.
-constexpr const char* kRecipientColumns[] = {"姓名", "手机", "固话", "省", "城市", "区", "town", "详细地址"};
-
-// The stored recipient of an existing row, column by column; nothing when the row is gone.
-std::optional<std::map<std::string, std::string>> StoredRecipient(TADOConnection& orders, std::int64_t id) {
-    std::string columns;
-    for (const char* column : kRecipientColumns) columns += (columns.empty() ? "" : ",") + qlk::data::QuoteName(column);
-    TADOQuery query;
-    query.SetConnection(&orders);
-    query.SetSQL(SqlFragment("select " + columns + " from shou where id=?", {Variant(id)}));
-    query.Open();
-    if (query.IsEmpty()) return std::nullopt;
-    std::map<std::string, std::string> stored;
-    for (int i = 0; i < query.FieldCount(); ++i) stored[kRecipientColumns[i]] = query.Fields()->Fields(i)->AsString();
-    return stored;
-}
-
 struct RowPlace {
     const OrderPart& part;
     std::size_t index;
@@ -108,8 +92,9 @@ ColumnValues RowValues(const ManualOrder& o, const RowRules& rules, const RowPla
     }
     set("昵称", head ? o.buyer : "");
     if (recipient) {
+        // The merge gathers an order's rows by name: every row carries the recipient's.
         set("姓名", head ? o.recipient : "");
-        if (head) set("name", o.recipient);
+        set("name", o.recipient);
         set("电话", head ? Trim(Trim(o.landline) + " " + Trim(o.mobile)) : "");
     }
     set("保价金额", head ? o.insured : 0.0);
@@ -177,15 +162,6 @@ std::int64_t Insert(TADOConnection& orders, const ColumnValues& values) {
     return last.Fields()->Fields(0)->AsLargeInt();
 }
 
-// Whether the row's written recipient differs from the one stored.
-bool RecipientDiffers(const std::map<std::string, std::string>& stored, const ColumnValues& written) {
-    for (const auto& [column, value] : written) {
-        const auto found = stored.find(column);
-        if (found != stored.end() && found->second != value.ToString()) return true;
-    }
-    return false;
-}
-
 void Update(TADOConnection& orders, std::int64_t id, const ColumnValues& values) {
     orders.Execute(qlk::orders::RowUpdate(Variant(id), values));
 }
@@ -236,29 +212,29 @@ std::string DistrictCheckValue(TADOConnection& orders, const std::string& city, 
 std::vector<std::vector<std::int64_t>> WriteOrder(TADOConnection& orders, const ManualOrder& order,
                                                   const std::vector<OrderPart>& parts, const RowRules& rules,
                                                   const std::optional<SenderWrite>& sender) {
+    using qlk::contents::OrderRow;
     std::vector<std::vector<std::int64_t>> ids;
     TADOTransaction transaction(&orders);
     if (sender) SaveSender(orders, sender->name, sender->phone, sender->shopAccount);
-    // Whether the opened order's recipient changes: its head row as stored against the form.
-    std::optional<bool> recipientChanged;
     for (const OrderPart& part : parts) {
         int totalQuantity = 0;
         for (const OrderLine& line : part.lines) totalQuantity += QuantityOf(line.quantity);
-        ids.emplace_back();
-        std::vector<std::pair<std::int64_t, ColumnValues>> rows;
+        std::vector<OrderRow> rows;
         for (std::size_t i = 0; i < part.lines.size(); ++i) {
             std::int64_t id = 0;
-            std::optional<std::map<std::string, std::string>> stored;
-            if (TryStrToInt64(Trim(part.lines[i].id), id)) stored = StoredRecipient(orders, id);
-            const RowPlace at{part, i, totalQuantity, !stored, stored ? (*stored)["详细地址"] : std::string()};
-            rows.emplace_back(stored ? id : 0, RowValues(order, rules, at));
-            if (i == 0 && stored && !recipientChanged) recipientChanged = RecipientDiffers(*stored, rows.back().second);
+            std::optional<OrderRow> stored;
+            if (TryStrToInt64(Trim(part.lines[i].id), id)) stored = qlk::contents::ReadStoredRow(orders, id);
+            OrderRow row = stored ? std::move(*stored) : OrderRow();
+            const RowPlace at{part, i, totalQuantity, row.IsNew(), row.Stored("详细地址").ToString()};
+            for (auto& [column, value] : RowValues(order, rules, at)) row.Set(column, std::move(value));
+            rows.push_back(std::move(row));
         }
-        for (auto& [id, values] : rows) {
-            // A recipient the seller changed stays the order's: the platform's is not taken again.
-            if (recipientChanged.value_or(false)) values.emplace_back("收件人已改", 1);
-            const bool stored = id != 0;
-            if (stored) {
+        qlk::contents::SettleEdit(rows, rules.recipientEdited);
+        ids.emplace_back();
+        for (const OrderRow& row : rows) {
+            const ColumnValues values(row.Written().begin(), row.Written().end());
+            std::int64_t id = row.Id();
+            if (!row.IsNew()) {
                 Update(orders, id, values);
                 // A line cut off from an order pays at its own time again.
                 if (part.splitOff) orders.Execute("update shou set pay_time=paytime where id=?", {Variant(id)});
@@ -270,6 +246,18 @@ std::vector<std::vector<std::int64_t>> WriteOrder(TADOConnection& orders, const 
     }
     transaction.Commit();
     return ids;
+}
+
+void MarkRefundedLines(TADOConnection& orders, std::vector<OrderPart>& parts) {
+    for (OrderPart& part : parts)
+        for (OrderLine& line : part.lines) {
+            std::int64_t id = 0;
+            if (!TryStrToInt64(Trim(line.id), id)) continue;
+            TADOQuery row(orders);
+            row.SetSQL(SqlFragment("select 退款 from shou where id=?", {Variant(id)}));
+            row.Open();
+            line.refunded = !row.IsEmpty() && qlk::contents::LineRefunded(row.Fields()->Fields(0)->AsString());
+        }
 }
 
 bool SplitByQuantity(TADOConnection& orders, std::int64_t rowId, int quantity) {

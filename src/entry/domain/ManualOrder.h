@@ -24,6 +24,7 @@ struct OrderLine {
     std::string name, spec, code, price, quantity;  // as the line or its fields hold them
     std::string id;                                 // the order row's id; empty for a line added in the form
     int gid = 0;
+    bool refunded = false;  // the line's row is refunded (LineRefunded)
     // The package contents composed for the row (品名 and 规格 as the contents settings show them).
     std::string shownName, shownSpec, contents;
 };
@@ -47,10 +48,14 @@ struct OrderPart {
     bool splitOff = false;  // cut off by 分单: no amounts, its head names it in 付款方式
 };
 
+// Marks the parts' lines whose rows are refunded.
+void MarkRefundedLines(TADOConnection& orders, std::vector<OrderPart>& parts);
+
 // Where the writers of the form differ.
 struct RowRules {
-    // The recipient was edited since the form showed: existing rows take the form's name, phones and
-    // detailed address; otherwise they keep theirs (appended rows always take the form's).
+    // The seller changed the recipient from what the form showed: existing rows take the form's
+    // name, phones and detailed address and the order counts as readdressed by the seller;
+    // otherwise they keep theirs, and lines appended to a stored order take its recipient.
     bool recipientEdited = true;
     bool sender = true;                    // sendname and sendphone
     bool streetInAddress = false;          // 地址 holds the street between district and detail

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "contents/domain/MergedOrder.h"
 #include "platform/text/SysUtils.h"
 #include "printing/domain/ComponentReplies.h"
 
@@ -73,9 +74,9 @@ bool RefusedVirtualPrinter(int providerMode, const std::string& printer) {
 }
 
 bool RecipientMasked(const RecipientTexts& r) {
-    for (const std::string* text : {&r.name, &r.mobile, &r.phone, &r.detail})
-        if (text->find("**") != std::string::npos) return true;
-    return !r.name.empty() && r.name.back() == '*';
+    return qlk::contents::FirstMaskedField(
+               {.name = r.name, .mobile = r.mobile, .landline = r.phone, .detail = r.detail})
+        .has_value();
 }
 
 std::string MaskedRecipientQuestion(int masked) {

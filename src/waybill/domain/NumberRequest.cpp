@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "contents/domain/MergedOrder.h"
 #include "platform/data/ADO.h"
 #include "platform/data/QuoteName.h"
 #include "platform/data/SqliteStatement.h"
@@ -204,6 +205,16 @@ PreparedRequest PrepareRequest(TADOConnection& db, ApplyInputs in, int providerM
     prepared.refusal = MissingRequestValue(in, !style);
     if (prepared.refusal.empty())
         if (auto found = FindUncarriable(in, providerMode)) prepared.refusal = UncarriableMessage(*found);
+    // The platform prints a recipient it keeps itself; the order's own texts go as they stand.
+    const bool ownTexts =
+        !style ||
+        (*style == RequestStyle::WpCode ? form.parcelForm || !UsesPlatformReceiver(in, *style) : in.order.oaid.empty());
+    if (prepared.refusal.empty() && ownTexts) {
+        const WaybillOrder& o = in.order;
+        if (auto masked = qlk::contents::FirstMaskedField(
+                {.name = o.name, .mobile = o.mobile, .landline = o.phone, .detail = o.detail}))
+            prepared.refusal = qlk::contents::MaskedFieldRefusal(*masked, "在修改订单中", "获取单号");
+    }
     if (!prepared.refusal.empty()) return prepared;
     if (style) {
         if (UsesPlatformReceiver(in, *style) && !form.parcelForm)

@@ -1,0 +1,125 @@
+#pragma once
+// A merged order is one order, on every road that writes rows of it. Its head row keeps the
+// recipient (the seller's, when the seller changed it) and the waybill; its other rows keep the
+// merge's form; a download, a web read or an import updates the lines it finds and never splits,
+// re-heads or un-merges it; an edit of its recipient is an edit of every row. And no label prints
+// the platform's masked text. Each road reads the stored rows, puts its own values on top and
+// hands them here before it writes.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/data/Variant.h"
+
+class TADOConnection;
+
+namespace qlk::contents {
+
+// Whether an order line's refund takes it out of the parcel: its line ships no more.
+bool LineRefunded(const std::string& refund);
+
+// A row of shou as a road sees it: the stored values (with the standing a reader adds through
+// kStandingColumns) and the road's own writes on top.
+class OrderRow {
+public:
+    OrderRow() = default;
+    OrderRow(std::int64_t id, std::map<std::string, Variant> stored) : id_(id), stored_(std::move(stored)) {}
+
+    std::int64_t Id() const { return id_; }
+    bool IsNew() const { return id_ == 0; }
+    // The written value, else the stored one; null when neither.
+    const Variant& Value(const std::string& column) const;
+    std::string Text(const std::string& column) const { return Value(column).ToString(); }
+    // A value that reads as no number counts as 0.
+    double Number(const std::string& column) const;
+    const Variant& Stored(const std::string& column) const;
+    void Set(const std::string& column, Variant value) { written_[column] = std::move(value); }
+    // Takes back a write: the column keeps its stored value.
+    void Unset(const std::string& column) { written_.erase(column); }
+    bool Writes(const std::string& column) const { return written_.contains(column); }
+    const std::map<std::string, Variant>& Written() const { return written_; }
+
+private:
+    std::int64_t id_ = 0;
+    std::map<std::string, Variant> stored_, written_;
+};
+
+// What a row of a merged order holds in place of the order's own values, which its head holds.
+const std::vector<std::pair<const char*, Variant>>& SubRowForm();
+
+// What a reader selects beside a row's own columns, for the rule to know where the row stands:
+// "split_off" (a part the seller split off), "joined" (its order holds lines of other orders),
+// "order_edited" (the seller changed the order's recipient), "order_printed" (its label is out).
+// An expression list over the table's own name, shou.
+extern const char* const kStandingColumns;
+// The waybill an order's label carries, which its head row holds: number, courier and routing.
+inline constexpr const char* kLabelWaybillColumns[] = {
+    "快递单号", "快递", "cpcode", "目的地", "目的地编码", "集包地", "集包地编码", "收件网点", "收件网点编码"};
+// The stored columns the rule reads besides those.
+extern const std::vector<const char*> kRuleColumns;
+
+// The stored row `id` with its standing, as the rule reads it; nothing when the row is gone.
+std::optional<OrderRow> ReadStoredRow(TADOConnection& orders, std::int64_t id);
+
+// The roads that write what a platform or another station says of an order (an edit of the
+// seller's own is SettleEdit's).
+enum class Road {
+    Download,  // 下载 of either platform
+    WebRead,   // the seller centre's order pages
+    Import,    // the order exchange file
+};
+
+// How a platform writes an order of several lines that nobody merged yet: one row per line, each
+// its own order (the merge pass joins them when it is on), or already one merged order.
+enum class LineForm { PerLine, OneOrder };
+
+struct Settling {
+    Road road = Road::Download;
+    LineForm form = LineForm::PerLine;
+    std::string orderNo;
+    // The lines of other orders merged into this one have just left it (its trade closed): what
+    // stays is this order's own.
+    bool othersReleased = false;
+    // The text of an order of several lines for its head row (unset: rows marked "-" for the
+    // merge's contents pass).
+    std::function<std::string(const std::vector<OrderRow>&)> orderContents;
+};
+
+// The rows a road writes of one platform order (stored ones and new ones, in line order, the
+// first line's first) as the rule lets them stand. For an edit, `recipientChanged` says whether
+// the seller changed the recipient from what the form showed.
+std::vector<OrderRow> SettleOrder(std::vector<OrderRow> rows, const Settling& settling);
+void SettleEdit(std::vector<OrderRow>& rows, bool recipientChanged);
+
+// A row of a merged order that its head's closed trade leaves: an order of its own again, under
+// its own number, addressed as its own columns say.
+void ReleaseFromMergedOrder(OrderRow& row);
+
+// The recipient texts a head row shows (姓名, 电话, 地址), made of the row's recipient columns.
+std::vector<std::pair<std::string, Variant>> HeadRecipientOf(const OrderRow& row);
+
+// ---- masked recipients
+
+// The recipient as the order form shows it and as the seller leaves it.
+struct RecipientFields {
+    std::string name, mobile, landline, province, city, district, street, detail;
+    bool operator==(const RecipientFields&) const = default;
+};
+
+// Whether a text still holds the platform's mask ("赵**", "199****8475", "青年路***").
+bool MaskedText(const std::string& text);
+// The first field of a recipient that is to be sent as typed but still holds the mask: what the
+// seller calls it and its text.
+struct MaskedField {
+    std::string caption, text;
+};
+std::optional<MaskedField> FirstMaskedField(const RecipientFields& recipient);
+// Why a recipient with that field cannot go to a waybill service: the field to fill `where` (the
+// form, or empty for the one shown) before `then` (what was refused).
+std::string MaskedFieldRefusal(const MaskedField& field, const std::string& where, const std::string& then);
+
+}  // namespace qlk::contents

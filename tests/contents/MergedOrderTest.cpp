@@ -1,0 +1,451 @@
+// A merged order is one order on every road that writes its rows. Every shape an order takes is
+// built as the program builds it (downloads, the merge, a split, a print), its recipient changed
+// by the seller, and then taken down one road; after each, every order's label is addressed to
+// the seller's recipient with no masked text, lists every line that ships, keeps its waybill on
+// its head, and no merge the seller made has come apart. Everything runs on a real order file
+// through the roads' own code, without windows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "contents/OrderRows.h"
+#include "contents/domain/ListContents.h"
+#include "contents/domain/Merge.h"
+#include "contents/domain/MergedOrder.h"
+#include "download/domain/JsonText.h"
+#include "download/domain/OrderRows.h"
+#include "download/domain/PddOrders.h"
+#include "download/domain/SellerPages.h"
+#include "download/domain/TaobaoTrades.h"
+#include "entry/domain/EditedOrder.h"
+#include "entry/domain/FormRules.h"
+#include "entry/domain/ManualOrder.h"
+#include "exchange/ExchangeImport.h"
+#include "platform/data/ADO.h"
+#include "support/ProgramFolder.h"
+#include "support/SqliteProbe.h"
+
+namespace {
+
+using qlk::contents::OrderRow;
+using qlktest::Query;
+using qlktest::Rows;
+
+// The recipient the platform gives and the one the seller changes it to.
+constexpr const char* kPlatformName = "张三";
+constexpr const char* kSellersName = "唐文静";
+constexpr const char* kSellersMobile = "15838512571";
+constexpr const char* kSellersStreet = "文三路200号";
+
+struct Line {
+    std::string id;     // Taobao's oid, Pinduoduo's sku
+    std::string title;  // 品名, unique across a shape
+    std::string refund = "NO_REFUND";
+};
+
+struct PlatformOrder {
+    std::string number;
+    std::vector<Line> lines;
+    bool pdd = false;
+};
+
+std::string TaobaoTrade(const PlatformOrder& order, const std::string& status = "WAIT_SELLER_SEND_GOODS") {
+    std::string lines;
+    for (const Line& line : order.lines)
+        lines += std::string(lines.empty() ? "" : ",") + R"({"title":")" + line.title +
+                 R"(","num":1,"num_iid":5200,"price":"10.00","total_fee":"10.00","refund_status":")" + line.refund +
+                 R"(","seller_type":"C","oid":")" + line.id + R"("})";
+    return R"({"tid":")" + order.number + R"(","payment":")" + std::to_string(10 * order.lines.size()) +
+           R"(.00","post_fee":"0.00","status":")" + status +
+           R"(","created":"2023-12-11 09:00:00","pay_time":"2023-12-11 09:05:00","type":"fixed","buyer_nick":"买家",)"
+           R"("receiver_name":")" +
+           kPlatformName +
+           R"(","receiver_mobile":"13800000001","receiver_state":"浙江省","receiver_city":"杭州市",)"
+           R"("receiver_district":"西湖区","receiver_address":"文三路1号","orders":{"order":[)" +
+           lines + "]}}";
+}
+
+std::string PddOrder(const PlatformOrder& order) {
+    std::string items;
+    for (const Line& line : order.lines)
+        items += std::string(items.empty() ? "" : ",") + R"({"goods_name":")" + line.title +
+                 R"(","goods_count":1,"goods_price":10,"goods_id":3100,"goods_spec":"","sku_id":)" + line.id + "}";
+    return R"({"order_sn":")" + order.number +
+           R"(","confirm_time":"2023-12-11 09:05:00","created_time":"2023-12-11 09:00:00","pay_amount":)" +
+           std::to_string(10 * order.lines.size()) +
+           R"(,"postage":0,"province":"浙江省","city":"杭州市","town":"西湖区","refund_status":1,)"
+           R"("after_sales_status":0,"receiver_address":"~A~","receiver_name":"~N~","receiver_phone":"~P~",)"
+           R"("item_list":[)" +
+           items + "]}";
+}
+
+// What one order of the file is before a road: its rows' ids, and the waybill number it holds.
+struct Order {
+    std::vector<std::string> ids;
+    std::string number;
+};
+
+class MergedOrder : public ::testing::Test {
+public:
+    MergedOrder() {
+        orders_.SetConnectionString(folder_.OrderDb().string());
+        orders_.Open();
+    }
+
+    // ---- the roads, and what the shapes are made with
+
+    void Download(const std::vector<PlatformOrder>& orders, bool autoMerge, const std::string& status = {}) {
+        qlk::download::MappingSettings settings;
+        settings.status = {0, "等待发货"};
+        settings.selector = "店";
+        settings.autoMerge = autoMerge;
+        settings.lineContents = [](OrderRow& row) { return qlk::contents::ComposeRowLine(row, {}, {}); };
+        settings.orderContents = [](const std::vector<OrderRow>& rows) {
+            return qlk::contents::ComposeOrderText(rows, {}, {});
+        };
+        const qlk::download::Receiver receiver{std::string("文三路1号"), std::string(kPlatformName),
+                                               std::string("13800000001")};
+        qlk::download::OrderStore store(folder_.OrderDb());
+        for (const PlatformOrder& order : orders)
+            store.Step([&] {
+                const std::string& no = order.number;
+                if (order.pdd) {
+                    const auto json = qlk::download::ParseJson(PddOrder(order));
+                    for (const OrderRow& row :
+                         qlk::download::MapPddOrder(*json, store.RowsOf(no), receiver, settings).rows)
+                        store.Write(row);
+                    return;
+                }
+                const auto json =
+                    qlk::download::ParseJson(status.empty() ? TaobaoTrade(order) : TaobaoTrade(order, status));
+                auto mapped = qlk::download::MapTaobaoTrade(*json, store.RowsOf(no), {}, settings,
+                                                            [&] { return store.RowsJoinedTo(no); });
+                for (const OrderRow& row : mapped.released) store.Write(row);
+                for (const OrderRow& row : mapped.rows) store.Write(row);
+            });
+        store.Commit();
+        if (autoMerge) MergePass();
+    }
+
+    // The merge run as a download or "自动合并订单" starts it.
+    void MergePass() {
+        qlk::contents::MergeSettings settings;
+        settings.orderFile = folder_.OrderDb();
+        settings.ordersChanged = 1;
+        settings.autoMerge = true;
+        settings.waitingList = true;
+        settings.taobaoShop = true;
+        settings.timeFilter = SqlFragment("pay_time>='2023-12-11 00:00:00'");
+        settings.orderBy = " order by pay_time,tid,orderno";
+        settings.listRows = 2;
+        qlk::contents::MergeRun run(settings, {});
+        qlk::contents::MergeOutcome outcome;
+        run.MergePass(outcome);
+        if (run.ContentsPassWanted(outcome)) run.ContentsPass(outcome);
+    }
+
+    // 修改订单 on the order headed by `headId`, then 确定 with `recipient` in the recipient's boxes
+    // (or with the goods ticked in `cutOff` split off by 分单, the recipient as shown).
+    void OpenAndSave(long long headId, bool changeRecipient, const std::set<std::string>& cutOff = {}) {
+        const auto opened = qlk::entry::ReadEditedOrder(orders_, Variant(headId), "", 0);
+        ASSERT_TRUE(opened);
+        std::vector<qlk::entry::OrderLine> lines;
+        for (const qlk::entry::LineValues& values : opened->lines) {
+            std::map<std::string, std::string> line;
+            for (const auto& [column, value] : values) line[column] = value.ToString();
+            lines.push_back({line["品名"], line["规格"], line["编码"], line["单价"], line["数量"], line["id"],
+                             cutOff.contains(line["品名"]) ? 1 : 0});
+        }
+        qlk::entry::ManualOrder order;
+        order.orderNo = opened->Text("订单号");
+        order.time = opened->Text("creatime");
+        order.buyer = opened->Text("昵称");
+        order.recipient = changeRecipient ? kSellersName : opened->Text("姓名");
+        order.mobile = changeRecipient ? kSellersMobile : opened->Text("手机");
+        order.province = opened->Text("省");
+        order.city = opened->Text("城市");
+        order.district = opened->Text("区");
+        order.detail = changeRecipient ? kSellersStreet : opened->Text("详细地址");
+        order.total = opened->Text("付款总额");
+        order.freight = opened->Text("运费");
+        const std::string tid = opened->Text("tid");
+        std::vector<qlk::entry::OrderPart> parts;
+        qlk::entry::RowRules rules;
+        if (cutOff.empty()) {
+            parts = {{tid, qlk::entry::LinesToSave(lines, lines.front(), true, true)}};
+            rules = qlk::entry::SaveRules(changeRecipient, true, false);
+        } else {
+            parts = qlk::entry::SplitParts(lines, tid, tid + "-cut");
+            rules = qlk::entry::SplitRules(false, changeRecipient);
+        }
+        qlk::entry::MarkRefundedLines(orders_, parts);
+        for (qlk::entry::OrderPart& part : parts) qlk::entry::ComposePartContents(part, {}, {});
+        qlk::entry::WriteOrder(orders_, order, parts, rules);
+    }
+
+    // The seller centre's detail page of a Taobao order, read again.
+    void ReadWebPage(const PlatformOrder& order) {
+        qlk::download::DetailPage page;
+        for (std::size_t n = 0; n < order.lines.size(); ++n) {
+            const Line& line = order.lines[n];
+            qlk::download::DetailRow row;
+            row.oid = line.id;
+            row.beforeContents = {{"tid", order.number},
+                                  {"订单号", order.number},
+                                  {"orderno", int(n) + 1},
+                                  {"ordercount", 1},
+                                  {"channel", "TB"},
+                                  {"gid", 0},
+                                  {"pay_time", "2023-12-11 09:05:00"},
+                                  {"单价", "10"},
+                                  {"数量", "1"},
+                                  {"总数量", "1"},
+                                  {"oid", line.id},
+                                  {"statu", "等待发货"},
+                                  {"品名", line.title}};
+            row.afterContents = {{"付款总额", 10.0},      {"昵称", "买家"},
+                                 {"buyer_nick", "买家"},  {"姓名", kPlatformName},
+                                 {"name", kPlatformName}, {"电话", "13800000001"},
+                                 {"手机", "13800000001"}, {"地址", "浙江省 杭州市 西湖区 文三路1号"},
+                                 {"省", "浙江省"},        {"城市", "杭州市"},
+                                 {"区", "西湖区"},        {"详细地址", "文三路1号"}};
+            page.rows.push_back(std::move(row));
+        }
+        qlk::download::OrderStore store(folder_.OrderDb());
+        store.Step([&] {
+            const auto rows = qlk::download::MapDetailPage(
+                page, order.number, store.RowsOf(order.number),
+                [](OrderRow& row) { return qlk::contents::ComposeRowLine(row, {}, {}); },
+                [](const std::vector<OrderRow>& rows) { return qlk::contents::ComposeOrderText(rows, {}, {}); });
+            for (const OrderRow& row : rows) store.Write(row);
+        });
+        store.Commit();
+    }
+
+    // An order exchange file of the orders, as another station wrote it.
+    void ImportExchangeFile(const std::vector<PlatformOrder>& orders) {
+        std::vector<qlk::exchange::ExchangeLine> lines;
+        for (const PlatformOrder& order : orders) {
+            qlk::exchange::ExchangeLine line;
+            line.number = static_cast<int>(lines.size()) + 1;
+            line.fields = {order.number, kPlatformName, "13800000001", "浙江省杭州市西湖区文三路1号",
+                           order.lines.front().title + " *1"};
+            lines.push_back(line);
+        }
+        TADOQuery list(orders_);
+        list.SetSQL(SqlFragment("select * from shou"));
+        list.Open();
+        ASSERT_EQ(qlk::exchange::StoreExchangeLines(list, orders_, 0, lines), "");
+    }
+
+    std::filesystem::path File() const { return folder_.OrderDb(); }
+    long long HeadOf(const std::string& tid) {
+        return std::stoll(Query(folder_.OrderDb(), "select id from shou where tid=? and gid<2", {tid})[0][0]);
+    }
+    // Every order of the file: its rows by tid.
+    std::vector<Order> OrdersOfFile() {
+        std::map<std::string, Order> orders;
+        for (const auto& row : Query(folder_.OrderDb(), "select tid, id, 快递单号 from shou order by id")) {
+            Order& order = orders[row[0]];
+            order.ids.push_back(row[1]);
+            if (!row[2].empty()) order.number = row[2];
+        }
+        std::vector<Order> found;
+        for (auto& [tid, order] : orders) found.push_back(order);
+        return found;
+    }
+    void Print(const std::string& tid, const std::string& number) {
+        qlktest::Execute(folder_.OrderDb(), "update shou set 快递单号='" + number + "',快递='圆通' where tid='" + tid +
+                                                "' and gid<2; update shou set 快单打印=1,outb=1 where tid='" + tid +
+                                                "'");
+    }
+
+protected:
+    // What is to hold of `order` after a road, its label addressed as `name`.
+    void ExpectOneOrder(const Order& order, const std::string& name) {
+        std::string list;
+        for (const std::string& id : order.ids) list += (list.empty() ? "" : ",") + id;
+        const Rows tids = Query(folder_.OrderDb(), "select distinct tid from shou where id in (" + list + ")");
+        ASSERT_EQ(tids.size(), 1u) << "the order's rows went apart";
+        const std::string tid = tids[0][0];
+        const Rows rows =
+            Query(folder_.OrderDb(),
+                  "select gid<2, ordercount, 姓名, 电话, 地址, 内件信息, 快递单号, 品名, coalesce(退款,'') "
+                  "from shou where tid=? order by gid, orderno",
+                  {tid});
+        const std::vector<std::string>& head = rows.front();
+        ASSERT_EQ(head[0], "1") << "the order has a head row";
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows.size() > 1) {
+                EXPECT_EQ(rows[i][1], std::to_string(rows.size())) << "every row counts the order";
+            }
+            if (i > 0) {
+                EXPECT_EQ(rows[i][0], "0") << "one head";
+                EXPECT_EQ(rows[i][6], "") << "a waybill number on a row under the head";
+            }
+        }
+        EXPECT_EQ(head[2], name) << "the label's recipient";
+        for (int column : {2, 3, 4}) EXPECT_FALSE(qlk::contents::MaskedText(head[column])) << head[column];
+        if (name == kSellersName) {
+            EXPECT_NE(head[3].find(kSellersMobile), std::string::npos) << head[3];
+            EXPECT_NE(head[4].find(kSellersStreet), std::string::npos) << head[4];
+        }
+        for (const auto& row : rows) {
+            if (!qlk::contents::LineRefunded(row[8])) {
+                EXPECT_NE(head[5].find(row[7]), std::string::npos) << "the label lists " << row[7] << ": " << head[5];
+            }
+        }
+        EXPECT_EQ(head[6], order.number) << "the waybill number on the head";
+    }
+
+    qlktest::ProgramFolder folder_;
+    TADOConnection orders_;
+};
+
+// ---- the shapes
+
+struct Shape {
+    const char* name;
+    std::vector<PlatformOrder> orders;
+    // Builds the shape from its orders downloaded with 订单自动合并 off.
+    std::function<void(MergedOrder&)> make;
+};
+
+PlatformOrder Taobao(const std::string& number, std::vector<Line> lines) { return {number, std::move(lines), false}; }
+PlatformOrder Pdd(const std::string& number, std::vector<Line> lines) { return {number, std::move(lines), true}; }
+
+// Roads, each a function of the test on the shape's orders.
+enum class RoadCase { Edit, DownloadOff, DownloadOn, Release, WebRead, Import, MergePass };
+
+struct Case {
+    const Shape* shape;
+    RoadCase road;
+};
+std::string RoadName(RoadCase road);
+void PrintTo(const Case& c, std::ostream* out) { *out << c.shape->name << " " << RoadName(c.road); }
+
+const Shape kShapes[] = {
+    {"Single", {Taobao("S1", {{"S1-1", "A单件"}})}, [](MergedOrder&) {}},
+    {"MergedByTheSeller",
+     {Taobao("A1", {{"A1-1", "A保温杯"}}), Taobao("B1", {{"B1-1", "B水杯"}})},
+     [](MergedOrder& t) { t.MergePass(); }},
+    {"PddOrdersMergedByTheSeller",
+     {Pdd("X1", {{"31", "A保温壶"}}), Pdd("Y1", {{"32", "B杯套"}})},
+     [](MergedOrder& t) { t.MergePass(); }},
+    {"MergedByThePass", {Taobao("T1", {{"T1-1", "A杯盖"}, {"T1-2", "B杯刷"}})}, [](MergedOrder& t) { t.MergePass(); }},
+    {"MergedAtDownload", {Pdd("P1", {{"11", "A玻璃杯"}, {"12", "B杯垫"}})}, [](MergedOrder&) {}},
+    {"Split",
+     {Pdd("Q1", {{"21", "A水壶"}, {"22", "B壶盖"}, {"23", "C滤网"}})},
+     [](MergedOrder& t) { t.OpenAndSave(t.HeadOf("Q1"), false, {"C滤网"}); }},
+    {"Printed",
+     {Taobao("A2", {{"A2-1", "A围巾"}}), Taobao("B2", {{"B2-1", "B手套"}})},
+     [](MergedOrder& t) {
+         t.MergePass();
+         t.Print("A2", "YT980212617112");
+     }},
+    {"RefundedHead",
+     {Taobao("T2", {{"T2-1", "A帽子"}, {"T2-2", "B袜子", "WAIT_SELLER_AGREE"}})},
+     [](MergedOrder& t) {
+         t.MergePass();
+         t.Print("T2", "YT980212617113");
+     }},
+    {"PddRefundedHead",
+     {Pdd("R1", {{"41", "A暖手宝"}, {"42", "B热水袋"}})},
+     [](MergedOrder& t) {
+         // The platform refunds the second line; the merge then heads the order with it.
+         qlktest::Execute(t.File(), "update shou set 退款='已退款' where oid='42'");
+         t.MergePass();
+         t.Print("R1", "YT980212617114");
+     }},
+    {"RefusedRefund",
+     {Taobao("A3", {{"A3-1", "A毛巾"}}), Taobao("B3", {{"B3-1", "B浴巾", "SELLER_REFUSE_BUYER"}})},
+     [](MergedOrder& t) { t.MergePass(); }},
+};
+
+std::string RoadName(RoadCase road) {
+    switch (road) {
+    case RoadCase::Edit: return "Edit";
+    case RoadCase::DownloadOff: return "DownloadWithoutAutoMerge";
+    case RoadCase::DownloadOn: return "DownloadWithAutoMerge";
+    case RoadCase::Release: return "ClosedTradeRelease";
+    case RoadCase::WebRead: return "WebRead";
+    case RoadCase::Import: return "ExchangeImport";
+    case RoadCase::MergePass: return "MergePass";
+    }
+    return {};
+}
+
+class EveryShapeEveryRoad : public MergedOrder, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(EveryShapeEveryRoad, StaysOneOrderWithTheSellersRecipientAndItsWholeLabel) {
+    const Shape& shape = *GetParam().shape;
+    const RoadCase road = GetParam().road;
+    Download(shape.orders, false);
+    shape.make(*this);
+    std::vector<Order> orders = OrdersOfFile();
+    // The seller changes every order's recipient, as 修改订单 → 确定 writes it.
+    for (const Order& order : orders)
+        OpenAndSave(HeadOf(Query(folder_.OrderDb(), "select tid from shou where id=?", {order.ids[0]})[0][0]), true);
+    const std::string edited = Query(folder_.OrderDb(), "select group_concat(收件人已改) from shou")[0][0];
+    ASSERT_EQ(edited.find('0'), std::string::npos) << "every row of an edited order counts as readdressed";
+
+    switch (road) {
+    case RoadCase::Edit: break;
+    case RoadCase::DownloadOff: Download(shape.orders, false); break;
+    case RoadCase::DownloadOn: Download(shape.orders, true); break;
+    case RoadCase::Release: {
+        // The trade heading the first order closes; the orders merged into it go on alone.
+        const std::string closing = Query(folder_.OrderDb(), "select 订单号 from shou where id=?",
+                                          {Query(folder_.OrderDb(),
+                                                 "select id from shou where tid=(select tid from "
+                                                 "shou where id=?) and gid<2",
+                                                 {orders.front().ids[0]})[0][0]})[0][0];
+        const auto trade = std::find_if(shape.orders.begin(), shape.orders.end(),
+                                        [&](const PlatformOrder& o) { return o.number == closing; });
+        if (trade == shape.orders.end() || trade->pdd) GTEST_SKIP() << "no Taobao trade heads the order";
+        Download({*trade}, false, "TRADE_CLOSED");
+        std::vector<Order> apart;
+        for (const Order& order : orders)
+            for (const std::string& id : order.ids) {
+                const std::string number = Query(folder_.OrderDb(), "select 订单号 from shou where id=?", {id})[0][0];
+                auto same = std::find_if(apart.begin(), apart.end(), [&](const Order& o) {
+                    return Query(folder_.OrderDb(), "select 订单号 from shou where id=?", {o.ids[0]})[0][0] == number;
+                });
+                if (same == apart.end())
+                    apart.push_back({{id}, number == closing ? order.number : std::string()});
+                else
+                    same->ids.push_back(id);
+            }
+        orders = apart;
+        break;
+    }
+    case RoadCase::WebRead:
+        for (const PlatformOrder& order : shape.orders) {
+            if (order.pdd) GTEST_SKIP() << "the seller centre holds Taobao orders";
+            ReadWebPage(order);
+        }
+        break;
+    case RoadCase::Import: ImportExchangeFile(shape.orders); break;
+    case RoadCase::MergePass: MergePass(); break;
+    }
+    for (const Order& order : orders) ExpectOneOrder(order, kSellersName);
+}
+
+std::vector<Case> AllCases() {
+    std::vector<Case> cases;
+    for (const Shape& shape : kShapes)
+        for (RoadCase road : {RoadCase::Edit, RoadCase::DownloadOff, RoadCase::DownloadOn, RoadCase::Release,
+                              RoadCase::WebRead, RoadCase::Import, RoadCase::MergePass})
+            cases.push_back({&shape, road});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EveryShapeEveryRoad, ::testing::ValuesIn(AllCases()),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.shape->name) + "_" + RoadName(info.param.road);
+                         });
+
+}  // namespace
