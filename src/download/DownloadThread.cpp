@@ -9,6 +9,7 @@
 #include "core/PddRouter.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
+#include "core/domain/Refund.h"
 #include "download/domain/PddDownload.h"
 #include "download/domain/TaobaoDownload.h"
 #include "platform/os/Log.h"
@@ -34,7 +35,7 @@ qlk::contents::ContentsLine LineOf(const OrderRow& row) {
     line.orderno = static_cast<int>(row.Number("orderno"));
     line.ordercount = static_cast<int>(row.Number("ordercount"));
     line.gid = static_cast<int>(row.Number("gid"));
-    line.refunded = !row.Text("退款").empty();
+    line.refunded = qlk::core::RefundHoldsLine(row.Text("退款"));
     line.contents = row.Text("内件信息");
     return line;
 }

@@ -124,6 +124,17 @@ TEST_F(Merge, RefundedLinesCountButAddNothing) {
         << "refunded lines come first and are left out of the text";
 }
 
+// A refund the seller refused holds nothing back: the line counts, adds its sums and is on the
+// label's text.
+TEST_F(Merge, ALineWhoseRefundWasRefusedIsAnOrdinaryLine) {
+    Insert("A", ToZhang("buyer1", {{"品名", "保温杯"}, {"数量", "3"}, {"付款总额", "30"}, {"退款", "已拒绝"}}));
+    Insert("B", ToZhang("buyer1", {{"品名", "裤子"}, {"数量", "1"}, {"付款总额", "5"}}));
+    Start();
+    MergeCommand();
+    EXPECT_EQ(Lines("订单号, orderno, 总数量, 付款总额, refound, 内件信息"),
+              (Rows{{"A", "1", "4", "35.0", "0", "保温杯  *3\r\n裤子  *1"}, {"B", "2", "0", "0.0", "0", ""}}));
+}
+
 // A refunded line heads the merged order and holds its sums: merging again keeps them, as does
 // the first merge of a downloaded trade whose first line was refunded.
 TEST_F(Merge, ARefundedHeadKeepsItsOrdersSumsWhenMergedAgain) {

@@ -39,6 +39,18 @@ TEST_F(OrderPage, EachStatusTabListsItsOrders) {
     }
 }
 
+// A refund the seller refused holds the order back from nothing: it waits to be printed and
+// shipped like any other, and is no longer in refund.
+TEST_F(OrderPage, AnOrderWhoseRefundWasRefusedIsListedAsWaiting) {
+    Form1->ADOConnection2->Execute("update shou set 退款='已拒绝' where 订单号='A6'");
+    ChooseTab(1);
+    EXPECT_EQ(ListedSorted(), (Names{"A1", "A11", "A12", "A2", "A3a", "A3b", "A6"}));
+    ChooseTab(7);
+    EXPECT_EQ(Listed(), (Names{}));
+    Form1->TabControlc5();
+    EXPECT_EQ(ListedSorted(), (Names{"A1", "A11", "A12", "A2", "A3a", "A3b", "A4", "A5", "A6"}));
+}
+
 TEST_F(OrderPage, DeliveryNoteTabsAndStatusTabsNeverBothHaveASelection) {
     Form1->TabControl5->SetTabIndex(1);
     Form1->TabControl5Change(Form1->TabControl5);

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "core/domain/Refund.h"
+
 namespace qlk::contents {
 
 namespace {
@@ -44,7 +46,7 @@ ContentsLine ContentsLineFrom(const std::function<std::string(int column)>& text
     line.orderno = number(7);
     line.ordercount = number(8);
     line.gid = number(9);
-    line.refunded = !text(10).empty();
+    line.refunded = qlk::core::RefundHoldsLine(text(10));
     line.contents = text(11);
     return line;
 }

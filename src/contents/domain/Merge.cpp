@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/domain/Refund.h"
 #include "platform/data/ADO.h"
 #include "platform/data/SqliteStatement.h"
 #include "platform/os/Log.h"
@@ -70,7 +71,7 @@ MergeLine ReadLine(const Prepared& row) {
     line.payTime = row.Column(2);
     line.nick = row.Column(3);
     line.name = row.Column(4);
-    line.refunded = !row.Column(5).ToString().empty();
+    line.refunded = qlk::core::RefundHoldsLine(row.Column(5).ToString());
     line.buyerMessage = row.Column(6).ToString();
     line.sellerMemo = row.Column(7).ToString();
     line.quantity = row.Column(8).ToInt64();

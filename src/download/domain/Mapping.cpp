@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "core/domain/Refund.h"
 #include "platform/os/Log.h"
 
 namespace qlk::download {
@@ -197,7 +198,7 @@ void MappedRows::ShapeAsOneOrder(const std::string& orderNo) {
     long long quantity = 0;
     bool refunded = false;
     for (const OrderRow& row : rows_) {
-        if (Trim(row.Text("退款")).empty())
+        if (!qlk::core::RefundHoldsLine(Trim(row.Text("退款"))))
             quantity += static_cast<long long>(row.Number("数量"));
         else
             refunded = true;

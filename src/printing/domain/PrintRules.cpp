@@ -2,13 +2,16 @@
 
 #include <cmath>
 
+#include "core/domain/Refund.h"
 #include "platform/text/SysUtils.h"
 #include "printing/domain/ComponentReplies.h"
 
 namespace qlk::printing {
 
+SqlFragment ContentsLines() { return "(" + SqlFragment(qlk::core::kNoRefundHold) + " or ordercount<2)"; }
+
 SqlFragment StockListStatement(const SqlFragment& condition) {
-    return "select 品名,商家编码,规格,sum(数量) as 数量 from shou where " + condition + " and " + kContentsLines +
+    return "select 品名,商家编码,规格,sum(数量) as 数量 from shou where " + condition + " and " + ContentsLines() +
            " group by 品名,商家编码,规格";
 }
 

@@ -8,11 +8,11 @@
 
 namespace qlk::printing {
 
-// The lines a print lists as an order's goods: those its contents text names, so a refunded line
-// of an order of several lines is left out as the label leaves it out.
-inline constexpr const char* kContentsLines = "(退款 is null or 退款='' or ordercount<2)";
+// The lines a print lists as an order's goods: those its contents text names, so a line of an
+// order of several lines that its refund holds back is left out as the label leaves it out.
+SqlFragment ContentsLines();
 
-// The stock-up list of the orders `condition` selects: goods name, code and variant with their
+// The stock-up list of the rows `condition` selects: goods name, code and variant with their
 // quantities summed over the lines the orders' contents name.
 SqlFragment StockListStatement(const SqlFragment& condition);
 
