@@ -76,6 +76,16 @@ TEST_F(Saving, TheRowsOfAnOrderAsTheFormHoldsIt) {
          },
          "地址, 详细地址, town",
          {{"北京市朝阳区建外街道建国路1号", "建外街道建国路1号", "建外街道"}}},
+        {"a town the detail address already starts with is written once",
+         [](TForm10& f) {
+             f.ComboBox1->SetText("广东省");
+             f.ComboBox2->SetText("深圳市");
+             f.ComboBox3->SetText("南山区");
+             f.Edit11->SetText("粤海街道");
+             f.Edit9->SetText("粤海街道科技中一路19号");
+         },
+         "地址, 详细地址, town",
+         {{"广东省深圳市南山区粤海街道科技中一路19号", "粤海街道科技中一路19号", "粤海街道"}}},
         {"quotes and apostrophes",
          [](TForm10& f) {
              f.Edit9->SetText("文三路\"1\"号");

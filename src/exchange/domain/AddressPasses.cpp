@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "exchange/domain/GbkText.h"
+#include "orders/domain/RecipientAddress.h"
 #include "platform/text/SysUtils.h"
 
 namespace qlk::exchange {
@@ -184,7 +185,7 @@ void SecondAddressPass(ImportRow& row, RegionTable& regions) {
     const std::string town = row.Text("town");
     const std::string detail = row.Text("详细地址");
     row.Set("地址", (IsMunicipalityStart(province) ? "" : province) + row.Text("城市") + row.Text("区") +
-                        (detail.starts_with(town) ? "" : town) + detail);
+                        qlk::orders::DetailWithTown(town, detail));
 }
 
 }  // namespace qlk::exchange
