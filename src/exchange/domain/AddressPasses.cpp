@@ -126,15 +126,18 @@ void FirstAddressPass(ImportRow& row, std::string& previous, RegionTable& region
     row.Set("省", province);
     row.Set("城市", city);
 
-    // District: the first marker whose prefix holds none of the others; 小区 is no district.
+    // District: one the region table knows under the city, else the first marker whose prefix
+    // holds none of the others; 小区 is no district.
     r = GbkText(rest);
-    std::string district;
+    std::string district = KnownDistrictAtStart(regions.DistrictsOf(city), rest);
+    if (!district.empty()) rest = Trim(std::string_view(rest).substr(district.size()));
     const struct {
         const char* marker;
         std::initializer_list<std::string_view> others;
     } districts[] = {
         {"县", {"区", "市", "旗"}}, {"区", {"县", "市", "旗"}}, {"市", {"区", "县", "旗"}}, {"旗", {"县", "市", "区"}}};
     for (const auto& d : districts) {
+        if (!district.empty()) break;
         p = r.Find(d.marker) + 2;
         if (p <= 2 || HoldsAny(r.Sub(1, p - 1), d.others)) continue;
         if (std::string_view(d.marker) == "区" && r.Sub(p - 4, p - 3) == "小") continue;
