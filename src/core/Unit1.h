@@ -684,8 +684,6 @@ public:
     // list, all rows in one transaction; clears both change flags. Does nothing when neither flag
     // is set.
     void RebuildListContents();
-    // The merge run on the calling thread, for the manual order form (src/contents/MergeThread.cpp).
-    void jont();
     // Starts a merge run for the OrdersChanged the caller has set: creates TMyThreadb with
     // ThreadStatusText and the progress window's line, keeps it in MergeThread and resumes it.
     // While a run is going the request waits and a new run follows when it ends.

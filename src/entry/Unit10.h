@@ -7,6 +7,7 @@
 #include <vector>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "entry/domain/ManualOrder.h"
@@ -209,6 +210,9 @@ public:
     int GoodsWriting = 0;    // code writes into the goods lines
     int SenderPicking = 0;   // a chosen sender's phone is being put into Edit7
     int SplitDone = 0;       // 分单 wrote the rows in this showing
+    // The orders (tids) this showing wrote: the merge after 确定 looks at them, and at nothing
+    // when there are none.
+    std::set<std::string> WrittenOrders;
     std::string ProvinceBeforePick;
 
     std::string PasteText;  // the paste box text being worked on

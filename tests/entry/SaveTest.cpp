@@ -348,6 +348,7 @@ TEST_F(Saving, AnOpenedOrderSavedByTheUserIsCopiedOrUpdated) {
               (Rows{{"1", "帽子", "王五", "文三路1号"}, {"0", "帽子", "王五", "文三路1号"}}))
         << "a single line is appended under the opened tid with a number of its own";
     form.SpeedButton3->Click();
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
     ASSERT_FALSE(form.Visible());
 
     ASSERT_TRUE(Form1->MemTableEh1->Locate("tid", Variant("M1")));

@@ -110,6 +110,7 @@ TEST_F(WaybillEngine, APinduoduoShopRequestsTheRecipientTheSellerChanged) {
     Form10->Edit13->SetText("15838512571");
     Form10->Edit9->SetText("文三路200号");
     Form10->SpeedButton8->Click();
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
     ASSERT_FALSE(Form10->Visible());
     Select("P1");
     Server().Rescript(NumberPath(4), NumberReply(4, "PD2"));
