@@ -227,6 +227,8 @@ public:
     void ComboBox5Change(TObject* sender);  // status box
     void TimeRangeChange(TObject* sender);  // date, hour, minute and count boxes
     void DBGridEh1TitleClick(TColumnEh* column);
+    // The 时间 column's marker shows the list's time order, and no other column's a sort.
+    void MarkTimeOrder(bool ascending);
     void SortByTime(bool ascending);
     void SortByContents(bool ascending);
     void SpeedButton70Click(TObject* sender);  // download-mode arrow
