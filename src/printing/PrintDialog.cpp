@@ -52,9 +52,12 @@ void TForm5::FormShow(TObject*) {
     BitBtn1->SetCaption("应用");
     SpeedButton4->SetEnabled(true);
     if (UnlimitedNumbers(Form12->Label4->Caption(), Form1->BrandCode)) Label9->SetCaption("无限制");
-    // The numbers left, the courier logo and the freight values belong to a waybill only.
+    // The chosen courier, the numbers left, the courier logo and the freight values belong to a
+    // waybill only.
     const bool waybill = Form1->PrintRun.PrintKind == 0;
     const bool remainder = waybill && t.group == "热敏" && !Label9->Caption().empty();
+    Label25->SetVisible(waybill);
+    Label26->SetVisible(waybill);
     Label8->SetVisible(remainder);
     Label9->SetVisible(remainder);
     CheckBox1->SetVisible(waybill);

@@ -171,8 +171,8 @@ TEST_F(OwnEnginePrint, ADeliveryNoteUnderAPinduoduoWaybillTabPrintsThroughTheOwn
     std::vector<std::string> shown;
     Dialogs().AnswerModal([&shown](TCustomForm& form) {
         EXPECT_EQ(&form, Form5);
-        for (TControl* control :
-             std::initializer_list<TControl*>{Form5->Label8, Form5->Label9, Form5->CheckBox1, Form5->SpeedButton2})
+        for (TControl* control : std::initializer_list<TControl*>{Form5->Label25, Form5->Label26, Form5->Label8,
+                                                                  Form5->Label9, Form5->CheckBox1, Form5->SpeedButton2})
             if (control->Visible()) shown.push_back(control->Name());
         Form5->BitBtn2->Click();
     });
