@@ -38,6 +38,12 @@ std::string ReplaceNumberQuestion(const std::string& orderNo, const std::string&
            "”的快递的单号。是否获取新单号替换原单号？替换后原单号不再使用。";
 }
 
+std::string UnroutedNumberQuestion(const std::string& orderNo, const std::string& number) {
+    return "订单" + orderNo + "的单号" + number +
+           "没有分拣码和集包地，自有模板打印的面单上将没有这些信息。是否重新获取单号？服务给出新单号时原单号不再使用；"
+           "选“否”按原单号打印。";
+}
+
 std::string MissingNumbersMessage(const std::vector<std::string>& orderNos) {
     constexpr std::size_t kNamed = 10;
     std::string named;

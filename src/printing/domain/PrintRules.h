@@ -48,6 +48,11 @@ HeldNumber HeldNumberFor(const ExpressTemplate& t, const OrderWaybill& order, bo
 std::string ReplaceNumberQuestion(const std::string& orderNo, const std::string& number,
                                   const std::string& templateName);
 
+// The question asked before the own engine prints an order's number of the template's courier
+// that came without routing: the label would carry no sort code and no hub, which only a number
+// request gives (the service gives the number it owes the order again, or a new one).
+std::string UnroutedNumberQuestion(const std::string& orderNo, const std::string& number);
+
 // What stops a batch on an own e-waybill template before anything prints: the orders (their order
 // numbers) still without a number of the template's courier.
 std::string MissingNumbersMessage(const std::vector<std::string>& orderNos);
