@@ -14,28 +14,46 @@ namespace qlk::contents {
 
 namespace {
 
-// A start that came while a run was going: the OrdersChanged it asked for.
+// A start that came while a run was going: the OrdersChanged it asked for, and its request.
 int pendingOrdersChanged = 0;
-// What the next run started leaves in the progress window at its end.
+MergeRequest pendingRequest;
+// What the next run started leaves in the progress window at its end, and what it is asked.
 std::string pendingEndText;
+MergeRequest nextRequest;
+
+// A waiting start joined by another: the orders of both, or every order when either asks so.
+void JoinWaiting(MergeRequest more) {
+    if (pendingOrdersChanged == 0) {
+        pendingRequest = std::move(more);
+        return;
+    }
+    if (pendingRequest.orders.empty() || more.orders.empty())
+        pendingRequest.orders.clear();
+    else
+        pendingRequest.orders.insert(pendingRequest.orders.end(), more.orders.begin(), more.orders.end());
+    if (more.afterList)
+        pendingRequest.afterList = [first = std::move(pendingRequest.afterList), then = std::move(more.afterList)] {
+            if (first) first();
+            then();
+        };
+}
 
 using OnUi = std::function<void(const std::function<void()>&)>;
 
-// The run, the same in both forms; `onUi` hands window work to the UI thread.
-void RunMerge(bool threadForm, TLabel* label, const std::string& statusText, const std::string& endText,
+// The run; `onUi` hands window work to the UI thread.
+void RunMerge(TLabel* label, const std::string& statusText, const std::string& endText, const MergeRequest& request,
               const OnUi& onUi, const std::atomic<bool>* stop) {
     MergeSettings settings;
     onUi([&] {
-        if (threadForm) {
-            Form14->Show();
-            label->SetCaption(statusText);
-        }
+        Form14->Show();
+        label->SetCaption(statusText);
         settings = Form1->TakeMergeSettings();
     });
+    settings.onlyOrders = request.orders;
     MergeProgress progress = [&](const std::string& text, int left) {
         onUi([&] {
             label->SetLeft(TCustomForm::s(left));
-            if (threadForm) label->SetCaption(text);
+            label->SetCaption(text);
         });
     };
     MergeRun run(settings, progress, stop);
@@ -65,6 +83,7 @@ void RunMerge(bool threadForm, TLabel* label, const std::string& statusText, con
         }
         try {
             Form1->ShowListAfterMerge();
+            if (request.afterList) request.afterList();
         } catch (const std::exception& e) {
             qlk::os::LogSwallowed("order list after the merge run", e);
         }
@@ -87,6 +106,8 @@ void RunMerge(bool threadForm, TLabel* label, const std::string& statusText, con
 
 void LeaveAfterNextMerge(std::string text) { pendingEndText = std::move(text); }
 
+void AskOfNextMerge(MergeRequest request) { nextRequest = std::move(request); }
+
 // The run before the current one: kept until the next start, since a caller may still be in
 // its WaitFor when the next run begins.
 std::unique_ptr<TThread>& EndedRun() {
@@ -97,10 +118,13 @@ std::unique_ptr<TThread>& EndedRun() {
 }  // namespace qlk::contents
 
 using qlk::contents::EndedRun;
+using qlk::contents::MergeRequest;
 using qlk::contents::MergeRun;
 using qlk::contents::MergeSettings;
+using qlk::contents::nextRequest;
 using qlk::contents::pendingEndText;
 using qlk::contents::pendingOrdersChanged;
+using qlk::contents::pendingRequest;
 
 MergeSettings TForm1::TakeMergeSettings() {
     MergeSettings s;
@@ -148,22 +172,27 @@ void TForm1::ShowListAfterMerge() {
 }
 
 void TForm1::StartMergeRun() {
+    MergeRequest request = std::exchange(nextRequest, {});
     auto* running = dynamic_cast<TMyThreadb*>(MergeThread);
     if (running && !running->RunEnded()) {
+        qlk::contents::JoinWaiting(std::move(request));
         pendingOrdersChanged = std::max(pendingOrdersChanged, OrdersChanged);
         return;
     }
     EndedRun().reset(MergeThread);
     auto* run = new TMyThreadb(true, ThreadStatusText, Form14->Label1);
     run->SetEndText(std::exchange(pendingEndText, {}));
+    run->SetRequest(std::move(request));
     MergeThread = run;
     MergeThread->OnTerminate = [this](TObject*) {
         if (pendingOrdersChanged == 0) return;
         // The run just ended set OrdersChanged to 0; the start that waited asks again.
         OrdersChanged = std::max(OrdersChanged, pendingOrdersChanged);
         pendingOrdersChanged = 0;
-        TThread::Queue([this] {
-            if (Form1 == this) StartMergeRun();
+        TThread::Queue([this, waiting = std::exchange(pendingRequest, {})] {
+            if (Form1 != this) return;
+            qlk::contents::AskOfNextMerge(waiting);
+            StartMergeRun();
         });
     };
     MergeThread->Resume();
@@ -182,7 +211,9 @@ void TForm1::RebuildCutOffContents() {
 
 void TForm1::StopMergeRun() {
     pendingOrdersChanged = 0;
+    pendingRequest = {};
     pendingEndText.clear();
+    nextRequest = {};
     if (auto* running = dynamic_cast<TMyThreadb*>(MergeThread)) {
         running->Stop();
         try {
@@ -208,12 +239,7 @@ void TMyThreadb::Execute() {
         ~Ended() { flag = true; }
     } ended{ended_};
     qlk::contents::RunMerge(
-        true, label_, statusText_, endText_, [this](const std::function<void()>& fn) { Synchronize(fn); }, &stop_);
-}
-
-void TForm1::jont() {
-    qlk::contents::RunMerge(
-        false, Form14->Label1, ThreadStatusText, {}, [](const std::function<void()>& fn) { fn(); }, nullptr);
+        label_, statusText_, endText_, request_, [this](const std::function<void()>& fn) { Synchronize(fn); }, &stop_);
 }
 
 void TForm1::N27Click(TObject*) {

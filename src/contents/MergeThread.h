@@ -1,9 +1,10 @@
 #pragma once
-// The merge run as a worker thread (TMyThreadb, started after downloads, imports and by "自动合并
-// 订单") and on the calling thread (TForm1::jont, for the manual order form). Starters call
-// TForm1::StartMergeRun.
+// The merge run as a worker thread (TMyThreadb), started after downloads, imports, saves of the
+// order form and by "自动合并订单". Starters call TForm1::StartMergeRun.
 #include <atomic>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/os/Threads.h"
 
@@ -13,6 +14,18 @@ namespace qlk::contents {
 // What the progress window keeps, with its OK, once the next merge run has ended: an import's
 // count of orders. A failed run says its failure instead.
 void LeaveAfterNextMerge(std::string text);
+
+// What a save of the order form asks of the run it starts.
+struct MergeRequest {
+    // The orders it wrote (their tids): the merge pass looks only at their recipients' groups.
+    // Empty: at every group, as the other starters ask.
+    std::vector<std::string> orders;
+    // Runs on the UI thread once the run has shown the list again.
+    std::function<void()> afterList;
+};
+// The next start takes `request`; a start while a run goes waits with it, joined to any other
+// waiting start.
+void AskOfNextMerge(MergeRequest request);
 }  // namespace qlk::contents
 
 class TMyThreadb : public TThread {
@@ -29,6 +42,7 @@ public:
     bool RunEnded() const { return ended_; }
     // Set before the start: the text the progress window keeps at the end.
     void SetEndText(std::string text) { endText_ = std::move(text); }
+    void SetRequest(qlk::contents::MergeRequest request) { request_ = std::move(request); }
 
 protected:
     void Execute() override;
@@ -37,6 +51,7 @@ private:
     TLabel* label_;           // not owned
     std::string statusText_;  // the starter's text, then the progress texts
     std::string endText_;
+    qlk::contents::MergeRequest request_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> ended_{false};
 };

@@ -6,6 +6,7 @@
 #include "contents/Unit7.h"
 #include "core/MakerServer.h"
 #include "core/Unit1.h"
+#include "core/domain/Refund.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Log.h"
 #include "platform/vcl/Dialogs.h"
@@ -139,7 +140,8 @@ void TForm1::fm7show() {
         const double price = lines.FieldByName("单价")->AsFloat();
         const int quantity = lines.FieldByName("数量")->AsInteger();
         const std::string refund = text("退款");
-        if (refund.empty())
+        const bool held = qlk::core::RefundHoldsLine(refund);
+        if (!held)
             goodsTotal += price * quantity;
         else
             window.Edit12->SetText(refund);
@@ -164,7 +166,7 @@ void TForm1::fm7show() {
             AreaText(area, std::to_string(quantity), 535, top + 20, 35, 70, taRightJustify),
             AreaText(area, Money(price * quantity), 580, top + 20, 100, 70, taRightJustify),
         };
-        if (!refund.empty())
+        if (held)
             for (TLabel* refunded : texts) refunded->Font()->SetColor(clRed);
         ++shown;
     }

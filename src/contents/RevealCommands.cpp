@@ -26,6 +26,7 @@ constexpr const char* kNoPlainText = "明文获取失败！";
 // What a reveal reads of the order list and the shop list, on the UI thread.
 struct RevealPieces {
     std::string tid, oaid;  // the grid's order
+    bool recipientEdited = false;
     std::string shopType, shopSess;
     TADOConnection& orders;
     TIdHTTP& client;
@@ -42,12 +43,13 @@ RevealPieces PiecesOf(qlk::core::Session& session, TDataSet& shopList, const std
     auto orderField = [&](const char* field) {
         return orderShown ? grid.FieldByName(field)->AsString() : std::string();
     };
-    return {orderField("tid"),         orderField("oaid"),    shopField("type"), shopField("sess"),
-            session.OrderConnection(), session.MakerClient(), proxyBase};
+    return {orderField("tid"),     orderField("oaid"), orderShown && grid.FieldByName("收件人已改")->AsInteger() != 0,
+            shopField("type"),     shopField("sess"),  session.OrderConnection(),
+            session.MakerClient(), proxyBase};
 }
 
 RevealRoute RouteOf(const RevealPieces& pieces) {
-    return qlk::contents::ChooseRevealRoute(pieces.tid, pieces.oaid, pieces.shopType);
+    return qlk::contents::ChooseRevealRoute(pieces.tid, pieces.oaid, pieces.shopType, pieces.recipientEdited);
 }
 
 std::string TaobaoReveal(const RevealPieces& pieces) {

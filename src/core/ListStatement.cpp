@@ -1,6 +1,7 @@
 // The order list's statement pieces as the order page's controls set them, and the opening of the
 // list under a statement.
 #include "core/Unit1.h"
+#include "core/domain/Refund.h"
 #include "platform/os/Log.h"
 #include "platform/vcl/Dialogs.h"
 
@@ -52,8 +53,7 @@ void TForm1::OpenOrderList(const SqlFragment& statement) {
 }
 
 SqlFragment TForm1::StatusTabFilter(int tab) {
-    // Single-line orders without a refund, and merged orders not wholly refunded.
-    const SqlFragment notRefunded = "((ordercount<2 and (退款 is null or 退款='')) or (ordercount>1 and refound<2))";
+    const SqlFragment notRefunded = qlk::core::OrderNotRefunded();
     switch (tab) {
     case 1: return " and 快单打印=false and " + notRefunded;
     case 2: return " and 快单打印=true";
@@ -61,7 +61,7 @@ SqlFragment TForm1::StatusTabFilter(int tab) {
     case 4: return " and 已发货=false and 快递单号<>'' and " + notRefunded;
     case 5: return " and 已发货=false and " + notRefunded;
     case 6: return " and 已发货=true";
-    case 7: return " and ((ordercount<2 and 退款 is not null and 退款<>'') or (ordercount>1 and refound>0))";
+    case 7: return " and " + qlk::core::OrderInRefund();
     default: return {};
     }
 }

@@ -227,6 +227,8 @@ public:
     void ComboBox5Change(TObject* sender);  // status box
     void TimeRangeChange(TObject* sender);  // date, hour, minute and count boxes
     void DBGridEh1TitleClick(TColumnEh* column);
+    // The 时间 column's marker shows the list's time order, and no other column's a sort.
+    void MarkTimeOrder(bool ascending);
     void SortByTime(bool ascending);
     void SortByContents(bool ascending);
     void SpeedButton70Click(TObject* sender);  // download-mode arrow
@@ -684,8 +686,6 @@ public:
     // list, all rows in one transaction; clears both change flags. Does nothing when neither flag
     // is set.
     void RebuildListContents();
-    // The merge run on the calling thread, for the manual order form (src/contents/MergeThread.cpp).
-    void jont();
     // Starts a merge run for the OrdersChanged the caller has set: creates TMyThreadb with
     // ThreadStatusText and the progress window's line, keeps it in MergeThread and resumes it.
     // While a run is going the request waits and a new run follows when it ends.

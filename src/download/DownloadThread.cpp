@@ -10,6 +10,7 @@
 #include "core/PddRouter.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
+#include "core/domain/Refund.h"
 #include "download/domain/PddDownload.h"
 #include "download/domain/TaobaoDownload.h"
 #include "platform/os/Log.h"

@@ -70,6 +70,7 @@ void TForm11::SpeedButton5Click(TObject*) {
     if (!Ship.ShipTicked) Ship.Position = Ship.Rows.empty() ? 0 : qlk::download::OrderHead(Ship.Rows, gridRow);
     Ship.ShipTotal = 0;
     Ship.RefundTids.clear();
+    Ship.PartlyShippedTids.clear();
     Ship.UnsentList.clear();
     Ship.Mode = ComboBox1->ItemIndex();
     Ship.CourierWarned = false;
@@ -154,6 +155,7 @@ void TForm11::Timer1Timer(TObject*) {
     Ship.Position = batch.next;
     for (const std::string& tid : batch.unsentTids) Ship.UnsentList += tid + ",";
     for (const std::string& tid : batch.refundTids) Ship.RefundTids += tid + ",";
+    for (const std::string& tid : batch.partlyShippedTids) Ship.PartlyShippedTids += tid + ",";
     if (!SendBatch(batch)) return;
     if (batch.more) {
         Timer1->SetEnabled(true);
@@ -227,8 +229,9 @@ void TForm11::FinishMakerRun() {
     ReturnToConfirmShop();
     ReopenGrid();
     Form14->Hide();
-    const std::string refunds = Ship.RefundTids.empty() ? std::string() : QuotedList(Ship.RefundTids);
-    ShowMessage(qlk::download::ShipRunMessage(Ship.Mode, Ship.UnsentList, refunds));
+    auto quoted = [](const std::string& tids) { return tids.empty() ? std::string() : QuotedList(tids); };
+    ShowMessage(qlk::download::ShipRunMessage(Ship.Mode, Ship.UnsentList, quoted(Ship.RefundTids),
+                                              quoted(Ship.PartlyShippedTids)));
     Close();
 }
 

@@ -19,8 +19,9 @@ struct ShipRunState {
     int ShipTotal = 0;      // orders taken since confirm
     std::string ShipItems;  // the sn text of the tick, then the reply
     std::string ShipWaybill, ShipCompany;
-    std::string RefundTids;  // each followed by ","
-    std::string UnsentList;  // each followed by ","
+    std::string RefundTids;         // each followed by ","
+    std::string PartlyShippedTids;  // shipped without their refunded lines, each followed by ","
+    std::string UnsentList;         // each followed by ","
     std::string ShipEndpoint;
     int Mode = 0;  // 发货方式 at confirm
     // Pinduoduo walk

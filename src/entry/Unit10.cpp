@@ -415,6 +415,7 @@ void TForm10::FormCreate(TObject*) {
 
 void TForm10::FormShow(TObject*) {
     SplitDone = SavedSinceShow = ConfirmSaving = 0;
+    WrittenOrders.clear();
     Form1->OrdersChanged = 0;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "contents/domain/MergedOrder.h"
@@ -214,6 +215,9 @@ public:
     int SplitDone = 0;       // 分单 wrote the rows in this showing
     // The recipient as 修改订单 showed it: only a change from it readdresses the order.
     qlk::contents::RecipientFields ShownRecipient;
+    // The orders (tids) this showing wrote: the merge after 确定 looks at them, and at nothing
+    // when there are none.
+    std::set<std::string> WrittenOrders;
     std::string ProvinceBeforePick;
 
     std::string PasteText;  // the paste box text being worked on

@@ -123,6 +123,7 @@ void TForm10::odel() {
         return;
     }
     LineDeleted = 1;
+    WrittenOrders.insert(EditTid);
     lines.Delete();
     LoadCurrentLine();
 }

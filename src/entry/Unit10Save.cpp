@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "contents/ContentsSettings.h"
+#include "contents/MergeThread.h"
 #include "core/Failures.h"
 #include "core/FormBuild.h"
 #include "core/Unit1.h"
-#include "core/Unit3.h"
 #include "entry/Unit10.h"
 #include "entry/domain/FormRules.h"
 #include "entry/domain/ManualOrder.h"
@@ -239,6 +239,7 @@ bool TForm10::SaveOrder() {
         return false;
     }
     SavedSinceShow = 1;
+    for (const OrderPart& part : parts) WrittenOrders.insert(part.tid);
     if (sender) SendersSaved(sender->phone);
     if (lines.size() > 1) {
         // The goods fields end on the last line written.
@@ -330,14 +331,20 @@ bool TForm10::ConfirmOrder(TObject* sender) {
             }
         }
     }
-    // The merge ends the editing.
-    const int editedId = Form1->EditOrderId;
+    const int editedId = Form1->EditOrderId, editedRow = Form1->EditRecNo;
     Close();
-    Form3->ShowBusy("正在处理，请稍等...");
+    if (WrittenOrders.empty()) {
+        // Nothing was written: nothing to merge, and the list stands as it did.
+        Form1->EditOrderId = 0;
+        return true;
+    }
+    // The merge of the orders written runs as every other merge does, off this thread; it ends
+    // the editing and shows the list again, back on the order.
     Form1->OrdersChanged = 1;
-    Form1->jont();
-    Form3->Hide();
-    ReturnListTo(*Form1->MemTableEh1, editedId, Form1->EditRecNo);
+    qlk::contents::AskOfNextMerge(
+        {.orders = {WrittenOrders.begin(), WrittenOrders.end()},
+         .afterList = [editedId, editedRow] { ReturnListTo(*Form1->MemTableEh1, editedId, editedRow); }});
+    Form1->StartMergeRun();
     return true;
 }
 
@@ -404,6 +411,7 @@ void TForm10::SpeedButton11Click(TObject*) {
         return;
     }
     SplitDone = 1;
+    for (const OrderPart& part : parts) WrittenOrders.insert(part.tid);
     Edit9->SetText(detail);
     KeepStayingLines(ids[0]);
     LoadCurrentLine();
@@ -460,6 +468,8 @@ void TForm10::Button2Click(TObject*) {
     }
     // The two rows are written: a confirmation saves nothing over them.
     SplitDone = 1;
+    // SplitByQuantity's two orders.
+    WrittenOrders.insert({EditTid, EditTid + "0", EditTid + "1"});
     const int row = Form1->MemTableEh1->Active() ? Form1->MemTableEh1->RecNo() : 0;
     qlk::orders::ReloadOrderList(Form1->RunSession());
     ReturnListTo(*Form1->MemTableEh1, Form1->EditOrderId, row);

@@ -109,8 +109,7 @@ void UndoCutOffImportsAtStart(TForm1& main) {
 
 void TForm1::FinishImport(bool alwaysMarkAscending, int ordersImported, const std::string& refusedValues,
                           const std::string& note, int ordersSkipped) {
-    if (alwaysMarkAscending || TimeAscending == 0)
-        if (TColumnEh* time = DBGridEh1->Columns()->Items(3)) time->Title()->SetSortMarker(smUpEh);
+    if (alwaysMarkAscending || TimeAscending == 0) MarkTimeOrder(true);
     if (TimeAscending == 0) {
         TimeAscending = 1;
         List.OrderBy = TimeOrderBy();

@@ -1,5 +1,6 @@
 // The order list's views: the statement heads and their reopening.
 #include "core/Unit1.h"
+#include "core/domain/Refund.h"
 #include "orders/domain/OrderCriteria.h"
 
 void TForm1::ResetListToPlainHead() {
@@ -17,10 +18,8 @@ void TForm1::TabControl2Change(TObject*) {
 void TForm1::TabControl5Change(TObject*) {
     if (TabControl5->TabIndex() < 0) return;
     TabControl2->SetTabIndex(-1);
-    List.TabFilter =
-        TabControl5->TabIndex() == 0
-            ? " and 货单打印=false and ((ordercount<2 and (退款 is null or 退款='')) or (ordercount>1 and refound<2))"
-            : " and 货单打印=true";
+    List.TabFilter = TabControl5->TabIndex() == 0 ? " and 货单打印=false and " + qlk::core::OrderNotRefunded()
+                                                  : SqlFragment(" and 货单打印=true");
     OpenOrderList(qlk::orders::RecomposeList(List));
 }
 
@@ -43,8 +42,15 @@ void TForm1::TimeRangeChange(TObject*) {
     Download.FullDownload = Download.FullDownloadStart = Download.FilterChanged = 1;
 }
 
-void TForm1::SortByTime(bool ascending) {
+void TForm1::MarkTimeOrder(bool ascending) {
+    // The list is in one order: the contents order's marker goes.
+    if (TColumnEh* contents = DBGridEh1->Columns()->FindColumnByName("品名"))
+        contents->Title()->SetSortMarker(smNoneEh);
     if (TColumnEh* time = DBGridEh1->Columns()->Items(3)) time->Title()->SetSortMarker(ascending ? smUpEh : smDownEh);
+}
+
+void TForm1::SortByTime(bool ascending) {
+    MarkTimeOrder(ascending);
     TimeAscending = ascending ? 1 : 0;
     List.OrderBy = TimeOrderBy();
     OpenOrderList(List.OrderSql + List.OrderBy);

@@ -35,8 +35,8 @@ void TForm5::PrintThroughEngine(TObject* sender) {
         return;
     }
     if (kind != 0) {
-        const int result =
-            Form1->TaskKeys(tkPrintStockList, {.row = 1, .shopRow = shopRow, .listCondition = ListedCondition()});
+        const int result = Form1->TaskKeys(tkPrintStockList,
+                                           {.row = 1, .shopRow = shopRow, .listCondition = session.List.ShownRows()});
         Close();
         if (result < 0) ReportEngineFailure();
         return;

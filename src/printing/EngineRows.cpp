@@ -73,7 +73,7 @@ std::vector<Row> EngineRows::Order(const std::string& id) {
 }
 
 std::vector<Row> EngineRows::Lines(const Row& head) {
-    return Read("select * from shou where tid=" + SqlFragment::Value(ValueOf(head, "tid")) + " and " + kContentsLines +
+    return Read("select * from shou where tid=" + SqlFragment::Value(ValueOf(head, "tid")) + " and " + ContentsLines() +
                 " order by orderno,id");
 }
 

@@ -52,9 +52,12 @@ void TForm5::FormShow(TObject*) {
     BitBtn1->SetCaption("应用");
     SpeedButton4->SetEnabled(true);
     if (UnlimitedNumbers(Form12->Label4->Caption(), Form1->BrandCode)) Label9->SetCaption("无限制");
-    // The numbers left, the courier logo and the freight values belong to a waybill only.
+    // The chosen courier, the numbers left, the courier logo and the freight values belong to a
+    // waybill only.
     const bool waybill = Form1->PrintRun.PrintKind == 0;
     const bool remainder = waybill && t.group == "热敏" && !Label9->Caption().empty();
+    Label25->SetVisible(waybill);
+    Label26->SetVisible(waybill);
     Label8->SetVisible(remainder);
     Label9->SetVisible(remainder);
     CheckBox1->SetVisible(waybill);
@@ -351,12 +354,21 @@ int TForm5::NumberForPrint(int callerMode, bool keepParcelChoice, bool ownEngine
     // The Pinduoduo service gives no second number to an order that holds one: whatever it holds
     // prints with the print data the service keeps for it.
     if (kind == HeldNumber::Fitting || session.ProviderMode == 4) {
-        if (ownEngine || HoldsParcels(held.number)) return 0;
+        if (HoldsParcels(held.number)) return 0;
+        const OrderWaybill stored = OrderWaybillOf(order);
+        const bool routed = !stored.destination.empty() || !stored.destinationCode.empty() || t.numbo == "KT";
+        if (ownEngine) {
+            // The own engine prints the sort code and the hub from the order: a number without
+            // them gets them by a request of its own, when the user agrees, else prints as held.
+            if (kind != HeldNumber::Fitting || routed || session.ProviderMode == 4) return 0;
+            const std::string question =
+                UnroutedNumberQuestion(order.FieldByName("订单号")->AsString(), Trim(held.number));
+            if (Application->MessageBox(question, "提示", MB_YESNO) != IDYES) return 0;
+            return ReplaceHeldNumber(callerMode);
+        }
         // With its routing the component prints the template's number as it stands; without, it
         // prints the number's own print data, which its provider gives again (a number it gives
         // none for prints in the plain form).
-        const OrderWaybill stored = OrderWaybillOf(order);
-        const bool routed = !stored.destination.empty() || !stored.destinationCode.empty() || t.numbo == "KT";
         if (kind == HeldNumber::Fitting && routed) return 0;
         if (WaybillNo.empty() || WaybillNo == "nall") WaybillNo = Trim(held.number);
         if (session.ProviderMode == 4) return TakePddPrintData(order) ? 0 : 1;
@@ -367,6 +379,13 @@ int TForm5::NumberForPrint(int callerMode, bool keepParcelChoice, bool ownEngine
     // Declined, a single order stops; a run leaves it out.
     if (Application->MessageBox(ReplaceNumberQuestion(orderNo, Trim(held.number), t.name), "提示", MB_YESNO) != IDYES)
         return callerMode == 2 ? 2 : 1;
+    return ReplaceHeldNumber(callerMode);
+}
+
+int TForm5::ReplaceHeldNumber(int callerMode) {
+    qlk::core::Session& session = Form1->RunSession();
+    TADOQuery& order = session.ListQuery();
+    const std::string orderNo = order.FieldByName("订单号")->AsString();
     const long long headId = order.FieldByName("id")->AsLargeInt();
     const std::string tid = order.FieldByName("tid")->AsString();
     const std::string replaced = order.FieldByName("快递单号")->AsString();

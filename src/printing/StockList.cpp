@@ -11,8 +11,8 @@
 void TForm1::SpeedButton23Click(TObject*) {
     TADOQuery& stock = *Form13->ADOQuery1;
     stock.Close();
-    // Every row the list's conditions select, merged lines too: each carries its own quantity.
-    stock.SetSQL(qlk::printing::StockListStatement(ListCondition()));
+    // Every line the list shows, merged lines too: each carries its own quantity.
+    stock.SetSQL(qlk::printing::StockListStatement(List.ShownRows()));
     try {
         stock.Open();
     } catch (const std::exception& e) {

@@ -22,7 +22,7 @@ constexpr TColor kCloseHotColor = clRed;
 
 // The list's engine call: its designer, preview or print over the listed orders' goods.
 void ListThroughEngine(int code) {
-    Form1->TaskKeys(code, {.row = 1, .shopRow = CurrentShopRow(), .listCondition = ListedCondition()});
+    Form1->TaskKeys(code, {.row = 1, .shopRow = CurrentShopRow(), .listCondition = Form1->List.ShownRows()});
 }
 
 }  // namespace

@@ -166,6 +166,9 @@ public:
     // The same with what the held number is to the template already judged.
     int NumberForPrint(int callerMode, bool keepParcelChoice, bool ownEngine, qlk::printing::HeldNumber kind,
                        const qlk::printing::OrderWaybill& held);
+    // A new number for the order the list query stands on, replacing the one it holds on every row
+    // of the order and in the grid; NumberForPrint's result.
+    int ReplaceHeldNumber(int callerMode);
 
     // Ticks of Timer2 a preview still waits for that answer before it gives up: about 10 s.
     static constexpr int kPreviewWaitTicks = 10000 / 110;

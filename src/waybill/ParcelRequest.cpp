@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/Unit1.h"
+#include "core/domain/Refund.h"
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
@@ -43,14 +44,14 @@ void TakeFreightSettings(TForm27& parcels) {
 bool CheckContents(qlk::core::Session& session, const MainWindowPart& window) {
     TDataSet& order = session.ListQuery();
     if (HasContents(FieldText(order, "内件信息"))) return true;
-    if (FieldText(order, "退款").empty() && FieldText(order, "品名").empty()) {
+    const bool held = qlk::core::RefundHoldsLine(FieldText(order, "退款"));
+    if (!held && FieldText(order, "品名").empty()) {
         ShowMessage("缺少内件信息，无法获取单号,请录入品名！");
         session.WaybillResult = 1;
         window.editOrder();
         return false;
     }
-    if (!FieldText(order, "退款").empty() &&
-        Application->MessageBox("退款中订单，是否强制获取单号？", "提示", MB_YESNO) != IDYES) {
+    if (held && Application->MessageBox("退款中订单，是否强制获取单号？", "提示", MB_YESNO) != IDYES) {
         session.WaybillResult = 1;
         return false;
     }

@@ -4,6 +4,7 @@
 
 #include "core/Unit1.h"
 #include "core/Unit14.h"
+#include "core/domain/Refund.h"
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
 #include "waybill/FreightPanel.h"
@@ -60,7 +61,7 @@ bool CheckContents(qlk::core::Session& session, const MainWindowPart& window, in
     TDataSet& order = session.ListQuery();
     if (HasContents(order.FieldByName("内件信息")->AsString())) return true;
     const bool mirror = mode < 2;
-    if (order.FieldByName("退款")->AsString().empty()) {
+    if (!qlk::core::RefundHoldsLine(order.FieldByName("退款")->AsString())) {
         if (order.FieldByName("品名")->AsString().empty()) {
             if (mode < 2) {
                 ShowMessage("缺少内件信息，无法获取单号,请录入品名！");

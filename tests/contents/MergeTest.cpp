@@ -1,5 +1,5 @@
 // The merge run as "自动合并订单" starts it: same-recipient orders become one order with one
-// contents text, checked in the order file; its twin on the calling thread; and the run alone on a file.
+// contents text, checked in the order file; and the run alone on a file.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -124,6 +124,17 @@ TEST_F(Merge, RefundedLinesCountButAddNothing) {
         << "refunded lines come first and are left out of the text";
 }
 
+// A refund the seller refused holds nothing back: the line counts, adds its sums and is on the
+// label's text.
+TEST_F(Merge, ALineWhoseRefundWasRefusedIsAnOrdinaryLine) {
+    Insert("A", ToZhang("buyer1", {{"品名", "保温杯"}, {"数量", "3"}, {"付款总额", "30"}, {"退款", "已拒绝"}}));
+    Insert("B", ToZhang("buyer1", {{"品名", "裤子"}, {"数量", "1"}, {"付款总额", "5"}}));
+    Start();
+    MergeCommand();
+    EXPECT_EQ(Lines("订单号, orderno, 总数量, 付款总额, refound, 内件信息"),
+              (Rows{{"A", "1", "4", "35.0", "0", "保温杯  *3\r\n裤子  *1"}, {"B", "2", "0", "0.0", "0", ""}}));
+}
+
 // A refunded line heads the merged order and holds its sums: merging again keeps them, as does
 // the first merge of a downloaded trade whose first line was refunded.
 TEST_F(Merge, ARefundedHeadKeepsItsOrdersSumsWhenMergedAgain) {
@@ -243,7 +254,7 @@ TEST_F(Merge, NothingChangedStillRefreshesTheList) {
     EXPECT_EQ(Form1->ADOQuery1->RecordCount(), 1);
 }
 
-TEST_F(Merge, TheManualOrderFormsTwinRunsOnTheCallingThread) {
+TEST_F(Merge, AMergedOrdersTextTakesTheShortNames) {
     Insert("A", ToZhang("buyer1", {{"品名", "T恤"}}));
     Insert("B", ToZhang("buyer1", {{"品名", "裤子"}}));
     Start();
@@ -257,7 +268,8 @@ TEST_F(Merge, TheManualOrderFormsTwinRunsOnTheCallingThread) {
     Form1->ADOQuery4->SQL()->SetText("select id,zid,品名,简称,modi,type,modified,shop,lb from jxc_citem");
     Form1->ADOQuery4->Open();
     Form1->OrdersChanged = 1;
-    Form1->jont();
+    Form1->StartMergeRun();
+    Form1->MergeThread->WaitFor();
     EXPECT_EQ(Lines("订单号, 品名, 内件信息"), (Rows{{"A", "T恤", "T恤  *1\r\n裤  *1"}, {"B", "裤", ""}}));
     EXPECT_FALSE(Form14->Visible());
 }

@@ -27,6 +27,7 @@
 #include "platform/data/ADO.h"
 #include "support/ProgramFolder.h"
 #include "support/SqliteProbe.h"
+#include "core/domain/Refund.h"
 
 namespace {
 
@@ -294,7 +295,7 @@ protected:
             EXPECT_NE(head[4].find(kSellersStreet), std::string::npos) << head[4];
         }
         for (const auto& row : rows) {
-            if (!qlk::contents::LineRefunded(row[8])) {
+            if (!qlk::core::RefundHoldsLine(row[8])) {
                 EXPECT_NE(head[5].find(row[7]), std::string::npos) << "the label lists " << row[7] << ": " << head[5];
             }
         }

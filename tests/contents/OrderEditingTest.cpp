@@ -393,6 +393,7 @@ TEST_F(OrderEditing, ConfirmingAnEditedArchivedOrderRewritesItAndArchivesItAgain
     form.Edit19->SetText("改过的备注");
     form.Edit9->SetText("科技园路9号");
     form.SpeedButton8->Click();
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
 
     EXPECT_FALSE(form.Visible());
     EXPECT_EQ(
@@ -433,6 +434,7 @@ TEST_F(OrderEditing, SplittingOffTheTickedLinesMakesTwoConsistentOrders) {
     EXPECT_EQ(form.SplitDone, 1);
 
     form.SpeedButton8->Click();  // 确定 after a split saves nothing more
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
     EXPECT_EQ(Query(folder_.OrderDb(), "select count(*), sum(ordercount) from shou where 订单号='T3'"),
               (Rows{{"3", "5"}}));
 

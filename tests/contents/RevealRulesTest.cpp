@@ -16,18 +16,22 @@ using qlk::orders::FieldValues;
 TEST(RevealRules, TheCurrentShopChoosesTheWay) {
     const struct {
         const char *tid, *oaid, *shopType;
+        bool edited;
         RevealRoute route;
     } cases[] = {
-        {"T1", "OAID", "TB", RevealRoute::Taobao},
-        {"T1", "", "TB", RevealRoute::None},
-        {"T1", "OAID", "PIN_DUO_DUO", RevealRoute::Pinduoduo},
-        {"T1", "", "PIN_DUO_DUO", RevealRoute::Pinduoduo},
-        {"T1", "OAID", "JD", RevealRoute::None},
-        {"", "OAID", "TB", RevealRoute::None},
+        {"T1", "OAID", "TB", false, RevealRoute::Taobao},
+        {"T1", "", "TB", false, RevealRoute::None},
+        {"T1", "OAID", "PIN_DUO_DUO", false, RevealRoute::Pinduoduo},
+        {"T1", "", "PIN_DUO_DUO", false, RevealRoute::Pinduoduo},
+        {"T1", "OAID", "JD", false, RevealRoute::None},
+        {"", "OAID", "TB", false, RevealRoute::None},
+        // The seller's own recipient is shown as it is.
+        {"T1", "OAID", "TB", true, RevealRoute::None},
+        {"T1", "", "PIN_DUO_DUO", true, RevealRoute::None},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(qlk::contents::ChooseRevealRoute(c.tid, c.oaid, c.shopType), c.route)
-            << c.tid << "/" << c.oaid << "/" << c.shopType;
+        EXPECT_EQ(qlk::contents::ChooseRevealRoute(c.tid, c.oaid, c.shopType, c.edited), c.route)
+            << c.tid << "/" << c.oaid << "/" << c.shopType << "/" << c.edited;
 }
 
 TEST(RevealRules, TheStoredCiphertextsAndTheAddressFallsBackToItsSecondColumn) {

@@ -192,6 +192,31 @@ TEST_F(Reveal, DetailWindowButtonsFillOnlyTheirBox) {
     EXPECT_EQ(Recipient("P1"), (Rows{{"王**", "138****0005", "广东省深圳市南山区****"}})) << "nothing is stored";
 }
 
+// A recipient the seller edited is the order's own: the reveal shows it as the order holds it and
+// asks the platform for nothing.
+TEST_F(Reveal, AnEditedRecipientIsShownAsEdited) {
+    const Rows edited = {{"赵六", "13900000006", "广东省深圳市南山区粤海街道高新南一道6号"}};
+    qlktest::Execute(folder_.OrderDb(),
+                     "update shou set 收件人已改=1, 姓名='赵六', 手机='13900000006', 电话='13900000006', "
+                     "详细地址='粤海街道高新南一道6号', 地址='广东省深圳市南山区粤海街道高新南一道6号'");
+    Start("店A", "TB1");
+    program_.Server().Rescript(kTaobaoPath, qlk::gbk::FromUtf8(R"({"name":"王五","mobile":"13800000005"})"));
+    PressGrid("姓名");
+    EXPECT_EQ(Shown(), edited);
+    Form1->SpeedButton17->Click();
+    Form7->SpeedButton14->Click();
+    Form7->SpeedButton15->Click();
+    EXPECT_EQ(Form7->Edit5->Text(), "赵六");
+    EXPECT_EQ(Form7->Edit13->Text(), "13900000006");
+    EXPECT_TRUE(Bodies(kTaobaoPath).empty());
+
+    ASSERT_TRUE(Form1->ADOQuerya->Locate("用户名", Variant("店P")));
+    ASSERT_TRUE(Form1->MemTableEh1->Locate("订单号", Variant("P1")));
+    PressGrid("地址");
+    EXPECT_TRUE(Bodies("/pdd/control/decrypt/v1/receiverAddress/").empty());
+    EXPECT_EQ(Shown(), edited);
+}
+
 TEST_F(Reveal, ATransportFailureIsLeftToTheErrorDisplayAndWritesNothing) {
     Start("店A", "TB1");
     program_.Server().Rescript(kTaobaoPath, qlktest::FakeReply{.status = 500});

@@ -147,6 +147,7 @@ TEST_F(PddOrdersKept, ARecipientTheSellerChangedStaysThroughTheNextDownload) {
     form.Edit13->SetText("15838512571");
     form.Edit9->SetText("文三路200号");
     form.SpeedButton8->Click();
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
     ASSERT_FALSE(form.Visible());
 
     NextDownload(orders, {"和平路106号", "张三", "13800000001", "人民路9号", "李四", "13800000002"});
@@ -177,6 +178,7 @@ TEST_F(PddOrdersKept, AnOrdersLinesStayOneOrderAndASplitOffPartKeepsItsLines) {
     form.DBGridEh1->OnCellClick(form.DBGridEh1->Columns()->Items(0));
     form.SpeedButton11->Click();
     form.SpeedButton8->Click();
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
     ASSERT_FALSE(form.Visible());
     const std::string part = qlktest::Query(folder_.OrderDb(), "select tid from shou where 品名='杯刷长柄海绵'")[0][0];
     ASSERT_NE(part, "231211-3");

@@ -151,6 +151,38 @@ TEST_F(Ship, ARowRefusedByItsOwnOrderNumberStaysUnshipped) {
     EXPECT_EQ(Row("2003", "已发货"), "1");
 }
 
+// An order whose refunds hold some lines back ships the others and is shipped whole, so it leaves
+// the unshipped tabs, and the end says which orders went without their refunded goods; an order
+// whose lines are all held back stays unshipped; a refund the seller refused holds nothing back.
+TEST_F(Ship, AnOrderShipsTheLinesItsRefundsDoNotHoldBackAndSaysSo) {
+    AddOrder("R1", {{"gid", "1"}, {"快递单号", "YT1"}, {"odlb", "0"}, {"ordercount", "3"}, {"退款", "已退款"}});
+    AddOrder("R2", {{"tid", "R1"}, {"gid", "3"}, {"odlb", "0"}, {"ordercount", "3"}});
+    AddOrder("R3", {{"tid", "R1"}, {"gid", "3"}, {"odlb", "0"}, {"ordercount", "3"}, {"退款", "已申请"}});
+    AddOrder("S1", {{"gid", "1"}, {"快递单号", "YT2"}, {"odlb", "0"}, {"ordercount", "2"}});
+    AddOrder("S2", {{"tid", "S1"}, {"gid", "3"}, {"odlb", "0"}, {"ordercount", "2"}, {"退款", "已拒绝"}});
+    AddOrder("U1", {{"gid", "1"}, {"快递单号", "YT3"}, {"退款", "已申请"}});
+    Script("send.jsp", "");
+    StartListed();
+    Dialogs().AnswerMessage();
+    ShipOrders(0);
+
+    EXPECT_EQ(Bodies("send.jsp"), (std::vector<std::string>{"sess=token-A&sn=YTO,YT1,R2,;YTO,YT2,S1,;YTO,YT2,S2,;"}));
+    EXPECT_EQ(Dialogs().MessageTexts(),
+              (std::vector<std::string>{
+                  "以下订单：'U1'为退款中订单，未发货！以下订单中的退款商品未发货，其余商品已发货：'R1'"}));
+    for (const char* row : {"R1", "R2", "R3", "S1", "S2"}) EXPECT_EQ(Row(row, "已发货"), "1") << row;
+    EXPECT_EQ(Row("U1", "已发货"), "0");
+
+    // Alone, the shipped order's notice follows the success.
+    Form1->ADOConnection2->Execute("update shou set 已发货=0, gid=case when gid=3 then 3 else 1 end where tid<>'U1'");
+    Form1->ADOConnection2->Execute("update shou set gid=0 where tid='U1'");
+    qlk::orders::ReloadOrderList(Form1->RunSession());
+    Script("send.jsp", "");
+    Dialogs().AnswerMessage();
+    ShipOrders(0);
+    EXPECT_EQ(Dialogs().MessageTexts().back(), "发货成功！以下订单中的退款商品未发货，其余商品已发货：'R1'");
+}
+
 struct ModeCase {
     int mode;
     const char* waybill;

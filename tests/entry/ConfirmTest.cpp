@@ -83,6 +83,7 @@ TEST_F(Confirming, TheWaybillUpdateAndTheArchiveFollowTheEditedOrder) {
         const std::size_t before = program_.Server().RequestsTo("/gateway/link.do").size();
         if (c.updates > 0) program_.Dialogs().AnswerMessage();
         form.SpeedButton8->Click();
+        if (Form1->MergeThread) Form1->MergeThread->WaitFor();
 
         EXPECT_FALSE(form.Visible());
         EXPECT_EQ(program_.Server().RequestsTo("/gateway/link.do").size(), before + c.updates);
@@ -119,6 +120,7 @@ TEST_F(Confirming, AnOpenedOrderKeepsItsOwnMerchantCode) {
         TForm10& form = *Form10;
         EXPECT_EQ(form.Edit6->Text(), "C-" + tid);
         form.SpeedButton8->Click();
+        if (Form1->MergeThread) Form1->MergeThread->WaitFor();
         EXPECT_FALSE(form.Visible());
         EXPECT_EQ(Query(folder_.OrderDb(), "select 商家编码 from shou where tid=?", {tid}), (Rows{{"C-" + tid}}));
     }
@@ -136,11 +138,56 @@ TEST_F(Confirming, TheListReturnsToTheEditedOrderWhereverTheReloadPutsIt) {
     qlktest::InsertOrderRow(folder_.OrderDb(), qlktest::WaitingLine("W0", {{"channel", "OTHERS"}, {"姓名", "马强"}}));
     qlktest::Type(form.Edit19, "改过");
     form.SpeedButton8->Click();
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
     ASSERT_FALSE(form.Visible());
     const std::string current = Form1->MemTableEh1->FieldByName("tid")->AsString();
     ASSERT_TRUE(Form1->MemTableEh1->Locate("tid", Variant("W0")));
     EXPECT_EQ(Form1->MemTableEh1->RecNo(), 1) << "the reload lists the new order first";
     EXPECT_EQ(current, "W1");
+}
+
+// 确定 merges only the orders the form wrote, on the merge thread as every other merge runs, and
+// nothing at all when nothing was written.
+TEST_F(Confirming, TheMergeTakesOnlyTheOrdersTheFormWroteAndNoneWhenNothingChanged) {
+    for (const char* tid : {"X1", "X2", "Y1", "Y2"})
+        qlktest::InsertOrderRow(folder_.OrderDb(),
+                                qlktest::WaitingLine(tid, {{"channel", "OTHERS"},
+                                                           {"姓名", tid[0] == 'X' ? "赵一" : "钱二"},
+                                                           {"name", tid[0] == 'X' ? "赵一" : "钱二"},
+                                                           {"省", "浙江省"},
+                                                           {"城市", "杭州市"},
+                                                           {"手机", tid[0] == 'X' ? "13800000011" : "13800000022"},
+                                                           {"详细地址", "文三路3号"},
+                                                           {"品名", "帽子"}}));
+    Start();
+    Form1->CheckBox47->SetChecked(true);
+    qlk::orders::ReloadOrderList(Form1->RunSession());
+    auto open = [](const char* tid) -> TForm10& {
+        EXPECT_TRUE(Form1->MemTableEh1->Locate("tid", Variant(tid)));
+        Form1->MenuItem3->Click();
+        return *Form10;
+    };
+
+    // Opened and confirmed unchanged: no run starts, the editing ends at once.
+    TThread* const before = Form1->MergeThread;
+    open("X1").SpeedButton8->Click();
+    EXPECT_FALSE(Form10->Visible());
+    EXPECT_EQ(Form1->MergeThread, before) << "no merge run";
+    EXPECT_EQ(Form1->EditOrderId, 0);
+    EXPECT_EQ(Form1->OrdersChanged, 0);
+    EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from shou where ordercount>1"), (Rows{{"0"}}));
+
+    // A remark changed: the run merges that order's recipient and leaves the others' as they are.
+    qlktest::Type(open("X1").Edit19, "改过");
+    Form10->SpeedButton8->Click();
+    ASSERT_NE(Form1->MergeThread, before) << "the merge runs on its thread";
+    Form1->MergeThread->WaitFor();
+    EXPECT_EQ(Query(folder_.OrderDb(),
+                    "select tid, ordercount from shou where tid like 'X%' or tid like 'Y%' order by 订单号"),
+              (Rows{{"X1", "2"}, {"X1", "2"}, {"Y1", "1"}, {"Y2", "1"}}));
+    EXPECT_EQ(Form1->OrdersChanged, 0);
+    EXPECT_EQ(Form1->EditOrderId, 0);
+    EXPECT_EQ(Form1->MemTableEh1->FieldByName("tid")->AsString(), "X1") << "the list returns to the order";
 }
 
 TEST_F(Confirming, AStoppedSaveOrAnUnreachableArchiveKeepsTheFormOpen) {
@@ -150,6 +197,7 @@ TEST_F(Confirming, AStoppedSaveOrAnUnreachableArchiveKeepsTheFormOpen) {
     form.Edit2->SetText("不是时间");
     program_.Dialogs().AnswerMessage();
     form.SpeedButton8->Click();
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
     EXPECT_EQ(program_.Dialogs().MessageTexts(), Texts{"日期时间格式错误！"});
     EXPECT_TRUE(form.Visible());
     EXPECT_EQ(form.ConfirmSaving, 0);
@@ -160,6 +208,7 @@ TEST_F(Confirming, AStoppedSaveOrAnUnreachableArchiveKeepsTheFormOpen) {
     form.SavedSinceShow = 1;
     program_.Dialogs().AnswerMessage();
     form.SpeedButton3->Click();
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
     EXPECT_TRUE(form.Visible());
 
     form.Edit2->SetText("2023-12-11 10:00:00");
@@ -168,6 +217,7 @@ TEST_F(Confirming, AStoppedSaveOrAnUnreachableArchiveKeepsTheFormOpen) {
     std::filesystem::rename(folder_.BackupDb(), folder_.File("away.dba"));
     program_.Dialogs().AnswerMessage();
     form.SpeedButton8->Click();
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
     EXPECT_EQ(program_.Dialogs().MessageTexts().back().rfind("订单已修改，但历史订单未能更新", 0), 0u);
     EXPECT_TRUE(form.Visible());
     EXPECT_EQ(Query(folder_.OrderDb(), "select 卖家备注, outb from shou where tid='W1'"), (Rows{{"改过", "2"}}));
@@ -269,7 +319,8 @@ TEST_F(OpenedAndConfirmed, AnOrderConfirmedAsItWasOpenedKeepsItsRecipientItsLine
     // The merge runs after each confirmation; the orders stand as the merge left them.
     Form1->CheckBox47->SetChecked(true);
     Form1->OrdersChanged = 1;
-    Form1->jont();
+    Form1->StartMergeRun();
+    Form1->MergeThread->WaitFor();
     program_.Server().Script(
         "/qlkdata/qk/oaiddecrypt.jsp",
         qlk::gbk::FromUtf8(R"({"name":"宋江","mobile":"13800000009","address_detail":"中山路9号"})"));
@@ -286,6 +337,7 @@ TEST_F(OpenedAndConfirmed, AnOrderConfirmedAsItWasOpenedKeepsItsRecipientItsLine
         EXPECT_EQ(Form10->Edit5->Text(), o.shownName);
         const std::size_t requests = program_.Server().Requests().size();
         Form10->SpeedButton8->Click();
+        if (Form1->MergeThread) Form1->MergeThread->WaitFor();
         EXPECT_FALSE(Form10->Visible());
         EXPECT_EQ(program_.Server().Requests().size(), requests) << "no waybill update";
         EXPECT_EQ(Changed(before, Stored()), std::set<std::string>{});
@@ -303,6 +355,7 @@ TEST_F(OpenedAndConfirmed, AnOrderConfirmedAsItWasOpenedKeepsItsRecipientItsLine
         qlktest::Type(Form10->Edit19, "改过");
         EXPECT_EQ(Form1->OrdersChanged, 0);
         Form10->SpeedButton8->Click();
+        if (Form1->MergeThread) Form1->MergeThread->WaitFor();
         EXPECT_FALSE(Form10->Visible());
         const std::set<std::string> changed = Changed(before, Stored());
         EXPECT_TRUE(changed.contains("卖家备注"));

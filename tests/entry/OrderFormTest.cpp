@@ -156,6 +156,7 @@ TEST_F(EntryForm, RecipientEditsCountFromTheShowingOnAndClosingConfirmsOnlyAfter
     ASSERT_EQ(form.SavedSinceShow, 1);
     Form1->OrdersChanged = 1;
     form.SpeedButton3->Click();  // × after a save confirms first: the merge runs
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
     EXPECT_FALSE(form.Visible());
     EXPECT_EQ(Form1->OrdersChanged, 0);
 }

@@ -92,6 +92,16 @@ TEST_F(Saving, TheRowsOfAnOrderAsTheFormHoldsIt) {
          },
          "地址, 详细地址, town",
          {{"北京市朝阳区建外街道建国路1号", "建外街道建国路1号", "建外街道"}}},
+        {"a town the detail address already starts with is written once",
+         [](TForm10& f) {
+             f.ComboBox1->SetText("广东省");
+             f.ComboBox2->SetText("深圳市");
+             f.ComboBox3->SetText("南山区");
+             f.Edit11->SetText("粤海街道");
+             f.Edit9->SetText("粤海街道科技中一路19号");
+         },
+         "地址, 详细地址, town",
+         {{"广东省深圳市南山区粤海街道科技中一路19号", "粤海街道科技中一路19号", "粤海街道"}}},
         {"quotes and apostrophes",
          [](TForm10& f) {
              f.Edit9->SetText("文三路\"1\"号");
@@ -354,6 +364,7 @@ TEST_F(Saving, AnOpenedOrderSavedByTheUserIsCopiedOrUpdated) {
               (Rows{{"1", "帽子", "王五", "文三路1号"}, {"0", "帽子", "王五", "文三路1号"}}))
         << "a single line is appended under the opened tid with a number of its own";
     form.SpeedButton3->Click();
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
     ASSERT_FALSE(form.Visible());
 
     ASSERT_TRUE(Form1->MemTableEh1->Locate("tid", Variant("M1")));

@@ -123,6 +123,7 @@ TEST_F(Splitting, TheTickedLinesBecomeAnOrderOfTheirOwn) {
             EXPECT_EQ(form.Edit9->Text(), c.detailShown) << "the user sees the cleaned address";
         }
         form.SpeedButton8->Click();  // 确定 after a split writes nothing more
+        if (Form1->MergeThread) Form1->MergeThread->WaitFor();
         EXPECT_EQ(Stored(columns), c.rows);
     }
 }
@@ -191,6 +192,7 @@ TEST_F(Splitting, ASingleLineIsCutInTwoByItsQuantity) {
     EXPECT_EQ(form.Edit3->Text(), "5") << "the fields still show the order as it was opened";
 
     form.SpeedButton8->Click();  // 确定 keeps both rows
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
     EXPECT_EQ(Stored("订单号, tid, 数量, 总数量, 付款总额, 付款方式, 内件信息, 运费"), split);
 }
 

@@ -48,6 +48,31 @@ TEST(SplitImportAddress, CutsByPlaceNameSuffixes) {
     }
 }
 
+// A district the region table lists under the city wins over a cut at its suffix: 市南区 is no
+// 市 followed by 南区, and the longest known name is taken.
+TEST(SplitImportAddress, ADistrictTheRegionTableKnowsIsTakenWhole) {
+    const CityDistricts qingdao = {{"市南区", "市北区", "黄岛区"}, {"市南", "市北", "黄岛"}};
+    const CityDistricts none;
+    const auto districtsOf = [&](const std::string& city) -> const CityDistricts& {
+        return city == "青岛市" ? qingdao : none;
+    };
+    const struct {
+        const char* address;
+        const char* district;
+        const char* detail;
+    } cases[] = {
+        {"山东省青岛市市南区香港中路10号", "市南区", "香港中路10号"},
+        {"山东省青岛市 市北区 辽宁路1号", "市北区", "辽宁路1号"},
+        {"山东省青岛市黄岛区长江路街道长江中路1号", "黄岛区", "长江路街道长江中路1号"},
+        {"广东省深圳市南山区粤海街道科技园路1号", "南山区", "粤海街道科技园路1号"},
+    };
+    for (const auto& c : cases) {
+        const auto parts = SplitImportAddress(c.address, districtsOf);
+        EXPECT_EQ(parts.district, c.district) << c.address;
+        EXPECT_EQ(parts.detail, c.detail) << c.address;
+    }
+}
+
 using Columns = std::map<std::string, std::string>;
 
 // The named columns of a row; "-" expects the column unwritten.

@@ -144,6 +144,15 @@ TEST_F(ImportDialog, FixedFileFillsTheLocalListSortedAscendingAndMerged) {
     EXPECT_FALSE(Form14->Visible());
 }
 
+// A one-field address is cut at a district the region table knows, not at the 市 inside its name.
+TEST_F(ImportDialog, AOneFieldAddressKeepsADistrictTheRegionTableKnows) {
+    Start();
+    Form18->Show();
+    Import(Write("orders.txt", "王五,13700137000,山东省青岛市市南区香港中路10号,书,,1\r\n"));
+    EXPECT_EQ(Orders("省,城市,区,详细地址"), (Rows{{"山东省", "青岛市", "市南区", "香港中路10号"}}));
+    if (Form14->Button1->Visible()) Form14->Button1->Click();
+}
+
 // A file that gives a recipient's mobile and no landline or buyer: its orders, and an order of
 // the same recipient entered by hand with those columns empty, are one recipient's and merge.
 TEST_F(ImportDialog, OrdersOfOneRecipientMergeThoughTheFileLeavesColumnsOut) {

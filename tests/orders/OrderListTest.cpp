@@ -39,6 +39,18 @@ TEST_F(OrderPage, EachStatusTabListsItsOrders) {
     }
 }
 
+// A refund the seller refused holds the order back from nothing: it waits to be printed and
+// shipped like any other, and is no longer in refund.
+TEST_F(OrderPage, AnOrderWhoseRefundWasRefusedIsListedAsWaiting) {
+    Form1->ADOConnection2->Execute("update shou set 退款='已拒绝' where 订单号='A6'");
+    ChooseTab(1);
+    EXPECT_EQ(ListedSorted(), (Names{"A1", "A11", "A12", "A2", "A3a", "A3b", "A6"}));
+    ChooseTab(7);
+    EXPECT_EQ(Listed(), (Names{}));
+    Form1->TabControlc5();
+    EXPECT_EQ(ListedSorted(), (Names{"A1", "A11", "A12", "A2", "A3a", "A3b", "A4", "A5", "A6"}));
+}
+
 TEST_F(OrderPage, DeliveryNoteTabsAndStatusTabsNeverBothHaveASelection) {
     Form1->TabControl5->SetTabIndex(1);
     Form1->TabControl5Change(Form1->TabControl5);
@@ -98,6 +110,14 @@ TEST_F(OrderPage, TimeAndContentsSortAndTheNextRebuildReturnsToTime) {
     EXPECT_EQ(Listed(), (Names{"A3a", "A1", "A11", "A12", "A2"}));
     ChooseTab(1);
     EXPECT_EQ(Listed(), (Names{"A1", "A11", "A12", "A2", "A3a", "A3b"}));
+
+    // Sorted by time again, the marker is on 时间 alone.
+    Form1->DBGridEh1TitleClick(goods);
+    Form1->DBGridEh1TitleClick(time);
+    EXPECT_EQ(goods->Title()->SortMarker(), smNoneEh);
+    QHeaderView* header = Form1->DBGridEh1->View()->horizontalHeader();
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), 3);
 }
 
 // A click on a title the list does not sort by leaves the list as it was, and the sort marker on

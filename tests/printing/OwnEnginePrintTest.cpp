@@ -130,7 +130,7 @@ TEST_F(OwnEnginePrint, ABatchOnAnOwnEwaybillTemplatePrintsOnlyNumbersOfItsCourie
     const std::string name = ChangeTemplate("\"group\"='热敏', zjid=0");
     AddOrder("A", {{"gid", "1"}, {"快递单号", "ZT1"}, {"快递", "中通电子"}, {"cpcode", "ZTO"}});
     AddOrder("B", {{"gid", "1"}});
-    AddOrder("C", {{"gid", "1"}, {"快递单号", "YT3"}, {"快递", name}});
+    AddOrder("C", {{"gid", "1"}, {"快递单号", "YT3"}, {"快递", name}, {"目的地", "杭州"}});
     ShowOrders();
     Server().Script(NumberPath(2), NumberReply(2, "YT2"));
     const size_t before = Calls().size();
@@ -162,6 +162,40 @@ TEST_F(OwnEnginePrint, ABatchOnAnOwnEwaybillTemplatePrintsOnlyNumbersOfItsCourie
     EXPECT_EQ(asked, 2u) << "C printed with its own number";
 }
 
+// The own engine prints the sort code and the hub from the order: a number of the template's
+// courier that came without them is asked again of its service when the user agrees, else it
+// prints as it is held.
+TEST_F(OwnEnginePrint, AHeldNumberWithoutRoutingGetsItWhenTheUserAgrees) {
+    const std::string name = ChangeTemplate("\"group\"='热敏', zjid=0");
+    AddOrder("U", {{"快递单号", "YT9"}, {"快递", name}});
+    ShowOrders();
+    // The service gives the order the number it owes it, with its routing.
+    Server().Script(NumberPath(2), NumberReply(2, "YT9"));
+    auto asked = [this] {
+        size_t count = 0;
+        for (const auto& request : Server().RequestsTo(NumberPath(2)))
+            count += request.body.find("TMS_WAYBILL_GET") != std::string::npos;
+        return count;
+    };
+    const std::string question = qlk::printing::UnroutedNumberQuestion("U", "YT9");
+    const size_t before = Calls().size();
+    Dialogs().AnswerMessage(IDNO);
+    PrintConfirmed();
+    ASSERT_EQ(Calls().size(), before + 1) << "declined, the order prints as held";
+    EXPECT_EQ(Messages(), std::vector<std::string>{question});
+    EXPECT_EQ(asked(), 0u);
+    EXPECT_EQ(Stored("U", "目的地"), "");
+
+    Dialogs().AnswerMessage(IDYES);
+    PrintConfirmed();
+    ASSERT_EQ(Calls().size(), before + 2);
+    EXPECT_EQ(Messages().back(), question);
+    EXPECT_EQ(asked(), 1u);
+    EXPECT_EQ(Stored("U", "快递单号"), "YT9");
+    EXPECT_EQ(Stored("U", "目的地"), "310");
+    EXPECT_EQ(Stored("U", "集包地"), "杭州");
+}
+
 // A delivery note needs no waybill: under a Pinduoduo shop's e-waybill tab the own engine prints it,
 // and the dialog shows nothing that belongs to a waybill.
 TEST_F(OwnEnginePrint, ADeliveryNoteUnderAPinduoduoWaybillTabPrintsThroughTheOwnEngine) {
@@ -171,8 +205,8 @@ TEST_F(OwnEnginePrint, ADeliveryNoteUnderAPinduoduoWaybillTabPrintsThroughTheOwn
     std::vector<std::string> shown;
     Dialogs().AnswerModal([&shown](TCustomForm& form) {
         EXPECT_EQ(&form, Form5);
-        for (TControl* control :
-             std::initializer_list<TControl*>{Form5->Label8, Form5->Label9, Form5->CheckBox1, Form5->SpeedButton2})
+        for (TControl* control : std::initializer_list<TControl*>{Form5->Label25, Form5->Label26, Form5->Label8,
+                                                                  Form5->Label9, Form5->CheckBox1, Form5->SpeedButton2})
             if (control->Visible()) shown.push_back(control->Name());
         Form5->BitBtn2->Click();
     });

@@ -79,38 +79,98 @@ TEST_F(StockList, ShowsRepeatedNamesOnceAndOpensFullScreenEveryTime) {
     EXPECT_EQ(Form13->Height(), Screen->Height());
 }
 
-// A refunded line of an order of several lines is left out of the label's contents, so out of the
-// stock-up list and the delivery note too.
-TEST_F(StockList, RefundedLinesTheContentsLeaveOutAreLeftOut) {
-    AddOrder("E", {{"tid", "ET"},
-                   {"ordercount", "2"},
-                   {"品名", "毛巾"},
-                   {"商家编码", "007"},
-                   {"规格", "红"},
-                   {"数量", "4"},
-                   {"退款", "已退款"}});
-    AddOrder("E2", {{"tid", "ET"},
-                    {"ordercount", "2"},
-                    {"orderno", "2"},
-                    {"gid", "3"},
-                    {"品名", "毛巾"},
-                    {"商家编码", "007"},
-                    {"规格", "蓝"},
-                    {"数量", "2"}});
-    Reload();
+// A line whose refund holds it back (running or gone through) is left out of the label's
+// contents, so out of the stock-up list and the delivery note too; a refund the seller refused
+// leaves the line in.
+TEST_F(StockList, LinesTheirRefundHoldsBackAreLeftOut) {
+    const struct {
+        const char* refund;
+        Texts stocked;
+        std::vector<std::string> noted;
+    } cases[] = {
+        {"已退款", {" 4", "红 5", "蓝 3"}, {"E2"}},
+        {"已申请", {" 4", "红 5", "蓝 3"}, {"E2"}},
+        {"已拒绝", {" 4", "红 9", "蓝 3"}, {"E", "E2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refund);
+        qlktest::Execute(Program().Folder().OrderDb(), "delete from shou where tid='ET'");
+        AddOrder("E", {{"tid", "ET"},
+                       {"ordercount", "2"},
+                       {"品名", "毛巾"},
+                       {"商家编码", "007"},
+                       {"规格", "红"},
+                       {"数量", "4"},
+                       {"退款", c.refund}});
+        AddOrder("E2", {{"tid", "ET"},
+                        {"ordercount", "2"},
+                        {"orderno", "2"},
+                        {"gid", "3"},
+                        {"品名", "毛巾"},
+                        {"商家编码", "007"},
+                        {"规格", "蓝"},
+                        {"数量", "2"}});
+        Reload();
+        OpenList();
+        QAbstractItemModel& cells = *Form13->DBGridEh1->View()->model();
+        Texts quantities;
+        for (int row = 0; row < cells.rowCount(); ++row)
+            quantities.push_back(cells.index(row, 2).data().toString().toStdString() + " " +
+                                 cells.index(row, 3).data().toString().toStdString());
+        EXPECT_EQ(quantities, c.stocked);
+
+        qlk::printing::EngineRows rows;
+        rows.Open(Form1->AppDir);
+        std::vector<std::string> noted;
+        for (const qlk::print::Row& line : rows.Lines({{"tid", "ET"}})) noted.push_back(line.at("订单号"));
+        EXPECT_EQ(noted, c.noted);
+    }
+}
+
+// After a search that lists whole orders (买家ID), the list counts every line of the orders shown,
+// not only the lines that matched: sub-rows of a merged order hold no buyer, and a refunded head
+// leaves the other lines in.
+TEST_F(StockList, CountsEveryLineOfTheOrdersASearchShows) {
+    qlktest::Execute(Program().Folder().OrderDb(), "delete from shou");
+    const struct {
+        const char* orderNo;
+        const char* refund;
+        const char* name;
+        const char* quantity;
+    } lines[] = {
+        {"M1", "已退款", "毛巾", "1"}, {"M2", "", "杯子", "2"}, {"M3", "", "杯子", "1"}, {"M4", "", "碗", "3"}};
+    for (int k = 0; k < 4; ++k)
+        AddOrder(lines[k].orderNo, {{"tid", "MT"},
+                                    {"ordercount", "4"},
+                                    {"orderno", std::to_string(k + 1)},
+                                    {"gid", k == 0 ? "0" : "3"},
+                                    {"refound", "1"},
+                                    {"昵称", k == 0 ? "小明" : ""},
+                                    {"品名", lines[k].name},
+                                    {"数量", lines[k].quantity},
+                                    {"退款", lines[k].refund}});
+    AddOrder("N", {{"昵称", "小红"}, {"品名", "毛巾"}, {"数量", "7"}});
+    Form1->ComboBox6->SetText("买家ID");
+    Form1->ComboBox7->SetText("小明");
+    Form1->SpeedButton22->Click();
+    ASSERT_EQ(Form1->MemTableEh1->RecordCount(), 4);
     OpenList();
     QAbstractItemModel& cells = *Form13->DBGridEh1->View()->model();
-    Texts quantities;
+    Texts stocked;
     for (int row = 0; row < cells.rowCount(); ++row)
-        quantities.push_back(cells.index(row, 2).data().toString().toStdString() + " " +
-                             cells.index(row, 3).data().toString().toStdString());
-    EXPECT_EQ(quantities, (Texts{" 4", "红 5", "蓝 3"}));
+        stocked.push_back(Form13->MemTableEh1->RowValue(row, 0).ToString() + " " +
+                          cells.index(row, 3).data().toString().toStdString());
+    EXPECT_EQ(stocked, (Texts{"杯子 3", "碗 3"}));
 
+    // The engine previews the same lines.
+    Form13->SpeedButton1->Click();
+    ASSERT_EQ(Calls().back().code, tkPreviewStockList);
     qlk::printing::EngineRows rows;
     rows.Open(Form1->AppDir);
-    std::vector<std::string> noted;
-    for (const qlk::print::Row& line : rows.Lines({{"tid", "ET"}})) noted.push_back(line.at("订单号"));
-    EXPECT_EQ(noted, std::vector<std::string>{"E2"});
+    Texts printed;
+    for (const qlk::print::Row& line : rows.StockLines(Calls().back().args.listCondition))
+        printed.push_back(line.at("品名") + " " + line.at("数量"));
+    EXPECT_EQ(printed, (Texts{"杯子 3", "碗 3"}));
 }
 
 TEST_F(StockList, DraggingTheBarMovesTheWindowAndTheCloseButtonLightsUp) {

@@ -110,6 +110,7 @@ TEST_F(WaybillEngine, APinduoduoShopRequestsTheRecipientTheSellerChanged) {
     Form10->Edit13->SetText("15838512571");
     Form10->Edit9->SetText("文三路200号");
     Form10->SpeedButton8->Click();
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
     ASSERT_FALSE(Form10->Visible());
     Select("P1");
     Server().Rescript(NumberPath(4), NumberReply(4, "PD2"));
@@ -254,6 +255,15 @@ TEST_F(WaybillEngine, OrdersWithoutContents) {
          2,
          false,
          "",
+         "毛巾"},
+        {"a refund the seller refused asks nothing",
+         0,
+         {{"品名", "毛巾"}, {"退款", "已拒绝"}, {"ordercount", "2"}, {"refound", "0"}},
+         {},
+         {},
+         0,
+         true,
+         "毛巾 *1",
          "毛巾"},
         {"refund in a print run",
          2,

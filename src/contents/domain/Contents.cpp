@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "contents/domain/MergedOrder.h"
+#include "core/domain/Refund.h"
 
 namespace qlk::contents {
 
@@ -46,7 +46,7 @@ ContentsLine ContentsLineFrom(const std::function<std::string(int column)>& text
     line.orderno = number(7);
     line.ordercount = number(8);
     line.gid = number(9);
-    line.refunded = LineRefunded(text(10));
+    line.refunded = qlk::core::RefundHoldsLine(text(10));
     line.contents = text(11);
     return line;
 }

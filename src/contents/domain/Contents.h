@@ -59,7 +59,7 @@ struct ContentsLine {
     int orderno = 0;
     int ordercount = 0;
     int gid = 0;
-    bool refunded = false;  // its refund went through (LineRefunded of 退款)
+    bool refunded = false;  // its refund holds it back (qlk::core::RefundHoldsLine)
     std::string contents;   // 内件信息 before the run
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "contents/domain/MergedOrder.h"
+#include "core/domain/Refund.h"
 #include "platform/data/ADO.h"
 #include "platform/data/SqliteStatement.h"
 #include "platform/os/Log.h"
@@ -75,7 +76,7 @@ MergeLine ReadLine(const Prepared& row) {
     line.payTime = row.Column(2);
     line.nick = row.Column(3);
     line.name = row.Column(4);
-    line.refunded = LineRefunded(row.Column(5).ToString());
+    line.refunded = qlk::core::RefundHoldsLine(row.Column(5).ToString());
     line.buyerMessage = row.Column(6).ToString();
     line.sellerMemo = row.Column(7).ToString();
     line.quantity = row.Column(8).ToInt64();
@@ -317,12 +318,17 @@ void MergeRun::MergePass(MergeOutcome& outcome) {
     std::vector<MergeKey> groups;
     {
         // Keys without a value group with the empty ones, and every order of a group counts, one
-        // without a mobile number too.
-        Prepared statement(file.Db(),
-                           "select coalesce(buyer_nick,''),coalesce(name,''),coalesce(手机,''),coalesce(固话,''),"
-                           "coalesce(详细地址,'') from shou where " +
-                               scope.Text() + " group by 1,2,3,4,5 having count(*)>1");
-        statement.Bind(scope.Values());
+        // without a mobile number too. A save that names its orders has only their keys looked
+        // at; a group of one line writes nothing.
+        std::vector<Variant> written(settings_.onlyOrders.begin(), settings_.onlyOrders.end());
+        const SqlFragment select =
+            "select coalesce(buyer_nick,''),coalesce(name,''),coalesce(手机,''),coalesce(固话,''),coalesce(详细地址,'') "
+            "from shou where " +
+            scope +
+            (written.empty() ? SqlFragment(" group by 1,2,3,4,5 having count(*)>1")
+                             : " and tid in (" + SqlFragment::ValueList(written) + ") group by 1,2,3,4,5");
+        Prepared statement(file.Db(), select.Text());
+        statement.Bind(select.Values());
         while (statement.Step())
             groups.push_back({statement.Column(0), statement.Column(1), statement.Column(2), statement.Column(3),
                               statement.Column(4)});

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "contents/domain/Contents.h"
 #include "platform/data/SqlFragment.h"
@@ -24,6 +25,9 @@ struct MergeSettings {
     SqlFragment timeFilter;
     SqlFragment orderBy;
     int listRows = 0;  // rows of the order list when the run started
+    // The orders a save wrote (their tids): the merge pass looks only at their recipients' groups.
+    // Empty: at every group of the window.
+    std::vector<std::string> onlyOrders;
     ContentsOptions options;
     GoodsCatalogue catalogue;
 };

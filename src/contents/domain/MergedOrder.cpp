@@ -6,6 +6,7 @@
 #include "platform/data/ADO.h"
 #include "platform/data/QuoteName.h"
 #include "platform/text/SysUtils.h"
+#include "core/domain/Refund.h"
 
 namespace qlk::contents {
 
@@ -60,7 +61,7 @@ void ShapeAsOneOrder(const std::vector<OrderRow*>& order, const std::string& tid
     long long quantity = 0;
     bool refunded = false;
     for (const OrderRow* row : order) {
-        if (LineRefunded(row->Text("退款")))
+        if (qlk::core::RefundHoldsLine(row->Text("退款")))
             refunded = true;
         else
             quantity += static_cast<long long>(row->Number("数量"));
@@ -209,8 +210,6 @@ std::optional<OrderRow> ReadStoredRow(TADOConnection& orders, std::int64_t id) {
     }
     return OrderRow(id, std::move(stored));
 }
-
-bool LineRefunded(const std::string& refund) { return !Trim(refund).empty(); }
 
 const Variant& OrderRow::Value(const std::string& column) const {
     if (auto w = written_.find(column); w != written_.end()) return w->second;

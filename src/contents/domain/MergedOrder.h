@@ -19,9 +19,6 @@ class TADOConnection;
 
 namespace qlk::contents {
 
-// Whether an order line's refund takes it out of the parcel: its line ships no more.
-bool LineRefunded(const std::string& refund);
-
 // A row of shou as a road sees it: the stored values (with the standing a reader adds through
 // kStandingColumns) and the road's own writes on top.
 class OrderRow {

@@ -32,8 +32,9 @@ std::optional<std::string> RevealedValue(const std::string& reply, const std::st
     return value->asString();
 }
 
-RevealRoute ChooseRevealRoute(const std::string& tid, const std::string& oaid, const std::string& shopType) {
-    if (tid.empty()) return RevealRoute::None;
+RevealRoute ChooseRevealRoute(const std::string& tid, const std::string& oaid, const std::string& shopType,
+                              bool recipientEdited) {
+    if (tid.empty() || recipientEdited) return RevealRoute::None;
     if (shopType == "TB" && !oaid.empty()) return RevealRoute::Taobao;
     if (shopType == "PIN_DUO_DUO") return RevealRoute::Pinduoduo;
     return RevealRoute::None;

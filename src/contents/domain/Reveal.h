@@ -14,9 +14,11 @@ namespace qlk::contents {
 
 // The current shop's kind decides the way, not the order's own channel: a Taobao shop's order
 // with a receiver id goes to the maker's proxy, a Pinduoduo shop's order to the decryption
-// service; nothing without an order.
+// service; nothing without an order. A recipient the seller edited (收件人已改) is the one the
+// order shows: the platform's original is not asked for.
 enum class RevealRoute { None, Taobao, Pinduoduo };
-RevealRoute ChooseRevealRoute(const std::string& tid, const std::string& oaid, const std::string& shopType);
+RevealRoute ChooseRevealRoute(const std::string& tid, const std::string& oaid, const std::string& shopType,
+                              bool recipientEdited = false);
 
 // What the decryption service decrypts for one command.
 enum class Cipher { Name, Phone, Address };

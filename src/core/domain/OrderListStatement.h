@@ -17,6 +17,9 @@ struct OrderListStatement {
 
     // The condition of the current list, for commands that act on every listed order.
     SqlFragment Condition() const { return TimeFilter + StatusFilter + SearchFilter + TabFilter; }
+    // The rows the list's statement shows, as a condition on shou: in the form that lists whole
+    // orders, every line of them, not only the lines the condition matched.
+    SqlFragment ShownRows() const { return "id in (select id from (" + OrderSql + "))"; }
     // BaseSql and OrderSql made anew under the plain head; returns the statement that opens the list.
     SqlFragment ComposePlain() {
         BaseSql = kPlainHead + TimeFilter + StatusFilter;

@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "core/domain/Refund.h"
 #include "platform/os/Log.h"
 
 namespace qlk::download {

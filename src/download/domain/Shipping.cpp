@@ -6,6 +6,7 @@
 #include <json/json.h>
 
 #include "core/domain/JsonParse.h"
+#include "core/domain/Refund.h"
 
 namespace qlk::download {
 
@@ -67,6 +68,7 @@ public:
         auto& tids = batch_.refundTids;
         tids.erase(std::remove(tids.begin(), tids.end(), tid), tids.end());
     }
+    void ShippedWithoutRefunds(const std::string& tid) { batch_.partlyShippedTids.push_back(tid); }
     void Write(const ShipRow& row, bool untick, bool mark) {
         batch_.writes.push_back({row.id, row.tid, untick, mark, false, row.orderNo});
     }
@@ -76,32 +78,44 @@ private:
     const std::string& distributor_;
 };
 
-// The item of an order's first row, or the order withheld as a refund; false when nothing is sent.
-bool FirstRowItem(BatchBuilder& builder, const ShipRow& first) {
-    if (first.refund.empty()) return builder.Item(first, first.odlb == 2);
-    builder.Refund(first.tid);
-    return false;
-}
+// How the rows of one order go in a request.
+struct OrderRun {
+    int mode = 0;
+    bool batchOids = false;  // every further row takes its oid in modes 3 and 5, as a run over ticked orders does
+    bool firstGoes = true;   // the first row may be sent: it has a number or the mode needs none
+    bool mark = false;       // the rows that go are marked shipped
+    bool untickFirst = false;
+};
 
-// The further rows of `order`; `batchOids` gives every row its oid in modes 3 and 5, as a run
-// over ticked orders does.
-void FurtherRows(BatchBuilder& builder, const std::vector<ShipRow>& rows, const Order& order, int mode, bool batchOids,
-                 bool mark) {
-    for (std::size_t i = order.first + 1; i < order.end; ++i) {
+// The items of `order`'s rows and what each row takes. A line its refund holds back is not sent:
+// an order with no other line is withheld as a refund; an order whose other lines go is shipped
+// whole, its held lines too, and named as shipped without them.
+void OrderItems(BatchBuilder& builder, const std::vector<ShipRow>& rows, const Order& order, const OrderRun& run) {
+    std::vector<char> goes(order.end - order.first, 0), held(order.end - order.first, 0);
+    for (std::size_t i = order.first; i < order.end; ++i) {
         const ShipRow& row = rows[i];
-        bool sent = true;
-        if (row.channel != "OTHERS") {
-            builder.DropRefund(row.tid);
-            if (!row.refund.empty()) {
-                builder.Refund(row.tid);
-                sent = false;
-            } else if (row.odlb == 2 || (batchOids && (mode == kOnlineCancel || mode == kNoLogistics))) {
-                sent = builder.Item(row, true);
-            } else if (row.odlb == 0) {
-                sent = builder.Item(row, false);
-            }
+        const std::size_t k = i - order.first;
+        if (i == order.first && !run.firstGoes) continue;
+        if (row.channel == "OTHERS") {
+            goes[k] = true;  // a local order's rows send nothing
+        } else if (qlk::core::RefundHoldsLine(row.refund)) {
+            held[k] = true;
+        } else if (i == order.first) {
+            goes[k] = builder.Item(row, row.odlb == 2);
+        } else if (row.odlb == 2 || (run.batchOids && (run.mode == kOnlineCancel || run.mode == kNoLogistics))) {
+            goes[k] = builder.Item(row, true);
+        } else {
+            goes[k] = row.odlb != 0 || builder.Item(row, false);
         }
-        builder.Write(row, false, mark && sent);
+    }
+    const bool anyGoes = std::find(goes.begin(), goes.end(), 1) != goes.end();
+    const bool anyHeld = std::find(held.begin(), held.end(), 1) != held.end();
+    const bool partly = anyHeld && anyGoes;
+    if (anyHeld && !anyGoes) builder.Refund(rows[order.first].tid);
+    if (partly && run.mark) builder.ShippedWithoutRefunds(rows[order.first].tid);
+    for (std::size_t i = order.first; i < order.end; ++i) {
+        const std::size_t k = i - order.first;
+        builder.Write(rows[i], i == order.first && run.untickFirst, run.mark && (goes[k] || (partly && held[k])));
     }
 }
 
@@ -134,16 +148,11 @@ ShipBatch PlanTickedBatch(const std::vector<ShipRow>& rows, std::size_t start, i
         batch.lastCompany = first.cpcode.empty() ? code(first.courier) : first.cpcode;
         batch.lastWaybill = FirstWaybill(first.waybills);
         const bool numbered = !batch.lastWaybill.empty();
-        bool sent = true;
-        if (!numbered && !ShipModeAt(mode).numberOptional) {
-            builder.Unsent(first.tid);
-            sent = false;
-        } else if (first.channel != "OTHERS") {
-            sent = FirstRowItem(builder, first);
-        }
+        const bool firstGoes = numbered || ShipModeAt(mode).numberOptional;
+        if (!firstGoes) builder.Unsent(first.tid);
         const bool mark = (MarksWithNumber(mode) && numbered) || mode == kNoLogistics;
-        builder.Write(first, true, mark && sent);
-        FurtherRows(builder, rows, order, mode, true, mark);
+        OrderItems(builder, rows, order,
+                   {.mode = mode, .batchOids = true, .firstGoes = firstGoes, .mark = mark, .untickFirst = true});
         i = order.end;
     }
     batch.next = i;
@@ -174,10 +183,8 @@ ShipBatch PlanSingleOrder(const std::vector<ShipRow>& rows, std::size_t row, int
         return batch;
     }
     batch.orders = 1;
-    const bool sent = first.channel == "OTHERS" || FirstRowItem(builder, first);
     const bool mark = MarksWithNumber(mode) || mode == kNoLogistics;
-    builder.Write(first, false, mark && sent);
-    FurtherRows(builder, rows, order, mode, false, mark);
+    OrderItems(builder, rows, order, {.mode = mode, .mark = mark});
     if (batch.items.empty() && !batch.refundTids.empty()) batch.refundQuestionRow = order.end - 1;
     return batch;
 }
@@ -238,7 +245,8 @@ std::vector<RowWrite> AcceptedWrites(const ShipBatch& batch, const ShipReply& re
     return writes;
 }
 
-std::string ShipRunMessage(int mode, const std::string& unsentList, const std::string& refundList) {
+std::string ShipRunMessage(int mode, const std::string& unsentList, const std::string& refundList,
+                           const std::string& partlyShippedList) {
     const char* const advice = "发货失败！请确认是否已录入快递单号、是否与快递已揽收单号重复或关联店铺是否已获取授权";
     if (!unsentList.empty()) {
         if (mode == kOnlineCancel) return "对未发货或已揽收的订单无法取消！";
@@ -246,8 +254,10 @@ std::string ShipRunMessage(int mode, const std::string& unsentList, const std::s
                                               [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
         return characters <= 30 ? "订单号：" + unsentList + advice : std::string("多个订单") + advice;
     }
-    if (!refundList.empty()) return "以下订单：" + refundList + "为退款中订单，未发货！";
-    return mode == kOnlineCancel ? "已取消！" : "发货成功！";
+    const std::string partly =
+        partlyShippedList.empty() ? "" : "以下订单中的退款商品未发货，其余商品已发货：" + partlyShippedList;
+    if (!refundList.empty()) return "以下订单：" + refundList + "为退款中订单，未发货！" + partly;
+    return mode == kOnlineCancel ? "已取消！" : "发货成功！" + partly;
 }
 
 bool PddShipAccepted(const std::string& reply) {

@@ -60,6 +60,8 @@ struct ShipBatch {
     int mode = 0;
     std::vector<RowWrite> writes;
     std::vector<std::string> refundTids;  // refund orders withheld
+    // Orders shipped without the lines their refunds hold back.
+    std::vector<std::string> partlyShippedTids;
     std::vector<std::string> unsentTids;  // without waybill number, or numbers that would break the body
     std::set<std::string> sentOrders;     // 订单号 and tid of every item: all that a reply may name
     std::string lastCompany, lastWaybill;
@@ -109,7 +111,8 @@ ShipReply ReadShipReply(const std::string& reply, const std::set<std::string>& s
 std::vector<RowWrite> AcceptedWrites(const ShipBatch& batch, const ShipReply& reply);
 
 // The message that ends a run over the maker's server.
-std::string ShipRunMessage(int mode, const std::string& unsentList, const std::string& refundList);
+std::string ShipRunMessage(int mode, const std::string& unsentList, const std::string& refundList,
+                           const std::string& partlyShippedList = {});
 
 // ---- Pinduoduo
 

@@ -6,10 +6,12 @@
 #include "contents/domain/MergedOrder.h"
 #include "entry/domain/Senders.h"
 #include "orders/domain/OrderStore.h"
+#include "orders/domain/RecipientAddress.h"
 #include "platform/data/ADO.h"
 #include "platform/data/QuoteName.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/SysUtils.h"
+#include "core/domain/Refund.h"
 
 namespace qlk::entry {
 
@@ -103,9 +105,12 @@ ColumnValues RowValues(const ManualOrder& o, const RowRules& rules, const RowPla
         set("手机", Without(o.mobile, '\''));
         set("固话", Without(o.landline, '\''));
     }
-    const std::string detail = !recipient ? at.storedDetail : rules.streetInAddress ? o.detail : o.street + o.detail;
+    using qlk::orders::DetailWithTown;
+    const std::string detail = !recipient              ? at.storedDetail
+                               : rules.streetInAddress ? o.detail
+                                                       : DetailWithTown(o.street, o.detail);
     const std::string place = o.province + (o.city == o.province ? "" : o.city) + o.district;
-    set("地址", head ? place + (rules.streetInAddress ? o.street : "") + detail : "");
+    set("地址", head ? place + (rules.streetInAddress ? DetailWithTown(o.street, detail) : detail) : "");
     set("town", o.street);
     if (recipient)
         set("详细地址",
@@ -256,7 +261,7 @@ void MarkRefundedLines(TADOConnection& orders, std::vector<OrderPart>& parts) {
             TADOQuery row(orders);
             row.SetSQL(SqlFragment("select 退款 from shou where id=?", {Variant(id)}));
             row.Open();
-            line.refunded = !row.IsEmpty() && qlk::contents::LineRefunded(row.Fields()->Fields(0)->AsString());
+            line.refunded = !row.IsEmpty() && qlk::core::RefundHoldsLine(row.Fields()->Fields(0)->AsString());
         }
 }
 

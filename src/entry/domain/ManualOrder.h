@@ -24,7 +24,7 @@ struct OrderLine {
     std::string name, spec, code, price, quantity;  // as the line or its fields hold them
     std::string id;                                 // the order row's id; empty for a line added in the form
     int gid = 0;
-    bool refunded = false;  // the line's row is refunded (LineRefunded)
+    bool refunded = false;  // its refund holds the line back (qlk::core::RefundHoldsLine)
     // The package contents composed for the row (品名 and 规格 as the contents settings show them).
     std::string shownName, shownSpec, contents;
 };

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "exchange/domain/GbkText.h"
+#include "orders/domain/RecipientAddress.h"
 #include "platform/text/SysUtils.h"
 
 namespace qlk::exchange {
@@ -125,15 +126,18 @@ void FirstAddressPass(ImportRow& row, std::string& previous, RegionTable& region
     row.Set("省", province);
     row.Set("城市", city);
 
-    // District: the first marker whose prefix holds none of the others; 小区 is no district.
+    // District: one the region table knows under the city, else the first marker whose prefix
+    // holds none of the others; 小区 is no district.
     r = GbkText(rest);
-    std::string district;
+    std::string district = KnownDistrictAtStart(regions.DistrictsOf(city), rest);
+    if (!district.empty()) rest = Trim(std::string_view(rest).substr(district.size()));
     const struct {
         const char* marker;
         std::initializer_list<std::string_view> others;
     } districts[] = {
         {"县", {"区", "市", "旗"}}, {"区", {"县", "市", "旗"}}, {"市", {"区", "县", "旗"}}, {"旗", {"县", "市", "区"}}};
     for (const auto& d : districts) {
+        if (!district.empty()) break;
         p = r.Find(d.marker) + 2;
         if (p <= 2 || HoldsAny(r.Sub(1, p - 1), d.others)) continue;
         if (std::string_view(d.marker) == "区" && r.Sub(p - 4, p - 3) == "小") continue;
@@ -184,7 +188,7 @@ void SecondAddressPass(ImportRow& row, RegionTable& regions) {
     const std::string town = row.Text("town");
     const std::string detail = row.Text("详细地址");
     row.Set("地址", (IsMunicipalityStart(province) ? "" : province) + row.Text("城市") + row.Text("区") +
-                        (detail.starts_with(town) ? "" : town) + detail);
+                        qlk::orders::DetailWithTown(town, detail));
 }
 
 }  // namespace qlk::exchange

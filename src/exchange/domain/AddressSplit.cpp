@@ -48,7 +48,7 @@ bool IsMunicipality(const std::string& name) {
 
 }  // namespace
 
-AddressParts SplitImportAddress(const std::string& address) {
+AddressParts SplitImportAddress(const std::string& address, const DistrictsOfCity& districtsOf) {
     AddressParts parts;
     std::string s = address;
 
@@ -75,12 +75,18 @@ AddressParts SplitImportAddress(const std::string& address) {
         s = Trim(std::string_view(s).substr(end));
     }
 
-    CutFirst(s,
-             {{"县", {"区", "市", "旗"}},
-              {"区", {"县", "市", "旗"}},
-              {"市", {"县", "区", "旗"}},
-              {"旗", {"县", "区", "市"}}},
-             parts.district);
+    const std::string known = districtsOf ? KnownDistrictAtStart(districtsOf(parts.city), s) : std::string();
+    if (!known.empty()) {
+        parts.district = known;
+        s = Trim(std::string_view(s).substr(known.size()));
+    } else {
+        CutFirst(s,
+                 {{"县", {"区", "市", "旗"}},
+                  {"区", {"县", "市", "旗"}},
+                  {"市", {"县", "区", "旗"}},
+                  {"旗", {"县", "区", "市"}}},
+                 parts.district);
+    }
     if (CutFirst(s, {{"镇", {"乡", "街道"}}, {"乡", {"镇", "街道"}}, {"街道", {"乡", "镇"}}}, parts.town))
         parts.detail = parts.town + s;
     else

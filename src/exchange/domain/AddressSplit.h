@@ -1,7 +1,11 @@
 #pragma once
 // Cutting a one-field address of an imported order into province, city, district, town and the
-// detail address by the suffixes of Chinese place names; no table is consulted.
+// detail address by the suffixes of Chinese place names; the region table, when given, only
+// names the districts that are taken whole.
+#include <functional>
 #include <string>
+
+#include "exchange/domain/RegionTable.h"
 
 namespace qlk::exchange {
 
@@ -13,6 +17,9 @@ struct AddressParts {
     std::string detail;    // 详细地址: starts with the town when there is one
 };
 
-AddressParts SplitImportAddress(const std::string& address);
+// The districts the region table lists under a city.
+using DistrictsOfCity = std::function<const CityDistricts&(const std::string& city)>;
+
+AddressParts SplitImportAddress(const std::string& address, const DistrictsOfCity& districtsOf = {});
 
 }  // namespace qlk::exchange

@@ -66,10 +66,10 @@ void TakePhones(FieldCursor& cursor, ImportRow& row) {
     if (landline) row.Set("固话", WithoutApostrophes(*landline));
 }
 
-void TakeAddress(FieldCursor& cursor, bool fourFields, ImportRow& row) {
+void TakeAddress(FieldCursor& cursor, bool fourFields, const DistrictsOfCity& districtsOf, ImportRow& row) {
     if (!fourFields) {
         const std::string address = cursor.Take();
-        const AddressParts parts = SplitImportAddress(address);
+        const AddressParts parts = SplitImportAddress(address, districtsOf);
         row.Set("地址", address);
         row.Set("省", parts.province);
         row.Set("城市", parts.city);
@@ -149,7 +149,7 @@ bool FixedFormatReader::Next(ImportRow& row) {
         row.Set("姓名", name);
         row.Set("name", name);
         TakePhones(cursor, row);
-        TakeAddress(cursor, fourFieldAddress_, row);
+        TakeAddress(cursor, fourFieldAddress_, districtsOf_, row);
         TakeGoods(cursor, hasPrice_, row);
         if (std::string remark = cursor.Rest(); !remark.empty()) row.Set("卖家备注", remark);
         std::string detail = StringReplace(row.Text("详细地址"), "'", "\"");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/domain/AddressSplit.h"
 #include "exchange/domain/ImportRow.h"
 #include "exchange/domain/RegionTable.h"
 #include "platform/sheet/DelimitedText.h"
@@ -24,6 +25,12 @@ public:
     FixedFormatReader(const FixedFormatReader&) = delete;
     FixedFormatReader& operator=(const FixedFormatReader&) = delete;
 
+    // One-field addresses take the districts the table knows whole from here on.
+    void UseRegions(RegionTable& regions) {
+        districtsOf_ = [&regions](const std::string& city) -> const CityDistricts& {
+            return regions.DistrictsOf(city);
+        };
+    }
     bool HasPrice() const { return hasPrice_; }
     bool FourFieldAddress() const { return fourFieldAddress_; }
     // The next order line's row, without its key, times, contents text and 国家; false at the
@@ -37,6 +44,7 @@ private:
     int line_ = 0;
     bool hasPrice_ = false;
     bool fourFieldAddress_ = false;
+    DistrictsOfCity districtsOf_;
 };
 
 struct FixedFormatFile {

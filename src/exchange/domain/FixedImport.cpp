@@ -115,6 +115,7 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
         connection.Open();
         writer.emplace(connection);
         regions.emplace(connection);
+        file.UseRegions(*regions);
         journal.emplace(connection, settings.path);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("fixed-format import could not start", e);

@@ -3,6 +3,7 @@
 // city's districts read once per run.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -14,6 +15,10 @@ struct CityDistricts {
     std::vector<std::string> names;  // 地区 in table order
     std::vector<std::string> heads;  // each name's first 4 GBK bytes (two characters)
 };
+
+// The district of the city that `text` starts with, the longest the table lists; empty when none.
+// A district the table knows wins over a cut at a place-name suffix: 市南区 is no 市 + 南区.
+std::string KnownDistrictAtStart(const CityDistricts& city, std::string_view text);
 
 struct RegionRow {
     std::string province;  // 省份

@@ -3,13 +3,16 @@
 #include <cmath>
 
 #include "contents/domain/MergedOrder.h"
+#include "core/domain/Refund.h"
 #include "platform/text/SysUtils.h"
 #include "printing/domain/ComponentReplies.h"
 
 namespace qlk::printing {
 
+SqlFragment ContentsLines() { return "(" + SqlFragment(qlk::core::kNoRefundHold) + " or ordercount<2)"; }
+
 SqlFragment StockListStatement(const SqlFragment& condition) {
-    return "select 品名,商家编码,规格,sum(数量) as 数量 from shou where " + condition + " and " + kContentsLines +
+    return "select 品名,商家编码,规格,sum(数量) as 数量 from shou where " + condition + " and " + ContentsLines() +
            " group by 品名,商家编码,规格";
 }
 
@@ -34,6 +37,12 @@ std::string ReplaceNumberQuestion(const std::string& orderNo, const std::string&
                                   const std::string& templateName) {
     return "订单" + orderNo + "已有单号" + number + "，不是“" + templateName +
            "”的快递的单号。是否获取新单号替换原单号？替换后原单号不再使用。";
+}
+
+std::string UnroutedNumberQuestion(const std::string& orderNo, const std::string& number) {
+    return "订单" + orderNo + "的单号" + number +
+           "没有分拣码和集包地，自有模板打印的面单上将没有这些信息。是否重新获取单号？服务给出新单号时原单号不再使用；"
+           "选“否”按原单号打印。";
 }
 
 std::string MissingNumbersMessage(const std::vector<std::string>& orderNos) {

@@ -8,11 +8,11 @@
 
 namespace qlk::printing {
 
-// The lines a print lists as an order's goods: those its contents text names, so a refunded line
-// of an order of several lines is left out as the label leaves it out.
-inline constexpr const char* kContentsLines = "(退款 is null or 退款='' or ordercount<2)";
+// The lines a print lists as an order's goods: those its contents text names, so a line of an
+// order of several lines that its refund holds back is left out as the label leaves it out.
+SqlFragment ContentsLines();
 
-// The stock-up list of the orders `condition` selects: goods name, code and variant with their
+// The stock-up list of the rows `condition` selects: goods name, code and variant with their
 // quantities summed over the lines the orders' contents name.
 SqlFragment StockListStatement(const SqlFragment& condition);
 
@@ -47,6 +47,11 @@ HeldNumber HeldNumberFor(const ExpressTemplate& t, const OrderWaybill& order, bo
 // The question asked before an order's number of another courier is replaced by a new one.
 std::string ReplaceNumberQuestion(const std::string& orderNo, const std::string& number,
                                   const std::string& templateName);
+
+// The question asked before the own engine prints an order's number of the template's courier
+// that came without routing: the label would carry no sort code and no hub, which only a number
+// request gives (the service gives the number it owes the order again, or a new one).
+std::string UnroutedNumberQuestion(const std::string& orderNo, const std::string& number);
 
 // What stops a batch on an own e-waybill template before anything prints: the orders (their order
 // numbers) still without a number of the template's courier.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "core/domain/Refund.h"
 #include "platform/data/ADO.h"
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
@@ -202,7 +203,7 @@ NumberBatch::Written NumberBatch::Transact(NumberStore& store, const WriteBasis&
             Claimed order{.orderId = id, .order = row->order, .parcels = HoldsParcels(row->numbers)};
             if (!HasContents(order.order.contents)) {
                 // An order in refund without contents is not asked for.
-                if (!row->goods.refund.empty()) {
+                if (qlk::core::RefundHoldsLine(row->goods.refund)) {
                     store.Release(id);
                     settle(id, OrderOutcome::PassedOver);
                     continue;
