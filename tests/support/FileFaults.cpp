@@ -36,13 +36,17 @@ ReadOnlyFolder::ReadOnlyFolder(std::filesystem::path folder) : folder_(std::move
                                               std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
                                               std::filesystem::perms::others_read |
                                               std::filesystem::perms::others_exec);
-    droppedOverride_ = SetOverride(false);
 }
 
 ReadOnlyFolder::~ReadOnlyFolder() {
-    if (droppedOverride_) SetOverride(true);
     std::error_code ignored;
     std::filesystem::permissions(folder_, before_, ignored);
+}
+
+OwnPermissionsOnly::OwnPermissionsOnly() : droppedOverride_(SetOverride(false)) {}
+
+OwnPermissionsOnly::~OwnPermissionsOnly() {
+    if (droppedOverride_) SetOverride(true);
 }
 
 FileSizeLimit::FileSizeLimit(unsigned long bytes) {

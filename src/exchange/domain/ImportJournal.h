@@ -95,4 +95,10 @@ std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo w
 // What the start tells the user of one undone run.
 std::string UndoneImportText(const UndoneImport& undone);
 
+// The files of recorded runs whose programs can be told neither running nor ended (their life
+// lock is missing or cannot be read): such a run may still go on, so its rows stay.
+std::vector<std::string> ImportsPerhapsRunning(TADOConnection& orders);
+// What the start tells the user of such a run.
+std::string ImportPerhapsRunningText(const std::string& file);
+
 }  // namespace qlk::exchange
