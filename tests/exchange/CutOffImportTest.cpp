@@ -4,6 +4,7 @@
 // child is this test program run again, with the folder, the file and the road in its environment.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +36,7 @@
 #include "platform/os/System.h"
 #include "platform/text/Gbk.h"
 #include "support/ChildTest.h"
+#include "support/FileFaults.h"
 #include "support/LifeLocks.h"
 #include "support/SqliteProbe.h"
 #include "support/StartedProgram.h"
@@ -409,15 +411,15 @@ TEST_F(CutOffImport, AStartThatCannotTellAnImportsLifeLockKeepsItsRowsAndSaysItM
 
 // Only a run whose program is proven ended, by its life lock left free, is taken out. A run whose
 // lock is held, and one whose lock cannot be found (deleted by hand, or a LAN client's of a
-// machine whose file system gave no lock) stay with their rows, whatever their process ids say
-// here: the start names them as imports that may still go on.
+// machine whose file system gave no lock) or read (another user's) stay with their rows, whatever
+// their process ids say here: the start names them as imports that may still go on.
 TEST_F(CutOffImport, TheStartTakesOutOnlyRunsWhoseLifeLockIsFree) {
     const pid_t ended = ::fork();
     if (ended == 0) ::_exit(0);
     ::waitpid(ended, nullptr, 0);
     const std::string host = qlk::os::HostName();
     const std::string here = qlk::os::DeviceCode() + ":" + qlk::os::PidNamespace();
-    enum class Lock { Free, Held, None };
+    enum class Lock { Free, Held, Unreadable, None };
     const struct {
         std::string station, file;
         Lock lock;
@@ -429,13 +431,17 @@ TEST_F(CutOffImport, TheStartTakesOutOnlyRunsWhoseLifeLockIsFree) {
         {host + ":" + std::to_string(ended) + ":c:" + qlk::os::BootId() + ":1:" + here, "deleted.csv", Lock::None,
          false},
         {"another-" + host + ":" + std::to_string(ended) + ":d", "lan.csv", Lock::None, false},
+        {host + ":" + std::to_string(ended) + ":f:" + qlk::os::BootId() + ":1:" + here, "another-user.csv",
+         Lock::Unreadable, false},
         {host + ":" + std::to_string(::getppid()) + ":e:an-earlier-boot:1:" + here, "restarted.csv", Lock::Free, true},
     };
     std::vector<std::unique_ptr<qlk::os::LifeLock>> held;
     for (const auto& run : runs) {
         const std::filesystem::path lock = qlk::waybill::Station::LifeFile(run.station, folder_.Path());
         if (run.lock == Lock::Free) std::ofstream(lock).put('\n');
-        if (run.lock == Lock::Held) held.push_back(std::make_unique<qlk::os::LifeLock>(lock));
+        if (run.lock == Lock::Held || run.lock == Lock::Unreadable)
+            held.push_back(std::make_unique<qlk::os::LifeLock>(lock));
+        if (run.lock == Lock::Unreadable) ::chmod(lock.c_str(), 0);
         for (int part = 0; part < 2; ++part) {
             qlktest::Execute(folder_.OrderDb(), "insert into shou(姓名) values('" + run.file + "')");
             qlktest::Execute(folder_.OrderDb(), "insert into shou(姓名) values('" + run.file + "')");
@@ -446,6 +452,7 @@ TEST_F(CutOffImport, TheStartTakesOutOnlyRunsWhoseLifeLockIsFree) {
     TADOConnection orders;
     orders.SetConnectionString(folder_.OrderDb().string());
     orders.Open();
+    const qlktest::OwnPermissionsOnly asAnotherUser;
     const std::vector<qlk::exchange::UndoneImport> undone = qlk::exchange::UndoCutOffImports(orders);
     ASSERT_EQ(undone.size(), 2u);
     EXPECT_EQ(undone[0].file, "gone.csv");
@@ -460,7 +467,8 @@ TEST_F(CutOffImport, TheStartTakesOutOnlyRunsWhoseLifeLockIsFree) {
                   run.undone ? "0" : "2")
             << run.file;
     }
-    EXPECT_EQ(qlk::exchange::ImportsPerhapsRunning(orders), (std::vector<std::string>{"deleted.csv", "lan.csv"}));
+    EXPECT_EQ(qlk::exchange::ImportsPerhapsRunning(orders),
+              (std::vector<std::string>{"deleted.csv", "lan.csv", "another-user.csv"}));
     EXPECT_EQ(qlk::exchange::ImportPerhapsRunningText("lan.csv"),
               "另一程序可能仍在导入“lan.csv”，其已导入的订单均已保留，未撤销。");
 }

@@ -12,13 +12,13 @@ namespace qlktest {
 
 namespace {
 
-// Sets or clears the calling thread's effective right to override file permissions; true when
-// it was set before.
+// Sets or clears the calling thread's effective rights to override file permissions, for writing
+// and for reading; true when they were set before.
 bool SetOverride(bool on) {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2]{};
     if (syscall(SYS_capget, &header, data) != 0) return false;
-    const unsigned bit = 1u << CAP_DAC_OVERRIDE;
+    const unsigned bit = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
     const bool was = (data[0].effective & bit) != 0;
     if (on)
         data[0].effective |= data[0].permitted & bit;

@@ -5,8 +5,8 @@
 // a run that was cut off (a kill, a crash, a power cut), and the next start of its machine takes
 // that run's rows out again: importing the file anew then gives each order once. A row that
 // changed since the import wrote it (merged with another order, numbered, printed, shipped,
-// edited) stays, and with it every row of its order. A LAN client's running import is left alone
-// by the others, as its program is not theirs to judge.
+// edited) stays, and with it every row of its order. A run whose program is not proven ended
+// (another computer's, one whose life lock cannot be read) is left alone.
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -86,8 +86,8 @@ enum class RunsToUndo {
     Every,   // all of them: in a copy of the order file no run goes on
 };
 
-// Takes out, in one transaction, the rows and records of every run whose program has ended, as
-// its life lock tells, or where that cannot tell, whose program on this machine is gone.
+// Takes out, in one transaction, the rows and records of every run whose program is proven ended
+// (qlk::waybill::Station::LifeOf): a run whose program cannot be told ended stays.
 // Raises ESchemaMissing when the order file has no journal, EDatabaseError when the file
 // cannot be written (nothing is then taken out).
 std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo which = RunsToUndo::CutOff);
