@@ -100,9 +100,17 @@ void UndoCutOffImportsAtStart(TForm1& main) {
         qlk::os::LogSwallowed("orders of a cut-off import", e);
         return;
     }
-    if (undone.empty()) return;
-    if (main.ADOQuery1->Active()) qlk::orders::ReloadOrderList(main.RunSession());
+    std::vector<std::string> perhapsRunning;
+    try {
+        perhapsRunning = ImportsPerhapsRunning(*main.ADOConnection2);
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("imports of other programs not looked at", e);
+    }
+    for (const std::string& file : perhapsRunning)
+        qlk::os::Log("import of " + file + " kept: its program's life lock is missing or cannot be read");
+    if (!undone.empty() && main.ADOQuery1->Active()) qlk::orders::ReloadOrderList(main.RunSession());
     for (const UndoneImport& run : undone) ShowMessage(UndoneImportText(run));
+    for (const std::string& file : perhapsRunning) ShowMessage(ImportPerhapsRunningText(file));
 }
 
 }  // namespace qlk::exchange

@@ -117,7 +117,10 @@ void TForm12::FormCreate(TObject*) {
     TForm1& main = *Form1;
     if (main.DbOpenFailed == 1 || main.UpdaterStarted == 1 || !main.ADOConnection2->Connected()) return;
     try {
-        qlk::waybill::RecoverNumbers(main.RunSession(), main.WaybillWindowPart().handOverToUpdater);
+        const std::optional<qlk::waybill::RecoveryReport> recovered =
+            qlk::waybill::RecoverNumbers(main.RunSession(), main.WaybillWindowPart().handOverToUpdater);
+        if (recovered && recovered->journalsPerhapsInUse > 0)
+            ShowMessage("另一程序可能仍在获取单号，其已获取但未写入订单的单号均已保留，未收回。");
     } catch (const std::exception& e) {
         // The next run tries again; the numbers stay in the journal until then.
         qlk::os::LogSwallowed("waybill numbers at start-up", e);

@@ -4,6 +4,7 @@
 // child is this test program run again, with the folder, the file and the road in its environment.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,11 +32,15 @@
 #include "exchange/domain/ImportJournal.h"
 #include "exchange/domain/OrderRowWriter.h"
 #include "platform/data/ADO.h"
+#include "platform/os/LifeLock.h"
 #include "platform/os/System.h"
 #include "platform/text/Gbk.h"
 #include "support/ChildTest.h"
+#include "support/FileFaults.h"
+#include "support/LifeLocks.h"
 #include "support/SqliteProbe.h"
 #include "support/StartedProgram.h"
+#include "waybill/domain/NumberStore.h"
 
 extern char** environ;
 
@@ -47,7 +53,11 @@ using qlktest::StartedProgram;
 const char* const kFolderVariable = "QLK_TEST_IMPORT_FOLDER";
 const char* const kFileVariable = "QLK_TEST_IMPORT_FILE";
 const char* const kRoadVariable = "QLK_TEST_IMPORT_ROAD";
+// A file the child makes once its first slice is stored; it goes on once the file is gone.
+const char* const kPauseVariable = "QLK_TEST_IMPORT_PAUSE";
 const char* const kChildTest = "CutOffImportChild.DISABLED_ImportsTheFileItIsGiven";
+// Where the second program of a test writes what its start said.
+const char* const kSaidVariable = "QLK_TEST_START_SAID";
 // A day of the started program's server clock.
 const char* const kToday = "2023-12-11 10:00:00";
 // How the start's message ends when it kept orders of the run.
@@ -72,8 +82,9 @@ std::string OrderFile(Road road, int lines) {
 }
 
 // Presses 导入 as the user does and follows the road to its end; the spreadsheet road's slices
-// follow each other as its timer brings them.
-void ImportThroughTheDialog(Road road, const std::string& path) {
+// follow each other as its timer brings them. `afterFirstSlice`, given for that road, runs once
+// its first slice is stored, before the next.
+void ImportThroughTheDialog(Road road, const std::string& path, const std::function<void()>& afterFirstSlice = {}) {
     Form18->Show();
     (road == Road::Fixed ? Form18->RadioButton2 : Form18->RadioButton4)->SetChecked(true);
     Form18->Edit2->SetText(path);
@@ -84,6 +95,10 @@ void ImportThroughTheDialog(Road road, const std::string& path) {
         if (Form18->SheetReadThread) Form18->SheetReadThread->WaitFor();
         Form21->SpeedButton3->Click();
         Form21->Timer2Timer(Form21->Timer2);
+        if (afterFirstSlice) {
+            Form21->Timer1Timer(Form21->Timer1);
+            afterFirstSlice();
+        }
         while (Form21->Timer1->Enabled()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
     if (Form1->MergeThread) Form1->MergeThread->WaitFor();
@@ -165,8 +180,8 @@ protected:
     // `killNow` is asked, with the file's orders stored so far, until it says to kill or the run
     // ends by itself.
     ChildRun RunChild(Road road, const std::string& path, const std::function<bool(int stored)>& killNow,
-                      bool ownPidNamespace = false) {
-        std::vector<std::string> environment;
+                      bool ownPidNamespace = false, const std::vector<std::string>& more = {}) {
+        std::vector<std::string> environment = more;
         for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
         environment.push_back(std::string(kFolderVariable) + "=" + folder_.Path().string());
         environment.push_back(std::string(kFileVariable) + "=" + path);
@@ -258,14 +273,12 @@ protected:
         orders.SetConnectionString(folder_.OrderDb().string());
         orders.Open();
     }
-    // The journal's records as a run of this machine leaves them when its program is gone.
-    static void CutOff(TADOConnection& orders) {
-        const pid_t ended = ::fork();
-        if (ended == 0) ::_exit(0);
-        ::waitpid(ended, nullptr, 0);
-        orders.Execute(
-            "update import_journal set station=?",
-            {Variant(qlk::os::HostName() + ":" + std::to_string(ended) + ":gone:" + qlk::os::BootId() + ":1")});
+    // The journal's records as a run leaves them when its program is killed: with its life lock
+    // left, free.
+    void CutOff(TADOConnection& orders) const {
+        const std::string station = qlk::os::HostName() + ":1:gone";
+        orders.Execute("update import_journal set station=?", {Variant(station)});
+        std::ofstream(qlk::waybill::Station::LifeFile(station, folder_.Path())).put('\n');
     }
 
     // Cuts the run off, edits order `number` as another program would, and undoes the run: only
@@ -345,33 +358,101 @@ TEST_F(CutOffImport, AStartBesideAnImportItsProcessesCannotSeeKeepsEveryRowOfThe
     }
 }
 
-// Only a run whose program on this machine is gone is taken out: a LAN client's record of
-// another machine and a record of a program still running stay with their rows. A run of an
-// earlier boot is gone even when another program holds its process id now.
-TEST_F(CutOffImport, TheStartTakesOutOnlyRunsOfThisMachineWhoseProgramIsGone) {
+// A program started on the same folder while another imports in a process table of its own,
+// when it cannot tell the import's life lock at all: another user's program cannot read it, or a
+// user deleted it by hand. Nothing then proves the import ended, and its process id, in another
+// pid namespace, proves nothing either: the start takes out none of its rows and says that the
+// import may still go on. The import then goes on to its end, with every line of the file.
+TEST_F(CutOffImport, AStartThatCannotTellAnImportsLifeLockKeepsItsRowsAndSaysItMayStillGoOn) {
+    if (const std::string why = qlktest::NoOwnPidNamespace(); !why.empty()) GTEST_SKIP() << why;
+    if (const std::string why = qlktest::NoOwnPidNamespaceAsAnotherUser(); !why.empty()) GTEST_SKIP() << why;
+    const int lines = 30000;
+    const std::string path = Write(Road::Spreadsheet, lines);
+    const std::filesystem::path paused = work_.File("paused");
+    const std::filesystem::path said = folder_.File("said");
+    for (const qlktest::LockLost how : {qlktest::LockLost::Unreadable, qlktest::LockLost::Deleted}) {
+        SCOPED_TRACE(qlktest::Named(how));
+        qlktest::Execute(folder_.OrderDb(), "delete from shou; delete from import_journal");
+        std::filesystem::remove(said);
+        int storedAtTheStart = -1;
+        const ChildRun run =
+            RunChild(Road::Spreadsheet, path,
+                     [&](int stored) {
+                         if (storedAtTheStart >= 0 || !std::filesystem::exists(paused)) return false;
+                         storedAtTheStart = stored;
+                         const std::vector<std::filesystem::path> locks = qlktest::HeldLifeLocks(folder_.Path());
+                         EXPECT_EQ(locks.size(), 1u) << "the import's life lock";
+                         if (locks.size() == 1) qlktest::Lose(locks[0], how);
+                         const pid_t second =
+                             qlktest::StartChildTest("CutOffImportChild.StartsAndWritesWhatItSays",
+                                                     {std::string(kFolderVariable) + "=" + folder_.Path().string(),
+                                                      std::string(kSaidVariable) + "=" + said.string()},
+                                                     -1, -1, qlktest::OwnPidNamespaceAsAnotherUser());
+                         EXPECT_NE(second, 0);
+                         if (second != 0) {
+                             EXPECT_TRUE(qlktest::Ends(second, std::chrono::seconds(60))) << "the start never ended";
+                         }
+                         std::filesystem::remove(paused);
+                         return false;
+                     },
+                     true, {std::string(kPauseVariable) + "=" + paused.string()});
+        EXPECT_FALSE(run.killed);
+        ASSERT_GT(storedAtTheStart, 0);
+        ASSERT_LT(storedAtTheStart, lines) << "the import ended before the start";
+        std::vector<std::string> texts;
+        std::ifstream in(said);
+        for (std::string line; std::getline(in, line);) texts.push_back(line);
+        EXPECT_EQ(texts,
+                  std::vector<std::string>{"另一程序可能仍在导入“orders.csv”，其已导入的订单均已保留，未撤销。"});
+        EXPECT_EQ(FileOrders(), lines);
+        EXPECT_EQ(DistinctFileOrders(), lines);
+    }
+}
+
+// Only a run whose program is proven ended, by its life lock left free, is taken out. A run whose
+// lock is held, and one whose lock cannot be found (deleted by hand, or a LAN client's of a
+// machine whose file system gave no lock) or read (another user's) stay with their rows, whatever
+// their process ids say here: the start names them as imports that may still go on.
+TEST_F(CutOffImport, TheStartTakesOutOnlyRunsWhoseLifeLockIsFree) {
     const pid_t ended = ::fork();
     if (ended == 0) ::_exit(0);
     ::waitpid(ended, nullptr, 0);
     const std::string host = qlk::os::HostName();
+    const std::string here = qlk::os::DeviceCode() + ":" + qlk::os::PidNamespace();
+    enum class Lock { Free, Held, Unreadable, None };
     const struct {
         std::string station, file;
+        Lock lock;
         bool undone;
     } runs[] = {
-        {host + ":" + std::to_string(ended) + ":a", "gone.csv", true},
-        {host + ":" + std::to_string(::getppid()) + ":b", "running.csv", false},
-        {"another-" + host + ":" + std::to_string(ended) + ":c", "lan.csv", false},
-        {host + ":" + std::to_string(::getppid()) + ":d:an-earlier-boot:1", "restarted.csv", true},
+        {host + ":" + std::to_string(ended) + ":a:" + qlk::os::BootId() + ":1:" + here, "gone.csv", Lock::Free, true},
+        {host + ":" + std::to_string(ended) + ":b:" + qlk::os::BootId() + ":1:" + here, "running.csv", Lock::Held,
+         false},
+        {host + ":" + std::to_string(ended) + ":c:" + qlk::os::BootId() + ":1:" + here, "deleted.csv", Lock::None,
+         false},
+        {"another-" + host + ":" + std::to_string(ended) + ":d", "lan.csv", Lock::None, false},
+        {host + ":" + std::to_string(ended) + ":f:" + qlk::os::BootId() + ":1:" + here, "another-user.csv",
+         Lock::Unreadable, false},
+        {host + ":" + std::to_string(::getppid()) + ":e:an-earlier-boot:1:" + here, "restarted.csv", Lock::Free, true},
     };
-    for (const auto& run : runs)
+    std::vector<std::unique_ptr<qlk::os::LifeLock>> held;
+    for (const auto& run : runs) {
+        const std::filesystem::path lock = qlk::waybill::Station::LifeFile(run.station, folder_.Path());
+        if (run.lock == Lock::Free) std::ofstream(lock).put('\n');
+        if (run.lock == Lock::Held || run.lock == Lock::Unreadable)
+            held.push_back(std::make_unique<qlk::os::LifeLock>(lock));
+        if (run.lock == Lock::Unreadable) ::chmod(lock.c_str(), 0);
         for (int part = 0; part < 2; ++part) {
             qlktest::Execute(folder_.OrderDb(), "insert into shou(姓名) values('" + run.file + "')");
             qlktest::Execute(folder_.OrderDb(), "insert into shou(姓名) values('" + run.file + "')");
             qlktest::Execute(folder_.OrderDb(), "insert into import_journal(station,file,first_id,last_id) select '" +
                                                     run.station + "','" + run.file + "',max(id)-1,max(id) from shou");
         }
+    }
     TADOConnection orders;
     orders.SetConnectionString(folder_.OrderDb().string());
     orders.Open();
+    const qlktest::OwnPermissionsOnly asAnotherUser;
     const std::vector<qlk::exchange::UndoneImport> undone = qlk::exchange::UndoCutOffImports(orders);
     ASSERT_EQ(undone.size(), 2u);
     EXPECT_EQ(undone[0].file, "gone.csv");
@@ -386,6 +467,10 @@ TEST_F(CutOffImport, TheStartTakesOutOnlyRunsOfThisMachineWhoseProgramIsGone) {
                   run.undone ? "0" : "2")
             << run.file;
     }
+    EXPECT_EQ(qlk::exchange::ImportsPerhapsRunning(orders),
+              (std::vector<std::string>{"deleted.csv", "lan.csv", "another-user.csv"}));
+    EXPECT_EQ(qlk::exchange::ImportPerhapsRunningText("lan.csv"),
+              "另一程序可能仍在导入“lan.csv”，其已导入的订单均已保留，未撤销。");
 }
 
 // The undo takes out only rows still as the import wrote them. A row merged with another order,
@@ -455,6 +540,10 @@ TEST_F(CutOffImport, TheUndoKeepsTheOrdersThatChangedSinceTheImportAndNamesThem)
             journal.Added(insert("R3", "顾客3", "碗", "2023-11-30 10:00:00"));
             journal.Commit(false);
         }
+        // The run ended without its end: its lock is held while this program runs.
+        EXPECT_EQ(
+            qlk::os::LifeOf(qlk::waybill::Station::LifeFile(qlk::waybill::Station::ThisProcess().id, folder_.Path())),
+            qlk::os::LifeState::Held);
         if (c.recorded == Recorded::NoDigests) orders.Execute("update import_journal set digests=null");
         if (c.recorded == Recorded::EarlierDigests)
             orders.Execute("update import_journal set digests=?", {Variant(kEarlierDigests)});
@@ -613,7 +702,8 @@ TEST_F(CutOffImport, DISABLED_KillSweepLeavesNoneOrAllOfTheRun) {
     }
 }
 
-// The child: the import of the file its environment names, to its end unless it is killed.
+// The child: the import of the file its environment names, to its end unless it is killed; on the
+// spreadsheet road it waits after its first slice while its pause file is there.
 TEST(CutOffImportChild, DISABLED_ImportsTheFileItIsGiven) {
     const char* folder = std::getenv(kFolderVariable);
     const char* file = std::getenv(kFileVariable);
@@ -622,9 +712,33 @@ TEST(CutOffImportChild, DISABLED_ImportsTheFileItIsGiven) {
     ProgramFolder adopted(ProgramFolder::Existing{folder});
     StartedProgram program(adopted);
     program.Start();
-    ImportThroughTheDialog(std::string(road) == "fixed" ? Road::Fixed : Road::Spreadsheet, file);
+    std::function<void()> pause;
+    if (const char* paused = std::getenv(kPauseVariable))
+        pause = [paused] {
+            std::ofstream(paused).put('\n');
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+            while (std::filesystem::exists(paused) && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        };
+    ImportThroughTheDialog(std::string(road) == "fixed" ? Road::Fixed : Road::Spreadsheet, file, pause);
     // The count the import leaves in the progress window waits for no one here.
     std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// The second program of a test, started beside the first: its start, with what it said written
+// down a message a line.
+TEST(CutOffImportChild, StartsAndWritesWhatItSays) {
+    const char* folder = std::getenv(kFolderVariable);
+    const char* said = std::getenv(kSaidVariable);
+    if (!folder || !said) GTEST_SKIP() << "started by CutOffImport only";
+    ProgramFolder adopted(ProgramFolder::Existing{folder});
+    StartedProgram program(adopted);
+    for (int i = 0; i < 4; ++i) program.Dialogs().AnswerMessage();
+    program.Start();
+    std::ofstream out(said);
+    for (const std::string& text : program.Dialogs().MessageTexts()) out << text << "\n";
+    out.close();
     std::_Exit(0);
 }
 

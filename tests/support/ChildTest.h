@@ -1,14 +1,17 @@
 #pragma once
 // One test of this test program run in a child process, for what only a process's start or end
 // shows (a kill, the exit status). The child runs that one test whatever shard this one is.
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -21,12 +24,42 @@ namespace qlktest {
 inline std::vector<std::string> OwnPidNamespace() {
     return {"unshare", "--pid", "--fork", "--mount-proc", "--kill-child"};
 }
+// The same as another user of no privilege, in a user namespace of its own too, as another user's
+// sandbox runs a program: it cannot read a file whose mode denies it, whoever owns the file.
+inline std::vector<std::string> OwnPidNamespaceAsAnotherUser() {
+    return {"unshare", "--map-user=1000", "--map-group=1000", "--pid", "--fork", "--mount-proc", "--kill-child"};
+}
+
+// Whether `wrapper` runs a program here.
+inline bool Runs(const std::vector<std::string>& wrapper) {
+    std::string probe;
+    for (const std::string& word : wrapper) probe += word + " ";
+    return std::system((probe + "true >/dev/null 2>&1").c_str()) == 0;
+}
 // Why no program can be started in a pid namespace of its own here; empty when one can.
 inline std::string NoOwnPidNamespace() {
-    std::string probe;
-    for (const std::string& word : OwnPidNamespace()) probe += word + " ";
-    if (std::system((probe + "true >/dev/null 2>&1").c_str()) == 0) return {};
+    if (Runs(OwnPidNamespace())) return {};
     return "no pid namespace of its own can be made here: unshare --pid needs root or user namespaces";
+}
+// Why no program can be started as another user in namespaces of its own here; empty when one can.
+inline std::string NoOwnPidNamespaceAsAnotherUser() {
+    if (Runs(OwnPidNamespaceAsAnotherUser())) return {};
+    return "no user and pid namespace of its own can be made here: unshare --user needs user namespaces";
+}
+
+// Waits for a child to end, at most `patience`; false, with the child killed, when it did not.
+inline bool Ends(pid_t child, std::chrono::seconds patience) {
+    const auto giveUp = std::chrono::steady_clock::now() + patience;
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 // Starts test `test` ("Suite.Name") with `environment` ("NAME=value") added to this process's,

@@ -12,13 +12,13 @@ namespace qlktest {
 
 namespace {
 
-// Sets or clears the calling thread's effective right to override file permissions; true when
-// it was set before.
+// Sets or clears the calling thread's effective rights to override file permissions, for writing
+// and for reading; true when they were set before.
 bool SetOverride(bool on) {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2]{};
     if (syscall(SYS_capget, &header, data) != 0) return false;
-    const unsigned bit = 1u << CAP_DAC_OVERRIDE;
+    const unsigned bit = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
     const bool was = (data[0].effective & bit) != 0;
     if (on)
         data[0].effective |= data[0].permitted & bit;
@@ -36,13 +36,17 @@ ReadOnlyFolder::ReadOnlyFolder(std::filesystem::path folder) : folder_(std::move
                                               std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
                                               std::filesystem::perms::others_read |
                                               std::filesystem::perms::others_exec);
-    droppedOverride_ = SetOverride(false);
 }
 
 ReadOnlyFolder::~ReadOnlyFolder() {
-    if (droppedOverride_) SetOverride(true);
     std::error_code ignored;
     std::filesystem::permissions(folder_, before_, ignored);
+}
+
+OwnPermissionsOnly::OwnPermissionsOnly() : droppedOverride_(SetOverride(false)) {}
+
+OwnPermissionsOnly::~OwnPermissionsOnly() {
+    if (droppedOverride_) SetOverride(true);
 }
 
 FileSizeLimit::FileSizeLimit(unsigned long bytes) {

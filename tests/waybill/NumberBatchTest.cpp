@@ -31,6 +31,7 @@
 #include "platform/os/System.h"
 #include "support/ChildTest.h"
 #include "support/FileFaults.h"
+#include "support/LifeLocks.h"
 #include "support/LogCapture.h"
 #include "support/ProgramFolder.h"
 #include "support/SqliteProbe.h"
@@ -241,9 +242,64 @@ TEST(NumberClaimChild, HoldsItsClaimsAtItsFirstRequest) {
     }
 }
 
+const char* const kReportVariable = "QLK_TEST_CLAIM_REPORT";
+
+// The second program, as another user in a user and pid namespace of its own: a batch run over
+// the orders of the folder it is given, to its end; it writes down each order it asked a number
+// for ("asked O1") and each it found held by another run ("held" and the order's id).
+TEST(NumberClaimChild, NumbersWhatItCanAndSaysWhatItFound) {
+    const char* folder = std::getenv(kClaimFolderVariable);
+    const char* report = std::getenv(kReportVariable);
+    if (!folder || !report) GTEST_SKIP() << "runs only as the second program of the test of two programs apart";
+    const qlktest::ProgramFolder adopted(qlktest::ProgramFolder::Existing{folder});
+    Program program(adopted, Station::ThisProcess().id);
+    std::vector<long long> ids;
+    for (const auto& row : qlktest::Query(adopted.OrderDb(), "select id from shou order by id"))
+        ids.push_back(std::stoll(row[0]));
+    CountingSender sender;
+    NumberBatch run(program.Place(), program.journal, sender, SandboxSettings(), ids);
+    std::ofstream said(report);
+    while (const std::optional<BatchEvent> event = run.Next())
+        if (event->outcome == OrderOutcome::HeldElsewhere) said << "held " << event->orderId << "\n";
+    for (const auto& [order, times] : sender.asked)
+        for (int i = 0; i < times; ++i) said << "asked " << order << "\n";
+}
+
 // Runs of programs that cannot see each other's processes. Apart from the batch tests that the
 // thread checker follows, as it cannot follow another program.
-class ProgramsApart : public NumberBatchTest {};
+class ProgramsApart : public NumberBatchTest {
+protected:
+    // The first program in a pid namespace of its own, stalled at its first request with the
+    // run's claims held; empty when it did not get there.
+    std::set<std::string> StartFirst(pid_t& first) {
+        std::filesystem::remove(folder_.File("asked"));
+        first = qlktest::StartChildTest("NumberClaimChild.HoldsItsClaimsAtItsFirstRequest",
+                                        {std::string(kClaimFolderVariable) + "=" + folder_.Path().string()}, -1, -1,
+                                        qlktest::OwnPidNamespace());
+        if (first == 0) return {};
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!std::filesystem::exists(folder_.File("asked")) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::set<std::string> held;
+        for (const auto& row : qlktest::Query(
+                 folder_.OrderDb(), "select 订单号 from shou where id in (select order_id from waybill_claim)"))
+            held.insert(row[0]);
+        return held;
+    }
+    static void End(pid_t first) {
+        ::kill(first, SIGKILL);
+        ::waitpid(first, nullptr, 0);
+    }
+    // The second program asked no number for an order the first holds, found each of them held,
+    // and asked every other order once.
+    static void ExpectLeftAlone(const std::set<std::string>& heldByFirst, const std::map<std::string, int>& asked,
+                                const std::set<std::string>& heldElsewhere, std::size_t orders) {
+        for (const std::string& order : heldByFirst) EXPECT_EQ(asked.count(order), 0u) << order << " was asked again";
+        EXPECT_EQ(heldElsewhere, heldByFirst);
+        EXPECT_EQ(asked.size() + heldByFirst.size(), orders) << "every other order was asked";
+        for (const auto& [order, times] : asked) EXPECT_EQ(times, 1) << order;
+    }
+};
 
 // A second batch run on the same orders, beside a first one in a process table of its own (a
 // sandbox, a container, another computer of the same name): the first run's claims hold, though
@@ -251,19 +307,10 @@ class ProgramsApart : public NumberBatchTest {};
 TEST_F(ProgramsApart, ARunThatCannotSeeAnotherRunsProcessAsksNoNumberForOrdersThatRunHolds) {
     if (const std::string why = qlktest::NoOwnPidNamespace(); !why.empty()) GTEST_SKIP() << why;
     const std::vector<long long> ids = AddOrders(30);
-    const pid_t first = qlktest::StartChildTest("NumberClaimChild.HoldsItsClaimsAtItsFirstRequest",
-                                                {std::string(kClaimFolderVariable) + "=" + folder_.Path().string()}, -1,
-                                                -1, qlktest::OwnPidNamespace());
+    pid_t first = 0;
+    const std::set<std::string> heldByFirst = StartFirst(first);
     ASSERT_NE(first, 0);
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!std::filesystem::exists(folder_.File("asked")) && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(std::filesystem::exists(folder_.File("asked"))) << "the first run never asked";
-    std::set<std::string> heldByFirst;
-    for (const auto& row :
-         qlktest::Query(folder_.OrderDb(), "select 订单号 from shou where id in (select order_id from waybill_claim)"))
-        heldByFirst.insert(row[0]);
-    ASSERT_FALSE(heldByFirst.empty());
+    ASSERT_FALSE(heldByFirst.empty()) << "the first run never asked";
 
     Program second(folder_, Station::ThisProcess().id);
     CountingSender sender;
@@ -273,13 +320,54 @@ TEST_F(ProgramsApart, ARunThatCannotSeeAnotherRunsProcessAsksNoNumberForOrdersTh
         if (event->outcome == OrderOutcome::HeldElsewhere)
             heldElsewhere.insert(qlktest::Query(folder_.OrderDb(), "select 订单号 from shou where id=?",
                                                 {std::to_string(event->orderId)})[0][0]);
-    ::kill(first, SIGKILL);
-    ::waitpid(first, nullptr, 0);
-    for (const std::string& order : heldByFirst)
-        EXPECT_EQ(sender.asked.count(order), 0u) << order << " was asked again";
-    EXPECT_EQ(heldElsewhere, heldByFirst);
-    EXPECT_EQ(sender.asked.size() + heldByFirst.size(), ids.size()) << "every other order was asked";
-    for (const auto& [order, times] : sender.asked) EXPECT_EQ(times, 1) << order;
+    End(first);
+    ExpectLeftAlone(heldByFirst, sender.asked, heldElsewhere, ids.size());
+}
+
+// The same when the second run cannot tell the first's life lock at all: another user's program
+// cannot read it, or a user deleted it by hand. Nothing then proves the first ended, and its
+// process id, in another pid namespace, proves nothing either: its claims hold.
+TEST_F(ProgramsApart, ARunThatCannotTellAnotherRunsLifeLockAsksNoNumberForOrdersThatRunHolds) {
+    if (const std::string why = qlktest::NoOwnPidNamespace(); !why.empty()) GTEST_SKIP() << why;
+    if (const std::string why = qlktest::NoOwnPidNamespaceAsAnotherUser(); !why.empty()) GTEST_SKIP() << why;
+    const std::vector<long long> ids = AddOrders(30);
+    for (const qlktest::LockLost how : {qlktest::LockLost::Unreadable, qlktest::LockLost::Deleted}) {
+        SCOPED_TRACE(qlktest::Named(how));
+        qlktest::Execute(folder_.OrderDb(),
+                         "update shou set 快递单号=null; delete from waybill_claim; delete from waybill_journal");
+        pid_t first = 0;
+        const std::set<std::string> heldByFirst = StartFirst(first);
+        ASSERT_NE(first, 0);
+        const struct Ending {
+            pid_t pid;
+            ~Ending() { End(pid); }
+        } ending{first};
+        ASSERT_FALSE(heldByFirst.empty()) << "the first run never asked";
+        const std::vector<std::filesystem::path> locks = qlktest::HeldLifeLocks(folder_.Path());
+        ASSERT_EQ(locks.size(), 1u) << "the first run's life lock";
+        qlktest::Lose(locks[0], how);
+
+        const std::filesystem::path report = folder_.File("second");
+        const pid_t second = qlktest::StartChildTest("NumberClaimChild.NumbersWhatItCanAndSaysWhatItFound",
+                                                     {std::string(kClaimFolderVariable) + "=" + folder_.Path().string(),
+                                                      std::string(kReportVariable) + "=" + report.string()},
+                                                     -1, -1, qlktest::OwnPidNamespaceAsAnotherUser());
+        ASSERT_NE(second, 0);
+        EXPECT_TRUE(qlktest::Ends(second, std::chrono::seconds(60))) << "the second run never ended";
+        std::map<std::string, int> asked;
+        std::set<std::string> heldElsewhere;
+        std::ifstream said(report);
+        for (std::string word, order; said >> word >> order;) {
+            if (word == "asked") ++asked[order];
+            if (word == "held")
+                heldElsewhere.insert(
+                    qlktest::Query(folder_.OrderDb(), "select 订单号 from shou where id=?", {order})[0][0]);
+        }
+        EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select count(*) from waybill_claim")[0][0],
+                  std::to_string(heldByFirst.size()))
+            << "the first run's claims stay";
+        ExpectLeftAlone(heldByFirst, asked, heldElsewhere, ids.size());
+    }
 }
 
 // A number for an order that another program numbered while the request was out goes into the

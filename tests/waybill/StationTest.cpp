@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "platform/data/ADO.h"
 #include "platform/os/LifeLock.h"
 #include "platform/os/System.h"
+#include "support/ChildTest.h"
 #include "support/ProgramFolder.h"
 #include "waybill/domain/NumberStore.h"
 
@@ -49,7 +52,11 @@ void End(pid_t child) {
     ::waitpid(child, nullptr, 0);
 }
 
-TEST(Station, EndsWithItsLifeLockOrWhereNoneTellsWithItsProcessOnThisMachine) {
+// Only a free life lock proves a station's program ended, and only a held one proves it runs: a
+// lock file that is missing proves nothing. Where the folder's file system cannot lock at all,
+// the process tells instead, for a station of this machine and this pid namespace only.
+TEST(Station, EndsWithAFreeLifeLockOrWhereNoLockCanBeTakenWithItsProcessInThisPidNamespace) {
+    using qlk::os::LifeState;
     qlktest::ProgramFolder folder{qlktest::ProgramFolder::Empty{}};
     const pid_t running = Running();
     const pid_t gone = ::fork();
@@ -58,48 +65,66 @@ TEST(Station, EndsWithItsLifeLockOrWhereNoneTellsWithItsProcessOnThisMachine) {
     const std::string host = qlk::os::HostName();
     const std::string boot = qlk::os::BootId();
     const std::string device = qlk::os::DeviceCode();
+    const std::string pidNamespace = qlk::os::PidNamespace();
     const unsigned long long start = qlk::os::ProcessStartTime(running);
     ASSERT_FALSE(boot.empty());
+    ASSERT_FALSE(pidNamespace.empty());
     ASSERT_GT(start, 0u);
-    auto id = [&](long pid, const std::string& bootAndStart) {
-        return host + ":" + std::to_string(pid) + ":token" + bootAndStart;
+    // Each station's token is its own, as each start's is.
+    int starts = 0;
+    auto id = [&](long pid, const std::string& bootAndStart, const std::string& where) {
+        return host + ":" + std::to_string(pid) + ":token" + std::to_string(++starts) + bootAndStart + where;
     };
     const std::string itsStart = ":" + boot + ":" + std::to_string(start);
+    const std::string here = ":" + device + ":" + pidNamespace;
 
     // Stations whose programs run elsewhere, as a program in a process table of its own (a
     // sandbox, a container) or another computer with this one's name is: the ids they wrote name
     // a process id that is gone here, or is another process here.
-    const std::string elsewhere = id(gone, itsStart + ":" + device);
-    const std::string elsewhereReused = id(1, ":" + boot + ":1:" + device);
+    const std::string elsewhere = id(gone, itsStart, ":" + device + ":4026530000");
+    const std::string elsewhereReused = id(1, ":" + boot + ":1", ":" + device + ":4026530000");
     const pid_t holder = Running(elsewhere, folder.Path());
     const pid_t reusedHolder = Running(elsewhereReused, folder.Path());
     // A station whose program was killed: its lock is left, free, though its process id now runs.
-    const std::string killed = id(running, itsStart + ":" + device);
+    const std::string killed = id(running, itsStart, here);
     End(Running(killed, folder.Path()));
 
     const struct {
         const char* station;
         std::string id;
-        bool ended;
+        LifeState inLockingFolder, whereNothingLocks;
     } cases[] = {
-        {"this program", Station::ThisProcess().id, false},
-        {"a running program", id(running, itsStart), false},
-        {"an ended program", id(gone, itsStart), true},
-        {"a program of an earlier boot, its id held by another now", id(running, ":an-earlier-boot:1"), true},
-        {"a program whose id went to a later program", id(running, ":" + boot + ":" + std::to_string(start - 1)), true},
-        {"an earlier start of this very process", id(::getpid(), ":" + boot + ":1"), true},
-        {"another machine's", "another-" + id(gone, itsStart), false},
-        {"an ended program of this machine", host + ":" + std::to_string(gone) + ":its-own" + itsStart + ":" + device,
-         true},
-        {"a machine of this name but another identity", id(gone, itsStart + ":0123456789AB"), false},
-        {"a program running elsewhere, its id gone here", elsewhere, false},
-        {"a program running elsewhere, its id another process here", elsewhereReused, false},
-        {"a killed program whose id runs again", killed, true},
-        // Recorded before stations named their boot and start: judged by the process id alone.
-        {"a running program, older form", id(running, ""), false},
-        {"an ended program, older form", id(gone, ""), true},
+        {"this program", Station::ThisProcess().id, LifeState::Held, LifeState::Held},
+        {"a program running elsewhere, its id gone here", elsewhere, LifeState::Held, LifeState::Held},
+        {"a program running elsewhere, its id another process here", elsewhereReused, LifeState::Held, LifeState::Held},
+        {"a killed program whose id runs again", killed, LifeState::Free, LifeState::Free},
+        // No lock file: where locks work, it was deleted or never made, and nothing is proven.
+        {"a running program", id(running, itsStart, here), LifeState::Unknown, LifeState::Held},
+        {"an ended program", id(gone, itsStart, here), LifeState::Unknown, LifeState::Free},
+        {"a program of an earlier boot, its id held by another now", id(running, ":an-earlier-boot:1", here),
+         LifeState::Unknown, LifeState::Free},
+        {"a program whose id went to a later program", id(running, ":" + boot + ":" + std::to_string(start - 1), here),
+         LifeState::Unknown, LifeState::Free},
+        {"an earlier start of this very process", id(::getpid(), ":" + boot + ":1", here), LifeState::Unknown,
+         LifeState::Free},
+        {"an ended program of another pid namespace", id(gone, itsStart, ":" + device + ":4026530000"),
+         LifeState::Unknown, LifeState::Unknown},
+        {"another machine's", "another-" + id(gone, itsStart, here), LifeState::Unknown, LifeState::Unknown},
+        {"a machine of this name but another identity", id(gone, itsStart, ":0123456789AB:" + pidNamespace),
+         LifeState::Unknown, LifeState::Unknown},
+        // Recorded before stations named their pid namespace, or their boot and start.
+        {"an ended program that names no pid namespace", id(gone, itsStart, ":" + device), LifeState::Unknown,
+         LifeState::Unknown},
+        {"an ended program, older form", id(gone, "", ""), LifeState::Unknown, LifeState::Unknown},
     };
-    for (const auto& c : cases) EXPECT_EQ(Station::Ended(c.id, folder.Path()), c.ended) << c.station << ": " << c.id;
+    for (const auto& c : cases) {
+        EXPECT_EQ(Station::LifeOf(c.id, folder.Path()), c.inLockingFolder) << c.station << ": " << c.id;
+        EXPECT_EQ(Station::Ended(c.id, folder.Path()), c.inLockingFolder == LifeState::Free) << c.station;
+    }
+    qlk::os::AssumeLocking(folder.Path(), qlk::os::FolderLocking::Fails);
+    for (const auto& c : cases)
+        EXPECT_EQ(Station::LifeOf(c.id, folder.Path()), c.whereNothingLocks)
+            << c.station << ", where nothing locks: " << c.id;
     for (pid_t child : {running, holder, reusedHolder}) End(child);
     EXPECT_TRUE(Station::Ended(elsewhere, folder.Path())) << "its program ended";
 }
@@ -121,8 +146,38 @@ TEST(Station, ALifeLockStaysWhileAnyOfItsHoldersLives) {
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path())) << "the lock went with its last holder";
 }
 
+const char* const kKeptLifeFolderVariable = "QLK_TEST_KEPT_LIFE_FOLDER";
+const char* const kKeptLifeStation = "kept-station";
+
+// The child of the test below: a program whose holder keeps its life until the exit, and which
+// then ends as a program does, through its destructors.
+TEST(StationChild, HoldsALifeUntilItsExit) {
+    const char* folder = std::getenv(kKeptLifeFolderVariable);
+    if (!folder) GTEST_SKIP() << "runs only as the child of the test of a life held until the exit";
+    auto life = Station::HoldLife(kKeptLifeStation, folder);
+    ASSERT_TRUE(life->Held());
+    Station::HoldLifeUntilExit(life);
+    life.reset();
+    EXPECT_EQ(Station::LifeOf(kKeptLifeStation, folder), qlk::os::LifeState::Held) << "let go of before the exit";
+}
+
+// A holder that leaves a record under its station keeps the lock until its process ends, and the
+// lock's file stays after that, free, however the process ends: the record is then one of an
+// ended program. Let go of in the usual way, the file would go with the lock and prove nothing.
+TEST(Station, ALifeHeldUntilTheExitIsFreeAfterItsExit) {
+    qlktest::ProgramFolder folder{qlktest::ProgramFolder::Empty{}};
+    const pid_t child = qlktest::StartChildTest("StationChild.HoldsALifeUntilItsExit",
+                                                {std::string(kKeptLifeFolderVariable) + "=" + folder.Path().string()});
+    ASSERT_NE(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's status " << status;
+    EXPECT_EQ(Station::LifeOf(kKeptLifeStation, folder.Path()), qlk::os::LifeState::Free);
+}
+
 // The life locks programs cut off left behind go once no claim and no import record names their
-// stations; those still named, and those held, stay.
+// stations; those still named, and those held, stay. So do the staged files a kill left before
+// their lock took its name, once free.
 TEST(Station, TheLifeLocksOfEndedProgramsGoOnceNoRecordNamesThem) {
     qlktest::ProgramFolder folder;
     const std::string host = qlk::os::HostName();
@@ -150,16 +205,21 @@ TEST(Station, TheLifeLocksOfEndedProgramsGoOnceNoRecordNamesThem) {
             End(holder);
         if (c.record) orders.Execute(c.record, {Variant(c.station)});
     }
+    // Staged lock files: one a kill left, free, and one whose lock is being put in place.
+    const std::filesystem::path leftByAKill = Station::LifeFile(host + ":5:killed", folder.Path()).string() + ".7.new";
+    const std::filesystem::path beingPlaced =
+        Station::LifeFile(host + ":6:starting", folder.Path()).string() + ".8.new";
+    std::ofstream(leftByAKill).put('\n');
+    const qlk::os::LifeLock staging(beingPlaced);
+    ASSERT_TRUE(staging.Held());
+
     qlk::waybill::RemoveEndedLives(orders);
     std::set<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
-        if (entry.path().extension() == ".lock") left.insert(entry.path().filename().string());
-    std::set<std::string> staying;
-    for (const auto& c : cases) {
-        std::string name = "qlk-live-";
-        for (char ch : c.station) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '-';
-        if (c.stays) staying.insert(name + ".lock");
-    }
+        if (entry.path().filename().string().rfind("qlk-live-", 0) == 0) left.insert(entry.path().filename().string());
+    std::set<std::string> staying{beingPlaced.filename().string()};
+    for (const auto& c : cases)
+        if (c.stays) staying.insert(Station::LifeFile(c.station, folder.Path()).filename().string());
     EXPECT_EQ(left, staying);
     for (pid_t holder : running) End(holder);
 }

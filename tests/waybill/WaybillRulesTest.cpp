@@ -1,9 +1,16 @@
 // Waybill rules called without the program: the recovery of numbers an ended program left, the
 // link gateway's message body, and plain numbers written into their orders.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/domain/SchemaCheck.h"
@@ -13,6 +20,7 @@
 #include "platform/os/Files.h"
 #include "support/FileFaults.h"
 #include "support/ProgramFolder.h"
+#include "support/StartedProgram.h"
 #include "support/SqliteProbe.h"
 #include "waybill/domain/CancelNumbers.h"
 #include "waybill/domain/LinkGateway.h"
@@ -89,6 +97,51 @@ std::vector<std::string> JournalNumbers(const NumberJournalFile& journal) {
     std::vector<std::string> numbers;
     for (const IssuedNumber& n : journal.Entries()) numbers.push_back(n.number);
     return numbers;
+}
+
+// Another program's recovery takes a program's fresh journal between the program's open of it and
+// its lock: it holds the file, then removes it. The program locks the file its name holds after
+// that, and its numbers go there, out of the recovery's reach, where a later start finds them.
+TEST_F(WaybillRules, AJournalAnotherRecoveryTakesBeforeItIsLockedIsOpenedAgain) {
+    const std::filesystem::path path = folder_.File("waybill-starting.jnl");
+    const int taken = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(taken, 0);
+    ASSERT_EQ(::flock(taken, LOCK_EX | LOCK_NB), 0);
+    std::thread recovery([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::filesystem::remove(path);
+        ::close(taken);
+    });
+    {
+        NumberJournalFile journal(folder_.Path(), "starting");
+        recovery.join();
+        journal.Append({.orderId = IdOf("R1"), .tradeNo = "R1", .provider = 1, .number = "YT700000009"});
+        int calls = 0;
+        EXPECT_EQ(NumberJournalFile::TakeOrphans(folder_.Path(), [&](const auto&) { ++calls; }), 0);
+        EXPECT_EQ(calls, 0) << "a live journal was taken";
+        ASSERT_TRUE(std::filesystem::exists(path)) << "the journal writes into a file without a name";
+    }
+    std::vector<std::string> found;
+    NumberJournalFile::TakeOrphans(folder_.Path(), [&](const std::vector<IssuedNumber>& entries) {
+        for (const IssuedNumber& n : entries) found.push_back(n.number);
+    });
+    EXPECT_EQ(found, std::vector<std::string>{"YT700000009"});
+}
+
+// A journal file the program cannot open is another user's program's, which may still be numbering:
+// the start leaves it, and says so.
+TEST(NumberJournals, OneThatCannotBeOpenedIsLeftToItsProgramAndTheStartSaysSo) {
+    qlktest::ProgramFolder folder;
+    const std::filesystem::path journal = folder.File("waybill-another-user.jnl");
+    std::ofstream(journal) << "1\tR1\t1\t圆通快递\tYT700000001\t2026-12-14 10:00:00\t\t0\n";
+    ::chmod(journal.c_str(), 0);
+    const qlktest::OwnPermissionsOnly asAnotherUser;
+    qlktest::StartedProgram program(folder);
+    program.Dialogs().AnswerMessage();
+    program.Start();
+    EXPECT_EQ(program.Dialogs().MessageTexts(),
+              std::vector<std::string>{"另一程序可能仍在获取单号，其已获取但未写入订单的单号均已保留，未收回。"});
+    EXPECT_TRUE(std::filesystem::exists(journal));
 }
 
 // A disk that fills while a number's line is written: the part written is cut back, the number

@@ -322,7 +322,10 @@ ImportJournal::ImportJournal(TADOConnection& orders, const std::string& path)
     if (keys == 1) layout_->idColumn = idColumn;
 }
 
-ImportJournal::~ImportJournal() = default;
+ImportJournal::~ImportJournal() {
+    // The record outlives the run: other programs take it for a cut-off run's once this one ends.
+    if (recorded_) qlk::waybill::Station::HoldLifeUntilExit(life_);
+}
 
 void ImportJournal::Added(long long id, const std::vector<const std::string*>& columns,
                           const std::vector<const Variant*>& values, std::uint64_t columnSet) {
@@ -454,6 +457,24 @@ std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo w
     }
     transaction.Commit();
     return undone;
+}
+
+std::vector<std::string> ImportsPerhapsRunning(TADOConnection& orders) {
+    const std::filesystem::path folder = orders.DatabaseFile().parent_path();
+    std::vector<std::string> files;
+    qlk::data::CachedStatement runs =
+        orders.Prepared("select station,file from import_journal group by station,file order by min(id)");
+    while (runs->Step()) {
+        const std::string file = runs->ColumnCell(1).ToString();
+        if (qlk::waybill::Station::LifeOf(runs->ColumnCell(0).ToString(), folder) == qlk::os::LifeState::Unknown &&
+            std::find(files.begin(), files.end(), file) == files.end())
+            files.push_back(file);
+    }
+    return files;
+}
+
+std::string ImportPerhapsRunningText(const std::string& file) {
+    return "另一程序可能仍在导入“" + file + "”，其已导入的订单均已保留，未撤销。";
 }
 
 std::string UndoneImportText(const UndoneImport& undone) {

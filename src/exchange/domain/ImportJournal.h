@@ -5,8 +5,8 @@
 // a run that was cut off (a kill, a crash, a power cut), and the next start of its machine takes
 // that run's rows out again: importing the file anew then gives each order once. A row that
 // changed since the import wrote it (merged with another order, numbered, printed, shipped,
-// edited) stays, and with it every row of its order. A LAN client's running import is left alone
-// by the others, as its program is not theirs to judge.
+// edited) stays, and with it every row of its order. A run whose program is not proven ended
+// (another computer's, one whose life lock cannot be read) is left alone.
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -86,13 +86,19 @@ enum class RunsToUndo {
     Every,   // all of them: in a copy of the order file no run goes on
 };
 
-// Takes out, in one transaction, the rows and records of every run whose program has ended, as
-// its life lock tells, or where that cannot tell, whose program on this machine is gone.
+// Takes out, in one transaction, the rows and records of every run whose program is proven ended
+// (qlk::waybill::Station::LifeOf): a run whose program cannot be told ended stays.
 // Raises ESchemaMissing when the order file has no journal, EDatabaseError when the file
 // cannot be written (nothing is then taken out).
 std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo which = RunsToUndo::CutOff);
 
 // What the start tells the user of one undone run.
 std::string UndoneImportText(const UndoneImport& undone);
+
+// The files of recorded runs whose programs can be told neither running nor ended (their life
+// lock is missing or cannot be read): such a run may still go on, so its rows stay.
+std::vector<std::string> ImportsPerhapsRunning(TADOConnection& orders);
+// What the start tells the user of such a run.
+std::string ImportPerhapsRunningText(const std::string& file);
 
 }  // namespace qlk::exchange

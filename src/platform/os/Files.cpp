@@ -201,6 +201,13 @@ bool IsDiskFull(const std::exception& error) {
     return Contains(error.what(), "database or disk is full");
 }
 
+bool NamesOpenFile(const std::string& path, int fd) {
+    struct stat named {};
+    struct stat open {};
+    if (::stat(path.c_str(), &named) != 0 || ::fstat(fd, &open) != 0) return false;
+    return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
 bool FlushFolder(const std::string& folder) {
     const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return false;

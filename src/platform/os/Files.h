@@ -50,6 +50,10 @@ public:
 // database write that says so in SQLite's own words ("database or disk is full").
 bool IsDiskFull(const std::exception& error);
 
+// Whether `path` still names the file open as `fd`: another program may have removed or replaced
+// the name since the file was opened.
+bool NamesOpenFile(const std::string& path, int fd);
+
 // Makes the folder's own changes (files created, renamed or removed in it) reach the disk.
 // False when the folder cannot be opened or flushed.
 bool FlushFolder(const std::string& folder);

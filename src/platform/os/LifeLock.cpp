@@ -1,13 +1,17 @@
 #include "platform/os/LifeLock.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <random>
 #include <string>
 
+#include "platform/os/Files.h"
 #include "platform/os/Log.h"
 
 namespace qlk::os {
@@ -24,32 +28,103 @@ struct flock WholeFile() {
     return range;
 }
 
+// A name beside `file` that no other holder uses; one left by a kill is removed once free.
+std::filesystem::path StagedName(const std::filesystem::path& file) {
+    std::random_device random;
+    return file.string() + "." + std::to_string(random()) + ".new";
+}
+
+// The lock's state on an open file, seen from that open description.
+LifeState TestLock(int fd, const std::filesystem::path& file) {
+    struct flock range = WholeFile();
+    if (::fcntl(fd, F_OFD_GETLK, &range) != 0) {
+        Log("life lock " + file.string() + " cannot be tested: " + std::strerror(errno));
+        return LifeState::Unknown;
+    }
+    return range.l_type == F_UNLCK ? LifeState::Free : LifeState::Held;
+}
+
+// Whether a lock refused with `error` tells that the file system has no locks at all.
+bool LockingUnsupported(int error) {
+    return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+FolderLocking ProbeLocking(const std::filesystem::path& folder) {
+    const std::filesystem::path probe = StagedName(folder / "qlk-live-probe.lock");
+    const int fd = ::open(probe.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        Log("locking in " + folder.string() + " not tried: no file can be made there: " + std::strerror(errno));
+        return FolderLocking::Untested;
+    }
+    FolderLocking locking = FolderLocking::Untested;
+    struct flock range = WholeFile();
+    if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
+        const int error = errno;
+        if (LockingUnsupported(error)) locking = FolderLocking::Fails;
+        Log("locking in " + folder.string() + " tried: no lock taken: " + std::strerror(error));
+    } else if (const int seen = ::open(probe.c_str(), O_RDONLY | O_CLOEXEC); seen >= 0) {
+        // Another program's clean-up may have taken the probe's name meanwhile: then nothing is proven.
+        if (NamesOpenFile(probe.string(), fd))
+            locking = TestLock(seen, probe) == LifeState::Held ? FolderLocking::Works : FolderLocking::Fails;
+        ::close(seen);
+    }
+    ::unlink(probe.c_str());
+    ::close(fd);
+    switch (locking) {
+    case FolderLocking::Works:
+        Log("files in " + folder.string() + " lock: a program's end is told by its life lock");
+        break;
+    case FolderLocking::Fails:
+        Log("files in " + folder.string() +
+            " cannot be locked: a program of this machine and pid namespace is told ended by its process");
+        break;
+    case FolderLocking::Untested: break;
+    }
+    return locking;
+}
+
+std::mutex lockingMutex;
+std::map<std::filesystem::path, FolderLocking>& KnownLocking() {
+    static std::map<std::filesystem::path, FolderLocking> known;
+    return known;
+}
+
 }  // namespace
 
 LifeLock::LifeLock(std::filesystem::path file) : file_(std::move(file)) {
-    // Locked under a name of its own before it takes the file's name, so a file found under that
-    // name was locked from its first moment: free then means ended, never not yet begun.
-    std::random_device random;
-    const std::filesystem::path staged = file_.string() + "." + std::to_string(random()) + ".new";
-    const int fd = ::open(staged.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        Log("life lock " + file_.string() + " not created: " + std::strerror(errno));
-        return;
-    }
-    struct flock range = WholeFile();
-    if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
-        Log("life lock " + file_.string() + " not taken: " + std::strerror(errno));
+    // Another program's clean-up removes a staged file it finds free, as one a kill left: the
+    // lock is then staged again under another name.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        // Locked under a name of its own before it takes the file's name, so a file found under
+        // that name was locked from its first moment: free then means ended, never not yet begun.
+        const std::filesystem::path staged = StagedName(file_);
+        const int fd = ::open(staged.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            Log("life lock " + file_.string() + " not created: " + std::strerror(errno));
+            return;
+        }
+        // Readable whatever the umask: a lock another program cannot open tells it nothing.
+        if (::fchmod(fd, 0644) != 0) Log("life lock " + file_.string() + " not made readable: " + std::strerror(errno));
+        struct flock range = WholeFile();
+        if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
+            Log("life lock " + file_.string() + " not taken: " + std::strerror(errno));
+            ::close(fd);
+            ::unlink(staged.c_str());
+            return;
+        }
+        if (::rename(staged.c_str(), file_.c_str()) == 0) {
+            fd_ = fd;
+            return;
+        }
+        const int error = errno;
         ::close(fd);
-        ::unlink(staged.c_str());
-        return;
+        if (error != ENOENT) {
+            Log("life lock " + file_.string() + " not put in place: " + std::strerror(error));
+            ::unlink(staged.c_str());
+            return;
+        }
     }
-    if (::rename(staged.c_str(), file_.c_str()) != 0) {
-        Log("life lock " + file_.string() + " not put in place: " + std::strerror(errno));
-        ::close(fd);
-        ::unlink(staged.c_str());
-        return;
-    }
-    fd_ = fd;
+    Log("life lock " + file_.string() + " not put in place: its staged file was removed each time");
 }
 
 LifeLock::~LifeLock() {
@@ -60,20 +135,29 @@ LifeLock::~LifeLock() {
 }
 
 LifeState LifeOf(const std::filesystem::path& file) {
+    // Read-only: a lock is told to all who can read its file, not only to those who can write it.
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno != ENOENT) Log("life lock " + file.string() + " not opened: " + std::strerror(errno));
         return LifeState::Unknown;
     }
-    struct flock range = WholeFile();
-    const int tested = ::fcntl(fd, F_OFD_GETLK, &range);
-    const int error = errno;
+    const LifeState state = TestLock(fd, file);
     ::close(fd);
-    if (tested != 0) {
-        Log("life lock " + file.string() + " cannot be tested: " + std::strerror(error));
-        return LifeState::Unknown;
-    }
-    return range.l_type == F_UNLCK ? LifeState::Free : LifeState::Held;
+    return state;
+}
+
+FolderLocking LockingOf(const std::filesystem::path& folder) {
+    const std::filesystem::path key = (folder / ".").lexically_normal();
+    std::lock_guard lock(lockingMutex);
+    if (const auto known = KnownLocking().find(key); known != KnownLocking().end()) return known->second;
+    const FolderLocking locking = ProbeLocking(key);
+    if (locking != FolderLocking::Untested) KnownLocking()[key] = locking;
+    return locking;
+}
+
+void AssumeLocking(const std::filesystem::path& folder, FolderLocking locking) {
+    std::lock_guard lock(lockingMutex);
+    KnownLocking()[(folder / ".").lexically_normal()] = locking;
 }
 
 }  // namespace qlk::os

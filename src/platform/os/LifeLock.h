@@ -10,8 +10,9 @@ namespace qlk::os {
 
 class LifeLock {
 public:
-    // Takes the lock on `file`, which must not be another holder's. Where the folder's file
-    // system cannot lock, nothing is held and no file is left.
+    // Takes the lock on `file`, which must not be another holder's. The file can be read by all
+    // who can write its folder, whatever the umask, so each of them can tell the lock. Where the
+    // folder's file system cannot lock, nothing is held and no file is left.
     explicit LifeLock(std::filesystem::path file);
     // Lets go of the lock and removes the file.
     ~LifeLock();
@@ -29,10 +30,23 @@ private:
 enum class LifeState {
     Held,     // its holder runs
     Free,     // its holder ended
-    Unknown,  // no such file, or its file system cannot tell
+    Unknown,  // no such file, one that cannot be read, or a file system that cannot tell
 };
 
 // Looks at the lock on `file` without waiting for it.
 LifeState LifeOf(const std::filesystem::path& file);
+
+// Whether files in a folder can be locked at all.
+enum class FolderLocking {
+    Works,
+    Fails,     // a lock cannot be taken there, or is not seen from another open of the file
+    Untested,  // no file could be made there to try
+};
+
+// As a lock taken on a file of its own in `folder`, and looked at from another open of that
+// file, shows; tried once per folder and said in the log, again while it could not be tried.
+FolderLocking LockingOf(const std::filesystem::path& folder);
+// For tests: what LockingOf says of `folder` from now on.
+void AssumeLocking(const std::filesystem::path& folder, FolderLocking locking);
 
 }  // namespace qlk::os

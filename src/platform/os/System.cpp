@@ -15,6 +15,7 @@
 #include <malloc.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -238,6 +239,12 @@ std::string BootId() {
     QFile file("/proc/sys/kernel/random/boot_id");
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.read(64).trimmed().toStdString();
+}
+
+std::string PidNamespace() {
+    struct stat link {};
+    if (::stat("/proc/self/ns/pid", &link) != 0) return {};
+    return std::to_string(link.st_ino);
 }
 
 unsigned long long ProcessStartTime(long pid) {

@@ -91,6 +91,9 @@ std::string BootId();
 // runs or its start cannot be read. With the boot it tells a process from a later one that was
 // given the same id.
 unsigned long long ProcessStartTime(long pid);
+// The pid namespace this process sees its process ids in, as the kernel numbers it; empty where
+// it cannot be read. Process ids of two namespaces say nothing of each other.
+std::string PidNamespace();
 
 // Twelve characters of 0-9 and A-F, the same on every start on one machine.
 std::string DeviceCode();

@@ -115,7 +115,7 @@ std::string ReadAll(int fd) {
 namespace {
 
 // Fields of a station's id, separated by ':'.
-enum StationField { kHost, kPid, kToken, kBoot, kStart, kDevice };
+enum StationField { kHost, kPid, kToken, kBoot, kStart, kDevice, kPidNamespace };
 
 std::vector<std::string> StationFields(const std::string& id) {
     std::vector<std::string> fields;
@@ -124,14 +124,18 @@ std::vector<std::string> StationFields(const std::string& id) {
     return fields;
 }
 
-// A station of this machine whose process has ended, for where no life lock can tell: a station
-// of another machine, or one that does not name its machine, is not this machine's to judge.
-bool ProcessEnded(const std::string& id) {
-    // host:pid:token, and since stations name them, :boot:start and :device after it.
-    const std::vector<std::string> fields = StationFields(id);
-    if (fields.size() < 3 || fields[kHost] != qlk::os::HostName()) return false;
+// Only there does a station's process id name its process: a station of another machine, of
+// another pid namespace (a sandbox, a container), or one that does not name them is not this
+// process's to judge by its process.
+bool OfThisMachineAndPidNamespace(const std::vector<std::string>& fields) {
     static const std::string device = qlk::os::DeviceCode();
-    if (fields.size() > kDevice && fields[kDevice] != device) return false;
+    static const std::string pidNamespace = qlk::os::PidNamespace();
+    return fields.size() > kPidNamespace && fields[kHost] == qlk::os::HostName() && fields[kDevice] == device &&
+           !pidNamespace.empty() && fields[kPidNamespace] == pidNamespace;
+}
+
+// Whether the process of a station of this machine and pid namespace has ended.
+bool ProcessEnded(const std::vector<std::string>& fields) {
     long pid = 0;
     try {
         pid = std::stol(fields[kPid]);
@@ -141,7 +145,6 @@ bool ProcessEnded(const std::string& id) {
     // Another start of a process with the same id is another station too.
     if (pid == qlk::os::CurrentProcessId()) return true;
     if (!qlk::os::ProcessRunning(pid)) return true;
-    if (fields.size() <= kStart) return false;
     // After a restart of the machine, or once the id went to a later process, the id's holder
     // is not the station's program.
     const std::string boot = qlk::os::BootId();
@@ -150,13 +153,22 @@ bool ProcessEnded(const std::string& id) {
     return fields[kStart] != "0" && start != 0 && fields[kStart] != std::to_string(start);
 }
 
-std::filesystem::path LifeFile(const std::string& id, const std::filesystem::path& folder) {
+bool IsLifeLock(const std::filesystem::path& file) {
+    return file.filename().string().rfind("qlk-live-", 0) == 0 && file.extension() == ".lock";
+}
+
+// A lock file that a kill left under its staged name, before it took the lock's.
+bool IsStagedLifeLock(const std::filesystem::path& file) {
+    return file.filename().string().rfind("qlk-live-", 0) == 0 && file.extension() == ".new";
+}
+
+}  // namespace
+
+std::filesystem::path Station::LifeFile(const std::string& id, const std::filesystem::path& folder) {
     std::string name;
     for (char c : id) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
     return folder / ("qlk-live-" + name + ".lock");
 }
-
-}  // namespace
 
 const Station& Station::ThisProcess() {
     static const Station station = [] {
@@ -165,7 +177,8 @@ const Station& Station::ThisProcess() {
         token << std::hex << random() << random();
         const long pid = qlk::os::CurrentProcessId();
         return Station{qlk::os::HostName() + ":" + std::to_string(pid) + ":" + token.str() + ":" + qlk::os::BootId() +
-                       ":" + std::to_string(qlk::os::ProcessStartTime(pid)) + ":" + qlk::os::DeviceCode()};
+                       ":" + std::to_string(qlk::os::ProcessStartTime(pid)) + ":" + qlk::os::DeviceCode() + ":" +
+                       qlk::os::PidNamespace()};
     }();
     return station;
 }
@@ -184,14 +197,28 @@ std::shared_ptr<const qlk::os::LifeLock> Station::HoldLife(const std::string& id
     return life;
 }
 
+void Station::HoldLifeUntilExit(std::shared_ptr<const qlk::os::LifeLock> life) {
+    if (!life || !life->Held()) return;
+    static std::mutex mutex;
+    // Never let go of, not even by the destructors at the exit: the kernel drops the lock when the
+    // process ends and leaves its file.
+    static auto* kept = new std::vector<std::shared_ptr<const qlk::os::LifeLock>>;
+    std::lock_guard lock(mutex);
+    kept->push_back(std::move(life));
+}
+
+qlk::os::LifeState Station::LifeOf(const std::string& id, const std::filesystem::path& folder) {
+    if (id == ThisProcess().id) return qlk::os::LifeState::Held;
+    const qlk::os::LifeState told = qlk::os::LifeOf(LifeFile(id, folder));
+    if (told != qlk::os::LifeState::Unknown) return told;
+    const std::vector<std::string> fields = StationFields(id);
+    if (!OfThisMachineAndPidNamespace(fields) || qlk::os::LockingOf(folder) != qlk::os::FolderLocking::Fails)
+        return qlk::os::LifeState::Unknown;
+    return ProcessEnded(fields) ? qlk::os::LifeState::Free : qlk::os::LifeState::Held;
+}
+
 bool Station::Ended(const std::string& id, const std::filesystem::path& folder) {
-    if (id == ThisProcess().id) return false;
-    switch (qlk::os::LifeOf(LifeFile(id, folder))) {
-    case qlk::os::LifeState::Held: return false;
-    case qlk::os::LifeState::Free: return true;
-    case qlk::os::LifeState::Unknown: break;
-    }
-    return ProcessEnded(id);
+    return LifeOf(id, folder) == qlk::os::LifeState::Free;
 }
 
 void RemoveEndedLives(TADOConnection& orders) {
@@ -200,7 +227,8 @@ void RemoveEndedLives(TADOConnection& orders) {
     for (const char* stations :
          {"select distinct station from waybill_claim", "select distinct station from import_journal"}) {
         try {
-            for (const auto& row : Select(orders, stations, {})) named.insert(LifeFile(row[0].ToString(), folder));
+            for (const auto& row : Select(orders, stations, {}))
+                named.insert(Station::LifeFile(row[0].ToString(), folder));
         } catch (const std::exception& e) {
             // Without the stations named, none is known to be forgotten.
             qlk::os::LogSwallowed("life locks of ended programs left in place", e);
@@ -209,9 +237,7 @@ void RemoveEndedLives(TADOConnection& orders) {
     }
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("qlk-live-", 0) != 0 || entry.path().extension() != ".lock" || named.contains(entry.path()))
-            continue;
+        if (!IsStagedLifeLock(entry.path()) && (!IsLifeLock(entry.path()) || named.contains(entry.path()))) continue;
         std::error_code removal;
         if (qlk::os::LifeOf(entry.path()) == qlk::os::LifeState::Free) std::filesystem::remove(entry.path(), removal);
     }
@@ -387,10 +413,25 @@ NumberJournalFile::NumberJournalFile(std::filesystem::path folder, const std::st
     std::string name;
     for (char c : station) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
     path_ = folder / ("waybill-" + name + ".jnl");
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) throw std::runtime_error("cannot open the waybill number journal " + path_.string());
-    // Held while this program runs: a recovery of another program leaves the file alone.
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) qlk::os::Log("waybill number journal " + path_.string() + " is held");
+    // Held while this program runs: a recovery of another program leaves the file alone. One that
+    // took the file between its open here and the lock has removed it, or is about to: the lock
+    // is then taken on the file the name holds afterwards.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0) throw std::runtime_error("cannot open the waybill number journal " + path_.string());
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            if (qlk::os::NamesOpenFile(path_.string(), fd_)) break;
+        } else if (errno != EWOULDBLOCK) {
+            qlk::os::Log("waybill number journal " + path_.string() + " cannot be locked: " + std::strerror(errno));
+            break;
+        } else if (std::chrono::steady_clock::now() >= giveUp) {
+            ::close(std::exchange(fd_, -1));
+            throw std::runtime_error("the waybill number journal " + path_.string() + " stays held by another program");
+        }
+        ::close(std::exchange(fd_, -1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     // Said now, so the log outlives this journal and still hears of a number it could not write at the end.
     qlk::os::Log("waybill number journal " + path_.string() + " opened");
     end_ = std::max<off_t>(::lseek(fd_, 0, SEEK_END), 0);
@@ -506,22 +547,40 @@ bool NumberJournalFile::Empty() const {
     return !hasEntries_ && kept_.empty();
 }
 
-void NumberJournalFile::TakeOrphans(const std::filesystem::path& folder,
-                                    const std::function<void(const std::vector<IssuedNumber>&)>& take) {
+int NumberJournalFile::TakeOrphans(const std::filesystem::path& folder,
+                                   const std::function<void(const std::vector<IssuedNumber>&)>& take,
+                                   const std::filesystem::path& own) {
+    int perhapsInUse = 0;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("waybill-", 0) != 0 || entry.path().extension() != ".jnl") continue;
+        if (name.rfind("waybill-", 0) != 0 || entry.path().extension() != ".jnl" ||
+            (!own.empty() && entry.path().filename() == own.filename()))
+            continue;
         const int fd = ::open(entry.path().c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) continue;
-        // A file another running program holds is that program's.
+        if (fd < 0) {
+            if (errno == ENOENT) continue;
+            qlk::os::Log("waybill number journal " + entry.path().string() +
+                         " left alone: not opened: " + std::strerror(errno));
+            ++perhapsInUse;
+            continue;
+        }
+        // A file another running program holds is that program's; one that another recovery took
+        // since its open here is no longer under its name.
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            const std::vector<IssuedNumber> entries = ParseLines(ReadAll(fd));
-            if (!entries.empty()) take(entries);
-            std::filesystem::remove(entry.path(), error);
+            if (qlk::os::NamesOpenFile(entry.path().string(), fd)) {
+                const std::vector<IssuedNumber> entries = ParseLines(ReadAll(fd));
+                if (!entries.empty()) take(entries);
+                std::filesystem::remove(entry.path(), error);
+            }
+        } else if (errno != EWOULDBLOCK) {
+            qlk::os::Log("waybill number journal " + entry.path().string() +
+                         " left alone: its lock cannot be told: " + std::strerror(errno));
+            ++perhapsInUse;
         }
         ::close(fd);
     }
+    return perhapsInUse;
 }
 
 // ---- recovery
@@ -532,14 +591,15 @@ RecoveryReport RecoverIssuedNumbers(NumberStore& store, NumberJournalFile* own, 
             for (const IssuedNumber& n : entries) store.Keep(n, KeptReason::Pending);
         });
     };
-    NumberJournalFile::TakeOrphans(folder, keepPending);
+    const int journalsPerhapsInUse =
+        NumberJournalFile::TakeOrphans(folder, keepPending, own ? own->Path() : std::filesystem::path());
     if (own && !own->Empty()) {
         keepPending(own->Entries());
         own->Clear();
     }
     RecoveryReport report;
     store.InTransaction([&] {
-        report = {};
+        report = {.journalsPerhapsInUse = journalsPerhapsInUse};
         TADOConnection& db = store.Connection();
         const Rows pending = Select(db,
                                     "select id, order_id, 订单号, provider, template, number, time, previous, appended "

@@ -14,17 +14,15 @@
 #include <vector>
 
 #include "platform/data/Variant.h"
+#include "platform/os/LifeLock.h"
 
 class TADOConnection;
-
-namespace qlk::os {
-class LifeLock;
-}
 
 namespace qlk::waybill {
 
 // One running program, as its claims and records name it: machine, process, a token of this
-// start, the machine's boot and the process's start, and the machine's device code.
+// start, the machine's boot and the process's start, the machine's device code, and the pid
+// namespace the process id belongs to.
 struct Station {
     std::string id;
     static const Station& ThisProcess();
@@ -33,10 +31,19 @@ struct Station {
     // folder see the run live wherever it runs, whatever processes they can see.
     static std::shared_ptr<const qlk::os::LifeLock> HoldLife(const std::string& id,
                                                              const std::filesystem::path& folder);
-    // Whether the station's program has ended, so its claims and records hold nothing any more: as
-    // its life lock in the order folder `folder` tells, and where that cannot tell, by its process
-    // when it is a station of this very machine. One of another machine is never judged so.
+    // For a holder that leaves a record under its station: the lock stays held until this process
+    // ends, however it ends, and its file stays after that, free, so other programs then take the
+    // record for one of an ended program.
+    static void HoldLifeUntilExit(std::shared_ptr<const qlk::os::LifeLock> life);
+    // The station's program as far as it can be proven: running (Held), ended (Free) or Unknown.
+    // Its life lock in the order folder `folder` tells. Only where the folder's file system cannot
+    // lock at all does its process tell instead, and only for a station of this very machine and
+    // pid namespace; a lock file that is missing or cannot be read proves nothing.
+    static qlk::os::LifeState LifeOf(const std::string& id, const std::filesystem::path& folder);
+    // Whether the station's program is proven ended, so its claims and records hold nothing any more.
     static bool Ended(const std::string& id, const std::filesystem::path& folder);
+    // Where the station's life lock is in `folder`.
+    static std::filesystem::path LifeFile(const std::string& id, const std::filesystem::path& folder);
 };
 
 // A number a provider issued for an order.
@@ -128,7 +135,8 @@ private:
 };
 
 // Removes from the order file's folder the life locks that programs cut off (by a kill, a crash)
-// left behind, once no claim and no import record names their stations any more.
+// left behind, once no claim and no import record names their stations any more, and the staged
+// ones that a kill left before they took their names.
 void RemoveEndedLives(TADOConnection& orders);
 
 // How long a claim holds when its station neither stores nor lets go of it.
@@ -166,9 +174,14 @@ public:
     void Clear();
     bool Empty() const;
 
-    // The entries of files whose programs have ended; each file goes once `take` has them.
-    static void TakeOrphans(const std::filesystem::path& folder,
-                            const std::function<void(const std::vector<IssuedNumber>&)>& take);
+    const std::filesystem::path& Path() const { return path_; }
+
+    // The entries of files whose programs have ended, but `own`'s; each file goes once `take` has
+    // them. A file whose lock cannot be told (it cannot be opened, or its file system cannot
+    // lock) is another program's that may still run: it stays, and is counted in the result.
+    static int TakeOrphans(const std::filesystem::path& folder,
+                           const std::function<void(const std::vector<IssuedNumber>&)>& take,
+                           const std::filesystem::path& own = {});
 
 private:
     struct Room {
@@ -191,6 +204,8 @@ private:
 struct RecoveryReport {
     int writtenBack = 0;
     std::vector<KeptNumber> kept;  // decided in this recovery
+    // Journal files of other programs left as they are: their programs may still be numbering.
+    int journalsPerhapsInUse = 0;
 };
 
 // At start-up and before each run: the numbers of the journal files of ended programs and of

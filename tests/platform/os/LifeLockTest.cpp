@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,14 +86,43 @@ TEST(LifeLock, IsHeldWhileItsHolderLivesAndFreeOnceItIsKilled) {
     }
 }
 
-// Where no file can be made, nothing is held and nothing can be told.
+// Where no file can be made, nothing is held and nothing can be told, not even whether files there
+// can be locked.
 TEST(LifeLock, InAFolderThatCannotBeWrittenHoldsNothing) {
     qlktest::ProgramFolder folder{qlktest::ProgramFolder::Empty{}};
     const std::filesystem::path file = folder.File("station.lock");
-    qlktest::ReadOnlyFolder readOnly(folder.Path());
-    const LifeLock life(file);
-    EXPECT_FALSE(life.Held());
-    EXPECT_EQ(LifeOf(file), LifeState::Unknown);
+    {
+        qlktest::ReadOnlyFolder readOnly(folder.Path());
+        const LifeLock life(file);
+        EXPECT_FALSE(life.Held());
+        EXPECT_EQ(LifeOf(file), LifeState::Unknown);
+        EXPECT_EQ(qlk::os::LockingOf(folder.Path()), qlk::os::FolderLocking::Untested);
+    }
+    EXPECT_EQ(qlk::os::LockingOf(folder.Path()), qlk::os::FolderLocking::Works) << "tried again once it can be";
+}
+
+// Another user's program tells the lock from its file as long as it can write the folder: the
+// file can be read by all, whatever the umask of its holder.
+TEST(LifeLock, ItsFileCanBeReadByAllWhateverTheUmask) {
+    qlktest::ProgramFolder folder{qlktest::ProgramFolder::Empty{}};
+    const mode_t umask = ::umask(077);
+    const LifeLock life(folder.File("station.lock"));
+    ::umask(umask);
+    ASSERT_TRUE(life.Held());
+    struct stat file {};
+    ASSERT_EQ(::stat(life.File().c_str(), &file), 0);
+    EXPECT_EQ(file.st_mode & 0777, 0644);
+}
+
+// Files of the folders met here lock; the lock tried leaves no file behind.
+TEST(LifeLock, LockingOfAFolderIsTriedOnAFileThatGoesAfterwards) {
+    qlktest::ProgramFolder disk{qlktest::ProgramFolder::Empty{}};
+    for (const std::filesystem::path& folder : Folders(disk)) {
+        SCOPED_TRACE(folder.string());
+        EXPECT_EQ(qlk::os::LockingOf(folder), qlk::os::FolderLocking::Works);
+        EXPECT_TRUE(std::filesystem::is_empty(folder));
+        if (folder != disk.Path()) std::filesystem::remove_all(folder);
+    }
 }
 
 }  // namespace
