@@ -321,8 +321,9 @@ TEST_F(CutOffImport, AKilledSpreadsheetImportIsTakenOutAtTheNextStart) { KillPar
 // The disk fills up and an import's last commit fails. Where the run's end can still be recorded
 // (the disk takes no new pages of the order file but its journal), the orders the message counts
 // stay and the user goes on from the line it names; where it cannot (nothing can be written), the
-// message says the run's orders will be taken out, and they are. Either way the program is closed,
-// started again, and the file imported as the message says: every order is there once.
+// message says the run's orders will be taken out, and they are, at the next start or before the
+// program's next import. Either way, once the file is imported as the message says, every order
+// is there once.
 TEST_F(CutOffImport, AFullDiskAtTheLastCommitSaysWhatTheNextStartKeeps) {
     const int lines = 12000;
     enum class Full { ForEveryWrite, ForNewPages };
@@ -330,23 +331,26 @@ TEST_F(CutOffImport, AFullDiskAtTheLastCommitSaysWhatTheNextStartKeeps) {
         Road road;
         Full full;
         bool takenOut;
+        bool restart;  // the program is closed and started again before the file comes again
     } cases[] = {
-        {Road::Fixed, Full::ForEveryWrite, true},
-        {Road::Spreadsheet, Full::ForEveryWrite, true},
-        {Road::Spreadsheet, Full::ForNewPages, false},
+        {Road::Fixed, Full::ForEveryWrite, true, true},
+        {Road::Spreadsheet, Full::ForEveryWrite, true, true},
+        {Road::Spreadsheet, Full::ForEveryWrite, true, false},
+        {Road::Spreadsheet, Full::ForNewPages, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE((c.road == Road::Fixed ? "fixed, " : "spreadsheet, ") +
-                     std::string(c.full == Full::ForEveryWrite ? "nothing written" : "no new pages"));
+                     std::string(c.full == Full::ForEveryWrite ? "nothing written" : "no new pages") +
+                     (c.restart ? ", started again" : ", imported again at once"));
         qlktest::Execute(folder_.OrderDb(), "delete from shou; delete from import_journal; vacuum");
         const std::string path = Write(c.road, lines);
         const int headerLines = 1;
         std::string shown;
-        int stored = 0;
+        std::optional<StartedProgram> program;
+        program.emplace(folder_);
+        program->Start();
+        Form1->CheckBox47->SetChecked(false);
         {
-            StartedProgram program(folder_);
-            program.Start();
-            Form1->CheckBox47->SetChecked(false);
             std::optional<qlktest::FileSizeLimit> full;
             auto fill = [&] { full.emplace(c.full == Full::ForEveryWrite ? 4096 : fs::file_size(folder_.OrderDb())); };
             Form18->Show();
@@ -378,34 +382,38 @@ TEST_F(CutOffImport, AFullDiskAtTheLastCommitSaysWhatTheNextStartKeeps) {
                 Form21->Timer2Timer(Form21->Timer2);
                 Form21->Timer1Timer(Form21->Timer1);
                 ASSERT_TRUE(Form21->Timer1->Enabled()) << "one slice took every row; the test needs a longer file";
-                program.Dialogs().AnswerMessage();
+                program->Dialogs().AnswerMessage();
                 fill();
                 while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
                 full.reset();
-                shown = program.Dialogs().Messages().back().text;
+                shown = program->Dialogs().Messages().back().text;
             }
-            stored = FileOrders();
-            ASSERT_GT(stored, 0);
-            ASSERT_LT(stored, lines) << "the disk filled after the run";
         }
+        const int stored = FileOrders();
+        ASSERT_GT(stored, 0);
+        ASSERT_LT(stored, lines) << "the disk filled after the run";
         const int firstNotStored = stored + 1 + headerLines;
-        const std::string takenOutText =
-            qlk::exchange::ImportDiskFullText(firstNotStored, stored, qlk::exchange::StoredRows::TakenOut);
-        const std::string keptText = qlk::exchange::ImportDiskFullText(firstNotStored, stored);
-        EXPECT_EQ(shown, c.takenOut ? takenOutText : keptText);
+        EXPECT_EQ(shown, c.takenOut ? qlk::exchange::ImportDiskFullText(firstNotStored, stored,
+                                                                        qlk::exchange::StoredRows::TakenOut)
+                                    : qlk::exchange::ImportDiskFullText(firstNotStored, stored));
+        const std::string undone =
+            "上次导入“orders.csv”未完成，已撤销其导入的" + std::to_string(stored) + "个订单，请重新导入。";
 
-        TADOConnection orders;
-        Open(orders);
-        CutOff(orders);
-        StartedProgram program(folder_);
-        if (c.takenOut) program.Dialogs().AnswerMessage();
-        program.Start();
-        EXPECT_EQ(FileOrders(), c.takenOut ? 0 : stored) << "what the message said stays";
-        if (c.takenOut)
-            EXPECT_EQ(program.Dialogs().MessageTexts(),
-                      std::vector<std::string>{"上次导入“orders.csv”未完成，已撤销其导入的" + std::to_string(stored) +
-                                               "个订单，请重新导入。"});
+        if (c.restart) {
+            program.reset();
+            TADOConnection orders;
+            Open(orders);
+            CutOff(orders);
+            program.emplace(folder_);
+            if (c.takenOut) program->Dialogs().AnswerMessage();
+            program->Start();
+            EXPECT_EQ(FileOrders(), c.takenOut ? 0 : stored) << "what the message said stays";
+            if (c.takenOut) EXPECT_EQ(program->Dialogs().MessageTexts(), std::vector<std::string>{undone});
+        } else {
+            program->Dialogs().AnswerMessage();
+        }
         ImportThroughTheDialog(c.road, c.takenOut ? path : Write(c.road, lines, stored + 1));
+        if (!c.restart) EXPECT_EQ(program->Dialogs().MessageTexts().back(), undone) << "before the import";
         EXPECT_EQ(FileOrders(), lines);
         EXPECT_EQ(DistinctFileOrders(), lines);
     }
