@@ -588,9 +588,10 @@ TEST_F(CutOffImport, TheUndoKeepsTheOrdersThatChangedSinceTheImportAndNamesThem)
             journal.Added(insert("R3", "顾客3", "碗", "2023-11-30 10:00:00"));
             journal.Commit(false);
         }
-        if (c.recorded == Recorded::NoDigests) orders.Execute("update import_journal set digests=null");
+        // A record of an earlier program lists no columns.
+        if (c.recorded == Recorded::NoDigests) orders.Execute("update import_journal set digests=null,columns=null");
         if (c.recorded == Recorded::EarlierDigests)
-            orders.Execute("update import_journal set digests=?", {Variant(kEarlierDigests)});
+            orders.Execute("update import_journal set digests=?,columns=null", {Variant(kEarlierDigests)});
         CutOff(orders);
         c.change();
 
