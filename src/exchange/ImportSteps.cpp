@@ -128,7 +128,7 @@ void UndoCutOffImportsAtStart(TForm1& main) {
 }
 
 bool UndoImportsLeftByThisProgram(TForm1& main) {
-    if (!ImportJournal::RecordLeftBehind()) return true;
+    if (!ImportJournal::RecordLeftBehind(main.ADOConnection2->DatabaseFile())) return true;
     try {
         TakeOutRuns(main, RunsToUndo::LeftByThisProgram);
         return true;

@@ -408,12 +408,16 @@ TEST_F(CutOffImport, AFullDiskAtTheLastCommitSaysWhatTheNextStartKeeps) {
             if (c.takenOut) program->Dialogs().AnswerMessage();
             program->Start();
             EXPECT_EQ(FileOrders(), c.takenOut ? 0 : stored) << "what the message said stays";
-            if (c.takenOut) EXPECT_EQ(program->Dialogs().MessageTexts(), std::vector<std::string>{undone});
+            if (c.takenOut) {
+                EXPECT_EQ(program->Dialogs().MessageTexts(), std::vector<std::string>{undone});
+            }
         } else {
             program->Dialogs().AnswerMessage();
         }
         ImportThroughTheDialog(c.road, c.takenOut ? path : Write(c.road, lines, stored + 1));
-        if (!c.restart) EXPECT_EQ(program->Dialogs().MessageTexts().back(), undone) << "before the import";
+        if (!c.restart) {
+            EXPECT_EQ(program->Dialogs().MessageTexts().back(), undone) << "before the import";
+        }
         EXPECT_EQ(FileOrders(), lines);
         EXPECT_EQ(DistinctFileOrders(), lines);
     }

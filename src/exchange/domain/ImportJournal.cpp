@@ -1,13 +1,13 @@
 #include "exchange/domain/ImportJournal.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <set>
@@ -26,8 +26,31 @@ namespace qlk::exchange {
 
 namespace {
 
-// A run of this program could not end its record.
-std::atomic<bool> recordLeftBehind{false};
+// The order files in which a run of this program could not end its record.
+class LeftBehind {
+public:
+    void Note(const std::filesystem::path& orderFile) {
+        std::lock_guard lock(mutex_);
+        files_.insert(orderFile);
+    }
+    void Forget(const std::filesystem::path& orderFile) {
+        std::lock_guard lock(mutex_);
+        files_.erase(orderFile);
+    }
+    bool Holds(const std::filesystem::path& orderFile) {
+        std::lock_guard lock(mutex_);
+        return files_.contains(orderFile);
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<std::filesystem::path> files_;
+};
+
+LeftBehind& RecordsLeftBehind() {
+    static LeftBehind records;
+    return records;
+}
 
 const std::vector<std::string> kJournalColumns = {"station", "file",    "first_id",    "last_id",
                                                   "digests", "columns", "skip_offered"};
@@ -445,10 +468,12 @@ ImportJournal::ImportJournal(TADOConnection& orders, const std::string& path, Im
 }
 
 ImportJournal::~ImportJournal() {
-    if (recorded_) recordLeftBehind = true;
+    if (recorded_) RecordsLeftBehind().Note(orders_.DatabaseFile());
 }
 
-bool ImportJournal::RecordLeftBehind() { return recordLeftBehind; }
+bool ImportJournal::RecordLeftBehind(const std::filesystem::path& orderFile) {
+    return RecordsLeftBehind().Holds(orderFile);
+}
 
 void ImportJournal::Added(long long id, const std::vector<const std::string*>& columns,
                           const std::vector<const Variant*>& values, std::uint64_t columnSet) {
@@ -520,7 +545,7 @@ bool ImportJournal::End() noexcept {
         recorded_ = false;
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("import of " + file_ + " ended but its record stays: its rows are taken out", e);
-        recordLeftBehind = true;
+        RecordsLeftBehind().Note(orders_.DatabaseFile());
     }
     return !recorded_;
 }
@@ -567,7 +592,7 @@ std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo w
         }
     }
     if (runs.empty()) {
-        if (which == RunsToUndo::LeftByThisProgram) recordLeftBehind = false;
+        if (which == RunsToUndo::LeftByThisProgram) RecordsLeftBehind().Forget(orders.DatabaseFile());
         return {};
     }
     const std::vector<DefaultOfColumn> defaults = OrderTableDefaults(orders);
@@ -600,7 +625,7 @@ std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo w
         undone.push_back(run.undone);
     }
     transaction.Commit();
-    if (which == RunsToUndo::LeftByThisProgram) recordLeftBehind = false;
+    if (which == RunsToUndo::LeftByThisProgram) RecordsLeftBehind().Forget(orders.DatabaseFile());
     return undone;
 }
 

@@ -11,6 +11,7 @@
 // by the others, as its program is not theirs to judge.
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,8 +62,9 @@ public:
     // that failed (logged): the record stays, and the run's rows are taken out before this
     // program's next import or at the next start.
     bool End() noexcept;
-    // Whether a run of this program left its record so, and no undo took it out since.
-    static bool RecordLeftBehind();
+    // Whether a run of this program left its record so in `orderFile`, and no undo took it out
+    // since.
+    static bool RecordLeftBehind(const std::filesystem::path& orderFile);
 
 private:
     struct IdRange {
