@@ -702,11 +702,11 @@ public:
     // After an import stored rows (src/exchange/ImportSteps.cpp): the order list in ascending
     // time order (the merge run reopens it), its time column marked ascending (always, or only
     // when it was not), the progress window closed, OrdersChanged 1 and the merge run started,
-    // which leaves the count of orders imported, and of those skipped as the order file had
-    // them, in the progress window, followed by `refusedValues` when the import left values out
-    // and by `note` (a workbook read short).
+    // which leaves the count of orders imported, and `storedAlready` of the orders the order
+    // file had, in the progress window, followed by `refusedValues` when the import left values
+    // out and by `note` (a workbook read short).
     void FinishImport(bool alwaysMarkAscending, int ordersImported, const std::string& refusedValues = {},
-                      const std::string& note = {}, int ordersSkipped = 0);
+                      const std::string& note = {}, const std::string& storedAlready = {});
     // Binds the order menu's four export commands and the history menu's four
     // (src/exchange/ExportCommands.cpp).
     void BindExportCommands();

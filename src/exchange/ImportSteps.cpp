@@ -36,21 +36,36 @@ std::function<void(ImportRow& row)> ContentsComposer(const qlk::contents::Conten
     };
 }
 
-std::string ImportStoppedText(int line, int rowsStored) {
-    return "第" + std::to_string(line) + "行的订单无法保存，导入已停止。已导入" + std::to_string(rowsStored) +
-           "条订单，请检查这一行后从它开始重新导入。";
+namespace {
+
+// The rows a run stored that will be taken out, and what the user does then.
+std::string TakenOutText(int rowsStored, const std::string& before) {
+    return "这次导入的" + std::to_string(rowsStored) + "条订单将在下次导入或下次启动本软件时撤销，请" + before +
+           "重新导入整个文件。";
 }
 
-std::string ImportDiskFullText(int line, int rowsStored) {
-    return "订单数据所在的磁盘已满，第" + std::to_string(line) + "行起的订单无法保存，导入已停止。已导入" +
-           std::to_string(rowsStored) + "条订单，请清理磁盘后从第" + std::to_string(line) + "行开始重新导入。";
+}  // namespace
+
+std::string ImportStoppedText(int line, int rowsStored, StoredRows stored) {
+    const std::string stopped = "第" + std::to_string(line) + "行的订单无法保存，导入已停止。";
+    if (stored == StoredRows::TakenOut) return stopped + TakenOutText(rowsStored, "检查这一行后");
+    return stopped + "已导入" + std::to_string(rowsStored) + "条订单，请检查这一行后从它开始重新导入。";
+}
+
+std::string ImportDiskFullText(int line, int rowsStored, StoredRows stored) {
+    const std::string stopped =
+        "订单数据所在的磁盘已满，第" + std::to_string(line) + "行起的订单无法保存，导入已停止。";
+    if (stored == StoredRows::TakenOut) return stopped + TakenOutText(rowsStored, "清理磁盘后");
+    return stopped + "已导入" + std::to_string(rowsStored) + "条订单，请清理磁盘后从第" + std::to_string(line) +
+           "行开始重新导入。";
 }
 
 std::string ImportedCountText(int count) { return "已导入订单数量：" + std::to_string(count); }
 
 std::string CutShortSheetText(int lastRow) { return "表格文件不完整，只读到第" + std::to_string(lastRow) + "行。"; }
 
-std::string ImportCancelledText(int rowsStored) {
+std::string ImportCancelledText(int rowsStored, StoredRows stored) {
+    if (stored == StoredRows::TakenOut) return "导入已取消，" + TakenOutText(rowsStored, "");
     return "导入已取消，已导入" + std::to_string(rowsStored) + "条订单。";
 }
 
@@ -86,11 +101,23 @@ std::optional<std::unordered_set<std::string>> AskToSkipStoredOrders(TADOConnect
     }
 }
 
+namespace {
+
+// Takes out the runs `which` names, as one change, and tells the user of each; raises what the
+// undo raises, with nothing taken out.
+void TakeOutRuns(TForm1& main, RunsToUndo which) {
+    const std::vector<UndoneImport> undone = UndoCutOffImports(*main.ADOConnection2, which);
+    if (undone.empty()) return;
+    if (main.ADOQuery1->Active()) qlk::orders::ReloadOrderList(main.RunSession());
+    for (const UndoneImport& run : undone) ShowMessage(UndoneImportText(run));
+}
+
+}  // namespace
+
 void UndoCutOffImportsAtStart(TForm1& main) {
     if (main.DbOpenFailed == 1 || main.UpdaterStarted == 1 || !main.ADOConnection2->Connected()) return;
-    std::vector<UndoneImport> undone;
     try {
-        undone = UndoCutOffImports(*main.ADOConnection2);
+        TakeOutRuns(main, RunsToUndo::CutOff);
     } catch (const qlk::core::ESchemaMissing& missing) {
         qlk::os::LogSwallowed("import journal", missing);
         if (FileExists(qlk::core::UpdaterFile(main.AppDir))) main.UpdaterHandOver(missing);
@@ -106,17 +133,28 @@ void UndoCutOffImportsAtStart(TForm1& main) {
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("imports of other programs not looked at", e);
     }
-    for (const std::string& file : perhapsRunning)
+    for (const std::string& file : perhapsRunning) {
         qlk::os::Log("import of " + file + " kept: its program's life lock is missing or cannot be read");
-    if (!undone.empty() && main.ADOQuery1->Active()) qlk::orders::ReloadOrderList(main.RunSession());
-    for (const UndoneImport& run : undone) ShowMessage(UndoneImportText(run));
-    for (const std::string& file : perhapsRunning) ShowMessage(ImportPerhapsRunningText(file));
+        ShowMessage(ImportPerhapsRunningText(file));
+    }
+}
+
+bool UndoImportsLeftByThisProgram(TForm1& main) {
+    if (!ImportJournal::RecordLeftBehind(main.ADOConnection2->DatabaseFile())) return true;
+    try {
+        TakeOutRuns(main, RunsToUndo::LeftByThisProgram);
+        return true;
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("orders of an import this program could not end", e);
+        ShowMessage(ImportNotStartedText());
+        return false;
+    }
 }
 
 }  // namespace qlk::exchange
 
 void TForm1::FinishImport(bool alwaysMarkAscending, int ordersImported, const std::string& refusedValues,
-                          const std::string& note, int ordersSkipped) {
+                          const std::string& note, const std::string& storedAlready) {
     if (alwaysMarkAscending || TimeAscending == 0) MarkTimeOrder(true);
     if (TimeAscending == 0) {
         TimeAscending = 1;
@@ -126,7 +164,7 @@ void TForm1::FinishImport(bool alwaysMarkAscending, int ordersImported, const st
     Form14->Close();
     OrdersChanged = 1;
     std::string closing = qlk::exchange::ImportedCountText(ordersImported);
-    if (ordersSkipped > 0) closing += "，" + qlk::exchange::SkippedOrdersText(ordersSkipped);
+    if (!storedAlready.empty()) closing += "，" + storedAlready;
     if (!refusedValues.empty()) closing += "；" + refusedValues;
     if (!note.empty()) closing += (refusedValues.empty() ? "。" : "") + note;
     qlk::contents::LeaveAfterNextMerge(closing);

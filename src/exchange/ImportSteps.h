@@ -24,18 +24,22 @@ enum class ContentsFrom { NameOnly, RowAsItStands };
 std::function<void(ImportRow& row)> ContentsComposer(const qlk::contents::ContentsOptions& options,
                                                      const qlk::contents::GoodsCatalogue& catalogue, ContentsFrom from);
 
+// What becomes of the rows a run stored before it stopped: they stay, or, when its end could not
+// be recorded, they are taken out before this program's next import or at the next start.
+enum class StoredRows { Stay, TakenOut };
+
 // A run that stopped on a row: what the user is told, naming the file line of the first row not
 // stored and how many rows were stored before it.
-std::string ImportStoppedText(int line, int rowsStored);
+std::string ImportStoppedText(int line, int rowsStored, StoredRows stored = StoredRows::Stay);
 // A run that stopped since the order file's disk had no room: the disk is named, the line is only
 // where to go on from.
-std::string ImportDiskFullText(int line, int rowsStored);
+std::string ImportDiskFullText(int line, int rowsStored, StoredRows stored = StoredRows::Stay);
 // The progress line of an import: the orders imported so far, and at the end in all.
 std::string ImportedCountText(int count);
 // The workbook ended before its sheet did: the rows up to `lastRow` were all there was to import.
 std::string CutShortSheetText(int lastRow);
 // The user cancelled the run: how many rows it stored before it stopped.
-std::string ImportCancelledText(int rowsStored);
+std::string ImportCancelledText(int rowsStored, StoredRows stored = StoredRows::Stay);
 // Follows an import's closing text when values of `count` cells were left out since their columns
 // could not take them: the first by its file line and the column's title.
 std::string RefusedValuesText(int line, const std::string& column, int count);
@@ -53,5 +57,10 @@ std::optional<std::unordered_set<std::string>> AskToSkipStoredOrders(TADOConnect
 // The start's step once the databases are open: an import a kill or a crash cut off on this
 // machine has its orders taken out, and the user is told which file to import again.
 void UndoCutOffImportsAtStart(TForm1& main);
+
+// Before an import: a run of this program whose end it could not record is taken out, as it said,
+// and the user told so, before the file's lines are looked for among the stored ones. False, the
+// user told, when the order file cannot be written: the import must not begin.
+bool UndoImportsLeftByThisProgram(TForm1& main);
 
 }  // namespace qlk::exchange

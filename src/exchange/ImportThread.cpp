@@ -53,9 +53,12 @@ void TMyThread::Execute() {
             });
         },
         &runStop_);
+    const qlk::exchange::StoredRows stored =
+        outcome.takenOut ? qlk::exchange::StoredRows::TakenOut : qlk::exchange::StoredRows::Stay;
     if (cancelled_) {
         onUi([&] {
-            ProgressText = qlk::exchange::ImportCancelledText(outcome.rowsStored) + RefusedNote(outcome.refused);
+            ProgressText =
+                qlk::exchange::ImportCancelledText(outcome.rowsStored, stored) + RefusedNote(outcome.refused);
             ShowResult();
             if (outcome.rowsStored > 0) Form1->OpenOrderList(Form1->List.OrderSql + Form1->List.OrderBy);
             Form18->SetImportRunning(false);
@@ -98,8 +101,9 @@ void TMyThread::Execute() {
     }
     if (outcome.Failed()) {
         onUi([&] {
-            ProgressText = outcome.diskFull ? qlk::exchange::ImportDiskFullText(outcome.failedLine, outcome.rowsStored)
-                                            : qlk::exchange::ImportStoppedText(outcome.failedLine, outcome.rowsStored);
+            ProgressText = outcome.diskFull
+                               ? qlk::exchange::ImportDiskFullText(outcome.failedLine, outcome.rowsStored, stored)
+                               : qlk::exchange::ImportStoppedText(outcome.failedLine, outcome.rowsStored, stored);
             ShowResult();
             Form1->OpenOrderList(Form1->List.OrderSql + Form1->List.OrderBy);
             Form18->SetImportRunning(false);

@@ -236,6 +236,8 @@ void TForm18::SpeedButton6Click(TObject*) {
 }
 
 void TForm18::StartFixedFormatImport() {
+    // What an earlier run of this program could not end goes first, as it said.
+    if (!qlk::exchange::UndoImportsLeftByThisProgram(*Form1)) return;
     Form14->SetCaption("数据处理中...");
     Form14->Label1->SetLeft(s(73));
     ImportStatusText = "已导入订单数量：";

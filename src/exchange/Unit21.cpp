@@ -15,6 +15,8 @@
 #include "exchange/domain/ImportKeys.h"
 #include "exchange/domain/OrderRowWriter.h"
 #include "exchange/domain/RegionTable.h"
+#include "exchange/domain/StoredOrderNumbers.h"
+#include "exchange/domain/WholeOrders.h"
 #include "platform/os/Files.h"
 #include "platform/os/Log.h"
 
@@ -260,10 +262,11 @@ void TForm21::SpeedButton3Click(TObject*) {
                                     "提示信息", MB_YESNO | MB_DEFBUTTON2) != IDYES)
             return;
     }
+    // What an earlier run of this program could not end goes first: its lines are no stored ones.
+    if (!qlk::exchange::UndoImportsLeftByThisProgram(*Form1)) return;
     std::optional<std::unordered_set<std::string>> skip = StoredOrdersToSkip();
     if (!skip) return;
     skipNumbers_ = std::move(*skip);
-    skippedNumbers_.clear();
     Carry = {};
     rowsStored_ = 0;
     cancelled_ = false;
@@ -278,12 +281,13 @@ void TForm21::SpeedButton3Click(TObject*) {
 
 std::optional<std::unordered_set<std::string>> TForm21::StoredOrdersToSkip() {
     const qlk::sheet::Sheet* source = CsvMode == 1 ? &CsvText : ExcelSheet.get();
+    fileNumbers_.clear();
     if (!source) return std::unordered_set<std::string>{};
     qlk::exchange::RowImportSettings mapped;
     mapped.mapping = ListBox2->Items()->ToVector();
     mapped.columnCount = ColumnCount;
-    return qlk::exchange::AskToSkipStoredOrders(*Form1->ADOConnection2,
-                                                qlk::exchange::FileOrderNumbers(*source, SheetRow + 1, mapped));
+    fileNumbers_ = qlk::exchange::FileOrderNumbers(*source, SheetRow + 1, mapped);
+    return qlk::exchange::AskToSkipStoredOrders(*Form1->ADOConnection2, fileNumbers_);
 }
 
 void TForm21::Timer2Timer(TObject*) {
@@ -297,12 +301,20 @@ void TForm21::Timer2Timer(TObject*) {
         qlk::exchange::ContentsComposer(Form1->ContentsOptionsShown(), qlk::contents::CatalogueOf(*Form1->ADOQuery4),
                                         qlk::exchange::ContentsFrom::RowAsItStands);
     rowsStored_ = 0;
+    skippedOrders_ = completedOrders_ = addedLines_ = 0;
     diskFull_ = false;
     headerRow_ = SheetRow;
+    wholeOrders_ = std::make_unique<qlk::exchange::WholeOrders>(SheetRow + 1, fileNumbers_);
+    fileNumbers_ = {};
     try {
         writer_ = std::make_unique<qlk::exchange::OrderRowWriter>(*Form1->ADOConnection2);
         regions_ = std::make_unique<qlk::exchange::RegionTable>(*Form1->ADOConnection2);
-        journal_ = std::make_unique<qlk::exchange::ImportJournal>(*Form1->ADOConnection2, Form18->Edit2->Text());
+        journal_ = std::make_unique<qlk::exchange::ImportJournal>(*Form1->ADOConnection2, Form18->Edit2->Text(),
+                                                                  qlk::exchange::ImportAgain::AsksToSkipStored);
+        storedLines_ = skipNumbers_.empty() ? nullptr
+                                            : std::make_unique<qlk::exchange::StoredOrderLines>(
+                                                  *Form1->ADOConnection2, std::move(skipNumbers_));
+        skipNumbers_.clear();
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("spreadsheet import could not start", e);
         failedRow_ = 0;
@@ -313,20 +325,29 @@ void TForm21::Timer2Timer(TObject*) {
     Timer1->SetEnabled(true);
 }
 
+namespace {
+
+// The lower of two file rows, 0 standing for none.
+int FirstRow(int a, int b) { return a == 0 || (b != 0 && b < a) ? b : a; }
+
+}  // namespace
+
 void TForm21::Timer1Timer(TObject*) {
     const qlk::sheet::Sheet* source = CsvMode == 1 ? &CsvText : ExcelSheet.get();
     TADOConnection& connection = *Form1->ADOConnection2;
     const auto until = std::chrono::steady_clock::now() + kImportSlice;
     const int firstOfSlice = SheetRow + 1;
     int pending = 0;
+    int firstStored = 0;  // the lowest line stored in the slice
     bool ended = false;
     std::string failure;
+    failedRow_ = 0;
     try {
         connection.BeginTrans();
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("spreadsheet import: no transaction for the rows from " + std::to_string(firstOfSlice),
                               e);
-        failedRow_ = rowsStored_ == 0 ? 0 : firstOfSlice;
+        failedRow_ = rowsStored_ == 0 ? 0 : FirstRow(firstOfSlice, wholeOrders_->FirstWaitingRow());
         diskFull_ = qlk::os::IsDiskFull(e);
         EndImport(e.what());
         return;
@@ -336,24 +357,24 @@ void TForm21::Timer1Timer(TObject*) {
         do {
             ++SheetRow;
             ++Carry.importedRows;
+            failingRow_ = SheetRow;
             if (!source || !qlk::exchange::BuildImportRow(*source, SheetRow, run_, Carry, *writer_, *regions_, row)) {
                 ended = true;
+                // Every order has had its last line by now: a line still waiting (its number read
+                // otherwise than the question read it) goes as it is.
+                wholeOrders_->TakeAll(orderLines_);
+                StoreOrder(orderLines_, pending, firstStored);
                 break;
             }
-            if (std::string number = row.Text("订单号"); skipNumbers_.contains(number)) {
-                skippedNumbers_.insert(std::move(number));
-                continue;
-            }
-            writer_->Insert(row, journal_.get());
-            ++pending;
+            TakeLine(row, pending, firstStored);
         } while (std::chrono::steady_clock::now() < until);
     } catch (const std::exception& e) {
         failure = e.what();
-        failedRow_ = SheetRow;
+        failedRow_ = FirstRow(failingRow_, wholeOrders_->FirstWaitingRow());
         diskFull_ = qlk::os::IsDiskFull(e);
         qlk::os::LogSwallowed("spreadsheet import stopped at row " + std::to_string(SheetRow), e);
     }
-    // The rows before a failure stay.
+    // The orders before a failure stay.
     try {
         if (!connection.TransactionLost()) {
             journal_->Commit(ended || !failure.empty());
@@ -361,16 +382,17 @@ void TForm21::Timer1Timer(TObject*) {
         } else {
             // SQLite itself ended the transaction after the failure: the slice is gone.
             journal_->RollBack();
-            failedRow_ = firstOfSlice;
+            failedRow_ = FirstRow(failedRow_, firstStored);
         }
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("spreadsheet import: the last rows were not stored", e);
         journal_->RollBack();
         if (failure.empty()) failure = e.what();
-        failedRow_ = firstOfSlice;
+        failedRow_ = FirstRow(FirstRow(failedRow_, firstStored), wholeOrders_->FirstWaitingRow());
+        if (failedRow_ == 0) failedRow_ = firstOfSlice;
         diskFull_ = diskFull_ || qlk::os::IsDiskFull(e);
     }
-    Form14->Label1->SetCaption(qlk::exchange::ImportedCountText(Carry.importedRows));
+    Form14->Label1->SetCaption(qlk::exchange::ImportedCountText(rowsStored_));
     if (!failure.empty())
         EndImport(failure);
     else if (ended)
@@ -379,6 +401,52 @@ void TForm21::Timer1Timer(TObject*) {
         // The pause counts from here: a timer counts from its last tick and would start the next
         // slice at once after one that took longer than the pause.
         Timer1->SetInterval(qlk::exchange::kImportPauseMs);
+}
+
+void TForm21::TakeLine(const qlk::exchange::ImportRow& line, int& pending, int& firstStored) {
+    const std::string number = line.Text("订单号");
+    const bool held = storedLines_ && storedLines_->Holds(line);
+    if (wholeOrders_->Continues(line.sourceLine)) {
+        if (!held) wholeOrders_->Wait(line, number);
+        // A file whose orders spread their lines too far has them stored in part.
+        if (wholeOrders_->Overfull()) {
+            wholeOrders_->TakeAll(orderLines_);
+            StoreOrder(orderLines_, pending, firstStored);
+        }
+        return;
+    }
+    wholeOrders_->TakeWaiting(number, orderLines_);
+    const int lines = static_cast<int>(orderLines_.size()) + (held ? 0 : 1);
+    if (storedLines_ && storedLines_->Covers(number)) {
+        if (lines == 0) {
+            ++skippedOrders_;
+        } else {
+            ++completedOrders_;
+            addedLines_ += lines;
+        }
+    }
+    if (held) return StoreOrder(orderLines_, pending, firstStored);
+    // An order of one line, the most of them, goes as it is.
+    if (orderLines_.empty()) {
+        failingRow_ = line.sourceLine;
+        writer_->Insert(line, journal_.get());
+        ++pending;
+        firstStored = FirstRow(firstStored, line.sourceLine);
+        return;
+    }
+    orderLines_.push_back(line);
+    StoreOrder(orderLines_, pending, firstStored);
+}
+
+void TForm21::StoreOrder(const std::vector<qlk::exchange::ImportRow>& lines, int& pending, int& firstStored) {
+    if (lines.empty()) return;
+    failingRow_ = lines.front().sourceLine;
+    // A line that cannot be stored takes the others of its order with it.
+    TADOSavepoint order(*Form1->ADOConnection2, "import_order");
+    for (const qlk::exchange::ImportRow& line : lines) writer_->Insert(line, journal_.get());
+    order.Release();
+    pending += static_cast<int>(lines.size());
+    for (const qlk::exchange::ImportRow& line : lines) firstStored = FirstRow(firstStored, line.sourceLine);
 }
 
 void TForm21::CancelImport() {
@@ -411,18 +479,24 @@ void TForm21::EndImport(const std::string& failure) {
         workbook && workbook->CutShort() ? qlk::exchange::CutShortSheetText(workbook->RowCount()) : "";
     const std::string refusedValues = RefusedValuesNote();
     if (CsvMode != 1) ReleaseWorkbook();
-    if (journal_) journal_->End();
+    // A run whose end cannot be recorded is taken out again: the user is told so.
+    const qlk::exchange::StoredRows stored =
+        !journal_ || journal_->End() ? qlk::exchange::StoredRows::Stay : qlk::exchange::StoredRows::TakenOut;
     journal_.reset();
     writer_.reset();
     regions_.reset();
+    wholeOrders_.reset();
+    storedLines_.reset();
+    orderLines_ = {};
     Form18->SetImportRunning(false);
     if (cancelled_) {
-        Form14->Finish(qlk::exchange::ImportCancelledText(rowsStored_) + refusedValues);
+        Form14->Finish(qlk::exchange::ImportCancelledText(rowsStored_, stored) + refusedValues);
         if (rowsStored_ > 0) Form1->OpenOrderList(Form1->List.OrderSql + Form1->List.OrderBy);
         return;
     }
     if (failure.empty()) {
-        Form1->FinishImport(false, rowsStored_, refusedValues, cutShort, static_cast<int>(skippedNumbers_.size()));
+        Form1->FinishImport(false, rowsStored_, refusedValues, cutShort,
+                            qlk::exchange::StoredAlreadyText(skippedOrders_, completedOrders_, addedLines_));
         return;
     }
     Form14->WithdrawCancel();
@@ -433,6 +507,6 @@ void TForm21::EndImport(const std::string& failure) {
         return;
     }
     Form1->OpenOrderList(Form1->List.OrderSql + Form1->List.OrderBy);
-    ShowMessage(diskFull_ ? qlk::exchange::ImportDiskFullText(failedRow_, rowsStored_)
-                          : qlk::exchange::ImportStoppedText(failedRow_, rowsStored_));
+    ShowMessage(diskFull_ ? qlk::exchange::ImportDiskFullText(failedRow_, rowsStored_, stored)
+                          : qlk::exchange::ImportStoppedText(failedRow_, rowsStored_, stored));
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "exchange/domain/RowImporter.h"
 #include "platform/data/ADO.h"
@@ -21,6 +22,8 @@ namespace qlk::exchange {
 class ImportJournal;
 class OrderRowWriter;
 class RegionTable;
+class StoredOrderLines;
+class WholeOrders;
 }  // namespace qlk::exchange
 
 class TForm21 : public TForm {
@@ -96,11 +99,18 @@ public:
 private:
     void SetLine(const std::string& line, const std::string& column);
     // The order numbers of the file's orders to skip since the order file has them: asked of the
-    // user when there are any. Nothing when the user cancels the import.
+    // user when there are any. Nothing when the user cancels the import. Keeps the number of
+    // each of the file's rows for the run.
     std::optional<std::unordered_set<std::string>> StoredOrdersToSkip();
+    // A row made of a line of the file, in the slice's transaction: stored with the other lines
+    // of its order once the last of them has come, unless the order file holds it already.
+    // `pending` counts the rows stored, `firstStored` the lowest line among them.
+    void TakeLine(const qlk::exchange::ImportRow& line, int& pending, int& firstStored);
+    // Stores the lines of one order; none when one cannot be stored.
+    void StoreOrder(const std::vector<qlk::exchange::ImportRow>& lines, int& pending, int& firstStored);
     // Ends the import after its last row, or after a failure with `failure` set.
     void EndImport(const std::string& failure = {});
-    // 取消 of the busy window: the import ends between two slices, keeping the rows stored.
+    // 取消 of the busy window: the import ends between two slices, keeping the orders stored.
     void CancelImport();
     // What follows the closing text when the import left values out, naming the first by its
     // row and the title of its column in the file.
@@ -116,9 +126,18 @@ private:
     std::unique_ptr<qlk::exchange::RegionTable> regions_;
     std::unique_ptr<qlk::exchange::ImportJournal> journal_;
     qlk::exchange::RowImportSettings run_;
-    // Orders the user chose to skip, and those of them the rows met.
-    std::unordered_set<std::string> skipNumbers_, skippedNumbers_;
+    // The order number of each row of the file, as the question found them.
+    std::vector<std::string> fileNumbers_;
+    std::unique_ptr<qlk::exchange::WholeOrders> wholeOrders_;
+    std::vector<qlk::exchange::ImportRow> orderLines_;  // of the order being stored
+    // Orders the user chose to skip, and the lines of them the order file holds.
+    std::unordered_set<std::string> skipNumbers_;
+    std::unique_ptr<qlk::exchange::StoredOrderLines> storedLines_;
+    int skippedOrders_ = 0;    // every line of them stored already
+    int completedOrders_ = 0;  // stored in part: their other lines were added
+    int addedLines_ = 0;
     int rowsStored_ = 0;
+    int failingRow_ = 0;     // the first line of the order being made or stored
     int failedRow_ = 0;      // the first row a failure left unstored
     int headerRow_ = 0;      // the row of the column titles
     bool diskFull_ = false;  // a failure found no room on the disk

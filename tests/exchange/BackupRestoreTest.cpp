@@ -214,7 +214,8 @@ TEST_F(BackupRestore, ABackupLeavesOutTheRowsAndRecordsOfImportsThatHadNotEnded)
     TADOConnection orders;
     orders.SetConnectionString(folder_.OrderDb().string());
     orders.Open();
-    qlk::exchange::ImportJournal running(orders, (backups_.Path() / "running.csv").string());
+    qlk::exchange::ImportJournal running(orders, (backups_.Path() / "running.csv").string(),
+                                         qlk::exchange::ImportAgain::AsksToSkipStored);
     orders.BeginTrans();
     for (const char* number : {"R1", "R2"}) {
         orders.Execute("insert into shou(订单号,tid,姓名) values(?,?,'顾客')", {Variant(number), Variant(number)});

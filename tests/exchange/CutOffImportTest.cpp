@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -23,9 +24,12 @@
 
 #include <QCoreApplication>
 
+#include "Install.h"
 #include "contents/MergeThread.h"
 #include "contents/domain/Merge.h"
 #include "core/Unit1.h"
+#include "core/Unit14.h"
+#include "exchange/ImportSteps.h"
 #include "exchange/ImportThread.h"
 #include "exchange/Unit18.h"
 #include "exchange/Unit21.h"
@@ -46,6 +50,7 @@ extern char** environ;
 
 namespace {
 
+namespace fs = std::filesystem;
 using qlktest::ProgramFolder;
 using qlktest::Query;
 using qlktest::StartedProgram;
@@ -60,18 +65,20 @@ const char* const kChildTest = "CutOffImportChild.DISABLED_ImportsTheFileItIsGiv
 const char* const kSaidVariable = "QLK_TEST_START_SAID";
 // A day of the started program's server clock.
 const char* const kToday = "2023-12-11 10:00:00";
-// How the start's message ends when it kept orders of the run.
+// How the start's message ends when it kept orders of the run, on a road that asks when its file
+// comes again.
 const std::string kSkipWhenImportingAgain = "重新导入时可选择跳过这些已保留的订单，以免重复。";
 
 // 普通订单 with a fixed header takes the worker road; 京东订单 takes every file down the
 // spreadsheet road, a slice of rows per timer tick.
 enum class Road { Fixed, Spreadsheet };
 
-// An order file of `lines` orders, each recipient named once: 顾客1, 顾客2, ...
-std::string OrderFile(Road road, int lines) {
+// An order file of `lines` orders, each recipient named once: 顾客1, 顾客2, ...; or of those from
+// `first` on.
+std::string OrderFile(Road road, int lines, int first = 1) {
     std::string text = road == Road::Fixed ? "收件人,电话,地址,品名,规格,数量,备注\r\n"
                                            : "订单号,收件人,联系电话,收货地址,商品名称,数量\r\n";
-    for (int i = 1; i <= lines; ++i) {
+    for (int i = first; i <= lines; ++i) {
         const std::string n = std::to_string(i);
         if (road == Road::Fixed)
             text += "顾客" + n + ",138" + n + ",浙江省杭州市西湖区文三路" + n + "号,T恤,红,1,\r\n";
@@ -79,6 +86,15 @@ std::string OrderFile(Road road, int lines) {
             text += "JD" + n + ",顾客" + n + ",138" + n + ",浙江省杭州市西湖区文三路" + n + "号,T恤,1\r\n";
     }
     return qlk::gbk::FromUtf8(text);
+}
+
+// What the start says of a run cut off on `road` that kept the order numbered `kept`, having taken
+// out `orders` others.
+std::string UndoneWithOneKept(Road road, int orders, const std::string& kept) {
+    return "上次导入“orders.csv”未完成，已撤销其导入的" + std::to_string(orders) +
+           "个订单，请重新导入。其中1个订单导入后已被合并或处理，已保留：“" + kept + "”。" +
+           // The fixed-format road gives its lines new numbers: it has no question to offer.
+           (road == Road::Spreadsheet ? kSkipWhenImportingAgain : std::string());
 }
 
 // Presses 导入 as the user does and follows the road to its end; the spreadsheet road's slices
@@ -112,9 +128,9 @@ struct ChildRun {
 
 class CutOffImport : public ::testing::Test {
 protected:
-    std::string Write(Road road, int lines) {
+    std::string Write(Road road, int lines, int first = 1) {
         const std::string path = work_.File("orders.csv").string();
-        std::ofstream(path, std::ios::binary) << OrderFile(road, lines);
+        std::ofstream(path, std::ios::binary) << OrderFile(road, lines, first);
         return path;
     }
 
@@ -242,11 +258,8 @@ protected:
         StartedProgram program(folder_);
         program.Dialogs().AnswerMessage();
         program.Start();
-        EXPECT_EQ(
-            program.Dialogs().MessageTexts(),
-            std::vector<std::string>{"上次导入“orders.csv”未完成，已撤销其导入的" + std::to_string(run.rowsLeft - 1) +
-                                     "个订单，请重新导入。其中1个订单导入后已被合并或处理，已保留：“" + merged + "”。" +
-                                     kSkipWhenImportingAgain});
+        EXPECT_EQ(program.Dialogs().MessageTexts(),
+                  std::vector<std::string>{UndoneWithOneKept(road, run.rowsLeft - 1, merged)});
         EXPECT_EQ(FileOrders(), 1);
         ExpectOlderOrderWhole();
         EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号 from shou where name is null order by id"),
@@ -281,6 +294,23 @@ protected:
         std::ofstream(qlk::waybill::Station::LifeFile(station, folder_.Path())).put('\n');
     }
 
+    // Stores orders R1 to R3 through `writer` as an import run does, each with what `complete`
+    // sets, in the run's first transaction: the run's record stays, as a kill leaves it.
+    static void StoreThreeOrdersOfARun(TADOConnection& orders, qlk::exchange::OrderRowWriter& writer,
+                                       const std::function<void(qlk::exchange::ImportRow&)>& complete) {
+        qlk::exchange::ImportJournal journal(orders, "orders.csv", qlk::exchange::ImportAgain::AsksToSkipStored);
+        orders.BeginTrans();
+        for (const char* number : {"R1", "R2", "R3"}) {
+            qlk::exchange::ImportRow row;
+            row.Set("订单号", number);
+            row.Set("tid", number);
+            row.Set("姓名", "顾客");
+            complete(row);
+            writer.Insert(row, &journal);
+        }
+        journal.Commit(false);
+    }
+
     // Cuts the run off, edits order `number` as another program would, and undoes the run: only
     // that order stays.
     void ExpectOnlyTheEditedOrderKept(TADOConnection& orders, const std::string& number) const {
@@ -299,6 +329,111 @@ protected:
 TEST_F(CutOffImport, AKilledFixedFormatImportIsTakenOutAtTheNextStart) { KillPartWayAndImportAgain(Road::Fixed); }
 
 TEST_F(CutOffImport, AKilledSpreadsheetImportIsTakenOutAtTheNextStart) { KillPartWayAndImportAgain(Road::Spreadsheet); }
+
+// The disk fills up and an import's last commit fails. Where the run's end can still be recorded
+// (the disk takes no new pages of the order file but its journal), the orders the message counts
+// stay and the user goes on from the line it names; where it cannot (nothing can be written), the
+// message says the run's orders will be taken out, and they are, at the next start or before the
+// program's next import. Either way, once the file is imported as the message says, every order
+// is there once.
+TEST_F(CutOffImport, AFullDiskAtTheLastCommitSaysWhatTheNextStartKeeps) {
+    const int lines = 12000;
+    enum class Full { ForEveryWrite, ForNewPages };
+    const struct {
+        Road road;
+        Full full;
+        bool takenOut;
+        bool restart;  // the program is closed and started again before the file comes again
+    } cases[] = {
+        {Road::Fixed, Full::ForEveryWrite, true, true},
+        {Road::Spreadsheet, Full::ForEveryWrite, true, true},
+        {Road::Spreadsheet, Full::ForEveryWrite, true, false},
+        {Road::Spreadsheet, Full::ForNewPages, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.road == Road::Fixed ? "fixed, " : "spreadsheet, ") +
+                     std::string(c.full == Full::ForEveryWrite ? "nothing written" : "no new pages") +
+                     (c.restart ? ", started again" : ", imported again at once"));
+        qlktest::Execute(folder_.OrderDb(), "delete from shou; delete from import_journal; vacuum");
+        const std::string path = Write(c.road, lines);
+        const int headerLines = 1;
+        std::string shown;
+        std::optional<StartedProgram> program;
+        program.emplace(folder_);
+        program->Start();
+        Form1->CheckBox47->SetChecked(false);
+        {
+            std::optional<qlktest::FileSizeLimit> full;
+            auto fill = [&] { full.emplace(c.full == Full::ForEveryWrite ? 4096 : fs::file_size(folder_.OrderDb())); };
+            Form18->Show();
+            (c.road == Road::Fixed ? Form18->RadioButton2 : Form18->RadioButton4)->SetChecked(true);
+            Form18->Edit2->SetText(path);
+            Form18->SpeedButton6->Click();
+            if (c.road == Road::Fixed) {
+                ASSERT_NE(Form18->ImportThread, nullptr);
+                // The run's commit may hold the file for a moment.
+                auto anyStored = [&] {
+                    try {
+                        return FileOrders() > 0;
+                    } catch (const std::exception&) {
+                        return false;
+                    }
+                };
+                while (!Form18->ImportThread->Finished()) {
+                    TThread::CheckSynchronize();
+                    if (!full && anyStored()) fill();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                Form18->ImportThread->WaitFor();
+                TThread::CheckSynchronize();
+                full.reset();
+                shown = Form14->Label1->Caption();
+            } else {
+                if (Form18->SheetReadThread) Form18->SheetReadThread->WaitFor();
+                Form21->SpeedButton3->Click();
+                Form21->Timer2Timer(Form21->Timer2);
+                Form21->Timer1Timer(Form21->Timer1);
+                ASSERT_TRUE(Form21->Timer1->Enabled()) << "one slice took every row; the test needs a longer file";
+                program->Dialogs().AnswerMessage();
+                fill();
+                while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
+                full.reset();
+                shown = program->Dialogs().Messages().back().text;
+            }
+        }
+        const int stored = FileOrders();
+        ASSERT_GT(stored, 0);
+        ASSERT_LT(stored, lines) << "the disk filled after the run";
+        const int firstNotStored = stored + 1 + headerLines;
+        EXPECT_EQ(shown, c.takenOut ? qlk::exchange::ImportDiskFullText(firstNotStored, stored,
+                                                                        qlk::exchange::StoredRows::TakenOut)
+                                    : qlk::exchange::ImportDiskFullText(firstNotStored, stored));
+        const std::string undone =
+            "上次导入“orders.csv”未完成，已撤销其导入的" + std::to_string(stored) + "个订单，请重新导入。";
+
+        if (c.restart) {
+            program.reset();
+            TADOConnection orders;
+            Open(orders);
+            CutOff(orders);
+            program.emplace(folder_);
+            if (c.takenOut) program->Dialogs().AnswerMessage();
+            program->Start();
+            EXPECT_EQ(FileOrders(), c.takenOut ? 0 : stored) << "what the message said stays";
+            if (c.takenOut) {
+                EXPECT_EQ(program->Dialogs().MessageTexts(), std::vector<std::string>{undone});
+            }
+        } else {
+            program->Dialogs().AnswerMessage();
+        }
+        ImportThroughTheDialog(c.road, c.takenOut ? path : Write(c.road, lines, stored + 1));
+        if (!c.restart) {
+            EXPECT_EQ(program->Dialogs().MessageTexts().back(), undone) << "before the import";
+        }
+        EXPECT_EQ(FileOrders(), lines);
+        EXPECT_EQ(DistinctFileOrders(), lines);
+    }
+}
 
 // Another start of the program on the same folder while an import runs (a second program, a LAN
 // client) gets the order file between the import's transactions: it opens without a message,
@@ -530,7 +665,8 @@ TEST_F(CutOffImport, TheUndoKeepsTheOrdersThatChangedSinceTheImportAndNamesThem)
             orders.Execute("update sqlite_sequence set seq=100 where name='shou'");
         InsertOlderOrderOfTheFirstRecipient();
         {
-            qlk::exchange::ImportJournal journal(orders, (work_.Path() / "orders.csv").string());
+            qlk::exchange::ImportJournal journal(orders, (work_.Path() / "orders.csv").string(),
+                                                 qlk::exchange::ImportAgain::AsksToSkipStored);
             orders.BeginTrans();
             // A title sorting before the older order's heads the merged order, one after it does not.
             journal.Added(
@@ -544,9 +680,10 @@ TEST_F(CutOffImport, TheUndoKeepsTheOrdersThatChangedSinceTheImportAndNamesThem)
         EXPECT_EQ(
             qlk::os::LifeOf(qlk::waybill::Station::LifeFile(qlk::waybill::Station::ThisProcess().id, folder_.Path())),
             qlk::os::LifeState::Held);
-        if (c.recorded == Recorded::NoDigests) orders.Execute("update import_journal set digests=null");
+        // A record of an earlier program lists no columns.
+        if (c.recorded == Recorded::NoDigests) orders.Execute("update import_journal set digests=null,columns=null");
         if (c.recorded == Recorded::EarlierDigests)
-            orders.Execute("update import_journal set digests=?", {Variant(kEarlierDigests)});
+            orders.Execute("update import_journal set digests=?,columns=null", {Variant(kEarlierDigests)});
         CutOff(orders);
         c.change();
 
@@ -555,9 +692,10 @@ TEST_F(CutOffImport, TheUndoKeepsTheOrdersThatChangedSinceTheImportAndNamesThem)
         qlktest::Rows kept;
         for (const std::string& number : c.kept) kept.push_back({number});
         EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号 from shou where 订单号 like 'R%' order by id"), kept);
-        EXPECT_EQ(undone[0].orders, 4 - static_cast<int>(c.kept.size()));
-        // Orders, not their lines.
-        const std::string keptOrders = std::to_string(std::set<std::string>(c.kept.begin(), c.kept.end()).size());
+        // Orders, not their lines: R3 has two.
+        const std::size_t keptOrderCount = std::set<std::string>(c.kept.begin(), c.kept.end()).size();
+        EXPECT_EQ(undone[0].orders, 3 - static_cast<int>(keptOrderCount));
+        const std::string keptOrders = std::to_string(keptOrderCount);
         EXPECT_EQ(std::to_string(undone[0].keptNumbers.size()), keptOrders);
         EXPECT_EQ(qlk::exchange::UndoneImportText(undone[0]),
                   "上次导入“orders.csv”未完成，已撤销其导入的" + std::to_string(undone[0].orders) +
@@ -570,7 +708,7 @@ TEST_F(CutOffImport, TheUndoKeepsTheOrdersThatChangedSinceTheImportAndNamesThem)
     }
     // Many kept orders, and long order numbers, are named in short.
     const std::string longNumber(40, '9');
-    EXPECT_EQ(qlk::exchange::UndoneImportText({"a.csv", 2, {longNumber, "B", "C", "D", "E", "F", "G"}}),
+    EXPECT_EQ(qlk::exchange::UndoneImportText({"a.csv", 2, {longNumber, "B", "C", "D", "E", "F", "G"}, true}),
               "上次导入“a.csv”未完成，已撤销其导入的2个订单，请重新导入。其中7个订单导入后已被合并或处理，已保留：“" +
                   std::string(32, '9') + "…”、“B”、“C”、“D”、“E”等。" + kSkipWhenImportingAgain);
 }
@@ -596,19 +734,7 @@ TEST_F(CutOffImport, ARowLeftAsTheImportWroteItIsTakenOutWhateverItsValues) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.column) + "=" + c.value.ToString());
         orders.Execute("delete from shou; delete from import_journal");
-        {
-            qlk::exchange::ImportJournal journal(orders, "orders.csv");
-            orders.BeginTrans();
-            for (const char* number : {"R1", "R2", "R3"}) {
-                qlk::exchange::ImportRow row;
-                row.Set("订单号", number);
-                row.Set("tid", number);
-                row.Set("姓名", "顾客");
-                row.Set(c.column, c.value);
-                writer.Insert(row, &journal);
-            }
-            journal.Commit(false);
-        }
+        StoreThreeOrdersOfARun(orders, writer, [&](qlk::exchange::ImportRow& row) { row.Set(c.column, c.value); });
         ExpectOnlyTheEditedOrderKept(orders, "R3");
     }
 }
@@ -622,7 +748,7 @@ TEST_F(CutOffImport, RowsThatLeaveAValueOutAreRecordedByTheColumnsTheyBind) {
     Open(orders);
     qlk::exchange::OrderRowWriter writer(orders);
     {
-        qlk::exchange::ImportJournal journal(orders, "orders.csv");
+        qlk::exchange::ImportJournal journal(orders, "orders.csv", qlk::exchange::ImportAgain::AsksToSkipStored);
         orders.BeginTrans();
         for (int n = 0; n < 9; ++n) {
             qlk::exchange::ImportRow row;
@@ -646,6 +772,43 @@ TEST_F(CutOffImport, RowsThatLeaveAValueOutAreRecordedByTheColumnsTheyBind) {
                              {"R7", "-"},
                              {"R8", "-"}}));
     ExpectOnlyTheEditedOrderKept(orders, "R4");
+}
+
+// A run cut off on an order file of the layout before 收件人已改, which the updater then adds
+// (holding 0 in every row): the start takes out the run's rows as the import wrote them and keeps
+// the one edited since, whether the run recorded the columns its digests cover or, as the program
+// before did, not.
+TEST_F(CutOffImport, ARunCutOffBeforeAnUpgradeIsTakenOutAfterIt) {
+    for (const bool listed : {true, false}) {
+        SCOPED_TRACE(listed ? "the record lists its columns" : "a record without them");
+        qlktest::Execute(folder_.OrderDb(),
+                         "delete from shou; delete from import_journal; alter table shou drop column 收件人已改");
+        {
+            TADOConnection orders;
+            Open(orders);
+            qlk::exchange::OrderRowWriter writer(orders);
+            StoreThreeOrdersOfARun(orders, writer, [](qlk::exchange::ImportRow& row) {
+                row.Set("数量", 1LL);
+                row.Set("pay_time", kToday);
+            });
+            if (!listed) orders.Execute("update import_journal set columns=null");
+            CutOff(orders);
+        }
+        qlkup::UpgradeDatabases(folder_.Path(), qlktest::DataDir());
+        ASSERT_EQ(Query(folder_.OrderDb(), "select count(*) from pragma_table_info('shou') where name='收件人已改'"),
+                  (qlktest::Rows{{"1"}}));
+        qlktest::Execute(folder_.OrderDb(), "update shou set 详细地址='文三路2号' where 订单号='R2'");
+
+        StartedProgram program(folder_);
+        program.Dialogs().AnswerMessage();
+        program.Start();
+        EXPECT_EQ(
+            program.Dialogs().MessageTexts(),
+            std::vector<std::string>{"上次导入“orders.csv”未完成，已撤销其导入的2个订单，请重新导入。其中1个订单导入"
+                                     "后已被合并或处理，已保留：“R2”。" +
+                                     kSkipWhenImportingAgain});
+        EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号, 收件人已改 from shou"), (qlktest::Rows{{"R2", "0"}}));
+    }
 }
 
 // Run by hand: kills spread over the run of both roads, each once a share of the file is stored
@@ -692,10 +855,7 @@ TEST_F(CutOffImport, DISABLED_KillSweepLeavesNoneOrAllOfTheRun) {
             ExpectOlderOrderWhole();
             if (cutOff) {
                 EXPECT_EQ(program.Dialogs().MessageTexts(),
-                          std::vector<std::string>{"上次导入“orders.csv”未完成，已撤销其导入的" +
-                                                   std::to_string(run.rowsLeft - 1) +
-                                                   "个订单，请重新导入。其中1个订单导入后已被合并或处理，已保留：“" +
-                                                   mergedNumber + "”。" + kSkipWhenImportingAgain});
+                          std::vector<std::string>{UndoneWithOneKept(road, run.rowsLeft - 1, mergedNumber)});
             }
         }
         std::printf("%s: %d of %d kills cut the run off\n", road == Road::Fixed ? "fixed" : "sheet", cutOffRuns, kills);

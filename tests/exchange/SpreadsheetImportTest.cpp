@@ -456,12 +456,14 @@ TEST_F(SpreadsheetImport, AFileImportedAgainAsksWhetherToSkipTheOrdersTheListHol
     }
 }
 
+// A line that cannot be stored ends the import: the orders before it stay, and its order goes
+// whole, named by its first line.
 TEST_F(SpreadsheetImport, FailureStopsWithTheRowAndKeepsTheRowsBefore) {
     qlktest::Execute(
         folder_.OrderDb(),
         "create trigger refuse before insert on shou when new.姓名='坏' begin select raise(abort, 'refused'); end");
     Start();
-    Open(Write("orders.csv", "订单号,收件人,电话\r\nA,甲,1\r\nB,乙,2\r\nC,坏,3\r\nD,丁,4\r\n"));
+    Open(Write("orders.csv", "订单号,收件人,电话\r\nA,甲,1\r\nB,乙,2\r\nC,丙,3\r\nC,坏,3\r\nD,丁,4\r\n"));
     Form1->MergeThread = nullptr;
     program_.Dialogs().AnswerMessage();
     Confirm();
@@ -552,6 +554,70 @@ TEST_F(SpreadsheetImport, ACancelOrTheCloseBoxEndsTheImportWithTheRowsStored) {
         Form14->Button1->Click();
         EXPECT_FALSE(Form14->Visible());
     }
+}
+
+// Orders of two lines, one with its lines at the file's two ends, cancelled part-way: only whole
+// orders stay. Imported again with 是: the stored orders are skipped, an order the list holds in
+// part (as an earlier version's cancel left it) gets the line it lacks, and every line of the file
+// is there once. The busy window counts the rows stored, not those skipped, and the closing text
+// names no value of a skipped line.
+TEST_F(SpreadsheetImport, ACancelEndsBetweenOrdersAndImportingAgainStoresEveryLineOnce) {
+    Start();
+    Form1->CheckBox47->SetChecked(false);  // the rows as imported, not merged
+    std::string text = "订单号,收件人,电话,地址,商品名称,规格,数量\r\nZ,顾客Z,139,北京市朝阳区建国路1号,围巾,灰,1\r\n";
+    const int twoLineOrders = 9997;
+    for (int i = 1; i <= twoLineOrders; ++i) {
+        const std::string n = std::to_string(i);
+        text += "N" + n + ",顾客" + n + ",138" + n + ",北京市朝阳区建国路" + n + "号,T恤,红," + (i == 1 ? "两" : "1") +
+                "\r\nN" + n + ",,,,袜子,白,2\r\n";
+    }
+    text +=
+        "D,顾客D,137,北京市朝阳区建国路2号,杯,,1\r\nD,,,,杯,,1\r\n"
+        "P,顾客P,136,北京市朝阳区建国路3号,T恤,红,1\r\nP,,,,袜子,白,2\r\n"
+        "Z,,,,手套,黑,1\r\n";
+    const int lines = 2 * twoLineOrders + 6;
+    const std::string path = Write("orders.csv", text);
+    // The first line of order P, as an earlier version left it when its import was cancelled.
+    qlktest::Execute(
+        folder_.OrderDb(),
+        "insert into shou (订单号,tid,gid,orderno,ordercount,statu,姓名,name,品名,规格,properties,数量,总数量) "
+        "values ('P','P',0,1,1,'等待发货','顾客P','顾客P','T恤','红','红',1,1)");
+    auto storedLines = [&] { return std::stoi(Query(folder_.OrderDb(), "select count(*) from shou")[0][0]); };
+
+    program_.Dialogs().AnswerMessage(IDYES);
+    Open(path);
+    Form21->SpeedButton3->Click();
+    EXPECT_EQ(program_.Dialogs().MessageTexts().back(), "文件中有1个订单号已在订单列表中（“P”），是否跳过这些订单？");
+    Form21->Timer2Timer(Form21->Timer2);
+    Form21->Timer1Timer(Form21->Timer1);
+    ASSERT_TRUE(Form21->Timer1->Enabled()) << "one slice took every row; the test needs a longer file";
+    Form14->Button2->Click();
+    const int stored = storedLines();
+    ASSERT_GT(stored, 1);
+    EXPECT_EQ(Form14->Label1->Caption(),
+              qlk::exchange::ImportCancelledText(stored - 1) + "第3行“数量”列的内容无法识别，已留空，请核对。");
+    // No order is there in part, the one whose lines stand at the file's two ends included.
+    EXPECT_EQ(Query(folder_.OrderDb(),
+                    "select count(*) from (select 订单号, count(*) lines from shou group by 订单号) "
+                    "where lines <> case 订单号 when 'P' then 1 else 2 end"),
+              (Rows{{"0"}}));
+    Form14->Button1->Click();
+
+    program_.Dialogs().AnswerMessage(IDYES);
+    Open(path);
+    Form21->SpeedButton3->Click();
+    Form21->Timer2Timer(Form21->Timer2);
+    Form21->Timer1Timer(Form21->Timer1);
+    EXPECT_EQ(Form14->Label1->Caption(), qlk::exchange::ImportedCountText(storedLines() - stored));
+    while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
+    EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：" + std::to_string(lines - stored) + "，已跳过" +
+                                             std::to_string((stored - 1) / 2) +
+                                             "个已在订单列表中的订单，已为1个缺少商品行的订单补入1行");
+    EXPECT_EQ(Query(folder_.OrderDb(),
+                    "select count(*), count(distinct 订单号||品名||coalesce(properties,'')), sum(订单号='D'), "
+                    "sum(订单号='Z'), sum(订单号='P') from shou"),
+              (Rows{{std::to_string(lines), std::to_string(lines - 1), "2", "2", "2"}}));
 }
 
 TEST_F(SpreadsheetImport, RefusedWorkbookGivesTheMessageAndLeavesTheDialog) {

@@ -336,7 +336,9 @@ TableDef WaybillClaim() {
 // The order rows an import run has stored so far, as ranges of shou ids, written with each
 // slice of rows; the run's end removes them. Rows a program left here when it was cut off
 // are taken out of shou again at its machine's next start, unless they changed since: each
-// range keeps a digest of every row as it was stored.
+// range keeps a digest of every row as it was stored, over the columns shou had then (a column
+// added later holds its default, which is no change); and whether importing the file again asks
+// to skip the orders kept.
 TableDef ImportJournal() {
     return {"import_journal",
             DbFile::Order,
@@ -348,6 +350,8 @@ TableDef ImportJournal() {
                 {"last_id", kInt},
                 {"time", kTextTime},
                 {"digests", kText},
+                {"columns", kText},
+                {"skip_offered", kYesNo},
             },
             {{"index_import_journal_station", {"station"}, false}}};
 }

@@ -116,7 +116,7 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
         writer.emplace(connection);
         regions.emplace(connection);
         file.UseRegions(*regions);
-        journal.emplace(connection, settings.path);
+        journal.emplace(connection, settings.path, ImportAgain::StoresAgain);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("fixed-format import could not start", e);
         outcome.notStarted = true;
@@ -222,7 +222,7 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
         journal->RollBack();
         fail(e);
     }
-    journal->End();
+    outcome.takenOut = !journal->End();
     outcome.refused = writer->Refused();
     // The user goes on from the first line that is not stored.
     if (!outcome.failure.empty()) outcome.failedLine = pending.empty() ? failingLine : pending.front();

@@ -38,6 +38,9 @@ struct FixedImportOutcome {
     int failedLine = 0;
     std::string failure;
     bool diskFull = false;  // a failure found no room on the disk
+    // The run's end could not be recorded: the rows it stored are taken out before this
+    // program's next import or at the next start.
+    bool takenOut = false;
     RefusedValues refused;  // values their columns could not take, left out
     bool Failed() const { return failedLine > 0; }
 };

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <set>
@@ -23,7 +26,34 @@ namespace qlk::exchange {
 
 namespace {
 
-const std::vector<std::string> kJournalColumns = {"station", "file", "first_id", "last_id", "digests"};
+// The order files in which a run of this program could not end its record.
+class LeftBehind {
+public:
+    void Note(const std::filesystem::path& orderFile) {
+        std::lock_guard lock(mutex_);
+        files_.insert(orderFile);
+    }
+    void Forget(const std::filesystem::path& orderFile) {
+        std::lock_guard lock(mutex_);
+        files_.erase(orderFile);
+    }
+    bool Holds(const std::filesystem::path& orderFile) {
+        std::lock_guard lock(mutex_);
+        return files_.contains(orderFile);
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<std::filesystem::path> files_;
+};
+
+LeftBehind& RecordsLeftBehind() {
+    static LeftBehind records;
+    return records;
+}
+
+const std::vector<std::string> kJournalColumns = {"station", "file",    "first_id",    "last_id",
+                                                  "digests", "columns", "skip_offered"};
 
 // ---- what a row holds
 
@@ -35,12 +65,6 @@ std::uint64_t Fnv(std::uint64_t hash, const void* bytes, std::size_t size) {
 
 // Each column's hash starts from its name.
 std::uint64_t ColumnSeed(const std::string& name) { return Fnv(0xcbf29ce484222325ull, name.data(), name.size() + 1); }
-
-std::vector<std::uint64_t> ColumnSeeds(const qlk::data::Statement& rows) {
-    std::vector<std::uint64_t> seeds;
-    for (int c = 0; c < rows.ColumnCount(); ++c) seeds.push_back(ColumnSeed(rows.ColumnName(c)));
-    return seeds;
-}
 
 // Eight bytes as one number, the same on every machine.
 std::uint64_t Word(const void* bytes, std::size_t size) {
@@ -98,14 +122,48 @@ std::uint64_t EarlierCellHash(std::uint64_t seed, const qlk::data::Cell& cell) {
 
 using CellHashing = std::uint64_t (*)(std::uint64_t seed, const qlk::data::Cell& cell);
 
-// Every column of the row that holds a value, by its name, its kind and its bytes, summed in no
-// particular order: a column the order file gains later leaves the digest of a row that holds
-// nothing in it as it was.
-std::uint64_t RowDigest(const qlk::data::Statement& row, const std::vector<std::uint64_t>& seeds,
-                        CellHashing cellHash = CellHash) {
-    std::uint64_t digest = 0;
-    for (std::size_t c = 0; c < seeds.size(); ++c) digest += cellHash(seeds[c], row.ColumnCell(static_cast<int>(c)));
-    return digest;
+// A default SQLite stores as it is written (a number, a quoted text, null), the same for every
+// row; an expression (a time) is not.
+bool ConstantDefault(const std::string& written) {
+    static const std::regex kLiteral(R"(\s*(NULL|[-+]?[0-9]+(\.[0-9]*)?([eE][-+]?[0-9]+)?|'([^']|'')*')\s*)",
+                                     std::regex::icase);
+    return std::regex_match(written, kLiteral);
+}
+
+// What a column of the order table holds in a row that was given no value for it.
+struct DefaultOfColumn {
+    std::string name;
+    std::optional<Variant> value;  // as stored; none for a default that is no constant
+};
+
+// `written` (a column's default as the table declares it) as a column of `affinity` stores it.
+std::optional<Variant> StoredDefault(const qlk::data::Cell& written, qlk::data::Affinity affinity) {
+    if (written.IsNull()) return Variant();
+    std::string text = written.ToString();
+    if (!ConstantDefault(text)) return std::nullopt;
+    text = Trim(text);
+    Variant value;
+    if (text.front() == '\'') {
+        value = Variant(StringReplace(text.substr(1, text.size() - 2), "''", "'", ReplaceFlags::All));
+    } else if (text.find_first_of(".eE") != std::string::npos) {
+        value = Variant(std::strtod(text.c_str(), nullptr));
+    } else if (UpperCase(text) != "NULL") {
+        errno = 0;
+        const long long number = std::strtoll(text.c_str(), nullptr, 10);
+        value = errno == ERANGE ? Variant(std::strtod(text.c_str(), nullptr)) : Variant(number);
+    }
+    const std::optional<qlk::data::Cell> stored = qlk::data::StoredAsBound(affinity, qlk::data::Cell::Of(value));
+    if (!stored) return std::nullopt;
+    return stored->ToVariant();
+}
+
+std::vector<DefaultOfColumn> OrderTableDefaults(TADOConnection& orders) {
+    std::vector<DefaultOfColumn> defaults;
+    qlk::data::CachedStatement info = orders.Prepared("select name,type,dflt_value from pragma_table_info('shou')");
+    while (info->Step())
+        defaults.push_back({info->ColumnCell(0).ToString(),
+                            StoredDefault(info->ColumnCell(2), qlk::data::AffinityOf(info->ColumnCell(1).ToString()))});
+    return defaults;
 }
 
 constexpr std::size_t kDigestChars = 16;
@@ -117,12 +175,99 @@ std::string DigestText(std::uint64_t digest, const char* hexDigits = "0123456789
     return text;
 }
 
-// Whether the row differs from the digest recorded for it, in either form.
-bool DiffersFrom(std::string_view recorded, const qlk::data::Statement& row, const std::vector<std::uint64_t>& seeds) {
-    if (recorded == DigestText(RowDigest(row, seeds))) return false;
-    const bool earlierForm = recorded.find_first_of("ABCDEF") == std::string_view::npos;
-    return !earlierForm || recorded != DigestText(RowDigest(row, seeds, EarlierCellHash), "0123456789abcdef");
-}
+// The columns of the order table a record's digests cover, and how a row is judged by them.
+// Every column that holds a value adds its part, by its name, its kind and its bytes, in no
+// particular order: a column the table gains later is no part of the digests of a run that
+// recorded which columns it stored. A record kept without that list covers every column the
+// table had then; the table's columns are in the order they came, so those it gained since are
+// its last ones, and a row of such a record is judged also without any of its last columns that
+// hold their default.
+class DigestColumns {
+public:
+    // `listed`: the names of the record's columns, separated by commas; none for a record kept
+    // without the list.
+    DigestColumns(const qlk::data::Statement& rows, const std::vector<DefaultOfColumn>& defaults,
+                  const std::optional<std::string>& listed) {
+        std::vector<std::string> names;
+        for (int c = 0; c < rows.ColumnCount(); ++c) names.push_back(rows.ColumnName(c));
+        if (listed) {
+            for (std::size_t at = 0; at <= listed->size();) {
+                std::size_t comma = listed->find(',', at);
+                if (comma == std::string::npos) comma = listed->size();
+                const std::string name = listed->substr(at, comma - at);
+                at = comma + 1;
+                const auto place = std::find(names.begin(), names.end(), name);
+                // A column gone since: no row can be told unchanged.
+                if (place == names.end()) {
+                    complete_ = false;
+                    continue;
+                }
+                Add(static_cast<int>(place - names.begin()), name);
+            }
+            return;
+        }
+        for (std::size_t c = 0; c < names.size(); ++c) Add(static_cast<int>(c), names[c]);
+        // What each of the last columns adds to a row's digest when it holds its default, in
+        // either form; from the end back to the first without a constant default.
+        for (std::size_t c = names.size(); c-- > 0;) {
+            const auto found = std::find_if(defaults.begin(), defaults.end(),
+                                            [&](const DefaultOfColumn& d) { return d.name == names[c]; });
+            if (found == defaults.end() || !found->value) break;
+            const qlk::data::Cell cell = qlk::data::Cell::Of(*found->value);
+            trailingDefaults_.push_back({CellHash(seeds_[c], cell), EarlierCellHash(seeds_[c], cell)});
+        }
+    }
+
+    // Whether `row` differs from the digest recorded for it.
+    bool Differs(std::string_view recorded, const qlk::data::Statement& row) const {
+        if (!complete_) return true;
+        if (Matches(recorded, row, CellHash, "0123456789ABCDEF", &TrailingDefault::now)) return false;
+        const bool earlierForm = recorded.find_first_of("ABCDEF") == std::string_view::npos;
+        return !earlierForm || !Matches(recorded, row, EarlierCellHash, "0123456789abcdef", &TrailingDefault::earlier);
+    }
+
+    // The digest of `row` as the import records it.
+    std::uint64_t Digest(const qlk::data::Statement& row) const {
+        std::uint64_t digest = 0;
+        for (std::size_t i = 0; i < places_.size(); ++i) digest += CellHash(seeds_[i], row.ColumnCell(places_[i]));
+        return digest;
+    }
+
+private:
+    struct TrailingDefault {
+        std::uint64_t now, earlier;  // the default's part, in either form
+    };
+
+    void Add(int place, const std::string& name) {
+        places_.push_back(place);
+        seeds_.push_back(ColumnSeed(name));
+    }
+
+    bool Matches(std::string_view recorded, const qlk::data::Statement& row, CellHashing cellHash,
+                 const char* hexDigits, std::uint64_t TrailingDefault::*part) const {
+        std::vector<std::uint64_t> parts;
+        parts.reserve(places_.size());
+        std::uint64_t digest = 0;
+        for (std::size_t i = 0; i < places_.size(); ++i) {
+            parts.push_back(cellHash(seeds_[i], row.ColumnCell(places_[i])));
+            digest += parts.back();
+        }
+        if (recorded == DigestText(digest, hexDigits)) return true;
+        // Without the last columns, one at a time, as long as each holds its default.
+        for (std::size_t k = 0; k < trailingDefaults_.size(); ++k) {
+            const std::uint64_t last = parts[parts.size() - 1 - k];
+            if (last != trailingDefaults_[k].*part) return false;
+            digest -= last;
+            if (recorded == DigestText(digest, hexDigits)) return true;
+        }
+        return false;
+    }
+
+    std::vector<int> places_;
+    std::vector<std::uint64_t> seeds_;
+    std::vector<TrailingDefault> trailingDefaults_;  // of a record without its list, from the last column back
+    bool complete_ = true;
+};
 
 const char* const kRangeRows = "select * from shou where id between ? and ? order by id";
 
@@ -134,12 +279,12 @@ std::string RangeDigests(TADOConnection& orders, long long first, long long last
     qlk::data::CachedStatement rows = orders.Prepared(kRangeRows);
     rows->Bind(1, Variant(first));
     rows->Bind(2, Variant(last));
-    const std::vector<std::uint64_t> seeds = ColumnSeeds(*rows);
+    const DigestColumns columns(*rows, {}, std::nullopt);
     long long next = first;
     while (rows->Step()) {
         const long long id = rows->ColumnCell(0).integer;
         for (; next < id; ++next) digests += std::string(kDigestChars, 'x');
-        digests += DigestText(RowDigest(*rows, seeds));
+        digests += DigestText(columns.Digest(*rows));
         next = id + 1;
     }
     for (; next <= last; ++next) digests += std::string(kDigestChars, 'x');
@@ -160,7 +305,8 @@ const char* const kMarkedSinceImport =
     "姓名='已合并' or 内件信息='-' or coalesce(快递单号,'')<>'' or 快单打印<>0 or 货单打印<>0 or 已发货<>0 or "
     "printime is not null or sendtime is not null or coalesce(statu,'等待发货')<>'等待发货' or coalesce(outb,0)<>0";
 
-std::vector<RunRow> RowsOfRange(TADOConnection& orders, long long first, long long last, const Variant& digests) {
+std::vector<RunRow> RowsOfRange(TADOConnection& orders, const std::vector<DefaultOfColumn>& defaults, long long first,
+                                long long last, const Variant& digests, const Variant& columns) {
     std::vector<RunRow> rows;
     const bool digested =
         digests.IsText() && digests.Text().size() == static_cast<std::size_t>(last - first + 1) * kDigestChars;
@@ -170,23 +316,26 @@ std::vector<RunRow> RowsOfRange(TADOConnection& orders, long long first, long lo
                                        " from shou where id between ? and ? order by id");
     statement->Bind(1, Variant(first));
     statement->Bind(2, Variant(last));
-    const std::vector<std::uint64_t> seeds = ColumnSeeds(*statement);
+    std::optional<DigestColumns> covered;
     int tidColumn = 1, tradeNoColumn = 2;
-    if (digested)
+    if (digested) {
+        covered.emplace(*statement, defaults,
+                        columns.IsNull() ? std::nullopt : std::optional<std::string>(columns.ToString()));
         for (int c = 0; c < statement->ColumnCount(); ++c) {
             if (statement->ColumnName(c) == "tid") tidColumn = c;
             if (statement->ColumnName(c) == "订单号") tradeNoColumn = c;
         }
+    }
     while (statement->Step()) {
         RunRow row;
         row.id = statement->ColumnCell(0).integer;
         row.tid = statement->ColumnCell(tidColumn).ToString();
         row.tradeNo = statement->ColumnCell(tradeNoColumn).ToString();
-        row.changed =
-            digested ? DiffersFrom(std::string_view(digests.Text())
-                                       .substr(static_cast<std::size_t>(row.id - first) * kDigestChars, kDigestChars),
-                                   *statement, seeds)
-                     : statement->ColumnCell(3).integer != 0;
+        row.changed = digested ? covered->Differs(
+                                     std::string_view(digests.Text())
+                                         .substr(static_cast<std::size_t>(row.id - first) * kDigestChars, kDigestChars),
+                                     *statement)
+                               : statement->ColumnCell(3).integer != 0;
         rows.push_back(std::move(row));
     }
     return rows;
@@ -198,14 +347,6 @@ const std::string& ThisStation() { return qlk::waybill::Station::ThisProcess().i
 
 void DeleteRecord(TADOConnection& orders) {
     orders.Execute("delete from import_journal where station=?", {Variant(ThisStation())});
-}
-
-// A default SQLite stores as it is written (a number, a quoted text, null), the same for every
-// row; an expression (a time) is not.
-bool ConstantDefault(const std::string& written) {
-    static const std::regex kLiteral(R"(\s*(NULL|[-+]?[0-9]+(\.[0-9]*)?([eE][-+]?[0-9]+)?|'([^']|'')*')\s*)",
-                                     std::regex::icase);
-    return std::regex_match(written, kLiteral);
 }
 
 }  // namespace
@@ -298,8 +439,11 @@ struct ImportJournal::Layout {
     std::vector<std::string> columns;
 };
 
-ImportJournal::ImportJournal(TADOConnection& orders, const std::string& path)
-    : orders_(orders), file_(std::filesystem::path(path).filename().string()), layout_(std::make_unique<Layout>()) {
+ImportJournal::ImportJournal(TADOConnection& orders, const std::string& path, ImportAgain again)
+    : orders_(orders),
+      file_(std::filesystem::path(path).filename().string()),
+      skipOffered_(again == ImportAgain::AsksToSkipStored),
+      layout_(std::make_unique<Layout>()) {
     RequireJournal(orders_);
     life_ = qlk::waybill::Station::HoldLife(ThisStation(), orders_.DatabaseFile().parent_path());
     qlk::data::CachedStatement info = orders_.Prepared("select name,type,dflt_value,pk from pragma_table_info('shou')");
@@ -320,11 +464,19 @@ ImportJournal::ImportJournal(TADOConnection& orders, const std::string& path)
     }
     // Only a key of one INTEGER column is the row's id.
     if (keys == 1) layout_->idColumn = idColumn;
+    for (const std::string& name : layout_->columns) columnList_ += (columnList_.empty() ? "" : ",") + name;
 }
 
 ImportJournal::~ImportJournal() {
-    // The record outlives the run: other programs take it for a cut-off run's once this one ends.
-    if (recorded_) qlk::waybill::Station::HoldLifeUntilExit(life_);
+    // The record outlives the run: other programs take it for a cut-off run's once this one ends,
+    // and this one before its next import.
+    if (!recorded_) return;
+    qlk::waybill::Station::HoldLifeUntilExit(life_);
+    RecordsLeftBehind().Note(orders_.DatabaseFile());
+}
+
+bool ImportJournal::RecordLeftBehind(const std::filesystem::path& orderFile) {
+    return RecordsLeftBehind().Holds(orderFile);
 }
 
 void ImportJournal::Added(long long id, const std::vector<const std::string*>& columns,
@@ -343,7 +495,10 @@ void ImportJournal::Added(long long id, const std::vector<const std::string*>& c
         if (omitted != layout_->idColumn && layout_->learnable[c] && !layout_->leftOut[c])
             layout_->leftOut[c] = CellHash(layout_->seeds[c], row->ColumnCell(omitted));
     }
-    Record(id, DigestText(RowDigest(*row, layout_->seeds)));
+    std::uint64_t digest = 0;
+    for (std::size_t c = 0; c < layout_->seeds.size(); ++c)
+        digest += CellHash(layout_->seeds[c], row->ColumnCell(static_cast<int>(c)));
+    Record(id, DigestText(digest));
 }
 
 void ImportJournal::Added(long long id) { Record(id, RangeDigests(orders_, id, id)); }
@@ -366,10 +521,10 @@ void ImportJournal::Commit(bool runEnds) {
         const std::string time = DateTimeToText(Now());
         for (const IdRange& range : slice_)
             orders_.Execute(
-                "insert into import_journal (station,file,first_id,last_id,time,digests) values "
-                "(?,?,?,?,?,?)",
+                "insert into import_journal (station,file,first_id,last_id,time,digests,columns,skip_offered) "
+                "values (?,?,?,?,?,?,?,?)",
                 {Variant(ThisStation()), Variant(file_), Variant(range.first), Variant(range.last), Variant(time),
-                 Variant(range.digests)});
+                 Variant(range.digests), Variant(columnList_), Variant(skipOffered_ ? 1LL : 0LL)});
     }
     orders_.CommitTrans();
     slice_.clear();
@@ -384,18 +539,19 @@ void ImportJournal::RollBack() {
     if (orders_.InTransaction()) orders_.RollbackTrans();
 }
 
-void ImportJournal::End() noexcept {
+bool ImportJournal::End() noexcept {
     slice_.clear();
-    if (!recorded_) return;
+    if (!recorded_) return true;
     try {
         TADOTransaction transaction(&orders_);
         DeleteRecord(orders_);
         transaction.Commit();
         recorded_ = false;
     } catch (const std::exception& e) {
-        qlk::os::LogSwallowed("import of " + file_ + " ended but its record stays: the next start takes its rows out",
-                              e);
+        qlk::os::LogSwallowed("import of " + file_ + " ended but its record stays: its rows are taken out", e);
+        RecordsLeftBehind().Note(orders_.DatabaseFile());
     }
+    return !recorded_;
 }
 
 std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo which) {
@@ -403,59 +559,81 @@ std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo w
     const std::filesystem::path folder = orders.DatabaseFile().parent_path();
     struct Record {
         long long first, last;
-        Variant digests;
+        Variant digests, columns;
     };
     struct CutOffRun {
         std::string station, file;
         std::vector<Record> records;
         UndoneImport undone;
     };
+    std::map<std::string, bool> ended;
+    auto toUndo = [&](const std::string& station) {
+        switch (which) {
+        case RunsToUndo::Every: return true;
+        case RunsToUndo::LeftByThisProgram: return station == ThisStation();
+        case RunsToUndo::CutOff: break;
+        }
+        // A program still running, or one that cannot be told: not this start's to judge. Judged once
+        // a station, however many records it left.
+        auto judged = ended.find(station);
+        if (judged == ended.end()) judged = ended.emplace(station, qlk::waybill::Station::Ended(station, folder)).first;
+        return judged->second;
+    };
     std::vector<CutOffRun> runs;
     {
         TADOQuery records;
         records.SetConnection(&orders);
-        records.SQL()->SetText("select station,file,first_id,last_id,digests from import_journal order by id");
+        records.SQL()->SetText(
+            "select station,file,first_id,last_id,digests,columns,skip_offered from import_journal order by id");
         records.Open();
         for (; !records.Eof(); records.Next()) {
             const std::string station = records.FieldByName("station")->AsString();
             const std::string file = records.FieldByName("file")->AsString();
-            // A program still running, or one of another machine that cannot be told: not this start's to judge.
-            if (which == RunsToUndo::CutOff && !qlk::waybill::Station::Ended(station, folder)) continue;
+            if (!toUndo(station)) continue;
             auto run = std::find_if(runs.begin(), runs.end(),
                                     [&](const CutOffRun& r) { return r.station == station && r.file == file; });
             if (run == runs.end()) run = runs.insert(runs.end(), CutOffRun{station, file, {}, {file}});
+            run->undone.skipOffered = records.FieldByName("skip_offered")->AsInteger() != 0;
             run->records.push_back({records.FieldByName("first_id")->AsLargeInt(),
                                     records.FieldByName("last_id")->AsLargeInt(),
-                                    records.FieldByName("digests")->Value()});
+                                    records.FieldByName("digests")->Value(), records.FieldByName("columns")->Value()});
         }
     }
-    if (runs.empty()) return {};
+    if (runs.empty()) {
+        if (which == RunsToUndo::LeftByThisProgram) RecordsLeftBehind().Forget(orders.DatabaseFile());
+        return {};
+    }
+    const std::vector<DefaultOfColumn> defaults = OrderTableDefaults(orders);
     std::vector<UndoneImport> undone;
     TADOTransaction transaction(&orders);
     for (CutOffRun& run : runs) {
         std::vector<RunRow> rows;
         for (const Record& record : run.records) {
-            std::vector<RunRow> range = RowsOfRange(orders, record.first, record.last, record.digests);
+            std::vector<RunRow> range =
+                RowsOfRange(orders, defaults, record.first, record.last, record.digests, record.columns);
             rows.insert(rows.end(), std::make_move_iterator(range.begin()), std::make_move_iterator(range.end()));
         }
         // An order is kept whole: a row that changed keeps the run's other rows of its order.
         std::set<std::string> keptOrders;
         for (const RunRow& row : rows)
             if (row.changed && !row.tid.empty()) keptOrders.insert(row.tid);
-        std::set<std::string> named;
+        std::set<std::string> named, takenOut;
         for (const RunRow& row : rows) {
             if (!row.changed && !keptOrders.contains(row.tid)) {
-                run.undone.orders += orders.Execute("delete from shou where id=?", {Variant(row.id)});
+                // An order of several lines is one order; a row without a number is one of its own.
+                if (orders.Execute("delete from shou where id=?", {Variant(row.id)}) > 0 &&
+                    (row.tradeNo.empty() || takenOut.insert(row.tradeNo).second))
+                    ++run.undone.orders;
                 continue;
             }
             if (named.insert(row.tradeNo).second) run.undone.keptNumbers.push_back(row.tradeNo);
         }
-        // An order of several lines is one order.
         orders.Execute("delete from import_journal where station=? and file=?",
                        {Variant(run.station), Variant(run.file)});
         undone.push_back(run.undone);
     }
     transaction.Commit();
+    if (which == RunsToUndo::LeftByThisProgram) RecordsLeftBehind().Forget(orders.DatabaseFile());
     return undone;
 }
 
@@ -481,8 +659,10 @@ std::string UndoneImportText(const UndoneImport& undone) {
     std::string text =
         "上次导入“" + undone.file + "”未完成，已撤销其导入的" + std::to_string(undone.orders) + "个订单，请重新导入。";
     if (undone.keptNumbers.empty()) return text;
-    return text + "其中" + std::to_string(undone.keptNumbers.size()) + "个订单导入后已被合并或处理，已保留：" +
-           NamedOrderNumbers(undone.keptNumbers) + "。重新导入时可选择跳过这些已保留的订单，以免重复。";
+    text += "其中" + std::to_string(undone.keptNumbers.size()) + "个订单导入后已被合并或处理，已保留：" +
+            NamedOrderNumbers(undone.keptNumbers) + "。";
+    // Only a road that asks, when the file comes again, can leave these orders out.
+    return undone.skipOffered ? text + "重新导入时可选择跳过这些已保留的订单，以免重复。" : text;
 }
 
 }  // namespace qlk::exchange

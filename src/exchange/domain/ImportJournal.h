@@ -3,12 +3,15 @@
 // recorded, as ranges of their ids with a digest of each row as stored, in the slice's own
 // transaction, and the run's end takes the record out in its last one. So a record outlives only
 // a run that was cut off (a kill, a crash, a power cut), and the next start of its machine takes
-// that run's rows out again: importing the file anew then gives each order once. A row that
+// that run's rows out again: importing the file anew then gives each order once. A run whose end
+// cannot be recorded (a full disk) is taken out likewise, by its own program before its next
+// import, or at the next start. A row that
 // changed since the import wrote it (merged with another order, numbered, printed, shipped,
 // edited) stays, and with it every row of its order. A run whose program is not proven ended
 // (another computer's, one whose life lock cannot be read) is left alone.
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,12 +30,17 @@ namespace qlk::exchange {
 // transaction begun.
 inline constexpr int kImportPauseMs = 20;
 
+// Whether importing the same file again asks to skip the orders the order file holds already:
+// the road of files with their own order numbers does; the fixed-format road gives every line a
+// new number, so its orders come again.
+enum class ImportAgain { AsksToSkipStored, StoresAgain };
+
 class ImportJournal {
 public:
     // Raises ESchemaMissing when the order file has no journal yet (an older layout): the
     // import cannot keep its record and must not begin. Writes nothing. Holds this program's
     // life lock beside the order file while it lives, so other programs see the run live.
-    ImportJournal(TADOConnection& orders, const std::string& path);
+    ImportJournal(TADOConnection& orders, const std::string& path, ImportAgain again);
     ~ImportJournal();
     ImportJournal(const ImportJournal&) = delete;
     ImportJournal& operator=(const ImportJournal&) = delete;
@@ -50,9 +58,13 @@ public:
     void Commit(bool runEnds);
     // Rolls the open transaction back (if it is still open) with the rows it had.
     void RollBack();
-    // The run ended outside a transaction: its record is taken out in one of its own. A
-    // failure is logged; the next start then takes the run's rows out.
-    void End() noexcept;
+    // The run ended outside a transaction: its record is taken out in one of its own. False when
+    // that failed (logged): the record stays, and the run's rows are taken out before this
+    // program's next import or at the next start.
+    bool End() noexcept;
+    // Whether a run of this program left its record so in `orderFile`, and no undo took it out
+    // since.
+    static bool RecordLeftBehind(const std::filesystem::path& orderFile);
 
 private:
     struct IdRange {
@@ -65,6 +77,9 @@ private:
 
     TADOConnection& orders_;
     std::string file_;
+    bool skipOffered_ = false;
+    // The order table's columns, the ones the digests cover, separated by commas.
+    std::string columnList_;
     std::shared_ptr<const qlk::os::LifeLock> life_;
     std::unique_ptr<Layout> layout_;
     std::vector<IdRange> slice_;
@@ -74,16 +89,18 @@ private:
 // A cut-off run of this machine whose rows the start took out.
 struct UndoneImport {
     std::string file;
-    int orders = 0;  // taken out
+    int orders = 0;  // taken out, an order of several lines once
     // The order numbers (订单号), each once, of the run's orders kept since a row of theirs
     // changed after the import.
     std::vector<std::string> keptNumbers;
+    bool skipOffered = false;  // importing its file again asks whether to skip the kept orders
 };
 
 // Which recorded runs an undo takes out.
 enum class RunsToUndo {
-    CutOff,  // those whose program has ended
-    Every,   // all of them: in a copy of the order file no run goes on
+    CutOff,             // those whose program has ended
+    LeftByThisProgram,  // this program's, whose end it could not record: none of them goes on
+    Every,              // all of them: in a copy of the order file no run goes on
 };
 
 // Takes out, in one transaction, the rows and records of every run whose program is proven ended

@@ -69,6 +69,8 @@ Variant GetValue(std::string_view packed, std::size_t& at) {
 
 void ImportRow::PackInto(std::string& packed, bool names) const {
     Put(packed, static_cast<std::int32_t>(sourceLine));
+    Put(packed, static_cast<std::int32_t>(refused.count));
+    if (refused.count > 0) PutText(packed, refused.firstColumn);
     Put(packed, static_cast<std::uint32_t>(columns_.size()));
     packed += static_cast<char>(names);
     for (std::size_t i = 0; i < columns_.size(); ++i) {
@@ -82,12 +84,20 @@ void ImportRow::PackInto(std::string& packed, bool names) const {
 
 void ImportRow::UnpackFrom(std::string_view packed, std::size_t& at) {
     sourceLine = Get<std::int32_t>(packed, at);
+    RefusedValues made;
+    made.count = Get<std::int32_t>(packed, at);
+    if (made.count > 0) {
+        made.firstLine = sourceLine;
+        made.firstColumn = GetText(packed, at);
+    }
     const auto columns = Get<std::uint32_t>(packed, at);
     if (packed[at++] == 0) {
         for (auto& column : columns_) column.second = GetValue(packed, at);
+        refused = std::move(made);
         return;
     }
     Clear();
+    refused = std::move(made);
     if (columns_.capacity() < columns) {
         columns_.reserve(columns);
         keys_.reserve(columns);

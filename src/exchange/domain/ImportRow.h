@@ -12,6 +12,25 @@
 
 namespace qlk::exchange {
 
+// The values of a file that their columns could not take (letters in a number column) and that
+// were left out: how many, and the first.
+struct RefusedValues {
+    int count = 0;
+    int firstLine = 0;        // the row's line in its file
+    std::string firstColumn;  // the order column
+
+    void Note(int line, const std::string& column) { Add({1, line, column}); }
+    // The first of both is the one of the lower line.
+    void Add(const RefusedValues& other) {
+        if (other.count == 0) return;
+        if (count == 0 || other.firstLine < firstLine) {
+            firstLine = other.firstLine;
+            firstColumn = other.firstColumn;
+        }
+        count += other.count;
+    }
+};
+
 class ImportRow {
 public:
     // Sets or replaces a column's value.
@@ -21,6 +40,7 @@ public:
         columns_.clear();
         keys_.clear();
         slots_.fill(0);
+        refused = {};
     }
     bool Has(std::string_view column) const { return Find(column) != nullptr; }
     const Variant* Find(std::string_view column) const;
@@ -38,6 +58,8 @@ public:
 
     // Where the row came from in its file (1-based), for messages and the log.
     int sourceLine = 0;
+    // Values of the file left out of the row while it was made.
+    RefusedValues refused;
 
     // A hash of a column's name: names whose keys differ are not compared.
     static std::uint32_t KeyOf(std::string_view column);

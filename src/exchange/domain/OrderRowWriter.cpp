@@ -67,12 +67,14 @@ std::optional<std::string> WithoutThousandsSeparators(std::string_view text) {
     return number;
 }
 
-std::optional<Variant> OrderRowWriter::Converted(const std::string& column, Variant value, int line) {
-    return ConvertedTo(TypeOf(column), column, std::move(value), line);
+void OrderRowWriter::SetConverted(ImportRow& row, const std::string& column, Variant value) {
+    if (std::optional<Variant> converted =
+            ConvertedTo(TypeOf(column), column, std::move(value), row.sourceLine, row.refused))
+        row.Set(column, std::move(*converted));
 }
 
-std::optional<Variant> OrderRowWriter::ConvertedTo(TFieldType type, const std::string& column, Variant value,
-                                                   int line) {
+std::optional<Variant> OrderRowWriter::ConvertedTo(TFieldType type, const std::string& column, Variant value, int line,
+                                                   RefusedValues& refused) {
     if (type == ftUnknown) {
         qlk::os::Log("import: line " + std::to_string(line) + ": the order table has no column " + column);
         return std::nullopt;
@@ -93,10 +95,7 @@ std::optional<Variant> OrderRowWriter::ConvertedTo(TFieldType type, const std::s
             if (std::optional<Variant> converted = convert(Variant(*number))) return converted;
     qlk::os::Log("import: line " + std::to_string(line) + ": the value of " + column +
                  " is no value of its column and was left out");
-    if (refused_.count++ == 0) {
-        refused_.firstLine = line;
-        refused_.firstColumn = column;
-    }
+    refused.Note(line, column);
     return std::nullopt;
 }
 
@@ -187,11 +186,12 @@ long long OrderRowWriter::Insert(const ImportRow& row, ImportJournal* journal) {
     names.reserve(columns.size());
     bound.reserve(columns.size());
     converted.reserve(columns.size());  // never grows: `bound` points into it
+    RefusedValues refused = row.refused;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const auto& [column, value] = columns[i];
         const Variant* stored = &value;
         if (!(types[i] == ftString && value.IsText())) {
-            std::optional<Variant> done = ConvertedTo(types[i], column, value, row.sourceLine);
+            std::optional<Variant> done = ConvertedTo(types[i], column, value, row.sourceLine, refused);
             if (!done) continue;
             converted.push_back(std::move(*done));
             stored = &converted.back();
@@ -225,6 +225,7 @@ long long OrderRowWriter::Insert(const ImportRow& row, ImportJournal* journal) {
     } letGo{statement};
     for (std::size_t i = 0; i < bound.size(); ++i) statement.BindInPlace(static_cast<int>(i) + 1, *bound[i]);
     statement.Step();
+    refused_.Add(refused);
     const long long id = connection_.LastInsertRowId();
     if (journal) journal->Added(id, names, bound, statementNumber);
     return id;

@@ -19,13 +19,6 @@ class Statement;
 
 namespace qlk::exchange {
 
-// The values number columns could not take and that were left out: how many, and the first.
-struct RefusedValues {
-    int count = 0;
-    int firstLine = 0;        // the row's line in its file
-    std::string firstColumn;  // the order column
-};
-
 // `text` as a number once the thousands separators of a spreadsheet's number format ("1,280.00")
 // are taken out; only whole groups of three digits count, so a decimal comma ("1,5") stays.
 std::optional<std::string> WithoutThousandsSeparators(std::string_view text);
@@ -39,21 +32,24 @@ public:
     OrderRowWriter(const OrderRowWriter&) = delete;
     OrderRowWriter& operator=(const OrderRowWriter&) = delete;
 
-    // `value` as the order column takes it; nothing when the column refuses it (letters in a
-    // number column) or the table has no such column, which is logged by column and line. A
-    // refused number is also counted in Refused().
-    std::optional<Variant> Converted(const std::string& column, Variant value, int line);
+    // Sets `value` into `row` as the order column takes it; leaves it out when the column refuses
+    // it (letters in a number column), which the row notes, or the table has no such column,
+    // both logged by column and line.
+    void SetConverted(ImportRow& row, const std::string& column, Variant value);
 
     // Refused values are left out (the column keeps its default) and logged. A database error
     // raises EDatabaseError. Returns the new row's id, which `journal` records with the values
     // as bound.
     long long Insert(const ImportRow& row, ImportJournal* journal = nullptr);
 
+    // Of the rows stored: a row not stored (skipped, or its order never complete) names none.
     const RefusedValues& Refused() const { return refused_; }
 
 private:
-    // As Converted, for a column of `type` (ftUnknown: no column of the table).
-    std::optional<Variant> ConvertedTo(TFieldType type, const std::string& column, Variant value, int line);
+    // `value` as a column of `type` takes it (ftUnknown: no column of the table); a refusal is
+    // noted in `refused`.
+    std::optional<Variant> ConvertedTo(TFieldType type, const std::string& column, Variant value, int line,
+                                       RefusedValues& refused);
     // The statement and the column types of each set of columns the import met. A set's
     // statement has a number of its own, the same for the writer's life.
     struct KeptStatement {

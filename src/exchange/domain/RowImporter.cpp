@@ -69,8 +69,7 @@ bool BuildImportRow(const qlk::sheet::Sheet& source, int sheetRow, const RowImpo
         ++filled;
         const std::string& column = c < static_cast<int>(settings.mapping.size()) ? settings.mapping[c] : "";
         if (column.empty()) continue;
-        if (auto value = writer.Converted(column, Variant(std::move(cell)), sheetRow))
-            row.Set(column, std::move(*value));
+        writer.SetConverted(row, column, Variant(std::move(cell)));
     }
     if (filled == 0) return false;
     if (settings.addContents) settings.addContents(row);
@@ -149,7 +148,7 @@ std::vector<std::string> FileOrderNumbers(const qlk::sheet::Sheet& source, int f
                 number = std::move(cell);
         }
         if (!filled) return numbers;
-        if (!number.empty()) numbers.push_back(OwnOrderNumber(number));
+        numbers.push_back(OwnOrderNumber(number));
     }
 }
 

@@ -43,9 +43,9 @@ struct RowImportSettings {
 bool BuildImportRow(const qlk::sheet::Sheet& source, int sheetRow, const RowImportSettings& settings, RowCarry& carry,
                     OrderRowWriter& writer, RegionTable& regions, ImportRow& row);
 
-// The order numbers (订单号) the rows from `firstRow` on bring of their own, as BuildImportRow
-// stores them, up to the row that ends the import; a row that brings none gets a key instead and
-// is left out.
+// The order number (订单号) each row from `firstRow` on brings of its own, as BuildImportRow
+// stores it, up to the row that ends the import; "" for a row that brings none (it gets a key of
+// its own). None at all when no column gives order numbers.
 std::vector<std::string> FileOrderNumbers(const qlk::sheet::Sheet& source, int firstRow,
                                           const RowImportSettings& settings);
 

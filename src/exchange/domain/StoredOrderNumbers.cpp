@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "exchange/domain/GbkText.h"
+#include "exchange/domain/ImportRow.h"
 #include "platform/data/ADO.h"
 #include "platform/data/SqliteStatement.h"
 
@@ -39,5 +40,44 @@ std::string SkipStoredOrdersQuestion(const std::vector<std::string>& stored) {
 }
 
 std::string SkippedOrdersText(int skipped) { return "已跳过" + std::to_string(skipped) + "个已在订单列表中的订单"; }
+
+std::string StoredAlreadyText(int skipped, int completed, int addedLines) {
+    std::string text = skipped > 0 ? SkippedOrdersText(skipped) : "";
+    if (completed > 0)
+        text += (text.empty() ? "已为" : "，已为") + std::to_string(completed) + "个缺少商品行的订单补入" +
+                std::to_string(addedLines) + "行";
+    return text;
+}
+
+namespace {
+
+// The columns that tell the lines of one order apart, as the import stored them: the specification
+// as properties, since a merge writes 规格 anew.
+const char* const kLineColumns[] = {"品名", "properties", "商家编码", "数量", "单价"};
+
+}  // namespace
+
+StoredOrderLines::StoredOrderLines(TADOConnection& orders, std::unordered_set<std::string> numbers)
+    : orders_(orders), numbers_(std::move(numbers)) {}
+
+bool StoredOrderLines::Holds(const ImportRow& line) {
+    const std::string number = line.Text("订单号");
+    if (!Covers(number)) return false;
+
+    // As SQLite compares a value with a column, so as it stored the value the import bound.
+    qlk::data::CachedStatement find = orders_.Prepared(
+        "select id from shou where 订单号=? and 品名 is ? and properties is ? and 商家编码 is ? and 数量 is ? and "
+        "单价 is ? "
+        "order by id");
+    find->Bind(1, Variant(number));
+    int place = 2;
+    for (const char* column : kLineColumns) {
+        const Variant* value = line.Find(column);
+        find->Bind(place++, value ? *value : Variant());
+    }
+    while (find->Step())
+        if (answered_.insert(find->ColumnCell(0).integer).second) return true;
+    return false;
+}
 
 }  // namespace qlk::exchange
