@@ -4,10 +4,11 @@
 #include "fuzz/FuzzInput.h"
 #include "platform/sheet/DelimitedText.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/TextFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes = qlk::fuzz::Bytes(data, size);
-    const std::string utf8 = qlk::sheet::TextFileToUtf8(bytes);
+    const std::string utf8 = qlk::text::TextFileToUtf8(bytes);
     // Whatever the bytes, the text the program goes on with is UTF-8.
     if (!qlk::gbk::IsValidUtf8(utf8)) std::abort();
     try {

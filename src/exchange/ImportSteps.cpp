@@ -63,6 +63,10 @@ std::string ImportNotStartedText() {
     return "订单数据库无法写入，导入未能开始，订单数据未改动。请关闭其他使用订单数据的程序后重试！";
 }
 
+std::string NulLineText(std::size_t line) {
+    return "文件从第" + std::to_string(line) + "行起有空字符（NUL），已略去。";
+}
+
 std::string UnpairedQuoteText(const std::string& path, std::size_t line) {
     return "文件“" + std::filesystem::path(path).filename().string() + "”第" + std::to_string(line) +
            "行有一个不成对的双引号，无法导入！请删去这个双引号或补齐成对后重新导入。";

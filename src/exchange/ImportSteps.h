@@ -41,6 +41,8 @@ std::string ImportCancelledText(int rowsStored);
 std::string RefusedValuesText(int line, const std::string& column, int count);
 // The import could not begin on the order file: nothing of the file was stored.
 std::string ImportNotStartedText();
+// Follows an import's closing text when the file held a NUL, first on `line`, which was left out.
+std::string NulLineText(std::size_t line);
 // A quote on `line` of the file pairs with none: the file was not imported.
 std::string UnpairedQuoteText(const std::string& path, std::size_t line);
 

@@ -107,7 +107,8 @@ void TMyThread::Execute() {
         return;
     }
     onUi([&] {
-        Form1->FinishImport(true, outcome.rowsStored, RefusedNote(outcome.refused));
+        Form1->FinishImport(true, outcome.rowsStored, RefusedNote(outcome.refused),
+                            outcome.nulLine > 0 ? qlk::exchange::NulLineText(outcome.nulLine) : "");
         Form18->Hide();
         Form18->SetImportRunning(false);
     });

@@ -409,6 +409,8 @@ void TForm21::EndImport(const std::string& failure) {
     const qlk::sheet::Sheet* workbook = CsvMode != 1 ? ExcelSheet.get() : nullptr;
     const std::string cutShort =
         workbook && workbook->CutShort() ? qlk::exchange::CutShortSheetText(workbook->RowCount()) : "";
+    const qlk::sheet::Sheet* source = CsvMode == 1 ? &CsvText : workbook;
+    const std::string nul = source && source->NulLine() > 0 ? qlk::exchange::NulLineText(source->NulLine()) : "";
     const std::string refusedValues = RefusedValuesNote();
     if (CsvMode != 1) ReleaseWorkbook();
     if (journal_) journal_->End();
@@ -422,7 +424,8 @@ void TForm21::EndImport(const std::string& failure) {
         return;
     }
     if (failure.empty()) {
-        Form1->FinishImport(false, rowsStored_, refusedValues, cutShort, static_cast<int>(skippedNumbers_.size()));
+        Form1->FinishImport(false, rowsStored_, refusedValues, cutShort + nul,
+                            static_cast<int>(skippedNumbers_.size()));
         return;
     }
     Form14->WithdrawCancel();

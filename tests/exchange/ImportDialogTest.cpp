@@ -181,12 +181,31 @@ TEST_F(ImportDialog, Utf8TextFileKeepsItsNames) {
     EXPECT_EQ(Orders("姓名,城市,卖家备注"), (Rows{{"孙七", "南京市", "😀送礼"}}));
 }
 
+// A UTF-8 file whose first lines are plain ASCII is read as UTF-8 all through; a NUL is no
+// character: it is left out, every order stored, and the closing text names its line.
+TEST_F(ImportDialog, ATextIsReadByItsWholeBytesAndANulIsLeftOut) {
+    Start();
+    std::string english;
+    for (int n = 1; n <= 3; ++n)
+        english += "Tom" + std::to_string(n) + ",13800000001,Beijing Jianguo Road 1,book,,1\r\n";
+    Import(Write("english.txt", english + "张三,13800000002,北京市朝阳区建国路1号,书,,1\r\n", false));
+    EXPECT_EQ(Orders("姓名,城市").back(), (std::vector<std::string>{"张三", "北京市"}));
+    EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：4");
+    Form14->Button1->Click();
+
+    qlktest::Execute(folder_.OrderDb(), "delete from shou");
+    Import(Write("nul.txt",
+                 "甲,13800000000,北京市朝阳区丙路3号,纸,,1\r\n李" + std::string(1, '\0') +
+                     "四,13800000001,北京市朝阳区甲路1号,书,,1\r\n王五,13800000002,北京市朝阳区乙路2号,笔,,1\r\n"));
+    EXPECT_EQ(Orders("姓名"), (Rows{{"甲"}, {"李四"}, {"王五"}}));
+    EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：3。文件从第2行起有空字符（NUL），已略去。");
+    Form14->Button1->Click();
+}
+
 TEST_F(ImportDialog, ShortOrUnreadableFileGivesTheMessageAndStoresNothing) {
     Start();
     const std::string message = "Excel表格文件打开失败,请输入正确的文件名或关闭已打开的Excel！";
-    for (const std::string& path :
-         {Write("five.txt", "ab,cd"), Write("zero.txt", std::string("ab") + '\0' + "cdefgh,1,x,y,,1", false),
-          folder_.File("missing.txt").string()}) {
+    for (const std::string& path : {Write("five.txt", "ab,cd"), folder_.File("missing.txt").string()}) {
         Form18->Show();
         Form1->MergeThread = nullptr;
         Import(path);

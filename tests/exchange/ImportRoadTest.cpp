@@ -56,12 +56,12 @@ TEST(ImportRoad, KindNameAndFirstBytes) {
     }
 }
 
-TEST(ImportText, ReadUpToTheFirstZeroByteAndWithinTheLimit) {
+TEST(ImportText, ReadWholeAndWithinTheLimit) {
     qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
     const auto path = folder.File("zero.txt").string();
     std::ofstream(path, std::ios::binary) << std::string("ab\0cdefgh", 9);
     bool tooLarge = true;
-    EXPECT_EQ(qlk::exchange::ReadTextFileBytes(path, 9, tooLarge), "ab");
+    EXPECT_EQ(qlk::exchange::ReadTextFileBytes(path, 9, tooLarge), std::string("ab\0cdefgh", 9));
     EXPECT_FALSE(tooLarge);
     EXPECT_EQ(qlk::exchange::ReadTextFileBytes(folder.File("none.txt").string(), 9, tooLarge), std::nullopt);
     EXPECT_FALSE(tooLarge);

@@ -20,6 +20,7 @@
 #include "exchange/Unit18.h"
 #include "exchange/Unit21.h"
 #include "platform/text/Gbk.h"
+#include "support/Encoded.h"
 #include "support/SqliteProbe.h"
 #include "support/StalledProgram.h"
 #include "support/StartedProgram.h"
@@ -178,6 +179,42 @@ TEST_F(SpreadsheetImport, AByteOrderMarkBeforeGbkLeavesTheTextGbk) {
     EXPECT_EQ(Form21->ListBox1->Items()->Strings(1), "收件人 => 收件人");
     Confirm();
     EXPECT_EQ(Orders("订单号,姓名"), (Rows{{"A1", "张三"}}));
+}
+
+// A CSV file in UTF-8 whose first 100 bytes are plain ASCII, a spreadsheet program's "Unicode
+// text" (UTF-16, tab-separated) under another name, and a NUL in a cell: every order as written,
+// the NUL left out and its line named at the end.
+TEST_F(SpreadsheetImport, TextFilesAreReadInTheirEncodingAndANulIsNamed) {
+    Start();
+    const std::string english = "order_no,buyer_nick,payment_status,payment_time,shipping_service,";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string closing;
+    } cases[] = {
+        {"english.csv",
+         english + "订单号,收件人,收货地址\r\n1,tom,paid,2024-01-01,std,A1,张三,北京市朝阳区建国路1号\r\n",
+         "已导入订单数量：1"},
+        {"unicode.txt",
+         "\xFF\xFE" + qlktest::Encoded("订单号\t收件人\t收货地址\r\nA1\t张三\t北京市朝阳区建国路1号\r\n", "UTF-16LE"),
+         "已导入订单数量：1"},
+        {"nul.csv",
+         qlk::gbk::FromUtf8("订单号,收件人,收货地址\r\nA1,张") + '\0' +
+             qlk::gbk::FromUtf8("三,北京市朝阳区建国路1号\r\n"),
+         "已导入订单数量：1。文件从第2行起有空字符（NUL），已略去。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qlktest::Execute(folder_.OrderDb(), "delete from shou");
+        const std::string path = folder_.File(c.name).string();
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        Open(path);
+        ASSERT_TRUE(Form21->Visible());
+        Confirm();
+        EXPECT_EQ(Orders("订单号,姓名,城市"), (Rows{{"A1", "张三", "北京市"}}));
+        EXPECT_EQ(Form14->Label1->Caption(), c.closing);
+        Form14->Button1->Click();
+    }
 }
 
 TEST_F(SpreadsheetImport, WorkbookRowsUnderATitleRow) {

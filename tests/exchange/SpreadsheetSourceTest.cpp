@@ -128,7 +128,7 @@ TEST(SpreadsheetSource, StrayBytesAndUnclosedQuotesKeepEveryRow) {
 }
 
 // A stray quote with a quote 30 orders on is refused at its line instead of swallowing them;
-// a cell past its bound is refused before it is decoded; a remark on two lines stays one cell.
+// a cell's bound counts its bytes once decoded; a remark on two lines stays one cell.
 TEST(SpreadsheetSource, StrayQuotesAndLongCellsAreRefusedByLine) {
     qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
     const std::string path = folder.File("orders.csv").string();
@@ -145,14 +145,15 @@ TEST(SpreadsheetSource, StrayQuotesAndLongCellsAreRefusedByLine) {
 
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         << qlk::gbk::FromUtf8("订单号,备注\r\n1,\"第一行\r\n第二行\"\r\n2,") << std::string(2000, '\xB0');
+    // 2,000 GBK bytes, 3,000 once decoded.
     try {
-        qlk::exchange::ReadCsvSource(path, {.textBytes = 1000});
+        qlk::exchange::ReadCsvSource(path, {.textBytes = 2999});
         ADD_FAILURE() << "a cell past its bound was read";
     } catch (const qlk::sheet::SheetError& e) {
         EXPECT_EQ(e.limit(), qlk::sheet::SheetError::Limit::TextBytes) << e.what();
-        EXPECT_EQ(e.bound(), 1000u);
+        EXPECT_EQ(e.bound(), 2999u);
     }
-    const auto source = qlk::exchange::ReadCsvSource(path, {.textBytes = 2000});
+    const auto source = qlk::exchange::ReadCsvSource(path, {.textBytes = 3000});
     EXPECT_EQ(source.rows.Cell(2, 2), "第一行\r\n第二行");
     EXPECT_TRUE(source.rows.Cell(3, 2) == qlk::gbk::ToUtf8(std::string(2000, '\xB0'))) << "decoded whole";
     EXPECT_EQ(source.rows.Cell(3, 2).size(), 3000u);

@@ -18,6 +18,7 @@
 #include "platform/os/Log.h"
 #include "platform/os/System.h"
 #include "platform/sheet/SheetReader.h"
+#include "platform/text/TextFile.h"
 
 namespace qlk::exchange {
 
@@ -97,7 +98,7 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
     }
     std::optional<FixedFormatReader> reader;
     try {
-        reader.emplace(qlk::sheet::TextFileToUtf8(*bytes), settings.path);
+        reader.emplace(qlk::text::TextFileToUtf8(*bytes, &outcome.nulLine), settings.path);
     } catch (const qlk::sheet::UnpairedQuoteError& e) {
         qlk::os::LogSwallowed("fixed-format import refused its file", e);
         outcome.unpairedQuoteLine = static_cast<int>(e.line());

@@ -37,8 +37,9 @@ struct FixedImportOutcome {
     // reason.
     int failedLine = 0;
     std::string failure;
-    bool diskFull = false;  // a failure found no room on the disk
-    RefusedValues refused;  // values their columns could not take, left out
+    bool diskFull = false;    // a failure found no room on the disk
+    std::size_t nulLine = 0;  // the line a NUL, left out, first stood on
+    RefusedValues refused;    // values their columns could not take, left out
     bool Failed() const { return failedLine > 0; }
 };
 

@@ -27,7 +27,6 @@ std::optional<std::string> ReadTextFileBytes(const std::string& path, std::uint6
             tooLarge = true;
             return std::nullopt;
         }
-        if (const std::size_t zero = bytes.find('\0'); zero != std::string::npos) bytes.resize(zero);
         return bytes;
     } catch (const std::bad_alloc&) {
         tooLarge = true;

@@ -7,7 +7,7 @@
 
 namespace qlk::exchange {
 
-// The file's bytes up to its first zero byte; nothing when it cannot be read. A file of more
+// The file's bytes; nothing when it cannot be read. A file of more
 // than `maxBytes` is not read at all, and `tooLarge` tells so.
 std::optional<std::string> ReadTextFileBytes(const std::string& path, std::uint64_t maxBytes, bool& tooLarge);
 

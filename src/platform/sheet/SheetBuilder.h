@@ -59,6 +59,7 @@ public:
     }
 
     void MarkCutShort() { sheet_.cutShort_ = true; }
+    void MarkNulLine(std::size_t line) { sheet_.nulLine_ = line; }
 
     Sheet Take() {
         auto& places = sheet_.places_;
@@ -104,7 +105,8 @@ private:
 };
 
 inline void ThrowIfCancelled(const SheetLimits& limits) {
-    if (limits.cancel && limits.cancel->load()) throw SheetError(SheetError::Kind::Cancelled, "the reading was cancelled");
+    if (limits.cancel && limits.cancel->load())
+        throw SheetError(SheetError::Kind::Cancelled, "the reading was cancelled");
 }
 
 }  // namespace qlk::sheet

@@ -98,11 +98,8 @@ Sheet ReadSheet(const std::string& path, const SheetLimits& limits) {
         return ReadBiff(path, limits);
     }
     if (std::optional<Sheet> markup = ReadMarkupFile(path, limits)) return std::move(*markup);
-    const std::string bytes = ReadFile(path, limits);
-    ThrowIfCancelled(limits);
-    if (std::string_view(bytes).starts_with("PK\x03\x04")) return ReadXlsx(bytes, limits);
-    if (bytes.find('\0') != std::string::npos) throw SheetError(Kind::Unknown, "binary data, no spreadsheet");
-    return DelimitedSheet(TextFileToUtf8(bytes), limits);
+    if (ReadFile(path, limits, 4) == "PK\x03\x04") return ReadXlsx(ReadFile(path, limits), limits);
+    return ReadTextSheet(path, limits);
 }
 
 }  // namespace
