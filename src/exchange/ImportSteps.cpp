@@ -1,7 +1,5 @@
 #include "exchange/ImportSteps.h"
 
-#include <filesystem>
-
 #include "contents/MergeThread.h"
 #include "core/Databases.h"
 #include "core/Unit1.h"
@@ -65,11 +63,6 @@ std::string ImportNotStartedText() {
 
 std::string NulLineText(std::size_t line) {
     return "文件从第" + std::to_string(line) + "行起有空字符（NUL），已略去。";
-}
-
-std::string UnpairedQuoteText(const std::string& path, std::size_t line) {
-    return "文件“" + std::filesystem::path(path).filename().string() + "”第" + std::to_string(line) +
-           "行有一个不成对的双引号，无法导入！请删去这个双引号或补齐成对后重新导入。";
 }
 
 std::optional<std::unordered_set<std::string>> AskToSkipStoredOrders(TADOConnection& orders,

@@ -43,8 +43,6 @@ std::string RefusedValuesText(int line, const std::string& column, int count);
 std::string ImportNotStartedText();
 // Follows an import's closing text when the file held a NUL, first on `line`, which was left out.
 std::string NulLineText(std::size_t line);
-// A quote on `line` of the file pairs with none: the file was not imported.
-std::string UnpairedQuoteText(const std::string& path, std::size_t line);
 
 // When the order file holds some of the file's order numbers already, asks whether to skip those
 // orders: 是 gives them, 否 none. Nothing when the user cancels the import, or when the order

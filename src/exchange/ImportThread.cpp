@@ -88,14 +88,6 @@ void TMyThread::Execute() {
         });
         return;
     }
-    if (outcome.unpairedQuoteLine > 0) {
-        onUi([&] {
-            ProgressText = qlk::exchange::UnpairedQuoteText(settings_.path, outcome.unpairedQuoteLine);
-            ShowResult();
-            Form18->SetImportRunning(false);
-        });
-        return;
-    }
     if (outcome.Failed()) {
         onUi([&] {
             ProgressText = outcome.diskFull ? qlk::exchange::ImportDiskFullText(outcome.failedLine, outcome.rowsStored)

@@ -10,6 +10,7 @@
 #include "exchange/TitleStrip.h"
 #include "exchange/Unit18.h"
 #include "exchange/domain/ColumnRecognition.h"
+#include "exchange/domain/CellsOverLines.h"
 #include "exchange/domain/FormulasWithoutResult.h"
 #include "exchange/domain/ImportJournal.h"
 #include "exchange/domain/ImportKeys.h"
@@ -251,6 +252,14 @@ void TForm21::Panel2MouseUp(TObject*, TMouseButton, TShiftState, int, int) { Rel
 
 void TForm21::SpeedButton3Click(TObject*) {
     if (ListBox1->Items()->Count() == 0) return;
+    // A stray quote may have made one cell of several orders: the user decides.
+    if (const qlk::sheet::Sheet* source = CsvMode == 1 ? &CsvText : ExcelSheet.get()) {
+        const std::string question =
+            qlk::exchange::CellsOverLinesQuestion(*source, SheetRow, ComboBox1->Items()->ToVector(),
+                                                  qlk::exchange::RowsToImport(*source, SheetRow + 1, ColumnCount));
+        if (!question.empty() && Application->MessageBox(question, "提示信息", MB_YESNO | MB_DEFBUTTON2) != IDYES)
+            return;
+    }
     // Formula cells a writer left without their result would be stored empty: the user decides.
     if (CsvMode != 1 && ExcelSheet) {
         const qlk::exchange::FormulasWithoutResultInImport formulas = qlk::exchange::FormulasWithoutResult(

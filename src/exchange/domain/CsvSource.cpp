@@ -1,23 +1,15 @@
 #include "exchange/domain/CsvSource.h"
 
-#include "exchange/domain/ImportText.h"
-#include "platform/text/TextFile.h"
+#include "platform/sheet/DecodedFile.h"
 #include "platform/text/SysUtils.h"
 
 namespace qlk::exchange {
 
 CsvSource ReadCsvSource(const std::string& path, const qlk::sheet::SheetLimits& limits) {
-    bool tooLarge = false;
-    const std::optional<std::string> bytes = ReadTextFileBytes(path, limits.fileBytes, tooLarge);
-    if (tooLarge)
-        throw qlk::sheet::SheetError(qlk::sheet::SheetError::Kind::TooLarge,
-                                     path + " has more than " + std::to_string(limits.fileBytes) + " bytes",
-                                     qlk::sheet::SheetError::Limit::FileBytes, limits.fileBytes);
-    if (!bytes) throw qlk::sheet::SheetError(qlk::sheet::SheetError::Kind::Unreadable, "cannot read " + path);
-    std::size_t nulLine = 0;
-    const std::string text = qlk::text::TextFileToUtf8(*bytes, &nulLine);
+    qlk::sheet::FilePieces file(path, limits);
+    qlk::sheet::DecodedFile text(file, limits);
     CsvSource source;
-    source.rows = qlk::sheet::DelimitedSheet(text, limits, ',', nulLine);
+    source.rows = qlk::sheet::DelimitedSheet(text, limits, ',');
     for (int column = 1; column <= source.rows.ColumnCount(1); ++column)
         source.headerLine += source.rows.Cell(1, column) + ",";
     if (source.headerLine.empty()) source.headerLine = ",";

@@ -112,21 +112,26 @@ void TakeGoods(FieldCursor& cursor, bool hasPrice, ImportRow& row) {
 
 }  // namespace
 
+namespace {
+
+// In a file whose name ends in "txt" or "TXT" the full-width comma separates fields too.
+qlk::sheet::DelimitedReader::Options FixedLayout(const std::string& fileName) {
+    const bool text = std::string_view(fileName).ends_with("txt") || std::string_view(fileName).ends_with("TXT");
+    return {.quoted = false, .fullWidthComma = text};
+}
+
+}  // namespace
+
 FixedFormatReader::FixedFormatReader(std::string text, const std::string& fileName)
-    : text_(std::move(text)), reader_(text_) {
-    if (std::string_view(fileName).ends_with("txt") || std::string_view(fileName).ends_with("TXT")) {
-        text_ = StringReplace(text_, "，", ",");
-        reader_ = qlk::sheet::DelimitedReader(text_);
-    }
-    // A stray quote refuses the file before any of its orders is taken; a text without quotes
-    // has none to look for.
-    if (text_.find('"') != std::string::npos)
-        for (qlk::sheet::DelimitedReader check(text_); check.Next(fields_);) {
-        }
-    const std::string head = GbkPrefix(std::string_view(text_).substr(0, 40), 10);
+    : text_(std::move(text)), source_(text_), reader_(source_, FixedLayout(fileName)) {
+    // The header is told by the text's first 10 GBK bytes, full-width commas made commas.
+    std::string head(reader_.Peek(40));
+    if (FixedLayout(fileName).fullWidthComma) head = StringReplace(head, "，", ",");
+    head = GbkPrefix(head, 10);
     if ((Contains(head, "人") || Contains(head, "姓名")) && reader_.Next(fields_)) {
         line_ = 1;
-        const std::string_view header = std::string_view(text_).substr(0, reader_.Position());
+        std::string header;
+        for (const std::string& field : fields_) header += field + ",";
         hasPrice_ = Contains(header, "单价");
         fourFieldAddress_ = Contains(header, "省");
     }

@@ -1,6 +1,8 @@
 #pragma once
 // The program's fixed order layouts: comma-separated lines of recipient, phones, a one-field or
-// four-field address, goods, specification, quantity, optionally three amounts, and a remark.
+// four-field address, goods, specification, quantity, optionally three amounts, and a remark that
+// takes the rest of its line. Nothing is quoted: a quote is an ordinary character and every comma
+// ends a field.
 // A header line (its first 10 GBK bytes hold "人" or "姓名") chooses the layout: "单价" adds the
 // amounts, "省" the four address fields.
 #include <optional>
@@ -14,10 +16,7 @@
 namespace qlk::exchange {
 
 // Reads the order lines of a file one at a time. `text` is the decoded file; in a file whose
-// name ends in "txt" or "TXT" the full-width comma separates fields too. A file with a stray
-// quote (qlk::sheet::DelimitedReader's rule: a record over lines that does not keep the file's
-// width, its header's or first line's) raises qlk::sheet::UnpairedQuoteError when the reader is
-// made.
+// name ends in "txt" or "TXT" the full-width comma separates fields too.
 class FixedFormatReader {
 public:
     FixedFormatReader(std::string text, const std::string& fileName);
@@ -32,6 +31,7 @@ public:
 
 private:
     std::string text_;
+    qlk::sheet::WholeText source_;
     qlk::sheet::DelimitedReader reader_;
     qlk::sheet::DelimitedRecord fields_;
     int line_ = 0;

@@ -96,15 +96,7 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
         outcome.shortFile = true;
         return outcome;
     }
-    std::optional<FixedFormatReader> reader;
-    try {
-        reader.emplace(qlk::text::TextFileToUtf8(*bytes, &outcome.nulLine), settings.path);
-    } catch (const qlk::sheet::UnpairedQuoteError& e) {
-        qlk::os::LogSwallowed("fixed-format import refused its file", e);
-        outcome.unpairedQuoteLine = static_cast<int>(e.line());
-        return outcome;
-    }
-    FixedFormatReader& file = *reader;
+    FixedFormatReader file(qlk::text::TextFileToUtf8(*bytes, &outcome.nulLine), settings.path);
     bytes.reset();
 
     TADOConnection connection;

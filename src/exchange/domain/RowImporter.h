@@ -43,6 +43,9 @@ struct RowImportSettings {
 bool BuildImportRow(const qlk::sheet::Sheet& source, int sheetRow, const RowImportSettings& settings, RowCarry& carry,
                     OrderRowWriter& writer, RegionTable& regions, ImportRow& row);
 
+// How many rows from `firstRow` on the import takes: up to the first whose cells are all empty.
+int RowsToImport(const qlk::sheet::Sheet& source, int firstRow, int columnCount);
+
 // The order numbers (订单号) the rows from `firstRow` on bring of their own, as BuildImportRow
 // stores them, up to the row that ends the import; a row that brings none gets a key instead and
 // is left out.

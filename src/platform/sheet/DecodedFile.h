@@ -2,16 +2,18 @@
 // A text file read in pieces and decoded into UTF-8 by the program's one rule for text files
 // (platform/text/TextFile.h): never held whole, neither as its bytes nor as its text.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/sheet/FilePieces.h"
+#include "platform/sheet/TextSource.h"
 #include "platform/text/TextFile.h"
 
 namespace qlk::sheet {
 
-class DecodedFile {
+class DecodedFile : public TextSource {
 public:
     static constexpr std::size_t kPieceBytes = 1 << 20;
 
@@ -21,17 +23,19 @@ public:
 
     const qlk::text::TextEncoding& Encoding() const { return encoding_; }
     // The text of the file's next `bytes` at most into `piece`; false once the file is used up.
-    bool Next(std::string& piece, std::size_t bytes = kPieceBytes);
-    // The line a NUL, left out of the text, first stood on; 0 while none did.
-    std::size_t FirstNulLine() const { return decoder_.FirstNulLine(); }
+    bool Next(std::string& piece, std::size_t bytes);
+    bool Next(std::string& piece) override { return Next(piece, kPieceBytes); }
+    void Restart() override;
+    std::size_t NulLine() const override { return nulLine_; }
 
 private:
     FilePieces& file_;
     const SheetLimits& limits_;
     qlk::text::TextEncoding encoding_;
-    qlk::text::TextDecoder decoder_;
+    std::optional<qlk::text::TextDecoder> decoder_;
     std::vector<char> buffer_;
     bool ended_ = false;
+    std::size_t nulLine_ = 0;
 };
 
 }  // namespace qlk::sheet

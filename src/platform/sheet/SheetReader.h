@@ -47,6 +47,14 @@ public:
     // not calculate leaves the formula alone, and the cell reads empty though a spreadsheet
     // program shows its value.
     const std::vector<Position>& FormulasWithoutResult() const { return formulasWithoutResult_; }
+    // Quoted cells of a text file that ran over a line break onto a line holding the delimiter: a
+    // stray quote may have made one cell of several records. The first of them, and their number.
+    struct CellOverLines {
+        Position cell;
+        std::size_t firstLine = 0, lastLine = 0;  // of the file, where its two quotes stand
+    };
+    const std::optional<CellOverLines>& FirstCellOverLines() const { return firstCellOverLines_; }
+    std::size_t CellsOverLines() const { return cellsOverLines_; }
 
 private:
     friend class SheetBuilder;
@@ -57,6 +65,8 @@ private:
     std::vector<Place> places_;  // by row, then column
     std::deque<std::string> texts_;
     std::vector<Position> formulasWithoutResult_;  // by row, then column
+    std::optional<CellOverLines> firstCellOverLines_;
+    std::size_t cellsOverLines_ = 0;
     int rowCount_ = 0;
     bool cutShort_ = false;
     std::size_t nulLine_ = 0;
@@ -141,11 +151,10 @@ inline constexpr const char* kXlsReaderFile = "qlkxls";
 void SetXlsReaderProgram(const std::string& path);
 std::string XlsReaderProgram();
 
-// Delimited text in UTF-8, separated by `delimiter`; without one, by tabs when its first line
-// has a tab and no comma, otherwise by commas. `nulLine`: where the file held a NUL left out of
-// the text.
-Sheet DelimitedSheet(std::string_view text, const SheetLimits& limits = {}, char delimiter = '\0',
-                     std::size_t nulLine = 0);
+// Delimited text (DelimitedText.h), separated by `delimiter`; without one, by tabs when its
+// first line has a tab and no comma, otherwise by commas. A field past limits.textBytes is refused.
+class TextSource;
+Sheet DelimitedSheet(TextSource& text, const SheetLimits& limits = {}, char delimiter = '\0');
 
 // Cell texts of values: numbers to 15 significant digits, as a spreadsheet shows them (whole
 // numbers below 10^15 as their digits), without an exponent where one is not needed; dates as

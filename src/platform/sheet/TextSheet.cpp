@@ -1,7 +1,7 @@
+#include "platform/sheet/DecodedFile.h"
 #include "platform/sheet/DelimitedText.h"
 #include "platform/sheet/SheetBuilder.h"
 #include "platform/sheet/SheetFormats.h"
-#include "platform/text/TextFile.h"
 
 namespace qlk::sheet {
 
@@ -9,6 +9,8 @@ using Kind = SheetError::Kind;
 using Limit = SheetError::Limit;
 
 namespace {
+
+constexpr std::size_t kHeadBytes = 4 << 10;
 
 // Text holds no control characters but tabs and line and page breaks (a NUL, no character, is
 // left out); one in a file's first bytes makes it binary data, a picture or a program under a
@@ -23,16 +25,20 @@ bool LooksLikeBinary(std::string_view head, bool wholeText) {
     return false;
 }
 
+// Tabs when the first line has a tab and no comma, otherwise commas.
+char DelimiterOfFirstLine(TextSource& text) {
+    std::string first;
+    text.Next(first);
+    text.Restart();
+    const std::string_view line = std::string_view(first).substr(0, first.find_first_of("\r\n"));
+    return line.find('\t') != std::string_view::npos && line.find(',') == std::string_view::npos ? '\t' : ',';
+}
+
 }  // namespace
 
-Sheet DelimitedSheet(std::string_view text, const SheetLimits& limits, char delimiter, std::size_t nulLine) {
-    if (delimiter == '\0') {
-        const std::string_view firstLine = text.substr(0, text.find_first_of("\r\n"));
-        const bool tabs =
-            firstLine.find('\t') != std::string_view::npos && firstLine.find(',') == std::string_view::npos;
-        delimiter = tabs ? '\t' : ',';
-    }
-    DelimitedReader reader(text, delimiter, kMaxDelimitedFields, limits.textBytes);
+Sheet DelimitedSheet(TextSource& text, const SheetLimits& limits, char delimiter) {
+    if (delimiter == '\0') delimiter = DelimiterOfFirstLine(text);
+    DelimitedReader reader(text, {.delimiter = delimiter, .maxFieldBytes = limits.textBytes});
     SheetBuilder cells(limits, false);
     DelimitedRecord record;
     for (std::size_t row = 0; reader.Next(record); ++row) {
@@ -46,18 +52,24 @@ Sheet DelimitedSheet(std::string_view text, const SheetLimits& limits, char deli
         for (std::size_t column = 0; column < record.size(); ++column)
             cells.Set(row, column, std::move(record[column]));
     }
-    cells.MarkNulLine(nulLine);
+    cells.MarkNulLine(text.NulLine());
+    if (const auto& first = reader.FirstCellOverLines())
+        cells.MarkCellsOverLines({{static_cast<int>(first->record) + 1, static_cast<int>(first->field) + 1},
+                                  first->firstLine,
+                                  first->lastLine},
+                                 reader.CellsOverLines());
     return cells.Take();
 }
 
 Sheet ReadTextSheet(const std::string& path, const SheetLimits& limits) {
-    std::size_t nulLine = 0;
-    const std::string text = qlk::text::TextFileToUtf8(ReadFile(path, limits), &nulLine);
-    ThrowIfCancelled(limits);
-    constexpr std::size_t kHeadBytes = 4 << 10;
-    if (LooksLikeBinary(std::string_view(text).substr(0, kHeadBytes), text.size() <= kHeadBytes))
+    FilePieces file(path, limits);
+    DecodedFile text(file, limits);
+    std::string head;
+    text.Next(head, kHeadBytes);
+    if (LooksLikeBinary(std::string_view(head).substr(0, kHeadBytes), file.Size() <= kHeadBytes))
         throw SheetError(Kind::Unknown, "binary data, no spreadsheet");
-    return DelimitedSheet(text, limits, '\0', nulLine);
+    text.Restart();
+    return DelimitedSheet(text, limits);
 }
 
 }  // namespace qlk::sheet

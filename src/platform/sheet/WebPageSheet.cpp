@@ -307,7 +307,7 @@ Sheet ReadHtmlTables(FilePieces& file, const SheetLimits& limits) {
     RefuseIfNamesFull(*parser);
     page.EndCell();
     if (!page.anyCell) throw SheetError(Kind::Unknown, "a web page without a table");
-    cells.MarkNulLine(text.FirstNulLine());
+    cells.MarkNulLine(text.NulLine());
     return cells.Take();
 }
 
