@@ -6,6 +6,7 @@
 #include "core/Unit14.h"
 #include "core/domain/SchemaCheck.h"
 #include "exchange/domain/ImportJournal.h"
+#include "exchange/domain/ImportText.h"
 #include "exchange/domain/StoredOrderNumbers.h"
 #include "orders/domain/OrderTable.h"
 #include "platform/os/Log.h"
@@ -59,6 +60,11 @@ std::string RefusedValuesText(int line, const std::string& column, int count) {
 
 std::string ImportNotStartedText() {
     return "订单数据库无法写入，导入未能开始，订单数据未改动。请关闭其他使用订单数据的程序后重试！";
+}
+
+std::string LongFieldText(int line, std::uint64_t bound, int rowsStored) {
+    return "第" + std::to_string(line) + "行有一项内容超过" + MegabytesText(bound) + "，无法导入，导入已停止。已导入" +
+           std::to_string(rowsStored) + "条订单，请检查这一行后从它开始重新导入。";
 }
 
 std::string NulLineText(std::size_t line) {

@@ -1,6 +1,7 @@
 #pragma once
 // Steps the import roads share on the UI thread.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -41,6 +42,9 @@ std::string ImportCancelledText(int rowsStored);
 std::string RefusedValuesText(int line, const std::string& column, int count);
 // The import could not begin on the order file: nothing of the file was stored.
 std::string ImportNotStartedText();
+// A run that stopped at a line with a field longer than `bound` bytes: what the user is told,
+// naming the line and how many rows were stored before it.
+std::string LongFieldText(int line, std::uint64_t bound, int rowsStored);
 // Follows an import's closing text when the file held a NUL, first on `line`, which was left out.
 std::string NulLineText(std::size_t line);
 

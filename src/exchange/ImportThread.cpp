@@ -6,6 +6,7 @@
 #include "core/Unit14.h"
 #include "exchange/ImportSteps.h"
 #include "exchange/Unit18.h"
+#include "exchange/domain/FixedFormat.h"
 #include "exchange/domain/ImportText.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -84,6 +85,16 @@ void TMyThread::Execute() {
                            qlk::exchange::MegabytesText(qlk::exchange::kFixedFormatFileLimit) +
                            "，无法导入！请分成几个较小的文件后分别导入。";
             ShowResult();
+            Form18->SetImportRunning(false);
+        });
+        return;
+    }
+    if (outcome.longFieldLine > 0) {
+        onUi([&] {
+            ProgressText = qlk::exchange::LongFieldText(outcome.longFieldLine, qlk::exchange::kFixedFormatFieldLimit,
+                                                        outcome.rowsStored);
+            ShowResult();
+            Form1->OpenOrderList(Form1->List.OrderSql + Form1->List.OrderBy);
             Form18->SetImportRunning(false);
         });
         return;

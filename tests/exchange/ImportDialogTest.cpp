@@ -13,6 +13,7 @@
 #include "core/Unit14.h"
 #include "exchange/ImportSteps.h"
 #include "exchange/ImportThread.h"
+#include "exchange/domain/FixedFormat.h"
 #include "exchange/Unit18.h"
 #include "exchange/Unit21.h"
 #include "platform/os/IniFiles.h"
@@ -271,6 +272,40 @@ TEST_F(ImportDialog, AQuoteIsAnOrdinaryCharacterInTheFixedLayouts) {
         EXPECT_EQ(rows[8][2], std::string(name) == "orders.txt" ? "请放门口,谢谢\"" : "请放门口，谢谢\"");
         EXPECT_EQ(rows[35][0], "买家36");
     }
+}
+
+// A field, or a remark of many fields, holds no more than one cell does on the other roads: the
+// import stops before the line and names it, the orders before it stored.
+TEST_F(ImportDialog, AFieldPastTheOneCellBoundStopsTheImportAtItsLine) {
+    Start();
+    const std::string bound(qlk::exchange::kFixedFormatFieldLimit, 'x');
+    const std::string before =
+        "甲,13800000000,北京市朝阳区甲路1号,书,,1\r\n乙,13800000001,北京市朝阳区乙路2号,笔,,1\r\n";
+    std::string manyFields;
+    for (std::size_t n = 0; n < qlk::exchange::kFixedFormatFieldLimit / 2; ++n) manyFields += "y,";
+    const struct {
+        const char* what;
+        std::string line;
+    } cases[] = {
+        {"goods", "丙,13800000002,北京市朝阳区丙路3号," + bound + "x,,1\r\n"},
+        {"a remark of many fields", "丙,13800000002,北京市朝阳区丙路3号,书,,1," + manyFields + "y\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qlktest::Execute(folder_.OrderDb(), "delete from shou");
+        Form18->Show();
+        Import(Write("long.txt", before + c.line + "丁,13800000003,北京市朝阳区丁路4号,纸,,1\r\n", false));
+        EXPECT_EQ(Form14->Label1->Caption(),
+                  "第3行有一项内容超过16MB，无法导入，导入已停止。已导入2条订单，请检查这一行后从它开始重新导入。");
+        EXPECT_EQ(Orders("姓名"), (Rows{{"甲"}, {"乙"}}));
+        EXPECT_FALSE(Form18->ImportRunning());
+        Form14->Button1->Click();
+    }
+    // A field of the bound itself is read.
+    qlktest::Execute(folder_.OrderDb(), "delete from shou");
+    Import(Write("bound.txt", "丙,13800000002,北京市朝阳区丙路3号," + bound + ",,1\r\n", false));
+    EXPECT_EQ(Orders("length(品名)"), (Rows{{std::to_string(bound.size())}}));
+    Form14->Button1->Click();
 }
 
 TEST_F(ImportDialog, AFilePastTheLimitIsNotReadAndNamedInTheMessage) {

@@ -117,7 +117,7 @@ namespace {
 // In a file whose name ends in "txt" or "TXT" the full-width comma separates fields too.
 qlk::sheet::DelimitedReader::Options FixedLayout(const std::string& fileName) {
     const bool text = std::string_view(fileName).ends_with("txt") || std::string_view(fileName).ends_with("TXT");
-    return {.quoted = false, .fullWidthComma = text};
+    return {.quoted = false, .fullWidthComma = text, .maxFieldBytes = kFixedFormatFieldLimit};
 }
 
 }  // namespace
@@ -128,8 +128,7 @@ FixedFormatReader::FixedFormatReader(std::string text, const std::string& fileNa
     std::string head(reader_.Peek(40));
     if (FixedLayout(fileName).fullWidthComma) head = StringReplace(head, "，", ",");
     head = GbkPrefix(head, 10);
-    if ((Contains(head, "人") || Contains(head, "姓名")) && reader_.Next(fields_)) {
-        line_ = 1;
+    if ((Contains(head, "人") || Contains(head, "姓名")) && NextLine()) {
         std::string header;
         for (const std::string& field : fields_) header += field + ",";
         hasPrice_ = Contains(header, "单价");
@@ -137,9 +136,21 @@ FixedFormatReader::FixedFormatReader(std::string text, const std::string& fileNa
     }
 }
 
+bool FixedFormatReader::NextLine() {
+    if (longFieldLine_ > 0) return false;
+    try {
+        if (!reader_.Next(fields_)) return false;
+    } catch (const qlk::sheet::SheetError& e) {
+        if (e.limit() != qlk::sheet::SheetError::Limit::TextBytes) throw;
+        longFieldLine_ = line_ + 1;
+        return false;
+    }
+    ++line_;
+    return true;
+}
+
 bool FixedFormatReader::Next(ImportRow& row) {
-    while (reader_.Next(fields_)) {
-        ++line_;
+    while (NextLine()) {
         // An empty line, a line without a name and a line of one field give no order.
         if (fields_.size() < 2 || fields_[0].empty()) continue;
         FieldCursor cursor(fields_);
@@ -156,7 +167,12 @@ bool FixedFormatReader::Next(ImportRow& row) {
         TakePhones(cursor, row);
         TakeAddress(cursor, fourFieldAddress_, row);
         TakeGoods(cursor, hasPrice_, row);
-        if (std::string remark = cursor.Rest(); !remark.empty()) row.Set("卖家备注", remark);
+        std::string remark = cursor.Rest();
+        if (remark.size() > kFixedFormatFieldLimit) {
+            longFieldLine_ = line_;
+            return false;
+        }
+        if (!remark.empty()) row.Set("卖家备注", remark);
         std::string detail = StringReplace(row.Text("详细地址"), "'", "\"");
         if (detail.empty()) detail = row.Text("town").empty() ? "　" : row.Text("town");
         row.Set("详细地址", detail);

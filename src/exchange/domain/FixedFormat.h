@@ -5,6 +5,7 @@
 // ends a field.
 // A header line (its first 10 GBK bytes hold "人" or "姓名") chooses the layout: "单价" adds the
 // amounts, "省" the four address fields.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@
 #include "platform/sheet/DelimitedText.h"
 
 namespace qlk::exchange {
+
+// One field, or a remark, holds no more than one cell of the other roads does.
+inline constexpr std::uint64_t kFixedFormatFieldLimit = qlk::sheet::SheetLimits{}.textBytes;
 
 // Reads the order lines of a file one at a time. `text` is the decoded file; in a file whose
 // name ends in "txt" or "TXT" the full-width comma separates fields too.
@@ -28,13 +32,20 @@ public:
     // The next order line's row, without its key, times, contents text and 国家; false at the
     // end. Lines that give no order are passed over.
     bool Next(ImportRow& row);
+    // The line whose field (or remark) passed kFixedFormatFieldLimit: the reading ended before
+    // it. 0 while none did.
+    int LongFieldLine() const { return longFieldLine_; }
 
 private:
+    // The next line's fields into fields_; false at the end or at a field too long.
+    bool NextLine();
+
     std::string text_;
     qlk::sheet::WholeText source_;
     qlk::sheet::DelimitedReader reader_;
     qlk::sheet::DelimitedRecord fields_;
     int line_ = 0;
+    int longFieldLine_ = 0;
     bool hasPrice_ = false;
     bool fourFieldAddress_ = false;
 };

@@ -216,6 +216,7 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
     }
     journal->End();
     outcome.refused = writer->Refused();
+    if (outcome.failure.empty() && !(stop && stop->load())) outcome.longFieldLine = file.LongFieldLine();
     // The user goes on from the first line that is not stored.
     if (!outcome.failure.empty()) outcome.failedLine = pending.empty() ? failingLine : pending.front();
     if (progress) progress(outcome.rowsTaken);

@@ -38,7 +38,9 @@ struct FixedImportOutcome {
     std::string failure;
     bool diskFull = false;    // a failure found no room on the disk
     std::size_t nulLine = 0;  // the line a NUL, left out, first stood on
-    RefusedValues refused;    // values their columns could not take, left out
+    // A field of this line passed kFixedFormatFieldLimit: the rows before it were stored.
+    int longFieldLine = 0;
+    RefusedValues refused;  // values their columns could not take, left out
     bool Failed() const { return failedLine > 0; }
 };
 
