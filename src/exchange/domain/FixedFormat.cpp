@@ -5,6 +5,7 @@
 #include "exchange/domain/AddressSplit.h"
 #include "platform/sheet/DelimitedText.h"
 #include "exchange/domain/GbkText.h"
+#include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
 
 namespace qlk::exchange {
@@ -122,10 +123,16 @@ qlk::sheet::DelimitedReader::Options FixedLayout(const std::string& fileName) {
 
 }  // namespace
 
-FixedFormatReader::FixedFormatReader(std::string text, const std::string& fileName)
-    : text_(std::move(text)), source_(text_), reader_(source_, FixedLayout(fileName)) {
+FixedFormatReader::FixedFormatReader(qlk::sheet::TextSource& text, const std::string& fileName)
+    : reader_(text, FixedLayout(fileName)) {
     // The header is told by the text's first 10 GBK bytes, full-width commas made commas.
-    std::string head(reader_.Peek(40));
+    std::string head;
+    try {
+        head = reader_.Peek(40);
+    } catch (const qlk::sheet::SheetError& e) {
+        Stop(e);
+        return;
+    }
     if (FixedLayout(fileName).fullWidthComma) head = StringReplace(head, "，", ",");
     head = GbkPrefix(head, 10);
     if ((Contains(head, "人") || Contains(head, "姓名")) && NextLine()) {
@@ -136,13 +143,22 @@ FixedFormatReader::FixedFormatReader(std::string text, const std::string& fileNa
     }
 }
 
+void FixedFormatReader::Stop(const qlk::sheet::SheetError& error) {
+    if (error.limit() == qlk::sheet::SheetError::Limit::TextBytes) {
+        longFieldLine_ = line_ + 1;
+        return;
+    }
+    qlk::os::LogSwallowed("the fixed-format file could not be read past line " + std::to_string(line_), error);
+    unreadLine_ = line_ + 1;
+    readFailure_ = error.what();
+}
+
 bool FixedFormatReader::NextLine() {
-    if (longFieldLine_ > 0) return false;
+    if (longFieldLine_ > 0 || unreadLine_ > 0) return false;
     try {
         if (!reader_.Next(fields_)) return false;
     } catch (const qlk::sheet::SheetError& e) {
-        if (e.limit() != qlk::sheet::SheetError::Limit::TextBytes) throw;
-        longFieldLine_ = line_ + 1;
+        Stop(e);
         return false;
     }
     ++line_;
@@ -181,8 +197,9 @@ bool FixedFormatReader::Next(ImportRow& row) {
     return false;
 }
 
-FixedFormatFile ReadFixedFormat(std::string text, const std::string& fileName) {
-    FixedFormatReader reader(std::move(text), fileName);
+FixedFormatFile ReadFixedFormat(std::string_view text, const std::string& fileName) {
+    qlk::sheet::WholeText whole(text);
+    FixedFormatReader reader(whole, fileName);
     FixedFormatFile file{reader.HasPrice(), reader.FourFieldAddress(), {}};
     for (ImportRow row; reader.Next(row);) file.rows.push_back(row);
     return file;

@@ -19,11 +19,12 @@ namespace qlk::exchange {
 // One field, or a remark, holds no more than one cell of the other roads does.
 inline constexpr std::uint64_t kFixedFormatFieldLimit = qlk::sheet::SheetLimits{}.textBytes;
 
-// Reads the order lines of a file one at a time. `text` is the decoded file; in a file whose
-// name ends in "txt" or "TXT" the full-width comma separates fields too.
+// Reads the order lines of a file one at a time. `text` is the decoded file, read as far as the
+// line being made; in a file whose name ends in "txt" or "TXT" the full-width comma separates
+// fields too.
 class FixedFormatReader {
 public:
-    FixedFormatReader(std::string text, const std::string& fileName);
+    FixedFormatReader(qlk::sheet::TextSource& text, const std::string& fileName);
     FixedFormatReader(const FixedFormatReader&) = delete;
     FixedFormatReader& operator=(const FixedFormatReader&) = delete;
 
@@ -35,17 +36,21 @@ public:
     // The line whose field (or remark) passed kFixedFormatFieldLimit: the reading ended before
     // it. 0 while none did.
     int LongFieldLine() const { return longFieldLine_; }
+    // The line the file could no longer be read at, and why: the reading ended before it.
+    int UnreadLine() const { return unreadLine_; }
+    const std::string& ReadFailure() const { return readFailure_; }
 
 private:
-    // The next line's fields into fields_; false at the end or at a field too long.
+    // The next line's fields into fields_; false at the end, or where the reading stops.
     bool NextLine();
+    void Stop(const qlk::sheet::SheetError& error);
 
-    std::string text_;
-    qlk::sheet::WholeText source_;
     qlk::sheet::DelimitedReader reader_;
     qlk::sheet::DelimitedRecord fields_;
     int line_ = 0;
     int longFieldLine_ = 0;
+    int unreadLine_ = 0;
+    std::string readFailure_;
     bool hasPrice_ = false;
     bool fourFieldAddress_ = false;
 };
@@ -57,8 +62,8 @@ struct FixedFormatFile {
     std::vector<ImportRow> rows;
 };
 
-// Every order line of a file at once.
-FixedFormatFile ReadFixedFormat(std::string text, const std::string& fileName);
+// Every order line of a decoded text at once.
+FixedFormatFile ReadFixedFormat(std::string_view text, const std::string& fileName);
 
 // The district a waybill uses (国家) when the order's own is not a district of its city, from
 // the districts of the order's city in table order; nothing when the column stays unwritten.
