@@ -632,6 +632,7 @@ TEST_F(SpreadsheetImport, AStrayQuoteIsNamedAndAskedAboutBeforeAnythingIsStored)
         std::string lines;
         std::string question;
         int stored;  // orders 是 stores
+        const char* name = "orders.csv";
     } cases[] = {
         {"a remark closed by a remark 30 orders on", orders(40, 1, "书", "\"急件", 31, "书", "送货上门\""),
          "第2行“备注”列的双引号到第32行才结束，中间的行都读成了这一个单元格的文字。共读出10条订单，是否继续导入？", 10},
@@ -645,11 +646,14 @@ TEST_F(SpreadsheetImport, AStrayQuoteIsNamedAndAskedAboutBeforeAnythingIsStored)
          3},
         {"a quote in the header", "订单号,\"收件人,品名,备注\r\n1,张三,书,x\r\n2,李四,书\",x\r\n3,王五,书,x\r\n",
          "第1行第2列的双引号到第3行才结束，中间的行都读成了这一个单元格的文字。共读出1条订单，是否继续导入？", 1},
+        {"a text opened as a sheet", orders(12, 2, "书", "\"急件", 11, "书", "送货上门\""),
+         "第3行“备注”列的双引号到第12行才结束，中间的行都读成了这一个单元格的文字。共读出3条订单，是否继续导入？", 3,
+         "orders.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         qlktest::Execute(folder_.OrderDb(), "delete from shou");
-        const std::string path = Write("orders.csv", c.lines);
+        const std::string path = Write(c.name, c.lines);
         Open(path);
         ASSERT_TRUE(Form21->Visible());
         const std::size_t shown = program_.Dialogs().Messages().size();

@@ -4,11 +4,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "platform/sheet/DecodedFile.h"
 #include "platform/sheet/MarkupGuard.h"
