@@ -1,9 +1,10 @@
-// The memory the CSV road takes to read (and refuse) a text file near the size cap: one line of
-// one 200 MB field, and 200 MB of GBK rows, each against the bare read of the same file's bytes,
-// in the same run. The peaks are the process's resident high-water marks above where each read
-// started. Target: the field is refused within the file's size plus the field bound (16 MB); the
-// rows within the file's size plus the bound of what the cells hold (160 MB). Before, the file,
-// its UTF-8 copy and the field were held at once: 3x the file and more.
+// The memory the text roads take to read (and refuse) a text file near their size caps, each
+// against the bare read of the same file's bytes, in the same run: on the CSV road one line of one
+// 200 MB field and 255 MB of GBK rows; a 255 MB tab-separated text opened as a sheet; and a 64 MB
+// fixed-format file imported into an order file. The peaks are the process's resident high-water
+// marks above where each read started. Target: every peak within the bound of what the cells hold
+// (160 MB) plus 64 MB, whatever the file's size. Before, the file was held beside its text and its
+// cells: the rows took 431 MB, the tab-separated text 651 MB and the fixed-format file 333 MB.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -12,54 +13,89 @@
 
 #include "PeakMemory.h"
 #include "exchange/domain/CsvSource.h"
-#include "exchange/domain/ImportText.h"
+#include "exchange/domain/FixedImport.h"
 #include "platform/os/System.h"
+#include "platform/sheet/SheetReader.h"
 #include "platform/text/Gbk.h"
+#include "support/ProgramFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint64_t kFileBytes = 200ull << 20;
+const std::uint64_t kBudget = qlk::sheet::SheetLimits{}.heldBytes + (64ull << 20);
 
-fs::path WriteFile(const std::string& name, const std::string& head, const std::string& line) {
+fs::path WriteFile(const std::string& name, std::uint64_t bytes, const std::string& head, const std::string& line) {
     const fs::path path = fs::temp_directory_path() / ("qlk-bench-" + std::to_string(getpid()) + "-" + name);
     std::ofstream out(path, std::ios::binary);
     out << head;
-    for (std::uint64_t written = head.size(); written < kFileBytes; written += line.size()) out << line;
+    for (std::uint64_t written = head.size(); written + line.size() <= bytes; written += line.size()) out << line;
     return path;
 }
 
-void Measure(benchmark::State& state, const fs::path& path) {
+void Measure(benchmark::State& state, const fs::path& path, const std::function<void()>& read) {
     qlk::os::KeepFreedMemory();
     qlkbench::ReportPeaks(
-        state, static_cast<double>(kFileBytes >> 20),
+        state, static_cast<double>(fs::file_size(path) >> 20),
         [&] {
-            bool tooLarge = false;
-            benchmark::DoNotOptimize(qlk::exchange::ReadTextFileBytes(path.string(), 256ull << 20, tooLarge));
+            std::ifstream in(path, std::ios::binary);
+            std::string bytes(static_cast<std::size_t>(fs::file_size(path)), '\0');
+            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            benchmark::DoNotOptimize(bytes.data());
         },
         [&] {
             try {
-                benchmark::DoNotOptimize(qlk::exchange::ReadCsvSource(path.string()));
-                state.SkipWithError("the file was read whole");
+                read();
+                state.SetLabel("read");
             } catch (const qlk::sheet::SheetError& e) {
                 state.SetLabel(e.what());
             }
         });
     fs::remove(path);
+    state.counters["budget_mb"] = static_cast<double>(kBudget >> 20);
 }
 
+void MeasureCsv(benchmark::State& state, const fs::path& path) {
+    Measure(state, path, [&] { benchmark::DoNotOptimize(qlk::exchange::ReadCsvSource(path.string())); });
+}
+
+const std::string kGbkLine =
+    qlk::gbk::FromUtf8("1234567890,张三,13800138000,浙江省杭州市西湖区文三路100号,连衣裙,红色,1\r\n");
+
 void BM_CsvOneLongFieldPeakRatio(benchmark::State& state) {
-    Measure(state, WriteFile("field.csv", "订单号,备注\r\n1,", std::string(1 << 20, 'x')));
+    MeasureCsv(state, WriteFile("field.csv", 200ull << 20, "订单号,备注\r\n1,", std::string(1 << 20, 'x')));
 }
 BENCHMARK(BM_CsvOneLongFieldPeakRatio)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_CsvGbkRowsPeakRatio(benchmark::State& state) {
-    const std::string line =
-        qlk::gbk::FromUtf8("1234567890,张三,13800138000,浙江省杭州市西湖区文三路100号,连衣裙,红色,1\r\n");
-    Measure(state, WriteFile("gbk.csv", qlk::gbk::FromUtf8("订单号,姓名,手机,地址,品名,规格,数量\r\n"), line));
+    MeasureCsv(state, WriteFile("gbk.csv", 255ull << 20, qlk::gbk::FromUtf8("订单号,姓名,手机,地址,品名,规格,数量\r\n"),
+                                kGbkLine));
 }
 BENCHMARK(BM_CsvGbkRowsPeakRatio)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Rows of short cells, so that the cells' bound is reached late.
+void BM_SheetOfTabSeparatedTextPeakRatio(benchmark::State& state) {
+    const fs::path path = WriteFile("rows.txt", 255ull << 20, qlk::gbk::FromUtf8("订单号\t姓名\t数量\r\n"),
+                                    qlk::gbk::FromUtf8("1\t张\t1\t\t\t\t\t\t\t\t\t\t\t\t\t\t2\r\n"));
+    Measure(state, path, [&] { benchmark::DoNotOptimize(qlk::sheet::OpenSheet(path.string())); });
+}
+BENCHMARK(BM_SheetOfTabSeparatedTextPeakRatio)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_FixedImportPeakRatio(benchmark::State& state) {
+    qlktest::ProgramFolder folder;
+    const fs::path path = WriteFile(
+        "orders.txt", qlk::exchange::kFixedFormatFileLimit,
+        qlk::gbk::FromUtf8("收件人,电话,地址,品名,规格,数量,备注\r\n"),
+        qlk::gbk::FromUtf8("张三,13800138000,浙江省杭州市西湖区文三路100号,连衣裙,红色,1,请放门口，谢谢\r\n"));
+    Measure(state, path, [&] {
+        qlk::exchange::FixedImportSettings settings;
+        settings.path = path.string();
+        settings.orderFile = folder.OrderDb();
+        const qlk::exchange::FixedImportOutcome outcome = qlk::exchange::RunFixedImport(settings, {});
+        state.counters["orders"] = outcome.rowsStored;
+    });
+}
+BENCHMARK(BM_FixedImportPeakRatio)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

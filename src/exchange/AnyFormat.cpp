@@ -15,7 +15,6 @@
 #include "exchange/domain/CsvSource.h"
 #include "exchange/domain/ImportText.h"
 #include "platform/os/Log.h"
-#include "platform/sheet/DelimitedText.h"
 
 namespace {
 
@@ -42,8 +41,6 @@ std::string LimitText(const qlk::sheet::SheetError& error) {
 // What the user is told about a file the reader refused, and what to do.
 std::string RefusedText(const std::string& path, const qlk::sheet::SheetError& error) {
     using Kind = qlk::sheet::SheetError::Kind;
-    if (const auto* quote = dynamic_cast<const qlk::sheet::UnpairedQuoteError*>(&error))
-        return qlk::exchange::UnpairedQuoteText(path, quote->line());
     const std::string retry = "请用Excel或WPS打开后另存为.xlsx或.csv文件再导入。";
     switch (error.kind()) {
     case Kind::Unreadable: return "表格文件无法打开，请检查文件是否存在、是否正被其他程序使用，然后重新导入！";

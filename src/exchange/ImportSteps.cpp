@@ -1,13 +1,12 @@
 #include "exchange/ImportSteps.h"
 
-#include <filesystem>
-
 #include "contents/MergeThread.h"
 #include "core/Databases.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
 #include "core/domain/SchemaCheck.h"
 #include "exchange/domain/ImportJournal.h"
+#include "exchange/domain/ImportText.h"
 #include "exchange/domain/StoredOrderNumbers.h"
 #include "orders/domain/OrderTable.h"
 #include "platform/os/Log.h"
@@ -78,9 +77,15 @@ std::string ImportNotStartedText() {
     return "订单数据库无法写入，导入未能开始，订单数据未改动。请关闭其他使用订单数据的程序后重试！";
 }
 
-std::string UnpairedQuoteText(const std::string& path, std::size_t line) {
-    return "文件“" + std::filesystem::path(path).filename().string() + "”第" + std::to_string(line) +
-           "行有一个不成对的双引号，无法导入！请删去这个双引号或补齐成对后重新导入。";
+std::string LongFieldText(int line, std::uint64_t bound, int rowsStored, StoredRows stored) {
+    const std::string stopped =
+        "第" + std::to_string(line) + "行有一项内容超过" + MegabytesText(bound) + "，无法导入，导入已停止。";
+    if (stored == StoredRows::TakenOut) return stopped + TakenOutText(rowsStored, "检查这一行后");
+    return stopped + "已导入" + std::to_string(rowsStored) + "条订单，请检查这一行后从它开始重新导入。";
+}
+
+std::string NulLineText(std::size_t line) {
+    return "文件从第" + std::to_string(line) + "行起有空字符（NUL），已略去。";
 }
 
 std::optional<std::unordered_set<std::string>> AskToSkipStoredOrders(TADOConnection& orders,

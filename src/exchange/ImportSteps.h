@@ -1,6 +1,7 @@
 #pragma once
 // Steps the import roads share on the UI thread.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,8 +46,11 @@ std::string ImportCancelledText(int rowsStored, StoredRows stored = StoredRows::
 std::string RefusedValuesText(int line, const std::string& column, int count);
 // The import could not begin on the order file: nothing of the file was stored.
 std::string ImportNotStartedText();
-// A quote on `line` of the file pairs with none: the file was not imported.
-std::string UnpairedQuoteText(const std::string& path, std::size_t line);
+// A run that stopped at a line with a field longer than `bound` bytes: what the user is told,
+// naming the line and how many rows were stored before it.
+std::string LongFieldText(int line, std::uint64_t bound, int rowsStored, StoredRows stored = StoredRows::Stay);
+// Follows an import's closing text when the file held a NUL, first on `line`, which was left out.
+std::string NulLineText(std::size_t line);
 
 // When the order file holds some of the file's order numbers already, asks whether to skip those
 // orders: 是 gives them, 否 none. Nothing when the user cancels the import, or when the order

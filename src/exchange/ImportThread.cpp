@@ -6,6 +6,7 @@
 #include "core/Unit14.h"
 #include "exchange/ImportSteps.h"
 #include "exchange/Unit18.h"
+#include "exchange/domain/FixedFormat.h"
 #include "exchange/domain/ImportText.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -91,10 +92,12 @@ void TMyThread::Execute() {
         });
         return;
     }
-    if (outcome.unpairedQuoteLine > 0) {
+    if (outcome.longFieldLine > 0) {
         onUi([&] {
-            ProgressText = qlk::exchange::UnpairedQuoteText(settings_.path, outcome.unpairedQuoteLine);
+            ProgressText = qlk::exchange::LongFieldText(outcome.longFieldLine, qlk::exchange::kFixedFormatFieldLimit,
+                                                        outcome.rowsStored, stored);
             ShowResult();
+            Form1->OpenOrderList(Form1->List.OrderSql + Form1->List.OrderBy);
             Form18->SetImportRunning(false);
         });
         return;
@@ -111,7 +114,8 @@ void TMyThread::Execute() {
         return;
     }
     onUi([&] {
-        Form1->FinishImport(true, outcome.rowsStored, RefusedNote(outcome.refused));
+        Form1->FinishImport(true, outcome.rowsStored, RefusedNote(outcome.refused),
+                            outcome.nulLine > 0 ? qlk::exchange::NulLineText(outcome.nulLine) : "");
         Form18->Hide();
         Form18->SetImportRunning(false);
     });

@@ -10,6 +10,7 @@
 #include "exchange/TitleStrip.h"
 #include "exchange/Unit18.h"
 #include "exchange/domain/ColumnRecognition.h"
+#include "exchange/domain/CellsOverLines.h"
 #include "exchange/domain/FormulasWithoutResult.h"
 #include "exchange/domain/ImportJournal.h"
 #include "exchange/domain/ImportKeys.h"
@@ -253,6 +254,14 @@ void TForm21::Panel2MouseUp(TObject*, TMouseButton, TShiftState, int, int) { Rel
 
 void TForm21::SpeedButton3Click(TObject*) {
     if (ListBox1->Items()->Count() == 0) return;
+    // A stray quote may have made one cell of several orders: the user decides.
+    if (const qlk::sheet::Sheet* source = CsvMode == 1 ? &CsvText : ExcelSheet.get()) {
+        const std::string question =
+            qlk::exchange::CellsOverLinesQuestion(*source, SheetRow, ComboBox1->Items()->ToVector(),
+                                                  qlk::exchange::RowsToImport(*source, SheetRow + 1, ColumnCount));
+        if (!question.empty() && Application->MessageBox(question, "提示信息", MB_YESNO | MB_DEFBUTTON2) != IDYES)
+            return;
+    }
     // Formula cells a writer left without their result would be stored empty: the user decides.
     if (CsvMode != 1 && ExcelSheet) {
         const qlk::exchange::FormulasWithoutResultInImport formulas = qlk::exchange::FormulasWithoutResult(
@@ -477,6 +486,8 @@ void TForm21::EndImport(const std::string& failure) {
     const qlk::sheet::Sheet* workbook = CsvMode != 1 ? ExcelSheet.get() : nullptr;
     const std::string cutShort =
         workbook && workbook->CutShort() ? qlk::exchange::CutShortSheetText(workbook->RowCount()) : "";
+    const qlk::sheet::Sheet* source = CsvMode == 1 ? &CsvText : workbook;
+    const std::string nul = source && source->NulLine() > 0 ? qlk::exchange::NulLineText(source->NulLine()) : "";
     const std::string refusedValues = RefusedValuesNote();
     if (CsvMode != 1) ReleaseWorkbook();
     // A run whose end cannot be recorded is taken out again: the user is told so.
@@ -495,7 +506,7 @@ void TForm21::EndImport(const std::string& failure) {
         return;
     }
     if (failure.empty()) {
-        Form1->FinishImport(false, rowsStored_, refusedValues, cutShort,
+        Form1->FinishImport(false, rowsStored_, refusedValues, cutShort + nul,
                             qlk::exchange::StoredAlreadyText(skippedOrders_, completedOrders_, addedLines_));
         return;
     }

@@ -1,5 +1,5 @@
 // The fixed order layouts read into order rows: address splitting, the two header layouts, the
-// full-width commas of text files, quoted fields of spreadsheet-saved files, phones, remarks and
+// full-width commas of text files, quotes as ordinary characters, phones, remarks and
 // the region table's district.
 #include <gtest/gtest.h>
 
@@ -185,21 +185,25 @@ TEST(FixedFormat, TextFileWithFullWidthCommasAndNoHeader) {
     EXPECT_EQ(csv.rows[0].Text("姓名"), "周八");
 }
 
-TEST(FixedFormat, SpreadsheetSavedQuotesAndLineEnds) {
+// Nothing is quoted: the quotes a spreadsheet program writes around a field with a comma are
+// ordinary characters and the comma ends a field, the fields after it shift and what is left at
+// the line's end is the remark. Lines end in CR LF, LF or CR.
+TEST(FixedFormat, SpreadsheetSavedQuotesAreCharactersAndLineEnds) {
     const auto file = ReadFixedFormat(
         "收件人,电话,地址,品名,规格,数量,备注\n"
-        "张三,13800138000,\"广东省深圳市南山区科技园路1号,A座\",T恤,白,1,\"第一行\r\n第二行 \"\"加急\"\"\"\n"
-        "\n"
+        "张三,13800138000,\"广东省深圳市南山区科技园路1号,A座\",T恤,白,1,\"快发,谢谢\"\r"
+        "\r\n"
         "没有逗号的一行\n"
-        ",13900000000,无名之地,书,,1\n"
+        ",13900000000,无名之地,书,,1\r\n"
         "李四,13900139000,北京市朝阳区建国路88号,帽子\n",
         "excel.csv");
     ASSERT_EQ(file.rows.size(), 2u);
     ExpectColumns(file.rows[0],
-                  {{"地址", "广东省深圳市南山区科技园路1号,A座"},
-                   {"详细地址", "科技园路1号,A座"},
-                   {"品名", "T恤"},
-                   {"卖家备注", "第一行\r\n第二行 \"加急\""}},
+                  {{"地址", "\"广东省深圳市南山区科技园路1号"},
+                   {"品名", "A座\""},
+                   {"规格", "T恤"},
+                   {"数量", "白"},
+                   {"卖家备注", "1,\"快发,谢谢\""}},
                   "quoted");
     // The empty line, the line without a comma and the line without a name give no order; a
     // line short of fields leaves the missing ones empty instead of reading the next line.

@@ -13,6 +13,7 @@
 #include "core/Unit14.h"
 #include "exchange/ImportSteps.h"
 #include "exchange/ImportThread.h"
+#include "exchange/domain/FixedFormat.h"
 #include "exchange/Unit18.h"
 #include "exchange/Unit21.h"
 #include "platform/os/IniFiles.h"
@@ -22,9 +23,6 @@
 #include "support/StartedProgram.h"
 
 namespace {
-
-// Files real writers made (fixtures/make_csv_fixtures.py).
-const std::filesystem::path kWrittenFiles = std::filesystem::path(__FILE__).parent_path() / "fixtures";
 
 using qlktest::ProgramFolder;
 using qlktest::Query;
@@ -190,12 +188,31 @@ TEST_F(ImportDialog, Utf8TextFileKeepsItsNames) {
     EXPECT_EQ(Orders("姓名,城市,卖家备注"), (Rows{{"孙七", "南京市", "😀送礼"}}));
 }
 
+// A UTF-8 file whose first lines are plain ASCII is read as UTF-8 all through; a NUL is no
+// character: it is left out, every order stored, and the closing text names its line.
+TEST_F(ImportDialog, ATextIsReadByItsWholeBytesAndANulIsLeftOut) {
+    Start();
+    std::string english;
+    for (int n = 1; n <= 3; ++n)
+        english += "Tom" + std::to_string(n) + ",13800000001,Beijing Jianguo Road 1,book,,1\r\n";
+    Import(Write("english.txt", english + "张三,13800000002,北京市朝阳区建国路1号,书,,1\r\n", false));
+    EXPECT_EQ(Orders("姓名,城市").back(), (std::vector<std::string>{"张三", "北京市"}));
+    EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：4");
+    Form14->Button1->Click();
+
+    qlktest::Execute(folder_.OrderDb(), "delete from shou");
+    Import(Write("nul.txt",
+                 "甲,13800000000,北京市朝阳区丙路3号,纸,,1\r\n李" + std::string(1, '\0') +
+                     "四,13800000001,北京市朝阳区甲路1号,书,,1\r\n王五,13800000002,北京市朝阳区乙路2号,笔,,1\r\n"));
+    EXPECT_EQ(Orders("姓名"), (Rows{{"甲"}, {"李四"}, {"王五"}}));
+    EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：3。文件从第2行起有空字符（NUL），已略去。");
+    Form14->Button1->Click();
+}
+
 TEST_F(ImportDialog, ShortOrUnreadableFileGivesTheMessageAndStoresNothing) {
     Start();
     const std::string message = "Excel表格文件打开失败,请输入正确的文件名或关闭已打开的Excel！";
-    for (const std::string& path :
-         {Write("five.txt", "ab,cd"), Write("zero.txt", std::string("ab") + '\0' + "cdefgh,1,x,y,,1", false),
-          folder_.File("missing.txt").string()}) {
+    for (const std::string& path : {Write("five.txt", "ab,cd"), folder_.File("missing.txt").string()}) {
         Form18->Show();
         Form1->MergeThread = nullptr;
         Import(path);
@@ -238,77 +255,66 @@ TEST_F(ImportDialog, StrayBytesAndUnclosedQuotesLoseNoOrder) {
     EXPECT_EQ(rows[50], (std::vector<std::string>{"买家50", "备注50"}));
 }
 
-// A remark opened with a quote and a goods name with an inch mark some orders on (or any quote
-// closed in another column) would make one field of the orders between: the file is refused at
-// the line the quote's record opened on, and nothing is stored.
-TEST_F(ImportDialog, AStrayQuoteBeforeALaterQuoteStopsTheImportAtItsLine) {
+// Nothing is quoted in the fixed layouts: a quote is an ordinary character and every comma ends
+// a field, so a remark opened with a quote, a goods name ending in an inch mark and a remark
+// closed with a quote some orders on each stay in their own order, and every order is stored. In
+// a text file the full-width comma of a remark separates as a comma does.
+TEST_F(ImportDialog, AQuoteIsAnOrdinaryCharacterInTheFixedLayouts) {
     Start();
-    Form18->Show();
-    const std::string header = "收件人,电话,地址,品名,规格,数量,备注\r\n";
     auto order = [](int n, const std::string& goods, const std::string& remark) {
         return "买家" + std::to_string(n) + ",13800000000,北京市朝阳区甲路1号," + goods + ",,1," + remark + "\r\n";
     };
-    // A remark "急件 on the first order, closed by a goods name `closingAt` orders on.
-    auto closedLater = [&](int closingAt, int orders) {
-        std::string lines = order(0, "书", "\"急件");
-        for (int n = 1; n < orders; ++n) lines += order(n, n == closingAt ? "显示器27\"" : "书", "");
-        return lines;
-    };
-    std::string pairs = header;
-    for (int n = 0; n < 30; n += 2) pairs += order(n, "书", "\"急件") + order(n + 1, "显示器27\"", "");
-    // A header wider than its orders, and a goods name "显示器 closed by the next order's remark.
-    const std::string wider = "收件人,电话,地址,品名,规格,数量,备注,来源\r\n" + order(0, "书", "") +
-                              order(1, "\"显示器", "") + order(2, "书", "27寸\"") + order(3, "书", "");
-    const struct {
-        const char* name;
-        std::string lines;
-        std::size_t line;
-    } cases[] = {
-        {"orders.csv", header + closedLater(5, 36), 2},
-        {"orders.csv", header + closedLater(31, 36), 2},
-        {"pairs.csv", pairs, 2},
-        {"wider.csv", wider, 3},
-        {"header.csv",
-         "收件人,电话,地址,品名,规格,数量,\"备注\r\n" + closedLater(3, 10).substr(order(0, "书", "\"急件").size()), 1},
-        {"orders.txt", closedLater(5, 51), 1},
-        {"orders.txt", header + closedLater(5, 51), 2},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " " + c.lines.substr(0, 120));
-        const std::string path = Write(c.name, c.lines);
-        Import(path);
-        EXPECT_EQ(Form14->Label1->Caption(), qlk::exchange::UnpairedQuoteText(path, c.line));
-        EXPECT_FALSE(Form18->ImportRunning());
-        Form14->Button1->Click();
-        EXPECT_TRUE(Orders("id").empty());
-    }
-    EXPECT_EQ(qlk::exchange::UnpairedQuoteText(folder_.File("orders.csv").string(), 2),
-              "文件“orders.csv”第2行有一个不成对的双引号，无法导入！请删去这个双引号或补齐成对后重新导入。");
-}
-
-// Files that LibreOffice and Python's csv module write (fixtures/make_csv_fixtures.py): an address
-// over lines with a comma on a middle line, empty remarks before remarks over lines, a remark of
-// eleven lines; every order is imported with its cells as written.
-TEST_F(ImportDialog, FilesWithCellsOverLinesImportEveryOrder) {
-    Start();
-    std::string eleven;
-    for (int n = 1; n <= 11; ++n) eleven += (n > 1 ? "\n第" : "第") + std::to_string(n) + "行";
-    const Rows expected = {
-        {"张三", "浙江省杭州市\n西湖区文三路1号,2单元\n302室", "请尽快发货"},
-        {"李四", "北京市朝阳区建国路88号", ""},
-        {"王五", "上海市浦东新区世纪大道1号", ""},
-        {"赵六", "广东省广州市天河区体育西路1号", eleven},
-        {"钱七", "江苏省南京市鼓楼区中山路1号", "请在\n周末送达"},
-    };
-    for (const char* name : {"fixed-libreoffice.txt", "fixed-python.csv"}) {
+    std::string lines = "收件人,电话,地址,品名,规格,数量,备注\r\n";
+    for (int n = 1; n <= 36; ++n)
+        lines += order(n, n == 5 ? "显示器27\"" : "书", n == 1 ? "\"急件" : n == 9 ? "请放门口，谢谢\"" : "");
+    for (const char* name : {"orders.csv", "orders.txt"}) {
         SCOPED_TRACE(name);
         qlktest::Execute(folder_.OrderDb(), "delete from shou");
         Form18->Show();
-        Import((kWrittenFiles / name).string());
-        EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：5");
+        Import(Write(name, lines));
+        EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：36");
         Form14->Button1->Click();
-        EXPECT_EQ(Orders("姓名,地址,ifnull(卖家备注,'')"), expected);
+        const Rows rows = Orders("姓名,品名,ifnull(卖家备注,'')");
+        ASSERT_EQ(rows.size(), 36u);
+        EXPECT_EQ(rows[0], (std::vector<std::string>{"买家1", "书", "\"急件"}));
+        EXPECT_EQ(rows[4], (std::vector<std::string>{"买家5", "显示器27\"", ""}));
+        EXPECT_EQ(rows[8][2], std::string(name) == "orders.txt" ? "请放门口,谢谢\"" : "请放门口，谢谢\"");
+        EXPECT_EQ(rows[35][0], "买家36");
     }
+}
+
+// A field, or a remark of many fields, holds no more than one cell does on the other roads: the
+// import stops before the line and names it, the orders before it stored.
+TEST_F(ImportDialog, AFieldPastTheOneCellBoundStopsTheImportAtItsLine) {
+    Start();
+    const std::string bound(qlk::exchange::kFixedFormatFieldLimit, 'x');
+    const std::string before =
+        "甲,13800000000,北京市朝阳区甲路1号,书,,1\r\n乙,13800000001,北京市朝阳区乙路2号,笔,,1\r\n";
+    std::string manyFields;
+    for (std::size_t n = 0; n < qlk::exchange::kFixedFormatFieldLimit / 2; ++n) manyFields += "y,";
+    const struct {
+        const char* what;
+        std::string line;
+    } cases[] = {
+        {"goods", "丙,13800000002,北京市朝阳区丙路3号," + bound + "x,,1\r\n"},
+        {"a remark of many fields", "丙,13800000002,北京市朝阳区丙路3号,书,,1," + manyFields + "y\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qlktest::Execute(folder_.OrderDb(), "delete from shou");
+        Form18->Show();
+        Import(Write("long.txt", before + c.line + "丁,13800000003,北京市朝阳区丁路4号,纸,,1\r\n", false));
+        EXPECT_EQ(Form14->Label1->Caption(),
+                  "第3行有一项内容超过16MB，无法导入，导入已停止。已导入2条订单，请检查这一行后从它开始重新导入。");
+        EXPECT_EQ(Orders("姓名"), (Rows{{"甲"}, {"乙"}}));
+        EXPECT_FALSE(Form18->ImportRunning());
+        Form14->Button1->Click();
+    }
+    // A field of the bound itself is read.
+    qlktest::Execute(folder_.OrderDb(), "delete from shou");
+    Import(Write("bound.txt", "丙,13800000002,北京市朝阳区丙路3号," + bound + ",,1\r\n", false));
+    EXPECT_EQ(Orders("length(品名)"), (Rows{{std::to_string(bound.size())}}));
+    Form14->Button1->Click();
 }
 
 TEST_F(ImportDialog, AFilePastTheLimitIsNotReadAndNamedInTheMessage) {

@@ -56,20 +56,6 @@ TEST(ImportRoad, KindNameAndFirstBytes) {
     }
 }
 
-TEST(ImportText, ReadUpToTheFirstZeroByteAndWithinTheLimit) {
-    qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
-    const auto path = folder.File("zero.txt").string();
-    std::ofstream(path, std::ios::binary) << std::string("ab\0cdefgh", 9);
-    bool tooLarge = true;
-    EXPECT_EQ(qlk::exchange::ReadTextFileBytes(path, 9, tooLarge), "ab");
-    EXPECT_FALSE(tooLarge);
-    EXPECT_EQ(qlk::exchange::ReadTextFileBytes(folder.File("none.txt").string(), 9, tooLarge), std::nullopt);
-    EXPECT_FALSE(tooLarge);
-    // Past the limit by one byte: refused before anything is read.
-    EXPECT_EQ(qlk::exchange::ReadTextFileBytes(path, 8, tooLarge), std::nullopt);
-    EXPECT_TRUE(tooLarge);
-}
-
 TEST(GbkText, PositionsInGbkBytesCutsOnWholeCharacters) {
     const qlk::exchange::GbkText text("ab北京市c");
     EXPECT_EQ(text.Length(), 9);

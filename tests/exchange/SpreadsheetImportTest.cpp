@@ -20,6 +20,7 @@
 #include "exchange/Unit18.h"
 #include "exchange/Unit21.h"
 #include "platform/text/Gbk.h"
+#include "support/Encoded.h"
 #include "support/SqliteProbe.h"
 #include "support/StalledProgram.h"
 #include "support/StartedProgram.h"
@@ -178,6 +179,42 @@ TEST_F(SpreadsheetImport, AByteOrderMarkBeforeGbkLeavesTheTextGbk) {
     EXPECT_EQ(Form21->ListBox1->Items()->Strings(1), "收件人 => 收件人");
     Confirm();
     EXPECT_EQ(Orders("订单号,姓名"), (Rows{{"A1", "张三"}}));
+}
+
+// A CSV file in UTF-8 whose first 100 bytes are plain ASCII, a spreadsheet program's "Unicode
+// text" (UTF-16, tab-separated) under another name, and a NUL in a cell: every order as written,
+// the NUL left out and its line named at the end.
+TEST_F(SpreadsheetImport, TextFilesAreReadInTheirEncodingAndANulIsNamed) {
+    Start();
+    const std::string english = "order_no,buyer_nick,payment_status,payment_time,shipping_service,";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string closing;
+    } cases[] = {
+        {"english.csv",
+         english + "订单号,收件人,收货地址\r\n1,tom,paid,2024-01-01,std,A1,张三,北京市朝阳区建国路1号\r\n",
+         "已导入订单数量：1"},
+        {"unicode.txt",
+         "\xFF\xFE" + qlktest::Encoded("订单号\t收件人\t收货地址\r\nA1\t张三\t北京市朝阳区建国路1号\r\n", "UTF-16LE"),
+         "已导入订单数量：1"},
+        {"nul.csv",
+         qlk::gbk::FromUtf8("订单号,收件人,收货地址\r\nA1,张") + '\0' +
+             qlk::gbk::FromUtf8("三,北京市朝阳区建国路1号\r\n"),
+         "已导入订单数量：1。文件从第2行起有空字符（NUL），已略去。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qlktest::Execute(folder_.OrderDb(), "delete from shou");
+        const std::string path = folder_.File(c.name).string();
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        Open(path);
+        ASSERT_TRUE(Form21->Visible());
+        Confirm();
+        EXPECT_EQ(Orders("订单号,姓名,城市"), (Rows{{"A1", "张三", "北京市"}}));
+        EXPECT_EQ(Form14->Label1->Caption(), c.closing);
+        Form14->Button1->Click();
+    }
 }
 
 TEST_F(SpreadsheetImport, WorkbookRowsUnderATitleRow) {
@@ -635,44 +672,100 @@ TEST_F(SpreadsheetImport, RefusedWorkbookGivesTheMessageAndLeavesTheDialog) {
     EXPECT_EQ(Form18->Edit2->Text(), path);
 }
 
-// A quote closed in another column some orders on, in pairs on every other line, below a header
-// wider than its rows, or opened in the header itself: refused at the line its record opened on.
-TEST_F(SpreadsheetImport, ACsvFileWithAStrayQuoteIsRefusedAtItsLine) {
+// A stray quote read as spreadsheet programs read it makes one cell of the orders up to a later
+// quote before a comma or a line's end: before anything is stored the user is asked, the first
+// such cell named by its lines and column; 否 (the default) stores nothing, 是 what was read.
+TEST_F(SpreadsheetImport, AStrayQuoteIsNamedAndAskedAboutBeforeAnythingIsStored) {
     Start();
-    const std::string header = "订单号,收件人,地址,备注\r\n";
-    auto later = [](int between, const std::string& closing) {
-        std::string lines = "1,张三,北京,\"加急\r\n";
-        for (int n = 2; n <= between + 1; ++n) lines += std::to_string(n) + ",李四,北京,\r\n";
-        return lines + closing;
+    const std::string header = "订单号,收件人,品名,备注\r\n";
+    auto order = [](int n, const std::string& goods, const std::string& remark) {
+        return std::to_string(n) + ",买家" + std::to_string(n) + "," + goods + "," + remark + "\r\n";
     };
-    std::string pairs = header;
-    for (int n = 1; n <= 20; n += 2)
-        pairs += std::to_string(n) + ",张三,北京,\"急件\r\n" + std::to_string(n + 1) + ",李四,显示器27\",x\r\n";
+    // Orders 1 to `count`, order `opening` and order `closing` with the given goods and remarks.
+    auto orders = [&](int count, int opening, const std::string& openGoods, const std::string& openRemark, int closing,
+                      const std::string& closeGoods, const std::string& closeRemark) {
+        std::string lines = header;
+        for (int n = 1; n <= count; ++n)
+            lines += n == opening   ? order(n, openGoods, openRemark)
+                     : n == closing ? order(n, closeGoods, closeRemark)
+                                    : order(n, "书", "");
+        return lines;
+    };
+    std::string cancelling = header + order(1, "\"书", "") + order(2, "书", "x\"") + order(3, "书", "\"急件") +
+                             order(4, "笔\"", "") + order(5, "书", "");
     const struct {
+        const char* what;
         std::string lines;
-        std::size_t line;
+        std::string question;
+        int stored;  // orders 是 stores
+        const char* name = "orders.csv";
     } cases[] = {
-        {header + later(30, "32,王五,显示器27\",x\r\n"), 2},
-        {header + later(4, "32,王五,显示器27\",x\r\n"), 2},
-        {header + later(4, "32,显示器27\",北京,x\r\n"), 2},
-        {pairs, 2},
-        {"订单号,收件人,地址,备注,来源\r\n" + later(4, "32,王五,北京,显示器27\"\r\n"), 2},
-        {"订单号,\"收件人,地址,备注\r\n1,张三,北京,x\r\n2,李四,北京\",x\r\n3,王五,北京,x\r\n", 1},
+        {"a remark closed by a remark 30 orders on", orders(40, 1, "书", "\"急件", 31, "书", "送货上门\""),
+         "第2行“备注”列的双引号到第32行才结束，中间的行都读成了这一个单元格的文字。共读出10条订单，是否继续导入？", 10},
+        {"one pair from the first order to the last", orders(20, 1, "书", "\"急件", 20, "书", "送货上门\""),
+         "第2行“备注”列的双引号到第21行才结束，中间的行都读成了这一个单元格的文字。共读出1条订单，是否继续导入？", 1},
+        {"a goods name opening with a quote, one ending in an inch mark",
+         orders(10, 2, "\"4K\"显示器", "", 6, "显示器27\"", ""),
+         "第3行“品名”列的双引号到第7行才结束，中间的行都读成了这一个单元格的文字。共读出6条订单，是否继续导入？", 6},
+        {"two spans whose widths cancel", cancelling,
+         "第2行“品名”列的双引号到第3行才结束，中间的行都读成了这一个单元格的文字（共2处）。共读出3条订单，是否继续导入？",
+         3},
+        {"a quote in the header", "订单号,\"收件人,品名,备注\r\n1,张三,书,x\r\n2,李四,书\",x\r\n3,王五,书,x\r\n",
+         "第1行第2列的双引号到第3行才结束，中间的行都读成了这一个单元格的文字。共读出1条订单，是否继续导入？", 1},
+        {"a text opened as a sheet", orders(12, 2, "书", "\"急件", 11, "书", "送货上门\""),
+         "第3行“备注”列的双引号到第12行才结束，中间的行都读成了这一个单元格的文字。共读出3条订单，是否继续导入？", 3,
+         "orders.txt"},
     };
-    std::vector<std::string> messages;
     for (const auto& c : cases) {
-        const std::string path = folder_.File("orders.csv").string();
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << qlk::gbk::FromUtf8(c.lines);
-        program_.Dialogs().AnswerMessage();
+        SCOPED_TRACE(c.what);
+        qlktest::Execute(folder_.OrderDb(), "delete from shou");
+        const std::string path = Write(c.name, c.lines);
         Open(path);
-        messages.push_back(qlk::exchange::UnpairedQuoteText(path, c.line));
-        EXPECT_EQ(program_.Dialogs().MessageTexts(), messages) << c.lines;
-        EXPECT_FALSE(Form21->Visible());
-        EXPECT_TRUE(Form18->Visible());
+        ASSERT_TRUE(Form21->Visible());
+        const std::size_t shown = program_.Dialogs().Messages().size();
+        program_.Dialogs().AnswerMessage(IDNO);
+        Form21->SpeedButton3->Click();
+        ASSERT_EQ(program_.Dialogs().Messages().size(), shown + 1);
+        EXPECT_EQ(program_.Dialogs().Messages().back().text, c.question);
+        EXPECT_EQ(program_.Dialogs().Messages().back().flags, static_cast<unsigned>(MB_YESNO | MB_DEFBUTTON2));
+        EXPECT_FALSE(Form21->Timer2->Enabled());
+        EXPECT_TRUE(Form21->Visible());
         EXPECT_EQ(Orders("count(*)"), (Rows{{"0"}}));
+
+        program_.Dialogs().AnswerMessage(IDYES);
+        Confirm();
+        EXPECT_EQ(Orders("count(*)"), (Rows{{std::to_string(c.stored)}}));
+        Form14->Button1->Click();
     }
-    EXPECT_EQ(messages.front(),
-              "文件“orders.csv”第2行有一个不成对的双引号，无法导入！请删去这个双引号或补齐成对后重新导入。");
+}
+
+// Files spreadsheet programs and libraries write, whose cells over lines hold no comma on their
+// later lines: every order stored and nothing asked. Excel leaves out the empty fields at the end
+// of a block of rows, so a record over two lines is narrower than the header; a header may lack
+// the comma its rows end in, or be narrower than its rows.
+TEST_F(SpreadsheetImport, WellFormedCellsOverLinesImportEveryOrderWithoutAQuestion) {
+    Start();
+    const struct {
+        const char* what;
+        std::string lines;
+    } cases[] = {
+        {"trailing fields left out",
+         "订单号,收件人,地址,备注\r\n1,张三,\"北京市\n朝阳区\"\r\n2,李四,上海市,加急\r\n3,王五,广州市\r\n"},
+        {"a header without the rows' last comma",
+         "订单号,收件人,地址\r\n1,张三,\"北京市\n朝阳区\",\r\n2,李四,上海市,\r\n3,王五,广州市,\r\n"},
+        {"a header narrower than its rows",
+         "订单号,收件人,地址\r\n1,张三,北京市,\"第一行\r\n第二行\"\r\n2,李四,上海市,x\r\n3,王五,广州市,y\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qlktest::Execute(folder_.OrderDb(), "delete from shou");
+        Open(Write("orders.csv", c.lines));
+        ASSERT_TRUE(Form21->Visible());
+        Confirm();
+        EXPECT_EQ(Orders("订单号,姓名"), (Rows{{"1", "张三"}, {"2", "李四"}, {"3", "王五"}}));
+        EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：3");
+        Form14->Button1->Click();
+    }
 }
 
 TEST_F(SpreadsheetImport, TheFileIsReadOffTheWindowsThreadUnderTheBusyWindow) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -127,32 +128,53 @@ TEST(SpreadsheetSource, StrayBytesAndUnclosedQuotesKeepEveryRow) {
     }
 }
 
-// A stray quote with a quote 30 orders on is refused at its line instead of swallowing them;
-// a cell past its bound is refused before it is decoded; a remark on two lines stays one cell.
-TEST(SpreadsheetSource, StrayQuotesAndLongCellsAreRefusedByLine) {
+// A stray quote with a quote 30 orders on makes one cell of them, named by its lines for the
+// user to be asked; a title line of two fields or a header narrower than its rows is no stray
+// quote; a cell's bound counts its bytes once decoded; a remark on two lines stays one cell.
+TEST(SpreadsheetSource, StrayQuotesAreNamedAndLongCellsRefused) {
     qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
     const std::string path = folder.File("orders.csv").string();
     std::string stray = "订单号,品名,备注\r\n0,书,\"急件\r\n";
     for (int n = 1; n <= 30; ++n) stray += std::to_string(n) + ",书,x\r\n";
-    stray += "31,显示器27\",x\r\n";
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << qlk::gbk::FromUtf8(stray);
-    try {
-        qlk::exchange::ReadCsvSource(path);
-        ADD_FAILURE() << "a stray quote was read";
-    } catch (const qlk::sheet::UnpairedQuoteError& e) {
-        EXPECT_EQ(e.line(), 2u);
+    stray += "31,显示器27\",x\r\n32,书,x\r\n";
+    const std::string title =
+        "店铺订单导出,2024-01-01\r\n订单号,收件人,地址\r\n1,张三,\"北京市\r\n朝阳区\"\r\n2,李四,上海市\r\n";
+    const std::string narrow = "订单号,收件人\r\n1,张三,\"第一行\r\n第二行\",x\r\n2,李四,y,z\r\n";
+    const struct {
+        const char* what;
+        std::string lines;
+        int rows;
+        std::optional<qlk::sheet::Sheet::CellOverLines> first;
+    } cases[] = {
+        {"a stray quote", stray, 3, qlk::sheet::Sheet::CellOverLines{{2, 3}, 2, 33}},
+        {"a title line of two fields", title, 4, std::nullopt},
+        {"a header narrower than its rows", narrow, 3, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << qlk::gbk::FromUtf8(c.lines);
+        const auto source = qlk::exchange::ReadCsvSource(path);
+        EXPECT_EQ(source.rows.RowCount(), c.rows) << c.what;
+        ASSERT_EQ(source.rows.FirstCellOverLines().has_value(), c.first.has_value()) << c.what;
+        if (!c.first) continue;
+        const auto& first = *source.rows.FirstCellOverLines();
+        EXPECT_EQ(first.cell, c.first->cell) << c.what;
+        EXPECT_EQ(std::make_pair(first.firstLine, first.lastLine),
+                  std::make_pair(c.first->firstLine, c.first->lastLine))
+            << c.what;
+        EXPECT_EQ(source.rows.CellsOverLines(), 1u) << c.what;
     }
 
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         << qlk::gbk::FromUtf8("订单号,备注\r\n1,\"第一行\r\n第二行\"\r\n2,") << std::string(2000, '\xB0');
+    // 2,000 GBK bytes, 3,000 once decoded.
     try {
-        qlk::exchange::ReadCsvSource(path, {.textBytes = 1000});
+        qlk::exchange::ReadCsvSource(path, {.textBytes = 2999});
         ADD_FAILURE() << "a cell past its bound was read";
     } catch (const qlk::sheet::SheetError& e) {
         EXPECT_EQ(e.limit(), qlk::sheet::SheetError::Limit::TextBytes) << e.what();
-        EXPECT_EQ(e.bound(), 1000u);
+        EXPECT_EQ(e.bound(), 2999u);
     }
-    const auto source = qlk::exchange::ReadCsvSource(path, {.textBytes = 2000});
+    const auto source = qlk::exchange::ReadCsvSource(path, {.textBytes = 3000});
     EXPECT_EQ(source.rows.Cell(2, 2), "第一行\r\n第二行");
     EXPECT_TRUE(source.rows.Cell(3, 2) == qlk::gbk::ToUtf8(std::string(2000, '\xB0'))) << "decoded whole";
     EXPECT_EQ(source.rows.Cell(3, 2).size(), 3000u);

@@ -1,5 +1,5 @@
 #pragma once
-// A CSV file on the spreadsheet import's road: its text decoded by its first bytes, its rows and
+// A CSV file on the spreadsheet import's road: its text decoded by the rule for text files, its rows and
 // the marketplace its header names.
 #include <cstddef>
 #include <string>

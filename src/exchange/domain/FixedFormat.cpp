@@ -5,6 +5,7 @@
 #include "exchange/domain/AddressSplit.h"
 #include "platform/sheet/DelimitedText.h"
 #include "exchange/domain/GbkText.h"
+#include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
 
 namespace qlk::exchange {
@@ -112,29 +113,60 @@ void TakeGoods(FieldCursor& cursor, bool hasPrice, ImportRow& row) {
 
 }  // namespace
 
-FixedFormatReader::FixedFormatReader(std::string text, const std::string& fileName)
-    : text_(std::move(text)), reader_(text_) {
-    if (std::string_view(fileName).ends_with("txt") || std::string_view(fileName).ends_with("TXT")) {
-        text_ = StringReplace(text_, "，", ",");
-        reader_ = qlk::sheet::DelimitedReader(text_);
+namespace {
+
+// In a file whose name ends in "txt" or "TXT" the full-width comma separates fields too.
+qlk::sheet::DelimitedReader::Options FixedLayout(const std::string& fileName) {
+    const bool text = std::string_view(fileName).ends_with("txt") || std::string_view(fileName).ends_with("TXT");
+    return {.quoted = false, .fullWidthComma = text, .maxFieldBytes = kFixedFormatFieldLimit};
+}
+
+}  // namespace
+
+FixedFormatReader::FixedFormatReader(qlk::sheet::TextSource& text, const std::string& fileName)
+    : reader_(text, FixedLayout(fileName)) {
+    // The header is told by the text's first 10 GBK bytes, full-width commas made commas.
+    std::string head;
+    try {
+        head = reader_.Peek(40);
+    } catch (const qlk::sheet::SheetError& e) {
+        Stop(e);
+        return;
     }
-    // A stray quote refuses the file before any of its orders is taken; a text without quotes
-    // has none to look for.
-    if (text_.find('"') != std::string::npos)
-        for (qlk::sheet::DelimitedReader check(text_); check.Next(fields_);) {
-        }
-    const std::string head = GbkPrefix(std::string_view(text_).substr(0, 40), 10);
-    if ((Contains(head, "人") || Contains(head, "姓名")) && reader_.Next(fields_)) {
-        line_ = 1;
-        const std::string_view header = std::string_view(text_).substr(0, reader_.Position());
+    if (FixedLayout(fileName).fullWidthComma) head = StringReplace(head, "，", ",");
+    head = GbkPrefix(head, 10);
+    if ((Contains(head, "人") || Contains(head, "姓名")) && NextLine()) {
+        std::string header;
+        for (const std::string& field : fields_) header += field + ",";
         hasPrice_ = Contains(header, "单价");
         fourFieldAddress_ = Contains(header, "省");
     }
 }
 
+void FixedFormatReader::Stop(const qlk::sheet::SheetError& error) {
+    if (error.limit() == qlk::sheet::SheetError::Limit::TextBytes) {
+        longFieldLine_ = line_ + 1;
+        return;
+    }
+    qlk::os::LogSwallowed("the fixed-format file could not be read past line " + std::to_string(line_), error);
+    unreadLine_ = line_ + 1;
+    readFailure_ = error.what();
+}
+
+bool FixedFormatReader::NextLine() {
+    if (longFieldLine_ > 0 || unreadLine_ > 0) return false;
+    try {
+        if (!reader_.Next(fields_)) return false;
+    } catch (const qlk::sheet::SheetError& e) {
+        Stop(e);
+        return false;
+    }
+    ++line_;
+    return true;
+}
+
 bool FixedFormatReader::Next(ImportRow& row) {
-    while (reader_.Next(fields_)) {
-        ++line_;
+    while (NextLine()) {
         // An empty line, a line without a name and a line of one field give no order.
         if (fields_.size() < 2 || fields_[0].empty()) continue;
         FieldCursor cursor(fields_);
@@ -151,7 +183,12 @@ bool FixedFormatReader::Next(ImportRow& row) {
         TakePhones(cursor, row);
         TakeAddress(cursor, fourFieldAddress_, districtsOf_, row);
         TakeGoods(cursor, hasPrice_, row);
-        if (std::string remark = cursor.Rest(); !remark.empty()) row.Set("卖家备注", remark);
+        std::string remark = cursor.Rest();
+        if (remark.size() > kFixedFormatFieldLimit) {
+            longFieldLine_ = line_;
+            return false;
+        }
+        if (!remark.empty()) row.Set("卖家备注", remark);
         std::string detail = StringReplace(row.Text("详细地址"), "'", "\"");
         if (detail.empty()) detail = row.Text("town").empty() ? "　" : row.Text("town");
         row.Set("详细地址", detail);
@@ -160,8 +197,9 @@ bool FixedFormatReader::Next(ImportRow& row) {
     return false;
 }
 
-FixedFormatFile ReadFixedFormat(std::string text, const std::string& fileName) {
-    FixedFormatReader reader(std::move(text), fileName);
+FixedFormatFile ReadFixedFormat(std::string_view text, const std::string& fileName) {
+    qlk::sheet::WholeText whole(text);
+    FixedFormatReader reader(whole, fileName);
     FixedFormatFile file{reader.HasPrice(), reader.FourFieldAddress(), {}};
     for (ImportRow row; reader.Next(row);) file.rows.push_back(row);
     return file;

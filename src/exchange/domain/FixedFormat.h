@@ -1,8 +1,11 @@
 #pragma once
 // The program's fixed order layouts: comma-separated lines of recipient, phones, a one-field or
-// four-field address, goods, specification, quantity, optionally three amounts, and a remark.
+// four-field address, goods, specification, quantity, optionally three amounts, and a remark that
+// takes the rest of its line. Nothing is quoted: a quote is an ordinary character and every comma
+// ends a field.
 // A header line (its first 10 GBK bytes hold "人" or "姓名") chooses the layout: "单价" adds the
 // amounts, "省" the four address fields.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,14 +17,15 @@
 
 namespace qlk::exchange {
 
-// Reads the order lines of a file one at a time. `text` is the decoded file; in a file whose
-// name ends in "txt" or "TXT" the full-width comma separates fields too. A file with a stray
-// quote (qlk::sheet::DelimitedReader's rule: a record over lines that does not keep the file's
-// width, its header's or first line's) raises qlk::sheet::UnpairedQuoteError when the reader is
-// made.
+// One field, or a remark, holds no more than one cell of the other roads does.
+inline constexpr std::uint64_t kFixedFormatFieldLimit = qlk::sheet::SheetLimits{}.textBytes;
+
+// Reads the order lines of a file one at a time. `text` is the decoded file, read as far as the
+// line being made; in a file whose name ends in "txt" or "TXT" the full-width comma separates
+// fields too.
 class FixedFormatReader {
 public:
-    FixedFormatReader(std::string text, const std::string& fileName);
+    FixedFormatReader(qlk::sheet::TextSource& text, const std::string& fileName);
     FixedFormatReader(const FixedFormatReader&) = delete;
     FixedFormatReader& operator=(const FixedFormatReader&) = delete;
 
@@ -36,12 +40,24 @@ public:
     // The next order line's row, without its key, times, contents text and 国家; false at the
     // end. Lines that give no order are passed over.
     bool Next(ImportRow& row);
+    // The line whose field (or remark) passed kFixedFormatFieldLimit: the reading ended before
+    // it. 0 while none did.
+    int LongFieldLine() const { return longFieldLine_; }
+    // The line the file could no longer be read at, and why: the reading ended before it.
+    int UnreadLine() const { return unreadLine_; }
+    const std::string& ReadFailure() const { return readFailure_; }
 
 private:
-    std::string text_;
+    // The next line's fields into fields_; false at the end, or where the reading stops.
+    bool NextLine();
+    void Stop(const qlk::sheet::SheetError& error);
+
     qlk::sheet::DelimitedReader reader_;
     qlk::sheet::DelimitedRecord fields_;
     int line_ = 0;
+    int longFieldLine_ = 0;
+    int unreadLine_ = 0;
+    std::string readFailure_;
     bool hasPrice_ = false;
     bool fourFieldAddress_ = false;
     DistrictsOfCity districtsOf_;
@@ -54,8 +70,8 @@ struct FixedFormatFile {
     std::vector<ImportRow> rows;
 };
 
-// Every order line of a file at once.
-FixedFormatFile ReadFixedFormat(std::string text, const std::string& fileName);
+// Every order line of a decoded text at once.
+FixedFormatFile ReadFixedFormat(std::string_view text, const std::string& fileName);
 
 // The district a waybill uses (国家) when the order's own is not a district of its city, from
 // the districts of the order's city in table order; nothing when the column stays unwritten.

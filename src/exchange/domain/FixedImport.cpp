@@ -10,14 +10,13 @@
 #include "exchange/domain/FixedFormat.h"
 #include "exchange/domain/ImportJournal.h"
 #include "exchange/domain/ImportKeys.h"
-#include "exchange/domain/ImportText.h"
 #include "exchange/domain/OrderRowWriter.h"
 #include "exchange/domain/RegionTable.h"
 #include "platform/os/Files.h"
 #include "platform/data/ADO.h"
 #include "platform/os/Log.h"
 #include "platform/os/System.h"
-#include "platform/sheet/SheetReader.h"
+#include "platform/sheet/DecodedFile.h"
 
 namespace qlk::exchange {
 
@@ -89,22 +88,24 @@ private:
 FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const ImportProgress& progress,
                                   const std::atomic<bool>* stop) {
     FixedImportOutcome outcome;
-    std::optional<std::string> bytes = ReadTextFileBytes(settings.path, kFixedFormatFileLimit, outcome.tooLarge);
+    // The file is read in pieces as its lines are taken.
+    qlk::sheet::SheetLimits limits;
+    limits.fileBytes = kFixedFormatFileLimit;
+    std::optional<qlk::sheet::FilePieces> bytes;
+    std::optional<qlk::sheet::DecodedFile> text;
+    try {
+        bytes.emplace(settings.path, limits);
+        if (bytes->Size() >= 6) text.emplace(*bytes, limits);
+    } catch (const qlk::sheet::SheetError& e) {
+        qlk::os::LogSwallowed("fixed-format import could not read its file", e);
+        outcome.tooLarge = e.kind() == qlk::sheet::SheetError::Kind::TooLarge;
+    }
     if (outcome.tooLarge) return outcome;
-    if (!bytes || bytes->size() < 6) {
+    if (!text) {
         outcome.shortFile = true;
         return outcome;
     }
-    std::optional<FixedFormatReader> reader;
-    try {
-        reader.emplace(qlk::sheet::TextFileToUtf8(*bytes), settings.path);
-    } catch (const qlk::sheet::UnpairedQuoteError& e) {
-        qlk::os::LogSwallowed("fixed-format import refused its file", e);
-        outcome.unpairedQuoteLine = static_cast<int>(e.line());
-        return outcome;
-    }
-    FixedFormatReader& file = *reader;
-    bytes.reset();
+    FixedFormatReader file(*text, settings.path);
 
     TADOConnection connection;
     std::optional<OrderRowWriter> writer;
@@ -224,6 +225,14 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
     }
     outcome.takenOut = !journal->End();
     outcome.refused = writer->Refused();
+    if (outcome.failure.empty() && !(stop && stop->load())) {
+        outcome.longFieldLine = file.LongFieldLine();
+        if (file.UnreadLine() > 0) {
+            outcome.failure = file.ReadFailure();
+            failingLine = file.UnreadLine();
+        }
+    }
+    outcome.nulLine = text->NulLine();
     // The user goes on from the first line that is not stored.
     if (!outcome.failure.empty()) outcome.failedLine = pending.empty() ? failingLine : pending.front();
     if (progress) progress(outcome.rowsTaken);

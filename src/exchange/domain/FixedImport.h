@@ -25,11 +25,10 @@ struct FixedImportSettings {
 };
 
 struct FixedImportOutcome {
-    bool shortFile = false;     // fewer than 6 bytes, or unreadable: nothing was read
-    bool tooLarge = false;      // past kFixedFormatFileLimit: nothing was read
-    int unpairedQuoteLine = 0;  // a stray quote opens on this line: nothing was stored
-    int rowsTaken = 0;          // order lines the file gave
-    int rowsStored = 0;         // rows committed to the order file
+    bool shortFile = false;  // fewer than 6 bytes, or unreadable: nothing was read
+    bool tooLarge = false;   // past kFixedFormatFileLimit: nothing was read
+    int rowsTaken = 0;       // order lines the file gave
+    int rowsStored = 0;      // rows committed to the order file
     // The order file could not be opened for the run (its connection, row writer or region
     // table): no row was written.
     bool notStarted = false;
@@ -41,6 +40,9 @@ struct FixedImportOutcome {
     // The run's end could not be recorded: the rows it stored are taken out before this
     // program's next import or at the next start.
     bool takenOut = false;
+    std::size_t nulLine = 0;  // the line a NUL, left out, first stood on
+    // A field of this line passed kFixedFormatFieldLimit: the rows before it were stored.
+    int longFieldLine = 0;
     RefusedValues refused;  // values their columns could not take, left out
     bool Failed() const { return failedLine > 0; }
 };

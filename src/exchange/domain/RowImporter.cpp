@@ -130,6 +130,16 @@ bool BuildImportRow(const qlk::sheet::Sheet& source, int sheetRow, const RowImpo
     return true;
 }
 
+int RowsToImport(const qlk::sheet::Sheet& source, int firstRow, int columnCount) {
+    std::vector<const std::string*> cells;
+    int row = firstRow;
+    for (;; ++row) {
+        source.RowCells(row, columnCount, cells);
+        if (std::all_of(cells.begin(), cells.end(), [](const std::string* cell) { return Trim(*cell).empty(); }))
+            return row - firstRow;
+    }
+}
+
 std::vector<std::string> FileOrderNumbers(const qlk::sheet::Sheet& source, int firstRow,
                                           const RowImportSettings& settings) {
     std::vector<std::string> numbers;

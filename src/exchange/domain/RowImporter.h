@@ -43,6 +43,9 @@ struct RowImportSettings {
 bool BuildImportRow(const qlk::sheet::Sheet& source, int sheetRow, const RowImportSettings& settings, RowCarry& carry,
                     OrderRowWriter& writer, RegionTable& regions, ImportRow& row);
 
+// How many rows from `firstRow` on the import takes: up to the first whose cells are all empty.
+int RowsToImport(const qlk::sheet::Sheet& source, int firstRow, int columnCount);
+
 // The order number (订单号) each row from `firstRow` on brings of its own, as BuildImportRow
 // stores it, up to the row that ends the import; "" for a row that brings none (it gets a key of
 // its own). None at all when no column gives order numbers.

@@ -1,148 +1,261 @@
 #include "platform/sheet/DelimitedText.h"
 
+#include <algorithm>
+
 namespace qlk::sheet {
 
 namespace {
 
-constexpr auto npos = std::string_view::npos;
-
-// Record breaks: LF, CR LF, and CR alone.
-std::size_t LineBreaks(std::string_view text) {
-    std::size_t breaks = 0;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++breaks;
-    return breaks;
-}
+constexpr std::string_view kFullWidthComma = "\xEF\xBC\x8C";
 
 }  // namespace
 
-std::size_t DelimitedReader::NextQuote(std::size_t from) {
-    if (from >= noQuoteFrom_) return npos;
-    const std::size_t quote = text_.find('"', from);
-    // Remembered, so that many unclosed quotes do not search the rest of the text each.
-    if (quote == npos) noQuoteFrom_ = from;
-    return quote;
+DelimitedReader::DelimitedReader(TextSource& text, const Options& options) : text_(text), options_(options) {
+    options_.maxFields = std::max<std::size_t>(options_.maxFields, 1);
 }
 
-void DelimitedReader::Append(std::string& field, std::string_view bytes) const {
-    if (field.size() + bytes.size() > maxFieldBytes_)
-        throw SheetError(SheetError::Kind::TooLarge,
-                         "line " + std::to_string(LineAt(pos_)) + " has a field of more than " +
-                             std::to_string(maxFieldBytes_) + " bytes",
-                         SheetError::Limit::TextBytes, maxFieldBytes_);
-    field.append(bytes);
-}
-
-std::size_t DelimitedReader::LineAt(std::size_t offset) const { return LineBreaks(text_.substr(0, offset)) + 1; }
-
-bool DelimitedReader::ReadQuoted(std::string& field) {
-    const std::size_t size = text_.size();
-    std::size_t at = pos_ + 1;
-    bool overLines = false;
-    while (true) {
-        const std::size_t quote = NextQuote(at);
-        if (quote == npos) {
-            // No quote closes it (the text's last quotes may be doubled ones): an ordinary character.
-            field.clear();
+bool DelimitedReader::Has(std::size_t& at) {
+    while (at >= buffer_.size()) {
+        if (ended_) return false;
+        // What lies before the reader's place is read.
+        if (at_ > 0) {
+            buffer_.erase(0, at_);
+            base_ += at_;
+            at -= at_;
+            at_ = 0;
+        }
+        std::string piece;
+        if (!text_.Next(piece)) {
+            ended_ = true;
             return false;
         }
-        const std::string_view part = text_.substr(at, quote - at);
-        overLines = overLines || part.find_first_of("\r\n") != npos;
-        Append(field, part);
-        at = quote + 1;
-        if (at < size && text_[at] == '"') {
-            Append(field, "\"");
-            ++at;
-            continue;
-        }
-        break;
+        buffer_ += piece;
     }
-    const bool cellEnds = at == size || text_[at] == delimiter_ || text_[at] == '\r' || text_[at] == '\n';
-    if (overLines && !cellEnds) throw UnpairedQuoteError(LineAt(pos_));
-    spansLines_ = spansLines_ || overLines;
-    pos_ = at;
     return true;
 }
 
-void DelimitedReader::EndRecord(const DelimitedRecord& fields, std::size_t start) {
-    const std::size_t width = fields.size();
-    if (!spansLines_) {
-        // A line of one field (a title, an empty line) tells no width.
-        if (width_ == 0 && width > 1) {
-            width_ = width;
-            MeasureHeld();
+std::string_view DelimitedReader::Peek(std::size_t bytes) {
+    std::size_t last = at_ + std::max<std::size_t>(bytes, 1) - 1;
+    Has(last);
+    return std::string_view(buffer_).substr(at_, bytes);
+}
+
+void DelimitedReader::RefuseField() const {
+    throw SheetError(SheetError::Kind::TooLarge,
+                     "line " + std::to_string(line_) + " has a field of more than " +
+                         std::to_string(options_.maxFieldBytes) + " bytes",
+                     SheetError::Limit::TextBytes, options_.maxFieldBytes);
+}
+
+void DelimitedReader::Append(std::string& field, std::string_view bytes) const {
+    if (field.size() + bytes.size() > options_.maxFieldBytes) RefuseField();
+    field.append(bytes);
+}
+
+std::size_t DelimitedReader::DelimiterAt() {
+    if (buffer_[at_] == options_.delimiter) return 1;
+    if (!options_.fullWidthComma || buffer_[at_] != kFullWidthComma[0]) return 0;
+    std::size_t last = at_ + kFullWidthComma.size() - 1;
+    return Has(last) && std::string_view(buffer_).substr(at_, kFullWidthComma.size()) == kFullWidthComma
+               ? kFullWidthComma.size()
+               : 0;
+}
+
+void DelimitedReader::ReadPlain(std::string& field) {
+    const char delimiter = options_.delimiter;
+    const char fullWidth = options_.fullWidthComma ? kFullWidthComma[0] : delimiter;
+    while (true) {
+        // Looked for byte by byte: find_first_of searches its set once for every byte.
+        std::size_t end = at_;
+        while (end < buffer_.size()) {
+            const char c = buffer_[end];
+            if (c == delimiter || c == '\r' || c == '\n' || c == fullWidth) break;
+            ++end;
         }
-        return;
-    }
-    if (width_ > 0) {
-        if (width != width_) throw UnpairedQuoteError(LineAt(start));
-        return;
-    }
-    if (heldStart_ == npos) {
-        heldStart_ = start;
-        heldWidth_ = width;
-    } else if (otherHeldStart_ == npos && width != heldWidth_) {
-        otherHeldStart_ = start;
+        Append(field, std::string_view(buffer_).substr(at_, end - at_));
+        at_ = end;
+        if (at_ == buffer_.size()) {
+            std::size_t next = at_;
+            if (!Has(next)) return;
+            continue;
+        }
+        if (buffer_[at_] != fullWidth || buffer_[at_] == delimiter || DelimiterAt() > 0) return;
+        // The first byte of another character.
+        Append(field, std::string_view(buffer_).substr(at_, 1));
+        ++at_;
     }
 }
 
-void DelimitedReader::MeasureHeld() {
-    if (heldStart_ == npos) return;
-    if (heldWidth_ != width_) throw UnpairedQuoteError(LineAt(heldStart_));
-    if (otherHeldStart_ != npos) throw UnpairedQuoteError(LineAt(otherHeldStart_));
+bool DelimitedReader::ClosesLater(std::size_t at) {
+    const char delimiter = options_.delimiter;
+    at_ = at;
+    while (true) {
+        std::size_t next = at_;
+        if (!Has(next)) return false;
+        const std::size_t quote = buffer_.find('"', at_);
+        if (quote == std::string::npos) {
+            at_ = buffer_.size();
+            continue;
+        }
+        at_ = quote;
+        next = quote + 1;
+        if (!Has(next)) return true;
+        const char after = buffer_[next];
+        if (after == delimiter || after == '\r' || after == '\n') return true;
+        at_ = after == '"' ? next + 1 : next;
+    }
+}
+
+void DelimitedReader::ReadAgainFrom(std::uint64_t place, std::size_t line) {
+    text_.Restart();
+    buffer_.clear();
+    base_ = 0;
+    ended_ = false;
+    std::string piece;
+    while (base_ + buffer_.size() <= place) {
+        base_ += buffer_.size();
+        buffer_.clear();
+        if (!text_.Next(piece)) {
+            ended_ = true;
+            break;
+        }
+        buffer_.swap(piece);
+    }
+    at_ = static_cast<std::size_t>(place - base_);
+    line_ = line;
+}
+
+bool DelimitedReader::ReadQuoted(std::string& field, std::size_t record, std::size_t index) {
+    const char delimiter = options_.delimiter;
+    auto endsCell = [delimiter](char c) { return c == delimiter || c == '\r' || c == '\n'; };
+    const std::uint64_t opening = base_ + at_;
+    field.clear();
+    std::size_t at = at_ + 1;
+    if (opening + 1 > unclosedFrom_) {
+        // The reading of that cell went through this one's opening quote: past the run of quotes
+        // after it, the two read alike to the text's end, and no quote closes this one there.
+        std::size_t quotes = 0;
+        while (Has(at) && buffer_[at] == '"') {
+            ++quotes;
+            ++at;
+        }
+        if (quotes % 2 == 0 || (Has(at) && !endsCell(buffer_[at]))) return false;
+        field.assign(quotes / 2, '"');
+        at_ = at;
+        return true;
+    }
+    std::size_t lines = 0;
+    bool lineBreak = false, delimiterAfterBreak = false, tooLong = false;
+    while (true) {
+        if (!Has(at)) {
+            // No quote closes it: the opening quote is an ordinary character.
+            unclosedFrom_ = opening + 1;
+            field.clear();
+            return false;
+        }
+        if (buffer_[at] == '"') {
+            std::size_t next = at + 1;
+            const bool more = Has(next);
+            at = next - 1;
+            if (!more || endsCell(buffer_[next])) {
+                at = next;
+                break;
+            }
+            tooLong = field.size() + 1 > options_.maxFieldBytes;
+            if (tooLong) break;
+            // "" is a quote, and a quote before any other character an ordinary one.
+            field += '"';
+            at = buffer_[next] == '"' ? next + 1 : next;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < buffer_.size() && buffer_[end] != '"') {
+            const char c = buffer_[end];
+            if (c == '\r' || (c == '\n' && buffer_[end - 1] != '\r')) {
+                ++lines;
+                lineBreak = true;
+            } else if (c == delimiter && lineBreak) {
+                delimiterAfterBreak = true;
+            }
+            ++end;
+        }
+        tooLong = field.size() + (end - at) > options_.maxFieldBytes;
+        if (tooLong) break;
+        field.append(buffer_, at, end - at);
+        at = end;
+    }
+    if (tooLong) {
+        // Past the bound before its closing quote: a cell too long, unless no quote closes it,
+        // and then it is read again from its opening quote, an ordinary character.
+        field.clear();
+        const std::size_t line = line_;
+        if (ClosesLater(at)) RefuseField();
+        ReadAgainFrom(opening, line);
+        unclosedFrom_ = opening + 1;
+        return false;
+    }
+    at_ = at;
+    const std::size_t firstLine = line_;
+    line_ += lines;
+    if (delimiterAfterBreak) {
+        if (!firstCellOverLines_) firstCellOverLines_ = CellOverLines{record, index, firstLine, line_};
+        ++cellsOverLines_;
+    }
+    return true;
 }
 
 bool DelimitedReader::Next(DelimitedRecord& fields) {
     fields.clear();
     cut_ = false;
-    spansLines_ = false;
-    const std::size_t size = text_.size();
-    if (pos_ >= size) {
-        // No line gave the file a width: records over lines keep one among themselves.
-        if (width_ == 0 && otherHeldStart_ != npos) throw UnpairedQuoteError(LineAt(otherHeldStart_));
-        return false;
-    }
-    const std::size_t start = pos_;
+    std::size_t next = at_;
+    if (!Has(next)) return false;
+    const std::size_t record = records_++;
+    std::string_view separator(&options_.delimiter, 1);
     while (true) {
         std::string field;
-        if (text_[pos_] == '"') ReadQuoted(field);
-        // An unquoted field, or what follows a closing quote before the next delimiter. Looked
-        // for byte by byte: find_first_of searches its set once for every byte.
-        std::size_t end = pos_;
-        while (end < size && text_[end] != delimiter_ && text_[end] != '\r' && text_[end] != '\n') ++end;
-        Append(field, text_.substr(pos_, end - pos_));
-        pos_ = end;
-        if (fields.size() < maxFields_) {
+        if (options_.quoted && buffer_[at_] == '"') {
+            const std::size_t index = std::min(fields.size(), options_.maxFields - 1);
+            ReadQuoted(field, record, index);
+        }
+        // An unquoted field, or what an ordinary opening quote begins.
+        ReadPlain(field);
+        if (fields.size() < options_.maxFields) {
             fields.push_back(std::move(field));
         } else {
-            field.insert(field.begin(), delimiter_);
+            Append(fields.back(), separator);
             Append(fields.back(), field);
             cut_ = true;
         }
-        if (pos_ >= size) break;
-        const char stop = text_[pos_++];
-        if (stop == delimiter_) {
-            if (pos_ >= size) {
-                if (fields.size() < maxFields_)
-                    fields.emplace_back();
-                else {
-                    Append(fields.back(), std::string_view(&delimiter_, 1));
-                    cut_ = true;
-                }
-                break;
+        next = at_;
+        if (!Has(next)) break;
+        if (const std::size_t length = DelimiterAt(); length > 0) {
+            separator = length == 1 ? std::string_view(&options_.delimiter, 1) : kFullWidthComma;
+            at_ += length;
+            next = at_;
+            if (Has(next)) continue;
+            // A delimiter ends the text: an empty last field.
+            if (fields.size() < options_.maxFields) {
+                fields.emplace_back();
+            } else {
+                Append(fields.back(), separator);
+                cut_ = true;
             }
-            continue;
+            break;
         }
-        if (stop == '\r' && pos_ < size && text_[pos_] == '\n') ++pos_;
+        // A line break: CR LF, LF or CR alone.
+        const char stop = buffer_[at_++];
+        next = at_;
+        if (stop == '\r' && Has(next) && buffer_[at_] == '\n') ++at_;
+        ++line_;
         break;
     }
-    EndRecord(fields, start);
     return true;
 }
 
-std::vector<DelimitedRecord> ReadDelimited(std::string_view text, char delimiter) {
+std::vector<DelimitedRecord> ReadDelimited(std::string_view text, const DelimitedReader::Options& options) {
     std::vector<DelimitedRecord> records;
-    DelimitedReader reader(text, delimiter);
+    WholeText whole(text);
+    DelimitedReader reader(whole, options);
     DelimitedRecord record;
     while (reader.Next(record)) records.push_back(record);
     return records;

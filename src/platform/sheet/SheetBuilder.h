@@ -65,6 +65,11 @@ public:
     }
 
     void MarkCutShort() { sheet_.cutShort_ = true; }
+    void MarkNulLine(std::size_t line) { sheet_.nulLine_ = line; }
+    void MarkCellsOverLines(const Sheet::CellOverLines& first, std::size_t count) {
+        sheet_.firstCellOverLines_ = first;
+        sheet_.cellsOverLines_ = count;
+    }
 
     Sheet Take() {
         auto& places = sheet_.places_;

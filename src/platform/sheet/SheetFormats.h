@@ -16,5 +16,7 @@ Sheet ReadXlsx(const std::string& path, const SheetLimits& limits);
 bool LooksLikeWebPage(std::string_view bytes);
 // The rows of a web page's tables.
 Sheet ReadHtmlTables(FilePieces& file, const SheetLimits& limits);
+// Delimited text, told by its first line (DelimitedSheet).
+Sheet ReadTextSheet(const std::string& path, const SheetLimits& limits);
 
 }  // namespace qlk::sheet

@@ -106,10 +106,7 @@ Sheet ReadSheet(const std::string& path, const SheetLimits& limits) {
     }
     if (std::optional<Sheet> markup = ReadMarkupFile(path, limits)) return std::move(*markup);
     if (ReadFile(path, limits, 4) == "PK\x03\x04") return ReadXlsx(path, limits);
-    const std::string bytes = ReadFile(path, limits);
-    ThrowIfCancelled(limits);
-    if (bytes.find('\0') != std::string::npos) throw SheetError(Kind::Unknown, "binary data, no spreadsheet");
-    return DelimitedSheet(TextFileToUtf8(bytes), limits);
+    return ReadTextSheet(path, limits);
 }
 
 }  // namespace

@@ -34,6 +34,9 @@ public:
     bool Empty() const { return places_.empty(); }
     // The file ended before the sheet did: the rows are those read up to there.
     bool CutShort() const { return cutShort_; }
+    // The line of a text file (or web page) a NUL byte first stood on, counted from 1; 0 when
+    // none did. A NUL is no character: it was left out of its cell.
+    std::size_t NulLine() const { return nulLine_; }
 
     // 1-based.
     struct Position {
@@ -44,6 +47,14 @@ public:
     // not calculate leaves the formula alone, and the cell reads empty though a spreadsheet
     // program shows its value.
     const std::vector<Position>& FormulasWithoutResult() const { return formulasWithoutResult_; }
+    // Quoted cells of a text file that ran over a line break onto a line holding the delimiter: a
+    // stray quote may have made one cell of several records. The first of them, and their number.
+    struct CellOverLines {
+        Position cell;
+        std::size_t firstLine = 0, lastLine = 0;  // of the file, where its two quotes stand
+    };
+    const std::optional<CellOverLines>& FirstCellOverLines() const { return firstCellOverLines_; }
+    std::size_t CellsOverLines() const { return cellsOverLines_; }
 
 private:
     friend class SheetBuilder;
@@ -54,8 +65,11 @@ private:
     std::vector<Place> places_;  // by row, then column
     std::deque<std::string> texts_;
     std::vector<Position> formulasWithoutResult_;  // by row, then column
+    std::optional<CellOverLines> firstCellOverLines_;
+    std::size_t cellsOverLines_ = 0;
     int rowCount_ = 0;
     bool cutShort_ = false;
+    std::size_t nulLine_ = 0;
 };
 
 // The format's own bounds of a worksheet.
@@ -138,17 +152,10 @@ inline constexpr const char* kXlsReaderFile = "qlkxls";
 void SetXlsReaderProgram(const std::string& path);
 std::string XlsReaderProgram();
 
-// Delimited text separated by `delimiter`; without one, by tabs when its first line has a tab and
-// no comma, otherwise by commas. Each field goes through `decode` as it is read (text in UTF-8
-// needs none), so a file in another encoding is never held whole twice; a field past
-// limits.textBytes is refused before it is decoded.
-using FieldDecoder = std::function<std::string(std::string_view field)>;
-Sheet DelimitedSheet(std::string_view text, const SheetLimits& limits = {}, char delimiter = '\0',
-                     const FieldDecoder& decode = {});
-
-// Bytes of a text file in UTF-8, read by the program's one rule for text files (ClassifyTextFile
-// of platform/text/Gbk.h).
-std::string TextFileToUtf8(std::string_view bytes);
+// Delimited text (DelimitedText.h), separated by `delimiter`; without one, by tabs when its
+// first line has a tab and no comma, otherwise by commas. A field past limits.textBytes is refused.
+class TextSource;
+Sheet DelimitedSheet(TextSource& text, const SheetLimits& limits = {}, char delimiter = '\0');
 
 // Cell texts of values: numbers to 15 significant digits, as a spreadsheet shows them (whole
 // numbers below 10^15 as their digits), without an exponent where one is not needed; dates as

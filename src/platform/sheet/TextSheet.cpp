@@ -1,25 +1,44 @@
+#include "platform/sheet/DecodedFile.h"
 #include "platform/sheet/DelimitedText.h"
 #include "platform/sheet/SheetBuilder.h"
-#include "platform/text/Gbk.h"
+#include "platform/sheet/SheetFormats.h"
 
 namespace qlk::sheet {
 
 using Kind = SheetError::Kind;
 using Limit = SheetError::Limit;
 
-std::string TextFileToUtf8(std::string_view bytes) {
-    const qlk::gbk::TextFileBytes text = qlk::gbk::ClassifyTextFile(bytes);
-    return qlk::gbk::TextFileText(text.bytes, text.utf8);
+namespace {
+
+constexpr std::size_t kHeadBytes = 4 << 10;
+
+// Text holds no control characters but tabs and line and page breaks (a NUL, no character, is
+// left out); one in a file's first bytes makes it binary data, a picture or a program under a
+// workbook's name. The mark an old editor ends its text with may stand last.
+bool LooksLikeBinary(std::string_view head, bool wholeText) {
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        const auto c = static_cast<unsigned char>(head[i]);
+        if (c >= 0x20 || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') continue;
+        if (c == 0x1A && wholeText && i + 1 == head.size()) continue;
+        return true;
+    }
+    return false;
 }
 
-Sheet DelimitedSheet(std::string_view text, const SheetLimits& limits, char delimiter, const FieldDecoder& decode) {
-    if (delimiter == '\0') {
-        const std::string_view firstLine = text.substr(0, text.find_first_of("\r\n"));
-        const bool tabs =
-            firstLine.find('\t') != std::string_view::npos && firstLine.find(',') == std::string_view::npos;
-        delimiter = tabs ? '\t' : ',';
-    }
-    DelimitedReader reader(text, delimiter, kMaxDelimitedFields, limits.textBytes);
+// Tabs when the first line has a tab and no comma, otherwise commas.
+char DelimiterOfFirstLine(TextSource& text) {
+    std::string first;
+    text.Next(first);
+    text.Restart();
+    const std::string_view line = std::string_view(first).substr(0, first.find_first_of("\r\n"));
+    return line.find('\t') != std::string_view::npos && line.find(',') == std::string_view::npos ? '\t' : ',';
+}
+
+}  // namespace
+
+Sheet DelimitedSheet(TextSource& text, const SheetLimits& limits, char delimiter) {
+    if (delimiter == '\0') delimiter = DelimiterOfFirstLine(text);
+    DelimitedReader reader(text, {.delimiter = delimiter, .maxFieldBytes = limits.textBytes});
     SheetBuilder cells(limits, false);
     DelimitedRecord record;
     for (std::size_t row = 0; reader.Next(record); ++row) {
@@ -31,9 +50,26 @@ Sheet DelimitedSheet(std::string_view text, const SheetLimits& limits, char deli
                 "line " + std::to_string(row + 1) + " has more than " + std::to_string(kMaxDelimitedFields) + " fields",
                 Limit::Columns, kMaxDelimitedFields);
         for (std::size_t column = 0; column < record.size(); ++column)
-            cells.Set(row, column, decode ? decode(record[column]) : std::move(record[column]));
+            cells.Set(row, column, std::move(record[column]));
     }
+    cells.MarkNulLine(text.NulLine());
+    if (const auto& first = reader.FirstCellOverLines())
+        cells.MarkCellsOverLines({{static_cast<int>(first->record) + 1, static_cast<int>(first->field) + 1},
+                                  first->firstLine,
+                                  first->lastLine},
+                                 reader.CellsOverLines());
     return cells.Take();
+}
+
+Sheet ReadTextSheet(const std::string& path, const SheetLimits& limits) {
+    FilePieces file(path, limits);
+    DecodedFile text(file, limits);
+    std::string head;
+    text.Next(head, kHeadBytes);
+    if (LooksLikeBinary(std::string_view(head).substr(0, kHeadBytes), file.Size() <= kHeadBytes))
+        throw SheetError(Kind::Unknown, "binary data, no spreadsheet");
+    text.Restart();
+    return DelimitedSheet(text, limits);
 }
 
 }  // namespace qlk::sheet

@@ -4,16 +4,14 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
-#include <vector>
 
+#include "platform/sheet/DecodedFile.h"
 #include "platform/sheet/MarkupGuard.h"
 #include "platform/sheet/SheetBuilder.h"
 #include "platform/sheet/SheetFormats.h"
-#include "platform/text/Gbk.h"
 
 namespace qlk::sheet {
 
@@ -21,6 +19,14 @@ using Kind = SheetError::Kind;
 using Limit = SheetError::Limit;
 
 bool LooksLikeWebPage(std::string_view bytes) {
+    // A page in UTF-16 or UTF-32 is told by its text.
+    std::string decoded;
+    const qlk::text::TextEncoding marked =
+        qlk::text::ChooseEncoding(bytes, {}, [](std::size_t) { return qlk::text::Utf8Check(); });
+    if (marked.form == qlk::text::TextEncoding::Form::Converted) {
+        qlk::text::TextDecoder(marked).Decode(bytes.substr(0, 2048), true, decoded);
+        bytes = decoded;
+    }
     std::string head;
     for (char c : bytes.substr(0, 512)) head += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::size_t start = head.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
@@ -32,6 +38,9 @@ bool LooksLikeWebPage(std::string_view bytes) {
 }
 
 namespace {
+
+// A page declares its charset at its start.
+constexpr std::size_t kCharsetHeadBytes = 4 << 10;
 
 // The reader's place in the page as the parser walks it. The parser is C: nothing may be thrown
 // through it, so a refusal is kept and the parser stopped.
@@ -178,48 +187,88 @@ void LetGoOfReadInput(htmlParserCtxt& parser) {
     parser.checkIndex = 0;
 }
 
-// The length of `bytes` before their last character, which a piece may have cut short.
-std::size_t BeforeLastCharacter(std::string_view bytes, bool utf8) {
-    if (bytes.empty()) return 0;
-    if (!utf8) return qlk::gbk::CharAlignedLength(bytes, bytes.size() - 1);
-    std::size_t at = bytes.size() - 1;
-    while (at > 0 && bytes.size() - at < 4 && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80) --at;
-    return at;
+// The value of `name` among a tag's attributes (`attributes` is the tag's text after its name),
+// in lower case; empty when the tag has none.
+std::string AttributeValue(std::string_view attributes, std::string_view name) {
+    std::size_t at = 0;
+    auto skipSpace = [&] {
+        while (at < attributes.size() && std::isspace(static_cast<unsigned char>(attributes[at]))) ++at;
+    };
+    while (at < attributes.size()) {
+        skipSpace();
+        const std::size_t nameStart = at;
+        while (at < attributes.size() && attributes[at] != '=' && attributes[at] != '>' &&
+               !std::isspace(static_cast<unsigned char>(attributes[at])))
+            ++at;
+        const std::string_view attribute = attributes.substr(nameStart, at - nameStart);
+        skipSpace();
+        std::string_view value;
+        if (at < attributes.size() && attributes[at] == '=') {
+            ++at;
+            skipSpace();
+            const char quote = at < attributes.size() ? attributes[at] : '\0';
+            std::size_t end;
+            if (quote == '"' || quote == '\'') {
+                end = attributes.find(quote, ++at);
+                if (end == std::string_view::npos) end = attributes.size();
+                value = attributes.substr(at, end - at);
+                at = end + 1;
+            } else {
+                end = at;
+                while (end < attributes.size() && !std::isspace(static_cast<unsigned char>(attributes[end])) &&
+                       attributes[end] != '>')
+                    ++end;
+                value = attributes.substr(at, end - at);
+                at = end;
+            }
+        } else if (attribute.empty()) {
+            ++at;
+        }
+        if (attribute == name) return std::string(value);
+    }
+    return {};
 }
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-// Whether the page's bytes after a byte-order mark are UTF-8 throughout, read in pieces; a NUL
-// byte anywhere makes the file binary data, no page.
-bool PageIsUtf8(FilePieces& file, const SheetLimits& limits) {
-    // A piece, and the last character of the one before, which it may have cut.
-    constexpr std::size_t kCarried = 4;
-    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(1 << 20, file.Size()));
-    std::vector<char> buffer(kCarried + piece);
-    std::size_t carried = 0;
-    bool utf8 = true, first = true;
-    while (true) {
-        ThrowIfCancelled(limits);
-        const std::size_t read = file.Read(buffer.data() + carried, piece);
-        std::string_view bytes(buffer.data(), carried + read);
-        if (bytes.find('\0', carried) != std::string_view::npos)
-            throw SheetError(Kind::Unknown, "binary data, no spreadsheet");
-        if (first && bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
-        first = false;
-        if (read == 0) return utf8 && qlk::gbk::IsValidUtf8(bytes);
-        const std::size_t whole = BeforeLastCharacter(bytes, true);
-        utf8 = utf8 && qlk::gbk::IsValidUtf8(bytes.substr(0, whole));
-        carried = bytes.size() - whole;
-        std::memmove(buffer.data(), bytes.data() + whole, carried);
+// The charset a page declares in its first bytes: in its XML declaration, or in a meta element
+// (its charset, or the content type it stands for); empty when it declares none.
+std::string DeclaredCharset(std::string_view bytes) {
+    std::string head;
+    for (char c : bytes) head += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::size_t start = head.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    if (start != std::string::npos && head.compare(start, 5, "<?xml") == 0) {
+        const std::size_t end = head.find("?>", start);
+        const std::string encoding =
+            AttributeValue(std::string_view(head).substr(start + 5, end - start - 5), "encoding");
+        if (!encoding.empty()) return encoding;
     }
+    for (std::size_t at = 0; (at = head.find('<', at)) != std::string::npos;) {
+        if (head.compare(at, 4, "<!--") == 0) {
+            at = head.find("-->", at);
+            continue;
+        }
+        const std::size_t end = head.find('>', at);
+        const std::string_view tag = std::string_view(head).substr(at, end - at);
+        at = end;
+        if (!tag.starts_with("<meta") || tag.size() < 6 || !std::isspace(static_cast<unsigned char>(tag[5]))) continue;
+        const std::string_view attributes = tag.substr(5);
+        if (std::string charset = AttributeValue(attributes, "charset"); !charset.empty()) return charset;
+        if (AttributeValue(attributes, "http-equiv") != "content-type") continue;
+        const std::string content = AttributeValue(attributes, "content");
+        const std::size_t named = content.find("charset=");
+        if (named == std::string::npos) continue;
+        std::string charset = content.substr(named + 8);
+        charset = charset.substr(0, charset.find_first_of("; \t\"'"));
+        if (!charset.empty()) return charset;
+    }
+    return {};
 }
 
 }  // namespace
 
 Sheet ReadHtmlTables(FilePieces& file, const SheetLimits& limits) {
-    // The page's own charset is not trusted: UTF-8 when the bytes are, otherwise GBK.
-    const bool utf8 = PageIsUtf8(file, limits);
-    file.Rewind();
+    std::string head(kCharsetHeadBytes, '\0');
+    head.resize(file.Read(head.data(), head.size()));
+    DecodedFile text(file, limits, DeclaredCharset(head));
     SheetBuilder cells(limits, true);
     TablePage page{cells, limits};
     htmlSAXHandler handler{};
@@ -237,31 +286,15 @@ Sheet ReadHtmlTables(FilePieces& file, const SheetLimits& limits) {
     htmlCtxtUseOptions(parser.get(), HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
                                          HTML_PARSE_IGNORE_ENC);
     MarkupGuard::BoundNames(*parser);
-    // Read and decoded piece by piece as the parser takes it, never held whole; a character a
-    // piece cuts goes with the next one. After each piece the parser's state is checked.
-    std::string bytes, decoded;
-    bool first = true;
-    while (!page.failure) {
-        ThrowIfCancelled(limits);
-        const std::size_t carried = bytes.size();
-        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(page.guard.NextPiece(*parser), file.Left()));
-        bytes.resize(carried + size);
-        bytes.resize(carried + file.Read(bytes.data() + carried, size));
-        if (first && bytes.starts_with(kByteOrderMark)) bytes.erase(0, kByteOrderMark.size());
-        first = false;
-        const bool end = bytes.size() == carried;
-        const std::size_t whole = end ? bytes.size() : BeforeLastCharacter(bytes, utf8);
-        std::string_view piece = std::string_view(bytes).substr(0, whole);
-        if (!utf8) {
-            decoded = qlk::gbk::ToUtf8(piece);
-            piece = decoded;
-        }
+    // Read and decoded piece by piece as the parser takes it, never held whole. After each piece
+    // the parser's state is checked.
+    std::string piece;
+    while (!page.failure && text.Next(piece, page.guard.NextPiece(*parser))) {
         // The parser's look-ahead for a tag's end resumes past quotes it forgot it was in, and
         // would wait for a later tag: it looks again from the tag's start.
         if (parser->instate == XML_PARSER_START_TAG) parser->checkIndex = 0;
-        if (!piece.empty()) htmlParseChunk(parser.get(), piece.data(), static_cast<int>(piece.size()), 0);
-        bytes.erase(0, whole);
-        if (page.failure || end) break;
+        htmlParseChunk(parser.get(), piece.data(), static_cast<int>(piece.size()), 0);
+        if (page.failure) break;
         RefuseIfNamesFull(*parser);
         LetGoOfReadInput(*parser);
         if (const Limit passed = page.guard.Held(*parser); passed != Limit::None)
@@ -272,6 +305,7 @@ Sheet ReadHtmlTables(FilePieces& file, const SheetLimits& limits) {
     RefuseIfNamesFull(*parser);
     page.EndCell();
     if (!page.anyCell) throw SheetError(Kind::Unknown, "a web page without a table");
+    cells.MarkNulLine(text.NulLine());
     return cells.Take();
 }
 

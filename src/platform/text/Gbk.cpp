@@ -1,66 +1,13 @@
 #include "platform/text/Gbk.h"
 
-#include <iconv.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <stdexcept>
+
+#include "platform/text/Converter.h"
 
 namespace qlk::gbk {
 namespace {
 
-class Converter {
-public:
-    static constexpr std::size_t kWindow = 64;
-
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-        if (cd_ == reinterpret_cast<iconv_t>(-1))
-            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
-    }
-    ~Converter() { iconv_close(cd_); }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    // skipBad tells how many input bytes an unconvertible sequence takes; it becomes what
-    // `replacement` gives for it.
-    template <typename SkipBad, typename Replacement>
-    std::string Run(std::string_view in, SkipBad skipBad, Replacement replacement) {
-        std::string out;
-        out.reserve(in.size() * 3 / 2 + 8);
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char* src = const_cast<char*>(in.data());
-        std::size_t srcLeft = in.size();
-        char buffer[1024];
-        while (srcLeft > 0) {
-            // iconv converts ahead as far as its input reaches and, at a character the target
-            // cannot hold, converts that stretch again to find it: a window keeps each such
-            // stretch short, so a text full of them converts about as fast as any other.
-            const std::size_t window = std::min(srcLeft, kWindow);
-            std::size_t windowLeft = window;
-            char* dst = buffer;
-            std::size_t dstLeft = sizeof buffer;
-            const std::size_t rc = iconv(cd_, &src, &windowLeft, &dst, &dstLeft);
-            out.append(buffer, dst - buffer);
-            const std::size_t consumed = window - windowLeft;
-            srcLeft -= consumed;
-            if (rc != static_cast<std::size_t>(-1)) continue;
-            if (errno == E2BIG) continue;
-            // A sequence the window cut is read whole by the next one.
-            if (errno == EINVAL && window < srcLeft + consumed && consumed > 0) continue;
-            // EILSEQ, or EINVAL for a sequence cut by the end of the text
-            std::size_t skip = std::min(srcLeft, skipBad(std::string_view(src, srcLeft)));
-            out += replacement(std::string_view(src, skip));
-            src += skip;
-            srcLeft -= skip;
-            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        }
-        return out;
-    }
-
-private:
-    iconv_t cd_;
-};
+using qlk::text::Converter;
 
 std::size_t Utf8SequenceLength(std::string_view s) {
     const auto b = static_cast<unsigned char>(s[0]);
@@ -155,67 +102,64 @@ std::size_t ValidUtf8Length(std::string_view text) {
     return n;
 }
 
+// Whether `text` begins with a lead byte of a longer UTF-8 character than the text holds, every
+// byte after it a continuation byte: a character the end of a piece cut.
+bool IsCutUtf8(std::string_view text) {
+    const auto b = static_cast<unsigned char>(text[0]);
+    const std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    if (text.size() >= n) return false;
+    for (std::size_t k = 1; k < text.size(); ++k)
+        if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) return false;
+    return true;
+}
+
 }  // namespace
 
 std::string FromUtf8(std::string_view utf8) { return ToGbkConverter().Run(utf8, Utf8SequenceLength, Unknown); }
 
 std::string ToUtf8(std::string_view gbk) { return ToUtf8Converter().Run(gbk, GbkSequenceLength, UnknownOrEuro); }
 
-bool IsValidUtf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
+std::size_t AppendUtf8(std::string_view gbk, std::string& out, bool last) {
+    Converter& converter = ToUtf8Converter();
+    converter.Reset();
+    return converter.Convert(gbk, out, last, GbkSequenceLength, UnknownOrEuro);
+}
+
+std::size_t ValidUtf8Prefix(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         const std::size_t n = ValidUtf8Length(text.substr(i));
-        if (n == 0) return false;
+        if (n == 0) break;
         i += n;
     }
-    return true;
+    return i;
+}
+
+bool IsValidUtf8(std::string_view text) { return ValidUtf8Prefix(text) == text.size(); }
+
+std::size_t AppendRepairedUtf8(std::string_view text, std::string& out, bool last) {
+    std::size_t i = 0;
+    while (true) {
+        const std::size_t valid = ValidUtf8Prefix(text.substr(i));
+        out.append(text.substr(i, valid));
+        i += valid;
+        if (i == text.size() || (!last && IsCutUtf8(text.substr(i)))) return i;
+        out += "\uFFFD";
+        ++i;
+    }
 }
 
 std::string RepairedUtf8(std::string_view text) {
     if (IsValidUtf8(text)) return std::string(text);
     std::string out;
     out.reserve(text.size() + 8);
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = ValidUtf8Length(text.substr(i));
-        if (n == 0) {
-            out += "\uFFFD";
-            ++i;
-        } else {
-            out.append(text.substr(i, n));
-            i += n;
-        }
-    }
+    AppendRepairedUtf8(text, out, true);
     return out;
 }
-
-bool IsUtf8Text(std::string_view bytes, std::size_t limit) {
-    const bool cut = bytes.size() > limit;
-    bytes = bytes.substr(0, limit);
-    int expected = 0;
-    bool plain = true;
-    for (const unsigned char b : bytes) {
-        if (b >= 0x80) plain = false;
-        if (expected > 0) {
-            if (b < 0x80 || b > 0xBF) return false;
-            --expected;
-            continue;
-        }
-        if (b < 0x80) continue;
-        if (b <= 0xBF) return false;
-        expected = b <= 0xDF ? 1 : b <= 0xEF ? 2 : b <= 0xF7 ? 3 : b <= 0xFB ? 4 : b <= 0xFD ? 5 : 4;
-    }
-    if (expected > 0 && !cut) return false;
-    return !plain;
-}
-
-TextFileBytes ClassifyTextFile(std::string_view bytes) {
-    constexpr std::string_view kMark = "\xEF\xBB\xBF";
-    const bool utf8 = IsUtf8Text(bytes);
-    // Before GBK too the mark is an editor's, not text.
-    if (bytes.starts_with(kMark)) bytes.remove_prefix(kMark.size());
-    return {bytes, utf8};
-}
-
-std::string TextFileText(std::string_view piece, bool utf8) { return utf8 ? RepairedUtf8(piece) : ToUtf8(piece); }
 
 std::size_t CharAlignedLength(std::string_view gbk, std::size_t n) {
     std::size_t i = 0;

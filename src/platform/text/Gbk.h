@@ -13,25 +13,17 @@ std::string FromUtf8(std::string_view utf8);
 // one bad byte, and what follows it is read on its own. The byte 0x80 is the euro sign.
 std::string ToUtf8(std::string_view gbk);
 
+// Appends the UTF-8 of `gbk`, read as ToUtf8 reads it, to `out` and returns the bytes taken: all
+// of them, unless `last` is false and a character is cut at the end, which the next piece completes.
+std::size_t AppendUtf8(std::string_view gbk, std::string& out, bool last);
+
 bool IsValidUtf8(std::string_view text);
+// The length of the longest start of `text` that is valid UTF-8.
+std::size_t ValidUtf8Prefix(std::string_view text);
 // The text with each byte that starts no UTF-8 character replaced by U+FFFD.
 std::string RepairedUtf8(std::string_view text);
-
-// Whether the first `limit` bytes read as UTF-8, walking them once as the old importer did:
-// text of plain ASCII bytes alone does not; a character cut by the limit counts as complete;
-// overlong forms and surrogates are not told apart.
-bool IsUtf8Text(std::string_view bytes, std::size_t limit = 100);
-
-// The one rule by which the program reads a text file it is given (CSV, order text): UTF-8 when
-// its first 100 bytes read as UTF-8 (a byte-order mark among them), else GBK, so that a stray
-// byte further on spoils no more than its own place. The mark itself is no text.
-struct TextFileBytes {
-    std::string_view bytes;  // without a UTF-8 byte-order mark
-    bool utf8 = false;
-};
-TextFileBytes ClassifyTextFile(std::string_view bytes);
-// A piece of such a file (a field, or all of it) in UTF-8.
-std::string TextFileText(std::string_view piece, bool utf8);
+// The same, appended to `out` piece by piece: returns the bytes taken, as AppendUtf8.
+std::size_t AppendRepairedUtf8(std::string_view text, std::string& out, bool last);
 
 // A byte from 0x81 starts a two-byte character when a trail byte follows it.
 constexpr bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }

@@ -17,6 +17,8 @@
 #include "platform/sheet/SheetWriter.h"
 #include "platform/sheet/XlsChannel.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/SysUtils.h"
+#include "support/Encoded.h"
 #include "support/ProgramFolder.h"
 #include "support/StalledProgram.h"
 #include "support/XlsxParts.h"
@@ -1168,8 +1170,8 @@ TEST_F(SheetReader, WebPageTablesUnderAWorkbookName) {
         std::string bytes;
     } cases[] = {
         {"gbk.xls", qlk::gbk::FromUtf8(page)},
-        {"utf8.xls", page},
-        {"bom.xls", "\xEF\xBB\xBF" + page},
+        {"utf8.xls", StringReplace(page, "charset=gbk", "charset=utf-8")},
+        {"bom.xls", "\xEF\xBB\xBF" + page},  // the mark over the declaration
     };
     for (const Case& c : cases) {
         const Sheet sheet = OpenSheet(Write(c.name, c.bytes));
@@ -1216,8 +1218,7 @@ TEST_F(SheetReader, WebPageTablesUnderAWorkbookName) {
 }
 
 // A page is read from its file in pieces: characters the pieces cut read whole in either
-// encoding, the encoding is told from the whole file, and a NUL byte however far in makes it
-// binary data.
+// encoding, the encoding is told from the whole file, and a NUL byte however far in is left out.
 TEST_F(SheetReader, APageReadInPiecesReadsAsAWhole) {
     std::string rows;
     for (int i = 0; i < 3000; ++i)
@@ -1247,8 +1248,80 @@ TEST_F(SheetReader, APageReadInPiecesReadsAsAWhole) {
     EXPECT_EQ(late.Cell(50001, 1), "张三");
     EXPECT_EQ(late.Cell(1, 1), qlk::gbk::ToUtf8("收货人")) << "the whole page is read as GBK";
 
-    const SheetError binary = RefusalOf(Write("nul.xls", page + std::string(1, '\0') + rows));
-    EXPECT_EQ(binary.kind(), Kind::Unknown) << binary.what();
+    const Sheet nul = OpenSheet(Write(
+        "nul.xls", "<table>\n<tr><td>收货人</td></tr>\n<tr><td>张" + std::string(1, '\0') + "三</td></tr></table>\n"));
+    EXPECT_EQ(nul.Cell(2, 1), "张三");
+    EXPECT_EQ(nul.NulLine(), 3u);
+}
+
+// A page is read in the encoding its byte-order mark names, else in the one it declares, else by
+// its whole text; a byte that is no character of it becomes U+FFFD in its place.
+TEST_F(SheetReader, AWebPageIsReadInItsMarkedOrDeclaredEncoding) {
+    using qlktest::Encoded;
+    auto page = [](const std::string& head, const std::string& first, const std::string& second) {
+        return "<html><head>" + head + "</head><body><table><tr><td>" + first + "</td><td>" + second +
+               "</td></tr></table></body></html>";
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string first, second;
+    } cases[] = {
+        {"marked UTF-8 with a stray byte",
+         "\xEF\xBB\xBF" + page("", "订单号",
+                               "A\xFF"
+                               "1"),
+         "订单号", "A\uFFFD1"},
+        {"ISO-8859-1",
+         page("<meta charset=\"ISO-8859-1\">", "Ordre",
+              "\xC0"
+              "1"),
+         "Ordre", "À1"},
+        {"Big5 by its content type",
+         page("<meta http-equiv=Content-Type content=\"text/html; charset=big5\">", Encoded("訂單號", "BIG5"),
+              Encoded("張三", "BIG5")),
+         "訂單號", "張三"},
+        {"GB2312 in the XML declaration",
+         "<?xml version=\"1.0\" encoding=\"gb2312\"?>" + qlk::gbk::FromUtf8(page("", "订单号", "张三")), "订单号",
+         "张三"},
+        {"a declaration in a comment is none",
+         page("<!-- <meta charset=big5> -->", qlk::gbk::FromUtf8("订单号"), qlk::gbk::FromUtf8("张三")), "订单号",
+         "张三"},
+        {"UTF-16LE", "\xFF\xFE" + Encoded(page("<meta charset=utf-16>", "订单号", "张三😀"), "UTF-16LE"), "订单号",
+         "张三😀"},
+        {"UTF-16BE", "\xFE\xFF" + Encoded(page("", "订单号", "张三"), "UTF-16BE"), "订单号", "张三"},
+    };
+    for (const auto& c : cases) {
+        const Sheet sheet = OpenSheet(Write("page.xls", c.bytes));
+        EXPECT_EQ(sheet.Cell(1, 1), c.first) << c.name;
+        EXPECT_EQ(sheet.Cell(1, 2), c.second) << c.name;
+    }
+}
+
+// A text opened as a sheet: a spreadsheet program's "Unicode text" (UTF-16, tab-separated), UTF-8
+// under an English header, and a NUL in a cell, left out with its line kept.
+TEST_F(SheetReader, ATextIsReadInItsEncodingAndANulIsLeftOut) {
+    const std::string rows = "order\tname\taddress\r\nA1\t张三\t北京市朝阳区\r\n";
+    std::string english = "order,name,address\r\n";
+    for (int n = 1; n <= 5; ++n) english += "A" + std::to_string(n) + ",Zhang,Beijing\r\n";
+    english += "B1,张三,北京市朝阳区\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        int row;
+        std::vector<std::string> cells;
+        std::size_t nulLine;
+    } cases[] = {
+        {"unicode.txt", "\xFF\xFE" + qlktest::Encoded(rows, "UTF-16LE"), 2, {"A1", "张三", "北京市朝阳区"}, 0},
+        {"english.csv", english, 7, {"B1", "张三", "北京市朝阳区"}, 0},
+        {"nul.txt", "订单号,收件人\r\nA1,张" + std::string(1, '\0') + "三\r\n", 2, {"A1", "张三"}, 2},
+    };
+    for (const auto& c : cases) {
+        const Sheet sheet = OpenSheet(Write(c.name, c.bytes));
+        for (std::size_t column = 0; column < c.cells.size(); ++column)
+            EXPECT_EQ(sheet.Cell(c.row, static_cast<int>(column) + 1), c.cells[column]) << c.name;
+        EXPECT_EQ(sheet.NulLine(), c.nulLine) << c.name;
+    }
 }
 
 // What the table exports write reads back cell for cell, in each of their encodings.
@@ -1320,13 +1393,6 @@ TEST(SheetText, NumbersAndDates) {
         EXPECT_EQ(DateText(serial), text) << serial;
         EXPECT_EQ(DateText(serial, true), text) << serial;
     }
-}
-
-TEST(SheetText, AByteOrderMarkBeforeGbkIsNotBelieved) {
-    using qlk::sheet::TextFileToUtf8;
-    EXPECT_EQ(TextFileToUtf8("\xEF\xBB\xBF" + qlk::gbk::FromUtf8("订单号,收件人")), "订单号,收件人");
-    EXPECT_EQ(TextFileToUtf8("\xEF\xBB\xBF订单号"), "订单号");
-    EXPECT_EQ(TextFileToUtf8(qlk::gbk::FromUtf8("张三")), "张三");
 }
 
 }  // namespace

@@ -59,56 +59,6 @@ TEST(Gbk, Utf8Validity) {
     for (const char* bad : {"\xD6\xD0", "\xC0\x80", "\xE4\xB8", "\xED\xA0\x80"}) EXPECT_FALSE(gbk::IsValidUtf8(bad));
 }
 
-TEST(Gbk, Utf8TestOnTheFirstBytes) {
-    struct Case {
-        std::string bytes;
-        bool utf8;
-    } cases[] = {
-        {"abc", false},
-        {"\xE4\xB8\xAD", true},
-        {"\xD6\xD0", false},
-        {"a\xC3", false},
-        {"\xF8\x80\x80\x80\x80", true},
-        {"\x80", false},
-        {"\xC0\x80", true},
-        {"\xEF\xBB\xBF"
-         "abc",
-         true},
-        {"\xEF\xBB\xBF\xD6\xD0", false},
-        // 中 cut by the 100-byte limit counts as complete.
-        {std::string(98, 'a') + "\xE4\xB8\xAD", true},
-        {std::string(98, 'a') + "\xD6\xD0\xCE\xC4", false},
-        {std::string(100, 'a') + "\xE4\xB8\xAD", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(gbk::IsUtf8Text(c.bytes), c.utf8) << c.bytes.size() << " bytes";
-}
-
-// A text file is UTF-8 or GBK by its first 100 bytes, a byte-order mark among them; further on, a
-// byte that is no UTF-8 spoils only its own place.
-TEST(Gbk, ATextFileIsReadByItsFirstBytes) {
-    const std::string utf8 = "订单号,收件人\r\n1,张三\r\n";
-    const std::string gbk = gbk::FromUtf8(utf8);
-    const std::string later = std::string(120, 'x') + ",";
-    const struct {
-        const char* what;
-        std::string bytes;
-        std::string text;
-    } cases[] = {
-        {"mark and UTF-8", "\xEF\xBB\xBF" + utf8, utf8},
-        {"mark and GBK", "\xEF\xBB\xBF" + gbk, utf8},
-        {"UTF-8", utf8, utf8},
-        {"GBK", gbk, utf8},
-        {"mark, UTF-8, a stray byte further on", "\xEF\xBB\xBF" + utf8 + later + "Caf\xE9,\xE4\xB8\n张",
-         utf8 + later + "Caf\uFFFD,\uFFFD\uFFFD\n张"},
-        {"UTF-8 with an emoji", utf8 + "😀", utf8 + "😀"},
-        {"plain first bytes, UTF-8 further on", later + "张三", later + gbk::ToUtf8("张三")},
-    };
-    for (const auto& c : cases) {
-        const gbk::TextFileBytes file = gbk::ClassifyTextFile(c.bytes);
-        EXPECT_EQ(gbk::TextFileText(file.bytes, file.utf8), c.text) << c.what;
-    }
-}
-
 TEST(Gbk, CutNeverSplitsACharacter) {
     const struct {
         const char* text;

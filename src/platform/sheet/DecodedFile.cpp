@@ -1,0 +1,61 @@
+#include "platform/sheet/DecodedFile.h"
+
+#include <algorithm>
+
+#include "platform/sheet/SheetBuilder.h"
+
+namespace qlk::sheet {
+
+namespace {
+
+qlk::text::TextEncoding FileEncoding(FilePieces& file, const SheetLimits& limits, std::string_view declaredCharset) {
+    file.Rewind();
+    char head[4];
+    const std::size_t headBytes = file.Read(head, sizeof head);
+    const qlk::text::TextEncoding encoding =
+        qlk::text::ChooseEncoding(std::string_view(head, headBytes), declaredCharset, [&](std::size_t markBytes) {
+            file.Rewind();
+            std::vector<char> piece(
+                static_cast<std::size_t>(std::min<std::uint64_t>(file.Size(), DecodedFile::kPieceBytes)));
+            file.Read(piece.data(), markBytes);
+            qlk::text::Utf8Check check;
+            while (true) {
+                ThrowIfCancelled(limits);
+                const std::size_t read = file.Read(piece.data(), piece.size());
+                if (read == 0 || !check.Add(std::string_view(piece.data(), read))) break;
+            }
+            return check;
+        });
+    file.Rewind();
+    return encoding;
+}
+
+}  // namespace
+
+DecodedFile::DecodedFile(FilePieces& file, const SheetLimits& limits, std::string_view declaredCharset)
+    : file_(file), limits_(limits), encoding_(FileEncoding(file, limits, declaredCharset)) {
+    decoder_.emplace(encoding_);
+}
+
+void DecodedFile::Restart() {
+    file_.Rewind();
+    decoder_.emplace(encoding_);
+    ended_ = false;
+}
+
+bool DecodedFile::Next(std::string& piece, std::size_t bytes) {
+    piece.clear();
+    while (!ended_ && piece.empty()) {
+        ThrowIfCancelled(limits_);
+        // A few bytes at least, so that a character cut by every piece still comes whole.
+        buffer_.resize(
+            static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::size_t>(bytes, 16), file_.Left())));
+        const std::size_t read = file_.Read(buffer_.data(), buffer_.size());
+        ended_ = file_.Left() == 0;
+        decoder_->Decode(std::string_view(buffer_.data(), read), ended_, piece);
+        if (nulLine_ == 0) nulLine_ = decoder_->FirstNulLine();
+    }
+    return !piece.empty();
+}
+
+}  // namespace qlk::sheet

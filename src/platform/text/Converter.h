@@ -1,0 +1,82 @@
+#pragma once
+// iconv behind a small class, for the codecs of platform/text: a text converted whole or in
+// pieces, each byte sequence the source encoding cannot read (or the target cannot hold) replaced.
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace qlk::text {
+
+class Converter {
+public:
+    static constexpr std::size_t kWindow = 64;
+
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+    }
+    ~Converter() { iconv_close(cd_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Forgets what a stateful encoding carried over from the text before.
+    void Reset() { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
+
+    // Appends `in` converted to `out` and returns the bytes of `in` taken: all of them, unless
+    // `last` is false and `in` ends inside a character, whose bytes the next piece completes.
+    // skipBad tells how many input bytes an unconvertible sequence takes; it becomes what
+    // `replacement` gives for it.
+    template <typename SkipBad, typename Replacement>
+    std::size_t Convert(std::string_view in, std::string& out, bool last, SkipBad skipBad, Replacement replacement) {
+        char* src = const_cast<char*>(in.data());
+        std::size_t srcLeft = in.size();
+        char buffer[1024];
+        while (srcLeft > 0) {
+            // iconv converts ahead as far as its input reaches and, at a character the target
+            // cannot hold, converts that stretch again to find it: a window keeps each such
+            // stretch short, so a text full of them converts about as fast as any other.
+            const std::size_t window = std::min(srcLeft, kWindow);
+            std::size_t windowLeft = window;
+            char* dst = buffer;
+            std::size_t dstLeft = sizeof buffer;
+            const std::size_t rc = iconv(cd_, &src, &windowLeft, &dst, &dstLeft);
+            out.append(buffer, dst - buffer);
+            const std::size_t consumed = window - windowLeft;
+            srcLeft -= consumed;
+            if (rc != static_cast<std::size_t>(-1)) continue;
+            if (errno == E2BIG) continue;
+            if (errno == EINVAL) {
+                // A sequence the window cut is read whole by the next one.
+                if (window < srcLeft + consumed && consumed > 0) continue;
+                // One the piece cut, by the next piece.
+                if (!last && window == srcLeft + consumed) break;
+            }
+            // EILSEQ, or EINVAL for a sequence cut by the end of the text
+            std::size_t skip = std::min(srcLeft, skipBad(std::string_view(src, srcLeft)));
+            out += replacement(std::string_view(src, skip));
+            src += skip;
+            srcLeft -= skip;
+            Reset();
+        }
+        return in.size() - srcLeft;
+    }
+
+    // `in` whole.
+    template <typename SkipBad, typename Replacement>
+    std::string Run(std::string_view in, SkipBad skipBad, Replacement replacement) {
+        std::string out;
+        out.reserve(in.size() * 3 / 2 + 8);
+        Reset();
+        Convert(in, out, true, skipBad, replacement);
+        return out;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+}  // namespace qlk::text
