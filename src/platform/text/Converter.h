@@ -26,8 +26,19 @@ public:
     // Forgets what a stateful encoding carried over from the text before.
     void Reset() { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
 
+    // Appends what a stateful encoding holds back (Vietnamese keeps a letter until it sees whether
+    // a tone mark follows) and starts it afresh.
+    void Flush(std::string& out) {
+        char buffer[64];
+        char* dst = buffer;
+        std::size_t dstLeft = sizeof buffer;
+        iconv(cd_, nullptr, nullptr, &dst, &dstLeft);
+        out.append(buffer, dst - buffer);
+    }
+
     // Appends `in` converted to `out` and returns the bytes of `in` taken: all of them, unless
-    // `last` is false and `in` ends inside a character, whose bytes the next piece completes.
+    // `last` is false and `in` ends inside a character, whose bytes the next piece completes. The
+    // `last` piece leaves nothing held back.
     // skipBad tells how many input bytes an unconvertible sequence takes; it becomes what
     // `replacement` gives for it.
     template <typename SkipBad, typename Replacement>
@@ -55,13 +66,15 @@ public:
                 // One the piece cut, by the next piece.
                 if (!last && window == srcLeft + consumed) break;
             }
-            // EILSEQ, or EINVAL for a sequence cut by the end of the text
+            // EILSEQ, or EINVAL for a sequence cut by the end of the text: replaced after the
+            // letter held back before it.
+            Flush(out);
             std::size_t skip = std::min(srcLeft, skipBad(std::string_view(src, srcLeft)));
             out += replacement(std::string_view(src, skip));
             src += skip;
             srcLeft -= skip;
-            Reset();
         }
+        if (last) Flush(out);
         return in.size() - srcLeft;
     }
 

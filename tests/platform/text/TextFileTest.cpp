@@ -68,6 +68,9 @@ TEST(TextFile, TheEncodingIsToldByTheMarkTheDeclarationOrTheWholeText) {
          "1",
          "ISO-8859-1", "À1"},
         {"declared GB2312 read as GBK", gbk + "\x80", "gb2312", utf8 + "€"},
+        // Vietnamese holds a letter back until it sees whether a tone mark follows.
+        {"declared Windows-1258: the last letter and the one before a bad byte", "Vi\xEA\xF2t\x81Nam", "windows-1258",
+         "Việt\uFFFDNam"},
         {"declared UTF-8 with a stray byte", "张\xFF三", "utf-8", "张\uFFFD三"},
         {"a mark over the declaration",
          "\xEF\xBB\xBF"
@@ -92,6 +95,7 @@ TEST(TextFile, PiecesDecodeAsTheWhole) {
         {"GBK with a four-byte character", gbk::FromUtf8(utf8) + "\x81\x30\x81\x30" + gbk::FromUtf8(utf8), ""},
         {"UTF-16LE", "\xFF\xFE" + Encoded("订单号,备注\r\n1,加急😀", "UTF-16LE") + "x", ""},
         {"Big5", "\xAD\x71\xB3\xE6\xB8\xB9,\xAD\x71", "big5"},
+        {"Windows-1258", "Vi\xEA\xF2t Nam", "windows-1258"},
     };
     for (const auto& c : cases) {
         const std::string whole = Decoded(c.bytes, c.declared);

@@ -1,18 +1,17 @@
 #include "platform/sheet/xlsreader/Biff.h"
 
-#include <iconv.h>
-
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/sheet/NumberFormats.h"
 #include "platform/sheet/SheetReader.h"
 #include "platform/sheet/XlsChannel.h"
 #include "platform/sheet/xlsreader/Decryption.h"
+#include "platform/text/Converter.h"
 #include "platform/text/Gbk.h"
 
 namespace qlk::sheet::xls {
@@ -239,62 +238,29 @@ std::string Windows1252Text(std::string_view bytes) {
 // through the system's converter, Windows-1252 (the West's, the default) where it knows none.
 class CodePage {
 public:
-    CodePage() = default;
-    ~CodePage() {
-        if (converter_ != kNone) iconv_close(converter_);
-    }
-    CodePage(const CodePage&) = delete;
-    CodePage& operator=(const CodePage&) = delete;
-
     // False when the page is one the system cannot convert.
     bool Set(std::uint16_t number) {
-        if (converter_ != kNone) iconv_close(converter_);
-        converter_ = kNone;
+        converter_.reset();
         number_ = number;
         if (number == 936 || number == 1252 || number == 32769) return true;
-        converter_ = iconv_open("UTF-8", ConverterName(number).c_str());
-        return converter_ != kNone;
+        try {
+            converter_.emplace("UTF-8", ConverterName(number).c_str());
+        } catch (const std::runtime_error&) {
+            return false;
+        }
+        return true;
     }
 
+    // A byte that starts no character of the page is U+FFFD.
     std::string Text(std::string_view bytes) const {
         if (number_ == 936) return qlk::gbk::ToUtf8(bytes);
-        if (converter_ == kNone) return Windows1252Text(bytes);
-        std::string out(bytes.size() * 3 + 16, '\0');
-        iconv(converter_, nullptr, nullptr, nullptr, nullptr);
-        char* in = const_cast<char*>(bytes.data());
-        std::size_t inLeft = bytes.size(), used = 0;
-        // Converts the bytes left, or with `flush` gives what the converter holds back: Vietnamese
-        // keeps a letter until it sees whether a mark follows. False at a byte it cannot convert.
-        auto convert = [&](bool flush) {
-            while (true) {
-                char* to = out.data() + used;
-                std::size_t toLeft = out.size() - used;
-                const std::size_t result = flush ? iconv(converter_, nullptr, nullptr, &to, &toLeft)
-                                                 : iconv(converter_, &in, &inLeft, &to, &toLeft);
-                const int error = errno;
-                used = static_cast<std::size_t>(to - out.data());
-                if (result != static_cast<std::size_t>(-1)) return true;
-                if (error != E2BIG) return false;
-                out.resize(out.size() * 2);
-            }
-        };
-        while (!convert(false) && inLeft > 0) {
-            // A byte that starts no character of the page is U+FFFD, after the letter before it.
-            convert(true);
-            if (out.size() - used < 3) out.resize(out.size() * 2);
-            out.replace(used, 3, "\xEF\xBF\xBD");
-            used += 3;
-            ++in;
-            --inLeft;
-        }
-        convert(true);
-        out.resize(used);
-        return out;
+        if (!converter_) return Windows1252Text(bytes);
+        return converter_->Run(
+            bytes, [](std::string_view) { return std::size_t{1}; },
+            [](std::string_view) { return std::string_view("\uFFFD"); });
     }
 
 private:
-    static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
-
     // The converter's name of a code page a CODEPAGE record names.
     static std::string ConverterName(std::uint16_t number) {
         switch (number) {
@@ -311,7 +277,8 @@ private:
     }
 
     std::uint16_t number_ = 1252;
-    iconv_t converter_ = kNone;
+    // Converting changes its state, not the page's.
+    mutable std::optional<qlk::text::Converter> converter_;
 };
 
 struct Sheet {
