@@ -254,13 +254,14 @@ void TForm21::Panel2MouseUp(TObject*, TMouseButton, TShiftState, int, int) { Rel
 
 void TForm21::SpeedButton3Click(TObject*) {
     if (ListBox1->Items()->Count() == 0) return;
-    // A stray quote may have made one cell of several orders: the user decides.
-    if (const qlk::sheet::Sheet* source = CsvMode == 1 ? &CsvText : ExcelSheet.get()) {
+    // A stray quote may have made one cell of several orders: the user decides. The rows are
+    // counted only for the question.
+    if (const qlk::sheet::Sheet* source = CsvMode == 1 ? &CsvText : ExcelSheet.get();
+        source && source->FirstCellOverLines()) {
         const std::string question =
             qlk::exchange::CellsOverLinesQuestion(*source, SheetRow, ComboBox1->Items()->ToVector(),
                                                   qlk::exchange::RowsToImport(*source, SheetRow + 1, ColumnCount));
-        if (!question.empty() && Application->MessageBox(question, "提示信息", MB_YESNO | MB_DEFBUTTON2) != IDYES)
-            return;
+        if (Application->MessageBox(question, "提示信息", MB_YESNO | MB_DEFBUTTON2) != IDYES) return;
     }
     // Formula cells a writer left without their result would be stored empty: the user decides.
     if (CsvMode != 1 && ExcelSheet) {
