@@ -56,8 +56,6 @@ public:
     // field past its bound.
     bool Next(DelimitedRecord& fields);
     bool Cut() const { return cut_; }
-    // The line (from 1) the next record starts on.
-    std::size_t Line() const { return line_; }
     // The text ahead of the next record, up to `bytes` of it.
     std::string_view Peek(std::size_t bytes);
 

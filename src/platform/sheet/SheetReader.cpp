@@ -10,7 +10,6 @@
 #include "platform/sheet/SheetBuilder.h"
 #include "platform/sheet/SheetFormats.h"
 #include "platform/sheet/XmlSpreadsheet.h"
-#include "platform/text/Gbk.h"
 
 namespace qlk::sheet {
 
