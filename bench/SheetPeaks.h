@@ -37,9 +37,10 @@ inline void WriteRepeated(const std::filesystem::path& path, const std::string& 
     out << tail;
 }
 
-// The peaks of reading the file's bytes and of opening it as a sheet, labelled with what the
-// reader made of it; the file is removed after.
-inline void MeasureOpenSheet(benchmark::State& state, const std::filesystem::path& path) {
+// The peaks of reading the file's bytes and of `read` reading it, labelled with what the reader
+// made of it; the file is removed after.
+template <typename Read>
+void MeasureRead(benchmark::State& state, const std::filesystem::path& path, Read&& read) {
     qlk::os::KeepFreedMemory();
     const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
     ReportPeaks(
@@ -52,7 +53,7 @@ inline void MeasureOpenSheet(benchmark::State& state, const std::filesystem::pat
         },
         [&] {
             try {
-                benchmark::DoNotOptimize(qlk::sheet::OpenSheet(path.string()));
+                read();
                 state.SetLabel("read");
             } catch (const qlk::sheet::SheetError& e) {
                 state.SetLabel(e.what());
@@ -60,6 +61,11 @@ inline void MeasureOpenSheet(benchmark::State& state, const std::filesystem::pat
         });
     std::filesystem::remove(path);
     state.counters["budget_mb"] = static_cast<double>(kSheetBudget >> 20);
+}
+
+// The same of opening the file as a sheet.
+inline void MeasureOpenSheet(benchmark::State& state, const std::filesystem::path& path) {
+    MeasureRead(state, path, [&] { benchmark::DoNotOptimize(qlk::sheet::OpenSheet(path.string())); });
 }
 
 }  // namespace qlkbench

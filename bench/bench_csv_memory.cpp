@@ -8,14 +8,11 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "PeakMemory.h"
+#include "SheetPeaks.h"
 #include "exchange/domain/CsvSource.h"
 #include "exchange/domain/FixedImport.h"
-#include "platform/os/System.h"
-#include "platform/sheet/SheetReader.h"
 #include "platform/text/Gbk.h"
 #include "support/ProgramFolder.h"
 
@@ -23,40 +20,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::uint64_t kBudget = qlk::sheet::SheetLimits{}.heldBytes + (64ull << 20);
-
+// `head`, then whole lines as long as the file stays within `bytes`.
 fs::path WriteFile(const std::string& name, std::uint64_t bytes, const std::string& head, const std::string& line) {
-    const fs::path path = fs::temp_directory_path() / ("qlk-bench-" + std::to_string(getpid()) + "-" + name);
-    std::ofstream out(path, std::ios::binary);
-    out << head;
-    for (std::uint64_t written = head.size(); written + line.size() <= bytes; written += line.size()) out << line;
+    const fs::path path = qlkbench::TempPath(name);
+    qlkbench::WriteRepeated(path, head, line, bytes + 1 - line.size(), "");
     return path;
 }
 
-void Measure(benchmark::State& state, const fs::path& path, const std::function<void()>& read) {
-    qlk::os::KeepFreedMemory();
-    qlkbench::ReportPeaks(
-        state, static_cast<double>(fs::file_size(path) >> 20),
-        [&] {
-            std::ifstream in(path, std::ios::binary);
-            std::string bytes(static_cast<std::size_t>(fs::file_size(path)), '\0');
-            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            benchmark::DoNotOptimize(bytes.data());
-        },
-        [&] {
-            try {
-                read();
-                state.SetLabel("read");
-            } catch (const qlk::sheet::SheetError& e) {
-                state.SetLabel(e.what());
-            }
-        });
-    fs::remove(path);
-    state.counters["budget_mb"] = static_cast<double>(kBudget >> 20);
-}
-
 void MeasureCsv(benchmark::State& state, const fs::path& path) {
-    Measure(state, path, [&] { benchmark::DoNotOptimize(qlk::exchange::ReadCsvSource(path.string())); });
+    qlkbench::MeasureRead(state, path, [&] { benchmark::DoNotOptimize(qlk::exchange::ReadCsvSource(path.string())); });
 }
 
 const std::string kGbkLine =
@@ -77,7 +49,7 @@ BENCHMARK(BM_CsvGbkRowsPeakRatio)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_SheetOfTabSeparatedTextPeakRatio(benchmark::State& state) {
     const fs::path path = WriteFile("rows.txt", 255ull << 20, qlk::gbk::FromUtf8("订单号\t姓名\t数量\r\n"),
                                     qlk::gbk::FromUtf8("1\t张\t1\t\t\t\t\t\t\t\t\t\t\t\t\t\t2\r\n"));
-    Measure(state, path, [&] { benchmark::DoNotOptimize(qlk::sheet::OpenSheet(path.string())); });
+    qlkbench::MeasureOpenSheet(state, path);
 }
 BENCHMARK(BM_SheetOfTabSeparatedTextPeakRatio)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -87,7 +59,7 @@ void BM_FixedImportPeakRatio(benchmark::State& state) {
         "orders.txt", qlk::exchange::kFixedFormatFileLimit,
         qlk::gbk::FromUtf8("收件人,电话,地址,品名,规格,数量,备注\r\n"),
         qlk::gbk::FromUtf8("张三,13800138000,浙江省杭州市西湖区文三路100号,连衣裙,红色,1,请放门口，谢谢\r\n"));
-    Measure(state, path, [&] {
+    qlkbench::MeasureRead(state, path, [&] {
         qlk::exchange::FixedImportSettings settings;
         settings.path = path.string();
         settings.orderFile = folder.OrderDb();
