@@ -154,7 +154,15 @@ bool ReadWorkbook(XmlPart& xml, std::optional<std::uint64_t> wanted, const XmlSp
 
 bool IsXmlSpreadsheet(const std::string& name, const SheetLimits& limits, XmlPart::Source source) {
     XmlPart xml(name, kVocabulary2003, limits, std::move(source));
-    const std::optional<XmlPart::Element> root = xml.Root();
+    std::optional<XmlPart::Element> root;
+    try {
+        root = xml.Root();
+    } catch (const SheetError& e) {
+        // Past a bound before any root, nothing shows the file is XML (a text whose first cell
+        // opens with '<' may hold no '>' for long): the readers of other kinds judge it.
+        if (e.kind() != SheetError::Kind::TooLarge) throw;
+        return false;
+    }
     return root && root->name == "Workbook" && root->uri == kSpreadsheet2003;
 }
 

@@ -14,7 +14,7 @@ namespace qlk::sheet {
 // Whether a file is an XML spreadsheet: XML whose root element is the form's workbook, whatever
 // stands before it within the bounds. `source` gives the file's bytes from its start; no more of
 // them is read than the piece that holds the root's tag. A file that is no XML up to there (a web
-// page) is none; one that goes past a bound before it is refused (SheetError).
+// page), or goes past a bound before it, is none.
 bool IsXmlSpreadsheet(const std::string& name, const SheetLimits& limits, XmlPart::Source source);
 
 // Each cell of the workbook's active worksheet (the first when none is marked, or when the one

@@ -714,6 +714,8 @@ TEST_F(SheetReader, DelimitedTextInItsEncoding) {
         {"bom.xls", "\xEF\xBB\xBF订单号,收件人\r\n1,\"张,三\"\r\n"},
         {"gbk.xlsx", qlk::gbk::FromUtf8("订单号,收件人\r\n1,\"张,三\"\r\n")},
         {"tabs.txt", "订单号\t收件人\n1\t张,三\n"},
+        // No markup, though its first cell opens with '<' and no '>' follows within a tag's bound.
+        {"angle.txt", "<订单号\t收件人\n1\t张,三\n" + Repeated("2\t李四\n", 10'000)},
     };
     for (const Case& c : cases) {
         const Sheet sheet = OpenSheet(Write(c.name, c.bytes));
