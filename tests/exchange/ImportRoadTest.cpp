@@ -9,7 +9,6 @@
 #include "exchange/domain/GbkText.h"
 #include "exchange/domain/ImportKeys.h"
 #include "exchange/domain/ImportRoad.h"
-#include "exchange/domain/ImportText.h"
 #include "platform/text/Gbk.h"
 #include "support/ProgramFolder.h"
 
