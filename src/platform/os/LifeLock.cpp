@@ -143,6 +143,9 @@ LifeState LifeOf(const std::filesystem::path& file) {
     }
     const LifeState state = TestLock(fd, file);
     ::close(fd);
+    // Where a lock is not seen from another open of its file, no lock is ever seen held: free
+    // there proves nothing.
+    if (state == LifeState::Free && LockingOf(file.parent_path()) != FolderLocking::Works) return LifeState::Unknown;
     return state;
 }
 
