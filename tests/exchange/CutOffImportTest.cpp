@@ -570,6 +570,8 @@ TEST_F(CutOffImport, TheStartTakesOutOnlyRunsWhoseLifeLockIsFree) {
          Lock::Unreadable, false},
         {host + ":" + std::to_string(::getppid()) + ":e:an-earlier-boot:1:" + here, "restarted.csv", Lock::Free, true},
     };
+    TADOConnection orders;
+    Open(orders);
     std::vector<std::unique_ptr<qlk::os::LifeLock>> held;
     for (const auto& run : runs) {
         const std::filesystem::path lock = qlk::waybill::Station::LifeFile(run.station, folder_.Path());
@@ -578,15 +580,13 @@ TEST_F(CutOffImport, TheStartTakesOutOnlyRunsWhoseLifeLockIsFree) {
             held.push_back(std::make_unique<qlk::os::LifeLock>(lock));
         if (run.lock == Lock::Unreadable) ::chmod(lock.c_str(), 0);
         for (int part = 0; part < 2; ++part) {
-            qlktest::Execute(folder_.OrderDb(), "insert into shou(姓名) values('" + run.file + "')");
-            qlktest::Execute(folder_.OrderDb(), "insert into shou(姓名) values('" + run.file + "')");
-            qlktest::Execute(folder_.OrderDb(), "insert into import_journal(station,file,first_id,last_id) select '" +
-                                                    run.station + "','" + run.file + "',max(id)-1,max(id) from shou");
+            for (int line = 0; line < 2; ++line)
+                orders.Execute("insert into shou(姓名) values(?)", {Variant(run.file)});
+            orders.Execute(
+                "insert into import_journal(station,file,first_id,last_id) select ?,?,max(id)-1,max(id) from shou",
+                {Variant(run.station), Variant(run.file)});
         }
     }
-    TADOConnection orders;
-    orders.SetConnectionString(folder_.OrderDb().string());
-    orders.Open();
     const qlktest::OwnPermissionsOnly asAnotherUser;
     const std::vector<qlk::exchange::UndoneImport> undone = qlk::exchange::UndoCutOffImports(orders);
     ASSERT_EQ(undone.size(), 2u);

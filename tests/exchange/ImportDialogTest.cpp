@@ -14,6 +14,7 @@
 #include "exchange/ImportSteps.h"
 #include "exchange/ImportThread.h"
 #include "exchange/domain/FixedFormat.h"
+#include "exchange/domain/FixedImport.h"
 #include "exchange/Unit18.h"
 #include "exchange/Unit21.h"
 #include "platform/os/IniFiles.h"
@@ -366,6 +367,29 @@ TEST_F(ImportDialog, AFailureAfterTheFirstTransactionKeepsEveryRowBeforeIt) {
     Import(Write("orders.txt", lines));
     EXPECT_EQ(Orders("count(*)"), (Rows{{"5004"}}));
     EXPECT_EQ(Form14->Label1->Caption(), qlk::exchange::ImportStoppedText(5005, 5004));
+}
+
+// The run's end is recorded in the transaction of its last rows, also when those fill a whole
+// transaction: a run told a success leaves no record that would take its rows out, and one whose
+// end could not be recorded says what becomes of its rows.
+TEST_F(ImportDialog, TheLastRowsGoWithTheRunsEnd) {
+    qlktest::Execute(folder_.OrderDb(),
+                     "create trigger keep_record before delete on import_journal begin select raise(abort, 'kept'); "
+                     "end");
+    Start();
+    Form18->Show();
+    Form1->MergeThread = nullptr;
+    Import(ManyOrders(qlk::exchange::kImportBatchRows));
+    const int stored = std::stoi(Orders("count(*)")[0][0]);
+    if (Query(folder_.OrderDb(), "select count(*) from import_journal")[0][0] == "0") {
+        EXPECT_EQ(stored, qlk::exchange::kImportBatchRows);
+        EXPECT_EQ(Form14->Label1->Caption(), qlk::exchange::ImportedCountText(stored));
+    } else {
+        // A slow run committed part of the file before its last rows.
+        EXPECT_EQ(Form14->Label1->Caption(),
+                  qlk::exchange::ImportStoppedText(stored + 1, stored, qlk::exchange::StoredRows::TakenOut))
+            << "its rows are taken out: no success";
+    }
 }
 
 // The rows made while the file is left alone between two transactions are stored as the others:

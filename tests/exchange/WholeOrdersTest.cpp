@@ -53,6 +53,16 @@ TEST(WholeOrders, ALineWaitsForTheLastLineOfItsOrderWhereverItStands) {
     orders.TakeWaiting("B", lines);
     EXPECT_EQ(lines.size(), 1u);
     EXPECT_EQ(orders.FirstWaitingRow(), 0);
+
+    // Taken out all at once, the lines of several orders come in file order.
+    orders.Wait(Line(2, "A", "书"), "A");
+    orders.Wait(Line(3, "B", "笔"), "B");
+    orders.Wait(Line(4, "A", "墨"), "A");
+    orders.Wait(Line(6, "C", "纸"), "C");
+    orders.TakeAll(lines);
+    std::vector<int> rows;
+    for (const ImportRow& line : lines) rows.push_back(line.sourceLine);
+    EXPECT_EQ(rows, (std::vector<int>{2, 3, 4, 6}));
 }
 
 // Past the bytes a run holds for waiting lines, the run is told to store them as they are; once

@@ -53,8 +53,9 @@ void End(pid_t child) {
 }
 
 // Only a free life lock proves a station's program ended, and only a held one proves it runs: a
-// lock file that is missing proves nothing. Where the folder's file system cannot lock at all,
-// the process tells instead, for a station of this machine and this pid namespace only.
+// lock file that is missing proves nothing. Where the folder's file system cannot lock at all, a
+// free lock proves nothing either, and the process tells instead, for a station of this machine
+// and this pid namespace only.
 TEST(Station, EndsWithAFreeLifeLockOrWhereNoLockCanBeTakenWithItsProcessInThisPidNamespace) {
     using qlk::os::LifeState;
     qlktest::ProgramFolder folder{qlktest::ProgramFolder::Empty{}};
@@ -97,7 +98,8 @@ TEST(Station, EndsWithAFreeLifeLockOrWhereNoLockCanBeTakenWithItsProcessInThisPi
         {"this program", Station::ThisProcess().id, LifeState::Held, LifeState::Held},
         {"a program running elsewhere, its id gone here", elsewhere, LifeState::Held, LifeState::Held},
         {"a program running elsewhere, its id another process here", elsewhereReused, LifeState::Held, LifeState::Held},
-        {"a killed program whose id runs again", killed, LifeState::Free, LifeState::Free},
+        // Where nothing locks, its free lock proves nothing, and its process id runs, started when it did.
+        {"a killed program whose id runs again", killed, LifeState::Free, LifeState::Held},
         // No lock file: where locks work, it was deleted or never made, and nothing is proven.
         {"a running program", id(running, itsStart, here), LifeState::Unknown, LifeState::Held},
         {"an ended program", id(gone, itsStart, here), LifeState::Unknown, LifeState::Free},
@@ -126,6 +128,7 @@ TEST(Station, EndsWithAFreeLifeLockOrWhereNoLockCanBeTakenWithItsProcessInThisPi
         EXPECT_EQ(Station::LifeOf(c.id, folder.Path()), c.whereNothingLocks)
             << c.station << ", where nothing locks: " << c.id;
     for (pid_t child : {running, holder, reusedHolder}) End(child);
+    qlk::os::AssumeLocking(folder.Path(), qlk::os::FolderLocking::Works);
     EXPECT_TRUE(Station::Ended(elsewhere, folder.Path())) << "its program ended";
 }
 

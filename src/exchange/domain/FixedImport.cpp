@@ -171,6 +171,9 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
         outcome.diskFull = outcome.diskFull || os::IsDiskFull(e);
     };
     ImportRow row;
+    // A full transaction is committed once the next row has come: the last rows of the file go
+    // with the run's end, which is never recorded apart from them.
+    bool batchDue = false;
     while (file.Next(row)) {
         if (stop && stop->load()) break;
         const int counter = ++outcome.rowsTaken;
@@ -192,12 +195,16 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
                 row.Set("国家", *country);
             // One look at the clock serves the row.
             const Clock::time_point reached = Clock::now();
-            if (reached < resume) {
+            if (std::exchange(batchDue, false)) {
+                commit(false);
+                // Made before the pause began: it waits for the next transaction with the others.
+                waiting.Add(row);
+            } else if (reached < resume) {
                 waiting.Add(row);
             } else {
                 store(&row);
-                if (static_cast<int>(pending.size()) >= kImportBatchRows || Since(batchStart, reached, kImportBatchMs))
-                    commit(false);
+                batchDue =
+                    static_cast<int>(pending.size()) >= kImportBatchRows || Since(batchStart, reached, kImportBatchMs);
             }
         } catch (const std::exception& e) {
             fail(e);

@@ -548,8 +548,8 @@ bool ImportJournal::End() noexcept {
         transaction.Commit();
         recorded_ = false;
     } catch (const std::exception& e) {
+        // The destructor notes the record left behind.
         qlk::os::LogSwallowed("import of " + file_ + " ended but its record stays: its rows are taken out", e);
-        RecordsLeftBehind().Note(orders_.DatabaseFile());
     }
     return !recorded_;
 }

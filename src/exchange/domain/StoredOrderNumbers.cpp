@@ -55,6 +55,17 @@ namespace {
 // as properties, since a merge writes 规格 anew.
 const char* const kLineColumns[] = {"品名", "properties", "商家编码", "数量", "单价"};
 
+// The lines of an order equal to a file's line in those columns, as SQLite compares a value with a
+// column, so as it stored the value the import bound.
+const std::string& EqualLinesStatement() {
+    static const std::string sql = [] {
+        std::string text = "select id from shou where 订单号=?";
+        for (const char* column : kLineColumns) text += std::string(" and ") + column + " is ?";
+        return text + " order by id";
+    }();
+    return sql;
+}
+
 }  // namespace
 
 StoredOrderLines::StoredOrderLines(TADOConnection& orders, std::unordered_set<std::string> numbers)
@@ -64,11 +75,7 @@ bool StoredOrderLines::Holds(const ImportRow& line) {
     const std::string number = line.Text("订单号");
     if (!Covers(number)) return false;
 
-    // As SQLite compares a value with a column, so as it stored the value the import bound.
-    qlk::data::CachedStatement find = orders_.Prepared(
-        "select id from shou where 订单号=? and 品名 is ? and properties is ? and 商家编码 is ? and 数量 is ? and "
-        "单价 is ? "
-        "order by id");
+    qlk::data::CachedStatement find = orders_.Prepared(EqualLinesStatement());
     find->Bind(1, Variant(number));
     int place = 2;
     for (const char* column : kLineColumns) {

@@ -1,5 +1,6 @@
 #include "exchange/domain/WholeOrders.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_set>
 
@@ -42,6 +43,9 @@ void WholeOrders::TakeAll(std::vector<ImportRow>& lines) {
     lines.clear();
     for (const auto& [number, order] : waiting_)
         for (std::size_t at = 0; at < order.packed.size();) lines.emplace_back().UnpackFrom(order.packed, at);
+    // The orders wait in no order of their own: the first line stored is the file's first.
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const ImportRow& a, const ImportRow& b) { return a.sourceLine < b.sourceLine; });
     waiting_.clear();
     bytes_ = 0;
 }

@@ -28,7 +28,7 @@ public:
     void Wait(const ImportRow& line, const std::string& number);
     // The lines of order `number` that wait, taken out into `lines` in file order.
     void TakeWaiting(const std::string& number, std::vector<ImportRow>& lines);
-    // Every waiting line, taken out into `lines`.
+    // Every waiting line, taken out into `lines` in file order.
     void TakeAll(std::vector<ImportRow>& lines);
     // The waiting lines take more bytes than a run holds: they must be stored as they are.
     bool Overfull() const { return bytes_ > waitingBytes_; }

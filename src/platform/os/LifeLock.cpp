@@ -62,10 +62,15 @@ FolderLocking ProbeLocking(const std::filesystem::path& folder) {
         const int error = errno;
         if (LockingUnsupported(error)) locking = FolderLocking::Fails;
         Log("locking in " + folder.string() + " tried: no lock taken: " + std::strerror(error));
-    } else if (const int seen = ::open(probe.c_str(), O_RDONLY | O_CLOEXEC); seen >= 0) {
+    } else if (const int seen = ::open(probe.c_str(), O_RDONLY | O_CLOEXEC); seen < 0) {
+        Log("locking in " + folder.string() +
+            " not tried: the file tried cannot be opened again: " + std::strerror(errno));
+    } else {
         // Another program's clean-up may have taken the probe's name meanwhile: then nothing is proven.
         if (NamesOpenFile(probe.string(), fd))
             locking = TestLock(seen, probe) == LifeState::Held ? FolderLocking::Works : FolderLocking::Fails;
+        else
+            Log("locking in " + folder.string() + " not tried: the file tried was removed meanwhile");
         ::close(seen);
     }
     ::unlink(probe.c_str());
@@ -143,6 +148,9 @@ LifeState LifeOf(const std::filesystem::path& file) {
     }
     const LifeState state = TestLock(fd, file);
     ::close(fd);
+    // Where a lock is not seen from another open of its file, no lock is ever seen held: free
+    // there proves nothing.
+    if (state == LifeState::Free && LockingOf(file.parent_path()) != FolderLocking::Works) return LifeState::Unknown;
     return state;
 }
 

@@ -33,7 +33,8 @@ enum class LifeState {
     Unknown,  // no such file, one that cannot be read, or a file system that cannot tell
 };
 
-// Looks at the lock on `file` without waiting for it.
+// Looks at the lock on `file` without waiting for it. Free only where files of its folder lock
+// (LockingOf): elsewhere a free lock may be a held one that is not seen.
 LifeState LifeOf(const std::filesystem::path& file);
 
 // Whether files in a folder can be locked at all.

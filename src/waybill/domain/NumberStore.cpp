@@ -238,8 +238,12 @@ void RemoveEndedLives(TADOConnection& orders) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         if (!IsStagedLifeLock(entry.path()) && (!IsLifeLock(entry.path()) || named.contains(entry.path()))) continue;
+        if (qlk::os::LifeOf(entry.path()) != qlk::os::LifeState::Free) continue;
         std::error_code removal;
-        if (qlk::os::LifeOf(entry.path()) == qlk::os::LifeState::Free) std::filesystem::remove(entry.path(), removal);
+        std::filesystem::remove(entry.path(), removal);
+        if (removal)
+            qlk::os::Log("life lock " + entry.path().string() +
+                         " of an ended program not removed: " + removal.message());
     }
 }
 
@@ -571,7 +575,11 @@ int NumberJournalFile::TakeOrphans(const std::filesystem::path& folder,
             if (qlk::os::NamesOpenFile(entry.path().string(), fd)) {
                 const std::vector<IssuedNumber> entries = ParseLines(ReadAll(fd));
                 if (!entries.empty()) take(entries);
-                std::filesystem::remove(entry.path(), error);
+                std::error_code removal;
+                std::filesystem::remove(entry.path(), removal);
+                if (removal)
+                    qlk::os::Log("waybill number journal " + entry.path().string() +
+                                 " taken but not removed: " + removal.message());
             }
         } else if (errno != EWOULDBLOCK) {
             qlk::os::Log("waybill number journal " + entry.path().string() +

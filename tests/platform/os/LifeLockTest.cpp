@@ -86,6 +86,23 @@ TEST(LifeLock, IsHeldWhileItsHolderLivesAndFreeOnceItIsKilled) {
     }
 }
 
+// Where a lock is not seen from another open of its file, a lock that looks free may be held:
+// it proves no end. One seen held still proves its holder runs.
+TEST(LifeLock, AFreeLockProvesNothingWhereLocksAreNotSeen) {
+    qlktest::ProgramFolder folder{qlktest::ProgramFolder::Empty{}};
+    const std::filesystem::path file = folder.File("station.lock");
+    const pid_t killed = HoldInChild(file);
+    ASSERT_NE(killed, 0);
+    ::kill(killed, SIGKILL);
+    ::waitpid(killed, nullptr, 0);
+    const LifeLock held(folder.File("other.lock"));
+    ASSERT_TRUE(held.Held());
+    ASSERT_EQ(LifeOf(file), LifeState::Free);
+    qlk::os::AssumeLocking(folder.Path(), qlk::os::FolderLocking::Fails);
+    EXPECT_EQ(LifeOf(file), LifeState::Unknown);
+    EXPECT_EQ(LifeOf(held.File()), LifeState::Held);
+}
+
 // Where no file can be made, nothing is held and nothing can be told, not even whether files there
 // can be locked.
 TEST(LifeLock, InAFolderThatCannotBeWrittenHoldsNothing) {
