@@ -3,14 +3,12 @@
 #include <memory>
 #include <tuple>
 
-#include "contents/ContentsSettings.h"
 #include "contents/domain/GoodsTable.h"
 #include "contents/domain/ListContents.h"
 #include "core/MakerServer.h"
 #include "core/PddRouter.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
-#include "core/domain/Refund.h"
 #include "download/domain/PddDownload.h"
 #include "download/domain/TaobaoDownload.h"
 #include "platform/os/Log.h"

@@ -11,7 +11,6 @@
 #include <map>
 #include <set>
 
-#include "contents/OrderRows.h"
 #include "contents/domain/ListContents.h"
 #include "contents/domain/Merge.h"
 #include "contents/domain/MergedOrder.h"
@@ -259,19 +258,18 @@ public:
         return found;
     }
     void Print(const std::string& tid, const std::string& number) {
-        qlktest::Execute(folder_.OrderDb(), "update shou set 快递单号='" + number + "',快递='圆通' where tid='" + tid +
-                                                "' and gid<2; update shou set 快单打印=1,outb=1 where tid='" + tid +
-                                                "'");
+        Query(folder_.OrderDb(), "update shou set 快递单号=?,快递='圆通' where tid=? and gid<2", {number, tid});
+        Query(folder_.OrderDb(), "update shou set 快单打印=1,outb=1 where tid=?", {tid});
     }
 
 protected:
     // What is to hold of `order` after a road, its label addressed as `name`.
     void ExpectOneOrder(const Order& order, const std::string& name) {
-        std::string list;
-        for (const std::string& id : order.ids) list += (list.empty() ? "" : ",") + id;
-        const Rows tids = Query(folder_.OrderDb(), "select distinct tid from shou where id in (" + list + ")");
+        std::set<std::string> tids;
+        for (const std::string& id : order.ids)
+            tids.insert(Query(folder_.OrderDb(), "select tid from shou where id=?", {id})[0][0]);
         ASSERT_EQ(tids.size(), 1u) << "the order's rows went apart";
-        const std::string tid = tids[0][0];
+        const std::string tid = *tids.begin();
         const Rows rows =
             Query(folder_.OrderDb(),
                   "select gid<2, ordercount, 姓名, 电话, 地址, 内件信息, 快递单号, 品名, coalesce(退款,'') "

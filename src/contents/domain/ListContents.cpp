@@ -25,14 +25,15 @@ const std::string& ContentsColumn(int column) {
     return columns[static_cast<std::size_t>(column)];
 }
 
+// The composer's view of a road's row.
+ContentsLine ContentsLineOf(const OrderRow& row) {
+    return ContentsLineFrom([&](int column) { return row.Text(ContentsColumn(column)); });
+}
+
 }  // namespace
 
 ContentsLine ContentsLineOf(const TDataSet& order) {
     return ContentsLineFrom([&](int column) { return order.FieldByName(ContentsColumn(column))->AsString(); });
-}
-
-ContentsLine ContentsLineOf(const OrderRow& row) {
-    return ContentsLineFrom([&](int column) { return row.Text(ContentsColumn(column)); });
 }
 
 std::string ComposeRowLine(OrderRow& row, const ContentsOptions& options, const GoodsCatalogue& catalogue) {

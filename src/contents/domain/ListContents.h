@@ -17,8 +17,6 @@ GoodsCatalogue CatalogueOf(TDataSet& goods);
 // The composer's view of a dataset's current row of shou.
 ContentsLine ContentsLineOf(const TDataSet& order);
 
-// The composer's view of a road's row (ContentsLineOf over its columns).
-ContentsLine ContentsLineOf(const OrderRow& row);
 // The line builder on a road's row: writes its 规格 (and 品名, where a short name is found) and
 // gives its piece.
 std::string ComposeRowLine(OrderRow& row, const ContentsOptions& options, const GoodsCatalogue& catalogue);

@@ -174,6 +174,18 @@ void TakeOrdersRecipient(OrderRow& row, const OrderRow& head) {
     }
 }
 
+// The recipient texts a head row shows (姓名, 电话, 地址), made of the row's recipient columns.
+std::vector<std::pair<std::string, Variant>> HeadRecipientOf(const OrderRow& row) {
+    const std::string city = row.Text("城市");
+    // A row without the merge's key name shows the name it holds, unless that is a placeholder.
+    const std::string shown = row.Text("姓名");
+    const std::string name = !row.Text("name").empty() ? row.Text("name") : shown == "已合并" ? std::string() : shown;
+    return {{"姓名", name},
+            {"电话", Trim(row.Text("固话") + " " + row.Text("手机"))},
+            {"地址", StringReplace(row.Text("省"), city, "", ReplaceFlags::First) + city + row.Text("区") +
+                         row.Text("详细地址")}};
+}
+
 }  // namespace
 
 const std::vector<std::pair<const char*, Variant>>& SubRowForm() {
@@ -293,17 +305,6 @@ void ReleaseFromMergedOrder(OrderRow& row) {
     row.Set("ordercount", 1);
     row.Set("昵称", row.Value("buyer_nick"));
     for (auto& [column, value] : HeadRecipientOf(row)) row.Set(column, value);
-}
-
-std::vector<std::pair<std::string, Variant>> HeadRecipientOf(const OrderRow& row) {
-    const std::string city = row.Text("城市");
-    // A row without the merge's key name shows the name it holds, unless that is a placeholder.
-    const std::string shown = row.Text("姓名");
-    const std::string name = !row.Text("name").empty() ? row.Text("name") : shown == "已合并" ? std::string() : shown;
-    return {{"姓名", name},
-            {"电话", Trim(row.Text("固话") + " " + row.Text("手机"))},
-            {"地址", StringReplace(row.Text("省"), city, "", ReplaceFlags::First) + city + row.Text("区") +
-                         row.Text("详细地址")}};
 }
 
 bool MaskedText(const std::string& text) {

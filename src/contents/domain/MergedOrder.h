@@ -96,9 +96,6 @@ void SettleEdit(std::vector<OrderRow>& rows, bool recipientChanged);
 // its own number, addressed as its own columns say.
 void ReleaseFromMergedOrder(OrderRow& row);
 
-// The recipient texts a head row shows (姓名, 电话, 地址), made of the row's recipient columns.
-std::vector<std::pair<std::string, Variant>> HeadRecipientOf(const OrderRow& row);
-
 // ---- masked recipients
 
 // The recipient as the order form shows it and as the seller leaves it.

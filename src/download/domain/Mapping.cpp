@@ -5,7 +5,6 @@
 #include <set>
 #include <utility>
 
-#include "core/domain/Refund.h"
 #include "platform/os/Log.h"
 
 namespace qlk::download {

@@ -69,14 +69,13 @@ std::vector<OrderRow> OrderStore::RowsWhere(const std::string& condition, const 
     qlk::data::CachedStatement cached = connection_->Prepared(sql);
     qlk::data::Statement& statement = *cached;
     statement.Bind(1, Variant(orderNo));
-    const int standingAt = static_cast<int>(columns.size()) + 1;
-    static const char* const kStanding[] = {"split_off", "joined", "order_edited", "order_printed"};
+    // Each value under the name the statement gives it: the standing's under its own.
+    std::vector<std::string> names;
+    for (int i = 1; i < statement.ColumnCount(); ++i) names.push_back(statement.ColumnName(i));
     std::vector<OrderRow> rows;
     while (statement.Step()) {
         std::map<std::string, Variant> values;
-        for (std::size_t i = 0; i < columns.size(); ++i) values[columns[i]] = statement.Column(static_cast<int>(i) + 1);
-        for (std::size_t i = 0; i < std::size(kStanding); ++i)
-            values[kStanding[i]] = statement.Column(standingAt + static_cast<int>(i));
+        for (std::size_t i = 0; i < names.size(); ++i) values[names[i]] = statement.Column(static_cast<int>(i) + 1);
         rows.emplace_back(statement.Column(0).ToInt64(), std::move(values));
     }
     return rows;
