@@ -1,5 +1,5 @@
 // Delimited text: records and quoted fields, the text's decoding, and the sheet made of it. The
-// text read in pieces of a few bytes gives the records it gives whole.
+// text read in pieces of a few bytes gives the records and names the cells over lines it does whole.
 #include <cstdlib>
 #include <optional>
 
@@ -10,17 +10,34 @@
 
 namespace {
 
-// The records, or nothing when a field passed its bound.
-std::optional<std::vector<qlk::sheet::DelimitedRecord>> Records(qlk::sheet::TextSource& text,
-                                                                const qlk::sheet::DelimitedReader::Options& options) {
+// What the reader gives: the records and the cells over lines it names, or nothing when a field
+// passed its bound.
+struct Reading {
     std::vector<qlk::sheet::DelimitedRecord> records;
+    std::optional<qlk::sheet::DelimitedReader::CellOverLines> first;
+    std::size_t cellsOverLines = 0;
+    bool operator==(const Reading& other) const {
+        const auto place = [](const auto& cell) {
+            return cell ? std::vector<std::size_t>{cell->record, cell->field, cell->firstLine, cell->lastLine}
+                        : std::vector<std::size_t>{};
+        };
+        return records == other.records && place(first) == place(other.first) && cellsOverLines == other.cellsOverLines;
+    }
+};
+
+std::optional<Reading> Read(qlk::sheet::TextSource& text, const qlk::sheet::DelimitedReader::Options& options) {
+    Reading reading;
     try {
         qlk::sheet::DelimitedReader reader(text, options);
-        for (qlk::sheet::DelimitedRecord fields; reader.Next(fields);) records.push_back(fields);
+        for (qlk::sheet::DelimitedRecord fields; reader.Next(fields);) reading.records.push_back(fields);
+        reading.first = reader.FirstCellOverLines();
+        reading.cellsOverLines = reader.CellsOverLines();
     } catch (const qlk::sheet::SheetError&) {
         return std::nullopt;
     }
-    return records;
+    // A named cell is one of a record read.
+    if (reading.first && (reading.first->record >= reading.records.size() || reading.cellsOverLines == 0)) std::abort();
+    return reading;
 }
 
 }  // namespace
@@ -36,10 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                        .maxFields = 64,
                                                        .maxFieldBytes = 4096};
     qlk::sheet::WholeText whole(utf8);
-    const auto expected = Records(whole, options);
+    const auto expected = Read(whole, options);
     for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
         qlk::sheet::WholeText pieces(utf8, piece);
-        if (Records(pieces, options) != expected) std::abort();
+        if (Read(pieces, options) != expected) std::abort();
     }
     try {
         qlk::sheet::WholeText text(utf8);

@@ -235,6 +235,10 @@ put("delimited_text", "cells-over-lines.csv", '收件人,地址\n张三,"浙江�
     '李四,"' + "\n".join(str(n) for n in range(1, 12)) + '"\n')
 put("delimited_text", "stray-pairs.csv", gbk('单号,备注,品名\r\n1,"急件,书\r\n2,无,显示器27"\r\n'
                                              '订单号,"收件人\r\n3,4",5,6\r\n'))
+# Writers that double no quote: every field quoted, a remark ending in a quote; nothing quoted, a
+# stray quote closed in the next line's same field.
+put("delimited_text", "quoted-all.csv", '"单号","备注"\r\n"1","他说"好""\r\n"2",""\r\n')
+put("delimited_text", "stray-same-field.csv", '单号,收件人,备注,品名\n1,张三,"急件,书\n2,李四,送货",笔\n3,王五,无,书\n')
 put("csv_import", "orders.csv", gbk("订单编号,收货人,手机,收货地址,商品\r\n1001,张三,13800000001,浙江省杭州市西湖区文三路1号,杯子\r\n"))
 put("csv_import", "bom-stray.csv", b"\xef\xbb\xbf" + "订单号,收件人,备注\r\n1,张三,".encode() + b"\xff27\r\n")
 put("csv_import", "pdd.csv", "\ufeff商品,订单号,收货人,手机,详细地址\n杯子,231210-1,李四,13800000002,北京市朝阳区建国路88号\n")

@@ -674,7 +674,8 @@ TEST_F(SpreadsheetImport, RefusedWorkbookGivesTheMessageAndLeavesTheDialog) {
 
 // A stray quote read as spreadsheet programs read it makes one cell of the orders up to a later
 // quote before a comma or a line's end: before anything is stored the user is asked, the first
-// such cell named by its lines and column; 否 (the default) stores nothing, 是 what was read.
+// such cell named by its lines and column, and told what 是 and 否 do; 否 (the default) stores
+// nothing, 是 what was read.
 TEST_F(SpreadsheetImport, AStrayQuoteIsNamedAndAskedAboutBeforeAnythingIsStored) {
     Start();
     const std::string header = "订单号,收件人,品名,备注\r\n";
@@ -693,6 +694,12 @@ TEST_F(SpreadsheetImport, AStrayQuoteIsNamedAndAskedAboutBeforeAnythingIsStored)
     };
     std::string cancelling = header + order(1, "\"书", "") + order(2, "书", "x\"") + order(3, "书", "\"急件") +
                              order(4, "笔\"", "") + order(5, "书", "");
+    // A writer that quotes every field and doubles no quote, a remark ending in one.
+    std::string quotedAll = "\"订单号\",\"收件人\",\"品名\",\"备注\"\r\n";
+    for (int n = 1; n <= 5; ++n)
+        quotedAll += "\"" + std::to_string(n) + "\",\"买家" + std::to_string(n) + "\",\"书\",\"" +
+                     (n == 2 ? "他说\"好\"" : "") + "\"\r\n";
+    const std::string choice = "\n\n是：按读出的内容导入；否：不导入任何订单。";
     const struct {
         const char* what;
         std::string lines;
@@ -701,20 +708,29 @@ TEST_F(SpreadsheetImport, AStrayQuoteIsNamedAndAskedAboutBeforeAnythingIsStored)
         const char* name = "orders.csv";
     } cases[] = {
         {"a remark closed by a remark 30 orders on", orders(40, 1, "书", "\"急件", 31, "书", "送货上门\""),
-         "第2行“备注”列的双引号到第32行才结束，中间的行都读成了这一个单元格的文字。共读出10条订单，是否继续导入？", 10},
+         "第2行“备注”列的双引号到第32行才结束，中间的行都读成了这一个单元格的文字。共读出10条订单，是否继续导入？" +
+             choice,
+         10},
         {"one pair from the first order to the last", orders(20, 1, "书", "\"急件", 20, "书", "送货上门\""),
-         "第2行“备注”列的双引号到第21行才结束，中间的行都读成了这一个单元格的文字。共读出1条订单，是否继续导入？", 1},
+         "第2行“备注”列的双引号到第21行才结束，中间的行都读成了这一个单元格的文字。共读出1条订单，是否继续导入？" +
+             choice,
+         1},
         {"a goods name opening with a quote, one ending in an inch mark",
          orders(10, 2, "\"4K\"显示器", "", 6, "显示器27\"", ""),
-         "第3行“品名”列的双引号到第7行才结束，中间的行都读成了这一个单元格的文字。共读出6条订单，是否继续导入？", 6},
+         "第3行“品名”列的双引号到第7行才结束，中间的行都读成了这一个单元格的文字。共读出6条订单，是否继续导入？" +
+             choice,
+         6},
         {"two spans whose widths cancel", cancelling,
-         "第2行“品名”列的双引号到第3行才结束，中间的行都读成了这一个单元格的文字（共2处）。共读出3条订单，是否继续导入？",
-         3},
+         "第2行“品名”列的双引号到第3行才结束（共2处）。共读出3条订单，是否继续导入？" + choice, 3},
         {"a quote in the header", "订单号,\"收件人,品名,备注\r\n1,张三,书,x\r\n2,李四,书\",x\r\n3,王五,书,x\r\n",
-         "第1行第2列的双引号到第3行才结束，中间的行都读成了这一个单元格的文字。共读出1条订单，是否继续导入？", 1},
+         "第1行第2列的双引号到第3行才结束，中间的行都读成了这一个单元格的文字。共读出1条订单，是否继续导入？" + choice,
+         1},
         {"a text opened as a sheet", orders(12, 2, "书", "\"急件", 11, "书", "送货上门\""),
-         "第3行“备注”列的双引号到第12行才结束，中间的行都读成了这一个单元格的文字。共读出3条订单，是否继续导入？", 3,
-         "orders.txt"},
+         "第3行“备注”列的双引号到第12行才结束，中间的行都读成了这一个单元格的文字。共读出3条订单，是否继续导入？" +
+             choice,
+         3, "orders.txt"},
+        {"a remark ending in a quote, every field quoted", quotedAll,
+         "第3行“备注”列的双引号到第4行才结束。共读出4条订单，是否继续导入？" + choice, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

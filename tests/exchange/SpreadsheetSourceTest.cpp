@@ -221,6 +221,56 @@ TEST(SpreadsheetSource, CellsOverLinesAsSpreadsheetProgramsWriteThem) {
     EXPECT_GT(longRemark.size(), 8u << 10);
 }
 
+// Exports of LibreOffice, Gnumeric and Python's csv module whose cells over lines hold commas,
+// fewer on a line than a record has, are read whole and not asked about; files of writers that
+// double no quote, whose quoted cell runs into the next order, are (fixtures/make_csv_fixtures.py).
+TEST(SpreadsheetSource, CellsOverLinesOfRealWritersAskedAboutWhereTheyMayHoldOrders) {
+    const std::filesystem::path files = std::filesystem::path(__FILE__).parent_path() / "fixtures";
+    using qlk::sheet::Sheet;
+    const struct {
+        const char* name;
+        int rows;
+        std::optional<Sheet::CellOverLines> first;
+        std::vector<std::string> second;  // the first order's cells
+    } cases[] = {
+        {"commas-over-lines-libreoffice.csv",
+         5,
+         std::nullopt,
+         {"T1001", "张三", "13800000001", "浙江省杭州市西湖区\n文三路1号,2单元\n302室", "保温杯,500ml", "2",
+          "周末不收,工作日送\n谢谢"}},
+        {"commas-over-lines-gnumeric.csv",
+         5,
+         std::nullopt,
+         {"T1001", "张三", "13800000001", "浙江省杭州市西湖区\n文三路1号,2单元\n302室"}},
+        {"commas-over-lines-python.csv",
+         5,
+         std::nullopt,
+         {"T1001", "张三", "13800000001", "浙江省杭州市西湖区\n文三路1号,2单元\n302室"}},
+        {"remark-ending-in-quote-naive.csv",
+         5,
+         Sheet::CellOverLines{{2, 6}, 2, 3},
+         {"T2001", "张三", "13800000001", "保温杯", "2", "他说\"要红色的\"\r\n\"T2002", "李四"}},
+        {"doubled-quote-before-comma.csv",
+         4,
+         Sheet::CellOverLines{{3, 3}, 3, 4},
+         {"T3001", "杭州", "浙江", "30.27,120.15"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto source = qlk::exchange::ReadCsvSource((files / c.name).string());
+        EXPECT_EQ(source.rows.RowCount(), c.rows);
+        for (std::size_t column = 0; column < c.second.size(); ++column)
+            EXPECT_EQ(source.rows.Cell(2, static_cast<int>(column) + 1), c.second[column]) << column + 1;
+        ASSERT_EQ(source.rows.FirstCellOverLines().has_value(), c.first.has_value());
+        if (!c.first) continue;
+        const auto& first = *source.rows.FirstCellOverLines();
+        EXPECT_EQ(first.cell, c.first->cell);
+        EXPECT_EQ(std::make_pair(first.firstLine, first.lastLine),
+                  std::make_pair(c.first->firstLine, c.first->lastLine));
+        EXPECT_EQ(source.rows.CellsOverLines(), 1u);
+    }
+}
+
 TEST(SpreadsheetSource, HeaderRowOfAWorkbook) {
     using qlk::sheet::Sheet;
     const Sheet title({{"店铺订单导出"}, {"订单号", "收货地址", "数量"}, {"1", "北京", "2"}});

@@ -1,7 +1,6 @@
 #pragma once
-// Quoted cells of a text file that ran over lines holding the delimiter
-// (qlk::sheet::Sheet::FirstCellOverLines): a stray quote may have made one cell of the orders
-// between it and a later quote, so the user is asked before the rows are stored.
+// Quoted cells of a text file over lines that a stray quote may have made of several orders
+// (qlk::sheet::Sheet::FirstCellOverLines): the user is asked before the rows are stored.
 #include <string>
 #include <vector>
 
@@ -12,8 +11,8 @@ class Sheet;
 namespace qlk::exchange {
 
 // The question, naming the first such cell by its lines and its column's header in `headers`
-// (the header row's cells), and the `ordersRead` the import would store; empty when the file has
-// none.
+// (the header row's cells), and the `ordersRead` the import would store, and what 是 and 否 do;
+// empty when the file has none.
 std::string CellsOverLinesQuestion(const qlk::sheet::Sheet& sheet, int headerRow,
                                    const std::vector<std::string>& headers, int ordersRead);
 

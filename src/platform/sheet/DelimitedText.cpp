@@ -1,6 +1,7 @@
 #include "platform/sheet/DelimitedText.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace qlk::sheet {
 
@@ -142,10 +143,14 @@ bool DelimitedReader::ReadQuoted(std::string& field, std::size_t record, std::si
         if (quotes % 2 == 0 || (Has(at) && !endsCell(buffer_[at]))) return false;
         field.assign(quotes / 2, '"');
         at_ = at;
+        ++quotedFieldsOfRecord_;
         return true;
     }
-    std::size_t lines = 0;
-    bool lineBreak = false, delimiterAfterBreak = false, tooLong = false;
+    // Delimiters on each line inside the cell: the first, the most on any, and the fewest and most
+    // on the lines it runs over whole.
+    std::size_t lines = 0, onLine = 0, onFirstLine = 0, mostOnALine = 0;
+    std::size_t fewestOnAWholeLine = SIZE_MAX, mostOnAWholeLine = 0;
+    bool loneQuote = false, tooLong = false;
     while (true) {
         if (!Has(at)) {
             // No quote closes it: the opening quote is an ordinary character.
@@ -165,6 +170,7 @@ bool DelimitedReader::ReadQuoted(std::string& field, std::size_t record, std::si
             if (tooLong) break;
             // "" is a quote, and a quote before any other character an ordinary one.
             field += '"';
+            loneQuote = loneQuote || buffer_[next] != '"';
             at = buffer_[next] == '"' ? next + 1 : next;
             continue;
         }
@@ -172,10 +178,17 @@ bool DelimitedReader::ReadQuoted(std::string& field, std::size_t record, std::si
         while (end < buffer_.size() && buffer_[end] != '"') {
             const char c = buffer_[end];
             if (c == '\r' || (c == '\n' && buffer_[end - 1] != '\r')) {
+                if (lines == 0) {
+                    onFirstLine = onLine;
+                } else {
+                    fewestOnAWholeLine = std::min(fewestOnAWholeLine, onLine);
+                    mostOnAWholeLine = std::max(mostOnAWholeLine, onLine);
+                }
+                mostOnALine = std::max(mostOnALine, onLine);
+                onLine = 0;
                 ++lines;
-                lineBreak = true;
-            } else if (c == delimiter && lineBreak) {
-                delimiterAfterBreak = true;
+            } else if (c == delimiter) {
+                ++onLine;
             }
             ++end;
         }
@@ -197,18 +210,103 @@ bool DelimitedReader::ReadQuoted(std::string& field, std::size_t record, std::si
     at_ = at;
     const std::size_t firstLine = line_;
     line_ += lines;
-    if (delimiterAfterBreak) {
-        if (!firstCellOverLines_) firstCellOverLines_ = CellOverLines{record, index, firstLine, line_};
-        ++cellsOverLines_;
-    }
+    ++quotedFieldsOfRecord_;
+    // Cells past the fields a record may have are of no record read.
+    if (lines > 0 && cellsOfRecord_.size() < options_.maxFields)
+        cellsOfRecord_.push_back({{record, index, firstLine, line_},
+                                  onFirstLine,
+                                  onLine,
+                                  fewestOnAWholeLine,
+                                  mostOnAWholeLine,
+                                  std::max(mostOnALine, onLine),
+                                  loneQuote});
     return true;
+}
+
+bool DelimitedReader::Shape::operator<(const Shape& other) const {
+    return std::tie(width, fewestOnALine, mostOnALine) < std::tie(other.width, other.fewestOnALine, other.mostOnALine);
+}
+
+void DelimitedReader::Name(const CellOverLines& cell, std::size_t cells) {
+    if (!firstCellOverLines_ || cell.record < firstCellOverLines_->record ||
+        (cell.record == firstCellOverLines_->record && cell.field < firstCellOverLines_->field))
+        firstCellOverLines_ = cell;
+    cellsOverLines_ += cells;
+}
+
+// A cell over lines may hold records a stray quote took when its record's width is none that a
+// record on one line has, or when its lines, its quotes read as ordinary characters, are records
+// as wide as most on one line (as wide as each other where there are none).
+bool DelimitedReader::MayBeStray(const Shape& shape) const {
+    const bool lineEvidence = shape.fewestOnALine <= shape.mostOnALine;
+    if (usualWidth_ == 0) return lineEvidence && shape.fewestOnALine == shape.mostOnALine;
+    if (shape.width >= widths_.size() || widths_[shape.width] == 0) return true;
+    return lineEvidence && shape.fewestOnALine + 1 == usualWidth_ && shape.mostOnALine + 1 == usualWidth_;
+}
+
+void DelimitedReader::EndRecord(std::size_t width, bool emptyLine) {
+    if (!options_.quoted) return;
+    const bool everyFieldQuoted = quotedFieldsOfRecord_ >= width;
+    quotedFieldsOfRecord_ = 0;
+    if (cellsOfRecord_.empty()) {
+        // An empty line says nothing of the file's width.
+        if (emptyLine) return;
+        if (widths_.empty()) widths_.assign(options_.maxFields + 1, 0);
+        width = std::min(width, options_.maxFields);
+        if (widths_[width] < UINT32_MAX) ++widths_[width];
+        if (widths_[width] > widths_[usualWidth_]) usualWidth_ = width;
+        return;
+    }
+    for (const CellLines& cell : cellsOfRecord_) Weigh(cell, width, everyFieldQuoted);
+    cellsOfRecord_.clear();
+}
+
+void DelimitedReader::Weigh(const CellLines& cell, std::size_t width, bool everyFieldQuoted) {
+    // A quote no writer that doubles them leaves, or a line inside the cell that may be a record.
+    if (cell.loneQuote || cell.mostOnALine + 1 >= width) return Name(cell.place, 1);
+    Shape shape{width, SIZE_MAX, 0};
+    // Where every field is quoted, a line inside a cell is no record of that writer's. Elsewhere,
+    // its quotes read as ordinary characters, the record is cut at the cell's line breaks: the
+    // fields before it with its first line, each line it runs over whole, its last line with the
+    // fields after it.
+    if (!everyFieldQuoted) {
+        const std::size_t opening = cell.place.field + cell.onFirstLine;
+        const std::size_t closing = cell.onLastLine + (width - 1 - cell.place.field);
+        shape.fewestOnALine = std::min({opening, closing, cell.fewestOnAWholeLine});
+        shape.mostOnALine = std::max({opening, closing, cell.mostOnAWholeLine});
+    }
+    const auto at = waiting_.find(shape);
+    if (at != waiting_.end()) {
+        ++at->second.cells;
+        return;
+    }
+    // Shapes past a bound are decided on the records read so far.
+    constexpr std::size_t kMostShapes = 4096;
+    if (waiting_.size() >= kMostShapes) {
+        if (MayBeStray(shape)) Name(cell.place, 1);
+        return;
+    }
+    waiting_.emplace(shape, Waiting{1, cell.place});
+}
+
+void DelimitedReader::Settle() {
+    if (settled_) return;
+    settled_ = true;
+    for (const auto& [shape, waiting] : waiting_)
+        if (MayBeStray(shape)) Name(waiting.first, waiting.cells);
+    waiting_.clear();
 }
 
 bool DelimitedReader::Next(DelimitedRecord& fields) {
     fields.clear();
     cut_ = false;
+    cellsOfRecord_.clear();
+    quotedFieldsOfRecord_ = 0;
     std::size_t next = at_;
-    if (!Has(next)) return false;
+    if (!Has(next)) {
+        Settle();
+        return false;
+    }
     const std::size_t record = records_++;
     std::string_view separator(&options_.delimiter, 1);
     while (true) {
@@ -249,6 +347,7 @@ bool DelimitedReader::Next(DelimitedRecord& fields) {
         ++line_;
         break;
     }
+    EndRecord(fields.size(), fields.size() == 1 && fields.front().empty());
     return true;
 }
 

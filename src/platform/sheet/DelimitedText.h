@@ -6,14 +6,20 @@
 // quote anywhere else is an ordinary character, and so is an opening quote that no quote closes.
 // Text without quotes is cut at every delimiter and line break, nothing else changes.
 //
-// A cell whose quotes run over a line break onto a line that holds the delimiter may be a stray
-// quote's, which made one cell of the records between it and a later quote: such cells are
-// counted and the first is named, for the user to be asked before anything is stored.
+// A quoted cell that runs over a line break may be a stray quote's, which made one cell of the
+// records between it and a later quote. Such a cell is named, for the user to be asked before
+// anything is stored, where its bytes allow that reading: its record is of a width no record on one
+// line has; it holds a quote that is neither doubled nor its end; a line inside it holds as many
+// delimiters as its record; or, in a record whose writer did not quote every field, its quotes read
+// as ordinary characters make records of its lines as wide as most records are. A cell as
+// well-formed writers write it (inner quotes doubled, fewer delimiters on its lines than a record,
+// its record as wide as the others) is not named, unless it is byte for byte a stray quote's.
 //
 // The text is UTF-8, given in pieces and held only from the start of the record being read (from
 // an opening quote while its cell is not closed), so a file is never held whole.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,8 +47,8 @@ public:
         // A field of more than this many bytes is refused before it is held.
         std::uint64_t maxFieldBytes = UINT64_MAX;
     };
-    // A quoted cell that ran over a line break onto a line holding the delimiter: its place
-    // (0-based record and field) and the lines (from 1) its opening and closing quotes stand on.
+    // A quoted cell over lines that may be a stray quote's (above): its place (0-based record and
+    // field) and the lines (from 1) its opening and closing quotes stand on.
     struct CellOverLines {
         std::size_t record = 0, field = 0;
         std::size_t firstLine = 0, lastLine = 0;
@@ -59,6 +65,8 @@ public:
     // The text ahead of the next record, up to `bytes` of it.
     std::string_view Peek(std::size_t bytes);
 
+    // The first such cell and their number, known once Next() has found the text used up: the
+    // widths of all records decide.
     const std::optional<CellOverLines>& FirstCellOverLines() const { return firstCellOverLines_; }
     std::size_t CellsOverLines() const { return cellsOverLines_; }
 
@@ -97,6 +105,40 @@ private:
     std::uint64_t unclosedFrom_ = UINT64_MAX;
     std::optional<CellOverLines> firstCellOverLines_;
     std::size_t cellsOverLines_ = 0;
+
+    // A quoted cell over lines of the record being read, and the delimiters on its lines.
+    struct CellLines {
+        CellOverLines place;
+        std::size_t onFirstLine = 0, onLastLine = 0;
+        // On the lines it runs over whole, and on any of its lines.
+        std::size_t fewestOnAWholeLine = SIZE_MAX, mostOnAWholeLine = 0, mostOnALine = 0;
+        bool loneQuote = false;  // a quote in it neither doubled nor its end
+    };
+    // Cells over lines whose evidence waits for the widths of the file's records: the width of
+    // their record and the fewest and most delimiters on a line of it were their quotes ordinary.
+    struct Shape {
+        std::size_t width, fewestOnALine, mostOnALine;
+        bool operator<(const Shape& other) const;
+    };
+    struct Waiting {
+        std::size_t cells = 0;
+        CellOverLines first;
+    };
+    // Adds the evidence of the record read, of `width` fields.
+    void EndRecord(std::size_t width, bool emptyLine);
+    void Weigh(const CellLines& cell, std::size_t width, bool everyFieldQuoted);
+    bool MayBeStray(const Shape& shape) const;
+    void Name(const CellOverLines& cell, std::size_t cells);
+    // Decides the cells still waiting, at the text's end.
+    void Settle();
+
+    std::vector<CellLines> cellsOfRecord_;
+    std::size_t quotedFieldsOfRecord_ = 0;
+    // Records on one line by their width, up to maxFields (of quoted text only).
+    std::vector<std::uint32_t> widths_;
+    std::size_t usualWidth_ = 0;  // the width most of them have, 0 before any
+    std::map<Shape, Waiting> waiting_;
+    bool settled_ = false;
 };
 
 // Every record of the text at once, read with `options`.

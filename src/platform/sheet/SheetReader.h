@@ -46,8 +46,8 @@ public:
     // not calculate leaves the formula alone, and the cell reads empty though a spreadsheet
     // program shows its value.
     const std::vector<Position>& FormulasWithoutResult() const { return formulasWithoutResult_; }
-    // Quoted cells of a text file that ran over a line break onto a line holding the delimiter: a
-    // stray quote may have made one cell of several records. The first of them, and their number.
+    // Quoted cells of a text file that ran over line breaks where a stray quote may have made one
+    // cell of several records (DelimitedText.h): the first of them, and their number.
     struct CellOverLines {
         Position cell;
         std::size_t firstLine = 0, lastLine = 0;  // of the file, where its two quotes stand

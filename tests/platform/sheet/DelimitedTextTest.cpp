@@ -4,6 +4,8 @@
 // any size as it reads whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iostream>
 #include <random>
 
 #include "platform/sheet/DelimitedText.h"
@@ -60,13 +62,15 @@ TEST(DelimitedText, UnquotedTextIsCutAtEveryDelimiter) {
     EXPECT_EQ(ReadDelimited("a，b\n", {.quoted = false}), (Records{{"a，b"}}));
 }
 
-// A quoted cell that runs over a line break onto a line holding the delimiter may be a stray
-// quote's, closed some lines on: the first is named by its place and lines, and all counted. A
-// cell over lines without a delimiter on them is a cell as written.
-TEST(DelimitedText, CellsOverLinesOntoLinesWithTheDelimiterAreNamed) {
+// A quoted cell over lines is named when its bytes may be a stray quote's that took records: by
+// its record's width, a quote in it that is neither doubled nor its end, a line in it holding as
+// many delimiters as its record, or, where its writer did not quote every field, its lines each as
+// wide as the file's records. A cell as well-formed writers write it is not named.
+TEST(DelimitedText, CellsOverLinesThatMayHoldRecordsAreNamed) {
     std::string farAway = "收件人,备注\r\n张三,\"急件\r\n";
     for (int n = 1; n <= 30; ++n) farAway += "买家" + std::to_string(n) + ",备注\r\n";
     farAway += "王五,送货上门\",x\r\n";
+    const std::string header = "单号,收件人,备注,品名\n";
     const struct {
         const char* what;
         std::string text;
@@ -78,26 +82,49 @@ TEST(DelimitedText, CellsOverLinesOntoLinesWithTheDelimiterAreNamed) {
          "单号,备注,品名\n1,\"急件,书\n2,无,显示器27\"\n3,\"急件,书\n4,无,显示器27\"\n",
          2,
          {1, 1, 2, 3}},
-        {"a header over lines", "a,\"b,c\n1,2,3\n4\",5,6\n", 1, {0, 1, 1, 3}},
+        {"a header over lines whose lines read as records alike", "a,\"b,c\n1,2,3\n4\",5,6\n", 1, {0, 1, 1, 3}},
         {"an address with a comma on its second line",
          "姓名,地址\n张三,\"北京市\n朝阳区,建国路\n1号\"\n",
          1,
          {1, 1, 2, 4}},
+        {"a remark ending in a quote of a writer that quotes all and doubles none",
+         "\"单号\",\"备注\"\n\"1\",\"他说\"好\"\"\n\"2\",\"x\"\n\"3\",\"y\"\n",
+         1,
+         {1, 1, 2, 3}},
+        {"a stray quote closed in the next line's same field",
+         header + "1,张三,\"急件,书\n2,李四,送货\",笔\n3,王五,无,书\n",
+         1,
+         {1, 2, 2, 3}},
+        {"a record wider than any on one line", header + "1,张三,\"书\n2\",x,y\n3,王五,书,z\n", 1, {1, 2, 2, 3}},
         {"cells over lines without a delimiter on them", "a,b\n1,\"x\ny\"\n\"p\r\nq\r\n\",2\n", 0, {}},
-        {"a delimiter before the line break only", "a,\"b,c\nd\"\n", 0, {}},
+        {"a comma on a later line of a cell in a record as wide as the others",
+         "a,b,c,d\n1,\"x\ny,z\",2,3\n4,5,6,7\n",
+         0,
+         {}},
+        {"a title and an empty line are no width of the file",
+         "订单导出\n\n订单号,地址\n1,\"北京市\n朝阳区\"\n2,上海市\n",
+         0,
+         {}},
+        // The same cell as the stray quote's above, from a writer that quotes every field.
+        {"a cell whose lines read as records, every field quoted",
+         "\"单号\",\"收件人\",\"备注\",\"品名\"\n\"1\",\"张三\",\"急件,书\n2,李四,送货\",\"笔\"\n\"3\",\"王五\",\"无\",\"书\"\n",
+         0,
+         {}},
     };
     for (const auto& c : cases) {
-        qlk::sheet::WholeText text(c.text);
-        DelimitedReader reader(text, {});
-        for (DelimitedRecord record; reader.Next(record);) {
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::string_view::npos}) {
+            qlk::sheet::WholeText text(c.text, piece);
+            DelimitedReader reader(text, {});
+            for (DelimitedRecord record; reader.Next(record);) {
+            }
+            EXPECT_EQ(reader.CellsOverLines(), c.count) << c.what;
+            ASSERT_EQ(reader.FirstCellOverLines().has_value(), c.count > 0) << c.what;
+            if (c.count == 0) continue;
+            const auto& first = *reader.FirstCellOverLines();
+            EXPECT_EQ(std::vector<std::size_t>({first.record, first.field, first.firstLine, first.lastLine}),
+                      std::vector<std::size_t>({c.first.record, c.first.field, c.first.firstLine, c.first.lastLine}))
+                << c.what;
         }
-        EXPECT_EQ(reader.CellsOverLines(), c.count) << c.what;
-        if (c.count == 0) continue;
-        ASSERT_TRUE(reader.FirstCellOverLines()) << c.what;
-        const auto& first = *reader.FirstCellOverLines();
-        EXPECT_EQ(std::vector<std::size_t>({first.record, first.field, first.firstLine, first.lastLine}),
-                  std::vector<std::size_t>({c.first.record, c.first.field, c.first.firstLine, c.first.lastLine}))
-            << c.what;
     }
 }
 
@@ -230,6 +257,193 @@ TEST(DelimitedText, PiecesOfAnySizeReadAsTheRuleReadsTheWhole) {
             ASSERT_TRUE(longField) << "refused: " << text;
         }
     }
+}
+
+// Random order files as writers of five kinds write them: quoting every field or only where a
+// field needs it, doubling the quotes in fields or not, or quoting nothing. Their fields hold
+// quotes where sellers type them (a remark ending in one, an inch mark, a quote opening a goods
+// name or a remark, an order number written ="T…"), and addresses and remarks over lines with
+// commas, fewer on a line than a record has. No file that loses an order to a cell over lines is
+// read without the question, and no file that reads as written is asked about, unless its bytes
+// are those a writer that quotes nothing writes for other orders.
+namespace generated {
+
+enum class Writer { QuoteAll, QuoteAllDoublingNone, QuoteWhereNeeded, QuoteWhereNeededDoublingNone, QuoteNothing };
+
+struct File {
+    std::string text;
+    Records rows;            // the header first
+    bool ambiguous = false;  // a cell over lines whose lines, its quotes ordinary, are whole records
+};
+
+std::string Replaced(std::string_view text, char from, std::string_view to) {
+    std::string replaced;
+    for (const char c : text) c == from ? replaced.append(to) : replaced.append(1, c);
+    return replaced;
+}
+
+std::size_t Commas(std::string_view text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), ','));
+}
+
+std::vector<std::string> Lines(const std::string& value) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0;;) {
+        const std::size_t end = value.find('\n', at);
+        lines.push_back(value.substr(at, end - at));
+        if (end == std::string::npos) return lines;
+        at = end + 1;
+    }
+}
+
+File Write(std::mt19937& random, Writer writer) {
+    auto pick = [&](const std::vector<std::string>& pool) { return pool[random() % pool.size()]; };
+    auto chance = [&](unsigned percent) { return random() % 100 < percent; };
+    const std::vector<std::string> kinds = {"收件人", "电话", "地址", "品名", "数量", "备注", "买家留言"};
+    std::vector<std::string> header = {"订单号"};
+    const std::size_t width = 3 + random() % 6;
+    while (header.size() < width) header.push_back(kinds[random() % kinds.size()]);
+    std::shuffle(header.begin(), header.end(), random);
+    File file;
+    file.rows.push_back(header);
+    const unsigned quoteRate = random() % 12;  // per cent of goods and remarks holding a quote
+    const bool overLines = writer != Writer::QuoteNothing && chance(70);
+    const bool excelNumbers = chance(20);
+    const std::string lineEnd = chance(50) ? "\r\n" : "\n";
+    // Text over two or three lines, each with fewer commas than a record has delimiters.
+    auto overLinesText = [&](const std::vector<std::string>& parts) {
+        std::string text;
+        const std::size_t lines = 2 + random() % 2;
+        for (std::size_t line = 0; line < lines; ++line) {
+            if (line > 0) text += '\n';
+            const std::size_t commas = random() % (width - 1);
+            for (std::size_t part = 0; part <= commas; ++part) text += (part > 0 ? "," : "") + pick(parts);
+        }
+        return text;
+    };
+    const std::size_t orders = 20 + random() % 40;
+    for (std::size_t n = 1; n <= orders; ++n) {
+        DelimitedRecord row;
+        bool rowOverLines = false;  // one cell over lines a row at most
+        for (const std::string& kind : header) {
+            std::string value;
+            if (kind == "订单号") {
+                value = "T2024" + std::to_string(100000 + n);
+                if (excelNumbers) value = "=\"" + value + "\"";
+            } else if (kind == "收件人") {
+                value = pick({"张三", "李四", "王五", "赵六", "Tom"});
+            } else if (kind == "电话") {
+                value = "138" + std::to_string(10000000 + random() % 89999999);
+            } else if (kind == "数量") {
+                value = std::to_string(1 + random() % 9);
+            } else if (kind == "地址" && overLines && !rowOverLines && chance(15)) {
+                value = overLinesText({"浙江省杭州市西湖区", "文三路1号", "2单元", "302室", "北京市朝阳区"});
+                rowOverLines = true;
+            } else if (kind == "地址") {
+                value =
+                    pick({"浙江省杭州市西湖区文三路1号", "北京市朝阳区建国路88号", "上海市浦东新区世纪大道1号,B座"});
+            } else if (chance(quoteRate)) {
+                value = pick({"他说\"好\"", "急件\"", "\"急件", "显示器27\"", "\"4K\"显示器", "27\"，黑色", "\"T恤"});
+            } else if (overLines && !rowOverLines && chance(10)) {
+                value = overLinesText({"请尽快发货", "谢谢", "周末不收", "送货上门"});
+                rowOverLines = true;
+            } else {
+                value = pick({"", "书", "送货上门", "T恤", "请尽快发货,谢谢", "笔"});
+            }
+            // A writer that quotes nothing has no way to write a comma or a line break in a field.
+            if (writer == Writer::QuoteNothing)
+                for (char& c : value)
+                    if (c == ',' || c == '\n') c = ' ';
+            row.push_back(value);
+        }
+        file.rows.push_back(row);
+    }
+    for (const DelimitedRecord& row : file.rows) {
+        const std::size_t fields = row.size();
+        std::vector<bool> quoted(fields);
+        for (std::size_t column = 0; column < fields; ++column) {
+            const std::string& value = row[column];
+            bool doubled = false;
+            switch (writer) {
+            case Writer::QuoteAll: quoted[column] = doubled = true; break;
+            case Writer::QuoteAllDoublingNone: quoted[column] = true; break;
+            case Writer::QuoteWhereNeeded:
+                quoted[column] = doubled = value.find_first_of(",\n\"") != std::string::npos;
+                break;
+            case Writer::QuoteWhereNeededDoublingNone:
+                quoted[column] = value.find_first_of(",\n") != std::string::npos;
+                break;
+            case Writer::QuoteNothing: break;
+            }
+            std::string written = doubled ? Replaced(value, '"', "\"\"") : value;
+            if (lineEnd == "\r\n") written = Replaced(written, '\n', "\r\n");
+            file.text += (column > 0 ? "," : "") + (quoted[column] ? "\"" + written + "\"" : written);
+        }
+        file.text += lineEnd;
+        // A row whose writer left a field unquoted, read with the quotes of its cell over lines as
+        // ordinary characters: each of its lines a record as wide as the others.
+        if (std::all_of(quoted.begin(), quoted.end(), [](bool q) { return q; })) continue;
+        for (std::size_t column = 0; column < fields; ++column) {
+            const std::vector<std::string> lines = Lines(row[column]);
+            if (lines.size() < 2) continue;
+            bool whole = column + Commas(lines.front()) + 1 == fields && Commas(lines.back()) == column;
+            for (std::size_t line = 1; line + 1 < lines.size(); ++line)
+                whole = whole && Commas(lines[line]) + 1 == fields;
+            file.ambiguous = file.ambiguous || whole;
+        }
+    }
+    return file;
+}
+
+}  // namespace generated
+
+TEST(DelimitedText, GeneratedOrderFilesLoseNoOrderWithoutTheQuestionAndWellFormedOnesAreNotAsked) {
+    using generated::Writer;
+    std::mt19937 random(97);
+    std::size_t losing = 0, unaskedLosing = 0, readAsWritten = 0, wellFormedOverLines = 0, needlesslyAsked = 0,
+                ambiguous = 0;
+    std::string firstMiss;
+    for (const Writer writer : {Writer::QuoteAll, Writer::QuoteAllDoublingNone, Writer::QuoteWhereNeeded,
+                                Writer::QuoteWhereNeededDoublingNone, Writer::QuoteNothing}) {
+        for (int round = 0; round < 400; ++round) {
+            const generated::File file = generated::Write(random, writer);
+            qlk::sheet::WholeText text(file.text, 1 + random() % 64);
+            DelimitedReader reader(text, {});
+            Records records;
+            for (DelimitedRecord record; reader.Next(record);) records.push_back(record);
+            const bool asked = reader.FirstCellOverLines().has_value();
+            // Orders a cell over lines took: each line of a record of its own no more.
+            const std::size_t lost = file.rows.size() > records.size() ? file.rows.size() - records.size() : 0;
+            if (lost > 0) {
+                ++losing;
+                if (!asked) {
+                    ++unaskedLosing;
+                    if (firstMiss.empty()) firstMiss = "lost without the question:\n" + file.text;
+                }
+            }
+            if (records != file.rows) continue;
+            ++readAsWritten;
+            wellFormedOverLines += std::any_of(records.begin(), records.end(), [](const DelimitedRecord& record) {
+                return std::any_of(record.begin(), record.end(),
+                                   [](const std::string& field) { return field.find('\n') != std::string::npos; });
+            });
+            ambiguous += file.ambiguous;
+            if (asked && !file.ambiguous) {
+                ++needlesslyAsked;
+                if (firstMiss.empty()) firstMiss = "asked of a well-formed file:\n" + file.text;
+            }
+            if (file.ambiguous) {
+                EXPECT_TRUE(asked) << file.text;
+            }
+        }
+    }
+    EXPECT_EQ(unaskedLosing, 0u) << firstMiss;
+    EXPECT_EQ(needlesslyAsked, 0u) << firstMiss;
+    // The files hold both kinds.
+    EXPECT_GT(losing, 200u);
+    EXPECT_GT(wellFormedOverLines, 300u);
+    std::cout << losing << " files lost orders, " << readAsWritten << " read as written, " << wellFormedOverLines
+              << " of them with cells over lines, " << ambiguous << " of those a stray quote's byte for byte\n";
 }
 
 }  // namespace
