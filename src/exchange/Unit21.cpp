@@ -1,5 +1,6 @@
 #include "exchange/Unit21.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/FormBuild.h"
@@ -254,6 +255,15 @@ void TForm21::Panel2MouseUp(TObject*, TMouseButton, TShiftState, int, int) { Rel
 
 void TForm21::SpeedButton3Click(TObject*) {
     if (ListBox1->Items()->Count() == 0) return;
+    // With no column mapped every row would be stored as an order of nothing but what the import
+    // makes up.
+    const std::vector<std::string> mapping = ListBox2->Items()->ToVector();
+    if (std::all_of(mapping.begin(), mapping.end(), [](const std::string& column) { return column.empty(); })) {
+        ShowMessage(
+            "还没有为任何一列选择对应的项目，没有导入订单。请至少为收件人、电话和地址所在的列选好对应项目"
+            "（点选列表中的一列，再在“=>”右边选择），然后再点“确定”。");
+        return;
+    }
     // A stray quote may have made one cell of several orders: the user decides. The rows are
     // counted only for the question.
     if (const qlk::sheet::Sheet* source = CsvMode == 1 ? &CsvText : ExcelSheet.get();

@@ -784,6 +784,36 @@ TEST_F(SpreadsheetImport, WellFormedCellsOverLinesImportEveryOrderWithoutAQuesti
     }
 }
 
+// 确定 with no column mapped stores nothing and tells the seller to map the columns an order
+// needs; with one mapped the rows are imported.
+TEST_F(SpreadsheetImport, ConfirmingWithNoColumnMappedStoresNothingAndSaysSo) {
+    Start();
+    Open(Write("orders.csv",
+               "收件人,电话,地址\r\n张三,13800000001,北京市朝阳区建国路88号\r\n"
+               "李四,13900000002,上海市浦东新区世纪大道1号\r\n王五,13700000003,广州市天河区体育西路1号\r\n"));
+    ASSERT_TRUE(Form21->Visible());
+    for (int column = 0; column < 3; ++column) {
+        Form21->ComboBox1->SetItemIndex(column);
+        Form21->SpeedButton2->Click();
+    }
+    program_.Dialogs().AnswerMessage();
+    Form21->SpeedButton3->Click();
+    EXPECT_EQ(
+        program_.Dialogs().MessageTexts(),
+        std::vector<std::string>{"还没有为任何一列选择对应的项目，没有导入订单。请至少为收件人、电话和地址所在的列"
+                                 "选好对应项目（点选列表中的一列，再在“=>”右边选择），然后再点“确定”。"});
+    EXPECT_FALSE(Form21->Timer2->Enabled());
+    EXPECT_TRUE(Form21->Visible()) << "the mapping stays to be made";
+    EXPECT_FALSE(Form14->Visible());
+    EXPECT_EQ(Orders("count(*)"), (Rows{{"0"}}));
+
+    Form21->ComboBox1->SetItemIndex(0);
+    Form21->ComboBox2->SetItemIndex(0);  // 收件人
+    Form21->SpeedButton1->Click();
+    Confirm();
+    EXPECT_EQ(Orders("姓名"), (Rows{{"张三"}, {"李四"}, {"王五"}}));
+}
+
 TEST_F(SpreadsheetImport, TheFileIsReadOffTheWindowsThreadUnderTheBusyWindow) {
     qlktest::XlsxWorkbook book;
     book.sheets = {
