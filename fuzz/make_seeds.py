@@ -111,6 +111,11 @@ put("html_table", "sections.xls", "<table><tr><?x><td a=1 b>1</td><!-- x --!><td
 
 # One cell's text in runs across tags, and comments the parser lets go of.
 put("html_table", "runs.xls", "<table><tr><td>一<span>二</span><b>三<br>四</b></td><!-- 注 --><td>五</td></tr></table>")
+# Cells merged down and across, to a row group's end, a table inside a cell, empty cells written
+# <br>, and a page opening with the mark a browser saves it with.
+put("html_table", "merged.xls", "<!-- saved from url=(0014)about:internet -->\n<title>订单</title><table><thead><tr>"
+    "<td colspan=3>订单</td></thead><tbody><tr><td rowspan=2>1001<td rowspan=0 colspan=2>张三<td><br>"
+    "<tr><td>雨伞<table><tr><td>2<td>把</table></td></tbody><tbody><tr><td>1002<td><font><br></font></tbody></table>")
 
 fixtures = os.path.join(here, "..", "tests", "platform", "sheet", "fixtures")
 # XML spreadsheets by LibreOffice and as web systems write them, and one of each rule of the form:

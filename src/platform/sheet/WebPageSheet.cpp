@@ -5,8 +5,11 @@
 #include <cctype>
 #include <charconv>
 #include <exception>
+#include <map>
 #include <memory>
 #include <new>
+#include <optional>
+#include <system_error>
 
 #include "platform/sheet/DecodedFile.h"
 #include "platform/sheet/MarkupGuard.h"
@@ -18,6 +21,18 @@ namespace qlk::sheet {
 using Kind = SheetError::Kind;
 using Limit = SheetError::Limit;
 
+namespace {
+
+// Elements a page may open with, its first table anywhere after them.
+constexpr std::string_view kOpeningElements[] = {
+    "a",      "b",        "base", "body",  "br",   "caption",  "center", "col", "colgroup", "div",  "font",   "form",
+    "frame",  "frameset", "h1",   "h2",    "h3",   "h4",       "h5",     "h6",  "head",     "hr",   "html",   "i",
+    "iframe", "img",      "link", "meta",  "nobr", "noscript", "p",      "pre", "script",   "span", "strong", "style",
+    "table",  "tbody",    "td",   "tfoot", "th",   "thead",    "title",  "tr",  "u",
+};
+
+}  // namespace
+
 bool LooksLikeWebPage(std::string_view bytes) {
     // A page in UTF-16 or UTF-32 is told by its text.
     std::string decoded;
@@ -28,19 +43,73 @@ bool LooksLikeWebPage(std::string_view bytes) {
         bytes = decoded;
     }
     std::string head;
-    for (char c : bytes.substr(0, 512)) head += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const std::size_t start = head.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
-    if (start == std::string::npos) return false;
-    const std::string_view text = std::string_view(head).substr(start);
-    for (const char* opening : {"<!doctype html", "<html", "<table", "<?xml", "<meta", "<head", "<body", "<style"})
-        if (text.starts_with(opening)) return true;
-    return false;
+    for (char c : bytes.substr(0, 4096)) head += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::size_t at = head.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    // Comments before the markup, as the one a browser marks a saved page with.
+    while ((at = head.find_first_not_of(" \t\r\n\f", at)) != std::string::npos && head.compare(at, 4, "<!--") == 0) {
+        at = head.find("-->", at + 4);
+        // A comment longer than the head opens markup all the same.
+        if (at == std::string::npos) return true;
+        at += 3;
+    }
+    if (at == std::string::npos) return false;
+    const std::string_view text = std::string_view(head).substr(at);
+    if (text.starts_with("<!doctype html") || text.starts_with("<?xml")) return true;
+    if (!text.starts_with('<')) return false;
+    // An element's name, ended as a tag's name ends.
+    const std::size_t end = text.find_first_of(" \t\r\n\f/>", 1);
+    if (end == std::string_view::npos) return false;
+    const std::string_view name = text.substr(1, end - 1);
+    return std::find(std::begin(kOpeningElements), std::end(kOpeningElements), name) != std::end(kOpeningElements);
 }
 
 namespace {
 
 // A page declares its charset at its start.
 constexpr std::size_t kCharsetHeadBytes = 4 << 10;
+
+// Columns a cell merged down covers in the rows below its own, as [first, end) by first column:
+// they end where a row group or the table ends. Only columns a sheet has are kept, so the columns
+// a page makes cost no more than a sheet's width.
+class MergedDown {
+public:
+    void Clear() { covered_.clear(); }
+    // The first column from `column` on that no cell of a row above covers in `row`.
+    std::uint64_t FreeFrom(std::uint64_t column, std::int64_t row) {
+        while (!covered_.empty()) {
+            auto at = covered_.upper_bound(column);
+            if (at == covered_.begin()) break;
+            --at;
+            if (at->second.through < row) {
+                covered_.erase(at);
+                continue;
+            }
+            if (column >= at->second.end) break;
+            column = at->second.end;
+        }
+        return column;
+    }
+    // A cell of `row` over `columns` from `column` merged down through row `through`.
+    void Cover(std::uint64_t column, std::uint64_t columns, std::int64_t row, std::int64_t through) {
+        if (through <= row || column >= kMaxSheetColumns) return;
+        const std::uint64_t end = std::min<std::uint64_t>(column + columns, kMaxSheetColumns);
+        // A cell reaching over columns covered from above takes them; a covering that goes on
+        // past it keeps the rest.
+        for (auto at = covered_.lower_bound(column); at != covered_.end() && at->first < end;) {
+            const Covering rest = at->second;
+            at = covered_.erase(at);
+            if (rest.end > end) covered_.emplace(end, rest);
+        }
+        covered_[column] = Covering{end, through};
+    }
+
+private:
+    struct Covering {
+        std::uint64_t end;
+        std::int64_t through;  // the last row covered
+    };
+    std::map<std::uint64_t, Covering> covered_;
+};
 
 // The reader's place in the page as the parser walks it. The parser is C: nothing may be thrown
 // through it, so a refusal is kept and the parser stopped.
@@ -55,8 +124,12 @@ struct TablePage {
     std::uint64_t column = 0;
     bool inCell = false;
     std::uint64_t span = 1;
+    MergedDown mergedDown;
+    // Tables open inside the cell: their rows and cells are lines and words of its text.
+    std::uint64_t innerTables = 0;
     std::string text;
-    bool space = false;  // white space read since the text's last character
+    bool space = false;      // white space read since the text's last character
+    bool lineBreak = false;  // a block ended or began since the text's last character
 
     void Fail() {
         failure = std::current_exception();
@@ -67,28 +140,54 @@ struct TablePage {
         if (text.size() > limits.textBytes) throw guard.Refusal("the page", Limit::TextBytes);
         cells.CheckRoom(text.size());
     }
+    void StartRow() {
+        EndCell();
+        ++row;
+        column = mergedDown.FreeFrom(0, row);
+    }
+    void StartCell(std::uint64_t columns, std::uint64_t rows) {
+        EndCell();
+        if (row < 0) row = 0;
+        column = mergedDown.FreeFrom(column, row);
+        inCell = anyCell = true;
+        span = columns;
+        mergedDown.Cover(column, columns, row, rows == 0 ? INT64_MAX : row + static_cast<std::int64_t>(rows) - 1);
+    }
     void EndCell() {
         if (!inCell) return;
         inCell = false;
+        innerTables = 0;
+        // A line break that ends the cell shows no line of its own.
+        if (!text.empty() && text.back() == '\n') text.pop_back();
         cells.Set(static_cast<std::uint64_t>(row), column, std::move(text));
         text.clear();
-        space = false;
+        space = lineBreak = false;
         column += span;
+    }
+    // Merged cells reach no further than their row group.
+    void EndRowGroup() {
+        EndCell();
+        mergedDown.Clear();
     }
 };
 
 std::string_view Name(const xmlChar* name) { return reinterpret_cast<const char*>(name); }
 
-// A browser reads a column span past 1000 as 1000.
-std::uint64_t ColumnSpan(const xmlChar** attributes) {
+// A span as a browser reads it: leading white space and a plus sign let pass, the digits up to
+// the first other character, a value past `most` as `most`; nothing when there are no digits.
+std::optional<std::uint64_t> Span(const xmlChar** attributes, std::string_view name, std::uint64_t most) {
     for (; attributes && attributes[0]; attributes += 2) {
-        if (Name(attributes[0]) != "colspan" || !attributes[1]) continue;
-        const std::string_view value = Name(attributes[1]);
-        unsigned span = 0;
-        std::from_chars(value.data(), value.data() + value.size(), span);
-        return std::clamp(span, 1u, 1000u);
+        if (Name(attributes[0]) != name || !attributes[1]) continue;
+        std::string_view value = Name(attributes[1]);
+        value.remove_prefix(std::min(value.find_first_not_of(" \t\r\n\f"), value.size()));
+        if (value.starts_with('+')) value.remove_prefix(1);
+        std::uint64_t span = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), span);
+        if (error == std::errc::result_out_of_range) return most;
+        if (error != std::errc()) return std::nullopt;
+        return std::min(span, most);
     }
-    return 1;
+    return std::nullopt;
 }
 
 void TableElementStarts(void* context, const xmlChar* element, const xmlChar** attributes) {
@@ -103,18 +202,25 @@ void TableElementStarts(void* context, const xmlChar* element, const xmlChar** a
         if (passed == Limit::None) passed = page.guard.Tag(*page.parser);
         if (passed != Limit::None) throw page.guard.Refusal("the page", passed);
         const std::string_view name = Name(element);
-        if (name == "tr") {
-            page.EndCell();
-            ++page.row;
-            page.column = 0;
-        } else if (name == "td" || name == "th") {
-            page.EndCell();
-            if (page.row < 0) page.row = 0;
-            page.inCell = page.anyCell = true;
-            page.span = ColumnSpan(attributes);
-        } else if (name == "br" && page.inCell) {
+        const bool cell = name == "td" || name == "th";
+        if (page.innerTables > 0 || (page.inCell && name == "table")) {
+            // A table inside a cell: a line of its text for each of its rows, a space between its cells.
+            if (name == "table") ++page.innerTables;
+            if (name == "table" || name == "tr") page.lineBreak = true;
+            if (cell) page.space = !page.text.empty() && page.text.back() != '\n';
+        } else if (name == "tr") {
+            page.StartRow();
+        } else if (cell) {
+            // A browser reads a column span of 0 as 1 and one past 1000 as 1000; a row span of 0
+            // reaches to its row group's end.
+            page.StartCell(std::max<std::uint64_t>(Span(attributes, "colspan", 1000).value_or(1), 1),
+                           Span(attributes, "rowspan", 65534).value_or(1));
+        } else if (name == "table" || name == "thead" || name == "tbody" || name == "tfoot") {
+            page.EndRowGroup();
+        }
+        if (name == "br" && page.inCell) {
             page.text += '\n';
-            page.space = false;
+            page.space = page.lineBreak = false;
             page.TextGrew();
         }
     } catch (...) {
@@ -128,7 +234,16 @@ void TableElementEnds(void* context, const xmlChar* element) {
     try {
         page.guard.TagDelivered();
         const std::string_view name = Name(element);
-        if (name == "td" || name == "th" || name == "tr" || name == "table") page.EndCell();
+        if (page.innerTables > 0) {
+            if (name == "table") {
+                --page.innerTables;
+                page.lineBreak = true;
+            }
+        } else if (name == "table" || name == "thead" || name == "tbody" || name == "tfoot") {
+            page.EndRowGroup();
+        } else if (name == "td" || name == "th" || name == "tr") {
+            page.EndCell();
+        }
     } catch (...) {
         page.Fail();
     }
@@ -152,8 +267,11 @@ void TableCharacters(void* context, const xmlChar* characters, int length) {
                 page.space = !page.text.empty() && page.text.back() != '\n';
                 continue;
             }
-            if (page.space) page.text += ' ';
-            page.space = false;
+            if (page.lineBreak && !page.text.empty() && page.text.back() != '\n')
+                page.text += '\n';
+            else if (page.space && !page.lineBreak)
+                page.text += ' ';
+            page.space = page.lineBreak = false;
             page.text += c;
         }
         page.TextGrew();

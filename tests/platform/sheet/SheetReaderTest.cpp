@@ -1219,6 +1219,97 @@ TEST_F(SheetReader, WebPageTablesUnderAWorkbookName) {
     }
 }
 
+// Rows of a sheet up to its last row, each up to its last cell.
+std::vector<std::vector<std::string>> RowsOf(const Sheet& sheet) {
+    std::vector<std::vector<std::string>> rows;
+    for (int row = 1; row <= sheet.RowCount(); ++row) {
+        rows.emplace_back();
+        for (int column = 1; column <= sheet.ColumnCount(row); ++column) rows.back().push_back(sheet.Cell(row, column));
+    }
+    return rows;
+}
+
+// An order sheet whose numbers and recipients are merged down over their goods lines, saved as a
+// page by LibreOffice and Gnumeric and then by a browser (fixtures/make_merged_pages.py): its
+// cells where the sheet has them, a merged cell's value in its first cell and the cells it covers
+// empty, an empty cell written <br> empty.
+TEST_F(SheetReader, PagesOfMergedCellsAsSpreadsheetProgramsSaveThem) {
+    const std::vector<std::vector<std::string>> sheet = {
+        {"店铺订单导出"},
+        {"订单号", "收件人", "品名", "数量", "备注"},
+        {"T1001", "张三", "雨伞", "2", "送货上门"},
+        {"", "", "水杯", "1"},
+        {"", "", "书", "3", "加急"},
+        {"T1002", "李四", "笔", "5"},
+        {"T1003", "王五", "保温杯", "1", "周末不收"},
+        {"", "", "杯刷", "2"},
+    };
+    for (const char* name : {"orders-merged-libreoffice.html", "orders-merged-gnumeric.html",
+                             "orders-merged-gnumeric-fragment.html", "orders-merged-saved.html"})
+        EXPECT_EQ(RowsOf(OpenSheet((kFixtures / name).string())), sheet) << name;
+}
+
+// Cells merged down and across as spreadsheet programs place them, down no further than their row
+// group; a table inside a cell as that cell's text; a line break that ends a cell shows no line.
+TEST_F(SheetReader, MergedCellsInnerTablesAndLineBreaksOfAPage) {
+    using Rows = std::vector<std::vector<std::string>>;
+    const struct {
+        const char* what;
+        std::string table;
+        Rows rows;
+    } cases[] = {
+        {"merged down and across",
+         "<tr><td rowspan=2 colspan=2>A</td><td>B</td></tr><tr><td>C</td></tr><tr><td>D</td><td>E</td></tr>",
+         {{"A", "", "B"}, {"", "", "C"}, {"D", "E"}}},
+        {"spans written loosely",
+         "<tr><td rowspan=\" +2\">A<td rowspan=x>B<td rowspan=2px>C<tr><td>D<tr><td>E",
+         {{"A", "B", "C"}, {"", "D"}, {"E"}}},
+        {"down to its row group's end",
+         "<tbody><tr><td rowspan=0>A<td>B<tr><td>C</tbody><tbody><tr><td>D<td>E</tbody>",
+         {{"A", "B"}, {"", "C"}, {"D", "E"}}},
+        {"no further than its row group",
+         "<thead><tr><td rowspan=3>H<td>x</thead><tbody><tr><td>a<td>b</tbody>",
+         {{"H", "x"}, {"a", "b"}}},
+        {"a table inside a cell",
+         "<tr><td>订单<table><tr><td>雨伞</td><td>2</td></tr><tr><td>水杯<td>1</table>到付</td><td>张三</td></tr>"
+         "<tr><td>x</td><td>y</td></tr>",
+         {{"订单\n雨伞 2\n水杯 1\n到付", "张三"}, {"x", "y"}}},
+        {"line breaks",
+         "<tr><td><br></td><td>北京<br>朝阳<br></td><td>a<br><br></td><td><font><br></font></td><td>z",
+         {{"", "北京\n朝阳", "a\n", "", "z"}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RowsOf(OpenSheet(Write("page.xls", "<html><body><table>" + c.table + "</table></body></html>"))),
+                  c.rows)
+            << c.what;
+}
+
+// A page is told by its markup whatever stands before its first table; text that only holds
+// markup is none.
+TEST_F(SheetReader, APageIsToldByItsMarkup) {
+    const std::string table = "<table><tr><td>订单号</td><td>收件人</td></tr></table>";
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> first;  // the first row
+    } cases[] = {
+        {"the mark a browser saves a page with",
+         "<!-- saved from url=(0014)about:internet -->\r\n<html><body>" + table + "</body></html>",
+         {"订单号", "收件人"}},
+        {"comments and a title", " \r\n<!-- a -->\n<!---->\n<TITLE>订单</TITLE>" + table, {"订单号", "收件人"}},
+        {"a division", "<div class=\"orders\">" + table + "</div>", {"订单号", "收件人"}},
+        {"a paragraph", "<p></p>" + table, {"订单号", "收件人"}},
+        {"a bare row", "<tr><td>订单号<td>收件人", {"订单号", "收件人"}},
+        {"text with markup in a cell", "订单号,<b>收件人</b>\r\n1,张三\r\n", {"订单号", "<b>收件人</b>"}},
+        {"a cell written in angle brackets", "<订单号>,收件人\r\n", {"<订单号>", "收件人"}},
+    };
+    for (const auto& c : cases) {
+        const Sheet sheet = OpenSheet(Write("page.xls", c.bytes));
+        ASSERT_GE(sheet.RowCount(), 1) << c.what;
+        EXPECT_EQ(RowsOf(sheet).front(), c.first) << c.what;
+    }
+}
+
 // A page is read from its file in pieces: characters the pieces cut read whole in either
 // encoding, the encoding is told from the whole file, and a NUL byte however far in is left out.
 TEST_F(SheetReader, APageReadInPiecesReadsAsAWhole) {
