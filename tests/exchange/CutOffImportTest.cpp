@@ -39,6 +39,7 @@
 #include "platform/os/LifeLock.h"
 #include "platform/os/System.h"
 #include "platform/text/Gbk.h"
+#include "SpreadOrders.h"
 #include "support/ChildTest.h"
 #include "support/FileFaults.h"
 #include "support/LifeLocks.h"
@@ -60,6 +61,8 @@ const char* const kFileVariable = "QLK_TEST_IMPORT_FILE";
 const char* const kRoadVariable = "QLK_TEST_IMPORT_ROAD";
 // A file the child makes once its first slice is stored; it goes on once the file is gone.
 const char* const kPauseVariable = "QLK_TEST_IMPORT_PAUSE";
+// The bytes the child's lines may take while they wait for the rest of their order.
+const char* const kWaitingVariable = "QLK_TEST_IMPORT_WAITING";
 const char* const kChildTest = "CutOffImportChild.DISABLED_ImportsTheFileItIsGiven";
 // Where the second program of a test writes what its start said.
 const char* const kSaidVariable = "QLK_TEST_START_SAID";
@@ -811,6 +814,48 @@ TEST_F(CutOffImport, ARunCutOffBeforeAnUpgradeIsTakenOutAfterIt) {
     }
 }
 
+// A run past the waiting lines' bound killed once it stored orders in part, one of which another
+// program edited meanwhile: the start takes out the run's other orders and keeps that one, in
+// part, and importing the file again with 是 gives it the lines it lacks and every other order
+// whole, each once.
+TEST_F(CutOffImport, AnOrderInPartThatTheStartKeepsGetsTheLinesItLacksFromYes) {
+    const int orders = 20000;
+    const std::string path = work_.File("orders.csv").string();
+    std::ofstream(path, std::ios::binary) << qlk::gbk::FromUtf8(qlktest::SpreadOrders(orders));
+    std::string edited;
+    const ChildRun run =
+        RunChild(Road::Spreadsheet, path,
+                 [&](int) {
+                     const qlktest::Rows inPart = Query(folder_.OrderDb(), "select 订单号 from import_part limit 1");
+                     if (inPart.empty()) return false;
+                     edited = inPart[0][0];
+                     qlktest::Execute(folder_.OrderDb(), "update shou set 数量=5 where 订单号='" + edited + "'");
+                     return true;
+                 },
+                 false, {std::string(kWaitingVariable) + "=4096"});
+    ASSERT_TRUE(run.killed);
+    const int ordersOfTheRun = std::stoi(Query(folder_.OrderDb(), "select count(distinct 订单号) from shou")[0][0]);
+    ASSERT_GT(ordersOfTheRun, 1);
+    const int linesOfEdited =
+        std::stoi(Query(folder_.OrderDb(), "select count(*) from shou where 订单号='" + edited + "'")[0][0]);
+    ASSERT_LT(linesOfEdited, qlktest::LinesOfSpreadOrder(std::stoi(edited.substr(1))));
+
+    StartedProgram program(folder_);
+    program.Dialogs().AnswerMessage();
+    program.Start();
+    EXPECT_EQ(program.Dialogs().MessageTexts(),
+              std::vector<std::string>{UndoneWithOneKept(Road::Spreadsheet, ordersOfTheRun - 1, edited)});
+    program.Dialogs().AnswerMessage(IDYES);
+    ImportThroughTheDialog(Road::Spreadsheet, path);
+    EXPECT_EQ(program.Dialogs().MessageTexts().back(),
+              "文件中有1个订单号已在订单列表中（“" + edited + "”），是否跳过这些订单？");
+    const int lines = qlktest::SpreadOrderLines(orders);
+    EXPECT_EQ(Query(folder_.OrderDb(),
+                    "select count(*), count(distinct 订单号), count(distinct 订单号||品名), sum(数量=5) from shou"),
+              (qlktest::Rows{{std::to_string(lines), std::to_string(orders), std::to_string(lines), "1"}}));
+    EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from import_part")[0][0], "0");
+}
+
 // Run by hand: kills spread over the run of both roads, each once a share of the file is stored
 // and a few milliseconds more, after another program merged the run's first order with an older
 // order of its recipient, each followed by the next start. Each ends with none of the file's
@@ -872,6 +917,7 @@ TEST(CutOffImportChild, DISABLED_ImportsTheFileItIsGiven) {
     ProgramFolder adopted(ProgramFolder::Existing{folder});
     StartedProgram program(adopted);
     program.Start();
+    if (const char* waiting = std::getenv(kWaitingVariable)) Form21->WaitingBytes = std::stoull(waiting);
     std::function<void()> pause;
     if (const char* paused = std::getenv(kPauseVariable))
         pause = [paused] {

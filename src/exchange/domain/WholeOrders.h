@@ -6,6 +6,7 @@
 // packed, and their bytes bounded: a file whose orders spread their lines so far that more would
 // wait is stored with those orders split, which importing it again completes.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,12 +29,16 @@ public:
     void Wait(const ImportRow& line, const std::string& number);
     // The lines of order `number` that wait, taken out into `lines` in file order.
     void TakeWaiting(const std::string& number, std::vector<ImportRow>& lines);
-    // Every waiting line, taken out into `lines` in file order.
-    void TakeAll(std::vector<ImportRow>& lines);
+    // Takes out every waiting order, the one whose first line came first first, handing `take`
+    // its number and its lines in file order. Each order's bytes go before it is handed over, so
+    // the waiting lines are never held twice; when `take` raises, the orders not handed over
+    // still wait.
+    void TakeEach(const std::function<void(const std::string& number, std::vector<ImportRow>& lines)>& take);
     // The waiting lines take more bytes than a run holds: they must be stored as they are.
     bool Overfull() const { return bytes_ > waitingBytes_; }
     // The file row of the first line that waits; 0 when none does.
     int FirstWaitingRow() const;
+    bool Empty() const { return waiting_.empty(); }
 
 private:
     struct Waiting {
