@@ -294,6 +294,7 @@ protected:
     void CutOff(TADOConnection& orders) const {
         const std::string station = qlk::os::HostName() + ":1:gone";
         orders.Execute("update import_journal set station=?", {Variant(station)});
+        orders.Execute("update import_part set station=? where station is not null", {Variant(station)});
         std::ofstream(qlk::waybill::Station::LifeFile(station, folder_.Path())).put('\n');
     }
 
@@ -739,6 +740,86 @@ TEST_F(CutOffImport, ARowLeftAsTheImportWroteItIsTakenOutWhateverItsValues) {
         orders.Execute("delete from shou; delete from import_journal");
         StoreThreeOrdersOfARun(orders, writer, [&](qlk::exchange::ImportRow& row) { row.Set(c.column, c.value); });
         ExpectOnlyTheEditedOrderKept(orders, "R3");
+    }
+}
+
+// A start on a full disk cannot take a cut-off run's rows out: it says so, and the next start with
+// room takes them out.
+TEST_F(CutOffImport, AStartOnAFullDiskSaysTheCutOffRunStaysUntilThereIsRoom) {
+    StartedProgram(folder_).Start();  // the first start, which makes the login
+    {
+        TADOConnection orders;
+        Open(orders);
+        qlk::exchange::OrderRowWriter writer(orders);
+        StoreThreeOrdersOfARun(orders, writer, [](qlk::exchange::ImportRow&) {});
+        CutOff(orders);
+    }
+    {
+        StartedProgram program(folder_);
+        program.Dialogs().AnswerMessage();
+        const qlktest::FileSizeLimit full(4096);
+        program.Start();
+        EXPECT_EQ(program.Dialogs().MessageTexts(),
+                  std::vector<std::string>{qlk::exchange::CutOffImportsKeptOnFullDiskText()});
+    }
+    EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from shou")[0][0], "3");
+    StartedProgram program(folder_);
+    program.Dialogs().AnswerMessage();
+    program.Start();
+    EXPECT_EQ(program.Dialogs().MessageTexts(),
+              std::vector<std::string>{"上次导入“orders.csv”未完成，已撤销其导入的3个订单，请重新导入。"});
+    EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from shou")[0][0], "0");
+}
+
+// The start counts the orders it takes out: an order of the run that keeps a row, stored before
+// the run or kept since it changed, is not one of them. An order the run stored in part loses its
+// record with its rows, and keeps the one an earlier run left of it.
+TEST_F(CutOffImport, TheUndoCountsTheOrdersItTakesOutAndTheirRecordsOfParts) {
+    TADOConnection orders;
+    Open(orders);
+    qlk::exchange::OrderRowWriter writer(orders);
+    const struct {
+        const char* name;
+        bool edited;  // R3 changed since the run
+        int undone;
+        const char* message;
+    } cases[] = {
+        {"R2 stored before", false, 2, "上次导入“orders.csv”未完成，已撤销其导入的2个订单，请重新导入。"},
+        {"R2 stored before, R3 edited", true, 1,
+         "上次导入“orders.csv”未完成，已撤销其导入的1个订单，请重新导入。其中1个订单导入后已被合并或处理，已保留："
+         "“R3”。重新导入时可选择跳过这些已保留的订单，以免重复。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        orders.Execute("delete from shou; delete from import_journal; delete from import_part");
+        orders.Execute("insert into shou(订单号,tid,品名) values('R2','R2','先前')");
+        orders.Execute("insert into import_part(file,订单号,lines) values('orders.csv','R2','00000000000000AA')");
+        {
+            qlk::exchange::ImportJournal journal(orders, "orders.csv", qlk::exchange::ImportAgain::AsksToSkipStored);
+            orders.BeginTrans();
+            for (const char* number : {"R1", "R2", "R3"}) {
+                qlk::exchange::ImportRow row;
+                row.Set("订单号", number);
+                row.Set("tid", number);
+                writer.Insert(row, &journal);
+                journal.StoredInPart(number, "00000000000000BB");
+            }
+            journal.Commit(false);
+        }
+        CutOff(orders);
+        if (c.edited) orders.Execute("update shou set 姓名='改' where 订单号='R3'");
+        const std::vector<qlk::exchange::UndoneImport> undone = qlk::exchange::UndoCutOffImports(orders);
+        ASSERT_EQ(undone.size(), 1u);
+        EXPECT_EQ(undone[0].orders, c.undone);
+        EXPECT_EQ(qlk::exchange::UndoneImportText(undone[0]), c.message);
+        qlktest::Rows left = {{"R2", "先前"}}, parts = {{"R2", "00000000000000AA", "1"}};
+        if (c.edited) {
+            left.push_back({"R3", ""});
+            parts.push_back({"R3", "00000000000000BB", "1"});
+        }
+        EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号, coalesce(品名,'') from shou order by id"), left);
+        EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号, lines, station is null from import_part order by 订单号"),
+                  parts);
     }
 }
 
