@@ -477,6 +477,9 @@ void TForm21::StoreOrder(const std::string& number, const std::vector<qlk::excha
 }
 
 void TForm21::StoreWaiting(bool ends, SliceStored& slice) {
+    if (!ends)
+        qlk::os::Log("spreadsheet import: lines waiting past their bound at row " + std::to_string(SheetRow) +
+                     " are stored as they are");
     wholeOrders_->TakeEach([&](const std::string& number, std::vector<qlk::exchange::ImportRow>& lines) {
         StoreOrder(number, lines, nullptr, ends, slice);
     });

@@ -988,6 +988,57 @@ TEST_F(CutOffImport, DISABLED_KillSweepLeavesNoneOrAllOfTheRun) {
     }
 }
 
+// Run by hand: kills spread over a spreadsheet run whose orders of two and three lines wait past a
+// small bound and are stored in part, each when a share of the file's lines is stored and a few
+// milliseconds more, after another program edited an order the run holds in part; each followed by
+// the next start and the file imported again with 是. Each ends with every order whole, once, the
+// edited one kept with its edit.
+//   test_exchange --gtest_filter='CutOffImport.DISABLED_*' --gtest_also_run_disabled_tests
+TEST_F(CutOffImport, DISABLED_KillSweepPastTheWaitingBoundEndsWithEveryOrderWholeOnceImportedAgain) {
+    const int orders = 20000;
+    const int lines = qlktest::SpreadOrderLines(orders);
+    const int kills = 12;
+    const std::string path = work_.File("orders.csv").string();
+    std::ofstream(path, std::ios::binary) << qlk::gbk::FromUtf8(qlktest::SpreadOrders(orders));
+    for (int k = 0; k < kills; ++k) {
+        const int share = std::max(1, lines * k / kills);
+        const auto extra = std::chrono::milliseconds(7 * (k % 4));
+        SCOPED_TRACE("kill past " + std::to_string(share) + " rows");
+        qlktest::Execute(folder_.OrderDb(), "delete from shou; delete from import_journal; delete from import_part");
+        std::optional<std::chrono::steady_clock::time_point> reached;
+        std::string edited;
+        const ChildRun run = RunChild(
+            Road::Spreadsheet, path,
+            [&](int stored) {
+                if (stored >= share && !reached) reached = std::chrono::steady_clock::now();
+                if (!reached || std::chrono::steady_clock::now() - *reached < extra) return false;
+                const qlktest::Rows inPart =
+                    Query(folder_.OrderDb(), "select 订单号 from import_part where whole=0 limit 1");
+                if (!inPart.empty()) {
+                    edited = inPart[0][0];
+                    qlktest::Execute(folder_.OrderDb(), "update shou set 数量=5 where 订单号='" + edited + "'");
+                }
+                return true;
+            },
+            false, {std::string(kWaitingVariable) + "=4096"});
+        StartedProgram program(folder_);
+        const bool cutOff = run.killed && run.rowsLeft > 0;
+        if (cutOff) program.Dialogs().AnswerMessage();
+        program.Start();
+        const int kept = std::stoi(Query(folder_.OrderDb(), "select count(*) from shou")[0][0]);
+        std::printf("kill past %5d rows +%2d ms: %s, %5d rows before the start, %5d after it, %s\n", share,
+                    static_cast<int>(extra.count()), run.killed ? "killed" : "ended ", run.rowsLeft, kept,
+                    edited.empty() ? "none edited" : ("edited " + edited).c_str());
+        if (kept > 0) program.Dialogs().AnswerMessage(IDYES);
+        ImportThroughTheDialog(Road::Spreadsheet, path);
+        EXPECT_EQ(Query(folder_.OrderDb(),
+                        "select count(*), count(distinct 订单号), count(distinct 订单号||品名), sum(数量=5) from shou"),
+                  (qlktest::Rows{{std::to_string(lines), std::to_string(orders), std::to_string(lines),
+                                  edited.empty() ? "0" : "1"}}));
+        EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from import_part")[0][0], "0");
+    }
+}
+
 // The child: the import of the file its environment names, to its end unless it is killed; on the
 // spreadsheet road it waits after its first slice while its pause file is there.
 TEST(CutOffImportChild, DISABLED_ImportsTheFileItIsGiven) {

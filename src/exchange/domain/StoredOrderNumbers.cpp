@@ -59,7 +59,7 @@ StoredOrders::StoredOrders(TADOConnection& orders, const std::string& file, std:
         if (records->ColumnCell(2).integer != 0)
             inPart_.erase(number);
         else
-            inPart_[std::move(number)] = records->ColumnCell(1).ToString();
+            inPart_[std::move(number)].lines = records->ColumnCell(1).ToString();
     }
 }
 
@@ -67,7 +67,7 @@ bool StoredOrders::Holds(const std::string& number, const std::string& line) {
     if (!Skips(number)) return false;
     const auto part = inPart_.find(number);
     if (part == inPart_.end()) return true;
-    std::string& stored = part->second;
+    std::string& stored = part->second.lines;
     for (std::size_t at = 0; at + line.size() <= stored.size(); at += line.size())
         if (stored.compare(at, line.size(), line) == 0) {
             stored.erase(at, line.size());
@@ -76,11 +76,9 @@ bool StoredOrders::Holds(const std::string& number, const std::string& line) {
     return false;
 }
 
-void StoredOrders::StoredPart(const std::string& number) {
-    inPart_.try_emplace(number);
-    partsOfThisRun_.insert(number);
+bool StoredOrders::StoredPartBefore(const std::string& number) const {
+    const auto part = inPart_.find(number);
+    return part != inPart_.end() && part->second.ofThisRun;
 }
-
-void StoredOrders::StoredWhole(const std::string& number) { inPart_.erase(number); }
 
 }  // namespace qlk::exchange

@@ -48,18 +48,21 @@ public:
     // Whether order `number` is in part: a run of the file stored some of its lines, not the last.
     bool InPart(const std::string& number) const { return inPart_.contains(number); }
     // This run stored lines of order `number` while more are to come.
-    void StoredPart(const std::string& number);
+    void StoredPart(const std::string& number) { inPart_[number].ofThisRun = true; }
     // This run stored the last line of order `number`.
-    void StoredWhole(const std::string& number);
-    // Whether this run stored lines of order `number` before its last.
-    bool StoredPartBefore(const std::string& number) const { return partsOfThisRun_.contains(number); }
+    void StoredWhole(const std::string& number) { inPart_.erase(number); }
+    // Whether this run stored lines of order `number`, which is in part.
+    bool StoredPartBefore(const std::string& number) const;
 
 private:
+    struct Part {
+        // The lines an earlier run stored, as their digests, less those that answered for a line
+        // of the file in this run.
+        std::string lines;
+        bool ofThisRun = false;
+    };
     std::unordered_set<std::string> skipped_;
-    // The lines the order file holds of each order in part, as their digests, less those that
-    // answered for a line of the file in this run.
-    std::unordered_map<std::string, std::string> inPart_;
-    std::unordered_set<std::string> partsOfThisRun_;
+    std::unordered_map<std::string, Part> inPart_;
 };
 
 }  // namespace qlk::exchange

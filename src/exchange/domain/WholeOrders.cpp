@@ -40,14 +40,16 @@ void WholeOrders::TakeWaiting(const std::string& number, std::vector<ImportRow>&
 }
 
 void WholeOrders::TakeEach(const std::function<void(const std::string& number, std::vector<ImportRow>& lines)>& take) {
-    // The orders wait in no order of their own: the first line stored is the file's first.
-    std::vector<std::pair<int, std::string>> orders;
+    // The orders wait in no order of their own: the first line stored is the file's first. Their
+    // numbers are the waiting orders' own until each goes.
+    std::vector<std::pair<int, const std::string*>> orders;
     orders.reserve(waiting_.size());
-    for (const auto& [number, order] : waiting_) orders.emplace_back(order.firstRow, number);
+    for (const auto& [number, order] : waiting_) orders.emplace_back(order.firstRow, &number);
     std::sort(orders.begin(), orders.end());
     std::vector<ImportRow> lines;
-    for (const auto& [firstRow, number] : orders) {
-        const auto found = waiting_.find(number);
+    for (const auto& [firstRow, key] : orders) {
+        const auto found = waiting_.find(*key);
+        const std::string number = found->first;
         lines.clear();
         {
             const std::string packed = std::move(found->second.packed);
