@@ -910,7 +910,9 @@ TEST_F(CutOffImport, AnOrderInPartThatTheStartKeepsGetsTheLinesItLacksFromYes) {
                      const qlktest::Rows inPart = Query(folder_.OrderDb(), "select 订单号 from import_part limit 1");
                      if (inPart.empty()) return false;
                      edited = inPart[0][0];
-                     qlktest::Execute(folder_.OrderDb(), "update shou set 数量=5 where 订单号='" + edited + "'");
+                     qlktest::Execute(
+                         folder_.OrderDb(),
+                         "update shou set 数量=5 where id=(select min(id) from shou where 订单号='" + edited + "')");
                      return true;
                  },
                  false, {std::string(kWaitingVariable) + "=4096"});
@@ -1016,7 +1018,9 @@ TEST_F(CutOffImport, DISABLED_KillSweepPastTheWaitingBoundEndsWithEveryOrderWhol
                     Query(folder_.OrderDb(), "select 订单号 from import_part where whole=0 limit 1");
                 if (!inPart.empty()) {
                     edited = inPart[0][0];
-                    qlktest::Execute(folder_.OrderDb(), "update shou set 数量=5 where 订单号='" + edited + "'");
+                    qlktest::Execute(
+                        folder_.OrderDb(),
+                        "update shou set 数量=5 where id=(select min(id) from shou where 订单号='" + edited + "')");
                 }
                 return true;
             },

@@ -5,6 +5,7 @@
 // and a download before the file comes again, and runs that stop past the waiting lines' bound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -207,47 +208,74 @@ TEST_F(ImportAgain, YesSkipsEveryStoredOrderWhateverTheSellerOrADownloadDidToIt)
     EXPECT_EQ(Lines(), changed);
 }
 
-// A run past the waiting lines' bound that stops part-way: by 取消, or by a full disk. It says how
-// many orders it stored and how many stay in part, and names no line to go on from, since orders
-// after any one line are stored; imported again with 是 every order is whole, once, though the
-// seller edited a line of one of those in part meanwhile.
+// A run past the waiting lines' bound that stops part-way: by 取消, by a full disk, or at a line
+// that cannot be stored. It says how many orders it stored and how many stay in part, and names no
+// line to go on from, since orders after any one line are stored (only the line that failed);
+// imported again with 是 every order is whole, once, though the seller edited a line of one of
+// those in part meanwhile.
 TEST_F(ImportAgain, ARunPastTheWaitingBoundThatStopsSaysWhatStaysInPartAndYesCompletesIt) {
     const int orders = 4000;
     Start();
     Form1->CheckBox47->SetChecked(false);
-    const std::string path = Write("orders.csv", qlktest::SpreadOrders(orders));
     const int fileLines = qlktest::SpreadOrderLines(orders);
-    enum class Stop { Cancel, FullDisk };
-    for (Stop stop : {Stop::Cancel, Stop::FullDisk}) {
-        SCOPED_TRACE(stop == Stop::Cancel ? "取消" : "full disk");
+    // The file lines of order P3999, whose last line a trigger refuses: the line named is the first
+    // of those that waited with it, its second unless its first line still waited too.
+    const std::string text = qlktest::SpreadOrders(orders);
+    auto lineOf = [&](const std::string& start) {
+        return 1 +
+               static_cast<int>(
+                   std::count(text.begin(), text.begin() + static_cast<long>(text.find("\n" + start)), '\n')) +
+               1;
+    };
+    const std::string path = Write("orders.csv", text);
+    enum class Stop { Cancel, FullDisk, Refused };
+    for (Stop stop : {Stop::Cancel, Stop::FullDisk, Stop::Refused}) {
+        SCOPED_TRACE(stop == Stop::Cancel ? "取消" : stop == Stop::FullDisk ? "full disk" : "a line refused");
         qlktest::Execute(folder_.OrderDb(), "delete from shou; delete from import_part; vacuum");
         Form21->WaitingBytes = 4096;
         Open(path);
         std::string said;
-        if (stop == Stop::FullDisk) program_.Dialogs().AnswerMessage();
+        if (stop != Stop::Cancel) program_.Dialogs().AnswerMessage();
         ConfirmAndTakeASlice();
         ASSERT_TRUE(Form21->Timer1->Enabled()) << "one slice took every row; the test needs a longer file";
         if (stop == Stop::Cancel) {
             Form14->Button2->Click();
             said = Form14->Label1->Caption();
             Form14->Button1->Click();
-        } else {
+        } else if (stop == Stop::FullDisk) {
             // The disk takes no new pages of the order file.
             qlktest::FileSizeLimit full(fs::file_size(folder_.OrderDb()));
             while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
             said = program_.Dialogs().MessageTexts().back();
+        } else {
+            qlktest::Execute(folder_.OrderDb(),
+                             "create trigger refuse before insert on shou when new.订单号='P3999' and new.品名='帽子' "
+                             "begin select raise(abort, 'refused'); end");
+            while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
+            said = program_.Dialogs().MessageTexts().back();
+            qlktest::Execute(folder_.OrderDb(), "drop trigger refuse");
         }
         const int stored = std::stoi(Query(folder_.OrderDb(), "select count(distinct 订单号) from shou")[0][0]);
         const Rows inPart = Query(folder_.OrderDb(), qlktest::kSpreadOrdersInPart);
         ASSERT_GT(stored, 0);
-        ASSERT_FALSE(inPart.empty()) << "no order was stored in part";
+        // The refused line comes when the lines that waited are those of the file's last orders.
+        if (stop != Stop::Refused) {
+            ASSERT_FALSE(inPart.empty()) << "no order was stored in part";
+        }
         const int parts = static_cast<int>(inPart.size());
         EXPECT_EQ(said, stop == Stop::Cancel
                             ? qlk::exchange::ImportCancelledText(stored, qlk::exchange::StoredRows::Stay, parts)
-                            : qlk::exchange::ImportDiskFullImportAgainText(stored, parts));
+                        : stop == Stop::FullDisk
+                            ? qlk::exchange::ImportDiskFullImportAgainText(stored, parts)
+                            : qlk::exchange::ImportStoppedImportAgainText(
+                                  lineOf(Query(folder_.OrderDb(), "select 1 from shou where 订单号='P3999'").empty()
+                                             ? "P3999,"
+                                             : "P3999,,,,袜子"),
+                                  stored, parts));
 
         // The seller edits the line of one order in part; the order still gets only what it lacks.
-        qlktest::Execute(folder_.OrderDb(), "update shou set 数量=5 where 订单号='" + inPart[0][0] + "'");
+        const std::string edited = inPart.empty() ? "P1" : inPart[0][0];
+        qlktest::Execute(folder_.OrderDb(), "update shou set 数量=5 where 订单号='" + edited + "' and 品名='T恤'");
         int rowsBefore = 0, lacking = 0;
         for (const auto& order :
              Query(folder_.OrderDb(), "select substr(订单号,2), count(*) from shou group by 订单号")) {
@@ -261,7 +289,7 @@ TEST_F(ImportAgain, ARunPastTheWaitingBoundThatStopsSaysWhatStaysInPartAndYesCom
         EXPECT_EQ(Query(folder_.OrderDb(),
                         "select count(*), count(distinct 订单号), count(distinct 订单号||品名), "
                         "sum(case when 订单号='" +
-                            inPart[0][0] + "' and 品名='T恤' then 数量 end) from shou"),
+                            edited + "' and 品名='T恤' then 数量 end) from shou"),
                   (Rows{{std::to_string(fileLines), std::to_string(orders), std::to_string(fileLines), "5"}}));
         EXPECT_EQ(qlk::exchange::OrdersInPart(*Form1->ADOConnection2, "orders.csv"), 0);
     }
