@@ -1,5 +1,6 @@
 #include "exchange/Unit21.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/FormBuild.h"
@@ -310,7 +311,7 @@ void TForm21::Timer2Timer(TObject*) {
     run_.addContents =
         qlk::exchange::ContentsComposer(Form1->ContentsOptionsShown(), qlk::contents::CatalogueOf(*Form1->ADOQuery4),
                                         qlk::exchange::ContentsFrom::RowAsItStands);
-    rowsStored_ = ordersStored_ = 0;
+    rowsStored_ = ordersStored_ = lastStoredRow_ = 0;
     skippedOrders_ = completedOrders_ = addedLines_ = 0;
     diskFull_ = false;
     headerRow_ = SheetRow;
@@ -388,6 +389,7 @@ void TForm21::Timer1Timer(TObject*) {
             journal_->Commit(ended || !failure.empty());
             rowsStored_ += slice.rows;
             ordersStored_ += slice.orders;
+            lastStoredRow_ = std::max(lastStoredRow_, slice.lastLine);
         } else {
             // SQLite itself ended the transaction after the failure: the slice is gone.
             journal_->RollBack();
@@ -472,8 +474,12 @@ void TForm21::StoreOrder(const std::string& number, const std::vector<qlk::excha
         storedOrders_->StoredPart(number);
     slice.rows += count;
     if (count > 0 && !storedBefore) ++slice.orders;
-    for (const qlk::exchange::ImportRow& line : lines) slice.firstLine = FirstRow(slice.firstLine, line.sourceLine);
-    if (last) slice.firstLine = FirstRow(slice.firstLine, last->sourceLine);
+    auto stored = [&slice](int line) {
+        slice.firstLine = FirstRow(slice.firstLine, line);
+        slice.lastLine = std::max(slice.lastLine, line);
+    };
+    for (const qlk::exchange::ImportRow& line : lines) stored(line.sourceLine);
+    if (last) stored(last->sourceLine);
 }
 
 void TForm21::StoreWaiting(bool ends, SliceStored& slice) {
@@ -517,9 +523,9 @@ void TForm21::EndImport(const std::string& failure) {
     const std::string nul = source && source->NulLine() > 0 ? qlk::exchange::NulLineText(source->NulLine()) : "";
     const std::string refusedValues = RefusedValuesNote();
     if (CsvMode != 1) ReleaseWorkbook();
-    // Lines that waited for the rest of their order are not stored: the file's orders are then
-    // not all there up to any one line.
-    const bool linesWaited = wholeOrders_ && !wholeOrders_->Empty();
+    // Lines that waited for the rest of their order are not stored, or lines past the failure are:
+    // the file's orders are then not all there up to any one line.
+    const bool storedAfterAGap = (wholeOrders_ && !wholeOrders_->Empty()) || lastStoredRow_ > failedRow_;
     // A run whose end cannot be recorded is taken out again: the user is told so.
     const qlk::exchange::StoredRows stored =
         !journal_ || journal_->End() ? qlk::exchange::StoredRows::Stay : qlk::exchange::StoredRows::TakenOut;
@@ -556,7 +562,7 @@ void TForm21::EndImport(const std::string& failure) {
         return;
     }
     Form1->OpenOrderList(Form1->List.OrderSql + Form1->List.OrderBy);
-    if (stored == qlk::exchange::StoredRows::Stay && (linesWaited || inPart > 0)) {
+    if (stored == qlk::exchange::StoredRows::Stay && (storedAfterAGap || inPart > 0)) {
         ShowMessage(diskFull_ ? qlk::exchange::ImportDiskFullImportAgainText(ordersStored_, inPart)
                               : qlk::exchange::ImportStoppedImportAgainText(failedRow_, ordersStored_, inPart));
         return;

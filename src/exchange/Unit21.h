@@ -110,6 +110,7 @@ private:
         int rows = 0;
         int orders = 0;     // whose first lines of this run they are
         int firstLine = 0;  // the lowest line of the file among them
+        int lastLine = 0;   // and the highest
     };
     // A row made of a line of the file, in the slice's transaction: stored with the other lines
     // of its order once the last of them has come, unless the order file holds it already.
@@ -155,6 +156,7 @@ private:
     std::string fileName_;   // as the run's records name it
     int failingRow_ = 0;     // the first line of the order being made or stored
     int failedRow_ = 0;      // the first row a failure left unstored, waiting lines aside
+    int lastStoredRow_ = 0;  // the highest row stored
     int headerRow_ = 0;      // the row of the column titles
     bool diskFull_ = false;  // a failure found no room on the disk
     bool cancelled_ = false;

@@ -295,4 +295,54 @@ TEST_F(ImportAgain, ARunPastTheWaitingBoundThatStopsSaysWhatStaysInPartAndYesCom
     }
 }
 
+// An order whose first line heads the file and whose last line ends it, the file's other orders
+// stored in the slices between: the run stops at that last line, refused or too large for the
+// disk. Going on from the order's first line would store every order after it twice: the message
+// names no line to go on from and sends the user to import the file again with 是, which stores
+// what is missing, each order once.
+TEST_F(ImportAgain, AnOrderStoppedAtItsLastLineAfterLaterOrdersWereStoredIsCompletedByYes) {
+    const int between = 20000;
+    Start();
+    Form1->CheckBox47->SetChecked(false);
+    std::string text =
+        "订单号,收件人,联系电话,收货地址,商品名称,数量,备注\r\n"
+        "A,张三,13800000001,浙江省杭州市西湖区文三路1号,T恤,1,\r\n";
+    for (int i = 1; i <= between; ++i)
+        text += "M" + std::to_string(i) + ",顾客" + std::to_string(i) + ",138" + std::to_string(i) +
+                ",浙江省杭州市西湖区文三路" + std::to_string(i) + "号,T恤,1,\r\n";
+    // The last line's remark takes more than the disk has left once the lines between are stored.
+    text += "A,,,,袜子,2," + std::string(15 << 20, 'x') + "\r\n";
+    const std::string path = Write("orders.csv", text);
+    enum class Stop { Refused, FullDisk };
+    for (Stop stop : {Stop::Refused, Stop::FullDisk}) {
+        SCOPED_TRACE(stop == Stop::Refused ? "the last line refused" : "full disk");
+        qlktest::Execute(folder_.OrderDb(), "delete from shou; vacuum");
+        Open(path);
+        program_.Dialogs().AnswerMessage();
+        ConfirmAndTakeASlice();
+        ASSERT_TRUE(Form21->Timer1->Enabled()) << "one slice took every row; the test needs a longer file";
+        std::optional<qlktest::FileSizeLimit> full;
+        if (stop == Stop::Refused)
+            qlktest::Execute(folder_.OrderDb(),
+                             "create trigger refuse before insert on shou when new.订单号='A' and new.品名='袜子' "
+                             "begin select raise(abort, 'refused'); end");
+        else
+            full.emplace(fs::file_size(folder_.OrderDb()) + (12 << 20));
+        while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
+        full.reset();
+        if (stop == Stop::Refused) qlktest::Execute(folder_.OrderDb(), "drop trigger refuse");
+        const int stored = std::stoi(Query(folder_.OrderDb(), "select count(distinct 订单号) from shou")[0][0]);
+        ASSERT_GT(stored, 0);
+        EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from shou where 订单号='A'")[0][0], "0");
+        EXPECT_EQ(program_.Dialogs().MessageTexts().back(),
+                  stop == Stop::Refused ? qlk::exchange::ImportStoppedImportAgainText(2, stored, 0)
+                                        : qlk::exchange::ImportDiskFullImportAgainText(stored, 0));
+
+        program_.Dialogs().AnswerMessage(IDYES);
+        Import(path);
+        EXPECT_EQ(Query(folder_.OrderDb(), "select count(*), count(distinct 订单号) from shou"),
+                  (Rows{{std::to_string(between + 2), std::to_string(between + 1)}}));
+    }
+}
+
 }  // namespace

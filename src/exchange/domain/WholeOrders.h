@@ -4,7 +4,8 @@
 // until the last of them has come, wherever in the file they stand. A run that stops between two
 // transactions (a cancel, a failure, a kill) so leaves no order stored in part. Waiting lines are
 // packed, and their bytes bounded: a file whose orders spread their lines so far that more would
-// wait is stored with those orders split, which importing it again completes.
+// wait has them stored as they are, those orders in part until their last lines come; a run that
+// stops before leaves them so, recorded, and importing the file again with 是 completes them.
 #include <cstddef>
 #include <functional>
 #include <string>
