@@ -284,6 +284,16 @@ protected:
         EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from import_journal")[0][0], "0");
     }
 
+    // Another program edits the first line of an order the running import holds in part: its
+    // number, or "" while there is none.
+    std::string EditAnOrderInPart() const {
+        const qlktest::Rows inPart = Query(folder_.OrderDb(), "select 订单号 from import_part where whole=0 limit 1");
+        if (inPart.empty()) return "";
+        qlktest::Execute(folder_.OrderDb(), "update shou set 数量=5 where id=(select min(id) from shou where 订单号='" +
+                                                inPart[0][0] + "')");
+        return inPart[0][0];
+    }
+
     // The order file as another program of this machine opens it.
     void Open(TADOConnection& orders) const {
         orders.SetConnectionString(folder_.OrderDb().string());
@@ -904,18 +914,12 @@ TEST_F(CutOffImport, AnOrderInPartThatTheStartKeepsGetsTheLinesItLacksFromYes) {
     const std::string path = work_.File("orders.csv").string();
     std::ofstream(path, std::ios::binary) << qlk::gbk::FromUtf8(qlktest::SpreadOrders(orders));
     std::string edited;
-    const ChildRun run =
-        RunChild(Road::Spreadsheet, path,
-                 [&](int) {
-                     const qlktest::Rows inPart = Query(folder_.OrderDb(), "select 订单号 from import_part limit 1");
-                     if (inPart.empty()) return false;
-                     edited = inPart[0][0];
-                     qlktest::Execute(
-                         folder_.OrderDb(),
-                         "update shou set 数量=5 where id=(select min(id) from shou where 订单号='" + edited + "')");
-                     return true;
-                 },
-                 false, {std::string(kWaitingVariable) + "=4096"});
+    const ChildRun run = RunChild(Road::Spreadsheet, path,
+                                  [&](int) {
+                                      edited = EditAnOrderInPart();
+                                      return !edited.empty();
+                                  },
+                                  false, {std::string(kWaitingVariable) + "=4096"});
     ASSERT_TRUE(run.killed);
     const int ordersOfTheRun = std::stoi(Query(folder_.OrderDb(), "select count(distinct 订单号) from shou")[0][0]);
     ASSERT_GT(ordersOfTheRun, 1);
@@ -1009,22 +1013,15 @@ TEST_F(CutOffImport, DISABLED_KillSweepPastTheWaitingBoundEndsWithEveryOrderWhol
         qlktest::Execute(folder_.OrderDb(), "delete from shou; delete from import_journal; delete from import_part");
         std::optional<std::chrono::steady_clock::time_point> reached;
         std::string edited;
-        const ChildRun run = RunChild(
-            Road::Spreadsheet, path,
-            [&](int stored) {
-                if (stored >= share && !reached) reached = std::chrono::steady_clock::now();
-                if (!reached || std::chrono::steady_clock::now() - *reached < extra) return false;
-                const qlktest::Rows inPart =
-                    Query(folder_.OrderDb(), "select 订单号 from import_part where whole=0 limit 1");
-                if (!inPart.empty()) {
-                    edited = inPart[0][0];
-                    qlktest::Execute(
-                        folder_.OrderDb(),
-                        "update shou set 数量=5 where id=(select min(id) from shou where 订单号='" + edited + "')");
-                }
-                return true;
-            },
-            false, {std::string(kWaitingVariable) + "=4096"});
+        const ChildRun run = RunChild(Road::Spreadsheet, path,
+                                      [&](int stored) {
+                                          if (stored >= share && !reached) reached = std::chrono::steady_clock::now();
+                                          if (!reached || std::chrono::steady_clock::now() - *reached < extra)
+                                              return false;
+                                          edited = EditAnOrderInPart();
+                                          return true;
+                                      },
+                                      false, {std::string(kWaitingVariable) + "=4096"});
         StartedProgram program(folder_);
         const bool cutOff = run.killed && run.rowsLeft > 0;
         if (cutOff) program.Dialogs().AnswerMessage();
