@@ -309,9 +309,11 @@ protected:
     }
 
     // Stores orders R1 to R3 through `writer` as an import run does, each with what `complete`
-    // sets, in the run's first transaction: the run's record stays, as a kill leaves it.
+    // sets, in the run's first transaction: the run's record stays, as a kill leaves it. Each
+    // stored order is recorded in part when `inPart` gives the digest of its line.
     static void StoreThreeOrdersOfARun(TADOConnection& orders, qlk::exchange::OrderRowWriter& writer,
-                                       const std::function<void(qlk::exchange::ImportRow&)>& complete) {
+                                       const std::function<void(qlk::exchange::ImportRow&)>& complete,
+                                       const std::string& inPart = "") {
         qlk::exchange::ImportJournal journal(orders, "orders.csv", qlk::exchange::ImportAgain::AsksToSkipStored);
         orders.BeginTrans();
         for (const char* number : {"R1", "R2", "R3"}) {
@@ -321,6 +323,7 @@ protected:
             row.Set("姓名", "顾客");
             complete(row);
             writer.Insert(row, &journal);
+            if (!inPart.empty()) journal.StoredInPart(number, inPart);
         }
         journal.Commit(false);
     }
@@ -804,18 +807,8 @@ TEST_F(CutOffImport, TheUndoCountsTheOrdersItTakesOutAndTheirRecordsOfParts) {
         orders.Execute("delete from shou; delete from import_journal; delete from import_part");
         orders.Execute("insert into shou(订单号,tid,品名) values('R2','R2','先前')");
         orders.Execute("insert into import_part(file,订单号,lines) values('orders.csv','R2','00000000000000AA')");
-        {
-            qlk::exchange::ImportJournal journal(orders, "orders.csv", qlk::exchange::ImportAgain::AsksToSkipStored);
-            orders.BeginTrans();
-            for (const char* number : {"R1", "R2", "R3"}) {
-                qlk::exchange::ImportRow row;
-                row.Set("订单号", number);
-                row.Set("tid", number);
-                writer.Insert(row, &journal);
-                journal.StoredInPart(number, "00000000000000BB");
-            }
-            journal.Commit(false);
-        }
+        StoreThreeOrdersOfARun(
+            orders, writer, [](qlk::exchange::ImportRow&) {}, "00000000000000BB");
         CutOff(orders);
         if (c.edited) orders.Execute("update shou set 姓名='改' where 订单号='R3'");
         const std::vector<qlk::exchange::UndoneImport> undone = qlk::exchange::UndoCutOffImports(orders);
