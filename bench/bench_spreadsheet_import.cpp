@@ -3,6 +3,14 @@
 // first row not counted), against the bare pass of the fixed-format benchmark over the same file,
 // in the same run. Target: within 1.5x, measured optimised (the release preset).
 //
+// And the memory the import takes while lines wait for the rest of their order: 200,000 orders of
+// two lines whose second lines all stand at the file's end, so that the waiting lines pass their
+// bound (64 MB) and are stored as they are, against the same lines with each order's lines
+// together, in the same run; each peak is the process's high-water mark above where the import
+// started, the file read. Target: the waiting lines' peak within the other's plus the bound and a
+// quarter of it. Before, the lines past the bound were unpacked all at once beside their packed
+// bytes: 362 MB against 159 MB.
+//
 // And the reading of an .xls workbook of 300,000 number cells (about 5 MB of the reader
 // program's records) by the sheet reader, against the reader program alone writing them to
 // /dev/null: the program takes the records as the pipe gives them. Target: within 2x, measured
@@ -19,10 +27,14 @@
 #include <string>
 
 #include "ImportBench.h"
+#include "PeakMemory.h"
+#include "SheetPeaks.h"
 #include "MeasureRatio.h"
 #include "core/Unit1.h"
 #include "exchange/Unit18.h"
 #include "exchange/Unit21.h"
+#include "exchange/domain/WholeOrders.h"
+#include "platform/text/Gbk.h"
 #include "platform/sheet/SheetReader.h"
 #include "platform/sheet/XlsFile.h"
 #include "support/StartedProgram.h"
@@ -30,6 +42,23 @@
 namespace {
 
 using importbench::Clock;
+
+// 导入 under 京东订单, the file read, the mapping window open.
+void OpenForMapping(const std::filesystem::path& file) {
+    Form18->Show();
+    Form18->RadioButton4->SetChecked(true);
+    Form18->Edit2->SetText(file.string());
+    Form18->SpeedButton6->Click();
+    if (Form18->SheetReadThread) Form18->SheetReadThread->WaitFor();
+    if (!Form21->Visible()) throw std::runtime_error("the mapping window did not open");
+}
+
+// The rows of the file from 确定 to the last slice.
+void ImportRows() {
+    Form21->SpeedButton3->Click();
+    Form21->Timer2Timer(Form21->Timer2);
+    while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
+}
 
 class Import : public importbench::ImportProgram {
 public:
@@ -48,9 +77,7 @@ public:
         Form21->DBLookupListBox1->SelectKeyValue(Variant("bench"));
         Form21->DBLookupListBox1->Click();
         const auto start = Clock::now();
-        Form21->SpeedButton3->Click();
-        Form21->Timer2Timer(Form21->Timer2);
-        while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
+        ImportRows();
         const auto taken = Clock::now() - start;
         Form1->MergeThread->WaitFor();
         CheckStored();
@@ -58,18 +85,71 @@ public:
     }
 
 private:
-    void Open() {
-        Form18->Show();
-        Form18->RadioButton4->SetChecked(true);
-        Form18->Edit2->SetText(file_.string());
-        Form18->SpeedButton6->Click();
-        if (Form18->SheetReadThread) Form18->SheetReadThread->WaitFor();
-        if (!Form21->Visible()) throw std::runtime_error("the mapping window did not open");
-    }
+    void Open() { OpenForMapping(file_); }
 };
 
 void BM_SpreadsheetImportToBareInsertRatio(benchmark::State& state) { importbench::ReportRatio<Import>(state); }
 BENCHMARK(BM_SpreadsheetImportToBareInsertRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+class WaitingLines {
+public:
+    static constexpr int kOrders = 200000;
+
+    WaitingLines() {
+        program_.Start();
+        Form1->CheckBox47->SetChecked(false);
+        const std::string head = "订单号,收件人,联系电话,收货地址,商品名称,规格,数量,单价\r\n";
+        auto line = [](int order, bool first) {
+            const std::string n = std::to_string(order);
+            return first ? "WL" + n + ",收件人" + n + ",138" + std::to_string(10000000 + order) +
+                               ",浙江省杭州市西湖区文三路" + n + "号,连衣裙" + std::to_string(order % 50) +
+                               ",红色 XL,1,99.9\r\n"
+                         : "WL" + n + ",,,,腰带" + std::to_string(order % 20) + ",黑色,2,19.9\r\n";
+        };
+        std::string spread = head, together = head;
+        for (int order = 1; order <= kOrders; ++order) {
+            spread += line(order, true);
+            together += line(order, true) + line(order, false);
+        }
+        for (int order = 1; order <= kOrders; ++order) spread += line(order, false);
+        std::ofstream(spread_, std::ios::binary) << qlk::gbk::FromUtf8(spread);
+        std::ofstream(together_, std::ios::binary) << qlk::gbk::FromUtf8(together);
+    }
+
+    // The import's peak above the file read, in MB.
+    double PeakMb(const std::filesystem::path& file) {
+        qlktest::Execute(folder_.OrderDb(), "delete from shou; delete from import_part");
+        OpenForMapping(file);
+        const double peak = qlkbench::PeakMb(ImportRows);
+        Form1->MergeThread->WaitFor();
+        const auto stored = qlktest::Query(folder_.OrderDb(), "select count(*), count(distinct 订单号) from shou");
+        if (stored.at(0) != std::vector<std::string>{std::to_string(2 * kOrders), std::to_string(kOrders)})
+            throw std::runtime_error("the import stored " + stored.at(0).at(0) + " rows");
+        return peak;
+    }
+
+    std::filesystem::path spread_ = qlkbench::TempPath("spread.csv"), together_ = qlkbench::TempPath("together.csv");
+
+private:
+    qlktest::ProgramFolder folder_;
+    qlktest::StartedProgram program_{folder_};
+};
+
+void BM_WaitingLinesPastTheirBoundPeakRatio(benchmark::State& state) {
+    WaitingLines import;
+    double together = 0, spread = 0;
+    for (auto _ : state) {
+        together = import.PeakMb(import.together_);
+        spread = import.PeakMb(import.spread_);
+    }
+    std::filesystem::remove(import.spread_);
+    std::filesystem::remove(import.together_);
+    state.counters["together_peak_mb"] = together;
+    state.counters["waiting_peak_mb"] = spread;
+    state.counters["bound_mb"] = static_cast<double>(qlk::exchange::WholeOrders::kWaitingBytes >> 20);
+    state.counters["ratio"] = together > 0 ? spread / together : 0;
+}
+BENCHMARK(BM_WaitingLinesPastTheirBoundPeakRatio)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_XlsReadingToReaderAloneRatio(benchmark::State& state) {
     qlk::sheet::SetXlsReaderProgram(QLK_XLS_READER_PROGRAM);

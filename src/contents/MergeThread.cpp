@@ -106,6 +106,12 @@ void RunMerge(TLabel* label, const std::string& statusText, const std::string& e
 
 void LeaveAfterNextMerge(std::string text) { pendingEndText = std::move(text); }
 
+bool ImportMergeGoing() {
+    if (!pendingEndText.empty()) return true;
+    const auto* run = Form1 ? dynamic_cast<TMyThreadb*>(Form1->MergeThread) : nullptr;
+    return run && run->HasEndText() && !run->RunEnded();
+}
+
 void AskOfNextMerge(MergeRequest request) { nextRequest = std::move(request); }
 
 // The run before the current one: kept until the next start, since a caller may still be in

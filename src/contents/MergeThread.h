@@ -14,6 +14,9 @@ namespace qlk::contents {
 // What the progress window keeps, with its OK, once the next merge run has ended: an import's
 // count of orders. A failed run says its failure instead.
 void LeaveAfterNextMerge(std::string text);
+// Whether the merge run an import's end asked for waits or goes on: the import is not done until
+// that run has shown the list and the count.
+bool ImportMergeGoing();
 
 // What a save of the order form asks of the run it starts.
 struct MergeRequest {
@@ -42,6 +45,7 @@ public:
     bool RunEnded() const { return ended_; }
     // Set before the start: the text the progress window keeps at the end.
     void SetEndText(std::string text) { endText_ = std::move(text); }
+    bool HasEndText() const { return !endText_.empty(); }
     void SetRequest(qlk::contents::MergeRequest request) { request_ = std::move(request); }
 
 protected:

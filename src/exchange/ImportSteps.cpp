@@ -9,6 +9,7 @@
 #include "exchange/domain/ImportText.h"
 #include "exchange/domain/StoredOrderNumbers.h"
 #include "orders/domain/OrderTable.h"
+#include "platform/os/Files.h"
 #include "platform/os/Log.h"
 
 namespace qlk::exchange {
@@ -37,35 +38,54 @@ std::function<void(ImportRow& row)> ContentsComposer(const qlk::contents::Conten
 
 namespace {
 
-// The rows a run stored that will be taken out, and what the user does then.
-std::string TakenOutText(int rowsStored, const std::string& before) {
-    return "这次导入的" + std::to_string(rowsStored) + "条订单将在下次导入或下次启动本软件时撤销，请" + before +
+// The orders a run stored that will be taken out, and what the user does then.
+std::string TakenOutText(int ordersStored, const std::string& before) {
+    return "这次导入的" + std::to_string(ordersStored) + "条订单将在下次导入或下次启动本软件时撤销，请" + before +
            "重新导入整个文件。";
 }
 
-}  // namespace
-
-std::string ImportStoppedText(int line, int rowsStored, StoredRows stored) {
-    const std::string stopped = "第" + std::to_string(line) + "行的订单无法保存，导入已停止。";
-    if (stored == StoredRows::TakenOut) return stopped + TakenOutText(rowsStored, "检查这一行后");
-    return stopped + "已导入" + std::to_string(rowsStored) + "条订单，请检查这一行后从它开始重新导入。";
+// The orders a run stored, and those of the file in part.
+std::string StoredOrdersText(int ordersStored, int inPart) {
+    return "已导入" + std::to_string(ordersStored) + "条订单" +
+           (inPart > 0 ? "，有" + std::to_string(inPart) + "个订单只导入了部分商品行" : std::string());
 }
 
-std::string ImportDiskFullText(int line, int rowsStored, StoredRows stored) {
+const char* const kImportAgainWithYes = "再次导入这个文件，并在询问是否跳过已在订单列表中的订单时选“是”";
+
+}  // namespace
+
+std::string ImportStoppedText(int line, int ordersStored, StoredRows stored) {
+    const std::string stopped = "第" + std::to_string(line) + "行的订单无法保存，导入已停止。";
+    if (stored == StoredRows::TakenOut) return stopped + TakenOutText(ordersStored, "检查这一行后");
+    return stopped + "已导入" + std::to_string(ordersStored) + "条订单，请检查这一行后从它开始重新导入。";
+}
+
+std::string ImportDiskFullText(int line, int ordersStored, StoredRows stored) {
     const std::string stopped =
         "订单数据所在的磁盘已满，第" + std::to_string(line) + "行起的订单无法保存，导入已停止。";
-    if (stored == StoredRows::TakenOut) return stopped + TakenOutText(rowsStored, "清理磁盘后");
-    return stopped + "已导入" + std::to_string(rowsStored) + "条订单，请清理磁盘后从第" + std::to_string(line) +
+    if (stored == StoredRows::TakenOut) return stopped + TakenOutText(ordersStored, "清理磁盘后");
+    return stopped + "已导入" + std::to_string(ordersStored) + "条订单，请清理磁盘后从第" + std::to_string(line) +
            "行开始重新导入。";
+}
+
+std::string ImportStoppedImportAgainText(int line, int ordersStored, int inPart) {
+    return "第" + std::to_string(line) + "行的订单无法保存，导入已停止。" + StoredOrdersText(ordersStored, inPart) +
+           "，文件中其余的订单未能导入。请检查这一行后" + kImportAgainWithYes + "。";
+}
+
+std::string ImportDiskFullImportAgainText(int ordersStored, int inPart) {
+    return "订单数据所在的磁盘已满，导入已停止。" + StoredOrdersText(ordersStored, inPart) +
+           "，文件中其余的订单未能导入。请清理磁盘后" + kImportAgainWithYes + "。";
 }
 
 std::string ImportedCountText(int count) { return "已导入订单数量：" + std::to_string(count); }
 
 std::string CutShortSheetText(int lastRow) { return "表格文件不完整，只读到第" + std::to_string(lastRow) + "行。"; }
 
-std::string ImportCancelledText(int rowsStored, StoredRows stored) {
-    if (stored == StoredRows::TakenOut) return "导入已取消，" + TakenOutText(rowsStored, "");
-    return "导入已取消，已导入" + std::to_string(rowsStored) + "条订单。";
+std::string ImportCancelledText(int ordersStored, StoredRows stored, int inPart) {
+    if (stored == StoredRows::TakenOut) return "导入已取消，" + TakenOutText(ordersStored, "");
+    if (inPart == 0) return "导入已取消，已导入" + std::to_string(ordersStored) + "条订单。";
+    return "导入已取消，" + StoredOrdersText(ordersStored, inPart) + "：" + kImportAgainWithYes + "，即可补齐。";
 }
 
 std::string RefusedValuesText(int line, const std::string& column, int count) {
@@ -82,6 +102,11 @@ std::string LongFieldText(int line, std::uint64_t bound, int rowsStored, StoredR
         "第" + std::to_string(line) + "行有一项内容超过" + MegabytesText(bound) + "，无法导入，导入已停止。";
     if (stored == StoredRows::TakenOut) return stopped + TakenOutText(rowsStored, "检查这一行后");
     return stopped + "已导入" + std::to_string(rowsStored) + "条订单，请检查这一行后从它开始重新导入。";
+}
+
+std::string CutOffImportsKeptOnFullDiskText() {
+    return "上次未完成的导入需要撤销，但订单数据所在的磁盘已满，无法撤销，其导入的订单暂时保留。请清理磁盘后重新启动本软件，"
+           "这些订单将被撤销。";
 }
 
 std::string NulLineText(std::size_t line) {
@@ -130,6 +155,7 @@ void UndoCutOffImportsAtStart(TForm1& main) {
     } catch (const std::exception& e) {
         // The rows stay with their record, for the next start to take out.
         qlk::os::LogSwallowed("orders of a cut-off import", e);
+        if (qlk::os::IsDiskFull(e)) ShowMessage(CutOffImportsKeptOnFullDiskText());
         return;
     }
     std::vector<std::string> perhapsRunning;

@@ -30,17 +30,24 @@ std::function<void(ImportRow& row)> ContentsComposer(const qlk::contents::Conten
 enum class StoredRows { Stay, TakenOut };
 
 // A run that stopped on a row: what the user is told, naming the file line of the first row not
-// stored and how many rows were stored before it.
-std::string ImportStoppedText(int line, int rowsStored, StoredRows stored = StoredRows::Stay);
+// stored and how many orders were stored before it.
+std::string ImportStoppedText(int line, int ordersStored, StoredRows stored = StoredRows::Stay);
 // A run that stopped since the order file's disk had no room: the disk is named, the line is only
 // where to go on from.
-std::string ImportDiskFullText(int line, int rowsStored, StoredRows stored = StoredRows::Stay);
+std::string ImportDiskFullText(int line, int ordersStored, StoredRows stored = StoredRows::Stay);
+// A run of a file with order numbers that stopped at `line` with orders of the file not stored, or
+// `inPart` of them stored in part, wherever they stand: no line is where to go on from, importing
+// the file again with 是 skips what is stored and stores the rest.
+std::string ImportStoppedImportAgainText(int line, int ordersStored, int inPart);
+// The same run stopped since the order file's disk had no room.
+std::string ImportDiskFullImportAgainText(int ordersStored, int inPart);
 // The progress line of an import: the orders imported so far, and at the end in all.
 std::string ImportedCountText(int count);
 // The workbook ended before its sheet did: the rows up to `lastRow` were all there was to import.
 std::string CutShortSheetText(int lastRow);
-// The user cancelled the run: how many rows it stored before it stopped.
-std::string ImportCancelledText(int rowsStored, StoredRows stored = StoredRows::Stay);
+// The user cancelled the run: how many orders it stored before it stopped, and how many of the
+// file's orders stay in part, which importing the file again with 是 completes.
+std::string ImportCancelledText(int ordersStored, StoredRows stored = StoredRows::Stay, int inPart = 0);
 // Follows an import's closing text when values of `count` cells were left out since their columns
 // could not take them: the first by its file line and the column's title.
 std::string RefusedValuesText(int line, const std::string& column, int count);
@@ -49,6 +56,8 @@ std::string ImportNotStartedText();
 // A run that stopped at a line with a field longer than `bound` bytes: what the user is told,
 // naming the line and how many rows were stored before it.
 std::string LongFieldText(int line, std::uint64_t bound, int rowsStored, StoredRows stored = StoredRows::Stay);
+// The start found cut-off imports to take out, but the order file's disk had no room for it.
+std::string CutOffImportsKeptOnFullDiskText();
 // Follows an import's closing text when the file held a NUL, first on `line`, which was left out.
 std::string NulLineText(std::size_t line);
 

@@ -320,20 +320,20 @@ void TForm21::Timer2Timer(TObject*) {
     run_.addContents =
         qlk::exchange::ContentsComposer(Form1->ContentsOptionsShown(), qlk::contents::CatalogueOf(*Form1->ADOQuery4),
                                         qlk::exchange::ContentsFrom::RowAsItStands);
-    rowsStored_ = 0;
+    rowsStored_ = ordersStored_ = lastStoredRow_ = 0;
     skippedOrders_ = completedOrders_ = addedLines_ = 0;
     diskFull_ = false;
     headerRow_ = SheetRow;
-    wholeOrders_ = std::make_unique<qlk::exchange::WholeOrders>(SheetRow + 1, fileNumbers_);
+    wholeOrders_ = std::make_unique<qlk::exchange::WholeOrders>(SheetRow + 1, fileNumbers_, WaitingBytes);
     fileNumbers_ = {};
     try {
         writer_ = std::make_unique<qlk::exchange::OrderRowWriter>(*Form1->ADOConnection2);
         regions_ = std::make_unique<qlk::exchange::RegionTable>(*Form1->ADOConnection2);
         journal_ = std::make_unique<qlk::exchange::ImportJournal>(*Form1->ADOConnection2, Form18->Edit2->Text(),
                                                                   qlk::exchange::ImportAgain::AsksToSkipStored);
-        storedLines_ = skipNumbers_.empty() ? nullptr
-                                            : std::make_unique<qlk::exchange::StoredOrderLines>(
-                                                  *Form1->ADOConnection2, std::move(skipNumbers_));
+        fileName_ = journal_->File();
+        storedOrders_ =
+            std::make_unique<qlk::exchange::StoredOrders>(*Form1->ADOConnection2, fileName_, std::move(skipNumbers_));
         skipNumbers_.clear();
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("spreadsheet import could not start", e);
@@ -357,8 +357,7 @@ void TForm21::Timer1Timer(TObject*) {
     TADOConnection& connection = *Form1->ADOConnection2;
     const auto until = std::chrono::steady_clock::now() + kImportSlice;
     const int firstOfSlice = SheetRow + 1;
-    int pending = 0;
-    int firstStored = 0;  // the lowest line stored in the slice
+    SliceStored slice;
     bool ended = false;
     std::string failure;
     failedRow_ = 0;
@@ -367,7 +366,7 @@ void TForm21::Timer1Timer(TObject*) {
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("spreadsheet import: no transaction for the rows from " + std::to_string(firstOfSlice),
                               e);
-        failedRow_ = rowsStored_ == 0 ? 0 : FirstRow(firstOfSlice, wholeOrders_->FirstWaitingRow());
+        failedRow_ = rowsStored_ == 0 ? 0 : firstOfSlice;
         diskFull_ = qlk::os::IsDiskFull(e);
         EndImport(e.what());
         return;
@@ -382,15 +381,14 @@ void TForm21::Timer1Timer(TObject*) {
                 ended = true;
                 // Every order has had its last line by now: a line still waiting (its number read
                 // otherwise than the question read it) goes as it is.
-                wholeOrders_->TakeAll(orderLines_);
-                StoreOrder(orderLines_, pending, firstStored);
+                StoreWaiting(true, slice);
                 break;
             }
-            TakeLine(row, pending, firstStored);
+            TakeLine(row, slice);
         } while (std::chrono::steady_clock::now() < until);
     } catch (const std::exception& e) {
         failure = e.what();
-        failedRow_ = FirstRow(failingRow_, wholeOrders_->FirstWaitingRow());
+        failedRow_ = failingRow_;
         diskFull_ = qlk::os::IsDiskFull(e);
         qlk::os::LogSwallowed("spreadsheet import stopped at row " + std::to_string(SheetRow), e);
     }
@@ -398,17 +396,19 @@ void TForm21::Timer1Timer(TObject*) {
     try {
         if (!connection.TransactionLost()) {
             journal_->Commit(ended || !failure.empty());
-            rowsStored_ += pending;
+            rowsStored_ += slice.rows;
+            ordersStored_ += slice.orders;
+            lastStoredRow_ = std::max(lastStoredRow_, slice.lastLine);
         } else {
             // SQLite itself ended the transaction after the failure: the slice is gone.
             journal_->RollBack();
-            failedRow_ = FirstRow(failedRow_, firstStored);
+            failedRow_ = FirstRow(failedRow_, slice.firstLine);
         }
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("spreadsheet import: the last rows were not stored", e);
         journal_->RollBack();
         if (failure.empty()) failure = e.what();
-        failedRow_ = FirstRow(FirstRow(failedRow_, firstStored), wholeOrders_->FirstWaitingRow());
+        failedRow_ = FirstRow(failedRow_, slice.firstLine);
         if (failedRow_ == 0) failedRow_ = firstOfSlice;
         diskFull_ = diskFull_ || qlk::os::IsDiskFull(e);
     }
@@ -423,21 +423,20 @@ void TForm21::Timer1Timer(TObject*) {
         Timer1->SetInterval(qlk::exchange::kImportPauseMs);
 }
 
-void TForm21::TakeLine(const qlk::exchange::ImportRow& line, int& pending, int& firstStored) {
+void TForm21::TakeLine(const qlk::exchange::ImportRow& line, SliceStored& slice) {
     const std::string number = line.Text("订单号");
-    const bool held = storedLines_ && storedLines_->Holds(line);
+    const bool held = storedOrders_->Skips(number) &&
+                      storedOrders_->Holds(number, qlk::exchange::FileLineDigest(CsvMode == 1 ? CsvText : *ExcelSheet,
+                                                                                 line.sourceLine, ColumnCount));
     if (wholeOrders_->Continues(line.sourceLine)) {
         if (!held) wholeOrders_->Wait(line, number);
         // A file whose orders spread their lines too far has them stored in part.
-        if (wholeOrders_->Overfull()) {
-            wholeOrders_->TakeAll(orderLines_);
-            StoreOrder(orderLines_, pending, firstStored);
-        }
+        if (wholeOrders_->Overfull()) StoreWaiting(false, slice);
         return;
     }
     wholeOrders_->TakeWaiting(number, orderLines_);
-    const int lines = static_cast<int>(orderLines_.size()) + (held ? 0 : 1);
-    if (storedLines_ && storedLines_->Covers(number)) {
+    if (storedOrders_->Skips(number)) {
+        const int lines = static_cast<int>(orderLines_.size()) + (held ? 0 : 1);
         if (lines == 0) {
             ++skippedOrders_;
         } else {
@@ -445,28 +444,60 @@ void TForm21::TakeLine(const qlk::exchange::ImportRow& line, int& pending, int& 
             addedLines_ += lines;
         }
     }
-    if (held) return StoreOrder(orderLines_, pending, firstStored);
-    // An order of one line, the most of them, goes as it is.
-    if (orderLines_.empty()) {
-        failingRow_ = line.sourceLine;
-        writer_->Insert(line, journal_.get());
-        ++pending;
-        firstStored = FirstRow(firstStored, line.sourceLine);
-        return;
-    }
-    orderLines_.push_back(line);
-    StoreOrder(orderLines_, pending, firstStored);
+    StoreOrder(number, orderLines_, held ? nullptr : &line, true, slice);
 }
 
-void TForm21::StoreOrder(const std::vector<qlk::exchange::ImportRow>& lines, int& pending, int& firstStored) {
-    if (lines.empty()) return;
-    failingRow_ = lines.front().sourceLine;
-    // A line that cannot be stored takes the others of its order with it.
-    TADOSavepoint order(*Form1->ADOConnection2, "import_order");
-    for (const qlk::exchange::ImportRow& line : lines) writer_->Insert(line, journal_.get());
-    order.Release();
-    pending += static_cast<int>(lines.size());
-    for (const qlk::exchange::ImportRow& line : lines) firstStored = FirstRow(firstStored, line.sourceLine);
+void TForm21::StoreOrder(const std::string& number, const std::vector<qlk::exchange::ImportRow>& lines,
+                         const qlk::exchange::ImportRow* last, bool ends, SliceStored& slice) {
+    const int count = static_cast<int>(lines.size()) + (last ? 1 : 0);
+    // Whether the order file keeps what becomes of the order: it is in part, or comes to be.
+    const bool recorded = !number.empty() && (ends ? storedOrders_->InPart(number) : count > 0);
+    if (count == 0 && !recorded) return;
+    const bool storedBefore = storedOrders_->StoredPartBefore(number);
+    failingRow_ = lines.empty() ? (last ? last->sourceLine : failingRow_) : lines.front().sourceLine;
+    auto insert = [&] {
+        for (const qlk::exchange::ImportRow& line : lines) writer_->Insert(line, journal_.get());
+        if (last) writer_->Insert(*last, journal_.get());
+    };
+    // An order of one line, the most of them, goes as it is.
+    if (count == 1 && !recorded) {
+        insert();
+    } else {
+        // A line that cannot be stored takes the others of its order, and its record, with it.
+        TADOSavepoint order(*Form1->ADOConnection2, "import_order");
+        insert();
+        if (recorded && ends) {
+            journal_->StoredWhole(number);
+        } else if (recorded) {
+            const qlk::sheet::Sheet& source = CsvMode == 1 ? CsvText : *ExcelSheet;
+            std::string digests;
+            for (const qlk::exchange::ImportRow& line : lines)
+                digests += qlk::exchange::FileLineDigest(source, line.sourceLine, ColumnCount);
+            journal_->StoredInPart(number, digests);
+        }
+        order.Release();
+    }
+    if (recorded && ends)
+        storedOrders_->StoredWhole(number);
+    else if (recorded)
+        storedOrders_->StoredPart(number);
+    slice.rows += count;
+    if (count > 0 && !storedBefore) ++slice.orders;
+    auto stored = [&slice](int line) {
+        slice.firstLine = FirstRow(slice.firstLine, line);
+        slice.lastLine = std::max(slice.lastLine, line);
+    };
+    for (const qlk::exchange::ImportRow& line : lines) stored(line.sourceLine);
+    if (last) stored(last->sourceLine);
+}
+
+void TForm21::StoreWaiting(bool ends, SliceStored& slice) {
+    if (!ends)
+        qlk::os::Log("spreadsheet import: lines waiting past their bound at row " + std::to_string(SheetRow) +
+                     " are stored as they are");
+    wholeOrders_->TakeEach([&](const std::string& number, std::vector<qlk::exchange::ImportRow>& lines) {
+        StoreOrder(number, lines, nullptr, ends, slice);
+    });
 }
 
 void TForm21::CancelImport() {
@@ -501,18 +532,29 @@ void TForm21::EndImport(const std::string& failure) {
     const std::string nul = source && source->NulLine() > 0 ? qlk::exchange::NulLineText(source->NulLine()) : "";
     const std::string refusedValues = RefusedValuesNote();
     if (CsvMode != 1) ReleaseWorkbook();
+    // Lines that waited for the rest of their order are not stored, or lines past the failure are:
+    // the file's orders are then not all there up to any one line.
+    const bool storedAfterAGap = (wholeOrders_ && !wholeOrders_->Empty()) || lastStoredRow_ > failedRow_;
     // A run whose end cannot be recorded is taken out again: the user is told so.
     const qlk::exchange::StoredRows stored =
         !journal_ || journal_->End() ? qlk::exchange::StoredRows::Stay : qlk::exchange::StoredRows::TakenOut;
+    int inPart = 0;
+    if (journal_ && stored == qlk::exchange::StoredRows::Stay && (cancelled_ || !failure.empty())) {
+        try {
+            inPart = qlk::exchange::OrdersInPart(*Form1->ADOConnection2, fileName_);
+        } catch (const std::exception& e) {
+            qlk::os::LogSwallowed("orders of " + fileName_ + " in part not counted", e);
+        }
+    }
     journal_.reset();
     writer_.reset();
     regions_.reset();
     wholeOrders_.reset();
-    storedLines_.reset();
+    storedOrders_.reset();
     orderLines_ = {};
     Form18->SetImportRunning(false);
     if (cancelled_) {
-        Form14->Finish(qlk::exchange::ImportCancelledText(rowsStored_, stored) + refusedValues);
+        Form14->Finish(qlk::exchange::ImportCancelledText(ordersStored_, stored, inPart) + refusedValues);
         if (rowsStored_ > 0) Form1->OpenOrderList(Form1->List.OrderSql + Form1->List.OrderBy);
         return;
     }
@@ -529,6 +571,11 @@ void TForm21::EndImport(const std::string& failure) {
         return;
     }
     Form1->OpenOrderList(Form1->List.OrderSql + Form1->List.OrderBy);
-    ShowMessage(diskFull_ ? qlk::exchange::ImportDiskFullText(failedRow_, rowsStored_, stored)
-                          : qlk::exchange::ImportStoppedText(failedRow_, rowsStored_, stored));
+    if (stored == qlk::exchange::StoredRows::Stay && (storedAfterAGap || inPart > 0)) {
+        ShowMessage(diskFull_ ? qlk::exchange::ImportDiskFullImportAgainText(ordersStored_, inPart)
+                              : qlk::exchange::ImportStoppedImportAgainText(failedRow_, ordersStored_, inPart));
+        return;
+    }
+    ShowMessage(diskFull_ ? qlk::exchange::ImportDiskFullText(failedRow_, ordersStored_, stored)
+                          : qlk::exchange::ImportStoppedText(failedRow_, ordersStored_, stored));
 }

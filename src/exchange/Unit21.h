@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "exchange/domain/RowImporter.h"
+#include "exchange/domain/WholeOrders.h"
 #include "platform/data/ADO.h"
 #include "platform/data/DataSource.h"
 #include "platform/sheet/SheetReader.h"
@@ -22,8 +23,7 @@ namespace qlk::exchange {
 class ImportJournal;
 class OrderRowWriter;
 class RegionTable;
-class StoredOrderLines;
-class WholeOrders;
+class StoredOrders;
 }  // namespace qlk::exchange
 
 class TForm21 : public TForm {
@@ -64,6 +64,9 @@ public:
     qlk::exchange::RowCarry Carry;
     // -1 while no saved mapping was loaded in this showing, 1 after one was.
     int SavedMappingState = -1;
+    // Bytes the lines that wait for the rest of their order may take before they are stored as
+    // they are.
+    std::size_t WaitingBytes = qlk::exchange::WholeOrders::kWaitingBytes;
 
     TPanel* Panel2;
     TLabel* Label3;
@@ -102,12 +105,24 @@ private:
     // user when there are any. Nothing when the user cancels the import. Keeps the number of
     // each of the file's rows for the run.
     std::optional<std::unordered_set<std::string>> StoredOrdersToSkip();
+    // What a slice's transaction stored.
+    struct SliceStored {
+        int rows = 0;
+        int orders = 0;     // whose first lines of this run they are
+        int firstLine = 0;  // the lowest line of the file among them
+        int lastLine = 0;   // and the highest
+    };
     // A row made of a line of the file, in the slice's transaction: stored with the other lines
     // of its order once the last of them has come, unless the order file holds it already.
-    // `pending` counts the rows stored, `firstStored` the lowest line among them.
-    void TakeLine(const qlk::exchange::ImportRow& line, int& pending, int& firstStored);
-    // Stores the lines of one order; none when one cannot be stored.
-    void StoreOrder(const std::vector<qlk::exchange::ImportRow>& lines, int& pending, int& firstStored);
+    void TakeLine(const qlk::exchange::ImportRow& line, SliceStored& slice);
+    // Stores `lines`, then `last` when given, of order `number`, with what they make of the
+    // order: whole when the order `ends` with them, else in part. Nothing of it when one cannot
+    // be stored.
+    void StoreOrder(const std::string& number, const std::vector<qlk::exchange::ImportRow>& lines,
+                    const qlk::exchange::ImportRow* last, bool ends, SliceStored& slice);
+    // Stores every waiting line as it is: the last lines of their orders when the file `ends`,
+    // else lines of orders that stay in part unless their later lines come.
+    void StoreWaiting(bool ends, SliceStored& slice);
     // Ends the import after its last row, or after a failure with `failure` set.
     void EndImport(const std::string& failure = {});
     // 取消 of the busy window: the import ends between two slices, keeping the orders stored.
@@ -130,15 +145,18 @@ private:
     std::vector<std::string> fileNumbers_;
     std::unique_ptr<qlk::exchange::WholeOrders> wholeOrders_;
     std::vector<qlk::exchange::ImportRow> orderLines_;  // of the order being stored
-    // Orders the user chose to skip, and the lines of them the order file holds.
+    // Orders the user chose to skip, and what of the file's orders the order file holds.
     std::unordered_set<std::string> skipNumbers_;
-    std::unique_ptr<qlk::exchange::StoredOrderLines> storedLines_;
+    std::unique_ptr<qlk::exchange::StoredOrders> storedOrders_;
     int skippedOrders_ = 0;    // every line of them stored already
     int completedOrders_ = 0;  // stored in part: their other lines were added
     int addedLines_ = 0;
     int rowsStored_ = 0;
+    int ordersStored_ = 0;   // orders this run stored lines of, each once
+    std::string fileName_;   // as the run's records name it
     int failingRow_ = 0;     // the first line of the order being made or stored
-    int failedRow_ = 0;      // the first row a failure left unstored
+    int failedRow_ = 0;      // the first row a failure left unstored, waiting lines aside
+    int lastStoredRow_ = 0;  // the highest row stored
     int headerRow_ = 0;      // the row of the column titles
     bool diskFull_ = false;  // a failure found no room on the disk
     bool cancelled_ = false;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "contents/MergeThread.h"
 #include "core/FormBuild.h"
 #include "core/Settings.h"
 #include "core/Startup.h"
@@ -137,8 +138,9 @@ void TForm24::SpeedButton6Click(TObject*) {
 }
 
 void TForm24::StartBackup() {
-    // The backup lets go of the connection the import writes through.
-    if (Form18 && Form18->ImportRunning()) {
+    // The backup lets go of the connection the import writes through, which the merge run after
+    // it shows the list on.
+    if ((Form18 && Form18->ImportRunning()) || qlk::contents::ImportMergeGoing()) {
         ShowMessage("正在导入订单，请等这次导入完成后再备份数据！");
         return;
     }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -274,6 +275,61 @@ TEST_F(BackupRestore, AFailedOrStuckArchiverLeavesTheSetAsItWas) {
     }
 }
 
+// A backup that finds a disk full names it: the backup folder's, where the archiver writes the new
+// archive (a real archiver, whose writes the system cuts off at a file size), or the temporary
+// folder's, where the data files are copied first. The set and the data stay as they were. So
+// does a restore whose extraction finds the program folder's disk full.
+TEST_F(BackupRestore, ABackupOrARestoreOnAFullDiskNamesTheDiskThatIsFull) {
+    Start();
+    const fs::path set = fs::path(archiveAt_).parent_path();
+    fs::create_directory(set);
+    std::ofstream(set / "ordk.de") << "the last backup";
+    AddOrder("A1");
+    const struct {
+        const char* disk;
+        const char* archiver;  // none: the deployment's
+        unsigned long limit;   // bytes a file of this program may take while the backup starts; 0: any
+        std::string message;
+    } cases[] = {
+        {"the backup folder's", "trap '' XFSZ; ulimit -f 1; exec 7zz \"$@\"", 0,
+         "数据备份失败：备份文件所在的磁盘已满，请清理磁盘或更换备份文件位置后重试。原有备份文件未改动。"},
+        {"the temporary folder's", nullptr, 4096,
+         "数据备份失败：临时文件夹（" + fs::temp_directory_path().string() +
+             "）所在的磁盘已满，请清理该磁盘后重试。原有备份文件未改动。"},
+    };
+    const DeploySettings deployed = Deploy();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.disk);
+        SetDeploy(deployed);
+        if (c.archiver) UseArchiver(c.archiver, "60");
+        std::optional<qlktest::FileSizeLimit> full;
+        if (c.limit) full.emplace(c.limit);
+        program_.Dialogs().AnswerMessage();
+        Backup(archiveAt_, [&full] { full.reset(); });
+        EXPECT_EQ(program_.Dialogs().Messages().back().text, c.message);
+        EXPECT_EQ(Read(set / "ordk.de"), "the last backup");
+        EXPECT_EQ(std::distance(fs::directory_iterator(set), fs::directory_iterator()), 1);
+        ExpectDataBack();
+        EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select 订单号 from shou"), (qlktest::Rows{{"A1"}}));
+    }
+
+    SetDeploy(deployed);
+    const std::string backup = (backups_.Path() / "ordk.de").string();
+    program_.Dialogs().AnswerMessage();
+    Backup(backup);
+    ASSERT_EQ(program_.Dialogs().Messages().back().text, kBackedUp);
+    AddOrder("A2");
+    UseArchiver("trap '' XFSZ; ulimit -f 1; exec 7zz \"$@\"", "60");
+    program_.Dialogs().AnswerMessage();
+    Restore(backup);
+    EXPECT_EQ(program_.Dialogs().Messages().back().text,
+              "数据恢复失败：软件所在的磁盘已满，请清理磁盘后重试，数据未改动。");
+    EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select 订单号 from shou order by id"),
+              (qlktest::Rows{{"A1"}, {"A2"}}));
+    EXPECT_TRUE(program_.Shell().Starts().empty());
+    ExpectDataBack();
+}
+
 TEST_F(BackupRestore, PathsThatCannotServeAreRefusedBeforeAnythingIsLetGo) {
     Start();
     const std::string base = backups_.Path().string();
@@ -425,7 +481,8 @@ TEST_F(BackupRestore, ADamagedOrForeignArchiveChangesNothing) {
 }
 
 // A backup or a restore asked for while this program's import runs is refused as such, and the
-// import goes on to its end: neither lets go of the files under the import.
+// import goes on to its end: neither lets go of the files under the import. The import ends with
+// the merge run it starts: a backup is refused until that run has shown the list.
 TEST_F(BackupRestore, ABackupOrARestoreDuringAnImportSaysTheImportRunsAndLeavesItAlone) {
     Start();
     program_.Dialogs().AnswerMessage();
@@ -462,7 +519,18 @@ TEST_F(BackupRestore, ABackupOrARestoreDuringAnImportSaysTheImportRunsAndLeavesI
     while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
     EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select 订单号 from shou"), (qlktest::Rows{{"A"}}));
     EXPECT_TRUE(program_.Shell().Starts().empty());
-    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
+    // The merge run waits for the window's thread, which the test holds.
+    ASSERT_NE(Form1->MergeThread, nullptr);
+    ASSERT_FALSE(Form1->MergeThread->Finished());
+    program_.Dialogs().AnswerMessage();
+    Backup(archiveAt_);
+    EXPECT_EQ(program_.Dialogs().Messages().back().text, "正在导入订单，请等这次导入完成后再备份数据！");
+    EXPECT_EQ(EngineCalls(), engineCalls) << "nothing was let go";
+    Form1->MergeThread->WaitFor();
+    EXPECT_TRUE(Form1->ADOQuery1->Active());
+    program_.Dialogs().AnswerMessage();
+    Backup(archiveAt_);
+    EXPECT_EQ(program_.Dialogs().Messages().back().text, kBackedUp) << "the import has ended";
 }
 
 TEST_F(BackupRestore, ARestoreThatCannotTakeTheSecondDatabaseChangesNothing) {
@@ -794,6 +862,28 @@ TEST(RestorePending, TheNextStartOpensNoDataUntilTheSwitchIsFinished) {
 
 // A long run is bounded by its progress: an archiver that keeps writing goes on past the limit,
 // one that stops writing is stopped once the limit passes without growth.
+// What the archiver says when a write of it fails, as 7-Zip 26.02 said it: a full disk (a small
+// tmpfs), a file size the system does not allow, a user's quota; and failures that are none of
+// these.
+TEST(ArchiverRuns, AFullDiskIsToldByTheSystemErrorTheArchiverNames) {
+    const struct {
+        const char* output;
+        bool full;
+    } cases[] = {
+        {"Creating archive: /mnt/small/ordk.de.new\n\nAdd new data to archive: 1 file, 3000000 bytes (2930 "
+         "KiB)\n\n\nSystem ERROR:\nerrno=28 : No space left on device\n",
+         true},
+        {"Add new data to archive: 1 file, 3000000 bytes (2930 KiB)\n\nSystem ERROR:\nerrno=27 : File too large\n",
+         true},
+        {"System ERROR:\nDisk quota exceeded\n", true},
+        {"System ERROR:\nerrno=13 : Permission denied\n", false},
+        {"ERROR: CRC Failed : order.dba\n\nSub items Errors: 1\n", false},
+        {"ERROR: ordk.de\nCan not open the file as archive\n", false},
+        {"Everything is Ok\n\nFiles: 5\nSize:       409600\n", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(qlk::exchange::ArchiverFoundDiskFull(c.output), c.full) << c.output;
+}
+
 TEST(ArchiverRuns, ABackupRunsAsLongAsItsArchiveGrows) {
     ProgramFolder folder;
     ProgramFolder backups{ProgramFolder::Empty{}};

@@ -39,6 +39,7 @@
 #include "platform/os/LifeLock.h"
 #include "platform/os/System.h"
 #include "platform/text/Gbk.h"
+#include "SpreadOrders.h"
 #include "support/ChildTest.h"
 #include "support/FileFaults.h"
 #include "support/LifeLocks.h"
@@ -60,6 +61,8 @@ const char* const kFileVariable = "QLK_TEST_IMPORT_FILE";
 const char* const kRoadVariable = "QLK_TEST_IMPORT_ROAD";
 // A file the child makes once its first slice is stored; it goes on once the file is gone.
 const char* const kPauseVariable = "QLK_TEST_IMPORT_PAUSE";
+// The bytes the child's lines may take while they wait for the rest of their order.
+const char* const kWaitingVariable = "QLK_TEST_IMPORT_WAITING";
 const char* const kChildTest = "CutOffImportChild.DISABLED_ImportsTheFileItIsGiven";
 // Where the second program of a test writes what its start said.
 const char* const kSaidVariable = "QLK_TEST_START_SAID";
@@ -281,6 +284,16 @@ protected:
         EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from import_journal")[0][0], "0");
     }
 
+    // Another program edits the first line of an order the running import holds in part: its
+    // number, or "" while there is none.
+    std::string EditAnOrderInPart() const {
+        const qlktest::Rows inPart = Query(folder_.OrderDb(), "select 订单号 from import_part where whole=0 limit 1");
+        if (inPart.empty()) return "";
+        qlktest::Execute(folder_.OrderDb(), "update shou set 数量=5 where id=(select min(id) from shou where 订单号='" +
+                                                inPart[0][0] + "')");
+        return inPart[0][0];
+    }
+
     // The order file as another program of this machine opens it.
     void Open(TADOConnection& orders) const {
         orders.SetConnectionString(folder_.OrderDb().string());
@@ -291,13 +304,16 @@ protected:
     void CutOff(TADOConnection& orders) const {
         const std::string station = qlk::os::HostName() + ":1:gone";
         orders.Execute("update import_journal set station=?", {Variant(station)});
+        orders.Execute("update import_part set station=? where station is not null", {Variant(station)});
         std::ofstream(qlk::waybill::Station::LifeFile(station, folder_.Path())).put('\n');
     }
 
     // Stores orders R1 to R3 through `writer` as an import run does, each with what `complete`
-    // sets, in the run's first transaction: the run's record stays, as a kill leaves it.
+    // sets, in the run's first transaction: the run's record stays, as a kill leaves it. Each
+    // stored order is recorded in part when `inPart` gives the digest of its line.
     static void StoreThreeOrdersOfARun(TADOConnection& orders, qlk::exchange::OrderRowWriter& writer,
-                                       const std::function<void(qlk::exchange::ImportRow&)>& complete) {
+                                       const std::function<void(qlk::exchange::ImportRow&)>& complete,
+                                       const std::string& inPart = "") {
         qlk::exchange::ImportJournal journal(orders, "orders.csv", qlk::exchange::ImportAgain::AsksToSkipStored);
         orders.BeginTrans();
         for (const char* number : {"R1", "R2", "R3"}) {
@@ -307,6 +323,7 @@ protected:
             row.Set("姓名", "顾客");
             complete(row);
             writer.Insert(row, &journal);
+            if (!inPart.empty()) journal.StoredInPart(number, inPart);
         }
         journal.Commit(false);
     }
@@ -739,6 +756,76 @@ TEST_F(CutOffImport, ARowLeftAsTheImportWroteItIsTakenOutWhateverItsValues) {
     }
 }
 
+// A start on a full disk cannot take a cut-off run's rows out: it says so, and the next start with
+// room takes them out.
+TEST_F(CutOffImport, AStartOnAFullDiskSaysTheCutOffRunStaysUntilThereIsRoom) {
+    StartedProgram(folder_).Start();  // the first start, which makes the login
+    {
+        TADOConnection orders;
+        Open(orders);
+        qlk::exchange::OrderRowWriter writer(orders);
+        StoreThreeOrdersOfARun(orders, writer, [](qlk::exchange::ImportRow&) {});
+        CutOff(orders);
+    }
+    {
+        StartedProgram program(folder_);
+        program.Dialogs().AnswerMessage();
+        const qlktest::FileSizeLimit full(4096);
+        program.Start();
+        EXPECT_EQ(program.Dialogs().MessageTexts(),
+                  std::vector<std::string>{qlk::exchange::CutOffImportsKeptOnFullDiskText()});
+    }
+    EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from shou")[0][0], "3");
+    StartedProgram program(folder_);
+    program.Dialogs().AnswerMessage();
+    program.Start();
+    EXPECT_EQ(program.Dialogs().MessageTexts(),
+              std::vector<std::string>{"上次导入“orders.csv”未完成，已撤销其导入的3个订单，请重新导入。"});
+    EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from shou")[0][0], "0");
+}
+
+// The start counts the orders it takes out: an order of the run that keeps a row, stored before
+// the run or kept since it changed, is not one of them. An order the run stored in part loses its
+// record with its rows, and keeps the one an earlier run left of it.
+TEST_F(CutOffImport, TheUndoCountsTheOrdersItTakesOutAndTheirRecordsOfParts) {
+    TADOConnection orders;
+    Open(orders);
+    qlk::exchange::OrderRowWriter writer(orders);
+    const struct {
+        const char* name;
+        bool edited;  // R3 changed since the run
+        int undone;
+        const char* message;
+    } cases[] = {
+        {"R2 stored before", false, 2, "上次导入“orders.csv”未完成，已撤销其导入的2个订单，请重新导入。"},
+        {"R2 stored before, R3 edited", true, 1,
+         "上次导入“orders.csv”未完成，已撤销其导入的1个订单，请重新导入。其中1个订单导入后已被合并或处理，已保留："
+         "“R3”。重新导入时可选择跳过这些已保留的订单，以免重复。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        orders.Execute("delete from shou; delete from import_journal; delete from import_part");
+        orders.Execute("insert into shou(订单号,tid,品名) values('R2','R2','先前')");
+        orders.Execute("insert into import_part(file,订单号,lines) values('orders.csv','R2','00000000000000AA')");
+        StoreThreeOrdersOfARun(
+            orders, writer, [](qlk::exchange::ImportRow&) {}, "00000000000000BB");
+        CutOff(orders);
+        if (c.edited) orders.Execute("update shou set 姓名='改' where 订单号='R3'");
+        const std::vector<qlk::exchange::UndoneImport> undone = qlk::exchange::UndoCutOffImports(orders);
+        ASSERT_EQ(undone.size(), 1u);
+        EXPECT_EQ(undone[0].orders, c.undone);
+        EXPECT_EQ(qlk::exchange::UndoneImportText(undone[0]), c.message);
+        qlktest::Rows left = {{"R2", "先前"}}, parts = {{"R2", "00000000000000AA", "1"}};
+        if (c.edited) {
+            left.push_back({"R3", ""});
+            parts.push_back({"R3", "00000000000000BB", "1"});
+        }
+        EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号, coalesce(品名,'') from shou order by id"), left);
+        EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号, lines, station is null from import_part order by 订单号"),
+                  parts);
+    }
+}
+
 // Rows of one set of columns whose values are sometimes left out (empty, or no number for a
 // number column) are stored through the statement of the columns they bind, and the journal
 // takes the digest of each by those columns: a cut-off run's rows are all taken out but the
@@ -811,6 +898,44 @@ TEST_F(CutOffImport, ARunCutOffBeforeAnUpgradeIsTakenOutAfterIt) {
     }
 }
 
+// A run past the waiting lines' bound killed once it stored orders in part, one of which another
+// program edited meanwhile: the start takes out the run's other orders and keeps that one, in
+// part, and importing the file again with 是 gives it the lines it lacks and every other order
+// whole, each once.
+TEST_F(CutOffImport, AnOrderInPartThatTheStartKeepsGetsTheLinesItLacksFromYes) {
+    const int orders = 20000;
+    const std::string path = work_.File("orders.csv").string();
+    std::ofstream(path, std::ios::binary) << qlk::gbk::FromUtf8(qlktest::SpreadOrders(orders));
+    std::string edited;
+    const ChildRun run = RunChild(Road::Spreadsheet, path,
+                                  [&](int) {
+                                      edited = EditAnOrderInPart();
+                                      return !edited.empty();
+                                  },
+                                  false, {std::string(kWaitingVariable) + "=4096"});
+    ASSERT_TRUE(run.killed);
+    const int ordersOfTheRun = std::stoi(Query(folder_.OrderDb(), "select count(distinct 订单号) from shou")[0][0]);
+    ASSERT_GT(ordersOfTheRun, 1);
+    const int linesOfEdited =
+        std::stoi(Query(folder_.OrderDb(), "select count(*) from shou where 订单号='" + edited + "'")[0][0]);
+    ASSERT_LT(linesOfEdited, qlktest::LinesOfSpreadOrder(std::stoi(edited.substr(1))));
+
+    StartedProgram program(folder_);
+    program.Dialogs().AnswerMessage();
+    program.Start();
+    EXPECT_EQ(program.Dialogs().MessageTexts(),
+              std::vector<std::string>{UndoneWithOneKept(Road::Spreadsheet, ordersOfTheRun - 1, edited)});
+    program.Dialogs().AnswerMessage(IDYES);
+    ImportThroughTheDialog(Road::Spreadsheet, path);
+    EXPECT_EQ(program.Dialogs().MessageTexts().back(),
+              "文件中有1个订单号已在订单列表中（“" + edited + "”），是否跳过这些订单？");
+    const int lines = qlktest::SpreadOrderLines(orders);
+    EXPECT_EQ(Query(folder_.OrderDb(),
+                    "select count(*), count(distinct 订单号), count(distinct 订单号||品名), sum(数量=5) from shou"),
+              (qlktest::Rows{{std::to_string(lines), std::to_string(orders), std::to_string(lines), "1"}}));
+    EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from import_part")[0][0], "0");
+}
+
 // Run by hand: kills spread over the run of both roads, each once a share of the file is stored
 // and a few milliseconds more, after another program merged the run's first order with an older
 // order of its recipient, each followed by the next start. Each ends with none of the file's
@@ -862,6 +987,52 @@ TEST_F(CutOffImport, DISABLED_KillSweepLeavesNoneOrAllOfTheRun) {
     }
 }
 
+// Run by hand: kills spread over a spreadsheet run whose orders of two and three lines wait past a
+// small bound and are stored in part, each when a share of the file's lines is stored and a few
+// milliseconds more, after another program edited an order the run holds in part; each followed by
+// the next start and the file imported again with 是. Each ends with every order whole, once, the
+// edited one kept with its edit.
+//   test_exchange --gtest_filter='CutOffImport.DISABLED_*' --gtest_also_run_disabled_tests
+TEST_F(CutOffImport, DISABLED_KillSweepPastTheWaitingBoundEndsWithEveryOrderWholeOnceImportedAgain) {
+    const int orders = 20000;
+    const int lines = qlktest::SpreadOrderLines(orders);
+    const int kills = 12;
+    const std::string path = work_.File("orders.csv").string();
+    std::ofstream(path, std::ios::binary) << qlk::gbk::FromUtf8(qlktest::SpreadOrders(orders));
+    for (int k = 0; k < kills; ++k) {
+        const int share = std::max(1, lines * k / kills);
+        const auto extra = std::chrono::milliseconds(7 * (k % 4));
+        SCOPED_TRACE("kill past " + std::to_string(share) + " rows");
+        qlktest::Execute(folder_.OrderDb(), "delete from shou; delete from import_journal; delete from import_part");
+        std::optional<std::chrono::steady_clock::time_point> reached;
+        std::string edited;
+        const ChildRun run = RunChild(Road::Spreadsheet, path,
+                                      [&](int stored) {
+                                          if (stored >= share && !reached) reached = std::chrono::steady_clock::now();
+                                          if (!reached || std::chrono::steady_clock::now() - *reached < extra)
+                                              return false;
+                                          edited = EditAnOrderInPart();
+                                          return true;
+                                      },
+                                      false, {std::string(kWaitingVariable) + "=4096"});
+        StartedProgram program(folder_);
+        const bool cutOff = run.killed && run.rowsLeft > 0;
+        if (cutOff) program.Dialogs().AnswerMessage();
+        program.Start();
+        const int kept = std::stoi(Query(folder_.OrderDb(), "select count(*) from shou")[0][0]);
+        std::printf("kill past %5d rows +%2d ms: %s, %5d rows before the start, %5d after it, %s\n", share,
+                    static_cast<int>(extra.count()), run.killed ? "killed" : "ended ", run.rowsLeft, kept,
+                    edited.empty() ? "none edited" : ("edited " + edited).c_str());
+        if (kept > 0) program.Dialogs().AnswerMessage(IDYES);
+        ImportThroughTheDialog(Road::Spreadsheet, path);
+        EXPECT_EQ(Query(folder_.OrderDb(),
+                        "select count(*), count(distinct 订单号), count(distinct 订单号||品名), sum(数量=5) from shou"),
+                  (qlktest::Rows{{std::to_string(lines), std::to_string(orders), std::to_string(lines),
+                                  edited.empty() ? "0" : "1"}}));
+        EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from import_part")[0][0], "0");
+    }
+}
+
 // The child: the import of the file its environment names, to its end unless it is killed; on the
 // spreadsheet road it waits after its first slice while its pause file is there.
 TEST(CutOffImportChild, DISABLED_ImportsTheFileItIsGiven) {
@@ -872,6 +1043,7 @@ TEST(CutOffImportChild, DISABLED_ImportsTheFileItIsGiven) {
     ProgramFolder adopted(ProgramFolder::Existing{folder});
     StartedProgram program(adopted);
     program.Start();
+    if (const char* waiting = std::getenv(kWaitingVariable)) Form21->WaitingBytes = std::stoull(waiting);
     std::function<void()> pause;
     if (const char* paused = std::getenv(kPauseVariable))
         pause = [paused] {

@@ -594,10 +594,10 @@ TEST_F(SpreadsheetImport, ACancelOrTheCloseBoxEndsTheImportWithTheRowsStored) {
 }
 
 // Orders of two lines, one with its lines at the file's two ends, cancelled part-way: only whole
-// orders stay. Imported again with 是: the stored orders are skipped, an order the list holds in
-// part (as an earlier version's cancel left it) gets the line it lacks, and every line of the file
-// is there once. The busy window counts the rows stored, not those skipped, and the closing text
-// names no value of a skipped line.
+// orders stay, and the message counts them. Imported again with 是: the stored orders are skipped,
+// an order the list holds in part without a run's record of it (as an earlier version's cancel
+// left it) among them, and every other line of the file is there once. The busy window counts the
+// rows stored, not those skipped, and the closing text names no value of a skipped line.
 TEST_F(SpreadsheetImport, ACancelEndsBetweenOrdersAndImportingAgainStoresEveryLineOnce) {
     Start();
     Form1->CheckBox47->SetChecked(false);  // the rows as imported, not merged
@@ -632,7 +632,7 @@ TEST_F(SpreadsheetImport, ACancelEndsBetweenOrdersAndImportingAgainStoresEveryLi
     const int stored = storedLines();
     ASSERT_GT(stored, 1);
     EXPECT_EQ(Form14->Label1->Caption(),
-              qlk::exchange::ImportCancelledText(stored - 1) + "第3行“数量”列的内容无法识别，已留空，请核对。");
+              qlk::exchange::ImportCancelledText((stored - 1) / 2) + "第3行“数量”列的内容无法识别，已留空，请核对。");
     // No order is there in part, the one whose lines stand at the file's two ends included.
     EXPECT_EQ(Query(folder_.OrderDb(),
                     "select count(*) from (select 订单号, count(*) lines from shou group by 订单号) "
@@ -648,13 +648,12 @@ TEST_F(SpreadsheetImport, ACancelEndsBetweenOrdersAndImportingAgainStoresEveryLi
     EXPECT_EQ(Form14->Label1->Caption(), qlk::exchange::ImportedCountText(storedLines() - stored));
     while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
     if (Form1->MergeThread) Form1->MergeThread->WaitFor();
-    EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：" + std::to_string(lines - stored) + "，已跳过" +
-                                             std::to_string((stored - 1) / 2) +
-                                             "个已在订单列表中的订单，已为1个缺少商品行的订单补入1行");
+    EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：" + std::to_string(lines - stored - 1) + "，已跳过" +
+                                             std::to_string((stored - 1) / 2 + 1) + "个已在订单列表中的订单");
     EXPECT_EQ(Query(folder_.OrderDb(),
                     "select count(*), count(distinct 订单号||品名||coalesce(properties,'')), sum(订单号='D'), "
                     "sum(订单号='Z'), sum(订单号='P') from shou"),
-              (Rows{{std::to_string(lines), std::to_string(lines - 1), "2", "2", "2"}}));
+              (Rows{{std::to_string(lines - 1), std::to_string(lines - 2), "2", "2", "1"}}));
 }
 
 TEST_F(SpreadsheetImport, RefusedWorkbookGivesTheMessageAndLeavesTheDialog) {

@@ -2,6 +2,7 @@
 // their order, and what comes back of them.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -54,15 +55,26 @@ TEST(WholeOrders, ALineWaitsForTheLastLineOfItsOrderWhereverItStands) {
     EXPECT_EQ(lines.size(), 1u);
     EXPECT_EQ(orders.FirstWaitingRow(), 0);
 
-    // Taken out all at once, the lines of several orders come in file order.
-    orders.Wait(Line(2, "A", "书"), "A");
-    orders.Wait(Line(3, "B", "笔"), "B");
-    orders.Wait(Line(4, "A", "墨"), "A");
+    // Taken out all at once, order by order as their first lines came, each order's lines in file
+    // order; an order handed over no longer waits, one that raised on its way goes with it.
     orders.Wait(Line(6, "C", "纸"), "C");
-    orders.TakeAll(lines);
-    std::vector<int> rows;
-    for (const ImportRow& line : lines) rows.push_back(line.sourceLine);
-    EXPECT_EQ(rows, (std::vector<int>{2, 3, 4, 6}));
+    orders.Wait(Line(3, "B", "笔"), "B");
+    orders.Wait(Line(2, "A", "书"), "A");
+    orders.Wait(Line(4, "A", "墨"), "A");
+    std::vector<std::string> handed;
+    EXPECT_THROW(orders.TakeEach([&](const std::string& number, std::vector<ImportRow>& taken) {
+        for (const ImportRow& line : taken) handed.push_back(number + std::to_string(line.sourceLine));
+        if (number == "B") throw std::runtime_error("not stored");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(handed, (std::vector<std::string>{"A2", "A4", "B3"}));
+    EXPECT_EQ(orders.FirstWaitingRow(), 6);
+    handed.clear();
+    orders.TakeEach([&](const std::string& number, std::vector<ImportRow>& taken) {
+        for (const ImportRow& line : taken) handed.push_back(number + std::to_string(line.sourceLine));
+    });
+    EXPECT_EQ(handed, std::vector<std::string>{"C6"});
+    EXPECT_TRUE(orders.Empty());
 }
 
 // Past the bytes a run holds for waiting lines, the run is told to store them as they are; once
@@ -78,9 +90,10 @@ TEST(WholeOrders, WaitingLinesPastTheirBoundAreToBeStoredAsTheyAre) {
         ++waited;
     }
     EXPECT_GT(waited, 1);
-    std::vector<ImportRow> lines;
-    orders.TakeAll(lines);
-    EXPECT_EQ(static_cast<int>(lines.size()), waited);
+    int taken = 0;
+    orders.TakeEach(
+        [&](const std::string&, std::vector<ImportRow>& lines) { taken += static_cast<int>(lines.size()); });
+    EXPECT_EQ(taken, waited);
     EXPECT_FALSE(orders.Overfull());
     EXPECT_EQ(orders.FirstWaitingRow(), 0);
 }

@@ -356,6 +356,29 @@ TableDef ImportJournal() {
             {{"index_import_journal_station", {"station"}, false}}};
 }
 
+// Orders an import run stored in part: the lines of the file it stored while further lines of
+// the order were still to come when the run stopped (a cancel, a failure, a kill), so that
+// importing the same file again adds only the lines the order lacks. A run keeps its own records
+// under its station until its end, which then replaces the older records of the same orders and
+// drops those it completed (station empty from then on); an undo of a cut-off run takes out the
+// records of the orders it takes out.
+TableDef ImportPart() {
+    return {"import_part",
+            DbFile::Order,
+            {
+                {"id", kId},
+                {"station", kText},
+                {"file", kText},
+                {"订单号", kText},
+                // A digest of each of the file's lines of the order stored, in the order stored.
+                {"lines", kText},
+                // The run stored the order's last line: the order is whole once the run ends.
+                {"whole", kYesNo},
+            },
+            {{"index_import_part_order", {"file", "订单号"}, false},
+             {"index_import_part_run", {"station", "file", "订单号"}, true}}};
+}
+
 // Province-level regions, reference data for address recognition.
 TableDef Sheng() { return {"sheng", DbFile::Backup, {{"省", kText}}, {}}; }
 
@@ -364,7 +387,7 @@ TableDef Sheng() { return {"sheng", DbFile::Backup, {{"省", kText}}, {}}; }
 const std::vector<TableDef>& Tables() {
     static const std::vector<TableDef> tables = {
         Shou(), Tuser(),  Userid(),   Report(), Cngra(),          Recent(),       Itemp(),         Sendn(),
-        Code(), Itemlt(), JxcCitem(), Sheng(),  WaybillJournal(), WaybillClaim(), ImportJournal(),
+        Code(), Itemlt(), JxcCitem(), Sheng(),  WaybillJournal(), WaybillClaim(), ImportJournal(), ImportPart(),
     };
     return tables;
 }

@@ -2,14 +2,18 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
+#include <regex>
 #include <filesystem>
 #include <sstream>
 #include <string_view>
 #include <system_error>
 
 #include "platform/net/Deploy.h"
+#include "platform/os/Files.h"
 #include "platform/os/Log.h"
 #include "platform/os/System.h"
 
@@ -147,6 +151,18 @@ bool ArchiveDamaged(const std::string& output) {
     if (says("Unexpected end of archive")) return true;
     // Behind a password a wrong one reads as damage too: the archiver then asks about it.
     return (says("CRC Failed") || says("Data Error") || says("Headers Error")) && !says("Wrong password");
+}
+
+bool ArchiverFoundDiskFull(const std::string& output) {
+    // "System ERROR:" and "errno=28 : No space left on device", as the archiver reports what the
+    // system answered.
+    static const std::regex kErrno(R"(errno\s*=\s*([0-9]+))");
+    for (auto match = std::sregex_iterator(output.begin(), output.end(), kErrno); match != std::sregex_iterator();
+         ++match)
+        if (os::IsDiskFullError(std::atoi((*match)[1].str().c_str()))) return true;
+    for (const int error : {ENOSPC, EDQUOT, EFBIG})
+        if (output.find(std::strerror(error)) != std::string::npos) return true;
+    return output.find("There is not enough space on the disk") != std::string::npos;
 }
 
 BoundedExtraction::BoundedExtraction(std::unique_ptr<os::RunningProgram> run, const std::string& folder,

@@ -54,6 +54,9 @@ ArchiverSettings WithoutTotalLimit(ArchiverSettings archiver);
 
 // The archiver's output says the archive is cut off or damaged, not that it is locked or foreign.
 bool ArchiveDamaged(const std::string& output);
+// The archiver's output says a write of it failed for want of room: the system error it names is
+// one of a full disk (or of a file size the system does not allow), by its number or its words.
+bool ArchiverFoundDiskFull(const std::string& output);
 
 // Watches such a run by the bytes it writes: its output and the bytes of the files under `path`
 // (a file or a folder). The run is stuck once neither grew for `limitMs`.

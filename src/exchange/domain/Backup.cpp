@@ -29,13 +29,17 @@ bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// Why an archiver run failed, in the user's words.
-std::string RunFailure(const os::RunningProgram& run) {
+constexpr const char* kBackupDiskFull = "备份文件所在的磁盘已满，请清理磁盘或更换备份文件位置后重试";
+constexpr const char* kProgramDiskFull = "软件所在的磁盘已满，请清理磁盘后重试";
+
+// Why an archiver run failed, in the user's words; `diskFull` says so of the disk it writes on.
+std::string RunFailure(const os::RunningProgram& run, const char* diskFull = nullptr) {
     switch (run.GetState()) {
     case os::RunningProgram::State::NotStarted: return "压缩程序无法启动，请重新安装软件";
     case os::RunningProgram::State::TimedOut: return kStuck;
     default: break;
     }
+    if (diskFull && run.ExitCode() != 0 && ArchiverFoundDiskFull(run.Output())) return diskFull;
     if (run.ExitCode() == 2) return "文件无法读取，可能已损坏或不是备份文件";
     return "压缩程序出错（代码" + std::to_string(run.ExitCode()) + "）";
 }
@@ -43,7 +47,7 @@ std::string RunFailure(const os::RunningProgram& run) {
 // Takes out of the order file's copy every import that had not ended when it was taken: the rows
 // it had stored, but those changed since, and its record. Restored on any machine, under any
 // name, the copy then holds no half of an import and no record that no start would ever take out.
-bool LeaveOutUnendedImports(const std::string& orderCopy) {
+data::Snapshot LeaveOutUnendedImports(const std::string& orderCopy) {
     try {
         TADOConnection orders;
         orders.SetConnectionString(orderCopy);
@@ -51,15 +55,23 @@ bool LeaveOutUnendedImports(const std::string& orderCopy) {
         for (const UndoneImport& undone : UndoCutOffImports(orders, RunsToUndo::Every))
             os::Log("backup: the unended import of " + undone.file + " left out, " + std::to_string(undone.orders) +
                     " rows taken out, " + std::to_string(undone.keptNumbers.size()) + " kept");
-        return true;
+        return data::Snapshot::Written;
     } catch (const core::ESchemaMissing& e) {
         // An order file of an older layout keeps no import records.
         os::LogSwallowed("backup: no import records", e);
-        return true;
+        return data::Snapshot::Written;
     } catch (const std::exception& e) {
         os::LogSwallowed("backup: unended imports not left out", e);
-        return false;
+        return os::IsDiskFull(e) ? data::Snapshot::Full : data::Snapshot::Failed;
     }
+}
+
+// The temporary folder's disk is full: the user is told which folder it holds.
+std::string TemporaryDiskFull() {
+    std::error_code error;
+    const fs::path folder = fs::temp_directory_path(error);
+    return "临时文件夹" + (error ? std::string() : "（" + folder.string() + "）") +
+           "所在的磁盘已满，请清理该磁盘后重试";
 }
 
 }  // namespace
@@ -77,13 +89,15 @@ BackupJob::BackupJob(ArchiverSettings archiver, DataFiles files, std::string bac
         return;
     }
     const std::string stage = stage_->Path();
-    if (!data::SnapshotDatabase(files_.orderFile, stage + kOrderDb) ||
-        !data::SnapshotDatabase(files_.archiveFile, stage + kArchiveDb)) {
-        Fail("数据库无法读取", "backup: snapshot failed");
+    data::Snapshot copied = data::SnapshotDatabase(files_.orderFile, stage + kOrderDb);
+    if (copied == data::Snapshot::Written) copied = data::SnapshotDatabase(files_.archiveFile, stage + kArchiveDb);
+    if (copied != data::Snapshot::Written) {
+        Fail(copied == data::Snapshot::Full ? TemporaryDiskFull() : "数据库无法读取", "backup: snapshot failed");
         return;
     }
-    if (!LeaveOutUnendedImports(stage + kOrderDb)) {
-        Fail("临时文件无法写入", "backup: the order file's copy not written");
+    if (const data::Snapshot left = LeaveOutUnendedImports(stage + kOrderDb); left != data::Snapshot::Written) {
+        Fail(left == data::Snapshot::Full ? TemporaryDiskFull() : "临时文件无法写入",
+             "backup: the order file's copy not written");
         return;
     }
     packed_ = {kOrderDb, kArchiveDb};
@@ -131,7 +145,7 @@ JobState BackupJob::Poll() {
         if (watch_->Stuck(*run_)) return Fail(kStuck, "backup: archiver made no progress: " + RunReport(*run_));
         return state_;
     }
-    if (!run_->Succeeded()) return Fail(RunFailure(*run_), "backup: archiver " + RunReport(*run_));
+    if (!run_->Succeeded()) return Fail(RunFailure(*run_, kBackupDiskFull), "backup: archiver " + RunReport(*run_));
     switch (step_++) {
     case 0:
         run_ = StartTest(WithoutTotalLimit(archiver_), newArchive_);
@@ -364,7 +378,8 @@ JobState RestoreJob::Poll() {
     case BoundedExtraction::State::Ended: break;
     }
     const os::RunningProgram& run = extraction_->Run();
-    if (!run.Succeeded()) return Fail(RunFailure(run) + kUnchanged, "restore: archiver " + RunReport(run));
+    if (!run.Succeeded())
+        return Fail(RunFailure(run, kProgramDiskFull) + kUnchanged, "restore: archiver " + RunReport(run));
     return Apply();
 }
 

@@ -341,12 +341,28 @@ std::vector<RunRow> RowsOfRange(TADOConnection& orders, const std::vector<Defaul
     return rows;
 }
 
-void RequireJournal(TADOConnection& orders) { qlk::core::RequireColumns(orders, "import_journal", kJournalColumns); }
+void RequireJournal(TADOConnection& orders) {
+    qlk::core::RequireColumns(orders, "import_journal", kJournalColumns);
+    qlk::core::RequireColumns(orders, "import_part", {"station", "file", "订单号", "lines", "whole"});
+}
 
 const std::string& ThisStation() { return qlk::waybill::Station::ThisProcess().id; }
 
 void DeleteRecord(TADOConnection& orders) {
     orders.Execute("delete from import_journal where station=?", {Variant(ThisStation())});
+}
+
+// The records of orders in part that the run of `station` on `file` kept as its own become the
+// order file's: each replaces the older records of its order, and one of an order the run
+// completed goes with them.
+void SettleParts(TADOConnection& orders, const std::string& station, const std::string& file) {
+    orders.Execute(
+        "delete from import_part where id in (select older.id from import_part older join import_part own on "
+        "older.file=own.file and older.订单号=own.订单号 and older.id<own.id where own.station=? and own.file=?)",
+        {Variant(station), Variant(file)});
+    orders.Execute("delete from import_part where station=? and file=? and whole<>0",
+                   {Variant(station), Variant(file)});
+    orders.Execute("update import_part set station=null where station=? and file=?", {Variant(station), Variant(file)});
 }
 
 }  // namespace
@@ -513,10 +529,32 @@ void ImportJournal::Record(long long id, std::string digest) {
     }
 }
 
+void ImportJournal::StoredInPart(const std::string& number, const std::string& lines) {
+    partsPending_ = true;
+    if (orders_.Execute("update import_part set lines=lines||?, whole=0 where station=? and file=? and 订单号=?",
+                        {Variant(lines), Variant(ThisStation()), Variant(file_), Variant(number)}) > 0)
+        return;
+    // The run's first record of the order holds the lines earlier runs stored too.
+    orders_.Execute(
+        "insert into import_part (station,file,订单号,lines,whole) values (?,?,?,coalesce((select case when whole "
+        "then '' else lines end from import_part where file=? and 订单号=? order by id desc limit 1),'')||?,0)",
+        {Variant(ThisStation()), Variant(file_), Variant(number), Variant(file_), Variant(number), Variant(lines)});
+}
+
+void ImportJournal::StoredWhole(const std::string& number) {
+    partsPending_ = true;
+    if (orders_.Execute("update import_part set whole=1 where station=? and file=? and 订单号=?",
+                        {Variant(ThisStation()), Variant(file_), Variant(number)}) > 0)
+        return;
+    orders_.Execute("insert into import_part (station,file,订单号,lines,whole) values (?,?,?,'',1)",
+                    {Variant(ThisStation()), Variant(file_), Variant(number)});
+}
+
 void ImportJournal::Commit(bool runEnds) {
     const bool recording = !runEnds && !slice_.empty();
     if (runEnds) {
         if (recorded_) DeleteRecord(orders_);
+        if (partsRecorded_ || partsPending_) SettleParts(orders_, ThisStation(), file_);
     } else {
         const std::string time = DateTimeToText(Now());
         for (const IdRange& range : slice_)
@@ -528,25 +566,31 @@ void ImportJournal::Commit(bool runEnds) {
     }
     orders_.CommitTrans();
     slice_.clear();
-    if (runEnds)
-        recorded_ = false;
-    else if (recording)
-        recorded_ = true;
+    if (runEnds) {
+        recorded_ = partsRecorded_ = false;
+    } else {
+        recorded_ = recorded_ || recording;
+        partsRecorded_ = partsRecorded_ || partsPending_;
+    }
+    partsPending_ = false;
 }
 
 void ImportJournal::RollBack() {
     slice_.clear();
+    partsPending_ = false;
     if (orders_.InTransaction()) orders_.RollbackTrans();
 }
 
 bool ImportJournal::End() noexcept {
     slice_.clear();
-    if (!recorded_) return true;
+    partsPending_ = false;
+    if (!recorded_ && !partsRecorded_) return true;
     try {
         TADOTransaction transaction(&orders_);
-        DeleteRecord(orders_);
+        if (recorded_) DeleteRecord(orders_);
+        if (partsRecorded_) SettleParts(orders_, ThisStation(), file_);
         transaction.Commit();
-        recorded_ = false;
+        recorded_ = partsRecorded_ = false;
     } catch (const std::exception& e) {
         // The destructor notes the record left behind.
         qlk::os::LogSwallowed("import of " + file_ + " ended but its record stays: its rows are taken out", e);
@@ -620,14 +664,29 @@ std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo w
         std::set<std::string> named, takenOut;
         for (const RunRow& row : rows) {
             if (!row.changed && !keptOrders.contains(row.tid)) {
-                // An order of several lines is one order; a row without a number is one of its own.
-                if (orders.Execute("delete from shou where id=?", {Variant(row.id)}) > 0 &&
-                    (row.tradeNo.empty() || takenOut.insert(row.tradeNo).second))
-                    ++run.undone.orders;
+                // A row without a number is an order of its own.
+                if (orders.Execute("delete from shou where id=?", {Variant(row.id)}) > 0) {
+                    if (row.tradeNo.empty())
+                        ++run.undone.orders;
+                    else
+                        takenOut.insert(row.tradeNo);
+                }
                 continue;
             }
             if (named.insert(row.tradeNo).second) run.undone.keptNumbers.push_back(row.tradeNo);
         }
+        // An order of several lines is one order, and one that keeps a row (stored before the run,
+        // or kept) is not taken out; nor is its record of being in part, as it stood before.
+        qlk::data::CachedStatement left = orders.Prepared("select 1 from shou where 订单号=? limit 1");
+        for (const std::string& number : takenOut) {
+            left->Reset();
+            left->Bind(1, Variant(number));
+            if (!left->Step()) ++run.undone.orders;
+            if (!named.contains(number))
+                orders.Execute("delete from import_part where station=? and file=? and 订单号=?",
+                               {Variant(run.station), Variant(run.file), Variant(number)});
+        }
+        SettleParts(orders, run.station, run.file);
         orders.Execute("delete from import_journal where station=? and file=?",
                        {Variant(run.station), Variant(run.file)});
         undone.push_back(run.undone);
@@ -635,6 +694,14 @@ std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo w
     transaction.Commit();
     if (which == RunsToUndo::LeftByThisProgram) RecordsLeftBehind().Forget(orders.DatabaseFile());
     return undone;
+}
+
+int OrdersInPart(TADOConnection& orders, const std::string& file) {
+    qlk::data::CachedStatement count = orders.Prepared(
+        "select count(*) from import_part p where file=? and whole=0 and id=(select max(id) from import_part q "
+        "where q.file=p.file and q.订单号=p.订单号) and exists (select 1 from shou where 订单号=p.订单号)");
+    count->Bind(1, Variant(file));
+    return count->Step() ? static_cast<int>(count->ColumnCell(0).integer) : 0;
 }
 
 std::vector<std::string> ImportsPerhapsRunning(TADOConnection& orders) {

@@ -8,7 +8,10 @@
 // import, or at the next start. A row that
 // changed since the import wrote it (merged with another order, numbered, printed, shipped,
 // edited) stays, and with it every row of its order. A run whose program is not proven ended
-// (another computer's, one whose life lock cannot be read) is left alone.
+// (another computer's, one whose life lock cannot be read) is left alone. The orders a run stored
+// in part (lines stored before the last of their order came, which the run then did not reach)
+// are recorded with its rows and outlive its end, so that importing the same file again can give
+// them the lines they lack; an undo takes the records of the orders it takes out.
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -53,6 +56,12 @@ public:
                std::uint64_t columnSet = 0);
     // A row the open transaction inserted, read back for its digest.
     void Added(long long id);
+    // The open transaction stored lines of order `number` while more of its lines are to come:
+    // the order stays in part until its last line is stored. `lines`: the digests of the lines
+    // stored (FileLineDigest), which importing the file again leaves out.
+    void StoredInPart(const std::string& number, const std::string& lines);
+    // The open transaction stored the last line of order `number`, which was in part.
+    void StoredWhole(const std::string& number);
     // Commits the open transaction with the record of its rows, or, when the run ends with
     // it, with the run's record taken out.
     void Commit(bool runEnds);
@@ -62,6 +71,8 @@ public:
     // that failed (logged): the record stays, and the run's rows are taken out before this
     // program's next import or at the next start.
     bool End() noexcept;
+    // The file's name, as the records keep it.
+    const std::string& File() const { return file_; }
     // Whether a run of this program left its record so in `orderFile`, and no undo took it out
     // since.
     static bool RecordLeftBehind(const std::filesystem::path& orderFile);
@@ -84,6 +95,10 @@ private:
     std::unique_ptr<Layout> layout_;
     std::vector<IdRange> slice_;
     bool recorded_ = false;  // committed ranges of this run are in the file
+    // Records of orders in part that this run keeps as its own: in the open transaction, and
+    // committed.
+    bool partsPending_ = false;
+    bool partsRecorded_ = false;
 };
 
 // A cut-off run of this machine whose rows the start took out.
@@ -108,6 +123,9 @@ enum class RunsToUndo {
 // Raises ESchemaMissing when the order file has no journal, EDatabaseError when the file
 // cannot be written (nothing is then taken out).
 std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo which = RunsToUndo::CutOff);
+
+// How many orders of file `file` (its name, as its runs record it) the order file holds in part.
+int OrdersInPart(TADOConnection& orders, const std::string& file);
 
 // What the start tells the user of one undone run.
 std::string UndoneImportText(const UndoneImport& undone);

@@ -140,6 +140,22 @@ int RowsToImport(const qlk::sheet::Sheet& source, int firstRow, int columnCount)
     }
 }
 
+std::string FileLineDigest(const qlk::sheet::Sheet& source, int sheetRow, int columnCount) {
+    std::vector<const std::string*> cells;
+    source.RowCells(sheetRow, columnCount, cells);
+    // FNV-1a over the cells, each after its size.
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    auto add = [&hash](unsigned char byte) { hash = (hash ^ byte) * 0x100000001b3ull; };
+    for (const std::string* cell : cells) {
+        const std::string trimmed = Trim(*cell);
+        for (std::size_t size = trimmed.size(), i = 0; i < 8; ++i, size >>= 8) add(static_cast<unsigned char>(size));
+        for (const char byte : trimmed) add(static_cast<unsigned char>(byte));
+    }
+    std::string text(16, '0');
+    for (std::size_t i = text.size(); i-- > 0; hash >>= 4) text[i] = "0123456789ABCDEF"[hash & 0xF];
+    return text;
+}
+
 std::vector<std::string> FileOrderNumbers(const qlk::sheet::Sheet& source, int firstRow,
                                           const RowImportSettings& settings) {
     std::vector<std::string> numbers;

@@ -46,6 +46,10 @@ bool BuildImportRow(const qlk::sheet::Sheet& source, int sheetRow, const RowImpo
 // How many rows from `firstRow` on the import takes: up to the first whose cells are all empty.
 int RowsToImport(const qlk::sheet::Sheet& source, int firstRow, int columnCount);
 
+// What tells sheet row `sheetRow` from the other lines of its order in every run over the same
+// file: a digest of its cells as the file gives them, trimmed, as 16 hexadecimal digits.
+std::string FileLineDigest(const qlk::sheet::Sheet& source, int sheetRow, int columnCount);
+
 // The order number (订单号) each row from `firstRow` on brings of its own, as BuildImportRow
 // stores it, up to the row that ends the import; "" for a row that brings none (it gets a key of
 // its own). None at all when no column gives order numbers.

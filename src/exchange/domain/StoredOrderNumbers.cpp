@@ -3,7 +3,6 @@
 #include <unordered_set>
 
 #include "exchange/domain/GbkText.h"
-#include "exchange/domain/ImportRow.h"
 #include "platform/data/ADO.h"
 #include "platform/data/SqliteStatement.h"
 
@@ -49,42 +48,37 @@ std::string StoredAlreadyText(int skipped, int completed, int addedLines) {
     return text;
 }
 
-namespace {
-
-// The columns that tell the lines of one order apart, as the import stored them: the specification
-// as properties, since a merge writes 规格 anew.
-const char* const kLineColumns[] = {"品名", "properties", "商家编码", "数量", "单价"};
-
-// The lines of an order equal to a file's line in those columns, as SQLite compares a value with a
-// column, so as it stored the value the import bound.
-const std::string& EqualLinesStatement() {
-    static const std::string sql = [] {
-        std::string text = "select id from shou where 订单号=?";
-        for (const char* column : kLineColumns) text += std::string(" and ") + column + " is ?";
-        return text + " order by id";
-    }();
-    return sql;
+StoredOrders::StoredOrders(TADOConnection& orders, const std::string& file, std::unordered_set<std::string> skipped)
+    : skipped_(std::move(skipped)) {
+    // The last record of each order tells where it stands.
+    qlk::data::CachedStatement records =
+        orders.Prepared("select 订单号,lines,whole from import_part where file=? order by id");
+    records->Bind(1, Variant(file));
+    while (records->Step()) {
+        std::string number = records->ColumnCell(0).ToString();
+        if (records->ColumnCell(2).integer != 0)
+            inPart_.erase(number);
+        else
+            inPart_[std::move(number)].lines = records->ColumnCell(1).ToString();
+    }
 }
 
-}  // namespace
-
-StoredOrderLines::StoredOrderLines(TADOConnection& orders, std::unordered_set<std::string> numbers)
-    : orders_(orders), numbers_(std::move(numbers)) {}
-
-bool StoredOrderLines::Holds(const ImportRow& line) {
-    const std::string number = line.Text("订单号");
-    if (!Covers(number)) return false;
-
-    qlk::data::CachedStatement find = orders_.Prepared(EqualLinesStatement());
-    find->Bind(1, Variant(number));
-    int place = 2;
-    for (const char* column : kLineColumns) {
-        const Variant* value = line.Find(column);
-        find->Bind(place++, value ? *value : Variant());
-    }
-    while (find->Step())
-        if (answered_.insert(find->ColumnCell(0).integer).second) return true;
+bool StoredOrders::Holds(const std::string& number, const std::string& line) {
+    if (!Skips(number)) return false;
+    const auto part = inPart_.find(number);
+    if (part == inPart_.end()) return true;
+    std::string& stored = part->second.lines;
+    for (std::size_t at = 0; at + line.size() <= stored.size(); at += line.size())
+        if (stored.compare(at, line.size(), line) == 0) {
+            stored.erase(at, line.size());
+            return true;
+        }
     return false;
+}
+
+bool StoredOrders::StoredPartBefore(const std::string& number) const {
+    const auto part = inPart_.find(number);
+    return part != inPart_.end() && part->second.ofThisRun;
 }
 
 }  // namespace qlk::exchange

@@ -3,14 +3,13 @@
 // after a start's undo kept some of its orders, would add those orders a second time, and the
 // merge would fold the copies into the originals; the user is asked first whether to skip them.
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 class TADOConnection;
 
 namespace qlk::exchange {
-
-class ImportRow;
 
 // The numbers of `fileNumbers` (in the file's order, repeats and empty ones allowed) that rows of
 // the order file carry already, each once, in the order the file first gives them. Raises
@@ -30,25 +29,40 @@ std::string SkippedOrdersText(int skipped);
 // whole, and `completed` that lacked lines, which got `addedLines` from the file. "" for none.
 std::string StoredAlreadyText(int skipped, int completed, int addedLines);
 
-// The lines of orders the order file holds already, matched one for one with a file's lines of
-// those orders by the order number and the columns that tell an order's lines apart: the goods,
-// their specification (as the import keeps it in properties) and code, the quantity and the unit
-// price, none of which a merge changes.
-// An order stored in part (an import cut off, or cancelled in an earlier version) so gets only
-// the lines it lacks; two equal lines of one order are two lines.
-class StoredOrderLines {
+// What importing a file again leaves out of the orders the order file holds: an order whose number
+// the user chose to skip is skipped whole, whatever became of it since it was stored (edited,
+// split, merged, downloaded), unless a run of the same file left it in part; such an order gets
+// the file's lines it lacks, told from those stored by the digests their run recorded, each
+// recorded line answering for one line of the file. Through the run it keeps which of the file's
+// orders are in part.
+class StoredOrders {
 public:
-    StoredOrderLines(TADOConnection& orders, std::unordered_set<std::string> numbers);
-    // Whether order `number` is one of them.
-    bool Covers(const std::string& number) const { return numbers_.contains(number); }
-    // Whether the order file holds `line` already: a line of its order equal in those columns
-    // that answered for no file line before. Raises EDatabaseError when the file cannot be read.
-    bool Holds(const ImportRow& line);
+    // `skipped`: the file's order numbers the order file holds that the user chose to skip;
+    // `file`: the file's name as its runs record it. Raises EDatabaseError when the records of
+    // the file's orders in part cannot be read.
+    StoredOrders(TADOConnection& orders, const std::string& file, std::unordered_set<std::string> skipped);
+    bool Skips(const std::string& number) const { return skipped_.contains(number); }
+    // Whether the order file holds the line of order `number` whose digest is `line`
+    // (FileLineDigest) already.
+    bool Holds(const std::string& number, const std::string& line);
+    // Whether order `number` is in part: a run of the file stored some of its lines, not the last.
+    bool InPart(const std::string& number) const { return inPart_.contains(number); }
+    // This run stored lines of order `number` while more are to come.
+    void StoredPart(const std::string& number) { inPart_[number].ofThisRun = true; }
+    // This run stored the last line of order `number`.
+    void StoredWhole(const std::string& number) { inPart_.erase(number); }
+    // Whether this run stored lines of order `number`, which is in part.
+    bool StoredPartBefore(const std::string& number) const;
 
 private:
-    TADOConnection& orders_;
-    std::unordered_set<std::string> numbers_;
-    std::unordered_set<long long> answered_;  // ids of the order lines that matched a file line
+    struct Part {
+        // The lines an earlier run stored, as their digests, less those that answered for a line
+        // of the file in this run.
+        std::string lines;
+        bool ofThisRun = false;
+    };
+    std::unordered_set<std::string> skipped_;
+    std::unordered_map<std::string, Part> inPart_;
 };
 
 }  // namespace qlk::exchange

@@ -39,15 +39,26 @@ void WholeOrders::TakeWaiting(const std::string& number, std::vector<ImportRow>&
     waiting_.erase(found);
 }
 
-void WholeOrders::TakeAll(std::vector<ImportRow>& lines) {
-    lines.clear();
-    for (const auto& [number, order] : waiting_)
-        for (std::size_t at = 0; at < order.packed.size();) lines.emplace_back().UnpackFrom(order.packed, at);
-    // The orders wait in no order of their own: the first line stored is the file's first.
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const ImportRow& a, const ImportRow& b) { return a.sourceLine < b.sourceLine; });
-    waiting_.clear();
-    bytes_ = 0;
+void WholeOrders::TakeEach(const std::function<void(const std::string& number, std::vector<ImportRow>& lines)>& take) {
+    // The orders wait in no order of their own: the first line stored is the file's first. Their
+    // numbers are the waiting orders' own until each goes.
+    std::vector<std::pair<int, const std::string*>> orders;
+    orders.reserve(waiting_.size());
+    for (const auto& [number, order] : waiting_) orders.emplace_back(order.firstRow, &number);
+    std::sort(orders.begin(), orders.end());
+    std::vector<ImportRow> lines;
+    for (const auto& [firstRow, key] : orders) {
+        const auto found = waiting_.find(*key);
+        const std::string number = found->first;
+        lines.clear();
+        {
+            const std::string packed = std::move(found->second.packed);
+            bytes_ -= packed.size();
+            waiting_.erase(found);
+            for (std::size_t at = 0; at < packed.size();) lines.emplace_back().UnpackFrom(packed, at);
+        }
+        take(number, lines);
+    }
 }
 
 int WholeOrders::FirstWaitingRow() const {

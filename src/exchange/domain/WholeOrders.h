@@ -4,8 +4,10 @@
 // until the last of them has come, wherever in the file they stand. A run that stops between two
 // transactions (a cancel, a failure, a kill) so leaves no order stored in part. Waiting lines are
 // packed, and their bytes bounded: a file whose orders spread their lines so far that more would
-// wait is stored with those orders split, which importing it again completes.
+// wait has them stored as they are, those orders in part until their last lines come; a run that
+// stops before leaves them so, recorded, and importing the file again with 是 completes them.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,12 +30,16 @@ public:
     void Wait(const ImportRow& line, const std::string& number);
     // The lines of order `number` that wait, taken out into `lines` in file order.
     void TakeWaiting(const std::string& number, std::vector<ImportRow>& lines);
-    // Every waiting line, taken out into `lines` in file order.
-    void TakeAll(std::vector<ImportRow>& lines);
+    // Takes out every waiting order, the one whose first line came first first, handing `take`
+    // its number and its lines in file order. Each order's bytes go before it is handed over, so
+    // the waiting lines are never held twice; when `take` raises, the orders not handed over
+    // still wait.
+    void TakeEach(const std::function<void(const std::string& number, std::vector<ImportRow>& lines)>& take);
     // The waiting lines take more bytes than a run holds: they must be stored as they are.
     bool Overfull() const { return bytes_ > waitingBytes_; }
     // The file row of the first line that waits; 0 when none does.
     int FirstWaitingRow() const;
+    bool Empty() const { return waiting_.empty(); }
 
 private:
     struct Waiting {

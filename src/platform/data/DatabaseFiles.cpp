@@ -60,14 +60,17 @@ bool SoundDatabase(const std::string& file, const std::string& table) {
     return check == "ok" && found == "1";
 }
 
-bool SnapshotDatabase(const std::string& from, const std::string& to) {
+Snapshot SnapshotDatabase(const std::string& from, const std::string& to) {
     Db db(from, SQLITE_OPEN_READONLY);
-    if (!db.handle) return false;
+    if (!db.handle) return Snapshot::Failed;
     std::error_code error;
     std::filesystem::remove(to, error);
-    if (FirstText(db.handle, "vacuum into ?", to)) return true;
-    os::Log("snapshot of " + from + " not written: " + sqlite3_errmsg(db.handle));
-    return false;
+    if (FirstText(db.handle, "vacuum into ?", to)) return Snapshot::Written;
+    const int systemError = sqlite3_system_errno(db.handle);
+    os::Log("snapshot of " + from + " not written: " + sqlite3_errmsg(db.handle) + ", system error " +
+            std::to_string(systemError));
+    return FailedForRoom(db.handle, sqlite3_extended_errcode(db.handle), systemError) ? Snapshot::Full
+                                                                                      : Snapshot::Failed;
 }
 
 Overwrite OverwriteDatabase(const std::string& from, const std::string& to) {

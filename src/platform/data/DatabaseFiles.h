@@ -7,8 +7,11 @@ namespace qlk::data {
 
 // The file opens read-only, passes SQLite's quick check and holds table `table`.
 bool SoundDatabase(const std::string& file, const std::string& table);
+// How a snapshot ended: written, refused by a full disk where it is written (or a file size the
+// system does not allow), or failed otherwise.
+enum class Snapshot { Written, Full, Failed };
 // Writes a consistent copy of the database `from` to `to`.
-bool SnapshotDatabase(const std::string& from, const std::string& to);
+Snapshot SnapshotDatabase(const std::string& from, const std::string& to);
 // How an overwrite ended: written, refused by another connection's lock, refused by a full disk
 // (or a file size the system does not allow), or failed otherwise.
 enum class Overwrite { Written, Held, Full, Failed };

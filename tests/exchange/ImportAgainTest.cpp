@@ -1,0 +1,348 @@
+// Importing a file again and answering 是: every order whose number the order list holds is
+// skipped, whatever the seller or a download did to it since; only an order a run of the same file
+// left stored in part (its waiting lines passed their bound, then the run was cancelled or stopped)
+// gets the lines it lacks. The rule on the records, then the roads: the order form's edits, 分单
+// and a download before the file comes again, and runs that stop past the waiting lines' bound.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <unordered_set>
+
+#include "core/Unit1.h"
+#include "core/Unit14.h"
+#include "download/DownloadFixture.h"
+#include "entry/EntryFixture.h"
+#include "entry/Unit10.h"
+#include "exchange/ImportSteps.h"
+#include "exchange/Unit18.h"
+#include "exchange/Unit21.h"
+#include "exchange/domain/ImportJournal.h"
+#include "exchange/domain/StoredOrderNumbers.h"
+#include "orders/domain/OrderTable.h"
+#include "platform/data/ADO.h"
+#include "platform/text/Gbk.h"
+#include "support/FileFaults.h"
+#include "support/LookupChoice.h"
+#include "SpreadOrders.h"
+#include "support/SqliteProbe.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qlktest::Query;
+using qlktest::Rows;
+
+// Digests as a file's lines give them (FileLineDigest): sixteen hexadecimal digits.
+const std::string kLineA = "00000000000000AA", kLineB = "00000000000000BB", kLineC = "00000000000000CC";
+
+// What the rule answers for each line of order `number`, in turn.
+std::vector<bool> Held(qlk::exchange::StoredOrders& stored, const std::string& number,
+                       const std::vector<std::string>& lines) {
+    std::vector<bool> held;
+    for (const std::string& line : lines) held.push_back(stored.Holds(number, line));
+    return held;
+}
+
+// The records of orders in part that runs leave, as the rule reads them for the next run of the
+// same file: a skipped order is held whole unless a run left it in part; then only the lines it
+// recorded, each answering once, until a run completes it. Another file's records count for
+// nothing, and an order the user did not skip is never held.
+TEST(ImportAgainRule, ASkippedOrderIsHeldWholeUnlessARunOfTheFileLeftItInPart) {
+    qlktest::ProgramFolder folder;
+    TADOConnection orders;
+    orders.SetConnectionString(folder.OrderDb().string());
+    orders.Open();
+    auto run = [&](const std::string& file, const std::function<void(qlk::exchange::ImportJournal&)>& store) {
+        qlk::exchange::ImportJournal journal(orders, file, qlk::exchange::ImportAgain::AsksToSkipStored);
+        orders.BeginTrans();
+        orders.Execute("insert into shou(订单号,tid) values('X','X')");
+        journal.Added(orders.LastInsertRowId());
+        store(journal);
+        journal.Commit(false);
+        ASSERT_TRUE(journal.End());
+    };
+    auto rule = [&](const std::string& file) {
+        return qlk::exchange::StoredOrders(orders, file, std::unordered_set<std::string>{"X", "Y"});
+    };
+
+    auto before = rule("orders.csv");
+    EXPECT_EQ(Held(before, "X", {kLineA, kLineA}), (std::vector<bool>{true, true}));
+    EXPECT_EQ(Held(before, "Z", {kLineA}), std::vector<bool>{false});
+    EXPECT_FALSE(before.InPart("X"));
+
+    // Two equal lines and a third stored, over two stretches of one run.
+    run("/data/orders.csv", [](qlk::exchange::ImportJournal& journal) {
+        journal.StoredInPart("X", kLineA + kLineA);
+        journal.StoredInPart("X", kLineB);
+    });
+    auto inPart = rule("orders.csv");
+    EXPECT_TRUE(inPart.InPart("X"));
+    EXPECT_EQ(Held(inPart, "X", {kLineA, kLineC, kLineA, kLineA, kLineB, kLineB}),
+              (std::vector<bool>{true, false, true, false, true, false}));
+    EXPECT_EQ(Held(inPart, "Y", {kLineC}), std::vector<bool>{true});
+    EXPECT_EQ(qlk::exchange::OrdersInPart(orders, "orders.csv"), 1);
+    auto otherFile = rule("other.csv");
+    EXPECT_FALSE(otherFile.InPart("X"));
+    EXPECT_EQ(Held(otherFile, "X", {kLineC}), std::vector<bool>{true});
+
+    // A run that stores more of it adds to what the earlier one stored.
+    run("orders.csv", [](qlk::exchange::ImportJournal& journal) { journal.StoredInPart("X", kLineC); });
+    auto more = rule("orders.csv");
+    EXPECT_EQ(Held(more, "X", {kLineC, kLineB, kLineA}), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(Query(folder.OrderDb(), "select count(*), count(station) from import_part"), (Rows{{"1", "0"}}))
+        << "one record an order, the run's own no more";
+
+    run("orders.csv", [](qlk::exchange::ImportJournal& journal) { journal.StoredWhole("X"); });
+    auto whole = rule("orders.csv");
+    EXPECT_FALSE(whole.InPart("X"));
+    EXPECT_EQ(Held(whole, "X", {kLineC}), std::vector<bool>{true});
+    EXPECT_EQ(Query(folder.OrderDb(), "select count(*) from import_part"), (Rows{{"0"}}));
+    EXPECT_EQ(qlk::exchange::OrdersInPart(orders, "orders.csv"), 0);
+}
+
+// The program with a Taobao shop, as the download tests start it, and a file taken down the
+// spreadsheet road (京东订单), each slice of rows as the timer brings it.
+class ImportAgain : public downloadtest::DownloadFixture {
+protected:
+    std::string Write(const std::string& name, const std::string& utf8) {
+        const std::string path = work_.File(name).string();
+        std::ofstream(path, std::ios::binary) << qlk::gbk::FromUtf8(utf8);
+        return path;
+    }
+    void Open(const std::string& path) {
+        Form18->Show();
+        Form18->RadioButton4->SetChecked(true);
+        Form18->Edit2->SetText(path);
+        Form18->SpeedButton6->Click();
+        if (Form18->SheetReadThread) Form18->SheetReadThread->WaitFor();
+        ASSERT_TRUE(Form21->Visible());
+    }
+    // 确定 and the first slice of rows.
+    void ConfirmAndTakeASlice() {
+        Form21->SpeedButton3->Click();
+        ASSERT_TRUE(Form21->Timer2->Enabled());
+        Form21->Timer2Timer(Form21->Timer2);
+        Form21->Timer1Timer(Form21->Timer1);
+    }
+    // The rest of the slices and the merge run the import starts; the closing text.
+    std::string Finish() {
+        while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
+        WaitForRun();
+        const std::string closing = Form14->Label1->Caption();
+        Form14->Button1->Click();
+        return closing;
+    }
+    std::string Import(const std::string& path) {
+        Open(path);
+        ConfirmAndTakeASlice();
+        return Finish();
+    }
+    // The order opened in 修改订单 from the list of the local orders.
+    TForm10& OpenInOrderForm(const std::string& number) {
+        qlk::orders::ReloadOrderList(Form1->RunSession());
+        EXPECT_TRUE(Form1->MemTableEh1->Locate("订单号", Variant(number)));
+        Form1->MenuItem3->Click();
+        EXPECT_TRUE(Form10->Visible());
+        return *Form10;
+    }
+    void ConfirmOrderForm() {
+        Form10->SpeedButton8->Click();
+        WaitForRun();
+        EXPECT_FALSE(Form10->Visible());
+    }
+    Rows Lines() { return Orders("订单号, 品名, coalesce(properties,''), 数量"); }
+
+    qlktest::ProgramFolder work_{qlktest::ProgramFolder::Empty{}};
+};
+
+// Every order of the file stored, then changed as a seller changes orders: a quantity edited in
+// 修改订单, an order cut in two by 分单, one confirmed as it was opened, one a download stored
+// again with the marketplace's properties. Imported again with 是: no order gets a line of the
+// file, and the closing text says each was skipped.
+TEST_F(ImportAgain, YesSkipsEveryStoredOrderWhateverTheSellerOrADownloadDidToIt) {
+    Start();
+    Form1->CheckBox47->SetChecked(false);  // the rows as imported, not merged
+    const std::string path = Write("orders.csv",
+                                   "订单号,收件人,联系电话,收货地址,商品名称,规格,数量,单价\r\n"
+                                   "E1,张三,13800000001,浙江省杭州市西湖区文三路1号,T恤,,1,10\r\n"
+                                   "S1,李四,13800000002,浙江省杭州市西湖区文三路2号,T恤,,2,10\r\n"
+                                   "C1,王五,13800000003,浙江省杭州市西湖区文三路3号,袜子,,2,5\r\n"
+                                   "D1,赵六,13800000004,浙江省杭州市西湖区文三路4号,杯,白色,1,10\r\n");
+    EXPECT_EQ(Import(path), "已导入订单数量：4");
+
+    TForm10& edited = OpenInOrderForm("E1");
+    qlktest::Type(edited.Edit3, "3");
+    ConfirmOrderForm();
+    TForm10& split = OpenInOrderForm("S1");
+    split.SpeedButton11->Click();
+    ASSERT_TRUE(split.Panel20->Visible());
+    split.Edit20->SetText("1");
+    split.Button2->Click();
+    ConfirmOrderForm();
+    OpenInOrderForm("C1");
+    ConfirmOrderForm();
+    Script("orderth.jsp",
+           downloadtest::Page({R"({"tid":"D1","payment":"10.00","status":"WAIT_SELLER_SEND_GOODS",)"
+                               R"("created":"2023-12-10 09:00:00","pay_time":"2023-12-10 09:05:00",)"
+                               R"("receiver_name":"赵六","orders":{"order":[{"title":"杯","num":1,)"
+                               R"("price":"10.00","seller_type":"C","sku_properties_name":"颜色分类:白色"}]}})"}));
+    qlktest::ChooseInLookup(*Form1->DBLookupComboboxEh1, "淘宝店");
+    Download();
+    const Rows changed = Lines();
+    EXPECT_EQ(changed, (Rows{{"C1", "袜子", "", "2"},
+                             {"D1", "杯", "颜色分类:白色", "1"},
+                             {"E1", "T恤", "", "3"},
+                             {"S1", "T恤", "", "1"},
+                             {"S1", "T恤", "", "1"}}))
+        << "the orders as the seller and the download left them";
+
+    program_.Dialogs().AnswerMessage(IDYES);
+    EXPECT_EQ(Import(path), "已导入订单数量：0，已跳过4个已在订单列表中的订单");
+    EXPECT_EQ(program_.Dialogs().MessageTexts().back(),
+              "文件中有4个订单号已在订单列表中（“E1”、“S1”、“C1”、“D1”），是否跳过这些订单？");
+    EXPECT_EQ(Lines(), changed);
+}
+
+// A run past the waiting lines' bound that stops part-way: by 取消, by a full disk, or at a line
+// that cannot be stored. It says how many orders it stored and how many stay in part, and names no
+// line to go on from, since orders after any one line are stored (only the line that failed);
+// imported again with 是 every order is whole, once, though the seller edited a line of one of
+// those in part meanwhile.
+TEST_F(ImportAgain, ARunPastTheWaitingBoundThatStopsSaysWhatStaysInPartAndYesCompletesIt) {
+    const int orders = 4000;
+    Start();
+    Form1->CheckBox47->SetChecked(false);
+    const int fileLines = qlktest::SpreadOrderLines(orders);
+    // The file lines of order P3999, whose last line a trigger refuses: the line named is the first
+    // of those that waited with it, its second unless its first line still waited too.
+    const std::string text = qlktest::SpreadOrders(orders);
+    auto lineOf = [&](const std::string& start) {
+        return 1 +
+               static_cast<int>(
+                   std::count(text.begin(), text.begin() + static_cast<long>(text.find("\n" + start)), '\n')) +
+               1;
+    };
+    const std::string path = Write("orders.csv", text);
+    enum class Stop { Cancel, FullDisk, Refused };
+    for (Stop stop : {Stop::Cancel, Stop::FullDisk, Stop::Refused}) {
+        SCOPED_TRACE(stop == Stop::Cancel ? "取消" : stop == Stop::FullDisk ? "full disk" : "a line refused");
+        qlktest::Execute(folder_.OrderDb(), "delete from shou; delete from import_part; vacuum");
+        Form21->WaitingBytes = 4096;
+        Open(path);
+        std::string said;
+        if (stop != Stop::Cancel) program_.Dialogs().AnswerMessage();
+        ConfirmAndTakeASlice();
+        ASSERT_TRUE(Form21->Timer1->Enabled()) << "one slice took every row; the test needs a longer file";
+        if (stop == Stop::Cancel) {
+            Form14->Button2->Click();
+            said = Form14->Label1->Caption();
+            Form14->Button1->Click();
+        } else if (stop == Stop::FullDisk) {
+            // The disk takes no new pages of the order file.
+            qlktest::FileSizeLimit full(fs::file_size(folder_.OrderDb()));
+            while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
+            said = program_.Dialogs().MessageTexts().back();
+        } else {
+            qlktest::Execute(folder_.OrderDb(),
+                             "create trigger refuse before insert on shou when new.订单号='P3999' and new.品名='帽子' "
+                             "begin select raise(abort, 'refused'); end");
+            while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
+            said = program_.Dialogs().MessageTexts().back();
+            qlktest::Execute(folder_.OrderDb(), "drop trigger refuse");
+        }
+        const int stored = std::stoi(Query(folder_.OrderDb(), "select count(distinct 订单号) from shou")[0][0]);
+        const Rows inPart = Query(folder_.OrderDb(), qlktest::kSpreadOrdersInPart);
+        ASSERT_GT(stored, 0);
+        // The refused line comes when the lines that waited are those of the file's last orders.
+        if (stop != Stop::Refused) {
+            ASSERT_FALSE(inPart.empty()) << "no order was stored in part";
+        }
+        const int parts = static_cast<int>(inPart.size());
+        EXPECT_EQ(said, stop == Stop::Cancel
+                            ? qlk::exchange::ImportCancelledText(stored, qlk::exchange::StoredRows::Stay, parts)
+                        : stop == Stop::FullDisk
+                            ? qlk::exchange::ImportDiskFullImportAgainText(stored, parts)
+                            : qlk::exchange::ImportStoppedImportAgainText(
+                                  lineOf(Query(folder_.OrderDb(), "select 1 from shou where 订单号='P3999'").empty()
+                                             ? "P3999,"
+                                             : "P3999,,,,袜子"),
+                                  stored, parts));
+
+        // The seller edits the line of one order in part; the order still gets only what it lacks.
+        const std::string edited = inPart.empty() ? "P1" : inPart[0][0];
+        qlktest::Execute(folder_.OrderDb(), "update shou set 数量=5 where 订单号='" + edited + "' and 品名='T恤'");
+        int rowsBefore = 0, lacking = 0;
+        for (const auto& order :
+             Query(folder_.OrderDb(), "select substr(订单号,2), count(*) from shou group by 订单号")) {
+            rowsBefore += std::stoi(order[1]);
+            lacking += qlktest::LinesOfSpreadOrder(std::stoi(order[0])) - std::stoi(order[1]);
+        }
+        Form21->WaitingBytes = qlk::exchange::WholeOrders::kWaitingBytes;
+        program_.Dialogs().AnswerMessage(IDYES);
+        EXPECT_EQ(Import(path), "已导入订单数量：" + std::to_string(fileLines - rowsBefore) + "，" +
+                                    qlk::exchange::StoredAlreadyText(stored - parts, parts, lacking));
+        EXPECT_EQ(Query(folder_.OrderDb(),
+                        "select count(*), count(distinct 订单号), count(distinct 订单号||品名), "
+                        "sum(case when 订单号='" +
+                            edited + "' and 品名='T恤' then 数量 end) from shou"),
+                  (Rows{{std::to_string(fileLines), std::to_string(orders), std::to_string(fileLines), "5"}}));
+        EXPECT_EQ(qlk::exchange::OrdersInPart(*Form1->ADOConnection2, "orders.csv"), 0);
+    }
+}
+
+// An order whose first line heads the file and whose last line ends it, the file's other orders
+// stored in the slices between: the run stops at that last line, refused or too large for the
+// disk. Going on from the order's first line would store every order after it twice: the message
+// names no line to go on from and sends the user to import the file again with 是, which stores
+// what is missing, each order once.
+TEST_F(ImportAgain, AnOrderStoppedAtItsLastLineAfterLaterOrdersWereStoredIsCompletedByYes) {
+    const int between = 20000;
+    Start();
+    Form1->CheckBox47->SetChecked(false);
+    std::string text =
+        "订单号,收件人,联系电话,收货地址,商品名称,数量,备注\r\n"
+        "A,张三,13800000001,浙江省杭州市西湖区文三路1号,T恤,1,\r\n";
+    for (int i = 1; i <= between; ++i)
+        text += "M" + std::to_string(i) + ",顾客" + std::to_string(i) + ",138" + std::to_string(i) +
+                ",浙江省杭州市西湖区文三路" + std::to_string(i) + "号,T恤,1,\r\n";
+    // The last line's remark takes more than the disk has left once the lines between are stored.
+    text += "A,,,,袜子,2," + std::string(15 << 20, 'x') + "\r\n";
+    const std::string path = Write("orders.csv", text);
+    enum class Stop { Refused, FullDisk };
+    for (Stop stop : {Stop::Refused, Stop::FullDisk}) {
+        SCOPED_TRACE(stop == Stop::Refused ? "the last line refused" : "full disk");
+        qlktest::Execute(folder_.OrderDb(), "delete from shou; vacuum");
+        Open(path);
+        program_.Dialogs().AnswerMessage();
+        ConfirmAndTakeASlice();
+        ASSERT_TRUE(Form21->Timer1->Enabled()) << "one slice took every row; the test needs a longer file";
+        std::optional<qlktest::FileSizeLimit> full;
+        if (stop == Stop::Refused)
+            qlktest::Execute(folder_.OrderDb(),
+                             "create trigger refuse before insert on shou when new.订单号='A' and new.品名='袜子' "
+                             "begin select raise(abort, 'refused'); end");
+        else
+            full.emplace(fs::file_size(folder_.OrderDb()) + (12 << 20));
+        while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
+        full.reset();
+        if (stop == Stop::Refused) qlktest::Execute(folder_.OrderDb(), "drop trigger refuse");
+        const int stored = std::stoi(Query(folder_.OrderDb(), "select count(distinct 订单号) from shou")[0][0]);
+        ASSERT_GT(stored, 0);
+        EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from shou where 订单号='A'")[0][0], "0");
+        EXPECT_EQ(program_.Dialogs().MessageTexts().back(),
+                  stop == Stop::Refused ? qlk::exchange::ImportStoppedImportAgainText(2, stored, 0)
+                                        : qlk::exchange::ImportDiskFullImportAgainText(stored, 0));
+
+        program_.Dialogs().AnswerMessage(IDYES);
+        Import(path);
+        EXPECT_EQ(Query(folder_.OrderDb(), "select count(*), count(distinct 订单号) from shou"),
+                  (Rows{{std::to_string(between + 2), std::to_string(between + 1)}}));
+    }
+}
+
+}  // namespace
