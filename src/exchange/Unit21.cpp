@@ -488,7 +488,8 @@ void TForm21::EndImport(const std::string& failure) {
     const std::string cutShort =
         workbook && workbook->CutShort() ? qlk::exchange::CutShortSheetText(workbook->RowCount()) : "";
     const qlk::sheet::Sheet* source = CsvMode == 1 ? &CsvText : workbook;
-    const std::string nul = source && source->NulLine() > 0 ? qlk::exchange::NulLineText(source->NulLine()) : "";
+    const std::string badBytes =
+        source && source->BadByteLine() > 0 ? qlk::exchange::BadBytesText(source->BadByteLine()) : "";
     const std::string refusedValues = RefusedValuesNote();
     if (CsvMode != 1) ReleaseWorkbook();
     // A run whose end cannot be recorded is taken out again: the user is told so.
@@ -507,7 +508,7 @@ void TForm21::EndImport(const std::string& failure) {
         return;
     }
     if (failure.empty()) {
-        Form1->FinishImport(false, rowsStored_, refusedValues, cutShort + nul,
+        Form1->FinishImport(false, rowsStored_, refusedValues, cutShort + badBytes,
                             qlk::exchange::StoredAlreadyText(skippedOrders_, completedOrders_, addedLines_));
         return;
     }

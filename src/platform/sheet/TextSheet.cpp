@@ -52,7 +52,7 @@ Sheet DelimitedSheet(TextSource& text, const SheetLimits& limits, char delimiter
         for (std::size_t column = 0; column < record.size(); ++column)
             cells.Set(row, column, std::move(record[column]));
     }
-    cells.MarkNulLine(text.NulLine());
+    cells.MarkBadByteLine(text.BadByteLine());
     if (const auto& first = reader.FirstCellOverLines())
         cells.MarkCellsOverLines({{static_cast<int>(first->record) + 1, static_cast<int>(first->field) + 1},
                                   first->firstLine,

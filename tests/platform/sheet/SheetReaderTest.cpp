@@ -1220,14 +1220,15 @@ TEST_F(SheetReader, WebPageTablesUnderAWorkbookName) {
 }
 
 // A page is read from its file in pieces: characters the pieces cut read whole in either
-// encoding, the encoding is told from the whole file, and a NUL byte however far in is left out.
+// encoding, the encoding is told from the whole file, and a byte however far in that is left out
+// (a NUL) or no character (GBK in a page of UTF-8) is named by its line.
 TEST_F(SheetReader, APageReadInPiecesReadsAsAWhole) {
     std::string rows;
     for (int i = 0; i < 3000; ++i)
         rows +=
             "<tr><td>" + std::to_string(i) + "</td><td>浙江省杭州市西湖区文三路" + std::to_string(i) + "号😀</td></tr>";
     const std::string page = "<html><body><table>" + rows + "</table></body></html>";
-    // UTF-8 all through but for a GBK byte pair after the first megabyte.
+    // UTF-8 all through but for a GBK name after the first megabyte, all on one line.
     const std::string lateGbk = "<table>" + Repeated("<tr><td>收货人</td></tr>", 50000) + "<tr><td>" +
                                 qlk::gbk::FromUtf8("张三") + "</td></tr></table>";
     const struct {
@@ -1247,13 +1248,14 @@ TEST_F(SheetReader, APageReadInPiecesReadsAsAWhole) {
                 << c.name << " row " << i + 1;
     }
     const Sheet late = OpenSheet(Write("late-gbk.xls", lateGbk));
-    EXPECT_EQ(late.Cell(50001, 1), "张三");
-    EXPECT_EQ(late.Cell(1, 1), qlk::gbk::ToUtf8("收货人")) << "the whole page is read as GBK";
+    EXPECT_EQ(late.Cell(1, 1), "收货人") << "the page of UTF-8 stays UTF-8";
+    EXPECT_EQ(late.Cell(50001, 1), "\uFFFD\uFFFD\uFFFD\uFFFD");
+    EXPECT_EQ(late.BadByteLine(), 1u);
 
     const Sheet nul = OpenSheet(Write(
         "nul.xls", "<table>\n<tr><td>收货人</td></tr>\n<tr><td>张" + std::string(1, '\0') + "三</td></tr></table>\n"));
     EXPECT_EQ(nul.Cell(2, 1), "张三");
-    EXPECT_EQ(nul.NulLine(), 3u);
+    EXPECT_EQ(nul.BadByteLine(), 3u);
 }
 
 // A page is read in the encoding its byte-order mark names, else in the one it declares, else by
@@ -1322,7 +1324,7 @@ TEST_F(SheetReader, ATextIsReadInItsEncodingAndANulIsLeftOut) {
         const Sheet sheet = OpenSheet(Write(c.name, c.bytes));
         for (std::size_t column = 0; column < c.cells.size(); ++column)
             EXPECT_EQ(sheet.Cell(c.row, static_cast<int>(column) + 1), c.cells[column]) << c.name;
-        EXPECT_EQ(sheet.NulLine(), c.nulLine) << c.name;
+        EXPECT_EQ(sheet.BadByteLine(), c.nulLine) << c.name;
     }
 }
 
