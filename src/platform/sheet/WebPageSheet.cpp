@@ -22,10 +22,8 @@ using Limit = SheetError::Limit;
 bool LooksLikeWebPage(std::string_view bytes) {
     // A page in UTF-16 or UTF-32 is told by its text.
     std::string decoded;
-    const qlk::text::TextEncoding marked =
-        qlk::text::ChooseEncoding(bytes, {}, [](std::size_t) { return qlk::text::Utf8Evidence(); });
-    if (marked.form == qlk::text::TextEncoding::Form::Converted) {
-        qlk::text::TextDecoder(marked).Decode(bytes.substr(0, 2048), true, decoded);
+    if (const std::optional<qlk::text::TextEncoding> wide = qlk::text::WideEncoding(bytes)) {
+        qlk::text::TextDecoder(*wide).Decode(bytes.substr(0, 2048), true, decoded);
         bytes = decoded;
     }
     std::string head;

@@ -131,8 +131,10 @@ bool Utf8Evidence::Open(std::uint64_t bytesLeft) const {
     return invalid_ <= InvalidAllowed(valid_ + (bytesLeft + cut_.size()) / 2, true);
 }
 
-TextEncoding ChooseEncoding(std::string_view head, std::string_view declaredCharset,
-                            const std::function<Utf8Evidence(std::size_t markBytes)>& evidenceOfText) {
+namespace {
+
+// The encoding a mark of UTF-16 or UTF-32 names.
+std::optional<TextEncoding> MarkedWide(std::string_view head) {
     // Longer marks first: UTF-32's little-endian mark begins as UTF-16's does.
     static const struct {
         std::string_view mark;
@@ -144,7 +146,20 @@ TextEncoding ChooseEncoding(std::string_view head, std::string_view declaredChar
         {"\xFE\xFF", "UTF-16BE"},
     };
     for (const auto& [mark, name] : kMarks)
-        if (head.starts_with(mark)) return {Form::Converted, name, mark.size()};
+        if (head.starts_with(mark)) return TextEncoding{Form::Converted, name, mark.size()};
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TextEncoding> WideEncoding(std::string_view head) {
+    if (std::optional<TextEncoding> marked = MarkedWide(head)) return marked;
+    return Utf16ByShape(head);
+}
+
+TextEncoding ChooseEncoding(std::string_view head, std::string_view declaredCharset,
+                            const std::function<Utf8Evidence(std::size_t markBytes)>& evidenceOfText) {
+    if (std::optional<TextEncoding> marked = MarkedWide(head)) return *marked;
     constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
     if (head.starts_with(kUtf8Mark))
         return {evidenceOfText(kUtf8Mark.size()).Utf8(true) ? Form::Utf8 : Form::Gbk, "", kUtf8Mark.size()};

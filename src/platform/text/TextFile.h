@@ -50,6 +50,11 @@ private:
     bool inInvalid_ = false;
 };
 
+// The encoding of a text of two or four bytes a character, told by its first bytes `head`: the
+// one a mark of UTF-16 or UTF-32 names, or UTF-16's without a mark where the bytes have its shape
+// (characters of markup with a NUL byte each); nothing for any other text.
+std::optional<TextEncoding> WideEncoding(std::string_view head);
+
 // A byte-order mark names the encoding: UTF-16 or UTF-32 in either byte order, or UTF-8 unless
 // the text after it shows otherwise (an editor puts the mark before GBK too). Else the charset
 // the file declares (a web page's), when the system can read it and, for UTF-16, the bytes have

@@ -1291,6 +1291,29 @@ TEST_F(SheetReader, AWebPageIsReadInItsMarkedOrDeclaredEncoding) {
         {"a declaration in a comment is none",
          page("<!-- <meta charset=big5> -->", qlk::gbk::FromUtf8("订单号"), qlk::gbk::FromUtf8("张三")), "订单号",
          "张三"},
+        {"nor one in a script, a title or a style sheet",
+         page("<title><meta charset=big5></title><script>var m = '<meta charset=\"big5\">';</script>"
+              "<style>/* <meta charset=big5> */</style>",
+              qlk::gbk::FromUtf8("订单号"), qlk::gbk::FromUtf8("张三")),
+         "订单号", "张三"},
+        {"nor text",
+         page("<p>charset=big5 &lt;meta charset=big5&gt;</p>", qlk::gbk::FromUtf8("订单号"),
+              qlk::gbk::FromUtf8("张三")),
+         "订单号", "张三"},
+        {"a quoted \">\" before the declaration",
+         page("<link title=\"a > b\"><meta content=\"text/html; charset = big5\" http-equiv=\"Content-Type\">",
+              Encoded("訂單號", "BIG5"), Encoded("張三", "BIG5")),
+         "訂單號", "張三"},
+        {"an unknown label: the bytes",
+         page("<meta charset=x-euc-tw>", qlk::gbk::FromUtf8("订单号"), qlk::gbk::FromUtf8("张三")), "订单号", "张三"},
+        {"UTF-7 is no label: its markup stays text", page("<meta charset=utf-7>", "+ADw-td+AD4-", "1"), "+ADw-td+AD4-",
+         "1"},
+        {"\"unicode\" declared in UTF-16 without a mark",
+         Encoded(page("<meta http-equiv=Content-Type content=\"text/html; charset=unicode\">", "订单号", "张三"),
+                 "UTF-16LE"),
+         "订单号", "张三"},
+        {"UTF-16 declared in bytes ASCII reads: the bytes", page("<meta charset=utf-16>", "订单号", "张三"), "订单号",
+         "张三"},
         {"UTF-16LE", "\xFF\xFE" + Encoded(page("<meta charset=utf-16>", "订单号", "张三😀"), "UTF-16LE"), "订单号",
          "张三😀"},
         {"UTF-16BE", "\xFE\xFF" + Encoded(page("", "订单号", "张三"), "UTF-16BE"), "订单号", "张三"},
@@ -1299,6 +1322,30 @@ TEST_F(SheetReader, AWebPageIsReadInItsMarkedOrDeclaredEncoding) {
         const Sheet sheet = OpenSheet(Write("page.xls", c.bytes));
         EXPECT_EQ(sheet.Cell(1, 1), c.first) << c.name;
         EXPECT_EQ(sheet.Cell(1, 2), c.second) << c.name;
+    }
+}
+
+// Pages of other regions' sites (fixtures/make_legacy_pages.py): each read as browsers read it,
+// every character whole.
+TEST_F(SheetReader, PagesInOtherRegionsEncodingsReadAsBrowsersReadThem) {
+    const struct {
+        const char* file;
+        std::vector<std::string> header, row;
+    } cases[] = {
+        {"big5-hongkong.html",
+         {"訂單號", "收件人", "電話", "手機", "地址", "實付金額", "備註"},
+         {"HK1001", "陳大文", "2345 6789", "9123 4567", "九龍旺角彌敦道1號", "88.50", "啱啱到咗，唔該"}},
+        {"shift-jis.html", {"注文番号", "お名前", "備考"}, {"J1", "山田太郎", "①㈱テスト"}},
+        {"latin1.html", {"Order", "Name", "Note"}, {"E1", "Café “Müller”", "€ 12 – ok™"}},
+        {"ks_c_5601-1987.html", {"주문번호", "이름"}, {"K1", "똠방각하"}},
+    };
+    for (const auto& c : cases) {
+        const Sheet sheet = OpenSheet((kFixtures / c.file).string());
+        for (std::size_t column = 0; column < c.header.size(); ++column) {
+            EXPECT_EQ(sheet.Cell(1, static_cast<int>(column) + 1), c.header[column]) << c.file;
+            EXPECT_EQ(sheet.Cell(2, static_cast<int>(column) + 1), c.row[column]) << c.file;
+        }
+        EXPECT_EQ(sheet.BadByteLine(), 0u) << c.file;
     }
 }
 
