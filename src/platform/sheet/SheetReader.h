@@ -152,10 +152,14 @@ inline constexpr const char* kXlsReaderFile = "qlkxls";
 void SetXlsReaderProgram(const std::string& path);
 std::string XlsReaderProgram();
 
-// Delimited text (DelimitedText.h), separated by `delimiter`; without one, by tabs when its
-// first line has a tab and no comma, otherwise by commas. A field past limits.textBytes is refused.
+// Delimited text (DelimitedText.h), separated by `delimiter`; without one, by TextDelimiter. A
+// field past limits.textBytes is refused.
 class TextSource;
 Sheet DelimitedSheet(TextSource& text, const SheetLimits& limits = {}, char delimiter = '\0');
+// The delimiter of a text that begins with `head`: tabs when its first line has a tab and no
+// comma, as a spreadsheet program's tab-separated text ("Unicode text" among them), otherwise
+// commas.
+char TextDelimiter(std::string_view head);
 
 // Cell texts of values: numbers to 15 significant digits, as a spreadsheet shows them (whole
 // numbers below 10^15 as their digits), without an exponent where one is not needed; dates as

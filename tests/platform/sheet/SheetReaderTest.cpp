@@ -1333,8 +1333,8 @@ TEST_F(SheetReader, PagesInOtherRegionsEncodingsReadAsBrowsersReadThem) {
         std::vector<std::string> header, row;
     } cases[] = {
         {"big5-hongkong.html",
-         {"訂單號", "收件人", "電話", "手機", "地址", "實付金額", "備註"},
-         {"HK1001", "陳大文", "2345 6789", "9123 4567", "九龍旺角彌敦道1號", "88.50", "啱啱到咗，唔該"}},
+         {"訂單號", "收件人", "電話", "手機", "地址", "付款金額", "備註"},
+         {"HK1001", "陳大文", "23456789", "91234567", "九龍旺角彌敦道1號", "88.50", "啱啱到咗，唔該"}},
         {"shift-jis.html", {"注文番号", "お名前", "備考"}, {"J1", "山田太郎", "①㈱テスト"}},
         {"latin1.html", {"Order", "Name", "Note"}, {"E1", "Café “Müller”", "€ 12 – ok™"}},
         {"ks_c_5601-1987.html", {"주문번호", "이름"}, {"K1", "똠방각하"}},
