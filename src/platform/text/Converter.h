@@ -14,6 +14,8 @@ namespace qlk::text {
 class Converter {
 public:
     static constexpr std::size_t kWindow = 64;
+    // Bytes a character of any encoding takes at most.
+    static constexpr std::size_t kLongestCharacter = 4;
 
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
         if (cd_ == reinterpret_cast<iconv_t>(-1))
@@ -66,6 +68,8 @@ public:
                 // One the piece cut, by the next piece.
                 if (!last && window == srcLeft + consumed) break;
             }
+            // A bad character the piece may cut: how many bytes it takes is told with the next.
+            if (!last && srcLeft < kLongestCharacter) break;
             // EILSEQ, or EINVAL for a sequence cut by the end of the text: replaced after the
             // letter held back before it.
             Flush(out);

@@ -231,6 +231,8 @@ TEST(TextFile, PiecesDecodeAsTheWhole) {
         {"UTF-16LE", "\xFF\xFE" + Encoded("订单号,备注\r\n1,加急😀", "UTF-16LE") + "x", ""},
         {"Big5 with a character it lacks", "\xAD\x71\x81\x40\xB3\xE6\xB8\xB9,\xAD\x71", "big5"},
         {"Windows-1258", "Vi\xEA\xF2t Nam", "windows-1258"},
+        // CP949's converter refuses a lead byte at once, before it sees the byte after it.
+        {"CP949 with lead bytes it refuses", "\xFE\xA2\xA2\xA2\xA2\xFF\xFF\xA2\xA2", "euc-kr"},
     };
     for (const auto& c : cases) {
         const std::string whole = Decoded(c.bytes, c.declared);
