@@ -261,6 +261,7 @@ put("text_decoder", "latin1", b"\x06" + "“Café” € – ™".encode("cp1252
 put("text_decoder", "utf16-unicode", b"\x08" + '<meta charset="unicode"><td>订单</td>'.encode("utf-16-le"))
 put("text_decoder", "nul-lines", b"\x00" + b"a\rb\r\nc\n\x00d\xff")
 put("text_decoder", "iso-2022-jp", b"\x0b" + "テスト①".encode("iso-2022-jp-2") + b"\x1b$B\x7f")
+put("text_decoder", "cp949", b"\x05" + "똠방각하".encode("cp949") + b"\xa2\xe8\xfe\xa2\xa2\xa2\xff\xff" + "똠".encode("cp949"))
 
 put("replies", "number.json", '{"waybill_code":"YT1000001","print_data":"{\\"data\\":{\\"routingInfo\\":'
     '{\\"sortation\\":{\\"name\\":\\"杭州\\"}}}}","object_id":"1"}')

@@ -17,11 +17,13 @@ public:
     // Bytes a character of any encoding takes at most.
     static constexpr std::size_t kLongestCharacter = 4;
 
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-        if (cd_ == reinterpret_cast<iconv_t>(-1))
-            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+    Converter(const char* to, const char* from) : to_(to), from_(from), cd_(iconv_open(to, from)) {
+        if (cd_ == kNone) throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
     }
-    ~Converter() { iconv_close(cd_); }
+    ~Converter() {
+        iconv_close(cd_);
+        if (probe_ != kNone) iconv_close(probe_);
+    }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
@@ -62,6 +64,11 @@ public:
             srcLeft -= consumed;
             if (rc != static_cast<std::size_t>(-1)) continue;
             if (errno == E2BIG) continue;
+            if (errno == EILSEQ && consumed > 0 && TookABadCharacter(std::string_view(src - consumed, consumed))) {
+                Flush(out);
+                out += replacement(std::string_view());
+                continue;
+            }
             if (errno == EINVAL) {
                 // A sequence the window cut is read whole by the next one.
                 if (window < srcLeft + consumed && consumed > 0) continue;
@@ -93,7 +100,26 @@ public:
     }
 
 private:
+    static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+
+    // Whether the bytes a conversion took before it stopped at a bad character hold one themselves:
+    // glibc's CP949 takes in a code it has no character for (A2E8) and stops after it, not at it.
+    // Read afresh, they show it; the character after them is then no bad one.
+    bool TookABadCharacter(std::string_view taken) {
+        if (probe_ == kNone) probe_ = iconv_open(to_.c_str(), from_.c_str());
+        if (probe_ == kNone) return false;
+        iconv(probe_, nullptr, nullptr, nullptr, nullptr);
+        char* src = const_cast<char*>(taken.data());
+        std::size_t srcLeft = taken.size();
+        char buffer[4 * kWindow + 64];
+        char* dst = buffer;
+        std::size_t dstLeft = sizeof buffer;
+        return iconv(probe_, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1) && errno == EILSEQ;
+    }
+
+    std::string to_, from_;
     iconv_t cd_;
+    iconv_t probe_ = kNone;
 };
 
 }  // namespace qlk::text

@@ -233,6 +233,8 @@ TEST(TextFile, PiecesDecodeAsTheWhole) {
         {"Windows-1258", "Vi\xEA\xF2t Nam", "windows-1258"},
         // CP949's converter refuses a lead byte at once, before it sees the byte after it.
         {"CP949 with lead bytes it refuses", "\xFE\xA2\xA2\xA2\xA2\xFF\xFF\xA2\xA2", "euc-kr"},
+        {"CP949 with a code the converter takes in before refusing it", std::string("\xE5\0\xA2\xE8\x8D\xAE\x1B", 7),
+         "euc-kr"},
     };
     for (const auto& c : cases) {
         const std::string whole = Decoded(c.bytes, c.declared);
@@ -265,6 +267,8 @@ TEST(TextFile, ACharacterTheConverterCannotReadIsOneReplacement) {
         {"Windows' circled digit in plain Shift-JIS", Encoded("①㈱テスト", "CP932"), "SHIFT_JIS", "\uFFFD\uFFFDテスト"},
         {"a code of CP949's own use between syllables",
          Encoded("똠", "CP949") + "\xC9\xA1" + Encoded("방각하", "CP949"), "CP949", "똠\uFFFD방각하"},
+        {"a code the converter takes in before it tells it has no character for it",
+         Encoded("똠", "CP949") + "\xA2\xE8" + Encoded("방각하", "CP949"), "CP949", "똠\uFFFD방각하"},
         {"a code Big5-HKSCS leaves unused", "\xA4\x40\x81\x40\xA4\x40", "BIG5-HKSCS", "一\uFFFD一"},
         {"an unused code of EUC-JP's supplement", "\xA4\xA2\x8F\xA1\xA1\xA4\xA2", "EUC-JP", "あ\uFFFDあ"},
     };
