@@ -17,7 +17,8 @@ public:
     // Bytes a character of any encoding takes at most.
     static constexpr std::size_t kLongestCharacter = 4;
 
-    Converter(const char* to, const char* from) : to_(to), from_(from), cd_(iconv_open(to, from)) {
+    Converter(const char* to, const char* from)
+        : to_(to), from_(from), decodes_(to_ == "UTF-8" && from_ != "UTF-8"), cd_(iconv_open(to, from)) {
         if (cd_ == kNone) throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
     }
     ~Converter() {
@@ -64,7 +65,8 @@ public:
             srcLeft -= consumed;
             if (rc != static_cast<std::size_t>(-1)) continue;
             if (errno == E2BIG) continue;
-            if (errno == EILSEQ && consumed > 0 && TookABadCharacter(std::string_view(src - consumed, consumed))) {
+            if (errno == EILSEQ && decodes_ && consumed > 0 &&
+                TookABadCharacter(std::string_view(src - consumed, consumed))) {
                 Flush(out);
                 out += replacement(std::string_view());
                 continue;
@@ -102,9 +104,11 @@ public:
 private:
     static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
 
-    // Whether the bytes a conversion took before it stopped at a bad character hold one themselves:
+    // Whether the bytes a decoding took before it stopped at a bad character hold one themselves:
     // glibc's CP949 takes in a code it has no character for (A2E8) and stops after it, not at it.
-    // Read afresh, they show it; the character after them is then no bad one.
+    // Read afresh, they show it; the character after them is then no bad one. (Into UTF-8 a stop is
+    // always the source's; into another encoding it is mostly a character the target lacks, and
+    // none is asked about.)
     bool TookABadCharacter(std::string_view taken) {
         if (probe_ == kNone) probe_ = iconv_open(to_.c_str(), from_.c_str());
         if (probe_ == kNone) return false;
@@ -118,6 +122,7 @@ private:
     }
 
     std::string to_, from_;
+    bool decodes_;
     iconv_t cd_;
     iconv_t probe_ = kNone;
 };
