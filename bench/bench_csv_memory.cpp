@@ -1,10 +1,12 @@
 // The memory the text roads take to read (and refuse) a text file near their size caps, each
 // against the bare read of the same file's bytes, in the same run: on the CSV road one line of one
-// 200 MB field and 255 MB of GBK rows; a 255 MB tab-separated text opened as a sheet; and a 64 MB
-// fixed-format file imported into an order file. The peaks are the process's resident high-water
-// marks above where each read started. Target: every peak within the bound of what the cells hold
-// (160 MB) plus 64 MB, whatever the file's size. Before, the file was held beside its text and its
-// cells: the rows took 431 MB, the tab-separated text 651 MB and the fixed-format file 333 MB.
+// 200 MB field, 255 MB of GBK rows and 255 MB of UTF-8 rows whose one stray byte stands last (its
+// encoding told by all of its bytes, read in pieces before its text); a 255 MB tab-separated text
+// opened as a sheet; and a 64 MB fixed-format file imported into an order file. The peaks are the
+// process's resident high-water marks above where each read started. Target: every peak within the
+// bound of what the cells hold (160 MB) plus 64 MB, whatever the file's size. Before, the file was
+// held beside its text and its cells: the rows took 431 MB, the tab-separated text 651 MB and the
+// fixed-format file 333 MB.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -20,10 +22,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// `head`, then whole lines as long as the file stays within `bytes`.
-fs::path WriteFile(const std::string& name, std::uint64_t bytes, const std::string& head, const std::string& line) {
+// `head`, then whole lines as long as the file stays within `bytes`, then `tail`.
+fs::path WriteFile(const std::string& name, std::uint64_t bytes, const std::string& head, const std::string& line,
+                   const std::string& tail = "") {
     const fs::path path = qlkbench::TempPath(name);
-    qlkbench::WriteRepeated(path, head, line, bytes + 1 - line.size(), "");
+    qlkbench::WriteRepeated(path, head, line, bytes + 1 - line.size() - tail.size(), tail);
     return path;
 }
 
@@ -44,6 +47,12 @@ void BM_CsvGbkRowsPeakRatio(benchmark::State& state) {
                                 kGbkLine));
 }
 BENCHMARK(BM_CsvGbkRowsPeakRatio)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_CsvUtf8RowsWithAStrayBytePeakRatio(benchmark::State& state) {
+    MeasureCsv(state, WriteFile("utf8.csv", 255ull << 20, "订单号,姓名,手机,地址,品名,规格,数量\r\n",
+                                qlk::gbk::ToUtf8(kGbkLine), "2,Caf\xE9,1\r\n"));
+}
+BENCHMARK(BM_CsvUtf8RowsWithAStrayBytePeakRatio)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Rows of short cells, so that the cells' bound is reached late.
 void BM_SheetOfTabSeparatedTextPeakRatio(benchmark::State& state) {

@@ -47,11 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string utf8 = qlk::text::TextFileToUtf8(bytes);
     // Whatever the bytes, the text the program goes on with is UTF-8.
     if (!qlk::gbk::IsValidUtf8(utf8)) std::abort();
+    const bool quoted = size < 2 || data[1] != '!';
     const qlk::sheet::DelimitedReader::Options options{.delimiter = size > 0 && data[0] == '\t' ? '\t' : ',',
-                                                       .quoted = size < 2 || data[1] != '!',
+                                                       .quoted = quoted,
                                                        .fullWidthComma = size > 2 && data[2] == '!',
                                                        .maxFields = 64,
-                                                       .maxFieldBytes = 4096};
+                                                       .maxFieldBytes = 4096,
+                                                       .crLfEndsLines = !quoted && size > 3 && data[3] == '!'};
     qlk::sheet::WholeText whole(utf8);
     const auto expected = Read(whole, options);
     for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{64}}) {

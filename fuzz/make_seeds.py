@@ -255,6 +255,23 @@ put("fixed_format", "stray.txt", gbk("".join(stray_orders)))
 put("fixed_format", "four.txt", gbk("姓名,电话,手机,省,市,区,地址,品名,规格,数量,单价,运费,总价,备注\r\n"
                                       "孙七，025-1234，13900000003，江苏省，南京市，玄武区，中山路1号，茶叶，罐装，1，50，5，55，送礼,要快\r\n"))
 
+put("fixed_format", "alt-enter.csv", gbk("收件人,电话,地址,品名,规格,数量,备注\r\n"
+                                         "张三,13800138000,\"浙江省杭州市西湖区\n文三路200号\",杯子,大,1,\r\n"
+                                         "李四,13900139000,北京市朝阳区建国路88号,帽子,红,2,加\r急\r\n"))
+put("fixed_format", "separators.txt", gbk("收件人,电话,地址,品名\n" + "," * 4000 + "\n，，，\n王五,1,上海市,书\n"))
+
+# The label a text declares is picked by the first byte (fuzz_text_decoder.cpp's list).
+text_orders = "订单号,收件人,地址\r\n" + "".join("%d,张三丰,杭州市西湖区文三路%d号\r\n" % (n, n) for n in range(12))
+put("text_decoder", "utf8-stray", b"\x00" + text_orders.encode("utf-8") + b"Caf\xe9\r\n\xe4\xb8")
+put("text_decoder", "gbk-mark", b"\x00\xef\xbb\xbf" + gbk("谢" + text_orders))
+put("text_decoder", "big5-page", b"\x03" + "<meta charset=big5><td>啱啱到咗，唔該</td>".encode("big5hkscs") + b"\x81\x40")
+put("text_decoder", "shift-jis", b"\x04" + "①㈱テスト".encode("cp932") + b"\x85\x40")
+put("text_decoder", "latin1", b"\x06" + "“Café” € – ™".encode("cp1252") + b"\x81")
+put("text_decoder", "utf16-unicode", b"\x08" + '<meta charset="unicode"><td>订单</td>'.encode("utf-16-le"))
+put("text_decoder", "nul-lines", b"\x00" + b"a\rb\r\nc\n\x00d\xff")
+put("text_decoder", "iso-2022-jp", b"\x0b" + "テスト①".encode("iso-2022-jp-2") + b"\x1b$B\x7f")
+put("text_decoder", "cp949", b"\x05" + "똠방각하".encode("cp949") + b"\xa2\xe8\xfe\xa2\xa2\xa2\xff\xff" + "똠".encode("cp949"))
+
 put("replies", "number.json", '{"waybill_code":"YT1000001","print_data":"{\\"data\\":{\\"routingInfo\\":'
     '{\\"sortation\\":{\\"name\\":\\"杭州\\"}}}}","object_id":"1"}')
 put("replies", "camel.json", '{"success":true,"waybillCode":"YT1000002","printData":"{}"}')

@@ -25,7 +25,7 @@ std::string CourierSite(const std::string& key) {
     return site;
 }
 
-std::string ShentongImageHost() { return Deploy().Host("couriers", "sto_images"); }
+std::string ShentongImageHost() { return Deploy().HostAndFolder("couriers", "sto_images"); }
 
 std::string CourierQueryEncoded(const std::string& text) {
     static const std::string kReserved = " *#%<>&=+?/";

@@ -109,8 +109,8 @@ std::string CutOffImportsKeptOnFullDiskText() {
            "这些订单将被撤销。";
 }
 
-std::string NulLineText(std::size_t line) {
-    return "文件从第" + std::to_string(line) + "行起有空字符（NUL），已略去。";
+std::string BadBytesText(std::size_t line) {
+    return "文件从第" + std::to_string(line) + "行起有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，请核对。";
 }
 
 std::optional<std::unordered_set<std::string>> AskToSkipStoredOrders(TADOConnection& orders,

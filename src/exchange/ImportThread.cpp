@@ -115,7 +115,7 @@ void TMyThread::Execute() {
     }
     onUi([&] {
         Form1->FinishImport(true, outcome.rowsStored, RefusedNote(outcome.refused),
-                            outcome.nulLine > 0 ? qlk::exchange::NulLineText(outcome.nulLine) : "");
+                            outcome.badByteLine > 0 ? qlk::exchange::BadBytesText(outcome.badByteLine) : "");
         Form18->Hide();
         Form18->SetImportRunning(false);
     });

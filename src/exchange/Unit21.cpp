@@ -529,7 +529,8 @@ void TForm21::EndImport(const std::string& failure) {
     const std::string cutShort =
         workbook && workbook->CutShort() ? qlk::exchange::CutShortSheetText(workbook->RowCount()) : "";
     const qlk::sheet::Sheet* source = CsvMode == 1 ? &CsvText : workbook;
-    const std::string nul = source && source->NulLine() > 0 ? qlk::exchange::NulLineText(source->NulLine()) : "";
+    const std::string badBytes =
+        source && source->BadByteLine() > 0 ? qlk::exchange::BadBytesText(source->BadByteLine()) : "";
     const std::string refusedValues = RefusedValuesNote();
     if (CsvMode != 1) ReleaseWorkbook();
     // Lines that waited for the rest of their order are not stored, or lines past the failure are:
@@ -559,7 +560,7 @@ void TForm21::EndImport(const std::string& failure) {
         return;
     }
     if (failure.empty()) {
-        Form1->FinishImport(false, rowsStored_, refusedValues, cutShort + nul,
+        Form1->FinishImport(false, rowsStored_, refusedValues, cutShort + badBytes,
                             qlk::exchange::StoredAlreadyText(skippedOrders_, completedOrders_, addedLines_));
         return;
     }

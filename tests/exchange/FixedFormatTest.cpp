@@ -187,15 +187,15 @@ TEST(FixedFormat, TextFileWithFullWidthCommasAndNoHeader) {
 
 // Nothing is quoted: the quotes a spreadsheet program writes around a field with a comma are
 // ordinary characters and the comma ends a field, the fields after it shift and what is left at
-// the line's end is the remark. Lines end in CR LF, LF or CR.
-TEST(FixedFormat, SpreadsheetSavedQuotesAreCharactersAndLineEnds) {
+// the line's end is the remark.
+TEST(FixedFormat, SpreadsheetSavedQuotesAreCharacters) {
     const auto file = ReadFixedFormat(
-        "收件人,电话,地址,品名,规格,数量,备注\n"
-        "张三,13800138000,\"广东省深圳市南山区科技园路1号,A座\",T恤,白,1,\"快发,谢谢\"\r"
+        "收件人,电话,地址,品名,规格,数量,备注\r\n"
+        "张三,13800138000,\"广东省深圳市南山区科技园路1号,A座\",T恤,白,1,\"快发,谢谢\"\r\n"
         "\r\n"
-        "没有逗号的一行\n"
+        "没有逗号的一行\r\n"
         ",13900000000,无名之地,书,,1\r\n"
-        "李四,13900139000,北京市朝阳区建国路88号,帽子\n",
+        "李四,13900139000,北京市朝阳区建国路88号,帽子\r\n",
         "excel.csv");
     ASSERT_EQ(file.rows.size(), 2u);
     ExpectColumns(file.rows[0],
@@ -209,6 +209,51 @@ TEST(FixedFormat, SpreadsheetSavedQuotesAreCharactersAndLineEnds) {
     // line short of fields leaves the missing ones empty instead of reading the next line.
     ExpectColumns(file.rows[1], {{"姓名", "李四"}, {"品名", "帽子"}, {"规格", ""}, {"数量", "1"}}, "short line");
     EXPECT_EQ(file.rows[1].sourceLine, 6);
+}
+
+// Lines end as the file's own line ends say: in a file of CR LF lines a lone LF or CR is a
+// character of its field (a cell a spreadsheet program wrote over lines), elsewhere LF, CR LF
+// and CR alone all end lines. A line of nothing but separators names no one and is passed over
+// unread, however long.
+TEST(FixedFormat, LinesEndAsTheFilesOwnLineEndsSay) {
+    const std::string header = "收件人,电话,地址,品名,规格,数量,备注";
+    const std::string zhang = "张三,13800138000,浙江省杭州市西湖区\n文三路200号,杯子,大,1,";
+    const std::string li = "李四,13900139000,北京市朝阳区建国路88号,帽子,,1,";
+    std::string lfLines;
+    for (int n = 1; n <= 5; ++n) lfLines += "王" + std::to_string(n) + ",13700137000,上海市浦东新区1号,书,,1,\n";
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"CR LF lines, an address over two", header + "\r\n" + zhang + "加\r急\r\n" + li + "\r\n", {"张三", "李四"}},
+        {"CR LF lines, each order with two cells over lines",
+         header + "\r\n" + zhang + "a\nb\r\n" + zhang + "c\nd\r\n" + li + "\r\n",
+         {"张三", "张三", "李四"}},
+        {"LF lines", header + "\n" + li + "\n" + li + "\n", {"李四", "李四"}},
+        {"CR lines", header + "\r" + li + "\r" + li, {"李四", "李四"}},
+        {"LF lines, the last ended by CR LF",
+         header + "\n" + lfLines + li + "\r\n",
+         {"王1", "王2", "王3", "王4", "王5", "李四"}},
+        {"CR LF lines followed by LF lines",
+         header + "\r\n" + li + "\r\n" + lfLines,
+         {"李四", "王1", "王2", "王3", "王4", "王5"}},
+        {"a line of separators only", header + "\r\n" + std::string(20 << 20, ',') + "\r\n" + li + "\r\n", {"李四"}},
+        {"and one of full-width commas in a text file",
+         header + "\r\n" + li + "\r\n，，，，\r\n" + li + "\r\n",
+         {"李四", "李四"}},
+    };
+    for (const auto& c : cases) {
+        const auto file = ReadFixedFormat(c.text, "orders.txt");
+        std::vector<std::string> names;
+        for (const ImportRow& row : file.rows) names.push_back(row.Text("姓名"));
+        EXPECT_EQ(names, c.names) << c.what;
+    }
+    const auto alt = ReadFixedFormat(header + "\r\n" + zhang + "加\r急\r\n" + li + "\r\n", "orders.csv");
+    ASSERT_EQ(alt.rows.size(), 2u);
+    ExpectColumns(alt.rows[0], {{"地址", "浙江省杭州市西湖区\n文三路200号"}, {"品名", "杯子"}, {"卖家备注", "加\r急"}},
+                  "an address over two lines");
+    EXPECT_EQ(alt.rows[1].sourceLine, 3);
 }
 
 TEST(FixedFormat, Phones) {

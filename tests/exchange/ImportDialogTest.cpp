@@ -79,6 +79,8 @@ protected:
     StartedProgram program_{folder_};
 };
 
+const std::filesystem::path kFixtures = std::filesystem::path(__FILE__).parent_path() / "fixtures";
+
 const char* const kFourFields =
     "收件人,电话,省,市,区县,乡镇街道具体地址,品名,规格,数量,单价,付款总额,代收金额,备注\r\n"
     "王五,13700137000,浙江省,杭州市,西湖区,文三路100号,连衣裙,红色,1,199,199,0,\r\n"
@@ -206,8 +208,56 @@ TEST_F(ImportDialog, ATextIsReadByItsWholeBytesAndANulIsLeftOut) {
                  "甲,13800000000,北京市朝阳区丙路3号,纸,,1\r\n李" + std::string(1, '\0') +
                      "四,13800000001,北京市朝阳区甲路1号,书,,1\r\n王五,13800000002,北京市朝阳区乙路2号,笔,,1\r\n"));
     EXPECT_EQ(Orders("姓名"), (Rows{{"甲"}, {"李四"}, {"王五"}}));
-    EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：3。文件从第2行起有空字符（NUL），已略去。");
+    EXPECT_EQ(Form14->Label1->Caption(),
+              "已导入订单数量：3。文件从第2行起有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，请核对。");
     Form14->Button1->Click();
+}
+
+// Files of spreadsheet programs (fixtures/make_text_fixtures.py) and of editors, in UTF-8 with
+// the faults real files have, read as UTF-8 all through: every order stored as written, and the
+// closing text names the line of the first byte replaced.
+TEST_F(ImportDialog, AUtf8TextWithAStrayByteOrCutAtItsEndStaysUtf8) {
+    Start();
+    const std::string cut = folder_.File("cut.txt").string();
+    std::filesystem::copy_file(kFixtures / "cut-last-character-libreoffice.txt", cut);
+    Import(cut);
+    EXPECT_EQ(Form14->Label1->Caption(),
+              "已导入订单数量：200。文件从第201行起有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，请核对。");
+    Form14->Button1->Click();
+    const Rows cutRows = Orders("姓名,城市,卖家备注");
+    ASSERT_EQ(cutRows.size(), 200u);
+    EXPECT_EQ(cutRows.front(), (std::vector<std::string>{"买家1", "杭州市", "第1单"}));
+    EXPECT_EQ(cutRows.back(), (std::vector<std::string>{"买家200", "杭州市", "第200\uFFFD\uFFFD"}));
+
+    qlktest::Execute(folder_.OrderDb(), "delete from shou");
+    std::string stray = "收件人,电话,地址,品名,规格,数量,备注\r\n";
+    for (int n = 1; n <= 30; ++n)
+        stray += "买家" + std::to_string(n) + ",13800000000,浙江省杭州市西湖区文三路1号,衣服,红,1," +
+                 (n == 20 ? "Caf\xE9" : "") + "\r\n";
+    Import(Write("stray.txt", stray, false));
+    EXPECT_EQ(Form14->Label1->Caption(),
+              "已导入订单数量：30。文件从第21行起有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，请核对。");
+    Form14->Button1->Click();
+    const Rows strayRows = Orders("姓名,卖家备注");
+    ASSERT_EQ(strayRows.size(), 30u);
+    EXPECT_EQ(strayRows[0][0], "买家1");
+    EXPECT_EQ(strayRows[19], (std::vector<std::string>{"买家20", "Caf\uFFFD"}));
+}
+
+// A CSV file of the fixed layout as Excel writes it (fixtures/make_text_fixtures.py): its lines
+// end in CR LF, so an address typed over two lines with Alt+Enter and a remark of two lines stay in
+// their orders (the quotes around them are characters, as every quote of the fixed layouts).
+TEST_F(ImportDialog, ACellOverLinesOfASpreadsheetsCsvStaysInItsOrder) {
+    Start();
+    const std::string path = folder_.File("orders.csv").string();
+    std::filesystem::copy_file(kFixtures / "alt-enter-excel.csv", path);
+    Import(path);
+    EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：3");
+    Form14->Button1->Click();
+    EXPECT_EQ(Orders("姓名,手机,地址,品名,数量,卖家备注"),
+              (Rows{{"张三", "13800138000", "\"浙江省杭州市西湖区\n文三路200号\"", "杯子", "1", ""},
+                    {"李四", "13900139000", "北京市朝阳区建国路88号", "帽子", "2", "加急"},
+                    {"王五", "13700137000", "上海市浦东新区世纪大道1号", "雨伞", "1", "\"请放门卫\n谢谢\""}}));
 }
 
 TEST_F(ImportDialog, ShortOrUnreadableFileGivesTheMessageAndStoresNothing) {
@@ -242,8 +292,9 @@ TEST_F(ImportDialog, StrayBytesAndUnclosedQuotesLoseNoOrder) {
     stray += line(2, "Caf\xE9") + "\n" + line(3, "ok") + "\n";
     std::ofstream(folder_.File("stray.csv"), std::ios::binary) << stray;
     Import(folder_.File("stray.csv").string());
-    EXPECT_EQ(Orders("姓名,电话,卖家备注"),
-              (Rows{{"买家1?", "13800000000", ""}, {"买家2", "13800000000", "Caf?"}, {"买家3", "13800000000", "ok"}}));
+    EXPECT_EQ(Orders("姓名,电话,卖家备注"), (Rows{{"买家1\uFFFD", "13800000000", ""},
+                                                  {"买家2", "13800000000", "Caf\uFFFD"},
+                                                  {"买家3", "13800000000", "ok"}}));
 
     qlktest::Execute(folder_.OrderDb(), "delete from shou");
     std::string unclosed = header + line(0, qlk::gbk::FromUtf8("\"急件")) + "\r\n";
@@ -315,6 +366,14 @@ TEST_F(ImportDialog, AFieldPastTheOneCellBoundStopsTheImportAtItsLine) {
     qlktest::Execute(folder_.OrderDb(), "delete from shou");
     Import(Write("bound.txt", "丙,13800000002,北京市朝阳区丙路3号," + bound + ",,1\r\n", false));
     EXPECT_EQ(Orders("length(品名)"), (Rows{{std::to_string(bound.size())}}));
+    Form14->Button1->Click();
+    // A line of nothing but separators, past the bound, holds no field at all: it names no one and
+    // is passed over.
+    qlktest::Execute(folder_.OrderDb(), "delete from shou");
+    Import(Write("commas.txt", before + std::string(20 << 20, ',') + "\r\n丁,13800000003,北京市朝阳区丁路4号,纸,,1\r\n",
+                 false));
+    EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：3");
+    EXPECT_EQ(Orders("姓名"), (Rows{{"甲"}, {"乙"}, {"丁"}}));
     Form14->Button1->Click();
 }
 

@@ -10,6 +10,7 @@
 #include "exchange/domain/ImportKeys.h"
 #include "exchange/domain/ImportRoad.h"
 #include "platform/text/Gbk.h"
+#include "support/Encoded.h"
 #include "support/ProgramFolder.h"
 
 namespace {
@@ -23,31 +24,44 @@ TEST(ImportRoad, KindNameAndFirstBytes) {
     const std::string header2 = qlk::gbk::FromUtf8("收件人,电话,省,市,区县,乡镇街道具体地址,品名,规格,数量,单价\r\n");
     const std::string bomHeader = "\xEF\xBB\xBF" + std::string("收件人,电话,地址,品名\r\n");
     const std::string other = qlk::gbk::FromUtf8("订单号,收件人,地址\r\n");
+    // A spreadsheet program's tab-separated texts: "Unicode text" (UTF-16 with its mark) and GBK.
+    const std::string unicodeText =
+        "\xFF\xFE" + qlktest::Encoded("订单号\t收件人\t地址\r\nA1\t张三\t北京市朝阳区\r\n", "UTF-16LE");
+    const std::string gbkTabs = qlk::gbk::FromUtf8("订单号\t收件人\t地址\r\n");
+    // The fixed layout saved by Notepad as "Unicode": its commas make it no tab-separated text.
+    const std::string notepadUnicode =
+        "\xFF\xFE" + qlktest::Encoded("张三,13800138000,北京市\t朝阳区,书,,1\r\n", "UTF-16LE");
     struct Content {
         const char* name;
         std::string bytes;
-    } contents[] = {{"header1", header1}, {"header2", header2}, {"bom", bomHeader},
-                    {"other", other},     {"short", "收件"},    {"missing", ""}};
+    } contents[] = {{"header1", header1},     {"header2", header2}, {"bom", bomHeader},
+                    {"other", other},         {"short", "收件"},    {"missing", ""},
+                    {"unicode", unicodeText}, {"tabs", gbkTabs},    {"notepad", notepadUnicode}};
     struct Name {
         const char* ending;
-        // The normal kind's road for a file of a fixed header, and for any other file.
-        ImportRoad fixed, others;
+        // The normal kind's road for a file of a fixed header, for a tab-separated text and for
+        // any other file.
+        ImportRoad fixed, tabs, others;
     } names[] = {
-        {".csv", ImportRoad::FixedFormat, ImportRoad::AnyFormat},
-        {".CSV", ImportRoad::FixedFormat, ImportRoad::AnyFormat},
-        {".Csv", ImportRoad::FixedFormat, ImportRoad::FixedFormat},
-        {".txt", ImportRoad::FixedFormat, ImportRoad::FixedFormat},
-        {".xlsx", ImportRoad::AnyFormat, ImportRoad::AnyFormat},
-        {".XLS", ImportRoad::AnyFormat, ImportRoad::AnyFormat},
-        {".Xls", ImportRoad::FixedFormat, ImportRoad::FixedFormat},
+        {".csv", ImportRoad::FixedFormat, ImportRoad::AnyFormat, ImportRoad::AnyFormat},
+        {".CSV", ImportRoad::FixedFormat, ImportRoad::AnyFormat, ImportRoad::AnyFormat},
+        {".Csv", ImportRoad::FixedFormat, ImportRoad::AnyFormat, ImportRoad::FixedFormat},
+        {".txt", ImportRoad::FixedFormat, ImportRoad::AnyFormat, ImportRoad::FixedFormat},
+        {".xlsx", ImportRoad::AnyFormat, ImportRoad::AnyFormat, ImportRoad::AnyFormat},
+        {".XLS", ImportRoad::AnyFormat, ImportRoad::AnyFormat, ImportRoad::AnyFormat},
+        {".Xls", ImportRoad::FixedFormat, ImportRoad::AnyFormat, ImportRoad::FixedFormat},
     };
     for (const Content& content : contents) {
         for (const Name& name : names) {
             const auto path = folder.File(std::string(content.name) + name.ending).string();
             if (std::string(content.name) != "missing") std::ofstream(path, std::ios::binary) << content.bytes;
             const bool fixedHeader = content.bytes == header1 || content.bytes == header2;
+            const bool tabs = content.bytes == unicodeText || content.bytes == gbkTabs;
             const std::string what = std::string(content.name) + name.ending;
-            EXPECT_EQ(ChooseImportRoad(ImportKind::Normal, path), fixedHeader ? name.fixed : name.others) << what;
+            EXPECT_EQ(ChooseImportRoad(ImportKind::Normal, path), fixedHeader ? name.fixed
+                                                                  : tabs      ? name.tabs
+                                                                              : name.others)
+                << what;
             EXPECT_EQ(ChooseImportRoad(ImportKind::Weidian, path), ImportRoad::AnyFormat) << what;
             EXPECT_EQ(ChooseImportRoad(ImportKind::JD, path), ImportRoad::AnyFormat) << what;
             EXPECT_EQ(ChooseImportRoad(ImportKind::Encrypted, path), ImportRoad::ExchangeFile) << what;

@@ -201,7 +201,7 @@ TEST_F(SpreadsheetImport, TextFilesAreReadInTheirEncodingAndANulIsNamed) {
         {"nul.csv",
          qlk::gbk::FromUtf8("订单号,收件人,收货地址\r\nA1,张") + '\0' +
              qlk::gbk::FromUtf8("三,北京市朝阳区建国路1号\r\n"),
-         "已导入订单数量：1。文件从第2行起有空字符（NUL），已略去。"},
+         "已导入订单数量：1。文件从第2行起有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，请核对。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,6 +215,66 @@ TEST_F(SpreadsheetImport, TextFilesAreReadInTheirEncodingAndANulIsNamed) {
         EXPECT_EQ(Form14->Label1->Caption(), c.closing);
         Form14->Button1->Click();
     }
+}
+
+// Files of other programs' writers under the default kind 普通订单 (fixtures of
+// tests/exchange/fixtures/make_text_fixtures.py and tests/platform/sheet/fixtures/
+// make_legacy_pages.py): a spreadsheet program's "Unicode text" takes this road, not the fixed
+// layouts', and stores every order; a UTF-8 CSV file cut inside its last character stays UTF-8;
+// a Hong Kong system's page with traditional headers has them recognised, phone and amount
+// stored.
+TEST_F(SpreadsheetImport, OtherProgramsFilesUnderTheNormalKindStoreEveryOrder) {
+    Start();
+    const std::filesystem::path tests = std::filesystem::path(__FILE__).parent_path().parent_path();
+    const struct {
+        const char* fixture;
+        const char* name;
+        std::string columns;
+        Rows orders;
+        std::string closing;
+    } cases[] = {
+        {"exchange/fixtures/unicode-text-libreoffice.txt", "orders.txt", "订单号,姓名,手机,城市,品名,数量,付款总额",
+         Rows{{"T1001", "赵六", "13600136000", "深圳市", "连衣裙", "1", "129.0"},
+              {"T1002", "钱七", "13500135000", "南京市", "围巾", "2", "59.8"},
+              {"T1003", "孙八", "13400134000", "成都市", "保温杯", "1", "39.9"}},
+         "已导入订单数量：3"},
+        {"platform/sheet/fixtures/big5-hongkong.html", "orders.xls", "订单号,姓名,电话,手机,付款总额,卖家备注",
+         Rows{{"HK1001", "陳大文", "91234567 23456789", "91234567", "88.5", "啱啱到咗，唔該"},
+              {"HK1002", "李小龍", "61239876 28881234", "61239876", "120.0", "冇問題"}},
+         "已导入订单数量：2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        qlktest::Execute(folder_.OrderDb(), "delete from shou");
+        const std::string path = folder_.File(c.name).string();
+        std::filesystem::remove(path);
+        std::filesystem::copy_file(tests / c.fixture, path);
+        Form18->Show();
+        Form18->RadioButton2->SetChecked(true);  // 普通订单
+        Form18->Edit2->SetText(path);
+        Form18->SpeedButton6->Click();
+        ASSERT_NE(Form18->SheetReadThread, nullptr) << "the file takes the spreadsheet road";
+        Form18->SheetReadThread->WaitFor();
+        ASSERT_TRUE(Form21->Visible());
+        Confirm();
+        EXPECT_EQ(Orders(c.columns), c.orders);
+        EXPECT_EQ(Form14->Label1->Caption(), c.closing);
+        Form14->Button1->Click();
+    }
+    // The CSV road: a UTF-8 file cut inside its last character.
+    qlktest::Execute(folder_.OrderDb(), "delete from shou");
+    const std::string cut = folder_.File("cut.csv").string();
+    std::filesystem::copy_file(tests / "exchange/fixtures/cut-last-character-libreoffice.txt", cut);
+    Open(cut);
+    ASSERT_TRUE(Form21->Visible());
+    Confirm();
+    const Rows rows = Orders("姓名,城市,卖家备注");
+    ASSERT_EQ(rows.size(), 200u);
+    EXPECT_EQ(rows.front(), (std::vector<std::string>{"买家1", "杭州市", "第1单"}));
+    EXPECT_EQ(rows.back(), (std::vector<std::string>{"买家200", "杭州市", "第200\uFFFD\uFFFD"}));
+    EXPECT_EQ(Form14->Label1->Caption(),
+              "已导入订单数量：200。文件从第201行起有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，请核对。");
+    Form14->Button1->Click();
 }
 
 TEST_F(SpreadsheetImport, WorkbookRowsUnderATitleRow) {

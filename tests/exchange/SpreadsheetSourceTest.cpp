@@ -116,7 +116,7 @@ TEST(SpreadsheetSource, StrayBytesAndUnclosedQuotesKeepEveryRow) {
         {"a bad byte before a comma and a line feed",
          qlk::gbk::FromUtf8("订单号,收件人,备注\r\n") + "1,Caf\xE9,x\xE9\n2,y,z\n",
          3,
-         {"1", "Caf?", "x?"}},
+         {"1", "Caf\uFFFD", "x\uFFFD"}},
         {"an unclosed quote", unclosed, 52, {"0", "\"急件"}},
     };
     for (const auto& c : cases) {
@@ -321,6 +321,32 @@ TEST(ColumnRecognition, KeywordRules) {
     const auto sender = qlk::exchange::RecognizeColumns({"寄件人姓名", "快递", "京东价"}, platform);
     EXPECT_EQ(sender.lines, (std::vector<std::string>{"寄件人姓名 =>发件人姓名", "快递 =>", "京东价 => 单价"}));
     EXPECT_EQ(platform, "JD");
+}
+
+// Headers in traditional characters (a page of a Hong Kong or Taiwan system) are recognised as
+// their simplified forms are, and keep their own texts.
+TEST(ColumnRecognition, TraditionalHeadersAreTheirSimplifiedForms) {
+    const struct {
+        std::vector<std::string> traditional;
+        std::vector<std::string> columns;
+    } cases[] = {
+        {{"訂單號", "收件人", "電話", "手機", "地址", "付款金額", "備註"},
+         {"订单号", "姓名", "电话", "手机", "地址", "付款总额", "卖家备注"}},
+        {{"收貨人", "收貨人手機", "聯絡電話", "座機", "郵政編碼"}, {"姓名", "手机", "电话", "固话", "邮编"}},
+        {{"省", "市", "區", "縣", "詳細地址"}, {"省", "城市", "区", "区", "详细地址"}},
+        {{"寶貝標題", "規格", "數量", "單價", "總金額", "運費"}, {"品名", "规格", "数量", "单价", "付款总额", "运费"}},
+        {{"商品編碼", "買家會員名", "物流公司", "快遞單號", "店鋪名稱", "買家留言"},
+         {"商家编码", "昵称", "快递", "快递单号", "shop", "买家留言"}},
+        {{"發件人", "發貨電話", "發票地址"}, {"sendname", "sendphone", ""}},
+    };
+    for (const auto& c : cases) {
+        std::string platform = "OTHERS";
+        const auto mapping = qlk::exchange::RecognizeColumns(c.traditional, platform);
+        EXPECT_EQ(mapping.columns, c.columns) << c.traditional.front();
+        EXPECT_EQ(mapping.headers, c.traditional);
+    }
+    std::string platform = "OTHERS";
+    EXPECT_EQ(qlk::exchange::RecognizeColumns({"電話"}, platform).lines, (std::vector<std::string>{"電話 => 电话"}));
 }
 
 }  // namespace

@@ -458,30 +458,37 @@ TEST_F(PrintTask, WithoutTheRoutersAddressNothingIsSentAndTheMissingKeyIsNamed) 
     EXPECT_EQ(Server().Requests().size(), before);
 }
 
-// A template host deploy.ini leaves empty goes into no command ("http:///…"): the key is named
-// instead, and the component is sent nothing.
+// A template host deploy.ini leaves empty goes into no command ("http:///…"), nor one that is no
+// host (a "@" or "#" would take the component to another host): the key is named instead, and
+// the component is sent nothing.
 TEST_F(PrintTask, WithoutATemplateHostNothingIsSentAndTheMissingKeyIsNamed) {
     UseTemplate(2, {{"id", "yto0"}, {"did", "1050"}, {"cmid", ""}});
     Link();
-    DeploySettings deploy = Deploy();
-    deploy.SetValue("printtemplates", "cloudprint_host", "");
-    SetDeploy(deploy);
-    for (const char* number : {"YT300", ""}) {  // plain, and with the encrypted print data
-        SCOPED_TRACE(number);
-        Form1->ADOConnection2->Execute("delete from shou");
-        OnlyOrder("A3", {{"快递单号", number}, {"目的地", "上海转运"}});
-        Form5->WaybillNo = number;
-        const size_t sent = Component(2).ReceivedCommands("print").size();
-        try {
-            Form5->prewcn("P");
-            ADD_FAILURE() << "printed without the template host";
-        } catch (const EDeployKeyMissing& e) {
-            EXPECT_EQ(
-                e.Message(),
-                "软件设置文件deploy.ini中缺少“[printtemplates] cloudprint_host”，此功能无法使用，请填写后重新打开软件！");
+    const std::pair<const char*, const char*> hosts[] = {
+        {"", "软件设置文件deploy.ini中缺少“[printtemplates] cloudprint_host”，此功能无法使用，请填写后重新打开软件！"},
+        {"cloudprint.example@127.0.0.1:18080",
+         "软件设置文件deploy.ini中的“[printtemplates] cloudprint_host”不是主机名或IP地址（可带端口），此功能无法使用，"
+         "请改正后重新打开软件！"},
+    };
+    for (const auto& [host, message] : hosts) {
+        DeploySettings deploy = Deploy();
+        deploy.SetValue("printtemplates", "cloudprint_host", host);
+        SetDeploy(deploy);
+        for (const char* number : {"YT300", ""}) {  // plain, and with the encrypted print data
+            SCOPED_TRACE(std::string(host) + " " + number);
+            Form1->ADOConnection2->Execute("delete from shou");
+            OnlyOrder("A3", {{"快递单号", number}, {"目的地", "上海转运"}});
+            Form5->WaybillNo = number;
+            const size_t sent = Component(2).ReceivedCommands("print").size();
+            try {
+                Form5->prewcn("P");
+                ADD_FAILURE() << "printed without the template host";
+            } catch (const EDeployKeyMissing& e) {
+                EXPECT_EQ(e.Message(), message);
+            }
+            qlktest::RunEventsUntil([] { return false; }, 50);
+            EXPECT_EQ(Component(2).ReceivedCommands("print").size(), sent);
         }
-        qlktest::RunEventsUntil([] { return false; }, 50);
-        EXPECT_EQ(Component(2).ReceivedCommands("print").size(), sent);
     }
 }
 

@@ -1,7 +1,9 @@
 #include "exchange/domain/ColumnRecognition.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/sheet/SheetReader.h"
 #include "platform/text/Gbk.h"
@@ -10,10 +12,42 @@ namespace qlk::exchange {
 
 namespace {
 
+// The traditional forms of the characters of the rules' words, each with its simplified form: a
+// header written in traditional characters (a page of a Hong Kong or Taiwan system) is matched as
+// its simplified form would be. Both forms are two GBK bytes, so lengths stay as they were.
+constexpr std::string_view kTraditionalToSimplified =
+    "話话機机證证區区縣县發发郵邮倉仓庫库訂订單单電电編编碼码標标題题寶宝貝贝貨货類类規规號号屬属"
+    "價价東东數数總总運运費费關关聯联額额銷销實实結结買买戶户帳帐暱昵稱称會会員员備备註注級级遞递鋪铺";
+
+// The header with the traditional characters the rules know in simplified form, for matching only.
+std::string SimplifiedForMatching(std::string_view utf8) {
+    static const std::unordered_map<std::string_view, std::string_view> simplified = [] {
+        std::unordered_map<std::string_view, std::string_view> pairs;
+        for (std::size_t at = 0; at < kTraditionalToSimplified.size();) {
+            const std::string_view rest = kTraditionalToSimplified.substr(at);
+            const std::size_t traditional = qlk::gbk::Utf8CharacterLength(rest);
+            const std::size_t simple = qlk::gbk::Utf8CharacterLength(rest.substr(traditional));
+            pairs.emplace(rest.substr(0, traditional), rest.substr(traditional, simple));
+            at += traditional + simple;
+        }
+        return pairs;
+    }();
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t at = 0; at < utf8.size();) {
+        const std::size_t length = std::max<std::size_t>(qlk::gbk::Utf8CharacterLength(utf8.substr(at)), 1);
+        const std::string_view character = utf8.substr(at, length);
+        const auto found = simplified.find(character);
+        out += found == simplified.end() ? character : found->second;
+        at += length;
+    }
+    return out;
+}
+
 // A header's GBK bytes with the rules' three tests.
 class Header {
 public:
-    explicit Header(const std::string& utf8) : gbk_(qlk::gbk::FromUtf8(utf8)) {}
+    explicit Header(const std::string& utf8) : gbk_(qlk::gbk::FromUtf8(SimplifiedForMatching(utf8))) {}
     // Anywhere in the bytes, a match may start inside a character.
     bool Has(std::string_view word) const { return qlk::gbk::FindBytes(gbk_, Gbk(word)) > 0; }
     bool HasAny(std::initializer_list<std::string_view> words) const {

@@ -34,8 +34,9 @@ int FindHeaderRow(const qlk::sheet::Sheet& sheet);
 // The headers of `row` from column 1 up to the first empty cell.
 std::vector<std::string> HeaderTexts(const qlk::sheet::Sheet& sheet, int row);
 
-// Proposes a field for every header by the keyword rules, tested on the headers' GBK bytes; the
-// last rule that holds decides a column, and the rules for recipient, address, mobile,
+// Proposes a field for every header by the keyword rules, tested on the headers' GBK bytes (a
+// header in traditional characters as its simplified form; the texts shown keep what the file
+// holds); the last rule that holds decides a column, and the rules for recipient, address, mobile,
 // landline, goods name, specification and order number take one column each. A price header
 // with "京东价" sets `platform` to "JD".
 ColumnMapping RecognizeColumns(const std::vector<std::string>& headers, std::string& platform);

@@ -115,16 +115,44 @@ void TakeGoods(FieldCursor& cursor, bool hasPrice, ImportRow& row) {
 
 namespace {
 
+bool NamesText(const std::string& fileName) {
+    return std::string_view(fileName).ends_with("txt") || std::string_view(fileName).ends_with("TXT");
+}
+
 // In a file whose name ends in "txt" or "TXT" the full-width comma separates fields too.
-qlk::sheet::DelimitedReader::Options FixedLayout(const std::string& fileName) {
-    const bool text = std::string_view(fileName).ends_with("txt") || std::string_view(fileName).ends_with("TXT");
-    return {.quoted = false, .fullWidthComma = text, .maxFieldBytes = kFixedFormatFieldLimit};
+qlk::sheet::DelimitedReader::Options FixedLayout(const std::string& fileName, bool crLfEndsLines) {
+    return {.quoted = false,
+            .fullWidthComma = NamesText(fileName),
+            .maxFieldBytes = kFixedFormatFieldLimit,
+            .crLfEndsLines = crLfEndsLines};
 }
 
 }  // namespace
 
+bool LinesEndInCrLf(qlk::sheet::TextSource& text) {
+    std::uint64_t crLf = 0, lone = 0, mostLone = 0;
+    bool afterCr = false;
+    std::string piece;
+    while (text.Next(piece)) {
+        for (const char c : piece) {
+            if (afterCr && c == '\n') {
+                // The CR before it was counted as a lone one.
+                --lone;
+                mostLone = std::max(mostLone, lone);
+                lone = 0;
+                ++crLf;
+            } else if (c == '\r' || c == '\n') {
+                ++lone;
+            }
+            afterCr = c == '\r';
+        }
+    }
+    text.Restart();
+    return crLf > 0 && std::max(mostLone, lone) <= crLf;
+}
+
 FixedFormatReader::FixedFormatReader(qlk::sheet::TextSource& text, const std::string& fileName)
-    : reader_(text, FixedLayout(fileName)) {
+    : reader_(text, FixedLayout(fileName, LinesEndInCrLf(text))), fullWidthComma_(NamesText(fileName)) {
     // The header is told by the text's first 10 GBK bytes, full-width commas made commas.
     std::string head;
     try {
@@ -133,7 +161,7 @@ FixedFormatReader::FixedFormatReader(qlk::sheet::TextSource& text, const std::st
         Stop(e);
         return;
     }
-    if (FixedLayout(fileName).fullWidthComma) head = StringReplace(head, "，", ",");
+    if (fullWidthComma_) head = StringReplace(head, "，", ",");
     head = GbkPrefix(head, 10);
     if ((Contains(head, "人") || Contains(head, "姓名")) && NextLine()) {
         std::string header;
@@ -165,8 +193,32 @@ bool FixedFormatReader::NextLine() {
     return true;
 }
 
+bool FixedFormatReader::StartsWithoutName() {
+    if (longFieldLine_ > 0 || unreadLine_ > 0) return false;
+    try {
+        const std::string_view head = reader_.Peek(3);
+        return head.starts_with(",") || (fullWidthComma_ && head.starts_with("，"));
+    } catch (const qlk::sheet::SheetError& e) {
+        Stop(e);
+        return false;
+    }
+}
+
 bool FixedFormatReader::Next(ImportRow& row) {
-    while (NextLine()) {
+    while (true) {
+        // A line without a name gives no order, however many separators follow: it is passed over
+        // unread.
+        if (StartsWithoutName()) {
+            try {
+                reader_.SkipLine();
+            } catch (const qlk::sheet::SheetError& e) {
+                Stop(e);
+                return false;
+            }
+            ++line_;
+            continue;
+        }
+        if (!NextLine()) return false;
         // An empty line, a line without a name and a line of one field give no order.
         if (fields_.size() < 2 || fields_[0].empty()) continue;
         FieldCursor cursor(fields_);

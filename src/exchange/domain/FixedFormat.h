@@ -20,9 +20,16 @@ namespace qlk::exchange {
 // One field, or a remark, holds no more than one cell of the other roads does.
 inline constexpr std::uint64_t kFixedFormatFieldLimit = qlk::sheet::SheetLimits{}.textBytes;
 
-// Reads the order lines of a file one at a time. `text` is the decoded file, read as far as the
-// line being made; in a file whose name ends in "txt" or "TXT" the full-width comma separates
-// fields too.
+// Whether a text's lines end in CR LF: it holds CR LF line ends and no stretch between two of them
+// (or before the first or after the last) holds more lone LF or CR than it holds CR LF, as in a
+// spreadsheet program's file whose cells hold lines of their own. Otherwise LF, CR LF and CR alone
+// all end lines. Reads `text` through and starts it again.
+bool LinesEndInCrLf(qlk::sheet::TextSource& text);
+
+// Reads the order lines of a file one at a time. `text` is the decoded file, read once for its
+// line ends and then as far as the line being made; in a file whose lines end in CR LF a lone LF
+// or CR is a character of its field. In a file whose name ends in "txt" or "TXT" the full-width
+// comma separates fields too.
 class FixedFormatReader {
 public:
     FixedFormatReader(qlk::sheet::TextSource& text, const std::string& fileName);
@@ -50,6 +57,8 @@ public:
 private:
     // The next line's fields into fields_; false at the end, or where the reading stops.
     bool NextLine();
+    // Whether the next line begins with a separator: it names no recipient.
+    bool StartsWithoutName();
     void Stop(const qlk::sheet::SheetError& error);
 
     qlk::sheet::DelimitedReader reader_;
@@ -60,6 +69,7 @@ private:
     std::string readFailure_;
     bool hasPrice_ = false;
     bool fourFieldAddress_ = false;
+    bool fullWidthComma_;
     DistrictsOfCity districtsOf_;
 };
 

@@ -239,7 +239,7 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
             failingLine = file.UnreadLine();
         }
     }
-    outcome.nulLine = text->NulLine();
+    outcome.badByteLine = text->BadByteLine();
     // The user goes on from the first line that is not stored.
     if (!outcome.failure.empty()) outcome.failedLine = pending.empty() ? failingLine : pending.front();
     if (progress) progress(outcome.rowsTaken);

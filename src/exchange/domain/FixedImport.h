@@ -40,7 +40,7 @@ struct FixedImportOutcome {
     // The run's end could not be recorded: the rows it stored are taken out before this
     // program's next import or at the next start.
     bool takenOut = false;
-    std::size_t nulLine = 0;  // the line a NUL, left out, first stood on
+    std::size_t badByteLine = 0;  // the line a byte was first left out or replaced on
     // A field of this line passed kFixedFormatFieldLimit: the rows before it were stored.
     int longFieldLine = 0;
     RefusedValues refused;  // values their columns could not take, left out

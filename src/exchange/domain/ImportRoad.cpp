@@ -2,8 +2,10 @@
 
 #include <fstream>
 
+#include "platform/sheet/FilePieces.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/SysUtils.h"
+#include "platform/text/TextFile.h"
 
 namespace qlk::exchange {
 
@@ -16,6 +18,26 @@ std::string FileHead(const std::string& path) {
     in.read(buffer, sizeof buffer);
     const std::string head(buffer, static_cast<std::size_t>(in.gcount()));
     return head.substr(0, head.find('\0'));
+}
+
+// A spreadsheet program's tab-separated text ("Unicode text" among them, UTF-16): its fields are
+// no fixed layout's, which commas separate, and the any-format road reads it as the sheet it is.
+// Told by its first line, read in its encoding, as the sheet reader tells tabs.
+bool IsTabSeparatedText(const std::string& path) {
+    std::string head;
+    try {
+        head = qlk::sheet::ReadFile(path, {}, 4 << 10);
+    } catch (const qlk::sheet::SheetError&) {
+        return false;
+    }
+    qlk::text::TextDecoder decoder(qlk::text::ChooseEncoding(head, {}, [&](std::size_t markBytes) {
+        qlk::text::Utf8Evidence evidence;
+        evidence.Add(std::string_view(head).substr(markBytes));
+        return evidence;
+    }));
+    std::string text;
+    decoder.Decode(head, true, text);
+    return qlk::sheet::TextDelimiter(text) == '\t';
 }
 
 }  // namespace
@@ -39,6 +61,7 @@ ImportRoad ChooseImportRoad(ImportKind kind, const std::string& path) {
     if ((std::string_view(path).ends_with("csv") || std::string_view(path).ends_with("CSV")) &&
         !BeginsWithFixedHeader(FileHead(path)))
         return ImportRoad::AnyFormat;
+    if (IsTabSeparatedText(path)) return ImportRoad::AnyFormat;
     return ImportRoad::FixedFormat;
 }
 

@@ -15,8 +15,10 @@ bool NamesWorkbook(const std::string& path);
 // True when `head` begins with one of the two fixed headers, byte for byte in GBK.
 bool BeginsWithFixedHeader(std::string_view head);
 
-// Reads at most the first 49 bytes of `path` when the decision needs them; an unreadable file
-// matches no header.
+// Reads the first bytes of `path` when the decision needs them: for a CSV file of the normal
+// kind its first 49, which may begin with a fixed header; for a file of another name its first
+// line, which tells a spreadsheet program's tab-separated text (the any-format road reads it). An
+// unreadable file matches no header and holds no tabs.
 ImportRoad ChooseImportRoad(ImportKind kind, const std::string& path);
 
 }  // namespace qlk::exchange

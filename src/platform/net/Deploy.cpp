@@ -59,6 +59,56 @@ bool IsWebAddress(const std::string& value) {
     return !host.empty() && host != "[]";
 }
 
+bool IsAsciiLetterOrDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A port after the host: 1 to 65535.
+bool IsPort(std::string_view port) {
+    if (port.empty() || port.size() > 5) return false;
+    if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+    const int number = std::stoi(std::string(port));
+    return number >= 1 && number <= 65535;
+}
+
+// A host name or IPv4 address (letters, digits, "-", "_" and "."), or an IPv6 address in brackets,
+// with an optional port; nothing else.
+bool IsHostAndPort(std::string_view value) {
+    std::string_view host = value, port;
+    bool hasPort = false;
+    if (value.starts_with('[')) {
+        const std::size_t close = value.find(']');
+        if (close == std::string_view::npos || close == 1) return false;
+        host = value.substr(1, close - 1);
+        if (!std::all_of(host.begin(), host.end(), [](char c) {
+                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' ||
+                       c == '.';
+            }))
+            return false;
+        const std::string_view rest = value.substr(close + 1);
+        if (!rest.empty() && !rest.starts_with(':')) return false;
+        hasPort = !rest.empty();
+        port = hasPort ? rest.substr(1) : rest;
+    } else {
+        const std::size_t colon = value.find(':');
+        hasPort = colon != std::string_view::npos;
+        host = value.substr(0, colon);
+        if (hasPort) port = value.substr(colon + 1);
+        if (host.empty() || host.front() == '.' || host.front() == '-' ||
+            !std::all_of(host.begin(), host.end(),
+                         [](char c) { return IsAsciiLetterOrDigit(c) || c == '-' || c == '_' || c == '.'; }))
+            return false;
+    }
+    return !hasPort || IsPort(port);
+}
+
+// A folder after a host: "/" and then letters, digits and the path characters a URL takes as they
+// stand, never a query, a fragment, a backslash, a blank or a control character.
+bool IsFolder(std::string_view folder) {
+    return folder.starts_with('/') && std::all_of(folder.begin(), folder.end(), [](char c) {
+               return IsAsciiLetterOrDigit(c) ||
+                      std::string_view("/-._~!$&'()*+,;=:%").find(c) != std::string_view::npos;
+           });
+}
+
 DeploySettings& Current() {
     static DeploySettings settings;
     return settings;
@@ -79,6 +129,21 @@ DeploySettings DeploySettings::Load(const std::filesystem::path& file) {
 EDeployKeyMissing::EDeployKeyMissing(const std::string& name)
     : Exception("软件设置文件deploy.ini中缺少“" + name + "”，此功能无法使用，请填写后重新打开软件！") {}
 
+EDeployHostRefused::EDeployHostRefused(const std::string& name)
+    : EDeployKeyMissing(Text{"软件设置文件deploy.ini中的“" + name +
+                             "”不是主机名或IP地址（可带端口），此功能无法使用，请改正后重新打开软件！"}) {}
+
+std::string CheckedDeployHost(const std::string& value, const std::string& name, bool folder) {
+    if (value.empty()) throw EDeployKeyMissing(name);
+    const std::size_t slash = folder ? value.find('/') : std::string::npos;
+    const std::string_view host = std::string_view(value).substr(0, slash);
+    if (!IsHostAndPort(host) || (slash != std::string::npos && !IsFolder(std::string_view(value).substr(slash)))) {
+        qlk::os::Log("deploy.ini: " + name + " is no host name" + (folder ? " and folder" : "") + "; not used");
+        throw EDeployHostRefused(name);
+    }
+    return value;
+}
+
 EDeployAddressRefused::EDeployAddressRefused(const std::string& name)
     : EDeployKeyMissing(Text{"软件设置文件deploy.ini中的“" + name +
                              "”不是http或https网址，此功能无法使用，请改正后重新打开软件！"}) {}
@@ -92,7 +157,8 @@ std::string DeploySettings::Value(const std::string& section, const std::string&
 }
 
 std::string DeploySettings::Address(const std::string& section, const std::string& key) const {
-    std::string value = Host(section, key);
+    std::string value = Value(section, key);
+    if (value.empty()) throw EDeployKeyMissing("[" + section + "] " + key);
     if (!IsWebAddress(value)) {
         qlk::os::Log("deploy.ini: [" + section + "] " + key + " is no http or https address with a host; not used");
         throw EDeployAddressRefused("[" + section + "] " + key);
@@ -101,9 +167,11 @@ std::string DeploySettings::Address(const std::string& section, const std::strin
 }
 
 std::string DeploySettings::Host(const std::string& section, const std::string& key) const {
-    std::string value = Value(section, key);
-    if (value.empty()) throw EDeployKeyMissing("[" + section + "] " + key);
-    return value;
+    return CheckedDeployHost(Value(section, key), "[" + section + "] " + key);
+}
+
+std::string DeploySettings::HostAndFolder(const std::string& section, const std::string& key) const {
+    return CheckedDeployHost(Value(section, key), "[" + section + "] " + key, true);
 }
 
 std::string DeploySettings::RequiredKey(const std::string& name) const {

@@ -30,6 +30,20 @@ public:
     explicit EDeployAddressRefused(const std::string& name);
 };
 
+// A host key of deploy.ini holds something other than a host name or numeric address (with a
+// port): a user, a path, a "#" or a control character would send the request to another host.
+// The text names the key; it goes the road of a missing key: the feature sends nothing.
+class EDeployHostRefused : public EDeployKeyMissing {
+public:
+    explicit EDeployHostRefused(const std::string& name);
+};
+
+// `value` of the host key `name` ("[section] key"), which a feature puts behind "http://" itself:
+// raises EDeployKeyMissing when it is empty and EDeployHostRefused (written to the log) when it is
+// no host name, IPv4 or bracketed IPv6 address with an optional port; `folder` allows a path of
+// plain characters after it.
+std::string CheckedDeployHost(const std::string& value, const std::string& name, bool folder = false);
+
 class DeploySettings {
 public:
     // Reads a settings file with the same rules as TIniFile (GBK, ";" or "#" comments); a
@@ -46,9 +60,10 @@ public:
     // address with a host (a "javascript:" or "file:" one, "http:///etc/passwd") or holds a
     // control character, so nothing is sent or opened anywhere in its place.
     std::string Address(const std::string& section, const std::string& key) const;
-    // A "host[:port]" (and perhaps a folder) a feature puts behind "http://" itself: raises
-    // EDeployKeyMissing when it is not set.
+    // A "host[:port]" a feature puts behind "http://" itself, checked by CheckedDeployHost.
     std::string Host(const std::string& section, const std::string& key) const;
+    // The same followed by a folder ("host[:port]/path").
+    std::string HostAndFolder(const std::string& section, const std::string& key) const;
 
     // "host[:port]" of the maker's service, as it appears in the base addresses.
     std::string ServiceHost() const { return Host("service", "host"); }

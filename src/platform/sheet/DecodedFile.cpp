@@ -10,21 +10,23 @@ namespace {
 
 qlk::text::TextEncoding FileEncoding(FilePieces& file, const SheetLimits& limits, std::string_view declaredCharset) {
     file.Rewind();
-    char head[4];
+    // Enough for the shape of UTF-16 without a mark.
+    char head[256];
     const std::size_t headBytes = file.Read(head, sizeof head);
     const qlk::text::TextEncoding encoding =
         qlk::text::ChooseEncoding(std::string_view(head, headBytes), declaredCharset, [&](std::size_t markBytes) {
-            file.Rewind();
+            file.Seek(markBytes);
             std::vector<char> piece(
                 static_cast<std::size_t>(std::min<std::uint64_t>(file.Size(), DecodedFile::kPieceBytes)));
-            file.Read(piece.data(), markBytes);
-            qlk::text::Utf8Check check;
-            while (true) {
+            qlk::text::Utf8Evidence evidence;
+            // Read until the rest of the file could no longer make it UTF-8.
+            while (evidence.Open(file.Left())) {
                 ThrowIfCancelled(limits);
                 const std::size_t read = file.Read(piece.data(), piece.size());
-                if (read == 0 || !check.Add(std::string_view(piece.data(), read))) break;
+                if (read == 0) break;
+                evidence.Add(std::string_view(piece.data(), read));
             }
-            return check;
+            return evidence;
         });
     file.Rewind();
     return encoding;
@@ -53,7 +55,7 @@ bool DecodedFile::Next(std::string& piece, std::size_t bytes) {
         const std::size_t read = file_.Read(buffer_.data(), buffer_.size());
         ended_ = file_.Left() == 0;
         decoder_->Decode(std::string_view(buffer_.data(), read), ended_, piece);
-        if (nulLine_ == 0) nulLine_ = decoder_->FirstNulLine();
+        if (badByteLine_ == 0) badByteLine_ = decoder_->BadByteLine();
     }
     return !piece.empty();
 }

@@ -17,8 +17,9 @@ class DecodedFile : public TextSource {
 public:
     static constexpr std::size_t kPieceBytes = 1 << 20;
 
-    // Tells the file's encoding (from its mark, the charset a web page declares, or all of its
-    // bytes, read once before its text) and starts its text from the beginning.
+    // Tells the file's encoding (from its mark, the charset a web page declares, or what its bytes
+    // show, read once before its text as far as they can change it) and starts its text from the
+    // beginning.
     DecodedFile(FilePieces& file, const SheetLimits& limits, std::string_view declaredCharset = {});
 
     const qlk::text::TextEncoding& Encoding() const { return encoding_; }
@@ -26,7 +27,7 @@ public:
     bool Next(std::string& piece, std::size_t bytes);
     bool Next(std::string& piece) override { return Next(piece, kPieceBytes); }
     void Restart() override;
-    std::size_t NulLine() const override { return nulLine_; }
+    std::size_t BadByteLine() const override { return badByteLine_; }
 
 private:
     FilePieces& file_;
@@ -35,7 +36,7 @@ private:
     std::optional<qlk::text::TextDecoder> decoder_;
     std::vector<char> buffer_;
     bool ended_ = false;
-    std::size_t nulLine_ = 0;
+    std::size_t badByteLine_ = 0;
 };
 
 }  // namespace qlk::sheet

@@ -62,6 +62,13 @@ std::size_t DelimitedReader::DelimiterAt() {
                : 0;
 }
 
+bool DelimitedReader::LineEndAt() {
+    const char c = buffer_[at_];
+    if (c != '\r') return c == '\n' && !options_.crLfEndsLines;
+    std::size_t next = at_ + 1;
+    return !options_.crLfEndsLines || (Has(next) && buffer_[next] == '\n');
+}
+
 void DelimitedReader::ReadPlain(std::string& field) {
     const char delimiter = options_.delimiter;
     const char fullWidth = options_.fullWidthComma ? kFullWidthComma[0] : delimiter;
@@ -80,11 +87,31 @@ void DelimitedReader::ReadPlain(std::string& field) {
             if (!Has(next)) return;
             continue;
         }
-        if (buffer_[at_] != fullWidth || buffer_[at_] == delimiter || DelimiterAt() > 0) return;
-        // The first byte of another character.
+        const bool lineBreak = buffer_[at_] == '\r' || buffer_[at_] == '\n';
+        if (lineBreak ? LineEndAt() : buffer_[at_] != fullWidth || buffer_[at_] == delimiter || DelimiterAt() > 0)
+            return;
+        // A lone CR or LF that ends no line, or the first byte of another character.
         Append(field, std::string_view(buffer_).substr(at_, 1));
         ++at_;
     }
+}
+
+bool DelimitedReader::SkipLine() {
+    std::size_t next = at_;
+    if (!Has(next)) return false;
+    ++records_;
+    while (true) {
+        while (at_ < buffer_.size() && buffer_[at_] != '\r' && buffer_[at_] != '\n') ++at_;
+        next = at_;
+        if (!Has(next)) return true;
+        if (LineEndAt()) break;
+        ++at_;
+    }
+    const char stop = buffer_[at_++];
+    next = at_;
+    if (stop == '\r' && Has(next) && buffer_[at_] == '\n') ++at_;
+    ++line_;
+    return true;
 }
 
 bool DelimitedReader::ClosesLater(std::size_t at) {
@@ -340,7 +367,7 @@ bool DelimitedReader::Next(DelimitedRecord& fields) {
             }
             break;
         }
-        // A line break: CR LF, LF or CR alone.
+        // A line break: CR LF, LF or CR alone (CR LF only where only it ends lines).
         const char stop = buffer_[at_++];
         next = at_;
         if (stop == '\r' && Has(next) && buffer_[at_] == '\n') ++at_;

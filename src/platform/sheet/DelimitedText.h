@@ -46,6 +46,9 @@ public:
         std::size_t maxFields = kMaxDelimitedFields;
         // A field of more than this many bytes is refused before it is held.
         std::uint64_t maxFieldBytes = UINT64_MAX;
+        // Only CR LF ends a record; a lone CR or LF is a character of its field (text without
+        // quoting).
+        bool crLfEndsLines = false;
     };
     // A quoted cell over lines that may be a stray quote's (above): its place (0-based record and
     // field) and the lines (from 1) its opening and closing quotes stand on.
@@ -64,6 +67,9 @@ public:
     bool Cut() const { return cut_; }
     // The text ahead of the next record, up to `bytes` of it.
     std::string_view Peek(std::size_t bytes);
+    // Passes over the next record of text without quoting, up to and past its line end, holding
+    // none of it; false when the text is used up.
+    bool SkipLine();
 
     // The first such cell and their number, known once Next() has found the text used up: the
     // widths of all records decide.
@@ -76,6 +82,9 @@ private:
     bool Has(std::size_t& at);
     // The length of the delimiter at the reader's place, 0 when none stands there.
     std::size_t DelimiterAt();
+    // Whether a line end begins at the reader's place (CR LF, or a lone LF or CR when they end
+    // lines), reading on as far as needed.
+    bool LineEndAt();
     // Up to the next delimiter or line break, into `field`.
     void ReadPlain(std::string& field);
     // At an opening quote: the cell into `field`, and the reader's place past its closing quote;

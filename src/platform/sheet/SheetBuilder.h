@@ -65,7 +65,7 @@ public:
     }
 
     void MarkCutShort() { sheet_.cutShort_ = true; }
-    void MarkNulLine(std::size_t line) { sheet_.nulLine_ = line; }
+    void MarkBadByteLine(std::size_t line) { sheet_.badByteLine_ = line; }
     void MarkCellsOverLines(const Sheet::CellOverLines& first, std::size_t count) {
         sheet_.firstCellOverLines_ = first;
         sheet_.cellsOverLines_ = count;

@@ -33,9 +33,10 @@ public:
     bool Empty() const { return places_.empty(); }
     // The file ended before the sheet did: the rows are those read up to there.
     bool CutShort() const { return cutShort_; }
-    // The line of a text file (or web page) a NUL byte first stood on, counted from 1; 0 when
-    // none did. A NUL is no character: it was left out of its cell.
-    std::size_t NulLine() const { return nulLine_; }
+    // The line of a text file (or web page) a byte was first left out or replaced on, counted
+    // from 1; 0 when none was. A NUL is no character: it was left out of its cell; a byte that is
+    // no character of the file's encoding became U+FFFD.
+    std::size_t BadByteLine() const { return badByteLine_; }
 
     // 1-based.
     struct Position {
@@ -68,7 +69,7 @@ private:
     std::size_t cellsOverLines_ = 0;
     int rowCount_ = 0;
     bool cutShort_ = false;
-    std::size_t nulLine_ = 0;
+    std::size_t badByteLine_ = 0;
 };
 
 // The format's own bounds of a worksheet.
@@ -151,10 +152,14 @@ inline constexpr const char* kXlsReaderFile = "qlkxls";
 void SetXlsReaderProgram(const std::string& path);
 std::string XlsReaderProgram();
 
-// Delimited text (DelimitedText.h), separated by `delimiter`; without one, by tabs when its
-// first line has a tab and no comma, otherwise by commas. A field past limits.textBytes is refused.
+// Delimited text (DelimitedText.h), separated by `delimiter`; without one, by TextDelimiter. A
+// field past limits.textBytes is refused.
 class TextSource;
 Sheet DelimitedSheet(TextSource& text, const SheetLimits& limits = {}, char delimiter = '\0');
+// The delimiter of a text that begins with `head`: tabs when its first line has a tab and no
+// comma, as a spreadsheet program's tab-separated text ("Unicode text" among them), otherwise
+// commas.
+char TextDelimiter(std::string_view head);
 
 // Cell texts of values: numbers to 15 significant digits, as a spreadsheet shows them (whole
 // numbers below 10^15 as their digits), without an exponent where one is not needed; dates as

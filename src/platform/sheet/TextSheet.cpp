@@ -25,16 +25,19 @@ bool LooksLikeBinary(std::string_view head, bool wholeText) {
     return false;
 }
 
-// Tabs when the first line has a tab and no comma, otherwise commas.
 char DelimiterOfFirstLine(TextSource& text) {
     std::string first;
     text.Next(first);
     text.Restart();
-    const std::string_view line = std::string_view(first).substr(0, first.find_first_of("\r\n"));
-    return line.find('\t') != std::string_view::npos && line.find(',') == std::string_view::npos ? '\t' : ',';
+    return TextDelimiter(first);
 }
 
 }  // namespace
+
+char TextDelimiter(std::string_view head) {
+    const std::string_view line = head.substr(0, head.find_first_of("\r\n"));
+    return line.find('\t') != std::string_view::npos && line.find(',') == std::string_view::npos ? '\t' : ',';
+}
 
 Sheet DelimitedSheet(TextSource& text, const SheetLimits& limits, char delimiter) {
     if (delimiter == '\0') delimiter = DelimiterOfFirstLine(text);
@@ -52,7 +55,7 @@ Sheet DelimitedSheet(TextSource& text, const SheetLimits& limits, char delimiter
         for (std::size_t column = 0; column < record.size(); ++column)
             cells.Set(row, column, std::move(record[column]));
     }
-    cells.MarkNulLine(text.NulLine());
+    cells.MarkBadByteLine(text.BadByteLine());
     if (const auto& first = reader.FirstCellOverLines())
         cells.MarkCellsOverLines({{static_cast<int>(first->record) + 1, static_cast<int>(first->field) + 1},
                                   first->firstLine,

@@ -13,8 +13,9 @@ public:
     virtual bool Next(std::string& piece) = 0;
     // The text is given again from its start.
     virtual void Restart() = 0;
-    // The line a NUL, left out of the text, first stood on; 0 while none did.
-    virtual std::size_t NulLine() const { return 0; }
+    // The line a byte was first left out (a NUL) or replaced (no character of the file's
+    // encoding: U+FFFD) on; 0 while none was.
+    virtual std::size_t BadByteLine() const { return 0; }
 };
 
 // A text held whole, given in pieces of `pieceBytes` at most.

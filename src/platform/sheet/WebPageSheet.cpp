@@ -13,6 +13,7 @@
 
 #include "platform/sheet/DecodedFile.h"
 #include "platform/sheet/MarkupGuard.h"
+#include "platform/sheet/PageCharset.h"
 #include "platform/sheet/SheetBuilder.h"
 #include "platform/sheet/SheetFormats.h"
 
@@ -36,10 +37,8 @@ constexpr std::string_view kOpeningElements[] = {
 bool LooksLikeWebPage(std::string_view bytes) {
     // A page in UTF-16 or UTF-32 is told by its text.
     std::string decoded;
-    const qlk::text::TextEncoding marked =
-        qlk::text::ChooseEncoding(bytes, {}, [](std::size_t) { return qlk::text::Utf8Check(); });
-    if (marked.form == qlk::text::TextEncoding::Form::Converted) {
-        qlk::text::TextDecoder(marked).Decode(bytes.substr(0, 2048), true, decoded);
+    if (const std::optional<qlk::text::TextEncoding> wide = qlk::text::WideEncoding(bytes)) {
+        qlk::text::TextDecoder(*wide).Decode(bytes.substr(0, 2048), true, decoded);
         bytes = decoded;
     }
     std::string head;
@@ -305,82 +304,6 @@ void LetGoOfReadInput(htmlParserCtxt& parser) {
     parser.checkIndex = 0;
 }
 
-// The value of `name` among a tag's attributes (`attributes` is the tag's text after its name),
-// in lower case; empty when the tag has none.
-std::string AttributeValue(std::string_view attributes, std::string_view name) {
-    std::size_t at = 0;
-    auto skipSpace = [&] {
-        while (at < attributes.size() && std::isspace(static_cast<unsigned char>(attributes[at]))) ++at;
-    };
-    while (at < attributes.size()) {
-        skipSpace();
-        const std::size_t nameStart = at;
-        while (at < attributes.size() && attributes[at] != '=' && attributes[at] != '>' &&
-               !std::isspace(static_cast<unsigned char>(attributes[at])))
-            ++at;
-        const std::string_view attribute = attributes.substr(nameStart, at - nameStart);
-        skipSpace();
-        std::string_view value;
-        if (at < attributes.size() && attributes[at] == '=') {
-            ++at;
-            skipSpace();
-            const char quote = at < attributes.size() ? attributes[at] : '\0';
-            std::size_t end;
-            if (quote == '"' || quote == '\'') {
-                end = attributes.find(quote, ++at);
-                if (end == std::string_view::npos) end = attributes.size();
-                value = attributes.substr(at, end - at);
-                at = end + 1;
-            } else {
-                end = at;
-                while (end < attributes.size() && !std::isspace(static_cast<unsigned char>(attributes[end])) &&
-                       attributes[end] != '>')
-                    ++end;
-                value = attributes.substr(at, end - at);
-                at = end;
-            }
-        } else if (attribute.empty()) {
-            ++at;
-        }
-        if (attribute == name) return std::string(value);
-    }
-    return {};
-}
-
-// The charset a page declares in its first bytes: in its XML declaration, or in a meta element
-// (its charset, or the content type it stands for); empty when it declares none.
-std::string DeclaredCharset(std::string_view bytes) {
-    std::string head;
-    for (char c : bytes) head += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const std::size_t start = head.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
-    if (start != std::string::npos && head.compare(start, 5, "<?xml") == 0) {
-        const std::size_t end = head.find("?>", start);
-        const std::string encoding =
-            AttributeValue(std::string_view(head).substr(start + 5, end - start - 5), "encoding");
-        if (!encoding.empty()) return encoding;
-    }
-    for (std::size_t at = 0; (at = head.find('<', at)) != std::string::npos;) {
-        if (head.compare(at, 4, "<!--") == 0) {
-            at = head.find("-->", at);
-            continue;
-        }
-        const std::size_t end = head.find('>', at);
-        const std::string_view tag = std::string_view(head).substr(at, end - at);
-        at = end;
-        if (!tag.starts_with("<meta") || tag.size() < 6 || !std::isspace(static_cast<unsigned char>(tag[5]))) continue;
-        const std::string_view attributes = tag.substr(5);
-        if (std::string charset = AttributeValue(attributes, "charset"); !charset.empty()) return charset;
-        if (AttributeValue(attributes, "http-equiv") != "content-type") continue;
-        const std::string content = AttributeValue(attributes, "content");
-        const std::size_t named = content.find("charset=");
-        if (named == std::string::npos) continue;
-        std::string charset = content.substr(named + 8);
-        charset = charset.substr(0, charset.find_first_of("; \t\"'"));
-        if (!charset.empty()) return charset;
-    }
-    return {};
-}
-
 }  // namespace
 
 Sheet ReadHtmlTables(FilePieces& file, const SheetLimits& limits) {
@@ -423,7 +346,7 @@ Sheet ReadHtmlTables(FilePieces& file, const SheetLimits& limits) {
     RefuseIfNamesFull(*parser);
     page.EndCell();
     if (!page.anyCell) throw SheetError(Kind::Unknown, "a web page without a table");
-    cells.MarkNulLine(text.NulLine());
+    cells.MarkBadByteLine(text.BadByteLine());
     return cells.Take();
 }
 

@@ -14,12 +14,17 @@ namespace qlk::text {
 class Converter {
 public:
     static constexpr std::size_t kWindow = 64;
+    // Bytes a character of any encoding takes at most.
+    static constexpr std::size_t kLongestCharacter = 4;
 
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-        if (cd_ == reinterpret_cast<iconv_t>(-1))
-            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+    Converter(const char* to, const char* from)
+        : to_(to), from_(from), decodes_(to_ == "UTF-8" && from_ != "UTF-8"), cd_(iconv_open(to, from)) {
+        if (cd_ == kNone) throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
     }
-    ~Converter() { iconv_close(cd_); }
+    ~Converter() {
+        iconv_close(cd_);
+        if (probe_ != kNone) iconv_close(probe_);
+    }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
@@ -60,12 +65,20 @@ public:
             srcLeft -= consumed;
             if (rc != static_cast<std::size_t>(-1)) continue;
             if (errno == E2BIG) continue;
+            if (errno == EILSEQ && decodes_ && consumed > 0 &&
+                TookABadCharacter(std::string_view(src - consumed, consumed))) {
+                Flush(out);
+                out += replacement(std::string_view());
+                continue;
+            }
             if (errno == EINVAL) {
                 // A sequence the window cut is read whole by the next one.
                 if (window < srcLeft + consumed && consumed > 0) continue;
                 // One the piece cut, by the next piece.
                 if (!last && window == srcLeft + consumed) break;
             }
+            // A bad character the piece may cut: how many bytes it takes is told with the next.
+            if (!last && srcLeft < kLongestCharacter) break;
             // EILSEQ, or EINVAL for a sequence cut by the end of the text: replaced after the
             // letter held back before it.
             Flush(out);
@@ -89,7 +102,29 @@ public:
     }
 
 private:
+    static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+
+    // Whether the bytes a decoding took before it stopped at a bad character hold one themselves:
+    // glibc's CP949 takes in a code it has no character for (A2E8) and stops after it, not at it.
+    // Read afresh, they show it; the character after them is then no bad one. (Into UTF-8 a stop is
+    // always the source's; into another encoding it is mostly a character the target lacks, and
+    // none is asked about.)
+    bool TookABadCharacter(std::string_view taken) {
+        if (probe_ == kNone) probe_ = iconv_open(to_.c_str(), from_.c_str());
+        if (probe_ == kNone) return false;
+        iconv(probe_, nullptr, nullptr, nullptr, nullptr);
+        char* src = const_cast<char*>(taken.data());
+        std::size_t srcLeft = taken.size();
+        char buffer[4 * kWindow + 64];
+        char* dst = buffer;
+        std::size_t dstLeft = sizeof buffer;
+        return iconv(probe_, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1) && errno == EILSEQ;
+    }
+
+    std::string to_, from_;
+    bool decodes_;
     iconv_t cd_;
+    iconv_t probe_ = kNone;
 };
 
 }  // namespace qlk::text

@@ -73,8 +73,10 @@ std::string Replace(std::string_view text, std::string_view from, std::string_vi
     return out;
 }
 
-// The length of the valid UTF-8 character at the start of `text`; 0 for a byte that starts none.
-std::size_t ValidUtf8Length(std::string_view text) {
+}  // namespace
+
+std::size_t Utf8CharacterLength(std::string_view text) {
+    if (text.empty()) return 0;
     const auto b = static_cast<unsigned char>(text[0]);
     if (b < 0x80) return 1;
     std::size_t n;
@@ -102,9 +104,8 @@ std::size_t ValidUtf8Length(std::string_view text) {
     return n;
 }
 
-// Whether `text` begins with a lead byte of a longer UTF-8 character than the text holds, every
-// byte after it a continuation byte: a character the end of a piece cut.
 bool IsCutUtf8(std::string_view text) {
+    if (text.empty()) return false;
     const auto b = static_cast<unsigned char>(text[0]);
     const std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
     if (text.size() >= n) return false;
@@ -113,16 +114,18 @@ bool IsCutUtf8(std::string_view text) {
     return true;
 }
 
-}  // namespace
-
 std::string FromUtf8(std::string_view utf8) { return ToGbkConverter().Run(utf8, Utf8SequenceLength, Unknown); }
 
 std::string ToUtf8(std::string_view gbk) { return ToUtf8Converter().Run(gbk, GbkSequenceLength, UnknownOrEuro); }
 
-std::size_t AppendUtf8(std::string_view gbk, std::string& out, bool last) {
+std::size_t AppendUtf8(std::string_view gbk, std::string& out, bool last, std::size_t* firstReplaced) {
     Converter& converter = ToUtf8Converter();
     converter.Reset();
-    return converter.Convert(gbk, out, last, GbkSequenceLength, UnknownOrEuro);
+    return converter.Convert(gbk, out, last, GbkSequenceLength, [&](std::string_view bad) -> std::string_view {
+        if (bad == "\x80") return "€";
+        if (firstReplaced && *firstReplaced == std::string::npos) *firstReplaced = out.size();
+        return "\uFFFD";
+    });
 }
 
 std::size_t ValidUtf8Prefix(std::string_view text) {
@@ -132,7 +135,7 @@ std::size_t ValidUtf8Prefix(std::string_view text) {
             ++i;
             continue;
         }
-        const std::size_t n = ValidUtf8Length(text.substr(i));
+        const std::size_t n = Utf8CharacterLength(text.substr(i));
         if (n == 0) break;
         i += n;
     }
@@ -141,13 +144,14 @@ std::size_t ValidUtf8Prefix(std::string_view text) {
 
 bool IsValidUtf8(std::string_view text) { return ValidUtf8Prefix(text) == text.size(); }
 
-std::size_t AppendRepairedUtf8(std::string_view text, std::string& out, bool last) {
+std::size_t AppendRepairedUtf8(std::string_view text, std::string& out, bool last, std::size_t* firstReplaced) {
     std::size_t i = 0;
     while (true) {
         const std::size_t valid = ValidUtf8Prefix(text.substr(i));
         out.append(text.substr(i, valid));
         i += valid;
         if (i == text.size() || (!last && IsCutUtf8(text.substr(i)))) return i;
+        if (firstReplaced && *firstReplaced == std::string::npos) *firstReplaced = out.size();
         out += "\uFFFD";
         ++i;
     }

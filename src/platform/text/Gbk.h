@@ -13,17 +13,26 @@ std::string FromUtf8(std::string_view utf8);
 // one bad byte, and what follows it is read on its own. The byte 0x80 is the euro sign.
 std::string ToUtf8(std::string_view gbk);
 
-// Appends the UTF-8 of `gbk`, read as ToUtf8 reads it, to `out` and returns the bytes taken: all
-// of them, unless `last` is false and a character is cut at the end, which the next piece completes.
-std::size_t AppendUtf8(std::string_view gbk, std::string& out, bool last);
+// Appends the UTF-8 of `gbk`, read as ToUtf8 reads it but with U+FFFD for a bad byte, to `out`
+// and returns the bytes taken: all of them, unless `last` is false and a character is cut at the
+// end, which the next piece completes. `firstReplaced`, when given and still npos, gets the place
+// in `out` of the first U+FFFD put in.
+std::size_t AppendUtf8(std::string_view gbk, std::string& out, bool last, std::size_t* firstReplaced = nullptr);
 
 bool IsValidUtf8(std::string_view text);
 // The length of the longest start of `text` that is valid UTF-8.
 std::size_t ValidUtf8Prefix(std::string_view text);
+// The length of the valid UTF-8 character `text` begins with; 0 when it begins with none.
+std::size_t Utf8CharacterLength(std::string_view text);
+// Whether `text` is the start of a UTF-8 character longer than it: a lead byte and continuation
+// bytes only, as the end of a piece (or of a file) cuts one.
+bool IsCutUtf8(std::string_view text);
 // The text with each byte that starts no UTF-8 character replaced by U+FFFD.
 std::string RepairedUtf8(std::string_view text);
 // The same, appended to `out` piece by piece: returns the bytes taken, as AppendUtf8.
-std::size_t AppendRepairedUtf8(std::string_view text, std::string& out, bool last);
+// `firstReplaced`, when given and still npos, gets the place in `out` of the first U+FFFD put in.
+std::size_t AppendRepairedUtf8(std::string_view text, std::string& out, bool last,
+                               std::size_t* firstReplaced = nullptr);
 
 // A byte from 0x81 starts a two-byte character when a trail byte follows it.
 constexpr bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }

@@ -1,7 +1,6 @@
 #include "platform/text/TextFile.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/text/Converter.h"
 #include "platform/text/Gbk.h"
@@ -14,20 +13,128 @@ using Form = TextEncoding::Form;
 
 std::string Lower(std::string_view text) {
     std::string lower(text);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return lower;
 }
 
-// The bytes one character takes at least: a bad one is passed over by as many.
-std::size_t UnitBytes(const std::string& name) {
+// Invalid sequences valid characters outweigh: at most one for each hundred (or part of a
+// hundred), once ten characters, or a byte-order mark, show the text is UTF-8. A GBK text of ten
+// characters that are all valid UTF-8 but one is far rarer than a UTF-8 file with one stray byte.
+constexpr std::uint64_t kValidPerInvalid = 100;
+constexpr std::uint64_t kValidBeforeAnyInvalid = 10;
+
+std::uint64_t InvalidAllowed(std::uint64_t valid, bool marked) {
+    return valid < kValidBeforeAnyInvalid && !marked ? 0 : (valid + kValidPerInvalid - 1) / kValidPerInvalid;
+}
+
+// The shape of UTF-16 without a mark: the characters of markup, each with a NUL byte, before or
+// after it. Nothing when the head holds no such pairs in most of its places.
+std::optional<TextEncoding> Utf16ByShape(std::string_view head) {
+    head = head.substr(0, std::min<std::size_t>(head.size(), 256) & ~std::size_t{1});
+    std::size_t little = 0, big = 0;
+    for (std::size_t i = 0; i < head.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(head[i]), second = static_cast<unsigned char>(head[i + 1]);
+        little += first != 0 && first < 0x80 && second == 0;
+        big += first == 0 && second != 0 && second < 0x80;
+    }
+    const std::size_t pairs = head.size() / 2;
+    if (pairs == 0) return std::nullopt;
+    if (little * 2 > pairs) return TextEncoding{Form::Converted, "UTF-16LE", 0};
+    if (big * 2 > pairs) return TextEncoding{Form::Converted, "UTF-16BE", 0};
+    return std::nullopt;
+}
+
+// The bytes a character takes that the converter cannot read, told by the shape of the encoding's
+// characters, so that it becomes one U+FFFD and the characters around it stay.
+std::size_t OneByte(std::string_view) { return 1; }
+std::size_t Utf16Unit(std::string_view) { return 2; }
+std::size_t Utf32Unit(std::string_view) { return 4; }
+
+bool Within(unsigned char b, unsigned char low, unsigned char high) { return b >= low && b <= high; }
+
+// Big5, CP949, GBK and their kin: a lead byte from 0x81 and a trail byte from 0x40.
+std::size_t DoubleByte(std::string_view bytes) {
+    if (bytes.size() < 2) return 1;
+    const auto lead = static_cast<unsigned char>(bytes[0]), trail = static_cast<unsigned char>(bytes[1]);
+    return Within(lead, 0x81, 0xFE) && Within(trail, 0x40, 0xFE) && trail != 0x7F ? 2 : 1;
+}
+
+std::size_t ShiftJis(std::string_view bytes) {
+    if (bytes.size() < 2) return 1;
+    const auto lead = static_cast<unsigned char>(bytes[0]), trail = static_cast<unsigned char>(bytes[1]);
+    const bool isLead = Within(lead, 0x81, 0x9F) || Within(lead, 0xE0, 0xFC);
+    return isLead && Within(trail, 0x40, 0xFC) && trail != 0x7F ? 2 : 1;
+}
+
+// EUC-JP: a kana after 0x8E, a character of the supplement (three bytes) after 0x8F, else pairs.
+std::size_t EucJp(std::string_view bytes) {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    const std::size_t length = lead == 0x8F ? 3 : Within(lead, 0x8E, 0xFE) ? 2 : 1;
+    if (bytes.size() < length) return 1;
+    for (std::size_t i = 1; i < length; ++i)
+        if (!Within(static_cast<unsigned char>(bytes[i]), 0xA1, 0xFE)) return 1;
+    return length;
+}
+
+auto BadCharacterBytesOf(const std::string& name) -> std::size_t (*)(std::string_view) {
     const std::string lower = Lower(name);
-    return lower.starts_with("utf-32") ? 4 : lower.starts_with("utf-16") ? 2 : 1;
+    if (lower.starts_with("utf-32")) return Utf32Unit;
+    if (lower.starts_with("utf-16")) return Utf16Unit;
+    if (lower == "windows-31j" || lower == "shift_jis" || lower == "cp932") return ShiftJis;
+    if (lower.starts_with("euc-jp")) return EucJp;
+    if (lower.starts_with("big5") || lower == "cp949" || lower == "uhc" || lower == "euc-kr" || lower == "gbk" ||
+        lower == "gb18030" || lower == "cp936" || lower == "cp950")
+        return DoubleByte;
+    return OneByte;
 }
 
 }  // namespace
 
-TextEncoding ChooseEncoding(std::string_view head, std::string_view declaredCharset,
-                            const std::function<Utf8Check(std::size_t markBytes)>& checkText) {
+void Utf8Evidence::Add(std::string_view piece) {
+    std::string joined;
+    if (!cut_.empty()) {
+        joined = cut_ + std::string(piece);
+        piece = joined;
+    }
+    cut_.clear();
+    for (std::size_t i = 0; i < piece.size();) {
+        if (static_cast<unsigned char>(piece[i]) < 0x80) {
+            inInvalid_ = false;
+            ++i;
+            continue;
+        }
+        const std::string_view rest = piece.substr(i);
+        if (const std::size_t length = gbk::Utf8CharacterLength(rest); length > 0) {
+            ++valid_;
+            inInvalid_ = false;
+            i += length;
+        } else if (gbk::IsCutUtf8(rest)) {
+            // The next piece completes it, or the text ends inside it.
+            cut_ = std::string(rest);
+            return;
+        } else {
+            invalid_ += !inInvalid_;
+            inInvalid_ = true;
+            ++i;
+        }
+    }
+}
+
+bool Utf8Evidence::Utf8(bool marked) const {
+    if (valid_ == 0 && !marked) return false;
+    return invalid_ <= InvalidAllowed(valid_, marked);
+}
+
+bool Utf8Evidence::Open(std::uint64_t bytesLeft) const {
+    // Every valid character past ASCII takes two bytes at least.
+    return invalid_ <= InvalidAllowed(valid_ + (bytesLeft + cut_.size()) / 2, true);
+}
+
+namespace {
+
+// The encoding a mark of UTF-16 or UTF-32 names.
+std::optional<TextEncoding> MarkedWide(std::string_view head) {
     // Longer marks first: UTF-32's little-endian mark begins as UTF-16's does.
     static const struct {
         std::string_view mark;
@@ -39,55 +146,36 @@ TextEncoding ChooseEncoding(std::string_view head, std::string_view declaredChar
         {"\xFE\xFF", "UTF-16BE"},
     };
     for (const auto& [mark, name] : kMarks)
-        if (head.starts_with(mark)) return {Form::Converted, name, mark.size()};
+        if (head.starts_with(mark)) return TextEncoding{Form::Converted, name, mark.size()};
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TextEncoding> WideEncoding(std::string_view head) {
+    if (std::optional<TextEncoding> marked = MarkedWide(head)) return marked;
+    return Utf16ByShape(head);
+}
+
+TextEncoding ChooseEncoding(std::string_view head, std::string_view declaredCharset,
+                            const std::function<Utf8Evidence(std::size_t markBytes)>& evidenceOfText) {
+    if (std::optional<TextEncoding> marked = MarkedWide(head)) return *marked;
     constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
     if (head.starts_with(kUtf8Mark))
-        return {checkText(kUtf8Mark.size()).BeginsUtf8() ? Form::Utf8 : Form::Gbk, "", kUtf8Mark.size()};
-    if (!declaredCharset.empty())
-        if (std::optional<TextEncoding> declared = DeclaredEncoding(declaredCharset)) return *declared;
-    return {checkText(0).Utf8() ? Form::Utf8 : Form::Gbk, "", 0};
-}
-
-std::optional<TextEncoding> DeclaredEncoding(std::string_view charset) {
-    const std::string name = Lower(charset);
-    if (name == "utf-8" || name == "utf8") return TextEncoding{Form::Utf8, "", 0};
-    if (name == "gbk" || name == "gb2312" || name == "gb18030" || name == "x-gbk" || name == "gb_2312-80" ||
-        name == "csgb2312" || name == "chinese")
-        return TextEncoding{Form::Gbk, "", 0};
-    if (name.starts_with("utf-16") || name.starts_with("utf-32") || name.starts_with("ucs-") || name.empty())
-        return std::nullopt;
-    try {
-        Converter probe("UTF-8", name.c_str());
-    } catch (const std::runtime_error&) {
-        return std::nullopt;
+        return {evidenceOfText(kUtf8Mark.size()).Utf8(true) ? Form::Utf8 : Form::Gbk, "", kUtf8Mark.size()};
+    if (std::optional<TextEncoding> declared = DeclaredEncoding(declaredCharset)) {
+        if (!Lower(declared->name).starts_with("utf-16")) return *declared;
+        // A declaration ASCII can read names no UTF-16: browsers then go by the bytes.
+        if (std::optional<TextEncoding> shaped = Utf16ByShape(head)) return *shaped;
     }
-    return TextEncoding{Form::Converted, name, 0};
-}
-
-bool Utf8Check::Add(std::string_view piece) {
-    if (!valid_) return false;
-    std::string joined;
-    if (!cut_.empty()) {
-        joined = cut_ + std::string(piece);
-        piece = joined;
-    }
-    const std::size_t valid = gbk::ValidUtf8Prefix(piece);
-    // What is left may be a character the piece cut, which the next completes: no character
-    // takes more than four bytes.
-    valid_ = piece.size() - valid < 4;
-    cut_ = valid_ ? std::string(piece.substr(valid)) : std::string();
-    if (!beyondAscii_) {
-        const auto first = std::find_if(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(valid),
-                                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-        // The byte a valid start ends at is past ASCII, unless the piece cut it.
-        beyondAscii_ = first != piece.begin() + static_cast<std::ptrdiff_t>(valid) || !valid_;
-        beginsUtf8_ = beyondAscii_ && first != piece.begin() + static_cast<std::ptrdiff_t>(valid);
-    }
-    return valid_;
+    return {evidenceOfText(0).Utf8(false) ? Form::Utf8 : Form::Gbk, "", 0};
 }
 
 TextDecoder::TextDecoder(TextEncoding encoding) : encoding_(std::move(encoding)), markLeft_(encoding_.markBytes) {
-    if (encoding_.form == Form::Converted) converter_ = std::make_unique<Converter>("UTF-8", encoding_.name.c_str());
+    if (encoding_.form == Form::Converted) {
+        converter_ = std::make_unique<Converter>("UTF-8", encoding_.name.c_str());
+        badCharacterBytes_ = BadCharacterBytesOf(encoding_.name);
+    }
 }
 
 TextDecoder::~TextDecoder() = default;
@@ -102,47 +190,47 @@ void TextDecoder::Decode(std::string_view bytes, bool last, std::string& out) {
         bytes = joined;
     }
     const std::size_t start = out.size();
+    std::size_t firstReplaced = std::string::npos;
     std::size_t taken = 0;
     switch (encoding_.form) {
-    case Form::Utf8: taken = gbk::AppendRepairedUtf8(bytes, out, last); break;
-    case Form::Gbk: taken = gbk::AppendUtf8(bytes, out, last); break;
-    case Form::Converted: {
-        const std::size_t unit = UnitBytes(encoding_.name);
-        taken = converter_->Convert(
-            bytes, out, last, [unit](std::string_view) { return unit; },
-            [](std::string_view) { return std::string_view("\uFFFD"); });
+    case Form::Utf8: taken = gbk::AppendRepairedUtf8(bytes, out, last, &firstReplaced); break;
+    case Form::Gbk: taken = gbk::AppendUtf8(bytes, out, last, &firstReplaced); break;
+    case Form::Converted:
+        taken = converter_->Convert(bytes, out, last, badCharacterBytes_, [&](std::string_view) {
+            if (firstReplaced == std::string::npos) firstReplaced = out.size();
+            return std::string_view("\uFFFD");
+        });
         break;
     }
-    }
     carried_ = std::string(bytes.substr(taken));
-    LeaveOutNuls(out, start);
+    NoteBadBytes(out, start, firstReplaced);
 }
 
-void TextDecoder::LeaveOutNuls(std::string& out, std::size_t from) {
-    if (nulLine_ == 0) {
-        const std::size_t nul = out.find('\0', from);
-        const std::size_t to = nul == std::string::npos ? out.size() : nul;
+void TextDecoder::NoteBadBytes(std::string& out, std::size_t from, std::size_t firstReplaced) {
+    const std::size_t nul = out.find('\0', from);
+    if (badByteLine_ == 0) {
+        const std::size_t to = std::min({nul, firstReplaced, out.size()});
         for (std::size_t i = from; i < to; ++i) {
             const char c = out[i];
             if (c == '\r' || (c == '\n' && !afterCr_)) ++line_;
             afterCr_ = c == '\r';
         }
-        if (nul == std::string::npos) return;
-        nulLine_ = line_;
+        if (to < out.size()) badByteLine_ = line_;
     }
-    out.erase(std::remove(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), '\0'), out.end());
+    if (nul != std::string::npos)
+        out.erase(std::remove(out.begin() + static_cast<std::ptrdiff_t>(nul), out.end(), '\0'), out.end());
 }
 
-std::string TextFileToUtf8(std::string_view bytes, std::size_t* nulLine) {
+std::string TextFileToUtf8(std::string_view bytes, std::size_t* badByteLine) {
     TextDecoder decoder(ChooseEncoding(bytes, {}, [bytes](std::size_t markBytes) {
-        Utf8Check check;
-        check.Add(bytes.substr(markBytes));
-        return check;
+        Utf8Evidence evidence;
+        evidence.Add(bytes.substr(markBytes));
+        return evidence;
     }));
     std::string text;
     text.reserve(bytes.size() + bytes.size() / 2);
     decoder.Decode(bytes, true, text);
-    if (nulLine) *nulLine = decoder.FirstNulLine();
+    if (badByteLine) *badByteLine = decoder.BadByteLine();
     return text;
 }
 

@@ -3,6 +3,7 @@
 // text opened as a sheet, a web page), and the decoding of such a file into UTF-8 piece by piece,
 // so that a file is never held whole beside its text.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,8 +17,8 @@ class Converter;
 struct TextEncoding {
     enum class Form {
         Utf8,       // a byte that is no UTF-8 becomes U+FFFD
-        Gbk,        // as gbk::ToUtf8 reads it
-        Converted,  // by iconv from `name`; a byte it cannot read becomes U+FFFD
+        Gbk,        // as gbk::ToUtf8 reads it, a byte that is no GBK U+FFFD
+        Converted,  // by iconv from `name`; a character it cannot read becomes U+FFFD
     };
     Form form = Form::Gbk;
     std::string name;
@@ -26,38 +27,54 @@ struct TextEncoding {
     bool operator==(const TextEncoding&) const = default;
 };
 
-// Walks a text in pieces: whether all of it is valid UTF-8 and holds a byte past ASCII.
-class Utf8Check {
+// What a text read in pieces shows of UTF-8: its characters past ASCII that are valid UTF-8, and
+// its invalid sequences: runs of bytes past ASCII that begin no character (a stray Latin-1 byte is
+// one, and so is a word of GBK). A character cut at the text's very end counts neither way.
+class Utf8Evidence {
 public:
-    // False once a byte is no UTF-8: the rest need not be looked at.
-    bool Add(std::string_view piece);
-    // Once the last piece is added.
-    bool Utf8() const { return valid_ && cut_.empty() && beyondAscii_; }
-    // Whether the text begins as UTF-8: its first character past ASCII, if any, is one of UTF-8.
-    bool BeginsUtf8() const { return beginsUtf8_ && (beyondAscii_ || cut_.empty()); }
+    void Add(std::string_view piece);
+    std::uint64_t Valid() const { return valid_; }
+    std::uint64_t Invalid() const { return invalid_; }
+    // Once the last piece is added: UTF-8 when its valid characters are the great majority, at
+    // most one invalid sequence for each hundred valid characters (or part of a hundred) once ten
+    // of them, or a byte-order mark before the text, show it. Without a mark a text of ASCII alone
+    // is none; after one it is.
+    bool Utf8(bool marked) const;
+    // Whether `bytesLeft` more bytes could still make the text UTF-8: once they cannot, the rest
+    // need not be read.
+    bool Open(std::uint64_t bytesLeft) const;
 
 private:
     std::string cut_;  // the start of a character the piece before cut
-    bool valid_ = true, beyondAscii_ = false, beginsUtf8_ = true;
+    std::uint64_t valid_ = 0, invalid_ = 0;
+    bool inInvalid_ = false;
 };
 
-// A byte-order mark names the encoding: UTF-16 or UTF-32 in either byte order, or UTF-8 unless
-// the text after it begins GBK (its first character past ASCII is none of UTF-8: an editor puts
-// the mark before GBK too). Else the charset the file declares (a web page's), when the system
-// can read it; else UTF-8 when the whole text is valid UTF-8 and holds a byte past ASCII; else
-// GBK. `head` is the file's first bytes, four at least when it has them; `checkText` gives the
-// check of all of the text after the first `markBytes` (up to its first byte that is no UTF-8),
-// asked only when neither a mark of UTF-16 or UTF-32 nor a declaration decides.
-TextEncoding ChooseEncoding(std::string_view head, std::string_view declaredCharset,
-                            const std::function<Utf8Check(std::size_t markBytes)>& checkText);
+// The encoding of a text of two or four bytes a character, told by its first bytes `head`: the
+// one a mark of UTF-16 or UTF-32 names, or UTF-16's without a mark where the bytes have its shape
+// (characters of markup with a NUL byte each); nothing for any other text.
+std::optional<TextEncoding> WideEncoding(std::string_view head);
 
-// The encoding a file that declares `charset` is read in: the GB family as GBK, UTF-8 as UTF-8,
-// any other charset the system can convert by its name. Nothing for an unknown name, nor for a
-// UTF-16 or UTF-32 one, which no declaration readable as ASCII can truly name.
-std::optional<TextEncoding> DeclaredEncoding(std::string_view charset);
+// A byte-order mark names the encoding: UTF-16 or UTF-32 in either byte order, or UTF-8 unless
+// the text after it shows otherwise (an editor puts the mark before GBK too). Else the charset
+// the file declares (a web page's), when the system can read it and, for UTF-16, the bytes have
+// its shape; else UTF-8 when the text shows it; else GBK. `head` is the file's first bytes, four
+// at least when it has them (more for the shape of UTF-16); `evidenceOfText` gathers the evidence
+// over all of the text after the first `markBytes`, asked only when neither a mark of UTF-16 or
+// UTF-32 nor a declaration decides.
+TextEncoding ChooseEncoding(std::string_view head, std::string_view declaredCharset,
+                            const std::function<Utf8Evidence(std::size_t markBytes)>& evidenceOfText);
+
+// The encoding a charset label stands for, as browsers take labels (the Encoding Standard's
+// table, ASCII case and blanks around it ignored): the GB family as GBK, big5 as Big5-HKSCS,
+// shift_jis as Windows-31J, euc-kr as CP949, the Latin-1 labels as windows-1252, "unicode" and
+// utf-16 as UTF-16LE. Nothing for UTF-7, the labels browsers decode to nothing and an unknown
+// label: then the bytes decide.
+std::optional<TextEncoding> DeclaredEncoding(std::string_view label);
 
 // Decodes a text file into UTF-8, given its bytes from the start in pieces of any size. A NUL is
-// no character: it is left out, and the line of the first is kept.
+// no character: it is left out. A byte that is no character of the encoding becomes U+FFFD. The
+// line where the first of either stood is kept.
 class TextDecoder {
 public:
     explicit TextDecoder(TextEncoding encoding);
@@ -68,24 +85,27 @@ public:
     // Appends the text of the file's next `bytes` to `out`. A character they cut at their end is
     // decoded with the next bytes, or as a bad one when they are the `last`.
     void Decode(std::string_view bytes, bool last, std::string& out);
-    // The line a NUL first stood on, counted from 1 as an editor counts lines (after LF, CR LF or
-    // CR alone); 0 while none did.
-    std::size_t FirstNulLine() const { return nulLine_; }
+    // The line a byte was first left out (a NUL) or replaced on, counted from 1 as an editor counts
+    // lines (after LF, CR LF or CR alone); 0 while none was.
+    std::size_t BadByteLine() const { return badByteLine_; }
 
 private:
-    void LeaveOutNuls(std::string& out, std::size_t from);
+    // Counts the lines of `out` from `from` up to the first NUL or `firstReplaced`, and leaves
+    // the NULs out.
+    void NoteBadBytes(std::string& out, std::size_t from, std::size_t firstReplaced);
 
     TextEncoding encoding_;
     std::unique_ptr<Converter> converter_;
+    std::size_t (*badCharacterBytes_)(std::string_view) = nullptr;
     std::size_t markLeft_;
     std::string carried_;
     std::size_t line_ = 1;
     bool afterCr_ = false;
-    std::size_t nulLine_ = 0;
+    std::size_t badByteLine_ = 0;
 };
 
-// A whole text file's bytes in UTF-8 by the rule above; `nulLine`, when given, gets the line of
-// its first NUL.
-std::string TextFileToUtf8(std::string_view bytes, std::size_t* nulLine = nullptr);
+// A whole text file's bytes in UTF-8 by the rule above; `badByteLine`, when given, gets the line
+// of its first byte left out or replaced.
+std::string TextFileToUtf8(std::string_view bytes, std::size_t* badByteLine = nullptr);
 
 }  // namespace qlk::text

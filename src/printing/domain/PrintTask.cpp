@@ -27,11 +27,10 @@ std::string ContactFromOrderOrRow(const OrderContent& order, const std::string& 
            Member("phone", ownPhone ? std::string() : QuoteSafe(rowPhone));
 }
 
-// A template host deploy.ini leaves empty would make an address such as "http:///template/…":
-// its key is named instead.
-const std::string& Named(const std::string& host, const char* key) {
-    if (host.empty()) throw EDeployKeyMissing(std::string("[printtemplates] ") + key);
-    return host;
+// A template host deploy.ini leaves empty would make an address such as "http:///template/…",
+// and one that is no host would send the request elsewhere: its key is named instead.
+std::string Named(const std::string& host, const char* key) {
+    return CheckedDeployHost(host, std::string("[printtemplates] ") + key);
 }
 
 std::string CloudprintHost(const ContentSources& s) { return Named(s.places.cloudprintHost, "cloudprint_host"); }

@@ -103,7 +103,7 @@ TEST(Deploy, AddressKeysTakeWebAddressesAndIdeographicSpacesAreBlanks) {
         {[&] { return s.Address("pages", "control"); }, refused("[pages] control")},
         {[&] { return s.Address("pages", "tab"); }, refused("[pages] tab")},
         {[&] { return s.Address("pages", "ipv6"); }, "http://[::1]:8080/q"},
-        {[&] { return s.Host("couriers", "sto_images"); }, "127.0.0.1:8/img"},
+        {[&] { return s.HostAndFolder("couriers", "sto_images"); }, "127.0.0.1:8/img"},
     };
     for (const auto& c : cases) {
         try {
@@ -114,6 +114,75 @@ TEST(Deploy, AddressKeysTakeWebAddressesAndIdeographicSpacesAreBlanks) {
     }
     EXPECT_TRUE(log.Contains("deploy.ini: [pages] rooted is no http or https address with a host; not used"))
         << log.Text();
+}
+
+// A host key takes a host name or numeric address with a port and nothing else: a user part, a
+// path, a "#", a blank or a control character would send the request (and the shop's token) to
+// another host. A refused value names its key and goes to the log; a folder key takes a plain path
+// after its host.
+TEST(Deploy, HostKeysTakeAHostAndNothingElse) {
+    qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
+    qlktest::LogCapture log(folder.Path());
+    const auto refused = [](const std::string& key) {
+        return "软件设置文件deploy.ini中的“" + key +
+               "”不是主机名或IP地址（可带端口），此功能无法使用，请改正后重新打开软件！";
+    };
+    const struct {
+        std::string value;
+        bool taken;
+        bool takenBeforeAFolder = taken;  // as the host of a folder key
+    } hosts[] = {
+        {"maker.example:8080", true},
+        {"localhost", true},
+        {"127.0.0.1:18080", true},
+        {"[::1]:8080", true},
+        {"[::1]", true},
+        {"api_gw-2.maker.example", true},
+        {"evil.example#.maker.example", false},
+        {"evil.example@maker.example", false},
+        {"maker.example/evil", false, true},
+        {"maker.example\\evil", false},
+        {"maker.example?x=1", false},
+        {"maker.example\x01", false},
+        {"maker .example", false},
+        {"http://maker.example", false},
+        {"maker.example:", false},
+        {"maker.example:99999", false},
+        {"maker.example:80:81", false},
+        {":8080", false},
+        {"[::1", false},
+        {"[::1]x", false},
+        {"维护.example", false},
+    };
+    for (const auto& host : hosts) {
+        DeploySettings s;
+        s.SetValue("gateways", "pdd", host.value);
+        s.SetValue("couriers", "sto_images", host.value + "/couriers/sto-img");
+        const std::pair<std::function<std::string()>, bool> reads[] = {
+            {[&] { return s.GatewayHost("pdd"); }, host.taken},
+            {[&] { return s.HostAndFolder("couriers", "sto_images"); }, host.takenBeforeAFolder}};
+        for (const auto& [read, taken] : reads) {
+            try {
+                const std::string value = read();
+                EXPECT_TRUE(taken) << host.value << " was taken";
+            } catch (const EDeployKeyMissing& e) {
+                EXPECT_FALSE(taken) << host.value << ": " << e.Message();
+            }
+        }
+    }
+    DeploySettings s;
+    s.SetValue("service", "host", "evil.example#");
+    s.SetValue("couriers", "sto_images", "127.0.0.1:8/img?x=1");
+    for (const auto& [read, key] :
+         {std::pair<std::function<std::string()>, std::string>{[&] { return s.ServiceHost(); }, "[service] host"},
+          {[&] { return s.HostAndFolder("couriers", "sto_images"); }, "[couriers] sto_images"}}) {
+        try {
+            ADD_FAILURE() << read();
+        } catch (const EDeployKeyMissing& e) {
+            EXPECT_EQ(e.Message(), refused(key));
+        }
+    }
+    EXPECT_TRUE(log.Contains("deploy.ini: [service] host is no host name; not used")) << log.Text();
 }
 
 TEST(FakeServices, PointsTheServiceAddressesAtTheFakeAndRestoresThem) {

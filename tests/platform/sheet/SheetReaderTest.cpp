@@ -1311,14 +1311,15 @@ TEST_F(SheetReader, APageIsToldByItsMarkup) {
 }
 
 // A page is read from its file in pieces: characters the pieces cut read whole in either
-// encoding, the encoding is told from the whole file, and a NUL byte however far in is left out.
+// encoding, the encoding is told from the whole file, and a byte however far in that is left out
+// (a NUL) or no character (GBK in a page of UTF-8) is named by its line.
 TEST_F(SheetReader, APageReadInPiecesReadsAsAWhole) {
     std::string rows;
     for (int i = 0; i < 3000; ++i)
         rows +=
             "<tr><td>" + std::to_string(i) + "</td><td>浙江省杭州市西湖区文三路" + std::to_string(i) + "号😀</td></tr>";
     const std::string page = "<html><body><table>" + rows + "</table></body></html>";
-    // UTF-8 all through but for a GBK byte pair after the first megabyte.
+    // UTF-8 all through but for a GBK name after the first megabyte, all on one line.
     const std::string lateGbk = "<table>" + Repeated("<tr><td>收货人</td></tr>", 50000) + "<tr><td>" +
                                 qlk::gbk::FromUtf8("张三") + "</td></tr></table>";
     const struct {
@@ -1338,13 +1339,14 @@ TEST_F(SheetReader, APageReadInPiecesReadsAsAWhole) {
                 << c.name << " row " << i + 1;
     }
     const Sheet late = OpenSheet(Write("late-gbk.xls", lateGbk));
-    EXPECT_EQ(late.Cell(50001, 1), "张三");
-    EXPECT_EQ(late.Cell(1, 1), qlk::gbk::ToUtf8("收货人")) << "the whole page is read as GBK";
+    EXPECT_EQ(late.Cell(1, 1), "收货人") << "the page of UTF-8 stays UTF-8";
+    EXPECT_EQ(late.Cell(50001, 1), "\uFFFD\uFFFD\uFFFD\uFFFD");
+    EXPECT_EQ(late.BadByteLine(), 1u);
 
     const Sheet nul = OpenSheet(Write(
         "nul.xls", "<table>\n<tr><td>收货人</td></tr>\n<tr><td>张" + std::string(1, '\0') + "三</td></tr></table>\n"));
     EXPECT_EQ(nul.Cell(2, 1), "张三");
-    EXPECT_EQ(nul.NulLine(), 3u);
+    EXPECT_EQ(nul.BadByteLine(), 3u);
 }
 
 // A page is read in the encoding its byte-order mark names, else in the one it declares, else by
@@ -1380,6 +1382,29 @@ TEST_F(SheetReader, AWebPageIsReadInItsMarkedOrDeclaredEncoding) {
         {"a declaration in a comment is none",
          page("<!-- <meta charset=big5> -->", qlk::gbk::FromUtf8("订单号"), qlk::gbk::FromUtf8("张三")), "订单号",
          "张三"},
+        {"nor one in a script, a title or a style sheet",
+         page("<title><meta charset=big5></title><script>var m = '<meta charset=\"big5\">';</script>"
+              "<style>/* <meta charset=big5> */</style>",
+              qlk::gbk::FromUtf8("订单号"), qlk::gbk::FromUtf8("张三")),
+         "订单号", "张三"},
+        {"nor text",
+         page("<p>charset=big5 &lt;meta charset=big5&gt;</p>", qlk::gbk::FromUtf8("订单号"),
+              qlk::gbk::FromUtf8("张三")),
+         "订单号", "张三"},
+        {"a quoted \">\" before the declaration",
+         page("<link title=\"a > b\"><meta content=\"text/html; charset = big5\" http-equiv=\"Content-Type\">",
+              Encoded("訂單號", "BIG5"), Encoded("張三", "BIG5")),
+         "訂單號", "張三"},
+        {"an unknown label: the bytes",
+         page("<meta charset=x-euc-tw>", qlk::gbk::FromUtf8("订单号"), qlk::gbk::FromUtf8("张三")), "订单号", "张三"},
+        {"UTF-7 is no label: its markup stays text", page("<meta charset=utf-7>", "+ADw-td+AD4-", "1"), "+ADw-td+AD4-",
+         "1"},
+        {"\"unicode\" declared in UTF-16 without a mark",
+         Encoded(page("<meta http-equiv=Content-Type content=\"text/html; charset=unicode\">", "订单号", "张三"),
+                 "UTF-16LE"),
+         "订单号", "张三"},
+        {"UTF-16 declared in bytes ASCII reads: the bytes", page("<meta charset=utf-16>", "订单号", "张三"), "订单号",
+         "张三"},
         {"UTF-16LE", "\xFF\xFE" + Encoded(page("<meta charset=utf-16>", "订单号", "张三😀"), "UTF-16LE"), "订单号",
          "张三😀"},
         {"UTF-16BE", "\xFE\xFF" + Encoded(page("", "订单号", "张三"), "UTF-16BE"), "订单号", "张三"},
@@ -1388,6 +1413,30 @@ TEST_F(SheetReader, AWebPageIsReadInItsMarkedOrDeclaredEncoding) {
         const Sheet sheet = OpenSheet(Write("page.xls", c.bytes));
         EXPECT_EQ(sheet.Cell(1, 1), c.first) << c.name;
         EXPECT_EQ(sheet.Cell(1, 2), c.second) << c.name;
+    }
+}
+
+// Pages of other regions' sites (fixtures/make_legacy_pages.py): each read as browsers read it,
+// every character whole.
+TEST_F(SheetReader, PagesInOtherRegionsEncodingsReadAsBrowsersReadThem) {
+    const struct {
+        const char* file;
+        std::vector<std::string> header, row;
+    } cases[] = {
+        {"big5-hongkong.html",
+         {"訂單號", "收件人", "電話", "手機", "地址", "付款金額", "備註"},
+         {"HK1001", "陳大文", "23456789", "91234567", "九龍旺角彌敦道1號", "88.50", "啱啱到咗，唔該"}},
+        {"shift-jis.html", {"注文番号", "お名前", "備考"}, {"J1", "山田太郎", "①㈱テスト"}},
+        {"latin1.html", {"Order", "Name", "Note"}, {"E1", "Café “Müller”", "€ 12 – ok™"}},
+        {"ks_c_5601-1987.html", {"주문번호", "이름"}, {"K1", "똠방각하"}},
+    };
+    for (const auto& c : cases) {
+        const Sheet sheet = OpenSheet((kFixtures / c.file).string());
+        for (std::size_t column = 0; column < c.header.size(); ++column) {
+            EXPECT_EQ(sheet.Cell(1, static_cast<int>(column) + 1), c.header[column]) << c.file;
+            EXPECT_EQ(sheet.Cell(2, static_cast<int>(column) + 1), c.row[column]) << c.file;
+        }
+        EXPECT_EQ(sheet.BadByteLine(), 0u) << c.file;
     }
 }
 
@@ -1413,7 +1462,7 @@ TEST_F(SheetReader, ATextIsReadInItsEncodingAndANulIsLeftOut) {
         const Sheet sheet = OpenSheet(Write(c.name, c.bytes));
         for (std::size_t column = 0; column < c.cells.size(); ++column)
             EXPECT_EQ(sheet.Cell(c.row, static_cast<int>(column) + 1), c.cells[column]) << c.name;
-        EXPECT_EQ(sheet.NulLine(), c.nulLine) << c.name;
+        EXPECT_EQ(sheet.BadByteLine(), c.nulLine) << c.name;
     }
 }
 

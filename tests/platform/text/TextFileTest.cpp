@@ -1,9 +1,11 @@
 // The one rule a text file is read by: its encoding told by a byte-order mark, a declared charset
-// or its whole text, its bytes decoded piece by piece as they would be whole, a bad byte replaced
-// in its place, and a NUL left out with its line kept.
+// or what its whole text shows, its bytes decoded piece by piece as they would be whole, a bad
+// byte replaced in its place, and the line of the first byte left out or replaced kept.
 #include "platform/text/TextFile.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 #include "platform/text/Gbk.h"
 #include "support/Encoded.h"
@@ -14,21 +16,35 @@ using namespace qlk;
 using namespace std::string_literals;
 using qlktest::Encoded;
 
+text::Utf8Evidence EvidenceOf(std::string_view bytes) {
+    text::Utf8Evidence evidence;
+    evidence.Add(bytes);
+    return evidence;
+}
+
+text::TextEncoding EncodingOf(std::string_view bytes, std::string_view declared = {}) {
+    return text::ChooseEncoding(bytes, declared, [bytes](std::size_t markBytes) {
+        return EvidenceOf(bytes.substr(std::min(markBytes, bytes.size())));
+    });
+}
+
 std::string Decoded(std::string_view bytes, std::string_view declared = {}) {
-    text::TextDecoder decoder(text::ChooseEncoding(bytes, declared, [bytes](std::size_t markBytes) {
-        text::Utf8Check check;
-        check.Add(bytes.substr(markBytes));
-        return check;
-    }));
+    text::TextDecoder decoder(EncodingOf(bytes, declared));
     std::string out;
     decoder.Decode(bytes, true, out);
     return out;
 }
 
-TEST(TextFile, TheEncodingIsToldByTheMarkTheDeclarationOrTheWholeText) {
+// GBK as a text file is read: a bad byte is U+FFFD (`gbk` holds no "?" of its own).
+std::string GbkRead(std::string_view gbk) { return StringReplace(gbk::ToUtf8(gbk), "?", "\uFFFD"); }
+
+TEST(TextFile, TheEncodingIsToldByTheMarkTheDeclarationOrWhatTheTextShows) {
     const std::string utf8 = "订单号,收件人\r\n1,张三\r\n";
     const std::string gbk = gbk::FromUtf8(utf8);
     const std::string english = "order,name,address\r\n" + std::string(200, 'x') + ",";
+    // Twenty orders of ten characters each past ASCII.
+    std::string orders = "订单号,收件人,地址\r\n";
+    for (int i = 0; i < 20; ++i) orders += std::to_string(i) + ",张三丰,杭州市西湖区文三路\r\n";
     const struct {
         const char* what;
         std::string bytes;
@@ -38,10 +54,11 @@ TEST(TextFile, TheEncodingIsToldByTheMarkTheDeclarationOrTheWholeText) {
         {"plain ASCII", "abc", "", "abc"},
         {"UTF-8", "\xE4\xB8\xAD", "", "中"},
         {"GBK", "\xD6\xD0", "", "中"},
-        {"a UTF-8 lead byte cut at the end", "a\xC3", "", "a?"},
-        {"an old six-byte form: GBK", "\xF8\x80\x80\x80\x80", "", gbk::ToUtf8("\xF8\x80\x80\x80\x80")},
+        {"a UTF-8 lead byte cut at the end and nothing else shows UTF-8: GBK", "a\xC3", "", "a\uFFFD"},
+        {"UTF-8 cut inside its last character", orders + "中文\xE6\x96", "", orders + "中文\uFFFD\uFFFD"},
+        {"an old six-byte form: GBK", "\xF8\x80\x80\x80\x80", "", GbkRead("\xF8\x80\x80\x80\x80")},
         {"a lone continuation byte: the euro sign of GBK", "\x80", "", "€"},
-        {"an overlong NUL: GBK", "\xC0\x80", "", gbk::ToUtf8("\xC0\x80")},
+        {"an overlong NUL: GBK", "\xC0\x80", "", GbkRead("\xC0\x80")},
         {"mark and ASCII",
          "\xEF\xBB\xBF"
          "abc",
@@ -49,24 +66,27 @@ TEST(TextFile, TheEncodingIsToldByTheMarkTheDeclarationOrTheWholeText) {
         {"mark and UTF-8", "\xEF\xBB\xBF" + utf8, "", utf8},
         {"mark and GBK at once", "\xEF\xBB\xBF" + gbk, "", utf8},
         {"mark, an English header and GBK", "\xEF\xBB\xBF" + english + gbk, "", english + utf8},
-        {"mark, UTF-8 and GBK further on: each byte in its place", "\xEF\xBB\xBF订" + gbk::FromUtf8("单"), "",
-         "订\uFFFD\uFFFD"},
-        {"mark, UTF-8 and a stray byte later: in its place", "\xEF\xBB\xBF" + english + utf8 + "Caf\xE9,\xE4\xB8\n张",
-         "", english + utf8 + "Caf\uFFFD,\uFFFD\uFFFD\n张"},
+        // 谢 is a valid UTF-8 pair in GBK: the first character past ASCII decides nothing.
+        {"mark and GBK whose first character is valid UTF-8", "\xEF\xBB\xBF" + gbk::FromUtf8("谢" + orders), "",
+         "谢" + orders},
+        {"UTF-8 and a stray Latin-1 byte later: in its place", orders + "Caf\xE9,1\r\n", "",
+         orders + "Caf\uFFFD,1\r\n"},
+        {"mark, UTF-8 and a stray byte later", "\xEF\xBB\xBF" + orders + "Caf\xE9", "", orders + "Caf\uFFFD"},
         {"UTF-8 after 100 ASCII bytes", std::string(100, 'a') + "\xE4\xB8\xAD", "", std::string(100, 'a') + "中"},
         {"UTF-8 under an English header", english + utf8, "", english + utf8},
         {"GBK under an English header", english + gbk, "", english + utf8},
-        {"UTF-8 all through but GBK at the end", utf8 + gbk, "", gbk::ToUtf8(utf8 + gbk)},
+        {"as much GBK as UTF-8: GBK", utf8 + gbk, "", GbkRead(utf8 + gbk)},
         {"UTF-8 with an emoji", utf8 + "😀", "", utf8 + "😀"},
         {"UTF-16LE", "\xFF\xFE" + Encoded("订单号\t收件人\r\n", "UTF-16LE"), "", "订单号\t收件人\r\n"},
         {"UTF-16BE", "\xFE\xFF" + Encoded("订单号\t张三😀", "UTF-16BE"), "", "订单号\t张三😀"},
         {"UTF-32LE", std::string("\xFF\xFE\0\0a\0\0\0\x2D\x4E\0\0", 12), "", "a中"},
         {"UTF-32BE", std::string("\0\0\xFE\xFF\0\0\0a", 8), "", "a"},
-        {"declared Big5", Encoded("訂單號", "BIG5"), "big5", "訂單號"},
-        {"declared ISO-8859-1",
-         "\xC0"
-         "1",
-         "ISO-8859-1", "À1"},
+        {"declared Big5, read with Hong Kong's characters", Encoded("訂單號啱啱到咗", "BIG5-HKSCS"), "big5",
+         "訂單號啱啱到咗"},
+        {"declared Shift_JIS, read as Windows writes it", Encoded("①㈱テスト", "CP932"), "Shift_JIS", "①㈱テスト"},
+        {"declared ks_c_5601-1987, read as CP949", Encoded("똠방각하", "CP949"), "ks_c_5601-1987", "똠방각하"},
+        {"declared ISO-8859-1, read as windows-1252", "\x93\xC0\x94 \x80", " iso-8859-1 ", "“À” €"},
+        {"declared us-ascii, read as windows-1252", "\x93q\x94", "US-ASCII", "“q”"},
         {"declared GB2312 read as GBK", gbk + "\x80", "gb2312", utf8 + "€"},
         // Vietnamese holds a letter back until it sees whether a tone mark follows.
         {"declared Windows-1258: the last letter and the one before a bad byte", "Vi\xEA\xF2t\x81Nam", "windows-1258",
@@ -76,10 +96,125 @@ TEST(TextFile, TheEncodingIsToldByTheMarkTheDeclarationOrTheWholeText) {
          "\xEF\xBB\xBF"
          "\xC3\x80",
          "iso-8859-1", "À"},
-        {"an unknown charset: the whole text", utf8, "no-such-charset", utf8},
-        {"UTF-16 cannot be declared in ASCII", gbk, "utf-16", utf8},
+        {"an unknown charset: the bytes", utf8, "no-such-charset", utf8},
+        {"x-euc-tw is no label: the bytes", gbk, "x-euc-tw", utf8},
+        {"UTF-7 is no label: its markup stays text", "+ADw-td+AD4-", "utf-7", "+ADw-td+AD4-"},
+        {"UTF-16 declared where ASCII reads it: the bytes", gbk, "utf-16", utf8},
+        {"\"unicode\" declared in UTF-16 without a mark", Encoded("<td>订单</td>", "UTF-16LE"), "unicode",
+         "<td>订单</td>"},
     };
     for (const auto& c : cases) EXPECT_EQ(Decoded(c.bytes, c.declared), c.text) << c.what;
+}
+
+TEST(TextFile, LabelsAreTakenAsBrowsersTakeThem) {
+    const struct {
+        const char* label;
+        std::optional<std::string> encoding;  // iconv's name, or "UTF-8" / "GBK" for their own forms
+    } cases[] = {
+        {"UTF-8", "UTF-8"},
+        {"utf8", "UTF-8"},
+        {"gb2312", "GBK"},
+        {"GBK", "GBK"},
+        {"x-gbk", "GBK"},
+        {"gb18030", "GBK"},
+        {"big5", "BIG5-HKSCS"},
+        {"Big5-HKSCS", "BIG5-HKSCS"},
+        {"shift_jis", "WINDOWS-31J"},
+        {"sjis", "WINDOWS-31J"},
+        {"euc-kr", "CP949"},
+        {"ks_c_5601-1987", "CP949"},
+        {"latin1", "WINDOWS-1252"},
+        {"iso-8859-1", "WINDOWS-1252"},
+        {"us-ascii", "WINDOWS-1252"},
+        {"euc-jp", "EUC-JP-MS"},
+        {"koi8-r", "KOI8-R"},
+        {"unicode", "UTF-16LE"},
+        {"utf-16", "UTF-16LE"},
+        {"utf-16be", "UTF-16BE"},
+        {"\t windows-1251 \n", "WINDOWS-1251"},
+        {"utf-7", std::nullopt},
+        {"x-euc-tw", std::nullopt},
+        {"hz-gb-2312", std::nullopt},
+        {"iso-2022-kr", std::nullopt},
+        {"", std::nullopt},
+        {"utf-8;", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<text::TextEncoding> encoding = text::DeclaredEncoding(c.label);
+        ASSERT_EQ(encoding.has_value(), c.encoding.has_value()) << c.label;
+        if (!encoding) continue;
+        const std::string name = encoding->form == text::TextEncoding::Form::Utf8  ? "UTF-8"
+                                 : encoding->form == text::TextEncoding::Form::Gbk ? "GBK"
+                                                                                   : encoding->name;
+        EXPECT_EQ(name, *c.encoding) << c.label;
+        // Every encoding of the table is one the system converts.
+        EXPECT_NO_THROW(text::TextDecoder{*encoding}) << c.label;
+    }
+}
+
+// Order files as many writers write them, in GBK and in UTF-8 with the faults real files have:
+// none is read in the other encoding, and the reading that stops once the rest could no longer
+// change the verdict gives the verdict of the whole.
+TEST(TextFile, OrderFilesOfManyWritersAreReadInTheirEncoding) {
+    const std::vector<std::string> headers = {
+        "订单号",   "收件人",   "收货人",   "电话",     "手机",     "联系电话", "地址",     "收货地址",
+        "省",       "市",       "区",       "平台",     "状态",     "实付",     "系统单号", "支付",
+        "支付方式", "付款时间", "品名",     "商品名称", "宝贝标题", "规格",     "数量",     "单价",
+        "实付金额", "运费",     "买家留言", "卖家备注", "店铺名称", "快递公司", "快递单号", "邮编"};
+    const std::vector<std::string> surnames = {"谢", "张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周",
+                                               "吴", "徐", "孙", "马", "朱", "胡", "郭", "何", "林", "罗"};
+    const std::vector<std::string> given = {"伟", "芳", "娜", "秀英", "敏", "静", "丽", "强", "磊",   "军",
+                                            "洋", "勇", "艳", "杰",   "娟", "涛", "明", "超", "秀兰", "霞"};
+    const std::vector<std::string> places = {"浙江省杭州市西湖区文三路100号", "广东省深圳市南山区科技园路1号",
+                                             "北京市朝阳区建国路88号", "上海市浦东新区世纪大道1号",
+                                             "四川省成都市武侯区人民南路四段"};
+    const std::vector<std::string> goods = {"保温杯", "连衣裙", "T恤 白 XL", "雨伞", "蓝牙耳机", "手机壳"};
+    std::mt19937 random(97);
+    auto pick = [&](const std::vector<std::string>& words) { return words[random() % words.size()]; };
+    auto orderFile = [&](int rows) {
+        std::string text;
+        const int columns = 3 + static_cast<int>(random() % 6);
+        for (int c = 0; c < columns; ++c) text += (c ? "," : "") + pick(headers);
+        text += "\r\n";
+        for (int r = 0; r < rows; ++r)
+            text += std::to_string(100000 + random() % 900000) + "," + pick(surnames) + pick(given) + ",1" +
+                    std::to_string(3000000000 + random() % 999999999) + "," + pick(places) + "," + pick(goods) + "," +
+                    std::to_string(1 + random() % 5) + "\r\n";
+        return text;
+    };
+    auto readAsUtf8 = [](const std::string& bytes) {
+        const text::TextEncoding whole = EncodingOf(bytes);
+        // The same bytes in pieces, read no further than the verdict can change.
+        const bool marked = bytes.starts_with("\xEF\xBB\xBF");
+        text::Utf8Evidence evidence;
+        for (std::size_t at = marked ? 3 : 0; at < bytes.size() && evidence.Open(bytes.size() - at); at += 64)
+            evidence.Add(std::string_view(bytes).substr(at, 64));
+        EXPECT_EQ(evidence.Utf8(marked), whole.form == text::TextEncoding::Form::Utf8) << bytes;
+        return whole.form == text::TextEncoding::Form::Utf8;
+    };
+    int gbkMisses = 0, utf8Misses = 0, files = 0;
+    for (int i = 0; i < 400; ++i) {
+        const std::string text = orderFile(1 + static_cast<int>(random() % 30));
+        const std::string gbk = gbk::FromUtf8(text);
+        // GBK, with and without the mark an editor may put before it.
+        gbkMisses += readAsUtf8(gbk) + readAsUtf8("\xEF\xBB\xBF" + gbk);
+        // UTF-8: whole, marked, with one stray Latin-1 byte, cut inside its last character.
+        std::string stray = text;
+        stray.insert(stray.size() - 2, "Caf\xE9");
+        const std::string cut = text + "加急" + std::string("\xE4\xB8\xAD", 1 + random() % 2);
+        utf8Misses += !readAsUtf8(text) + !readAsUtf8("\xEF\xBB\xBF" + text) + !readAsUtf8(stray) + !readAsUtf8(cut);
+        files += 6;
+    }
+    // A long file with one GBK line in it (an order pasted from another file).
+    for (int i = 0; i < 20; ++i) {
+        const std::string text = orderFile(200);
+        const std::size_t line = text.find("\r\n", text.size() / 2) + 2;
+        const std::string mixed = text.substr(0, line) + gbk::FromUtf8(orderFile(1)) + text.substr(line);
+        utf8Misses += !readAsUtf8(mixed) + !readAsUtf8("\xEF\xBB\xBF" + mixed);
+        files += 2;
+    }
+    EXPECT_EQ(gbkMisses, 0) << "GBK files read as UTF-8, of " << files;
+    EXPECT_EQ(utf8Misses, 0) << "UTF-8 files read as GBK, of " << files;
 }
 
 // Whatever pieces the bytes come in, the text is the one of the whole bytes.
@@ -91,19 +226,24 @@ TEST(TextFile, PiecesDecodeAsTheWhole) {
         std::string declared;
     } cases[] = {
         {"UTF-8", utf8, ""},
-        {"UTF-8 with a stray byte", "\xEF\xBB\xBF" + utf8 + "\xE4\xB8" + utf8, ""},
+        {"UTF-8 with a stray byte", "\xEF\xBB\xBF" + utf8 + "\xE4\xB8" + utf8 + utf8, ""},
         {"GBK with a four-byte character", gbk::FromUtf8(utf8) + "\x81\x30\x81\x30" + gbk::FromUtf8(utf8), ""},
         {"UTF-16LE", "\xFF\xFE" + Encoded("订单号,备注\r\n1,加急😀", "UTF-16LE") + "x", ""},
-        {"Big5", "\xAD\x71\xB3\xE6\xB8\xB9,\xAD\x71", "big5"},
+        {"Big5 with a character it lacks", "\xAD\x71\x81\x40\xB3\xE6\xB8\xB9,\xAD\x71", "big5"},
         {"Windows-1258", "Vi\xEA\xF2t Nam", "windows-1258"},
+        // CP949's converter refuses a lead byte at once, before it sees the byte after it.
+        {"CP949 with lead bytes it refuses", "\xFE\xA2\xA2\xA2\xA2\xFF\xFF\xA2\xA2", "euc-kr"},
+        {"CP949 with a code the converter takes in before refusing it", std::string("\xE5\0\xA2\xE8\x8D\xAE\x1B", 7),
+         "euc-kr"},
     };
     for (const auto& c : cases) {
         const std::string whole = Decoded(c.bytes, c.declared);
         const text::TextEncoding encoding = text::ChooseEncoding(c.bytes, c.declared, [&](std::size_t markBytes) {
-            text::Utf8Check check;
-            for (const char byte : c.bytes.substr(markBytes)) check.Add(std::string_view(&byte, 1));
-            return check;
+            text::Utf8Evidence evidence;
+            for (const char byte : c.bytes.substr(markBytes)) evidence.Add(std::string_view(&byte, 1));
+            return evidence;
         });
+        EXPECT_EQ(encoding, EncodingOf(c.bytes, c.declared)) << c.what;
         for (const std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}}) {
             text::TextDecoder decoder(encoding);
             std::string text;
@@ -114,7 +254,38 @@ TEST(TextFile, PiecesDecodeAsTheWhole) {
     }
 }
 
-TEST(TextFile, ANulIsLeftOutAndItsLineKept) {
+// A character the converter cannot read is one U+FFFD: the characters around it stay.
+TEST(TextFile, ACharacterTheConverterCannotReadIsOneReplacement) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* encoding;
+        std::string text;
+    } cases[] = {
+        {"Hong Kong's characters in Big5 read without them", Encoded("啱啱到咗，唔該", "BIG5-HKSCS"), "BIG5",
+         "\uFFFD\uFFFD到\uFFFD，唔該"},
+        {"Windows' circled digit in plain Shift-JIS", Encoded("①㈱テスト", "CP932"), "SHIFT_JIS", "\uFFFD\uFFFDテスト"},
+        {"a code of CP949's own use between syllables",
+         Encoded("똠", "CP949") + "\xC9\xA1" + Encoded("방각하", "CP949"), "CP949", "똠\uFFFD방각하"},
+        {"a code the converter takes in before it tells it has no character for it",
+         Encoded("똠", "CP949") + "\xA2\xE8" + Encoded("방각하", "CP949"), "CP949", "똠\uFFFD방각하"},
+        {"a code Big5-HKSCS leaves unused", "\xA4\x40\x81\x40\xA4\x40", "BIG5-HKSCS", "一\uFFFD一"},
+        {"an unused code of EUC-JP's supplement", "\xA4\xA2\x8F\xA1\xA1\xA4\xA2", "EUC-JP", "あ\uFFFDあ"},
+    };
+    for (const auto& c : cases) {
+        text::TextDecoder decoder({text::TextEncoding::Form::Converted, c.encoding, 0});
+        std::string text;
+        decoder.Decode(c.bytes, true, text);
+        EXPECT_EQ(text, c.text) << c.what;
+        EXPECT_EQ(decoder.BadByteLine(), 1u) << c.what;
+    }
+}
+
+// A NUL is left out and a byte that is no character replaced; the line of the first of either is
+// kept, counted as an editor counts lines.
+TEST(TextFile, TheLineOfTheFirstByteLeftOutOrReplacedIsKept) {
+    std::string orders;
+    for (int i = 0; i < 20; ++i) orders += "张三丰,杭州市西湖区文三路\r\n";
     const struct {
         const char* what;
         std::string bytes;
@@ -122,14 +293,27 @@ TEST(TextFile, ANulIsLeftOutAndItsLineKept) {
         std::size_t line;
     } cases[] = {
         {"none", "a,b\r\nc,d\r\n", "a,b\r\nc,d\r\n", 0},
-        {"in a cell of the second line", "a,b\r\n李"s + '\0' + "四,d\r\n", "a,b\r\n李四,d\r\n", 2},
+        {"a NUL in a cell of the second line", "a,b\r\n李"s + '\0' + "四,d\r\n", "a,b\r\n李四,d\r\n", 2},
         {"lines of LF, CR LF and CR alone", "a\nb\r\nc\rd\0\0e\n\0"s, "a\nb\r\nc\rde\n", 4},
         {"UTF-16", "\xFF\xFE" + Encoded("a\n", "UTF-16LE") + std::string("\0\0b\0", 4), "a\nb", 2},
+        {"a stray byte in UTF-8", orders + "Caf\xE9\r\n", orders + "Caf\uFFFD\r\n", 21},
+        {"a UTF-8 character cut at the end", orders + "x\xE4\xB8", orders + "x\uFFFD\uFFFD", 21},
+        {"a byte that is no GBK", gbk::FromUtf8("张三\r\n李四\r\n") + "\xFF", "张三\r\n李四\r\n\uFFFD", 3},
+        {"a replaced byte before a NUL", "a\r\n\xFF\r\n\0"s, "a\r\n\uFFFD\r\n", 2},
+        {"a NUL before a replaced byte", "a\0\r\n\xFF\r\n"s, "a\r\n\uFFFD\r\n", 1},
+        // GBK's own euro sign is no bad byte.
+        {"the euro sign of GBK", gbk::FromUtf8("价格\r\n") + "\x80", "价格\r\n€", 0},
     };
     for (const auto& c : cases) {
         std::size_t line = 99;
         EXPECT_EQ(text::TextFileToUtf8(c.bytes, &line), c.text) << c.what;
         EXPECT_EQ(line, c.line) << c.what;
+        // In pieces of a byte, the same line.
+        text::TextDecoder decoder(EncodingOf(c.bytes));
+        std::string text;
+        for (std::size_t at = 0; at < c.bytes.size(); ++at)
+            decoder.Decode(std::string_view(c.bytes).substr(at, 1), at + 1 == c.bytes.size(), text);
+        EXPECT_EQ(decoder.BadByteLine(), c.line) << c.what << ", in pieces";
     }
 }
 
