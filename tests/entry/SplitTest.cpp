@@ -132,7 +132,8 @@ TEST_F(Splitting, TheTickedLinesBecomeAnOrderOfTheirOwn) {
 // The part 分单 cuts off is addressed as the order: a line that heads it keeps its own recipient
 // only where that is the order's (its platform id with it); a line that holds no name (an earlier
 // version wrote it on the head only) or the platform's old masked one, where the seller has since
-// readdressed the order, takes the order's.
+// readdressed the order, takes the order's. Where no row holds a name, the order's is the one its
+// head shows, and a line added in the form takes it too.
 TEST_F(Splitting, APartIsAddressedAsItsOrderWhateverItsLineHolds) {
     Start();
     const struct {
@@ -140,7 +141,9 @@ TEST_F(Splitting, APartIsAddressedAsItsOrderWhateverItsLineHolds) {
         std::optional<std::string> lineName;  // of lines 2 and 3; none: null
         const char* lineMobile;
         const char* lineOaid;
-        Rows part;  // the cut-off head's 姓名, name, 手机, 电话, 地址, oaid
+        Rows part;             // the cut-off part's rows: 姓名, name, 手机, 电话, 地址, oaid
+        bool headName = true;  // the head holds the merge's key name
+        bool addLine = false;  // a line added with 添加 goes with line 3
     } cases[] = {
         {"no name on the line",
          std::nullopt,
@@ -157,6 +160,14 @@ TEST_F(Splitting, APartIsAddressedAsItsOrderWhateverItsLineHolds) {
          "13800000001",
          "oaid-3",
          {{"王五", "王五", "13800000001", "13800000001", "浙江省杭州市西湖区文三路1号", "oaid-3"}}},
+        {"no name on any row, a line added",
+         std::nullopt,
+         "13800000001",
+         "",
+         {{"王五", "王五", "13800000001", "13800000001", "浙江省杭州市西湖区文三路1号", ""},
+          {"", "王五", "13800000001", "", "", ""}},
+         false,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,7 +188,7 @@ TEST_F(Splitting, APartIsAddressedAsItsOrderWhateverItsLineHolds) {
                                         {"地址", line == 1 ? "浙江省杭州市西湖区文三路1号" : ""},
                                         {"oaid", line == 1 ? "" : c.lineOaid},
                                         {"品名", "杯子" + std::to_string(line)}};
-            if (line == 1) columns.emplace_back("name", "王五");
+            if (line == 1 && c.headName) columns.emplace_back("name", "王五");
             if (line > 1 && c.lineName) columns.emplace_back("name", *c.lineName);
             qlktest::InsertOrderRow(folder_.OrderDb(), qlktest::WaitingLine("T3", columns));
         }
@@ -185,11 +196,16 @@ TEST_F(Splitting, APartIsAddressedAsItsOrderWhateverItsLineHolds) {
         ASSERT_TRUE(Form1->MemTableEh1->Locate("tid", Variant("T3")));
         Form1->N22->Click();
         TForm10& form = *Form10;
-        Tick(form, {3});
+        if (c.addLine) form.SpeedButton1->Click();
+        if (c.addLine)
+            Tick(form, {3, 4});
+        else
+            Tick(form, {3});
         form.SpeedButton11->Click();
         ASSERT_EQ(form.SplitDone, 1);
         EXPECT_EQ(Query(folder_.OrderDb(),
-                        "select 姓名, name, 手机, 电话, 地址, coalesce(oaid,'') from shou where tid<>'T3' and gid=0"),
+                        "select 姓名, name, 手机, 电话, 地址, coalesce(oaid,'') from shou "
+                        "where tid<>'T3' order by orderno"),
                   c.part);
         form.SpeedButton8->Click();
         if (Form1->MergeThread) Form1->MergeThread->WaitFor();

@@ -58,14 +58,18 @@ std::string GbkHead(const std::string& utf8, int bytes) { return qlk::text::SubB
 // order was opened, so a value nobody touched (a null one too) stays as it is.
 struct RowWrites {
     bool everything = true;
-    bool place = true;      // the row's order, its place in it, or whether it heads it
-    bool buyer = true;      // 买家ID
-    bool time = true;       // 创建时间
-    bool insured = true;    // 保价
-    bool memo = true;       // 备注
-    bool sender = true;     // 发件人, 发件人电话
-    bool amounts = true;    // 实收总额, 运费, 代收货款, 到付
-    bool lineGoods = true;  // the line's 品名, 规格, 编码, 单价, 数量
+    bool place = true;    // the row's order, its place in it, or whether it heads it
+    bool buyer = true;    // 买家ID
+    bool time = true;     // 创建时间
+    bool insured = true;  // 保价
+    bool memo = true;     // 备注
+    bool sender = true;   // 发件人, 发件人电话
+    bool amounts = true;  // 实收总额, 运费, 代收货款, 到付
+    // The line's goods, field by field: 品名, 规格, 编码, 单价, 数量.
+    struct Goods {
+        bool name = true, spec = true, code = true, price = true, quantity = true;
+        bool Any() const { return name || spec || code || price || quantity; }
+    } lineGoods;
     bool partGoods = true;  // any line of the row's order: its total quantity and contents
 };
 
@@ -118,7 +122,11 @@ RowWrites WritesOf(const ManualOrder& o, const RowRules& rules, const OrderPart&
     w.amounts = o.total != was.total || o.freight != was.freight || o.cashOnDelivery != was.cashOnDelivery ||
                 o.freightCollect != was.freightCollect;
     const OrderLine* line = OpenedLine(opened, part.lines[index].id);
-    w.lineGoods = !line || !SameGoods(*line, part.lines[index]);
+    if (line) {
+        const OrderLine& now = part.lines[index];
+        w.lineGoods = {line->name != now.name, line->spec != now.spec, line->code != now.code, line->price != now.price,
+                       line->quantity != now.quantity};
+    }
     w.partGoods = PartGoodsChanged(part, opened);
     return w;
 }
@@ -159,15 +167,15 @@ ColumnValues RowValues(const ManualOrder& o, const RowRules& rules, const RowPla
         setWhen(w.time, "pay_time", o.time);
         if (at.appended || !rules.paymentTimeOnly) setWhen(w.time, "paytime", o.time);
     }
-    setWhen(w.buyer || w.place, "昵称", head ? o.buyer : "");
+    setWhen(w.place || (head && w.buyer), "昵称", head ? o.buyer : "");
     if (recipient) {
         // The merge gathers an order's rows by name: every row carries the recipient's.
         set("姓名", head ? o.recipient : "");
         set("name", o.recipient);
         set("电话", head ? Trim(Trim(o.landline) + " " + Trim(o.mobile)) : "");
     }
-    setWhen(w.insured || w.place, "保价金额", head ? o.insured : 0.0);
-    setWhen(w.memo || w.place, "卖家备注", head ? o.memo : "");
+    setWhen(w.place || (head && w.insured), "保价金额", head ? o.insured : 0.0);
+    setWhen(w.place || (head && w.memo), "卖家备注", head ? o.memo : "");
     if (recipient) {
         set("手机", Without(o.mobile, '\''));
         set("固话", Without(o.landline, '\''));
@@ -182,18 +190,18 @@ ColumnValues RowValues(const ManualOrder& o, const RowRules& rules, const RowPla
     if (recipient)
         set("详细地址",
             rules.apostrophesToQuotes ? StringReplace(detail, "'", "\"") : StringReplace(detail, "\"", "〞"));
-    setWhen(w.lineGoods, "品名", line.shownName);
-    setWhen(w.lineGoods, "规格", line.shownSpec);
-    setWhen(w.lineGoods, "商家编码", line.code);
+    setWhen(w.lineGoods.name, "品名", line.shownName);
+    setWhen(w.lineGoods.spec, "规格", line.shownSpec);
+    setWhen(w.lineGoods.code, "商家编码", line.code);
     if (rules.sender) {
         setWhen(w.sender, "sendname", o.senderName);
         setWhen(w.sender, "sendphone", o.senderPhone);
     }
-    setWhen(w.lineGoods, "properties", line.spec);
-    setWhen(w.lineGoods, "数量", QuantityOf(line.quantity));
+    setWhen(w.lineGoods.spec, "properties", line.spec);
+    setWhen(w.lineGoods.quantity, "数量", QuantityOf(line.quantity));
     setWhen(w.partGoods || w.place, "总数量", head ? at.totalQuantity : 0);
     setWhen(w.partGoods || w.place, "内件信息", line.contents);
-    if (!Trim(line.price).empty()) setWhen(w.lineGoods, "单价", NumberOr(line.price, 0));
+    if (!Trim(line.price).empty()) setWhen(w.lineGoods.price, "单价", NumberOr(line.price, 0));
     const bool amountsChanged = w.amounts || w.place;
     double total = 0;
     const bool totalGiven = !Trim(o.total).empty() && TryStrToFloat(Trim(o.total), total);
@@ -217,7 +225,7 @@ ColumnValues RowValues(const ManualOrder& o, const RowRules& rules, const RowPla
     }
     if (head && at.part.splitOff) set("付款方式", at.part.tid);
     // The seller's goods: a download keeps them.
-    if (!at.appended && !w.everything && w.lineGoods) set("商品已改", 1);
+    if (!at.appended && !w.everything && w.lineGoods.Any()) set("商品已改", 1);
     return v;
 }
 
