@@ -58,13 +58,15 @@ std::string GbkHead(const std::string& utf8, int bytes) { return qlk::text::SubB
 // order was opened, so a value nobody touched (a null one too) stays as it is.
 struct RowWrites {
     bool everything = true;
-    bool place = true;    // the row's order, its place in it, or whether it heads it
-    bool buyer = true;    // 买家ID
-    bool time = true;     // 创建时间
-    bool insured = true;  // 保价
-    bool memo = true;     // 备注
-    bool sender = true;   // 发件人, 发件人电话
-    bool amounts = true;  // 实收总额, 运费, 代收货款, 到付
+    bool place = true;       // the row's order, its place in it, or whether it heads it
+    bool buyer = true;       // 买家ID
+    bool time = true;        // 创建时间
+    bool insured = true;     // 保价
+    bool memo = true;        // 备注
+    bool sender = true;      // 发件人, 发件人电话
+    bool total = true;       // 实收总额 (and what cash on delivery collects)
+    bool freight = true;     // 运费
+    bool collection = true;  // 代收货款, 到付
     // The line's goods, field by field: 品名, 规格, 编码, 单价, 数量.
     struct Goods {
         bool name = true, spec = true, code = true, price = true, quantity = true;
@@ -119,8 +121,9 @@ RowWrites WritesOf(const ManualOrder& o, const RowRules& rules, const OrderPart&
     w.insured = o.insured != was.insured;
     w.memo = o.memo != was.memo;
     w.sender = o.senderName != was.senderName || o.senderPhone != was.senderPhone;
-    w.amounts = o.total != was.total || o.freight != was.freight || o.cashOnDelivery != was.cashOnDelivery ||
-                o.freightCollect != was.freightCollect;
+    w.total = o.total != was.total;
+    w.freight = o.freight != was.freight;
+    w.collection = o.cashOnDelivery != was.cashOnDelivery || o.freightCollect != was.freightCollect;
     const OrderLine* line = OpenedLine(opened, part.lines[index].id);
     if (line) {
         const OrderLine& now = part.lines[index];
@@ -202,26 +205,28 @@ ColumnValues RowValues(const ManualOrder& o, const RowRules& rules, const RowPla
     setWhen(w.partGoods || w.place, "总数量", head ? at.totalQuantity : 0);
     setWhen(w.partGoods || w.place, "内件信息", line.contents);
     if (!Trim(line.price).empty()) setWhen(w.lineGoods.price, "单价", NumberOr(line.price, 0));
-    const bool amountsChanged = w.amounts || w.place;
+    // A row that carries no amounts holds noughts there from when it took its place.
+    const bool totalChanged = w.place || (amounts && w.total);
+    const bool collectionChanged = w.place || w.collection;
     double total = 0;
     const bool totalGiven = !Trim(o.total).empty() && TryStrToFloat(Trim(o.total), total);
-    if (!Trim(o.total).empty() && (!amounts || totalGiven)) setWhen(amountsChanged, "付款总额", amounts ? total : 0.0);
-    setWhen(amountsChanged, "运费", amounts ? NumberOr(o.freight, 0) : 0.0);
+    if (!Trim(o.total).empty() && (!amounts || totalGiven)) setWhen(totalChanged, "付款总额", amounts ? total : 0.0);
+    setWhen(w.place || (amounts && w.freight), "运费", amounts ? NumberOr(o.freight, 0) : 0.0);
     if (o.cashOnDelivery) {
         if (!amounts) {
-            setWhen(amountsChanged, "代收金额", 0.0);
-            setWhen(amountsChanged, "type", "fixed");
-            setWhen(amountsChanged, "cod", 0);
+            setWhen(collectionChanged, "代收金额", 0.0);
+            setWhen(collectionChanged, "type", "fixed");
+            setWhen(collectionChanged, "cod", 0);
         } else if (totalGiven) {
-            setWhen(amountsChanged, "代收金额", total);
-            setWhen(amountsChanged, "type", "cod");
-            setWhen(amountsChanged, "cod", 1);
+            setWhen(collectionChanged || totalChanged, "代收金额", total);
+            setWhen(collectionChanged, "type", "cod");
+            setWhen(collectionChanged, "cod", 1);
         }
     } else {
         const bool collect = o.freightCollect && (head || rules.freightCollectEveryLine);
-        setWhen(amountsChanged, "代收金额", 0.0);
-        setWhen(amountsChanged, "type", collect ? "d2" : "fixed");
-        setWhen(amountsChanged, "cod", 0);
+        setWhen(collectionChanged, "代收金额", 0.0);
+        setWhen(collectionChanged, "type", collect ? "d2" : "fixed");
+        setWhen(collectionChanged, "cod", 0);
     }
     if (head && at.part.splitOff) set("付款方式", at.part.tid);
     // The seller's goods: a download keeps them.
