@@ -1,6 +1,6 @@
 // 确定 on an opened order writes back what the seller changed since it was opened and nothing
 // else: a value nobody touched stays as the order holds it, a null one too, and a line whose
-// goods the seller changed is marked as the seller's, which a download then keeps.
+// goods the seller changed is marked as the seller's (商品已改), the mark a download keeps them by.
 #include <gtest/gtest.h>
 
 #include <functional>
