@@ -196,7 +196,7 @@ void TForm3::FormCreate(TObject*) {
     }
     if (!archived.done) ShowMessage("已打印订单本次未能转入历史订单库，订单都还在，下次启动时会再转。");
     main.OpenFirstOrderList();
-    for (const char* column : {"cpcode", "oaid", "收件人已改"}) {
+    for (const char* column : {"cpcode", "oaid", "收件人已改", "商品已改", "单独发货"}) {
         if (!main.ADOQuery1->FindField(column) && FileExists(UpdaterFile(main.AppDir))) {
             main.UpdaterHandOver(ESchemaMissing("shou", column), true);
             break;

@@ -168,6 +168,7 @@ void TForm1::MenuItem3Click(TObject*) {
     form.Modified = modified;
     OrdersChanged = ordersChanged;
     form.ShownRecipient = form.TypedRecipient();
+    form.Opened = form.OrderAsShown();
     form.MemTableEh1->First();
     form.Show();
     form.BringToFront();
@@ -191,6 +192,7 @@ void TForm1::N11Click(TObject*) {
     if (TryStrToInt(Trim(form.Edit3->Text()), quantity)) line.emplace_back("数量", quantity);
     FillGoodsLines({line});
     EditOrderId = 0;
+    form.Opened.reset();
     const auto fresh = qlk::entry::NewManualOrderNumber(*this);
     form.Edit2->SetText(fresh.time);
     form.Edit1->SetText(fresh.number);

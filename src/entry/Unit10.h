@@ -74,6 +74,7 @@ public:
     void DBGridEh1CellClick(TColumnEh* column);
     void DBGridEh1ColExit(TObject* sender);
     void MemTableEh1AfterEdit(TDataSet* dataSet);
+    void MemTableEh1AfterPost(TDataSet* dataSet);
     void MemTableEh1AfterInsert(TDataSet* dataSet);
     void ComboBox5Change(TObject* sender);
     void SpeedButton12Click(TObject* sender);  // 更多︾ / 收起︽
@@ -116,8 +117,14 @@ public:
     void ClearAfterSave(bool goodsToo);
     // The recipient as the boxes hold it now.
     qlk::contents::RecipientFields TypedRecipient() const;
+    // The order on the form with its goods lines, as a save would take them now.
+    qlk::entry::OpenedOrder OrderAsShown() const;
     // After a split the form keeps the staying part; its lines take their rows' ids, in order.
     void KeepStayingLines(const std::vector<std::int64_t>& rowIds);
+    // 分单 of a printed order: the seller's answer to the question, 否 the default.
+    bool SplitOfPrintedOrderWanted();
+    // What the seller reads of a write that failed; a full disk named as such.
+    static std::string FailureText(const std::exception& error);
 
     // The title strip, where a press drags the window.
     TImage* Image10;
@@ -215,6 +222,8 @@ public:
     int SplitDone = 0;       // 分单 wrote the rows in this showing
     // The recipient as 修改订单 showed it: only a change from it readdresses the order.
     qlk::contents::RecipientFields ShownRecipient;
+    // The whole order as 修改订单 showed it: a save writes only what the seller changed since.
+    std::optional<qlk::entry::OpenedOrder> Opened;
     // The orders (tids) this showing wrote: the merge after 确定 looks at them, and at nothing
     // when there are none.
     std::set<std::string> WrittenOrders;
@@ -257,6 +266,10 @@ private:
 
     // Writes a single-line field into the current goods line.
     void WriteLineField(const char* column, const std::string& text);
+    // The current line's merchant code follows a name typed over the name it was opened with.
+    void CodeFollowsName();
+    // The unit price and quantity of the line the grid started editing, until it is posted.
+    std::optional<std::pair<double, double>> amountBeforeGridEdit_;
     // Puts the current goods line into the single-line fields.
     void LoadCurrentLine();
     // The total rule: Edit4 from the goods lines, the discount and the freight.

@@ -1,5 +1,7 @@
 // The goods lines of the manual order form: the grid, 添加 and 删除, ticks for 分单, the single-line
 // fields that edit the current line, and the 更多 button that opens and closes the goods area.
+#include <algorithm>
+
 #include "core/Failures.h"
 #include "core/Unit1.h"
 #include "entry/Unit10.h"
@@ -26,6 +28,7 @@ void TForm10::BindGoodsEvents() {
     DBGridEh1->OnCellClick = [this](TColumnEh* column) { DBGridEh1CellClick(column); };
     DBGridEh1->OnColExit = [this](TObject* s) { DBGridEh1ColExit(s); };
     MemTableEh1->AfterEdit = [this](TDataSet* d) { MemTableEh1AfterEdit(d); };
+    MemTableEh1->AfterPost = [this](TDataSet* d) { MemTableEh1AfterPost(d); };
     MemTableEh1->AfterInsert = [this](TDataSet* d) { MemTableEh1AfterInsert(d); };
     ComboBox5->OnChange = [this](TObject* s) { ComboBox5Change(s); };
 }
@@ -119,7 +122,7 @@ void TForm10::odel() {
         qlk::entry::RemoveLineRow(*Form1->ADOConnection2, removed, staying);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("deleting a goods line of an order", e);
-        ShowMessage("商品删除失败，订单没有改动：" + qlk::core::InOwnWords(e));
+        ShowMessage("商品删除失败，订单没有改动：" + FailureText(e));
         return;
     }
     LineDeleted = 1;
@@ -148,7 +151,27 @@ void TForm10::DBGridEh1ColExit(TObject*) {
     LoadCurrentLine();
 }
 
-void TForm10::MemTableEh1AfterEdit(TDataSet*) { Modified = 1; }
+namespace {
+
+std::pair<double, double> AmountOf(TDataSet& lines) {
+    return {lines.FieldByName("单价")->AsFloat(), lines.FieldByName("数量")->AsFloat()};
+}
+
+}  // namespace
+
+void TForm10::MemTableEh1AfterEdit(TDataSet*) {
+    Modified = 1;
+    // An edit the form did not start is the grid's: a cell typed over.
+    if (GoodsWriting == 0) amountBeforeGridEdit_ = AmountOf(*MemTableEh1);
+}
+
+// A price or quantity typed over in the grid changes the total, as one typed into its field does.
+void TForm10::MemTableEh1AfterPost(TDataSet*) {
+    if (!amountBeforeGridEdit_) return;
+    const std::pair<double, double> before = *amountBeforeGridEdit_;
+    amountBeforeGridEdit_.reset();
+    if (AmountOf(*MemTableEh1) != before) RecomputeTotal();
+}
 
 // A line the grid starts by itself is filled from the single-line fields, as 添加 fills it.
 void TForm10::MemTableEh1AfterInsert(TDataSet*) {
@@ -157,7 +180,28 @@ void TForm10::MemTableEh1AfterInsert(TDataSet*) {
     SpeedButton1->Click();
 }
 
-void TForm10::ComboBox5Change(TObject*) { WriteLineField("品名", ComboBox5->Text()); }
+void TForm10::ComboBox5Change(TObject*) {
+    WriteLineField("品名", ComboBox5->Text());
+    CodeFollowsName();
+}
+
+// A line of the opened order came with the merchant code of its goods: a new name typed over the
+// line's leaves that code behind (it names the other goods), and the line's own name brings it
+// back. A code the seller typed stays.
+void TForm10::CodeFollowsName() {
+    TMemTableEh& lines = *MemTableEh1;
+    if (!Opened || !lines.Active() || lines.IsEmpty()) return;
+    const std::string id = Trim(lines.FieldByName("id")->AsString());
+    if (id.empty()) return;
+    const auto opened = std::find_if(Opened->lines.begin(), Opened->lines.end(),
+                                     [&id](const qlk::entry::OrderLine& line) { return line.id == id; });
+    if (opened == Opened->lines.end() || opened->code.empty()) return;
+    const std::string name = Trim(ComboBox5->Text()), code = Trim(Edit6->Text());
+    if (name != opened->name && code == opened->code)
+        Edit6->SetText("");
+    else if (name == opened->name && code.empty())
+        Edit6->SetText(opened->code);
+}
 
 void TForm10::SpeedButton12Click(TObject*) {
     const bool open = SpeedButton12->Caption() == "更多︾";

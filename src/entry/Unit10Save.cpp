@@ -14,6 +14,7 @@
 #include "entry/domain/FormRules.h"
 #include "entry/domain/ManualOrder.h"
 #include "orders/domain/OrderTable.h"
+#include "platform/os/Files.h"
 #include "platform/os/Log.h"
 #include "platform/vcl/Dialogs.h"
 #include "shops/Unit2.h"
@@ -223,19 +224,26 @@ bool TForm10::SaveOrder() {
 
     const OrderLine typed{Trim(ComboBox5->Text()), Trim(Edit15->Text()), Trim(Edit6->Text()), Trim(Edit17->Text()),
                           Trim(Edit3->Text())};
-    const std::vector<OrderLine> lines = qlk::entry::LinesToSave(LinesOf(*MemTableEh1), typed, editing(), confirming);
-    std::vector<OrderPart> parts{{EditTid, lines}};
+    const std::vector<OrderLine> held = LinesOf(*MemTableEh1);
+    const bool copying = qlk::entry::SaveCopiesOrder(editing(), confirming, held.size());
+    const std::vector<OrderLine> lines = qlk::entry::LinesToSave(held, typed, editing(), confirming);
+    // A copy is an order of its own, under its own number, which no merge joins to the order it
+    // was copied from.
+    OrderPart part{copying ? Edit1->Text() : EditTid, lines};
+    part.shipsAlone = copying;
+    std::vector<OrderPart> parts{part};
     ComposeContents(parts);
 
     const qlk::entry::ManualOrder order = ReadForm(*this, *insured);
     qlk::entry::RowRules rules = qlk::entry::SaveRules(recipientChanged, confirming, Edit2->Enabled());
+    if (editing() && !copying) rules.opened = Opened;
     const std::optional<qlk::entry::SenderWrite> sender = SenderOfOrder();
     try {
         rules.districtCheck = qlk::entry::DistrictCheckValue(*Form1->ADOConnection2, order.city, order.district);
         qlk::entry::WriteOrder(*Form1->ADOConnection2, order, parts, rules, sender);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("saving the manual order", e);
-        ShowMessage("订单保存失败，没有写入任何内容：" + qlk::core::InOwnWords(e));
+        ShowMessage("订单保存失败，没有写入任何内容：" + FailureText(e));
         return false;
     }
     SavedSinceShow = 1;
@@ -262,6 +270,21 @@ bool TForm10::SaveOrder() {
     }
     if (Form1->TabControl5->TabIndex() > 0) Form1->TabControl5->SetTabIndex(-1);
     return true;
+}
+
+std::string TForm10::FailureText(const std::exception& error) {
+    if (qlk::os::IsDiskFull(error)) return "订单数据所在的磁盘已满，请清理磁盘后重试！";
+    return qlk::core::InOwnWords(error);
+}
+
+qlk::entry::OpenedOrder TForm10::OrderAsShown() const {
+    const std::vector<OrderLine> held = LinesOf(*MemTableEh1);
+    const OrderLine typed = qlk::entry::WithFirstLinesGoods(
+        {ComboBox5->Text(), Edit15->Text(), Edit6->Text(), Edit17->Text(), Edit3->Text()}, held);
+    qlk::entry::OpenedOrder shown{EditTid, ReadForm(*this, qlk::entry::InsuredValue(Edit8->Text()).value_or(0)),
+                                  qlk::entry::LinesToSave(held, typed, true, true)};
+    shown.order.time = qlk::entry::StoredOrderTime(Edit2->Text()).value_or(shown.order.time);
+    return shown;
 }
 
 qlk::contents::RecipientFields TForm10::TypedRecipient() const {
@@ -326,7 +349,7 @@ bool TForm10::ConfirmOrder(TObject* sender) {
                 Form1->ArchivePending = 1;
             } catch (const std::exception& e) {
                 qlk::os::LogSwallowed("returning an edited order from the archive", e);
-                ShowMessage("订单已修改，但历史订单未能更新：" + qlk::core::InOwnWords(e));
+                ShowMessage("订单已修改，但历史订单未能更新：" + FailureText(e));
                 return false;
             }
         }
@@ -352,7 +375,7 @@ void TForm10::SpeedButton11Click(TObject*) {
     if (Form1->EditOrderId == 0)
         return void(Refuse("分单仅用于已合并订单的修改，新录入订单请使用增单分别录入！", nullptr));
     if (Form1->CheckBox47->Checked())
-        return void(Refuse("请先在基础设置中取消订单自动合并，否则会重新合并！", nullptr));
+        return void(Refuse("请先在订单管理页上方取消勾选“订单自动合并”，否则会重新合并！", nullptr));
     if (!RecipientComplete(*this)) return;
     if (qlk::entry::MobileDoubtful(Edit13->Text())) return void(Refuse("手机号录入有误！", Edit13));
     if (MemTableEh1->Active() && MemTableEh1->State() != dsBrowse) MemTableEh1->Post();
@@ -363,6 +386,7 @@ void TForm10::SpeedButton11Click(TObject*) {
         int quantity = 0;
         if (*refusal == SplitRefusal::TooFewLines && lines.size() == 1 &&
             TryStrToInt(Trim(lines[0].quantity), quantity) && quantity > 1) {
+            if (!SplitOfPrintedOrderWanted()) return;
             Panel20->Show();
             Panel20->BringToFront();
             return;
@@ -381,6 +405,7 @@ void TForm10::SpeedButton11Click(TObject*) {
     if (!NumbersAcceptable(*this, lines, "订单没有拆分！")) return;
     const bool recipientChanged = TypedRecipient() != ShownRecipient;
     if (!RecipientSendable(*this, recipientChanged, "拆分")) return;
+    if (!SplitOfPrintedOrderWanted()) return;
 
     Modified = 1;
     MemTableEh1->First();
@@ -401,13 +426,14 @@ void TForm10::SpeedButton11Click(TObject*) {
         qlk::entry::SplitParts(lines, EditTid, qlk::entry::NewManualOrderNumber(*Form1).number);
     ComposeContents(parts);
     qlk::entry::RowRules rules = qlk::entry::SplitRules(Edit2->Enabled(), recipientChanged);
+    rules.opened = Opened;
     std::vector<std::vector<std::int64_t>> ids;
     try {
         rules.districtCheck = qlk::entry::DistrictCheckValue(*Form1->ADOConnection2, order.city, order.district);
         ids = qlk::entry::WriteOrder(*Form1->ADOConnection2, order, parts, rules);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("splitting an order", e);
-        ShowMessage("分单失败，订单没有改动：" + qlk::core::InOwnWords(e));
+        ShowMessage("分单失败，订单没有改动：" + FailureText(e));
         return;
     }
     SplitDone = 1;
@@ -419,6 +445,19 @@ void TForm10::SpeedButton11Click(TObject*) {
     qlk::orders::ReloadOrderList(Form1->RunSession());
     ReturnListTo(*Form1->MemTableEh1, Form1->EditOrderId, Form1->EditRecNo);
     if (Form1->TabControl5->TabIndex() > 0) Form1->TabControl5->SetTabIndex(-1);
+}
+
+// A printed order's label already carries every line: the seller is asked before any of them
+// leaves it. True when the order is not printed or the seller goes on.
+bool TForm10::SplitOfPrintedOrderWanted() {
+    const auto head = qlk::contents::ReadStoredRow(*Form1->ADOConnection2, Form1->EditOrderId);
+    if (!head || head->Stored("快单打印").ToInt64() == 0) return true;
+    const std::string number = Trim(head->Stored("快递单号").ToString());
+    return Application->MessageBox(
+               "这个订单的快递单已经打印" + (number.empty() ? std::string() : "（单号" + number + "）") +
+                   "，上面印有全部商品。拆分后这张快递单和单号留给原订单，拆出的商品另成一个未打印的订单，"
+                   "需要另外打印快递单。\n是否仍要拆分？",
+               "提示", MB_YESNO | MB_DEFBUTTON2) == IDYES;
 }
 
 // The form keeps the staying part of a split; its lines now know their rows (`rowIds`, in order).
@@ -457,7 +496,7 @@ void TForm10::Button2Click(TObject*) {
                 qlk::entry::SplitByQuantity(*Form1->ADOConnection2, rowId, quantity);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("splitting an order line by its quantity", e);
-        return void(ShowMessage("拆分失败，订单没有改动：" + qlk::core::InOwnWords(e)));
+        return void(ShowMessage("拆分失败，订单没有改动：" + FailureText(e)));
     }
     if (!split) return void(ShowMessage("找不到要拆分的订单，它可能已被删除，请关闭窗口后刷新列表再试！"));
     {

@@ -34,6 +34,9 @@ using qlk::contents::OrderRow;
 using qlktest::Query;
 using qlktest::Rows;
 
+// What the seller adds to every goods title in the order form.
+constexpr const char* kRenamed = "改";
+
 // The recipient the platform gives and the one the seller changes it to.
 constexpr const char* kPlatformName = "张三";
 constexpr const char* kSellersName = "唐文静";
@@ -69,6 +72,9 @@ std::string TaobaoTrade(const PlatformOrder& order, const std::string& status = 
 }
 
 std::string PddOrder(const PlatformOrder& order) {
+    // Pinduoduo names a refund for the whole order.
+    const bool refunded = std::any_of(order.lines.begin(), order.lines.end(),
+                                      [](const Line& line) { return line.refund != "NO_REFUND"; });
     std::string items;
     for (const Line& line : order.lines)
         items += std::string(items.empty() ? "" : ",") + R"({"goods_name":")" + line.title +
@@ -76,7 +82,9 @@ std::string PddOrder(const PlatformOrder& order) {
     return R"({"order_sn":")" + order.number +
            R"(","confirm_time":"2023-12-11 09:05:00","created_time":"2023-12-11 09:00:00","pay_amount":)" +
            std::to_string(10 * order.lines.size()) +
-           R"(,"postage":0,"province":"浙江省","city":"杭州市","town":"西湖区","refund_status":1,)"
+           R"(,"postage":0,"province":"浙江省","city":"杭州市","town":"西湖区","refund_status":)" +
+           (refunded ? "3" : "1") +
+           R"(,)"
            R"("after_sales_status":0,"receiver_address":"~A~","receiver_name":"~N~","receiver_phone":"~P~",)"
            R"("item_list":[)" +
            items + "]}";
@@ -109,6 +117,7 @@ public:
         const qlk::download::Receiver receiver{std::string("文三路1号"), std::string(kPlatformName),
                                                std::string("13800000001")};
         qlk::download::OrderStore store(folder_.OrderDb());
+        settings.rowsOfOrder = [&store](const std::string& tid) { return store.RowsOfOrder(tid); };
         for (const PlatformOrder& order : orders)
             store.Step([&] {
                 const std::string& no = order.number;
@@ -148,8 +157,10 @@ public:
     }
 
     // 修改订单 on the order headed by `headId`, then 确定 with `recipient` in the recipient's boxes
-    // (or with the goods ticked in `cutOff` split off by 分单, the recipient as shown).
-    void OpenAndSave(long long headId, bool changeRecipient, const std::set<std::string>& cutOff = {}) {
+    // and, with `renameGoods`, every line's goods renamed (kRenamed after its title) and a new
+    // specification; or with the goods ticked in `cutOff` split off by 分单, the recipient as shown.
+    void OpenAndSave(long long headId, bool changeRecipient, const std::set<std::string>& cutOff = {},
+                     bool renameGoods = false) {
         const auto opened = qlk::entry::ReadEditedOrder(orders_, Variant(headId), "", 0);
         ASSERT_TRUE(opened);
         std::vector<qlk::entry::OrderLine> lines;
@@ -159,19 +170,31 @@ public:
             lines.push_back({line["品名"], line["规格"], line["编码"], line["单价"], line["数量"], line["id"],
                              cutOff.contains(line["品名"]) ? 1 : 0});
         }
-        qlk::entry::ManualOrder order;
-        order.orderNo = opened->Text("订单号");
-        order.time = opened->Text("creatime");
-        order.buyer = opened->Text("昵称");
-        order.recipient = changeRecipient ? kSellersName : opened->Text("姓名");
-        order.mobile = changeRecipient ? kSellersMobile : opened->Text("手机");
-        order.province = opened->Text("省");
-        order.city = opened->Text("城市");
-        order.district = opened->Text("区");
-        order.detail = changeRecipient ? kSellersStreet : opened->Text("详细地址");
-        order.total = opened->Text("付款总额");
-        order.freight = opened->Text("运费");
+        qlk::entry::ManualOrder shown;
+        shown.orderNo = opened->Text("订单号");
+        shown.time = opened->Text("creatime");
+        shown.buyer = opened->Text("昵称");
+        shown.recipient = opened->Text("姓名");
+        shown.mobile = opened->Text("手机");
+        shown.province = opened->Text("省");
+        shown.city = opened->Text("城市");
+        shown.district = opened->Text("区");
+        shown.detail = opened->Text("详细地址");
+        shown.total = opened->Text("付款总额");
+        shown.freight = opened->Text("运费");
         const std::string tid = opened->Text("tid");
+        const qlk::entry::OpenedOrder asOpened{tid, shown, lines};
+        qlk::entry::ManualOrder order = shown;
+        if (changeRecipient) {
+            order.recipient = kSellersName;
+            order.mobile = kSellersMobile;
+            order.detail = kSellersStreet;
+        }
+        if (renameGoods)
+            for (qlk::entry::OrderLine& line : lines) {
+                line.name += kRenamed;
+                line.spec = "500ml加厚";
+            }
         std::vector<qlk::entry::OrderPart> parts;
         qlk::entry::RowRules rules;
         if (cutOff.empty()) {
@@ -181,6 +204,7 @@ public:
             parts = qlk::entry::SplitParts(lines, tid, tid + "-cut");
             rules = qlk::entry::SplitRules(false, changeRecipient);
         }
+        rules.opened = asOpened;
         qlk::entry::MarkRefundedLines(orders_, parts);
         for (qlk::entry::OrderPart& part : parts) qlk::entry::ComposePartContents(part, {}, {});
         qlk::entry::WriteOrder(orders_, order, parts, rules);
@@ -272,8 +296,8 @@ protected:
         const std::string tid = *tids.begin();
         const Rows rows =
             Query(folder_.OrderDb(),
-                  "select gid<2, ordercount, 姓名, 电话, 地址, 内件信息, 快递单号, 品名, coalesce(退款,'') "
-                  "from shou where tid=? order by gid, orderno",
+                  "select gid<2, ordercount, 姓名, 电话, 地址, 内件信息, 快递单号, 品名, coalesce(退款,''), refound, "
+                  "规格 from shou where tid=? order by gid, orderno",
                   {tid});
         const std::vector<std::string>& head = rows.front();
         ASSERT_EQ(head[0], "1") << "the order has a head row";
@@ -287,15 +311,31 @@ protected:
             }
         }
         EXPECT_EQ(head[2], name) << "the label's recipient";
-        for (int column : {2, 3, 4}) EXPECT_FALSE(qlk::contents::MaskedText(head[column])) << head[column];
+        using qlk::contents::RecipientPart;
+        for (const auto& [column, part] :
+             {std::pair{2, RecipientPart::Name}, {3, RecipientPart::Phone}, {4, RecipientPart::Address}})
+            EXPECT_FALSE(qlk::contents::MaskedText(head[column], part)) << head[column];
         if (name == kSellersName) {
             EXPECT_NE(head[3].find(kSellersMobile), std::string::npos) << head[3];
             EXPECT_NE(head[4].find(kSellersStreet), std::string::npos) << head[4];
         }
+        long long refunded = 0;
         for (const auto& row : rows) {
-            if (!qlk::core::RefundHoldsLine(row[8])) {
+            const bool held = qlk::core::RefundHoldsLine(row[8]);
+            refunded += held ? 1 : 0;
+            if (!held) {
                 EXPECT_NE(head[5].find(row[7]), std::string::npos) << "the label lists " << row[7] << ": " << head[5];
+            } else if (rows.size() > 1) {
+                EXPECT_EQ(head[5].find(row[7]), std::string::npos) << "the label leaves out " << row[7];
             }
+            EXPECT_NE(row[7].find(kRenamed), std::string::npos) << "the seller's goods stay: " << row[7];
+            EXPECT_EQ(row[10], "500ml加厚") << row[7];
+        }
+        if (rows.size() > 1) {
+            const std::string refound = refunded == 0                                     ? "0"
+                                        : refunded == static_cast<long long>(rows.size()) ? "2"
+                                                                                          : "1";
+            for (const auto& row : rows) EXPECT_EQ(row[9], refound) << "the order's refund mark, on " << row[7];
         }
         EXPECT_EQ(head[6], order.number) << "the waybill number on the head";
     }
@@ -317,7 +357,7 @@ PlatformOrder Taobao(const std::string& number, std::vector<Line> lines) { retur
 PlatformOrder Pdd(const std::string& number, std::vector<Line> lines) { return {number, std::move(lines), true}; }
 
 // Roads, each a function of the test on the shape's orders.
-enum class RoadCase { Edit, DownloadOff, DownloadOn, Release, WebRead, Import, MergePass };
+enum class RoadCase { Edit, DownloadOff, DownloadOn, RefundAtDownload, Release, WebRead, Import, MergePass };
 
 struct Case {
     const Shape* shape;
@@ -369,6 +409,7 @@ std::string RoadName(RoadCase road) {
     case RoadCase::Edit: return "Edit";
     case RoadCase::DownloadOff: return "DownloadWithoutAutoMerge";
     case RoadCase::DownloadOn: return "DownloadWithAutoMerge";
+    case RoadCase::RefundAtDownload: return "RefundAtDownloadWithoutAutoMerge";
     case RoadCase::Release: return "ClosedTradeRelease";
     case RoadCase::WebRead: return "WebRead";
     case RoadCase::Import: return "ExchangeImport";
@@ -385,9 +426,10 @@ TEST_P(EveryShapeEveryRoad, StaysOneOrderWithTheSellersRecipientAndItsWholeLabel
     Download(shape.orders, false);
     shape.make(*this);
     std::vector<Order> orders = OrdersOfFile();
-    // The seller changes every order's recipient, as 修改订单 → 确定 writes it.
+    // The seller changes every order's recipient and goods, as 修改订单 → 确定 writes them.
     for (const Order& order : orders)
-        OpenAndSave(HeadOf(Query(folder_.OrderDb(), "select tid from shou where id=?", {order.ids[0]})[0][0]), true);
+        OpenAndSave(HeadOf(Query(folder_.OrderDb(), "select tid from shou where id=?", {order.ids[0]})[0][0]), true, {},
+                    true);
     const std::string edited = Query(folder_.OrderDb(), "select group_concat(收件人已改) from shou")[0][0];
     ASSERT_EQ(edited.find('0'), std::string::npos) << "every row of an edited order counts as readdressed";
 
@@ -395,6 +437,13 @@ TEST_P(EveryShapeEveryRoad, StaysOneOrderWithTheSellersRecipientAndItsWholeLabel
     case RoadCase::Edit: break;
     case RoadCase::DownloadOff: Download(shape.orders, false); break;
     case RoadCase::DownloadOn: Download(shape.orders, true); break;
+    case RoadCase::RefundAtDownload: {
+        // The buyer asks a refund of the last line of the last order.
+        std::vector<PlatformOrder> refunded = shape.orders;
+        refunded.back().lines.back().refund = "WAIT_SELLER_AGREE";
+        Download(refunded, false);
+        break;
+    }
     case RoadCase::Release: {
         // The trade heading the first order closes; the orders merged into it go on alone.
         const std::string closing = Query(folder_.OrderDb(), "select 订单号 from shou where id=?",
@@ -436,8 +485,8 @@ TEST_P(EveryShapeEveryRoad, StaysOneOrderWithTheSellersRecipientAndItsWholeLabel
 std::vector<Case> AllCases() {
     std::vector<Case> cases;
     for (const Shape& shape : kShapes)
-        for (RoadCase road : {RoadCase::Edit, RoadCase::DownloadOff, RoadCase::DownloadOn, RoadCase::Release,
-                              RoadCase::WebRead, RoadCase::Import, RoadCase::MergePass})
+        for (RoadCase road : {RoadCase::Edit, RoadCase::DownloadOff, RoadCase::DownloadOn, RoadCase::RefundAtDownload,
+                              RoadCase::Release, RoadCase::WebRead, RoadCase::Import, RoadCase::MergePass})
             cases.push_back({&shape, road});
     return cases;
 }

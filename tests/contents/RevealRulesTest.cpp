@@ -2,6 +2,10 @@
 // ciphertexts, the decryption service's request and what the order grid's row shows of a reply.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "contents/domain/MergedOrder.h"
 #include "contents/domain/Reveal.h"
 #include "platform/data/ADO.h"
 #include "support/ProgramFolder.h"
@@ -83,6 +87,66 @@ TEST(RevealRules, TheGridRowShowsWhatAReplyCarries) {
               (GridTexts{{"电话", "13800000005"}}));
     EXPECT_EQ(GridTextsOf(qlk::contents::PinduoduoGridValues(Cipher::Name, "王五", "省")),
               (GridTexts{{"姓名", "王五"}}));
+}
+
+}  // namespace
+
+namespace {
+
+using qlk::contents::MaskedText;
+using qlk::contents::RecipientPart;
+
+// A text a platform masked, or one a seller, buyer or import wrote, as each writes it.
+struct Sample {
+    std::string text;
+    RecipientPart part;
+    bool masked;
+};
+
+std::vector<Sample> MaskSamples() {
+    std::vector<Sample> samples;
+    const std::vector<std::string> surnames = {"王", "张", "欧阳", "司马", "李", "Li"};
+    const std::vector<std::string> given = {"五", "小洋", "文静", "娜娜", "Wei"};
+    for (const std::string& surname : surnames) {
+        for (const char* stars : {"*", "**", "***"}) samples.push_back({surname + stars, RecipientPart::Name, true});
+        for (const std::string& name : given) samples.push_back({surname + name, RecipientPart::Name, false});
+    }
+    // The platform may keep a name's last character too, or hide it whole.
+    for (const char* name : {"王*五", "张*静", "**五", "**"}) samples.push_back({name, RecipientPart::Name, true});
+    for (const char* mobile : {"13800000001", "19912348475", "15838512571"}) {
+        const std::string m = mobile;
+        samples.push_back({m, RecipientPart::Phone, false});
+        samples.push_back({m.substr(0, 3) + "****" + m.substr(7), RecipientPart::Phone, true});
+        samples.push_back({m.substr(0, 3) + " " + m.substr(3, 4) + " " + m.substr(7), RecipientPart::Phone, false});
+    }
+    for (const char* landline : {"0755-12345678", "0571-88889999"}) {
+        const std::string l = landline;
+        samples.push_back({l, RecipientPart::Phone, false});
+        samples.push_back({l + "*123", RecipientPart::Phone, false});  // an extension
+        samples.push_back({l.substr(0, 5) + "****" + l.substr(l.size() - 4), RecipientPart::Phone, true});
+        samples.push_back({l.substr(0, 5) + "****", RecipientPart::Phone, true});
+    }
+    const std::vector<std::string> streets = {"文化路", "青年路", "中山路", "粤海街道", "广东省深圳市南山区"};
+    for (const std::string& street : streets) {
+        for (const char* stars : {"***", "****", "******"})
+            samples.push_back({street + stars, RecipientPart::Address, true});
+        for (const char* own : {"18号", "3号楼*", "3号楼**", "A**座5层", "2*3室", "*号楼", "5栋*2单元"})
+            samples.push_back({street + own, RecipientPart::Address, false});
+    }
+    samples.push_back({"****", RecipientPart::Address, true});
+    return samples;
+}
+
+TEST(MaskedTexts, ToldByThePlatformsShapeNotByOneAsterisk) {
+    int missed = 0, refused = 0;
+    for (const Sample& s : MaskSamples()) {
+        const bool judged = MaskedText(s.text, s.part);
+        if (judged == s.masked) continue;
+        (s.masked ? missed : refused) += 1;
+        ADD_FAILURE() << "\"" << s.text << "\" " << (s.masked ? "is a mask" : "is the writer's own text");
+    }
+    EXPECT_EQ(missed, 0) << "masks taken for text";
+    EXPECT_EQ(refused, 0) << "texts taken for masks";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "entry/Unit10.h"
 #include "orders/domain/OrderTable.h"
 #include "platform/net/Deploy.h"
+#include "support/UserInput.h"
 
 namespace {
 
@@ -117,7 +118,8 @@ class PddOrdersKept : public PddDownload {
 protected:
     // The router's next 下载: `orders` on its first page, each order's address, name and phone
     // decrypted in turn from `receivers`, then no more orders.
-    void NextDownload(const std::vector<std::string>& orders, const std::vector<std::string>& receivers) {
+    void NextDownload(const std::vector<std::string>& orders, const std::vector<std::string>& receivers,
+                      bool full = false) {
         Server().Rescript("/api/router",
                           qlktest::FakeReply{.body = OrderList(orders), .contentType = "application/json"});
         for (const std::string& text : receivers)
@@ -125,7 +127,15 @@ protected:
                    R"("}]}})");
         Router(OrderList({}));
         ticks_.Advance(60'000);
-        Download();
+        if (!full) return Download();
+        Form1->DownloadModeMenu->Items()->Items(0)->Click();  // 全量下载
+        WaitForRun();
+    }
+    // 确定 on the form, and the merge it starts.
+    static void Confirm(TForm10& form) {
+        form.SpeedButton8->Click();
+        if (Form1->MergeThread) Form1->MergeThread->WaitFor();
+        ASSERT_FALSE(form.Visible());
     }
     TForm10& OpenOrder(const std::string& orderNo) {
         qlk::orders::ReloadOrderList(Form1->RunSession());
@@ -190,6 +200,72 @@ TEST_F(PddOrdersKept, AnOrdersLinesStayOneOrderAndASplitOffPartKeepsItsLines) {
     EXPECT_EQ(
         qlktest::Query(folder_.OrderDb(), "select id,tid,orderno,ordercount,gid,品名,快递单号 from shou order by id"),
         split);
+}
+
+// 增单 in 修改订单 copies the order as an order of its own: no merge joins it to the order it was
+// copied from, at 确定 or at any later 下载, with 订单自动合并 on or off.
+TEST_F(PddOrdersKept, ACopyMadeInTheOrderFormStaysAnOrderOfItsOwnThroughEveryDownload) {
+    const std::vector<std::string> orders = {StringReplace(
+        Order("231211-5", R"({"goods_name":"保温杯","goods_count":3,"goods_price":9.9,"goods_id":310000000001,)"
+                          R"("goods_spec":"","sku_id":1})"),
+        "\"pay_amount\":29.8", "\"pay_amount\":29.7")};
+    const std::vector<std::string> receivers = {"和平路106号", "张三", "13800000001"};
+    Start("拼多多店");
+    NextDownload(orders, receivers);
+    TForm10& form = OpenOrder("231211-5");
+    form.SpeedButton6->Click();  // 增单
+    Form1->CheckBox47->SetChecked(true);
+    Confirm(form);
+    const std::string columns = "订单号='231211-5', tid=订单号, ordercount, 数量, 总数量, 付款总额, 品名, 单独发货";
+    const Rows apart = {{"0", "1", "1", "3", "3", "29.7", "保温杯", "1"},
+                        {"1", "1", "1", "3", "3", "29.7", "保温杯", "0"}};
+    EXPECT_EQ(Orders(columns), apart) << "the copy is an order of its own, under its own number";
+    for (const bool autoMerge : {false, true}) {
+        SCOPED_TRACE(autoMerge ? "订单自动合并 on" : "订单自动合并 off");
+        Form1->CheckBox47->SetChecked(autoMerge);
+        NextDownload(orders, receivers);
+        EXPECT_EQ(Orders(columns), apart);
+    }
+}
+
+// A seller's goods edit on a merged order stays through a full 下载, on the rows and in the head's
+// goods text; the platform's refund still comes.
+TEST_F(PddOrdersKept, AGoodsEditOnAMergedOrderStaysThroughAFullDownload) {
+    const std::vector<std::string> orders = {Order("231211-6", Line("保温杯", 21)),
+                                             Order("231211-7", Line("水杯", 22))};
+    const std::vector<std::string> receivers = {"和平路106号", "张三", "13800000001",
+                                                "和平路106号", "张三", "13800000001"};
+    Start("拼多多店");
+    Form1->CheckBox47->SetChecked(true);
+    NextDownload(orders, receivers);
+    ASSERT_EQ(Orders("ordercount"), (Rows{{"2"}, {"2"}})) << "merged by the pass";
+    TForm10& form = OpenOrder("231211-6");
+    ASSERT_TRUE(form.MemTableEh1->Locate("品名", Variant("水杯")));
+    form.DBGridEh1CellClick(form.DBGridEh1->Columns()->Items(1));
+    qlktest::Type(form.ComboBox5, "杯刷");
+    qlktest::Type(form.Edit15, "500ml加厚");
+    Confirm(form);
+    const std::string goods = "订单号, 品名, 规格, 商品已改";
+    const Rows edited = {{"231211-6", "保温杯", "", "0"}, {"231211-7", "杯刷", "500ml加厚", "1"}};
+    ASSERT_EQ(Orders(goods), edited);
+
+    for (const bool autoMerge : {false, true}) {
+        SCOPED_TRACE(autoMerge ? "订单自动合并 on" : "订单自动合并 off");
+        Form1->CheckBox47->SetChecked(autoMerge);
+        NextDownload(orders, receivers, true);
+        EXPECT_EQ(Orders(goods), edited);
+        const std::string text = qlktest::Query(folder_.OrderDb(), "select 内件信息 from shou where gid=0")[0][0];
+        EXPECT_NE(text.find("杯刷"), std::string::npos) << text;
+        EXPECT_NE(text.find("500ml加厚"), std::string::npos) << text;
+        EXPECT_EQ(text.find("水杯"), std::string::npos) << text;
+    }
+
+    // The buyer asks the edited order's money back: the refund comes, the seller's goods stay.
+    NextDownload({orders[0], StringReplace(orders[1], "\"refund_status\":1", "\"refund_status\":3")}, receivers, true);
+    EXPECT_EQ(Orders("订单号, 品名, 规格, coalesce(退款,''), refound"),
+              (Rows{{"231211-6", "保温杯", "", "", "1"}, {"231211-7", "杯刷", "500ml加厚", "已申请", "1"}}));
+    const std::string text = qlktest::Query(folder_.OrderDb(), "select 内件信息 from shou where gid=0")[0][0];
+    EXPECT_EQ(text.find("杯刷"), std::string::npos) << "the refunded line leaves the label: " << text;
 }
 
 TEST_F(PddDownload, ExpiredTokenIsNamedAndNothingIsWrittenToTheShop) {

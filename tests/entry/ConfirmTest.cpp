@@ -9,6 +9,7 @@
 #include "orders/domain/OrderTable.h"
 #include "platform/text/Gbk.h"
 #include "shops/Unit2.h"
+#include "support/FileFaults.h"
 
 namespace {
 
@@ -190,6 +191,48 @@ TEST_F(Confirming, TheMergeTakesOnlyTheOrdersTheFormWroteAndNoneWhenNothingChang
     EXPECT_EQ(Form1->MemTableEh1->FieldByName("tid")->AsString(), "X1") << "the list returns to the order";
 }
 
+// A goods name typed over an opened line's leaves the merchant code of the goods it replaced; the
+// line's own name brings the code back, and a code the seller typed stays.
+TEST_F(Confirming, AMerchantCodeFollowsTheGoodsNameTyped) {
+    qlktest::Execute(folder_.OrderDb(), "update shou set 商家编码='HAT-1', 快递单号='' where tid='W1'");
+    Start();
+    TForm10& form = OpenW1();
+    ASSERT_EQ(form.Edit6->Text(), "HAT-1");
+    qlktest::Type(form.ComboBox5, "围巾");
+    EXPECT_EQ(form.Edit6->Text(), "") << "the code named the goods typed over";
+    qlktest::Type(form.ComboBox5, "帽子");
+    EXPECT_EQ(form.Edit6->Text(), "HAT-1") << "the line's own goods bring it back";
+    qlktest::Type(form.ComboBox5, "围巾");
+    form.SpeedButton8->Click();
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
+    ASSERT_FALSE(form.Visible());
+    EXPECT_EQ(Query(folder_.OrderDb(), "select 品名, 商家编码 from shou where tid='W1'"), (Rows{{"围巾", ""}}));
+
+    qlk::orders::ReloadOrderList(Form1->RunSession());
+    OpenW1();
+    qlktest::Type(form.Edit6, "SCARF-2");
+    qlktest::Type(form.ComboBox5, "长围巾");
+    EXPECT_EQ(form.Edit6->Text(), "SCARF-2") << "a code the seller typed stays";
+}
+
+// A save that finds the disk full says so, writes nothing and leaves the form open.
+TEST_F(Confirming, AFullDiskIsNamed) {
+    Start();
+    TForm10& form = OpenW1();
+    qlktest::Type(form.Edit19, "改过");
+    {
+        // Room for nothing the save writes.
+        qlktest::FileSizeLimit full(4096);
+        program_.Dialogs().AnswerMessage();
+        form.SpeedButton8->Click();
+    }
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
+    EXPECT_EQ(program_.Dialogs().MessageTexts(),
+              Texts{"订单保存失败，没有写入任何内容：订单数据所在的磁盘已满，请清理磁盘后重试！"});
+    EXPECT_TRUE(form.Visible());
+    EXPECT_EQ(Query(folder_.OrderDb(), "select 卖家备注 from shou where tid='W1'"), (Rows{{""}}));
+}
+
 TEST_F(Confirming, AStoppedSaveOrAnUnreachableArchiveKeepsTheFormOpen) {
     Start();
     TForm10& form = OpenW1();
@@ -344,10 +387,9 @@ TEST_F(OpenedAndConfirmed, AnOrderConfirmedAsItWasOpenedKeepsItsRecipientItsLine
         EXPECT_TRUE(program_.Dialogs().MessageTexts().empty());
     }
 
-    // Only the remark changed: the save writes the order, but not its recipient, and keeps its lines.
+    // Only the remark changed: the save writes the remark and nothing else, no empty text or 0 over
+    // a value the order holds none of (its merchant code, price, properties, sender, insured value).
     Form1->ADOConnection2->Execute("update shou set 快递单号=''");
-    const std::set<std::string> recipient = {"姓名", "name", "手机", "固话",       "电话",   "详细地址",
-                                             "oaid", "tid",  "gid",  "ordercount", "orderno"};
     for (const auto& o : orders) {
         SCOPED_TRACE(o.orderNo);
         const auto before = Stored();
@@ -357,10 +399,19 @@ TEST_F(OpenedAndConfirmed, AnOrderConfirmedAsItWasOpenedKeepsItsRecipientItsLine
         Form10->SpeedButton8->Click();
         if (Form1->MergeThread) Form1->MergeThread->WaitFor();
         EXPECT_FALSE(Form10->Visible());
-        const std::set<std::string> changed = Changed(before, Stored());
-        EXPECT_TRUE(changed.contains("卖家备注"));
-        for (const std::string& column : recipient) EXPECT_FALSE(changed.contains(column)) << column;
+        EXPECT_EQ(Changed(before, Stored()), std::set<std::string>{"卖家备注"});
     }
+
+    // A line added to a shop's merged order is the shop's, and the seller's goods.
+    Open("店A", "TB2");
+    Form10->SpeedButton12->Click();  // 更多
+    Form10->SpeedButton1->Click();   // 添加: a copy of the current line, which the goods boxes then edit
+    qlktest::Type(Form10->ComboBox5, "杯垫");
+    Form10->SpeedButton8->Click();
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
+    EXPECT_FALSE(Form10->Visible());
+    EXPECT_EQ(Query(folder_.OrderDb(), "select 店铺, tid, ordercount, 商品已改 from shou where 品名='杯垫'"),
+              (Rows{{"店A", "TB1", "4", "1"}}));
 }
 
 }  // namespace

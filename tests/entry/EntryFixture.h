@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QComboBox>
-#include <QKeyEvent>
-#include <QLineEdit>
 
 #include <string>
 #include <vector>
@@ -14,43 +11,11 @@
 #include "core/Unit1.h"
 #include "entry/Unit10.h"
 #include "support/StartedProgram.h"
+#include "support/UserInput.h"
 
 namespace qlktest {
 
 using Texts = std::vector<std::string>;
-
-// Key presses as the keyboard sends them: each character arrives as its own key with its text.
-inline void SendKeys(QWidget* widget, const std::string& text) {
-    for (const QChar ch : QString::fromStdString(text)) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &press);
-    }
-}
-
-inline void SendBackspace(QWidget* widget) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QString(QChar(8)));
-    QApplication::sendEvent(widget, &press);
-}
-
-// Types over the whole text of an edit box; an empty text clears it with Backspace.
-inline void Type(TEdit* edit, const std::string& text) {
-    edit->SetFocus();
-    edit->SelectAll();
-    if (text.empty())
-        SendBackspace(edit->Widget());
-    else
-        SendKeys(edit->Widget(), text);
-}
-
-inline void Type(TComboBox* box, const std::string& text) {
-    box->SetFocus();
-    QLineEdit* line = static_cast<QComboBox*>(box->Widget())->lineEdit();
-    line->selectAll();
-    if (text.empty())
-        SendBackspace(line);
-    else
-        SendKeys(line, text);
-}
 
 class EntryForm : public ::testing::Test {
 protected:

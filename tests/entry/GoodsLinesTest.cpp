@@ -1,5 +1,7 @@
 // The goods lines of the manual order form: 添加, 删除 with its order rows, ticks, the single-line
 // fields following the clicked line, and the goods area.
+#include <QAbstractItemModel>
+
 #include "EntryFixture.h"
 #include "contents/OrderRows.h"
 
@@ -125,6 +127,38 @@ TEST_F(GoodsLines, AddingFillsALineFromTheFieldsAndTheTotal) {
     EXPECT_EQ(form.GoodsWriting, 0);
     Click(form, 2);
     EXPECT_EQ(Fields(form), (Texts{Line(form, 1)[0], "", "", "5", "1"})) << "the fields still follow the lines";
+}
+
+// The total follows the goods when a line is added, and when a price or quantity is typed over in
+// the grid, and 确定 stores it with the lines it was made of.
+TEST_F(GoodsLines, TheTotalFollowsALineAddedAndTypedOverInTheGrid) {
+    qlktest::Execute(folder_.OrderDb(),
+                     "update shou set 省='浙江省', 手机='13800000001';"
+                     "update shou set 付款总额=82.3 where orderno=1");
+    TForm10& form = OpenOrder();
+    ASSERT_EQ(form.Edit4->Text(), "82.3");
+    form.SpeedButton1->Click();  // 添加: a copy of the first line, 10 × 1
+    EXPECT_EQ(form.Edit4->Text(), "70");
+    QAbstractItemModel* cells = form.DBGridEh1->View()->model();
+    const struct {
+        int column;
+        const char* typed;
+        const char* total;
+    } edits[] = {{4, "5", "65"}, {5, "3", "75"}, {1, "杯垫", "75"}};
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.typed);
+        ASSERT_TRUE(cells->setData(cells->index(3, e.column), QString::fromStdString(e.typed), Qt::EditRole));
+        form.DBGridEh1->OnColExit(form.DBGridEh1);
+        EXPECT_EQ(form.Edit4->Text(), e.total);
+    }
+    form.SpeedButton8->Click();
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
+    ASSERT_FALSE(form.Visible());
+    EXPECT_EQ(Query(folder_.OrderDb(), "select 品名, 单价, 数量, 付款总额 from shou where tid='T3' order by orderno"),
+              (Rows{{"杯子1", "10.0", "1", "75.0"},
+                    {"杯子2", "10.0", "2", "0.0"},
+                    {"杯子3", "10.0", "3", "0.0"},
+                    {"杯垫", "5.0", "3", "0.0"}}));
 }
 
 TEST_F(GoodsLines, TheGoodsAreaOpensAndClosesAndIsRemembered) {

@@ -360,9 +360,12 @@ TEST_F(Saving, AnOpenedOrderSavedByTheUserIsCopiedOrUpdated) {
     ASSERT_TRUE(Form1->MemTableEh1->Locate("tid", Variant("S1")));
     Form1->MenuItem3->Click();
     form.SpeedButton6->Click();
-    EXPECT_EQ(RowsOf("S1", "订单号='S1', 品名, 姓名, 详细地址"),
-              (Rows{{"1", "帽子", "王五", "文三路1号"}, {"0", "帽子", "王五", "文三路1号"}}))
-        << "a single line is appended under the opened tid with a number of its own";
+    EXPECT_EQ(RowsOf("S1", "品名, 姓名, 详细地址"), (Rows{{"帽子", "王五", "文三路1号"}}));
+    EXPECT_EQ(Query(folder_.OrderDb(),
+                    "select tid=订单号, 品名, 姓名, 详细地址, 单独发货, ordercount from shou "
+                    "where 订单号<>'S1' and 订单号 not like 'M%'"),
+              (Rows{{"1", "帽子", "王五", "文三路1号", "1", "1"}}))
+        << "a single line is copied as an order of its own, under a number of its own, that ships alone";
     form.SpeedButton3->Click();
     if (Form1->MergeThread) Form1->MergeThread->WaitFor();
     ASSERT_FALSE(form.Visible());
@@ -372,9 +375,8 @@ TEST_F(Saving, AnOpenedOrderSavedByTheUserIsCopiedOrUpdated) {
     form.Edit19->SetText("改过");
     form.SpeedButton6->Click();
     EXPECT_EQ(RowsOf("M1", "订单号, 品名, 卖家备注, 详细地址, 地址"),
-              (Rows{{"M1", "书1", "改过", "西溪街道文二路2号", "浙江省西溪街道文二路2号"},
-                    {"M2", "书2", "", "西溪街道文二路2号", ""}}))
-        << "several lines are updated in place; an unedited address is kept, not grown";
+              (Rows{{"M1", "书1", "改过", "西溪街道文二路2号", ""}, {"M2", "书2", "", "西溪街道文二路2号", ""}}))
+        << "several lines are updated in place; an unedited address is kept as it was, not grown";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // 分单: the ticked goods lines of an opened order become an order of their own, or a single line is
 // cut in two by its quantity; checks first, one transaction, the list reloaded afterwards.
 #include <functional>
+#include <optional>
 
 #include "EntryFixture.h"
 #include "contents/OrderRows.h"
@@ -128,6 +129,137 @@ TEST_F(Splitting, TheTickedLinesBecomeAnOrderOfTheirOwn) {
     }
 }
 
+// The part 分单 cuts off is addressed as the order: a line that heads it keeps its own recipient
+// only where that is the order's (its platform id with it); a line that holds no name (an earlier
+// version wrote it on the head only) or the platform's old masked one, where the seller has since
+// readdressed the order, takes the order's. Where no row holds a name, the order's is the one its
+// head shows, and a line added in the form takes it too.
+TEST_F(Splitting, APartIsAddressedAsItsOrderWhateverItsLineHolds) {
+    Start();
+    const struct {
+        const char* name;
+        std::optional<std::string> lineName;  // of lines 2 and 3; none: null
+        const char* lineMobile;
+        const char* lineOaid;
+        Rows part;             // the cut-off part's rows: 姓名, name, 手机, 电话, 地址, oaid
+        bool headName = true;  // the head holds the merge's key name
+        bool addLine = false;  // a line added with 添加 goes with line 3
+    } cases[] = {
+        {"no name on the line",
+         std::nullopt,
+         "13800000001",
+         "",
+         {{"王五", "王五", "13800000001", "13800000001", "浙江省杭州市西湖区文三路1号", ""}}},
+        {"the platform's old masked name",
+         "王**",
+         "138****0001",
+         "oaid-3",
+         {{"王五", "王五", "13800000001", "13800000001", "浙江省杭州市西湖区文三路1号", ""}}},
+        {"the order's own recipient",
+         "王五",
+         "13800000001",
+         "oaid-3",
+         {{"王五", "王五", "13800000001", "13800000001", "浙江省杭州市西湖区文三路1号", "oaid-3"}}},
+        {"no name on any row, a line added",
+         std::nullopt,
+         "13800000001",
+         "",
+         {{"王五", "王五", "13800000001", "13800000001", "浙江省杭州市西湖区文三路1号", ""},
+          {"", "王五", "13800000001", "", "", ""}},
+         false,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Form1->ADOConnection2->Execute("delete from shou");
+        for (int line = 1; line <= 3; ++line) {
+            qlktest::Columns columns = {{"订单号", "T3-" + std::to_string(line)},
+                                        {"orderno", std::to_string(line)},
+                                        {"ordercount", "3"},
+                                        {"gid", line == 1 ? "0" : "3"},
+                                        {"channel", "OTHERS"},
+                                        {"姓名", line == 1 ? "王五" : "已合并"},
+                                        {"手机", line == 1 ? "13800000001" : c.lineMobile},
+                                        {"电话", line == 1 ? "13800000001" : ""},
+                                        {"省", "浙江省"},
+                                        {"城市", "杭州市"},
+                                        {"区", "西湖区"},
+                                        {"详细地址", "文三路1号"},
+                                        {"地址", line == 1 ? "浙江省杭州市西湖区文三路1号" : ""},
+                                        {"oaid", line == 1 ? "" : c.lineOaid},
+                                        {"品名", "杯子" + std::to_string(line)}};
+            if (line == 1 && c.headName) columns.emplace_back("name", "王五");
+            if (line > 1 && c.lineName) columns.emplace_back("name", *c.lineName);
+            qlktest::InsertOrderRow(folder_.OrderDb(), qlktest::WaitingLine("T3", columns));
+        }
+        qlk::orders::ReloadOrderList(Form1->RunSession());
+        ASSERT_TRUE(Form1->MemTableEh1->Locate("tid", Variant("T3")));
+        Form1->N22->Click();
+        TForm10& form = *Form10;
+        if (c.addLine) form.SpeedButton1->Click();
+        if (c.addLine)
+            Tick(form, {3, 4});
+        else
+            Tick(form, {3});
+        form.SpeedButton11->Click();
+        ASSERT_EQ(form.SplitDone, 1);
+        EXPECT_EQ(Query(folder_.OrderDb(),
+                        "select 姓名, name, 手机, 电话, 地址, coalesce(oaid,'') from shou "
+                        "where tid<>'T3' order by orderno"),
+                  c.part);
+        form.SpeedButton8->Click();
+        if (Form1->MergeThread) Form1->MergeThread->WaitFor();
+    }
+}
+
+// 分单 of a printed order asks first, 否 the default, and 否 writes nothing. With 是 the label and
+// its number stay with the order; the part cut off holds no number, so it is not printed and
+// waits for a label of its own. The split by quantity asks as well.
+TEST_F(Splitting, APrintedOrderIsSplitOnlyWhenTheSellerSaysSo) {
+    Start();
+    TForm10& form = OpenOrder(3);
+    qlktest::Execute(folder_.OrderDb(),
+                     "update shou set 快单打印=1, outb=1, printime='2023-12-11 10:00:00';"
+                     "update shou set 快递单号='YT8801' where gid=0");
+    Tick(form, {3});
+    const Rows before = Stored("*");
+    program_.Dialogs().AnswerMessage(IDNO);
+    form.SpeedButton11->Click();
+    ASSERT_EQ(program_.Dialogs().Messages().size(), 1u);
+    const qlktest::ShownMessage& question = program_.Dialogs().Messages().front();
+    EXPECT_EQ(question.text,
+              "这个订单的快递单已经打印（单号YT8801），上面印有全部商品。拆分后这张快递单和单号留给原订单，"
+              "拆出的商品另成一个未打印的订单，需要另外打印快递单。\n是否仍要拆分？");
+    EXPECT_EQ(question.flags & (MB_YESNO | MB_DEFBUTTON2), unsigned(MB_YESNO | MB_DEFBUTTON2)) << "否 is the default";
+    EXPECT_EQ(Stored("*"), before);
+    EXPECT_EQ(form.SplitDone, 0);
+
+    program_.Dialogs().AnswerMessage(IDYES);
+    form.SpeedButton11->Click();
+    EXPECT_EQ(Stored("品名, tid='T3', gid, coalesce(快递单号,''), 快单打印, outb"),
+              (Rows{{"杯子1", "1", "0", "YT8801", "1", "1"},
+                    {"杯子2", "1", "3", "", "1", "1"},
+                    {"杯子3", "0", "0", "", "0", "0"}}));
+    form.SpeedButton8->Click();
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
+
+    // One line of five, by its quantity.
+    OpenOrder(1);
+    qlktest::Execute(folder_.OrderDb(), "update shou set 数量=5");
+    qlk::orders::ReloadOrderList(Form1->RunSession());
+    ASSERT_TRUE(Form1->MemTableEh1->Locate("tid", Variant("T3")));
+    Form1->N22->Click();
+    TForm10& single = *Form10;
+    qlktest::Execute(folder_.OrderDb(), "update shou set 快单打印=1, 快递单号='YT8802'");
+    program_.Dialogs().AnswerMessage(IDNO);
+    single.SpeedButton11->Click();
+    EXPECT_FALSE(single.Panel20->Visible());
+    program_.Dialogs().AnswerMessage(IDYES);
+    single.SpeedButton11->Click();
+    EXPECT_TRUE(single.Panel20->Visible());
+    EXPECT_EQ(program_.Dialogs().Messages().size(), 4u) << "asked once at each split";
+}
+
 TEST_F(Splitting, RefusalsComeBeforeAnythingIsWrittenAndAFailureWritesNothing) {
     Start();
     TForm10& form = OpenOrder(3);
@@ -140,9 +272,10 @@ TEST_F(Splitting, RefusalsComeBeforeAnythingIsWrittenAndAFailureWritesNothing) {
     Tick(form, {1});
     Form1->CheckBox47->SetChecked(true);
     form.SpeedButton11->Click();
-    EXPECT_EQ(program_.Dialogs().MessageTexts(),
-              (Texts{"请勾选需要拆分的订单！", "主订单无法被拆分,请选择下面子订单!",
-                     "主订单无法被拆分,请选择下面子订单!", "请先在基础设置中取消订单自动合并，否则会重新合并！"}));
+    EXPECT_EQ(
+        program_.Dialogs().MessageTexts(),
+        (Texts{"请勾选需要拆分的订单！", "主订单无法被拆分,请选择下面子订单!", "主订单无法被拆分,请选择下面子订单!",
+               "请先在订单管理页上方取消勾选“订单自动合并”，否则会重新合并！"}));
     Form1->CheckBox47->SetChecked(false);
 
     qlktest::Execute(folder_.OrderDb(),

@@ -104,6 +104,11 @@ TableDef Shou() {
                 // The seller changed the recipient in the order form: a later download keeps it,
                 // and waybill requests send it instead of the platform's receiver.
                 {"收件人已改", kYesNo},
+                // The seller changed the line's goods in the order form: a later download keeps
+                // them, and brings the line's refund only.
+                {"商品已改", kYesNo},
+                // A copy the seller made of an order to ship on its own: the merge leaves it apart.
+                {"单独发货", kYesNo},
             },
             // Start-up's archive steps look rows up by order number, orders gather by tid, and
             // the order list selects by payment time.

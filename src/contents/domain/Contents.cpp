@@ -48,6 +48,9 @@ ContentsLine ContentsLineFrom(const std::function<std::string(int column)>& text
     line.gid = number(9);
     line.refunded = qlk::core::RefundHoldsLine(text(10));
     line.contents = text(11);
+    // Goods the seller changed are the seller's, known by their name as a hand-made line's are:
+    // the platform's goods id names other goods now.
+    if (number(12) != 0) line.numIid.clear();
     return line;
 }
 

@@ -65,7 +65,7 @@ struct ContentsLine {
 
 // The columns of shou a ContentsLine is read from, in the order ContentsLineFrom asks for them.
 inline constexpr const char* kContentsColumns =
-    "tid,num_iid,品名,规格,properties,商家编码,数量,orderno,ordercount,gid,退款,内件信息";
+    "tid,num_iid,品名,规格,properties,商家编码,数量,orderno,ordercount,gid,退款,内件信息,商品已改";
 // A line from the texts of those columns, `text(i)` giving column i (a null as "").
 ContentsLine ContentsLineFrom(const std::function<std::string(int column)>& text);
 

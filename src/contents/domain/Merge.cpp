@@ -312,8 +312,9 @@ void MergeRun::MergePass(MergeOutcome& outcome) {
     const std::string checking = "正在检查相同收件人及地址订单... ";
     Report(checking, 35);
     OwnConnection file(settings_.orderFile);
-    const SqlFragment scope =
-        settings_.timeFilter + " and statu='等待发货'" + (settings_.includePrinted ? "" : " and 快单打印=false");
+    // An order the seller made to ship on its own is joined to none.
+    const SqlFragment scope = settings_.timeFilter + " and statu='等待发货'" +
+                              (settings_.includePrinted ? "" : " and 快单打印=false") + " and 单独发货=0";
 
     std::vector<MergeKey> groups;
     {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "platform/data/ADO.h"
 #include "platform/data/QuoteName.h"
@@ -26,6 +27,11 @@ constexpr const char* kOrderColumns[] = {"昵称",   "买家留言", "卖家备�
 constexpr const char* kHeadOnlyColumns[] = {"付款总额",   "运费",     "运费险",   "其它", "代收金额",
                                             "cod",        "买家留言", "卖家备注", "旗帜", "message",
                                             "trade_from", "outb",     "printime"};
+
+// What the seller's goods edit owns of a line: the line's goods and what is made of them. The
+// platform keeps the rest, its refund first.
+constexpr const char* kSellersGoodsColumns[] = {"品名", "规格", "properties", "商家编码",
+                                                "数量", "单价", "总数量",     "内件信息"};
 
 bool Flag(const OrderRow& row, const char* column) { return row.Stored(column).ToInt64() != 0; }
 bool StoredHead(const OrderRow& row) { return row.Stored("gid").ToInt64() < 2; }
@@ -54,28 +60,38 @@ void ComposeContents(const std::vector<OrderRow*>& order, const Settling& settli
     for (OrderRow* row : order) row->Set("内件信息", row == order.front() ? text : std::string());
 }
 
-// The rows as one merged order under `tid`, head first: its sums on the head, the merge's form
-// on the others.
-void ShapeAsOneOrder(const std::vector<OrderRow*>& order, const std::string& tid, const Settling& settling) {
-    const long long count = static_cast<long long>(order.size());
+// The refund mark of an order's lines (0 none, 1 some, 2 every one) and the quantity that ships.
+struct RefundCount {
+    int refound = 0;
     long long quantity = 0;
+};
+RefundCount CountRefunds(const std::vector<OrderRow*>& order) {
+    RefundCount count;
     bool refunded = false;
     for (const OrderRow* row : order) {
         if (qlk::core::RefundHoldsLine(row->Text("退款")))
             refunded = true;
         else
-            quantity += static_cast<long long>(row->Number("数量"));
+            count.quantity += static_cast<long long>(row->Number("数量"));
     }
-    const int refound = !refunded ? 0 : quantity == 0 ? 2 : 1;
+    count.refound = !refunded ? 0 : count.quantity == 0 ? 2 : 1;
+    return count;
+}
+
+// The rows as one merged order under `tid`, head first: its sums on the head, the merge's form
+// on the others.
+void ShapeAsOneOrder(const std::vector<OrderRow*>& order, const std::string& tid, const Settling& settling) {
+    const long long count = static_cast<long long>(order.size());
+    const RefundCount refunds = CountRefunds(order);
     for (std::size_t k = 0; k < order.size(); ++k) {
         OrderRow& row = *order[k];
         row.Set("tid", tid);
         row.Set("orderno", static_cast<long long>(k) + 1);
         row.Set("ordercount", count);
-        row.Set("refound", refound);
+        row.Set("refound", refunds.refound);
         if (k == 0) {
             row.Set("gid", 0);
-            row.Set("总数量", quantity);
+            row.Set("总数量", refunds.quantity);
             continue;
         }
         row.Set("gid", 3);
@@ -151,6 +167,51 @@ void KeepSplitParts(std::vector<OrderRow>& rows, const Settling& settling) {
     }
 }
 
+// A line whose refund starts or ends (or that is refused) changes the order it is merged in:
+// the refund mark of every line, the quantity that ships and the head's text, counted over every
+// line of the order, whoever's they are. Rows of other orders that change are added to `rows`.
+void RecountRefundedOrders(std::vector<OrderRow>& rows, const Settling& settling) {
+    if (!settling.rowsOfOrder) return;
+    std::set<std::string> orders;
+    for (const OrderRow& row : rows)
+        if (!row.IsNew() && row.Stored("ordercount").ToInt64() >= 2 &&
+            qlk::core::RefundHoldsLine(row.Text("退款")) != qlk::core::RefundHoldsLine(row.Stored("退款").ToString()))
+            orders.insert(row.Stored("tid").ToString());
+    std::vector<OrderRow> others;
+    for (const std::string& tid : orders) {
+        std::vector<OrderRow> stored = settling.rowsOfOrder(tid);
+        std::vector<OrderRow> own;  // of other orders
+        own.reserve(stored.size());
+        std::vector<OrderRow*> order;
+        for (OrderRow& line : stored) {
+            const auto written =
+                std::find_if(rows.begin(), rows.end(), [&](const OrderRow& row) { return row.Id() == line.Id(); });
+            if (written != rows.end()) {
+                order.push_back(&*written);
+            } else {
+                own.push_back(std::move(line));
+                order.push_back(&own.back());
+            }
+        }
+        if (order.size() < 2) continue;
+        std::stable_sort(order.begin(), order.end(), [](const OrderRow* a, const OrderRow* b) {
+            const bool headA = StoredHead(*a), headB = StoredHead(*b);
+            if (headA != headB) return headA;
+            return a->Stored("orderno").ToInt64() < b->Stored("orderno").ToInt64();
+        });
+        const RefundCount refunds = CountRefunds(order);
+        for (OrderRow* row : order)
+            if (row->Value("refound").ToInt64() != refunds.refound || row->Value("refound").IsNull())
+                row->Set("refound", refunds.refound);
+        if (order.front()->Value("总数量").ToInt64() != refunds.quantity)
+            order.front()->Set("总数量", refunds.quantity);
+        ComposeContents(order, settling);
+        for (OrderRow& row : own)
+            if (!row.Written().empty()) others.push_back(std::move(row));
+    }
+    for (OrderRow& row : others) rows.push_back(std::move(row));
+}
+
 // The stored row that heads the order: the first stored head, else the first stored row.
 const OrderRow* StoredHeadOf(const std::vector<OrderRow>& rows) {
     const OrderRow* first = nullptr;
@@ -160,6 +221,13 @@ const OrderRow* StoredHeadOf(const std::vector<OrderRow>& rows) {
         if (!first) first = &row;
     }
     return first;
+}
+
+// The recipient's name a row holds: the merge's key name, else the one it shows unless that is the
+// merge's placeholder.
+std::string RecipientName(const OrderRow& row) {
+    const std::string shown = row.Text("姓名");
+    return !row.Text("name").empty() ? row.Text("name") : shown == "已合并" ? std::string() : shown;
 }
 
 // A line new to an order whose recipient stays as it is takes the order's recipient, so the merge
@@ -172,18 +240,29 @@ void TakeOrdersRecipient(OrderRow& row, const OrderRow& head) {
         if (subRow && shownOnHead) continue;
         row.Set(column, head.Stored(column));
     }
+    // A head an earlier version wrote holds the name it shows only.
+    if (Trim(head.Stored("name").ToString()).empty()) row.Set("name", head.Stored("姓名"));
 }
 
 // The recipient texts a head row shows (姓名, 电话, 地址), made of the row's recipient columns.
 std::vector<std::pair<std::string, Variant>> HeadRecipientOf(const OrderRow& row) {
     const std::string city = row.Text("城市");
-    // A row without the merge's key name shows the name it holds, unless that is a placeholder.
-    const std::string shown = row.Text("姓名");
-    const std::string name = !row.Text("name").empty() ? row.Text("name") : shown == "已合并" ? std::string() : shown;
-    return {{"姓名", name},
+    return {{"姓名", RecipientName(row)},
             {"电话", Trim(row.Text("固话") + " " + row.Text("手机"))},
             {"地址", StringReplace(row.Text("省"), city, "", ReplaceFlags::First) + city + row.Text("区") +
                          row.Text("详细地址")}};
+}
+
+// Whether a row's own recipient is the one its order shows: the same name, phones and detailed
+// address (its own texts and the platform's id of them may still differ, as the orders a merge
+// joined each hold theirs). A row that holds no name, or one the seller has since changed on the
+// head, is not.
+bool HoldsOrdersRecipient(const OrderRow& row, const OrderRow& head) {
+    const std::string name = RecipientName(row);
+    if (Trim(name).empty() || name != RecipientName(head)) return false;
+    for (const char* column : {"手机", "固话", "详细地址"})
+        if (Trim(row.Text(column)) != Trim(head.Stored(column).ToString())) return false;
+    return true;
 }
 
 }  // namespace
@@ -204,9 +283,9 @@ const char* const kStandingColumns =
     " (ordercount>=2 and exists (select 1 from shou g where g.tid=shou.tid and g.快单打印<>0))) as order_printed";
 
 const std::vector<const char*> kRuleColumns = {
-    "tid",  "订单号", "orderno", "ordercount", "gid",      "收件人已改", "快单打印",   "快递单号",
-    "退款", "数量",   "姓名",    "name",       "手机",     "固话",       "电话",       "省",
-    "城市", "区",     "town",    "地址",       "详细地址", "oaid",       "buyer_nick", "内件信息"};
+    "tid",  "订单号", "orderno",  "ordercount", "gid",        "收件人已改", "快单打印", "快递单号", "退款",
+    "数量", "姓名",   "name",     "手机",       "固话",       "电话",       "省",       "城市",     "区",
+    "town", "地址",   "详细地址", "oaid",       "buyer_nick", "内件信息",   "店铺",     "商品已改"};
 
 std::optional<OrderRow> ReadStoredRow(TADOConnection& orders, std::int64_t id) {
     std::string columns;
@@ -242,7 +321,11 @@ double OrderRow::Number(const std::string& column) const {
 
 std::vector<OrderRow> SettleOrder(std::vector<OrderRow> rows, const Settling& settling) {
     if (rows.empty()) return rows;
+    // A line whose goods the seller changed keeps them, and the text made of them.
+    for (OrderRow& row : rows)
+        if (!row.IsNew() && Flag(row, "商品已改")) UnsetAll(row, kSellersGoodsColumns);
     const bool merged = AnyStored(rows, [](const OrderRow& row) { return row.Stored("ordercount").ToInt64() >= 2; });
+    bool counted = false;  // the rule counted the whole order itself
     if (AnyStored(rows, [](const OrderRow& row) { return Flag(row, "split_off"); })) {
         KeepSplitParts(rows, settling);
     } else if ((!settling.othersReleased && AnyStored(rows, [](const OrderRow& row) { return Flag(row, "joined"); })) ||
@@ -250,11 +333,13 @@ std::vector<OrderRow> SettleOrder(std::vector<OrderRow> rows, const Settling& se
         KeepJoinedMerge(rows);
     } else if (merged) {
         KeepOwnMerge(rows, settling);
+        counted = true;
     } else if (settling.form == LineForm::OneOrder && rows.size() >= 2 &&
                !AnyStored(rows, [](const OrderRow& row) { return Flag(row, "order_printed"); })) {
         std::vector<OrderRow*> order;
         for (OrderRow& row : rows) order.push_back(&row);
         ShapeAsOneOrder(order, settling.orderNo, settling);
+        counted = true;
     }
     // A number a label went out with is not taken back by a road that names none.
     for (OrderRow& row : rows) {
@@ -275,24 +360,33 @@ std::vector<OrderRow> SettleOrder(std::vector<OrderRow> rows, const Settling& se
         else if (row.IsNew() && headEdited && row.Number("ordercount") >= 2 && row.Text("tid") == headTid)
             TakeOrdersRecipient(row, *head);
     }
+    if (!counted) RecountRefundedOrders(rows, settling);
     return rows;
 }
 
-void SettleEdit(std::vector<OrderRow>& rows, bool recipientChanged) {
-    const OrderRow* stored = StoredHeadOf(rows);
+void SettleEdit(std::vector<OrderRow>& rows, bool recipientChanged, const OrderRow* orderHead) {
+    const OrderRow* stored = orderHead ? orderHead : StoredHeadOf(rows);
     if (!stored) return;
     const OrderRow head = *stored;
     for (OrderRow& row : rows) {
         const bool headNow = row.Number("gid") < 2;
         if (row.IsNew()) {
             if (!recipientChanged) TakeOrdersRecipient(row, head);
+            // A line added to a shop's order is the shop's.
+            if (!Trim(head.Stored("店铺").ToString()).empty()) row.Set("店铺", head.Stored("店铺"));
         } else if (!headNow && !StoredHead(row)) {
             // A row that stays under its head keeps the merge's placeholder for the name.
             row.Unset("姓名");
         } else if (headNow && !StoredHead(row) && !recipientChanged) {
-            // A row that comes to head a part shows its own recipient, where the form wrote none.
-            for (auto& [column, value] : HeadRecipientOf(row))
-                if (!row.Writes(column)) row.Set(column, value);
+            // A row that comes to head a part keeps its own recipient where it is the order's (with
+            // the platform's id of its own); otherwise it takes the order's, as the form showed it.
+            if (HoldsOrdersRecipient(row, head)) {
+                for (auto& [column, value] : HeadRecipientOf(row))
+                    if (!row.Writes(column)) row.Set(column, value);
+            } else {
+                TakeOrdersRecipient(row, head);
+                if (Flag(head, "order_edited")) row.Set("收件人已改", 1);
+            }
         }
         if (recipientChanged) row.Set("收件人已改", 1);
     }
@@ -307,18 +401,37 @@ void ReleaseFromMergedOrder(OrderRow& row) {
     for (auto& [column, value] : HeadRecipientOf(row)) row.Set(column, value);
 }
 
-bool MaskedText(const std::string& text) {
-    return text.find("**") != std::string::npos || (!text.empty() && text.back() == '*');
+bool MaskedText(const std::string& text, RecipientPart part) {
+    std::size_t run = 0, longest = 0, runs = 0, shown = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const std::size_t width = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (c == '*') {
+            if (run++ == 0) ++runs;
+            longest = std::max(longest, run);
+        } else {
+            run = 0;
+            if (c != ' ' && c != '\t') ++shown;
+        }
+        i += width;
+    }
+    if (longest >= 3) return true;
+    // The platform shows a name's first one or two characters (or its last) and hides the rest.
+    return part == RecipientPart::Name && runs == 1 && shown <= 2;
 }
 
 std::optional<MaskedField> FirstMaskedField(const RecipientFields& r) {
-    const std::pair<const char*, const std::string*> fields[] = {{"收件人", &r.name},
-                                                                 {"手机", &r.mobile},
-                                                                 {"固话", &r.landline},
-                                                                 {"街道乡镇", &r.street},
-                                                                 {"具体地址", &r.detail}};
-    for (const auto& [caption, text] : fields)
-        if (MaskedText(*text)) return MaskedField{caption, *text};
+    const struct {
+        const char* caption;
+        const std::string* text;
+        RecipientPart part;
+    } fields[] = {{"收件人", &r.name, RecipientPart::Name},
+                  {"手机", &r.mobile, RecipientPart::Phone},
+                  {"固话", &r.landline, RecipientPart::Phone},
+                  {"街道乡镇", &r.street, RecipientPart::Address},
+                  {"具体地址", &r.detail, RecipientPart::Address}};
+    for (const auto& field : fields)
+        if (MaskedText(*field.text, field.part)) return MaskedField{field.caption, *field.text};
     return std::nullopt;
 }
 

@@ -84,13 +84,20 @@ struct Settling {
     // The text of an order of several lines for its head row (unset: rows marked "-" for the
     // merge's contents pass).
     std::function<std::string(const std::vector<OrderRow>&)> orderContents;
+    // The stored rows of the order `tid`, whoever's lines they are: a line whose refund starts or
+    // ends counts its merged order again (unset: only the rows the road writes are counted).
+    std::function<std::vector<OrderRow>(const std::string& tid)> rowsOfOrder;
 };
 
 // The rows a road writes of one platform order (stored ones and new ones, in line order, the
-// first line's first) as the rule lets them stand. For an edit, `recipientChanged` says whether
-// the seller changed the recipient from what the form showed.
+// first line's first) as the rule lets them stand, and the stored rows of other orders its
+// merged order recounts. A line's refund is the platform's; the goods of a line the seller
+// changed (商品已改) are the seller's.
 std::vector<OrderRow> SettleOrder(std::vector<OrderRow> rows, const Settling& settling);
-void SettleEdit(std::vector<OrderRow>& rows, bool recipientChanged);
+// The rows an edit writes of one order or part of it. `recipientChanged` says whether the seller
+// changed the recipient from what the form showed; `orderHead` is the stored head of the order the
+// form opened (null: the first stored head among the rows).
+void SettleEdit(std::vector<OrderRow>& rows, bool recipientChanged, const OrderRow* orderHead = nullptr);
 
 // A row of a merged order that its head's closed trade leaves: an order of its own again, under
 // its own number, addressed as its own columns say.
@@ -104,8 +111,13 @@ struct RecipientFields {
     bool operator==(const RecipientFields&) const = default;
 };
 
-// Whether a text still holds the platform's mask ("赵**", "199****8475", "青年路***").
-bool MaskedText(const std::string& text);
+// Which of a recipient's texts: the platform masks each in its own way.
+enum class RecipientPart { Name, Phone, Address };
+// Whether a text still holds the platform's mask: a run of three or more asterisks in place of
+// digits or of an address's end ("199****8475", "0755-****", "青年路***"), or a name cut to its
+// first one or two characters ("赵**", "欧阳*"). A lone asterisk or two in an address ("3号楼*",
+// "A**座") is the address's own.
+bool MaskedText(const std::string& text, RecipientPart part);
 // The first field of a recipient that is to be sent as typed but still holds the mask: what the
 // seller calls it and its text.
 struct MaskedField {

@@ -136,8 +136,9 @@ std::optional<OrderRow> TakeStored(std::vector<std::optional<OrderRow>>& stored,
 
 MappedRows::MappedRows(std::vector<OrderRow> stored, const std::vector<LineIdentity>& lines,
                        qlk::contents::LineForm form,
-                       std::function<std::string(const std::vector<OrderRow>&)> orderContents)
-    : form_(form), orderContents_(std::move(orderContents)) {
+                       std::function<std::string(const std::vector<OrderRow>&)> orderContents,
+                       std::function<std::vector<OrderRow>(const std::string&)> rowsOfOrder)
+    : form_(form), orderContents_(std::move(orderContents)), rowsOfOrder_(std::move(rowsOfOrder)) {
     std::vector<std::optional<OrderRow>> left(std::make_move_iterator(stored.begin()),
                                               std::make_move_iterator(stored.end()));
     std::vector<std::optional<OrderRow>> found(lines.size());
@@ -178,7 +179,8 @@ OrderRow& MappedRows::NextLine() {
 }
 
 std::vector<OrderRow> MappedRows::Take(const std::string& orderNo, qlk::contents::Road road, bool othersReleased) {
-    return qlk::contents::SettleOrder(std::move(rows_), {road, form_, orderNo, othersReleased, orderContents_});
+    return qlk::contents::SettleOrder(std::move(rows_),
+                                      {road, form_, orderNo, othersReleased, orderContents_, rowsOfOrder_});
 }
 
 std::string LineStatus(const StatusChoice& status) {

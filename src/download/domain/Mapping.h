@@ -51,6 +51,8 @@ struct MappingSettings {
     std::function<std::string(OrderRow& row)> lineContents;
     // The contents of an order of several lines for its head row, from the order's rows.
     std::function<std::string(const std::vector<OrderRow>& rows)> orderContents;
+    // The stored rows of an order by its tid, for a refund to recount the order it is merged in.
+    std::function<std::vector<OrderRow>(const std::string& tid)> rowsOfOrder;
 };
 
 // Every array met in a walk of the reply (objects member by member, in name order) is a list of
@@ -85,9 +87,10 @@ class MappedRows {
 public:
     // `form` is how the platform writes an order of several lines nobody merged yet;
     // `orderContents` composes such an order for its head row (unset: the list's contents pass
-    // does, the rows marked "-").
+    // does, the rows marked "-"); `rowsOfOrder` reads a merged order whose line's refund changed.
     MappedRows(std::vector<OrderRow> stored, const std::vector<LineIdentity>& lines, qlk::contents::LineForm form,
-               std::function<std::string(const std::vector<OrderRow>&)> orderContents = {});
+               std::function<std::string(const std::vector<OrderRow>&)> orderContents = {},
+               std::function<std::vector<OrderRow>(const std::string&)> rowsOfOrder = {});
     OrderRow& Head() { return rows_.front(); }
     OrderRow& Current() { return rows_.back(); }
     // The next line's row, which becomes the current one.
@@ -103,6 +106,7 @@ private:
     std::vector<OrderRow> rows_;
     qlk::contents::LineForm form_;
     std::function<std::string(const std::vector<OrderRow>&)> orderContents_;
+    std::function<std::vector<OrderRow>(const std::string&)> rowsOfOrder_;
 };
 
 // A line's statu: 等待发货 for the waiting list, 退款中 and 货到付款, else the status box's text.

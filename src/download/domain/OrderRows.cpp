@@ -87,6 +87,8 @@ std::vector<OrderRow> OrderStore::RowsJoinedTo(const std::string& orderNo) {
     return RowsWhere("tid=? and 订单号<>tid", orderNo);
 }
 
+std::vector<OrderRow> OrderStore::RowsOfOrder(const std::string& tid) { return RowsWhere("tid=?", tid); }
+
 void OrderStore::Write(const OrderRow& row) {
     const auto& written = row.Written();
     if (written.empty()) return;

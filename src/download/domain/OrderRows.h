@@ -35,6 +35,8 @@ public:
     std::vector<OrderRow> RowsOf(const std::string& orderNo);
     // The rows of other orders that a merge joined to the order `orderNo`.
     std::vector<OrderRow> RowsJoinedTo(const std::string& orderNo);
+    // Every stored row of the order `tid`, whoever's lines they are.
+    std::vector<OrderRow> RowsOfOrder(const std::string& tid);
     // The row's written columns: an update of the stored row, or a new row.
     void Write(const OrderRow& row);
     int Execute(const SqlFragment& statement);

@@ -76,6 +76,7 @@ void PddDownload::Run() {
         ComposeListFilters(Platform::Pinduoduo, settings_.status, settings_.selector, run_.RangeStart, run_.RangeEnd));
     mapping_.lineContents = host_.LineContents(settings_.shopType, settings_.shopUser, false);
     mapping_.orderContents = host_.OrderContents();
+    mapping_.rowsOfOrder = [this](const std::string& tid) { return store_->RowsOfOrder(tid); };
     run_.DownloadPage = 1;
     run_.DownloadCount = 0;
 

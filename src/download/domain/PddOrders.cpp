@@ -42,7 +42,7 @@ public:
         ciphers_ = OrderCiphertexts(order);
         // An order of several lines is written as one merged order.
         rows_.emplace(std::move(stored_), LineIdentities(order), qlk::contents::LineForm::OneOrder,
-                      settings_.orderContents);
+                      settings_.orderContents, settings_.rowsOfOrder);
         ForEachMember(order, [this](const std::string& name, const Json::Value& value) { OrderKey(name, value); });
         if (goods_) Lines(*goods_);
         out_.rows = rows_->Take(out_.orderNo);

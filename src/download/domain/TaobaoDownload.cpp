@@ -67,6 +67,7 @@ bool TaobaoDownload::ShopPass(Shop& shop) {
     mapping_.selector = shop.user;
     mapping_.lineContents = host_.LineContents(shop.type, shop.user, true);
     mapping_.orderContents = host_.OrderContents();
+    mapping_.rowsOfOrder = [this](const std::string& tid) { return store_->RowsOfOrder(tid); };
     fullDownloadStart_ = host_.FullDownloadStart();
     const bool refresh = shop.down == 1 && settings_.status.index == 0 && fullDownloadStart_ == 0;
     fullDownload_ = refresh ? 0 : 1;

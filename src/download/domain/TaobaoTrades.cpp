@@ -67,7 +67,8 @@ public:
             if (value.isObject()) lines_ = FirstMember(value);
         });
         // Each line of a trade is an order row of its own; the merge joins them when the seller has it on.
-        rows_.emplace(std::move(stored_), LineIdentities(), qlk::contents::LineForm::PerLine, settings_.orderContents);
+        rows_.emplace(std::move(stored_), LineIdentities(), qlk::contents::LineForm::PerLine, settings_.orderContents,
+                      settings_.rowsOfOrder);
         ForEachMember(trade, [this](const std::string& name, const Json::Value& value) { TradeKey(name, value); });
         if (lines_) Lines(*lines_);
         out_.rows = rows_->Take(out_.orderNo, qlk::contents::Road::Download, !out_.released.empty());

@@ -32,12 +32,32 @@ std::string GoodsNameAfterFirstLine(const std::string& typed, const std::vector<
     return !name.empty() || lines.empty() ? name : Trim(lines.front().name);
 }
 
+bool SaveCopiesOrder(bool editing, bool confirming, std::size_t lineCount) {
+    return editing && !confirming && lineCount <= 1;
+}
+
+OrderLine WithFirstLinesGoods(OrderLine typed, const std::vector<OrderLine>& lines) {
+    const std::pair<std::string*, const std::string*> fields[] = {
+        {&typed.name, lines.empty() ? nullptr : &lines.front().name},
+        {&typed.spec, lines.empty() ? nullptr : &lines.front().spec},
+        {&typed.code, lines.empty() ? nullptr : &lines.front().code},
+        {&typed.price, lines.empty() ? nullptr : &lines.front().price},
+        {&typed.quantity, lines.empty() ? nullptr : &lines.front().quantity}};
+    const bool lends = !lines.empty() && !Trim(lines.front().name).empty();
+    for (const auto& [field, value] : fields) {
+        if (lends && field->empty()) *field = *value;
+        *field = Trim(*field);
+    }
+    return typed;
+}
+
 std::vector<OrderLine> LinesToSave(std::vector<OrderLine> lines, OrderLine typed, bool editing, bool confirming) {
+    const bool copy = SaveCopiesOrder(editing, confirming, lines.size());
     if (lines.size() <= 1) {
         typed.id = lines.empty() ? "" : lines.front().id;
         lines = {typed};
     }
-    if (!editing || (!confirming && lines.size() == 1))
+    if (!editing || copy)
         for (OrderLine& line : lines) line.id.clear();
     return lines;
 }

@@ -23,10 +23,18 @@ std::optional<double> InsuredValue(const std::string& typed);
 // The goods name the form will carry once the first line has lent it its values.
 std::string GoodsNameAfterFirstLine(const std::string& typed, const std::vector<OrderLine>& lines);
 
+// Whether a save by the user (not `confirming`) of an opened order (`editing`) with this many
+// goods lines makes a copy of it, an order of its own, rather than writing it back.
+bool SaveCopiesOrder(bool editing, bool confirming, std::size_t lineCount);
+
+// The goods fields as a save takes them (trimmed): each one left empty takes the first line's
+// value, when the first line names its goods.
+OrderLine WithFirstLinesGoods(OrderLine typed, const std::vector<OrderLine>& lines);
+
 // The lines a save writes. A grid of one line or none writes what the goods fields show
-// (`typed`), on the first line's row. A new order (`editing` false) and the user's copy of an
-// opened single-line order (`confirming` false) are appended: their lines lose their row ids;
-// otherwise the rows of the lines are updated in place.
+// (`typed`), on the first line's row. A new order (`editing` false) and a copy (SaveCopiesOrder)
+// are appended: their lines lose their row ids; otherwise the rows of the lines are updated in
+// place.
 std::vector<OrderLine> LinesToSave(std::vector<OrderLine> lines, OrderLine typed, bool editing, bool confirming);
 
 // The package contents of a part's rows: its head row's text names every line of the part that

@@ -54,21 +54,98 @@ std::string Without(std::string text, char gone) {
 // The first `bytes` bytes of the text as GBK counts them.
 std::string GbkHead(const std::string& utf8, int bytes) { return qlk::text::SubBytes(utf8, 1, bytes); }
 
+// What a stored row takes of the form: everything, or only what the seller changed since the
+// order was opened, so a value nobody touched (a null one too) stays as it is.
+struct RowWrites {
+    bool everything = true;
+    bool place = true;       // the row's order, its place in it, or whether it heads it
+    bool buyer = true;       // 买家ID
+    bool time = true;        // 创建时间
+    bool insured = true;     // 保价
+    bool memo = true;        // 备注
+    bool sender = true;      // 发件人, 发件人电话
+    bool total = true;       // 实收总额 (and what cash on delivery collects)
+    bool freight = true;     // 运费
+    bool collection = true;  // 代收货款, 到付
+    // The line's goods, field by field: 品名, 规格, 编码, 单价, 数量.
+    struct Goods {
+        bool name = true, spec = true, code = true, price = true, quantity = true;
+        bool Any() const { return name || spec || code || price || quantity; }
+    } lineGoods;
+    bool partGoods = true;  // any line of the row's order: its total quantity and contents
+};
+
 struct RowPlace {
     const OrderPart& part;
     std::size_t index;
     int totalQuantity;
     bool appended;
     std::string storedDetail;  // an existing row's, when the recipient was not edited
+    RowWrites writes;
 };
+
+bool SameGoods(const OrderLine& a, const OrderLine& b) {
+    return a.name == b.name && a.spec == b.spec && a.code == b.code && a.price == b.price && a.quantity == b.quantity;
+}
+
+const OrderLine* OpenedLine(const OpenedOrder& opened, const std::string& id) {
+    if (Trim(id).empty()) return nullptr;
+    for (const OrderLine& line : opened.lines)
+        if (line.id == id) return &line;
+    return nullptr;
+}
+
+// Whether the part holds other lines than the opened order did, or any of them changed.
+bool PartGoodsChanged(const OrderPart& part, const OpenedOrder& opened) {
+    if (part.tid != opened.tid || part.lines.size() != opened.lines.size()) return true;
+    for (std::size_t i = 0; i < part.lines.size(); ++i)
+        if (part.lines[i].id != opened.lines[i].id || !SameGoods(part.lines[i], opened.lines[i])) return true;
+    return false;
+}
+
+// What the stored row `stored` of line `index` of `part` takes of the form.
+RowWrites WritesOf(const ManualOrder& o, const RowRules& rules, const OrderPart& part, std::size_t index,
+                   const qlk::contents::OrderRow& stored) {
+    RowWrites w;
+    if (!rules.opened || stored.IsNew()) return w;
+    const OpenedOrder& opened = *rules.opened;
+    const ManualOrder& was = opened.order;
+    const bool head = index == 0;
+    w.everything = false;
+    w.place = stored.Stored("tid").ToString() != part.tid ||
+              stored.Stored("orderno").ToInt64() != static_cast<long long>(index) + 1 ||
+              stored.Stored("ordercount").ToInt64() != static_cast<long long>(part.lines.size()) ||
+              (stored.Stored("gid").ToInt64() < 2) != head;
+    w.buyer = o.buyer != was.buyer;
+    w.time = o.time != was.time;
+    w.insured = o.insured != was.insured;
+    w.memo = o.memo != was.memo;
+    w.sender = o.senderName != was.senderName || o.senderPhone != was.senderPhone;
+    w.total = o.total != was.total;
+    w.freight = o.freight != was.freight;
+    w.collection = o.cashOnDelivery != was.cashOnDelivery || o.freightCollect != was.freightCollect;
+    const OrderLine* line = OpenedLine(opened, part.lines[index].id);
+    if (line) {
+        const OrderLine& now = part.lines[index];
+        w.lineGoods = {line->name != now.name, line->spec != now.spec, line->code != now.code, line->price != now.price,
+                       line->quantity != now.quantity};
+    }
+    w.partGoods = PartGoodsChanged(part, opened);
+    return w;
+}
 
 ColumnValues RowValues(const ManualOrder& o, const RowRules& rules, const RowPlace& at) {
     const OrderLine& line = at.part.lines[at.index];
     const bool head = at.index == 0;
     const bool amounts = head && !at.part.splitOff;
+    const RowWrites& w = at.writes;
     const bool recipient = at.appended || rules.recipientEdited;
     ColumnValues v;
     auto set = [&v](const char* column, Variant value) { v.emplace_back(column, std::move(value)); };
+    // A stored row takes a value only when what makes it changed.
+    auto setWhen = [&](bool changed, const char* column, Variant value) {
+        if (at.appended || w.everything || changed) set(column, std::move(value));
+    };
     if (at.appended) {
         set("订单号", o.orderNo);
         set("statu", "等待发货");
@@ -76,31 +153,32 @@ ColumnValues RowValues(const ManualOrder& o, const RowRules& rules, const RowPla
         set("outb", 0);
         set("refound", 0);
         set("旗帜", 0);
+        if (at.part.shipsAlone) set("单独发货", 1);
     }
-    set("tid", at.part.tid);
-    set("gid", head ? 0 : 3);
-    set("ordercount", static_cast<int>(at.part.lines.size()));
-    set("orderno", static_cast<int>(at.index) + 1);
-    set("buyer_nick", o.buyer);
-    set("省", o.province);
-    set("城市", o.city);
-    set("区", o.district);
+    setWhen(w.place, "tid", at.part.tid);
+    setWhen(w.place, "gid", head ? 0 : 3);
+    setWhen(w.place, "ordercount", static_cast<int>(at.part.lines.size()));
+    setWhen(w.place, "orderno", static_cast<int>(at.index) + 1);
+    setWhen(w.buyer, "buyer_nick", o.buyer);
+    setWhen(recipient, "省", o.province);
+    setWhen(recipient, "城市", o.city);
+    setWhen(recipient, "区", o.district);
     if (recipient) set("oaid", "");
-    set("国家", rules.districtCheck);
+    setWhen(recipient, "国家", rules.districtCheck);
     if (at.appended || (rules.times && !at.part.splitOff)) {
-        if (at.appended || !rules.paymentTimeOnly) set("creatime", o.time);
-        set("pay_time", o.time);
-        if (at.appended || !rules.paymentTimeOnly) set("paytime", o.time);
+        if (at.appended || !rules.paymentTimeOnly) setWhen(w.time, "creatime", o.time);
+        setWhen(w.time, "pay_time", o.time);
+        if (at.appended || !rules.paymentTimeOnly) setWhen(w.time, "paytime", o.time);
     }
-    set("昵称", head ? o.buyer : "");
+    setWhen(w.place || (head && w.buyer), "昵称", head ? o.buyer : "");
     if (recipient) {
         // The merge gathers an order's rows by name: every row carries the recipient's.
         set("姓名", head ? o.recipient : "");
         set("name", o.recipient);
         set("电话", head ? Trim(Trim(o.landline) + " " + Trim(o.mobile)) : "");
     }
-    set("保价金额", head ? o.insured : 0.0);
-    set("卖家备注", head ? o.memo : "");
+    setWhen(w.place || (head && w.insured), "保价金额", head ? o.insured : 0.0);
+    setWhen(w.place || (head && w.memo), "卖家备注", head ? o.memo : "");
     if (recipient) {
         set("手机", Without(o.mobile, '\''));
         set("固话", Without(o.landline, '\''));
@@ -110,45 +188,64 @@ ColumnValues RowValues(const ManualOrder& o, const RowRules& rules, const RowPla
                                : rules.streetInAddress ? o.detail
                                                        : DetailWithTown(o.street, o.detail);
     const std::string place = o.province + (o.city == o.province ? "" : o.city) + o.district;
-    set("地址", head ? place + (rules.streetInAddress ? DetailWithTown(o.street, detail) : detail) : "");
-    set("town", o.street);
+    setWhen(recipient, "地址", head ? place + (rules.streetInAddress ? DetailWithTown(o.street, detail) : detail) : "");
+    setWhen(recipient, "town", o.street);
     if (recipient)
         set("详细地址",
             rules.apostrophesToQuotes ? StringReplace(detail, "'", "\"") : StringReplace(detail, "\"", "〞"));
-    set("品名", line.shownName);
-    set("规格", line.shownSpec);
-    set("商家编码", line.code);
+    setWhen(w.lineGoods.name, "品名", line.shownName);
+    setWhen(w.lineGoods.spec, "规格", line.shownSpec);
+    setWhen(w.lineGoods.code, "商家编码", line.code);
     if (rules.sender) {
-        set("sendname", o.senderName);
-        set("sendphone", o.senderPhone);
+        setWhen(w.sender, "sendname", o.senderName);
+        setWhen(w.sender, "sendphone", o.senderPhone);
     }
-    set("properties", line.spec);
-    set("数量", QuantityOf(line.quantity));
-    set("总数量", head ? at.totalQuantity : 0);
-    set("内件信息", line.contents);
-    if (!Trim(line.price).empty()) set("单价", NumberOr(line.price, 0));
+    setWhen(w.lineGoods.spec, "properties", line.spec);
+    setWhen(w.lineGoods.quantity, "数量", QuantityOf(line.quantity));
+    setWhen(w.partGoods || w.place, "总数量", head ? at.totalQuantity : 0);
+    setWhen(w.partGoods || w.place, "内件信息", line.contents);
+    if (!Trim(line.price).empty()) setWhen(w.lineGoods.price, "单价", NumberOr(line.price, 0));
+    // A row that carries no amounts holds noughts there from when it took its place.
+    const bool totalChanged = w.place || (amounts && w.total);
+    const bool collectionChanged = w.place || w.collection;
     double total = 0;
     const bool totalGiven = !Trim(o.total).empty() && TryStrToFloat(Trim(o.total), total);
-    if (!Trim(o.total).empty() && (!amounts || totalGiven)) set("付款总额", amounts ? total : 0.0);
-    set("运费", amounts ? NumberOr(o.freight, 0) : 0.0);
+    if (!Trim(o.total).empty() && (!amounts || totalGiven)) setWhen(totalChanged, "付款总额", amounts ? total : 0.0);
+    setWhen(w.place || (amounts && w.freight), "运费", amounts ? NumberOr(o.freight, 0) : 0.0);
     if (o.cashOnDelivery) {
         if (!amounts) {
-            set("代收金额", 0.0);
-            set("type", "fixed");
-            set("cod", 0);
+            setWhen(collectionChanged, "代收金额", 0.0);
+            setWhen(collectionChanged, "type", "fixed");
+            setWhen(collectionChanged, "cod", 0);
         } else if (totalGiven) {
-            set("代收金额", total);
-            set("type", "cod");
-            set("cod", 1);
+            setWhen(collectionChanged || totalChanged, "代收金额", total);
+            setWhen(collectionChanged, "type", "cod");
+            setWhen(collectionChanged, "cod", 1);
         }
     } else {
         const bool collect = o.freightCollect && (head || rules.freightCollectEveryLine);
-        set("代收金额", 0.0);
-        set("type", collect ? "d2" : "fixed");
-        set("cod", 0);
+        setWhen(collectionChanged, "代收金额", 0.0);
+        setWhen(collectionChanged, "type", collect ? "d2" : "fixed");
+        setWhen(collectionChanged, "cod", 0);
     }
     if (head && at.part.splitOff) set("付款方式", at.part.tid);
+    // The seller's goods: a download keeps them.
+    if (!at.appended && !w.everything && w.lineGoods.Any()) set("商品已改", 1);
     return v;
+}
+
+// A part cut off a printed order holds no waybill number (the label stays with the order's head):
+// its goods wait for a label of their own.
+void UnprintPartWithoutNumber(std::vector<qlk::contents::OrderRow>& rows) {
+    for (const qlk::contents::OrderRow& row : rows) {
+        const std::string number = Trim(row.Value("快递单号").ToString());
+        if (!number.empty() && number != "0") return;
+    }
+    for (qlk::contents::OrderRow& row : rows)
+        if (!row.IsNew() && row.Stored("快单打印").ToInt64() != 0) {
+            row.Set("快单打印", 0);
+            row.Set("outb", 0);
+        }
 }
 
 std::int64_t Insert(TADOConnection& orders, const ColumnValues& values) {
@@ -221,6 +318,11 @@ std::vector<std::vector<std::int64_t>> WriteOrder(TADOConnection& orders, const 
     std::vector<std::vector<std::int64_t>> ids;
     TADOTransaction transaction(&orders);
     if (sender) SaveSender(orders, sender->name, sender->phone, sender->shopAccount);
+    // The stored head of the order the form opened, whose recipient and shop its new rows take.
+    std::optional<OrderRow> orderHead;
+    if (std::int64_t id = 0;
+        !parts.empty() && !parts.front().lines.empty() && TryStrToInt64(Trim(parts.front().lines.front().id), id))
+        orderHead = qlk::contents::ReadStoredRow(orders, id);
     for (const OrderPart& part : parts) {
         int totalQuantity = 0;
         for (const OrderLine& line : part.lines) totalQuantity += QuantityOf(line.quantity);
@@ -230,17 +332,25 @@ std::vector<std::vector<std::int64_t>> WriteOrder(TADOConnection& orders, const 
             std::optional<OrderRow> stored;
             if (TryStrToInt64(Trim(part.lines[i].id), id)) stored = qlk::contents::ReadStoredRow(orders, id);
             OrderRow row = stored ? std::move(*stored) : OrderRow();
-            const RowPlace at{part, i, totalQuantity, row.IsNew(), row.Stored("详细地址").ToString()};
+            const RowPlace at{part,
+                              i,
+                              totalQuantity,
+                              row.IsNew(),
+                              row.Stored("详细地址").ToString(),
+                              WritesOf(order, rules, part, i, row)};
             for (auto& [column, value] : RowValues(order, rules, at)) row.Set(column, std::move(value));
+            // A line the seller adds to a stored order is the seller's goods as well.
+            if (row.IsNew() && rules.opened && orderHead) row.Set("商品已改", 1);
             rows.push_back(std::move(row));
         }
-        qlk::contents::SettleEdit(rows, rules.recipientEdited);
+        qlk::contents::SettleEdit(rows, rules.recipientEdited, orderHead ? &*orderHead : nullptr);
+        if (part.splitOff) UnprintPartWithoutNumber(rows);
         ids.emplace_back();
         for (const OrderRow& row : rows) {
             const ColumnValues values(row.Written().begin(), row.Written().end());
             std::int64_t id = row.Id();
             if (!row.IsNew()) {
-                Update(orders, id, values);
+                if (!values.empty()) Update(orders, id, values);
                 // A line cut off from an order pays at its own time again.
                 if (part.splitOff) orders.Execute("update shou set pay_time=paytime where id=?", {Variant(id)});
             } else {

@@ -46,6 +46,16 @@ struct OrderPart {
     std::string tid;
     std::vector<OrderLine> lines;
     bool splitOff = false;  // cut off by 分单: no amounts, its head names it in 付款方式
+    // A copy the seller made of an opened order to ship on its own: the merge never joins it.
+    bool shipsAlone = false;
+};
+
+// An opened order as the form showed it: what a later save compares the form with, so that it
+// writes only what the seller changed.
+struct OpenedOrder {
+    std::string tid;
+    ManualOrder order;
+    std::vector<OrderLine> lines;  // as a save takes them, with their row ids
 };
 
 // Marks the parts' lines whose rows are refunded.
@@ -65,6 +75,10 @@ struct RowRules {
     bool times = true;
     bool paymentTimeOnly = false;  // of the times, only pay_time
     std::string districtCheck;     // 国家
+    // The order as it was opened: its stored rows take only the values the seller changed since,
+    // and a line whose goods the seller changed (or added) is marked as the seller's. Unset: every
+    // row takes every value of the form.
+    std::optional<OpenedOrder> opened;
 };
 
 // The saved sender a save writes with its rows.
