@@ -6,8 +6,6 @@
 void TForm1::ResetListToPlainHead() {
     List.SearchFilter = {};
     List.ComposePlain();
-    // The list no longer holds a quick search.
-    if (Edit22) Edit22->SetText("");
 }
 
 void TForm1::TabControl2Change(TObject*) {

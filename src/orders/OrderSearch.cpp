@@ -43,7 +43,6 @@ void TForm1::SpeedButton22Click(TObject*) {
     const std::string field = ComboBox6->Text();
     const std::string value = ComboBox7->Text();
     const bool criterion = QuickSearchText.empty() && value != "全部";
-    const bool quick = !QuickSearchText.empty();
     ShowBusy(true);
 
     // The criterion is known (and valid) before anything of the list changes.
@@ -69,6 +68,7 @@ void TForm1::SpeedButton22Click(TObject*) {
     List.TimeFilter = ListTimeFilter(waiting ? "pay_time" : "creatime");
 
     SqlFragment statement;
+    ListSearch search = ListSearch::Other;
     if (chosen && chosen->form != Criterion::Form::Masked) {
         statement = qlk::orders::SearchList(List, *chosen);
     } else if (chosen) {
@@ -96,18 +96,18 @@ void TForm1::SpeedButton22Click(TObject*) {
     } else if (!QuickSearchText.empty()) {
         ADOConnection2->Execute(qlk::orders::QuickSearchMarksCleared(List));
         ComboBox7->SetText("全部");
-        // The list's statement holds the search, so its tabs, refreshes and 备货单 keep to it.
         statement = qlk::orders::QuickSearchList(List, QuickSearchText);
         TabControl2->SetTabIndex(0);
         TabControl5->SetTabIndex(-1);
+        List.TabFilter = {};
+        ResetListToPlainHead();
         QuickSearchText.clear();
+        search = ListSearch::Quick;
     } else {
         ResetListToPlainHead();
         statement = List.OrderSql + List.OrderBy;
     }
-    // Any other search leaves the quick search: its box says so.
-    if (!quick) Edit22->SetText("");
-    OpenOrderList(statement);
+    OpenOrderList(statement, search);
     ShowBusy(false);
 }
 

@@ -77,6 +77,10 @@ TEST_F(OrderGrid, TheTimeTheWaybillNumberAndTheBuyerShowWhole) {
                 << orderNo << " " << Cell(row, column, Qt::DisplayRole).toString().toStdString();
         }
     }
+    // A refund's state reads on one line, not broken over two.
+    const QTableView& view = *Form1->DBGridEh1->View();
+    EXPECT_GE(view.columnWidth(4) - Form1->DBGridEh1->CellTextMargins(),
+              view.fontMetrics().horizontalAdvance(QString::fromUtf8("已拒绝")));
     // Five parcels' numbers are more than the two lines hold: the tooltip shows them whole.
     qlktest::Execute(folder_.OrderDb(),
                      "update shou set 快递单号='YT8972498468123 YT8972498468124 YT8972498468125 "

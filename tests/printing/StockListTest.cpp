@@ -177,7 +177,7 @@ TEST_F(StockList, CountsEveryLineOfTheOrdersASearchShows) {
 
 // 备货单 counts the orders the list shows, after every kind of search: the 综合查询 box, the same
 // search chosen as a criterion, a search by criterion, and a tab chosen after the box; the box
-// shows its text exactly while the list holds its search.
+// shows its text exactly while the list shows its search.
 TEST_F(StockList, CountsTheOrdersTheListShowsAfterEveryKindOfSearch) {
     qlktest::Execute(Program().Folder().OrderDb(),
                      "update shou set 姓名='王小明' where 订单号='D';update shou set 昵称='小红' where 订单号='C'");
@@ -208,7 +208,11 @@ TEST_F(StockList, CountsTheOrdersTheListShowsAfterEveryKindOfSearch) {
          },
          {"<杯&碟>😀 4"},
          "王小明"},
-        {"a tab after the box", [] { qlktest::ClickTab(*Form1->TabControl2, 1); }, {"<杯&碟>😀 4"}, "王小明"},
+        // The box's search lives for one listing: a tab lists without it, and the box says so.
+        {"a tab after the box",
+         [] { qlktest::ClickTab(*Form1->TabControl2, 1); },
+         {"<杯&碟>😀 4", "毛巾 5", "毛巾 1"},
+         ""},
         {"综合查询 as a criterion", [&] { criterion("综合查询", "王小明"); }, {"<杯&碟>😀 4"}, ""},
         {"a criterion", [&] { criterion("买家ID", "小红"); }, {"毛巾 1"}, ""},
         {"the box again, then 查询 for all",

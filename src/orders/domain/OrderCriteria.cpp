@@ -117,9 +117,9 @@ SqlFragment QuickSearchMarksCleared(const qlk::core::OrderListStatement& list) {
     return "update shou set gid=0 where gid<2 and " + list.TimeFilter + list.StatusFilter;
 }
 
-SqlFragment QuickSearchList(qlk::core::OrderListStatement& list, const std::string& text) {
-    list.TabFilter = {};
-    return SearchList(list, Criterion{Criterion::Form::Lines, QuickSearchCondition(text)});
+SqlFragment QuickSearchList(const qlk::core::OrderListStatement& list, const std::string& text) {
+    return kSubQueryHead + list.TimeFilter + list.StatusFilter + " and " + QuickSearchCondition(text) + ")" +
+           list.OrderBy;
 }
 
 std::string MaskedLookupArgument(const std::string& from, const std::string& to, const std::string& key,

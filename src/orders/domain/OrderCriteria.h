@@ -56,10 +56,9 @@ SqlFragment SearchList(qlk::core::OrderListStatement& list, const Criterion& cho
 // the server: only the status conditions and the tab stay.
 SqlFragment MaskedList(qlk::core::OrderListStatement& list, const std::vector<std::string>& ids);
 // The quick search clears the marks its previous result left, then lists every line of the
-// orders that hold `text` under the list's time and status conditions, without a tab. Sets the
-// list's parts, so what acts on the listed orders acts on these.
+// orders that hold `text` under the list's time and status conditions.
 SqlFragment QuickSearchMarksCleared(const qlk::core::OrderListStatement& list);
-SqlFragment QuickSearchList(qlk::core::OrderListStatement& list, const std::string& text);
+SqlFragment QuickSearchList(const qlk::core::OrderListStatement& list, const std::string& text);
 
 // The "argu" of the masked look-up, ready for the form body.
 std::string MaskedLookupArgument(const std::string& from, const std::string& to, const std::string& key,

@@ -8,12 +8,15 @@
 
 namespace qlk::waybill {
 
+// By the number's index, and among the few rows of several parcels by the index that holds only
+// them: a look-up that does not grow with the order file.
 std::vector<NumberHolder> RowsHolding(TADOConnection& orders, const std::string& number) {
     std::vector<NumberHolder> rows;
     if (number.empty()) return rows;
     qlk::data::CachedStatement statement = orders.Prepared(
         "select id, coalesce(tid,''), coalesce(订单号,''), coalesce(快递单号,''), coalesce(outb,0) from shou "
-        "where 快递单号=?1 or instr(' '||快递单号||' ', ' '||?1||' ')>0 order by id");
+        "where id in (select id from shou where 快递单号=?1 union all select id from shou where 快递单号 like '% %' "
+        "and instr(' '||快递单号||' ', ' '||?1||' ')>0) order by id");
     statement->Bind(1, Variant(number));
     while (statement->Step())
         rows.push_back({.id = statement->Column(0).ToInt64(),
