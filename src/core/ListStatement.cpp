@@ -36,9 +36,12 @@ SqlFragment TForm1::TimeOrderBy() const {
     return TimeAscending != 0 ? " order by pay_time,tid,orderno" : " order by pay_time DESC,tid,orderno";
 }
 
-void TForm1::OpenOrderList(const SqlFragment& statement) {
+void TForm1::OpenOrderList(const SqlFragment& statement, ListSearch search) {
     ADOQuery1->Close();
     ADOQuery1->SetSQL(statement);
+    List.Listed = statement;
+    // The quick search lives for one listing: its box is emptied with it.
+    if (search != ListSearch::Quick && Edit22) Edit22->SetText("");
     try {
         ADOQuery1->Open();
     } catch (const std::exception& e) {

@@ -218,6 +218,8 @@ void TForm1::CreateControls() {
         std::vector<std::string>{"等待发货", "已发货", "已成功", "货到付款", "待付款", "已关闭"});
     ScrollBox1 = Place<TScrollBox>(this, Panel1, "ScrollBox1", 340, 0, 500, 40);
     TabControl1 = Place<TTabControl>(this, ScrollBox1, "TabControl1", 0, 0, 484, 30);
+    // The strip shows the template in use: its arrows choose, not only scroll.
+    TabControl1->ChooseByScrolling();
     Panel4 = Place<TPanel>(this, Panel1, "Panel4", 850, 0, 300, 40);
     SpeedButton5 = PlaceCaptioned<TSpeedButton>(this, Panel4, "SpeedButton5", "快递单打印", 0, 4, 90, 32);
     SpeedButton13 = PlaceCaptioned<TSpeedButton>(this, Panel4, "SpeedButton13", "发货单打印", 92, 4, 90, 32);

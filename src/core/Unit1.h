@@ -215,8 +215,10 @@ public:
     // The order list's sort for TimeAscending.
     SqlFragment TimeOrderBy() const;
     // Runs `statement` as the order list and reloads the grid buffer from it. A failing statement
-    // is reported and leaves the grid empty.
-    void OpenOrderList(const SqlFragment& statement);
+    // is reported and leaves the grid empty. Only the quick search's own listing keeps the text of
+    // its box.
+    enum class ListSearch { Other, Quick };
+    void OpenOrderList(const SqlFragment& statement, ListSearch search = ListSearch::Other);
     // BaseSql from the plain head, OrderSql from it; the list is not reopened.
     void ResetListToPlainHead();
 

@@ -25,7 +25,7 @@ TForm14::TForm14(TComponent* owner) : TForm(owner) {
     Label1->Font()->SetSize(10);  // 13 pixels at 96 dpi
     Label1->SetCaption("正在生成内件信息...");
     Button1 = PlaceHidden<TButton>(this, this, "Button1", 106, 30, 76, 22);
-    Button1->SetCaption("OK");
+    Button1->SetCaption("确定");
     Button1->OnClick = [this](TObject* s) { Button1Click(s); };
     Button2 = PlaceHidden<TButton>(this, this, "Button2", 106, 30, 76, 22);
     Button2->SetCaption("取消");
@@ -43,6 +43,7 @@ void TForm14::FormCreate(TObject*) {
 
 void TForm14::FormShow(TObject*) {
     SetWidth(s(290));
+    SetClientHeight(s(53));
     Label1->SetCaption("");
     SetLeft((Screen->Width() - Width()) / 2);
     Button1->SetVisible(false);
@@ -70,6 +71,13 @@ void TForm14::Finish(const std::string& text) {
     WithdrawCancel();
     Button1->SetLeft(Width() / 2 - s(38));
     Button1->SetVisible(true);
+    RoomBelow(*Button1);
+}
+
+void TForm14::RoomBelow(const TControl& button) {
+    // The button's whole face shows, with a margin, whatever the window system's frame.
+    const int needed = button.Top() + button.Height() + s(8);
+    if (ClientHeight() < needed) SetClientHeight(needed);
 }
 
 void TForm14::OfferCancel(std::function<void()> cancel) {
@@ -77,6 +85,7 @@ void TForm14::OfferCancel(std::function<void()> cancel) {
     Button2->SetLeft(Width() / 2 - s(38));
     Button2->SetEnabled(true);
     Button2->SetVisible(true);
+    RoomBelow(*Button2);
 }
 
 void TForm14::WithdrawCancel() {

@@ -30,10 +30,12 @@ public:
     void WithdrawCancel();
 
     TLabel* Label1;    // progress line
-    TButton* Button1;  // OK at the end of a job
+    TButton* Button1;  // 确定 at the end of a job
     TButton* Button2;  // 取消 while a job that reads a file runs
 
 private:
+    // The window grows to show `button` whole.
+    void RoomBelow(const TControl& button);
     std::function<void()> cancel_;
 };
 

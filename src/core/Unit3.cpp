@@ -16,7 +16,7 @@ TForm3::TForm3(TComponent* owner) : TForm(owner) {
     SetColor(14929343);
     qlk::core::SetDesignSize(this, 275, 37);
     Button1 = PlaceHidden<TButton>(this, this, "Button1", 100, 8, 75, 25);
-    Button1->SetCaption("OK");
+    Button1->SetCaption("确定");
     Button1->OnClick = [this](TObject* s) { Button1Click(s); };
     Button2 = PlaceHidden<TButton>(this, this, "Button2", 100, 8, 75, 25);
     Button2->SetCaption("取消");

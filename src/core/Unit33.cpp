@@ -28,7 +28,7 @@ TForm33::TForm33(TComponent* owner) : TForm(owner) {
     Label1 = Place<TLabel>(this, this, "Label1", 20, 40, 260, 60);
     Label1->SetWordWrap(true);
     Label1->SetTransparent(true);
-    Button1 = PlaceCaptioned<TButton>(this, this, "Button1", "OK", 210, 112, 75, 25);
+    Button1 = PlaceCaptioned<TButton>(this, this, "Button1", "确定", 210, 112, 75, 25);
     Button1->OnClick = [this](TObject* s) { Button1Click(s); };
     OnCreate = [this](TObject* s) { FormCreate(s); };
 }

@@ -74,6 +74,7 @@ void TForm11::SpeedButton5Click(TObject*) {
     Ship.UnsentList.clear();
     Ship.Mode = ComboBox1->ItemIndex();
     Ship.CourierWarned = false;
+    Ship.Unshipped.clear();
     Hide();
     Form1->ShipSyncPending = 1;
     TDataSet& shops = *Form1->ADOQuerya;
@@ -253,7 +254,7 @@ void TForm11::Timer2Timer(TObject*) {
     if (Form14->Visible()) {
         Form14->Hide();
         ReopenGrid();
-        ShowMessage("发货成功！");
+        ShowMessage(qlk::download::PddShipRunMessage(Ship.ShipTotal, Ship.Unshipped));
     }
 }
 
@@ -281,6 +282,11 @@ bool TForm11::UploadPddRow(std::size_t index) {
         return false;
     }
     Ship.ShipWaybill = qlk::download::FirstWaybill(row.waybills);
+    // An order without a number has nothing to report: it stays as it is, named at the end.
+    if (Ship.ShipWaybill.empty()) {
+        Ship.Unshipped.push_back({row.orderNo, qlk::download::kPddNoNumber});
+        return true;
+    }
     const std::string shop = row.shop.empty() ? Ship.ConfirmShop : row.shop;
     if (!shop.empty() && shop != ShopColumn(shops, "用户名") && shops.Active())
         shops.Locate("用户名", Variant(shop), Form1->LocateOpts);
@@ -296,11 +302,12 @@ bool TForm11::UploadPddRow(std::size_t index) {
         StopRun(Timer2, "请检查网络是否已连接？");
         return false;
     }
+    // A refused order keeps its state and the walk goes on with the next.
     if (!qlk::download::PddShipAccepted(Ship.ShipItems)) {
-        StopRun(Timer2, row.waybills.empty()
-                            ? "发货失败！请先获取快递单号!"
-                            : "发货失败！请确认是否与已揽收单号重复或关联店铺是否已超期需重新获取授权？");
-        return false;
+        const std::string reason = qlk::download::PddShipRefusal(Ship.ShipItems);
+        qlk::os::Log("Pinduoduo ship of order " + row.orderNo + " refused: " + reason);
+        Ship.Unshipped.push_back({row.orderNo, reason});
+        return true;
     }
     ++Ship.ShipTotal;
     Form14->Progress("已提交订单数量：" + std::to_string(Ship.ShipTotal));

@@ -28,6 +28,7 @@ struct ShipRunState {
     bool ShipRowDue = false;
     std::string ShipOrderSn;
     bool CourierWarned = false;
+    std::vector<qlk::download::Unshipped> Unshipped;  // orders the walk could not ship, with why
     // The list's order rows at confirm and where the run stands in them.
     std::vector<qlk::download::ShipRow> Rows;
     std::size_t Position = 0;

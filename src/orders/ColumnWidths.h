@@ -1,8 +1,9 @@
 #pragma once
 // The order grids' columns a seller reads whole: a time to the second, a whole waybill number, a
-// buyer's ID, a Pinduoduo order number and a template's name get at least the width a value of
-// their usual length needs in the grid's font. Texts of several parts wrap onto the row's second line: the numbers of
-// up to three parcels show two to a line, a landline and a mobile one to a line.
+// buyer's ID, a Pinduoduo order number, a template's name and a refund's state get at least the
+// width a value of their usual length needs in the grid's font. Texts of several parts wrap onto
+// the row's second line: the numbers of up to three parcels show two to a line, a landline and a
+// mobile one to a line.
 #include <QFontMetrics>
 #include <QTableView>
 
@@ -26,6 +27,7 @@ inline void FitReadColumns(TDBGridEh& grid, int timeColumn) {
     fit(grid.Columns()->FindColumnByName("订单号"), "231211-000000000000000");
     fit(grid.Columns()->FindColumnByName("快递"), "拼多多圆通电子面单");
     fit(grid.Columns()->FindColumnByName("电话"), "0-571-88886666");
+    fit(grid.Columns()->FindColumnByName("退款"), "已拒绝");
 }
 
 }  // namespace qlk::orders

@@ -11,6 +11,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ImgList.h"
 #include "orders/RowColors.h"
+#include "orders/SelectBox.h"
 
 using qlk::orders::kBaseRowColor;
 using qlk::orders::kZebraRowColor;
@@ -21,8 +22,12 @@ int GidOfCurrentRow(TDataSet& rows) { return rows.FieldByName("gid")->AsInteger(
 
 bool IsTickColumn(TColumnEh* column) { return column && column->FieldName() == "gid"; }
 
+}  // namespace
+
+namespace qlk::orders {
+
 // The select box stays over the tick column, right of the record numbers, whose column widens
-// with their digits.
+// with their digits and narrows when the list has none.
 void PlaceSelectBox(TDBGridEh& grid, TCheckBox& box) {
     QTableView* view = grid.View();
     const int numbers = view->verticalHeader()->isVisible() ? view->verticalHeader()->width() : 0;
@@ -32,7 +37,18 @@ void PlaceSelectBox(TDBGridEh& grid, TCheckBox& box) {
     if (left != box.Left() || top != box.Top()) box.SetBounds(left, top, box.Width(), box.Height());
 }
 
-}  // namespace
+void KeepSelectBoxOverTickColumn(TDBGridEh& grid, TCheckBox& box) {
+    QTableView* view = grid.View();
+    // Queued: the view lays its headers out after they say they changed.
+    auto place = [&grid, &box] { PlaceSelectBox(grid, box); };
+    for (QHeaderView* header : {view->horizontalHeader(), view->verticalHeader()}) {
+        QObject::connect(header, &QHeaderView::geometriesChanged, view, place, Qt::QueuedConnection);
+        QObject::connect(header, &QHeaderView::sectionResized, view, place, Qt::QueuedConnection);
+    }
+    PlaceSelectBox(grid, box);
+}
+
+}  // namespace qlk::orders
 
 void TForm1::DBGridEh1CellClick(TColumnEh* column) {
     TMemTableEh& rows = *MemTableEh1;
@@ -116,7 +132,7 @@ void TForm1::PictureBoxClick(TObject*) {
 }
 
 void TForm1::DBGridEh1DrawColumnCell(TObject*, const TRect& rect, int, TColumnEh* column, TGridDrawState) {
-    PlaceSelectBox(*DBGridEh1, *CheckBox1);
+    qlk::orders::PlaceSelectBox(*DBGridEh1, *CheckBox1);
 
     if (!column || column->FieldName() != "pic" || !PictureBox->Checked() || !Thumbnails) return;
     const std::string url = column->Field() ? column->Field()->AsString() : std::string();

@@ -6,6 +6,7 @@
 #include "core/Unit1.h"
 #include "orders/ColumnWidths.h"
 #include "orders/RowColors.h"
+#include "orders/SelectBox.h"
 #include "platform/vcl/ImgList.h"
 
 using qlk::core::Make;
@@ -286,6 +287,7 @@ void TForm1::CreateOrderListControls() {
     CheckBox1->SetShowHint(true);
     CheckBox1->OnClick = [this](TObject* s) { CheckBox1Click(s); };
     CheckBox1->BringToFront();
+    qlk::orders::KeepSelectBoxOverTickColumn(*DBGridEh1, *CheckBox1);
 
     // Number panel.
     Panel17 = PlaceHidden<TPanel>(this, Panel10, "Panel17", 200, 60, 420, 36);

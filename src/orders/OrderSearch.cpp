@@ -68,6 +68,7 @@ void TForm1::SpeedButton22Click(TObject*) {
     List.TimeFilter = ListTimeFilter(waiting ? "pay_time" : "creatime");
 
     SqlFragment statement;
+    ListSearch search = ListSearch::Other;
     if (chosen && chosen->form != Criterion::Form::Masked) {
         statement = qlk::orders::SearchList(List, *chosen);
     } else if (chosen) {
@@ -101,11 +102,12 @@ void TForm1::SpeedButton22Click(TObject*) {
         List.TabFilter = {};
         ResetListToPlainHead();
         QuickSearchText.clear();
+        search = ListSearch::Quick;
     } else {
         ResetListToPlainHead();
         statement = List.OrderSql + List.OrderBy;
     }
-    OpenOrderList(statement);
+    OpenOrderList(statement, search);
     ShowBusy(false);
 }
 

@@ -194,7 +194,7 @@ void TForm1::print() {
         TForm5::RefreshOrderList(true);
         return;
     }
-    if (!PrintDespiteMasks(MaskedTickedOrderCount())) return;
+    if (RefuseMaskedTickedOrders()) return;
     const ExpressTemplate t = CurrentExpressTemplate();
     if (t.group == "热敏") {
         TDataSet& shop = *ADOTable1;

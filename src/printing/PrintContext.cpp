@@ -114,19 +114,24 @@ RecipientTexts RecipientOf(TDataSet& row) {
             row.FieldByName("固话")->AsString(), row.FieldByName("详细地址")->AsString()};
 }
 
-int MaskedTickedOrderCount() {
-    TADOQuery scratch(*Form1->ADOConnection2);
-    scratch.SetSQL(SqlFragment("select 姓名, 手机, 固话, 详细地址 from shou where gid=1 and ") + ListedCondition());
-    scratch.Open();
-    int masked = 0;
-    for (scratch.First(); !scratch.Eof(); scratch.Next())
-        if (RecipientMasked(RecipientOf(scratch))) ++masked;
-    return masked;
+bool RefuseMaskedRecipient(TDataSet& row) {
+    const std::string refusal = MaskedRecipientRefusal(RecipientOf(row));
+    if (refusal.empty()) return false;
+    ShowMessage(refusal);
+    return true;
 }
 
-bool PrintDespiteMasks(int masked) {
-    return masked == 0 ||
-           Application->MessageBox(MaskedRecipientQuestion(masked), "提示", MB_YESNO | MB_ICONWARNING) == IDYES;
+bool RefuseMaskedTickedOrders() {
+    TADOQuery scratch(*Form1->ADOConnection2);
+    scratch.SetSQL(SqlFragment("select 订单号, 姓名, 手机, 固话, 详细地址 from shou where gid=1 and ") +
+                   ListedCondition());
+    scratch.Open();
+    std::vector<std::string> masked;
+    for (scratch.First(); !scratch.Eof(); scratch.Next())
+        if (RecipientMasked(RecipientOf(scratch))) masked.push_back(scratch.FieldByName("订单号")->AsString());
+    if (masked.empty()) return false;
+    ShowMessage(MaskedOrdersRefusal(masked));
+    return true;
 }
 
 }  // namespace qlk::printing

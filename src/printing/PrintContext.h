@@ -33,12 +33,11 @@ TaskKeyArgs WithServerClock(TaskKeyArgs args);
 // The recipient columns of an order row.
 RecipientTexts RecipientOf(TDataSet& row);
 
-// The ticked orders under the order list's current condition whose recipient the platform masks.
-int MaskedTickedOrderCount();
-
-// Asks before the own engine prints `masked` orders whose recipient the platform masks; true to
-// print on, and true at once when there is none.
-bool PrintDespiteMasks(int masked);
+// The own engine prints no recipient that still holds the platform's mask: true when the order of
+// `row`, or a ticked order under the order list's current condition, holds one, and the seller
+// has been told which and what to do.
+bool RefuseMaskedRecipient(TDataSet& row);
+bool RefuseMaskedTickedOrders();
 
 // Steps the orders query back to the first row of a merged order.
 void ToHeadRow(TDataSet& orders);

@@ -232,11 +232,14 @@ void TForm5::StartPrint(TObject* sender) {
     }
     TMemTableEh& grid = session.ListBuffer();
     TADOQuery& orders = session.ListQuery();
-    // An own template's waybill of a masked recipient is asked about while the dialog still shows
-    // all it showed: the order the engine prints, the ticked one or the grid's.
+    // An own template prints no masked recipient, and takes no number for one: the order the engine
+    // prints, the ticked one or the grid's, whose first row carries its recipient.
     if (!IsComponentPrint() && session.PrintRun.PrintKind == 0) {
-        TDataSet& printed = t.group == "热敏" && PrintOrderCount > 0 ? static_cast<TDataSet&>(orders) : grid;
-        if (!PrintDespiteMasks(RecipientMasked(RecipientOf(printed)) ? 1 : 0)) {
+        if (t.group != "热敏" || PrintOrderCount <= 0) {
+            qlk::data::LocateSameRow(orders, grid, "id");
+            ToHeadRow(orders);
+        }
+        if (RefuseMaskedRecipient(orders)) {
             Close();
             return;
         }

@@ -110,9 +110,7 @@ public:
                                                        ParcelValues(index, routing), true);
         if (outcome.stored) return true;
         session_.WaybillResult = 1;
-        ShowMessage("单号" + parcelNumber_ + "已经取得，但" +
-                    ReasonText(outcome.kept.empty() ? KeptReason::Numbered : outcome.kept.front().reason) +
-                    "，单号没有写入订单，已保存在取号记录中。请点击查询刷新列表后查看！");
+        ShowMessage(NotStoredMessage(parcelNumber_, outcome));
         return false;
     }
 

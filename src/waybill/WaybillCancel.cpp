@@ -1,5 +1,6 @@
 // 取消电子面单号: the order's waybill numbers go back to their provider and the order is cleared
 // of them, also in the archive.
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "waybill/WaybillNumbers.h"
 #include "waybill/domain/CancelNumbers.h"
+#include "waybill/domain/NumberHolders.h"
 #include "waybill/domain/WaybillRequest.h"
 #include "waybill/WaybillSend.h"
 
@@ -112,6 +114,16 @@ void RecopyArchivedOrder(qlk::core::Session& session, const std::string& tid) {
     transaction.Commit();
 }
 
+// The question before anything is given back: how many numbers, and the other orders that lose
+// them too.
+std::string CancelQuestion(const std::string& orderNo, const std::vector<std::string>& numbers,
+                           const std::vector<qlk::waybill::NumberHolder>& others) {
+    std::string text = "确定取消订单" + orderNo + "的" + std::to_string(numbers.size()) + "个电子面单号吗？";
+    if (const std::string names = qlk::waybill::HolderNames(others); !names.empty())
+        text += "订单" + names + "也填有此单号，将一并清除。";
+    return text + "取消后单号退回快递公司，不能再用于打印和发货。";
+}
+
 }  // namespace
 
 void TForm1::N10Click(TObject*) {
@@ -126,28 +138,54 @@ void TForm1::N10Click(TObject*) {
         ShowMessage("普通面单无需取消！");
         return;
     }
+    const long long rowId = order.FieldByName("id")->AsLargeInt();
+    const std::string numbersText = order.FieldByName("快递单号")->AsString();
+    const std::vector<std::string> numbers = qlk::waybill::NumbersIn(numbersText);
+    std::vector<qlk::waybill::NumberHolder> others;
+    for (const std::string& number : numbers)
+        for (qlk::waybill::NumberHolder& holder : qlk::waybill::OtherOrdersHolding(*ADOConnection2, rowId, number))
+            others.push_back(std::move(holder));
+    if (Application->MessageBox(CancelQuestion(order.FieldByName("订单号")->AsString(), numbers, others), "提示",
+                                MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return;
+
     const qlk::waybill::MainWindowPart window = WaybillWindowPart();
     Cancellation cancellation(RunSession(), window, courier);
-    for (const std::string& number : qlk::waybill::NumbersToCancel(order.FieldByName("快递单号")->AsString(),
-                                                                   courier.FieldByName("id")->AsString()))
+    for (const std::string& number : qlk::waybill::NumbersToCancel(numbersText, courier.FieldByName("id")->AsString()))
         cancellation.Cancel(number);
 
-    qlk::orders::FieldValues cleared = {
-        {"快递", Variant("")},       {"快递单号", Variant("")}, {"cpcode", Variant("")},    {"集包地", Variant("")},
-        {"集包地编码", Variant("")}, {"目的地", Variant("")},   {"目的地编码", Variant("")}};
+    qlk::orders::FieldValues cleared;
+    for (const char* column : qlk::waybill::WaybillColumns()) cleared.emplace_back(column, Variant(""));
     // An express-data order asks for its next number under a new order code.
     if (courier.FieldByName("numbo")->AsString() == "KT")
         cleared.emplace_back("付款方式",
                              Variant(qlk::waybill::NextSequence(order.FieldByName("付款方式")->AsString())));
-    const std::string tid = order.FieldByName("tid")->AsString();
-    const bool archived = order.FieldByName("outb")->AsInteger() == 2;
+    std::vector<std::string> archivedTids;
+    if (order.FieldByName("outb")->AsInteger() == 2) archivedTids.push_back(order.FieldByName("tid")->AsString());
     qlk::orders::PostOrderEdit(RunSession(), cleared);
-    if (archived) {
+    // A number given back is no parcel's any more, wherever it stood.
+    std::vector<qlk::waybill::NumberHolder> changed;
+    try {
+        changed = qlk::waybill::TakeOutOfOtherRows(*ADOConnection2, rowId, numbers);
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("cancelled numbers on other orders", e);
+        ShowMessage("单号已取消，但其它填有此单号的订单未能清除，请点击查询刷新列表后在这些订单上取消单号！");
+    }
+    for (const qlk::waybill::NumberHolder& row : changed)
+        if (row.outb == 2 && std::find(archivedTids.begin(), archivedTids.end(), row.tid) == archivedTids.end())
+            archivedTids.push_back(row.tid);
+    if (!changed.empty()) {
+        const int recNo = order.RecNo();
+        qlk::orders::ReloadOrderList(RunSession());
+        if (order.Active() && recNo >= 1 && recNo <= order.RecordCount()) order.SetRecNo(recNo);
+    }
+    for (const std::string& tid : archivedTids) {
         try {
             RecopyArchivedOrder(RunSession(), tid);
         } catch (const std::exception& e) {
             qlk::os::LogSwallowed("archive copy of a cancelled order", e);
             ShowMessage("单号已清除，但历史订单中的这个订单未能同步更新，请关闭其它使用数据库的程序后重新打开软件！");
+            break;
         }
     }
 

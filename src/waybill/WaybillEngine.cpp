@@ -95,9 +95,7 @@ bool CheckContents(qlk::core::Session& session, const MainWindowPart& window, in
 void TellKept(qlk::core::Session& session, const std::string& number, const StoreOutcome& outcome) {
     if (outcome.stored) return;
     session.WaybillResult = 1;
-    const KeptReason reason = outcome.kept.empty() ? KeptReason::Numbered : outcome.kept.front().reason;
-    ShowMessage("单号" + number + "已经取得，但" + ReasonText(reason) +
-                "，单号没有写入订单，已保存在取号记录中。请点击查询刷新列表后查看！");
+    ShowMessage(NotStoredMessage(number, outcome));
 }
 
 void CloseAfterNumber(TForm12& dialog, const qlk::core::Session& session) {

@@ -206,6 +206,12 @@ StoreOutcome StoreIssuedNumber(qlk::core::Session& session, const std::string& t
     return outcome;
 }
 
+std::string NotStoredMessage(const std::string& number, const StoreOutcome& outcome) {
+    const KeptNumber kept = outcome.kept.empty() ? KeptNumber{.reason = KeptReason::Numbered} : outcome.kept.front();
+    return "单号" + number + "已经取得，但" + KeptText(kept) +
+           "，单号没有写入订单，已保存在取号记录中。请点击查询刷新列表后查看！";
+}
+
 qlk::orders::FieldValues NumberedValues(TDataSet& order, const std::string& templateTab,
                                         const std::optional<std::string>& number, const Routing& routing,
                                         const std::string& wpid) {

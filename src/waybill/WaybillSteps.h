@@ -58,6 +58,8 @@ void ReleaseCurrentOrder(qlk::core::Session& session);
 StoreOutcome StoreIssuedNumber(qlk::core::Session& session, const std::string& templateTab, const std::string& number,
                                const std::string& expected, bool appended, const qlk::orders::FieldValues& values,
                                bool mirror);
+// What the user reads of a number that did not go into its order (the outcome stored nothing).
+std::string NotStoredMessage(const std::string& number, const StoreOutcome& outcome);
 
 // The columns a reply with a number writes: the number unless the order under the orders query
 // holds several parcels, the template tab, the platform logistics id and the routing read from

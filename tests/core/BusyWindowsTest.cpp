@@ -57,6 +57,29 @@ TEST_F(BusyWindows, ProgressWindowKeepsAPatientCaptionAndEndsWithOk) {
     EXPECT_TRUE(Form1->ComboBox5->Enabled());
 }
 
+// The buttons of the result and busy boxes speak the program's words and show whole, a margin
+// below them.
+TEST_F(BusyWindows, TheResultAndBusyBoxesShowTheirButtonsWholeInChinese) {
+    auto wholeInside = [](TCustomForm& box, TControl& button) {
+        return button.Top() >= 0 && button.Top() + button.Height() + TCustomForm::s(4) <= box.ClientHeight() &&
+               button.Left() >= 0 && button.Left() + button.Width() <= box.ClientWidth();
+    };
+    Form14->Show();
+    Form14->Progress("正在读取文件...");
+    Form14->OfferCancel([] {});
+    EXPECT_EQ(Form14->Button2->Caption(), "取消");
+    EXPECT_TRUE(wholeInside(*Form14, *Form14->Button2));
+    Form14->Finish("导入完成，已导入3条订单");
+    EXPECT_EQ(Form14->Button1->Caption(), "确定");
+    EXPECT_TRUE(wholeInside(*Form14, *Form14->Button1));
+    Form14->Button1->Click();
+
+    Form3->ShowResult("已提交！");
+    EXPECT_EQ(Form3->Button1->Caption(), "确定");
+    EXPECT_TRUE(wholeInside(*Form3, *Form3->Button1));
+    Form3->Button1->Click();
+}
+
 TEST_F(BusyWindows, OkAfterAnAuthorisationFailureOpensTheReauthorisation) {
     int reauthorised = 0;
     Form31->SpeedButton5->OnClick = [&](TObject*) { ++reauthorised; };

@@ -251,14 +251,20 @@ TEST_F(Shell, EveryToolOfTheOrderPageIsReachableAt1024By768) {
     EXPECT_FALSE(Form1->Edit22->ShowHint());
 }
 
+// Eight templates of names short and long on the strip.
+const std::vector<std::string>& ShowTemplateTabs() {
+    static const std::vector<std::string> names{"圆通电子面单一联", "中通", "韵达",        "拼多多圆通电子面单",
+                                                "菜鸟申通电子面单", "顺丰", "EMS电子面单", "圆通多打"};
+    Form1->TabControl1->Tabs()->Clear();
+    for (const std::string& name : names) Form1->TabControl1->Tabs()->Add(name);
+    return names;
+}
+
 // The strip shows the chosen row whole and no part of a neighbouring row, at 1024 × 768 and at
 // 1366 × 768 (where fewer rows hold the tabs); its arrows move by one row.
 TEST_F(Shell, TheTemplateStripAt1024By768ShowsTheChosenTemplateWholeAndEveryTabWithinReach) {
     StartShownAt(1024, 768);
-    const std::vector<std::string> names{"圆通电子面单一联", "中通", "韵达",        "拼多多圆通电子面单",
-                                         "菜鸟申通电子面单", "顺丰", "EMS电子面单", "圆通多打"};
-    Form1->TabControl1->Tabs()->Clear();
-    for (const std::string& name : names) Form1->TabControl1->Tabs()->Add(name);
+    const std::vector<std::string>& names = ShowTemplateTabs();
     auto* area = qobject_cast<QScrollArea*>(Form1->ScrollBox1->Widget());
     QWidget* viewport = area->viewport();
     for (const int width : {1024, 1366}) {
@@ -293,6 +299,73 @@ TEST_F(Shell, TheTemplateStripAt1024By768ShowsTheChosenTemplateWholeAndEveryTabW
         area->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         EXPECT_EQ(area->verticalScrollBar()->value(), qlktest::TabRows(*Form1->TabControl1)[1]->y());
     }
+}
+
+// The strip's arrows choose as they scroll: the row they bring holds the template in use, the first
+// of a row below, the last of a row above, and the template's change runs as for a click; so no
+// label prints on a template out of sight.
+TEST_F(Shell, TheTemplateStripsArrowsChooseTheTemplateTheyBringIntoSight) {
+    StartShownAt(1024, 768);
+    const std::vector<std::string>& names = ShowTemplateTabs();
+    int changes = 0;
+    const TNotifyEvent change = Form1->TabControl1->OnChange;
+    Form1->TabControl1->OnChange = [&](TObject* s) {
+        ++changes;
+        if (change) change(s);
+    };
+    auto* area = qobject_cast<QScrollArea*>(Form1->ScrollBox1->Widget());
+    QScrollBar* arrows = area->verticalScrollBar();
+    QWidget* viewport = area->viewport();
+    // The chosen tab whole inside the box.
+    auto chosenInSight = [&] {
+        int first = 0;
+        for (QTabBar* bar : qlktest::TabRows(*Form1->TabControl1)) {
+            const int chosen = Form1->TabControl1->TabIndex();
+            if (chosen >= first && chosen < first + bar->count()) {
+                const QRect tab = bar->tabRect(chosen - first);
+                return viewport->rect().contains(QRect(tab.topLeft() + bar->mapTo(viewport, QPoint()), tab.size()));
+            }
+            first += bar->count();
+        }
+        return false;
+    };
+    for (const int width : {1024, 1366}) {
+        SCOPED_TRACE(width);
+        SizeWindow(1000, 768);
+        SizeWindow(width, 768);
+        const QList<QTabBar*> rows = qlktest::TabRows(*Form1->TabControl1);
+        ASSERT_GT(rows.size(), 1);
+        qlktest::ClickTab(*Form1->TabControl1, 0);
+        QCoreApplication::processEvents();
+        int first = 0;
+        for (int row = 1; row < rows.size(); ++row) {
+            const int before = changes;
+            first += rows[row - 1]->count();
+            arrows->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(Form1->TabControl1->TabIndex(), first) << "▼ to row " << row;
+            EXPECT_EQ(changes, before + 1);
+            EXPECT_TRUE(chosenInSight()) << names[first];
+            EXPECT_EQ(arrows->value(), rows[row]->y());
+        }
+        arrows->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Form1->TabControl1->TabIndex(), first - 1) << "▲ chooses the last tab of the row above";
+        EXPECT_TRUE(chosenInSight());
+        arrows->triggerAction(QAbstractSlider::SliderToMinimum);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Form1->TabControl1->TabIndex(), rows[0]->count() - 1);
+        EXPECT_TRUE(chosenInSight());
+    }
+    // A choice the strip refuses leaves the chosen row in sight.
+    Form1->TabControl1->OnChanging = [](TObject*, bool& allow) { allow = false; };
+    const int chosen = Form1->TabControl1->TabIndex();
+    arrows->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form1->TabControl1->TabIndex(), chosen);
+    EXPECT_TRUE(chosenInSight());
+    Form1->TabControl1->OnChanging = nullptr;
+    Form1->TabControl1->OnChange = change;
 }
 
 TEST_F(Shell, EveryToolOfTheHistoryPageIsReachableAt1024By768) {

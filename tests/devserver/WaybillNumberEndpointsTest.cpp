@@ -219,6 +219,37 @@ TEST_F(WaybillNumbers, ARepeatedRequestGetsTheNumberItWasGiven) {
         first + "\tT300\n" + second + "\tT300\n" + one + "\tZTO0571T11\n" + express("ZTO0571T12") + "\tZTO0571T12\n");
 }
 
+// Each package of an order has a number of its own, whatever its id looks like: the parts a seller
+// split off an order are asked for under the order's number with their own ids, as a waybill
+// service numbers them. A counted request names its package's place.
+TEST_F(WaybillNumbers, EachPackageIdOfAnOrderHasANumberOfItsOwn) {
+    auto single = [&](const std::string& id, const std::string& style) {
+        const std::string package =
+            R"("order_info":{"trade_order_list":["T400"]},"package_info":{"id":")" + id + R"("},)";
+        if (style == "pdd")
+            return NumberOf(
+                Post("/api/router", devservertest::RouterBody(kClientB, kSecretB,
+                                                              {{"type", "pdd.waybill.get"},
+                                                               {"timestamp", devservertest::RouterTimestamp()},
+                                                               {"access_token", "sandbox-pdd-token"},
+                                                               {"param_waybill_cloud_print_apply_new_request",
+                                                                Apply(false, "江南大道300号", "wp_code", package)}})));
+        return NumberOf(Proxy(Apply(false, "江南大道300号", "cp_code", package)));
+    };
+    for (const char* style : {"proxy", "pdd"}) {
+        SCOPED_TRACE(style);
+        const std::string head = single("1", style);
+        const std::string part = single("231216133500123", style);
+        const std::string other = single("0", style);
+        EXPECT_NE(part, head);
+        EXPECT_NE(other, head);
+        EXPECT_NE(other, part);
+        EXPECT_EQ(single("231216133500123", style), part) << "a repeated package keeps its number";
+        EXPECT_EQ(single("1", style), head);
+    }
+    EXPECT_NE(Proxy(Parcel("T500", "0")).find("参数错误"), std::string::npos) << "a counted package needs its place";
+}
+
 TEST_F(WaybillNumbers, PinduoduoAndExpressDataNumbers) {
     const std::string pdd = Post(
         "/api/router", devservertest::RouterBody(

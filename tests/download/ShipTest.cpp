@@ -460,20 +460,48 @@ TEST_F(PddShip, AShippedMergedRowKeepsItsPlaceUnderItsOrder) {
     EXPECT_EQ(Row("P1", "已发货,gid") + " " + Row("M1", "已发货,gid,tid"), "1|0 1|3|P1");
 }
 
-TEST_F(PddShip, ARefusalStopsTheWalkAndTheRestStayTicked) {
+// The walk ships every order it can: one without a number is not sent, one the platform refuses
+// stays as it was, and the end names both with the reason.
+TEST_F(PddShip, AnOrderWithoutANumberOrRefusedStaysAndTheWalkShipsTheRest) {
     AddOrder("P1", {{"gid", "1"}, {"店铺", "拼多多店"}, {"cpcode", "115"}, {"快递单号", "Y1"}});
-    AddOrder("P2", {{"gid", "1"}, {"店铺", "拼多多店"}, {"cpcode", "115"}, {"快递单号", "Y2"}});
+    AddOrder("P2", {{"gid", "1"}, {"店铺", "拼多多店"}, {"cpcode", "115"}, {"快递单号", ""}});
     AddOrder("P3", {{"gid", "1"}, {"店铺", "拼多多店"}, {"cpcode", "115"}, {"快递单号", "Y3"}});
+    AddOrder("P4", {{"gid", "1"}, {"店铺", "拼多多店"}, {"cpcode", "115"}, {"快递单号", "Y4"}});
+    AddOrder("P5", {{"gid", "1"}, {"店铺", "拼多多店"}, {"cpcode", "115"}, {"快递单号", "Y5"}});
     Router(kShipped);
+    Router(R"({"error_response":{"error_code":50000,"error_msg":"业务错误","sub_msg":"运单号不符合规则"}})");
     Router("");
+    Router(kShipped);
     StartListed("拼多多店");
     Form1->Link.PddGatewayUrl = Server().Url("/api/router");
     Dialogs().AnswerMessage();
     ShipOrders();
-    EXPECT_EQ(RouterCalls(), 2u);
-    EXPECT_EQ(Dialogs().MessageTexts(),
-              (std::vector<std::string>{"发货失败！请确认是否与已揽收单号重复或关联店铺是否已超期需重新获取授权？"}));
-    EXPECT_EQ(Row("P1", "已发货,gid") + " " + Row("P2", "已发货,gid") + " " + Row("P3", "已发货,gid"), "1|0 0|1 0|1");
+    ASSERT_EQ(RouterCalls(), 4u) << "every order with a number is sent";
+    EXPECT_EQ(Sent(1)["order_sn"], "P3");
+    EXPECT_EQ(
+        Dialogs().MessageTexts(),
+        (std::vector<std::string>{
+            "已发货2个订单，3个订单发货失败："
+            "\n订单号P2：尚未获取快递单号，请先获取快递单号！"
+            "\n订单号P3：拼多多回复“运单号不符合规则”，请确认是否与已揽收单号重复或关联店铺是否已超期需重新获取授权"
+            "\n订单号P4：请确认是否与已揽收单号重复或关联店铺是否已超期需重新获取授权"}));
+    EXPECT_EQ(Row("P1", "已发货,gid") + " " + Row("P2", "已发货,gid") + " " + Row("P3", "已发货,gid") + " " +
+                  Row("P4", "已发货,gid") + " " + Row("P5", "已发货,gid"),
+              "1|0 0|1 0|1 0|1 1|0");
+}
+
+// A single order without a number is not sent and never said shipped.
+TEST_F(PddShip, AnOrderWithoutANumberIsNeverSaidShipped) {
+    AddOrder("P1", {{"店铺", "拼多多店"}, {"cpcode", "115"}, {"快递单号", ""}});
+    StartListed("拼多多店");
+    Form1->Link.PddGatewayUrl = Server().Url("/api/router");
+    Dialogs().AnswerMessage();
+    ShipOrders();
+    EXPECT_EQ(RouterCalls(), 0u);
+    EXPECT_EQ(
+        Dialogs().MessageTexts(),
+        (std::vector<std::string>{"已发货0个订单，1个订单发货失败：\n订单号P1：尚未获取快递单号，请先获取快递单号！"}));
+    EXPECT_EQ(Row("P1", "已发货"), "0");
 }
 
 // ---- the prompt after a print run

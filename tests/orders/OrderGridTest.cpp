@@ -1,8 +1,10 @@
 // The order grid: ticks, sub-rows, select-first-N, zebra rows, the picture column and its
 // thumbnails, the first and last row buttons, the reveal buttons and the menus.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QTableView>
 
 #include "OrderFixture.h"
@@ -52,29 +54,33 @@ TEST_F(OrderGrid, TheTickColumnShowsATickBoxAndAClickTicksTheOrder) {
 }
 
 TEST_F(OrderGrid, TheTimeTheWaybillNumberAndTheBuyerShowWhole) {
-    // A Pinduoduo template's name, a Pinduoduo order number and a landline beside the mobile too;
-    // the numbers of three parcels and the phones show on the row's two lines.
+    // A Pinduoduo template's name, a Pinduoduo order number, a refused refund and a landline beside
+    // the mobile too; the numbers of three parcels and the phones show on the row's two lines.
     const std::string pddOrderNo = "231211-372020123456789";
     qlktest::Execute(folder_.OrderDb(),
                      "update shou set 快递单号='YT8972498468123', "
                      "昵称='pdd899390436', pay_time='2023-12-11 23:59:58', 快递='拼多多圆通电子面单', "
-                     "电话='0-571-88886666 13800000002', 订单号='" +
+                     "电话='0-571-88886666 13800000002', 退款='已拒绝', 订单号='" +
                          pddOrderNo + "' where 订单号='A1'");
     qlktest::Execute(folder_.OrderDb(),
-                     "update shou set 快递单号='YT8972498468123 YT8972498468124 YT8972498468125' "
+                     "update shou set 快递单号='YT8972498468123 YT8972498468124 YT8972498468125', 退款='已拒绝' "
                      "where 订单号='A2'");
     Form1->SetBounds(0, 0, 1024, 768);
     ChooseTab(0);
     for (const std::string& orderNo : {pddOrderNo, std::string("A2")}) {
         ASSERT_TRUE(Form1->MemTableEh1->Locate("订单号", orderNo));
         const int row = Form1->MemTableEh1->RecNo() - 1;
-        for (const int column : {1, 3, 6, 7, 8, 15}) {
+        for (const int column : {1, 3, 4, 6, 7, 8, 15}) {
             EXPECT_FALSE(Cell(row, column, Qt::DisplayRole).toString().isEmpty()) << orderNo << " " << column;
             // A cut text would show whole only in its tooltip.
             EXPECT_FALSE(Cell(row, column, Qt::ToolTipRole).isValid())
                 << orderNo << " " << Cell(row, column, Qt::DisplayRole).toString().toStdString();
         }
     }
+    // A refund's state reads on one line, not broken over two.
+    const QTableView& view = *Form1->DBGridEh1->View();
+    EXPECT_GE(view.columnWidth(4) - Form1->DBGridEh1->CellTextMargins(),
+              view.fontMetrics().horizontalAdvance(QString::fromUtf8("已拒绝")));
     // Five parcels' numbers are more than the two lines hold: the tooltip shows them whole.
     qlktest::Execute(folder_.OrderDb(),
                      "update shou set 快递单号='YT8972498468123 YT8972498468124 YT8972498468125 "
@@ -122,6 +128,31 @@ TEST_F(OrderGrid, TheSelectBoxTicksTheFirstRowsOfTheListOrAllOfIt) {
     Form1->CheckBox1->SetChecked(true);
     EXPECT_EQ(Ticked().size(), 36u) << "every head and unmerged line of the list, and A8";
     EXPECT_EQ(BufferGid("A3b"), 3);
+}
+
+// 选择/取消 stands over the tick column's title, with rows in the list and with none, where the
+// record numbers take no room.
+TEST_F(OrderGrid, TheSelectBoxStaysOverTheTickColumnWithRowsOrNone) {
+    Form1->SetBounds(0, 0, 1024, 768);
+    Form1->Show();
+    QTableView* view = Form1->DBGridEh1->View();
+    QHeaderView* titles = view->horizontalHeader();
+    auto overTickTitle = [&] {
+        QCoreApplication::processEvents();
+        QWidget* panel = Form1->CheckBox1->Widget()->parentWidget();
+        const QPoint centre = Form1->CheckBox1->Widget()->geometry().center();
+        const QPoint from = titles->mapTo(panel, QPoint(titles->sectionViewportPosition(0), 0));
+        return centre.x() > from.x() && centre.x() < from.x() + titles->sectionSize(0) && centre.y() > from.y() &&
+               centre.y() < from.y() + titles->height();
+    };
+    ChooseTab(0);
+    EXPECT_TRUE(overTickTitle()) << "with rows";
+    Search("买家ID", "没有这个买家");
+    ASSERT_TRUE(Listed().empty());
+    EXPECT_TRUE(overTickTitle()) << "with none";
+    Search("买家ID", "全部");
+    EXPECT_TRUE(overTickTitle()) << "with rows again";
+    Form1->Hide();
 }
 
 TEST_F(OrderGrid, ZebraRowsAndThePictureColumn) {

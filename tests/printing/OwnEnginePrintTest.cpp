@@ -238,43 +238,48 @@ TEST_F(OwnEnginePrint, AnEngineFailureMarksNothingAndIsSaid) {
     EXPECT_EQ(Messages().size(), 2u);
 }
 
-TEST_F(OwnEnginePrint, AMaskedRecipientIsSaidBeforeItPrintsAndTheUserMayStop) {
+// A recipient that still holds the platform's mask is never printed by the own engine: the seller
+// is told to fill it in 修改订单, no number is taken and nothing is marked; a batch names its
+// masked orders and prints none.
+TEST_F(OwnEnginePrint, AMaskedRecipientIsRefusedWithWhatToDoAndNothingIsPrinted) {
     AddOrder("A", {{"姓名", "赵**"}, {"手机", "199****8475"}, {"详细地址", "文化路***"}});
-    ShowOrders(1);
+    AddOrder("A2", {{"tid", "A"}, {"gid", "3"}, {"姓名", ""}, {"手机", "19900008475"}, {"详细地址", "文化路1号"}});
     const size_t before = Calls().size();
-    // The dialog keeps the controls it showed behind the question.
-    std::vector<TControl*> shown;
-    Dialogs().AnswerModal([&](TCustomForm&) {
-        for (TControl* control : std::initializer_list<TControl*>{Form5->GroupBox1, Form5->Label8, Form5->Label9,
-                                                                  Form5->CheckBox1, Form5->Panel3, Form5->SpeedButton2})
-            if (control->Visible()) shown.push_back(control);
-        Form5->BitBtn2->Click();
-    });
-    Dialogs().AnswerMessage(IDNO, [&] {
-        EXPECT_GE(shown.size(), 3u);
-        for (TControl* control : shown) EXPECT_TRUE(control->Visible()) << control->Name();
-    });
-    Form1->SpeedButton5->Click();
-    EXPECT_EQ(Calls().size(), before);
-    EXPECT_EQ(Stored("A", "快单打印"), "0");
-    ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].rfind("收件人信息为平台加密数据", 0), 0u) << Messages()[0];
+    for (int row : {1, 2}) {
+        SCOPED_TRACE(row);
+        ShowOrders(row);  // a later row of the order prints its first row's recipient
+        Dialogs().AnswerModal([](TCustomForm&) { Form5->BitBtn2->Click(); });
+        Dialogs().AnswerMessage();
+        Form1->SpeedButton5->Click();
+        EXPECT_EQ(Calls().size(), before);
+        EXPECT_EQ(Stored("A", "快单打印"), "0");
+        EXPECT_FALSE(Form5->Visible());
+    }
+    const std::string refusal =
+        "自有模板无法打印这个订单：收件人“赵**”是平台隐藏的内容，快递单上会照样印出星号，请在修改订单中填写完整的收件人"
+        "后再打印！";
+    EXPECT_EQ(Messages(), (std::vector<std::string>{refusal, refusal}));
+    for (const std::string& message : Messages()) EXPECT_EQ(message.find("明文"), std::string::npos);
 
-    Dialogs().AnswerMessage(IDYES);
-    PrintConfirmed();
-    EXPECT_EQ(Calls().size(), before + 1);
-    EXPECT_EQ(Stored("A", "快单打印"), "1");
-
-    // A batch asks once for all its masked orders; an order in clear asks nothing.
+    // A batch prints none of its orders while one is masked, and names them; an order in clear
+    // prints as before.
+    Form1->ADOConnection2->Execute("delete from shou");
     AddOrder("B", {{"gid", "1"}, {"姓名", "钱**"}});
     AddOrder("C", {{"gid", "1"}, {"姓名", "孙七"}});
-    AddOrder("D", {{"gid", "1"}, {"姓名", "李**"}});
+    AddOrder("D", {{"gid", "1"}, {"手机", "138****0000"}});
     ShowOrders();
-    Dialogs().AnswerMessage(IDNO);
+    Dialogs().AnswerMessage();
+    Form1->SpeedButton5->Click();
+    EXPECT_EQ(Calls().size(), before);
+    ASSERT_EQ(Messages().size(), 3u);
+    EXPECT_EQ(Messages()[2].rfind("所选订单中有2个订单（B、D）的收件人是平台隐藏的内容", 0), 0u) << Messages()[2];
+    EXPECT_NE(Messages()[2].find("请在修改订单中填写完整的收件人信息"), std::string::npos) << Messages()[2];
+
+    Form1->ADOConnection2->Execute("update shou set 姓名='钱八', 手机='13800000000'");
+    ShowOrders();
+    Dialogs().AnswerModal([](TCustomForm& form) { form.SetModalResult(mrCancel); });  // the ship prompt
     Form1->SpeedButton5->Click();
     EXPECT_EQ(Calls().size(), before + 1);
-    ASSERT_EQ(Messages().size(), 3u);
-    EXPECT_NE(Messages()[2].find("2个"), std::string::npos) << Messages()[2];
 }
 
 TEST_F(OwnEnginePrint, DeliveryNotesPrintOneOrderOrTheTickedBatch) {

@@ -98,8 +98,14 @@ TEST(PrintRules, ARecipientStillMaskedByThePlatformIsKnown) {
         SCOPED_TRACE(c.recipient.name + " " + c.recipient.mobile + " " + c.recipient.detail);
         EXPECT_EQ(RecipientMasked(c.recipient), c.masked);
     }
-    EXPECT_EQ(MaskedRecipientQuestion(1).rfind("收件人信息为平台加密数据，自有模板打印的面单无法派送", 0), 0u);
-    EXPECT_NE(MaskedRecipientQuestion(3).find("3个"), std::string::npos);
+    EXPECT_EQ(MaskedRecipientRefusal({"赵六", "199****8475", "", "文化路1号"}),
+              "自有模板无法打印这个订单：手机“199****8475”是平台隐藏的内容，快递单上会照样印出星号，请在修改订单中"
+              "填写完整的手机后再打印！");
+    EXPECT_EQ(MaskedRecipientRefusal({"赵六", "19900008475", "", "文化路1号"}), "");
+    std::vector<std::string> many;
+    for (int i = 1; i <= 12; ++i) many.push_back("T" + std::to_string(i));
+    const std::string named = MaskedOrdersRefusal(many);
+    EXPECT_EQ(named.rfind("所选订单中有12个订单（T1、T2、T3、T4、T5、T6、T7、T8、T9、T10等）", 0), 0u) << named;
 }
 
 TEST(PrintRules, TheShipPromptFollowsItsBoxOrAPrintedOrderOfANewShopOnTheUnprintedTab) {

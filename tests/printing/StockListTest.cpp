@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QTableView>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "PrintFixture.h"
@@ -12,6 +13,7 @@
 #include "platform/sheet/SpreadsheetProgram.h"
 #include "printing/EngineRows.h"
 #include "printing/Unit13.h"
+#include "support/TabStrip.h"
 
 namespace printtest {
 namespace {
@@ -171,6 +173,63 @@ TEST_F(StockList, CountsEveryLineOfTheOrdersASearchShows) {
     for (const qlk::print::Row& line : rows.StockLines(Calls().back().args.listCondition))
         printed.push_back(line.at("品名") + " " + line.at("数量"));
     EXPECT_EQ(printed, (Texts{"杯子 3", "碗 3"}));
+}
+
+// 备货单 counts the orders the list shows, after every kind of search: the 综合查询 box, the same
+// search chosen as a criterion, a search by criterion, and a tab chosen after the box; the box
+// shows its text exactly while the list shows its search.
+TEST_F(StockList, CountsTheOrdersTheListShowsAfterEveryKindOfSearch) {
+    qlktest::Execute(Program().Folder().OrderDb(),
+                     "update shou set 姓名='王小明' where 订单号='D';update shou set 昵称='小红' where 订单号='C'");
+    auto stocked = [&] {
+        Form1->SpeedButton23->Click();
+        Texts lines;
+        QAbstractItemModel& cells = *Form13->DBGridEh1->View()->model();
+        for (int row = 0; row < cells.rowCount(); ++row)
+            lines.push_back(Form13->MemTableEh1->RowValue(row, 0).ToString() + " " +
+                            cells.index(row, 3).data().toString().toStdString());
+        return lines;
+    };
+    auto criterion = [](const char* field, const char* value) {
+        Form1->ComboBox6->SetText(field);
+        Form1->ComboBox7->SetText(value);
+        Form1->SpeedButton22->Click();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> search;
+        Texts stock;
+        std::string box;
+    } cases[] = {
+        {"the 综合查询 box",
+         [] {
+             Form1->Edit22->SetText("王小明");
+             Form1->SpeedButton67->Click();
+         },
+         {"<杯&碟>😀 4"},
+         "王小明"},
+        // The box's search lives for one listing: a tab lists without it, and the box says so.
+        {"a tab after the box",
+         [] { qlktest::ClickTab(*Form1->TabControl2, 1); },
+         {"<杯&碟>😀 4", "毛巾 5", "毛巾 1"},
+         ""},
+        {"综合查询 as a criterion", [&] { criterion("综合查询", "王小明"); }, {"<杯&碟>😀 4"}, ""},
+        {"a criterion", [&] { criterion("买家ID", "小红"); }, {"毛巾 1"}, ""},
+        {"the box again, then 查询 for all",
+         [&] {
+             Form1->Edit22->SetText("王小明");
+             Form1->SpeedButton67->Click();
+             criterion("买家ID", "全部");
+         },
+         {"<杯&碟>😀 4", "毛巾 5", "毛巾 1"},
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.search();
+        EXPECT_EQ(stocked(), c.stock);
+        EXPECT_EQ(Form1->Edit22->Text(), c.box);
+    }
 }
 
 TEST_F(StockList, DraggingTheBarMovesTheWindowAndTheCloseButtonLightsUp) {

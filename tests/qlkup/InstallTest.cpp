@@ -138,9 +138,11 @@ TEST(Upgrade, AddsTheLookUpIndexesOfTheOrderTableToOlderFiles) {
                      " order by ii.name, il.partial");
     };
     const qlktest::Rows shared = {{"name", "0"}, {"pay_time", "0"}, {"tid", "0"}, {"手机", "0"}, {"订单号", "0"}};
-    // Only the working file keeps the few rows start-up looks for apart from the many others.
-    const qlktest::Rows working = {{"gid", "1"}, {"name", "0"}, {"outb", "1"}, {"pay_time", "0"}, {"printime", "1"},
-                                   {"tid", "0"}, {"tid", "1"},  {"手机", "0"}, {"订单号", "0"}};
+    // Only the working file keeps the few rows start-up looks for apart from the many others, and
+    // finds its waybill numbers.
+    const qlktest::Rows working = {{"gid", "1"},      {"name", "0"}, {"outb", "1"},  {"pay_time", "0"},
+                                   {"printime", "1"}, {"tid", "0"},  {"tid", "1"},   {"快递单号", "0"},
+                                   {"快递单号", "1"}, {"手机", "0"}, {"订单号", "0"}};
     EXPECT_EQ(indexes(folder.OrderDb()), working);
     EXPECT_EQ(indexes(folder.BackupDb()), shared);
     for (const fs::path& file : {folder.OrderDb(), folder.BackupDb()})

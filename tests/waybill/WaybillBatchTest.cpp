@@ -116,7 +116,7 @@ TEST_F(BatchRun, NumbersEveryTickedOrderWithoutOne) {
                   {5, {{"内件信息", ""}, {"退款", "退款中"}, {"ordercount", "2"}, {"refound", "1"}, {"gid", "0"}}}});
     AddOrder("U1");  // not ticked
     Reload();
-    Server().Script(kBatchProxy, NumberReply(1, "YT1"));
+    for (const char* number : {"YT1", "YT3", "YT6"}) Server().Script(kBatchProxy, NumberReply(1, number));
     Start();
     EXPECT_TRUE(Form12->Timer2->Enabled());
     EXPECT_TRUE(Form14->Visible());
@@ -150,6 +150,21 @@ TEST_F(BatchRun, RefusedOrdersAreCountedAndReportedAtTheEnd) {
     EXPECT_EQ(GridOrder(), "B4") << "the grid shows the last refused order";
     EXPECT_EQ(Messages(), std::vector<std::string>{"2" + kFailures});
     EXPECT_FALSE(Form12->Visible());
+}
+
+// A number the service answers for a second order goes into neither that order nor any other: the
+// run names the order that holds it.
+TEST_F(BatchRun, ANumberAnsweredTwiceGoesIntoTheFirstOrderOnlyAndTheEndNamesIt) {
+    UseProvider(1);
+    AddTicked(3);
+    for (const char* number : {"Y1", "Y1", "Y3"}) Server().Script(kBatchProxy, NumberReply(1, number));
+    Program().Dialogs().AnswerMessage();
+    Start();
+    RunBatch();
+    EXPECT_EQ(Numbered(), "B1 B3 ");
+    EXPECT_EQ(Stored("B2", "快递单号"), "");
+    EXPECT_EQ(Messages(), std::vector<std::string>{
+                              "订单B2的单号Y1已保存在取号记录中：此单号已用于订单B1，同一单号不能用于两个订单。"});
 }
 
 TEST_F(BatchRun, EveryOrderRefusedStillSaysHowManyCame) {
@@ -441,8 +456,9 @@ TEST_F(BatchRun, ADiskThatFillsStopsTheRunSayingSoAndLosesNoNumber) {
 TEST_F(BatchRun, AnotherProgramGetsTheOrderFileWhileARequestIsOut) {
     UseProvider(1);
     AddTicked(4, {{2, {{"快递单号", "OLD"}}}});
-    Server().Script(kBatchProxy,
-                    {.body = NumberReply(1, "YT1"), .delay = std::chrono::milliseconds(1000), .held = true});
+    for (const char* number : {"YT1", "YT3", "YT4"})
+        Server().Script(kBatchProxy,
+                        {.body = NumberReply(1, number), .delay = std::chrono::milliseconds(1000), .held = true});
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open_v2(Program().Folder().OrderDb().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     std::set<std::size_t> freeDuring;  // the requests during which the file was free

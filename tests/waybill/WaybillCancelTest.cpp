@@ -40,6 +40,17 @@ protected:
         }
         return numbers;
     }
+    // 取消电子面单号 with 是 to its question.
+    void CancelConfirmed() {
+        Dialogs().AnswerMessage(IDYES);
+        Form1->N10Click(nullptr);
+    }
+    // What followed the question.
+    std::vector<std::string> AfterQuestion() {
+        std::vector<std::string> texts = Dialogs().MessageTexts();
+        std::erase_if(texts, [](const std::string& t) { return t.rfind("确定取消订单", 0) == 0; });
+        return texts;
+    }
     void ExpectCleared() {
         for (const char* column : {"快递", "快递单号", "cpcode", "集包地", "目的地"})
             EXPECT_EQ(Stored("C1", column), "") << column;
@@ -66,13 +77,14 @@ TEST_F(CancelWaybill, EveryNumberGoesBackAndAParcelFamilysParentToo) {
         Form1->ADOConnection2->Execute("delete from report where name='快运'");
         const size_t before = Server().RequestsTo(kLinkGatewayPath).size();
         OrderWith(c.numbers, c.templateId);
+        Dialogs().AnswerMessage(IDYES);
         Form1->N10->Click();
         const auto all = Discarded();
         EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()), c.discarded)
             << c.numbers << " " << c.templateId;
         ExpectCleared();
     }
-    EXPECT_TRUE(Dialogs().Messages().empty());
+    EXPECT_TRUE(AfterQuestion().empty());
 }
 
 TEST_F(CancelWaybill, EachRefusalAndFailureIsShownThenTheNoticeAndTheOrderIsClearedAnyway) {
@@ -83,10 +95,10 @@ TEST_F(CancelWaybill, EachRefusalAndFailureIsShownThenTheNoticeAndTheOrderIsClea
     Server().Script("/qlkdata/qk/cancel1.jsp", cancelled);
     Server().Script("/qlkdata/qk/cancel1.jsp", refused);
     Server().Script("/qlkdata/qk/cancel1.jsp", qlktest::FakeReply{.status = 500});
-    Dialogs().AnswerMessage().AnswerMessage().AnswerMessage();
+    Dialogs().AnswerMessage(IDYES).AnswerMessage().AnswerMessage().AnswerMessage();
     Form1->N10Click(nullptr);
-    EXPECT_EQ(Dialogs().MessageTexts(), (std::vector<std::string>{refused, "请检查网络是否已连接？", kNotice}));
-    EXPECT_EQ(Dialogs().Messages()[2].caption, "提示信息");
+    EXPECT_EQ(AfterQuestion(), (std::vector<std::string>{refused, "请检查网络是否已连接？", kNotice}));
+    EXPECT_EQ(Dialogs().Messages()[3].caption, "提示信息");
     const auto asked = Server().RequestsTo("/qlkdata/qk/cancel1.jsp");
     ASSERT_EQ(asked.size(), 3u);
     EXPECT_EQ(asked[1].body, "sess=tok&cp=YDKY&outid=YT2");
@@ -99,14 +111,14 @@ TEST_F(CancelWaybill, ADirectCourierAccountAsksNobodyAndAdvancesTheOrderCode) {
     AddOrder("C1", {{"快递", "直连"}, {"快递单号", "ZT9"}, {"付款方式", "4"}});
     AddOrder("C2", {{"快递", "直连"}, {"快递单号", "ZT8"}, {"付款方式", ""}});
     ShowOrders(1);
-    Dialogs().AnswerMessage().AnswerMessage();
+    Dialogs().AnswerMessage(IDYES).AnswerMessage().AnswerMessage(IDYES).AnswerMessage();
     Form1->N10Click(nullptr);
     ShowOrders(2);
     Form1->N10Click(nullptr);
     EXPECT_EQ(Stored("C1", "付款方式"), "5");
     EXPECT_EQ(Stored("C2", "付款方式"), "0");
     EXPECT_EQ(Stored("C1", "快递单号"), "");
-    EXPECT_EQ(Dialogs().MessageTexts(), (std::vector<std::string>{kNotice, kNotice}));
+    EXPECT_EQ(AfterQuestion(), (std::vector<std::string>{kNotice, kNotice}));
     EXPECT_TRUE(Server().RequestsTo(kLinkGatewayPath).empty());
     EXPECT_TRUE(Server().RequestsTo("/qlkdata/qk/cancel1.jsp").empty());
 }
@@ -115,7 +127,7 @@ TEST_F(CancelWaybill, APinduoduoCancelOfAnotherShopIsSignedWithPairB) {
     Form1->ProviderMode = 4;
     OrderWith("PDD1", "pddyto");
     Server().Rescript("/api/router", R"({"pdd_waybill_cancel_response":{"cancel_result":true}})");
-    Form1->N10Click(nullptr);
+    CancelConfirmed();
     const auto asked = Server().RequestsTo("/api/router");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].body.find("type=pdd.waybill.cancel&"), std::string::npos);
@@ -132,7 +144,7 @@ TEST_F(CancelWaybill, AnArchivedOrderIsClearedInTheArchiveToo) {
     OrderWith("YT1", "yto", {{"outb", "2"}});
     qlktest::Execute(Program().Folder().BackupDb(),
                      "insert into shou (tid,订单号,快递单号,快递,outb) values ('C1','C1','YT1','快运',2)");
-    Form1->N10Click(nullptr);
+    CancelConfirmed();
     const auto archived =
         qlktest::Query(Program().Folder().BackupDb(), "select 快递单号, 快递, 集包地 from shou where tid='C1'");
     ASSERT_EQ(archived.size(), 1u);
@@ -167,9 +179,53 @@ TEST_F(CancelWaybill, TheWindowKeepsPaintingWhileTheProviderIsSlow) {
     });
     beat.start(10);
     qlktest::ReleaseWhen answer(Server(), [&ticks] { return ticks >= 5; });
-    Form1->N10Click(nullptr);
+    CancelConfirmed();
     EXPECT_GE(ticks, 5);
     ExpectCleared();
+}
+
+// The seller is asked first, 否 the default, and told how many numbers go and which other orders
+// hold them; 是 clears the numbers from every row that holds one, so no order ships or prints a
+// number given back.
+TEST_F(CancelWaybill, TheSellerIsAskedFirstAndEveryRowHoldingTheNumberIsClearedToo) {
+    Form1->ProviderMode = 2;
+    Server().Rescript(kLinkGatewayPath, R"({"success":"true"})");
+    OrderWith("YT1 YT2", "yto");
+    AddOrder("S2", {{"tid", "S2T"}, {"快递", "快运"}, {"快递单号", "YT1"}, {"集包地", "上海转运"}, {"outb", "2"}});
+    AddOrder("S3", {{"tid", "S3T"}, {"快递", "快运"}, {"快递单号", "YT2 YT7"}, {"集包地", "上海转运"}});
+    AddOrder("C1b", {{"tid", "C1"}, {"gid", "3"}, {"快递", "快运"}, {"快递单号", "YT1 YT2"}});
+    AddOrder("S4", {{"tid", "S4T"}, {"快递", "快运"}, {"快递单号", "YT11"}});
+    qlktest::Execute(Program().Folder().BackupDb(),
+                     "insert into shou (tid,订单号,快递单号,快递,outb) values ('S2T','S2','YT1','快运',2)");
+    ShowOrders(1);
+
+    Dialogs().AnswerMessage(IDNO);
+    Form1->N10Click(nullptr);
+    ASSERT_EQ(Dialogs().Messages().size(), 1u);
+    const qlktest::ShownMessage& asked = Dialogs().Messages()[0];
+    EXPECT_EQ(asked.text,
+              "确定取消订单C1的2个电子面单号吗？订单S2、S3也填有此单号，将一并清除。取消后单号退回快递公司，"
+              "不能再用于打印和发货。");
+    EXPECT_EQ(asked.flags & 0xF, MB_YESNO);
+    EXPECT_TRUE(asked.flags & MB_DEFBUTTON2) << "否 is the default";
+    EXPECT_TRUE(Discarded().empty()) << "否 gives nothing back";
+    EXPECT_EQ(Stored("C1", "快递单号"), "YT1 YT2");
+
+    CancelConfirmed();
+    EXPECT_EQ(Discarded(), (std::vector<std::string>{"YT1", "YT2"}));
+    ExpectCleared();
+    const auto rows =
+        qlktest::Query(Program().Folder().OrderDb(), "select 订单号, 快递单号, 快递, 集包地 from shou order by id");
+    EXPECT_EQ(rows, (qlktest::Rows{{"C1", "", "", ""},
+                                   {"S2", "", "", ""},
+                                   {"S3", "YT7", "快运", "上海转运"},
+                                   {"C1b", "", "", ""},
+                                   {"S4", "YT11", "快运", ""}}));
+    EXPECT_EQ(qlktest::Query(Program().Folder().BackupDb(), "select 快递单号 from shou where tid='S2T'"),
+              (qlktest::Rows{{""}}))
+        << "an archived order that held it is cleared in the archive too";
+    EXPECT_TRUE(Form1->MemTableEh1->Locate("订单号", Variant("S2")));
+    EXPECT_EQ(Form1->MemTableEh1->FieldByName("快递单号")->AsString(), "") << "the list shows it";
 }
 
 }  // namespace

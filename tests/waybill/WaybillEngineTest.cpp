@@ -411,6 +411,45 @@ TEST_F(WaybillEngine, AMaskedRecipientGoesOnlyThePlatformsOwnRoad) {
     }
 }
 
+// A service that answers a number another order holds (two parts of a split order asked under one
+// order number) gets it into neither part: one number is one parcel. The order's own rows may hold
+// it, as a merged order's rows do.
+TEST_F(WaybillEngine, ANumberAnotherOrderHoldsIsNotStoredAndTheSellerHearsWhichOrder) {
+    for (int mode : {1, 2, 3, 4}) {
+        SCOPED_TRACE(mode);
+        UseProvider(mode);
+        const std::string m = std::to_string(mode), held = "HD" + m + "0001";
+        AddOrder("A" + m, {{"tid", "SPLIT" + m}, {"订单号", "T" + m}, {"快递单号", held}});
+        AddOrder("B" + m, {{"tid", "PART" + m}, {"订单号", "T" + m}});
+        AddOrder("C" + m, {{"tid", "MERGED" + m}, {"订单号", "C" + m}});
+        AddOrder("C" + m + "b",
+                 {{"tid", "MERGED" + m}, {"订单号", "C" + m + "b"}, {"gid", "3"}, {"快递单号", "OWN" + m}});
+        Reload();
+        ASSERT_TRUE(Form1->MemTableEh1->Locate("tid", Variant("PART" + m)));
+        Server().Rescript(NumberPath(mode), NumberReply(mode, held));
+        qlktest::ScriptedDialogs dialogs;
+        dialogs.AnswerMessage();
+        Form12->Show();
+        EXPECT_EQ(Press(), 1);
+        EXPECT_EQ(dialogs.MessageTexts(),
+                  std::vector<std::string>{"单号" + held + "已经取得，但此单号已用于订单T" + m +
+                                           "，同一单号不能用于两个订单，单号没有写入订单，已保存在取号记录中。"
+                                           "请点击查询刷新列表后查看！"});
+        const auto part =
+            qlktest::Query(Program().Folder().OrderDb(), "select 快递单号 from shou where tid=?", {"PART" + m});
+        EXPECT_EQ(part.at(0).at(0), "") << "the part keeps no number";
+        EXPECT_EQ(
+            qlktest::Query(Program().Folder().OrderDb(), "select state from waybill_journal where number=?", {held}),
+            (qlktest::Rows{{"duplicate"}}));
+
+        Select("C" + m);
+        Server().Rescript(NumberPath(mode), NumberReply(mode, "OWN" + m));
+        Form12->Show();
+        EXPECT_EQ(Press(), 0);
+        EXPECT_EQ(Stored("C" + m, "快递单号"), "OWN" + m) << "a number the order's own row holds is its own";
+    }
+}
+
 // A merge cut off before it made the contents anew leaves "-": no goods name for a waybill.
 TEST_F(WaybillEngine, ContentsACutOffMergeLeftAsADashAreMadeAgain) {
     UseProvider(1);

@@ -50,8 +50,9 @@ struct Parcels {
 // By courier code and order number.
 std::map<std::pair<std::string, std::string>, Parcels> parcelsByOrder;
 // The number of an order's package asked for without a package count, by service, courier code,
-// order number and package id: asking again gives the same number until it is given back.
-std::map<std::tuple<std::string, std::string, std::string, int>, std::string> singleByPackage;
+// order number and package id (as sent): asking again gives the same number until it is given
+// back, and each package id of an order has a number of its own.
+std::map<std::tuple<std::string, std::string, std::string, std::string>, std::string> singleByPackage;
 // The express-data service's numbers by order code.
 std::map<std::string, std::string> expressByOrderCode;
 // Every number handed out, in order, with the order it went to.
@@ -88,17 +89,23 @@ std::string Owed(decltype(singleByPackage)::iterator found) {
 
 struct PackageRequest {
     bool counted = false;  // the request names the total package count
-    int id = 1;
+    std::string id;        // the package id as the request sends it
+    int parcel = 0;        // of a counted request: the package's place, 1..9999
     std::string order;
     std::string service;  // which service was asked: each keeps its own numbers
     bool named = false;   // the request names its order
 };
 
-// Package ids outside 1..9999 (the single-order forms send an order field) count as package 1.
-int PackageId(const QJsonValue& value) {
-    bool digits = false;
-    const int id = value.isDouble() ? value.toInt() : value.toString().toInt(&digits);
-    return (value.isDouble() || digits) && id >= 1 && id <= 9999 ? id : 1;
+// A package id as text, whether sent as a string or a number.
+std::string PackageIdText(const QJsonValue& value) {
+    return value.isDouble() ? QString::number(value.toDouble(), 'g', 17).toStdString() : value.toString().toStdString();
+}
+
+// The place of a counted package: 1..9999, or 0 for an id no parcel numbering can take.
+int ParcelPlace(const std::string& id) {
+    int place = 0;
+    const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), place);
+    return error == std::errc() && end == id.data() + id.size() && place >= 1 && place <= 9999 ? place : 0;
 }
 
 // The number `request` is owed when it already has one; under the lock.
@@ -115,7 +122,7 @@ std::string OwedNumber(const std::string& courier, const PackageRequest& request
         parcelsByOrder.erase(found);
         return {};
     }
-    const auto package = parcels.numbers.find(request.id);
+    const auto package = parcels.numbers.find(request.parcel);
     return package == parcels.numbers.end() ? std::string() : package->second;
 }
 
@@ -129,8 +136,8 @@ std::string NewNumber(const std::string& courier, const PackageRequest& request)
         Parcels& parcels = parcelsByOrder[{courier, request.order}];
         if (parcels.parent.empty()) parcels.parent = TakeNumber(courier);
         char serial[8];
-        std::snprintf(serial, sizeof serial, "%04d", request.id);
-        number = parcels.numbers[request.id] = parcels.parent + serial;
+        std::snprintf(serial, sizeof serial, "%04d", request.parcel);
+        number = parcels.numbers[request.parcel] = parcels.parent + serial;
     }
     issued.emplace_back(number, request.order);
     return number;
@@ -235,10 +242,12 @@ Applied Apply(const std::string& json, const char* service) {
     const QJsonArray orders =
         Member(Member(dto, "order_info", "orderInfo").toObject(), "trade_order_list", "tradeOrderList").toArray();
     PackageRequest package{.counted = !Member(packageInfo, "total_packages_count", "totalPackagesCount").isUndefined(),
-                           .id = PackageId(packageInfo.value("id")),
+                           .id = PackageIdText(packageInfo.value("id")),
                            .order = orders.isEmpty() ? applied.objectId : orders.at(0).toString().toStdString(),
                            .service = service,
                            .named = !orders.isEmpty()};
+    package.parcel = ParcelPlace(package.id);
+    if (package.counted && package.parcel == 0) return applied;
     // Behind an oaid the platform hands the waybill service the whole recipient, which the print
     // data then carries to the component.
     if (!applied.recipient.value("oaid").toString().isEmpty())

@@ -123,7 +123,11 @@ TableDef Shou() {
              {"index_shou_ticked", {"gid"}, false, "gid=1", DbFile::Order},
              {"index_shou_archived_printime", {"printime"}, false, "outb=2", DbFile::Order},
              // Start-up finds the orders whose contents a stopped merge left marked "-".
-             {"index_shou_cut_off_contents", {"tid"}, false, "内件信息='-'", DbFile::Order}}};
+             {"index_shou_cut_off_contents", {"tid"}, false, "内件信息='-'", DbFile::Order},
+             // A waybill number is looked for among the orders before it is stored or once it is
+             // given back: a whole 快递单号, or one of an order's several parcels.
+             {"index_shou_快递单号", {"快递单号"}, false, "", DbFile::Order},
+             {"index_shou_parcels", {"快递单号"}, false, "快递单号 like '% %'", DbFile::Order}}};
 }
 
 // Shops and waybill accounts with their tokens, download watermarks and sender.

@@ -272,6 +272,40 @@ bool PddShipAccepted(const std::string& reply) {
     return success.isBool() ? success.asBool() : success.isString() && success.asString() == "true";
 }
 
+std::string PddShipRefusal(const std::string& reply) {
+    const char* const advice = "请确认是否与已揽收单号重复或关联店铺是否已超期需重新获取授权";
+    const std::optional<Json::Value> root = qlk::core::ParseJson(reply);
+    if (!root || !root->isObject()) return advice;
+    const Json::Value& error = (*root)["error_response"];
+    if (!error.isObject()) return advice;
+    std::string said;
+    for (const char* key : {"sub_msg", "error_msg"})
+        if (error[key].isString() && !error[key].asString().empty()) {
+            said = error[key].asString();
+            break;
+        }
+    // A reply is the platform's: a line of it, not a page.
+    constexpr std::size_t kLongest = 120;
+    if (said.size() > kLongest) {
+        std::size_t cut = kLongest;
+        while (cut > 0 && (static_cast<unsigned char>(said[cut]) & 0xC0) == 0x80) --cut;
+        said = said.substr(0, cut) + "…";
+    }
+    return said.empty() ? advice : "拼多多回复“" + said + "”，" + advice;
+}
+
+std::string PddShipRunMessage(int shipped, const std::vector<Unshipped>& unshipped) {
+    if (unshipped.empty()) return "发货成功！";
+    std::string text =
+        "已发货" + std::to_string(shipped) + "个订单，" + std::to_string(unshipped.size()) + "个订单发货失败：";
+    // A box the seller can read: the first of a long list, and how many more.
+    constexpr std::size_t kNamed = 20;
+    for (std::size_t i = 0; i < unshipped.size() && i < kNamed; ++i)
+        text += "\n订单号" + unshipped[i].orderNo + "：" + unshipped[i].reason;
+    if (unshipped.size() > kNamed) text += "\n……另有" + std::to_string(unshipped.size() - kNamed) + "个订单未发货";
+    return text;
+}
+
 std::string PddTrackingNumber(const std::string& logisticsId, const std::string& waybill) {
     if (logisticsId != "344") return waybill;
     return waybill.substr(0, waybill.size() > 4 ? waybill.size() - 4 : 0);

@@ -119,6 +119,16 @@ std::string ShipRunMessage(int mode, const std::string& unsentList, const std::s
 // The reply of pdd.logistics.online.send: shipped, also when the platform says the order was
 // shipped, signed for or imported before.
 bool PddShipAccepted(const std::string& reply);
+// Why the platform did not take an order, for the seller: the reply's own words when it gives
+// some, then what to check.
+std::string PddShipRefusal(const std::string& reply);
+// An order the Pinduoduo walk left unshipped, with the reason, and the message that ends the walk:
+// 发货成功！ only when every order went.
+struct Unshipped {
+    std::string orderNo, reason;
+};
+inline constexpr const char* kPddNoNumber = "尚未获取快递单号，请先获取快递单号！";
+std::string PddShipRunMessage(int shipped, const std::vector<Unshipped>& unshipped);
 // The tracking number sent for `logisticsId`: logistics id 344 takes it without its last four.
 std::string PddTrackingNumber(const std::string& logisticsId, const std::string& waybill);
 // A numeric logistics id is sent as it stands; a courier letter code is looked up by template.

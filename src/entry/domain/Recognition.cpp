@@ -4,6 +4,7 @@
 #include <array>
 #include <initializer_list>
 
+#include "core/domain/KnownDistrict.h"
 #include "platform/text/Gbk.h"
 
 namespace qlk::entry {
@@ -561,10 +562,18 @@ void Recognizer::SplitAddress(std::string_view text, std::string_view pasteBox, 
     } else {
         s = bytes::Trim(From(s, e));
     }
-    // 3. District.
+    // 3. District: one the region table lists under the city is taken whole, by the import's own
+    // rule, before any cut at a marker.
     const std::array<const std::string*, 4> districtMarks{&w.county, &w.district, &w.city, &w.banner};
-    bool districtFound = false;
+    const std::string known =
+        fields.city.empty() ? std::string() : qlk::core::KnownDistrictAtStart(regions_.DistrictsOfCity(fields.city), s);
+    bool districtFound = !known.empty();
+    if (districtFound) {
+        fields.district = known;
+        e = Length(known) + 1;
+    }
     for (const std::string* mark : districtMarks) {
+        if (districtFound) break;
         e = FindAligned(s, *mark) + 2;
         const std::string candidate = Range(s, 1, e - 1);
         const bool others = std::any_of(districtMarks.begin(), districtMarks.end(), [&](const std::string* other) {
@@ -685,7 +694,15 @@ std::vector<std::string> CheckRegion(const RegionTables& regions, RecipientField
         std::string& source = Length(f.street) > 3 ? f.street : f.detail;
         const std::string probe = head(source);
         const std::vector<const Region*> rows = regions.WithCityPrefix(prefix);
-        if (std::any_of(rows.begin(), rows.end(), [&](const Region* r) { return StartsWith(r->district, probe); })) {
+        std::vector<std::string> districts;
+        for (const Region* r : rows) districts.push_back(r->district);
+        // A whole district the table lists goes whole, as in the split; else its first two characters.
+        if (const std::string known = qlk::core::KnownDistrictAtStart(districts, source); !known.empty()) {
+            f.district = known;
+            source = From(source, Length(known) + 1);
+            districtFromStreet = true;
+        } else if (std::any_of(districts.begin(), districts.end(),
+                               [&](const std::string& d) { return StartsWith(d, probe); })) {
             f.district = probe;
             source = From(source, 5);
             districtFromStreet = true;

@@ -59,6 +59,7 @@ RegionTables::RegionTables(std::vector<Region> regions, std::vector<std::string>
         byProvinceDistrict_.Add(Key({r.province, r.district}), row);
         byProvinceCity_.Add(Key({r.province, r.city}), row);
         byProvinceCityDistrict_.Add(Key({r.province, r.city, r.district}), row);
+        districtsByCity_[r.city].push_back(r.district);
     }
     for (Index* index : {&byCity_, &byProvinceDistrict_, &byProvinceCity_, &byProvinceCityDistrict_}) index->Sort();
 }
@@ -95,6 +96,12 @@ const Region* RegionTables::FirstInProvinceWithCityPrefix(std::string_view provi
 const Region* RegionTables::FirstInCityWithDistrictPrefix(std::string_view province, std::string_view city,
                                                           std::string_view prefix) const {
     return At(byProvinceCityDistrict_.First(PrefixKey({province, city}, prefix)));
+}
+
+const std::vector<std::string>& RegionTables::DistrictsOfCity(std::string_view city) const {
+    static const std::vector<std::string> none;
+    const auto found = districtsByCity_.find(city);
+    return found == districtsByCity_.end() ? none : found->second;
 }
 
 RegionTables LoadRegionTables(TADOConnection& orders, TADOConnection& archive) {

@@ -3,6 +3,8 @@
 // the program never writes, read once, answering look-ups by equality and by prefix with the first
 // row in table order. Names are GBK bytes; prefixes compare bytes literally and an empty prefix
 // matches nothing.
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +34,8 @@ public:
     const Region* FirstInProvinceWithCityPrefix(std::string_view province, std::string_view prefix) const;
     const Region* FirstInCityWithDistrictPrefix(std::string_view province, std::string_view city,
                                                 std::string_view prefix) const;
+    // The districts the table lists under a city of that name, in table order.
+    const std::vector<std::string>& DistrictsOfCity(std::string_view city) const;
 
 private:
     // Keys are names joined by a unit separator, each name ended by one, so that a whole name is a
@@ -53,6 +57,7 @@ private:
 
     std::vector<Region> regions_;
     std::vector<std::string> provinces_;
+    std::map<std::string, std::vector<std::string>, std::less<>> districtsByCity_;
     Index byCity_, byProvinceDistrict_, byProvinceCity_, byProvinceCityDistrict_;
 };
 

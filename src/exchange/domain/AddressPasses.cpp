@@ -129,7 +129,7 @@ void FirstAddressPass(ImportRow& row, std::string& previous, RegionTable& region
     // District: one the region table knows under the city, else the first marker whose prefix
     // holds none of the others; 小区 is no district.
     r = GbkText(rest);
-    std::string district = KnownDistrictAtStart(regions.DistrictsOf(city), rest);
+    std::string district = KnownDistrictAtStart(regions.DistrictsOf(city).names, rest);
     if (!district.empty()) rest = Trim(std::string_view(rest).substr(district.size()));
     const struct {
         const char* marker;

@@ -75,7 +75,7 @@ AddressParts SplitImportAddress(const std::string& address, const DistrictsOfCit
         s = Trim(std::string_view(s).substr(end));
     }
 
-    const std::string known = districtsOf ? KnownDistrictAtStart(districtsOf(parts.city), s) : std::string();
+    const std::string known = districtsOf ? KnownDistrictAtStart(districtsOf(parts.city).names, s) : std::string();
     if (!known.empty()) {
         parts.district = known;
         s = Trim(std::string_view(s).substr(known.size()));

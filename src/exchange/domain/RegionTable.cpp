@@ -19,13 +19,6 @@ const CityDistricts& RegionTable::DistrictsOf(const std::string& city) {
     return districts_.emplace(city, std::move(result)).first->second;
 }
 
-std::string KnownDistrictAtStart(const CityDistricts& city, std::string_view text) {
-    std::string known;
-    for (const std::string& name : city.names)
-        if (name.size() > known.size() && text.starts_with(name)) known = name;
-    return known;
-}
-
 namespace {
 
 std::optional<RegionRow> FirstRow(TADOConnection& connection, const SqlFragment& condition) {

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/domain/KnownDistrict.h"
+
 class TADOConnection;
 
 namespace qlk::exchange {
@@ -16,9 +18,7 @@ struct CityDistricts {
     std::vector<std::string> heads;  // each name's first 4 GBK bytes (two characters)
 };
 
-// The district of the city that `text` starts with, the longest the table lists; empty when none.
-// A district the table knows wins over a cut at a place-name suffix: 市南区 is no 市 + 南区.
-std::string KnownDistrictAtStart(const CityDistricts& city, std::string_view text);
+using qlk::core::KnownDistrictAtStart;
 
 struct RegionRow {
     std::string province;  // 省份

@@ -8,6 +8,7 @@
 #include <QStylePainter>
 #include <QSignalBlocker>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -327,6 +328,44 @@ void TTabControl::SetTabIndex(int index) {
             area->ensureWidgetVisible(current, 0, 0);
             return;
         }
+}
+
+void TTabControl::ChooseByScrolling() {
+    for (QWidget* up = widget_->parentWidget(); up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up)) {
+            QScrollBar* bar = area->verticalScrollBar();
+            QObject::connect(bar, &QAbstractSlider::actionTriggered, Widget(), [this, bar](int action) {
+                if (action != QAbstractSlider::SliderNoAction) Guarded([this, bar] { Scrolled(*bar); });
+            });
+            return;
+        }
+}
+
+// The slider stands where the action takes it and its value is still the old one: the row nearest
+// to where it stands is the one the user goes to.
+void TTabControl::Scrolled(QScrollBar& bar) {
+    QScrollArea* area = nullptr;
+    for (QWidget* up = widget_->parentWidget(); up && !area; up = up->parentWidget())
+        area = qobject_cast<QScrollArea*>(up);
+    if (!area || !area->widget()) return;
+    std::vector<QTabBar*> rows;
+    for (QTabBar* row : TabRows(widget_))
+        if (row->count() > 0 && row->isVisibleTo(widget_)) rows.push_back(row);
+    if (rows.empty()) return;
+    auto top = [area](QTabBar* row) { return row->mapTo(area->widget(), QPoint()).y(); };
+    const int wanted = bar.sliderPosition();
+    QTabBar* target = rows.front();
+    for (QTabBar* row : rows)
+        if (std::abs(top(row) - wanted) < std::abs(top(target) - wanted)) target = row;
+    QTabBar* current = RowOf(widget_, tabIndex_);
+    if (target != current) {
+        const int first = target->property(kFirstTabProperty).toInt();
+        const bool down = !current || top(target) > top(current);
+        UserChose(down ? first : first + target->count() - 1);
+        current = RowOf(widget_, tabIndex_);
+    }
+    // A choice refused, or none to make, leaves the chosen tab's row in sight.
+    if (current) bar.setSliderPosition(top(current));
 }
 
 void TTabControl::UserChose(int index) {

@@ -7,6 +7,7 @@
 class QTabWidget;
 class QTabBar;
 class QDateTimeEdit;
+class QScrollBar;
 class TPageControl;
 
 class TTabSheet : public TWinControl {
@@ -72,6 +73,10 @@ public:
     bool MultiLine() const { return multiLine_; }
     void SetMultiLine(bool on) { multiLine_ = on; }
     int TabHeight() const;
+    // In a scroll box that shows fewer rows than the strip has, the row in sight always holds the
+    // chosen tab: the box's arrows, wheel and slider move by whole rows and choose as the user
+    // does, the first tab of a row below, the last of a row above.
+    void ChooseByScrolling();
 
     TTabChangingEvent OnChanging;
     TNotifyEvent OnChange;
@@ -83,6 +88,7 @@ private:
     QTabBar* bar() const { return bar_; }
     void PlaceBar();
     void UserChose(int index);
+    void Scrolled(QScrollBar& bar);
     QTabBar* bar_;
     qlk::vcl::ItemList tabs_;
     int tabIndex_ = -1;

@@ -88,11 +88,21 @@ bool RecipientMasked(const RecipientTexts& r) {
         .has_value();
 }
 
-std::string MaskedRecipientQuestion(int masked) {
-    const std::string which = masked > 1 ? "（所选订单中有" + std::to_string(masked) + "个）" : std::string();
-    return "收件人信息为平台加密数据" + which +
-           "，自有模板打印的面单无法派送。请改用菜鸟或拼多多电子面单模板通过打印组件打印，"
-           "或先在订单详情中解密收件人。是否仍要打印？";
+std::string MaskedRecipientRefusal(const RecipientTexts& r) {
+    const std::optional<qlk::contents::MaskedField> field =
+        qlk::contents::FirstMaskedField({.name = r.name, .mobile = r.mobile, .landline = r.phone, .detail = r.detail});
+    return field ? "自有模板无法打印这个订单：" + qlk::contents::MaskedFieldRefusal(*field, "在修改订单中", "打印")
+                 : std::string();
+}
+
+std::string MaskedOrdersRefusal(const std::vector<std::string>& orderNos) {
+    constexpr std::size_t kNamed = 10;
+    std::string names;
+    for (std::size_t i = 0; i < orderNos.size() && i < kNamed; ++i) names += (i == 0 ? "" : "、") + orderNos[i];
+    if (orderNos.size() > kNamed) names += "等";
+    return "所选订单中有" + std::to_string(orderNos.size()) + "个订单（" + names +
+           "）的收件人是平台隐藏的内容，自有模板的快递单上会照样印出星号，本次没有打印。请在修改订单中填写完整的"
+           "收件人信息，或取消勾选这些订单后再打印！";
 }
 
 bool UnlimitedNumbers(const std::string& courierName, const std::string& brandCode) {

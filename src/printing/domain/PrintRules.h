@@ -96,8 +96,10 @@ struct RecipientTexts {
 };
 bool RecipientMasked(const RecipientTexts& recipient);
 
-// The question asked before the own engine prints `masked` such orders (1: the one order printed).
-std::string MaskedRecipientQuestion(int masked);
+// Why the own engine prints no such recipient, and what the seller does: the field of the one
+// order printed, or the ticked orders named by their order numbers.
+std::string MaskedRecipientRefusal(const RecipientTexts& recipient);
+std::string MaskedOrdersRefusal(const std::vector<std::string>& orderNos);
 
 // What the parcel choice offers for an order's numbers: 全部, then each number in order.
 std::vector<std::string> ParcelChoices(const std::string& numbers);

@@ -56,8 +56,8 @@ std::vector<std::string> OtherLines(const BatchTally& t) {
     if (t.heldElsewhere > 0)
         lines.push_back(std::to_string(t.heldElsewhere) + "个订单正由另一台电脑获取单号，本次跳过。");
     for (const KeptNumber& k : t.kept)
-        lines.push_back("订单" + k.issued.tradeNo + "的单号" + k.issued.number + "已保存在取号记录中：" +
-                        ReasonText(k.reason) + "。");
+        lines.push_back("订单" + k.issued.tradeNo + "的单号" + k.issued.number + "已保存在取号记录中：" + KeptText(k) +
+                        "。");
     return lines;
 }
 

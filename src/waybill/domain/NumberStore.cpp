@@ -23,6 +23,7 @@
 #include "platform/os/LifeLock.h"
 #include "platform/os/Log.h"
 #include "platform/os/System.h"
+#include "waybill/domain/NumberHolders.h"
 #include "waybill/domain/WaybillReply.h"
 
 namespace qlk::waybill {
@@ -254,6 +255,7 @@ std::string ReasonCode(KeptReason reason) {
     case KeptReason::Gone: return "gone";
     case KeptReason::Parcel: return "parcel";
     case KeptReason::Replaced: return "replaced";
+    case KeptReason::Duplicate: return "duplicate";
     }
     return "pending";
 }
@@ -265,8 +267,14 @@ std::string ReasonText(KeptReason reason) {
     case KeptReason::Gone: return "订单已被删除";
     case KeptReason::Parcel: return "订单为一单多包，单号未写入订单";
     case KeptReason::Replaced: return "订单改用了新单号，此单号未再使用";
+    case KeptReason::Duplicate: return "此单号已用于其它订单，同一单号不能用于两个订单";
     }
     return {};
+}
+
+std::string KeptText(const KeptNumber& kept) {
+    if (kept.reason != KeptReason::Duplicate || kept.holders.empty()) return ReasonText(kept.reason);
+    return "此单号已用于订单" + kept.holders + "，同一单号不能用于两个订单";
 }
 
 // ---- the store
@@ -361,6 +369,13 @@ StoreOutcome NumberStore::Store(const IssuedNumber& issued, const std::string& e
         if (column == "快递单号") numbers = &value.Text();
     if (!numbers) {
         if (!Holds(holds, issued.number)) keep(issued, KeptReason::Parcel);
+    } else if (const std::vector<NumberHolder> others = OtherOrdersHolding(db_, issued.orderId, issued.number);
+               !others.empty()) {
+        // A service that answers a number it gave another order: storing it would put one
+        // number on two parcels.
+        Keep(issued, KeptReason::Duplicate);
+        outcome.kept.push_back({issued, KeptReason::Duplicate, HolderNames(others)});
+        return outcome;
     } else if (!holds.empty() && !HoldsAll(*numbers, holds)) {
         IssuedNumber old = issued;
         old.templateName = order[0][1].ToString();

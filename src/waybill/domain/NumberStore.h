@@ -62,11 +62,12 @@ struct IssuedNumber {
 
 // Why the journal keeps a number instead of its order.
 enum class KeptReason {
-    Pending,   // waiting to be written into its order
-    Numbered,  // the order holds another number: another station numbered it meanwhile
-    Gone,      // the order was deleted
-    Parcel,    // the order counts several parcels, and the single-number path leaves its numbers alone
-    Replaced,  // the order held this number before it was given a new one
+    Pending,    // waiting to be written into its order
+    Numbered,   // the order holds another number: another station numbered it meanwhile
+    Gone,       // the order was deleted
+    Parcel,     // the order counts several parcels, and the single-number path leaves its numbers alone
+    Replaced,   // the order held this number before it was given a new one
+    Duplicate,  // another order holds the number: one number serves one order
 };
 std::string ReasonCode(KeptReason reason);
 // What the user reads about a kept number.
@@ -75,7 +76,10 @@ std::string ReasonText(KeptReason reason);
 struct KeptNumber {
     IssuedNumber issued;
     KeptReason reason = KeptReason::Pending;
+    std::string holders;  // Duplicate: the order numbers of the orders that hold it
 };
+// What the user reads about a kept number, the orders that hold it named.
+std::string KeptText(const KeptNumber& kept);
 
 using ColumnValues = std::vector<std::pair<std::string, Variant>>;
 
@@ -112,9 +116,9 @@ public:
     ClaimResult Claim(long long orderId, const std::string& expected);
     void Release(long long orderId);
 
-    // Writes `columns` into the order while its 快递单号 is still `expected`, and lets the
-    // claim go. Otherwise the number goes into the journal table, and so does a different number
-    // the order held that `columns` replace.
+    // Writes `columns` into the order while its 快递单号 is still `expected` and no other order
+    // holds the number, and lets the claim go. Otherwise the number goes into the journal table,
+    // and so does a different number the order held that `columns` replace.
     StoreOutcome Store(const IssuedNumber& issued, const std::string& expected, const ColumnValues& columns);
     // The number stays in the journal table.
     void Keep(const IssuedNumber& issued, KeptReason reason);
