@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "MeasureRatio.h"
+#include "TaobaoTradePages.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
 #include "platform/text/Gbk.h"
@@ -31,38 +32,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kPages = 4;
 constexpr int kPageSize = 50;
 constexpr const char* kPagePath = "/qlkdata/qk/orderth.jsp";
-
-// Trades of a shop's day: one line each, the recipients masked as Taobao masks them; some
-// recipients order twice, so the merge run has groups of its own to merge.
-std::string TradeJson(int n) {
-    const std::string tid = "B" + std::to_string(100000 + n);
-    const std::string recipient = std::to_string(n % 150);
-    return R"({"buyer_nick":"买家)" + recipient +
-           R"(","created":"2023-12-10 09:00:00","has_buyer_message":false,)"
-           R"("orders":{"order":[{"num":1,"num_iid":520000000001,"oid":")" +
-           tid +
-           R"(-1","outer_iid":"TS-001","pic_path":"http://localhost/pic/a.jpg","price":"39.90",)"
-           R"("refund_status":"NO_REFUND","seller_type":"C","sku_properties_name":"颜色:白色;尺码:L",)"
-           R"("title":"夏季纯棉短袖T恤","total_fee":"39.90"}]},"pay_time":"2023-12-10 09:05:00","payment":"45.90",)"
-           R"("post_fee":"6.00","receiver_address":"文三路)" +
-           recipient +
-           R"(号","receiver_city":"杭州市",)"
-           R"("receiver_district":"西湖区","receiver_mobile":"138****1234","receiver_name":"张**",)"
-           R"("receiver_state":"浙江省","seller_flag":0,"status":"WAIT_SELLER_SEND_GOODS","tid":")" +
-           tid + R"(","trade_from":"WAP,WAP","type":"fixed"})";
-}
-
-std::vector<std::string> Pages() {
-    std::vector<std::string> pages;
-    for (int p = 0; p < kPages; ++p) {
-        std::string list;
-        for (int i = 0; i < kPageSize; ++i) list += (i ? "," : "") + TradeJson(p * kPageSize + i);
-        pages.push_back(qlk::gbk::FromUtf8(std::string(R"({"trades_sold_get_response":{"has_next":)") +
-                                           (p + 1 < kPages ? "true" : "false") +
-                                           R"(,"total_results":200,"trades":{"trade":[)" + list + "]}}}"));
-    }
-    return pages;
-}
 
 struct Taken {
     Clock::duration run{}, whole{};
@@ -118,7 +87,8 @@ private:
 
 // The same 下载 beside none (bare) and beside 200,000 lines (layer), each on a program of its own.
 void MeasureBeside(benchmark::State& state, bool whole) {
-    const std::vector<std::string> pages = Pages();
+    // Some recipients order twice, so the merge run has groups of its own to merge.
+    const std::vector<std::string> pages = benchtrades::Pages(kPages, kPageSize, [](int n) { return n % 150; });
     std::optional<Shop> shop;
     double stallMs = 0;
     auto downloadBeside = [&](long lines) {
