@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "SandboxOrders.h"
+
 namespace qlkbench {
 
 struct BigOrderSpec {
@@ -108,22 +110,8 @@ inline std::uint64_t LayoutKey(const std::filesystem::path& programDir) {
     return hash;
 }
 
-inline std::string TimeText(std::time_t time) {
-    std::tm parts{};
-    gmtime_r(&time, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
-    return text;
-}
-
-inline std::time_t ParseTime(const std::string& text) {
-    std::tm parts{};
-    std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &parts.tm_year, &parts.tm_mon, &parts.tm_mday, &parts.tm_hour,
-                &parts.tm_min, &parts.tm_sec);
-    parts.tm_year -= 1900;
-    parts.tm_mon -= 1;
-    return timegm(&parts);
-}
+using qlksandbox::FormatTime;
+using qlksandbox::ParseTime;
 
 inline std::string Digits(std::uint64_t value, int count) {
     std::string text(static_cast<size_t>(count), '0');
@@ -441,20 +429,20 @@ private:
             Set(50, Money(0.3 * line.quantity));
             Set(51, head ? Money(weight) : "0");
             Set(52, stage.printed ? std::to_string(1 + order % 500) : "0");
-            Set(53, TimeText(created));
+            Set(53, FormatTime(created));
             if (std::string(stage.status) == "待付款") {
                 Null(54);
                 Null(55);
             } else {
-                Set(54, TimeText(paid));
-                Set(55, TimeText(paid));
+                Set(54, FormatTime(paid));
+                Set(55, FormatTime(paid));
             }
             if (stage.printed)
-                Set(56, TimeText(printed));
+                Set(56, FormatTime(printed));
             else
                 Null(56);
             if (stage.shipped)
-                Set(57, TimeText(sent));
+                Set(57, FormatTime(sent));
             else
                 Null(57);
             Set(58, stage.printed ? "1" : "0");
