@@ -18,6 +18,7 @@
 
 #include "core/Unit1.h"
 #include "MeasureRatio.h"
+#include "TaobaoTradePages.h"
 #include "core/Unit14.h"
 #include "platform/text/Gbk.h"
 #include "support/LookupChoice.h"
@@ -30,37 +31,6 @@ namespace {
 constexpr int kPages = 100;
 constexpr int kPageSize = 50;
 using Clock = std::chrono::steady_clock;
-
-std::string TradeJson(int n) {
-    const std::string tid = "B" + std::to_string(100000 + n);
-    return R"({"buyer_nick":"买家)" + std::to_string(n) +
-           R"(","created":"2023-12-10 09:00:00","has_buyer_message":false,)"
-           R"("orders":{"order":[{"num":1,"num_iid":520000000001,"oid":")" +
-           tid +
-           R"(-1","outer_iid":"TS-001","pic_path":"http://localhost/pic/a.jpg","price":"39.90",)"
-           R"("refund_status":"NO_REFUND","seller_type":"C","sku_properties_name":"颜色:白色;尺码:L",)"
-           R"("title":"夏季纯棉短袖T恤","total_fee":"39.90"}]},"pay_time":"2023-12-10 09:05:00","payment":"45.90",)"
-           R"("post_fee":"6.00","receiver_address":"文三路)" +
-           std::to_string(n) +
-           R"(号","receiver_city":"杭州市",)"
-           R"("receiver_district":"西湖区","receiver_mobile":"138****1234","receiver_name":"张**",)"
-           R"("receiver_state":"浙江省","seller_flag":0,"status":"WAIT_SELLER_SEND_GOODS","tid":")" +
-           tid + R"(","trade_from":"WAP,WAP","type":"fixed"})";
-}
-
-std::vector<std::string> Pages() {
-    std::vector<std::string> pages;
-    for (int p = 0; p < kPages; ++p) {
-        std::string list;
-        for (int i = 0; i < kPageSize; ++i) list += (i ? "," : "") + TradeJson(p * kPageSize + i);
-        pages.push_back(qlk::gbk::FromUtf8(std::string(R"({"trades_sold_get_response":{"has_next":)") +
-                                           (p + 1 < kPages ? "true" : "false") +
-                                           R"(,"total_results":5000,)"
-                                           R"("trades":{"trade":[)" +
-                                           list + "]}}}"));
-    }
-    return pages;
-}
 
 // A column the bare side writes and where its value comes from: the trade's member `key`, its
 // first line's member, the text `key` itself, or the full address, contents or message flag.
@@ -240,7 +210,7 @@ private:
 };
 
 void BM_DownloadToParseRatio(benchmark::State& state) {
-    const std::vector<std::string> pages = Pages();
+    const std::vector<std::string> pages = benchtrades::Pages(kPages, kPageSize, [](int n) { return n; });
     Shop shop;
     benchratio::MeasureRatio(
         state, [&] { return shop.Bare(pages); }, [&] { return shop.Run(pages); });

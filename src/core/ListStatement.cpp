@@ -37,6 +37,9 @@ SqlFragment TForm1::TimeOrderBy() const {
 }
 
 void TForm1::OpenOrderList(const SqlFragment& statement, ListSearch search) {
+    // The old rows go before the new ones are read, so a long list is never held twice; nor may
+    // they stay on screen under the new criteria.
+    MemTableEh1->Close();
     ADOQuery1->Close();
     ADOQuery1->SetSQL(statement);
     List.Listed = statement;
@@ -45,13 +48,10 @@ void TForm1::OpenOrderList(const SqlFragment& statement, ListSearch search) {
     try {
         ADOQuery1->Open();
     } catch (const std::exception& e) {
-        // Old rows must not stay on screen under the new criteria.
-        MemTableEh1->Close();
         qlk::os::LogSwallowed("order list", e);
         ShowMessage("订单列表读取失败，请检查订单数据库后再查询！");
         return;
     }
-    MemTableEh1->Close();
     MemTableEh1->Open();
 }
 

@@ -16,6 +16,7 @@
 #include "platform/os/IniFiles.h"
 #include "platform/os/System.h"
 #include "platform/printengine/PrintRows.h"
+#include "platform/vcl/Responsive.h"
 
 TForm1* Form1 = nullptr;
 
@@ -111,9 +112,11 @@ void TForm1::Build() {
 TForm1::~TForm1() {
     // Controls (lookup boxes) point at the datasets: let them go first.
     DestroyComponents();
-    // The session's datasets outlive the window: none of its handlers may run after it.
+    // The session's datasets outlive the window: none of its handlers may run after it, nor its
+    // notice show a reading.
     MemTableEh1->AfterScroll = nullptr;
     MemTableEh1->AfterPost = nullptr;
+    ADOQuery1->SetReadAside(nullptr);
 }
 
 void TForm1::CreateDataObjects() {
@@ -127,6 +130,11 @@ void TForm1::CreateDataObjects() {
     ADOQuery4 = query(ADOConnection1);
     ADOQuery4->SQL()->SetText(kGoodsOnSale);
     ADOQuery5 = query(ADOConnection1);
+    // The statistics read the whole archive of their range.
+    ADOQuery5->SetReadAside(qlk::vcl::AsideWhilePainting());
+    // A statement over the orders of a list (ticks, batch commands) may reach a great many.
+    ADOConnection2->SetWorkAside(qlk::vcl::AsideWhilePainting());
+    ADOConnection1->SetWorkAside(qlk::vcl::AsideWhilePainting());
     ADOQuerya = query(ADOConnection2);
     ADOQuerya->SQL()->SetText("select * from tuser order by type,sort");
     auto buffer = [this](TDataSetDriverEh*& driver, TDataSet* source) {

@@ -272,11 +272,12 @@ public:
     TPanel* OrderTabsBar = nullptr;      // status and delivery-note tabs
     TTabControl* TabControl2 = nullptr;  // status tabs
     TLabel* DeliveryTabsLabel = nullptr;
-    TCheckBox* CheckBox1 = nullptr;      // 选择/取消, above the tick column
-    TComboBox* ComboBox16 = nullptr;     // how many rows 选择/取消 reaches
-    TComboBox* ComboBox6 = nullptr;      // search field
-    TComboBox* ComboBox7 = nullptr;      // search value
-    TLabel* QuickSearchLabel = nullptr;  // 综合查询：
+    TCheckBox* CheckBox1 = nullptr;       // 选择/取消, above the tick column
+    TComboBox* ComboBox16 = nullptr;      // how many rows 选择/取消 reaches
+    TComboBox* ComboBox6 = nullptr;       // search field
+    TComboBox* ComboBox7 = nullptr;       // search value
+    TLabel* QuickSearchLabel = nullptr;   // 综合查询：
+    TLabel* ListReadingNotice = nullptr;  // over the grid while a long list is read
     TSpeedButton* SpeedButton67 = nullptr;
     TSpeedButton* SortButton = nullptr;  // 排序方式
     TSpeedButton* MoreButton = nullptr;  // 更多
@@ -391,7 +392,8 @@ public:
     TSpeedButton* HistoryMoreButton = nullptr;  // 更多
     TDataSource* DataSource2 = nullptr;         // MemTableEh3 for the history grid
     TDBGridEh* DBGridEh3 = nullptr;
-    TPopupMenu* PopupMenu3 = nullptr;  // history menu
+    TLabel* HistoryReadingNotice = nullptr;  // over the history grid while a long list is read
+    TPopupMenu* PopupMenu3 = nullptr;        // history menu
     TMenuItem *xls1 = nullptr, *N34 = nullptr, *N35 = nullptr, *xls2 = nullptr, *N32 = nullptr, *N33 = nullptr;
     TPanel* Panel31 = nullptr;  // number panel
     TComboBox* ComboBox20 = nullptr;

@@ -42,11 +42,11 @@ public:
             Form1->ComboBox7->SetText("全部");
             Form1->SpeedButton22->Click();
         });
-        workingSetShown_ = false;
+        listBehind_ = false;
     }
     void Query() override {
         OnUi([] { Form1->SpeedButton22->Click(); });
-        workingSetShown_ = false;
+        listBehind_ = false;
     }
     void OpenShopManagement() override {
         OnUi([] {
@@ -80,11 +80,10 @@ public:
                 time->Title()->SetCaption(filters.timeTitle);
             }
             Form1->ComboBox7->SetText("全部");
-            // The list shows the working set until the merge run lists the orders again, so the
-            // grid and the orders query stay row for row.
-            Form1->OpenOrderList(filters.workingSet);
         });
-        workingSetShown_ = true;
+        // The run looks its orders up in the file itself: the list keeps its rows, those of the
+        // user's tab, until the merge run lists the orders again.
+        listBehind_ = true;
     }
     std::function<std::string(OrderRow&)> LineContents(const std::string& shopType, const std::string& shopUser,
                                                        bool shopGoods) override {
@@ -131,7 +130,7 @@ public:
     }
     void StartMerge(const std::string& messageAfter) override {
         // The merge run lists the orders again at its end.
-        workingSetShown_ = false;
+        listBehind_ = false;
         OnUi([&] {
             Form1->OrdersChanged = 1;
             Form1->StartMergeRun();
@@ -161,12 +160,11 @@ public:
     std::int64_t ServerSeconds() override { return static_cast<std::int64_t>(GetTickCount64() / 1000) + clockBase_; }
     bool Stopping() override { return thread_.Stopping(); }
 
-    // A run that ended without the merge run (refused, failed, stopped by an error) leaves the
-    // working set of every status in the list: the list goes back to the current tab's orders,
-    // or printed and shipped orders would stand among the unprinted ones.
+    // A run that ended without the merge run (refused, failed, stopped by an error) lists the
+    // orders under the statement it gave the list.
     void ShowListedOrders() {
-        if (!workingSetShown_ || Stopping()) return;
-        workingSetShown_ = false;
+        if (!listBehind_ || Stopping()) return;
+        listBehind_ = false;
         OnUi([] { Form1->OpenOrderList(Form1->List.OrderSql + Form1->List.OrderBy); });
     }
 
@@ -180,7 +178,8 @@ private:
 
     TMyThreada& thread_;
     std::int64_t clockBase_;
-    bool workingSetShown_ = false;
+    // The list's statement was changed and its rows not read again.
+    bool listBehind_ = false;
     // What the line builder was taken with: the order composer takes the same.
     qlk::contents::ContentsOptions options_;
     qlk::contents::GoodsCatalogue catalogue_;

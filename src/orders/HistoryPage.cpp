@@ -18,6 +18,7 @@
 #include "platform/data/Compact.h"
 #include "platform/os/Log.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Responsive.h"
 #include "orders/RowColors.h"
 
 using qlk::core::Make;
@@ -167,6 +168,13 @@ void TForm1::CreateHistoryPageControls() {
     TColumnEh* tick = DBGridEh3->Columns()->Items(kTickColumn);
     tick->SetImageList(TickImages);
     tick->SetAlignment(taCenter);
+    HistoryReadingNotice = PlaceHidden<TLabel>(this, list, "HistoryReadingNotice", 40, 140, 320, 28);
+    HistoryReadingNotice->SetTransparent(false);
+    HistoryReadingNotice->SetColor(clInfoBk);
+    HistoryReadingNotice->SetLayout(tlCenter);
+    ADOQuery2->SetReadAside(qlk::vcl::AsideWhilePainting(HistoryReadingNotice, [](long long rows) {
+        return "正在读取历史订单，已读取 " + std::to_string(rows) + " 条...";
+    }));
     DBGridEh3->OnCellClick = [this](TColumnEh* c) { DBGridEh3CellClick(c); };
     DBGridEh3->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState st, int x, int y) {
         DBGridEh3MouseUp(s, b, st, x, y);
@@ -257,15 +265,15 @@ void TForm1::SpeedButton31Click(TObject*) {
     }
 
     std::optional<std::string> queryFailed;
+    // Rows of an earlier query go before the new ones are read: a long list is never held twice,
+    // nor do they stand under the new criteria.
+    MemTableEh3->Close();
     ADOQuery2->Close();
     ADOQuery2->SetSQL(statement);
     try {
         ADOQuery2->Open();
-        MemTableEh3->Close();
         MemTableEh3->Open();
     } catch (const std::exception& e) {
-        // Rows of an earlier query must not stand under the new criteria.
-        MemTableEh3->Close();
         qlk::os::LogSwallowed("history query", e);
         queryFailed = "历史订单查询失败，" + qlk::core::InOwnWords(e);
     }

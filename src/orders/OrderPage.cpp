@@ -8,6 +8,7 @@
 #include "orders/RowColors.h"
 #include "orders/SelectBox.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/vcl/Responsive.h"
 
 using qlk::core::Make;
 using qlk::core::Place;
@@ -274,6 +275,13 @@ void TForm1::CreateOrderListControls() {
     DBGridEh1->OnDrawColumnCell = [this](TObject* s, const TRect& r, int col, TColumnEh* c, TGridDrawState st) {
         DBGridEh1DrawColumnCell(s, r, col, c, st);
     };
+    // A long list is read while the window goes on; the emptied grid says what it waits for.
+    ListReadingNotice = PlaceHidden<TLabel>(this, Panel10, "ListReadingNotice", 40, 140, 320, 28);
+    ListReadingNotice->SetTransparent(false);
+    ListReadingNotice->SetColor(clInfoBk);
+    ListReadingNotice->SetLayout(tlCenter);
+    ADOQuery1->SetReadAside(qlk::vcl::AsideWhilePainting(
+        ListReadingNotice, [](long long rows) { return "正在读取订单，已读取 " + std::to_string(rows) + " 条..."; }));
     MemTableEh1->AfterScroll = [this](TDataSet* d) { MemTableEh1AfterScroll(d); };
     // A window shown opens with the input in the order grid, ready for the arrow keys.
     OnShow = [this, shown = OnShow](TObject* s) {

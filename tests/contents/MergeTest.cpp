@@ -10,6 +10,7 @@
 #include "contents/MergeThread.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
+#include "support/SqliteProbe.h"
 #include "support/StartedProgram.h"
 
 namespace {
@@ -356,6 +357,33 @@ TEST(MergeRunOnTheFile, NoValueAndAnEmptyValueAreTheSameRecipients) {
         EXPECT_EQ(Query(folder.OrderDb(), "select tid, ordercount from shou order by 订单号"),
                   c.merged ? (Rows{{"A", "2"}, {"A", "2"}}) : (Rows{{"A", "1"}, {"B", "1"}}));
     }
+}
+
+// A recipient's lines are looked up by name and mobile together, which tells apart even masked
+// recipients ("张**", "138****0001"), and the rows to compose among the few marked for it: neither
+// reads every order of the window.
+TEST(MergeRunOnTheFile, ARecipientsLinesAndTheRowsToComposeAreLookedUpByTheirIndexes) {
+    ProgramFolder folder;
+    const SqlFragment scope =
+        SqlFragment("pay_time>=? and pay_time<=?", {"2023-12-05 17:00:00", "2023-12-11 23:59:59"}) +
+        " and statu='等待发货' and 快单打印=false";
+    auto plan = [&](const SqlFragment& statement) {
+        const std::vector<std::string> steps = qlktest::QueryPlan(folder.OrderDb(), statement.Text());
+        std::string text;
+        for (const std::string& step : steps) text += step + "\n";
+        return text;
+    };
+    for (const bool taobao : {false, true}) {
+        SCOPED_TRACE(taobao ? "Taobao" : "other shops");
+        const std::string lines = plan(
+            qlk::contents::RecipientLinesStatement(scope, {"tb001", "张**", "138****0001", "", "科技园路***"}, taobao));
+        EXPECT_NE(lines.find("USING INDEX index_shou_name (name=? AND 手机=?)"), std::string::npos) << lines;
+    }
+    const std::string rows = plan(qlk::contents::ContentsRowsStatement(
+        SqlFragment("pay_time>=? and pay_time<=?", {"2023-12-05 17:00:00", "2023-12-11 23:59:59"}),
+        " order by pay_time DESC,tid,orderno"));
+    EXPECT_NE(rows.find("index_shou_cut_off_contents"), std::string::npos) << rows;
+    EXPECT_EQ(rows.find("index_shou_pay_time"), std::string::npos) << rows;
 }
 
 // The run itself, as a worker runs it, on an order file and plain settings: no window is made.

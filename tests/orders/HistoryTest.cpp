@@ -1,6 +1,8 @@
 // The history page: the time window and its two bases, every criterion exact and fuzzy, the
 // quick search, ticks, zebra rows, a failing statement and the menu's order commands.
 #include <QTableView>
+#include <QTimer>
+#include <sqlite3.h>
 
 #include "HistoryFixture.h"
 #include "core/Unit16.h"
@@ -37,6 +39,47 @@ TEST_F(HistoryPage, TheShipTimeBasisListsByShipTime) {
     EXPECT_EQ(Form1->DBGridEh3->Columns()->Items(2)->Title()->Caption(), "发货时间");
     EXPECT_EQ(Form1->HistoryTimeClause,
               SqlFragment("sendtime>=? and sendtime<=?", {"2023-12-05 17:00:00", "2023-12-11 23:59:59"}));
+}
+
+// The archive is read by the time the query goes by, not row by row.
+TEST_F(HistoryPage, EachTimeBasisIsReadThroughAnIndexOfItsTime) {
+    Start();
+    for (const bool byShipTime : {false, true}) {
+        ByShipTime(byShipTime);
+        Query("买家ID", "全部");
+        const std::vector<std::string> plan = qlktest::QueryPlan(folder_.BackupDb(), Form1->ADOQuery2->SQL()->Text());
+        EXPECT_FALSE(qlktest::ScansTable(plan)) << ::testing::PrintToString(plan);
+        const std::string time = byShipTime ? "sendtime>?" : "printime>?";
+        EXPECT_TRUE(std::any_of(plan.begin(), plan.end(), [&](const std::string& step) {
+            return step.find(time) != std::string::npos;
+        })) << ::testing::PrintToString(plan);
+    }
+}
+
+// While the archive is held by another program the window goes on answering, the grid lets go of
+// its old rows and says what it waits for, and then shows the new ones.
+TEST_F(HistoryPage, TheWindowAnswersWhileTheArchiveIsReadAndHoldsTheListOnce) {
+    Start();
+    Query("买家ID", "全部");
+    ASSERT_FALSE(Listed().empty());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(folder_.BackupDb().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    bool answered = false, noticeShown = false, oldRowsHeld = true;
+    QTimer::singleShot(600, [&] {
+        answered = true;
+        noticeShown = Form1->HistoryReadingNotice->Visible();
+        oldRowsHeld = Form1->MemTableEh3->Active();
+        sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
+    });
+    Query("买家ID", "全部");
+    if (!answered) sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(noticeShown);
+    EXPECT_FALSE(oldRowsHeld);
+    EXPECT_FALSE(Form1->HistoryReadingNotice->Visible());
+    EXPECT_EQ(Listed(), (Names{"H5", "H1", "H2", "H3a"}));
 }
 
 struct HistoryCriterionCase {

@@ -5,6 +5,10 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QTimer>
+#include <sqlite3.h>
+
+#include <functional>
 
 #include "platform/vcl/DBGridEh.h"
 
@@ -197,6 +201,62 @@ TEST_F(OrderPage, AFailingListStatementIsReportedAndEmptiesTheGrid) {
     ChooseTab(2);
     EXPECT_EQ(program_.Dialogs().MessageTexts(), (Names{"订单列表读取失败，请检查订单数据库后再查询！"}));
     EXPECT_TRUE(Listed().empty());
+}
+
+struct AnsweringCase {
+    const char* action;
+    std::function<void()> run;
+    bool reads;  // the list is read while the file is held; else a statement waits to write
+    Names listed;
+};
+
+// While the list is read or written for a long time (here: the file held by another program) the
+// window goes on answering, the grid lets go of its old rows and says what it waits for, and then
+// shows the new ones.
+TEST_F(OrderPage, TheWindowAnswersWhileTheListIsReadOrWrittenAndHoldsItOnce) {
+    const AnsweringCase cases[] = {
+        {"status tab",
+         [this] { ChooseTab(0); },
+         true,
+         {"A1", "A10", "A11", "A12", "A2", "A3a", "A3b", "A4", "A5", "A6"}},
+        {"查询",
+         [] { Form1->SpeedButton22->Click(); },
+         true,
+         {"A1", "A10", "A11", "A12", "A2", "A3a", "A3b", "A4", "A5", "A6"}},
+        {"time sort",
+         [] { Form1->DBGridEh1TitleClick(Form1->DBGridEh1->Columns()->Items(3)); },
+         true,
+         {"A1", "A10", "A11", "A12", "A2", "A3a", "A3b", "A4", "A5", "A6"}},
+        {"tick all",
+         [] { Form1->CheckBox1->SetChecked(true); },
+         false,
+         {"A1", "A10", "A11", "A12", "A2", "A3a", "A3b", "A4", "A5", "A6"}},
+    };
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(folder_.OrderDb().c_str(), &other), SQLITE_OK);
+    for (const AnsweringCase& c : cases) {
+        SCOPED_TRACE(c.action);
+        ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+        bool answered = false, noticeShown = false, oldRowsHeld = true;
+        QTimer::singleShot(600, [&] {
+            answered = true;
+            noticeShown = Form1->ListReadingNotice->Visible();
+            oldRowsHeld = Form1->MemTableEh1->Active();
+            sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
+        });
+        c.run();
+        EXPECT_TRUE(answered) << "the window answered while the file was held";
+        if (c.reads) {
+            EXPECT_TRUE(noticeShown);
+            EXPECT_FALSE(oldRowsHeld) << "the old rows went before the new ones were read";
+        }
+        EXPECT_FALSE(Form1->ListReadingNotice->Visible());
+        EXPECT_EQ(ListedSorted(), c.listed);
+        if (!answered) sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(other);
+    EXPECT_EQ(Ticked(), (Names{"A1", "A10", "A11", "A12", "A2", "A3a", "A4", "A5", "A6"}))
+        << "every order of the list, no merged line";
 }
 
 }  // namespace

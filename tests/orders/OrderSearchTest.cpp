@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "OrderFixture.h"
+#include "support/LookupChoice.h"
 #include "orders/domain/OrderCriteria.h"
 #include "orders/domain/SearchConditions.h"
 #include "platform/text/Gbk.h"
@@ -231,6 +232,30 @@ TEST_F(OrderPage, QuickSearchUnticksTheRangeListsOnceAndLeavesTheWholeList) {
     // The strings describe the unsearched list.
     ChooseTab(0);
     EXPECT_EQ(ListedSorted().size(), 10u);
+}
+
+// Whatever status and shop it shows, the list looks its rows up by the time it filters on: the
+// payment time of the waiting orders, the creation time of the others.
+TEST_F(OrderPage, EveryStatusListOfEveryShopIsReadThroughAnIndexOfItsTime) {
+    qlktest::Execute(folder_.OrderDb(),
+                     "insert into tuser (用户名, 密码, type, lb, sort) values ('淘系店铺', '0', 'TB', '全部', 0)");
+    Form1->ADOQuerya->Close();
+    Form1->ADOQuerya->Open();
+    for (const char* shop : {"admin", "店'A", "淘系店铺"}) {
+        qlktest::ChooseInLookup(*Form1->DBLookupComboboxEh1, shop);
+        for (int status = 0; status < Form1->ComboBox5->Items()->Count(); ++status) {
+            Form1->ComboBox5->SetItemIndex(status);
+            SCOPED_TRACE(std::string(shop) + " " + Form1->ComboBox5->Text());
+            Form1->SpeedButton22->Click();
+            const std::vector<std::string> plan =
+                qlktest::QueryPlan(folder_.OrderDb(), Form1->ADOQuery1->SQL()->Text());
+            EXPECT_FALSE(qlktest::ScansTable(plan)) << ::testing::PrintToString(plan);
+            const std::string time = status == 0 ? "pay_time>?" : "creatime>?";
+            EXPECT_TRUE(std::any_of(plan.begin(), plan.end(), [&](const std::string& step) {
+                return step.find(time) != std::string::npos;
+            })) << ::testing::PrintToString(plan);
+        }
+    }
 }
 
 }  // namespace

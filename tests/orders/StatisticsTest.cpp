@@ -1,6 +1,8 @@
 // The statistics page over archived and open orders, its date presets and grid sorting, and the
 // stock-up list of the order page.
 #include "HistoryFixture.h"
+#include "core/domain/Housekeeping.h"
+#include "orders/domain/Statistics.h"
 #include "printing/Unit13.h"
 
 namespace {
@@ -206,6 +208,30 @@ TEST_F(Statistics, OrderSourcesSplitPcAndMobile) {
     Compute(Form1->SpeedButton54);
     EXPECT_EQ(Captions({Form1->Label53, Form1->Label54, Form1->Label55}), (Names{"3", "4", "170"}));
     EXPECT_EQ(Captions({Form1->Label56, Form1->Label57, Form1->Label58}), (Names{"2", "2", "130"}));
+}
+
+// Each statistic reads the archive by payment time, and of the working file only the open
+// orders, by an index that holds none of the archived rows around them.
+TEST_F(Statistics, EveryStatisticReadsOnlyThePaymentRangeAndOfTheWorkingFileItsOpenOrders) {
+    using qlk::orders::Statistic;
+    const std::pair<Statistic, bool> statistics[] = {{Statistic::Trade, false},
+                                                     {Statistic::Ranking, false},
+                                                     {Statistic::Distribution, false},
+                                                     {Statistic::Sources, false},
+                                                     {Statistic::Sources, true}};
+    for (const auto& [statistic, mobile] : statistics) {
+        SCOPED_TRACE(static_cast<int>(statistic));
+        const std::vector<std::string> plan = qlktest::QueryPlan(
+            folder_.BackupDb(), qlk::orders::StatisticStatement(statistic, "2023-12-01", "2023-12-11", mobile).Text(),
+            {{qlk::core::WorkingFileAttachment::Schema(), folder_.OrderDb()}});
+        EXPECT_FALSE(qlktest::ScansTable(plan)) << ::testing::PrintToString(plan);
+        const auto uses = [&](const std::string& step) {
+            return std::any_of(plan.begin(), plan.end(),
+                               [&](const std::string& s) { return s.find(step) != std::string::npos; });
+        };
+        EXPECT_TRUE(uses("main.shou USING INDEX index_shou_pay_time")) << ::testing::PrintToString(plan);
+        EXPECT_TRUE(uses("USING INDEX index_shou_unarchived_pay_time")) << ::testing::PrintToString(plan);
+    }
 }
 
 TEST_F(Statistics, AFailedArchivingStopsTheComputation) {

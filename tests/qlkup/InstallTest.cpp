@@ -137,20 +137,24 @@ TEST(Upgrade, AddsTheLookUpIndexesOfTheOrderTableToOlderFiles) {
                      "select ii.name, il.partial from pragma_index_list('shou') il, pragma_index_info(il.name) ii"
                      " order by ii.name, il.partial");
     };
-    const qlktest::Rows shared = {{"name", "0"}, {"pay_time", "0"}, {"tid", "0"}, {"手机", "0"}, {"订单号", "0"}};
-    // Only the working file keeps the few rows start-up looks for apart from the many others, and
-    // finds its waybill numbers.
-    const qlktest::Rows working = {{"gid", "1"},      {"name", "0"}, {"outb", "1"},  {"pay_time", "0"},
-                                   {"printime", "1"}, {"tid", "0"},  {"tid", "1"},   {"快递单号", "0"},
-                                   {"快递单号", "1"}, {"手机", "0"}, {"订单号", "0"}};
+    // The archive is listed by print or ship time.
+    const qlktest::Rows archive = {{"name", "0"}, {"pay_time", "0"}, {"printime", "0"}, {"sendtime", "0"},
+                                   {"tid", "0"},  {"手机", "0"},     {"订单号", "0"}};
+    // Only the working file keeps the few rows start-up and the statistics look for apart from the
+    // many others, lists by shop and creation time, and finds its waybill numbers.
+    const qlktest::Rows working = {{"creatime", "0"}, {"creatime", "0"}, {"gid", "1"},      {"name", "0"},
+                                   {"outb", "1"},     {"pay_time", "0"}, {"pay_time", "0"}, {"pay_time", "1"},
+                                   {"printime", "1"}, {"tid", "0"},      {"tid", "1"},      {"店铺", "0"},
+                                   {"店铺", "0"},     {"快递单号", "0"}, {"快递单号", "1"}, {"手机", "0"},
+                                   {"订单号", "0"}};
     EXPECT_EQ(indexes(folder.OrderDb()), working);
-    EXPECT_EQ(indexes(folder.BackupDb()), shared);
+    EXPECT_EQ(indexes(folder.BackupDb()), archive);
     for (const fs::path& file : {folder.OrderDb(), folder.BackupDb()})
         for (const auto& index : Query(file, "select name from pragma_index_list('shou')"))
             qlktest::Execute(file, "drop index \"" + index[0] + "\"");
     qlkup::Upgrade(folder.Path(), qlktest::DataDir());
     EXPECT_EQ(indexes(folder.OrderDb()), working);
-    EXPECT_EQ(indexes(folder.BackupDb()), shared);
+    EXPECT_EQ(indexes(folder.BackupDb()), archive);
 }
 
 // A new order row starts at archive stage 0, so conditions on the stage find it; files made

@@ -63,6 +63,8 @@ TEST(Sandbox, AFreshFolderGetsTwoShopsAndOrdersOfEveryKindOnce) {
         EXPECT_GT(Count(folder, kind), 0) << kind;
     // A merged order's waybill number stands on its head row only, as the program writes it.
     EXPECT_EQ(Count(folder, "gid>=2 and (快递单号<>'' or 快递<>'')"), 0);
+    // An order of several lines says whether it is in refund, or 未打印 and the other lists miss it.
+    EXPECT_EQ(Count(folder, "ordercount>1 and refound is null"), 0);
     // Merged orders: one order number of the head and another of a second order, under one tid.
     EXPECT_GT(std::stoi(Query(folder.OrderDb(),
                               "select count(*) from (select tid from shou group by tid "

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -58,6 +59,33 @@ std::vector<std::string> ColumnsOf(const std::filesystem::path& file, const std:
     std::vector<std::string> names;
     for (auto& row : Query(file, "select name from pragma_table_info(?1)", {table})) names.push_back(row[0]);
     return names;
+}
+
+std::vector<std::string> QueryPlan(const std::filesystem::path& file, const std::string& sql,
+                                   const std::vector<std::pair<std::string, std::filesystem::path>>& attached) {
+    Handle db = Open(file);
+    for (const auto& [alias, other] : attached) {
+        const std::string attach = "attach '" + other.string() + "' as \"" + alias + "\"";
+        if (sqlite3_exec(db.get(), attach.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db.get()) + std::string(" in: ") + attach);
+    }
+    const std::string explain = "explain query plan " + sql;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db.get(), explain.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db.get()) + std::string(" in: ") + sql);
+    std::vector<std::string> steps;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        steps.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)));
+    sqlite3_finalize(stmt);
+    return steps;
+}
+
+bool ScansTable(const std::vector<std::string>& plan, const std::string& table) {
+    // "SCAN shou" or "SCAN main.shou"; a scan of an index that holds only some rows says which.
+    return std::any_of(plan.begin(), plan.end(), [&](const std::string& step) {
+        return step == "SCAN " + table ||
+               (step.starts_with("SCAN ") && step.ends_with("." + table) && step.find(' ', 5) == std::string::npos);
+    });
 }
 
 }  // namespace qlktest

@@ -127,7 +127,18 @@ TableDef Shou() {
              // A waybill number is looked for among the orders before it is stored or once it is
              // given back: a whole 快递单号, or one of an order's several parcels.
              {"index_shou_快递单号", {"快递单号"}, false, "", DbFile::Order},
-             {"index_shou_parcels", {"快递单号"}, false, "快递单号 like '% %'", DbFile::Order}}};
+             {"index_shou_parcels", {"快递单号"}, false, "快递单号 like '% %'", DbFile::Order},
+             // The list of every status but the waiting one selects by creation time; a shop's
+             // list and a download's look-ups by shop and time, among the orders of other shops
+             // and the imported ones.
+             {"index_shou_creatime", {"creatime"}, false, "", DbFile::Order},
+             {"index_shou_shop_pay_time", {"店铺", "pay_time"}, false, "", DbFile::Order},
+             {"index_shou_shop_creatime", {"店铺", "creatime"}, false, "", DbFile::Order},
+             // The statistics count the working orders not yet archived, a few among the archived.
+             {"index_shou_unarchived_pay_time", {"pay_time"}, false, "ifnull(outb,0)=0", DbFile::Order},
+             // The history page selects archived orders by print or ship time.
+             {"index_shou_printime", {"printime"}, false, "", DbFile::Backup},
+             {"index_shou_sendtime", {"sendtime"}, false, "", DbFile::Backup}}};
 }
 
 // Shops and waybill accounts with their tokens, download watermarks and sender.

@@ -357,9 +357,13 @@ private:
             row["outb"] = stage.printed || stage.status == "已发货" || stage.status == "已成功" ? "1" : "0";
             rows_.push_back(std::move(row));
         }
-        if (lines.size() > 1 && refundedLines > 0)
+        // Every line of an order of several carries the order's refund summary, as the merge writes
+        // it: the lists tell such an order's state by it alone.
+        if (lines.size() > 1)
             for (size_t i = rows_.size() - lines.size(); i < rows_.size(); ++i)
-                rows_[i]["refound"] = refundedLines == static_cast<int>(lines.size()) ? "2" : "1";
+                rows_[i]["refound"] = refundedLines == 0                                ? "0"
+                                      : refundedLines == static_cast<int>(lines.size()) ? "2"
+                                                                                        : "1";
     }
 
     static std::string OrderNumber(ShopKind kind, int order) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "contents/domain/MergedOrder.h"
@@ -41,10 +43,6 @@ public:
 
 private:
     Statement statement_;
-};
-
-struct MergeKey {
-    Variant nick, name, mobile, phone, address;
 };
 
 struct MergeLine {
@@ -98,20 +96,11 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// A recipient column that holds the group's value: an empty value and no value (the importers
-// leave a column the file gives nothing for without one) are the same recipient's.
-std::string SameRecipient(const char* column) {
-    return std::string(" and (") + column + "=? or (" + column + " is null and ?=''))";
-}
-
 class GroupWriter {
 public:
     GroupWriter(sqlite3* db, const SqlFragment& scope, bool byBuyer)
         : db_(db),
           scope_(scope),
-          lines_(db, kLineColumns + scope.Text() + (byBuyer ? SameRecipient("buyer_nick") : "") +
-                         SameRecipient("name") + SameRecipient("手机") + SameRecipient("固话") +
-                         SameRecipient("详细地址") + " order by 退款 desc,orderno,品名"),
           byBuyer_(byBuyer),
           head_(db,
                 "update shou set ordercount=?,orderno=1,refound=?,gid=0,内件信息='-',快单打印=0,总数量=?,付款总额=?,"
@@ -132,15 +121,15 @@ public:
                         "收件网点编码='' where id=?") {}
 
     // The group's lines; writes them as one merged order when there are two or more.
-    int Merge(const MergeKey& key) {
-        std::vector<Variant> values = scope_.Values();
-        if (byBuyer_) values.insert(values.end(), {key.nick, key.nick});
-        for (const Variant* v : {&key.name, &key.mobile, &key.phone, &key.address})
-            values.insert(values.end(), {*v, *v});
-        lines_.Bind(values);
+    int Merge(const RecipientKey& key) {
+        const SqlFragment select = RecipientLinesStatement(scope_, key, byBuyer_);
+        std::unique_ptr<Prepared>& statement = lines_[select.Text()];
+        if (!statement) statement = std::make_unique<Prepared>(db_, select.Text());
+        Prepared& linesOfGroup = *statement;
+        linesOfGroup.Bind(select.Values());
         std::vector<MergeLine> lines;
-        while (lines_.Step()) lines.push_back(ReadLine(lines_));
-        lines_.Reset();
+        while (linesOfGroup.Step()) lines.push_back(ReadLine(linesOfGroup));
+        linesOfGroup.Reset();
         const int n = static_cast<int>(lines.size());
         if (n < 2) return n;
 
@@ -221,7 +210,8 @@ private:
 
     sqlite3* db_;
     SqlFragment scope_;
-    Prepared lines_;
+    // The line statement of each set of recipient columns a group leaves empty, by its text.
+    std::map<std::string, std::unique_ptr<Prepared>> lines_;
     bool byBuyer_;
     Prepared head_, sub_, recipient_, takeWaybill_, leaveWaybill_;
 };
@@ -289,6 +279,33 @@ private:
 
 }  // namespace
 
+SqlFragment RecipientLinesStatement(const SqlFragment& scope, const RecipientKey& key, bool byBuyer) {
+    SqlFragment select = kLineColumns + scope;
+    const std::pair<const char*, const Variant*> columns[] = {{"buyer_nick", byBuyer ? &key.nick : nullptr},
+                                                              {"name", &key.name},
+                                                              {"手机", &key.mobile},
+                                                              {"固话", &key.phone},
+                                                              {"详细地址", &key.address}};
+    for (const auto& [column, value] : columns) {
+        if (!value) continue;
+        // An empty value and no value (the importers leave a column the file gives nothing for
+        // without one) are the same recipient's. Any other value is compared as it stands, so the
+        // recipient's index finds the lines by all of its columns.
+        if (value->ToString().empty())
+            select += SqlFragment(std::string(" and (") + column + "='' or " + column + " is null)");
+        else
+            select += SqlFragment(std::string(" and ") + column + "=") + SqlFragment::Value(*value);
+    }
+    return select + " order by 退款 desc,orderno,品名";
+}
+
+SqlFragment ContentsRowsStatement(const SqlFragment& timeFilter, const SqlFragment& orderBy) {
+    // The rows marked "-" are few among the window's: the index that holds only them finds them.
+    return "select id," + SqlFragment(kContentsColumns) +
+           " from shou where rowid in (select rowid from shou where 内件信息='-') and " + timeFilter +
+           " and 内件信息='-'" + orderBy;
+}
+
 int MergePercent(int done, int count) {
     if (count <= 0) return 100;
     const float share = 100.0f / static_cast<float>(count);
@@ -316,7 +333,7 @@ void MergeRun::MergePass(MergeOutcome& outcome) {
     const SqlFragment scope = settings_.timeFilter + " and statu='等待发货'" +
                               (settings_.includePrinted ? "" : " and 快单打印=false") + " and 单独发货=0";
 
-    std::vector<MergeKey> groups;
+    std::vector<RecipientKey> groups;
     {
         // Keys without a value group with the empty ones, and every order of a group counts, one
         // without a mobile number too. A save that names its orders has only their keys looked
@@ -366,8 +383,7 @@ bool MergeRun::ContentsPassWanted(const MergeOutcome& outcome) const {
 void MergeRun::ContentsPass(MergeOutcome& outcome) {
     outcome.contentsPassRan = true;
     Report("正在重新生成内件信息... 1%", 50);
-    const SqlFragment select = "select id," + SqlFragment(kContentsColumns) + " from shou where " +
-                               settings_.timeFilter + " and 内件信息='-'" + settings_.orderBy;
+    const SqlFragment select = ContentsRowsStatement(settings_.timeFilter, settings_.orderBy);
     outcome.contentsRows = ComposeAndStore(select, "正在重新生成内件信息... ", 50);
     Report("正在生成内件信息... 100%", 50);
 }

@@ -32,6 +32,16 @@ struct MergeSettings {
     GoodsCatalogue catalogue;
 };
 
+// A recipient as the group statement gives it; "" for a column without a value.
+struct RecipientKey {
+    Variant nick, name, mobile, phone, address;
+};
+// The lines of the recipient `key` within `scope` (the window, status and print condition),
+// those with a refund first; `byBuyer` keeps the buyers apart.
+SqlFragment RecipientLinesStatement(const SqlFragment& scope, const RecipientKey& key, bool byBuyer);
+// The rows of the window marked for new contents, in list order.
+SqlFragment ContentsRowsStatement(const SqlFragment& timeFilter, const SqlFragment& orderBy);
+
 // Progress texts in the order they appear; `left` is the label's left at 96 pixels per inch.
 using MergeProgress = std::function<void(const std::string& text, int left)>;
 

@@ -71,10 +71,6 @@ ListFilters ComposeListFilters(Platform platform, const StatusChoice& status, co
     filters.timeField = byPayTime ? "paytime" : "creatime";
     filters.timeTitle = byPayTime ? "时间" : "创建时间";
     if (row) filters.statusFilter = SqlFragment(row->clause) + ShopClause(selector);
-    filters.workingSet =
-        selector == "淘系店铺"
-            ? "select * from shou where (channel='TB' or channel='TM') and " + filters.timeFilter
-            : "select * from shou where 店铺=" + SqlFragment::Value(selector) + " and " + filters.timeFilter;
     return filters;
 }
 

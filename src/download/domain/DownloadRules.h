@@ -34,13 +34,12 @@ struct StatusRequest {
 };
 StatusRequest RequestedStatus(Platform platform, const StatusChoice& status);
 
-// The order list a download leaves for the list to show, and the rows it looks orders up in.
+// The order list a download leaves for the list to show.
 struct ListFilters {
     SqlFragment timeFilter;    // without a leading " and "
     SqlFragment statusFilter;  // the status clause and the shop clause, each from " and "
     std::string timeField;     // the grid's fourth column: paytime or creatime
     std::string timeTitle;     // its title: 时间 or 创建时间
-    SqlFragment workingSet;    // the shop's orders of the range, every status
 };
 // `selector` is the shop selector's text (admin, 淘系店铺 or a shop name); the range texts are
 // "yyyy-MM-dd HH:mm:ss". Only for a status the platform serves.

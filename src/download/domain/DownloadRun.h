@@ -93,7 +93,7 @@ public:
     virtual void SelectShop(const std::string& user) = 0;
     // 下载 or 刷新 on the download button; with `hint` its hint follows.
     virtual void SetDownloadButton(bool refresh, bool hint) = 0;
-    // The order list's statement pieces, the time column, the search box and the working set.
+    // The order list's statement pieces, the time column and the search box.
     virtual void ApplyListFilters(const ListFilters& filters) = 0;
     // The line builder; with `shopGoods` the goods list is first reloaded with the shop's short
     // names (when they are used).

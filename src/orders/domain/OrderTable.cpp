@@ -50,7 +50,8 @@ void ShowInGridOnly(qlk::core::Session& session, const FieldValues& values) {
 int RunOrderStatement(qlk::core::Session& session, const std::string& sql, const std::vector<Variant>& params,
                       OrderFile store) {
     TADOConnection& connection = store == OrderFile::Working ? session.OrderConnection() : session.BackupConnection();
-    const int changed = connection.Execute(sql, params);
+    // Such a statement reaches every order of a list, however long.
+    const int changed = connection.ExecuteAside(SqlFragment(sql, params));
     ReloadOrderList(session);
     return changed;
 }
@@ -62,9 +63,10 @@ int RunOrderStatement(qlk::core::Session& session, const SqlFragment& statement,
 void ReloadOrderList(qlk::core::Session& session) {
     TMemTableEh& buffer = session.ListBuffer();
     const int row = buffer.Active() ? buffer.RecNo() : 0;
+    // The old rows go first: a long list is never held twice.
+    buffer.Close();
     session.ListQuery().Close();
     session.ListQuery().Open();
-    buffer.Close();
     buffer.Open();
     if (row > 0) buffer.SetRecNo(row);
 }

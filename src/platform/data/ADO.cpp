@@ -182,6 +182,38 @@ int TADOConnection::Execute(const SqlFragment& sql) {
     return qlk::data::NothingLeft(first->Tail()) ? changed : changed + qlk::data::RunAll(db_, first->Tail(), bind);
 }
 
+std::optional<TADOConnection::AsideFiles> TADOConnection::FilesForAside() {
+    sqlite3* db = Handle();
+    const char* file = sqlite3_db_filename(db, "main");
+    // A transaction's own changes, and a database in memory, only this connection sees.
+    if (sqlite3_get_autocommit(db) == 0 || inTransaction_ || !file || !*file) return std::nullopt;
+    AsideFiles files{file, {}, busyTimeoutMs_};
+    // Asked of the connection itself, not by a statement, which would wait for another's lock.
+    for (int i = 2; const char* name = sqlite3_db_name(db, i); ++i) {
+        const char* other = sqlite3_db_filename(db, name);
+        files.attached.emplace_back(name, other ? other : "");
+    }
+    return files;
+}
+
+std::unique_ptr<TADOConnection> TADOConnection::AsideFiles::Open() const {
+    auto connection = std::make_unique<TADOConnection>();
+    connection->SetConnectionString(main);
+    connection->SetBusyTimeout(busyTimeoutMs);
+    connection->Open();
+    for (const auto& [alias, file] : attached) connection->Attach(file, alias);
+    return connection;
+}
+
+int TADOConnection::ExecuteAside(const SqlFragment& sql) {
+    const std::optional<AsideFiles> files = workAside_ ? FilesForAside() : std::nullopt;
+    if (!files) return Execute(sql);
+    int changed = 0;
+    std::atomic<long long> rowsDone{0};
+    workAside_([&] { changed = files->Open()->Execute(sql); }, rowsDone);
+    return changed;
+}
+
 void TADOConnection::Attach(const std::filesystem::path& file, const std::string& alias) {
     Execute("ATTACH DATABASE ? AS " + QuoteName(alias), {file.string()});
     ForgetColumns(alias);
@@ -379,26 +411,53 @@ sqlite3* TCustomADODataSet::Db() const {
     return connection_->Handle();
 }
 
-void TCustomADODataSet::BindParameters(Statement& statement) const {
+TCustomADODataSet::Reading TCustomADODataSet::TakeReading() const {
+    Reading reading{SelectText(), {}, markValues_};
     for (int i = 0; i < parameters_.Count(); ++i)
-        statement.BindNamed(parameters_.Items(i)->Name(), parameters_.Items(i)->Value());
+        reading.named.emplace_back(parameters_.Items(i)->Name(), parameters_.Items(i)->Value());
+    return reading;
+}
+
+void TCustomADODataSet::Bind(Statement& statement, const Reading& reading) {
+    for (const auto& [name, value] : reading.named) statement.BindNamed(name, value);
     // The marks of each statement of a script take the values from the first on.
     size_t next = 0;
     const int count = sqlite3_bind_parameter_count(statement.Handle());
-    for (int index = 1; index <= count && next < markValues_.size(); ++index)
-        if (!sqlite3_bind_parameter_name(statement.Handle(), index)) statement.Bind(index, markValues_[next++]);
+    for (int index = 1; index <= count && next < reading.marks.size(); ++index)
+        if (!sqlite3_bind_parameter_name(statement.Handle(), index)) statement.Bind(index, reading.marks[next++]);
 }
 
 void TCustomADODataSet::LoadRows(std::vector<TFieldDef>& defs, std::vector<Record>& rows, Arenas& arenas) {
-    sqlite3* db = Db();
-    std::string sql = SelectText();
+    const Reading reading = TakeReading();
+    Rows read;
+    const std::optional<TADOConnection::AsideFiles> files =
+        readAside_ && connection_ ? connection_->FilesForAside() : std::nullopt;
+    if (files) {
+        std::atomic<long long> rowsRead{0};
+        readAside_(
+            [&] {
+                const std::unique_ptr<TADOConnection> aside = files->Open();
+                read = Read(aside->Handle(), reading, &rowsRead);
+            },
+            rowsRead);
+    } else {
+        read = Read(Db(), reading, nullptr);
+    }
+    defs = std::move(read.defs);
+    rows = std::move(read.records);
+    arenas = std::move(read.arenas);
+    baseDb_ = std::move(read.baseDb);
+    baseTable_ = std::move(read.baseTable);
+}
+
+TCustomADODataSet::Rows TCustomADODataSet::Read(sqlite3* db, const Reading& reading, std::atomic<long long>* rowsRead) {
+    const std::string& sql = reading.sql;
     auto statement = std::make_unique<Statement>(db, sql);
     if (statement->Empty() || statement->ColumnCount() == 0)
         throw EDatabaseError("the statement returns no rows to open: " + sql.substr(0, 300));
 
     // Rows can be written back when every column comes from one table and the row id can be added.
-    baseDb_.clear();
-    baseTable_.clear();
+    Rows result;
     int columns = statement->ColumnCount();
     std::set<std::pair<std::string, std::string>> tables;
     for (int i = 0; i < columns; ++i) {
@@ -416,8 +475,8 @@ void TCustomADODataSet::LoadRows(std::vector<TFieldDef>& defs, std::vector<Recor
                 if (table && tables.begin()->second == table) {
                     statement = std::move(candidate);
                     withRowid = true;
-                    baseDb_ = tables.begin()->first;
-                    baseTable_ = tables.begin()->second;
+                    result.baseDb = tables.begin()->first;
+                    result.baseTable = tables.begin()->second;
                 }
             } catch (const EDatabaseError& e) {
                 // The row id is ambiguous here: the rows stay read-only.
@@ -425,8 +484,9 @@ void TCustomADODataSet::LoadRows(std::vector<TFieldDef>& defs, std::vector<Recor
             }
         }
     }
-    BindParameters(*statement);
+    Bind(*statement, reading);
 
+    std::vector<TFieldDef>& defs = result.defs;
     int first = withRowid ? 1 : 0;
     sqlite3_stmt* handle = statement->Handle();
     for (int i = first; i < statement->ColumnCount(); ++i) {
@@ -452,13 +512,16 @@ void TCustomADODataSet::LoadRows(std::vector<TFieldDef>& defs, std::vector<Recor
     const int count = statement->ColumnCount();
     auto arena = std::make_shared<qlk::data::RowArena>();
     std::vector<Cell> cells(count - first);
+    std::vector<Record>& rows = result.records;
     while (statement->Step()) {
         for (int i = first; i < count; ++i) cells[i - first] = statement->ColumnCell(i);
         Record& record = rows.emplace_back();
         record.cells = arena->Add(cells);
         if (withRowid) record.origin = sqlite3_column_int64(handle, 0);
+        if (rowsRead && rows.size() % 256 == 0)
+            rowsRead->store(static_cast<long long>(rows.size()), std::memory_order_relaxed);
     }
-    arenas.push_back(std::move(arena));
+    result.arenas.push_back(std::move(arena));
     // Expression columns take the type of their first value.
     for (size_t i = 0; i < defs.size(); ++i) {
         if (defs[i].type != ftUnknown) continue;
@@ -469,6 +532,7 @@ void TCustomADODataSet::LoadRows(std::vector<TFieldDef>& defs, std::vector<Recor
                 break;
             }
     }
+    return result;
 }
 
 std::string TCustomADODataSet::QualifiedTable() const {
@@ -553,7 +617,8 @@ void TADOQuery::SetSQL(const SqlFragment& statement) {
 }
 
 int TADOQuery::ExecSQL() {
-    rowsAffected_ = qlk::data::RunAll(Db(), sql_.Text(), [this](Statement& statement) { BindParameters(statement); });
+    const Reading reading = TakeReading();
+    rowsAffected_ = qlk::data::RunAll(Db(), sql_.Text(), [&](Statement& statement) { Bind(statement, reading); });
     return rowsAffected_;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 // Database connections and static-cursor datasets over SQLite in the shape the forms use.
 // Open reads the whole result; edits, appends and deletes are written to the base table by row id.
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +21,11 @@ class Statement;
 class CachedStatement;
 class StatementCache;
 }  // namespace qlk::data
+
+// How a connection or a dataset waits for work it hands to another thread: `work` runs there and
+// `rowsDone` counts the rows it has read so far. The window layer gives one that keeps the windows
+// answering meanwhile.
+using TAsideWait = std::function<void(const std::function<void()>& work, const std::atomic<long long>& rowsDone)>;
 
 // One thread uses a connection at a time: the thread that opened it, or a worker while that
 // thread waits for it. So SQLite's own lock around every call is left off (SQLITE_OPEN_NOMUTEX);
@@ -58,6 +66,21 @@ public:
         return Execute(SqlFragment(sql, params));
     }
     int Execute(const char* sql) { return Execute(SqlFragment(sql)); }
+    // Execute, on a connection of its own to the same files on another thread, while this one
+    // waits through the wait given; in place without one, and inside a transaction, whose changes
+    // no other connection sees.
+    int ExecuteAside(const SqlFragment& sql);
+    void SetWorkAside(TAsideWait wait) { workAside_ = std::move(wait); }
+    // The files this connection has open, for another thread to open a connection of its own to
+    // them; none where work cannot go aside (a transaction, a database in memory).
+    struct AsideFiles {
+        std::string main;
+        std::vector<std::pair<std::string, std::string>> attached;  // alias, file
+        int busyTimeoutMs = 0;
+        // The connection, with the attached files under their names.
+        std::unique_ptr<TADOConnection> Open() const;
+    };
+    std::optional<AsideFiles> FilesForAside();
     // The row id of the row the connection's latest insert added.
     long long LastInsertRowId();
     // The first statement of `sql`, compiled once and kept while the connection stays open; it
@@ -94,6 +117,7 @@ private:
     sqlite3* db_ = nullptr;
     std::unique_ptr<qlk::data::StatementCache> statements_;
     int busyTimeoutMs_ = DefaultBusyTimeout();
+    TAsideWait workAside_;
     static int& DefaultBusyTimeout();
     std::chrono::steady_clock::time_point busySince_;
     static int WaitWhileBusy(void* connection, int tries);
@@ -181,22 +205,44 @@ public:
     // False when the rows cannot be traced to one base table (joins, groups, expressions only).
     bool CanModify() const { return !baseTable_.empty(); }
 
+    // A dataset given a wait reads its statement on another thread, on a connection of its own to
+    // the same files, so the thread that opens it is free meanwhile (the window's, to keep
+    // answering). While its connection holds a transaction it reads in place.
+    void SetReadAside(TAsideWait wait) { readAside_ = std::move(wait); }
+
 protected:
     virtual std::string SelectText() const = 0;
     void LoadRows(std::vector<TFieldDef>& defs, std::vector<Record>& rows, Arenas& arenas) override;
     void StoreRow(const Record* old, Record& posted) override;
     void RemoveRow(const Record& record) override;
     sqlite3* Db() const;
+
+    // The statement and its values, taken before they are used.
+    struct Reading {
+        std::string sql;
+        std::vector<std::pair<std::string, Variant>> named;  // ":name" parameters
+        std::vector<Variant> marks;                          // the "?" marks in order
+    };
+    Reading TakeReading() const;
     // The ":name" parameters by name, then the values of the "?" marks in order.
-    void BindParameters(qlk::data::Statement& statement) const;
+    static void Bind(qlk::data::Statement& statement, const Reading& reading);
 
     TParameters parameters_;
     std::vector<Variant> markValues_;
 
 private:
+    // What a reading found.
+    struct Rows {
+        std::vector<TFieldDef> defs;
+        std::vector<Record> records;
+        Arenas arenas;
+        std::string baseDb, baseTable;
+    };
+    static Rows Read(sqlite3* db, const Reading& reading, std::atomic<long long>* rowsRead);
     std::string QualifiedTable() const;
     TADOConnection* connection_ = nullptr;
     std::string baseDb_, baseTable_;
+    TAsideWait readAside_;
 };
 
 class TADOQuery : public TCustomADODataSet {

@@ -53,6 +53,9 @@ StartList& Starts() {
 
 const char* const kLoopEnded = "the user interface has closed";
 
+// SynchronizeHold objects alive on the UI thread; only it reads or writes the count.
+int synchronizeHolds = 0;
+
 // Longest wait for the UI thread to take up a Synchronize call: far beyond any step of its own,
 // so only a UI thread stuck for good makes a worker give up.
 std::atomic<std::chrono::milliseconds::rep> synchronizeLimitMs{120'000};
@@ -128,7 +131,22 @@ void TThread::UiLoopEnded() {
 
 void TThread::CheckSynchronize() {
     StartCreatedBy(std::this_thread::get_id());
-    if (!InMainThread()) return;
+    if (!InMainThread() || synchronizeHolds > 0) return;
+    RunSynchronizeCalls();
+}
+
+TThread::SynchronizeHold::SynchronizeHold() : held_(InMainThread()) {
+    if (held_) ++synchronizeHolds;
+}
+
+TThread::SynchronizeHold::~SynchronizeHold() {
+    if (!held_ || --synchronizeHolds > 0) return;
+    // Calls that came meanwhile woke a loop that left them waiting.
+    std::lock_guard lock(Sync().mutex);
+    if (!Sync().calls.empty()) WakeUiLoopLocked();
+}
+
+void TThread::RunSynchronizeCalls() {
     while (true) {
         std::shared_ptr<SyncCall> call;
         {
@@ -269,7 +287,8 @@ int TThread::WaitFor() {
         while (!runDone_) {
             Sync().wake.wait(lock, [this] { return runDone_ || !Sync().calls.empty(); });
             lock.unlock();
-            CheckSynchronize();
+            StartCreatedBy(std::this_thread::get_id());
+            RunSynchronizeCalls();
             lock.lock();
         }
     }

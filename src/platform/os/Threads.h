@@ -61,6 +61,19 @@ public:
     static void SetSynchronizeLimit(std::chrono::milliseconds limit);
     // Runs the Synchronize calls waiting for the UI thread; the event loop calls it too.
     static void CheckSynchronize();
+    // While one lives on the UI thread, the workers' Synchronize calls wait for it to end (a
+    // WaitFor still runs them): a step of the window that lets the event loop run while it is
+    // half done is not entered by them.
+    class SynchronizeHold {
+    public:
+        SynchronizeHold();
+        ~SynchronizeHold();
+        SynchronizeHold(const SynchronizeHold&) = delete;
+        SynchronizeHold& operator=(const SynchronizeHold&) = delete;
+
+    private:
+        bool held_;
+    };
     static bool InMainThread();
     // The application's loop tells when it runs and when it has ended: after the end, waiting
     // and later Synchronize calls fail instead of waiting for a loop that will not come back.
@@ -77,6 +90,8 @@ private:
     void Run();
     void Launch();
     void Join();
+    // Runs the calls waiting for the UI thread, held or not.
+    static void RunSynchronizeCalls();
     // Threads created running wait in a list of their creating thread until it is done with
     // them.
     static void StartCreatedBy(std::thread::id creator);

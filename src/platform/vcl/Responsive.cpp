@@ -13,7 +13,9 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/os/Threads.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/StdCtrls.h"
 
 namespace qlk::vcl {
 
@@ -132,7 +134,7 @@ Worker& SharedWorker() {
 bool WorkingWhilePainting() { return working > 0; }
 
 void RunWhilePainting(const std::function<void()>& work, const std::vector<TControl*>& allowed,
-                      const std::function<void(int seconds)>& waiting) {
+                      const std::function<void(int seconds)>& waiting, std::chrono::milliseconds every) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) {
         work();
@@ -182,7 +184,7 @@ void RunWhilePainting(const std::function<void()>& work, const std::vector<TCont
         int waited = 0;
         if (waiting) {
             QObject::connect(&seconds, &QTimer::timeout, [&] { waiting(++waited); });
-            seconds.start(1000);
+            seconds.start(every);
         }
         loop.exec();
     }
@@ -194,6 +196,29 @@ void RunWhilePainting(const std::function<void()>& work, const std::vector<TCont
     --working;
     app->removeEventFilter(&gate);
     if (failure) std::rethrow_exception(failure);
+}
+
+TAsideWait AsideWhilePainting(TLabel* notice, std::function<std::string(long long)> text) {
+    return [notice, text = std::move(text)](const std::function<void()>& work, const std::atomic<long long>& rowsDone) {
+        const TThread::SynchronizeHold held;
+        bool shown = false;
+        auto show = [&](int) {
+            if (!notice) return;
+            notice->SetCaption(text(rowsDone.load(std::memory_order_relaxed)));
+            if (!shown) {
+                notice->BringToFront();
+                notice->Show();
+                shown = true;
+            }
+        };
+        try {
+            RunWhilePainting(work, {}, show, std::chrono::milliseconds(200));
+        } catch (...) {
+            if (shown) notice->Hide();
+            throw;
+        }
+        if (shown) notice->Hide();
+    };
 }
 
 }  // namespace qlk::vcl

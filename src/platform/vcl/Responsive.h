@@ -1,10 +1,15 @@
 #pragma once
 // Work that blocks for a while (a network exchange) run off the UI thread, while the UI thread
 // goes on painting, so the windows never turn blank for a shop's staff to take as a crash.
+#include <chrono>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "platform/data/ADO.h"
+
 class TControl;
+class TLabel;
 
 namespace qlk::vcl {
 
@@ -12,9 +17,17 @@ namespace qlk::vcl {
 // Meanwhile the windows keep painting, user input reaches only the `allowed` controls (a
 // "取消" that stays possible), and no TTimer ticks: nothing else of the program runs in between.
 // Off the UI thread, or without an application, `work` simply runs.
-// `waiting`, when given, is told on the UI thread each second how many seconds the work has taken.
+// `waiting`, when given, is told on the UI thread at each `every` how many of them the work has
+// taken.
 void RunWhilePainting(const std::function<void()>& work, const std::vector<TControl*>& allowed = {},
-                      const std::function<void(int seconds)>& waiting = {});
+                      const std::function<void(int seconds)>& waiting = {},
+                      std::chrono::milliseconds every = std::chrono::seconds(1));
+
+// The wait of a connection's or a dataset's work aside (TADOConnection::SetWorkAside,
+// TCustomADODataSet::SetReadAside): the windows keep painting and take no input, the workers'
+// Synchronize calls wait, and once the work takes a moment `notice` (when given) shows `text` of
+// the rows read so far, hidden again at the end.
+TAsideWait AsideWhilePainting(TLabel* notice = nullptr, std::function<std::string(long long)> text = {});
 
 // Whether such work is under way on the UI thread; timers hold their ticks until it ends.
 bool WorkingWhilePainting();

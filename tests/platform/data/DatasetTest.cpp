@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <thread>
+#include <vector>
+
 #include "DataFixture.h"
 #include "platform/data/SqliteStatement.h"
 #include "platform/data/MemTableEh.h"
@@ -535,6 +541,77 @@ TEST_F(MemoryTable, AnAppendedRowOnceAppliedTakesLaterEditsToTheSameStoredRow) {
     memory.ApplyUpdates();
     EXPECT_EQ(qlktest::Query(folder.OrderDb(), "select count(*), max(数量) from shou where 订单号='O9'"),
               (qlktest::Rows{{"1", "6"}}));
+}
+
+// A wait that runs the work on a thread of its own, as the window's does, and notes where it ran.
+struct ThreadWait {
+    std::vector<std::thread::id> ranOn;
+    TAsideWait Wait() {
+        return [this](const std::function<void()>& work, const std::atomic<long long>&) {
+            std::exception_ptr failed;
+            std::thread worker([&] {
+                ranOn.push_back(std::this_thread::get_id());
+                try {
+                    work();
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+            });
+            worker.join();
+            if (failed) std::rethrow_exception(failed);
+        };
+    }
+};
+
+// Rows read aside are those read in place, attached files included, and stay writable: the read
+// runs on another thread and another connection, which leaves the connection as it was.
+TEST_F(OrderLines, RowsReadAsideAreThoseReadInPlaceAndAnEditIsWrittenBack) {
+    qlktest::Execute(folder.BackupDb(), "insert into shou (tid, 订单号) values ('A1', 'OA')");
+    connection.Attach(folder.BackupDb(), "archive");
+    const std::string statement =
+        "select s.订单号, s.数量, (select count(*) from archive.shou) as archived "
+        "from shou s order by 订单号";
+    auto read = [&](TADOQuery& lines) {
+        lines.SetConnection(&connection);
+        lines.SetSQL(SqlFragment(statement));
+        lines.Open();
+        std::vector<std::string> values;
+        for (lines.First(); !lines.Eof(); lines.Next())
+            values.push_back(lines.Fields()->Fields(0)->AsString() + "/" + lines.Fields()->Fields(1)->AsString() + "/" +
+                             lines.Fields()->Fields(2)->AsString());
+        return values;
+    };
+    TADOQuery inPlace, aside;
+    ThreadWait wait;
+    aside.SetReadAside(wait.Wait());
+    EXPECT_EQ(read(aside), read(inPlace));
+    ASSERT_EQ(wait.ranOn.size(), 1u);
+    EXPECT_NE(wait.ranOn[0], std::this_thread::get_id());
+
+    aside.Close();
+    aside.SetSQL(SqlFragment("select * from shou order by 订单号"));
+    aside.Open();
+    aside.Edit();
+    aside.FieldByName("数量")->SetAsInteger(9);
+    aside.Post();
+    EXPECT_EQ(Stored("数量", "O1"), "9");
+}
+
+// Inside a transaction the rows are read, and a statement run, where its own changes are seen.
+TEST_F(OrderLines, InsideATransactionWorkStaysInPlace) {
+    ThreadWait wait;
+    query.SetReadAside(wait.Wait());
+    connection.SetWorkAside(wait.Wait());
+    connection.BeginTrans();
+    EXPECT_EQ(connection.ExecuteAside(SqlFragment("update shou set 数量=7 where 订单号='O1'")), 1);
+    OpenLines();
+    EXPECT_EQ(query.FieldByName("数量")->AsInteger(), 7);
+    query.Close();
+    connection.RollbackTrans();
+    EXPECT_TRUE(wait.ranOn.empty());
+    EXPECT_EQ(connection.ExecuteAside(SqlFragment("update shou set 数量=8 where 订单号<>'O1'")), 3);
+    EXPECT_EQ(wait.ranOn.size(), 1u);
+    EXPECT_EQ(Stored("数量", "O4"), "8");
 }
 
 }  // namespace

@@ -1,0 +1,180 @@
+// The order page's and the history page's actions over an order file of a year's orders, at
+// 1,000,000 lines against 10,000 lines of the same kind: 查询 of a year of a shop's shipped orders,
+// a status tab and the time sort over that list, ticking every order of it, 历史订单 over the
+// year, and 统计 (trade analysis and sales ranking) over the year and over the last 30 days. Each
+// action reports the longest time the window did not answer while it ran (pinged every 100 ms)
+// and the memory it took at its peak, at both sizes: stall_ms and peak_mb at 1,000,000 lines,
+// small_stall_ms and small_peak_mb at 10,000, and ratio (stall_ms over small_stall_ms).
+// Target: stall_ms under 2,000 for every action on a quiet machine of eight cores.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "PeakMemory.h"
+#include "core/Unit1.h"
+#include "platform/os/IniFiles.h"
+#include "support/BigOrderFile.h"
+#include "support/LookupChoice.h"
+#include "support/ProgramFolder.h"
+#include "support/ScriptedDialogs.h"
+#include "support/StartedProgram.h"
+#include "support/WindowStall.h"
+
+namespace {
+
+// A started program over `lines` lines, keeping every order of the year in the working file.
+class BigProgram {
+public:
+    explicit BigProgram(long lines) {
+        qlkbench::BigOrderSpec spec;
+        spec.lines = lines;
+        qlkbench::UseBigOrderFiles(folder_.Path(), spec);
+        TIniFile(folder_.File("daviz.dba").string()).WriteInteger("secm", "days", 365);
+        program_.emplace(folder_);
+        program_->Start();
+    }
+    ~BigProgram() { program_.reset(); }
+
+private:
+    qlktest::FakeTicks ticks_;
+    qlktest::ProgramFolder folder_;
+    std::optional<qlktest::StartedProgram> program_;
+};
+
+// The year before the files' newest order, in the order page's range controls.
+void OrderPageOverTheYear() {
+    Form1->DateTimePicker1->SetDate(EncodeDate(2022, 12, 11));
+    Form1->ComboBox1->SetText("00");
+    Form1->ComboBox2->SetText("00");
+}
+
+// The Taobao shop's shipped orders of the year: some 22% of the lines.
+void ListTheShopsShippedOrders() {
+    qlktest::ChooseInLookup(*Form1->DBLookupComboboxEh1, qlkbench::kBigTaobaoShop);
+    OrderPageOverTheYear();
+    Form1->ComboBox5->SetItemIndex(1);  // 已发货
+    Form1->ComboBox5Change(Form1->ComboBox5);
+    Form1->TabControl2->SetTabIndex(0);
+    Form1->TabControl2Change(Form1->TabControl2);
+    Form1->SpeedButton22->Click();
+}
+
+void StatisticsOver(int days) {
+    Form1->SetStatisticsRange(0);
+    Form1->DateTimePicker5->SetDate(EncodeDate(2023, 12, 11) - days);
+    Form1->DateTimePicker6->SetDate(EncodeDate(2023, 12, 11));
+}
+
+struct Action {
+    std::function<void()> prepare;  // untimed, on the started program
+    std::function<void()> run;
+};
+
+struct Measured {
+    double stallMs = 0, peakMb = 0, rows = 0;
+};
+
+Measured MeasureOn(long lines, const Action& action, const std::function<double()>& rows) {
+    BigProgram program(lines);
+    action.prepare();
+    qlkbench::WindowStall stall;
+    qlkbench::RunLoopUntil([] { return true; });
+    stall.Reset();
+    Measured measured;
+    measured.peakMb = qlkbench::PeakMb(action.run);
+    measured.stallMs = stall.LongestMs();
+    measured.rows = rows();
+    return measured;
+}
+
+void Report(benchmark::State& state, const Action& action, const std::function<double()>& rows) {
+    Measured small, large;
+    for (auto _ : state) {
+        small = MeasureOn(10000, action, rows);
+        large = MeasureOn(1000000, action, rows);
+    }
+    state.counters["stall_ms"] = large.stallMs;
+    state.counters["small_stall_ms"] = small.stallMs;
+    state.counters["ratio"] = small.stallMs > 0 ? large.stallMs / small.stallMs : 0;
+    state.counters["peak_mb"] = large.peakMb;
+    state.counters["small_peak_mb"] = small.peakMb;
+    state.counters["rows"] = large.rows;
+}
+
+double ListedRows() { return Form1->MemTableEh1->Active() ? Form1->MemTableEh1->RecordCount() : 0; }
+double HistoryRows() { return Form1->MemTableEh3->Active() ? Form1->MemTableEh3->RecordCount() : 0; }
+double RankedRows() { return Form1->MemTableEh4->Active() ? Form1->MemTableEh4->RecordCount() : 0; }
+
+void BM_OrderQueryOfAYear(benchmark::State& state) {
+    Report(state, {[] { OrderPageOverTheYear(); }, ListTheShopsShippedOrders}, ListedRows);
+}
+BENCHMARK(BM_OrderQueryOfAYear)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_StatusTabOverAYear(benchmark::State& state) {
+    Report(state,
+           {ListTheShopsShippedOrders,
+            [] {
+                Form1->TabControl2->SetTabIndex(2);  // 已打印
+                Form1->TabControl2Change(Form1->TabControl2);
+            }},
+           ListedRows);
+}
+BENCHMARK(BM_StatusTabOverAYear)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_TimeSortOverAYear(benchmark::State& state) {
+    Report(state,
+           {ListTheShopsShippedOrders, [] { Form1->DBGridEh1TitleClick(Form1->DBGridEh1->Columns()->Items(3)); }},
+           ListedRows);
+}
+BENCHMARK(BM_TimeSortOverAYear)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_TickAllOfAYear(benchmark::State& state) {
+    Report(state,
+           {[] {
+                ListTheShopsShippedOrders();
+                Form1->ComboBox16->SetText("全部");
+            },
+            [] { Form1->CheckBox1->SetChecked(true); }},
+           ListedRows);
+}
+BENCHMARK(BM_TickAllOfAYear)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_HistoryOfAYear(benchmark::State& state) {
+    Report(state,
+           {[] {
+                Form1->DateTimePicker3->SetDate(EncodeDate(2022, 12, 1));
+                Form1->ComboBox18->SetText("全部");
+            },
+            [] { Form1->SpeedButton31->Click(); }},
+           HistoryRows);
+}
+BENCHMARK(BM_HistoryOfAYear)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_TradeAnalysisOfAYear(benchmark::State& state) {
+    Report(state,
+           {[] {
+                StatisticsOver(365);
+                Form1->PageControl2->SetActivePageIndex(0);
+            },
+            [] { Form1->SpeedButton48->Click(); }},
+           [] { return 1.0; });
+}
+BENCHMARK(BM_TradeAnalysisOfAYear)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SalesRankingOfThirtyDays(benchmark::State& state) {
+    Report(state,
+           {[] {
+                StatisticsOver(29);
+                Form1->PageControl2->SetActivePageIndex(1);
+            },
+            [] { Form1->SpeedButton48->Click(); }},
+           RankedRows);
+}
+BENCHMARK(BM_SalesRankingOfThirtyDays)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+#include "QtBenchMain.h"
