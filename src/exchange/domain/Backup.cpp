@@ -93,6 +93,7 @@ BackupJob::BackupJob(ArchiverSettings archiver, DataFiles files, std::string bac
 BackupJob::~BackupJob() {
     stop_ = true;
     if (copying_.joinable()) copying_.join();
+    if (finishing_.joinable()) finishing_.join();
     run_.reset();
     if (state_ != JobState::Done) {
         std::error_code error;
@@ -108,8 +109,8 @@ std::uint64_t BackupJob::BytesCopied() const {
 void BackupJob::Copy() {
     const std::string stage = stage_->Path();
     auto failed = [this](const std::string& message, const std::string& logLine) {
-        copyFailure_ = message;
-        copyLog_ = logLine;
+        besideFailure_ = message;
+        besideLog_ = logLine;
     };
     if (!data::SnapshotDatabase(files_.orderFile, stage + kOrderDb, &stop_) ||
         !data::SnapshotDatabase(files_.archiveFile, stage + kArchiveDb, &stop_))
@@ -134,7 +135,7 @@ void BackupJob::Copy() {
 
 JobState BackupJob::StartPacking() {
     copying_.join();
-    if (!copyFailure_.empty()) return Fail(copyFailure_, copyLog_);
+    if (!besideFailure_.empty()) return Fail(besideFailure_, besideLog_);
     std::error_code error;
     fs::remove(newArchive_, error);
     run_ = StartPack(WithoutTotalLimit(archiver_), newArchive_, packed_, stage_->Path());
@@ -154,6 +155,13 @@ JobState BackupJob::Fail(const std::string& message, const std::string& logLine)
 
 JobState BackupJob::Poll() {
     if (copying_.joinable()) return copied_ ? StartPacking() : JobState::Running;
+    if (finishing_.joinable()) {
+        if (!finished_) return JobState::Running;
+        finishing_.join();
+        if (!besideFailure_.empty()) return Fail(besideFailure_, besideLog_);
+        state_ = JobState::Done;
+        return state_;
+    }
     if (state_ != JobState::Running) return state_;
     if (!run_->Poll()) {
         if (watch_->Stuck(*run_)) return Fail(kStuck, "backup: archiver made no progress: " + RunReport(*run_));
@@ -173,11 +181,17 @@ JobState BackupJob::Poll() {
         if (member.PlainFile()) listed.insert(member.path);
     for (const auto& name : packed_)
         if (!listed.contains(name)) return Fail("备份文件不完整", "backup: " + name + " missing from the new archive");
-    return Finish();
+    run_.reset();
+    // Big files take their time to go: the copies and the oldest generation go on the job's thread.
+    finishing_ = std::thread([this] {
+        Finish();
+        finished_ = true;
+    });
+    return JobState::Running;
 }
 
-JobState BackupJob::Finish() {
-    run_.reset();
+void BackupJob::Finish() {
+    stage_.reset();
     // Each generation moves up whatever the one before did; a missing file is skipped.
     std::error_code error;
     auto generation = [&](int n) { return folder_ + "ordk" + (n ? "_" + std::to_string(n) : "") + ".de"; };
@@ -188,9 +202,10 @@ JobState BackupJob::Finish() {
         if (error) os::Log("backup generation " + generation(n) + " not moved: " + error.message());
     }
     fs::rename(newArchive_, generation(0), error);
-    if (error) return Fail("新备份文件无法改名为ordk.de", "backup: new archive not renamed: " + error.message());
-    state_ = JobState::Done;
-    return state_;
+    if (error) {
+        besideFailure_ = "新备份文件无法改名为ordk.de";
+        besideLog_ = "backup: new archive not renamed: " + error.message();
+    }
 }
 
 // ---- restore

@@ -55,10 +55,12 @@ public:
 
 private:
     JobState Fail(const std::string& message, const std::string& logLine);
-    JobState Finish();
     // On the job's thread: the databases' snapshots and the other files into the private folder;
     // what failed, in the user's words and the log's, stays empty when nothing did.
     void Copy();
+    // On the job's thread, once the new archive is tested: the copies go, the generations move up
+    // and the new archive becomes ordk.de; what failed as Copy says.
+    void Finish();
     JobState StartPacking();
 
     ArchiverSettings archiver_;
@@ -73,10 +75,12 @@ private:
     JobState state_ = JobState::Running;
     std::string failure_;
     std::uint64_t toCopy_ = 0;
-    std::string copyFailure_, copyLog_;
+    // What failed on the job's thread, in the user's words and the log's.
+    std::string besideFailure_, besideLog_;
     std::atomic<bool> copied_{false};
+    std::atomic<bool> finished_{false};
     std::atomic<bool> stop_{false};
-    std::thread copying_;
+    std::thread copying_, finishing_;
 };
 
 class RestoreJob {
