@@ -17,6 +17,7 @@
 #include "shops/Unit2.h"
 #include "support/SqliteProbe.h"
 #include "support/StartedProgram.h"
+#include "support/UserInput.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST_P(BigBatch, PrintsWhileTheWindowAnswersAndSaysHowFarItIs) {
 }
 
 TEST_P(BigBatch, CancelStopsItWithNothingPrintedOrMarked) {
-    WhilePrinting([] { Form14->Button2->Click(); });
+    WhilePrinting([] { qlktest::ClickOnScreen(Form14->Button2); });
     program_.Dialogs().AnswerMessage();
     GetParam().press();
     EXPECT_EQ(Marked(), "0");
