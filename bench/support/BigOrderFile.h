@@ -97,6 +97,15 @@ struct Db {
         sqlite3_finalize(statement);
         return texts;
     }
+    // Readies the file for a fill in bulk: no journal, a large cache and no index on shou, whose
+    // statements are returned to be run once the rows are in.
+    std::vector<std::string> ForBulkFill() {
+        Exec("PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF; PRAGMA cache_size=-262144");
+        const std::string indexes = "from sqlite_master where type='index' and tbl_name='shou' and sql is not null";
+        const std::vector<std::string> made = Texts("select sql " + indexes);
+        for (const std::string& name : Texts("select name " + indexes)) Exec("DROP INDEX \"" + name + "\"");
+        return made;
+    }
 };
 
 // The layout of both files: a cache made for another layout is not used.
@@ -475,12 +484,7 @@ private:
 // with the indexes built once after the rows.
 inline void Generate(const std::filesystem::path& dir, const BigOrderSpec& spec) {
     Db orders(dir / "order.dba");
-    orders.Exec("PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF; PRAGMA cache_size=-262144");
-    const std::vector<std::string> indexes =
-        orders.Texts("select sql from sqlite_master where type='index' and tbl_name='shou' and sql is not null");
-    for (const std::string& name :
-         orders.Texts("select name from sqlite_master where type='index' and tbl_name='shou' and sql is not null"))
-        orders.Exec("DROP INDEX \"" + name + "\"");
+    const std::vector<std::string> indexes = orders.ForBulkFill();
     orders.Exec("BEGIN");
     for (const char* shop : {kBigTaobaoShop, kBigPddShop}) {
         const bool taobao = std::string(shop) == kBigTaobaoShop;
@@ -495,12 +499,7 @@ inline void Generate(const std::filesystem::path& dir, const BigOrderSpec& spec)
     for (const std::string& sql : indexes) orders.Exec(sql);
 
     Db archive(dir / "backup.dba");
-    archive.Exec("PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF; PRAGMA cache_size=-262144");
-    const std::vector<std::string> archiveIndexes =
-        archive.Texts("select sql from sqlite_master where type='index' and tbl_name='shou' and sql is not null");
-    for (const std::string& name :
-         archive.Texts("select name from sqlite_master where type='index' and tbl_name='shou' and sql is not null"))
-        archive.Exec("DROP INDEX \"" + name + "\"");
+    const std::vector<std::string> archiveIndexes = archive.ForBulkFill();
     std::string columns;
     for (int i = 0; i < kColumnCount; ++i) columns += std::string(i ? "," : "") + "\"" + kColumns[i] + "\"";
     archive.Exec("ATTACH DATABASE '" + (dir / "order.dba").string() + "' AS working");

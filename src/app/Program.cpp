@@ -12,6 +12,7 @@
 #include "core/Failures.h"
 #include "core/SelfUpdate.h"
 #include "core/Startup.h"
+#include "core/StartupCleanup.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
 #include "core/Unit15.h"
@@ -122,11 +123,14 @@ void CreateForms() {
     if (Form1) Form1->RebuildCutOffContents();
     // A template save cut off by a kill leaves its temporary file beside the template.
     if (Form1) qlk::os::RemoveCutOffSaves(Form1->AppDir + "rept", std::chrono::minutes(10));
+    // The windows are made: the start's clean-up runs beside them.
+    qlk::core::StartStartupCleanup();
 }
 
 void DestroyForms() {
     // Runs still going end their step before the windows they report to go away; a download
     // may start a merge, so it goes first.
+    qlk::core::StopStartupCleanup();
     if (Form1) {
         qlk::download::StopDownloadRun(Form1->Download.DownloadThread);
         Form1->StopMergeRun();

@@ -94,8 +94,10 @@ bool CompactWorkingFile(const std::string& appDir) {
     }
     if (FileExists(orderFile)) {
         try {
-            // Another instance or a LAN client holding the file keeps its lock: skipped this time.
-            ReleaseFreePages(orderFile, kCompactWaitMs);
+            // A file of an earlier version is rewritten once to keep its free pages at its end;
+            // from then on they go back after the window is up (StartupCleanup). Another instance or
+            // a LAN client holding the file keeps its lock: skipped this time.
+            KeepFreePagesAtEnd(orderFile, kCompactWaitMs);
         } catch (const std::exception& e) {
             // Unreadable: connecting the file below reports it.
             qlk::os::LogSwallowed("compaction of order.dba skipped", e);

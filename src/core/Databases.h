@@ -35,8 +35,9 @@ bool ConnectDatabase(TADOConnection& connection, const std::string& file);
 
 // Start-up steps of the main window's create handler; each returns false when the create
 // handler must stop.
-// Releases the working file's free pages; the file of an earlier version's compaction becomes the
-// working file when that is missing, and a working file still missing ends the program.
+// Makes the working file keep its free pages at its end, so that the start-up clean-up gives them
+// back; the file of an earlier version's compaction becomes the working file when that is missing,
+// and a working file still missing ends the program.
 bool CompactWorkingFile(const std::string& appDir);
 // order.dba of the LAN server in `lanServer`, or of the program folder when that is empty or
 // cannot be reached (the box is then cleared for this run).

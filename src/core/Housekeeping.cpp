@@ -13,6 +13,7 @@
 #include "core/Settings.h"
 #include "core/domain/StartShop.h"
 #include "core/Startup.h"
+#include "core/StartupCleanup.h"
 #include "core/Unit1.h"
 #include "core/Unit22.h"
 #include "core/Unit3.h"
@@ -88,13 +89,13 @@ struct StartupArchive {
     std::optional<ESchemaMissing> missing;
 };
 
-StartupArchive ArchiveAtStartup(TADOConnection& archive, TADOConnection& orders, TDateTime now,
-                                const std::string& keepDaysText) {
+// The copy and the ship sync touch the few rows printed or shipped since the last start; the
+// keep-days purge, which may take many, is left to the clean-up after the windows are up.
+StartupArchive ArchiveAtStartup(TADOConnection& archive, TADOConnection& orders, TDateTime now) {
     ArchiveWork work;
     work.copyPrinted = true;
     work.syncShipped = true;
     work.now = now;
-    if (int keepDays = 0; TryStrToInt(Trim(keepDaysText), keepDays)) work.purgeAfterHours = keepDays * 24;
     try {
         ArchiveOrders(archive, orders, work);
         return {};
@@ -188,13 +189,21 @@ void TForm3::FormCreate(TObject*) {
         return;
     }
 
-    const StartupArchive archived =
-        ArchiveAtStartup(*main.ADOConnection1, *main.ADOConnection2, main.ServerNow(), main.Edit20->Text());
+    const StartupArchive archived = ArchiveAtStartup(*main.ADOConnection1, *main.ADOConnection2, main.ServerNow());
     if (archived.missing && FileExists(UpdaterFile(main.AppDir))) {
         main.UpdaterHandOver(*archived.missing, true);
         return;
     }
     if (!archived.done) ShowMessage("已打印订单本次未能转入历史订单库，订单都还在，下次启动时会再转。");
+    StartupCleanupWork cleanup;
+    cleanup.orderFile = main.ADOConnection2->DatabaseFile().string();
+    cleanup.now = main.ServerNow();
+    cleanup.compactFile = main.AppDir + "order.dba";
+    // Rows are purged only after a start whose archive step went through, as that step's own
+    // transaction once purged them.
+    if (int keepDays = 0; archived.done && TryStrToInt(Trim(main.Edit20->Text()), keepDays))
+        cleanup.purgeAfterHours = keepDays * 24;
+    AskStartupCleanup(std::move(cleanup));
     main.OpenFirstOrderList();
     for (const char* column : {"cpcode", "oaid", "收件人已改", "商品已改", "单独发货"}) {
         if (!main.ADOQuery1->FindField(column) && FileExists(UpdaterFile(main.AppDir))) {

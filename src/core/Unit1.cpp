@@ -9,6 +9,7 @@
 #include "core/Databases.h"
 #include "core/FormBuild.h"
 #include "core/Settings.h"
+#include "core/Unit14.h"
 #include "core/domain/StartShop.h"
 #include "core/WindowLinks.h"
 #include "platform/net/Deploy.h"
@@ -366,5 +367,6 @@ void TForm1::FormCreate(TObject*) {
         ShowMessage("文件缺失，请重新安装程序！");
         return;
     }
+    PrintEngine->SetBatchProgress(qlk::core::BatchProgressWindow());
     TaskKeys(tkAttach, {.id = "0", .text = Edit21->Text()});
 }

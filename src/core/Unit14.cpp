@@ -5,6 +5,7 @@
 #include "core/FormBuild.h"
 #include "core/Unit1.h"
 #include "core/WindowLinks.h"
+#include "platform/printengine/PrintEngine.h"
 
 TForm14* Form14 = nullptr;
 
@@ -115,3 +116,30 @@ void TForm14::Button1Click(TObject*) {
     const auto& reauthorise = qlk::core::Links().reauthoriseShop;
     if (authorisationRefused && reauthorise) reauthorise();
 }
+
+namespace qlk::core {
+
+namespace {
+
+class BatchWindow : public BatchProgress {
+public:
+    std::vector<TControl*> Begin(const std::string& text, std::function<void()> stop) override {
+        if (!Form14) return {};
+        Form14->Show();
+        Form14->Progress(text);
+        Form14->OfferCancel(std::move(stop));
+        return {Form14->Button2};
+    }
+    void Show(const std::string& text) override {
+        if (Form14 && Form14->Visible()) Form14->Progress(text);
+    }
+    void End() override {
+        if (Form14) Form14->Hide();
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<BatchProgress> BatchProgressWindow() { return std::make_shared<BatchWindow>(); }
+
+}  // namespace qlk::core

@@ -2,6 +2,7 @@
 // The progress window of long jobs and worker threads. A job shows it, reports its progress in
 // the line, and either ends with a result the user closes with OK or hides it itself.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/vcl/Forms.h"
@@ -40,3 +41,10 @@ private:
 };
 
 extern TForm14* Form14;
+
+class BatchProgress;
+namespace qlk::core {
+// The progress window as the print engine's batches show themselves in it: the progress line
+// and 取消, the one control the user may press while a batch prints.
+std::shared_ptr<BatchProgress> BatchProgressWindow();
+}  // namespace qlk::core

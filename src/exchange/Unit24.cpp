@@ -41,6 +41,14 @@ void Reopen(TDataSet* dataset) {
     dataset->Open();
 }
 
+// The order list keeps its rows while the connections are let go, and neither job changed them:
+// it is read again only when it was closed.
+void OpenIfClosed(TDataSet* dataset) {
+    if (!dataset->Active()) dataset->Open();
+}
+
+std::string Megabytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + "MB"; }
+
 // A file dialog opens where the path shown points: in its folder, or in the nearest folder above
 // it that exists, with its file name.
 void StartAt(TOpenDialog& dialog, const std::string& shown) {
@@ -190,10 +198,10 @@ void TForm24::StartRestore() {
 }
 
 void TForm24::CancelRestore() {
-    if (!restore_) return;
+    if (!restore_ || !restore_->Cancellable()) return;
     Timer1->SetEnabled(false);
-    // Its end stops the archiver and takes away what it staged; the switch itself runs within
-    // one tick of the timer, never between two.
+    // Its end stops the archiver or the checks and takes away what it staged; once the switch is
+    // recorded it is no longer offered.
     restore_.reset();
     Form3->Hide();
     TakeBackData();
@@ -210,8 +218,8 @@ void TForm24::TakeBackData() {
     try {
         main.ADOConnection2->Open();
         main.ADOConnection1->Open();
-        Reopen(main.ADOQuery1);
-        Reopen(main.MemTableEh1);
+        OpenIfClosed(main.ADOQuery1);
+        OpenIfClosed(main.MemTableEh1);
         if (Form2) {
             Reopen(Form2->ADOQuery1);
             Reopen(Form2->MemTableEh1);
@@ -231,7 +239,9 @@ void TForm24::Timer1Timer(TObject*) {
     if (backup_) {
         const JobState state = backup_->Poll();
         if (state == JobState::Running) {
-            ShowProgress(kBackingUp + ("已写入" + std::to_string(backup_->BytesWritten() >> 20) + "MB"));
+            ShowProgress(kBackingUp + (backup_->Copying() ? "已复制" + Megabytes(backup_->BytesCopied()) + "/" +
+                                                                Megabytes(backup_->BytesToCopy())
+                                                          : "已写入" + Megabytes(backup_->BytesWritten())));
             return;
         }
         Timer1->SetEnabled(false);
@@ -250,7 +260,10 @@ void TForm24::Timer1Timer(TObject*) {
     }
     const JobState state = restore_->Poll();
     if (state == JobState::Running) {
-        ShowProgress(kRestoring + ("已完成" + std::to_string(restore_->Percent()) + "%"));
+        const std::string caption = kRestoring + restore_->Progress();
+        // The switch goes to its end: 取消 is no longer offered.
+        if (!restore_->Cancellable() && Form3->Button2->Visible()) Form3->ShowBusy(caption);
+        ShowProgress(caption);
         return;
     }
     Timer1->SetEnabled(false);

@@ -44,9 +44,10 @@ TADOConnection& EngineRows::Db() {
     return *db_;
 }
 
-std::vector<Row> EngineRows::Read(const SqlFragment& sql) {
-    qlk::data::Statement statement(Db().Handle(), sql.Text());
-    for (size_t i = 0; i < sql.Values().size(); ++i) statement.Bind(static_cast<int>(i) + 1, sql.Values()[i]);
+namespace {
+
+// Every row the statement gives, each column by its name.
+std::vector<Row> RowsOf(qlk::data::Statement& statement) {
     std::vector<std::string> names;
     for (int c = 0; c < statement.ColumnCount(); ++c) names.push_back(statement.ColumnName(c));
     std::vector<Row> rows;
@@ -59,6 +60,14 @@ std::vector<Row> EngineRows::Read(const SqlFragment& sql) {
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+}  // namespace
+
+std::vector<Row> EngineRows::Read(const SqlFragment& sql) {
+    qlk::data::Statement statement(Db().Handle(), sql.Text());
+    for (size_t i = 0; i < sql.Values().size(); ++i) statement.Bind(static_cast<int>(i) + 1, sql.Values()[i]);
+    return RowsOf(statement);
 }
 
 std::vector<Row> EngineRows::Templates(qlk::print::TemplateList list) {
@@ -77,8 +86,30 @@ std::vector<Row> EngineRows::Lines(const Row& head) {
                 " order by orderno,id");
 }
 
-std::vector<Row> EngineRows::Ticked(const SqlFragment& condition, const SqlFragment& order) {
-    return Read("select * from shou where " + Condition(condition) + " and gid=1" + order);
+std::vector<long long> EngineRows::TickedHeads(const SqlFragment& condition, const SqlFragment& order) {
+    // An order whose rows are ticked more than once prints once, where its first ticked row
+    // stands in the list.
+    const SqlFragment ranked = order.Empty() ? SqlFragment(" order by id") : order;
+    const SqlFragment sql = "select id from (select id,row_number() over (partition by tid" + ranked +
+                            ") as n from shou where " + Condition(condition) +
+                            " and gid=1) as heads join shou using (id) where n=1" + order;
+    qlk::data::Statement statement(Db().Handle(), sql.Text());
+    for (size_t i = 0; i < sql.Values().size(); ++i) statement.Bind(static_cast<int>(i) + 1, sql.Values()[i]);
+    std::vector<long long> ids;
+    while (statement.Step()) ids.push_back(statement.Column(0).ToInt64());
+    return ids;
+}
+
+std::vector<Row> EngineRows::Rows(const std::vector<long long>& ids) {
+    qlk::data::CachedStatement byId = Db().Prepared("select * from shou where id=?1");
+    std::vector<Row> rows;
+    rows.reserve(ids.size());
+    for (long long id : ids) {
+        byId->Reset();
+        byId->Bind(1, Variant(id));
+        for (Row& row : RowsOf(*byId)) rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 std::vector<Row> EngineRows::StockLines(const SqlFragment& condition) {
@@ -88,22 +119,37 @@ std::vector<Row> EngineRows::StockLines(const SqlFragment& condition) {
 void EngineRows::MarkWaybillsPrinted(const std::vector<qlk::print::PrintedWaybill>& orders, TDateTime printed) {
     TADOConnection& db = Db();
     TADOTransaction marks(&db);
+    qlk::data::CachedStatement head = db.Prepared(
+        "update shou set 快单打印=1,outb=case when ifnull(outb,0)=0 then 1 else outb end,printime=?1,"
+        "序号=?2 where id=?3");
+    // Every row of a merged order, found by its head's tid.
+    qlk::data::CachedStatement rest = db.Prepared(
+        "update shou set 快单打印=1,outb=1,printime=?1 where tid=(select tid from shou where id=?2 and ordercount>1)");
+    const Variant when(printed);
     for (const qlk::print::PrintedWaybill& order : orders) {
-        db.Execute("update shou set 快单打印=1,outb=case when ifnull(outb,0)=0 then 1 else outb end,printime=" +
-                   SqlFragment::Value(printed) + ",序号=" + SqlFragment::Value(order.serial) +
-                   " where id=" + SqlFragment::Value(ValueOf(order.head, "id")));
-        if (StrToIntDef(ValueOf(order.head, "ordercount"), 0) > 1)
-            db.Execute("update shou set 快单打印=1,outb=1,printime=" + SqlFragment::Value(printed) +
-                       " where tid=" + SqlFragment::Value(ValueOf(order.head, "tid")));
+        head->Reset();
+        head->Bind(1, when);
+        head->Bind(2, Variant(order.serial));
+        head->Bind(3, Variant(order.head));
+        head->Step();
+        rest->Reset();
+        rest->Bind(1, when);
+        rest->Bind(2, Variant(order.head));
+        rest->Step();
     }
     marks.Commit();
 }
 
-void EngineRows::MarkNotesPrinted(const std::vector<Row>& heads) {
+void EngineRows::MarkNotesPrinted(const std::vector<long long>& heads) {
     TADOConnection& db = Db();
     TADOTransaction marks(&db);
-    for (const Row& head : heads)
-        db.Execute("update shou set 货单打印=1 where tid=" + SqlFragment::Value(ValueOf(head, "tid")));
+    qlk::data::CachedStatement note =
+        db.Prepared("update shou set 货单打印=1 where tid=(select tid from shou where id=?1)");
+    for (long long head : heads) {
+        note->Reset();
+        note->Bind(1, Variant(head));
+        note->Step();
+    }
     marks.Commit();
 }
 

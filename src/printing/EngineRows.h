@@ -19,10 +19,11 @@ public:
     std::vector<qlk::print::Row> Shops() override;
     std::vector<qlk::print::Row> Order(const std::string& id) override;
     std::vector<qlk::print::Row> Lines(const qlk::print::Row& head) override;
-    std::vector<qlk::print::Row> Ticked(const SqlFragment& condition, const SqlFragment& order) override;
+    std::vector<long long> TickedHeads(const SqlFragment& condition, const SqlFragment& order) override;
+    std::vector<qlk::print::Row> Rows(const std::vector<long long>& ids) override;
     std::vector<qlk::print::Row> StockLines(const SqlFragment& condition) override;
     void MarkWaybillsPrinted(const std::vector<qlk::print::PrintedWaybill>& orders, TDateTime printed) override;
-    void MarkNotesPrinted(const std::vector<qlk::print::Row>& heads) override;
+    void MarkNotesPrinted(const std::vector<long long>& heads) override;
 
 private:
     TADOConnection& Db();

@@ -43,6 +43,16 @@ void FillPrinterBox(const std::string& appDir, const std::string& templateFile, 
     settings.UpdateFile();
 }
 
+// A batch the user stopped printed and marked nothing, which the engine says; any other end
+// below 0 is a failure.
+void ReportBatchEnd(int result) {
+    if (result == kBatchStopped && Form1->PrintEngine) {
+        ShowMessage(Form1->PrintEngine->LastError());
+        return;
+    }
+    ReportEngineFailure();
+}
+
 // Every ticked order prints with a number of the template's courier: one without gets it first,
 // as a single order does; the batch prints nothing while an order is left without one.
 bool NumbersForBatch(TADOQuery& orders) {
@@ -188,7 +198,7 @@ void TForm1::print() {
                                                                   .listCondition = ListedCondition(),
                                                                   .listOrder = List.OrderBy}));
         if (result < 0) {
-            ReportEngineFailure();
+            ReportBatchEnd(result);
             return;
         }
         TForm5::RefreshOrderList(true);
@@ -223,7 +233,7 @@ void TForm1::print() {
                                                                  .listCondition = ListedCondition(),
                                                                  .listOrder = List.OrderBy}));
     if (result < 0) {
-        ReportEngineFailure();
+        ReportBatchEnd(result);
         return;
     }
     PrintSerial = result;

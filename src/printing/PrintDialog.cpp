@@ -329,14 +329,13 @@ void TForm5::PrintOneOrder() {
 
 namespace {
 
-// The rows of order `tid` that held `replaced` show `values` in `rows`, which stays where it was.
-void ShowSpreadWaybill(TDataSet& rows, const std::string& tid, const std::string& replaced,
-                       const std::vector<std::pair<std::string, Variant>>& values) {
-    if (!rows.Active() || rows.IsEmpty() || values.empty()) return;
+// The rows a spread wrote show its values in `rows`, which stays where it was: only those rows are
+// looked for, so the list's length does not count.
+void ShowSpreadWaybill(TDataSet& rows, const qlk::printing::SpreadNumber& spread) {
+    if (!rows.Active() || rows.IsEmpty() || spread.values.empty() || spread.rows.empty()) return;
     const int at = rows.RecNo();
-    for (rows.First(); !rows.Eof(); rows.Next())
-        if (rows.FieldByName("tid")->AsString() == tid && rows.FieldByName("快递单号")->AsString() == replaced)
-            rows.TakeStoredValues(values);
+    for (long long id : spread.rows)
+        if (rows.Locate("id", Variant(id))) rows.TakeStoredValues(spread.values);
     rows.SetRecNo(at);
 }
 
@@ -395,15 +394,13 @@ int TForm5::ReplaceHeldNumber(int callerMode) {
     const int result = ObtainWaybillNumber(callerMode, false);
     if (result != 0 || order.FieldByName("快递单号")->AsString() == replaced) return result;
     try {
-        const auto values = qlk::printing::SpreadWaybill(session.OrderConnection(), headId, tid, replaced);
-        ShowSpreadWaybill(order, tid, replaced, values);
-        ShowSpreadWaybill(session.ListBuffer(), tid, replaced, values);
+        const qlk::printing::SpreadNumber spread =
+            qlk::printing::SpreadWaybill(session.OrderConnection(), headId, tid, replaced);
+        ShowSpreadWaybill(order, spread);
         // The head row too, where the grid shows it.
-        if (TMemTableEh& grid = session.ListBuffer(); grid.Active()) {
-            const int at = grid.RecNo();
-            if (grid.Locate("id", Variant(headId))) grid.TakeStoredValues(values);
-            grid.SetRecNo(at);
-        }
+        qlk::printing::SpreadNumber shown = spread;
+        shown.rows.push_back(headId);
+        ShowSpreadWaybill(session.ListBuffer(), shown);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("the replaced number onto the order's other rows", e);
         ShowMessage("订单" + orderNo + "的新单号已取得，但其它商品行未能改为新单号：" + qlk::core::InOwnWords(e));

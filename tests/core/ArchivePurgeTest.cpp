@@ -2,6 +2,7 @@
 // still take exactly the rows that the hour difference between their print time and now selects.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,15 @@ protected:
                      {c.now});
     }
 
+    // The rows of `before` no longer in the working file.
+    Rows Removed(const Rows& before) {
+        const Rows after = Query(folder_.OrderDb(), "select id from shou order by id");
+        Rows removed;
+        for (const auto& row : before)
+            if (std::find(after.begin(), after.end(), row) == after.end()) removed.push_back(row);
+        return removed;
+    }
+
     qlktest::ProgramFolder folder_;
     TADOConnection orders_, archive_;
 };
@@ -83,12 +93,21 @@ TEST_P(ArchivePurge, TakesExactlyTheRowsTheHourDifferenceSelects) {
     work.purgeAfterHours = c.hours;
     work.now = TextToDateTime(c.now);
     const auto result = qlk::core::ArchiveOrders(archive_, orders_, work);
-    const Rows after = Query(folder_.OrderDb(), "select id from shou order by id");
-    Rows removed;
-    for (const auto& row : before)
-        if (std::find(after.begin(), after.end(), row) == after.end()) removed.push_back(row);
-    EXPECT_EQ(removed, expected);
+    EXPECT_EQ(Removed(before), expected);
     EXPECT_EQ(result.purged, static_cast<int>(expected.size()));
+}
+
+// The start's purge, a slice at a time on the working file alone, takes the same rows.
+TEST_P(ArchivePurge, TakesTheSameRowsASliceAtATime) {
+    const PurgeCase c = GetParam();
+    const Rows expected = Selected(c);
+    const Rows before = Query(folder_.OrderDb(), "select id from shou order by id");
+    std::vector<int> told;
+    const int purged = qlk::core::PurgeArchivedInSlices(orders_, TextToDateTime(c.now), c.hours,
+                                                        [&told](int done, int) { told.push_back(done); });
+    EXPECT_EQ(Removed(before), expected);
+    EXPECT_EQ(purged, static_cast<int>(expected.size()));
+    EXPECT_EQ(told.back(), purged);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,5 +120,39 @@ INSTANTIATE_TEST_SUITE_P(
                       PurgeCase{"BoundaryBeforeTheEpoch", "1970-01-01 00:30:00", 2},
                       PurgeCase{"BoundaryBeyondEveryDate", "2024-03-10 12:30:00", -24 * 366 * 8000}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Stopped between two slices, the purge keeps what it did and leaves the rest to the next start;
+// each slice is its own transaction, so another connection writes the file between two.
+TEST(ArchivePurgeSlices, AStopKeepsTheSlicesDoneAndOthersWriteBetweenThem) {
+    qlktest::ProgramFolder folder;
+    qlktest::Execute(folder.OrderDb(),
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<12000)"
+                     " INSERT INTO shou (订单号, outb, printime) SELECT 'P'||i, 2, '2023-01-01 10:00:00' FROM n");
+    TADOConnection orders;
+    orders.SetConnectionString(folder.OrderDb().string());
+    TADOConnection other;
+    other.SetConnectionString(folder.OrderDb().string());
+    other.SetBusyTimeout(1);
+    std::atomic<bool> stop{false};
+    int slices = 0;
+    const int purged = qlk::core::PurgeArchivedInSlices(
+        orders, TextToDateTime("2023-12-11 16:00:00"), 24,
+        [&](int done, int total) {
+            EXPECT_EQ(total, 12000);
+            if (done == 0) return;
+            other.Execute("insert into shou (订单号) values ('between')");
+            if (++slices == 2) stop = true;
+        },
+        &stop);
+    const int left = std::stoi(Query(folder.OrderDb(), "select count(*) from shou where outb=2")[0][0]);
+    EXPECT_GT(purged, 0);
+    EXPECT_GT(left, 0) << "the rest waits for the next start";
+    EXPECT_EQ(purged + left, 12000);
+    EXPECT_EQ(Query(folder.OrderDb(), "select count(*) from shou where 订单号='between'"), (Rows{{"2"}}));
+}
 
 }  // namespace

@@ -4,17 +4,24 @@
 
 #include <sqlite3.h>
 
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <set>
 
 #include "MakerStartup.h"
 #include "app/Program.h"
 #include "support/HeldReplies.h"
 #include "support/LogCapture.h"
 #include "support/SqliteProbe.h"
+#include "core/StartupCleanup.h"
 #include "core/Unit1.h"
+#include "core/Unit14.h"
 #include "core/Unit22.h"
 #include "core/Unit3.h"
 #include "platform/net/Deploy.h"
@@ -264,6 +271,37 @@ TEST_F(Housekeeping, KeepDaysPurgeArchivedRowsOlderThanTheirHours) {
     EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号 from shou order by 订单号"),
               (Rows{{"h23"}, {"noprintime"}, {"unarchived"}}));
     EXPECT_EQ(Query(folder_.BackupDb(), "select count(*) from shou"), (Rows{{"3"}}));
+}
+
+// The keep-days purge and the compaction of the working file wait for the windows: a start makes
+// them and the first list with the purgeable rows still in the file, then purges them and gives the
+// file's free pages back beside the running event loop, saying how far it is in the progress window.
+TEST_F(Housekeeping, ThePurgeAndTheCompactionRunAfterTheWindowsAreUp) {
+    qlktest::Execute(
+        folder_.OrderDb(),
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<12000)"
+        " INSERT INTO shou (tid, 订单号, statu, outb, printime, 地址) SELECT 'P'||i, 'P'||i, '交易成功', 2,"
+        " '2023-06-01 10:00:00', hex(zeroblob(600)) FROM n");
+    AddLine(folder_.OrderDb(), 20000, "kept", 2, "2023-12-11 10:00:00");
+    Settings().WriteInteger("secm", "days", 1);
+    run_.Script("startup.jsp", ClockReply("770"));
+    run_.Begin();
+    EXPECT_TRUE(Form1->ADOQuery1->Active()) << "the first list stands";
+    EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from shou"), (Rows{{"12001"}})) << "nothing purged yet";
+    // Each progress line is waited for by the clean-up: looking after every event sees them all.
+    std::set<std::string> said;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (qlk::core::StartupCleanupRunning() && std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents();
+        if (Form14->Visible()) said.insert(Form14->Label1->Caption().substr(0, Form14->Label1->Caption().find(' ')));
+    }
+    EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号 from shou"), (Rows{{"kept"}}));
+    EXPECT_EQ(Query(folder_.OrderDb(), "pragma freelist_count"), (Rows{{"0"}}));
+    EXPECT_TRUE(said.contains("正在清理过期的已打印订单")) << testing::PrintToString(said);
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const std::string& text) {
+        return text.rfind("正在整理订单数据文件", 0) == 0;
+    })) << testing::PrintToString(said);
+    EXPECT_FALSE(Form14->Visible());
 }
 
 TEST_F(Housekeeping, ArchivedRowsTakeTheArchivesOwnIds) {

@@ -59,8 +59,13 @@ public:
     void Script(const std::string& path, const std::string& body) { Script(path, qlktest::FakeReply{.body = body}); }
 
     // Creates the windows, with the splash of the program entry before them; the login is
-    // answered unless start-up ends before it.
+    // answered unless start-up ends before it. The start's clean-up has ended on return.
     void Start(bool expectLogin = true) {
+        Begin(expectLogin);
+        qlktest::StartedProgram::WaitForStartupCleanup();
+    }
+    // The same, leaving the start's clean-up to the event loop the test runs.
+    void Begin(bool expectLogin = true) {
         Form22 = new TForm22(Application);
         if (expectLogin) dialogs_.AnswerModal(qlktest::LogIn);
         qlk::app::CreateForms();

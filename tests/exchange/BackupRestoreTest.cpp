@@ -8,11 +8,15 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -117,11 +121,18 @@ protected:
         Form24->SpeedButton6->Click();
         if (started) started();
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        captions_.clear();
         while (Form24->Timer1->Enabled()) {
             ASSERT_LT(std::chrono::steady_clock::now(), until) << "the job did not end";
             Form24->Timer1Timer(Form24->Timer1);
+            if (Form3->Visible()) captions_.push_back(Form3->Caption());
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+    }
+    // Whether the busy window showed a caption that starts with `start`.
+    bool Showed(const std::string& start) const {
+        return std::any_of(captions_.begin(), captions_.end(),
+                           [&](const std::string& caption) { return caption.rfind(start, 0) == 0; });
     }
     void Backup(const std::string& path, const std::function<void()>& started = {}) {
         Run(Form1->SpeedButton43, path, started);
@@ -157,6 +168,7 @@ protected:
     ProgramFolder backups_{ProgramFolder::Empty{}};
     StartedProgram program_;
     std::string archiveAt_;
+    std::vector<std::string> captions_;  // the busy window's captions while the job ran
 };
 
 TEST_F(BackupRestore, BackupKeepsFiveGenerationsAndPacksEveryDataFile) {
@@ -209,6 +221,38 @@ TEST_F(BackupRestore, ABackupBesideAWritingConnectionTakesTheCommittedData) {
 // a machine of any name, the data has no half-imported rows and no record that no start would
 // ever take out. A row changed since its import stays, as a start's undo keeps it; the data in
 // place is left as it is.
+// The databases are copied on the job's thread: 确定 returns while another program still holds
+// order.dba, the busy window tells how much is copied, and the copy goes on once the file is free.
+// The list stays where the user left it: the backup changed none of its rows.
+TEST_F(BackupRestore, ABackupCopiesTheDatabasesBesideTheWindowAndTellsHowFar) {
+    Start();
+    for (const char* number : {"A1", "A2", "A3"}) AddOrder(number);
+    Form1->ADOQuery1->Close();
+    Form1->ADOQuery1->SQL()->SetText("select * from shou order by id");
+    Form1->ADOQuery1->Open();
+    Form1->MemTableEh1->Close();
+    Form1->MemTableEh1->Open();
+    Form1->MemTableEh1->SetRecNo(3);
+    auto holder = std::make_unique<OtherConnection>(folder_.OrderDb());
+    holder->Execute("begin exclusive");
+    std::string copying;
+    program_.Dialogs().AnswerMessage();
+    Backup(archiveAt_, [&] {
+        Form24->Timer1Timer(Form24->Timer1);
+        copying = Form3->Caption();
+        holder.reset();
+    });
+    EXPECT_EQ(copying.rfind("  正在备份数据，请稍等...已复制0MB/", 0), 0u) << copying;
+    ASSERT_EQ(program_.Dialogs().Messages().back().text, kBackedUp);
+    EXPECT_TRUE(Showed("  正在备份数据，请稍等...已写入"));
+    const fs::path out = backups_.Path() / "out";
+    Archiver({"e", "-o" + out.string(), "--", archiveAt_, "order.dba"});
+    EXPECT_EQ(qlktest::Query(out / "order.dba", "select 订单号 from shou order by id"),
+              (qlktest::Rows{{"A1"}, {"A2"}, {"A3"}}));
+    ExpectDataBack();
+    EXPECT_EQ(Form1->MemTableEh1->RecNo(), 3);
+}
+
 TEST_F(BackupRestore, ABackupLeavesOutTheRowsAndRecordsOfImportsThatHadNotEnded) {
     Start();
     AddOrder("before");
@@ -266,7 +310,15 @@ TEST_F(BackupRestore, AFailedOrStuckArchiverLeavesTheSetAsItWas) {
         if (c.outlivesTheTimeOut) clock.emplace();
         program_.Dialogs().AnswerMessage();
         Backup(archiveAt_, [&clock] {
-            if (clock) clock->Advance(1000);
+            if (!clock) return;
+            // The time-out counts from the archiver's start, once the databases are copied.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (Form3->Caption().find("已写入") == std::string::npos && Form24->Timer1->Enabled() &&
+                   std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                Form24->Timer1Timer(Form24->Timer1);
+            }
+            clock->Advance(1000);
         });
         EXPECT_EQ(program_.Dialogs().Messages().back().text, c.message) << c.script;
         EXPECT_EQ(Read(set / "ordk.de"), "the last backup") << c.script;
@@ -389,6 +441,8 @@ TEST_F(BackupRestore, RestoreReplacesTheDataFilesAndStartsTheProgramAgain) {
     Restore(archiveAt_);
     EXPECT_EQ(program_.Dialogs().Messages().back().text, kRestored);
     EXPECT_EQ(program_.Dialogs().Messages().back().caption, "数据恢复");
+    // The check and the switch run beside the window, which tells them.
+    EXPECT_TRUE(Showed("  正在恢复数据，请稍等...正在检查备份的数据")) << testing::PrintToString(captions_);
     ASSERT_EQ(program_.Shell().Starts().size(), 1u);
     EXPECT_EQ(program_.Shell().Starts()[0].program, folder_.File("qlkdesk").string());
     EXPECT_EQ(program_.Shell().Starts()[0].arguments, std::vector<std::string>{"-h"});
@@ -719,6 +773,48 @@ TEST_F(RestoreSwitch, AKillAtAnyStepLeavesTheOldOrTheNewSetOnceTheNextStartRecov
     EXPECT_FALSE(fs::exists(current_.File("restoring")));
 }
 
+// Until its switch is recorded a restore may be cancelled, which changes nothing; the switch runs
+// beside the caller, says how far it is, and once begun goes to its end.
+TEST_F(RestoreSwitch, TheSwitchRunsBesideTheCallerAndIsNoLongerCancellable) {
+    const std::string dir = current_.Path().string() + "/";
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false, released = false;
+    std::thread::id switching;
+    qlk::exchange::RestoreJob job({.program = "7zz"}, {dir, dir + "order.dba", dir + "backup.dba"}, archive_,
+                                  [&](int step) {
+                                      if (step != 0) return;
+                                      std::unique_lock lock(mutex);
+                                      switching = std::this_thread::get_id();
+                                      reached = true;
+                                      changed.notify_all();
+                                      changed.wait_for(lock, std::chrono::seconds(5), [&] { return released; });
+                                  });
+    EXPECT_TRUE(job.Cancellable());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (job.Poll() == qlk::exchange::JobState::Running && std::chrono::steady_clock::now() < until) {
+        std::lock_guard lock(mutex);
+        if (reached) break;
+    }
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_TRUE(reached);
+        EXPECT_NE(switching, std::this_thread::get_id());
+    }
+    EXPECT_FALSE(job.Cancellable());
+    EXPECT_EQ(job.Progress().rfind("正在写入数据", 0), 0u) << job.Progress();
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    qlk::exchange::JobState state;
+    while ((state = job.Poll()) == qlk::exchange::JobState::Running)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(state, qlk::exchange::JobState::Done) << job.Failure();
+    EXPECT_EQ(DataSet(current_.Path()), "new");
+}
+
 // The disk is full once the archive is extracted: the plan of the switch cannot be written, and
 // the restore says the disk is full, with nothing changed.
 TEST_F(RestoreSwitch, APlanThatFindsTheDiskFullSaysSoAndChangesNothing) {
@@ -858,6 +954,29 @@ TEST(RestorePending, TheNextStartOpensNoDataUntilTheSwitchIsFinished) {
             EXPECT_TRUE(log.Contains(line)) << line;
         qlk::os::SetProgramFile("");
     }
+}
+
+// A backup ended while it copies the databases (the program's exit) stops the copy where it is: no
+// archive is started and nothing of the copy is left.
+TEST(BackupCopy, AJobEndedWhileItCopiesLeavesNothing) {
+    ProgramFolder folder;
+    ProgramFolder backups{ProgramFolder::Empty{}};
+    qlktest::Execute(folder.OrderDb(),
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<20000)"
+                     " INSERT INTO shou (订单号, 地址) SELECT 'C'||i, hex(zeroblob(500)) FROM n");
+    const std::string dir = folder.Path().string() + "/";
+    for (int wait : {0, 1, 5, 20}) {
+        SCOPED_TRACE(wait);
+        {
+            qlk::exchange::BackupJob job({.program = "/nonexistent/archiver"},
+                                         {dir, dir + "order.dba", dir + "backup.dba"}, backups.Path().string() + "/");
+            EXPECT_TRUE(job.Copying());
+            EXPECT_GT(job.BytesToCopy(), 10u << 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        }
+        EXPECT_TRUE(fs::is_empty(backups.Path()));
+    }
+    EXPECT_EQ(qlktest::Query(folder.OrderDb(), "select count(*) from shou"), (qlktest::Rows{{"20000"}}));
 }
 
 // A long run is bounded by its progress: an archiver that keeps writing goes on past the limit,

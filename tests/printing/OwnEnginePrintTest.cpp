@@ -196,6 +196,42 @@ TEST_F(OwnEnginePrint, AHeldNumberWithoutRoutingGetsItWhenTheUserAgrees) {
     EXPECT_EQ(Stored("U", "集包地"), "杭州");
 }
 
+// The new number that replaces a held one reaches the order's other rows in the list and in the
+// grid by their ids: the list is not walked for them, however long it is.
+TEST_F(OwnEnginePrint, AReplacedNumberReachesTheOrdersOtherRowsWithoutWalkingTheList) {
+    const std::string name = ChangeTemplate("\"group\"='热敏', zjid=0");
+    constexpr int kOthers = 60;
+    for (int i = 0; i < kOthers; ++i) AddOrder("X" + std::to_string(i));
+    const qlktest::Columns held = {
+        {"tid", "MT"}, {"ordercount", "2"}, {"快递单号", "ZT1"}, {"快递", "中通电子"}, {"cpcode", "ZTO"}};
+    AddOrder("M1", held);
+    qlktest::Columns second = held;
+    second.insert(second.end(), {{"orderno", "2"}, {"gid", "3"}});
+    AddOrder("M2", second);
+    ShowOrders(kOthers + 1);
+    Server().Script(NumberPath(2), NumberReply(2, "YT5"));
+    int moves = 0;
+    for (TDataSet* rows : std::initializer_list<TDataSet*>{Form1->ADOQuery1, Form1->MemTableEh1}) {
+        rows->AfterScroll = [&moves, kept = rows->AfterScroll](TDataSet* dataset) {
+            ++moves;
+            if (kept) kept(dataset);
+        };
+    }
+    Dialogs().AnswerMessage(IDYES);
+    PrintConfirmed();
+    EXPECT_EQ(Messages(), std::vector<std::string>{qlk::printing::ReplaceNumberQuestion("M1", "ZT1", name)});
+    for (const char* row : {"M1", "M2"}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(Stored(row, "快递单号"), "YT5");
+        for (TDataSet* rows : std::initializer_list<TDataSet*>{Form1->ADOQuery1, Form1->MemTableEh1}) {
+            ASSERT_TRUE(rows->Locate("订单号", Variant(row)));
+            EXPECT_EQ(rows->FieldByName("快递单号")->AsString(), "YT5")
+                << (rows == Form1->ADOQuery1 ? "query" : "grid");
+        }
+    }
+    EXPECT_LT(moves, kOthers) << "the rows were looked for one by one";
+}
+
 // A delivery note needs no waybill: under a Pinduoduo shop's e-waybill tab the own engine prints it,
 // and the dialog shows nothing that belongs to a waybill.
 TEST_F(OwnEnginePrint, ADeliveryNoteUnderAPinduoduoWaybillTabPrintsThroughTheOwnEngine) {

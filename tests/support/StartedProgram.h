@@ -3,12 +3,14 @@
 // start-up order with the login answered, against the fake maker's server, with program starts
 // recorded and pages served by a scripted browser engine. Destroys the windows afterwards. For
 // test programs that link the system.
+#include <chrono>
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FakeServices.h"
@@ -16,9 +18,11 @@
 #include "RecordingEngine.h"
 #include "ScriptedDialogs.h"
 #include "app/Program.h"
+#include "core/StartupCleanup.h"
 #include "core/Unit15.h"
 #include "platform/os/Files.h"
 #include "platform/os/System.h"
+#include "platform/os/Threads.h"
 #include "platform/web/ScriptedWeb.h"
 
 namespace qlktest {
@@ -81,6 +85,16 @@ public:
         if (expectLogin) dialogs_.AnswerModal(LogIn);
         qlk::app::CreateForms();
         HoldAuthorisationOffer();
+        WaitForStartupCleanup();
+    }
+    // The start's clean-up runs beside the windows: the tests meet the files as it leaves them.
+    // Only its own calls to the windows run meanwhile, not the event loop.
+    static void WaitForStartupCleanup() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (qlk::core::StartupCleanupRunning() && std::chrono::steady_clock::now() < until) {
+            TThread::CheckSynchronize();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     // Runs the program as its entry does, from the single-instance check to the run's own end,
     // with the login answered and `messageLoop` in place of the message loop. The run destroys

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <string>
 
@@ -58,6 +59,21 @@ inline void Type(TComboBox* box, const std::string& text) {
         SendBackspace(line);
     else
         SendKeys(line, text);
+}
+
+// A left click in the middle of the control as the screen delivers it: to its shown window, which
+// hands it on to the control, so whatever watches the window's input sees it as it sees a user's.
+inline void ClickOnScreen(TControl* control) {
+    QWidget* widget = control->Widget();
+    QWidget* top = widget->window();
+    QWindow* screen = top->windowHandle();
+    if (!screen || !top->isVisible()) return;
+    const QPointF at = widget->mapTo(top, QPointF(widget->width() / 2.0, widget->height() / 2.0));
+    const QPointF global = top->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(screen, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(screen, &release);
 }
 
 }  // namespace qlktest

@@ -1,6 +1,7 @@
 #include "core/domain/Housekeeping.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/domain/SchemaCheck.h"
 #include "platform/data/ADO.h"
@@ -12,6 +13,9 @@ namespace qlk::core {
 namespace {
 
 const char* const kOrderFileAlias = "orderfile";
+
+// Rows one slice of the purge deletes: a few tenths of a second of work.
+constexpr int kPurgeSlice = 5000;
 
 std::string WorkingShou() { return WorkingFileAttachment::Orders(); }
 
@@ -30,23 +34,27 @@ std::string NotArchived(int outb, const std::string& table = {}) {
 const char* const kHoursSincePrint =
     "cast(strftime('%s',?) as integer)/3600 - cast(strftime('%s',printime) as integer)/3600 > ?";
 
-// Every row the hour difference selects was printed before the boundary hour, so the working
-// file's index of archived rows by print time finds them, and the difference still decides
-// which go. Without a boundary SQLite can write as a date, the difference alone decides.
-int PurgeArchived(TADOConnection& archive, TDateTime now, int hours) {
+// The archived rows past the keep-days: every row the hour difference selects was printed before
+// the boundary hour, so the working file's index of archived rows by print time finds them, and
+// the difference still decides which go. Without a boundary SQLite can write as a date, the
+// difference alone decides.
+SqlFragment Purgeable(TADOConnection& db, TDateTime now, int hours) {
     const std::string nowText = DateTimeToText(now);
     Variant before;
     {
-        qlk::data::Statement boundary(archive.Handle(),
+        qlk::data::Statement boundary(db.Handle(),
                                       "select datetime((cast(strftime('%s',?1) as integer)/3600 - ?2) * 3600,"
                                       " 'unixepoch')");
         boundary.Bind(1, nowText);
         boundary.Bind(2, hours);
         if (boundary.Step()) before = boundary.Column(0);
     }
-    const std::string purge = "delete from " + WorkingShou() + " where outb=2 and ";
-    if (before.IsNull()) return archive.Execute(purge + kHoursSincePrint, {nowText, hours});
-    return archive.Execute(purge + "printime<? and " + kHoursSincePrint, {before, nowText, hours});
+    if (before.IsNull()) return SqlFragment(std::string("outb=2 and ") + kHoursSincePrint, {nowText, hours});
+    return SqlFragment(std::string("outb=2 and printime<? and ") + kHoursSincePrint, {before, nowText, hours});
+}
+
+int PurgeArchived(TADOConnection& archive, TDateTime now, int hours) {
+    return archive.Execute(SqlFragment("delete from " + WorkingShou() + " where ") + Purgeable(archive, now, hours));
 }
 
 // Refuses a copy from `source` into `target` that would drop a column; see CopyColumns. Files
@@ -124,6 +132,22 @@ StartupReply ParseStartupReply(const std::string& reply) {
 bool IsOlderVersion(const std::string& own, const std::string& latest) {
     std::int64_t ownNumber = 0, latestNumber = 0;
     return TryStrToInt64(own, ownNumber) && TryStrToInt64(latest, latestNumber) && ownNumber < latestNumber;
+}
+
+int PurgeArchivedInSlices(TADOConnection& orders, TDateTime now, int hours, const PurgeProgress& progress,
+                          const std::atomic<bool>* stop) {
+    const SqlFragment purgeable = Purgeable(orders, now, hours);
+    const int total = StrToIntDef(qlk::data::FirstText(orders, "select count(*) from shou where " + purgeable), 0);
+    int purged = 0;
+    if (progress) progress(purged, total);
+    while (!(stop && *stop)) {
+        const int slice = orders.Execute("delete from shou where id in (select id from shou where " + purgeable +
+                                         SqlFragment(" limit " + std::to_string(kPurgeSlice) + ")"));
+        if (slice == 0) break;
+        purged += slice;
+        if (progress) progress(purged, std::max(total, purged));
+    }
+    return purged;
 }
 
 ArchiveResult ArchiveOrders(TADOConnection& archive, TADOConnection& orders, const ArchiveWork& work) {

@@ -1,7 +1,9 @@
 #pragma once
 // Start-up housekeeping without the windows: the start-up exchange's reply, version comparison,
 // and moving printed and shipped orders into the archive.
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -64,5 +66,14 @@ std::string CopyColumns(TADOConnection& connection, const std::string& fromSchem
 // Runs the work in one transaction across the archive and the working file the `orders`
 // connection uses. Raises on any failure and then leaves both files as they were.
 ArchiveResult ArchiveOrders(TADOConnection& archive, TADOConnection& orders, const ArchiveWork& work);
+
+// Told the rows purged so far and the rows to purge.
+using PurgeProgress = std::function<void(int purged, int total)>;
+// The keep-days purge of ArchiveWork (the same rows) on the working file `orders` opens, a slice of
+// rows at a time, each slice a transaction of its own: other connections read and write the file
+// between two. A set `stop` ends it between two slices; what it purged stays purged. Returns the
+// rows purged; raises on a failure, which keeps the slices before it.
+int PurgeArchivedInSlices(TADOConnection& orders, TDateTime now, int hours, const PurgeProgress& progress = {},
+                          const std::atomic<bool>* stop = nullptr);
 
 }  // namespace qlk::core

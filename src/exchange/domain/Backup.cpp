@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <system_error>
 
@@ -42,6 +43,12 @@ std::string RunFailure(const os::RunningProgram& run, const char* diskFull = nul
     if (diskFull && run.ExitCode() != 0 && ArchiverFoundDiskFull(run.Output())) return diskFull;
     if (run.ExitCode() == 2) return "文件无法读取，可能已损坏或不是备份文件";
     return "压缩程序出错（代码" + std::to_string(run.ExitCode()) + "）";
+}
+
+std::uint64_t SizeOf(const std::string& file) {
+    std::error_code error;
+    const auto size = fs::file_size(file, error);
+    return error ? 0 : size;
 }
 
 // Takes out of the order file's copy every import that had not ended when it was taken: the rows
@@ -88,19 +95,45 @@ BackupJob::BackupJob(ArchiverSettings archiver, DataFiles files, std::string bac
         Fail("临时文件夹无法建立", "backup: no private folder");
         return;
     }
+    toCopy_ = SizeOf(files_.orderFile) + SizeOf(files_.archiveFile);
+    copying_ = std::thread([this] {
+        Copy();
+        copied_ = true;
+    });
+}
+
+BackupJob::~BackupJob() {
+    stop_ = true;
+    if (copying_.joinable()) copying_.join();
+    if (finishing_.joinable()) finishing_.join();
+    run_.reset();
+    if (state_ != JobState::Done) {
+        std::error_code error;
+        fs::remove(newArchive_, error);
+    }
+}
+
+std::uint64_t BackupJob::BytesCopied() const {
+    if (!stage_ || !stage_->Valid()) return 0;
+    return SizeOf(stage_->Path() + kOrderDb) + SizeOf(stage_->Path() + kArchiveDb);
+}
+
+void BackupJob::Copy() {
     const std::string stage = stage_->Path();
-    data::Snapshot copied = data::SnapshotDatabase(files_.orderFile, stage + kOrderDb);
-    if (copied == data::Snapshot::Written) copied = data::SnapshotDatabase(files_.archiveFile, stage + kArchiveDb);
-    if (copied != data::Snapshot::Written) {
-        Fail(copied == data::Snapshot::Full ? TemporaryDiskFull() : "数据库无法读取", "backup: snapshot failed");
-        return;
-    }
-    if (const data::Snapshot left = LeaveOutUnendedImports(stage + kOrderDb); left != data::Snapshot::Written) {
-        Fail(left == data::Snapshot::Full ? TemporaryDiskFull() : "临时文件无法写入",
-             "backup: the order file's copy not written");
-        return;
-    }
-    packed_ = {kOrderDb, kArchiveDb};
+    auto failed = [this](const std::string& message, const std::string& logLine) {
+        besideFailure_ = message;
+        besideLog_ = logLine;
+    };
+    data::Snapshot copied = data::SnapshotDatabase(files_.orderFile, stage + kOrderDb, &stop_);
+    if (copied == data::Snapshot::Written)
+        copied = data::SnapshotDatabase(files_.archiveFile, stage + kArchiveDb, &stop_);
+    if (copied != data::Snapshot::Written)
+        return failed(copied == data::Snapshot::Full ? TemporaryDiskFull() : "数据库无法读取",
+                      "backup: snapshot failed");
+    if (const data::Snapshot left = LeaveOutUnendedImports(stage + kOrderDb); left != data::Snapshot::Written)
+        return failed(left == data::Snapshot::Full ? TemporaryDiskFull() : "临时文件无法写入",
+                      "backup: the order file's copy not written");
+    std::vector<std::string> packed = {kOrderDb, kArchiveDb};
     // Settings files and the marker come from the program folder as they are; in LAN mode its
     // idle databases stay out, the share's snapshots stand for them.
     std::error_code error;
@@ -109,24 +142,21 @@ BackupJob::BackupJob(ArchiverSettings archiver, DataFiles files, std::string bac
         if (!EndsWith(name, ".dba") || name == kOrderDb || name == kArchiveDb) continue;
         if (!entry.is_regular_file(error) || entry.is_symlink(error)) continue;
         fs::copy_file(entry.path(), stage + name, error);
-        if (error) {
-            Fail("数据文件无法读取", "backup: " + name + " not copied: " + error.message());
-            return;
-        }
-        packed_.push_back(name);
+        if (error) return failed("数据文件无法读取", "backup: " + name + " not copied: " + error.message());
+        packed.push_back(name);
     }
-    std::sort(packed_.begin(), packed_.end());
-    fs::remove(newArchive_, error);
-    run_ = StartPack(WithoutTotalLimit(archiver_), newArchive_, packed_, stage);
-    watch_ = std::make_unique<ProgressWatch>(newArchive_, archiver_.timeoutMs);
+    std::sort(packed.begin(), packed.end());
+    packed_ = std::move(packed);
 }
 
-BackupJob::~BackupJob() {
-    run_.reset();
-    if (state_ != JobState::Done) {
-        std::error_code error;
-        fs::remove(newArchive_, error);
-    }
+JobState BackupJob::StartPacking() {
+    copying_.join();
+    if (!besideFailure_.empty()) return Fail(besideFailure_, besideLog_);
+    std::error_code error;
+    fs::remove(newArchive_, error);
+    run_ = StartPack(WithoutTotalLimit(archiver_), newArchive_, packed_, stage_->Path());
+    watch_ = std::make_unique<ProgressWatch>(newArchive_, archiver_.timeoutMs);
+    return state_;
 }
 
 JobState BackupJob::Fail(const std::string& message, const std::string& logLine) {
@@ -140,6 +170,14 @@ JobState BackupJob::Fail(const std::string& message, const std::string& logLine)
 }
 
 JobState BackupJob::Poll() {
+    if (copying_.joinable()) return copied_ ? StartPacking() : JobState::Running;
+    if (finishing_.joinable()) {
+        if (!finished_) return JobState::Running;
+        finishing_.join();
+        if (!besideFailure_.empty()) return Fail(besideFailure_, besideLog_);
+        state_ = JobState::Done;
+        return state_;
+    }
     if (state_ != JobState::Running) return state_;
     if (!run_->Poll()) {
         if (watch_->Stuck(*run_)) return Fail(kStuck, "backup: archiver made no progress: " + RunReport(*run_));
@@ -159,11 +197,17 @@ JobState BackupJob::Poll() {
         if (member.PlainFile()) listed.insert(member.path);
     for (const auto& name : packed_)
         if (!listed.contains(name)) return Fail("备份文件不完整", "backup: " + name + " missing from the new archive");
-    return Finish();
+    run_.reset();
+    // Big files take their time to go: the copies and the oldest generation go on the job's thread.
+    finishing_ = std::thread([this] {
+        Finish();
+        finished_ = true;
+    });
+    return JobState::Running;
 }
 
-JobState BackupJob::Finish() {
-    run_.reset();
+void BackupJob::Finish() {
+    stage_.reset();
     // Each generation moves up whatever the one before did; a missing file is skipped.
     std::error_code error;
     auto generation = [&](int n) { return folder_ + "ordk" + (n ? "_" + std::to_string(n) : "") + ".de"; };
@@ -174,9 +218,10 @@ JobState BackupJob::Finish() {
         if (error) os::Log("backup generation " + generation(n) + " not moved: " + error.message());
     }
     fs::rename(newArchive_, generation(0), error);
-    if (error) return Fail("新备份文件无法改名为ordk.de", "backup: new archive not renamed: " + error.message());
-    state_ = JobState::Done;
-    return state_;
+    if (error) {
+        besideFailure_ = "新备份文件无法改名为ordk.de";
+        besideLog_ = "backup: new archive not renamed: " + error.message();
+    }
 }
 
 // ---- restore
@@ -194,12 +239,6 @@ bool Restored(const std::string& name) {
 fs::path Staged(const fs::path& programDir) { return programDir / kRestoreSet.folder; }
 
 std::uint64_t Megabytes(std::uint64_t bytes) { return (bytes + (1 << 20) - 1) >> 20; }
-
-std::uint64_t SizeOf(const std::string& file) {
-    std::error_code error;
-    const auto size = fs::file_size(file, error);
-    return error ? 0 : size;
-}
 
 std::uint64_t Sum(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
@@ -238,6 +277,7 @@ std::string NotWritten(const fs::path& programDir, const char* name, data::Overw
                "MB，软件所在磁盘只有" + std::to_string(Available(programDir) >> 20) + "MB可用，请清理磁盘";
     }
     case data::Overwrite::Held: return file + "正被其他程序使用，无法写入，请关闭其他使用数据的程序";
+    case data::Overwrite::Stopped: return file + "的写入因软件退出而中止";
     default: return file + "无法写入，请检查软件所在的磁盘";
     }
 }
@@ -246,13 +286,18 @@ std::string NotWritten(const fs::path& programDir, const char* name, data::Overw
 // connections keep their files and see the restored data), then the settings files by rename.
 // A database's staged copy goes once it is copied, so an interrupted switch copies only what is
 // left; copying it again is harmless.
-Switch SwitchRestoredSet(const fs::path& programDir, const os::InstallStepObserver& onStep) {
+// `percent`, when given, is told how far the databases' copies are, 0 to 100; `stop` ends the
+// switch between two slices of a copy.
+Switch SwitchRestoredSet(const fs::path& programDir, const os::InstallStepObserver& onStep,
+                         const std::function<void(int)>& percent = {}, data::StopFlag stop = nullptr) {
     int step = 0;
     auto stepDone = [&] {
         if (onStep) onStep(step);
         ++step;
     };
     stepDone();
+    std::uint64_t total = 0, copied = 0;
+    for (const char* name : {kOrderDb, kArchiveDb}) total += SizeOf((Staged(programDir) / name).string());
     bool changed = false;
     for (const char* name : {kOrderDb, kArchiveDb}) {
         const fs::path staged = Staged(programDir) / name;
@@ -261,7 +306,13 @@ Switch SwitchRestoredSet(const fs::path& programDir, const os::InstallStepObserv
             changed = true;
             continue;
         }
-        const data::Overwrite written = data::OverwriteDatabase(staged.string(), (programDir / name).string());
+        const std::uint64_t size = SizeOf(staged.string());
+        const data::CopyProgress told = [&](int done) {
+            if (percent && total > 0) percent(static_cast<int>((copied + size * done / 100) * 100 / total));
+        };
+        const data::Overwrite written =
+            data::OverwriteDatabase(staged.string(), (programDir / name).string(), told, stop);
+        copied += size;
         if (written != data::Overwrite::Written) {
             os::Log(std::string("restore: ") + name + " not copied into place");
             return {changed ? Switch::Unfinished : Switch::NothingChanged, NotWritten(programDir, name, written)};
@@ -340,6 +391,8 @@ RestoreJob::RestoreJob(ArchiverSettings archiver, DataFiles files, std::string a
 }
 
 RestoreJob::~RestoreJob() {
+    stop_ = true;
+    if (applying_.joinable()) applying_.join();
     run_.reset();
     extraction_.reset();
     if (!stage_.empty() && state_ != JobState::Done && !finishesAtNextStart_)
@@ -349,6 +402,15 @@ RestoreJob::~RestoreJob() {
 int RestoreJob::Percent() const {
     if (!extraction_ || listedBytes_ == 0) return 0;
     return static_cast<int>(std::min<std::uint64_t>(100, extraction_->Bytes() * 100 / listedBytes_));
+}
+
+std::string RestoreJob::Progress() const {
+    switch (applyStep_) {
+    case kChecking: return "正在检查备份的数据...";
+    case kSwitching:
+    case kApplied: return "正在写入数据，已完成" + std::to_string(switchPercent_) + "%";
+    default: return "已完成" + std::to_string(Percent()) + "%";
+    }
 }
 
 JobState RestoreJob::Fail(const std::string& message, const std::string& logLine) {
@@ -361,6 +423,11 @@ JobState RestoreJob::Fail(const std::string& message, const std::string& logLine
 }
 
 JobState RestoreJob::Poll() {
+    if (applying_.joinable()) {
+        if (applyStep_ != kApplied) return JobState::Running;
+        applying_.join();
+        return state_;
+    }
     if (state_ != JobState::Running) return state_;
     if (!extraction_) {
         if (!run_->Poll()) return state_;
@@ -380,7 +447,14 @@ JobState RestoreJob::Poll() {
     const os::RunningProgram& run = extraction_->Run();
     if (!run.Succeeded())
         return Fail(RunFailure(run, kProgramDiskFull) + kUnchanged, "restore: archiver " + RunReport(run));
-    return Apply();
+    extraction_.reset();
+    // The checks and the switch read and write the whole databases: on a thread of their own.
+    applyStep_ = kChecking;
+    applying_ = std::thread([this] {
+        Apply();
+        applyStep_ = kApplied;
+    });
+    return JobState::Running;
 }
 
 JobState RestoreJob::Extract(const std::vector<ArchiveMember>& listed) {
@@ -421,40 +495,46 @@ JobState RestoreJob::Extract(const std::vector<ArchiveMember>& listed) {
     return state_;
 }
 
-JobState RestoreJob::Apply() {
-    extraction_.reset();
+void RestoreJob::Apply() {
     for (const auto& member : members_)
         if (!RegularFileWithin(stage_ + member.path, *member.size))
-            return Fail("备份文件不完整" + std::string(kUnchanged),
-                        "restore: " + member.path + " not extracted as listed");
-    for (const char* name : {kOrderDb, kArchiveDb})
-        if (!SoundOrderDatabase(stage_ + name))
-            return Fail("备份文件中的数据库已损坏" + std::string(kUnchanged), std::string("restore: damaged ") + name);
+            return void(Fail("备份文件不完整" + std::string(kUnchanged),
+                             "restore: " + member.path + " not extracted as listed"));
+    for (const char* name : {kOrderDb, kArchiveDb}) {
+        const bool sound = data::SoundDatabase(stage_ + name, "shou", &stop_);
+        if (stop_) return void(Fail("已取消" + std::string(kUnchanged), "restore: stopped while checking"));
+        if (!sound)
+            return void(
+                Fail("备份文件中的数据库已损坏" + std::string(kUnchanged), std::string("restore: damaged ") + name));
+    }
     const char* const busy = "数据库无法写入，请关闭其他使用数据的程序后重试";
     if (!data::DatabaseFree(files_.orderFile) || !data::DatabaseFree(files_.archiveFile))
-        return Fail(busy + std::string(kUnchanged), "restore: a database is held by another connection");
+        return void(Fail(busy + std::string(kUnchanged), "restore: a database is held by another connection"));
+    if (stop_) return void(Fail("已取消" + std::string(kUnchanged), "restore: stopped before the switch"));
+    applyStep_ = kSwitching;
     try {
         os::RecordInstallPlan(files_.programDir, {kOrderDb, kArchiveDb}, kRestoreSet);
     } catch (const std::exception& e) {
         const std::string why =
             os::IsDiskFull(e) ? "恢复计划无法写入：磁盘空间不足，请清理磁盘后重试" : "恢复计划无法写入";
-        return Fail(why + kUnchanged, std::string("restore: ") + e.what());
+        return void(Fail(why + kUnchanged, std::string("restore: ") + e.what()));
     }
     os::Log("restore: switch recorded");
-    const Switch outcome = SwitchRestoredSet(files_.programDir, onSwitchStep_);
+    const Switch outcome = SwitchRestoredSet(
+        files_.programDir, onSwitchStep_, [this](int percent) { switchPercent_ = percent; }, &stop_);
     switch (outcome.kind) {
     case Switch::Done:
         os::Log("restore: finished");
         state_ = JobState::Done;
-        return state_;
+        return;
     case Switch::NothingChanged:
         os::DiscardInstall(files_.programDir, kRestoreSet);
-        return Fail(outcome.obstacle + "后重试" + kUnchanged, "restore: order.dba not written");
+        return void(Fail(outcome.obstacle + "后重试" + kUnchanged, "restore: order.dba not written"));
     case Switch::Unfinished: break;
     }
     finishesAtNextStart_ = true;
-    return Fail("恢复未能全部完成：" + outcome.obstacle + "，软件重新启动后将继续完成",
-                "restore: switch not finished, left to the next start");
+    Fail("恢复未能全部完成：" + outcome.obstacle + "，软件重新启动后将继续完成",
+         "restore: switch not finished, left to the next start");
 }
 
 }  // namespace qlk::exchange

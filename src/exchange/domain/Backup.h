@@ -1,9 +1,12 @@
 #pragma once
 // Backup and restore of the data files: the archive "ordk.de" with five older generations, and
-// its staged restore over the program folder. Each job is a chain of archiver runs that the
-// caller's timer moves on with Poll, so nothing waits on the UI thread.
+// its staged restore over the program folder. Each job is a chain of archiver runs and of work on
+// a thread of its own (copying, checking and switching databases) that the caller's timer moves on
+// with Poll, so nothing waits on the UI thread.
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "exchange/domain/Archiver.h"
@@ -33,20 +36,32 @@ struct DataFiles {
 class BackupJob {
 public:
     // Packs consistent copies of the databases and every other *.dba file of the program
-    // folder into `backupFolder` (with the trailing '/').
+    // folder into `backupFolder` (with the trailing '/'). The copies are made on a thread of the
+    // job's own.
     BackupJob(ArchiverSettings archiver, DataFiles files, std::string backupFolder);
+    // A copy under way is stopped and waited for.
     ~BackupJob();
     // Moves the job on without waiting. The old set is untouched until the new archive has
     // been tested; then the generations move up and the new one becomes ordk.de.
     JobState Poll();
     // The user's message when Failed.
     const std::string& Failure() const { return failure_; }
-    // Bytes of the new archive written so far, for the busy window.
+    // How far the job is, for the busy window: while the databases are copied, the megabytes
+    // copied of the megabytes to copy; then the megabytes of the new archive written.
+    bool Copying() const { return copying_.joinable(); }
+    std::uint64_t BytesCopied() const;
+    std::uint64_t BytesToCopy() const { return toCopy_; }
     std::uint64_t BytesWritten() const { return watch_ ? watch_->Bytes() : 0; }
 
 private:
     JobState Fail(const std::string& message, const std::string& logLine);
-    JobState Finish();
+    // On the job's thread: the databases' snapshots and the other files into the private folder;
+    // what failed, in the user's words and the log's, stays empty when nothing did.
+    void Copy();
+    // On the job's thread, once the new archive is tested: the copies go, the generations move up
+    // and the new archive becomes ordk.de; what failed as Copy says.
+    void Finish();
+    JobState StartPacking();
 
     ArchiverSettings archiver_;
     DataFiles files_;
@@ -59,6 +74,13 @@ private:
     int step_ = 0;
     JobState state_ = JobState::Running;
     std::string failure_;
+    std::uint64_t toCopy_ = 0;
+    // What failed on the job's thread, in the user's words and the log's.
+    std::string besideFailure_, besideLog_;
+    std::atomic<bool> copied_{false};
+    std::atomic<bool> finished_{false};
+    std::atomic<bool> stop_{false};
+    std::thread copying_, finishing_;
 };
 
 class RestoreJob {
@@ -75,13 +97,22 @@ public:
     const std::string& Failure() const { return failure_; }
     // Failed part way through the switch: the next start of the program finishes it.
     bool FinishesAtNextStart() const { return finishesAtNextStart_; }
-    // How far the extraction is, 0 to 100, for the busy window.
-    int Percent() const;
+    // How far the job is, for the busy window.
+    std::string Progress() const;
+    // Until the switch is recorded the user may stop the job, which changes nothing; from then on
+    // it goes to its end. Ending the job (the program's exit) stops even the switch, which the
+    // next start then finishes.
+    bool Cancellable() const { return applyStep_ < kSwitching; }
 
 private:
     JobState Fail(const std::string& message, const std::string& logLine);
     JobState Extract(const std::vector<ArchiveMember>& members);
-    JobState Apply();
+    // On the job's thread: the extracted files checked, then the switch.
+    void Apply();
+    // How far the extraction is, 0 to 100.
+    int Percent() const;
+
+    enum ApplyStep { kExtracting, kChecking, kSwitching, kApplied };
 
     ArchiverSettings archiver_;
     DataFiles files_;
@@ -95,6 +126,11 @@ private:
     JobState state_ = JobState::Running;
     bool finishesAtNextStart_ = false;
     std::string failure_;
+    // The apply's thread writes its outcome above before it sets kApplied.
+    std::atomic<int> applyStep_{kExtracting};
+    std::atomic<int> switchPercent_{0};
+    std::atomic<bool> stop_{false};
+    std::thread applying_;
 };
 
 struct RestoreFinish {

@@ -4,8 +4,13 @@
 // a LAN client), which keep working on the same file afterwards. The file is never replaced by
 // another, so no connection is left writing to an unlinked copy.
 #include <filesystem>
+#include <memory>
 
 enum class CompactResult { Compacted, Busy };
+
+namespace qlk::data::compaction {
+class Connection;
+}
 
 // Rewrites the whole file (VACUUM): free pages given back and every table's pages laid end to end.
 // Busy when other connections kept their locks for `busyTimeoutMs`: the file is left as it was.
@@ -17,3 +22,26 @@ CompactResult CompactDatabase(const std::filesystem::path& file, int busyTimeout
 // (auto_vacuum=INCREMENTAL); a file that does not yet is rewritten that way once. Busy and errors
 // as CompactDatabase.
 CompactResult ReleaseFreePages(const std::filesystem::path& file, int busyTimeoutMs);
+
+// A file that does not yet keep its free pages at its end is rewritten that way (the one full
+// rewrite of ReleaseFreePages); one that does is left as it is. Busy and errors as CompactDatabase.
+CompactResult KeepFreePagesAtEnd(const std::filesystem::path& file, int busyTimeoutMs);
+
+// The free pages of a file that keeps them at its end, given back a slice at a time: each slice is
+// a transaction of its own, so other connections read and write the file between two.
+class FreePageRelease {
+public:
+    // Raises EDatabaseError when the file cannot be opened or is no database.
+    FreePageRelease(const std::filesystem::path& file, int busyTimeoutMs);
+    ~FreePageRelease();
+    FreePageRelease(const FreePageRelease&) = delete;
+    FreePageRelease& operator=(const FreePageRelease&) = delete;
+
+    // Free pages it can give back: none for a file that does not keep them at its end.
+    int Left();
+    // Gives up to `pages` of them back. Busy when other connections kept their locks.
+    CompactResult Release(int pages);
+
+private:
+    std::unique_ptr<qlk::data::compaction::Connection> db_;
+};

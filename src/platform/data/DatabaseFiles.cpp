@@ -50,30 +50,45 @@ std::optional<std::string> FirstText(sqlite3* db, const char* sql, const std::st
     return value;
 }
 
+// Interrupts the statements of `db` once `stop` is set.
+void StopWith(sqlite3* db, StopFlag stop) {
+    if (!stop) return;
+    sqlite3_progress_handler(
+        db, 1000, [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
+        const_cast<std::atomic<bool>*>(stop));
+}
+
+// Pages an overwrite copies at a time: a few megabytes, so a stop is heard at once.
+constexpr int kPagesPerStep = 1024;
+
 }  // namespace
 
-bool SoundDatabase(const std::string& file, const std::string& table) {
+bool SoundDatabase(const std::string& file, const std::string& table, StopFlag stop) {
     Db db(file, SQLITE_OPEN_READONLY);
     if (!db.handle) return false;
+    StopWith(db.handle, stop);
     const auto check = FirstText(db.handle, "pragma quick_check");
     const auto found = FirstText(db.handle, "select count(*) from sqlite_master where type='table' and name=?", table);
     return check == "ok" && found == "1";
 }
 
-Snapshot SnapshotDatabase(const std::string& from, const std::string& to) {
+Snapshot SnapshotDatabase(const std::string& from, const std::string& to, StopFlag stop) {
     Db db(from, SQLITE_OPEN_READONLY);
     if (!db.handle) return Snapshot::Failed;
+    StopWith(db.handle, stop);
     std::error_code error;
     std::filesystem::remove(to, error);
     if (FirstText(db.handle, "vacuum into ?", to)) return Snapshot::Written;
     const int systemError = sqlite3_system_errno(db.handle);
     os::Log("snapshot of " + from + " not written: " + sqlite3_errmsg(db.handle) + ", system error " +
             std::to_string(systemError));
-    return FailedForRoom(db.handle, sqlite3_extended_errcode(db.handle), systemError) ? Snapshot::Full
-                                                                                      : Snapshot::Failed;
+    const bool full = FailedForRoom(db.handle, sqlite3_extended_errcode(db.handle), systemError);
+    std::filesystem::remove(to, error);
+    return full ? Snapshot::Full : Snapshot::Failed;
 }
 
-Overwrite OverwriteDatabase(const std::string& from, const std::string& to) {
+Overwrite OverwriteDatabase(const std::string& from, const std::string& to, const CopyProgress& progress,
+                            StopFlag stop) {
     Db source(from, SQLITE_OPEN_READONLY);
     Db target(to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (!source.handle || !target.handle) return Overwrite::Failed;
@@ -83,16 +98,30 @@ Overwrite OverwriteDatabase(const std::string& from, const std::string& to) {
         return Overwrite::Failed;
     }
     int step = SQLITE_OK;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyMs);
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyMs);
     do {
-        step = sqlite3_backup_step(backup, -1);
-        if ((step == SQLITE_BUSY || step == SQLITE_LOCKED) && std::chrono::steady_clock::now() < until)
+        if (stop && *stop) break;
+        step = sqlite3_backup_step(backup, kPagesPerStep);
+        if ((step == SQLITE_BUSY || step == SQLITE_LOCKED) && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        else if (step != SQLITE_OK)
+        } else if (step == SQLITE_OK) {
+            until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyMs);
+            const int pages = sqlite3_backup_pagecount(backup);
+            if (progress && pages > 0) progress((pages - sqlite3_backup_remaining(backup)) * 100 / pages);
+        } else {
             break;
+        }
     } while (true);
+    // Finishing an unfinished copy rolls its transaction on `to` back.
     sqlite3_backup_finish(backup);
-    if (step == SQLITE_DONE) return Overwrite::Written;
+    if (step == SQLITE_DONE) {
+        if (progress) progress(100);
+        return Overwrite::Written;
+    }
+    if (stop && *stop) {
+        os::Log("database " + to + " not restored: stopped");
+        return Overwrite::Stopped;
+    }
     // A write past the disk's end is SQLITE_FULL, or an I/O error whose system error says so.
     const int systemError = sqlite3_system_errno(target.handle);
     os::Log("database " + to + " not restored: " + sqlite3_errstr(step) + ", system error " +

@@ -1,6 +1,7 @@
 #include "platform/printengine/OwnPrintEngine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "platform/printengine/PreviewWindow.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Responsive.h"
 
 namespace qlk::print {
 
@@ -37,6 +39,12 @@ std::string ValueOf(const Row& row, const char* column) {
     return found == row.end() ? std::string() : found->second;
 }
 
+long long IdOf(const Row& row) {
+    std::int64_t id = 0;
+    TryStrToInt64(ValueOf(row, "id"), id);
+    return id;
+}
+
 std::vector<std::string> Words(const std::string& text) {
     std::istringstream in(text);
     std::vector<std::string> words;
@@ -55,6 +63,55 @@ Template LoadForPrint(const std::filesystem::path& file) {
 
 // The stock-up list's template file.
 const char* const kStockListFile = "A4b.rmf";
+
+// Orders a batch reads at a time: all it holds of its orders while it prints is one slice.
+constexpr size_t kSliceOrders = 100;
+
+// How far a batch is, told by its worker and read on the UI thread.
+struct BatchState {
+    enum Step { Reading, Printing, Marking };
+    std::atomic<int> step{Reading};
+    std::atomic<int> done{0};
+    std::atomic<int> total{0};
+    std::atomic<bool> stop{false};
+};
+
+std::string ProgressText(const std::string& what, const BatchState& state) {
+    switch (state.step) {
+    case BatchState::Printing:
+        return "正在打印" + what + " " + std::to_string(state.done) + " / " + std::to_string(state.total);
+    case BatchState::Marking: return "正在记录" + what + "的打印状态...";
+    default: return "正在读取要打印的订单...";
+    }
+}
+
+// The progress window for the life of a batch.
+class BatchWindow {
+public:
+    BatchWindow(BatchProgress* progress, const std::string& what, BatchState& state)
+        : progress_(progress), what_(what), state_(state) {
+        if (progress_) allowed_ = progress_->Begin(ProgressText(what_, state_), [&state] { state.stop = true; });
+    }
+    ~BatchWindow() {
+        if (progress_) progress_->End();
+    }
+    BatchWindow(const BatchWindow&) = delete;
+    BatchWindow& operator=(const BatchWindow&) = delete;
+
+    // Runs `work` off the UI thread; the windows keep painting and the progress shows each second.
+    void Run(const std::function<void()>& work) {
+        qlk::vcl::RunWhilePainting(work, allowed_, [this](int) {
+            if (progress_) progress_->Show(ProgressText(what_, state_));
+        });
+        if (progress_) progress_->Show(ProgressText(what_, state_));
+    }
+
+private:
+    BatchProgress* progress_;
+    std::string what_;
+    BatchState& state_;
+    std::vector<TControl*> allowed_;
+};
 
 std::string CodeName(int code) { return "print engine operation " + std::to_string(code); }
 
@@ -97,6 +154,13 @@ DesignerWindow* OwnPrintEngine::Designer() const { return designer_.data(); }
 
 int OwnPrintEngine::TaskKeys(int code, const TaskKeyArgs& args) {
     lastError_.clear();
+    // A batch waits in the event loop for its worker: whatever reaches the engine meanwhile finds
+    // its rows in use.
+    if (batchRunning_) {
+        qlk::os::Log(CodeName(code) + " refused: a batch is printing");
+        lastError_ = "正在打印一批订单，请等这批打印完成后再试";
+        return -1;
+    }
     try {
         return Run(code, args);
     } catch (const EPrintFailure& e) {
@@ -254,21 +318,54 @@ PrintData OwnPrintEngine::OrderData(const std::string& id, const Row& shop, TDat
     return OrderOfHead(heads[0], shop, true, printed);
 }
 
-std::vector<Row> OwnPrintEngine::TickedOrders(const TaskKeyArgs& args) {
-    const std::vector<Row> ticked = Rows().Ticked(args.listCondition, args.listOrder);
-    std::vector<Row> heads;
-    std::set<std::string> seen;
-    for (const Row& row : ticked)
-        if (seen.insert(ValueOf(row, "tid")).second) heads.push_back(row);
-    return heads;
-}
-
 PrintData OwnPrintEngine::StockList(const SqlFragment& condition, const Row& shop, TDateTime printed) {
     PrintData list;
     list.shop = shop;
     list.lines = Rows().StockLines(condition);
     list.printTime = DateTimeToText(printed);
     return list;
+}
+
+bool OwnPrintEngine::PrintBatch(const TaskKeyArgs& args, const Template& layout, const PrintSettings& settings,
+                                const std::string& what,
+                                const std::function<void(const Row& head, PrintJob& job)>& print,
+                                const std::function<void()>& mark) {
+    BatchState state;
+    struct Running {
+        bool& flag;
+        explicit Running(bool& f) : flag(f) { flag = true; }
+        ~Running() { flag = false; }
+    } running(batchRunning_);
+    BatchWindow window(progress_.get(), what, state);
+    PrintRows& rows = Rows();
+    std::vector<long long> heads;
+    window.Run([&] { heads = rows.TickedHeads(args.listCondition, args.listOrder); });
+    if (state.stop) return false;
+    if (heads.empty()) return true;
+    // The printer is chosen here, on the UI thread; the job's pages are drawn on the worker.
+    PrintJob job(layout, settings);
+    state.total = static_cast<int>(heads.size());
+    state.step = BatchState::Printing;
+    bool printed = false;
+    window.Run([&] {
+        for (size_t from = 0; from < heads.size() && !state.stop; from += kSliceOrders) {
+            const std::vector<long long> slice(
+                heads.begin() + static_cast<std::ptrdiff_t>(from),
+                heads.begin() + static_cast<std::ptrdiff_t>(std::min(heads.size(), from + kSliceOrders)));
+            for (const Row& head : rows.Rows(slice)) {
+                if (state.stop) return;
+                print(head, job);
+                printed = true;
+                ++state.done;
+            }
+        }
+        if (state.stop || !printed) return;
+        job.Finish();
+        // Once the printer has the job, its orders are marked whatever the user asks.
+        state.step = BatchState::Marking;
+        mark();
+    });
+    return !state.stop || state.step == BatchState::Marking;
 }
 
 int OwnPrintEngine::PrintWaybills(const TaskKeyArgs& args) {
@@ -283,20 +380,20 @@ int OwnPrintEngine::PrintWaybills(const TaskKeyArgs& args) {
         return 0;
     }
     std::vector<PrintedWaybill> orders;
-    std::vector<PrintData> pages;
     int serial = args.serial;
     const bool withLines = UsesLines(layout);
-    for (const Row& head : TickedOrders(args)) {
-        PrintData order = OrderOfHead(head, shop, withLines, printed);
-        // A reprinted order keeps its serial.
-        if (order.serial == 0) order.serial = ++serial;
-        orders.push_back({head, order.serial});
-        for (PrintData& page : WaybillPages(order, "")) pages.push_back(std::move(page));
-    }
-    if (orders.empty()) return args.serial;
-    PrintDocuments(layout, pages, settings);
-    Rows().MarkWaybillsPrinted(orders, printed);
-    return serial;
+    const bool done = PrintBatch(
+        args, layout, settings, "快递单",
+        [&](const Row& head, PrintJob& job) {
+            PrintData order = OrderOfHead(head, shop, withLines, printed);
+            // A reprinted order keeps its serial.
+            if (order.serial == 0) order.serial = ++serial;
+            orders.push_back({IdOf(head), order.serial});
+            for (const PrintData& page : WaybillPages(order, "")) job.Add(page);
+        },
+        [&] { Rows().MarkWaybillsPrinted(orders, printed); });
+    if (!done) return Stopped();
+    return orders.empty() ? args.serial : serial;
 }
 
 int OwnPrintEngine::PrintNotes(const TaskKeyArgs& args) {
@@ -309,14 +406,22 @@ int OwnPrintEngine::PrintNotes(const TaskKeyArgs& args) {
         PrintDocuments(layout, {OrderData(args.id, shop, printed)}, settings);
         return 0;
     }
-    std::vector<PrintData> notes;
-    for (const Row& head : TickedOrders(args)) notes.push_back(OrderOfHead(head, shop, UsesLines(layout), printed));
-    if (notes.empty()) return 0;
-    PrintDocuments(layout, notes, settings);
-    std::vector<Row> heads;
-    for (const PrintData& note : notes) heads.push_back(note.order);
-    Rows().MarkNotesPrinted(heads);
-    return 0;
+    std::vector<long long> heads;
+    const bool withLines = UsesLines(layout);
+    const bool done = PrintBatch(
+        args, layout, settings, "发货单",
+        [&](const Row& head, PrintJob& job) {
+            job.Add(OrderOfHead(head, shop, withLines, printed));
+            heads.push_back(IdOf(head));
+        },
+        [&] { Rows().MarkNotesPrinted(heads); });
+    return done ? 0 : Stopped();
+}
+
+int OwnPrintEngine::Stopped() {
+    qlk::os::Log("print batch stopped by the user: nothing printed or marked");
+    lastError_ = "已停止打印，这批订单都没有打印，也没有标为已打印";
+    return kBatchStopped;
 }
 
 void OwnPrintEngine::ShowPreview(const std::string& title, const std::string& fileName,

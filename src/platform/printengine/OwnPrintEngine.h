@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ public:
     ~OwnPrintEngine() override;
 
     int TaskKeys(int code, const TaskKeyArgs& args) override;
+    void SetBatchProgress(std::shared_ptr<BatchProgress> progress) override { progress_ = std::move(progress); }
     std::string Md5Basegw(const std::string& providerId, const std::string& content,
                           const std::string& messageType) override;
     std::string LastError() const override { return lastError_; }
@@ -47,12 +49,18 @@ private:
     PrintData OrderData(const std::string& id, const Row& shop, TDateTime printed);
     // `withLines` false spares reading the lines of a template that shows none.
     PrintData OrderOfHead(const Row& head, const Row& shop, bool withLines, TDateTime printed);
-    // The head rows of the ticked orders of the list, one per order, in the list's order.
-    std::vector<Row> TickedOrders(const TaskKeyArgs& args);
     PrintData StockList(const SqlFragment& condition, const Row& shop, TDateTime printed);
 
     int PrintWaybills(const TaskKeyArgs& args);
     int PrintNotes(const TaskKeyArgs& args);
+    // A batch prints the ticked orders of the list into one job: `print` takes each head row to
+    // the job, on a worker thread, a slice of orders at a time; `mark` records them once the
+    // printer took the job. Returns false when the user stopped it: nothing printed or marked.
+    bool PrintBatch(const TaskKeyArgs& args, const Template& layout, const PrintSettings& settings,
+                    const std::string& what, const std::function<void(const Row& head, PrintJob& job)>& print,
+                    const std::function<void()>& mark);
+    // The result of a batch the user stopped, with its reason.
+    int Stopped();
 
     void ShowPreview(const std::string& title, const std::string& fileName, const std::vector<PrintData>& documents);
     void ShowDesigner(const std::string& fileName, const PrintData& sample);
@@ -61,6 +69,9 @@ private:
     std::string dataDir_;
     std::unique_ptr<PrintRows> rows_;
     bool rowsOpen_ = false;
+    std::shared_ptr<BatchProgress> progress_;
+    // A batch is under way: its worker uses the rows, and the engine takes no other call.
+    bool batchRunning_ = false;
     QPointer<PreviewWindow> preview_;
     QPointer<DesignerWindow> designer_;
     std::string lastError_;

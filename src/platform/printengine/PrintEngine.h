@@ -39,12 +39,32 @@ struct TaskKeyArgs {
     SqlFragment listOrder = {};      // batches: " order by ..." of the list
 };
 
+class TControl;
+
+// The result of a batch the user stopped: nothing of it printed or marked.
+inline constexpr int kBatchStopped = -2;
+
+// How a batch print shows how far it is: the engine's owner puts its progress window behind it.
+// Every call comes on the UI thread, between Begin and End.
+class BatchProgress {
+public:
+    virtual ~BatchProgress() = default;
+    // Shows `text`; `stop` ends the batch without printing anything of it (the user's 取消).
+    // Returns the controls the user may still press while the batch runs; nothing else of the
+    // program takes input meanwhile.
+    virtual std::vector<TControl*> Begin(const std::string& text, std::function<void()> stop) = 0;
+    virtual void Show(const std::string& text) = 0;
+    virtual void End() = 0;
+};
+
 class TPrintEngine {
 public:
     virtual ~TPrintEngine() = default;
-    // Below 0 on failure, with LastError saying why. The batch print of waybills returns the
-    // print serial of the day after its orders.
+    // Below 0 on failure, with LastError saying why (kBatchStopped: the user stopped a batch). The
+    // batch print of waybills returns the print serial of the day after its orders.
     virtual int TaskKeys(int code, const TaskKeyArgs& args) = 0;
+    // Where batches show their progress; without one they show none.
+    virtual void SetBatchProgress(std::shared_ptr<BatchProgress> progress) { (void)progress; }
     // Why the last operation failed, in the program's words; empty after a success.
     virtual std::string LastError() const { return {}; }
     // data_digest of a Cainiao link gateway message.

@@ -12,9 +12,9 @@ namespace qlk::print {
 
 enum class TemplateList { Express, Note };
 
-// An order of a batch of waybills: its head row and the serial it printed with.
+// An order of a batch of waybills: the id of its head row and the serial it printed with.
 struct PrintedWaybill {
-    Row head;
+    long long head = 0;
     int serial = 0;
 };
 
@@ -34,15 +34,18 @@ public:
     virtual std::vector<Row> Order(const std::string& id) = 0;
     // The goods lines of the order of `head`, in their order.
     virtual std::vector<Row> Lines(const Row& head) = 0;
-    // The ticked rows among the list's condition, in the list's order.
-    virtual std::vector<Row> Ticked(const SqlFragment& condition, const SqlFragment& order) = 0;
+    // The ids of the ticked orders among the list's condition, in the list's order: the first
+    // ticked row of each order.
+    virtual std::vector<long long> TickedHeads(const SqlFragment& condition, const SqlFragment& order) = 0;
+    // The rows of these ids, in the same order; an id without a row is left out.
+    virtual std::vector<Row> Rows(const std::vector<long long>& ids) = 0;
     // Name, code, variant and quantity summed over the rows of the condition.
     virtual std::vector<Row> StockLines(const SqlFragment& condition) = 0;
 
     // Records the batch's waybills as printed at `printed`, in one transaction.
     virtual void MarkWaybillsPrinted(const std::vector<PrintedWaybill>& orders, TDateTime printed) = 0;
-    // Records the delivery notes of these orders' heads as printed, in one transaction.
-    virtual void MarkNotesPrinted(const std::vector<Row>& heads) = 0;
+    // Records the delivery notes of the orders of these head rows as printed, in one transaction.
+    virtual void MarkNotesPrinted(const std::vector<long long>& heads) = 0;
 };
 
 }  // namespace qlk::print

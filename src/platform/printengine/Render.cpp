@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
@@ -190,8 +191,12 @@ std::vector<QImage> RenderPages(const Template& layout, const PrintData& data, i
     return images;
 }
 
-void PrintDocuments(const Template& layout, const std::vector<PrintData>& documents, const PrintSettings& settings) {
-    QPrinter printer(QPrinter::HighResolution);
+PrintJob::PrintJob(const Template& layout, const PrintSettings& settings)
+    : layout_(layout),
+      refused_("打印机没有接受打印任务，请检查打印机是否已连接并开启，然后重新打印"),
+      printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)),
+      painter_(std::make_unique<QPainter>()) {
+    QPrinter& printer = *printer_;
     std::string failure;
     const PrinterChoice& choice = Choice();
     // No printer chosen on a machine without a default one: the print dialog offers the file
@@ -209,26 +214,46 @@ void PrintDocuments(const Template& layout, const std::vector<PrintData>& docume
     if (!printer.setPageLayout(QPageLayout(paper, layout.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                                            QMarginsF(0, 0, 0, 0))))
         qlk::os::Log("the printer keeps its own paper size for " + settings.jobName);
-    const std::string refused = "打印机没有接受打印任务，请检查打印机是否已连接并开启，然后重新打印";
-    QPainter painter;
-    if (!painter.begin(&printer)) throw EPrintFailure(refused);
     const double scale = printer.resolution() / 254.0;
-    const Geometry geometry{scale, QPointF(settings.offsetLeft * scale, settings.offsetTop * scale)};
-    bool first = true;
-    for (const PrintData& data : documents) {
-        const std::vector<PageLayout> pages = Paginate(layout, static_cast<int>(data.lines.size()));
-        for (size_t i = 0; i < pages.size(); ++i) {
-            if (!first && !printer.newPage()) {
-                printer.abort();
-                painter.end();
-                throw EPrintFailure(refused);
-            }
-            first = false;
-            DrawPage(painter, layout, pages[i], data, static_cast<int>(i) + 1, static_cast<int>(pages.size()),
-                     geometry);
-        }
+    geometry_ = {scale, QPointF(settings.offsetLeft * scale, settings.offsetTop * scale)};
+}
+
+PrintJob::~PrintJob() {
+    if (!begun_ || ended_) return;
+    printer_->abort();
+    painter_->end();
+    // A file takes no abort: what was written of it goes.
+    if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty())
+        QFile::remove(printer_->outputFileName());
+}
+
+void PrintJob::Begin() {
+    if (begun_) return;
+    if (!painter_->begin(printer_.get())) throw EPrintFailure(refused_);
+    begun_ = true;
+}
+
+void PrintJob::Add(const PrintData& data) {
+    Begin();
+    const std::vector<PageLayout> pages = Paginate(layout_, static_cast<int>(data.lines.size()));
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (!first_ && !printer_->newPage()) throw EPrintFailure(refused_);
+        first_ = false;
+        DrawPage(*painter_, layout_, pages[i], data, static_cast<int>(i) + 1, static_cast<int>(pages.size()),
+                 geometry_);
     }
-    if (!painter.end() || printer.printerState() == QPrinter::Error) throw EPrintFailure(refused);
+}
+
+void PrintJob::Finish() {
+    Begin();
+    ended_ = true;
+    if (!painter_->end() || printer_->printerState() == QPrinter::Error) throw EPrintFailure(refused_);
+}
+
+void PrintDocuments(const Template& layout, const std::vector<PrintData>& documents, const PrintSettings& settings) {
+    PrintJob job(layout, settings);
+    for (const PrintData& data : documents) job.Add(data);
+    job.Finish();
 }
 
 PrinterChoice SetPrinterChoice(PrinterChoice choice) {

@@ -5,6 +5,7 @@
 #include <QRectF>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -73,6 +74,37 @@ struct PrintSettings {
     double offsetTop = 0;     // tenths of a millimetre
     double offsetLeft = 0;
     std::string jobName;
+};
+
+// One print job that takes its documents one at a time and keeps none of them: a batch of any
+// length prints in the memory of one page. The printer is chosen when the job is made, which
+// raises EPrintFailure when it cannot be used; Add and Finish may then run on another thread, one
+// thread at a time. A job ended without Finish is aborted: the printer gets nothing.
+class PrintJob {
+public:
+    PrintJob(const Template& layout, const PrintSettings& settings);
+    ~PrintJob();
+    PrintJob(const PrintJob&) = delete;
+    PrintJob& operator=(const PrintJob&) = delete;
+
+    // Draws the document's pages after those before it. Raises EPrintFailure when the printer
+    // does not accept the job.
+    void Add(const PrintData& document);
+    // Hands the job to the printer. Raises EPrintFailure when it is not accepted; then nothing
+    // counts as printed.
+    void Finish();
+
+private:
+    void Begin();
+
+    const Template& layout_;
+    std::string refused_;
+    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<QPainter> painter_;
+    Geometry geometry_;
+    bool begun_ = false;
+    bool ended_ = false;
+    bool first_ = true;
 };
 
 // Prints every document in one job, in order. Raises EPrintFailure when the printer cannot be

@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <chrono>
 #include <condition_variable>
@@ -60,6 +61,13 @@ protected:
 
 private:
     bool Allowed(QObject* receiver) const {
+        // A user's click or key reaches the native window first, which hands it on to the widget
+        // under it or in focus: that hand-on is judged here again.
+        if (auto* window = qobject_cast<QWindow*>(receiver)) {
+            for (QWidget* allowed : allowed_)
+                if (allowed->window()->windowHandle() == window) return true;
+            return false;
+        }
         auto* widget = qobject_cast<QWidget*>(receiver);
         for (QWidget* allowed : allowed_)
             if (widget && (widget == allowed || allowed->isAncestorOf(widget))) return true;

@@ -50,6 +50,16 @@ private:
 
 using Compaction = CompactResult (*)(const fs::path&, int);
 
+// The start's way: a file made to keep its free pages at its end once, then the pages given back a
+// few at a time.
+CompactResult ReleaseInSlices(const fs::path& file, int busyTimeoutMs) {
+    if (KeepFreePagesAtEnd(file, busyTimeoutMs) == CompactResult::Busy) return CompactResult::Busy;
+    FreePageRelease pages(file, busyTimeoutMs);
+    while (pages.Left() > 0)
+        if (pages.Release(2) == CompactResult::Busy) return CompactResult::Busy;
+    return CompactResult::Compacted;
+}
+
 // The two ways of compacting: the whole file (the archive) and giving its free pages back (the
 // working file, as the installer makes it or as an older install left it).
 struct Way {
@@ -107,6 +117,26 @@ TEST_P(CompactTest, AReadTransactionElsewhereMakesItSkipAndLeaveTheFile) {
     EXPECT_EQ(fs::file_size(file_), sizeBefore);
     other.Run("INSERT INTO shou (tid) VALUES ('after'); COMMIT");
     EXPECT_EQ(qlktest::Query(file_, "SELECT count(*) FROM shou WHERE tid='after'"), (qlktest::Rows{{"1"}}));
+}
+
+// Each slice is a transaction of its own: another connection writes between two.
+TEST(Compact, SlicesLetAnotherConnectionWriteBetweenThem) {
+    qlktest::ProgramFolder folder;
+    const fs::path file = folder.OrderDb();
+    FillAndThin(file);
+    OtherConnection other(file);
+    FreePageRelease pages(file, 100);
+    const int first = pages.Left();
+    ASSERT_GT(first, 4);
+    int slices = 0;
+    while (pages.Left() > 0) {
+        ASSERT_EQ(pages.Release(2), CompactResult::Compacted);
+        other.Run("INSERT INTO shou (tid) VALUES ('between')");
+        ++slices;
+    }
+    EXPECT_GE(slices, first / 2);
+    EXPECT_EQ(qlktest::Query(file, "SELECT count(*) FROM shou WHERE tid='between'"),
+              (qlktest::Rows{{std::to_string(slices)}}));
 }
 
 TEST(Compact, AFileThatIsNoDatabaseIsLeftAlone) {
@@ -267,7 +297,9 @@ TEST_P(CompactTest, DISABLED_AKillAtEveryStepLosesNoRow) {
 INSTANTIATE_TEST_SUITE_P(Ways, CompactTest,
                          ::testing::Values(Way{"WholeFile", CompactDatabase, false},
                                            Way{"FreePages", ReleaseFreePages, true},
-                                           Way{"FreePagesOfAnOlderFile", ReleaseFreePages, false}),
+                                           Way{"FreePagesOfAnOlderFile", ReleaseFreePages, false},
+                                           Way{"FreePagesInSlices", ReleaseInSlices, true},
+                                           Way{"FreePagesInSlicesOfAnOlderFile", ReleaseInSlices, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

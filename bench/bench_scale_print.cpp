@@ -1,0 +1,211 @@
+// Printing a big list on the own engine, driven through the windows over a working file of
+// 1,000,000 order lines (the Taobao shop's list, every listed order ticked), printing into a PDF
+// file: 发货单打印 and the batch of 快递单打印.
+// The print itself, the engine's call as the press makes it: the longest time the window did not
+// answer a ping sent every 100 ms (stall_ms) and the process's peak memory above where it stood
+// before (peak_mb), over a list of QLK_BENCH_PRINT_LINES lines (default 450,000, a year's list),
+// against the same over a list of 10,000 lines (small_stall_ms, small_peak_mb); ratio and
+// peak_ratio as support/ScaleCounters.h says.
+// The whole press over the big list, which ends by showing the list again: press_stall_ms and
+// press_peak_mb; reload_ms and reload_peak_mb are that showing of the list alone (the list's own
+// load, whatever printed).
+// Targets: stall_ms under 2,000 and, for the notes of 450,000 lines, peak_mb under 300.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <QElapsedTimer>
+#include <QPrinter>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "PeakMemory.h"
+#include "QtBenchMain.h"
+#include "support/ScaleCounters.h"
+#include "core/Unit1.h"
+#include "core/Unit14.h"
+#include "printing/PrintContext.h"
+#include "printing/Unit5.h"
+#include "platform/data/ADO.h"
+#include "platform/os/IniFiles.h"
+#include "platform/printengine/Render.h"
+#include "shops/Unit2.h"
+#include "shops/Unit4.h"
+#include "support/BigOrderFile.h"
+#include "support/ScriptedDialogs.h"
+#include "support/SqliteProbe.h"
+#include "support/StartedProgram.h"
+#include "support/WindowStall.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr long kFileLines = 1000000;
+constexpr long kSmallList = 10000;
+
+long BigList() {
+    const char* lines = std::getenv("QLK_BENCH_PRINT_LINES");
+    return lines ? std::atol(lines) : 450000;
+}
+
+// The program started on the big order files, with the Taobao shop chosen, the own engine and a
+// PDF file as the printer; made once per run.
+class PrintingShop {
+public:
+    PrintingShop() {
+        qlkbench::UseBigOrderFiles(folder_.Path(), {.lines = kFileLines});
+        TIniFile settings(folder_.File("daviz.dba").string());
+        settings.WriteString("secna", "lcomi", qlkbench::kBigTaobaoShop);
+        // Keep-days beyond the file's year: the start purges nothing.
+        settings.WriteInteger("secm", "days", 400);
+        fs::copy_file(fs::path(QLK_SOURCE_DATA_DIR) / "templates" / "zto0.rmf", folder_.Path() / "rept" / "zto0.rmf",
+                      fs::copy_options::overwrite_existing);
+        // An own waybill template that needs no numbers: the batch prints what the orders hold.
+        qlktest::Execute(folder_.OrderDb(), "update report set \"group\"='多打' where id='zto0'");
+        qlk::print::SetPrinterChoice([this](QPrinter& printer, const std::string&, std::string&) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString((folder_.Path() / "printed.pdf").string()));
+            return true;
+        });
+        program_.UseOwnPrintEngine();
+        program_.Start();
+        Form1->CheckBox48->SetChecked(false);
+    }
+    ~PrintingShop() { qlk::print::SetPrinterChoice({}); }
+
+    // The newest `lines` lines of the shop listed, every order among them ticked.
+    void List(long lines) {
+        const std::string from =
+            qlktest::Query(folder_.OrderDb(),
+                           "select pay_time from shou where 店铺=?1 order by pay_time desc limit 1 offset ?2",
+                           {qlkbench::kBigTaobaoShop, std::to_string(lines - 1)})
+                .at(0)
+                .at(0);
+        TForm1& main = *Form1;
+        main.List.TimeFilter = SqlFragment("pay_time>=?", {Variant(from)});
+        main.List.StatusFilter = SqlFragment(" and 店铺=?", {Variant(qlkbench::kBigTaobaoShop)});
+        main.List.SearchFilter = {};
+        main.List.TabFilter = {};
+        main.TabControl2->SetTabIndex(0);
+        main.ADOConnection2->Execute("update shou set gid=0 where gid=1");
+        main.ADOConnection2->Execute("update shou set gid=1 where gid=0 and " + main.List.Condition());
+        main.OpenOrderList(main.List.ComposePlain());
+    }
+
+    // 发货单打印 of the list.
+    void PrintNotes() { Form1->SpeedButton13->Click(); }
+    // The engine's call that 发货单打印 makes for the list's ticked orders.
+    void EngineNotes() {
+        Form4->OpenAtDefault();
+        Engine(tkPrintNote, {.row = Form4->ADOQuery1->RecNo(), .id = "0", .text = ""});
+    }
+    // The same for the batch of 快递单打印.
+    void EngineLabels() {
+        if (!Form2->MemTableEh1->Locate("id", Variant("zto0"))) throw std::runtime_error("no template zto0");
+        Engine(tkPrintWaybill, {.row = Form2->MemTableEh1->RecNo(), .id = "0", .text = "", .serial = 0});
+    }
+
+    // The batch of 快递单打印 on the own template.
+    void PrintLabels() {
+        TForm1& main = *Form1;
+        if (!Form2->MemTableEh1->Locate("id", Variant("zto0"))) throw std::runtime_error("no template zto0");
+        main.PrintRun.PrintKind = 0;
+        main.TemplateFile = "zto0.rmf";
+        // The Taobao shop's recipients are masked: the batch asks first.
+        program_.Dialogs().AnswerMessage(IDYES);
+        main.print();
+    }
+
+    // The list shown again, as a press ends: its milliseconds and its peak memory.
+    std::pair<double, double> Reload() {
+        QElapsedTimer clock;
+        double ms = 0;
+        const double peakMb = qlkbench::PeakMb([&] {
+            clock.start();
+            TForm5::RefreshOrderList(true);
+            ms = clock.nsecsElapsed() / 1e6;
+        });
+        return {ms, peakMb};
+    }
+
+    std::string Printed(const char* column) {
+        return qlktest::Query(folder_.OrderDb(),
+                              std::string("select count(*) from shou where gid=1 and ") + column + "=1")
+            .at(0)
+            .at(0);
+    }
+
+private:
+    void Engine(int code, TaskKeyArgs args) {
+        args.shopRow = qlk::printing::CurrentShopRow();
+        args.listCondition = qlk::printing::ListedCondition();
+        args.listOrder = Form1->List.OrderBy;
+        if (Form1->TaskKeys(code, qlk::printing::WithServerClock(args)) < 0)
+            throw std::runtime_error("the engine failed: " + Form1->PrintEngine->LastError());
+    }
+
+    qlktest::ProgramFolder folder_;
+    qlktest::StartedProgram program_{folder_};
+};
+
+PrintingShop& TheShop() {
+    static PrintingShop* shop = [] {
+        auto* made = new PrintingShop;
+        qlkbench::BeforeQuit().push_back([made] { delete made; });
+        return made;
+    }();
+    return *shop;
+}
+
+template <typename Press>
+qlkbench::ScaleCost Measure(long lines, Press&& press) {
+    PrintingShop& shop = TheShop();
+    shop.List(lines);
+    qlkbench::ScaleCost cost;
+    qlkbench::WindowStall stall;
+    cost.peakMb = qlkbench::PeakMb([&] {
+        stall.Reset();
+        press(shop);
+        cost.stallMs = stall.LongestMs();
+    });
+    return cost;
+}
+
+template <typename Engine, typename Press>
+void ScaleOfPrint(benchmark::State& state, Engine&& engine, Press&& press) {
+    qlkbench::ScaleCost small, big, pressed;
+    std::pair<double, double> reload;
+    for (auto _ : state) {
+        small = Measure(kSmallList, engine);
+        big = Measure(BigList(), engine);
+        pressed = Measure(BigList(), press);
+        reload = TheShop().Reload();
+    }
+    qlkbench::ReportScale(state, big, small);
+    state.counters["lines"] = BigList();
+    state.counters["press_stall_ms"] = pressed.stallMs;
+    state.counters["press_peak_mb"] = pressed.peakMb;
+    state.counters["reload_ms"] = reload.first;
+    state.counters["reload_peak_mb"] = reload.second;
+}
+
+void BM_NoteBatchScale(benchmark::State& state) {
+    ScaleOfPrint(
+        state, [](PrintingShop& shop) { shop.EngineNotes(); }, [](PrintingShop& shop) { shop.PrintNotes(); });
+    if (TheShop().Printed("货单打印") == "0") state.SkipWithError("no note was marked printed");
+}
+BENCHMARK(BM_NoteBatchScale)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_LabelBatchScale(benchmark::State& state) {
+    ScaleOfPrint(
+        state, [](PrintingShop& shop) { shop.EngineLabels(); }, [](PrintingShop& shop) { shop.PrintLabels(); });
+    if (TheShop().Printed("快单打印") == "0") state.SkipWithError("no waybill was marked printed");
+}
+BENCHMARK(BM_LabelBatchScale)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

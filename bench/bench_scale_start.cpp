@@ -1,0 +1,88 @@
+// A start that purges: order files of 1,000,000 order lines over a year, the keep-days at 146 days,
+// so that some 600,000 archived lines are past them; the program started as a user starts it and
+// its event loop run until the start's clean-up has ended, then started once more (the start after
+// a purge, which meets its freed pages). For each start: the longest time the window did not answer
+// a ping sent every 100 ms (stall_ms, next_stall_ms) and the peak memory (peak_mb), against the same
+// over files of 10,000 lines (small_stall_ms, small_next_stall_ms); ratio is stall_ms over
+// small_stall_ms. purged counts the working lines that left; listed_before_purge is 1 when the first
+// list stood while the purgeable lines were still in the file (the window came first).
+// Targets: stall_ms and next_stall_ms under 2,000.
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+
+#include <memory>
+#include <string>
+
+#include "PeakMemory.h"
+#include "support/ScaleCounters.h"
+#include "app/Program.h"
+#include "core/StartupCleanup.h"
+#include "core/Unit1.h"
+#include "core/Unit15.h"
+#include "platform/os/IniFiles.h"
+#include "support/BigOrderFile.h"
+#include "support/ScriptedDialogs.h"
+#include "support/SqliteProbe.h"
+#include "support/StartedProgram.h"
+#include "support/WindowStall.h"
+
+namespace {
+
+constexpr int kKeepDays = 146;
+
+struct Starts : qlkbench::ScaleCost {
+    double nextStallMs = 0;
+    long purged = 0;
+    bool listedBeforePurge = false;
+};
+
+long Lines(const qlktest::ProgramFolder& folder) {
+    return std::stol(qlktest::Query(folder.OrderDb(), "select count(*) from shou").at(0).at(0));
+}
+
+// One start of the program in `folder`, its loop run until the clean-up ended: the window's longest
+// stall in milliseconds.
+double StartOnce(const qlktest::ProgramFolder& folder, long* linesAtList = nullptr) {
+    qlktest::StartedProgram program(folder);
+    qlkbench::WindowStall stall;
+    program.Dialogs().AnswerModal(qlktest::LogIn);
+    qlk::app::CreateForms();
+    // The authorisation offer of a shop without token is not this benchmark's.
+    if (Form15) Form15->Timer1->SetEnabled(false);
+    if (linesAtList) *linesAtList = Lines(folder);
+    qlkbench::RunLoopUntil([] { return !qlk::core::StartupCleanupRunning(); });
+    return stall.LongestMs();
+}
+
+Starts MeasureStarts(long lines) {
+    qlktest::ProgramFolder folder;
+    qlkbench::UseBigOrderFiles(folder.Path(), {.lines = lines});
+    TIniFile(folder.File("daviz.dba").string()).WriteInteger("secm", "days", kKeepDays);
+    const long before = Lines(folder);
+    Starts starts;
+    long atList = 0;
+    starts.peakMb = qlkbench::PeakMb([&] { starts.stallMs = StartOnce(folder, &atList); });
+    starts.purged = before - Lines(folder);
+    starts.listedBeforePurge = atList == before;
+    starts.nextStallMs = StartOnce(folder);
+    return starts;
+}
+
+void BM_PurgingStartScale(benchmark::State& state) {
+    Starts small, big;
+    for (auto _ : state) {
+        small = MeasureStarts(10000);
+        big = MeasureStarts(1000000);
+    }
+    qlkbench::ReportScale(state, big, small);
+    state.counters["next_stall_ms"] = big.nextStallMs;
+    state.counters["small_next_stall_ms"] = small.nextStallMs;
+    state.counters["purged"] = static_cast<double>(big.purged);
+    state.counters["listed_before_purge"] = big.listedBeforePurge ? 1 : 0;
+}
+BENCHMARK(BM_PurgingStartScale)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+#include "QtBenchMain.h"

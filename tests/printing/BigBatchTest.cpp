@@ -1,0 +1,121 @@
+// A batch of the own engine (发货单打印, the batch of 快递单打印) over a list of many ticked orders:
+// it prints on a thread of its own while the window goes on answering, says in the progress window
+// how far it is, and 取消 there stops it with nothing printed or marked.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QPrinter>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "contents/OrderRows.h"
+#include "core/Unit1.h"
+#include "core/Unit14.h"
+#include "platform/printengine/Render.h"
+#include "shops/Unit2.h"
+#include "support/SqliteProbe.h"
+#include "support/StartedProgram.h"
+#include "support/UserInput.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kOrders = 300;
+
+struct BatchCase {
+    const char* name;
+    const char* mark;  // the column the batch marks
+    std::function<void()> press;
+};
+
+class BigBatch : public ::testing::TestWithParam<BatchCase> {
+protected:
+    void SetUp() override {
+        for (int i = 0; i < kOrders; ++i)
+            qlktest::InsertOrderRow(
+                folder_.OrderDb(),
+                qlktest::WaitingLine(
+                    "T" + std::to_string(i),
+                    {{"姓名", "张三"}, {"品名", "苹果"}, {"数量", "1"}, {"快递单号", "7730" + std::to_string(i)}}));
+        fs::create_directories(folder_.Path() / "rept");
+        fs::copy_file(qlktest::DataDir() / "templates" / "zto0.rmf", folder_.Path() / "rept" / "zto0.rmf",
+                      fs::copy_options::overwrite_existing);
+        // An own waybill template that needs no numbers.
+        qlktest::Execute(folder_.OrderDb(), "update report set \"group\"='多打' where id='zto0'");
+        previous_ = qlk::print::SetPrinterChoice([this](QPrinter& printer, const std::string&, std::string&) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString((folder_.Path() / "printed.pdf").string()));
+            return true;
+        });
+        program_.UseOwnPrintEngine();
+        program_.Start();
+        TForm1& main = *Form1;
+        main.CheckBox48->SetChecked(false);
+        main.List.TimeFilter = "1=1";
+        main.List.StatusFilter = {};
+        main.List.SearchFilter = {};
+        main.List.TabFilter = {};
+        main.List.OrderBy = " order by id";
+        main.TabControl2->SetTabIndex(0);
+        // Every order ticked, as 选择 does (a start clears the ticks).
+        main.ADOConnection2->Execute("update shou set gid=1");
+        main.OpenOrderList(main.List.ComposePlain());
+        ASSERT_TRUE(Form2->MemTableEh1->Locate("id", Variant("zto0")));
+        main.TabControl1->Tabs()->Assign(std::vector<std::string>{Form2->MemTableEh1->FieldByName("name")->AsString()});
+        main.TabControl1->SetTabIndex(0);
+    }
+    void TearDown() override { qlk::print::SetPrinterChoice(std::move(previous_)); }
+
+    std::string Marked() {
+        return qlktest::Query(folder_.OrderDb(),
+                              std::string("select count(*) from shou where ") + GetParam().mark + "=1")
+            .at(0)
+            .at(0);
+    }
+    // `work` runs on the UI thread's event loop once the press has begun.
+    static void WhilePrinting(std::function<void()> work) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+    }
+
+    qlktest::ProgramFolder folder_;
+    qlktest::StartedProgram program_{folder_};
+    qlk::print::PrinterChoice previous_;
+};
+
+TEST_P(BigBatch, PrintsWhileTheWindowAnswersAndSaysHowFarItIs) {
+    bool answered = false;
+    std::string shown;
+    WhilePrinting([&] {
+        answered = true;
+        if (Form14->Visible()) shown = Form14->Label1->Caption();
+    });
+    // The Taobao recipients of a waybill batch are not masked here: no question comes.
+    GetParam().press();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(shown.rfind("正在", 0), 0u) << shown;
+    EXPECT_FALSE(Form14->Visible()) << "the window goes with the batch";
+    EXPECT_EQ(Marked(), std::to_string(kOrders));
+    EXPECT_TRUE(program_.Dialogs().Messages().empty());
+}
+
+TEST_P(BigBatch, CancelStopsItWithNothingPrintedOrMarked) {
+    WhilePrinting([] { qlktest::ClickOnScreen(Form14->Button2); });
+    program_.Dialogs().AnswerMessage();
+    GetParam().press();
+    EXPECT_EQ(Marked(), "0");
+    ASSERT_EQ(program_.Dialogs().Messages().size(), 1u);
+    EXPECT_EQ(program_.Dialogs().Messages()[0].text, "已停止打印，这批订单都没有打印，也没有标为已打印");
+    EXPECT_FALSE(fs::exists(folder_.Path() / "printed.pdf") && fs::file_size(folder_.Path() / "printed.pdf") > 0)
+        << "the printer got nothing";
+    EXPECT_FALSE(Form14->Visible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Batches, BigBatch,
+                         ::testing::Values(BatchCase{"Notes", "货单打印", [] { Form1->SpeedButton13->Click(); }},
+                                           BatchCase{"Labels", "快单打印", [] { Form1->SpeedButton5->Click(); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
