@@ -137,10 +137,11 @@ private:
     int completedOrders_ = 0;  // stored in part: their other lines were added
     int addedLines_ = 0;
     int rowsStored_ = 0;
-    int failingRow_ = 0;     // the first line of the order being made or stored
-    int failedRow_ = 0;      // the first row a failure left unstored
-    int headerRow_ = 0;      // the row of the column titles
-    bool diskFull_ = false;  // a failure found no room on the disk
+    int failingRow_ = 0;        // the first line of the order being made or stored
+    int failedRow_ = 0;         // the first row a failure left unstored
+    int headerRow_ = 0;         // the row of the column titles
+    bool diskFull_ = false;     // a failure found no room on the disk
+    std::string fileInImport_;  // the run did not begin: another run imports a file of this name
     bool cancelled_ = false;
 };
 

@@ -24,11 +24,17 @@ NumberJournalFile& ProcessJournal(const std::string& appDir) {
     return journal;
 }
 
-RecoveryReport RecoverNumbers(TADOConnection& orders, const qlk::core::ServerLink& link, const std::string& appDir) {
+std::string NumbersPerhapsInUseQuestion() {
+    return "另一程序可能仍在获取单号，其已获取但未写入订单的单号均已保留，未收回。如确定那个程序已经结束，"
+           "是否收回这些单号？";
+}
+
+RecoveryReport RecoverNumbers(TADOConnection& orders, const qlk::core::ServerLink& link, const std::string& appDir,
+                              JournalsToTake which) {
     qlk::core::RequireColumns(orders, "waybill_journal", {"order_id", "number", "previous", "appended", "state"});
-    qlk::core::RequireColumns(orders, "waybill_claim", {"order_id", "station", "time"});
+    qlk::core::RequireColumns(orders, "waybill_claim", {"order_id", "station", "time", "life_lock"});
     NumberStore store = StoreOf(orders, link);
-    return RecoverIssuedNumbers(store, &ProcessJournal(appDir), appDir);
+    return RecoverIssuedNumbers(store, &ProcessJournal(appDir), appDir, which);
 }
 
 }  // namespace qlk::waybill
