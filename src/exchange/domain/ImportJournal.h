@@ -100,7 +100,7 @@ private:
     std::string lock_;  // the file the life lock is on
     std::unique_ptr<Layout> layout_;
     std::vector<IdRange> slice_;
-    bool recorded_ = false;  // committed ranges of this run are in the file
+    bool recorded_ = false;  // the run's record is in the file, from its begin to its end
 };
 
 // A cut-off run of this machine whose rows the start took out.
@@ -145,7 +145,7 @@ std::string ImportPerhapsRunningQuestion(const std::string& file);
 // import goes on, 否 (the default) stores nothing.
 std::string ImportFilePerhapsRunningQuestion(const std::string& file);
 
-// How the recorded runs of files named as `path` is stand, for an import of it about to begin:
+// How the recorded runs of a file named as the one at `path` stand, for an import of it about to begin:
 // Held when one is seen running, else Unknown when one cannot be told running or ended, else Free;
 // nothing when none is recorded. Raises ESchemaMissing when the order file has no journal.
 std::optional<qlk::os::LifeState> ImportOfFile(TADOConnection& orders, const std::string& path);
