@@ -161,32 +161,34 @@ void UndoCutOffImportsAtStart(TForm1& main) {
 
 bool MayImportFile(TForm1& main, const std::string& path) {
     const std::string file = std::filesystem::path(path).filename().string();
+    std::optional<qlk::os::LifeState> others;
     try {
-        const std::optional<qlk::os::LifeState> others = ImportOfFile(*main.ADOConnection2, path);
-        if (!others) return true;
-        switch (*others) {
-        case qlk::os::LifeState::Held: ShowMessage(FileInImportText(file)); return false;
-        case qlk::os::LifeState::Unknown:
-            if (Application->MessageBox(ImportFilePerhapsRunningQuestion(file), "提示信息", MB_YESNO | MB_DEFBUTTON2) !=
-                IDYES)
-                return false;
-            TakeOutRuns(main, RunsToUndo::EndedByTheUser, file);
-            return true;
-        case qlk::os::LifeState::Free:
-            // As the next start would: this run's lines are no rows of that one's.
-            TakeOutRuns(main, RunsToUndo::CutOff, file);
-            return true;
-        }
-    } catch (const qlk::core::ESchemaMissing& missing) {
-        // The run's own record raises it again, and the import does not begin.
-        qlk::os::LogSwallowed("import journal", missing);
+        others = ImportOfFile(*main.ADOConnection2, path);
+    } catch (const std::exception& e) {
+        // The run records itself only where no record of the file is there, and says what stopped it.
+        qlk::os::LogSwallowed("the import could not look at the runs of its file", e);
+        return true;
+    }
+    if (!others) return true;
+    RunsToUndo first = RunsToUndo::CutOff;
+    switch (*others) {
+    case qlk::os::LifeState::Held: ShowMessage(FileInImportText(file)); return false;
+    case qlk::os::LifeState::Unknown:
+        if (Application->MessageBox(ImportFilePerhapsRunningQuestion(file), "提示信息", MB_YESNO | MB_DEFBUTTON2) !=
+            IDYES)
+            return false;
+        first = RunsToUndo::EndedByTheUser;
+        break;
+    case qlk::os::LifeState::Free: break;  // as the next start would: this run's lines are no rows of that one's
+    }
+    try {
+        TakeOutRuns(main, first, file);
         return true;
     } catch (const std::exception& e) {
-        qlk::os::LogSwallowed("the import could not look at the runs of its file", e);
+        qlk::os::LogSwallowed("orders of an ended import of the file", e);
         ShowMessage(ImportNotStartedText());
         return false;
     }
-    return true;
 }
 
 bool UndoImportsLeftByThisProgram(TForm1& main) {

@@ -153,7 +153,9 @@ void LogOnce(const std::filesystem::path& file, const std::string& why) {
 }
 
 // The lock on `file`, opened read-only (a lock is told to all who can read its file, not only to
-// those who can write it), when the name is a regular file and, where `identity` is given, that file.
+// those who can write it), when the name is a regular file. Free only on the file `identity`
+// names, where one is given: a held lock is its holder's on whichever file, as no other program
+// locks a file of that name, but a copy put in its place is free while its holder still runs.
 LifeState LockOnFile(const std::filesystem::path& file, const std::string* identity) {
     const int fd = OpenRegularFile(file.string(), O_RDONLY);
     if (fd < 0) {
@@ -163,17 +165,18 @@ LifeState LockOnFile(const std::filesystem::path& file, const std::string* ident
             LogOnce(file, std::string("not opened: ") + std::strerror(errno));
         return LifeState::Unknown;
     }
-    if (identity && (identity->empty() || IdentityOfOpenFile(fd) != *identity)) {
-        ::close(fd);
-        LogOnce(file, identity->empty() ? "its holder's record does not name the file it locked"
-                                        : "it is another file than the one its holder locked");
+    const LifeState state = TestLock(fd, file);
+    const bool itsFile = !identity || (!identity->empty() && IdentityOfOpenFile(fd) == *identity);
+    ::close(fd);
+    if (state != LifeState::Free) return state;
+    if (!itsFile) {
+        LogOnce(file, identity->empty() ? "free, and its holder's record does not name the file it locked"
+                                        : "free, but another file than the one its holder locked");
         return LifeState::Unknown;
     }
-    const LifeState state = TestLock(fd, file);
-    ::close(fd);
     // Where a lock is not seen from another open of its file, no lock is ever seen held: free
     // there proves nothing.
-    if (state == LifeState::Free && LockingOf(file.parent_path()) != FolderLocking::Works) return LifeState::Unknown;
+    if (LockingOf(file.parent_path()) != FolderLocking::Works) return LifeState::Unknown;
     return state;
 }
 

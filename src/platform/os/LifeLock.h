@@ -38,11 +38,11 @@ enum class LifeState {
     Unknown,  // no such file, one that cannot be read, or a file system that cannot tell
 };
 
-// Looks at the lock its holder took on `file` without waiting for it, on that very file only:
-// `identity` is the lock's Identity(), as the holder's records keep it. Whatever else stands at
-// the name (a copy a sync or restore tool put there, a link, a folder, a device) tells nothing.
-// Free only where files of its folder lock (LockingOf): elsewhere a free lock may be a held one
-// that is not seen.
+// Looks at the lock its holder took on `file` without waiting for it. Free only on that very file,
+// the one `identity` names (the lock's Identity(), as the holder's records keep it), and only
+// where files of its folder lock (LockingOf): elsewhere a free lock may be a held one that is not
+// seen. A link, a folder or a device at the name tells nothing; a held lock on a regular file
+// there is its holder's, whichever machine named the file it locked.
 LifeState LifeOf(const std::filesystem::path& file, const std::string& identity);
 // The lock on whatever regular file stands at `file` (never through a link): for clearing away
 // the lock files no record names. It tells nothing of a record's run.

@@ -36,12 +36,12 @@ struct Station {
     // record for one of an ended program.
     static void HoldLifeUntilExit(std::shared_ptr<const qlk::os::LifeLock> life);
     // The station's program as far as it can be proven: running (Held), ended (Free) or Unknown.
-    // Its life lock in the order folder `folder` tells, on the very file its record names by `lock`
-    // (the lock's Identity() when the record was written); a free one only for a station of this
+    // Its life lock in the order folder `folder` tells; free only on the very file its record names
+    // by `lock` (the lock's Identity() when the record was written), and only for a station of this
     // machine, since a shared folder's locks may not cross machines. Only where the folder's file
     // system cannot lock at all does its process tell instead, and only for a station of this very
-    // machine and pid namespace; a lock file that is missing, another file or one that cannot be
-    // read proves nothing.
+    // machine and pid namespace; a lock file that is missing, a free one that is another file, or one
+    // that cannot be read proves nothing.
     static qlk::os::LifeState LifeOf(const std::string& id, const std::filesystem::path& folder,
                                      const std::string& lock);
     // Whether the station's program is proven ended, so its claims and records hold nothing any more.

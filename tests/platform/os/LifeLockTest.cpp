@@ -113,7 +113,9 @@ TEST(LifeLock, AFreeLockProvesNothingWhereLocksAreNotSeen) {
 // A lock tells only on the file its holder locked. Whatever a user or a sync or restore tool puts
 // in its place while the holder runs (a folder, a link to a free file or to a device, a copy
 // renamed over it) tells nothing, neither while the holder runs nor after it ended; nor does a
-// file whose identity the record does not name. The file as it was is free once its holder ends.
+// free file whose identity the record does not name. The file as it was is held while its holder
+// runs (whatever machine named it: a share's files have other device numbers there) and free once
+// its holder ends.
 TEST(LifeLock, TellsOnlyOnTheFileItsHolderLocked) {
     qlktest::ProgramFolder folder{qlktest::ProgramFolder::Empty{}};
     const struct {
@@ -143,6 +145,8 @@ TEST(LifeLock, TellsOnlyOnTheFileItsHolderLocked) {
         c.replace(file);
         EXPECT_EQ(LifeOf(file, identity), c.afterTheEnd == LifeState::Free ? LifeState::Held : LifeState::Unknown)
             << "while its holder runs";
+        if (c.afterTheEnd == LifeState::Free)
+            EXPECT_EQ(LifeOf(file, "1:1"), LifeState::Held) << "held, as another machine names the file";
         ::kill(holder, SIGKILL);
         ::waitpid(holder, nullptr, 0);
         EXPECT_EQ(LifeOf(file, identity), c.afterTheEnd) << "once its holder ended";
