@@ -129,7 +129,7 @@ PreparedRequest PrepareRequest(qlk::core::Session& session, ApplyInputs in, cons
 
 std::optional<RecoveryReport> RecoverNumbers(qlk::core::Session& session,
                                              const std::function<void(const qlk::core::ESchemaMissing&)>& handOver,
-                                             JournalsToTake which) {
+                                             OthersToTake which) {
     try {
         return RecoverNumbers(session.OrderConnection(), session.Link, session.AppDir, which);
     } catch (const qlk::core::ESchemaMissing& missing) {

@@ -40,7 +40,7 @@ PreparedRequest PrepareRequest(qlk::core::Session& session, ApplyInputs in, cons
 // when the updater is there).
 std::optional<RecoveryReport> RecoverNumbers(qlk::core::Session& session,
                                              const std::function<void(const qlk::core::ESchemaMissing&)>& handOver,
-                                             JournalsToTake which = JournalsToTake::Ended);
+                                             OthersToTake which = OthersToTake::Ended);
 
 // The order under the orders query is this program's to number under the template tab
 // `templateTab` while it holds `expected`; the user has been told why not otherwise, and

@@ -21,6 +21,9 @@
 #include "support/ChildTest.h"
 #include "support/LifeLocks.h"
 #include "support/ProgramFolder.h"
+#include "support/SqliteProbe.h"
+#include "support/StartedProgram.h"
+#include "waybill/domain/NumberRecovery.h"
 #include "waybill/domain/NumberStore.h"
 
 // A named namespace: the test programs are built as one unit, and its names stay here.
@@ -247,6 +250,67 @@ TEST(Station, TheLifeLocksOfEndedProgramsGoOnceNoRecordNamesThem) {
         if (c.stays) staying.insert(Station::LifeFile(c.station, folder.Path()).filename().string());
     EXPECT_EQ(left, staying);
     for (pid_t holder : running) End(holder);
+}
+
+// A claim holds its order while its program may still be numbering it. The start lets go of the
+// claims of a program proven ended; those of a program that cannot be told running or ended
+// (another machine's, whose lock looks free here but may be held there; one whose lock file is
+// gone) stay, and the start asks, 否 its default, at every start; 是 lets them go. A running
+// program's claim stays whatever the answer.
+TEST(Station, AClaimOfAProgramNotProvenEndedHoldsItsOrderUntilTheSellerSaysItEnded) {
+    qlktest::ProgramFolder folder;
+    const struct {
+        std::string station;
+        bool running, lockFile, asked;
+    } cases[] = {
+        {"another-machine:12:token:boot:0:0123456789AB:4026531836", false, true, true},
+        {qlktest::StationOfThisMachine(2, "lock-gone"), false, false, true},
+        {qlktest::StationOfThisMachine(3, "running"), true, true, false},
+        {qlktest::StationOfThisMachine(4, "ended"), false, true, false},
+    };
+    // Ended however the test ends.
+    struct Holders {
+        std::vector<pid_t> pids;
+        ~Holders() {
+            for (pid_t holder : pids) End(holder);
+        }
+    } running;
+    for (const auto& c : cases) {
+        const std::string tradeNo = "R" + std::to_string(&c - cases);
+        qlktest::Query(folder.OrderDb(), "insert into shou (tid,订单号,gid,姓名) values (?,?,1,'李四')",
+                       {tradeNo, tradeNo});
+        const pid_t holder = Running(c.station, folder.Path());
+        const std::string lock = qlktest::IdentityAt(Station::LifeFile(c.station, folder.Path()));
+        if (c.running)
+            running.pids.push_back(holder);
+        else
+            End(holder);
+        if (!c.lockFile) std::filesystem::remove(Station::LifeFile(c.station, folder.Path()));
+        qlktest::Query(folder.OrderDb(),
+                       "insert into waybill_claim (order_id,station,time,life_lock) "
+                       "select id,?,'2026-12-14 10:00:00',? from shou where 订单号=?",
+                       {c.station, lock, tradeNo});
+    }
+    auto claimed = [&] {
+        std::set<std::string> stations;
+        for (const auto& row : qlktest::Query(folder.OrderDb(), "select station from waybill_claim"))
+            stations.insert(row[0]);
+        return stations;
+    };
+    for (const int answer : {IDNO, IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "是" : "否");
+        qlktest::StartedProgram program(folder);
+        program.Dialogs().AnswerMessage(answer);
+        program.Start();
+        ASSERT_EQ(program.Dialogs().Messages().size(), 1u);
+        EXPECT_EQ(program.Dialogs().Messages()[0].text,
+                  qlk::waybill::NumbersPerhapsInUseQuestion({.claimsPerhapsInUse = 2}));
+        EXPECT_EQ(program.Dialogs().Messages()[0].flags, static_cast<unsigned>(MB_YESNO | MB_DEFBUTTON2));
+        std::set<std::string> staying;
+        for (const auto& c : cases)
+            if (c.running || (c.asked && answer == IDNO)) staying.insert(c.station);
+        EXPECT_EQ(claimed(), staying);
+    }
 }
 
 }  // namespace stationtest

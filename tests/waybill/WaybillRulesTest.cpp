@@ -159,7 +159,7 @@ TEST(NumberJournals, OneThatCannotBeToldItsProgramsIsKeptUntilTheSellerSaysItEnd
         program.Dialogs().AnswerMessage(answer);
         program.Start();
         ASSERT_EQ(program.Dialogs().Messages().size(), 1u);
-        EXPECT_EQ(program.Dialogs().Messages()[0].text, NumbersPerhapsInUseQuestion());
+        EXPECT_EQ(program.Dialogs().Messages()[0].text, NumbersPerhapsInUseQuestion({.journalsPerhapsInUse = 1}));
         EXPECT_EQ(program.Dialogs().Messages()[0].flags, static_cast<unsigned>(MB_YESNO | MB_DEFBUTTON2));
         EXPECT_TRUE(std::filesystem::exists(unreadable)) << "it cannot be read";
         EXPECT_EQ(std::filesystem::exists(copied), answer == IDNO);

@@ -583,7 +583,7 @@ bool NumberJournalFile::Empty() const {
 
 int NumberJournalFile::TakeOrphans(const std::filesystem::path& folder,
                                    const std::function<void(const std::vector<IssuedNumber>&)>& take,
-                                   const std::filesystem::path& own, JournalsToTake which) {
+                                   const std::filesystem::path& own, OthersToTake which) {
     int perhapsInUse = 0;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
@@ -611,7 +611,7 @@ int NumberJournalFile::TakeOrphans(const std::filesystem::path& folder,
                 // Only the very file its program locked proves that program ended: a copy that a sync
                 // or restore tool put in its place is free while the program may still write the
                 // file it holds.
-                if (!entries.empty() && which == JournalsToTake::Ended && !NamesItself(text, fd)) {
+                if (!entries.empty() && which == OthersToTake::Ended && !NamesItself(text, fd)) {
                     qlk::os::Log("waybill number journal " + entry.path().string() +
                                  " left alone: not the file its program locked");
                     ++perhapsInUse;
@@ -638,7 +638,7 @@ int NumberJournalFile::TakeOrphans(const std::filesystem::path& folder,
 // ---- recovery
 
 RecoveryReport RecoverIssuedNumbers(NumberStore& store, NumberJournalFile* own, const std::filesystem::path& folder,
-                                    JournalsToTake which) {
+                                    OthersToTake which) {
     auto keepPending = [&store](const std::vector<IssuedNumber>& entries) {
         store.InTransaction([&] {
             for (const IssuedNumber& n : entries) store.Keep(n, KeptReason::Pending);
@@ -685,13 +685,21 @@ RecoveryReport RecoverIssuedNumbers(NumberStore& store, NumberJournalFile* own, 
                 decide(KeptReason::Numbered);
             }
         }
-        for (const auto& row : Select(db, "select distinct station, coalesce(life_lock,'') from waybill_claim", {})) {
+        for (const auto& row :
+             Select(db, "select station, coalesce(life_lock,''), count(*) from waybill_claim group by 1, 2", {})) {
             const std::string station = row[0].ToString();
-            if (station == store.StationId())
+            if (station == store.StationId()) {
                 db.Execute("delete from waybill_claim where station=?", {Variant(station)});
-            else if (Station::Ended(station, store.OrderFolder(), row[1].ToString()))
-                db.Execute("delete from waybill_claim where station=? and coalesce(life_lock,'')=?",
-                           {Variant(station), row[1]});
+                continue;
+            }
+            const qlk::os::LifeState life = Station::LifeOf(station, store.OrderFolder(), row[1].ToString());
+            if (life == qlk::os::LifeState::Held) continue;
+            if (life == qlk::os::LifeState::Unknown && which == OthersToTake::Ended) {
+                report.claimsPerhapsInUse += static_cast<int>(row[2].ToInt64());
+                continue;
+            }
+            db.Execute("delete from waybill_claim where station=? and coalesce(life_lock,'')=?",
+                       {Variant(station), row[1]});
         }
     });
     if (report.writtenBack > 0 || !report.kept.empty())

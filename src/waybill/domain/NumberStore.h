@@ -146,10 +146,11 @@ void RemoveEndedLives(TADOConnection& orders);
 // How long a claim holds when its station neither stores nor lets go of it.
 inline constexpr double kClaimLifeDays = 15.0 / (24 * 60);
 
-// Which journal files of other programs a recovery takes.
-enum class JournalsToTake {
+// What a recovery takes of other programs: their journal files and their claims.
+enum class OthersToTake {
     Ended,         // those whose programs are proven ended
-    AlsoUnproven,  // also those that cannot be told their program's, unlocked: the user says it ended
+    AlsoUnproven,  // also those that cannot be told their program's, unlocked, and the claims of
+                   // programs that cannot be told running: the user says they ended
 };
 
 // The program's own record of the numbers it was given and has not yet seen stored: one line
@@ -193,7 +194,7 @@ public:
     // unless `which` takes the unlocked ones of those too.
     static int TakeOrphans(const std::filesystem::path& folder,
                            const std::function<void(const std::vector<IssuedNumber>&)>& take,
-                           const std::filesystem::path& own = {}, JournalsToTake which = JournalsToTake::Ended);
+                           const std::filesystem::path& own = {}, OthersToTake which = OthersToTake::Ended);
 
 private:
     struct Room {
@@ -220,13 +221,16 @@ struct RecoveryReport {
     std::vector<KeptNumber> kept;  // decided in this recovery
     // Journal files of other programs left as they are: their programs may still be numbering.
     int journalsPerhapsInUse = 0;
+    // Orders claimed by programs that cannot be told running or ended: their claims stay.
+    int claimsPerhapsInUse = 0;
 };
 
 // At start-up and before each run: the numbers of the journal files of ended programs and of
 // `own` go into the journal table; then every pending entry goes into its order when the order
 // lacks a number, and is kept with its reason when the order is gone or holds another number.
-// Claims of ended stations are let go.
+// Claims of ended stations are let go, and with `which` AlsoUnproven those of stations that
+// cannot be told running or ended too.
 RecoveryReport RecoverIssuedNumbers(NumberStore& store, NumberJournalFile* own, const std::filesystem::path& folder,
-                                    JournalsToTake which = JournalsToTake::Ended);
+                                    OthersToTake which = OthersToTake::Ended);
 
 }  // namespace qlk::waybill
