@@ -299,13 +299,8 @@ TEST(Station, AClaimOfAProgramNotProvenEndedHoldsItsOrderUntilTheSellerSaysItEnd
     };
     for (const int answer : {IDNO, IDNO, IDYES}) {
         SCOPED_TRACE(answer == IDYES ? "是" : "否");
-        qlktest::StartedProgram program(folder);
-        program.Dialogs().AnswerMessage(answer);
-        program.Start();
-        ASSERT_EQ(program.Dialogs().Messages().size(), 1u);
-        EXPECT_EQ(program.Dialogs().Messages()[0].text,
-                  qlk::waybill::NumbersPerhapsInUseQuestion({.claimsPerhapsInUse = 2}));
-        EXPECT_EQ(program.Dialogs().Messages()[0].flags, static_cast<unsigned>(MB_YESNO | MB_DEFBUTTON2));
+        qlktest::StartAnsweringItsQuestion(folder, answer,
+                                           qlk::waybill::NumbersPerhapsInUseQuestion({.claimsPerhapsInUse = 2}));
         std::set<std::string> staying;
         for (const auto& c : cases)
             if (c.running || (c.asked && answer == IDNO)) staying.insert(c.station);

@@ -155,12 +155,7 @@ TEST(NumberJournals, OneThatCannotBeToldItsProgramsIsKeptUntilTheSellerSaysItEnd
     const qlktest::OwnPermissionsOnly asAnotherUser;
     for (const int answer : {IDNO, IDNO, IDYES}) {
         SCOPED_TRACE(answer == IDYES ? "是" : "否");
-        qlktest::StartedProgram program(folder);
-        program.Dialogs().AnswerMessage(answer);
-        program.Start();
-        ASSERT_EQ(program.Dialogs().Messages().size(), 1u);
-        EXPECT_EQ(program.Dialogs().Messages()[0].text, NumbersPerhapsInUseQuestion({.journalsPerhapsInUse = 1}));
-        EXPECT_EQ(program.Dialogs().Messages()[0].flags, static_cast<unsigned>(MB_YESNO | MB_DEFBUTTON2));
+        qlktest::StartAnsweringItsQuestion(folder, answer, NumbersPerhapsInUseQuestion({.journalsPerhapsInUse = 1}));
         EXPECT_TRUE(std::filesystem::exists(unreadable)) << "it cannot be read";
         EXPECT_EQ(std::filesystem::exists(copied), answer == IDNO);
         EXPECT_EQ(qlktest::Query(folder.OrderDb(), "select coalesce(快递单号,'') from shou")[0][0],
