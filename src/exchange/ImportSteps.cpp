@@ -1,5 +1,8 @@
 #include "exchange/ImportSteps.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "contents/MergeThread.h"
 #include "core/Databases.h"
 #include "core/Unit1.h"
@@ -133,13 +136,15 @@ std::optional<std::unordered_set<std::string>> AskToSkipStoredOrders(TADOConnect
 
 namespace {
 
-// Takes out the runs `which` names, as one change, and tells the user of each; raises what the
-// undo raises, with nothing taken out.
-void TakeOutRuns(TForm1& main, RunsToUndo which) {
-    const std::vector<UndoneImport> undone = UndoCutOffImports(*main.ADOConnection2, which);
-    if (undone.empty()) return;
+// Takes out the runs `which` names (of the file named `file` only, when one is named), as one
+// change, and tells the user of each that had stored anything; raises what the undo raises, with
+// nothing taken out.
+void TakeOutRuns(TForm1& main, RunsToUndo which, const std::string& file = {}) {
+    const std::vector<UndoneImport> undone = UndoCutOffImports(*main.ADOConnection2, which, file);
+    if (std::none_of(undone.begin(), undone.end(), [](const UndoneImport& run) { return run.storedRows; })) return;
     if (main.ADOQuery1->Active()) qlk::orders::ReloadOrderList(main.RunSession());
-    for (const UndoneImport& run : undone) ShowMessage(UndoneImportText(run));
+    for (const UndoneImport& run : undone)
+        if (run.storedRows) ShowMessage(UndoneImportText(run));
 }
 
 }  // namespace
@@ -164,9 +169,51 @@ void UndoCutOffImportsAtStart(TForm1& main) {
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("imports of other programs not looked at", e);
     }
+    // Only the seller can know that such a program ended; until then its rows stay, and each start asks.
     for (const std::string& file : perhapsRunning) {
-        qlk::os::Log("import of " + file + " kept: its program's life lock is missing or cannot be read");
-        ShowMessage(ImportPerhapsRunningText(file));
+        if (Application->MessageBox(ImportPerhapsRunningQuestion(file), "提示信息", MB_YESNO | MB_DEFBUTTON2) !=
+            IDYES) {
+            qlk::os::Log("import of " + file + " kept: its program cannot be told ended");
+            continue;
+        }
+        try {
+            TakeOutRuns(main, RunsToUndo::EndedByTheUser, file);
+        } catch (const std::exception& e) {
+            // The rows stay with their record, and the next start asks again.
+            qlk::os::LogSwallowed("orders of an import the user says ended", e);
+        }
+    }
+}
+
+bool MayImportFile(TForm1& main, const std::string& path) {
+    const std::string file = std::filesystem::path(path).filename().string();
+    std::optional<qlk::os::LifeState> others;
+    try {
+        others = ImportOfFile(*main.ADOConnection2, path);
+    } catch (const std::exception& e) {
+        // The run records itself only where no record of the file is there, and says what stopped it.
+        qlk::os::LogSwallowed("the import could not look at the runs of its file", e);
+        return true;
+    }
+    if (!others) return true;
+    RunsToUndo first = RunsToUndo::CutOff;
+    switch (*others) {
+    case qlk::os::LifeState::Held: ShowMessage(FileInImportText(file)); return false;
+    case qlk::os::LifeState::Unknown:
+        if (Application->MessageBox(ImportFilePerhapsRunningQuestion(file), "提示信息", MB_YESNO | MB_DEFBUTTON2) !=
+            IDYES)
+            return false;
+        first = RunsToUndo::EndedByTheUser;
+        break;
+    case qlk::os::LifeState::Free: break;  // as the next start would: this run's lines are no rows of that one's
+    }
+    try {
+        TakeOutRuns(main, first, file);
+        return true;
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("orders of an ended import of the file", e);
+        ShowMessage(ImportNotStartedText());
+        return false;
     }
 }
 

@@ -72,6 +72,12 @@ std::optional<std::unordered_set<std::string>> AskToSkipStoredOrders(TADOConnect
 // machine has its orders taken out, and the user is told which file to import again.
 void UndoCutOffImportsAtStart(TForm1& main);
 
+// Before an import of the file at `path`, once the user has chosen it: another run importing a
+// file of that name is named and nothing begins; one that cannot be told running or ended is named
+// with a question (否, the default, begins nothing; 是 takes its rows out first); one proven ended
+// is taken out first. False when the import must not begin.
+bool MayImportFile(TForm1& main, const std::string& path);
+
 // Before an import: a run of this program whose end it could not record is taken out, as it said,
 // and the user told so, before the file's lines are looked for among the stored ones. False, the
 // user told, when the order file cannot be written: the import must not begin.

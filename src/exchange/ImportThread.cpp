@@ -7,6 +7,7 @@
 #include "exchange/ImportSteps.h"
 #include "exchange/Unit18.h"
 #include "exchange/domain/FixedFormat.h"
+#include "exchange/domain/ImportJournal.h"
 #include "exchange/domain/ImportText.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -67,8 +68,9 @@ void TMyThread::Execute() {
         return;
     }
     if (outcome.notStarted) {
-        onUi([this] {
-            ProgressText = qlk::exchange::ImportNotStartedText();
+        onUi([&] {
+            ProgressText = outcome.fileInImport.empty() ? qlk::exchange::ImportNotStartedText()
+                                                        : qlk::exchange::FileInImportText(outcome.fileInImport);
             ShowResult();
             Form18->SetImportRunning(false);
         });

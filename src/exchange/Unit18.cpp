@@ -238,6 +238,7 @@ void TForm18::SpeedButton6Click(TObject*) {
 void TForm18::StartFixedFormatImport() {
     // What an earlier run of this program could not end goes first, as it said.
     if (!qlk::exchange::UndoImportsLeftByThisProgram(*Form1)) return;
+    if (!qlk::exchange::MayImportFile(*Form1, Edit2->Text())) return;
     Form14->SetCaption("数据处理中...");
     Form14->Label1->SetLeft(s(73));
     ImportStatusText = "已导入订单数量：";

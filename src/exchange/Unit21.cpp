@@ -284,6 +284,7 @@ void TForm21::SpeedButton3Click(TObject*) {
     }
     // What an earlier run of this program could not end goes first: its lines are no stored ones.
     if (!qlk::exchange::UndoImportsLeftByThisProgram(*Form1)) return;
+    if (!qlk::exchange::MayImportFile(*Form1, Form18->Edit2->Text())) return;
     std::optional<std::unordered_set<std::string>> skip = StoredOrdersToSkip();
     if (!skip) return;
     skipNumbers_ = std::move(*skip);
@@ -323,6 +324,7 @@ void TForm21::Timer2Timer(TObject*) {
     rowsStored_ = ordersStored_ = lastStoredRow_ = 0;
     skippedOrders_ = completedOrders_ = addedLines_ = 0;
     diskFull_ = false;
+    fileInImport_.clear();
     headerRow_ = SheetRow;
     wholeOrders_ = std::make_unique<qlk::exchange::WholeOrders>(SheetRow + 1, fileNumbers_, WaitingBytes);
     fileNumbers_ = {};
@@ -335,6 +337,13 @@ void TForm21::Timer2Timer(TObject*) {
         storedOrders_ =
             std::make_unique<qlk::exchange::StoredOrders>(*Form1->ADOConnection2, fileName_, std::move(skipNumbers_));
         skipNumbers_.clear();
+    } catch (const qlk::exchange::EFileInImport& e) {
+        // Another program began the file since the user was asked.
+        qlk::os::LogSwallowed("spreadsheet import could not start", e);
+        failedRow_ = 0;
+        fileInImport_ = e.File();
+        EndImport(e.what());
+        return;
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("spreadsheet import could not start", e);
         failedRow_ = 0;
@@ -568,7 +577,8 @@ void TForm21::EndImport(const std::string& failure) {
     Form14->Close();
     // No row number: the run could not begin on the order file, whose list is as it was.
     if (failedRow_ == 0) {
-        ShowMessage(qlk::exchange::ImportNotStartedText());
+        ShowMessage(fileInImport_.empty() ? qlk::exchange::ImportNotStartedText()
+                                          : qlk::exchange::FileInImportText(fileInImport_));
         return;
     }
     Form1->OpenOrderList(Form1->List.OrderSql + Form1->List.OrderBy);

@@ -159,6 +159,7 @@ private:
     int lastStoredRow_ = 0;  // the highest row stored
     int headerRow_ = 0;      // the row of the column titles
     bool diskFull_ = false;  // a failure found no room on the disk
+    std::string fileInImport_;  // the run did not begin: another run imports a file of this name
     bool cancelled_ = false;
 };
 

@@ -119,8 +119,15 @@ void TForm12::FormCreate(TObject*) {
     try {
         const std::optional<qlk::waybill::RecoveryReport> recovered =
             qlk::waybill::RecoverNumbers(main.RunSession(), main.WaybillWindowPart().handOverToUpdater);
-        if (recovered && recovered->journalsPerhapsInUse > 0)
-            ShowMessage("另一程序可能仍在获取单号，其已获取但未写入订单的单号均已保留，未收回。");
+        if (!recovered || (recovered->journalsPerhapsInUse == 0 && recovered->claimsPerhapsInUse == 0)) return;
+        // Only the seller knows that program ended; until then its numbers and claims are kept where they are.
+        if (Application->MessageBox(qlk::waybill::NumbersPerhapsInUseQuestion(*recovered), "提示信息",
+                                    MB_YESNO | MB_DEFBUTTON2) != IDYES) {
+            qlk::os::Log("waybill number journals and claims of programs that may still run kept at start-up");
+            return;
+        }
+        qlk::waybill::RecoverNumbers(main.RunSession(), main.WaybillWindowPart().handOverToUpdater,
+                                     qlk::waybill::OthersToTake::AlsoUnproven);
     } catch (const std::exception& e) {
         // The next run tries again; the numbers stay in the journal until then.
         qlk::os::LogSwallowed("waybill numbers at start-up", e);

@@ -128,9 +128,10 @@ PreparedRequest PrepareRequest(qlk::core::Session& session, ApplyInputs in, cons
 }
 
 std::optional<RecoveryReport> RecoverNumbers(qlk::core::Session& session,
-                                             const std::function<void(const qlk::core::ESchemaMissing&)>& handOver) {
+                                             const std::function<void(const qlk::core::ESchemaMissing&)>& handOver,
+                                             OthersToTake which) {
     try {
-        return RecoverNumbers(session.OrderConnection(), session.Link, session.AppDir);
+        return RecoverNumbers(session.OrderConnection(), session.Link, session.AppDir, which);
     } catch (const qlk::core::ESchemaMissing& missing) {
         qlk::os::LogSwallowed("waybill number journal", missing);
         if (FileExists(qlk::core::UpdaterFile(session.AppDir))) handOver(missing);

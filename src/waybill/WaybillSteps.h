@@ -39,7 +39,8 @@ PreparedRequest PrepareRequest(qlk::core::Session& session, ApplyInputs in, cons
 // when the order file has no journal yet (`handOver` has been asked to have the updater add it,
 // when the updater is there).
 std::optional<RecoveryReport> RecoverNumbers(qlk::core::Session& session,
-                                             const std::function<void(const qlk::core::ESchemaMissing&)>& handOver);
+                                             const std::function<void(const qlk::core::ESchemaMissing&)>& handOver,
+                                             OthersToTake which = OthersToTake::Ended);
 
 // The order under the orders query is this program's to number under the template tab
 // `templateTab` while it holds `expected`; the user has been told why not otherwise, and

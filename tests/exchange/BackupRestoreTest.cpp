@@ -284,7 +284,7 @@ TEST_F(BackupRestore, ABackupLeavesOutTheRowsAndRecordsOfImportsThatHadNotEnded)
     EXPECT_EQ(qlktest::Query(out / "order.dba", "select count(*) from import_journal")[0][0], "0");
     EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select 订单号 from shou order by id"),
               (qlktest::Rows{{"before"}, {"R1"}, {"R2"}, {"L1"}}));
-    EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select file from import_journal order by id"),
+    EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select file from import_journal group by file order by min(id)"),
               (qlktest::Rows{{"running.csv"}, {"lan.csv"}}));
 }
 

@@ -100,19 +100,27 @@ std::string UndoneWithOneKept(Road road, int orders, const std::string& kept) {
            (road == Road::Spreadsheet ? kSkipWhenImportingAgain : std::string());
 }
 
-// Presses 导入 as the user does and follows the road to its end; the spreadsheet road's slices
-// follow each other as its timer brings them. `afterFirstSlice`, given for that road, runs once
-// its first slice is stored, before the next.
-void ImportThroughTheDialog(Road road, const std::string& path, const std::function<void()>& afterFirstSlice = {}) {
+// Presses 导入 as the user does, and on the spreadsheet road 确定 once the file is read: whether
+// the run began.
+bool BeginImport(Road road, const std::string& path) {
     Form18->Show();
     (road == Road::Fixed ? Form18->RadioButton2 : Form18->RadioButton4)->SetChecked(true);
     Form18->Edit2->SetText(path);
     Form18->SpeedButton6->Click();
+    if (road == Road::Fixed) return Form18->ImportRunning();
+    if (Form18->SheetReadThread) Form18->SheetReadThread->WaitFor();
+    Form21->SpeedButton3->Click();
+    return Form21->Timer2->Enabled();
+}
+
+// Presses 导入 as the user does and follows the road to its end; the spreadsheet road's slices
+// follow each other as its timer brings them. `afterFirstSlice`, given for that road, runs once
+// its first slice is stored, before the next.
+void ImportThroughTheDialog(Road road, const std::string& path, const std::function<void()>& afterFirstSlice = {}) {
+    if (!BeginImport(road, path)) return;
     if (road == Road::Fixed) {
         if (Form18->ImportThread) Form18->ImportThread->WaitFor();
     } else {
-        if (Form18->SheetReadThread) Form18->SheetReadThread->WaitFor();
-        Form21->SpeedButton3->Click();
         Form21->Timer2Timer(Form21->Timer2);
         if (afterFirstSlice) {
             Form21->Timer1Timer(Form21->Timer1);
@@ -300,12 +308,15 @@ protected:
         orders.Open();
     }
     // The journal's records as a run leaves them when its program is killed: with its life lock
-    // left, free.
-    void CutOff(TADOConnection& orders) const {
-        const std::string station = qlk::os::HostName() + ":1:gone";
-        orders.Execute("update import_journal set station=?", {Variant(station)});
+    // left, free, on the file its records name. Of a program of this machine unless another's
+    // station is given.
+    void CutOff(TADOConnection& orders, std::string station = {}) const {
+        if (station.empty()) station = qlktest::StationOfThisMachine(1, "gone");
+        const std::filesystem::path lock = qlk::waybill::Station::LifeFile(station, folder_.Path());
+        std::ofstream(lock).put('\n');
+        orders.Execute("update import_journal set station=?, life_lock=?",
+                       {Variant(station), Variant(qlktest::IdentityAt(lock))});
         orders.Execute("update import_part set station=? where station is not null", {Variant(station)});
-        std::ofstream(qlk::waybill::Station::LifeFile(station, folder_.Path())).put('\n');
     }
 
     // Stores orders R1 to R3 through `writer` as an import run does, each with what `complete`
@@ -511,67 +522,76 @@ TEST_F(CutOffImport, AStartBesideAnImportItsProcessesCannotSeeKeepsEveryRowOfThe
 }
 
 // A program started on the same folder while another imports in a process table of its own,
-// when it cannot tell the import's life lock at all: another user's program cannot read it, or a
-// user deleted it by hand. Nothing then proves the import ended, and its process id, in another
-// pid namespace, proves nothing either: the start takes out none of its rows and says that the
-// import may still go on. The import then goes on to its end, with every line of the file.
+// when it cannot tell the import's life lock at all: another user's program cannot read it, a
+// user deleted it by hand, or a user or a sync or restore tool put something else in its place (a
+// folder, a link to a free file, a copy renamed over it). Nothing then proves the import ended,
+// and its process id, in another pid namespace, proves nothing either: the start takes out none of
+// its rows and asks whether that import ended, 否 keeping them. The import then goes on to its end,
+// with every line of the file.
 TEST_F(CutOffImport, AStartThatCannotTellAnImportsLifeLockKeepsItsRowsAndSaysItMayStillGoOn) {
     if (const std::string why = qlktest::NoOwnPidNamespace(); !why.empty()) GTEST_SKIP() << why;
-    if (const std::string why = qlktest::NoOwnPidNamespaceAsAnotherUser(); !why.empty()) GTEST_SKIP() << why;
+    const bool anotherUser = qlktest::NoOwnPidNamespaceAsAnotherUser().empty();
     const int lines = 30000;
     const std::string path = Write(Road::Spreadsheet, lines);
     const std::filesystem::path paused = work_.File("paused");
     const std::filesystem::path said = folder_.File("said");
-    for (const qlktest::LockLost how : {qlktest::LockLost::Unreadable, qlktest::LockLost::Deleted}) {
+    for (const qlktest::LockLost how : {qlktest::LockLost::Unreadable, qlktest::LockLost::Deleted,
+                                        qlktest::LockLost::Folder, qlktest::LockLost::Link, qlktest::LockLost::Copy}) {
         SCOPED_TRACE(qlktest::Named(how));
+        // Only another user is refused what the file's mode refuses.
+        const bool asAnotherUser = how == qlktest::LockLost::Unreadable || how == qlktest::LockLost::Deleted;
+        if (asAnotherUser && !anotherUser) continue;
         qlktest::Execute(folder_.OrderDb(), "delete from shou; delete from import_journal");
         std::filesystem::remove(said);
         int storedAtTheStart = -1;
-        const ChildRun run =
-            RunChild(Road::Spreadsheet, path,
-                     [&](int stored) {
-                         if (storedAtTheStart >= 0 || !std::filesystem::exists(paused)) return false;
-                         storedAtTheStart = stored;
-                         const std::vector<std::filesystem::path> locks = qlktest::HeldLifeLocks(folder_.Path());
-                         EXPECT_EQ(locks.size(), 1u) << "the import's life lock";
-                         if (locks.size() == 1) qlktest::Lose(locks[0], how);
-                         const pid_t second =
-                             qlktest::StartChildTest("CutOffImportChild.StartsAndWritesWhatItSays",
-                                                     {std::string(kFolderVariable) + "=" + folder_.Path().string(),
-                                                      std::string(kSaidVariable) + "=" + said.string()},
-                                                     -1, -1, qlktest::OwnPidNamespaceAsAnotherUser());
-                         EXPECT_NE(second, 0);
-                         if (second != 0) {
-                             EXPECT_TRUE(qlktest::Ends(second, std::chrono::seconds(60))) << "the start never ended";
-                         }
-                         std::filesystem::remove(paused);
-                         return false;
-                     },
-                     true, {std::string(kPauseVariable) + "=" + paused.string()});
+        const ChildRun run = RunChild(
+            Road::Spreadsheet, path,
+            [&](int stored) {
+                if (storedAtTheStart >= 0 || !std::filesystem::exists(paused)) return false;
+                storedAtTheStart = stored;
+                const std::vector<std::filesystem::path> locks = qlktest::HeldLifeLocks(folder_.Path());
+                EXPECT_EQ(locks.size(), 1u) << "the import's life lock";
+                if (locks.size() == 1) qlktest::Lose(locks[0], how);
+                const pid_t second = qlktest::StartChildTest(
+                    "CutOffImportChild.StartsAndWritesWhatItSays",
+                    {std::string(kFolderVariable) + "=" + folder_.Path().string(),
+                     std::string(kSaidVariable) + "=" + said.string()},
+                    -1, -1, asAnotherUser ? qlktest::OwnPidNamespaceAsAnotherUser() : std::vector<std::string>{});
+                EXPECT_NE(second, 0);
+                if (second != 0) {
+                    EXPECT_TRUE(qlktest::Ends(second, std::chrono::seconds(60))) << "the start never ended";
+                }
+                std::filesystem::remove(paused);
+                return false;
+            },
+            true, {std::string(kPauseVariable) + "=" + paused.string()});
         EXPECT_FALSE(run.killed);
         ASSERT_GT(storedAtTheStart, 0);
         ASSERT_LT(storedAtTheStart, lines) << "the import ended before the start";
         std::vector<std::string> texts;
         std::ifstream in(said);
         for (std::string line; std::getline(in, line);) texts.push_back(line);
-        EXPECT_EQ(texts,
-                  std::vector<std::string>{"另一程序可能仍在导入“orders.csv”，其已导入的订单均已保留，未撤销。"});
+        EXPECT_EQ(texts, std::vector<std::string>{"另一程序可能仍在导入“orders.csv”，其已导入的订单均已保留，未撤销。"
+                                                  "如确定那个程序已经结束，是否撤销其导入的订单？"});
         EXPECT_EQ(FileOrders(), lines);
         EXPECT_EQ(DistinctFileOrders(), lines);
     }
 }
 
-// Only a run whose program is proven ended, by its life lock left free, is taken out. A run whose
-// lock is held, and one whose lock cannot be found (deleted by hand, or a LAN client's of a
-// machine whose file system gave no lock) or read (another user's) stay with their rows, whatever
-// their process ids say here: the start names them as imports that may still go on.
+// Only a run whose program is proven ended, by its life lock left free on the very file the run
+// recorded, by a program of this machine, is taken out. A run whose lock is held, one whose lock
+// cannot be found (deleted by hand, or a LAN client's of a machine whose file system gave no lock)
+// or read (another user's), one whose lock file was replaced by a copy, one recorded without its
+// lock's file (by an earlier version), and another machine's whose lock is free here stay with
+// their rows, whatever their process ids say here: the start names them as imports that may
+// still go on.
 TEST_F(CutOffImport, TheStartTakesOutOnlyRunsWhoseLifeLockIsFree) {
     const pid_t ended = ::fork();
     if (ended == 0) ::_exit(0);
     ::waitpid(ended, nullptr, 0);
     const std::string host = qlk::os::HostName();
     const std::string here = qlk::os::DeviceCode() + ":" + qlk::os::PidNamespace();
-    enum class Lock { Free, Held, Unreadable, None };
+    enum class Lock { Free, Held, Unreadable, None, Copied, Unrecorded };
     const struct {
         std::string station, file;
         Lock lock;
@@ -586,22 +606,32 @@ TEST_F(CutOffImport, TheStartTakesOutOnlyRunsWhoseLifeLockIsFree) {
         {host + ":" + std::to_string(ended) + ":f:" + qlk::os::BootId() + ":1:" + here, "another-user.csv",
          Lock::Unreadable, false},
         {host + ":" + std::to_string(::getppid()) + ":e:an-earlier-boot:1:" + here, "restarted.csv", Lock::Free, true},
+        {"another-" + host + ":" + std::to_string(ended) + ":g:" + qlk::os::BootId() + ":1:" + here,
+         "other-machine.csv", Lock::Free, false},
+        {host + ":" + std::to_string(ended) + ":h:" + qlk::os::BootId() + ":1:" + here, "replaced.csv", Lock::Copied,
+         false},
+        {host + ":" + std::to_string(ended) + ":i:" + qlk::os::BootId() + ":1:" + here, "earlier.csv", Lock::Unrecorded,
+         false},
     };
     TADOConnection orders;
     Open(orders);
     std::vector<std::unique_ptr<qlk::os::LifeLock>> held;
     for (const auto& run : runs) {
         const std::filesystem::path lock = qlk::waybill::Station::LifeFile(run.station, folder_.Path());
-        if (run.lock == Lock::Free) std::ofstream(lock).put('\n');
+        if (run.lock == Lock::Free || run.lock == Lock::Copied || run.lock == Lock::Unrecorded)
+            std::ofstream(lock).put('\n');
         if (run.lock == Lock::Held || run.lock == Lock::Unreadable)
             held.push_back(std::make_unique<qlk::os::LifeLock>(lock));
+        const Variant recorded = run.lock == Lock::Unrecorded ? Variant() : Variant(qlktest::IdentityAt(lock));
         if (run.lock == Lock::Unreadable) ::chmod(lock.c_str(), 0);
+        if (run.lock == Lock::Copied) qlktest::Lose(lock, qlktest::LockLost::Copy);
         for (int part = 0; part < 2; ++part) {
             for (int line = 0; line < 2; ++line)
                 orders.Execute("insert into shou(姓名) values(?)", {Variant(run.file)});
             orders.Execute(
-                "insert into import_journal(station,file,first_id,last_id) select ?,?,max(id)-1,max(id) from shou",
-                {Variant(run.station), Variant(run.file)});
+                "insert into import_journal(station,file,first_id,last_id,life_lock) "
+                "select ?,?,max(id)-1,max(id),? from shou",
+                {Variant(run.station), Variant(run.file), recorded});
         }
     }
     const qlktest::OwnPermissionsOnly asAnotherUser;
@@ -620,9 +650,137 @@ TEST_F(CutOffImport, TheStartTakesOutOnlyRunsWhoseLifeLockIsFree) {
             << run.file;
     }
     EXPECT_EQ(qlk::exchange::ImportsPerhapsRunning(orders),
-              (std::vector<std::string>{"deleted.csv", "lan.csv", "another-user.csv"}));
+              (std::vector<std::string>{"deleted.csv", "lan.csv", "another-user.csv", "other-machine.csv",
+                                        "replaced.csv", "earlier.csv"}));
     EXPECT_EQ(qlk::exchange::ImportPerhapsRunningText("lan.csv"),
               "另一程序可能仍在导入“lan.csv”，其已导入的订单均已保留，未撤销。");
+}
+
+// A run of another machine that a start cannot prove ended (its lock is free here, but a file
+// server may keep that machine's locks to it) is kept at every start the seller answers the
+// question with 否, its default; 是 takes its rows out. An import of its file meanwhile asks too:
+// 否 stores nothing, 是 takes its rows out first and imports the file whole, each order once.
+TEST_F(CutOffImport, AnotherMachinesRunIsKeptAndAskedAboutUntilTheSellerSaysItEnded) {
+    const int lines = 6;
+    const std::string path = Write(Road::Spreadsheet, lines);
+    const std::string otherMachine = "another-" + qlktest::StationOfThisMachine(1, "gone");
+    // The other machine stored the file's first three orders before it was cut off.
+    auto leaveTheOtherMachinesRun = [&] {
+        TADOConnection orders;
+        Open(orders);
+        qlk::exchange::OrderRowWriter writer(orders);
+        StoreThreeOrdersOfARun(orders, writer, [](qlk::exchange::ImportRow& row) {
+            const std::string n = row.Text("订单号").substr(1);
+            for (const char* column : {"订单号", "tid"}) row.Set(column, "JD" + n);
+            for (const char* column : {"姓名", "name"}) row.Set(column, "顾客" + n);
+        });
+        CutOff(orders, otherMachine);
+    };
+    auto expectAsked = [](const qlktest::ShownMessage& shown, const std::string& question) {
+        EXPECT_EQ(shown.text, question);
+        EXPECT_EQ(shown.flags, static_cast<unsigned>(MB_YESNO | MB_DEFBUTTON2)) << "否 is the default";
+    };
+    const std::string undone = "上次导入“orders.csv”未完成，已撤销其导入的3个订单，请重新导入。";
+    leaveTheOtherMachinesRun();
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start + 1) + ", 否");
+        StartedProgram program(folder_);
+        program.Dialogs().AnswerMessage(IDNO);
+        program.Start();
+        ASSERT_EQ(program.Dialogs().Messages().size(), 1u);
+        expectAsked(program.Dialogs().Messages()[0], qlk::exchange::ImportPerhapsRunningQuestion("orders.csv"));
+        EXPECT_EQ(FileOrders(), 3);
+    }
+    {
+        SCOPED_TRACE("a start, 是");
+        StartedProgram program(folder_);
+        program.Dialogs().AnswerMessage(IDYES).AnswerMessage();
+        program.Start();
+        ASSERT_EQ(program.Dialogs().Messages().size(), 2u);
+        expectAsked(program.Dialogs().Messages()[0], qlk::exchange::ImportPerhapsRunningQuestion("orders.csv"));
+        EXPECT_EQ(program.Dialogs().Messages()[1].text, undone);
+        EXPECT_EQ(FileOrders(), 0);
+        EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from import_journal")[0][0], "0");
+    }
+    SCOPED_TRACE("an import of its file");
+    StartedProgram program(folder_);
+    program.Start();
+    leaveTheOtherMachinesRun();
+    program.Dialogs().AnswerMessage(IDNO);
+    EXPECT_FALSE(BeginImport(Road::Spreadsheet, path));
+    ASSERT_EQ(program.Dialogs().Messages().size(), 1u);
+    expectAsked(program.Dialogs().Messages()[0], qlk::exchange::ImportFilePerhapsRunningQuestion("orders.csv"));
+    EXPECT_EQ(FileOrders(), 3) << "否 stores nothing";
+    program.Dialogs().AnswerMessage(IDYES).AnswerMessage();
+    ImportThroughTheDialog(Road::Spreadsheet, path);
+    ASSERT_EQ(program.Dialogs().Messages().size(), 3u);
+    expectAsked(program.Dialogs().Messages()[1], qlk::exchange::ImportFilePerhapsRunningQuestion("orders.csv"));
+    EXPECT_EQ(program.Dialogs().Messages()[2].text, undone);
+    EXPECT_EQ(FileOrders(), lines);
+    EXPECT_EQ(DistinctFileOrders(), lines);
+    EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from import_journal")[0][0], "0");
+}
+
+// Two programs start importing one file: while the first imports it, the second is told so and
+// stores nothing, on either road (a file is known by its name, as the records keep it: the same
+// file reached from another machine or copied elsewhere has the same), and the first goes on to
+// its end, each order once.
+TEST_F(CutOffImport, AFileAnotherProgramImportsIsNotImportedAgainMeanwhile) {
+    const int lines = 30000;
+    const std::string path = Write(Road::Spreadsheet, lines);
+    const ProgramFolder elsewhere{ProgramFolder::Empty{}};
+    const std::string fixedFormat = elsewhere.File("orders.csv").string();
+    std::ofstream(fixedFormat, std::ios::binary) << OrderFile(Road::Fixed, lines);
+    const std::filesystem::path paused = work_.File("paused");
+    int storedAtTheSecond = -1;
+    const ChildRun run =
+        RunChild(Road::Spreadsheet, path,
+                 [&](int stored) {
+                     if (storedAtTheSecond >= 0 || !std::filesystem::exists(paused)) return false;
+                     storedAtTheSecond = stored;
+                     for (const Road road : {Road::Spreadsheet, Road::Fixed}) {
+                         SCOPED_TRACE(road == Road::Fixed ? "fixed" : "spreadsheet");
+                         StartedProgram program(folder_);
+                         program.Start();
+                         program.Dialogs().AnswerMessage();
+                         EXPECT_FALSE(BeginImport(road, road == Road::Fixed ? fixedFormat : path));
+                         EXPECT_EQ(program.Dialogs().MessageTexts(),
+                                   std::vector<std::string>{qlk::exchange::FileInImportText("orders.csv")});
+                         EXPECT_EQ(FileOrders(), stored) << "the second stored nothing";
+                     }
+                     std::filesystem::remove(paused);
+                     return false;
+                 },
+                 false, {std::string(kPauseVariable) + "=" + paused.string()});
+    EXPECT_FALSE(run.killed);
+    ASSERT_GT(storedAtTheSecond, 0);
+    EXPECT_EQ(FileOrders(), lines);
+    EXPECT_EQ(DistinctFileOrders(), lines);
+}
+
+// A run takes its file as it begins, before it stores anything: a second run of a file of that
+// name does not begin, whichever program starts it, until the first ends; a run of another file
+// begins beside it, and its end leaves the first one's record.
+TEST_F(CutOffImport, ARunTakesItsFileAsItBeginsSoNoOtherRunImportsItMeanwhile) {
+    TADOConnection first, second;
+    Open(first);
+    Open(second);
+    using qlk::exchange::ImportJournal;
+    auto journal = std::make_unique<ImportJournal>(first, (work_.Path() / "orders.csv").string(),
+                                                   qlk::exchange::ImportAgain::AsksToSkipStored);
+    EXPECT_THROW(ImportJournal(second, "orders.csv", qlk::exchange::ImportAgain::StoresAgain),
+                 qlk::exchange::EFileInImport);
+    {
+        ImportJournal other(second, "other.csv", qlk::exchange::ImportAgain::AsksToSkipStored);
+        EXPECT_TRUE(other.End());
+    }
+    EXPECT_THROW(ImportJournal(second, "orders.csv", qlk::exchange::ImportAgain::StoresAgain),
+                 qlk::exchange::EFileInImport);
+    EXPECT_TRUE(journal->End());
+    journal.reset();
+    ImportJournal again(second, "orders.csv", qlk::exchange::ImportAgain::StoresAgain);
+    EXPECT_TRUE(again.End());
+    EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from import_journal")[0][0], "0");
 }
 
 // The undo takes out only rows still as the import wrote them. A row merged with another order,
@@ -694,9 +852,12 @@ TEST_F(CutOffImport, TheUndoKeepsTheOrdersThatChangedSinceTheImportAndNamesThem)
             journal.Commit(false);
         }
         // The run ended without its end: its lock is held while this program runs.
-        EXPECT_EQ(
-            qlk::os::LifeOf(qlk::waybill::Station::LifeFile(qlk::waybill::Station::ThisProcess().id, folder_.Path())),
-            qlk::os::LifeState::Held);
+        const std::filesystem::path lock =
+            qlk::waybill::Station::LifeFile(qlk::waybill::Station::ThisProcess().id, folder_.Path());
+        EXPECT_EQ(qlk::os::LifeOf(lock, qlktest::IdentityAt(lock)), qlk::os::LifeState::Held);
+        EXPECT_EQ(Query(folder_.OrderDb(), "select distinct life_lock from import_journal"),
+                  (qlktest::Rows{{qlktest::IdentityAt(lock)}}))
+            << "each record names the file its run's lock is on";
         // A record of an earlier program lists no columns.
         if (c.recorded == Recorded::NoDigests) orders.Execute("update import_journal set digests=null,columns=null");
         if (c.recorded == Recorded::EarlierDigests)
@@ -1066,7 +1227,8 @@ TEST(CutOffImportChild, StartsAndWritesWhatItSays) {
     if (!folder || !said) GTEST_SKIP() << "started by CutOffImport only";
     ProgramFolder adopted(ProgramFolder::Existing{folder});
     StartedProgram program(adopted);
-    for (int i = 0; i < 4; ++i) program.Dialogs().AnswerMessage();
+    // What it is asked, it answers as the default does.
+    for (int i = 0; i < 4; ++i) program.Dialogs().AnswerMessage(IDNO);
     program.Start();
     std::ofstream out(said);
     for (const std::string& text : program.Dialogs().MessageTexts()) out << text << "\n";

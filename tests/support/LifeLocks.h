@@ -1,12 +1,16 @@
 #pragma once
-// The life locks of running programs in a folder, and the two ways their sight is lost to other
-// programs: a file another user cannot read, or one a user deleted by hand.
+// The life locks of running programs in a folder, and the ways their sight is lost to other
+// programs: a file another user cannot read, one a user deleted by hand, or something else put in
+// its place by a user or a sync or restore tool (a folder, a link, a copy).
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/os/LifeLock.h"
+#include "platform/os/System.h"
 
 namespace qlktest {
 
@@ -15,20 +19,62 @@ inline std::vector<std::filesystem::path> HeldLifeLocks(const std::filesystem::p
     std::vector<std::filesystem::path> locks;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         if (entry.path().filename().string().rfind("qlk-live-", 0) == 0 && entry.path().extension() == ".lock" &&
-            qlk::os::LifeOf(entry.path()) == qlk::os::LifeState::Held)
+            qlk::os::LifeOfFileThere(entry.path()) == qlk::os::LifeState::Held)
             locks.push_back(entry.path());
     return locks;
 }
 
-enum class LockLost { Unreadable, Deleted };
+// A station of this machine and pid namespace as a program names its own, for process `pid` and
+// the start token `token`; its process's start is not named.
+inline std::string StationOfThisMachine(long pid, const std::string& token) {
+    return qlk::os::HostName() + ":" + std::to_string(pid) + ":" + token + ":" + qlk::os::BootId() +
+           ":0:" + qlk::os::DeviceCode() + ":" + qlk::os::PidNamespace();
+}
 
-inline const char* Named(LockLost how) { return how == LockLost::Unreadable ? "unreadable" : "deleted"; }
+// Which file stands at `path` itself, as a life lock's Identity() names it; empty for none.
+inline std::string IdentityAt(const std::filesystem::path& path) {
+    struct stat there {};
+    if (::lstat(path.c_str(), &there) != 0) return {};
+    return std::to_string(static_cast<unsigned long long>(there.st_dev)) + ":" +
+           std::to_string(static_cast<unsigned long long>(there.st_ino));
+}
+
+enum class LockLost { Unreadable, Deleted, Folder, Link, Copy };
+
+inline const char* Named(LockLost how) {
+    switch (how) {
+    case LockLost::Unreadable: return "unreadable";
+    case LockLost::Deleted: return "deleted";
+    case LockLost::Folder: return "replaced by a folder";
+    case LockLost::Link: return "replaced by a link to a free file";
+    case LockLost::Copy: return "a copy renamed over it";
+    }
+    return "";
+}
 
 inline void Lose(const std::filesystem::path& lock, LockLost how) {
-    if (how == LockLost::Unreadable)
-        ::chmod(lock.c_str(), 0);
-    else
+    switch (how) {
+    case LockLost::Unreadable: ::chmod(lock.c_str(), 0); break;
+    case LockLost::Deleted: std::filesystem::remove(lock); break;
+    case LockLost::Folder:
         std::filesystem::remove(lock);
+        std::filesystem::create_directory(lock);
+        break;
+    case LockLost::Link: {
+        const std::filesystem::path target = lock.string() + ".target";
+        std::ofstream(target).put('\n');
+        std::filesystem::remove(lock);
+        std::filesystem::create_symlink(target, lock);
+        break;
+    }
+    case LockLost::Copy: {
+        // As a sync or restore tool puts a file in place: written beside it, renamed over it.
+        const std::filesystem::path copy = lock.string() + ".sync";
+        std::filesystem::copy_file(lock, copy);
+        std::filesystem::rename(copy, lock);
+        break;
+    }
+    }
 }
 
 }  // namespace qlktest

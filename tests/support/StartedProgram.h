@@ -3,6 +3,8 @@
 // start-up order with the login answered, against the fake maker's server, with program starts
 // recorded and pages served by a scripted browser engine. Destroys the windows afterwards. For
 // test programs that link the system.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <cstdlib>
@@ -137,5 +139,17 @@ private:
     bool authorisationOffered_ = false;
     bool ranWhole_ = false;
 };
+
+// Starts the program on `folder` and answers `answer` to the one question its start asks, which
+// must be `question` with 否 its default.
+inline void StartAnsweringItsQuestion(const ProgramFolder& folder, int answer, const std::string& question) {
+    StartedProgram program(folder);
+    program.Dialogs().AnswerMessage(answer);
+    program.Start();
+    ASSERT_EQ(program.Dialogs().Messages().size(), 1u);
+    EXPECT_EQ(program.Dialogs().Messages()[0].text, question);
+    EXPECT_EQ(program.Dialogs().Messages()[0].flags, static_cast<unsigned>(MB_YESNO | MB_DEFBUTTON2))
+        << "否 is the default";
+}
 
 }  // namespace qlktest

@@ -325,14 +325,20 @@ TEST_F(ProgramsApart, ARunThatCannotSeeAnotherRunsProcessAsksNoNumberForOrdersTh
 }
 
 // The same when the second run cannot tell the first's life lock at all: another user's program
-// cannot read it, or a user deleted it by hand. Nothing then proves the first ended, and its
-// process id, in another pid namespace, proves nothing either: its claims hold.
+// cannot read it, a user deleted it by hand, or a user or a sync or restore tool put something
+// else in its place (a folder, a link to a free file, a copy of it renamed over it). Nothing then
+// proves the first ended, and its process id, in another pid namespace, proves nothing either:
+// its claims hold.
 TEST_F(ProgramsApart, ARunThatCannotTellAnotherRunsLifeLockAsksNoNumberForOrdersThatRunHolds) {
     if (const std::string why = qlktest::NoOwnPidNamespace(); !why.empty()) GTEST_SKIP() << why;
-    if (const std::string why = qlktest::NoOwnPidNamespaceAsAnotherUser(); !why.empty()) GTEST_SKIP() << why;
     const std::vector<long long> ids = AddOrders(30);
-    for (const qlktest::LockLost how : {qlktest::LockLost::Unreadable, qlktest::LockLost::Deleted}) {
+    const bool anotherUser = qlktest::NoOwnPidNamespaceAsAnotherUser().empty();
+    for (const qlktest::LockLost how : {qlktest::LockLost::Unreadable, qlktest::LockLost::Deleted,
+                                        qlktest::LockLost::Folder, qlktest::LockLost::Link, qlktest::LockLost::Copy}) {
         SCOPED_TRACE(qlktest::Named(how));
+        // Only another user is refused what the file's mode refuses.
+        const bool asAnotherUser = how == qlktest::LockLost::Unreadable || how == qlktest::LockLost::Deleted;
+        if (asAnotherUser && !anotherUser) continue;
         qlktest::Execute(folder_.OrderDb(),
                          "update shou set 快递单号=null; delete from waybill_claim; delete from waybill_journal");
         pid_t first = 0;
@@ -348,10 +354,11 @@ TEST_F(ProgramsApart, ARunThatCannotTellAnotherRunsLifeLockAsksNoNumberForOrders
         qlktest::Lose(locks[0], how);
 
         const std::filesystem::path report = folder_.File("second");
-        const pid_t second = qlktest::StartChildTest("NumberClaimChild.NumbersWhatItCanAndSaysWhatItFound",
-                                                     {std::string(kClaimFolderVariable) + "=" + folder_.Path().string(),
-                                                      std::string(kReportVariable) + "=" + report.string()},
-                                                     -1, -1, qlktest::OwnPidNamespaceAsAnotherUser());
+        const pid_t second = qlktest::StartChildTest(
+            "NumberClaimChild.NumbersWhatItCanAndSaysWhatItFound",
+            {std::string(kClaimFolderVariable) + "=" + folder_.Path().string(),
+             std::string(kReportVariable) + "=" + report.string()},
+            -1, -1, asAnotherUser ? qlktest::OwnPidNamespaceAsAnotherUser() : std::vector<std::string>{});
         ASSERT_NE(second, 0);
         EXPECT_TRUE(qlktest::Ends(second, std::chrono::seconds(60))) << "the second run never ended";
         std::map<std::string, int> asked;
@@ -558,7 +565,7 @@ protected:
                 if (std::this_thread::get_id() == journalWriter && filling > 0 && now >= filling && !full)
                     full.emplace(std::filesystem::file_size(journal) + 30);
             };
-            const std::string station = qlk::os::HostName() + ":" + std::to_string(::getpid()) + ":child";
+            const std::string station = qlktest::StationOfThisMachine(::getpid(), "child");
             Program p(folder_, station);
             journal = JournalFileOf(station);
             auto traced = [&step](TADOConnection& db) {

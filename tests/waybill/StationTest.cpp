@@ -19,7 +19,11 @@
 #include "platform/os/LifeLock.h"
 #include "platform/os/System.h"
 #include "support/ChildTest.h"
+#include "support/LifeLocks.h"
 #include "support/ProgramFolder.h"
+#include "support/SqliteProbe.h"
+#include "support/StartedProgram.h"
+#include "waybill/domain/NumberRecovery.h"
 #include "waybill/domain/NumberStore.h"
 
 // A named namespace: the test programs are built as one unit, and its names stay here.
@@ -89,6 +93,14 @@ TEST(Station, EndsWithAFreeLifeLockOrWhereNoLockCanBeTakenWithItsProcessInThisPi
     // A station whose program was killed: its lock is left, free, though its process id now runs.
     const std::string killed = id(running, itsStart, here);
     End(Running(killed, folder.Path()));
+    // Programs of other machines that were killed, their locks left free: a file server may keep
+    // each machine's locks to that machine, so a lock free here may be held there.
+    const std::string otherMachine = "another-" + id(gone, itsStart, here);
+    End(Running(otherMachine, folder.Path()));
+    const std::string otherDevice = id(gone, itsStart, ":0123456789AB:" + pidNamespace);
+    End(Running(otherDevice, folder.Path()));
+    const std::string olderForm = host + ":" + std::to_string(gone) + ":token-of-an-older-form";
+    End(Running(olderForm, folder.Path()));
 
     const struct {
         const char* station;
@@ -118,18 +130,27 @@ TEST(Station, EndsWithAFreeLifeLockOrWhereNoLockCanBeTakenWithItsProcessInThisPi
         {"an ended program that names no pid namespace", id(gone, itsStart, ":" + device), LifeState::Unknown,
          LifeState::Unknown},
         {"an ended program, older form", id(gone, "", ""), LifeState::Unknown, LifeState::Unknown},
+        {"another machine's, its lock left free", otherMachine, LifeState::Unknown, LifeState::Unknown},
+        {"a machine of this name but another identity, its lock left free", otherDevice, LifeState::Unknown,
+         LifeState::Unknown},
+        {"one that names no machine identity, its lock left free", olderForm, LifeState::Unknown, LifeState::Unknown},
+    };
+    // Each record names the file its station's lock is on.
+    auto lockOf = [&](const std::string& station) {
+        return qlktest::IdentityAt(Station::LifeFile(station, folder.Path()));
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Station::LifeOf(c.id, folder.Path()), c.inLockingFolder) << c.station << ": " << c.id;
-        EXPECT_EQ(Station::Ended(c.id, folder.Path()), c.inLockingFolder == LifeState::Free) << c.station;
+        EXPECT_EQ(Station::LifeOf(c.id, folder.Path(), lockOf(c.id)), c.inLockingFolder) << c.station << ": " << c.id;
+        EXPECT_EQ(Station::Ended(c.id, folder.Path(), lockOf(c.id)), c.inLockingFolder == LifeState::Free) << c.station;
     }
     qlk::os::AssumeLocking(folder.Path(), qlk::os::FolderLocking::Fails);
     for (const auto& c : cases)
-        EXPECT_EQ(Station::LifeOf(c.id, folder.Path()), c.whereNothingLocks)
+        EXPECT_EQ(Station::LifeOf(c.id, folder.Path(), lockOf(c.id)), c.whereNothingLocks)
             << c.station << ", where nothing locks: " << c.id;
+    const std::string elsewhereLock = lockOf(elsewhere);
     for (pid_t child : {running, holder, reusedHolder}) End(child);
     qlk::os::AssumeLocking(folder.Path(), qlk::os::FolderLocking::Works);
-    EXPECT_TRUE(Station::Ended(elsewhere, folder.Path())) << "its program ended";
+    EXPECT_TRUE(Station::Ended(elsewhere, folder.Path(), elsewhereLock)) << "its program ended";
 }
 
 // Two holders of one station in one program share its lock: it stays held until both let go.
@@ -139,18 +160,20 @@ TEST(Station, ALifeLockStaysWhileAnyOfItsHoldersLives) {
     if (gone == 0) ::_exit(0);
     ::waitpid(gone, nullptr, 0);
     // Its process id, gone here, would say it ended.
-    const std::string station = qlk::os::HostName() + ":" + std::to_string(gone) + ":shared";
+    const std::string station = qlktest::StationOfThisMachine(gone, "shared");
     auto first = Station::HoldLife(station, folder.Path());
     auto second = Station::HoldLife(station, folder.Path());
     ASSERT_TRUE(first->Held());
+    EXPECT_EQ(second->Identity(), first->Identity());
+    const std::string lock = first->Identity();
     first.reset();
-    EXPECT_FALSE(Station::Ended(station, folder.Path()));
+    EXPECT_FALSE(Station::Ended(station, folder.Path(), lock));
     second.reset();
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path())) << "the lock went with its last holder";
 }
 
 const char* const kKeptLifeFolderVariable = "QLK_TEST_KEPT_LIFE_FOLDER";
-const char* const kKeptLifeStation = "kept-station";
+const std::string kKeptLifeStation = qlktest::StationOfThisMachine(1, "kept");
 
 // The child of the test below: a program whose holder keeps its life until the exit, and which
 // then ends as a program does, through its destructors.
@@ -160,8 +183,9 @@ TEST(StationChild, HoldsALifeUntilItsExit) {
     auto life = Station::HoldLife(kKeptLifeStation, folder);
     ASSERT_TRUE(life->Held());
     Station::HoldLifeUntilExit(life);
+    const std::string lock = life->Identity();
     life.reset();
-    EXPECT_EQ(Station::LifeOf(kKeptLifeStation, folder), qlk::os::LifeState::Held) << "let go of before the exit";
+    EXPECT_EQ(Station::LifeOf(kKeptLifeStation, folder, lock), qlk::os::LifeState::Held) << "let go of before the exit";
 }
 
 // A holder that leaves a record under its station keeps the lock until its process ends, and the
@@ -175,7 +199,8 @@ TEST(Station, ALifeHeldUntilTheExitIsFreeAfterItsExit) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's status " << status;
-    EXPECT_EQ(Station::LifeOf(kKeptLifeStation, folder.Path()), qlk::os::LifeState::Free);
+    const std::string lock = qlktest::IdentityAt(Station::LifeFile(kKeptLifeStation, folder.Path()));
+    EXPECT_EQ(Station::LifeOf(kKeptLifeStation, folder.Path(), lock), qlk::os::LifeState::Free);
 }
 
 // The life locks programs cut off left behind go once no claim and no import record names their
@@ -225,6 +250,62 @@ TEST(Station, TheLifeLocksOfEndedProgramsGoOnceNoRecordNamesThem) {
         if (c.stays) staying.insert(Station::LifeFile(c.station, folder.Path()).filename().string());
     EXPECT_EQ(left, staying);
     for (pid_t holder : running) End(holder);
+}
+
+// A claim holds its order while its program may still be numbering it. The start lets go of the
+// claims of a program proven ended; those of a program that cannot be told running or ended
+// (another machine's, whose lock looks free here but may be held there; one whose lock file is
+// gone) stay, and the start asks, 否 its default, at every start; 是 lets them go. A running
+// program's claim stays whatever the answer.
+TEST(Station, AClaimOfAProgramNotProvenEndedHoldsItsOrderUntilTheSellerSaysItEnded) {
+    qlktest::ProgramFolder folder;
+    const struct {
+        std::string station;
+        bool running, lockFile, asked;
+    } cases[] = {
+        {"another-machine:12:token:boot:0:0123456789AB:4026531836", false, true, true},
+        {qlktest::StationOfThisMachine(2, "lock-gone"), false, false, true},
+        {qlktest::StationOfThisMachine(3, "running"), true, true, false},
+        {qlktest::StationOfThisMachine(4, "ended"), false, true, false},
+    };
+    // Ended however the test ends.
+    struct Holders {
+        std::vector<pid_t> pids;
+        ~Holders() {
+            for (pid_t holder : pids) End(holder);
+        }
+    } running;
+    for (const auto& c : cases) {
+        const std::string tradeNo = "R" + std::to_string(&c - cases);
+        qlktest::Query(folder.OrderDb(), "insert into shou (tid,订单号,gid,姓名) values (?,?,1,'李四')",
+                       {tradeNo, tradeNo});
+        const pid_t holder = Running(c.station, folder.Path());
+        const std::string lock = qlktest::IdentityAt(Station::LifeFile(c.station, folder.Path()));
+        if (c.running)
+            running.pids.push_back(holder);
+        else
+            End(holder);
+        if (!c.lockFile) std::filesystem::remove(Station::LifeFile(c.station, folder.Path()));
+        qlktest::Query(folder.OrderDb(),
+                       "insert into waybill_claim (order_id,station,time,life_lock) "
+                       "select id,?,'2026-12-14 10:00:00',? from shou where 订单号=?",
+                       {c.station, lock, tradeNo});
+    }
+    auto claimed = [&] {
+        std::set<std::string> stations;
+        for (const auto& row : qlktest::Query(folder.OrderDb(), "select station from waybill_claim"))
+            stations.insert(row[0]);
+        return stations;
+    };
+    for (const int answer : {IDNO, IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "是" : "否");
+        qlktest::StartAnsweringItsQuestion(folder, answer,
+                                           qlk::waybill::NumbersPerhapsInUseQuestion({.claimsPerhapsInUse = 2}));
+        std::set<std::string> staying;
+        for (const auto& c : cases)
+            if (c.running || (c.asked && answer == IDNO)) staying.insert(c.station);
+        EXPECT_EQ(claimed(), staying);
+    }
 }
 
 }  // namespace stationtest

@@ -128,20 +128,62 @@ TEST_F(WaybillRules, AJournalAnotherRecoveryTakesBeforeItIsLockedIsOpenedAgain) 
     EXPECT_EQ(found, std::vector<std::string>{"YT700000009"});
 }
 
-// A journal file the program cannot open is another user's program's, which may still be numbering:
-// the start leaves it, and says so.
-TEST(NumberJournals, OneThatCannotBeOpenedIsLeftToItsProgramAndTheStartSaysSo) {
+// A journal file the program cannot tell its program's is another program's, which may still be
+// numbering: one it cannot open (another user's), or one with numbers that is not the file its
+// program locked (a copy a sync or restore tool renamed over it). The start keeps them and asks,
+// 否 its default, at every start; 是 takes the numbers of one it can read into their orders.
+TEST(NumberJournals, OneThatCannotBeToldItsProgramsIsKeptUntilTheSellerSaysItEnded) {
     qlktest::ProgramFolder folder;
-    const std::filesystem::path journal = folder.File("waybill-another-user.jnl");
-    std::ofstream(journal) << "1\tR1\t1\t圆通快递\tYT700000001\t2026-12-14 10:00:00\t\t0\n";
-    ::chmod(journal.c_str(), 0);
+    qlktest::Execute(folder.OrderDb(), "insert into shou (tid,订单号,gid,姓名) values ('R1','R1',1,'李四')");
+    const long long order = std::stoll(qlktest::Query(folder.OrderDb(), "select id from shou")[0][0]);
+    const std::filesystem::path unreadable = folder.File("waybill-another-user.jnl");
+    std::ofstream(unreadable) << "1\tR9\t1\t圆通快递\tYT700000009\t2026-12-14 10:00:00\t\t0\n";
+    ::chmod(unreadable.c_str(), 0);
+    const std::filesystem::path copied = folder.File("waybill-copied.jnl");
+    {
+        // A program that holds its journal with a number for R1; a copy is renamed over the file.
+        NumberJournalFile journal(folder.Path(), "copied");
+        journal.Append({.orderId = order,
+                        .tradeNo = "R1",
+                        .provider = 1,
+                        .templateName = "圆通快递",
+                        .number = "YT700000001",
+                        .time = "2026-12-14 10:00:00"});
+        std::filesystem::copy_file(copied, copied.string() + ".sync");
+        std::filesystem::rename(copied.string() + ".sync", copied);
+    }
     const qlktest::OwnPermissionsOnly asAnotherUser;
-    qlktest::StartedProgram program(folder);
-    program.Dialogs().AnswerMessage();
-    program.Start();
-    EXPECT_EQ(program.Dialogs().MessageTexts(),
-              std::vector<std::string>{"另一程序可能仍在获取单号，其已获取但未写入订单的单号均已保留，未收回。"});
-    EXPECT_TRUE(std::filesystem::exists(journal));
+    for (const int answer : {IDNO, IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "是" : "否");
+        qlktest::StartAnsweringItsQuestion(folder, answer, NumbersPerhapsInUseQuestion({.journalsPerhapsInUse = 1}));
+        EXPECT_TRUE(std::filesystem::exists(unreadable)) << "it cannot be read";
+        EXPECT_EQ(std::filesystem::exists(copied), answer == IDNO);
+        EXPECT_EQ(qlktest::Query(folder.OrderDb(), "select coalesce(快递单号,'') from shou")[0][0],
+                  answer == IDNO ? "" : "YT700000001");
+    }
+}
+
+// Another user's program that shares the folder tells a journal's lock and reads its numbers: the
+// file can be read by all, whatever the umask of its program, and the numbers of one left by an
+// ended program go into their orders.
+TEST_F(WaybillRules, AJournalIsReadByAnotherUsersProgramWhateverTheUmask) {
+    const mode_t umask = ::umask(077);
+    const std::filesystem::path path = folder_.File("waybill-another-user.jnl");
+    {
+        NumberJournalFile journal(folder_.Path(), "another-user");
+        journal.Append({.orderId = IdOf("R1"), .tradeNo = "R1", .provider = 1, .number = "YT700000001"});
+        ::umask(umask);
+        struct stat file {};
+        ASSERT_EQ(::stat(path.c_str(), &file), 0);
+        EXPECT_EQ(file.st_mode & 0777, 0644);
+    }
+    ::umask(umask);
+    ASSERT_EQ(::chown(path.c_str(), 1000, 1000), 0);
+    const qlktest::OwnPermissionsOnly asAnotherUser;
+    const RecoveryReport report = RecoverNumbers(db_, link_, folder_.Path().string() + "/");
+    EXPECT_EQ(report.journalsPerhapsInUse, 0);
+    EXPECT_EQ(Column("R1", "快递单号"), "YT700000001");
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 // A disk that fills while a number's line is written: the part written is cut back, the number

@@ -341,7 +341,8 @@ TableDef WaybillJournal() {
 }
 
 // The order a running program is getting a number for, so another program on the same order
-// file leaves it alone.
+// file leaves it alone; with which file the program's life lock is on ("device:inode"), so its
+// end is told on that very file.
 TableDef WaybillClaim() {
     return {"waybill_claim",
             DbFile::Order,
@@ -349,6 +350,7 @@ TableDef WaybillClaim() {
                 {"order_id", kInt},
                 {"station", kText},
                 {"time", kTextTime},
+                {"life_lock", kText},
             },
             {{"index_waybill_claim", {"order_id"}, true}}};
 }
@@ -357,8 +359,10 @@ TableDef WaybillClaim() {
 // slice of rows; the run's end removes them. Rows a program left here when it was cut off
 // are taken out of shou again at its machine's next start, unless they changed since: each
 // range keeps a digest of every row as it was stored, over the columns shou had then (a column
-// added later holds its default, which is no change); and whether importing the file again asks
-// to skip the orders kept.
+// added later holds its default, which is no change); whether importing the file again asks
+// to skip the orders kept; and which file the run's life lock is on ("device:inode"), so its end
+// is told on that very file. A run records itself as it begins, with no rows (first_id after
+// last_id), so no other run takes its file meanwhile.
 TableDef ImportJournal() {
     return {"import_journal",
             DbFile::Order,
@@ -372,6 +376,7 @@ TableDef ImportJournal() {
                 {"digests", kText},
                 {"columns", kText},
                 {"skip_offered", kYesNo},
+                {"life_lock", kText},
             },
             {{"index_import_journal_station", {"station"}, false}}};
 }

@@ -118,6 +118,12 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
         regions.emplace(connection);
         file.UseRegions(*regions);
         journal.emplace(connection, settings.path, ImportAgain::StoresAgain);
+    } catch (const EFileInImport& e) {
+        qlk::os::LogSwallowed("fixed-format import could not start", e);
+        outcome.notStarted = true;
+        outcome.fileInImport = e.File();
+        outcome.failure = e.what();
+        return outcome;
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("fixed-format import could not start", e);
         outcome.notStarted = true;

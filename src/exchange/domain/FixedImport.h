@@ -32,6 +32,7 @@ struct FixedImportOutcome {
     // The order file could not be opened for the run (its connection, row writer or region
     // table): no row was written.
     bool notStarted = false;
+    std::string fileInImport;  // not started: another run imports a file of this name
     // A failure ended the run: the file line of the first row not stored and the technical
     // reason.
     int failedLine = 0;

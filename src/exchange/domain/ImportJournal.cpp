@@ -52,8 +52,8 @@ LeftBehind& RecordsLeftBehind() {
     return records;
 }
 
-const std::vector<std::string> kJournalColumns = {"station", "file",    "first_id",    "last_id",
-                                                  "digests", "columns", "skip_offered"};
+const std::vector<std::string> kJournalColumns = {"station", "file",    "first_id",     "last_id",
+                                                  "digests", "columns", "skip_offered", "life_lock"};
 
 // ---- what a row holds
 
@@ -348,8 +348,33 @@ void RequireJournal(TADOConnection& orders) {
 
 const std::string& ThisStation() { return qlk::waybill::Station::ThisProcess().id; }
 
-void DeleteRecord(TADOConnection& orders) {
-    orders.Execute("delete from import_journal where station=?", {Variant(ThisStation())});
+// A record this program left of another file is no part of this run: it is taken out before the
+// program's next import.
+void DeleteRecord(TADOConnection& orders, const std::string& file) {
+    orders.Execute("delete from import_journal where station=? and file=?", {Variant(ThisStation()), Variant(file)});
+}
+
+// A recorded run as its program's life tells it: its station and the file its life lock is on.
+struct RecordedRun {
+    std::string station, file, lock;
+};
+
+// Each recorded run once, in the order they began; of the file named `file` only, when one is named.
+std::vector<RecordedRun> RecordedRuns(TADOConnection& orders, const std::string& file = {}) {
+    std::vector<RecordedRun> runs;
+    qlk::data::CachedStatement statement = orders.Prepared(
+        "select station,file,coalesce(life_lock,'') from import_journal where ?='' or file=? "
+        "group by station,file,coalesce(life_lock,'') order by min(id)");
+    statement->Bind(1, Variant(file));
+    statement->Bind(2, Variant(file));
+    while (statement->Step())
+        runs.push_back({statement->ColumnCell(0).ToString(), statement->ColumnCell(1).ToString(),
+                        statement->ColumnCell(2).ToString()});
+    return runs;
+}
+
+qlk::os::LifeState LifeOfRun(const RecordedRun& run, const std::filesystem::path& folder) {
+    return qlk::waybill::Station::LifeOf(run.station, folder, run.lock);
 }
 
 // The records of orders in part that the run of `station` on `file` kept as its own become the
@@ -366,6 +391,10 @@ void SettleParts(TADOConnection& orders, const std::string& station, const std::
 }
 
 }  // namespace
+
+std::string FileInImportText(const std::string& file) {
+    return "另一程序正在导入“" + file + "”，请等它导入完毕后再导入这个文件。本次导入未开始，订单数据未改动。";
+}
 
 // How the order table keeps a row, for the digest of a row from the values the import bound: a
 // bound value as SQLite stores it where the column's type leaves it as it is, a column left out
@@ -462,6 +491,7 @@ ImportJournal::ImportJournal(TADOConnection& orders, const std::string& path, Im
       layout_(std::make_unique<Layout>()) {
     RequireJournal(orders_);
     life_ = qlk::waybill::Station::HoldLife(ThisStation(), orders_.DatabaseFile().parent_path());
+    lock_ = life_->Identity();
     qlk::data::CachedStatement info = orders_.Prepared("select name,type,dflt_value,pk from pragma_table_info('shou')");
     int keys = 0, idColumn = -1;
     while (info->Step()) {
@@ -481,6 +511,18 @@ ImportJournal::ImportJournal(TADOConnection& orders, const std::string& path, Im
     // Only a key of one INTEGER column is the row's id.
     if (keys == 1) layout_->idColumn = idColumn;
     for (const std::string& name : layout_->columns) columnList_ += (columnList_.empty() ? "" : ",") + name;
+    // The run takes its file as it begins, before it stores anything: no two runs import one file
+    // at a time, whichever programs run them. Any record of the file is another run's: a running
+    // one, or one the start (or the user) has yet to take out, whose rows this run would add to.
+    TADOTransaction transaction(&orders_);
+    if (!RecordedRuns(orders_, file_).empty()) throw EFileInImport(file_);
+    orders_.Execute(
+        "insert into import_journal (station,file,first_id,last_id,time,digests,columns,skip_offered,life_lock) "
+        "values (?,?,1,0,?,'',?,?,?)",
+        {Variant(ThisStation()), Variant(file_), Variant(DateTimeToText(Now())), Variant(columnList_),
+         Variant(skipOffered_ ? 1LL : 0LL), Variant(lock_)});
+    transaction.Commit();
+    recorded_ = true;
 }
 
 ImportJournal::~ImportJournal() {
@@ -551,27 +593,24 @@ void ImportJournal::StoredWhole(const std::string& number) {
 }
 
 void ImportJournal::Commit(bool runEnds) {
-    const bool recording = !runEnds && !slice_.empty();
     if (runEnds) {
-        if (recorded_) DeleteRecord(orders_);
+        if (recorded_) DeleteRecord(orders_, file_);
         if (partsRecorded_ || partsPending_) SettleParts(orders_, ThisStation(), file_);
     } else {
         const std::string time = DateTimeToText(Now());
         for (const IdRange& range : slice_)
             orders_.Execute(
-                "insert into import_journal (station,file,first_id,last_id,time,digests,columns,skip_offered) "
-                "values (?,?,?,?,?,?,?,?)",
+                "insert into import_journal (station,file,first_id,last_id,time,digests,columns,skip_offered,"
+                "life_lock) values (?,?,?,?,?,?,?,?,?)",
                 {Variant(ThisStation()), Variant(file_), Variant(range.first), Variant(range.last), Variant(time),
-                 Variant(range.digests), Variant(columnList_), Variant(skipOffered_ ? 1LL : 0LL)});
+                 Variant(range.digests), Variant(columnList_), Variant(skipOffered_ ? 1LL : 0LL), Variant(lock_)});
     }
     orders_.CommitTrans();
     slice_.clear();
-    if (runEnds) {
+    if (runEnds)
         recorded_ = partsRecorded_ = false;
-    } else {
-        recorded_ = recorded_ || recording;
+    else
         partsRecorded_ = partsRecorded_ || partsPending_;
-    }
     partsPending_ = false;
 }
 
@@ -587,7 +626,7 @@ bool ImportJournal::End() noexcept {
     if (!recorded_ && !partsRecorded_) return true;
     try {
         TADOTransaction transaction(&orders_);
-        if (recorded_) DeleteRecord(orders_);
+        if (recorded_) DeleteRecord(orders_, file_);
         if (partsRecorded_) SettleParts(orders_, ThisStation(), file_);
         transaction.Commit();
         recorded_ = partsRecorded_ = false;
@@ -598,7 +637,7 @@ bool ImportJournal::End() noexcept {
     return !recorded_;
 }
 
-std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo which) {
+std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo which, const std::string& file) {
     RequireJournal(orders);
     const std::filesystem::path folder = orders.DatabaseFile().parent_path();
     struct Record {
@@ -606,41 +645,51 @@ std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo w
         Variant digests, columns;
     };
     struct CutOffRun {
-        std::string station, file;
+        std::string station, file, lock;
         std::vector<Record> records;
         UndoneImport undone;
     };
-    std::map<std::string, bool> ended;
-    auto toUndo = [&](const std::string& station) {
+    std::map<std::pair<std::string, std::string>, qlk::os::LifeState> lives;
+    auto toUndo = [&](const std::string& station, const std::string& lock) {
         switch (which) {
         case RunsToUndo::Every: return true;
         case RunsToUndo::LeftByThisProgram: return station == ThisStation();
-        case RunsToUndo::CutOff: break;
+        case RunsToUndo::CutOff:
+        case RunsToUndo::EndedByTheUser: break;
         }
-        // A program still running, or one that cannot be told: not this start's to judge. Judged once
-        // a station, however many records it left.
-        auto judged = ended.find(station);
-        if (judged == ended.end()) judged = ended.emplace(station, qlk::waybill::Station::Ended(station, folder)).first;
-        return judged->second;
+        // A program still running, or one that cannot be told: not this start's to judge, unless the
+        // user says it ended. Judged once a station, however many records it left.
+        auto judged = lives.find({station, lock});
+        if (judged == lives.end())
+            judged = lives.emplace(std::pair{station, lock}, LifeOfRun({station, {}, lock}, folder)).first;
+        return judged->second == qlk::os::LifeState::Free ||
+               (which == RunsToUndo::EndedByTheUser && judged->second == qlk::os::LifeState::Unknown);
     };
     std::vector<CutOffRun> runs;
     {
         TADOQuery records;
         records.SetConnection(&orders);
         records.SQL()->SetText(
-            "select station,file,first_id,last_id,digests,columns,skip_offered from import_journal order by id");
+            "select station,file,first_id,last_id,digests,columns,skip_offered,coalesce(life_lock,'') as lock "
+            "from import_journal order by id");
         records.Open();
         for (; !records.Eof(); records.Next()) {
             const std::string station = records.FieldByName("station")->AsString();
-            const std::string file = records.FieldByName("file")->AsString();
-            if (!toUndo(station)) continue;
-            auto run = std::find_if(runs.begin(), runs.end(),
-                                    [&](const CutOffRun& r) { return r.station == station && r.file == file; });
-            if (run == runs.end()) run = runs.insert(runs.end(), CutOffRun{station, file, {}, {file}});
+            const std::string named = records.FieldByName("file")->AsString();
+            const std::string lock = records.FieldByName("lock")->AsString();
+            if ((!file.empty() && named != file) || !toUndo(station, lock)) continue;
+            auto run = std::find_if(runs.begin(), runs.end(), [&](const CutOffRun& r) {
+                return r.station == station && r.file == named && r.lock == lock;
+            });
+            if (run == runs.end()) run = runs.insert(runs.end(), CutOffRun{station, named, lock, {}, {named}});
             run->undone.skipOffered = records.FieldByName("skip_offered")->AsInteger() != 0;
-            run->records.push_back({records.FieldByName("first_id")->AsLargeInt(),
-                                    records.FieldByName("last_id")->AsLargeInt(),
-                                    records.FieldByName("digests")->Value(), records.FieldByName("columns")->Value()});
+            const long long first = records.FieldByName("first_id")->AsLargeInt();
+            const long long last = records.FieldByName("last_id")->AsLargeInt();
+            // The record a run begins with holds no rows.
+            if (first > last) continue;
+            run->undone.storedRows = true;
+            run->records.push_back(
+                {first, last, records.FieldByName("digests")->Value(), records.FieldByName("columns")->Value()});
         }
     }
     if (runs.empty()) {
@@ -687,8 +736,8 @@ std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo w
                                {Variant(run.station), Variant(run.file), Variant(number)});
         }
         SettleParts(orders, run.station, run.file);
-        orders.Execute("delete from import_journal where station=? and file=?",
-                       {Variant(run.station), Variant(run.file)});
+        orders.Execute("delete from import_journal where station=? and file=? and coalesce(life_lock,'')=?",
+                       {Variant(run.station), Variant(run.file), Variant(run.lock)});
         undone.push_back(run.undone);
     }
     transaction.Commit();
@@ -707,19 +756,39 @@ int OrdersInPart(TADOConnection& orders, const std::string& file) {
 std::vector<std::string> ImportsPerhapsRunning(TADOConnection& orders) {
     const std::filesystem::path folder = orders.DatabaseFile().parent_path();
     std::vector<std::string> files;
-    qlk::data::CachedStatement runs =
-        orders.Prepared("select station,file from import_journal group by station,file order by min(id)");
-    while (runs->Step()) {
-        const std::string file = runs->ColumnCell(1).ToString();
-        if (qlk::waybill::Station::LifeOf(runs->ColumnCell(0).ToString(), folder) == qlk::os::LifeState::Unknown &&
-            std::find(files.begin(), files.end(), file) == files.end())
-            files.push_back(file);
-    }
+    for (const RecordedRun& run : RecordedRuns(orders))
+        if (LifeOfRun(run, folder) == qlk::os::LifeState::Unknown &&
+            std::find(files.begin(), files.end(), run.file) == files.end())
+            files.push_back(run.file);
     return files;
+}
+
+std::optional<qlk::os::LifeState> ImportOfFile(TADOConnection& orders, const std::string& path) {
+    RequireJournal(orders);
+    const std::filesystem::path folder = orders.DatabaseFile().parent_path();
+    std::optional<qlk::os::LifeState> worst;
+    // Running before cannot be told, before ended.
+    auto rank = [](qlk::os::LifeState state) {
+        return state == qlk::os::LifeState::Held ? 2 : state == qlk::os::LifeState::Unknown ? 1 : 0;
+    };
+    for (const RecordedRun& run : RecordedRuns(orders, std::filesystem::path(path).filename().string())) {
+        const qlk::os::LifeState state = LifeOfRun(run, folder);
+        if (!worst || rank(state) > rank(*worst)) worst = state;
+    }
+    return worst;
 }
 
 std::string ImportPerhapsRunningText(const std::string& file) {
     return "另一程序可能仍在导入“" + file + "”，其已导入的订单均已保留，未撤销。";
+}
+
+std::string ImportPerhapsRunningQuestion(const std::string& file) {
+    return ImportPerhapsRunningText(file) + "如确定那个程序已经结束，是否撤销其导入的订单？";
+}
+
+std::string ImportFilePerhapsRunningQuestion(const std::string& file) {
+    return ImportPerhapsRunningText(file) +
+           "如确定那个程序已经结束，是否撤销其导入的订单后再导入这个文件？选“否”则本次不导入，订单数据不变。";
 }
 
 std::string UndoneImportText(const UndoneImport& undone) {

@@ -8,7 +8,9 @@
 // import, or at the next start. A row that
 // changed since the import wrote it (merged with another order, numbered, printed, shipped,
 // edited) stays, and with it every row of its order. A run whose program is not proven ended
-// (another computer's, one whose life lock cannot be read) is left alone. The orders a run stored
+// (another computer's, one whose life lock cannot be read or is not the file it locked) is left
+// alone, unless the user says it ended. A run records itself as it begins, so one file is
+// imported by one run at a time. The orders a run stored
 // in part (lines stored before the last of their order came, which the run then did not reach)
 // are recorded with its rows and outlive its end, so that importing the same file again can give
 // them the lines they lack; an undo takes the records of the orders it takes out.
@@ -16,15 +18,15 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/os/LifeLock.h"
+#include "platform/text/SysUtils.h"
+
 class TADOConnection;
 class Variant;
-
-namespace qlk::os {
-class LifeLock;
-}
 
 namespace qlk::exchange {
 
@@ -38,11 +40,25 @@ inline constexpr int kImportPauseMs = 20;
 // new number, so its orders come again.
 enum class ImportAgain { AsksToSkipStored, StoresAgain };
 
+// Another run has recorded the file: the import must not begin.
+class EFileInImport : public Exception {
+public:
+    explicit EFileInImport(const std::string& file)
+        : Exception("another run imports " + file + ", or has yet to be taken out"), file_(file) {}
+    const std::string& File() const { return file_; }
+
+private:
+    std::string file_;
+};
+// What the user is told when another run imports the file named `file`.
+std::string FileInImportText(const std::string& file);
+
 class ImportJournal {
 public:
     // Raises ESchemaMissing when the order file has no journal yet (an older layout): the
-    // import cannot keep its record and must not begin. Writes nothing. Holds this program's
-    // life lock beside the order file while it lives, so other programs see the run live.
+    // import cannot keep its record and must not begin. Records the run as begun, with no rows,
+    // unless the order file holds a record of a file of the same name (EFileInImport). Holds this
+    // program's life lock beside the order file while it lives, so other programs see the run live.
     ImportJournal(TADOConnection& orders, const std::string& path, ImportAgain again);
     ~ImportJournal();
     ImportJournal(const ImportJournal&) = delete;
@@ -92,9 +108,10 @@ private:
     // The order table's columns, the ones the digests cover, separated by commas.
     std::string columnList_;
     std::shared_ptr<const qlk::os::LifeLock> life_;
+    std::string lock_;  // the file the life lock is on
     std::unique_ptr<Layout> layout_;
     std::vector<IdRange> slice_;
-    bool recorded_ = false;  // committed ranges of this run are in the file
+    bool recorded_ = false;  // the run's record is in the file, from its begin to its end
     // Records of orders in part that this run keeps as its own: in the open transaction, and
     // committed.
     bool partsPending_ = false;
@@ -109,6 +126,7 @@ struct UndoneImport {
     // changed after the import.
     std::vector<std::string> keptNumbers;
     bool skipOffered = false;  // importing its file again asks whether to skip the kept orders
+    bool storedRows = false;   // it recorded rows: it had stored some before it was cut off
 };
 
 // Which recorded runs an undo takes out.
@@ -116,13 +134,16 @@ enum class RunsToUndo {
     CutOff,             // those whose program has ended
     LeftByThisProgram,  // this program's, whose end it could not record: none of them goes on
     Every,              // all of them: in a copy of the order file no run goes on
+    EndedByTheUser,     // those not seen running: the user says their program ended
 };
 
 // Takes out, in one transaction, the rows and records of every run whose program is proven ended
-// (qlk::waybill::Station::LifeOf): a run whose program cannot be told ended stays.
+// (qlk::waybill::Station::LifeOf): a run whose program cannot be told ended stays; of the file
+// named `file` only, when one is named.
 // Raises ESchemaMissing when the order file has no journal, EDatabaseError when the file
 // cannot be written (nothing is then taken out).
-std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo which = RunsToUndo::CutOff);
+std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo which = RunsToUndo::CutOff,
+                                            const std::string& file = {});
 
 // How many orders of file `file` (its name, as its runs record it) the order file holds in part.
 int OrdersInPart(TADOConnection& orders, const std::string& file);
@@ -135,5 +156,16 @@ std::string UndoneImportText(const UndoneImport& undone);
 std::vector<std::string> ImportsPerhapsRunning(TADOConnection& orders);
 // What the start tells the user of such a run.
 std::string ImportPerhapsRunningText(const std::string& file);
+// What the start asks of such a run: 是 takes it out (RunsToUndo::EndedByTheUser), 否 (the default)
+// keeps it.
+std::string ImportPerhapsRunningQuestion(const std::string& file);
+// What an import of the file asks of such a run of a file of the same name: 是 takes it out and the
+// import goes on, 否 (the default) stores nothing.
+std::string ImportFilePerhapsRunningQuestion(const std::string& file);
+
+// How the recorded runs of a file named as the one at `path` stand, for an import of it about to begin:
+// Held when one is seen running, else Unknown when one cannot be told running or ended, else Free;
+// nothing when none is recorded. Raises ESchemaMissing when the order file has no journal.
+std::optional<qlk::os::LifeState> ImportOfFile(TADOConnection& orders, const std::string& path);
 
 }  // namespace qlk::exchange

@@ -208,6 +208,25 @@ bool NamesOpenFile(const std::string& path, int fd) {
     return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
+std::string IdentityOfOpenFile(int fd) {
+    struct stat open {};
+    if (::fstat(fd, &open) != 0) return {};
+    return std::to_string(static_cast<unsigned long long>(open.st_dev)) + ":" +
+           std::to_string(static_cast<unsigned long long>(open.st_ino));
+}
+
+int OpenRegularFile(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat open {};
+    if (::fstat(fd, &open) != 0 || !S_ISREG(open.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
 bool FlushFolder(const std::string& folder) {
     const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return false;

@@ -53,6 +53,13 @@ bool IsDiskFull(const std::exception& error);
 // Whether `path` still names the file open as `fd`: another program may have removed or replaced
 // the name since the file was opened.
 bool NamesOpenFile(const std::string& path, int fd);
+// Which file `fd` is, as "device:inode": the same text is the same file on this machine, under
+// whatever name; empty when it cannot be told.
+std::string IdentityOfOpenFile(int fd);
+// Opens `path` with `flags` (open(2)'s, without O_CREAT) only where the name itself is a regular
+// file: a link, a folder, a device or a pipe gives -1, errno ELOOP or EINVAL. Never waits on what
+// it opens.
+int OpenRegularFile(const std::string& path, int flags);
 
 // Makes the folder's own changes (files created, renamed or removed in it) reach the disk.
 // False when the folder cannot be opened or flushed.

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 
 #include "platform/os/Files.h"
@@ -119,6 +120,7 @@ LifeLock::LifeLock(std::filesystem::path file) : file_(std::move(file)) {
         }
         if (::rename(staged.c_str(), file_.c_str()) == 0) {
             fd_ = fd;
+            identity_ = IdentityOfOpenFile(fd);
             return;
         }
         const int error = errno;
@@ -139,20 +141,50 @@ LifeLock::~LifeLock() {
     ::close(fd_);
 }
 
-LifeState LifeOf(const std::filesystem::path& file) {
-    // Read-only: a lock is told to all who can read its file, not only to those who can write it.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+// What a program says once of each lock file it cannot tell: a run's records may ask again and again.
+void LogOnce(const std::filesystem::path& file, const std::string& why) {
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    const std::string text = "life lock " + file.string() + " tells nothing: " + why;
+    std::lock_guard lock(mutex);
+    if (said.insert(text).second) Log(text);
+}
+
+// The lock on `file`, opened read-only (a lock is told to all who can read its file, not only to
+// those who can write it), when the name is a regular file. Free only on the file `identity`
+// names, where one is given: a held lock is its holder's on whichever file, as no other program
+// locks a file of that name, but a copy put in its place is free while its holder still runs.
+LifeState LockOnFile(const std::filesystem::path& file, const std::string* identity) {
+    const int fd = OpenRegularFile(file.string(), O_RDONLY);
     if (fd < 0) {
-        if (errno != ENOENT) Log("life lock " + file.string() + " not opened: " + std::strerror(errno));
+        if (errno == ELOOP || errno == EINVAL)
+            LogOnce(file, "it is a link or no regular file");
+        else if (errno != ENOENT)
+            LogOnce(file, std::string("not opened: ") + std::strerror(errno));
         return LifeState::Unknown;
     }
     const LifeState state = TestLock(fd, file);
+    const bool itsFile = !identity || (!identity->empty() && IdentityOfOpenFile(fd) == *identity);
     ::close(fd);
+    if (state != LifeState::Free) return state;
+    if (!itsFile) {
+        LogOnce(file, identity->empty() ? "free, and its holder's record does not name the file it locked"
+                                        : "free, but another file than the one its holder locked");
+        return LifeState::Unknown;
+    }
     // Where a lock is not seen from another open of its file, no lock is ever seen held: free
     // there proves nothing.
-    if (state == LifeState::Free && LockingOf(file.parent_path()) != FolderLocking::Works) return LifeState::Unknown;
+    if (LockingOf(file.parent_path()) != FolderLocking::Works) return LifeState::Unknown;
     return state;
 }
+
+}  // namespace
+
+LifeState LifeOf(const std::filesystem::path& file, const std::string& identity) { return LockOnFile(file, &identity); }
+
+LifeState LifeOfFileThere(const std::filesystem::path& file) { return LockOnFile(file, nullptr); }
 
 FolderLocking LockingOf(const std::filesystem::path& folder) {
     const std::filesystem::path key = (folder / ".").lexically_normal();

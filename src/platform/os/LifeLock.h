@@ -5,6 +5,7 @@
 // belongs to the file's open description, not to the process, so neither another thread nor a
 // look at the file from the same process lets go of it.
 #include <filesystem>
+#include <string>
 
 namespace qlk::os {
 
@@ -21,10 +22,14 @@ public:
 
     bool Held() const { return fd_ >= 0; }
     const std::filesystem::path& File() const { return file_; }
+    // Which file the lock is on (IdentityOfOpenFile), for the records of its holder's runs, so that
+    // its lock is told only on this very file; empty when nothing is held.
+    const std::string& Identity() const { return identity_; }
 
 private:
     std::filesystem::path file_;
     int fd_ = -1;
+    std::string identity_;
 };
 
 enum class LifeState {
@@ -33,9 +38,15 @@ enum class LifeState {
     Unknown,  // no such file, one that cannot be read, or a file system that cannot tell
 };
 
-// Looks at the lock on `file` without waiting for it. Free only where files of its folder lock
-// (LockingOf): elsewhere a free lock may be a held one that is not seen.
-LifeState LifeOf(const std::filesystem::path& file);
+// Looks at the lock its holder took on `file` without waiting for it. Free only on that very file,
+// the one `identity` names (the lock's Identity(), as the holder's records keep it), and only
+// where files of its folder lock (LockingOf): elsewhere a free lock may be a held one that is not
+// seen. A link, a folder or a device at the name tells nothing; a held lock on a regular file
+// there is its holder's, whichever machine named the file it locked.
+LifeState LifeOf(const std::filesystem::path& file, const std::string& identity);
+// The lock on whatever regular file stands at `file` (never through a link): for clearing away
+// the lock files no record names. It tells nothing of a record's run.
+LifeState LifeOfFileThere(const std::filesystem::path& file);
 
 // Whether files in a folder can be locked at all.
 enum class FolderLocking {

@@ -24,11 +24,23 @@ NumberJournalFile& ProcessJournal(const std::string& appDir) {
     return journal;
 }
 
-RecoveryReport RecoverNumbers(TADOConnection& orders, const qlk::core::ServerLink& link, const std::string& appDir) {
+std::string NumbersPerhapsInUseQuestion(const RecoveryReport& report) {
+    const std::string held = std::to_string(report.claimsPerhapsInUse) + "个订单";
+    if (report.journalsPerhapsInUse == 0)
+        return "另一程序可能仍在为" + held +
+               "获取单号，这些订单暂时不能获取单号。如确定那个程序已经结束，"
+               "是否放开这些订单？";
+    const std::string text = "另一程序可能仍在获取单号，其已获取但未写入订单的单号均已保留，未收回。";
+    if (report.claimsPerhapsInUse == 0) return text + "如确定那个程序已经结束，是否收回这些单号？";
+    return text + "它正在处理的" + held + "暂时不能获取单号。如确定那个程序已经结束，是否收回这些单号并放开这些订单？";
+}
+
+RecoveryReport RecoverNumbers(TADOConnection& orders, const qlk::core::ServerLink& link, const std::string& appDir,
+                              OthersToTake which) {
     qlk::core::RequireColumns(orders, "waybill_journal", {"order_id", "number", "previous", "appended", "state"});
-    qlk::core::RequireColumns(orders, "waybill_claim", {"order_id", "station", "time"});
+    qlk::core::RequireColumns(orders, "waybill_claim", {"order_id", "station", "time", "life_lock"});
     NumberStore store = StoreOf(orders, link);
-    return RecoverIssuedNumbers(store, &ProcessJournal(appDir), appDir);
+    return RecoverIssuedNumbers(store, &ProcessJournal(appDir), appDir, which);
 }
 
 }  // namespace qlk::waybill

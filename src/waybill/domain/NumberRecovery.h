@@ -21,8 +21,14 @@ StorePlace StorePlaceOf(const TADOConnection& orders, const qlk::core::ServerLin
 // This program's journal file in its program folder `appDir`.
 NumberJournalFile& ProcessJournal(const std::string& appDir);
 
+// What the start asks when a recovery (`report`) left journal files or claims of other programs as
+// they are, since those programs may still be numbering: 是 takes them all the same, 否 (the
+// default) keeps them.
+std::string NumbersPerhapsInUseQuestion(const RecoveryReport& report);
+
 // Writes back what the journal files and table hold for orders that lack their numbers. Raises
 // ESchemaMissing, writing nothing, when the order file has no journal yet.
-RecoveryReport RecoverNumbers(TADOConnection& orders, const qlk::core::ServerLink& link, const std::string& appDir);
+RecoveryReport RecoverNumbers(TADOConnection& orders, const qlk::core::ServerLink& link, const std::string& appDir,
+                              OthersToTake which = OthersToTake::Ended);
 
 }  // namespace qlk::waybill

@@ -125,14 +125,20 @@ std::vector<std::string> StationFields(const std::string& id) {
     return fields;
 }
 
+// A station of this machine by its name and its device code; one that names no device code is
+// not known to be.
+bool OfThisMachine(const std::vector<std::string>& fields) {
+    static const std::string device = qlk::os::DeviceCode();
+    return fields.size() > kDevice && fields[kHost] == qlk::os::HostName() && fields[kDevice] == device;
+}
+
 // Only there does a station's process id name its process: a station of another machine, of
 // another pid namespace (a sandbox, a container), or one that does not name them is not this
 // process's to judge by its process.
 bool OfThisMachineAndPidNamespace(const std::vector<std::string>& fields) {
-    static const std::string device = qlk::os::DeviceCode();
     static const std::string pidNamespace = qlk::os::PidNamespace();
-    return fields.size() > kPidNamespace && fields[kHost] == qlk::os::HostName() && fields[kDevice] == device &&
-           !pidNamespace.empty() && fields[kPidNamespace] == pidNamespace;
+    return fields.size() > kPidNamespace && OfThisMachine(fields) && !pidNamespace.empty() &&
+           fields[kPidNamespace] == pidNamespace;
 }
 
 // Whether the process of a station of this machine and pid namespace has ended.
@@ -208,18 +214,22 @@ void Station::HoldLifeUntilExit(std::shared_ptr<const qlk::os::LifeLock> life) {
     kept->push_back(std::move(life));
 }
 
-qlk::os::LifeState Station::LifeOf(const std::string& id, const std::filesystem::path& folder) {
+qlk::os::LifeState Station::LifeOf(const std::string& id, const std::filesystem::path& folder,
+                                   const std::string& lock) {
     if (id == ThisProcess().id) return qlk::os::LifeState::Held;
-    const qlk::os::LifeState told = qlk::os::LifeOf(LifeFile(id, folder));
-    if (told != qlk::os::LifeState::Unknown) return told;
     const std::vector<std::string> fields = StationFields(id);
+    const qlk::os::LifeState told = qlk::os::LifeOf(LifeFile(id, folder), lock);
+    // A file server may keep each machine's locks to that machine: another machine's lock that
+    // looks free here may be held there.
+    if (told == qlk::os::LifeState::Free && !OfThisMachine(fields)) return qlk::os::LifeState::Unknown;
+    if (told != qlk::os::LifeState::Unknown) return told;
     if (!OfThisMachineAndPidNamespace(fields) || qlk::os::LockingOf(folder) != qlk::os::FolderLocking::Fails)
         return qlk::os::LifeState::Unknown;
     return ProcessEnded(fields) ? qlk::os::LifeState::Free : qlk::os::LifeState::Held;
 }
 
-bool Station::Ended(const std::string& id, const std::filesystem::path& folder) {
-    return LifeOf(id, folder) == qlk::os::LifeState::Free;
+bool Station::Ended(const std::string& id, const std::filesystem::path& folder, const std::string& lock) {
+    return LifeOf(id, folder, lock) == qlk::os::LifeState::Free;
 }
 
 void RemoveEndedLives(TADOConnection& orders) {
@@ -239,7 +249,7 @@ void RemoveEndedLives(TADOConnection& orders) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         if (!IsStagedLifeLock(entry.path()) && (!IsLifeLock(entry.path()) || named.contains(entry.path()))) continue;
-        if (qlk::os::LifeOf(entry.path()) != qlk::os::LifeState::Free) continue;
+        if (qlk::os::LifeOfFileThere(entry.path()) != qlk::os::LifeState::Free) continue;
         std::error_code removal;
         std::filesystem::remove(entry.path(), removal);
         if (removal)
@@ -332,13 +342,14 @@ ClaimResult NumberStore::Claim(long long orderId, const std::string& expected) {
     const Rows order = Select(db_, "select coalesce(快递单号,'') from shou where id=?", {Variant(orderId)});
     if (order.empty()) return ClaimResult::Gone;
     if (order[0][0].ToString() != expected) return ClaimResult::Numbered;
-    const Rows held = Select(db_, "select station from waybill_claim where order_id=?", {Variant(orderId)});
+    const Rows held =
+        Select(db_, "select station, coalesce(life_lock,'') from waybill_claim where order_id=?", {Variant(orderId)});
     if (!held.empty()) {
-        if (!Station::Ended(held[0][0].ToString(), folder_)) return ClaimResult::HeldElsewhere;
+        if (!Station::Ended(held[0][0].ToString(), folder_, held[0][1].ToString())) return ClaimResult::HeldElsewhere;
         db_.Execute("delete from waybill_claim where order_id=?", {Variant(orderId)});
     }
-    db_.Execute("insert into waybill_claim (order_id, station, time) values (?, ?, ?)",
-                {Variant(orderId), Variant(station_), Variant(NowText())});
+    db_.Execute("insert into waybill_claim (order_id, station, time, life_lock) values (?, ?, ?, ?)",
+                {Variant(orderId), Variant(station_), Variant(NowText()), Variant(life_->Identity())});
     return ClaimResult::Claimed;
 }
 
@@ -405,6 +416,19 @@ namespace {
 // The form of a number's time: with the longest number, the room its line needs.
 const char* const kTimeForm = "yyyy-MM-dd HH:mm:ss";
 
+// What a journal file's first line starts with: then, after a tab, the identity of the file its
+// program wrote. Not an entry: it has too few cells.
+const char* const kJournalHead = "qlk-journal";
+
+// Whether the journal text `text`, read from `fd`, names that very file on its first line.
+bool NamesItself(const std::string& text, int fd) {
+    const std::string head = std::string(kJournalHead) + '\t';
+    const std::size_t end = text.find('\n');
+    if (text.rfind(head, 0) != 0 || end == std::string::npos) return false;
+    const std::string identity = qlk::os::IdentityOfOpenFile(fd);
+    return !identity.empty() && text.compare(head.size(), end - head.size(), identity) == 0;
+}
+
 // Every byte at `at`; false with errno set when the disk takes only part of them.
 bool WriteAllAt(int fd, std::string_view bytes, long long at) {
     while (!bytes.empty()) {
@@ -437,7 +461,7 @@ NumberJournalFile::NumberJournalFile(std::filesystem::path folder, const std::st
     // is then taken on the file the name holds afterwards.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     for (;;) {
-        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd_ < 0) throw std::runtime_error("cannot open the waybill number journal " + path_.string());
         if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
             if (qlk::os::NamesOpenFile(path_.string(), fd_)) break;
@@ -451,6 +475,11 @@ NumberJournalFile::NumberJournalFile(std::filesystem::path folder, const std::st
         ::close(std::exchange(fd_, -1));
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    // Readable whatever the umask: another user's program that shares the folder tells it ended
+    // and takes its numbers, instead of naming it at every start.
+    if (::fchmod(fd_, 0644) != 0)
+        qlk::os::Log("waybill number journal " + path_.string() + " not made readable: " + std::strerror(errno));
+    head_ = std::string(kJournalHead) + '\t' + qlk::os::IdentityOfOpenFile(fd_) + '\n';
     // Said now, so the log outlives this journal and still hears of a number it could not write at the end.
     qlk::os::Log("waybill number journal " + path_.string() + " opened");
     end_ = std::max<off_t>(::lseek(fd_, 0, SEEK_END), 0);
@@ -484,8 +513,7 @@ void NumberJournalFile::Reserve(const IssuedNumber& shape) {
     const std::size_t length = Line(longest).size();
     if (room_ && room_->length >= length) return;
     room_.reset();
-    const long long at = end_;
-    WriteAtEnd(std::string(length - 1, ' ') + '\n');
+    const long long at = WriteAtEnd(std::string(length - 1, ' ') + '\n');
     room_ = Room{at, length};
 }
 
@@ -521,10 +549,12 @@ void NumberJournalFile::WriteKept() {
 }
 
 // A part of the bytes that the disk took is cut off again, so the next line starts on a line of its own.
-void NumberJournalFile::WriteAtEnd(const std::string& bytes) {
-    if (WriteAllAt(fd_, bytes, end_)) {
-        end_ += static_cast<long long>(bytes.size());
-        return;
+// The first line of the file names the file itself.
+long long NumberJournalFile::WriteAtEnd(const std::string& bytes) {
+    const std::string written = end_ == 0 ? head_ + bytes : bytes;
+    if (WriteAllAt(fd_, written, end_)) {
+        end_ += static_cast<long long>(written.size());
+        return end_ - static_cast<long long>(bytes.size());
     }
     const int error = errno;
     if (::ftruncate(fd_, end_) != 0) {
@@ -568,7 +598,7 @@ bool NumberJournalFile::Empty() const {
 
 int NumberJournalFile::TakeOrphans(const std::filesystem::path& folder,
                                    const std::function<void(const std::vector<IssuedNumber>&)>& take,
-                                   const std::filesystem::path& own) {
+                                   const std::filesystem::path& own, OthersToTake which) {
     int perhapsInUse = 0;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
@@ -576,11 +606,14 @@ int NumberJournalFile::TakeOrphans(const std::filesystem::path& folder,
         if (name.rfind("waybill-", 0) != 0 || entry.path().extension() != ".jnl" ||
             (!own.empty() && entry.path().filename() == own.filename()))
             continue;
-        const int fd = ::open(entry.path().c_str(), O_RDWR | O_CLOEXEC);
+        // Read-only where the file is another user's: its lock and its lines are told all the same.
+        int fd = qlk::os::OpenRegularFile(entry.path().string(), O_RDWR);
+        if (fd < 0 && errno == EACCES) fd = qlk::os::OpenRegularFile(entry.path().string(), O_RDONLY);
         if (fd < 0) {
             if (errno == ENOENT) continue;
-            qlk::os::Log("waybill number journal " + entry.path().string() +
-                         " left alone: not opened: " + std::strerror(errno));
+            qlk::os::Log("waybill number journal " + entry.path().string() + " left alone: " +
+                         (errno == ELOOP || errno == EINVAL ? std::string("a link or no regular file")
+                                                            : "not opened: " + std::string(std::strerror(errno))));
             ++perhapsInUse;
             continue;
         }
@@ -588,7 +621,18 @@ int NumberJournalFile::TakeOrphans(const std::filesystem::path& folder,
         // since its open here is no longer under its name.
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             if (qlk::os::NamesOpenFile(entry.path().string(), fd)) {
-                const std::vector<IssuedNumber> entries = ParseLines(ReadAll(fd));
+                const std::string text = ReadAll(fd);
+                const std::vector<IssuedNumber> entries = ParseLines(text);
+                // Only the very file its program locked proves that program ended: a copy that a sync
+                // or restore tool put in its place is free while the program may still write the
+                // file it holds.
+                if (!entries.empty() && which == OthersToTake::Ended && !NamesItself(text, fd)) {
+                    qlk::os::Log("waybill number journal " + entry.path().string() +
+                                 " left alone: not the file its program locked");
+                    ++perhapsInUse;
+                    ::close(fd);
+                    continue;
+                }
                 if (!entries.empty()) take(entries);
                 std::error_code removal;
                 std::filesystem::remove(entry.path(), removal);
@@ -608,14 +652,15 @@ int NumberJournalFile::TakeOrphans(const std::filesystem::path& folder,
 
 // ---- recovery
 
-RecoveryReport RecoverIssuedNumbers(NumberStore& store, NumberJournalFile* own, const std::filesystem::path& folder) {
+RecoveryReport RecoverIssuedNumbers(NumberStore& store, NumberJournalFile* own, const std::filesystem::path& folder,
+                                    OthersToTake which) {
     auto keepPending = [&store](const std::vector<IssuedNumber>& entries) {
         store.InTransaction([&] {
             for (const IssuedNumber& n : entries) store.Keep(n, KeptReason::Pending);
         });
     };
     const int journalsPerhapsInUse =
-        NumberJournalFile::TakeOrphans(folder, keepPending, own ? own->Path() : std::filesystem::path());
+        NumberJournalFile::TakeOrphans(folder, keepPending, own ? own->Path() : std::filesystem::path(), which);
     if (own && !own->Empty()) {
         keepPending(own->Entries());
         own->Clear();
@@ -655,10 +700,21 @@ RecoveryReport RecoverIssuedNumbers(NumberStore& store, NumberJournalFile* own, 
                 decide(KeptReason::Numbered);
             }
         }
-        for (const auto& row : Select(db, "select distinct station from waybill_claim", {})) {
+        for (const auto& row :
+             Select(db, "select station, coalesce(life_lock,''), count(*) from waybill_claim group by 1, 2", {})) {
             const std::string station = row[0].ToString();
-            if (station == store.StationId() || Station::Ended(station, store.OrderFolder()))
+            if (station == store.StationId()) {
                 db.Execute("delete from waybill_claim where station=?", {Variant(station)});
+                continue;
+            }
+            const qlk::os::LifeState life = Station::LifeOf(station, store.OrderFolder(), row[1].ToString());
+            if (life == qlk::os::LifeState::Held) continue;
+            if (life == qlk::os::LifeState::Unknown && which == OthersToTake::Ended) {
+                report.claimsPerhapsInUse += static_cast<int>(row[2].ToInt64());
+                continue;
+            }
+            db.Execute("delete from waybill_claim where station=? and coalesce(life_lock,'')=?",
+                       {Variant(station), row[1]});
         }
     });
     if (report.writtenBack > 0 || !report.kept.empty())

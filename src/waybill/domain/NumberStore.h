@@ -36,12 +36,16 @@ struct Station {
     // record for one of an ended program.
     static void HoldLifeUntilExit(std::shared_ptr<const qlk::os::LifeLock> life);
     // The station's program as far as it can be proven: running (Held), ended (Free) or Unknown.
-    // Its life lock in the order folder `folder` tells. Only where the folder's file system cannot
-    // lock at all does its process tell instead, and only for a station of this very machine and
-    // pid namespace; a lock file that is missing or cannot be read proves nothing.
-    static qlk::os::LifeState LifeOf(const std::string& id, const std::filesystem::path& folder);
+    // Its life lock in the order folder `folder` tells; free only on the very file its record names
+    // by `lock` (the lock's Identity() when the record was written), and only for a station of this
+    // machine, since a shared folder's locks may not cross machines. Only where the folder's file
+    // system cannot lock at all does its process tell instead, and only for a station of this very
+    // machine and pid namespace; a lock file that is missing, a free one that is another file, or one
+    // that cannot be read proves nothing.
+    static qlk::os::LifeState LifeOf(const std::string& id, const std::filesystem::path& folder,
+                                     const std::string& lock);
     // Whether the station's program is proven ended, so its claims and records hold nothing any more.
-    static bool Ended(const std::string& id, const std::filesystem::path& folder);
+    static bool Ended(const std::string& id, const std::filesystem::path& folder, const std::string& lock);
     // Where the station's life lock is in `folder`.
     static std::filesystem::path LifeFile(const std::string& id, const std::filesystem::path& folder);
 };
@@ -146,6 +150,13 @@ void RemoveEndedLives(TADOConnection& orders);
 // How long a claim holds when its station neither stores nor lets go of it.
 inline constexpr double kClaimLifeDays = 15.0 / (24 * 60);
 
+// What a recovery takes of other programs: their journal files and their claims.
+enum class OthersToTake {
+    Ended,         // those whose programs are proven ended
+    AlsoUnproven,  // also those that cannot be told their program's, unlocked, and the claims of
+                   // programs that cannot be told running: the user says they ended
+};
+
 // The program's own record of the numbers it was given and has not yet seen stored: one line
 // per number, written before anything else happens with it, so a killed program loses none.
 // It is emptied once the order file holds them. Each program keeps its own file in the program
@@ -181,11 +192,13 @@ public:
     const std::filesystem::path& Path() const { return path_; }
 
     // The entries of files whose programs have ended, but `own`'s; each file goes once `take` has
-    // them. A file whose lock cannot be told (it cannot be opened, or its file system cannot
-    // lock) is another program's that may still run: it stays, and is counted in the result.
+    // them. A file whose lock cannot be told (it cannot be opened, it is a link or no regular file,
+    // or its file system cannot lock), or one with entries that is not the file its program
+    // locked, is another program's that may still run: it stays, and is counted in the result,
+    // unless `which` takes the unlocked ones of those too.
     static int TakeOrphans(const std::filesystem::path& folder,
                            const std::function<void(const std::vector<IssuedNumber>&)>& take,
-                           const std::filesystem::path& own = {});
+                           const std::filesystem::path& own = {}, OthersToTake which = OthersToTake::Ended);
 
 private:
     struct Room {
@@ -193,10 +206,12 @@ private:
         std::size_t length = 0;
     };
     void WriteKept();
-    void WriteAtEnd(const std::string& bytes);
+    // Returns where `bytes` went.
+    long long WriteAtEnd(const std::string& bytes);
 
     std::filesystem::path path_;
     int fd_ = -1;
+    std::string head_;  // the first line: the file's own identity
     mutable std::mutex mutex_;
     long long end_ = 0;  // where the next line goes
     std::optional<Room> room_;
@@ -210,12 +225,16 @@ struct RecoveryReport {
     std::vector<KeptNumber> kept;  // decided in this recovery
     // Journal files of other programs left as they are: their programs may still be numbering.
     int journalsPerhapsInUse = 0;
+    // Orders claimed by programs that cannot be told running or ended: their claims stay.
+    int claimsPerhapsInUse = 0;
 };
 
 // At start-up and before each run: the numbers of the journal files of ended programs and of
 // `own` go into the journal table; then every pending entry goes into its order when the order
 // lacks a number, and is kept with its reason when the order is gone or holds another number.
-// Claims of ended stations are let go.
-RecoveryReport RecoverIssuedNumbers(NumberStore& store, NumberJournalFile* own, const std::filesystem::path& folder);
+// Claims of ended stations are let go, and with `which` AlsoUnproven those of stations that
+// cannot be told running or ended too.
+RecoveryReport RecoverIssuedNumbers(NumberStore& store, NumberJournalFile* own, const std::filesystem::path& folder,
+                                    OthersToTake which = OthersToTake::Ended);
 
 }  // namespace qlk::waybill

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/FileFaults.h"
+#include "support/LifeLocks.h"
 #include "support/ProgramFolder.h"
 
 namespace {
@@ -61,22 +63,26 @@ TEST(LifeLock, IsHeldWhileItsHolderLivesAndFreeOnceItIsKilled) {
         {
             auto life = std::make_unique<LifeLock>(file);
             ASSERT_TRUE(life->Held());
-            EXPECT_EQ(LifeOf(file), LifeState::Held) << "seen from the holder's own process";
+            const std::string identity = life->Identity();
+            EXPECT_EQ(identity, qlktest::IdentityAt(file));
+            EXPECT_EQ(LifeOf(file, identity), LifeState::Held) << "seen from the holder's own process";
             // Another descriptor of the file, opened and closed by the process, leaves it held.
             ::close(::open(file.c_str(), O_RDWR));
             LifeState fromThread = LifeState::Unknown;
-            std::thread([&] { fromThread = LifeOf(file); }).join();
+            std::thread([&] { fromThread = LifeOf(file, identity); }).join();
             EXPECT_EQ(fromThread, LifeState::Held) << "seen from another thread";
             life.reset();
-            EXPECT_EQ(LifeOf(file), LifeState::Unknown) << "let go of, and its file removed";
+            EXPECT_EQ(LifeOf(file, identity), LifeState::Unknown) << "let go of, and its file removed";
             EXPECT_FALSE(std::filesystem::exists(file));
         }
         const pid_t holder = HoldInChild(file);
         ASSERT_NE(holder, 0);
-        EXPECT_EQ(LifeOf(file), LifeState::Held) << "held by another process";
+        const std::string identity = qlktest::IdentityAt(file);
+        EXPECT_EQ(LifeOf(file, identity), LifeState::Held) << "held by another process";
         ::kill(holder, SIGKILL);
         ::waitpid(holder, nullptr, 0);
-        EXPECT_EQ(LifeOf(file), LifeState::Free) << "its holder was killed";
+        EXPECT_EQ(LifeOf(file, identity), LifeState::Free) << "its holder was killed";
+        EXPECT_EQ(LifeOf(file, ""), LifeState::Unknown) << "a record that names no file";
         // Only the lock's file is left, under its own name.
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -95,12 +101,57 @@ TEST(LifeLock, AFreeLockProvesNothingWhereLocksAreNotSeen) {
     ASSERT_NE(killed, 0);
     ::kill(killed, SIGKILL);
     ::waitpid(killed, nullptr, 0);
+    const std::string identity = qlktest::IdentityAt(file);
     const LifeLock held(folder.File("other.lock"));
     ASSERT_TRUE(held.Held());
-    ASSERT_EQ(LifeOf(file), LifeState::Free);
+    ASSERT_EQ(LifeOf(file, identity), LifeState::Free);
     qlk::os::AssumeLocking(folder.Path(), qlk::os::FolderLocking::Fails);
-    EXPECT_EQ(LifeOf(file), LifeState::Unknown);
-    EXPECT_EQ(LifeOf(held.File()), LifeState::Held);
+    EXPECT_EQ(LifeOf(file, identity), LifeState::Unknown);
+    EXPECT_EQ(LifeOf(held.File(), held.Identity()), LifeState::Held);
+}
+
+// A lock tells only on the file its holder locked. Whatever a user or a sync or restore tool puts
+// in its place while the holder runs (a folder, a link to a free file or to a device, a copy
+// renamed over it) tells nothing, neither while the holder runs nor after it ended; nor does a
+// free file whose identity the record does not name. The file as it was is held while its holder
+// runs (whatever machine named it: a share's files have other device numbers there) and free once
+// its holder ends.
+TEST(LifeLock, TellsOnlyOnTheFileItsHolderLocked) {
+    qlktest::ProgramFolder folder{qlktest::ProgramFolder::Empty{}};
+    const struct {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> replace;
+        LifeState afterTheEnd;
+    } cases[] = {
+        {"left as it is", [](const std::filesystem::path&) {}, LifeState::Free},
+        {"a folder", [](const auto& lock) { qlktest::Lose(lock, qlktest::LockLost::Folder); }, LifeState::Unknown},
+        {"a link to a free file", [](const auto& lock) { qlktest::Lose(lock, qlktest::LockLost::Link); },
+         LifeState::Unknown},
+        {"a link to the null device",
+         [](const auto& lock) {
+             std::filesystem::remove(lock);
+             std::filesystem::create_symlink("/dev/null", lock);
+         },
+         LifeState::Unknown},
+        {"a copy renamed over it", [](const auto& lock) { qlktest::Lose(lock, qlktest::LockLost::Copy); },
+         LifeState::Unknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path file = folder.File(std::string("station-") + std::to_string(&c - cases) + ".lock");
+        const pid_t holder = HoldInChild(file);
+        ASSERT_NE(holder, 0);
+        const std::string identity = qlktest::IdentityAt(file);
+        c.replace(file);
+        EXPECT_EQ(LifeOf(file, identity), c.afterTheEnd == LifeState::Free ? LifeState::Held : LifeState::Unknown)
+            << "while its holder runs";
+        if (c.afterTheEnd == LifeState::Free)
+            EXPECT_EQ(LifeOf(file, "1:1"), LifeState::Held) << "held, as another machine names the file";
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+        EXPECT_EQ(LifeOf(file, identity), c.afterTheEnd) << "once its holder ended";
+        EXPECT_EQ(LifeOf(file, "1:1"), LifeState::Unknown) << "a record naming another file";
+    }
 }
 
 // Where no file can be made, nothing is held and nothing can be told, not even whether files there
@@ -112,7 +163,8 @@ TEST(LifeLock, InAFolderThatCannotBeWrittenHoldsNothing) {
         qlktest::ReadOnlyFolder readOnly(folder.Path());
         const LifeLock life(file);
         EXPECT_FALSE(life.Held());
-        EXPECT_EQ(LifeOf(file), LifeState::Unknown);
+        EXPECT_EQ(life.Identity(), "");
+        EXPECT_EQ(LifeOf(file, life.Identity()), LifeState::Unknown);
         EXPECT_EQ(qlk::os::LockingOf(folder.Path()), qlk::os::FolderLocking::Untested);
     }
     EXPECT_EQ(qlk::os::LockingOf(folder.Path()), qlk::os::FolderLocking::Works) << "tried again once it can be";
