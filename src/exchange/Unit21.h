@@ -152,13 +152,13 @@ private:
     int completedOrders_ = 0;  // stored in part: their other lines were added
     int addedLines_ = 0;
     int rowsStored_ = 0;
-    int ordersStored_ = 0;   // orders this run stored lines of, each once
-    std::string fileName_;   // as the run's records name it
-    int failingRow_ = 0;     // the first line of the order being made or stored
-    int failedRow_ = 0;      // the first row a failure left unstored, waiting lines aside
-    int lastStoredRow_ = 0;  // the highest row stored
-    int headerRow_ = 0;      // the row of the column titles
-    bool diskFull_ = false;  // a failure found no room on the disk
+    int ordersStored_ = 0;      // orders this run stored lines of, each once
+    std::string fileName_;      // as the run's records name it
+    int failingRow_ = 0;        // the first line of the order being made or stored
+    int failedRow_ = 0;         // the first row a failure left unstored, waiting lines aside
+    int lastStoredRow_ = 0;     // the highest row stored
+    int headerRow_ = 0;         // the row of the column titles
+    bool diskFull_ = false;     // a failure found no room on the disk
     std::string fileInImport_;  // the run did not begin: another run imports a file of this name
     bool cancelled_ = false;
 };

@@ -357,7 +357,16 @@ TEST_F(BackupRestore, ABackupOrARestoreOnAFullDiskNamesTheDiskThatIsFull) {
         std::optional<qlktest::FileSizeLimit> full;
         if (c.limit) full.emplace(c.limit);
         program_.Dialogs().AnswerMessage();
-        Backup(archiveAt_, [&full] { full.reset(); });
+        Backup(archiveAt_, [&full] {
+            // The copies are written beside the window: the disk stays full until they are done.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (full && Form24->Timer1->Enabled() && Form3->Caption().find("已写入") == std::string::npos &&
+                   std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                Form24->Timer1Timer(Form24->Timer1);
+            }
+            full.reset();
+        });
         EXPECT_EQ(program_.Dialogs().Messages().back().text, c.message);
         EXPECT_EQ(Read(set / "ordk.de"), "the last backup");
         EXPECT_EQ(std::distance(fs::directory_iterator(set), fs::directory_iterator()), 1);

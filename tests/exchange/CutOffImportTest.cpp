@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -209,7 +210,9 @@ protected:
     ChildRun RunChild(Road road, const std::string& path, const std::function<bool(int stored)>& killNow,
                       bool ownPidNamespace = false, const std::vector<std::string>& more = {}) {
         std::vector<std::string> environment = more;
-        for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+        // Not the shard of this run: the child runs its one test whatever shard this one is.
+        for (char** entry = environ; *entry; ++entry)
+            if (std::string_view(*entry).substr(0, 6) != "GTEST_") environment.emplace_back(*entry);
         environment.push_back(std::string(kFolderVariable) + "=" + folder_.Path().string());
         environment.push_back(std::string(kFileVariable) + "=" + path);
         environment.push_back(std::string(kRoadVariable) + "=" + (road == Road::Fixed ? "fixed" : "sheet"));

@@ -142,11 +142,10 @@ TEST(Upgrade, AddsTheLookUpIndexesOfTheOrderTableToOlderFiles) {
                                    {"tid", "0"},  {"手机", "0"},     {"订单号", "0"}};
     // Only the working file keeps the few rows start-up and the statistics look for apart from the
     // many others, lists by shop and creation time, and finds its waybill numbers.
-    const qlktest::Rows working = {{"creatime", "0"}, {"creatime", "0"}, {"gid", "1"},      {"name", "0"},
-                                   {"outb", "1"},     {"pay_time", "0"}, {"pay_time", "0"}, {"pay_time", "1"},
-                                   {"printime", "1"}, {"tid", "0"},      {"tid", "1"},      {"店铺", "0"},
-                                   {"店铺", "0"},     {"快递单号", "0"}, {"快递单号", "1"}, {"手机", "0"},
-                                   {"订单号", "0"}};
+    const qlktest::Rows working = {
+        {"creatime", "0"}, {"creatime", "0"}, {"gid", "1"},      {"name", "0"}, {"outb", "1"},  {"pay_time", "0"},
+        {"pay_time", "0"}, {"pay_time", "1"}, {"printime", "1"}, {"tid", "0"},  {"tid", "1"},   {"店铺", "0"},
+        {"店铺", "0"},     {"快递单号", "0"}, {"快递单号", "1"}, {"手机", "0"}, {"订单号", "0"}};
     EXPECT_EQ(indexes(folder.OrderDb()), working);
     EXPECT_EQ(indexes(folder.BackupDb()), archive);
     for (const fs::path& file : {folder.OrderDb(), folder.BackupDb()})
