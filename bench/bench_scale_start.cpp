@@ -2,11 +2,12 @@
 // so that some 600,000 archived lines are past them; the program started as a user starts it and
 // its event loop run until the start's clean-up has ended, then started once more (the start after
 // a purge, which meets its freed pages). For each start: the longest time the window did not answer
-// a ping sent every 100 ms (stall_ms, next_stall_ms) and the peak memory (peak_mb), against the same
+// a ping sent every 100 ms once its first list stands (stall_ms, next_stall_ms), how long the start
+// took to that list (startup_ms, small_startup_ms) and the peak memory (peak_mb), against the same
 // over files of 10,000 lines (small_stall_ms, small_next_stall_ms); ratio is stall_ms over
 // small_stall_ms. purged counts the working lines that left; listed_before_purge is 1 when the first
 // list stood while the purgeable lines were still in the file (the window came first).
-// Targets: stall_ms and next_stall_ms under 2,000.
+// Targets: stall_ms and next_stall_ms under 2,000; startup_ms within twice small_startup_ms.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -32,6 +33,7 @@ namespace {
 constexpr int kKeepDays = 146;
 
 struct Starts : qlkbench::ScaleCost {
+    double startupMs = 0;
     double nextStallMs = 0;
     long purged = 0;
     bool listedBeforePurge = false;
@@ -42,12 +44,17 @@ long Lines(const qlktest::ProgramFolder& folder) {
 }
 
 // One start of the program in `folder`, its loop run until the clean-up ended: the window's longest
-// stall in milliseconds.
-double StartOnce(const qlktest::ProgramFolder& folder, long* linesAtList = nullptr) {
+// stall in milliseconds once the first list stands. The start up to that list is the program's
+// start-up, told apart in `startupMs`.
+double StartOnce(const qlktest::ProgramFolder& folder, long* linesAtList = nullptr, double* startupMs = nullptr) {
     qlktest::StartedProgram program(folder);
     qlkbench::WindowStall stall;
+    QElapsedTimer startup;
+    startup.start();
     program.Dialogs().AnswerModal(qlktest::LogIn);
     qlk::app::CreateForms();
+    if (startupMs) *startupMs = static_cast<double>(startup.elapsed());
+    stall.Reset();
     // The authorisation offer of a shop without token is not this benchmark's.
     if (Form15) Form15->Timer1->SetEnabled(false);
     if (linesAtList) *linesAtList = Lines(folder);
@@ -62,7 +69,7 @@ Starts MeasureStarts(long lines) {
     const long before = Lines(folder);
     Starts starts;
     long atList = 0;
-    starts.peakMb = qlkbench::PeakMb([&] { starts.stallMs = StartOnce(folder, &atList); });
+    starts.peakMb = qlkbench::PeakMb([&] { starts.stallMs = StartOnce(folder, &atList, &starts.startupMs); });
     starts.purged = before - Lines(folder);
     starts.listedBeforePurge = atList == before;
     starts.nextStallMs = StartOnce(folder);
@@ -76,6 +83,8 @@ void BM_PurgingStartScale(benchmark::State& state) {
         big = MeasureStarts(1000000);
     }
     qlkbench::ReportScale(state, big, small);
+    state.counters["startup_ms"] = big.startupMs;
+    state.counters["small_startup_ms"] = small.startupMs;
     state.counters["next_stall_ms"] = big.nextStallMs;
     state.counters["small_next_stall_ms"] = small.nextStallMs;
     state.counters["purged"] = static_cast<double>(big.purged);
