@@ -480,8 +480,8 @@ private:
     long written_ = 0;
 };
 
-// Fills the files of `dir` (freshly installed) with the spec's lines, in one transaction each,
-// with the indexes built once after the rows.
+// Fills the files of `dir` (freshly installed) with the lines described, in one
+// transaction each, with the indexes built once after the rows.
 inline void Generate(const std::filesystem::path& dir, const BigOrderSpec& spec) {
     Db orders(dir / "order.dba");
     const std::vector<std::string> indexes = orders.ForBulkFill();
