@@ -549,9 +549,10 @@ TEST_F(CutOffImport, AStartThatCannotTellAnImportsLifeLockKeepsItsRowsAndSaysItM
         int storedAtTheStart = -1;
         const ChildRun run = RunChild(
             Road::Spreadsheet, path,
-            [&](int stored) {
+            [&](int) {
                 if (storedAtTheStart >= 0 || !std::filesystem::exists(paused)) return false;
-                storedAtTheStart = stored;
+                // `stored` may have been counted before the child's first slice; it is stored now.
+                storedAtTheStart = FileOrders();
                 const std::vector<std::filesystem::path> locks = qlktest::HeldLifeLocks(folder_.Path());
                 EXPECT_EQ(locks.size(), 1u) << "the import's life lock";
                 if (locks.size() == 1) qlktest::Lose(locks[0], how);
@@ -738,8 +739,10 @@ TEST_F(CutOffImport, AFileAnotherProgramImportsIsNotImportedAgainMeanwhile) {
     int storedAtTheSecond = -1;
     const ChildRun run =
         RunChild(Road::Spreadsheet, path,
-                 [&](int stored) {
+                 [&](int) {
                      if (storedAtTheSecond >= 0 || !std::filesystem::exists(paused)) return false;
+                     // Counted now: the count this was called with may predate the first slice.
+                     const int stored = FileOrders();
                      storedAtTheSecond = stored;
                      for (const Road road : {Road::Spreadsheet, Road::Fixed}) {
                          SCOPED_TRACE(road == Road::Fixed ? "fixed" : "spreadsheet");
