@@ -42,7 +42,9 @@ void TForm1::OpenOrderList(const SqlFragment& statement, ListSearch search) {
     MemTableEh1->Close();
     ADOQuery1->Close();
     ADOQuery1->SetSQL(statement);
-    List.Listed = statement;
+    // Only the quick search's statement differs from the parts; a sort by contents lists head rows
+    // alone, yet every line of the listed orders counts.
+    List.Listed = search == ListSearch::Quick ? statement : SqlFragment();
     // The quick search lives for one listing: its box is emptied with it.
     if (search != ListSearch::Quick && Edit22) Edit22->SetText("");
     try {

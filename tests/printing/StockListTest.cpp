@@ -131,7 +131,7 @@ TEST_F(StockList, LinesTheirRefundHoldsBackAreLeftOut) {
 
 // After a search that lists whole orders (买家ID), the list counts every line of the orders shown,
 // not only the lines that matched: sub-rows of a merged order hold no buyer, and a refunded head
-// leaves the other lines in.
+// leaves the other lines in; so too when a sort by contents shows their head rows alone.
 TEST_F(StockList, CountsEveryLineOfTheOrdersASearchShows) {
     qlktest::Execute(Program().Folder().OrderDb(), "delete from shou");
     const struct {
@@ -156,13 +156,20 @@ TEST_F(StockList, CountsEveryLineOfTheOrdersASearchShows) {
     Form1->ComboBox7->SetText("小明");
     Form1->SpeedButton22->Click();
     ASSERT_EQ(Form1->MemTableEh1->RecordCount(), 4);
-    OpenList();
-    QAbstractItemModel& cells = *Form13->DBGridEh1->View()->model();
-    Texts stocked;
-    for (int row = 0; row < cells.rowCount(); ++row)
-        stocked.push_back(Form13->MemTableEh1->RowValue(row, 0).ToString() + " " +
-                          cells.index(row, 3).data().toString().toStdString());
-    EXPECT_EQ(stocked, (Texts{"杯子 3", "碗 3"}));
+    auto stocked = [&] {
+        OpenList();
+        QAbstractItemModel& cells = *Form13->DBGridEh1->View()->model();
+        Texts lines;
+        for (int row = 0; row < cells.rowCount(); ++row)
+            lines.push_back(Form13->MemTableEh1->RowValue(row, 0).ToString() + " " +
+                            cells.index(row, 3).data().toString().toStdString());
+        return lines;
+    };
+    EXPECT_EQ(stocked(), (Texts{"杯子 3", "碗 3"}));
+    // Sorted by contents the list shows the head rows alone; the orders' other lines still count.
+    Form1->DBGridEh1TitleClick(Form1->DBGridEh1->Columns()->FindColumnByName("品名"));
+    ASSERT_EQ(Form1->MemTableEh1->RecordCount(), 1);
+    EXPECT_EQ(stocked(), (Texts{"杯子 3", "碗 3"})) << "sorted by contents";
 
     // The engine previews the same lines.
     Form13->SpeedButton1->Click();

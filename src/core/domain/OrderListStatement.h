@@ -14,13 +14,13 @@ struct OrderListStatement {
     SqlFragment TimeFilter, StatusFilter, SearchFilter, TabFilter;
     // The head with the time and status conditions, the whole statement without its sort, the sort.
     SqlFragment BaseSql, OrderSql, OrderBy;
-    // The statement the list was last opened on: a quick search lists once without leaving its
-    // condition in the parts.
+    // The statement of a quick search the list shows: it lists once without leaving its condition
+    // in the parts. Empty when the parts describe the list.
     SqlFragment Listed;
 
     // The condition of the current list, for commands that act on every listed order.
     SqlFragment Condition() const { return TimeFilter + StatusFilter + SearchFilter + TabFilter; }
-    // The rows the list shows, by the statement it was opened on, as a condition on shou: in the
+    // The rows the list shows, by its quick search or its parts, as a condition on shou: in the
     // form that lists whole orders, every line of them, not only the lines the condition matched.
     SqlFragment ShownRows() const { return "id in (select id from (" + (Listed.Empty() ? OrderSql : Listed) + "))"; }
     // BaseSql and OrderSql made anew under the plain head; returns the statement that opens the list.
