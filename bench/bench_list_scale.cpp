@@ -4,7 +4,8 @@
 // year, and 统计 (trade analysis and sales ranking) over the year and over the last 30 days. Each
 // action reports the longest time the window did not answer while it ran (pinged every 100 ms)
 // and the memory it took at its peak, at both sizes: stall_ms and peak_mb at 1,000,000 lines,
-// small_stall_ms and small_peak_mb at 10,000, and ratio (stall_ms over small_stall_ms).
+// small_stall_ms and small_peak_mb at 10,000, ratio (stall_ms over small_stall_ms) and peak_ratio.
+// rows counts what the action listed at 1,000,000 lines.
 // Target: stall_ms under 2,000 for every action on a quiet machine of eight cores.
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "PeakMemory.h"
+#include "support/ScaleCounters.h"
 #include "core/Unit1.h"
 #include "platform/os/IniFiles.h"
 #include "support/BigOrderFile.h"
@@ -62,19 +64,13 @@ void ListTheShopsShippedOrders() {
     Form1->SpeedButton22->Click();
 }
 
-void StatisticsOver(int days) {
-    Form1->SetStatisticsRange(0);
-    Form1->DateTimePicker5->SetDate(EncodeDate(2023, 12, 11) - days);
-    Form1->DateTimePicker6->SetDate(EncodeDate(2023, 12, 11));
-}
-
 struct Action {
     std::function<void()> prepare;  // untimed, on the started program
     std::function<void()> run;
 };
 
-struct Measured {
-    double stallMs = 0, peakMb = 0, rows = 0;
+struct Measured : qlkbench::ScaleCost {
+    double rows = 0;
 };
 
 Measured MeasureOn(long lines, const Action& action, const std::function<double()>& rows) {
@@ -96,11 +92,7 @@ void Report(benchmark::State& state, const Action& action, const std::function<d
         small = MeasureOn(10000, action, rows);
         large = MeasureOn(1000000, action, rows);
     }
-    state.counters["stall_ms"] = large.stallMs;
-    state.counters["small_stall_ms"] = small.stallMs;
-    state.counters["ratio"] = small.stallMs > 0 ? large.stallMs / small.stallMs : 0;
-    state.counters["peak_mb"] = large.peakMb;
-    state.counters["small_peak_mb"] = small.peakMb;
+    qlkbench::ReportScale(state, large, small);
     state.counters["rows"] = large.rows;
 }
 
@@ -153,26 +145,25 @@ void BM_HistoryOfAYear(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryOfAYear)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_TradeAnalysisOfAYear(benchmark::State& state) {
+// 统计 on the statistics page `page` over the `days` days up to the files' newest order.
+void ReportStatistics(benchmark::State& state, int days, int page, const std::function<double()>& rows) {
     Report(state,
-           {[] {
-                StatisticsOver(365);
-                Form1->PageControl2->SetActivePageIndex(0);
+           {[=] {
+                Form1->SetStatisticsRange(0);
+                Form1->DateTimePicker5->SetDate(EncodeDate(2023, 12, 11) - days);
+                Form1->DateTimePicker6->SetDate(EncodeDate(2023, 12, 11));
+                Form1->PageControl2->SetActivePageIndex(page);
             },
             [] { Form1->SpeedButton48->Click(); }},
-           [] { return 1.0; });
+           rows);
+}
+
+void BM_TradeAnalysisOfAYear(benchmark::State& state) {
+    ReportStatistics(state, 365, 0, [] { return 1.0; });
 }
 BENCHMARK(BM_TradeAnalysisOfAYear)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_SalesRankingOfThirtyDays(benchmark::State& state) {
-    Report(state,
-           {[] {
-                StatisticsOver(29);
-                Form1->PageControl2->SetActivePageIndex(1);
-            },
-            [] { Form1->SpeedButton48->Click(); }},
-           RankedRows);
-}
+void BM_SalesRankingOfThirtyDays(benchmark::State& state) { ReportStatistics(state, 29, 1, RankedRows); }
 BENCHMARK(BM_SalesRankingOfThirtyDays)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
