@@ -1,8 +1,6 @@
 // The history page: the time window and its two bases, every criterion exact and fuzzy, the
 // quick search, ticks, zebra rows, a failing statement and the menu's order commands.
 #include <QTableView>
-#include <QTimer>
-#include <sqlite3.h>
 
 #include "HistoryFixture.h"
 #include "core/Unit16.h"
@@ -50,9 +48,7 @@ TEST_F(HistoryPage, EachTimeBasisIsReadThroughAnIndexOfItsTime) {
         const std::vector<std::string> plan = qlktest::QueryPlan(folder_.BackupDb(), Form1->ADOQuery2->SQL()->Text());
         EXPECT_FALSE(qlktest::ScansTable(plan)) << ::testing::PrintToString(plan);
         const std::string time = byShipTime ? "sendtime>?" : "printime>?";
-        EXPECT_TRUE(std::any_of(plan.begin(), plan.end(), [&](const std::string& step) {
-            return step.find(time) != std::string::npos;
-        })) << ::testing::PrintToString(plan);
+        EXPECT_TRUE(qlktest::PlanMentions(plan, time)) << ::testing::PrintToString(plan);
     }
 }
 
@@ -62,22 +58,11 @@ TEST_F(HistoryPage, TheWindowAnswersWhileTheArchiveIsReadAndHoldsTheListOnce) {
     Start();
     Query("买家ID", "全部");
     ASSERT_FALSE(Listed().empty());
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(folder_.BackupDb().c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
-    bool answered = false, noticeShown = false, oldRowsHeld = true;
-    QTimer::singleShot(600, [&] {
-        answered = true;
-        noticeShown = Form1->HistoryReadingNotice->Visible();
-        oldRowsHeld = Form1->MemTableEh3->Active();
-        sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
-    });
-    Query("买家ID", "全部");
-    if (!answered) sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
-    EXPECT_TRUE(answered);
-    EXPECT_TRUE(noticeShown);
-    EXPECT_FALSE(oldRowsHeld);
+    const ordertest::SeenWhileHeld seen = ordertest::RunWhileFileHeld(
+        folder_.BackupDb(), [this] { Query("买家ID", "全部"); }, *Form1->HistoryReadingNotice, *Form1->MemTableEh3);
+    EXPECT_TRUE(seen.answered);
+    EXPECT_TRUE(seen.noticeShown);
+    EXPECT_FALSE(seen.oldRowsHeld);
     EXPECT_FALSE(Form1->HistoryReadingNotice->Visible());
     EXPECT_EQ(Listed(), (Names{"H5", "H1", "H2", "H3a"}));
 }

@@ -2,9 +2,13 @@
 // The program started on a small order table: local orders of every state inside the first
 // list's time range (2023-12-05 17:00 to 2023-12-11 23:59), one outside it, one of another status
 // and one of a named shop, with a Taobao shop whose recipient data are masked.
+#include <QObject>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,6 +41,35 @@ inline void AddLine(const std::filesystem::path& file, const std::string& orderN
     qlktest::Query(file, sql, params);
     for (auto& [column, value] : line)
         if (value == "null") qlktest::Query(file, "update shou set \"" + column + "\"=null where 订单号=?", {orderNo});
+}
+
+// What the window showed while another program held `file` through the first 600 ms of `action`.
+struct SeenWhileHeld {
+    bool answered = false;     // the window answered meanwhile
+    bool noticeShown = false;  // the list's notice said what it waits for
+    bool oldRowsHeld = true;   // the list still held its old rows
+};
+
+inline SeenWhileHeld RunWhileFileHeld(const std::filesystem::path& file, const std::function<void()>& action,
+                                      const TControl& notice, const TDataSet& rows) {
+    SeenWhileHeld seen;
+    sqlite3* other = nullptr;
+    EXPECT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        // Gone with the run, so a tick can never come after it.
+        QObject during;
+        QTimer::singleShot(600, &during, [&] {
+            seen.answered = true;
+            seen.noticeShown = notice.Visible();
+            seen.oldRowsHeld = rows.Active();
+            sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
+        });
+        action();
+    }
+    if (!seen.answered) sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    return seen;
 }
 
 class OrderPage : public ::testing::Test {

@@ -5,8 +5,6 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
-#include <QTimer>
-#include <sqlite3.h>
 
 #include <functional>
 
@@ -232,29 +230,18 @@ TEST_F(OrderPage, TheWindowAnswersWhileTheListIsReadOrWrittenAndHoldsItOnce) {
          false,
          {"A1", "A10", "A11", "A12", "A2", "A3a", "A3b", "A4", "A5", "A6"}},
     };
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(folder_.OrderDb().c_str(), &other), SQLITE_OK);
     for (const AnsweringCase& c : cases) {
         SCOPED_TRACE(c.action);
-        ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
-        bool answered = false, noticeShown = false, oldRowsHeld = true;
-        QTimer::singleShot(600, [&] {
-            answered = true;
-            noticeShown = Form1->ListReadingNotice->Visible();
-            oldRowsHeld = Form1->MemTableEh1->Active();
-            sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
-        });
-        c.run();
-        EXPECT_TRUE(answered) << "the window answered while the file was held";
+        const ordertest::SeenWhileHeld seen =
+            ordertest::RunWhileFileHeld(folder_.OrderDb(), c.run, *Form1->ListReadingNotice, *Form1->MemTableEh1);
+        EXPECT_TRUE(seen.answered) << "the window answered while the file was held";
         if (c.reads) {
-            EXPECT_TRUE(noticeShown);
-            EXPECT_FALSE(oldRowsHeld) << "the old rows went before the new ones were read";
+            EXPECT_TRUE(seen.noticeShown);
+            EXPECT_FALSE(seen.oldRowsHeld) << "the old rows went before the new ones were read";
         }
         EXPECT_FALSE(Form1->ListReadingNotice->Visible());
         EXPECT_EQ(ListedSorted(), c.listed);
-        if (!answered) sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
     }
-    sqlite3_close(other);
     EXPECT_EQ(Ticked(), (Names{"A1", "A10", "A11", "A12", "A2", "A3a", "A4", "A5", "A6"}))
         << "every order of the list, no merged line";
 }

@@ -251,9 +251,7 @@ TEST_F(OrderPage, EveryStatusListOfEveryShopIsReadThroughAnIndexOfItsTime) {
                 qlktest::QueryPlan(folder_.OrderDb(), Form1->ADOQuery1->SQL()->Text());
             EXPECT_FALSE(qlktest::ScansTable(plan)) << ::testing::PrintToString(plan);
             const std::string time = status == 0 ? "pay_time>?" : "creatime>?";
-            EXPECT_TRUE(std::any_of(plan.begin(), plan.end(), [&](const std::string& step) {
-                return step.find(time) != std::string::npos;
-            })) << ::testing::PrintToString(plan);
+            EXPECT_TRUE(qlktest::PlanMentions(plan, time)) << ::testing::PrintToString(plan);
         }
     }
 }

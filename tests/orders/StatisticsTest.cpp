@@ -225,12 +225,10 @@ TEST_F(Statistics, EveryStatisticReadsOnlyThePaymentRangeAndOfTheWorkingFileItsO
             folder_.BackupDb(), qlk::orders::StatisticStatement(statistic, "2023-12-01", "2023-12-11", mobile).Text(),
             {{qlk::core::WorkingFileAttachment::Schema(), folder_.OrderDb()}});
         EXPECT_FALSE(qlktest::ScansTable(plan)) << ::testing::PrintToString(plan);
-        const auto uses = [&](const std::string& step) {
-            return std::any_of(plan.begin(), plan.end(),
-                               [&](const std::string& s) { return s.find(step) != std::string::npos; });
-        };
-        EXPECT_TRUE(uses("main.shou USING INDEX index_shou_pay_time")) << ::testing::PrintToString(plan);
-        EXPECT_TRUE(uses("USING INDEX index_shou_unarchived_pay_time")) << ::testing::PrintToString(plan);
+        EXPECT_TRUE(qlktest::PlanMentions(plan, "main.shou USING INDEX index_shou_pay_time"))
+            << ::testing::PrintToString(plan);
+        EXPECT_TRUE(qlktest::PlanMentions(plan, "USING INDEX index_shou_unarchived_pay_time"))
+            << ::testing::PrintToString(plan);
     }
 }
 

@@ -88,4 +88,9 @@ bool ScansTable(const std::vector<std::string>& plan, const std::string& table) 
     });
 }
 
+bool PlanMentions(const std::vector<std::string>& plan, const std::string& text) {
+    return std::any_of(plan.begin(), plan.end(),
+                       [&](const std::string& step) { return step.find(text) != std::string::npos; });
+}
+
 }  // namespace qlktest

@@ -23,5 +23,7 @@ std::vector<std::string> QueryPlan(const std::filesystem::path& file, const std:
                                    const std::vector<std::pair<std::string, std::filesystem::path>>& attached = {});
 // Whether a plan reads every row of a table ("SCAN shou") where it could look its rows up.
 bool ScansTable(const std::vector<std::string>& plan, const std::string& table = "shou");
+// Whether a step of `plan` mentions `text` ("index_shou_pay_time", "pay_time>?").
+bool PlanMentions(const std::vector<std::string>& plan, const std::string& text);
 
 }  // namespace qlktest
