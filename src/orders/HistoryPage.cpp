@@ -18,7 +18,7 @@
 #include "platform/data/Compact.h"
 #include "platform/os/Log.h"
 #include "platform/vcl/Dialogs.h"
-#include "platform/vcl/Responsive.h"
+#include "orders/ReadingNotice.h"
 #include "orders/RowColors.h"
 
 using qlk::core::Make;
@@ -168,13 +168,7 @@ void TForm1::CreateHistoryPageControls() {
     TColumnEh* tick = DBGridEh3->Columns()->Items(kTickColumn);
     tick->SetImageList(TickImages);
     tick->SetAlignment(taCenter);
-    HistoryReadingNotice = PlaceHidden<TLabel>(this, list, "HistoryReadingNotice", 40, 140, 320, 28);
-    HistoryReadingNotice->SetTransparent(false);
-    HistoryReadingNotice->SetColor(clInfoBk);
-    HistoryReadingNotice->SetLayout(tlCenter);
-    ADOQuery2->SetReadAside(qlk::vcl::AsideWhilePainting(HistoryReadingNotice, [](long long rows) {
-        return "正在读取历史订单，已读取 " + std::to_string(rows) + " 条...";
-    }));
+    HistoryReadingNotice = qlk::orders::ReadAsideWithNotice(this, list, "HistoryReadingNotice", *ADOQuery2, "历史订单");
     DBGridEh3->OnCellClick = [this](TColumnEh* c) { DBGridEh3CellClick(c); };
     DBGridEh3->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState st, int x, int y) {
         DBGridEh3MouseUp(s, b, st, x, y);

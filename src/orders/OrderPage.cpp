@@ -5,10 +5,10 @@
 #include "core/FormBuild.h"
 #include "core/Unit1.h"
 #include "orders/ColumnWidths.h"
+#include "orders/ReadingNotice.h"
 #include "orders/RowColors.h"
 #include "orders/SelectBox.h"
 #include "platform/vcl/ImgList.h"
-#include "platform/vcl/Responsive.h"
 
 using qlk::core::Make;
 using qlk::core::Place;
@@ -276,12 +276,7 @@ void TForm1::CreateOrderListControls() {
         DBGridEh1DrawColumnCell(s, r, col, c, st);
     };
     // A long list is read while the window goes on; the emptied grid says what it waits for.
-    ListReadingNotice = PlaceHidden<TLabel>(this, Panel10, "ListReadingNotice", 40, 140, 320, 28);
-    ListReadingNotice->SetTransparent(false);
-    ListReadingNotice->SetColor(clInfoBk);
-    ListReadingNotice->SetLayout(tlCenter);
-    ADOQuery1->SetReadAside(qlk::vcl::AsideWhilePainting(
-        ListReadingNotice, [](long long rows) { return "正在读取订单，已读取 " + std::to_string(rows) + " 条..."; }));
+    ListReadingNotice = qlk::orders::ReadAsideWithNotice(this, Panel10, "ListReadingNotice", *ADOQuery1, "订单");
     MemTableEh1->AfterScroll = [this](TDataSet* d) { MemTableEh1AfterScroll(d); };
     // A window shown opens with the input in the order grid, ready for the arrow keys.
     OnShow = [this, shown = OnShow](TObject* s) {

@@ -1,0 +1,23 @@
+#pragma once
+// A grid's list read on a worker while the window goes on; the emptied grid says what it waits for.
+#include <string>
+
+#include "core/FormBuild.h"
+#include "platform/data/ADO.h"
+#include "platform/vcl/Responsive.h"
+
+namespace qlk::orders {
+
+// `list` reads aside, and the notice `name` over `grid`'s place tells the rows of `what` read so far.
+inline TLabel* ReadAsideWithNotice(TComponent* owner, TWinControl* grid, const char* name, TCustomADODataSet& list,
+                                   const std::string& what) {
+    TLabel* notice = qlk::core::PlaceHidden<TLabel>(owner, grid, name, 40, 140, 320, 28);
+    notice->SetTransparent(false);
+    notice->SetColor(clInfoBk);
+    notice->SetLayout(tlCenter);
+    list.SetReadAside(qlk::vcl::AsideWhilePainting(
+        notice, [what](long long rows) { return "正在读取" + what + "，已读取 " + std::to_string(rows) + " 条..."; }));
+    return notice;
+}
+
+}  // namespace qlk::orders
