@@ -44,6 +44,26 @@ inline Columns WaitingLine(const std::string& tid, Columns more) {
     return row;
 }
 
+// Line `line` (from 1) of a merged order of `count` lines for 王五 of 杭州 as the merge leaves it: the
+// head shows the recipient, the other lines the merge's placeholder; `more` adds or replaces.
+inline Columns MergedLine(const std::string& tid, int line, int count, const Columns& more) {
+    const bool head = line == 1;
+    Columns columns = {{"订单号", tid + "-" + std::to_string(line)},
+                       {"orderno", std::to_string(line)},
+                       {"ordercount", std::to_string(count)},
+                       {"gid", head ? "0" : "3"},
+                       {"姓名", head ? "王五" : "已合并"},
+                       {"手机", "13800000001"},
+                       {"电话", head ? "13800000001" : ""},
+                       {"省", "浙江省"},
+                       {"城市", "杭州市"},
+                       {"区", "西湖区"},
+                       {"详细地址", "文三路1号"},
+                       {"地址", head ? "浙江省杭州市西湖区文三路1号" : ""}};
+    columns.insert(columns.end(), more.begin(), more.end());
+    return WaitingLine(tid, std::move(columns));
+}
+
 // The templates of the reachable-couriers tests: common couriers (a place in the bar) and others,
 // shown and hidden, one code inside another.
 inline void InsertReachTemplates(const std::filesystem::path& db) {

@@ -97,6 +97,32 @@ protected:
                "&page=" + page + "&userid=" + user + "&userati=" + Form1->UserAti;
     }
 
+    // Single-line orders of the shop in the range, one of each standing a list tells apart: U1
+    // waiting and unprinted, P1 printed, S1 shipped, F1 finished.
+    void StoreOrdersOfEveryStanding(const std::string& shop, const std::string& channel) {
+        const char* const orders[][3] = {
+            // 订单号, statu, 快单打印
+            {"U1", "等待发货", "0"},
+            {"P1", "等待发货", "1"},
+            {"S1", "已发货", "0"},
+            {"F1", "已成功", "1"},
+        };
+        for (const auto& order : orders)
+            qlktest::Query(folder_.OrderDb(),
+                           "insert into shou (订单号,tid,店铺,channel,statu,快单打印,gid,orderno,ordercount,pay_time,"
+                           "paytime,creatime) values (?,?,?,?,?,?,0,1,1,'2023-12-10 09:05:00',"
+                           "'2023-12-10 09:05:00','2023-12-10 09:00:00')",
+                           {order[0], order[0], shop, channel, order[1], order[2]});
+    }
+    // The order numbers the order list's grid shows, in its order.
+    static std::vector<std::string> ListedOrders() {
+        std::vector<std::string> numbers;
+        TMemTableEh& grid = *Form1->MemTableEh1;
+        if (!grid.Active()) return numbers;
+        for (grid.First(); !grid.Eof(); grid.Next()) numbers.push_back(grid.FieldByName("订单号")->AsString());
+        return numbers;
+    }
+
     Rows Orders(const std::string& columns) {
         return qlktest::Query(folder_.OrderDb(), "select " + columns + " from shou order by 订单号,orderno");
     }

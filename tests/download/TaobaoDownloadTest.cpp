@@ -247,38 +247,19 @@ TEST_F(TaobaoDownload, SecondDownloadDuringARunIsRefused) {
 // While a run reads its pages the list stays as the user chose it: the shop's printed, shipped
 // and finished orders, which the run looks up by their numbers, never stand in 未打印.
 TEST_F(TaobaoDownload, TheUnprintedListShowsNoOtherOrdersWhileAPageIsOnItsWay) {
-    const char* const orders[][3] = {
-        // 订单号, statu, 快单打印
-        {"U1", "等待发货", "0"},
-        {"P1", "等待发货", "1"},
-        {"S1", "已发货", "0"},
-        {"F1", "已成功", "1"},
-    };
-    for (const auto& order : orders)
-        qlktest::Query(folder_.OrderDb(),
-                       "insert into shou (订单号,tid,店铺,channel,statu,快单打印,gid,orderno,ordercount,pay_time,"
-                       "paytime,creatime) values (?,?,'淘宝店','TB',?,?,0,1,1,'2023-12-10 09:05:00',"
-                       "'2023-12-10 09:05:00','2023-12-10 09:00:00')",
-                       {order[0], order[0], order[1], order[2]});
+    StoreOrdersOfEveryStanding("淘宝店", "TB");
     Server().Script("/qlkdata/qk/orderth.jsp",
                     qlktest::FakeReply{.body = qlk::gbk::FromUtf8(Page({Trade("X1")})), .held = true});
     Start();
     ASSERT_EQ(Form1->TabControl2->TabIndex(), 1);
-    auto listed = [] {
-        std::vector<std::string> numbers;
-        TMemTableEh& grid = *Form1->MemTableEh1;
-        if (!grid.Active()) return numbers;
-        for (grid.First(); !grid.Eof(); grid.Next()) numbers.push_back(grid.FieldByName("订单号")->AsString());
-        return numbers;
-    };
-    ASSERT_EQ(listed(), std::vector<std::string>{"U1"});
+    ASSERT_EQ(ListedOrders(), std::vector<std::string>{"U1"});
     Form1->SpeedButton10->Click();
     ASSERT_TRUE(qlktest::RunEventsUntil([this] { return Server().Held() > 0; })) << "the run's request is out";
-    EXPECT_EQ(listed(), std::vector<std::string>{"U1"});
+    EXPECT_EQ(ListedOrders(), std::vector<std::string>{"U1"});
     EXPECT_EQ(Form1->ADOQuery1->RecordCount(), 1) << "the orders query and the grid stay row for row";
     Server().Release();
     WaitForRun();
-    EXPECT_EQ(listed(), (std::vector<std::string>{"U1", "X1"}));
+    EXPECT_EQ(ListedOrders(), (std::vector<std::string>{"U1", "X1"}));
 }
 
 TEST_F(TaobaoDownload, ClosingTheProgramWhileAPageIsOnItsWayEndsTheRunWithoutIt) {

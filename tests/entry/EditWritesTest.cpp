@@ -40,29 +40,18 @@ protected:
     void StoreOrder() {
         qlktest::Execute(folder_.OrderDb(), "delete from shou");
         for (int line = 1; line <= 2; ++line)
-            qlktest::InsertOrderRow(
-                folder_.OrderDb(), qlktest::WaitingLine("E1", {{"订单号", "E1-" + std::to_string(line)},
-                                                               {"orderno", std::to_string(line)},
-                                                               {"ordercount", "2"},
-                                                               {"gid", line == 1 ? "0" : "3"},
-                                                               {"channel", "TB"},
-                                                               {"店铺", "店A"},
-                                                               {"姓名", line == 1 ? "王五" : "已合并"},
-                                                               {"name", "王五"},
-                                                               {"手机", "13800000001"},
-                                                               {"电话", line == 1 ? "13800000001" : ""},
-                                                               {"省", "浙江省"},
-                                                               {"城市", "杭州市"},
-                                                               {"区", "西湖区"},
-                                                               {"详细地址", "文三路1号"},
-                                                               {"地址", line == 1 ? "浙江省杭州市西湖区文三路1号" : ""},
-                                                               {"品名", line == 1 ? "T恤" : "袜子"},
-                                                               {"数量", std::to_string(line)},
-                                                               {"总数量", line == 1 ? "3" : "0"},
-                                                               {"付款总额", line == 1 ? "59.4" : "0"},
-                                                               {"运费", "0"},
-                                                               {"退款", line == 2 ? "已申请" : ""},
-                                                               {"内件信息", line == 1 ? "T恤  *1\r\n" : ""}}));
+            qlktest::InsertOrderRow(folder_.OrderDb(),
+                                    qlktest::MergedLine("E1", line, 2,
+                                                        {{"channel", "TB"},
+                                                         {"店铺", "店A"},
+                                                         {"name", "王五"},
+                                                         {"品名", line == 1 ? "T恤" : "袜子"},
+                                                         {"数量", std::to_string(line)},
+                                                         {"总数量", line == 1 ? "3" : "0"},
+                                                         {"付款总额", line == 1 ? "59.4" : "0"},
+                                                         {"运费", "0"},
+                                                         {"退款", line == 2 ? "已申请" : ""},
+                                                         {"内件信息", line == 1 ? "T恤  *1\r\n" : ""}}));
         qlktest::Execute(folder_.OrderDb(),
                          "update shou set 商家编码=null, 单价=null, properties=null, "
                          "sendname=null, sendphone=null, 保价金额=null, buyer_nick=null");

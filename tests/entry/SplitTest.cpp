@@ -173,24 +173,13 @@ TEST_F(Splitting, APartIsAddressedAsItsOrderWhateverItsLineHolds) {
         SCOPED_TRACE(c.name);
         Form1->ADOConnection2->Execute("delete from shou");
         for (int line = 1; line <= 3; ++line) {
-            qlktest::Columns columns = {{"订单号", "T3-" + std::to_string(line)},
-                                        {"orderno", std::to_string(line)},
-                                        {"ordercount", "3"},
-                                        {"gid", line == 1 ? "0" : "3"},
-                                        {"channel", "OTHERS"},
-                                        {"姓名", line == 1 ? "王五" : "已合并"},
+            qlktest::Columns columns = {{"channel", "OTHERS"},
                                         {"手机", line == 1 ? "13800000001" : c.lineMobile},
-                                        {"电话", line == 1 ? "13800000001" : ""},
-                                        {"省", "浙江省"},
-                                        {"城市", "杭州市"},
-                                        {"区", "西湖区"},
-                                        {"详细地址", "文三路1号"},
-                                        {"地址", line == 1 ? "浙江省杭州市西湖区文三路1号" : ""},
                                         {"oaid", line == 1 ? "" : c.lineOaid},
                                         {"品名", "杯子" + std::to_string(line)}};
             if (line == 1 && c.headName) columns.emplace_back("name", "王五");
             if (line > 1 && c.lineName) columns.emplace_back("name", *c.lineName);
-            qlktest::InsertOrderRow(folder_.OrderDb(), qlktest::WaitingLine("T3", columns));
+            qlktest::InsertOrderRow(folder_.OrderDb(), qlktest::MergedLine("T3", line, 3, columns));
         }
         qlk::orders::ReloadOrderList(Form1->RunSession());
         ASSERT_TRUE(Form1->MemTableEh1->Locate("tid", Variant("T3")));

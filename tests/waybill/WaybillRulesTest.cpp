@@ -83,6 +83,20 @@ TEST_F(WaybillRules, ANumberAnEndedProgramLeftGoesIntoItsOrder) {
     EXPECT_FALSE(JournalLeft());
 }
 
+// A number left in a journal that another order holds meanwhile stays in the journal, the order
+// that holds it named: one number serves one parcel, whether stored at once or at a later start.
+TEST_F(WaybillRules, ANumberLeftInAJournalThatAnotherOrderHoldsIsKept) {
+    qlktest::Execute(folder_.OrderDb(), "update shou set 快递单号='YT700000001' where 订单号='R2'");
+    LeaveJournal("YT700000001");
+    const RecoveryReport report = RecoverNumbers(db_, link_, folder_.Path().string() + "/");
+    EXPECT_EQ(report.writtenBack, 0);
+    ASSERT_EQ(report.kept.size(), 1u);
+    EXPECT_EQ(KeptText(report.kept.front()), "此单号已用于订单R2，同一单号不能用于两个订单");
+    EXPECT_EQ(Column("R1", "快递单号"), "");
+    EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select number, state from waybill_journal"),
+              (qlktest::Rows{{"YT700000001", "duplicate"}}));
+}
+
 // The updater adds the journal table; until then nothing is taken from the files.
 TEST_F(WaybillRules, AnOrderFileWithoutTheJournalTableRaisesAndTakesNothing) {
     LeaveJournal("YT700000002");

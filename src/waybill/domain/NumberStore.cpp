@@ -679,9 +679,9 @@ RecoveryReport RecoverIssuedNumbers(NumberStore& store, NumberJournalFile* own, 
                                  row[7].ToString(), row[8].ToInt64() != 0};
             const Variant entry = row[0];
             const Rows order = Select(db, "select coalesce(快递单号,'') from shou where id=?", {Variant(n.orderId)});
-            auto decide = [&](KeptReason reason) {
+            auto decide = [&](KeptReason reason, std::string holders = {}) {
                 db.Execute("update waybill_journal set state=? where id=?", {Variant(ReasonCode(reason)), entry});
-                report.kept.push_back({n, reason});
+                report.kept.push_back({n, reason, std::move(holders)});
             };
             if (order.empty()) {
                 decide(KeptReason::Gone);
@@ -690,14 +690,18 @@ RecoveryReport RecoverIssuedNumbers(NumberStore& store, NumberJournalFile* own, 
             const std::string holds = order[0][0].ToString();
             if (Holds(holds, n.number)) {
                 db.Execute("delete from waybill_journal where id=?", {entry});
-            } else if (holds == n.previous) {
+            } else if (holds != n.previous) {
+                decide(KeptReason::Numbered);
+            } else if (const std::vector<NumberHolder> others = OtherOrdersHolding(db, n.orderId, n.number);
+                       !others.empty()) {
+                // As at its store: one number goes into one order.
+                decide(KeptReason::Duplicate, HolderNames(others));
+            } else {
                 const std::string numbers = n.appended && !holds.empty() ? holds + " " + n.number : n.number;
                 db.Execute("update shou set 快递单号=?, 快递=? where id=?",
                            {Variant(numbers), Variant(n.templateName), Variant(n.orderId)});
                 db.Execute("delete from waybill_journal where id=?", {entry});
                 ++report.writtenBack;
-            } else {
-                decide(KeptReason::Numbered);
             }
         }
         for (const auto& row :
