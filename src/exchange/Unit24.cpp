@@ -175,8 +175,8 @@ void TForm24::StartBackup() {
 
 void TForm24::StartRestore() {
     BackupMode = 0;
-    // The import writes into the very files the restore replaces.
-    if (Form18 && Form18->ImportRunning()) {
+    // The import, and the merge run after it, write into the very files the restore replaces.
+    if ((Form18 && Form18->ImportRunning()) || qlk::contents::ImportMergeGoing()) {
         ShowMessage("正在导入订单，请等这次导入完成后再恢复数据！");
         return;
     }

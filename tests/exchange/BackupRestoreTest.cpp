@@ -545,7 +545,7 @@ TEST_F(BackupRestore, ADamagedOrForeignArchiveChangesNothing) {
 
 // A backup or a restore asked for while this program's import runs is refused as such, and the
 // import goes on to its end: neither lets go of the files under the import. The import ends with
-// the merge run it starts: a backup is refused until that run has shown the list.
+// the merge run it starts: a backup or a restore is refused until that run has shown the list.
 TEST_F(BackupRestore, ABackupOrARestoreDuringAnImportSaysTheImportRunsAndLeavesItAlone) {
     Start();
     program_.Dialogs().AnswerMessage();
@@ -585,10 +585,12 @@ TEST_F(BackupRestore, ABackupOrARestoreDuringAnImportSaysTheImportRunsAndLeavesI
     // The merge run waits for the window's thread, which the test holds.
     ASSERT_NE(Form1->MergeThread, nullptr);
     ASSERT_FALSE(Form1->MergeThread->Finished());
-    program_.Dialogs().AnswerMessage();
-    Backup(archiveAt_);
-    EXPECT_EQ(program_.Dialogs().Messages().back().text, "正在导入订单，请等这次导入完成后再备份数据！");
-    EXPECT_EQ(EngineCalls(), engineCalls) << "nothing was let go";
+    for (const auto& c : cases) {
+        program_.Dialogs().AnswerMessage();
+        c.ask();
+        EXPECT_EQ(program_.Dialogs().Messages().back().text, c.message) << c.job << " while the merge runs";
+        EXPECT_EQ(EngineCalls(), engineCalls) << c.job << ": nothing was let go";
+    }
     Form1->MergeThread->WaitFor();
     EXPECT_TRUE(Form1->ADOQuery1->Active());
     program_.Dialogs().AnswerMessage();
