@@ -129,30 +129,47 @@ qlk::sheet::DelimitedReader::Options FixedLayout(const std::string& fileName, bo
 
 }  // namespace
 
-bool LinesEndInCrLf(qlk::sheet::TextSource& text) {
-    std::uint64_t crLf = 0, lone = 0, mostLone = 0;
-    bool afterCr = false;
+bool LinesEndInCrLf(qlk::sheet::TextSource& text, bool fullWidthComma) {
+    // Separators are counted as the reader takes them: commas, and full-width ones in a text file.
+    std::uint64_t crLf = 0, firstLineSeparators = 0, separators = 0, lone = 0;
+    std::uint64_t joinedFits = 0, joinedTooWide = 0;
+    bool firstLine = true;
+    char before[2] = {};  // the two bytes before the one read, across pieces: CR LF, full-width comma
+    // A stretch between CR LF line ends that holds lone breaks reads as one record if it is no
+    // wider than the file's first line; wider, it is several lines joined.
+    auto endStretch = [&] {
+        if (lone > 0) ++(separators <= firstLineSeparators ? joinedFits : joinedTooWide);
+        separators = lone = 0;
+    };
     std::string piece;
     while (text.Next(piece)) {
         for (const char c : piece) {
-            if (afterCr && c == '\n') {
+            if (before[1] == '\r' && c == '\n') {
                 // The CR before it was counted as a lone one.
                 --lone;
-                mostLone = std::max(mostLone, lone);
-                lone = 0;
                 ++crLf;
+                endStretch();
             } else if (c == '\r' || c == '\n') {
                 ++lone;
+                if (firstLine) firstLineSeparators = separators;
+                firstLine = false;
+            } else if (c == ',') {
+                ++separators;
+            } else if (fullWidthComma && before[0] == '\xEF' && before[1] == '\xBC' && c == '\x8C') {
+                ++separators;
             }
-            afterCr = c == '\r';
+            before[0] = before[1];
+            before[1] = c;
         }
     }
+    endStretch();
     text.Restart();
-    return crLf > 0 && std::max(mostLone, lone) <= crLf;
+    return crLf > 0 && joinedFits >= joinedTooWide;
 }
 
 FixedFormatReader::FixedFormatReader(qlk::sheet::TextSource& text, const std::string& fileName)
-    : reader_(text, FixedLayout(fileName, LinesEndInCrLf(text))), fullWidthComma_(NamesText(fileName)) {
+    : reader_(text, FixedLayout(fileName, LinesEndInCrLf(text, NamesText(fileName)))),
+      fullWidthComma_(NamesText(fileName)) {
     // The header is told by the text's first 10 GBK bytes, full-width commas made commas.
     std::string head;
     try {

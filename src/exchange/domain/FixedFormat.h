@@ -20,11 +20,13 @@ namespace qlk::exchange {
 // One field, or a remark, holds no more than one cell of the other roads does.
 inline constexpr std::uint64_t kFixedFormatFieldLimit = qlk::sheet::SheetLimits{}.textBytes;
 
-// Whether a text's lines end in CR LF: it holds CR LF line ends and no stretch between two of them
-// (or before the first or after the last) holds more lone LF or CR than it holds CR LF, as in a
-// spreadsheet program's file whose cells hold lines of their own. Otherwise LF, CR LF and CR alone
-// all end lines. Reads `text` through and starts it again.
-bool LinesEndInCrLf(qlk::sheet::TextSource& text);
+// Whether a text's lines end in CR LF: it holds CR LF line ends, and of its stretches between two
+// of them (or after the last) that hold lone LF or CR, at least as many are no wider, in
+// separators, than its first line, as in a spreadsheet program's file whose cells hold lines of
+// their own, as are wider, as lines joined would be. Otherwise LF, CR LF and CR alone all end
+// lines. Separators are commas, and full-width commas where `fullWidthComma`. Reads `text`
+// through and starts it again.
+bool LinesEndInCrLf(qlk::sheet::TextSource& text, bool fullWidthComma);
 
 // Reads the order lines of a file one at a time. `text` is the decoded file, read once for its
 // line ends and then as far as the line being made; in a file whose lines end in CR LF a lone LF
