@@ -30,7 +30,9 @@ bool IsTabSeparatedText(const std::string& path) {
     } catch (const qlk::sheet::SheetError&) {
         return false;
     }
-    return qlk::sheet::TextDelimiter(qlk::text::TextFileToUtf8(head)) == '\t';
+    // A full-width comma separates a fixed layout's fields as a comma does: such a line stays
+    // the fixed road's.
+    return qlk::sheet::TextDelimiter(StringReplace(qlk::text::TextFileToUtf8(head), "，", ",")) == '\t';
 }
 
 }  // namespace
