@@ -31,12 +31,16 @@ TEST(ImportRoad, KindNameAndFirstBytes) {
     // The fixed layout saved by Notepad as "Unicode": its commas make it no tab-separated text.
     const std::string notepadUnicode =
         "\xFF\xFE" + qlktest::Encoded("张三,13800138000,北京市\t朝阳区,书,,1\r\n", "UTF-16LE");
+    // And typed with full-width commas, which separate a .txt's fields.
+    const std::string fullWidthCommas = qlk::gbk::FromUtf8("张三，13800138000，北京市\t朝阳区，书，，1\r\n");
     struct Content {
         const char* name;
         std::string bytes;
-    } contents[] = {{"header1", header1},     {"header2", header2}, {"bom", bomHeader},
-                    {"other", other},         {"short", "收件"},    {"missing", ""},
-                    {"unicode", unicodeText}, {"tabs", gbkTabs},    {"notepad", notepadUnicode}};
+    } contents[] = {{"header1", header1},        {"header2", header2},
+                    {"bom", bomHeader},          {"other", other},
+                    {"short", "收件"},           {"missing", ""},
+                    {"unicode", unicodeText},    {"tabs", gbkTabs},
+                    {"notepad", notepadUnicode}, {"full-width", fullWidthCommas}};
     struct Name {
         const char* ending;
         // The normal kind's road for a file of a fixed header, for a tab-separated text and for

@@ -30,14 +30,9 @@ bool IsTabSeparatedText(const std::string& path) {
     } catch (const qlk::sheet::SheetError&) {
         return false;
     }
-    qlk::text::TextDecoder decoder(qlk::text::ChooseEncoding(head, {}, [&](std::size_t markBytes) {
-        qlk::text::Utf8Evidence evidence;
-        evidence.Add(std::string_view(head).substr(markBytes));
-        return evidence;
-    }));
-    std::string text;
-    decoder.Decode(head, true, text);
-    return qlk::sheet::TextDelimiter(text) == '\t';
+    // A full-width comma separates a fixed layout's fields as a comma does: such a line stays
+    // the fixed road's.
+    return qlk::sheet::TextDelimiter(StringReplace(qlk::text::TextFileToUtf8(head), "，", ",")) == '\t';
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/text/SysUtils.h"
 #include "platform/text/TextFile.h"
 
 namespace qlk::text {
@@ -252,9 +253,7 @@ std::string_view WithoutBlanks(std::string_view text) {
 }  // namespace
 
 std::optional<TextEncoding> DeclaredEncoding(std::string_view label) {
-    std::string lower(WithoutBlanks(label));
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string lower = LowerCase(WithoutBlanks(label));
     const auto* found =
         std::find_if(std::begin(kLabels), std::end(kLabels), [&](const Label& entry) { return entry.label == lower; });
     if (found == std::end(kLabels)) return std::nullopt;

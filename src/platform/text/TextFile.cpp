@@ -4,19 +4,13 @@
 
 #include "platform/text/Converter.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/SysUtils.h"
 
 namespace qlk::text {
 
 namespace {
 
 using Form = TextEncoding::Form;
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
 
 // Invalid sequences valid characters outweigh: at most one for each hundred (or part of a
 // hundred), once ten characters, or a byte-order mark, show the text is UTF-8. A GBK text of ten
@@ -78,7 +72,7 @@ std::size_t EucJp(std::string_view bytes) {
 }
 
 auto BadCharacterBytesOf(const std::string& name) -> std::size_t (*)(std::string_view) {
-    const std::string lower = Lower(name);
+    const std::string lower = LowerCase(name);
     if (lower.starts_with("utf-32")) return Utf32Unit;
     if (lower.starts_with("utf-16")) return Utf16Unit;
     if (lower == "windows-31j" || lower == "shift_jis" || lower == "cp932") return ShiftJis;
@@ -164,7 +158,7 @@ TextEncoding ChooseEncoding(std::string_view head, std::string_view declaredChar
     if (head.starts_with(kUtf8Mark))
         return {evidenceOfText(kUtf8Mark.size()).Utf8(true) ? Form::Utf8 : Form::Gbk, "", kUtf8Mark.size()};
     if (std::optional<TextEncoding> declared = DeclaredEncoding(declaredCharset)) {
-        if (!Lower(declared->name).starts_with("utf-16")) return *declared;
+        if (!LowerCase(declared->name).starts_with("utf-16")) return *declared;
         // A declaration ASCII can read names no UTF-16: browsers then go by the bytes.
         if (std::optional<TextEncoding> shaped = Utf16ByShape(head)) return *shaped;
     }
