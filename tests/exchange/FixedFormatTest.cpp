@@ -244,6 +244,9 @@ TEST(FixedFormat, LinesEndAsTheFilesOwnLineEndsSay) {
         {"one order, its address over four lines",
          header + "\r\n张三,13800138000,浙江省\n杭州市\n西湖区\n文三路200号,杯子,大,1,\r\n",
          {"张三"}},
+        {"a cell over lines and LF lines appended: nothing joined",
+         header + "\r\n" + zhang + "\r\n" + li + "\r\n" + lfLines,
+         {"张三", "文三路200号", "李四", "王1", "王2", "王3", "王4", "王5"}},
         {"full-width commas counted in a text file",
          "收件人，电话，地址，品名，规格，数量，备注\r\n张三，13800138000，浙江省\n文三路200号，杯子，大，1，\r\n" +
              li + "\r\n",

@@ -164,7 +164,9 @@ bool LinesEndInCrLf(qlk::sheet::TextSource& text, bool fullWidthComma) {
     }
     endStretch();
     text.Restart();
-    return crLf > 0 && joinedFits >= joinedTooWide;
+    // Where the stretches disagree, every break ends a line: a cell cut in two shows, where lines
+    // joined would lose orders unseen.
+    return crLf > 0 && joinedFits > joinedTooWide;
 }
 
 FixedFormatReader::FixedFormatReader(qlk::sheet::TextSource& text, const std::string& fileName)

@@ -21,9 +21,9 @@ namespace qlk::exchange {
 inline constexpr std::uint64_t kFixedFormatFieldLimit = qlk::sheet::SheetLimits{}.textBytes;
 
 // Whether a text's lines end in CR LF: it holds CR LF line ends, and of its stretches between two
-// of them (or after the last) that hold lone LF or CR, at least as many are no wider, in
-// separators, than its first line, as in a spreadsheet program's file whose cells hold lines of
-// their own, as are wider, as lines joined would be. Otherwise LF, CR LF and CR alone all end
+// of them (or after the last) that hold lone LF or CR, more are no wider, in separators, than its
+// first line, as in a spreadsheet program's file whose cells hold lines of their own, than are
+// wider, as lines joined would be. Otherwise LF, CR LF and CR alone all end
 // lines. Separators are commas, and full-width commas where `fullWidthComma`. Reads `text`
 // through and starts it again.
 bool LinesEndInCrLf(qlk::sheet::TextSource& text, bool fullWidthComma);
