@@ -84,9 +84,8 @@ void TForm1::Button6Click(TObject*) {
     }
     const Variant currentTid = grid.Active() && !grid.IsEmpty() ? grid.FieldByName("tid")->Value() : Variant();
     try {
-        // The list's condition begins with its time window; without one it is every order.
-        const SqlFragment listed = List.TimeFilter.Empty() ? "1" + ListCondition() : ListCondition();
-        qlk::orders::StoreOf(RunSession()).WriteListed(remark ? "卖家备注" : "总重", value, listed, currentTid);
+        qlk::orders::StoreOf(RunSession())
+            .WriteListed(remark ? "卖家备注" : "总重", value, ListCondition(), currentTid);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("batch remark or weight", e);
         ShowMessage(std::string(remark ? "备注" : "总重量") + "未能保存，" + qlk::core::InOwnWords(e));

@@ -49,11 +49,7 @@ std::string TemplateCourierCode(const std::string& templateName) {
                                 SqlFragment("select code from report where name=?", {Variant(templateName)}));
 }
 
-SqlFragment ListedCondition() {
-    const qlk::core::OrderListStatement& list = Form1->RunSession().List;
-    // The condition begins with its time window; without one it is every listed order.
-    return list.TimeFilter.Empty() ? "1" + list.Condition() : list.Condition();
-}
+SqlFragment ListedCondition() { return Form1->RunSession().List.Condition(); }
 
 SqlFragment ListedConditionOrdered() { return ListedCondition() + Form1->List.OrderBy; }
 

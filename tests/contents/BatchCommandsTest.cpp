@@ -152,6 +152,30 @@ TEST_F(BatchCommands, AFailureOrAMissingRightLeavesBothFilesAsTheyWere) {
         for (const auto& row : Values(db, "卖家备注")) EXPECT_EQ(row[1], "旧") << row[0];
 }
 
+// The list a quick search shows is all the seller sees: ticking every order, or the first ones,
+// and the remark after it reach only those, never the rest of the time window.
+TEST_F(BatchCommands, AfterAQuickSearchTheSelectBoxAndTheRemarkReachOnlyTheOrdersFound) {
+    qlktest::Execute(folder_.OrderDb(), "update shou set 姓名='王小明' where 订单号 in ('T2','M1','M2')");
+    Start();
+    auto ticked = [&] { return Query(folder_.OrderDb(), "select 订单号 from shou where gid=1 order by 订单号"); };
+    for (const char* count : {"全部", "20"}) {
+        SCOPED_TRACE(count);
+        Form1->Edit22->SetText("王小明");
+        Form1->SpeedButton67->Click();
+        Form1->ComboBox16->SetText(count);
+        Form1->CheckBox1->SetChecked(true);
+        EXPECT_EQ(ticked(), (Rows{{"M1"}, {"T2"}})) << "the heads of the orders found";
+        Form1->CheckBox1->SetChecked(false);
+        EXPECT_EQ(ticked(), Rows{});
+    }
+    Form1->CheckBox1->SetChecked(true);
+    Apply(Form1->N40, "加急");
+    EXPECT_EQ(Values(folder_.OrderDb(), "卖家备注"),
+              (Rows{{"M1", "加急"}, {"M2", "旧"}, {"T1", "旧"}, {"T2", "加急"}, {"U", "旧"}, {"X", "旧"}}));
+    EXPECT_EQ(Values(folder_.BackupDb(), "卖家备注"),
+              (Rows{{"M1", "加急"}, {"M2", "加急"}, {"T1", "旧"}, {"U", "旧"}, {"X", "旧"}}));
+}
+
 TEST_F(BatchCommands, SetShippedPressesTheShipButton) {
     Start();
     int pressed = 0;

@@ -18,8 +18,14 @@ struct OrderListStatement {
     // in the parts. Empty when the parts describe the list.
     SqlFragment Listed;
 
-    // The condition of the current list, for commands that act on every listed order.
-    SqlFragment Condition() const { return TimeFilter + StatusFilter + SearchFilter + TabFilter; }
+    // The condition of the current list, for commands that act on every listed or ticked order: a
+    // quick search's orders while the list shows one, since ticks reach only what the seller sees.
+    SqlFragment Condition() const {
+        if (!Listed.Empty()) return ShownRows();
+        const SqlFragment parts = TimeFilter + StatusFilter + SearchFilter + TabFilter;
+        // Without a time window the parts begin with " and ".
+        return TimeFilter.Empty() ? "1" + parts : parts;
+    }
     // The rows the list shows, by its quick search or its parts, as a condition on shou: in the
     // form that lists whole orders, every line of them, not only the lines the condition matched.
     SqlFragment ShownRows() const { return "id in (select id from (" + (Listed.Empty() ? OrderSql : Listed) + "))"; }

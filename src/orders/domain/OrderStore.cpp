@@ -3,10 +3,36 @@
 #include "core/domain/Housekeeping.h"
 #include "platform/data/ADO.h"
 #include "platform/data/QuoteName.h"
+#include "platform/os/Log.h"
 
 namespace qlk::orders {
 
 using qlk::core::WorkingFileAttachment;
+
+namespace {
+
+// The archive attached to the working file's connection as "archive" while it lives. Declared
+// before the transaction, so the transaction has ended when the file is detached.
+class ArchiveBeside {
+public:
+    ArchiveBeside(TADOConnection& orders, TADOConnection& archive) : orders_(orders) {
+        orders_.Attach(archive.DatabaseFile(), "archive");
+    }
+    ~ArchiveBeside() {
+        try {
+            orders_.Detach("archive");
+        } catch (const std::exception& e) {
+            qlk::os::LogSwallowed("archive detach", e);
+        }
+    }
+    ArchiveBeside(const ArchiveBeside&) = delete;
+    ArchiveBeside& operator=(const ArchiveBeside&) = delete;
+
+private:
+    TADOConnection& orders_;
+};
+
+}  // namespace
 
 std::map<std::string, std::string> OrderStore::Row(const Variant& id, const std::vector<std::string>& columns) const {
     std::map<std::string, std::string> row;
@@ -71,18 +97,19 @@ void OrderStore::WriteMarks(const Variant& id, const OrderMarks& marks) {
 
 void OrderStore::WriteListed(const std::string& column, const Variant& value, const SqlFragment& listed,
                              const Variant& currentTid) {
-    WorkingFileAttachment attached(archive_, orders_);
-    const SqlFragment working(WorkingFileAttachment::Orders());
+    // The list's condition can name the order table in a sub-query, which must read the working
+    // file: the work runs on its connection, with the archive beside it.
+    ArchiveBeside archive(orders_, archive_);
     const SqlFragment set(" set " + qlk::data::QuoteName(column) + "=?", {value});
-    TADOTransaction transaction(&archive_);
-    const int ticked = archive_.Execute("update " + working + set + " where gid=1 and " + listed);
+    TADOTransaction transaction(&orders_);
+    const int ticked = orders_.Execute("update shou" + set + " where gid=1 and " + listed);
     if (ticked > 0) {
-        archive_.Execute("update shou" + set + " where tid in (select tid from " + working +
-                         " where outb=2 and gid=1 and " + listed + ")");
+        orders_.Execute("update archive.shou" + set +
+                        " where tid in (select tid from shou where outb=2 and gid=1 and " + listed + ")");
     } else {
         const SqlFragment tid = SqlFragment::Value(currentTid);
-        archive_.Execute("update " + working + set + " where gid=0 and tid=" + tid + " and " + listed);
-        archive_.Execute("update shou" + set + " where tid=" + tid);
+        orders_.Execute("update shou" + set + " where gid=0 and tid=" + tid + " and " + listed);
+        orders_.Execute("update archive.shou" + set + " where tid=" + tid);
     }
     transaction.Commit();
 }
@@ -120,17 +147,11 @@ bool OrderStore::TakeBackFromArchive(const std::string& tid) {
 }
 
 void OrderStore::ReturnFromArchive(const std::string& tid) {
-    orders_.Attach(archive_.DatabaseFile(), "archive");
-    try {
-        TADOTransaction transaction(&orders_);
-        orders_.Execute("delete from archive.shou where tid=?", {Variant(tid)});
-        orders_.Execute("update shou set outb=1 where tid=?", {Variant(tid)});
-        transaction.Commit();
-    } catch (...) {
-        orders_.Detach("archive");
-        throw;
-    }
-    orders_.Detach("archive");
+    ArchiveBeside archive(orders_, archive_);
+    TADOTransaction transaction(&orders_);
+    orders_.Execute("delete from archive.shou where tid=?", {Variant(tid)});
+    orders_.Execute("update shou set outb=1 where tid=?", {Variant(tid)});
+    transaction.Commit();
 }
 
 int TickedLines(TADOConnection& orders, const SqlFragment& listed) {
