@@ -299,7 +299,7 @@ bool TForm11::UploadPddRow(std::size_t index) {
              {"tracking_number", qlk::download::PddTrackingNumber(Ship.ShipCompany, Ship.ShipWaybill)}});
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("Pinduoduo ship request", e);
-        StopRun(Timer2, "请检查网络是否已连接？");
+        StopRun(Timer2, qlk::download::PddShipStoppedMessage(Ship.ShipTotal, Ship.Unshipped, row.orderNo));
         return false;
     }
     // A refused order keeps its state and the walk goes on with the next.

@@ -490,6 +490,27 @@ TEST_F(PddShip, AnOrderWithoutANumberOrRefusedStaysAndTheWalkShipsTheRest) {
               "1|0 0|1 0|1 0|1 1|0");
 }
 
+// A request that fails stops the walk; the message says what went before it and where it stopped.
+TEST_F(PddShip, AWalkStoppedByTheNetworkNamesWhatWentBeforeIt) {
+    AddOrder("P1", {{"gid", "1"}, {"店铺", "拼多多店"}, {"cpcode", "115"}, {"快递单号", "Y1"}});
+    AddOrder("P2", {{"gid", "1"}, {"店铺", "拼多多店"}, {"cpcode", "115"}, {"快递单号", ""}});
+    AddOrder("P3", {{"gid", "1"}, {"店铺", "拼多多店"}, {"cpcode", "115"}, {"快递单号", "Y3"}});
+    AddOrder("P4", {{"gid", "1"}, {"店铺", "拼多多店"}, {"cpcode", "115"}, {"快递单号", "Y4"}});
+    Router(kShipped);
+    Server().Script("/api/router", qlktest::FakeReply{.body = kShipped, .drop = true});
+    StartListed("拼多多店");
+    Form1->Link.PddGatewayUrl = Server().Url("/api/router");
+    Dialogs().AnswerMessage();
+    ShipOrders();
+    EXPECT_EQ(RouterCalls(), 2u) << "nothing after the failed request";
+    EXPECT_EQ(Dialogs().MessageTexts(),
+              (std::vector<std::string>{"请检查网络是否已连接？\n已发货1个订单，订单号P3及其后的订单未发货；"
+                                        "此前1个订单发货失败：\n订单号P2：尚未获取快递单号，请先获取快递单号！"}));
+    EXPECT_EQ(Row("P1", "已发货,gid") + " " + Row("P2", "已发货,gid") + " " + Row("P3", "已发货,gid") + " " +
+                  Row("P4", "已发货,gid"),
+              "1|0 0|1 0|1 0|1");
+}
+
 // A single order without a number is not sent and never said shipped.
 TEST_F(PddShip, AnOrderWithoutANumberIsNeverSaidShipped) {
     AddOrder("P1", {{"店铺", "拼多多店"}, {"cpcode", "115"}, {"快递单号", ""}});

@@ -294,16 +294,31 @@ std::string PddShipRefusal(const std::string& reply) {
     return said.empty() ? advice : "拼多多回复“" + said + "”，" + advice;
 }
 
-std::string PddShipRunMessage(int shipped, const std::vector<Unshipped>& unshipped) {
-    if (unshipped.empty()) return "发货成功！";
-    std::string text =
-        "已发货" + std::to_string(shipped) + "个订单，" + std::to_string(unshipped.size()) + "个订单发货失败：";
-    // A box the seller can read: the first of a long list, and how many more.
+namespace {
+
+// "N个订单发货失败：" and each order with its reason; a box the seller can read: the first of a long
+// list, and how many more.
+std::string NamedUnshipped(const std::vector<Unshipped>& unshipped) {
+    std::string text = std::to_string(unshipped.size()) + "个订单发货失败：";
     constexpr std::size_t kNamed = 20;
     for (std::size_t i = 0; i < unshipped.size() && i < kNamed; ++i)
         text += "\n订单号" + unshipped[i].orderNo + "：" + unshipped[i].reason;
     if (unshipped.size() > kNamed) text += "\n……另有" + std::to_string(unshipped.size() - kNamed) + "个订单未发货";
     return text;
+}
+
+}  // namespace
+
+std::string PddShipRunMessage(int shipped, const std::vector<Unshipped>& unshipped) {
+    if (unshipped.empty()) return "发货成功！";
+    return "已发货" + std::to_string(shipped) + "个订单，" + NamedUnshipped(unshipped);
+}
+
+std::string PddShipStoppedMessage(int shipped, const std::vector<Unshipped>& unshipped, const std::string& stoppedAt) {
+    const std::string network = "请检查网络是否已连接？";
+    if (shipped == 0 && unshipped.empty()) return network;
+    const std::string rest = "\n已发货" + std::to_string(shipped) + "个订单，订单号" + stoppedAt + "及其后的订单未发货";
+    return network + rest + (unshipped.empty() ? "。" : "；此前" + NamedUnshipped(unshipped));
 }
 
 std::string PddTrackingNumber(const std::string& logisticsId, const std::string& waybill) {

@@ -129,6 +129,8 @@ struct Unshipped {
 };
 inline constexpr const char* kPddNoNumber = "尚未获取快递单号，请先获取快递单号！";
 std::string PddShipRunMessage(int shipped, const std::vector<Unshipped>& unshipped);
+// The message of a walk a failed request stopped at order `stoppedAt`: what went before it too.
+std::string PddShipStoppedMessage(int shipped, const std::vector<Unshipped>& unshipped, const std::string& stoppedAt);
 // The tracking number sent for `logisticsId`: logistics id 344 takes it without its last four.
 std::string PddTrackingNumber(const std::string& logisticsId, const std::string& waybill);
 // A numeric logistics id is sent as it stands; a courier letter code is looked up by template.
