@@ -67,6 +67,12 @@ public:
                       fs::copy_options::overwrite_existing);
         // An own waybill template that needs no numbers: the batch prints what the orders hold.
         qlktest::Execute(folder_.OrderDb(), "update report set \"group\"='多打' where id='zto0'");
+        // The own template prints no recipient the platform masked: the seller filled them in.
+        qlktest::Execute(
+            folder_.OrderDb(),
+            "update shou set 姓名=replace(姓名,'*','某'), 手机=replace(手机,'*','0'),"
+            " 固话=replace(固话,'*','0'), 详细地址=replace(详细地址,'*','号'), town=replace(town,'*','镇')"
+            " where instr(ifnull(姓名,'')||ifnull(手机,'')||ifnull(固话,'')||ifnull(详细地址,'')||ifnull(town,''),'*')>0");
         qlk::print::SetPrinterChoice([this](QPrinter& printer, const std::string&, std::string&) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(QString::fromStdString((folder_.Path() / "printed.pdf").string()));
@@ -116,8 +122,6 @@ public:
         if (!Form2->MemTableEh1->Locate("id", Variant("zto0"))) throw std::runtime_error("no template zto0");
         main.PrintRun.PrintKind = 0;
         main.TemplateFile = "zto0.rmf";
-        // The Taobao shop's recipients are masked: the batch asks first.
-        program_.Dialogs().AnswerMessage(IDYES);
         main.print();
     }
 

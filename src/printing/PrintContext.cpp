@@ -3,6 +3,7 @@
 #include "core/Unit1.h"
 #include "orders/domain/OrderStore.h"
 #include "platform/data/ADO.h"
+#include "platform/data/SqliteStatement.h"
 #include "platform/data/DataSet.h"
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
@@ -118,13 +119,14 @@ bool RefuseMaskedRecipient(TDataSet& row) {
 }
 
 bool RefuseMaskedTickedOrders() {
-    TADOQuery scratch(*Form1->ADOConnection2);
-    scratch.SetSQL(SqlFragment("select 订单号, 姓名, 手机, 固话, 详细地址 from shou where gid=1 and ") +
-                   ListedCondition());
-    scratch.Open();
+    // A year's list can be ticked whole: its rows are read beside the window, one at a time.
     std::vector<std::string> masked;
-    for (scratch.First(); !scratch.Eof(); scratch.Next())
-        if (RecipientMasked(RecipientOf(scratch))) masked.push_back(scratch.FieldByName("订单号")->AsString());
+    Form1->ADOConnection2->ReadAside(
+        SqlFragment("select 订单号, 姓名, 手机, 固话, 详细地址 from shou where gid=1 and ") + ListedCondition(),
+        [&masked](const qlk::data::Statement& row) {
+            auto text = [&row](int column) { return row.Column(column).ToString(); };
+            if (RecipientMasked({text(1), text(2), text(3), text(4)})) masked.push_back(text(0));
+        });
     if (masked.empty()) return false;
     ShowMessage(MaskedOrdersRefusal(masked));
     return true;

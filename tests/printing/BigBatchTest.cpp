@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QPrinter>
+#include <QTimer>
 
 #include <filesystem>
 #include <functional>
@@ -75,14 +76,22 @@ protected:
             .at(0)
             .at(0);
     }
-    // `work` runs on the UI thread's event loop once the press has begun.
-    static void WhilePrinting(std::function<void()> work) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+    // `work` runs on the UI thread's event loop once the batch's window is up: the checks before
+    // it may let the loop turn already.
+    void WhilePrinting(std::function<void()> work) {
+        auto* poll = new QTimer(&scope_);
+        QObject::connect(poll, &QTimer::timeout, [poll, work = std::move(work)] {
+            if (!Form14->Visible()) return;
+            poll->stop();
+            work();
+        });
+        poll->start(5);
     }
 
     qlktest::ProgramFolder folder_;
     qlktest::StartedProgram program_{folder_};
     qlk::print::PrinterChoice previous_;
+    QObject scope_;  // the polls end with the test
 };
 
 TEST_P(BigBatch, PrintsWhileTheWindowAnswersAndSaysHowFarItIs) {

@@ -214,6 +214,25 @@ int TADOConnection::ExecuteAside(const SqlFragment& sql) {
     return changed;
 }
 
+void TADOConnection::ReadAside(const SqlFragment& sql,
+                               const std::function<void(const qlk::data::Statement& row)>& row) {
+    std::atomic<long long> rowsDone{0};
+    auto read = [&](TADOConnection& connection) {
+        qlk::data::Statement statement(connection.Handle(), sql.Text());
+        for (size_t i = 0; i < sql.Values().size(); ++i) statement.Bind(static_cast<int>(i) + 1, sql.Values()[i]);
+        while (statement.Step()) {
+            row(statement);
+            rowsDone.fetch_add(1, std::memory_order_relaxed);
+        }
+    };
+    const std::optional<AsideFiles> files = workAside_ ? FilesForAside() : std::nullopt;
+    if (!files) {
+        read(*this);
+        return;
+    }
+    workAside_([&] { read(*files->Open()); }, rowsDone);
+}
+
 void TADOConnection::Attach(const std::filesystem::path& file, const std::string& alias) {
     Execute("ATTACH DATABASE ? AS " + QuoteName(alias), {file.string()});
     ForgetColumns(alias);

@@ -70,6 +70,9 @@ public:
     // waits through the wait given; in place without one, and inside a transaction, whose changes
     // no other connection sees.
     int ExecuteAside(const SqlFragment& sql);
+    // Steps through the rows of `sql` likewise, handing each to `row` on the thread that reads it,
+    // so a long result is never held whole.
+    void ReadAside(const SqlFragment& sql, const std::function<void(const qlk::data::Statement& row)>& row);
     void SetWorkAside(TAsideWait wait) { workAside_ = std::move(wait); }
     // The files this connection has open, for another thread to open a connection of its own to
     // them; none where work cannot go aside (a transaction, a database in memory).

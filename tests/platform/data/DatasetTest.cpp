@@ -614,4 +614,31 @@ TEST_F(OrderLines, InsideATransactionWorkStaysInPlace) {
     EXPECT_EQ(Stored("数量", "O4"), "8");
 }
 
+// Rows stepped through aside come one at a time, bound values and all, on the other thread; inside
+// a transaction they come in place, its own changes seen.
+TEST_F(OrderLines, RowsSteppedThroughAsideComeOneAtATimeOnTheOtherThread) {
+    ThreadWait wait;
+    connection.SetWorkAside(wait.Wait());
+    auto stepped = [&] {
+        std::vector<std::string> rows;
+        connection.ReadAside(
+            SqlFragment("select 订单号, 数量 from shou where 订单号<>? order by 订单号", {Variant("O2")}),
+            [&rows](const qlk::data::Statement& row) {
+                rows.push_back(row.Column(0).ToString() + "/" + row.Column(1).ToString());
+            });
+        return rows;
+    };
+    const std::vector<std::string> before = stepped();
+    ASSERT_EQ(before.size(), 3u);
+    EXPECT_EQ(before[0].rfind("O1/", 0), 0u) << before[0];
+    ASSERT_EQ(wait.ranOn.size(), 1u);
+    EXPECT_NE(wait.ranOn[0], std::this_thread::get_id());
+
+    connection.BeginTrans();
+    connection.Execute("update shou set 数量=7 where 订单号='O1'");
+    EXPECT_EQ(stepped()[0], "O1/7");
+    connection.RollbackTrans();
+    EXPECT_EQ(wait.ranOn.size(), 1u);
+}
+
 }  // namespace
