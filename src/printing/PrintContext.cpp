@@ -119,16 +119,19 @@ bool RefuseMaskedRecipient(TDataSet& row) {
 }
 
 bool RefuseMaskedTickedOrders() {
-    // A year's list can be ticked whole: its rows are read beside the window, one at a time.
-    std::vector<std::string> masked;
+    // A year's list can be ticked whole: its rows are read beside the window, one at a time, and
+    // only the orders the message names are kept.
+    std::size_t masked = 0;
+    std::vector<std::string> named;
     Form1->ADOConnection2->ReadAside(
         SqlFragment("select 订单号, 姓名, 手机, 固话, 详细地址 from shou where gid=1 and ") + ListedCondition(),
-        [&masked](const qlk::data::Statement& row) {
+        [&](const qlk::data::Statement& row) {
             auto text = [&row](int column) { return row.Column(column).ToString(); };
-            if (RecipientMasked({text(1), text(2), text(3), text(4)})) masked.push_back(text(0));
+            if (!RecipientMasked({text(1), text(2), text(3), text(4)})) return;
+            if (++masked <= kMaskedOrdersNamed) named.push_back(text(0));
         });
-    if (masked.empty()) return false;
-    ShowMessage(MaskedOrdersRefusal(masked));
+    if (masked == 0) return false;
+    ShowMessage(MaskedOrdersRefusal(masked, named));
     return true;
 }
 

@@ -102,10 +102,12 @@ TEST(PrintRules, ARecipientStillMaskedByThePlatformIsKnown) {
               "自有模板无法打印这个订单：手机“199****8475”是平台隐藏的内容，快递单上会照样印出星号，请在修改订单中"
               "填写完整的手机后再打印！");
     EXPECT_EQ(MaskedRecipientRefusal({"赵六", "19900008475", "", "文化路1号"}), "");
-    std::vector<std::string> many;
-    for (int i = 1; i <= 12; ++i) many.push_back("T" + std::to_string(i));
-    const std::string named = MaskedOrdersRefusal(many);
+    std::vector<std::string> first;
+    for (int i = 1; i <= 10; ++i) first.push_back("T" + std::to_string(i));
+    const std::string named = MaskedOrdersRefusal(12, first);
     EXPECT_EQ(named.rfind("所选订单中有12个订单（T1、T2、T3、T4、T5、T6、T7、T8、T9、T10等）", 0), 0u) << named;
+    const std::string two = MaskedOrdersRefusal(2, {"T1", "T2"});
+    EXPECT_EQ(two.rfind("所选订单中有2个订单（T1、T2）", 0), 0u) << two;
 }
 
 TEST(PrintRules, TheShipPromptFollowsItsBoxOrAPrintedOrderOfANewShopOnTheUnprintedTab) {

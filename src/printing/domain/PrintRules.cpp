@@ -1,5 +1,6 @@
 #include "printing/domain/PrintRules.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "contents/domain/MergedOrder.h"
@@ -95,12 +96,11 @@ std::string MaskedRecipientRefusal(const RecipientTexts& r) {
                  : std::string();
 }
 
-std::string MaskedOrdersRefusal(const std::vector<std::string>& orderNos) {
-    constexpr std::size_t kNamed = 10;
+std::string MaskedOrdersRefusal(std::size_t masked, const std::vector<std::string>& named) {
     std::string names;
-    for (std::size_t i = 0; i < orderNos.size() && i < kNamed; ++i) names += (i == 0 ? "" : "、") + orderNos[i];
-    if (orderNos.size() > kNamed) names += "等";
-    return "所选订单中有" + std::to_string(orderNos.size()) + "个订单（" + names +
+    for (std::size_t i = 0; i < named.size() && i < kMaskedOrdersNamed; ++i) names += (i == 0 ? "" : "、") + named[i];
+    if (masked > std::min(named.size(), kMaskedOrdersNamed)) names += "等";
+    return "所选订单中有" + std::to_string(masked) + "个订单（" + names +
            "）的收件人是平台隐藏的内容，自有模板的快递单上会照样印出星号，本次没有打印。请在修改订单中填写完整的"
            "收件人信息，或取消勾选这些订单后再打印！";
 }

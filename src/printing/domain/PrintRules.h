@@ -1,5 +1,6 @@
 #pragma once
 // Rules the print commands share about templates and orders.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,7 +100,9 @@ bool RecipientMasked(const RecipientTexts& recipient);
 // Why the own engine prints no such recipient, and what the seller does: the field of the one
 // order printed, or the ticked orders named by their order numbers.
 std::string MaskedRecipientRefusal(const RecipientTexts& recipient);
-std::string MaskedOrdersRefusal(const std::vector<std::string>& orderNos);
+// `masked` orders, of which the first `named` are named (no more than kMaskedOrdersNamed are).
+inline constexpr std::size_t kMaskedOrdersNamed = 10;
+std::string MaskedOrdersRefusal(std::size_t masked, const std::vector<std::string>& named);
 
 // What the parcel choice offers for an order's numbers: 全部, then each number in order.
 std::vector<std::string> ParcelChoices(const std::string& numbers);
