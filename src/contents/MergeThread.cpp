@@ -9,21 +9,26 @@
 #include "core/Unit14.h"
 #include "orders/domain/OrderTable.h"
 #include "platform/os/Log.h"
+#include "platform/vcl/ExtCtrls.h"
 
 namespace qlk::contents {
 
 namespace {
 
-// A start that came while a run was going: the OrdersChanged it asked for, and its request.
+// A start that came while a run or another writer of the orders was going: the OrdersChanged it
+// asked for, and its request.
+bool startWaits = false;
 int pendingOrdersChanged = 0;
 MergeRequest pendingRequest;
+// The run under way in the table of the jobs that write orders.
+qlk::core::OrderWriters::Hold runningHold;
 // What the next run started leaves in the progress window at its end, and what it is asked.
 std::string pendingEndText;
 MergeRequest nextRequest;
 
 // A waiting start joined by another: the orders of both, or every order when either asks so.
 void JoinWaiting(MergeRequest more) {
-    if (pendingOrdersChanged == 0) {
+    if (!startWaits) {
         pendingRequest = std::move(more);
         return;
     }
@@ -131,6 +136,8 @@ using qlk::contents::nextRequest;
 using qlk::contents::pendingEndText;
 using qlk::contents::pendingOrdersChanged;
 using qlk::contents::pendingRequest;
+using qlk::contents::runningHold;
+using qlk::contents::startWaits;
 
 MergeSettings TForm1::TakeMergeSettings() {
     MergeSettings s;
@@ -177,31 +184,67 @@ void TForm1::ShowListAfterMerge() {
     }
 }
 
+namespace {
+
+// A job that ends by its owner's word tells nobody: while a start waits, the table is asked
+// again each half second.
+void WatchWhileWaiting(TForm1& main) {
+    auto* timer = dynamic_cast<TTimer*>(main.FindComponent("MergeWaitTimer"));
+    if (!timer) {
+        timer = new TTimer(&main);
+        timer->SetName("MergeWaitTimer");
+        timer->SetInterval(500);
+        timer->OnTimer = [&main, timer](TObject*) {
+            qlk::core::OrderWriters& writers = main.RunSession().Writers;
+            writers.Recheck();
+            if (!writers.Waiting(qlk::core::OrderJob::Merge)) timer->SetEnabled(false);
+        };
+    }
+    timer->SetEnabled(true);
+}
+
+}  // namespace
+
 void TForm1::StartMergeRun() {
     MergeRequest request = std::exchange(nextRequest, {});
     auto* running = dynamic_cast<TMyThreadb*>(MergeThread);
-    if (running && !running->RunEnded()) {
+    qlk::core::OrderWriters& writers = RunSession().Writers;
+    // A print batch, an import, a backup... writing the orders: the run waits for them, and
+    // for the run before it, and is not lost.
+    if ((running && !running->RunEnded()) || writers.Blocker(qlk::core::OrderJob::Merge)) {
+        const bool first = !startWaits;
         qlk::contents::JoinWaiting(std::move(request));
+        startWaits = true;
         pendingOrdersChanged = std::max(pendingOrdersChanged, OrdersChanged);
+        if (first) {
+            writers.WhenFree(qlk::core::OrderJob::Merge, [this] {
+                TThread::Queue([this] {
+                    if (Form1 == this) StartWaitingMergeRun();
+                });
+            });
+            WatchWhileWaiting(*this);
+        }
         return;
     }
     EndedRun().reset(MergeThread);
+    runningHold = writers.TryBegin(qlk::core::OrderJob::Merge);
     auto* run = new TMyThreadb(true, ThreadStatusText, Form14->Label1);
     run->SetEndText(std::exchange(pendingEndText, {}));
     run->SetRequest(std::move(request));
     MergeThread = run;
-    MergeThread->OnTerminate = [this](TObject*) {
-        if (pendingOrdersChanged == 0) return;
-        // The run just ended set OrdersChanged to 0; the start that waited asks again.
-        OrdersChanged = std::max(OrdersChanged, pendingOrdersChanged);
-        pendingOrdersChanged = 0;
-        TThread::Queue([this, waiting = std::exchange(pendingRequest, {})] {
-            if (Form1 != this) return;
-            qlk::contents::AskOfNextMerge(waiting);
-            StartMergeRun();
-        });
-    };
+    // Its end lets a start that waited for it go on.
+    MergeThread->OnTerminate = [](TObject*) { runningHold.Release(); };
     MergeThread->Resume();
+}
+
+void TForm1::StartWaitingMergeRun() {
+    if (!startWaits) return;
+    startWaits = false;
+    // The run just ended set OrdersChanged to 0; the start that waited asks again.
+    OrdersChanged = std::max(OrdersChanged, pendingOrdersChanged);
+    pendingOrdersChanged = 0;
+    qlk::contents::AskOfNextMerge(std::exchange(pendingRequest, {}));
+    StartMergeRun();
 }
 
 void TForm1::RebuildCutOffContents() {
@@ -216,6 +259,7 @@ void TForm1::RebuildCutOffContents() {
 }
 
 void TForm1::StopMergeRun() {
+    startWaits = false;
     pendingOrdersChanged = 0;
     pendingRequest = {};
     pendingEndText.clear();
@@ -231,6 +275,7 @@ void TForm1::StopMergeRun() {
     delete MergeThread;
     MergeThread = nullptr;
     EndedRun().reset();
+    runningHold.Release();
 }
 
 TMyThreadb::TMyThreadb(bool createSuspended, std::string statusText, TLabel* progressLabel)

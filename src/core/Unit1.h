@@ -694,6 +694,8 @@ public:
     // ThreadStatusText and the progress window's line, keeps it in MergeThread and resumes it.
     // While a run is going the request waits and a new run follows when it ends.
     void StartMergeRun();
+    // The start that waited for the jobs that kept it back.
+    void StartWaitingMergeRun();
     // Lets a running merge finish its group, then waits for it; for the exit.
     void StopMergeRun();
     // At start: orders a killed run left marked "-" get their contents text, and the list shows it.

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "core/OrderJobs.h"
 #include "core/Settings.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
@@ -38,6 +39,16 @@ std::string QuotedList(std::string list) {
 
 bool ShipRunning(const TForm11& dialog) { return dialog.Timer1->Enabled() || dialog.Timer2->Enabled(); }
 
+// The run's turn among the jobs that write orders: from its start until a step leaves no timer on.
+qlk::core::OrderWriters::Hold shipTurn;
+
+struct EndTurnWhenStopped {
+    const TForm11& dialog;
+    ~EndTurnWhenStopped() {
+        if (!ShipRunning(dialog)) shipTurn.Release();
+    }
+};
+
 }  // namespace
 
 void TForm1::SpeedButton12Click(TObject*) {
@@ -56,6 +67,9 @@ void TForm11::SpeedButton5Click(TObject*) {
         ShowMessage("没有订单数据，无法继续！");
         return;
     }
+    if (qlk::core::RefusedBesideWriters(qlk::core::OrderJob::Shipping)) return;
+    shipTurn = Form1->RunSession().Writers.TryBegin(qlk::core::OrderJob::Shipping);
+    const EndTurnWhenStopped endTurn{*this};
     Form14->Label1->SetCaption("");
     Form14->SetCaption("数据处理中...");
     Form14->Show();
@@ -119,6 +133,7 @@ void TForm11::StopRun(TTimer* timer, const std::string& message) {
 }
 
 void TForm11::Timer1Timer(TObject*) {
+    const EndTurnWhenStopped endTurn{*this};
     Timer1->SetEnabled(false);
     Ship.ShipTickCount = 0;
     Ship.ShipItems.clear();
@@ -237,6 +252,7 @@ void TForm11::FinishMakerRun() {
 }
 
 void TForm11::Timer2Timer(TObject*) {
+    const EndTurnWhenStopped endTurn{*this};
     Timer2->SetEnabled(false);
     Ship.ShipItems.clear();
     const std::size_t at = Ship.Position;

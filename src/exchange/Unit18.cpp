@@ -1,5 +1,6 @@
 #include "exchange/Unit18.h"
 
+#include "core/OrderJobs.h"
 #include "core/FormBuild.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
@@ -190,6 +191,10 @@ ImportKind TForm18::CheckedKind() const {
 
 void TForm18::SetImportRunning(bool running) {
     importRunning_ = running;
+    if (!running)
+        importTurn_.Release();
+    else if (!importTurn_)
+        importTurn_ = Form1->RunSession().Writers.TryBegin(qlk::core::OrderJob::Import);
     for (TControl* control :
          std::initializer_list<TControl*>{SpeedButton6, RadioButton1, RadioButton2, RadioButton3, RadioButton4})
         control->SetEnabled(!running);
@@ -209,6 +214,7 @@ void TForm18::SpeedButton2Click(TObject*) {
 
 void TForm18::SpeedButton6Click(TObject*) {
     if (importRunning_) return;
+    if (qlk::core::RefusedBesideWriters(qlk::core::OrderJob::Import)) return;
     // The imported orders are local ones: the list shows them waiting for shipment.
     if (Form1->DBLookupComboboxEh1->Text() != "admin") {
         Form1->DBLookupComboboxEh1->SelectKeyValue(Variant("admin"));

@@ -2,6 +2,7 @@
 // The import dialog: the kind of file, the file, the help panel with its sample files, and the
 // import button that sends the file down the fixed-format, any-format or exchange-file road.
 // getnames builds package-contents texts (src/contents/LineContents.cpp).
+#include "core/domain/OrderWriters.h"
 #include <memory>
 #include <string>
 
@@ -52,6 +53,7 @@ public:
     // One import at a time, whichever road runs it: while one runs, "导入" and the kind buttons
     // are disabled.
     bool ImportRunning() const { return importRunning_; }
+    // Also takes the import's turn among the jobs that write orders, and ends it.
     void SetImportRunning(bool running);
 
     // The package-contents piece of the order list's current row, which the caller has in edit
@@ -107,6 +109,7 @@ private:
     void CancelExchangeImport();
 
     bool importRunning_ = false;
+    qlk::core::OrderWriters::Hold importTurn_;
     std::unique_ptr<TMyThread> worker_;
     std::unique_ptr<TThread> sheetReader_;
     std::unique_ptr<qlk::exchange::ExchangeUnpack> exchange_;

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "contents/MergeThread.h"
+#include "core/OrderJobs.h"
 #include "core/FormBuild.h"
 #include "core/Settings.h"
 #include "core/Startup.h"
@@ -152,6 +153,8 @@ void TForm24::StartBackup() {
         ShowMessage("正在导入订单，请等这次导入完成后再备份数据！");
         return;
     }
+    // A merge run, a print batch, a number or ship run writes into the files the backup copies.
+    if (qlk::core::RefusedBesideWriters(qlk::core::OrderJob::Backup)) return;
     const std::string marker = Form1->AppDir + kMarker;
     if (!FileExists(marker)) std::ofstream(marker, std::ios::binary);
     if (BackupFolder.empty() || BackupFolder.back() != '/') BackupFolder += '/';
@@ -170,6 +173,7 @@ void TForm24::StartBackup() {
     LetGoOfData();
     BackupMode = 1;
     backup_ = std::make_unique<qlk::exchange::BackupJob>(qlk::exchange::ArchiverFromDeploy(), files, BackupFolder);
+    Form1->RunSession().Writers.TryBeginWhile(qlk::core::OrderJob::Backup, [this] { return backup_ != nullptr; });
     Timer1->SetEnabled(true);
 }
 
@@ -180,6 +184,8 @@ void TForm24::StartRestore() {
         ShowMessage("正在导入订单，请等这次导入完成后再恢复数据！");
         return;
     }
+    // So does any other job that writes orders: a merge would write groups of the old data.
+    if (qlk::core::RefusedBesideWriters(qlk::core::OrderJob::Restore)) return;
     if (!FileExists(RestoreArchive)) {
         ShowMessage("没有发现备份文件！");
         return;
@@ -194,6 +200,7 @@ void TForm24::StartRestore() {
     const qlk::exchange::DataFiles files = DataFilesOf(*Form1);
     LetGoOfData();
     restore_ = std::make_unique<qlk::exchange::RestoreJob>(qlk::exchange::ArchiverFromDeploy(), files, RestoreArchive);
+    Form1->RunSession().Writers.TryBeginWhile(qlk::core::OrderJob::Restore, [this] { return restore_ != nullptr; });
     Timer1->SetEnabled(true);
 }
 

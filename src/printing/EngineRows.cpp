@@ -116,15 +116,37 @@ std::vector<Row> EngineRows::StockLines(const SqlFragment& condition) {
     return Read(StockListStatement(Condition(condition)));
 }
 
+std::vector<long long> EngineRows::RowsOfOrder(const Row& head) {
+    std::int64_t id = 0;
+    TryStrToInt64(ValueOf(head, "id"), id);
+    // An order without a tid is its head row alone.
+    const std::string tid = ValueOf(head, "tid");
+    if (tid.empty()) return {id};
+    qlk::data::CachedStatement rows = Db().Prepared("select id from shou where tid=?1 order by id");
+    rows->Reset();
+    rows->Bind(1, Variant(tid));
+    std::vector<long long> ids;
+    while (rows->Step()) ids.push_back(rows->Column(0).ToInt64());
+    return ids;
+}
+
+std::vector<long long> EngineRows::WaybillRows(const Row& head) {
+    // A merged order's label stands for all its rows; an order of its own for its head alone.
+    if (StrToIntDef(ValueOf(head, "ordercount"), 0) > 1) return RowsOfOrder(head);
+    std::int64_t id = 0;
+    TryStrToInt64(ValueOf(head, "id"), id);
+    return {id};
+}
+
+std::vector<long long> EngineRows::NoteRows(const Row& head) { return RowsOfOrder(head); }
+
 void EngineRows::MarkWaybillsPrinted(const std::vector<qlk::print::PrintedWaybill>& orders, TDateTime printed) {
     TADOConnection& db = Db();
     TADOTransaction marks(&db);
     qlk::data::CachedStatement head = db.Prepared(
         "update shou set 快单打印=1,outb=case when ifnull(outb,0)=0 then 1 else outb end,printime=?1,"
         "序号=?2 where id=?3");
-    // Every row of a merged order, found by its head's tid.
-    qlk::data::CachedStatement rest = db.Prepared(
-        "update shou set 快单打印=1,outb=1,printime=?1 where tid=(select tid from shou where id=?2 and ordercount>1)");
+    qlk::data::CachedStatement rest = db.Prepared("update shou set 快单打印=1,outb=1,printime=?1 where id=?2");
     const Variant when(printed);
     for (const qlk::print::PrintedWaybill& order : orders) {
         head->Reset();
@@ -132,22 +154,24 @@ void EngineRows::MarkWaybillsPrinted(const std::vector<qlk::print::PrintedWaybil
         head->Bind(2, Variant(order.serial));
         head->Bind(3, Variant(order.head));
         head->Step();
-        rest->Reset();
-        rest->Bind(1, when);
-        rest->Bind(2, Variant(order.head));
-        rest->Step();
+        if (order.rows.size() < 2) continue;
+        for (long long row : order.rows) {
+            rest->Reset();
+            rest->Bind(1, when);
+            rest->Bind(2, Variant(row));
+            rest->Step();
+        }
     }
     marks.Commit();
 }
 
-void EngineRows::MarkNotesPrinted(const std::vector<long long>& heads) {
+void EngineRows::MarkNotesPrinted(const std::vector<long long>& rows) {
     TADOConnection& db = Db();
     TADOTransaction marks(&db);
-    qlk::data::CachedStatement note =
-        db.Prepared("update shou set 货单打印=1 where tid=(select tid from shou where id=?1)");
-    for (long long head : heads) {
+    qlk::data::CachedStatement note = db.Prepared("update shou set 货单打印=1 where id=?1");
+    for (long long row : rows) {
         note->Reset();
-        note->Bind(1, Variant(head));
+        note->Bind(1, Variant(row));
         note->Step();
     }
     marks.Commit();

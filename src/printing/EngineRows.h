@@ -22,12 +22,16 @@ public:
     std::vector<long long> TickedHeads(const SqlFragment& condition, const SqlFragment& order) override;
     std::vector<qlk::print::Row> Rows(const std::vector<long long>& ids) override;
     std::vector<qlk::print::Row> StockLines(const SqlFragment& condition) override;
+    std::vector<long long> WaybillRows(const qlk::print::Row& head) override;
+    std::vector<long long> NoteRows(const qlk::print::Row& head) override;
     void MarkWaybillsPrinted(const std::vector<qlk::print::PrintedWaybill>& orders, TDateTime printed) override;
-    void MarkNotesPrinted(const std::vector<long long>& heads) override;
+    void MarkNotesPrinted(const std::vector<long long>& rows) override;
 
 private:
     TADOConnection& Db();
     std::vector<qlk::print::Row> Read(const SqlFragment& sql);
+    // Every row of the order of `head`, by its tid.
+    std::vector<long long> RowsOfOrder(const qlk::print::Row& head);
 
     std::unique_ptr<TADOConnection> db_;
 };

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/FormBuild.h"
+#include "core/OrderJobs.h"
 #include "core/Settings.h"
 #include "core/Unit1.h"
 #include "platform/data/SameRow.h"
@@ -74,6 +75,13 @@ bool NumbersForBatch(TADOQuery& orders) {
     ShowMessage(MissingNumbersMessage(missing));
     TForm5::RefreshOrderList();
     return false;
+}
+
+// A batch takes its turn among the jobs that write orders; an empty hold when one runs that it
+// may not run beside, which the user is told.
+qlk::core::OrderWriters::Hold BeginBatch() {
+    if (qlk::core::RefusedBesideWriters(qlk::core::OrderJob::PrintBatch)) return {};
+    return Form1->RunSession().Writers.TryBegin(qlk::core::OrderJob::PrintBatch);
 }
 
 }  // namespace
@@ -160,6 +168,8 @@ void TForm1::SpeedButton5Click(TObject*) {
         qlk::data::LocateSameRow(orders, *MemTableEh1, "id");
     dialog.CheckBox1->Show();
     if (dialog.PrintOrderCount < 2 && OfferParcelChoice(orders)) return;
+    qlk::core::OrderWriters::Hold batch;
+    if (dialog.PrintOrderCount >= 2 && !(batch = BeginBatch())) return;
     dialog.WaybillNo.clear();
     dialog.Label7->SetCaption(dialog.PrintOrderCount < 2 ? std::string()
                                                          : "1 / " + std::to_string(dialog.PrintOrderCount));
@@ -190,6 +200,8 @@ void TForm1::print() {
         dialog.ShowModal();
         return;
     }
+    const qlk::core::OrderWriters::Hold batch = BeginBatch();
+    if (!batch) return;
     if (PrintRun.PrintKind != 0) {
         const int result = TaskKeys(tkPrintNote, WithServerClock({.row = Form4->ADOQuery1->RecNo(),
                                                                   .id = "0",

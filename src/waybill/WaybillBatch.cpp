@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/OrderJobs.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
 #include "platform/data/ADO.h"
@@ -43,6 +44,8 @@ struct Run {
     // and the error that cut the slice short; the UI thread takes them once the slice is over.
     std::deque<std::optional<BatchEvent>> outcomes;
     std::exception_ptr failure;
+    // The run's turn among the jobs that write orders, for its life.
+    qlk::core::OrderWriters::Hold turn;
 };
 std::unique_ptr<Run> run;
 
@@ -146,6 +149,7 @@ void TForm12::StartBatchRun(int ticked) {
         FinishBatch();
         run.reset();
     }
+    if (qlk::core::RefusedBesideWriters(qlk::core::OrderJob::Numbers)) return;
     BatchReturnRecNo = 1;
     TickedCount = std::to_string(ticked);
     Form14->Label1->SetCaption("");
@@ -153,6 +157,7 @@ void TForm12::StartBatchRun(int ticked) {
     Form14->Show();
     session.ListQuery().First();
     run = std::make_unique<Run>();
+    run->turn = session.Writers.TryBegin(qlk::core::OrderJob::Numbers);
     try {
         // Numbers an earlier run or program could not write go into their orders first.
         if (const std::optional<RecoveryReport> recovered = RecoverNumbers(session, window.handOverToUpdater))

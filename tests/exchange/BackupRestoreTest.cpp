@@ -151,6 +151,27 @@ protected:
             codes.push_back(call.code);
         return codes;
     }
+    // 数据备份, then 数据恢复, asked for while another job writes the orders: each is refused with its
+    // message and lets go of nothing.
+    void ExpectBothRefused(const char* backupMessage, const char* restoreMessage, const std::string& when) {
+        const std::vector<int> engineCalls = EngineCalls();
+        const struct {
+            const char* job;
+            std::function<void()> ask;
+            const char* message;
+        } cases[] = {
+            {"backup", [&] { Backup(archiveAt_); }, backupMessage},
+            {"restore", [&] { Restore(archiveAt_); }, restoreMessage},
+        };
+        for (const auto& c : cases) {
+            program_.Dialogs().AnswerMessage();
+            c.ask();
+            EXPECT_EQ(program_.Dialogs().Messages().back().text, c.message) << c.job << when;
+            EXPECT_EQ(EngineCalls(), engineCalls) << c.job << when << ": nothing was let go";
+            EXPECT_TRUE(Form1->ADOConnection2->Connected()) << c.job << when;
+        }
+        EXPECT_FALSE(fs::exists(fs::path(archiveAt_).parent_path() / "ordk_1.de")) << "no backup was made" << when;
+    }
     // The state every ended job leaves: the data open again and the engine attached last.
     void ExpectDataBack() {
         EXPECT_TRUE(Form1->ADOConnection2->Connected());
@@ -559,24 +580,9 @@ TEST_F(BackupRestore, ABackupOrARestoreDuringAnImportSaysTheImportRunsAndLeavesI
     if (Form18->SheetReadThread) Form18->SheetReadThread->WaitFor();
     Form21->SpeedButton3->Click();
     ASSERT_TRUE(Form18->ImportRunning());
-    const std::vector<int> engineCalls = EngineCalls();
-
-    const struct {
-        const char* job;
-        std::function<void()> ask;
-        const char* message;
-    } cases[] = {
-        {"backup", [&] { Backup(archiveAt_); }, "正在导入订单，请等这次导入完成后再备份数据！"},
-        {"restore", [&] { Restore(archiveAt_); }, "正在导入订单，请等这次导入完成后再恢复数据！"},
-    };
-    for (const auto& c : cases) {
-        program_.Dialogs().AnswerMessage();
-        c.ask();
-        EXPECT_EQ(program_.Dialogs().Messages().back().text, c.message) << c.job;
-        EXPECT_EQ(EngineCalls(), engineCalls) << c.job << ": nothing was let go";
-        EXPECT_TRUE(Form1->ADOConnection2->Connected()) << c.job;
-    }
-    EXPECT_FALSE(fs::exists(fs::path(archiveAt_).parent_path() / "ordk_1.de")) << "no backup was made";
+    const char* const backupRefused = "正在导入订单，请等这次导入完成后再备份数据！";
+    const char* const restoreRefused = "正在导入订单，请等这次导入完成后再恢复数据！";
+    ExpectBothRefused(backupRefused, restoreRefused, "");
 
     Form21->Timer2Timer(Form21->Timer2);
     while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
@@ -585,17 +591,44 @@ TEST_F(BackupRestore, ABackupOrARestoreDuringAnImportSaysTheImportRunsAndLeavesI
     // The merge run waits for the window's thread, which the test holds.
     ASSERT_NE(Form1->MergeThread, nullptr);
     ASSERT_FALSE(Form1->MergeThread->Finished());
-    for (const auto& c : cases) {
-        program_.Dialogs().AnswerMessage();
-        c.ask();
-        EXPECT_EQ(program_.Dialogs().Messages().back().text, c.message) << c.job << " while the merge runs";
-        EXPECT_EQ(EngineCalls(), engineCalls) << c.job << ": nothing was let go";
-    }
+    ExpectBothRefused(backupRefused, restoreRefused, " while the merge runs");
     Form1->MergeThread->WaitFor();
     EXPECT_TRUE(Form1->ADOQuery1->Active());
     program_.Dialogs().AnswerMessage();
     Backup(archiveAt_);
     EXPECT_EQ(program_.Dialogs().Messages().back().text, kBackedUp) << "the import has ended";
+}
+
+// The merge run after a 下载 or after 确定 of the order form writes the files as the import's
+// does: a backup or a restore asked for meanwhile is refused naming it, and goes once it is over.
+TEST_F(BackupRestore, ABackupOrARestoreDuringTheMergeAfterADownloadOrASaveSaysTheMergeRuns) {
+    Start();
+    program_.Dialogs().AnswerMessage();
+    Backup(archiveAt_);
+    const struct {
+        const char* start;
+        std::function<void()> asks;
+    } merges[] = {
+        {" after 下载", [] {}},
+        {" after 确定",
+         [] {
+             qlk::contents::AskOfNextMerge({{"A"}, [] {}});
+         }},
+    };
+    for (const auto& merge : merges) {
+        merge.asks();
+        Form1->OrdersChanged = 1;
+        Form1->StartMergeRun();
+        // The run waits for the window's thread, which the test holds.
+        ASSERT_NE(Form1->MergeThread, nullptr);
+        ASSERT_FALSE(Form1->MergeThread->Finished());
+        ExpectBothRefused("正在合并订单，请等这次合并完成后再备份数据！",
+                          "正在合并订单，请等这次合并完成后再恢复数据！", merge.start);
+        Form1->MergeThread->WaitFor();
+    }
+    program_.Dialogs().AnswerMessage();
+    Backup(archiveAt_);
+    EXPECT_EQ(program_.Dialogs().Messages().back().text, kBackedUp) << "the merge has ended";
 }
 
 TEST_F(BackupRestore, ARestoreThatCannotTakeTheSecondDatabaseChangesNothing) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/domain/OrderListStatement.h"
+#include "core/domain/OrderWriters.h"
 #include "core/domain/ServerLink.h"
 #include "platform/data/ADO.h"
 #include "platform/data/MemTableEh.h"
@@ -88,6 +89,8 @@ public:
     int UpdaterStarted = 0;
 
     // ---- runs
+    // Which jobs that write orders run, and which may start beside them.
+    OrderWriters Writers;
     DownloadRunState Download;
     TThread* MergeThread = nullptr;
     // How the waybill dialog's confirm was entered (0 the user, 1 one order for printing, 2 silently

@@ -388,7 +388,7 @@ int OwnPrintEngine::PrintWaybills(const TaskKeyArgs& args) {
             PrintData order = OrderOfHead(head, shop, withLines, printed);
             // A reprinted order keeps its serial.
             if (order.serial == 0) order.serial = ++serial;
-            orders.push_back({IdOf(head), order.serial});
+            orders.push_back({IdOf(head), order.serial, Rows().WaybillRows(head)});
             for (const PrintData& page : WaybillPages(order, "")) job.Add(page);
         },
         [&] { Rows().MarkWaybillsPrinted(orders, printed); });
@@ -406,15 +406,16 @@ int OwnPrintEngine::PrintNotes(const TaskKeyArgs& args) {
         PrintDocuments(layout, {OrderData(args.id, shop, printed)}, settings);
         return 0;
     }
-    std::vector<long long> heads;
+    std::vector<long long> drawn;
     const bool withLines = UsesLines(layout);
     const bool done = PrintBatch(
         args, layout, settings, "发货单",
         [&](const Row& head, PrintJob& job) {
             job.Add(OrderOfHead(head, shop, withLines, printed));
-            heads.push_back(IdOf(head));
+            const std::vector<long long> rows = Rows().NoteRows(head);
+            drawn.insert(drawn.end(), rows.begin(), rows.end());
         },
-        [&] { Rows().MarkNotesPrinted(heads); });
+        [&] { Rows().MarkNotesPrinted(drawn); });
     return done ? 0 : Stopped();
 }
 

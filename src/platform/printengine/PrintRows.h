@@ -12,10 +12,12 @@ namespace qlk::print {
 
 enum class TemplateList { Express, Note };
 
-// An order of a batch of waybills: the id of its head row and the serial it printed with.
+// An order of a batch of waybills: the id of its head row, the serial it printed with, and the
+// rows its waybill stands for as they were when it was drawn.
 struct PrintedWaybill {
     long long head = 0;
     int serial = 0;
+    std::vector<long long> rows;
 };
 
 class PrintRows {
@@ -42,10 +44,17 @@ public:
     // Name, code, variant and quantity summed over the rows of the condition.
     virtual std::vector<Row> StockLines(const SqlFragment& condition) = 0;
 
+    // The ids of the rows that the waybill, and the delivery note, of the order of `head` stand
+    // for, read when the batch draws it: its marks land on what it drew, whatever becomes of
+    // the order before the batch ends.
+    virtual std::vector<long long> WaybillRows(const Row& head) = 0;
+    virtual std::vector<long long> NoteRows(const Row& head) = 0;
+
     // Records the batch's waybills as printed at `printed`, in one transaction.
     virtual void MarkWaybillsPrinted(const std::vector<PrintedWaybill>& orders, TDateTime printed) = 0;
-    // Records the delivery notes of the orders of these head rows as printed, in one transaction.
-    virtual void MarkNotesPrinted(const std::vector<long long>& heads) = 0;
+    // Records the delivery notes of these rows (NoteRows of the orders drawn) as printed, in one
+    // transaction.
+    virtual void MarkNotesPrinted(const std::vector<long long>& rows) = 0;
 };
 
 }  // namespace qlk::print
