@@ -9,7 +9,9 @@
 // The whole press over the big list, which ends by showing the list again: press_stall_ms and
 // press_peak_mb; reload_ms and reload_peak_mb are that showing of the list alone (the list's own
 // load, whatever printed).
-// Targets: stall_ms under 2,000 and, for the notes of 450,000 lines, peak_mb under 300.
+// BM_ThermalLabelPressScale presses 快递单打印 on an own e-waybill template whose orders all hold
+// numbers, a tenth of them without routing (one question, answered 否): press_stall_ms.
+// Targets: stall_ms and press_stall_ms under 2,000 and, for the notes of 450,000 lines, peak_mb under 300.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -137,6 +139,29 @@ public:
         return {ms, peakMb};
     }
 
+    // The label template made an own e-waybill template, and every ticked order given a number of
+    // its courier, every tenth of them without routing: the press asks one question, answered 否.
+    void UseThermalTemplate(bool thermal) {
+        Form1->ADOConnection2->Execute("update report set \"group\"=?, zjid=0 where id='zto0'",
+                                       {Variant(thermal ? "热敏" : "多打")});
+        Form2->MemTableEh1->Close();
+        Form2->ADOQuery1->Close();
+        Form2->MemTableEh1->Open();
+        if (!thermal) return;
+        const std::string name =
+            qlktest::Query(folder_.OrderDb(), "select name from report where id='zto0'").at(0).at(0);
+        // The shop's courier is the template's: the press asks no subscription of the network.
+        TDataSet& shop = *Form1->ADOTable1;
+        const std::string shopCourier = shop.Active() && !shop.IsEmpty() ? shop.FieldByName("快递")->AsString() : "";
+        Form1->ADOConnection2->Execute("update report set code=? where id='zto0'", {Variant(shopCourier)});
+        Form1->ADOConnection2->Execute(
+            "update shou set 快递=?1, 快递单号='7730'||id, cpcode=null,"
+            " 目的地=case when id%10=3 then null else '杭州' end, 目的地编码=null where gid=1",
+            {Variant(name)});
+    }
+    size_t Asked() { return program_.Dialogs().Messages().size(); }
+    void AnswerNo() { program_.Dialogs().AnswerMessage(IDNO); }
+
     std::string Printed(const char* column) {
         return qlktest::Query(folder_.OrderDb(),
                               std::string("select count(*) from shou where gid=1 and ") + column + "=1")
@@ -211,5 +236,29 @@ void BM_LabelBatchScale(benchmark::State& state) {
     if (TheShop().Printed("快单打印") == "0") state.SkipWithError("no waybill was marked printed");
 }
 BENCHMARK(BM_LabelBatchScale)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The batch of 快递单打印 on an own e-waybill template: the number check of every ticked order
+// before the batch, numbers lacking routing among them, asked about in one question.
+void BM_ThermalLabelPressScale(benchmark::State& state) {
+    PrintingShop& shop = TheShop();
+    qlkbench::ScaleCost pressed;
+    size_t asked = 0;
+    for (auto _ : state) {
+        shop.List(BigList());
+        shop.UseThermalTemplate(true);
+        const size_t before = shop.Asked();
+        shop.AnswerNo();
+        pressed = Measure(BigList(), [](PrintingShop& printing) { printing.PrintLabels(); });
+        asked = shop.Asked() - before;
+        shop.UseThermalTemplate(false);
+    }
+    state.counters["lines"] = BigList();
+    state.counters["press_stall_ms"] = pressed.stallMs;
+    state.counters["press_peak_mb"] = pressed.peakMb;
+    state.counters["questions"] = static_cast<double>(asked);
+    if (asked != 1) state.SkipWithError("the press did not ask exactly one question");
+    if (TheShop().Printed("快单打印") == "0") state.SkipWithError("no waybill was marked printed");
+}
+BENCHMARK(BM_ThermalLabelPressScale)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -54,7 +54,8 @@ void TForm14::FormShow(TObject*) {
 
 void TForm14::FormHide(TObject*) {
     WithdrawCancel();
-    if (Form1) Form1->ComboBox5->SetEnabled(true);
+    // The status box is the download's; a print batch's own window leaves it alone.
+    if (Form1 && this == Form14) Form1->ComboBox5->SetEnabled(true);
 }
 
 void TForm14::Progress(const std::string& text) {
@@ -121,25 +122,42 @@ namespace qlk::core {
 
 namespace {
 
+TForm14* shownBatchWindow = nullptr;
+
+// A print batch shows itself in a progress window of its own: what another job shows in or hides
+// of the shared one never takes its line or its 取消 away.
 class BatchWindow : public BatchProgress {
 public:
+    ~BatchWindow() override { End(); }
     std::vector<TControl*> Begin(const std::string& text, std::function<void()> stop) override {
-        if (!Form14) return {};
-        Form14->Show();
-        Form14->Progress(text);
-        Form14->OfferCancel(std::move(stop));
-        return {Form14->Button2};
+        End();
+        window_ = std::make_unique<TForm14>(nullptr);
+        window_->SetName("PrintBatchWindow");
+        window_->AfterConstruction();
+        window_->Show();
+        window_->Progress(text);
+        window_->OfferCancel(std::move(stop));
+        shownBatchWindow = window_.get();
+        return {window_->Button2};
     }
     void Show(const std::string& text) override {
-        if (Form14 && Form14->Visible()) Form14->Progress(text);
+        if (window_) window_->Progress(text);
     }
     void End() override {
-        if (Form14) Form14->Hide();
+        if (!window_) return;
+        if (shownBatchWindow == window_.get()) shownBatchWindow = nullptr;
+        window_->Hide();
+        window_.reset();
     }
+
+private:
+    std::unique_ptr<TForm14> window_;
 };
 
 }  // namespace
 
 std::shared_ptr<BatchProgress> BatchProgressWindow() { return std::make_shared<BatchWindow>(); }
+
+TForm14* ShownBatchWindow() { return shownBatchWindow; }
 
 }  // namespace qlk::core

@@ -44,7 +44,9 @@ extern TForm14* Form14;
 
 class BatchProgress;
 namespace qlk::core {
-// The progress window as the print engine's batches show themselves in it: the progress line
-// and 取消, the one control the user may press while a batch prints.
+// The progress window as the print engine's batches show themselves: a window of the batch's own
+// with the progress line and 取消, the one control the user may press while a batch prints.
 std::shared_ptr<BatchProgress> BatchProgressWindow();
+// The window of the batch printing now, or null.
+TForm14* ShownBatchWindow();
 }  // namespace qlk::core

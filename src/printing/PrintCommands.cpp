@@ -8,6 +8,7 @@
 #include "core/Unit1.h"
 #include "platform/data/SameRow.h"
 #include "platform/os/IniFiles.h"
+#include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
 #include "printing/PrintContext.h"
 #include "printing/Printers.h"
@@ -55,24 +56,54 @@ void ReportBatchEnd(int result) {
 }
 
 // Every ticked order prints with a number of the template's courier: one without gets it first,
-// as a single order does; the batch prints nothing while an order is left without one.
+// as a single order does; the batch prints nothing while an order is left without one. The orders
+// are sorted beside the window, and each question is asked once for all the orders it concerns.
 bool NumbersForBatch(TADOQuery& orders) {
     TForm5& dialog = *Form5;
-    std::vector<std::string> missing;
+    const ExpressTemplate t = CurrentExpressTemplate();
+    const BatchNumbers numbers = TickedOrdersNumbers(t, Form1->ProviderMode);
+    auto agreed = [](const std::string& question) {
+        return Application->MessageBox(question, "提示", MB_YESNO) == IDYES;
+    };
+    const bool replace = !numbers.replace.empty() &&
+                         agreed(ReplaceNumbersQuestion(numbers.replace.size(), numbers.replaceNamed, t.name));
+    // Declined, a number without routing prints as it is held.
+    const bool reroute =
+        !numbers.unrouted.empty() && agreed(UnroutedNumbersQuestion(numbers.unrouted.size(), numbers.unroutedNamed));
+    std::size_t missing = 0;
+    std::vector<std::string> named;
+    auto leaveOut = [&](const std::string& orderNo) {
+        if (++missing <= 10) named.push_back(orderNo);
+    };
+    // Declined, another courier's number leaves its order out.
+    if (!replace)
+        for (std::size_t i = 0; i < numbers.replace.size(); ++i)
+            leaveOut(i < numbers.replaceNamed.size() ? numbers.replaceNamed[i].orderNo : std::string());
     const int at = orders.RecNo();
-    for (orders.First(); !orders.Eof(); orders.Next()) {
-        if (orders.FieldByName("gid")->AsInteger() != 1) continue;
-        dialog.WaybillNo.clear();
-        const int result = dialog.NumberForPrint(2, false, true, OrderWaybillOf(orders));
-        if (result == 1) {
-            TForm5::RefreshOrderList();
-            return false;
+    // False when a number request failed: the batch stops there.
+    auto numberEach = [&](const std::vector<long long>& ids, bool held) {
+        for (long long id : ids) {
+            if (!orders.Locate("id", Variant(id))) {
+                qlk::os::Log("batch numbers: order row " + std::to_string(id) + " left the list");
+                ++missing;
+                continue;
+            }
+            dialog.WaybillNo.clear();
+            const int result = held ? dialog.ReplaceHeldNumber(2)
+                                    : dialog.NumberForPrint(2, false, true, HeldNumber::None, OrderWaybill{});
+            if (result == 1) return false;
+            if (result != 0) leaveOut(orders.FieldByName("订单号")->AsString());
         }
-        if (result != 0) missing.push_back(orders.FieldByName("订单号")->AsString());
+        return true;
+    };
+    if (!numberEach(numbers.obtain, false) || (replace && !numberEach(numbers.replace, true)) ||
+        (reroute && !numberEach(numbers.unrouted, true))) {
+        TForm5::RefreshOrderList();
+        return false;
     }
     orders.SetRecNo(at);
-    if (missing.empty()) return true;
-    ShowMessage(MissingNumbersMessage(missing));
+    if (missing == 0) return true;
+    ShowMessage(MissingNumbersMessage(missing, named));
     TForm5::RefreshOrderList();
     return false;
 }

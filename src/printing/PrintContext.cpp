@@ -1,5 +1,7 @@
 #include "printing/PrintContext.h"
 
+#include <map>
+
 #include "core/Unit1.h"
 #include "orders/domain/OrderStore.h"
 #include "platform/data/ADO.h"
@@ -133,6 +135,40 @@ bool RefuseMaskedTickedOrders() {
     if (masked == 0) return false;
     ShowMessage(MaskedOrdersRefusal(masked, named));
     return true;
+}
+
+BatchNumbers TickedOrdersNumbers(const ExpressTemplate& t, int providerMode) {
+    TADOConnection& db = *Form1->ADOConnection2;
+    // A template name's code is its first row's, as the look-up of one order takes it.
+    std::map<std::string, std::string> courierCodes;
+    db.ReadAside(SqlFragment("select name, code from report order by rowid"), [&](const qlk::data::Statement& row) {
+        courierCodes.emplace(row.Column(0).ToString(), row.Column(1).ToString());
+    });
+    BatchNumbers numbers;
+    const std::size_t kNamed = 10;
+    db.ReadAside(
+        SqlFragment("select id, 订单号, 快递单号, 快递, 目的地, 目的地编码, cpcode from shou where gid=1 and ") +
+            ListedConditionOrdered(),
+        [&](const qlk::data::Statement& row) {
+            auto text = [&row](int column) { return row.Column(column).ToString(); };
+            OrderWaybill waybill{text(2), text(3), text(4), text(5), text(6)};
+            if (!waybill.courier.empty()) {
+                const auto code = courierCodes.find(waybill.courier);
+                if (code != courierCodes.end()) waybill.courierCode = code->second;
+            }
+            const long long id = row.Column(0).ToInt64();
+            auto ask = [&](std::vector<long long>& ids, std::vector<NamedNumber>& named) {
+                ids.push_back(id);
+                if (named.size() < kNamed) named.push_back({text(1), Trim(waybill.number)});
+            };
+            switch (BatchNumberStepOf(t, waybill, providerMode)) {
+            case BatchNumberStep::Obtain: numbers.obtain.push_back(id); break;
+            case BatchNumberStep::AskUnrouted: ask(numbers.unrouted, numbers.unroutedNamed); break;
+            case BatchNumberStep::AskReplace: ask(numbers.replace, numbers.replaceNamed); break;
+            case BatchNumberStep::Print: break;
+            }
+        });
+    return numbers;
 }
 
 }  // namespace qlk::printing

@@ -39,6 +39,15 @@ RecipientTexts RecipientOf(TDataSet& row);
 bool RefuseMaskedRecipient(TDataSet& row);
 bool RefuseMaskedTickedOrders();
 
+// The ticked orders of a batch on an own e-waybill template by what their numbers need (the ids of
+// the list's rows, in the list's order), with the first orders of each question named.
+struct BatchNumbers {
+    std::vector<long long> obtain, unrouted, replace;
+    std::vector<NamedNumber> unroutedNamed, replaceNamed;
+};
+// Read beside the window, the template couriers' codes once for the whole list.
+BatchNumbers TickedOrdersNumbers(const ExpressTemplate& t, int providerMode);
+
 // Steps the orders query back to the first row of a merged order.
 void ToHeadRow(TDataSet& orders);
 

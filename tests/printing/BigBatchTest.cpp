@@ -1,12 +1,15 @@
 // A batch of the own engine (发货单打印, the batch of 快递单打印) over a list of many ticked orders:
 // it prints on a thread of its own while the window goes on answering, says in the progress window
-// how far it is, and 取消 there stops it with nothing printed or marked.
+// how far it is in a window of its own that no other job takes away, and 取消 there stops it with
+// nothing printed or marked.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QPrinter>
+#include <QElapsedTimer>
 #include <QTimer>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -14,6 +17,7 @@
 #include "contents/OrderRows.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
+#include "platform/os/Threads.h"
 #include "platform/printengine/Render.h"
 #include "shops/Unit2.h"
 #include "support/SqliteProbe.h"
@@ -23,6 +27,29 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+TForm14* BatchWindow() {
+    TForm14* window = qlk::core::ShownBatchWindow();
+    return window && window->Visible() ? window : nullptr;
+}
+
+// Another job's end, as the merge run's or the download's: it hides the shared progress window
+// through the UI thread.
+class JobEnding : public TThread {
+public:
+    JobEnding() : TThread(true) {}
+    std::atomic<bool> ended{false};
+
+protected:
+    void Execute() override {
+        Synchronize([] {
+            Form14->Show();
+            Form14->Progress("正在检查相同收件人及地址订单...");
+            Form14->Hide();
+        });
+        ended = true;
+    }
+};
 
 constexpr int kOrders = 300;
 
@@ -81,7 +108,7 @@ protected:
     void WhilePrinting(std::function<void()> work) {
         auto* poll = new QTimer(&scope_);
         QObject::connect(poll, &QTimer::timeout, [poll, work = std::move(work)] {
-            if (!Form14->Visible()) return;
+            if (!BatchWindow()) return;
             poll->stop();
             work();
         });
@@ -99,19 +126,19 @@ TEST_P(BigBatch, PrintsWhileTheWindowAnswersAndSaysHowFarItIs) {
     std::string shown;
     WhilePrinting([&] {
         answered = true;
-        if (Form14->Visible()) shown = Form14->Label1->Caption();
+        if (BatchWindow()) shown = BatchWindow()->Label1->Caption();
     });
     // The Taobao recipients of a waybill batch are not masked here: no question comes.
     GetParam().press();
     EXPECT_TRUE(answered);
     EXPECT_EQ(shown.rfind("正在", 0), 0u) << shown;
-    EXPECT_FALSE(Form14->Visible()) << "the window goes with the batch";
+    EXPECT_EQ(BatchWindow(), nullptr) << "the window goes with the batch";
     EXPECT_EQ(Marked(), std::to_string(kOrders));
     EXPECT_TRUE(program_.Dialogs().Messages().empty());
 }
 
 TEST_P(BigBatch, CancelStopsItWithNothingPrintedOrMarked) {
-    WhilePrinting([] { qlktest::ClickOnScreen(Form14->Button2); });
+    WhilePrinting([] { qlktest::ClickOnScreen(BatchWindow()->Button2); });
     program_.Dialogs().AnswerMessage();
     GetParam().press();
     EXPECT_EQ(Marked(), "0");
@@ -119,7 +146,37 @@ TEST_P(BigBatch, CancelStopsItWithNothingPrintedOrMarked) {
     EXPECT_EQ(program_.Dialogs().Messages()[0].text, "已停止打印，这批订单都没有打印，也没有标为已打印");
     EXPECT_FALSE(fs::exists(folder_.Path() / "printed.pdf") && fs::file_size(folder_.Path() / "printed.pdf") > 0)
         << "the printer got nothing";
-    EXPECT_FALSE(Form14->Visible());
+    EXPECT_EQ(BatchWindow(), nullptr);
+}
+
+TEST_P(BigBatch, AnotherJobEndingMidBatchLeavesItsProgressAndCancel) {
+    JobEnding job;
+    bool stayed = false;
+    std::string shown;
+    QElapsedTimer since;
+    WhilePrinting([&] {
+        job.Start();
+        since.start();
+        auto* check = new QTimer(&scope_);
+        QObject::connect(check, &QTimer::timeout, [&, check] {
+            // The other job's window work gets every chance to run first.
+            if (since.elapsed() < 50 && !job.ended) return;
+            check->stop();
+            TForm14* window = BatchWindow();
+            stayed = window && window->Button2->Visible() && window->Button2->Enabled();
+            if (window) shown = window->Label1->Caption();
+            if (stayed) qlktest::ClickOnScreen(window->Button2);
+        });
+        check->start(5);
+    });
+    program_.Dialogs().AnswerMessage();
+    GetParam().press();
+    job.WaitFor();
+    EXPECT_TRUE(stayed) << "the batch's window and its 取消 stay";
+    EXPECT_EQ(shown.rfind("正在", 0), 0u) << shown;
+    EXPECT_EQ(Marked(), "0") << "取消 still stops the batch";
+    EXPECT_TRUE(job.ended);
+    EXPECT_FALSE(Form14->Visible()) << "the other job's window work ran after the batch";
 }
 
 INSTANTIATE_TEST_SUITE_P(Batches, BigBatch,

@@ -162,6 +162,51 @@ TEST_F(OwnEnginePrint, ABatchOnAnOwnEwaybillTemplatePrintsOnlyNumbersOfItsCourie
     EXPECT_EQ(asked, 2u) << "C printed with its own number";
 }
 
+// A batch of many such orders asks once per kind, naming the first orders and the count: numbers
+// without routing declined print as held, numbers of another courier declined leave their orders
+// out, named in the message that stops the batch.
+TEST_F(OwnEnginePrint, ABatchAsksOneQuestionPerKindNamingItsOrders) {
+    const std::string name = ChangeTemplate("\"group\"='热敏', zjid=0");
+    for (int i = 1; i <= 7; ++i) {
+        const std::string n = std::to_string(i);
+        AddOrder("U" + n, {{"gid", "1"}, {"快递单号", "YT" + n}, {"快递", name}});
+        AddOrder("Z" + n, {{"gid", "1"}, {"快递单号", "ZT" + n}, {"快递", "中通电子"}, {"cpcode", "ZTO"}});
+    }
+    AddOrder("R", {{"gid", "1"}, {"快递单号", "YT8"}, {"快递", name}, {"目的地", "杭州"}});
+    ShowOrders();
+    ScriptSubscription(2);
+    auto numbersAsked = [this] {
+        size_t count = 0;
+        for (const auto& request : Server().RequestsTo(NumberPath(2)))
+            count += request.body.find("TMS_WAYBILL_GET") != std::string::npos;
+        return count;
+    };
+    const size_t before = Calls().size();
+    Dialogs().AnswerMessage(IDNO);
+    Dialogs().AnswerMessage(IDNO);
+    Dialogs().AnswerMessage();
+    Form1->SpeedButton5->Click();
+    EXPECT_EQ(Calls().size(), before) << "nothing prints";
+    ASSERT_EQ(Messages().size(), 3u);
+    EXPECT_EQ(Messages()[0], "7个订单（Z1、Z2、Z3、Z4、Z5等）已有单号，不是“" + name +
+                                 "”的快递的单号。是否获取新单号替换原单号？替换后原单号不再使用。");
+    EXPECT_EQ(Messages()[1],
+              "7个订单（U1、U2、U3、U4、U5等）的单号没有分拣码和集包地，自有模板打印的面单上将没有这些信息。"
+              "是否重新获取单号？服务给出新单号时原单号不再使用；选“否”按原单号打印。");
+    EXPECT_EQ(Messages()[2], "7个订单还没有这个快递的电子面单号，请先获取单号：Z1、Z2、Z3、Z4、Z5、Z6、Z7");
+    EXPECT_EQ(numbersAsked(), 0u);
+
+    // Untick the other courier's orders: the rest print, the unrouted as held.
+    Form1->ADOConnection2->Execute("update shou set gid=0 where 订单号 like 'Z%'");
+    ShowOrders();
+    Dialogs().AnswerMessage(IDNO);
+    Dialogs().AnswerModal([](TCustomForm& form) { form.SetModalResult(mrCancel); });
+    Form1->SpeedButton5->Click();
+    ASSERT_EQ(Calls().size(), before + 1);
+    EXPECT_EQ(Messages().size(), 4u);
+    EXPECT_EQ(numbersAsked(), 0u) << "declined, the unrouted orders print as held";
+}
+
 // The own engine prints the sort code and the hub from the order: a number of the template's
 // courier that came without them is asked again of its service when the user agrees, else it
 // prints as it is held.

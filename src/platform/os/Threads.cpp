@@ -53,8 +53,10 @@ StartList& Starts() {
 
 const char* const kLoopEnded = "the user interface has closed";
 
-// SynchronizeHold objects alive on the UI thread; only it reads or writes the count.
-int synchronizeHolds = 0;
+// SynchronizeHold objects alive on the UI thread; only it writes the count. Workers read it, and
+// when the last hold ended, so a wait the UI thread made on purpose does not count as one stuck.
+std::atomic<int> synchronizeHolds{0};
+std::atomic<std::chrono::steady_clock::rep> lastHoldEnd{0};
 
 // Longest wait for the UI thread to take up a Synchronize call: far beyond any step of its own,
 // so only a UI thread stuck for good makes a worker give up.
@@ -140,7 +142,9 @@ TThread::SynchronizeHold::SynchronizeHold() : held_(InMainThread()) {
 }
 
 TThread::SynchronizeHold::~SynchronizeHold() {
-    if (!held_ || --synchronizeHolds > 0) return;
+    if (!held_) return;
+    lastHoldEnd = std::chrono::steady_clock::now().time_since_epoch().count();
+    if (--synchronizeHolds > 0) return;
     // Calls that came meanwhile woke a loop that left them waiting.
     std::lock_guard lock(Sync().mutex);
     if (!Sync().calls.empty()) WakeUiLoopLocked();
@@ -313,7 +317,16 @@ void TThread::Synchronize(TThread*, const std::function<void()>& fn) {
     call->fn = fn;
     auto done = call->done.get_future();
     Post(call);
-    if (done.wait_for(SynchronizeLimit()) != std::future_status::ready) {
+    // The limit runs from the post or from the end of the last hold, whichever came later.
+    auto heldOnPurpose = [] {
+        if (synchronizeHolds > 0) return true;
+        const auto ended = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastHoldEnd));
+        return std::chrono::steady_clock::now() - ended < SynchronizeLimit();
+    };
+    auto answered = [&done] { return done.wait_for(SynchronizeLimit()) == std::future_status::ready; };
+    bool taken = answered();
+    while (!taken && heldOnPurpose()) taken = answered();
+    if (!taken) {
         {
             std::lock_guard lock(Sync().mutex);
             auto& calls = Sync().calls;

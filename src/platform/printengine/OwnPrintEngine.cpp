@@ -11,6 +11,7 @@
 #include "platform/os/IniFiles.h"
 #include "platform/os/Log.h"
 #include "platform/os/System.h"
+#include "platform/os/Threads.h"
 #include "platform/printengine/DesignerWindow.h"
 #include "platform/printengine/PreviewWindow.h"
 #include "platform/vcl/Dialogs.h"
@@ -336,6 +337,8 @@ bool OwnPrintEngine::PrintBatch(const TaskKeyArgs& args, const Template& layout,
         explicit Running(bool& f) : flag(f) { flag = true; }
         ~Running() { flag = false; }
     } running(batchRunning_);
+    // No worker's window work runs in the middle of a batch: it waits for the batch's end.
+    const TThread::SynchronizeHold held;
     BatchWindow window(progress_.get(), what, state);
     PrintRows& rows = Rows();
     std::vector<long long> heads;

@@ -7,6 +7,7 @@
 #include "core/domain/Refund.h"
 #include "platform/text/SysUtils.h"
 #include "printing/domain/ComponentReplies.h"
+#include "waybill/domain/NumberBatch.h"
 
 namespace qlk::printing {
 
@@ -46,12 +47,57 @@ std::string UnroutedNumberQuestion(const std::string& orderNo, const std::string
            "选“否”按原单号打印。";
 }
 
+std::string NamedOrders(std::size_t count, const std::vector<std::string>& named, std::size_t limit) {
+    std::string names;
+    for (std::size_t i = 0; i < named.size() && i < limit; ++i) names += (i == 0 ? "" : "、") + named[i];
+    if (count > std::min(named.size(), limit)) names += "等";
+    return names;
+}
+
+std::string MissingNumbersMessage(std::size_t missing, const std::vector<std::string>& named) {
+    return std::to_string(missing) + "个订单还没有这个快递的电子面单号，请先获取单号：" +
+           NamedOrders(missing, named, 10);
+}
+
 std::string MissingNumbersMessage(const std::vector<std::string>& orderNos) {
-    constexpr std::size_t kNamed = 10;
-    std::string named;
-    for (std::size_t i = 0; i < orderNos.size() && i < kNamed; ++i) named += (i > 0 ? "、" : "") + orderNos[i];
-    if (orderNos.size() > kNamed) named += "等";
-    return std::to_string(orderNos.size()) + "个订单还没有这个快递的电子面单号，请先获取单号：" + named;
+    return MissingNumbersMessage(orderNos.size(), orderNos);
+}
+
+BatchNumberStep BatchNumberStepOf(const ExpressTemplate& t, const OrderWaybill& order, int providerMode) {
+    if (t.group != "热敏") return BatchNumberStep::Print;
+    const HeldNumber kind = HeldNumberFor(t, order, true);
+    if (kind == HeldNumber::None) return BatchNumberStep::Obtain;
+    if (kind == HeldNumber::OtherCourier && providerMode != 4) return BatchNumberStep::AskReplace;
+    // The Pinduoduo service prints whatever the order holds; the own engine prints the sort code
+    // and the hub from the order, which a fitting number may lack.
+    if (qlk::waybill::HoldsParcels(order.number)) return BatchNumberStep::Print;
+    const bool routed = !order.destination.empty() || !order.destinationCode.empty() || t.numbo == "KT";
+    if (kind != HeldNumber::Fitting || routed || providerMode == 4) return BatchNumberStep::Print;
+    return BatchNumberStep::AskUnrouted;
+}
+
+namespace {
+
+std::vector<std::string> OrderNosOf(const std::vector<NamedNumber>& named) {
+    std::vector<std::string> orderNos;
+    for (const NamedNumber& one : named) orderNos.push_back(one.orderNo);
+    return orderNos;
+}
+
+}  // namespace
+
+std::string UnroutedNumbersQuestion(std::size_t count, const std::vector<NamedNumber>& named) {
+    if (count == 1 && named.size() == 1) return UnroutedNumberQuestion(named[0].orderNo, named[0].number);
+    return std::to_string(count) + "个订单（" + NamedOrders(count, OrderNosOf(named), kQuestionOrdersNamed) +
+           "）的单号没有分拣码和集包地，自有模板打印的面单上将没有这些信息。是否重新获取单号？服务给出新单号时原单号不再"
+           "使用；选“否”按原单号打印。";
+}
+
+std::string ReplaceNumbersQuestion(std::size_t count, const std::vector<NamedNumber>& named,
+                                   const std::string& templateName) {
+    if (count == 1 && named.size() == 1) return ReplaceNumberQuestion(named[0].orderNo, named[0].number, templateName);
+    return std::to_string(count) + "个订单（" + NamedOrders(count, OrderNosOf(named), kQuestionOrdersNamed) +
+           "）已有单号，不是“" + templateName + "”的快递的单号。是否获取新单号替换原单号？替换后原单号不再使用。";
 }
 
 bool IsComponentTemplate(const std::string& templateFile, int providerMode, const ExpressTemplate& t, int printKind) {
@@ -97,10 +143,7 @@ std::string MaskedRecipientRefusal(const RecipientTexts& r) {
 }
 
 std::string MaskedOrdersRefusal(std::size_t masked, const std::vector<std::string>& named) {
-    std::string names;
-    for (std::size_t i = 0; i < named.size() && i < kMaskedOrdersNamed; ++i) names += (i == 0 ? "" : "、") + named[i];
-    if (masked > std::min(named.size(), kMaskedOrdersNamed)) names += "等";
-    return "所选订单中有" + std::to_string(masked) + "个订单（" + names +
+    return "所选订单中有" + std::to_string(masked) + "个订单（" + NamedOrders(masked, named, kMaskedOrdersNamed) +
            "）的收件人是平台隐藏的内容，自有模板的快递单上会照样印出星号，本次没有打印。请在修改订单中填写完整的"
            "收件人信息，或取消勾选这些订单后再打印！";
 }

@@ -57,6 +57,26 @@ std::string UnroutedNumberQuestion(const std::string& orderNo, const std::string
 // What stops a batch on an own e-waybill template before anything prints: the orders (their order
 // numbers) still without a number of the template's courier.
 std::string MissingNumbersMessage(const std::vector<std::string>& orderNos);
+std::string MissingNumbersMessage(std::size_t missing, const std::vector<std::string>& named);
+
+// What a batch on an own e-waybill template does with a ticked order's number before it prints,
+// as the print of that one order would: print it as held, get one first, or ask whether a held
+// number without routing, or one of another courier, is replaced.
+enum class BatchNumberStep { Print, Obtain, AskUnrouted, AskReplace };
+BatchNumberStep BatchNumberStepOf(const ExpressTemplate& t, const OrderWaybill& order, int providerMode);
+
+// A batch asks once for all its orders of one kind: `count` orders, the first of them `named` by
+// their order numbers (no more than kQuestionOrdersNamed are). One order is asked as it is alone.
+inline constexpr std::size_t kQuestionOrdersNamed = 5;
+struct NamedNumber {
+    std::string orderNo, number;
+};
+std::string UnroutedNumbersQuestion(std::size_t count, const std::vector<NamedNumber>& named);
+std::string ReplaceNumbersQuestion(std::size_t count, const std::vector<NamedNumber>& named,
+                                   const std::string& templateName);
+
+// Order numbers in a message: the first `limit` of `named`, joined, and "等" when `count` holds more.
+std::string NamedOrders(std::size_t count, const std::vector<std::string>& named, std::size_t limit);
 
 // A thermal template needs the order's waybill number first when the order has no routing or no
 // number, and with `compareCourier` also when its number is of another courier's template.
