@@ -75,13 +75,20 @@ void TForm11::SpeedButton5Click(TObject*) {
     Form14->Show();
     Ship.ShipGridRow = grid.RecNo();
     Form1->SetPrinterA();
-    Ship.Rows = qlk::download::ListedRows(*Form1->ADOQuery1);
-    const std::size_t gridRow = std::min<std::size_t>(static_cast<std::size_t>(std::max(Ship.ShipGridRow, 1)) - 1,
-                                                      Ship.Rows.empty() ? 0 : Ship.Rows.size() - 1);
-    Ship.Position = 0;
-    while (Ship.Position < Ship.Rows.size() && Ship.Rows[Ship.Position].gid != 1) ++Ship.Position;
-    Ship.ShipTicked = Ship.Position < Ship.Rows.size();
-    if (!Ship.ShipTicked) Ship.Position = Ship.Rows.empty() ? 0 : qlk::download::OrderHead(Ship.Rows, gridRow);
+    // Every order goes whole, as the order file holds it, whatever lines of it the list shows.
+    qlk::download::OrdersToShip toShip;
+    try {
+        toShip = qlk::download::ReadOrdersToShip(*Form1->ADOConnection2, *Form1->ADOQuery1,
+                                                 static_cast<std::size_t>(std::max(Ship.ShipGridRow, 1) - 1));
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("ship run: reading the orders", e);
+        Form14->Hide();
+        ShowMessage("发货失败！读取订单时出错，请稍后再试。");
+        return;
+    }
+    Ship.Rows = std::move(toShip.rows);
+    Ship.Position = toShip.position;
+    Ship.ShipTicked = toShip.ticked;
     Ship.ShipTotal = 0;
     Ship.RefundTids.clear();
     Ship.PartlyShippedTids.clear();
@@ -256,9 +263,7 @@ void TForm11::Timer2Timer(TObject*) {
     Timer2->SetEnabled(false);
     Ship.ShipItems.clear();
     const std::size_t at = Ship.Position;
-    if (Ship.ShipRowDue && at < Ship.Rows.size())
-        for (std::size_t row : qlk::download::PddOrderRows(Ship.Rows, at))
-            if (!UploadPddRow(row)) return;
+    if (Ship.ShipRowDue && at < Ship.Rows.size() && !UploadPddOrder(at)) return;
     const std::size_t next = Ship.ShipTicked ? qlk::download::NextTickedOrder(Ship.Rows, at) : Ship.Rows.size();
     if (next < Ship.Rows.size() && Form14->Visible()) {
         Ship.Position = next;
@@ -274,13 +279,14 @@ void TForm11::Timer2Timer(TObject*) {
     }
 }
 
-bool TForm11::UploadPddRow(std::size_t index) {
-    const ShipRow& row = Ship.Rows[index];
+bool TForm11::UploadPddOrder(std::size_t first) {
+    // The label's courier and number are on its order's head; every platform order whose goods
+    // leave on it is reported with them.
+    const ShipRow& head = Ship.Rows[first];
     TDataSet& shops = *Form1->ADOQuerya;
-    Ship.ShipOrderSn = row.orderNo;
-    Ship.ShipCompany = row.cpcode;
+    Ship.ShipCompany = head.cpcode;
     // Template names are matched on their first 8 bytes, as the platform's courier names run long.
-    const SqlFragment named = SqlStartsWith("name", qlk::text::CutToBytes(row.courier, 8));
+    const SqlFragment named = SqlStartsWith("name", qlk::text::CutToBytes(head.courier, 8));
     try {
         if (Ship.ShipCompany.empty()) {
             Ship.ShipCompany = qlk::download::TemplateWpid(*Form1->ADOConnection2, named);
@@ -297,13 +303,21 @@ bool TForm11::UploadPddRow(std::size_t index) {
         StopRun(Timer2, "发货失败！读取快递模板时出错，请稍后再试。");
         return false;
     }
-    Ship.ShipWaybill = qlk::download::FirstWaybill(row.waybills);
+    Ship.ShipWaybill = qlk::download::FirstWaybill(head.waybills);
+    for (const qlk::download::PddShipment& shipment : qlk::download::PddShipments(Ship.Rows, first))
+        if (!UploadPddShipment(head, shipment)) return false;
+    return true;
+}
+
+bool TForm11::UploadPddShipment(const ShipRow& head, const qlk::download::PddShipment& shipment) {
+    TDataSet& shops = *Form1->ADOQuerya;
+    Ship.ShipOrderSn = shipment.orderNo;
     // An order without a number has nothing to report: it stays as it is, named at the end.
     if (Ship.ShipWaybill.empty()) {
-        Ship.Unshipped.push_back({row.orderNo, qlk::download::kPddNoNumber});
+        Ship.Unshipped.push_back({shipment.orderNo, qlk::download::kPddNoNumber});
         return true;
     }
-    const std::string shop = row.shop.empty() ? Ship.ConfirmShop : row.shop;
+    const std::string shop = head.shop.empty() ? Ship.ConfirmShop : head.shop;
     if (!shop.empty() && shop != ShopColumn(shops, "用户名") && shops.Active())
         shops.Locate("用户名", Variant(shop), Form1->LocateOpts);
     Form1->Link.PddAccessToken = ShopColumn(shops, "sess");
@@ -315,23 +329,23 @@ bool TForm11::UploadPddRow(std::size_t index) {
              {"tracking_number", qlk::download::PddTrackingNumber(Ship.ShipCompany, Ship.ShipWaybill)}});
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("Pinduoduo ship request", e);
-        StopRun(Timer2, qlk::download::PddShipStoppedMessage(Ship.ShipTotal, Ship.Unshipped, row.orderNo));
+        StopRun(Timer2, qlk::download::PddShipStoppedMessage(Ship.ShipTotal, Ship.Unshipped, shipment.orderNo));
         return false;
     }
     // A refused order keeps its state and the walk goes on with the next.
     if (!qlk::download::PddShipAccepted(Ship.ShipItems)) {
         const std::string reason = qlk::download::PddShipRefusal(Ship.ShipItems);
-        qlk::os::Log("Pinduoduo ship of order " + row.orderNo + " refused: " + reason);
-        Ship.Unshipped.push_back({row.orderNo, reason});
+        qlk::os::Log("Pinduoduo ship of order " + shipment.orderNo + " refused: " + reason);
+        Ship.Unshipped.push_back({shipment.orderNo, reason});
         return true;
     }
     ++Ship.ShipTotal;
     Form14->Progress("已提交订单数量：" + std::to_string(Ship.ShipTotal));
     try {
-        qlk::download::MarkPddRowShipped(*Form1->ADOConnection2, row.id, ServerNowText());
+        qlk::download::MarkPddRowsShipped(*Form1->ADOConnection2, shipment.ids, ServerNowText());
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("Pinduoduo ship run: storing the shipped order", e);
-        StopRun(Timer2, "订单" + row.orderNo + "已发货，但未能保存发货状态，请刷新订单列表后核对。");
+        StopRun(Timer2, "订单" + shipment.orderNo + "已发货，但未能保存发货状态，请刷新订单列表后核对。");
         return false;
     }
     return true;

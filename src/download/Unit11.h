@@ -29,7 +29,7 @@ struct ShipRunState {
     std::string ShipOrderSn;
     bool CourierWarned = false;
     std::vector<qlk::download::Unshipped> Unshipped;  // orders the walk could not ship, with why
-    // The list's order rows at confirm and where the run stands in them.
+    // The orders to ship, whole, as the order file held them at confirm, and where the run stands.
     std::vector<qlk::download::ShipRow> Rows;
     std::size_t Position = 0;
     std::string ConfirmShop;  // 用户名 of the shop list's row at confirm
@@ -61,7 +61,9 @@ private:
     bool SendBatch(qlk::download::ShipBatch& batch);
     void FinishMakerRun();
     void StopRun(TTimer* timer, const std::string& message);
-    bool UploadPddRow(std::size_t row);
+    // The order headed at row `first`, one platform order of it after another; false ends the run.
+    bool UploadPddOrder(std::size_t first);
+    bool UploadPddShipment(const qlk::download::ShipRow& head, const qlk::download::PddShipment& shipment);
     void ReturnToConfirmShop();
     void ReopenGrid();
 };

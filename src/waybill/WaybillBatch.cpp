@@ -52,7 +52,8 @@ std::unique_ptr<Run> run;
 void ShowProgress(TForm12& dialog, bool now = false) {
     if (!now && Clock::now() - run->lastProgress < kProgressEvery) return;
     run->lastProgress = Clock::now();
-    Form14->Progress(ProgressText(run->tally.fetched, dialog.TickedCount));
+    if (run->batch) run->tally.keptInstead = static_cast<int>(run->batch->Kept().size());
+    Form14->Progress(ProgressText(run->tally, dialog.TickedCount));
 }
 
 // The ticked orders of the list without a number, in the list's order.
@@ -88,6 +89,7 @@ void FinishBatch() {
         qlk::os::LogSwallowed("batch waybill run: writing the last numbers", e);
     }
     for (const KeptNumber& k : run->batch->Kept()) run->tally.kept.push_back(k);
+    run->tally.keptInstead = static_cast<int>(run->batch->Kept().size());
 }
 
 void ShowMessages(const std::vector<std::string>& messages) {
@@ -102,7 +104,7 @@ void NumberSlice(TForm12& dialog) {
     std::atomic<int> fetched = 0;
     // A provider that keeps the run waiting is seen to be waited for.
     auto waiting = [&dialog, &slice, &fetched](int seconds) {
-        Form14->Progress(ProgressText(slice.tally.fetched + fetched, dialog.TickedCount) + "，等待回复" +
+        Form14->Progress(ProgressText(slice.tally, dialog.TickedCount, fetched) + "，等待回复" +
                          std::to_string(seconds) + "秒");
     };
     qlk::vcl::RunWhilePainting(
@@ -240,7 +242,7 @@ void TForm12::BatchStep() {
     switch (event->stop) {
     case StopReason::NumbersUsedUp:
         // Every number that came before the stop, though the last ones were not shown yet.
-        Form14->Finish(ProgressText(stopped.fetched, TickedCount));
+        Form14->Finish(ProgressText(stopped, TickedCount));
         ShowMessage("没有足够的可用单号数量！");
         window.untickAll();
         window.getNumbers();

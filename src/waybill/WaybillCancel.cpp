@@ -174,7 +174,17 @@ void TForm1::N10Click(TObject*) {
     for (const qlk::waybill::NumberHolder& row : changed)
         if (row.outb == 2 && std::find(archivedTids.begin(), archivedTids.end(), row.tid) == archivedTids.end())
             archivedTids.push_back(row.tid);
-    if (!changed.empty()) {
+    // Its label is void with its number: the order leaves the printed tabs until it has a new one.
+    std::vector<std::string> numberless = {order.FieldByName("tid")->AsString()};
+    for (const qlk::waybill::NumberHolder& row : changed) numberless.push_back(row.tid);
+    int unprinted = 0;
+    try {
+        unprinted = qlk::waybill::UnprintOrdersWithoutNumber(*ADOConnection2, numberless);
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("unprinting an order whose numbers were cancelled", e);
+        ShowMessage("单号已取消，但订单的打印状态未能更新，请点击查询刷新列表后核对！");
+    }
+    if (!changed.empty() || unprinted > 0) {
         const int recNo = order.RecNo();
         qlk::orders::ReloadOrderList(RunSession());
         if (order.Active() && recNo >= 1 && recNo <= order.RecordCount()) order.SetRecNo(recNo);

@@ -66,7 +66,7 @@ TEST_F(ShipStore, AWriteThatFailsLeavesEveryRowOfTheRequestAsItWas) {
 TEST_F(ShipStore, APinduoduoRowKeepsItsFirstSendTimeAndAMergedRowItsMark) {
     const long long head = AddRow("P", {{"gid", "1"}, {"outb", "2"}});
     const long long merged = AddRow("P", {{"gid", "3"}, {"orderno", "2"}, {"sendtime", "2023-12-10 08:00:00"}});
-    for (long long id : {head, merged}) qlk::download::MarkPddRowShipped(orders_, id, "2023-12-11 12:00:00");
+    qlk::download::MarkPddRowsShipped(orders_, {head, merged}, "2023-12-11 12:00:00");
     EXPECT_EQ(Stored(),
               (Rows{{"P", "1", "2023-12-11 12:00:00", "3", "0", ""}, {"P", "1", "2023-12-10 08:00:00", "0", "3", ""}}));
 }

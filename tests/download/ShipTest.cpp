@@ -7,8 +7,14 @@
 #include <map>
 
 #include "DownloadFixture.h"
+#include "contents/MergeThread.h"
+#include "contents/domain/ListContents.h"
+#include "contents/domain/Merge.h"
 #include "download/Unit11.h"
 #include "download/Unit29.h"
+#include "download/domain/JsonText.h"
+#include "download/domain/OrderRows.h"
+#include "download/domain/PddOrders.h"
 #include "download/domain/Shipping.h"
 #include "orders/domain/OrderTable.h"
 #include "platform/net/Deploy.h"
@@ -57,11 +63,15 @@ protected:
         Start(shop);
         // Start-up unticks every order, as a new day's work begins with none chosen.
         for (const std::string& orderNo : ticked_)
-            Form1->ADOConnection2->Execute("update shou set gid=1 where 订单号=?", {Variant(orderNo)});
-        Form1->ADOQuery1->Close();
-        Form1->ADOQuery1->SQL()->SetText("select * from shou order by id");
-        qlk::orders::ReloadOrderList(Form1->RunSession());
+            Form1->ADOConnection2->Execute("update shou set gid=1 where gid<2 and 订单号=?", {Variant(orderNo)});
+        List();
         Form1->MemTableEh1->SetRecNo(current);
+    }
+    // The list of the rows `condition` lets through (every row when empty), as a tab lists them.
+    void List(const SqlFragment& condition = {}) {
+        Form1->ADOQuery1->Close();
+        Form1->ADOQuery1->SetSQL("select * from shou where 1=1" + condition + " order by id");
+        qlk::orders::ReloadOrderList(Form1->RunSession());
     }
     // 发货, the mode, 确定, and the run to its end.
     void ShipOrders(int mode = 0) {
@@ -149,6 +159,37 @@ TEST_F(Ship, ARowRefusedByItsOwnOrderNumberStaysUnshipped) {
     EXPECT_EQ(Row("2001", "已发货"), "1");
     EXPECT_EQ(Row("2002", "已发货,sendtime is null"), "0|1");
     EXPECT_EQ(Row("2003", "已发货"), "1");
+}
+
+// An order leaves whole however the list shows it: under 取号未发货 only its head, which holds the
+// number, is listed, yet every line of it goes with the label's number and is marked.
+TEST_F(Ship, AMergedOrderListedByItsHeadAloneGoesWhole) {
+    AddOrder("3001", {{"gid", "1"}, {"快递单号", "YT3001"}, {"odlb", "0"}, {"ordercount", "3"}, {"refound", "0"}});
+    AddOrder("3002",
+             {{"tid", "3001"}, {"gid", "3"}, {"odlb", "0"}, {"ordercount", "3"}, {"refound", "0"}, {"姓名", "已合并"}});
+    AddOrder("3003",
+             {{"tid", "3001"}, {"gid", "3"}, {"odlb", "1"}, {"ordercount", "3"}, {"refound", "0"}, {"姓名", "已合并"}});
+    AddOrder("4001", {{"快递单号", "YT4001"}, {"odlb", "0"}, {"ordercount", "2"}, {"refound", "0"}});
+    AddOrder("4002",
+             {{"tid", "4001"}, {"gid", "3"}, {"odlb", "0"}, {"ordercount", "2"}, {"refound", "0"}, {"姓名", "已合并"}});
+    Script("send.jsp", "");
+    Script("send.jsp", "");
+    StartListed();
+    List(TForm1::StatusTabFilter(4));
+    ASSERT_EQ(Form1->MemTableEh1->RecordCount(), 2);
+    Dialogs().AnswerMessage();
+    ShipOrders(0);
+    EXPECT_EQ(Bodies("send.jsp"), (std::vector<std::string>{"sess=token-A&sn=YTO,YT3001,3001,;YTO,YT3001,3002,;"}));
+    EXPECT_EQ(Row("3001", "已发货,gid") + " " + Row("3002", "已发货,gid") + " " + Row("3003", "已发货,gid"),
+              "1|0 1|3 1|3");
+
+    // Untick: the order under the cursor, its head alone listed.
+    Form1->MemTableEh1->SetRecNo(2);
+    Dialogs().AnswerMessage();
+    ShipOrders(0);
+    EXPECT_EQ(Bodies("send.jsp").back(), "sess=token-A&sn=YTO,YT4001,4001,;YTO,YT4001,4002,;");
+    EXPECT_EQ(Row("4001", "已发货") + " " + Row("4002", "已发货"), "1 1");
+    EXPECT_EQ(Dialogs().MessageTexts(), (std::vector<std::string>{"发货成功！", "发货成功！"}));
 }
 
 // An order whose refunds hold some lines back ships the others and is shipped whole, so it leaves
@@ -394,7 +435,7 @@ TEST_F(PddShip, TickedOrdersGoOneATickWithTheirShopsTokensAndLookedUpCouriers) {
     AddOrder("P0", {{"店铺", "拼多多店"}, {"快递单号", "Z0"}});
     AddOrder("P1",
              {{"gid", "1"}, {"店铺", "拼多多店"}, {"cpcode", "ZTO"}, {"快递", "中通快递"}, {"快递单号", "Z1 Z1b"}});
-    AddOrder("M1", {{"tid", "P1"}, {"gid", "3"}, {"店铺", "拼多多店"}, {"cpcode", "115"}, {"快递单号", "Z1"}});
+    AddOrder("M1", {{"tid", "P1"}, {"gid", "3"}, {"店铺", "拼多多店"}, {"cpcode", "115"}, {"姓名", "已合并"}});
     AddOrder("P2", {{"gid", "1"},
                     {"店铺", "拼多多二店"},
                     {"cpcode", "344"},
@@ -420,6 +461,8 @@ TEST_F(PddShip, TickedOrdersGoOneATickWithTheirShopsTokensAndLookedUpCouriers) {
     EXPECT_EQ(first["order_sn"], "P1");
     EXPECT_EQ(first["tracking_number"], "Z1");
     EXPECT_EQ(Sent(1)["order_sn"], "M1");
+    EXPECT_EQ(Sent(1)["tracking_number"], "Z1") << "the label's number, which its head holds";
+    EXPECT_EQ(Sent(1)["logistics_id"], "115");
     auto second = Sent(2);
     EXPECT_EQ(second["access_token"], "pdd-token-2");
     EXPECT_EQ(second["tracking_number"], "123456789012") << "344 drops four characters";
@@ -442,13 +485,8 @@ TEST_F(PddShip, TickedOrdersGoOneATickWithTheirShopsTokensAndLookedUpCouriers) {
 // A row merged into an order goes up with its own order number and stays merged once shipped.
 TEST_F(PddShip, AShippedMergedRowKeepsItsPlaceUnderItsOrder) {
     AddOrder("P1", {{"gid", "1"}, {"店铺", "拼多多店"}, {"cpcode", "115"}, {"快递单号", "Y1"}});
-    AddOrder("M1", {{"tid", "P1"},
-                    {"gid", "3"},
-                    {"店铺", "拼多多店"},
-                    {"cpcode", "115"},
-                    {"姓名", "已合并"},
-                    {"地址", ""},
-                    {"快递单号", "Y1"}});
+    AddOrder("M1",
+             {{"tid", "P1"}, {"gid", "3"}, {"店铺", "拼多多店"}, {"cpcode", "115"}, {"姓名", "已合并"}, {"地址", ""}});
     Router(kShipped);
     Router(kShipped);
     StartListed("拼多多店");
@@ -524,6 +562,138 @@ TEST_F(PddShip, AnOrderWithoutANumberIsNeverSaidShipped) {
         (std::vector<std::string>{"已发货0个订单，1个订单发货失败：\n订单号P1：尚未获取快递单号，请先获取快递单号！"}));
     EXPECT_EQ(Row("P1", "已发货"), "0");
 }
+
+// ---- merged Pinduoduo orders, in the shapes the program stores them
+
+// How the order came to be one: a platform order of several lines, or orders merged by
+// "自动合并订单" or by the pass a download runs.
+enum class Merged { AtDownload, ByHand, ByThePass };
+// How 发货 finds it: ticked, or under the cursor on its last row; or under the cursor in the list
+// of 取号未发货, which shows only the head row, the one holding the number.
+enum class Reached { Ticked, CursorOnItsLastLine, CursorInNumberedTab };
+
+struct MergedPddCase {
+    const char* what;
+    std::vector<std::pair<std::string, std::vector<std::string>>> orders;  // 订单号 and its goods
+    Merged merged;
+};
+
+const MergedPddCase kMergedPddCases[] = {
+    {"ThreeLinesOfOneOrder", {{"P1", {"杯", "碗", "勺"}}}, Merged::AtDownload},
+    {"TwoOrdersMergedByHand", {{"X1", {"保温壶"}}, {"Y1", {"杯套"}}}, Merged::ByHand},
+    {"OrdersMergedByThePass", {{"X1", {"保温壶"}}, {"Y1", {"杯套", "杯刷"}}}, Merged::ByThePass},
+};
+
+class MergedPddShip : public PddShip, public ::testing::WithParamInterface<std::tuple<MergedPddCase, Reached>> {
+protected:
+    // The order as 下载 writes it with 订单自动合并 off: every order to one recipient.
+    void DownloadPdd(const std::string& orderNo, const std::vector<std::string>& goods) {
+        std::string items;
+        for (std::size_t i = 0; i < goods.size(); ++i)
+            items += std::string(items.empty() ? "" : ",") + R"({"goods_name":")" + goods[i] +
+                     R"(","goods_price":10,"goods_count":1,"goods_id":3100,"goods_spec":"","sku_id":)" +
+                     std::to_string(i + 1) + "}";
+        const auto order = qlk::download::ParseJson(
+            R"({"order_sn":")" + orderNo +
+            R"(","confirm_time":"2023-12-10 09:05:00","created_time":"2023-12-10 09:00:00","pay_amount":10,)"
+            R"("postage":0,"province":"浙江省","city":"杭州市","town":"西湖区","refund_status":1,)"
+            R"("after_sales_status":0,"receiver_address":"~A~","receiver_name":"~N~","receiver_phone":"~P~",)"
+            R"("item_list":[)" +
+            items + "]}");
+        ASSERT_TRUE(order);
+        qlk::download::MappingSettings settings;
+        settings.status = {0, "等待发货"};
+        settings.selector = "拼多多店";
+        settings.lineContents = [](qlk::contents::OrderRow& row) { return qlk::contents::ComposeRowLine(row, {}, {}); };
+        settings.orderContents = [](const std::vector<qlk::contents::OrderRow>& rows) {
+            return qlk::contents::ComposeOrderText(rows, {}, {});
+        };
+        const qlk::download::Receiver receiver{std::string("文三路1号"), std::string("张三"),
+                                               std::string("13800000001")};
+        qlk::download::OrderStore store(folder_.OrderDb());
+        store.Step([&] {
+            auto mapped = qlk::download::MapPddOrder(*order, store.RowsOf(orderNo), receiver, settings);
+            for (const qlk::contents::OrderRow& row : mapped.rows) store.Write(row);
+            if (!mapped.recent.Empty()) store.Execute(mapped.recent);
+        });
+        store.Commit();
+    }
+    // The merge pass as a download runs it after its orders are written.
+    void MergeAsTheDownloadDoes() {
+        qlk::contents::MergeSettings settings;
+        settings.orderFile = folder_.OrderDb();
+        settings.ordersChanged = 1;
+        settings.autoMerge = true;
+        settings.waitingList = true;
+        settings.timeFilter = SqlFragment("pay_time>='2023-12-05 17:00:00'");
+        settings.orderBy = " order by pay_time,tid,orderno";
+        qlk::contents::MergeRun run(settings, {});
+        qlk::contents::MergeOutcome outcome;
+        run.MergePass(outcome);
+        if (run.ContentsPassWanted(outcome)) run.ContentsPass(outcome);
+    }
+    Rows Stored(const std::string& columns) {
+        return qlktest::Query(folder_.OrderDb(), "select " + columns + " from shou order by id");
+    }
+};
+
+TEST_P(MergedPddShip, EveryPlatformOrderOnTheLabelIsShippedAndEveryRowMarked) {
+    const auto& [shape, reached] = GetParam();
+    std::vector<std::string> orderNumbers;
+    for (const auto& [orderNo, goods] : shape.orders) {
+        DownloadPdd(orderNo, goods);
+        orderNumbers.push_back(orderNo);
+    }
+    if (shape.merged == Merged::ByThePass) MergeAsTheDownloadDoes();
+    Start("拼多多店");
+    if (shape.merged == Merged::ByHand) {
+        Form1->N27Click(nullptr);
+        ASSERT_NE(Form1->MergeThread, nullptr);
+        Form1->MergeThread->WaitFor();
+        qlktest::RunEventsUntil([] { return Form1->MergeThread->Finished(); });
+    }
+    ASSERT_EQ(Stored("count(distinct tid)"), (Rows{{"1"}})) << "one order";
+    ASSERT_EQ(qlktest::Query(folder_.OrderDb(), "select count(*) from shou where gid<2"), (Rows{{"1"}}));
+    // The number run writes the label's number and courier on the order's head alone.
+    qlktest::Execute(folder_.OrderDb(),
+                     "update shou set 快递单号='ZT100200', cpcode='115', 快递='中通快递标准模板' where gid<2");
+    ASSERT_EQ(qlktest::Query(folder_.OrderDb(), "select count(*) from shou where 快递单号='ZT100200'"), (Rows{{"1"}}));
+    for (std::size_t i = 0; i < orderNumbers.size(); ++i) Router(kShipped);
+    Form1->Link.PddGatewayUrl = Server().Url("/api/router");
+    if (reached == Reached::Ticked) qlktest::Execute(folder_.OrderDb(), "update shou set gid=1 where gid<2");
+    List(reached == Reached::CursorInNumberedTab ? TForm1::StatusTabFilter(4) : SqlFragment());
+    Form1->MemTableEh1->SetRecNo(reached == Reached::CursorOnItsLastLine ? Form1->MemTableEh1->RecordCount() : 1);
+    Dialogs().AnswerMessage();
+    ShipOrders();
+
+    std::vector<std::string> reported;
+    for (std::size_t i = 0; i < RouterCalls(); ++i) {
+        auto sent = Sent(i);
+        reported.push_back(sent["order_sn"]);
+        EXPECT_EQ(sent["tracking_number"], "ZT100200") << sent["order_sn"];
+        EXPECT_EQ(sent["logistics_id"], "115") << sent["order_sn"];
+    }
+    EXPECT_EQ(reported, orderNumbers);
+    EXPECT_EQ(Dialogs().MessageTexts(), (std::vector<std::string>{"发货成功！"}));
+    EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select count(*) from shou where 已发货=0 or sendtime is null"),
+              (Rows{{"0"}}));
+    EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select count(*) from shou where gid=1"), (Rows{{"0"}}));
+    EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select count(*) from shou where gid<2"), (Rows{{"1"}}))
+        << "its lines stay under their head";
+}
+
+void PrintTo(const MergedPddCase& c, std::ostream* out) { *out << c.what; }
+
+std::string MergedPddCaseName(const ::testing::TestParamInfo<std::tuple<MergedPddCase, Reached>>& info) {
+    const char* const reached[] = {"Ticked", "CursorOnItsLastLine", "CursorInNumberedTab"};
+    return std::string(std::get<0>(info.param).what) + "_" + reached[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, MergedPddShip,
+                         ::testing::Combine(::testing::ValuesIn(kMergedPddCases),
+                                            ::testing::Values(Reached::Ticked, Reached::CursorOnItsLastLine,
+                                                              Reached::CursorInNumberedTab)),
+                         MergedPddCaseName);
 
 // ---- the prompt after a print run
 

@@ -163,6 +163,7 @@ TEST_F(BatchRun, ANumberAnsweredTwiceGoesIntoTheFirstOrderOnlyAndTheEndNamesIt) 
     RunBatch();
     EXPECT_EQ(Numbered(), "B1 B3 ");
     EXPECT_EQ(Stored("B2", "快递单号"), "");
+    EXPECT_EQ(Progress(), "已获取单号数量：2/3") << "only the numbers stored in their orders";
     EXPECT_EQ(Messages(), std::vector<std::string>{
                               "订单B2的单号Y1已保存在取号记录中：此单号已用于订单B1，同一单号不能用于两个订单。"});
 }

@@ -151,6 +151,29 @@ TEST_F(CancelWaybill, AnArchivedOrderIsClearedInTheArchiveToo) {
     EXPECT_EQ(archived[0], (std::vector<std::string>{"", "", ""}));
 }
 
+// A printed label whose number went back is void: the order leaves 已打未发货 and waits for a new
+// number and print, its lines with it; an order that keeps another number stays printed.
+TEST_F(CancelWaybill, AnOrderWithoutANumberLeftIsPrintedNoLonger) {
+    Form1->ProviderMode = 2;
+    Server().Rescript(kLinkGatewayPath, R"({"success":"true"})");
+    const waybilltest::Columns printed = {{"快单打印", "1"}, {"退款", ""}, {"refound", "0"}};
+    waybilltest::Columns head = printed, line = printed, other = printed;
+    head.insert({{"ordercount", "2"}});
+    line.insert({{"tid", "C1"}, {"gid", "3"}, {"ordercount", "2"}, {"orderno", "2"}});
+    other.insert({{"快递", "快运"}, {"快递单号", "YT1 YT9"}, {"ordercount", "1"}});
+    OrderWith("YT1", "yto", head);
+    AddOrder("C1b", line);
+    AddOrder("D1", other);
+    Form1->ADOQuery1->Close();
+    Form1->ADOQuery1->SetSQL("select * from shou where 1=1" + TForm1::StatusTabFilter(3) + " order by id");
+    qlk::orders::ReloadOrderList(Form1->RunSession());
+    ASSERT_EQ(Form1->MemTableEh1->RecordCount(), 3);
+    CancelConfirmed();
+    EXPECT_EQ(Stored("C1", "快单打印") + Stored("C1b", "快单打印"), "00");
+    EXPECT_EQ(Stored("D1", "快单打印") + "|" + Stored("D1", "快递单号"), "1|YT9");
+    EXPECT_EQ(Form1->MemTableEh1->RecordCount(), 1) << "only the order that keeps a number stays listed";
+}
+
 TEST_F(CancelWaybill, NothingToCancelOnAnOrderWithoutANumberOrOnAPlainTemplate) {
     UseTab("普通", "多打");
     AddOrder("C1", {{"快递", "普通"}, {"快递单号", ""}});

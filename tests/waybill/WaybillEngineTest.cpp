@@ -208,6 +208,36 @@ TEST_F(WaybillEngine, TheHeadRowOfAMergedOrderIsServed) {
     EXPECT_EQ(Stored("H1b", "快递单号"), "");
 }
 
+// A line is numbered through its order's head wherever the list shows it, and a head the list
+// hides is named with what to do instead of nothing happening.
+TEST_F(WaybillEngine, ALineOfAMergedOrderIsNumberedThroughItsHeadOrSaysWhereItIs) {
+    UseProvider(1);
+    // A part split off an order heads its lines under a key no row carries as its own number.
+    AddOrder("Q1", {{"tid", "Q11"}, {"ordercount", "2"}});
+    AddOrder("Q1b", {{"tid", "Q11"}, {"orderno", "2"}, {"ordercount", "2"}, {"gid", "3"}, {"内件信息", ""}});
+    Reload();
+    Select("Q1b");
+    Server().Script(NumberPath(1), NumberReply(1, "YT7"));
+    EXPECT_EQ(Press(), 0);
+    EXPECT_EQ(Stored("Q1", "快递单号"), "YT7");
+    EXPECT_EQ(Stored("Q1b", "快递单号"), "");
+
+    // 未打印 lists the line of an order whose head was printed, but not the head.
+    AddOrder("H2", {{"ordercount", "2"}, {"快单打印", "1"}});
+    AddOrder("H2b", {{"tid", "H2"}, {"orderno", "2"}, {"ordercount", "2"}, {"gid", "3"}, {"内件信息", ""}});
+    Form1->ADOQuery1->Close();
+    Form1->ADOQuery1->SetSQL(SqlFragment("select * from shou where 快单打印=0 order by id"));
+    Reload();
+    Select("H2b");
+    const std::size_t requests = Server().RequestsTo(NumberPath(1)).size();
+    Program().Dialogs().AnswerMessage();
+    Press();
+    EXPECT_EQ(Messages().back(),
+              "所选行是合并订单H2中的商品，该订单的主行不在当前列表中，请在“全部”中选中该订单后再获取单号！");
+    EXPECT_EQ(Server().RequestsTo(NumberPath(1)).size(), requests);
+    EXPECT_EQ(Stored("H2", "快递单号") + Stored("H2b", "快递单号"), "");
+}
+
 TEST_F(WaybillEngine, OrdersWithoutContents) {
     const struct {
         const char* name;

@@ -6,6 +6,7 @@
 
 #include "platform/data/ADO.h"
 #include "platform/data/QuoteName.h"
+#include "platform/data/SqliteStatement.h"
 #include "platform/text/SysUtils.h"
 #include "core/domain/Refund.h"
 
@@ -81,20 +82,15 @@ RefundCount CountRefunds(const std::vector<OrderRow*>& order) {
 // The rows as one merged order under `tid`, head first: its sums on the head, the merge's form
 // on the others.
 void ShapeAsOneOrder(const std::vector<OrderRow*>& order, const std::string& tid, const Settling& settling) {
-    const long long count = static_cast<long long>(order.size());
     const RefundCount refunds = CountRefunds(order);
     for (std::size_t k = 0; k < order.size(); ++k) {
         OrderRow& row = *order[k];
-        row.Set("tid", tid);
-        row.Set("orderno", static_cast<long long>(k) + 1);
-        row.Set("ordercount", count);
+        for (auto& [column, value] : PlaceInOrder(tid, k, order.size())) row.Set(column, std::move(value));
         row.Set("refound", refunds.refound);
         if (k == 0) {
-            row.Set("gid", 0);
             row.Set("总数量", refunds.quantity);
             continue;
         }
-        row.Set("gid", 3);
         for (const auto& [column, value] : SubRowForm()) row.Set(column, value);
         UnsetAll(row, kLabelWaybillColumns);
     }
@@ -267,6 +263,17 @@ bool HoldsOrdersRecipient(const OrderRow& row, const OrderRow& head) {
 
 }  // namespace
 
+std::vector<std::pair<const char*, Variant>> LinePlace(std::size_t index, std::size_t count) {
+    return {{"ordercount", static_cast<long long>(count)}, {"orderno", static_cast<long long>(index) + 1}};
+}
+
+std::vector<std::pair<const char*, Variant>> PlaceInOrder(const std::string& tid, std::size_t index,
+                                                          std::size_t count) {
+    std::vector<std::pair<const char*, Variant>> place = {{"tid", tid}, {"gid", index == 0 ? 0 : 3}};
+    for (auto& numbered : LinePlace(index, count)) place.push_back(std::move(numbered));
+    return place;
+}
+
 const std::vector<std::pair<const char*, Variant>>& SubRowForm() {
     static const std::vector<std::pair<const char*, Variant>> form = {
         {"姓名", "已合并"}, {"昵称", ""},  {"地址", ""},  {"电话", ""},    {"买家留言", ""}, {"卖家备注", ""},
@@ -399,6 +406,42 @@ void ReleaseFromMergedOrder(OrderRow& row) {
     row.Set("ordercount", 1);
     row.Set("昵称", row.Value("buyer_nick"));
     for (auto& [column, value] : HeadRecipientOf(row)) row.Set(column, value);
+}
+
+std::vector<OrderRow> ReadOrderRows(TADOConnection& orders, const std::string& tid,
+                                    const std::vector<std::string>& columns) {
+    std::string sql = "select id";
+    for (const std::string& column : columns) sql += "," + qlk::data::QuoteName(column);
+    sql += " from shou where tid=? order by case when gid<2 then 0 else 1 end,orderno,id";
+    qlk::data::CachedStatement cached = orders.Prepared(sql);
+    qlk::data::Statement& statement = *cached;
+    statement.Bind(1, Variant(tid));
+    return StepOrderRows(statement);
+}
+
+std::vector<OrderRow> StepOrderRows(qlk::data::Statement& statement) {
+    std::vector<std::string> names;
+    for (int i = 1; i < statement.ColumnCount(); ++i) names.push_back(statement.ColumnName(i));
+    std::vector<OrderRow> rows;
+    while (statement.Step()) {
+        std::map<std::string, Variant> values;
+        for (std::size_t i = 0; i < names.size(); ++i) values[names[i]] = statement.Column(static_cast<int>(i) + 1);
+        rows.emplace_back(statement.Column(0).ToInt64(), std::move(values));
+    }
+    return rows;
+}
+
+std::vector<PlatformOrder> PlatformOrdersOf(const std::vector<std::string>& orderNumbers) {
+    std::vector<PlatformOrder> platformOrders;
+    for (std::size_t i = 0; i < orderNumbers.size(); ++i) {
+        const std::string number = Trim(orderNumbers[i]);
+        const std::string& own = number.empty() && !platformOrders.empty() ? platformOrders.front().orderNo : number;
+        auto found = std::find_if(platformOrders.begin(), platformOrders.end(),
+                                  [&](const PlatformOrder& order) { return order.orderNo == own; });
+        if (found == platformOrders.end()) found = platformOrders.insert(platformOrders.end(), {own, {}});
+        found->rows.push_back(i);
+    }
+    return platformOrders;
 }
 
 bool MaskedText(const std::string& text, RecipientPart part) {

@@ -16,6 +16,9 @@
 #include "platform/data/Variant.h"
 
 class TADOConnection;
+namespace qlk::data {
+class Statement;
+}
 
 namespace qlk::contents {
 
@@ -44,6 +47,13 @@ private:
     std::int64_t id_ = 0;
     std::map<std::string, Variant> stored_, written_;
 };
+
+// Where the row at `index` (from 0) of an order of `count` rows stands in it: its line number
+// and the order's count.
+std::vector<std::pair<const char*, Variant>> LinePlace(std::size_t index, std::size_t count);
+// The same, with the order's key `tid` and the row's standing: the first row heads the order, the
+// others are lines under it.
+std::vector<std::pair<const char*, Variant>> PlaceInOrder(const std::string& tid, std::size_t index, std::size_t count);
 
 // What a row of a merged order holds in place of the order's own values, which its head holds.
 const std::vector<std::pair<const char*, Variant>>& SubRowForm();
@@ -102,6 +112,27 @@ void SettleEdit(std::vector<OrderRow>& rows, bool recipientChanged, const OrderR
 // A row of a merged order that its head's closed trade leaves: an order of its own again, under
 // its own number, addressed as its own columns say.
 void ReleaseFromMergedOrder(OrderRow& row);
+
+// ---- an order as its label carries it
+
+// Every stored row of the order `tid`, whoever's lines they are: `columns` of each (shou's own
+// column names), its head first, then its lines in line order. The head holds what the order's
+// label carries (kLabelWaybillColumns); its other rows hold none of it.
+std::vector<OrderRow> ReadOrderRows(TADOConnection& orders, const std::string& tid,
+                                    const std::vector<std::string>& columns);
+
+// The rows a statement of shou gives, its first column the row's id: each other value under the
+// name the statement gives its column.
+std::vector<OrderRow> StepOrderRows(qlk::data::Statement& statement);
+
+// A platform order whose goods leave on an order's label: its number and the rows that carry it.
+struct PlatformOrder {
+    std::string orderNo;
+    std::vector<std::size_t> rows;
+};
+// The platform orders inside an order whose rows (head first) carry `orderNumbers`: each number
+// once, in line order. A row without a number of its own goes with its head's order.
+std::vector<PlatformOrder> PlatformOrdersOf(const std::vector<std::string>& orderNumbers);
 
 // ---- masked recipients
 

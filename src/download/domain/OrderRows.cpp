@@ -70,15 +70,7 @@ std::vector<OrderRow> OrderStore::RowsWhere(const std::string& condition, const 
     qlk::data::Statement& statement = *cached;
     statement.Bind(1, Variant(orderNo));
     // Each value under the name the statement gives it: the standing's under its own.
-    std::vector<std::string> names;
-    for (int i = 1; i < statement.ColumnCount(); ++i) names.push_back(statement.ColumnName(i));
-    std::vector<OrderRow> rows;
-    while (statement.Step()) {
-        std::map<std::string, Variant> values;
-        for (std::size_t i = 0; i < names.size(); ++i) values[names[i]] = statement.Column(static_cast<int>(i) + 1);
-        rows.emplace_back(statement.Column(0).ToInt64(), std::move(values));
-    }
-    return rows;
+    return qlk::contents::StepOrderRows(statement);
 }
 
 std::vector<OrderRow> OrderStore::RowsOf(const std::string& orderNo) { return RowsWhere("订单号=?", orderNo); }

@@ -1,34 +1,83 @@
 #include "download/domain/ShipStore.h"
 
+#include <functional>
+#include <optional>
+#include <set>
+
+#include "contents/domain/MergedOrder.h"
 #include "platform/data/ADO.h"
+#include "platform/text/SysUtils.h"
 
 namespace qlk::download {
 
-std::vector<ShipRow> ListedRows(TDataSet& orders) {
-    std::vector<ShipRow> rows;
-    if (!orders.Active()) return rows;
-    rows.reserve(static_cast<std::size_t>(orders.RecordCount()));
-    for (orders.First(); !orders.Eof(); orders.Next()) {
-        auto text = [&](const char* name) { return orders.FieldByName(name)->AsString(); };
-        auto number = [&](const char* name) { return orders.FieldByName(name)->AsInteger(); };
-        ShipRow row;
-        row.id = orders.FieldByName("id")->AsLargeInt();
-        row.gid = number("gid");
-        row.tid = text("tid");
-        row.orderNo = text("订单号");
-        row.oid = text("oid");
-        row.odlb = number("odlb");
-        row.cpcode = text("cpcode");
-        row.courier = text("快递");
-        row.waybills = text("快递单号");
-        row.channel = text("channel");
-        row.refund = text("退款");
-        row.shop = text("店铺");
-        row.orderCount = number("ordercount");
-        row.outb = number("outb");
-        rows.push_back(std::move(row));
+namespace {
+
+using qlk::contents::OrderRow;
+
+const std::vector<std::string> kShipColumns = {"gid",      "tid",     "订单号", "oid",  "odlb",       "cpcode", "快递",
+                                               "快递单号", "channel", "退款",   "店铺", "ordercount", "outb"};
+
+ShipRow ShipRowOf(long long id, const std::function<std::string(const std::string&)>& text) {
+    auto number = [&](const std::string& column) { return StrToIntDef(Trim(text(column)), 0); };
+    ShipRow row;
+    row.id = id;
+    row.gid = number("gid");
+    row.tid = text("tid");
+    row.orderNo = text("订单号");
+    row.oid = text("oid");
+    row.odlb = number("odlb");
+    row.cpcode = text("cpcode");
+    row.courier = text("快递");
+    row.waybills = text("快递单号");
+    row.channel = text("channel");
+    row.refund = text("退款");
+    row.shop = text("店铺");
+    row.orderCount = number("ordercount");
+    row.outb = number("outb");
+    return row;
+}
+
+// The stored rows of the order the listed row heads or lies in; a row of no order key alone.
+void AppendOrderOf(TADOConnection& orders, TDataSet& list, std::vector<ShipRow>& rows) {
+    const std::string tid = list.FieldByName("tid")->AsString();
+    if (Trim(tid).empty()) {
+        rows.push_back(ShipRowOf(list.FieldByName("id")->AsLargeInt(),
+                                 [&](const std::string& column) { return list.FieldByName(column)->AsString(); }));
+        return;
     }
-    return rows;
+    for (const OrderRow& row : qlk::contents::ReadOrderRows(orders, tid, kShipColumns))
+        rows.push_back(ShipRowOf(row.Id(), [&](const std::string& column) { return row.Text(column); }));
+}
+
+}  // namespace
+
+OrdersToShip ReadOrdersToShip(TADOConnection& orders, TDataSet& list, std::size_t current) {
+    OrdersToShip run;
+    if (!list.Active() || list.IsEmpty()) return run;
+    std::set<std::string> taken;
+    std::optional<int> currentRecNo;
+    std::size_t at = 0;
+    for (list.First(); !list.Eof(); list.Next(), ++at) {
+        if (at == current) currentRecNo = list.RecNo();
+        if (list.FieldByName("gid")->AsInteger() != 1) continue;
+        run.ticked = true;
+        if (taken.insert(list.FieldByName("tid")->AsString()).second) AppendOrderOf(orders, list, run.rows);
+    }
+    if (run.ticked) {
+        while (run.position < run.rows.size() && run.rows[run.position].gid != 1) ++run.position;
+        run.ticked = run.position < run.rows.size();
+        if (run.ticked) return run;
+        run.rows.clear();
+        run.position = 0;
+    }
+    if (!currentRecNo) currentRecNo = list.RecordCount();
+    list.SetRecNo(*currentRecNo);
+    const long long currentId = list.FieldByName("id")->AsLargeInt();
+    AppendOrderOf(orders, list, run.rows);
+    // The head under the cursor, or the head of the order of the line under it.
+    for (std::size_t i = 0; i < run.rows.size(); ++i)
+        if (run.rows[i].id == currentId && run.rows[i].gid < 2) run.position = i;
+    return run;
 }
 
 std::string TemplateWpid(TADOConnection& orders, const SqlFragment& condition) {
@@ -53,11 +102,14 @@ void WriteShipped(TADOConnection& orders, const std::vector<RowWrite>& writes, c
     transaction.Commit();
 }
 
-void MarkPddRowShipped(TADOConnection& orders, long long id, const std::string& now) {
-    orders.Execute(
-        "update shou set 已发货=1,sendtime=coalesce(sendtime,?),outb=case when outb=2 then 3 else outb end,"
-        "gid=case when gid>=2 then gid else 0 end where id=?",
-        {Variant(now), Variant(id)});
+void MarkPddRowsShipped(TADOConnection& orders, const std::vector<long long>& ids, const std::string& now) {
+    TADOTransaction transaction(&orders);
+    for (long long id : ids)
+        orders.Execute(
+            "update shou set 已发货=1,sendtime=coalesce(sendtime,?),outb=case when outb=2 then 3 else outb end,"
+            "gid=case when gid>=2 then gid else 0 end where id=?",
+            {Variant(now), Variant(id)});
+    transaction.Commit();
 }
 
 }  // namespace qlk::download

@@ -12,8 +12,15 @@ class TDataSet;
 
 namespace qlk::download {
 
-// The list's order rows as the orders query holds them.
-std::vector<ShipRow> ListedRows(TDataSet& orders);
+// The orders a ship run sends, each whole as the order file holds it (its head, then its lines),
+// whatever rows of it the list shows: every ticked order of the list `list`, in list order; with
+// none ticked, the order of list row `current` (from 0).
+struct OrdersToShip {
+    std::vector<ShipRow> rows;
+    std::size_t position = 0;  // where the run starts: the first ticked head, or the order's head
+    bool ticked = false;
+};
+OrdersToShip ReadOrdersToShip(TADOConnection& orders, TDataSet& list, std::size_t current);
 
 // The wpid of the first template `condition` finds; empty when none does.
 std::string TemplateWpid(TADOConnection& orders, const SqlFragment& condition);
@@ -21,8 +28,8 @@ std::string TemplateWpid(TADOConnection& orders, const SqlFragment& condition);
 // Writes the rows a request left shipped or unticked, all or none; a shipped row is stamped `now`.
 void WriteShipped(TADOConnection& orders, const std::vector<RowWrite>& writes, const std::string& now);
 
-// The row of a Pinduoduo order the platform took: shipped, its first send time kept, unticked
-// unless it is a merged row.
-void MarkPddRowShipped(TADOConnection& orders, long long id, const std::string& now);
+// The rows of a Pinduoduo order the platform took, all or none: shipped, each its first send time
+// kept, unticked unless it is a merged row.
+void MarkPddRowsShipped(TADOConnection& orders, const std::vector<long long>& ids, const std::string& now);
 
 }  // namespace qlk::download

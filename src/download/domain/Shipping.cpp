@@ -5,6 +5,7 @@
 
 #include <json/json.h>
 
+#include "contents/domain/MergedOrder.h"
 #include "core/domain/JsonParse.h"
 #include "core/domain/Refund.h"
 
@@ -328,16 +329,16 @@ std::string PddTrackingNumber(const std::string& logisticsId, const std::string&
 
 bool IsLetterCourierCode(const std::string& code) { return !code.empty() && static_cast<unsigned char>(code[0]) > '9'; }
 
-std::vector<std::size_t> PddOrderRows(const std::vector<ShipRow>& rows, std::size_t first) {
-    std::vector<std::size_t> sent = {first};
+std::vector<PddShipment> PddShipments(const std::vector<ShipRow>& rows, std::size_t first) {
     const Order order = OrderAt(rows, first);
-    for (std::size_t i = first + 1; i < order.end; ++i) {
-        const std::string& number = rows[i].orderNo;
-        const bool seen =
-            std::any_of(sent.begin(), sent.end(), [&](std::size_t j) { return rows[j].orderNo == number; });
-        if (!number.empty() && !seen) sent.push_back(i);
+    std::vector<std::string> numbers;
+    for (std::size_t i = order.first; i < order.end; ++i) numbers.push_back(rows[i].orderNo);
+    std::vector<PddShipment> shipments;
+    for (const qlk::contents::PlatformOrder& platformOrder : qlk::contents::PlatformOrdersOf(numbers)) {
+        PddShipment& shipment = shipments.emplace_back(PddShipment{platformOrder.orderNo, {}});
+        for (std::size_t k : platformOrder.rows) shipment.ids.push_back(rows[order.first + k].id);
     }
-    return sent;
+    return shipments;
 }
 
 std::size_t NextTickedOrder(const std::vector<ShipRow>& rows, std::size_t first) {

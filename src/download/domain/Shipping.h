@@ -135,9 +135,13 @@ std::string PddShipStoppedMessage(int shipped, const std::vector<Unshipped>& uns
 std::string PddTrackingNumber(const std::string& logisticsId, const std::string& waybill);
 // A numeric logistics id is sent as it stands; a courier letter code is looked up by template.
 bool IsLetterCourierCode(const std::string& code);
-// The rows one tick of the Pinduoduo walk sends: the order's first row and each merged row with an
-// order number of its own.
-std::vector<std::size_t> PddOrderRows(const std::vector<ShipRow>& rows, std::size_t first);
+// What one tick of the Pinduoduo walk reports of the order headed at `first`: every platform
+// order whose goods leave on its label, each with the rows it marks once the platform takes it.
+struct PddShipment {
+    std::string orderNo;
+    std::vector<long long> ids;
+};
+std::vector<PddShipment> PddShipments(const std::vector<ShipRow>& rows, std::size_t first);
 // Where the walk goes after the order at `first`: the next ticked first row, or rows.size().
 std::size_t NextTickedOrder(const std::vector<ShipRow>& rows, std::size_t first);
 // The first row of the order that row `row` belongs to.

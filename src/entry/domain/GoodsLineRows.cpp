@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "contents/domain/MergedOrder.h"
 #include "platform/data/ADO.h"
 #include "platform/text/SysUtils.h"
 
@@ -17,11 +18,17 @@ void RemoveLineRow(TADOConnection& orders, const std::string& removedId, const s
     TADOTransaction transaction(&orders);
     std::int64_t rowId = 0;
     if (RowId(removedId, rowId)) orders.Execute("delete from shou where id=?", {Variant(rowId)});
-    const int count = static_cast<int>(stayingIds.size());
-    for (int line = 0; line < count; ++line)
-        if (RowId(stayingIds[line], rowId))
-            orders.Execute("update shou set ordercount=?, orderno=? where id=?",
-                           {Variant(count), Variant(line + 1), Variant(rowId)});
+    for (std::size_t line = 0; line < stayingIds.size(); ++line) {
+        if (!RowId(stayingIds[line], rowId)) continue;
+        std::string set;
+        std::vector<Variant> values;
+        for (auto& [column, value] : qlk::contents::LinePlace(line, stayingIds.size())) {
+            set += std::string(set.empty() ? "" : ",") + column + "=?";
+            values.push_back(std::move(value));
+        }
+        values.emplace_back(rowId);
+        orders.Execute("update shou set " + set + " where id=?", values);
+    }
     transaction.Commit();
 }
 

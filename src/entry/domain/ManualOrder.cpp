@@ -155,10 +155,8 @@ ColumnValues RowValues(const ManualOrder& o, const RowRules& rules, const RowPla
         set("旗帜", 0);
         if (at.part.shipsAlone) set("单独发货", 1);
     }
-    setWhen(w.place, "tid", at.part.tid);
-    setWhen(w.place, "gid", head ? 0 : 3);
-    setWhen(w.place, "ordercount", static_cast<int>(at.part.lines.size()));
-    setWhen(w.place, "orderno", static_cast<int>(at.index) + 1);
+    for (auto& [column, value] : qlk::contents::PlaceInOrder(at.part.tid, at.index, at.part.lines.size()))
+        setWhen(w.place, column, std::move(value));
     setWhen(w.buyer, "buyer_nick", o.buyer);
     setWhen(recipient, "省", o.province);
     setWhen(recipient, "城市", o.city);

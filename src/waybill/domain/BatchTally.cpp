@@ -32,12 +32,12 @@ TalliedAs Tally(BatchTally& tally, const BatchEvent& event) {
     return TalliedAs::Failed;
 }
 
-std::string ProgressText(int fetched, const std::string& ticked) {
-    return "已获取单号数量：" + std::to_string(fetched) + "/" + ticked;
+std::string ProgressText(const BatchTally& tally, const std::string& ticked, int more) {
+    return "已获取单号数量：" + std::to_string(tally.fetched - tally.keptInstead + more) + "/" + ticked;
 }
 
 std::string FinishedText(const BatchTally& tally, const std::string& ticked) {
-    return tally.fetched == 0 && tally.failed == 0 ? "    单号已全部获取！" : ProgressText(tally.fetched, ticked);
+    return tally.fetched == 0 && tally.failed == 0 ? "    单号已全部获取！" : ProgressText(tally, ticked);
 }
 
 std::vector<std::string> FailureLines(const BatchTally& t) {

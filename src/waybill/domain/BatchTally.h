@@ -18,6 +18,9 @@ struct BatchTally {
     int heldElsewhere = 0;
     std::string notSendableReason;  // the first order's
     std::vector<KeptNumber> kept;
+    // Numbers this run fetched that went into the journal instead of their orders (another order
+    // holds one, an order was numbered or deleted meanwhile): fetched, yet no order's.
+    int keptInstead = 0;
 };
 
 // What an order's outcome did to the run's counts.
@@ -25,8 +28,9 @@ enum class TalliedAs { Fetched, Failed, Neither };
 // Counts one order's event. An event that stops the run for a lost transport counts nowhere.
 TalliedAs Tally(BatchTally& tally, const BatchEvent& event);
 
-// "已获取单号数量：<fetched>/<ticked>".
-std::string ProgressText(int fetched, const std::string& ticked);
+// "已获取单号数量：<stored>/<ticked>": the numbers the run stored in their orders, and `more`
+// fetched since the tally was last counted.
+std::string ProgressText(const BatchTally& tally, const std::string& ticked, int more = 0);
 // The progress window's last line once the list has ended: a run whose every order failed does
 // not say that all numbers are there.
 std::string FinishedText(const BatchTally& tally, const std::string& ticked);

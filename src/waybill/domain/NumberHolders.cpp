@@ -95,4 +95,16 @@ std::vector<NumberHolder> TakeOutOfOtherRows(TADOConnection& orders, long long r
     return changed;
 }
 
+int UnprintOrdersWithoutNumber(TADOConnection& orders, const std::vector<std::string>& tids) {
+    TADOTransaction transaction(&orders);
+    int changed = 0;
+    for (const std::string& tid : tids)
+        changed += orders.Execute(
+            "update shou set 快单打印=0 where tid=? and 快单打印<>0 and not exists (select 1 from shou g "
+            "where g.tid=? and trim(coalesce(g.快递单号,'')) not in ('','0'))",
+            {Variant(tid), Variant(tid)});
+    transaction.Commit();
+    return changed;
+}
+
 }  // namespace qlk::waybill

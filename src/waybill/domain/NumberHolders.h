@@ -36,4 +36,9 @@ const std::vector<const char*>& WaybillColumns();
 std::vector<NumberHolder> TakeOutOfOtherRows(TADOConnection& orders, long long rowId,
                                              const std::vector<std::string>& gone);
 
+// The orders of `tids` none of whose rows holds a number any more are printed no longer: a label
+// whose number went back to its provider is void, and the order waits for a new one. Returns the
+// rows it changed.
+int UnprintOrdersWithoutNumber(TADOConnection& orders, const std::vector<std::string>& tids);
+
 }  // namespace qlk::waybill
