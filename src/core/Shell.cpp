@@ -113,7 +113,9 @@ void TForm1::SpeedButton1Click(TObject*) {
     SpeedButton78->SetTag(0);
     const bool localShopWithoutService =
         SelectedShop() == "admin" && ADOQuerya->Active() && ADOQuerya->FieldByName("ver")->AsInteger() == 0;
+    const std::string status = ComboBox5->Text();
     ShowDownloadControls(!localShopWithoutService);
+    if (localShopWithoutService && ComboBox5->Text() != status) ReopenViewList(ListShopClause());
 }
 
 void TForm1::SpeedButton78Click(TObject*) {
@@ -169,6 +171,9 @@ void TForm1::SpeedButton21Click(TObject*) {
 void TForm1::ShowDownloadControls(bool show) {
     for (TControl* control : std::initializer_list<TControl*>{Label6, ComboBox5, SpeedButton10, SpeedButton70})
         control->SetVisible(show);
+    // A hidden status box would filter the list by a status the seller can neither see nor
+    // change: the local shop's list shows its waiting orders.
+    if (!show) ComboBox5->SetItemIndex(0);
 }
 
 // ---- help pages

@@ -146,9 +146,11 @@ void ReturnListTo(TMemTableEh& list, int orderId, int recNo) {
 
 }  // namespace
 
-// The main list shows the local shop's waiting orders, where a new manual order stands.
+// The main list shows the local shop's waiting orders, where a new manual order stands; a status
+// the local shop's list still held would hide the order just entered.
 void TForm1::ShowLocalShopOrders() {
-    if (DBLookupComboboxEh1->Text() == "admin") return;
+    const bool waiting = ComboBox5->ItemIndex() <= 0 && ComboBox5->Text() != "货到付款";
+    if (DBLookupComboboxEh1->Text() == "admin" && waiting) return;
     DBLookupComboboxEh1->SetKeyValue(Variant("admin"));
     DBLookupComboBox1->SetKeyValue(Variant("admin"));
     ComboBox5->SetItemIndex(0);

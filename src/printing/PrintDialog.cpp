@@ -324,7 +324,7 @@ void TForm5::PrintOneOrder() {
         Close();
         return;
     }
-    prewcn(ComboBox1->Text());
+    if (!prewcn(ComboBox1->Text())) Close();
 }
 
 namespace {
@@ -448,7 +448,7 @@ void TForm5::StartRun(TObject* sender) {
     if (result == 1) return;
     // An order left out of the run: the run goes on with the next one.
     if (result == 2) return AdvanceRun();
-    prewcn(ComboBox1->Text());
+    if (!prewcn(ComboBox1->Text())) AdvanceRun();
 }
 
 void TForm5::Timer2Timer(TObject*) {

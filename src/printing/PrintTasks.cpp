@@ -1,7 +1,9 @@
 // The print task of the current order: built from its rows, sent to the linked component, and
 // sent once more over a new link when the first send did not go out. Print data of numbers the
 // order already has comes from the waybill provider that issued them.
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "core/PddRouter.h"
 #include "core/Unit1.h"
@@ -19,6 +21,7 @@
 #include "waybill/Unit12.h"
 #include "waybill/domain/WaybillReply.h"
 #include "waybill/domain/NumberBatch.h"
+#include "waybill/domain/NumberRequest.h"
 
 namespace {
 
@@ -73,6 +76,28 @@ std::string NextTaskId() {
     std::int64_t& last = Form1->RunSession().PrintRun.LastPrintTaskId;
     last = qlk::core::NextPrintTaskId(Form1->AppDir, last, Form1->ServerSeconds());
     return std::to_string(last);
+}
+
+// The recipient a label carries: the one its number's print data was issued for when the label
+// prints that data of a Pinduoduo shop's platform recipient, else the order's own texts. A label
+// that lacks a part of it prints nothing and marks nothing, and the seller is told what to do.
+bool RefuseBlankRecipient(TDataSet& order, bool fromPrintData) {
+    const bool platformRecipient = fromPrintData && Form1->ProviderMode == 4 &&
+                                   Column(*Form1->ADOTable1, "ver") == "2" && Trim(Column(order, "收件人已改")) != "1";
+    qlk::waybill::LabelRecipient recipient;
+    if (platformRecipient) {
+        const qlk::waybill::PddRecipient r =
+            qlk::waybill::ReadPddRecipient(*Form1->ADOConnection2, Column(order, "订单号"));
+        recipient = {r.name, r.phone, r.address};
+    } else {
+        const std::string mobile = Column(order, "手机");
+        recipient = {Column(order, "姓名"), mobile.empty() ? Column(order, "固话") : mobile, Column(order, "详细地址")};
+    }
+    const std::string missing = qlk::waybill::MissingRecipientParts(recipient);
+    if (missing.empty()) return false;
+    qlk::os::Log("print task: the label names no full recipient; nothing was sent");
+    ShowMessage(BlankRecipientRefusal(Column(order, "订单号"), missing, fromPrintData));
+    return true;
 }
 
 }  // namespace
@@ -140,7 +165,7 @@ TForm5::PrintDataFetch TForm5::FetchParcelPrintData() {
     return PrintDataFetch::Found;
 }
 
-void TForm5::prewcn(const std::string& printer) {
+bool TForm5::prewcn(const std::string& printer) {
     TADOQuery& order = *Form1->ADOQuery1;
     // Until this task goes out no notice counts for the order.
     Exchange.PrintTaskId.clear();
@@ -149,18 +174,18 @@ void TForm5::prewcn(const std::string& printer) {
     head.taskId = NextTaskId();
     head.preview = printer.empty();
     head.printer = head.preview ? ComboBox1->Text() : printer;
-    if (!head.preview) AssignPrintSerial(order);
 
-    const ContentSources sources = CurrentContentSources();
+    ContentSources sources = CurrentContentSources();
     const bool noRouting =
         sources.order.sortation.empty() && sources.order.routeCode.empty() && sources.expressTemplate.numbo != "KT";
     // Sent as plain text, a recipient the platform masks prints as its masks, which no courier can
     // deliver: the number's print data from the service carries the recipient itself.
     const bool masked = RecipientMasked(RecipientOf(order));
-    std::vector<std::string> items;
+    const bool parcels = qlk::waybill::HoldsParcels(order.FieldByName("快递单号")->AsString());
+    // Each parcel's waybill item, and whether it went plain; the custom areas follow the serial.
+    std::vector<std::pair<std::string, bool>> waybills;
     std::string documentId;
-    std::string command;
-    if (qlk::waybill::HoldsParcels(order.FieldByName("快递单号")->AsString())) {
+    if (parcels) {
         Exchange.ParcelNumberList = WaybillNo;
         documentId = FirstParcelNumber(WaybillNo);
         for (const std::string& number : SplitAtBlanks(Exchange.ParcelNumberList)) {
@@ -168,14 +193,13 @@ void TForm5::prewcn(const std::string& printer) {
             PrintDataFetch fetched = PrintDataFetch::NotFound;
             if (noRouting || masked) {
                 fetched = FetchParcelPrintData();
-                if (fetched == PrintDataFetch::Failed) return;
+                if (fetched == PrintDataFetch::Failed) return true;
             }
             const bool plain = fetched != PrintDataFetch::Found;
-            items.push_back(plain ? PlainWaybillItem(number, true, sources)
-                                  : EncryptedWaybillItem(Form12->EncryptedPrintData, sources));
-            items.push_back(CustomAreaItem(plain, true, sources));
+            waybills.emplace_back(plain ? PlainWaybillItem(number, true, sources)
+                                        : EncryptedWaybillItem(Form12->EncryptedPrintData, sources),
+                                  plain);
         }
-        command = PrintCommand(head, documentId, items);
     } else {
         documentId = WaybillNo;
         // A number without routing prints the print data its provider gave; without any, plain.
@@ -183,15 +207,28 @@ void TForm5::prewcn(const std::string& printer) {
         bool plain = numbered && (!noRouting || Form12->EncryptedPrintData.empty());
         if (plain && masked) {
             const PrintDataFetch fetched = FetchParcelPrintData();
-            if (fetched == PrintDataFetch::Failed) return;
+            if (fetched == PrintDataFetch::Failed) return true;
             plain = fetched != PrintDataFetch::Found;
         }
-        items.push_back(plain ? PlainWaybillItem(WaybillNo, false, sources)
-                              : EncryptedWaybillItem(Form12->EncryptedPrintData, sources));
-        items.push_back(CustomAreaItem(plain, false, sources));
-        command = PrintCommand(head, documentId, items);
-        if (plain) command = DoubledBackslashes(command);
+        waybills.emplace_back(plain ? PlainWaybillItem(WaybillNo, false, sources)
+                                    : EncryptedWaybillItem(Form12->EncryptedPrintData, sources),
+                              plain);
     }
+    const bool anyPrintData =
+        std::any_of(waybills.begin(), waybills.end(), [](const auto& waybill) { return !waybill.second; });
+    if (RefuseBlankRecipient(order, anyPrintData)) return false;
+
+    if (!head.preview) {
+        AssignPrintSerial(order);
+        sources.order.serial = Column(order, "序号");
+    }
+    std::vector<std::string> items;
+    for (const auto& [waybill, plain] : waybills) {
+        items.push_back(waybill);
+        items.push_back(CustomAreaItem(plain, parcels, sources));
+    }
+    std::string command = PrintCommand(head, documentId, items);
+    if (!parcels && waybills.front().second) command = DoubledBackslashes(command);
     Exchange.PrintCommandText = command;
     Exchange.PrintTaskId = head.taskId;
 
@@ -203,8 +240,8 @@ void TForm5::prewcn(const std::string& printer) {
     Exchange.PreviewOut = head.preview;
     const SendOutcome sent = SendRelinking(command, "print task");
     if (sent != SendOutcome::Sent) Exchange.PreviewOut = false;
-    if (sent != SendOutcome::NotSent) return;
-    ShowMessage(ComponentUnreachableMessage());
+    if (sent == SendOutcome::NotSent) ShowMessage(ComponentUnreachableMessage());
+    return true;
 }
 
 TForm5::SendOutcome TForm5::SendRelinking(const std::string& command, const char* what) {

@@ -132,8 +132,8 @@ void TForm5::AdvanceRun(bool fromCurrent) {
             Label7->SetCaption(std::to_string(Exchange.PrintRunIndex) + " / " + std::to_string(PrintOrderCount));
             WaybillNo = orders.FieldByName("快递单号")->AsString();
             Exchange.PrintAcknowledged = 0;
-            prewcn(ComboBox1->Text());
-            return;
+            if (prewcn(ComboBox1->Text())) return;
+            continue;
         }
     }
     ShowFinished();

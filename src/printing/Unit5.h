@@ -78,7 +78,9 @@ public:
     // Links the component of the current provider: true when the link stands.
     bool initcn();
     // Sends the print task of the current order to `printer`; an empty name asks for a preview.
-    void prewcn(const std::string& printer);
+    // False when the order's label would name no full recipient: the seller was told, and nothing
+    // was sent or marked, so a run goes on without it.
+    bool prewcn(const std::string& printer);
     enum class PrintDataFetch { Found, NotFound, Failed };
     // The Pinduoduo print data of WaybillNo into the waybill dialog's EncryptedPrintData; the
     // router's reply stays in Exchange.ComponentReplyText. Failed: the network failed, and the

@@ -13,12 +13,14 @@
 #include <algorithm>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <fstream>
 #include <memory>
 #include <optional>
 
 #include "LoginAs.h"
+#include "contents/OrderRows.h"
 #include "support/StartedProgram.h"
 #include "core/Unit1.h"
 #include "core/Unit16.h"
@@ -135,6 +137,51 @@ TEST_F(Shell, ShopViewWithoutARememberedShopKeepsTheLocalShop) {
     Form1->SpeedButton1->Click();
     EXPECT_EQ(Form1->DBLookupComboboxEh1->KeyValue().ToString(), "admin");
     EXPECT_EQ(Form1->List.OrderSql.Text(), list);
+}
+
+// The local shop hides its status box: the list drops the status the box held, so the shop's
+// waiting orders are the ones it lists, whether the seller comes back to 订单管理 from another
+// page or goes to 本地订单 from a shop.
+TEST_F(Shell, TheLocalShopsListKeepsNoStatusItsHiddenBoxHeld) {
+    qlktest::Execute(folder.OrderDb(),
+                     "insert into tuser (用户名,密码,type,lb,sort,ver,sess) values ('shopA','1','TB','淘宝',1,1,'t')");
+    qlktest::InsertOrderRow(folder.OrderDb(), qlktest::WaitingLine("w1", {}));
+    qlktest::InsertOrderRow(folder.OrderDb(), qlktest::WaitingLine("s1", {{"statu", "已发货"}}));
+    Start();
+    auto choose = [](const char* shop) {
+        Form1->DBLookupComboboxEh1->SetKeyValue(shop);
+        Form1->DBLookupComboBox1->SetKeyValue(shop);
+        ASSERT_TRUE(Form1->ADOQuerya->Locate("用户名", Variant(shop)));
+    };
+    const struct {
+        const char* name;
+        const char* listedShop;  // where the seller lists the shipped orders
+        std::function<void()> toLocalList;
+    } cases[] = {
+        // The shop selector leaves the status box shown for the local shop.
+        {"back to 订单管理 from 功能扩展", "admin",
+         [] {
+             Form1->SpeedButton21->Click();
+             Form1->SpeedButton1->Click();
+         }},
+        {"本地订单 from a shop", "shopA", [] { Form1->SpeedButton78->Click(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        choose("shopA");
+        Form1->SpeedButton1->Click();
+        choose(c.listedShop);
+        ASSERT_TRUE(Form1->ComboBox5->Visible());
+        Form1->ComboBox5->SetItemIndex(1);  // 已发货
+        Form1->ComboBox5Change(Form1->ComboBox5);
+        Form1->SpeedButton22->Click();
+        c.toLocalList();
+        ASSERT_EQ(Form1->DBLookupComboboxEh1->KeyValue().ToString(), "admin");
+        EXPECT_FALSE(Form1->ComboBox5->Visible());
+        EXPECT_EQ(Form1->ComboBox5->Text(), "等待发货");
+        EXPECT_TRUE(Form1->MemTableEh1->Locate("tid", Variant("w1")));
+        EXPECT_FALSE(Form1->MemTableEh1->Locate("tid", Variant("s1")));
+    }
 }
 
 TEST_F(Shell, ViewsAskToSaveChangedSenderDetailsAndGoods) {

@@ -313,6 +313,23 @@ TEST_F(Saving, NumberBoxesRefuseWhatIsNoNumberBeforeAnythingIsWritten) {
     EXPECT_EQ(RowsOf(number, "数量, 内件信息"), (Rows{{"1", "杯子  *1"}})) << "corrected, the order is saved";
 }
 
+// The order just entered waits in the local shop: a status the main list still held gives way, so
+// the list shows it.
+TEST_F(Saving, TheMainListShowsTheOrderJustEnteredWhateverStatusItHeld) {
+    Start();
+    ASSERT_EQ(Form1->DBLookupComboboxEh1->Text(), "admin");
+    Form1->ComboBox5->SetItemIndex(1);  // 已发货
+    Form1->ComboBox5Change(Form1->ComboBox5);
+    Form1->SpeedButton22->Click();
+    TForm10& form = OpenNew();
+    FillRecipient(form);
+    const std::string number = form.Edit1->Text();
+    form.SpeedButton6->Click();
+    EXPECT_EQ(Count(number), (Rows{{"1"}}));
+    EXPECT_EQ(Form1->ComboBox5->Text(), "等待发货");
+    EXPECT_TRUE(Form1->MemTableEh1->Locate("tid", Variant(number)));
+}
+
 TEST_F(Saving, TheSenderIsSavedWithTheOrder) {
     qlktest::Execute(folder_.OrderDb(), "update tuser set 经办人=null, 手机=null, 固话=null where 用户名='admin'");
     Start();

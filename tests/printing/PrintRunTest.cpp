@@ -317,6 +317,86 @@ TEST_F(PrintRun, OneOrderIsRefusedBeforeAnythingIsSent) {
               "0");
 }
 
+// A label that names no recipient, phone or address reaches nobody: the print data a Pinduoduo
+// shop's number came with carries the platform's recipient, an empty one when its look-up found
+// none (an unedited merged order), and a plain label the order's own texts. Such an order is
+// named, nothing is sent, given a serial or marked for it, and a run goes on with the next one.
+TEST_F(PrintRun, ALabelWithoutItsRecipientIsNeitherSentNorMarked) {
+    const std::string printData = R"({"pdd_waybill_query_by_waybillcode_response":{"modules":[)"
+                                  R"({"print_data":"{\"encryptedData\":\"E\",\"signature\":\"S\"}"}]}})";
+    const struct {
+        const char* name;
+        int provider;
+        bool run;
+        enginetest::Columns blank;  // the order's recipient columns
+        std::string message;
+    } cases[] = {
+        {"the platform's print data, alone",
+         4,
+         false,
+         {{"姓名", "唐**"}, {"手机", "158****2571"}},
+         "订单M的快递单上没有收件人姓名、联系电话、收货地址，本次没有打印，也没有标记为已打印。请在修改订单中填写完整"
+         "的收件人信息，再取消这个订单的电子面单号，重新打印时会用新的收件人获取单号！"},
+        {"the platform's print data, in a run",
+         4,
+         true,
+         {{"姓名", "唐**"}, {"手机", "158****2571"}},
+         "订单M的快递单上没有收件人姓名、联系电话、收货地址，本次没有打印，也没有标记为已打印。请在修改订单中填写完整"
+         "的收件人信息，再取消这个订单的电子面单号，重新打印时会用新的收件人获取单号！"},
+        {"a plain label, in a run",
+         2,
+         true,
+         {{"姓名", ""}, {"手机", ""}, {"固话", ""}},
+         "订单M的快递单上没有收件人姓名、联系电话，本次没有打印，也没有标记为已打印。请在修改订单中填写完整的收件人"
+         "信息后再打印！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseProvider(c.provider, {{"type", c.provider == 4 ? "PIN_DUO_DUO" : "OTHERS"}, {"快递", "YTO"}, {"ver", "2"}},
+                    gatewaytest::Courier("圆通", "YTO", c.provider == 4 ? "pdd" : "ytocn-1"));
+        ScriptSubscription(c.provider);
+        Form1->ADOConnection2->Execute("delete from shou");
+        Form1->ADOConnection2->Execute("delete from recent");
+        const std::string gid = c.run ? "1" : "0";
+        // Plain labels print the number as it stands with its routing; Pinduoduo's without.
+        const std::string routed = c.provider == 4 ? "" : "杭州";
+        const std::string courier = Form2->MemTableEh1->FieldByName("name")->AsString();
+        enginetest::Columns columns = c.blank;
+        columns.insert(columns.end(), {{"gid", gid}, {"快递单号", "LKM"}, {"目的地", routed}, {"快递", courier}});
+        AddOrder("M", columns);
+        if (c.run) {
+            AddOrder("N", {{"gid", "1"}, {"快递单号", "LKN"}, {"目的地", routed}, {"快递", courier}});
+            Form1->ADOConnection2->Execute("insert into recent (tid,tname,phon,addr) values ('N','~N~','~P~','~A~')");
+        }
+        ShowOrders();
+        if (c.provider == 4) {
+            Server().Rescript(gatewaytest::QueryPath(4), gatewaytest::SubscriptionReply(4, {{"100"}}));
+            for (int i = 0; i < 2; ++i) Server().Script("/api/router", printData);
+        }
+        auto& component = Component(c.provider);
+        const size_t prints = component.ReceivedCommands("print").size();
+        const size_t shown = Messages().size();
+        PrintCommandShowing([&] {
+            Dialogs().AnswerMessage();
+            Form5->BitBtn2->Click();
+            if (!c.run) return;
+            // The component notices the task it printed, and the run ends.
+            ASSERT_TRUE(qlktest::RunEventsUntil([] { return Form5->BitBtn1->Caption() == "完成"; }));
+            Form5->BitBtn1->Click();
+        });
+        const std::vector<std::string> messages = Messages();
+        EXPECT_EQ(std::vector<std::string>(messages.begin() + shown, messages.end()),
+                  std::vector<std::string>{c.message});
+        qlktest::RunEventsUntil([] { return false; }, 200);
+        const auto sent = component.ReceivedCommands("print");
+        ASSERT_EQ(sent.size(), prints + (c.run ? 1 : 0));
+        if (c.run) EXPECT_TRUE(Holds(sent.back(), R"("documentID":"LKN")")) << sent.back();
+        EXPECT_NE(Stored("M", "快单打印"), "1");
+        EXPECT_EQ(Stored("M", "序号"), "") << "no serial for a label that did not print";
+        if (c.run) EXPECT_EQ(Stored("N", "快单打印"), "1");
+    }
+}
+
 TEST_F(PrintRun, FreightValuesFollowTheTemplateKind) {
     ComponentTemplate();
     NumberedOrder("A");

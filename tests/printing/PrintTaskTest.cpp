@@ -387,7 +387,8 @@ TEST_F(PrintTask, FurtherParcelsWithoutRoutingTakeTheirPrintDataFromTheProvider)
         EXPECT_EQ(Messages(), std::vector<std::string>{"请检查网络是否已连接？"});
         EXPECT_EQ(Server().RequestsTo(makerPath).size(), asked + 2);
         EXPECT_EQ(cainiao_.ReceivedCommands("print").size(), prints) << "nothing is sent";
-        EXPECT_EQ(Stored("M2", "序号"), "42") << "the serial given stays";
+        EXPECT_EQ(Stored("M2", "序号"), "0") << "a label that did not go out takes no serial";
+        EXPECT_EQ(Form1->PrintSerial, 41);
     }
     {
         SCOPED_TRACE("Cainiao link gateway");

@@ -122,6 +122,32 @@ TEST_F(WaybillEngine, APinduoduoShopRequestsTheRecipientTheSellerChanged) {
     EXPECT_EQ(Stored("P1", "快递单号"), "PD2");
 }
 
+// The platform prints the recipient it is sent: when its look-up gives no name, phone or address
+// (an unedited merged order), no number is asked for a blank label, and the seller hears how to
+// give one.
+TEST_F(WaybillEngine, APinduoduoShopAsksNoNumberForAPlatformRecipientItDoesNotHave) {
+    UseProvider(4, {{"ver", "2"}});
+    AddOrder("P1", {{"channel", "PIN_DUO_DUO"}, {"姓名", "唐**"}, {"手机", "158****2571"}});
+    AddOrder("P2", {{"channel", "PIN_DUO_DUO"}, {"姓名", "赵**"}});
+    Form1->ADOConnection2->Execute("insert into recent (tid,tname,phon,addr) values ('P2','~N~','','')");
+    Reload();
+    for (const auto& [order, missing] :
+         {std::pair{"P1", "收件人姓名、联系电话、收货地址"}, std::pair{"P2", "联系电话、收货地址"}}) {
+        SCOPED_TRACE(order);
+        Select(order);
+        qlktest::ScriptedDialogs dialogs;
+        dialogs.AnswerMessage();
+        Form12->Show();
+        Press();
+        EXPECT_EQ(dialogs.MessageTexts(),
+                  std::vector<std::string>{
+                      std::string("拼多多平台没有给出这个订单的") + missing +
+                      "，快递单上会是空白，未获取单号。请在修改订单中填写完整的收件人信息后再获取单号！"});
+        EXPECT_EQ(Sent(4), 0u);
+        EXPECT_EQ(Stored(order, "快递单号"), "");
+    }
+}
+
 TEST_F(WaybillEngine, FreightValuesFollowTheDialog) {
     const struct {
         const char* courier;

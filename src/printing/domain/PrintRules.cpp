@@ -148,6 +148,12 @@ std::string MaskedOrdersRefusal(std::size_t masked, const std::vector<std::strin
            "收件人信息，或取消勾选这些订单后再打印！";
 }
 
+std::string BlankRecipientRefusal(const std::string& orderNo, const std::string& missing, bool fromPrintData) {
+    return "订单" + orderNo + "的快递单上没有" + missing +
+           "，本次没有打印，也没有标记为已打印。请在修改订单中填写完整的收件人信息" +
+           (fromPrintData ? "，再取消这个订单的电子面单号，重新打印时会用新的收件人获取单号！" : "后再打印！");
+}
+
 bool UnlimitedNumbers(const std::string& courierName, const std::string& brandCode) {
     static const char* const kUncounted[] = {"顺丰",    "快捷", "宅急送", "EMS",  "邮政",   "邮政包裹",
                                              "EMS包裹", "跨越", "远成",   "九曳", "如风达", "壹米滴答"};

@@ -124,6 +124,11 @@ std::string MaskedRecipientRefusal(const RecipientTexts& recipient);
 inline constexpr std::size_t kMaskedOrdersNamed = 10;
 std::string MaskedOrdersRefusal(std::size_t masked, const std::vector<std::string>& named);
 
+// Why the label of order `orderNo` was not printed: it names no `missing` (as the seller calls the
+// parts). Print data its number came with carries the recipient it was issued for, so that
+// number goes before the recipient can print.
+std::string BlankRecipientRefusal(const std::string& orderNo, const std::string& missing, bool fromPrintData);
+
 // What the parcel choice offers for an order's numbers: 全部, then each number in order.
 std::vector<std::string> ParcelChoices(const std::string& numbers);
 

@@ -217,8 +217,16 @@ PreparedRequest PrepareRequest(TADOConnection& db, ApplyInputs in, int providerM
     }
     if (!prepared.refusal.empty()) return prepared;
     if (style) {
-        if (UsesPlatformReceiver(in, *style) && !form.parcelForm)
+        if (UsesPlatformReceiver(in, *style) && !form.parcelForm) {
             in.pddRecipient = ReadPddRecipient(db, in.order.tradeNo);
+            // The service prints the recipient it is sent: a number for none is a blank label.
+            const PddRecipient& r = in.pddRecipient;
+            const std::string missing = MissingRecipientParts({r.name, r.phone, r.address});
+            if (!missing.empty()) {
+                prepared.refusal = EmptyPlatformRecipientRefusal(missing);
+                return prepared;
+            }
+        }
         std::string text = BuildApplyRequest(in, *style, form);
         // A parcel's request loses "+" where the peer would read it as a blank.
         if (form.parcelForm && *style == RequestStyle::CpCodeCamel) text = StringReplace(text, "+", "");

@@ -358,6 +358,20 @@ std::string FinalPass(std::string text, bool fullWidthPlus) {
     return StringReplace(text, "\\", "");
 }
 
+std::string MissingRecipientParts(const LabelRecipient& r) {
+    std::string missing;
+    const std::pair<const std::string*, const char*> parts[] = {
+        {&r.name, "收件人姓名"}, {&r.phone, "联系电话"}, {&r.address, "收货地址"}};
+    for (const auto& [text, caption] : parts)
+        if (Trim(*text).empty()) missing += (missing.empty() ? "" : "、") + std::string(caption);
+    return missing;
+}
+
+std::string EmptyPlatformRecipientRefusal(const std::string& missing) {
+    return "拼多多平台没有给出这个订单的" + missing +
+           "，快递单上会是空白，未获取单号。请在修改订单中填写完整的收件人信息后再获取单号！";
+}
+
 bool UsesPlatformReceiver(const ApplyInputs& in, RequestStyle style) {
     return style == RequestStyle::WpCode && in.account.ver == 2 && !in.order.ownRecipient;
 }

@@ -95,6 +95,15 @@ struct PddRecipient {
     std::string name, phone, address;
 };
 
+// The recipient a label names: without a name, a phone or an address it reaches nobody.
+struct LabelRecipient {
+    std::string name, phone, address;
+};
+// The parts `r` leaves blank as the seller calls them, joined with "、"; empty when none is.
+std::string MissingRecipientParts(const LabelRecipient& r);
+// Why no number is asked for a Pinduoduo shop's order whose platform recipient lacks `missing`.
+std::string EmptyPlatformRecipientRefusal(const std::string& missing);
+
 // The parcel a multi-parcel request asks for: its place from 1, the parsed parcel count and the
 // count as the user typed it.
 struct ParcelInputs {
