@@ -41,6 +41,8 @@
 #include "platform/os/Process.h"
 #include "platform/text/Gbk.h"
 #include "support/FileFaults.h"
+#include "support/LifeHolder.h"
+#include "support/LifeLocks.h"
 #include "support/StalledProgram.h"
 #include "support/LogCapture.h"
 #include "support/SqliteProbe.h"
@@ -815,6 +817,60 @@ TEST_F(RestoreSwitch, AKillAtAnyStepLeavesTheOldOrTheNewSetOnceTheNextStartRecov
     EXPECT_TRUE(qlk::exchange::FinishInterruptedRestore(current_.Path().string() + "/").finished);
     EXPECT_EQ(DataSet(current_.Path()), "old");
     EXPECT_FALSE(fs::exists(current_.File("restoring")));
+}
+
+// A restore does not switch the files while another program numbers orders in them: its claims,
+// while its program runs or cannot be told ended (another machine's), refuse the restore, which
+// names the program and its work and changes nothing. Claims of a program proven ended hold nothing.
+TEST_F(RestoreSwitch, ARestoreBesideAnotherProgramsNumberBatchIsRefusedUntilItsProgramEnded) {
+    enum class Program { Running, OtherMachine, Killed };
+    const struct {
+        Program program;
+        int claims;
+        const char* refusal;  // after the program's name; none when the restore goes ahead
+    } cases[] = {
+        {Program::Running, 2, "正在为2个订单获取快递单号，请等其完成后重试，数据未改动"},
+        {Program::OtherMachine, 1,
+         "可能仍在为1个订单获取快递单号，如确定那个程序已经结束，请重新启动本软件并按提示确认后重试，数据未改动"},
+        {Program::Killed, 3, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.claims);
+        ProgramFolder folder{ProgramFolder::Empty{}};
+        fs::copy(current_.Path(), folder.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        const std::string dir = folder.Path().string() + "/";
+        pid_t holder = 0;
+        std::string station = "another-machine:12:token:boot:0:0123456789AB:4026531836";
+        std::string named = "电脑“another-machine”上的程序（进程号12）";
+        if (c.program != Program::OtherMachine) {
+            holder = qlktest::Running();
+            station = qlktest::StationOfThisMachine(holder, "numbering");
+            named = "本机的另一个程序（进程号" + std::to_string(holder) + "）";
+            qlktest::End(holder);
+            holder = qlktest::Running(station, folder.Path());
+            if (c.program == Program::Killed) qlktest::End(holder);
+        }
+        const std::string lock = qlktest::IdentityAt(qlk::core::Station::LifeFile(station, folder.Path()));
+        for (int claim = 0; claim < c.claims; ++claim)
+            qlktest::Execute(folder.OrderDb(), "insert into waybill_claim (order_id,station,time,life_lock) values (" +
+                                                   std::to_string(claim + 1) + ",'" + station +
+                                                   "','2026-12-14 10:00:00','" + lock + "')");
+        qlk::exchange::RestoreJob job({.program = "7zz"}, {dir, dir + "order.dba", dir + "backup.dba"}, archive_);
+        qlk::exchange::JobState state;
+        while ((state = job.Poll()) == qlk::exchange::JobState::Running)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (c.program == Program::Running) qlktest::End(holder);
+        if (c.refusal) {
+            EXPECT_EQ(state, qlk::exchange::JobState::Failed);
+            EXPECT_EQ(job.Failure(), "数据恢复失败：" + named + c.refusal + "。");
+            EXPECT_EQ(DataSet(folder.Path()), "old");
+            EXPECT_EQ(qlktest::Query(folder.OrderDb(), "select count(*) from waybill_claim")[0][0],
+                      std::to_string(c.claims));
+        } else {
+            EXPECT_EQ(state, qlk::exchange::JobState::Done) << job.Failure();
+            EXPECT_EQ(DataSet(folder.Path()), "new");
+        }
+    }
 }
 
 // Until its switch is recorded a restore may be cancelled, which changes nothing; the switch runs

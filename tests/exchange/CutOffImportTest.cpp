@@ -34,10 +34,12 @@
 #include "exchange/ImportThread.h"
 #include "exchange/Unit18.h"
 #include "exchange/Unit21.h"
+#include "exchange/domain/Backup.h"
 #include "exchange/domain/ImportJournal.h"
 #include "exchange/domain/OrderRowWriter.h"
 #include "platform/data/ADO.h"
 #include "platform/os/LifeLock.h"
+#include "platform/os/Process.h"
 #include "platform/os/System.h"
 #include "platform/text/Gbk.h"
 #include "SpreadOrders.h"
@@ -582,40 +584,43 @@ TEST_F(CutOffImport, AStartThatCannotTellAnImportsLifeLockKeepsItsRowsAndSaysItM
     }
 }
 
-// Only a run whose program is proven ended, by its life lock left free on the very file the run
-// recorded, by a program of this machine, is taken out. A run whose lock is held, one whose lock
-// cannot be found (deleted by hand, or a LAN client's of a machine whose file system gave no lock)
-// or read (another user's), one whose lock file was replaced by a copy, one recorded without its
-// lock's file (by an earlier version), and another machine's whose lock is free here stay with
-// their rows, whatever their process ids say here: the start names them as imports that may
-// still go on.
-TEST_F(CutOffImport, TheStartTakesOutOnlyRunsWhoseLifeLockIsFree) {
+// Only a run whose program is proven ended is taken out: by its life lock left free on the very
+// file the run recorded, by a program of this machine, or, for a program of this machine and pid
+// namespace, by its process gone or its boot ended, whatever became of its lock file (deleted by
+// hand, unreadable, a copy in its place, not recorded by an earlier version). A run whose lock is
+// held, one of a running process whose lock cannot be told, and another machine's whose lock is
+// free here stay with their rows: the start names them as imports that may still go on.
+TEST_F(CutOffImport, TheStartTakesOutOnlyRunsProvenEnded) {
     const pid_t ended = ::fork();
     if (ended == 0) ::_exit(0);
     ::waitpid(ended, nullptr, 0);
     const std::string host = qlk::os::HostName();
     const std::string here = qlk::os::DeviceCode() + ":" + qlk::os::PidNamespace();
+    const std::string gone = host + ":" + std::to_string(ended) + ":";
+    const std::string thisBoot = ":" + qlk::os::BootId() + ":1:" + here;
+    // A program that runs: this test's parent, as its id and start name it.
+    const long parent = ::getppid();
+    const std::string live = host + ":" + std::to_string(parent) + ":";
+    const std::string liveStart =
+        ":" + qlk::os::BootId() + ":" + std::to_string(qlk::os::ProcessStartTime(parent)) + ":" + here;
     enum class Lock { Free, Held, Unreadable, None, Copied, Unrecorded };
     const struct {
         std::string station, file;
         Lock lock;
         bool undone;
     } runs[] = {
-        {host + ":" + std::to_string(ended) + ":a:" + qlk::os::BootId() + ":1:" + here, "gone.csv", Lock::Free, true},
-        {host + ":" + std::to_string(ended) + ":b:" + qlk::os::BootId() + ":1:" + here, "running.csv", Lock::Held,
-         false},
-        {host + ":" + std::to_string(ended) + ":c:" + qlk::os::BootId() + ":1:" + here, "deleted.csv", Lock::None,
-         false},
+        {gone + "a" + thisBoot, "gone.csv", Lock::Free, true},
+        {gone + "b" + thisBoot, "running.csv", Lock::Held, false},
+        {gone + "c" + thisBoot, "deleted.csv", Lock::None, true},
         {"another-" + host + ":" + std::to_string(ended) + ":d", "lan.csv", Lock::None, false},
-        {host + ":" + std::to_string(ended) + ":f:" + qlk::os::BootId() + ":1:" + here, "another-user.csv",
-         Lock::Unreadable, false},
-        {host + ":" + std::to_string(::getppid()) + ":e:an-earlier-boot:1:" + here, "restarted.csv", Lock::Free, true},
-        {"another-" + host + ":" + std::to_string(ended) + ":g:" + qlk::os::BootId() + ":1:" + here,
-         "other-machine.csv", Lock::Free, false},
-        {host + ":" + std::to_string(ended) + ":h:" + qlk::os::BootId() + ":1:" + here, "replaced.csv", Lock::Copied,
-         false},
-        {host + ":" + std::to_string(ended) + ":i:" + qlk::os::BootId() + ":1:" + here, "earlier.csv", Lock::Unrecorded,
-         false},
+        {gone + "f" + thisBoot, "another-user.csv", Lock::Unreadable, true},
+        {host + ":" + std::to_string(parent) + ":e:an-earlier-boot:1:" + here, "restarted.csv", Lock::Free, true},
+        {"another-" + gone + "g" + thisBoot, "other-machine.csv", Lock::Free, false},
+        {gone + "h" + thisBoot, "replaced.csv", Lock::Copied, true},
+        {gone + "i" + thisBoot, "earlier.csv", Lock::Unrecorded, true},
+        {live + "j" + liveStart, "deleted-running.csv", Lock::None, false},
+        {live + "k" + liveStart, "replaced-running.csv", Lock::Copied, false},
+        {live + "l" + liveStart, "earlier-running.csv", Lock::Unrecorded, false},
     };
     TADOConnection orders;
     Open(orders);
@@ -640,11 +645,14 @@ TEST_F(CutOffImport, TheStartTakesOutOnlyRunsWhoseLifeLockIsFree) {
     }
     const qlktest::OwnPermissionsOnly asAnotherUser;
     const std::vector<qlk::exchange::UndoneImport> undone = qlk::exchange::UndoCutOffImports(orders);
-    ASSERT_EQ(undone.size(), 2u);
-    EXPECT_EQ(undone[0].file, "gone.csv");
-    EXPECT_EQ(undone[0].orders, 4);
-    EXPECT_EQ(undone[1].file, "restarted.csv");
-    EXPECT_EQ(undone[1].orders, 4);
+    std::vector<std::string> undoneFiles, undoneFirst;
+    for (const auto& run : runs)
+        if (run.undone) undoneFirst.push_back(run.file);
+    for (const auto& run : undone) {
+        undoneFiles.push_back(run.file);
+        EXPECT_EQ(run.orders, 4) << run.file;
+    }
+    EXPECT_EQ(undoneFiles, undoneFirst);
     for (const auto& run : runs) {
         EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from shou where 姓名=?", {run.file})[0][0],
                   run.undone ? "0" : "4")
@@ -654,8 +662,8 @@ TEST_F(CutOffImport, TheStartTakesOutOnlyRunsWhoseLifeLockIsFree) {
             << run.file;
     }
     EXPECT_EQ(qlk::exchange::ImportsPerhapsRunning(orders),
-              (std::vector<std::string>{"deleted.csv", "lan.csv", "another-user.csv", "other-machine.csv",
-                                        "replaced.csv", "earlier.csv"}));
+              (std::vector<std::string>{"lan.csv", "other-machine.csv", "deleted-running.csv", "replaced-running.csv",
+                                        "earlier-running.csv"}));
     EXPECT_EQ(qlk::exchange::ImportPerhapsRunningText("lan.csv"),
               "另一程序可能仍在导入“lan.csv”，其已导入的订单均已保留，未撤销。");
 }
@@ -723,6 +731,101 @@ TEST_F(CutOffImport, AnotherMachinesRunIsKeptAndAskedAboutUntilTheSellerSaysItEn
     EXPECT_EQ(FileOrders(), lines);
     EXPECT_EQ(DistinctFileOrders(), lines);
     EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from import_journal")[0][0], "0");
+}
+
+// A program folder copied (or moved) after an import in it was cut off: the copy's lock file is
+// another file than the run locked, but the run's process is gone, so the copy's start takes the
+// run out without a question. A run whose process still runs is asked about when its lock file was
+// replaced, 否 keeping its rows, and then goes on to its end.
+TEST_F(CutOffImport, ACopiedFolderTakesOutItsCutOffRunUnaskedWhileARunningImportIsAsked) {
+    const int lines = 5000;
+    const std::string path = Write(Road::Spreadsheet, lines);
+    const ChildRun killed = RunChild(Road::Spreadsheet, path, [](int stored) { return stored > 0; });
+    ASSERT_TRUE(killed.killed);
+    ASSERT_GT(killed.rowsLeft, 0);
+    ASSERT_LT(killed.rowsLeft, lines) << "the run ended before the kill";
+    {
+        SCOPED_TRACE("the copied folder");
+        ProgramFolder copy{ProgramFolder::Empty{}};
+        fs::copy(folder_.Path(), copy.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        StartedProgram program(copy);
+        program.Dialogs().AnswerMessage();
+        program.Start();
+        ASSERT_EQ(program.Dialogs().Messages().size(), 1u);
+        EXPECT_EQ(program.Dialogs().Messages()[0].text, "上次导入“orders.csv”未完成，已撤销其导入的" +
+                                                            std::to_string(killed.rowsLeft) + "个订单，请重新导入。");
+        EXPECT_EQ(Query(copy.OrderDb(), "select count(*) from shou")[0][0], "0");
+        EXPECT_EQ(Query(copy.OrderDb(), "select count(*) from import_journal")[0][0], "0");
+    }
+    SCOPED_TRACE("a running import whose lock file was replaced");
+    qlktest::Execute(folder_.OrderDb(), "delete from shou; delete from import_journal");
+    const std::filesystem::path paused = work_.File("paused");
+    int storedAtTheStart = -1;
+    const ChildRun run =
+        RunChild(Road::Spreadsheet, path,
+                 [&](int) {
+                     if (storedAtTheStart >= 0 || !std::filesystem::exists(paused)) return false;
+                     storedAtTheStart = FileOrders();
+                     const std::vector<std::filesystem::path> locks = qlktest::HeldLifeLocks(folder_.Path());
+                     EXPECT_EQ(locks.size(), 1u) << "the import's life lock";
+                     if (locks.size() == 1) qlktest::Lose(locks[0], qlktest::LockLost::Copy);
+                     {
+                         StartedProgram program(folder_);
+                         program.Dialogs().AnswerMessage(IDNO);
+                         program.Start();
+                         EXPECT_EQ(program.Dialogs().MessageTexts(),
+                                   std::vector<std::string>{qlk::exchange::ImportPerhapsRunningQuestion("orders.csv")});
+                         EXPECT_EQ(FileOrders(), storedAtTheStart) << "否 keeps the rows";
+                     }
+                     std::filesystem::remove(paused);
+                     return false;
+                 },
+                 false, {std::string(kPauseVariable) + "=" + paused.string()});
+    EXPECT_FALSE(run.killed);
+    ASSERT_GT(storedAtTheStart, 0);
+    EXPECT_EQ(FileOrders(), lines);
+    EXPECT_EQ(DistinctFileOrders(), lines);
+}
+
+// A restore by another program while an import goes on is refused, naming the program and its
+// import, and changes nothing: the import goes on to its end with every order of its file.
+TEST_F(CutOffImport, ARestoreBesideAnotherProgramsImportIsRefusedAndLosesNothing) {
+    const int lines = 5000;
+    const std::string path = Write(Road::Spreadsheet, lines);
+    // A backup of the folder as it was before the import.
+    const ProgramFolder saved{ProgramFolder::Empty{}};
+    for (const char* name : {"order.dba", "backup.dba"}) fs::copy_file(folder_.File(name), saved.File(name));
+    const std::string archive = work_.File("ordk.de").string();
+    {
+        qlk::os::RunningProgram pack({.program = "7zz",
+                                      .arguments = {"a", "-t7z", "--", archive, "order.dba", "backup.dba"},
+                                      .workingDir = saved.Path().string()});
+        pack.Wait();
+        ASSERT_TRUE(pack.Succeeded()) << pack.Output();
+    }
+    const std::filesystem::path paused = work_.File("paused");
+    std::string refused;
+    const ChildRun run = RunChild(Road::Spreadsheet, path,
+                                  [&](int) {
+                                      if (!refused.empty() || !std::filesystem::exists(paused)) return false;
+                                      const std::string dir = folder_.Path().string() + "/";
+                                      qlk::exchange::RestoreJob restore(
+                                          {.program = "7zz"}, {dir, dir + "order.dba", dir + "backup.dba"}, archive);
+                                      qlk::exchange::JobState state;
+                                      while ((state = restore.Poll()) == qlk::exchange::JobState::Running)
+                                          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                      EXPECT_EQ(state, qlk::exchange::JobState::Failed);
+                                      refused = restore.Failure();
+                                      std::filesystem::remove(paused);
+                                      return false;
+                                  },
+                                  false, {std::string(kPauseVariable) + "=" + paused.string()});
+    EXPECT_FALSE(run.killed);
+    EXPECT_TRUE(refused.starts_with("数据恢复失败：本机的另一个程序（进程号")) << refused;
+    EXPECT_TRUE(refused.ends_with("）正在导入“orders.csv”，请等其完成后重试，数据未改动。")) << refused;
+    EXPECT_EQ(FileOrders(), lines);
+    EXPECT_EQ(DistinctFileOrders(), lines);
+    EXPECT_FALSE(fs::exists(folder_.File("restoring")) || fs::exists(folder_.File("restore.plan")));
 }
 
 // Two programs start importing one file: while the first imports it, the second is told so and

@@ -19,6 +19,7 @@
 #include "platform/os/LifeLock.h"
 #include "platform/os/System.h"
 #include "support/ChildTest.h"
+#include "support/LifeHolder.h"
 #include "support/LifeLocks.h"
 #include "support/ProgramFolder.h"
 #include "support/SqliteProbe.h"
@@ -31,35 +32,15 @@ namespace stationtest {
 
 using qlk::waybill::Station;
 
-// A child that runs until it is killed, holding the life lock of `station` in `folder` when one is named.
-pid_t Running(const std::string& station = {}, const std::filesystem::path& folder = {}) {
-    int ready[2];
-    if (::pipe(ready) != 0) return 0;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(ready[0]);
-        std::shared_ptr<const qlk::os::LifeLock> life;
-        if (!station.empty()) life = Station::HoldLife(station, folder);
-        (void)!::write(ready[1], "1", 1);
-        ::pause();
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    char done = 0;
-    (void)!::read(ready[0], &done, 1);
-    ::close(ready[0]);
-    return child;
-}
+using qlktest::End;
+using qlktest::Running;
 
-void End(pid_t child) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-}
-
-// Only a free life lock proves a station's program ended, and only a held one proves it runs: a
-// lock file that is missing proves nothing. Where the folder's file system cannot lock at all, a
-// free lock proves nothing either, and the process tells instead, for a station of this machine
-// and this pid namespace only.
+// A held life lock proves a station's program runs. Its end is proven by a free lock on the very
+// file it locked, or, for a station of this machine, by its boot's end, and for one of this pid
+// namespace by its process's end, whatever became of its lock file. A missing lock file proves
+// nothing of a running process, nor of another machine's. Where the folder's file system cannot
+// lock at all, a free lock proves nothing, and a running process of this pid namespace proves the
+// station runs.
 TEST(Station, EndsWithAFreeLifeLockOrWhereNoLockCanBeTakenWithItsProcessInThisPidNamespace) {
     using qlk::os::LifeState;
     qlktest::ProgramFolder folder{qlktest::ProgramFolder::Empty{}};
@@ -112,17 +93,21 @@ TEST(Station, EndsWithAFreeLifeLockOrWhereNoLockCanBeTakenWithItsProcessInThisPi
         {"a program running elsewhere, its id another process here", elsewhereReused, LifeState::Held, LifeState::Held},
         // Where nothing locks, its free lock proves nothing, and its process id runs, started when it did.
         {"a killed program whose id runs again", killed, LifeState::Free, LifeState::Held},
-        // No lock file: where locks work, it was deleted or never made, and nothing is proven.
+        // No lock file (deleted, or the folder copied or moved): where locks work, nothing is proven
+        // of a program that runs, while one of this machine whose process or boot is gone has ended.
         {"a running program", id(running, itsStart, here), LifeState::Unknown, LifeState::Held},
-        {"an ended program", id(gone, itsStart, here), LifeState::Unknown, LifeState::Free},
+        {"an ended program", id(gone, itsStart, here), LifeState::Free, LifeState::Free},
         {"a program of an earlier boot, its id held by another now", id(running, ":an-earlier-boot:1", here),
-         LifeState::Unknown, LifeState::Free},
+         LifeState::Free, LifeState::Free},
         {"a program whose id went to a later program", id(running, ":" + boot + ":" + std::to_string(start - 1), here),
-         LifeState::Unknown, LifeState::Free},
-        {"an earlier start of this very process", id(::getpid(), ":" + boot + ":1", here), LifeState::Unknown,
+         LifeState::Free, LifeState::Free},
+        {"an earlier start of this very process", id(::getpid(), ":" + boot + ":1", here), LifeState::Free,
          LifeState::Free},
         {"an ended program of another pid namespace", id(gone, itsStart, ":" + device + ":4026530000"),
          LifeState::Unknown, LifeState::Unknown},
+        // A boot's end ends every process of it, whichever process table it was in.
+        {"a program of another pid namespace and an earlier boot",
+         id(gone, ":an-earlier-boot:1", ":" + device + ":4026530000"), LifeState::Free, LifeState::Free},
         {"another machine's", "another-" + id(gone, itsStart, here), LifeState::Unknown, LifeState::Unknown},
         {"a machine of this name but another identity", id(gone, itsStart, ":0123456789AB:" + pidNamespace),
          LifeState::Unknown, LifeState::Unknown},
@@ -259,15 +244,6 @@ TEST(Station, TheLifeLocksOfEndedProgramsGoOnceNoRecordNamesThem) {
 // program's claim stays whatever the answer.
 TEST(Station, AClaimOfAProgramNotProvenEndedHoldsItsOrderUntilTheSellerSaysItEnded) {
     qlktest::ProgramFolder folder;
-    const struct {
-        std::string station;
-        bool running, lockFile, asked;
-    } cases[] = {
-        {"another-machine:12:token:boot:0:0123456789AB:4026531836", false, true, true},
-        {qlktest::StationOfThisMachine(2, "lock-gone"), false, false, true},
-        {qlktest::StationOfThisMachine(3, "running"), true, true, false},
-        {qlktest::StationOfThisMachine(4, "ended"), false, true, false},
-    };
     // Ended however the test ends.
     struct Holders {
         std::vector<pid_t> pids;
@@ -275,6 +251,21 @@ TEST(Station, AClaimOfAProgramNotProvenEndedHoldsItsOrderUntilTheSellerSaysItEnd
             for (pid_t holder : pids) End(holder);
         }
     } running;
+    running.pids.push_back(Running());
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const struct {
+        std::string station;
+        bool running, lockFile, asked;
+    } cases[] = {
+        {"another-machine:12:token:boot:0:0123456789AB:4026531836", false, true, true},
+        // Its lock file removed: its process, running or gone, tells.
+        {qlktest::StationOfThisMachine(running.pids[0], "lock-gone"), false, false, true},
+        {qlktest::StationOfThisMachine(gone, "lock-gone-ended"), false, false, false},
+        {qlktest::StationOfThisMachine(3, "running"), true, true, false},
+        {qlktest::StationOfThisMachine(4, "ended"), false, true, false},
+    };
     for (const auto& c : cases) {
         const std::string tradeNo = "R" + std::to_string(&c - cases);
         qlktest::Query(folder.OrderDb(), "insert into shou (tid,订单号,gid,姓名) values (?,?,1,'李四')",
@@ -306,6 +297,69 @@ TEST(Station, AClaimOfAProgramNotProvenEndedHoldsItsOrderUntilTheSellerSaysItEnd
             if (c.running || (c.asked && answer == IDNO)) staying.insert(c.station);
         EXPECT_EQ(claimed(), staying);
     }
+}
+
+// One rule for a claim's life: it holds its order as long as its program is not proven ended,
+// however old it is. Another program's claim then keeps the order from this one; the claim of a
+// program proven ended (its lock free, or its process gone, lock file or not) is taken over; and
+// another machine's that cannot be told is not taken, not even days later.
+TEST(Station, AClaimLivesWhileItsProgramIsNotProvenEndedHoweverOld) {
+    qlktest::ProgramFolder folder;
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    enum class Life { Running, Killed, KilledLockRemoved, OtherMachine };
+    const struct {
+        const char* program;
+        std::string station;
+        Life life;
+        qlk::waybill::ClaimResult claimed;
+    } cases[] = {
+        {"running", qlktest::StationOfThisMachine(gone, "running"), Life::Running,
+         qlk::waybill::ClaimResult::HeldElsewhere},
+        {"killed", qlktest::StationOfThisMachine(gone, "killed"), Life::Killed, qlk::waybill::ClaimResult::Claimed},
+        {"killed, its lock file removed", qlktest::StationOfThisMachine(gone, "removed"), Life::KilledLockRemoved,
+         qlk::waybill::ClaimResult::Claimed},
+        {"of another machine", "another-machine:12:token:boot:0:0123456789AB:4026531836", Life::OtherMachine,
+         qlk::waybill::ClaimResult::HeldElsewhere},
+    };
+    std::vector<pid_t> holders;
+    for (const auto& c : cases) {
+        const std::string tradeNo = std::string("C") + std::to_string(&c - cases);
+        qlktest::Query(folder.OrderDb(), "insert into shou (tid,订单号,gid,姓名) values (?,?,1,'李四')",
+                       {tradeNo, tradeNo});
+        const pid_t holder = Running(c.station, folder.Path());
+        const std::string lock = qlktest::IdentityAt(Station::LifeFile(c.station, folder.Path()));
+        if (c.life == Life::Running)
+            holders.push_back(holder);
+        else
+            End(holder);
+        if (c.life == Life::KilledLockRemoved) std::filesystem::remove(Station::LifeFile(c.station, folder.Path()));
+        // Claimed days before.
+        qlktest::Query(folder.OrderDb(),
+                       "insert into waybill_claim (order_id,station,time,life_lock) "
+                       "select id,?,'2026-12-01 10:00:00',? from shou where 订单号=?",
+                       {c.station, lock, tradeNo});
+    }
+    TADOConnection orders;
+    orders.SetConnectionString(folder.OrderDb().string());
+    orders.Open();
+    qlk::waybill::NumberStore store(orders, Station::ThisProcess().id,
+                                    [] { return TextToDateTime("2026-12-14 10:00:00"); });
+    for (const auto& c : cases) {
+        const std::string tradeNo = std::string("C") + std::to_string(&c - cases);
+        const long long id =
+            std::stoll(qlktest::Query(folder.OrderDb(), "select id from shou where 订单号=?", {tradeNo})[0][0]);
+        qlk::waybill::ClaimResult claimed{};
+        store.InTransaction([&] { claimed = store.Claim(id, ""); });
+        EXPECT_EQ(claimed, c.claimed) << c.program;
+        EXPECT_EQ(
+            qlktest::Query(folder.OrderDb(), "select station from waybill_claim where order_id=?",
+                           {std::to_string(id)}),
+            (qlktest::Rows{{c.claimed == qlk::waybill::ClaimResult::Claimed ? Station::ThisProcess().id : c.station}}))
+            << c.program;
+    }
+    for (pid_t holder : holders) End(holder);
 }
 
 }  // namespace stationtest

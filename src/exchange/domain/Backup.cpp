@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/domain/SchemaCheck.h"
+#include "core/domain/Station.h"
 #include "exchange/domain/ImportJournal.h"
 #include "platform/data/ADO.h"
 #include "platform/data/DatabaseFiles.h"
@@ -70,6 +71,27 @@ data::Snapshot LeaveOutUnendedImports(const std::string& orderCopy) {
     } catch (const std::exception& e) {
         os::LogSwallowed("backup: unended imports not left out", e);
         return os::IsDiskFull(e) ? data::Snapshot::Full : data::Snapshot::Failed;
+    }
+}
+
+// What stands in the way of switching the order file in place, in the user's words: another
+// program's import run or claims of orders to number that may still go on would write into the
+// restored file (rows by ids that now name other orders), and its work would be lost. Empty when
+// nothing does.
+std::string OtherWorkInTheWay(const std::string& orderFile) {
+    try {
+        TADOConnection orders;
+        orders.SetConnectionString(orderFile);
+        orders.Open();
+        const std::vector<core::OtherWork> work = core::OtherWorkOnOrders(orders);
+        for (const core::OtherWork& other : work)
+            os::Log("restore: refused while " + other.station + (other.proven ? " runs " : " may still run ") +
+                    (other.kind == core::OtherWork::Kind::Import ? "an import of " + other.file
+                                                                 : std::to_string(other.orders) + " claims"));
+        return work.empty() ? std::string() : core::OtherWorkText(work.front());
+    } catch (const std::exception& e) {
+        os::LogSwallowed("restore: the other programs' work on the order file not read", e);
+        return "订单数据库无法读取，请关闭其他使用数据的程序后重试";
     }
 }
 
@@ -510,6 +532,8 @@ void RestoreJob::Apply() {
     const char* const busy = "数据库无法写入，请关闭其他使用数据的程序后重试";
     if (!data::DatabaseFree(files_.orderFile) || !data::DatabaseFree(files_.archiveFile))
         return void(Fail(busy + std::string(kUnchanged), "restore: a database is held by another connection"));
+    if (const std::string inTheWay = OtherWorkInTheWay(files_.orderFile); !inTheWay.empty())
+        return void(Fail(inTheWay + kUnchanged, "restore: another program works on the order file"));
     if (stop_) return void(Fail("已取消" + std::string(kUnchanged), "restore: stopped before the switch"));
     applyStep_ = kSwitching;
     try {

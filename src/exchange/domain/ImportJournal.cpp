@@ -14,13 +14,13 @@
 #include <string_view>
 
 #include "core/domain/SchemaCheck.h"
+#include "core/domain/Station.h"
 #include "exchange/domain/StoredOrderNumbers.h"
 #include "platform/data/ADO.h"
 #include "platform/data/Affinity.h"
 #include "platform/data/SqliteStatement.h"
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
-#include "waybill/domain/NumberStore.h"
 
 namespace qlk::exchange {
 
@@ -346,7 +346,7 @@ void RequireJournal(TADOConnection& orders) {
     qlk::core::RequireColumns(orders, "import_part", {"station", "file", "订单号", "lines", "whole"});
 }
 
-const std::string& ThisStation() { return qlk::waybill::Station::ThisProcess().id; }
+const std::string& ThisStation() { return qlk::core::Station::ThisProcess().id; }
 
 // A record this program left of another file is no part of this run: it is taken out before the
 // program's next import.
@@ -374,7 +374,7 @@ std::vector<RecordedRun> RecordedRuns(TADOConnection& orders, const std::string&
 }
 
 qlk::os::LifeState LifeOfRun(const RecordedRun& run, const std::filesystem::path& folder) {
-    return qlk::waybill::Station::LifeOf(run.station, folder, run.lock);
+    return qlk::core::Station::LifeOf(run.station, folder, run.lock);
 }
 
 // The records of orders in part that the run of `station` on `file` kept as its own become the
@@ -490,7 +490,7 @@ ImportJournal::ImportJournal(TADOConnection& orders, const std::string& path, Im
       skipOffered_(again == ImportAgain::AsksToSkipStored),
       layout_(std::make_unique<Layout>()) {
     RequireJournal(orders_);
-    life_ = qlk::waybill::Station::HoldLife(ThisStation(), orders_.DatabaseFile().parent_path());
+    life_ = qlk::core::Station::HoldLife(ThisStation(), orders_.DatabaseFile().parent_path());
     lock_ = life_->Identity();
     qlk::data::CachedStatement info = orders_.Prepared("select name,type,dflt_value,pk from pragma_table_info('shou')");
     int keys = 0, idColumn = -1;
@@ -529,7 +529,7 @@ ImportJournal::~ImportJournal() {
     // The record outlives the run: other programs take it for a cut-off run's once this one ends,
     // and this one before its next import.
     if (!recorded_) return;
-    qlk::waybill::Station::HoldLifeUntilExit(life_);
+    qlk::core::Station::HoldLifeUntilExit(life_);
     RecordsLeftBehind().Note(orders_.DatabaseFile());
 }
 

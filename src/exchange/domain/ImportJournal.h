@@ -138,7 +138,7 @@ enum class RunsToUndo {
 };
 
 // Takes out, in one transaction, the rows and records of every run whose program is proven ended
-// (qlk::waybill::Station::LifeOf): a run whose program cannot be told ended stays; of the file
+// (qlk::core::Station::LifeOf): a run whose program cannot be told ended stays; of the file
 // named `file` only, when one is named.
 // Raises ESchemaMissing when the order file has no journal, EDatabaseError when the file
 // cannot be written (nothing is then taken out).

@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/domain/Station.h"
 #include "orders/domain/OrderStore.h"
 #include "platform/data/ADO.h"
 #include "platform/data/SqliteStatement.h"
@@ -111,54 +112,9 @@ std::string ReadAll(int fd) {
 
 }  // namespace
 
-// ---- stations
+// ---- the life locks of ended programs
 
 namespace {
-
-// Fields of a station's id, separated by ':'.
-enum StationField { kHost, kPid, kToken, kBoot, kStart, kDevice, kPidNamespace };
-
-std::vector<std::string> StationFields(const std::string& id) {
-    std::vector<std::string> fields;
-    std::istringstream in(id);
-    for (std::string field; std::getline(in, field, ':');) fields.push_back(field);
-    return fields;
-}
-
-// A station of this machine by its name and its device code; one that names no device code is
-// not known to be.
-bool OfThisMachine(const std::vector<std::string>& fields) {
-    static const std::string device = qlk::os::DeviceCode();
-    return fields.size() > kDevice && fields[kHost] == qlk::os::HostName() && fields[kDevice] == device;
-}
-
-// Only there does a station's process id name its process: a station of another machine, of
-// another pid namespace (a sandbox, a container), or one that does not name them is not this
-// process's to judge by its process.
-bool OfThisMachineAndPidNamespace(const std::vector<std::string>& fields) {
-    static const std::string pidNamespace = qlk::os::PidNamespace();
-    return fields.size() > kPidNamespace && OfThisMachine(fields) && !pidNamespace.empty() &&
-           fields[kPidNamespace] == pidNamespace;
-}
-
-// Whether the process of a station of this machine and pid namespace has ended.
-bool ProcessEnded(const std::vector<std::string>& fields) {
-    long pid = 0;
-    try {
-        pid = std::stol(fields[kPid]);
-    } catch (const std::exception&) {
-        return false;
-    }
-    // Another start of a process with the same id is another station too.
-    if (pid == qlk::os::CurrentProcessId()) return true;
-    if (!qlk::os::ProcessRunning(pid)) return true;
-    // After a restart of the machine, or once the id went to a later process, the id's holder
-    // is not the station's program.
-    const std::string boot = qlk::os::BootId();
-    if (!fields[kBoot].empty() && !boot.empty() && fields[kBoot] != boot) return true;
-    const unsigned long long start = qlk::os::ProcessStartTime(pid);
-    return fields[kStart] != "0" && start != 0 && fields[kStart] != std::to_string(start);
-}
 
 bool IsLifeLock(const std::filesystem::path& file) {
     return file.filename().string().rfind("qlk-live-", 0) == 0 && file.extension() == ".lock";
@@ -170,67 +126,6 @@ bool IsStagedLifeLock(const std::filesystem::path& file) {
 }
 
 }  // namespace
-
-std::filesystem::path Station::LifeFile(const std::string& id, const std::filesystem::path& folder) {
-    std::string name;
-    for (char c : id) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
-    return folder / ("qlk-live-" + name + ".lock");
-}
-
-const Station& Station::ThisProcess() {
-    static const Station station = [] {
-        std::random_device random;
-        std::ostringstream token;
-        token << std::hex << random() << random();
-        const long pid = qlk::os::CurrentProcessId();
-        return Station{qlk::os::HostName() + ":" + std::to_string(pid) + ":" + token.str() + ":" + qlk::os::BootId() +
-                       ":" + std::to_string(qlk::os::ProcessStartTime(pid)) + ":" + qlk::os::DeviceCode() + ":" +
-                       qlk::os::PidNamespace()};
-    }();
-    return station;
-}
-
-std::shared_ptr<const qlk::os::LifeLock> Station::HoldLife(const std::string& id, const std::filesystem::path& folder) {
-    // One lock for every holder of the station in the folder: two runs of one program share it.
-    static std::mutex mutex;
-    static std::map<std::filesystem::path, std::weak_ptr<const qlk::os::LifeLock>> held;
-    const std::filesystem::path file = LifeFile(id, folder.lexically_normal());
-    std::lock_guard lock(mutex);
-    std::weak_ptr<const qlk::os::LifeLock>& slot = held[file];
-    if (std::shared_ptr<const qlk::os::LifeLock> life = slot.lock()) return life;
-    std::erase_if(held, [](const auto& entry) { return entry.second.expired(); });
-    auto life = std::make_shared<const qlk::os::LifeLock>(file);
-    held[file] = life;
-    return life;
-}
-
-void Station::HoldLifeUntilExit(std::shared_ptr<const qlk::os::LifeLock> life) {
-    if (!life || !life->Held()) return;
-    static std::mutex mutex;
-    // Never let go of, not even by the destructors at the exit: the kernel drops the lock when the
-    // process ends and leaves its file.
-    static auto* kept = new std::vector<std::shared_ptr<const qlk::os::LifeLock>>;
-    std::lock_guard lock(mutex);
-    kept->push_back(std::move(life));
-}
-
-qlk::os::LifeState Station::LifeOf(const std::string& id, const std::filesystem::path& folder,
-                                   const std::string& lock) {
-    if (id == ThisProcess().id) return qlk::os::LifeState::Held;
-    const std::vector<std::string> fields = StationFields(id);
-    const qlk::os::LifeState told = qlk::os::LifeOf(LifeFile(id, folder), lock);
-    // A file server may keep each machine's locks to that machine: another machine's lock that
-    // looks free here may be held there.
-    if (told == qlk::os::LifeState::Free && !OfThisMachine(fields)) return qlk::os::LifeState::Unknown;
-    if (told != qlk::os::LifeState::Unknown) return told;
-    if (!OfThisMachineAndPidNamespace(fields) || qlk::os::LockingOf(folder) != qlk::os::FolderLocking::Fails)
-        return qlk::os::LifeState::Unknown;
-    return ProcessEnded(fields) ? qlk::os::LifeState::Free : qlk::os::LifeState::Held;
-}
-
-bool Station::Ended(const std::string& id, const std::filesystem::path& folder, const std::string& lock) {
-    return LifeOf(id, folder, lock) == qlk::os::LifeState::Free;
-}
 
 void RemoveEndedLives(TADOConnection& orders) {
     const std::filesystem::path folder = orders.DatabaseFile().parent_path();
@@ -336,9 +231,7 @@ void NumberStore::InTransaction(const std::function<void()>& work) {
 }
 
 ClaimResult NumberStore::Claim(long long orderId, const std::string& expected) {
-    const std::string stale = DateTimeToText(now_() - kClaimLifeDays);
-    db_.Execute("delete from waybill_claim where order_id=? and (station=? or time<?)",
-                {Variant(orderId), Variant(station_), Variant(stale)});
+    db_.Execute("delete from waybill_claim where order_id=? and station=?", {Variant(orderId), Variant(station_)});
     const Rows order = Select(db_, "select coalesce(快递单号,'') from shou where id=?", {Variant(orderId)});
     if (order.empty()) return ClaimResult::Gone;
     if (order[0][0].ToString() != expected) return ClaimResult::Numbered;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/domain/Station.h"
 #include "platform/data/Variant.h"
 #include "platform/os/LifeLock.h"
 
@@ -20,35 +21,7 @@ class TADOConnection;
 
 namespace qlk::waybill {
 
-// One running program, as its claims and records name it: machine, process, a token of this
-// start, the machine's boot and the process's start, the machine's device code, and the pid
-// namespace the process id belongs to.
-struct Station {
-    std::string id;
-    static const Station& ThisProcess();
-    // The station's life lock in the order folder `folder`, held while one of its holders lives: a
-    // run takes it before it records anything under the station, so other programs that share the
-    // folder see the run live wherever it runs, whatever processes they can see.
-    static std::shared_ptr<const qlk::os::LifeLock> HoldLife(const std::string& id,
-                                                             const std::filesystem::path& folder);
-    // For a holder that leaves a record under its station: the lock stays held until this process
-    // ends, however it ends, and its file stays after that, free, so other programs then take the
-    // record for one of an ended program.
-    static void HoldLifeUntilExit(std::shared_ptr<const qlk::os::LifeLock> life);
-    // The station's program as far as it can be proven: running (Held), ended (Free) or Unknown.
-    // Its life lock in the order folder `folder` tells; free only on the very file its record names
-    // by `lock` (the lock's Identity() when the record was written), and only for a station of this
-    // machine, since a shared folder's locks may not cross machines. Only where the folder's file
-    // system cannot lock at all does its process tell instead, and only for a station of this very
-    // machine and pid namespace; a lock file that is missing, a free one that is another file, or one
-    // that cannot be read proves nothing.
-    static qlk::os::LifeState LifeOf(const std::string& id, const std::filesystem::path& folder,
-                                     const std::string& lock);
-    // Whether the station's program is proven ended, so its claims and records hold nothing any more.
-    static bool Ended(const std::string& id, const std::filesystem::path& folder, const std::string& lock);
-    // Where the station's life lock is in `folder`.
-    static std::filesystem::path LifeFile(const std::string& id, const std::filesystem::path& folder);
-};
+using qlk::core::Station;
 
 // A number a provider issued for an order.
 struct IssuedNumber {
@@ -115,8 +88,10 @@ public:
     static std::chrono::milliseconds SetDefaultPatience(std::chrono::milliseconds patience);
 
     // The order is this station's to number while its 快递单号 is `expected` and no other
-    // running station holds it. A claim older than the claim life, or of an ended station,
-    // holds nothing.
+    // station holds it. A claim lives as long as its station is not proven ended, however old:
+    // the claim of a station proven ended (Station::LifeOf) is taken over; that of one that cannot
+    // be told running or ended (another machine's) holds until the user says it ended
+    // (RecoverIssuedNumbers with AlsoUnproven).
     ClaimResult Claim(long long orderId, const std::string& expected);
     void Release(long long orderId);
 
@@ -146,9 +121,6 @@ private:
 // left behind, once no claim and no import record names their stations any more, and the staged
 // ones that a kill left before they took their names.
 void RemoveEndedLives(TADOConnection& orders);
-
-// How long a claim holds when its station neither stores nor lets go of it.
-inline constexpr double kClaimLifeDays = 15.0 / (24 * 60);
 
 // What a recovery takes of other programs: their journal files and their claims.
 enum class OthersToTake {

@@ -1,0 +1,67 @@
+#pragma once
+// Who a running program is, as the records it leaves in the order file name it (its claims of
+// orders to number, its import runs), and whether it still runs: the one place that tells
+// whether another program's work on the same files may still go on.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/os/LifeLock.h"
+
+class TADOConnection;
+
+namespace qlk::core {
+
+// One running program, as its claims and records name it: machine, process, a token of this
+// start, the machine's boot and the process's start, the machine's device code, and the pid
+// namespace the process id belongs to.
+struct Station {
+    std::string id;
+    static const Station& ThisProcess();
+    // The station's life lock in the order folder `folder`, held while one of its holders lives: a
+    // run takes it before it records anything under the station, so other programs that share the
+    // folder see the run live wherever it runs, whatever processes they can see.
+    static std::shared_ptr<const qlk::os::LifeLock> HoldLife(const std::string& id,
+                                                             const std::filesystem::path& folder);
+    // For a holder that leaves a record under its station: the lock stays held until this process
+    // ends, however it ends, and its file stays after that, free, so other programs then take the
+    // record for one of an ended program.
+    static void HoldLifeUntilExit(std::shared_ptr<const qlk::os::LifeLock> life);
+    // The station's program as far as it can be proven: running (Held), ended (Free) or Unknown.
+    // A held life lock in the order folder `folder` proves it runs. A station of this machine
+    // whose boot has ended has ended; so has one of this machine and pid namespace whose process is
+    // gone, or is another process now, whatever became of its lock file (a copied or moved folder,
+    // a file removed). Otherwise its lock tells, free only on the very file its record names by
+    // `lock` (the lock's Identity() when the record was written) and only for a station of this
+    // machine, since a shared folder's locks may not cross machines; where the folder's file system
+    // cannot lock at all, its running process proves it runs. Anything else (another machine's
+    // station, a running process whose lock cannot be told) is Unknown.
+    static qlk::os::LifeState LifeOf(const std::string& id, const std::filesystem::path& folder,
+                                     const std::string& lock);
+    // Whether the station's program is proven ended, so its claims and records hold nothing any more.
+    static bool Ended(const std::string& id, const std::filesystem::path& folder, const std::string& lock);
+    // Where the station's life lock is in `folder`.
+    static std::filesystem::path LifeFile(const std::string& id, const std::filesystem::path& folder);
+    // How the user knows the station's program: its computer and its process.
+    static std::string Named(const std::string& id);
+};
+
+// Work of another program that writes the order file, as its records show it.
+struct OtherWork {
+    enum class Kind { Import, Numbers };
+    Kind kind = Kind::Import;
+    std::string station;
+    std::string file;    // Import: the file's name, as its run records it
+    int orders = 0;      // Numbers: the orders it has claimed
+    bool proven = true;  // seen running; else it cannot be told running or ended
+};
+
+// The import runs and the claims of orders to number, in the order file `orders` (whose folder
+// holds the life locks), of every other program not proven ended: while any is there, the files
+// must not be switched under it.
+std::vector<OtherWork> OtherWorkOnOrders(TADOConnection& orders);
+// What the user reads of such work: the program and what it does.
+std::string OtherWorkText(const OtherWork& work);
+
+}  // namespace qlk::core
