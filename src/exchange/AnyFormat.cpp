@@ -82,6 +82,8 @@ private:
                 csvSource_ = qlk::exchange::ReadCsvSource(path_, limits);
             else
                 sheet_ = std::make_unique<qlk::sheet::Sheet>(qlk::sheet::OpenSheet(path_, limits));
+            // Importing the file again knows it by this, under any name.
+            digest_ = qlk::sheet::FileDigest(path_, limits);
         } catch (const qlk::sheet::SheetError& e) {
             if (e.kind() == qlk::sheet::SheetError::Kind::Cancelled) return;
             qlk::os::LogSwallowed("the spreadsheet import could not read its file", e);
@@ -115,6 +117,7 @@ private:
             Form21->ExcelSheet = std::move(sheet_);
             Form18->ImportPlatform = "OTHERS";
         }
+        Form21->SourceDigest = std::move(digest_);
         Form18->RecognizeColumns();
     }
 
@@ -123,6 +126,7 @@ private:
     const std::shared_ptr<std::atomic<bool>> cancel_;
     qlk::exchange::CsvSource csvSource_;
     std::unique_ptr<qlk::sheet::Sheet> sheet_;
+    std::string digest_;
     std::optional<std::string> refusal_;
 };
 

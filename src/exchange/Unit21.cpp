@@ -311,6 +311,12 @@ std::optional<std::unordered_set<std::string>> TForm21::StoredOrdersToSkip() {
     return qlk::exchange::AskToSkipStoredOrders(*Form1->ADOConnection2, fileNumbers_);
 }
 
+std::string TForm21::SourceIdentity() const {
+    // The rows of an import belong to no shop of their own: the shop is the one the seller works in.
+    return SourceDigest.empty() ? std::string()
+                                : qlk::exchange::FileIdentity(SourceDigest, Form1->DBLookupComboboxEh1->Text());
+}
+
 void TForm21::Timer2Timer(TObject*) {
     Timer2->SetEnabled(false);
     run_ = {};
@@ -332,10 +338,12 @@ void TForm21::Timer2Timer(TObject*) {
         writer_ = std::make_unique<qlk::exchange::OrderRowWriter>(*Form1->ADOConnection2);
         regions_ = std::make_unique<qlk::exchange::RegionTable>(*Form1->ADOConnection2);
         journal_ = std::make_unique<qlk::exchange::ImportJournal>(*Form1->ADOConnection2, Form18->Edit2->Text(),
-                                                                  qlk::exchange::ImportAgain::AsksToSkipStored);
+                                                                  qlk::exchange::ImportAgain::AsksToSkipStored,
+                                                                  SourceIdentity());
         fileName_ = journal_->File();
-        storedOrders_ =
-            std::make_unique<qlk::exchange::StoredOrders>(*Form1->ADOConnection2, fileName_, std::move(skipNumbers_));
+        fileIdentity_ = journal_->Identity();
+        storedOrders_ = std::make_unique<qlk::exchange::StoredOrders>(*Form1->ADOConnection2, fileIdentity_,
+                                                                      std::move(skipNumbers_));
         skipNumbers_.clear();
     } catch (const qlk::exchange::EFileInImport& e) {
         // Another program began the file since the user was asked.
@@ -421,7 +429,7 @@ void TForm21::Timer1Timer(TObject*) {
         if (failedRow_ == 0) failedRow_ = firstOfSlice;
         diskFull_ = diskFull_ || qlk::os::IsDiskFull(e);
     }
-    Form14->Label1->SetCaption(qlk::exchange::ImportedCountText(rowsStored_));
+    Form14->Label1->SetCaption(qlk::exchange::ImportedCountText(ordersStored_));
     if (!failure.empty())
         EndImport(failure);
     else if (ended)
@@ -551,7 +559,7 @@ void TForm21::EndImport(const std::string& failure) {
     int inPart = 0;
     if (journal_ && stored == qlk::exchange::StoredRows::Stay && (cancelled_ || !failure.empty())) {
         try {
-            inPart = qlk::exchange::OrdersInPart(*Form1->ADOConnection2, fileName_);
+            inPart = qlk::exchange::OrdersInPart(*Form1->ADOConnection2, fileIdentity_);
         } catch (const std::exception& e) {
             qlk::os::LogSwallowed("orders of " + fileName_ + " in part not counted", e);
         }
@@ -569,7 +577,7 @@ void TForm21::EndImport(const std::string& failure) {
         return;
     }
     if (failure.empty()) {
-        Form1->FinishImport(false, rowsStored_, refusedValues, cutShort + badBytes,
+        Form1->FinishImport(false, ordersStored_, refusedValues, cutShort + badBytes,
                             qlk::exchange::StoredAlreadyText(skippedOrders_, completedOrders_, addedLines_));
         return;
     }

@@ -56,6 +56,8 @@ public:
     int CsvMode = 0;
     qlk::sheet::Sheet CsvText;
     std::unique_ptr<qlk::sheet::Sheet> ExcelSheet;
+    // The open source's bytes as qlk::sheet::FileDigest gives them; empty when not known.
+    std::string SourceDigest;
     // Lets the workbook go, as closing it and quitting the spreadsheet program did.
     void ReleaseWorkbook() { ExcelSheet.reset(); }
     int ColumnCount = 0;
@@ -152,8 +154,11 @@ private:
     int completedOrders_ = 0;  // stored in part: their other lines were added
     int addedLines_ = 0;
     int rowsStored_ = 0;
-    int ordersStored_ = 0;      // orders this run stored lines of, each once
+    int ordersStored_ = 0;  // orders this run stored lines of, each once
+    // What the open source is known by to importing it again; empty when its bytes are not known.
+    std::string SourceIdentity() const;
     std::string fileName_;      // as the run's records name it
+    std::string fileIdentity_;  // what its orders in part are kept under (ImportJournal::Identity)
     int failingRow_ = 0;        // the first line of the order being made or stored
     int failedRow_ = 0;         // the first row a failure left unstored, waiting lines aside
     int lastStoredRow_ = 0;     // the highest row stored

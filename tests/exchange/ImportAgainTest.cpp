@@ -25,6 +25,7 @@
 #include "exchange/domain/StoredOrderNumbers.h"
 #include "orders/domain/OrderTable.h"
 #include "platform/data/ADO.h"
+#include "platform/sheet/SheetReader.h"
 #include "platform/text/Gbk.h"
 #include "support/FileFaults.h"
 #include "support/LookupChoice.h"
@@ -156,6 +157,10 @@ protected:
         EXPECT_FALSE(Form10->Visible());
     }
     Rows Lines() { return Orders("订单号, 品名, coalesce(properties,''), 数量"); }
+    // What the run's records know the file at `path` by.
+    std::string Identity(const std::string& path) {
+        return qlk::exchange::FileIdentity(qlk::sheet::FileDigest(path), Form1->DBLookupComboboxEh1->Text());
+    }
 
     qlktest::ProgramFolder work_{qlktest::ProgramFolder::Empty{}};
 };
@@ -284,14 +289,15 @@ TEST_F(ImportAgain, ARunPastTheWaitingBoundThatStopsSaysWhatStaysInPartAndYesCom
         }
         Form21->WaitingBytes = qlk::exchange::WholeOrders::kWaitingBytes;
         program_.Dialogs().AnswerMessage(IDYES);
-        EXPECT_EQ(Import(path), "已导入订单数量：" + std::to_string(fileLines - rowsBefore) + "，" +
+        // Orders this run stored lines of: the new ones and those it completed.
+        EXPECT_EQ(Import(path), "已导入订单数量：" + std::to_string(orders - stored + parts) + "，" +
                                     qlk::exchange::StoredAlreadyText(stored - parts, parts, lacking));
         EXPECT_EQ(Query(folder_.OrderDb(),
                         "select count(*), count(distinct 订单号), count(distinct 订单号||品名), "
                         "sum(case when 订单号='" +
                             edited + "' and 品名='T恤' then 数量 end) from shou"),
                   (Rows{{std::to_string(fileLines), std::to_string(orders), std::to_string(fileLines), "5"}}));
-        EXPECT_EQ(qlk::exchange::OrdersInPart(*Form1->ADOConnection2, "orders.csv"), 0);
+        EXPECT_EQ(qlk::exchange::OrdersInPart(*Form1->ADOConnection2, Identity(path)), 0);
     }
 }
 
@@ -343,6 +349,83 @@ TEST_F(ImportAgain, AnOrderStoppedAtItsLastLineAfterLaterOrdersWereStoredIsCompl
         EXPECT_EQ(Query(folder_.OrderDb(), "select count(*), count(distinct 订单号) from shou"),
                   (Rows{{std::to_string(between + 2), std::to_string(between + 1)}}));
     }
+}
+
+// Workbooks whose order number, recipient, phone, address and total are merged down over an
+// order's two lines (fixtures/make_merged_orders.py): a Big5 web page saved under an .xls name
+// and LibreOffice's .xlsx. The lines are one order under the file's number, the total counted
+// once, a goods name merged across two columns keeps its quantity; imported again with 是,
+// nothing is added.
+TEST_F(ImportAgain, LinesUnderOneMergedNumberAreOneOrderAndYesAddsNothing) {
+    const fs::path fixtures = fs::path(__FILE__).parent_path() / "fixtures";
+    const struct {
+        const char* file;
+        const char *first, *second, *name, *contents;
+    } cases[] = {{"orders-merged-big5.xls", "W10-B5-01", "W10-B5-02", "陳大文", "書籤 紅 *2\r\n紀念品 *3"},
+                 {"orders-merged-libreoffice.xlsx", "LO-2024-01", "LO-2024-02", "张三", "书签 红 *2\r\n纪念品 蓝 *3"}};
+    Start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        qlktest::Execute(folder_.OrderDb(), "delete from shou; delete from import_part");
+        const std::string path = work_.File(c.file).string();
+        fs::copy_file(fixtures / c.file, path, fs::copy_options::overwrite_existing);
+        EXPECT_EQ(Import(path), "已导入订单数量：2") << "orders, not lines";
+        // The head row holds the order: its recipient, its total once, and each line's goods.
+        const Rows rows = Orders("订单号, tid, 姓名, 手机, 付款总额, replace(内件信息, '  ', ' ')");
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0], (std::vector<std::string>{c.first, c.first, c.name, "13912345678", "88.5", c.contents}));
+        EXPECT_EQ(rows[1], (std::vector<std::string>{c.first, c.first, "已合并", "13912345678", "0.0", ""}));
+        EXPECT_EQ(rows[2][0], c.second);
+        program_.Dialogs().AnswerMessage(IDYES);
+        EXPECT_EQ(Import(path), "已导入订单数量：0，已跳过2个已在订单列表中的订单");
+        EXPECT_EQ(Orders("订单号, tid, 姓名, 手机, 付款总额, replace(内件信息, '  ', ' ')"), rows);
+    }
+}
+
+// A run cancelled with orders in part (its waiting lines past their bound). A renamed copy of
+// its file is the same file: imported with 是, every order is completed, once. Another file under
+// the first one's name, with the same order numbers and other goods, is another: 是 skips its
+// stored orders whole and completes none of them with its own lines.
+TEST_F(ImportAgain, YesKnowsAFileByItsContentNotItsName) {
+    const int orders = 4000;
+    Start();
+    Form1->CheckBox47->SetChecked(false);
+    const std::string text = qlktest::SpreadOrders(orders);
+    const std::string path = Write("orders.csv", text);
+    auto cancelPartWay = [&] {
+        Form21->WaitingBytes = 4096;
+        Open(path);
+        ConfirmAndTakeASlice();
+        ASSERT_TRUE(Form21->Timer1->Enabled()) << "one slice took every row; the test needs a longer file";
+        Form14->Button2->Click();
+        Form14->Button1->Click();
+        Form21->WaitingBytes = qlk::exchange::WholeOrders::kWaitingBytes;
+        ASSERT_FALSE(Query(folder_.OrderDb(), qlktest::kSpreadOrdersInPart).empty()) << "no order was stored in part";
+    };
+
+    cancelPartWay();
+    const std::string renamed = Write("订单 (副本).csv", text);
+    program_.Dialogs().AnswerMessage(IDYES);
+    Import(renamed);
+    EXPECT_EQ(Query(folder_.OrderDb(), qlktest::kSpreadOrdersInPart), Rows{});
+    EXPECT_EQ(
+        Query(folder_.OrderDb(), "select count(*), count(distinct 订单号||品名) from shou"),
+        (Rows{{std::to_string(qlktest::SpreadOrderLines(orders)), std::to_string(qlktest::SpreadOrderLines(orders))}}));
+
+    qlktest::Execute(folder_.OrderDb(), "delete from shou; delete from import_part");
+    cancelPartWay();
+    qlktest::Execute(folder_.OrderDb(), "create table stored_before as select distinct 订单号 from shou");
+    const char* const kLinesOfStored =
+        "select 订单号, 品名 from shou where 订单号 in (select 订单号 from stored_before) order by id";
+    const Rows before = Query(folder_.OrderDb(), kLinesOfStored);
+    std::string other = text;
+    for (std::size_t at = 0; (at = other.find("袜子", at)) != std::string::npos;) other.replace(at, 6, "手套");
+    Write("orders.csv", other);
+    program_.Dialogs().AnswerMessage(IDYES);
+    Import(path);
+    EXPECT_EQ(Query(folder_.OrderDb(), kLinesOfStored), before) << "the other file's lines complete no stored order";
+    EXPECT_NE(Query(folder_.OrderDb(), "select count(*) from shou where 品名='手套'"), (Rows{{"0"}}))
+        << "the orders the list lacks come from the other file";
 }
 
 }  // namespace

@@ -160,10 +160,10 @@ TEST_F(SpreadsheetImport, CsvRowsThroughTheProposedMapping) {
     EXPECT_EQ(Form1->List.OrderBy.Text(), " order by pay_time,tid,orderno");
     EXPECT_FALSE(Form18->ImportRunning());
     EXPECT_EQ(Form1->OrdersChanged, 0) << "the merge run took the change";
-    // The merge run done, the progress window keeps the count until its OK; the empty row that
-    // ended the file is not counted.
+    // The merge run done, the progress window keeps the count until its OK: orders, A1's two lines
+    // once; the empty row that ended the file is not counted.
     EXPECT_TRUE(Form14->Visible());
-    EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：7");
+    EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：6");
     ASSERT_TRUE(Form14->Button1->Visible());
     Form14->Button1->Click();
     EXPECT_FALSE(Form14->Visible());
@@ -521,7 +521,7 @@ TEST_F(SpreadsheetImport, AFileImportedAgainAsksWhetherToSkipTheOrdersTheListHol
         const char* closing;   // the progress window's text, when the import ran
     } cases[] = {
         {IDYES, "10", "8", "已导入订单数量：1，已跳过7个已在订单列表中的订单"},
-        {IDNO, "18", "16", "已导入订单数量：9"},
+        {IDNO, "18", "16", "已导入订单数量：8"},
         {IDCANCEL, "9", "8", nullptr},
     };
     for (const auto& c : cases) {
@@ -705,11 +705,13 @@ TEST_F(SpreadsheetImport, ACancelEndsBetweenOrdersAndImportingAgainStoresEveryLi
     Form21->SpeedButton3->Click();
     Form21->Timer2Timer(Form21->Timer2);
     Form21->Timer1Timer(Form21->Timer1);
-    EXPECT_EQ(Form14->Label1->Caption(), qlk::exchange::ImportedCountText(storedLines() - stored));
+    // Orders: the first slice stores two-line orders whole, while Z's first line waits.
+    EXPECT_EQ(Form14->Label1->Caption(), qlk::exchange::ImportedCountText((storedLines() - stored) / 2));
     while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
     if (Form1->MergeThread) Form1->MergeThread->WaitFor();
-    EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：" + std::to_string(lines - stored - 1) + "，已跳过" +
-                                             std::to_string((stored - 1) / 2 + 1) + "个已在订单列表中的订单");
+    const int skipped = (stored - 1) / 2 + 1, fileOrders = twoLineOrders + 3;
+    EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：" + std::to_string(fileOrders - skipped) + "，已跳过" +
+                                             std::to_string(skipped) + "个已在订单列表中的订单");
     EXPECT_EQ(Query(folder_.OrderDb(),
                     "select count(*), count(distinct 订单号||品名||coalesce(properties,'')), sum(订单号='D'), "
                     "sum(订单号='Z'), sum(订单号='P') from shou"),

@@ -377,6 +377,9 @@ TableDef ImportJournal() {
                 {"columns", kText},
                 {"skip_offered", kYesNo},
                 {"life_lock", kText},
+                // What the file is known by (its content and shop), which import_part keeps as
+                // its file; none in records of older runs, which went by the name.
+                {"identity", kText},
             },
             {{"index_import_journal_station", {"station"}, false}}};
 }
@@ -393,6 +396,7 @@ TableDef ImportPart() {
             {
                 {"id", kId},
                 {"station", kText},
+                // The file as its run's record knows it (import_journal's identity).
                 {"file", kText},
                 {"订单号", kText},
                 // A digest of each of the file's lines of the order stored, in the order stored.

@@ -52,8 +52,8 @@ LeftBehind& RecordsLeftBehind() {
     return records;
 }
 
-const std::vector<std::string> kJournalColumns = {"station", "file",    "first_id",     "last_id",
-                                                  "digests", "columns", "skip_offered", "life_lock"};
+const std::vector<std::string> kJournalColumns = {"station", "file",         "first_id",  "last_id", "digests",
+                                                  "columns", "skip_offered", "life_lock", "identity"};
 
 // ---- what a row holds
 
@@ -484,9 +484,11 @@ struct ImportJournal::Layout {
     std::vector<std::string> columns;
 };
 
-ImportJournal::ImportJournal(TADOConnection& orders, const std::string& path, ImportAgain again)
+ImportJournal::ImportJournal(TADOConnection& orders, const std::string& path, ImportAgain again,
+                             const std::string& identity)
     : orders_(orders),
       file_(std::filesystem::path(path).filename().string()),
+      identity_(identity.empty() ? file_ : identity),
       skipOffered_(again == ImportAgain::AsksToSkipStored),
       layout_(std::make_unique<Layout>()) {
     RequireJournal(orders_);
@@ -517,10 +519,10 @@ ImportJournal::ImportJournal(TADOConnection& orders, const std::string& path, Im
     TADOTransaction transaction(&orders_);
     if (!RecordedRuns(orders_, file_).empty()) throw EFileInImport(file_);
     orders_.Execute(
-        "insert into import_journal (station,file,first_id,last_id,time,digests,columns,skip_offered,life_lock) "
-        "values (?,?,1,0,?,'',?,?,?)",
+        "insert into import_journal (station,file,first_id,last_id,time,digests,columns,skip_offered,life_lock,"
+        "identity) values (?,?,1,0,?,'',?,?,?,?)",
         {Variant(ThisStation()), Variant(file_), Variant(DateTimeToText(Now())), Variant(columnList_),
-         Variant(skipOffered_ ? 1LL : 0LL), Variant(lock_)});
+         Variant(skipOffered_ ? 1LL : 0LL), Variant(lock_), Variant(identity_)});
     transaction.Commit();
     recorded_ = true;
 }
@@ -574,36 +576,38 @@ void ImportJournal::Record(long long id, std::string digest) {
 void ImportJournal::StoredInPart(const std::string& number, const std::string& lines) {
     partsPending_ = true;
     if (orders_.Execute("update import_part set lines=lines||?, whole=0 where station=? and file=? and 订单号=?",
-                        {Variant(lines), Variant(ThisStation()), Variant(file_), Variant(number)}) > 0)
+                        {Variant(lines), Variant(ThisStation()), Variant(identity_), Variant(number)}) > 0)
         return;
     // The run's first record of the order holds the lines earlier runs stored too.
     orders_.Execute(
         "insert into import_part (station,file,订单号,lines,whole) values (?,?,?,coalesce((select case when whole "
         "then '' else lines end from import_part where file=? and 订单号=? order by id desc limit 1),'')||?,0)",
-        {Variant(ThisStation()), Variant(file_), Variant(number), Variant(file_), Variant(number), Variant(lines)});
+        {Variant(ThisStation()), Variant(identity_), Variant(number), Variant(identity_), Variant(number),
+         Variant(lines)});
 }
 
 void ImportJournal::StoredWhole(const std::string& number) {
     partsPending_ = true;
     if (orders_.Execute("update import_part set whole=1 where station=? and file=? and 订单号=?",
-                        {Variant(ThisStation()), Variant(file_), Variant(number)}) > 0)
+                        {Variant(ThisStation()), Variant(identity_), Variant(number)}) > 0)
         return;
     orders_.Execute("insert into import_part (station,file,订单号,lines,whole) values (?,?,?,'',1)",
-                    {Variant(ThisStation()), Variant(file_), Variant(number)});
+                    {Variant(ThisStation()), Variant(identity_), Variant(number)});
 }
 
 void ImportJournal::Commit(bool runEnds) {
     if (runEnds) {
         if (recorded_) DeleteRecord(orders_, file_);
-        if (partsRecorded_ || partsPending_) SettleParts(orders_, ThisStation(), file_);
+        if (partsRecorded_ || partsPending_) SettleParts(orders_, ThisStation(), identity_);
     } else {
         const std::string time = DateTimeToText(Now());
         for (const IdRange& range : slice_)
             orders_.Execute(
                 "insert into import_journal (station,file,first_id,last_id,time,digests,columns,skip_offered,"
-                "life_lock) values (?,?,?,?,?,?,?,?,?)",
+                "life_lock,identity) values (?,?,?,?,?,?,?,?,?,?)",
                 {Variant(ThisStation()), Variant(file_), Variant(range.first), Variant(range.last), Variant(time),
-                 Variant(range.digests), Variant(columnList_), Variant(skipOffered_ ? 1LL : 0LL), Variant(lock_)});
+                 Variant(range.digests), Variant(columnList_), Variant(skipOffered_ ? 1LL : 0LL), Variant(lock_),
+                 Variant(identity_)});
     }
     orders_.CommitTrans();
     slice_.clear();
@@ -627,7 +631,7 @@ bool ImportJournal::End() noexcept {
     try {
         TADOTransaction transaction(&orders_);
         if (recorded_) DeleteRecord(orders_, file_);
-        if (partsRecorded_) SettleParts(orders_, ThisStation(), file_);
+        if (partsRecorded_) SettleParts(orders_, ThisStation(), identity_);
         transaction.Commit();
         recorded_ = partsRecorded_ = false;
     } catch (const std::exception& e) {
@@ -645,7 +649,7 @@ std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo w
         Variant digests, columns;
     };
     struct CutOffRun {
-        std::string station, file, lock;
+        std::string station, file, lock, identity;
         std::vector<Record> records;
         UndoneImport undone;
     };
@@ -670,8 +674,8 @@ std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo w
         TADOQuery records;
         records.SetConnection(&orders);
         records.SQL()->SetText(
-            "select station,file,first_id,last_id,digests,columns,skip_offered,coalesce(life_lock,'') as lock "
-            "from import_journal order by id");
+            "select station,file,first_id,last_id,digests,columns,skip_offered,coalesce(life_lock,'') as lock,"
+            "coalesce(identity,file) as identity from import_journal order by id");
         records.Open();
         for (; !records.Eof(); records.Next()) {
             const std::string station = records.FieldByName("station")->AsString();
@@ -681,7 +685,10 @@ std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo w
             auto run = std::find_if(runs.begin(), runs.end(), [&](const CutOffRun& r) {
                 return r.station == station && r.file == named && r.lock == lock;
             });
-            if (run == runs.end()) run = runs.insert(runs.end(), CutOffRun{station, named, lock, {}, {named}});
+            if (run == runs.end())
+                run = runs.insert(
+                    runs.end(),
+                    CutOffRun{station, named, lock, records.FieldByName("identity")->AsString(), {}, {named}});
             run->undone.skipOffered = records.FieldByName("skip_offered")->AsInteger() != 0;
             const long long first = records.FieldByName("first_id")->AsLargeInt();
             const long long last = records.FieldByName("last_id")->AsLargeInt();
@@ -733,9 +740,9 @@ std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo w
             if (!left->Step()) ++run.undone.orders;
             if (!named.contains(number))
                 orders.Execute("delete from import_part where station=? and file=? and 订单号=?",
-                               {Variant(run.station), Variant(run.file), Variant(number)});
+                               {Variant(run.station), Variant(run.identity), Variant(number)});
         }
-        SettleParts(orders, run.station, run.file);
+        SettleParts(orders, run.station, run.identity);
         orders.Execute("delete from import_journal where station=? and file=? and coalesce(life_lock,'')=?",
                        {Variant(run.station), Variant(run.file), Variant(run.lock)});
         undone.push_back(run.undone);
@@ -745,11 +752,11 @@ std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo w
     return undone;
 }
 
-int OrdersInPart(TADOConnection& orders, const std::string& file) {
+int OrdersInPart(TADOConnection& orders, const std::string& identity) {
     qlk::data::CachedStatement count = orders.Prepared(
         "select count(*) from import_part p where file=? and whole=0 and id=(select max(id) from import_part q "
         "where q.file=p.file and q.订单号=p.订单号) and exists (select 1 from shou where 订单号=p.订单号)");
-    count->Bind(1, Variant(file));
+    count->Bind(1, Variant(identity));
     return count->Step() ? static_cast<int>(count->ColumnCell(0).integer) : 0;
 }
 
@@ -790,6 +797,8 @@ std::string ImportFilePerhapsRunningQuestion(const std::string& file) {
     return ImportPerhapsRunningText(file) +
            "如确定那个程序已经结束，是否撤销其导入的订单后再导入这个文件？选“否”则本次不导入，订单数据不变。";
 }
+
+std::string FileIdentity(const std::string& digest, const std::string& shop) { return digest + "@" + shop; }
 
 std::string UndoneImportText(const UndoneImport& undone) {
     std::string text =

@@ -59,7 +59,9 @@ public:
     // import cannot keep its record and must not begin. Records the run as begun, with no rows,
     // unless the order file holds a record of a file of the same name (EFileInImport). Holds this
     // program's life lock beside the order file while it lives, so other programs see the run live.
-    ImportJournal(TADOConnection& orders, const std::string& path, ImportAgain again);
+    // `identity`: what the orders it stores in part are kept under, for the same file to find
+    // again under any name (FileIdentity); the file's name when none is given.
+    ImportJournal(TADOConnection& orders, const std::string& path, ImportAgain again, const std::string& identity = {});
     ~ImportJournal();
     ImportJournal(const ImportJournal&) = delete;
     ImportJournal& operator=(const ImportJournal&) = delete;
@@ -89,6 +91,7 @@ public:
     bool End() noexcept;
     // The file's name, as the records keep it.
     const std::string& File() const { return file_; }
+    const std::string& Identity() const { return identity_; }
     // Whether a run of this program left its record so in `orderFile`, and no undo took it out
     // since.
     static bool RecordLeftBehind(const std::filesystem::path& orderFile);
@@ -104,6 +107,7 @@ private:
 
     TADOConnection& orders_;
     std::string file_;
+    std::string identity_;
     bool skipOffered_ = false;
     // The order table's columns, the ones the digests cover, separated by commas.
     std::string columnList_;
@@ -145,8 +149,14 @@ enum class RunsToUndo {
 std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo which = RunsToUndo::CutOff,
                                             const std::string& file = {});
 
-// How many orders of file `file` (its name, as its runs record it) the order file holds in part.
-int OrdersInPart(TADOConnection& orders, const std::string& file);
+// How many orders of the file known as `identity` (ImportJournal::Identity) the order file holds in
+// part.
+int OrdersInPart(TADOConnection& orders, const std::string& identity);
+
+// What a file is known by to importing it again: its content (qlk::sheet::FileDigest) and the
+// shop it is imported under. A renamed copy is the same file; another file under the same name,
+// or the same file under another shop, is another.
+std::string FileIdentity(const std::string& digest, const std::string& shop);
 
 // What the start tells the user of one undone run.
 std::string UndoneImportText(const UndoneImport& undone);

@@ -50,6 +50,14 @@ void SplitTelephone(ImportRow& row) {
     classify(phone);
 }
 
+// Columns whose value is the whole order's: a merged cell of one stands for every line it covers.
+bool MeansTheOrder(const std::string& column) {
+    static const char* const kOrderColumns[] = {"订单号",   "姓名", "地址",     "省",   "城市",     "区",
+                                                "详细地址", "电话", "手机",     "固话", "邮编",     "单位名称",
+                                                "昵称",     "快递", "快递单号", "shop", "sendname", "sendphone"};
+    return std::find(std::begin(kOrderColumns), std::end(kOrderColumns), column) != std::end(kOrderColumns);
+}
+
 // The order number of a row as its cell gives it: without its first apostrophe, which keeps a
 // long number text in a spreadsheet.
 std::string OwnOrderNumber(const std::string& cell) { return StringReplace(cell, "'", "", ReplaceFlags::First); }
@@ -60,18 +68,15 @@ bool BuildImportRow(const qlk::sheet::Sheet& source, int sheetRow, const RowImpo
                     OrderRowWriter& writer, RegionTable& regions, ImportRow& row) {
     row.Clear();
     row.sourceLine = sheetRow;
-    int filled = 0;
-    std::vector<const std::string*> cells;
-    source.RowCells(sheetRow, settings.columnCount, cells);
+    std::vector<std::string> cells;
+    if (ImportCells(source, sheetRow, settings, cells) == 0) return false;
     for (int c = 0; c < settings.columnCount; ++c) {
-        std::string cell = Trim(*cells[static_cast<std::size_t>(c)]);
+        std::string& cell = cells[static_cast<std::size_t>(c)];
         if (cell.empty()) continue;
-        ++filled;
         const std::string& column = c < static_cast<int>(settings.mapping.size()) ? settings.mapping[c] : "";
         if (column.empty()) continue;
         writer.SetConverted(row, column, Variant(std::move(cell)));
     }
-    if (filled == 0) return false;
     if (settings.addContents) settings.addContents(row);
     row.Set("name", row.Text("姓名"));
 
@@ -160,22 +165,39 @@ std::vector<std::string> FileOrderNumbers(const qlk::sheet::Sheet& source, int f
                                           const RowImportSettings& settings) {
     std::vector<std::string> numbers;
     if (std::find(settings.mapping.begin(), settings.mapping.end(), "订单号") == settings.mapping.end()) return numbers;
-    std::vector<const std::string*> cells;
+    std::vector<std::string> cells;
     for (int sheetRow = firstRow;; ++sheetRow) {
-        bool filled = false;
+        if (ImportCells(source, sheetRow, settings, cells) == 0) return numbers;
         std::string number;
-        source.RowCells(sheetRow, settings.columnCount, cells);
         // As BuildImportRow reads the row: the last mapped cell that holds a value wins.
-        for (int c = 0; c < settings.columnCount; ++c) {
-            std::string cell = Trim(*cells[static_cast<std::size_t>(c)]);
-            if (cell.empty()) continue;
-            filled = true;
-            if (c < static_cast<int>(settings.mapping.size()) && settings.mapping[c] == "订单号")
-                number = std::move(cell);
-        }
-        if (!filled) return numbers;
+        for (int c = 0; c < settings.columnCount; ++c)
+            if (!cells[static_cast<std::size_t>(c)].empty() && c < static_cast<int>(settings.mapping.size()) &&
+                settings.mapping[c] == "订单号")
+                number = std::move(cells[static_cast<std::size_t>(c)]);
         numbers.push_back(OwnOrderNumber(number));
     }
+}
+
+int ImportCells(const qlk::sheet::Sheet& source, int sheetRow, const RowImportSettings& settings,
+                std::vector<std::string>& cells) {
+    std::vector<const std::string*> own;
+    source.RowCells(sheetRow, settings.columnCount, own);
+    cells.assign(own.size(), std::string());
+    int filled = 0;
+    const bool merged = !source.MergedRanges().empty();
+    for (int c = 0; c < settings.columnCount; ++c) {
+        std::string& cell = cells[static_cast<std::size_t>(c)];
+        cell = Trim(*own[static_cast<std::size_t>(c)]);
+        if (!cell.empty()) {
+            ++filled;
+            continue;
+        }
+        if (!merged || c >= static_cast<int>(settings.mapping.size()) || !MeansTheOrder(settings.mapping[c])) continue;
+        const qlk::sheet::Sheet::MergedRange* range = source.MergeOf(sheetRow, c + 1);
+        if (range && range->first.row < sheetRow && range->first.column == c + 1)
+            cell = Trim(source.Cell(range->first.row, range->first.column));
+    }
+    return filled;
 }
 
 }  // namespace qlk::exchange

@@ -37,6 +37,14 @@ struct RowImportSettings {
     std::function<void(ImportRow& row)> addContents;
 };
 
+// The cells of sheet row `sheetRow`, trimmed, as the import reads them: a cell a merge covers
+// holds nothing of its own, but where the range runs down its column from a line above and the
+// column is one of the order's (its number, recipient, buyer, waybill), it reads the range's
+// value. Sums and remarks stay on the range's first line, as the merge adds them up over the
+// lines. Returns how many cells hold a value of their own.
+int ImportCells(const qlk::sheet::Sheet& source, int sheetRow, const RowImportSettings& settings,
+                std::vector<std::string>& cells);
+
 // Makes `row` the order row of `sheetRow`, whose number is `carry.importedRows` (the row's room
 // serves again); false when every cell of the row is empty, which ends the import. Cells are
 // converted as their columns take them; a cell its column refuses is left out.

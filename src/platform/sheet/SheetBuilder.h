@@ -64,6 +64,27 @@ public:
         sheet_.formulasWithoutResult_.push_back({static_cast<int>(row) + 1, static_cast<int>(column) + 1});
     }
 
+    // Cells from (row, column) through (lastRow, lastColumn), 0-based, merged into one; what lies
+    // past the format's bounds is left out. Returns the range's place, for EndMerge.
+    std::size_t Merge(std::uint64_t row, std::uint64_t column, std::uint64_t lastRow, std::uint64_t lastColumn) {
+        const std::uint64_t rows = workbookBounds_ ? kMaxSheetRows : UINT32_MAX / 2;
+        const std::uint64_t columns = workbookBounds_ ? kMaxSheetColumns : UINT32_MAX / 2;
+        if (row >= rows || column >= columns) return SIZE_MAX;
+        lastRow = std::min(std::max(lastRow, row), rows - 1);
+        lastColumn = std::min(std::max(lastColumn, column), columns - 1);
+        if (lastRow == row && lastColumn == column) return SIZE_MAX;
+        Charge(2 * sizeof(Sheet::MergedRange));
+        sheet_.merged_.push_back({{static_cast<int>(row) + 1, static_cast<int>(column) + 1},
+                                  {static_cast<int>(lastRow) + 1, static_cast<int>(lastColumn) + 1}});
+        return sheet_.merged_.size() - 1;
+    }
+    // The range Merge placed at `place` ends at row `lastRow` (0-based), if not before.
+    void EndMerge(std::size_t place, std::uint64_t lastRow) {
+        if (place >= sheet_.merged_.size()) return;
+        Sheet::Position& last = sheet_.merged_[place].last;
+        last.row = std::min(last.row, static_cast<int>(lastRow) + 1);
+    }
+
     void MarkCutShort() { sheet_.cutShort_ = true; }
     void MarkBadByteLine(std::size_t line) { sheet_.badByteLine_ = line; }
     void MarkCellsOverLines(const Sheet::CellOverLines& first, std::size_t count) {
@@ -95,10 +116,29 @@ public:
         if (!std::is_sorted(formulas.begin(), formulas.end(), earlier))
             std::sort(formulas.begin(), formulas.end(), earlier);
         formulas.erase(std::unique(formulas.begin(), formulas.end()), formulas.end());
+        TakeMerges();
         return std::move(sheet_);
     }
 
 private:
+    // Ranges reach no further down than the sheet's rows; a range that no longer covers two
+    // cells is none.
+    void TakeMerges() {
+        auto& merged = sheet_.merged_;
+        for (Sheet::MergedRange& range : merged) range.last.row = std::min(range.last.row, sheet_.rowCount_);
+        std::erase_if(merged, [](const Sheet::MergedRange& range) {
+            return range.last.row < range.first.row ||
+                   (range.last.row == range.first.row && range.last.column == range.first.column);
+        });
+        auto before = [](const Sheet::MergedRange& a, const Sheet::MergedRange& b) {
+            return a.first.column != b.first.column ? a.first.column < b.first.column : a.first.row < b.first.row;
+        };
+        if (!std::is_sorted(merged.begin(), merged.end(), before)) std::sort(merged.begin(), merged.end(), before);
+        sheet_.widestMerge_ = 0;
+        for (const Sheet::MergedRange& range : merged)
+            sheet_.widestMerge_ = std::max(sheet_.widestMerge_, range.last.column - range.first.column);
+    }
+
     void CheckPlace(std::uint64_t row, std::uint64_t column) const {
         const std::uint64_t rows = workbookBounds_ ? kMaxSheetRows : UINT32_MAX / 2;
         const std::uint64_t columns = workbookBounds_ ? kMaxSheetColumns : UINT32_MAX / 2;

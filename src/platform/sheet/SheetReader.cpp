@@ -1,5 +1,7 @@
 #include "platform/sheet/SheetReader.h"
 
+#include <QCryptographicHash>
+
 #include <algorithm>
 #include <filesystem>
 #include <new>
@@ -93,6 +95,23 @@ int Sheet::ColumnCount(int row) const {
                : static_cast<int>((after - 1)->column) + 1;
 }
 
+const Sheet::MergedRange* Sheet::MergeOf(int row, int column) const {
+    if (merged_.empty() || row < 1 || column < 1) return nullptr;
+    // Ranges do not overlap: of those that begin in a column, the last to begin at or above the
+    // row is the only one that may cover it. Columns to the left count as far as a range reaches.
+    for (int first = column; first >= std::max(1, column - widestMerge_); --first) {
+        const MergedRange wanted{{row, first}, {row, first}};
+        auto after =
+            std::upper_bound(merged_.begin(), merged_.end(), wanted, [](const MergedRange& a, const MergedRange& b) {
+                return a.first.column != b.first.column ? a.first.column < b.first.column : a.first.row < b.first.row;
+            });
+        if (after == merged_.begin()) continue;
+        const MergedRange& range = *(after - 1);
+        if (range.first.column == first && range.last.row >= row && range.last.column >= column) return &range;
+    }
+    return nullptr;
+}
+
 namespace {
 
 Sheet ReadSheet(const std::string& path, const SheetLimits& limits) {
@@ -109,6 +128,17 @@ Sheet ReadSheet(const std::string& path, const SheetLimits& limits) {
 }
 
 }  // namespace
+
+std::string FileDigest(const std::string& path, const SheetLimits& limits) {
+    FilePieces file(path, limits);
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    std::string piece(1 << 20, '\0');
+    while (const std::size_t read = file.Read(piece.data(), piece.size())) {
+        ThrowIfCancelled(limits);
+        digest.addData(QByteArrayView(piece.data(), static_cast<qsizetype>(read)));
+    }
+    return digest.result().toHex().toStdString();
+}
 
 Sheet OpenSheet(const std::string& path, const SheetLimits& limits) {
     try {

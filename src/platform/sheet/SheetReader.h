@@ -56,6 +56,17 @@ public:
     const std::optional<CellOverLines>& FirstCellOverLines() const { return firstCellOverLines_; }
     std::size_t CellsOverLines() const { return cellsOverLines_; }
 
+    // Cells merged into one, which shows the text of its first (top left) cell; the others are
+    // covered and hold nothing of their own. Only ranges of two cells or more, none past the
+    // sheet's last row, by first column and then first row.
+    struct MergedRange {
+        Position first, last;
+        bool operator==(const MergedRange&) const = default;
+    };
+    const std::vector<MergedRange>& MergedRanges() const { return merged_; }
+    // The range the cell lies in; nothing for a cell no merge takes in.
+    const MergedRange* MergeOf(int row, int column) const;
+
 private:
     friend class SheetBuilder;
     struct Place {
@@ -67,6 +78,8 @@ private:
     std::vector<Position> formulasWithoutResult_;  // by row, then column
     std::optional<CellOverLines> firstCellOverLines_;
     std::size_t cellsOverLines_ = 0;
+    std::vector<MergedRange> merged_;
+    int widestMerge_ = 0;  // columns a range reaches right of its first one, at most
     int rowCount_ = 0;
     bool cutShort_ = false;
     std::size_t badByteLine_ = 0;
@@ -145,6 +158,11 @@ private:
 // HTML table (a web page saved under a workbook's name) gives its rows, and an XML spreadsheet
 // its active worksheet. Memory running out is a SheetError of kind TooLarge too.
 Sheet OpenSheet(const std::string& path, const SheetLimits& limits = {});
+
+// What tells a file's content from any other's, whatever its name: a SHA-256 digest of its bytes
+// as 64 hexadecimal digits, read in pieces within limits.fileBytes. Raises SheetError as
+// OpenSheet does (Cancelled when limits.cancel is set).
+std::string FileDigest(const std::string& path, const SheetLimits& limits = {});
 
 // Old binary .xls workbooks are read by a program of their own, "qlkxls" beside the running
 // program unless set here (tests set the built one).

@@ -10,6 +10,7 @@
 #include <new>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "platform/sheet/DecodedFile.h"
 #include "platform/sheet/MarkupGuard.h"
@@ -124,6 +125,7 @@ struct TablePage {
     bool inCell = false;
     std::uint64_t span = 1;
     MergedDown mergedDown;
+    std::vector<std::size_t> merges;  // of the row group, as the cells keep them
     // Tables open inside the cell: their rows and cells are lines and words of its text.
     std::uint64_t innerTables = 0;
     std::string text;
@@ -150,7 +152,11 @@ struct TablePage {
         column = mergedDown.FreeFrom(column, row);
         inCell = anyCell = true;
         span = columns;
-        mergedDown.Cover(column, columns, row, rows == 0 ? INT64_MAX : row + static_cast<std::int64_t>(rows) - 1);
+        const std::int64_t through = rows == 0 ? INT64_MAX : row + static_cast<std::int64_t>(rows) - 1;
+        mergedDown.Cover(column, columns, row, through);
+        if (columns > 1 || through > row)
+            merges.push_back(cells.Merge(static_cast<std::uint64_t>(row), column, static_cast<std::uint64_t>(through),
+                                         column + columns - 1));
     }
     void EndCell() {
         if (!inCell) return;
@@ -167,6 +173,9 @@ struct TablePage {
     void EndRowGroup() {
         EndCell();
         mergedDown.Clear();
+        for (const std::size_t merge : merges)
+            cells.EndMerge(merge, static_cast<std::uint64_t>(std::max<std::int64_t>(row, 0)));
+        merges.clear();
     }
 };
 

@@ -453,6 +453,17 @@ std::uint64_t RowNumber(const std::string& r, std::uint64_t previous, bool first
     return std::min(kFar, number) - 1;
 }
 
+// A merged range as a worksheet names it ("A2:A3"); one that cannot be read merges nothing, as
+// the cells still read.
+void MergeCells(const std::string& reference, SheetBuilder& cells) {
+    const std::size_t colon = reference.find(':');
+    std::uint64_t row = 0, column = 0, lastRow = 0, lastColumn = 0;
+    if (colon == std::string::npos || !CellReference(reference.substr(0, colon), row, column) ||
+        !CellReference(reference.substr(colon + 1), lastRow, lastColumn) || lastRow < row || lastColumn < column)
+        return;
+    cells.Merge(row, column, lastRow, lastColumn);
+}
+
 }  // namespace
 
 Sheet ReadXlsx(const std::string& path, const SheetLimits& limits) {
@@ -472,6 +483,10 @@ Sheet ReadXlsx(const std::string& path, const SheetLimits& limits) {
                 row = RowNumber(xml.Attribute("r"), row, firstRow);
                 firstRow = false;
                 nextColumn = 0;
+                continue;
+            }
+            if (xml.IsStart("mergeCell")) {
+                MergeCells(xml.Attribute("ref"), cells);
                 continue;
             }
             if (!xml.IsStart("c")) continue;

@@ -1284,6 +1284,53 @@ TEST_F(SheetReader, MergedCellsInnerTablesAndLineBreaksOfAPage) {
             << c.what;
 }
 
+// Which cells a merge covers, as pages and LibreOffice's .xlsx keep them (fixtures of
+// make_merged_pages.py and tests/exchange/fixtures/make_merged_orders.py), and as loose spans
+// reach: no further than their row group or the sheet's rows. A covered cell, down or across,
+// finds its range and so the range's value.
+TEST_F(SheetReader, MergedRangesAsPagesAndWorkbooksKeepThem) {
+    using Range = Sheet::MergedRange;
+    auto range = [](int row, int column, int lastRow, int lastColumn) {
+        return Range{{row, column}, {lastRow, lastColumn}};
+    };
+    const std::vector<Range> pageRanges = {range(1, 1, 1, 5), range(3, 1, 5, 1), range(7, 1, 8, 1), range(3, 2, 5, 2),
+                                           range(7, 2, 8, 2)};
+    for (const char* name :
+         {"orders-merged-libreoffice.html", "orders-merged-gnumeric.html", "orders-merged-saved.html"}) {
+        const Sheet sheet = OpenSheet((kFixtures / name).string());
+        EXPECT_EQ(sheet.MergedRanges(), pageRanges) << name;
+        ASSERT_NE(sheet.MergeOf(5, 2), nullptr) << name;
+        EXPECT_EQ(sheet.Cell(sheet.MergeOf(5, 2)->first.row, sheet.MergeOf(5, 2)->first.column), "张三") << name;
+        EXPECT_EQ(sheet.MergeOf(1, 4), &sheet.MergedRanges()[0]) << name << ": covered across";
+        EXPECT_EQ(sheet.MergeOf(4, 3), nullptr) << name;
+        EXPECT_EQ(sheet.MergeOf(6, 1), nullptr) << name;
+    }
+    const Sheet workbook =
+        OpenSheet((kFixtures / "../../../exchange/fixtures/orders-merged-libreoffice.xlsx").string());
+    EXPECT_EQ(workbook.MergedRanges(), (std::vector<Range>{range(2, 1, 3, 1), range(2, 2, 3, 2), range(2, 3, 3, 3),
+                                                           range(2, 4, 3, 4), range(2, 8, 3, 8)}));
+    ASSERT_NE(workbook.MergeOf(3, 1), nullptr);
+    EXPECT_EQ(workbook.Cell(workbook.MergeOf(3, 1)->first.row, 1), "LO-2024-01");
+
+    const struct {
+        const char* what;
+        std::string table;
+        std::vector<Range> ranges;
+    } cases[] = {
+        {"down to its row group's end",
+         "<tbody><tr><td rowspan=0>A<td>B<tr><td>C</tbody><tbody><tr><td>D<td>E</tbody>",
+         {range(1, 1, 2, 1)}},
+        {"no further than its row group", "<thead><tr><td rowspan=3>H<td>x</thead><tbody><tr><td>a<td>b</tbody>", {}},
+        {"no further than the rows", "<tr><td rowspan=9 colspan=2>A<td>B<tr><td>C", {range(1, 1, 2, 2)}},
+        {"one cell is no merge", "<tr><td rowspan=1 colspan=1>A<td colspan=0>B", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            OpenSheet(Write("page.xls", "<html><body><table>" + c.table + "</table></body></html>")).MergedRanges(),
+            c.ranges)
+            << c.what;
+}
+
 // A page is told by its markup whatever stands before its first table; text that only holds
 // markup is none.
 TEST_F(SheetReader, APageIsToldByItsMarkup) {
