@@ -2,6 +2,8 @@
 // engine call to the closed file (orders read, serials given, pages drawn, orders marked),
 // against bare QPainter drawing the same items with the same values into a PDF file, in the same
 // run. Target: within 2x.
+// The same batch beside the window against the same batch drawn in place, labels and delivery
+// notes: ratio within 1.2x.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -10,7 +12,9 @@
 #include <QPrinter>
 
 #include <filesystem>
+#include <exception>
 #include <string>
+#include <thread>
 
 #include "MeasureRatio.h"
 #include "Install.h"
@@ -52,6 +56,14 @@ public:
         list.Open();
         for (list.First(); !list.Eof(); list.Next())
             if (list.FieldByName("id")->AsString() == "zto0") row_ = list.RecNo();
+        // The first delivery-note template, which the note batch prints.
+        TADOQuery notes;
+        notes.SetConnection(&db);
+        notes.SQL()->SetText(qlk::shops::kNoteTemplateRows);
+        notes.Open();
+        const std::string note = notes.FieldByName("id")->AsString() + ".rmf";
+        fs::copy_file(fs::path(QLK_SOURCE_DATA_DIR) / "templates" / note, dir_ / "rept" / note,
+                      fs::copy_options::overwrite_existing);
         SetPrinterChoice([this](QPrinter& printer, const std::string&, std::string&) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(QString::fromStdString((dir_ / "engine.pdf").string()));
@@ -63,16 +75,29 @@ public:
         fs::remove_all(dir_);
     }
 
-    void EnginePrint() {
+    void EnginePrint(int code = tkPrintWaybill) {
         OwnPrintEngine engine(dir_, std::make_unique<qlk::printing::EngineRows>());
-        const int serial = engine.TaskKeys(tkPrintWaybill, {.row = row_,
-                                                            .id = "0",
-                                                            .shopRow = 1,
-                                                            .clockLow = 1704074400,
-                                                            .serial = 0,
-                                                            .listCondition = "statu=" + SqlFragment::Value("等待发货"),
-                                                            .listOrder = " order by pay_time,tid,orderno"});
+        const int serial = engine.TaskKeys(code, {.row = code == tkPrintWaybill ? row_ : 1,
+                                                  .id = "0",
+                                                  .shopRow = 1,
+                                                  .clockLow = 1704074400,
+                                                  .serial = 0,
+                                                  .listCondition = "statu=" + SqlFragment::Value("等待发货"),
+                                                  .listOrder = " order by pay_time,tid,orderno"});
         if (serial < 0) throw std::runtime_error(engine.LastError());
+    }
+    // The same call off the UI thread: there the batch draws in place, with no worker beside a
+    // window and no event loop between its slices.
+    void EnginePrintInPlace(int code) {
+        std::exception_ptr failure;
+        std::thread([&] {
+            try {
+                EnginePrint(code);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }).join();
+        if (failure) std::rethrow_exception(failure);
     }
 
     // The same items with the same values, drawn straight onto a PDF printer.
@@ -121,6 +146,21 @@ void BM_BatchPrintToBarePainterRatio(benchmark::State& state) {
         state, [&] { shop.BarePrint(); }, [&] { shop.EnginePrint(); });
 }
 BENCHMARK(BM_BatchPrintToBarePainterRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The batch as a press makes it, beside the window (a worker draws while the UI thread goes on),
+// against the same batch drawn in place. Target: within 1.2x.
+void BM_BatchBesideTheWindowToInPlaceRatio(benchmark::State& state) {
+    Shop shop;
+    const int code = static_cast<int>(state.range(0));
+    benchratio::MeasureRatio(
+        state, [&] { shop.EnginePrintInPlace(code); }, [&] { shop.EnginePrint(code); });
+}
+BENCHMARK(BM_BatchBesideTheWindowToInPlaceRatio)
+    ->ArgName("code")
+    ->Arg(tkPrintWaybill)
+    ->Arg(tkPrintNote)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

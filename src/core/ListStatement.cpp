@@ -47,6 +47,7 @@ void TForm1::OpenOrderList(const SqlFragment& statement, ListSearch search) {
     List.Listed = search == ListSearch::Quick ? statement : SqlFragment();
     // The quick search lives for one listing: its box is emptied with it.
     if (search != ListSearch::Quick && Edit22) Edit22->SetText("");
+    if (search != ListSearch::ContentsOrder && DBGridEh1) MarkTimeOrder(TimeAscending != 0);
     try {
         ADOQuery1->Open();
     } catch (const std::exception& e) {

@@ -216,8 +216,9 @@ public:
     SqlFragment TimeOrderBy() const;
     // Runs `statement` as the order list and reloads the grid buffer from it. A failing statement
     // is reported and leaves the grid empty. Only the quick search's own listing keeps the text of
-    // its box.
-    enum class ListSearch { Other, Quick };
+    // its box; every listing but the contents order's is in the time order, which the sort markers
+    // then show.
+    enum class ListSearch { Other, Quick, ContentsOrder };
     void OpenOrderList(const SqlFragment& statement, ListSearch search = ListSearch::Other);
     // BaseSql from the plain head, OrderSql from it; the list is not reopened.
     void ResetListToPlainHead();

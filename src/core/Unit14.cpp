@@ -124,6 +124,9 @@ namespace {
 
 TForm14* shownBatchWindow = nullptr;
 
+// What × on another window meets while a batch prints: the program closes once the batch ends.
+const char* const kCloseAfterBatch = "正在打印，打印完成或取消后才能关闭";
+
 // A print batch shows itself in a progress window of its own: what another job shows in or hides
 // of the shared one never takes its line or its 取消 away.
 class BatchWindow : public BatchProgress {
@@ -142,6 +145,12 @@ public:
     }
     void Show(const std::string& text) override {
         if (window_) window_->Progress(text);
+    }
+    void CloseRefused() override {
+        if (!window_) return;
+        window_->SetCaption(kCloseAfterBatch);
+        window_->Progress(window_->Label1->Caption());
+        window_->BringToFront();
     }
     void End() override {
         if (!window_) return;

@@ -12,6 +12,7 @@
 #include "download/domain/ShipStore.h"
 #include "orders/domain/OrderTable.h"
 #include "platform/net/Deploy.h"
+#include "platform/os/Files.h"
 #include "platform/os/Log.h"
 #include "platform/text/Gbk.h"
 #include "platform/vcl/Dialogs.h"
@@ -236,11 +237,13 @@ bool TForm11::SendBatch(ShipBatch& batch) {
         return false;
     }
     for (const std::string& tid : read.refusedTids) Ship.UnsentList += tid + ",";
+    const std::vector<qlk::download::RowWrite> accepted = AcceptedWrites(batch, read);
     try {
-        qlk::download::WriteShipped(*Form1->ADOConnection2, AcceptedWrites(batch, read), ServerNowText());
+        qlk::download::WriteShipped(*Form1->ADOConnection2, accepted, ServerNowText());
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("ship run: storing the shipped orders", e);
-        StopRun(Timer1, "已提交发货，但未能保存发货状态，请刷新订单列表后核对。");
+        StopRun(Timer1,
+                qlk::download::UnsavedShipMessage(qlk::download::MarkedOrders(accepted), qlk::os::IsDiskFull(e)));
         return false;
     }
     return true;
@@ -345,7 +348,7 @@ bool TForm11::UploadPddShipment(const ShipRow& head, const qlk::download::PddShi
         qlk::download::MarkPddRowsShipped(*Form1->ADOConnection2, shipment.ids, ServerNowText());
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("Pinduoduo ship run: storing the shipped order", e);
-        StopRun(Timer2, "订单" + shipment.orderNo + "已发货，但未能保存发货状态，请刷新订单列表后核对。");
+        StopRun(Timer2, qlk::download::UnsavedShipMessage({shipment.orderNo}, qlk::os::IsDiskFull(e)));
         return false;
     }
     return true;

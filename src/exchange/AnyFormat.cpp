@@ -38,6 +38,18 @@ std::string LimitText(const qlk::sheet::SheetError& error) {
     return {};
 }
 
+// A spreadsheet form the reader does not read, as the user knows it.
+std::string FormatName(qlk::sheet::SheetError::Format format) {
+    using Format = qlk::sheet::SheetError::Format;
+    switch (format) {
+    case Format::Sylk: return "SYLK格式（.slk）的表格文件";
+    case Format::Dif: return "DIF格式（.dif）的表格文件";
+    case Format::Xlsb: return "Excel二进制工作簿（.xlsb）";
+    case Format::None: break;
+    }
+    return "其他格式的表格文件";
+}
+
 // What the user is told about a file the reader refused, and what to do.
 std::string RefusedText(const std::string& path, const qlk::sheet::SheetError& error) {
     using Kind = qlk::sheet::SheetError::Kind;
@@ -52,6 +64,7 @@ std::string RefusedText(const std::string& path, const qlk::sheet::SheetError& e
     case Kind::Encrypted: return "表格文件设有密码，无法读取！请取消密码，" + retry;
     case Kind::Damaged: return "表格文件已损坏或格式不正确，无法读取！" + retry;
     case Kind::ReaderBroken: return "本软件自带的.xls表格读取程序缺失或已损坏，无法读取.xls文件！请重新安装本软件。";
+    case Kind::OtherFormat: return "此文件是" + FormatName(error.format()) + "，本软件无法读取！" + retry;
     case Kind::Unknown:
     case Kind::Cancelled: break;
     }

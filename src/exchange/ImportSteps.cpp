@@ -112,8 +112,9 @@ std::string CutOffImportsKeptOnFullDiskText() {
            "这些订单将被撤销。";
 }
 
-std::string BadBytesText(std::size_t line) {
-    return "文件从第" + std::to_string(line) + "行起有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，请核对。";
+std::string BadBytesText(std::size_t line, std::size_t lines) {
+    return "文件从第" + std::to_string(line) + "行起有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，共涉及" +
+           std::to_string(lines) + "行，请核对。";
 }
 
 std::optional<std::unordered_set<std::string>> AskToSkipStoredOrders(TADOConnection& orders,

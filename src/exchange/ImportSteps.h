@@ -59,8 +59,8 @@ std::string LongFieldText(int line, std::uint64_t bound, int rowsStored, StoredR
 // The start found cut-off imports to take out, but the order file's disk had no room for it.
 std::string CutOffImportsKeptOnFullDiskText();
 // Follows an import's closing text when bytes of the file were left out (a NUL) or replaced (no
-// character of its encoding), the first on `line`.
-std::string BadBytesText(std::size_t line);
+// character of its encoding), the first on `line`, `lines` lines holding one.
+std::string BadBytesText(std::size_t line, std::size_t lines);
 
 // When the order file holds some of the file's order numbers already, asks whether to skip those
 // orders: 是 gives them, 否 none. Nothing when the user cancels the import, or when the order

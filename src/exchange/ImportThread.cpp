@@ -116,8 +116,9 @@ void TMyThread::Execute() {
         return;
     }
     onUi([&] {
-        Form1->FinishImport(true, outcome.rowsStored, RefusedNote(outcome.refused),
-                            outcome.badByteLine > 0 ? qlk::exchange::BadBytesText(outcome.badByteLine) : "");
+        Form1->FinishImport(
+            true, outcome.rowsStored, RefusedNote(outcome.refused),
+            outcome.badByteLine > 0 ? qlk::exchange::BadBytesText(outcome.badByteLine, outcome.badByteLines) : "");
         Form18->Hide();
         Form18->SetImportRunning(false);
     });

@@ -546,8 +546,9 @@ void TForm21::EndImport(const std::string& failure) {
     const std::string cutShort =
         workbook && workbook->CutShort() ? qlk::exchange::CutShortSheetText(workbook->RowCount()) : "";
     const qlk::sheet::Sheet* source = CsvMode == 1 ? &CsvText : workbook;
-    const std::string badBytes =
-        source && source->BadByteLine() > 0 ? qlk::exchange::BadBytesText(source->BadByteLine()) : "";
+    const std::string badBytes = source && source->BadByteLine() > 0
+                                     ? qlk::exchange::BadBytesText(source->BadByteLine(), source->BadByteLines())
+                                     : "";
     const std::string refusedValues = RefusedValuesNote();
     if (CsvMode != 1) ReleaseWorkbook();
     // Lines that waited for the rest of their order are not stored, or lines past the failure are:

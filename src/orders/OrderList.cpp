@@ -64,7 +64,7 @@ void TForm1::SortByContents(bool ascending) {
     const SqlFragment headRows = qlk::orders::IsSubQueryForm(List.BaseSql)
                                      ? List.BaseSql + List.SearchFilter + List.TabFilter + ") and gid<2"
                                      : List.BaseSql + " and gid<2" + List.SearchFilter + List.TabFilter;
-    OpenOrderList(headRows + (ascending ? " order by 内件信息" : " order by 内件信息 DESC"));
+    OpenOrderList(headRows + (ascending ? " order by 内件信息" : " order by 内件信息 DESC"), ListSearch::ContentsOrder);
 }
 
 void TForm1::DBGridEh1TitleClick(TColumnEh* column) {

@@ -21,6 +21,7 @@
 #include "waybill/domain/NumberHolders.h"
 #include "waybill/domain/WaybillRequest.h"
 #include "waybill/WaybillSend.h"
+#include "waybill/WaybillSteps.h"
 
 namespace {
 
@@ -129,6 +130,10 @@ std::string CancelQuestion(const std::string& orderNo, const std::vector<std::st
 void TForm1::N10Click(TObject*) {
     if (!odedit()) return;
     TMemTableEh& order = *MemTableEh1;
+    // A line of a merged order holds no number of its own: the order's number is on its head.
+    if (order.Active() && !order.IsEmpty() && order.FieldByName("gid")->AsInteger() > 1 &&
+        !LocateOrderHead(order, order.FieldByName("tid")->Value(), "取消单号"))
+        return;
     if (!order.Active() || order.IsEmpty() || order.FieldByName("快递单号")->AsString().empty()) {
         ShowMessage("尚未获取单号，无需取消！");
         return;

@@ -252,13 +252,16 @@ std::string UnexpectedFailure(const char* where, const std::exception& e) {
 bool FindHeadRow(TDataSet& buffer, TDataSet& orders) {
     if (!buffer.Active() || buffer.IsEmpty() || !orders.Active()) return false;
     if (buffer.FieldByName("gid")->AsInteger() <= 1) return orders.Locate("id", buffer.FieldByName("id")->Value());
-    // A line of a merged order is numbered through its order's head: the row of its order that no
-    // other heads, found by the order, not by its place (the list may be sorted otherwise).
-    const Variant order = buffer.FieldByName("tid")->Value();
+    // A line of a merged order is numbered through its order's head.
+    return LocateOrderHead(orders, buffer.FieldByName("tid")->Value(), "获取单号");
+}
+
+bool LocateOrderHead(TDataSet& rows, const Variant& tid, const std::string& then) {
+    // Found by the order, not by its place: the list may be sorted so the head is not just above.
     for (int head : {0, 1})
-        if (orders.Locate("tid;gid", std::vector<Variant>{order, Variant(head)})) return true;
-    ShowMessage("所选行是合并订单" + order.ToString() +
-                "中的商品，该订单的主行不在当前列表中，请在“全部”中选中该订单后再获取单号！");
+        if (rows.Locate("tid;gid", std::vector<Variant>{tid, Variant(head)})) return true;
+    ShowMessage("所选行是合并订单" + tid.ToString() +
+                "中的商品，该订单的主行不在当前列表中，请在“全部”中选中该订单后再" + then + "！");
     return false;
 }
 

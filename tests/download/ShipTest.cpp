@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "DownloadFixture.h"
 #include "contents/MergeThread.h"
@@ -21,6 +22,7 @@
 #include "platform/os/IniFiles.h"
 #include "shops/Unit31.h"
 #include "support/EventLoop.h"
+#include "support/FileFaults.h"
 #include "support/HeldReplies.h"
 
 namespace {
@@ -337,6 +339,28 @@ TEST_F(Ship, AFailedOrRefusedRequestWritesNothingAndSaysWhy) {
     }
 }
 
+// The disk fills while the platform takes the orders: the seller hears so, and which orders went
+// though the list still shows them unshipped.
+TEST_F(Ship, ADiskThatFillsNamesItselfAndTheOrdersShippedButNotMarked) {
+    AddOrder("T1", {{"gid", "1"}, {"快递单号", "N1"}, {"odlb", "0"}});
+    AddOrder("M1", {{"tid", "T1"}, {"gid", "3"}, {"odlb", "0"}, {"姓名", "已合并"}});
+    AddOrder("T2", {{"gid", "1"}, {"快递单号", "N2"}});
+    Server().Script("/qlkdata/qk/send.jsp", qlktest::FakeReply{.body = "", .held = true});
+    StartListed();
+    std::optional<qlktest::FileSizeLimit> full;
+    qlktest::ReleaseWhen answer(Server(), [&] {
+        full.emplace(4096);  // no room for the order file's writes
+        return true;
+    });
+    Dialogs().AnswerMessage();
+    ShipOrders();
+    full.reset();
+    EXPECT_EQ(Dialogs().MessageTexts(),
+              (std::vector<std::string>{"已提交发货，但磁盘空间不足，未能保存发货状态，请清理磁盘后刷新订单列表核对。"
+                                        "\n以下订单已发货，但仍显示为未发货：T1，M1，T2"}));
+    EXPECT_EQ(Row("T1", "已发货,gid") + " " + Row("M1", "已发货") + " " + Row("T2", "已发货,gid"), "0|1 0 0|1");
+}
+
 // A reply not in the server's form says nothing of what was shipped: the request failed. So does
 // one that names no order: only the empty reply takes a batch whole.
 TEST_F(Ship, AReplyNotInTheServersFormMarksNothingAndSaysSo) {
@@ -547,6 +571,22 @@ TEST_F(PddShip, AWalkStoppedByTheNetworkNamesWhatWentBeforeIt) {
     EXPECT_EQ(Row("P1", "已发货,gid") + " " + Row("P2", "已发货,gid") + " " + Row("P3", "已发货,gid") + " " +
                   Row("P4", "已发货,gid"),
               "1|0 0|1 0|1 0|1");
+}
+
+TEST_F(PddShip, ADiskThatFillsNamesItselfAndTheOrderShippedButNotMarked) {
+    AddOrder("P1", {{"gid", "1"}, {"店铺", "拼多多店"}, {"cpcode", "115"}, {"快递单号", "Y1"}});
+    Router(kShipped);
+    StartListed("拼多多店");
+    Form1->Link.PddGatewayUrl = Server().Url("/api/router");
+    // The walk asks the platform without waiting on the window: the disk is full from the start.
+    std::optional<qlktest::FileSizeLimit> full(4096);
+    Dialogs().AnswerMessage();
+    ShipOrders();
+    full.reset();
+    EXPECT_EQ(Dialogs().MessageTexts(),
+              (std::vector<std::string>{"已提交发货，但磁盘空间不足，未能保存发货状态，请清理磁盘后刷新订单列表核对。"
+                                        "\n以下订单已发货，但仍显示为未发货：P1"}));
+    EXPECT_EQ(Row("P1", "已发货"), "0");
 }
 
 // A single order without a number is not sent and never said shipped.

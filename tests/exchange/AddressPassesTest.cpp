@@ -69,6 +69,17 @@ TEST_F(AddressPasses, AddressesCutIntoTheirParts) {
          "山东省青岛市市南区香港中路10号"},
         {"山东省青岛市市北区辽宁路1号", "山东省", "青岛市", "市北区", "", "辽宁路1号", "山东省青岛市市北区辽宁路1号"},
         {"湖北省荆州市沙市区北京路1号", "湖北省", "荆州市", "沙市区", "", "北京路1号", "湖北省荆州市沙市区北京路1号"},
+        // Traditional characters: the region names as the region table spells them, the town and
+        // the detail as written.
+        {"廣東省廣州市天河區天河路385號", "广东省", "广州市", "天河区", "", "天河路385號",
+         "广东省广州市天河区天河路385號"},
+        {"重慶渝中區解放碑1號", "重庆市", "重庆市", "渝中区", "", "解放碑1號", "重庆市渝中区解放碑1號"},
+        {"遼寧省大連市甘井子區泉水鎮泉水村2號", "辽宁省", "大连市", "甘井子区", "泉水鎮", "泉水鎮泉水村2號",
+         "辽宁省大连市甘井子区泉水鎮泉水村2號"},
+        {"臺州市臨海市古城街道巾山路3號", "浙江省", "台州市", "临海市", "古城街道", "古城街道巾山路3號",
+         "浙江省台州市临海市古城街道巾山路3號"},
+        {"山東省青島市市南區香港中路10號", "山东省", "青岛市", "市南区", "", "香港中路10號",
+         "山东省青岛市市南区香港中路10號"},
     };
     for (const Case& c : cases) {
         ImportRow row;
@@ -81,6 +92,21 @@ TEST_F(AddressPasses, AddressesCutIntoTheirParts) {
         EXPECT_EQ(row.Text("详细地址"), c.detail) << c.address;
         EXPECT_EQ(row.Text("地址"), c.full) << c.address;
     }
+}
+
+// A row that gives its region in columns of their own, in traditional characters, keeps them as
+// the region table spells them.
+TEST_F(AddressPasses, TraditionalRegionColumnsAreReadInTheTablesCharacters) {
+    ImportRow row;
+    row.Set("省", "廣東省");
+    row.Set("城市", "廣州市");
+    row.Set("区", "天河區");
+    row.Set("详细地址", "天河路385號");
+    row = Split(row);
+    EXPECT_EQ(row.Text("省"), "广东省");
+    EXPECT_EQ(row.Text("城市"), "广州市");
+    EXPECT_EQ(row.Text("区"), "天河区");
+    EXPECT_EQ(row.Text("地址"), "广东省广州市天河区天河路385號");
 }
 
 TEST_F(AddressPasses, DistrictsFromTheRegionTable) {

@@ -208,8 +208,9 @@ TEST_F(ImportDialog, ATextIsReadByItsWholeBytesAndANulIsLeftOut) {
                  "甲,13800000000,北京市朝阳区丙路3号,纸,,1\r\n李" + std::string(1, '\0') +
                      "四,13800000001,北京市朝阳区甲路1号,书,,1\r\n王五,13800000002,北京市朝阳区乙路2号,笔,,1\r\n"));
     EXPECT_EQ(Orders("姓名"), (Rows{{"甲"}, {"李四"}, {"王五"}}));
-    EXPECT_EQ(Form14->Label1->Caption(),
-              "已导入订单数量：3。文件从第2行起有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，请核对。");
+    EXPECT_EQ(
+        Form14->Label1->Caption(),
+        "已导入订单数量：3。文件从第2行起有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，共涉及1行，请核对。");
     Form14->Button1->Click();
 }
 
@@ -221,8 +222,9 @@ TEST_F(ImportDialog, AUtf8TextWithAStrayByteOrCutAtItsEndStaysUtf8) {
     const std::string cut = folder_.File("cut.txt").string();
     std::filesystem::copy_file(kFixtures / "cut-last-character-libreoffice.txt", cut);
     Import(cut);
-    EXPECT_EQ(Form14->Label1->Caption(),
-              "已导入订单数量：200。文件从第201行起有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，请核对。");
+    EXPECT_EQ(
+        Form14->Label1->Caption(),
+        "已导入订单数量：200。文件从第201行起有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，共涉及1行，请核对。");
     Form14->Button1->Click();
     const Rows cutRows = Orders("姓名,城市,卖家备注");
     ASSERT_EQ(cutRows.size(), 200u);
@@ -235,13 +237,32 @@ TEST_F(ImportDialog, AUtf8TextWithAStrayByteOrCutAtItsEndStaysUtf8) {
         stray += "买家" + std::to_string(n) + ",13800000000,浙江省杭州市西湖区文三路1号,衣服,红,1," +
                  (n == 20 ? "Caf\xE9" : "") + "\r\n";
     Import(Write("stray.txt", stray, false));
-    EXPECT_EQ(Form14->Label1->Caption(),
-              "已导入订单数量：30。文件从第21行起有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，请核对。");
+    EXPECT_EQ(
+        Form14->Label1->Caption(),
+        "已导入订单数量：30。文件从第21行起有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，共涉及1行，请核对。");
     Form14->Button1->Click();
     const Rows strayRows = Orders("姓名,卖家备注");
     ASSERT_EQ(strayRows.size(), 30u);
     EXPECT_EQ(strayRows[0][0], "买家1");
     EXPECT_EQ(strayRows[19], (std::vector<std::string>{"买家20", "Caf\uFFFD"}));
+
+    // Orders pasted in GBK into a twentieth of the lines after a mark: the rest read as written.
+    qlktest::Execute(folder_.OrderDb(), "delete from shou");
+    std::string pasted = "\xEF\xBB\xBF收件人,电话,地址,品名,规格,数量,备注\r\n";
+    for (int n = 1; n <= 100; ++n) {
+        const std::string line = "买家" + std::to_string(n) + ",13800000000,浙江省杭州市西湖区文三路" +
+                                 std::to_string(n) + "号,衣服,红,1,\r\n";
+        pasted += n % 20 == 10 ? qlk::gbk::FromUtf8(line) : line;
+    }
+    Import(Write("pasted.txt", pasted, false));
+    EXPECT_EQ(
+        Form14->Label1->Caption(),
+        "已导入订单数量：100。文件从第11行起有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，共涉及5行，请核对。");
+    Form14->Button1->Click();
+    const Rows pastedRows = Orders("姓名,城市");
+    ASSERT_EQ(pastedRows.size(), 100u);
+    EXPECT_EQ(pastedRows[0], (std::vector<std::string>{"买家1", "杭州市"}));
+    EXPECT_EQ(pastedRows[99], (std::vector<std::string>{"买家100", "杭州市"}));
 }
 
 // A CSV file of the fixed layout as Excel writes it (fixtures/make_text_fixtures.py): its lines

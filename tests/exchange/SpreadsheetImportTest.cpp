@@ -201,7 +201,7 @@ TEST_F(SpreadsheetImport, TextFilesAreReadInTheirEncodingAndANulIsNamed) {
         {"nul.csv",
          qlk::gbk::FromUtf8("订单号,收件人,收货地址\r\nA1,张") + '\0' +
              qlk::gbk::FromUtf8("三,北京市朝阳区建国路1号\r\n"),
-         "已导入订单数量：1。文件从第2行起有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，请核对。"},
+         "已导入订单数量：1。文件从第2行起有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，共涉及1行，请核对。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,8 +272,9 @@ TEST_F(SpreadsheetImport, OtherProgramsFilesUnderTheNormalKindStoreEveryOrder) {
     ASSERT_EQ(rows.size(), 200u);
     EXPECT_EQ(rows.front(), (std::vector<std::string>{"买家1", "杭州市", "第1单"}));
     EXPECT_EQ(rows.back(), (std::vector<std::string>{"买家200", "杭州市", "第200\uFFFD\uFFFD"}));
-    EXPECT_EQ(Form14->Label1->Caption(),
-              "已导入订单数量：200。文件从第201行起有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，请核对。");
+    EXPECT_EQ(
+        Form14->Label1->Caption(),
+        "已导入订单数量：200。文件从第201行起有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，共涉及1行，请核对。");
     Form14->Button1->Click();
 }
 
@@ -720,17 +721,30 @@ TEST_F(SpreadsheetImport, ACancelEndsBetweenOrdersAndImportingAgainStoresEveryLi
 
 TEST_F(SpreadsheetImport, RefusedWorkbookGivesTheMessageAndLeavesTheDialog) {
     Start();
-    const std::string path = folder_.File("damaged.xlsx").string();
-    std::ofstream(path, std::ios::binary) << std::string("PK\x03\x04", 4) << std::string(100, 'x');
-    program_.Dialogs().AnswerMessage();
-    Open(path);
-    EXPECT_EQ(program_.Dialogs().MessageTexts(),
-              std::vector<std::string>{
-                  "表格文件已损坏或格式不正确，无法读取！请用Excel或WPS打开后另存为.xlsx或.csv文件再导入。"});
-    EXPECT_FALSE(Form21->Visible());
-    EXPECT_FALSE(Form3->Visible());
-    EXPECT_TRUE(Form18->Visible());
-    EXPECT_EQ(Form18->Edit2->Text(), path);
+    const std::filesystem::path sheetFixtures =
+        std::filesystem::path(__FILE__).parent_path().parent_path() / "platform/sheet/fixtures";
+    const std::string damaged = folder_.File("damaged.xlsx").string();
+    std::ofstream(damaged, std::ios::binary) << std::string("PK\x03\x04", 4) << std::string(100, 'x');
+    const std::string retry = "请用Excel或WPS打开后另存为.xlsx或.csv文件再导入。";
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {damaged, "表格文件已损坏或格式不正确，无法读取！" + retry},
+        // Spreadsheets saved as text in forms of their own, under the names they come under.
+        {(sheetFixtures / "orders-sylk.csv").string(), "此文件是SYLK格式（.slk）的表格文件，本软件无法读取！" + retry},
+        {(sheetFixtures / "orders-dif.xls").string(), "此文件是DIF格式（.dif）的表格文件，本软件无法读取！" + retry},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        program_.Dialogs().AnswerMessage();
+        Open(c.path);
+        EXPECT_EQ(program_.Dialogs().MessageTexts().back(), c.message);
+        EXPECT_FALSE(Form21->Visible());
+        EXPECT_FALSE(Form3->Visible());
+        EXPECT_TRUE(Form18->Visible());
+        EXPECT_EQ(Form18->Edit2->Text(), c.path);
+    }
 }
 
 // A stray quote read as spreadsheet programs read it makes one cell of the orders up to a later

@@ -112,12 +112,16 @@ TEST_F(OrderPage, TimeAndContentsSortAndTheNextRebuildReturnsToTime) {
     EXPECT_EQ(Listed(), (Names{"A3a", "A1", "A11", "A12", "A2"}));
     ChooseTab(1);
     EXPECT_EQ(Listed(), (Names{"A1", "A11", "A12", "A2", "A3a", "A3b"}));
+    // The marker follows the rows back to the time order.
+    QHeaderView* header = Form1->DBGridEh1->View()->horizontalHeader();
+    EXPECT_EQ(goods->Title()->SortMarker(), smNoneEh);
+    EXPECT_EQ(time->Title()->SortMarker(), smDownEh);
+    EXPECT_EQ(header->sortIndicatorSection(), 3);
 
     // Sorted by time again, the marker is on 时间 alone.
     Form1->DBGridEh1TitleClick(goods);
     Form1->DBGridEh1TitleClick(time);
     EXPECT_EQ(goods->Title()->SortMarker(), smNoneEh);
-    QHeaderView* header = Form1->DBGridEh1->View()->horizontalHeader();
     EXPECT_TRUE(header->isSortIndicatorShown());
     EXPECT_EQ(header->sortIndicatorSection(), 3);
 }

@@ -4,6 +4,8 @@
 // nothing printed or marked.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QPrinter>
 #include <QElapsedTimer>
@@ -123,15 +125,22 @@ protected:
 
 TEST_P(BigBatch, PrintsWhileTheWindowAnswersAndSaysHowFarItIs) {
     bool answered = false;
-    std::string shown;
+    std::string shown, afterClose;
+    const bool mainShown = Form1->Visible();
     WhilePrinting([&] {
         answered = true;
         if (BatchWindow()) shown = BatchWindow()->Label1->Caption();
+        // × on the main window meanwhile: kept open, and the batch's window says why.
+        QCloseEvent close;
+        QApplication::sendEvent(Form1->Widget(), &close);
+        if (BatchWindow()) afterClose = BatchWindow()->Caption();
     });
     // The Taobao recipients of a waybill batch are not masked here: no question comes.
     GetParam().press();
     EXPECT_TRUE(answered);
     EXPECT_EQ(shown.rfind("正在", 0), 0u) << shown;
+    EXPECT_EQ(afterClose, "正在打印，打印完成或取消后才能关闭");
+    EXPECT_EQ(Form1->Visible(), mainShown);
     EXPECT_EQ(BatchWindow(), nullptr) << "the window goes with the batch";
     EXPECT_EQ(Marked(), std::to_string(kOrders));
     EXPECT_TRUE(program_.Dialogs().Messages().empty());

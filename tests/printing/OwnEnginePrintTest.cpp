@@ -337,8 +337,9 @@ TEST_F(OwnEnginePrint, AMaskedRecipientIsRefusedWithWhatToDoAndNothingIsPrinted)
         EXPECT_FALSE(Form5->Visible());
     }
     const std::string refusal =
-        "自有模板无法打印这个订单：收件人“赵**”是平台隐藏的内容，快递单上会照样印出星号，请在修改订单中填写完整的收件人"
-        "后再打印！";
+        "自有模板无法打印这个订单：收件人“赵**”、手机“199****8475”、具体地址“文化路***”是平台隐藏的内容，快递单上会照样"
+        "印出星号，请在修改订单中填写完整的收件人、手机、具体地址后再打印；打印组件的电子面单模板会印出平台保管的完整收件"
+        "人，也可以改用它打印这个订单！";
     EXPECT_EQ(Messages(), (std::vector<std::string>{refusal, refusal}));
     for (const std::string& message : Messages()) EXPECT_EQ(message.find("明文"), std::string::npos);
 

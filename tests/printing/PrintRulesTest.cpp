@@ -100,7 +100,12 @@ TEST(PrintRules, ARecipientStillMaskedByThePlatformIsKnown) {
     }
     EXPECT_EQ(MaskedRecipientRefusal({"赵六", "199****8475", "", "文化路1号"}),
               "自有模板无法打印这个订单：手机“199****8475”是平台隐藏的内容，快递单上会照样印出星号，请在修改订单中"
-              "填写完整的手机后再打印！");
+              "填写完整的手机后再打印；打印组件的电子面单模板会印出平台保管的完整收件人，也可以改用它打印这个订单！");
+    // Every masked field is named at once.
+    EXPECT_EQ(MaskedRecipientRefusal({"赵**", "199****8475", "", "文化路***"}),
+              "自有模板无法打印这个订单：收件人“赵**”、手机“199****8475”、具体地址“文化路***”是平台隐藏的内容，"
+              "快递单上会照样印出星号，请在修改订单中填写完整的收件人、手机、具体地址后再打印；打印组件的电子面单模板"
+              "会印出平台保管的完整收件人，也可以改用它打印这个订单！");
     EXPECT_EQ(MaskedRecipientRefusal({"赵六", "19900008475", "", "文化路1号"}), "");
     std::vector<std::string> first;
     for (int i = 1; i <= 10; ++i) first.push_back("T" + std::to_string(i));
@@ -108,6 +113,7 @@ TEST(PrintRules, ARecipientStillMaskedByThePlatformIsKnown) {
     EXPECT_EQ(named.rfind("所选订单中有12个订单（T1、T2、T3、T4、T5、T6、T7、T8、T9、T10等）", 0), 0u) << named;
     const std::string two = MaskedOrdersRefusal(2, {"T1", "T2"});
     EXPECT_EQ(two.rfind("所选订单中有2个订单（T1、T2）", 0), 0u) << two;
+    EXPECT_NE(two.find("打印组件的电子面单模板会印出平台保管的完整收件人"), std::string::npos) << two;
 }
 
 TEST(PrintRules, TheShipPromptFollowsItsBoxOrAPrintedOrderOfANewShopOnTheUnprintedTab) {

@@ -174,6 +174,19 @@ TEST_F(CancelWaybill, AnOrderWithoutANumberLeftIsPrintedNoLonger) {
     EXPECT_EQ(Form1->MemTableEh1->RecordCount(), 1) << "only the order that keeps a number stays listed";
 }
 
+// On a line of a merged order the command gives back its order's number, which the head holds.
+TEST_F(CancelWaybill, ALineOfAMergedOrderCancelsItsOrdersNumber) {
+    Form1->ProviderMode = 2;
+    Server().Rescript(kLinkGatewayPath, R"({"success":"true"})");
+    OrderWith("YT1", "yto", {{"ordercount", "2"}});
+    AddOrder("C1b", {{"tid", "C1"}, {"gid", "3"}, {"ordercount", "2"}, {"orderno", "2"}});
+    ShowOrders(2);
+    CancelConfirmed();
+    EXPECT_EQ(Discarded(), (std::vector<std::string>{"YT1"}));
+    ExpectCleared();
+    EXPECT_TRUE(AfterQuestion().empty());
+}
+
 TEST_F(CancelWaybill, NothingToCancelOnAnOrderWithoutANumberOrOnAPlainTemplate) {
     UseTab("普通", "多打");
     AddOrder("C1", {{"快递", "普通"}, {"快递单号", ""}});

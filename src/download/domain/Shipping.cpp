@@ -261,6 +261,27 @@ std::string ShipRunMessage(int mode, const std::string& unsentList, const std::s
     return mode == kOnlineCancel ? "已取消！" : "发货成功！" + partly;
 }
 
+std::string UnsavedShipMessage(const std::vector<std::string>& shippedOrders, bool diskFull) {
+    std::string text = diskFull ? "已提交发货，但磁盘空间不足，未能保存发货状态，请清理磁盘后刷新订单列表核对。"
+                                : "已提交发货，但未能保存发货状态，请刷新订单列表后核对。";
+    if (shippedOrders.empty()) return text;
+    text += "\n以下订单已发货，但仍显示为未发货：";
+    constexpr std::size_t kNamed = 20;
+    for (std::size_t i = 0; i < shippedOrders.size() && i < kNamed; ++i)
+        text += (i == 0 ? "" : "，") + shippedOrders[i];
+    if (shippedOrders.size() > kNamed) text += "等" + std::to_string(shippedOrders.size()) + "个订单";
+    return text;
+}
+
+std::vector<std::string> MarkedOrders(const std::vector<RowWrite>& writes) {
+    std::vector<std::string> orders;
+    for (const RowWrite& write : writes) {
+        const std::string& order = write.orderNo.empty() ? write.tid : write.orderNo;
+        if (write.mark && std::find(orders.begin(), orders.end(), order) == orders.end()) orders.push_back(order);
+    }
+    return orders;
+}
+
 bool PddShipAccepted(const std::string& reply) {
     if (reply.find("error_response") != std::string::npos)
         return reply.find("已发货") != std::string::npos || reply.find("已签收") != std::string::npos ||

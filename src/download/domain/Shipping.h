@@ -114,6 +114,12 @@ std::vector<RowWrite> AcceptedWrites(const ShipBatch& batch, const ShipReply& re
 std::string ShipRunMessage(int mode, const std::string& unsentList, const std::string& refundList,
                            const std::string& partlyShippedList = {});
 
+// The message of a run whose orders the platform took but whose marks the order file could not
+// store: the orders shipped yet still shown unshipped, and the full disk when that was why.
+std::string UnsavedShipMessage(const std::vector<std::string>& shippedOrders, bool diskFull);
+// The platform orders of the rows `writes` marks shipped, each once, in order.
+std::vector<std::string> MarkedOrders(const std::vector<RowWrite>& writes);
+
 // ---- Pinduoduo
 
 // The reply of pdd.logistics.online.send: shipped, also when the platform says the order was

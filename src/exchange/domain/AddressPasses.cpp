@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "core/domain/RegionCharacters.h"
 #include "exchange/domain/GbkText.h"
 #include "orders/domain/RecipientAddress.h"
 #include "platform/text/SysUtils.h"
@@ -63,6 +64,16 @@ std::string TakeProvince(std::string& rest) {
     return province;
 }
 
+// What `own` holds where `part` stands in `simplified`, its text with the region names made
+// simplified: the two differ only in equal-width characters and in the municipality at their
+// start, so a place counted from their ends is the same place. `part` ends at or before `end`.
+std::string OwnText(const std::string& own, const std::string& simplified, const std::string& part, std::size_t end) {
+    if (part.empty() || end < part.size()) return part;
+    const std::size_t at = simplified.rfind(part, end - part.size());
+    if (at == std::string::npos || simplified.size() - at > own.size()) return part;
+    return own.substr(own.size() - (simplified.size() - at), part.size());
+}
+
 }  // namespace
 
 void FirstAddressPass(ImportRow& row, std::string& previous, RegionTable& regions) {
@@ -72,11 +83,19 @@ void FirstAddressPass(ImportRow& row, std::string& previous, RegionTable& region
         if (!address.empty()) row.Set("地址", address);
     }
     if (address.empty()) {
+        for (const char* column : {"省", "城市", "区"}) {
+            const std::string text = row.Text(column);
+            const std::string simplifiedText = qlk::core::SimplifiedRegionCharacters(text);
+            if (simplifiedText != text) row.Set(column, simplifiedText);
+        }
         if (row.Text("省").empty()) row.Set("省", row.Text("城市"));
         return;
     }
     previous = NormaliseMunicipalities(address);
-    std::string rest = previous;
+    // Region names are read in the region table's characters; the town and the detail keep the
+    // order's own.
+    const std::string simplified = NormaliseMunicipalities(qlk::core::SimplifiedRegionCharacters(previous));
+    std::string rest = simplified;
     std::string province = TakeProvince(rest);
 
     // City.
@@ -162,8 +181,11 @@ void FirstAddressPass(ImportRow& row, std::string& previous, RegionTable& region
         rest = Trim(r.From(p));
         break;
     }
+    const std::string ownRest = OwnText(previous, simplified, rest, simplified.size());
+    const std::size_t restAt = rest.empty() ? simplified.size() : simplified.rfind(rest);
+    town = OwnText(previous, simplified, town, restAt);
     row.Set("town", town);
-    row.Set("详细地址", town + rest);
+    row.Set("详细地址", town + ownRest);
 }
 
 void SecondAddressPass(ImportRow& row, RegionTable& regions) {

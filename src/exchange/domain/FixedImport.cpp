@@ -246,6 +246,7 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
         }
     }
     outcome.badByteLine = text->BadByteLine();
+    outcome.badByteLines = text->BadByteLines();
     // The user goes on from the first line that is not stored.
     if (!outcome.failure.empty()) outcome.failedLine = pending.empty() ? failingLine : pending.front();
     if (progress) progress(outcome.rowsTaken);

@@ -41,7 +41,8 @@ struct FixedImportOutcome {
     // The run's end could not be recorded: the rows it stored are taken out before this
     // program's next import or at the next start.
     bool takenOut = false;
-    std::size_t badByteLine = 0;  // the line a byte was first left out or replaced on
+    std::size_t badByteLine = 0;   // the line a byte was first left out or replaced on
+    std::size_t badByteLines = 0;  // how many lines hold such a byte
     // A field of this line passed kFixedFormatFieldLimit: the rows before it were stored.
     int longFieldLine = 0;
     RefusedValues refused;  // values their columns could not take, left out

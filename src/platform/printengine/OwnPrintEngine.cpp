@@ -101,9 +101,15 @@ public:
 
     // Runs `work` off the UI thread; the windows keep painting and the progress shows each second.
     void Run(const std::function<void()>& work) {
-        qlk::vcl::RunWhilePainting(work, allowed_, [this](int) {
-            if (progress_) progress_->Show(ProgressText(what_, state_));
-        });
+        qlk::vcl::RunWhilePainting(
+            work, allowed_,
+            [this](int) {
+                if (progress_) progress_->Show(ProgressText(what_, state_));
+            },
+            std::chrono::seconds(1),
+            [this] {
+                if (progress_) progress_->CloseRefused();
+            });
         if (progress_) progress_->Show(ProgressText(what_, state_));
     }
 

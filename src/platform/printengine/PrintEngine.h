@@ -55,6 +55,8 @@ public:
     virtual std::vector<TControl*> Begin(const std::string& text, std::function<void()> stop) = 0;
     virtual void Show(const std::string& text) = 0;
     virtual void End() = 0;
+    // The user tried to close a window of the program meanwhile, which the batch kept open.
+    virtual void CloseRefused() {}
 };
 
 class TPrintEngine {

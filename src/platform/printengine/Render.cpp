@@ -9,6 +9,8 @@
 #include <QPrinterInfo>
 
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <cstdio>
 #include <cstdlib>
 
@@ -207,6 +209,12 @@ PrintJob::PrintJob(const Template& layout, const PrintSettings& settings)
                        : toFile ? FilePrinter(printer, settings, failure)
                                 : InstalledPrinter(printer, settings.printerName, failure);
     if (!ready) throw EPrintFailure(failure);
+    // A file is written under a temporary name and takes its own at the job's end: a job cut off
+    // (a kill, a stop) leaves no file that passes for a whole one.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        file_ = printer.outputFileName().toStdString();
+        printer.setOutputFileName(QString::fromStdString(file_ + ".part"));
+    }
     printer.setDocName(QString::fromStdString(settings.jobName));
     printer.setFullPage(true);
     const QPageSize paper(QSizeF(layout.width / 10.0, layout.height / 10.0), QPageSize::Millimeter, QString(),
@@ -248,6 +256,13 @@ void PrintJob::Finish() {
     Begin();
     ended_ = true;
     if (!painter_->end() || printer_->printerState() == QPrinter::Error) throw EPrintFailure(refused_);
+    if (file_.empty()) return;
+    std::error_code failed;
+    std::filesystem::rename(file_ + ".part", file_, failed);
+    if (!failed) return;
+    qlk::os::Log("the printed file " + file_ + " could not take its name: " + failed.message());
+    QFile::remove(QString::fromStdString(file_ + ".part"));
+    throw EPrintFailure(refused_);
 }
 
 void PrintDocuments(const Template& layout, const std::vector<PrintData>& documents, const PrintSettings& settings) {

@@ -99,6 +99,7 @@ private:
 
     const Template& layout_;
     std::string refused_;
+    std::string file_;  // the file the job writes, under a temporary name until it ends
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;
     Geometry geometry_;

@@ -56,6 +56,8 @@ bool DecodedFile::Next(std::string& piece, std::size_t bytes) {
         ended_ = file_.Left() == 0;
         decoder_->Decode(std::string_view(buffer_.data(), read), ended_, piece);
         if (badByteLine_ == 0) badByteLine_ = decoder_->BadByteLine();
+        // The text given again counts its lines again.
+        badByteLines_ = std::max(badByteLines_, decoder_->BadLines());
     }
     return !piece.empty();
 }

@@ -28,6 +28,7 @@ public:
     bool Next(std::string& piece) override { return Next(piece, kPieceBytes); }
     void Restart() override;
     std::size_t BadByteLine() const override { return badByteLine_; }
+    std::size_t BadByteLines() const override { return badByteLines_; }
 
 private:
     FilePieces& file_;
@@ -36,7 +37,7 @@ private:
     std::optional<qlk::text::TextDecoder> decoder_;
     std::vector<char> buffer_;
     bool ended_ = false;
-    std::size_t badByteLine_ = 0;
+    std::size_t badByteLine_ = 0, badByteLines_ = 0;
 };
 
 }  // namespace qlk::sheet

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/sheet/SheetReader.h"
+#include "platform/sheet/TextSource.h"
 
 namespace qlk::sheet {
 
@@ -86,7 +87,10 @@ public:
     }
 
     void MarkCutShort() { sheet_.cutShort_ = true; }
-    void MarkBadByteLine(std::size_t line) { sheet_.badByteLine_ = line; }
+    void MarkBadBytes(const TextSource& text) {
+        sheet_.badByteLine_ = text.BadByteLine();
+        sheet_.badByteLines_ = text.BadByteLines();
+    }
     void MarkCellsOverLines(const Sheet::CellOverLines& first, std::size_t count) {
         sheet_.firstCellOverLines_ = first;
         sheet_.cellsOverLines_ = count;

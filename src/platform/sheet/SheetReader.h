@@ -37,6 +37,8 @@ public:
     // from 1; 0 when none was. A NUL is no character: it was left out of its cell; a byte that is
     // no character of the file's encoding became U+FFFD.
     std::size_t BadByteLine() const { return badByteLine_; }
+    // How many lines hold such a byte.
+    std::size_t BadByteLines() const { return badByteLines_; }
 
     // 1-based.
     struct Position {
@@ -82,7 +84,7 @@ private:
     int widestMerge_ = 0;  // columns a range reaches right of its first one, at most
     int rowCount_ = 0;
     bool cutShort_ = false;
-    std::size_t badByteLine_ = 0;
+    std::size_t badByteLine_ = 0, badByteLines_ = 0;
 };
 
 // The format's own bounds of a worksheet.
@@ -126,6 +128,14 @@ public:
         Cancelled,   // the caller stopped the reading
         // The program's own .xls reader is missing or cannot run: no fault of the file.
         ReaderBroken,
+        // A spreadsheet of a form the program does not read, named by format().
+        OtherFormat,
+    };
+    enum class Format {
+        None,
+        Sylk,  // the symbolic link text form ("ID;P...")
+        Dif,   // the data interchange text form ("TABLE", "0,1", ...)
+        Xlsb,  // Excel's binary workbook
     };
     // Which bound a file of kind TooLarge went past; `bound` is that limit's value.
     enum class Limit {
@@ -144,7 +154,10 @@ public:
     };
     SheetError(Kind kind, const std::string& reason, Limit limit = Limit::None, std::uint64_t bound = 0)
         : std::runtime_error(reason), kind_(kind), limit_(limit), bound_(bound) {}
+    SheetError(Format format, const std::string& reason)
+        : std::runtime_error(reason), kind_(Kind::OtherFormat), limit_(Limit::None), bound_(0), format_(format) {}
     Kind kind() const { return kind_; }
+    Format format() const { return format_; }
     Limit limit() const { return limit_; }
     std::uint64_t bound() const { return bound_; }
 
@@ -152,6 +165,7 @@ private:
     Kind kind_;
     Limit limit_;
     std::uint64_t bound_;
+    Format format_ = Format::None;
 };
 
 // The file's active sheet (the first when none is marked), whatever its name says it is; an

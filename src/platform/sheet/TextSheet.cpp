@@ -1,3 +1,9 @@
+#include <algorithm>
+#include <iterator>
+#include <optional>
+#include <string_view>
+#include <vector>
+
 #include "platform/sheet/DecodedFile.h"
 #include "platform/sheet/DelimitedText.h"
 #include "platform/sheet/SheetBuilder.h"
@@ -25,11 +31,56 @@ bool LooksLikeBinary(std::string_view head, bool wholeText) {
     return false;
 }
 
-char DelimiterOfFirstLine(TextSource& text) {
-    std::string first;
-    text.Next(first);
-    text.Restart();
-    return TextDelimiter(first);
+// The first lines of a text, up to `count`, without their line ends; the last, which the head
+// may cut, only where the text ends there.
+std::vector<std::string_view> FirstLines(std::string_view head, std::size_t count, bool whole) {
+    std::vector<std::string_view> lines;
+    while (lines.size() < count && !head.empty()) {
+        const std::size_t end = head.find('\n');
+        if (end == std::string_view::npos && !whole) break;
+        std::string_view line = head.substr(0, end);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        lines.push_back(line);
+        head.remove_prefix(end == std::string_view::npos ? head.size() : end + 1);
+    }
+    return lines;
+}
+
+bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+
+// A SYLK record: its type in one or two capitals, then its fields after ';' ("C;X1;Y1;K2", "E").
+bool IsSylkRecord(std::string_view line) {
+    const std::size_t type = line.size() > 1 && IsUpper(line[0]) && IsUpper(line[1]) ? 2 : 1;
+    return !line.empty() && IsUpper(line[0]) && (line.size() == type || line[type] == ';');
+}
+
+// A DIF header's topic line: the form's own words.
+bool IsDifTopic(std::string_view line) {
+    static constexpr std::string_view kTopics[] = {"VECTORS",    "TUPLES",     "DATA",        "LABEL",
+                                                   "COMMENT",    "SIZE",       "PERIODICITY", "MAJORSTART",
+                                                   "MINORSTART", "TRUELENGTH", "UNITS",       "DISPLAYUNITS"};
+    return std::find(std::begin(kTopics), std::end(kTopics), line) != std::end(kTopics);
+}
+
+// "0,1": a number pair, as DIF gives each item's values.
+bool IsDifNumbers(std::string_view line) {
+    const std::size_t comma = line.find(',');
+    if (comma == 0 || comma == std::string_view::npos || comma + 1 == line.size()) return false;
+    return std::all_of(line.begin(), line.end(), [](char c) { return (c >= '0' && c <= '9') || c == ',' || c == '-'; });
+}
+
+// SYLK and DIF are spreadsheets saved as text, under any name (Excel offers them beside CSV): read
+// as delimited text they give their records as cells. Each is told by its opening line and by
+// the records that follow it in its own shape, never by the opening alone.
+std::optional<SheetError::Format> SpreadsheetTextForm(std::string_view head, bool whole) {
+    const std::vector<std::string_view> lines = FirstLines(head, 16, whole);
+    if (lines.size() >= 3 && lines[0].starts_with("ID;P") && std::all_of(lines.begin() + 1, lines.end(), IsSylkRecord))
+        return SheetError::Format::Sylk;
+    // Each header item of DIF is three lines: its topic, its numbers and a quoted text.
+    if (lines.size() >= 6 && lines[0] == "TABLE" && IsDifNumbers(lines[1]) && lines[2].starts_with('"') &&
+        IsDifTopic(lines[3]) && IsDifNumbers(lines[4]) && lines[5].starts_with('"'))
+        return SheetError::Format::Dif;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -40,7 +91,13 @@ char TextDelimiter(std::string_view head) {
 }
 
 Sheet DelimitedSheet(TextSource& text, const SheetLimits& limits, char delimiter) {
-    if (delimiter == '\0') delimiter = DelimiterOfFirstLine(text);
+    std::string first, second;
+    text.Next(first);
+    const bool whole = !text.Next(second);
+    text.Restart();
+    if (const std::optional<SheetError::Format> form = SpreadsheetTextForm(first, whole))
+        throw SheetError(*form, "a spreadsheet saved as text in a form of its own");
+    if (delimiter == '\0') delimiter = TextDelimiter(first);
     DelimitedReader reader(text, {.delimiter = delimiter, .maxFieldBytes = limits.textBytes});
     SheetBuilder cells(limits, false);
     DelimitedRecord record;
@@ -55,7 +112,7 @@ Sheet DelimitedSheet(TextSource& text, const SheetLimits& limits, char delimiter
         for (std::size_t column = 0; column < record.size(); ++column)
             cells.Set(row, column, std::move(record[column]));
     }
-    cells.MarkBadByteLine(text.BadByteLine());
+    cells.MarkBadBytes(text);
     if (const auto& first = reader.FirstCellOverLines())
         cells.MarkCellsOverLines({{static_cast<int>(first->record) + 1, static_cast<int>(first->field) + 1},
                                   first->firstLine,

@@ -16,6 +16,8 @@ public:
     // The line a byte was first left out (a NUL) or replaced (no character of the file's
     // encoding: U+FFFD) on; 0 while none was.
     virtual std::size_t BadByteLine() const { return 0; }
+    // How many lines hold such a byte.
+    virtual std::size_t BadByteLines() const { return 0; }
 };
 
 // A text held whole, given in pieces of `pieceBytes` at most.

@@ -355,7 +355,7 @@ Sheet ReadHtmlTables(FilePieces& file, const SheetLimits& limits) {
     RefuseIfNamesFull(*parser);
     page.EndCell();
     if (!page.anyCell) throw SheetError(Kind::Unknown, "a web page without a table");
-    cells.MarkBadByteLine(text.BadByteLine());
+    cells.MarkBadBytes(text);
     return cells.Take();
 }
 

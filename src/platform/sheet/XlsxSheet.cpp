@@ -353,10 +353,16 @@ std::vector<Relationship> RelationshipsOf(const Package& package, const std::str
 
 // The workbook part the package's relationships name; a package without them has it where
 // spreadsheet programs put it.
+// A binary workbook (.xlsb) keeps the same package with parts of records in place of XML.
 std::string WorkbookPart(const Package& package, SheetBuilder& cells) {
-    for (const Relationship& relationship : RelationshipsOf(package, "", cells))
-        if (relationship.kind == "officeDocument" && package.Has(relationship.target)) return relationship.target;
+    for (const Relationship& relationship : RelationshipsOf(package, "", cells)) {
+        if (relationship.kind != "officeDocument" || !package.Has(relationship.target)) continue;
+        if (relationship.target.ends_with(".bin"))
+            throw SheetError(SheetError::Format::Xlsb, "a binary workbook: " + relationship.target);
+        return relationship.target;
+    }
     if (package.Has("xl/workbook.xml")) return "xl/workbook.xml";
+    if (package.Has("xl/workbook.bin")) throw SheetError(SheetError::Format::Xlsb, "a binary workbook");
     throw SheetError(Kind::Unknown, "a zip file without a workbook");
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "platform/sheet/SheetReader.h"
@@ -42,6 +43,133 @@ std::uint64_t PlaceOf(const std::string& index, std::string_view what, std::uint
     const std::uint64_t number = WholeNumber(index, what, next + 1);
     if (number == 0) throw SheetError(Kind::Damaged, std::string(what) + " is 0");
     return number - 1;
+}
+
+// XML has no control characters but tab and the line ends, yet Excel writes them in cells (a bell
+// or a form feed pasted into a remark), raw or as references, and spreadsheet programs read them.
+// Each is given to the parser as a reference to one of the Unicode noncharacters U+FDD1..U+FDEF,
+// which no file means as text, and turned back in the cell's value. A text of two bytes a
+// character (UTF-16) is left as it is: its bytes are no characters of their own.
+constexpr char32_t kStandIn = 0xFDD0;
+
+bool IsXmlControl(std::uint32_t c) { return c >= 0x01 && c <= 0x1F && c != '\t' && c != '\n' && c != '\r'; }
+
+std::string StandInReference(std::uint32_t control) {
+    char hex[16];
+    const auto [end, error] = std::to_chars(hex, hex + sizeof hex, kStandIn + control, 16);
+    return "&#x" + std::string(hex, end) + ";";
+}
+
+class ControlCharacterShield {
+public:
+    explicit ControlCharacterShield(XmlPart::Source source) : source_(std::move(source)) {}
+
+    std::size_t operator()(char* buffer, std::size_t size) {
+        while (ready_.size() - at_ < size && !ended_) Fill(size);
+        const std::size_t given = std::min(size, ready_.size() - at_);
+        std::copy_n(ready_.data() + at_, given, buffer);
+        at_ += given;
+        return given;
+    }
+
+private:
+    // A reference's longest form that could still stand for a control character ("&#x0001F;").
+    static constexpr std::size_t kLongestReference = 12;
+
+    void Fill(std::size_t size) {
+        ready_.erase(0, at_);
+        at_ = 0;
+        std::string raw;
+        raw.swap(held_);
+        const std::size_t before = raw.size();
+        raw.resize(before + std::max<std::size_t>(size, kLongestReference));
+        const std::size_t read = source_(raw.data() + before, raw.size() - before);
+        raw.resize(before + read);
+        ended_ = read == 0;
+        if (!checked_) {
+            checked_ = raw.size() >= 2 || ended_;
+            wide_ = raw.starts_with("\xFF\xFE") || raw.starts_with("\xFE\xFF") ||
+                    raw.find('\0') < std::min<std::size_t>(raw.size(), 4);
+            if (!checked_) {
+                held_ = std::move(raw);
+                return;
+            }
+        }
+        if (wide_) {
+            ready_ += raw;
+            return;
+        }
+        Shield(raw);
+    }
+
+    void Shield(std::string_view raw) {
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(raw[i]);
+            if (IsXmlControl(byte)) {
+                ready_ += StandInReference(byte);
+                continue;
+            }
+            if (byte != '&') {
+                ready_ += raw[i];
+                continue;
+            }
+            const std::size_t end = raw.substr(i, kLongestReference).find(';');
+            if (end == std::string_view::npos && raw.size() - i < kLongestReference && !ended_) {
+                // The rest of a reference the piece cut comes with the next piece.
+                held_ = std::string(raw.substr(i));
+                return;
+            }
+            const std::optional<std::uint32_t> control =
+                end == std::string_view::npos ? std::nullopt : ControlReference(raw.substr(i, end + 1));
+            if (control) {
+                ready_ += StandInReference(*control);
+                i += end;
+            } else {
+                ready_ += raw[i];
+            }
+        }
+    }
+
+    // The control character a reference such as "&#7;" or "&#x0C;" stands for.
+    static std::optional<std::uint32_t> ControlReference(std::string_view reference) {
+        if (reference.size() < 4 || reference.size() > kLongestReference || !reference.starts_with("&#") ||
+            !reference.ends_with(';'))
+            return std::nullopt;
+        std::string_view digits = reference.substr(2, reference.size() - 3);
+        int base = 10;
+        if (digits.starts_with('x')) {
+            digits.remove_prefix(1);
+            base = 16;
+        }
+        std::uint32_t value = 0;
+        const auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+        if (digits.empty() || error != std::errc() || stop != digits.data() + digits.size() || !IsXmlControl(value))
+            return std::nullopt;
+        return value;
+    }
+
+    XmlPart::Source source_;
+    std::string held_;   // bytes read but not yet shielded
+    std::string ready_;  // shielded bytes not yet given
+    std::size_t at_ = 0;
+    bool checked_ = false, wide_ = false, ended_ = false;
+};
+
+// A cell's text with the control characters the shield stood in for.
+std::string WithControlCharacters(std::string text) {
+    // U+FDD1..U+FDEF in UTF-8: EF B7 91..AF.
+    std::size_t to = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto third = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 2]) : 0;
+        if (text.compare(i, 2, "\xEF\xB7") == 0 && third >= 0x91 && third <= 0xAF) {
+            text[to++] = static_cast<char>(third - 0x90);
+            i += 2;
+        } else {
+            text[to++] = text[i];
+        }
+    }
+    text.resize(to);
+    return text;
 }
 
 // From a start tag to its end tag.
@@ -105,7 +233,7 @@ void ReadTable(XmlPart& xml, const XmlSpreadsheetCell& cell) {
             std::string text;
             while (NextChild(xml, "Data")) {
                 const std::string type = AttributeOf(xml, "Type");
-                text = DataText(type, xml.ElementText());
+                text = DataText(type, WithControlCharacters(xml.ElementText()));
             }
             cell(row, column, std::move(text));
         }
@@ -153,7 +281,7 @@ bool ReadWorkbook(XmlPart& xml, std::optional<std::uint64_t> wanted, const XmlSp
 }  // namespace
 
 bool IsXmlSpreadsheet(const std::string& name, const SheetLimits& limits, XmlPart::Source source) {
-    XmlPart xml(name, kVocabulary2003, limits, std::move(source));
+    XmlPart xml(name, kVocabulary2003, limits, ControlCharacterShield(std::move(source)));
     std::optional<XmlPart::Element> root;
     try {
         root = xml.Root();
@@ -168,10 +296,10 @@ bool IsXmlSpreadsheet(const std::string& name, const SheetLimits& limits, XmlPar
 
 void ReadXmlSpreadsheet(const std::string& name, const SheetLimits& limits,
                         const std::function<XmlPart::Source()>& open, const XmlSpreadsheetCell& cell) {
-    XmlPart xml(name, kVocabulary2003, limits, open());
+    XmlPart xml(name, kVocabulary2003, limits, ControlCharacterShield(open()));
     if (ReadWorkbook(xml, std::nullopt, cell)) return;
     // The worksheet marked active is missing: the first one, read again from the start.
-    XmlPart again(name, kVocabulary2003, limits, open());
+    XmlPart again(name, kVocabulary2003, limits, ControlCharacterShield(open()));
     ReadWorkbook(again, 0, cell);
 }
 

@@ -118,12 +118,12 @@ std::string FromUtf8(std::string_view utf8) { return ToGbkConverter().Run(utf8, 
 
 std::string ToUtf8(std::string_view gbk) { return ToUtf8Converter().Run(gbk, GbkSequenceLength, UnknownOrEuro); }
 
-std::size_t AppendUtf8(std::string_view gbk, std::string& out, bool last, std::size_t* firstReplaced) {
+std::size_t AppendUtf8(std::string_view gbk, std::string& out, bool last, const ReplacedAt& replaced) {
     Converter& converter = ToUtf8Converter();
     converter.Reset();
     return converter.Convert(gbk, out, last, GbkSequenceLength, [&](std::string_view bad) -> std::string_view {
         if (bad == "\x80") return "€";
-        if (firstReplaced && *firstReplaced == std::string::npos) *firstReplaced = out.size();
+        if (replaced) replaced(out.size());
         return "\uFFFD";
     });
 }
@@ -144,14 +144,14 @@ std::size_t ValidUtf8Prefix(std::string_view text) {
 
 bool IsValidUtf8(std::string_view text) { return ValidUtf8Prefix(text) == text.size(); }
 
-std::size_t AppendRepairedUtf8(std::string_view text, std::string& out, bool last, std::size_t* firstReplaced) {
+std::size_t AppendRepairedUtf8(std::string_view text, std::string& out, bool last, const ReplacedAt& replaced) {
     std::size_t i = 0;
     while (true) {
         const std::size_t valid = ValidUtf8Prefix(text.substr(i));
         out.append(text.substr(i, valid));
         i += valid;
         if (i == text.size() || (!last && IsCutUtf8(text.substr(i)))) return i;
-        if (firstReplaced && *firstReplaced == std::string::npos) *firstReplaced = out.size();
+        if (replaced) replaced(out.size());
         out += "\uFFFD";
         ++i;
     }

@@ -2,6 +2,7 @@
 // GBK at the program's edges, and the byte rules of texts counted in GBK bytes.
 // A "GBK text" below is a std::string holding GBK bytes; everything else is UTF-8.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,10 @@ std::string ToUtf8(std::string_view gbk);
 
 // Appends the UTF-8 of `gbk`, read as ToUtf8 reads it but with U+FFFD for a bad byte, to `out`
 // and returns the bytes taken: all of them, unless `last` is false and a character is cut at the
-// end, which the next piece completes. `firstReplaced`, when given and still npos, gets the place
-// in `out` of the first U+FFFD put in.
-std::size_t AppendUtf8(std::string_view gbk, std::string& out, bool last, std::size_t* firstReplaced = nullptr);
+// end, which the next piece completes. `replaced`, when given, is told the place in `out` of each
+// U+FFFD as it is put in.
+using ReplacedAt = std::function<void(std::size_t at)>;
+std::size_t AppendUtf8(std::string_view gbk, std::string& out, bool last, const ReplacedAt& replaced = {});
 
 bool IsValidUtf8(std::string_view text);
 // The length of the longest start of `text` that is valid UTF-8.
@@ -30,9 +32,8 @@ bool IsCutUtf8(std::string_view text);
 // The text with each byte that starts no UTF-8 character replaced by U+FFFD.
 std::string RepairedUtf8(std::string_view text);
 // The same, appended to `out` piece by piece: returns the bytes taken, as AppendUtf8.
-// `firstReplaced`, when given and still npos, gets the place in `out` of the first U+FFFD put in.
-std::size_t AppendRepairedUtf8(std::string_view text, std::string& out, bool last,
-                               std::size_t* firstReplaced = nullptr);
+// `replaced`, when given, is told the place in `out` of each U+FFFD as it is put in.
+std::size_t AppendRepairedUtf8(std::string_view text, std::string& out, bool last, const ReplacedAt& replaced = {});
 
 // A byte from 0x81 starts a two-byte character when a trail byte follows it.
 constexpr bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }

@@ -12,14 +12,20 @@ namespace {
 
 using Form = TextEncoding::Form;
 
-// Invalid sequences valid characters outweigh: at most one for each hundred (or part of a
-// hundred), once ten characters, or a byte-order mark, show the text is UTF-8. A GBK text of ten
-// characters that are all valid UTF-8 but one is far rarer than a UTF-8 file with one stray byte.
-constexpr std::uint64_t kValidPerInvalid = 100;
+// UTF-8 while its valid characters outnumber its invalid sequences by a wide margin. Order text in
+// GBK shows at most about 1.2 valid characters per invalid sequence; UTF-8 order text with a tenth
+// of its lines pasted in GBK shows 8 at least, and only where about half its lines are GBK does it
+// fall to 3. After a byte-order mark the text is UTF-8 unless it is mostly not: about two lines in
+// three in GBK. Without a mark, ten characters must show UTF-8 before any invalid sequence counts:
+// a short GBK text may be valid UTF-8 all but once.
+constexpr std::uint64_t kValidPerInvalid = 3;
+constexpr std::uint64_t kValidPerInvalidAfterMark = 2;
 constexpr std::uint64_t kValidBeforeAnyInvalid = 10;
 
-std::uint64_t InvalidAllowed(std::uint64_t valid, bool marked) {
-    return valid < kValidBeforeAnyInvalid && !marked ? 0 : (valid + kValidPerInvalid - 1) / kValidPerInvalid;
+bool ValidOutnumbers(std::uint64_t valid, std::uint64_t invalid, bool marked) {
+    if (invalid == 0) return true;
+    if (!marked && valid < kValidBeforeAnyInvalid) return false;
+    return valid >= invalid * (marked ? kValidPerInvalidAfterMark : kValidPerInvalid);
 }
 
 // The shape of UTF-16 without a mark: the characters of markup, each with a NUL byte, before or
@@ -117,12 +123,12 @@ void Utf8Evidence::Add(std::string_view piece) {
 
 bool Utf8Evidence::Utf8(bool marked) const {
     if (valid_ == 0 && !marked) return false;
-    return invalid_ <= InvalidAllowed(valid_, marked);
+    return ValidOutnumbers(valid_, invalid_, marked);
 }
 
 bool Utf8Evidence::Open(std::uint64_t bytesLeft) const {
     // Every valid character past ASCII takes two bytes at least.
-    return invalid_ <= InvalidAllowed(valid_ + (bytesLeft + cut_.size()) / 2, true);
+    return ValidOutnumbers(valid_ + (bytesLeft + cut_.size()) / 2, invalid_, true);
 }
 
 namespace {
@@ -184,38 +190,51 @@ void TextDecoder::Decode(std::string_view bytes, bool last, std::string& out) {
         bytes = joined;
     }
     const std::size_t start = out.size();
-    std::size_t firstReplaced = std::string::npos;
+    scanned_ = start;
+    const gbk::ReplacedAt replaced = [&](std::size_t at) {
+        CountLines(out, at);
+        MarkBadLine();
+    };
     std::size_t taken = 0;
     switch (encoding_.form) {
-    case Form::Utf8: taken = gbk::AppendRepairedUtf8(bytes, out, last, &firstReplaced); break;
-    case Form::Gbk: taken = gbk::AppendUtf8(bytes, out, last, &firstReplaced); break;
+    case Form::Utf8: taken = gbk::AppendRepairedUtf8(bytes, out, last, replaced); break;
+    case Form::Gbk: taken = gbk::AppendUtf8(bytes, out, last, replaced); break;
     case Form::Converted:
         taken = converter_->Convert(bytes, out, last, badCharacterBytes_, [&](std::string_view) {
-            if (firstReplaced == std::string::npos) firstReplaced = out.size();
+            replaced(out.size());
             return std::string_view("\uFFFD");
         });
         break;
     }
     carried_ = std::string(bytes.substr(taken));
-    NoteBadBytes(out, start, firstReplaced);
-}
-
-void TextDecoder::NoteBadBytes(std::string& out, std::size_t from, std::size_t firstReplaced) {
-    const std::size_t nul = out.find('\0', from);
-    if (badByteLine_ == 0) {
-        const std::size_t to = std::min({nul, firstReplaced, out.size()});
-        for (std::size_t i = from; i < to; ++i) {
-            const char c = out[i];
-            if (c == '\r' || (c == '\n' && !afterCr_)) ++line_;
-            afterCr_ = c == '\r';
-        }
-        if (to < out.size()) badByteLine_ = line_;
-    }
-    if (nul != std::string::npos)
+    CountLines(out, out.size());
+    if (const std::size_t nul = out.find('\0', start); nul != std::string::npos)
         out.erase(std::remove(out.begin() + static_cast<std::ptrdiff_t>(nul), out.end(), '\0'), out.end());
 }
 
-std::string TextFileToUtf8(std::string_view bytes, std::size_t* badByteLine) {
+void TextDecoder::CountLines(const std::string& out, std::size_t to) {
+    for (; scanned_ < to; ++scanned_) {
+        const char c = out[scanned_];
+        if (c == '\0') {
+            MarkBadLine();
+            continue;
+        }
+        if (c == '\r' || (c == '\n' && !afterCr_)) {
+            ++line_;
+            lineBad_ = false;
+        }
+        afterCr_ = c == '\r';
+    }
+}
+
+void TextDecoder::MarkBadLine() {
+    if (lineBad_) return;
+    lineBad_ = true;
+    ++badLines_;
+    if (badByteLine_ == 0) badByteLine_ = line_;
+}
+
+std::string TextFileToUtf8(std::string_view bytes, std::size_t* badByteLine, std::size_t* badLines) {
     TextDecoder decoder(ChooseEncoding(bytes, {}, [bytes](std::size_t markBytes) {
         Utf8Evidence evidence;
         evidence.Add(bytes.substr(markBytes));
@@ -225,6 +244,7 @@ std::string TextFileToUtf8(std::string_view bytes, std::size_t* badByteLine) {
     text.reserve(bytes.size() + bytes.size() / 2);
     decoder.Decode(bytes, true, text);
     if (badByteLine) *badByteLine = decoder.BadByteLine();
+    if (badLines) *badLines = decoder.BadLines();
     return text;
 }
 

@@ -35,10 +35,10 @@ public:
     void Add(std::string_view piece);
     std::uint64_t Valid() const { return valid_; }
     std::uint64_t Invalid() const { return invalid_; }
-    // Once the last piece is added: UTF-8 when its valid characters are the great majority, at
-    // most one invalid sequence for each hundred valid characters (or part of a hundred) once ten
-    // of them, or a byte-order mark before the text, show it. Without a mark a text of ASCII alone
-    // is none; after one it is.
+    // Once the last piece is added: UTF-8 when its valid characters outnumber its invalid
+    // sequences by a wide margin (three to one; two to one after a byte-order mark, which holds
+    // unless the text is mostly not UTF-8), once ten of them, or the mark, show it. Without a mark
+    // a text of ASCII alone is none; after one it is.
     bool Utf8(bool marked) const;
     // Whether `bytesLeft` more bytes could still make the text UTF-8: once they cannot, the rest
     // need not be read.
@@ -74,7 +74,7 @@ std::optional<TextEncoding> DeclaredEncoding(std::string_view label);
 
 // Decodes a text file into UTF-8, given its bytes from the start in pieces of any size. A NUL is
 // no character: it is left out. A byte that is no character of the encoding becomes U+FFFD. The
-// line where the first of either stood is kept.
+// line where the first of either stood is kept, and how many lines hold one.
 class TextDecoder {
 public:
     explicit TextDecoder(TextEncoding encoding);
@@ -88,24 +88,29 @@ public:
     // The line a byte was first left out (a NUL) or replaced on, counted from 1 as an editor counts
     // lines (after LF, CR LF or CR alone); 0 while none was.
     std::size_t BadByteLine() const { return badByteLine_; }
+    // How many lines hold a byte left out or replaced.
+    std::size_t BadLines() const { return badLines_; }
 
 private:
-    // Counts the lines of `out` from `from` up to the first NUL or `firstReplaced`, and leaves
-    // the NULs out.
-    void NoteBadBytes(std::string& out, std::size_t from, std::size_t firstReplaced);
+    // Counts the lines of `out` from where it was counted up to `to`, marking those with a NUL.
+    void CountLines(const std::string& out, std::size_t to);
+    void MarkBadLine();
 
     TextEncoding encoding_;
     std::unique_ptr<Converter> converter_;
     std::size_t (*badCharacterBytes_)(std::string_view) = nullptr;
     std::size_t markLeft_;
     std::string carried_;
+    std::size_t scanned_ = 0;  // of the `out` being appended to
     std::size_t line_ = 1;
     bool afterCr_ = false;
+    bool lineBad_ = false;
     std::size_t badByteLine_ = 0;
+    std::size_t badLines_ = 0;
 };
 
 // A whole text file's bytes in UTF-8 by the rule above; `badByteLine`, when given, gets the line
-// of its first byte left out or replaced.
-std::string TextFileToUtf8(std::string_view bytes, std::size_t* badByteLine = nullptr);
+// of its first byte left out or replaced, and `badLines` how many lines hold one.
+std::string TextFileToUtf8(std::string_view bytes, std::size_t* badByteLine = nullptr, std::size_t* badLines = nullptr);
 
 }  // namespace qlk::text

@@ -32,7 +32,8 @@ int working = 0;
 // Takes every user input event that is not meant for one of the allowed widgets.
 class InputGate : public QObject {
 public:
-    explicit InputGate(const std::vector<TControl*>& allowed) {
+    InputGate(const std::vector<TControl*>& allowed, std::function<void()> closeRefused)
+        : closeRefused_(std::move(closeRefused)) {
         for (TControl* control : allowed)
             if (control && control->Widget()) allowed_.push_back(control->Widget());
     }
@@ -56,6 +57,7 @@ protected:
         }
         if (Allowed(receiver)) return false;
         event->ignore();
+        if (event->type() == QEvent::Close && closeRefused_) closeRefused_();
         return true;
     }
 
@@ -74,6 +76,7 @@ private:
         return false;
     }
     std::vector<QWidget*> allowed_;
+    std::function<void()> closeRefused_;
 };
 
 // One thread that takes the UI thread's waiting work, one piece at a time, for the program's
@@ -142,7 +145,8 @@ Worker& SharedWorker() {
 bool WorkingWhilePainting() { return working > 0; }
 
 void RunWhilePainting(const std::function<void()>& work, const std::vector<TControl*>& allowed,
-                      const std::function<void(int seconds)>& waiting, std::chrono::milliseconds every) {
+                      const std::function<void(int seconds)>& waiting, std::chrono::milliseconds every,
+                      const std::function<void()>& closeRefused) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) {
         work();
@@ -154,7 +158,7 @@ void RunWhilePainting(const std::function<void()>& work, const std::vector<TCont
     bool done = false;
     bool looping = false;  // the UI thread waits in the event loop
     QEventLoop loop;
-    InputGate gate(allowed);
+    InputGate gate(allowed, closeRefused);
     app->installEventFilter(&gate);
     ++working;
     auto guarded = [&] {

@@ -18,10 +18,11 @@ namespace qlk::vcl {
 // "取消" that stays possible), and no TTimer ticks: nothing else of the program runs in between.
 // Off the UI thread, or without an application, `work` simply runs.
 // `waiting`, when given, is told on the UI thread at each `every` how many of them the work has
-// taken.
+// taken. `closeRefused`, when given, is told each time a window's close (its ×) was kept from it.
 void RunWhilePainting(const std::function<void()>& work, const std::vector<TControl*>& allowed = {},
                       const std::function<void(int seconds)>& waiting = {},
-                      std::chrono::milliseconds every = std::chrono::seconds(1));
+                      std::chrono::milliseconds every = std::chrono::seconds(1),
+                      const std::function<void()>& closeRefused = {});
 
 // The wait of a connection's or a dataset's work aside (TADOConnection::SetWorkAside,
 // TCustomADODataSet::SetReadAside): the windows keep painting and take no input, the workers'

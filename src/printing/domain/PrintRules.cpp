@@ -135,17 +135,36 @@ bool RecipientMasked(const RecipientTexts& r) {
         .has_value();
 }
 
+namespace {
+
+// What the own engine cannot print and the component templates can: the platform prints the
+// recipient it keeps on its own waybill.
+constexpr const char* kComponentPrintsIt = "打印组件的电子面单模板会印出平台保管的完整收件人，也可以改用它打印";
+
+}  // namespace
+
 std::string MaskedRecipientRefusal(const RecipientTexts& r) {
-    const std::optional<qlk::contents::MaskedField> field =
-        qlk::contents::FirstMaskedField({.name = r.name, .mobile = r.mobile, .landline = r.phone, .detail = r.detail});
-    return field ? "自有模板无法打印这个订单：" + qlk::contents::MaskedFieldRefusal(*field, "在修改订单中", "打印")
-                 : std::string();
+    // Every masked field at once, so the seller mends them in one go.
+    const qlk::contents::RecipientFields singles[] = {
+        {.name = r.name}, {.mobile = r.mobile}, {.landline = r.phone}, {.detail = r.detail}};
+    std::string shown, captions;
+    for (const auto& single : singles) {
+        const std::optional<qlk::contents::MaskedField> field = qlk::contents::FirstMaskedField(single);
+        if (!field) continue;
+        const char* separator = shown.empty() ? "" : "、";
+        shown += separator + field->caption + "“" + field->text + "”";
+        captions += separator + field->caption;
+    }
+    if (shown.empty()) return {};
+    return "自有模板无法打印这个订单：" + shown + "是平台隐藏的内容，快递单上会照样印出星号，请在修改订单中填写完整的" +
+           captions + "后再打印；" + kComponentPrintsIt + "这个订单！";
 }
 
 std::string MaskedOrdersRefusal(std::size_t masked, const std::vector<std::string>& named) {
     return "所选订单中有" + std::to_string(masked) + "个订单（" + NamedOrders(masked, named, kMaskedOrdersNamed) +
            "）的收件人是平台隐藏的内容，自有模板的快递单上会照样印出星号，本次没有打印。请在修改订单中填写完整的"
-           "收件人信息，或取消勾选这些订单后再打印！";
+           "收件人信息，或取消勾选这些订单后再打印；" +
+           kComponentPrintsIt + "这些订单！";
 }
 
 std::string BlankRecipientRefusal(const std::string& orderNo, const std::string& missing, bool fromPrintData) {

@@ -129,6 +129,33 @@ TEST(ShippedTemplates, TheFilePrinterWritesEachJobAsAPdfOfItsFolder) {
                   3);
     }
 
+    // A job under way is in no file of the folder's names; one cut off leaves nothing.
+    {
+        const auto pdfs = [&folder] {
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(folder.Path() / "pdf"))
+                if (entry.path().extension() == ".pdf") names.push_back(entry.path().filename().string());
+            return names;
+        };
+        const std::vector<std::string> before = pdfs();
+        const auto entries = [&folder] {
+            return std::distance(std::filesystem::directory_iterator(folder.Path() / "pdf"),
+                                 std::filesystem::directory_iterator());
+        };
+        const auto all = entries();
+        {
+            PrintJob job(layout, settings);
+            job.Add(order);
+            EXPECT_EQ(pdfs(), before) << "the job's file takes its name only at the end";
+        }
+        EXPECT_EQ(entries(), all) << "a job cut off leaves nothing";
+        PrintJob job(layout, settings);
+        job.Add(order);
+        job.Finish();
+        EXPECT_EQ(pdfs().size(), before.size() + 1);
+        EXPECT_EQ(entries(), all + 1);
+    }
+
     // A folder that cannot be made is said, and the job does not count as printed.
     settings.fileFolder = (folder.Path() / "pdf" / files[0].filename() / "below").string();
     EXPECT_THROW(PrintDocuments(layout, {order}, settings), EPrintFailure);

@@ -706,6 +706,55 @@ TEST_F(SheetReader, XlsxFormulasWithoutTheirResultAreFound) {
     EXPECT_EQ(openpyxl.Cell(4, 6), "8");
 }
 
+// Spreadsheets saved in a text form of their own (SYLK, DIF), as LibreOffice writes them under the
+// names they come under, and Excel's binary workbook, are refused by name; texts that only open
+// like them are read.
+TEST_F(SheetReader, SpreadsheetFormsItDoesNotReadAreRefusedByName) {
+    using Format = SheetError::Format;
+    qlktest::ZipParts xlsb = {
+        {"[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>"},
+        {"_rels/.rels",
+         "<?xml version=\"1.0\"?><Relationships "
+         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+         "Target=\"xl/workbook.bin\"/></Relationships>"},
+        {"xl/workbook.bin", std::string("\x83\x01\x00\x84\x01\x00", 6)}};
+    qlktest::WriteZip(folder_.File("orders.xlsb"), xlsb);
+    xlsb.erase(xlsb.begin() + 1);
+    qlktest::WriteZip(folder_.File("no-relationships.xlsx"), xlsb);
+    const struct {
+        std::string path;
+        Format format;
+    } refused[] = {
+        {(kFixtures / "orders-sylk.csv").string(), Format::Sylk},
+        {(kFixtures / "orders-sylk.xls").string(), Format::Sylk},
+        {(kFixtures / "orders-dif.csv").string(), Format::Dif},
+        {(kFixtures / "orders-dif.xls").string(), Format::Dif},
+        {Write("excel-sylk.csv", "ID;PWXL;N;E\r\nP;PGeneral\r\nC;Y1;X1;K\"订单号\"\r\nE\r\n"), Format::Sylk},
+        {folder_.File("orders.xlsb").string(), Format::Xlsb},
+        {folder_.File("no-relationships.xlsx").string(), Format::Xlsb},
+    };
+    for (const auto& c : refused) {
+        try {
+            OpenSheet(c.path);
+            ADD_FAILURE() << c.path << " was read";
+        } catch (const SheetError& e) {
+            EXPECT_EQ(e.kind(), Kind::OtherFormat) << c.path << ": " << e.what();
+            EXPECT_EQ(e.format(), c.format) << c.path;
+        }
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string first;
+    } read[] = {
+        {"id-column.csv", "ID;P,订单号\r\n1,张三\r\n2,李四\r\n", "ID;P"},
+        {"table-title.csv", "TABLE\r\n0,1\r\n\"订单\"\r\n1,2\r\n", "TABLE"},
+        {"one-line.csv", "ID;PWXL", "ID;PWXL"},
+    };
+    for (const auto& c : read) EXPECT_EQ(OpenSheet(Write(c.name, c.bytes)).Cell(1, 1), c.first) << c.name;
+}
+
 TEST_F(SheetReader, DelimitedTextInItsEncoding) {
     struct Case {
         const char* name;

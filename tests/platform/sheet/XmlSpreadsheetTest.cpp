@@ -82,6 +82,15 @@ TEST_F(XmlSpreadsheet, FilesOfRealWritersReadAsLibreOfficeShowsThem) {
            "2024-03-06 09:05:00", "TRUE"},
           {"1234567890123456790", "李四", "13900000002", "北京市朝阳区建国路88号", "", "3", "37.5", "", "FALSE"},
           {"1234567890123456791", "王五", "13700000003", "上海市浦东新区世纪大道1号", "围巾", "1", "100"}}},
+        // Control characters in cells, as references and raw, kept as LibreOffice keeps them
+        // (fixtures/make_text_forms.py).
+        {"control-characters-2003.xls",
+         {{"订单号", "收货人", "详细地址", "备注"},
+          {"1234567890123456789", "张\a三", "浙江省杭州市西湖区文三路1号", "第一页\f第二页"},
+          {"1234567890123456790", "李四\a", "北京市朝阳区\f建国路88号",
+           "a\x1F"
+           "b\tc"},
+          {"1234567890123456791", "王五", "上海市浦东新区世纪大道1号", "&#7; 是文字"}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GridOf(OpenSheet((qlktest::kSheetFixtures / c.file).string())), c.rows) << c.file;
@@ -95,6 +104,11 @@ TEST_F(XmlSpreadsheet, CellsByTheRulesOfTheForm) {
     auto active = [](const std::string& number) {
         return "<ExcelWorkbook xmlns=\"urn:schemas-microsoft-com:office:excel\"><ActiveSheet>" + number +
                "</ActiveSheet></ExcelWorkbook>";
+    };
+    auto controls = [](const std::string& text) {
+        std::string all;
+        for (int i = 0; i < 4000; ++i) all += text;
+        return all;
     };
     auto value = [](const std::string& type, const std::string& value) {
         return "<Cell><Data ss:Type=\"" + type + "\">" + value + "</Data></Cell>";
@@ -117,6 +131,14 @@ TEST_F(XmlSpreadsheet, CellsByTheRulesOfTheForm) {
                         "</Row><Row ss:Span=\"2\"/><Row>" + Text("第五行") + "</Row>")),
          {{"题", "", "", "后"}, {}, {}, {}, {"第五行"}}},
         {"active.xls", Book(active("1") + first + second), {{"第二页"}}},
+        // Control characters wherever the parser's pieces cut them, and a noncharacter of the
+        // file's own stays as it is.
+        {"controls.xls",
+         Book(Worksheet("<Row>" + Text(controls("订&#7;单\x0C&#x0001F;")) + "</Row>")),
+         {{controls("订\a单\f\x1F")}}},
+        {"noncharacter.xls",
+         Book(Worksheet("<Row>" + Text("&#xFDD0;\xEF\xB7\x90") + "</Row>")),
+         {{"\xEF\xB7\x90\xEF\xB7\x90"}}},
         {"active-missing.xls", Book(active("2") + first + second), {{"第一页"}}},
         {"active-unreadable.xls", Book(active("第二") + first + second), {{"第一页"}}},
         {"active-other-namespace.xls",
@@ -206,6 +228,9 @@ TEST_F(XmlSpreadsheet, FilesRefusedByWhatTheyBreak) {
         {"cell-negative.xls", Book(Worksheet("<Row><Cell ss:Index=\"-1\"/></Row>")), Kind::Damaged},
         {"merge-unreadable.xls", Book(Worksheet("<Row><Cell ss:MergeAcross=\"2x\"/></Row>")), Kind::Damaged},
         {"cut.xls", Book(Worksheet("<Row>" + Text("x"))).substr(0, 300), Kind::Damaged},
+        // A NUL is no character of a cell, nor is a control character in a tag's name.
+        {"nul-reference.xls", Book(Worksheet("<Row>" + Text("a&#0;b") + "</Row>")), Kind::Damaged},
+        {"control-in-a-tag.xls", Book(Worksheet("<Row>" + Text("x") + "</Ro\x07w>")), Kind::Damaged},
         // A DTD, which is not read, hides the root behind it: no spreadsheet this reader can read.
         {"doctype.xls",
          "<?xml version=\"1.0\"?><!DOCTYPE Workbook [<!ENTITY e \"x\">]>" +

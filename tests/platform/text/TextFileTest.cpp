@@ -152,69 +152,135 @@ TEST(TextFile, LabelsAreTakenAsBrowsersTakeThem) {
     }
 }
 
-// Order files as many writers write them, in GBK and in UTF-8 with the faults real files have:
-// none is read in the other encoding, and the reading that stops once the rest could no longer
-// change the verdict gives the verdict of the whole.
+// Order files as many writers write them: their own columns (a name only, or a full address and
+// remarks), separators, quotes and line ends.
+class OrderFileWriter {
+public:
+    explicit OrderFileWriter(std::mt19937& random) : random_(random) {
+        static const char* const kFields[] = {"number", "name", "phone", "address", "goods", "count", "remark"};
+        // Every writer's rows hold a name.
+        for (const char* field : kFields)
+            if (std::string_view(field) == "name" || random_() % 3 != 0) fields_.push_back(field);
+        separator_ = random_() % 3 == 0 ? "\t" : ",";
+        quoted_ = random_() % 3 == 0;
+        lineEnd_ = random_() % 3 == 0 ? "\n" : "\r\n";
+    }
+    std::string Header() {
+        std::string line;
+        for (const std::string& field : fields_) line += Cell(line.empty(), HeaderOf(field));
+        return line + lineEnd_;
+    }
+    std::string Row() {
+        std::string line;
+        for (const std::string& field : fields_) line += Cell(line.empty(), ValueOf(field));
+        return line + lineEnd_;
+    }
+
+private:
+    std::string Pick(const std::vector<std::string>& words) { return words[random_() % words.size()]; }
+    std::string Cell(bool first, const std::string& text) const {
+        return (first ? "" : separator_) + (quoted_ ? "\"" + text + "\"" : text);
+    }
+    std::string HeaderOf(const std::string& field) {
+        if (field == "number") return Pick({"订单号", "系统单号", "平台单号"});
+        if (field == "name") return Pick({"收件人", "收货人", "买家姓名"});
+        if (field == "phone") return Pick({"电话", "手机", "联系电话"});
+        if (field == "address") return Pick({"地址", "收货地址", "详细地址"});
+        if (field == "goods") return Pick({"品名", "商品名称", "宝贝标题"});
+        if (field == "count") return Pick({"数量", "件数"});
+        return Pick({"买家留言", "卖家备注", "备注"});
+    }
+    std::string ValueOf(const std::string& field) {
+        if (field == "number") return std::to_string(100000 + random_() % 900000);
+        if (field == "name")
+            return Pick({"谢", "张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "欧阳"}) +
+                   Pick({"伟", "芳", "娜", "秀英", "敏", "静", "丽", "强", "磊", "军", "霞"});
+        if (field == "phone") return "1" + std::to_string(3000000000 + random_() % 999999999);
+        if (field == "address")
+            return Pick({"浙江省杭州市西湖区文三路100号", "广东省深圳市南山区科技园路1号", "北京市朝阳区建国路88号",
+                         "上海市浦东新区世纪大道1号", "四川省成都市武侯区人民南路四段",
+                         "湖北省武汉市洪山区珞喻路1037号华中科技大学", "福建省厦门市思明区鹭江道8号"});
+        if (field == "goods") return Pick({"保温杯", "连衣裙", "T恤 白 XL", "雨伞", "蓝牙耳机", "手机壳"});
+        if (field == "count") return std::to_string(1 + random_() % 5);
+        return Pick({"", "", "加急", "请放门卫处，谢谢", "送货前电话联系", "不要发圆通"});
+    }
+
+    std::mt19937& random_;
+    std::vector<std::string> fields_;
+    std::string separator_, lineEnd_;
+    bool quoted_ = false;
+};
+
+bool ReadAsUtf8(const std::string& bytes) {
+    const text::TextEncoding whole = EncodingOf(bytes);
+    // The same bytes in pieces, read no further than the verdict can change.
+    const bool marked = bytes.starts_with("\xEF\xBB\xBF");
+    text::Utf8Evidence evidence;
+    for (std::size_t at = marked ? 3 : 0; at < bytes.size() && evidence.Open(bytes.size() - at); at += 64)
+        evidence.Add(std::string_view(bytes).substr(at, 64));
+    EXPECT_EQ(evidence.Utf8(marked), whole.form == text::TextEncoding::Form::Utf8) << bytes;
+    return whole.form == text::TextEncoding::Form::Utf8;
+}
+
+// GBK and UTF-8 order files of many writers, with the faults real files have: none is read in the
+// other encoding, and the reading that stops once the rest could no longer change the verdict gives
+// the verdict of the whole.
 TEST(TextFile, OrderFilesOfManyWritersAreReadInTheirEncoding) {
-    const std::vector<std::string> headers = {
-        "订单号",   "收件人",   "收货人",   "电话",     "手机",     "联系电话", "地址",     "收货地址",
-        "省",       "市",       "区",       "平台",     "状态",     "实付",     "系统单号", "支付",
-        "支付方式", "付款时间", "品名",     "商品名称", "宝贝标题", "规格",     "数量",     "单价",
-        "实付金额", "运费",     "买家留言", "卖家备注", "店铺名称", "快递公司", "快递单号", "邮编"};
-    const std::vector<std::string> surnames = {"谢", "张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周",
-                                               "吴", "徐", "孙", "马", "朱", "胡", "郭", "何", "林", "罗"};
-    const std::vector<std::string> given = {"伟", "芳", "娜", "秀英", "敏", "静", "丽", "强", "磊",   "军",
-                                            "洋", "勇", "艳", "杰",   "娟", "涛", "明", "超", "秀兰", "霞"};
-    const std::vector<std::string> places = {"浙江省杭州市西湖区文三路100号", "广东省深圳市南山区科技园路1号",
-                                             "北京市朝阳区建国路88号", "上海市浦东新区世纪大道1号",
-                                             "四川省成都市武侯区人民南路四段"};
-    const std::vector<std::string> goods = {"保温杯", "连衣裙", "T恤 白 XL", "雨伞", "蓝牙耳机", "手机壳"};
     std::mt19937 random(97);
-    auto pick = [&](const std::vector<std::string>& words) { return words[random() % words.size()]; };
-    auto orderFile = [&](int rows) {
-        std::string text;
-        const int columns = 3 + static_cast<int>(random() % 6);
-        for (int c = 0; c < columns; ++c) text += (c ? "," : "") + pick(headers);
-        text += "\r\n";
-        for (int r = 0; r < rows; ++r)
-            text += std::to_string(100000 + random() % 900000) + "," + pick(surnames) + pick(given) + ",1" +
-                    std::to_string(3000000000 + random() % 999999999) + "," + pick(places) + "," + pick(goods) + "," +
-                    std::to_string(1 + random() % 5) + "\r\n";
-        return text;
-    };
-    auto readAsUtf8 = [](const std::string& bytes) {
-        const text::TextEncoding whole = EncodingOf(bytes);
-        // The same bytes in pieces, read no further than the verdict can change.
-        const bool marked = bytes.starts_with("\xEF\xBB\xBF");
-        text::Utf8Evidence evidence;
-        for (std::size_t at = marked ? 3 : 0; at < bytes.size() && evidence.Open(bytes.size() - at); at += 64)
-            evidence.Add(std::string_view(bytes).substr(at, 64));
-        EXPECT_EQ(evidence.Utf8(marked), whole.form == text::TextEncoding::Form::Utf8) << bytes;
-        return whole.form == text::TextEncoding::Form::Utf8;
-    };
     int gbkMisses = 0, utf8Misses = 0, files = 0;
     for (int i = 0; i < 400; ++i) {
-        const std::string text = orderFile(1 + static_cast<int>(random() % 30));
+        OrderFileWriter writer(random);
+        std::string text = writer.Header();
+        for (int rows = 1 + static_cast<int>(random() % 30); rows > 0; --rows) text += writer.Row();
         const std::string gbk = gbk::FromUtf8(text);
         // GBK, with and without the mark an editor may put before it.
-        gbkMisses += readAsUtf8(gbk) + readAsUtf8("\xEF\xBB\xBF" + gbk);
+        gbkMisses += ReadAsUtf8(gbk) + ReadAsUtf8("\xEF\xBB\xBF" + gbk);
         // UTF-8: whole, marked, with one stray Latin-1 byte, cut inside its last character.
         std::string stray = text;
         stray.insert(stray.size() - 2, "Caf\xE9");
         const std::string cut = text + "加急" + std::string("\xE4\xB8\xAD", 1 + random() % 2);
-        utf8Misses += !readAsUtf8(text) + !readAsUtf8("\xEF\xBB\xBF" + text) + !readAsUtf8(stray) + !readAsUtf8(cut);
+        utf8Misses += !ReadAsUtf8(text) + !ReadAsUtf8("\xEF\xBB\xBF" + text) + !ReadAsUtf8(stray) + !ReadAsUtf8(cut);
         files += 6;
-    }
-    // A long file with one GBK line in it (an order pasted from another file).
-    for (int i = 0; i < 20; ++i) {
-        const std::string text = orderFile(200);
-        const std::size_t line = text.find("\r\n", text.size() / 2) + 2;
-        const std::string mixed = text.substr(0, line) + gbk::FromUtf8(orderFile(1)) + text.substr(line);
-        utf8Misses += !readAsUtf8(mixed) + !readAsUtf8("\xEF\xBB\xBF" + mixed);
-        files += 2;
     }
     EXPECT_EQ(gbkMisses, 0) << "GBK files read as UTF-8, of " << files;
     EXPECT_EQ(utf8Misses, 0) << "UTF-8 files read as GBK, of " << files;
+}
+
+// Orders pasted from a file of the other encoding: a UTF-8 file with up to a tenth of its lines in
+// GBK stays UTF-8, with or without a mark, and its pasted lines alone are replaced and counted; a
+// GBK file with as many UTF-8 lines stays GBK.
+TEST(TextFile, LinesPastedInTheOtherEncodingLeaveTheFileInItsOwn) {
+    std::mt19937 random(106);
+    int gbkMisses = 0, utf8Misses = 0, countMisses = 0, files = 0;
+    for (const int percent : {1, 3, 5, 10}) {
+        for (int i = 0; i < 40; ++i) {
+            OrderFileWriter writer(random);
+            std::string utf8 = writer.Header(), gbk = gbk::FromUtf8(writer.Header());
+            std::size_t pasted = 0, firstPasted = 0;
+            const int rows = 20 + static_cast<int>(random() % 300);
+            for (int row = 0; row < rows; ++row) {
+                const std::string line = writer.Row();
+                const bool other = static_cast<int>(random() % 100) < percent;
+                // A GBK line all of whose bytes are also UTF-8 (a name such as 谢) cannot show.
+                const bool shows = other && !gbk::IsValidUtf8(gbk::FromUtf8(line));
+                if (shows && firstPasted == 0) firstPasted = static_cast<std::size_t>(row) + 2;
+                pasted += shows;
+                utf8 += other ? gbk::FromUtf8(line) : line;
+                gbk += other ? line : gbk::FromUtf8(line);
+            }
+            for (const std::string& mark : {""s, "\xEF\xBB\xBF"s}) {
+                utf8Misses += !ReadAsUtf8(mark + utf8);
+                gbkMisses += ReadAsUtf8(mark + gbk);
+                std::size_t firstLine = 0, lines = 0;
+                text::TextFileToUtf8(mark + utf8, &firstLine, &lines);
+                countMisses += firstLine != firstPasted || lines != pasted;
+                files += 2;
+            }
+        }
+    }
+    EXPECT_EQ(utf8Misses, 0) << "UTF-8 files with GBK lines read as GBK, of " << files;
+    EXPECT_EQ(gbkMisses, 0) << "GBK files with UTF-8 lines read as UTF-8, of " << files;
+    EXPECT_EQ(countMisses, 0) << "files whose replaced lines were told wrong, of " << files;
 }
 
 // Whatever pieces the bytes come in, the text is the one of the whole bytes.
@@ -282,7 +348,7 @@ TEST(TextFile, ACharacterTheConverterCannotReadIsOneReplacement) {
 }
 
 // A NUL is left out and a byte that is no character replaced; the line of the first of either is
-// kept, counted as an editor counts lines.
+// kept, counted as an editor counts lines, and how many lines hold one.
 TEST(TextFile, TheLineOfTheFirstByteLeftOutOrReplacedIsKept) {
     std::string orders;
     for (int i = 0; i < 20; ++i) orders += "张三丰,杭州市西湖区文三路\r\n";
@@ -290,30 +356,34 @@ TEST(TextFile, TheLineOfTheFirstByteLeftOutOrReplacedIsKept) {
         const char* what;
         std::string bytes;
         std::string text;
-        std::size_t line;
+        std::size_t line, lines;
     } cases[] = {
-        {"none", "a,b\r\nc,d\r\n", "a,b\r\nc,d\r\n", 0},
-        {"a NUL in a cell of the second line", "a,b\r\n李"s + '\0' + "四,d\r\n", "a,b\r\n李四,d\r\n", 2},
-        {"lines of LF, CR LF and CR alone", "a\nb\r\nc\rd\0\0e\n\0"s, "a\nb\r\nc\rde\n", 4},
-        {"UTF-16", "\xFF\xFE" + Encoded("a\n", "UTF-16LE") + std::string("\0\0b\0", 4), "a\nb", 2},
-        {"a stray byte in UTF-8", orders + "Caf\xE9\r\n", orders + "Caf\uFFFD\r\n", 21},
-        {"a UTF-8 character cut at the end", orders + "x\xE4\xB8", orders + "x\uFFFD\uFFFD", 21},
-        {"a byte that is no GBK", gbk::FromUtf8("张三\r\n李四\r\n") + "\xFF", "张三\r\n李四\r\n\uFFFD", 3},
-        {"a replaced byte before a NUL", "a\r\n\xFF\r\n\0"s, "a\r\n\uFFFD\r\n", 2},
-        {"a NUL before a replaced byte", "a\0\r\n\xFF\r\n"s, "a\r\n\uFFFD\r\n", 1},
+        {"none", "a,b\r\nc,d\r\n", "a,b\r\nc,d\r\n", 0, 0},
+        {"a NUL in a cell of the second line", "a,b\r\n李"s + '\0' + "四,d\r\n", "a,b\r\n李四,d\r\n", 2, 1},
+        {"lines of LF, CR LF and CR alone", "a\nb\r\nc\rd\0\0e\n\0"s, "a\nb\r\nc\rde\n", 4, 2},
+        {"UTF-16", "\xFF\xFE" + Encoded("a\n", "UTF-16LE") + std::string("\0\0b\0", 4), "a\nb", 2, 1},
+        {"a stray byte in UTF-8", orders + "Caf\xE9\r\n", orders + "Caf\uFFFD\r\n", 21, 1},
+        {"a UTF-8 character cut at the end", orders + "x\xE4\xB8", orders + "x\uFFFD\uFFFD", 21, 1},
+        {"a byte that is no GBK", gbk::FromUtf8("张三\r\n李四\r\n") + "\xFF", "张三\r\n李四\r\n\uFFFD", 3, 1},
+        {"a replaced byte before a NUL", "a\r\n\xFF\r\n\0"s, "a\r\n\uFFFD\r\n", 2, 2},
+        {"a NUL before a replaced byte", "a\0\r\n\xFF\r\n"s, "a\r\n\uFFFD\r\n", 1, 2},
+        {"stray bytes on two lines apart", orders + "Caf\xE9 \xE9\r\n" + orders + "\xFF",
+         orders + "Caf\uFFFD \uFFFD\r\n" + orders + "\uFFFD", 21, 2},
         // GBK's own euro sign is no bad byte.
-        {"the euro sign of GBK", gbk::FromUtf8("价格\r\n") + "\x80", "价格\r\n€", 0},
+        {"the euro sign of GBK", gbk::FromUtf8("价格\r\n") + "\x80", "价格\r\n€", 0, 0},
     };
     for (const auto& c : cases) {
-        std::size_t line = 99;
-        EXPECT_EQ(text::TextFileToUtf8(c.bytes, &line), c.text) << c.what;
+        std::size_t line = 99, lines = 99;
+        EXPECT_EQ(text::TextFileToUtf8(c.bytes, &line, &lines), c.text) << c.what;
         EXPECT_EQ(line, c.line) << c.what;
-        // In pieces of a byte, the same line.
+        EXPECT_EQ(lines, c.lines) << c.what;
+        // In pieces of a byte, the same lines.
         text::TextDecoder decoder(EncodingOf(c.bytes));
         std::string text;
         for (std::size_t at = 0; at < c.bytes.size(); ++at)
             decoder.Decode(std::string_view(c.bytes).substr(at, 1), at + 1 == c.bytes.size(), text);
         EXPECT_EQ(decoder.BadByteLine(), c.line) << c.what << ", in pieces";
+        EXPECT_EQ(decoder.BadLines(), c.lines) << c.what << ", in pieces";
     }
 }
 
