@@ -173,7 +173,8 @@ void TForm24::StartBackup() {
     LetGoOfData();
     BackupMode = 1;
     backup_ = std::make_unique<qlk::exchange::BackupJob>(qlk::exchange::ArchiverFromDeploy(), files, BackupFolder);
-    Form1->RunSession().Writers.TryBeginWhile(qlk::core::OrderJob::Backup, [this] { return backup_ != nullptr; });
+    // Asked through the global: the jobs' table outlives the window.
+    Form1->RunSession().Writers.TryBeginWhile(qlk::core::OrderJob::Backup, [] { return Form24 && Form24->backup_; });
     Timer1->SetEnabled(true);
 }
 
@@ -200,7 +201,7 @@ void TForm24::StartRestore() {
     const qlk::exchange::DataFiles files = DataFilesOf(*Form1);
     LetGoOfData();
     restore_ = std::make_unique<qlk::exchange::RestoreJob>(qlk::exchange::ArchiverFromDeploy(), files, RestoreArchive);
-    Form1->RunSession().Writers.TryBeginWhile(qlk::core::OrderJob::Restore, [this] { return restore_ != nullptr; });
+    Form1->RunSession().Writers.TryBeginWhile(qlk::core::OrderJob::Restore, [] { return Form24 && Form24->restore_; });
     Timer1->SetEnabled(true);
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QCoreApplication>
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -631,6 +633,27 @@ TEST_F(BackupRestore, ABackupOrARestoreDuringTheMergeAfterADownloadOrASaveSaysTh
     program_.Dialogs().AnswerMessage();
     Backup(archiveAt_);
     EXPECT_EQ(program_.Dialogs().Messages().back().text, kBackedUp) << "the merge has ended";
+}
+
+// A merge asked for while a backup has let go of the data (a 下载 ending meanwhile) waits for the
+// backup and runs once the data is open again.
+TEST_F(BackupRestore, AMergeAskedForDuringABackupRunsAfterIt) {
+    Start();
+    TThread* before = Form1->MergeThread;
+    program_.Dialogs().AnswerMessage();
+    Backup(archiveAt_, [&] {
+        Form1->OrdersChanged = 1;
+        Form1->StartMergeRun();
+        EXPECT_EQ(Form1->MergeThread, before) << "no merge runs on the files the backup copies";
+    });
+    EXPECT_EQ(program_.Dialogs().Messages().back().text, kBackedUp);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Form1->MergeThread == before && std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_NE(Form1->MergeThread, before) << "the merge asked for during the backup was lost";
+    Form1->MergeThread->WaitFor();
+    EXPECT_EQ(Form1->OrdersChanged, 0) << "the merge ran on the data open again";
+    EXPECT_TRUE(Form1->ADOQuery1->Active());
 }
 
 TEST_F(BackupRestore, ARestoreThatCannotTakeTheSecondDatabaseChangesNothing) {

@@ -15,7 +15,6 @@
 
 #include "contents/OrderRows.h"
 #include "core/Unit1.h"
-#include "core/Unit14.h"
 #include "platform/printengine/Render.h"
 #include "shops/Unit2.h"
 #include "support/SqliteProbe.h"
@@ -100,8 +99,7 @@ protected:
     void MergeAskedWhileDrawing() {
         auto* poll = new QTimer(&scope_);
         QObject::connect(poll, &QTimer::timeout, [this, poll] {
-            const std::string shown = Form14->Visible() ? Form14->Label1->Caption() : std::string();
-            if (shown.rfind("正在", 0) != 0) return;
+            if (!Form1->RunSession().Writers.Running(qlk::core::OrderJob::PrintBatch)) return;
             poll->stop();
             asked_ = true;
             Form1->OrdersChanged = 1;
