@@ -10,6 +10,7 @@
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Responsive.h"
 #include "platform/vcl/StdCtrls.h"
 #include "shops/Unit2.h"
 #include "printing/Unit28.h"
@@ -137,6 +138,29 @@ bool RefuseMaskedTickedOrders() {
     return true;
 }
 
+namespace {
+
+// While a check reads the ticked orders beside the window, the notice over the list tells how many
+// it has checked once the read takes a moment.
+class CheckingNotice {
+public:
+    explicit CheckingNotice(TADOConnection& db) : db_(db), kept_(db.WorkAside()) {
+        if (!kept_ || !Form1->ListReadingNotice) return;
+        db_.SetWorkAside(qlk::vcl::AsideWhilePainting(Form1->ListReadingNotice, [](long long rows) {
+            return "正在检查所选订单的单号，已检查 " + std::to_string(rows) + " 个...";
+        }));
+    }
+    ~CheckingNotice() { db_.SetWorkAside(kept_); }
+    CheckingNotice(const CheckingNotice&) = delete;
+    CheckingNotice& operator=(const CheckingNotice&) = delete;
+
+private:
+    TADOConnection& db_;
+    TAsideWait kept_;
+};
+
+}  // namespace
+
 BatchNumbers TickedOrdersNumbers(const ExpressTemplate& t, int providerMode) {
     TADOConnection& db = *Form1->ADOConnection2;
     // A template name's code is its first row's, as the look-up of one order takes it.
@@ -146,6 +170,7 @@ BatchNumbers TickedOrdersNumbers(const ExpressTemplate& t, int providerMode) {
     });
     BatchNumbers numbers;
     const std::size_t kNamed = 10;
+    const CheckingNotice notice(db);
     db.ReadAside(
         SqlFragment("select id, 订单号, 快递单号, 快递, 目的地, 目的地编码, cpcode from shou where gid=1 and ") +
             ListedConditionOrdered(),

@@ -72,6 +72,49 @@ TEST(PrintRules, TemplatesTakeTheirRoad) {
     }
 }
 
+// A batch on an own e-waybill template decides each order as the print of that one order would.
+TEST(PrintRules, ABatchSortsEachOrdersNumberAsItsOwnPrintWould) {
+    ExpressTemplate t;
+    t.name = "圆通电子";
+    t.group = "热敏";
+    t.code = "YTO";
+    t.wpid = "YTO";
+    const struct {
+        const char* name;
+        OrderWaybill order;
+        int providerMode;
+        BatchNumberStep step;
+    } cases[] = {
+        {"no number", {"", "", "", "", "", ""}, 2, BatchNumberStep::Obtain},
+        {"routed", {"YT1", "圆通电子", "杭州", "", "", ""}, 2, BatchNumberStep::Print},
+        {"routed by code", {"YT1", "圆通电子", "", "310", "", ""}, 2, BatchNumberStep::Print},
+        {"unrouted", {"YT1", "圆通电子", "", "", "", ""}, 2, BatchNumberStep::AskUnrouted},
+        {"unrouted parcels", {"YT1 YT2", "圆通电子", "", "", "", ""}, 2, BatchNumberStep::Print},
+        {"unrouted on Pinduoduo", {"YT1", "圆通电子", "", "", "", ""}, 4, BatchNumberStep::Print},
+        {"another courier", {"ZT1", "中通电子", "", "", "ZTO", "ZTO"}, 2, BatchNumberStep::AskReplace},
+        {"another courier on Pinduoduo", {"ZT1", "中通电子", "杭州", "", "ZTO", "ZTO"}, 4, BatchNumberStep::Print},
+        {"the courier's other template", {"YT1", "圆通", "杭州", "", "", "YTO"}, 2, BatchNumberStep::Print},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BatchNumberStepOf(t, c.order, c.providerMode), c.step);
+    }
+    t.group = "多打";
+    EXPECT_EQ(BatchNumberStepOf(t, {}, 2), BatchNumberStep::Print) << "a template that needs no number";
+}
+
+// A batch's question names the first orders and the count; one order is asked as it is alone.
+TEST(PrintRules, ABatchQuestionNamesItsFirstOrdersAndTheCount) {
+    EXPECT_EQ(UnroutedNumbersQuestion(1, {{"A", "YT1"}}), UnroutedNumberQuestion("A", "YT1"));
+    EXPECT_EQ(ReplaceNumbersQuestion(1, {{"A", "ZT1"}}, "圆通电子"), ReplaceNumberQuestion("A", "ZT1", "圆通电子"));
+    const std::vector<NamedNumber> two = {{"A", "ZT1"}, {"B", "ZT2"}};
+    EXPECT_EQ(ReplaceNumbersQuestion(2, two, "圆通电子"),
+              "2个订单（A、B）已有单号，不是“圆通电子”的快递的单号。是否获取新单号替换原单号？替换后原单号不再使用。");
+    EXPECT_NE(UnroutedNumbersQuestion(9, two).find("9个订单（A、B等）"), std::string::npos);
+    EXPECT_EQ(NamedOrders(3, {"A", "B", "C"}, 2), "A、B等");
+    EXPECT_EQ(MissingNumbersMessage(12, {"A"}), "12个订单还没有这个快递的电子面单号，请先获取单号：A等");
+}
+
 TEST(PrintRules, VirtualPrintersAndUncountedCouriers) {
     EXPECT_TRUE(RefusedVirtualPrinter(4, "Microsoft XPS Document Writer"));
     EXPECT_FALSE(RefusedVirtualPrinter(2, "Microsoft XPS Document Writer"));

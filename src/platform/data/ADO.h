@@ -74,6 +74,7 @@ public:
     // so a long result is never held whole.
     void ReadAside(const SqlFragment& sql, const std::function<void(const qlk::data::Statement& row)>& row);
     void SetWorkAside(TAsideWait wait) { workAside_ = std::move(wait); }
+    const TAsideWait& WorkAside() const { return workAside_; }
     // The files this connection has open, for another thread to open a connection of its own to
     // them; none where work cannot go aside (a transaction, a database in memory).
     struct AsideFiles {

@@ -245,6 +245,28 @@ TEST(Threads, ACallTheUiThreadNeverTakesUpIsGivenUpAfterTheLimit) {
     EXPECT_TRUE(log.Contains("a worker gave up waiting for the user interface after 200 ms")) << log.Text();
 }
 
+// A UI thread that holds the workers' calls on purpose (a print batch) keeps its loop running:
+// a call held longer than the limit is not given up, and runs once the hold ends.
+TEST(Threads, ACallHeldOnPurposeOutlastsTheLimitAndRunsAfterTheHold) {
+    const auto before = TThread::SynchronizeLimit();
+    TThread::SetSynchronizeLimit(std::chrono::milliseconds(100));
+    Reporter reporter;
+    int deliveredInHold = 0;
+    {
+        const TThread::SynchronizeHold held;
+        reporter.Start();
+        PumpUntil([] { return false; }, 400);
+        deliveredInHold = reporter.delivered;
+    }
+    const bool ran = PumpUntil([&] { return reporter.delivered > 0; });
+    reporter.Terminate();
+    PumpUntil([&] { return reporter.Finished(); });
+    TThread::SetSynchronizeLimit(before);
+    EXPECT_EQ(deliveredInHold, 0) << "held";
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(reporter.failure, "") << "given up while held";
+}
+
 TEST(Timers, OneMillisecondTimerTicksOftenButNeverInsideItself) {
     TTimer timer(nullptr);
     timer.SetInterval(1);
