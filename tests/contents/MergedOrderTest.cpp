@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 
+#include "OrderRows.h"
 #include "contents/domain/ListContents.h"
 #include "contents/domain/Merge.h"
 #include "contents/domain/MergedOrder.h"
@@ -495,5 +496,40 @@ INSTANTIATE_TEST_SUITE_P(Table, EveryShapeEveryRoad, ::testing::ValuesIn(AllCase
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.shape->name) + "_" + RoadName(info.param.road);
                          });
+
+// ---- an order as its label carries it
+
+// The head comes first wherever the file holds it (the merge may head an order with a later row),
+// then the lines in line order; each platform order inside is named once, with its rows.
+TEST(OrderOnItsLabel, RowsAreReadHeadFirstAndEachPlatformOrderOnce) {
+    qlktest::ProgramFolder folder;
+    qlktest::InsertOrderRow(folder.OrderDb(), qlktest::MergedLine("M", 3, 3, {{"订单号", "Y1"}}));
+    qlktest::InsertOrderRow(folder.OrderDb(), qlktest::MergedLine("M", 1, 3, {{"订单号", "M"}}));
+    qlktest::InsertOrderRow(folder.OrderDb(), qlktest::MergedLine("M", 2, 3, {{"订单号", "Y1"}}));
+    qlktest::InsertOrderRow(folder.OrderDb(), qlktest::WaitingLine("N", {}));
+    TADOConnection orders;
+    orders.SetConnectionString(folder.OrderDb().string());
+    orders.Open();
+    std::vector<std::string> read;
+    for (const OrderRow& row : qlk::contents::ReadOrderRows(orders, "M", {"订单号", "orderno"}))
+        read.push_back(row.Text("订单号") + "/" + row.Text("orderno"));
+    EXPECT_EQ(read, (std::vector<std::string>{"M/1", "Y1/2", "Y1/3"}));
+
+    using Grouped = std::vector<std::pair<std::string, std::vector<std::size_t>>>;
+    const struct {
+        std::vector<std::string> numbers;
+        Grouped orders;
+    } cases[] = {
+        {{"P1", "P1", "P1"}, {{"P1", {0, 1, 2}}}},
+        {{"X1", "Y1", "Y1", "Z1"}, {{"X1", {0}}, {"Y1", {1, 2}}, {"Z1", {3}}}},
+        {{"X1", "", "Y1", " X1 "}, {{"X1", {0, 1, 3}}, {"Y1", {2}}}},
+    };
+    for (const auto& c : cases) {
+        Grouped grouped;
+        for (const auto& order : qlk::contents::PlatformOrdersOf(c.numbers))
+            grouped.emplace_back(order.orderNo, order.rows);
+        EXPECT_EQ(grouped, c.orders) << c.numbers.size();
+    }
+}
 
 }  // namespace
