@@ -12,6 +12,7 @@
 #include "core/Unit3.h"
 #include "core/Users.h"
 #include "core/WindowLinks.h"
+#include "platform/os/Files.h"
 #include "platform/os/IniFiles.h"
 #include "platform/os/Log.h"
 #include "platform/text/PasswordHash.h"
@@ -147,9 +148,12 @@ void TForm15::CreateFirstUser() {
             {name, qlk::core::StoredPassword(qlk::core::InitialPassword())});
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("first user not created", e);
-        ShowMessage("无法创建登录账号，请检查数据文件是否可以写入！");
+        firstUserMissing_ = true;
+        ShowMessage(qlk::os::IsDiskFull(e) ? "磁盘空间不足，无法创建登录账号，请清理数据文件所在的磁盘后重试！"
+                                           : "无法创建登录账号，请检查数据文件是否可以写入！");
         return;
     }
+    firstUserMissing_ = false;
     Users().Close();
     Form16->MemTableEh1->Close();
     Form16->MemTableEh1->Open();
@@ -223,6 +227,11 @@ void TForm15::NewCaptcha() {
 }
 
 void TForm15::SpeedButton1Click(TObject*) {
+    // No password can be right while the account is missing: it is made again, or what fails is said again.
+    if (firstUserMissing_) {
+        CreateFirstUser();
+        if (firstUserMissing_) return;
+    }
     const std::string name = ComboBox1->Text();
     Users().SetFilter(qlk::core::UserFilter(name));
     Users().SetFiltered(true);

@@ -73,6 +73,8 @@ private:
     // Counts one recovery of today; false once today's five are used.
     bool CountRecovery();
     std::string RememberedUser_;
+    // The first account could not be created: the login has no account to check.
+    bool firstUserMissing_ = false;
     // What the authorisation dialog is prepared with when the timer opens it.
     qlk::core::AuthorisationOffer offer_;
 };

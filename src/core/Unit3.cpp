@@ -15,6 +15,7 @@ TForm3::TForm3(TComponent* owner) : TForm(owner) {
     SetPosition(poScreenCenter);
     SetColor(14929343);
     qlk::core::SetDesignSize(this, 275, 37);
+    Label1 = PlaceHidden<TLabel>(this, this, "Label1", 10, 10, 255, 18);
     Button1 = PlaceHidden<TButton>(this, this, "Button1", 100, 8, 75, 25);
     Button1->SetCaption("确定");
     Button1->OnClick = [this](TObject* s) { Button1Click(s); };
@@ -33,6 +34,7 @@ TForm3::TForm3(TComponent* owner) : TForm(owner) {
     OnHide = [this](TObject*) {
         Button2->SetVisible(false);
         cancel_ = nullptr;
+        LayOut(false);
     };
 }
 
@@ -51,7 +53,21 @@ void TForm3::Button2Click(TObject*) {
 
 void TForm3::ShowBusy(const std::string& caption) { ShowBusy(caption, nullptr); }
 
+void TForm3::LayOut(bool progress) {
+    // A command's progress goes with it.
+    if (!progress) Label1->SetCaption("");
+    Label1->SetVisible(progress);
+    for (TButton* button : {Button1, Button2}) button->SetTop(s(progress ? 36 : 8));
+    SetClientHeight(s(progress ? 67 : 37));
+}
+
+void TForm3::ShowProgress(const std::string& progress) {
+    if (Label1->Caption() != progress) Label1->SetCaption(progress);
+    if (!Label1->Visible()) LayOut(true);
+}
+
 void TForm3::ShowBusy(const std::string& caption, std::function<void()> cancel) {
+    LayOut(false);
     SetCaption(caption);
     Button1->SetVisible(false);
     cancel_ = std::move(cancel);
@@ -62,6 +78,7 @@ void TForm3::ShowBusy(const std::string& caption, std::function<void()> cancel) 
 }
 
 void TForm3::ShowResult(const std::string& caption) {
+    LayOut(false);
     SetCaption(caption);
     Button2->SetVisible(false);
     cancel_ = nullptr;

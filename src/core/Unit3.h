@@ -26,7 +26,11 @@ public:
     void ShowBusy(const std::string& caption, std::function<void()> cancel);
     // Turns the window into a message the user closes with OK.
     void ShowResult(const std::string& caption);
+    // How far a long command is, in the window's body under its message (a title is cut off
+    // where the text is long); shown until the window next shows or hides.
+    void ShowProgress(const std::string& progress);
 
+    TLabel* Label1;    // the progress of a long command, hidden at design
     TButton* Button1;  // OK of the message form, hidden at design
     TButton* Button2;  // 取消 of a busy window that reads a file, hidden at design
     TTimer* Timer1;
@@ -39,6 +43,8 @@ public:
     std::uint64_t UpdateWaitSince = 0;  // tick when the self-update began waiting for files
 
 private:
+    // The body with the progress line, or without it.
+    void LayOut(bool progress);
     std::function<void()> cancel_;
 };
 

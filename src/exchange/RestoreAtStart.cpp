@@ -37,7 +37,10 @@ namespace qlk::exchange {
 bool FinishRestoreAtStart(const std::string& programDir) {
     for (;;) {
         const RestoreFinish finish = FinishInterruptedRestore(programDir);
-        if (finish.finished) return true;
+        if (finish.finished) {
+            RemoveWhatKilledBackupsLeft(programDir);
+            return true;
+        }
         TRestorePending dialog(nullptr, finish.obstacle);
         if (dialog.ShowModal() != mrRetry) {
             os::Log("restore: the program ends at start with the restore still pending");

@@ -18,7 +18,8 @@ public:
 
 namespace qlk::exchange {
 
-// True once no restore is pending, so the program may open its data; false when the user quits.
+// True once no restore is pending, so the program may open its data, and what killed backups
+// left behind is removed; false when the user quits.
 bool FinishRestoreAtStart(const std::string& programDir);
 
 }  // namespace qlk::exchange

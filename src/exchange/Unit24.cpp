@@ -167,7 +167,7 @@ void TForm24::StartBackup() {
         return;
     }
     DeleteFile(probe);
-    Form3->ShowBusy(kBackingUp);
+    Form3->ShowBusy(kBackingUp, [this] { CancelBackup(); });
     Hide();
     const qlk::exchange::DataFiles files = DataFilesOf(*Form1);
     LetGoOfData();
@@ -205,14 +205,34 @@ void TForm24::StartRestore() {
     Timer1->SetEnabled(true);
 }
 
-void TForm24::CancelRestore() {
-    if (!restore_ || !restore_->Cancellable()) return;
-    Timer1->SetEnabled(false);
-    // Its end stops the archiver or the checks and takes away what it staged; once the switch is
-    // recorded it is no longer offered.
-    restore_.reset();
+namespace {
+
+// Ends the job the user stopped while it may still be stopped: its end stops what runs and takes
+// away what it made.
+template <typename Job>
+bool Stopped(std::unique_ptr<Job>& job, TTimer& timer) {
+    if (!job || !job->Cancellable()) return false;
+    timer.SetEnabled(false);
+    job.reset();
+    return true;
+}
+
+}  // namespace
+
+void TForm24::CancelBackup() {
+    // The generations have not moved yet: the new archive goes with the job.
+    if (!Stopped(backup_, *Timer1)) return;
     Form3->Hide();
     TakeBackData();
+    ShowMessage("数据备份已取消，原有备份文件未改动。");
+}
+
+void TForm24::CancelRestore() {
+    // Once the switch is recorded it is no longer offered.
+    if (!Stopped(restore_, *Timer1)) return;
+    Form3->Hide();
+    TakeBackData();
+    ShowMessage("数据恢复已取消，数据未改动。");
 }
 
 void TForm24::LetGoOfData() {
@@ -247,9 +267,11 @@ void TForm24::Timer1Timer(TObject*) {
     if (backup_) {
         const JobState state = backup_->Poll();
         if (state == JobState::Running) {
-            ShowProgress(kBackingUp + (backup_->Copying() ? "已复制" + Megabytes(backup_->BytesCopied()) + "/" +
-                                                                Megabytes(backup_->BytesToCopy())
-                                                          : "已写入" + Megabytes(backup_->BytesWritten())));
+            ShowProgress(kBackingUp,
+                         backup_->Copying()
+                             ? "已复制" + Megabytes(backup_->BytesCopied()) + "/" + Megabytes(backup_->BytesToCopy())
+                             : "已写入" + Megabytes(backup_->BytesWritten()),
+                         backup_->Cancellable());
             return;
         }
         Timer1->SetEnabled(false);
@@ -268,10 +290,7 @@ void TForm24::Timer1Timer(TObject*) {
     }
     const JobState state = restore_->Poll();
     if (state == JobState::Running) {
-        const std::string caption = kRestoring + restore_->Progress();
-        // The switch goes to its end: 取消 is no longer offered.
-        if (!restore_->Cancellable() && Form3->Button2->Visible()) Form3->ShowBusy(caption);
-        ShowProgress(caption);
+        ShowProgress(kRestoring, restore_->Progress(), restore_->Cancellable());
         return;
     }
     Timer1->SetEnabled(false);
@@ -296,8 +315,11 @@ void TForm24::Timer1Timer(TObject*) {
     restore_.reset();
 }
 
-void TForm24::ShowProgress(const std::string& caption) {
-    if (Form3->Caption() != caption) Form3->SetCaption(caption);
+void TForm24::ShowProgress(const std::string& title, const std::string& progress, bool cancellable) {
+    // A backup whose generations move, or a restore whose switch began, goes to its end: 取消 is
+    // no longer offered.
+    if (!cancellable && Form3->Button2->Visible()) Form3->ShowBusy(title);
+    Form3->ShowProgress(progress);
 }
 
 void TForm24::StartAgain() {

@@ -44,13 +44,14 @@ private:
     void StartRestore();
     // 取消 of the restore's busy window, while the archiver still reads the backup file: the
     // data files were not touched.
+    void CancelBackup();
     void CancelRestore();
     // Releases the print engine and closes both connections for a job.
     void LetGoOfData();
     // Connections, the six datasets, the current shop's account row and the engine back.
     void TakeBackData();
-    // The busy window's caption, set only when it changes.
-    void ShowProgress(const std::string& caption);
+    // The job's title in the busy window's title, how far it is in its body.
+    void ShowProgress(const std::string& title, const std::string& progress, bool cancellable);
     // After a restore: the program starts again on the restored files.
     void StartAgain();
 

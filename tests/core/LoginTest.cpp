@@ -202,6 +202,27 @@ TEST(Login, PhonePanelRevealsTheInitialPassword) {
     EXPECT_EQ(Form15->LoginState, 2);
 }
 
+// A first start whose account cannot be written says why, naming a full disk, and 确定 then tries
+// again and says the same: never that the password is wrong, as no account exists to check it.
+TEST(Login, AFirstStartThatCannotCreateTheAccountSaysWhyAndNotThatThePasswordIsWrong) {
+    ProgramFolder folder;
+    qlktest::Execute(
+        folder.OrderDb(),
+        "create trigger full before insert on userid begin select raise(fail,'database or disk is full'); end");
+    StartedProgram program(folder);
+    program.Dialogs().AnswerMessage(IDOK).AnswerMessage(IDOK);
+    program.Dialogs().AnswerModal([&](TCustomForm& form) {
+        auto& login = dynamic_cast<TForm15&>(form);
+        login.Edit2->SetText("480957");
+        login.SpeedButton1->Click();
+        login.SpeedButton5->Click();
+    });
+    program.Start(false);
+    const std::string full = "磁盘空间不足，无法创建登录账号，请清理数据文件所在的磁盘后重试！";
+    EXPECT_EQ(program.Dialogs().MessageTexts(), (std::vector<std::string>{full, full}));
+    EXPECT_EQ(Form15->LoginState, 0);
+}
+
 TEST(Login, ExitEndsTheProgramWithoutLoggingIn) {
     ProgramFolder folder;
     StartedProgram program(folder);

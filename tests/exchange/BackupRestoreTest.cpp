@@ -28,6 +28,7 @@
 #include "core/Unit1.h"
 #include "contents/MergeThread.h"
 #include "core/Unit3.h"
+#include "exchange/RestoreAtStart.h"
 #include "exchange/Unit18.h"
 #include "exchange/Unit21.h"
 #include "exchange/Unit24.h"
@@ -129,11 +130,15 @@ protected:
         while (Form24->Timer1->Enabled()) {
             ASSERT_LT(std::chrono::steady_clock::now(), until) << "the job did not end";
             Form24->Timer1Timer(Form24->Timer1);
-            if (Form3->Visible()) captions_.push_back(Form3->Caption());
+            if (Form3->Visible()) captions_.push_back(BusyWindowText());
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    // Whether the busy window showed a caption that starts with `start`.
+    // The busy window's title and, after a '|', the progress in its body.
+    static std::string BusyWindowText() {
+        return Form3->Caption() + "|" + (Form3->Label1->Visible() ? Form3->Label1->Caption() : "");
+    }
+    // Whether the busy window showed a text (BusyWindowText) that starts with `start`.
     bool Showed(const std::string& start) const {
         return std::any_of(captions_.begin(), captions_.end(),
                            [&](const std::string& caption) { return caption.rfind(start, 0) == 0; });
@@ -264,12 +269,12 @@ TEST_F(BackupRestore, ABackupCopiesTheDatabasesBesideTheWindowAndTellsHowFar) {
     program_.Dialogs().AnswerMessage();
     Backup(archiveAt_, [&] {
         Form24->Timer1Timer(Form24->Timer1);
-        copying = Form3->Caption();
+        copying = BusyWindowText();
         holder.reset();
     });
-    EXPECT_EQ(copying.rfind("  正在备份数据，请稍等...已复制0MB/", 0), 0u) << copying;
+    EXPECT_EQ(copying.rfind("  正在备份数据，请稍等...|已复制0MB/", 0), 0u) << copying;
     ASSERT_EQ(program_.Dialogs().Messages().back().text, kBackedUp);
-    EXPECT_TRUE(Showed("  正在备份数据，请稍等...已写入"));
+    EXPECT_TRUE(Showed("  正在备份数据，请稍等...|已写入"));
     const fs::path out = backups_.Path() / "out";
     Archiver({"e", "-o" + out.string(), "--", archiveAt_, "order.dba"});
     EXPECT_EQ(qlktest::Query(out / "order.dba", "select 订单号 from shou order by id"),
@@ -338,7 +343,7 @@ TEST_F(BackupRestore, AFailedOrStuckArchiverLeavesTheSetAsItWas) {
             if (!clock) return;
             // The time-out counts from the archiver's start, once the databases are copied.
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (Form3->Caption().find("已写入") == std::string::npos && Form24->Timer1->Enabled() &&
+            while (Form3->Label1->Caption().find("已写入") == std::string::npos && Form24->Timer1->Enabled() &&
                    std::chrono::steady_clock::now() < until) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 Form24->Timer1Timer(Form24->Timer1);
@@ -385,7 +390,7 @@ TEST_F(BackupRestore, ABackupOrARestoreOnAFullDiskNamesTheDiskThatIsFull) {
         Backup(archiveAt_, [&full] {
             // The copies are written beside the window: the disk stays full until they are done.
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (full && Form24->Timer1->Enabled() && Form3->Caption().find("已写入") == std::string::npos &&
+            while (full && Form24->Timer1->Enabled() && Form3->Label1->Caption().find("已写入") == std::string::npos &&
                    std::chrono::steady_clock::now() < until) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 Form24->Timer1Timer(Form24->Timer1);
@@ -476,7 +481,7 @@ TEST_F(BackupRestore, RestoreReplacesTheDataFilesAndStartsTheProgramAgain) {
     EXPECT_EQ(program_.Dialogs().Messages().back().text, kRestored);
     EXPECT_EQ(program_.Dialogs().Messages().back().caption, "数据恢复");
     // The check and the switch run beside the window, which tells them.
-    EXPECT_TRUE(Showed("  正在恢复数据，请稍等...正在检查备份的数据")) << testing::PrintToString(captions_);
+    EXPECT_TRUE(Showed("  正在恢复数据，请稍等...|正在检查备份的数据")) << testing::PrintToString(captions_);
     ASSERT_EQ(program_.Shell().Starts().size(), 1u);
     EXPECT_EQ(program_.Shell().Starts()[0].program, folder_.File("qlkdesk").string());
     EXPECT_EQ(program_.Shell().Starts()[0].arguments, std::vector<std::string>{"-h"});
@@ -513,7 +518,8 @@ TEST_F(BackupRestore, RestoredDatabasesKeepTheModesTheFilesHad) {
 }
 
 // 取消 on the busy window while the archiver still reads the backup file ends it: the data is
-// taken back unchanged, nothing is staged and the program goes on.
+// taken back unchanged, nothing is staged, the user is told that nothing was restored, and the
+// program goes on.
 TEST_F(BackupRestore, ACancelWhileTheBackupIsReadChangesNothing) {
     Start();
     AddOrder("current");
@@ -529,13 +535,43 @@ TEST_F(BackupRestore, ACancelWhileTheBackupIsReadChangesNothing) {
     ASSERT_TRUE(Form3->Button2->Visible());
     EXPECT_EQ(Form3->Button2->Caption(), "取消");
     EXPECT_TRUE(stalled.WaitUntilRunning([] { Form24->Timer1Timer(Form24->Timer1); }));
+    program_.Dialogs().AnswerMessage();
     Form3->Button2->Click();
     EXPECT_FALSE(Form24->Timer1->Enabled());
     ExpectDataBack();
     EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select 订单号 from shou"), (qlktest::Rows{{"current"}}));
     EXPECT_TRUE(program_.Shell().Starts().empty());
-    EXPECT_EQ(program_.Dialogs().Messages().size(), 1u) << "only the warning";
+    ASSERT_EQ(program_.Dialogs().Messages().size(), 2u) << "the warning, then what the cancel did";
+    EXPECT_EQ(program_.Dialogs().Messages()[1].text, "数据恢复已取消，数据未改动。");
     EXPECT_FALSE(fs::exists(folder_.File("restoring")));
+    EXPECT_TRUE(stalled.Ended()) << "the archiver still runs";
+}
+
+// 取消 on the busy window while the archiver writes the new backup ends it: the set of backups is
+// as it was, no new archive is left, the data is taken back and the user is told.
+TEST_F(BackupRestore, ACancelWhileTheBackupIsWrittenLeavesTheSetAsItWas) {
+    Start();
+    const qlktest::StalledProgram stalled(backups_.Path() / "archiver.pid");
+    // It has begun the new archive and goes on writing it.
+    UseArchiver("for a; do case \"$a\" in *ordk.de.new) echo part > \"$a\";; esac; done; " + stalled.Script(), "120");
+    fs::create_directories(fs::path(archiveAt_).parent_path());
+    std::ofstream(archiveAt_) << "an earlier backup";
+    Form1->SpeedButton43->Click();
+    Form24->Edit1->SetText(archiveAt_);
+    Form24->SpeedButton6->Click();
+    ASSERT_TRUE(Form3->Visible());
+    ASSERT_TRUE(Form3->Button2->Visible());
+    EXPECT_EQ(Form3->Button2->Caption(), "取消");
+    EXPECT_TRUE(stalled.WaitUntilRunning([] { Form24->Timer1Timer(Form24->Timer1); }));
+    ASSERT_TRUE(fs::exists(archiveAt_ + ".new"));
+    program_.Dialogs().AnswerMessage();
+    Form3->Button2->Click();
+    EXPECT_FALSE(Form24->Timer1->Enabled());
+    ExpectDataBack();
+    EXPECT_EQ(program_.Dialogs().MessageTexts(), std::vector<std::string>{"数据备份已取消，原有备份文件未改动。"});
+    EXPECT_EQ(Read(archiveAt_), "an earlier backup");
+    EXPECT_FALSE(fs::exists(archiveAt_ + ".new"));
+    EXPECT_FALSE(fs::exists(fs::path(archiveAt_).parent_path() / "ordk_1.de"));
     EXPECT_TRUE(stalled.Ended()) << "the archiver still runs";
 }
 
@@ -1100,6 +1136,64 @@ TEST(BackupCopy, AJobEndedWhileItCopiesLeavesNothing) {
         EXPECT_TRUE(fs::is_empty(backups.Path()));
     }
     EXPECT_EQ(qlktest::Query(folder.OrderDb(), "select count(*) from shou"), (qlktest::Rows{{"20000"}}));
+}
+
+// A backup killed while its archiver writes leaves its new archive beside the archive and its copies
+// of the databases in the temporary folder; the next start removes both. A private folder still in
+// use, one that is not known to be the program's, and the archive itself stay.
+TEST(KilledBackup, TheNextStartRemovesWhatItLeftAndNothingInUse) {
+    ProgramFolder folder;
+    ProgramFolder backups{ProgramFolder::Empty{}};
+    ProgramFolder temporary{ProgramFolder::Empty{}};
+    const char* const previous = std::getenv("TMPDIR");
+    const std::string previousTemporary = previous ? previous : "";
+    ::setenv("TMPDIR", temporary.Path().c_str(), 1);
+    struct Restored {
+        const std::string& value;
+        bool had;
+        ~Restored() { had ? ::setenv("TMPDIR", value.c_str(), 1) : ::unsetenv("TMPDIR"); }
+    } restored{previousTemporary, previous != nullptr};
+
+    const fs::path archive = backups.File("ordk.de");
+    std::ofstream(archive) << "an earlier backup";
+    TIniFile(folder.File("daviz.dba").string()).WriteString("sec1", "dir", archive.string());
+    // An archiver that has begun its archive and goes on writing it.
+    const fs::path archiver = backups.File("archiver");
+    std::ofstream(archiver) << "#!/bin/sh\nfor a; do case \"$a\" in *ordk.de.new) echo part > \"$a\";; esac; done\n"
+                               "exec sleep 2\n";
+    fs::permissions(archiver, fs::perms::owner_all);
+    const std::string dir = folder.Path().string() + "/";
+    EXPECT_EXIT(
+        {
+            qlk::exchange::BackupJob job({.program = archiver.string()}, {dir, dir + "order.dba", dir + "backup.dba"},
+                                         backups.Path().string() + "/");
+            while (!fs::exists(backups.File("ordk.de.new")) && job.Poll() == qlk::exchange::JobState::Running)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    auto privateFolders = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(temporary.Path()))
+            if (entry.path().filename().string().starts_with("qlk-")) names.insert(entry.path().filename().string());
+        return names;
+    };
+    ASSERT_TRUE(fs::exists(backups.File("ordk.de.new")));
+    const std::set<std::string> killed = privateFolders();
+    ASSERT_EQ(killed.size(), 1u) << "the killed job's copies";
+    ASSERT_FALSE(fs::is_empty(temporary.Path() / *killed.begin()));
+    const qlk::exchange::PrivateFolder inUse;
+    ASSERT_TRUE(inUse.Valid());
+    fs::create_directory(temporary.File("qlk-other1"));
+    std::ofstream(temporary.File("qlk-other1") / "kept").put('x');
+
+    // The start, before it opens the data.
+    EXPECT_TRUE(qlk::exchange::FinishRestoreAtStart(dir));
+    EXPECT_FALSE(fs::exists(backups.File("ordk.de.new")));
+    EXPECT_FALSE(fs::exists(backups.File("ordk.de.new.lock")));
+    EXPECT_EQ(Read(archive), "an earlier backup");
+    EXPECT_EQ(privateFolders(),
+              (std::set<std::string>{fs::path(inUse.Path()).parent_path().filename().string(), "qlk-other1"}));
 }
 
 // A long run is bounded by its progress: an archiver that keeps writing goes on past the limit,

@@ -251,6 +251,26 @@ protected:
         return run;
     }
 
+    // Runs the import of `path` on the spreadsheet road in a child program that waits after its
+    // first slice while `whilePaused` runs, given the file's orders stored by then, and then goes on
+    // to its end. Returns those orders, or -1 when the child never waited.
+    int RunChildPausedOnce(const std::string& path, const std::function<void(int stored)>& whilePaused) {
+        const std::filesystem::path paused = work_.File("paused");
+        int stored = -1;
+        const ChildRun run = RunChild(Road::Spreadsheet, path,
+                                      [&](int) {
+                                          if (stored >= 0 || !std::filesystem::exists(paused)) return false;
+                                          // Counted now: the count this was called with may predate the first slice.
+                                          stored = FileOrders();
+                                          whilePaused(stored);
+                                          std::filesystem::remove(paused);
+                                          return false;
+                                      },
+                                      false, {std::string(kPauseVariable) + "=" + paused.string()});
+        EXPECT_FALSE(run.killed);
+        return stored;
+    }
+
     // A killed run's rows are taken out by the next start, which says so; an order stored before
     // the run and one another program stored after the kill stay, and so does the run's order
     // that another program merged with an older order meanwhile, named, with the older order
@@ -759,29 +779,17 @@ TEST_F(CutOffImport, ACopiedFolderTakesOutItsCutOffRunUnaskedWhileARunningImport
     }
     SCOPED_TRACE("a running import whose lock file was replaced");
     qlktest::Execute(folder_.OrderDb(), "delete from shou; delete from import_journal");
-    const std::filesystem::path paused = work_.File("paused");
-    int storedAtTheStart = -1;
-    const ChildRun run =
-        RunChild(Road::Spreadsheet, path,
-                 [&](int) {
-                     if (storedAtTheStart >= 0 || !std::filesystem::exists(paused)) return false;
-                     storedAtTheStart = FileOrders();
-                     const std::vector<std::filesystem::path> locks = qlktest::HeldLifeLocks(folder_.Path());
-                     EXPECT_EQ(locks.size(), 1u) << "the import's life lock";
-                     if (locks.size() == 1) qlktest::Lose(locks[0], qlktest::LockLost::Copy);
-                     {
-                         StartedProgram program(folder_);
-                         program.Dialogs().AnswerMessage(IDNO);
-                         program.Start();
-                         EXPECT_EQ(program.Dialogs().MessageTexts(),
-                                   std::vector<std::string>{qlk::exchange::ImportPerhapsRunningQuestion("orders.csv")});
-                         EXPECT_EQ(FileOrders(), storedAtTheStart) << "否 keeps the rows";
-                     }
-                     std::filesystem::remove(paused);
-                     return false;
-                 },
-                 false, {std::string(kPauseVariable) + "=" + paused.string()});
-    EXPECT_FALSE(run.killed);
+    const int storedAtTheStart = RunChildPausedOnce(path, [&](int stored) {
+        const std::vector<std::filesystem::path> locks = qlktest::HeldLifeLocks(folder_.Path());
+        EXPECT_EQ(locks.size(), 1u) << "the import's life lock";
+        if (locks.size() == 1) qlktest::Lose(locks[0], qlktest::LockLost::Copy);
+        StartedProgram program(folder_);
+        program.Dialogs().AnswerMessage(IDNO);
+        program.Start();
+        EXPECT_EQ(program.Dialogs().MessageTexts(),
+                  std::vector<std::string>{qlk::exchange::ImportPerhapsRunningQuestion("orders.csv")});
+        EXPECT_EQ(FileOrders(), stored) << "否 keeps the rows";
+    });
     ASSERT_GT(storedAtTheStart, 0);
     EXPECT_EQ(FileOrders(), lines);
     EXPECT_EQ(DistinctFileOrders(), lines);
@@ -803,24 +811,17 @@ TEST_F(CutOffImport, ARestoreBesideAnotherProgramsImportIsRefusedAndLosesNothing
         pack.Wait();
         ASSERT_TRUE(pack.Succeeded()) << pack.Output();
     }
-    const std::filesystem::path paused = work_.File("paused");
     std::string refused;
-    const ChildRun run = RunChild(Road::Spreadsheet, path,
-                                  [&](int) {
-                                      if (!refused.empty() || !std::filesystem::exists(paused)) return false;
-                                      const std::string dir = folder_.Path().string() + "/";
-                                      qlk::exchange::RestoreJob restore(
-                                          {.program = "7zz"}, {dir, dir + "order.dba", dir + "backup.dba"}, archive);
-                                      qlk::exchange::JobState state;
-                                      while ((state = restore.Poll()) == qlk::exchange::JobState::Running)
-                                          std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                                      EXPECT_EQ(state, qlk::exchange::JobState::Failed);
-                                      refused = restore.Failure();
-                                      std::filesystem::remove(paused);
-                                      return false;
-                                  },
-                                  false, {std::string(kPauseVariable) + "=" + paused.string()});
-    EXPECT_FALSE(run.killed);
+    const int storedAtTheRestore = RunChildPausedOnce(path, [&](int) {
+        const std::string dir = folder_.Path().string() + "/";
+        qlk::exchange::RestoreJob restore({.program = "7zz"}, {dir, dir + "order.dba", dir + "backup.dba"}, archive);
+        qlk::exchange::JobState state;
+        while ((state = restore.Poll()) == qlk::exchange::JobState::Running)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(state, qlk::exchange::JobState::Failed);
+        refused = restore.Failure();
+    });
+    ASSERT_GT(storedAtTheRestore, 0);
     EXPECT_TRUE(refused.starts_with("数据恢复失败：本机的另一个程序（进程号")) << refused;
     EXPECT_TRUE(refused.ends_with("）正在导入“orders.csv”，请等其完成后重试，数据未改动。")) << refused;
     EXPECT_EQ(FileOrders(), lines);
@@ -838,30 +839,18 @@ TEST_F(CutOffImport, AFileAnotherProgramImportsIsNotImportedAgainMeanwhile) {
     const ProgramFolder elsewhere{ProgramFolder::Empty{}};
     const std::string fixedFormat = elsewhere.File("orders.csv").string();
     std::ofstream(fixedFormat, std::ios::binary) << OrderFile(Road::Fixed, lines);
-    const std::filesystem::path paused = work_.File("paused");
-    int storedAtTheSecond = -1;
-    const ChildRun run =
-        RunChild(Road::Spreadsheet, path,
-                 [&](int) {
-                     if (storedAtTheSecond >= 0 || !std::filesystem::exists(paused)) return false;
-                     // Counted now: the count this was called with may predate the first slice.
-                     const int stored = FileOrders();
-                     storedAtTheSecond = stored;
-                     for (const Road road : {Road::Spreadsheet, Road::Fixed}) {
-                         SCOPED_TRACE(road == Road::Fixed ? "fixed" : "spreadsheet");
-                         StartedProgram program(folder_);
-                         program.Start();
-                         program.Dialogs().AnswerMessage();
-                         EXPECT_FALSE(BeginImport(road, road == Road::Fixed ? fixedFormat : path));
-                         EXPECT_EQ(program.Dialogs().MessageTexts(),
-                                   std::vector<std::string>{qlk::exchange::FileInImportText("orders.csv")});
-                         EXPECT_EQ(FileOrders(), stored) << "the second stored nothing";
-                     }
-                     std::filesystem::remove(paused);
-                     return false;
-                 },
-                 false, {std::string(kPauseVariable) + "=" + paused.string()});
-    EXPECT_FALSE(run.killed);
+    const int storedAtTheSecond = RunChildPausedOnce(path, [&](int stored) {
+        for (const Road road : {Road::Spreadsheet, Road::Fixed}) {
+            SCOPED_TRACE(road == Road::Fixed ? "fixed" : "spreadsheet");
+            StartedProgram program(folder_);
+            program.Start();
+            program.Dialogs().AnswerMessage();
+            EXPECT_FALSE(BeginImport(road, road == Road::Fixed ? fixedFormat : path));
+            EXPECT_EQ(program.Dialogs().MessageTexts(),
+                      std::vector<std::string>{qlk::exchange::FileInImportText("orders.csv")});
+            EXPECT_EQ(FileOrders(), stored) << "the second stored nothing";
+        }
+    });
     ASSERT_GT(storedAtTheSecond, 0);
     EXPECT_EQ(FileOrders(), lines);
     EXPECT_EQ(DistinctFileOrders(), lines);

@@ -1,6 +1,7 @@
 #include "exchange/domain/Archiver.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -237,22 +238,52 @@ std::string RunReport(const os::RunningProgram& run) {
     return report;
 }
 
+namespace {
+
+const char* const kPrivatePrefix = "qlk-";
+// The life lock of a private folder in use, inside it.
+const char* const kPrivateLife = "in-use.lock";
+
+}  // namespace
+
 PrivateFolder::PrivateFolder() {
     std::error_code error;
-    std::string pattern = (std::filesystem::temp_directory_path(error) / "qlk-XXXXXX").string();
-    if (error) pattern = "/tmp/qlk-XXXXXX";
+    std::string pattern =
+        (std::filesystem::temp_directory_path(error) / (std::string(kPrivatePrefix) + "XXXXXX")).string();
+    if (error) pattern = "/tmp/" + std::string(kPrivatePrefix) + "XXXXXX";
     // mkdtemp makes the folder with mode 0700.
-    if (::mkdtemp(pattern.data()))
-        path_ = pattern + "/";
-    else
+    if (!::mkdtemp(pattern.data())) {
         os::Log("private folder not made under " + pattern);
+        return;
+    }
+    path_ = pattern + "/";
+    life_ = std::make_unique<os::LifeLock>(path_ + kPrivateLife);
 }
 
 PrivateFolder::~PrivateFolder() {
     if (path_.empty()) return;
+    life_.reset();
     std::error_code error;
     std::filesystem::remove_all(path_, error);
     if (error) os::Log("private folder " + path_ + " not removed: " + error.message());
+}
+
+void PrivateFolder::RemoveLeftBehind() {
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    if (error) return;
+    for (const auto& entry : std::filesystem::directory_iterator(temporary, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != std::strlen(kPrivatePrefix) + 6 || !name.starts_with(kPrivatePrefix)) continue;
+        struct stat status {};
+        if (::lstat(entry.path().c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::getuid())
+            continue;
+        if (os::LifeOfFileThere(entry.path() / kPrivateLife) != os::LifeState::Free) continue;
+        std::error_code removal;
+        const std::uintmax_t removed = std::filesystem::remove_all(entry.path(), removal);
+        os::Log("private folder " + entry.path().string() + " of a killed program " +
+                (removal ? "not removed: " + removal.message() : "removed, " + std::to_string(removed) + " files"));
+    }
 }
 
 bool RegularFileWithin(const std::string& file, std::uintmax_t limit) {

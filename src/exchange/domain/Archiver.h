@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/LifeLock.h"
 #include "platform/os/Process.h"
 
 namespace qlk::exchange {
@@ -111,7 +112,8 @@ std::uint64_t BytesUnder(const std::string& path);
 std::string RunReport(const os::RunningProgram& run);
 
 // A folder only this user can enter (mode 0700) under the system's temporary folder, removed
-// with everything in it when it goes.
+// with everything in it when it goes. It holds a life lock of its own while it is in use, so one
+// that a killed program left is known as this program's and no longer in use.
 class PrivateFolder {
 public:
     PrivateFolder();
@@ -122,8 +124,13 @@ public:
     // With the trailing '/'.
     const std::string& Path() const { return path_; }
 
+    // Removes the private folders of the temporary folder that killed programs left: this user's,
+    // holding a life lock that is free. Any other folder of the name stays.
+    static void RemoveLeftBehind();
+
 private:
     std::string path_;
+    std::unique_ptr<os::LifeLock> life_;
 };
 
 // `file` is a regular file (not a link) of at most `limit` bytes.

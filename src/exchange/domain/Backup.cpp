@@ -8,11 +8,13 @@
 #include <system_error>
 
 #include "core/domain/SchemaCheck.h"
+#include "core/domain/Settings.h"
 #include "core/domain/Station.h"
 #include "exchange/domain/ImportJournal.h"
 #include "platform/data/ADO.h"
 #include "platform/data/DatabaseFiles.h"
 #include "platform/os/Files.h"
+#include "platform/os/IniFiles.h"
 #include "platform/os/Log.h"
 
 namespace fs = std::filesystem;
@@ -95,6 +97,9 @@ std::string OtherWorkInTheWay(const std::string& orderFile) {
     }
 }
 
+// Where a backup job's life lock is, beside the new archive it writes.
+std::string NewArchiveLife(const std::string& newArchive) { return newArchive + ".lock"; }
+
 // The temporary folder's disk is full: the user is told which folder it holds.
 std::string TemporaryDiskFull() {
     std::error_code error;
@@ -112,6 +117,7 @@ bool SoundOrderDatabase(const std::string& file) { return data::SoundDatabase(fi
 BackupJob::BackupJob(ArchiverSettings archiver, DataFiles files, std::string backupFolder)
     : archiver_(std::move(archiver)), files_(std::move(files)), folder_(std::move(backupFolder)) {
     newArchive_ = folder_ + kBackupName + ".new";
+    writing_ = std::make_unique<os::LifeLock>(NewArchiveLife(newArchive_));
     stage_ = std::make_unique<PrivateFolder>();
     if (!stage_->Valid()) {
         Fail("临时文件夹无法建立", "backup: no private folder");
@@ -359,6 +365,27 @@ Switch SwitchRestoredSet(const fs::path& programDir, const os::InstallStepObserv
 }
 
 }  // namespace
+
+void RemoveWhatKilledBackupsLeft(const std::string& programDir) {
+    PrivateFolder::RemoveLeftBehind();
+    std::string archive;
+    try {
+        archive = TIniFile(core::SettingsFile(programDir)).ReadString("sec1", "dir", "");
+    } catch (const std::exception& e) {
+        os::LogSwallowed("backup: the folder of the archive last used not read", e);
+        return;
+    }
+    if (archive.empty()) return;
+    const std::string newArchive = (fs::path(archive).parent_path() / kBackupName).string() + ".new";
+    const std::string life = NewArchiveLife(newArchive);
+    // No lock file: not known to be a job's of this program, nor that it ended.
+    if (os::LifeOfFileThere(life) != os::LifeState::Free) return;
+    std::error_code error;
+    fs::remove(newArchive, error);
+    if (error) return os::Log("backup: the new archive of a killed job not removed: " + error.message());
+    fs::remove(life, error);
+    os::Log("backup: the new archive of a killed job removed from " + newArchive);
+}
 
 RestoreFinish FinishInterruptedRestore(const std::string& programDir, const os::InstallStepObserver& onStep) {
     if (!os::InstallPlanPending(programDir, kRestoreSet)) {

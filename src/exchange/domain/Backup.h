@@ -52,6 +52,8 @@ public:
     std::uint64_t BytesCopied() const;
     std::uint64_t BytesToCopy() const { return toCopy_; }
     std::uint64_t BytesWritten() const { return watch_ ? watch_->Bytes() : 0; }
+    // Until the generations move the user may stop the job, which leaves the backup set as it was.
+    bool Cancellable() const { return !finishing_.joinable() && state_ == JobState::Running; }
 
 private:
     JobState Fail(const std::string& message, const std::string& logLine);
@@ -67,6 +69,9 @@ private:
     DataFiles files_;
     std::string folder_;
     std::string newArchive_;
+    // Held beside the new archive while the job may write it: a kill leaves it free, and the
+    // archive is then known as a killed job's (RemoveWhatKilledBackupsLeft).
+    std::unique_ptr<os::LifeLock> writing_;
     std::unique_ptr<PrivateFolder> stage_;
     std::vector<std::string> packed_;
     std::unique_ptr<os::RunningProgram> run_;
@@ -139,6 +144,11 @@ struct RestoreFinish {
     // do next (a database held by another program, the disk space needed and free).
     std::string obstacle;
 };
+
+// Removes what killed backups left: the new archive beside the archive last used (the settings of
+// the program folder `programDir` name it) and the copies of the databases in the temporary
+// folder. Only what a killed job of this program provably left goes, never what a job still writes.
+void RemoveWhatKilledBackupsLeft(const std::string& programDir);
 
 // Finishes a restore whose switch was recorded but not completed (a kill, a failure): the staged
 // databases are copied into those in place, then the settings files moved in. Without a plan,
