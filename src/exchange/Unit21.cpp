@@ -307,6 +307,17 @@ std::optional<std::unordered_set<std::string>> TForm21::StoredOrdersToSkip() {
     qlk::exchange::RowImportSettings mapped;
     mapped.mapping = ListBox2->Items()->ToVector();
     mapped.columnCount = ColumnCount;
+    keptKeys_.clear();
+    if (const std::string identity = SourceIdentity(); !identity.empty()) {
+        try {
+            keptKeys_ = qlk::exchange::KeysOfFileLines(*Form1->ADOConnection2, identity);
+        } catch (const std::exception& e) {
+            qlk::os::LogSwallowed("the import could not look up the keys of its file's lines", e);
+            ShowMessage(qlk::exchange::ImportNotStartedText());
+            return std::nullopt;
+        }
+    }
+    mapped.keptKeys = &keptKeys_;
     fileNumbers_ = qlk::exchange::FileOrderNumbers(*source, SheetRow + 1, mapped);
     return qlk::exchange::AskToSkipStoredOrders(*Form1->ADOConnection2, fileNumbers_);
 }
@@ -324,6 +335,7 @@ void TForm21::Timer2Timer(TObject*) {
     run_.columnCount = ColumnCount;
     run_.platform = Form18->ImportPlatform;
     run_.serverClockBase = Form1->Link.ServerClockBase;
+    run_.keptKeys = &keptKeys_;
     run_.addContents =
         qlk::exchange::ContentsComposer(Form1->ContentsOptionsShown(), qlk::contents::CatalogueOf(*Form1->ADOQuery4),
                                         qlk::exchange::ContentsFrom::RowAsItStands);
@@ -462,6 +474,9 @@ void TForm21::TakeLine(const qlk::exchange::ImportRow& line, SliceStored& slice)
         }
     }
     StoreOrder(number, orderLines_, held ? nullptr : &line, true, slice);
+    // The same file imported again gives the line this key, and 是 then knows it.
+    if (Carry.keyed && !held && !fileIdentity_.empty())
+        qlk::exchange::KeepKeyOfFileLine(*Form1->ADOConnection2, fileIdentity_, line.sourceLine, number);
 }
 
 void TForm21::StoreOrder(const std::string& number, const std::vector<qlk::exchange::ImportRow>& lines,

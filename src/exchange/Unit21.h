@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -159,6 +160,8 @@ private:
     std::string SourceIdentity() const;
     std::string fileName_;      // as the run's records name it
     std::string fileIdentity_;  // what its orders in part are kept under (ImportJournal::Identity)
+    // The keys earlier runs of the file gave its rows without an order number, by file row.
+    std::unordered_map<int, std::string> keptKeys_;
     int failingRow_ = 0;        // the first line of the order being made or stored
     int failedRow_ = 0;         // the first row a failure left unstored, waiting lines aside
     int lastStoredRow_ = 0;     // the highest row stored

@@ -352,17 +352,18 @@ TEST_F(ImportAgain, AnOrderStoppedAtItsLastLineAfterLaterOrdersWereStoredIsCompl
 }
 
 // Workbooks whose order number, recipient, phone, address and total are merged down over an
-// order's two lines (fixtures/make_merged_orders.py): a Big5 web page saved under an .xls name
-// and LibreOffice's .xlsx. The lines are one order under the file's number, the total counted
-// once, a goods name merged across two columns keeps its quantity; imported again with 是,
-// nothing is added.
+// order's two lines (fixtures/make_merged_orders.py): a Big5 web page saved under an .xls name,
+// LibreOffice's .xlsx and its Excel 97 .xls. The lines are one order under the file's number,
+// the total counted once, a goods name merged across two columns keeps its quantity; imported again with 是, nothing is
+// added.
 TEST_F(ImportAgain, LinesUnderOneMergedNumberAreOneOrderAndYesAddsNothing) {
     const fs::path fixtures = fs::path(__FILE__).parent_path() / "fixtures";
     const struct {
         const char* file;
         const char *first, *second, *name, *contents;
     } cases[] = {{"orders-merged-big5.xls", "W10-B5-01", "W10-B5-02", "陳大文", "書籤 紅 *2\r\n紀念品 *3"},
-                 {"orders-merged-libreoffice.xlsx", "LO-2024-01", "LO-2024-02", "张三", "书签 红 *2\r\n纪念品 蓝 *3"}};
+                 {"orders-merged-libreoffice.xlsx", "LO-2024-01", "LO-2024-02", "张三", "书签 红 *2\r\n纪念品 蓝 *3"},
+                 {"orders-merged-excel97.xls", "LO-2024-01", "LO-2024-02", "张三", "书签 红 *2\r\n纪念品 蓝 *3"}};
     Start();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -122,7 +122,7 @@ TEST_F(ImportFailure, TheSpreadsheetRoadEndsAtItsFirstFailureWithoutATimerLeftRu
         bool mappingStays;  // the failure came at 确定: the mapping is there for another try
     } cases[] = {
         {"exclusive", numbered, "the look-up of the file's order numbers", true},
-        {"exclusive", unnumbered, "the row writer reads the table's columns", false},
+        {"exclusive", unnumbered, "the look-up of the keys earlier runs gave the file's lines", true},
         {"immediate", numbered, "the slice's transaction", false},
     };
     for (const Case& c : cases) {

@@ -505,7 +505,8 @@ TEST_F(SpreadsheetImport, SavedMappingsByNameAndWidth) {
 
 // A file imported again: the orders whose numbers the order list holds are named, the first few,
 // and as the user answers skipped (each order once, the end says how many), imported again, or
-// not imported at all. A row without a number of its own is a new order each time.
+// not imported at all. A row without a number of its own keeps the key its first import gave it,
+// and is skipped with the others.
 TEST_F(SpreadsheetImport, AFileImportedAgainAsksWhetherToSkipTheOrdersTheListHolds) {
     Start();
     Form1->CheckBox47->SetChecked(false);  // the rows as imported, not merged
@@ -513,15 +514,13 @@ TEST_F(SpreadsheetImport, AFileImportedAgainAsksWhetherToSkipTheOrdersTheListHol
     for (int i = 2; i <= 7; ++i)
         text += (i == 3 ? "'A" : "A") + std::to_string(i) + ",顾客" + std::to_string(i) + ",138\r\n";
     const std::string path = Write("orders.csv", text);
-    const std::string question =
-        "文件中有7个订单号已在订单列表中（“A1”、“A2”、“A3”、“A4”、“A5”等），是否跳过这些订单？";
     const struct {
         int answer;
         const char* rows;      // of the file's orders, after the second import
         const char* numbered;  // of them with a number the file gives
         const char* closing;   // the progress window's text, when the import ran
     } cases[] = {
-        {IDYES, "10", "8", "已导入订单数量：1，已跳过7个已在订单列表中的订单"},
+        {IDYES, "9", "8", "已导入订单数量：0，已跳过8个已在订单列表中的订单"},
         {IDNO, "18", "16", "已导入订单数量：8"},
         {IDCANCEL, "9", "8", nullptr},
     };
@@ -532,6 +531,9 @@ TEST_F(SpreadsheetImport, AFileImportedAgainAsksWhetherToSkipTheOrdersTheListHol
         Confirm();
         ASSERT_EQ(Orders("count(*)"), (Rows{{"9"}})) << "the first import asks nothing";
         Form14->Button1->Click();
+        const std::string key = Query(folder_.OrderDb(), "select 订单号 from shou where 姓名='无号'")[0][0];
+        const std::string question =
+            "文件中有8个订单号已在订单列表中（“A1”、“" + key + "”、“A2”、“A3”、“A4”等），是否跳过这些订单？";
 
         program_.Dialogs().AnswerMessage(c.answer);
         Open(path);

@@ -408,6 +408,21 @@ TableDef ImportPart() {
              {"index_import_part_run", {"station", "file", "订单号"}, true}}};
 }
 
+// The keys import runs gave the lines of a file that brought no order number of their own, each
+// line by its row in the file, under what the file is known by (import_journal's identity): the
+// same file imported again gives those lines the same keys, so importing it with 是 skips them.
+TableDef ImportLine() {
+    return {"import_line",
+            DbFile::Order,
+            {
+                {"id", kId},
+                {"file", kText},
+                {"line", kInt},
+                {"订单号", kText},
+            },
+            {{"index_import_line_file", {"file", "line"}, true}}};
+}
+
 // Province-level regions, reference data for address recognition.
 TableDef Sheng() { return {"sheng", DbFile::Backup, {{"省", kText}}, {}}; }
 
@@ -415,8 +430,9 @@ TableDef Sheng() { return {"sheng", DbFile::Backup, {{"省", kText}}, {}}; }
 
 const std::vector<TableDef>& Tables() {
     static const std::vector<TableDef> tables = {
-        Shou(), Tuser(),  Userid(),   Report(), Cngra(),          Recent(),       Itemp(),         Sendn(),
-        Code(), Itemlt(), JxcCitem(), Sheng(),  WaybillJournal(), WaybillClaim(), ImportJournal(), ImportPart(),
+        Shou(),           Tuser(),        Userid(),        Report(),     Cngra(),      Recent(),
+        Itemp(),          Sendn(),        Code(),          Itemlt(),     JxcCitem(),   Sheng(),
+        WaybillJournal(), WaybillClaim(), ImportJournal(), ImportPart(), ImportLine(),
     };
     return tables;
 }

@@ -58,6 +58,12 @@ bool MeansTheOrder(const std::string& column) {
     return std::find(std::begin(kOrderColumns), std::end(kOrderColumns), column) != std::end(kOrderColumns);
 }
 
+const std::string* KeptKey(const RowImportSettings& settings, int sheetRow) {
+    if (!settings.keptKeys) return nullptr;
+    const auto kept = settings.keptKeys->find(sheetRow);
+    return kept == settings.keptKeys->end() ? nullptr : &kept->second;
+}
+
 // The order number of a row as its cell gives it: without its first apostrophe, which keeps a
 // long number text in a spreadsheet.
 std::string OwnOrderNumber(const std::string& cell) { return StringReplace(cell, "'", "", ReplaceFlags::First); }
@@ -127,7 +133,13 @@ bool BuildImportRow(const qlk::sheet::Sheet& source, int sheetRow, const RowImpo
     row.Set("channel", settings.platform);
     row.Set("statu", "等待发货");
     std::string orderNo = row.Text("订单号");
-    orderNo = orderNo.empty() ? SharedImportKeys().Next(carry.importedRows, now, tick) : OwnOrderNumber(orderNo);
+    carry.keyed = orderNo.empty();
+    if (!carry.keyed)
+        orderNo = OwnOrderNumber(orderNo);
+    else if (const std::string* kept = KeptKey(settings, sheetRow))
+        orderNo = *kept;
+    else
+        orderNo = SharedImportKeys().Next(carry.importedRows, now, tick);
     row.Set("订单号", orderNo);
     row.Set("tid", orderNo);
 
@@ -164,7 +176,9 @@ std::string FileLineDigest(const qlk::sheet::Sheet& source, int sheetRow, int co
 std::vector<std::string> FileOrderNumbers(const qlk::sheet::Sheet& source, int firstRow,
                                           const RowImportSettings& settings) {
     std::vector<std::string> numbers;
-    if (std::find(settings.mapping.begin(), settings.mapping.end(), "订单号") == settings.mapping.end()) return numbers;
+    if (std::find(settings.mapping.begin(), settings.mapping.end(), "订单号") == settings.mapping.end() &&
+        (!settings.keptKeys || settings.keptKeys->empty()))
+        return numbers;
     std::vector<std::string> cells;
     for (int sheetRow = firstRow;; ++sheetRow) {
         if (ImportCells(source, sheetRow, settings, cells) == 0) return numbers;
@@ -174,7 +188,8 @@ std::vector<std::string> FileOrderNumbers(const qlk::sheet::Sheet& source, int f
             if (!cells[static_cast<std::size_t>(c)].empty() && c < static_cast<int>(settings.mapping.size()) &&
                 settings.mapping[c] == "订单号")
                 number = std::move(cells[static_cast<std::size_t>(c)]);
-        numbers.push_back(OwnOrderNumber(number));
+        const std::string* kept = number.empty() ? KeptKey(settings, sheetRow) : nullptr;
+        numbers.push_back(kept ? *kept : OwnOrderNumber(number));
     }
 }
 

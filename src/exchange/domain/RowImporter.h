@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "exchange/domain/ImportRow.h"
@@ -22,6 +23,8 @@ class RegionTable;
 // What goes on from row to row; the mapping window's 确定 starts it afresh.
 struct RowCarry {
     int importedRows = 0;
+    // The row just made brought no order number of its own: it has a key.
+    bool keyed = false;
     std::string prevRecipient, prevMobile, prevLandline, prevAddress;
     // The import time of the row before, as text: the rows of one second share it.
     std::int64_t timeSeconds = -1;
@@ -35,6 +38,9 @@ struct RowImportSettings {
     std::int64_t serverClockBase = 0;
     // Gives a row its package-contents text from its goods columns as they stand.
     std::function<void(ImportRow& row)> addContents;
+    // The keys earlier runs of the same file gave its rows without an order number of their own,
+    // by file row (KeysOfFileLines): such a row gets its key again instead of a new one.
+    const std::unordered_map<int, std::string>* keptKeys = nullptr;
 };
 
 // The cells of sheet row `sheetRow`, trimmed, as the import reads them: a cell a merge covers
@@ -58,9 +64,10 @@ int RowsToImport(const qlk::sheet::Sheet& source, int firstRow, int columnCount)
 // file: a digest of its cells as the file gives them, trimmed, as 16 hexadecimal digits.
 std::string FileLineDigest(const qlk::sheet::Sheet& source, int sheetRow, int columnCount);
 
-// The order number (订单号) each row from `firstRow` on brings of its own, as BuildImportRow
-// stores it, up to the row that ends the import; "" for a row that brings none (it gets a key of
-// its own). None at all when no column gives order numbers.
+// The order number (订单号) each row from `firstRow` on is stored with, as BuildImportRow gives
+// it, up to the row that ends the import: its own, or the key an earlier run of the file gave
+// it; "" for a row that brings none and has no key yet (it gets a new one). None at all when no
+// column gives order numbers and no row has a key.
 std::vector<std::string> FileOrderNumbers(const qlk::sheet::Sheet& source, int firstRow,
                                           const RowImportSettings& settings);
 

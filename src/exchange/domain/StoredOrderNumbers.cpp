@@ -38,6 +38,19 @@ std::string SkipStoredOrdersQuestion(const std::vector<std::string>& stored) {
            "），是否跳过这些订单？";
 }
 
+std::unordered_map<int, std::string> KeysOfFileLines(TADOConnection& orders, const std::string& identity) {
+    std::unordered_map<int, std::string> keys;
+    qlk::data::CachedStatement records = orders.Prepared("select line,订单号 from import_line where file=?");
+    records->Bind(1, Variant(identity));
+    while (records->Step()) keys[static_cast<int>(records->ColumnCell(0).integer)] = records->ColumnCell(1).ToString();
+    return keys;
+}
+
+void KeepKeyOfFileLine(TADOConnection& orders, const std::string& identity, int line, const std::string& number) {
+    orders.Execute("insert or replace into import_line (file,line,订单号) values (?,?,?)",
+                   {Variant(identity), Variant(static_cast<long long>(line)), Variant(number)});
+}
+
 std::string SkippedOrdersText(int skipped) { return "已跳过" + std::to_string(skipped) + "个已在订单列表中的订单"; }
 
 std::string StoredAlreadyText(int skipped, int completed, int addedLines) {

@@ -16,6 +16,13 @@ namespace qlk::exchange {
 // EDatabaseError when the order file cannot be read.
 std::vector<std::string> NumbersAlreadyStored(TADOConnection& orders, const std::vector<std::string>& fileNumbers);
 
+// The keys runs gave the rows of the file known as `identity` (ImportJournal::Identity) that
+// brought no order number of their own, by file row. Raises EDatabaseError when the order file
+// cannot be read.
+std::unordered_map<int, std::string> KeysOfFileLines(TADOConnection& orders, const std::string& identity);
+// Records, in the open transaction, the key `number` a run stored file row `line` of that file with.
+void KeepKeyOfFileLine(TADOConnection& orders, const std::string& identity, int line, const std::string& number);
+
 // The first few of `numbers`, each in quotes and cut short, with 等 after them when there are more.
 std::string NamedOrderNumbers(const std::vector<std::string>& numbers);
 

@@ -12,13 +12,15 @@
 //                                            1904; form: how it reads (DateForm::Byte)
 //   'B' row:u32 column:u32 value:u8          a truth value, 0 false
 //   'E' row:u32 column:u32 code:u8           an error value by its code in the file
+//   'M' row:u32 column:u32 lastRow:u32 lastColumn:u32  cells merged into one, from the first
+//                                            cell through the last
 //   'C' code:u16                             the workbook's code page is one the reader does not
 //                                            know: its texts were read as Windows-1252
 //   'X'                                      the sheet's records end before its end record: the
 //                                            cells are those written
 //   'R' kind:u8 limit:u8 bound:u64 length:u32 reason  the file is refused (SheetError's values)
 //   'D'                                      every cell was written
-// Shared strings come before every cell.
+// Shared strings come before every cell and merge.
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -30,7 +32,7 @@
 namespace qlk::sheet::xls {
 
 inline constexpr char kSharedString = 'S', kSharedCell = 'L', kText = 'T', kNumber = 'N', kDate = 'A', kBoolean = 'B',
-                      kError = 'E', kUnknownCodePage = 'C', kCutShort = 'X', kRefusal = 'R', kDone = 'D';
+                      kError = 'E', kMerged = 'M', kUnknownCodePage = 'C', kCutShort = 'X', kRefusal = 'R', kDone = 'D';
 
 // Room beyond the cells' budget for the reader's own code, libraries and tables.
 inline constexpr std::uint64_t kMemoryRoom = 64ull << 20;

@@ -78,6 +78,7 @@ std::size_t xls::ChannelReader::RecordBytes(std::string_view records) {
     case kSharedCell: return fixed(13);
     case kNumber: return fixed(17);
     case kDate: return fixed(19);
+    case kMerged: return fixed(17);
     case kBoolean:
     case kError: return fixed(10);
     case kRefusal: {
@@ -140,6 +141,7 @@ void xls::ChannelReader::Record(std::string_view record) {
                                    DateForm::FromByte(static_cast<std::uint8_t>(record[9]))));
         break;
     case kBoolean: cells.builder.Set(row, column, record.front() != 0 ? "TRUE" : "FALSE"); break;
+    case kMerged: cells.builder.Merge(row, column, GetNumber(record.data(), 4), GetNumber(record.data() + 4, 4)); break;
     case kError: {
         const std::string_view shown = ErrorText(static_cast<std::uint8_t>(record.front()));
         if (shown.empty()) throw SheetError(Kind::Damaged, "the .xls reader wrote an unknown error value");

@@ -220,7 +220,7 @@ std::string DataText(const std::string& type, std::string value) {
 // The rows of a worksheet's table. A row or cell without an index follows the one before it,
 // past the rows a row spans and the columns a cell is merged across. A cell's value is its Data:
 // a note's text or anything else inside it is none.
-void ReadTable(XmlPart& xml, const XmlSpreadsheetCell& cell) {
+void ReadTable(XmlPart& xml, const XmlSpreadsheetCell& cell, const XmlSpreadsheetMerge& merged) {
     std::uint64_t nextRow = 0;
     while (NextChild(xml, "Row")) {
         const std::uint64_t row = PlaceOf(AttributeOf(xml, "Index"), "a row's index", nextRow);
@@ -228,8 +228,11 @@ void ReadTable(XmlPart& xml, const XmlSpreadsheetCell& cell) {
         std::uint64_t nextColumn = 0;
         while (NextChild(xml, "Cell")) {
             const std::uint64_t column = PlaceOf(AttributeOf(xml, "Index"), "a cell's index", nextColumn);
-            nextColumn =
-                std::min(kPastBounds, column + 1 + WholeNumber(AttributeOf(xml, "MergeAcross"), "a cell's merge", 0));
+            const std::uint64_t across = WholeNumber(AttributeOf(xml, "MergeAcross"), "a cell's merge", 0);
+            const std::uint64_t down = WholeNumber(AttributeOf(xml, "MergeDown"), "a cell's merge", 0);
+            nextColumn = std::min(kPastBounds, column + 1 + across);
+            if (merged && (across > 0 || down > 0))
+                merged(row, column, std::min(kPastBounds, row + down), std::min(kPastBounds, column + across));
             std::string text;
             while (NextChild(xml, "Data")) {
                 const std::string type = AttributeOf(xml, "Type");
@@ -255,7 +258,8 @@ std::optional<std::uint64_t> ActiveSheet(XmlPart& xml) {
 // Reads the worksheet numbered `wanted` (from 0), or where none is wanted yet the one the
 // workbook's settings mark active before the worksheets, where Excel writes them; else the
 // first. Whether that worksheet was there.
-bool ReadWorkbook(XmlPart& xml, std::optional<std::uint64_t> wanted, const XmlSpreadsheetCell& cell) {
+bool ReadWorkbook(XmlPart& xml, std::optional<std::uint64_t> wanted, const XmlSpreadsheetCell& cell,
+                  const XmlSpreadsheetMerge& merged) {
     if (!xml.Next() || !xml.IsStart("Workbook"))
         throw SheetError(Kind::Unknown, "an XML file whose root is no spreadsheet's workbook");
     std::uint64_t worksheets = 0;
@@ -266,7 +270,7 @@ bool ReadWorkbook(XmlPart& xml, std::optional<std::uint64_t> wanted, const XmlSp
             if (!wanted) wanted = active;
         } else if (xml.IsStart("Worksheet") && worksheets++ == wanted.value_or(0)) {
             read = true;
-            while (NextChild(xml, "Table")) ReadTable(xml, cell);
+            while (NextChild(xml, "Table")) ReadTable(xml, cell, merged);
         } else {
             SkipElement(xml);
         }
@@ -295,12 +299,13 @@ bool IsXmlSpreadsheet(const std::string& name, const SheetLimits& limits, XmlPar
 }
 
 void ReadXmlSpreadsheet(const std::string& name, const SheetLimits& limits,
-                        const std::function<XmlPart::Source()>& open, const XmlSpreadsheetCell& cell) {
+                        const std::function<XmlPart::Source()>& open, const XmlSpreadsheetCell& cell,
+                        const XmlSpreadsheetMerge& merged) {
     XmlPart xml(name, kVocabulary2003, limits, ControlCharacterShield(open()));
-    if (ReadWorkbook(xml, std::nullopt, cell)) return;
+    if (ReadWorkbook(xml, std::nullopt, cell, merged)) return;
     // The worksheet marked active is missing: the first one, read again from the start.
     XmlPart again(name, kVocabulary2003, limits, ControlCharacterShield(open()));
-    ReadWorkbook(again, 0, cell);
+    ReadWorkbook(again, 0, cell, merged);
 }
 
 }  // namespace qlk::sheet

@@ -23,8 +23,13 @@ bool IsXmlSpreadsheet(const std::string& name, const SheetLimits& limits, XmlPar
 // worksheet marked active turns out to be missing; `name` names the file in refusals. A file
 // whose root is no workbook of the form is a SheetError of kind Unknown; one that breaks the
 // form's rules, of kind Damaged.
+// `merged`, when given, takes each cell merged across or down with the last row and column it
+// reaches, 0-based.
 using XmlSpreadsheetCell = std::function<void(std::uint64_t row, std::uint64_t column, std::string text)>;
+using XmlSpreadsheetMerge =
+    std::function<void(std::uint64_t row, std::uint64_t column, std::uint64_t lastRow, std::uint64_t lastColumn)>;
 void ReadXmlSpreadsheet(const std::string& name, const SheetLimits& limits,
-                        const std::function<XmlPart::Source()>& open, const XmlSpreadsheetCell& cell);
+                        const std::function<XmlPart::Source()>& open, const XmlSpreadsheetCell& cell,
+                        const XmlSpreadsheetMerge& merged = {});
 
 }  // namespace qlk::sheet

@@ -1333,7 +1333,7 @@ TEST_F(SheetReader, MergedCellsInnerTablesAndLineBreaksOfAPage) {
             << c.what;
 }
 
-// Which cells a merge covers, as pages and LibreOffice's .xlsx keep them (fixtures of
+// Which cells a merge covers, as pages and LibreOffice's .xlsx, .xls and XML 2003 keep them (fixtures of
 // make_merged_pages.py and tests/exchange/fixtures/make_merged_orders.py), and as loose spans
 // reach: no further than their row group or the sheet's rows. A covered cell, down or across,
 // finds its range and so the range's value.
@@ -1354,12 +1354,14 @@ TEST_F(SheetReader, MergedRangesAsPagesAndWorkbooksKeepThem) {
         EXPECT_EQ(sheet.MergeOf(4, 3), nullptr) << name;
         EXPECT_EQ(sheet.MergeOf(6, 1), nullptr) << name;
     }
-    const Sheet workbook =
-        OpenSheet((kFixtures / "../../../exchange/fixtures/orders-merged-libreoffice.xlsx").string());
-    EXPECT_EQ(workbook.MergedRanges(), (std::vector<Range>{range(2, 1, 3, 1), range(2, 2, 3, 2), range(2, 3, 3, 3),
-                                                           range(2, 4, 3, 4), range(2, 8, 3, 8)}));
-    ASSERT_NE(workbook.MergeOf(3, 1), nullptr);
-    EXPECT_EQ(workbook.Cell(workbook.MergeOf(3, 1)->first.row, 1), "LO-2024-01");
+    for (const char* name : {"orders-merged-libreoffice.xlsx", "orders-merged-excel97.xls", "orders-merged-2003.xls"}) {
+        const Sheet workbook = OpenSheet((kFixtures / "../../../exchange/fixtures" / name).string());
+        EXPECT_EQ(workbook.MergedRanges(), (std::vector<Range>{range(2, 1, 3, 1), range(2, 2, 3, 2), range(2, 3, 3, 3),
+                                                               range(2, 4, 3, 4), range(2, 8, 3, 8)}))
+            << name;
+        ASSERT_NE(workbook.MergeOf(3, 1), nullptr) << name;
+        EXPECT_EQ(workbook.Cell(workbook.MergeOf(3, 1)->first.row, 1), "LO-2024-01") << name;
+    }
 
     const struct {
         const char* what;

@@ -48,6 +48,7 @@ enum : std::uint16_t {
     kFormula3 = 0x0206,
     kFormula4 = 0x0406,
     kString = 0x0207,
+    kMergedCells = 0x00E5,
 };
 
 constexpr std::uint16_t kGlobals = 0x0005, kWorksheet = 0x0010;
@@ -481,6 +482,17 @@ private:
         case kFormula:
         case kFormula3:
         case kFormula4: Formula(Need(data, 14)); return;
+        case kMergedCells: {
+            // Ranges of eight bytes after their count: first and last row, first and last column.
+            const std::size_t count = static_cast<std::size_t>(Le(Need(data, 2), 0, 2));
+            for (std::size_t i = 0; i < count && 2 + 8 * i + 8 <= data.size(); ++i) {
+                const std::size_t at = 2 + 8 * i;
+                channel_.Merge(
+                    static_cast<std::uint32_t>(Le(data, at, 2)), static_cast<std::uint32_t>(Le(data, at + 4, 2)),
+                    static_cast<std::uint32_t>(Le(data, at + 2, 2)), static_cast<std::uint32_t>(Le(data, at + 6, 2)));
+            }
+            break;
+        }
         case kString:
             if (textFormula_) {
                 Fields fields(records_, 0, true);
@@ -572,6 +584,13 @@ void Channel::Date(std::uint32_t row, std::uint32_t column, double serial, bool 
     PutNumber(records_, std::bit_cast<std::uint64_t>(serial), 8);
     PutNumber(records_, date1904, 1);
     PutNumber(records_, form.Byte(), 1);
+    Close();
+}
+
+void Channel::Merge(std::uint32_t row, std::uint32_t column, std::uint32_t lastRow, std::uint32_t lastColumn) {
+    Cell(kMerged, row, column);
+    PutNumber(records_, lastRow, 4);
+    PutNumber(records_, lastColumn, 4);
     Close();
 }
 

@@ -27,6 +27,7 @@ public:
     void Date(std::uint32_t row, std::uint32_t column, double serial, bool date1904, DateForm form);
     void Boolean(std::uint32_t row, std::uint32_t column, bool value);
     void Error(std::uint32_t row, std::uint32_t column, std::uint8_t code);
+    void Merge(std::uint32_t row, std::uint32_t column, std::uint32_t lastRow, std::uint32_t lastColumn);
     // Notes: the workbook's code page is not known here; the sheet ends before its end record.
     void UnknownCodePage(std::uint16_t codePage);
     void CutShort();
