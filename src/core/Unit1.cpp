@@ -117,6 +117,7 @@ TForm1::~TForm1() {
     // notice show a reading.
     MemTableEh1->AfterScroll = nullptr;
     MemTableEh1->AfterPost = nullptr;
+    MemTableEh1->AfterOpen = nullptr;
     ADOQuery1->SetReadAside(nullptr);
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/Failures.h"
 #include "core/Unit1.h"
+#include "core/domain/RegionCharacters.h"
 #include "entry/Unit10.h"
 #include "platform/os/Log.h"
 #include "platform/text/Gbk.h"
@@ -141,12 +142,36 @@ void TForm10::ShowRecipient(const RecipientFields& f) {
     put(Edit9, f.detail, shown.detail);
 }
 
+namespace {
+
+// Recognition reads region names in the region table's characters; the text keeps its own
+// elsewhere. A character keeps its width in GBK, so a name, street or detail found at a place of
+// the simplified text reads the pasted text's own characters at that place.
+struct RegionReading {
+    explicit RegionReading(const std::string& utf8)
+        : own(Gbk(utf8)), simplified(Gbk(qlk::core::SimplifiedRegionCharacters(utf8))) {}
+    void KeepOwnCharacters(RecipientFields& fields) const {
+        if (own == simplified || own.size() != simplified.size()) return;
+        for (std::string* text : {&fields.name, &fields.street, &fields.detail}) {
+            const std::size_t at = text->empty() ? std::string::npos : simplified.find(*text);
+            if (at != std::string::npos) *text = own.substr(at, text->size());
+        }
+    }
+    std::string own, simplified;
+};
+
+}  // namespace
+
 void TForm10::radaddr3(std::string text) {
     if (!run_) return Recognizing([&] { radaddr3(std::move(text)); });
     RecipientFields fields = RecipientOnForm();
     const qlk::entry::Recognizer recognizer(*run_->regions, run_->surnames);
-    if (recognizer.Recognize(Gbk(text), Gbk(Memo1->Text()), fields, Recognition).surnamesMissing)
+    const RegionReading reading(text), box(Memo1->Text());
+    if (recognizer.Recognize(reading.simplified, box.simplified, fields, Recognition).surnamesMissing)
         run_->surnamesMissing = true;
+    // A restarted recognition reads the paste box.
+    reading.KeepOwnCharacters(fields);
+    box.KeepOwnCharacters(fields);
     ShowRecipient(fields);
 }
 
@@ -168,7 +193,10 @@ void TForm10::addr(std::string text) {
     RecipientFields fields = RecipientOnForm();
     const qlk::entry::Recognizer recognizer(*run_->regions, run_->surnames);
     qlk::entry::RecognitionOutcome outcome;
-    recognizer.SplitAddress(Gbk(text), Gbk(Memo1->Text()), fields, Recognition, outcome);
+    const RegionReading reading(text), box(Memo1->Text());
+    recognizer.SplitAddress(reading.simplified, box.simplified, fields, Recognition, outcome);
     if (outcome.surnamesMissing) run_->surnamesMissing = true;
+    reading.KeepOwnCharacters(fields);
+    box.KeepOwnCharacters(fields);
     ShowRecipient(fields);
 }

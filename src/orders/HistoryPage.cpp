@@ -11,6 +11,7 @@
 #include "core/Unit3.h"
 #include "core/Unit30.h"
 #include "orders/ColumnWidths.h"
+#include "orders/CourierColumn.h"
 #include "orders/domain/ArchiveSync.h"
 #include "orders/domain/HistorySearch.h"
 #include "orders/domain/OrderCriteria.h"
@@ -165,6 +166,7 @@ void TForm1::CreateHistoryPageControls() {
         column->SetWidth(s(design.width));
     }
     qlk::orders::FitReadColumns(*DBGridEh3, kTimeColumn);
+    qlk::orders::ShowCouriers(*DBGridEh3->Columns()->FindColumnByName("快递"), *MemTableEh3, *ADOConnection2);
     TColumnEh* tick = DBGridEh3->Columns()->Items(kTickColumn);
     tick->SetImageList(TickImages);
     tick->SetAlignment(taCenter);

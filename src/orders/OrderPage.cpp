@@ -5,6 +5,7 @@
 #include "core/FormBuild.h"
 #include "core/Unit1.h"
 #include "orders/ColumnWidths.h"
+#include "orders/CourierColumn.h"
 #include "orders/ReadingNotice.h"
 #include "orders/RowColors.h"
 #include "orders/SelectBox.h"
@@ -255,6 +256,7 @@ void TForm1::CreateOrderListControls() {
     }
     qlk::orders::FitReadColumns(*DBGridEh1, 3);
     TDBGridColumnsEh& columns = *DBGridEh1->Columns();
+    qlk::orders::ShowCouriers(*columns.FindColumnByName("快递"), *MemTableEh1, *ADOConnection2);
     columns.Items(0)->SetImageList(TickImages);
     columns.Items(0)->SetAlignment(taCenter);
     columns.Items(3)->Title()->SetSortMarker(smDownEh);

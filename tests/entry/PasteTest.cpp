@@ -78,6 +78,27 @@ TEST_F(Pasting, PasteFillsTheRecipientAndTheFormatsPlaceTheGoods) {
     EXPECT_EQ(program_.Dialogs().Messages().size(), 0u);
 }
 
+// A recipient written in traditional characters: the region as the region table spells it, the
+// name and the detail as written.
+TEST_F(Pasting, ATraditionalAddressFillsTheRegionInTheTablesCharacters) {
+    TForm10& form = Open(3);
+    const struct {
+        const char* text;
+        Texts recipient;
+    } cases[] = {
+        {"收件人：陳大文，电话：13812345678，地址：廣東省廣州市天河區天河路385號",
+         {"广东省", "广州市", "天河区", "", "天河路385號", "陳大文", "13812345678", ""}},
+        {"黃小明 13987654321 遼寧省大連市甘井子區泉水鎮泉水村2號",
+         {"辽宁省", "大连市", "甘井子区", "泉水鎮", "泉水村2號", "黃小明", "13987654321", ""}},
+    };
+    for (const auto& c : cases) {
+        Copy(c.text);
+        form.SpeedButton5->Click();
+        EXPECT_EQ(Recipient(form), c.recipient) << c.text;
+    }
+    EXPECT_EQ(program_.Dialogs().Messages().size(), 0u);
+}
+
 TEST_F(Pasting, SenderBlocksAndRegionMessages) {
     TForm10& form = Open(3);
     Copy("发件人李四13900001111浙江省杭州市西湖区文三路1号张三13812345678");

@@ -2,10 +2,12 @@
 // flags, the download-mode menu, and a list statement that fails.
 #include "OrderFixture.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/vcl/DBGridEh.h"
@@ -51,6 +53,28 @@ TEST_F(OrderPage, AnOrderWhoseRefundWasRefusedIsListedAsWaiting) {
     EXPECT_EQ(Listed(), (Names{}));
     Form1->TabControlc5();
     EXPECT_EQ(ListedSorted(), (Names{"A1", "A11", "A12", "A2", "A3a", "A3b", "A4", "A5", "A6"}));
+}
+
+// 快递类别 shows the courier, whether the order holds the template its number was taken under or a
+// courier's name; the stored text stays what a search finds.
+TEST_F(OrderPage, TheCourierColumnShowsTheCourierOfATemplateName) {
+    Form1->ADOConnection2->Execute(
+        "update shou set 快递=case 订单号 when 'A1' then '拼多多圆通电子面单' when 'A2' then '中通快递' else '' end");
+    ChooseTab(1);
+    TColumnEh* courier = Form1->DBGridEh1->Columns()->FindColumnByName("快递");
+    ASSERT_NE(courier, nullptr);
+    EXPECT_EQ(courier->Title()->Caption(), "快递类别");
+    const QAbstractItemModel* model = Form1->DBGridEh1->View()->model();
+    auto shown = [&](const std::string& orderNo) {
+        const Names listed = Listed();
+        const auto row = std::find(listed.begin(), listed.end(), orderNo) - listed.begin();
+        return model->index(static_cast<int>(row), courier->Index()).data().toString().toStdString();
+    };
+    EXPECT_EQ(shown("A1"), "圆通");
+    EXPECT_EQ(shown("A2"), "中通快递");
+    EXPECT_EQ(shown("A11"), "");
+    ASSERT_TRUE(Form1->MemTableEh1->Locate("订单号", Variant("A1")));
+    EXPECT_EQ(Form1->MemTableEh1->FieldByName("快递")->AsString(), "拼多多圆通电子面单");
 }
 
 TEST_F(OrderPage, DeliveryNoteTabsAndStatusTabsNeverBothHaveASelection) {

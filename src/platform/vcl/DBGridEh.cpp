@@ -158,16 +158,21 @@ public:
         if (role == Qt::DisplayRole && column && column->HideDuplicates() && row > 0 &&
             DataSet()->RowValue(row - 1, field->Index()).ToString() == value.ToString())
             return QString();
-        if ((role == Qt::DisplayRole && !pictureOnly) || role == Qt::EditRole)
-            return Q(TField::FormatValue(field->DataType(), value));
-        if (role == Qt::ToolTipRole && !pictureOnly) return CutOffText(index, field, value);
+        if (role == Qt::EditRole) return Q(TField::FormatValue(field->DataType(), value));
+        if (role == Qt::DisplayRole && !pictureOnly) return Q(ShownText(column, field, value));
+        if (role == Qt::ToolTipRole && !pictureOnly) return CutOffText(index, ShownText(column, field, value));
         return {};
+    }
+
+    static std::string ShownText(TColumnEh* column, TField* field, const Variant& value) {
+        std::string text = TField::FormatValue(field->DataType(), value);
+        return column && column->OnGetCellText ? column->OnGetCellText(text) : text;
     }
 
     // A text its cell cannot show whole shows whole in the cell's tooltip: one too wide for its
     // column, or, where the cell wraps its text, one that needs more lines than the row holds.
-    QVariant CutOffText(const QModelIndex& index, TField* field, const Variant& value) const {
-        const QString text = Q(TField::FormatValue(field->DataType(), value));
+    QVariant CutOffText(const QModelIndex& index, const std::string& shown) const {
+        const QString text = Q(shown);
         const QTableView* view = grid_->View();
         const int width = view->columnWidth(index.column()) - grid_->CellTextMargins();
         if (view->fontMetrics().horizontalAdvance(text) <= width) return {};

@@ -1,6 +1,7 @@
 #pragma once
 // The data grid: a Qt table view over the dataset of a data source. It asks only for the rows it
 // draws, so a memory table of 100,000 rows opens as fast as the table itself.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +74,9 @@ public:
     // False leaves the cells blank for OnDrawColumnCell to fill (pictures named by the field).
     bool TextVisible() const { return textVisible_; }
     void SetTextVisible(bool visible);
+    // The text a cell shows for its field's text, where the column shows a stored text otherwise
+    // (editing and searching keep the stored text).
+    std::function<std::string(const std::string& text)> OnGetCellText;
     // Leaves a cell blank when its value repeats the row above, so a group's name shows once.
     bool HideDuplicates() const { return hideDuplicates_; }
     void SetHideDuplicates(bool on);
