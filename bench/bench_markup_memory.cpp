@@ -61,6 +61,17 @@ void BM_WebPageOfRowsPeakRatio(benchmark::State& state) {
 }
 BENCHMARK(BM_WebPageOfRowsPeakRatio)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Every column of a sheet but the last merged down, over rows of different lengths, then rows of
+// one empty cell: each row's cell is placed in steps of a tree over the columns, so the time grows
+// with the page's length alone (before, each row walked every merged column: 728 KB took 475 s).
+void BM_WebPageMergedOverEveryColumnPeakRatio(benchmark::State& state) {
+    std::string merged = "<table><tr>";
+    for (std::uint32_t column = 0; column + 1 < qlk::sheet::kMaxSheetColumns; ++column)
+        merged += column % 2 ? "<td rowspan=0>" : "<td rowspan=65534>";
+    qlkbench::MeasureOpenSheet(state, WriteFile("merged.xls", merged, "<tr><td>\n", "</table>"));
+}
+BENCHMARK(BM_WebPageMergedOverEveryColumnPeakRatio)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_XmlSpreadsheetOfRowsPeakRatio(benchmark::State& state) {
     qlkbench::MeasureOpenSheet(
         state,

@@ -54,9 +54,14 @@ std::optional<std::string> PostStartupExchange(const MakerServerLink& link, cons
 
 // The host name could not be reached: every later request goes to the numeric address.
 void UseNumericServiceAddress(std::initializer_list<TLabel*> bases) {
-    const std::string host = Deploy().Value("service", "host");
-    const std::string address = Deploy().Value("service", "address");
-    if (host.empty() || address.empty()) return;
+    std::string host, address;
+    try {
+        host = Deploy().ServiceHost();
+        address = Deploy().ServiceAddress();
+    } catch (const EDeployKeyMissing& e) {
+        qlk::os::LogSwallowed("the numeric service address is not used", e);
+        return;
+    }
     for (TLabel* base : bases) {
         std::string caption = base->Caption();
         if (size_t at = caption.find(host); at != std::string::npos) caption.replace(at, host.size(), address);

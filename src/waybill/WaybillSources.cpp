@@ -93,7 +93,7 @@ ApplyInputs CurrentInputs(qlk::core::Session& session) {
 std::string CloudPrintHost() {
     // A deployment may name the host apart; otherwise it is the cloud-print site's.
     const std::string named = Deploy().Value("gateways", "cloudprint", "");
-    if (!named.empty()) return named;
+    if (!named.empty()) return CheckedDeployHost(named, "[gateways] cloudprint");
     // Without a cloud-print site of its own, the maker's web site serves it.
     std::string site = Deploy().Value("service", "cloudprint", "");
     if (site.empty()) site = Deploy().WebSite();

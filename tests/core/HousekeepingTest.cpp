@@ -430,6 +430,21 @@ TEST_F(Housekeeping, TheSplashKeepsGoingWhileTheServerIsSlowToAnswer) {
     EXPECT_EQ(Form1->Link.ServerClockTick, makertest::kStartTicks);
 }
 
+// A numeric address that is no host ("user@evil.example" would send the start-up exchange to
+// another machine) is not used: the second try goes to the host again.
+TEST_F(Housekeeping, ANumericAddressThatIsNoHostIsNotTried) {
+    DeploySettings deploy = Deploy();
+    deploy.SetValue("service", "address", "user@evil.example");
+    SetDeploy(deploy);
+    run_.Script("startup.jsp", qlktest::FakeReply{.status = 503, .body = ""});
+    run_.Dialogs().AnswerMessage(IDOK);
+    run_.Start(false);
+    const auto exchanges = run_.Server().RequestsTo("/qlkdata/startup.jsp");
+    ASSERT_EQ(exchanges.size(), 2u);
+    EXPECT_EQ(exchanges[1].Header("Host"), Deploy().ServiceHost());
+    EXPECT_EQ(run_.Dialogs().MessageTexts(), std::vector<std::string>{kNoNetwork});
+}
+
 TEST_F(Housekeeping, UnreachableServerEndsTheProgramAfterTheNumericAddress) {
     run_.Script("startup.jsp", qlktest::FakeReply{.status = 503, .body = ""});
     run_.Dialogs().AnswerMessage(IDOK);

@@ -113,6 +113,20 @@ TEST_F(PddRouter, AMissingApplicationPairIsNamedAndNothingIsSent) {
     EXPECT_TRUE(Sent().empty());
 }
 
+// A gateway key that is no host ("http://user@evil.example/api/router" once put together) gives
+// no address, and a call names the key as wrong; nothing is built to send.
+TEST_F(PddRouter, AGatewayKeyThatIsNoHostIsRefusedByName) {
+    DeploySettings deploy = Deploy();
+    deploy.SetValue("gateways", "pdd", "user@evil.example");
+    SetDeploy(deploy);
+    EXPECT_EQ(qlk::core::PddRouterUrl(), "");
+    const qlk::core::PddApplication app{qlk::core::PddRouterUrl(), "client", "secret", "token"};
+    EXPECT_THROW(qlk::core::BuildPddRouterCall(app, "pdd.refund.address.list.get", {}, 0), EDeployHostRefused);
+    deploy.SetValue("gateways", "pdd", "gateway.example:8080");
+    SetDeploy(deploy);
+    EXPECT_EQ(qlk::core::PddRouterUrl(), "http://gateway.example:8080/api/router");
+}
+
 TEST_F(PddRouter, AFailedPostRaises) {
     run_.Server().Script("/api/broken", qlktest::FakeReply{.status = 500, .body = ""});
     Form1->Link.PddGatewayUrl = run_.Server().Url("/api/broken");

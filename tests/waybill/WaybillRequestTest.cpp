@@ -4,7 +4,9 @@
 
 #include <functional>
 
+#include "platform/net/Deploy.h"
 #include "platform/text/Gbk.h"
+#include "waybill/WaybillSources.h"
 #include "waybill/domain/WaybillRequest.h"
 
 namespace {
@@ -282,6 +284,20 @@ TEST(WaybillRequest, ExpressDataOrders) {
 TEST(WaybillRequest, FinalPassReplacesWhatPeersMisreadAndDropsBackslashes) {
     EXPECT_EQ(FinalPass("a+b%c&d\\e", true), "a＋b％c＆de");
     EXPECT_EQ(FinalPass("a+b%c&d\\e", false), "a+b％c＆de");
+}
+
+// The cloud-print host a deployment names goes behind "http://" in every template address: a host
+// is taken, anything else ("user@evil.example") refused by name, so no request carries it.
+TEST(CloudPrintHost, ANamedHostIsTakenAndAnythingElseRefusedByName) {
+    const DeploySettings kept = Deploy();
+    DeploySettings deploy = kept;
+    deploy.SetValue("gateways", "cloudprint", "print.example:8080");
+    SetDeploy(deploy);
+    EXPECT_EQ(CloudPrintHost(), "print.example:8080");
+    deploy.SetValue("gateways", "cloudprint", "user@evil.example");
+    SetDeploy(deploy);
+    EXPECT_THROW(CloudPrintHost(), EDeployHostRefused);
+    SetDeploy(kept);
 }
 
 }  // namespace

@@ -15,8 +15,12 @@ const char* const kPddApplicationKeys = "PddClientIdA、PddClientSecretA或PddCl
 }  // namespace
 
 std::string PddRouterUrl() {
-    const std::string host = Deploy().Value("gateways", "pdd");
-    return host.empty() ? std::string() : "http://" + host + "/api/router";
+    try {
+        return "http://" + Deploy().GatewayHost("pdd") + "/api/router";
+    } catch (const EDeployKeyMissing&) {
+        // Unset, or refused and logged: a call names the key then.
+        return {};
+    }
 }
 
 std::string PddSignString(const std::string& secret, std::vector<std::pair<std::string, std::string>> pairs) {
@@ -30,7 +34,11 @@ PddRouterCall BuildPddRouterCall(const PddApplication& app, const std::string& m
                                  const std::vector<PddParam>& parameters, std::int64_t unixSeconds) {
     // An application pair the deployment left out is never sent empty.
     if (app.clientId.empty() || app.clientSecret.empty()) throw EDeployKeyMissing(kPddApplicationKeys);
-    if (app.gatewayUrl.empty()) throw EDeployKeyMissing("[gateways] pdd");
+    if (app.gatewayUrl.empty()) {
+        // A value that is no host is named as such.
+        Deploy().GatewayHost("pdd");
+        throw EDeployKeyMissing("[gateways] pdd");
+    }
     PddRouterCall call;
     call.type = method;
     call.timestamp = std::to_string(unixSeconds);

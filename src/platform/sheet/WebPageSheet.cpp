@@ -5,7 +5,6 @@
 #include <cctype>
 #include <charconv>
 #include <exception>
-#include <map>
 #include <memory>
 #include <new>
 #include <optional>
@@ -68,47 +67,69 @@ namespace {
 // A page declares its charset at its start.
 constexpr std::size_t kCharsetHeadBytes = 4 << 10;
 
-// Columns a cell merged down covers in the rows below its own, as [first, end) by first column:
-// they end where a row group or the table ends. Only columns a sheet has are kept, so the columns
-// a page makes cost no more than a sheet's width.
+// Columns a cell merged down covers in the rows below its own: for each column of a sheet, the
+// last row a cell above covers it through; they end where a row group or the table ends. Only
+// columns a sheet has are kept, and a row's first free column is found in steps of the tree's
+// height, so however many cells a page merges its rows cost no more than a sheet's width to hold
+// and a few steps each to place.
 class MergedDown {
 public:
-    void Clear() { covered_.clear(); }
+    void Clear() {
+        if (!lowest_.empty()) Assign(1, 0, kColumns, 0, kColumns, kNone);
+    }
     // The first column from `column` on that no cell of a row above covers in `row`.
     std::uint64_t FreeFrom(std::uint64_t column, std::int64_t row) {
-        while (!covered_.empty()) {
-            auto at = covered_.upper_bound(column);
-            if (at == covered_.begin()) break;
-            --at;
-            if (at->second.through < row) {
-                covered_.erase(at);
-                continue;
-            }
-            if (column >= at->second.end) break;
-            column = at->second.end;
-        }
-        return column;
+        if (lowest_.empty() || column >= kColumns) return column;
+        return FirstFree(1, 0, kColumns, column, row);
     }
-    // A cell of `row` over `columns` from `column` merged down through row `through`.
+    // A cell of `row` over `columns` from `column` merged down through row `through`; it takes
+    // the columns it reaches over from cells above.
     void Cover(std::uint64_t column, std::uint64_t columns, std::int64_t row, std::int64_t through) {
-        if (through <= row || column >= kMaxSheetColumns) return;
-        const std::uint64_t end = std::min<std::uint64_t>(column + columns, kMaxSheetColumns);
-        // A cell reaching over columns covered from above takes them; a covering that goes on
-        // past it keeps the rest.
-        for (auto at = covered_.lower_bound(column); at != covered_.end() && at->first < end;) {
-            const Covering rest = at->second;
-            at = covered_.erase(at);
-            if (rest.end > end) covered_.emplace(end, rest);
+        if (through <= row || column >= kColumns) return;
+        if (lowest_.empty()) {
+            lowest_.assign(2 * kColumns, kNone);
+            pending_.assign(2 * kColumns, kNothingPending);
         }
-        covered_[column] = Covering{end, through};
+        Assign(1, 0, kColumns, column, std::min<std::uint64_t>(column + columns, kColumns), through);
     }
 
 private:
-    struct Covering {
-        std::uint64_t end;
-        std::int64_t through;  // the last row covered
-    };
-    std::map<std::uint64_t, Covering> covered_;
+    static constexpr std::uint64_t kColumns = kMaxSheetColumns;  // a power of two
+    static constexpr std::int64_t kNone = -1;
+    static constexpr std::int64_t kNothingPending = INT64_MIN;
+
+    // Node `node` stands for the columns [low, high); its halves are nodes 2 node and 2 node + 1.
+    void HandDown(std::size_t node) {
+        if (pending_[node] == kNothingPending) return;
+        for (const std::size_t half : {2 * node, 2 * node + 1}) lowest_[half] = pending_[half] = pending_[node];
+        pending_[node] = kNothingPending;
+    }
+    void Assign(std::size_t node, std::uint64_t low, std::uint64_t high, std::uint64_t from, std::uint64_t to,
+                std::int64_t through) {
+        if (to <= low || high <= from) return;
+        if (from <= low && high <= to) {
+            lowest_[node] = pending_[node] = through;
+            return;
+        }
+        HandDown(node);
+        const std::uint64_t middle = (low + high) / 2;
+        Assign(2 * node, low, middle, from, to, through);
+        Assign(2 * node + 1, middle, high, from, to, through);
+        lowest_[node] = std::min(lowest_[2 * node], lowest_[2 * node + 1]);
+    }
+    std::uint64_t FirstFree(std::size_t node, std::uint64_t low, std::uint64_t high, std::uint64_t from,
+                            std::int64_t row) {
+        if (high <= from || lowest_[node] >= row) return kColumns;
+        if (high - low == 1) return low;
+        HandDown(node);
+        const std::uint64_t middle = (low + high) / 2;
+        const std::uint64_t left = FirstFree(2 * node, low, middle, from, row);
+        return left != kColumns ? left : FirstFree(2 * node + 1, middle, high, from, row);
+    }
+
+    // By node: the lowest row through which a column of its columns is covered, and the row
+    // through which all of them are, not yet handed down to its halves.
+    std::vector<std::int64_t> lowest_, pending_;
 };
 
 // The reader's place in the page as the parser walks it. The parser is C: nothing may be thrown

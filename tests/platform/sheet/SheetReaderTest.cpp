@@ -1319,6 +1319,9 @@ TEST_F(SheetReader, MergedCellsInnerTablesAndLineBreaksOfAPage) {
         {"no further than its row group",
          "<thead><tr><td rowspan=3>H<td>x</thead><tbody><tr><td>a<td>b</tbody>",
          {{"H", "x"}, {"a", "b"}}},
+        {"each down its own rows",
+         "<tr><td rowspan=3>A<td rowspan=2>B<td>C<td rowspan=0>G<tr><td>D<tr><td colspan=2>E<td>F<tr><td>H",
+         {{"A", "B", "C", "G"}, {"", "", "D"}, {"", "E", "", "", "F"}, {"H"}}},
         {"a table inside a cell",
          "<tr><td>订单<table><tr><td>雨伞</td><td>2</td></tr><tr><td>水杯<td>1</table>到付</td><td>张三</td></tr>"
          "<tr><td>x</td><td>y</td></tr>",
@@ -1331,6 +1334,16 @@ TEST_F(SheetReader, MergedCellsInnerTablesAndLineBreaksOfAPage) {
         EXPECT_EQ(RowsOf(OpenSheet(Write("page.xls", "<html><body><table>" + c.table + "</table></body></html>"))),
                   c.rows)
             << c.what;
+
+    // Every column of a sheet but the last merged down over rows of different lengths, and
+    // 30,000 rows under them: each row's cell finds the one free column among them.
+    std::string wide = "<tr><td rowspan=0>首";
+    for (std::uint32_t column = 1; column + 1 < qlk::sheet::kMaxSheetColumns; ++column)
+        wide += column % 2 ? "<td rowspan=0>" : "<td rowspan=65534>";
+    for (int row = 0; row < 30000; ++row) wide += "<tr><td>";
+    const Sheet sheet = OpenSheet(Write("wide.xls", "<table>" + wide + "<tr><td>末</table>"));
+    EXPECT_EQ(sheet.RowCount(), 30002);
+    EXPECT_EQ(sheet.Cell(30002, static_cast<int>(qlk::sheet::kMaxSheetColumns)), "末");
 }
 
 // Which cells a merge covers, as pages and LibreOffice's .xlsx, .xls and XML 2003 keep them (fixtures of
