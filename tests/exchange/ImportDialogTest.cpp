@@ -260,6 +260,44 @@ TEST_F(ImportDialog, ACellOverLinesOfASpreadsheetsCsvStaysInItsOrder) {
                     {"王五", "13700137000", "上海市浦东新区世纪大道1号", "雨伞", "1", "\"请放门卫\n谢谢\""}}));
 }
 
+// Files of the fixed layout as Python's csv module writes them (fixtures/make_text_fixtures.py):
+// lines another dialect appended after CR LF lines end where they end, and a cell over lines stays
+// in its order under a short header and beside a quoted comma.
+TEST_F(ImportDialog, EachLineBreakOfAFixedLayoutFileEndsALineWhereTheNextLineIsAnOrder) {
+    Start();
+    const struct {
+        const char* name;
+        int orders;
+        std::size_t addressesOverLines;
+    } cases[] = {
+        {"excel-then-unix.csv", 70, 2},
+        {"alt-enter-quoted-comma.txt", 3, 2},
+        {"alt-enter-short-header.txt", 20, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qlktest::Execute(folder_.OrderDb(), "delete from shou");
+        const std::string path = folder_.File(c.name).string();
+        std::filesystem::copy_file(kFixtures / c.name, path, std::filesystem::copy_options::overwrite_existing);
+        Import(path);
+        // The unix dialect's quotes stay characters of the fixed layout, so its quantities are named.
+        EXPECT_TRUE(Form14->Label1->Caption().starts_with("已导入订单数量：" + std::to_string(c.orders)))
+            << Form14->Label1->Caption();
+        Form14->Button1->Click();
+        const Rows rows = Orders("电话,地址,卖家备注");
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.orders));
+        std::size_t overLines = 0;
+        for (const auto& row : rows) {
+            // Every order has its own phone, and no remark took another order's line.
+            EXPECT_NE(row[0].find("138"), std::string::npos) << row[1];
+            EXPECT_EQ(row[2].find("138"), std::string::npos) << row[2];
+            overLines += row[1].find('\n') != std::string::npos;
+        }
+        EXPECT_EQ(overLines, c.addressesOverLines);
+        Form18->Show();
+    }
+}
+
 TEST_F(ImportDialog, ShortOrUnreadableFileGivesTheMessageAndStoresNothing) {
     Start();
     const std::string message = "Excel表格文件打开失败,请输入正确的文件名或关闭已打开的Excel！";

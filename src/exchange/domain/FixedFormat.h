@@ -20,18 +20,15 @@ namespace qlk::exchange {
 // One field, or a remark, holds no more than one cell of the other roads does.
 inline constexpr std::uint64_t kFixedFormatFieldLimit = qlk::sheet::SheetLimits{}.textBytes;
 
-// Whether a text's lines end in CR LF: it holds CR LF line ends, and of its stretches between two
-// of them (or after the last) that hold lone LF or CR, more are no wider, in separators, than its
-// first line, as in a spreadsheet program's file whose cells hold lines of their own, than are
-// wider, as lines joined would be. Otherwise LF, CR LF and CR alone all end
-// lines. Separators are commas, and full-width commas where `fullWidthComma`. Reads `text`
-// through and starts it again.
-bool LinesEndInCrLf(qlk::sheet::TextSource& text, bool fullWidthComma);
+// Whether a text's lines end in CR LF: it holds one. Reads `text` as far as the first and starts
+// it again.
+bool LinesEndInCrLf(qlk::sheet::TextSource& text);
 
-// Reads the order lines of a file one at a time. `text` is the decoded file, read once for its
-// line ends and then as far as the line being made; in a file whose lines end in CR LF a lone LF
-// or CR is a character of its field. In a file whose name ends in "txt" or "TXT" the full-width
-// comma separates fields too.
+// Reads the order lines of a file one at a time. `text` is the decoded file, read as far as its
+// first CR LF and then as far as the line being made; in a file whose lines end in CR LF a lone LF
+// or CR is a character of its field (a cell typed over lines) unless the line after it reads as an
+// order line of its own (a name, then a phone or a quantity in its place). In a file whose name
+// ends in "txt" or "TXT" the full-width comma separates fields too.
 class FixedFormatReader {
 public:
     FixedFormatReader(qlk::sheet::TextSource& text, const std::string& fileName);
