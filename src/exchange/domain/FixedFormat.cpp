@@ -160,9 +160,13 @@ bool ReadsAsOrderLine(std::string_view line, bool fullWidthComma) {
 // In a file whose name ends in "txt" or "TXT" the full-width comma separates fields too. Where CR
 // LF ends lines, a lone LF or CR ends one as well where the line after it reads as an order line:
 // an Alt+Enter cell's next line does not, lines another program appended do.
-qlk::sheet::DelimitedReader::Options FixedLayout(const std::string& fileName, bool crLfEndsLines) {
+qlk::sheet::DelimitedReader::Options FixedLayout(const std::string& fileName, qlk::sheet::TextSource& text) {
     const bool fullWidthComma = NamesText(fileName);
-    return {.quoted = false,
+    // A spreadsheet program's file is read as it wrote it: its quotes are no characters, and the
+    // separators and line breaks inside them are text.
+    const bool quoted = QuotedAsASpreadsheetWrites(text);
+    const bool crLfEndsLines = LinesEndInCrLf(text);
+    return {.quoted = quoted,
             .fullWidthComma = fullWidthComma,
             .maxFieldBytes = kFixedFormatFieldLimit,
             .crLfEndsLines = crLfEndsLines,
@@ -172,6 +176,42 @@ qlk::sheet::DelimitedReader::Options FixedLayout(const std::string& fileName, bo
 }
 
 }  // namespace
+
+bool QuotedAsASpreadsheetWrites(qlk::sheet::TextSource& text) {
+    enum class At { FieldStart, Plain, Quoted, QuoteInQuoted } at = At::FieldStart;
+    bool quoted = false;
+    std::string piece;
+    while (text.Next(piece)) {
+        for (const char c : piece) {
+            const bool endsField = c == ',' || c == '\r' || c == '\n';
+            switch (at) {
+            case At::FieldStart:
+                at = c == '"' ? At::Quoted : endsField ? At::FieldStart : At::Plain;
+                quoted = quoted || c == '"';
+                break;
+            case At::Plain:
+                if (c == '"') {
+                    text.Restart();
+                    return false;
+                }
+                if (endsField) at = At::FieldStart;
+                break;
+            case At::Quoted:
+                if (c == '"') at = At::QuoteInQuoted;
+                break;
+            case At::QuoteInQuoted:
+                if (c != '"' && !endsField) {
+                    text.Restart();
+                    return false;
+                }
+                at = c == '"' ? At::Quoted : At::FieldStart;
+                break;
+            }
+        }
+    }
+    text.Restart();
+    return quoted && at != At::Quoted;
+}
 
 bool LinesEndInCrLf(qlk::sheet::TextSource& text) {
     bool crLf = false;
@@ -191,7 +231,7 @@ bool LinesEndInCrLf(qlk::sheet::TextSource& text) {
 }
 
 FixedFormatReader::FixedFormatReader(qlk::sheet::TextSource& text, const std::string& fileName)
-    : reader_(text, FixedLayout(fileName, LinesEndInCrLf(text))), fullWidthComma_(NamesText(fileName)) {
+    : reader_(text, FixedLayout(fileName, text)), fullWidthComma_(NamesText(fileName)) {
     // The header is told by the text's first 10 GBK bytes, full-width commas made commas.
     std::string head;
     try {

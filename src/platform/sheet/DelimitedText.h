@@ -57,8 +57,7 @@ public:
         std::size_t maxFields = kMaxDelimitedFields;
         // A field of more than this many bytes is refused before it is held.
         std::uint64_t maxFieldBytes = UINT64_MAX;
-        // Only CR LF ends a record; a lone CR or LF is a character of its field (text without
-        // quoting)...
+        // Only CR LF ends a record; a lone CR or LF is a character of its field (outside quotes)...
         bool crLfEndsLines = false;
         // ...unless this, given the text after it up to the next line break (a few hundred bytes
         // at most), says that line is a record of its own.
