@@ -198,27 +198,34 @@ TEST(FixedFormat, TextFileWithFullWidthCommasAndNoHeader) {
 // Nothing is quoted: the quotes a spreadsheet program writes around a field with a comma are
 // ordinary characters and the comma ends a field, the fields after it shift and what is left at
 // the line's end is the remark.
-TEST(FixedFormat, SpreadsheetSavedQuotesAreCharacters) {
-    const auto file = ReadFixedFormat(
+TEST(FixedFormat, SpreadsheetSavedQuotesAreReadAsTheProgramWroteThem) {
+    const std::string lines =
         "收件人,电话,地址,品名,规格,数量,备注\r\n"
-        "张三,13800138000,\"广东省深圳市南山区科技园路1号,A座\",T恤,白,1,\"快发,谢谢\"\r\n"
+        "张三,13800138000,\"广东省深圳市南山区科技园路1号,A座\",T恤,白,1,\"快发,\"\"谢谢\"\"\"\r\n"
         "\r\n"
         "没有逗号的一行\r\n"
         ",13900000000,无名之地,书,,1\r\n"
-        "李四,13900139000,北京市朝阳区建国路88号,帽子\r\n",
-        "excel.csv");
+        "李四,13900139000,\"北京市朝阳区\n建国路88号\",帽子\r\n";
+    const auto file = ReadFixedFormat(lines, "excel.csv");
     ASSERT_EQ(file.rows.size(), 2u);
     ExpectColumns(file.rows[0],
-                  {{"地址", "\"广东省深圳市南山区科技园路1号"},
-                   {"品名", "A座\""},
-                   {"规格", "T恤"},
-                   {"数量", "白"},
-                   {"卖家备注", "1,\"快发,谢谢\""}},
+                  {{"地址", "广东省深圳市南山区科技园路1号,A座"},
+                   {"品名", "T恤"},
+                   {"规格", "白"},
+                   {"数量", "1"},
+                   {"卖家备注", "快发,\"谢谢\""}},
                   "quoted");
     // The empty line, the line without a comma and the line without a name give no order; a
     // line short of fields leaves the missing ones empty instead of reading the next line.
-    ExpectColumns(file.rows[1], {{"姓名", "李四"}, {"品名", "帽子"}, {"规格", ""}, {"数量", "1"}}, "short line");
+    ExpectColumns(file.rows[1],
+                  {{"姓名", "李四"}, {"地址", "北京市朝阳区\n建国路88号"}, {"品名", "帽子"}, {"规格", ""}},
+                  "short line");
     EXPECT_EQ(file.rows[1].sourceLine, 6);
+    // One quote no spreadsheet program writes, and every quote is a character again.
+    const auto typed = ReadFixedFormat(lines + "王五,13700137000,上海市,显示器27\",,1\r\n", "excel.csv");
+    ASSERT_EQ(typed.rows.size(), 3u);
+    ExpectColumns(typed.rows[0], {{"地址", "\"广东省深圳市南山区科技园路1号"}, {"品名", "A座\""}}, "typed");
+    ExpectColumns(typed.rows[2], {{"品名", "显示器27\""}}, "typed");
 }
 
 // Lines end as the file's own line ends say: in a file of CR LF lines a lone LF or CR is a
@@ -254,9 +261,19 @@ TEST(FixedFormat, LinesEndAsTheFilesOwnLineEndsSay) {
         {"one order, its address over four lines",
          header + "\r\n张三,13800138000,浙江省\n杭州市\n西湖区\n文三路200号,杯子,大,1,\r\n",
          {"张三"}},
-        {"a cell over lines and LF lines appended: nothing joined",
+        {"a cell over lines and LF lines appended",
          header + "\r\n" + zhang + "\r\n" + li + "\r\n" + lfLines,
-         {"张三", "文三路200号", "李四", "王1", "王2", "王3", "王4", "王5"}},
+         {"张三", "李四", "王1", "王2", "王3", "王4", "王5"}},
+        {"cells over lines outnumbering LF lines appended",
+         header + "\r\n" + zhang + "\r\n" + zhang + "\r\n" + zhang + "\r\n" + li + "\r\n" +
+             "王1,13700137000,上海市浦东新区1号,书,,1,\n王2,,上海市浦东新区2号,书,,3,\n",
+         {"张三", "张三", "张三", "李四", "王1", "王2"}},
+        {"a header narrower than the orders, cells over lines",
+         "收件人,电话\r\n" + zhang + "\r\n" + zhang + "\r\n" + li + "\r\n",
+         {"张三", "张三", "李四"}},
+        {"no header, an address over lines with a comma",
+         zhang + "\r\n张三,13800138000,浙江省,\n文三路,杯子,大,1,\r\n",
+         {"张三", "张三"}},
         {"full-width commas counted in a text file",
          "收件人，电话，地址，品名，规格，数量，备注\r\n张三，13800138000，浙江省\n文三路200号，杯子，大，1，\r\n" +
              li + "\r\n",

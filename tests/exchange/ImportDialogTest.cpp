@@ -265,9 +265,9 @@ TEST_F(ImportDialog, AUtf8TextWithAStrayByteOrCutAtItsEndStaysUtf8) {
     EXPECT_EQ(pastedRows[99], (std::vector<std::string>{"买家100", "杭州市"}));
 }
 
-// A CSV file of the fixed layout as Excel writes it (fixtures/make_text_fixtures.py): its lines
-// end in CR LF, so an address typed over two lines with Alt+Enter and a remark of two lines stay in
-// their orders (the quotes around them are characters, as every quote of the fixed layouts).
+// A CSV file of the fixed layout as Excel writes it (fixtures/make_text_fixtures.py): an address
+// typed over two lines with Alt+Enter and a remark of two lines stay in their orders, read as the
+// program wrote them, without its quotes.
 TEST_F(ImportDialog, ACellOverLinesOfASpreadsheetsCsvStaysInItsOrder) {
     Start();
     const std::string path = folder_.File("orders.csv").string();
@@ -276,9 +276,45 @@ TEST_F(ImportDialog, ACellOverLinesOfASpreadsheetsCsvStaysInItsOrder) {
     EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：3");
     Form14->Button1->Click();
     EXPECT_EQ(Orders("姓名,手机,地址,品名,数量,卖家备注"),
-              (Rows{{"张三", "13800138000", "\"浙江省杭州市西湖区\n文三路200号\"", "杯子", "1", ""},
+              (Rows{{"张三", "13800138000", "浙江省杭州市西湖区\n文三路200号", "杯子", "1", ""},
                     {"李四", "13900139000", "北京市朝阳区建国路88号", "帽子", "2", "加急"},
-                    {"王五", "13700137000", "上海市浦东新区世纪大道1号", "雨伞", "1", "\"请放门卫\n谢谢\""}}));
+                    {"王五", "13700137000", "上海市浦东新区世纪大道1号", "雨伞", "1", "请放门卫\n谢谢"}}));
+}
+
+// Files of the fixed layout as Python's csv module writes them (fixtures/make_text_fixtures.py):
+// lines another dialect appended after CR LF lines end where they end, and a cell over lines stays
+// in its order under a short header and beside a quoted comma, its quotes no characters.
+TEST_F(ImportDialog, EachLineBreakOfAFixedLayoutFileEndsALineWhereTheNextLineIsAnOrder) {
+    Start();
+    const struct {
+        const char* name;
+        int orders;
+        std::size_t addressesOverLines;
+    } cases[] = {
+        {"excel-then-unix.csv", 70, 2},
+        {"alt-enter-quoted-comma.txt", 3, 2},
+        {"alt-enter-short-header.txt", 20, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qlktest::Execute(folder_.OrderDb(), "delete from shou");
+        const std::string path = folder_.File(c.name).string();
+        std::filesystem::copy_file(kFixtures / c.name, path, std::filesystem::copy_options::overwrite_existing);
+        Import(path);
+        EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：" + std::to_string(c.orders));
+        Form14->Button1->Click();
+        const Rows rows = Orders("手机,地址,卖家备注");
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.orders));
+        std::size_t overLines = 0;
+        for (const auto& row : rows) {
+            // Every order has its own phone, and no remark took another order's line.
+            EXPECT_NE(row[0].find("138"), std::string::npos) << row[1];
+            EXPECT_EQ(row[2].find("138"), std::string::npos) << row[2];
+            overLines += row[1].find('\n') != std::string::npos;
+        }
+        EXPECT_EQ(overLines, c.addressesOverLines);
+        Form18->Show();
+    }
 }
 
 TEST_F(ImportDialog, ShortOrUnreadableFileGivesTheMessageAndStoresNothing) {

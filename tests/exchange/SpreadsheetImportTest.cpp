@@ -777,6 +777,11 @@ TEST_F(SpreadsheetImport, AStrayQuoteIsNamedAndAskedAboutBeforeAnythingIsStored)
         quotedAll += "\"" + std::to_string(n) + "\",\"买家" + std::to_string(n) + "\",\"书\",\"" +
                      (n == 2 ? "他说\"好\"" : "") + "\"\r\n";
     const std::string choice = "\n\n是：按读出的内容导入；否：不导入任何订单。";
+    // Orders numbered and with phones as shops number them, with the given address.
+    auto numbered = [](int n, const std::string& address) {
+        return "T20240000" + std::to_string(n) + ",买家" + std::to_string(n) + ",1380000000" + std::to_string(n) + "," +
+               address + ",书\r\n";
+    };
     const struct {
         const char* what;
         std::string lines;
@@ -785,29 +790,41 @@ TEST_F(SpreadsheetImport, AStrayQuoteIsNamedAndAskedAboutBeforeAnythingIsStored)
         const char* name = "orders.csv";
     } cases[] = {
         {"a remark closed by a remark 30 orders on", orders(40, 1, "书", "\"急件", 31, "书", "送货上门\""),
-         "第2行“备注”列的双引号到第32行才结束，中间的行都读成了这一个单元格的文字。共读出10条订单，是否继续导入？" +
+         "第2行“备注”列的双引号到第32行才结束，第3行到第32行开头都读成了这一个单元格的文字。共读出10条订单；若双引号是多输入的，应为40条。是否继续导入？" +
              choice,
          10},
         {"one pair from the first order to the last", orders(20, 1, "书", "\"急件", 20, "书", "送货上门\""),
-         "第2行“备注”列的双引号到第21行才结束，中间的行都读成了这一个单元格的文字。共读出1条订单，是否继续导入？" +
+         "第2行“备注”列的双引号到第21行才结束，第3行到第21行开头都读成了这一个单元格的文字。共读出1条订单；若双引号是多输入的，应为20条。是否继续导入？" +
              choice,
          1},
         {"a goods name opening with a quote, one ending in an inch mark",
          orders(10, 2, "\"4K\"显示器", "", 6, "显示器27\"", ""),
-         "第3行“品名”列的双引号到第7行才结束，中间的行都读成了这一个单元格的文字。共读出6条订单，是否继续导入？" +
+         "第3行“品名”列的双引号到第7行才结束，第4行到第7行开头都读成了这一个单元格的文字。共读出6条订单；若双引号是多输入的，应为10条。是否继续导入？" +
              choice,
          6},
         {"two spans whose widths cancel", cancelling,
-         "第2行“品名”列的双引号到第3行才结束（共2处）。共读出3条订单，是否继续导入？" + choice, 3},
+         "第2行“品名”列的双引号到第3行才结束，第3行开头读成了这一个单元格的文字（共2处）。共读出3条订单；若双引号是多输入的，应为5条。是否继续导入？" +
+             choice,
+         3},
         {"a quote in the header", "订单号,\"收件人,品名,备注\r\n1,张三,书,x\r\n2,李四,书\",x\r\n3,王五,书,x\r\n",
-         "第1行第2列的双引号到第3行才结束，中间的行都读成了这一个单元格的文字。共读出1条订单，是否继续导入？" + choice,
+         "第1行第2列的双引号到第3行才结束，第2行到第3行开头都读成了这一个单元格的文字。共读出1条订单；若双引号是多输入的，应为3条。是否继续导入？" +
+             choice,
          1},
         {"a text opened as a sheet", orders(12, 2, "书", "\"急件", 11, "书", "送货上门\""),
-         "第3行“备注”列的双引号到第12行才结束，中间的行都读成了这一个单元格的文字。共读出3条订单，是否继续导入？" +
+         "第3行“备注”列的双引号到第12行才结束，第4行到第12行开头都读成了这一个单元格的文字。共读出3条订单；若双引号是多输入的，应为12条。是否继续导入？" +
              choice,
          3, "orders.txt"},
+        {"a quote typed before a line break in an address",
+         "订单号,收件人,电话,地址,品名\r\n" + numbered(1, "上海市") + numbered(2, "\"杭州市\"\r\n文三路1号\"") +
+             numbered(3, "北京市"),
+         "第3行“地址”列的双引号在这一行末尾就结束了，第4行的双引号可能才是它的结尾。共读出4条订单；若双引号是多输入的，"
+         "应为3条。是否继续导入？" +
+             choice,
+         4},
         {"a remark ending in a quote, every field quoted", quotedAll,
-         "第3行“备注”列的双引号到第4行才结束。共读出4条订单，是否继续导入？" + choice, 4},
+         "第3行“备注”列的双引号到第4行才结束，第4行开头读成了这一个单元格的文字。共读出4条订单；若双引号是多输入的，应为5条。是否继续导入？" +
+             choice,
+         4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

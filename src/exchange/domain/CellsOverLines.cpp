@@ -1,5 +1,7 @@
 #include "exchange/domain/CellsOverLines.h"
 
+#include <algorithm>
+
 #include "platform/sheet/SheetReader.h"
 #include "platform/text/SysUtils.h"
 
@@ -15,11 +17,18 @@ std::string CellsOverLinesQuestion(const qlk::sheet::Sheet& sheet, int headerRow
     header = Trim(header.substr(0, header.find_first_of("\r\n")));
     const std::string where = header.empty() ? "第" + std::to_string(column + 1) + "列" : "“" + header + "”列";
     const std::size_t count = sheet.CellsOverLines();
-    // A quote closed on the next line has no lines in between.
-    const std::string between = first->lastLine > first->firstLine + 1 ? "，中间的行都读成了这一个单元格的文字" : "";
-    return "第" + std::to_string(first->firstLine) + "行" + where + "的双引号到第" + std::to_string(first->lastLine) +
-           "行才结束" + between + (count > 1 ? "（共" + std::to_string(count) + "处）" : "") + "。共读出" +
-           std::to_string(ordersRead) + "条订单，是否继续导入？\n\n是：按读出的内容导入；否：不导入任何订单。";
+    const std::string at = "第" + std::to_string(first->firstLine) + "行" + where + "的双引号";
+    const std::string late = "第" + std::to_string(first->lastLine) + "行";
+    // Which lines went into the cell, or which line may hold its end.
+    const std::string taken = first->closedEarly ? at + "在这一行末尾就结束了，" + late + "的双引号可能才是它的结尾"
+                              : first->lastLine > first->firstLine + 1
+                                  ? at + "到" + late + "才结束，第" + std::to_string(first->firstLine + 1) + "行到" +
+                                        late + "开头都读成了这一个单元格的文字"
+                                  : at + "到" + late + "才结束，" + late + "开头读成了这一个单元格的文字";
+    const long long other = std::max<long long>(0, static_cast<long long>(ordersRead) + first->moreRowsByLines);
+    return taken + (count > 1 ? "（共" + std::to_string(count) + "处）" : "") + "。共读出" +
+           std::to_string(ordersRead) + "条订单；若双引号是多输入的，应为" + std::to_string(other) +
+           "条。是否继续导入？\n\n是：按读出的内容导入；否：不导入任何订单。";
 }
 
 }  // namespace qlk::exchange

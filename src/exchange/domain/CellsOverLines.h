@@ -11,7 +11,8 @@ class Sheet;
 namespace qlk::exchange {
 
 // The question, naming the first such cell by its lines and its column's header in `headers`
-// (the header row's cells), and the `ordersRead` the import would store, and what 是 and 否 do;
+// (the header row's cells), the lines it took, the `ordersRead` the import would store and how
+// many the lines hold, and what 是 and 否 do;
 // empty when the file has none.
 std::string CellsOverLinesQuestion(const qlk::sheet::Sheet& sheet, int headerRow,
                                    const std::vector<std::string>& headers, int ordersRead);

@@ -119,59 +119,119 @@ bool NamesText(const std::string& fileName) {
     return std::string_view(fileName).ends_with("txt") || std::string_view(fileName).ends_with("TXT");
 }
 
-// In a file whose name ends in "txt" or "TXT" the full-width comma separates fields too.
-qlk::sheet::DelimitedReader::Options FixedLayout(const std::string& fileName, bool crLfEndsLines) {
-    return {.quoted = false,
-            .fullWidthComma = NamesText(fileName),
+// A phone as sellers write it: digits with blanks, dashes, apostrophes, a plus or brackets, and
+// the quotes a spreadsheet program puts around a field.
+bool ReadsAsPhone(std::string_view field) {
+    std::size_t digits = 0;
+    for (const char c : field) {
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (!Contains(" -'+()\"", std::string(1, c)))
+            return false;
+    }
+    return digits >= 7;
+}
+
+bool ReadsAsQuantity(std::string_view field) {
+    if (field.size() >= 2 && field.front() == '"' && field.back() == '"') field = field.substr(1, field.size() - 2);
+    return !field.empty() && field.size() <= 5 &&
+           std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether a line reads as an order line of the layouts: a name, then a phone where the phone
+// stands or a quantity where it stands (after a one- or four-field address, one or two phones).
+bool ReadsAsOrderLine(std::string_view line, bool fullWidthComma) {
+    std::string text(line);
+    if (fullWidthComma) text = StringReplace(text, "，", ",");
+    std::vector<std::string_view> fields;
+    for (std::size_t at = 0;;) {
+        const std::size_t end = text.find(',', at);
+        fields.push_back(std::string_view(text).substr(at, end - at));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    if (fields.size() < 2 || Trim(std::string(fields[0])).empty()) return false;
+    if (ReadsAsPhone(fields[1])) return true;
+    for (const std::size_t quantity : {5, 6, 8, 9})
+        if (quantity < fields.size() && ReadsAsQuantity(fields[quantity])) return true;
+    return false;
+}
+
+// In a file whose name ends in "txt" or "TXT" the full-width comma separates fields too. Where CR
+// LF ends lines, a lone LF or CR ends one as well where the line after it reads as an order line:
+// an Alt+Enter cell's next line does not, lines another program appended do.
+qlk::sheet::DelimitedReader::Options FixedLayout(const std::string& fileName, qlk::sheet::TextSource& text) {
+    const bool fullWidthComma = NamesText(fileName);
+    // A spreadsheet program's file is read as it wrote it: its quotes are no characters, and the
+    // separators and line breaks inside them are text.
+    const bool quoted = QuotedAsASpreadsheetWrites(text);
+    const bool crLfEndsLines = LinesEndInCrLf(text);
+    return {.quoted = quoted,
+            .fullWidthComma = fullWidthComma,
             .maxFieldBytes = kFixedFormatFieldLimit,
-            .crLfEndsLines = crLfEndsLines};
+            .crLfEndsLines = crLfEndsLines,
+            .loneBreakEndsLine = [fullWidthComma](std::string_view next) {
+                return ReadsAsOrderLine(next, fullWidthComma);
+            }};
 }
 
 }  // namespace
 
-bool LinesEndInCrLf(qlk::sheet::TextSource& text, bool fullWidthComma) {
-    // Separators are counted as the reader takes them: commas, and full-width ones in a text file.
-    std::uint64_t crLf = 0, firstLineSeparators = 0, separators = 0, lone = 0;
-    std::uint64_t joinedFits = 0, joinedTooWide = 0;
-    bool firstLine = true;
-    char before[2] = {};  // the two bytes before the one read, across pieces: CR LF, full-width comma
-    // A stretch between CR LF line ends that holds lone breaks reads as one record if it is no
-    // wider than the file's first line; wider, it is several lines joined.
-    auto endStretch = [&] {
-        if (lone > 0) ++(separators <= firstLineSeparators ? joinedFits : joinedTooWide);
-        separators = lone = 0;
-    };
+bool QuotedAsASpreadsheetWrites(qlk::sheet::TextSource& text) {
+    enum class At { FieldStart, Plain, Quoted, QuoteInQuoted } at = At::FieldStart;
+    bool quoted = false;
     std::string piece;
     while (text.Next(piece)) {
         for (const char c : piece) {
-            if (before[1] == '\r' && c == '\n') {
-                // The CR before it was counted as a lone one.
-                --lone;
-                ++crLf;
-                endStretch();
-            } else if (c == '\r' || c == '\n') {
-                ++lone;
-                if (firstLine) firstLineSeparators = separators;
-                firstLine = false;
-            } else if (c == ',') {
-                ++separators;
-            } else if (fullWidthComma && before[0] == '\xEF' && before[1] == '\xBC' && c == '\x8C') {
-                ++separators;
+            const bool endsField = c == ',' || c == '\r' || c == '\n';
+            switch (at) {
+            case At::FieldStart:
+                at = c == '"' ? At::Quoted : endsField ? At::FieldStart : At::Plain;
+                quoted = quoted || c == '"';
+                break;
+            case At::Plain:
+                if (c == '"') {
+                    text.Restart();
+                    return false;
+                }
+                if (endsField) at = At::FieldStart;
+                break;
+            case At::Quoted:
+                if (c == '"') at = At::QuoteInQuoted;
+                break;
+            case At::QuoteInQuoted:
+                if (c != '"' && !endsField) {
+                    text.Restart();
+                    return false;
+                }
+                at = c == '"' ? At::Quoted : At::FieldStart;
+                break;
             }
-            before[0] = before[1];
-            before[1] = c;
         }
     }
-    endStretch();
     text.Restart();
-    // Where the stretches disagree, every break ends a line: a cell cut in two shows, where lines
-    // joined would lose orders unseen.
-    return crLf > 0 && joinedFits > joinedTooWide;
+    return quoted && at != At::Quoted;
+}
+
+bool LinesEndInCrLf(qlk::sheet::TextSource& text) {
+    bool crLf = false;
+    char before = '\0';  // across pieces
+    std::string piece;
+    while (!crLf && text.Next(piece)) {
+        for (const char c : piece) {
+            if (before == '\r' && c == '\n') {
+                crLf = true;
+                break;
+            }
+            before = c;
+        }
+    }
+    text.Restart();
+    return crLf;
 }
 
 FixedFormatReader::FixedFormatReader(qlk::sheet::TextSource& text, const std::string& fileName)
-    : reader_(text, FixedLayout(fileName, LinesEndInCrLf(text, NamesText(fileName)))),
-      fullWidthComma_(NamesText(fileName)) {
+    : reader_(text, FixedLayout(fileName, text)), fullWidthComma_(NamesText(fileName)) {
     // The header is told by the text's first 10 GBK bytes, full-width commas made commas.
     std::string head;
     try {

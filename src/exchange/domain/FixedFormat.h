@@ -1,8 +1,7 @@
 #pragma once
 // The program's fixed order layouts: comma-separated lines of recipient, phones, a one-field or
 // four-field address, goods, specification, quantity, optionally three amounts, and a remark that
-// takes the rest of its line. Nothing is quoted: a quote is an ordinary character and every comma
-// ends a field.
+// takes the rest of its line.
 // A header line (its first 10 GBK bytes hold "人" or "姓名") chooses the layout: "单价" adds the
 // amounts, "省" the four address fields.
 #include <cstdint>
@@ -20,18 +19,21 @@ namespace qlk::exchange {
 // One field, or a remark, holds no more than one cell of the other roads does.
 inline constexpr std::uint64_t kFixedFormatFieldLimit = qlk::sheet::SheetLimits{}.textBytes;
 
-// Whether a text's lines end in CR LF: it holds CR LF line ends, and of its stretches between two
-// of them (or after the last) that hold lone LF or CR, more are no wider, in separators, than its
-// first line, as in a spreadsheet program's file whose cells hold lines of their own, than are
-// wider, as lines joined would be. Otherwise LF, CR LF and CR alone all end
-// lines. Separators are commas, and full-width commas where `fullWidthComma`. Reads `text`
-// through and starts it again.
-bool LinesEndInCrLf(qlk::sheet::TextSource& text, bool fullWidthComma);
+// Whether a text's lines end in CR LF: it holds one. Reads `text` as far as the first and starts
+// it again.
+bool LinesEndInCrLf(qlk::sheet::TextSource& text);
+// Whether a text holds quotes and every one stands as a spreadsheet program writes it: opening a
+// field, doubled inside it, or closing it before a comma or a line end. Reads `text` through and
+// starts it again.
+bool QuotedAsASpreadsheetWrites(qlk::sheet::TextSource& text);
 
 // Reads the order lines of a file one at a time. `text` is the decoded file, read once for its
-// line ends and then as far as the line being made; in a file whose lines end in CR LF a lone LF
-// or CR is a character of its field. In a file whose name ends in "txt" or "TXT" the full-width
-// comma separates fields too.
+// quotes, as far as its first CR LF and then as far as the line being made. A file whose quotes
+// are a spreadsheet program's is read as quoted CSV. Elsewhere a quote is an ordinary character,
+// and in a file whose lines end in CR LF a lone LF
+// or CR is a character of its field (a cell typed over lines) unless the line after it reads as an
+// order line of its own (a name, then a phone or a quantity in its place). In a file whose name
+// ends in "txt" or "TXT" the full-width comma separates fields too.
 class FixedFormatReader {
 public:
     FixedFormatReader(qlk::sheet::TextSource& text, const std::string& fileName);

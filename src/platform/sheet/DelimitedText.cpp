@@ -1,7 +1,6 @@
 #include "platform/sheet/DelimitedText.h"
 
 #include <algorithm>
-#include <tuple>
 
 namespace qlk::sheet {
 
@@ -64,9 +63,23 @@ std::size_t DelimitedReader::DelimiterAt() {
 
 bool DelimitedReader::LineEndAt() {
     const char c = buffer_[at_];
-    if (c != '\r') return c == '\n' && !options_.crLfEndsLines;
-    std::size_t next = at_ + 1;
-    return !options_.crLfEndsLines || (Has(next) && buffer_[next] == '\n');
+    if (!options_.crLfEndsLines) return c == '\r' || c == '\n';
+    if (c == '\r') {
+        std::size_t next = at_ + 1;
+        if (Has(next) && buffer_[next] == '\n') return true;
+    } else if (c != '\n') {
+        return false;
+    }
+    return options_.loneBreakEndsLine && LoneBreakEndsLine();
+}
+
+bool DelimitedReader::LoneBreakEndsLine() {
+    constexpr std::size_t kLookAhead = 512;
+    std::size_t end = at_ + 1;
+    // At the text's end it ends the last line: nothing is there to join.
+    if (!Has(end)) return true;
+    while (Has(end) && end - at_ <= kLookAhead && buffer_[end] != '\r' && buffer_[end] != '\n') ++end;
+    return options_.loneBreakEndsLine(std::string_view(buffer_).substr(at_ + 1, end - at_ - 1));
 }
 
 void DelimitedReader::ReadPlain(std::string& field) {
@@ -250,15 +263,97 @@ bool DelimitedReader::ReadQuoted(std::string& field, std::size_t record, std::si
     return true;
 }
 
-bool DelimitedReader::Shape::operator<(const Shape& other) const {
-    return std::tie(width, fewestOnALine, mostOnALine) < std::tie(other.width, other.fewestOnALine, other.mostOnALine);
-}
-
-void DelimitedReader::Name(const CellOverLines& cell, std::size_t cells) {
+void DelimitedReader::Name(const CellOverLines& cell, std::size_t cells, std::ptrdiff_t moreRecords) {
     if (!firstCellOverLines_ || cell.record < firstCellOverLines_->record ||
         (cell.record == firstCellOverLines_->record && cell.field < firstCellOverLines_->field))
         firstCellOverLines_ = cell;
     cellsOverLines_ += cells;
+    moreRecordsByLines_ += moreRecords;
+}
+
+namespace {
+
+// The shape of an identifier in a field (digits as one kind, Latin letters as another, the quotes
+// and "=" a spreadsheet writes around a number left out), 0 where it holds too few digits to be
+// one. Longer fields are no identifier.
+std::uint32_t IdentifierShape(std::string_view field) {
+    constexpr std::size_t kLongest = 64, kFewestDigits = 6;
+    if (field.size() > kLongest) return 0;
+    std::uint32_t hash = 2166136261u;
+    std::size_t digits = 0;
+    for (const char c : field) {
+        if (c == '"' || c == '=' || c == ' ' || c == '\t') continue;
+        char kind = c;
+        if (c >= '0' && c <= '9') {
+            kind = '9';
+            ++digits;
+        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            kind = 'a';
+        }
+        hash = (hash ^ static_cast<unsigned char>(kind)) * 16777619u;
+    }
+    return digits >= kFewestDigits ? (hash | 1u) : 0;
+}
+
+// The lines of a cell's text, at CR LF, LF or CR.
+std::vector<std::string_view> LinesOf(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t end = text.find_first_of("\r\n", at);
+        lines.push_back(text.substr(at, end - at));
+        if (end == std::string_view::npos) return lines;
+        at = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    }
+}
+
+}  // namespace
+
+void DelimitedReader::Reading::Add(std::string_view field) {
+    if (fields < kKeyColumns) shapes[fields] = IdentifierShape(field);
+    ++fields;
+}
+
+void DelimitedReader::Reading::AddLine(std::string_view line, char delimiter) {
+    for (std::size_t at = 0;;) {
+        const std::size_t end = line.find(delimiter, at);
+        Add(line.substr(at, end - at));
+        if (end == std::string_view::npos) return;
+        at = end + 1;
+    }
+}
+
+std::vector<std::uint32_t> DelimitedReader::Keys() const {
+    std::vector<std::uint32_t> keys(kKeyColumns, 0);
+    for (std::size_t column = 0; column < kKeyColumns; ++column) {
+        const Column& held = columns_[column];
+        const auto most = std::max_element(held.shapes.begin(), held.shapes.end(),
+                                           [](const auto& a, const auto& b) { return a.second < b.second; });
+        // One record apart (a header) and a tenth of the rest may hold something else there.
+        if (most != held.shapes.end() && most->second >= 2 &&
+            (std::uint64_t{most->second} + 1) * 10 >= std::uint64_t{held.records} * 9)
+            keys[column] = most->first;
+    }
+    return keys;
+}
+
+std::size_t DelimitedReader::NarrowestWidth() const {
+    // A title of one field is no record's width.
+    for (std::size_t width = 2; width < widths_.size(); ++width)
+        if (widths_[width] > 0) return width;
+    return 0;
+}
+
+bool DelimitedReader::IsRecord(const Reading& reading, const std::vector<std::uint32_t>& keys) const {
+    // A line's identifiers in their places and no other text there: a cell's line with the fields
+    // after it may hold one of them by chance.
+    std::size_t held = 0, missed = 0;
+    for (std::size_t column = 0; column < std::min(reading.fields, kKeyColumns); ++column) {
+        if (keys[column] == 0) continue;
+        ++(reading.shapes[column] == keys[column] ? held : missed);
+    }
+    // A line too narrow to reach them is narrower than the records that hold them.
+    return held > 0 && missed == 0;
 }
 
 // A cell over lines may hold records a stray quote took when its record's width is none that a
@@ -271,27 +366,115 @@ bool DelimitedReader::MayBeStray(const Shape& shape) const {
     return lineEvidence && shape.fewestOnALine + 1 == usualWidth_ && shape.mostOnALine + 1 == usualWidth_;
 }
 
-void DelimitedReader::EndRecord(std::size_t width, bool emptyLine) {
+bool DelimitedReader::MayHoldRecords(const Waiting& cell, const std::vector<std::uint32_t>& keys) const {
+    const bool identified = std::any_of(keys.begin(), keys.end(), [](std::uint32_t key) { return key != 0; });
+    if (cell.place.closedEarly) {
+        // The cell's record or the line ending in the quote is no record of its own, nor any line
+        // between them; or the cell's record is no record's width and is one with them.
+        if (identified)
+            return !(IsRecord(cell.first, keys) && IsRecord(cell.last, keys)) &&
+                   std::none_of(cell.whole.begin(), cell.whole.end(),
+                                [&](const Reading& line) { return IsRecord(line, keys); });
+        return usualWidth_ != 0 && cell.shape.width != usualWidth_ && cell.shape.width + cell.widthAfter == usualWidth_;
+    }
+    const auto anyWholeLine = [&](auto isRecord) {
+        return std::any_of(cell.whole.begin(), cell.whole.end(), isRecord);
+    };
+    if (identified)
+        return anyWholeLine([&](const Reading& line) { return IsRecord(line, keys); }) ||
+               (IsRecord(cell.first, keys) && IsRecord(cell.last, keys));
+    // A line inside the cell that may be a record.
+    if (cell.mostOnALine + 1 >= cell.shape.width) return true;
+    const std::size_t narrowest = NarrowestWidth();
+    if (narrowest >= 2 && anyWholeLine([&](const Reading& line) { return line.fields >= narrowest; })) return true;
+    return MayBeStray(cell.shape);
+}
+
+void DelimitedReader::Decide(const Waiting& cell) {
+    if (MayHoldRecords(cell, Keys())) Name(cell.place, 1, cell.moreRecords);
+}
+
+void DelimitedReader::Hold(Waiting&& cell) {
+    // Past a bound, cells are decided on the records read so far.
+    constexpr std::size_t kMostWaiting = 1024;
+    if (waiting_.size() < kMostWaiting) {
+        waiting_.push_back(std::move(cell));
+    } else {
+        Decide(cell);
+    }
+}
+
+void DelimitedReader::EndRecord(const DelimitedRecord& fields, bool opensWithQuoteEnded, bool endsInQuotedCell,
+                                std::size_t lastLine) {
     if (!options_.quoted) return;
+    const std::size_t width = fields.size();
+    const bool emptyLine = width == 1 && fields.front().empty();
     const bool everyFieldQuoted = quotedFieldsOfRecord_ >= width;
+    const bool noneQuoted = quotedFieldsOfRecord_ == 0;
     quotedFieldsOfRecord_ = 0;
+    if (closedAtLineEnd_) {
+        Waiting& cell = *closedAtLineEnd_;
+        constexpr std::size_t kMostLinesBetween = 8;
+        cell.widthAfter += width - 1;
+        if (opensWithQuoteEnded) {
+            // A quote read as an ordinary character at the end of what may be the rest of that cell.
+            cell.place.lastLine = lastLine;
+            cell.moreRecords = -static_cast<std::ptrdiff_t>(lastLine - cell.place.firstLine);
+            for (const std::string& field : fields) cell.last.Add(field);
+            Hold(std::move(cell));
+            closedAtLineEnd_.reset();
+        } else if (noneQuoted && cell.whole.size() < kMostLinesBetween) {
+            cell.whole.emplace_back();
+            for (const std::string& field : fields) cell.whole.back().Add(field);
+        } else {
+            closedAtLineEnd_.reset();
+        }
+    }
     if (cellsOfRecord_.empty()) {
         // An empty line says nothing of the file's width.
         if (emptyLine) return;
         if (widths_.empty()) widths_.assign(options_.maxFields + 1, 0);
-        width = std::min(width, options_.maxFields);
-        if (widths_[width] < UINT32_MAX) ++widths_[width];
-        if (widths_[width] > widths_[usualWidth_]) usualWidth_ = width;
-        return;
+        const std::size_t counted = std::min(width, options_.maxFields);
+        if (widths_[counted] < UINT32_MAX) ++widths_[counted];
+        if (widths_[counted] > widths_[usualWidth_]) usualWidth_ = counted;
+        if (width >= 2) {
+            constexpr std::size_t kMostShapes = 64;
+            for (std::size_t column = 0; column < std::min(width, kKeyColumns); ++column) {
+                Column& held = columns_[column];
+                if (held.records < UINT32_MAX) ++held.records;
+                const std::uint32_t shape = IdentifierShape(fields[column]);
+                if (shape == 0) continue;
+                const auto at = held.shapes.find(shape);
+                if (at != held.shapes.end()) {
+                    if (at->second < UINT32_MAX) ++at->second;
+                } else if (held.shapes.size() < kMostShapes) {
+                    held.shapes.emplace(shape, 1);
+                }
+            }
+        }
+    } else {
+        for (const CellLines& cell : cellsOfRecord_) Weigh(cell, fields, everyFieldQuoted);
+        cellsOfRecord_.clear();
     }
-    for (const CellLines& cell : cellsOfRecord_) Weigh(cell, width, everyFieldQuoted);
-    cellsOfRecord_.clear();
+    if (endsInQuotedCell) {
+        Waiting cell;
+        cell.place = {records_ - 1, width - 1, lastLine, lastLine, true};
+        cell.shape.width = width;
+        for (const std::string& field : fields) cell.first.Add(field);
+        closedAtLineEnd_ = std::move(cell);
+    }
 }
 
-void DelimitedReader::Weigh(const CellLines& cell, std::size_t width, bool everyFieldQuoted) {
-    // A quote no writer that doubles them leaves, or a line inside the cell that may be a record.
-    if (cell.loneQuote || cell.mostOnALine + 1 >= width) return Name(cell.place, 1);
-    Shape shape{width, SIZE_MAX, 0};
+void DelimitedReader::Weigh(const CellLines& cell, const DelimitedRecord& fields, bool everyFieldQuoted) {
+    const std::size_t width = fields.size();
+    const auto moreRecords = static_cast<std::ptrdiff_t>(cell.place.lastLine - cell.place.firstLine);
+    // A quote no writer that doubles them leaves.
+    if (cell.loneQuote) return Name(cell.place, 1, moreRecords);
+    Waiting waiting;
+    waiting.place = cell.place;
+    waiting.moreRecords = moreRecords;
+    waiting.mostOnALine = cell.mostOnALine;
+    waiting.shape = {width, SIZE_MAX, 0};
     // Where every field is quoted, a line inside a cell is no record of that writer's. Elsewhere,
     // its quotes read as ordinary characters, the record is cut at the cell's line breaks: the
     // fields before it with its first line, each line it runs over whole, its last line with the
@@ -299,28 +482,30 @@ void DelimitedReader::Weigh(const CellLines& cell, std::size_t width, bool every
     if (!everyFieldQuoted) {
         const std::size_t opening = cell.place.field + cell.onFirstLine;
         const std::size_t closing = cell.onLastLine + (width - 1 - cell.place.field);
-        shape.fewestOnALine = std::min({opening, closing, cell.fewestOnAWholeLine});
-        shape.mostOnALine = std::max({opening, closing, cell.mostOnAWholeLine});
+        waiting.shape.fewestOnALine = std::min({opening, closing, cell.fewestOnAWholeLine});
+        waiting.shape.mostOnALine = std::max({opening, closing, cell.mostOnAWholeLine});
     }
-    const auto at = waiting_.find(shape);
-    if (at != waiting_.end()) {
-        ++at->second.cells;
-        return;
+    const std::size_t field = std::min(cell.place.field, width - 1);
+    const std::vector<std::string_view> lines = LinesOf(fields[field]);
+    for (std::size_t before = 0; before < field; ++before) waiting.first.Add(fields[before]);
+    waiting.first.AddLine(lines.front(), options_.delimiter);
+    // The first few lines it runs over whole tell as well as all of them.
+    constexpr std::size_t kWholeLines = 8;
+    for (std::size_t line = 1; line + 1 < lines.size() && line <= kWholeLines; ++line) {
+        waiting.whole.emplace_back();
+        waiting.whole.back().AddLine(lines[line], options_.delimiter);
     }
-    // Shapes past a bound are decided on the records read so far.
-    constexpr std::size_t kMostShapes = 4096;
-    if (waiting_.size() >= kMostShapes) {
-        if (MayBeStray(shape)) Name(cell.place, 1);
-        return;
-    }
-    waiting_.emplace(shape, Waiting{1, cell.place});
+    waiting.last.AddLine(lines.back(), options_.delimiter);
+    for (std::size_t after = field + 1; after < width; ++after) waiting.last.Add(fields[after]);
+    Hold(std::move(waiting));
 }
 
 void DelimitedReader::Settle() {
     if (settled_) return;
     settled_ = true;
-    for (const auto& [shape, waiting] : waiting_)
-        if (MayBeStray(shape)) Name(waiting.first, waiting.cells);
+    const std::vector<std::uint32_t> keys = Keys();
+    for (const Waiting& cell : waiting_)
+        if (MayHoldRecords(cell, keys)) Name(cell.place, 1, cell.moreRecords);
     waiting_.clear();
 }
 
@@ -336,14 +521,20 @@ bool DelimitedReader::Next(DelimitedRecord& fields) {
     }
     const std::size_t record = records_++;
     std::string_view separator(&options_.delimiter, 1);
+    // Whether the record ends in a quoted cell, and whether it opens with unquoted fields the
+    // last of which ends in a quote (the rest of a cell a quote closed early, perhaps).
+    bool quotedBefore = false, lastFieldQuoted = false, endsAtLineBreak = false, endsInQuote = false;
     while (true) {
         std::string field;
+        lastFieldQuoted = false;
         if (options_.quoted && buffer_[at_] == '"') {
             const std::size_t index = std::min(fields.size(), options_.maxFields - 1);
-            ReadQuoted(field, record, index);
+            lastFieldQuoted = ReadQuoted(field, record, index);
         }
         // An unquoted field, or what an ordinary opening quote begins.
         ReadPlain(field);
+        endsInQuote = endsInQuote || (!quotedBefore && !lastFieldQuoted && !field.empty() && field.back() == '"');
+        quotedBefore = quotedBefore || lastFieldQuoted;
         if (fields.size() < options_.maxFields) {
             fields.push_back(std::move(field));
         } else {
@@ -372,9 +563,10 @@ bool DelimitedReader::Next(DelimitedRecord& fields) {
         next = at_;
         if (stop == '\r' && Has(next) && buffer_[at_] == '\n') ++at_;
         ++line_;
+        endsAtLineBreak = true;
         break;
     }
-    EndRecord(fields.size(), fields.size() == 1 && fields.front().empty());
+    EndRecord(fields, endsInQuote, lastFieldQuoted && endsAtLineBreak, endsAtLineBreak ? line_ - 1 : line_);
     return true;
 }
 

@@ -8,17 +8,28 @@
 //
 // A quoted cell that runs over a line break may be a stray quote's, which made one cell of the
 // records between it and a later quote. Such a cell is named, for the user to be asked before
-// anything is stored, where its bytes allow that reading: its record is of a width no record on one
-// line has; it holds a quote that is neither doubled nor its end; a line inside it holds as many
-// delimiters as its record; or, in a record whose writer did not quote every field, its quotes read
-// as ordinary characters make records of its lines as wide as most records are. A cell as
-// well-formed writers write it (inner quotes doubled, fewer delimiters on its lines than a record,
-// its record as wide as the others) is not named, unless it is byte for byte a stray quote's.
+// anything is stored, where what its lines hold allows that reading. Where the file's records hold
+// an identifier of one shape in a column (an order number, a phone: a run of digits), a line inside
+// the cell, its quotes read as ordinary characters, is a record when it holds that shape where the
+// records hold it, and no record when it holds something else there; the cell is named when a line
+// it runs over whole is a record, or when both its first line (with the fields before it) and its
+// last line (with the fields after it) are. Where no column holds such an identifier, the widths
+// decide: its record is of a width no record on one line has; a line inside it holds as many
+// delimiters as its record, or as the narrowest record on one line; or, in a record whose writer
+// did not quote every field, its lines are records as wide as most records are. A quote in it that
+// is neither doubled nor its end names it always. A cell as well-formed writers write it is not
+// named.
+//
+// A cell closed by a quote just before a line break whose next lines end in a quote read as an
+// ordinary character (and do not read as records) may be one cell that a stray quote cut in two:
+// it is named too, as closed early.
 //
 // The text is UTF-8, given in pieces and held only from the start of the record being read (from
 // an opening quote while its cell is not closed), so a file is never held whole.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -46,15 +57,19 @@ public:
         std::size_t maxFields = kMaxDelimitedFields;
         // A field of more than this many bytes is refused before it is held.
         std::uint64_t maxFieldBytes = UINT64_MAX;
-        // Only CR LF ends a record; a lone CR or LF is a character of its field (text without
-        // quoting).
+        // Only CR LF ends a record; a lone CR or LF is a character of its field (outside quotes)...
         bool crLfEndsLines = false;
+        // ...unless this, given the text after it up to the next line break (a few hundred bytes
+        // at most), says that line is a record of its own.
+        std::function<bool(std::string_view next)> loneBreakEndsLine;
     };
     // A quoted cell over lines that may be a stray quote's (above): its place (0-based record and
     // field) and the lines (from 1) its opening and closing quotes stand on.
     struct CellOverLines {
         std::size_t record = 0, field = 0;
         std::size_t firstLine = 0, lastLine = 0;
+        // Closed at the line end of firstLine; lastLine holds the quote that may have been its end.
+        bool closedEarly = false;
     };
 
     DelimitedReader(TextSource& text, const Options& options);
@@ -72,9 +87,12 @@ public:
     bool SkipLine();
 
     // The first such cell and their number, known once Next() has found the text used up: the
-    // widths of all records decide.
+    // file's records decide.
     const std::optional<CellOverLines>& FirstCellOverLines() const { return firstCellOverLines_; }
     std::size_t CellsOverLines() const { return cellsOverLines_; }
+    // How many more records the text gives where the named cells' quotes are read as ordinary
+    // characters (fewer where a cell closed early is read as one with the lines after it).
+    std::ptrdiff_t MoreRecordsByLines() const { return moreRecordsByLines_; }
 
 private:
     // Whether the byte at `at` exists, reading on as far as needed; the text before the reader's
@@ -85,6 +103,8 @@ private:
     // Whether a line end begins at the reader's place (CR LF, or a lone LF or CR when they end
     // lines), reading on as far as needed.
     bool LineEndAt();
+    // Whether the lone LF or CR at the reader's place ends a line where only CR LF does.
+    bool LoneBreakEndsLine();
     // Up to the next delimiter or line break, into `field`.
     void ReadPlain(std::string& field);
     // At an opening quote: the cell into `field`, and the reader's place past its closing quote;
@@ -114,6 +134,7 @@ private:
     std::uint64_t unclosedFrom_ = UINT64_MAX;
     std::optional<CellOverLines> firstCellOverLines_;
     std::size_t cellsOverLines_ = 0;
+    std::ptrdiff_t moreRecordsByLines_ = 0;
 
     // A quoted cell over lines of the record being read, and the delimiters on its lines.
     struct CellLines {
@@ -123,21 +144,49 @@ private:
         std::size_t fewestOnAWholeLine = SIZE_MAX, mostOnAWholeLine = 0, mostOnALine = 0;
         bool loneQuote = false;  // a quote in it neither doubled nor its end
     };
-    // Cells over lines whose evidence waits for the widths of the file's records: the width of
-    // their record and the fewest and most delimiters on a line of it were their quotes ordinary.
+    // The fields a line of text would give as a record: their number and the shapes of the
+    // identifiers in the first of them (0 where a field holds none).
+    static constexpr std::size_t kKeyColumns = 16;
+    struct Reading {
+        std::size_t fields = 0;
+        std::array<std::uint32_t, kKeyColumns> shapes{};
+        void Add(std::string_view field);
+        void AddLine(std::string_view line, char delimiter);
+    };
+    // The widths of a cell's record and lines, its quotes read as ordinary characters: the fewest
+    // and most delimiters on a line of it.
     struct Shape {
         std::size_t width, fewestOnALine, mostOnALine;
-        bool operator<(const Shape& other) const;
     };
+    // A cell over lines (or closed early) whose evidence waits for the rest of the file.
     struct Waiting {
-        std::size_t cells = 0;
-        CellOverLines first;
+        CellOverLines place;
+        std::ptrdiff_t moreRecords = 0;
+        Shape shape{};
+        std::size_t mostOnALine = 0;
+        Reading first, last;
+        std::vector<Reading> whole;  // the lines it runs over whole (closed early: after it), a few
+        std::size_t widthAfter = 0;  // closed early: the fields the lines after it add to its record
     };
-    // Adds the evidence of the record read, of `width` fields.
-    void EndRecord(std::size_t width, bool emptyLine);
-    void Weigh(const CellLines& cell, std::size_t width, bool everyFieldQuoted);
+    // Records on one line whose column holds identifiers of one shape.
+    struct Column {
+        std::map<std::uint32_t, std::uint32_t> shapes;
+        std::uint32_t records = 0;
+    };
+    // Adds the evidence of the record read.
+    void EndRecord(const DelimitedRecord& fields, bool opensWithQuoteEnded, bool endsInQuotedCell,
+                   std::size_t lastLine);
+    void Weigh(const CellLines& cell, const DelimitedRecord& fields, bool everyFieldQuoted);
+    void Hold(Waiting&& cell);
+    void Decide(const Waiting& cell);
+    bool MayHoldRecords(const Waiting& cell, const std::vector<std::uint32_t>& keys) const;
+    // Per column, the shape of identifier the file's records hold there (0 where none).
+    std::vector<std::uint32_t> Keys() const;
+    // Whether a reading is a record: it holds the file's identifiers where the file holds them.
+    bool IsRecord(const Reading& reading, const std::vector<std::uint32_t>& keys) const;
+    std::size_t NarrowestWidth() const;
     bool MayBeStray(const Shape& shape) const;
-    void Name(const CellOverLines& cell, std::size_t cells);
+    void Name(const CellOverLines& cell, std::size_t cells, std::ptrdiff_t moreRecords);
     // Decides the cells still waiting, at the text's end.
     void Settle();
 
@@ -146,7 +195,11 @@ private:
     // Records on one line by their width, up to maxFields (of quoted text only).
     std::vector<std::uint32_t> widths_;
     std::size_t usualWidth_ = 0;  // the width most of them have, 0 before any
-    std::map<Shape, Waiting> waiting_;
+    std::array<Column, kKeyColumns> columns_;
+    std::vector<Waiting> waiting_;
+    // The last record ended in a quoted cell closed at its line end, and only one-field lines came
+    // after it: that cell.
+    std::optional<Waiting> closedAtLineEnd_;
     bool settled_ = false;
 };
 

@@ -3,6 +3,7 @@
 // workbook, or delimited text) and its active sheet is given as cells of text. Numbers, dates
 // and truth values are turned into text here, so every caller sees one form.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -54,6 +55,11 @@ public:
     struct CellOverLines {
         Position cell;
         std::size_t firstLine = 0, lastLine = 0;  // of the file, where its two quotes stand
+        // Closed at the end of firstLine, the quote on lastLine perhaps its end (DelimitedText.h).
+        bool closedEarly = false;
+        // How many more rows the file gives read line by line at every such cell (fewer where
+        // cells closed early are read as one with their lines).
+        std::ptrdiff_t moreRowsByLines = 0;
     };
     const std::optional<CellOverLines>& FirstCellOverLines() const { return firstCellOverLines_; }
     std::size_t CellsOverLines() const { return cellsOverLines_; }

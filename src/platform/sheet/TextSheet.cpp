@@ -116,7 +116,9 @@ Sheet DelimitedSheet(TextSource& text, const SheetLimits& limits, char delimiter
     if (const auto& first = reader.FirstCellOverLines())
         cells.MarkCellsOverLines({{static_cast<int>(first->record) + 1, static_cast<int>(first->field) + 1},
                                   first->firstLine,
-                                  first->lastLine},
+                                  first->lastLine,
+                                  first->closedEarly,
+                                  reader.MoreRecordsByLines()},
                                  reader.CellsOverLines());
     return cells.Take();
 }

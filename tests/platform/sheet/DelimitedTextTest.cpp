@@ -71,6 +71,18 @@ TEST(DelimitedText, CellsOverLinesThatMayHoldRecordsAreNamed) {
     for (int n = 1; n <= 30; ++n) farAway += "买家" + std::to_string(n) + ",备注\r\n";
     farAway += "王五,送货上门\",x\r\n";
     const std::string header = "单号,收件人,备注,品名\n";
+    // Orders of a writer that leaves out trailing empty fields, identified by their numbers and
+    // phones; `lines` between the third and the fourth.
+    auto orders = [](const std::string& third, const std::string& lines, const std::string& fourth) {
+        std::string text = "订单号,收件人,电话,品名,备注\n";
+        for (int n = 1; n <= 7; ++n) {
+            const std::string number = "T20241000" + std::to_string(10 + n) + ",买家" + std::to_string(n) +
+                                       ",138000000" + std::to_string(10 + n) + ",";
+            text += number + (n == 3 ? third : n == 4 ? fourth : n % 2 == 0 ? "书,送货上门" : "书") + "\n";
+            if (n == 3) text += lines;
+        }
+        return text;
+    };
     const struct {
         const char* what;
         std::string text;
@@ -106,6 +118,22 @@ TEST(DelimitedText, CellsOverLinesThatMayHoldRecordsAreNamed) {
          0,
          {}},
         // The same cell as the stray quote's above, from a writer that quotes every field.
+        {"a remark closed by an inch mark in the next order, its record as wide as others",
+         orders("笔,\"急件", "", "显示器27\""),
+         1,
+         {3, 4, 4, 5}},
+        {"a remark whose lines are narrower than any record",
+         orders("笔,\"急件\nT2024100099,张,13800000099", "", "显示器27\""),
+         1,
+         {3, 4, 4, 6}},
+        {"a quote typed before a line break in an address",
+         orders("\"浙江省杭州市\"\n文三路1号\",书", "", "书"),
+         1,
+         {3, 3, 4, 5, true}},
+        {"a remark holding a line of commas or of other text's fields, and an address over lines",
+         orders("书,\"急件\n,,,,\na,b,c,d,e\"", "", "\"浙江省杭州市\n文三路1号\""),
+         0,
+         {}},
         {"a cell whose lines read as records, every field quoted",
          "\"单号\",\"收件人\",\"备注\",\"品名\"\n\"1\",\"张三\",\"急件,书\n2,李四,送货\",\"笔\"\n\"3\",\"王五\",\"无\",\"书\"\n",
          0,
@@ -121,8 +149,10 @@ TEST(DelimitedText, CellsOverLinesThatMayHoldRecordsAreNamed) {
             ASSERT_EQ(reader.FirstCellOverLines().has_value(), c.count > 0) << c.what;
             if (c.count == 0) continue;
             const auto& first = *reader.FirstCellOverLines();
-            EXPECT_EQ(std::vector<std::size_t>({first.record, first.field, first.firstLine, first.lastLine}),
-                      std::vector<std::size_t>({c.first.record, c.first.field, c.first.firstLine, c.first.lastLine}))
+            EXPECT_EQ(std::vector<std::size_t>(
+                          {first.record, first.field, first.firstLine, first.lastLine, first.closedEarly}),
+                      std::vector<std::size_t>(
+                          {c.first.record, c.first.field, c.first.firstLine, c.first.lastLine, c.first.closedEarly}))
                 << c.what;
         }
     }
@@ -260,40 +290,26 @@ TEST(DelimitedText, PiecesOfAnySizeReadAsTheRuleReadsTheWhole) {
 }
 
 // Random order files as writers of five kinds write them: quoting every field or only where a
-// field needs it, doubling the quotes in fields or not, or quoting nothing. Their fields hold
-// quotes where sellers type them (a remark ending in one, an inch mark, a quote opening a goods
-// name or a remark, an order number written ="T…"), and addresses and remarks over lines with
-// commas, fewer on a line than a record has. No file that loses an order to a cell over lines is
-// read without the question, and no file that reads as written is asked about, unless its bytes
-// are those a writer that quotes nothing writes for other orders.
+// field needs it, doubling the quotes in fields or not, or quoting nothing, some leaving out a
+// row's trailing empty fields. Their fields hold quotes where sellers type them (a remark ending in
+// one, an inch mark, a quote opening a goods name or a remark, an order number written ="T…"), and
+// addresses and remarks over lines with commas, fewer on a line than a record has; now and then a
+// quote typed just before a line break inside such a cell. No file that loses an order to a cell
+// over lines, or cuts one in two, is read without the question, and no file that reads as written
+// is asked about.
 namespace generated {
 
 enum class Writer { QuoteAll, QuoteAllDoublingNone, QuoteWhereNeeded, QuoteWhereNeededDoublingNone, QuoteNothing };
 
 struct File {
     std::string text;
-    Records rows;            // the header first
-    bool ambiguous = false;  // a cell over lines whose lines, its quotes ordinary, are whole records
+    Records rows;  // the header first
 };
 
 std::string Replaced(std::string_view text, char from, std::string_view to) {
     std::string replaced;
     for (const char c : text) c == from ? replaced.append(to) : replaced.append(1, c);
     return replaced;
-}
-
-std::size_t Commas(std::string_view text) {
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), ','));
-}
-
-std::vector<std::string> Lines(const std::string& value) {
-    std::vector<std::string> lines;
-    for (std::size_t at = 0;;) {
-        const std::size_t end = value.find('\n', at);
-        lines.push_back(value.substr(at, end - at));
-        if (end == std::string::npos) return lines;
-        at = end + 1;
-    }
 }
 
 File Write(std::mt19937& random, Writer writer) {
@@ -309,6 +325,9 @@ File Write(std::mt19937& random, Writer writer) {
     const unsigned quoteRate = random() % 12;  // per cent of goods and remarks holding a quote
     const bool overLines = writer != Writer::QuoteNothing && chance(70);
     const bool excelNumbers = chance(20);
+    const bool trailingLeftOut = chance(40);
+    // A quote typed before a line break inside a quoted cell, in one row.
+    bool quoteBeforeBreak = writer != Writer::QuoteNothing && chance(25);
     const std::string lineEnd = chance(50) ? "\r\n" : "\n";
     // Text over two or three lines, each with fewer commas than a record has delimiters.
     auto overLinesText = [&](const std::vector<std::string>& parts) {
@@ -356,6 +375,8 @@ File Write(std::mt19937& random, Writer writer) {
                     if (c == ',' || c == '\n') c = ' ';
             row.push_back(value);
         }
+        if (trailingLeftOut)
+            while (row.size() > 1 && row.back().empty()) row.pop_back();
         file.rows.push_back(row);
     }
     for (const DelimitedRecord& row : file.rows) {
@@ -376,21 +397,14 @@ File Write(std::mt19937& random, Writer writer) {
             case Writer::QuoteNothing: break;
             }
             std::string written = doubled ? Replaced(value, '"', "\"\"") : value;
+            if (quoteBeforeBreak && quoted[column] && written.find('\n') != std::string::npos) {
+                written.insert(written.find('\n'), "\"");
+                quoteBeforeBreak = false;
+            }
             if (lineEnd == "\r\n") written = Replaced(written, '\n', "\r\n");
             file.text += (column > 0 ? "," : "") + (quoted[column] ? "\"" + written + "\"" : written);
         }
         file.text += lineEnd;
-        // A row whose writer left a field unquoted, read with the quotes of its cell over lines as
-        // ordinary characters: each of its lines a record as wide as the others.
-        if (std::all_of(quoted.begin(), quoted.end(), [](bool q) { return q; })) continue;
-        for (std::size_t column = 0; column < fields; ++column) {
-            const std::vector<std::string> lines = Lines(row[column]);
-            if (lines.size() < 2) continue;
-            bool whole = column + Commas(lines.front()) + 1 == fields && Commas(lines.back()) == column;
-            for (std::size_t line = 1; line + 1 < lines.size(); ++line)
-                whole = whole && Commas(lines[line]) + 1 == fields;
-            file.ambiguous = file.ambiguous || whole;
-        }
     }
     return file;
 }
@@ -400,8 +414,8 @@ File Write(std::mt19937& random, Writer writer) {
 TEST(DelimitedText, GeneratedOrderFilesLoseNoOrderWithoutTheQuestionAndWellFormedOnesAreNotAsked) {
     using generated::Writer;
     std::mt19937 random(97);
-    std::size_t losing = 0, unaskedLosing = 0, readAsWritten = 0, wellFormedOverLines = 0, needlesslyAsked = 0,
-                ambiguous = 0;
+    std::size_t losing = 0, unaskedLosing = 0, cut = 0, unaskedCut = 0, readAsWritten = 0, wellFormedOverLines = 0,
+                needlesslyAsked = 0, trailingLeftOut = 0;
     std::string firstMiss;
     for (const Writer writer : {Writer::QuoteAll, Writer::QuoteAllDoublingNone, Writer::QuoteWhereNeeded,
                                 Writer::QuoteWhereNeededDoublingNone, Writer::QuoteNothing}) {
@@ -412,14 +426,17 @@ TEST(DelimitedText, GeneratedOrderFilesLoseNoOrderWithoutTheQuestionAndWellForme
             Records records;
             for (DelimitedRecord record; reader.Next(record);) records.push_back(record);
             const bool asked = reader.FirstCellOverLines().has_value();
-            // Orders a cell over lines took: each line of a record of its own no more.
-            const std::size_t lost = file.rows.size() > records.size() ? file.rows.size() - records.size() : 0;
-            if (lost > 0) {
-                ++losing;
-                if (!asked) {
-                    ++unaskedLosing;
-                    if (firstMiss.empty()) firstMiss = "lost without the question:\n" + file.text;
-                }
+            trailingLeftOut += std::any_of(file.rows.begin(), file.rows.end(), [&](const DelimitedRecord& row) {
+                return row.size() < file.rows[0].size();
+            });
+            // Orders a cell over lines took, or an order a quote cut in two.
+            const bool lost = file.rows.size() > records.size(), split = file.rows.size() < records.size();
+            losing += lost;
+            cut += split;
+            if ((lost || split) && !asked) {
+                ++(lost ? unaskedLosing : unaskedCut);
+                if (firstMiss.empty())
+                    firstMiss = std::string(lost ? "lost" : "cut") + " without the question:\n" + file.text;
             }
             if (records != file.rows) continue;
             ++readAsWritten;
@@ -427,23 +444,22 @@ TEST(DelimitedText, GeneratedOrderFilesLoseNoOrderWithoutTheQuestionAndWellForme
                 return std::any_of(record.begin(), record.end(),
                                    [](const std::string& field) { return field.find('\n') != std::string::npos; });
             });
-            ambiguous += file.ambiguous;
-            if (asked && !file.ambiguous) {
+            if (asked) {
                 ++needlesslyAsked;
                 if (firstMiss.empty()) firstMiss = "asked of a well-formed file:\n" + file.text;
-            }
-            if (file.ambiguous) {
-                EXPECT_TRUE(asked) << file.text;
             }
         }
     }
     EXPECT_EQ(unaskedLosing, 0u) << firstMiss;
+    EXPECT_EQ(unaskedCut, 0u) << firstMiss;
     EXPECT_EQ(needlesslyAsked, 0u) << firstMiss;
-    // The files hold both kinds.
+    // The files hold every kind.
     EXPECT_GT(losing, 200u);
-    EXPECT_GT(wellFormedOverLines, 300u);
-    std::cout << losing << " files lost orders, " << readAsWritten << " read as written, " << wellFormedOverLines
-              << " of them with cells over lines, " << ambiguous << " of those a stray quote's byte for byte\n";
+    EXPECT_GT(cut, 50u);
+    EXPECT_GT(wellFormedOverLines, 200u);
+    EXPECT_GT(trailingLeftOut, 200u);
+    std::cout << losing << " files lost orders, " << cut << " cut one, " << readAsWritten << " read as written, "
+              << wellFormedOverLines << " of them with cells over lines\n";
 }
 
 }  // namespace
