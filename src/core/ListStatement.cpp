@@ -36,6 +36,13 @@ SqlFragment TForm1::TimeOrderBy() const {
     return TimeAscending != 0 ? " order by pay_time,tid,orderno" : " order by pay_time DESC,tid,orderno";
 }
 
+void TForm1::MarkTimeOrder(bool ascending) {
+    // The list is in one order: the contents order's marker goes.
+    if (TColumnEh* contents = DBGridEh1->Columns()->FindColumnByName("品名"))
+        contents->Title()->SetSortMarker(smNoneEh);
+    if (TColumnEh* time = DBGridEh1->Columns()->Items(3)) time->Title()->SetSortMarker(ascending ? smUpEh : smDownEh);
+}
+
 void TForm1::OpenOrderList(const SqlFragment& statement, ListSearch search) {
     // The old rows go before the new ones are read, so a long list is never held twice; nor may
     // they stay on screen under the new criteria.

@@ -42,13 +42,6 @@ void TForm1::TimeRangeChange(TObject*) {
     Download.FullDownload = Download.FullDownloadStart = Download.FilterChanged = 1;
 }
 
-void TForm1::MarkTimeOrder(bool ascending) {
-    // The list is in one order: the contents order's marker goes.
-    if (TColumnEh* contents = DBGridEh1->Columns()->FindColumnByName("品名"))
-        contents->Title()->SetSortMarker(smNoneEh);
-    if (TColumnEh* time = DBGridEh1->Columns()->Items(3)) time->Title()->SetSortMarker(ascending ? smUpEh : smDownEh);
-}
-
 void TForm1::SortByTime(bool ascending) {
     MarkTimeOrder(ascending);
     TimeAscending = ascending ? 1 : 0;
