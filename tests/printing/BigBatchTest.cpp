@@ -25,6 +25,7 @@
 #include "support/SqliteProbe.h"
 #include "support/StartedProgram.h"
 #include "support/UserInput.h"
+#include "OwnEngineBatchFixture.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ struct BatchCase {
     std::function<void()> press;
 };
 
-class BigBatch : public ::testing::TestWithParam<BatchCase> {
+class BigBatch : public printtest::OwnEngineBatchFixture<BatchCase> {
 protected:
     void SetUp() override {
         for (int i = 0; i < kOrders; ++i)
@@ -70,34 +71,8 @@ protected:
                 qlktest::WaitingLine(
                     "T" + std::to_string(i),
                     {{"姓名", "张三"}, {"品名", "苹果"}, {"数量", "1"}, {"快递单号", "7730" + std::to_string(i)}}));
-        fs::create_directories(folder_.Path() / "rept");
-        fs::copy_file(qlktest::DataDir() / "templates" / "zto0.rmf", folder_.Path() / "rept" / "zto0.rmf",
-                      fs::copy_options::overwrite_existing);
-        // An own waybill template that needs no numbers.
-        qlktest::Execute(folder_.OrderDb(), "update report set \"group\"='多打' where id='zto0'");
-        previous_ = qlk::print::SetPrinterChoice([this](QPrinter& printer, const std::string&, std::string&) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(QString::fromStdString((folder_.Path() / "printed.pdf").string()));
-            return true;
-        });
-        program_.UseOwnPrintEngine();
-        program_.Start();
-        TForm1& main = *Form1;
-        main.CheckBox48->SetChecked(false);
-        main.List.TimeFilter = "1=1";
-        main.List.StatusFilter = {};
-        main.List.SearchFilter = {};
-        main.List.TabFilter = {};
-        main.List.OrderBy = " order by id";
-        main.TabControl2->SetTabIndex(0);
-        // Every order ticked, as 选择 does (a start clears the ticks).
-        main.ADOConnection2->Execute("update shou set gid=1");
-        main.OpenOrderList(main.List.ComposePlain());
-        ASSERT_TRUE(Form2->MemTableEh1->Locate("id", Variant("zto0")));
-        main.TabControl1->Tabs()->Assign(std::vector<std::string>{Form2->MemTableEh1->FieldByName("name")->AsString()});
-        main.TabControl1->SetTabIndex(0);
+        StartWithOrdersTicked("1=1", false);
     }
-    void TearDown() override { qlk::print::SetPrinterChoice(std::move(previous_)); }
 
     std::string Marked() {
         return qlktest::Query(folder_.OrderDb(),
@@ -116,11 +91,6 @@ protected:
         });
         poll->start(5);
     }
-
-    qlktest::ProgramFolder folder_;
-    qlktest::StartedProgram program_{folder_};
-    qlk::print::PrinterChoice previous_;
-    QObject scope_;  // the polls end with the test
 };
 
 TEST_P(BigBatch, PrintsWhileTheWindowAnswersAndSaysHowFarItIs) {
@@ -153,8 +123,7 @@ TEST_P(BigBatch, CancelStopsItWithNothingPrintedOrMarked) {
     EXPECT_EQ(Marked(), "0");
     ASSERT_EQ(program_.Dialogs().Messages().size(), 1u);
     EXPECT_EQ(program_.Dialogs().Messages()[0].text, "已停止打印，这批订单都没有打印，也没有标为已打印");
-    EXPECT_FALSE(fs::exists(folder_.Path() / "printed.pdf") && fs::file_size(folder_.Path() / "printed.pdf") > 0)
-        << "the printer got nothing";
+    EXPECT_FALSE(fs::exists(Pdf()) && fs::file_size(Pdf()) > 0) << "the printer got nothing";
     EXPECT_EQ(BatchWindow(), nullptr);
 }
 

@@ -19,6 +19,7 @@
 #include "shops/Unit2.h"
 #include "support/SqliteProbe.h"
 #include "support/StartedProgram.h"
+#include "OwnEngineBatchFixture.h"
 
 namespace {
 
@@ -44,40 +45,15 @@ std::string PrintedText(const fs::path& pdf) {
 
 // Two orders to one recipient, which the merge joins, for each pair: ticked, so the batch prints
 // them. Two more to 李四, not ticked: the merge that waited joins them once the batch is over.
-class MergeBesideBatch : public ::testing::TestWithParam<PressCase> {
+class MergeBesideBatch : public printtest::OwnEngineBatchFixture<PressCase> {
 protected:
     void SetUp() override {
         for (int k = 0; k < kPairs; ++k)
             for (const char* part : {"a", "b"}) Insert("P" + std::to_string(k) + part, "收件人" + std::to_string(k));
         Insert("Qa", "李四");
         Insert("Qb", "李四");
-        fs::create_directories(folder_.Path() / "rept");
-        fs::copy_file(qlktest::DataDir() / "templates" / "zto0.rmf", folder_.Path() / "rept" / "zto0.rmf",
-                      fs::copy_options::overwrite_existing);
-        qlktest::Execute(folder_.OrderDb(), "update report set \"group\"='多打' where id='zto0'");
-        previous_ = qlk::print::SetPrinterChoice([this](QPrinter& printer, const std::string&, std::string&) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(QString::fromStdString(Pdf().string()));
-            return true;
-        });
-        program_.UseOwnPrintEngine();
-        program_.Start();
-        TForm1& main = *Form1;
-        main.CheckBox48->SetChecked(false);
-        main.CheckBox47->SetChecked(true);  // 订单自动合并
-        main.List.TimeFilter = "1=1";
-        main.List.StatusFilter = {};
-        main.List.SearchFilter = {};
-        main.List.TabFilter = {};
-        main.List.OrderBy = " order by id";
-        main.TabControl2->SetTabIndex(0);
-        main.ADOConnection2->Execute("update shou set gid=1 where tid like 'P%'");
-        main.OpenOrderList(main.List.ComposePlain());
-        ASSERT_TRUE(Form2->MemTableEh1->Locate("id", Variant("zto0")));
-        main.TabControl1->Tabs()->Assign(std::vector<std::string>{Form2->MemTableEh1->FieldByName("name")->AsString()});
-        main.TabControl1->SetTabIndex(0);
+        StartWithOrdersTicked("tid like 'P%'", true);
     }
-    void TearDown() override { qlk::print::SetPrinterChoice(std::move(previous_)); }
 
     void Insert(const std::string& tid, const std::string& recipient) {
         qlktest::InsertOrderRow(folder_.OrderDb(),
@@ -92,7 +68,6 @@ protected:
                                                            {"内件信息", "货" + tid},
                                                            {"快递单号", "7730" + tid}}));
     }
-    fs::path Pdf() const { return folder_.Path() / "printed.pdf"; }
     qlktest::Rows Rows(const std::string& sql) { return qlktest::Query(folder_.OrderDb(), sql); }
 
     // The download's end asks for a merge once the batch is under way.
@@ -118,10 +93,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    qlktest::ProgramFolder folder_;
-    qlktest::StartedProgram program_{folder_};
-    qlk::print::PrinterChoice previous_;
-    QObject scope_;
     bool asked_ = false;
 };
 
