@@ -19,6 +19,7 @@
 #include "exchange/Unit21.h"
 #include "platform/os/IniFiles.h"
 #include "platform/text/Gbk.h"
+#include "support/Encoded.h"
 #include "support/EventLoop.h"
 #include "support/SqliteProbe.h"
 #include "support/StartedProgram.h"
@@ -211,6 +212,17 @@ TEST_F(ImportDialog, ATextIsReadByItsWholeBytesAndANulIsLeftOut) {
     EXPECT_EQ(
         Form14->Label1->Caption(),
         "已导入订单数量：3。文件从第2行起有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，共涉及1行，请核对。");
+    Form14->Button1->Click();
+
+    // "Unicode text" saved without its mark: read as UTF-16 by the shape of its bytes.
+    qlktest::Execute(folder_.OrderDb(), "delete from shou");
+    Import(Write(
+        "unicode.txt",
+        qlktest::Encoded("张三,13800000001,北京市朝阳区甲路1号,书,,1\r\n李四,13800000002,北京市朝阳区乙路2号,笔,,1\r\n",
+                         "UTF-16LE"),
+        false));
+    EXPECT_EQ(Orders("姓名,城市"), (Rows{{"张三", "北京市"}, {"李四", "北京市"}}));
+    EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：2");
     Form14->Button1->Click();
 }
 

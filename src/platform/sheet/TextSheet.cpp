@@ -8,6 +8,7 @@
 #include "platform/sheet/DelimitedText.h"
 #include "platform/sheet/SheetBuilder.h"
 #include "platform/sheet/SheetFormats.h"
+#include "platform/text/SysUtils.h"
 
 namespace qlk::sheet {
 
@@ -18,17 +19,20 @@ namespace {
 
 constexpr std::size_t kHeadBytes = 4 << 10;
 
-// Text holds no control characters but tabs and line and page breaks (a NUL, no character, is
-// left out); one in a file's first bytes makes it binary data, a picture or a program under a
-// workbook's name. The mark an old editor ends its text with may stand last.
-bool LooksLikeBinary(std::string_view head, bool wholeText) {
+// Text holds few control characters but tabs and line and page breaks: one pasted into a cell (a
+// bell) leaves it a text. Binary data, a picture or a program under a workbook's name, holds them
+// and NULs throughout its first bytes: four of them at least, one in 64 characters. `nuls` are
+// those the head held in bytes of one a character, which its text leaves out. The mark an old
+// editor ends its text with may stand last.
+bool LooksLikeBinary(std::string_view head, std::size_t nuls, bool wholeText) {
+    std::size_t controls = nuls;
     for (std::size_t i = 0; i < head.size(); ++i) {
         const auto c = static_cast<unsigned char>(head[i]);
         if (c >= 0x20 || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') continue;
         if (c == 0x1A && wholeText && i + 1 == head.size()) continue;
-        return true;
+        ++controls;
     }
-    return false;
+    return controls >= 4 && controls * 64 >= head.size() + nuls;
 }
 
 // The first lines of a text, up to `count`, without their line ends; the last, which the head
@@ -125,10 +129,17 @@ Sheet DelimitedSheet(TextSource& text, const SheetLimits& limits, char delimiter
 
 Sheet ReadTextSheet(const std::string& path, const SheetLimits& limits) {
     FilePieces file(path, limits);
+    std::string bytes(kHeadBytes, '\0');
+    bytes.resize(file.Read(bytes.data(), bytes.size()));
     DecodedFile text(file, limits);
+    // UTF-16 and UTF-32 hold NULs in their characters.
+    const std::size_t nuls = text.Encoding().form == qlk::text::TextEncoding::Form::Converted &&
+                                     LowerCase(text.Encoding().name).starts_with("utf-")
+                                 ? 0
+                                 : static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\0'));
     std::string head;
     text.Next(head, kHeadBytes);
-    if (LooksLikeBinary(std::string_view(head).substr(0, kHeadBytes), file.Size() <= kHeadBytes))
+    if (LooksLikeBinary(std::string_view(head).substr(0, kHeadBytes), nuls, file.Size() <= kHeadBytes))
         throw SheetError(Kind::Unknown, "binary data, no spreadsheet");
     text.Restart();
     return DelimitedSheet(text, limits);

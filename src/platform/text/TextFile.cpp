@@ -45,6 +45,25 @@ std::optional<TextEncoding> Utf16ByShape(std::string_view head) {
     return std::nullopt;
 }
 
+// The shape of UTF-16 text without a mark (a "Unicode text" saved without one): its ASCII
+// characters (digits, separators, line ends) each with a NUL byte on the same side, a good share
+// of them (an eighth of its characters at least), and hardly a NUL on the other side, where only a character such as
+// U+4E00 puts one. Text of one byte a character holds no run of NULs like it; binary data holds them on both sides.
+std::optional<TextEncoding> Utf16TextByShape(std::string_view head) {
+    head = head.substr(0, std::min<std::size_t>(head.size(), 256) & ~std::size_t{1});
+    std::size_t little = 0, big = 0;
+    for (std::size_t i = 0; i < head.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(head[i]), second = static_cast<unsigned char>(head[i + 1]);
+        little += first != 0 && second == 0;
+        big += first == 0 && second != 0;
+    }
+    // A few stray NULs in a short text are no shape.
+    const std::size_t enough = std::max<std::size_t>(8, head.size() / 16);
+    if (little >= enough && big * 8 <= little) return TextEncoding{Form::Converted, "UTF-16LE", 0};
+    if (big >= enough && little * 8 <= big) return TextEncoding{Form::Converted, "UTF-16BE", 0};
+    return std::nullopt;
+}
+
 // The bytes a character takes that the converter cannot read, told by the shape of the encoding's
 // characters, so that it becomes one U+FFFD and the characters around it stay.
 std::size_t OneByte(std::string_view) { return 1; }
@@ -168,6 +187,7 @@ TextEncoding ChooseEncoding(std::string_view head, std::string_view declaredChar
         // A declaration ASCII can read names no UTF-16: browsers then go by the bytes.
         if (std::optional<TextEncoding> shaped = Utf16ByShape(head)) return *shaped;
     }
+    if (std::optional<TextEncoding> wide = Utf16TextByShape(head)) return *wide;
     return {evidenceOfText(0).Utf8(false) ? Form::Utf8 : Form::Gbk, "", 0};
 }
 
@@ -175,6 +195,7 @@ TextDecoder::TextDecoder(TextEncoding encoding) : encoding_(std::move(encoding))
     if (encoding_.form == Form::Converted) {
         converter_ = std::make_unique<Converter>("UTF-8", encoding_.name.c_str());
         badCharacterBytes_ = BadCharacterBytesOf(encoding_.name);
+        minusAsBrowsers_ = LowerCase(encoding_.name).starts_with("euc-jp");
     }
 }
 
@@ -207,6 +228,13 @@ void TextDecoder::Decode(std::string_view bytes, bool last, std::string& out) {
         break;
     }
     carried_ = std::string(bytes.substr(taken));
+    if (minusAsBrowsers_) {
+        // Browsers read EUC-JP's minus (A1 DD) as U+2212; the converter gives the full-width U+FF0D,
+        // which no other code of it gives.
+        constexpr std::string_view kFullWidth = "\uFF0D", kMinus = "\u2212";
+        for (std::size_t at = out.find(kFullWidth, start); at != std::string::npos; at = out.find(kFullWidth, at + 3))
+            out.replace(at, kFullWidth.size(), kMinus);
+    }
     CountLines(out, out.size());
     if (const std::size_t nul = out.find('\0', start); nul != std::string::npos)
         out.erase(std::remove(out.begin() + static_cast<std::ptrdiff_t>(nul), out.end(), '\0'), out.end());

@@ -58,7 +58,8 @@ std::optional<TextEncoding> WideEncoding(std::string_view head);
 // A byte-order mark names the encoding: UTF-16 or UTF-32 in either byte order, or UTF-8 unless
 // the text after it shows otherwise (an editor puts the mark before GBK too). Else the charset
 // the file declares (a web page's), when the system can read it and, for UTF-16, the bytes have
-// its shape; else UTF-8 when the text shows it; else GBK. `head` is the file's first bytes, four
+// its shape; else UTF-16 where the head has the shape of its text (ASCII characters with a NUL
+// byte on one side); else UTF-8 when the text shows it; else GBK. `head` is the file's first bytes, four
 // at least when it has them (more for the shape of UTF-16); `evidenceOfText` gathers the evidence
 // over all of the text after the first `markBytes`, asked only when neither a mark of UTF-16 or
 // UTF-32 nor a declaration decides.
@@ -99,6 +100,7 @@ private:
     TextEncoding encoding_;
     std::unique_ptr<Converter> converter_;
     std::size_t (*badCharacterBytes_)(std::string_view) = nullptr;
+    bool minusAsBrowsers_ = false;
     std::size_t markLeft_;
     std::string carried_;
     std::size_t scanned_ = 0;  // of the `out` being appended to

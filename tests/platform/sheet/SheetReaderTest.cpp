@@ -765,6 +765,9 @@ TEST_F(SheetReader, DelimitedTextInItsEncoding) {
         {"tabs.txt", "订单号\t收件人\n1\t张,三\n"},
         // No markup, though its first cell opens with '<' and no '>' follows within a tag's bound.
         {"angle.txt", "<订单号\t收件人\n1\t张,三\n" + Repeated("2\t李四\n", 10'000)},
+        // A bell pasted into a cell leaves the text a text.
+        {"bell.csv", "订单号,收件人,备注\r\n1,\"张,三\",响\a铃\r\n"},
+        {"unicode.txt", qlktest::Encoded("订单号\t收件人\t备注\r\n1\t张,三\t\a\r\n2\t李四\t\r\n", "UTF-16LE")},
     };
     for (const Case& c : cases) {
         const Sheet sheet = OpenSheet(Write(c.name, c.bytes));
@@ -799,6 +802,9 @@ TEST_F(SheetReader, RefusedFiles) {
         {folder_.File("charts-only.xlsx").string(), Kind::Damaged},
         {Write("page.xls", "<!DOCTYPE html><html><body><p>没有表格</p></body></html>"), Kind::Unknown},
         {Write("picture.xls", std::string("\x89PNG\r\n\x1a\n\0\0\0", 11)), Kind::Unknown},
+        {Write("program.xls",
+               std::string("MZ\x90\0\x03\0\0\0\x04\0\0\0\xFF\xFF\0\0\xB8\0\0\0", 20) + Repeated("\x0E\x1F\xBA", 50)),
+         Kind::Unknown},
         {Write("compound.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, '\0')),
          Kind::Damaged},
         {folder_.File("none.xlsx").string(), Kind::Unreadable},

@@ -79,6 +79,8 @@ TEST(TextFile, TheEncodingIsToldByTheMarkTheDeclarationOrWhatTheTextShows) {
         {"UTF-8 with an emoji", utf8 + "😀", "", utf8 + "😀"},
         {"UTF-16LE", "\xFF\xFE" + Encoded("订单号\t收件人\r\n", "UTF-16LE"), "", "订单号\t收件人\r\n"},
         {"UTF-16BE", "\xFE\xFF" + Encoded("订单号\t张三😀", "UTF-16BE"), "", "订单号\t张三😀"},
+        {"UTF-16LE without a mark", Encoded(orders, "UTF-16LE"), "", orders},
+        {"UTF-16BE without a mark", Encoded(orders, "UTF-16BE"), "", orders},
         {"UTF-32LE", std::string("\xFF\xFE\0\0a\0\0\0\x2D\x4E\0\0", 12), "", "a中"},
         {"UTF-32BE", std::string("\0\0\xFE\xFF\0\0\0a", 8), "", "a"},
         {"declared Big5, read with Hong Kong's characters", Encoded("訂單號啱啱到咗", "BIG5-HKSCS"), "big5",
@@ -88,6 +90,10 @@ TEST(TextFile, TheEncodingIsToldByTheMarkTheDeclarationOrWhatTheTextShows) {
         {"declared ISO-8859-1, read as windows-1252", "\x93\xC0\x94 \x80", " iso-8859-1 ", "“À” €"},
         {"declared us-ascii, read as windows-1252", "\x93q\x94", "US-ASCII", "“q”"},
         {"declared GB2312 read as GBK", gbk + "\x80", "gb2312", utf8 + "€"},
+        {"declared EUC-JP: its minus as browsers read it",
+         "\xA1\xDD"
+         "5\xA1\xDD\xA4\xA2",
+         "euc-jp", "−5−あ"},
         // Vietnamese holds a letter back until it sees whether a tone mark follows.
         {"declared Windows-1258: the last letter and the one before a bad byte", "Vi\xEA\xF2t\x81Nam", "windows-1258",
          "Việt\uFFFDNam"},
@@ -227,12 +233,15 @@ bool ReadAsUtf8(const std::string& bytes) {
 // the verdict of the whole.
 TEST(TextFile, OrderFilesOfManyWritersAreReadInTheirEncoding) {
     std::mt19937 random(97);
-    int gbkMisses = 0, utf8Misses = 0, files = 0;
+    int gbkMisses = 0, utf8Misses = 0, utf16Misses = 0, files = 0;
     for (int i = 0; i < 400; ++i) {
         OrderFileWriter writer(random);
         std::string text = writer.Header();
         for (int rows = 1 + static_cast<int>(random() % 30); rows > 0; --rows) text += writer.Row();
         const std::string gbk = gbk::FromUtf8(text);
+        // UTF-16 without a mark, in either byte order; no GBK file is taken for it.
+        utf16Misses += (Decoded(Encoded(text, "UTF-16LE")) != text) + (Decoded(Encoded(text, "UTF-16BE")) != text) +
+                       (EncodingOf(gbk).form == text::TextEncoding::Form::Converted);
         // GBK, with and without the mark an editor may put before it.
         gbkMisses += ReadAsUtf8(gbk) + ReadAsUtf8("\xEF\xBB\xBF" + gbk);
         // UTF-8: whole, marked, with one stray Latin-1 byte, cut inside its last character.
@@ -244,6 +253,7 @@ TEST(TextFile, OrderFilesOfManyWritersAreReadInTheirEncoding) {
     }
     EXPECT_EQ(gbkMisses, 0) << "GBK files read as UTF-8, of " << files;
     EXPECT_EQ(utf8Misses, 0) << "UTF-8 files read as GBK, of " << files;
+    EXPECT_EQ(utf16Misses, 0) << "UTF-16 files without a mark misread, or GBK files taken for them";
 }
 
 // Orders pasted from a file of the other encoding: a UTF-8 file with up to a tenth of its lines in
