@@ -394,6 +394,8 @@ public:
     TDataSource* DataSource2 = nullptr;         // MemTableEh3 for the history grid
     TDBGridEh* DBGridEh3 = nullptr;
     TLabel* HistoryReadingNotice = nullptr;  // over the history grid while a long list is read
+    TButton* HistoryReadStop = nullptr;      // 取消 beside it
+    bool HistoryCloseAfterRead = false;      // a × came while the history list was read
     TPopupMenu* PopupMenu3 = nullptr;        // history menu
     TMenuItem *xls1 = nullptr, *N34 = nullptr, *N35 = nullptr, *xls2 = nullptr, *N32 = nullptr, *N33 = nullptr;
     TPanel* Panel31 = nullptr;  // number panel

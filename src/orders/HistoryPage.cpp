@@ -170,7 +170,15 @@ void TForm1::CreateHistoryPageControls() {
     TColumnEh* tick = DBGridEh3->Columns()->Items(kTickColumn);
     tick->SetImageList(TickImages);
     tick->SetAlignment(taCenter);
-    HistoryReadingNotice = qlk::orders::ReadAsideWithNotice(this, list, "HistoryReadingNotice", *ADOQuery2, "历史订单");
+    // A list of years reads for a while: 取消 stops it, and a × meanwhile stops it and closes after.
+    HistoryReadStop = PlaceCaptioned<TButton>(this, list, "HistoryReadStop", "取消", 364, 140, 60, 28);
+    HistoryReadStop->Hide();
+    HistoryReadStop->OnClick = [this](TObject*) { ADOQuery2->StopReading(); };
+    HistoryReadingNotice = qlk::orders::ReadAsideWithNotice(this, list, "HistoryReadingNotice", *ADOQuery2, "历史订单",
+                                                            HistoryReadStop, [this] {
+                                                                HistoryCloseAfterRead = true;
+                                                                ADOQuery2->StopReading();
+                                                            });
     DBGridEh3->OnCellClick = [this](TColumnEh* c) { DBGridEh3CellClick(c); };
     DBGridEh3->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState st, int x, int y) {
         DBGridEh3MouseUp(s, b, st, x, y);
@@ -266,14 +274,22 @@ void TForm1::SpeedButton31Click(TObject*) {
     MemTableEh3->Close();
     ADOQuery2->Close();
     ADOQuery2->SetSQL(statement);
+    HistoryCloseAfterRead = false;
     try {
         ADOQuery2->Open();
         MemTableEh3->Open();
+    } catch (const EReadStopped&) {
+        queryFailed = "已取消查询，历史订单列表为空，请重新查询。";
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("history query", e);
         queryFailed = "历史订单查询失败，" + qlk::core::InOwnWords(e);
     }
     Form3->Hide();
+    if (HistoryCloseAfterRead) {
+        HistoryCloseAfterRead = false;
+        Close();
+        return;
+    }
     if (stepFailed) ShowMessage(*stepFailed);
     if (queryFailed) ShowMessage(*queryFailed);
 }

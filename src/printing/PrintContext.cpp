@@ -100,7 +100,7 @@ bool OfferParcelChoice(TDataSet& orders) {
     return true;
 }
 
-int TickedOrderCount() { return qlk::orders::TickedLines(*Form1->ADOConnection2, ListedCondition()); }
+int TickedOrderCount() { return qlk::orders::TickedOrders(*Form1->ADOConnection2, ListedCondition()); }
 
 TaskKeyArgs WithServerClock(TaskKeyArgs args) {
     const auto clock = static_cast<std::uint64_t>(Form1->Link.ServerClockBase);

@@ -433,6 +433,7 @@ void TForm5::StartRun(TObject* sender) {
     SpeedButton4->SetEnabled(false);
     Exchange.PrintRunIndex = 1;
     PrintLinkMode = 2;
+    runOrders_ = {orders.FieldByName("tid")->AsString()};
     WaybillNo = Trim(orders.FieldByName("快递单号")->AsString());
     const OrderWaybill held = OrderWaybillOf(orders);
     if (t.group == "热敏" && HeldNumberFor(t, held, false) != HeldNumber::Fitting) {

@@ -118,8 +118,10 @@ void TForm5::AdvanceRun(bool fromCurrent) {
     TADOQuery& orders = *Form1->ADOQuery1;
     runWaitsOnCurrent_ = false;
     if (!fromCurrent) orders.Next();
-    for (; !orders.Eof(); orders.Next()) {
+    // The order the run stopped on is taken already; another row of a taken order is skipped.
+    for (bool current = fromCurrent; !orders.Eof(); orders.Next(), current = false) {
         if (orders.FieldByName("gid")->AsInteger() != 1) continue;
+        if (!runOrders_.insert(orders.FieldByName("tid")->AsString()).second && !current) continue;
         WaybillNo = orders.FieldByName("快递单号")->AsString();
         Form1->WaybillResult = NumberForPrint(2, false, false, qlk::printing::OrderWaybillOf(orders));
         // The run waits, paused, on the order that got no number.

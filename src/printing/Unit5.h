@@ -3,6 +3,7 @@
 // link, the print tasks and the reply handling share.
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/vcl/Buttons.h"
@@ -206,6 +207,8 @@ private:
     void AdvanceRun(bool fromCurrent = false);
     // The run stopped on the current order, which got no number.
     bool runWaitsOnCurrent_ = false;
+    // The orders (tids) the run has taken: an order ticked on several rows prints once.
+    std::unordered_set<std::string> runOrders_;
     // The print data of the parcel in WaybillNo from the provider that issued its number.
     PrintDataFetch FetchParcelPrintData();
 

@@ -1,6 +1,12 @@
 // The history page: the time window and its two bases, every criterion exact and fuzzy, the
 // quick search, ticks, zebra rows, a failing statement and the menu's order commands.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMouseEvent>
 #include <QTableView>
+#include <QTimer>
+
+#include <sqlite3.h>
 
 #include "HistoryFixture.h"
 #include "core/Unit16.h"
@@ -65,6 +71,66 @@ TEST_F(HistoryPage, TheWindowAnswersWhileTheArchiveIsReadAndHoldsTheListOnce) {
     EXPECT_FALSE(seen.oldRowsHeld);
     EXPECT_FALSE(Form1->HistoryReadingNotice->Visible());
     EXPECT_EQ(Listed(), (Names{"H5", "H1", "H2", "H3a"}));
+}
+
+// A read held up by another program: 取消 beside the notice is the one control that answers and
+// stops it, leaving no list and saying so; a × meanwhile stops it too and the window's close then
+// goes on, with its own question.
+TEST_F(HistoryPage, AReadIsStoppedByItsCancelOrByClosingTheWindow) {
+    Start();
+    Query("买家ID", "全部");
+    ASSERT_FALSE(Listed().empty());
+    const bool mainShown = Form1->Visible();
+    for (const bool byClose : {false, true}) {
+        SCOPED_TRACE(byClose ? "×" : "取消");
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(folder_.BackupDb().c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+        bool stopShown = false, closeAskedAfterRead = false;
+        if (byClose)
+            program_.Dialogs().AnswerMessage(IDNO, [&] {
+                closeAskedAfterRead = !Form1->HistoryReadingNotice->Visible() && !Form1->MemTableEh3->Active();
+            });
+        else
+            program_.Dialogs().AnswerMessage();
+        {
+            QObject during;
+            QTimer::singleShot(400, &during, [&] {
+                stopShown = Form1->HistoryReadStop->Visible();
+                if (byClose) {
+                    QCloseEvent close;
+                    QApplication::sendEvent(Form1->Widget(), &close);
+                } else {
+                    QWidget* button = Form1->HistoryReadStop->Widget();
+                    const QPoint centre = button->rect().center();
+                    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                        QMouseEvent event(type, centre, button->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                                          Qt::NoModifier);
+                        QApplication::sendEvent(button, &event);
+                    }
+                }
+                sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
+            });
+            Query("买家ID", "全部");
+        }
+        sqlite3_close(other);
+        EXPECT_TRUE(stopShown);
+        EXPECT_FALSE(Form1->HistoryReadStop->Visible());
+        EXPECT_FALSE(Form1->HistoryReadingNotice->Visible());
+        EXPECT_EQ(Listed(), Names{});
+        EXPECT_FALSE(Form3->Visible()) << "the busy window is gone";
+        EXPECT_EQ(Form1->Visible(), mainShown);
+        if (byClose) {
+            ASSERT_EQ(program_.Dialogs().Messages().size(), 2u);
+            EXPECT_EQ(program_.Dialogs().MessageTexts()[1], "确定要退出程序吗？");
+            EXPECT_TRUE(closeAskedAfterRead);
+        } else {
+            EXPECT_EQ(program_.Dialogs().MessageTexts(),
+                      std::vector<std::string>{"已取消查询，历史订单列表为空，请重新查询。"});
+            Query("买家ID", "全部");
+            EXPECT_FALSE(Listed().empty()) << "the next query reads afresh";
+        }
+    }
 }
 
 struct HistoryCriterionCase {

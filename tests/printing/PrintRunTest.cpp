@@ -97,6 +97,43 @@ protected:
     static bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 };
 
+// A run counts and prints orders, as the own engine's batch does: a merged order of three lines
+// once by its head, and an order whose lines stand on two ticked rows (as a download writes them
+// before any merge) once.
+TEST_F(PrintRun, AnOrderOfSeveralRowsCountsAndPrintsOnce) {
+    ComponentTemplate();
+    NumberedOrder("A", "1");
+    NumberedOrder("M", "1");
+    for (int line = 2; line <= 3; ++line)
+        AddOrder("M", {{"订单号", "M-" + std::to_string(line)},
+                       {"orderno", std::to_string(line)},
+                       {"ordercount", "3"},
+                       {"gid", "3"},
+                       {"姓名", "已合并"}});
+    Form1->ADOConnection2->Execute("update shou set ordercount=3 where tid='M'");
+    NumberedOrder("T", "1");
+    NumberedOrder("T", "1");
+    ShowOrders();
+    cainiao_.SetBehaviour({false, printstub::NoticeMode::Drop});
+    PrintCommandShowing([this] {
+        EXPECT_EQ(Form5->PrintOrderCount, 3);
+        EXPECT_EQ(Form5->Label7->Caption(), "1 / 3");
+        Form5->BitBtn2->Click();
+        for (size_t n = 1; n <= 3; ++n) {
+            ASSERT_TRUE(PrintsReach(n));
+            NoticeOfTaskOut();
+        }
+        EXPECT_EQ(Form5->BitBtn1->Caption(), "完成");
+        ExpectShipPrompt();
+        Form5->BitBtn1->Click();
+    });
+    std::vector<std::string> printed;
+    for (const std::string& print : Prints())
+        for (const char* number : {"LKA", "LKM", "LKT"})
+            if (Holds(print, std::string(R"("documentID":")") + number + "\"")) printed.push_back(number);
+    EXPECT_EQ(printed, (std::vector<std::string>{"LKA", "LKM", "LKT"}));
+}
+
 TEST_F(PrintRun, ARunPrintsTheTickedOrdersAndPausesAndContinues) {
     ComponentTemplate();
     NumberedOrder("A", "1");

@@ -154,11 +154,21 @@ void OrderStore::ReturnFromArchive(const std::string& tid) {
     transaction.Commit();
 }
 
-int TickedLines(TADOConnection& orders, const SqlFragment& listed) {
+namespace {
+
+int CountTicked(TADOConnection& orders, const char* count, const SqlFragment& listed) {
     TADOQuery query(orders);
-    query.SetSQL(SqlFragment("select count(gid) as gid from shou where gid=1 and ") + listed);
+    query.SetSQL(SqlFragment("select ") + count + " as n from shou where gid=1 and " + listed);
     query.Open();
-    return query.FieldByName("gid")->AsInteger();
+    return query.FieldByName("n")->AsInteger();
+}
+
+}  // namespace
+
+int TickedLines(TADOConnection& orders, const SqlFragment& listed) { return CountTicked(orders, "count(gid)", listed); }
+
+int TickedOrders(TADOConnection& orders, const SqlFragment& listed) {
+    return CountTicked(orders, "count(distinct tid)", listed);
 }
 
 }  // namespace qlk::orders

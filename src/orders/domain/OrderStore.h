@@ -37,6 +37,9 @@ struct OrderDeletion {
 
 // How many lines of the orders `listed` takes are ticked (gid 1).
 int TickedLines(TADOConnection& orders, const SqlFragment& listed);
+// How many orders those ticked lines are: the rows of one order (one tid) count once, as a batch
+// prints them once.
+int TickedOrders(TADOConnection& orders, const SqlFragment& listed);
 
 class OrderStore {
 public:

@@ -453,10 +453,11 @@ void TCustomADODataSet::LoadRows(std::vector<TFieldDef>& defs, std::vector<Recor
         readAside_ && connection_ ? connection_->FilesForAside() : std::nullopt;
     if (files) {
         std::atomic<long long> rowsRead{0};
+        stopReading_.store(false, std::memory_order_relaxed);
         readAside_(
             [&] {
                 const std::unique_ptr<TADOConnection> aside = files->Open();
-                read = Read(aside->Handle(), reading, &rowsRead);
+                read = Read(aside->Handle(), reading, &rowsRead, &stopReading_);
             },
             rowsRead);
     } else {
@@ -469,7 +470,8 @@ void TCustomADODataSet::LoadRows(std::vector<TFieldDef>& defs, std::vector<Recor
     baseTable_ = std::move(read.baseTable);
 }
 
-TCustomADODataSet::Rows TCustomADODataSet::Read(sqlite3* db, const Reading& reading, std::atomic<long long>* rowsRead) {
+TCustomADODataSet::Rows TCustomADODataSet::Read(sqlite3* db, const Reading& reading, std::atomic<long long>* rowsRead,
+                                                const std::atomic<bool>* stop) {
     const std::string& sql = reading.sql;
     auto statement = std::make_unique<Statement>(db, sql);
     if (statement->Empty() || statement->ColumnCount() == 0)
@@ -533,6 +535,7 @@ TCustomADODataSet::Rows TCustomADODataSet::Read(sqlite3* db, const Reading& read
     std::vector<Cell> cells(count - first);
     std::vector<Record>& rows = result.records;
     while (statement->Step()) {
+        if (stop && stop->load(std::memory_order_relaxed)) throw EReadStopped("the read was stopped");
         for (int i = first; i < count; ++i) cells[i - first] = statement->ColumnCell(i);
         Record& record = rows.emplace_back();
         record.cells = arena->Add(cells);

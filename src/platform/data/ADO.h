@@ -201,6 +201,12 @@ private:
     std::vector<std::unique_ptr<TParameter>> items_;
 };
 
+// A read aside that its user stopped (TCustomADODataSet::StopReading).
+class EReadStopped : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 class TCustomADODataSet : public TDataSet {
 public:
     TADOConnection* Connection() const { return connection_; }
@@ -213,6 +219,9 @@ public:
     // the same files, so the thread that opens it is free meanwhile (the window's, to keep
     // answering). While its connection holds a transaction it reads in place.
     void SetReadAside(TAsideWait wait) { readAside_ = std::move(wait); }
+    // Stops a read aside under way (from the window's thread, a 取消): its open raises
+    // EReadStopped and leaves the dataset closed. The next open starts afresh.
+    void StopReading() { stopReading_.store(true, std::memory_order_relaxed); }
 
 protected:
     virtual std::string SelectText() const = 0;
@@ -242,11 +251,13 @@ private:
         Arenas arenas;
         std::string baseDb, baseTable;
     };
-    static Rows Read(sqlite3* db, const Reading& reading, std::atomic<long long>* rowsRead);
+    static Rows Read(sqlite3* db, const Reading& reading, std::atomic<long long>* rowsRead,
+                     const std::atomic<bool>* stop = nullptr);
     std::string QualifiedTable() const;
     TADOConnection* connection_ = nullptr;
     std::string baseDb_, baseTable_;
     TAsideWait readAside_;
+    std::atomic<bool> stopReading_{false};
 };
 
 class TADOQuery : public TCustomADODataSet {

@@ -210,8 +210,10 @@ void RunWhilePainting(const std::function<void()>& work, const std::vector<TCont
     if (failure) std::rethrow_exception(failure);
 }
 
-TAsideWait AsideWhilePainting(TLabel* notice, std::function<std::string(long long)> text) {
-    return [notice, text = std::move(text)](const std::function<void()>& work, const std::atomic<long long>& rowsDone) {
+TAsideWait AsideWhilePainting(TLabel* notice, std::function<std::string(long long)> text, TControl* stop,
+                              std::function<void()> closeRefused) {
+    return [notice, text = std::move(text), stop, closeRefused = std::move(closeRefused)](
+               const std::function<void()>& work, const std::atomic<long long>& rowsDone) {
         const TThread::SynchronizeHold held;
         bool shown = false;
         auto show = [&](int) {
@@ -220,16 +222,27 @@ TAsideWait AsideWhilePainting(TLabel* notice, std::function<std::string(long lon
             if (!shown) {
                 notice->BringToFront();
                 notice->Show();
+                if (stop) {
+                    stop->BringToFront();
+                    stop->Show();
+                }
                 shown = true;
             }
         };
+        auto hide = [&] {
+            if (!shown) return;
+            notice->Hide();
+            if (stop) stop->Hide();
+        };
+        std::vector<TControl*> allowed;
+        if (stop) allowed.push_back(stop);
         try {
-            RunWhilePainting(work, {}, show, std::chrono::milliseconds(200));
+            RunWhilePainting(work, allowed, show, std::chrono::milliseconds(200), closeRefused);
         } catch (...) {
-            if (shown) notice->Hide();
+            hide();
             throw;
         }
-        if (shown) notice->Hide();
+        hide();
     };
 }
 

@@ -27,8 +27,10 @@ void RunWhilePainting(const std::function<void()>& work, const std::vector<TCont
 // The wait of a connection's or a dataset's work aside (TADOConnection::SetWorkAside,
 // TCustomADODataSet::SetReadAside): the windows keep painting and take no input, the workers'
 // Synchronize calls wait, and once the work takes a moment `notice` (when given) shows `text` of
-// the rows read so far, hidden again at the end.
-TAsideWait AsideWhilePainting(TLabel* notice = nullptr, std::function<std::string(long long)> text = {});
+// the rows read so far, hidden again at the end. `stop`, when given, shows and hides with the
+// notice and takes the user's click meanwhile; `closeRefused` is told of a window's × kept from it.
+TAsideWait AsideWhilePainting(TLabel* notice = nullptr, std::function<std::string(long long)> text = {},
+                              TControl* stop = nullptr, std::function<void()> closeRefused = {});
 
 // Whether such work is under way on the UI thread; timers hold their ticks until it ends.
 bool WorkingWhilePainting();
