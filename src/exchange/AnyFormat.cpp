@@ -165,7 +165,7 @@ void TForm18::RecognizeColumns() {
     const qlk::sheet::Sheet& source = mapping.CsvMode == 1 ? mapping.CsvText : *mapping.ExcelSheet;
     mapping.SheetRow = mapping.CsvMode == 1 ? 1 : qlk::exchange::FindHeaderRow(source);
     const qlk::exchange::ColumnMapping proposal =
-        qlk::exchange::RecognizeColumns(qlk::exchange::HeaderTexts(source, mapping.SheetRow), ImportPlatform);
+        qlk::exchange::RecognizeColumns(source, mapping.SheetRow, ImportPlatform);
     mapping.ComboBox1->Items()->Assign(proposal.headers);
     mapping.ListBox1->Items()->Assign(proposal.lines);
     mapping.ListBox2->Items()->Assign(proposal.columns);

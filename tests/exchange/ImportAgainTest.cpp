@@ -383,6 +383,24 @@ TEST_F(ImportAgain, LinesUnderOneMergedNumberAreOneOrderAndYesAddsNothing) {
     }
 }
 
+// A 商品名称 header and a goods cell merged across two columns, before 数量
+// (fixtures/make_merged_orders.py): the columns after the merged header are mapped, and each
+// order's goods keep their quantity.
+TEST_F(ImportAgain, AGoodsHeaderMergedAcrossTwoColumnsKeepsTheColumnsAfterIt) {
+    const fs::path fixtures = fs::path(__FILE__).parent_path() / "fixtures";
+    Start();
+    for (const char* file : {"orders-merged-goods-header.xlsx", "orders-merged-goods-header.xls"}) {
+        SCOPED_TRACE(file);
+        qlktest::Execute(folder_.OrderDb(), "delete from shou; delete from import_part");
+        const std::string path = work_.File(file).string();
+        fs::copy_file(fixtures / file, path, fs::copy_options::overwrite_existing);
+        EXPECT_EQ(Import(path), "已导入订单数量：2");
+        EXPECT_EQ(Orders("订单号, 品名, 数量, 付款总额, replace(内件信息, '  ', ' ')"),
+                  (Rows{{"LO-2024-11", "纪念品", "3", "30.0", "纪念品 *3"},
+                        {"LO-2024-12", "明信片", "1", "20.0", "明信片 *1"}}));
+    }
+}
+
 // A run cancelled with orders in part (its waiting lines past their bound). A renamed copy of
 // its file is the same file: imported with 是, every order is completed, once. Another file under
 // the first one's name, with the same order numbers and other goods, is another: 是 skips its

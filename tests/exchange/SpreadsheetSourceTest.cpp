@@ -11,6 +11,7 @@
 #include "exchange/domain/ColumnRecognition.h"
 #include "exchange/domain/CsvSource.h"
 #include "platform/sheet/DelimitedText.h"
+#include "platform/sheet/SheetReader.h"
 #include "platform/text/Gbk.h"
 #include "support/ProgramFolder.h"
 
@@ -279,6 +280,27 @@ TEST(SpreadsheetSource, HeaderRowOfAWorkbook) {
     EXPECT_EQ(qlk::exchange::FindHeaderRow(noAddress), 3) << "the longest run wins, the earliest on a tie";
     const Sheet lateAddress({{"订单号", "", "地址"}, {"a", "b"}});
     EXPECT_EQ(qlk::exchange::FindHeaderRow(lateAddress), 2) << "地址 after an empty cell does not count";
+}
+
+// A header merged across two columns (fixtures/make_merged_orders.py) is one header: the columns
+// after it are read and mapped, its own field goes to its first column and the one it covers is
+// left unmapped.
+TEST(ColumnRecognition, AHeaderMergedAcrossColumnsDoesNotEndTheHeaders) {
+    const std::filesystem::path files = std::filesystem::path(__FILE__).parent_path() / "fixtures";
+    for (const char* file : {"orders-merged-goods-header.xlsx", "orders-merged-goods-header.xls"}) {
+        const qlk::sheet::Sheet sheet = qlk::sheet::OpenSheet((files / file).string());
+        ASSERT_EQ(qlk::exchange::FindHeaderRow(sheet), 1) << file;
+        std::string platform = "OTHERS";
+        const auto mapping = qlk::exchange::RecognizeColumns(sheet, 1, platform);
+        ASSERT_EQ(mapping.columns,
+                  (std::vector<std::string>{"订单号", "姓名", "电话", "地址", "品名", "", "数量", "付款总额"}))
+            << file;
+        EXPECT_EQ(mapping.lines[5], "商品名称 =>") << file;
+    }
+    const qlk::sheet::Sheet plain({{"订单号", "收件人", "", "地址"}});
+    std::string platform = "OTHERS";
+    EXPECT_EQ(qlk::exchange::RecognizeColumns(plain, 1, platform).headers.size(), 2u)
+        << "an empty header no merge covers still ends them";
 }
 
 // Each header alone, and the columns its line and field get.

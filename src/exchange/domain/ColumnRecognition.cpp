@@ -75,6 +75,20 @@ Outcome Field(const char* column, const char* display, bool spaced = true) {
     return {column, std::string(spaced ? " => " : " =>") + display};
 }
 
+// The range of a merge across that covers the cell from its left; nothing for any other cell.
+const qlk::sheet::Sheet::MergedRange* CoveredFromTheLeft(const qlk::sheet::Sheet& sheet, int row, int column) {
+    if (sheet.MergedRanges().empty() || !sheet.Cell(row, column).empty()) return nullptr;
+    const qlk::sheet::Sheet::MergedRange* range = sheet.MergeOf(row, column);
+    return range && range->first.column < column ? range : nullptr;
+}
+
+// A header cell as the sheet shows it: a cell that a merge across covers is part of its range and
+// reads as the range's text, so it does not end the headers.
+const std::string& HeaderText(const qlk::sheet::Sheet& sheet, int row, int column) {
+    const qlk::sheet::Sheet::MergedRange* range = CoveredFromTheLeft(sheet, row, column);
+    return range ? sheet.Cell(range->first.row, range->first.column) : sheet.Cell(row, column);
+}
+
 }  // namespace
 
 const std::vector<MappingField>& MappingFields() {
@@ -116,7 +130,7 @@ int FindHeaderRow(const qlk::sheet::Sheet& sheet) {
     for (int row = 1; row <= 4; ++row) {
         int column = 1;
         for (;; ++column) {
-            const std::string& cell = sheet.Cell(row, column);
+            const std::string& cell = HeaderText(sheet, row, column);
             if (cell.find("地址") != std::string::npos) return row;
             if (cell.empty()) break;
         }
@@ -130,7 +144,8 @@ int FindHeaderRow(const qlk::sheet::Sheet& sheet) {
 
 std::vector<std::string> HeaderTexts(const qlk::sheet::Sheet& sheet, int row) {
     std::vector<std::string> headers;
-    for (int column = 1; !sheet.Cell(row, column).empty(); ++column) headers.push_back(sheet.Cell(row, column));
+    for (int column = 1; !HeaderText(sheet, row, column).empty(); ++column)
+        headers.push_back(HeaderText(sheet, row, column));
     return headers;
 }
 
@@ -196,6 +211,16 @@ ColumnMapping RecognizeColumns(const std::vector<std::string>& headers, std::str
         mapping.headers.push_back(text);
         mapping.lines.push_back(text + decided.suffix);
         mapping.columns.push_back(decided.column);
+    }
+    return mapping;
+}
+
+ColumnMapping RecognizeColumns(const qlk::sheet::Sheet& sheet, int row, std::string& platform) {
+    ColumnMapping mapping = RecognizeColumns(HeaderTexts(sheet, row), platform);
+    for (std::size_t c = 0; c < mapping.headers.size(); ++c) {
+        if (!CoveredFromTheLeft(sheet, row, static_cast<int>(c) + 1)) continue;
+        mapping.lines[c] = mapping.headers[c] + " =>";
+        mapping.columns[c].clear();
     }
     return mapping;
 }

@@ -28,10 +28,11 @@ struct ColumnMapping {
 
 // The workbook row that holds the headers: the first of rows 1 to 4 with "地址" before its first
 // empty cell, otherwise the one with the longest run of cells from column 1 (the earliest on a
-// tie).
+// tie). A cell a merge across covers is not empty: it reads as its range's text.
 int FindHeaderRow(const qlk::sheet::Sheet& sheet);
 
-// The headers of `row` from column 1 up to the first empty cell.
+// The headers of `row` from column 1 up to the first empty cell; a header merged across columns
+// names each column it covers.
 std::vector<std::string> HeaderTexts(const qlk::sheet::Sheet& sheet, int row);
 
 // Proposes a field for every header by the keyword rules, tested on the headers' GBK bytes (a
@@ -40,5 +41,9 @@ std::vector<std::string> HeaderTexts(const qlk::sheet::Sheet& sheet, int row);
 // landline, goods name, specification and order number take one column each. A price header
 // with "京东价" sets `platform` to "JD".
 ColumnMapping RecognizeColumns(const std::vector<std::string>& headers, std::string& platform);
+
+// The proposal for the headers of `row`: a header merged across columns is mapped by its first
+// column, where its cells hold their value; the columns it covers are left unmapped.
+ColumnMapping RecognizeColumns(const qlk::sheet::Sheet& sheet, int row, std::string& platform);
 
 }  // namespace qlk::exchange
