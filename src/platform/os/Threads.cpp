@@ -133,7 +133,13 @@ void TThread::UiLoopEnded() {
 
 void TThread::CheckSynchronize() {
     StartCreatedBy(std::this_thread::get_id());
-    if (!InMainThread() || synchronizeHolds > 0) return;
+    if (!InMainThread()) return;
+    if (synchronizeHolds > 0) {
+        // Nothing runs while held, but the lock is still taken as on every other visit, so the
+        // wake-ups the workers posted under it are ordered before the loop delivers them.
+        std::lock_guard lock(Sync().mutex);
+        return;
+    }
     RunSynchronizeCalls();
 }
 
