@@ -11,7 +11,7 @@ namespace qlk::sheet {
 
 // A cell of type "d" holds an ISO 8601 date, time or both; a zone after it is left aside, as
 // spreadsheet programs do.
-std::optional<double> IsoDateSerial(std::string_view text) {
+std::optional<double> IsoDateSerial(std::string_view text, IsoReach reach) {
     using namespace std::chrono;
     auto digits = [&](std::size_t count, int& value) {
         if (text.size() < count) return false;
@@ -42,11 +42,19 @@ std::optional<double> IsoDateSerial(std::string_view text) {
         const year_month_day date{year{y}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(d)}};
         if (!date.ok()) return std::nullopt;
         serial = (sys_days{date} - sys_days{1899y / December / 30}).count();
-        if (serial < 0) return std::nullopt;
+        if (serial < 0 && reach == IsoReach::FromFirstDay) return std::nullopt;
         if (!take('T') && !take(' ')) return zoneOnly() ? std::optional(serial) : std::nullopt;
     }
     int hours = 0, minutes = 0, seconds = 0;
-    if (!digits(2, hours) || !take(':') || !digits(2, minutes)) return std::nullopt;
+    if (!digits(2, hours)) return std::nullopt;
+    // Elapsed hours run on, to as many as 9999-12-31 holds.
+    for (int more = 0;
+         reach == IsoReach::AnyMoment && more < 6 && !text.empty() && text.front() >= '0' && text.front() <= '9';
+         ++more) {
+        hours = hours * 10 + (text.front() - '0');
+        text.remove_prefix(1);
+    }
+    if (!take(':') || !digits(2, minutes)) return std::nullopt;
     if (take(':') && !digits(2, seconds)) return std::nullopt;
     double fraction = 0;
     if (take('.') || take(',')) {
@@ -55,8 +63,9 @@ std::optional<double> IsoDateSerial(std::string_view text) {
             text.remove_prefix(1);
         }
     }
-    if (hours > 23 || minutes > 59 || seconds > 59 || !zoneOnly()) return std::nullopt;
-    return serial + (hours * 3600 + minutes * 60 + seconds + fraction) / 86400.0;
+    if ((hours > 23 && reach == IsoReach::FromFirstDay) || minutes > 59 || seconds > 59 || !zoneOnly())
+        return std::nullopt;
+    return serial + (hours * 3600.0 + minutes * 60 + seconds + fraction) / 86400.0;
 }
 
 std::string NumberText(double value) {

@@ -33,10 +33,7 @@ Sheet ReadXmlSpreadsheetFile(FilePieces& file, const SheetLimits& limits) {
             file.Rewind();
             return [&](char* buffer, std::size_t size) { return file.Read(buffer, size); };
         },
-        [&](std::uint64_t row, std::uint64_t column, std::string text) { cells.Set(row, column, std::move(text)); },
-        [&](std::uint64_t row, std::uint64_t column, std::uint64_t lastRow, std::uint64_t lastColumn) {
-            cells.Merge(row, column, lastRow, lastColumn);
-        });
+        cells);
     return cells.Take();
 }
 

@@ -208,7 +208,10 @@ char TextDelimiter(std::string_view head);
 std::string NumberText(double value);
 std::string DateText(double serial, bool date1904 = false, DateForm form = {DateForm::Date, 1});
 // The serial of an ISO 8601 date, time or both ("2024-03-06T14:05:09.25", "2024-03-06",
-// "14:05:09"); nothing for a text that is none or a day before the first a spreadsheet knows.
-std::optional<double> IsoDateSerial(std::string_view text);
+// "14:05:09"); nothing for a text that is none or, reaching from the first day, a day before the
+// first a spreadsheet knows. An XML spreadsheet's moment reaches anywhere: before that day, and
+// past a day in its hours ("1899-12-31T36:00:00", as time elapsed is written).
+enum class IsoReach : std::uint8_t { FromFirstDay, AnyMoment };
+std::optional<double> IsoDateSerial(std::string_view text, IsoReach reach = IsoReach::FromFirstDay);
 
 }  // namespace qlk::sheet

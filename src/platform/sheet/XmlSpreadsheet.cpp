@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "platform/sheet/SheetBuilder.h"
 #include "platform/sheet/SheetReader.h"
 
 namespace qlk::sheet {
@@ -155,8 +159,10 @@ private:
     bool checked_ = false, wide_ = false, ended_ = false;
 };
 
-// A cell's text with the control characters the shield stood in for.
-std::string WithControlCharacters(std::string text) {
+// A cell's text with the control characters the shield stood in for. A line break inside a cell
+// reads as a line feed, as the other readers give Alt+Enter: the parser makes one of a break
+// written raw, and Excel 2011 writes it as "&#13;", or "&#13;&#10;".
+std::string CellText(std::string text) {
     // U+FDD1..U+FDEF in UTF-8: EF B7 91..AF.
     std::size_t to = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -164,6 +170,9 @@ std::string WithControlCharacters(std::string text) {
         if (text.compare(i, 2, "\xEF\xB7") == 0 && third >= 0x91 && third <= 0xAF) {
             text[to++] = static_cast<char>(third - 0x90);
             i += 2;
+        } else if (text[i] == '\r') {
+            text[to++] = '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
         } else {
             text[to++] = text[i];
         }
@@ -201,26 +210,77 @@ bool NextChild(XmlPart& xml, std::string_view name) {
     return false;
 }
 
-// A cell's value as the other readers give it: numbers to 15 digits, dates in the program's one
-// date form, truth values as TRUE and FALSE; anything else (a text, an error) as written.
-std::string DataText(const std::string& type, std::string value) {
+// The styles whose number format shows a time of day or time elapsed, by their ID; a moment in a
+// cell of any other style reads as a date.
+using TimeStyles = std::map<std::string, DateForm, std::less<>>;
+
+// How a moment reads in a style's number format: Excel names its own formats ("Short Time"),
+// other formats are written as their codes.
+DateForm FormOfNumberFormat(std::string_view format) {
+    constexpr std::string_view kTimes[] = {"Short Time", "Medium Time", "Long Time"};
+    constexpr std::string_view kOthers[] = {"General",     "General Number", "General Date", "Long Date",
+                                            "Medium Date", "Short Date",     "Currency",     "Euro Currency",
+                                            "Fixed",       "Standard",       "Percent",      "Scientific",
+                                            "Yes/No",      "True/False",     "On/Off"};
+    if (std::find(std::begin(kTimes), std::end(kTimes), format) != std::end(kTimes)) return {DateForm::TimeOfDay, 1};
+    if (std::find(std::begin(kOthers), std::end(kOthers), format) != std::end(kOthers)) return {};
+    return DateFormOfCode(format);
+}
+
+// The workbook's styles that show time; a style without a number format of its own shows its
+// parent's.
+void ReadStyles(XmlPart& xml, TimeStyles& styles, SheetBuilder& cells) {
+    while (NextChild(xml, "Style")) {
+        std::string id = AttributeOf(xml, "ID");
+        const auto parent = styles.find(AttributeOf(xml, "Parent"));
+        std::optional<DateForm> form;
+        if (parent != styles.end()) form = parent->second;
+        while (NextChild(xml, "NumberFormat")) {
+            form = FormOfNumberFormat(AttributeOf(xml, "Format"));
+            SkipElement(xml);
+        }
+        if (form && form->kind != DateForm::None && form->kind != DateForm::Date) {
+            // A map's node and its key.
+            cells.Charge(64 + id.size());
+            styles.insert_or_assign(std::move(id), *form);
+        } else {
+            styles.erase(id);
+        }
+    }
+}
+
+// A moment's text in the form of its cell's style.
+std::string DateTimeText(const std::string& value, DateForm form) {
+    std::optional<double> serial = IsoDateSerial(value, IsoReach::AnyMoment);
+    if (!serial) return value;
+    if (form.kind != DateForm::Date) {
+        // Time counts from Excel's day 0, written 1899-12-31, and until March 1900 Excel's days
+        // run one ahead of the calendar's (it counts a 1900-02-29): a time written on one of
+        // those days is a day less than the calendar makes it. Dates read as the calendar's.
+        const std::optional<double> day = IsoDateSerial(std::string_view(value).substr(0, 10));
+        if (day && *day >= 1 && *day < 61) *serial -= 1;
+    }
+    return DateText(*serial, false, form);
+}
+
+// A cell's value as the other readers give it: numbers to 15 digits, moments in the program's
+// date form or as the cell's style shows time, truth values as TRUE and FALSE; anything else (a
+// text, an error) as written.
+std::string DataText(const std::string& type, std::string value, DateForm form) {
     if (type == "Number") {
         double number = 0;
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
         return error == std::errc() && end == value.data() + value.size() ? NumberText(number) : value;
     }
-    if (type == "DateTime") {
-        const std::optional<double> serial = IsoDateSerial(value);
-        return serial ? DateText(*serial) : value;
-    }
+    if (type == "DateTime") return DateTimeText(value, form);
     if (type == "Boolean") return value.empty() ? "" : (value == "0" ? "FALSE" : "TRUE");
     return value;
 }
 
 // The rows of a worksheet's table. A row or cell without an index follows the one before it,
 // past the rows a row spans and the columns a cell is merged across. A cell's value is its Data:
-// a note's text or anything else inside it is none.
-void ReadTable(XmlPart& xml, const XmlSpreadsheetCell& cell, const XmlSpreadsheetMerge& merged) {
+// a note's text or anything else inside it is none. A cell without a style has the default one.
+void ReadTable(XmlPart& xml, const TimeStyles& styles, SheetBuilder& cells) {
     std::uint64_t nextRow = 0;
     while (NextChild(xml, "Row")) {
         const std::uint64_t row = PlaceOf(AttributeOf(xml, "Index"), "a row's index", nextRow);
@@ -230,15 +290,18 @@ void ReadTable(XmlPart& xml, const XmlSpreadsheetCell& cell, const XmlSpreadshee
             const std::uint64_t column = PlaceOf(AttributeOf(xml, "Index"), "a cell's index", nextColumn);
             const std::uint64_t across = WholeNumber(AttributeOf(xml, "MergeAcross"), "a cell's merge", 0);
             const std::uint64_t down = WholeNumber(AttributeOf(xml, "MergeDown"), "a cell's merge", 0);
+            const std::string style = AttributeOf(xml, "StyleID");
+            const auto time = styles.find(style.empty() ? std::string_view("Default") : std::string_view(style));
+            const DateForm form = time != styles.end() ? time->second : DateForm{DateForm::Date, 1};
             nextColumn = std::min(kPastBounds, column + 1 + across);
-            if (merged && (across > 0 || down > 0))
-                merged(row, column, std::min(kPastBounds, row + down), std::min(kPastBounds, column + across));
+            if (across > 0 || down > 0)
+                cells.Merge(row, column, std::min(kPastBounds, row + down), std::min(kPastBounds, column + across));
             std::string text;
             while (NextChild(xml, "Data")) {
                 const std::string type = AttributeOf(xml, "Type");
-                text = DataText(type, WithControlCharacters(xml.ElementText()));
+                text = DataText(type, CellText(xml.ElementText()), form);
             }
-            cell(row, column, std::move(text));
+            cells.Set(row, column, std::move(text));
         }
     }
 }
@@ -257,20 +320,23 @@ std::optional<std::uint64_t> ActiveSheet(XmlPart& xml) {
 
 // Reads the worksheet numbered `wanted` (from 0), or where none is wanted yet the one the
 // workbook's settings mark active before the worksheets, where Excel writes them; else the
-// first. Whether that worksheet was there.
-bool ReadWorkbook(XmlPart& xml, std::optional<std::uint64_t> wanted, const XmlSpreadsheetCell& cell,
-                  const XmlSpreadsheetMerge& merged) {
+// first. Its cells show time in the styles given before it, where Excel writes them. Whether
+// that worksheet was there.
+bool ReadWorkbook(XmlPart& xml, std::optional<std::uint64_t> wanted, SheetBuilder& cells) {
     if (!xml.Next() || !xml.IsStart("Workbook"))
         throw SheetError(Kind::Unknown, "an XML file whose root is no spreadsheet's workbook");
     std::uint64_t worksheets = 0;
     bool read = false;
+    TimeStyles styles;
     while (NextChild(xml)) {
         if (xml.IsStart("ExcelWorkbook") && worksheets == 0) {
             const std::optional<std::uint64_t> active = ActiveSheet(xml);
             if (!wanted) wanted = active;
+        } else if (xml.IsStart("Styles") && worksheets == 0) {
+            ReadStyles(xml, styles, cells);
         } else if (xml.IsStart("Worksheet") && worksheets++ == wanted.value_or(0)) {
             read = true;
-            while (NextChild(xml, "Table")) ReadTable(xml, cell, merged);
+            while (NextChild(xml, "Table")) ReadTable(xml, styles, cells);
         } else {
             SkipElement(xml);
         }
@@ -299,13 +365,12 @@ bool IsXmlSpreadsheet(const std::string& name, const SheetLimits& limits, XmlPar
 }
 
 void ReadXmlSpreadsheet(const std::string& name, const SheetLimits& limits,
-                        const std::function<XmlPart::Source()>& open, const XmlSpreadsheetCell& cell,
-                        const XmlSpreadsheetMerge& merged) {
+                        const std::function<XmlPart::Source()>& open, SheetBuilder& cells) {
     XmlPart xml(name, kVocabulary2003, limits, ControlCharacterShield(open()));
-    if (ReadWorkbook(xml, std::nullopt, cell, merged)) return;
+    if (ReadWorkbook(xml, std::nullopt, cells)) return;
     // The worksheet marked active is missing: the first one, read again from the start.
     XmlPart again(name, kVocabulary2003, limits, ControlCharacterShield(open()));
-    ReadWorkbook(again, 0, cell, merged);
+    ReadWorkbook(again, 0, cells);
 }
 
 }  // namespace qlk::sheet

@@ -2,7 +2,6 @@
 // Excel's XML spreadsheets ("XML 电子表格 2003"), which many web systems export orders in, often
 // under an .xls name: one XML file of worksheets, each a table of rows of cells. Read through
 // XmlPart with its bounds; elements and attributes count only in the form's own namespaces.
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -11,6 +10,8 @@
 
 namespace qlk::sheet {
 
+class SheetBuilder;
+
 // Whether a file is an XML spreadsheet: XML whose root element is the form's workbook, whatever
 // stands before it within the bounds. `source` gives the file's bytes from its start; no more of
 // them is read than the piece that holds the root's tag. A file that is no XML up to there (a web
@@ -18,18 +19,12 @@ namespace qlk::sheet {
 bool IsXmlSpreadsheet(const std::string& name, const SheetLimits& limits, XmlPart::Source source);
 
 // Each cell of the workbook's active worksheet (the first when none is marked, or when the one
-// marked is missing), by 0-based row and column, as text: numbers and dates as the other
-// readers give them. `open` gives the file's bytes from their start, once more when the
+// marked is missing) into `cells`, with the cells merged across or down: numbers and dates as the
+// other readers give them. `open` gives the file's bytes from their start, once more when the
 // worksheet marked active turns out to be missing; `name` names the file in refusals. A file
 // whose root is no workbook of the form is a SheetError of kind Unknown; one that breaks the
 // form's rules, of kind Damaged.
-// `merged`, when given, takes each cell merged across or down with the last row and column it
-// reaches, 0-based.
-using XmlSpreadsheetCell = std::function<void(std::uint64_t row, std::uint64_t column, std::string text)>;
-using XmlSpreadsheetMerge =
-    std::function<void(std::uint64_t row, std::uint64_t column, std::uint64_t lastRow, std::uint64_t lastColumn)>;
 void ReadXmlSpreadsheet(const std::string& name, const SheetLimits& limits,
-                        const std::function<XmlPart::Source()>& open, const XmlSpreadsheetCell& cell,
-                        const XmlSpreadsheetMerge& merged = {});
+                        const std::function<XmlPart::Source()>& open, SheetBuilder& cells);
 
 }  // namespace qlk::sheet

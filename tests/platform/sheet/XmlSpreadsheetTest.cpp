@@ -96,6 +96,24 @@ TEST_F(XmlSpreadsheet, FilesOfRealWritersReadAsLibreOfficeShowsThem) {
         EXPECT_EQ(GridOf(OpenSheet((qlktest::kSheetFixtures / c.file).string())), c.rows) << c.file;
 }
 
+// Moments of the form read as the other roads give the same cells (fixtures/make_time_forms.py):
+// a date before 1899-12-30 as its serial, a time of day, time over a day in a time format with
+// its date, as LibreOffice saved one sheet three ways. In a file written as Excel writes the
+// form, elapsed time reads as its style shows it, counted as Excel counts it back from the form
+// (LibreOffice takes a day more), and a line break Excel 2011 wrote as "&#13;" is a line feed.
+TEST_F(XmlSpreadsheet, MomentsAndLineBreaksReadAsOnTheOtherRoads) {
+    const Grid early = {
+        {"出生日期", "建档时间", "时刻", "超过一天", "一百天", "付款日期"},
+        {"-1", "-18258.5833333333", "08:30:00", "1899-12-31 12:00:00", "1900-04-09 12:00:00", "2024-03-06"}};
+    for (const char* file : {"early-dates.xls", "early-dates.xlsx", "early-dates-2003.xls"})
+        EXPECT_EQ(GridOf(OpenSheet((qlktest::kSheetFixtures / file).string())), early) << file;
+
+    const Grid excel = {{"工时", "百日工时", "分钟", "送达", "加粗工时", "付款时间", "地址", "备注"},
+                        {"36:00:00", "2412:00:00", "1080:00", "08:30:00", "36:00:00", "2024-03-06 10:20:00",
+                         "浙江省杭州市\n文三路1号", "第一行\n第二行\n第三行"}};
+    EXPECT_EQ(GridOf(OpenSheet((qlktest::kSheetFixtures / "excel-times-2003.xls").string())), excel);
+}
+
 // The form's rules no writer of the fixtures shows: where rows and cells go, which worksheet is
 // read, what each type of value reads as, and that only the form's namespaces count.
 TEST_F(XmlSpreadsheet, CellsByTheRulesOfTheForm) {
