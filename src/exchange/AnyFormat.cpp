@@ -45,6 +45,7 @@ std::string FormatName(qlk::sheet::SheetError::Format format) {
     case Format::Sylk: return "SYLK格式（.slk）的表格文件";
     case Format::Dif: return "DIF格式（.dif）的表格文件";
     case Format::Xlsb: return "Excel二进制工作簿（.xlsb）";
+    case Format::OldExcel: return "旧版Excel（2.x至4.0版）的工作表";
     case Format::None: break;
     }
     return "其他格式的表格文件";

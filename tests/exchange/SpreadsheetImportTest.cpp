@@ -736,6 +736,8 @@ TEST_F(SpreadsheetImport, RefusedWorkbookGivesTheMessageAndLeavesTheDialog) {
         // Spreadsheets saved as text in forms of their own, under the names they come under.
         {(sheetFixtures / "orders-sylk.csv").string(), "此文件是SYLK格式（.slk）的表格文件，本软件无法读取！" + retry},
         {(sheetFixtures / "orders-dif.xls").string(), "此文件是DIF格式（.dif）的表格文件，本软件无法读取！" + retry},
+        {(sheetFixtures / "excel4-worksheet.xls").string(),
+         "此文件是旧版Excel（2.x至4.0版）的工作表，本软件无法读取！" + retry},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

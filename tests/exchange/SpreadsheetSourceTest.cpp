@@ -10,6 +10,7 @@
 
 #include "exchange/domain/ColumnRecognition.h"
 #include "exchange/domain/CsvSource.h"
+#include "exchange/domain/FormulasWithoutResult.h"
 #include "platform/sheet/DelimitedText.h"
 #include "platform/sheet/SheetReader.h"
 #include "platform/text/Gbk.h"
@@ -270,6 +271,42 @@ TEST(SpreadsheetSource, CellsOverLinesOfRealWritersAskedAboutWhereTheyMayHoldOrd
                   std::make_pair(c.first->firstLine, c.first->lastLine));
         EXPECT_EQ(source.rows.CellsOverLines(), 1u);
     }
+}
+
+// An array formula openpyxl left without its results (tests/platform/sheet/fixtures) counts the
+// cells it fills in the columns imported, below the header and up to the sheet's last row.
+TEST(SpreadsheetSource, AnArrayFormulaWithoutResultsCountsTheCellsItFills) {
+    const qlk::sheet::Sheet sheet = qlk::sheet::OpenSheet((std::filesystem::path(__FILE__).parent_path().parent_path() /
+                                                           "platform/sheet/fixtures" / "orders-array-uncalculated.xlsx")
+                                                              .string());
+    const std::vector<std::string> headers = {"订单号", "收件人", "收货地址", "单价", "数量", "付款总额", "运费"};
+    const std::vector<std::string> all = {"订单号", "姓名", "地址", "单价", "数量", "付款总额", "运费"};
+    std::vector<std::string> noTotal = all, noFreight = all, neither = all;
+    noTotal[5] = noFreight[6] = neither[5] = neither[6] = "";
+    const struct {
+        const char* name;
+        int headerRow;
+        std::vector<std::string> mapping;
+        std::int64_t count;
+        int row;
+        const char* header;
+    } cases[] = {
+        {"every column", 1, all, 4, 2, "付款总额"},
+        {"付款总额 not imported", 1, noTotal, 1, 3, "运费"},
+        {"运费 not imported", 1, noFreight, 3, 2, "付款总额"},
+        {"neither", 1, neither, 0, 0, ""},
+        {"header on row 3", 3, all, 1, 4, "付款总额"},
+        {"columns past the mapping", 1, {"订单号", "姓名"}, 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const qlk::exchange::FormulasWithoutResultInImport found =
+            qlk::exchange::FormulasWithoutResult(sheet, c.headerRow, c.mapping, headers);
+        EXPECT_EQ(found.count, c.count) << c.name;
+        EXPECT_EQ(found.row, c.row) << c.name;
+        EXPECT_EQ(found.header, c.header) << c.name;
+    }
+    EXPECT_EQ(qlk::exchange::FormulasWithoutResultText(qlk::exchange::FormulasWithoutResult(sheet, 1, all, headers)),
+              "表格中有4个公式单元格没有计算结果（如付款总额列第2行），请用表格软件打开并保存后再导入。");
 }
 
 TEST(SpreadsheetSource, HeaderRowOfAWorkbook) {

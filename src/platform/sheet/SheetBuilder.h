@@ -64,12 +64,23 @@ public:
         Charge(2 * sizeof(Sheet::Position));
         sheet_.formulasWithoutResult_.push_back({static_cast<int>(row) + 1, static_cast<int>(column) + 1});
     }
+    // An array formula without its results, over the cells from (row, column) through (lastRow,
+    // lastColumn), 0-based; what lies past the format's bounds is left out.
+    void ArrayFormulaWithoutResult(std::uint64_t row, std::uint64_t column, std::uint64_t lastRow,
+                                   std::uint64_t lastColumn) {
+        CheckPlace(row, column);
+        Charge(2 * sizeof(Sheet::Range));
+        lastRow = std::clamp(lastRow, row, Rows() - 1);
+        lastColumn = std::clamp(lastColumn, column, Columns() - 1);
+        sheet_.arrayFormulasWithoutResult_.push_back(
+            {{static_cast<int>(row) + 1, static_cast<int>(column) + 1},
+             {static_cast<int>(lastRow) + 1, static_cast<int>(lastColumn) + 1}});
+    }
 
     // Cells from (row, column) through (lastRow, lastColumn), 0-based, merged into one; what lies
     // past the format's bounds is left out. Returns the range's place, for EndMerge.
     std::size_t Merge(std::uint64_t row, std::uint64_t column, std::uint64_t lastRow, std::uint64_t lastColumn) {
-        const std::uint64_t rows = workbookBounds_ ? kMaxSheetRows : UINT32_MAX / 2;
-        const std::uint64_t columns = workbookBounds_ ? kMaxSheetColumns : UINT32_MAX / 2;
+        const std::uint64_t rows = Rows(), columns = Columns();
         if (row >= rows || column >= columns) return SIZE_MAX;
         lastRow = std::min(std::max(lastRow, row), rows - 1);
         lastColumn = std::min(std::max(lastColumn, column), columns - 1);
@@ -143,9 +154,11 @@ private:
             sheet_.widestMerge_ = std::max(sheet_.widestMerge_, range.last.column - range.first.column);
     }
 
+    // The rows and columns the format has.
+    std::uint64_t Rows() const { return workbookBounds_ ? kMaxSheetRows : UINT32_MAX / 2; }
+    std::uint64_t Columns() const { return workbookBounds_ ? kMaxSheetColumns : UINT32_MAX / 2; }
     void CheckPlace(std::uint64_t row, std::uint64_t column) const {
-        const std::uint64_t rows = workbookBounds_ ? kMaxSheetRows : UINT32_MAX / 2;
-        const std::uint64_t columns = workbookBounds_ ? kMaxSheetColumns : UINT32_MAX / 2;
+        const std::uint64_t rows = Rows(), columns = Columns();
         if (row >= rows)
             throw SheetError(Kind::TooLarge, "a cell in row " + std::to_string(row + 1), Limit::Rows, rows);
         if (column >= columns)

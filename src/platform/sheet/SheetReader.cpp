@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "platform/sheet/SheetBuilder.h"
@@ -114,14 +115,37 @@ const Sheet::MergedRange* Sheet::MergeOf(int row, int column) const {
 
 namespace {
 
+// Excel 2.x to 4.0 saved a worksheet (and 4.0 a workbook) as its records alone, in no compound
+// file. The first is a BOF record of BIFF2 (0x0009), BIFF3 (0x0209) or BIFF4 (0x0409), or of the
+// later form (0x0809) naming one of them in its version field; its type names a worksheet, a
+// chart, a macro sheet or a workbook. The records after it follow on through the head, each no
+// longer than those versions write.
+bool IsOldExcelFile(std::string_view head) {
+    auto word = [&](std::size_t at) {
+        return static_cast<std::uint16_t>(static_cast<unsigned char>(head[at]) |
+                                          static_cast<unsigned char>(head[at + 1]) << 8);
+    };
+    if (head.size() < 8) return false;
+    const std::uint16_t id = word(0), size = word(2), version = word(4), type = word(6);
+    const bool bof = (id == 0x0009 && size == 4) || ((id == 0x0209 || id == 0x0409) && size == 6) ||
+                     (id == 0x0809 && size >= 6 && size <= 16 && version >= 0x0200 && version < 0x0500);
+    if (!bof || (type != 0x0010 && type != 0x0020 && type != 0x0040 && type != 0x0100)) return false;
+    constexpr std::uint16_t kEof = 0x000A, kLongestRecord = 2080;
+    for (std::size_t at = 4 + size; at + 4 <= head.size() && word(at) != kEof; at += 4 + word(at + 2))
+        if (word(at + 2) > kLongestRecord) return false;
+    return true;
+}
+
 Sheet ReadSheet(const std::string& path, const SheetLimits& limits) {
     // An old workbook is told by its first bytes: the reader program reads it from the file, so
     // it is never held here.
     constexpr std::string_view kCompoundFile = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
-    if (ReadFile(path, limits, kCompoundFile.size()) == kCompoundFile) {
+    const std::string head = ReadFile(path, limits, 4 << 10);
+    if (head.starts_with(kCompoundFile)) {
         ThrowIfCancelled(limits);
         return ReadBiff(path, limits);
     }
+    if (IsOldExcelFile(head)) throw SheetError(SheetError::Format::OldExcel, "a worksheet of Excel 2.x to 4.0");
     if (std::optional<Sheet> markup = ReadMarkupFile(path, limits)) return std::move(*markup);
     if (ReadFile(path, limits, 4) == "PK\x03\x04") return ReadXlsx(path, limits);
     return ReadTextSheet(path, limits);

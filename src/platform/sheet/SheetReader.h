@@ -46,10 +46,18 @@ public:
         int row, column;
         bool operator==(const Position&) const = default;
     };
+    // Cells from `first` through `last`.
+    struct Range {
+        Position first, last;
+        bool operator==(const Range&) const = default;
+    };
     // Formula cells the file holds without their result, by row and column: a writer that does
     // not calculate leaves the formula alone, and the cell reads empty though a spreadsheet
     // program shows its value.
     const std::vector<Position>& FormulasWithoutResult() const { return formulasWithoutResult_; }
+    // Array formulas held so, each over the cells it fills (its first cell is among no
+    // FormulasWithoutResult), within the format's bounds.
+    const std::vector<Range>& ArrayFormulasWithoutResult() const { return arrayFormulasWithoutResult_; }
     // Quoted cells of a text file that ran over line breaks where a stray quote may have made one
     // cell of several records (DelimitedText.h): the first of them, and their number.
     struct CellOverLines {
@@ -67,10 +75,7 @@ public:
     // Cells merged into one, which shows the text of its first (top left) cell; the others are
     // covered and hold nothing of their own. Only ranges of two cells or more, none past the
     // sheet's last row, by first column and then first row.
-    struct MergedRange {
-        Position first, last;
-        bool operator==(const MergedRange&) const = default;
-    };
+    using MergedRange = Range;
     const std::vector<MergedRange>& MergedRanges() const { return merged_; }
     // The range the cell lies in; nothing for a cell no merge takes in.
     const MergedRange* MergeOf(int row, int column) const;
@@ -84,6 +89,7 @@ private:
     std::vector<Place> places_;  // by row, then column
     std::deque<std::string> texts_;
     std::vector<Position> formulasWithoutResult_;  // by row, then column
+    std::vector<Range> arrayFormulasWithoutResult_;
     std::optional<CellOverLines> firstCellOverLines_;
     std::size_t cellsOverLines_ = 0;
     std::vector<MergedRange> merged_;
@@ -139,9 +145,10 @@ public:
     };
     enum class Format {
         None,
-        Sylk,  // the symbolic link text form ("ID;P...")
-        Dif,   // the data interchange text form ("TABLE", "0,1", ...)
-        Xlsb,  // Excel's binary workbook
+        Sylk,      // the symbolic link text form ("ID;P...")
+        Dif,       // the data interchange text form ("TABLE", "0,1", ...)
+        Xlsb,      // Excel's binary workbook
+        OldExcel,  // a worksheet or workbook of Excel 2.x to 4.0 (BIFF2 to BIFF4)
     };
     // Which bound a file of kind TooLarge went past; `bound` is that limit's value.
     enum class Limit {

@@ -459,15 +459,30 @@ std::uint64_t RowNumber(const std::string& r, std::uint64_t previous, bool first
     return std::min(kFar, number) - 1;
 }
 
-// A merged range as a worksheet names it ("A2:A3"); one that cannot be read merges nothing, as
-// the cells still read.
-void MergeCells(const std::string& reference, SheetBuilder& cells) {
+// A range as a worksheet names it ("A2:A3"), its first and last cells 0-based; false where it
+// cannot be read.
+bool RangeReference(const std::string& reference, std::uint64_t& row, std::uint64_t& column, std::uint64_t& lastRow,
+                    std::uint64_t& lastColumn) {
     const std::size_t colon = reference.find(':');
+    return colon != std::string::npos && CellReference(reference.substr(0, colon), row, column) &&
+           CellReference(reference.substr(colon + 1), lastRow, lastColumn) && lastRow >= row && lastColumn >= column;
+}
+
+// A merged range; one that cannot be read merges nothing, as the cells still read.
+void MergeCells(const std::string& reference, SheetBuilder& cells) {
     std::uint64_t row = 0, column = 0, lastRow = 0, lastColumn = 0;
-    if (colon == std::string::npos || !CellReference(reference.substr(0, colon), row, column) ||
-        !CellReference(reference.substr(colon + 1), lastRow, lastColumn) || lastRow < row || lastColumn < column)
-        return;
-    cells.Merge(row, column, lastRow, lastColumn);
+    if (RangeReference(reference, row, column, lastRow, lastColumn)) cells.Merge(row, column, lastRow, lastColumn);
+}
+
+// A formula cell without its result; an array formula's range (written on its first cell only)
+// counts as the cells it fills.
+void FormulaWithoutResult(std::uint64_t row, std::uint64_t column, const std::string& arrayRange, SheetBuilder& cells) {
+    std::uint64_t first = 0, firstColumn = 0, lastRow = 0, lastColumn = 0;
+    if (RangeReference(arrayRange, first, firstColumn, lastRow, lastColumn) && first == row && firstColumn == column &&
+        (lastRow > row || lastColumn > column))
+        cells.ArrayFormulaWithoutResult(row, column, lastRow, lastColumn);
+    else
+        cells.FormulaWithoutResult(row, column);
 }
 
 }  // namespace
@@ -503,10 +518,13 @@ Sheet ReadXlsx(const std::string& path, const SheetLimits& limits) {
             nextColumn = column + 1;
             const std::string type = xml.Attribute("t");
             const std::string style = xml.Attribute("s");
-            std::string value, inlineText;
+            std::string value, inlineText, arrayRange;
             bool hasInline = false, hasValue = false, hasFormula = false;
             while (xml.Next()) {
-                if (xml.IsStart("f")) hasFormula = true;
+                if (xml.IsStart("f")) {
+                    hasFormula = true;
+                    if (xml.Attribute("t") == "array") arrayRange = xml.Attribute("ref");
+                }
                 if (xml.IsStart("v")) {
                     value = xml.ElementText();
                     hasValue = true;
@@ -520,7 +538,7 @@ Sheet ReadXlsx(const std::string& path, const SheetLimits& limits) {
             // A writer that does not calculate leaves a formula without its result (an empty
             // value); only a text result may be empty.
             if (hasFormula && !hasInline && value.empty() && !(hasValue && type == "str"))
-                cells.FormulaWithoutResult(cellRow, column);
+                FormulaWithoutResult(cellRow, column, arrayRange, cells);
             if (type == "s") {
                 // An empty value names no string: the cell is empty, as a spreadsheet program shows it.
                 if (value.empty()) continue;

@@ -667,7 +667,8 @@ TEST_F(SheetReader, XlsxValuesAsASpreadsheetProgramReadsThem) {
 }
 
 // Formula cells a writer left without their result read empty and are named by their place: a
-// formula and no value, or an empty value where only a text result may be empty.
+// formula and no value, or an empty value where only a text result may be empty. An array
+// formula, written on its first cell alone, is named by the range it fills.
 TEST_F(SheetReader, XlsxFormulasWithoutTheirResultAreFound) {
     const struct {
         const char* cell;  // the <c> element's type and content
@@ -704,11 +705,27 @@ TEST_F(SheetReader, XlsxFormulasWithoutTheirResultAreFound) {
     EXPECT_EQ(openpyxl.FormulasWithoutResult(), (std::vector<Sheet::Position>{{2, 6}, {3, 6}, {3, 7}}));
     EXPECT_EQ(openpyxl.Cell(2, 6), "");
     EXPECT_EQ(openpyxl.Cell(4, 6), "8");
+    EXPECT_TRUE(openpyxl.ArrayFormulasWithoutResult().empty());
+
+    const Sheet array = OpenSheet((kFixtures / "orders-array-uncalculated.xlsx").string());
+    EXPECT_EQ(array.FormulasWithoutResult(), (std::vector<Sheet::Position>{{3, 7}}));
+    EXPECT_EQ(array.ArrayFormulasWithoutResult(), (std::vector<Sheet::Range>{{{2, 6}, {4, 6}}}));
+
+    // With its results an array formula is none; one of a single cell, or whose range does not
+    // begin at its cell, is that cell; one past the sheet's bounds ends at them.
+    book.sheets = {
+        "<row r=\"2\"><c r=\"B2\"><f t=\"array\" ref=\"B2:C3\">A2:A3</f><v>1</v></c>"
+        "<c r=\"D2\"><f t=\"array\" ref=\"D2\">1</f></c><c r=\"E2\"><f t=\"array\" "
+        "ref=\"A1:E9\">1</f></c><c r=\"F2\"><f t=\"array\" ref=\"F2:XFE2000000\">1</f></c></row>"};
+    book.Write(path);
+    const Sheet arrays = OpenSheet(path);
+    EXPECT_EQ(arrays.FormulasWithoutResult(), (std::vector<Sheet::Position>{{2, 4}, {2, 5}}));
+    EXPECT_EQ(arrays.ArrayFormulasWithoutResult(), (std::vector<Sheet::Range>{{{2, 6}, {1048576, 16384}}}));
 }
 
 // Spreadsheets saved in a text form of their own (SYLK, DIF), as LibreOffice writes them under the
-// names they come under, and Excel's binary workbook, are refused by name; texts that only open
-// like them are read.
+// names they come under, Excel's binary workbook and worksheets of Excel 2.x to 4.0
+// (fixtures/make_old_excel.py) are refused by name; texts that only open like them are read.
 TEST_F(SheetReader, SpreadsheetFormsItDoesNotReadAreRefusedByName) {
     using Format = SheetError::Format;
     qlktest::ZipParts xlsb = {
@@ -733,6 +750,9 @@ TEST_F(SheetReader, SpreadsheetFormsItDoesNotReadAreRefusedByName) {
         {Write("excel-sylk.csv", "ID;PWXL;N;E\r\nP;PGeneral\r\nC;Y1;X1;K\"订单号\"\r\nE\r\n"), Format::Sylk},
         {folder_.File("orders.xlsb").string(), Format::Xlsb},
         {folder_.File("no-relationships.xlsx").string(), Format::Xlsb},
+        {(kFixtures / "excel2-worksheet.xls").string(), Format::OldExcel},
+        {(kFixtures / "excel3-worksheet.xls").string(), Format::OldExcel},
+        {(kFixtures / "excel4-worksheet.xls").string(), Format::OldExcel},
     };
     for (const auto& c : refused) {
         try {
