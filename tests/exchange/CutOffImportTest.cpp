@@ -828,6 +828,40 @@ TEST_F(CutOffImport, AnotherRunOfAFileIsKnownByItsContentNotItsName) {
     }
 }
 
+// A recorded run is of a file with the same identity, whatever its name; a run recorded without
+// one (by an older program, or of a file that could not be read) is known by its name, and so is
+// a file to import that is known by its name alone.
+TEST_F(CutOffImport, ARecordedRunIsOfTheFileItsIdentityOrElseItsNameTells) {
+    TADOConnection orders;
+    Open(orders);
+    const std::string otherMachine = "another-" + qlktest::StationOfThisMachine(1, "gone");
+    const struct {
+        const char* name;
+        Variant identity;  // as recorded
+    } runs[] = {{"orders.csv", Variant("A@店铺")}, {"older.csv", Variant()}, {"unread.csv", Variant("unread.csv")}};
+    for (const auto& run : runs)
+        orders.Execute("insert into import_journal(station,file,first_id,last_id,identity) values (?,?,1,0,?)",
+                       {Variant(otherMachine), Variant(run.name), run.identity});
+    using qlk::exchange::RecordedFile;
+    const struct {
+        RecordedFile file;
+        const char* run;  // the name of the run found, or none
+    } cases[] = {
+        {{"orders.csv", "A@店铺"}, "orders.csv"},     {{"订单 (副本).csv", "A@店铺"}, "orders.csv"},
+        {{"orders.csv", "B@店铺"}, nullptr},          {{"orders.csv", "A@另一店铺"}, nullptr},
+        {{"orders.csv", "orders.csv"}, "orders.csv"}, {{"older.csv", "C@店铺"}, "older.csv"},
+        {{"copy-of-older.csv", "C@店铺"}, nullptr},   {{"unread.csv", "D@店铺"}, "unread.csv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.name + " as " + c.file.identity);
+        const std::optional<qlk::exchange::RunsOfFile> found = qlk::exchange::ImportOfFile(orders, c.file);
+        ASSERT_EQ(found.has_value(), c.run != nullptr);
+        if (!found) continue;
+        EXPECT_EQ(found->name, c.run);
+        EXPECT_EQ(found->state, qlk::os::LifeState::Unknown);
+    }
+}
+
 // A program folder copied (or moved) after an import in it was cut off: the copy's lock file is
 // another file than the run locked, but the run's process is gone, so the copy's start takes the
 // run out without a question. A run whose process still runs is asked about when its lock file was
