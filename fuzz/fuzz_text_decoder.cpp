@@ -2,7 +2,7 @@
 // page's, as found in its first bytes) or what the bytes show; the evidence gathered in pieces,
 // read no further than the verdict can change, gives the verdict of the whole; the text decoded in
 // pieces of a few bytes is the text of the whole bytes, valid UTF-8, with the same first line of a
-// byte left out or replaced.
+// byte left out or replaced and the same lines of UTF-8 words in GBK.
 #include <cstdlib>
 
 #include "fuzz/FuzzInput.h"
@@ -20,13 +20,20 @@ constexpr const char* kLabels[] = {"",        "utf-8",       "gbk",          "bi
                                    "euc-jp",  "iso-2022-jp", "windows-1258", "koi8-r",  "x-user-defined",
                                    "gb18030", "utf-7",       "no-such-label"};
 
-std::string Decoded(const TextEncoding& encoding, std::string_view bytes, std::size_t piece, std::size_t& line) {
+// The lines a decoding names: of its first byte left out or replaced, and of its first UTF-8 words
+// in GBK and how many lines hold them.
+struct NamedLines {
+    std::size_t bad = 0, utf8 = 0, utf8Lines = 0;
+    bool operator==(const NamedLines&) const = default;
+};
+
+std::string Decoded(const TextEncoding& encoding, std::string_view bytes, std::size_t piece, NamedLines& lines) {
     qlk::text::TextDecoder decoder(encoding);
     std::string text;
     if (bytes.empty()) decoder.Decode(bytes, true, text);
     for (std::size_t at = 0; at < bytes.size(); at += piece)
         decoder.Decode(bytes.substr(at, piece), at + piece >= bytes.size(), text);
-    line = decoder.BadByteLine();
+    lines = {decoder.BadByteLine(), decoder.Utf8Line(), decoder.Utf8Lines()};
     return text;
 }
 
@@ -50,13 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (pieces.Utf8(marked) != whole.Utf8(marked)) std::abort();
         return whole;
     });
-    std::size_t wholeLine = 0;
-    const std::string whole = Decoded(encoding, bytes, bytes.size() + 1, wholeLine);
+    NamedLines wholeLines;
+    const std::string whole = Decoded(encoding, bytes, bytes.size() + 1, wholeLines);
     if (!qlk::gbk::IsValidUtf8(whole)) std::abort();
     if (whole.find('\0') != std::string::npos) std::abort();
     for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
-        std::size_t line = 0;
-        if (Decoded(encoding, bytes, piece, line) != whole || line != wholeLine) std::abort();
+        NamedLines lines;
+        if (Decoded(encoding, bytes, piece, lines) != whole || !(lines == wholeLines)) std::abort();
     }
     return 0;
 }

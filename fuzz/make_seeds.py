@@ -264,6 +264,9 @@ put("fixed_format", "separators.txt", gbk("收件人,电话,地址,品名\n" + "
 text_orders = "订单号,收件人,地址\r\n" + "".join("%d,张三丰,杭州市西湖区文三路%d号\r\n" % (n, n) for n in range(12))
 put("text_decoder", "utf8-stray", b"\x00" + text_orders.encode("utf-8") + b"Caf\xe9\r\n\xe4\xb8")
 put("text_decoder", "gbk-mark", b"\x00\xef\xbb\xbf" + gbk("谢" + text_orders))
+# GBK with UTF-8 words pasted into two lines, one of them a GB18030 character's start before them.
+put("text_decoder", "gbk-utf8-words", b"\x00" + gbk(text_orders) + "9,张三丰,文三路9号\r\n".encode("utf-8") +
+    gbk("10,") + b"\x81\x30" + "李四,北京".encode("utf-8") + b"\r\n")
 put("text_decoder", "big5-page", b"\x03" + "<meta charset=big5><td>啱啱到咗，唔該</td>".encode("big5hkscs") + b"\x81\x40")
 put("text_decoder", "shift-jis", b"\x04" + "①㈱テスト".encode("cp932") + b"\x85\x40")
 put("text_decoder", "latin1", b"\x06" + "“Café” € – ™".encode("cp1252") + b"\x81")

@@ -1,7 +1,6 @@
 #include "exchange/ImportSteps.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "contents/MergeThread.h"
 #include "core/Databases.h"
@@ -117,6 +116,17 @@ std::string BadBytesText(std::size_t line, std::size_t lines) {
            std::to_string(lines) + "行，请核对。";
 }
 
+std::string Utf8WordsText(std::size_t line, std::size_t lines) {
+    return "文件按GBK编码读出，但从第" + std::to_string(line) +
+           "行起有UTF-8编码的文字（多为从别处粘贴），已按UTF-8读出，共涉及" + std::to_string(lines) + "行，请核对。";
+}
+
+std::string DecodingNote(std::size_t badByteLine, std::size_t badByteLines, std::size_t utf8Line,
+                         std::size_t utf8Lines) {
+    return (badByteLine > 0 ? BadBytesText(badByteLine, badByteLines) : std::string()) +
+           (utf8Line > 0 ? Utf8WordsText(utf8Line, utf8Lines) : std::string());
+}
+
 std::optional<std::unordered_set<std::string>> AskToSkipStoredOrders(TADOConnection& orders,
                                                                      const std::vector<std::string>& fileNumbers) {
     std::vector<std::string> stored;
@@ -137,10 +147,9 @@ std::optional<std::unordered_set<std::string>> AskToSkipStoredOrders(TADOConnect
 
 namespace {
 
-// Takes out the runs `which` names (of the file named `file` only, when one is named), as one
-// change, and tells the user of each that had stored anything; raises what the undo raises, with
-// nothing taken out.
-void TakeOutRuns(TForm1& main, RunsToUndo which, const std::string& file = {}) {
+// Takes out the runs `which` names (of `file` only, when one is given), as one change, and tells
+// the user of each that had stored anything; raises what the undo raises, with nothing taken out.
+void TakeOutRuns(TForm1& main, RunsToUndo which, const std::optional<RecordedFile>& file = std::nullopt) {
     const std::vector<UndoneImport> undone = UndoCutOffImports(*main.ADOConnection2, which, file);
     if (std::none_of(undone.begin(), undone.end(), [](const UndoneImport& run) { return run.storedRows; })) return;
     if (main.ADOQuery1->Active()) qlk::orders::ReloadOrderList(main.RunSession());
@@ -164,17 +173,17 @@ void UndoCutOffImportsAtStart(TForm1& main) {
         if (qlk::os::IsDiskFull(e)) ShowMessage(CutOffImportsKeptOnFullDiskText());
         return;
     }
-    std::vector<std::string> perhapsRunning;
+    std::vector<RecordedFile> perhapsRunning;
     try {
         perhapsRunning = ImportsPerhapsRunning(*main.ADOConnection2);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("imports of other programs not looked at", e);
     }
     // Only the seller can know that such a program ended; until then its rows stay, and each start asks.
-    for (const std::string& file : perhapsRunning) {
-        if (Application->MessageBox(ImportPerhapsRunningQuestion(file), "提示信息", MB_YESNO | MB_DEFBUTTON2) !=
+    for (const RecordedFile& file : perhapsRunning) {
+        if (Application->MessageBox(ImportPerhapsRunningQuestion(file.name), "提示信息", MB_YESNO | MB_DEFBUTTON2) !=
             IDYES) {
-            qlk::os::Log("import of " + file + " kept: its program cannot be told ended");
+            qlk::os::Log("import of " + file.name + " kept: its program cannot be told ended");
             continue;
         }
         try {
@@ -186,11 +195,11 @@ void UndoCutOffImportsAtStart(TForm1& main) {
     }
 }
 
-bool MayImportFile(TForm1& main, const std::string& path) {
-    const std::string file = std::filesystem::path(path).filename().string();
-    std::optional<qlk::os::LifeState> others;
+bool MayImportFile(TForm1& main, const std::string& path, const std::string& identity) {
+    const RecordedFile file = FileToImport(path, identity);
+    std::optional<RunsOfFile> others;
     try {
-        others = ImportOfFile(*main.ADOConnection2, path);
+        others = ImportOfFile(*main.ADOConnection2, file);
     } catch (const std::exception& e) {
         // The run records itself only where no record of the file is there, and says what stopped it.
         qlk::os::LogSwallowed("the import could not look at the runs of its file", e);
@@ -198,11 +207,12 @@ bool MayImportFile(TForm1& main, const std::string& path) {
     }
     if (!others) return true;
     RunsToUndo first = RunsToUndo::CutOff;
-    switch (*others) {
-    case qlk::os::LifeState::Held: ShowMessage(FileInImportText(file)); return false;
+    // Named as that run's records name it: a copy of the file may have another name.
+    switch (others->state) {
+    case qlk::os::LifeState::Held: ShowMessage(FileInImportText(others->name)); return false;
     case qlk::os::LifeState::Unknown:
-        if (Application->MessageBox(ImportFilePerhapsRunningQuestion(file), "提示信息", MB_YESNO | MB_DEFBUTTON2) !=
-            IDYES)
+        if (Application->MessageBox(ImportFilePerhapsRunningQuestion(others->name), "提示信息",
+                                    MB_YESNO | MB_DEFBUTTON2) != IDYES)
             return false;
         first = RunsToUndo::EndedByTheUser;
         break;

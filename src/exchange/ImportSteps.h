@@ -61,6 +61,13 @@ std::string CutOffImportsKeptOnFullDiskText();
 // Follows an import's closing text when bytes of the file were left out (a NUL) or replaced (no
 // character of its encoding), the first on `line`, `lines` lines holding one.
 std::string BadBytesText(std::size_t line, std::size_t lines);
+// Follows it when a file read as GBK holds words in UTF-8 (pasted from elsewhere), which were read
+// as UTF-8, the first on `line`, `lines` lines holding some.
+std::string Utf8WordsText(std::size_t line, std::size_t lines);
+// What an import's closing text says of how its file was read: the two texts above, as they apply
+// (a line of 0 for none).
+std::string DecodingNote(std::size_t badByteLine, std::size_t badByteLines, std::size_t utf8Line,
+                         std::size_t utf8Lines);
 
 // When the order file holds some of the file's order numbers already, asks whether to skip those
 // orders: 是 gives them, 否 none. Nothing when the user cancels the import, or when the order
@@ -72,11 +79,12 @@ std::optional<std::unordered_set<std::string>> AskToSkipStoredOrders(TADOConnect
 // machine has its orders taken out, and the user is told which file to import again.
 void UndoCutOffImportsAtStart(TForm1& main);
 
-// Before an import of the file at `path`, once the user has chosen it: another run importing a
-// file of that name is named and nothing begins; one that cannot be told running or ended is named
-// with a question (否, the default, begins nothing; 是 takes its rows out first); one proven ended
-// is taken out first. False when the import must not begin.
-bool MayImportFile(TForm1& main, const std::string& path);
+// Before an import of the file at `path`, known by `identity` (FileIdentity; by its name when none
+// is given), once the user has chosen it: another run importing the same file is named and nothing
+// begins; one that cannot be told running or ended is named with a question (否, the default,
+// begins nothing; 是 takes its rows out first); one proven ended is taken out first. False when the
+// import must not begin.
+bool MayImportFile(TForm1& main, const std::string& path, const std::string& identity);
 
 // Before an import: a run of this program whose end it could not record is taken out, as it said,
 // and the user told so, before the file's lines are looked for among the stored ones. False, the

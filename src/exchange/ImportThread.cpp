@@ -9,6 +9,8 @@
 #include "exchange/domain/FixedFormat.h"
 #include "exchange/domain/ImportJournal.h"
 #include "exchange/domain/ImportText.h"
+#include "platform/os/Log.h"
+#include "platform/sheet/SheetReader.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace {
@@ -16,6 +18,19 @@ namespace {
 std::string RefusedNote(const qlk::exchange::RefusedValues& refused) {
     return refused.count == 0 ? std::string()
                               : qlk::exchange::RefusedValuesText(refused.firstLine, refused.firstColumn, refused.count);
+}
+
+// What the file at `path` is known by to importing it again; empty, for its name to serve, when it
+// cannot be read (the run says so).
+std::string FileIdentityOf(const std::string& path, const std::string& shop) {
+    qlk::sheet::SheetLimits limits;
+    limits.fileBytes = qlk::exchange::kFixedFormatFileLimit;
+    try {
+        return qlk::exchange::FileIdentity(qlk::sheet::FileDigest(path, limits), shop);
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("fixed-format import could not take its file's digest", e);
+        return {};
+    }
 }
 
 }  // namespace
@@ -46,6 +61,17 @@ void TMyThread::Execute() {
         Form14->Show();
         Form14->OfferCancel([this] { Cancel(); });
     });
+    // The file is read whole for its digest here, off the window's thread.
+    settings_.identity = FileIdentityOf(settings_.path, settings_.shop);
+    bool mayImport = false;
+    onUi([&] {
+        mayImport = cancelled_ || qlk::exchange::MayImportFile(*Form1, settings_.path, settings_.identity);
+        if (mayImport) return;
+        Form14->WithdrawCancel();
+        Form14->Close();
+        Form18->SetImportRunning(false);
+    });
+    if (!mayImport) return;
     const qlk::exchange::FixedImportOutcome outcome = qlk::exchange::RunFixedImport(
         settings_,
         [&](int rowsTaken) {
@@ -116,9 +142,9 @@ void TMyThread::Execute() {
         return;
     }
     onUi([&] {
-        Form1->FinishImport(
-            true, outcome.rowsStored, RefusedNote(outcome.refused),
-            outcome.badByteLine > 0 ? qlk::exchange::BadBytesText(outcome.badByteLine, outcome.badByteLines) : "");
+        Form1->FinishImport(true, outcome.rowsStored, RefusedNote(outcome.refused),
+                            qlk::exchange::DecodingNote(outcome.badByteLine, outcome.badByteLines, outcome.utf8Line,
+                                                        outcome.utf8Lines));
         Form18->Hide();
         Form18->SetImportRunning(false);
     });

@@ -243,14 +243,15 @@ void TForm18::SpeedButton6Click(TObject*) {
 
 void TForm18::StartFixedFormatImport() {
     // What an earlier run of this program could not end goes first, as it said.
+    // The worker asks whether the file may be imported once it knows the file's content.
     if (!qlk::exchange::UndoImportsLeftByThisProgram(*Form1)) return;
-    if (!qlk::exchange::MayImportFile(*Form1, Edit2->Text())) return;
     Form14->SetCaption("数据处理中...");
     Form14->Label1->SetLeft(s(73));
     ImportStatusText = "已导入订单数量：";
     qlk::exchange::FixedImportSettings settings;
     settings.path = Edit2->Text();
     settings.orderFile = Form1->ADOConnection2->DatabaseFile();
+    settings.shop = Form1->DBLookupComboboxEh1->Text();
     settings.serverClockBase = Form1->Link.ServerClockBase;
     settings.addContents =
         qlk::exchange::ContentsComposer(Form1->ContentsOptionsShown(), qlk::contents::CatalogueOf(*Form1->ADOQuery4),

@@ -284,7 +284,7 @@ void TForm21::SpeedButton3Click(TObject*) {
     }
     // What an earlier run of this program could not end goes first: its lines are no stored ones.
     if (!qlk::exchange::UndoImportsLeftByThisProgram(*Form1)) return;
-    if (!qlk::exchange::MayImportFile(*Form1, Form18->Edit2->Text())) return;
+    if (!qlk::exchange::MayImportFile(*Form1, Form18->Edit2->Text(), SourceIdentity())) return;
     std::optional<std::unordered_set<std::string>> skip = StoredOrdersToSkip();
     if (!skip) return;
     skipNumbers_ = std::move(*skip);
@@ -561,9 +561,9 @@ void TForm21::EndImport(const std::string& failure) {
     const std::string cutShort =
         workbook && workbook->CutShort() ? qlk::exchange::CutShortSheetText(workbook->RowCount()) : "";
     const qlk::sheet::Sheet* source = CsvMode == 1 ? &CsvText : workbook;
-    const std::string badBytes = source && source->BadByteLine() > 0
-                                     ? qlk::exchange::BadBytesText(source->BadByteLine(), source->BadByteLines())
-                                     : "";
+    const std::string badBytes = source ? qlk::exchange::DecodingNote(source->BadByteLine(), source->BadByteLines(),
+                                                                      source->Utf8Line(), source->Utf8Lines())
+                                        : "";
     const std::string refusedValues = RefusedValuesNote();
     if (CsvMode != 1) ReleaseWorkbook();
     // Lines that waited for the rest of their order are not stored, or lines past the failure are:

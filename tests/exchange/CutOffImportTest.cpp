@@ -41,6 +41,7 @@
 #include "platform/os/LifeLock.h"
 #include "platform/os/Process.h"
 #include "platform/os/System.h"
+#include "platform/sheet/SheetReader.h"
 #include "platform/text/Gbk.h"
 #include "SpreadOrders.h"
 #include "support/ChildTest.h"
@@ -104,7 +105,8 @@ std::string UndoneWithOneKept(Road road, int orders, const std::string& kept) {
 }
 
 // Presses 导入 as the user does, and on the spreadsheet road 确定 once the file is read: whether
-// the run began.
+// the run began; on the fixed-format road whether its worker began, which asks about other runs of
+// the file once it has read the file.
 bool BeginImport(Road road, const std::string& path) {
     Form18->Show();
     (road == Road::Fixed ? Form18->RadioButton2 : Form18->RadioButton4)->SetChecked(true);
@@ -349,8 +351,9 @@ protected:
     // stored order is recorded in part when `inPart` gives the digest of its line.
     static void StoreThreeOrdersOfARun(TADOConnection& orders, qlk::exchange::OrderRowWriter& writer,
                                        const std::function<void(qlk::exchange::ImportRow&)>& complete,
-                                       const std::string& inPart = "") {
-        qlk::exchange::ImportJournal journal(orders, "orders.csv", qlk::exchange::ImportAgain::AsksToSkipStored);
+                                       const std::string& inPart = "", const std::string& identity = "") {
+        qlk::exchange::ImportJournal journal(orders, "orders.csv", qlk::exchange::ImportAgain::AsksToSkipStored,
+                                             identity);
         orders.BeginTrans();
         for (const char* number : {"R1", "R2", "R3"}) {
             qlk::exchange::ImportRow row;
@@ -681,9 +684,12 @@ TEST_F(CutOffImport, TheStartTakesOutOnlyRunsProvenEnded) {
                   run.undone ? "0" : "2")
             << run.file;
     }
-    EXPECT_EQ(qlk::exchange::ImportsPerhapsRunning(orders),
-              (std::vector<std::string>{"lan.csv", "other-machine.csv", "deleted-running.csv", "replaced-running.csv",
-                                        "earlier-running.csv"}));
+    // Recorded without an identity of their own, as an older program records them: known by their names.
+    std::vector<qlk::exchange::RecordedFile> perhapsRunning;
+    for (const char* file :
+         {"lan.csv", "other-machine.csv", "deleted-running.csv", "replaced-running.csv", "earlier-running.csv"})
+        perhapsRunning.push_back({file, file});
+    EXPECT_EQ(qlk::exchange::ImportsPerhapsRunning(orders), perhapsRunning);
     EXPECT_EQ(qlk::exchange::ImportPerhapsRunningText("lan.csv"),
               "另一程序可能仍在导入“lan.csv”，其已导入的订单均已保留，未撤销。");
 }
@@ -751,6 +757,109 @@ TEST_F(CutOffImport, AnotherMachinesRunIsKeptAndAskedAboutUntilTheSellerSaysItEn
     EXPECT_EQ(FileOrders(), lines);
     EXPECT_EQ(DistinctFileOrders(), lines);
     EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from import_journal")[0][0], "0");
+}
+
+// Another program's run of a file is known by the file's content and shop, not its name, on either
+// road: a renamed copy of the file is refused while that run goes on (its life lock held), and
+// asked about while it cannot be told running or ended (another machine's; 是 takes its rows out
+// first); another file under the same name is imported beside it unasked, and that run's rows stay.
+TEST_F(CutOffImport, AnotherRunOfAFileIsKnownByItsContentNotItsName) {
+    enum class OtherRun { Running, PerhapsRunning };
+    const ProgramFolder elsewhere{ProgramFolder::Empty{}};
+    for (const Road road : {Road::Spreadsheet, Road::Fixed}) {
+        for (const OtherRun other : {OtherRun::Running, OtherRun::PerhapsRunning}) {
+            SCOPED_TRACE(std::string(road == Road::Fixed ? "fixed, " : "spreadsheet, ") +
+                         (other == OtherRun::Running ? "running" : "perhaps running"));
+            qlktest::Execute(folder_.OrderDb(),
+                             "delete from shou; delete from import_journal; delete from import_part");
+            const std::string path = Write(road, 6);
+            const std::string renamed = elsewhere.File("订单 (副本).csv").string();
+            fs::copy_file(path, renamed, fs::copy_options::overwrite_existing);
+            const std::string sameName = elsewhere.File("orders.csv").string();
+            std::ofstream(sameName, std::ios::binary) << OrderFile(road, 12, 7);
+            StartedProgram program(folder_);
+            program.Start();
+            const std::string identity =
+                qlk::exchange::FileIdentity(qlk::sheet::FileDigest(path), Form1->DBLookupComboboxEh1->Text());
+            // The other program stored the file's first three orders.
+            TADOConnection orders;
+            Open(orders);
+            {
+                qlk::exchange::OrderRowWriter writer(orders);
+                StoreThreeOrdersOfARun(
+                    orders, writer,
+                    [](qlk::exchange::ImportRow& row) {
+                        const std::string n = row.Text("订单号").substr(1);
+                        for (const char* column : {"订单号", "tid"}) row.Set(column, "JD" + n);
+                        for (const char* column : {"姓名", "name"}) row.Set(column, "顾客" + n);
+                    },
+                    "", identity);
+            }
+            const std::string station = other == OtherRun::Running
+                                            ? qlktest::StationOfThisMachine(1, "importing")
+                                            : "another-" + qlktest::StationOfThisMachine(1, "gone");
+            CutOff(orders, station);
+            std::optional<qlk::os::LifeLock> running;
+            if (other == OtherRun::Running) running.emplace(qlk::waybill::Station::LifeFile(station, folder_.Path()));
+            const int storedBefore = FileOrders();
+
+            ImportThroughTheDialog(road, sameName);
+            EXPECT_EQ(program.Dialogs().MessageTexts(), std::vector<std::string>{})
+                << "another file is not asked about";
+            EXPECT_EQ(FileOrders(), storedBefore + 6) << "another file is imported, the run's rows stay";
+
+            if (other == OtherRun::Running) {
+                program.Dialogs().AnswerMessage();
+                ImportThroughTheDialog(road, renamed);
+                EXPECT_EQ(program.Dialogs().MessageTexts(),
+                          std::vector<std::string>{qlk::exchange::FileInImportText("orders.csv")});
+                EXPECT_EQ(FileOrders(), storedBefore + 6) << "the copy stored nothing";
+                continue;
+            }
+            program.Dialogs().AnswerMessage(IDYES).AnswerMessage();
+            ImportThroughTheDialog(road, renamed);
+            EXPECT_EQ(program.Dialogs().MessageTexts(),
+                      (std::vector<std::string>{qlk::exchange::ImportFilePerhapsRunningQuestion("orders.csv"),
+                                                "上次导入“orders.csv”未完成，已撤销其导入的3个订单，请重新导入。"}));
+            EXPECT_EQ(FileOrders(), 12);
+            EXPECT_EQ(DistinctFileOrders(), 12);
+            EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from import_journal")[0][0], "0");
+        }
+    }
+}
+
+// A recorded run is of a file with the same identity, whatever its name; a run recorded without
+// one (by an older program, or of a file that could not be read) is known by its name, and so is
+// a file to import that is known by its name alone.
+TEST_F(CutOffImport, ARecordedRunIsOfTheFileItsIdentityOrElseItsNameTells) {
+    TADOConnection orders;
+    Open(orders);
+    const std::string otherMachine = "another-" + qlktest::StationOfThisMachine(1, "gone");
+    const struct {
+        const char* name;
+        Variant identity;  // as recorded
+    } runs[] = {{"orders.csv", Variant("A@店铺")}, {"older.csv", Variant()}, {"unread.csv", Variant("unread.csv")}};
+    for (const auto& run : runs)
+        orders.Execute("insert into import_journal(station,file,first_id,last_id,identity) values (?,?,1,0,?)",
+                       {Variant(otherMachine), Variant(run.name), run.identity});
+    using qlk::exchange::RecordedFile;
+    const struct {
+        RecordedFile file;
+        const char* run;  // the name of the run found, or none
+    } cases[] = {
+        {{"orders.csv", "A@店铺"}, "orders.csv"},     {{"订单 (副本).csv", "A@店铺"}, "orders.csv"},
+        {{"orders.csv", "B@店铺"}, nullptr},          {{"orders.csv", "A@另一店铺"}, nullptr},
+        {{"orders.csv", "orders.csv"}, "orders.csv"}, {{"older.csv", "C@店铺"}, "older.csv"},
+        {{"copy-of-older.csv", "C@店铺"}, nullptr},   {{"unread.csv", "D@店铺"}, "unread.csv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.name + " as " + c.file.identity);
+        const std::optional<qlk::exchange::RunsOfFile> found = qlk::exchange::ImportOfFile(orders, c.file);
+        ASSERT_EQ(found.has_value(), c.run != nullptr);
+        if (!found) continue;
+        EXPECT_EQ(found->name, c.run);
+        EXPECT_EQ(found->state, qlk::os::LifeState::Unknown);
+    }
 }
 
 // A program folder copied (or moved) after an import in it was cut off: the copy's lock file is
@@ -829,23 +938,23 @@ TEST_F(CutOffImport, ARestoreBesideAnotherProgramsImportIsRefusedAndLosesNothing
     EXPECT_FALSE(fs::exists(folder_.File("restoring")) || fs::exists(folder_.File("restore.plan")));
 }
 
-// Two programs start importing one file: while the first imports it, the second is told so and
-// stores nothing, on either road (a file is known by its name, as the records keep it: the same
-// file reached from another machine or copied elsewhere has the same), and the first goes on to
-// its end, each order once.
+// Two programs start importing one file: while the first imports it, the second is told so, naming
+// the file as the first does, and stores nothing, whether it imports the file or a copy of it
+// elsewhere under another name (a file is known by its content and shop), and the first goes on
+// to its end, each order once.
 TEST_F(CutOffImport, AFileAnotherProgramImportsIsNotImportedAgainMeanwhile) {
     const int lines = 30000;
     const std::string path = Write(Road::Spreadsheet, lines);
     const ProgramFolder elsewhere{ProgramFolder::Empty{}};
-    const std::string fixedFormat = elsewhere.File("orders.csv").string();
-    std::ofstream(fixedFormat, std::ios::binary) << OrderFile(Road::Fixed, lines);
+    const std::string copy = elsewhere.File("订单 (副本).csv").string();
+    fs::copy_file(path, copy);
     const int storedAtTheSecond = RunChildPausedOnce(path, [&](int stored) {
-        for (const Road road : {Road::Spreadsheet, Road::Fixed}) {
-            SCOPED_TRACE(road == Road::Fixed ? "fixed" : "spreadsheet");
+        for (const std::string& file : {path, copy}) {
+            SCOPED_TRACE(file);
             StartedProgram program(folder_);
             program.Start();
             program.Dialogs().AnswerMessage();
-            EXPECT_FALSE(BeginImport(road, road == Road::Fixed ? fixedFormat : path));
+            ImportThroughTheDialog(Road::Spreadsheet, file);
             EXPECT_EQ(program.Dialogs().MessageTexts(),
                       std::vector<std::string>{qlk::exchange::FileInImportText("orders.csv")});
             EXPECT_EQ(FileOrders(), stored) << "the second stored nothing";

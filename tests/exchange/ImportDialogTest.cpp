@@ -277,6 +277,25 @@ TEST_F(ImportDialog, AUtf8TextWithAStrayByteOrCutAtItsEndStaysUtf8) {
     EXPECT_EQ(pastedRows[99], (std::vector<std::string>{"买家100", "杭州市"}));
 }
 
+// Orders pasted in UTF-8 into a twentieth of the lines of a GBK file: the file stays GBK, the
+// pasted lines are read as UTF-8, and the closing text names the first of them and how many
+// there are.
+TEST_F(ImportDialog, AGbkTextWithUtf8LinesPastedReadsThemAndNamesThem) {
+    Start();
+    std::string pasted = qlk::gbk::FromUtf8("收件人,电话,地址,品名,规格,数量,备注\r\n");
+    Rows expected;
+    for (int n = 1; n <= 100; ++n) {
+        const std::string line = "买家" + std::to_string(n) + ",13800000000,浙江省杭州市西湖区文三路" +
+                                 std::to_string(n) + "号,衣服,红,1,\r\n";
+        pasted += n % 20 == 10 ? line : qlk::gbk::FromUtf8(line);
+        expected.push_back({"买家" + std::to_string(n), "杭州市", "衣服"});
+    }
+    Import(Write("pasted.txt", pasted, false));
+    EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：100。" + qlk::exchange::Utf8WordsText(11, 5));
+    Form14->Button1->Click();
+    EXPECT_EQ(Orders("姓名,城市,品名"), expected);
+}
+
 // A CSV file of the fixed layout as Excel writes it (fixtures/make_text_fixtures.py): an address
 // typed over two lines with Alt+Enter and a remark of two lines stay in their orders, read as the
 // program wrote them, without its quotes.

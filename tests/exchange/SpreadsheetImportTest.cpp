@@ -202,6 +202,10 @@ TEST_F(SpreadsheetImport, TextFilesAreReadInTheirEncodingAndANulIsNamed) {
          qlk::gbk::FromUtf8("订单号,收件人,收货地址\r\nA1,张") + '\0' +
              qlk::gbk::FromUtf8("三,北京市朝阳区建国路1号\r\n"),
          "已导入订单数量：1。文件从第2行起有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，共涉及1行，请核对。"},
+        // A GBK file, its order's remark pasted in UTF-8.
+        {"pasted.csv",
+         qlk::gbk::FromUtf8("订单号,收件人,收货地址,备注\r\nA1,张三,北京市朝阳区建国路1号,") + "送货前请电话联系\r\n",
+         "已导入订单数量：1。" + qlk::exchange::Utf8WordsText(2, 1)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -117,7 +117,7 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
         writer.emplace(connection);
         regions.emplace(connection);
         file.UseRegions(*regions);
-        journal.emplace(connection, settings.path, ImportAgain::StoresAgain);
+        journal.emplace(connection, settings.path, ImportAgain::StoresAgain, settings.identity);
     } catch (const EFileInImport& e) {
         qlk::os::LogSwallowed("fixed-format import could not start", e);
         outcome.notStarted = true;
@@ -247,6 +247,8 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
     }
     outcome.badByteLine = text->BadByteLine();
     outcome.badByteLines = text->BadByteLines();
+    outcome.utf8Line = text->Utf8Line();
+    outcome.utf8Lines = text->Utf8Lines();
     // The user goes on from the first line that is not stored.
     if (!outcome.failure.empty()) outcome.failedLine = pending.empty() ? failingLine : pending.front();
     if (progress) progress(outcome.rowsTaken);

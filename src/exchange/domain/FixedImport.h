@@ -18,6 +18,8 @@ namespace qlk::exchange {
 struct FixedImportSettings {
     std::string path;  // the file to import
     std::filesystem::path orderFile;
+    std::string shop;      // the one the seller works in
+    std::string identity;  // what the file is known by (FileIdentity); its name when empty
     std::int64_t serverClockBase = 0;
     // Gives a row its package-contents text (内件信息) from its goods columns as they stand at
     // that point of the row; it may put the goods' short name into 品名.
@@ -43,6 +45,8 @@ struct FixedImportOutcome {
     bool takenOut = false;
     std::size_t badByteLine = 0;   // the line a byte was first left out or replaced on
     std::size_t badByteLines = 0;  // how many lines hold such a byte
+    std::size_t utf8Line = 0;      // the first line of a file read as GBK holding words in UTF-8
+    std::size_t utf8Lines = 0;     // how many lines do
     // A field of this line passed kFixedFormatFieldLimit: the rows before it were stored.
     int longFieldLine = 0;
     RefusedValues refused;  // values their columns could not take, left out

@@ -355,22 +355,32 @@ void DeleteRecord(TADOConnection& orders, const std::string& file) {
     orders.Execute("delete from import_journal where station=? and file=?", {Variant(ThisStation()), Variant(file)});
 }
 
-// A recorded run as its program's life tells it: its station and the file its life lock is on.
+// Whether a run's records, kept under the name `name` and the identity `identity` (empty where
+// kept without one), are of `file`. Where either side is known by its name alone, only the name can
+// tell, as it did before files were known by their content.
+bool RecordsOf(const std::string& name, const std::string& identity, const RecordedFile& file) {
+    if (identity == file.identity) return true;
+    const bool byNameAlone = identity.empty() || identity == name || file.identity == file.name;
+    return byNameAlone && name == file.name;
+}
+
+// A recorded run as its program's life tells it: its station and the file its life lock is on;
+// and the file it imports.
 struct RecordedRun {
-    std::string station, file, lock;
+    std::string station, file, lock, identity;
 };
 
-// Each recorded run once, in the order they began; of the file named `file` only, when one is named.
-std::vector<RecordedRun> RecordedRuns(TADOConnection& orders, const std::string& file = {}) {
+// Each recorded run once, in the order they began; of `file` only, when one is given.
+std::vector<RecordedRun> RecordedRuns(TADOConnection& orders, const std::optional<RecordedFile>& file = {}) {
     std::vector<RecordedRun> runs;
     qlk::data::CachedStatement statement = orders.Prepared(
-        "select station,file,coalesce(life_lock,'') from import_journal where ?='' or file=? "
+        "select station,file,coalesce(life_lock,''),coalesce(max(identity),'') from import_journal "
         "group by station,file,coalesce(life_lock,'') order by min(id)");
-    statement->Bind(1, Variant(file));
-    statement->Bind(2, Variant(file));
-    while (statement->Step())
-        runs.push_back({statement->ColumnCell(0).ToString(), statement->ColumnCell(1).ToString(),
-                        statement->ColumnCell(2).ToString()});
+    while (statement->Step()) {
+        RecordedRun run{statement->ColumnCell(0).ToString(), statement->ColumnCell(1).ToString(),
+                        statement->ColumnCell(2).ToString(), statement->ColumnCell(3).ToString()};
+        if (!file || RecordsOf(run.file, run.identity, *file)) runs.push_back(std::move(run));
+    }
     return runs;
 }
 
@@ -485,11 +495,15 @@ struct ImportJournal::Layout {
     std::vector<std::string> columns;
 };
 
+RecordedFile FileToImport(const std::string& path, const std::string& identity) {
+    std::string name = std::filesystem::path(path).filename().string();
+    return {name, identity.empty() ? name : identity};
+}
+
 ImportJournal::ImportJournal(TADOConnection& orders, const std::string& path, ImportAgain again,
                              const std::string& identity)
     : orders_(orders),
-      file_(std::filesystem::path(path).filename().string()),
-      identity_(identity.empty() ? file_ : identity),
+      file_(FileToImport(path, identity)),
       skipOffered_(again == ImportAgain::AsksToSkipStored),
       layout_(std::make_unique<Layout>()) {
     RequireJournal(orders_);
@@ -518,12 +532,13 @@ ImportJournal::ImportJournal(TADOConnection& orders, const std::string& path, Im
     // at a time, whichever programs run them. Any record of the file is another run's: a running
     // one, or one the start (or the user) has yet to take out, whose rows this run would add to.
     TADOTransaction transaction(&orders_);
-    if (!RecordedRuns(orders_, file_).empty()) throw EFileInImport(file_);
+    if (const std::vector<RecordedRun> runs = RecordedRuns(orders_, file_); !runs.empty())
+        throw EFileInImport(runs.front().file);
     orders_.Execute(
         "insert into import_journal (station,file,first_id,last_id,time,digests,columns,skip_offered,life_lock,"
         "identity) values (?,?,1,0,?,'',?,?,?,?)",
-        {Variant(ThisStation()), Variant(file_), Variant(DateTimeToText(Now())), Variant(columnList_),
-         Variant(skipOffered_ ? 1LL : 0LL), Variant(lock_), Variant(identity_)});
+        {Variant(ThisStation()), Variant(file_.name), Variant(DateTimeToText(Now())), Variant(columnList_),
+         Variant(skipOffered_ ? 1LL : 0LL), Variant(lock_), Variant(file_.identity)});
     transaction.Commit();
     recorded_ = true;
 }
@@ -577,38 +592,38 @@ void ImportJournal::Record(long long id, std::string digest) {
 void ImportJournal::StoredInPart(const std::string& number, const std::string& lines) {
     partsPending_ = true;
     if (orders_.Execute("update import_part set lines=lines||?, whole=0 where station=? and file=? and 订单号=?",
-                        {Variant(lines), Variant(ThisStation()), Variant(identity_), Variant(number)}) > 0)
+                        {Variant(lines), Variant(ThisStation()), Variant(file_.identity), Variant(number)}) > 0)
         return;
     // The run's first record of the order holds the lines earlier runs stored too.
     orders_.Execute(
         "insert into import_part (station,file,订单号,lines,whole) values (?,?,?,coalesce((select case when whole "
         "then '' else lines end from import_part where file=? and 订单号=? order by id desc limit 1),'')||?,0)",
-        {Variant(ThisStation()), Variant(identity_), Variant(number), Variant(identity_), Variant(number),
+        {Variant(ThisStation()), Variant(file_.identity), Variant(number), Variant(file_.identity), Variant(number),
          Variant(lines)});
 }
 
 void ImportJournal::StoredWhole(const std::string& number) {
     partsPending_ = true;
     if (orders_.Execute("update import_part set whole=1 where station=? and file=? and 订单号=?",
-                        {Variant(ThisStation()), Variant(identity_), Variant(number)}) > 0)
+                        {Variant(ThisStation()), Variant(file_.identity), Variant(number)}) > 0)
         return;
     orders_.Execute("insert into import_part (station,file,订单号,lines,whole) values (?,?,?,'',1)",
-                    {Variant(ThisStation()), Variant(identity_), Variant(number)});
+                    {Variant(ThisStation()), Variant(file_.identity), Variant(number)});
 }
 
 void ImportJournal::Commit(bool runEnds) {
     if (runEnds) {
-        if (recorded_) DeleteRecord(orders_, file_);
-        if (partsRecorded_ || partsPending_) SettleParts(orders_, ThisStation(), identity_);
+        if (recorded_) DeleteRecord(orders_, file_.name);
+        if (partsRecorded_ || partsPending_) SettleParts(orders_, ThisStation(), file_.identity);
     } else {
         const std::string time = DateTimeToText(Now());
         for (const IdRange& range : slice_)
             orders_.Execute(
                 "insert into import_journal (station,file,first_id,last_id,time,digests,columns,skip_offered,"
                 "life_lock,identity) values (?,?,?,?,?,?,?,?,?,?)",
-                {Variant(ThisStation()), Variant(file_), Variant(range.first), Variant(range.last), Variant(time),
+                {Variant(ThisStation()), Variant(file_.name), Variant(range.first), Variant(range.last), Variant(time),
                  Variant(range.digests), Variant(columnList_), Variant(skipOffered_ ? 1LL : 0LL), Variant(lock_),
-                 Variant(identity_)});
+                 Variant(file_.identity)});
     }
     orders_.CommitTrans();
     slice_.clear();
@@ -631,18 +646,19 @@ bool ImportJournal::End() noexcept {
     if (!recorded_ && !partsRecorded_) return true;
     try {
         TADOTransaction transaction(&orders_);
-        if (recorded_) DeleteRecord(orders_, file_);
-        if (partsRecorded_) SettleParts(orders_, ThisStation(), identity_);
+        if (recorded_) DeleteRecord(orders_, file_.name);
+        if (partsRecorded_) SettleParts(orders_, ThisStation(), file_.identity);
         transaction.Commit();
         recorded_ = partsRecorded_ = false;
     } catch (const std::exception& e) {
         // The destructor notes the record left behind.
-        qlk::os::LogSwallowed("import of " + file_ + " ended but its record stays: its rows are taken out", e);
+        qlk::os::LogSwallowed("import of " + file_.name + " ended but its record stays: its rows are taken out", e);
     }
     return !recorded_;
 }
 
-std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo which, const std::string& file) {
+std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo which,
+                                            const std::optional<RecordedFile>& file) {
     RequireJournal(orders);
     const std::filesystem::path folder = orders.DatabaseFile().parent_path();
     struct Record {
@@ -676,20 +692,20 @@ std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo w
         records.SetConnection(&orders);
         records.SQL()->SetText(
             "select station,file,first_id,last_id,digests,columns,skip_offered,coalesce(life_lock,'') as lock,"
-            "coalesce(identity,file) as identity from import_journal order by id");
+            "coalesce(identity,'') as identity from import_journal order by id");
         records.Open();
         for (; !records.Eof(); records.Next()) {
             const std::string station = records.FieldByName("station")->AsString();
             const std::string named = records.FieldByName("file")->AsString();
             const std::string lock = records.FieldByName("lock")->AsString();
-            if ((!file.empty() && named != file) || !toUndo(station, lock)) continue;
+            const std::string identity = records.FieldByName("identity")->AsString();
+            if ((file && !RecordsOf(named, identity, *file)) || !toUndo(station, lock)) continue;
             auto run = std::find_if(runs.begin(), runs.end(), [&](const CutOffRun& r) {
                 return r.station == station && r.file == named && r.lock == lock;
             });
             if (run == runs.end())
-                run = runs.insert(
-                    runs.end(),
-                    CutOffRun{station, named, lock, records.FieldByName("identity")->AsString(), {}, {named}});
+                run = runs.insert(runs.end(),
+                                  CutOffRun{station, named, lock, identity.empty() ? named : identity, {}, {named}});
             run->undone.skipOffered = records.FieldByName("skip_offered")->AsInteger() != 0;
             const long long first = records.FieldByName("first_id")->AsLargeInt();
             const long long last = records.FieldByName("last_id")->AsLargeInt();
@@ -761,27 +777,29 @@ int OrdersInPart(TADOConnection& orders, const std::string& identity) {
     return count->Step() ? static_cast<int>(count->ColumnCell(0).integer) : 0;
 }
 
-std::vector<std::string> ImportsPerhapsRunning(TADOConnection& orders) {
+std::vector<RecordedFile> ImportsPerhapsRunning(TADOConnection& orders) {
     const std::filesystem::path folder = orders.DatabaseFile().parent_path();
-    std::vector<std::string> files;
-    for (const RecordedRun& run : RecordedRuns(orders))
+    std::vector<RecordedFile> files;
+    for (const RecordedRun& run : RecordedRuns(orders)) {
+        const RecordedFile file{run.file, run.identity.empty() ? run.file : run.identity};
         if (LifeOfRun(run, folder) == qlk::os::LifeState::Unknown &&
-            std::find(files.begin(), files.end(), run.file) == files.end())
-            files.push_back(run.file);
+            std::find(files.begin(), files.end(), file) == files.end())
+            files.push_back(file);
+    }
     return files;
 }
 
-std::optional<qlk::os::LifeState> ImportOfFile(TADOConnection& orders, const std::string& path) {
+std::optional<RunsOfFile> ImportOfFile(TADOConnection& orders, const RecordedFile& file) {
     RequireJournal(orders);
     const std::filesystem::path folder = orders.DatabaseFile().parent_path();
-    std::optional<qlk::os::LifeState> worst;
+    std::optional<RunsOfFile> worst;
     // Running before cannot be told, before ended.
     auto rank = [](qlk::os::LifeState state) {
         return state == qlk::os::LifeState::Held ? 2 : state == qlk::os::LifeState::Unknown ? 1 : 0;
     };
-    for (const RecordedRun& run : RecordedRuns(orders, std::filesystem::path(path).filename().string())) {
+    for (const RecordedRun& run : RecordedRuns(orders, file)) {
         const qlk::os::LifeState state = LifeOfRun(run, folder);
-        if (!worst || rank(state) > rank(*worst)) worst = state;
+        if (!worst || rank(state) > rank(worst->state)) worst = RunsOfFile{state, run.file};
     }
     return worst;
 }

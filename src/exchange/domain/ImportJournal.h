@@ -40,6 +40,16 @@ inline constexpr int kImportPauseMs = 20;
 // new number, so its orders come again.
 enum class ImportAgain { AsksToSkipStored, StoresAgain };
 
+// A file as its runs are recorded: by its name for the user, and for the look-ups by what it is
+// known by (FileIdentity), or its name where that is not known. A record kept without an identity
+// of its own (by an older program) is known by its name alone.
+struct RecordedFile {
+    std::string name, identity;
+    bool operator==(const RecordedFile&) const = default;
+};
+// The file at `path` known by `identity`, or by its name when none is given.
+RecordedFile FileToImport(const std::string& path, const std::string& identity);
+
 // Another run has recorded the file: the import must not begin.
 class EFileInImport : public Exception {
 public:
@@ -57,7 +67,7 @@ class ImportJournal {
 public:
     // Raises ESchemaMissing when the order file has no journal yet (an older layout): the
     // import cannot keep its record and must not begin. Records the run as begun, with no rows,
-    // unless the order file holds a record of a file of the same name (EFileInImport). Holds this
+    // unless the order file holds a record of the same file (RecordedFile; EFileInImport). Holds this
     // program's life lock beside the order file while it lives, so other programs see the run live.
     // `identity`: what the orders it stores in part are kept under, for the same file to find
     // again under any name (FileIdentity); the file's name when none is given.
@@ -90,8 +100,8 @@ public:
     // program's next import or at the next start.
     bool End() noexcept;
     // The file's name, as the records keep it.
-    const std::string& File() const { return file_; }
-    const std::string& Identity() const { return identity_; }
+    const std::string& File() const { return file_.name; }
+    const std::string& Identity() const { return file_.identity; }
     // Whether a run of this program left its record so in `orderFile`, and no undo took it out
     // since.
     static bool RecordLeftBehind(const std::filesystem::path& orderFile);
@@ -106,8 +116,7 @@ private:
     void Record(long long id, std::string digest);
 
     TADOConnection& orders_;
-    std::string file_;
-    std::string identity_;
+    RecordedFile file_;
     bool skipOffered_ = false;
     // The order table's columns, the ones the digests cover, separated by commas.
     std::string columnList_;
@@ -142,12 +151,12 @@ enum class RunsToUndo {
 };
 
 // Takes out, in one transaction, the rows and records of every run whose program is proven ended
-// (qlk::core::Station::LifeOf): a run whose program cannot be told ended stays; of the file
-// named `file` only, when one is named.
+// (qlk::core::Station::LifeOf): a run whose program cannot be told ended stays; of `file` only,
+// when one is given.
 // Raises ESchemaMissing when the order file has no journal, EDatabaseError when the file
 // cannot be written (nothing is then taken out).
 std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo which = RunsToUndo::CutOff,
-                                            const std::string& file = {});
+                                            const std::optional<RecordedFile>& file = std::nullopt);
 
 // How many orders of the file known as `identity` (ImportJournal::Identity) the order file holds in
 // part.
@@ -163,19 +172,24 @@ std::string UndoneImportText(const UndoneImport& undone);
 
 // The files of recorded runs whose programs can be told neither running nor ended (their life
 // lock is missing or cannot be read): such a run may still go on, so its rows stay.
-std::vector<std::string> ImportsPerhapsRunning(TADOConnection& orders);
+std::vector<RecordedFile> ImportsPerhapsRunning(TADOConnection& orders);
 // What the start tells the user of such a run.
 std::string ImportPerhapsRunningText(const std::string& file);
 // What the start asks of such a run: 是 takes it out (RunsToUndo::EndedByTheUser), 否 (the default)
 // keeps it.
 std::string ImportPerhapsRunningQuestion(const std::string& file);
-// What an import of the file asks of such a run of a file of the same name: 是 takes it out and the
+// What an import of the file asks of such a run of the same file: 是 takes it out and the
 // import goes on, 否 (the default) stores nothing.
 std::string ImportFilePerhapsRunningQuestion(const std::string& file);
 
-// How the recorded runs of a file named as the one at `path` stand, for an import of it about to begin:
-// Held when one is seen running, else Unknown when one cannot be told running or ended, else Free;
-// nothing when none is recorded. Raises ESchemaMissing when the order file has no journal.
-std::optional<qlk::os::LifeState> ImportOfFile(TADOConnection& orders, const std::string& path);
+// How the recorded runs of `file` stand, for an import of it about to begin: Held when one is seen
+// running, else Unknown when one cannot be told running or ended, else Free; with the name that
+// run's records keep (a copy of the file may have another). Nothing when none is recorded. Raises
+// ESchemaMissing when the order file has no journal.
+struct RunsOfFile {
+    qlk::os::LifeState state;
+    std::string name;
+};
+std::optional<RunsOfFile> ImportOfFile(TADOConnection& orders, const RecordedFile& file);
 
 }  // namespace qlk::exchange

@@ -58,6 +58,8 @@ bool DecodedFile::Next(std::string& piece, std::size_t bytes) {
         if (badByteLine_ == 0) badByteLine_ = decoder_->BadByteLine();
         // The text given again counts its lines again.
         badByteLines_ = std::max(badByteLines_, decoder_->BadLines());
+        if (utf8Line_ == 0) utf8Line_ = decoder_->Utf8Line();
+        utf8Lines_ = std::max(utf8Lines_, decoder_->Utf8Lines());
     }
     return !piece.empty();
 }

@@ -29,6 +29,8 @@ public:
     void Restart() override;
     std::size_t BadByteLine() const override { return badByteLine_; }
     std::size_t BadByteLines() const override { return badByteLines_; }
+    std::size_t Utf8Line() const override { return utf8Line_; }
+    std::size_t Utf8Lines() const override { return utf8Lines_; }
 
 private:
     FilePieces& file_;
@@ -38,6 +40,7 @@ private:
     std::vector<char> buffer_;
     bool ended_ = false;
     std::size_t badByteLine_ = 0, badByteLines_ = 0;
+    std::size_t utf8Line_ = 0, utf8Lines_ = 0;
 };
 
 }  // namespace qlk::sheet

@@ -101,6 +101,8 @@ public:
     void MarkBadBytes(const TextSource& text) {
         sheet_.badByteLine_ = text.BadByteLine();
         sheet_.badByteLines_ = text.BadByteLines();
+        sheet_.utf8Line_ = text.Utf8Line();
+        sheet_.utf8Lines_ = text.Utf8Lines();
     }
     void MarkCellsOverLines(const Sheet::CellOverLines& first, std::size_t count) {
         sheet_.firstCellOverLines_ = first;

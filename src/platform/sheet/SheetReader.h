@@ -40,6 +40,10 @@ public:
     std::size_t BadByteLine() const { return badByteLine_; }
     // How many lines hold such a byte.
     std::size_t BadByteLines() const { return badByteLines_; }
+    // The first line of a text file decoded as GBK that holds words in UTF-8, read as UTF-8; 0
+    // when none did. And how many lines do.
+    std::size_t Utf8Line() const { return utf8Line_; }
+    std::size_t Utf8Lines() const { return utf8Lines_; }
 
     // 1-based.
     struct Position {
@@ -97,6 +101,7 @@ private:
     int rowCount_ = 0;
     bool cutShort_ = false;
     std::size_t badByteLine_ = 0, badByteLines_ = 0;
+    std::size_t utf8Line_ = 0, utf8Lines_ = 0;
 };
 
 // The format's own bounds of a worksheet.

@@ -18,6 +18,10 @@ public:
     virtual std::size_t BadByteLine() const { return 0; }
     // How many lines hold such a byte.
     virtual std::size_t BadByteLines() const { return 0; }
+    // The first line of a text decoded as GBK that holds words in UTF-8, read as UTF-8
+    // (qlk::text::TextDecoder::Utf8Line); 0 while none did. And how many lines do.
+    virtual std::size_t Utf8Line() const { return 0; }
+    virtual std::size_t Utf8Lines() const { return 0; }
 };
 
 // A text held whole, given in pieces of `pieceBytes` at most.

@@ -219,7 +219,10 @@ void TextDecoder::Decode(std::string_view bytes, bool last, std::string& out) {
     std::size_t taken = 0;
     switch (encoding_.form) {
     case Form::Utf8: taken = gbk::AppendRepairedUtf8(bytes, out, last, replaced); break;
-    case Form::Gbk: taken = gbk::AppendUtf8(bytes, out, last, replaced); break;
+    case Form::Gbk:
+        DecodeGbk(bytes, last, out, replaced);
+        taken = bytes.size();
+        break;
     case Form::Converted:
         taken = converter_->Convert(bytes, out, last, badCharacterBytes_, [&](std::string_view) {
             replaced(out.size());
@@ -238,6 +241,160 @@ void TextDecoder::Decode(std::string_view bytes, bool last, std::string& out) {
     CountLines(out, out.size());
     if (const std::size_t nul = out.find('\0', start); nul != std::string::npos)
         out.erase(std::remove(out.begin() + static_cast<std::ptrdiff_t>(nul), out.end(), '\0'), out.end());
+}
+
+namespace {
+
+// UTF-8 words in a line of GBK are told with this many Chinese characters in it.
+constexpr std::size_t kUtf8WordCharacters = 3;
+// Bytes a run past ASCII, and a line from its first candidate on, are held for at most: past them
+// they are GBK.
+constexpr std::size_t kHeldRunBytes = 1024;
+constexpr std::size_t kHeldLineBytes = 4096;
+
+// How many characters the run of bytes past ASCII `run` holds when it reads whole as UTF-8 of
+// Chinese text (CJK characters and punctuation, full-width forms); 0 when it does not.
+std::size_t ChineseUtf8Characters(std::string_view run) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < run.size(); ++characters) {
+        const std::size_t length = gbk::Utf8CharacterLength(run.substr(i));
+        if (length != 3) return 0;
+        const auto byte = [&](std::size_t k) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(run[i + k]));
+        };
+        const std::uint32_t code = ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+        if (!((code >= 0x3000 && code <= 0x9FFF) || (code >= 0xFF00 && code <= 0xFFEF))) return 0;
+        i += length;
+    }
+    return characters;
+}
+
+// Calls `each` with every run of bytes past ASCII in `line`, as its place and length.
+template <typename Each>
+void ForEachHighRun(std::string_view line, const Each& each) {
+    for (std::size_t i = 0; i < line.size();) {
+        if (static_cast<unsigned char>(line[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < line.size() && static_cast<unsigned char>(line[end]) >= 0x80) ++end;
+        each(i, end - i);
+        i = end;
+    }
+}
+
+}  // namespace
+
+void TextDecoder::AsGbk(std::string_view bytes) {
+    if (held_.empty()) {
+        gbk_ += bytes;
+        return;
+    }
+    held_ += bytes;
+    BoundHeld();
+}
+
+void TextDecoder::BoundHeld() {
+    // A line too long to wait for goes on as GBK, its candidates so far with it.
+    if (held_.size() <= kHeldLineBytes) return;
+    gbk_ += held_;
+    held_.clear();
+    candidateCharacters_ = 0;
+}
+
+void TextDecoder::FlushGbk(bool last, std::string& out, const Replaced& replaced) {
+    const std::size_t taken = gbk::AppendUtf8(gbk_, out, last, replaced);
+    gbk_.erase(0, taken);
+}
+
+void TextDecoder::WordsOfHeld(std::string& out, const Replaced& replaced) {
+    const std::string_view held = held_;
+    std::size_t from = 0;
+    ForEachHighRun(held, [&](std::size_t at, std::size_t length) {
+        if (ChineseUtf8Characters(held.substr(at, length)) == 0) return;
+        // The GBK before the words ends there: a character it leaves cut is a bad one.
+        gbk_ += held.substr(from, at - from);
+        FlushGbk(true, out, replaced);
+        out.append(held.substr(at, length));
+        from = at + length;
+    });
+    gbk_ += held.substr(from);
+    held_.clear();
+}
+
+void TextDecoder::EndGbkRun(std::string& out, const Replaced& replaced) {
+    const std::size_t characters = runLong_ ? 0 : ChineseUtf8Characters(run_);
+    runLong_ = false;
+    if (characters == 0) {
+        AsGbk(run_);
+    } else if (lineOfWords_) {
+        FlushGbk(true, out, replaced);
+        out += run_;
+    } else {
+        held_ += run_;
+        candidateCharacters_ += characters;
+        if (candidateCharacters_ >= kUtf8WordCharacters) {
+            lineOfWords_ = true;
+            ++utf8Lines_;
+            if (utf8Line_ == 0) utf8Line_ = gbkLineNumber_;
+            WordsOfHeld(out, replaced);
+        } else {
+            BoundHeld();
+        }
+    }
+    run_.clear();
+}
+
+void TextDecoder::EndGbkLine() {
+    gbk_ += held_;
+    held_.clear();
+    candidateCharacters_ = 0;
+    lineOfWords_ = false;
+}
+
+void TextDecoder::DecodeGbk(std::string_view bytes, bool last, std::string& out, const Replaced& replaced) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) {
+            std::size_t end = i;
+            while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x80) ++end;
+            if (!runLong_ && run_.size() + (end - i) > kHeldRunBytes) {
+                AsGbk(run_);
+                run_.clear();
+                runLong_ = true;
+            }
+            if (runLong_)
+                AsGbk(bytes.substr(i, end - i));
+            else
+                run_ += bytes.substr(i, end - i);
+            gbkAfterCr_ = false;
+            i = end;
+            continue;
+        }
+        if (!run_.empty() || runLong_) EndGbkRun(out, replaced);
+        std::size_t end = i;
+        while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80 && bytes[end] != '\r' &&
+               bytes[end] != '\n')
+            ++end;
+        if (end == i) {
+            // A line's end: CR, LF, or the LF of a CR LF.
+            const bool lfAfterCr = bytes[i] == '\n' && gbkAfterCr_;
+            AsGbk(bytes.substr(i, 1));
+            EndGbkLine();
+            if (!lfAfterCr) ++gbkLineNumber_;
+            gbkAfterCr_ = bytes[i] == '\r';
+            ++i;
+            continue;
+        }
+        AsGbk(bytes.substr(i, end - i));
+        gbkAfterCr_ = false;
+        i = end;
+    }
+    if (last) {
+        if (!run_.empty() || runLong_) EndGbkRun(out, replaced);
+        EndGbkLine();
+    }
+    FlushGbk(last, out, replaced);
 }
 
 void TextDecoder::CountLines(const std::string& out, std::size_t to) {

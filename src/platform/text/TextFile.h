@@ -91,8 +91,26 @@ public:
     std::size_t BadByteLine() const { return badByteLine_; }
     // How many lines hold a byte left out or replaced.
     std::size_t BadLines() const { return badLines_; }
+    // A text decoded as GBK: the first line that holds words in UTF-8 (pasted from elsewhere), read
+    // as UTF-8, counted as BadByteLine counts; 0 while none did. And how many lines do.
+    std::size_t Utf8Line() const { return utf8Line_; }
+    std::size_t Utf8Lines() const { return utf8Lines_; }
 
 private:
+    using Replaced = std::function<void(std::size_t at)>;
+    // In GBK, a line whose runs of bytes past ASCII that read whole as UTF-8 Chinese (candidates)
+    // hold three characters at least has those runs read as UTF-8. GBK order text rarely reads
+    // so: of 200,000 generated lines one held two such characters, none three. The bytes of a line
+    // from its first candidate on wait for its verdict, a few kilobytes at most; the rest is
+    // decoded as it comes.
+    void DecodeGbk(std::string_view bytes, bool last, std::string& out, const Replaced& replaced);
+    void EndGbkRun(std::string& out, const Replaced& replaced);
+    void EndGbkLine();
+    // Bytes that are GBK, after those before them.
+    void AsGbk(std::string_view bytes);
+    void BoundHeld();
+    void FlushGbk(bool last, std::string& out, const Replaced& replaced);
+    void WordsOfHeld(std::string& out, const Replaced& replaced);
     // Counts the lines of `out` from where it was counted up to `to`, marking those with a NUL.
     void CountLines(const std::string& out, std::size_t to);
     void MarkBadLine();
@@ -109,6 +127,16 @@ private:
     bool lineBad_ = false;
     std::size_t badByteLine_ = 0;
     std::size_t badLines_ = 0;
+    // Of a text decoded as GBK.
+    std::string gbk_;                      // to decode as GBK; a character the last piece cut stays
+    std::string run_;                      // the run of bytes past ASCII being read
+    bool runLong_ = false;                 // past the bytes a run is held for: GBK
+    std::string held_;                     // the line from its first candidate on
+    std::size_t candidateCharacters_ = 0;  // in the candidates held
+    bool lineOfWords_ = false;             // the line's verdict: its candidates are UTF-8
+    std::size_t gbkLineNumber_ = 1;
+    bool gbkAfterCr_ = false;
+    std::size_t utf8Line_ = 0, utf8Lines_ = 0;
 };
 
 // A whole text file's bytes in UTF-8 by the rule above; `badByteLine`, when given, gets the line

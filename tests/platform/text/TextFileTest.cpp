@@ -75,7 +75,8 @@ TEST(TextFile, TheEncodingIsToldByTheMarkTheDeclarationOrWhatTheTextShows) {
         {"UTF-8 after 100 ASCII bytes", std::string(100, 'a') + "\xE4\xB8\xAD", "", std::string(100, 'a') + "中"},
         {"UTF-8 under an English header", english + utf8, "", english + utf8},
         {"GBK under an English header", english + gbk, "", english + utf8},
-        {"as much GBK as UTF-8: GBK", utf8 + gbk, "", GbkRead(utf8 + gbk)},
+        // A line of UTF-8 words (three characters at least) in it is read as UTF-8.
+        {"as much GBK as UTF-8: GBK", utf8 + gbk, "", "订单号,收件人\r\n" + GbkRead("1,张三\r\n") + utf8},
         {"UTF-8 with an emoji", utf8 + "😀", "", utf8 + "😀"},
         {"UTF-16LE", "\xFF\xFE" + Encoded("订单号\t收件人\r\n", "UTF-16LE"), "", "订单号\t收件人\r\n"},
         {"UTF-16BE", "\xFE\xFF" + Encoded("订单号\t张三😀", "UTF-16BE"), "", "订单号\t张三😀"},
@@ -256,17 +257,47 @@ TEST(TextFile, OrderFilesOfManyWritersAreReadInTheirEncoding) {
     EXPECT_EQ(utf16Misses, 0) << "UTF-16 files without a mark misread, or GBK files taken for them";
 }
 
+// The characters of a UTF-8 text from U+3000 on: those of Chinese text.
+std::size_t ChineseCharacters(std::string_view utf8) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) count += static_cast<unsigned char>(utf8[i]) >= 0xE3;
+    return count;
+}
+
+// A text read as GBK: its text, and the lines that hold UTF-8 words, the first and how many, as
+// the whole bytes give them; and whether the bytes in pieces of a byte gave the same.
+struct Utf8WordLines {
+    std::string text;
+    std::size_t first = 0, lines = 0;
+    bool piecesAgree = true;
+};
+Utf8WordLines Utf8WordsIn(const std::string& bytes) {
+    text::TextDecoder whole(EncodingOf(bytes));
+    Utf8WordLines found;
+    whole.Decode(bytes, true, found.text);
+    found.first = whole.Utf8Line();
+    found.lines = whole.Utf8Lines();
+    text::TextDecoder pieces(EncodingOf(bytes));
+    std::string text;
+    for (std::size_t at = 0; at < bytes.size(); ++at)
+        pieces.Decode(std::string_view(bytes).substr(at, 1), at + 1 == bytes.size(), text);
+    found.piecesAgree = text == found.text && pieces.Utf8Line() == found.first && pieces.Utf8Lines() == found.lines;
+    return found;
+}
+
 // Orders pasted from a file of the other encoding: a UTF-8 file with up to a tenth of its lines in
 // GBK stays UTF-8, with or without a mark, and its pasted lines alone are replaced and counted; a
-// GBK file with as many UTF-8 lines stays GBK.
+// GBK file with as many UTF-8 lines stays GBK, and its pasted lines of three Chinese characters or
+// more are read as UTF-8, named and counted (a line of a two-character name alone cannot be told).
 TEST(TextFile, LinesPastedInTheOtherEncodingLeaveTheFileInItsOwn) {
     std::mt19937 random(106);
-    int gbkMisses = 0, utf8Misses = 0, countMisses = 0, files = 0;
+    int gbkMisses = 0, utf8Misses = 0, countMisses = 0, utf8CountMisses = 0, files = 0;
     for (const int percent : {1, 3, 5, 10}) {
         for (int i = 0; i < 40; ++i) {
             OrderFileWriter writer(random);
             std::string utf8 = writer.Header(), gbk = gbk::FromUtf8(writer.Header());
-            std::size_t pasted = 0, firstPasted = 0;
+            std::string gbkRead = gbk::ToUtf8(gbk);
+            std::size_t pasted = 0, firstPasted = 0, pastedUtf8 = 0, firstPastedUtf8 = 0;
             const int rows = 20 + static_cast<int>(random() % 300);
             for (int row = 0; row < rows; ++row) {
                 const std::string line = writer.Row();
@@ -275,6 +306,10 @@ TEST(TextFile, LinesPastedInTheOtherEncodingLeaveTheFileInItsOwn) {
                 const bool shows = other && !gbk::IsValidUtf8(gbk::FromUtf8(line));
                 if (shows && firstPasted == 0) firstPasted = static_cast<std::size_t>(row) + 2;
                 pasted += shows;
+                const bool told = other && ChineseCharacters(line) >= 3;
+                if (told && firstPastedUtf8 == 0) firstPastedUtf8 = static_cast<std::size_t>(row) + 2;
+                pastedUtf8 += told;
+                gbkRead += other && !told ? GbkRead(line) : line;
                 utf8 += other ? gbk::FromUtf8(line) : line;
                 gbk += other ? line : gbk::FromUtf8(line);
             }
@@ -284,6 +319,9 @@ TEST(TextFile, LinesPastedInTheOtherEncodingLeaveTheFileInItsOwn) {
                 std::size_t firstLine = 0, lines = 0;
                 text::TextFileToUtf8(mark + utf8, &firstLine, &lines);
                 countMisses += firstLine != firstPasted || lines != pasted;
+                const Utf8WordLines words = Utf8WordsIn(mark + gbk);
+                utf8CountMisses += words.text != gbkRead || words.first != firstPastedUtf8 ||
+                                   words.lines != pastedUtf8 || !words.piecesAgree;
                 files += 2;
             }
         }
@@ -291,6 +329,37 @@ TEST(TextFile, LinesPastedInTheOtherEncodingLeaveTheFileInItsOwn) {
     EXPECT_EQ(utf8Misses, 0) << "UTF-8 files with GBK lines read as GBK, of " << files;
     EXPECT_EQ(gbkMisses, 0) << "GBK files with UTF-8 lines read as UTF-8, of " << files;
     EXPECT_EQ(countMisses, 0) << "files whose replaced lines were told wrong, of " << files;
+    EXPECT_EQ(utf8CountMisses, 0) << "GBK files whose UTF-8 lines were read or told wrong, of " << files;
+}
+
+// GBK text of many shapes holds no UTF-8 words: order files of many writers, and lines of GB2312
+// characters drawn at random, of every length, between ASCII separators and digits.
+TEST(TextFile, GbkTextOfManyShapesHoldsNoUtf8Words) {
+    std::mt19937 random(2106);
+    std::size_t told = 0, lines = 0;
+    for (int i = 0; i < 200; ++i) {
+        OrderFileWriter writer(random);
+        std::string text = writer.Header();
+        for (int rows = 1 + static_cast<int>(random() % 50); rows > 0; --rows) text += writer.Row();
+        told += Utf8WordsIn(gbk::FromUtf8(text)).lines;
+        lines += 51;
+    }
+    std::string drawn;
+    for (int line = 0; line < 100000; ++line) {
+        for (int field = static_cast<int>(random() % 6); field >= 0; --field) {
+            for (int c = 1 + static_cast<int>(random() % 12); c > 0; --c) {
+                drawn += static_cast<char>(0xB0 + random() % 0x48);
+                drawn += static_cast<char>(0xA1 + random() % 0x5E);
+            }
+            drawn += random() % 2 ? "," : std::to_string(random() % 1000) + "\t";
+        }
+        drawn += "\r\n";
+    }
+    text::TextDecoder decoder(text::TextEncoding{});
+    std::string out;
+    decoder.Decode(drawn, true, out);
+    told += decoder.Utf8Lines();
+    EXPECT_EQ(told, 0u) << "lines of GBK taken for UTF-8 words, of about " << lines + 100000;
 }
 
 // Whatever pieces the bytes come in, the text is the one of the whole bytes.
