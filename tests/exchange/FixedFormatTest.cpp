@@ -445,13 +445,23 @@ std::string Quoted(const std::string& field, Quoting quoting) {
     return text + "\"";
 }
 
+// A naive writer's text file may separate its fields with full-width commas, and a cell's lines
+// may end in CR.
+struct Naive {
+    std::string separator = ",", cellBreak = "\n";
+};
+
 File Write(const Layout& layout, const Shape& shape, int orders, bool leaveOutTrailingEmpties,
-           Quoting quoting = Quoting::None) {
+           Quoting quoting = Quoting::None, const Naive& naive = {}) {
     File file;
     auto line = [&](Fields fields) {
         while (leaveOutTrailingEmpties && fields.size() > 2 && fields.back().empty()) fields.pop_back();
         std::string text;
-        for (std::size_t i = 0; i < fields.size(); ++i) text += (i > 0 ? "," : "") + Quoted(fields[i], quoting);
+        for (std::string& field : fields)
+            for (std::size_t at = 0; (at = field.find('\n', at)) != std::string::npos; at += naive.cellBreak.size())
+                field.replace(at, 1, naive.cellBreak);
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            text += (i > 0 ? naive.separator : "") + Quoted(fields[i], quoting);
         file.names.push_back(fields[0]);
         return text;
     };
@@ -481,30 +491,41 @@ std::vector<std::string> Names(const qlk::exchange::FixedFormatFile& file) {
 // gives the orders its count names.
 TEST(FixedFormat, LoneBreaksThatReadBothWaysAreDoubted) {
     using namespace fixedfiles;
+    const struct {
+        const char* what;
+        const char* fileName;
+        Naive naive;
+    } writers[] = {
+        {"commas, LF in cells", "orders.csv", {",", "\n"}},
+        {"commas, CR in cells", "orders.csv", {",", "\r"}},
+        {"full-width commas in a text file", "orders.txt", {"，", "\n"}},
+    };
     int askedWrongly = 0, notAsked = 0, files = 0;
-    for (const Layout& layout : kLayouts)
-        for (const Shape& shape : kShapes)
-            for (const int orders : {4, 9, 40})
-                for (const bool leaveOut : {false, true}) {
-                    const File file = Write(layout, shape, orders, leaveOut);
-                    const std::string what = std::string(layout.name) + ", " + shape.name + ", " +
-                                             std::to_string(orders) + (leaveOut ? ", trailing empties left out" : "");
-                    ++files;
-                    const auto apart = ReadFixedFormat(file.text, "orders.csv");
-                    const auto joined = ReadFixedFormat(file.text, "orders.csv", true);
-                    const bool asked = apart.doubts.loneBreaks > 0;
-                    askedWrongly += asked && !shape.doubtful;
-                    notAsked += !asked && shape.doubtful;
-                    EXPECT_EQ(asked, shape.doubtful) << what;
-                    EXPECT_FALSE(apart.doubts.cellOverLines) << what;
-                    // Each reading gives the orders the question counts; joined, the writer's own.
-                    EXPECT_EQ(apart.rows.size(), static_cast<std::size_t>(apart.doubts.orders)) << what;
-                    EXPECT_EQ(joined.rows.size(), static_cast<std::size_t>(apart.doubts.ordersJoined)) << what;
-                    EXPECT_EQ(Names(joined), file.names) << what;
-                    if (!shape.doubtful) {
-                        EXPECT_EQ(Names(apart), file.names) << what;
+    for (const auto& writer : writers)
+        for (const Layout& layout : kLayouts)
+            for (const Shape& shape : kShapes)
+                for (const int orders : {4, 9, 40})
+                    for (const bool leaveOut : {false, true}) {
+                        const File file = Write(layout, shape, orders, leaveOut, Quoting::None, writer.naive);
+                        const std::string what = std::string(writer.what) + ", " + layout.name + ", " + shape.name +
+                                                 ", " + std::to_string(orders) +
+                                                 (leaveOut ? ", trailing empties left out" : "");
+                        ++files;
+                        const auto apart = ReadFixedFormat(file.text, writer.fileName);
+                        const auto joined = ReadFixedFormat(file.text, writer.fileName, true);
+                        const bool asked = apart.doubts.loneBreaks > 0;
+                        askedWrongly += asked && !shape.doubtful;
+                        notAsked += !asked && shape.doubtful;
+                        EXPECT_EQ(asked, shape.doubtful) << what;
+                        EXPECT_FALSE(apart.doubts.cellOverLines) << what;
+                        // Each reading gives the orders the question counts; joined, the writer's own.
+                        EXPECT_EQ(apart.rows.size(), static_cast<std::size_t>(apart.doubts.orders)) << what;
+                        EXPECT_EQ(joined.rows.size(), static_cast<std::size_t>(apart.doubts.ordersJoined)) << what;
+                        EXPECT_EQ(Names(joined), file.names) << what;
+                        if (!shape.doubtful) {
+                            EXPECT_EQ(Names(apart), file.names) << what;
+                        }
                     }
-                }
     EXPECT_EQ(askedWrongly, 0) << "of " << files;
     EXPECT_EQ(notAsked, 0) << "of " << files;
 }
