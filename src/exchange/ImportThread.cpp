@@ -72,6 +72,16 @@ void TMyThread::Execute() {
         Form18->SetImportRunning(false);
     });
     if (!mayImport) return;
+    // The seller answers before anything is stored; 取消 or the program's end while asked stores
+    // nothing.
+    settings_.ask = [&](const std::string& question, bool noByDefault) -> std::optional<bool> {
+        int answer = 0;
+        onUi([&] {
+            answer = Application->MessageBox(question, "提示信息", MB_YESNO | (noByDefault ? MB_DEFBUTTON2 : 0));
+        });
+        if (answer == 0 || runStop_) return std::nullopt;
+        return answer == IDYES;
+    };
     const qlk::exchange::FixedImportOutcome outcome = qlk::exchange::RunFixedImport(
         settings_,
         [&](int rowsTaken) {
@@ -89,6 +99,13 @@ void TMyThread::Execute() {
                 qlk::exchange::ImportCancelledText(outcome.rowsStored, stored) + RefusedNote(outcome.refused);
             ShowResult();
             if (outcome.rowsStored > 0) Form1->OpenOrderList(Form1->List.OrderSql + Form1->List.OrderBy);
+            Form18->SetImportRunning(false);
+        });
+        return;
+    }
+    if (outcome.declined) {
+        onUi([] {
+            Form14->Hide();
             Form18->SetImportRunning(false);
         });
         return;

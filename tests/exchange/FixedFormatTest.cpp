@@ -338,3 +338,251 @@ TEST(FixedFormat, DistrictOfTheRegionTable) {
 }
 
 }  // namespace
+
+namespace fixedfiles {
+
+using Fields = std::vector<std::string>;
+
+// The fixed layouts as writers write them: fields joined by commas and CR LF line ends, a cell
+// typed over lines holding its LF; a naive writer quotes nothing, a spreadsheet program a field
+// that needs it or every field, its quotes doubled.
+struct Layout {
+    const char* name;
+    Fields header;
+    std::size_t address, remark;  // where the (detailed) address and the remark stand
+    Fields (*order)(int n);
+};
+
+Fields OneField(int n) {
+    const std::string i = std::to_string(n);
+    return {"买家" + i,
+            "138" + std::string(8 - i.size(), '0') + i,
+            "浙江省杭州市西湖区文三路" + i + "号",
+            "保温杯",
+            "白",
+            std::to_string(1 + n % 3),
+            n % 4 == 0 ? "快发,谢谢" : ""};
+}
+Fields OneFieldPriced(int n) {
+    Fields fields = OneField(n);
+    fields.insert(fields.begin() + 6, {"59", std::to_string(59 * (1 + n % 3)), n % 5 == 0 ? "59" : "0"});
+    return fields;
+}
+Fields FourFields(int n) {
+    Fields fields = OneFieldPriced(n);
+    fields[2] = "文三路" + std::to_string(n) + "号";
+    fields.insert(fields.begin() + 2, {"浙江省", "杭州市", "西湖区"});
+    return fields;
+}
+
+const Layout kLayouts[] = {
+    {"one address field", {"收件人", "电话", "地址", "品名", "规格", "数量", "备注"}, 2, 6, OneField},
+    {"with amounts",
+     {"收件人", "电话", "地址", "品名", "规格", "数量", "单价", "付款总额", "代收金额", "备注"},
+     2,
+     9,
+     OneFieldPriced},
+    {"four address fields",
+     {"收件人", "电话", "省", "市", "区县", "乡镇街道具体地址", "品名", "规格", "数量", "单价", "付款总额", "代收金额",
+      "备注"},
+     5,
+     12,
+     FourFields},
+};
+
+// How the orders of a file are changed and added to. `intended` is the orders as their writer
+// meant them; a doubtful shape reads otherwise where its lone breaks end lines.
+struct Shape {
+    const char* name;
+    bool doubtful;
+    // Changes order `n`'s fields; the file's lines after the orders (LF ended).
+    void (*change)(const Layout& layout, int n, Fields& fields);
+    int appended;
+};
+
+void AddressOverLines(const Layout& layout, int n, Fields& fields) {
+    if (n % 3 == 1) fields[layout.address] = "杭州市\n" + fields[layout.address];
+}
+void RemarkOverLines(const Layout& layout, int n, Fields& fields) {
+    if (n % 3 == 2) fields[layout.remark] = "请放门卫\n周末不收\n谢谢";
+}
+void SpecOverLines(const Layout& layout, int n, Fields& fields) {
+    if (n % 2 == 1) fields[layout.address + 2] = "白\n大号";
+}
+void NameOverLines(const Layout&, int n, Fields& fields) {
+    if (n == 2) fields[0] = "欧阳\n" + fields[0];
+}
+// A remark whose second line names another recipient and a phone, as an order line would.
+void RemarkHoldingAContact(const Layout& layout, int n, Fields& fields) {
+    if (n == 3) fields[layout.remark] = "加急\n王五,13700137000";
+}
+void None(const Layout&, int, Fields&) {}
+
+const Shape kShapes[] = {
+    {"addresses over lines", false, AddressOverLines, 0},
+    {"remarks over lines", false, RemarkOverLines, 0},
+    {"specifications over lines", false, SpecOverLines, 0},
+    {"one LF line appended", false, None, 1},
+    {"LF lines appended", false, None, 5},
+    {"addresses over lines and LF lines appended", false, AddressOverLines, 30},
+    {"a name typed over lines", true, NameOverLines, 0},
+    {"a remark over lines holding a contact", true, RemarkHoldingAContact, 0},
+};
+
+struct File {
+    std::string text;
+    std::vector<std::string> names;  // the intended orders' recipients
+};
+
+enum class Quoting { None, Minimal, Every };
+
+std::string Quoted(const std::string& field, Quoting quoting) {
+    if (quoting == Quoting::None ||
+        (quoting == Quoting::Minimal && field.find_first_of(",\"\r\n") == std::string::npos))
+        return field;
+    std::string text = "\"";
+    for (const char c : field) text += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return text + "\"";
+}
+
+// A naive writer's text file may separate its fields with full-width commas, and a cell's lines
+// may end in CR.
+struct Naive {
+    std::string separator = ",", cellBreak = "\n";
+};
+
+File Write(const Layout& layout, const Shape& shape, int orders, bool leaveOutTrailingEmpties,
+           Quoting quoting = Quoting::None, const Naive& naive = {}) {
+    File file;
+    auto line = [&](Fields fields) {
+        while (leaveOutTrailingEmpties && fields.size() > 2 && fields.back().empty()) fields.pop_back();
+        std::string text;
+        for (std::string& field : fields)
+            for (std::size_t at = 0; (at = field.find('\n', at)) != std::string::npos; at += naive.cellBreak.size())
+                field.replace(at, 1, naive.cellBreak);
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            text += (i > 0 ? naive.separator : "") + Quoted(fields[i], quoting);
+        file.names.push_back(fields[0]);
+        return text;
+    };
+    file.text = line(layout.header) + "\r\n";
+    file.names.clear();
+    for (int n = 1; n <= orders; ++n) {
+        Fields fields = layout.order(n);
+        shape.change(layout, n, fields);
+        file.text += line(fields) + "\r\n";
+    }
+    for (int n = 1; n <= shape.appended; ++n) file.text += line(layout.order(orders + n)) + "\n";
+    return file;
+}
+
+std::vector<std::string> Names(const qlk::exchange::FixedFormatFile& file) {
+    std::vector<std::string> names;
+    for (const ImportRow& row : file.rows) names.push_back(row.Text("姓名"));
+    return names;
+}
+
+}  // namespace fixedfiles
+
+// A lone line break of a CR LF file is doubted where both readings hold: the line after it reads
+// as an order line, and its stretch as one order as wide as the file's orders. Generated files of
+// three layouts and two writers: cells over lines and appended LF lines read one way only and are
+// not asked about; a name typed over lines and a remark holding a contact are, and each answer
+// gives the orders its count names.
+TEST(FixedFormat, LoneBreaksThatReadBothWaysAreDoubted) {
+    using namespace fixedfiles;
+    const struct {
+        const char* what;
+        const char* fileName;
+        Naive naive;
+    } writers[] = {
+        {"commas, LF in cells", "orders.csv", {",", "\n"}},
+        {"commas, CR in cells", "orders.csv", {",", "\r"}},
+        {"full-width commas in a text file", "orders.txt", {"，", "\n"}},
+    };
+    int askedWrongly = 0, notAsked = 0, files = 0;
+    for (const auto& writer : writers)
+        for (const Layout& layout : kLayouts)
+            for (const Shape& shape : kShapes)
+                for (const int orders : {4, 9, 40})
+                    for (const bool leaveOut : {false, true}) {
+                        const File file = Write(layout, shape, orders, leaveOut, Quoting::None, writer.naive);
+                        const std::string what = std::string(writer.what) + ", " + layout.name + ", " + shape.name +
+                                                 ", " + std::to_string(orders) +
+                                                 (leaveOut ? ", trailing empties left out" : "");
+                        ++files;
+                        const auto apart = ReadFixedFormat(file.text, writer.fileName);
+                        const auto joined = ReadFixedFormat(file.text, writer.fileName, true);
+                        const bool asked = apart.doubts.loneBreaks > 0;
+                        askedWrongly += asked && !shape.doubtful;
+                        notAsked += !asked && shape.doubtful;
+                        EXPECT_EQ(asked, shape.doubtful) << what;
+                        EXPECT_FALSE(apart.doubts.cellOverLines) << what;
+                        // Each reading gives the orders the question counts; joined, the writer's own.
+                        EXPECT_EQ(apart.rows.size(), static_cast<std::size_t>(apart.doubts.orders)) << what;
+                        EXPECT_EQ(joined.rows.size(), static_cast<std::size_t>(apart.doubts.ordersJoined)) << what;
+                        EXPECT_EQ(Names(joined), file.names) << what;
+                        if (!shape.doubtful) {
+                            EXPECT_EQ(Names(apart), file.names) << what;
+                        }
+                    }
+    EXPECT_EQ(askedWrongly, 0) << "of " << files;
+    EXPECT_EQ(notAsked, 0) << "of " << files;
+}
+
+namespace fixedfiles {
+
+void AddressOverLinesWithAComma(const Layout& layout, int n, Fields& fields) {
+    if (n % 2 == 1) fields[layout.address] = "杭州市,西湖区\n" + fields[layout.address] + "\n前台";
+}
+// A remark opened by a quote that an inch mark two orders later closes.
+void StrayQuote(const Layout& layout, int n, Fields& fields) {
+    if (n == 2) fields[layout.remark] = "\"急件";
+    if (n == 4) fields[layout.address + 1] = "显示器27\"";
+}
+
+}  // namespace fixedfiles
+
+// A file whose quotes are a spreadsheet program's is read as quoted CSV, and a quoted cell over
+// lines is named as the spreadsheet road names it where its lines read as order lines: a stray
+// quote's. Well-formed exports, every field quoted or where needed, under a short header too, are
+// not named.
+TEST(FixedFormat, DoubtfulQuotesOfASpreadsheetsFileAreNamed) {
+    using namespace fixedfiles;
+    const Shape cellsOverLines = {"addresses over lines with commas", false, AddressOverLinesWithAComma, 0};
+    const Shape stray = {"a stray quote", true, StrayQuote, 0};
+    const struct {
+        const char* what;
+        const Shape& shape;
+        Quoting quoting;
+        bool shortHeader;
+    } cases[] = {
+        {"quoted where needed", cellsOverLines, Quoting::Minimal, false},
+        {"every field quoted", cellsOverLines, Quoting::Every, false},
+        {"quoted where needed under a short header", cellsOverLines, Quoting::Minimal, true},
+        {"nothing quoted, a stray quote", stray, Quoting::None, false},
+    };
+    for (const Layout& layout : kLayouts)
+        for (const auto& c : cases)
+            for (const int orders : {5, 30})
+                for (const bool leaveOut : {false, true}) {
+                    Layout written = layout;
+                    if (c.shortHeader) written.header = {"收件人", "电话"};
+                    const File file = Write(written, c.shape, orders, leaveOut, c.quoting);
+                    const std::string what = std::string(layout.name) + ", " + c.what + ", " + std::to_string(orders) +
+                                             (leaveOut ? ", trailing empties left out" : "");
+                    const auto read = ReadFixedFormat(file.text, "orders.csv");
+                    const auto& doubts = read.doubts;
+                    EXPECT_EQ(doubts.loneBreaks, 0u) << what;
+                    ASSERT_EQ(doubts.cellOverLines.has_value(), c.shape.doubtful) << what;
+                    EXPECT_EQ(read.rows.size(), static_cast<std::size_t>(doubts.orders)) << what;
+                    if (!c.shape.doubtful) {
+                        EXPECT_EQ(Names(read), file.names) << what;
+                        continue;
+                    }
+                    // Read line by line, the file gives its writer's orders.
+                    EXPECT_EQ(doubts.orders + doubts.cellOverLines->moreRowsByLines, orders) << what;
+                    EXPECT_EQ(doubts.cellOverLines->firstLine, 3u) << what;
+                    EXPECT_EQ(doubts.cellHeader, "备注") << what;
+                }
+}

@@ -348,6 +348,96 @@ TEST_F(ImportDialog, EachLineBreakOfAFixedLayoutFileEndsALineWhereTheNextLineIsA
     }
 }
 
+// A line break that may end an order or stand in a remark is asked about before anything is
+// stored, and the answer chooses the reading; a stray quote of a file whose quotes read as a
+// spreadsheet program's (fixtures/make_text_fixtures.py) gets the spreadsheet road's question, and
+// 否 stores nothing. 取消 while asked, or the program's end, stores nothing and hangs nothing.
+TEST_F(ImportDialog, AFixedFileThatReadsTwoWaysIsAskedAboutBeforeAnythingIsStored) {
+    Start();
+    const std::string path = Write("contact.csv",
+                                   "收件人,电话,地址,品名,规格,数量,备注\r\n"
+                                   "买家1,13800000001,浙江省杭州市西湖区文三路1号,保温杯,白,2,\r\n"
+                                   "买家2,13800000002,北京市朝阳区建国路2号,帽子,红,1,快发,谢谢\r\n"
+                                   "买家3,13800000003,上海市浦东新区世纪大道3号,雨伞,,1,加急\n王五,13700137000\r\n");
+    const std::string question =
+        "第4行末尾的换行后面像是另一条订单，但与前面连起来也正好是一条完整的订单（一格内容分成了几行）。"
+        "在这些换行处分开共读出4条订单；连起来读为3条。是否在这些换行处分开？\n\n"
+        "是：分开，按4条订单导入；否：连起来，按3条订单导入。";
+    const struct {
+        int answer;
+        Rows stored;
+    } answers[] = {
+        {IDYES,
+         {{"买家1", "13800000001", ""},
+          {"买家2", "13800000002", "快发,谢谢"},
+          {"买家3", "13800000003", "加急"},
+          {"王五", "13700137000", ""}}},
+        {IDNO,
+         {{"买家1", "13800000001", ""},
+          {"买家2", "13800000002", "快发,谢谢"},
+          {"买家3", "13800000003", "加急\n王五,13700137000"}}},
+    };
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.answer == IDYES ? "是" : "否");
+        qlktest::Execute(folder_.OrderDb(), "delete from shou");
+        Form18->Show();
+        // Nothing is stored while the seller is asked.
+        program_.Dialogs().AnswerMessage(a.answer, [this] { EXPECT_TRUE(Orders("id").empty()); });
+        const std::size_t shown = program_.Dialogs().Messages().size();
+        Import(path);
+        ASSERT_EQ(program_.Dialogs().Messages().size(), shown + 1);
+        EXPECT_EQ(program_.Dialogs().Messages().back().text, question);
+        EXPECT_EQ(program_.Dialogs().Messages().back().caption, "提示信息");
+        EXPECT_EQ(program_.Dialogs().Messages().back().flags, static_cast<unsigned>(MB_YESNO));
+        EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：" + std::to_string(a.stored.size()));
+        Form14->Button1->Click();
+        EXPECT_EQ(Orders("姓名,手机,卖家备注"), a.stored);
+    }
+
+    // 取消 on the progress window while asked.
+    Form18->Show();
+    qlktest::Execute(folder_.OrderDb(), "delete from shou");
+    program_.Dialogs().AnswerMessage(IDYES, [] { Form14->Button2->Click(); });
+    Import(path);
+    EXPECT_TRUE(Orders("id").empty());
+    EXPECT_EQ(Form14->Label1->Caption(), qlk::exchange::ImportCancelledText(0));
+    EXPECT_FALSE(Form18->ImportRunning());
+    Form14->Button1->Click();
+
+    // The stray quote: 否 stores nothing and leaves the dialog open, 是 stores what was read.
+    const std::string stray = folder_.File("stray.csv").string();
+    std::filesystem::copy_file(kFixtures / "stray-quote-unquoted.csv", stray);
+    program_.Dialogs().AnswerMessage(IDNO);
+    Import(stray);
+    ASSERT_EQ(program_.Dialogs().Messages().size(), 4u);
+    EXPECT_EQ(program_.Dialogs().Messages().back().text,
+              "第3行“备注”列的双引号到第5行才结束，第4行到第5行开头都读成了这一个单元格的文字。共读出5条订单；"
+              "若双引号是多输入的，应为7条。是否继续导入？\n\n是：按读出的内容导入；否：不导入任何订单。");
+    EXPECT_EQ(program_.Dialogs().Messages().back().flags, static_cast<unsigned>(MB_YESNO | MB_DEFBUTTON2));
+    EXPECT_TRUE(Orders("id").empty());
+    EXPECT_FALSE(Form14->Visible());
+    EXPECT_TRUE(Form18->Visible());
+    EXPECT_FALSE(Form18->ImportRunning());
+    program_.Dialogs().AnswerMessage(IDYES);
+    Import(stray);
+    EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：5");
+    Form14->Button1->Click();
+    const Rows read = Orders("姓名,卖家备注");
+    ASSERT_EQ(read.size(), 5u);
+    EXPECT_EQ(read[1][0], "买家2");
+    EXPECT_TRUE(read[1][1].starts_with("急件\r\n买家3,")) << read[1][1];
+
+    // The program ends while the worker waits to ask: nothing is shown or stored.
+    qlktest::Execute(folder_.OrderDb(), "delete from shou");
+    Form18->Show();
+    {
+        TThread::SynchronizeHold hold;
+        PressImport(path);
+        qlk::app::DestroyForms();
+    }
+    EXPECT_TRUE(Orders("id").empty());
+}
+
 TEST_F(ImportDialog, ShortOrUnreadableFileGivesTheMessageAndStoresNothing) {
     Start();
     const std::string message = "Excel表格文件打开失败,请输入正确的文件名或关闭已打开的Excel！";

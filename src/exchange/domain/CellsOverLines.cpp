@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "exchange/domain/FixedFormat.h"
 #include "platform/sheet/SheetReader.h"
 #include "platform/text/SysUtils.h"
 
@@ -13,22 +14,37 @@ std::string CellsOverLinesQuestion(const qlk::sheet::Sheet& sheet, int headerRow
     if (!first) return {};
     const auto column = static_cast<std::size_t>(first->cell.column - 1);
     // A cell of the header row itself is no header to name it by.
-    std::string header = first->cell.row > headerRow && column < headers.size() ? headers[column] : std::string();
-    header = Trim(header.substr(0, header.find_first_of("\r\n")));
-    const std::string where = header.empty() ? "第" + std::to_string(column + 1) + "列" : "“" + header + "”列";
-    const std::size_t count = sheet.CellsOverLines();
-    const std::string at = "第" + std::to_string(first->firstLine) + "行" + where + "的双引号";
-    const std::string late = "第" + std::to_string(first->lastLine) + "行";
+    return CellsOverLinesQuestion(*first, sheet.CellsOverLines(),
+                                  first->cell.row > headerRow && column < headers.size() ? headers[column] : "",
+                                  ordersRead);
+}
+
+std::string CellsOverLinesQuestion(const qlk::sheet::Sheet::CellOverLines& first, std::size_t count,
+                                   const std::string& columnHeader, int ordersRead) {
+    const std::string header = Trim(columnHeader.substr(0, columnHeader.find_first_of("\r\n")));
+    const std::string where = header.empty() ? "第" + std::to_string(first.cell.column) + "列" : "“" + header + "”列";
+    const std::string at = "第" + std::to_string(first.firstLine) + "行" + where + "的双引号";
+    const std::string late = "第" + std::to_string(first.lastLine) + "行";
     // Which lines went into the cell, or which line may hold its end.
-    const std::string taken = first->closedEarly ? at + "在这一行末尾就结束了，" + late + "的双引号可能才是它的结尾"
-                              : first->lastLine > first->firstLine + 1
-                                  ? at + "到" + late + "才结束，第" + std::to_string(first->firstLine + 1) + "行到" +
+    const std::string taken = first.closedEarly ? at + "在这一行末尾就结束了，" + late + "的双引号可能才是它的结尾"
+                              : first.lastLine > first.firstLine + 1
+                                  ? at + "到" + late + "才结束，第" + std::to_string(first.firstLine + 1) + "行到" +
                                         late + "开头都读成了这一个单元格的文字"
                                   : at + "到" + late + "才结束，" + late + "开头读成了这一个单元格的文字";
-    const long long other = std::max<long long>(0, static_cast<long long>(ordersRead) + first->moreRowsByLines);
+    const long long other = std::max<long long>(0, static_cast<long long>(ordersRead) + first.moreRowsByLines);
     return taken + (count > 1 ? "（共" + std::to_string(count) + "处）" : "") + "。共读出" +
            std::to_string(ordersRead) + "条订单；若双引号是多输入的，应为" + std::to_string(other) +
            "条。是否继续导入？\n\n是：按读出的内容导入；否：不导入任何订单。";
+}
+
+std::string LoneBreaksQuestion(const FixedFormatDoubts& doubts) {
+    if (doubts.loneBreaks == 0) return {};
+    const std::string apart = std::to_string(doubts.orders), joined = std::to_string(doubts.ordersJoined);
+    return "第" + std::to_string(doubts.loneBreakLine) + "行末尾的换行" +
+           (doubts.loneBreaks > 1 ? "（共" + std::to_string(doubts.loneBreaks) + "处）" : "") +
+           "后面像是另一条订单，但与前面连起来也正好是一条完整的订单（一格内容分成了几行）。在这些换行处分开共读出" +
+           apart + "条订单；连起来读为" + joined + "条。是否在这些换行处分开？\n\n是：分开，按" + apart +
+           "条订单导入；否：连起来，按" + joined + "条订单导入。";
 }
 
 }  // namespace qlk::exchange

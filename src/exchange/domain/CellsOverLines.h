@@ -1,14 +1,16 @@
 #pragma once
 // Quoted cells of a text file over lines that a stray quote may have made of several orders
-// (qlk::sheet::Sheet::FirstCellOverLines): the user is asked before the rows are stored.
+// (qlk::sheet::Sheet::FirstCellOverLines), and lone line breaks of a fixed-layout file that may
+// end orders or stand in a cell: the user is asked before the rows are stored.
+#include <cstddef>
 #include <string>
 #include <vector>
 
-namespace qlk::sheet {
-class Sheet;
-}
+#include "platform/sheet/SheetReader.h"
 
 namespace qlk::exchange {
+
+struct FixedFormatDoubts;
 
 // The question, naming the first such cell by its lines and its column's header in `headers`
 // (the header row's cells), the lines it took, the `ordersRead` the import would store and how
@@ -16,5 +18,13 @@ namespace qlk::exchange {
 // empty when the file has none.
 std::string CellsOverLinesQuestion(const qlk::sheet::Sheet& sheet, int headerRow,
                                    const std::vector<std::string>& headers, int ordersRead);
+// The same for the first of `count` such cells, `header` its column's header (empty when none).
+std::string CellsOverLinesQuestion(const qlk::sheet::Sheet::CellOverLines& first, std::size_t count,
+                                   const std::string& header, int ordersRead);
+
+// The question for a fixed-layout file's doubtful lone line breaks: the line the first ends, how
+// many there are, the orders each reading gives, and what 是 (the breaks end orders) and 否 (they
+// stand in their cells) do.
+std::string LoneBreaksQuestion(const FixedFormatDoubts& doubts);
 
 }  // namespace qlk::exchange

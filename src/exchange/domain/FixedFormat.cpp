@@ -1,6 +1,8 @@
 #include "exchange/domain/FixedFormat.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 #include "exchange/domain/AddressSplit.h"
 #include "platform/sheet/DelimitedText.h"
@@ -138,9 +140,19 @@ bool ReadsAsQuantity(std::string_view field) {
            std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Whether a line reads as an order line of the layouts: a name, then a phone where the phone
-// stands or a quantity where it stands (after a one- or four-field address, one or two phones).
-bool ReadsAsOrderLine(std::string_view line, bool fullWidthComma) {
+// Whether a line's fields read as an order line of the layout: a name, then a phone where the
+// phone stands, or no phone and a quantity where it stands (after a one- or four-field address and
+// one or two phones, the second starting with 1 or 0 as TakePhones takes it).
+bool ReadsAsOrderFields(const std::vector<std::string_view>& fields, bool fourFieldAddress) {
+    if (fields.size() < 2 || Trim(std::string(fields[0])).empty()) return false;
+    if (ReadsAsPhone(fields[1])) return true;
+    if (!Trim(std::string(fields[1])).empty()) return false;
+    const bool secondPhone = fields.size() > 2 && (fields[2].starts_with('1') || fields[2].starts_with('0'));
+    const std::size_t quantity = (fourFieldAddress ? 8 : 5) + (secondPhone ? 1 : 0);
+    return quantity < fields.size() && ReadsAsQuantity(fields[quantity]);
+}
+
+bool ReadsAsOrderLine(std::string_view line, bool fullWidthComma, bool fourFieldAddress) {
     std::string text(line);
     if (fullWidthComma) text = StringReplace(text, "，", ",");
     std::vector<std::string_view> fields;
@@ -150,30 +162,166 @@ bool ReadsAsOrderLine(std::string_view line, bool fullWidthComma) {
         if (end == std::string::npos) break;
         at = end + 1;
     }
-    if (fields.size() < 2 || Trim(std::string(fields[0])).empty()) return false;
-    if (ReadsAsPhone(fields[1])) return true;
-    for (const std::size_t quantity : {5, 6, 8, 9})
-        if (quantity < fields.size() && ReadsAsQuantity(fields[quantity])) return true;
-    return false;
+    return ReadsAsOrderFields(fields, fourFieldAddress);
 }
 
 // In a file whose name ends in "txt" or "TXT" the full-width comma separates fields too. Where CR
-// LF ends lines, a lone LF or CR ends one as well where the line after it reads as an order line:
-// an Alt+Enter cell's next line does not, lines another program appended do.
-qlk::sheet::DelimitedReader::Options FixedLayout(const std::string& fileName, qlk::sheet::TextSource& text) {
-    const bool fullWidthComma = NamesText(fileName);
+// LF ends lines, a lone LF or CR ends one as well where `loneBreakEndsLine` says so.
+qlk::sheet::DelimitedReader::Options FixedLayout(const std::string& fileName, qlk::sheet::TextSource& text,
+                                                 std::function<bool(std::string_view next)> loneBreakEndsLine) {
     // A spreadsheet program's file is read as it wrote it: its quotes are no characters, and the
     // separators and line breaks inside them are text.
     const bool quoted = QuotedAsASpreadsheetWrites(text);
     const bool crLfEndsLines = LinesEndInCrLf(text);
     return {.quoted = quoted,
-            .fullWidthComma = fullWidthComma,
+            .fullWidthComma = NamesText(fileName),
             .maxFieldBytes = kFixedFormatFieldLimit,
             .crLfEndsLines = crLfEndsLines,
-            .loneBreakEndsLine = [fullWidthComma](std::string_view next) {
-                return ReadsAsOrderLine(next, fullWidthComma);
-            }};
+            .loneBreakEndsLine = std::move(loneBreakEndsLine)};
 }
+
+// Whether a cell of the line runs over lines that read as order lines of their own, its quotes
+// read as ordinary characters: the last of them goes on with the fields after the cell.
+bool CellHoldsOrderLines(const qlk::sheet::DelimitedRecord& fields, bool fullWidthComma, bool fourFieldAddress) {
+    // As far as the reader looks after a lone break, and the fields an order line is told by.
+    constexpr std::size_t kLineBytes = 512, kFieldsAfter = 10;
+    for (std::size_t cell = 0; cell < fields.size(); ++cell) {
+        const std::string_view text = fields[cell];
+        for (std::size_t at = text.find_first_of("\r\n"); at != std::string_view::npos;) {
+            at += text.compare(at, 2, "\r\n") == 0 ? 2 : 1;
+            const std::size_t end = text.find_first_of("\r\n", at);
+            std::string line(text.substr(at, std::min(end - at, kLineBytes)));
+            for (std::size_t after = cell + 1; end == std::string_view::npos && after < fields.size() &&
+                                               after <= cell + kFieldsAfter && line.size() < kLineBytes;
+                 ++after)
+                line += "," + fields[after].substr(0, kLineBytes);
+            if (ReadsAsOrderLine(line, fullWidthComma, fourFieldAddress)) return true;
+            at = end;
+        }
+    }
+    return false;
+}
+
+enum class LineRead { Fields, PassedOver, End };
+
+// The next line as the fixed road takes it: a line beginning with a separator names no
+// recipient and is passed over unread, however many separators follow. Raises SheetError.
+LineRead ReadLine(qlk::sheet::DelimitedReader& reader, qlk::sheet::DelimitedRecord& fields, bool fullWidthComma) {
+    const std::string_view head = reader.Peek(3);
+    if (head.starts_with(",") || (fullWidthComma && head.starts_with("，")))
+        return reader.SkipLine() ? LineRead::PassedOver : LineRead::End;
+    return reader.Next(fields) ? LineRead::Fields : LineRead::End;
+}
+
+// An empty line, a line without a name and a line of one field give no order.
+bool GivesOrder(const qlk::sheet::DelimitedRecord& fields) { return fields.size() >= 2 && !fields[0].empty(); }
+
+struct HeaderLayout {
+    bool hasPrice = false, fourFieldAddress = false;
+};
+
+HeaderLayout LayoutOfHeader(const qlk::sheet::DelimitedRecord& fields) {
+    std::string header;
+    for (const std::string& field : fields) header += field + ",";
+    return {Contains(header, "单价"), Contains(header, "省")};
+}
+
+// The stretches between the CR LF ends of a file, taken line by line as the reader reads them.
+// One whose lone breaks end lines is doubtful where it also reads as one order with a cell over
+// lines: its fields as one line read as an order line, and it is as wide as an order (or the
+// header) of the file on one line.
+class Stretches {
+public:
+    explicit Stretches(bool fourFieldAddress) : fourFieldAddress_(fourFieldAddress) {}
+
+    // A line as read: its fields (none for a line passed over unread), whether it is the header or
+    // gives an order, and where a lone break ended it, that break's number and the file's line it
+    // ends.
+    void Add(const qlk::sheet::DelimitedRecord* fields, bool header, bool order,
+             std::optional<std::pair<std::uint64_t, std::size_t>> endingBreak) {
+        ++lines_;
+        orders_ += order ? 1 : 0;
+        joinable_ = joinable_ && fields && !header && lines_ <= kMostLines;
+        header_ = header_ || header;
+        if (fields) {
+            width_ += fields->size() - (lines_ > 1 ? 1 : 0);
+            Join(*fields);
+        }
+        if (!endingBreak) return End();
+        if (!joinable_) return;
+        if (firstLine_ == 0) firstLine_ = endingBreak->second;
+        breaks_.push_back(endingBreak->first);
+    }
+
+    // The doubtful stretches into `doubts`, and the numbers of their breaks that end lines into
+    // `breaks`, ascending.
+    void Settle(FixedFormatDoubts& doubts, std::vector<std::uint64_t>& breaks) const {
+        doubts.ordersJoined = doubts.orders;
+        for (const TwoWays& stretch : twoWays_)
+            if (widths_.contains(stretch.width)) {
+                if (doubts.loneBreakLine == 0) doubts.loneBreakLine = stretch.firstLine;
+                doubts.loneBreaks += stretch.breaksEnd - stretch.breaksBegin;
+                doubts.ordersJoined -= stretch.orders - 1;
+                breaks.insert(breaks.end(), breaks_.begin() + static_cast<std::ptrdiff_t>(stretch.breaksBegin),
+                              breaks_.begin() + static_cast<std::ptrdiff_t>(stretch.breaksEnd));
+            }
+    }
+
+private:
+    // Each line of a doubtful stretch reads as an order line: each holds a separator, and so no
+    // stretch of more lines than this is as wide as an order.
+    static constexpr std::size_t kMostLines = 64;
+    // The fields an order line is told by, and the bytes of each looked at.
+    static constexpr std::size_t kHeadFields = 10, kFieldBytes = 64;
+
+    // The line's fields follow the stretch's: its first field goes on the stretch's last.
+    void Join(const qlk::sheet::DelimitedRecord& fields) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const std::string_view field = std::string_view(fields[i]).substr(0, kFieldBytes);
+            if (i == 0 && !head_.empty())
+                (head_.back() += '\n') += field;
+            else if (head_.size() < kHeadFields)
+                head_.emplace_back(field);
+            else
+                break;
+        }
+    }
+
+    void End() {
+        if (lines_ == 1 && (orders_ == 1 || header_)) {
+            widths_.insert(width_);
+        } else if (lines_ > 1 && joinable_ && ReadsAsOrderFields({head_.begin(), head_.end()}, fourFieldAddress_)) {
+            twoWays_.push_back({width_, firstLine_, orders_, breaksBegin_, breaks_.size()});
+        } else {
+            breaks_.resize(breaksBegin_);
+        }
+        breaksBegin_ = breaks_.size();
+        lines_ = 0;
+        orders_ = 0;
+        width_ = 0;
+        firstLine_ = 0;
+        joinable_ = true;
+        header_ = false;
+        head_.clear();
+    }
+
+    struct TwoWays {
+        std::size_t width, firstLine;
+        int orders;
+        std::size_t breaksBegin, breaksEnd;
+    };
+    bool fourFieldAddress_;
+    // The stretch being read.
+    std::size_t lines_ = 0, width_ = 0, firstLine_ = 0;
+    int orders_ = 0;
+    bool joinable_ = true, header_ = false;
+    std::vector<std::string> head_;
+    std::size_t breaksBegin_ = 0;
+    // Widths of orders on one line, and the stretches that read both ways with their breaks.
+    std::set<std::size_t> widths_;
+    std::vector<TwoWays> twoWays_;
+    std::vector<std::uint64_t> breaks_;
+};
 
 }  // namespace
 
@@ -231,23 +379,94 @@ bool LinesEndInCrLf(qlk::sheet::TextSource& text) {
 }
 
 FixedFormatReader::FixedFormatReader(qlk::sheet::TextSource& text, const std::string& fileName)
-    : reader_(text, FixedLayout(fileName, text)), fullWidthComma_(NamesText(fileName)) {
-    // The header is told by the text's first 10 GBK bytes, full-width commas made commas.
-    std::string head;
+    : fullWidthComma_(NamesText(fileName)),
+      layout_(FixedLayout(fileName, text, [this](std::string_view next) { return loneBreaks_.EndsLine(next); })),
+      reader_(text, layout_) {
+    loneBreaks_.fullWidthComma = fullWidthComma_;
+    WeighDoubts(text);
+    loneBreaks_.Begin();
     try {
-        head = reader_.Peek(40);
+        if (ReadHeader(reader_, fields_)) {
+            ++line_;
+            const HeaderLayout layout = LayoutOfHeader(fields_);
+            hasPrice_ = layout.hasPrice;
+            fourFieldAddress_ = layout.fourFieldAddress;
+            loneBreaks_.fourFieldAddress = fourFieldAddress_;
+        }
     } catch (const qlk::sheet::SheetError& e) {
         Stop(e);
-        return;
     }
+}
+
+bool FixedFormatReader::LoneBreaks::EndsLine(std::string_view next) {
+    const std::uint64_t number = met++;
+    while (nextKept < kept.size() && kept[nextKept] < number) ++nextKept;
+    const bool keptInItsCell = nextKept < kept.size() && kept[nextKept] == number;
+    lastEndedLine = !keptInItsCell && ReadsAsOrderLine(next, fullWidthComma, fourFieldAddress);
+    return lastEndedLine;
+}
+
+bool FixedFormatReader::ReadHeader(qlk::sheet::DelimitedReader& reader, qlk::sheet::DelimitedRecord& fields) {
+    // The header is told by the text's first 10 GBK bytes, full-width commas made commas.
+    std::string head(reader.Peek(40));
     if (fullWidthComma_) head = StringReplace(head, "，", ",");
     head = GbkPrefix(head, 10);
-    if ((Contains(head, "人") || Contains(head, "姓名")) && NextLine()) {
-        std::string header;
-        for (const std::string& field : fields_) header += field + ",";
-        hasPrice_ = Contains(header, "单价");
-        fourFieldAddress_ = Contains(header, "省");
+    return (Contains(head, "人") || Contains(head, "姓名")) && reader.Next(fields);
+}
+
+void FixedFormatReader::WeighDoubts(qlk::sheet::TextSource& text) {
+    qlk::sheet::DelimitedReader reader(text, layout_);
+    qlk::sheet::DelimitedRecord header, fields;
+    // Lone breaks end lines only where CR LF ends them; a spreadsheet program's file quotes the
+    // line breaks of its cells.
+    const bool weighBreaks = layout_.crLfEndsLines && !layout_.quoted;
+    loneBreaks_.Begin();
+    std::size_t crLfEnds = 0;
+    // A quoted cell over lines read as order lines: a stray quote may have taken them.
+    bool quotedOrderLines = false;
+    try {
+        loneBreaks_.lastEndedLine = false;
+        const bool hasHeader = ReadHeader(reader, header);
+        if (hasHeader) loneBreaks_.fourFieldAddress = LayoutOfHeader(header).fourFieldAddress;
+        Stretches stretches(loneBreaks_.fourFieldAddress);
+        // The line read ends at a lone break or at a CR LF (or the text's end).
+        auto took = [&](const qlk::sheet::DelimitedRecord* line, bool isHeader, bool order) {
+            std::optional<std::pair<std::uint64_t, std::size_t>> endingBreak;
+            if (loneBreaks_.lastEndedLine)
+                endingBreak.emplace(loneBreaks_.met - 1, static_cast<std::size_t>(loneBreaks_.met) + crLfEnds);
+            else
+                ++crLfEnds;
+            if (weighBreaks) stretches.Add(line, isHeader, order, endingBreak);
+            loneBreaks_.lastEndedLine = false;
+        };
+        if (hasHeader) took(&header, true, false);
+        for (LineRead read; (read = ReadLine(reader, fields, fullWidthComma_)) != LineRead::End;) {
+            const bool order = read == LineRead::Fields && GivesOrder(fields);
+            doubts_.orders += order ? 1 : 0;
+            quotedOrderLines =
+                quotedOrderLines || (layout_.quoted && read == LineRead::Fields &&
+                                     CellHoldsOrderLines(fields, fullWidthComma_, loneBreaks_.fourFieldAddress));
+            took(read == LineRead::Fields ? &fields : nullptr, false, order);
+        }
+        if (weighBreaks) stretches.Settle(doubts_, doubtfulBreaks_);
+        // The spreadsheet road's evidence names the cell; the fixed layout's lines confirm it.
+        if (const auto& first = reader.FirstCellOverLines(); first && quotedOrderLines) {
+            doubts_.cellOverLines = {{static_cast<int>(first->record) + 1, static_cast<int>(first->field) + 1},
+                                     first->firstLine,
+                                     first->lastLine,
+                                     first->closedEarly,
+                                     reader.MoreRecordsByLines()};
+            doubts_.cellsOverLines = reader.CellsOverLines();
+            // A cell of the header line itself is no header to name it by.
+            if (hasHeader && first->record > 0 && first->field < header.size())
+                doubts_.cellHeader = header[first->field];
+        }
+    } catch (const qlk::sheet::SheetError&) {
+        // The reading of the orders meets it at the same line and says so: no doubt is named.
+        doubts_ = {};
+        doubtfulBreaks_.clear();
     }
+    text.Restart();
 }
 
 void FixedFormatReader::Stop(const qlk::sheet::SheetError& error) {
@@ -260,46 +479,19 @@ void FixedFormatReader::Stop(const qlk::sheet::SheetError& error) {
     readFailure_ = error.what();
 }
 
-bool FixedFormatReader::NextLine() {
-    if (longFieldLine_ > 0 || unreadLine_ > 0) return false;
-    try {
-        if (!reader_.Next(fields_)) return false;
-    } catch (const qlk::sheet::SheetError& e) {
-        Stop(e);
-        return false;
-    }
-    ++line_;
-    return true;
-}
-
-bool FixedFormatReader::StartsWithoutName() {
-    if (longFieldLine_ > 0 || unreadLine_ > 0) return false;
-    try {
-        const std::string_view head = reader_.Peek(3);
-        return head.starts_with(",") || (fullWidthComma_ && head.starts_with("，"));
-    } catch (const qlk::sheet::SheetError& e) {
-        Stop(e);
-        return false;
-    }
-}
-
 bool FixedFormatReader::Next(ImportRow& row) {
     while (true) {
-        // A line without a name gives no order, however many separators follow: it is passed over
-        // unread.
-        if (StartsWithoutName()) {
-            try {
-                reader_.SkipLine();
-            } catch (const qlk::sheet::SheetError& e) {
-                Stop(e);
-                return false;
-            }
-            ++line_;
-            continue;
+        if (longFieldLine_ > 0 || unreadLine_ > 0) return false;
+        LineRead read;
+        try {
+            read = ReadLine(reader_, fields_, fullWidthComma_);
+        } catch (const qlk::sheet::SheetError& e) {
+            Stop(e);
+            return false;
         }
-        if (!NextLine()) return false;
-        // An empty line, a line without a name and a line of one field give no order.
-        if (fields_.size() < 2 || fields_[0].empty()) continue;
+        if (read == LineRead::End) return false;
+        ++line_;
+        if (read == LineRead::PassedOver || !GivesOrder(fields_)) continue;
         FieldCursor cursor(fields_);
         row.Clear();
         row.sourceLine = line_;
@@ -328,10 +520,11 @@ bool FixedFormatReader::Next(ImportRow& row) {
     return false;
 }
 
-FixedFormatFile ReadFixedFormat(std::string_view text, const std::string& fileName) {
+FixedFormatFile ReadFixedFormat(std::string_view text, const std::string& fileName, bool joinDoubtful) {
     qlk::sheet::WholeText whole(text);
     FixedFormatReader reader(whole, fileName);
-    FixedFormatFile file{reader.HasPrice(), reader.FourFieldAddress(), {}};
+    if (joinDoubtful) reader.JoinDoubtfulLines();
+    FixedFormatFile file{reader.HasPrice(), reader.FourFieldAddress(), {}, reader.Doubts()};
     for (ImportRow row; reader.Next(row);) file.rows.push_back(row);
     return file;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exchange/domain/AddressSplit.h"
@@ -27,10 +28,29 @@ bool LinesEndInCrLf(qlk::sheet::TextSource& text);
 // starts it again.
 bool QuotedAsASpreadsheetWrites(qlk::sheet::TextSource& text);
 
+// What a file's lines leave to the seller, found by reading the file through once before any
+// order is made of it.
+struct FixedFormatDoubts {
+    // The orders the file gives as it is read.
+    int orders = 0;
+    // In a file of CR LF lines without quoting, lone LF or CR breaks that end an order line (the
+    // line after each reads as one) where the stretch between their CR LF ends also reads as one
+    // order with a cell over lines (a name, then a phone or a quantity in its place, and as wide as
+    // an order of the file on one line): the file's line the first of them ends, how many there
+    // are, and the orders the file gives where they stand in their cells.
+    std::size_t loneBreakLine = 0, loneBreaks = 0;
+    int ordersJoined = 0;
+    // A file a spreadsheet program wrote: the first quoted cell over lines a stray quote may have
+    // made (DelimitedText.h), their number and the header of its column (empty when none).
+    std::optional<qlk::sheet::Sheet::CellOverLines> cellOverLines;
+    std::size_t cellsOverLines = 0;
+    std::string cellHeader;
+};
+
 // Reads the order lines of a file one at a time. `text` is the decoded file, read once for its
-// quotes, as far as its first CR LF and then as far as the line being made. A file whose quotes
-// are a spreadsheet program's is read as quoted CSV. Elsewhere a quote is an ordinary character,
-// and in a file whose lines end in CR LF a lone LF
+// quotes, once through for its doubts (above), as far as its first CR LF and then as far as the
+// line being made. A file whose quotes are a spreadsheet program's is read as quoted CSV.
+// Elsewhere a quote is an ordinary character, and in a file whose lines end in CR LF a lone LF
 // or CR is a character of its field (a cell typed over lines) unless the line after it reads as an
 // order line of its own (a name, then a phone or a quantity in its place). In a file whose name
 // ends in "txt" or "TXT" the full-width comma separates fields too.
@@ -39,6 +59,11 @@ public:
     FixedFormatReader(qlk::sheet::TextSource& text, const std::string& fileName);
     FixedFormatReader(const FixedFormatReader&) = delete;
     FixedFormatReader& operator=(const FixedFormatReader&) = delete;
+
+    const FixedFormatDoubts& Doubts() const { return doubts_; }
+    // The doubtful lone breaks stay characters of their cells: each of their stretches is one
+    // order. Before the first Next().
+    void JoinDoubtfulLines() { loneBreaks_.kept = std::move(doubtfulBreaks_); }
 
     // One-field addresses take the districts the table knows whole from here on.
     void UseRegions(RegionTable& regions) {
@@ -59,21 +84,38 @@ public:
     const std::string& ReadFailure() const { return readFailure_; }
 
 private:
-    // The next line's fields into fields_; false at the end, or where the reading stops.
-    bool NextLine();
-    // Whether the next line begins with a separator: it names no recipient.
-    bool StartsWithoutName();
+    // Answers the reader at each lone line break of a CR LF file. The doubts' reading and the
+    // orders' reading meet the same breaks in the same order, so a break is known by its number.
+    struct LoneBreaks {
+        bool fullWidthComma = false;
+        bool fourFieldAddress = false;  // the header's layout, once it is read
+        std::uint64_t met = 0;
+        bool lastEndedLine = false;
+        std::vector<std::uint64_t> kept;  // numbers of breaks that end no line, ascending
+        std::size_t nextKept = 0;
+        bool EndsLine(std::string_view next);
+        void Begin() { met = 0, nextKept = 0, fourFieldAddress = false; }
+    };
+    // Reads `text` through for the doubts and starts it again.
+    void WeighDoubts(qlk::sheet::TextSource& text);
+    // Whether the text `reader` stands at the start of begins with a header line (its first 10 GBK
+    // bytes hold "人" or "姓名"); if so its fields are read into `fields`. Raises SheetError.
+    bool ReadHeader(qlk::sheet::DelimitedReader& reader, qlk::sheet::DelimitedRecord& fields);
     void Stop(const qlk::sheet::SheetError& error);
 
+    bool fullWidthComma_;
+    LoneBreaks loneBreaks_;
+    qlk::sheet::DelimitedReader::Options layout_;
     qlk::sheet::DelimitedReader reader_;
     qlk::sheet::DelimitedRecord fields_;
+    FixedFormatDoubts doubts_;
+    std::vector<std::uint64_t> doubtfulBreaks_;
     int line_ = 0;
     int longFieldLine_ = 0;
     int unreadLine_ = 0;
     std::string readFailure_;
     bool hasPrice_ = false;
     bool fourFieldAddress_ = false;
-    bool fullWidthComma_;
     DistrictsOfCity districtsOf_;
 };
 
@@ -82,10 +124,12 @@ struct FixedFormatFile {
     bool fourFieldAddress = false;
     // One row per order line, without its key, times, contents text and 国家.
     std::vector<ImportRow> rows;
+    FixedFormatDoubts doubts;
 };
 
-// Every order line of a decoded text at once.
-FixedFormatFile ReadFixedFormat(std::string_view text, const std::string& fileName);
+// Every order line of a decoded text at once; `joinDoubtful` reads doubtful lone breaks as
+// characters of their cells.
+FixedFormatFile ReadFixedFormat(std::string_view text, const std::string& fileName, bool joinDoubtful = false);
 
 // The district a waybill uses (国家) when the order's own is not a district of its city, from
 // the districts of the order's city in table order; nothing when the column stays unwritten.

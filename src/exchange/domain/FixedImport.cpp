@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "exchange/domain/CellsOverLines.h"
 #include "exchange/domain/FixedFormat.h"
 #include "exchange/domain/ImportJournal.h"
 #include "exchange/domain/ImportKeys.h"
@@ -83,6 +84,25 @@ private:
     int firstLine_ = 0;
 };
 
+// Asks what the file's doubts leave to the seller; false where nothing is to be stored.
+bool SettleDoubts(FixedFormatReader& file, const FixedImportSettings& settings) {
+    const FixedFormatDoubts& doubts = file.Doubts();
+    auto ask = [&](const std::string& question, bool noByDefault) -> std::optional<bool> {
+        return settings.ask ? settings.ask(question, noByDefault) : true;
+    };
+    // A stray quote may have made one cell of several orders.
+    if (doubts.cellOverLines &&
+        ask(CellsOverLinesQuestion(*doubts.cellOverLines, doubts.cellsOverLines, doubts.cellHeader, doubts.orders),
+            true) != true)
+        return false;
+    if (doubts.loneBreaks > 0) {
+        const std::optional<bool> apart = ask(LoneBreaksQuestion(doubts), false);
+        if (!apart) return false;
+        if (!*apart) file.JoinDoubtfulLines();
+    }
+    return true;
+}
+
 }  // namespace
 
 FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const ImportProgress& progress,
@@ -106,6 +126,10 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
         return outcome;
     }
     FixedFormatReader file(*text, settings.path);
+    if (!SettleDoubts(file, settings)) {
+        outcome.declined = true;
+        return outcome;
+    }
 
     TADOConnection connection;
     std::optional<OrderRowWriter> writer;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "exchange/domain/ImportRow.h"
@@ -24,6 +25,10 @@ struct FixedImportSettings {
     // Gives a row its package-contents text (内件信息) from its goods columns as they stand at
     // that point of the row; it may put the goods' short name into 品名.
     std::function<void(ImportRow& row)> addContents;
+    // Asks the seller a question of the file's lines before anything is stored (否 the default
+    // button where `noByDefault`): true for 是, false for 否, nothing when the run is to end.
+    // Without it every question is answered 是.
+    std::function<std::optional<bool>(const std::string& question, bool noByDefault)> ask;
 };
 
 struct FixedImportOutcome {
@@ -31,6 +36,8 @@ struct FixedImportOutcome {
     bool tooLarge = false;   // past kFixedFormatFileLimit: nothing was read
     int rowsTaken = 0;       // order lines the file gave
     int rowsStored = 0;      // rows committed to the order file
+    // The seller chose to store nothing of the file, or the run was ended while asked.
+    bool declined = false;
     // The order file could not be opened for the run (its connection, row writer or region
     // table): no row was written.
     bool notStarted = false;
