@@ -190,7 +190,7 @@ bool DelimitedReader::ReadQuoted(std::string& field, std::size_t record, std::si
     // on the lines it runs over whole.
     std::size_t lines = 0, onLine = 0, onFirstLine = 0, mostOnALine = 0;
     std::size_t fewestOnAWholeLine = SIZE_MAX, mostOnAWholeLine = 0;
-    bool loneQuote = false, tooLong = false;
+    bool loneQuote = false, tooLong = false, lineHoldsText = false;
     while (true) {
         if (!Has(at)) {
             // No quote closes it: the opening quote is an ordinary character.
@@ -210,6 +210,7 @@ bool DelimitedReader::ReadQuoted(std::string& field, std::size_t record, std::si
             if (tooLong) break;
             // "" is a quote, and a quote before any other character an ordinary one.
             field += '"';
+            lineHoldsText = true;
             loneQuote = loneQuote || buffer_[next] != '"';
             at = buffer_[next] == '"' ? next + 1 : next;
             continue;
@@ -218,17 +219,22 @@ bool DelimitedReader::ReadQuoted(std::string& field, std::size_t record, std::si
         while (end < buffer_.size() && buffer_[end] != '"') {
             const char c = buffer_[end];
             if (c == '\r' || (c == '\n' && buffer_[end - 1] != '\r')) {
+                // A line of only delimiters holds no record's data.
+                const std::size_t counted = lineHoldsText ? onLine : 0;
                 if (lines == 0) {
-                    onFirstLine = onLine;
+                    onFirstLine = counted;
                 } else {
-                    fewestOnAWholeLine = std::min(fewestOnAWholeLine, onLine);
-                    mostOnAWholeLine = std::max(mostOnAWholeLine, onLine);
+                    fewestOnAWholeLine = std::min(fewestOnAWholeLine, counted);
+                    mostOnAWholeLine = std::max(mostOnAWholeLine, counted);
                 }
-                mostOnALine = std::max(mostOnALine, onLine);
+                mostOnALine = std::max(mostOnALine, counted);
                 onLine = 0;
+                lineHoldsText = false;
                 ++lines;
             } else if (c == delimiter) {
                 ++onLine;
+            } else if (c != '\n' && c != ' ' && c != '\t') {
+                lineHoldsText = true;
             }
             ++end;
         }
@@ -255,10 +261,10 @@ bool DelimitedReader::ReadQuoted(std::string& field, std::size_t record, std::si
     if (lines > 0 && cellsOfRecord_.size() < options_.maxFields)
         cellsOfRecord_.push_back({{record, index, firstLine, line_},
                                   onFirstLine,
-                                  onLine,
+                                  lineHoldsText ? onLine : 0,
                                   fewestOnAWholeLine,
                                   mostOnAWholeLine,
-                                  std::max(mostOnALine, onLine),
+                                  std::max(mostOnALine, lineHoldsText ? onLine : 0),
                                   loneQuote});
     return true;
 }
@@ -295,6 +301,13 @@ std::uint32_t IdentifierShape(std::string_view field) {
     return digits >= kFewestDigits ? (hash | 1u) : 0;
 }
 
+bool IsBlank(std::string_view field) { return field.find_first_not_of(" \t") == std::string_view::npos; }
+
+bool HoldsText(std::string_view line, char delimiter) {
+    return std::any_of(line.begin(), line.end(),
+                       [delimiter](char c) { return c != delimiter && c != ' ' && c != '\t'; });
+}
+
 // The lines of a cell's text, at CR LF, LF or CR.
 std::vector<std::string_view> LinesOf(std::string_view text) {
     std::vector<std::string_view> lines;
@@ -310,7 +323,9 @@ std::vector<std::string_view> LinesOf(std::string_view text) {
 }  // namespace
 
 void DelimitedReader::Reading::Add(std::string_view field) {
-    if (fields < kKeyColumns) shapes[fields] = IdentifierShape(field);
+    const bool blank = IsBlank(field);
+    if (fields < kKeyColumns) shapes[fields] = blank ? kBlank : IdentifierShape(field);
+    holdsText = holdsText || !blank;
     ++fields;
 }
 
@@ -323,16 +338,20 @@ void DelimitedReader::Reading::AddLine(std::string_view line, char delimiter) {
     }
 }
 
-std::vector<std::uint32_t> DelimitedReader::Keys() const {
-    std::vector<std::uint32_t> keys(kKeyColumns, 0);
+std::vector<DelimitedReader::KeyColumn> DelimitedReader::Keys() const {
+    std::vector<KeyColumn> keys(kKeyColumns);
     for (std::size_t column = 0; column < kKeyColumns; ++column) {
         const Column& held = columns_[column];
         const auto most = std::max_element(held.shapes.begin(), held.shapes.end(),
                                            [](const auto& a, const auto& b) { return a.second < b.second; });
-        // One record apart (a header) and a tenth of the rest may hold something else there.
+        // One record apart (a header) and a tenth of the rest may hold something else there, and
+        // goods lines under their orders' head rows nothing (or end before it); but most records
+        // hold it.
+        const std::uint32_t records = columns_[0].records;
         if (most != held.shapes.end() && most->second >= 2 &&
-            (std::uint64_t{most->second} + 1) * 10 >= std::uint64_t{held.records} * 9)
-            keys[column] = most->first;
+            (std::uint64_t{most->second} + 1) * 10 >= std::uint64_t{held.filled} * 9 &&
+            std::uint64_t{most->second} * 2 >= records)
+            keys[column] = {most->first, records - held.filled >= 2};
     }
     return keys;
 }
@@ -344,16 +363,27 @@ std::size_t DelimitedReader::NarrowestWidth() const {
     return 0;
 }
 
-bool DelimitedReader::IsRecord(const Reading& reading, const std::vector<std::uint32_t>& keys) const {
+DelimitedReader::Verdict DelimitedReader::Judge(const Reading& reading, const std::vector<KeyColumn>& keys) const {
     // A line's identifiers in their places and no other text there: a cell's line with the fields
     // after it may hold one of them by chance.
-    std::size_t held = 0, missed = 0;
+    std::size_t held = 0, blank = 0, missed = 0;
     for (std::size_t column = 0; column < std::min(reading.fields, kKeyColumns); ++column) {
-        if (keys[column] == 0) continue;
-        ++(reading.shapes[column] == keys[column] ? held : missed);
+        const KeyColumn& key = keys[column];
+        if (key.shape == 0) continue;
+        const std::uint32_t shape = reading.shapes[column];
+        // A field after the cell moved into a column of the same identifier as its own (a second
+        // phone) tells nothing.
+        const auto own = static_cast<std::ptrdiff_t>(column) + reading.shift;
+        if (column >= reading.lineFields && reading.shift != 0 && shape == key.shape && own >= 0 &&
+            own < static_cast<std::ptrdiff_t>(kKeyColumns) && keys[static_cast<std::size_t>(own)].shape == key.shape)
+            continue;
+        ++(shape == key.shape ? held : shape == kBlank && key.mayBeBlank ? blank : missed);
     }
-    // A line too narrow to reach them is narrower than the records that hold them.
-    return held > 0 && missed == 0;
+    if (missed > 0) return Verdict::NoRecord;
+    if (held > 0) return Verdict::Identified;
+    if (blank == 0) return Verdict::TooNarrow;
+    const std::size_t narrowest = NarrowestWidth();
+    return reading.holdsText && narrowest >= 2 && reading.fields >= narrowest ? Verdict::GoodsLine : Verdict::NoRecord;
 }
 
 // A cell over lines may hold records a stray quote took when its record's width is none that a
@@ -366,28 +396,54 @@ bool DelimitedReader::MayBeStray(const Shape& shape) const {
     return lineEvidence && shape.fewestOnALine + 1 == usualWidth_ && shape.mostOnALine + 1 == usualWidth_;
 }
 
-bool DelimitedReader::MayHoldRecords(const Waiting& cell, const std::vector<std::uint32_t>& keys) const {
-    const bool identified = std::any_of(keys.begin(), keys.end(), [](std::uint32_t key) { return key != 0; });
+bool DelimitedReader::MayHoldRecords(const Waiting& cell, const std::vector<KeyColumn>& keys) const {
+    const bool identified = std::any_of(keys.begin(), keys.end(), [](const KeyColumn& key) { return key.shape != 0; });
     if (cell.place.closedEarly) {
         // The cell's record or the line ending in the quote is no record of its own, nor any line
         // between them; or the cell's record is no record's width and is one with them.
-        if (identified)
+        if (identified) {
             return !(IsRecord(cell.first, keys) && IsRecord(cell.last, keys)) &&
                    std::none_of(cell.whole.begin(), cell.whole.end(),
                                 [&](const Reading& line) { return IsRecord(line, keys); });
-        return usualWidth_ != 0 && cell.shape.width != usualWidth_ && cell.shape.width + cell.widthAfter == usualWidth_;
+        }
+        const std::size_t width = cell.shape.width, joined = width + cell.widthAfter;
+        // A line of one field is no record's width (a title, or a line such a cell may have cut).
+        const auto had = [&](std::size_t w) { return w >= 2 && w < widths_.size() && widths_[w] > 0; };
+        // Or the lines after it, up to the quote, are narrower than any record.
+        const std::size_t narrowest = NarrowestWidth();
+        const auto narrower = [&](const Reading& line) { return line.fields < narrowest; };
+        return usualWidth_ != 0 &&
+               ((width != usualWidth_ && joined == usualWidth_) || (!had(width) && had(joined)) ||
+                (had(joined) && narrower(cell.last) && std::all_of(cell.whole.begin(), cell.whole.end(), narrower)));
     }
     const auto anyWholeLine = [&](auto isRecord) {
         return std::any_of(cell.whole.begin(), cell.whole.end(), isRecord);
     };
-    if (identified)
+    if (identified) {
+        // Its first line and last line both records, one of them by its identifiers.
+        const Verdict first = Judge(cell.first, keys), last = Judge(cell.last, keys);
         return anyWholeLine([&](const Reading& line) { return IsRecord(line, keys); }) ||
-               (IsRecord(cell.first, keys) && IsRecord(cell.last, keys));
+               (IsRecord(first) && IsRecord(last) && (first == Verdict::Identified || last == Verdict::Identified));
+    }
     // A line inside the cell that may be a record.
     if (cell.mostOnALine + 1 >= cell.shape.width) return true;
     const std::size_t narrowest = NarrowestWidth();
-    if (narrowest >= 2 && anyWholeLine([&](const Reading& line) { return line.fields >= narrowest; })) return true;
+    // Where every field is quoted, a line inside a cell is no record of that writer's.
+    const bool everyFieldQuoted = cell.shape.fewestOnALine > cell.shape.mostOnALine;
+    if (!everyFieldQuoted && narrowest >= 2 &&
+        anyWholeLine([&](const Reading& line) { return line.holdsText && line.fields >= narrowest; }))
+        return true;
+    // Excel writes each block of 16 rows as wide as its widest row: a last row alone in its block
+    // may be narrower than any other.
+    constexpr std::size_t kExcelBlock = 16;
+    if (settled_ && cell.place.record + 1 == records_ && cell.place.record % kExcelBlock == 0 &&
+        cell.shape.width < usualWidth_ && cell.shape.width >= 2 && widths_[cell.shape.width] == 0)
+        return false;
     return MayBeStray(cell.shape);
+}
+
+bool DelimitedReader::IsRecord(const Reading& reading, const std::vector<KeyColumn>& keys) const {
+    return IsRecord(Judge(reading, keys));
 }
 
 void DelimitedReader::Decide(const Waiting& cell) {
@@ -404,7 +460,7 @@ void DelimitedReader::Hold(Waiting&& cell) {
     }
 }
 
-void DelimitedReader::EndRecord(const DelimitedRecord& fields, bool opensWithQuoteEnded, bool endsInQuotedCell,
+void DelimitedReader::EndRecord(const DelimitedRecord& fields, std::size_t quoteEndedField, bool endsInQuotedCell,
                                 std::size_t lastLine) {
     if (!options_.quoted) return;
     const std::size_t width = fields.size();
@@ -415,8 +471,9 @@ void DelimitedReader::EndRecord(const DelimitedRecord& fields, bool opensWithQuo
     if (closedAtLineEnd_) {
         Waiting& cell = *closedAtLineEnd_;
         constexpr std::size_t kMostLinesBetween = 8;
-        cell.widthAfter += width - 1;
-        if (opensWithQuoteEnded) {
+        if (quoteEndedField < width) {
+            // Read as the cell's end, that quote leaves the fields after it to the cell's record.
+            cell.widthAfter = width - 1 - quoteEndedField;
             // A quote read as an ordinary character at the end of what may be the rest of that cell.
             cell.place.lastLine = lastLine;
             cell.moreRecords = -static_cast<std::ptrdiff_t>(lastLine - cell.place.firstLine);
@@ -442,6 +499,8 @@ void DelimitedReader::EndRecord(const DelimitedRecord& fields, bool opensWithQuo
             for (std::size_t column = 0; column < std::min(width, kKeyColumns); ++column) {
                 Column& held = columns_[column];
                 if (held.records < UINT32_MAX) ++held.records;
+                if (IsBlank(fields[column])) continue;
+                if (held.filled < UINT32_MAX) ++held.filled;
                 const std::uint32_t shape = IdentifierShape(fields[column]);
                 if (shape == 0) continue;
                 const auto at = held.shapes.find(shape);
@@ -496,14 +555,19 @@ void DelimitedReader::Weigh(const CellLines& cell, const DelimitedRecord& fields
         waiting.whole.back().AddLine(lines[line], options_.delimiter);
     }
     waiting.last.AddLine(lines.back(), options_.delimiter);
+    waiting.last.lineFields = waiting.last.fields;
+    waiting.last.shift = static_cast<std::ptrdiff_t>(field + 1) - static_cast<std::ptrdiff_t>(waiting.last.fields);
     for (std::size_t after = field + 1; after < width; ++after) waiting.last.Add(fields[after]);
+    // Text only in the fields around a line of only delimiters is none of that line's.
+    waiting.first.holdsText = HoldsText(lines.front(), options_.delimiter);
+    waiting.last.holdsText = HoldsText(lines.back(), options_.delimiter);
     Hold(std::move(waiting));
 }
 
 void DelimitedReader::Settle() {
     if (settled_) return;
     settled_ = true;
-    const std::vector<std::uint32_t> keys = Keys();
+    const std::vector<KeyColumn> keys = Keys();
     for (const Waiting& cell : waiting_)
         if (MayHoldRecords(cell, keys)) Name(cell.place, 1, cell.moreRecords);
     waiting_.clear();
@@ -523,7 +587,8 @@ bool DelimitedReader::Next(DelimitedRecord& fields) {
     std::string_view separator(&options_.delimiter, 1);
     // Whether the record ends in a quoted cell, and whether it opens with unquoted fields the
     // last of which ends in a quote (the rest of a cell a quote closed early, perhaps).
-    bool quotedBefore = false, lastFieldQuoted = false, endsAtLineBreak = false, endsInQuote = false;
+    bool quotedBefore = false, lastFieldQuoted = false, endsAtLineBreak = false;
+    std::size_t quoteEndedField = SIZE_MAX;
     while (true) {
         std::string field;
         lastFieldQuoted = false;
@@ -533,7 +598,10 @@ bool DelimitedReader::Next(DelimitedRecord& fields) {
         }
         // An unquoted field, or what an ordinary opening quote begins.
         ReadPlain(field);
-        endsInQuote = endsInQuote || (!quotedBefore && !lastFieldQuoted && !field.empty() && field.back() == '"');
+        // Its last quote pairs with none in it (="…" is a spreadsheet's number).
+        if (quoteEndedField == SIZE_MAX && !quotedBefore && !lastFieldQuoted && !field.empty() && field.back() == '"' &&
+            std::count(field.begin(), field.end(), '"') % 2 == 1)
+            quoteEndedField = fields.size();
         quotedBefore = quotedBefore || lastFieldQuoted;
         if (fields.size() < options_.maxFields) {
             fields.push_back(std::move(field));
@@ -566,7 +634,7 @@ bool DelimitedReader::Next(DelimitedRecord& fields) {
         endsAtLineBreak = true;
         break;
     }
-    EndRecord(fields, endsInQuote, lastFieldQuoted && endsAtLineBreak, endsAtLineBreak ? line_ - 1 : line_);
+    EndRecord(fields, quoteEndedField, lastFieldQuoted && endsAtLineBreak, endsAtLineBreak ? line_ - 1 : line_);
     return true;
 }
 

@@ -11,14 +11,17 @@
 // anything is stored, where what its lines hold allows that reading. Where the file's records hold
 // an identifier of one shape in a column (an order number, a phone: a run of digits), a line inside
 // the cell, its quotes read as ordinary characters, is a record when it holds that shape where the
-// records hold it, and no record when it holds something else there; the cell is named when a line
+// records hold it, and no record when it holds something else there; where some records hold
+// nothing there (an order's goods lines under its head row), a line holding nothing there either
+// and text elsewhere, as wide as the narrowest record, is one too. The cell is named when a line
 // it runs over whole is a record, or when both its first line (with the fields before it) and its
-// last line (with the fields after it) are. Where no column holds such an identifier, the widths
-// decide: its record is of a width no record on one line has; a line inside it holds as many
-// delimiters as its record, or as the narrowest record on one line; or, in a record whose writer
-// did not quote every field, its lines are records as wide as most records are. A quote in it that
-// is neither doubled nor its end names it always. A cell as well-formed writers write it is not
-// named.
+// last line (with the fields after it) are, one of them by its identifiers. Where no column holds
+// such an identifier, the widths decide: its record is of a width no record on one line has (but
+// for a last row alone in a block of 16, which Excel writes as wide as its own fields); a line
+// inside it holds as many delimiters as its record, or as the narrowest record on one line; or, in
+// a record whose writer did not quote every field, its lines are records as wide as most records
+// are. A line of only delimiters holds no record. A quote in it that is neither doubled nor its
+// end names it always. A cell as well-formed writers write it is not named.
 //
 // A cell closed by a quote just before a line break whose next lines end in a quote read as an
 // ordinary character (and do not read as records) may be one cell that a stray quote cut in two:
@@ -144,12 +147,19 @@ private:
         std::size_t fewestOnAWholeLine = SIZE_MAX, mostOnAWholeLine = 0, mostOnALine = 0;
         bool loneQuote = false;  // a quote in it neither doubled nor its end
     };
-    // The fields a line of text would give as a record: their number and the shapes of the
-    // identifiers in the first of them (0 where a field holds none).
+    // The fields a line of text would give as a record: their number, the shapes of the
+    // identifiers in the first of them (0 where a field holds none, kBlank where it holds nothing)
+    // and whether any field holds text.
     static constexpr std::size_t kKeyColumns = 16;
+    static constexpr std::uint32_t kBlank = 2;
     struct Reading {
         std::size_t fields = 0;
         std::array<std::uint32_t, kKeyColumns> shapes{};
+        bool holdsText = false;
+        // A cell's last line with the fields after it: the fields of the line, and how far the
+        // fields after it stand from their own columns.
+        std::size_t lineFields = SIZE_MAX;
+        std::ptrdiff_t shift = 0;
         void Add(std::string_view field);
         void AddLine(std::string_view line, char delimiter);
     };
@@ -166,24 +176,38 @@ private:
         std::size_t mostOnALine = 0;
         Reading first, last;
         std::vector<Reading> whole;  // the lines it runs over whole (closed early: after it), a few
-        std::size_t widthAfter = 0;  // closed early: the fields the lines after it add to its record
+        std::size_t widthAfter = 0;  // closed early: the fields after the quote that may be its end
     };
     // Records on one line whose column holds identifiers of one shape.
     struct Column {
         std::map<std::uint32_t, std::uint32_t> shapes;
-        std::uint32_t records = 0;
+        std::uint32_t records = 0, filled = 0;  // reaching it, and holding something there
     };
     // Adds the evidence of the record read.
-    void EndRecord(const DelimitedRecord& fields, bool opensWithQuoteEnded, bool endsInQuotedCell,
+    // `quoteEndedField`: the unquoted field, before any quoted one, that ends in a quote (SIZE_MAX
+    // where none does).
+    void EndRecord(const DelimitedRecord& fields, std::size_t quoteEndedField, bool endsInQuotedCell,
                    std::size_t lastLine);
     void Weigh(const CellLines& cell, const DelimitedRecord& fields, bool everyFieldQuoted);
     void Hold(Waiting&& cell);
     void Decide(const Waiting& cell);
-    bool MayHoldRecords(const Waiting& cell, const std::vector<std::uint32_t>& keys) const;
+    // The identifier the file's records hold in a column (shape 0 where none), and whether some of
+    // them hold nothing there.
+    struct KeyColumn {
+        std::uint32_t shape = 0;
+        bool mayBeBlank = false;
+    };
+    bool MayHoldRecords(const Waiting& cell, const std::vector<KeyColumn>& keys) const;
     // Per column, the shape of identifier the file's records hold there (0 where none).
-    std::vector<std::uint32_t> Keys() const;
-    // Whether a reading is a record: it holds the file's identifiers where the file holds them.
-    bool IsRecord(const Reading& reading, const std::vector<std::uint32_t>& keys) const;
+    std::vector<KeyColumn> Keys() const;
+    // What a reading is: a record by the file's identifiers where the file holds them; a record by
+    // nothing there where some records hold nothing, and text elsewhere, as wide as the narrowest
+    // record (a goods line under its order's head row); no record, by something else there; or
+    // too narrow to tell.
+    enum class Verdict { Identified, GoodsLine, NoRecord, TooNarrow };
+    Verdict Judge(const Reading& reading, const std::vector<KeyColumn>& keys) const;
+    static bool IsRecord(Verdict verdict) { return verdict == Verdict::Identified || verdict == Verdict::GoodsLine; }
+    bool IsRecord(const Reading& reading, const std::vector<KeyColumn>& keys) const;
     std::size_t NarrowestWidth() const;
     bool MayBeStray(const Shape& shape) const;
     void Name(const CellOverLines& cell, std::size_t cells, std::ptrdiff_t moreRecords);

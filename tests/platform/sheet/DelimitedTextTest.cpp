@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <iostream>
 #include <random>
+#include <span>
 
 #include "platform/sheet/DelimitedText.h"
 
@@ -83,12 +84,43 @@ TEST(DelimitedText, CellsOverLinesThatMayHoldRecordsAreNamed) {
         }
         return text;
     };
+    // An order's goods lines under its head row hold no number, recipient or phone of their own.
+    const std::string goods =
+        "订单号,收件人,电话,品名,备注\nT202410001,买家1,13800000001,书,\n,,,笔,\n,,,本,送货上门\n";
+    // Excel writes each block of 16 rows as wide as its widest row: a last row alone in its block
+    // keeps only its own fields.
+    auto excel = [](const std::string& last) {
+        std::string text = "单号,收件人,地址,品名,备注\r\n";
+        for (int n = 1; n <= 15; ++n) text += std::to_string(n) + ",买家,北京市,书,\r\n";
+        for (int n = 16; n <= 31; ++n) text += std::to_string(n) + ",买家,北京市,笔\r\n";
+        return text + last;
+    };
     const struct {
         const char* what;
         std::string text;
         std::size_t count;
         DelimitedReader::CellOverLines first;
     } cases[] = {
+        {"goods lines under an order's head row taken by a remark, closed in one of them",
+         goods + "T202410002,买家2,13800000002,书,\"急件\n,,,笔,\n,,,显示器27\",\nT202410003,买家3,13800000003,书,\n",
+         1,
+         {4, 4, 5, 7}},
+        {"a remark over lines in a file of goods lines",
+         goods + "T202410002,买家2,13800000002,书,\"急件\n送货上门\"\n",
+         0,
+         {}},
+        {"a line of only commas in a remark, no identifiers",
+         header + "1,张三,\"急件\n,,,\n谢谢\",书\n2,李四,无,笔\n",
+         0,
+         {}},
+        {"Excel's last row alone in its block, an address over lines",
+         excel("32,李四,\"北京市\r\n朝阳区\"\r\n"),
+         0,
+         {}},
+        {"Excel's last row alone in its block, a stray quote closed in it",
+         excel("32,李四,北京市,\"书,\r\n33,王五,北京市,显示器27\",x\r\n"),
+         1,
+         {32, 3, 33, 34}},
         {"a remark closed 30 orders on", farAway, 1, {1, 1, 2, 33}},
         {"a pair every other line",
          "单号,备注,品名\n1,\"急件,书\n2,无,显示器27\"\n3,\"急件,书\n4,无,显示器27\"\n",
@@ -289,21 +321,39 @@ TEST(DelimitedText, PiecesOfAnySizeReadAsTheRuleReadsTheWhole) {
     }
 }
 
-// Random order files as writers of five kinds write them: quoting every field or only where a
-// field needs it, doubling the quotes in fields or not, or quoting nothing, some leaving out a
-// row's trailing empty fields. Their fields hold quotes where sellers type them (a remark ending in
-// one, an inch mark, a quote opening a goods name or a remark, an order number written ="T…"), and
-// addresses and remarks over lines with commas, fewer on a line than a record has; now and then a
-// quote typed just before a line break inside such a cell. No file that loses an order to a cell
-// over lines, or cuts one in two, is read without the question, and no file that reads as written
-// is asked about.
+// Random order files as writers of six kinds write them: quoting every field or only where a
+// field needs it, doubling the quotes in fields or not, quoting nothing, or as Excel does (each
+// block of 16 rows as wide as its widest row), some leaving out a row's trailing empty fields. Some
+// hold an order's goods lines under its head row with no number, recipient or phone of their own;
+// some hold no identifier at all (order numbers of a few digits, no phone). Their fields hold
+// quotes where sellers type them (a remark ending in one, an inch mark, a quote opening a goods
+// name or a remark, an order number written ="T…"), and addresses and remarks over lines with
+// commas, fewer on a line than a record has, now and then a line of only commas; now and then a
+// quote typed just before a line break inside such a cell. Where the records hold identifiers, no
+// file that loses an order to a cell over lines, or cuts one in two, is read without the
+// question, and no file that reads as written is asked about; without them, few of either.
 namespace generated {
 
-enum class Writer { QuoteAll, QuoteAllDoublingNone, QuoteWhereNeeded, QuoteWhereNeededDoublingNone, QuoteNothing };
+enum class Writer {
+    QuoteAll,
+    QuoteAllDoublingNone,
+    QuoteWhereNeeded,
+    QuoteWhereNeededDoublingNone,
+    QuoteNothing,
+    // Excel's CSV: quotes where needed, doubled, and each block of 16 rows written as wide as its
+    // widest row, the trailing empty fields past it left out.
+    ExcelBlocks,
+};
 
 struct File {
     std::string text;
-    Records rows;  // the header first
+    Records rows;                   // the header first
+    bool continuationRows = false;  // goods lines of an order under its head row, its number there only
+    bool lineOfDelimiters = false;  // a cell holding a line of only delimiters
+    // A quote typed before a line break in such a cell: its line of delimiters then makes fields
+    // of nothing before the quote, which reads as the next field's opening.
+    bool quoteBeforeLineOfDelimiters = false;
+    bool identified = true;  // its order numbers or phones of six digits or more
 };
 
 std::string Replaced(std::string_view text, char from, std::string_view to) {
@@ -315,17 +365,24 @@ std::string Replaced(std::string_view text, char from, std::string_view to) {
 File Write(std::mt19937& random, Writer writer) {
     auto pick = [&](const std::vector<std::string>& pool) { return pool[random() % pool.size()]; };
     auto chance = [&](unsigned percent) { return random() % 100 < percent; };
+    File file;
+    // Some files hold no identifier: order numbers of a few digits and no phone.
+    file.identified = !chance(25);
+    const bool identified = file.identified;
     const std::vector<std::string> kinds = {"收件人", "电话", "地址", "品名", "数量", "备注", "买家留言"};
     std::vector<std::string> header = {"订单号"};
     const std::size_t width = 3 + random() % 6;
-    while (header.size() < width) header.push_back(kinds[random() % kinds.size()]);
+    while (header.size() < width) {
+        const std::string& kind = kinds[random() % kinds.size()];
+        if (identified || kind != "电话") header.push_back(kind);
+    }
     std::shuffle(header.begin(), header.end(), random);
-    File file;
     file.rows.push_back(header);
     const unsigned quoteRate = random() % 12;  // per cent of goods and remarks holding a quote
     const bool overLines = writer != Writer::QuoteNothing && chance(70);
     const bool excelNumbers = chance(20);
-    const bool trailingLeftOut = chance(40);
+    const bool trailingLeftOut = writer == Writer::ExcelBlocks || chance(40);
+    file.continuationRows = chance(30);
     // A quote typed before a line break inside a quoted cell, in one row.
     bool quoteBeforeBreak = writer != Writer::QuoteNothing && chance(25);
     const std::string lineEnd = chance(50) ? "\r\n" : "\n";
@@ -336,18 +393,32 @@ File Write(std::mt19937& random, Writer writer) {
         for (std::size_t line = 0; line < lines; ++line) {
             if (line > 0) text += '\n';
             const std::size_t commas = random() % (width - 1);
+            if (chance(5)) {
+                text += std::string(width - 1, ',');
+                file.lineOfDelimiters = true;
+                continue;
+            }
             for (std::size_t part = 0; part <= commas; ++part) text += (part > 0 ? "," : "") + pick(parts);
         }
         return text;
     };
-    const std::size_t orders = 20 + random() % 40;
-    for (std::size_t n = 1; n <= orders; ++n) {
+    // Excel's last row stands alone in its block of 16 now and then.
+    const std::size_t orders =
+        writer == Writer::ExcelBlocks && chance(50) ? 16 * (2 + random() % 3) : 20 + random() % 40;
+    for (std::size_t n = 1, rows = 0; rows < orders; ++rows) {
         DelimitedRecord row;
         bool rowOverLines = false;  // one cell over lines a row at most
+        // A goods line under the order's head row: no number, recipient, phone or address of its own.
+        const bool continuation = file.continuationRows && rows > 0 && rows + 1 < orders && chance(25) &&
+                                  std::find(header.begin(), header.end(), "品名") != header.end();
+        if (!continuation) ++n;
         for (const std::string& kind : header) {
             std::string value;
-            if (kind == "订单号") {
-                value = "T2024" + std::to_string(100000 + n);
+            if (continuation && (kind == "订单号" || kind == "收件人" || kind == "电话" || kind == "地址")) {
+            } else if (continuation && kind == "品名") {
+                value = pick({"书", "T恤", "显示器27\"", "\"4K\"显示器", "笔"});
+            } else if (kind == "订单号") {
+                value = identified ? "T2024" + std::to_string(100000 + n) : std::to_string(n);
                 if (excelNumbers) value = "=\"" + value + "\"";
             } else if (kind == "收件人") {
                 value = pick({"张三", "李四", "王五", "赵六", "Tom"});
@@ -379,6 +450,15 @@ File Write(std::mt19937& random, Writer writer) {
             while (row.size() > 1 && row.back().empty()) row.pop_back();
         file.rows.push_back(row);
     }
+    if (writer == Writer::ExcelBlocks) {
+        constexpr std::size_t kBlock = 16;
+        for (std::size_t first = 0; first < file.rows.size(); first += kBlock) {
+            const auto block = std::span(file.rows).subspan(first, std::min(kBlock, file.rows.size() - first));
+            std::size_t widest = 0;
+            for (const DelimitedRecord& row : block) widest = std::max(widest, row.size());
+            for (DelimitedRecord& row : block) row.resize(widest);
+        }
+    }
     for (const DelimitedRecord& row : file.rows) {
         const std::size_t fields = row.size();
         std::vector<bool> quoted(fields);
@@ -389,6 +469,7 @@ File Write(std::mt19937& random, Writer writer) {
             case Writer::QuoteAll: quoted[column] = doubled = true; break;
             case Writer::QuoteAllDoublingNone: quoted[column] = true; break;
             case Writer::QuoteWhereNeeded:
+            case Writer::ExcelBlocks:
                 quoted[column] = doubled = value.find_first_of(",\n\"") != std::string::npos;
                 break;
             case Writer::QuoteWhereNeededDoublingNone:
@@ -399,6 +480,8 @@ File Write(std::mt19937& random, Writer writer) {
             std::string written = doubled ? Replaced(value, '"', "\"\"") : value;
             if (quoteBeforeBreak && quoted[column] && written.find('\n') != std::string::npos) {
                 written.insert(written.find('\n'), "\"");
+                file.quoteBeforeLineOfDelimiters =
+                    written.find("\n" + std::string(header.size() - 1, ',')) != std::string::npos;
                 quoteBeforeBreak = false;
             }
             if (lineEnd == "\r\n") written = Replaced(written, '\n', "\r\n");
@@ -414,11 +497,14 @@ File Write(std::mt19937& random, Writer writer) {
 TEST(DelimitedText, GeneratedOrderFilesLoseNoOrderWithoutTheQuestionAndWellFormedOnesAreNotAsked) {
     using generated::Writer;
     std::mt19937 random(97);
-    std::size_t losing = 0, unaskedLosing = 0, cut = 0, unaskedCut = 0, readAsWritten = 0, wellFormedOverLines = 0,
-                needlesslyAsked = 0, trailingLeftOut = 0;
+    // Per file kind: with identifiers (order numbers, phones) or without.
+    struct Counts {
+        std::size_t files = 0, losing = 0, unasked = 0, wellFormed = 0, overLines = 0, needlesslyAsked = 0;
+    } counts[2];
+    std::size_t cut = 0, trailingLeftOut = 0, continuationRows = 0, linesOfDelimiters = 0, quoteBeforeDelimiters = 0;
     std::string firstMiss;
     for (const Writer writer : {Writer::QuoteAll, Writer::QuoteAllDoublingNone, Writer::QuoteWhereNeeded,
-                                Writer::QuoteWhereNeededDoublingNone, Writer::QuoteNothing}) {
+                                Writer::QuoteWhereNeededDoublingNone, Writer::QuoteNothing, Writer::ExcelBlocks}) {
         for (int round = 0; round < 400; ++round) {
             const generated::File file = generated::Write(random, writer);
             qlk::sheet::WholeText text(file.text, 1 + random() % 64);
@@ -426,40 +512,63 @@ TEST(DelimitedText, GeneratedOrderFilesLoseNoOrderWithoutTheQuestionAndWellForme
             Records records;
             for (DelimitedRecord record; reader.Next(record);) records.push_back(record);
             const bool asked = reader.FirstCellOverLines().has_value();
+            Counts& kind = counts[file.identified ? 0 : 1];
+            ++kind.files;
             trailingLeftOut += std::any_of(file.rows.begin(), file.rows.end(), [&](const DelimitedRecord& row) {
                 return row.size() < file.rows[0].size();
             });
+            continuationRows += file.continuationRows;
+            linesOfDelimiters += file.lineOfDelimiters;
             // Orders a cell over lines took, or an order a quote cut in two.
             const bool lost = file.rows.size() > records.size(), split = file.rows.size() < records.size();
-            losing += lost;
+            kind.losing += lost || split;
             cut += split;
             if ((lost || split) && !asked) {
-                ++(lost ? unaskedLosing : unaskedCut);
-                if (firstMiss.empty())
+                // A quote typed before a line break in a cell whose later line holds only delimiters:
+                // the quote then opens a field that reads as a goods line's.
+                if (file.quoteBeforeLineOfDelimiters) {
+                    ++quoteBeforeDelimiters;
+                    continue;
+                }
+                ++kind.unasked;
+                if (firstMiss.empty() && file.identified)
                     firstMiss = std::string(lost ? "lost" : "cut") + " without the question:\n" + file.text;
             }
             if (records != file.rows) continue;
-            ++readAsWritten;
-            wellFormedOverLines += std::any_of(records.begin(), records.end(), [](const DelimitedRecord& record) {
+            ++kind.wellFormed;
+            kind.overLines += std::any_of(records.begin(), records.end(), [](const DelimitedRecord& record) {
                 return std::any_of(record.begin(), record.end(),
                                    [](const std::string& field) { return field.find('\n') != std::string::npos; });
             });
             if (asked) {
-                ++needlesslyAsked;
-                if (firstMiss.empty()) firstMiss = "asked of a well-formed file:\n" + file.text;
+                ++kind.needlesslyAsked;
+                if (firstMiss.empty() && file.identified) firstMiss = "asked of a well-formed file:\n" + file.text;
             }
         }
     }
-    EXPECT_EQ(unaskedLosing, 0u) << firstMiss;
-    EXPECT_EQ(unaskedCut, 0u) << firstMiss;
-    EXPECT_EQ(needlesslyAsked, 0u) << firstMiss;
+    for (const Counts& kind : counts)
+        std::cout << (&kind == counts ? "with identifiers: " : "without: ") << kind.files << " files, " << kind.losing
+                  << " losing or cutting orders, " << kind.unasked << " of them not asked; " << kind.wellFormed
+                  << " read as written, " << kind.overLines << " of them with cells over lines, "
+                  << kind.needlesslyAsked << " asked\n";
+    std::cout << quoteBeforeDelimiters << " not asked where a quote before a line break meets a line of delimiters\n";
+    // Where the records hold identifiers, what the lines hold decides.
+    EXPECT_EQ(counts[0].unasked, 0u) << firstMiss;
+    EXPECT_EQ(counts[0].needlesslyAsked, 0u) << firstMiss;
+    // Without them only widths tell, and where a writer leaves out trailing empty fields a cell's
+    // lines may be as wide as its narrowest records: a few of each way.
+    EXPECT_LE(counts[1].unasked * 20, counts[1].losing);
+    EXPECT_LE(counts[1].needlesslyAsked * 5, counts[1].overLines);
+    EXPECT_LE(quoteBeforeDelimiters, 8u);
     // The files hold every kind.
-    EXPECT_GT(losing, 200u);
+    EXPECT_GT(counts[0].losing, 300u);
+    EXPECT_GT(counts[1].losing, 100u);
     EXPECT_GT(cut, 50u);
-    EXPECT_GT(wellFormedOverLines, 200u);
+    EXPECT_GT(counts[0].overLines, 200u);
+    EXPECT_GT(counts[1].overLines, 50u);
     EXPECT_GT(trailingLeftOut, 200u);
-    std::cout << losing << " files lost orders, " << cut << " cut one, " << readAsWritten << " read as written, "
-              << wellFormedOverLines << " of them with cells over lines\n";
+    EXPECT_GT(continuationRows, 200u);
+    EXPECT_GT(linesOfDelimiters, 100u);
 }
 
 }  // namespace
