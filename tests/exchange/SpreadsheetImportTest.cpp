@@ -827,6 +827,13 @@ TEST_F(SpreadsheetImport, AStrayQuoteIsNamedAndAskedAboutBeforeAnythingIsStored)
          "应为3条。是否继续导入？" +
              choice,
          4},
+        {"an address opening with a quote, closed by an inch mark two orders on",
+         "订单号,收件人,电话,地址,品名\r\n" + numbered(1, "上海市") + "T202400002,买家2,13800000002,\"北京市,书\r\n" +
+             numbered(3, "杭州市") + "T202400004,买家4,13800000004,上海市,显示器27\"\r\n" + numbered(5, "广州市"),
+         "第3行“地址”列的双引号到第5行才结束，第4行到第5行开头都读成了这一个单元格的文字（其中有“订单号”为T202400003的"
+         "订单）。共读出3条订单；若双引号是多输入的，应为5条。是否继续导入？" +
+             choice,
+         3},
         {"a remark ending in a quote, every field quoted", quotedAll,
          "第3行“备注”列的双引号到第4行才结束，第4行开头读成了这一个单元格的文字。共读出4条订单；若双引号是多输入的，应为5条。是否继续导入？" +
              choice,

@@ -12,17 +12,21 @@ std::string CellsOverLinesQuestion(const qlk::sheet::Sheet& sheet, int headerRow
                                    const std::vector<std::string>& headers, int ordersRead) {
     const auto& first = sheet.FirstCellOverLines();
     if (!first) return {};
-    const auto column = static_cast<std::size_t>(first->cell.column - 1);
     // A cell of the header row itself is no header to name it by.
     return CellsOverLinesQuestion(*first, sheet.CellsOverLines(),
-                                  first->cell.row > headerRow && column < headers.size() ? headers[column] : "",
-                                  ordersRead);
+                                  first->cell.row > headerRow ? headers : std::vector<std::string>{}, ordersRead);
 }
 
 std::string CellsOverLinesQuestion(const qlk::sheet::Sheet::CellOverLines& first, std::size_t count,
-                                   const std::string& columnHeader, int ordersRead) {
-    const std::string header = Trim(columnHeader.substr(0, columnHeader.find_first_of("\r\n")));
-    const std::string where = header.empty() ? "第" + std::to_string(first.cell.column) + "列" : "“" + header + "”列";
+                                   const std::vector<std::string>& headers, int ordersRead) {
+    // A column by its header.
+    const auto named = [&](int number, const std::string& suffix) {
+        const auto column = static_cast<std::size_t>(number - 1);
+        std::string header = column < headers.size() ? headers[column] : std::string();
+        header = Trim(header.substr(0, header.find_first_of("\r\n")));
+        return header.empty() ? "第" + std::to_string(number) + "列" : "“" + header + "”" + suffix;
+    };
+    const std::string where = named(first.cell.column, "列");
     const std::string at = "第" + std::to_string(first.firstLine) + "行" + where + "的双引号";
     const std::string late = "第" + std::to_string(first.lastLine) + "行";
     // Which lines went into the cell, or which line may hold its end.
@@ -31,10 +35,17 @@ std::string CellsOverLinesQuestion(const qlk::sheet::Sheet::CellOverLines& first
                                   ? at + "到" + late + "才结束，第" + std::to_string(first.firstLine + 1) + "行到" +
                                         late + "开头都读成了这一个单元格的文字"
                                   : at + "到" + late + "才结束，" + late + "开头读成了这一个单元格的文字";
+    // How many such cells, and the first order that would go into this one, by its number or phone.
+    std::vector<std::string> notes;
+    if (count > 1) notes.push_back("共" + std::to_string(count) + "处");
+    if (!first.closedEarly && !first.takenKey.empty())
+        notes.push_back("其中有" + named(first.takenKeyColumn, "") + "为" + first.takenKey + "的订单");
+    const std::string noted = notes.empty()      ? std::string()
+                              : notes.size() > 1 ? "（" + notes[0] + "；" + notes[1] + "）"
+                                                 : "（" + notes[0] + "）";
     const long long other = std::max<long long>(0, static_cast<long long>(ordersRead) + first.moreRowsByLines);
-    return taken + (count > 1 ? "（共" + std::to_string(count) + "处）" : "") + "。共读出" +
-           std::to_string(ordersRead) + "条订单；若双引号是多输入的，应为" + std::to_string(other) +
-           "条。是否继续导入？\n\n是：按读出的内容导入；否：不导入任何订单。";
+    return taken + noted + "。共读出" + std::to_string(ordersRead) + "条订单；若双引号是多输入的，应为" +
+           std::to_string(other) + "条。是否继续导入？\n\n是：按读出的内容导入；否：不导入任何订单。";
 }
 
 std::string LoneBreaksQuestion(const FixedFormatDoubts& doubts) {

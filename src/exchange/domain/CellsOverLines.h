@@ -18,9 +18,10 @@ struct FixedFormatDoubts;
 // empty when the file has none.
 std::string CellsOverLinesQuestion(const qlk::sheet::Sheet& sheet, int headerRow,
                                    const std::vector<std::string>& headers, int ordersRead);
-// The same for the first of `count` such cells, `header` its column's header (empty when none).
+// The same for the first of `count` such cells, `headers` the header row's cells (none where no
+// header names its column).
 std::string CellsOverLinesQuestion(const qlk::sheet::Sheet::CellOverLines& first, std::size_t count,
-                                   const std::string& header, int ordersRead);
+                                   const std::vector<std::string>& headers, int ordersRead);
 
 // The question for a fixed-layout file's doubtful lone line breaks: the line the first ends, how
 // many there are, the orders each reading gives, and what 是 (the breaks end orders) and 否 (they

@@ -455,11 +455,12 @@ void FixedFormatReader::WeighDoubts(qlk::sheet::TextSource& text) {
                                      first->firstLine,
                                      first->lastLine,
                                      first->closedEarly,
-                                     reader.MoreRecordsByLines()};
+                                     reader.MoreRecordsByLines(),
+                                     first->takenKey,
+                                     static_cast<int>(first->takenKeyField) + 1};
             doubts_.cellsOverLines = reader.CellsOverLines();
             // A cell of the header line itself is no header to name it by.
-            if (hasHeader && first->record > 0 && first->field < header.size())
-                doubts_.cellHeader = header[first->field];
+            if (hasHeader && first->record > 0) doubts_.cellHeaders.assign(header.begin(), header.end());
         }
     } catch (const qlk::sheet::SheetError&) {
         // The reading of the orders meets it at the same line and says so: no doubt is named.

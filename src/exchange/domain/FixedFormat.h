@@ -41,10 +41,11 @@ struct FixedFormatDoubts {
     std::size_t loneBreakLine = 0, loneBreaks = 0;
     int ordersJoined = 0;
     // A file a spreadsheet program wrote: the first quoted cell over lines a stray quote may have
-    // made (DelimitedText.h), their number and the header of its column (empty when none).
+    // made (DelimitedText.h), their number and the header line's fields (none when no header names
+    // its columns).
     std::optional<qlk::sheet::Sheet::CellOverLines> cellOverLines;
     std::size_t cellsOverLines = 0;
-    std::string cellHeader;
+    std::vector<std::string> cellHeaders;
 };
 
 // Reads the order lines of a file one at a time. `text` is the decoded file, read once for its

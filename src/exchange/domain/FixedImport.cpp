@@ -92,7 +92,7 @@ bool SettleDoubts(FixedFormatReader& file, const FixedImportSettings& settings) 
     };
     // A stray quote may have made one cell of several orders.
     if (doubts.cellOverLines &&
-        ask(CellsOverLinesQuestion(*doubts.cellOverLines, doubts.cellsOverLines, doubts.cellHeader, doubts.orders),
+        ask(CellsOverLinesQuestion(*doubts.cellOverLines, doubts.cellsOverLines, doubts.cellHeaders, doubts.orders),
             true) != true)
         return false;
     if (doubts.loneBreaks > 0) {

@@ -1,6 +1,7 @@
 #include "platform/sheet/DelimitedText.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace qlk::sheet {
 
@@ -282,9 +283,11 @@ namespace {
 // The shape of an identifier in a field (digits as one kind, Latin letters as another, the quotes
 // and "=" a spreadsheet writes around a number left out), 0 where it holds too few digits to be
 // one. Longer fields are no identifier.
+constexpr std::size_t kLongestKey = 64;
+
 std::uint32_t IdentifierShape(std::string_view field) {
-    constexpr std::size_t kLongest = 64, kFewestDigits = 6;
-    if (field.size() > kLongest) return 0;
+    constexpr std::size_t kFewestDigits = 6;
+    if (field.size() > kLongestKey) return 0;
     std::uint32_t hash = 2166136261u;
     std::size_t digits = 0;
     for (const char c : field) {
@@ -446,8 +449,23 @@ bool DelimitedReader::IsRecord(const Reading& reading, const std::vector<KeyColu
     return IsRecord(Judge(reading, keys));
 }
 
+void DelimitedReader::NameWaiting(const Waiting& cell, const std::vector<KeyColumn>& keys) {
+    CellOverLines place = cell.place;
+    for (std::size_t field = 0; field < cell.taken.size(); ++field) {
+        const std::string& text = cell.taken[field];
+        if (keys[field].shape == 0 || IdentifierShape(text) != keys[field].shape) continue;
+        // As a spreadsheet shows it: ="…" is a number kept as text.
+        std::copy_if(text.begin(), text.end(), std::back_inserter(place.takenKey),
+                     [](char c) { return c != '"' && c != '=' && c != ' ' && c != '\t'; });
+        place.takenKeyField = field;
+        break;
+    }
+    Name(place, 1, cell.moreRecords);
+}
+
 void DelimitedReader::Decide(const Waiting& cell) {
-    if (MayHoldRecords(cell, Keys())) Name(cell.place, 1, cell.moreRecords);
+    const std::vector<KeyColumn> keys = Keys();
+    if (MayHoldRecords(cell, keys)) NameWaiting(cell, keys);
 }
 
 void DelimitedReader::Hold(Waiting&& cell) {
@@ -554,6 +572,13 @@ void DelimitedReader::Weigh(const CellLines& cell, const DelimitedRecord& fields
         waiting.whole.emplace_back();
         waiting.whole.back().AddLine(lines[line], options_.delimiter);
     }
+    // The first line it took, its fields as far as identifiers are looked for.
+    for (std::size_t at = 0; lines.size() > 1 && waiting.taken.size() < kKeyColumns;) {
+        const std::size_t end = lines[1].find(options_.delimiter, at);
+        waiting.taken.emplace_back(lines[1].substr(at, std::min(end, lines[1].size()) - at).substr(0, kLongestKey + 1));
+        if (end == std::string_view::npos) break;
+        at = end + 1;
+    }
     waiting.last.AddLine(lines.back(), options_.delimiter);
     waiting.last.lineFields = waiting.last.fields;
     waiting.last.shift = static_cast<std::ptrdiff_t>(field + 1) - static_cast<std::ptrdiff_t>(waiting.last.fields);
@@ -569,7 +594,7 @@ void DelimitedReader::Settle() {
     settled_ = true;
     const std::vector<KeyColumn> keys = Keys();
     for (const Waiting& cell : waiting_)
-        if (MayHoldRecords(cell, keys)) Name(cell.place, 1, cell.moreRecords);
+        if (MayHoldRecords(cell, keys)) NameWaiting(cell, keys);
     waiting_.clear();
 }
 

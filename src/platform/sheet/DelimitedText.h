@@ -73,6 +73,10 @@ public:
         std::size_t firstLine = 0, lastLine = 0;
         // Closed at the line end of firstLine; lastLine holds the quote that may have been its end.
         bool closedEarly = false;
+        // The identifier the first line it took holds where the file's records hold one (an
+        // order number, a phone), and its field (0-based); empty where none.
+        std::string takenKey;
+        std::size_t takenKeyField = 0;
     };
 
     DelimitedReader(TextSource& text, const Options& options);
@@ -176,6 +180,8 @@ private:
         std::size_t mostOnALine = 0;
         Reading first, last;
         std::vector<Reading> whole;  // the lines it runs over whole (closed early: after it), a few
+        // Not closed early: the fields of the first line it took, the first few.
+        std::vector<std::string> taken;
         std::size_t widthAfter = 0;  // closed early: the fields after the quote that may be its end
     };
     // Records on one line whose column holds identifiers of one shape.
@@ -198,6 +204,8 @@ private:
         bool mayBeBlank = false;
     };
     bool MayHoldRecords(const Waiting& cell, const std::vector<KeyColumn>& keys) const;
+    // Names a cell that may hold records.
+    void NameWaiting(const Waiting& cell, const std::vector<KeyColumn>& keys);
     // Per column, the shape of identifier the file's records hold there (0 where none).
     std::vector<KeyColumn> Keys() const;
     // What a reading is: a record by the file's identifiers where the file holds them; a record by

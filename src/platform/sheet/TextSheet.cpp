@@ -122,7 +122,9 @@ Sheet DelimitedSheet(TextSource& text, const SheetLimits& limits, char delimiter
                                   first->firstLine,
                                   first->lastLine,
                                   first->closedEarly,
-                                  reader.MoreRecordsByLines()},
+                                  reader.MoreRecordsByLines(),
+                                  first->takenKey,
+                                  static_cast<int>(first->takenKeyField) + 1},
                                  reader.CellsOverLines());
     return cells.Take();
 }
