@@ -583,6 +583,6 @@ TEST(FixedFormat, DoubtfulQuotesOfASpreadsheetsFileAreNamed) {
                     // Read line by line, the file gives its writer's orders.
                     EXPECT_EQ(doubts.orders + doubts.cellOverLines->moreRowsByLines, orders) << what;
                     EXPECT_EQ(doubts.cellOverLines->firstLine, 3u) << what;
-                    EXPECT_EQ(doubts.cellHeader, "备注") << what;
+                    EXPECT_EQ(doubts.cellHeaders.at(doubts.cellOverLines->cell.column - 1), "备注") << what;
                 }
 }

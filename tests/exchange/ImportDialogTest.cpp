@@ -410,9 +410,11 @@ TEST_F(ImportDialog, AFixedFileThatReadsTwoWaysIsAskedAboutBeforeAnythingIsStore
     program_.Dialogs().AnswerMessage(IDNO);
     Import(stray);
     ASSERT_EQ(program_.Dialogs().Messages().size(), 4u);
-    EXPECT_EQ(program_.Dialogs().Messages().back().text,
-              "第3行“备注”列的双引号到第5行才结束，第4行到第5行开头都读成了这一个单元格的文字。共读出5条订单；"
-              "若双引号是多输入的，应为7条。是否继续导入？\n\n是：按读出的内容导入；否：不导入任何订单。");
+    EXPECT_EQ(
+        program_.Dialogs().Messages().back().text,
+        "第3行“备注”列的双引号到第5行才结束，第4行到第5行开头都读成了这一个单元格的文字（其中有“电话”为13800000003的订单）。"
+        "共读出5条订单；"
+        "若双引号是多输入的，应为7条。是否继续导入？\n\n是：按读出的内容导入；否：不导入任何订单。");
     EXPECT_EQ(program_.Dialogs().Messages().back().flags, static_cast<unsigned>(MB_YESNO | MB_DEFBUTTON2));
     EXPECT_TRUE(Orders("id").empty());
     EXPECT_FALSE(Form14->Visible());
