@@ -224,7 +224,8 @@ TEST(SpreadsheetSource, CellsOverLinesAsSpreadsheetProgramsWriteThem) {
 }
 
 // Exports of LibreOffice, Gnumeric and Python's csv module whose cells over lines hold commas,
-// fewer on a line than a record has, are read whole and not asked about; files of writers that
+// fewer on a line than a record has or a line of only commas, beside goods lines under their
+// orders' head rows, are read whole and not asked about; files of writers that
 // double no quote, whose quoted cell runs into the next order, are (fixtures/make_csv_fixtures.py).
 TEST(SpreadsheetSource, CellsOverLinesOfRealWritersAskedAboutWhereTheyMayHoldOrders) {
     const std::filesystem::path files = std::filesystem::path(__FILE__).parent_path() / "fixtures";
@@ -248,6 +249,16 @@ TEST(SpreadsheetSource, CellsOverLinesOfRealWritersAskedAboutWhereTheyMayHoldOrd
          5,
          std::nullopt,
          {"T1001", "张三", "13800000001", "浙江省杭州市西湖区\n文三路1号,2单元\n302室"}},
+        {"goods-lines-libreoffice.csv",
+         7,
+         std::nullopt,
+         {"T202404001", "张三", "13800000001", "浙江省杭州市西湖区\n文三路1号", "保温杯", "2",
+          "周末不收\n,,,,,,\n谢谢"}},
+        {"goods-lines-python.csv",
+         7,
+         std::nullopt,
+         {"T202404001", "张三", "13800000001", "浙江省杭州市西湖区\n文三路1号", "保温杯", "2",
+          "周末不收\n,,,,,,\n谢谢"}},
         {"remark-ending-in-quote-naive.csv",
          5,
          Sheet::CellOverLines{{2, 6}, 2, 3},
