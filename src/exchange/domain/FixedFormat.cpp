@@ -450,17 +450,11 @@ void FixedFormatReader::WeighDoubts(qlk::sheet::TextSource& text) {
         }
         if (weighBreaks) stretches.Settle(doubts_, doubtfulBreaks_);
         // The spreadsheet road's evidence names the cell; the fixed layout's lines confirm it.
-        if (const auto& first = reader.FirstCellOverLines(); first && quotedOrderLines) {
-            doubts_.cellOverLines = {{static_cast<int>(first->record) + 1, static_cast<int>(first->field) + 1},
-                                     first->firstLine,
-                                     first->lastLine,
-                                     first->closedEarly,
-                                     reader.MoreRecordsByLines(),
-                                     first->takenKey,
-                                     static_cast<int>(first->takenKeyField) + 1};
-            doubts_.cellsOverLines = reader.CellsOverLines();
+        if (auto first = reader.SheetCellOverLines(); first && quotedOrderLines) {
             // A cell of the header line itself is no header to name it by.
-            if (hasHeader && first->record > 0) doubts_.cellHeaders.assign(header.begin(), header.end());
+            if (hasHeader && first->cell.row > 1) doubts_.cellHeaders.assign(header.begin(), header.end());
+            doubts_.cellOverLines = std::move(first);
+            doubts_.cellsOverLines = reader.CellsOverLines();
         }
     } catch (const qlk::sheet::SheetError&) {
         // The reading of the orders meets it at the same line and says so: no doubt is named.

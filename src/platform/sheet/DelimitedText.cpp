@@ -449,6 +449,18 @@ bool DelimitedReader::IsRecord(const Reading& reading, const std::vector<KeyColu
     return IsRecord(Judge(reading, keys));
 }
 
+std::optional<Sheet::CellOverLines> DelimitedReader::SheetCellOverLines() const {
+    if (!firstCellOverLines_) return std::nullopt;
+    const CellOverLines& first = *firstCellOverLines_;
+    return Sheet::CellOverLines{{static_cast<int>(first.record) + 1, static_cast<int>(first.field) + 1},
+                                first.firstLine,
+                                first.lastLine,
+                                first.closedEarly,
+                                moreRecordsByLines_,
+                                first.takenKey,
+                                static_cast<int>(first.takenKeyField) + 1};
+}
+
 void DelimitedReader::NameWaiting(const Waiting& cell, const std::vector<KeyColumn>& keys) {
     CellOverLines place = cell.place;
     for (std::size_t field = 0; field < cell.taken.size(); ++field) {

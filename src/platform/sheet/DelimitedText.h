@@ -100,6 +100,8 @@ public:
     // How many more records the text gives where the named cells' quotes are read as ordinary
     // characters (fewer where a cell closed early is read as one with the lines after it).
     std::ptrdiff_t MoreRecordsByLines() const { return moreRecordsByLines_; }
+    // The first such cell as a sheet names it (Sheet::FirstCellOverLines), 1-based.
+    std::optional<Sheet::CellOverLines> SheetCellOverLines() const;
 
 private:
     // Whether the byte at `at` exists, reading on as far as needed; the text before the reader's

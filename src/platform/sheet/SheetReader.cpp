@@ -147,7 +147,7 @@ Sheet ReadSheet(const std::string& path, const SheetLimits& limits) {
     }
     if (IsOldExcelFile(head)) throw SheetError(SheetError::Format::OldExcel, "a worksheet of Excel 2.x to 4.0");
     if (std::optional<Sheet> markup = ReadMarkupFile(path, limits)) return std::move(*markup);
-    if (ReadFile(path, limits, 4) == "PK\x03\x04") return ReadXlsx(path, limits);
+    if (head.starts_with("PK\x03\x04")) return ReadXlsx(path, limits);
     return ReadTextSheet(path, limits);
 }
 

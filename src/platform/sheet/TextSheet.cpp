@@ -117,15 +117,7 @@ Sheet DelimitedSheet(TextSource& text, const SheetLimits& limits, char delimiter
             cells.Set(row, column, std::move(record[column]));
     }
     cells.MarkBadBytes(text);
-    if (const auto& first = reader.FirstCellOverLines())
-        cells.MarkCellsOverLines({{static_cast<int>(first->record) + 1, static_cast<int>(first->field) + 1},
-                                  first->firstLine,
-                                  first->lastLine,
-                                  first->closedEarly,
-                                  reader.MoreRecordsByLines(),
-                                  first->takenKey,
-                                  static_cast<int>(first->takenKeyField) + 1},
-                                 reader.CellsOverLines());
+    if (const auto first = reader.SheetCellOverLines()) cells.MarkCellsOverLines(*first, reader.CellsOverLines());
     return cells.Take();
 }
 
