@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -263,6 +264,19 @@ TEST_F(ImportAgain, ARunPastTheWaitingBoundThatStopsSaysWhatStaysInPartAndYesCom
         const int stored = std::stoi(Query(folder_.OrderDb(), "select count(distinct 订单号) from shou")[0][0]);
         const Rows inPart = Query(folder_.OrderDb(), qlktest::kSpreadOrdersInPart);
         ASSERT_GT(stored, 0);
+        if (stop == Stop::FullDisk && qlk::exchange::ImportJournal::RecordLeftBehind(folder_.OrderDb())) {
+            // Where a slice leaves the full disk no room even for the run's end, the run is to be
+            // taken out, and the next import does so before it stores the whole file.
+            const std::size_t line = said.find("第") + std::string("第").size();
+            EXPECT_EQ(said, qlk::exchange::ImportDiskFullText(std::atoi(said.c_str() + line), stored,
+                                                              qlk::exchange::StoredRows::TakenOut));
+            program_.Dialogs().AnswerMessage();
+            EXPECT_EQ(Import(path), qlk::exchange::ImportedCountText(orders));
+            EXPECT_EQ(Query(folder_.OrderDb(), "select count(*), count(distinct 订单号||品名) from shou"),
+                      (Rows{{std::to_string(fileLines), std::to_string(fileLines)}}));
+            EXPECT_EQ(qlk::exchange::OrdersInPart(*Form1->ADOConnection2, Identity(path)), 0);
+            continue;
+        }
         // The refused line comes when the lines that waited are those of the file's last orders.
         if (stop != Stop::Refused) {
             ASSERT_FALSE(inPart.empty()) << "no order was stored in part";
