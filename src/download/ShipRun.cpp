@@ -30,9 +30,10 @@ std::string ShopColumn(TDataSet& shops, const char* column) {
 
 std::string ServerNowText() { return FormatDateTime("yyyy-mm-dd hh:nn:ss", Form1->ServerNow()); }
 
-// "T1,T2," -> "'T1','T2'", as the refund message names them.
+// "T1,T2," -> "'T1','T2'", as the refund message names them; "" stays empty.
 std::string QuotedList(std::string list) {
-    if (!list.empty()) list.pop_back();
+    if (list.empty()) return list;
+    list.pop_back();
     std::string quoted = "'";
     for (char c : list) quoted += c == ',' ? std::string("','") : std::string(1, c);
     return quoted + "'";
@@ -255,9 +256,8 @@ void TForm11::FinishMakerRun() {
     ReturnToConfirmShop();
     ReopenGrid();
     Form14->Hide();
-    auto quoted = [](const std::string& tids) { return tids.empty() ? std::string() : QuotedList(tids); };
-    ShowMessage(qlk::download::ShipRunMessage(Ship.Mode, Ship.UnsentList, quoted(Ship.RefundTids),
-                                              quoted(Ship.PartlyShippedTids)));
+    ShowMessage(qlk::download::ShipRunMessage(Ship.Mode, Ship.UnsentList, QuotedList(Ship.RefundTids),
+                                              QuotedList(Ship.PartlyShippedTids)));
     Close();
 }
 
@@ -278,7 +278,8 @@ void TForm11::Timer2Timer(TObject*) {
     if (Form14->Visible()) {
         Form14->Hide();
         ReopenGrid();
-        ShowMessage(qlk::download::PddShipRunMessage(Ship.ShipTotal, Ship.Unshipped));
+        ShowMessage(qlk::download::PddShipRunMessage(Ship.ShipTotal, Ship.Unshipped, QuotedList(Ship.RefundTids),
+                                                     QuotedList(Ship.PartlyShippedTids)));
     }
 }
 
@@ -307,8 +308,28 @@ bool TForm11::UploadPddOrder(std::size_t first) {
         return false;
     }
     Ship.ShipWaybill = qlk::download::FirstWaybill(head.waybills);
-    for (const qlk::download::PddShipment& shipment : qlk::download::PddShipments(Ship.Rows, first))
-        if (!UploadPddShipment(head, shipment)) return false;
+    using qlk::contents::OrderShipping;
+    for (const qlk::download::PddShipment& shipment : qlk::download::PddShipments(Ship.Rows, first)) {
+        if (shipment.shipping == OrderShipping::Withhold) {
+            Ship.RefundTids += shipment.orderNo + ",";
+        } else if (shipment.shipping == OrderShipping::PassOver) {
+            // An order of no platform leaves with the label and is marked as such, never reported.
+            if (!Ship.ShipWaybill.empty() && !MarkPddShipped(shipment)) return false;
+        } else if (!UploadPddShipment(head, shipment)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TForm11::MarkPddShipped(const qlk::download::PddShipment& shipment) {
+    try {
+        qlk::download::MarkPddRowsShipped(*Form1->ADOConnection2, shipment.ids, ServerNowText());
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("Pinduoduo ship run: storing the shipped order", e);
+        StopRun(Timer2, qlk::download::UnsavedShipMessage({shipment.orderNo}, qlk::os::IsDiskFull(e)));
+        return false;
+    }
     return true;
 }
 
@@ -344,12 +365,6 @@ bool TForm11::UploadPddShipment(const ShipRow& head, const qlk::download::PddShi
     }
     ++Ship.ShipTotal;
     Form14->Progress("已提交订单数量：" + std::to_string(Ship.ShipTotal));
-    try {
-        qlk::download::MarkPddRowsShipped(*Form1->ADOConnection2, shipment.ids, ServerNowText());
-    } catch (const std::exception& e) {
-        qlk::os::LogSwallowed("Pinduoduo ship run: storing the shipped order", e);
-        StopRun(Timer2, qlk::download::UnsavedShipMessage({shipment.orderNo}, qlk::os::IsDiskFull(e)));
-        return false;
-    }
-    return true;
+    if (shipment.partly) Ship.PartlyShippedTids += shipment.orderNo + ",";
+    return MarkPddShipped(shipment);
 }

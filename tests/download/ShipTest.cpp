@@ -196,29 +196,53 @@ TEST_F(Ship, AMergedOrderListedByItsHeadAloneGoesWhole) {
 
 // An order whose refunds hold some lines back ships the others and is shipped whole, so it leaves
 // the unshipped tabs, and the end says which orders went without their refunded goods; an order
-// whose lines are all held back stays unshipped; a refund the seller refused holds nothing back.
+// whose lines are all held back stays unshipped, also inside an order merged with another, which
+// ships without it; a refund the seller refused holds nothing back.
 TEST_F(Ship, AnOrderShipsTheLinesItsRefundsDoNotHoldBackAndSaysSo) {
-    AddOrder("R1", {{"gid", "1"}, {"快递单号", "YT1"}, {"odlb", "0"}, {"ordercount", "3"}, {"退款", "已退款"}});
-    AddOrder("R2", {{"tid", "R1"}, {"gid", "3"}, {"odlb", "0"}, {"ordercount", "3"}});
-    AddOrder("R3", {{"tid", "R1"}, {"gid", "3"}, {"odlb", "0"}, {"ordercount", "3"}, {"退款", "已申请"}});
-    AddOrder("S1", {{"gid", "1"}, {"快递单号", "YT2"}, {"odlb", "0"}, {"ordercount", "2"}});
-    AddOrder("S2", {{"tid", "S1"}, {"gid", "3"}, {"odlb", "0"}, {"ordercount", "2"}, {"退款", "已拒绝"}});
+    // Trades of several lines, each line a row under the trade's number, as 下载 writes them.
+    auto line = [this](const std::string& orderNo, int at, int count, Columns more) {
+        more.emplace("oid", orderNo + "-" + std::to_string(at));
+        more.emplace("orderno", std::to_string(at));
+        more.emplace("ordercount", std::to_string(count));
+        more.emplace("odlb", "0");
+        if (at > 1) more.emplace("gid", "3");
+        AddOrder(orderNo, more);
+    };
+    line("R1", 1, 3, {{"gid", "1"}, {"快递单号", "YT1"}, {"退款", "已退款"}});
+    line("R1", 2, 3, {});
+    line("R1", 3, 3, {{"退款", "已申请"}});
+    line("S1", 1, 2, {{"gid", "1"}, {"快递单号", "YT2"}});
+    line("S1", 2, 2, {{"退款", "已拒绝"}});
     AddOrder("U1", {{"gid", "1"}, {"快递单号", "YT3"}, {"退款", "已申请"}});
+    // X1 and the refunding Y1 merged into one order, as the merge leaves them.
+    AddOrder("X1", {{"gid", "1"}, {"快递单号", "YT4"}, {"ordercount", "2"}, {"orderno", "1"}, {"refound", "1"}});
+    AddOrder("Y1", {{"tid", "X1"},
+                    {"gid", "3"},
+                    {"ordercount", "2"},
+                    {"orderno", "2"},
+                    {"refound", "1"},
+                    {"退款", "已申请"},
+                    {"姓名", "已合并"}});
     Script("send.jsp", "");
     StartListed();
     Dialogs().AnswerMessage();
     ShipOrders(0);
 
-    EXPECT_EQ(Bodies("send.jsp"), (std::vector<std::string>{"sess=token-A&sn=YTO,YT1,R2,;YTO,YT2,S1,;YTO,YT2,S2,;"}));
+    EXPECT_EQ(Bodies("send.jsp"),
+              (std::vector<std::string>{"sess=token-A&sn=YTO,YT1,R1,;YTO,YT2,S1,;YTO,YT2,S1,;YTO,YT4,X1,;"}));
     EXPECT_EQ(Dialogs().MessageTexts(),
               (std::vector<std::string>{
-                  "以下订单：'U1'为退款中订单，未发货！以下订单中的退款商品未发货，其余商品已发货：'R1'"}));
-    for (const char* row : {"R1", "R2", "R3", "S1", "S2"}) EXPECT_EQ(Row(row, "已发货"), "1") << row;
+                  "以下订单：'U1','Y1'为退款中订单，未发货！以下订单中的退款商品未发货，其余商品已发货：'R1'"}));
+    auto shipped = [this](const char* oid) {
+        return qlktest::Query(folder_.OrderDb(), "select 已发货 from shou where oid=?", {oid}).at(0).at(0);
+    };
+    for (const char* oid : {"R1-1", "R1-2", "R1-3", "S1-1", "S1-2"}) EXPECT_EQ(shipped(oid), "1") << oid;
+    EXPECT_EQ(Row("X1", "已发货,gid") + " " + Row("Y1", "已发货,gid,sendtime is null"), "1|0 0|3|1");
     EXPECT_EQ(Row("U1", "已发货"), "0");
 
     // Alone, the shipped order's notice follows the success.
-    Form1->ADOConnection2->Execute("update shou set 已发货=0, gid=case when gid=3 then 3 else 1 end where tid<>'U1'");
-    Form1->ADOConnection2->Execute("update shou set gid=0 where tid='U1'");
+    Form1->ADOConnection2->Execute("update shou set 已发货=0, gid=case when gid=3 then 3 else 1 end where tid='R1'");
+    Form1->ADOConnection2->Execute("update shou set gid=0 where tid<>'R1'");
     qlk::orders::ReloadOrderList(Form1->RunSession());
     Script("send.jsp", "");
     Dialogs().AnswerMessage();
@@ -403,7 +427,7 @@ TEST_F(Ship, WithoutTicksTheOrderUnderTheCursorGoesAndARefundIsAskedTwice) {
     Dialogs().AnswerMessage(IDYES).AnswerMessage(IDNO).AnswerMessage();
     ShipOrders();
     EXPECT_TRUE(Bodies("send.jsp").empty());
-    EXPECT_EQ(Dialogs().MessageTexts().back(), "以下订单：'T1'为退款中订单，未发货！");
+    EXPECT_EQ(Dialogs().MessageTexts().back(), "以下订单：'T1','M1'为退款中订单，未发货！");
     EXPECT_EQ(Row("T1", "已发货,退款"), "0|退款中");
 
     Form1->MemTableEh1->SetRecNo(2);
