@@ -308,6 +308,7 @@ bool TForm11::UploadPddOrder(std::size_t first) {
         return false;
     }
     Ship.ShipWaybill = qlk::download::FirstWaybill(head.waybills);
+    Ship.LabelMarked.clear();
     using qlk::contents::OrderShipping;
     for (const qlk::download::PddShipment& shipment : qlk::download::PddShipments(Ship.Rows, first)) {
         if (shipment.shipping == OrderShipping::Withhold) {
@@ -317,6 +318,15 @@ bool TForm11::UploadPddOrder(std::size_t first) {
             if (!Ship.ShipWaybill.empty() && !MarkPddShipped(shipment)) return false;
         } else if (!UploadPddShipment(head, shipment)) {
             return false;
+        }
+    }
+    // The label left though its head's own order stays for its refund: it is no longer ticked.
+    if (head.gid == 1 && !Ship.LabelMarked.empty() && !Ship.LabelMarked.count(head.id)) {
+        try {
+            qlk::download::WriteShipped(*Form1->ADOConnection2, {{.id = head.id, .tid = head.tid, .untick = true}},
+                                        ServerNowText());
+        } catch (const std::exception& e) {
+            qlk::os::LogSwallowed("Pinduoduo ship run: unticking a shipped order", e);
         }
     }
     return true;
@@ -330,6 +340,7 @@ bool TForm11::MarkPddShipped(const qlk::download::PddShipment& shipment) {
         StopRun(Timer2, qlk::download::UnsavedShipMessage({shipment.orderNo}, qlk::os::IsDiskFull(e)));
         return false;
     }
+    Ship.LabelMarked.insert(shipment.ids.begin(), shipment.ids.end());
     return true;
 }
 

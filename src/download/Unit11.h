@@ -2,6 +2,7 @@
 // The ship dialog: 发货 with its seven ship modes, and the run that reports the orders to the
 // maker's server (Timer1, up to 20 orders a tick) or to the Pinduoduo router (Timer2, one order
 // a tick). Both run on the UI thread; a tick keeps its timer off while it posts.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ struct ShipRunState {
     std::string ShipOrderSn;
     bool CourierWarned = false;
     std::vector<qlk::download::Unshipped> Unshipped;  // orders the walk could not ship, with why
+    std::set<long long> LabelMarked;                  // rows of the order in hand marked shipped
     // The orders to ship, whole, as the order file held them at confirm, and where the run stands.
     std::vector<qlk::download::ShipRow> Rows;
     std::size_t Position = 0;
