@@ -332,6 +332,19 @@ bool TForm11::UploadPddOrder(std::size_t first) {
     return true;
 }
 
+std::string TForm11::PddRefusalReason(const ShipRow& head) {
+    const std::string& reply = Ship.ShipItems;
+    try {
+        TADOConnection& orders = *Form1->ADOConnection2;
+        if (qlk::download::PddCourierRefused(reply, qlk::download::IsPddCourierCode(orders, Ship.ShipCompany)))
+            return qlk::download::PddCourierRefusal(head.courier,
+                                                    qlk::download::PddTemplatesOfCourier(orders, head.courier));
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("Pinduoduo ship run: the templates that ship through the platform", e);
+    }
+    return qlk::download::PddShipRefusal(reply);
+}
+
 bool TForm11::MarkPddShipped(const qlk::download::PddShipment& shipment) {
     try {
         qlk::download::MarkPddRowsShipped(*Form1->ADOConnection2, shipment.ids, ServerNowText());
@@ -369,7 +382,7 @@ bool TForm11::UploadPddShipment(const ShipRow& head, const qlk::download::PddShi
     }
     // A refused order keeps its state and the walk goes on with the next.
     if (!qlk::download::PddShipAccepted(Ship.ShipItems)) {
-        const std::string reason = qlk::download::PddShipRefusal(Ship.ShipItems);
+        const std::string reason = PddRefusalReason(head);
         qlk::os::Log("Pinduoduo ship of order " + shipment.orderNo + " refused: " + reason);
         Ship.Unshipped.push_back({shipment.orderNo, reason});
         return true;

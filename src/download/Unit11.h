@@ -66,6 +66,8 @@ private:
     // The order headed at row `first`, one platform order of it after another; false ends the run.
     bool UploadPddOrder(std::size_t first);
     bool UploadPddShipment(const qlk::download::ShipRow& head, const qlk::download::PddShipment& shipment);
+    // Why the platform refused the order of the label headed by `head`, for the seller.
+    std::string PddRefusalReason(const qlk::download::ShipRow& head);
     // Marks the rows of an order the walk shipped; false ends the run (its message shown).
     bool MarkPddShipped(const qlk::download::PddShipment& shipment);
     void ReturnToConfirmShop();

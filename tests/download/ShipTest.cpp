@@ -639,7 +639,8 @@ const MergedPddCase kMergedPddCases[] = {
     {"ALocalOrderMergedByThePass", Merged::ByThePass, Inside::LocalOrder},
 };
 
-class MergedPddShip : public PddShip, public ::testing::WithParamInterface<std::tuple<MergedPddCase, Reached>> {
+// 发货 of Pinduoduo orders against the stand-in, which ships the sandbox shop's orders.
+class PddShipAtTheStandIn : public PddShip {
 protected:
     // The order as 下载 writes it with 订单自动合并 off: every order to one recipient; a refunding
     // order is in after-sales.
@@ -721,6 +722,34 @@ protected:
     // requests stamped within minutes of its own.
     const std::string paid_ = qlksandbox::FormatTime(::time(nullptr) + 8 * 3600 - 24 * 3600);
 };
+
+// An order printed on a template whose courier has no Pinduoduo code goes as it is; the platform's
+// refusal comes back as what the seller can do: the templates of that courier which ship there.
+TEST_F(PddShipAtTheStandIn, AnOrderOnATemplatePinduoduoDoesNotShipWithNamesTheTemplatesThatDo) {
+    const std::string orderNo =
+        qlksandbox::MergedPairs(qlksandbox::Shops()[1].user, qlksandbox::ReadRegions(qlktest::DataDir())).at(0).head;
+    DownloadPdd(orderNo, {"保温壶"});
+    qlktest::Query(folder_.OrderDb(),
+                   "update shou set 快递单号='YD100300', cpcode='YUNDA', 快递='韵达电子面单', gid=1");
+    SetShop("拼多多店", std::string("sess='") + qlksandbox::kPddToken + "'");
+    SetServerClock(static_cast<long long>(::time(nullptr)));
+    StartListed("拼多多店");
+    Form1->Link.PddGatewayUrl = standIn_.Origin() + "/api/router";
+    Dialogs().AnswerMessage().AnswerMessage();
+    ShipOrders();
+    EXPECT_EQ(
+        Dialogs().MessageTexts(),
+        (std::vector<std::string>{
+            "菜鸟等非拼多多电子面单通过接口发货会有限制，如不能正常发货请到拼多多商家后台发货！",
+            "已发货0个订单，1个订单发货失败：\n订单号" + orderNo +
+                "：快递模板“韵达电子面单”的快递公司不能通过拼多多发货，请改用拼多多电子面单模板"
+                "（拼多多韵达电子面单、拼多多韵达电子面单一联）重新获取单号并打印后再发货，或到拼多多商家后台发货"}));
+    EXPECT_EQ(Row(orderNo, "已发货,sendtime is null"), "0|1");
+    EXPECT_TRUE(ShippedAtTheStandIn().empty());
+}
+
+class MergedPddShip : public PddShipAtTheStandIn,
+                      public ::testing::WithParamInterface<std::tuple<MergedPddCase, Reached>> {};
 
 // Every order of the sandbox shop on the label ships with the label's number, each once, and every
 // row is marked; an order in refund is neither sent nor marked, a local order is marked and never
@@ -934,6 +963,21 @@ TEST(ShipReplies, RefusalsAndRefusedOrdersAreReadAsTheServerWritesThem) {
     EXPECT_FALSE(PddShipAccepted(R"({"error_response":{"error_msg":"logistics_id invalid"}})"));
     for (const char* repeat : {"已发货", "已签收", "重复导入"})
         EXPECT_TRUE(PddShipAccepted(std::string(R"({"error_response":{"error_msg":"订单)") + repeat + "\"}}"));
+
+    // A refusal is of the courier when the platform's words say so, or, without words, when the
+    // code sent is no Pinduoduo template's; any other words are the platform's reason.
+    using qlk::download::PddCourierRefused;
+    const struct {
+        const char* reply;
+        bool pinduoduoCourier, courier;
+    } refusals[] = {
+        {R"({"error_response":{"error_msg":"物流公司不存在"}})", true, true},
+        {R"({"error_response":{"error_msg":"业务错误","sub_msg":"logistics_id invalid"}})", true, true},
+        {R"({"error_response":{"error_msg":"运单号已被使用"}})", false, false},
+        {"<html>502</html>", false, true},
+        {"<html>502</html>", true, false},
+    };
+    for (const auto& r : refusals) EXPECT_EQ(PddCourierRefused(r.reply, r.pinduoduoCourier), r.courier) << r.reply;
 }
 
 }  // namespace

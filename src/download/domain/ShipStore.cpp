@@ -84,6 +84,26 @@ std::string TemplateWpid(TADOConnection& orders, const SqlFragment& condition) {
     return qlk::data::FirstText(orders, "select wpid from report where " + condition + " limit 1");
 }
 
+bool IsPddCourierCode(TADOConnection& orders, const std::string& code) {
+    return !code.empty() &&
+           !qlk::data::FirstText(
+                orders, SqlFragment("select 1 from report where id like 'pdd%' and wpid=? limit 1", {Variant(code)}))
+                .empty();
+}
+
+std::vector<std::string> PddTemplatesOfCourier(TADOConnection& orders, const std::string& name) {
+    TADOQuery query(orders);
+    query.SetSQL(
+        SqlFragment("select name from report where id like 'pdd%' and coalesce(wpid,'')<>'' and visible=1 "
+                    "and cid=(select cid from report where name=? and coalesce(cid,'')<>'' limit 1) "
+                    "order by sort,id",
+                    {Variant(name)}));
+    query.Open();
+    std::vector<std::string> names;
+    for (query.First(); !query.Eof(); query.Next()) names.push_back(query.Fields()->Fields(0)->AsString());
+    return names;
+}
+
 void WriteShipped(TADOConnection& orders, const std::vector<RowWrite>& writes, const std::string& now) {
     TADOTransaction transaction(&orders);
     for (const auto& write : writes) {

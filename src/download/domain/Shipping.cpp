@@ -315,12 +315,11 @@ bool PddShipAccepted(const std::string& reply) {
     return success.isBool() ? success.asBool() : success.isString() && success.asString() == "true";
 }
 
-std::string PddShipRefusal(const std::string& reply) {
-    const char* const advice = "请确认是否与已揽收单号重复或关联店铺是否已超期需重新获取授权";
+std::string PddRefusalWords(const std::string& reply) {
     const std::optional<Json::Value> root = qlk::core::ParseJson(reply);
-    if (!root || !root->isObject()) return advice;
+    if (!root || !root->isObject()) return {};
     const Json::Value& error = (*root)["error_response"];
-    if (!error.isObject()) return advice;
+    if (!error.isObject()) return {};
     std::string said;
     for (const char* key : {"sub_msg", "error_msg"})
         if (error[key].isString() && !error[key].asString().empty()) {
@@ -334,7 +333,28 @@ std::string PddShipRefusal(const std::string& reply) {
         while (cut > 0 && (static_cast<unsigned char>(said[cut]) & 0xC0) == 0x80) --cut;
         said = said.substr(0, cut) + "…";
     }
+    return said;
+}
+
+std::string PddShipRefusal(const std::string& reply) {
+    const char* const advice = "请确认是否与已揽收单号重复或关联店铺是否已超期需重新获取授权";
+    const std::string said = PddRefusalWords(reply);
     return said.empty() ? advice : "拼多多回复“" + said + "”，" + advice;
+}
+
+bool PddCourierRefused(const std::string& reply, bool pinduoduoCourier) {
+    const std::string said = PddRefusalWords(reply);
+    if (said.empty()) return !pinduoduoCourier;
+    for (const char* named : {"物流公司", "快递公司", "logistics"})
+        if (said.find(named) != std::string::npos) return true;
+    return false;
+}
+
+std::string PddCourierRefusal(const std::string& courier, const std::vector<std::string>& templates) {
+    std::string named;
+    for (const std::string& name : templates) named += (named.empty() ? "" : "、") + name;
+    return "快递模板“" + courier + "”的快递公司不能通过拼多多发货，请改用拼多多电子面单模板" +
+           (named.empty() ? "" : "（" + named + "）") + "重新获取单号并打印后再发货，或到拼多多商家后台发货";
 }
 
 namespace {

@@ -134,6 +134,14 @@ bool PddShipAccepted(const std::string& reply);
 // Why the platform did not take an order, for the seller: the reply's own words when it gives
 // some, then what to check.
 std::string PddShipRefusal(const std::string& reply);
+// The platform's own words in a refusal, cut to a line; empty when it gives none.
+std::string PddRefusalWords(const std::string& reply);
+// Whether a refusal is of the courier the request named: the platform's words name the logistics
+// company, or, when it gives none, the code sent is no Pinduoduo template's.
+bool PddCourierRefused(const std::string& reply, bool pinduoduoCourier);
+// Why an order printed on template `courier` cannot ship through Pinduoduo, and the Pinduoduo
+// templates of its courier that can (none known: Pinduoduo's templates in general).
+std::string PddCourierRefusal(const std::string& courier, const std::vector<std::string>& templates);
 // An order the Pinduoduo walk left unshipped, with the reason, and the message that ends the walk:
 // 发货成功！ only when every order went.
 struct Unshipped {
