@@ -60,13 +60,35 @@ void TForm1::SpeedButton12Click(TObject*) {
         return;
     }
     TabControl1Change(TabControl1);
+    Form11->NameOrdersToShip();
     Form11->Show();
+}
+
+bool TForm11::NameOrdersToShip() {
+    TMemTableEh& grid = *Form1->MemTableEh1;
+    std::string text;
+    try {
+        const int row = grid.Active() && !grid.IsEmpty() ? grid.RecNo() : 1;
+        text = qlk::download::ShipTargetText(qlk::download::ReadShipTarget(
+            *Form1->ADOConnection2, *Form1->ADOQuery1, static_cast<std::size_t>(std::max(row, 1) - 1)));
+    } catch (const std::exception& e) {
+        // The run itself reads the orders again and says what fails.
+        qlk::os::LogSwallowed("ship dialog: naming the orders to ship", e);
+    }
+    if (text == Label3->Caption()) return true;
+    Label3->SetCaption(text);
+    return false;
 }
 
 void TForm11::SpeedButton5Click(TObject*) {
     TMemTableEh& grid = *Form1->MemTableEh1;
     if (!grid.Active() || grid.IsEmpty() || grid.Eof()) {
         ShowMessage("没有订单数据，无法继续！");
+        return;
+    }
+    // The cursor or the ticks moved since the dialog named the orders: it names them anew first.
+    if (!NameOrdersToShip()) {
+        ShowMessage("要发货的订单已改变，请核对后再按确定！");
         return;
     }
     if (qlk::core::RefusedBesideWriters(qlk::core::OrderJob::Shipping)) return;

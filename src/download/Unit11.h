@@ -45,6 +45,8 @@ public:
     void SpeedButton4Click(TObject* sender);  // × of the title strip
     void Timer1Timer(TObject* sender);
     void Timer2Timer(TObject* sender);
+    // Names in Label3 the orders 确定 would ship now; false when that changed what it said.
+    bool NameOrdersToShip();
 
     TImage* Image1;  // title strip
     TLabel* Label1;  // 发货
@@ -52,6 +54,7 @@ public:
     TPanel* Panel1;
     TLabel* Label2;  // 发货方式：
     TComboBox* ComboBox1;
+    TLabel* Label3;  // what 确定 ships
     TSpeedButton* SpeedButton5;
     TSpeedButton* SpeedButton1;
     TTimer* Timer1;  // maker's server, 1 ms

@@ -255,6 +255,44 @@ TEST_F(Ship, AnOrderShipsTheLinesItsRefundsDoNotHoldBackAndSaysSo) {
     EXPECT_EQ(Dialogs().MessageTexts().back(), "发货成功！以下订单中的退款商品未发货，其余商品已发货：'R1'");
 }
 
+// After the ticked orders of 未打印 were printed they stand in another list: 发货 there takes the
+// order under the cursor, as it does with none ticked, and the dialog says so before 确定, naming
+// that order and the ticked ones that stay. A cursor moved while the dialog is open is named anew
+// before anything ships.
+TEST_F(Ship, TheDialogNamesTheOrderUnderTheCursorAndTheTickedOrdersItLeaves) {
+    AddOrder("T1", {{"gid", "1"}, {"快递单号", "N1"}, {"快单打印", "1"}});
+    AddOrder("T2", {{"gid", "1"}, {"快递单号", "N2"}, {"快单打印", "1"}});
+    AddOrder("U1", {{"快递单号", "N3"}});
+    AddOrder("U2", {{"快递单号", "N4"}});
+    AddOrder("M1", {{"tid", "U2"}, {"gid", "3"}, {"姓名", "已合并"}});
+    Script("send.jsp", "");
+    StartListed();
+    List(SqlFragment(" and 快单打印=0"));
+    Form1->MemTableEh1->SetRecNo(1);
+    Form1->SpeedButton12->Click();
+    EXPECT_EQ(Form11->Label3->Caption(),
+              "当前列表中没有勾选的订单，将发货光标所在的订单：U1；勾选的订单T1、T2不在当前列表中，这次不发货");
+
+    Form1->MemTableEh1->SetRecNo(3);  // a line of U2
+    Dialogs().AnswerMessage();
+    Form11->SpeedButton5->Click();
+    EXPECT_EQ(Dialogs().MessageTexts().back(), "要发货的订单已改变，请核对后再按确定！");
+    EXPECT_TRUE(Bodies("send.jsp").empty());
+    EXPECT_EQ(Form11->Label3->Caption(),
+              "当前列表中没有勾选的订单，将发货光标所在的订单：U2；勾选的订单T1、T2不在当前列表中，这次不发货");
+    Dialogs().AnswerMessage();
+    ShipOrders();
+    EXPECT_EQ(Bodies("send.jsp"), (std::vector<std::string>{"sess=token-A&sn=YTO,N4,U2,;YTO,N4,M1,;"}));
+    EXPECT_EQ(
+        Row("U1", "已发货") + " " + Row("U2", "已发货") + " " + Row("T1", "已发货,gid") + " " + Row("T2", "已发货,gid"),
+        "0 1 0|1 0|1");
+
+    List();
+    Form1->SpeedButton12->Click();
+    EXPECT_EQ(Form11->Label3->Caption(), "将发货当前列表中勾选的2个订单");
+    Form11->Close();
+}
+
 struct ModeCase {
     int mode;
     const char* waybill;

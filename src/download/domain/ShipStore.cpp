@@ -80,6 +80,45 @@ OrdersToShip ReadOrdersToShip(TADOConnection& orders, TDataSet& list, std::size_
     return run;
 }
 
+ShipTarget ReadShipTarget(TADOConnection& orders, TDataSet& list, std::size_t current) {
+    ShipTarget target;
+    if (!list.Active() || list.IsEmpty()) return target;
+    const int recNo = list.RecNo();
+    std::set<long long> listed;
+    std::set<std::string> ticked;
+    // The cursor's row, or the last one when it stands past the end, as the run takes it.
+    std::string cursorTid, cursorNo;
+    std::size_t at = 0;
+    for (list.First(); !list.Eof(); list.Next(), ++at) {
+        listed.insert(list.FieldByName("id")->AsLargeInt());
+        if (at <= current) {
+            cursorTid = list.FieldByName("tid")->AsString();
+            cursorNo = list.FieldByName("订单号")->AsString();
+        }
+        if (list.FieldByName("gid")->AsInteger() == 1) ticked.insert(list.FieldByName("tid")->AsString());
+    }
+    list.SetRecNo(recNo);
+    target.tickedOrders = static_cast<int>(ticked.size());
+    if (ticked.empty()) {
+        const std::vector<OrderRow> rows = Trim(cursorTid).empty()
+                                               ? std::vector<OrderRow>()
+                                               : qlk::contents::ReadOrderRows(orders, cursorTid, {"订单号"});
+        target.cursorOrder = rows.empty() ? cursorNo : rows.front().Text("订单号");
+    }
+    std::set<std::string> elsewhere;
+    TADOQuery query(orders);
+    query.SetSQL("select id,tid,订单号 from shou where gid=1 order by id");
+    query.Open();
+    for (query.First(); !query.Eof(); query.Next()) {
+        if (listed.count(query.Fields()->Fields(0)->AsLargeInt())) continue;
+        if (!elsewhere.insert(query.Fields()->Fields(1)->AsString()).second) continue;
+        if (target.namedElsewhere.size() < kNamedElsewhere)
+            target.namedElsewhere.push_back(query.Fields()->Fields(2)->AsString());
+    }
+    target.tickedElsewhere = static_cast<int>(elsewhere.size());
+    return target;
+}
+
 std::string TemplateWpid(TADOConnection& orders, const SqlFragment& condition) {
     return qlk::data::FirstText(orders, "select wpid from report where " + condition + " limit 1");
 }

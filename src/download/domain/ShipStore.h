@@ -22,6 +22,11 @@ struct OrdersToShip {
 };
 OrdersToShip ReadOrdersToShip(TADOConnection& orders, TDataSet& list, std::size_t current);
 
+// Reads what 确定 would ship from the list `list` with the cursor on row `current` (from 0), as
+// ReadOrdersToShip takes it, and the ticked orders the list does not show; the list's cursor
+// stays where it was.
+ShipTarget ReadShipTarget(TADOConnection& orders, TDataSet& list, std::size_t current);
+
 // The wpid of the first template `condition` finds; empty when none does.
 std::string TemplateWpid(TADOConnection& orders, const SqlFragment& condition);
 

@@ -141,6 +141,19 @@ void OrderItems(BatchBuilder& builder, const std::vector<ShipRow>& rows, const O
 
 const ShipMode& ShipModeAt(int index) { return kModes.at(static_cast<std::size_t>(index)); }
 
+std::string ShipTargetText(const ShipTarget& target) {
+    std::string text =
+        target.tickedOrders > 0 ? "将发货当前列表中勾选的" + std::to_string(target.tickedOrders) + "个订单"
+        : target.cursorOrder.empty() ? std::string("当前列表中没有订单")
+                                     : "当前列表中没有勾选的订单，将发货光标所在的订单：" + target.cursorOrder;
+    if (target.tickedElsewhere == 0) return text;
+    std::string named;
+    for (const std::string& orderNo : target.namedElsewhere) named += (named.empty() ? "" : "、") + orderNo;
+    if (target.tickedElsewhere > static_cast<int>(target.namedElsewhere.size()))
+        named += "等" + std::to_string(target.tickedElsewhere) + "个订单";
+    return text + "；勾选的订单" + named + "不在当前列表中，这次不发货";
+}
+
 std::string FirstWaybill(const std::string& waybills) { return waybills.substr(0, waybills.find(' ')); }
 
 ShipBatch PlanTickedBatch(const std::vector<ShipRow>& rows, std::size_t start, int mode, const CourierCode& code,

@@ -73,6 +73,17 @@ struct ShipBatch {
     bool missingNumber = false;
 };
 
+// What 确定 of the ship dialog sends, for the dialog to name before it does: the ticked orders the
+// list shows, or with none the order under the cursor; ticked orders of other lists stay.
+struct ShipTarget {
+    int tickedOrders = 0;
+    std::string cursorOrder;  // 订单号 of the head of the order under the cursor
+    int tickedElsewhere = 0;
+    std::vector<std::string> namedElsewhere;  // 订单号 of the first of them
+};
+inline constexpr std::size_t kNamedElsewhere = 5;
+std::string ShipTargetText(const ShipTarget& target);
+
 // The first number of a 快递单号 that may hold several, separated by blanks.
 std::string FirstWaybill(const std::string& waybills);
 
