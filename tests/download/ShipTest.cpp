@@ -659,19 +659,7 @@ protected:
         store.Commit();
     }
     // The merge pass as a download runs it after its orders are written.
-    void MergeAsTheDownloadDoes() {
-        qlk::contents::MergeSettings settings;
-        settings.orderFile = folder_.OrderDb();
-        settings.ordersChanged = 1;
-        settings.autoMerge = true;
-        settings.waitingList = true;
-        settings.timeFilter = SqlFragment("pay_time>='2023-12-05 17:00:00'");
-        settings.orderBy = " order by pay_time,tid,orderno";
-        qlk::contents::MergeRun run(settings, {});
-        qlk::contents::MergeOutcome outcome;
-        run.MergePass(outcome);
-        if (run.ContentsPassWanted(outcome)) run.ContentsPass(outcome);
-    }
+    void MergeAsTheDownloadDoes() { qlktest::MergeAsTheDownloadDoes(folder_.OrderDb(), "2023-12-05 17:00:00"); }
     Rows Stored(const std::string& columns) {
         return qlktest::Query(folder_.OrderDb(), "select " + columns + " from shou order by id");
     }
