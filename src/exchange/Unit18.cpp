@@ -215,12 +215,13 @@ void TForm18::SpeedButton2Click(TObject*) {
 void TForm18::SpeedButton6Click(TObject*) {
     if (importRunning_) return;
     if (qlk::core::RefusedBesideWriters(qlk::core::OrderJob::Import)) return;
-    // The imported orders are local ones: the list shows them waiting for shipment.
+    // The imported orders are local ones: the list shows them waiting for shipment, and the local
+    // shop's account, templates and print mode stand, as when the seller chooses the shop.
     if (Form1->DBLookupComboboxEh1->Text() != "admin") {
         Form1->DBLookupComboboxEh1->SelectKeyValue(Variant("admin"));
         Form1->DBLookupComboBox1->SetKeyValue(Variant("admin"));
         Form1->ComboBox5->SetItemIndex(0);
-        Form1->SpeedButton22Click(Form1->SpeedButton22);
+        Form1->DBLookupComboboxEh1CloseUp(Form1->DBLookupComboboxEh1);
     }
     if (Edit2->Text().empty()) {
         ShowMessage("请输入文件名！");

@@ -2,6 +2,7 @@
 // controls they rely on.
 #include <algorithm>
 
+#include "contents/domain/MergedOrder.h"
 #include "core/FormBuild.h"
 #include "core/Settings.h"
 #include "core/Unit1.h"
@@ -54,10 +55,12 @@ void TForm1::N3Click(TObject* sender) {
 void TForm1::N30Click(TObject* sender) {
     if (!OpenWaybillDialogHead(sender)) return;
     TForm27& parcels = *Form27;
-    // An order of several parcels holds their numbers.
-    const int parcelCount = MemTableEh1->Active() && !MemTableEh1->IsEmpty()
-                                ? qlk::waybill::NumberCount(MemTableEh1->FieldByName("快递单号")->AsString())
-                                : 0;
+    // An order of several parcels holds their numbers where its label is, whichever row is current.
+    int parcelCount = 0;
+    if (MemTableEh1->Active() && !MemTableEh1->IsEmpty())
+        if (const auto label = qlk::contents::ReadLabelRow(*ADOConnection2,
+                                                           MemTableEh1->FieldByName("id")->AsLargeInt(), {"快递单号"}))
+            parcelCount = qlk::waybill::NumberCount(label->Text("快递单号"));
     parcels.ComboBox8->SetItemIndex(parcelCount - 2);
     if (parcels.ComboBox8->ItemIndex() < 0) parcels.ComboBox8->SetItemIndex(0);
     if (waybserch() != 1 || Form6->Visible()) return;

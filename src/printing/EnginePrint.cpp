@@ -9,6 +9,7 @@
 #include "shops/Unit2.h"
 #include "shops/Unit4.h"
 #include "waybill/Unit12.h"
+#include "waybill/WaybillSteps.h"
 
 using namespace qlk::printing;
 
@@ -43,6 +44,12 @@ void TForm5::PrintThroughEngine(TObject* sender) {
     }
 
     qlk::data::LocateSameRow(orders, grid, "id");
+    // The number is asked for and stored where the order's label is, whichever row is current.
+    if (!qlk::waybill::LocateOrderHead(session.OrderConnection(), orders, orders, "打印")) {
+        Close();
+        return;
+    }
+    qlk::data::LocateSameRow(grid, orders, "id");
     Hide();
     const ExpressTemplate t = CurrentExpressTemplate();
     OrderWaybill shown = OrderWaybillOf(orders);

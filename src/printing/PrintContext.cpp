@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "contents/domain/MergedOrder.h"
 #include "core/Unit1.h"
 #include "orders/domain/OrderStore.h"
 #include "platform/data/ADO.h"
@@ -57,9 +58,7 @@ SqlFragment ListedCondition() { return Form1->RunSession().List.Condition(); }
 
 SqlFragment ListedConditionOrdered() { return ListedCondition() + Form1->List.OrderBy; }
 
-void ToHeadRow(TDataSet& orders) {
-    while (orders.FieldByName("gid")->AsInteger() > 1 && !orders.Bof()) orders.Prior();
-}
+bool ToHeadRow(TDataSet& orders) { return qlk::contents::ToLabelRow(Form1->RunSession().OrderConnection(), orders); }
 
 int CurrentShopRow() {
     TDataSet& shops = *Form1->ADOTable1;

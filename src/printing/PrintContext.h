@@ -48,8 +48,9 @@ struct BatchNumbers {
 // Read beside the window, the template couriers' codes once for the whole list.
 BatchNumbers TickedOrdersNumbers(const ExpressTemplate& t, int providerMode);
 
-// Steps the orders query back to the first row of a merged order.
-void ToHeadRow(TDataSet& orders);
+// Puts the orders query on the row that holds its current order's label; false, the query
+// where it was, when that row is not listed.
+bool ToHeadRow(TDataSet& orders);
 
 // The current shop's row number in the shop table, 0 when there is none.
 int CurrentShopRow();

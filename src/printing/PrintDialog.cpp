@@ -309,7 +309,10 @@ void TForm5::PrintOneOrder() {
     PrintLinkMode = 1;
     Form1->SetPrinterA();
     qlk::data::LocateSameRow(orders, grid, "id");
-    ToHeadRow(orders);
+    if (!qlk::waybill::LocateOrderHead(session.OrderConnection(), orders, orders, "打印")) {
+        Close();
+        return;
+    }
     qlk::data::LocateSameRow(grid, orders, "id");
     if (WaybillNo == "nall" || WaybillNo.empty()) WaybillNo = Trim(orders.FieldByName("快递单号")->AsString());
     const std::string number = orders.FieldByName("快递单号")->AsString();

@@ -85,13 +85,19 @@ bool RefuseBlankRecipient(TDataSet& order, bool fromPrintData) {
     const bool platformRecipient = fromPrintData && Form1->ProviderMode == 4 &&
                                    Column(*Form1->ADOTable1, "ver") == "2" && Trim(Column(order, "收件人已改")) != "1";
     qlk::waybill::LabelRecipient recipient;
+    const std::string mobile = Column(order, "手机");
+    const qlk::waybill::LabelRecipient own{Column(order, "姓名"), mobile.empty() ? Column(order, "固话") : mobile,
+                                           Column(order, "详细地址")};
+    recipient = own;
     if (platformRecipient) {
         const qlk::waybill::PddRecipient r =
             qlk::waybill::ReadPddRecipient(*Form1->ADOConnection2, Column(order, "订单号"));
-        recipient = {r.name, r.phone, r.address};
-    } else {
-        const std::string mobile = Column(order, "手机");
-        recipient = {Column(order, "姓名"), mobile.empty() ? Column(order, "固话") : mobile, Column(order, "详细地址")};
+        qlk::waybill::WaybillOrder texts;
+        texts.name = own.name;
+        texts.mobile = mobile;
+        texts.phone = Column(order, "固话");
+        texts.detail = own.address;
+        if (!qlk::waybill::OwnRecipientStandsIn(texts, r)) recipient = {r.name, r.phone, r.address};
     }
     const std::string missing = qlk::waybill::MissingRecipientParts(recipient);
     if (missing.empty()) return false;

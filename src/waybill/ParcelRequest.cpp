@@ -209,7 +209,7 @@ void TForm27::BitBtn1Click(TObject*) {
         }
     }
     session.WaybillResult = 0;
-    if (!FindHeadRow(session.ListBuffer(), session.ListQuery())) return;
+    if (!FindHeadRow(session)) return;
     ParcelRun run(*this, session, main);
     try {
         if (!CheckContents(session, main)) return;

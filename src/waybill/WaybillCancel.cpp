@@ -131,9 +131,7 @@ void TForm1::N10Click(TObject*) {
     if (!odedit()) return;
     TMemTableEh& order = *MemTableEh1;
     // A line of a merged order holds no number of its own: the order's number is on its head.
-    if (order.Active() && !order.IsEmpty() && order.FieldByName("gid")->AsInteger() > 1 &&
-        !LocateOrderHead(order, order.FieldByName("tid")->Value(), "取消单号"))
-        return;
+    if (order.Active() && !order.IsEmpty() && !LocateOrderHead(*ADOConnection2, order, order, "取消单号")) return;
     if (!order.Active() || order.IsEmpty() || order.FieldByName("快递单号")->AsString().empty()) {
         ShowMessage("尚未获取单号，无需取消！");
         return;

@@ -250,7 +250,7 @@ void TForm12::SpeedButton5Click(TObject*) {
         return;
     }
     session.WaybillResult = 0;
-    if (mode == 0 && !FindHeadRow(session.ListBuffer(), session.ListQuery())) return;
+    if (mode == 0 && !FindHeadRow(session)) return;
     if (!CheckContents(session, window, mode)) return;
     try {
         RequestNumber(*this, session, window);

@@ -84,8 +84,10 @@ ApplyInputs CurrentInputs(qlk::core::Session& session) {
     in.order = ReadOrder(session.ListQuery());
     in.freight = ReadFreight();
     in.brandCode = session.BrandCode;
-    if (UsesPlatformReceiver(in, RequestStyle::WpCode) && session.ProviderMode == 4)
+    if (UsesPlatformReceiver(in, RequestStyle::WpCode) && session.ProviderMode == 4) {
         in.pddRecipient = ReadPddRecipient(session.OrderConnection(), in.order.tradeNo);
+        if (OwnRecipientStandsIn(in.order, in.pddRecipient)) in.order.ownRecipient = true;
+    }
     in.cloudPrintHost = CloudPrintHost();
     return in;
 }

@@ -1,5 +1,6 @@
 #include "waybill/WaybillSteps.h"
 
+#include "contents/domain/MergedOrder.h"
 #include "core/Databases.h"
 #include "core/domain/SchemaCheck.h"
 #include "core/domain/Session.h"
@@ -249,19 +250,23 @@ std::string UnexpectedFailure(const char* where, const std::exception& e) {
     return "单号获取失败！订单数据无法读写，请点击查询刷新列表后重试。";
 }
 
-bool FindHeadRow(TDataSet& buffer, TDataSet& orders) {
+bool FindHeadRow(qlk::core::Session& session) {
+    TDataSet& buffer = session.ListBuffer();
+    TDataSet& orders = session.ListQuery();
     if (!buffer.Active() || buffer.IsEmpty() || !orders.Active()) return false;
-    if (buffer.FieldByName("gid")->AsInteger() <= 1) return orders.Locate("id", buffer.FieldByName("id")->Value());
-    // A line of a merged order is numbered through its order's head.
-    return LocateOrderHead(orders, buffer.FieldByName("tid")->Value(), "获取单号");
+    return LocateOrderHead(session.OrderConnection(), buffer, orders, "获取单号");
 }
 
-bool LocateOrderHead(TDataSet& rows, const Variant& tid, const std::string& then) {
-    // Found by the order, not by its place: the list may be sorted so the head is not just above.
-    for (int head : {0, 1})
-        if (rows.Locate("tid;gid", std::vector<Variant>{tid, Variant(head)})) return true;
-    ShowMessage("所选行是合并订单" + tid.ToString() +
-                "中的商品，该订单的主行不在当前列表中，请在“全部”中选中该订单后再" + then + "！");
+bool LocateOrderHead(TADOConnection& orders, TDataSet& from, TDataSet& rows, const std::string& then) {
+    const std::int64_t id = from.FieldByName("id")->AsLargeInt();
+    const std::string tid = from.FieldByName("tid")->AsString();
+    // A row gone from the file is taken as it is listed.
+    const std::int64_t label = qlk::contents::LabelRowOf(orders, id).value_or(id);
+    // Found by its id, not by its place: the list may be sorted so the head is not just above.
+    if (rows.Locate("id", Variant(label))) return true;
+    if (label == id) return false;
+    ShowMessage("所选行是合并订单" + tid + "中的商品，该订单的主行不在当前列表中，请在“全部”中选中该订单后再" + then +
+                "！");
     return false;
 }
 

@@ -97,13 +97,13 @@ void ExplainRefusalCause(qlk::core::Session& session, const MainWindowPart& wind
 // The message of a refusal that no rule explains.
 std::string OtherRefusalText(const std::string& reply);
 
-// Places the orders query on the head row of the grid buffer's current order, which holds the
-// order's number; false when the grid or the list holds none (a head the list hides is named to
-// the user).
-bool FindHeadRow(TDataSet& buffer, TDataSet& orders);
-// Places `rows` on the head row of the order `tid`, the row of the order that no other heads; when
-// `rows` lists none, tells the user to find the order under 全部 before `then`, and is false.
-bool LocateOrderHead(TDataSet& rows, const Variant& tid, const std::string& then);
+// Places the orders query on the row that holds the number of the grid buffer's current order;
+// false when the grid or the list holds none (a head the list hides is named to the user).
+bool FindHeadRow(qlk::core::Session& session);
+// Places `rows` on the row that holds the number of the order of `from`'s current row (`from` may
+// be `rows`); when a line's head is not in `rows`, tells the user to find the order under 全部
+// before `then`, and is false.
+bool LocateOrderHead(TADOConnection& orders, TDataSet& from, TDataSet& rows, const std::string& then);
 
 // A reply with print data makes the current template a print-component template (zjid 2) in the
 // template window and in the stored templates; a template that has a zjid keeps it.

@@ -497,6 +497,63 @@ INSTANTIATE_TEST_SUITE_P(Table, EveryShapeEveryRoad, ::testing::ValuesIn(AllCase
                              return std::string(info.param.shape->name) + "_" + RoadName(info.param.road);
                          });
 
+// ---- where an order's label and marks live
+
+// A line's label is on its order's head, found by the order wherever the file holds it; a row
+// that heads its order or stands alone holds its own, as do the lines of one platform order that
+// no merge joined yet, and a line whose head is gone.
+TEST(LabelAndMarks, ALinesLabelIsOnItsOrdersHead) {
+    qlktest::ProgramFolder folder;
+    const std::vector<qlktest::Columns> rows = {
+        qlktest::MergedLine("M", 3, 3, {{"订单号", "M-3"}}), qlktest::MergedLine("M", 1, 3, {{"订单号", "M-1"}}),
+        qlktest::MergedLine("M", 2, 3, {{"订单号", "M-2"}}), qlktest::WaitingLine("T", {{"订单号", "T-1"}}),
+        qlktest::WaitingLine("T", {{"订单号", "T-2"}}),      qlktest::MergedLine("O", 2, 2, {{"订单号", "O-2"}})};
+    for (const qlktest::Columns& row : rows) qlktest::InsertOrderRow(folder.OrderDb(), row);
+    TADOConnection orders;
+    orders.SetConnectionString(folder.OrderDb().string());
+    orders.Open();
+    auto id = [&](const std::string& orderNo) {
+        return std::stoll(Query(folder.OrderDb(), "select id from shou where 订单号=?", {orderNo})[0][0]);
+    };
+    const std::pair<const char*, const char*> cases[] = {{"M-3", "M-1"}, {"M-2", "M-1"}, {"M-1", "M-1"},
+                                                         {"T-1", "T-1"}, {"T-2", "T-2"}, {"O-2", "O-2"}};
+    for (const auto& [from, label] : cases) {
+        EXPECT_EQ(qlk::contents::LabelRowOf(orders, id(from)), id(label)) << from;
+        const auto read = qlk::contents::ReadLabelRow(orders, id(from), {"订单号"});
+        ASSERT_TRUE(read) << from;
+        EXPECT_EQ(read->Text("订单号"), label) << from;
+    }
+    EXPECT_FALSE(qlk::contents::LabelRowOf(orders, 999));
+}
+
+// An order waits for a label while none of its rows is printed or shipped and a line of it still
+// waits for shipment, held back by no refund; a mark on any of its rows is the order's.
+TEST(LabelAndMarks, AnOrderWaitsForALabelByTheMarksOfEveryRow) {
+    const struct {
+        const char* what;
+        qlktest::Columns head, line;
+        int waiting;  // rows of the order the condition takes
+    } cases[] = {
+        {"none printed", {}, {}, 2},
+        {"the line printed", {}, {{"快单打印", "1"}}, 0},
+        {"the head shipped", {{"已发货", "1"}}, {}, 0},
+        {"one line refunded", {{"退款", "已退款"}}, {}, 2},
+        {"every line refunded", {{"退款", "已退款"}}, {{"退款", " 已申请 "}}, 0},
+        {"a refund refused", {{"退款", "已拒绝"}}, {{"退款", "已退款"}}, 2},
+        {"closed", {{"statu", "已关闭"}}, {{"statu", "已关闭"}}, 0},
+        {"one order closed", {{"statu", "已关闭"}}, {}, 2},
+    };
+    for (const auto& c : cases) {
+        qlktest::ProgramFolder folder;
+        qlktest::InsertOrderRow(folder.OrderDb(), qlktest::MergedLine("M", 1, 2, c.head));
+        qlktest::InsertOrderRow(folder.OrderDb(), qlktest::MergedLine("M", 2, 2, c.line));
+        qlktest::InsertOrderRow(folder.OrderDb(), qlktest::WaitingLine("N", {{"快单打印", "1"}}));
+        EXPECT_EQ(Query(folder.OrderDb(), "select count(*) from shou where " + qlk::contents::OrderWaitsForLabel()),
+                  (Rows{{std::to_string(c.waiting)}}))
+            << c.what;
+    }
+}
+
 // ---- an order as its label carries it
 
 // The head comes first wherever the file holds it (the merge may head an order with a later row),

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "contents/domain/Merge.h"
 #include "support/ProgramFolder.h"
 #include "support/SqliteProbe.h"
 
@@ -62,6 +63,22 @@ inline Columns MergedLine(const std::string& tid, int line, int count, const Col
                        {"地址", head ? "浙江省杭州市西湖区文三路1号" : ""}};
     columns.insert(columns.end(), more.begin(), more.end());
     return WaitingLine(tid, std::move(columns));
+}
+
+// The merge pass as a download runs it after writing its orders, over the orders paid from
+// `paidFrom` on: the head of each group is its first in list order.
+inline void MergeAsTheDownloadDoes(const std::filesystem::path& db, const std::string& paidFrom) {
+    qlk::contents::MergeSettings settings;
+    settings.orderFile = db.string();
+    settings.ordersChanged = 1;
+    settings.autoMerge = true;
+    settings.waitingList = true;
+    settings.timeFilter = SqlFragment("pay_time>=?", {Variant(paidFrom)});
+    settings.orderBy = " order by pay_time,tid,orderno";
+    qlk::contents::MergeRun run(settings, {});
+    qlk::contents::MergeOutcome outcome;
+    run.MergePass(outcome);
+    if (run.ContentsPassWanted(outcome)) run.ContentsPass(outcome);
 }
 
 // The templates of the reachable-couriers tests: common couriers (a place in the bar) and others,

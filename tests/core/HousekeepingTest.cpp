@@ -44,12 +44,15 @@ class Housekeeping : public ::testing::Test {
 protected:
     TIniFile Settings() { return TIniFile(folder_.File("daviz.dba").string()); }
     // One order line; an archived copy keeps the id of its working row. Empty times stay null.
+    // A waiting line at archive stage `outb`, which only a print starts: printed unless 0.
     static void AddLine(const fs::path& file, int id, const std::string& orderNo, int outb, const std::string& printime,
-                        const std::string& sendtime = "") {
+                        const std::string& sendtime = "", const std::string& status = "等待发货") {
         auto text = [](const std::string& value) { return value.empty() ? std::string("null") : "'" + value + "'"; };
-        qlktest::Execute(file, "insert into shou (id, tid, 订单号, statu, outb, printime, sendtime) values (" +
-                                   std::to_string(id) + ", '" + orderNo + "', '" + orderNo + "', '等待发货', " +
-                                   std::to_string(outb) + ", " + text(printime) + ", " + text(sendtime) + ")");
+        qlktest::Execute(file,
+                         "insert into shou (id, tid, 订单号, statu, outb, 快单打印, printime, sendtime) values (" +
+                             std::to_string(id) + ", '" + orderNo + "', '" + orderNo + "', " + text(status) + ", " +
+                             std::to_string(outb) + ", " + (outb != 0 ? "1" : "0") + ", " + text(printime) + ", " +
+                             text(sendtime) + ")");
     }
     static Rows Lines(const fs::path& file) {
         return Query(file, "select 订单号, outb, 已发货, ifnull(sendtime, '') from shou order by 订单号, outb");
@@ -266,10 +269,16 @@ TEST_F(Housekeeping, KeepDaysPurgeArchivedRowsOlderThanTheirHours) {
         AddLine(file, 6, "noprintime", 2, "");
     }
     AddLine(folder_.OrderDb(), 7, "unarchived", 0, "2023-12-01 10:00:00");
+    // Archived long ago: one whose number went back, its label void, waits for a new one and stays;
+    // one a download wrote as shipped elsewhere, never printed here, goes.
+    AddLine(folder_.OrderDb(), 8, "unprinted", 2, "2023-12-01 10:00:00");
+    qlktest::Execute(folder_.OrderDb(), "update shou set 快单打印=0 where id=8");
+    AddLine(folder_.OrderDb(), 9, "born archived", 2, "2023-12-01 10:00:00", "", "已发货");
+    qlktest::Execute(folder_.OrderDb(), "update shou set 快单打印=0 where id=9");
     Settings().WriteInteger("secm", "days", 1);
     StartWith(ClockReply("770"));
     EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号 from shou order by 订单号"),
-              (Rows{{"h23"}, {"noprintime"}, {"unarchived"}}));
+              (Rows{{"h23"}, {"noprintime"}, {"unarchived"}, {"unprinted"}}));
     EXPECT_EQ(Query(folder_.BackupDb(), "select count(*) from shou"), (Rows{{"3"}}));
 }
 

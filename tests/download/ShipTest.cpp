@@ -731,18 +731,7 @@ protected:
     }
     // The merge pass as a download runs it after its orders are written.
     void MergeAsTheDownloadDoes() {
-        qlk::contents::MergeSettings settings;
-        settings.orderFile = folder_.OrderDb();
-        settings.ordersChanged = 1;
-        settings.autoMerge = true;
-        settings.waitingList = true;
-        settings.timeFilter =
-            SqlFragment("pay_time>=?", {Variant(qlksandbox::FormatTime(::time(nullptr) - 5 * 24 * 3600))});
-        settings.orderBy = " order by pay_time,tid,orderno";
-        qlk::contents::MergeRun run(settings, {});
-        qlk::contents::MergeOutcome outcome;
-        run.MergePass(outcome);
-        if (run.ContentsPassWanted(outcome)) run.ContentsPass(outcome);
+        qlktest::MergeAsTheDownloadDoes(folder_.OrderDb(), qlksandbox::FormatTime(::time(nullptr) - 5 * 24 * 3600));
     }
     Rows Stored(const std::string& columns) {
         return qlktest::Query(folder_.OrderDb(), "select " + columns + " from shou order by id");

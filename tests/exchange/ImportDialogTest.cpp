@@ -23,6 +23,7 @@
 #include "support/EventLoop.h"
 #include "support/SqliteProbe.h"
 #include "support/StartedProgram.h"
+#include "Sandbox.h"
 
 namespace {
 
@@ -715,6 +716,53 @@ TEST_F(ImportDialog, ImportSwitchesToTheLocalShopBeforeItTestsTheName) {
     EXPECT_EQ(program_.Dialogs().MessageTexts(), std::vector<std::string>{"请输入文件名！"});
     EXPECT_EQ(Form1->DBLookupComboboxEh1->Text(), "admin");
     EXPECT_EQ(Form1->ComboBox5->ItemIndex(), 0);
+}
+
+// 导入 from a platform shop leaves the local shop as choosing it in the shop box does: its waybill
+// account, the template tab that fits it, its print mode and the download button, none of them
+// the platform shop's.
+class ImportFromAPlatformShop : public ::testing::Test {
+protected:
+    struct ShopShown {
+        std::string account, tab, download;
+        int providerMode = 0;
+        bool operator==(const ShopShown&) const = default;
+    };
+    friend void PrintTo(const ShopShown& s, std::ostream* out) {
+        *out << s.account << " / " << s.tab << " / " << s.download << " / mode " << s.providerMode;
+    }
+    void Choose(const std::string& shop) {
+        ASSERT_TRUE(Form1->ADOQuerya->Locate("用户名", Variant(shop))) << shop;
+        Form1->DBLookupComboboxEh1CloseUp(Form1->DBLookupComboboxEh1);
+    }
+    static ShopShown Shown() {
+        TTabControl& tabs = *Form1->TabControl1;
+        return {Form1->ADOTable1->FieldByName("用户名")->AsString(),
+                tabs.TabIndex() >= 0 ? tabs.Tabs()->Strings(tabs.TabIndex()) : std::string(),
+                Form1->SpeedButton10->Caption(), Form1->ProviderMode};
+    }
+
+    struct Seeded {
+        ProgramFolder folder;
+        Seeded() { qlkup::SeedSandbox(folder.Path(), qlktest::DataDir(), "2023-12-11 16:00:00"); }
+    } seeded_;
+    StartedProgram program_{seeded_.folder};
+};
+
+TEST_F(ImportFromAPlatformShop, LeavesTheLocalShopAsChoosingItDoes) {
+    program_.Start();
+    Choose("admin");
+    const ShopShown local = Shown();
+    for (const char* shop : {"沙箱拼多多店", "沙箱淘宝店"}) {
+        SCOPED_TRACE(shop);
+        Choose(shop);
+        ASSERT_NE(Shown(), local);
+        Form18->Edit2->SetText("");
+        program_.Dialogs().AnswerMessage();
+        Form18->SpeedButton6->Click();
+        EXPECT_EQ(Form1->DBLookupComboboxEh1->Text(), "admin");
+        EXPECT_EQ(Shown(), local);
+    }
 }
 
 TEST_F(ImportDialog, OtherKindsAndFilesTakeTheAnyFormatRoad) {

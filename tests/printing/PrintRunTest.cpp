@@ -434,6 +434,25 @@ TEST_F(PrintRun, ALabelWithoutItsRecipientIsNeitherSentNorMarked) {
     }
 }
 
+// An order whose recipient the platform does not give but which holds its own whole (an imported
+// one) took its number with those texts, and its label prints them.
+TEST_F(PrintRun, APinduoduoShopsOrderWithAWholeRecipientOfItsOwnPrints) {
+    UseProvider(4, {{"type", "PIN_DUO_DUO"}, {"快递", "YTO"}, {"ver", "2"}},
+                gatewaytest::Courier("圆通", "YTO", "pdd"));
+    ScriptSubscription(4);
+    Server().Rescript(gatewaytest::QueryPath(4), gatewaytest::SubscriptionReply(4, {{"100"}}));
+    Server().Script("/api/router", R"({"pdd_waybill_query_by_waybillcode_response":{"modules":[)"
+                                   R"({"print_data":"{\"encryptedData\":\"E\",\"signature\":\"S\"}"}]}})");
+    AddOrder(
+        "I1",
+        {{"channel", "OTHERS"}, {"快递单号", "LKI"}, {"快递", Form2->MemTableEh1->FieldByName("name")->AsString()}});
+    ShowOrders();
+    PrintCommandShowing([] { Form5->BitBtn2->Click(); });
+    ASSERT_TRUE(qlktest::RunEventsUntil([this] { return !pdd_.ReceivedCommands("print").empty(); }))
+        << (Messages().empty() ? "" : Messages().back());
+    EXPECT_TRUE(Messages().empty()) << Messages().front();
+}
+
 TEST_F(PrintRun, FreightValuesFollowTheTemplateKind) {
     ComponentTemplate();
     NumberedOrder("A");

@@ -123,16 +123,18 @@ TEST_F(WaybillEngine, APinduoduoShopRequestsTheRecipientTheSellerChanged) {
 }
 
 // The platform prints the recipient it is sent: when its look-up gives no name, phone or address
-// (an unedited merged order), no number is asked for a blank label, and the seller hears how to
-// give one.
+// (an unedited merged order) and the order's own texts are masked or lack a part, no number is
+// asked for a blank label, and the seller hears how to give one.
 TEST_F(WaybillEngine, APinduoduoShopAsksNoNumberForAPlatformRecipientItDoesNotHave) {
     UseProvider(4, {{"ver", "2"}});
     AddOrder("P1", {{"channel", "PIN_DUO_DUO"}, {"姓名", "唐**"}, {"手机", "158****2571"}});
     AddOrder("P2", {{"channel", "PIN_DUO_DUO"}, {"姓名", "赵**"}});
+    AddOrder("P3", {{"channel", "OTHERS"}, {"姓名", "唐文静"}, {"手机", ""}});
     Form1->ADOConnection2->Execute("insert into recent (tid,tname,phon,addr) values ('P2','~N~','','')");
     Reload();
     for (const auto& [order, missing] :
-         {std::pair{"P1", "收件人姓名、联系电话、收货地址"}, std::pair{"P2", "联系电话、收货地址"}}) {
+         {std::pair{"P1", "收件人姓名、联系电话、收货地址"}, std::pair{"P2", "联系电话、收货地址"},
+          std::pair{"P3", "收件人姓名、联系电话、收货地址"}}) {
         SCOPED_TRACE(order);
         Select(order);
         qlktest::ScriptedDialogs dialogs;
@@ -146,6 +148,23 @@ TEST_F(WaybillEngine, APinduoduoShopAsksNoNumberForAPlatformRecipientItDoesNotHa
         EXPECT_EQ(Sent(4), 0u);
         EXPECT_EQ(Stored(order, "快递单号"), "");
     }
+}
+
+// An order whose recipient the platform does not give but which holds its own whole, as an
+// imported order does, takes its number with its own texts.
+TEST_F(WaybillEngine, APinduoduoShopsOrderWithAWholeRecipientOfItsOwnTakesItsNumberWithIt) {
+    UseProvider(4, {{"ver", "2"}});
+    AddOrder("I1", {{"channel", "OTHERS"}, {"姓名", "唐文静"}, {"手机", "15838512571"}, {"详细地址", "文三路200号"}});
+    Reload();
+    Select("I1");
+    Server().Script(NumberPath(4), NumberReply(4, "PD3"));
+    EXPECT_EQ(Press(), 0);
+    ASSERT_EQ(Sent(4), 1u) << (Messages().empty() ? "" : Messages().back());
+    const std::string body = Server().RequestsTo(NumberPath(4)).back().body;
+    for (const char* text : {"唐文静", "15838512571", "文三路200号"})
+        EXPECT_NE(body.find(text), std::string::npos) << body;
+    EXPECT_EQ(Stored("I1", "快递单号"), "PD3");
+    EXPECT_EQ(Stored("I1", "收件人已改"), "0") << "nothing of the order changes but its number";
 }
 
 TEST_F(WaybillEngine, FreightValuesFollowTheDialog) {

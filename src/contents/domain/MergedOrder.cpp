@@ -408,6 +408,36 @@ void ReleaseFromMergedOrder(OrderRow& row) {
     for (auto& [column, value] : HeadRecipientOf(row)) row.Set(column, value);
 }
 
+std::optional<std::int64_t> LabelRowOf(TADOConnection& orders, std::int64_t rowId) {
+    qlk::data::CachedStatement label = orders.Prepared(
+        "select coalesce((select h.id from shou h where r.gid>=2 and h.tid=r.tid and h.gid<2 order by h.orderno,h.id "
+        "limit 1),r.id) from shou r where r.id=?");
+    label->Bind(1, Variant(rowId));
+    if (!label->Step()) return std::nullopt;
+    return label->Column(0).ToInt64();
+}
+
+bool ToLabelRow(TADOConnection& orders, TDataSet& rows) {
+    if (!rows.Active() || rows.IsEmpty()) return false;
+    const std::int64_t current = rows.FieldByName("id")->AsLargeInt();
+    const std::optional<std::int64_t> label = LabelRowOf(orders, current);
+    if (!label) return false;
+    return *label == current || rows.Locate("id", Variant(*label));
+}
+
+std::optional<OrderRow> ReadLabelRow(TADOConnection& orders, std::int64_t rowId,
+                                     const std::vector<std::string>& columns) {
+    const std::optional<std::int64_t> label = LabelRowOf(orders, rowId);
+    if (!label) return std::nullopt;
+    std::string sql = "select id";
+    for (const std::string& column : columns) sql += "," + qlk::data::QuoteName(column);
+    qlk::data::CachedStatement statement = orders.Prepared(sql + " from shou where id=?");
+    statement->Bind(1, Variant(*label));
+    std::vector<OrderRow> rows = StepOrderRows(*statement);
+    if (rows.empty()) return std::nullopt;
+    return std::move(rows.front());
+}
+
 std::vector<OrderRow> ReadOrderRows(TADOConnection& orders, const std::string& tid,
                                     const std::vector<std::string>& columns) {
     std::string sql = "select id";

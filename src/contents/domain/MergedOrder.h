@@ -13,9 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/domain/OrderMarks.h"
 #include "platform/data/Variant.h"
 
 class TADOConnection;
+class TDataSet;
 namespace qlk::data {
 class Statement;
 }
@@ -112,6 +114,27 @@ void SettleEdit(std::vector<OrderRow>& rows, bool recipientChanged, const OrderR
 // A row of a merged order that its head's closed trade leaves: an order of its own again, under
 // its own number, addressed as its own columns say.
 void ReleaseFromMergedOrder(OrderRow& row);
+
+// ---- where an order's label and marks live
+
+// A road may start from any row of an order: its head, or a line of an order that came merged,
+// that 自动合并订单 merged or that the merge pass merged. The order's label (kLabelWaybillColumns,
+// every parcel's number among them) lives on the row that heads it and nowhere else; its print
+// marks (快单打印, printime, outb) and ship marks (已发货, sendtime) on each of its rows, a mark of
+// any of them the order's (OrderWaitsForLabel); its platform orders in the 订单号 of its rows.
+
+// The id of the row that holds the label of row `rowId`'s order: a row that heads its order or
+// stands alone (gid<2) holds its own; a line its order's head (the first under its tid by line
+// number), or its own where no head is left. Nothing when the row is gone.
+std::optional<std::int64_t> LabelRowOf(TADOConnection& orders, std::int64_t rowId);
+// Moves `rows` (a list of shou with id) from its current row to the row that holds its order's
+// label. False, with `rows` where it was, when that row is not in the list.
+bool ToLabelRow(TADOConnection& orders, TDataSet& rows);
+// `columns` of the row that holds the label of row `rowId`'s order; nothing when the row is gone.
+std::optional<OrderRow> ReadLabelRow(TADOConnection& orders, std::int64_t rowId,
+                                     const std::vector<std::string>& columns);
+// Over a row of shou: whether its order waits for a label, none being out (see core's marks).
+using qlk::core::OrderWaitsForLabel;
 
 // ---- an order as its label carries it
 

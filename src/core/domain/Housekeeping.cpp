@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/domain/OrderMarks.h"
 #include "core/domain/SchemaCheck.h"
 #include "platform/data/ADO.h"
 #include "platform/data/QuoteName.h"
@@ -20,8 +21,8 @@ constexpr int kPurgeSlice = 5000;
 std::string WorkingShou() { return WorkingFileAttachment::Orders(); }
 
 // Columns the housekeeping statements name, in both files.
-const std::vector<std::string> kHousekeepingColumns = {"id",   "订单号",   "oid",      "orderno",
-                                                       "outb", "printime", "sendtime", "已发货"};
+const std::vector<std::string> kHousekeepingColumns = {"id",       "订单号", "oid", "orderno",  "outb",  "printime",
+                                                       "sendtime", "已发货", "tid", "快单打印", "statu", "退款"};
 
 // Working rows of one stage before the archive (outb 1 printed, 3 shipped). They are few beside
 // the archived ones (outb 2), and the working file's partial index over outb<>2 finds them when
@@ -37,8 +38,9 @@ const char* const kHoursSincePrint =
 // The archived rows past the keep-days: every row the hour difference selects was printed before
 // the boundary hour, so the working file's index of archived rows by print time finds them, and
 // the difference still decides which go. Without a boundary SQLite can write as a date, the
-// difference alone decides.
-SqlFragment Purgeable(TADOConnection& db, TDateTime now, int hours) {
+// difference alone decides. An order that waits for a new label stays (`orders` names the working
+// file's table as the statement reaches it).
+SqlFragment Purgeable(TADOConnection& db, TDateTime now, int hours, const std::string& orders) {
     const std::string nowText = DateTimeToText(now);
     Variant before;
     {
@@ -49,12 +51,15 @@ SqlFragment Purgeable(TADOConnection& db, TDateTime now, int hours) {
         boundary.Bind(2, hours);
         if (boundary.Step()) before = boundary.Column(0);
     }
-    if (before.IsNull()) return SqlFragment(std::string("outb=2 and ") + kHoursSincePrint, {nowText, hours});
-    return SqlFragment(std::string("outb=2 and printime<? and ") + kHoursSincePrint, {before, nowText, hours});
+    const std::string waiting = " and not " + OrderWaitsForLabel(orders);
+    if (before.IsNull()) return SqlFragment(std::string("outb=2 and ") + kHoursSincePrint + waiting, {nowText, hours});
+    return SqlFragment(std::string("outb=2 and printime<? and ") + kHoursSincePrint + waiting,
+                       {before, nowText, hours});
 }
 
 int PurgeArchived(TADOConnection& archive, TDateTime now, int hours) {
-    return archive.Execute(SqlFragment("delete from " + WorkingShou() + " where ") + Purgeable(archive, now, hours));
+    return archive.Execute(SqlFragment("delete from " + WorkingShou() + " where ") +
+                           Purgeable(archive, now, hours, WorkingShou()));
 }
 
 // Refuses a copy from `source` into `target` that would drop a column; see CopyColumns. Files
@@ -136,7 +141,7 @@ bool IsOlderVersion(const std::string& own, const std::string& latest) {
 
 int PurgeArchivedInSlices(TADOConnection& orders, TDateTime now, int hours, const PurgeProgress& progress,
                           const std::atomic<bool>* stop) {
-    const SqlFragment purgeable = Purgeable(orders, now, hours);
+    const SqlFragment purgeable = Purgeable(orders, now, hours, "shou");
     const int total = StrToIntDef(qlk::data::FirstText(orders, "select count(*) from shou where " + purgeable), 0);
     int purged = 0;
     if (progress) progress(purged, total);

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "core/domain/KnownDistrict.h"
+#include "core/domain/RegionCharacters.h"
 #include "platform/text/Gbk.h"
 
 namespace qlk::entry {
@@ -41,12 +42,52 @@ std::vector<std::string> G(std::initializer_list<std::string_view> utf8) {
     return out;
 }
 
+// The field labels a pasted text may carry, each followed by its forms in traditional characters,
+// as written and as the region names' reading leaves them, in GBK. A longer label goes before the
+// shorter one it holds.
+std::vector<std::string> FieldLabels() {
+    const std::vector<std::pair<std::string_view, std::vector<std::string_view>>> labels = {
+        {"是:", {}},
+        {"是：", {}},
+        {"地址是", {}},
+        {"联系方式", {"聯繫方式", "聯絡方式", "聯系方式"}},
+        {"联系地址", {"聯繫地址", "聯絡地址", "聯系地址"}},
+        {"联系电话", {"聯繫電話", "聯絡電話", "聯系電話"}},
+        {"联系手机", {"聯繫手機", "聯絡手機", "聯系手機"}},
+        {"固定电话", {"固定電話"}},
+        {"座机", {"座機"}},
+        {"固话", {"固話"}},
+        {"收货人", {"收貨人"}},
+        {"收件人", {}},
+        {"收货", {"收貨"}},
+        {"收件", {}},
+        {"姓名", {}},
+        {"邮寄", {"郵寄"}},
+        {"电话号码", {"電話號碼"}},
+        {"电话", {"電話"}},
+        {"地址", {}},
+        {"号码", {"號碼"}},
+        {"手机号", {"手機號"}},
+        {"手机", {"手機"}},
+    };
+    std::vector<std::string> words;
+    auto add = [&words](const std::string& utf8) {
+        std::string word = G(utf8);
+        if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(std::move(word));
+    };
+    for (const auto& [label, traditional] : labels) {
+        add(std::string(label));
+        for (std::string_view form : traditional) {
+            add(std::string(form));
+            add(qlk::core::SimplifiedRegionCharacters(form));
+        }
+    }
+    return words;
+}
+
 // The keywords of the routines in GBK, converted once.
 struct Words {
-    std::vector<std::string> labels =
-        G({"是:",      "是：", "地址是", "联系方式", "联系地址", "联系电话", "联系手机", "固定电话",
-           "座机",     "固话", "收货人", "收件人",   "收货",     "收件",     "姓名",     "邮寄",
-           "电话号码", "电话", "地址",   "号码",     "手机号",   "手机"});
+    std::vector<std::string> labels = FieldLabels();
     std::string me = G("我:"), mine = G("我的"), colon = G("："), receive = G("收");
     std::vector<std::string> receivedMarks = G({"(收)", "（收）"});
     std::vector<std::string> receiveJoins = G({"收1", "收0", "收(0", "收（0", "收，", "收,", "收 ", "收\r\n"});

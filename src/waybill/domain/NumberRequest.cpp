@@ -222,7 +222,9 @@ PreparedRequest PrepareRequest(TADOConnection& db, ApplyInputs in, int providerM
             // The service prints the recipient it is sent: a number for none is a blank label.
             const PddRecipient& r = in.pddRecipient;
             const std::string missing = MissingRecipientParts({r.name, r.phone, r.address});
-            if (!missing.empty()) {
+            if (OwnRecipientStandsIn(in.order, r)) {
+                in.order.ownRecipient = true;
+            } else if (!missing.empty()) {
                 prepared.refusal = EmptyPlatformRecipientRefusal(missing);
                 return prepared;
             }

@@ -1,5 +1,6 @@
 #include "waybill/domain/WaybillRequest.h"
 
+#include "contents/domain/MergedOrder.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/SysUtils.h"
 
@@ -370,6 +371,14 @@ std::string MissingRecipientParts(const LabelRecipient& r) {
 std::string EmptyPlatformRecipientRefusal(const std::string& missing) {
     return "拼多多平台没有给出这个订单的" + missing +
            "，快递单上会是空白，未获取单号。请在修改订单中填写完整的收件人信息后再获取单号！";
+}
+
+bool OwnRecipientStandsIn(const WaybillOrder& order, const PddRecipient& platform) {
+    if (MissingRecipientParts({platform.name, platform.phone, platform.address}).empty()) return false;
+    const LabelRecipient own{order.name, order.mobile.empty() ? order.phone : order.mobile, order.detail};
+    return MissingRecipientParts(own).empty() &&
+           !qlk::contents::FirstMaskedField(
+               {.name = order.name, .mobile = order.mobile, .landline = order.phone, .detail = order.detail});
 }
 
 bool UsesPlatformReceiver(const ApplyInputs& in, RequestStyle style) {

@@ -103,6 +103,10 @@ struct LabelRecipient {
 std::string MissingRecipientParts(const LabelRecipient& r);
 // Why no number is asked for a Pinduoduo shop's order whose platform recipient lacks `missing`.
 std::string EmptyPlatformRecipientRefusal(const std::string& missing);
+// Whether the order's own recipient stands in for a platform recipient that lacks a part: the
+// order holds it whole and without the platform's mask, as an order imported or typed for a
+// Pinduoduo shop holds it. Its number is then asked for, and its label printed, with those texts.
+bool OwnRecipientStandsIn(const WaybillOrder& order, const PddRecipient& platform);
 
 // The parcel a multi-parcel request asks for: its place from 1, the parsed parcel count and the
 // count as the user typed it.
