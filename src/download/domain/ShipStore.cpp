@@ -87,24 +87,18 @@ ShipTarget ReadShipTarget(TADOConnection& orders, TDataSet& list, std::size_t cu
     std::set<long long> listed;
     std::set<std::string> ticked;
     // The cursor's row, or the last one when it stands past the end, as the run takes it.
-    std::string cursorTid, cursorNo;
+    long long cursorId = 0;
     std::size_t at = 0;
     for (list.First(); !list.Eof(); list.Next(), ++at) {
         listed.insert(list.FieldByName("id")->AsLargeInt());
-        if (at <= current) {
-            cursorTid = list.FieldByName("tid")->AsString();
-            cursorNo = list.FieldByName("订单号")->AsString();
-        }
+        if (at <= current) cursorId = list.FieldByName("id")->AsLargeInt();
         if (list.FieldByName("gid")->AsInteger() == 1) ticked.insert(list.FieldByName("tid")->AsString());
     }
     list.SetRecNo(recNo);
     target.tickedOrders = static_cast<int>(ticked.size());
-    if (ticked.empty()) {
-        const std::vector<OrderRow> rows = Trim(cursorTid).empty()
-                                               ? std::vector<OrderRow>()
-                                               : qlk::contents::ReadOrderRows(orders, cursorTid, {"订单号"});
-        target.cursorOrder = rows.empty() ? cursorNo : rows.front().Text("订单号");
-    }
+    if (ticked.empty())
+        if (const std::optional<OrderRow> head = qlk::contents::ReadLabelRow(orders, cursorId, {"订单号"}))
+            target.cursorOrder = head->Text("订单号");
     std::set<std::string> elsewhere;
     TADOQuery query(orders);
     query.SetSQL("select id,tid,订单号 from shou where gid=1 order by id");
