@@ -30,9 +30,10 @@ std::string ShopColumn(TDataSet& shops, const char* column) {
 
 std::string ServerNowText() { return FormatDateTime("yyyy-mm-dd hh:nn:ss", Form1->ServerNow()); }
 
-// "T1,T2," -> "'T1','T2'", as the refund message names them.
+// "T1,T2," -> "'T1','T2'", as the refund message names them; "" stays empty.
 std::string QuotedList(std::string list) {
-    if (!list.empty()) list.pop_back();
+    if (list.empty()) return list;
+    list.pop_back();
     std::string quoted = "'";
     for (char c : list) quoted += c == ',' ? std::string("','") : std::string(1, c);
     return quoted + "'";
@@ -59,13 +60,35 @@ void TForm1::SpeedButton12Click(TObject*) {
         return;
     }
     TabControl1Change(TabControl1);
+    Form11->NameOrdersToShip();
     Form11->Show();
+}
+
+bool TForm11::NameOrdersToShip() {
+    TMemTableEh& grid = *Form1->MemTableEh1;
+    std::string text;
+    try {
+        const int row = grid.Active() && !grid.IsEmpty() ? grid.RecNo() : 1;
+        text = qlk::download::ShipTargetText(qlk::download::ReadShipTarget(
+            *Form1->ADOConnection2, *Form1->ADOQuery1, static_cast<std::size_t>(std::max(row, 1) - 1)));
+    } catch (const std::exception& e) {
+        // The run itself reads the orders again and says what fails.
+        qlk::os::LogSwallowed("ship dialog: naming the orders to ship", e);
+    }
+    if (text == Label3->Caption()) return true;
+    Label3->SetCaption(text);
+    return false;
 }
 
 void TForm11::SpeedButton5Click(TObject*) {
     TMemTableEh& grid = *Form1->MemTableEh1;
     if (!grid.Active() || grid.IsEmpty() || grid.Eof()) {
         ShowMessage("没有订单数据，无法继续！");
+        return;
+    }
+    // The cursor or the ticks moved since the dialog named the orders: it names them anew first.
+    if (!NameOrdersToShip()) {
+        ShowMessage("要发货的订单已改变，请核对后再按确定！");
         return;
     }
     if (qlk::core::RefusedBesideWriters(qlk::core::OrderJob::Shipping)) return;
@@ -255,9 +278,8 @@ void TForm11::FinishMakerRun() {
     ReturnToConfirmShop();
     ReopenGrid();
     Form14->Hide();
-    auto quoted = [](const std::string& tids) { return tids.empty() ? std::string() : QuotedList(tids); };
-    ShowMessage(qlk::download::ShipRunMessage(Ship.Mode, Ship.UnsentList, quoted(Ship.RefundTids),
-                                              quoted(Ship.PartlyShippedTids)));
+    ShowMessage(qlk::download::ShipRunMessage(Ship.Mode, Ship.UnsentList, QuotedList(Ship.RefundTids),
+                                              QuotedList(Ship.PartlyShippedTids)));
     Close();
 }
 
@@ -278,7 +300,8 @@ void TForm11::Timer2Timer(TObject*) {
     if (Form14->Visible()) {
         Form14->Hide();
         ReopenGrid();
-        ShowMessage(qlk::download::PddShipRunMessage(Ship.ShipTotal, Ship.Unshipped));
+        ShowMessage(qlk::download::PddShipRunMessage(Ship.ShipTotal, Ship.Unshipped, QuotedList(Ship.RefundTids),
+                                                     QuotedList(Ship.PartlyShippedTids)));
     }
 }
 
@@ -307,8 +330,52 @@ bool TForm11::UploadPddOrder(std::size_t first) {
         return false;
     }
     Ship.ShipWaybill = qlk::download::FirstWaybill(head.waybills);
-    for (const qlk::download::PddShipment& shipment : qlk::download::PddShipments(Ship.Rows, first))
-        if (!UploadPddShipment(head, shipment)) return false;
+    Ship.LabelMarked.clear();
+    using qlk::contents::OrderShipping;
+    for (const qlk::download::PddShipment& shipment : qlk::download::PddShipments(Ship.Rows, first)) {
+        if (shipment.shipping == OrderShipping::Withhold) {
+            Ship.RefundTids += shipment.orderNo + ",";
+        } else if (shipment.shipping == OrderShipping::PassOver) {
+            // An order of no platform leaves with the label and is marked as such, never reported.
+            if (!Ship.ShipWaybill.empty() && !MarkPddShipped(shipment)) return false;
+        } else if (!UploadPddShipment(head, shipment)) {
+            return false;
+        }
+    }
+    // The label left though its head's own order stays for its refund: it is no longer ticked.
+    if (head.gid == 1 && !Ship.LabelMarked.empty() && !Ship.LabelMarked.count(head.id)) {
+        try {
+            qlk::download::WriteShipped(*Form1->ADOConnection2, {{.id = head.id, .tid = head.tid, .untick = true}},
+                                        ServerNowText());
+        } catch (const std::exception& e) {
+            qlk::os::LogSwallowed("Pinduoduo ship run: unticking a shipped order", e);
+        }
+    }
+    return true;
+}
+
+std::string TForm11::PddRefusalReason(const ShipRow& head) {
+    const std::string& reply = Ship.ShipItems;
+    try {
+        TADOConnection& orders = *Form1->ADOConnection2;
+        if (qlk::download::PddCourierRefused(reply, qlk::download::IsPddCourierCode(orders, Ship.ShipCompany)))
+            return qlk::download::PddCourierRefusal(head.courier,
+                                                    qlk::download::PddTemplatesOfCourier(orders, head.courier));
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("Pinduoduo ship run: the templates that ship through the platform", e);
+    }
+    return qlk::download::PddShipRefusal(reply);
+}
+
+bool TForm11::MarkPddShipped(const qlk::download::PddShipment& shipment) {
+    try {
+        qlk::download::MarkPddRowsShipped(*Form1->ADOConnection2, shipment.ids, ServerNowText());
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("Pinduoduo ship run: storing the shipped order", e);
+        StopRun(Timer2, qlk::download::UnsavedShipMessage({shipment.orderNo}, qlk::os::IsDiskFull(e)));
+        return false;
+    }
+    Ship.LabelMarked.insert(shipment.ids.begin(), shipment.ids.end());
     return true;
 }
 
@@ -337,19 +404,13 @@ bool TForm11::UploadPddShipment(const ShipRow& head, const qlk::download::PddShi
     }
     // A refused order keeps its state and the walk goes on with the next.
     if (!qlk::download::PddShipAccepted(Ship.ShipItems)) {
-        const std::string reason = qlk::download::PddShipRefusal(Ship.ShipItems);
+        const std::string reason = PddRefusalReason(head);
         qlk::os::Log("Pinduoduo ship of order " + shipment.orderNo + " refused: " + reason);
         Ship.Unshipped.push_back({shipment.orderNo, reason});
         return true;
     }
     ++Ship.ShipTotal;
     Form14->Progress("已提交订单数量：" + std::to_string(Ship.ShipTotal));
-    try {
-        qlk::download::MarkPddRowsShipped(*Form1->ADOConnection2, shipment.ids, ServerNowText());
-    } catch (const std::exception& e) {
-        qlk::os::LogSwallowed("Pinduoduo ship run: storing the shipped order", e);
-        StopRun(Timer2, qlk::download::UnsavedShipMessage({shipment.orderNo}, qlk::os::IsDiskFull(e)));
-        return false;
-    }
-    return true;
+    if (shipment.partly) Ship.PartlyShippedTids += shipment.orderNo + ",";
+    return MarkPddShipped(shipment);
 }

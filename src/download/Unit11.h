@@ -2,6 +2,7 @@
 // The ship dialog: 发货 with its seven ship modes, and the run that reports the orders to the
 // maker's server (Timer1, up to 20 orders a tick) or to the Pinduoduo router (Timer2, one order
 // a tick). Both run on the UI thread; a tick keeps its timer off while it posts.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ struct ShipRunState {
     std::string ShipOrderSn;
     bool CourierWarned = false;
     std::vector<qlk::download::Unshipped> Unshipped;  // orders the walk could not ship, with why
+    std::set<long long> LabelMarked;                  // rows of the order in hand marked shipped
     // The orders to ship, whole, as the order file held them at confirm, and where the run stands.
     std::vector<qlk::download::ShipRow> Rows;
     std::size_t Position = 0;
@@ -43,6 +45,8 @@ public:
     void SpeedButton4Click(TObject* sender);  // × of the title strip
     void Timer1Timer(TObject* sender);
     void Timer2Timer(TObject* sender);
+    // Names in Label3 the orders 确定 would ship now; false when that changed what it said.
+    bool NameOrdersToShip();
 
     TImage* Image1;  // title strip
     TLabel* Label1;  // 发货
@@ -50,6 +54,7 @@ public:
     TPanel* Panel1;
     TLabel* Label2;  // 发货方式：
     TComboBox* ComboBox1;
+    TLabel* Label3;  // what 确定 ships
     TSpeedButton* SpeedButton5;
     TSpeedButton* SpeedButton1;
     TTimer* Timer1;  // maker's server, 1 ms
@@ -64,6 +69,10 @@ private:
     // The order headed at row `first`, one platform order of it after another; false ends the run.
     bool UploadPddOrder(std::size_t first);
     bool UploadPddShipment(const qlk::download::ShipRow& head, const qlk::download::PddShipment& shipment);
+    // Why the platform refused the order of the label headed by `head`, for the seller.
+    std::string PddRefusalReason(const qlk::download::ShipRow& head);
+    // Marks the rows of an order the walk shipped; false ends the run (its message shown).
+    bool MarkPddShipped(const qlk::download::PddShipment& shipment);
     void ReturnToConfirmShop();
     void ReopenGrid();
 };

@@ -571,21 +571,68 @@ TEST(OrderOnItsLabel, RowsAreReadHeadFirstAndEachPlatformOrderOnce) {
     for (const OrderRow& row : qlk::contents::ReadOrderRows(orders, "M", {"订单号", "orderno"}))
         read.push_back(row.Text("订单号") + "/" + row.Text("orderno"));
     EXPECT_EQ(read, (std::vector<std::string>{"M/1", "Y1/2", "Y1/3"}));
+}
 
-    using Grouped = std::vector<std::pair<std::string, std::vector<std::size_t>>>;
+// Which orders inside a label 发货 reports: each platform order once with every row that carries
+// it; one whose refunds hold back every line it sold is withheld, one with a line that goes ships
+// whole; an order of no platform is passed over, and the seller's own line added to a platform
+// order follows it.
+TEST(OrderOnItsLabel, EachOrderInsideIsSentWithheldOrPassedOverByItsLines) {
+    using qlk::contents::OrderShipping;
+    constexpr OrderShipping Send = OrderShipping::Send, Withhold = OrderShipping::Withhold,
+                            PassOver = OrderShipping::PassOver;
+    struct Expected {
+        std::string orderNo;
+        std::vector<std::size_t> rows;
+        OrderShipping shipping;
+        std::vector<std::size_t> reported, held;
+        bool operator==(const Expected&) const = default;
+    };
+    const std::string pdd = "PIN_DUO_DUO", local = "OTHERS";
     const struct {
-        std::vector<std::string> numbers;
-        Grouped orders;
+        const char* what;
+        std::vector<qlk::contents::ShipLine> rows;
+        std::vector<Expected> orders;
     } cases[] = {
-        {{"P1", "P1", "P1"}, {{"P1", {0, 1, 2}}}},
-        {{"X1", "Y1", "Y1", "Z1"}, {{"X1", {0}}, {"Y1", {1, 2}}, {"Z1", {3}}}},
-        {{"X1", "", "Y1", " X1 "}, {{"X1", {0, 1, 3}}, {"Y1", {2}}}},
+        {"one order of three lines",
+         {{"P1", pdd, ""}, {"P1", pdd, ""}, {"P1", pdd, ""}},
+         {{"P1", {0, 1, 2}, Send, {0, 1, 2}, {}}}},
+        {"orders merged, one of two rows",
+         {{"X1", pdd, ""}, {"Y1", pdd, ""}, {"Y1", pdd, ""}, {"Z1", pdd, ""}},
+         {{"X1", {0}, Send, {0}, {}}, {"Y1", {1, 2}, Send, {1, 2}, {}}, {"Z1", {3}, Send, {3}, {}}}},
+        {"a row without a number goes with the head's order",
+         {{"X1", pdd, ""}, {"", pdd, ""}, {"Y1", pdd, ""}, {" X1 ", pdd, ""}},
+         {{"X1", {0, 1, 3}, Send, {0, 1, 3}, {}}, {"Y1", {2}, Send, {2}, {}}}},
+        {"a refunding order merged into another",
+         {{"X1", pdd, ""}, {"Y1", pdd, "已申请"}},
+         {{"X1", {0}, Send, {0}, {}}, {"Y1", {1}, Withhold, {}, {}}}},
+        {"a refunding head",
+         {{"Y1", pdd, " 已同意 "}, {"X1", pdd, ""}},
+         {{"Y1", {0}, Withhold, {}, {}}, {"X1", {1}, Send, {1}, {}}}},
+        {"a refund went through or was refused",
+         {{"X1", pdd, "已退款"}, {"Y1", pdd, "已拒绝"}},
+         {{"X1", {0}, Withhold, {}, {}}, {"Y1", {1}, Send, {1}, {}}}},
+        {"an order with one line held back",
+         {{"P1", pdd, "已申请"}, {"P1", pdd, ""}},
+         {{"P1", {0, 1}, Send, {1}, {0}}}},
+        {"a local order merged in",
+         {{"X1", pdd, ""}, {"M1", local, ""}, {"M1", local, ""}},
+         {{"X1", {0}, Send, {0}, {}}, {"M1", {1, 2}, PassOver, {}, {}}}},
+        {"a local head",
+         {{"M1", local, ""}, {"X1", pdd, ""}},
+         {{"M1", {0}, PassOver, {}, {}}, {"X1", {1}, Send, {1}, {}}}},
+        {"the seller's line added to a platform order",
+         {{"X1", pdd, ""}, {"X1", local, ""}},
+         {{"X1", {0, 1}, Send, {0}, {}}}},
+        {"a refunding order with the seller's line",
+         {{"Y1", pdd, "已申请"}, {"Y1", local, ""}, {"X1", pdd, ""}},
+         {{"Y1", {0, 1}, Withhold, {}, {}}, {"X1", {2}, Send, {2}, {}}}},
     };
     for (const auto& c : cases) {
-        Grouped grouped;
-        for (const auto& order : qlk::contents::PlatformOrdersOf(c.numbers))
-            grouped.emplace_back(order.orderNo, order.rows);
-        EXPECT_EQ(grouped, c.orders) << c.numbers.size();
+        std::vector<Expected> found;
+        for (const auto& order : qlk::contents::PlatformOrdersOf(c.rows))
+            found.push_back({order.orderNo, order.rows, order.shipping, order.reported, order.held});
+        EXPECT_TRUE(found == c.orders) << c.what;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "SandboxOrders.h"
 #include "platform/net/IdHTTP.h"
 #include "platform/text/Gbk.h"
+#include "support/ProgramFolder.h"
 
 namespace {
 
@@ -38,11 +39,18 @@ protected:
 TEST_F(ShipEndpoints, TheMakersEndpointsRefuseOtherShopsOrdersReusedNumbersAndUnshippedCancels) {
     const std::string a = qlksandbox::TaobaoTid(0), b = qlksandbox::TaobaoTid(1), c = qlksandbox::TaobaoTid(2);
     EXPECT_EQ(Ship("send", "YTO,W1," + a + ",;", "unknown").rfind("error_", 0), 0u);
-    EXPECT_EQ(Ship("send", "YTO,W1," + a + ",;YTO,W1," + b + ",;YTO,W2,NOT-OURS,;"), b + ",NOT-OURS#ok");
+    EXPECT_EQ(Ship("send", "YTO,W1," + a + ",;YTO,W1," + b + ",;YTO,W2,NOT-OURS,;"), b + ",NOT-OURS#ok")
+        << "another buyer's order takes no number an order went with";
     EXPECT_EQ(Ship("send", "YTO,W1," + a + ",;"), "") << "the same order again with its number";
     EXPECT_EQ(Ship("sendonca", "YTO,," + c + ",;YTO,," + a + ",;"), c + "#ok");
     EXPECT_EQ(Ship("consign", "YTO,W1," + b + ",;"), "") << "the number is free after the cancel";
     EXPECT_EQ(Ship("dum", "YTO,," + c + ",;"), "");
+
+    // One buyer's two orders leave in one parcel under one number.
+    const std::vector<qlksandbox::MergedPair> pairs =
+        qlksandbox::MergedPairs(qlksandbox::Shops()[0].user, qlksandbox::ReadRegions(qlktest::DataDir()));
+    ASSERT_FALSE(pairs.empty());
+    EXPECT_EQ(Ship("send", "YTO,W3," + pairs[0].head + ",;YTO,W3," + pairs[0].partner + ",O1,;"), "");
 
     Control("orders=" + a);
     EXPECT_EQ(Ship("sendone", "YTO,," + a + ",;"), a + "#ok");
@@ -54,19 +62,35 @@ TEST_F(ShipEndpoints, TheMakersEndpointsRefuseOtherShopsOrdersReusedNumbersAndUn
     EXPECT_EQ(Ship("send", "YTO,W9," + c + ",;"), "");
 }
 
-TEST_F(ShipEndpoints, TheRouterShipsAnOrderOnceAndRefusesWhatItCannotShip) {
-    EXPECT_EQ(Router("231211-1", "ZT1"),
-              R"({"logistics_online_send_response":{"is_success":true,"request_id":"sandbox"}})");
-    const std::string repeat = Router("231211-1", "ZT1");
+// The router ships an order of the shop once; one number ships several orders to one recipient,
+// never an order to another; what it shipped, with which number, it lists.
+TEST_F(ShipEndpoints, TheRouterShipsAnOrderOnceAndOneNumberOnlyToOneRecipient) {
+    const std::vector<qlksandbox::MergedPair> pairs =
+        qlksandbox::MergedPairs(qlksandbox::Shops()[1].user, qlksandbox::ReadRegions(qlktest::DataDir()));
+    ASSERT_GE(pairs.size(), 2u);
+    const std::string head = pairs[0].head, partner = pairs[0].partner, other = pairs[1].head;
+    const std::string shipped = R"({"logistics_online_send_response":{"is_success":true,"request_id":"sandbox"}})";
+    EXPECT_EQ(Router(head, "ZT1"), shipped);
+    EXPECT_EQ(Router(partner, "ZT1"), shipped) << "merged: one parcel to one recipient";
+    const std::string repeat = Router(head, "ZT1");
     EXPECT_NE(repeat.find("error_response"), std::string::npos);
     EXPECT_NE(repeat.find("已发货"), std::string::npos);
-    for (const std::string& refused :
-         {Router("231211-2", ""), Router("231211-2", "ZT2", "999999"), Router("231211-2", "ZT2", "")}) {
+    const struct {
+        std::string order, waybill, logistics, said;
+    } refusals[] = {
+        {other, "ZT1", "115", "运单号已被使用"},    {other, "", "115", "运单号不能为空"},
+        {other, "ZT2", "999999", "物流公司不存在"}, {other, "ZT2", "", "物流公司不存在"},
+        {"231211-1", "ZT2", "115", "订单不存在"},
+    };
+    for (const auto& r : refusals) {
+        const std::string refused = Router(r.order, r.waybill, r.logistics);
         EXPECT_NE(refused.find("error_response"), std::string::npos) << refused;
-        EXPECT_EQ(refused.find("已发货"), std::string::npos) << refused;
+        EXPECT_NE(refused.find(r.said), std::string::npos) << refused;
     }
-    Control("orders=231211-3");
-    EXPECT_EQ(Router("231211-3", "ZT3").find("is_success"), std::string::npos);
+    Control("orders=" + other);
+    EXPECT_NE(Router(other, "ZT3").find("订单状态不可发货"), std::string::npos);
+    EXPECT_EQ(http_.Get(server_.Origin() + "/devserver/ship/shipped"),
+              std::min(head, partner) + "\tZT1\n" + std::max(head, partner) + "\tZT1\n");
 }
 
 }  // namespace

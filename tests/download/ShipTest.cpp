@@ -6,11 +6,16 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
+#include <sstream>
 
 #include "DownloadFixture.h"
+#include "SandboxAccounts.h"
+#include "SandboxOrders.h"
 #include "contents/MergeThread.h"
 #include "contents/domain/ListContents.h"
 #include "contents/domain/Merge.h"
+#include "devserver/Devserver.h"
 #include "download/Unit11.h"
 #include "download/Unit29.h"
 #include "download/domain/JsonText.h"
@@ -196,34 +201,96 @@ TEST_F(Ship, AMergedOrderListedByItsHeadAloneGoesWhole) {
 
 // An order whose refunds hold some lines back ships the others and is shipped whole, so it leaves
 // the unshipped tabs, and the end says which orders went without their refunded goods; an order
-// whose lines are all held back stays unshipped; a refund the seller refused holds nothing back.
+// whose lines are all held back stays unshipped, also inside an order merged with another, which
+// ships without it; a refund the seller refused holds nothing back.
 TEST_F(Ship, AnOrderShipsTheLinesItsRefundsDoNotHoldBackAndSaysSo) {
-    AddOrder("R1", {{"gid", "1"}, {"快递单号", "YT1"}, {"odlb", "0"}, {"ordercount", "3"}, {"退款", "已退款"}});
-    AddOrder("R2", {{"tid", "R1"}, {"gid", "3"}, {"odlb", "0"}, {"ordercount", "3"}});
-    AddOrder("R3", {{"tid", "R1"}, {"gid", "3"}, {"odlb", "0"}, {"ordercount", "3"}, {"退款", "已申请"}});
-    AddOrder("S1", {{"gid", "1"}, {"快递单号", "YT2"}, {"odlb", "0"}, {"ordercount", "2"}});
-    AddOrder("S2", {{"tid", "S1"}, {"gid", "3"}, {"odlb", "0"}, {"ordercount", "2"}, {"退款", "已拒绝"}});
+    // Trades of several lines, each line a row under the trade's number, as 下载 writes them.
+    auto line = [this](const std::string& orderNo, int at, int count, Columns more) {
+        more.emplace("oid", orderNo + "-" + std::to_string(at));
+        more.emplace("orderno", std::to_string(at));
+        more.emplace("ordercount", std::to_string(count));
+        more.emplace("odlb", "0");
+        if (at > 1) more.emplace("gid", "3");
+        AddOrder(orderNo, more);
+    };
+    line("R1", 1, 3, {{"gid", "1"}, {"快递单号", "YT1"}, {"退款", "已退款"}});
+    line("R1", 2, 3, {});
+    line("R1", 3, 3, {{"退款", "已申请"}});
+    line("S1", 1, 2, {{"gid", "1"}, {"快递单号", "YT2"}});
+    line("S1", 2, 2, {{"退款", "已拒绝"}});
     AddOrder("U1", {{"gid", "1"}, {"快递单号", "YT3"}, {"退款", "已申请"}});
+    // X1 and the refunding Y1 merged into one order, as the merge leaves them.
+    AddOrder("X1", {{"gid", "1"}, {"快递单号", "YT4"}, {"ordercount", "2"}, {"orderno", "1"}, {"refound", "1"}});
+    AddOrder("Y1", {{"tid", "X1"},
+                    {"gid", "3"},
+                    {"ordercount", "2"},
+                    {"orderno", "2"},
+                    {"refound", "1"},
+                    {"退款", "已申请"},
+                    {"姓名", "已合并"}});
     Script("send.jsp", "");
     StartListed();
     Dialogs().AnswerMessage();
     ShipOrders(0);
 
-    EXPECT_EQ(Bodies("send.jsp"), (std::vector<std::string>{"sess=token-A&sn=YTO,YT1,R2,;YTO,YT2,S1,;YTO,YT2,S2,;"}));
+    EXPECT_EQ(Bodies("send.jsp"),
+              (std::vector<std::string>{"sess=token-A&sn=YTO,YT1,R1,;YTO,YT2,S1,;YTO,YT2,S1,;YTO,YT4,X1,;"}));
     EXPECT_EQ(Dialogs().MessageTexts(),
               (std::vector<std::string>{
-                  "以下订单：'U1'为退款中订单，未发货！以下订单中的退款商品未发货，其余商品已发货：'R1'"}));
-    for (const char* row : {"R1", "R2", "R3", "S1", "S2"}) EXPECT_EQ(Row(row, "已发货"), "1") << row;
+                  "以下订单：'U1','Y1'为退款中订单，未发货！以下订单中的退款商品未发货，其余商品已发货：'R1'"}));
+    auto shipped = [this](const char* oid) {
+        return qlktest::Query(folder_.OrderDb(), "select 已发货 from shou where oid=?", {oid}).at(0).at(0);
+    };
+    for (const char* oid : {"R1-1", "R1-2", "R1-3", "S1-1", "S1-2"}) EXPECT_EQ(shipped(oid), "1") << oid;
+    EXPECT_EQ(Row("X1", "已发货,gid") + " " + Row("Y1", "已发货,gid,sendtime is null"), "1|0 0|3|1");
     EXPECT_EQ(Row("U1", "已发货"), "0");
 
     // Alone, the shipped order's notice follows the success.
-    Form1->ADOConnection2->Execute("update shou set 已发货=0, gid=case when gid=3 then 3 else 1 end where tid<>'U1'");
-    Form1->ADOConnection2->Execute("update shou set gid=0 where tid='U1'");
+    Form1->ADOConnection2->Execute("update shou set 已发货=0, gid=case when gid=3 then 3 else 1 end where tid='R1'");
+    Form1->ADOConnection2->Execute("update shou set gid=0 where tid<>'R1'");
     qlk::orders::ReloadOrderList(Form1->RunSession());
     Script("send.jsp", "");
     Dialogs().AnswerMessage();
     ShipOrders(0);
     EXPECT_EQ(Dialogs().MessageTexts().back(), "发货成功！以下订单中的退款商品未发货，其余商品已发货：'R1'");
+}
+
+// After the ticked orders of 未打印 were printed they stand in another list: 发货 there takes the
+// order under the cursor, as it does with none ticked, and the dialog says so before 确定, naming
+// that order and the ticked ones that stay. A cursor moved while the dialog is open is named anew
+// before anything ships.
+TEST_F(Ship, TheDialogNamesTheOrderUnderTheCursorAndTheTickedOrdersItLeaves) {
+    AddOrder("T1", {{"gid", "1"}, {"快递单号", "N1"}, {"快单打印", "1"}});
+    AddOrder("T2", {{"gid", "1"}, {"快递单号", "N2"}, {"快单打印", "1"}});
+    AddOrder("U1", {{"快递单号", "N3"}});
+    AddOrder("U2", {{"快递单号", "N4"}});
+    AddOrder("M1", {{"tid", "U2"}, {"gid", "3"}, {"姓名", "已合并"}});
+    Script("send.jsp", "");
+    StartListed();
+    List(SqlFragment(" and 快单打印=0"));
+    Form1->MemTableEh1->SetRecNo(1);
+    Form1->SpeedButton12->Click();
+    EXPECT_EQ(Form11->Label3->Caption(),
+              "当前列表中没有勾选的订单，将发货光标所在的订单：U1；勾选的订单T1、T2不在当前列表中，这次不发货");
+
+    Form1->MemTableEh1->SetRecNo(3);  // a line of U2
+    Dialogs().AnswerMessage();
+    Form11->SpeedButton5->Click();
+    EXPECT_EQ(Dialogs().MessageTexts().back(), "要发货的订单已改变，请核对后再按确定！");
+    EXPECT_TRUE(Bodies("send.jsp").empty());
+    EXPECT_EQ(Form11->Label3->Caption(),
+              "当前列表中没有勾选的订单，将发货光标所在的订单：U2；勾选的订单T1、T2不在当前列表中，这次不发货");
+    Dialogs().AnswerMessage();
+    ShipOrders();
+    EXPECT_EQ(Bodies("send.jsp"), (std::vector<std::string>{"sess=token-A&sn=YTO,N4,U2,;YTO,N4,M1,;"}));
+    EXPECT_EQ(
+        Row("U1", "已发货") + " " + Row("U2", "已发货") + " " + Row("T1", "已发货,gid") + " " + Row("T2", "已发货,gid"),
+        "0 1 0|1 0|1");
+
+    List();
+    Form1->SpeedButton12->Click();
+    EXPECT_EQ(Form11->Label3->Caption(), "将发货当前列表中勾选的2个订单");
+    Form11->Close();
 }
 
 struct ModeCase {
@@ -403,7 +470,7 @@ TEST_F(Ship, WithoutTicksTheOrderUnderTheCursorGoesAndARefundIsAskedTwice) {
     Dialogs().AnswerMessage(IDYES).AnswerMessage(IDNO).AnswerMessage();
     ShipOrders();
     EXPECT_TRUE(Bodies("send.jsp").empty());
-    EXPECT_EQ(Dialogs().MessageTexts().back(), "以下订单：'T1'为退款中订单，未发货！");
+    EXPECT_EQ(Dialogs().MessageTexts().back(), "以下订单：'T1','M1'为退款中订单，未发货！");
     EXPECT_EQ(Row("T1", "已发货,退款"), "0|退款中");
 
     Form1->MemTableEh1->SetRecNo(2);
@@ -455,11 +522,12 @@ protected:
     static constexpr const char* kShipped = R"({"logistics_online_send_response":{"is_success":true}})";
 };
 
+// The request as the router reads it: each shop's token, the courier looked up, the sign; a shop
+// the stand-in does not know and the cut of logistics id 344 need a scripted router.
 TEST_F(PddShip, TickedOrdersGoOneATickWithTheirShopsTokensAndLookedUpCouriers) {
     AddOrder("P0", {{"店铺", "拼多多店"}, {"快递单号", "Z0"}});
     AddOrder("P1",
              {{"gid", "1"}, {"店铺", "拼多多店"}, {"cpcode", "ZTO"}, {"快递", "中通快递"}, {"快递单号", "Z1 Z1b"}});
-    AddOrder("M1", {{"tid", "P1"}, {"gid", "3"}, {"店铺", "拼多多店"}, {"cpcode", "115"}, {"姓名", "已合并"}});
     AddOrder("P2", {{"gid", "1"},
                     {"店铺", "拼多多二店"},
                     {"cpcode", "344"},
@@ -469,7 +537,6 @@ TEST_F(PddShip, TickedOrdersGoOneATickWithTheirShopsTokensAndLookedUpCouriers) {
     AddOrder("P3");
     AddOrder("P4", {{"gid", "1"}, {"店铺", "拼多多店"}, {"cpcode", "ZTO"}, {"快递", "中通快递"}, {"快递单号", "Z4"}});
     Router(kShipped);
-    Router(kShipped);
     Router(R"({"error_response":{"error_msg":"订单已发货"}})");
     Router(kShipped);
     StartListed("拼多多店");
@@ -477,49 +544,29 @@ TEST_F(PddShip, TickedOrdersGoOneATickWithTheirShopsTokensAndLookedUpCouriers) {
     Dialogs().AnswerMessage().AnswerMessage();
     ShipOrders();
 
-    ASSERT_EQ(RouterCalls(), 4u) << "P1, the order merged into it, P2 and P4";
+    ASSERT_EQ(RouterCalls(), 3u) << "P1, P2 and P4";
     auto first = Sent(0);
     EXPECT_EQ(first["type"], "pdd.logistics.online.send");
     EXPECT_EQ(first["access_token"], "pdd-token");
     EXPECT_EQ(first["logistics_id"], "115") << "a letter code takes the Pinduoduo template's wpid";
     EXPECT_EQ(first["order_sn"], "P1");
     EXPECT_EQ(first["tracking_number"], "Z1");
-    EXPECT_EQ(Sent(1)["order_sn"], "M1");
-    EXPECT_EQ(Sent(1)["tracking_number"], "Z1") << "the label's number, which its head holds";
-    EXPECT_EQ(Sent(1)["logistics_id"], "115");
-    auto second = Sent(2);
+    auto second = Sent(1);
     EXPECT_EQ(second["access_token"], "pdd-token-2");
     EXPECT_EQ(second["tracking_number"], "123456789012") << "344 drops four characters";
     const std::string secret = Form1->Link.PddClientSecret;
     EXPECT_EQ(second["sign"], ShipSignOf(secret + "access_tokenpdd-token-2client_id" + second["client_id"] +
                                          "logistics_id344order_snP2timestamp" + second["timestamp"] +
                                          "tracking_number123456789012typepdd.logistics.online.send" + secret));
-    EXPECT_EQ(Sent(3)["access_token"], "pdd-token");
+    EXPECT_EQ(Sent(2)["access_token"], "pdd-token");
     EXPECT_EQ(Dialogs().MessageTexts(),
               (std::vector<std::string>{
                   "菜鸟等非拼多多电子面单通过接口发货会有限制，如不能正常发货请到拼多多商家后台发货！", "发货成功！"}));
     EXPECT_EQ(Row("P1", "已发货,gid"), "1|0");
-    EXPECT_EQ(Row("M1", "已发货"), "1");
     EXPECT_EQ(Row("P2", "已发货,gid,sendtime,outb"), "1|0|2023-01-01 00:00:00|3");
     EXPECT_EQ(Row("P0", "已发货"), "0");
     EXPECT_EQ(Row("P4", "已发货"), "1");
     EXPECT_EQ(Form1->Link.PddAccessToken, "pdd-token");
-}
-
-// A row merged into an order goes up with its own order number and stays merged once shipped.
-TEST_F(PddShip, AShippedMergedRowKeepsItsPlaceUnderItsOrder) {
-    AddOrder("P1", {{"gid", "1"}, {"店铺", "拼多多店"}, {"cpcode", "115"}, {"快递单号", "Y1"}});
-    AddOrder("M1",
-             {{"tid", "P1"}, {"gid", "3"}, {"店铺", "拼多多店"}, {"cpcode", "115"}, {"姓名", "已合并"}, {"地址", ""}});
-    Router(kShipped);
-    Router(kShipped);
-    StartListed("拼多多店");
-    Form1->Link.PddGatewayUrl = Server().Url("/api/router");
-    Dialogs().AnswerMessage();
-    ShipOrders();
-    ASSERT_EQ(RouterCalls(), 2u);
-    // A row of gid 2 or more is listed under its order, never as an order of its own.
-    EXPECT_EQ(Row("P1", "已发货,gid") + " " + Row("M1", "已发货,gid,tid"), "1|0 1|3|P1");
 }
 
 // The walk ships every order it can: one without a number is not sent, one the platform refuses
@@ -603,7 +650,7 @@ TEST_F(PddShip, AnOrderWithoutANumberIsNeverSaidShipped) {
     EXPECT_EQ(Row("P1", "已发货"), "0");
 }
 
-// ---- merged Pinduoduo orders, in the shapes the program stores them
+// ---- merged Pinduoduo orders, in the shapes the program stores them, shipped at the stand-in
 
 // How the order came to be one: a platform order of several lines, or orders merged by
 // "自动合并订单" or by the pass a download runs.
@@ -611,33 +658,43 @@ enum class Merged { AtDownload, ByHand, ByThePass };
 // How 发货 finds it: ticked, or under the cursor on its last row; or under the cursor in the list
 // of 取号未发货, which shows only the head row, the one holding the number.
 enum class Reached { Ticked, CursorOnItsLastLine, CursorInNumberedTab };
+// What the order holds besides a platform order of the sandbox shop: nothing, the same buyer's
+// second order, that order in refund, or a local order to the same recipient.
+enum class Inside { OneOrder, SecondOrder, RefundingOrder, LocalOrder };
 
 struct MergedPddCase {
     const char* what;
-    std::vector<std::pair<std::string, std::vector<std::string>>> orders;  // 订单号 and its goods
     Merged merged;
+    Inside inside;
 };
 
 const MergedPddCase kMergedPddCases[] = {
-    {"ThreeLinesOfOneOrder", {{"P1", {"杯", "碗", "勺"}}}, Merged::AtDownload},
-    {"TwoOrdersMergedByHand", {{"X1", {"保温壶"}}, {"Y1", {"杯套"}}}, Merged::ByHand},
-    {"OrdersMergedByThePass", {{"X1", {"保温壶"}}, {"Y1", {"杯套", "杯刷"}}}, Merged::ByThePass},
+    {"ThreeLinesOfOneOrder", Merged::AtDownload, Inside::OneOrder},
+    {"TwoOrdersMergedByHand", Merged::ByHand, Inside::SecondOrder},
+    {"TwoOrdersMergedByThePass", Merged::ByThePass, Inside::SecondOrder},
+    {"ARefundingOrderMergedByHand", Merged::ByHand, Inside::RefundingOrder},
+    {"ARefundingOrderMergedByThePass", Merged::ByThePass, Inside::RefundingOrder},
+    {"ALocalOrderMergedByThePass", Merged::ByThePass, Inside::LocalOrder},
 };
 
-class MergedPddShip : public PddShip, public ::testing::WithParamInterface<std::tuple<MergedPddCase, Reached>> {
+// 发货 of Pinduoduo orders against the stand-in, which ships the sandbox shop's orders.
+class PddShipAtTheStandIn : public PddShip {
 protected:
-    // The order as 下载 writes it with 订单自动合并 off: every order to one recipient.
-    void DownloadPdd(const std::string& orderNo, const std::vector<std::string>& goods) {
+    // The order as 下载 writes it with 订单自动合并 off: every order to one recipient; a refunding
+    // order is in after-sales.
+    void DownloadPdd(const std::string& orderNo, const std::vector<std::string>& goods, bool refunding = false) {
         std::string items;
         for (std::size_t i = 0; i < goods.size(); ++i)
             items += std::string(items.empty() ? "" : ",") + R"({"goods_name":")" + goods[i] +
                      R"(","goods_price":10,"goods_count":1,"goods_id":3100,"goods_spec":"","sku_id":)" +
                      std::to_string(i + 1) + "}";
         const auto order = qlk::download::ParseJson(
-            R"({"order_sn":")" + orderNo +
-            R"(","confirm_time":"2023-12-10 09:05:00","created_time":"2023-12-10 09:00:00","pay_amount":10,)"
-            R"("postage":0,"province":"浙江省","city":"杭州市","town":"西湖区","refund_status":1,)"
-            R"("after_sales_status":0,"receiver_address":"~A~","receiver_name":"~N~","receiver_phone":"~P~",)"
+            R"({"order_sn":")" + orderNo + R"(","confirm_time":")" + paid_ + R"(","created_time":")" + paid_ +
+            R"(","pay_amount":10,)"
+            R"("postage":0,"province":"浙江省","city":"杭州市","town":"西湖区",)" +
+            (refunding ? R"("refund_status":3,"after_sales_status":3,)"
+                       : R"("refund_status":1,"after_sales_status":0,)") +
+            R"("receiver_address":"~A~","receiver_name":"~N~","receiver_phone":"~P~",)"
             R"("item_list":[)" +
             items + "]}");
         ASSERT_TRUE(order);
@@ -658,21 +715,101 @@ protected:
         });
         store.Commit();
     }
+    // An order the seller typed in for the same recipient, as the order form writes it.
+    void EnterLocalOrder(const std::string& orderNo) {
+        qlktest::InsertOrderRow(folder_.OrderDb(), qlktest::WaitingLine(orderNo, {{"channel", "OTHERS"},
+                                                                                  {"pay_time", paid_},
+                                                                                  {"姓名", "张三"},
+                                                                                  {"name", "张三"},
+                                                                                  {"手机", "13800000001"},
+                                                                                  {"电话", "13800000001"},
+                                                                                  {"省", "浙江省"},
+                                                                                  {"城市", "杭州市"},
+                                                                                  {"区", "西湖区"},
+                                                                                  {"详细地址", "文三路1号"},
+                                                                                  {"品名", "马克杯"}}));
+    }
     // The merge pass as a download runs it after its orders are written.
-    void MergeAsTheDownloadDoes() { qlktest::MergeAsTheDownloadDoes(folder_.OrderDb(), "2023-12-05 17:00:00"); }
+    void MergeAsTheDownloadDoes() {
+        qlktest::MergeAsTheDownloadDoes(folder_.OrderDb(), qlksandbox::FormatTime(::time(nullptr) - 5 * 24 * 3600));
+    }
     Rows Stored(const std::string& columns) {
         return qlktest::Query(folder_.OrderDb(), "select " + columns + " from shou order by id");
     }
+    // Each order the stand-in shipped, with its number.
+    std::map<std::string, std::string> ShippedAtTheStandIn() {
+        std::map<std::string, std::string> shipped;
+        std::istringstream list(TIdHTTP().Get(standIn_.Origin() + "/devserver/ship/shipped"));
+        for (std::string line; std::getline(list, line);)
+            shipped[line.substr(0, line.find('\t'))] = line.substr(line.find('\t') + 1);
+        return shipped;
+    }
+    devservertest::Devserver standIn_{{}};
+    // Paid yesterday by the server's clock, which stands at the stand-in's: the router takes
+    // requests stamped within minutes of its own.
+    const std::string paid_ = qlksandbox::FormatTime(::time(nullptr) + 8 * 3600 - 24 * 3600);
 };
 
-TEST_P(MergedPddShip, EveryPlatformOrderOnTheLabelIsShippedAndEveryRowMarked) {
+// An order printed on a template whose courier has no Pinduoduo code goes as it is; the platform's
+// refusal comes back as what the seller can do: the templates of that courier which ship there.
+TEST_F(PddShipAtTheStandIn, AnOrderOnATemplatePinduoduoDoesNotShipWithNamesTheTemplatesThatDo) {
+    const std::string orderNo =
+        qlksandbox::MergedPairs(qlksandbox::Shops()[1].user, qlksandbox::ReadRegions(qlktest::DataDir())).at(0).head;
+    DownloadPdd(orderNo, {"保温壶"});
+    qlktest::Query(folder_.OrderDb(),
+                   "update shou set 快递单号='YD100300', cpcode='YUNDA', 快递='韵达电子面单', gid=1");
+    SetShop("拼多多店", std::string("sess='") + qlksandbox::kPddToken + "'");
+    SetServerClock(static_cast<long long>(::time(nullptr)));
+    StartListed("拼多多店");
+    Form1->Link.PddGatewayUrl = standIn_.Origin() + "/api/router";
+    Dialogs().AnswerMessage().AnswerMessage();
+    ShipOrders();
+    EXPECT_EQ(
+        Dialogs().MessageTexts(),
+        (std::vector<std::string>{
+            "菜鸟等非拼多多电子面单通过接口发货会有限制，如不能正常发货请到拼多多商家后台发货！",
+            "已发货0个订单，1个订单发货失败：\n订单号" + orderNo +
+                "：快递模板“韵达电子面单”的快递公司不能通过拼多多发货，请改用拼多多电子面单模板"
+                "（拼多多韵达电子面单、拼多多韵达电子面单一联）重新获取单号并打印后再发货，或到拼多多商家后台发货"}));
+    EXPECT_EQ(Row(orderNo, "已发货,sendtime is null"), "0|1");
+    EXPECT_TRUE(ShippedAtTheStandIn().empty());
+}
+
+class MergedPddShip : public PddShipAtTheStandIn,
+                      public ::testing::WithParamInterface<std::tuple<MergedPddCase, Reached>> {};
+
+// Every order of the sandbox shop on the label ships with the label's number, each once, and every
+// row is marked; an order in refund is neither sent nor marked, a local order is marked and never
+// sent; the marks land on the rows whose orders left. A restore gives the rows back unshipped, and
+// 发货 again ships the order as before.
+TEST_P(MergedPddShip, TheLabelShipsAsItsParcelHoldsAgainstTheStandIn) {
     const auto& [shape, reached] = GetParam();
-    std::vector<std::string> orderNumbers;
-    for (const auto& [orderNo, goods] : shape.orders) {
-        DownloadPdd(orderNo, goods);
-        orderNumbers.push_back(orderNo);
+    const std::vector<qlksandbox::MergedPair> pairs =
+        qlksandbox::MergedPairs(qlksandbox::Shops()[1].user, qlksandbox::ReadRegions(qlktest::DataDir()));
+    const bool refunding = shape.inside == Inside::RefundingOrder;
+    const auto pair = std::find_if(pairs.begin(), pairs.end(),
+                                   [&](const qlksandbox::MergedPair& p) { return p.partnerInRefund == refunding; });
+    ASSERT_NE(pair, pairs.end());
+    std::set<std::string> sent, withheld, local;
+    if (shape.inside == Inside::OneOrder) {
+        DownloadPdd(pair->head, {"杯", "碗", "勺"});
+    } else {
+        DownloadPdd(pair->head, {"保温壶"});
+        sent.insert(pair->head);
+    }
+    if (shape.inside == Inside::OneOrder || shape.inside == Inside::SecondOrder) {
+        if (shape.inside == Inside::SecondOrder) DownloadPdd(pair->partner, {"杯套", "杯刷"});
+        sent.insert(shape.inside == Inside::OneOrder ? pair->head : pair->partner);
+    } else if (refunding) {
+        DownloadPdd(pair->partner, {"杯套"}, true);
+        withheld.insert(pair->partner);
+    } else {
+        EnterLocalOrder("M20231210001");
+        local.insert("M20231210001");
     }
     if (shape.merged == Merged::ByThePass) MergeAsTheDownloadDoes();
+    SetShop("拼多多店", std::string("sess='") + qlksandbox::kPddToken + "'");
+    SetServerClock(static_cast<long long>(::time(nullptr)));
     Start("拼多多店");
     if (shape.merged == Merged::ByHand) {
         Form1->N27Click(nullptr);
@@ -682,32 +819,40 @@ TEST_P(MergedPddShip, EveryPlatformOrderOnTheLabelIsShippedAndEveryRowMarked) {
     }
     ASSERT_EQ(Stored("count(distinct tid)"), (Rows{{"1"}})) << "one order";
     ASSERT_EQ(qlktest::Query(folder_.OrderDb(), "select count(*) from shou where gid<2"), (Rows{{"1"}}));
-    // The number run writes the label's number and courier on the order's head alone.
+    // The number run writes the label's number and courier on the order's head alone; the archive
+    // took the printed order in.
     qlktest::Execute(folder_.OrderDb(),
+                     "update shou set outb=2;"
                      "update shou set 快递单号='ZT100200', cpcode='115', 快递='中通快递标准模板' where gid<2");
-    ASSERT_EQ(qlktest::Query(folder_.OrderDb(), "select count(*) from shou where 快递单号='ZT100200'"), (Rows{{"1"}}));
-    for (std::size_t i = 0; i < orderNumbers.size(); ++i) Router(kShipped);
-    Form1->Link.PddGatewayUrl = Server().Url("/api/router");
-    if (reached == Reached::Ticked) qlktest::Execute(folder_.OrderDb(), "update shou set gid=1 where gid<2");
-    List(reached == Reached::CursorInNumberedTab ? TForm1::StatusTabFilter(4) : SqlFragment());
-    Form1->MemTableEh1->SetRecNo(reached == Reached::CursorOnItsLastLine ? Form1->MemTableEh1->RecordCount() : 1);
-    Dialogs().AnswerMessage();
-    ShipOrders();
+    const Rows before = Stored("id,已发货,sendtime,gid,outb");
+    Form1->Link.PddGatewayUrl = standIn_.Origin() + "/api/router";
+    const std::string message =
+        withheld.empty() ? "发货成功！" : "以下订单：'" + *withheld.begin() + "'为退款中订单，未发货！";
 
-    std::vector<std::string> reported;
-    for (std::size_t i = 0; i < RouterCalls(); ++i) {
-        auto sent = Sent(i);
-        reported.push_back(sent["order_sn"]);
-        EXPECT_EQ(sent["tracking_number"], "ZT100200") << sent["order_sn"];
-        EXPECT_EQ(sent["logistics_id"], "115") << sent["order_sn"];
+    for (const char* round : {"shipped", "shipped again after a restore"}) {
+        SCOPED_TRACE(round);
+        if (reached == Reached::Ticked) qlktest::Execute(folder_.OrderDb(), "update shou set gid=1 where gid<2");
+        List(reached == Reached::CursorInNumberedTab ? TForm1::StatusTabFilter(4) : SqlFragment());
+        Form1->MemTableEh1->SetRecNo(reached == Reached::CursorOnItsLastLine ? Form1->MemTableEh1->RecordCount() : 1);
+        Dialogs().AnswerMessage();
+        ShipOrders();
+
+        EXPECT_EQ(Dialogs().MessageTexts().back(), message);
+        std::map<std::string, std::string> expected;
+        for (const std::string& orderNo : sent) expected[orderNo] = "ZT100200";
+        EXPECT_EQ(ShippedAtTheStandIn(), expected);
+        for (const auto& row : Stored("订单号,已发货,sendtime is not null,gid,outb,coalesce(快递单号,'')")) {
+            SCOPED_TRACE(row[0]);
+            const bool leaves = !withheld.count(row[0]);
+            EXPECT_EQ(row[1] + row[2] + row[4], leaves ? "113" : "002");
+            EXPECT_NE(row[3], "1") << "the order is no longer ticked";
+            EXPECT_EQ(row[3] == "0", row[5] == "ZT100200") << "the number stays on the head alone";
+        }
+        // The restore gives back the rows as the backup held them.
+        for (const auto& row : before)
+            qlktest::Query(folder_.OrderDb(), "update shou set 已发货=?,sendtime=nullif(?,''),gid=?,outb=? where id=?",
+                           {row[1], row[2], row[3], row[4], row[0]});
     }
-    EXPECT_EQ(reported, orderNumbers);
-    EXPECT_EQ(Dialogs().MessageTexts(), (std::vector<std::string>{"发货成功！"}));
-    EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select count(*) from shou where 已发货=0 or sendtime is null"),
-              (Rows{{"0"}}));
-    EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select count(*) from shou where gid=1"), (Rows{{"0"}}));
-    EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select count(*) from shou where gid<2"), (Rows{{"1"}}))
-        << "its lines stay under their head";
 }
 
 void PrintTo(const MergedPddCase& c, std::ostream* out) { *out << c.what; }
@@ -845,6 +990,21 @@ TEST(ShipReplies, RefusalsAndRefusedOrdersAreReadAsTheServerWritesThem) {
     EXPECT_FALSE(PddShipAccepted(R"({"error_response":{"error_msg":"logistics_id invalid"}})"));
     for (const char* repeat : {"已发货", "已签收", "重复导入"})
         EXPECT_TRUE(PddShipAccepted(std::string(R"({"error_response":{"error_msg":"订单)") + repeat + "\"}}"));
+
+    // A refusal is of the courier when the platform's words say so, or, without words, when the
+    // code sent is no Pinduoduo template's; any other words are the platform's reason.
+    using qlk::download::PddCourierRefused;
+    const struct {
+        const char* reply;
+        bool pinduoduoCourier, courier;
+    } refusals[] = {
+        {R"({"error_response":{"error_msg":"物流公司不存在"}})", true, true},
+        {R"({"error_response":{"error_msg":"业务错误","sub_msg":"logistics_id invalid"}})", true, true},
+        {R"({"error_response":{"error_msg":"运单号已被使用"}})", false, false},
+        {"<html>502</html>", false, true},
+        {"<html>502</html>", true, false},
+    };
+    for (const auto& r : refusals) EXPECT_EQ(PddCourierRefused(r.reply, r.pinduoduoCourier), r.courier) << r.reply;
 }
 
 }  // namespace

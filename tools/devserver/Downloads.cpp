@@ -58,7 +58,7 @@ const Shop* ShopOfSession(const std::string& session) {
 }
 
 struct Trade {
-    std::string tid, status, created, paid, modified, memo, message;
+    std::string tid, status, created, paid, modified, memo, message, recipient;
     bool cod = false;
     std::string json;
 };
@@ -77,6 +77,15 @@ std::time_t TimeOf(const std::string& text) {
 std::string Field(const qlksandbox::Row& row, const char* column) {
     auto found = row.find(column);
     return found == row.end() ? std::string() : found->second;
+}
+
+// Whom an order goes to, as its platform knows the address behind the order: the orders of one
+// buyer's address hold the same text.
+std::string RecipientKey(const qlksandbox::Row& head) {
+    std::string key;
+    for (const char* column : {"oaid", "name", "手机", "固话", "省", "城市", "区", "town", "详细地址"})
+        key += Field(head, column) + "\t";
+    return key;
 }
 
 std::string StatusOf(const std::string& statu) {
@@ -166,6 +175,7 @@ Trade MakeTrade(const std::vector<const qlksandbox::Row*>& lines, std::time_t no
     if (trade.cod) json += ",\"cod_fee\":\"5.00\"";
     json += "," + Member("yfx_fee", Field(head, "运费险").empty() ? "0.00" : Field(head, "运费险")) + "}";
     trade.json = std::move(json);
+    trade.recipient = RecipientKey(head);
     return trade;
 }
 
@@ -283,7 +293,7 @@ Reply TokenRenewal(const Request& request) {
 std::string Cipher(const std::string& plain) { return "~" + Base64Encode(plain) + "~"; }
 
 struct PddOrder {
-    std::string sn, confirm, changed, statu;
+    std::string sn, confirm, changed, statu, recipient;
     std::string json;
 };
 
@@ -345,6 +355,7 @@ PddOrder MakePddOrder(const std::vector<const qlksandbox::Row*>& lines, std::tim
             "," + Member("receiver_phone", Cipher(phone)) + ",\"refund_status\":" + std::to_string(refundStatus) + "," +
             Member("town", Field(head, "区")) + "," + Member("tracking_number", Field(head, "快递单号")) + "}";
     order.json = std::move(json);
+    order.recipient = RecipientKey(head);
     return order;
 }
 
@@ -434,12 +445,19 @@ Reply PddDecrypt(const std::vector<std::pair<std::string, std::string>>& pairs) 
 
 }  // namespace
 
-std::optional<std::set<std::string>> TaobaoShopOrders(const Config& config, const std::string& session) {
+std::optional<std::map<std::string, std::string>> TaobaoShopOrders(const Config& config, const std::string& session) {
     const Shop* shop = ShopOfSession(session);
     if (!shop) return std::nullopt;
-    std::set<std::string> numbers;
-    for (const auto& [tid, index] : TradesOf(*shop, config).byTid) numbers.insert(tid);
-    return numbers;
+    std::map<std::string, std::string> recipients;
+    const ShopTrades& trades = TradesOf(*shop, config);
+    for (const auto& [tid, index] : trades.byTid) recipients[tid] = trades.trades[index].recipient;
+    return recipients;
+}
+
+std::optional<std::string> PddOrderRecipient(const Config& config, const std::string& orderSn) {
+    for (const PddOrder& order : PddOrders(config))
+        if (order.sn == orderSn) return order.recipient;
+    return std::nullopt;
 }
 
 std::optional<Reply> PddOrderMethod(const Config& config, const std::string& method,

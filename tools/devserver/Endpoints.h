@@ -152,14 +152,17 @@ void AddSellerCentreEndpoints(EndpointTable& table, const Config& config);
 std::optional<Reply> PddOrderMethod(const Config& config, const std::string& method,
                                     const std::vector<std::pair<std::string, std::string>>& pairs);
 
-// The order numbers of the sandbox Taobao shop whose token `session` is; nothing for another token.
-std::optional<std::set<std::string>> TaobaoShopOrders(const Config& config, const std::string& session);
+// The orders of the sandbox Taobao shop whose token `session` is, each with whom it goes to (the
+// same text for the orders of one buyer's address); nothing for another token.
+std::optional<std::map<std::string, std::string>> TaobaoShopOrders(const Config& config, const std::string& session);
+// Whom an order of the sandbox Pinduoduo shop goes to, in the same form; nothing for another number.
+std::optional<std::string> PddOrderRecipient(const Config& config, const std::string& orderSn);
 
 // Shipping (Shipping.cpp): the maker's ship endpoints, the router's pdd.logistics.online.send
-// once the router checked the request, and /devserver/ship?fault=none|refuse|stall|drop with
-// orders=<order numbers to refuse>.
+// once the router checked the request, /devserver/ship?fault=none|refuse|stall|drop with
+// orders=<order numbers to refuse>, and /devserver/ship/shipped: each shipped order and its number.
 void AddShipEndpoints(EndpointTable& table, const Config& config);
-std::optional<Reply> PddShipMethod(const std::string& method,
+std::optional<Reply> PddShipMethod(const Config& config, const std::string& method,
                                    const std::vector<std::pair<std::string, std::string>>& pairs);
 
 EndpointTable BuildEndpointTable(const Config& config);

@@ -1,9 +1,11 @@
 // Shipments reported to the sandbox platforms. The maker's ship endpoints take "sess" and an sn
 // text of items "<company>,<waybill>,<order>,[<sub-order>,];" and answer the order numbers they
 // refuse, joined by "," and followed by three characters, or nothing when all were taken: an
-// order not of the token's shop, a waybill number another order shipped with, a cancel of an
-// order never shipped. The router's pdd.logistics.online.send ships one order. The control path
-// makes both refuse the authorisation or named orders, stall past the read time-out or drop.
+// order not of the token's shop, a waybill number another recipient's order shipped with, a cancel
+// of an order never shipped. The router's pdd.logistics.online.send ships one order of the shop.
+// As the platforms do, one number ships several orders of one shop to one recipient in one parcel
+// (合并发货). The control path makes both refuse the authorisation or named orders, stall past the
+// read time-out or drop.
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -23,7 +25,10 @@ struct ShipState {
     std::mutex mutex;
     Fault fault = Fault::None;
     std::set<std::string> refusedOrders;
-    std::map<std::string, std::string> waybillOf;  // shipped order -> its waybill number
+    struct Shipped {
+        std::string waybill, recipient;
+    };
+    std::map<std::string, Shipped> shipped;  // by order number
 };
 
 ShipState& State() {
@@ -52,10 +57,12 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     return parts;
 }
 
-// Whether `order` may ship with `waybill`: no other order shipped with that number.
-bool WaybillFree(const ShipState& state, const std::string& order, const std::string& waybill) {
-    for (const auto& [shipped, number] : state.waybillOf)
-        if (number == waybill && shipped != order) return false;
+// Whether `order` to `recipient` may ship with `waybill`: no order to another recipient shipped
+// with that number.
+bool WaybillFree(const ShipState& state, const std::string& order, const std::string& waybill,
+                 const std::string& recipient) {
+    for (const auto& [other, shipped] : state.shipped)
+        if (shipped.waybill == waybill && other != order && shipped.recipient != recipient) return false;
     return true;
 }
 
@@ -70,14 +77,15 @@ Reply MakerShip(const Config& config, const Request& request, const std::string&
         if (fields.size() < 3) continue;
         const std::string& waybill = fields[1];
         const std::string& order = fields[2];
-        bool taken = orders->count(order) && !state.refusedOrders.count(order);
+        const auto known = orders->find(order);
+        bool taken = known != orders->end() && !state.refusedOrders.count(order);
         if (taken && endpoint == "sendonca") {
-            taken = state.waybillOf.erase(order) > 0;
+            taken = state.shipped.erase(order) > 0;
         } else if (taken && endpoint != "sendone" && endpoint != "dum") {
-            taken = WaybillFree(state, order, waybill);
-            if (taken) state.waybillOf[order] = waybill;
+            taken = WaybillFree(state, order, waybill, known->second);
+            if (taken) state.shipped[order] = {waybill, known->second};
         } else if (taken && endpoint == "dum") {
-            state.waybillOf.emplace(order, "");
+            state.shipped.emplace(order, ShipState::Shipped{"", known->second});
         }
         if (!taken && refused.find(order + ",") == std::string::npos) refused += order + ",";
     }
@@ -113,7 +121,7 @@ const std::set<std::string>& KnownLogisticsIds() {
 
 }  // namespace
 
-std::optional<Reply> PddShipMethod(const std::string& method,
+std::optional<Reply> PddShipMethod(const Config& config, const std::string& method,
                                    const std::vector<std::pair<std::string, std::string>>& pairs) {
     if (method != "pdd.logistics.online.send") return std::nullopt;
     const std::string order = PairValue(pairs, "order_sn"), waybill = PairValue(pairs, "tracking_number");
@@ -125,17 +133,19 @@ std::optional<Reply> PddShipMethod(const std::string& method,
     if (waybill.empty()) return Delivered(RouterShipFailure("运单号不能为空"));
     if (!KnownLogisticsIds().count(PairValue(pairs, "logistics_id")))
         return Delivered(RouterShipFailure("物流公司不存在"));
+    const std::optional<std::string> recipient = PddOrderRecipient(config, order);
+    if (!recipient) return Delivered(RouterShipFailure("订单不存在"));
     const char* refusal = nullptr;
     {
         std::lock_guard lock(state.mutex);
         if (state.refusedOrders.count(order))
             refusal = "订单状态不可发货";
-        else if (state.waybillOf.count(order))
+        else if (state.shipped.count(order))
             refusal = "订单已发货";
-        else if (!WaybillFree(state, order, waybill))
+        else if (!WaybillFree(state, order, waybill, *recipient))
             refusal = "运单号已被使用";
         else
-            state.waybillOf[order] = waybill;
+            state.shipped[order] = {waybill, *recipient};
     }
     if (refusal) return Delivered(RouterShipFailure(refusal));
     return Delivered(JsonReply(R"({"logistics_online_send_response":{"is_success":true,"request_id":"sandbox"}})"));
@@ -158,6 +168,12 @@ void AddShipEndpoints(EndpointTable& table, const Config& config) {
         State().refusedOrders.clear();
         for (const std::string& order : Split(orders, ',')) State().refusedOrders.insert(order);
         return Reply{.body = "ok", .contentType = "text/plain"};
+    });
+    table.Add("GET", "/devserver/ship/shipped", [](const Request&) {
+        std::lock_guard lock(State().mutex);
+        std::string list;
+        for (const auto& [order, shipped] : State().shipped) list += order + "\t" + shipped.waybill + "\n";
+        return Reply{.body = list, .contentType = "text/plain; charset=utf-8"};
     });
 }
 

@@ -235,7 +235,7 @@ Reply PddRouter(const Config& config, const Request& request) {
         return RouterError(10020, "timestamp参数错误，与服务器时间相差超过10分钟");
     if (token != sandbox::kPddToken) return RouterError(10019, "access_token已过期");
     if (auto answered = PddOrderMethod(config, method, pairs)) return *answered;
-    if (auto answered = PddShipMethod(method, pairs)) return *answered;
+    if (auto answered = PddShipMethod(config, method, pairs)) return *answered;
     if (method == "pdd.goods.list.get") return PddGoodsList(pairs);
     if (method == "pdd.refund.address.list.get") return PddRefundAddresses();
     if (auto answered = PddWaybillCommand(method, pairs)) return *answered;

@@ -1,5 +1,6 @@
 #include "SandboxOrders.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -11,9 +12,11 @@ namespace {
 constexpr int kTaobaoOrders = 140;
 constexpr int kPddOrders = 100;
 constexpr int kLocalOrders = 40;
-// Every this many Taobao orders one gets a second order of the same buyer, merged into it.
+// Every this many Taobao or Pinduoduo orders one gets a second order of the same buyer, merged
+// into it; every other such Pinduoduo order is in refund.
 constexpr int kMergeEvery = 15;
 constexpr int kMergedPairs = kTaobaoOrders / kMergeEvery;
+constexpr int kPddMergedPairs = kPddOrders / kMergeEvery;
 
 // A number drawn from `key`, the same on every run.
 std::uint64_t Draw(std::uint64_t key) {
@@ -117,10 +120,12 @@ std::string AddressDetail(const Dice& dice) {
            Pick(kBuildings, dice, 35);
 }
 
-int MergedPartnerOf(int head) {
+// The partner order merged into head order `head` of a shop of `orders` orders and `pairs`
+// partners, or -1.
+int MergedPartnerOf(int head, int orders, int pairs) {
     if (head % kMergeEvery != kMergeEvery / 2) return -1;
     const int pair = head / kMergeEvery;
-    return pair < kMergedPairs ? kTaobaoOrders + pair : -1;
+    return pair < pairs ? orders + pair : -1;
 }
 
 // Masked as the platform shows them in the seller's copy.
@@ -223,15 +228,19 @@ private:
         const Shop* shop = kind == kLocal ? nullptr : &Shops()[kind == kTaobao ? 0 : kind == kPdd ? 1 : 2];
         const Recipient person = kind == kTaobao ? TaobaoRecipient(order) : MakeRecipient(dice);
         std::vector<Line> lines = LinesOf(kind, dice, 100);
-        const int partner = kind == kTaobao ? MergedPartnerOf(order) : -1;
+        const int partner = kind == kTaobao ? MergedPartnerOf(order, kTaobaoOrders, kMergedPairs)
+                            : kind == kPdd  ? MergedPartnerOf(order, kPddOrders, kPddMergedPairs)
+                                            : -1;
         const Stage stage = StageOf(dice, kind, static_cast<int>(lines.size()));
         // The partner order is a second order of the same buyer, merged while both wait.
         std::vector<std::string> orderNumbers(lines.size(), OrderNumber(kind, order));
+        std::size_t partnerRefunded = SIZE_MAX;  // the partner's line in refund, if any
         if (partner >= 0 && stage.status == "等待发货" && !stage.printed) {
             const Dice partnerDice(kind + 1, partner);
+            if (kind == kPdd && (order / kMergeEvery) % 2 == 1) partnerRefunded = lines.size();
             for (const Line& line : LinesOf(kind, partnerDice, 100)) {
                 lines.push_back(line);
-                orderNumbers.push_back(TaobaoTid(partner));
+                orderNumbers.push_back(OrderNumber(kind, partner));
             }
         }
 
@@ -291,8 +300,8 @@ private:
             row["cod"] = stage.cod ? "1" : "0";
             row["trade_from"] = OnTaobao(kind) ? "WAP,WAP" : kind == kPdd ? "PDD" : "";
             row["旗帜"] = dice.Chance(60, 12) ? std::to_string(1 + dice.Below(61, 5)) : "0";
-            if (static_cast<int>(i) == stage.refundedLine) {
-                row["退款"] = stage.refund;
+            if (static_cast<int>(i) == stage.refundedLine || i == partnerRefunded) {
+                row["退款"] = i == partnerRefunded ? kRefunds[0] : stage.refund;
                 ++refundedLines;
             }
             row["buyer_nick"] = nick;
@@ -503,6 +512,18 @@ std::vector<Row> ShopOrderLines(const std::string& user, const std::vector<Regio
     if (user == Shops()[1].user) builder.AddOrders(kPdd, kPddOrders);
     if (user == Shops()[2].user) builder.AddOrders(kTaobaoSecond, kTaobaoSecondOrders);
     return builder.Take();
+}
+
+std::vector<MergedPair> MergedPairs(const std::string& user, const std::vector<Region>& regions) {
+    std::vector<MergedPair> pairs;
+    for (const Row& row : ShopOrderLines(user, regions, "2000-01-01 00:00:00", "")) {
+        const std::string& tid = row.at("tid");
+        const std::string& number = row.at("订单号");
+        if (number == tid) continue;
+        if (pairs.empty() || pairs.back().partner != number) pairs.push_back({tid, number, false});
+        if (row.count("退款")) pairs.back().partnerInRefund = true;
+    }
+    return pairs;
 }
 
 std::vector<Region> ReadRegions(const std::filesystem::path& dataDir) {

@@ -64,6 +64,14 @@ std::vector<Row> OrderLines(const std::vector<Region>& regions, const std::strin
 std::vector<Row> ShopOrderLines(const std::string& user, const std::vector<Region>& regions, const std::string& now,
                                 const std::string& pictureBase);
 
+// The orders of a shop (user: its 用户名) that the seed merges with a second order of the same
+// buyer: the head order's number, its partner's, and whether a line of the partner is in refund.
+struct MergedPair {
+    std::string head, partner;
+    bool partnerInRefund = false;
+};
+std::vector<MergedPair> MergedPairs(const std::string& user, const std::vector<Region>& regions);
+
 // "yyyy-MM-dd HH:mm:ss" and the Unix seconds it names when read as UTC (the sandbox's times are
 // the server zone's wall times).
 std::time_t ParseTime(const std::string& text);

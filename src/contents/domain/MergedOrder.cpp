@@ -461,19 +461,6 @@ std::vector<OrderRow> StepOrderRows(qlk::data::Statement& statement) {
     return rows;
 }
 
-std::vector<PlatformOrder> PlatformOrdersOf(const std::vector<std::string>& orderNumbers) {
-    std::vector<PlatformOrder> platformOrders;
-    for (std::size_t i = 0; i < orderNumbers.size(); ++i) {
-        const std::string number = Trim(orderNumbers[i]);
-        const std::string& own = number.empty() && !platformOrders.empty() ? platformOrders.front().orderNo : number;
-        auto found = std::find_if(platformOrders.begin(), platformOrders.end(),
-                                  [&](const PlatformOrder& order) { return order.orderNo == own; });
-        if (found == platformOrders.end()) found = platformOrders.insert(platformOrders.end(), {own, {}});
-        found->rows.push_back(i);
-    }
-    return platformOrders;
-}
-
 bool MaskedText(const std::string& text, RecipientPart part) {
     std::size_t run = 0, longest = 0, runs = 0, shown = 0;
     for (std::size_t i = 0; i < text.size();) {
@@ -511,6 +498,31 @@ std::optional<MaskedField> FirstMaskedField(const RecipientFields& r) {
 std::string MaskedFieldRefusal(const MaskedField& field, const std::string& where, const std::string& then) {
     return field.caption + "“" + field.text + "”是平台隐藏的内容，快递单上会照样印出星号，请" + where + "填写完整的" +
            field.caption + "后再" + then + "！";
+}
+
+// ---- platform orders and shipping
+
+std::vector<PlatformOrder> PlatformOrdersOf(const std::vector<ShipLine>& rows) {
+    std::vector<PlatformOrder> orders;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string number = Trim(rows[i].orderNo);
+        const std::string& own = number.empty() && !orders.empty() ? orders.front().orderNo : number;
+        auto found = std::find_if(orders.begin(), orders.end(),
+                                  [&](const PlatformOrder& order) { return order.orderNo == own; });
+        if (found == orders.end()) found = orders.insert(orders.end(), {own, {}});
+        found->rows.push_back(i);
+    }
+    for (PlatformOrder& order : orders) {
+        for (std::size_t row : order.rows) {
+            if (rows[row].channel == "OTHERS") continue;  // the seller's own line: it follows its order
+            (qlk::core::RefundHoldsLine(rows[row].refund) ? order.held : order.reported).push_back(row);
+        }
+        if (order.reported.empty()) {
+            order.shipping = order.held.empty() ? OrderShipping::PassOver : OrderShipping::Withhold;
+            order.held.clear();
+        }
+    }
+    return orders;
 }
 
 }  // namespace qlk::contents

@@ -148,15 +148,6 @@ std::vector<OrderRow> ReadOrderRows(TADOConnection& orders, const std::string& t
 // name the statement gives its column.
 std::vector<OrderRow> StepOrderRows(qlk::data::Statement& statement);
 
-// A platform order whose goods leave on an order's label: its number and the rows that carry it.
-struct PlatformOrder {
-    std::string orderNo;
-    std::vector<std::size_t> rows;
-};
-// The platform orders inside an order whose rows (head first) carry `orderNumbers`: each number
-// once, in line order. A row without a number of its own goes with its head's order.
-std::vector<PlatformOrder> PlatformOrdersOf(const std::vector<std::string>& orderNumbers);
-
 // ---- masked recipients
 
 // The recipient as the order form shows it and as the seller leaves it.
@@ -181,5 +172,36 @@ std::optional<MaskedField> FirstMaskedField(const RecipientFields& recipient);
 // Why a recipient with that field cannot go to a waybill service: the field to fill `where` (the
 // form, or empty for the one shown) before `then` (what was refused).
 std::string MaskedFieldRefusal(const MaskedField& field, const std::string& where, const std::string& then);
+
+// ---- platform orders and shipping
+
+// A row of an order as 发货 reads it.
+struct ShipLine {
+    std::string orderNo;  // 订单号
+    std::string channel;  // "OTHERS": an order made here, which no platform holds
+    std::string refund;   // 退款
+};
+
+// What 发货 does with one order inside a label.
+enum class OrderShipping {
+    Send,      // reported with the label's number; marked shipped once the platform takes it
+    Withhold,  // its refunds hold back every line the platform sold: neither reported nor marked
+    PassOver,  // an order of no platform: nothing to report, marked shipped with the label
+};
+
+// A platform order whose goods leave on an order's label: its number, the rows that carry it
+// (the seller's own lines added to it among them) and what 发货 does with it.
+struct PlatformOrder {
+    std::string orderNo;
+    std::vector<std::size_t> rows;
+    OrderShipping shipping = OrderShipping::Send;
+    // Of a sent order: the rows of the platform's lines whose goods leave, the ones a report
+    // names line by line, and the rows its refunds hold back, marked shipped with it.
+    std::vector<std::size_t> reported, held;
+};
+// The orders inside an order whose rows (head first) are `rows`: each number once, in line order.
+// A row without a number of its own goes with its head's order. A line held back is one whose
+// refund runs or went through (a refused one ships).
+std::vector<PlatformOrder> PlatformOrdersOf(const std::vector<ShipLine>& rows);
 
 }  // namespace qlk::contents

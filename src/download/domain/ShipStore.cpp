@@ -80,8 +80,61 @@ OrdersToShip ReadOrdersToShip(TADOConnection& orders, TDataSet& list, std::size_
     return run;
 }
 
+ShipTarget ReadShipTarget(TADOConnection& orders, TDataSet& list, std::size_t current) {
+    ShipTarget target;
+    if (!list.Active() || list.IsEmpty()) return target;
+    const int recNo = list.RecNo();
+    std::set<long long> listed;
+    std::set<std::string> ticked;
+    // The cursor's row, or the last one when it stands past the end, as the run takes it.
+    long long cursorId = 0;
+    std::size_t at = 0;
+    for (list.First(); !list.Eof(); list.Next(), ++at) {
+        listed.insert(list.FieldByName("id")->AsLargeInt());
+        if (at <= current) cursorId = list.FieldByName("id")->AsLargeInt();
+        if (list.FieldByName("gid")->AsInteger() == 1) ticked.insert(list.FieldByName("tid")->AsString());
+    }
+    list.SetRecNo(recNo);
+    target.tickedOrders = static_cast<int>(ticked.size());
+    if (ticked.empty())
+        if (const std::optional<OrderRow> head = qlk::contents::ReadLabelRow(orders, cursorId, {"订单号"}))
+            target.cursorOrder = head->Text("订单号");
+    std::set<std::string> elsewhere;
+    TADOQuery query(orders);
+    query.SetSQL("select id,tid,订单号 from shou where gid=1 order by id");
+    query.Open();
+    for (query.First(); !query.Eof(); query.Next()) {
+        if (listed.count(query.Fields()->Fields(0)->AsLargeInt())) continue;
+        if (!elsewhere.insert(query.Fields()->Fields(1)->AsString()).second) continue;
+        if (target.namedElsewhere.size() < kNamedElsewhere)
+            target.namedElsewhere.push_back(query.Fields()->Fields(2)->AsString());
+    }
+    target.tickedElsewhere = static_cast<int>(elsewhere.size());
+    return target;
+}
+
 std::string TemplateWpid(TADOConnection& orders, const SqlFragment& condition) {
     return qlk::data::FirstText(orders, "select wpid from report where " + condition + " limit 1");
+}
+
+bool IsPddCourierCode(TADOConnection& orders, const std::string& code) {
+    return !code.empty() &&
+           !qlk::data::FirstText(
+                orders, SqlFragment("select 1 from report where id like 'pdd%' and wpid=? limit 1", {Variant(code)}))
+                .empty();
+}
+
+std::vector<std::string> PddTemplatesOfCourier(TADOConnection& orders, const std::string& name) {
+    TADOQuery query(orders);
+    query.SetSQL(
+        SqlFragment("select name from report where id like 'pdd%' and coalesce(wpid,'')<>'' and visible=1 "
+                    "and cid=(select cid from report where name=? and coalesce(cid,'')<>'' limit 1) "
+                    "order by sort,id",
+                    {Variant(name)}));
+    query.Open();
+    std::vector<std::string> names;
+    for (query.First(); !query.Eof(); query.Next()) names.push_back(query.Fields()->Fields(0)->AsString());
+    return names;
 }
 
 void WriteShipped(TADOConnection& orders, const std::vector<RowWrite>& writes, const std::string& now) {

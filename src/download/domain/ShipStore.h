@@ -22,8 +22,18 @@ struct OrdersToShip {
 };
 OrdersToShip ReadOrdersToShip(TADOConnection& orders, TDataSet& list, std::size_t current);
 
+// Reads what 确定 would ship from the list `list` with the cursor on row `current` (from 0), as
+// ReadOrdersToShip takes it, and the ticked orders the list does not show; the list's cursor
+// stays where it was.
+ShipTarget ReadShipTarget(TADOConnection& orders, TDataSet& list, std::size_t current);
+
 // The wpid of the first template `condition` finds; empty when none does.
 std::string TemplateWpid(TADOConnection& orders, const SqlFragment& condition);
+
+// Whether `code` is the courier code of a Pinduoduo template, one the platform ships with.
+bool IsPddCourierCode(TADOConnection& orders, const std::string& code);
+// The shown Pinduoduo templates of the courier of template `name`, in the strip's order.
+std::vector<std::string> PddTemplatesOfCourier(TADOConnection& orders, const std::string& name);
 
 // Writes the rows a request left shipped or unticked, all or none; a shipped row is stamped `now`.
 void WriteShipped(TADOConnection& orders, const std::vector<RowWrite>& writes, const std::string& now);

@@ -8,6 +8,7 @@
 #include "contents/domain/MergedOrder.h"
 #include "core/domain/JsonParse.h"
 #include "core/domain/Refund.h"
+#include "platform/text/SysUtils.h"
 
 namespace qlk::download {
 
@@ -88,41 +89,70 @@ struct OrderRun {
     bool untickFirst = false;
 };
 
-// The items of `order`'s rows and what each row takes. A line its refund holds back is not sent:
-// an order with no other line is withheld as a refund; an order whose other lines go is shipped
-// whole, its held lines too, and named as shipped without them.
+// The lines of `order` as the rule of which of its platform orders ship reads them.
+std::vector<qlk::contents::ShipLine> ShipLines(const std::vector<ShipRow>& rows, const Order& order) {
+    std::vector<qlk::contents::ShipLine> lines;
+    for (std::size_t i = order.first; i < order.end; ++i)
+        lines.push_back({rows[i].orderNo, rows[i].channel, rows[i].refund});
+    return lines;
+}
+
+// The items of `order`'s rows and what each row takes. A platform order whose refunds hold back
+// every line is withheld; one whose other lines go is shipped whole, its held lines too, and named
+// as shipped without them; an order of no platform sends nothing and is marked with the label.
 void OrderItems(BatchBuilder& builder, const std::vector<ShipRow>& rows, const Order& order, const OrderRun& run) {
-    std::vector<char> goes(order.end - order.first, 0), held(order.end - order.first, 0);
-    for (std::size_t i = order.first; i < order.end; ++i) {
-        const ShipRow& row = rows[i];
-        const std::size_t k = i - order.first;
-        if (i == order.first && !run.firstGoes) continue;
-        if (row.channel == "OTHERS") {
-            goes[k] = true;  // a local order's rows send nothing
-        } else if (qlk::core::RefundHoldsLine(row.refund)) {
-            held[k] = true;
-        } else if (i == order.first) {
-            goes[k] = builder.Item(row, row.odlb == 2);
-        } else if (row.odlb == 2 || (run.batchOids && (run.mode == kOnlineCancel || run.mode == kNoLogistics))) {
-            goes[k] = builder.Item(row, true);
-        } else {
-            goes[k] = row.odlb != 0 || builder.Item(row, false);
+    std::vector<char> marked(order.end - order.first, 0);
+    for (const qlk::contents::PlatformOrder& platformOrder : qlk::contents::PlatformOrdersOf(ShipLines(rows, order))) {
+        if (platformOrder.shipping == qlk::contents::OrderShipping::Withhold) {
+            builder.Refund(platformOrder.orderNo);
+            continue;
         }
+        auto among = [](const std::vector<std::size_t>& list, std::size_t k) {
+            return std::find(list.begin(), list.end(), k) != list.end();
+        };
+        bool anyGoes = false;
+        std::vector<char> goes(marked.size(), 0);
+        for (std::size_t k : platformOrder.rows) {
+            const ShipRow& row = rows[order.first + k];
+            if (k == 0 && !run.firstGoes) continue;
+            if (!among(platformOrder.reported, k)) {
+                // a local order's rows and the seller's own lines send nothing; held ones follow below
+                goes[k] = !among(platformOrder.held, k);
+            } else if (k == 0) {
+                goes[k] = builder.Item(row, row.odlb == 2);
+            } else if (row.odlb == 2 || (run.batchOids && (run.mode == kOnlineCancel || run.mode == kNoLogistics))) {
+                goes[k] = builder.Item(row, true);
+            } else {
+                goes[k] = row.odlb != 0 || builder.Item(row, false);
+            }
+            anyGoes = anyGoes || goes[k];
+        }
+        const bool partly = anyGoes && !platformOrder.held.empty();
+        if (partly && run.mark) builder.ShippedWithoutRefunds(platformOrder.orderNo);
+        for (std::size_t k : platformOrder.rows) marked[k] = goes[k] || (partly && among(platformOrder.held, k));
     }
-    const bool anyGoes = std::find(goes.begin(), goes.end(), 1) != goes.end();
-    const bool anyHeld = std::find(held.begin(), held.end(), 1) != held.end();
-    const bool partly = anyHeld && anyGoes;
-    if (anyHeld && !anyGoes) builder.Refund(rows[order.first].tid);
-    if (partly && run.mark) builder.ShippedWithoutRefunds(rows[order.first].tid);
     for (std::size_t i = order.first; i < order.end; ++i) {
         const std::size_t k = i - order.first;
-        builder.Write(rows[i], i == order.first && run.untickFirst, run.mark && (goes[k] || (partly && held[k])));
+        builder.Write(rows[i], i == order.first && run.untickFirst, run.mark && marked[k]);
     }
 }
 
 }  // namespace
 
 const ShipMode& ShipModeAt(int index) { return kModes.at(static_cast<std::size_t>(index)); }
+
+std::string ShipTargetText(const ShipTarget& target) {
+    std::string text =
+        target.tickedOrders > 0 ? "将发货当前列表中勾选的" + std::to_string(target.tickedOrders) + "个订单"
+        : target.cursorOrder.empty() ? std::string("当前列表中没有订单")
+                                     : "当前列表中没有勾选的订单，将发货光标所在的订单：" + target.cursorOrder;
+    if (target.tickedElsewhere == 0) return text;
+    std::string named;
+    for (const std::string& orderNo : target.namedElsewhere) named += (named.empty() ? "" : "、") + orderNo;
+    if (target.tickedElsewhere > static_cast<int>(target.namedElsewhere.size()))
+        named += "等" + std::to_string(target.tickedElsewhere) + "个订单";
+    return text + "；勾选的订单" + named + "不在当前列表中，这次不发货";
+}
 
 std::string FirstWaybill(const std::string& waybills) { return waybills.substr(0, waybills.find(' ')); }
 
@@ -194,7 +224,7 @@ void ForceRefund(ShipBatch& batch, const std::vector<ShipRow>& rows, const std::
     if (!batch.refundQuestionRow) return;
     const ShipRow& row = rows[*batch.refundQuestionRow];
     BatchBuilder builder(batch, distributor);
-    builder.DropRefund(row.tid);
+    builder.DropRefund(Trim(row.orderNo));
     const bool sent = row.channel == "OTHERS" || builder.Item(row, false);
     const bool mark = MarksWithNumber(batch.mode) || batch.mode == kNoLogistics;
     for (RowWrite& write : batch.writes) {
@@ -255,10 +285,14 @@ std::string ShipRunMessage(int mode, const std::string& unsentList, const std::s
                                               [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
         return characters <= 30 ? "订单号：" + unsentList + advice : std::string("多个订单") + advice;
     }
+    if (!refundList.empty()) return RefundNotice(refundList, partlyShippedList);
+    return mode == kOnlineCancel ? "已取消！" : "发货成功！" + RefundNotice({}, partlyShippedList);
+}
+
+std::string RefundNotice(const std::string& refundList, const std::string& partlyShippedList) {
     const std::string partly =
         partlyShippedList.empty() ? "" : "以下订单中的退款商品未发货，其余商品已发货：" + partlyShippedList;
-    if (!refundList.empty()) return "以下订单：" + refundList + "为退款中订单，未发货！" + partly;
-    return mode == kOnlineCancel ? "已取消！" : "发货成功！" + partly;
+    return (refundList.empty() ? "" : "以下订单：" + refundList + "为退款中订单，未发货！") + partly;
 }
 
 std::string UnsavedShipMessage(const std::vector<std::string>& shippedOrders, bool diskFull) {
@@ -294,12 +328,11 @@ bool PddShipAccepted(const std::string& reply) {
     return success.isBool() ? success.asBool() : success.isString() && success.asString() == "true";
 }
 
-std::string PddShipRefusal(const std::string& reply) {
-    const char* const advice = "请确认是否与已揽收单号重复或关联店铺是否已超期需重新获取授权";
+std::string PddRefusalWords(const std::string& reply) {
     const std::optional<Json::Value> root = qlk::core::ParseJson(reply);
-    if (!root || !root->isObject()) return advice;
+    if (!root || !root->isObject()) return {};
     const Json::Value& error = (*root)["error_response"];
-    if (!error.isObject()) return advice;
+    if (!error.isObject()) return {};
     std::string said;
     for (const char* key : {"sub_msg", "error_msg"})
         if (error[key].isString() && !error[key].asString().empty()) {
@@ -313,7 +346,28 @@ std::string PddShipRefusal(const std::string& reply) {
         while (cut > 0 && (static_cast<unsigned char>(said[cut]) & 0xC0) == 0x80) --cut;
         said = said.substr(0, cut) + "…";
     }
+    return said;
+}
+
+std::string PddShipRefusal(const std::string& reply) {
+    const char* const advice = "请确认是否与已揽收单号重复或关联店铺是否已超期需重新获取授权";
+    const std::string said = PddRefusalWords(reply);
     return said.empty() ? advice : "拼多多回复“" + said + "”，" + advice;
+}
+
+bool PddCourierRefused(const std::string& reply, bool pinduoduoCourier) {
+    const std::string said = PddRefusalWords(reply);
+    if (said.empty()) return !pinduoduoCourier;
+    for (const char* named : {"物流公司", "快递公司", "logistics"})
+        if (said.find(named) != std::string::npos) return true;
+    return false;
+}
+
+std::string PddCourierRefusal(const std::string& courier, const std::vector<std::string>& templates) {
+    std::string named;
+    for (const std::string& name : templates) named += (named.empty() ? "" : "、") + name;
+    return "快递模板“" + courier + "”的快递公司不能通过拼多多发货，请改用拼多多电子面单模板" +
+           (named.empty() ? "" : "（" + named + "）") + "重新获取单号并打印后再发货，或到拼多多商家后台发货";
 }
 
 namespace {
@@ -331,9 +385,12 @@ std::string NamedUnshipped(const std::vector<Unshipped>& unshipped) {
 
 }  // namespace
 
-std::string PddShipRunMessage(int shipped, const std::vector<Unshipped>& unshipped) {
-    if (unshipped.empty()) return "发货成功！";
-    return "已发货" + std::to_string(shipped) + "个订单，" + NamedUnshipped(unshipped);
+std::string PddShipRunMessage(int shipped, const std::vector<Unshipped>& unshipped, const std::string& refundList,
+                              const std::string& partlyShippedList) {
+    const std::string refunds = RefundNotice(refundList, partlyShippedList);
+    if (unshipped.empty()) return refundList.empty() ? "发货成功！" + refunds : refunds;
+    return "已发货" + std::to_string(shipped) + "个订单，" + NamedUnshipped(unshipped) +
+           (refunds.empty() ? "" : "\n" + refunds);
 }
 
 std::string PddShipStoppedMessage(int shipped, const std::vector<Unshipped>& unshipped, const std::string& stoppedAt) {
@@ -352,11 +409,12 @@ bool IsLetterCourierCode(const std::string& code) { return !code.empty() && stat
 
 std::vector<PddShipment> PddShipments(const std::vector<ShipRow>& rows, std::size_t first) {
     const Order order = OrderAt(rows, first);
-    std::vector<std::string> numbers;
-    for (std::size_t i = order.first; i < order.end; ++i) numbers.push_back(rows[i].orderNo);
     std::vector<PddShipment> shipments;
-    for (const qlk::contents::PlatformOrder& platformOrder : qlk::contents::PlatformOrdersOf(numbers)) {
-        PddShipment& shipment = shipments.emplace_back(PddShipment{platformOrder.orderNo, {}});
+    for (const qlk::contents::PlatformOrder& platformOrder : qlk::contents::PlatformOrdersOf(ShipLines(rows, order))) {
+        PddShipment& shipment = shipments.emplace_back();
+        shipment.orderNo = platformOrder.orderNo;
+        shipment.shipping = platformOrder.shipping;
+        shipment.partly = !platformOrder.held.empty();
         for (std::size_t k : platformOrder.rows) shipment.ids.push_back(rows[order.first + k].id);
     }
     return shipments;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "contents/domain/MergedOrder.h"
+
 namespace qlk::download {
 
 // The seven ship modes of 发货方式, by item index.
@@ -71,6 +73,17 @@ struct ShipBatch {
     bool missingNumber = false;
 };
 
+// What 确定 of the ship dialog sends, for the dialog to name before it does: the ticked orders the
+// list shows, or with none the order under the cursor; ticked orders of other lists stay.
+struct ShipTarget {
+    int tickedOrders = 0;
+    std::string cursorOrder;  // 订单号 of the head of the order under the cursor
+    int tickedElsewhere = 0;
+    std::vector<std::string> namedElsewhere;  // 订单号 of the first of them
+};
+inline constexpr std::size_t kNamedElsewhere = 5;
+std::string ShipTargetText(const ShipTarget& target);
+
 // The first number of a 快递单号 that may hold several, separated by blanks.
 std::string FirstWaybill(const std::string& waybills);
 
@@ -114,6 +127,10 @@ std::vector<RowWrite> AcceptedWrites(const ShipBatch& batch, const ShipReply& re
 std::string ShipRunMessage(int mode, const std::string& unsentList, const std::string& refundList,
                            const std::string& partlyShippedList = {});
 
+// What a run's end says of the orders withheld for their refunds and of those shipped without
+// their refunded lines (quoted lists, either empty).
+std::string RefundNotice(const std::string& refundList, const std::string& partlyShippedList);
+
 // The message of a run whose orders the platform took but whose marks the order file could not
 // store: the orders shipped yet still shown unshipped, and the full disk when that was why.
 std::string UnsavedShipMessage(const std::vector<std::string>& shippedOrders, bool diskFull);
@@ -128,24 +145,37 @@ bool PddShipAccepted(const std::string& reply);
 // Why the platform did not take an order, for the seller: the reply's own words when it gives
 // some, then what to check.
 std::string PddShipRefusal(const std::string& reply);
+// The platform's own words in a refusal, cut to a line; empty when it gives none.
+std::string PddRefusalWords(const std::string& reply);
+// Whether a refusal is of the courier the request named: the platform's words name the logistics
+// company, or, when it gives none, the code sent is no Pinduoduo template's.
+bool PddCourierRefused(const std::string& reply, bool pinduoduoCourier);
+// Why an order printed on template `courier` cannot ship through Pinduoduo, and the Pinduoduo
+// templates of its courier that can (none known: Pinduoduo's templates in general).
+std::string PddCourierRefusal(const std::string& courier, const std::vector<std::string>& templates);
 // An order the Pinduoduo walk left unshipped, with the reason, and the message that ends the walk:
 // 发货成功！ only when every order went.
 struct Unshipped {
     std::string orderNo, reason;
 };
 inline constexpr const char* kPddNoNumber = "尚未获取快递单号，请先获取快递单号！";
-std::string PddShipRunMessage(int shipped, const std::vector<Unshipped>& unshipped);
+// `refundList` and `partlyShippedList` as the maker road's message names them.
+std::string PddShipRunMessage(int shipped, const std::vector<Unshipped>& unshipped, const std::string& refundList = {},
+                              const std::string& partlyShippedList = {});
 // The message of a walk a failed request stopped at order `stoppedAt`: what went before it too.
 std::string PddShipStoppedMessage(int shipped, const std::vector<Unshipped>& unshipped, const std::string& stoppedAt);
 // The tracking number sent for `logisticsId`: logistics id 344 takes it without its last four.
 std::string PddTrackingNumber(const std::string& logisticsId, const std::string& waybill);
 // A numeric logistics id is sent as it stands; a courier letter code is looked up by template.
 bool IsLetterCourierCode(const std::string& code);
-// What one tick of the Pinduoduo walk reports of the order headed at `first`: every platform
-// order whose goods leave on its label, each with the rows it marks once the platform takes it.
+// What one tick of the Pinduoduo walk does with the order headed at `first`: each order on its
+// label, whether it is reported, withheld for its refunds or passed over as one of no platform,
+// with the rows it marks once shipped.
 struct PddShipment {
     std::string orderNo;
     std::vector<long long> ids;
+    qlk::contents::OrderShipping shipping = qlk::contents::OrderShipping::Send;
+    bool partly = false;  // it ships without the lines its refunds hold back
 };
 std::vector<PddShipment> PddShipments(const std::vector<ShipRow>& rows, std::size_t first);
 // Where the walk goes after the order at `first`: the next ticked first row, or rows.size().
