@@ -35,10 +35,13 @@ bool Switched(Session& session) {
     }
 }
 
+// The switch is this run's own restore's: the run starts again on the restored data.
+bool OwnRestore(Session& session) { return session.Writers.Running(OrderJob::Restore); }
+
 // Takes the switched data now, when no job runs; false when it waits for one.
 bool TakeSwitchedDataNow() {
     Session& session = Form1->RunSession();
-    if (!Switched(session)) return true;
+    if (OwnRestore(session) || !Switched(session)) return true;
     // A job that runs still holds ids of the old data: it stops at its next write, and the new data
     // is taken after it.
     if (std::ranges::any_of(kOrderJobs, [&](OrderJob job) { return session.Writers.Running(job); })) {
@@ -67,7 +70,7 @@ void TakeSwitchedData() {
 }
 
 bool RefusedOnSwitchedData() {
-    if (!Form1 || !Switched(Form1->RunSession())) return false;
+    if (!Form1 || OwnRestore(Form1->RunSession()) || !Switched(Form1->RunSession())) return false;
     if (!TakeSwitchedDataNow()) ShowMessage("订单数据已被另一个程序恢复为备份中的数据，请等正在进行的工作停止后重试！");
     return true;
 }

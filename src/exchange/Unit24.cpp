@@ -326,8 +326,9 @@ void TForm24::Timer1Timer(TObject*) {
         return;
     }
     Timer1->SetEnabled(false);
+    // The data this run switched is no one else's: the job stays, so that no job starts on it and
+    // the run tells nothing of the switch, until the run starts again on the restored data.
     if (state == JobState::Done) {
-        restore_.reset();
         Form3->SetCaption("          数据恢复成功！");
         Form3->Hide();
         Application->MessageBox("    数据恢复成功！    ", "数据恢复", MB_OK);
@@ -338,7 +339,6 @@ void TForm24::Timer1Timer(TObject*) {
     // Part of the restored set is in place: the data is not taken back, the next start finishes.
     if (restore_->FinishesAtNextStart()) {
         ShowMessage(restore_->Failure());
-        restore_.reset();
         StartAgain();
         return;
     }
