@@ -42,17 +42,8 @@ void OfferAuthorisation(const qlk::core::AuthorisationOffer& offer) {
 void OpenBackup(const std::string& caption, bool restore) {
     Form24->Label1->SetCaption(caption);
     (restore ? Form24->RadioButton2 : Form24->RadioButton1)->SetChecked(true);
-    std::string path = QDir::homePath().toStdString() + "/数据备份/ordk.de";
-    // A restore offers the archive last backed up to or restored from.
-    if (restore) {
-        try {
-            path = TIniFile(qlk::core::SettingsFile(Form1->AppDir)).ReadString("sec1", "dir", path);
-        } catch (const EIniFileError& e) {
-            qlk::os::LogSwallowed("the last backup path not read", e);
-        }
-        if (path.empty()) path = QDir::homePath().toStdString() + "/数据备份/ordk.de";
-    }
-    Form24->Edit1->SetText(path);
+    Form24->Edit1->SetText(restore ? qlk::core::OfferedRestoreArchive(Form1->AppDir)
+                                   : qlk::core::DefaultBackupArchive());
     Form24->Show();
 }
 

@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/OrderJobs.h"
 #include "core/Settings.h"
 #include "core/Startup.h"
 #include "core/domain/StartupProbes.h"
+#include "core/domain/Station.h"
 #include "core/Unit1.h"
 #include "platform/data/ADO.h"
 #include "platform/data/Compact.h"
@@ -45,6 +47,24 @@ bool EndUnlessWritable(Session& session, TADOConnection& connection) {
         "请检查文件夹的权限，或把软件装到可以写入的位置后重新打开！");
     EndProgram();
     return false;
+}
+
+// The run takes its place on the data, then waits while another program's restore switches it,
+// and knows the data as it is from then on; the seller may end the program instead of waiting.
+void TakeData(Session& session) {
+    session.TakePlaceOnData();
+    const std::filesystem::path folder = session.OrderConnection().DatabaseFile().parent_path();
+    while (DataHold::Held(folder)) {
+        qlk::os::Log("start: another program restores the data");
+        if (Application->MessageBox("另一个程序正在恢复数据，请等恢复完成后点击“重试”；点击“取消”将关闭软件。",
+                                    "数据恢复", MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY) {
+            session.DbOpenFailed = 1;
+            EndProgram();
+            return;
+        }
+    }
+    session.KnowData();
+    WatchForSwitchedData();
 }
 
 // The program cannot go on without what is missing: it says what; the caller ends the program.
@@ -115,14 +135,14 @@ void ConnectOrderDatabase(Session& session, TEdit& lanServer) {
     if (!server.empty()) {
         const std::string share = LanShareDir(server);
         if (!share.empty() && ConnectDatabase(orders, share + "order.dba")) {
-            EndUnlessWritable(session, orders);
+            if (EndUnlessWritable(session, orders)) TakeData(session);
             return;
         }
         lanServer.SetText("");
         ShowMessage("内网共享数据无法连接，已设置为从本电脑读取，如需连接另一台电脑请重新设置！");
     }
     if (ConnectDatabase(orders, session.AppDir + "order.dba")) {
-        EndUnlessWritable(session, orders);
+        if (EndUnlessWritable(session, orders)) TakeData(session);
         return;
     }
     session.DbOpenFailed = 1;

@@ -5,6 +5,7 @@
 #include "core/Databases.h"
 #include "core/Startup.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/KnownData.h"
 #include "platform/net/Deploy.h"
 #include "platform/net/IdHTTP.h"
 #include "platform/os/IniFiles.h"
@@ -67,6 +68,8 @@ std::string InOwnWords(const std::exception& error) {
     if (dynamic_cast<const EIniFileError*>(&error))
         return "软件所在文件夹无法写入，设置将不会被保存。请检查文件夹的权限。";
     if (dynamic_cast<const EIdException*>(&error)) return "网络连接失败，请检查网络是否已连接后重试！";
+    if (dynamic_cast<const EDataSwitched*>(&error))
+        return "订单数据已被另一个程序恢复为备份中的数据，本次操作没有写入任何订单，请在订单列表重新读取后核对重试！";
     if (dynamic_cast<const EDatabaseError*>(&error)) {
         if (Contains(text, "locked") || Contains(text, "busy")) return "数据库正被其他电脑或程序使用，请稍后再试！";
         if (Contains(text, "readonly") || Contains(text, "read-only") || Contains(text, "unable to open"))

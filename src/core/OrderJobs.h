@@ -4,7 +4,19 @@
 
 namespace qlk::core {
 
-// Whether `job` must not start now; the user is told which job runs.
+// Whether `job` must not start now; the user is told which job runs, or that the data was switched
+// under this run (RefusedOnSwitchedData).
 bool RefusedBesideWriters(OrderJob job);
+
+// Whether another program's restore switched the data under this run: what the run holds of the
+// orders (the list's ids) names other orders now, so no job starts. The run takes the new data as
+// TakeSwitchedData does, and the user is told.
+bool RefusedOnSwitchedData();
+// Once no job of this run holds ids of the old data any more, the run takes the switched data,
+// reads the list again and tells the user; nothing when the data was not switched.
+void TakeSwitchedData();
+// From now on a commit refused on switched data, on any thread, leads to TakeSwitchedData on the
+// window's thread.
+void WatchForSwitchedData();
 
 }  // namespace qlk::core

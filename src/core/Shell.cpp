@@ -347,7 +347,7 @@ void TForm1::OpenBackupDialog(const char* caption, bool restore) {
 void TForm1::SpeedButton43Click(TObject*) { OpenBackupDialog("数据备份", false); }
 
 void TForm1::SpeedButton45Click(TObject*) {
-    ShowMessage("请注意原数据库的备份时间，新数据库将完全被原数据库在备份之前的数据替换！");
+    ShowMessage(qlk::core::RestoreWarning(qlk::core::OfferedRestoreArchive(AppDir)));
     OpenBackupDialog("数据恢复", true);
 }
 

@@ -11,6 +11,7 @@
 #include "core/Settings.h"
 #include "core/Unit14.h"
 #include "core/domain/StartShop.h"
+#include "core/domain/Station.h"
 #include "core/WindowLinks.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Files.h"
@@ -338,6 +339,8 @@ void TForm1::FormCreate(TObject*) {
     DeviceCode = qlk::os::DeviceCode();
     DbOpenFailed = 0;
     AppDir = qlk::os::ProgramDir();
+    // Records of an earlier boot of this machine are told ended by it, never a cloned machine's.
+    Station::KnowBootsIn(AppDir);
     LoadMainSettings();
     if (!CompactWorkingFile(AppDir)) return;
 

@@ -1,12 +1,15 @@
 #include "exchange/Unit24.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "contents/MergeThread.h"
 #include "core/OrderJobs.h"
 #include "core/FormBuild.h"
 #include "core/Settings.h"
+#include "core/domain/Station.h"
 #include "core/Startup.h"
 #include "core/Unit1.h"
 #include "core/Unit3.h"
@@ -60,6 +63,29 @@ void StartAt(TOpenDialog& dialog, const std::string& shown) {
         folder = folder.parent_path();
     dialog.SetInitialDir(folder.string());
     dialog.SetFileName(path.filename().string());
+}
+
+// No other program runs on the data, and those that may still run the seller says have ended (their
+// stations go to `endedBySeller`); else the seller is told which run, or answered 否.
+bool OtherProgramsLetRestore(std::vector<std::string>& endedBySeller) {
+    std::vector<qlk::core::OtherProgram> programs;
+    try {
+        programs = qlk::core::OtherProgramsOn(*Form1->ADOConnection2);
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("restore: the other programs on the data not read", e);
+        ShowMessage(qlk::exchange::RestoreRefusedText("订单数据库无法读取，请关闭其他使用数据的程序后重试"));
+        return false;
+    }
+    if (programs.empty()) return true;
+    if (std::ranges::any_of(programs, [](const auto& p) { return p.life == qlk::os::LifeState::Held; })) {
+        ShowMessage(qlk::exchange::RestoreRefusedText(qlk::exchange::ProgramsInTheWay(programs)));
+        return false;
+    }
+    if (Application->MessageBox(qlk::exchange::ProgramsPerhapsRunningQuestion(programs), "数据恢复",
+                                MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+        return false;
+    for (const qlk::core::OtherProgram& program : programs) endedBySeller.push_back(program.station);
+    return true;
 }
 
 }  // namespace
@@ -120,6 +146,8 @@ void TForm24::SpeedButton1Click(TObject*) {
 void TForm24::SpeedButton6Click(TObject*) {
     if (backup_ || restore_) return;
     const std::string path = Edit1->Text();
+    // The archive whose backup time 数据恢复's warning named, before the path becomes the one last used.
+    const std::string warned = qlk::core::OfferedRestoreArchive(Form1->AppDir);
     try {
         TIniFile(qlk::core::SettingsFile(Form1->AppDir)).WriteString("sec1", "dir", path);
     } catch (const EIniFileError& e) {
@@ -143,7 +171,7 @@ void TForm24::SpeedButton6Click(TObject*) {
         return;
     }
     BackupFolder = path.substr(0, std::min(p, path.size()));
-    StartRestore();
+    StartRestore(warned);
 }
 
 void TForm24::StartBackup() {
@@ -178,7 +206,7 @@ void TForm24::StartBackup() {
     Timer1->SetEnabled(true);
 }
 
-void TForm24::StartRestore() {
+void TForm24::StartRestore(const std::string& warned) {
     BackupMode = 0;
     // The import, and the merge run after it, write into the very files the restore replaces.
     if ((Form18 && Form18->ImportRunning()) || qlk::contents::ImportMergeGoing()) {
@@ -196,11 +224,15 @@ void TForm24::StartRestore() {
         ShowMessage("内网共享模式下不能恢复数据：共享的数据文件正被其他电脑使用，请在存放数据的电脑上恢复！");
         return;
     }
+    std::vector<std::string> endedBySeller;
+    if (!OtherProgramsLetRestore(endedBySeller)) return;
+    if (RestoreArchive != warned) ShowMessage(qlk::core::RestoreWarning(RestoreArchive));
     Form3->ShowBusy(kRestoring, [this] { CancelRestore(); });
     Hide();
     const qlk::exchange::DataFiles files = DataFilesOf(*Form1);
     LetGoOfData();
     restore_ = std::make_unique<qlk::exchange::RestoreJob>(qlk::exchange::ArchiverFromDeploy(), files, RestoreArchive);
+    restore_->TakeAsEnded(std::move(endedBySeller));
     Form1->RunSession().Writers.TryBeginWhile(qlk::core::OrderJob::Restore, [] { return Form24 && Form24->restore_; });
     Timer1->SetEnabled(true);
 }
@@ -294,8 +326,9 @@ void TForm24::Timer1Timer(TObject*) {
         return;
     }
     Timer1->SetEnabled(false);
+    // The data this run switched is no one else's: the job stays, so that no job starts on it and
+    // the run tells nothing of the switch, until the run starts again on the restored data.
     if (state == JobState::Done) {
-        restore_.reset();
         Form3->SetCaption("          数据恢复成功！");
         Form3->Hide();
         Application->MessageBox("    数据恢复成功！    ", "数据恢复", MB_OK);
@@ -306,7 +339,6 @@ void TForm24::Timer1Timer(TObject*) {
     // Part of the restored set is in place: the data is not taken back, the next start finishes.
     if (restore_->FinishesAtNextStart()) {
         ShowMessage(restore_->Failure());
-        restore_.reset();
         StartAgain();
         return;
     }

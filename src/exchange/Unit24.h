@@ -41,7 +41,8 @@ public:
 
 private:
     void StartBackup();
-    void StartRestore();
+    // `warned` is the archive whose backup time the warning before the dialog named.
+    void StartRestore(const std::string& warned);
     // 取消 of the restore's busy window, while the archiver still reads the backup file: the
     // data files were not touched.
     void CancelBackup();

@@ -655,8 +655,9 @@ TEST_F(Shell, BackupAndRestoreOpenTheDialogInTheirMode) {
     Form24->Hide();
     program.Dialogs().AnswerMessage(IDOK);
     Form1->SpeedButton45->Click();
-    EXPECT_EQ(program.Dialogs().MessageTexts(),
-              std::vector<std::string>{"请注意原数据库的备份时间，新数据库将完全被原数据库在备份之前的数据替换！"});
+    ASSERT_EQ(program.Dialogs().MessageTexts().size(), 1u);
+    EXPECT_TRUE(program.Dialogs().MessageTexts()[0].starts_with(
+        "请注意原数据库的备份时间，新数据库将完全被原数据库在备份之前的数据替换！"));
     EXPECT_EQ(Form24->Label1->Caption(), "数据恢复");
     EXPECT_TRUE(Form24->RadioButton2->Checked());
 }

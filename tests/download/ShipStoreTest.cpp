@@ -5,7 +5,9 @@
 #include "contents/OrderRows.h"
 #include "download/domain/ShipStore.h"
 #include "platform/data/ADO.h"
+#include "platform/data/KnownData.h"
 #include "support/ProgramFolder.h"
+#include "support/RestoredData.h"
 #include "support/SqliteProbe.h"
 
 namespace {
@@ -48,6 +50,23 @@ TEST_F(ShipStore, AcceptedRowsAreMarkedUntickedOrClearedEachAsTheReplyLeftIt) {
                               {"B", "1", "2023-12-11 12:00:00", "0", "1", ""},
                               {"C", "0", "", "0", "0", ""},
                               {"D", "0", "", "0", "1", ""}}));
+}
+
+// Another program's restore switched the order file after the run read its orders: the rows the
+// reply names by their ids are other orders now, and nothing of the reply is written into them.
+TEST_F(ShipStore, AReplyOnDataSwitchedUnderTheRunMarksNothing) {
+    const long long first = AddRow("A", {{"gid", "1"}, {"outb", "2"}});
+    const long long second = AddRow("B", {{"gid", "1"}});
+    const qlk::data::KnownData known(orders_);  // the run read its orders
+    qlktest::RestoreUnder(folder_.OrderDb(), qlktest::kRestoredOrders);
+    const Rows restored = Stored();
+    EXPECT_THROW(qlk::download::WriteShipped(
+                     orders_, {RowWrite{first, "A", true, true, false}, RowWrite{second, "B", true, true, false}},
+                     "2023-12-11 12:00:00"),
+                 EDataSwitched);
+    EXPECT_THROW(qlk::download::MarkPddRowsShipped(orders_, {first, second}, "2023-12-11 12:00:00"), EDataSwitched);
+    EXPECT_EQ(Stored(), restored);
+    EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from shou where 已发货=1")[0][0], "0");
 }
 
 TEST_F(ShipStore, AWriteThatFailsLeavesEveryRowOfTheRequestAsItWas) {

@@ -3,6 +3,8 @@
 // the path, and a restore that replaces the data files from a sound archive and starts the
 // program again.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sqlite3.h>
 
 #include <QCoreApplication>
@@ -24,6 +26,7 @@
 #include <sstream>
 #include <thread>
 
+#include "core/Settings.h"
 #include "core/Startup.h"
 #include "core/Unit1.h"
 #include "contents/MergeThread.h"
@@ -147,8 +150,13 @@ protected:
         Run(Form1->SpeedButton43, path, started);
     }
     void Restore(const std::string& path) {
-        program_.Dialogs().AnswerMessage();  // the warning before the dialog
+        AnswerRestoreWarnings(path);
         Run(Form1->SpeedButton45, path);
+    }
+    // The warning before the dialog, and again at 确定 for an archive other than the one it named.
+    void AnswerRestoreWarnings(const std::string& path) {
+        program_.Dialogs().AnswerMessage();
+        if (path != qlk::core::OfferedRestoreArchive(Form1->AppDir)) program_.Dialogs().AnswerMessage();
     }
     int Orders(const fs::path& file) { return std::stoi(qlktest::Query(file, "select count(*) from shou")[0][0]); }
     void AddOrder(const std::string& number) {
@@ -449,8 +457,8 @@ TEST_F(BackupRestore, PathsThatCannotServeAreRefusedBeforeAnythingIsLetGo) {
     // In LAN mode the share's files are in use on other machines.
     std::ofstream(backups_.Path() / "ordk.de") << "x";
     Form1->Edit21->SetText("server1");
-    program_.Dialogs().AnswerMessage();
-    Restore(base + "/ordk.de");
+    program_.Dialogs().AnswerMessage().AnswerMessage();  // the warning before the dialog, the refusal
+    Run(Form1->SpeedButton45, base + "/ordk.de");
     EXPECT_EQ(program_.Dialogs().Messages().back().text,
               "内网共享模式下不能恢复数据：共享的数据文件正被其他电脑使用，请在存放数据的电脑上恢复！");
     EXPECT_TRUE(program_.Shell().Starts().empty());
@@ -527,7 +535,7 @@ TEST_F(BackupRestore, ACancelWhileTheBackupIsReadChangesNothing) {
     UseArchiver(stalled.Script(), "120");
     const fs::path backup = backups_.Path() / "ordk.de";
     std::ofstream(backup) << "a backup";
-    program_.Dialogs().AnswerMessage();  // the warning before the dialog
+    AnswerRestoreWarnings(backup.string());
     Form1->SpeedButton45->Click();
     Form24->Edit1->SetText(backup.string());
     Form24->SpeedButton6->Click();
@@ -541,8 +549,8 @@ TEST_F(BackupRestore, ACancelWhileTheBackupIsReadChangesNothing) {
     ExpectDataBack();
     EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select 订单号 from shou"), (qlktest::Rows{{"current"}}));
     EXPECT_TRUE(program_.Shell().Starts().empty());
-    ASSERT_EQ(program_.Dialogs().Messages().size(), 2u) << "the warning, then what the cancel did";
-    EXPECT_EQ(program_.Dialogs().Messages()[1].text, "数据恢复已取消，数据未改动。");
+    ASSERT_EQ(program_.Dialogs().Messages().size(), 3u) << "the warnings, then what the cancel did";
+    EXPECT_EQ(program_.Dialogs().Messages()[2].text, "数据恢复已取消，数据未改动。");
     EXPECT_FALSE(fs::exists(folder_.File("restoring")));
     EXPECT_TRUE(stalled.Ended()) << "the archiver still runs";
 }
@@ -690,6 +698,97 @@ TEST_F(BackupRestore, AMergeAskedForDuringABackupRunsAfterIt) {
     Form1->MergeThread->WaitFor();
     EXPECT_EQ(Form1->OrdersChanged, 0) << "the merge ran on the data open again";
     EXPECT_TRUE(Form1->ADOQuery1->Active());
+}
+
+// The warning before a restore names the backup time of the archive it offers, and again at 确定
+// that of another archive chosen, and says what the restored data no longer holds.
+TEST_F(BackupRestore, TheRestoreWarningNamesTheBackupTimeAndWhatTheRestoredDataNoLongerHolds) {
+    Start();
+    program_.Dialogs().AnswerMessage();
+    Backup(archiveAt_);
+    const std::string older = (fs::path(archiveAt_).parent_path() / "ordk_1.de").string();
+    fs::copy_file(archiveAt_, older);
+    auto writtenAt = [](const std::string& file, int day, int hour, int minute) {
+        std::tm local{};
+        local.tm_year = 2026 - 1900;
+        local.tm_mon = 11;
+        local.tm_mday = day;
+        local.tm_hour = hour;
+        local.tm_min = minute;
+        local.tm_isdst = -1;
+        const timespec when[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), when, 0), 0);
+    };
+    writtenAt(archiveAt_, 14, 10, 0);
+    writtenAt(older, 1, 9, 30);
+    const std::string noLonger =
+        "\n恢复后，备份时间之后获取的快递单号、打印和发货都将不复存在，这些订单将显示为未获取单号、未打印、未发货。";
+    const std::string words = "请注意原数据库的备份时间，新数据库将完全被原数据库在备份之前的数据替换！";
+    program_.Dialogs().AnswerMessage().AnswerMessage().AnswerMessage();
+    Run(Form1->SpeedButton45, older);
+    const std::vector<std::string> shown = program_.Dialogs().MessageTexts();
+    ASSERT_EQ(shown.size(), 4u) << testing::PrintToString(shown);
+    EXPECT_EQ(shown[1], words + "\n备份文件“" + archiveAt_ + "”的备份时间：2026-12-14 10:00:00。" + noLonger);
+    EXPECT_EQ(shown[2], words + "\n备份文件“" + older + "”的备份时间：2026-12-01 09:30:00。" + noLonger);
+    EXPECT_EQ(shown[3], kRestored);
+}
+
+// A restore asked for while another program runs on the data is refused at once, before anything
+// is read or let go, naming the program and its machine, also while that program holds the
+// database (a batch writing).
+TEST_F(BackupRestore, ARestoreBesideAnotherRunningProgramIsRefusedAtOnceNamingIt) {
+    Start();
+    program_.Dialogs().AnswerMessage();
+    Backup(archiveAt_);
+    AddOrder("after the backup");
+    pid_t holder = qlktest::Running();
+    const std::string station = qlktest::StationOfThisMachine(holder, "printing");
+    const std::string named = "本机的另一个程序（进程号" + std::to_string(holder) + "）";
+    qlktest::End(holder);
+    holder = qlktest::Running(station, folder_.Path());
+    const std::vector<int> engineCalls = EngineCalls();
+    {
+        OtherConnection batch(folder_.OrderDb());
+        batch.Execute("begin immediate; update shou set 快单打印=1");
+        program_.Dialogs().AnswerMessage().AnswerMessage();
+        Run(Form1->SpeedButton45, archiveAt_);
+        batch.Execute("rollback");
+    }
+    qlktest::End(holder);
+    EXPECT_EQ(program_.Dialogs().Messages().back().text,
+              "数据恢复失败：" + named +
+                  "正在运行；恢复数据时不能有其他程序使用这些数据，请关闭那个程序后重试，数据未改动。");
+    EXPECT_EQ(EngineCalls(), engineCalls) << "nothing was let go";
+    EXPECT_FALSE(fs::exists(folder_.File("restoring")));
+    EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select count(*) from shou where 订单号='after the backup'")[0][0],
+              "1");
+}
+
+// A program that may still run on the data (another machine's, whose lock cannot be seen here) is
+// named in a question, 否 its default: 否 restores nothing, 是 restores.
+TEST_F(BackupRestore, AProgramThatMayStillRunIsAskedAboutAndOnlyYesRestores) {
+    Start();
+    program_.Dialogs().AnswerMessage();
+    Backup(archiveAt_);
+    AddOrder("after the backup");
+    qlktest::End(qlktest::Running(qlktest::StationOfAnotherMachine(12, "gone"), folder_.Path()));
+    const std::string question = "电脑“another-" + qlk::os::HostName() +
+                                 "”上的程序（进程号12）可能仍在运行，无法确定那个程序是否已经结束。恢复数据将替换这些"
+                                 "数据，那个程序此后写入的数据将会丢失。\n如确定那个程序已经结束，请点“是”继续恢复；"
+                                 "否则请点“否”，关闭那个程序后再恢复。";
+    for (const int answer : {IDNO, IDYES}) {
+        program_.Dialogs().AnswerMessage().AnswerMessage(answer);
+        if (answer == IDYES) program_.Dialogs().AnswerMessage();
+        Run(Form1->SpeedButton45, archiveAt_);
+        const auto& shown = program_.Dialogs().Messages();
+        const auto asked =
+            std::find_if(shown.rbegin(), shown.rend(), [&](const auto& m) { return m.text == question; });
+        ASSERT_NE(asked, shown.rend());
+        EXPECT_EQ(asked->flags & MB_DEFBUTTON2, static_cast<unsigned>(MB_DEFBUTTON2)) << "否 is the default";
+        EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select count(*) from shou where 订单号='after the backup'")[0][0],
+                  answer == IDYES ? "0" : "1");
+    }
+    EXPECT_EQ(program_.Dialogs().Messages().back().text, kRestored);
 }
 
 TEST_F(BackupRestore, ARestoreThatCannotTakeTheSecondDatabaseChangesNothing) {
@@ -878,23 +977,32 @@ TEST_F(RestoreSwitch, AKillAtAnyStepLeavesTheOldOrTheNewSetOnceTheNextStartRecov
     EXPECT_FALSE(fs::exists(current_.File("restoring")));
 }
 
-// A restore does not switch the files while another program numbers orders in them: its claims,
-// while its program runs or cannot be told ended (another machine's), refuse the restore, which
-// names the program and its work and changes nothing. Claims of a program proven ended hold nothing.
-TEST_F(RestoreSwitch, ARestoreBesideAnotherProgramsNumberBatchIsRefusedUntilItsProgramEnded) {
+// A restore does not switch the files while another program runs on them, whatever it does: a
+// print batch or a ship run leaves no record, a number batch its claims. The restore is refused,
+// naming the program, its machine and what its records show it doing, and changes nothing. One that
+// may still run (another machine's, whose lock cannot be seen here) is refused unless the seller
+// said it ended; one proven ended holds nothing.
+TEST_F(RestoreSwitch, ARestoreBesideAnotherRunningProgramIsRefusedWhateverItDoes) {
     enum class Program { Running, OtherMachine, Killed };
     const struct {
+        const char* what;
         Program program;
         int claims;
+        bool toldEnded;
         const char* refusal;  // after the program's name; none when the restore goes ahead
     } cases[] = {
-        {Program::Running, 2, "正在为2个订单获取快递单号，请等其完成后重试，数据未改动"},
-        {Program::OtherMachine, 1,
-         "可能仍在为1个订单获取快递单号，如确定那个程序已经结束，请重新启动本软件并按提示确认后重试，数据未改动"},
-        {Program::Killed, 3, nullptr},
+        {"a print batch or a ship run", Program::Running, 0, false,
+         "正在运行；恢复数据时不能有其他程序使用这些数据，请关闭那个程序后重试，数据未改动"},
+        {"a number batch", Program::Running, 2, false,
+         "正在获取快递单号；恢复数据时不能有其他程序使用这些数据，请等其完成并关闭那个程序后重试，数据未改动"},
+        {"another machine's number batch", Program::OtherMachine, 1, false,
+         "可能仍在获取快递单号，无法确定那个程序是否已经结束；如确定已经结束，请重新恢复并在询问时选择“是”，"
+         "数据未改动"},
+        {"another machine's, said ended", Program::OtherMachine, 1, true, nullptr},
+        {"a killed program's claims", Program::Killed, 3, false, nullptr},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.claims);
+        SCOPED_TRACE(c.what);
         ProgramFolder folder{ProgramFolder::Empty{}};
         fs::copy(current_.Path(), folder.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         const std::string dir = folder.Path().string() + "/";
@@ -915,6 +1023,7 @@ TEST_F(RestoreSwitch, ARestoreBesideAnotherProgramsNumberBatchIsRefusedUntilItsP
                                                    std::to_string(claim + 1) + ",'" + station +
                                                    "','2026-12-14 10:00:00','" + lock + "')");
         qlk::exchange::RestoreJob job({.program = "7zz"}, {dir, dir + "order.dba", dir + "backup.dba"}, archive_);
+        if (c.toldEnded) job.TakeAsEnded({station});
         qlk::exchange::JobState state;
         while ((state = job.Poll()) == qlk::exchange::JobState::Running)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -932,51 +1041,98 @@ TEST_F(RestoreSwitch, ARestoreBesideAnotherProgramsNumberBatchIsRefusedUntilItsP
     }
 }
 
+// A restore held at the first step of its switch, its plan recorded, until Finish.
+class PausedSwitch {
+public:
+    PausedSwitch(const std::string& dir, const std::string& archive)
+        : job_({.program = "7zz"}, {dir, dir + "order.dba", dir + "backup.dba"}, archive, [this](int step) {
+              if (step != 0) return;
+              std::unique_lock lock(mutex_);
+              switching_ = std::this_thread::get_id();
+              reached_ = true;
+              changed_.notify_all();
+              changed_.wait_for(lock, std::chrono::seconds(30), [&] { return released_; });
+          }) {}
+    // Moves the job on until its switch is paused; false when it never got there.
+    bool Reach() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (job_.Poll() == qlk::exchange::JobState::Running && std::chrono::steady_clock::now() < until) {
+            std::lock_guard lock(mutex_);
+            if (reached_) return true;
+        }
+        std::lock_guard lock(mutex_);
+        return reached_;
+    }
+    std::thread::id Switching() {
+        std::lock_guard lock(mutex_);
+        return switching_;
+    }
+    qlk::exchange::RestoreJob& Job() { return job_; }
+    // Lets the switch go on to the job's end.
+    qlk::exchange::JobState Finish() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+        qlk::exchange::JobState state;
+        while ((state = job_.Poll()) == qlk::exchange::JobState::Running)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return state;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool reached_ = false, released_ = false;
+    std::thread::id switching_;
+    qlk::exchange::RestoreJob job_;
+};
+
+// From its last check of the other programs until its switch ends, a restore holds the data: a
+// program started meanwhile waits for it (or the seller ends it), and the start of another program
+// of the folder leaves the switch and its plan alone. Then the hold goes with its file.
+TEST_F(RestoreSwitch, NoProgramStartsOnTheDataWhileItsSwitchGoesOn) {
+    const std::string dir = current_.Path().string() + "/";
+    PausedSwitch restore(dir, archive_);
+    ASSERT_TRUE(restore.Reach());
+    EXPECT_TRUE(qlk::core::DataHold::Held(current_.Path()));
+    const qlk::exchange::RestoreFinish finish = qlk::exchange::FinishInterruptedRestore(dir);
+    EXPECT_FALSE(finish.finished);
+    EXPECT_EQ(finish.obstacle, "另一个程序正在恢复数据，请等恢复完成");
+    EXPECT_TRUE(fs::exists(current_.File("restore.plan")));
+    {
+        StartedProgram program(current_);
+        program.Dialogs().AnswerMessage(IDCANCEL);
+        program.Start(false);
+        EXPECT_EQ(program.Dialogs().MessageTexts(),
+                  std::vector<std::string>{"另一个程序正在恢复数据，请等恢复完成后点击“重试”；点击“取消”将关闭软件。"});
+        EXPECT_TRUE(qlk::core::EndRequested());
+    }
+    const qlk::exchange::JobState state = restore.Finish();
+    EXPECT_EQ(state, qlk::exchange::JobState::Done) << restore.Job().Failure();
+    EXPECT_EQ(DataSet(current_.Path()), "new");
+    EXPECT_FALSE(qlk::core::DataHold::Held(current_.Path()));
+    EXPECT_FALSE(fs::exists(current_.File("qlk-restore.lock")));
+}
+
 // Until its switch is recorded a restore may be cancelled, which changes nothing; the switch runs
 // beside the caller, says how far it is, and once begun goes to its end.
 TEST_F(RestoreSwitch, TheSwitchRunsBesideTheCallerAndIsNoLongerCancellable) {
-    const std::string dir = current_.Path().string() + "/";
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool reached = false, released = false;
-    std::thread::id switching;
-    qlk::exchange::RestoreJob job({.program = "7zz"}, {dir, dir + "order.dba", dir + "backup.dba"}, archive_,
-                                  [&](int step) {
-                                      if (step != 0) return;
-                                      std::unique_lock lock(mutex);
-                                      switching = std::this_thread::get_id();
-                                      reached = true;
-                                      changed.notify_all();
-                                      changed.wait_for(lock, std::chrono::seconds(5), [&] { return released; });
-                                  });
-    EXPECT_TRUE(job.Cancellable());
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (job.Poll() == qlk::exchange::JobState::Running && std::chrono::steady_clock::now() < until) {
-        std::lock_guard lock(mutex);
-        if (reached) break;
-    }
-    {
-        std::lock_guard lock(mutex);
-        ASSERT_TRUE(reached);
-        EXPECT_NE(switching, std::this_thread::get_id());
-    }
-    EXPECT_FALSE(job.Cancellable());
-    EXPECT_EQ(job.Progress().rfind("正在写入数据", 0), 0u) << job.Progress();
-    {
-        std::lock_guard lock(mutex);
-        released = true;
-    }
-    changed.notify_all();
-    qlk::exchange::JobState state;
-    while ((state = job.Poll()) == qlk::exchange::JobState::Running)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(state, qlk::exchange::JobState::Done) << job.Failure();
+    PausedSwitch restore(current_.Path().string() + "/", archive_);
+    EXPECT_TRUE(restore.Job().Cancellable());
+    ASSERT_TRUE(restore.Reach());
+    EXPECT_NE(restore.Switching(), std::this_thread::get_id());
+    EXPECT_FALSE(restore.Job().Cancellable());
+    EXPECT_EQ(restore.Job().Progress().rfind("正在写入数据", 0), 0u) << restore.Job().Progress();
+    const qlk::exchange::JobState state = restore.Finish();
+    EXPECT_EQ(state, qlk::exchange::JobState::Done) << restore.Job().Failure();
     EXPECT_EQ(DataSet(current_.Path()), "new");
 }
 
-// The disk is full once the archive is extracted: the plan of the switch cannot be written, and
-// the restore says the disk is full, with nothing changed.
-TEST_F(RestoreSwitch, APlanThatFindsTheDiskFullSaysSoAndChangesNothing) {
+// The disk is full once the archive is extracted: the restored data's new stamp, the first write
+// after it, cannot be written, and the restore says the disk is full, with nothing changed.
+TEST_F(RestoreSwitch, AFullDiskAfterTheExtractionSaysSoAndChangesNothing) {
     // The archiver leaves the program that started it no room for a byte once it has extracted.
     const fs::path archiver = archives_.Path() / "archiver";
     std::ofstream(archiver) << "#!/bin/sh\n7zz \"$@\" || exit $?\n"
@@ -995,7 +1151,7 @@ TEST_F(RestoreSwitch, APlanThatFindsTheDiskFullSaysSoAndChangesNothing) {
         failure = job.Failure();
     }
     EXPECT_EQ(state, qlk::exchange::JobState::Failed);
-    EXPECT_EQ(failure, "数据恢复失败：恢复计划无法写入：磁盘空间不足，请清理磁盘后重试，数据未改动。");
+    EXPECT_EQ(failure, "数据恢复失败：恢复的数据无法写入：磁盘空间不足，请清理磁盘后重试，数据未改动。");
     EXPECT_FALSE(fs::exists(current_.File("restore.plan")));
     EXPECT_TRUE(qlk::exchange::FinishInterruptedRestore(dir).finished);
     EXPECT_EQ(DataSet(current_.Path()), "old");

@@ -47,6 +47,7 @@
 #include "support/ChildTest.h"
 #include "support/FileFaults.h"
 #include "support/LifeLocks.h"
+#include "support/RestoredData.h"
 #include "support/SqliteProbe.h"
 #include "support/StartedProgram.h"
 #include "waybill/domain/NumberStore.h"
@@ -608,11 +609,12 @@ TEST_F(CutOffImport, AStartThatCannotTellAnImportsLifeLockKeepsItsRowsAndSaysItM
 }
 
 // Only a run whose program is proven ended is taken out: by its life lock left free on the very
-// file the run recorded, by a program of this machine, or, for a program of this machine and pid
-// namespace, by its process gone or its boot ended, whatever became of its lock file (deleted by
-// hand, unreadable, a copy in its place, not recorded by an earlier version). A run whose lock is
-// held, one of a running process whose lock cannot be told, and another machine's whose lock is
-// free here stay with their rows: the start names them as imports that may still go on.
+// file the run recorded, by a program of this machine (under whatever name), or, for a program of
+// this machine and pid namespace, by its process gone or its boot ended, whatever became of its
+// lock file (deleted by hand, unreadable, a copy in its place, not recorded by an earlier version).
+// A run whose lock is held, one of a running process whose lock cannot be told, another machine's
+// whose lock is free here, and a cloned machine's stay with their rows: the start names them as
+// imports that may still go on.
 TEST_F(CutOffImport, TheStartTakesOutOnlyRunsProvenEnded) {
     const pid_t ended = ::fork();
     if (ended == 0) ::_exit(0);
@@ -638,13 +640,22 @@ TEST_F(CutOffImport, TheStartTakesOutOnlyRunsProvenEnded) {
         {"another-" + host + ":" + std::to_string(ended) + ":d", "lan.csv", Lock::None, false},
         {gone + "f" + thisBoot, "another-user.csv", Lock::Unreadable, true},
         {host + ":" + std::to_string(parent) + ":e:an-earlier-boot:1:" + here, "restarted.csv", Lock::Free, true},
-        {"another-" + gone + "g" + thisBoot, "other-machine.csv", Lock::Free, false},
+        {qlktest::StationOfAnotherMachine(ended, "g"), "other-machine.csv", Lock::Free, false},
         {gone + "h" + thisBoot, "replaced.csv", Lock::Copied, true},
         {gone + "i" + thisBoot, "earlier.csv", Lock::Unrecorded, true},
         {live + "j" + liveStart, "deleted-running.csv", Lock::None, false},
         {live + "k" + liveStart, "replaced-running.csv", Lock::Copied, false},
         {live + "l" + liveStart, "earlier-running.csv", Lock::Unrecorded, false},
+        // A machine cloned from this one shares its name and identity, never its later boots: its
+        // live import is kept, whatever its lock looks like here.
+        {gone + "m:a-boot-of-a-clone:1:" + here, "clone.csv", Lock::Free, false},
+        {gone + "n:a-boot-of-a-clone:1:" + here, "clone-replaced.csv", Lock::Copied, false},
+        // This machine's, under the name it had before it was renamed.
+        {"renamed-" + gone + "o" + thisBoot, "renamed.csv", Lock::None, true},
     };
+    // The boots this machine had, as its program folder keeps them.
+    std::ofstream(folder_.File("qlk-boots")) << "an-earlier-boot\n";
+    qlk::waybill::Station::KnowBootsIn(folder_.Path());
     TADOConnection orders;
     Open(orders);
     std::vector<std::unique_ptr<qlk::os::LifeLock>> held;
@@ -686,8 +697,8 @@ TEST_F(CutOffImport, TheStartTakesOutOnlyRunsProvenEnded) {
     }
     // Recorded without an identity of their own, as an older program records them: known by their names.
     std::vector<qlk::exchange::RecordedFile> perhapsRunning;
-    for (const char* file :
-         {"lan.csv", "other-machine.csv", "deleted-running.csv", "replaced-running.csv", "earlier-running.csv"})
+    for (const char* file : {"lan.csv", "other-machine.csv", "deleted-running.csv", "replaced-running.csv",
+                             "earlier-running.csv", "clone.csv", "clone-replaced.csv"})
         perhapsRunning.push_back({file, file});
     EXPECT_EQ(qlk::exchange::ImportsPerhapsRunning(orders), perhapsRunning);
     EXPECT_EQ(qlk::exchange::ImportPerhapsRunningText("lan.csv"),
@@ -701,7 +712,7 @@ TEST_F(CutOffImport, TheStartTakesOutOnlyRunsProvenEnded) {
 TEST_F(CutOffImport, AnotherMachinesRunIsKeptAndAskedAboutUntilTheSellerSaysItEnded) {
     const int lines = 6;
     const std::string path = Write(Road::Spreadsheet, lines);
-    const std::string otherMachine = "another-" + qlktest::StationOfThisMachine(1, "gone");
+    const std::string otherMachine = qlktest::StationOfAnotherMachine(1, "gone");
     // The other machine stored the file's first three orders before it was cut off.
     auto leaveTheOtherMachinesRun = [&] {
         TADOConnection orders;
@@ -759,6 +770,32 @@ TEST_F(CutOffImport, AnotherMachinesRunIsKeptAndAskedAboutUntilTheSellerSaysItEn
     EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from import_journal")[0][0], "0");
 }
 
+// A machine cloned from this one shares the share, its name and its identity, never its later
+// boots: its import that goes on, whose lock looks free here, is kept at this machine's start,
+// which asks about it, 否 keeping its rows.
+TEST_F(CutOffImport, AClonedMachinesLiveImportIsKeptAtAStart) {
+    Write(Road::Spreadsheet, 6);
+    const std::string clone =
+        qlk::os::HostName() + ":1:clone:a-boot-of-a-clone:1:" + qlk::os::DeviceCode() + ":" + qlk::os::PidNamespace();
+    {
+        TADOConnection orders;
+        Open(orders);
+        qlk::exchange::OrderRowWriter writer(orders);
+        StoreThreeOrdersOfARun(orders, writer, [](qlk::exchange::ImportRow& row) {
+            const std::string n = row.Text("订单号").substr(1);
+            for (const char* column : {"姓名", "name"}) row.Set(column, "顾客" + n);
+        });
+        CutOff(orders, clone);
+    }
+    StartedProgram program(folder_);
+    program.Dialogs().AnswerMessage(IDNO);
+    program.Start();
+    EXPECT_EQ(program.Dialogs().MessageTexts(),
+              std::vector<std::string>{qlk::exchange::ImportPerhapsRunningQuestion("orders.csv")});
+    EXPECT_EQ(FileOrders(), 3);
+    EXPECT_EQ(Query(folder_.OrderDb(), "select distinct station from import_journal"), (qlktest::Rows{{clone}}));
+}
+
 // Another program's run of a file is known by the file's content and shop, not its name, on either
 // road: a renamed copy of the file is refused while that run goes on (its life lock held), and
 // asked about while it cannot be told running or ended (another machine's; 是 takes its rows out
@@ -795,9 +832,8 @@ TEST_F(CutOffImport, AnotherRunOfAFileIsKnownByItsContentNotItsName) {
                     },
                     "", identity);
             }
-            const std::string station = other == OtherRun::Running
-                                            ? qlktest::StationOfThisMachine(1, "importing")
-                                            : "another-" + qlktest::StationOfThisMachine(1, "gone");
+            const std::string station = other == OtherRun::Running ? qlktest::StationOfThisMachine(1, "importing")
+                                                                   : qlktest::StationOfAnotherMachine(1, "gone");
             CutOff(orders, station);
             std::optional<qlk::os::LifeLock> running;
             if (other == OtherRun::Running) running.emplace(qlk::waybill::Station::LifeFile(station, folder_.Path()));
@@ -834,7 +870,7 @@ TEST_F(CutOffImport, AnotherRunOfAFileIsKnownByItsContentNotItsName) {
 TEST_F(CutOffImport, ARecordedRunIsOfTheFileItsIdentityOrElseItsNameTells) {
     TADOConnection orders;
     Open(orders);
-    const std::string otherMachine = "another-" + qlktest::StationOfThisMachine(1, "gone");
+    const std::string otherMachine = qlktest::StationOfAnotherMachine(1, "gone");
     const struct {
         const char* name;
         Variant identity;  // as recorded
@@ -932,10 +968,30 @@ TEST_F(CutOffImport, ARestoreBesideAnotherProgramsImportIsRefusedAndLosesNothing
     });
     ASSERT_GT(storedAtTheRestore, 0);
     EXPECT_TRUE(refused.starts_with("数据恢复失败：本机的另一个程序（进程号")) << refused;
-    EXPECT_TRUE(refused.ends_with("）正在导入“orders.csv”，请等其完成后重试，数据未改动。")) << refused;
+    EXPECT_TRUE(
+        refused.ends_with("）正在导入“orders.csv”；恢复数据时不能有其他程序使用这些数据，"
+                          "请等其完成并关闭那个程序后重试，数据未改动。"))
+        << refused;
     EXPECT_EQ(FileOrders(), lines);
     EXPECT_EQ(DistinctFileOrders(), lines);
     EXPECT_FALSE(fs::exists(folder_.File("restoring")) || fs::exists(folder_.File("restore.plan")));
+}
+
+// Another program's restore switches the order file while an import goes on (one that could not
+// be seen running, as another machine's where locks do not cross): the import stores nothing more,
+// and the restored data holds none of its rows and no record of it.
+TEST_F(CutOffImport, AnImportWhoseDataAnotherProgramsRestoreSwitchedStoresNothingMore) {
+    const int lines = 5000;
+    const std::string path = Write(Road::Spreadsheet, lines);
+    const int storedAtTheSwitch = RunChildPausedOnce(path, [&](int) {
+        qlktest::RestoreUnder(folder_.OrderDb(),
+                              "delete from shou; delete from import_journal; delete from import_part;"
+                              "insert into shou(订单号,name) values('restored','备份的顾客')");
+    });
+    ASSERT_GT(storedAtTheSwitch, 0);
+    EXPECT_EQ(FileOrders(), 0);
+    EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号 from shou"), (qlktest::Rows{{"restored"}}));
+    EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from import_journal")[0][0], "0");
 }
 
 // Two programs start importing one file: while the first imports it, the second is told so, naming

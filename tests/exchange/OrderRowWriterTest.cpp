@@ -8,7 +8,9 @@
 #include "exchange/domain/ImportRow.h"
 #include "exchange/domain/OrderRowWriter.h"
 #include "platform/data/ADO.h"
+#include "platform/data/KnownData.h"
 #include "support/ProgramFolder.h"
+#include "support/RestoredData.h"
 #include "support/SqliteProbe.h"
 
 namespace {
@@ -45,6 +47,27 @@ TEST(OrderRowWriter, StoresEachRowWithItsOwnColumnsAsTheSetsAlternate) {
                              "select 订单号, coalesce(姓名,''), coalesce(手机,''), coalesce(数量,''),"
                              " coalesce(卖家备注,'') from shou order by id"),
               expected);
+}
+
+// Another program's restore switched the order file under an import: the rows of its next slice
+// are not stored, and the restored data stays as the restore left it.
+TEST(OrderRowWriter, RowsWrittenIntoDataSwitchedUnderTheImportAreNotStored) {
+    qlktest::ProgramFolder folder;
+    TADOConnection connection;
+    connection.SetConnectionString(folder.OrderDb().string());
+    const qlk::data::KnownData known(connection);
+    OrderRowWriter writer(connection);
+    auto slice = [&](const char* number) {
+        TADOTransaction transaction(&connection);
+        ImportRow row;
+        row.Set("订单号", Variant(std::string(number)));
+        writer.Insert(row);
+        transaction.Commit();
+    };
+    slice("N1");
+    qlktest::RestoreUnder(folder.OrderDb(), qlktest::kRestoredOrders);
+    EXPECT_THROW(slice("N2"), EDataSwitched);
+    EXPECT_EQ(qlktest::Query(folder.OrderDb(), "select 订单号 from shou order by id"), (qlktest::Rows{{"R1"}}));
 }
 
 // Numbers as spreadsheet programs write a thousands format reach their columns; what still is no

@@ -8,7 +8,10 @@
 
 #include "contents/OrderRows.h"
 #include "printing/EngineRows.h"
+#include "platform/data/ADO.h"
+#include "platform/data/KnownData.h"
 #include "support/ProgramFolder.h"
+#include "support/RestoredData.h"
 #include "support/SqliteProbe.h"
 
 namespace {
@@ -26,23 +29,28 @@ struct MarkCase {
 class BatchMarks : public ::testing::TestWithParam<MarkCase> {
 protected:
     void Insert(const qlktest::Columns& columns) { qlktest::InsertOrderRow(folder_.OrderDb(), columns); }
+    // A merged order M of two lines and an order of its own A, drawn by the batch; the marking it
+    // runs at its end.
+    std::function<void()> DrawMergedAndSingleOrder() {
+        Insert(qlktest::MergedLine("M", 1, 2, {}));
+        Insert(qlktest::MergedLine("M", 2, 2, {}));
+        Insert(qlktest::WaitingLine("A", {}));
+        rows_.Open(folder_.Path().string() + "/");
+        const std::vector<long long> ids = {
+            std::stoll(qlktest::Query(folder_.OrderDb(), "select id from shou where 订单号='M-1'")[0][0]),
+            std::stoll(qlktest::Query(folder_.OrderDb(), "select id from shou where 订单号='A'")[0][0])};
+        return GetParam().draw(rows_, rows_.Rows(ids));
+    }
     qlktest::ProgramFolder folder_;
+    qlk::printing::EngineRows rows_;
 };
 
 // A merged order M of two lines and an order of its own A are drawn; before the marks, another
 // writer joins N into M and B into A. The marks take the rows drawn: N and B stay unmarked.
 TEST_P(BatchMarks, TheMarksTakeTheRowsDrawnNotTheShapeFoundAtTheEnd) {
-    Insert(qlktest::MergedLine("M", 1, 2, {}));
-    Insert(qlktest::MergedLine("M", 2, 2, {}));
-    Insert(qlktest::WaitingLine("A", {}));
     Insert(qlktest::WaitingLine("N", {}));
     Insert(qlktest::WaitingLine("B", {}));
-    qlk::printing::EngineRows rows;
-    rows.Open(folder_.Path().string() + "/");
-    const std::vector<long long> ids = {
-        std::stoll(qlktest::Query(folder_.OrderDb(), "select id from shou where 订单号='M-1'")[0][0]),
-        std::stoll(qlktest::Query(folder_.OrderDb(), "select id from shou where 订单号='A'")[0][0])};
-    const std::function<void()> mark = GetParam().draw(rows, rows.Rows(ids));
+    const std::function<void()> mark = DrawMergedAndSingleOrder();
 
     qlktest::Execute(folder_.OrderDb(),
                      "update shou set tid='M', orderno=3, ordercount=3 where 订单号='N';"
@@ -54,6 +62,22 @@ TEST_P(BatchMarks, TheMarksTakeTheRowsDrawnNotTheShapeFoundAtTheEnd) {
     EXPECT_EQ(qlktest::Query(folder_.OrderDb(),
                              std::string("select 订单号 from shou where ") + GetParam().mark + "=1 order by 订单号"),
               (qlktest::Rows{{"A"}, {"M-1"}, {"M-2"}}));
+}
+
+// Another program's restore switches the order file under the batch after it drew its orders: the
+// ids it drew name other orders now, and its marks are not written, nothing marked in the
+// restored data.
+TEST_P(BatchMarks, TheMarksOfABatchWhoseDataWasSwitchedUnderItAreNotWritten) {
+    TADOConnection orders;
+    orders.SetConnectionString(folder_.OrderDb().string());
+    const qlk::data::KnownData known(orders);  // the program read its list
+    const std::function<void()> mark = DrawMergedAndSingleOrder();
+
+    qlktest::RestoreUnder(folder_.OrderDb(), qlktest::kRestoredOrders);
+    EXPECT_THROW(mark(), EDataSwitched);
+    EXPECT_EQ(
+        qlktest::Query(folder_.OrderDb(), std::string("select count(*) from shou where ") + GetParam().mark + "=1"),
+        (qlktest::Rows{{"0"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

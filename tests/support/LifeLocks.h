@@ -31,6 +31,12 @@ inline std::string StationOfThisMachine(long pid, const std::string& token) {
            ":0:" + qlk::os::DeviceCode() + ":" + qlk::os::PidNamespace();
 }
 
+// A station of another machine as it names its own: another name, boot and machine identity.
+inline std::string StationOfAnotherMachine(long pid, const std::string& token) {
+    return "another-" + qlk::os::HostName() + ":" + std::to_string(pid) + ":" + token +
+           ":a-boot-of-another-machine:0:0123456789AB:" + qlk::os::PidNamespace();
+}
+
 // Which file stands at `path` itself, as a life lock's Identity() names it; empty for none.
 inline std::string IdentityAt(const std::filesystem::path& path) {
     struct stat there {};

@@ -36,8 +36,9 @@ using qlktest::End;
 using qlktest::Running;
 
 // A held life lock proves a station's program runs. Its end is proven by a free lock on the very
-// file it locked, or, for a station of this machine, by its boot's end, and for one of this pid
-// namespace by its process's end, whatever became of its lock file. A missing lock file proves
+// file it locked, or, for a station of this machine (its identity and one of its boots, whatever
+// its name was), by its boot's end, and for one of this pid namespace by its process's end,
+// whatever became of its lock file. A machine cloned from this one is another machine. A missing lock file proves
 // nothing of a running process, nor of another machine's. Where the folder's file system cannot
 // lock at all, a free lock proves nothing, and a running process of this pid namespace proves the
 // station runs.
@@ -75,9 +76,17 @@ TEST(Station, EndsWithAFreeLifeLockOrWhereNoLockCanBeTakenWithItsProcessInThisPi
     const std::string killed = id(running, itsStart, here);
     End(Running(killed, folder.Path()));
     // Programs of other machines that were killed, their locks left free: a file server may keep
-    // each machine's locks to that machine, so a lock free here may be held there.
-    const std::string otherMachine = "another-" + id(gone, itsStart, here);
+    // each machine's locks to that machine, so a lock free here may be held there. So may a machine
+    // cloned from this one: its name and identity are this one's, its boot never was.
+    const std::string otherMachine = qlktest::StationOfAnotherMachine(gone, "killed");
     End(Running(otherMachine, folder.Path()));
+    const std::string cloneBoot = ":a-boot-of-a-clone:1";
+    const std::string clone = id(gone, cloneBoot, here);
+    End(Running(clone, folder.Path()));
+    // This machine's earlier boots, as its program folder keeps them.
+    qlktest::ProgramFolder programFolder{qlktest::ProgramFolder::Empty{}};
+    std::ofstream(programFolder.File("qlk-boots")) << "an-earlier-boot\n";
+    Station::KnowBootsIn(programFolder.Path());
     const std::string otherDevice = id(gone, itsStart, ":0123456789AB:" + pidNamespace);
     End(Running(otherDevice, folder.Path()));
     const std::string olderForm = host + ":" + std::to_string(gone) + ":token-of-an-older-form";
@@ -108,7 +117,15 @@ TEST(Station, EndsWithAFreeLifeLockOrWhereNoLockCanBeTakenWithItsProcessInThisPi
         // A boot's end ends every process of it, whichever process table it was in.
         {"a program of another pid namespace and an earlier boot",
          id(gone, ":an-earlier-boot:1", ":" + device + ":4026530000"), LifeState::Free, LifeState::Free},
-        {"another machine's", "another-" + id(gone, itsStart, here), LifeState::Unknown, LifeState::Unknown},
+        {"another machine's", qlktest::StationOfAnotherMachine(gone, "gone"), LifeState::Unknown, LifeState::Unknown},
+        // A cloned machine's, whatever became of its lock: no boot of this machine's ended it.
+        {"a cloned machine's", id(running, cloneBoot, here), LifeState::Unknown, LifeState::Unknown},
+        {"a cloned machine's, its lock left free", clone, LifeState::Unknown, LifeState::Unknown},
+        // This machine's under the name it had before it was renamed, in this boot.
+        {"an ended program of this machine under its earlier name", "renamed-" + id(gone, itsStart, here),
+         LifeState::Free, LifeState::Free},
+        {"a running program of this machine under its earlier name", "renamed-" + id(running, itsStart, here),
+         LifeState::Unknown, LifeState::Held},
         {"a machine of this name but another identity", id(gone, itsStart, ":0123456789AB:" + pidNamespace),
          LifeState::Unknown, LifeState::Unknown},
         // Recorded before stations named their pid namespace, or their boot and start.
@@ -128,6 +145,9 @@ TEST(Station, EndsWithAFreeLifeLockOrWhereNoLockCanBeTakenWithItsProcessInThisPi
         EXPECT_EQ(Station::LifeOf(c.id, folder.Path(), lockOf(c.id)), c.inLockingFolder) << c.station << ": " << c.id;
         EXPECT_EQ(Station::Ended(c.id, folder.Path(), lockOf(c.id)), c.inLockingFolder == LifeState::Free) << c.station;
     }
+    const std::string pid = "（进程号" + std::to_string(gone) + "）";
+    EXPECT_EQ(Station::Named("renamed-" + id(gone, itsStart, here)), "本机的另一个程序" + pid);
+    EXPECT_EQ(Station::Named(clone), "电脑“" + host + "”上的程序" + pid);
     qlk::os::AssumeLocking(folder.Path(), qlk::os::FolderLocking::Fails);
     for (const auto& c : cases)
         EXPECT_EQ(Station::LifeOf(c.id, folder.Path(), lockOf(c.id)), c.whereNothingLocks)
@@ -189,22 +209,27 @@ TEST(Station, ALifeHeldUntilTheExitIsFreeAfterItsExit) {
 }
 
 // The life locks programs cut off left behind go once no claim and no import record names their
-// stations; those still named, and those held, stay. So do the staged files a kill left before
-// their lock took its name, once free.
+// stations and their programs are proven ended; those still named, those held, and another
+// machine's that looks free here stay. So do the staged files a kill left before their lock took
+// its name, once free.
 TEST(Station, TheLifeLocksOfEndedProgramsGoOnceNoRecordNamesThem) {
     qlktest::ProgramFolder folder;
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
     const std::string host = qlk::os::HostName();
     const struct {
         std::string station;
         const char* record;  // that names it
         bool running, stays;
     } cases[] = {
-        {host + ":1:forgotten", nullptr, false, false},
-        {host + ":2:claiming", "insert into waybill_claim(order_id,station,time) values(1,?,'2023-12-11 10:00:00')",
-         false, true},
-        {host + ":3:importing", "insert into import_journal(station,file,first_id,last_id) values(?,'a.csv',1,1)",
-         false, true},
+        {qlktest::StationOfThisMachine(gone, "forgotten"), nullptr, false, false},
+        {qlktest::StationOfThisMachine(gone, "claiming"),
+         "insert into waybill_claim(order_id,station,time) values(1,?,'2023-12-11 10:00:00')", false, true},
+        {qlktest::StationOfThisMachine(gone, "importing"),
+         "insert into import_journal(station,file,first_id,last_id) values(?,'a.csv',1,1)", false, true},
         {host + ":4:running", nullptr, true, true},
+        {qlktest::StationOfAnotherMachine(gone, "free-here"), nullptr, false, true},
     };
     TADOConnection orders;
     orders.SetConnectionString(folder.OrderDb().string());

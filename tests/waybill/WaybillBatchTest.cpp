@@ -27,6 +27,7 @@
 #include "support/FileFaults.h"
 #include "support/HeldReplies.h"
 #include "support/LogCapture.h"
+#include "support/RestoredData.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {
@@ -135,6 +136,46 @@ TEST_F(BatchRun, NumbersEveryTickedOrderWithoutOne) {
     EXPECT_EQ(body.rfind(R"(sess=tok&argu={"need_encrypt":false,"cp_code":"YTO","brand_code":"","sender":)", 0), 0u)
         << body;
 }
+
+// Another program's restore switches the order file under a list this program read before: the
+// ids the list holds name other orders now. A batch pressed then does not start, and one that took
+// its orders before the switch stops at its first write: neither asks for a number nor writes one,
+// and the program reads the list again and tells the seller.
+class BatchBesideARestore : public BatchRun, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BatchBesideARestore, ABatchFromAListReadBeforeAnotherProgramsRestoreNumbersNothing) {
+    const bool started = GetParam();
+    UseProvider(1);
+    AddTicked(3);
+    for (const char* number : {"YT1", "YT2", "YT3"}) Server().Script(kBatchProxy, NumberReply(1, number));
+    if (started) {
+        Start();
+        ASSERT_TRUE(Form12->Timer2->Enabled());
+        qlktest::RestoreUnder(Program().Folder().OrderDb(), qlktest::kRestoredOrders);
+        Dialogs().AnswerMessage().AnswerMessage();  // the batch's end, then what the switch did
+        RunBatch();
+        qlktest::RunEventsUntil([&] { return Messages().size() >= 2; }, 5000);
+    } else {
+        qlktest::RestoreUnder(Program().Folder().OrderDb(), qlktest::kRestoredOrders);
+        Dialogs().AnswerMessage();
+        Start();
+        EXPECT_FALSE(Form12->Timer2->Enabled());
+    }
+    EXPECT_TRUE(Server().RequestsTo(kBatchProxy).empty()) << "no number asked for";
+    EXPECT_EQ(qlktest::Query(Program().Folder().OrderDb(), "select count(*) from shou where 快递单号<>''")[0][0], "0");
+    EXPECT_EQ(qlktest::Query(Program().Folder().OrderDb(), "select count(*) from waybill_claim")[0][0], "0");
+    const std::vector<std::string> shown = Messages();
+    EXPECT_NE(std::find(shown.begin(), shown.end(),
+                        "订单数据已被另一个程序恢复为备份中的数据，正在进行的工作已停止，没有写入任何订单。"
+                        "订单列表已重新读取，请核对后重试！"),
+              shown.end())
+        << testing::PrintToString(shown);
+    EXPECT_EQ(GridOrder().substr(0, 1), "R") << "the list shows the restored orders";
+}
+
+INSTANTIATE_TEST_SUITE_P(, BatchBesideARestore, ::testing::Bool(), [](const auto& info) {
+    return info.param ? std::string("TakenBeforeTheSwitch") : std::string("PressedAfterTheSwitch");
+});
 
 TEST_F(BatchRun, RefusedOrdersAreCountedAndReportedAtTheEnd) {
     UseProvider(1);

@@ -1,5 +1,7 @@
 #include "core/domain/Session.h"
 
+#include "core/domain/Station.h"
+
 namespace qlk::core {
 
 Session::Session() {
@@ -10,6 +12,23 @@ Session::Session() {
     shopTable_->SetTableName("tuser");
     listDriver_->SetProviderDataSet(listQuery_.get());
     listBuffer_->SetDataDriver(listDriver_.get());
+}
+
+void Session::TakePlaceOnData() {
+    placeOnData_ = Station::HoldLife(Station::ThisProcess().id, orderConnection_->DatabaseFile().parent_path());
+}
+
+void Session::KnowData() { knownData_ = std::make_unique<qlk::data::KnownData>(*orderConnection_); }
+
+void Session::ReadListAgain() {
+    TMemTableEh& buffer = ListBuffer();
+    const int row = buffer.Active() ? buffer.RecNo() : 0;
+    // The old rows go first: a long list is never held twice.
+    buffer.Close();
+    ListQuery().Close();
+    ListQuery().Open();
+    buffer.Open();
+    if (row > 0) buffer.SetRecNo(row);
 }
 
 }  // namespace qlk::core

@@ -11,9 +11,11 @@
 #include "core/domain/OrderWriters.h"
 #include "core/domain/ServerLink.h"
 #include "platform/data/ADO.h"
+#include "platform/data/KnownData.h"
 #include "platform/data/MemTableEh.h"
 #include "platform/data/SqlFragment.h"
 #include "platform/net/IdHTTP.h"
+#include "platform/os/LifeLock.h"
 
 class TThread;
 
@@ -88,6 +90,17 @@ public:
     int DbOpenFailed = 0;
     int UpdaterStarted = 0;
 
+    // ---- the data this run works on
+    // Takes the run's place on the data of the order file's folder: its life lock there, held
+    // until the run ends, by which other programs (a restore) know it runs.
+    void TakePlaceOnData();
+    // Knows the data as the order file holds it now, so that no connection of the run writes into
+    // data switched under it (qlk::data::KnownData); none before.
+    void KnowData();
+    qlk::data::KnownData* Data() { return knownData_.get(); }
+    // Reads the order list again, where the grid stands.
+    void ReadListAgain();
+
     // ---- runs
     // Which jobs that write orders run, and which may start beside them.
     OrderWriters Writers;
@@ -113,6 +126,9 @@ private:
     std::unique_ptr<TADOTable> shopTable_ = std::make_unique<TADOTable>();
     std::unique_ptr<TDataSetDriverEh> listDriver_ = std::make_unique<TDataSetDriverEh>();
     std::unique_ptr<TMemTableEh> listBuffer_ = std::make_unique<TMemTableEh>();
+    // Let go before the connection it reads through.
+    std::unique_ptr<qlk::data::KnownData> knownData_;
+    std::shared_ptr<const qlk::os::LifeLock> placeOnData_;
 };
 
 }  // namespace qlk::core

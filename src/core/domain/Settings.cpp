@@ -1,8 +1,12 @@
 #include "core/domain/Settings.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 
 #include "platform/os/IniFiles.h"
+#include "platform/os/Log.h"
 #include "platform/text/Classes.h"
 #include "platform/text/SysUtils.h"
 
@@ -59,6 +63,29 @@ int ReadLastNotice(const std::string& appDir) { return TIniFile(NoticeFile(appDi
 
 void WriteLastNotice(const std::string& appDir, const std::string& version) {
     TIniFile(NoticeFile(appDir)).WriteString("news", "item", version);
+}
+
+std::string DefaultBackupArchive() { return QDir::homePath().toStdString() + "/数据备份/ordk.de"; }
+
+std::string OfferedRestoreArchive(const std::string& appDir) {
+    std::string path;
+    try {
+        path = TIniFile(SettingsFile(appDir)).ReadString("sec1", "dir", "");
+    } catch (const EIniFileError& e) {
+        qlk::os::LogSwallowed("the last backup path not read", e);
+    }
+    return path.empty() ? DefaultBackupArchive() : path;
+}
+
+std::string RestoreWarning(const std::string& archive) {
+    std::string warning = "请注意原数据库的备份时间，新数据库将完全被原数据库在备份之前的数据替换！";
+    const QFileInfo file(QString::fromStdString(archive));
+    if (file.isFile())
+        warning += "\n备份文件“" + archive + "”的备份时间：" +
+                   file.lastModified().toString("yyyy-MM-dd HH:mm:ss").toStdString() + "。";
+    return warning +
+           "\n恢复后，备份时间之后获取的快递单号、打印和发货都将不复存在，这些订单将显示为未获取单号、未打印、"
+           "未发货。";
 }
 
 }  // namespace qlk::core

@@ -34,6 +34,15 @@ void StoreDailySerial(const std::string& appDir, int serial);
 // give its old ids again.
 std::int64_t NextPrintTaskId(const std::string& appDir, std::int64_t lastGiven, std::int64_t serverSeconds);
 
+// The archive a backup offers at first: ordk.de in 数据备份 of the home folder.
+std::string DefaultBackupArchive();
+// The archive a restore offers: the one last backed up to or restored from ([sec1] dir), else the
+// backup's first offer.
+std::string OfferedRestoreArchive(const std::string& appDir);
+// What the seller reads before a restore from `archive`: its backup time, where the file is there,
+// and what the restored data no longer holds.
+std::string RestoreWarning(const std::string& archive);
+
 // The program's own date and time formats; the machine's locale settings stay untouched.
 void SetProgramDateFormats();
 

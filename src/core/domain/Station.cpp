@@ -1,13 +1,19 @@
 #include "core/domain/Station.h"
 
+#include <algorithm>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "platform/data/ADO.h"
 #include "platform/data/SqliteStatement.h"
+#include "platform/os/Files.h"
 #include "platform/os/LifeLock.h"
+#include "platform/os/Log.h"
 #include "platform/os/System.h"
 
 namespace qlk::core {
@@ -24,11 +30,31 @@ std::vector<std::string> StationFields(const std::string& id) {
     return fields;
 }
 
-// A station of this machine by its name and its device code; one that names no device code is
-// not known to be.
+// The boots of this machine known so far: the current one, and those program folders keep.
+struct KnownBoots {
+    std::mutex mutex;
+    std::set<std::string> earlier;
+};
+KnownBoots& Boots() {
+    static KnownBoots boots;
+    return boots;
+}
+
+bool BootOfThisMachine(const std::string& boot) {
+    static const std::string current = qlk::os::BootId();
+    if (boot == current) return true;
+    std::lock_guard lock(Boots().mutex);
+    return Boots().earlier.contains(boot);
+}
+
+// A station of this machine: its device code is this machine's, and its boot one this machine had,
+// under whatever name; one that names no boot, by its name as well. One that names no device code
+// is not known to be.
 bool OfThisMachine(const std::vector<std::string>& fields) {
     static const std::string device = qlk::os::DeviceCode();
-    return fields.size() > kDevice && fields[kHost] == qlk::os::HostName() && fields[kDevice] == device;
+    if (fields.size() <= kDevice || fields[kDevice] != device) return false;
+    if (!fields[kBoot].empty()) return BootOfThisMachine(fields[kBoot]);
+    return fields[kHost] == qlk::os::HostName();
 }
 
 // Only there does a station's process id name its process: a station of another machine, of
@@ -93,7 +119,7 @@ std::shared_ptr<const qlk::os::LifeLock> Station::HoldLife(const std::string& id
     std::weak_ptr<const qlk::os::LifeLock>& slot = held[file];
     if (std::shared_ptr<const qlk::os::LifeLock> life = slot.lock()) return life;
     std::erase_if(held, [](const auto& entry) { return entry.second.expired(); });
-    auto life = std::make_shared<const qlk::os::LifeLock>(file);
+    auto life = std::make_shared<const qlk::os::LifeLock>(file, id);
     held[file] = life;
     return life;
 }
@@ -139,45 +165,128 @@ std::string Station::Named(const std::string& id) {
     return "电脑“" + (fields.empty() ? std::string() : fields[kHost]) + "”上的程序" + process;
 }
 
-std::vector<OtherWork> OtherWorkOnOrders(TADOConnection& orders) {
+void Station::KnowBootsIn(const std::filesystem::path& folder) {
+    // Enough boots for records that wait for the machine's next start, however long it is off.
+    constexpr std::size_t kKept = 64;
+    constexpr std::size_t kLimit = 64 * 1024;
+    const std::filesystem::path file = folder / "qlk-boots";
+    std::vector<std::string> boots;
+    if (std::ifstream in(file, std::ios::binary); in) {
+        std::string text(kLimit, '\0');
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<std::size_t>(in.gcount()));
+        std::istringstream lines(text);
+        for (std::string boot; std::getline(lines, boot);)
+            if (!boot.empty()) boots.push_back(boot);
+    }
+    const std::string current = qlk::os::BootId();
+    {
+        std::lock_guard lock(Boots().mutex);
+        Boots().earlier.insert(boots.begin(), boots.end());
+    }
+    if (current.empty() || std::ranges::find(boots, current) != boots.end()) return;
+    boots.push_back(current);
+    if (boots.size() > kKept) boots.erase(boots.begin(), boots.end() - kKept);
+    std::string text;
+    for (const std::string& boot : boots) text += boot + "\n";
+    if (const auto error = qlk::os::ReplaceFileContents(file.string(), text))
+        qlk::os::Log("this machine's boots not kept in " + file.string() + ": " + *error);
+}
+
+namespace {
+
+constexpr const char* kDataHold = "qlk-restore.lock";
+
+bool IsLifeLockFile(const std::filesystem::path& file) {
+    return file.filename().string().rfind("qlk-live-", 0) == 0 && file.extension() == ".lock";
+}
+
+// The program of a life lock file found in `folder`, as its note names it and its lock tells.
+std::optional<OtherProgram> ProgramOfLock(const std::filesystem::path& file, const std::filesystem::path& folder) {
+    const std::optional<qlk::os::LifeLockFile> found = qlk::os::ReadLifeLockFile(file);
+    // A lock file that names no station, or another than its name says, is told by its lock alone.
+    if (!found || Station::LifeFile(found->note, folder) != file) {
+        const qlk::os::LifeState life = qlk::os::LifeOfFileThere(file);
+        if (life == qlk::os::LifeState::Free) return std::nullopt;
+        return OtherProgram{.life = life};
+    }
+    if (found->note == Station::ThisProcess().id) return std::nullopt;
+    const qlk::os::LifeState life = Station::LifeOf(found->note, folder, found->identity);
+    if (life == qlk::os::LifeState::Free) return std::nullopt;
+    return OtherProgram{.station = found->note, .life = life};
+}
+
+// Of two things told of one program, the one that keeps it: running before perhaps running.
+qlk::os::LifeState MostAlive(qlk::os::LifeState a, qlk::os::LifeState b) {
+    using qlk::os::LifeState;
+    if (a == LifeState::Held || b == LifeState::Held) return LifeState::Held;
+    return a == LifeState::Unknown || b == LifeState::Unknown ? LifeState::Unknown : LifeState::Free;
+}
+
+}  // namespace
+
+std::vector<OtherProgram> OtherProgramsOn(TADOConnection& orders) {
     const std::filesystem::path folder = orders.DatabaseFile().parent_path();
     const std::string& own = Station::ThisProcess().id;
-    std::vector<OtherWork> work;
-    auto add = [&](OtherWork found, const std::string& lock) {
-        if (found.station == own) return;
-        const qlk::os::LifeState life = Station::LifeOf(found.station, folder, lock);
-        if (life == qlk::os::LifeState::Free) return;
-        found.proven = life == qlk::os::LifeState::Held;
-        work.push_back(std::move(found));
+    std::vector<OtherProgram> programs;
+    auto of = [&](const std::string& station) -> OtherProgram& {
+        auto found = std::ranges::find_if(programs, [&](const OtherProgram& p) { return p.station == station; });
+        if (found != programs.end()) return *found;
+        return programs.emplace_back(OtherProgram{.station = station, .life = qlk::os::LifeState::Free});
+    };
+    std::error_code error;
+    std::vector<std::filesystem::path> locks;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (IsLifeLockFile(entry.path())) locks.push_back(entry.path());
+    std::ranges::sort(locks);
+    for (const std::filesystem::path& lock : locks) {
+        const std::optional<OtherProgram> found = ProgramOfLock(lock, folder);
+        if (!found) continue;
+        if (found->station.empty()) {
+            programs.push_back(*found);
+            continue;
+        }
+        OtherProgram& program = of(found->station);
+        program.life = MostAlive(program.life, found->life);
+    }
+    // Records of work a program's lock file no longer shows (removed by hand, another machine's).
+    auto recorded = [&](const std::string& station, const std::string& lock) -> OtherProgram* {
+        if (station == own) return nullptr;
+        const qlk::os::LifeState life = Station::LifeOf(station, folder, lock);
+        if (life == qlk::os::LifeState::Free) return nullptr;
+        OtherProgram& program = of(station);
+        program.life = MostAlive(program.life, life);
+        return &program;
     };
     {
         qlk::data::CachedStatement runs = orders.Prepared(
             "select station,file,coalesce(life_lock,'') from import_journal "
             "group by station,file,coalesce(life_lock,'') order by min(id)");
         while (runs->Step())
-            add({.kind = OtherWork::Kind::Import,
-                 .station = runs->ColumnCell(0).ToString(),
-                 .file = runs->ColumnCell(1).ToString()},
-                runs->ColumnCell(2).ToString());
+            if (OtherProgram* program = recorded(runs->ColumnCell(0).ToString(), runs->ColumnCell(2).ToString())) {
+                const std::string file = runs->ColumnCell(1).ToString();
+                if (std::ranges::find(program->imports, file) == program->imports.end())
+                    program->imports.push_back(file);
+            }
     }
     qlk::data::CachedStatement claims = orders.Prepared(
-        "select station,coalesce(life_lock,''),count(*) from waybill_claim "
-        "group by station,coalesce(life_lock,'') order by min(time)");
+        "select station,coalesce(life_lock,'') from waybill_claim group by station,coalesce(life_lock,'') "
+        "order by min(time)");
     while (claims->Step())
-        add({.kind = OtherWork::Kind::Numbers,
-             .station = claims->ColumnCell(0).ToString(),
-             .orders = static_cast<int>(claims->Column(2).ToInt64())},
-            claims->ColumnCell(1).ToString());
-    return work;
+        if (OtherProgram* program = recorded(claims->ColumnCell(0).ToString(), claims->ColumnCell(1).ToString()))
+            program->numbers = true;
+    std::erase_if(programs, [](const OtherProgram& p) { return p.life == qlk::os::LifeState::Free; });
+    return programs;
 }
 
-std::string OtherWorkText(const OtherWork& work) {
-    const std::string doing = work.kind == OtherWork::Kind::Import
-                                  ? "导入“" + work.file + "”"
-                                  : "为" + std::to_string(work.orders) + "个订单获取快递单号";
-    if (work.proven) return Station::Named(work.station) + "正在" + doing + "，请等其完成后重试";
-    return Station::Named(work.station) + "可能仍在" + doing +
-           "，如确定那个程序已经结束，请重新启动本软件并按提示确认后重试";
+std::unique_ptr<const qlk::os::LifeLock> DataHold::Take(const std::filesystem::path& folder) {
+    if (Held(folder)) return nullptr;
+    // Where the folder's files cannot be locked, nothing is held: the hold is as good as the folder lets it be.
+    return std::make_unique<const qlk::os::LifeLock>(folder / kDataHold, Station::ThisProcess().id);
+}
+
+bool DataHold::Held(const std::filesystem::path& folder) {
+    return qlk::os::LifeOfFileThere(folder / kDataHold) == qlk::os::LifeState::Held;
 }
 
 }  // namespace qlk::core

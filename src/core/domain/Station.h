@@ -30,13 +30,14 @@ struct Station {
     static void HoldLifeUntilExit(std::shared_ptr<const qlk::os::LifeLock> life);
     // The station's program as far as it can be proven: running (Held), ended (Free) or Unknown.
     // A held life lock in the order folder `folder` proves it runs. A station of this machine
-    // whose boot has ended has ended; so has one of this machine and pid namespace whose process is
-    // gone, or is another process now, whatever became of its lock file (a copied or moved folder,
-    // a file removed). Otherwise its lock tells, free only on the very file its record names by
-    // `lock` (the lock's Identity() when the record was written) and only for a station of this
-    // machine, since a shared folder's locks may not cross machines; where the folder's file system
-    // cannot lock at all, its running process proves it runs. Anything else (another machine's
-    // station, a running process whose lock cannot be told) is Unknown.
+    // (its identity and a boot this machine had, whatever its name was then) whose boot has ended
+    // has ended; so has one of this machine and pid namespace whose process is gone, or is another
+    // process now, whatever became of its lock file (a copied or moved folder, a file removed).
+    // Otherwise its lock tells, free only on the very file its record names by `lock` (the lock's
+    // Identity() when the record was written) and only for a station of this machine, since a
+    // shared folder's locks may not cross machines; where the folder's file system cannot lock at
+    // all, its running process proves it runs. Anything else (another machine's station, one of a
+    // boot this machine never had, a running process whose lock cannot be told) is Unknown.
     static qlk::os::LifeState LifeOf(const std::string& id, const std::filesystem::path& folder,
                                      const std::string& lock);
     // Whether the station's program is proven ended, so its claims and records hold nothing any more.
@@ -45,23 +46,33 @@ struct Station {
     static std::filesystem::path LifeFile(const std::string& id, const std::filesystem::path& folder);
     // How the user knows the station's program: its computer and its process.
     static std::string Named(const std::string& id);
+    // Takes the boots of this machine that the program folder `folder` keeps, and keeps the
+    // current one there: a station of an earlier boot is this machine's only where its boot is
+    // known so. A machine cloned from this one has its name and identity, never its later boots.
+    static void KnowBootsIn(const std::filesystem::path& folder);
 };
 
-// Work of another program that writes the order file, as its records show it.
-struct OtherWork {
-    enum class Kind { Import, Numbers };
-    Kind kind = Kind::Import;
-    std::string station;
-    std::string file;    // Import: the file's name, as its run records it
-    int orders = 0;      // Numbers: the orders it has claimed
-    bool proven = true;  // seen running; else it cannot be told running or ended
+// Another program on the data of a folder, as its life lock there or its records in the order
+// file name it, not proven ended.
+struct OtherProgram {
+    std::string station;  // empty where its lock file does not name it (an older program's)
+    qlk::os::LifeState life = qlk::os::LifeState::Held;  // Held: it runs; Unknown: it may still run
+    std::vector<std::string> imports;                    // the files its import runs are recorded for
+    bool numbers = false;                                // it holds claims of orders to number
 };
 
-// The import runs and the claims of orders to number, in the order file `orders` (whose folder
-// holds the life locks), of every other program not proven ended: while any is there, the files
-// must not be switched under it.
-std::vector<OtherWork> OtherWorkOnOrders(TADOConnection& orders);
-// What the user reads of such work: the program and what it does.
-std::string OtherWorkText(const OtherWork& work);
+// Every program but this one whose life lock stands in the folder of the order file `orders`, or
+// whose import runs or claims the file records, as long as it is not proven ended.
+std::vector<OtherProgram> OtherProgramsOn(TADOConnection& orders);
+
+// The data of a folder held for a restore's switch: while its lock is held no program starts on
+// the data, and each program that started before is known by its life lock (OtherProgramsOn).
+struct DataHold {
+    // Takes the hold in `folder`; nothing where another program holds it. Where the folder's files
+    // cannot be locked, the lock returned holds nothing.
+    static std::unique_ptr<const qlk::os::LifeLock> Take(const std::filesystem::path& folder);
+    // Whether another program holds it now.
+    static bool Held(const std::filesystem::path& folder);
+};
 
 }  // namespace qlk::core

@@ -15,6 +15,7 @@
 #include "platform/data/DatabaseFiles.h"
 #include "platform/os/Files.h"
 #include "platform/os/IniFiles.h"
+#include "platform/os/LifeLock.h"
 #include "platform/os/Log.h"
 
 namespace fs = std::filesystem;
@@ -76,25 +77,41 @@ data::Snapshot LeaveOutUnendedImports(const std::string& orderCopy) {
     }
 }
 
-// What stands in the way of switching the order file in place, in the user's words: another
-// program's import run or claims of orders to number that may still go on would write into the
-// restored file (rows by ids that now name other orders), and its work would be lost. Empty when
-// nothing does.
-std::string OtherWorkInTheWay(const std::string& orderFile) {
-    try {
-        TADOConnection orders;
-        orders.SetConnectionString(orderFile);
-        orders.Open();
-        const std::vector<core::OtherWork> work = core::OtherWorkOnOrders(orders);
-        for (const core::OtherWork& other : work)
-            os::Log("restore: refused while " + other.station + (other.proven ? " runs " : " may still run ") +
-                    (other.kind == core::OtherWork::Kind::Import ? "an import of " + other.file
-                                                                 : std::to_string(other.orders) + " claims"));
-        return work.empty() ? std::string() : core::OtherWorkText(work.front());
-    } catch (const std::exception& e) {
-        os::LogSwallowed("restore: the other programs' work on the order file not read", e);
-        return "订单数据库无法读取，请关闭其他使用数据的程序后重试";
+// What a program does on the data, as its records tell; empty for none.
+std::string Doing(const core::OtherProgram& program) {
+    std::string doing;
+    for (const std::string& file : program.imports) doing += (doing.empty() ? "导入“" : "、导入“") + file + "”";
+    if (program.numbers) doing += doing.empty() ? "获取快递单号" : "、获取快递单号";
+    return doing;
+}
+
+// Each program by its computer and process, with what it does: "本机的另一个程序（进程号12）正在导入“a.csv”".
+std::string EachNamed(const std::vector<const core::OtherProgram*>& programs, const char* is) {
+    std::string text;
+    for (const core::OtherProgram* program : programs) {
+        const std::string doing = Doing(*program);
+        text += (text.empty() ? "" : "，") +
+                (program->station.empty() ? std::string("另一个程序") : core::Station::Named(program->station)) + is +
+                (doing.empty() ? "运行" : doing);
     }
+    return text;
+}
+
+std::vector<const core::OtherProgram*> Living(const std::vector<core::OtherProgram>& programs, os::LifeState life) {
+    std::vector<const core::OtherProgram*> living;
+    for (const core::OtherProgram& program : programs)
+        if (program.life == life) living.push_back(&program);
+    return living;
+}
+
+std::string ThatProgram(std::size_t count) { return count > 1 ? "这些程序" : "那个程序"; }
+
+// The programs on the data of `orderFile`, read through a connection of its own.
+std::vector<core::OtherProgram> ProgramsOnFile(const std::string& orderFile) {
+    TADOConnection orders;
+    orders.SetConnectionString(orderFile);
+    orders.Open();
+    return core::OtherProgramsOn(orders);
 }
 
 // Where a backup job's life lock is, beside the new archive it writes.
@@ -111,6 +128,33 @@ std::string TemporaryDiskFull() {
 }  // namespace
 
 bool SoundOrderDatabase(const std::string& file) { return data::SoundDatabase(file, "shou"); }
+
+std::string ProgramsInTheWay(const std::vector<core::OtherProgram>& programs,
+                             const std::vector<std::string>& endedBySeller) {
+    if (const auto running = Living(programs, os::LifeState::Held); !running.empty()) {
+        const bool working =
+            std::ranges::any_of(running, [](const core::OtherProgram* p) { return !Doing(*p).empty(); });
+        return EachNamed(running, "正在") + "；恢复数据时不能有其他程序使用这些数据，请" +
+               (working ? "等其完成并关闭" : "关闭") + ThatProgram(running.size()) + "后重试";
+    }
+    std::vector<const core::OtherProgram*> perhaps = Living(programs, os::LifeState::Unknown);
+    std::erase_if(perhaps, [&](const core::OtherProgram* p) {
+        return std::ranges::find(endedBySeller, p->station) != endedBySeller.end();
+    });
+    if (perhaps.empty()) return {};
+    return EachNamed(perhaps, "可能仍在") + "，无法确定" + ThatProgram(perhaps.size()) +
+           "是否已经结束；如确定已经结束，请重新恢复并在询问时选择“是”";
+}
+
+std::string ProgramsPerhapsRunningQuestion(const std::vector<core::OtherProgram>& programs) {
+    const auto perhaps = Living(programs, os::LifeState::Unknown);
+    const std::string that = ThatProgram(perhaps.size());
+    return EachNamed(perhaps, "可能仍在") + "，无法确定" + that + "是否已经结束。恢复数据将替换这些数据，" + that +
+           "此后写入的数据将会丢失。\n如确定" + that + "已经结束，请点“是”继续恢复；否则请点“否”，关闭" + that +
+           "后再恢复。";
+}
+
+std::string RestoreRefusedText(const std::string& why) { return "数据恢复失败：" + why + kUnchanged + "。"; }
 
 // ---- backup
 
@@ -388,6 +432,12 @@ void RemoveWhatKilledBackupsLeft(const std::string& programDir) {
 }
 
 RestoreFinish FinishInterruptedRestore(const std::string& programDir, const os::InstallStepObserver& onStep) {
+    // Another program's restore is switching the files: neither its staged files nor its plan are
+    // this start's to touch.
+    if (core::DataHold::Held(programDir)) {
+        os::Log("restore: another program restores the data; the start waits");
+        return {false, "另一个程序正在恢复数据，请等恢复完成"};
+    }
     if (!os::InstallPlanPending(programDir, kRestoreSet)) {
         std::error_code error;
         if (fs::exists(Staged(programDir), error)) {
@@ -556,12 +606,38 @@ void RestoreJob::Apply() {
             return void(
                 Fail("备份文件中的数据库已损坏" + std::string(kUnchanged), std::string("restore: damaged ") + name));
     }
+    // From here until the switch ends no program starts on the data, and every program that
+    // started before is known by its life lock: none may be running.
+    const fs::path folder = fs::path(files_.orderFile).parent_path();
+    const std::unique_ptr<const os::LifeLock> hold = core::DataHold::Take(folder);
+    if (!hold)
+        return void(Fail("另一个程序正在恢复数据，请等其完成后重试" + std::string(kUnchanged),
+                         "restore: the data is held by another restore"));
+    std::vector<core::OtherProgram> programs;
+    try {
+        programs = ProgramsOnFile(files_.orderFile);
+    } catch (const std::exception& e) {
+        os::LogSwallowed("restore: the other programs on the data not read", e);
+        return void(Fail("订单数据库无法读取，请关闭其他使用数据的程序后重试" + std::string(kUnchanged),
+                         "restore: the order file not read"));
+    }
+    for (const core::OtherProgram& other : programs)
+        os::Log("restore: " + (other.station.empty() ? std::string("a program") : other.station) +
+                (other.life == os::LifeState::Held ? " runs" : " may still run") + " on the data");
+    if (const std::string inTheWay = ProgramsInTheWay(programs, endedBySeller_); !inTheWay.empty())
+        return void(Fail(inTheWay + kUnchanged, "restore: other programs on the data"));
     const char* const busy = "数据库无法写入，请关闭其他使用数据的程序后重试";
     if (!data::DatabaseFree(files_.orderFile) || !data::DatabaseFree(files_.archiveFile))
         return void(Fail(busy + std::string(kUnchanged), "restore: a database is held by another connection"));
-    if (const std::string inTheWay = OtherWorkInTheWay(files_.orderFile); !inTheWay.empty())
-        return void(Fail(inTheWay + kUnchanged, "restore: another program works on the order file"));
     if (stop_) return void(Fail("已取消" + std::string(kUnchanged), "restore: stopped before the switch"));
+    // Every program that read the data before tells the switched data by its stamp.
+    if (const data::Overwrite stamped = data::StampAnew(stage_ + kOrderDb, files_.orderFile);
+        stamped != data::Overwrite::Written)
+        return void(
+            Fail(std::string(stamped == data::Overwrite::Full ? "恢复的数据无法写入：磁盘空间不足，请清理磁盘后重试"
+                                                              : "恢复的数据无法写入，请检查软件所在的磁盘") +
+                     kUnchanged,
+                 "restore: the staged order file not stamped"));
     applyStep_ = kSwitching;
     try {
         os::RecordInstallPlan(files_.programDir, {kOrderDb, kArchiveDb}, kRestoreSet);

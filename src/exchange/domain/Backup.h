@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/domain/Station.h"
 #include "exchange/domain/Archiver.h"
 #include "platform/os/StagedInstall.h"
 
@@ -104,6 +105,9 @@ public:
     bool FinishesAtNextStart() const { return finishesAtNextStart_; }
     // How far the job is, for the busy window.
     std::string Progress() const;
+    // Programs on the data that cannot be told running or ended (core::OtherPrograms, Unknown) and
+    // that the seller says have ended, by their stations: they do not keep the switch back.
+    void TakeAsEnded(std::vector<std::string> stations) { endedBySeller_ = std::move(stations); }
     // Until the switch is recorded the user may stop the job, which changes nothing; from then on
     // it goes to its end. Ending the job (the program's exit) stops even the switch, which the
     // next start then finishes.
@@ -131,6 +135,7 @@ private:
     JobState state_ = JobState::Running;
     bool finishesAtNextStart_ = false;
     std::string failure_;
+    std::vector<std::string> endedBySeller_;
     // The apply's thread writes its outcome above before it sets kApplied.
     std::atomic<int> applyStep_{kExtracting};
     std::atomic<int> switchPercent_{0};
@@ -157,6 +162,17 @@ void RemoveWhatKilledBackupsLeft(const std::string& programDir);
 // told 0 once the plan is read, then after each database is copied and its staged file removed,
 // then the steps of FinishInstall.
 RestoreFinish FinishInterruptedRestore(const std::string& programDir, const os::InstallStepObserver& onStep = {});
+
+// What keeps a restore from switching the files among the other programs on the data: those that
+// run, named with what they do, or else those that may still run and that the seller has not said
+// ended (by their stations in `endedBySeller`). Empty when none does.
+std::string ProgramsInTheWay(const std::vector<core::OtherProgram>& programs,
+                             const std::vector<std::string>& endedBySeller = {});
+// What a restore asks of the programs on the data that may still run: 是 takes them for ended, 否
+// (the default) restores nothing.
+std::string ProgramsPerhapsRunningQuestion(const std::vector<core::OtherProgram>& programs);
+// A refusal as the restore's failure says it: "数据恢复失败：…，数据未改动。".
+std::string RestoreRefusedText(const std::string& why);
 
 // The database holds the order table and passes SQLite's quick check.
 bool SoundOrderDatabase(const std::string& file);

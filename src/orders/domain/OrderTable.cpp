@@ -60,15 +60,6 @@ int RunOrderStatement(qlk::core::Session& session, const SqlFragment& statement,
     return RunOrderStatement(session, statement.Text(), statement.Values(), store);
 }
 
-void ReloadOrderList(qlk::core::Session& session) {
-    TMemTableEh& buffer = session.ListBuffer();
-    const int row = buffer.Active() ? buffer.RecNo() : 0;
-    // The old rows go first: a long list is never held twice.
-    buffer.Close();
-    session.ListQuery().Close();
-    session.ListQuery().Open();
-    buffer.Open();
-    if (row > 0) buffer.SetRecNo(row);
-}
+void ReloadOrderList(qlk::core::Session& session) { session.ReadListAgain(); }
 
 }  // namespace qlk::orders

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/data/KnownData.h"
 #include "platform/data/SqliteStatement.h"
 #include "platform/os/Log.h"
 
@@ -107,6 +108,7 @@ void TADOConnection::Open() {
     }
     db_ = db;
     ApplyBusyTimeout();
+    qlk::data::GuardCommits(db_);
     // A rollback journal, never WAL: WAL needs shared memory that a network share cannot give.
     sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
 }

@@ -3,8 +3,10 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <system_error>
 #include <thread>
 
@@ -139,6 +141,35 @@ bool DatabaseFree(const std::string& file) {
     }
     sqlite3_exec(db.handle, "rollback", nullptr, nullptr, nullptr);
     return true;
+}
+
+namespace {
+
+std::optional<std::int32_t> StampIn(sqlite3* db) {
+    const std::optional<std::string> text = FirstText(db, "pragma user_version");
+    if (!text || text->empty()) return std::nullopt;
+    return static_cast<std::int32_t>(std::stoll(*text));
+}
+
+}  // namespace
+
+Overwrite StampAnew(const std::string& file, const std::string& unlike) {
+    std::optional<std::int32_t> other;
+    if (Db db(unlike, SQLITE_OPEN_READONLY); db.handle) other = StampIn(db.handle);
+    Db db(file, SQLITE_OPEN_READWRITE);
+    if (!db.handle) return Overwrite::Failed;
+    const std::optional<std::int32_t> own = StampIn(db.handle);
+    std::random_device random;
+    std::int32_t stamp = 0;
+    while (stamp == 0 || stamp == own || stamp == other) stamp = static_cast<std::int32_t>(random());
+    const int written =
+        sqlite3_exec(db.handle, ("pragma user_version=" + std::to_string(stamp)).c_str(), nullptr, nullptr, nullptr);
+    if (written == SQLITE_OK) return Overwrite::Written;
+    const int systemError = sqlite3_system_errno(db.handle);
+    os::Log("database " + file + " not stamped: " + sqlite3_errmsg(db.handle) + ", system error " +
+            std::to_string(systemError));
+    return FailedForRoom(db.handle, sqlite3_extended_errcode(db.handle), systemError) ? Overwrite::Full
+                                                                                      : Overwrite::Failed;
 }
 
 }  // namespace qlk::data

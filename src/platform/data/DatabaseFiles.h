@@ -30,6 +30,10 @@ using CopyProgress = std::function<void(int percent)>;
 // way, keeps the old.
 Overwrite OverwriteDatabase(const std::string& from, const std::string& to, const CopyProgress& progress = {},
                             StopFlag stop = nullptr);
+// Gives the database `file` a new stamp, unlike its own and that of the database `unlike`: a program
+// that knows the data it read by the stamp (KnownData) tells the data switched once `file`'s
+// content replaces `unlike`'s. Written, or refused as an overwrite is (Full, Failed).
+Overwrite StampAnew(const std::string& file, const std::string& unlike);
 // No other connection holds the database: an exclusive lock is had within the busy wait and given
 // back at once (a journal left by a crash is rolled back on the way).
 bool DatabaseFree(const std::string& file);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/data/KnownData.h"
 #include "platform/os/Files.h"
 
 namespace qlk::data {
@@ -10,6 +11,10 @@ namespace qlk::data {
 void Fail(sqlite3* db, const std::string& what, int systemError) {
     if (!db) throw EDatabaseError(what + ": no database");
     const std::string message = what + ": " + sqlite3_errmsg(db);
+    if (sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_COMMITHOOK) {
+        CommitRefused();
+        throw EDataSwitched(message + " (the database was switched since it was read)");
+    }
     if (FailedForRoom(db, sqlite3_extended_errcode(db), systemError)) throw EDatabaseFull(message);
     throw EDatabaseError(message);
 }

@@ -97,7 +97,21 @@ std::map<std::filesystem::path, FolderLocking>& KnownLocking() {
 
 }  // namespace
 
-LifeLock::LifeLock(std::filesystem::path file) : file_(std::move(file)) {
+namespace {
+
+// The largest note a lock file is read for: a few lines of names.
+constexpr std::size_t kNoteLimit = 4096;
+
+// Writes which file this is and the note into the lock file before it takes its name.
+void WriteNote(int fd, const std::string& identity, const std::string& note, const std::filesystem::path& file) {
+    const std::string text = identity + "\n" + note.substr(0, kNoteLimit);
+    if (::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+        Log("life lock " + file.string() + " holds no note: " + std::strerror(errno));
+}
+
+}  // namespace
+
+LifeLock::LifeLock(std::filesystem::path file, const std::string& note) : file_(std::move(file)) {
     // Another program's clean-up removes a staged file it finds free, as one a kill left: the
     // lock is then staged again under another name.
     for (int attempt = 0; attempt < 5; ++attempt) {
@@ -118,9 +132,11 @@ LifeLock::LifeLock(std::filesystem::path file) : file_(std::move(file)) {
             ::unlink(staged.c_str());
             return;
         }
+        const std::string identity = IdentityOfOpenFile(fd);
+        if (!note.empty()) WriteNote(fd, identity, note, file_);
         if (::rename(staged.c_str(), file_.c_str()) == 0) {
             fd_ = fd;
-            identity_ = IdentityOfOpenFile(fd);
+            identity_ = identity;
             return;
         }
         const int error = errno;
@@ -183,6 +199,19 @@ LifeState LockOnFile(const std::filesystem::path& file, const std::string* ident
 }  // namespace
 
 LifeState LifeOf(const std::filesystem::path& file, const std::string& identity) { return LockOnFile(file, &identity); }
+
+std::optional<LifeLockFile> ReadLifeLockFile(const std::filesystem::path& file) {
+    const int fd = OpenRegularFile(file.string(), O_RDONLY);
+    if (fd < 0) return std::nullopt;
+    std::string text(kNoteLimit + 64, '\0');
+    const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
+    ::close(fd);
+    if (got <= 0) return std::nullopt;
+    text.resize(static_cast<std::size_t>(got));
+    const std::size_t end = text.find('\n');
+    if (end == std::string::npos || end + 1 == text.size()) return std::nullopt;
+    return LifeLockFile{text.substr(end + 1), text.substr(0, end)};
+}
 
 LifeState LifeOfFileThere(const std::filesystem::path& file) { return LockOnFile(file, nullptr); }
 

@@ -5,6 +5,7 @@
 // belongs to the file's open description, not to the process, so neither another thread nor a
 // look at the file from the same process lets go of it.
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace qlk::os {
@@ -13,8 +14,9 @@ class LifeLock {
 public:
     // Takes the lock on `file`, which must not be another holder's. The file can be read by all
     // who can write its folder, whatever the umask, so each of them can tell the lock. Where the
-    // folder's file system cannot lock, nothing is held and no file is left.
-    explicit LifeLock(std::filesystem::path file);
+    // folder's file system cannot lock, nothing is held and no file is left. The file holds
+    // `note`, saying whose lock it is, and which file it was made as (LifeLockFile).
+    explicit LifeLock(std::filesystem::path file, const std::string& note = {});
     // Lets go of the lock and removes the file.
     ~LifeLock();
     LifeLock(const LifeLock&) = delete;
@@ -47,6 +49,15 @@ LifeState LifeOf(const std::filesystem::path& file, const std::string& identity)
 // The lock on whatever regular file stands at `file` (never through a link): for clearing away
 // the lock files no record names. It tells nothing of a record's run.
 LifeState LifeOfFileThere(const std::filesystem::path& file);
+
+// What a life lock's file says of itself: the note its holder left, and which file it was made as
+// (its holder's Identity()), so that a copy put in its place is told apart. Nothing where the
+// name is no regular file, cannot be read, or holds no note.
+struct LifeLockFile {
+    std::string note;
+    std::string identity;
+};
+std::optional<LifeLockFile> ReadLifeLockFile(const std::filesystem::path& file);
 
 // Whether files in a folder can be locked at all.
 enum class FolderLocking {

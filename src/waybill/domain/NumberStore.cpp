@@ -145,6 +145,12 @@ void RemoveEndedLives(TADOConnection& orders) {
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         if (!IsStagedLifeLock(entry.path()) && (!IsLifeLock(entry.path()) || named.contains(entry.path()))) continue;
         if (qlk::os::LifeOfFileThere(entry.path()) != qlk::os::LifeState::Free) continue;
+        // A lock that names its program goes once that program is proven ended: another machine's
+        // lock that looks free here may be held there, by a program that runs.
+        if (const auto found = qlk::os::ReadLifeLockFile(entry.path());
+            found && Station::LifeFile(found->note, folder) == entry.path() &&
+            !Station::Ended(found->note, folder, found->identity))
+            continue;
         std::error_code removal;
         std::filesystem::remove(entry.path(), removal);
         if (removal)

@@ -118,8 +118,9 @@ private:
 };
 
 // Removes from the order file's folder the life locks that programs cut off (by a kill, a crash)
-// left behind, once no claim and no import record names their stations any more, and the staged
-// ones that a kill left before they took their names.
+// left behind, once no claim and no import record names their stations any more and a lock that
+// names its station is of one proven ended, and the staged ones that a kill left before they took
+// their names.
 void RemoveEndedLives(TADOConnection& orders);
 
 // What a recovery takes of other programs: their journal files and their claims.
