@@ -156,6 +156,14 @@ Worker& SharedWorker() {
     return worker;
 }
 
+// Asks the UI thread's waiting loop to end, from the thread that did the work. By the slot's name:
+// a functor's slot object would be let go on whichever thread drops it last, unseen by the race
+// checker inside Qt. Never inlined: ThreadSanitizer's suppression of the hand-over through Qt's
+// posted-event queue, whose lock it cannot see, names this frame.
+[[gnu::noinline]] void PostLoopQuit(QEventLoop& loop) {
+    QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+}
+
 }  // namespace
 
 bool WorkingWhilePainting() { return working > 0; }
@@ -189,9 +197,7 @@ void RunWhilePainting(const std::function<void()>& work, const std::vector<TCont
     // the UI thread can leave and take the loop with it.
     auto finished = [&] {
         std::lock_guard<std::mutex> lock(doneMutex);
-        // By the slot's name: a functor's slot object would be let go on whichever thread drops
-        // it last, unseen by the race checker inside Qt.
-        if (looping) QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+        if (looping) PostLoopQuit(loop);
         done = true;
         doneChanged.notify_all();
     };
