@@ -123,6 +123,8 @@ void CreateForms() {
     if (Form1) Form1->RebuildCutOffContents();
     // A template save cut off by a kill leaves its temporary file beside the template.
     if (Form1) qlk::os::RemoveCutOffSaves(Form1->AppDir + "rept", std::chrono::minutes(10));
+    // So does a print batch to a file, whose pages go on growing its file while it runs.
+    if (Form1) qlk::os::RemoveCutOffPrints(Form1->AppDir + "pdf", std::chrono::minutes(10));
     // The windows are made: the start's clean-up runs beside them.
     qlk::core::StartStartupCleanup();
 }

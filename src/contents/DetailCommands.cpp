@@ -6,6 +6,7 @@
 
 #include "core/Failures.h"
 #include "core/FormBuild.h"
+#include "core/OrderJobs.h"
 #include "core/Unit1.h"
 #include "orders/domain/OrderTable.h"
 #include "platform/os/Log.h"
@@ -68,6 +69,7 @@ void TForm1::SpeedButton72Click(TObject*) { Panel63->Hide(); }
 
 void TForm1::Button6Click(TObject*) {
     if (!odedit()) return;
+    if (qlk::core::RefusedBesideWriters(qlk::core::OrderJob::Edit)) return;
     const bool remark = Label69->Caption() == kRemarkPrompt;
     Panel63->Hide();
     TMemTableEh& grid = *MemTableEh1;

@@ -26,6 +26,13 @@ qlk::core::OrderWriters::Hold runningHold;
 std::string pendingEndText;
 MergeRequest nextRequest;
 
+// Two closing texts, one a line.
+std::string JoinedText(const std::string& first, const std::string& second) {
+    if (first.empty()) return second;
+    if (second.empty()) return first;
+    return first + "\n" + second;
+}
+
 // A waiting start joined by another: the orders of both, or every order when either asks so.
 void JoinWaiting(MergeRequest more) {
     if (!startWaits) {
@@ -41,6 +48,8 @@ void JoinWaiting(MergeRequest more) {
             if (first) first();
             then();
         };
+    pendingRequest.closingText = JoinedText(pendingRequest.closingText, more.closingText);
+    pendingRequest.endsEditing = pendingRequest.endsEditing || more.endsEditing;
 }
 
 using OnUi = std::function<void(const std::function<void()>&)>;
@@ -73,7 +82,7 @@ void RunMerge(TLabel* label, const std::string& statusText, const std::string& e
     // After a failed group the orders merged before it still get their text.
     try {
         if (run.ContentsPassWanted(outcome)) {
-            onUi([] { Form1->PrepareListForContents(); });
+            onUi([&] { Form1->PrepareListForContents(request.endsEditing); });
             run.ContentsPass(outcome);
         }
     } catch (const std::exception& e) {
@@ -92,9 +101,11 @@ void RunMerge(TLabel* label, const std::string& statusText, const std::string& e
         } catch (const std::exception& e) {
             qlk::os::LogSwallowed("order list after the merge run", e);
         }
-        if (failed || !endText.empty()) {
+        const std::string closing =
+            JoinedText(failed ? "订单合并未能全部完成，请稍后点“自动合并订单”再试！" : endText, request.closingText);
+        if (!closing.empty()) {
             if (!Form14->Visible()) Form14->Show();
-            Form14->Finish(failed ? "订单合并未能全部完成，请稍后点“自动合并订单”再试！" : endText);
+            Form14->Finish(closing);
         } else {
             Form14->Hide();
         }
@@ -161,13 +172,14 @@ MergeSettings TForm1::TakeMergeSettings() {
 
 // Before the contents pass: an order edited in the order form keeps the list as it is;
 // otherwise a list beyond "未打印" goes back to it.
-void TForm1::PrepareListForContents() {
+void TForm1::PrepareListForContents(bool endsEditing) {
     const bool editing = EditOrderId != 0;
     if (!editing && TabControl5->TabIndex() < 0 && TabControl2 && TabControl2->TabIndex() > 1) {
         TabControl2->SetTabIndex(1);
         List.TabFilter = StatusTabFilter(1);
     }
-    EditOrderId = 0;
+    // An order still open in the form stays its: 确定 writes it back, not a copy.
+    if (endsEditing) EditOrderId = 0;
 }
 
 void TForm1::ShowListAfterMerge() {

@@ -25,6 +25,12 @@ struct MergeRequest {
     std::vector<std::string> orders;
     // Runs on the UI thread once the run has shown the list again.
     std::function<void()> afterList;
+    // What the progress window says, with its OK, once the run has shown the list: a download's
+    // word on the orders it could not read. It goes with the request, whichever run takes it up.
+    std::string closingText;
+    // The order form's 确定, which closed the form: the run ends the editing of the order it had open.
+    // Any other run leaves an order open in the form as it is.
+    bool endsEditing = false;
 };
 // The next start takes `request`; a start while a run goes waits with it, joined to any other
 // waiting start.

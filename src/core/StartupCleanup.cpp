@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/Unit1.h"
 #include "core/Unit14.h"
 #include "core/domain/Housekeeping.h"
 #include "platform/data/ADO.h"
@@ -26,13 +27,16 @@ constexpr int kBusyMs = 10000;
 
 class CleanupThread : public TThread {
 public:
-    explicit CleanupThread(StartupCleanupWork work) : TThread(true), work_(std::move(work)) {}
+    explicit CleanupThread(StartupCleanupWork work)
+        : TThread(true), work_(std::move(work)), purging_(work_.purgeAfterHours.has_value()) {}
     ~CleanupThread() override = default;
     void Stop() {
         stop_ = true;
         Terminate();
     }
     bool Ended() const { return ended_; }
+    // From its start until the purge is over: the orders it may take out are not to be written.
+    bool Purging() const { return purging_; }
 
 protected:
     void Execute() override {
@@ -41,11 +45,13 @@ protected:
             // Nothing leaves the file before the event loop runs: the windows are up first.
             Synchronize([] {});
             Purge();
+            purging_ = false;
             Compact();
         } catch (const std::exception& e) {
             // What was done stays done; the next start takes up the rest.
             qlk::os::LogSwallowed("start-up clean-up", e);
         }
+        purging_ = false;
         try {
             if (shown_)
                 OnUi([this] {
@@ -113,6 +119,7 @@ private:
     StartupCleanupWork work_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> ended_{false};
+    std::atomic<bool> purging_;
     bool shown_ = false;  // the worker's own
 };
 
@@ -132,9 +139,18 @@ void AskStartupCleanup(StartupCleanupWork work) { Asked() = std::move(work); }
 
 void StartStartupCleanup() {
     if (!Asked() || Running()) return;
-    Running() = std::make_unique<CleanupThread>(*std::exchange(Asked(), std::nullopt));
+    StartupCleanupWork work = *std::exchange(Asked(), std::nullopt);
+    // The purge takes its turn among the jobs that write orders, for as long as it purges.
+    if (work.purgeAfterHours && Form1 &&
+        !Form1->RunSession().Writers.TryBeginWhile(OrderJob::Purge, [] { return StartupPurgeRunning(); })) {
+        qlk::os::Log("start-up clean-up: another job writes the orders, the purge is left to the next start");
+        work.purgeAfterHours.reset();
+    }
+    Running() = std::make_unique<CleanupThread>(std::move(work));
     Running()->Start();
 }
+
+bool StartupPurgeRunning() { return Running() && Running()->Purging(); }
 
 bool StartupCleanupRunning() { return Running() && !Running()->Ended(); }
 

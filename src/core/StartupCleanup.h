@@ -21,6 +21,8 @@ void AskStartupCleanup(StartupCleanupWork work);
 // Starts what was asked, once per start.
 void StartStartupCleanup();
 bool StartupCleanupRunning();
+// Its purge is asked for or going on: the jobs that may read the orders it takes out wait.
+bool StartupPurgeRunning();
 // At the program's end: the slice under way ends it; what was done stays done.
 void StopStartupCleanup();
 

@@ -706,7 +706,7 @@ public:
     // The merge run's window steps: what it reads of the controls, the list before its contents
     // pass and the list it leaves shown.
     qlk::contents::MergeSettings TakeMergeSettings();
-    void PrepareListForContents();
+    void PrepareListForContents(bool endsEditing);
     void ShowListAfterMerge();
     // After an import stored rows (src/exchange/ImportSteps.cpp): the order list in ascending
     // time order (the merge run reopens it), its time column marked ascending (always, or only

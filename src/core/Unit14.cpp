@@ -126,6 +126,8 @@ TForm14* shownBatchWindow = nullptr;
 
 // What × on another window meets while a batch prints: the program closes once the batch ends.
 const char* const kCloseAfterBatch = "正在打印，打印完成或取消后才能关闭";
+// What a click or a key on another window meets meanwhile.
+const char* const kPressAfterBatch = "正在打印，打印完成或取消后才能操作";
 
 // A print batch shows itself in a progress window of its own: what another job shows in or hides
 // of the shared one never takes its line or its 取消 away.
@@ -146,11 +148,10 @@ public:
     void Show(const std::string& text) override {
         if (window_) window_->Progress(text);
     }
-    void CloseRefused() override {
-        if (!window_) return;
-        window_->SetCaption(kCloseAfterBatch);
-        window_->Progress(window_->Label1->Caption());
-        window_->BringToFront();
+    void CloseRefused() override { Tell(kCloseAfterBatch); }
+    void PressRefused() override {
+        // A close asked for stays the word: the program still closes after the batch.
+        if (window_ && window_->Caption() != kCloseAfterBatch) Tell(kPressAfterBatch);
     }
     void End() override {
         if (!window_) return;
@@ -160,6 +161,14 @@ public:
     }
 
 private:
+    // The batch window's title says it, over every other window.
+    void Tell(const char* caption) {
+        if (!window_) return;
+        window_->SetCaption(caption);
+        window_->Progress(window_->Label1->Caption());
+        window_->BringToFront();
+    }
+
     std::unique_ptr<TForm14> window_;
 };
 

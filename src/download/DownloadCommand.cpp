@@ -1,5 +1,6 @@
 // 下载: the entry to every order download. An interface mode, or a Taobao shop, starts the
 // download thread; 普通抓取 for any other shop opens the seller-centre reader instead.
+#include "core/OrderJobs.h"
 #include "core/Settings.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
@@ -85,8 +86,9 @@ void TForm1::SpeedButton10Click(TObject*) {
             "首次使用可在基础设置-店铺管理中添加店铺。如不使用店铺接口可点击下方的<订单录入>或<订单导入>按钮或者使用普通抓取"
             "下载淘宝订单！");
     if (Download.FilterChanged == 1) SpeedButton22->Click();
-    // The reader writes orders as the thread does: the same right.
+    // The reader writes orders as the thread does: the same right, and the same turn.
     if (!odedit()) return;
+    if (qlk::core::RefusedBesideWriters(qlk::core::OrderJob::Download)) return;
     if (type != "TB" && webMode) {
         OpenWebReader(ComboBox5->ItemIndex());
         return;

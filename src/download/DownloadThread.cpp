@@ -3,6 +3,7 @@
 #include <memory>
 #include <tuple>
 
+#include "contents/MergeThread.h"
 #include "contents/domain/GoodsTable.h"
 #include "contents/domain/ListContents.h"
 #include "core/MakerServer.h"
@@ -132,17 +133,12 @@ public:
         // The merge run lists the orders again at its end.
         listBehind_ = false;
         OnUi([&] {
+            // The store is done: the merge it asks for does not wait for the rest of the run.
+            qlk::download::EndDownloadTurn();
             Form1->OrdersChanged = 1;
+            // The merge closes the progress window at its end, with the run's message in it.
+            qlk::contents::AskOfNextMerge({.closingText = messageAfter});
             Form1->StartMergeRun();
-            TThread* merge = Form1->MergeThread;
-            if (messageAfter.empty() || !merge) return;
-            // The merge closes the progress window at its end; the run's message comes back then.
-            merge->OnTerminate = [previous = merge->OnTerminate, messageAfter](TObject* s) {
-                if (previous) previous(s);
-                if (!Form14) return;
-                if (!Form14->Visible()) Form14->Show();
-                Form14->Finish(messageAfter);
-            };
         });
     }
     int FullDownloadStart() override {
@@ -297,15 +293,26 @@ std::unique_ptr<TThread>& EndedRun() {
     return run;
 }
 
+// The run's turn among the jobs that write orders, from its start to the merge it asks for or
+// its end.
+qlk::core::OrderWriters::Hold& Turn() {
+    static qlk::core::OrderWriters::Hold turn;
+    return turn;
+}
+
 }  // namespace
 
 bool DownloadRunning(const TThread* run) { return run && !run->Finished(); }
 
 void StartDownloadRun(TThread*& run, const std::string& statusText, DownloadStart start) {
     EndedRun().reset(run);
+    Turn() = Form1->RunSession().Writers.TryBegin(qlk::core::OrderJob::Download);
     run = new TMyThreada(true, statusText, Form14->Label1, std::move(start));
+    run->OnTerminate = [](TObject*) { EndDownloadTurn(); };
     run->Resume();
 }
+
+void EndDownloadTurn() { Turn().Release(); }
 
 void StopDownloadRun(TThread*& run) {
     if (auto* running = dynamic_cast<TMyThreada*>(run)) {
@@ -319,6 +326,7 @@ void StopDownloadRun(TThread*& run) {
     delete run;
     run = nullptr;
     EndedRun().reset();
+    EndDownloadTurn();
 }
 
 }  // namespace qlk::download

@@ -61,8 +61,11 @@ namespace qlk::download {
 
 // Whether the download run `run` (TForm1::Download.DownloadThread) is going.
 bool DownloadRunning(const TThread* run);
-// Starts a run in `run`; the run before it, ended, is let go.
+// Starts a run in `run`, in its turn among the jobs that write orders; the run before it, ended,
+// is let go.
 void StartDownloadRun(TThread*& run, const std::string& statusText, DownloadStart start);
+// The run's store is done: the jobs it kept back may start (on the UI thread).
+void EndDownloadTurn();
 // Asks a run that is going to end and waits for it; for the exit.
 void StopDownloadRun(TThread*& run);
 

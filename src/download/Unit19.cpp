@@ -83,6 +83,7 @@ TForm19::TForm19(TComponent* owner) : TForm(owner) {
     Label4->SetCursor(crHandPoint);
 
     OnShow = [this](TObject* s) { FormShow(s); };
+    OnHide = [this](TObject* s) { FormHide(s); };
     CppWebBrowser1->OnBeforeNavigate2 = [this](TObject* s, const std::string& url, bool& cancel) {
         CppWebBrowser1BeforeNavigate2(s, url, cancel);
     };
@@ -106,6 +107,8 @@ TForm19::TForm19(TComponent* owner) : TForm(owner) {
 }
 
 void TForm19::FormShow(TObject*) {
+    // 下载 asked the jobs' table just before.
+    if (!turn_) turn_ = Form1->RunSession().Writers.TryBegin(qlk::core::OrderJob::Download);
     StopRequested = 0;
     ListState = 0;
     SetBounds(0, 0, Screen->Width(), Screen->Height() - s(39));
@@ -116,6 +119,8 @@ void TForm19::FormShow(TObject*) {
     Label2->Hide();
     Panel1->Show();
 }
+
+void TForm19::FormHide(TObject*) { turn_.Release(); }
 
 void TForm19::CppWebBrowser1BeforeNavigate2(TObject*, const std::string& url, bool& cancel) {
     if (StopRequested == 1 || ListState == -1) {
@@ -264,6 +269,8 @@ void TForm19::FinishRun(const std::string& lastPayTime) {
     const std::string total = TotalOrders;
     main.ThreadStatusText = "正在处理订单，请稍等...";
     main.OrdersChanged = 2;
+    // Every order is written: the merge does not wait for the window to close.
+    turn_.Release();
     main.StartMergeRun();
     Close();
     if (std::to_string(OrdersToRead) != total)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/domain/OrderWriters.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -28,6 +29,7 @@ public:
     explicit TForm19(TComponent* owner);
 
     void FormShow(TObject* sender);
+    void FormHide(TObject* sender);
     void CppWebBrowser1BeforeNavigate2(TObject* sender, const std::string& url, bool& cancel);
     void CppWebBrowser1DocumentComplete(TObject* sender, const std::string& url);
     void CppWebBrowser2DocumentComplete(TObject* sender, const std::string& url);
@@ -78,6 +80,8 @@ private:
     bool WriteDetailOrder();
     void FinishRun(const std::string& lastPayTime);
     std::string LastPayTime;
+    // The reader's turn among the jobs that write orders, while it shows.
+    qlk::core::OrderWriters::Hold turn_;
 };
 
 extern TForm19* Form19;

@@ -10,6 +10,7 @@
 #include "contents/Unit7.h"
 #include "core/Failures.h"
 #include "core/FormBuild.h"
+#include "core/OrderJobs.h"
 #include "core/Unit1.h"
 #include "core/Unit16.h"
 #include "core/Users.h"
@@ -289,6 +290,7 @@ void TForm1::N9Click(TObject*) {
                                     std::to_string(count.numbered) + "个已有快递单号。",
                                 "提示信息", MB_YESNO) != IDYES)
         return;
+    if (qlk::core::RefusedBesideWriters(qlk::core::OrderJob::Edit)) return;
     const int row = list.RecNo();
     try {
         qlk::orders::OrderDeletion deletion;

@@ -9,6 +9,7 @@
 #include "contents/MergeThread.h"
 #include "core/Failures.h"
 #include "core/FormBuild.h"
+#include "core/OrderJobs.h"
 #include "core/Unit1.h"
 #include "entry/Unit10.h"
 #include "entry/domain/FormRules.h"
@@ -192,6 +193,10 @@ bool TForm10::SaveOrder() {
     auto editing = [] { return Form1->EditOrderId != 0; };
     const bool recipientChanged = !editing() || TypedRecipient() != ShownRecipient;
     if (!RecipientSendable(*this, recipientChanged, "保存")) return false;
+    // A new order or a copy is rows no running job has read; a save in place changes an order.
+    const bool freshRows = !editing() || qlk::entry::SaveCopiesOrder(editing(), confirming, stored.size());
+    if (qlk::core::RefusedBesideWriters(freshRows ? qlk::core::OrderJob::NewOrder : qlk::core::OrderJob::Edit))
+        return false;
     if (!editing()) Form1->ShowLocalShopOrders();
     if (!confirming && editing()) {
         // A copy of the opened order under its tid: a number and time of its own.
@@ -314,6 +319,9 @@ void TForm10::ClearAfterSave(bool goodsToo) {
 void TForm10::SpeedButton8Click(TObject* sender) { ConfirmOrder(sender); }
 
 bool TForm10::ConfirmOrder(TObject* sender) {
+    // The opened order is written back: asked before the questions, and again by the save.
+    if (Modified > 0 && Form1->EditOrderId != 0 && qlk::core::RefusedBesideWriters(qlk::core::OrderJob::Edit))
+        return false;
     const bool recipientGiven = !Edit5->Text().empty() || !ComboBox1->Text().empty() || !Trim(Edit13->Text()).empty() ||
                                 !Trim(Edit14->Text()).empty();
     if (recipientGiven) {
@@ -368,7 +376,8 @@ bool TForm10::ConfirmOrder(TObject* sender) {
     Form1->OrdersChanged = 1;
     qlk::contents::AskOfNextMerge(
         {.orders = {WrittenOrders.begin(), WrittenOrders.end()},
-         .afterList = [editedId, editedRow] { ReturnListTo(*Form1->MemTableEh1, editedId, editedRow); }});
+         .afterList = [editedId, editedRow] { ReturnListTo(*Form1->MemTableEh1, editedId, editedRow); },
+         .endsEditing = true});
     Form1->StartMergeRun();
     return true;
 }
@@ -408,6 +417,7 @@ void TForm10::SpeedButton11Click(TObject*) {
     const bool recipientChanged = TypedRecipient() != ShownRecipient;
     if (!RecipientSendable(*this, recipientChanged, "拆分")) return;
     if (!SplitOfPrintedOrderWanted()) return;
+    if (qlk::core::RefusedBesideWriters(qlk::core::OrderJob::Edit)) return;
 
     Modified = 1;
     MemTableEh1->First();
@@ -491,6 +501,7 @@ void TForm10::Button2Click(TObject*) {
     if (!TryStrToInt(Trim(Edit20->Text()), quantity) || quantity < 1)
         return void(Refuse("拆分数量必须是大于0的整数！", Edit20));
     if (quantity >= had) return void(Refuse("拆分发货数量应小于已有数量！", Edit20));
+    if (qlk::core::RefusedBesideWriters(qlk::core::OrderJob::Edit)) return;
     std::int64_t rowId = 0;
     bool split = false;
     try {

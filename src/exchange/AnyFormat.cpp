@@ -147,6 +147,7 @@ private:
 }  // namespace
 
 void TForm18::OpenAnyFormatFile() {
+    if (!SetImportRunning(true)) return;
     const std::string path = Edit2->Text();
     const bool csv = std::string_view(path).ends_with("csv") || std::string_view(path).ends_with("CSV");
     auto cancel = std::make_shared<std::atomic<bool>>(false);
@@ -154,7 +155,6 @@ void TForm18::OpenAnyFormatFile() {
         *cancel = true;
         Form3->Hide();
     });
-    SetImportRunning(true);
     sheetReader_ = std::make_unique<TSheetReadThread>(path, csv, cancel);
     SheetReadThread = sheetReader_.get();
     sheetReader_->Start();

@@ -189,15 +189,17 @@ ImportKind TForm18::CheckedKind() const {
     return ImportKind::Normal;
 }
 
-void TForm18::SetImportRunning(bool running) {
-    importRunning_ = running;
-    if (!running)
-        importTurn_.Release();
-    else if (!importTurn_)
+bool TForm18::SetImportRunning(bool running) {
+    if (running && !importTurn_) {
+        if (qlk::core::RefusedBesideWriters(qlk::core::OrderJob::Import)) return false;
         importTurn_ = Form1->RunSession().Writers.TryBegin(qlk::core::OrderJob::Import);
+    }
+    importRunning_ = running;
+    if (!running) importTurn_.Release();
     for (TControl* control :
          std::initializer_list<TControl*>{SpeedButton6, RadioButton1, RadioButton2, RadioButton3, RadioButton4})
         control->SetEnabled(!running);
+    return true;
 }
 
 // ---- files
@@ -257,17 +259,17 @@ void TForm18::StartFixedFormatImport() {
     settings.addContents =
         qlk::exchange::ContentsComposer(Form1->ContentsOptionsShown(), qlk::contents::CatalogueOf(*Form1->ADOQuery4),
                                         qlk::exchange::ContentsFrom::NameOnly);
+    if (!SetImportRunning(true)) return;
     // The worker before is done: only one import runs at a time.
     worker_ = std::make_unique<TMyThread>(true, ImportStatusText, Form14->Label1, std::move(settings));
     ImportThread = worker_.get();
-    SetImportRunning(true);
     worker_->Resume();
 }
 
 void TForm18::StartExchangeImport() {
+    if (!SetImportRunning(true)) return;
     exchange_ = std::make_unique<qlk::exchange::ExchangeUnpack>(qlk::exchange::ArchiverFromDeploy(), Edit2->Text());
     Form3->ShowBusy("正在导入...", [this] { CancelExchangeImport(); });
-    SetImportRunning(true);
     Timer1->SetEnabled(true);
     Close();
 }

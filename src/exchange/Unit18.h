@@ -53,8 +53,9 @@ public:
     // One import at a time, whichever road runs it: while one runs, "导入" and the kind buttons
     // are disabled.
     bool ImportRunning() const { return importRunning_; }
-    // Also takes the import's turn among the jobs that write orders, and ends it.
-    void SetImportRunning(bool running);
+    // Also takes the import's turn among the jobs that write orders, and ends it. False when a job
+    // that may not run beside an import keeps it back: the user is told, and nothing changes.
+    bool SetImportRunning(bool running);
 
     // The package-contents piece of the order list's current row, which the caller has in edit
     // or insert state: may put the goods' short name into 品名 and always rewrites 规格 without the

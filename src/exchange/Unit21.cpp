@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "core/FormBuild.h"
+#include "core/OrderJobs.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
 #include "contents/domain/ListContents.h"
@@ -255,6 +256,8 @@ void TForm21::Panel2MouseUp(TObject*, TMouseButton, TShiftState, int, int) { Rel
 
 void TForm21::SpeedButton3Click(TObject*) {
     if (ListBox1->Items()->Count() == 0) return;
+    // The window may have stood open while another job began.
+    if (qlk::core::RefusedBesideWriters(qlk::core::OrderJob::Import)) return;
     // With no column mapped every row would be stored as an order of nothing but what the import
     // makes up.
     const std::vector<std::string> mapping = ListBox2->Items()->ToVector();
@@ -287,11 +290,12 @@ void TForm21::SpeedButton3Click(TObject*) {
     if (!qlk::exchange::MayImportFile(*Form1, Form18->Edit2->Text(), SourceIdentity())) return;
     std::optional<std::unordered_set<std::string>> skip = StoredOrdersToSkip();
     if (!skip) return;
+    // The questions above let other jobs begin meanwhile.
+    if (!Form18->SetImportRunning(true)) return;
     skipNumbers_ = std::move(*skip);
     Carry = {};
     rowsStored_ = 0;
     cancelled_ = false;
-    Form18->SetImportRunning(true);
     Form14->SetCaption("");
     Form14->Show();
     Form14->OfferCancel([this] { CancelImport(); });

@@ -21,7 +21,7 @@ inline TLabel* ReadAsideWithNotice(TComponent* owner, TWinControl* grid, const c
     notice->SetLayout(tlCenter);
     list.SetReadAside(qlk::vcl::AsideWhilePainting(
         notice, [what](long long rows) { return "正在读取" + what + "，已读取 " + std::to_string(rows) + " 条..."; },
-        stop, std::move(closeRefused)));
+        stop, std::move(closeRefused), "正在读取" + what + "，请等读取完成后再操作！"));
     return notice;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/OrderJobs.h"
 #include "core/Unit1.h"
 #include "core/domain/Refund.h"
 #include "platform/os/Log.h"
@@ -182,6 +183,7 @@ private:
 }  // namespace
 
 void TForm27::BitBtn1Click(TObject*) {
+    if (qlk::core::RefusedBesideWriters(qlk::core::OrderJob::Edit)) return;
     qlk::core::Session& session = Form1->RunSession();
     const MainWindowPart main = Form1->WaybillWindowPart();
     if (!qlk::waybill::FreightNumbersAcceptable(*this)) return;

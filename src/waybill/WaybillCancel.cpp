@@ -8,6 +8,7 @@
 
 #include "core/domain/Housekeeping.h"
 #include "core/MakerServer.h"
+#include "core/OrderJobs.h"
 #include "core/PddRouter.h"
 #include "core/Unit1.h"
 #include "waybill/MainWindowPart.h"
@@ -151,6 +152,7 @@ void TForm1::N10Click(TObject*) {
     if (Application->MessageBox(CancelQuestion(order.FieldByName("订单号")->AsString(), numbers, others), "提示",
                                 MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
+    if (qlk::core::RefusedBesideWriters(qlk::core::OrderJob::Edit)) return;
 
     const qlk::waybill::MainWindowPart window = WaybillWindowPart();
     Cancellation cancellation(RunSession(), window, courier);

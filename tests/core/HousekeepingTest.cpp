@@ -313,6 +313,37 @@ TEST_F(Housekeeping, ThePurgeAndTheCompactionRunAfterTheWindowsAreUp) {
     EXPECT_FALSE(Form14->Visible());
 }
 
+// The orders the purge takes out are written by no job meanwhile: a merge asked for waits for the
+// purge and then runs, the seller's batch remark is refused naming it; an import may go beside it.
+TEST_F(Housekeeping, JobsThatMayWriteThePurgedOrdersWaitForThePurge) {
+    qlktest::Execute(folder_.OrderDb(),
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000)"
+                     " INSERT INTO shou (tid, 订单号, statu, outb, printime) SELECT 'P'||i, 'P'||i, '交易成功', 2,"
+                     " '2023-06-01 10:00:00' FROM n");
+    Settings().WriteInteger("secm", "days", 1);
+    run_.Script("startup.jsp", ClockReply("770"));
+    run_.Begin();
+    // The purge waits for the window's thread, which the test holds.
+    ASSERT_TRUE(qlk::core::StartupPurgeRunning());
+    TThread* const before = Form1->MergeThread;
+    Form1->N27->Click();
+    EXPECT_EQ(Form1->MergeThread, before) << "no merge beside the purge";
+    run_.Dialogs().AnswerMessage();
+    Form1->N40->Click();
+    Form1->Edit25->SetText("加急");
+    Form1->Button6->Click();
+    EXPECT_EQ(run_.Dialogs().MessageTexts(),
+              (std::vector<std::string>{"正在整理数据，请等这次整理完成后再修改订单！"}));
+    EXPECT_FALSE(Form1->RunSession().Writers.Blocker(qlk::core::OrderJob::Import));
+
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Form1->MergeThread == before && std::chrono::steady_clock::now() < until) QCoreApplication::processEvents();
+    ASSERT_NE(Form1->MergeThread, before) << "the merge asked for ran after the purge";
+    EXPECT_FALSE(qlk::core::StartupPurgeRunning());
+    Form1->MergeThread->WaitFor();
+    EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from shou"), (Rows{{"0"}}));
+}
+
 TEST_F(Housekeeping, ArchivedRowsTakeTheArchivesOwnIds) {
     // A fresh working file numbers its rows from 1 again beside an archive that holds 1 to 3.
     for (int id = 1; id <= 3; ++id)

@@ -13,15 +13,24 @@ using qlk::core::OrderWriters;
 namespace {
 
 const std::map<OrderJob, const char*> kNames = {
-    {OrderJob::Merge, "Merge"},     {OrderJob::PrintBatch, "PrintBatch"}, {OrderJob::Import, "Import"},
-    {OrderJob::Numbers, "Numbers"}, {OrderJob::Shipping, "Shipping"},     {OrderJob::Backup, "Backup"},
-    {OrderJob::Restore, "Restore"},
+    {OrderJob::Merge, "Merge"},       {OrderJob::PrintBatch, "PrintBatch"}, {OrderJob::Import, "Import"},
+    {OrderJob::Numbers, "Numbers"},   {OrderJob::Shipping, "Shipping"},     {OrderJob::Backup, "Backup"},
+    {OrderJob::Restore, "Restore"},   {OrderJob::Download, "Download"},     {OrderJob::Edit, "Edit"},
+    {OrderJob::NewOrder, "NewOrder"}, {OrderJob::Purge, "Purge"},
 };
 
 // The pairs that may run side by side, either way round; every other pair keeps the later job back.
+// A print batch and a ship run are kept apart: the ship run unticks and reloads the rows the batch
+// walks.
 bool Allowed(OrderJob a, OrderJob b) {
     auto is = [&](OrderJob x, OrderJob y) { return (a == x && b == y) || (a == y && b == x); };
-    return is(OrderJob::PrintBatch, OrderJob::Shipping);
+    if (a == OrderJob::NewOrder || b == OrderJob::NewOrder) {
+        const OrderJob other = a == OrderJob::NewOrder ? b : a;
+        return other != OrderJob::Backup && other != OrderJob::Restore;
+    }
+    return is(OrderJob::Edit, OrderJob::Edit) || is(OrderJob::Edit, OrderJob::Import) ||
+           is(OrderJob::Edit, OrderJob::Download) || is(OrderJob::Purge, OrderJob::Import) ||
+           is(OrderJob::Purge, OrderJob::Download);
 }
 
 }  // namespace
@@ -55,6 +64,12 @@ TEST(OrderWritersTest, RefusalsNameTheJobThatRuns) {
               "正在合并订单，请等这次合并完成后再打印！");
     EXPECT_EQ(qlk::core::RefusalText(OrderJob::Merge, OrderJob::Restore),
               "正在合并订单，请等这次合并完成后再恢复数据！");
+    EXPECT_EQ(qlk::core::RefusalText(OrderJob::Shipping, OrderJob::PrintBatch), "正在发货，请等这次发货完成后再打印！");
+    EXPECT_EQ(qlk::core::RefusalText(OrderJob::Download, OrderJob::Import),
+              "正在下载订单，请等这次下载完成后再导入订单！");
+    EXPECT_EQ(qlk::core::RefusalText(OrderJob::Merge, OrderJob::Edit), "正在合并订单，请等这次合并完成后再修改订单！");
+    EXPECT_EQ(qlk::core::RefusalText(OrderJob::Purge, OrderJob::PrintBatch),
+              "正在整理数据，请等这次整理完成后再打印！");
 }
 
 // A start kept back runs once, when the last job keeping it back ends, whether that job ends by

@@ -355,6 +355,35 @@ TEST_F(Ship, FortyFiveTickedOrdersGoInRequestsOfTwentyWithOneMessageAtTheEnd) {
     EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select count(*) from shou where 已发货=1 and gid=0")[0][0], "45");
 }
 
+// A print batch or a batch remark pressed while a ship run goes is refused, naming the run: each of
+// the run's ticks unticks and reloads the very rows they would walk. The run ends as it would have.
+TEST_F(Ship, APrintBatchOrABatchRemarkPressedWhileAShipRunGoesIsRefused) {
+    for (const char* order : {"T1", "T2", "T3"})
+        AddOrder(order, {{"gid", "1"}, {"快递单号", std::string("N") + order}});
+    Script("send.jsp", "");
+    StartListed();
+    Form1->SpeedButton12->Click();
+    Form11->ComboBox1->SetItemIndex(0);
+    Form11->SpeedButton5->Click();
+    ASSERT_TRUE(Form11->Timer1->Enabled()) << "the run goes";
+    Dialogs().AnswerMessage();
+    Form1->SpeedButton13->Click();
+    Dialogs().AnswerMessage();
+    Form1->N40->Click();
+    Form1->Edit25->SetText("加急");
+    Form1->Button6->Click();
+    EXPECT_EQ(Dialogs().MessageTexts(), (std::vector<std::string>{"正在发货，请等这次发货完成后再打印！",
+                                                                  "正在发货，请等这次发货完成后再修改订单！"}));
+
+    Dialogs().AnswerMessage();
+    ASSERT_TRUE(qlktest::RunEventsUntil([] { return !Form11->Timer1->Enabled(); }));
+    EXPECT_EQ(Dialogs().MessageTexts().back(), "发货成功！");
+    EXPECT_EQ(
+        qlktest::Query(folder_.OrderDb(),
+                       "select count(*) from shou where 已发货=1 and 货单打印=0 and ifnull(卖家备注,'')=''")[0][0],
+        "3");
+}
+
 // A slow server leaves the busy window painting its count: the event loop runs through the request.
 TEST_F(Ship, TheBusyWindowKeepsPaintingWhileTheServerIsSlow) {
     AddOrder("T1", {{"gid", "1"}, {"快递单号", "N1"}});

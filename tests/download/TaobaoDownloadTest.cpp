@@ -200,6 +200,52 @@ TEST_F(TaobaoDownload, AnUnreadableTradeIsSkippedAndNamedAndTheRestAreRead) {
     EXPECT_EQ(ProgressLine(), "有2个订单的数据无法读取，未能下载（订单号：S2），其余订单已下载。");
 }
 
+// 下载 takes its turn among the jobs that write orders: pressed while a merge runs it is refused
+// naming the merge and asks nothing; while its store goes, a print batch or an import waits for it.
+TEST_F(TaobaoDownload, ADownloadTakesItsTurnAmongTheWritersOfOrders) {
+    Script("orderth.jsp", Page({Trade("S1")}));
+    Start();
+    Form1->OrdersChanged = 1;
+    // The run waits for the window's thread, which the test holds.
+    Form1->StartMergeRun();
+    program_.Dialogs().AnswerMessage();
+    Form1->SpeedButton10->Click();
+    EXPECT_EQ(program_.Dialogs().MessageTexts(),
+              (std::vector<std::string>{"正在合并订单，请等这次合并完成后再下载订单！"}));
+    EXPECT_TRUE(Bodies("orderth.jsp").empty());
+    Form1->MergeThread->WaitFor();
+
+    Form1->SpeedButton10->Click();
+    // The run hands its store's end to the window's thread, which the test holds.
+    qlk::core::OrderWriters& writers = Form1->RunSession().Writers;
+    EXPECT_EQ(writers.Blocker(qlk::core::OrderJob::PrintBatch), qlk::core::OrderJob::Download);
+    EXPECT_EQ(writers.Blocker(qlk::core::OrderJob::Import), qlk::core::OrderJob::Download);
+    WaitForRun();
+    EXPECT_FALSE(writers.Blocker(qlk::core::OrderJob::PrintBatch));
+    EXPECT_EQ(Orders("订单号"), (Rows{{"S1"}}));
+}
+
+// A download whose merge waits behind another job (the start's purge, still going) keeps its word
+// on the orders it could not read: the merge that waited says it at its end, once.
+TEST_F(TaobaoDownload, TheMergeThatWaitsSaysTheDownloadsMessageAtItsEnd) {
+    Script("orderth.jsp", Page({Trade("S1"), Trade("X", R"("tid":{})"),
+                                Trade("S2", R"("seller_flag":18446744073709551615)"), Trade("S3")}));
+    Start();
+    qlk::core::OrderWriters& writers = Form1->RunSession().Writers;
+    qlk::core::OrderWriters::Hold purge = writers.TryBegin(qlk::core::OrderJob::Purge);
+    Form1->SpeedButton10->Click();
+    Form1->Download.DownloadThread->WaitFor();
+    ASSERT_TRUE(writers.Waiting(qlk::core::OrderJob::Merge));
+    TThread* before = Form1->MergeThread;
+    purge.Release();
+    ASSERT_TRUE(qlktest::RunEventsUntil([&] { return Form1->MergeThread != before; }));
+    Form1->MergeThread->WaitFor();
+    QApplication::processEvents();
+    EXPECT_EQ(Orders("订单号,ordercount"), (Rows{{"S1", "2"}, {"S3", "2"}})) << "the merge joined 张三's orders";
+    EXPECT_TRUE(Form14->Visible());
+    EXPECT_EQ(ProgressLine(), "有2个订单的数据无法读取，未能下载（订单号：S2），其余订单已下载。");
+}
+
 TEST_F(TaobaoDownload, RepliesInGbkAndInUtf8BothKeepTheirCharacters) {
     // 乗 ends with the byte of "\" in GBK.
     const std::string page = Page({Trade("G1", R"("buyer_nick":"乗客")")});

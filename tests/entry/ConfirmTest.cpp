@@ -191,6 +191,52 @@ TEST_F(Confirming, TheMergeTakesOnlyTheOrdersTheFormWroteAndNoneWhenNothingChang
     EXPECT_EQ(Form1->MemTableEh1->FieldByName("tid")->AsString(), "X1") << "the list returns to the order";
 }
 
+// While a merge runs, an opened order written back would fall between the merge's read of the
+// orders and its write: 确定 is refused naming the merge, and the form keeps the edit for a 确定
+// once the merge is over. A new order is rows the merge never read: 增单 saves it meanwhile.
+TEST_F(Confirming, WhileAMergeRunsAnEditWaitsAndANewOrderIsSaved) {
+    qlktest::Execute(folder_.OrderDb(), "update shou set 快递单号='' where tid='W1'");
+    Start();
+    auto mergeStarted = [] {
+        TThread* before = Form1->MergeThread;
+        Form1->OrdersChanged = 1;
+        // The run waits for the window's thread, which the test holds.
+        Form1->StartMergeRun();
+        ASSERT_NE(Form1->MergeThread, before);
+    };
+
+    TForm10& added = OpenNew();
+    mergeStarted();
+    added.Edit5->SetText("赵六");
+    added.ComboBox1->SetText("浙江省");
+    added.ComboBox2->SetText("杭州市");
+    added.ComboBox3->SetText("西湖区");
+    added.Edit9->SetText("文三路6号");
+    added.Edit13->SetText("13800000006");
+    qlktest::Type(added.ComboBox5, "杯子");
+    added.SpeedButton6->Click();
+    EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from shou where 姓名='赵六'"), (Rows{{"1"}}));
+    Form1->MergeThread->WaitFor();
+    added.SpeedButton10->Click();
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
+    ASSERT_FALSE(Form10->Visible());
+
+    TForm10& form = OpenW1();
+    qlktest::Type(form.Edit19, "改过");
+    mergeStarted();
+    program_.Dialogs().AnswerMessage();
+    form.SpeedButton8->Click();
+    EXPECT_EQ(program_.Dialogs().MessageTexts(), (Texts{"正在合并订单，请等这次合并完成后再修改订单！"}));
+    EXPECT_TRUE(form.Visible());
+    EXPECT_EQ(Query(folder_.OrderDb(), "select 卖家备注 from shou where tid='W1'"), (Rows{{""}}));
+    Form1->MergeThread->WaitFor();
+    form.SpeedButton8->Click();
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
+    EXPECT_FALSE(form.Visible());
+    EXPECT_EQ(Query(folder_.OrderDb(), "select 卖家备注 from shou where tid='W1'"), (Rows{{"改过"}}));
+    EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from shou"), (Rows{{"2"}}));
+}
+
 // A goods name typed over an opened line's leaves the merchant code of the goods it replaced; the
 // line's own name brings the code back, and a code the seller typed stays.
 TEST_F(Confirming, AMerchantCodeFollowsTheGoodsNameTyped) {

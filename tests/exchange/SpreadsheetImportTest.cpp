@@ -169,6 +169,33 @@ TEST_F(SpreadsheetImport, CsvRowsThroughTheProposedMapping) {
     EXPECT_FALSE(Form14->Visible());
 }
 
+// The mapping window may stand open while another job begins: 确定 meanwhile is refused naming the
+// merge that runs, and imports nothing; a later 确定 imports in the import's turn.
+TEST_F(SpreadsheetImport, ConfirmWhileAMergeRunsIsRefusedAndImportsNothing) {
+    Start();
+    Form1->CheckBox47->SetChecked(false);
+    Open(Write("orders.csv", kOrders));
+    ASSERT_TRUE(Form21->Visible());
+    // The run waits for the window's thread, which the test holds.
+    Form1->OrdersChanged = 1;
+    Form1->StartMergeRun();
+    program_.Dialogs().AnswerMessage();
+    Form21->SpeedButton3->Click();
+    EXPECT_EQ(program_.Dialogs().MessageTexts(),
+              (std::vector<std::string>{"正在合并订单，请等这次合并完成后再导入订单！"}));
+    EXPECT_FALSE(Form21->Timer2->Enabled());
+    EXPECT_TRUE(Form21->Visible());
+    Form1->MergeThread->WaitFor();
+    EXPECT_EQ(Orders("count(*)"), (Rows{{"0"}}));
+
+    Form21->SpeedButton3->Click();
+    ASSERT_TRUE(Form21->Timer2->Enabled());
+    EXPECT_EQ(Form1->RunSession().Writers.Blocker(qlk::core::OrderJob::PrintBatch), qlk::core::OrderJob::Import);
+    Form21->Timer2Timer(Form21->Timer2);
+    while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
+    EXPECT_EQ(Orders("count(*)"), (Rows{{"7"}}));
+}
 TEST_F(SpreadsheetImport, AByteOrderMarkBeforeGbkLeavesTheTextGbk) {
     Start();
     const std::string path = folder_.File("orders.csv").string();

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "platform/vcl/DBGridEh.h"
+#include "support/UserInput.h"
 
 namespace {
 
@@ -272,6 +273,32 @@ TEST_F(OrderPage, TheWindowAnswersWhileTheListIsReadOrWrittenAndHoldsItOnce) {
     }
     EXPECT_EQ(Ticked(), (Names{"A1", "A10", "A11", "A12", "A2", "A3a", "A4", "A5", "A6"}))
         << "every order of the list, no merged line";
+}
+
+// A click the window keeps from its controls while the list is read (here: the file held by
+// another program) is not dropped without a word: the notice over the list says what is read and
+// to wait, and nothing of the click runs.
+TEST_F(OrderPage, AClickWhileTheListIsReadIsToldToWait) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(folder_.OrderDb().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::string said;
+    bool downloading = true;
+    {
+        QObject during;
+        QTimer::singleShot(300, &during, [] { qlktest::ClickAsAUser(Form1->SpeedButton10); });
+        QTimer::singleShot(400, &during, [&] {
+            if (Form1->ListReadingNotice->Visible()) said = Form1->ListReadingNotice->Caption();
+            downloading = Form1->Download.DownloadThread != nullptr;
+            sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
+        });
+        Form1->SpeedButton22->Click();
+    }
+    sqlite3_close(other);
+    EXPECT_EQ(said, "正在读取订单，请等读取完成后再操作！");
+    EXPECT_FALSE(downloading);
+    EXPECT_FALSE(Form1->ListReadingNotice->Visible());
+    EXPECT_FALSE(Listed().empty());
 }
 
 }  // namespace

@@ -95,11 +95,14 @@ protected:
 
 TEST_P(BigBatch, PrintsWhileTheWindowAnswersAndSaysHowFarItIs) {
     bool answered = false;
-    std::string shown, afterClose;
+    std::string shown, afterClick, afterClose;
     const bool mainShown = Form1->Visible();
     WhilePrinting([&] {
         answered = true;
         if (BatchWindow()) shown = BatchWindow()->Label1->Caption();
+        // 下载 pressed meanwhile: nothing of it runs, and the batch's window says why.
+        qlktest::ClickAsAUser(Form1->SpeedButton10);
+        if (BatchWindow()) afterClick = BatchWindow()->Caption();
         // × on the main window meanwhile: kept open, and the batch's window says why.
         QCloseEvent close;
         QApplication::sendEvent(Form1->Widget(), &close);
@@ -109,6 +112,8 @@ TEST_P(BigBatch, PrintsWhileTheWindowAnswersAndSaysHowFarItIs) {
     GetParam().press();
     EXPECT_TRUE(answered);
     EXPECT_EQ(shown.rfind("正在", 0), 0u) << shown;
+    EXPECT_EQ(afterClick, "正在打印，打印完成或取消后才能操作");
+    EXPECT_EQ(Form1->Download.DownloadThread, nullptr);
     EXPECT_EQ(afterClose, "正在打印，打印完成或取消后才能关闭");
     EXPECT_EQ(Form1->Visible(), mainShown);
     EXPECT_EQ(BatchWindow(), nullptr) << "the window goes with the batch";

@@ -1,4 +1,4 @@
-// A template save cut off by a kill leaves its temporary file in the template folder; the next
+// A template save or a print batch to a file cut off by a kill leaves its temporary file; the next
 // start removes it, and only it.
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 
+#include "platform/os/LifeLock.h"
 #include "support/StartedProgram.h"
 
 namespace {
@@ -40,6 +41,26 @@ TEST(CutOffSave, TheNextStartRemovesWhatAKilledTemplateSaveLeft) {
 
     for (const auto& f : files) EXPECT_EQ(fs::exists(templates / f.name), f.kept) << f.name;
     EXPECT_TRUE(fs::is_directory(templates / "old.rmf.Dir123")) << "a folder is no save";
+}
+
+// A batch killed part way leaves its PDF under its temporary name, tens of megabytes: the next
+// start removes it at once, as its job's lock is free, but not one another program still writes.
+TEST(CutOffSave, TheNextStartRemovesThePdfOfAKilledPrintBatch) {
+    qlktest::ProgramFolder folder;
+    const fs::path pdf = folder.File("pdf");
+    fs::create_directories(pdf);
+    for (const char* name : {"1-快递单.pdf.part", "2-快递单.pdf", "3-发货单.pdf.part", "4.part"})
+        std::ofstream(pdf / name) << "%PDF-1.4";
+    const qlk::os::WritingLock stillWritten(pdf / "3-发货单.pdf.part");
+    ASSERT_TRUE(stillWritten.Held());
+
+    qlktest::StartedProgram program(folder);
+    program.Start();
+
+    EXPECT_FALSE(fs::exists(pdf / "1-快递单.pdf.part")) << "a killed batch's file";
+    EXPECT_TRUE(fs::exists(pdf / "2-快递单.pdf")) << "a whole file";
+    EXPECT_TRUE(fs::exists(pdf / "3-发货单.pdf.part")) << "another program's batch under way";
+    EXPECT_TRUE(fs::exists(pdf / "4.part")) << "no PDF";
 }
 
 }  // namespace

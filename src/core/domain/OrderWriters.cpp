@@ -15,17 +15,31 @@ constexpr std::size_t kJobCount = std::size(kOrderJobs);
 constexpr std::size_t Index(OrderJob job) { return static_cast<std::size_t>(job); }
 
 // Rows: the job running; columns: the job that would start beside it, in kOrderJobs' order.
-// A print batch and a ship run write different columns of the orders each read, by id: they
-// may run side by side. Every other pair writes what the other reads, or takes the files away.
+// Most jobs read orders at their start and write them later by id, with network exchanges or
+// the list's reloads between: anything else writing those orders meanwhile is lost or marked
+// wrongly (a ship run unticks and reloads the very rows a print batch walks, and writes gid and
+// outb). A backup or restore takes the files whole. The pairs that may overlap:
+// - an import writes only the rows it adds and takes out only those, and a download reads and
+//   writes an order's stored rows within one step of its own transaction: the seller's edit of
+//   an order by id falls before or after either, never inside;
+// - 增单 writes fresh rows under a new tid that no running job has read; only the whole-file
+//   jobs keep it back;
+// - the start's purge deletes only archived orders printed past the keep-days, which an import,
+//   a download's step or 增单 does not write; every job that may read them waits or is refused.
+// The seller's edits and 增单 are done at once on the window's thread, so none runs beside another.
 constexpr bool kOverlap[kJobCount][kJobCount] = {
-    //            Merge  Print  Import Numbers Ship   Backup Restore
-    /* Merge    */ {false, false, false, false, false, false, false},
-    /* Print    */ {false, false, false, false, true, false, false},
-    /* Import   */ {false, false, false, false, false, false, false},
-    /* Numbers  */ {false, false, false, false, false, false, false},
-    /* Ship     */ {false, true, false, false, false, false, false},
-    /* Backup   */ {false, false, false, false, false, false, false},
-    /* Restore  */ {false, false, false, false, false, false, false},
+    //                Merge  Print  Import Number Ship   Backup Restor Downl  Edit   New    Purge
+    /* Merge     */ {false, false, false, false, false, false, false, false, false, true, false},
+    /* Print     */ {false, false, false, false, false, false, false, false, false, true, false},
+    /* Import    */ {false, false, false, false, false, false, false, false, true, true, true},
+    /* Numbers   */ {false, false, false, false, false, false, false, false, false, true, false},
+    /* Ship      */ {false, false, false, false, false, false, false, false, false, true, false},
+    /* Backup    */ {false, false, false, false, false, false, false, false, false, false, false},
+    /* Restore   */ {false, false, false, false, false, false, false, false, false, false, false},
+    /* Download  */ {false, false, false, false, false, false, false, false, true, true, true},
+    /* Edit      */ {false, false, true, false, false, false, false, true, true, true, false},
+    /* NewOrder  */ {true, true, true, true, true, false, false, true, true, true, true},
+    /* Purge     */ {false, false, true, false, false, false, false, true, false, true, false},
 };
 
 struct Words {
@@ -35,9 +49,10 @@ struct Words {
 };
 
 constexpr Words kWords[kJobCount] = {
-    {"合并订单", "合并", "合并订单"},         {"打印订单", "打印", "打印"}, {"导入订单", "导入", "导入订单"},
-    {"获取快递单号", "取号", "获取快递单号"}, {"发货", "发货", "发货"},     {"备份数据", "备份", "备份数据"},
-    {"恢复数据", "恢复", "恢复数据"},
+    {"合并订单", "合并", "合并订单"},         {"打印订单", "打印", "打印"},     {"导入订单", "导入", "导入订单"},
+    {"获取快递单号", "取号", "获取快递单号"}, {"发货", "发货", "发货"},         {"备份数据", "备份", "备份数据"},
+    {"恢复数据", "恢复", "恢复数据"},         {"下载订单", "下载", "下载订单"}, {"修改订单", "修改", "修改订单"},
+    {"保存订单", "保存", "保存订单"},         {"整理数据", "整理", "整理数据"},
 };
 
 }  // namespace

@@ -17,10 +17,16 @@ enum class OrderJob {
     Shipping,    // 发货
     Backup,      // 数据备份
     Restore,     // 数据恢复
+    Download,    // 下载: the run's store of the shop's orders, up to the merge it asks for
+    Edit,  // the seller's own change of listed orders: 修改订单's 确定, 分单, 删除订单, 取消电子面单号,
+           // 一单多包, 批量备注; done at once on the window's thread
+    NewOrder,  // 增单 of a new order or a copy: fresh rows under a new tid, done at once
+    Purge,     // the start's clean-up taking archived orders past the keep-days out of the working file
 };
 
-inline constexpr OrderJob kOrderJobs[] = {OrderJob::Merge,    OrderJob::PrintBatch, OrderJob::Import, OrderJob::Numbers,
-                                          OrderJob::Shipping, OrderJob::Backup,     OrderJob::Restore};
+inline constexpr OrderJob kOrderJobs[] = {
+    OrderJob::Merge,   OrderJob::PrintBatch, OrderJob::Import, OrderJob::Numbers,  OrderJob::Shipping, OrderJob::Backup,
+    OrderJob::Restore, OrderJob::Download,   OrderJob::Edit,   OrderJob::NewOrder, OrderJob::Purge};
 
 // Whether `later` may start while `running` goes on.
 bool MayOverlap(OrderJob running, OrderJob later);

@@ -157,6 +157,25 @@ LifeLock::~LifeLock() {
     ::close(fd_);
 }
 
+WritingLock::WritingLock(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        Log("writing lock " + file.string() + " not taken: the file cannot be opened: " + std::strerror(errno));
+        return;
+    }
+    struct flock range = WholeFile();
+    if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
+        Log("writing lock " + file.string() + " not taken: " + std::strerror(errno));
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
+}
+
+WritingLock::~WritingLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
 namespace {
 
 // What a program says once of each lock file it cannot tell: a run's records may ask again and again.

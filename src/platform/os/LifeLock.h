@@ -34,6 +34,21 @@ private:
     std::string identity_;
 };
 
+// A lock on a file while it is being written, taken when the file is made (or opened) and held
+// until the holder lets go or ends: LifeOfFileThere tells whether a file left behind is still
+// being written. Nothing is held where the folder's file system cannot lock.
+class WritingLock {
+public:
+    explicit WritingLock(const std::filesystem::path& file);
+    ~WritingLock();
+    WritingLock(const WritingLock&) = delete;
+    WritingLock& operator=(const WritingLock&) = delete;
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
 enum class LifeState {
     Held,     // its holder runs
     Free,     // its holder ended

@@ -80,8 +80,9 @@ void WatchTheApplication() {
 }
 
 // Runs CheckSynchronize on the UI thread soon. Called with Sync().mutex held, so the
-// application object cannot go away meanwhile (its post routine takes that lock).
-void WakeUiLoopLocked() {
+// application object cannot go away meanwhile (its post routine takes that lock). Never inlined:
+// ThreadSanitizer's suppression of Qt's unseen queue lock names this frame.
+[[gnu::noinline]] void WakeUiLoopLocked() {
     if (auto* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
             app, [] { TThread::CheckSynchronize(); }, Qt::QueuedConnection);

@@ -109,6 +109,9 @@ public:
             std::chrono::seconds(1),
             [this] {
                 if (progress_) progress_->CloseRefused();
+            },
+            [this] {
+                if (progress_) progress_->PressRefused();
             });
         if (progress_) progress_->Show(ProgressText(what_, state_));
     }

@@ -57,6 +57,8 @@ public:
     virtual void End() = 0;
     // The user tried to close a window of the program meanwhile, which the batch kept open.
     virtual void CloseRefused() {}
+    // The user clicked or typed in a window of the program meanwhile, which the batch kept from it.
+    virtual void PressRefused() {}
 };
 
 class TPrintEngine {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/os/LifeLock.h"
 #include "platform/os/Log.h"
 #include "platform/printengine/Code128.h"
 
@@ -214,6 +215,8 @@ PrintJob::PrintJob(const Template& layout, const PrintSettings& settings)
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
         file_ = printer.outputFileName().toStdString();
         printer.setOutputFileName(QString::fromStdString(file_ + ".part"));
+        // Held while the job lives: a later start removes the file only once its job has ended.
+        writing_ = std::make_unique<qlk::os::WritingLock>(file_ + ".part");
     }
     printer.setDocName(QString::fromStdString(settings.jobName));
     printer.setFullPage(true);
@@ -227,12 +230,13 @@ PrintJob::PrintJob(const Template& layout, const PrintSettings& settings)
 }
 
 PrintJob::~PrintJob() {
-    if (!begun_ || ended_) return;
-    printer_->abort();
-    painter_->end();
+    if (ended_) return;
+    if (begun_) {
+        printer_->abort();
+        painter_->end();
+    }
     // A file takes no abort: what was written of it goes.
-    if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty())
-        QFile::remove(printer_->outputFileName());
+    if (!file_.empty()) QFile::remove(QString::fromStdString(file_ + ".part"));
 }
 
 void PrintJob::Begin() {
@@ -255,7 +259,10 @@ void PrintJob::Add(const PrintData& data) {
 void PrintJob::Finish() {
     Begin();
     ended_ = true;
-    if (!painter_->end() || printer_->printerState() == QPrinter::Error) throw EPrintFailure(refused_);
+    if (!painter_->end() || printer_->printerState() == QPrinter::Error) {
+        if (!file_.empty()) QFile::remove(QString::fromStdString(file_ + ".part"));
+        throw EPrintFailure(refused_);
+    }
     if (file_.empty()) return;
     std::error_code failed;
     std::filesystem::rename(file_ + ".part", file_, failed);

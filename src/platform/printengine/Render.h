@@ -12,6 +12,10 @@
 
 #include "platform/printengine/Template.h"
 
+namespace qlk::os {
+class WritingLock;
+}
+
 class QPainter;
 class QPrinter;
 
@@ -100,6 +104,7 @@ private:
     const Template& layout_;
     std::string refused_;
     std::string file_;  // the file the job writes, under a temporary name until it ends
+    std::unique_ptr<qlk::os::WritingLock> writing_;
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;
     Geometry geometry_;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -32,8 +33,9 @@ int working = 0;
 // Takes every user input event that is not meant for one of the allowed widgets.
 class InputGate : public QObject {
 public:
-    InputGate(const std::vector<TControl*>& allowed, std::function<void()> closeRefused)
-        : closeRefused_(std::move(closeRefused)) {
+    InputGate(const std::vector<TControl*>& allowed, std::function<void()> closeRefused,
+              std::function<void()> pressRefused)
+        : closeRefused_(std::move(closeRefused)), pressRefused_(std::move(pressRefused)) {
         for (TControl* control : allowed)
             if (control && control->Widget()) allowed_.push_back(control->Widget());
     }
@@ -58,10 +60,23 @@ protected:
         if (Allowed(receiver)) return false;
         event->ignore();
         if (event->type() == QEvent::Close && closeRefused_) closeRefused_();
+        if (IsPress(*event) && pressRefused_) pressRefused_();
         return true;
     }
 
 private:
+    // A click or a key that would have done something; a modifier alone or a release does not.
+    static bool IsPress(const QEvent& event) {
+        switch (event.type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: return true;
+        case QEvent::KeyPress: {
+            const int key = static_cast<const QKeyEvent&>(event).key();
+            return key != Qt::Key_Shift && key != Qt::Key_Control && key != Qt::Key_Alt && key != Qt::Key_Meta;
+        }
+        default: return false;
+        }
+    }
     bool Allowed(QObject* receiver) const {
         // A user's click or key reaches the native window first, which hands it on to the widget
         // under it or in focus: that hand-on is judged here again.
@@ -77,6 +92,7 @@ private:
     }
     std::vector<QWidget*> allowed_;
     std::function<void()> closeRefused_;
+    std::function<void()> pressRefused_;
 };
 
 // One thread that takes the UI thread's waiting work, one piece at a time, for the program's
@@ -140,13 +156,21 @@ Worker& SharedWorker() {
     return worker;
 }
 
+// Asks the UI thread's waiting loop to end, from the thread that did the work. By the slot's name:
+// a functor's slot object would be let go on whichever thread drops it last, unseen by the race
+// checker inside Qt. Never inlined: ThreadSanitizer's suppression of the hand-over through Qt's
+// posted-event queue, whose lock it cannot see, names this frame.
+[[gnu::noinline]] void PostLoopQuit(QEventLoop& loop) {
+    QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+}
+
 }  // namespace
 
 bool WorkingWhilePainting() { return working > 0; }
 
 void RunWhilePainting(const std::function<void()>& work, const std::vector<TControl*>& allowed,
                       const std::function<void(int seconds)>& waiting, std::chrono::milliseconds every,
-                      const std::function<void()>& closeRefused) {
+                      const std::function<void()>& closeRefused, const std::function<void()>& pressRefused) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) {
         work();
@@ -158,7 +182,7 @@ void RunWhilePainting(const std::function<void()>& work, const std::vector<TCont
     bool done = false;
     bool looping = false;  // the UI thread waits in the event loop
     QEventLoop loop;
-    InputGate gate(allowed, closeRefused);
+    InputGate gate(allowed, closeRefused, pressRefused);
     app->installEventFilter(&gate);
     ++working;
     auto guarded = [&] {
@@ -173,9 +197,7 @@ void RunWhilePainting(const std::function<void()>& work, const std::vector<TCont
     // the UI thread can leave and take the loop with it.
     auto finished = [&] {
         std::lock_guard<std::mutex> lock(doneMutex);
-        // By the slot's name: a functor's slot object would be let go on whichever thread drops
-        // it last, unseen by the race checker inside Qt.
-        if (looping) QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+        if (looping) PostLoopQuit(loop);
         done = true;
         doneChanged.notify_all();
     };
@@ -211,14 +233,16 @@ void RunWhilePainting(const std::function<void()>& work, const std::vector<TCont
 }
 
 TAsideWait AsideWhilePainting(TLabel* notice, std::function<std::string(long long)> text, TControl* stop,
-                              std::function<void()> closeRefused) {
-    return [notice, text = std::move(text), stop, closeRefused = std::move(closeRefused)](
-               const std::function<void()>& work, const std::atomic<long long>& rowsDone) {
+                              std::function<void()> closeRefused, std::string afterPress) {
+    return [notice, text = std::move(text), stop, closeRefused = std::move(closeRefused),
+            afterPress = std::move(afterPress)](const std::function<void()>& work,
+                                                const std::atomic<long long>& rowsDone) {
         const TThread::SynchronizeHold held;
         bool shown = false;
+        bool pressed = false;
         auto show = [&](int) {
             if (!notice) return;
-            notice->SetCaption(text(rowsDone.load(std::memory_order_relaxed)));
+            notice->SetCaption(pressed ? afterPress : text(rowsDone.load(std::memory_order_relaxed)));
             if (!shown) {
                 notice->BringToFront();
                 notice->Show();
@@ -234,10 +258,17 @@ TAsideWait AsideWhilePainting(TLabel* notice, std::function<std::string(long lon
             notice->Hide();
             if (stop) stop->Hide();
         };
+        // The user is told at once what the window waits for, and that it is to be waited for.
+        std::function<void()> pressRefused;
+        if (!afterPress.empty())
+            pressRefused = [&] {
+                pressed = true;
+                show(0);
+            };
         std::vector<TControl*> allowed;
         if (stop) allowed.push_back(stop);
         try {
-            RunWhilePainting(work, allowed, show, std::chrono::milliseconds(200), closeRefused);
+            RunWhilePainting(work, allowed, show, std::chrono::milliseconds(200), closeRefused, pressRefused);
         } catch (...) {
             hide();
             throw;
