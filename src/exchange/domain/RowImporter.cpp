@@ -1,6 +1,7 @@
 #include "exchange/domain/RowImporter.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "exchange/domain/AddressPasses.h"
 #include "exchange/domain/GbkText.h"
@@ -197,18 +198,41 @@ std::vector<ContentPart> ContentParts(const RowImportSettings& settings) {
     return parts;
 }
 
+// The cells of sheet row `sheetRow` as ImportCells gives them, in place where no merge can read
+// a cell of another row into it; false where every cell is empty.
+bool ImportCellViews(const qlk::sheet::Sheet& source, int sheetRow, const RowImportSettings& settings,
+                     std::vector<std::string>& room, std::vector<const std::string*>& own,
+                     std::vector<std::string_view>& cells) {
+    cells.clear();
+    if (!source.MergedRanges().empty()) {
+        const bool filled = ImportCells(source, sheetRow, settings, room) > 0;
+        cells.assign(room.begin(), room.end());
+        return filled;
+    }
+    source.RowCells(sheetRow, settings.columnCount, own);
+    bool filled = false;
+    for (const std::string* cell : own) {
+        std::string_view text = *cell;
+        while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+        while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+        filled = filled || !text.empty();
+        cells.push_back(text);
+    }
+    return filled;
+}
+
 // The line's content and own order number as its cells give them, without the carry-over.
-void ContentOfCells(const std::vector<std::string>& cells, const std::vector<ContentPart>& parts, LineContent& line,
-                    std::string& number) {
+void ContentOfCells(const std::vector<std::string_view>& cells, const std::vector<ContentPart>& parts,
+                    LineContent& line, std::string& number) {
     for (std::string* field : {&line.order, &line.name, &line.phones, &line.address, &line.goods, &line.quantity})
         field->clear();
     number.clear();
-    for (std::size_t c = 0; c < parts.size(); ++c) {
-        const std::string& cell = cells[c];
+    for (std::size_t c = 0; c < parts.size() && c < cells.size(); ++c) {
+        const std::string_view cell = cells[c];
         if (cell.empty()) continue;
         // As BuildImportRow reads the row: the last mapped cell that holds a value wins.
         switch (parts[c]) {
-        case ContentPart::Number: number = cell; break;
+        case ContentPart::Number: number.assign(cell); break;
         case ContentPart::Name:
             line.name.clear();
             AddContentCell(line.name, cell);
@@ -216,7 +240,7 @@ void ContentOfCells(const std::vector<std::string>& cells, const std::vector<Con
         case ContentPart::Phone: AddContentCell(line.phones, cell, true); break;
         case ContentPart::Address: AddContentCell(line.address, cell); break;
         case ContentPart::Goods: AddContentCell(line.goods, cell); break;
-        case ContentPart::Quantity: line.quantity = cell; break;
+        case ContentPart::Quantity: line.quantity.assign(cell); break;
         case ContentPart::None: break;
         }
     }
@@ -228,7 +252,9 @@ void ContentOfCells(const std::vector<std::string>& cells, const std::vector<Con
 FileLines ReadFileLines(const qlk::sheet::Sheet& source, int firstRow, const RowImportSettings& settings) {
     FileLines lines;
     ContentKeys keys;
-    std::vector<std::string> cells;
+    std::vector<std::string> room;
+    std::vector<const std::string*> own;
+    std::vector<std::string_view> cells;
     std::string number;
     // The line above, its recipient carried down to a line that leaves its own empty, and the
     // numbered order a line of the same recipient goes on.
@@ -236,7 +262,7 @@ FileLines ReadFileLines(const qlk::sheet::Sheet& source, int firstRow, const Row
     std::string order;
     std::uint64_t orderRecipient = 0;
     const std::vector<ContentPart> parts = ContentParts(settings);
-    for (int sheetRow = firstRow; ImportCells(source, sheetRow, settings, cells) > 0; ++sheetRow) {
+    for (int sheetRow = firstRow; ImportCellViews(source, sheetRow, settings, room, own, cells); ++sheetRow) {
         ContentOfCells(cells, parts, line, number);
         if (line.name.empty()) line.name = above.name;
         if (line.phones.empty()) line.phones = above.phones;
@@ -258,10 +284,12 @@ FileLines ReadFileLines(const qlk::sheet::Sheet& source, int firstRow, const Row
 }
 
 std::string LineGoodsDigest(const qlk::sheet::Sheet& source, int sheetRow, const RowImportSettings& settings) {
-    std::vector<std::string> cells;
+    std::vector<std::string> room;
+    std::vector<const std::string*> own;
+    std::vector<std::string_view> cells;
     std::string number;
     LineContent line;
-    ImportCells(source, sheetRow, settings, cells);
+    ImportCellViews(source, sheetRow, settings, room, own, cells);
     ContentOfCells(cells, ContentParts(settings), line, number);
     return GoodsDigest(line);
 }
