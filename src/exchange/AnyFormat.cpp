@@ -92,12 +92,14 @@ private:
         qlk::sheet::SheetLimits limits;
         limits.cancel = cancel_.get();
         try {
-            if (csv_)
+            // Importing the file again knows it by its digest, under any name.
+            if (csv_) {
                 csvSource_ = qlk::exchange::ReadCsvSource(path_, limits);
-            else
+                digest_ = csvSource_.rows.FileDigest();
+            } else {
                 sheet_ = std::make_unique<qlk::sheet::Sheet>(qlk::sheet::OpenSheet(path_, limits));
-            // Importing the file again knows it by this, under any name.
-            digest_ = qlk::sheet::FileDigest(path_, limits);
+                digest_ = sheet_->FileDigest();
+            }
         } catch (const qlk::sheet::SheetError& e) {
             if (e.kind() == qlk::sheet::SheetError::Kind::Cancelled) return;
             qlk::os::LogSwallowed("the spreadsheet import could not read its file", e);

@@ -128,10 +128,11 @@ std::string DecodingNote(std::size_t badByteLine, std::size_t badByteLines, std:
 }
 
 std::optional<std::unordered_set<std::string>> AskToSkipStoredOrders(TADOConnection& orders,
-                                                                     const std::vector<std::string>& fileNumbers) {
+                                                                     const std::vector<std::string>& fileNumbers,
+                                                                     const std::unordered_set<std::string>& known) {
     std::vector<std::string> stored;
     try {
-        stored = NumbersAlreadyStored(orders, fileNumbers);
+        stored = NumbersAlreadyStored(orders, fileNumbers, known);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("the import could not look its order numbers up", e);
         ShowMessage(ImportNotStartedText());

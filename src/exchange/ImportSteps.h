@@ -69,11 +69,12 @@ std::string Utf8WordsText(std::size_t line, std::size_t lines);
 std::string DecodingNote(std::size_t badByteLine, std::size_t badByteLines, std::size_t utf8Line,
                          std::size_t utf8Lines);
 
-// When the order file holds some of the file's order numbers already, asks whether to skip those
-// orders: 是 gives them, 否 none. Nothing when the user cancels the import, or when the order
-// file cannot be read, which the user is told.
+// When the order file holds some of the file's order numbers already (those of `known` it holds),
+// asks whether to skip those orders: 是 gives them, 否 none. Nothing when the user cancels the
+// import, or when the order file cannot be read, which the user is told.
 std::optional<std::unordered_set<std::string>> AskToSkipStoredOrders(TADOConnection& orders,
-                                                                     const std::vector<std::string>& fileNumbers);
+                                                                     const std::vector<std::string>& fileNumbers,
+                                                                     const std::unordered_set<std::string>& known = {});
 
 // The start's step once the databases are open: an import a kill or a crash cut off on this
 // machine has its orders taken out, and the user is told which file to import again.

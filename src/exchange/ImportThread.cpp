@@ -9,6 +9,7 @@
 #include "exchange/domain/FixedFormat.h"
 #include "exchange/domain/ImportJournal.h"
 #include "exchange/domain/ImportText.h"
+#include "exchange/domain/StoredOrderNumbers.h"
 #include "platform/os/Log.h"
 #include "platform/sheet/SheetReader.h"
 #include "platform/vcl/StdCtrls.h"
@@ -18,19 +19,6 @@ namespace {
 std::string RefusedNote(const qlk::exchange::RefusedValues& refused) {
     return refused.count == 0 ? std::string()
                               : qlk::exchange::RefusedValuesText(refused.firstLine, refused.firstColumn, refused.count);
-}
-
-// What the file at `path` is known by to importing it again; empty, for its name to serve, when it
-// cannot be read (the run says so).
-std::string FileIdentityOf(const std::string& path, const std::string& shop) {
-    qlk::sheet::SheetLimits limits;
-    limits.fileBytes = qlk::exchange::kFixedFormatFileLimit;
-    try {
-        return qlk::exchange::FileIdentity(qlk::sheet::FileDigest(path, limits), shop);
-    } catch (const std::exception& e) {
-        qlk::os::LogSwallowed("fixed-format import could not take its file's digest", e);
-        return {};
-    }
 }
 
 }  // namespace
@@ -61,25 +49,26 @@ void TMyThread::Execute() {
         Form14->Show();
         Form14->OfferCancel([this] { Cancel(); });
     });
-    // The file is read whole for its digest here, off the window's thread.
-    settings_.identity = FileIdentityOf(settings_.path, settings_.shop);
-    bool mayImport = false;
-    onUi([&] {
-        mayImport = cancelled_ || qlk::exchange::MayImportFile(*Form1, settings_.path, settings_.identity);
-        if (mayImport) return;
-        Form14->WithdrawCancel();
-        Form14->Close();
-        Form18->SetImportRunning(false);
-    });
-    if (!mayImport) return;
+    settings_.mayImport = [&](const std::string& identity) {
+        bool mayImport = false;
+        onUi([&] {
+            mayImport = cancelled_ || qlk::exchange::MayImportFile(*Form1, settings_.path, identity);
+            if (mayImport) return;
+            Form14->WithdrawCancel();
+            Form14->Close();
+            Form18->SetImportRunning(false);
+        });
+        return mayImport;
+    };
     // The seller answers before anything is stored; 取消 or the program's end while asked stores
     // nothing.
-    settings_.ask = [&](const std::string& question, bool noByDefault) -> std::optional<bool> {
+    settings_.ask = [&](const std::string& question, bool noByDefault, bool cancel) -> std::optional<bool> {
         int answer = 0;
         onUi([&] {
-            answer = Application->MessageBox(question, "提示信息", MB_YESNO | (noByDefault ? MB_DEFBUTTON2 : 0));
+            answer = Application->MessageBox(question, "提示信息",
+                                             (cancel ? MB_YESNOCANCEL : MB_YESNO) | (noByDefault ? MB_DEFBUTTON2 : 0));
         });
-        if (answer == 0 || runStop_) return std::nullopt;
+        if (answer == 0 || answer == IDCANCEL || runStop_) return std::nullopt;
         return answer == IDYES;
     };
     const qlk::exchange::FixedImportOutcome outcome = qlk::exchange::RunFixedImport(
@@ -159,9 +148,10 @@ void TMyThread::Execute() {
         return;
     }
     onUi([&] {
-        Form1->FinishImport(true, outcome.rowsStored, RefusedNote(outcome.refused),
-                            qlk::exchange::DecodingNote(outcome.badByteLine, outcome.badByteLines, outcome.utf8Line,
-                                                        outcome.utf8Lines));
+        Form1->FinishImport(
+            true, outcome.rowsStored, RefusedNote(outcome.refused),
+            qlk::exchange::DecodingNote(outcome.badByteLine, outcome.badByteLines, outcome.utf8Line, outcome.utf8Lines),
+            qlk::exchange::StoredAlreadyText(outcome.skipped, 0, 0));
         Form18->Hide();
         Form18->SetImportRunning(false);
     });

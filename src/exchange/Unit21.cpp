@@ -307,23 +307,30 @@ void TForm21::SpeedButton3Click(TObject*) {
 std::optional<std::unordered_set<std::string>> TForm21::StoredOrdersToSkip() {
     const qlk::sheet::Sheet* source = CsvMode == 1 ? &CsvText : ExcelSheet.get();
     fileNumbers_.clear();
+    fileContents_.clear();
+    keptKeys_.clear();
+    firstRow_ = SheetRow + 1;
     if (!source) return std::unordered_set<std::string>{};
     qlk::exchange::RowImportSettings mapped;
     mapped.mapping = ListBox2->Items()->ToVector();
     mapped.columnCount = ColumnCount;
-    keptKeys_.clear();
-    if (const std::string identity = SourceIdentity(); !identity.empty()) {
-        try {
-            keptKeys_ = qlk::exchange::KeysOfFileLines(*Form1->ADOConnection2, identity);
-        } catch (const std::exception& e) {
-            qlk::os::LogSwallowed("the import could not look up the keys of its file's lines", e);
-            ShowMessage(qlk::exchange::ImportNotStartedText());
-            return std::nullopt;
+    qlk::exchange::FileLines lines = qlk::exchange::ReadFileLines(*source, firstRow_, mapped);
+    // Their orders are in the order file.
+    std::unordered_set<std::string> keptStored;
+    try {
+        for (auto& [place, key] : qlk::exchange::KeysOfContents(*Form1->ADOConnection2, lines.contents)) {
+            lines.numbers[place] = key;
+            keptStored.insert(key);
+            keptKeys_.emplace(firstRow_ + static_cast<int>(place), std::move(key));
         }
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("the import could not look up the keys of its file's lines", e);
+        ShowMessage(qlk::exchange::ImportNotStartedText());
+        return std::nullopt;
     }
-    mapped.keptKeys = &keptKeys_;
-    fileNumbers_ = qlk::exchange::FileOrderNumbers(*source, SheetRow + 1, mapped);
-    return qlk::exchange::AskToSkipStoredOrders(*Form1->ADOConnection2, fileNumbers_);
+    fileNumbers_ = std::move(lines.numbers);
+    fileContents_ = std::move(lines.contents);
+    return qlk::exchange::AskToSkipStoredOrders(*Form1->ADOConnection2, fileNumbers_, keptStored);
 }
 
 std::string TForm21::SourceIdentity() const {
@@ -358,8 +365,7 @@ void TForm21::Timer2Timer(TObject*) {
                                                                   SourceIdentity());
         fileName_ = journal_->File();
         fileIdentity_ = journal_->Identity();
-        storedOrders_ = std::make_unique<qlk::exchange::StoredOrders>(*Form1->ADOConnection2, fileIdentity_,
-                                                                      std::move(skipNumbers_));
+        storedOrders_ = std::make_unique<qlk::exchange::StoredOrders>(*Form1->ADOConnection2, std::move(skipNumbers_));
         skipNumbers_.clear();
     } catch (const qlk::exchange::EFileInImport& e) {
         // Another program began the file since the user was asked.
@@ -428,17 +434,20 @@ void TForm21::Timer1Timer(TObject*) {
     // The orders before a failure stay.
     try {
         if (!connection.TransactionLost()) {
+            contentKeys_.Write(connection);
             journal_->Commit(ended || !failure.empty());
             rowsStored_ += slice.rows;
             ordersStored_ += slice.orders;
             lastStoredRow_ = std::max(lastStoredRow_, slice.lastLine);
         } else {
             // SQLite itself ended the transaction after the failure: the slice is gone.
+            contentKeys_.Drop();
             journal_->RollBack();
             failedRow_ = FirstRow(failedRow_, slice.firstLine);
         }
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("spreadsheet import: the last rows were not stored", e);
+        contentKeys_.Drop();
         journal_->RollBack();
         if (failure.empty()) failure = e.what();
         failedRow_ = FirstRow(failedRow_, slice.firstLine);
@@ -456,11 +465,17 @@ void TForm21::Timer1Timer(TObject*) {
         Timer1->SetInterval(qlk::exchange::kImportPauseMs);
 }
 
+bool TForm21::Held(const qlk::exchange::ImportRow& line, const std::string& number) {
+    if (!storedOrders_->Skips(number)) return false;
+    if (!storedOrders_->InPart(number)) return true;
+    const qlk::sheet::Sheet& source = CsvMode == 1 ? CsvText : *ExcelSheet;
+    return storedOrders_->Holds(number, {qlk::exchange::LineGoodsDigest(source, line.sourceLine, run_),
+                                         qlk::exchange::FileLineDigest(source, line.sourceLine, ColumnCount)});
+}
+
 void TForm21::TakeLine(const qlk::exchange::ImportRow& line, SliceStored& slice) {
     const std::string number = line.Text("订单号");
-    const bool held = storedOrders_->Skips(number) &&
-                      storedOrders_->Holds(number, qlk::exchange::FileLineDigest(CsvMode == 1 ? CsvText : *ExcelSheet,
-                                                                                 line.sourceLine, ColumnCount));
+    const bool held = Held(line, number);
     if (wholeOrders_->Continues(line.sourceLine)) {
         if (!held) wholeOrders_->Wait(line, number);
         // A file whose orders spread their lines too far has them stored in part.
@@ -478,9 +493,10 @@ void TForm21::TakeLine(const qlk::exchange::ImportRow& line, SliceStored& slice)
         }
     }
     StoreOrder(number, orderLines_, held ? nullptr : &line, true, slice);
-    // The same file imported again gives the line this key, and 是 then knows it.
-    if (Carry.keyed && !held && !fileIdentity_.empty())
-        qlk::exchange::KeepKeyOfFileLine(*Form1->ADOConnection2, fileIdentity_, line.sourceLine, number);
+    // A line of this content, from any file, gets this key again, and 是 then knows it.
+    if (const std::size_t place = static_cast<std::size_t>(line.sourceLine - firstRow_);
+        Carry.keyed && !held && !keptKeys_.contains(line.sourceLine) && place < fileContents_.size())
+        contentKeys_.Add(fileContents_[place], number);
 }
 
 void TForm21::StoreOrder(const std::string& number, const std::vector<qlk::exchange::ImportRow>& lines,
@@ -508,7 +524,7 @@ void TForm21::StoreOrder(const std::string& number, const std::vector<qlk::excha
             const qlk::sheet::Sheet& source = CsvMode == 1 ? CsvText : *ExcelSheet;
             std::string digests;
             for (const qlk::exchange::ImportRow& line : lines)
-                digests += qlk::exchange::FileLineDigest(source, line.sourceLine, ColumnCount);
+                digests += qlk::exchange::LineGoodsDigest(source, line.sourceLine, run_);
             journal_->StoredInPart(number, digests);
         }
         order.Release();
@@ -590,6 +606,8 @@ void TForm21::EndImport(const std::string& failure) {
     wholeOrders_.reset();
     storedOrders_.reset();
     orderLines_ = {};
+    fileContents_ = {};
+    keptKeys_ = {};
     Form18->SetImportRunning(false);
     if (cancelled_) {
         Form14->Finish(qlk::exchange::ImportCancelledText(ordersStored_, stored, inPart) + refusedValues);

@@ -2,6 +2,7 @@
 // The column-mapping window of the spreadsheet import: the proposed mapping from source columns
 // to order fields, corrected by the user, saved and reloaded by name; its 确定 starts the row
 // importer, which takes the rows in short slices of its timer.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "exchange/domain/RowImporter.h"
+#include "exchange/domain/StoredOrderNumbers.h"
 #include "exchange/domain/WholeOrders.h"
 #include "platform/data/ADO.h"
 #include "platform/data/DataSource.h"
@@ -106,7 +108,8 @@ private:
     void SetLine(const std::string& line, const std::string& column);
     // The order numbers of the file's orders to skip since the order file has them: asked of the
     // user when there are any. Nothing when the user cancels the import. Keeps the number of
-    // each of the file's rows for the run.
+    // each of the file's rows for the run, a row without one its key where a run gave a line of
+    // its content one.
     std::optional<std::unordered_set<std::string>> StoredOrdersToSkip();
     // What a slice's transaction stored.
     struct SliceStored {
@@ -115,6 +118,8 @@ private:
         int firstLine = 0;  // the lowest line of the file among them
         int lastLine = 0;   // and the highest
     };
+    // Whether the order file holds `line`, of order `number`, that the user chose to skip.
+    bool Held(const qlk::exchange::ImportRow& line, const std::string& number);
     // A row made of a line of the file, in the slice's transaction: stored with the other lines
     // of its order once the last of them has come, unless the order file holds it already.
     void TakeLine(const qlk::exchange::ImportRow& line, SliceStored& slice);
@@ -159,15 +164,20 @@ private:
     // What the open source is known by to importing it again; empty when its bytes are not known.
     std::string SourceIdentity() const;
     std::string fileName_;      // as the run's records name it
-    std::string fileIdentity_;  // what its orders in part are kept under (ImportJournal::Identity)
-    // The keys earlier runs of the file gave its rows without an order number, by file row.
+    std::string fileIdentity_;  // what its run's records know it by (ImportJournal::Identity)
+    // The keys earlier runs gave the file's rows without an order number, by file row; and the
+    // content key of each row from the first (0 for a row with a number of its own), which a
+    // row that gets a new key records it under.
     std::unordered_map<int, std::string> keptKeys_;
-    int failingRow_ = 0;        // the first line of the order being made or stored
-    int failedRow_ = 0;         // the first row a failure left unstored, waiting lines aside
-    int lastStoredRow_ = 0;     // the highest row stored
-    int headerRow_ = 0;         // the row of the column titles
-    bool diskFull_ = false;     // a failure found no room on the disk
-    std::string fileInImport_;  // the run did not begin: another run imports a file of this name
+    std::vector<std::uint64_t> fileContents_;
+    int firstRow_ = 0;
+    qlk::exchange::ContentKeyRecords contentKeys_;  // of the slice's rows
+    int failingRow_ = 0;                            // the first line of the order being made or stored
+    int failedRow_ = 0;                             // the first row a failure left unstored, waiting lines aside
+    int lastStoredRow_ = 0;                         // the highest row stored
+    int headerRow_ = 0;                             // the row of the column titles
+    bool diskFull_ = false;                         // a failure found no room on the disk
+    std::string fileInImport_;                      // the run did not begin: another run imports a file of this name
     bool cancelled_ = false;
 };
 

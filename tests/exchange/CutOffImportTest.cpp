@@ -96,13 +96,11 @@ std::string OrderFile(Road road, int lines, int first = 1) {
     return qlk::gbk::FromUtf8(text);
 }
 
-// What the start says of a run cut off on `road` that kept the order numbered `kept`, having taken
+// What the start says of a cut-off run that kept the order numbered `kept`, having taken
 // out `orders` others.
-std::string UndoneWithOneKept(Road road, int orders, const std::string& kept) {
+std::string UndoneWithOneKept(int orders, const std::string& kept) {
     return "上次导入“orders.csv”未完成，已撤销其导入的" + std::to_string(orders) +
-           "个订单，请重新导入。其中1个订单导入后已被合并或处理，已保留：“" + kept + "”。" +
-           // The fixed-format road gives its lines new numbers: it has no question to offer.
-           (road == Road::Spreadsheet ? kSkipWhenImportingAgain : std::string());
+           "个订单，请重新导入。其中1个订单导入后已被合并或处理，已保留：“" + kept + "”。" + kSkipWhenImportingAgain;
 }
 
 // Presses 导入 as the user does, and on the spreadsheet road 确定 once the file is read: whether
@@ -298,23 +296,20 @@ protected:
         program.Dialogs().AnswerMessage();
         program.Start();
         EXPECT_EQ(program.Dialogs().MessageTexts(),
-                  std::vector<std::string>{UndoneWithOneKept(road, run.rowsLeft - 1, merged)});
+                  std::vector<std::string>{UndoneWithOneKept(run.rowsLeft - 1, merged)});
         EXPECT_EQ(FileOrders(), 1);
         ExpectOlderOrderWhole();
         EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号 from shou where name is null order by id"),
                   (qlktest::Rows{{"before"}, {"after"}}));
 
-        // The file's numbers find the kept order, which the user skips; a fixed-format file
-        // brings no numbers, and its orders get new ones.
-        if (road == Road::Spreadsheet) program.Dialogs().AnswerMessage(IDYES);
+        // The file's numbers, or a fixed-format file's lines by their content, find the kept
+        // order, which the user skips.
+        program.Dialogs().AnswerMessage(IDYES);
         ImportThroughTheDialog(road, path);
-        if (road == Road::Spreadsheet) {
-            EXPECT_EQ(program.Dialogs().MessageTexts().back(),
-                      "文件中有1个订单号已在订单列表中（“" + merged + "”），是否跳过这些订单？");
-            EXPECT_EQ(FileOrders(), lines) << "each order once";
-        } else {
-            EXPECT_EQ(FileOrders(), lines + 1) << "the kept order and the file's";
-        }
+        EXPECT_EQ(program.Dialogs().MessageTexts().back(),
+                  road == Road::Spreadsheet ? "文件中有1个订单号已在订单列表中（“" + merged + "”），是否跳过这些订单？"
+                                            : "文件中有1个订单已在订单列表中（第2行），是否跳过这些订单？");
+        EXPECT_EQ(FileOrders(), lines) << "each order once";
         EXPECT_EQ(DistinctFileOrders(), lines);
         // A run that ended leaves no record: the start after it has nothing to say.
         EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from import_journal")[0][0], "0");
@@ -1348,7 +1343,7 @@ TEST_F(CutOffImport, AnOrderInPartThatTheStartKeepsGetsTheLinesItLacksFromYes) {
     program.Dialogs().AnswerMessage();
     program.Start();
     EXPECT_EQ(program.Dialogs().MessageTexts(),
-              std::vector<std::string>{UndoneWithOneKept(Road::Spreadsheet, ordersOfTheRun - 1, edited)});
+              std::vector<std::string>{UndoneWithOneKept(ordersOfTheRun - 1, edited)});
     program.Dialogs().AnswerMessage(IDYES);
     ImportThroughTheDialog(Road::Spreadsheet, path);
     EXPECT_EQ(program.Dialogs().MessageTexts().back(),
@@ -1404,7 +1399,7 @@ TEST_F(CutOffImport, DISABLED_KillSweepLeavesNoneOrAllOfTheRun) {
             ExpectOlderOrderWhole();
             if (cutOff) {
                 EXPECT_EQ(program.Dialogs().MessageTexts(),
-                          std::vector<std::string>{UndoneWithOneKept(road, run.rowsLeft - 1, mergedNumber)});
+                          std::vector<std::string>{UndoneWithOneKept(run.rowsLeft - 1, mergedNumber)});
             }
         }
         std::printf("%s: %d of %d kills cut the run off\n", road == Road::Fixed ? "fixed" : "sheet", cutOffRuns, kills);

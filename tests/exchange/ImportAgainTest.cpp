@@ -1,8 +1,10 @@
-// Importing a file again and answering 是: every order whose number the order list holds is
-// skipped, whatever the seller or a download did to it since; only an order a run of the same file
-// left stored in part (its waiting lines passed their bound, then the run was cancelled or stopped)
-// gets the lines it lacks. The rule on the records, then the roads: the order form's edits, 分单
-// and a download before the file comes again, and runs that stop past the waiting lines' bound.
+// Importing orders again and answering 是: every order whose number the order list holds is
+// skipped, whatever the seller or a download did to it since; a line without a number is known by
+// its content, whatever file brings it; only an order a run left stored in part (its waiting lines
+// passed their bound, then the run was cancelled or stopped) gets the lines it lacks, from any file
+// that holds them. The rule on the records, then the roads: the order form's edits, 分单 and a
+// download before the file comes again, runs that stop past the waiting lines' bound, and files a
+// spreadsheet program saved again or the platform exported anew.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,22 +41,25 @@ namespace fs = std::filesystem;
 using qlktest::Query;
 using qlktest::Rows;
 
-// Digests as a file's lines give them (FileLineDigest): sixteen hexadecimal digits.
+// Digests as lines give them (GoodsDigest): sixteen hexadecimal digits.
 const std::string kLineA = "00000000000000AA", kLineB = "00000000000000BB", kLineC = "00000000000000CC";
+// A digest no run recorded.
+const std::string kOther = "00000000000000FF";
 
-// What the rule answers for each line of order `number`, in turn.
+// What the rule answers for each line of order `number`, in turn, each told by its digest or,
+// as older runs recorded it, by the other.
 std::vector<bool> Held(qlk::exchange::StoredOrders& stored, const std::string& number,
                        const std::vector<std::string>& lines) {
     std::vector<bool> held;
-    for (const std::string& line : lines) held.push_back(stored.Holds(number, line));
+    for (const std::string& line : lines) held.push_back(stored.Holds(number, {kOther, line}));
     return held;
 }
 
-// The records of orders in part that runs leave, as the rule reads them for the next run of the
-// same file: a skipped order is held whole unless a run left it in part; then only the lines it
-// recorded, each answering once, until a run completes it. Another file's records count for
-// nothing, and an order the user did not skip is never held.
-TEST(ImportAgainRule, ASkippedOrderIsHeldWholeUnlessARunOfTheFileLeftItInPart) {
+// The records of orders in part that runs leave, as the rule reads them for the next run of any
+// file: a skipped order is held whole unless a run left it in part; then only the lines it
+// recorded, each answering once, until a run completes it. A run of another file adds to what
+// the first stored and completes it alike, and an order the user did not skip is never held.
+TEST(ImportAgainRule, ASkippedOrderIsHeldWholeUnlessARunOfAnyFileLeftItInPart) {
     qlktest::ProgramFolder folder;
     TADOConnection orders;
     orders.SetConnectionString(folder.OrderDb().string());
@@ -68,11 +73,9 @@ TEST(ImportAgainRule, ASkippedOrderIsHeldWholeUnlessARunOfTheFileLeftItInPart) {
         journal.Commit(false);
         ASSERT_TRUE(journal.End());
     };
-    auto rule = [&](const std::string& file) {
-        return qlk::exchange::StoredOrders(orders, file, std::unordered_set<std::string>{"X", "Y"});
-    };
+    auto rule = [&] { return qlk::exchange::StoredOrders(orders, std::unordered_set<std::string>{"X", "Y"}); };
 
-    auto before = rule("orders.csv");
+    auto before = rule();
     EXPECT_EQ(Held(before, "X", {kLineA, kLineA}), (std::vector<bool>{true, true}));
     EXPECT_EQ(Held(before, "Z", {kLineA}), std::vector<bool>{false});
     EXPECT_FALSE(before.InPart("X"));
@@ -82,29 +85,29 @@ TEST(ImportAgainRule, ASkippedOrderIsHeldWholeUnlessARunOfTheFileLeftItInPart) {
         journal.StoredInPart("X", kLineA + kLineA);
         journal.StoredInPart("X", kLineB);
     });
-    auto inPart = rule("orders.csv");
+    auto inPart = rule();
     EXPECT_TRUE(inPart.InPart("X"));
     EXPECT_EQ(Held(inPart, "X", {kLineA, kLineC, kLineA, kLineA, kLineB, kLineB}),
               (std::vector<bool>{true, false, true, false, true, false}));
     EXPECT_EQ(Held(inPart, "Y", {kLineC}), std::vector<bool>{true});
     EXPECT_EQ(qlk::exchange::OrdersInPart(orders, "orders.csv"), 1);
-    auto otherFile = rule("other.csv");
-    EXPECT_FALSE(otherFile.InPart("X"));
-    EXPECT_EQ(Held(otherFile, "X", {kLineC}), std::vector<bool>{true});
 
-    // A run that stores more of it adds to what the earlier one stored.
-    run("orders.csv", [](qlk::exchange::ImportJournal& journal) { journal.StoredInPart("X", kLineC); });
-    auto more = rule("orders.csv");
-    EXPECT_EQ(Held(more, "X", {kLineC, kLineB, kLineA}), (std::vector<bool>{true, true, true}));
-    EXPECT_EQ(Query(folder.OrderDb(), "select count(*), count(station) from import_part"), (Rows{{"1", "0"}}))
+    // A run of another file that stores more of it adds to what the first one stored.
+    run("other.csv", [](qlk::exchange::ImportJournal& journal) { journal.StoredInPart("X", kLineC); });
+    auto more = rule();
+    EXPECT_EQ(Held(more, "X", {kLineC, kLineB, kLineA, kLineA, kLineA}),
+              (std::vector<bool>{true, true, true, true, false}));
+    EXPECT_EQ(Query(folder.OrderDb(), "select count(*), count(station), max(file) from import_part"),
+              (Rows{{"1", "0", "other.csv"}}))
         << "one record an order, the run's own no more";
+    EXPECT_EQ(qlk::exchange::OrdersInPart(orders, "other.csv"), 1);
 
-    run("orders.csv", [](qlk::exchange::ImportJournal& journal) { journal.StoredWhole("X"); });
-    auto whole = rule("orders.csv");
+    run("third.csv", [](qlk::exchange::ImportJournal& journal) { journal.StoredWhole("X"); });
+    auto whole = rule();
     EXPECT_FALSE(whole.InPart("X"));
     EXPECT_EQ(Held(whole, "X", {kLineC}), std::vector<bool>{true});
     EXPECT_EQ(Query(folder.OrderDb(), "select count(*) from import_part"), (Rows{{"0"}}));
-    EXPECT_EQ(qlk::exchange::OrdersInPart(orders, "orders.csv"), 0);
+    EXPECT_EQ(qlk::exchange::OrdersInPart(orders, "other.csv"), 0);
 }
 
 // The program with a Taobao shop, as the download tests start it, and a file taken down the
@@ -415,50 +418,86 @@ TEST_F(ImportAgain, AGoodsHeaderMergedAcrossTwoColumnsKeepsTheColumnsAfterIt) {
     }
 }
 
-// A run cancelled with orders in part (its waiting lines past their bound). A renamed copy of
-// its file is the same file: imported with 是, every order is completed, once. Another file under
-// the first one's name, with the same order numbers and other goods, is another: 是 skips its
-// stored orders whole and completes none of them with its own lines.
-TEST_F(ImportAgain, YesKnowsAFileByItsContentNotItsName) {
-    const int orders = 4000;
+// Goods lines without an order number, under their order's first line and as an order of their
+// own (fixtures/make_orders_again.py), stored and merged into their orders. LibreOffice's .xlsx of
+// the same sheet, its phones and quantities number cells, imported with 是: nothing is added. The
+// platform's next export (openpyxl), with a third 酒杯 ×6 under T1001 and orders appended: only the
+// lines the list lacks are added, each once.
+TEST_F(ImportAgain, AGoodsLineWithoutANumberIsKnownByItsContentInAnyFile) {
+    const fs::path fixtures = fs::path(__FILE__).parent_path() / "fixtures";
+    Start();
+    Form1->CheckBox47->SetChecked(true);
+    auto file = [&](const char* name) {
+        const std::string path = work_.File(name).string();
+        fs::copy_file(fixtures / name, path, fs::copy_options::overwrite_existing);
+        return path;
+    };
+    EXPECT_EQ(Import(file("goods-lines-again-python.csv")), "已导入订单数量：5");
+    const char* const kLines = "订单号, tid, 姓名, 品名, 数量, gid";
+    const Rows stored = Orders(kLines);
+    const char* const kWineGlasses = "select count(*), sum(数量) from shou where 品名='酒杯' and tid='T1001'";
+    EXPECT_EQ(Query(folder_.OrderDb(), kWineGlasses), (Rows{{"2", "12"}})) << "merged into T1001";
+
+    program_.Dialogs().AnswerMessage(IDYES);
+    EXPECT_EQ(Import(file("goods-lines-again-libreoffice.xlsx")), "已导入订单数量：0，已跳过5个已在订单列表中的订单");
+    EXPECT_EQ(Orders(kLines), stored);
+
+    program_.Dialogs().AnswerMessage(IDYES);
+    EXPECT_EQ(Import(file("goods-lines-again-next.xlsx")), "已导入订单数量：4，已跳过5个已在订单列表中的订单");
+    EXPECT_EQ(Query(folder_.OrderDb(), kWineGlasses), (Rows{{"3", "18"}})) << "the third 酒杯 ×6 only";
+    EXPECT_EQ(Query(folder_.OrderDb(),
+                    "select count(*), count(distinct tid) from shou where 品名 in ('红酒','酒杯','开瓶器','醒酒器')"),
+              (Rows{{"9", "5"}}));
+    EXPECT_EQ(Query(folder_.OrderDb(), "select 品名, 数量 from shou where tid='T1003' order by orderno"),
+              (Rows{{"红酒", "1"}, {"酒杯", "2"}}));
+}
+
+// A run that stops with orders in part (its waiting lines past their bound, a line refused), on
+// the spread orders of fixtures/make_orders_again.py. Each order is completed, its lines once,
+// from any file that holds its missing lines, and the closing text says so: a renamed copy,
+// LibreOffice's .xlsx of the same sheet, and the next export with orders appended (openpyxl).
+TEST_F(ImportAgain, YesCompletesAnOrderInPartFromAnyFileThatHoldsItsLines) {
+    const fs::path fixtures = fs::path(__FILE__).parent_path() / "fixtures";
     Start();
     Form1->CheckBox47->SetChecked(false);
-    const std::string text = qlktest::SpreadOrders(orders);
-    const std::string path = Write("orders.csv", text);
-    auto cancelPartWay = [&] {
-        Form21->WaitingBytes = 4096;
-        Open(path);
-        ConfirmAndTakeASlice();
-        ASSERT_TRUE(Form21->Timer1->Enabled()) << "one slice took every row; the test needs a longer file";
-        Form14->Button2->Click();
-        Form14->Button1->Click();
-        Form21->WaitingBytes = qlk::exchange::WholeOrders::kWaitingBytes;
-        ASSERT_FALSE(Query(folder_.OrderDb(), qlktest::kSpreadOrdersInPart).empty()) << "no order was stored in part";
+    const std::string first = work_.File("spread-orders-python.csv").string();
+    fs::copy_file(fixtures / "spread-orders-python.csv", first, fs::copy_options::overwrite_existing);
+    const struct {
+        const char* fixture;
+        const char* name;  // as the seller has it
+        int orders;
+    } cases[] = {
+        {"spread-orders-python.csv", "订单 (副本).csv", 12},
+        {"spread-orders-libreoffice.xlsx", "spread-orders-libreoffice.xlsx", 12},
+        {"spread-orders-next.xlsx", "spread-orders-next.xlsx", 14},
     };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        qlktest::Execute(folder_.OrderDb(),
+                         "delete from shou; delete from import_part; delete from import_content; "
+                         "create trigger refuse before insert on shou when new.订单号='P7' and new.品名='袜子' "
+                         "begin select raise(abort, 'refused'); end");
+        Form21->WaitingBytes = 1;
+        Open(first);
+        program_.Dialogs().AnswerMessage();
+        ConfirmAndTakeASlice();
+        while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
+        qlktest::Execute(folder_.OrderDb(), "drop trigger refuse");
+        Form21->WaitingBytes = qlk::exchange::WholeOrders::kWaitingBytes;
+        ASSERT_EQ(Query(folder_.OrderDb(), qlktest::kSpreadOrdersInPart),
+                  (Rows{{"P7"}, {"P8"}, {"P9"}, {"P10"}, {"P11"}, {"P12"}}));
 
-    cancelPartWay();
-    const std::string renamed = Write("订单 (副本).csv", text);
-    program_.Dialogs().AnswerMessage(IDYES);
-    Import(renamed);
-    EXPECT_EQ(Query(folder_.OrderDb(), qlktest::kSpreadOrdersInPart), Rows{});
-    EXPECT_EQ(
-        Query(folder_.OrderDb(), "select count(*), count(distinct 订单号||品名) from shou"),
-        (Rows{{std::to_string(qlktest::SpreadOrderLines(orders)), std::to_string(qlktest::SpreadOrderLines(orders))}}));
-
-    qlktest::Execute(folder_.OrderDb(), "delete from shou; delete from import_part");
-    cancelPartWay();
-    qlktest::Execute(folder_.OrderDb(), "create table stored_before as select distinct 订单号 from shou");
-    const char* const kLinesOfStored =
-        "select 订单号, 品名 from shou where 订单号 in (select 订单号 from stored_before) order by id";
-    const Rows before = Query(folder_.OrderDb(), kLinesOfStored);
-    std::string other = text;
-    for (std::size_t at = 0; (at = other.find("袜子", at)) != std::string::npos;) other.replace(at, 6, "手套");
-    Write("orders.csv", other);
-    program_.Dialogs().AnswerMessage(IDYES);
-    Import(path);
-    EXPECT_EQ(Query(folder_.OrderDb(), kLinesOfStored), before) << "the other file's lines complete no stored order";
-    EXPECT_NE(Query(folder_.OrderDb(), "select count(*) from shou where 品名='手套'"), (Rows{{"0"}}))
-        << "the orders the list lacks come from the other file";
+        const std::string path = work_.File(c.name).string();
+        fs::copy_file(fixtures / c.fixture, path, fs::copy_options::overwrite_existing);
+        program_.Dialogs().AnswerMessage(IDYES);
+        EXPECT_EQ(Import(path), "已导入订单数量：" + std::to_string(6 + c.orders - 12) +
+                                    "，已跳过6个已在订单列表中的订单，已为6个缺少商品行的订单补入8行");
+        const std::string lines = std::to_string(qlktest::SpreadOrderLines(c.orders));
+        EXPECT_EQ(Query(folder_.OrderDb(), "select count(*), count(distinct 订单号||品名) from shou"),
+                  (Rows{{lines, lines}}));
+        EXPECT_EQ(Query(folder_.OrderDb(), qlktest::kSpreadOrdersInPart), Rows{});
+        EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from import_part"), (Rows{{"0"}}));
+    }
 }
 
 }  // namespace

@@ -441,6 +441,63 @@ TEST_F(ImportDialog, AFixedFileThatReadsTwoWaysIsAskedAboutBeforeAnythingIsStore
     EXPECT_TRUE(Orders("id").empty());
 }
 
+// Fixed lines brought again (fixtures/make_orders_again.py): the csv module's file, then
+// LibreOffice's CSV export of it (every text quoted, phones and quantities as numbers) with a line
+// appended. 是 skips the lines the list holds, the two equal lines of 孙一 each once, and stores
+// the new one; 否 stores them all again under new keys; 取消 stores nothing.
+TEST_F(ImportDialog, AFixedFileBroughtAgainAsksToSkipTheLinesTheListHolds) {
+    Start();
+    Form18->Show();
+    auto file = [&](const char* name) {
+        const std::string path = folder_.File(name).string();
+        std::filesystem::copy_file(kFixtures / name, path, std::filesystem::copy_options::overwrite_existing);
+        return path;
+    };
+    const std::string first = file("fixed-again-python.csv"), again = file("fixed-again-libreoffice.txt");
+    Import(first);
+    EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：4");
+    Form14->Button1->Click();
+    const Rows stored = Orders("订单号,姓名,品名,数量");
+    const struct {
+        int answer;
+        const char* question;
+        const char* closing;  // nullptr: nothing was stored
+        std::size_t rows;
+    } answers[] = {
+        {IDCANCEL, "文件中有4个订单已在订单列表中（第2、3、4、5行），是否跳过这些订单？", nullptr, 4},
+        {IDYES, "文件中有4个订单已在订单列表中（第2、3、4、5行），是否跳过这些订单？",
+         "已导入订单数量：1，已跳过4个已在订单列表中的订单", 5},
+        // The appended line is in the list now too.
+        {IDNO, "文件中有5个订单已在订单列表中（第2、3、4、5、6行），是否跳过这些订单？", "已导入订单数量：5", 10},
+    };
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.answer);
+        // Nothing is stored while the seller is asked.
+        const std::size_t before = Orders("id").size();
+        program_.Dialogs().AnswerMessage(a.answer, [&] { EXPECT_EQ(Orders("id").size(), before); });
+        const std::size_t shown = program_.Dialogs().Messages().size();
+        Import(again);
+        ASSERT_EQ(program_.Dialogs().Messages().size(), shown + 1);
+        EXPECT_EQ(program_.Dialogs().Messages().back().text, a.question);
+        EXPECT_EQ(program_.Dialogs().Messages().back().flags, static_cast<unsigned>(MB_YESNOCANCEL));
+        if (a.closing) {
+            EXPECT_EQ(Form14->Label1->Caption(), a.closing);
+            Form14->Button1->Click();
+        } else {
+            EXPECT_FALSE(Form14->Visible());
+            EXPECT_FALSE(Form18->ImportRunning());
+        }
+        EXPECT_EQ(Orders("id").size(), a.rows);
+        if (a.answer == IDYES) {
+            const Rows now = Orders("订单号,姓名,品名,数量");
+            EXPECT_EQ(Rows(now.begin(), now.begin() + 4), stored);
+            EXPECT_EQ(now[4][1], "郑四");
+        }
+    }
+    EXPECT_EQ(Query(folder_.OrderDb(), "select count(distinct 订单号) from shou"), (Rows{{"10"}}))
+        << "否 gives new keys";
+}
+
 TEST_F(ImportDialog, ShortOrUnreadableFileGivesTheMessageAndStoresNothing) {
     Start();
     const std::string message = "Excel表格文件打开失败,请输入正确的文件名或关闭已打开的Excel！";
@@ -668,6 +725,8 @@ TEST_F(ImportDialog, OneImportAtATimeAndKeysNeverRepeat) {
     EXPECT_EQ(Form18->ImportThread, first);
     WaitForImport();
     EXPECT_TRUE(Form18->SpeedButton6->Enabled());
+    // Stored again, as the seller chooses.
+    program_.Dialogs().AnswerMessage(IDNO);
     Import(path);
     EXPECT_EQ(Query(folder_.OrderDb(), "select count(*), count(distinct 订单号) from shou"), (Rows{{"5000", "5000"}}));
 }

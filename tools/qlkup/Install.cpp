@@ -141,7 +141,9 @@ void UpgradeFile(const fs::path& path, DbFile file, const fs::path& dataDir) {
                         GiveZeroDefault(db, *table, column.name);
                     if (found) continue;
                     // SQLite cannot add a primary key to a table; such a table keeps its rowid.
-                    ColumnForm form = column.form == ColumnForm::Id ? ColumnForm::Integer : column.form;
+                    ColumnForm form = column.form == ColumnForm::Id || column.form == ColumnForm::Key
+                                          ? ColumnForm::Integer
+                                          : column.form;
                     db.Exec("ALTER TABLE " + QuoteName(table->name) + " ADD COLUMN " + QuoteName(column.name) + " " +
                             ColumnTypeSql(form));
                 }

@@ -4,6 +4,7 @@ namespace qlkup {
 namespace {
 
 constexpr ColumnForm kId = ColumnForm::Id;
+constexpr ColumnForm kKey = ColumnForm::Key;
 constexpr ColumnForm kText = ColumnForm::Text;
 constexpr ColumnForm kInt = ColumnForm::Integer;
 constexpr ColumnForm kZeroFirst = ColumnForm::ZeroFirst;
@@ -408,19 +409,19 @@ TableDef ImportPart() {
              {"index_import_part_run", {"station", "file", "订单号"}, true}}};
 }
 
-// The keys import runs gave the lines of a file that brought no order number of their own, each
-// line by its row in the file, under what the file is known by (import_journal's identity): the
-// same file imported again gives those lines the same keys, so importing it with 是 skips them.
-TableDef ImportLine() {
-    return {"import_line",
+// The keys import runs gave lines that brought no order number of their own, each under a digest
+// of the line's content: its order, recipient, goods and quantity, and its place among its order's
+// lines of the same content. Any file that brings such a line again gives it the same key, so
+// importing it with 是 skips it. (Files of older layouts keep import_line, which knew a line by
+// its file and row, unused.)
+TableDef ImportContent() {
+    return {"import_content",
             DbFile::Order,
             {
-                {"id", kId},
-                {"file", kText},
-                {"line", kInt},
+                {"content", kKey},
                 {"订单号", kText},
             },
-            {{"index_import_line_file", {"file", "line"}, true}}};
+            {}};
 }
 
 // Province-level regions, reference data for address recognition.
@@ -430,9 +431,9 @@ TableDef Sheng() { return {"sheng", DbFile::Backup, {{"省", kText}}, {}}; }
 
 const std::vector<TableDef>& Tables() {
     static const std::vector<TableDef> tables = {
-        Shou(),           Tuser(),        Userid(),        Report(),     Cngra(),      Recent(),
-        Itemp(),          Sendn(),        Code(),          Itemlt(),     JxcCitem(),   Sheng(),
-        WaybillJournal(), WaybillClaim(), ImportJournal(), ImportPart(), ImportLine(),
+        Shou(),           Tuser(),        Userid(),        Report(),     Cngra(),         Recent(),
+        Itemp(),          Sendn(),        Code(),          Itemlt(),     JxcCitem(),      Sheng(),
+        WaybillJournal(), WaybillClaim(), ImportJournal(), ImportPart(), ImportContent(),
     };
     return tables;
 }
@@ -447,6 +448,7 @@ std::vector<const TableDef*> TablesOf(DbFile file) {
 std::string ColumnTypeSql(ColumnForm form) {
     switch (form) {
     case ColumnForm::Id: return "INTEGER PRIMARY KEY AUTOINCREMENT";
+    case ColumnForm::Key: return "INTEGER PRIMARY KEY";
     case ColumnForm::Text: return "TEXT";
     case ColumnForm::Integer: return "INTEGER";
     case ColumnForm::ZeroFirst: return "INTEGER DEFAULT 0";

@@ -9,6 +9,7 @@ namespace qlkup {
 // How a column's values are held in SQLite.
 enum class ColumnForm {
     Id,         // INTEGER PRIMARY KEY AUTOINCREMENT, assigned by the database
+    Key,        // INTEGER PRIMARY KEY given by the program: the rows are kept in its order
     Text,       // TEXT (short or long text; SQLite does not care about sizes)
     Integer,    // INTEGER
     ZeroFirst,  // INTEGER DEFAULT 0: a new row starts at 0 (files of older layouts may hold NULL)

@@ -10,6 +10,7 @@ CsvSource ReadCsvSource(const std::string& path, const qlk::sheet::SheetLimits& 
     qlk::sheet::DecodedFile text(file, limits);
     CsvSource source;
     source.rows = qlk::sheet::DelimitedSheet(text, limits, ',');
+    source.rows.SetFileDigest(file.Digest());
     for (int column = 1; column <= source.rows.ColumnCount(1); ++column)
         source.headerLine += source.rows.Cell(1, column) + ",";
     if (source.headerLine.empty()) source.headerLine = ",";

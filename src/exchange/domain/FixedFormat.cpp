@@ -113,6 +113,22 @@ void TakeGoods(FieldCursor& cursor, bool hasPrice, ImportRow& row) {
     }
 }
 
+// A line's content as TakePhones, TakeAddress and TakeGoods read its fields.
+LineContent ContentOfFields(const qlk::sheet::DelimitedRecord& fields, bool fourFieldAddress) {
+    LineContent line;
+    std::size_t next = 0;
+    auto take = [&]() -> std::string_view { return next < fields.size() ? fields[next++] : std::string_view(); };
+    AddContentCell(line.name, take());
+    AddContentCell(line.phones, take(), true);
+    if (next < fields.size() && !fields[next].empty() && (fields[next].front() == '1' || fields[next].front() == '0'))
+        AddContentCell(line.phones, take(), true);
+    for (int i = fourFieldAddress ? 4 : 1; i > 0; --i) AddContentCell(line.address, take());
+    AddContentCell(line.goods, take());
+    AddContentCell(line.goods, take());
+    line.quantity = take();
+    return line;
+}
+
 }  // namespace
 
 namespace {
@@ -440,9 +456,17 @@ void FixedFormatReader::WeighDoubts(qlk::sheet::TextSource& text) {
             loneBreaks_.lastEndedLine = false;
         };
         if (hasHeader) took(&header, true, false);
+        // As the orders' reading counts them.
+        int line = hasHeader ? 1 : 0;
+        ContentKeys contents;
         for (LineRead read; (read = ReadLine(reader, fields, fullWidthComma_)) != LineRead::End;) {
+            ++line;
             const bool order = read == LineRead::Fields && GivesOrder(fields);
             doubts_.orders += order ? 1 : 0;
+            if (order) {
+                lineKeys_.contents.push_back(contents.Next(ContentOfFields(fields, loneBreaks_.fourFieldAddress)));
+                lineKeys_.lines.push_back(line);
+            }
             quotedOrderLines =
                 quotedOrderLines || (layout_.quoted && read == LineRead::Fields &&
                                      CellHoldsOrderLines(fields, fullWidthComma_, loneBreaks_.fourFieldAddress));
@@ -487,6 +511,10 @@ bool FixedFormatReader::Next(ImportRow& row) {
         if (read == LineRead::End) return false;
         ++line_;
         if (read == LineRead::PassedOver || !GivesOrder(fields_)) continue;
+        // The doubts' reading met the same lines unless doubtful breaks were joined since.
+        rowContent_ = loneBreaks_.kept.empty() && nextLine_ < lineKeys_.contents.size()
+                          ? lineKeys_.contents[nextLine_++]
+                          : rowContents_.Next(ContentOfFields(fields_, fourFieldAddress_));
         FieldCursor cursor(fields_);
         row.Clear();
         row.sourceLine = line_;

@@ -12,6 +12,7 @@
 
 #include "exchange/domain/AddressSplit.h"
 #include "exchange/domain/ImportRow.h"
+#include "exchange/domain/LineContent.h"
 #include "exchange/domain/RegionTable.h"
 #include "platform/sheet/DelimitedText.h"
 
@@ -72,6 +73,15 @@ public:
             return regions.DistrictsOf(city);
         };
     }
+    // The order lines of the file as the doubts' reading found them: the content key of each
+    // (ContentKeys) and its file line.
+    struct LineKeys {
+        std::vector<std::uint64_t> contents;
+        std::vector<int> lines;
+    };
+    const LineKeys& Lines() const { return lineKeys_; }
+    // The content key of the row Next() made last.
+    std::uint64_t RowContent() const { return rowContent_; }
     bool HasPrice() const { return hasPrice_; }
     bool FourFieldAddress() const { return fourFieldAddress_; }
     // The next order line's row, without its key, times, contents text and 国家; false at the
@@ -111,6 +121,10 @@ private:
     qlk::sheet::DelimitedRecord fields_;
     FixedFormatDoubts doubts_;
     std::vector<std::uint64_t> doubtfulBreaks_;
+    LineKeys lineKeys_;
+    std::size_t nextLine_ = 0;  // of lineKeys_, for the orders' reading
+    ContentKeys rowContents_;
+    std::uint64_t rowContent_ = 0;
     int line_ = 0;
     int longFieldLine_ = 0;
     int unreadLine_ = 0;

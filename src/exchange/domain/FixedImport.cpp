@@ -4,6 +4,8 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "exchange/domain/ImportKeys.h"
 #include "exchange/domain/OrderRowWriter.h"
 #include "exchange/domain/RegionTable.h"
+#include "exchange/domain/StoredOrderNumbers.h"
 #include "platform/os/Files.h"
 #include "platform/data/ADO.h"
 #include "platform/os/Log.h"
@@ -38,7 +41,8 @@ public:
     // The file line of the first row waiting.
     int FirstLine() const { return firstLine_; }
 
-    void Add(const ImportRow& row) {
+    void Add(const ImportRow& row, std::uint64_t content) {
+        contents_.push_back(content);
         // Rows mostly have the columns of the row before them: their names go once.
         const auto& columns = row.Columns();
         const bool sameNames =
@@ -58,18 +62,21 @@ public:
         row.PackInto(blocks_[filled_ - 1], !sameNames);
     }
 
-    // Calls `take` with each row in the order they came, made again in `room`; none waits after
-    // it, even when `take` throws.
+    // Calls `take` with each row in the order they came, made again in `room`, and its content
+    // key; none waits after it, even when `take` throws.
     template <typename Take>
     void TakeEach(ImportRow& room, Take&& take) {
         // The blocks keep their room for the rows of the next pause.
         std::swap(blocks_, taking_);
+        std::swap(contents_, takingContents_);
+        contents_.clear();
         const std::size_t blocks = std::exchange(filled_, 0);
         for (std::string& block : blocks_) block.clear();
+        std::size_t row = 0;
         for (std::size_t b = 0; b < blocks; ++b)
             for (std::size_t at = 0; at < taking_[b].size();) {
                 room.UnpackFrom(taking_[b], at);
-                take(room);
+                take(room, takingContents_[row++]);
             }
     }
 
@@ -80,7 +87,8 @@ private:
 
     std::vector<std::string> lastNames_;  // of the row added before it
     std::vector<std::string> blocks_, taking_;
-    std::size_t filled_ = 0;  // blocks in use, none while no row waits
+    std::vector<std::uint64_t> contents_, takingContents_;  // of the rows, in their order
+    std::size_t filled_ = 0;                                // blocks in use, none while no row waits
     int firstLine_ = 0;
 };
 
@@ -88,7 +96,7 @@ private:
 bool SettleDoubts(FixedFormatReader& file, const FixedImportSettings& settings) {
     const FixedFormatDoubts& doubts = file.Doubts();
     auto ask = [&](const std::string& question, bool noByDefault) -> std::optional<bool> {
-        return settings.ask ? settings.ask(question, noByDefault) : true;
+        return settings.ask ? settings.ask(question, noByDefault, false) : true;
     };
     // A stray quote may have made one cell of several orders.
     if (doubts.cellOverLines &&
@@ -101,6 +109,29 @@ bool SettleDoubts(FixedFormatReader& file, const FixedImportSettings& settings) 
         if (!*apart) file.JoinDoubtfulLines();
     }
     return true;
+}
+
+// The content keys of the file's lines that the order file holds already, when the seller
+// chooses to skip them: an empty set where none is held or the seller chose to store them again,
+// nothing when the run is to end. Raises EDatabaseError when the order file cannot be read.
+std::optional<std::unordered_set<std::uint64_t>> StoredLinesToSkip(TADOConnection& orders,
+                                                                   const FixedFormatReader::LineKeys& lines,
+                                                                   const FixedImportSettings& settings) {
+    std::unordered_set<std::uint64_t> skip;
+    std::vector<std::size_t> held;
+    for (const auto& [place, key] : KeysOfContents(orders, lines.contents)) held.push_back(place);
+    if (held.empty()) return skip;
+    std::sort(held.begin(), held.end());
+    std::vector<int> heldLines;
+    for (const std::size_t place : held) {
+        heldLines.push_back(lines.lines[place]);
+        skip.insert(lines.contents[place]);
+    }
+    const std::optional<bool> yes =
+        settings.ask ? settings.ask(SkipStoredLinesQuestion(heldLines), false, true) : std::optional<bool>(true);
+    if (!yes) return std::nullopt;
+    if (!*yes) skip.clear();
+    return skip;
 }
 
 }  // namespace
@@ -126,6 +157,18 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
         return outcome;
     }
     FixedFormatReader file(*text, settings.path);
+    // The reader has read the file through: it is known by the bytes it read.
+    std::string identity;
+    try {
+        identity = FileIdentity(bytes->Digest(), settings.shop);
+    } catch (const qlk::sheet::SheetError& e) {
+        // Its records then know it by its name.
+        qlk::os::LogSwallowed("fixed-format import could not take its file's digest", e);
+    }
+    if (settings.mayImport && !settings.mayImport(identity)) {
+        outcome.declined = true;
+        return outcome;
+    }
     if (!SettleDoubts(file, settings)) {
         outcome.declined = true;
         return outcome;
@@ -135,13 +178,20 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
     std::optional<OrderRowWriter> writer;
     std::optional<RegionTable> regions;
     std::optional<ImportJournal> journal;
+    std::unordered_set<std::uint64_t> skip;
     try {
         connection.SetConnectionString(settings.orderFile.string());
         connection.Open();
+        std::optional<std::unordered_set<std::uint64_t>> held = StoredLinesToSkip(connection, file.Lines(), settings);
+        if (!held) {
+            outcome.declined = true;
+            return outcome;
+        }
+        skip = std::move(*held);
         writer.emplace(connection);
         regions.emplace(connection);
         file.UseRegions(*regions);
-        journal.emplace(connection, settings.path, ImportAgain::StoresAgain, settings.identity);
+        journal.emplace(connection, settings.path, ImportAgain::AsksToSkipStored, identity);
     } catch (const EFileInImport& e) {
         qlk::os::LogSwallowed("fixed-format import could not start", e);
         outcome.notStarted = true;
@@ -157,8 +207,10 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
     ImportKeys& keys = SharedImportKeys();
     keys.BeginRun();
 
-    // File lines of the rows written since the last commit: a lost transaction loses them.
+    // File lines of the rows written since the last commit, and their keys by their content: a
+    // lost transaction loses them.
     std::vector<int> pending;
+    ContentKeyRecords contentKeys;
     std::int64_t timeSeconds = -1;
     std::string timeText;
     // Between two transactions the file is left alone for a moment; the rows made meanwhile wait
@@ -169,27 +221,31 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
     int failingLine = 0;
     // Writes the rows made meanwhile, then `row`. A failure leaves the rows it did not write
     // behind: the user goes on from the first of them.
-    auto store = [&](const ImportRow* row) {
+    auto store = [&](const ImportRow* row, std::uint64_t content) {
         if (!waiting.Empty()) failingLine = waiting.FirstLine();
         if (!connection.InTransaction()) {
             connection.BeginTrans();
             batchStart = Clock::now();
         }
-        auto write = [&](const ImportRow& next) {
+        auto write = [&](const ImportRow& next, std::uint64_t nextContent) {
             failingLine = next.sourceLine;
             writer->Insert(next, &*journal);
+            // A line of this content, from any file, is known by this row's key.
+            contentKeys.Add(nextContent, next.Text("订单号"));
             pending.push_back(next.sourceLine);
         };
         waiting.TakeEach(waitingRoom, write);
-        if (row) write(*row);
+        if (row) write(*row, content);
     };
     auto commit = [&](bool runEnds) {
         if (!connection.InTransaction()) return;
         if (connection.TransactionLost()) {
             // SQLite itself ended the transaction after a failure: its rows are gone.
+            contentKeys.Drop();
             journal->RollBack();
             return;
         }
+        contentKeys.Write(connection);
         journal->Commit(runEnds);
         outcome.rowsStored += static_cast<int>(pending.size());
         pending.clear();
@@ -207,6 +263,11 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
     while (file.Next(row)) {
         if (stop && stop->load()) break;
         const int counter = ++outcome.rowsTaken;
+        const std::uint64_t content = file.RowContent();
+        if (!skip.empty() && skip.contains(content)) {
+            ++outcome.skipped;
+            continue;
+        }
         try {
             failingLine = row.sourceLine;
             const std::uint64_t tick = GetTickCount64();
@@ -228,11 +289,11 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
             if (std::exchange(batchDue, false)) {
                 commit(false);
                 // Made before the pause began: it waits for the next transaction with the others.
-                waiting.Add(row);
+                waiting.Add(row, content);
             } else if (reached < resume) {
-                waiting.Add(row);
+                waiting.Add(row, content);
             } else {
-                store(&row);
+                store(&row, content);
                 batchDue =
                     static_cast<int>(pending.size()) >= kImportBatchRows || Since(batchStart, reached, kImportBatchMs);
             }
@@ -248,7 +309,7 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
     }
     // What was made before a failure stays.
     try {
-        if (!waiting.Empty()) store(nullptr);
+        if (!waiting.Empty()) store(nullptr, 0);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("fixed-format import stopped at line " + std::to_string(failingLine), e);
         fail(e);
@@ -257,6 +318,7 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
         commit(true);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("fixed-format import: the last rows were not stored", e);
+        contentKeys.Drop();
         journal->RollBack();
         fail(e);
     }

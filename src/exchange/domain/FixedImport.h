@@ -19,16 +19,19 @@ namespace qlk::exchange {
 struct FixedImportSettings {
     std::string path;  // the file to import
     std::filesystem::path orderFile;
-    std::string shop;      // the one the seller works in
-    std::string identity;  // what the file is known by (FileIdentity); its name when empty
+    std::string shop;  // the one the seller works in
     std::int64_t serverClockBase = 0;
     // Gives a row its package-contents text (内件信息) from its goods columns as they stand at
     // that point of the row; it may put the goods' short name into 品名.
     std::function<void(ImportRow& row)> addContents;
+    // Once the file is read through, before the seller is asked anything: whether the run may
+    // import the file, known as `identity` (FileIdentity), beside other runs of it (MayImportFile).
+    // Without it the run may.
+    std::function<bool(const std::string& identity)> mayImport;
     // Asks the seller a question of the file's lines before anything is stored (否 the default
-    // button where `noByDefault`): true for 是, false for 否, nothing when the run is to end.
-    // Without it every question is answered 是.
-    std::function<std::optional<bool>(const std::string& question, bool noByDefault)> ask;
+    // button where `noByDefault`; 取消 offered too where `cancel`): true for 是, false for 否,
+    // nothing for 取消 or when the run is to end. Without it every question is answered 是.
+    std::function<std::optional<bool>(const std::string& question, bool noByDefault, bool cancel)> ask;
 };
 
 struct FixedImportOutcome {
@@ -36,7 +39,10 @@ struct FixedImportOutcome {
     bool tooLarge = false;   // past kFixedFormatFileLimit: nothing was read
     int rowsTaken = 0;       // order lines the file gave
     int rowsStored = 0;      // rows committed to the order file
-    // The seller chose to store nothing of the file, or the run was ended while asked.
+    // Order lines the order file held already, which the seller chose to skip.
+    int skipped = 0;
+    // The seller chose to store nothing of the file, or the run was ended while asked, or it may
+    // not import the file beside another run of it.
     bool declined = false;
     // The order file could not be opened for the run (its connection, row writer or region
     // table): no row was written.

@@ -344,7 +344,7 @@ std::vector<RunRow> RowsOfRange(TADOConnection& orders, const std::vector<Defaul
 void RequireJournal(TADOConnection& orders) {
     qlk::core::RequireColumns(orders, "import_journal", kJournalColumns);
     qlk::core::RequireColumns(orders, "import_part", {"station", "file", "订单号", "lines", "whole"});
-    qlk::core::RequireColumns(orders, "import_line", {"file", "line", "订单号"});
+    qlk::core::RequireColumns(orders, "import_content", {"content", "订单号"});
 }
 
 const std::string& ThisStation() { return qlk::core::Station::ThisProcess().id; }
@@ -389,12 +389,12 @@ qlk::os::LifeState LifeOfRun(const RecordedRun& run, const std::filesystem::path
 }
 
 // The records of orders in part that the run of `station` on `file` kept as its own become the
-// order file's: each replaces the older records of its order, and one of an order the run
-// completed goes with them.
+// order file's: each replaces the older records of its order, whichever file's run left them, and
+// one of an order the run completed goes with them.
 void SettleParts(TADOConnection& orders, const std::string& station, const std::string& file) {
     orders.Execute(
         "delete from import_part where id in (select older.id from import_part older join import_part own on "
-        "older.file=own.file and older.订单号=own.订单号 and older.id<own.id where own.station=? and own.file=?)",
+        "older.订单号=own.订单号 and older.id<own.id where own.station=? and own.file=?)",
         {Variant(station), Variant(file)});
     orders.Execute("delete from import_part where station=? and file=? and whole<>0",
                    {Variant(station), Variant(file)});
@@ -594,12 +594,11 @@ void ImportJournal::StoredInPart(const std::string& number, const std::string& l
     if (orders_.Execute("update import_part set lines=lines||?, whole=0 where station=? and file=? and 订单号=?",
                         {Variant(lines), Variant(ThisStation()), Variant(file_.identity), Variant(number)}) > 0)
         return;
-    // The run's first record of the order holds the lines earlier runs stored too.
+    // The run's first record of the order holds the lines earlier runs stored too, of any file.
     orders_.Execute(
         "insert into import_part (station,file,订单号,lines,whole) values (?,?,?,coalesce((select case when whole "
-        "then '' else lines end from import_part where file=? and 订单号=? order by id desc limit 1),'')||?,0)",
-        {Variant(ThisStation()), Variant(file_.identity), Variant(number), Variant(file_.identity), Variant(number),
-         Variant(lines)});
+        "then '' else lines end from import_part where 订单号=? order by id desc limit 1),'')||?,0)",
+        {Variant(ThisStation()), Variant(file_.identity), Variant(number), Variant(number), Variant(lines)});
 }
 
 void ImportJournal::StoredWhole(const std::string& number) {

@@ -12,8 +12,8 @@
 // alone, unless the user says it ended. A run records itself as it begins, so one file is
 // imported by one run at a time. The orders a run stored
 // in part (lines stored before the last of their order came, which the run then did not reach)
-// are recorded with its rows and outlive its end, so that importing the same file again can give
-// them the lines they lack; an undo takes the records of the orders it takes out.
+// are recorded with its rows and outlive its end, so that importing a file that holds them again
+// can give them the lines they lack; an undo takes the records of the orders it takes out.
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -35,9 +35,8 @@ namespace qlk::exchange {
 // transaction begun.
 inline constexpr int kImportPauseMs = 20;
 
-// Whether importing the same file again asks to skip the orders the order file holds already:
-// the road of files with their own order numbers does; the fixed-format road gives every line a
-// new number, so its orders come again.
+// Whether importing the same orders again asks to skip those the order file holds already, as
+// both import roads do; an undo's message then says the kept orders can be skipped.
 enum class ImportAgain { AsksToSkipStored, StoresAgain };
 
 // A file as its runs are recorded: by its name for the user, and for the look-ups by what it is
@@ -69,8 +68,8 @@ public:
     // import cannot keep its record and must not begin. Records the run as begun, with no rows,
     // unless the order file holds a record of the same file (RecordedFile; EFileInImport). Holds this
     // program's life lock beside the order file while it lives, so other programs see the run live.
-    // `identity`: what the orders it stores in part are kept under, for the same file to find
-    // again under any name (FileIdentity); the file's name when none is given.
+    // `identity`: what the file is known by, under any name (FileIdentity), and the run's records
+    // of orders in part with it; the file's name when none is given.
     ImportJournal(TADOConnection& orders, const std::string& path, ImportAgain again, const std::string& identity = {});
     ~ImportJournal();
     ImportJournal(const ImportJournal&) = delete;
@@ -86,7 +85,7 @@ public:
     void Added(long long id);
     // The open transaction stored lines of order `number` while more of its lines are to come:
     // the order stays in part until its last line is stored. `lines`: the digests of the lines
-    // stored (FileLineDigest), which importing the file again leaves out.
+    // stored (GoodsDigest), which importing them again, from any file, leaves out.
     void StoredInPart(const std::string& number, const std::string& lines);
     // The open transaction stored the last line of order `number`, which was in part.
     void StoredWhole(const std::string& number);

@@ -1,10 +1,12 @@
 #include "exchange/domain/RowImporter.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "exchange/domain/AddressPasses.h"
 #include "exchange/domain/GbkText.h"
 #include "exchange/domain/ImportKeys.h"
+#include "exchange/domain/LineContent.h"
 #include "exchange/domain/OrderRowWriter.h"
 #include "exchange/domain/RegionTable.h"
 #include "platform/os/System.h"
@@ -173,24 +175,123 @@ std::string FileLineDigest(const qlk::sheet::Sheet& source, int sheetRow, int co
     return text;
 }
 
-std::vector<std::string> FileOrderNumbers(const qlk::sheet::Sheet& source, int firstRow,
-                                          const RowImportSettings& settings) {
-    std::vector<std::string> numbers;
-    if (std::find(settings.mapping.begin(), settings.mapping.end(), "订单号") == settings.mapping.end() &&
-        (!settings.keptKeys || settings.keptKeys->empty()))
-        return numbers;
-    std::vector<std::string> cells;
-    for (int sheetRow = firstRow;; ++sheetRow) {
-        if (ImportCells(source, sheetRow, settings, cells) == 0) return numbers;
-        std::string number;
-        // As BuildImportRow reads the row: the last mapped cell that holds a value wins.
-        for (int c = 0; c < settings.columnCount; ++c)
-            if (!cells[static_cast<std::size_t>(c)].empty() && c < static_cast<int>(settings.mapping.size()) &&
-                settings.mapping[c] == "订单号")
-                number = std::move(cells[static_cast<std::size_t>(c)]);
-        const std::string* kept = number.empty() ? KeptKey(settings, sheetRow) : nullptr;
-        numbers.push_back(kept ? *kept : OwnOrderNumber(number));
+namespace {
+
+enum class ContentPart { None, Number, Name, Phone, Address, Goods, Quantity };
+
+// What each source column gives a line's content, by the mapping.
+std::vector<ContentPart> ContentParts(const RowImportSettings& settings) {
+    static const std::pair<const char*, ContentPart> kParts[] = {
+        {"订单号", ContentPart::Number},    {"姓名", ContentPart::Name},     {"电话", ContentPart::Phone},
+        {"手机", ContentPart::Phone},       {"固话", ContentPart::Phone},    {"地址", ContentPart::Address},
+        {"省", ContentPart::Address},       {"城市", ContentPart::Address},  {"区", ContentPart::Address},
+        {"详细地址", ContentPart::Address}, {"品名", ContentPart::Goods},    {"规格", ContentPart::Goods},
+        {"商家编码", ContentPart::Goods},   {"数量", ContentPart::Quantity},
+    };
+    std::vector<ContentPart> parts;
+    for (int c = 0; c < settings.columnCount && c < static_cast<int>(settings.mapping.size()); ++c) {
+        const auto found = std::find_if(std::begin(kParts), std::end(kParts), [&](const auto& part) {
+            return settings.mapping[static_cast<std::size_t>(c)] == part.first;
+        });
+        parts.push_back(found == std::end(kParts) ? ContentPart::None : found->second);
     }
+    return parts;
+}
+
+// The cells of sheet row `sheetRow` as ImportCells gives them, in place where no merge can read
+// a cell of another row into it; false where every cell is empty.
+bool ImportCellViews(const qlk::sheet::Sheet& source, int sheetRow, const RowImportSettings& settings,
+                     std::vector<std::string>& room, std::vector<const std::string*>& own,
+                     std::vector<std::string_view>& cells) {
+    cells.clear();
+    if (!source.MergedRanges().empty()) {
+        const bool filled = ImportCells(source, sheetRow, settings, room) > 0;
+        cells.assign(room.begin(), room.end());
+        return filled;
+    }
+    source.RowCells(sheetRow, settings.columnCount, own);
+    bool filled = false;
+    for (const std::string* cell : own) {
+        std::string_view text = *cell;
+        while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+        while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+        filled = filled || !text.empty();
+        cells.push_back(text);
+    }
+    return filled;
+}
+
+// The line's content and own order number as its cells give them, without the carry-over.
+void ContentOfCells(const std::vector<std::string_view>& cells, const std::vector<ContentPart>& parts,
+                    LineContent& line, std::string& number) {
+    for (std::string* field : {&line.order, &line.name, &line.phones, &line.address, &line.goods, &line.quantity})
+        field->clear();
+    number.clear();
+    for (std::size_t c = 0; c < parts.size() && c < cells.size(); ++c) {
+        const std::string_view cell = cells[c];
+        if (cell.empty()) continue;
+        // As BuildImportRow reads the row: the last mapped cell that holds a value wins.
+        switch (parts[c]) {
+        case ContentPart::Number: number.assign(cell); break;
+        case ContentPart::Name:
+            line.name.clear();
+            AddContentCell(line.name, cell);
+            break;
+        case ContentPart::Phone: AddContentCell(line.phones, cell, true); break;
+        case ContentPart::Address: AddContentCell(line.address, cell); break;
+        case ContentPart::Goods: AddContentCell(line.goods, cell); break;
+        case ContentPart::Quantity: line.quantity.assign(cell); break;
+        case ContentPart::None: break;
+        }
+    }
+    if (!number.empty()) number = OwnOrderNumber(number);
+}
+
+}  // namespace
+
+FileLines ReadFileLines(const qlk::sheet::Sheet& source, int firstRow, const RowImportSettings& settings) {
+    FileLines lines;
+    ContentKeys keys;
+    std::vector<std::string> room;
+    std::vector<const std::string*> own;
+    std::vector<std::string_view> cells;
+    std::string number;
+    // The line above, its recipient carried down to a line that leaves its own empty, and the
+    // numbered order a line of the same recipient goes on.
+    LineContent line, above;
+    std::string order;
+    std::uint64_t orderRecipient = 0;
+    const std::vector<ContentPart> parts = ContentParts(settings);
+    for (int sheetRow = firstRow; ImportCellViews(source, sheetRow, settings, room, own, cells); ++sheetRow) {
+        ContentOfCells(cells, parts, line, number);
+        if (line.name.empty()) line.name = above.name;
+        if (line.phones.empty()) line.phones = above.phones;
+        if (line.address.empty()) line.address = above.address;
+        const std::uint64_t recipient = RecipientOf(line);
+        if (!number.empty()) {
+            order = number;
+            orderRecipient = recipient;
+        } else if (recipient != orderRecipient) {
+            order.clear();
+            orderRecipient = recipient;
+        }
+        line.order = order;
+        lines.contents.push_back(number.empty() ? keys.Next(line) : 0);
+        lines.numbers.push_back(number);
+        std::swap(line, above);
+    }
+    return lines;
+}
+
+std::string LineGoodsDigest(const qlk::sheet::Sheet& source, int sheetRow, const RowImportSettings& settings) {
+    std::vector<std::string> room;
+    std::vector<const std::string*> own;
+    std::vector<std::string_view> cells;
+    std::string number;
+    LineContent line;
+    ImportCellViews(source, sheetRow, settings, room, own, cells);
+    ContentOfCells(cells, ContentParts(settings), line, number);
+    return GoodsDigest(line);
 }
 
 int ImportCells(const qlk::sheet::Sheet& source, int sheetRow, const RowImportSettings& settings,

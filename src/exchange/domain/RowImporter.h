@@ -38,8 +38,8 @@ struct RowImportSettings {
     std::int64_t serverClockBase = 0;
     // Gives a row its package-contents text from its goods columns as they stand.
     std::function<void(ImportRow& row)> addContents;
-    // The keys earlier runs of the same file gave its rows without an order number of their own,
-    // by file row (KeysOfFileLines): such a row gets its key again instead of a new one.
+    // The keys earlier runs gave the rows without an order number of their own, by file row
+    // (KeysOfContents): such a row gets its key again instead of a new one.
     const std::unordered_map<int, std::string>* keptKeys = nullptr;
 };
 
@@ -60,15 +60,24 @@ bool BuildImportRow(const qlk::sheet::Sheet& source, int sheetRow, const RowImpo
 // How many rows from `firstRow` on the import takes: up to the first whose cells are all empty.
 int RowsToImport(const qlk::sheet::Sheet& source, int firstRow, int columnCount);
 
-// What tells sheet row `sheetRow` from the other lines of its order in every run over the same
-// file: a digest of its cells as the file gives them, trimmed, as 16 hexadecimal digits.
+// What told sheet row `sheetRow` from the other lines of its order in a run over the same file,
+// as runs recorded lines of orders in part before they went by GoodsDigest: a digest of its cells
+// as the file gives them, trimmed, as 16 hexadecimal digits.
 std::string FileLineDigest(const qlk::sheet::Sheet& source, int sheetRow, int columnCount);
 
-// The order number (订单号) each row from `firstRow` on is stored with, as BuildImportRow gives
-// it, up to the row that ends the import: its own, or the key an earlier run of the file gave
-// it; "" for a row that brings none and has no key yet (it gets a new one). None at all when no
-// column gives order numbers and no row has a key.
-std::vector<std::string> FileOrderNumbers(const qlk::sheet::Sheet& source, int firstRow,
-                                          const RowImportSettings& settings);
+// The lines of a file from `firstRow` on as the import takes them, up to the row that ends it.
+struct FileLines {
+    // The order number (订单号) each row brings of its own, "" for none.
+    std::vector<std::string> numbers;
+    // The content key (ContentKeys) of each row without a number of its own, its order the
+    // numbered one above it of the same recipient, its recipient carried down as BuildImportRow
+    // does; 0 for a row with a number of its own.
+    std::vector<std::uint64_t> contents;
+};
+FileLines ReadFileLines(const qlk::sheet::Sheet& source, int firstRow, const RowImportSettings& settings);
+
+// What tells sheet row `sheetRow` among the lines of its numbered order, whatever file brings it
+// (GoodsDigest).
+std::string LineGoodsDigest(const qlk::sheet::Sheet& source, int sheetRow, const RowImportSettings& settings);
 
 }  // namespace qlk::exchange

@@ -1,5 +1,6 @@
 #include "exchange/domain/StoredOrderNumbers.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "exchange/domain/GbkText.h"
@@ -8,16 +9,24 @@
 
 namespace qlk::exchange {
 
-std::vector<std::string> NumbersAlreadyStored(TADOConnection& orders, const std::vector<std::string>& fileNumbers) {
+std::vector<std::string> NumbersAlreadyStored(TADOConnection& orders, const std::vector<std::string>& fileNumbers,
+                                              const std::unordered_set<std::string>& known) {
     std::vector<std::string> stored;
     std::unordered_set<std::string> looked;
+    // One read for all the look-ups: each alone would take the file's lock and look for changes.
+    TADOSavepoint reading(orders, "import_numbers");
     qlk::data::CachedStatement find = orders.Prepared("select 1 from shou where 订单号=? limit 1");
     for (const std::string& number : fileNumbers) {
         if (number.empty() || !looked.insert(number).second) continue;
+        if (known.contains(number)) {
+            stored.push_back(number);
+            continue;
+        }
         find->Reset();
         find->Bind(1, Variant(number));
         if (find->Step()) stored.push_back(number);
     }
+    reading.Release();
     return stored;
 }
 
@@ -38,17 +47,67 @@ std::string SkipStoredOrdersQuestion(const std::vector<std::string>& stored) {
            "），是否跳过这些订单？";
 }
 
-std::unordered_map<int, std::string> KeysOfFileLines(TADOConnection& orders, const std::string& identity) {
-    std::unordered_map<int, std::string> keys;
-    qlk::data::CachedStatement records = orders.Prepared("select line,订单号 from import_line where file=?");
-    records->Bind(1, Variant(identity));
-    while (records->Step()) keys[static_cast<int>(records->ColumnCell(0).integer)] = records->ColumnCell(1).ToString();
+std::string SkipStoredLinesQuestion(const std::vector<int>& lines) {
+    constexpr std::size_t kNamed = 5;
+    std::string named;
+    for (std::size_t i = 0; i < lines.size() && i < kNamed; ++i)
+        named += (i > 0 ? "、" : "") + std::to_string(lines[i]);
+    return "文件中有" + std::to_string(lines.size()) + "个订单已在订单列表中（第" + named + "行" +
+           (lines.size() > kNamed ? "等" : "") + "），是否跳过这些订单？";
+}
+
+std::unordered_map<std::size_t, std::string> KeysOfContents(TADOConnection& orders,
+                                                            const std::vector<std::uint64_t>& contents) {
+    std::unordered_map<std::size_t, std::string> keys;
+    // One read for all the look-ups: each alone would take the file's lock and look for changes.
+    TADOSavepoint reading(orders, "import_contents");
+    qlk::data::CachedStatement any = orders.Prepared("select 1 from import_content limit 1");
+    if (!any->Step()) return keys;
+    qlk::data::CachedStatement find = orders.Prepared(
+        "select 订单号 from import_content c where content=? and exists (select 1 from shou where 订单号=c.订单号)");
+    // Looked up in the table's order, each of its pages met once.
+    std::vector<std::pair<long long, std::size_t>> lines;
+    for (std::size_t i = 0; i < contents.size(); ++i)
+        if (contents[i] != 0) lines.emplace_back(static_cast<long long>(contents[i]), i);
+    std::sort(lines.begin(), lines.end());
+    for (const auto& [content, place] : lines) {
+        find->Reset();
+        find->Bind(1, Variant(content));
+        if (find->Step()) keys.emplace(place, find->ColumnCell(0).ToString());
+    }
+    reading.Release();
     return keys;
 }
 
-void KeepKeyOfFileLine(TADOConnection& orders, const std::string& identity, int line, const std::string& number) {
-    orders.Execute("insert or replace into import_line (file,line,订单号) values (?,?,?)",
-                   {Variant(identity), Variant(static_cast<long long>(line)), Variant(number)});
+void ContentKeyRecords::Write(TADOConnection& orders) {
+    if (records_.empty()) return;
+    // In key order the table's pages are each met once.
+    std::sort(records_.begin(), records_.end(), [](const auto& a, const auto& b) {
+        return static_cast<long long>(a.first) < static_cast<long long>(b.first);
+    });
+    constexpr std::size_t kToAStatement = 64;
+    static const std::string many = [] {
+        std::string sql = "insert or replace into import_content (content,订单号) values (?,?)";
+        for (std::size_t i = 1; i < kToAStatement; ++i) sql += ",(?,?)";
+        return sql;
+    }();
+    std::size_t at = 0;
+    for (; at + kToAStatement <= records_.size(); at += kToAStatement) {
+        qlk::data::CachedStatement keep = orders.Prepared(many);
+        for (std::size_t i = 0; i < kToAStatement; ++i) {
+            keep->Bind(static_cast<int>(2 * i + 1), Variant(static_cast<long long>(records_[at + i].first)));
+            keep->Bind(static_cast<int>(2 * i + 2), Variant(records_[at + i].second));
+        }
+        keep->Step();
+    }
+    for (; at < records_.size(); ++at) {
+        qlk::data::CachedStatement keep =
+            orders.Prepared("insert or replace into import_content (content,订单号) values (?,?)");
+        keep->Bind(1, Variant(static_cast<long long>(records_[at].first)));
+        keep->Bind(2, Variant(records_[at].second));
+        keep->Step();
+    }
+    records_.clear();
 }
 
 std::string SkippedOrdersText(int skipped) { return "已跳过" + std::to_string(skipped) + "个已在订单列表中的订单"; }
@@ -61,12 +120,10 @@ std::string StoredAlreadyText(int skipped, int completed, int addedLines) {
     return text;
 }
 
-StoredOrders::StoredOrders(TADOConnection& orders, const std::string& file, std::unordered_set<std::string> skipped)
+StoredOrders::StoredOrders(TADOConnection& orders, std::unordered_set<std::string> skipped)
     : skipped_(std::move(skipped)) {
-    // The last record of each order tells where it stands.
-    qlk::data::CachedStatement records =
-        orders.Prepared("select 订单号,lines,whole from import_part where file=? order by id");
-    records->Bind(1, Variant(file));
+    // The last record of each order tells where it stands, whichever file's run left it.
+    qlk::data::CachedStatement records = orders.Prepared("select 订单号,lines,whole from import_part order by id");
     while (records->Step()) {
         std::string number = records->ColumnCell(0).ToString();
         if (records->ColumnCell(2).integer != 0)
@@ -76,16 +133,17 @@ StoredOrders::StoredOrders(TADOConnection& orders, const std::string& file, std:
     }
 }
 
-bool StoredOrders::Holds(const std::string& number, const std::string& line) {
+bool StoredOrders::Holds(const std::string& number, const std::vector<std::string>& line) {
     if (!Skips(number)) return false;
     const auto part = inPart_.find(number);
     if (part == inPart_.end()) return true;
     std::string& stored = part->second.lines;
-    for (std::size_t at = 0; at + line.size() <= stored.size(); at += line.size())
-        if (stored.compare(at, line.size(), line) == 0) {
-            stored.erase(at, line.size());
-            return true;
-        }
+    for (const std::string& digest : line)
+        for (std::size_t at = 0; !digest.empty() && at + digest.size() <= stored.size(); at += digest.size())
+            if (stored.compare(at, digest.size(), digest) == 0) {
+                stored.erase(at, digest.size());
+                return true;
+            }
     return false;
 }
 

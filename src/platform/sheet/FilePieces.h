@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "platform/sheet/SheetReader.h"
@@ -34,9 +35,19 @@ public:
         size = static_cast<std::size_t>(std::min<std::uint64_t>(size, Left()));
         if (size > 0 && !in_.read(buffer, static_cast<std::streamsize>(size)))
             throw SheetError(Kind::Unreadable, "cannot read " + path_);
+        // The bytes that follow those digested so far go into the digest as they come.
+        if (read_ <= digested_ && read_ + size > digested_) {
+            const std::size_t known = static_cast<std::size_t>(digested_ - read_);
+            Digest(buffer + known, size - known);
+            digested_ = read_ + size;
+        }
         read_ += size;
         return size;
     }
+    // The SHA-256 of the file's bytes, in hexadecimal, from the bytes read: a reader that read the
+    // file from its start through its end makes it of what it read, nothing read again; the bytes
+    // after those it read in order are read here. The file is read to its end.
+    std::string Digest();
     void Rewind() { Seek(0); }
     // The next bytes read are those from `at`, within the size.
     void Seek(std::uint64_t at) {
@@ -50,6 +61,10 @@ private:
     std::string path_;
     std::ifstream in_;
     std::uint64_t size_ = 0, read_ = 0;
+    void Digest(const char* bytes, std::size_t size);
+    struct Sha256;
+    std::unique_ptr<Sha256, void (*)(Sha256*)> digest_{nullptr, nullptr};
+    std::uint64_t digested_ = 0;  // the bytes from the file's start the digest holds
 };
 
 // The file's bytes, or its first `atMost` of them; a file past the limit is refused either way.

@@ -1,7 +1,5 @@
 #include "platform/sheet/SheetReader.h"
 
-#include <QCryptographicHash>
-
 #include <algorithm>
 #include <filesystem>
 #include <new>
@@ -49,11 +47,16 @@ std::optional<Sheet> ReadMarkupFile(const std::string& path, const SheetLimits& 
     const std::size_t opening = head.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
     if ((opening == std::string::npos || head[opening] == '<') &&
         IsXmlSpreadsheet(std::filesystem::path(path).filename().string(), limits,
-                         [&](char* buffer, std::size_t size) { return file.Read(buffer, size); }))
-        return ReadXmlSpreadsheetFile(file, limits);
+                         [&](char* buffer, std::size_t size) { return file.Read(buffer, size); })) {
+        Sheet sheet = ReadXmlSpreadsheetFile(file, limits);
+        sheet.SetFileDigest(file.Digest());
+        return sheet;
+    }
     file.Rewind();
-    if (LooksLikeWebPage(head)) return ReadHtmlTables(file, limits);
-    return std::nullopt;
+    if (!LooksLikeWebPage(head)) return std::nullopt;
+    Sheet sheet = ReadHtmlTables(file, limits);
+    sheet.SetFileDigest(file.Digest());
+    return sheet;
 }
 
 }  // namespace
@@ -143,7 +146,10 @@ Sheet ReadSheet(const std::string& path, const SheetLimits& limits) {
     const std::string head = ReadFile(path, limits, 4 << 10);
     if (head.starts_with(kCompoundFile)) {
         ThrowIfCancelled(limits);
-        return ReadBiff(path, limits);
+        // The reader program reads the file itself: its bytes are read again for the digest.
+        Sheet sheet = ReadBiff(path, limits);
+        sheet.SetFileDigest(FileDigest(path, limits));
+        return sheet;
     }
     if (IsOldExcelFile(head)) throw SheetError(SheetError::Format::OldExcel, "a worksheet of Excel 2.x to 4.0");
     if (std::optional<Sheet> markup = ReadMarkupFile(path, limits)) return std::move(*markup);
@@ -155,13 +161,9 @@ Sheet ReadSheet(const std::string& path, const SheetLimits& limits) {
 
 std::string FileDigest(const std::string& path, const SheetLimits& limits) {
     FilePieces file(path, limits);
-    QCryptographicHash digest(QCryptographicHash::Sha256);
     std::string piece(1 << 20, '\0');
-    while (const std::size_t read = file.Read(piece.data(), piece.size())) {
-        ThrowIfCancelled(limits);
-        digest.addData(QByteArrayView(piece.data(), static_cast<qsizetype>(read)));
-    }
-    return digest.result().toHex().toStdString();
+    while (file.Read(piece.data(), piece.size()) > 0) ThrowIfCancelled(limits);
+    return file.Digest();
 }
 
 Sheet OpenSheet(const std::string& path, const SheetLimits& limits) {

@@ -44,6 +44,10 @@ public:
     // when none did. And how many lines do.
     std::size_t Utf8Line() const { return utf8Line_; }
     std::size_t Utf8Lines() const { return utf8Lines_; }
+    // The SHA-256 of the file the cells were read from, in hexadecimal, taken from the bytes the
+    // reader read where it read them itself; empty for cells of no file.
+    const std::string& FileDigest() const { return fileDigest_; }
+    void SetFileDigest(std::string digest) { fileDigest_ = std::move(digest); }
 
     // 1-based.
     struct Position {
@@ -106,6 +110,7 @@ private:
     bool cutShort_ = false;
     std::size_t badByteLine_ = 0, badByteLines_ = 0;
     std::size_t utf8Line_ = 0, utf8Lines_ = 0;
+    std::string fileDigest_;
 };
 
 // The format's own bounds of a worksheet.

@@ -136,7 +136,9 @@ Sheet ReadTextSheet(const std::string& path, const SheetLimits& limits) {
     if (LooksLikeBinary(std::string_view(head).substr(0, kHeadBytes), nuls, file.Size() <= kHeadBytes))
         throw SheetError(Kind::Unknown, "binary data, no spreadsheet");
     text.Restart();
-    return DelimitedSheet(text, limits);
+    Sheet sheet = DelimitedSheet(text, limits);
+    sheet.SetFileDigest(file.Digest());
+    return sheet;
 }
 
 }  // namespace qlk::sheet

@@ -580,7 +580,10 @@ Sheet ReadXlsx(const std::string& path, const SheetLimits& limits) {
             cells.Set(cellRow, column, std::move(text));
         }
     });
-    return cells.Take();
+    // libzip reads the package's parts itself: the digest reads the file's bytes again.
+    Sheet sheet = cells.Take();
+    sheet.SetFileDigest(file.Digest());
+    return sheet;
 }
 
 }  // namespace qlk::sheet

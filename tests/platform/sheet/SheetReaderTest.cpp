@@ -13,10 +13,12 @@
 #include <thread>
 
 #include "platform/os/AddressSanitizer.h"
+#include "platform/sheet/FilePieces.h"
 #include "platform/sheet/SheetReader.h"
 #include "platform/sheet/SheetWriter.h"
 #include "platform/sheet/XlsChannel.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/PackageManifest.h"
 #include "platform/text/SysUtils.h"
 #include "support/Encoded.h"
 #include "support/ProgramFolder.h"
@@ -793,6 +795,56 @@ TEST_F(SheetReader, DelimitedTextInItsEncoding) {
         const Sheet sheet = OpenSheet(Write(c.name, c.bytes));
         EXPECT_EQ(sheet.Cell(1, 2), "收件人") << c.name;
         EXPECT_EQ(sheet.Cell(2, 2), "张,三") << c.name;
+    }
+}
+
+// A file is known by the bytes its reader read (the SHA-256 importing it again finds the file by):
+// a text, a page, an XML spreadsheet and workbooks old and new give the digest of the file as it
+// was read, and keep it when the file changes after the reading, as one still being written
+// does. Bytes past those a reader read in order are read for the digest.
+TEST_F(SheetReader, AFileIsKnownByTheBytesItsReaderRead) {
+    const std::string text = qlk::gbk::FromUtf8("订单号,收件人\r\n1,张三\r\n2,李四\r\n");
+    auto contentOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string files[] = {
+        Write("orders.csv", text),
+        Write("orders.html", "<html><body><table><tr><td>订单号</td><td>收件人</td></tr></table></body></html>"),
+        (kFixtures / "early-dates-2003.xls").string(),
+        (kFixtures / "early-dates.xlsx").string(),
+        (kFixtures / "orders.xls").string(),
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(OpenSheet(file).FileDigest(), qlk::secure::Sha256Hex(contentOf(file)));
+    }
+
+    // The writer goes on after the reading: what was read is what the file is known by.
+    const std::string path = Write("growing.csv", text);
+    const Sheet read = OpenSheet(path);
+    std::ofstream(path, std::ios::binary | std::ios::app) << qlk::gbk::FromUtf8("3,王五\r\n");
+    EXPECT_EQ(read.FileDigest(), qlk::secure::Sha256Hex(text));
+    EXPECT_EQ(read.RowCount(), 3);
+
+    // Read in order, then changed in place: nothing is read again.
+    {
+        qlk::sheet::FilePieces pieces(path, {});
+        std::string bytes(static_cast<std::size_t>(pieces.Size()), '\0');
+        pieces.Read(bytes.data(), bytes.size());
+        std::fstream(path, std::ios::binary | std::ios::in | std::ios::out) << "X";
+        EXPECT_EQ(pieces.Digest(), qlk::secure::Sha256Hex(bytes));
+    }
+    // Its head read twice, as readers that tell a file by it do, and the rest left for the digest.
+    {
+        const std::string now = contentOf(path);
+        qlk::sheet::FilePieces pieces(path, {});
+        char head[8];
+        pieces.Read(head, sizeof head);
+        pieces.Rewind();
+        pieces.Read(head, 4);
+        EXPECT_EQ(pieces.Digest(), qlk::secure::Sha256Hex(now));
+        EXPECT_EQ(qlk::sheet::FileDigest(path), qlk::secure::Sha256Hex(now));
     }
 }
 

@@ -1,0 +1,109 @@
+#include "exchange/domain/LineContent.h"
+
+#include <algorithm>
+
+namespace qlk::exchange {
+
+namespace {
+
+// FNV-1a over the fields, each after its size, so that no two lists of fields run together.
+class Digest {
+public:
+    Digest& Add(std::string_view field) {
+        Word(field.size());
+        for (const char byte : field) Byte(static_cast<unsigned char>(byte));
+        return *this;
+    }
+    Digest& Word(std::uint64_t word) {
+        for (int i = 0; i < 8; ++i, word >>= 8) Byte(static_cast<unsigned char>(word));
+        return *this;
+    }
+    std::uint64_t Value() const { return hash_; }
+
+private:
+    void Byte(unsigned char byte) { hash_ = (hash_ ^ byte) * 0x100000001b3ull; }
+    std::uint64_t hash_ = 0xcbf29ce484222325ull;
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsPlainNumber(std::string_view text) {
+    if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+    const std::size_t dot = text.find('.');
+    const std::string_view whole = text.substr(0, dot);
+    const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+    return !whole.empty() && std::all_of(whole.begin(), whole.end(), IsDigit) &&
+           (dot == std::string_view::npos ||
+            (!fraction.empty() && std::all_of(fraction.begin(), fraction.end(), IsDigit)));
+}
+
+// The plain decimal number `field` ends in from `from` on by its value: "006", "6.0" and "6" are
+// one.
+void ByValue(std::string& field, std::size_t from) {
+    const std::string_view number = std::string_view(field).substr(from);
+    const bool negative = number.front() == '-';
+    std::string_view whole = number.substr(negative ? 1 : 0);
+    std::string_view fraction;
+    if (const std::size_t dot = whole.find('.'); dot != std::string_view::npos) {
+        fraction = whole.substr(dot + 1);
+        whole = whole.substr(0, dot);
+    }
+    while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
+    while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+    std::string value;
+    if (negative && !(whole == "0" && fraction.empty())) value += '-';
+    value += whole;
+    if (!fraction.empty()) (value += '.') += fraction;
+    field.replace(from, std::string::npos, value);
+}
+
+std::string QuantityOf(const LineContent& line) {
+    std::string quantity;
+    AddContentCell(quantity, line.quantity);
+    return quantity.empty() ? "1" : quantity;
+}
+
+std::string Hex(std::uint64_t value) {
+    std::string text(16, '0');
+    for (std::size_t i = text.size(); i-- > 0; value >>= 4) text[i] = "0123456789ABCDEF"[value & 0xF];
+    return text;
+}
+
+}  // namespace
+
+void AddContentCell(std::string& field, std::string_view cell, bool phone) {
+    const std::size_t from = field.size();
+    for (std::size_t i = 0; i < cell.size(); ++i) {
+        if (phone ? !IsDigit(cell[i]) : IsBlank(cell[i])) continue;
+        // The ideographic space is a blank too.
+        if (cell.compare(i, 3, "\xE3\x80\x80") == 0) {
+            i += 2;
+            continue;
+        }
+        field += cell[i];
+    }
+    if (!phone && IsPlainNumber(std::string_view(field).substr(from))) ByValue(field, from);
+}
+
+std::uint64_t RecipientOf(const LineContent& line) {
+    return Digest().Add(line.name).Add(line.phones).Add(line.address).Value();
+}
+
+std::string GoodsDigest(const LineContent& line) { return Hex(Digest().Add(line.goods).Add(QuantityOf(line)).Value()); }
+
+std::uint64_t ContentKeys::Next(const LineContent& line) {
+    const std::uint64_t content = Digest()
+                                      .Add(line.order)
+                                      .Add(line.name)
+                                      .Add(line.phones)
+                                      .Add(line.address)
+                                      .Add(line.goods)
+                                      .Add(QuantityOf(line))
+                                      .Value();
+    const std::uint32_t place = met_[content]++;
+    const std::uint64_t key = Digest().Word(content).Word(place).Value();
+    return key == 0 ? 1 : key;
+}
+
+}  // namespace qlk::exchange
