@@ -151,9 +151,7 @@ private:
             return a.first.column != b.first.column ? a.first.column < b.first.column : a.first.row < b.first.row;
         };
         if (!std::is_sorted(merged.begin(), merged.end(), before)) std::sort(merged.begin(), merged.end(), before);
-        sheet_.widestMerge_ = 0;
-        for (const Sheet::MergedRange& range : merged)
-            sheet_.widestMerge_ = std::max(sheet_.widestMerge_, range.last.column - range.first.column);
+        sheet_.mergeIndex_.Build(merged, [this](std::uint64_t bytes) { Charge(bytes); });
     }
 
     // The rows and columns the format has.

@@ -97,20 +97,8 @@ int Sheet::ColumnCount(int row) const {
 }
 
 const Sheet::MergedRange* Sheet::MergeOf(int row, int column) const {
-    if (merged_.empty() || row < 1 || column < 1) return nullptr;
-    // Ranges do not overlap: of those that begin in a column, the last to begin at or above the
-    // row is the only one that may cover it. Columns to the left count as far as a range reaches.
-    for (int first = column; first >= std::max(1, column - widestMerge_); --first) {
-        const MergedRange wanted{{row, first}, {row, first}};
-        auto after =
-            std::upper_bound(merged_.begin(), merged_.end(), wanted, [](const MergedRange& a, const MergedRange& b) {
-                return a.first.column != b.first.column ? a.first.column < b.first.column : a.first.row < b.first.row;
-            });
-        if (after == merged_.begin()) continue;
-        const MergedRange& range = *(after - 1);
-        if (range.first.column == first && range.last.row >= row && range.last.column >= column) return &range;
-    }
-    return nullptr;
+    const std::uint32_t found = mergeIndex_.Find(row, column, merged_);
+    return found == MergedRangeIndex::kNone ? nullptr : &merged_[found];
 }
 
 namespace {

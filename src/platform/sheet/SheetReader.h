@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sheet/MergedRangeIndex.h"
 #include "platform/sheet/NumberFormats.h"
 
 namespace qlk::sheet {
@@ -45,16 +46,8 @@ public:
     std::size_t Utf8Line() const { return utf8Line_; }
     std::size_t Utf8Lines() const { return utf8Lines_; }
 
-    // 1-based.
-    struct Position {
-        int row, column;
-        bool operator==(const Position&) const = default;
-    };
-    // Cells from `first` through `last`.
-    struct Range {
-        Position first, last;
-        bool operator==(const Range&) const = default;
-    };
+    using Position = CellPosition;
+    using Range = CellRange;
     // Formula cells the file holds without their result, by row and column: a writer that does
     // not calculate leaves the formula alone, and the cell reads empty though a spreadsheet
     // program shows its value.
@@ -85,7 +78,9 @@ public:
     // sheet's last row, by first column and then first row.
     using MergedRange = Range;
     const std::vector<MergedRange>& MergedRanges() const { return merged_; }
-    // The range the cell lies in; nothing for a cell no merge takes in.
+    // The range the cell lies in; nothing for a cell no merge takes in. Where ranges overlap (a
+    // page's cell spanning into one that reaches down from above) the cell is the one's that
+    // begins first, by row and then column.
     const MergedRange* MergeOf(int row, int column) const;
 
 private:
@@ -101,7 +96,7 @@ private:
     std::optional<CellOverLines> firstCellOverLines_;
     std::size_t cellsOverLines_ = 0;
     std::vector<MergedRange> merged_;
-    int widestMerge_ = 0;  // columns a range reaches right of its first one, at most
+    MergedRangeIndex mergeIndex_;
     int rowCount_ = 0;
     bool cutShort_ = false;
     std::size_t badByteLine_ = 0, badByteLines_ = 0;

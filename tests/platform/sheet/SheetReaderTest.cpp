@@ -1421,6 +1421,75 @@ TEST_F(SheetReader, MergedRangesAsPagesAndWorkbooksKeepThem) {
             << c.what;
 }
 
+// Where a page's spans overlap, a cell belongs to the range that took it first, as a reader meets
+// them: below a cell merged down, a cell spanning two rows runs into its column and a cell merged
+// across begins in it further down; the cells under that one stay the first range's. On pages of
+// random spans, each cell finds what a walk over every range finds, and a title merged across the
+// whole row leaves the cells below it their own ranges.
+TEST_F(SheetReader, AMergedCellFindsTheRangeThatTookItFirst) {
+    using Range = Sheet::MergedRange;
+    const Sheet overlapping = OpenSheet(Write("page.xls",
+                                              "<table><tr><td>A<td rowspan=5>T1"
+                                              "<tr><td colspan=2 rowspan=2>X"
+                                              "<tr><tr><td>B<td colspan=2>Y"
+                                              "<tr><td>D</table>"));
+    ASSERT_NE(overlapping.MergeOf(5, 2), nullptr);
+    EXPECT_EQ(*overlapping.MergeOf(5, 2), (Range{{1, 2}, {5, 2}}));
+    EXPECT_EQ(*overlapping.MergeOf(2, 2), (Range{{1, 2}, {5, 2}})) << "taken by the range above first";
+    EXPECT_EQ(*overlapping.MergeOf(3, 1), (Range{{2, 1}, {3, 2}}));
+    EXPECT_EQ(*overlapping.MergeOf(4, 3), (Range{{4, 2}, {4, 3}}));
+    EXPECT_EQ(overlapping.MergeOf(5, 3), nullptr);
+
+    // Any one covering range, the first, as a walk over all of them finds it.
+    auto walked = [](const Sheet& sheet, int row, int column) -> const Range* {
+        const Range* found = nullptr;
+        for (const Range& range : sheet.MergedRanges())
+            if (range.first.row <= row && row <= range.last.row && range.first.column <= column &&
+                column <= range.last.column &&
+                (!found ||
+                 std::pair(range.first.row, range.first.column) < std::pair(found->first.row, found->first.column)))
+                found = &range;
+        return found;
+    };
+    std::srand(112);
+    for (int page = 0; page < 150; ++page) {
+        std::string table = "<table>";
+        const int rows = 2 + std::rand() % 12;
+        for (int row = 0; row < rows; ++row) {
+            table += "<tr>";
+            for (int cell = std::rand() % 6; cell >= 0; --cell)
+                table += "<td colspan=" + std::to_string(1 + std::rand() % 4) +
+                         " rowspan=" + std::to_string(std::rand() % 5) + ">c";
+        }
+        const Sheet sheet = OpenSheet(Write("spans.html", table + "</table>"));
+        for (int row = 0; row <= sheet.RowCount() + 1; ++row)
+            for (int column = 0; column <= 40; ++column)
+                ASSERT_EQ(sheet.MergeOf(row, column), walked(sheet, row, column))
+                    << table << " at row " << row << ", column " << column;
+    }
+
+    std::string titled = "<table><tr><td colspan=1000>店铺订单导出</td><tr><td>订单号<td>收件人";
+    for (int order = 0; order < 300; ++order)
+        titled += "<tr><td rowspan=2>T" + std::to_string(order) + "<td>张三<tr><td>李四";
+    const Sheet sheet = OpenSheet(Write("titled.html", titled + "</table>"));
+    EXPECT_EQ(*sheet.MergeOf(1, 1000), (Range{{1, 1}, {1, 1000}}));
+    EXPECT_EQ(sheet.MergeOf(2, 2), nullptr);
+    EXPECT_EQ(*sheet.MergeOf(602, 1), (Range{{601, 1}, {602, 1}}));
+    EXPECT_EQ(sheet.MergeOf(602, 2), nullptr);
+
+    // The same title over a workbook's row: openpyxl names it A1:XFD1, LibreOffice 1:1, and its
+    // Excel 97 workbook ends it at IV1 (tests/exchange/fixtures/make_titled_orders.py).
+    for (const auto& [name, lastColumn] :
+         {std::pair{"titled-orders-openpyxl.xlsx", 16384}, std::pair{"titled-orders-libreoffice.xlsx", 16384},
+          std::pair{"titled-orders-excel97.xls", 256}}) {
+        const Sheet workbook = OpenSheet((kFixtures / "../../../exchange/fixtures" / name).string());
+        ASSERT_NE(workbook.MergeOf(1, lastColumn), nullptr) << name;
+        EXPECT_EQ(*workbook.MergeOf(1, lastColumn), (Range{{1, 1}, {1, lastColumn}})) << name;
+        EXPECT_EQ(*workbook.MergeOf(82, 4), (Range{{81, 4}, {82, 4}})) << name;
+        EXPECT_EQ(workbook.MergeOf(2, 3), nullptr) << name;
+    }
+}
+
 // A page is told by its markup whatever stands before its first table; text that only holds
 // markup is none.
 TEST_F(SheetReader, APageIsToldByItsMarkup) {
