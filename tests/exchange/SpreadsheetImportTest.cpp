@@ -944,6 +944,39 @@ TEST_F(SpreadsheetImport, TheFileIsReadOffTheWindowsThreadUnderTheBusyWindow) {
     EXPECT_EQ(Form21->ExcelSheet->Cell(2, 1), "张三");
 }
 
+// A title merged across the whole row above the headers, as openpyxl, LibreOffice and its Excel 97
+// workbook write it (fixtures/make_titled_orders.py), over orders whose number, recipient, phone
+// and address are merged over their two lines: the reader's worker proposes the columns too, with
+// its progress under the busy window, and each order is imported whole.
+TEST_F(SpreadsheetImport, ColumnsUnderATitleMergedAcrossTheRowAreProposedOnTheWorker) {
+    const std::filesystem::path fixtures = std::filesystem::path(__FILE__).parent_path() / "fixtures";
+    Start();
+    // What the busy window said last, as the mapping window took its place.
+    std::string lastWords;
+    const TNotifyEvent hide = Form3->OnHide;
+    Form3->OnHide = [&](TObject* sender) {
+        lastWords = Form3->Label1->Visible() ? Form3->Label1->Caption() : "";
+        hide(sender);
+    };
+    for (const char* file :
+         {"titled-orders-openpyxl.xlsx", "titled-orders-libreoffice.xlsx", "titled-orders-excel97.xls"}) {
+        SCOPED_TRACE(file);
+        qlktest::Execute(folder_.OrderDb(), "delete from shou");
+        lastWords.clear();
+        Open((fixtures / file).string());
+        ASSERT_TRUE(Form21->Visible());
+        EXPECT_EQ(lastWords, "正在识别表格中的列...");
+        EXPECT_EQ(Form21->SheetRow, 2);
+        EXPECT_EQ(Form21->ListBox1->Items()->ToVector(),
+                  (std::vector<std::string>{"订单号 => 订单号", "收件人 => 收件人", "电话 => 电话", "地址 => 地址",
+                                            "品名 => 品名", "数量 => 数量"}));
+        Confirm();
+        EXPECT_EQ(Orders("count(distinct 订单号), count(*), sum(姓名='客户40'), sum(数量)"),
+                  (Rows{{"40", "80", "1", "120"}}));
+    }
+    Form3->OnHide = hide;
+}
+
 // 取消 on the busy window stops the reading at once, here of an .xls file whose reader program
 // stalls: the program is ended, and nothing is shown or stored.
 TEST_F(SpreadsheetImport, ACancelOfTheBusyWindowStopsTheReading) {
