@@ -33,6 +33,12 @@ std::string LimitText(const qlk::sheet::SheetError& error) {
     case Limit::Attributes: return "一个标签的属性不能超过" + std::to_string(error.bound()) + "个";
     case Limit::TagBytes: return "一个标签的长度不能超过" + std::to_string(error.bound() >> 10) + "KB";
     case Limit::Inflation: return "工作表解压后不能超过压缩大小的" + std::to_string(error.bound()) + "倍";
+    // Merged ranges and a workbook's lists take some of the cells' room: the count is a near one.
+    case Limit::Cells:
+        return "单元格合计不能超过约" +
+               (error.bound() % 10000 == 0 ? std::to_string(error.bound() / 10000) + "万"
+                                           : std::to_string(error.bound())) +
+               "个";
     case Limit::None: break;
     }
     return {};

@@ -1018,6 +1018,45 @@ TEST_F(SpreadsheetImport, AMissingXlsReaderIsNotBlamedOnTheFile) {
     EXPECT_FALSE(Form18->ImportRunning());
 }
 
+// A year of a shop's orders, 300,000 of them in a CSV file of 33 MB, is read whole: what the
+// cells hold beside their texts counts against a bound of its own. A file of more cells than that
+// bound holds, however short their texts, is refused naming the cells, not the texts.
+TEST_F(SpreadsheetImport, AYearOfOrdersIsReadAndARefusalNamesTheBoundItPassed) {
+    Start();
+    const std::string year = folder_.File("year.csv").string();
+    {
+        std::ofstream out(year, std::ios::binary);
+        out << qlk::gbk::FromUtf8("订单号,收件人,手机,地址,品名,规格,数量,付款金额,备注\r\n");
+        const std::string goods = qlk::gbk::FromUtf8(",连衣裙,红色 XL,1,128.00,请尽快发货，谢谢！\r\n");
+        const std::string street = qlk::gbk::FromUtf8(",浙江省杭州市西湖区文三路");
+        const std::string name = qlk::gbk::FromUtf8(",张三丰"), number = qlk::gbk::FromUtf8("号");
+        for (int order = 0; order < 300000; ++order)
+            out << 2024010100000000LL + order << name << "," << 13800000000LL + order << street << order % 1000
+                << number << goods;
+    }
+    ASSERT_GT(std::filesystem::file_size(year), 32'900'000u);
+    Open(year);
+    EXPECT_TRUE(program_.Dialogs().MessageTexts().empty());
+    ASSERT_TRUE(Form21->Visible());
+    EXPECT_EQ(Form21->CsvText.RowCount(), 300001);
+    EXPECT_EQ(Form21->CsvText.Cell(300001, 4), "浙江省杭州市西湖区文三路999号");
+    Form21->SpeedButton6->Click();
+
+    const std::string tiny = folder_.File("tiny.csv").string();
+    {
+        std::ofstream out(tiny, std::ios::binary);
+        std::string line = "1";
+        for (int column = 1; column < 50; ++column) line += ",1";
+        for (int row = 0; row < 82000; ++row) out << line << "\r\n";
+    }
+    program_.Dialogs().AnswerMessage();
+    Open(tiny);
+    EXPECT_EQ(program_.Dialogs().MessageTexts(),
+              std::vector<std::string>{
+                  "表格文件“tiny.csv”太大，无法导入（单元格合计不能超过约400万个）！请分成几个较小的文件后分别导入。"});
+    EXPECT_FALSE(Form21->Visible());
+}
+
 // Each hostile workbook is refused with its name and the bound it passed, and nothing is stored.
 TEST_F(SpreadsheetImport, WorkbooksPastALimitAreRefusedByNameAndLimit) {
     Start();

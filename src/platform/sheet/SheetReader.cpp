@@ -21,8 +21,6 @@ using Limit = SheetError::Limit;
 
 namespace {
 
-const std::string kEmpty;
-
 // Web pages and XML spreadsheets are read from their files in pieces.
 
 Sheet ReadXmlSpreadsheetFile(FilePieces& file, const SheetLimits& limits) {
@@ -60,7 +58,7 @@ std::optional<Sheet> ReadMarkupFile(const std::string& path, const SheetLimits& 
 
 Sheet::Sheet(std::vector<std::vector<std::string>> rows) {
     SheetLimits unbounded;
-    unbounded.heldBytes = UINT64_MAX;
+    unbounded.heldBytes = unbounded.roomBytes = UINT64_MAX;
     SheetBuilder cells(unbounded, false);
     for (std::size_t row = 0; row < rows.size(); ++row)
         for (std::size_t column = 0; column < rows[row].size(); ++column)
@@ -68,23 +66,24 @@ Sheet::Sheet(std::vector<std::vector<std::string>> rows) {
     *this = cells.Take();
 }
 
-const std::string& Sheet::Cell(int row, int column) const {
-    if (row < 1 || column < 1) return kEmpty;
+std::string_view Sheet::Cell(int row, int column) const {
+    if (row < 1 || column < 1) return {};
     const Place wanted{static_cast<std::uint32_t>(row - 1), static_cast<std::uint32_t>(column - 1), 0};
     const auto at = std::lower_bound(places_.begin(), places_.end(), wanted, [](const Place& a, const Place& b) {
         return a.row != b.row ? a.row < b.row : a.column < b.column;
     });
-    return at != places_.end() && at->row == wanted.row && at->column == wanted.column ? texts_[at->text] : kEmpty;
+    return at != places_.end() && at->row == wanted.row && at->column == wanted.column ? texts_.At(at->text)
+                                                                                       : std::string_view();
 }
 
-void Sheet::RowCells(int row, int columns, std::vector<const std::string*>& cells) const {
-    cells.assign(static_cast<std::size_t>(std::max(columns, 0)), &kEmpty);
+void Sheet::RowCells(int row, int columns, std::vector<std::string_view>& cells) const {
+    cells.assign(static_cast<std::size_t>(std::max(columns, 0)), std::string_view());
     if (row < 1) return;
     const auto wanted = static_cast<std::uint32_t>(row - 1);
     auto at = std::lower_bound(places_.begin(), places_.end(), wanted,
                                [](const Place& place, std::uint32_t r) { return place.row < r; });
     for (; at != places_.end() && at->row == wanted && at->column < cells.size(); ++at)
-        cells[at->column] = &texts_[at->text];
+        cells[at->column] = texts_.At(at->text);
 }
 
 int Sheet::ColumnCount(int row) const {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "platform/os/AddressSanitizer.h"
 #include "platform/sheet/SheetReader.h"
@@ -90,11 +91,13 @@ TEST_F(SheetReader, OldWorkbookBuiltInTheTest) {
 
 // Cells are charged for what they hold, not for the rectangle between them: two cells at the far
 // corners of an old worksheet are two cells, and a sheet of more than its budget holds is refused
-// at the budget, whether numbers, texts or one shared text in many cells fill it.
+// at the budget: its texts' bytes where texts or one shared text in many cells fill it, the cells'
+// room where many short numbers do.
 TEST_F(SheetReader, AnOldWorkbookIsRefusedAtTheCellsBudgetByWhatItsCellsHold) {
     using qlktest::XlsWorkbook;
     qlk::sheet::SheetLimits small;
     small.heldBytes = 1 << 20;
+    small.roomBytes = 256 << 10;
     XlsWorkbook corners;
     corners.rows = 65536;
     corners.columns = 256;
@@ -123,14 +126,17 @@ TEST_F(SheetReader, AnOldWorkbookIsRefusedAtTheCellsBudgetByWhatItsCellsHold) {
     reused.stringTable =
         qlktest::BiffRecord(0x00FC, qlktest::Fields({{300, 4}, {1, 4}}) + qlktest::BiffString(std::string(8000, 'z')));
     for (int i = 0; i < 300; ++i) reused.cells += XlsWorkbook::SharedText(static_cast<std::uint16_t>(i), 0, 0);
-    for (XlsWorkbook* book : {&numbers, &texts, &shared, &reused}) {
+    for (const auto& [book, limit, bound] :
+         {std::tuple{&numbers, Limit::Cells, small.roomBytes / qlk::sheet::kCellRoom},
+          std::tuple{&texts, Limit::HeldBytes, small.heldBytes}, std::tuple{&shared, Limit::HeldBytes, small.heldBytes},
+          std::tuple{&reused, Limit::HeldBytes, small.heldBytes}}) {
         try {
             OpenSheet(Write("full.xls", book->Bytes()), small);
             ADD_FAILURE() << "a sheet past the budget was read";
         } catch (const SheetError& e) {
             EXPECT_EQ(e.kind(), Kind::TooLarge) << e.what();
-            EXPECT_EQ(e.limit(), Limit::HeldBytes) << e.what();
-            EXPECT_EQ(e.bound(), small.heldBytes) << e.what();
+            EXPECT_EQ(e.limit(), limit) << e.what();
+            EXPECT_EQ(e.bound(), bound) << e.what();
         }
     }
 }
@@ -870,6 +876,7 @@ TEST_F(SheetReader, HostileWorkbooksAreRefusedAtTheirLimit) {
     };
     qlk::sheet::SheetLimits small;
     small.heldBytes = 1 << 20;
+    small.roomBytes = 256 << 10;
     small.textBytes = 64 << 10;
     // These parts repeat one piece and pack far tighter than a real sheet: bombs by their ratio,
     // which is not what is tested here.
@@ -878,6 +885,7 @@ TEST_F(SheetReader, HostileWorkbooksAreRefusedAtTheirLimit) {
     qlk::sheet::SheetLimits wide = small;
     wide.textBytes = 4 << 20;
     const std::string number = "<c><v>1</v></c>";
+    const std::uint64_t cellsRoom = small.roomBytes / qlk::sheet::kCellRoom;
     // Half a cell's bound, of escapes that decode to a quarter of their bytes and letters.
     const std::string run = "<r><t>" + Repeated("_x0041_", 2048) + std::string((32 << 10) - 2048, 'y') + "</t></r>";
     struct Case {
@@ -894,10 +902,10 @@ TEST_F(SheetReader, HostileWorkbooksAreRefusedAtTheirLimit) {
          1048576},
         {book("column.xlsx", "<row><c r=\"XFE1\"><v>1</v></c></row>"), Limit::Columns, 16384},
         {book("letters.xlsx", "<row><c r=\"ZZZZZZZZZZZZZZZZ1\"><v>1</v></c></row>"), Limit::Columns, 16384},
-        {book("strings.xlsx", "", std::vector<std::string>(100000, "")), Limit::HeldBytes, 1 << 20, small},
+        {book("strings.xlsx", "", std::vector<std::string>(100000, "")), Limit::Cells, cellsRoom, small},
         {book("cells.xlsx",
               "<row>" + Repeated(number, 16384) + "</row>" + Repeated("<row>" + number + "</row>", 80000)),
-         Limit::HeldBytes, 1 << 20, small},
+         Limit::Cells, cellsRoom, small},
         {book("runs.xlsx", "<row><c t=\"inlineStr\"><is>" +
                                Repeated("<r><t>" + std::string(1000, 'x') + "</t></r>", 2000) + "</is></c></row>"),
          Limit::HeldBytes, 1 << 20, wide},
@@ -941,8 +949,8 @@ TEST_F(SheetReader, HostileWorkbooksAreRefusedAtTheirLimit) {
     EXPECT_EQ(sheet.Cell(1048576, 16384), "5");
     EXPECT_EQ(sheet.Cell(1, 2), "");
 
-    // What the package's list of parts and the styles' table hold counts against the budget too:
-    // 20,000 empty parts, and 300,000 cell formats for one cell.
+    // What the package's list of parts and the styles' table hold counts against the cells' room
+    // too: 20,000 empty parts, and 300,000 cell formats for one cell.
     qlktest::XlsxWorkbook formats;
     formats.sheets = {"<row><c s=\"1\"><v>1</v></c></row>"};
     formats.cellFormats = Repeated("<xf/>", 300000);
@@ -954,7 +962,7 @@ TEST_F(SheetReader, HostileWorkbooksAreRefusedAtTheirLimit) {
     qlktest::WriteZip(folder_.File("parts.xlsx"), parts);
     for (const char* name : {"formats.xlsx", "parts.xlsx"}) {
         const SheetError e = RefusalOf(folder_.File(name).string(), small);
-        EXPECT_EQ(e.limit(), Limit::HeldBytes) << name << ": " << e.what();
+        EXPECT_EQ(e.limit(), Limit::Cells) << name << ": " << e.what();
     }
 
     // Runs up to one cell's bound make one cell, counted as the cell reads.
@@ -1299,7 +1307,8 @@ std::vector<std::vector<std::string>> RowsOf(const Sheet& sheet) {
     std::vector<std::vector<std::string>> rows;
     for (int row = 1; row <= sheet.RowCount(); ++row) {
         rows.emplace_back();
-        for (int column = 1; column <= sheet.ColumnCount(row); ++column) rows.back().push_back(sheet.Cell(row, column));
+        for (int column = 1; column <= sheet.ColumnCount(row); ++column)
+            rows.back().emplace_back(sheet.Cell(row, column));
     }
     return rows;
 }
