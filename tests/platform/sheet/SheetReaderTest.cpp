@@ -753,6 +753,9 @@ TEST_F(SheetReader, SpreadsheetFormsItDoesNotReadAreRefusedByName) {
         {(kFixtures / "orders-sylk.xls").string(), Format::Sylk},
         {(kFixtures / "orders-dif.csv").string(), Format::Dif},
         {(kFixtures / "orders-dif.xls").string(), Format::Dif},
+        // Lines ended by a CR alone, as Excel for Mac ends them.
+        {(kFixtures / "orders-sylk-cr.csv").string(), Format::Sylk},
+        {(kFixtures / "orders-dif-cr.csv").string(), Format::Dif},
         {Write("excel-sylk.csv", "ID;PWXL;N;E\r\nP;PGeneral\r\nC;Y1;X1;K\"订单号\"\r\nE\r\n"), Format::Sylk},
         {folder_.File("orders.xlsb").string(), Format::Xlsb},
         {folder_.File("no-relationships.xlsx").string(), Format::Xlsb},
