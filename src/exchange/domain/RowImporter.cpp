@@ -7,6 +7,7 @@
 #include "exchange/domain/ImportKeys.h"
 #include "exchange/domain/OrderRowWriter.h"
 #include "exchange/domain/RegionTable.h"
+#include "exchange/domain/SheetRowShapes.h"
 #include "platform/os/System.h"
 #include "platform/sheet/SheetReader.h"
 #include "platform/text/SysUtils.h"
@@ -199,19 +200,21 @@ int ImportCells(const qlk::sheet::Sheet& source, int sheetRow, const RowImportSe
     source.RowCells(sheetRow, settings.columnCount, own);
     cells.assign(own.size(), std::string());
     int filled = 0;
-    const bool merged = !source.MergedRanges().empty();
+    for (std::size_t c = 0; c < own.size(); ++c)
+        if (!(cells[c] = Trim(own[c])).empty()) ++filled;
+    if (filled == 0 || EndsTheOrders(source, sheetRow, cells, settings)) return 0;
+    if (source.MergedRanges().empty()) return filled;
     for (int c = 0; c < settings.columnCount; ++c) {
         std::string& cell = cells[static_cast<std::size_t>(c)];
-        cell = Trim(own[static_cast<std::size_t>(c)]);
-        if (!cell.empty()) {
-            ++filled;
+        if (!cell.empty() || c >= static_cast<int>(settings.mapping.size()) || !MeansTheOrder(settings.mapping[c]))
             continue;
-        }
-        if (!merged || c >= static_cast<int>(settings.mapping.size()) || !MeansTheOrder(settings.mapping[c])) continue;
         const qlk::sheet::Sheet::MergedRange* range = source.MergeOf(sheetRow, c + 1);
-        if (range && range->first.row < sheetRow && range->first.column == c + 1)
-            cell = Trim(source.Cell(range->first.row, range->first.column));
+        if (!range || range->first.row >= sheetRow || range->first.column != c + 1) continue;
+        // A line of another recipient is another order, whatever number a merge shows it under.
+        if (settings.mapping[c] == "订单号" && OtherRecipient(source, range->first.row, own, settings)) continue;
+        cell = Trim(source.Cell(range->first.row, range->first.column));
     }
+    SplitQuantityFromMergedGoods(source, sheetRow, cells, settings);
     return filled;
 }
 
