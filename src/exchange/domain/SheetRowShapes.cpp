@@ -91,14 +91,23 @@ std::vector<int> RowsOfOtherRecipients(const qlk::sheet::Sheet& source, int firs
                                        const RowImportSettings& settings) {
     std::vector<int> rows;
     std::vector<std::string_view> own;
+    // Ranges come by column, then by first row: each row of a column is looked at once, however the
+    // ranges overlap.
+    int column = 0, nextRow = 0;
     for (const qlk::sheet::Sheet::MergedRange& range : source.MergedRanges()) {
-        const auto column = static_cast<std::size_t>(range.first.column - 1);
-        if (static_cast<int>(column) >= settings.columnCount || ColumnOf(settings, column) != "订单号") continue;
-        for (int row = std::max(range.first.row + 1, firstRow); row <= std::min(range.last.row, lastRow); ++row) {
-            if (source.MergeOf(row, range.first.column) != &range) continue;
+        const auto c = static_cast<std::size_t>(range.first.column - 1);
+        if (range.first.column > settings.columnCount || ColumnOf(settings, c) != "订单号") continue;
+        if (range.first.column != column) {
+            column = range.first.column;
+            nextRow = 0;
+        }
+        const int first = std::max({range.first.row + 1, firstRow, nextRow});
+        const int last = std::min(range.last.row, lastRow);
+        nextRow = std::max(nextRow, last + 1);
+        for (int row = first; row <= last; ++row) {
+            if (source.MergeOf(row, column) != &range) continue;
             source.RowCells(row, settings.columnCount, own);
-            if (Trim(own[column]).empty() && OtherRecipient(source, range.first.row, own, settings))
-                rows.push_back(row);
+            if (Trim(own[c]).empty() && OtherRecipient(source, range.first.row, own, settings)) rows.push_back(row);
         }
     }
     std::sort(rows.begin(), rows.end());
@@ -127,8 +136,11 @@ bool EndsTheOrders(const qlk::sheet::Sheet& source, int row, const std::vector<s
             return false;
     }
     if (!labelled) return false;
+    // The totals' own lines (who made the list, when) are few: more rows before an empty one are
+    // the file's, not the totals'.
+    constexpr int kLinesAfterTotals = 20;
     std::vector<std::string_view> after;
-    for (int next = row + 1;; ++next) {
+    for (int next = row + 1; next <= row + kLinesAfterTotals + 1; ++next) {
         source.RowCells(next, settings.columnCount, after);
         bool any = false;
         for (std::size_t c = 0; c < after.size(); ++c) {
@@ -138,6 +150,7 @@ bool EndsTheOrders(const qlk::sheet::Sheet& source, int row, const std::vector<s
         }
         if (!any) return true;
     }
+    return false;
 }
 
 void SplitQuantityFromMergedGoods(const qlk::sheet::Sheet& source, int row, std::vector<std::string>& cells,

@@ -29,8 +29,8 @@ std::vector<int> RowsOfOtherRecipients(const qlk::sheet::Sheet& source, int firs
 std::string OtherRecipientsText(const std::vector<int>& rows);
 
 // Whether `cells` (row `row`'s own, trimmed) are the totals under the file's orders ("合计：5单",
-// the sums of the columns): a totals label and numbers, nothing of a recipient or goods, and no
-// row after them up to the first empty one holds an order either.
+// the sums of the columns): a totals label and numbers, nothing of a recipient or goods, and the
+// few rows after them up to the first empty one hold no order either.
 bool EndsTheOrders(const qlk::sheet::Sheet& source, int row, const std::vector<std::string>& cells,
                    const RowImportSettings& settings);
 
