@@ -2,8 +2,16 @@
 // region-checked with the region tables and surname list loaded, against a bare pass that only
 // converts the same texts to GBK and scans each once, in the same run. Targets: 20,000 texts per
 // second or better; within 30x of the bare pass.
+//
+// Recognition of a workbook's columns where a title is merged across the whole row above the
+// headers and 20,000 orders have their number, recipient, phone and address merged over their two
+// lines: the workbook opened and its columns proposed, against the same rows without a merge, in
+// the same run. Target: within 1.5x. Before, each header cell searched every column a range might
+// reach from: 3.6 s on the window's thread.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,7 +21,10 @@
 
 #include "MeasureRatio.h"
 #include "entry/domain/Recognition.h"
+#include "exchange/domain/ColumnRecognition.h"
+#include "platform/sheet/SheetReader.h"
 #include "platform/text/Gbk.h"
+#include "support/XlsxParts.h"
 
 namespace fs = std::filesystem;
 
@@ -91,6 +102,58 @@ void BM_RecognitionToBareScanRatio(benchmark::State& state) {
 // The bare pass takes a few milliseconds, so a single slow round (a cold start, another
 // process) moves a ratio over it: the median of the rounds decides.
 BENCHMARK(BM_RecognitionToBareScanRatio)->Unit(benchmark::kMillisecond)->Iterations(7);
+
+// A title over every column, the headers, and `orders` orders of two lines each.
+qlktest::XlsxWorkbook TitledOrders(int orders, bool merged) {
+    auto text = [](const std::string& cell, const std::string& value) {
+        return "<c r=\"" + cell + "\" t=\"inlineStr\"><is><t>" + value + "</t></is></c>";
+    };
+    std::string rows = "<row r=\"1\">" + text("A1", "店铺订单导出 2024年全年") + "</row><row r=\"2\">";
+    const char* const headers[] = {"订单号", "收件人", "电话", "地址", "品名", "数量"};
+    for (int c = 0; c < 6; ++c) rows += text(std::string(1, static_cast<char>('A' + c)) + "2", headers[c]);
+    rows += "</row>";
+    std::string merges = merged ? "<mergeCell ref=\"A1:XFD1\"/>" : "";
+    for (int order = 0; order < orders; ++order) {
+        const std::string first = std::to_string(3 + 2 * order), second = std::to_string(4 + 2 * order);
+        rows += "<row r=\"" + first + "\">" + text("A" + first, "T" + std::to_string(100000 + order)) +
+                text("B" + first, "张三") + text("C" + first, "13800138000") +
+                text("D" + first, "浙江省杭州市西湖区文三路100号") + text("E" + first, "雨伞") +
+                text("F" + first, "1") + "</row><row r=\"" + second + "\">" + text("E" + second, "水杯") +
+                text("F" + second, "2") + "</row>";
+        if (merged)
+            for (const char* column : {"A", "B", "C", "D"})
+                merges += "<mergeCell ref=\"" + std::string(column) + first + ":" + column + second + "\"/>";
+    }
+    qlktest::XlsxWorkbook book;
+    book.sheets = {rows};
+    book.merges = {merges};
+    return book;
+}
+
+void BM_ColumnsOfAFullRowTitleSheetRatio(benchmark::State& state) {
+    constexpr int kOrders = 20000;
+    const fs::path plain = fs::temp_directory_path() / ("qlk-bench-plain-" + std::to_string(::getpid()) + ".xlsx");
+    const fs::path titled = fs::temp_directory_path() / ("qlk-bench-titled-" + std::to_string(::getpid()) + ".xlsx");
+    TitledOrders(kOrders, false).Write(plain);
+    TitledOrders(kOrders, true).Write(titled);
+    double recognitionMs = 0;
+    auto recognise = [&](const fs::path& path) {
+        const qlk::sheet::Sheet sheet = qlk::sheet::OpenSheet(path.string());
+        const auto start = std::chrono::steady_clock::now();
+        std::string platform = "OTHERS";
+        const int row = qlk::exchange::FindHeaderRow(sheet);
+        const qlk::exchange::ColumnMapping mapping = qlk::exchange::RecognizeColumns(sheet, row, platform);
+        recognitionMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (row != 2 || mapping.columns.size() != 6 || mapping.columns[0] != "订单号")
+            state.SkipWithError("the headers were not found in row 2");
+    };
+    benchratio::MeasureRatio(
+        state, [&] { recognise(plain); }, [&] { recognise(titled); });
+    state.counters["recognition_ms"] = recognitionMs;
+    fs::remove(plain);
+    fs::remove(titled);
+}
+BENCHMARK(BM_ColumnsOfAFullRowTitleSheetRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

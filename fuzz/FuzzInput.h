@@ -75,6 +75,7 @@ inline qlk::sheet::SheetLimits SmallLimits() {
     limits.fileBytes = 4ull << 20;
     limits.partBytes = 64ull << 20;
     limits.heldBytes = 64ull << 20;
+    limits.roomBytes = 32ull << 20;
     limits.textBytes = 1ull << 20;
     return limits;
 }

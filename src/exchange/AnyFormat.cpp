@@ -33,6 +33,12 @@ std::string LimitText(const qlk::sheet::SheetError& error) {
     case Limit::Attributes: return "一个标签的属性不能超过" + std::to_string(error.bound()) + "个";
     case Limit::TagBytes: return "一个标签的长度不能超过" + std::to_string(error.bound() >> 10) + "KB";
     case Limit::Inflation: return "工作表解压后不能超过压缩大小的" + std::to_string(error.bound()) + "倍";
+    // Merged ranges and a workbook's lists take some of the cells' room: the count is a near one.
+    case Limit::Cells:
+        return "单元格合计不能超过约" +
+               (error.bound() % 10000 == 0 ? std::to_string(error.bound() / 10000) + "万"
+                                           : std::to_string(error.bound())) +
+               "个";
     case Limit::None: break;
     }
     return {};
@@ -81,14 +87,15 @@ public:
 
 protected:
     void Execute() override {
-        Read();
+        if (Read()) Recognize();
         Synchronize([this] {
             if (!Terminated()) Deliver();
         });
     }
 
 private:
-    void Read() {
+    // Whether the file was read; otherwise the reading was cancelled or refused.
+    bool Read() {
         qlk::sheet::SheetLimits limits;
         limits.cancel = cancel_.get();
         try {
@@ -100,8 +107,9 @@ private:
                 sheet_ = std::make_unique<qlk::sheet::Sheet>(qlk::sheet::OpenSheet(path_, limits));
                 digest_ = sheet_->FileDigest();
             }
+            return true;
         } catch (const qlk::sheet::SheetError& e) {
-            if (e.kind() == qlk::sheet::SheetError::Kind::Cancelled) return;
+            if (e.kind() == qlk::sheet::SheetError::Kind::Cancelled) return false;
             qlk::os::LogSwallowed("the spreadsheet import could not read its file", e);
             refusal_ = RefusedText(path_, e);
         } catch (const std::bad_alloc& e) {
@@ -112,6 +120,19 @@ private:
             qlk::os::LogSwallowed("the spreadsheet import failed on its file", e);
             refusal_ = RefusedText(path_, qlk::sheet::SheetError(qlk::sheet::SheetError::Kind::Damaged, e.what()));
         }
+        return false;
+    }
+
+    // The header row and the mapping proposed for its columns, here too: a sheet's merged cells
+    // may make it long work, and the window stays free for 取消 meanwhile.
+    void Recognize() {
+        Synchronize([this] {
+            if (!*cancel_) Form3->ShowProgress("正在识别表格中的列...");
+        });
+        const qlk::sheet::Sheet& source = csv_ ? csvSource_.rows : *sheet_;
+        platform_ = csv_ ? csvSource_.platform : "OTHERS";
+        headerRow_ = csv_ ? 1 : qlk::exchange::FindHeaderRow(source);
+        proposal_ = qlk::exchange::RecognizeColumns(source, headerRow_, platform_);
     }
 
     void Deliver() {
@@ -127,14 +148,13 @@ private:
             Form21->CsvMode = 1;
             Form21->CsvText = std::move(csvSource_.rows);
             Form18->HeaderLine = std::move(csvSource_.headerLine);
-            Form18->ImportPlatform = std::move(csvSource_.platform);
         } else {
             Form21->CsvMode = 0;
             Form21->ExcelSheet = std::move(sheet_);
-            Form18->ImportPlatform = "OTHERS";
         }
+        Form18->ImportPlatform = std::move(platform_);
         Form21->SourceDigest = std::move(digest_);
-        Form18->RecognizeColumns();
+        Form18->RecognizeColumns(headerRow_, proposal_);
     }
 
     const std::string path_;
@@ -144,6 +164,9 @@ private:
     std::unique_ptr<qlk::sheet::Sheet> sheet_;
     std::string digest_;
     std::optional<std::string> refusal_;
+    std::string platform_;
+    int headerRow_ = 0;
+    qlk::exchange::ColumnMapping proposal_;
 };
 
 }  // namespace
@@ -162,13 +185,10 @@ void TForm18::OpenAnyFormatFile() {
     sheetReader_->Start();
 }
 
-void TForm18::RecognizeColumns() {
+void TForm18::RecognizeColumns(int headerRow, const qlk::exchange::ColumnMapping& proposal) {
     Form1->ImportMode = 1;
     TForm21& mapping = *Form21;
-    const qlk::sheet::Sheet& source = mapping.CsvMode == 1 ? mapping.CsvText : *mapping.ExcelSheet;
-    mapping.SheetRow = mapping.CsvMode == 1 ? 1 : qlk::exchange::FindHeaderRow(source);
-    const qlk::exchange::ColumnMapping proposal =
-        qlk::exchange::RecognizeColumns(source, mapping.SheetRow, ImportPlatform);
+    mapping.SheetRow = headerRow;
     mapping.ComboBox1->Items()->Assign(proposal.headers);
     mapping.ListBox1->Items()->Assign(proposal.lines);
     mapping.ListBox2->Items()->Assign(proposal.columns);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "exchange/domain/ColumnRecognition.h"
 #include "exchange/domain/ExchangeFile.h"
 #include "exchange/domain/ImportRoad.h"
 #include "platform/os/Threads.h"
@@ -45,10 +46,11 @@ public:
     void Panel2MouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
     void Timer1Timer(TObject* sender);
 
-    // The any-format road (src/exchange/AnyFormat.cpp): opens the CSV text or the workbook on a
-    // worker (SheetReadThread), then proposes the column mapping and shows it.
+    // The any-format road (src/exchange/AnyFormat.cpp): opens the CSV text or the workbook and
+    // proposes the column mapping on a worker (SheetReadThread), then shows the proposal for the
+    // columns of `headerRow`.
     void OpenAnyFormatFile();
-    void RecognizeColumns();
+    void RecognizeColumns(int headerRow, const qlk::exchange::ColumnMapping& proposal);
 
     // One import at a time, whichever road runs it: while one runs, "导入" and the kind buttons
     // are disabled.

@@ -18,6 +18,7 @@
 #include "exchange/domain/ImportKeys.h"
 #include "exchange/domain/OrderRowWriter.h"
 #include "exchange/domain/RegionTable.h"
+#include "exchange/domain/SheetRowShapes.h"
 #include "exchange/domain/StoredOrderNumbers.h"
 #include "exchange/domain/WholeOrders.h"
 #include "platform/os/Files.h"
@@ -585,6 +586,10 @@ void TForm21::EndImport(const std::string& failure) {
                                                                       source->Utf8Line(), source->Utf8Lines())
                                         : "";
     const std::string refusedValues = RefusedValuesNote();
+    const std::string otherRecipients = source
+                                            ? qlk::exchange::OtherRecipientsText(qlk::exchange::RowsOfOtherRecipients(
+                                                  *source, headerRow_ + 1, SheetRow, run_))
+                                            : "";
     if (CsvMode != 1) ReleaseWorkbook();
     // Lines that waited for the rest of their order are not stored, or lines past the failure are:
     // the file's orders are then not all there up to any one line.
@@ -610,12 +615,13 @@ void TForm21::EndImport(const std::string& failure) {
     keptKeys_ = {};
     Form18->SetImportRunning(false);
     if (cancelled_) {
-        Form14->Finish(qlk::exchange::ImportCancelledText(ordersStored_, stored, inPart) + refusedValues);
+        Form14->Finish(qlk::exchange::ImportCancelledText(ordersStored_, stored, inPart) + refusedValues +
+                       otherRecipients);
         if (rowsStored_ > 0) Form1->OpenOrderList(Form1->List.OrderSql + Form1->List.OrderBy);
         return;
     }
     if (failure.empty()) {
-        Form1->FinishImport(false, ordersStored_, refusedValues, cutShort + badBytes,
+        Form1->FinishImport(false, ordersStored_, refusedValues, cutShort + badBytes + otherRecipients,
                             qlk::exchange::StoredAlreadyText(skippedOrders_, completedOrders_, addedLines_));
         return;
     }

@@ -418,6 +418,51 @@ TEST_F(ImportAgain, AGoodsHeaderMergedAcrossTwoColumnsKeepsTheColumnsAfterIt) {
     }
 }
 
+// Sheets whose rows mean more than their cells (fixtures/make_merged_orders.py), as LibreOffice
+// saves them in Excel 2007 and Excel 97: an order number merged down over a line of another
+// recipient makes that line an order of its own, named in the closing text, while one over two
+// lines that each name the same recipient makes one order; a goods name merged
+// across the quantity with its quantity after a blank gives it to 数量; the totals under the
+// orders, in their number's column, merged across the recipient's columns or in a CSV file, are
+// no order.
+TEST_F(ImportAgain, RowsAreReadByWhatTheirMergedCellsAndTotalsHold) {
+    const fs::path fixtures = fs::path(__FILE__).parent_path() / "fixtures";
+    Start();
+    auto import = [&](const std::string& file) {
+        qlktest::Execute(folder_.OrderDb(), "delete from shou; delete from import_part");
+        const std::string path = work_.File(file).string();
+        fs::copy_file(fixtures / file, path, fs::copy_options::overwrite_existing);
+        return Import(path);
+    };
+    for (const char* file : {"orders-other-recipient.xlsx", "orders-other-recipient.xls"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(import(file),
+                  "已导入订单数量：3。第3行与上面的行合并了订单号单元格，但收件人不同，已作为另一个订单导入，"
+                  "请核对它的订单号。");
+        Rows orders = Orders("姓名, 手机, 品名, 订单号='LO-2024-21', 订单号='LO-2024-22'");
+        std::sort(orders.begin(), orders.end(), [](const auto& a, const auto& b) { return a[2] < b[2]; });
+        EXPECT_EQ(orders, (Rows{{"王五", "13912345678", "书签", "1", "0"},
+                                {"赵六", "13887654321", "明信片", "0", "0"},
+                                {"孙七", "13700000001", "水杯", "0", "1"},
+                                {"已合并", "13700000001", "雨伞", "0", "1"}}));
+    }
+    for (const char* file : {"orders-goods-quantity.xlsx", "orders-goods-quantity.xls"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(import(file), "已导入订单数量：3");
+        EXPECT_EQ(Orders("订单号, 品名, 数量, replace(内件信息, '  ', ' ')"),
+                  (Rows{{"LO-2024-41", "纪念品", "3", "纪念品 *3"},
+                        {"LO-2024-42", "明信片", "1", "明信片 *"},
+                        {"LO-2024-43", "书签", "2", "书签 *2"}}));
+    }
+    for (const char* file :
+         {"orders-totals.xlsx", "orders-totals.xls", "orders-totals-merged.html", "orders-totals-python.csv"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(import(file), "已导入订单数量：5");
+        EXPECT_EQ(Orders("count(*), count(distinct 姓名), sum(数量), sum(付款总额)"),
+                  (Rows{{"5", "5", "15", "150.0"}}));
+    }
+}
+
 // Goods lines without an order number, under their order's first line and as an order of their
 // own (fixtures/make_orders_again.py), stored and merged into their orders. LibreOffice's .xlsx of
 // the same sheet, its phones and quantities number cells, imported with 是: nothing is added. The

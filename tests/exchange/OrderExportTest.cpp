@@ -32,6 +32,8 @@ using ordertest::AddLine;
 using qlktest::ProgramFolder;
 using qlktest::StartedProgram;
 using Texts = std::vector<std::string>;
+// Cells as a sheet gives them.
+using CellTexts = std::vector<std::string_view>;
 
 std::string Bytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -447,15 +449,15 @@ TEST_F(OrderExport, StandardWorkbooksNeedTheirLayoutAndASpreadsheetProgram) {
     EXPECT_EQ(fs::path(opened).parent_path(), folder_.File("导出"));
     EXPECT_EQ(fs::path(opened).filename().string().rfind("booklp-", 0), 0u);
     const qlk::sheet::Sheet sheet = qlk::sheet::OpenSheet(opened);
-    EXPECT_EQ((Texts{sheet.Cell(1, 1), sheet.Cell(2, 2), sheet.Cell(3, 1), sheet.Cell(3, 2), sheet.Cell(5, 1)}),
-              (Texts{"订单号", "shipping_name", "L1", "中通快运", "L4-2"}));
+    EXPECT_EQ((CellTexts{sheet.Cell(1, 1), sheet.Cell(2, 2), sheet.Cell(3, 1), sheet.Cell(3, 2), sheet.Cell(5, 1)}),
+              (CellTexts{"订单号", "shipping_name", "L1", "中通快运", "L4-2"}));
     EXPECT_EQ(sheet.RowCount(), 7) << "Pinduoduo stays out of the Kuaishou workbook";
 
     Form1->N13->Click();
     Confirm(0);
     const qlk::sheet::Sheet douyin = qlk::sheet::OpenSheet(program_.Shell().Opened().at(1));
-    EXPECT_EQ((Texts{douyin.Cell(1, 3), douyin.Cell(2, 1), douyin.Cell(3, 1), douyin.Cell(3, 2)}),
-              (Texts{"运单号", "L1", "L2", "debangwuliu"}));
+    EXPECT_EQ((CellTexts{douyin.Cell(1, 3), douyin.Cell(2, 1), douyin.Cell(3, 1), douyin.Cell(3, 2)}),
+              (CellTexts{"运单号", "L1", "L2", "debangwuliu"}));
 }
 
 TEST_F(OrderExport, ATargetThatCannotBeWrittenIsSaidAndKeepsTheDialogOpen) {
@@ -522,8 +524,8 @@ TEST_F(HistoryExport, WaybillNumberExportsWalkTheHistoryList) {
     EXPECT_FALSE(Form3->Visible());
     ASSERT_EQ(program_.Shell().Opened().size(), 4u);
     const qlk::sheet::Sheet sheet = qlk::sheet::OpenSheet(program_.Shell().Opened()[3]);
-    EXPECT_EQ((Texts{sheet.Cell(1, 2), sheet.Cell(2, 1), sheet.Cell(3, 1), sheet.Cell(3, 6)}),
-              (Texts{"打印时间", "H5", "H3a", "YT3003"}));
+    EXPECT_EQ((CellTexts{sheet.Cell(1, 2), sheet.Cell(2, 1), sheet.Cell(3, 1), sheet.Cell(3, 6)}),
+              (CellTexts{"打印时间", "H5", "H3a", "YT3003"}));
     EXPECT_EQ(sheet.RowCount(), 3);
 }
 

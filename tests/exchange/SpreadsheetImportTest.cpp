@@ -971,6 +971,39 @@ TEST_F(SpreadsheetImport, TheFileIsReadOffTheWindowsThreadUnderTheBusyWindow) {
     EXPECT_EQ(Form21->ExcelSheet->Cell(2, 1), "张三");
 }
 
+// A title merged across the whole row above the headers, as openpyxl, LibreOffice and its Excel 97
+// workbook write it (fixtures/make_titled_orders.py), over orders whose number, recipient, phone
+// and address are merged over their two lines: the reader's worker proposes the columns too, with
+// its progress under the busy window, and each order is imported whole.
+TEST_F(SpreadsheetImport, ColumnsUnderATitleMergedAcrossTheRowAreProposedOnTheWorker) {
+    const std::filesystem::path fixtures = std::filesystem::path(__FILE__).parent_path() / "fixtures";
+    Start();
+    // What the busy window said last, as the mapping window took its place.
+    std::string lastWords;
+    const TNotifyEvent hide = Form3->OnHide;
+    Form3->OnHide = [&](TObject* sender) {
+        lastWords = Form3->Label1->Visible() ? Form3->Label1->Caption() : "";
+        hide(sender);
+    };
+    for (const char* file :
+         {"titled-orders-openpyxl.xlsx", "titled-orders-libreoffice.xlsx", "titled-orders-excel97.xls"}) {
+        SCOPED_TRACE(file);
+        qlktest::Execute(folder_.OrderDb(), "delete from shou");
+        lastWords.clear();
+        Open((fixtures / file).string());
+        ASSERT_TRUE(Form21->Visible());
+        EXPECT_EQ(lastWords, "正在识别表格中的列...");
+        EXPECT_EQ(Form21->SheetRow, 2);
+        EXPECT_EQ(Form21->ListBox1->Items()->ToVector(),
+                  (std::vector<std::string>{"订单号 => 订单号", "收件人 => 收件人", "电话 => 电话", "地址 => 地址",
+                                            "品名 => 品名", "数量 => 数量"}));
+        Confirm();
+        EXPECT_EQ(Orders("count(distinct 订单号), count(*), sum(姓名='客户40'), sum(数量)"),
+                  (Rows{{"40", "80", "1", "120"}}));
+    }
+    Form3->OnHide = hide;
+}
+
 // 取消 on the busy window stops the reading at once, here of an .xls file whose reader program
 // stalls: the program is ended, and nothing is shown or stored.
 TEST_F(SpreadsheetImport, ACancelOfTheBusyWindowStopsTheReading) {
@@ -1010,6 +1043,45 @@ TEST_F(SpreadsheetImport, AMissingXlsReaderIsNotBlamedOnTheFile) {
         std::vector<std::string>{"本软件自带的.xls表格读取程序缺失或已损坏，无法读取.xls文件！请重新安装本软件。"});
     EXPECT_FALSE(Form3->Visible());
     EXPECT_FALSE(Form18->ImportRunning());
+}
+
+// A year of a shop's orders, 300,000 of them in a CSV file of 33 MB, is read whole: what the
+// cells hold beside their texts counts against a bound of its own. A file of more cells than that
+// bound holds, however short their texts, is refused naming the cells, not the texts.
+TEST_F(SpreadsheetImport, AYearOfOrdersIsReadAndARefusalNamesTheBoundItPassed) {
+    Start();
+    const std::string year = folder_.File("year.csv").string();
+    {
+        std::ofstream out(year, std::ios::binary);
+        out << qlk::gbk::FromUtf8("订单号,收件人,手机,地址,品名,规格,数量,付款金额,备注\r\n");
+        const std::string goods = qlk::gbk::FromUtf8(",连衣裙,红色 XL,1,128.00,请尽快发货，谢谢！\r\n");
+        const std::string street = qlk::gbk::FromUtf8(",浙江省杭州市西湖区文三路");
+        const std::string name = qlk::gbk::FromUtf8(",张三丰"), number = qlk::gbk::FromUtf8("号");
+        for (int order = 0; order < 300000; ++order)
+            out << 2024010100000000LL + order << name << "," << 13800000000LL + order << street << order % 1000
+                << number << goods;
+    }
+    ASSERT_GT(std::filesystem::file_size(year), 32'900'000u);
+    Open(year);
+    EXPECT_TRUE(program_.Dialogs().MessageTexts().empty());
+    ASSERT_TRUE(Form21->Visible());
+    EXPECT_EQ(Form21->CsvText.RowCount(), 300001);
+    EXPECT_EQ(Form21->CsvText.Cell(300001, 4), "浙江省杭州市西湖区文三路999号");
+    Form21->SpeedButton6->Click();
+
+    const std::string tiny = folder_.File("tiny.csv").string();
+    {
+        std::ofstream out(tiny, std::ios::binary);
+        std::string line = "1";
+        for (int column = 1; column < 50; ++column) line += ",1";
+        for (int row = 0; row < 82000; ++row) out << line << "\r\n";
+    }
+    program_.Dialogs().AnswerMessage();
+    Open(tiny);
+    EXPECT_EQ(program_.Dialogs().MessageTexts(),
+              std::vector<std::string>{
+                  "表格文件“tiny.csv”太大，无法导入（单元格合计不能超过约400万个）！请分成几个较小的文件后分别导入。"});
+    EXPECT_FALSE(Form21->Visible());
 }
 
 // Each hostile workbook is refused with its name and the bound it passed, and nothing is stored.

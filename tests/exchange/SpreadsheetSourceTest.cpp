@@ -11,6 +11,8 @@
 #include "exchange/domain/ColumnRecognition.h"
 #include "exchange/domain/CsvSource.h"
 #include "exchange/domain/FormulasWithoutResult.h"
+#include "exchange/domain/RowImporter.h"
+#include "exchange/domain/SheetRowShapes.h"
 #include "platform/sheet/DelimitedText.h"
 #include "platform/sheet/SheetReader.h"
 #include "platform/text/Gbk.h"
@@ -417,6 +419,59 @@ TEST(ColumnRecognition, TraditionalHeadersAreTheirSimplifiedForms) {
     }
     std::string platform = "OTHERS";
     EXPECT_EQ(qlk::exchange::RecognizeColumns({"電話"}, platform).lines, (std::vector<std::string>{"電話 => 电话"}));
+}
+
+// The totals under a file's orders end its orders, labelled in any column, with sums, counts and
+// a line of who made the list after them; a row that names a recipient or goods, a label over
+// words, and totals with an order after them do not. A line of another recipient is told by its
+// own name, phone (by its digits) or address (without blanks) only.
+TEST(SheetRowShapes, TotalsEndTheOrdersAndALineOfAnotherRecipientIsToldByItsOwnCells) {
+    using Rows = std::vector<std::vector<std::string>>;
+    qlk::exchange::RowImportSettings settings;
+    settings.mapping = {"订单号", "姓名", "手机", "地址", "品名", "数量", "付款总额"};
+    settings.columnCount = 7;
+    const std::vector<std::string> order = {"T1", "张三", "13800138000", "北京市朝阳区建国路1号", "书签", "1", "10"};
+    const struct {
+        const char* what;
+        std::vector<std::string> last;  // the row under the order
+        Rows after;
+        bool ends;
+    } cases[] = {
+        {"label and sums", {"合计：5单", "", "", "", "", "15", "150.00"}, {}, true},
+        {"label in another column", {"", "", "", "总计", "", "15件", "¥1,500.00"}, {}, true},
+        {"a count of orders", {"共 5 单", "", "", "", "", "", ""}, {}, true},
+        {"a maker's line after",
+         {"合計", "", "", "", "", "15", ""},
+         {{"制表：李四", "", "", "", "", "", "2024-05-01"}},
+         true},
+        {"no label", {"", "", "", "", "", "15", "150.00"}, {}, false},
+        {"a recipient", {"合计", "张三", "", "", "", "15", ""}, {}, false},
+        {"goods", {"合计", "", "", "", "书签", "15", ""}, {}, false},
+        {"words", {"合计", "", "", "", "", "", "见附件"}, {}, false},
+        {"an order after", {"小计", "", "", "", "", "3", ""}, {order}, false},
+    };
+    for (const auto& c : cases) {
+        Rows rows = {settings.mapping, order, c.last};
+        rows.insert(rows.end(), c.after.begin(), c.after.end());
+        const qlk::sheet::Sheet sheet(rows);
+        std::vector<std::string> cells;
+        EXPECT_EQ(qlk::exchange::ImportCells(sheet, 3, settings, cells) == 0, c.ends) << c.what;
+        EXPECT_GT(qlk::exchange::ImportCells(sheet, 2, settings, cells), 0) << c.what;
+    }
+
+    const qlk::sheet::Sheet head({settings.mapping, order});
+    const struct {
+        std::vector<std::string_view> own;
+        bool other;
+    } lines[] = {
+        {{"", "张三", "138-0013-8000", "北京市朝阳区 建国路1号", "水杯", "1", ""}, false},
+        {{"", "", "", "", "水杯", "1", ""}, false},
+        {{"", "李四", "", "", "水杯", "1", ""}, true},
+        {{"", "", "13900139000", "", "水杯", "1", ""}, true},
+        {{"", "", "", "上海市浦东新区世纪大道1号", "水杯", "1", ""}, true},
+    };
+    for (const auto& line : lines)
+        EXPECT_EQ(qlk::exchange::OtherRecipient(head, 2, line.own, settings), line.other) << line.own[1] << line.own[2];
 }
 
 }  // namespace

@@ -352,9 +352,9 @@ TEST_F(StockList, ExportHandsAWorkbookToTheSpreadsheetProgram) {
     EXPECT_NE(opened.find("导出/booklb-"), std::string::npos) << opened;
     const qlk::sheet::Sheet sheet = qlk::sheet::OpenSheet(opened);
     EXPECT_EQ(sheet.RowCount(), 4);
-    EXPECT_EQ((Texts{sheet.Cell(1, 1), sheet.Cell(1, 3), sheet.Cell(3, 1), sheet.Cell(3, 2), sheet.Cell(3, 3),
-                     sheet.Cell(3, 4)}),
-              (Texts{"品名", "规格属性", "毛巾", "007", "红", "5"}));
+    EXPECT_EQ((std::vector<std::string_view>{sheet.Cell(1, 1), sheet.Cell(1, 3), sheet.Cell(3, 1), sheet.Cell(3, 2),
+                                             sheet.Cell(3, 3), sheet.Cell(3, 4)}),
+              (std::vector<std::string_view>{"品名", "规格属性", "毛巾", "007", "红", "5"}));
 
     // Without the layout nothing is written and the user is told.
     std::filesystem::remove(Form1->AppDir + "booklb.json");

@@ -31,6 +31,7 @@ inline void WriteZip(const std::filesystem::path& file, const ZipParts& parts) {
 // A workbook of sheets given by their <sheetData> content, with shared strings and styles.
 struct XlsxWorkbook {
     std::vector<std::string> sheets;                   // each sheet's rows: "<row r=\"1\">...</row>..."
+    std::vector<std::string> merges;                   // each sheet's <mergeCell> elements, when given
     std::vector<std::string> sharedStrings;            // each an <si> element's content
     std::string cellFormats = "<xf numFmtId=\"0\"/>";  // the <cellXfs> elements
     std::string numberFormats;                         // the <numFmts> elements
@@ -49,7 +50,9 @@ struct XlsxWorkbook {
             parts.emplace_back("xl/worksheets/sheet" + n + ".xml",
                                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
                                "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
-                                   sheets[i] + "</sheetData></worksheet>");
+                                   sheets[i] + "</sheetData>" +
+                                   (i < merges.size() ? "<mergeCells>" + merges[i] + "</mergeCells>" : "") +
+                                   "</worksheet>");
         }
         parts.emplace_back("[Content_Types].xml",
                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "

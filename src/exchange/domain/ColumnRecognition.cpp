@@ -84,7 +84,7 @@ const qlk::sheet::Sheet::MergedRange* CoveredFromTheLeft(const qlk::sheet::Sheet
 
 // A header cell as the sheet shows it: a cell that a merge across covers is part of its range and
 // reads as the range's text, so it does not end the headers.
-const std::string& HeaderText(const qlk::sheet::Sheet& sheet, int row, int column) {
+std::string_view HeaderText(const qlk::sheet::Sheet& sheet, int row, int column) {
     const qlk::sheet::Sheet::MergedRange* range = CoveredFromTheLeft(sheet, row, column);
     return range ? sheet.Cell(range->first.row, range->first.column) : sheet.Cell(row, column);
 }
@@ -130,7 +130,7 @@ int FindHeaderRow(const qlk::sheet::Sheet& sheet) {
     for (int row = 1; row <= 4; ++row) {
         int column = 1;
         for (;; ++column) {
-            const std::string& cell = HeaderText(sheet, row, column);
+            const std::string_view cell = HeaderText(sheet, row, column);
             if (cell.find("地址") != std::string::npos) return row;
             if (cell.empty()) break;
         }
@@ -145,7 +145,7 @@ int FindHeaderRow(const qlk::sheet::Sheet& sheet) {
 std::vector<std::string> HeaderTexts(const qlk::sheet::Sheet& sheet, int row) {
     std::vector<std::string> headers;
     for (int column = 1; !HeaderText(sheet, row, column).empty(); ++column)
-        headers.push_back(HeaderText(sheet, row, column));
+        headers.emplace_back(HeaderText(sheet, row, column));
     return headers;
 }
 

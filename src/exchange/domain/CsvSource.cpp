@@ -12,7 +12,7 @@ CsvSource ReadCsvSource(const std::string& path, const qlk::sheet::SheetLimits& 
     source.rows = qlk::sheet::DelimitedSheet(text, limits, ',');
     source.rows.SetFileDigest(file.Digest());
     for (int column = 1; column <= source.rows.ColumnCount(1); ++column)
-        source.headerLine += source.rows.Cell(1, column) + ",";
+        source.headerLine.append(source.rows.Cell(1, column)) += ",";
     if (source.headerLine.empty()) source.headerLine = ",";
     if (Contains(source.headerLine, "京东价"))
         source.platform = "JD";

@@ -9,6 +9,7 @@
 #include "exchange/domain/LineContent.h"
 #include "exchange/domain/OrderRowWriter.h"
 #include "exchange/domain/RegionTable.h"
+#include "exchange/domain/SheetRowShapes.h"
 #include "platform/os/System.h"
 #include "platform/sheet/SheetReader.h"
 #include "platform/text/SysUtils.h"
@@ -150,23 +151,23 @@ bool BuildImportRow(const qlk::sheet::Sheet& source, int sheetRow, const RowImpo
 }
 
 int RowsToImport(const qlk::sheet::Sheet& source, int firstRow, int columnCount) {
-    std::vector<const std::string*> cells;
+    std::vector<std::string_view> cells;
     int row = firstRow;
     for (;; ++row) {
         source.RowCells(row, columnCount, cells);
-        if (std::all_of(cells.begin(), cells.end(), [](const std::string* cell) { return Trim(*cell).empty(); }))
+        if (std::all_of(cells.begin(), cells.end(), [](std::string_view cell) { return Trim(cell).empty(); }))
             return row - firstRow;
     }
 }
 
 std::string FileLineDigest(const qlk::sheet::Sheet& source, int sheetRow, int columnCount) {
-    std::vector<const std::string*> cells;
+    std::vector<std::string_view> cells;
     source.RowCells(sheetRow, columnCount, cells);
     // FNV-1a over the cells, each after its size.
     std::uint64_t hash = 0xcbf29ce484222325ull;
     auto add = [&hash](unsigned char byte) { hash = (hash ^ byte) * 0x100000001b3ull; };
-    for (const std::string* cell : cells) {
-        const std::string trimmed = Trim(*cell);
+    for (const std::string_view cell : cells) {
+        const std::string trimmed = Trim(cell);
         for (std::size_t size = trimmed.size(), i = 0; i < 8; ++i, size >>= 8) add(static_cast<unsigned char>(size));
         for (const char byte : trimmed) add(static_cast<unsigned char>(byte));
     }
@@ -296,23 +297,25 @@ std::string LineGoodsDigest(const qlk::sheet::Sheet& source, int sheetRow, const
 
 int ImportCells(const qlk::sheet::Sheet& source, int sheetRow, const RowImportSettings& settings,
                 std::vector<std::string>& cells) {
-    std::vector<const std::string*> own;
+    std::vector<std::string_view> own;
     source.RowCells(sheetRow, settings.columnCount, own);
     cells.assign(own.size(), std::string());
     int filled = 0;
-    const bool merged = !source.MergedRanges().empty();
+    for (std::size_t c = 0; c < own.size(); ++c)
+        if (!(cells[c] = Trim(own[c])).empty()) ++filled;
+    if (filled == 0 || EndsTheOrders(source, sheetRow, cells, settings)) return 0;
+    if (source.MergedRanges().empty()) return filled;
     for (int c = 0; c < settings.columnCount; ++c) {
         std::string& cell = cells[static_cast<std::size_t>(c)];
-        cell = Trim(*own[static_cast<std::size_t>(c)]);
-        if (!cell.empty()) {
-            ++filled;
+        if (!cell.empty() || c >= static_cast<int>(settings.mapping.size()) || !MeansTheOrder(settings.mapping[c]))
             continue;
-        }
-        if (!merged || c >= static_cast<int>(settings.mapping.size()) || !MeansTheOrder(settings.mapping[c])) continue;
         const qlk::sheet::Sheet::MergedRange* range = source.MergeOf(sheetRow, c + 1);
-        if (range && range->first.row < sheetRow && range->first.column == c + 1)
-            cell = Trim(source.Cell(range->first.row, range->first.column));
+        if (!range || range->first.row >= sheetRow || range->first.column != c + 1) continue;
+        // A line of another recipient is another order, whatever number a merge shows it under.
+        if (settings.mapping[c] == "订单号" && OtherRecipient(source, range->first.row, own, settings)) continue;
+        cell = Trim(source.Cell(range->first.row, range->first.column));
     }
+    SplitQuantityFromMergedGoods(source, sheetRow, cells, settings);
     return filled;
 }
 

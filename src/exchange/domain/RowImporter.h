@@ -46,13 +46,17 @@ struct RowImportSettings {
 // The cells of sheet row `sheetRow`, trimmed, as the import reads them: a cell a merge covers
 // holds nothing of its own, but where the range runs down its column from a line above and the
 // column is one of the order's (its number, recipient, buyer, waybill), it reads the range's
-// value. Sums and remarks stay on the range's first line, as the merge adds them up over the
-// lines. Returns how many cells hold a value of their own.
+// value; an order number does not where the line names another recipient (SheetRowShapes.h).
+// Sums and remarks stay on the range's first line, as the merge adds them up over the lines. A
+// goods name merged across the quantity gives its number to the quantity. Returns how many cells
+// hold a value of their own; 0 for an empty row and for the totals under the orders, where the
+// import ends.
 int ImportCells(const qlk::sheet::Sheet& source, int sheetRow, const RowImportSettings& settings,
                 std::vector<std::string>& cells);
 
 // Makes `row` the order row of `sheetRow`, whose number is `carry.importedRows` (the row's room
-// serves again); false when every cell of the row is empty, which ends the import. Cells are
+// serves again); false when every cell of the row is empty, or the row holds the totals under the
+// orders (ImportCells), which ends the import. Cells are
 // converted as their columns take them; a cell its column refuses is left out.
 bool BuildImportRow(const qlk::sheet::Sheet& source, int sheetRow, const RowImportSettings& settings, RowCarry& carry,
                     OrderRowWriter& writer, RegionTable& regions, ImportRow& row);

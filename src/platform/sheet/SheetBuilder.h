@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/sheet/SheetReader.h"
@@ -10,8 +11,8 @@
 
 namespace qlk::sheet {
 
-// Collects the cells of a sheet and keeps to the limits: the format's last row and column, and
-// the bytes the texts and cells hold.
+// Collects the cells of a sheet and keeps to the limits: the format's last row and column, the
+// bytes of the texts, and the room the cells take beside them.
 class SheetBuilder {
     using Kind = SheetError::Kind;
     using Limit = SheetError::Limit;
@@ -19,45 +20,53 @@ class SheetBuilder {
 public:
     SheetBuilder(const SheetLimits& limits, bool workbookBounds) : limits_(limits), workbookBounds_(workbookBounds) {}
 
-    // Takes `bytes` more of what the cells may hold.
+    // Takes `bytes` more of the room the cells take beside their texts.
     void Charge(std::uint64_t bytes) {
-        held_ += bytes;
-        if (held_ > limits_.heldBytes)
-            throw SheetError(Kind::TooLarge, "the cells hold more than " + std::to_string(limits_.heldBytes) + " bytes",
-                             Limit::HeldBytes, limits_.heldBytes);
+        room_ += bytes;
+        if (room_ > limits_.roomBytes)
+            throw SheetError(
+                Kind::TooLarge,
+                "the cells take more than " + std::to_string(limits_.roomBytes) + " bytes beside their texts",
+                Limit::Cells, limits_.roomBytes / kCellRoom);
     }
     // Whether a text growing to `bytes` still fits; it is charged once held.
     void CheckRoom(std::uint64_t bytes) const {
-        if (held_ + bytes > limits_.heldBytes)
+        if (text_ + bytes > limits_.heldBytes)
             throw SheetError(Kind::TooLarge, "a text grows past what the cells may hold", Limit::HeldBytes,
                              limits_.heldBytes);
     }
     // Keeps `text` for cells to name by the number returned.
-    std::uint32_t Hold(std::string text) {
-        if (text.capacity() > text.size() + 64) text.shrink_to_fit();
-        Charge(sizeof(std::string) + (text.capacity() > 15 ? text.capacity() + 1 : 0));
-        sheet_.texts_.push_back(std::move(text));
+    std::uint32_t Hold(std::string_view text) {
+        ChargeText(text.size());
+        Charge(sizeof(std::uint32_t));
+        std::uint64_t room = 0;
+        held_.push_back(sheet_.texts_.Add(text, room));
         placed_.push_back(false);
-        return static_cast<std::uint32_t>(sheet_.texts_.size() - 1);
+        Charge(room);
+        return static_cast<std::uint32_t>(held_.size() - 1);
     }
-    const std::string& Text(std::uint32_t index) const { return sheet_.texts_[index]; }
 
     // A cell naming a held text; empty texts make no cell. A text held once for many cells is
     // stored once for each of them by whoever takes the cells, so each cell after the first
     // counts its bytes again.
     void Place(std::uint64_t row, std::uint64_t column, std::uint32_t text) {
-        if (sheet_.texts_[text].empty()) return;
+        const std::uint32_t where = held_[text];
+        const std::size_t bytes = sheet_.texts_.At(where).size();
+        if (bytes == 0) return;
         CheckPlace(row, column);
-        // A growing list takes up to twice its cells.
-        Charge(2 * sizeof(Sheet::Place));
-        if (placed_[text]) Charge(sheet_.texts_[text].size());
+        Charge(kCellRoom);
+        if (placed_[text]) ChargeText(bytes);
         placed_[text] = true;
-        sheet_.places_.push_back({static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column), text});
+        sheet_.places_.push_back({static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column), where});
     }
-    void Set(std::uint64_t row, std::uint64_t column, std::string text) {
+    void Set(std::uint64_t row, std::uint64_t column, std::string_view text) {
         if (text.empty()) return;
         CheckPlace(row, column);
-        Place(row, column, Hold(std::move(text)));
+        ChargeText(text.size());
+        std::uint64_t room = kCellRoom;
+        const std::uint32_t where = sheet_.texts_.Add(text, room);
+        Charge(room);
+        sheet_.places_.push_back({static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column), where});
     }
     void FormulaWithoutResult(std::uint64_t row, std::uint64_t column) {
         CheckPlace(row, column);
@@ -114,9 +123,12 @@ public:
         auto before = [](const Sheet::Place& a, const Sheet::Place& b) {
             return a.row != b.row ? a.row < b.row : a.column < b.column;
         };
-        // Writers put cells in order; a cell given twice keeps its last text.
-        if (!std::is_sorted(places.begin(), places.end(), before))
+        // Writers put cells in order; a cell given twice keeps its last text. A sort holds the
+        // places twice for a while.
+        if (!std::is_sorted(places.begin(), places.end(), before)) {
+            Charge(places.size() * sizeof(Sheet::Place));
             std::stable_sort(places.begin(), places.end(), before);
+        }
         std::size_t kept = 0;
         for (std::size_t i = 0; i < places.size(); ++i) {
             if (kept > 0 && !before(places[kept - 1], places[i]))
@@ -151,9 +163,7 @@ private:
             return a.first.column != b.first.column ? a.first.column < b.first.column : a.first.row < b.first.row;
         };
         if (!std::is_sorted(merged.begin(), merged.end(), before)) std::sort(merged.begin(), merged.end(), before);
-        sheet_.widestMerge_ = 0;
-        for (const Sheet::MergedRange& range : merged)
-            sheet_.widestMerge_ = std::max(sheet_.widestMerge_, range.last.column - range.first.column);
+        sheet_.mergeIndex_.Build(merged, [this](std::uint64_t bytes) { Charge(bytes); });
     }
 
     // The rows and columns the format has.
@@ -167,11 +177,21 @@ private:
             throw SheetError(Kind::TooLarge, "a cell in column " + std::to_string(column + 1), Limit::Columns, columns);
     }
 
+    // Takes `bytes` more of the cells' texts.
+    void ChargeText(std::uint64_t bytes) {
+        text_ += bytes;
+        if (text_ > limits_.heldBytes)
+            throw SheetError(Kind::TooLarge,
+                             "the cells' texts hold more than " + std::to_string(limits_.heldBytes) + " bytes",
+                             Limit::HeldBytes, limits_.heldBytes);
+    }
+
     const SheetLimits& limits_;
     const bool workbookBounds_;
     Sheet sheet_;
-    std::vector<bool> placed_;  // by text: whether a cell names it
-    std::uint64_t held_ = 0;
+    std::vector<std::uint32_t> held_;  // by held text: where it stands
+    std::vector<bool> placed_;         // by held text: whether a cell names it
+    std::uint64_t text_ = 0, room_ = 0;
 };
 
 inline void ThrowIfCancelled(const SheetLimits& limits) {

@@ -19,8 +19,6 @@ using Limit = SheetError::Limit;
 
 namespace {
 
-const std::string kEmpty;
-
 // Web pages and XML spreadsheets are read from their files in pieces.
 
 Sheet ReadXmlSpreadsheetFile(FilePieces& file, const SheetLimits& limits) {
@@ -63,7 +61,7 @@ std::optional<Sheet> ReadMarkupFile(const std::string& path, const SheetLimits& 
 
 Sheet::Sheet(std::vector<std::vector<std::string>> rows) {
     SheetLimits unbounded;
-    unbounded.heldBytes = UINT64_MAX;
+    unbounded.heldBytes = unbounded.roomBytes = UINT64_MAX;
     SheetBuilder cells(unbounded, false);
     for (std::size_t row = 0; row < rows.size(); ++row)
         for (std::size_t column = 0; column < rows[row].size(); ++column)
@@ -71,23 +69,24 @@ Sheet::Sheet(std::vector<std::vector<std::string>> rows) {
     *this = cells.Take();
 }
 
-const std::string& Sheet::Cell(int row, int column) const {
-    if (row < 1 || column < 1) return kEmpty;
+std::string_view Sheet::Cell(int row, int column) const {
+    if (row < 1 || column < 1) return {};
     const Place wanted{static_cast<std::uint32_t>(row - 1), static_cast<std::uint32_t>(column - 1), 0};
     const auto at = std::lower_bound(places_.begin(), places_.end(), wanted, [](const Place& a, const Place& b) {
         return a.row != b.row ? a.row < b.row : a.column < b.column;
     });
-    return at != places_.end() && at->row == wanted.row && at->column == wanted.column ? texts_[at->text] : kEmpty;
+    return at != places_.end() && at->row == wanted.row && at->column == wanted.column ? texts_.At(at->text)
+                                                                                       : std::string_view();
 }
 
-void Sheet::RowCells(int row, int columns, std::vector<const std::string*>& cells) const {
-    cells.assign(static_cast<std::size_t>(std::max(columns, 0)), &kEmpty);
+void Sheet::RowCells(int row, int columns, std::vector<std::string_view>& cells) const {
+    cells.assign(static_cast<std::size_t>(std::max(columns, 0)), std::string_view());
     if (row < 1) return;
     const auto wanted = static_cast<std::uint32_t>(row - 1);
     auto at = std::lower_bound(places_.begin(), places_.end(), wanted,
                                [](const Place& place, std::uint32_t r) { return place.row < r; });
     for (; at != places_.end() && at->row == wanted && at->column < cells.size(); ++at)
-        cells[at->column] = &texts_[at->text];
+        cells[at->column] = texts_.At(at->text);
 }
 
 int Sheet::ColumnCount(int row) const {
@@ -100,20 +99,8 @@ int Sheet::ColumnCount(int row) const {
 }
 
 const Sheet::MergedRange* Sheet::MergeOf(int row, int column) const {
-    if (merged_.empty() || row < 1 || column < 1) return nullptr;
-    // Ranges do not overlap: of those that begin in a column, the last to begin at or above the
-    // row is the only one that may cover it. Columns to the left count as far as a range reaches.
-    for (int first = column; first >= std::max(1, column - widestMerge_); --first) {
-        const MergedRange wanted{{row, first}, {row, first}};
-        auto after =
-            std::upper_bound(merged_.begin(), merged_.end(), wanted, [](const MergedRange& a, const MergedRange& b) {
-                return a.first.column != b.first.column ? a.first.column < b.first.column : a.first.row < b.first.row;
-            });
-        if (after == merged_.begin()) continue;
-        const MergedRange& range = *(after - 1);
-        if (range.first.column == first && range.last.row >= row && range.last.column >= column) return &range;
-    }
-    return nullptr;
+    const std::uint32_t found = mergeIndex_.Find(row, column, merged_);
+    return found == MergedRangeIndex::kNone ? nullptr : &merged_[found];
 }
 
 namespace {

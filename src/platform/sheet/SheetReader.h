@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sheet/CellTexts.h"
+#include "platform/sheet/MergedRangeIndex.h"
 #include "platform/sheet/NumberFormats.h"
 
 namespace qlk::sheet {
@@ -19,15 +21,16 @@ namespace qlk::sheet {
 class SheetBuilder;
 
 // Cells by 1-based row and column; a cell outside the rows read is empty. Only cells with text
-// are kept, and a text used by many cells (a workbook's shared string) is held once.
+// are kept, and a text used by many cells (a workbook's shared string) is held once. A cell's text
+// stays where it is for as long as the sheet lives, moved or not.
 class Sheet {
 public:
     Sheet() = default;
     // Rows of cells as they stand, with no limit.
     explicit Sheet(std::vector<std::vector<std::string>> rows);
-    const std::string& Cell(int row, int column) const;
+    std::string_view Cell(int row, int column) const;
     // The first `columns` cells of `row` into `cells`, as Cell gives them, found with one search.
-    void RowCells(int row, int columns, std::vector<const std::string*>& cells) const;
+    void RowCells(int row, int columns, std::vector<std::string_view>& cells) const;
     int RowCount() const { return rowCount_; }
     // Cells of `row` up to its last non-empty one.
     int ColumnCount(int row) const;
@@ -49,16 +52,8 @@ public:
     const std::string& FileDigest() const { return fileDigest_; }
     void SetFileDigest(std::string digest) { fileDigest_ = std::move(digest); }
 
-    // 1-based.
-    struct Position {
-        int row, column;
-        bool operator==(const Position&) const = default;
-    };
-    // Cells from `first` through `last`.
-    struct Range {
-        Position first, last;
-        bool operator==(const Range&) const = default;
-    };
+    using Position = CellPosition;
+    using Range = CellRange;
     // Formula cells the file holds without their result, by row and column: a writer that does
     // not calculate leaves the formula alone, and the cell reads empty though a spreadsheet
     // program shows its value.
@@ -89,23 +84,26 @@ public:
     // sheet's last row, by first column and then first row.
     using MergedRange = Range;
     const std::vector<MergedRange>& MergedRanges() const { return merged_; }
-    // The range the cell lies in; nothing for a cell no merge takes in.
+    // The range the cell lies in; nothing for a cell no merge takes in. Where ranges overlap (a
+    // page's cell spanning into one that reaches down from above) the cell is the one's that
+    // begins first, by row and then column.
     const MergedRange* MergeOf(int row, int column) const;
 
 private:
     friend class SheetBuilder;
     struct Place {
         std::uint32_t row, column;  // 0-based
-        std::uint32_t text;         // in texts_
+        std::uint32_t text;         // where it stands in texts_
     };
-    std::vector<Place> places_;  // by row, then column
-    std::deque<std::string> texts_;
+    // By row, then column; in pieces, so that growing never holds the cells twice.
+    std::deque<Place> places_;
+    CellTexts texts_;
     std::vector<Position> formulasWithoutResult_;  // by row, then column
     std::vector<Range> arrayFormulasWithoutResult_;
     std::optional<CellOverLines> firstCellOverLines_;
     std::size_t cellsOverLines_ = 0;
     std::vector<MergedRange> merged_;
-    int widestMerge_ = 0;  // columns a range reaches right of its first one, at most
+    MergedRangeIndex mergeIndex_;
     int rowCount_ = 0;
     bool cutShort_ = false;
     std::size_t badByteLine_ = 0, badByteLines_ = 0;
@@ -116,6 +114,8 @@ private:
 // The format's own bounds of a worksheet.
 constexpr std::uint32_t kMaxSheetRows = 1'048'576;
 constexpr std::uint32_t kMaxSheetColumns = 16'384;
+// The room one cell takes beside its text.
+constexpr std::uint64_t kCellRoom = 12;
 
 // Generous bounds that keep a damaged or hostile file from taking the machine's memory.
 struct SheetLimits {
@@ -125,9 +125,13 @@ struct SheetLimits {
     // bomb; the first bytes of a part are let through whatever their ratio.
     std::uint64_t inflation = 100;
     std::uint64_t inflationGrace = 1ull << 20;
-    // What the cells hold: the bytes of their texts, and the room each text and cell takes. A
-    // text many cells show counts for each of them, as whoever takes the cells stores it so.
+    // What the cells hold: the bytes of their texts. A text many cells show counts for each of
+    // them, as whoever takes the cells stores it so.
     std::uint64_t heldBytes = 160ull << 20;
+    // The room the cells take beside their texts: each cell's place and its text's length, merged
+    // ranges, formulas without their result, and a workbook's lists of parts and styles. The
+    // cells come first: it is told as the cells it holds, kCellRoom bytes each.
+    std::uint64_t roomBytes = 4'000'000 * kCellRoom;
     // One text or cell, and whatever else a parser holds while it reads one token of a
     // workbook's part or a web page (a comment, an instruction).
     std::uint64_t textBytes = 16ull << 20;
@@ -178,6 +182,7 @@ public:
         Attributes,
         TagBytes,
         Inflation,
+        Cells,  // the room of SheetLimits::roomBytes, told as the cells it holds
     };
     SheetError(Kind kind, const std::string& reason, Limit limit = Limit::None, std::uint64_t bound = 0)
         : std::runtime_error(reason), kind_(kind), limit_(limit), bound_(bound) {}

@@ -40,12 +40,13 @@ bool LooksLikeBinary(std::string_view head, std::size_t nuls, bool wholeText) {
 std::vector<std::string_view> FirstLines(std::string_view head, std::size_t count, bool whole) {
     std::vector<std::string_view> lines;
     while (lines.size() < count && !head.empty()) {
-        const std::size_t end = head.find('\n');
-        if (end == std::string_view::npos && !whole) break;
-        std::string_view line = head.substr(0, end);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        lines.push_back(line);
-        head.remove_prefix(end == std::string_view::npos ? head.size() : end + 1);
+        // A line ends with LF, CR LF or a CR alone (as Excel for Mac ends them); a CR that ends
+        // the head of a longer text may have its LF after it.
+        const std::size_t end = head.find_first_of("\r\n");
+        if (!whole && (end == std::string_view::npos || (head[end] == '\r' && end + 1 == head.size()))) break;
+        lines.push_back(head.substr(0, end));
+        if (end == std::string_view::npos) break;
+        head.remove_prefix(end + (head.substr(end).starts_with("\r\n") ? 2 : 1));
     }
     return lines;
 }

@@ -215,9 +215,12 @@ Sheet ReadBiff(const std::string& path, const SheetLimits& limits) {
     std::exception_ptr failure;
     qlk::os::ProgramRun run;
     run.program = XlsReaderProgram();
-    run.arguments = {path, std::to_string(limits.heldBytes)};
-    // A record takes fewer bytes than its cell is charged, and a refusal's reason is short.
-    run.outputCap = static_cast<std::size_t>(std::min<std::uint64_t>(limits.heldBytes + (64 << 10), SIZE_MAX / 2));
+    // A record takes its text's bytes and fewer beside them than its cell takes here, so the
+    // cells reach their bounds before the reader does; a refusal's reason is short.
+    const std::uint64_t records = std::min<std::uint64_t>(limits.heldBytes, UINT64_MAX / 4) +
+                                  2 * std::min<std::uint64_t>(limits.roomBytes, UINT64_MAX / 4);
+    run.arguments = {path, std::to_string(records)};
+    run.outputCap = static_cast<std::size_t>(std::min<std::uint64_t>(records + (64 << 10), SIZE_MAX / 2));
     run.timeoutMs = kXlsReaderTimeoutMs;
     run.onOutput = [&](std::string_view piece) {
         if (head.size() < 512) head.append(piece.substr(0, 512 - head.size()));

@@ -1,6 +1,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <map>
@@ -459,13 +460,30 @@ std::uint64_t RowNumber(const std::string& r, std::uint64_t previous, bool first
     return std::min(kFar, number) - 1;
 }
 
-// A range as a worksheet names it ("A2:A3"), its first and last cells 0-based; false where it
-// cannot be read.
+// A range as a worksheet names it ("A2:A3"), its first and last cells 0-based; whole rows ("1:1",
+// as LibreOffice writes a title merged across its row) and whole columns ("A:B") reach across the
+// sheet. False where it cannot be read.
 bool RangeReference(const std::string& reference, std::uint64_t& row, std::uint64_t& column, std::uint64_t& lastRow,
                     std::uint64_t& lastColumn) {
     const std::size_t colon = reference.find(':');
-    return colon != std::string::npos && CellReference(reference.substr(0, colon), row, column) &&
-           CellReference(reference.substr(colon + 1), lastRow, lastColumn) && lastRow >= row && lastColumn >= column;
+    if (colon == std::string::npos) return false;
+    std::string first = reference.substr(0, colon), last = reference.substr(colon + 1);
+    auto digits = [](const std::string& text) {
+        return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    auto letters = [](const std::string& text) {
+        return !text.empty() && std::all_of(text.begin(), text.end(),
+                                            [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+    };
+    if (digits(first) && digits(last)) {
+        first = "A" + first;
+        last = "XFD" + last;
+    } else if (letters(first) && letters(last)) {
+        first += "1";
+        last += std::to_string(kMaxSheetRows);
+    }
+    return CellReference(first, row, column) && CellReference(last, lastRow, lastColumn) && lastRow >= row &&
+           lastColumn >= column;
 }
 
 // A merged range; one that cannot be read merges nothing, as the cells still read.

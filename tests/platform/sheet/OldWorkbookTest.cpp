@@ -63,7 +63,7 @@ std::vector<std::vector<std::string>> Cells(const Sheet& sheet) {
     std::vector<std::vector<std::string>> rows;
     for (int r = 1; r <= sheet.RowCount(); ++r) {
         rows.emplace_back();
-        for (int c = 1; c <= sheet.ColumnCount(r); ++c) rows.back().push_back(sheet.Cell(r, c));
+        for (int c = 1; c <= sheet.ColumnCount(r); ++c) rows.back().emplace_back(sheet.Cell(r, c));
     }
     return rows;
 }

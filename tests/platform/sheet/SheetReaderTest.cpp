@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "platform/os/AddressSanitizer.h"
 #include "platform/sheet/FilePieces.h"
@@ -92,11 +93,13 @@ TEST_F(SheetReader, OldWorkbookBuiltInTheTest) {
 
 // Cells are charged for what they hold, not for the rectangle between them: two cells at the far
 // corners of an old worksheet are two cells, and a sheet of more than its budget holds is refused
-// at the budget, whether numbers, texts or one shared text in many cells fill it.
+// at the budget: its texts' bytes where texts or one shared text in many cells fill it, the cells'
+// room where many short numbers do.
 TEST_F(SheetReader, AnOldWorkbookIsRefusedAtTheCellsBudgetByWhatItsCellsHold) {
     using qlktest::XlsWorkbook;
     qlk::sheet::SheetLimits small;
     small.heldBytes = 1 << 20;
+    small.roomBytes = 256 << 10;
     XlsWorkbook corners;
     corners.rows = 65536;
     corners.columns = 256;
@@ -125,14 +128,17 @@ TEST_F(SheetReader, AnOldWorkbookIsRefusedAtTheCellsBudgetByWhatItsCellsHold) {
     reused.stringTable =
         qlktest::BiffRecord(0x00FC, qlktest::Fields({{300, 4}, {1, 4}}) + qlktest::BiffString(std::string(8000, 'z')));
     for (int i = 0; i < 300; ++i) reused.cells += XlsWorkbook::SharedText(static_cast<std::uint16_t>(i), 0, 0);
-    for (XlsWorkbook* book : {&numbers, &texts, &shared, &reused}) {
+    for (const auto& [book, limit, bound] :
+         {std::tuple{&numbers, Limit::Cells, small.roomBytes / qlk::sheet::kCellRoom},
+          std::tuple{&texts, Limit::HeldBytes, small.heldBytes}, std::tuple{&shared, Limit::HeldBytes, small.heldBytes},
+          std::tuple{&reused, Limit::HeldBytes, small.heldBytes}}) {
         try {
             OpenSheet(Write("full.xls", book->Bytes()), small);
             ADD_FAILURE() << "a sheet past the budget was read";
         } catch (const SheetError& e) {
             EXPECT_EQ(e.kind(), Kind::TooLarge) << e.what();
-            EXPECT_EQ(e.limit(), Limit::HeldBytes) << e.what();
-            EXPECT_EQ(e.bound(), small.heldBytes) << e.what();
+            EXPECT_EQ(e.limit(), limit) << e.what();
+            EXPECT_EQ(e.bound(), bound) << e.what();
         }
     }
 }
@@ -749,6 +755,9 @@ TEST_F(SheetReader, SpreadsheetFormsItDoesNotReadAreRefusedByName) {
         {(kFixtures / "orders-sylk.xls").string(), Format::Sylk},
         {(kFixtures / "orders-dif.csv").string(), Format::Dif},
         {(kFixtures / "orders-dif.xls").string(), Format::Dif},
+        // Lines ended by a CR alone, as Excel for Mac ends them.
+        {(kFixtures / "orders-sylk-cr.csv").string(), Format::Sylk},
+        {(kFixtures / "orders-dif-cr.csv").string(), Format::Dif},
         {Write("excel-sylk.csv", "ID;PWXL;N;E\r\nP;PGeneral\r\nC;Y1;X1;K\"订单号\"\r\nE\r\n"), Format::Sylk},
         {folder_.File("orders.xlsb").string(), Format::Xlsb},
         {folder_.File("no-relationships.xlsx").string(), Format::Xlsb},
@@ -922,6 +931,7 @@ TEST_F(SheetReader, HostileWorkbooksAreRefusedAtTheirLimit) {
     };
     qlk::sheet::SheetLimits small;
     small.heldBytes = 1 << 20;
+    small.roomBytes = 256 << 10;
     small.textBytes = 64 << 10;
     // These parts repeat one piece and pack far tighter than a real sheet: bombs by their ratio,
     // which is not what is tested here.
@@ -930,6 +940,7 @@ TEST_F(SheetReader, HostileWorkbooksAreRefusedAtTheirLimit) {
     qlk::sheet::SheetLimits wide = small;
     wide.textBytes = 4 << 20;
     const std::string number = "<c><v>1</v></c>";
+    const std::uint64_t cellsRoom = small.roomBytes / qlk::sheet::kCellRoom;
     // Half a cell's bound, of escapes that decode to a quarter of their bytes and letters.
     const std::string run = "<r><t>" + Repeated("_x0041_", 2048) + std::string((32 << 10) - 2048, 'y') + "</t></r>";
     struct Case {
@@ -946,10 +957,10 @@ TEST_F(SheetReader, HostileWorkbooksAreRefusedAtTheirLimit) {
          1048576},
         {book("column.xlsx", "<row><c r=\"XFE1\"><v>1</v></c></row>"), Limit::Columns, 16384},
         {book("letters.xlsx", "<row><c r=\"ZZZZZZZZZZZZZZZZ1\"><v>1</v></c></row>"), Limit::Columns, 16384},
-        {book("strings.xlsx", "", std::vector<std::string>(100000, "")), Limit::HeldBytes, 1 << 20, small},
+        {book("strings.xlsx", "", std::vector<std::string>(100000, "")), Limit::Cells, cellsRoom, small},
         {book("cells.xlsx",
               "<row>" + Repeated(number, 16384) + "</row>" + Repeated("<row>" + number + "</row>", 80000)),
-         Limit::HeldBytes, 1 << 20, small},
+         Limit::Cells, cellsRoom, small},
         {book("runs.xlsx", "<row><c t=\"inlineStr\"><is>" +
                                Repeated("<r><t>" + std::string(1000, 'x') + "</t></r>", 2000) + "</is></c></row>"),
          Limit::HeldBytes, 1 << 20, wide},
@@ -993,8 +1004,8 @@ TEST_F(SheetReader, HostileWorkbooksAreRefusedAtTheirLimit) {
     EXPECT_EQ(sheet.Cell(1048576, 16384), "5");
     EXPECT_EQ(sheet.Cell(1, 2), "");
 
-    // What the package's list of parts and the styles' table hold counts against the budget too:
-    // 20,000 empty parts, and 300,000 cell formats for one cell.
+    // What the package's list of parts and the styles' table hold counts against the cells' room
+    // too: 20,000 empty parts, and 300,000 cell formats for one cell.
     qlktest::XlsxWorkbook formats;
     formats.sheets = {"<row><c s=\"1\"><v>1</v></c></row>"};
     formats.cellFormats = Repeated("<xf/>", 300000);
@@ -1006,7 +1017,7 @@ TEST_F(SheetReader, HostileWorkbooksAreRefusedAtTheirLimit) {
     qlktest::WriteZip(folder_.File("parts.xlsx"), parts);
     for (const char* name : {"formats.xlsx", "parts.xlsx"}) {
         const SheetError e = RefusalOf(folder_.File(name).string(), small);
-        EXPECT_EQ(e.limit(), Limit::HeldBytes) << name << ": " << e.what();
+        EXPECT_EQ(e.limit(), Limit::Cells) << name << ": " << e.what();
     }
 
     // Runs up to one cell's bound make one cell, counted as the cell reads.
@@ -1351,7 +1362,8 @@ std::vector<std::vector<std::string>> RowsOf(const Sheet& sheet) {
     std::vector<std::vector<std::string>> rows;
     for (int row = 1; row <= sheet.RowCount(); ++row) {
         rows.emplace_back();
-        for (int column = 1; column <= sheet.ColumnCount(row); ++column) rows.back().push_back(sheet.Cell(row, column));
+        for (int column = 1; column <= sheet.ColumnCount(row); ++column)
+            rows.back().emplace_back(sheet.Cell(row, column));
     }
     return rows;
 }
@@ -1471,6 +1483,75 @@ TEST_F(SheetReader, MergedRangesAsPagesAndWorkbooksKeepThem) {
             OpenSheet(Write("page.xls", "<html><body><table>" + c.table + "</table></body></html>")).MergedRanges(),
             c.ranges)
             << c.what;
+}
+
+// Where a page's spans overlap, a cell belongs to the range that took it first, as a reader meets
+// them: below a cell merged down, a cell spanning two rows runs into its column and a cell merged
+// across begins in it further down; the cells under that one stay the first range's. On pages of
+// random spans, each cell finds what a walk over every range finds, and a title merged across the
+// whole row leaves the cells below it their own ranges.
+TEST_F(SheetReader, AMergedCellFindsTheRangeThatTookItFirst) {
+    using Range = Sheet::MergedRange;
+    const Sheet overlapping = OpenSheet(Write("page.xls",
+                                              "<table><tr><td>A<td rowspan=5>T1"
+                                              "<tr><td colspan=2 rowspan=2>X"
+                                              "<tr><tr><td>B<td colspan=2>Y"
+                                              "<tr><td>D</table>"));
+    ASSERT_NE(overlapping.MergeOf(5, 2), nullptr);
+    EXPECT_EQ(*overlapping.MergeOf(5, 2), (Range{{1, 2}, {5, 2}}));
+    EXPECT_EQ(*overlapping.MergeOf(2, 2), (Range{{1, 2}, {5, 2}})) << "taken by the range above first";
+    EXPECT_EQ(*overlapping.MergeOf(3, 1), (Range{{2, 1}, {3, 2}}));
+    EXPECT_EQ(*overlapping.MergeOf(4, 3), (Range{{4, 2}, {4, 3}}));
+    EXPECT_EQ(overlapping.MergeOf(5, 3), nullptr);
+
+    // Any one covering range, the first, as a walk over all of them finds it.
+    auto walked = [](const Sheet& sheet, int row, int column) -> const Range* {
+        const Range* found = nullptr;
+        for (const Range& range : sheet.MergedRanges())
+            if (range.first.row <= row && row <= range.last.row && range.first.column <= column &&
+                column <= range.last.column &&
+                (!found ||
+                 std::pair(range.first.row, range.first.column) < std::pair(found->first.row, found->first.column)))
+                found = &range;
+        return found;
+    };
+    std::srand(112);
+    for (int page = 0; page < 150; ++page) {
+        std::string table = "<table>";
+        const int rows = 2 + std::rand() % 12;
+        for (int row = 0; row < rows; ++row) {
+            table += "<tr>";
+            for (int cell = std::rand() % 6; cell >= 0; --cell)
+                table += "<td colspan=" + std::to_string(1 + std::rand() % 4) +
+                         " rowspan=" + std::to_string(std::rand() % 5) + ">c";
+        }
+        const Sheet sheet = OpenSheet(Write("spans.html", table + "</table>"));
+        for (int row = 0; row <= sheet.RowCount() + 1; ++row)
+            for (int column = 0; column <= 40; ++column)
+                ASSERT_EQ(sheet.MergeOf(row, column), walked(sheet, row, column))
+                    << table << " at row " << row << ", column " << column;
+    }
+
+    std::string titled = "<table><tr><td colspan=1000>店铺订单导出</td><tr><td>订单号<td>收件人";
+    for (int order = 0; order < 300; ++order)
+        titled += "<tr><td rowspan=2>T" + std::to_string(order) + "<td>张三<tr><td>李四";
+    const Sheet sheet = OpenSheet(Write("titled.html", titled + "</table>"));
+    EXPECT_EQ(*sheet.MergeOf(1, 1000), (Range{{1, 1}, {1, 1000}}));
+    EXPECT_EQ(sheet.MergeOf(2, 2), nullptr);
+    EXPECT_EQ(*sheet.MergeOf(602, 1), (Range{{601, 1}, {602, 1}}));
+    EXPECT_EQ(sheet.MergeOf(602, 2), nullptr);
+
+    // The same title over a workbook's row: openpyxl names it A1:XFD1, LibreOffice 1:1, and its
+    // Excel 97 workbook ends it at IV1 (tests/exchange/fixtures/make_titled_orders.py).
+    for (const auto& [name, lastColumn] :
+         {std::pair{"titled-orders-openpyxl.xlsx", 16384}, std::pair{"titled-orders-libreoffice.xlsx", 16384},
+          std::pair{"titled-orders-excel97.xls", 256}}) {
+        const Sheet workbook = OpenSheet((kFixtures / "../../../exchange/fixtures" / name).string());
+        ASSERT_NE(workbook.MergeOf(1, lastColumn), nullptr) << name;
+        EXPECT_EQ(*workbook.MergeOf(1, lastColumn), (Range{{1, 1}, {1, lastColumn}})) << name;
+        EXPECT_EQ(*workbook.MergeOf(82, 4), (Range{{81, 4}, {82, 4}})) << name;
+        EXPECT_EQ(workbook.MergeOf(2, 3), nullptr) << name;
+    }
 }
 
 // A page is told by its markup whatever stands before its first table; text that only holds

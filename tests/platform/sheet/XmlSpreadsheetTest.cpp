@@ -24,7 +24,7 @@ Grid GridOf(const Sheet& sheet) {
     Grid grid(static_cast<std::size_t>(sheet.RowCount()));
     for (int row = 1; row <= sheet.RowCount(); ++row)
         for (int column = 1; column <= sheet.ColumnCount(row); ++column)
-            grid[row - 1].push_back(sheet.Cell(row, column));
+            grid[row - 1].emplace_back(sheet.Cell(row, column));
     return grid;
 }
 
