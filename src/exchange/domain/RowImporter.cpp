@@ -202,7 +202,7 @@ std::vector<ContentPart> ContentParts(const RowImportSettings& settings) {
 // The cells of sheet row `sheetRow` as ImportCells gives them, in place where no merge can read
 // a cell of another row into it; false where every cell is empty.
 bool ImportCellViews(const qlk::sheet::Sheet& source, int sheetRow, const RowImportSettings& settings,
-                     std::vector<std::string>& room, std::vector<const std::string*>& own,
+                     std::vector<std::string>& room, std::vector<std::string_view>& own,
                      std::vector<std::string_view>& cells) {
     cells.clear();
     if (!source.MergedRanges().empty()) {
@@ -212,8 +212,7 @@ bool ImportCellViews(const qlk::sheet::Sheet& source, int sheetRow, const RowImp
     }
     source.RowCells(sheetRow, settings.columnCount, own);
     bool filled = false;
-    for (const std::string* cell : own) {
-        std::string_view text = *cell;
+    for (std::string_view text : own) {
         while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
         while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
         filled = filled || !text.empty();
@@ -254,7 +253,7 @@ FileLines ReadFileLines(const qlk::sheet::Sheet& source, int firstRow, const Row
     FileLines lines;
     ContentKeys keys;
     std::vector<std::string> room;
-    std::vector<const std::string*> own;
+    std::vector<std::string_view> own;
     std::vector<std::string_view> cells;
     std::string number;
     // The line above, its recipient carried down to a line that leaves its own empty, and the
@@ -286,7 +285,7 @@ FileLines ReadFileLines(const qlk::sheet::Sheet& source, int firstRow, const Row
 
 std::string LineGoodsDigest(const qlk::sheet::Sheet& source, int sheetRow, const RowImportSettings& settings) {
     std::vector<std::string> room;
-    std::vector<const std::string*> own;
+    std::vector<std::string_view> own;
     std::vector<std::string_view> cells;
     std::string number;
     LineContent line;
