@@ -21,12 +21,16 @@
 #include "platform/os/Log.h"
 #include "platform/os/System.h"
 #include "platform/sheet/DecodedFile.h"
+#include "platform/sheet/TextSource.h"
 
 namespace qlk::exchange {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The decoded text kept for the reader's passes at most.
+constexpr std::size_t kKeptTextBytes = 16u << 20;
 
 bool Since(Clock::time_point start, Clock::time_point now, int ms) {
     return now - start >= std::chrono::milliseconds(ms);
@@ -156,7 +160,10 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
         outcome.shortFile = true;
         return outcome;
     }
-    FixedFormatReader file(*text, settings.path);
+    // The reader goes through the text several times before it makes the orders: a file of a
+    // usual size is decoded once.
+    qlk::sheet::KeptText kept(*text, kKeptTextBytes);
+    FixedFormatReader file(kept, settings.path);
     // The reader has read the file through: it is known by the bytes it read.
     std::string identity;
     try {

@@ -77,7 +77,7 @@ void AddContentCell(std::string& field, std::string_view cell, bool phone) {
     for (std::size_t i = 0; i < cell.size(); ++i) {
         if (phone ? !IsDigit(cell[i]) : IsBlank(cell[i])) continue;
         // The ideographic space is a blank too.
-        if (cell.compare(i, 3, "\xE3\x80\x80") == 0) {
+        if (cell[i] == '\xE3' && cell.compare(i, 3, "\xE3\x80\x80") == 0) {
             i += 2;
             continue;
         }

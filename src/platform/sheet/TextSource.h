@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qlk::sheet {
 
@@ -41,6 +42,47 @@ private:
     std::string_view text_;
     std::size_t pieceBytes_;
     std::size_t at_ = 0;
+};
+
+// A text read through more than once: what `text` gave is kept, up to `keptBytes`, and given again
+// at a restart instead of being read and decoded anew. A text past the bound is read again, and
+// nothing of it is kept.
+class KeptText : public TextSource {
+public:
+    KeptText(TextSource& text, std::size_t keptBytes) : text_(text), keptBytes_(keptBytes) {}
+    bool Next(std::string& piece) override {
+        if (at_ < kept_.size()) {
+            piece = kept_[at_++];
+            return true;
+        }
+        if (!text_.Next(piece)) return false;
+        if (keeping_ && keptSize_ + piece.size() <= keptBytes_) {
+            kept_.push_back(piece);
+            keptSize_ += piece.size();
+            ++at_;
+        } else if (keeping_) {
+            keeping_ = false;
+            std::vector<std::string>().swap(kept_);
+            at_ = keptSize_ = 0;
+        }
+        return true;
+    }
+    void Restart() override {
+        at_ = 0;
+        if (!keeping_) text_.Restart();
+    }
+    std::size_t BadByteLine() const override { return text_.BadByteLine(); }
+    std::size_t BadByteLines() const override { return text_.BadByteLines(); }
+    std::size_t Utf8Line() const override { return text_.Utf8Line(); }
+    std::size_t Utf8Lines() const override { return text_.Utf8Lines(); }
+
+private:
+    TextSource& text_;
+    std::size_t keptBytes_;
+    std::vector<std::string> kept_;
+    std::size_t keptSize_ = 0;
+    std::size_t at_ = 0;  // of kept_, for the reading after a restart
+    bool keeping_ = true;
 };
 
 }  // namespace qlk::sheet
