@@ -64,7 +64,7 @@ void ShowProgress(TForm12& dialog, bool now = false) {
 }
 
 // The ticked orders of the list without a number, in the list's order.
-std::vector<long long> TickedWithoutNumber(TDataSet& orders) {
+std::vector<long long> OrdersToNumber(TDataSet& orders) {
     std::vector<long long> ids;
     if (!orders.Active()) return ids;
     for (orders.First(); !orders.Eof(); orders.Next())
@@ -216,7 +216,7 @@ void TForm12::StartRun(int ticked, std::optional<std::vector<long long>> orderId
             TakeProviderLink(session, window.makerDataUrl + "waybgeta.jsp", window.linkDigest));
         run->batch = std::make_unique<NumberBatch>(
             StorePlaceOf(session.OrderConnection(), session.Link), ProcessJournal(session.AppDir), *run->sender,
-            std::move(settings), orderIds ? std::move(*orderIds) : TickedWithoutNumber(session.ListQuery()));
+            std::move(settings), orderIds ? std::move(*orderIds) : OrdersToNumber(session.ListQuery()));
     } catch (const std::exception& e) {
         StopOnFailure(*this, e);
         return;
