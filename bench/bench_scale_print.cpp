@@ -11,6 +11,8 @@
 // load, whatever printed).
 // BM_ThermalLabelPressScale presses 快递单打印 on an own e-waybill template whose orders all hold
 // numbers, a tenth of them without routing (one question, answered 否): press_stall_ms.
+// BM_StockListPressScale presses 备货单 over the same list: press_stall_ms, and the goods it sums
+// (goods).
 // Targets: stall_ms and press_stall_ms under 2,000 and, for the notes of 450,000 lines, peak_mb under 300.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -31,6 +33,7 @@
 #include "core/Unit1.h"
 #include "core/Unit14.h"
 #include "printing/PrintContext.h"
+#include "printing/Unit13.h"
 #include "printing/Unit5.h"
 #include "platform/data/ADO.h"
 #include "platform/os/IniFiles.h"
@@ -107,6 +110,13 @@ public:
 
     // 发货单打印 of the list.
     void PrintNotes() { Form1->SpeedButton13->Click(); }
+    // 备货单 of the list: the goods it sums.
+    int StockList() {
+        Form1->SpeedButton23->Click();
+        const int goods = Form13->MemTableEh1->Active() ? Form13->MemTableEh1->RecordCount() : 0;
+        Form13->Hide();
+        return goods;
+    }
     // The engine's call that 发货单打印 makes for the list's ticked orders.
     void EngineNotes() {
         Form4->OpenAtDefault();
@@ -260,5 +270,18 @@ void BM_ThermalLabelPressScale(benchmark::State& state) {
     if (TheShop().Printed("快单打印") == "0") state.SkipWithError("no waybill was marked printed");
 }
 BENCHMARK(BM_ThermalLabelPressScale)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 备货单 over the big list: its sum of every listed line by goods.
+void BM_StockListPressScale(benchmark::State& state) {
+    qlkbench::ScaleCost pressed;
+    int goods = 0;
+    for (auto _ : state) pressed = Measure(BigList(), [&goods](PrintingShop& shop) { goods = shop.StockList(); });
+    state.counters["lines"] = BigList();
+    state.counters["press_stall_ms"] = pressed.stallMs;
+    state.counters["press_peak_mb"] = pressed.peakMb;
+    state.counters["goods"] = goods;
+    if (goods == 0) state.SkipWithError("the stock-up list summed no goods");
+}
+BENCHMARK(BM_StockListPressScale)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -1,5 +1,7 @@
 // 快递单打印: the print dialog prepared with the printers and the saved offsets; own templates
 // go to the print step of the own engine, component templates to the linked component.
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/FormBuild.h"
@@ -55,33 +57,52 @@ void ReportBatchEnd(int result) {
     ReportEngineFailure();
 }
 
+// What the user said, once for all the ticked orders, of the numbers they hold.
+struct NumbersPlan {
+    std::string templateId;
+    BatchNumbers numbers;
+    bool replace = false;
+    bool reroute = false;
+};
+
 // Every ticked order prints with a number of the template's courier: one without gets it first,
 // as a single order does; the batch prints nothing while an order is left without one. The orders
 // are sorted beside the window, and each question is asked once for all the orders it concerns.
-bool NumbersForBatch(TADOQuery& orders) {
-    TForm5& dialog = *Form5;
-    const ExpressTemplate t = CurrentExpressTemplate();
-    const BatchNumbers numbers = TickedOrdersNumbers(t, Form1->ProviderMode);
+NumbersPlan AskAboutHeldNumbers(const ExpressTemplate& t) {
+    NumbersPlan plan{.templateId = t.id, .numbers = TickedOrdersNumbers(t, Form1->ProviderMode)};
+    const BatchNumbers& numbers = plan.numbers;
     auto agreed = [](const std::string& question) {
         return Application->MessageBox(question, "提示", MB_YESNO) == IDYES;
     };
-    const bool replace = !numbers.replace.empty() &&
-                         agreed(ReplaceNumbersQuestion(numbers.replace.size(), numbers.replaceNamed, t.name));
+    plan.replace = !numbers.replace.empty() &&
+                   agreed(ReplaceNumbersQuestion(numbers.replace.size(), numbers.replaceNamed, t.name));
     // Declined, a number without routing prints as it is held.
-    const bool reroute =
+    plan.reroute =
         !numbers.unrouted.empty() && agreed(UnroutedNumbersQuestion(numbers.unrouted.size(), numbers.unroutedNamed));
+    return plan;
+}
+
+// The held numbers replaced as agreed, one order at a time; false when the batch stops, as it does
+// when an order is left without a number of the courier, which the user is told. `unnumbered`:
+// the ticked orders that still lack one after the number run.
+bool ReplaceHeldNumbers(TADOQuery& orders, const NumbersPlan& plan, const std::vector<NamedNumber>& unnumbered,
+                        std::size_t unnumberedCount) {
+    TForm5& dialog = *Form5;
+    const BatchNumbers& numbers = plan.numbers;
     std::size_t missing = 0;
     std::vector<std::string> named;
     auto leaveOut = [&](const std::string& orderNo) {
         if (++missing <= 10) named.push_back(orderNo);
     };
     // Declined, another courier's number leaves its order out.
-    if (!replace)
+    if (!plan.replace)
         for (std::size_t i = 0; i < numbers.replace.size(); ++i)
             leaveOut(i < numbers.replaceNamed.size() ? numbers.replaceNamed[i].orderNo : std::string());
+    for (std::size_t i = 0; i < unnumberedCount; ++i)
+        leaveOut(i < unnumbered.size() ? unnumbered[i].orderNo : std::string());
     const int at = orders.RecNo();
     // False when a number request failed: the batch stops there.
-    auto numberEach = [&](const std::vector<long long>& ids, bool held) {
+    auto numberEach = [&](const std::vector<long long>& ids) {
         for (long long id : ids) {
             if (!orders.Locate("id", Variant(id))) {
                 qlk::os::Log("batch numbers: order row " + std::to_string(id) + " left the list");
@@ -89,15 +110,13 @@ bool NumbersForBatch(TADOQuery& orders) {
                 continue;
             }
             dialog.WaybillNo.clear();
-            const int result = held ? dialog.ReplaceHeldNumber(2)
-                                    : dialog.NumberForPrint(2, false, true, HeldNumber::None, OrderWaybill{});
+            const int result = dialog.ReplaceHeldNumber(2);
             if (result == 1) return false;
             if (result != 0) leaveOut(orders.FieldByName("订单号")->AsString());
         }
         return true;
     };
-    if (!numberEach(numbers.obtain, false) || (replace && !numberEach(numbers.replace, true)) ||
-        (reroute && !numberEach(numbers.unrouted, true))) {
+    if ((plan.replace && !numberEach(numbers.replace)) || (plan.reroute && !numberEach(numbers.unrouted))) {
         TForm5::RefreshOrderList();
         return false;
     }
@@ -113,6 +132,44 @@ bool NumbersForBatch(TADOQuery& orders) {
 qlk::core::OrderWriters::Hold BeginBatch() {
     if (qlk::core::RefusedBesideWriters(qlk::core::OrderJob::PrintBatch)) return {};
     return Form1->RunSession().Writers.TryBegin(qlk::core::OrderJob::PrintBatch);
+}
+
+// The batch of waybills in one engine call, once every order holds its number.
+void PrintWaybillBatch() {
+    TForm1& main = *Form1;
+    const int result = main.TaskKeys(tkPrintWaybill, WithServerClock({.row = Form2->MemTableEh1->RecNo(),
+                                                                      .id = "0",
+                                                                      .text = "",
+                                                                      .shopRow = CurrentShopRow(),
+                                                                      .dpiIndex = main.DpiIndex,
+                                                                      .serial = main.PrintSerial,
+                                                                      .listCondition = ListedCondition(),
+                                                                      .listOrder = main.List.OrderBy}));
+    if (result < 0) {
+        ReportBatchEnd(result);
+        return;
+    }
+    main.PrintSerial = result;
+    qlk::core::StoreDailySerial(main.AppDir, main.PrintSerial);
+    TDataSet& shop = *main.ADOTable1;
+    const bool admin = shop.Active() && !shop.IsEmpty() && shop.FieldByName("用户名")->AsString() == "admin";
+    if (admin || !OpenShipPromptIfDue(true, 0)) TForm5::RefreshOrderList();
+}
+
+// The batch goes on once the number run over its orders without one has ended: an order the run
+// left without a number is named, and nothing prints.
+void PrintAfterNumbers(const NumbersPlan& plan) {
+    const qlk::core::OrderWriters::Hold batch = BeginBatch();
+    if (!batch) return;
+    // The numbers are the courier's of the template chosen when the print was pressed.
+    const ExpressTemplate t = CurrentExpressTemplate();
+    if (t.id != plan.templateId) {
+        ShowMessage("所选模板与已经获取的单号模板不同，请重新选择或先取消已获取的单号！");
+        return;
+    }
+    const BatchNumbers now = TickedOrdersNumbers(t, Form1->ProviderMode);
+    if (!ReplaceHeldNumbers(*Form1->ADOQuery1, plan, now.obtainNamed, now.obtain.size())) return;
+    PrintWaybillBatch();
 }
 
 }  // namespace
@@ -231,7 +288,7 @@ void TForm1::print() {
         dialog.ShowModal();
         return;
     }
-    const qlk::core::OrderWriters::Hold batch = BeginBatch();
+    qlk::core::OrderWriters::Hold batch = BeginBatch();
     if (!batch) return;
     if (PrintRun.PrintKind != 0) {
         const int result = TaskKeys(tkPrintNote, WithServerClock({.row = Form4->ADOQuery1->RecNo(),
@@ -265,23 +322,16 @@ void TForm1::print() {
             }
             RefreshShopList();
         }
-        if (!NumbersForBatch(orders)) return;
+        NumbersPlan plan = AskAboutHeldNumbers(t);
+        if (!plan.numbers.obtain.empty()) {
+            // The numbers come beside the window, in a run that takes its own turn among the jobs
+            // that write orders; the batch takes its turn again to print once the run has ended.
+            std::vector<long long> obtain = std::exchange(plan.numbers.obtain, {});
+            batch.Release();
+            Form12->NumbersBeforePrint(std::move(obtain), [plan = std::move(plan)] { PrintAfterNumbers(plan); });
+            return;
+        }
+        if (!ReplaceHeldNumbers(orders, plan, {}, 0)) return;
     }
-    const int result = TaskKeys(tkPrintWaybill, WithServerClock({.row = Form2->MemTableEh1->RecNo(),
-                                                                 .id = "0",
-                                                                 .text = "",
-                                                                 .shopRow = CurrentShopRow(),
-                                                                 .dpiIndex = DpiIndex,
-                                                                 .serial = PrintSerial,
-                                                                 .listCondition = ListedCondition(),
-                                                                 .listOrder = List.OrderBy}));
-    if (result < 0) {
-        ReportBatchEnd(result);
-        return;
-    }
-    PrintSerial = result;
-    qlk::core::StoreDailySerial(AppDir, PrintSerial);
-    TDataSet& shop = *ADOTable1;
-    const bool admin = shop.Active() && !shop.IsEmpty() && shop.FieldByName("用户名")->AsString() == "admin";
-    if (admin || !OpenShipPromptIfDue(true, 0)) TForm5::RefreshOrderList();
+    PrintWaybillBatch();
 }

@@ -186,7 +186,7 @@ BatchNumbers TickedOrdersNumbers(const ExpressTemplate& t, int providerMode) {
                 if (named.size() < kNamed) named.push_back({text(1), Trim(waybill.number)});
             };
             switch (BatchNumberStepOf(t, waybill, providerMode)) {
-            case BatchNumberStep::Obtain: numbers.obtain.push_back(id); break;
+            case BatchNumberStep::Obtain: ask(numbers.obtain, numbers.obtainNamed); break;
             case BatchNumberStep::AskUnrouted: ask(numbers.unrouted, numbers.unroutedNamed); break;
             case BatchNumberStep::AskReplace: ask(numbers.replace, numbers.replaceNamed); break;
             case BatchNumberStep::Print: break;

@@ -43,7 +43,7 @@ bool RefuseMaskedTickedOrders();
 // the list's rows, in the list's order), with the first orders of each question named.
 struct BatchNumbers {
     std::vector<long long> obtain, unrouted, replace;
-    std::vector<NamedNumber> unroutedNamed, replaceNamed;
+    std::vector<NamedNumber> obtainNamed, unroutedNamed, replaceNamed;
 };
 // Read beside the window, the template couriers' codes once for the whole list.
 BatchNumbers TickedOrdersNumbers(const ExpressTemplate& t, int providerMode);

@@ -2,7 +2,10 @@
 // The waybill dialog "获取单号": the courier of the current template, the account's branches with
 // the remaining quantity, the application page when there is no subscription, and the freight
 // panel. Borderless and on top; dragged by its title strip.
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -32,6 +35,12 @@ public:
     void SpeedButton5Click(TObject* sender);
     // A batch run over the `ticked` orders of the list (WaybillBatch.cpp), one row per tick.
     void StartBatchRun(int ticked);
+    // The run over the orders a print's batch lacks numbers for, beside the window with its
+    // progress and 取消; `print` follows once the list has ended, not after a stop or 取消.
+    void NumbersBeforePrint(std::vector<long long> orderIds, std::function<void()> print);
+    // The freight values of the print dialog and the parcel window taken for the requests; false
+    // when a box holds no number, which the user is told.
+    bool TakeFreightValues();
     void Timer2Timer(TObject* sender);
     // One row of the run: the next outcome its exchange thread left.
     void BatchStep();
@@ -77,6 +86,10 @@ public:
     TSpeedButton* SpeedButton5;   // 确定: get the waybill number
     TSpeedButton* SpeedButton1;   // 取消
     TTimer* Timer2;               // batch run
+
+private:
+    // The run over `orderIds`, or over the ticked orders of the list without a number.
+    void StartRun(int ticked, std::optional<std::vector<long long>> orderIds, std::function<void()> print);
 };
 
 extern TForm12* Form12;

@@ -1,10 +1,12 @@
 // The batch run: the ticked orders of the list that have no number, numbered one after another on
-// the dialog's timer, with progress in the progress window and one report at the end. The
+// the dialog's timer, with progress in the progress window and one report at the end. A print's
+// batch runs it over the orders it lacks numbers for, with 取消, and prints once it has ended. The
 // numbering itself, and keeping every number safe, is the windowless NumberBatch's.
 #include <atomic>
 #include <chrono>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -46,8 +48,13 @@ struct Run {
     std::exception_ptr failure;
     // The run's turn among the jobs that write orders, for its life.
     qlk::core::OrderWriters::Hold turn;
+    // A print's run: what prints once the list has ended, and the user's 取消.
+    std::function<void()> print;
+    bool cancelled = false;
 };
 std::unique_ptr<Run> run;
+// A tick of the run is under way: a 取消 pressed meanwhile is taken once it is over.
+bool ticking = false;
 
 void ShowProgress(TForm12& dialog, bool now = false) {
     if (!now && Clock::now() - run->lastProgress < kProgressEvery) return;
@@ -82,6 +89,8 @@ void ShowStoredOrders(qlk::core::Session& session, const Variant& orderId, int r
 // Writes what the run still holds and lets its claims go; a failure here leaves the numbers in
 // the journal file, which the next run writes back.
 void FinishBatch() {
+    // The run ends here: its 取消 goes, and the progress window closes or shows the result.
+    Form14->WithdrawCancel();
     if (!run || !run->batch) return;
     try {
         run->batch->Finish();
@@ -100,6 +109,8 @@ void ShowMessages(const std::vector<std::string>& messages) {
 // only at the dialog's 取消 and close. The end of the list, a stop or an error ends the slice at once.
 void NumberSlice(TForm12& dialog) {
     Run& slice = *run;
+    std::vector<TControl*> allowed{dialog.SpeedButton1, dialog.SpeedButton3};
+    if (slice.print) allowed.push_back(Form14->Button2);
     const auto sliceEnd = Clock::now() + kSlice;
     std::atomic<int> fetched = 0;
     // A provider that keeps the run waiting is seen to be waited for.
@@ -121,7 +132,7 @@ void NumberSlice(TForm12& dialog) {
                 slice.failure = std::current_exception();
             }
         },
-        {dialog.SpeedButton1, dialog.SpeedButton3}, waiting);
+        allowed, waiting);
 }
 
 // Ends the run on an unexpected error: the numbers stay safe in the journal file, and the grid
@@ -140,11 +151,32 @@ void StopOnFailure(TForm12& dialog, const std::exception& failure) {
     Application->MessageBox(message, "提示信息", MB_OK);
 }
 
+// The user's 取消 of a print's run: the numbers it got stay in their orders, nothing prints, and
+// the progress window says how many came.
+void CancelRun(TForm12& dialog) {
+    dialog.Timer2->SetEnabled(false);
+    FinishBatch();
+    const BatchTally tally = run->tally;
+    run.reset();
+    ShowStoredOrders(Form1->RunSession(), Variant(), dialog.BatchReturnRecNo);
+    Form14->Finish(ProgressText(tally, dialog.TickedCount));
+}
+
 }  // namespace
 
-void TForm12::StartBatchRun(int ticked) {
+void TForm12::StartBatchRun(int ticked) { StartRun(ticked, std::nullopt, {}); }
+
+void TForm12::NumbersBeforePrint(std::vector<long long> orderIds, std::function<void()> print) {
+    if (!TakeFreightValues()) return;
+    const int count = static_cast<int>(orderIds.size());
+    StartRun(count, std::move(orderIds), std::move(print));
+}
+
+void TForm12::StartRun(int ticked, std::optional<std::vector<long long>> orderIds, std::function<void()> print) {
     qlk::core::Session& session = Form1->RunSession();
     const MainWindowPart window = Form1->WaybillWindowPart();
+    // A print's run goes on to its print: the user is told which job runs.
+    if (run && run->print && qlk::core::RefusedBesideWriters(qlk::core::OrderJob::Numbers)) return;
     // A run under way writes what it has before the new one starts over.
     if (run) {
         Timer2->SetEnabled(false);
@@ -160,6 +192,14 @@ void TForm12::StartBatchRun(int ticked) {
     session.ListQuery().First();
     run = std::make_unique<Run>();
     run->turn = session.Writers.TryBegin(qlk::core::OrderJob::Numbers);
+    run->print = std::move(print);
+    // Pressed between two slices it ends the run at once, else once the slice is over.
+    if (run->print)
+        Form14->OfferCancel([this] {
+            if (!run) return;
+            run->cancelled = true;
+            if (!ticking) CancelRun(*this);
+        });
     try {
         // Numbers an earlier run or program could not write go into their orders first.
         if (const std::optional<RecoveryReport> recovered = RecoverNumbers(session, window.handOverToUpdater))
@@ -174,9 +214,9 @@ void TForm12::StartBatchRun(int ticked) {
         // Its exchanges go out on the exchange thread that numbers each slice.
         run->sender = std::make_unique<ProviderSender>(
             TakeProviderLink(session, window.makerDataUrl + "waybgeta.jsp", window.linkDigest));
-        run->batch = std::make_unique<NumberBatch>(StorePlaceOf(session.OrderConnection(), session.Link),
-                                                   ProcessJournal(session.AppDir), *run->sender, std::move(settings),
-                                                   OrdersToNumber(session.ListQuery()));
+        run->batch = std::make_unique<NumberBatch>(
+            StorePlaceOf(session.OrderConnection(), session.Link), ProcessJournal(session.AppDir), *run->sender,
+            std::move(settings), orderIds ? std::move(*orderIds) : OrdersToNumber(session.ListQuery()));
     } catch (const std::exception& e) {
         StopOnFailure(*this, e);
         return;
@@ -186,16 +226,19 @@ void TForm12::StartBatchRun(int ticked) {
 
 // The timer gives no tick while one runs, so a box shown inside a tick cannot start another.
 void TForm12::Timer2Timer(TObject*) {
+    ticking = true;
     try {
         if (run && run->batch) NumberSlice(*this);
         do BatchStep();
         while (Timer2->Enabled() && run && !run->outcomes.empty());
         // The orders before an error count as they came.
         if (run && run->failure) std::rethrow_exception(std::exchange(run->failure, nullptr));
+        if (run && run->cancelled) CancelRun(*this);
         if (run) ShowProgress(*this);
     } catch (const std::exception& e) {
         StopOnFailure(*this, e);
     }
+    ticking = false;
 }
 
 void TForm12::BatchStep() {
@@ -214,11 +257,17 @@ void TForm12::BatchStep() {
         const BatchTally tally = run->tally;
         if (tally.failed == 0 && session.ListBuffer().Active()) BatchReturnRecNo = session.ListBuffer().RecNo();
         const Variant returnOrder = tally.failed == 0 ? Variant() : run->returnOrderId;
-        Form14->Finish(FinishedText(tally, TickedCount));
+        const std::function<void()> print = std::move(run->print);
+        // A print goes on to its batch window when every order got its number.
+        if (print && tally.failed == 0)
+            Form14->Hide();
+        else
+            Form14->Finish(FinishedText(tally, TickedCount));
         ShowStoredOrders(session, returnOrder, BatchReturnRecNo);
         Close();
         run.reset();
         ShowMessages(EndMessages(tally));
+        if (print) print();
         return;
     }
     switch (Tally(run->tally, *event)) {

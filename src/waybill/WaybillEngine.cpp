@@ -224,13 +224,18 @@ void RequestNumber(TForm12& dialog, qlk::core::Session& session, const MainWindo
 
 }  // namespace
 
+bool TForm12::TakeFreightValues() {
+    if (!FreightNumbersAcceptable(*this)) return false;
+    CopyFreightSettings(*this);
+    ComputeFreightValues(*ComboBox5, *ComboBox6, Form2->MemTableEh1->FieldByName("numbo")->AsString());
+    return true;
+}
+
 void TForm12::SpeedButton5Click(TObject*) {
     qlk::core::Session& session = Form1->RunSession();
     const MainWindowPart window = Form1->WaybillWindowPart();
     const int mode = session.WaybillCallerMode;
-    if (!FreightNumbersAcceptable(*this)) return;
-    CopyFreightSettings(*this);
-    ComputeFreightValues(*ComboBox5, *ComboBox6, Form2->MemTableEh1->FieldByName("numbo")->AsString());
+    if (!TakeFreightValues()) return;
     if (mode <= 1) {
         if (mode == 0 && Label7->Visible()) {
             window.manageShops();

@@ -4,10 +4,13 @@
 #include "PrintFixture.h"
 
 #include <fstream>
+#include <set>
 
 #include "core/Settings.h"
 #include "platform/os/IniFiles.h"
+#include "core/Unit14.h"
 #include "shops/Unit4.h"
+#include "waybill/Unit12.h"
 
 namespace printtest {
 namespace {
@@ -137,6 +140,7 @@ TEST_F(OwnEnginePrint, ABatchOnAnOwnEwaybillTemplatePrintsOnlyNumbersOfItsCourie
     Dialogs().AnswerMessage(IDNO);
     Dialogs().AnswerMessage();
     Form1->SpeedButton5->Click();
+    RunBatch();
     EXPECT_EQ(Calls().size(), before) << "nothing prints";
     ASSERT_EQ(Messages().size(), 2u);
     EXPECT_EQ(Messages()[0], qlk::printing::ReplaceNumberQuestion("A", "ZT1", name));
@@ -160,6 +164,87 @@ TEST_F(OwnEnginePrint, ABatchOnAnOwnEwaybillTemplatePrintsOnlyNumbersOfItsCourie
     for (const auto& request : Server().RequestsTo(NumberPath(2)))
         asked += request.body.find("TMS_WAYBILL_GET") != std::string::npos;
     EXPECT_EQ(asked, 2u) << "C printed with its own number";
+}
+
+// The orders of a batch without a number get theirs beside the window: the press returns with the
+// run's progress and 取消 showing, a second press is told what runs, and the batch prints once the
+// numbers are in, a merged order's on its head row. 取消 stops the run: what came stays, nothing
+// prints, and the next press may start.
+class OwnEngineNumbersBeforePrint : public OwnEnginePrint {
+protected:
+    OwnEngineNumbersBeforePrint() {
+        // A Taobao account: its numbers and its subscription are asked at addresses of their own.
+        UseProvider(1, {{"快递", "YTO"}}, gatewaytest::Courier("圆通", "YTO", "yto7"));
+        name_ = ChangeTemplate("\"group\"='热敏', zjid=0");
+        ScriptSubscription(1);
+        AddOrder("A", {{"gid", "1"}});
+        AddOrder("M1", {{"tid", "MT"}, {"ordercount", "2"}, {"gid", "1"}});
+        AddOrder("M2", {{"tid", "MT"}, {"ordercount", "2"}, {"orderno", "2"}, {"gid", "3"}});
+        AddOrder("C", {{"gid", "1"}});
+        ShowOrders();
+    }
+    size_t NumbersAsked() { return Server().RequestsTo(kBatchNumbers).size(); }
+    static constexpr const char* kBatchNumbers = "/qlkdata/qk/waybgeta.jsp";
+    bool RunGoing() { return Form12->Timer2->Enabled(); }
+    std::string name_;
+};
+
+TEST_F(OwnEngineNumbersBeforePrint, ThePressReturnsAtOnceAndTheBatchPrintsOnceTheNumbersAreIn) {
+    for (const char* number : {"YT1", "YT2", "YT3"})
+        Server().Script(kBatchNumbers, {.body = NumberReply(1, number), .delay = std::chrono::milliseconds(150)});
+    const size_t before = Calls().size();
+    Form1->SpeedButton5->Click();
+    ASSERT_TRUE(RunGoing()) << "the numbers were fetched before the press returned";
+    EXPECT_TRUE(Form14->Visible());
+    EXPECT_TRUE(Form14->Button2->Visible()) << "取消";
+    EXPECT_EQ(Calls().size(), before);
+
+    Dialogs().AnswerMessage();
+    Form1->SpeedButton5->Click();
+    EXPECT_EQ(Messages().back(), "正在获取快递单号，请等这次取号完成后再打印！");
+    EXPECT_TRUE(RunGoing());
+
+    Dialogs().AnswerModal([](TCustomForm& form) {
+        EXPECT_EQ(form.Name(), "Form29");
+        form.SetModalResult(mrCancel);
+    });
+    RunBatch();
+    ASSERT_EQ(Calls().size(), before + 1);
+    EXPECT_EQ(Calls().back().code, tkPrintWaybill);
+    EXPECT_EQ(NumbersAsked(), 3u);
+    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_FALSE(Form14->Visible());
+    std::set<std::string> numbers;
+    for (const char* order : {"A", "M1", "C"}) {
+        SCOPED_TRACE(order);
+        EXPECT_EQ(Stored(order, "快递"), name_);
+        numbers.insert(Stored(order, "快递单号"));
+    }
+    EXPECT_EQ(numbers, (std::set<std::string>{"YT1", "YT2", "YT3"}));
+    EXPECT_EQ(Stored("M2", "快递单号"), "") << "the number is the head row's";
+}
+
+TEST_F(OwnEngineNumbersBeforePrint, CancelStopsTheRunKeepsWhatCameAndPrintsNothing) {
+    for (const char* number : {"YT1", "YT2", "YT3"})
+        Server().Script(kBatchNumbers, {.body = NumberReply(1, number), .delay = std::chrono::milliseconds(300)});
+    const size_t before = Calls().size();
+    Form1->SpeedButton5->Click();
+    ASSERT_TRUE(RunGoing());
+    ASSERT_TRUE(qlktest::RunEventsUntil([&] { return NumbersAsked() >= 1; }, 10000));
+    Form14->Button2->Click();
+    EXPECT_FALSE(RunGoing());
+    RunBatch();
+    EXPECT_EQ(Calls().size(), before) << "nothing prints";
+    EXPECT_LT(NumbersAsked(), 3u);
+    EXPECT_TRUE(Form14->Button1->Visible());
+    EXPECT_EQ(Form14->Label1->Caption().rfind("已获取单号数量：", 0), 0u) << Form14->Label1->Caption();
+    size_t stored = 0;
+    for (const char* order : {"A", "M1", "C"}) stored += !Stored(order, "快递单号").empty();
+    EXPECT_EQ(stored, NumbersAsked()) << "every number that came is in its order";
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_FALSE(Form1->RunSession().Writers.Running(qlk::core::OrderJob::Numbers));
+    EXPECT_FALSE(Form1->RunSession().Writers.Running(qlk::core::OrderJob::PrintBatch));
+    Form14->Hide();
 }
 
 // A batch of many such orders asks once per kind, naming the first orders and the count: numbers

@@ -2,9 +2,13 @@
 // previewed and printed through the own engine, and exported as a workbook or as book.xls.
 #include <QAbstractItemModel>
 #include <QTableView>
+#include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <mutex>
+#include <thread>
+#include <condition_variable>
 
 #include "PrintFixture.h"
 #include "core/Settings.h"
@@ -13,6 +17,7 @@
 #include "platform/sheet/SpreadsheetProgram.h"
 #include "printing/EngineRows.h"
 #include "printing/Unit13.h"
+#include "support/StatementWatch.h"
 #include "support/TabStrip.h"
 
 namespace printtest {
@@ -84,6 +89,47 @@ TEST_F(StockList, ShowsRepeatedNamesOnceAndOpensFullScreenEveryTime) {
 // A line whose refund holds it back (running or gone through) is left out of the label's
 // contents, so out of the stock-up list and the delivery note too; a refund the seller refused
 // leaves the line in.
+// The sum of a long list is read beside the window: while it is read, the window's thread goes on
+// with its events and the notice over the list says what it waits for; the list it shows is the same.
+TEST_F(StockList, TheSumIsReadBesideTheWindowWhichSaysItIsQuerying) {
+    const std::thread::id windowThread = std::this_thread::get_id();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool summing = false, seen = false, readOnWindowThread = false;
+    qlktest::StatementWatch watch([&](sqlite3*, std::string_view sql) {
+        if (sql.find("sum(数量)") == std::string_view::npos) return;
+        std::unique_lock<std::mutex> lock(mutex);
+        readOnWindowThread = std::this_thread::get_id() == windowThread;
+        if (readOnWindowThread) return;
+        summing = true;
+        changed.notify_all();
+        // Held until the window has been seen answering; bounded, so a fault fails instead of hanging.
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return seen; });
+    });
+    std::string noticeWhileSumming;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!summing || seen || !Form1->ListReadingNotice->Visible()) return;
+        noticeWhileSumming = Form1->ListReadingNotice->Caption();
+        seen = true;
+        changed.notify_all();
+    });
+    look.start(20);
+    OpenList();
+    look.stop();
+    EXPECT_FALSE(readOnWindowThread);
+    EXPECT_TRUE(seen) << "the window's thread took no event while the sum was read";
+    EXPECT_EQ(noticeWhileSumming, "正在查询...");
+    EXPECT_FALSE(Form1->ListReadingNotice->Visible());
+    Texts lines;
+    for (int row = 0; row < Form13->MemTableEh1->RecordCount(); ++row)
+        lines.push_back(Form13->MemTableEh1->RowValue(row, 0).ToString() + " " +
+                        Form13->MemTableEh1->RowValue(row, 2).ToString() + " " +
+                        Form13->MemTableEh1->RowValue(row, 3).ToString());
+    EXPECT_EQ(lines, (Texts{"<杯&碟>😀  4", "毛巾 红 5", "毛巾 蓝 1"}));
+}
+
 TEST_F(StockList, LinesTheirRefundHoldsBackAreLeftOut) {
     const struct {
         const char* refund;
