@@ -372,32 +372,32 @@ public:
     // writes around a field (a doubled quote's second stands for one).
     void Character(char c, bool inQuotes, bool quoting) {
         if (c == ',') {
-            plain_.emplace_back();
+            plain_.Next();
             if (inQuotes) {
                 changed_ = true;
-                Append(quoted_.back(), c);
+                quoted_.Append(c);
             } else {
-                quoted_.emplace_back();
+                quoted_.Next();
             }
             return;
         }
         overLines_ = overLines_ || c == '\r' || c == '\n';
-        Append(plain_.back(), c);
-        if (!quoting) Append(quoted_.back(), c);
+        plain_.Append(c);
+        if (!quoting) quoted_.Append(c);
     }
     // At a line break outside quotes, and at the text's end.
     void EndLine() {
-        const bool empty = plain_.size() == 1 && plain_.front().empty();
+        const bool empty = plain_.count == 1 && plain_.fields.front().empty();
         if (!empty && !overLines_) {
             if (!changed_) {
-                if (plain_.size() >= 2) profile_.Add(plain_);
-                if (widths_.size() < kMostWidths || widths_.contains(plain_.size())) ++widths_[plain_.size()];
+                if (plain_.count >= 2) profile_.Add(plain_.fields);
+                if (widths_.size() < kMostWidths || widths_.contains(plain_.count)) ++widths_[plain_.count];
             } else if (changedLines_.size() < kMostChanged) {
                 changedLines_.push_back({quoted_, plain_});
             }
         }
-        quoted_.assign(1, {});
-        plain_.assign(1, {});
+        quoted_ = {};
+        plain_ = {};
         changed_ = overLines_ = false;
     }
     // Whether a line the two readings differ on reads as the other lines where its quotes are
@@ -408,45 +408,58 @@ public:
                                       return a.second < b.second;
                                   })->first;
         const auto keys = profile_.Keys();
-        const auto misfits = [&](const std::vector<std::string>& fields) {
+        const auto misfits = [&](const Line& line) {
             std::array<qlk::sheet::FieldLook, qlk::sheet::RecordProfile::kColumns> looks;
-            const std::size_t count = std::min(fields.size(), looks.size());
-            for (std::size_t column = 0; column < count; ++column) looks[column] = qlk::sheet::LookOf(fields[column]);
-            const auto fit = profile_.Weigh(looks.data(), fields.size(), keys);
+            for (std::size_t column = 0; column < line.fields.size(); ++column)
+                looks[column] = qlk::sheet::LookOf(line.fields[column]);
+            const auto fit = profile_.Weigh(looks.data(), line.count, keys);
             return fit.missed + fit.misplaced;
         };
         return std::any_of(changedLines_.begin(), changedLines_.end(), [&](const auto& line) {
-            return line.second.size() == usual && misfits(line.second) == 0 && misfits(line.first) > 0;
+            return line.second.count == usual && misfits(line.second) == 0 && misfits(line.first) > 0;
         });
     }
 
 private:
     static constexpr std::size_t kFieldBytes = 64, kMostChanged = 64, kMostWidths = 256;
-    static void Append(std::string& field, char c) {
-        if (field.size() < kFieldBytes) field += c;
-    }
-    std::vector<std::string> quoted_ = std::vector<std::string>(1), plain_ = std::vector<std::string>(1);
+    // A line's first fields, the first bytes of each, and how many it has.
+    struct Line {
+        std::vector<std::string> fields = std::vector<std::string>(1);
+        std::size_t count = 1;
+        void Next() {
+            if (fields.size() < qlk::sheet::RecordProfile::kColumns) fields.emplace_back();
+            ++count;
+        }
+        void Append(char c) {
+            if (count == fields.size() && fields.back().size() < kFieldBytes) fields.back() += c;
+        }
+    };
+    Line quoted_, plain_;
     bool changed_ = false, overLines_ = false;
     qlk::sheet::RecordProfile profile_;
     std::map<std::size_t, std::size_t> widths_;
-    std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> changedLines_;
+    std::vector<std::pair<Line, Line>> changedLines_;
 };
 
-}  // namespace
-
-bool QuotedAsASpreadsheetWrites(qlk::sheet::TextSource& text) {
+// Whether a text holds quotes and every one stands as a spreadsheet program writes it; each
+// character given to `readings` where there are any.
+bool QuotesStandAsASpreadsheetWrites(qlk::sheet::TextSource& text, TwoReadings* readings) {
     enum class At { FieldStart, Plain, Quoted, QuoteInQuoted } at = At::FieldStart;
     bool quoted = false;
-    TwoReadings readings;
     std::string piece;
     while (text.Next(piece)) {
         for (const char c : piece) {
             const bool endsField = c == ',' || c == '\r' || c == '\n';
-            const bool lineBreak = c == '\r' || c == '\n';
-            // Whether the character stands inside a quoted field, and is one of its quotes.
-            const bool inQuotes = at == At::Quoted && c != '"';
-            const bool itsQuote = c == '"' && (at == At::FieldStart || at == At::Quoted || at == At::QuoteInQuoted);
-            const bool doubled = c == '"' && at == At::QuoteInQuoted;
+            if (readings) {
+                // Inside a quoted field, or one of the quotes around it (a doubled quote's second
+                // stands for one).
+                const bool inQuotes = at == At::Quoted && c != '"';
+                const bool quoting = c == '"' && (at == At::FieldStart || at == At::Quoted);
+                if ((c == '\r' || c == '\n') && !inQuotes)
+                    readings->EndLine();
+                else
+                    readings->Character(c, inQuotes, quoting);
+            }
             switch (at) {
             case At::FieldStart:
                 at = c == '"' ? At::Quoted : endsField ? At::FieldStart : At::Plain;
@@ -470,17 +483,21 @@ bool QuotedAsASpreadsheetWrites(qlk::sheet::TextSource& text) {
                 at = c == '"' ? At::Quoted : At::FieldStart;
                 break;
             }
-            if (lineBreak && !inQuotes) {
-                readings.EndLine();
-            } else {
-                // A doubled quote stands for one.
-                readings.Character(c, inQuotes, itsQuote && !doubled);
-            }
         }
     }
-    readings.EndLine();
+    if (readings) readings->EndLine();
     text.Restart();
-    return quoted && at != At::Quoted && !readings.QuotesAreCharacters();
+    return quoted && at != At::Quoted;
+}
+
+}  // namespace
+
+bool QuotedAsASpreadsheetWrites(qlk::sheet::TextSource& text) {
+    if (!QuotesStandAsASpreadsheetWrites(text, nullptr)) return false;
+    // Read so, the quotes must also explain the lines they change.
+    TwoReadings readings;
+    QuotesStandAsASpreadsheetWrites(text, &readings);
+    return !readings.QuotesAreCharacters();
 }
 
 bool LinesEndInCrLf(qlk::sheet::TextSource& text) {
