@@ -26,6 +26,11 @@ std::uint32_t IdentifierShape(std::string_view field) {
 
 FieldLook LookOf(std::string_view field) {
     FieldLook look;
+    // Too long for an identifier, a phone or an amount: only whether it is blank tells.
+    if (field.size() > kLongestIdentifier) {
+        look.blank = field.find_first_not_of(" \t") == std::string_view::npos;
+        return look;
+    }
     look.shape = IdentifierShape(field);
     std::size_t digits = 0, written = 0, run = 0, longestRun = 0;
     bool phoneCharacters = true, amountCharacters = true;
