@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exchange/domain/AddressSplit.h"
@@ -228,6 +229,43 @@ TEST(FixedFormat, SpreadsheetSavedQuotesAreReadAsTheProgramWroteThem) {
     ExpectColumns(typed.rows[2], {{"品名", "显示器27\""}}, "typed");
 }
 
+// Quotes standing at field edges are a spreadsheet program's only where reading them so explains
+// the line: a hand-typed line whose quotes happen to stand there, and whose commas give it the
+// layout's fields read as characters, keeps them; a spreadsheet's line quoting an address with a
+// comma, its empty remark left out, does not.
+TEST(FixedFormat, QuotesAtFieldEdgesAreASpreadsheetsWhereTheyExplainTheLine) {
+    const std::string header = "收件人,电话,地址,品名,规格,数量,备注\r\n";
+    std::string plain;
+    for (int n = 1; n <= 4; ++n)
+        plain += "客" + std::to_string(n) + ",1380000000" + std::to_string(n) + ",幸福里小区" + std::to_string(n) +
+                 "栋,显示器27,白色," + std::to_string(n) + ",请尽快\r\n";
+    const struct {
+        const char* what;
+        std::string text;
+        std::map<std::string, std::string> fifth;  // of the fifth order
+    } cases[] = {
+        {"a hand-typed line with quotes at field edges",
+         header + plain + "客5,13800000005,\"幸福里小区5栋,显示器27\",白色,1,请尽快\r\n",
+         {{"地址", "\"幸福里小区5栋"},
+          {"品名", "显示器27\""},
+          {"规格", "白色"},
+          {"数量", "1"},
+          {"卖家备注", "请尽快"}}},
+        {"a spreadsheet's address with a comma, its empty remark left out",
+         header + plain + "客5,13800000005,\"幸福里小区5栋,B座\",显示器27,白色,1\r\n",
+         {{"地址", "幸福里小区5栋,B座"}, {"品名", "显示器27"}, {"规格", "白色"}, {"数量", "1"}}},
+        {"a spreadsheet's remark with a comma",
+         header + plain + "客5,13800000005,幸福里小区5栋,显示器27,白色,1,\"快发,谢谢\"\r\n",
+         {{"地址", "幸福里小区5栋"}, {"品名", "显示器27"}, {"数量", "1"}, {"卖家备注", "快发,谢谢"}}},
+    };
+    for (const auto& c : cases) {
+        const auto file = ReadFixedFormat(c.text, "orders.csv");
+        ASSERT_EQ(file.rows.size(), 5u) << c.what;
+        for (const auto& [column, value] : c.fifth)
+            EXPECT_EQ(file.rows[4].Text(column), value) << c.what << " " << column;
+    }
+}
+
 // Lines end as the file's own line ends say: in a file of CR LF lines a lone LF or CR is a
 // character of its field (a cell a spreadsheet program wrote over lines), elsewhere LF, CR LF
 // and CR alone all end lines. A line of nothing but separators names no one and is passed over
@@ -398,6 +436,8 @@ struct Shape {
     // Changes order `n`'s fields; the file's lines after the orders (LF ended).
     void (*change)(const Layout& layout, int n, Fields& fields);
     int appended;
+    // Doubtful only where the full-width comma separates fields.
+    bool doubtfulWithFullWidthCommas = false;
 };
 
 void AddressOverLines(const Layout& layout, int n, Fields& fields) {
@@ -416,6 +456,17 @@ void NameOverLines(const Layout&, int n, Fields& fields) {
 void RemarkHoldingAContact(const Layout& layout, int n, Fields& fields) {
     if (n == 3) fields[layout.remark] = "加急\n王五,13700137000";
 }
+// A remark whose next line names a recipient and a phone of some shape, where no other remark
+// holds a comma: as an order it would have no address or goods.
+template <const char* kContact>
+void RemarkNamingAContact(const Layout& layout, int n, Fields& fields) {
+    if (n == 3)
+        fields[layout.remark] = std::string("改收件人\n") + kContact;
+    else if (fields[layout.remark].find(',') != std::string::npos)
+        fields[layout.remark] = "快发";
+}
+constexpr char kMobile[] = "李四,13912345678", kLandline[] = "找门卫,0571-88886666",
+               kFullWidth[] = "王先生，13912345678";
 void None(const Layout&, int, Fields&) {}
 
 const Shape kShapes[] = {
@@ -427,6 +478,9 @@ const Shape kShapes[] = {
     {"addresses over lines and LF lines appended", false, AddressOverLines, 30},
     {"a name typed over lines", true, NameOverLines, 0},
     {"a remark over lines holding a contact", true, RemarkHoldingAContact, 0},
+    {"a remark naming a recipient and a mobile", true, RemarkNamingAContact<kMobile>, 0},
+    {"a remark naming a porter and a landline", true, RemarkNamingAContact<kLandline>, 0},
+    {"a remark naming a recipient after a full-width comma", false, RemarkNamingAContact<kFullWidth>, 0, true},
 };
 
 struct File {
@@ -514,15 +568,17 @@ TEST(FixedFormat, LoneBreaksThatReadBothWaysAreDoubted) {
                         const auto apart = ReadFixedFormat(file.text, writer.fileName);
                         const auto joined = ReadFixedFormat(file.text, writer.fileName, true);
                         const bool asked = apart.doubts.loneBreaks > 0;
-                        askedWrongly += asked && !shape.doubtful;
-                        notAsked += !asked && shape.doubtful;
-                        EXPECT_EQ(asked, shape.doubtful) << what;
+                        const bool doubtful = shape.doubtful || (shape.doubtfulWithFullWidthCommas &&
+                                                                 std::string_view(writer.fileName).ends_with("txt"));
+                        askedWrongly += asked && !doubtful;
+                        notAsked += !asked && doubtful;
+                        EXPECT_EQ(asked, doubtful) << what;
                         EXPECT_FALSE(apart.doubts.cellOverLines) << what;
                         // Each reading gives the orders the question counts; joined, the writer's own.
                         EXPECT_EQ(apart.rows.size(), static_cast<std::size_t>(apart.doubts.orders)) << what;
                         EXPECT_EQ(joined.rows.size(), static_cast<std::size_t>(apart.doubts.ordersJoined)) << what;
                         EXPECT_EQ(Names(joined), file.names) << what;
-                        if (!shape.doubtful) {
+                        if (!doubtful) {
                             EXPECT_EQ(Names(apart), file.names) << what;
                         }
                     }

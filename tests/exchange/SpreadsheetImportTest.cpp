@@ -861,6 +861,14 @@ TEST_F(SpreadsheetImport, AStrayQuoteIsNamedAndAskedAboutBeforeAnythingIsStored)
          "订单）。共读出3条订单；若双引号是多输入的，应为5条。是否继续导入？" +
              choice,
          3},
+        {"a stray quote beside a privacy number, closed beside a landline",
+         "订单号,收件人,电话,地址,品名\r\n" + numbered(1, "上海市") +
+             "T202400002,买家2,13800000002-1234,北京市,\"急件\r\nT202400003,买家3,0571-88886666,杭州市,显示器27\"\r\n" +
+             numbered(4, "广州市") + numbered(5, "深圳市"),
+         "第3行“品名”列的双引号到第4行才结束，第4行开头读成了这一个单元格的文字（其中有“订单号”为T202400003的订单）。"
+         "共读出4条订单；若双引号是多输入的，应为5条。是否继续导入？" +
+             choice,
+         4},
         {"a remark ending in a quote, every field quoted", quotedAll,
          "第3行“备注”列的双引号到第4行才结束，第4行开头读成了这一个单元格的文字。共读出4条订单；若双引号是多输入的，应为5条。是否继续导入？" +
              choice,

@@ -1,12 +1,15 @@
 #include "exchange/domain/FixedFormat.h"
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <set>
 #include <utility>
 
 #include "exchange/domain/AddressSplit.h"
-#include "platform/sheet/DelimitedText.h"
 #include "exchange/domain/GbkText.h"
+#include "platform/sheet/DelimitedText.h"
+#include "platform/sheet/RecordProfile.h"
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
 
@@ -245,7 +248,9 @@ HeaderLayout LayoutOfHeader(const qlk::sheet::DelimitedRecord& fields) {
 // The stretches between the CR LF ends of a file, taken line by line as the reader reads them.
 // One whose lone breaks end lines is doubtful where it also reads as one order with a cell over
 // lines: its fields as one line read as an order line, and it is as wide as an order (or the
-// header) of the file on one line.
+// header) of the file on one line, or a line after one of its breaks leaves empty more than one
+// column the file's orders on one line fill (a remark's next line naming a recipient and a phone
+// makes an order without address or goods).
 class Stretches {
 public:
     explicit Stretches(bool fourFieldAddress) : fourFieldAddress_(fourFieldAddress) {}
@@ -262,8 +267,12 @@ public:
         if (fields) {
             width_ += fields->size() - (lines_ > 1 ? 1 : 0);
             Join(*fields);
+            if (lines_ > 1 && joinable_) afterBreaks_.push_back(qlk::sheet::RecordProfile::FilledColumns(*fields));
         }
-        if (!endingBreak) return End();
+        if (!endingBreak) {
+            if (lines_ == 1 && order && fields) ordersProfile_.Add(*fields);
+            return End();
+        }
         if (!joinable_) return;
         if (firstLine_ == 0) firstLine_ = endingBreak->second;
         breaks_.push_back(endingBreak->first);
@@ -274,7 +283,10 @@ public:
     void Settle(FixedFormatDoubts& doubts, std::vector<std::uint64_t>& breaks) const {
         doubts.ordersJoined = doubts.orders;
         for (const TwoWays& stretch : twoWays_)
-            if (widths_.contains(stretch.width)) {
+            if (widths_.contains(stretch.width) ||
+                std::any_of(afterBreaks_.begin() + static_cast<std::ptrdiff_t>(stretch.afterBreaksBegin),
+                            afterBreaks_.begin() + static_cast<std::ptrdiff_t>(stretch.afterBreaksEnd),
+                            [&](std::uint16_t filled) { return ordersProfile_.UnfilledBy(filled) > 1; })) {
                 if (doubts.loneBreakLine == 0) doubts.loneBreakLine = stretch.firstLine;
                 doubts.loneBreaks += stretch.breaksEnd - stretch.breaksBegin;
                 doubts.ordersJoined -= stretch.orders - 1;
@@ -307,11 +319,14 @@ private:
         if (lines_ == 1 && (orders_ == 1 || header_)) {
             widths_.insert(width_);
         } else if (lines_ > 1 && joinable_ && ReadsAsOrderFields({head_.begin(), head_.end()}, fourFieldAddress_)) {
-            twoWays_.push_back({width_, firstLine_, orders_, breaksBegin_, breaks_.size()});
+            twoWays_.push_back(
+                {width_, firstLine_, orders_, breaksBegin_, breaks_.size(), afterBreaksBegin_, afterBreaks_.size()});
         } else {
             breaks_.resize(breaksBegin_);
+            afterBreaks_.resize(afterBreaksBegin_);
         }
         breaksBegin_ = breaks_.size();
+        afterBreaksBegin_ = afterBreaks_.size();
         lines_ = 0;
         orders_ = 0;
         width_ = 0;
@@ -325,6 +340,7 @@ private:
         std::size_t width, firstLine;
         int orders;
         std::size_t breaksBegin, breaksEnd;
+        std::size_t afterBreaksBegin, afterBreaksEnd;
     };
     bool fourFieldAddress_;
     // The stretch being read.
@@ -337,17 +353,113 @@ private:
     std::set<std::size_t> widths_;
     std::vector<TwoWays> twoWays_;
     std::vector<std::uint64_t> breaks_;
+    // The orders on one line, and the columns each line after a lone break fills.
+    qlk::sheet::RecordProfile ordersProfile_;
+    std::vector<std::uint16_t> afterBreaks_;
+    std::size_t afterBreaksBegin_ = 0;
 };
 
 }  // namespace
 
-bool QuotedAsASpreadsheetWrites(qlk::sheet::TextSource& text) {
+namespace {
+
+// A line's fields read with its quotes as a spreadsheet program's and as ordinary characters,
+// kept where the two differ by more than their quotes (a quoted field holding a comma), so that
+// the file's other lines tell which reading its writer meant.
+class TwoReadings {
+public:
+    // A character of the line; `quoting` where it is one of the quotes a spreadsheet program
+    // writes around a field (a doubled quote's second stands for one).
+    void Character(char c, bool inQuotes, bool quoting) {
+        if (c == ',') {
+            plain_.Next();
+            if (inQuotes) {
+                changed_ = true;
+                quoted_.Append(c);
+            } else {
+                quoted_.Next();
+            }
+            return;
+        }
+        overLines_ = overLines_ || c == '\r' || c == '\n';
+        plain_.Append(c);
+        if (!quoting) quoted_.Append(c);
+    }
+    // At a line break outside quotes, and at the text's end.
+    void EndLine() {
+        const bool empty = plain_.count == 1 && plain_.fields.front().empty();
+        if (!empty && !overLines_) {
+            if (!changed_) {
+                if (plain_.count >= 2) profile_.Add(plain_.fields);
+                if (widths_.size() < kMostWidths || widths_.contains(plain_.count)) ++widths_[plain_.count];
+            } else if (changedLines_.size() < kMostChanged) {
+                changedLines_.push_back({quoted_, plain_});
+            }
+        }
+        quoted_ = {};
+        plain_ = {};
+        changed_ = overLines_ = false;
+    }
+    // Whether a line the two readings differ on reads as the other lines where its quotes are
+    // ordinary characters, and not where they are a spreadsheet's.
+    bool QuotesAreCharacters() const {
+        if (widths_.empty()) return false;
+        const std::size_t usual = std::max_element(widths_.begin(), widths_.end(), [](const auto& a, const auto& b) {
+                                      return a.second < b.second;
+                                  })->first;
+        const auto keys = profile_.Keys();
+        const auto misfits = [&](const Line& line) {
+            std::array<qlk::sheet::FieldLook, qlk::sheet::RecordProfile::kColumns> looks;
+            for (std::size_t column = 0; column < line.fields.size(); ++column)
+                looks[column] = qlk::sheet::LookOf(line.fields[column]);
+            const auto fit = profile_.Weigh(looks.data(), line.count, keys);
+            return fit.missed + fit.misplaced;
+        };
+        return std::any_of(changedLines_.begin(), changedLines_.end(), [&](const auto& line) {
+            return line.second.count == usual && misfits(line.second) == 0 && misfits(line.first) > 0;
+        });
+    }
+
+private:
+    static constexpr std::size_t kFieldBytes = 64, kMostChanged = 64, kMostWidths = 256;
+    // A line's first fields, the first bytes of each, and how many it has.
+    struct Line {
+        std::vector<std::string> fields = std::vector<std::string>(1);
+        std::size_t count = 1;
+        void Next() {
+            if (fields.size() < qlk::sheet::RecordProfile::kColumns) fields.emplace_back();
+            ++count;
+        }
+        void Append(char c) {
+            if (count == fields.size() && fields.back().size() < kFieldBytes) fields.back() += c;
+        }
+    };
+    Line quoted_, plain_;
+    bool changed_ = false, overLines_ = false;
+    qlk::sheet::RecordProfile profile_;
+    std::map<std::size_t, std::size_t> widths_;
+    std::vector<std::pair<Line, Line>> changedLines_;
+};
+
+// Whether a text holds quotes and every one stands as a spreadsheet program writes it; each
+// character given to `readings` where there are any.
+bool QuotesStandAsASpreadsheetWrites(qlk::sheet::TextSource& text, TwoReadings* readings) {
     enum class At { FieldStart, Plain, Quoted, QuoteInQuoted } at = At::FieldStart;
     bool quoted = false;
     std::string piece;
     while (text.Next(piece)) {
         for (const char c : piece) {
             const bool endsField = c == ',' || c == '\r' || c == '\n';
+            if (readings) {
+                // Inside a quoted field, or one of the quotes around it (a doubled quote's second
+                // stands for one).
+                const bool inQuotes = at == At::Quoted && c != '"';
+                const bool quoting = c == '"' && (at == At::FieldStart || at == At::Quoted);
+                if ((c == '\r' || c == '\n') && !inQuotes)
+                    readings->EndLine();
+                else
+                    readings->Character(c, inQuotes, quoting);
+            }
             switch (at) {
             case At::FieldStart:
                 at = c == '"' ? At::Quoted : endsField ? At::FieldStart : At::Plain;
@@ -373,8 +485,19 @@ bool QuotedAsASpreadsheetWrites(qlk::sheet::TextSource& text) {
             }
         }
     }
+    if (readings) readings->EndLine();
     text.Restart();
     return quoted && at != At::Quoted;
+}
+
+}  // namespace
+
+bool QuotedAsASpreadsheetWrites(qlk::sheet::TextSource& text) {
+    if (!QuotesStandAsASpreadsheetWrites(text, nullptr)) return false;
+    // Read so, the quotes must also explain the lines they change.
+    TwoReadings readings;
+    QuotesStandAsASpreadsheetWrites(text, &readings);
+    return !readings.QuotesAreCharacters();
 }
 
 bool LinesEndInCrLf(qlk::sheet::TextSource& text) {

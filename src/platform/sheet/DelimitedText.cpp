@@ -189,7 +189,7 @@ bool DelimitedReader::ReadQuoted(std::string& field, std::size_t record, std::si
     }
     // Delimiters on each line inside the cell: the first, the most on any, and the fewest and most
     // on the lines it runs over whole.
-    std::size_t lines = 0, onLine = 0, onFirstLine = 0, mostOnALine = 0;
+    std::size_t lines = 0, onLine = 0, onFirstLine = 0, mostOnALine = 0, textless = 0;
     std::size_t fewestOnAWholeLine = SIZE_MAX, mostOnAWholeLine = 0;
     bool loneQuote = false, tooLong = false, lineHoldsText = false;
     while (true) {
@@ -225,6 +225,7 @@ bool DelimitedReader::ReadQuoted(std::string& field, std::size_t record, std::si
                 if (lines == 0) {
                     onFirstLine = counted;
                 } else {
+                    textless += lineHoldsText ? 0 : 1;
                     fewestOnAWholeLine = std::min(fewestOnAWholeLine, counted);
                     mostOnAWholeLine = std::max(mostOnAWholeLine, counted);
                 }
@@ -266,6 +267,7 @@ bool DelimitedReader::ReadQuoted(std::string& field, std::size_t record, std::si
                                   fewestOnAWholeLine,
                                   mostOnAWholeLine,
                                   std::max(mostOnALine, lineHoldsText ? onLine : 0),
+                                  textless,
                                   loneQuote});
     return true;
 }
@@ -279,32 +281,6 @@ void DelimitedReader::Name(const CellOverLines& cell, std::size_t cells, std::pt
 }
 
 namespace {
-
-// The shape of an identifier in a field (digits as one kind, Latin letters as another, the quotes
-// and "=" a spreadsheet writes around a number left out), 0 where it holds too few digits to be
-// one. Longer fields are no identifier.
-constexpr std::size_t kLongestKey = 64;
-
-std::uint32_t IdentifierShape(std::string_view field) {
-    constexpr std::size_t kFewestDigits = 6;
-    if (field.size() > kLongestKey) return 0;
-    std::uint32_t hash = 2166136261u;
-    std::size_t digits = 0;
-    for (const char c : field) {
-        if (c == '"' || c == '=' || c == ' ' || c == '\t') continue;
-        char kind = c;
-        if (c >= '0' && c <= '9') {
-            kind = '9';
-            ++digits;
-        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-            kind = 'a';
-        }
-        hash = (hash ^ static_cast<unsigned char>(kind)) * 16777619u;
-    }
-    return digits >= kFewestDigits ? (hash | 1u) : 0;
-}
-
-bool IsBlank(std::string_view field) { return field.find_first_not_of(" \t") == std::string_view::npos; }
 
 bool HoldsText(std::string_view line, char delimiter) {
     return std::any_of(line.begin(), line.end(),
@@ -326,9 +302,9 @@ std::vector<std::string_view> LinesOf(std::string_view text) {
 }  // namespace
 
 void DelimitedReader::Reading::Add(std::string_view field) {
-    const bool blank = IsBlank(field);
-    if (fields < kKeyColumns) shapes[fields] = blank ? kBlank : IdentifierShape(field);
-    holdsText = holdsText || !blank;
+    const FieldLook look = LookOf(field);
+    if (fields < kKeyColumns) looks[fields] = look;
+    holdsText = holdsText || !look.blank;
     ++fields;
 }
 
@@ -341,24 +317,6 @@ void DelimitedReader::Reading::AddLine(std::string_view line, char delimiter) {
     }
 }
 
-std::vector<DelimitedReader::KeyColumn> DelimitedReader::Keys() const {
-    std::vector<KeyColumn> keys(kKeyColumns);
-    for (std::size_t column = 0; column < kKeyColumns; ++column) {
-        const Column& held = columns_[column];
-        const auto most = std::max_element(held.shapes.begin(), held.shapes.end(),
-                                           [](const auto& a, const auto& b) { return a.second < b.second; });
-        // One record apart (a header) and a tenth of the rest may hold something else there, and
-        // goods lines under their orders' head rows nothing (or end before it); but most records
-        // hold it.
-        const std::uint32_t records = columns_[0].records;
-        if (most != held.shapes.end() && most->second >= 2 &&
-            (std::uint64_t{most->second} + 1) * 10 >= std::uint64_t{held.filled} * 9 &&
-            std::uint64_t{most->second} * 2 >= records)
-            keys[column] = {most->first, records - held.filled >= 2};
-    }
-    return keys;
-}
-
 std::size_t DelimitedReader::NarrowestWidth() const {
     // A title of one field is no record's width.
     for (std::size_t width = 2; width < widths_.size(); ++width)
@@ -367,26 +325,22 @@ std::size_t DelimitedReader::NarrowestWidth() const {
 }
 
 DelimitedReader::Verdict DelimitedReader::Judge(const Reading& reading, const std::vector<KeyColumn>& keys) const {
-    // A line's identifiers in their places and no other text there: a cell's line with the fields
-    // after it may hold one of them by chance.
-    std::size_t held = 0, blank = 0, missed = 0;
-    for (std::size_t column = 0; column < std::min(reading.fields, kKeyColumns); ++column) {
-        const KeyColumn& key = keys[column];
-        if (key.shape == 0) continue;
-        const std::uint32_t shape = reading.shapes[column];
-        // A field after the cell moved into a column of the same identifier as its own (a second
-        // phone) tells nothing.
-        const auto own = static_cast<std::ptrdiff_t>(column) + reading.shift;
-        if (column >= reading.lineFields && reading.shift != 0 && shape == key.shape && own >= 0 &&
-            own < static_cast<std::ptrdiff_t>(kKeyColumns) && keys[static_cast<std::size_t>(own)].shape == key.shape)
-            continue;
-        ++(shape == key.shape ? held : shape == kBlank && key.mayBeBlank ? blank : missed);
-    }
-    if (missed > 0) return Verdict::NoRecord;
-    if (held > 0) return Verdict::Identified;
-    if (blank == 0) return Verdict::TooNarrow;
+    const RecordProfile::Fit fit =
+        profile_.Weigh(reading.looks.data(), reading.fields, keys, reading.lineFields, reading.shift);
+    if (fit.missed > 0) return Verdict::NoRecord;
+    // A cell's last line whose closing quote follows an identifier: no quote a seller types.
+    if (const std::size_t closing = reading.lineFields - 1;
+        closing < std::min(reading.fields, kKeyColumns) && RecordProfile::Fits(reading.looks[closing], keys[closing]))
+        return Verdict::NoRecord;
     const std::size_t narrowest = NarrowestWidth();
-    return reading.holdsText && narrowest >= 2 && reading.fields >= narrowest ? Verdict::GoodsLine : Verdict::NoRecord;
+    const bool wideEnough = narrowest >= 2 && reading.fields >= narrowest;
+    // An empty phone, or one column left empty that records fill, is an order's; a line holding
+    // an order number and a phone alone (a remark naming another order) is none.
+    if (fit.held > 0)
+        return fit.blankKey + fit.unfilled + fit.misplaced <= 1 && wideEnough ? Verdict::Identified : Verdict::NoRecord;
+    if (fit.blankKey > 0) return Verdict::NoRecord;
+    if (fit.blank == 0) return Verdict::TooNarrow;
+    return reading.holdsText && wideEnough ? Verdict::GoodsLine : Verdict::NoRecord;
 }
 
 // A cell over lines may hold records a stray quote took when its record's width is none that a
@@ -404,12 +358,17 @@ bool DelimitedReader::MayHoldRecords(const Waiting& cell, const std::vector<KeyC
     if (cell.place.closedEarly) {
         // The cell's record or the line ending in the quote is no record of its own, nor any line
         // between them; or the cell's record is no record's width and is one with them.
-        if (identified) {
-            return !(IsRecord(cell.first, keys) && IsRecord(cell.last, keys)) &&
-                   std::none_of(cell.whole.begin(), cell.whole.end(),
-                                [&](const Reading& line) { return IsRecord(line, keys); });
-        }
         const std::size_t width = cell.shape.width, joined = width + cell.widthAfter;
+        if (identified) {
+            // Or the two are of widths no other record has, and as wide as most records joined.
+            const std::size_t lastWidth = cell.widthAfter + 1, own = width == lastWidth ? 2 : 1;
+            const auto onlyTheirs = [&](std::size_t w) { return w < widths_.size() && widths_[w] <= own; };
+            return (!(IsRecord(cell.first, keys) && IsRecord(cell.last, keys)) &&
+                    std::none_of(cell.whole.begin(), cell.whole.end(),
+                                 [&](const Reading& line) { return IsRecord(line, keys); })) ||
+                   (usualWidth_ != 0 && width != usualWidth_ && joined == usualWidth_ && onlyTheirs(width) &&
+                    onlyTheirs(lastWidth));
+        }
         // A line of one field is no record's width (a title, or a line such a cell may have cut).
         const auto had = [&](std::size_t w) { return w >= 2 && w < widths_.size() && widths_[w] > 0; };
         // Or the lines after it, up to the quote, are narrower than any record.
@@ -463,14 +422,18 @@ std::optional<Sheet::CellOverLines> DelimitedReader::SheetCellOverLines() const 
 
 void DelimitedReader::NameWaiting(const Waiting& cell, const std::vector<KeyColumn>& keys) {
     CellOverLines place = cell.place;
-    for (std::size_t field = 0; field < cell.taken.size(); ++field) {
-        const std::string& text = cell.taken[field];
-        if (keys[field].shape == 0 || IdentifierShape(text) != keys[field].shape) continue;
+    // By its order number where the file has one, by its phone elsewhere.
+    std::size_t named = SIZE_MAX;
+    for (std::size_t field = 0; field < cell.taken.size(); ++field)
+        if (RecordProfile::Fits(LookOf(cell.taken[field]), keys[field]) &&
+            (named == SIZE_MAX || (keys[named].phone && !keys[field].phone)))
+            named = field;
+    if (named != SIZE_MAX) {
+        const std::string& text = cell.taken[named];
         // As a spreadsheet shows it: ="…" is a number kept as text.
         std::copy_if(text.begin(), text.end(), std::back_inserter(place.takenKey),
                      [](char c) { return c != '"' && c != '=' && c != ' ' && c != '\t'; });
-        place.takenKeyField = field;
-        break;
+        place.takenKeyField = named;
     }
     Name(place, 1, cell.moreRecords);
 }
@@ -524,23 +487,7 @@ void DelimitedReader::EndRecord(const DelimitedRecord& fields, std::size_t quote
         const std::size_t counted = std::min(width, options_.maxFields);
         if (widths_[counted] < UINT32_MAX) ++widths_[counted];
         if (widths_[counted] > widths_[usualWidth_]) usualWidth_ = counted;
-        if (width >= 2) {
-            constexpr std::size_t kMostShapes = 64;
-            for (std::size_t column = 0; column < std::min(width, kKeyColumns); ++column) {
-                Column& held = columns_[column];
-                if (held.records < UINT32_MAX) ++held.records;
-                if (IsBlank(fields[column])) continue;
-                if (held.filled < UINT32_MAX) ++held.filled;
-                const std::uint32_t shape = IdentifierShape(fields[column]);
-                if (shape == 0) continue;
-                const auto at = held.shapes.find(shape);
-                if (at != held.shapes.end()) {
-                    if (at->second < UINT32_MAX) ++at->second;
-                } else if (held.shapes.size() < kMostShapes) {
-                    held.shapes.emplace(shape, 1);
-                }
-            }
-        }
+        if (width >= 2) profile_.Add(fields);
     } else {
         for (const CellLines& cell : cellsOfRecord_) Weigh(cell, fields, everyFieldQuoted);
         cellsOfRecord_.clear();
@@ -556,7 +503,8 @@ void DelimitedReader::EndRecord(const DelimitedRecord& fields, std::size_t quote
 
 void DelimitedReader::Weigh(const CellLines& cell, const DelimitedRecord& fields, bool everyFieldQuoted) {
     const std::size_t width = fields.size();
-    const auto moreRecords = static_cast<std::ptrdiff_t>(cell.place.lastLine - cell.place.firstLine);
+    // A line it runs over whole that holds no text is no record read as lines either.
+    const auto moreRecords = static_cast<std::ptrdiff_t>(cell.place.lastLine - cell.place.firstLine - cell.textless);
     // A quote no writer that doubles them leaves.
     if (cell.loneQuote) return Name(cell.place, 1, moreRecords);
     Waiting waiting;
@@ -587,7 +535,8 @@ void DelimitedReader::Weigh(const CellLines& cell, const DelimitedRecord& fields
     // The first line it took, its fields as far as identifiers are looked for.
     for (std::size_t at = 0; lines.size() > 1 && waiting.taken.size() < kKeyColumns;) {
         const std::size_t end = lines[1].find(options_.delimiter, at);
-        waiting.taken.emplace_back(lines[1].substr(at, std::min(end, lines[1].size()) - at).substr(0, kLongestKey + 1));
+        waiting.taken.emplace_back(
+            lines[1].substr(at, std::min(end, lines[1].size()) - at).substr(0, kLongestIdentifier + 1));
         if (end == std::string_view::npos) break;
         at = end + 1;
     }

@@ -9,9 +9,14 @@
 // A quoted cell that runs over a line break may be a stray quote's, which made one cell of the
 // records between it and a later quote. Such a cell is named, for the user to be asked before
 // anything is stored, where what its lines hold allows that reading. Where the file's records hold
-// an identifier of one shape in a column (an order number, a phone: a run of digits), a line inside
-// the cell, its quotes read as ordinary characters, is a record when it holds that shape where the
-// records hold it, and no record when it holds something else there; where some records hold
+// identifiers of one kind in a column (an order number, a phone: a run of digits), a line inside
+// the cell, its quotes read as ordinary characters, is weighed by all its fields against the
+// records on one line (RecordProfile): it is a record when it holds identifiers of their kind
+// where they hold them (phones by their digits, so an extension, a landline or an empty phone
+// beside a matching order number does too) and, as wide as the narrowest record, leaves at most
+// one of the columns nearly every record fills empty or holds text where they hold amounts; it is
+// no record when it holds something else where they hold identifiers, or leaves more empty (a
+// remark's line holding an order number, or a number and a phone); where some records hold
 // nothing there (an order's goods lines under its head row), a line holding nothing there either
 // and text elsewhere, as wide as the narrowest record, is one too. The cell is named when a line
 // it runs over whole is a record, or when both its first line (with the fields before it) and its
@@ -39,6 +44,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sheet/RecordProfile.h"
 #include "platform/sheet/SheetReader.h"
 #include "platform/sheet/TextSource.h"
 
@@ -98,7 +104,8 @@ public:
     const std::optional<CellOverLines>& FirstCellOverLines() const { return firstCellOverLines_; }
     std::size_t CellsOverLines() const { return cellsOverLines_; }
     // How many more records the text gives where the named cells' quotes are read as ordinary
-    // characters (fewer where a cell closed early is read as one with the lines after it).
+    // characters, lines holding nothing but delimiters left out (fewer where a cell closed early is
+    // read as one with the lines after it).
     std::ptrdiff_t MoreRecordsByLines() const { return moreRecordsByLines_; }
     // The first such cell as a sheet names it (Sheet::FirstCellOverLines), 1-based.
     std::optional<Sheet::CellOverLines> SheetCellOverLines() const;
@@ -151,16 +158,15 @@ private:
         std::size_t onFirstLine = 0, onLastLine = 0;
         // On the lines it runs over whole, and on any of its lines.
         std::size_t fewestOnAWholeLine = SIZE_MAX, mostOnAWholeLine = 0, mostOnALine = 0;
-        bool loneQuote = false;  // a quote in it neither doubled nor its end
+        std::size_t textless = 0;  // lines it runs over whole holding nothing but delimiters
+        bool loneQuote = false;    // a quote in it neither doubled nor its end
     };
-    // The fields a line of text would give as a record: their number, the shapes of the
-    // identifiers in the first of them (0 where a field holds none, kBlank where it holds nothing)
-    // and whether any field holds text.
-    static constexpr std::size_t kKeyColumns = 16;
-    static constexpr std::uint32_t kBlank = 2;
+    // The fields a line of text would give as a record: their number, the looks of the first of
+    // them and whether any field holds text.
+    static constexpr std::size_t kKeyColumns = RecordProfile::kColumns;
     struct Reading {
         std::size_t fields = 0;
-        std::array<std::uint32_t, kKeyColumns> shapes{};
+        std::array<FieldLook, kKeyColumns> looks{};
         bool holdsText = false;
         // A cell's last line with the fields after it: the fields of the line, and how far the
         // fields after it stand from their own columns.
@@ -186,11 +192,6 @@ private:
         std::vector<std::string> taken;
         std::size_t widthAfter = 0;  // closed early: the fields after the quote that may be its end
     };
-    // Records on one line whose column holds identifiers of one shape.
-    struct Column {
-        std::map<std::uint32_t, std::uint32_t> shapes;
-        std::uint32_t records = 0, filled = 0;  // reaching it, and holding something there
-    };
     // Adds the evidence of the record read.
     // `quoteEndedField`: the unquoted field, before any quoted one, that ends in a quote (SIZE_MAX
     // where none does).
@@ -199,21 +200,18 @@ private:
     void Weigh(const CellLines& cell, const DelimitedRecord& fields, bool everyFieldQuoted);
     void Hold(Waiting&& cell);
     void Decide(const Waiting& cell);
-    // The identifier the file's records hold in a column (shape 0 where none), and whether some of
-    // them hold nothing there.
-    struct KeyColumn {
-        std::uint32_t shape = 0;
-        bool mayBeBlank = false;
-    };
+    using KeyColumn = RecordProfile::Key;
     bool MayHoldRecords(const Waiting& cell, const std::vector<KeyColumn>& keys) const;
     // Names a cell that may hold records.
     void NameWaiting(const Waiting& cell, const std::vector<KeyColumn>& keys);
-    // Per column, the shape of identifier the file's records hold there (0 where none).
-    std::vector<KeyColumn> Keys() const;
-    // What a reading is: a record by the file's identifiers where the file holds them; a record by
-    // nothing there where some records hold nothing, and text elsewhere, as wide as the narrowest
-    // record (a goods line under its order's head row); no record, by something else there; or
-    // too narrow to tell.
+    // Per column, the identifier the file's records hold there (shape 0 where none).
+    std::vector<KeyColumn> Keys() const { return profile_.Keys(); }
+    // What a reading is: a record by the file's identifiers where the file holds them (of their
+    // kind, phones by their digits), filling as wide as the narrowest record all but one of the
+    // columns nearly every record fills; a record by nothing there where some records hold
+    // nothing, and text elsewhere, as wide as the narrowest record (a goods line under its order's
+    // head row); no record, by something else there or by what it leaves empty; or too narrow to
+    // tell.
     enum class Verdict { Identified, GoodsLine, NoRecord, TooNarrow };
     Verdict Judge(const Reading& reading, const std::vector<KeyColumn>& keys) const;
     static bool IsRecord(Verdict verdict) { return verdict == Verdict::Identified || verdict == Verdict::GoodsLine; }
@@ -229,7 +227,7 @@ private:
     // Records on one line by their width, up to maxFields (of quoted text only).
     std::vector<std::uint32_t> widths_;
     std::size_t usualWidth_ = 0;  // the width most of them have, 0 before any
-    std::array<Column, kKeyColumns> columns_;
+    RecordProfile profile_;
     std::vector<Waiting> waiting_;
     // The last record ended in a quoted cell closed at its line end, and only one-field lines came
     // after it: that cell.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <map>
 #include <random>
 #include <span>
 
@@ -321,12 +322,84 @@ TEST(DelimitedText, PiecesOfAnySizeReadAsTheRuleReadsTheWhole) {
     }
 }
 
+// A line inside a quoted cell is weighed by all its fields: an order beside a stray quote whose
+// phone has an extension, is a landline or is empty is still an order, and a remark's line that
+// names another order by its number, or a recipient and a phone, is none. The cell is named by
+// the order number of the order it took, and the question counts no line of only delimiters.
+TEST(DelimitedText, LinesInsideACellAreWeighedByAllTheirFields) {
+    // Twelve orders; `phones` and `remarks` by order, the phone column first where `phoneFirst`.
+    auto orders = [](const std::map<int, std::string>& phones, const std::map<int, std::string>& remarks,
+                     bool phoneFirst = false) {
+        std::string text =
+            phoneFirst ? "电话,收件人,订单号,地址,品名,数量,备注\r\n" : "订单号,收件人,电话,地址,品名,数量,备注\r\n";
+        for (int n = 1; n <= 12; ++n) {
+            const std::string i = std::to_string(n);
+            const std::string number = "T2024100" + std::string(3 - i.size(), '0') + i;
+            const std::string phone =
+                phones.contains(n) ? phones.at(n) : "138000000" + std::string(2 - i.size(), '0') + i;
+            const std::string remark = remarks.contains(n) ? remarks.at(n) : n % 2 == 0 ? "送货上门" : "";
+            text += (phoneFirst ? phone + ",买家" + i + "," + number : number + ",买家" + i + "," + phone) +
+                    ",浙江省杭州市文三路" + i + "号,书," + std::to_string(1 + n % 3) + "," + remark + "\r\n";
+        }
+        return text;
+    };
+    const std::map<int, std::string> stray = {{5, "\"急件"}, {6, "易碎\""}};
+    const std::string commas = "\r\n" + std::string(6, ',');
+    std::string overCommas = "\"急件";
+    for (int line = 0; line < 20; ++line) overCommas += commas;
+    const struct {
+        const char* what;
+        std::string text;
+        bool named;
+        std::string takenKey;
+        std::ptrdiff_t moreRecords;
+    } cases[] = {
+        {"a stray quote, phones of one shape", orders({}, stray), true, "T2024100006", 1},
+        {"a stray quote in an order with a privacy number", orders({{5, "13800000005-1234"}}, stray), true,
+         "T2024100006", 1},
+        {"a stray quote before an order with a privacy number", orders({{6, "13800000006-1234"}}, stray), true,
+         "T2024100006", 1},
+        {"a stray quote in an order with a landline", orders({{5, "0571-88886666"}}, stray), true, "T2024100006", 1},
+        {"a stray quote before an order with a landline", orders({{6, "0571-88886666"}}, stray), true, "T2024100006",
+         1},
+        {"a stray quote in an order without a phone", orders({{5, ""}}, stray), true, "T2024100006", 1},
+        {"a stray quote before an order without a phone", orders({{6, ""}}, stray), true, "T2024100006", 1},
+        {"a stray quote, the phone column first", orders({}, stray, true), true, "T2024100006", 1},
+        {"a stray quote before lines of only commas", orders({}, {{5, overCommas}, {6, "易碎\""}}), true, "", 1},
+        {"a remark naming another order on a line of its own",
+         orders({}, {{5, "\"与下面这单合并发货\r\nT2024100006\""}}), false, "", 0},
+        {"a remark naming a recipient and a phone", orders({}, {{5, "\"改收件人\r\n李四,13912345678\""}}), false, "",
+         0},
+        {"a remark holding an order number and a phone", orders({}, {{5, "\"合并发货\r\nT2024100006,13800000006\""}}),
+         false, "", 0},
+        {"an address over lines beside a landline", orders({{5, "0571-88886666"}}, {{5, "\"放门卫\r\n周末不收\""}}),
+         false, "", 0},
+    };
+    for (const auto& c : cases) {
+        qlk::sheet::WholeText text(c.text);
+        DelimitedReader reader(text, {});
+        for (DelimitedRecord record; reader.Next(record);) {
+        }
+        ASSERT_EQ(reader.FirstCellOverLines().has_value(), c.named) << c.what;
+        if (!c.named) continue;
+        const auto& first = *reader.FirstCellOverLines();
+        EXPECT_EQ(first.record, 5u) << c.what;
+        EXPECT_EQ(first.field, 6u) << c.what;
+        if (!c.takenKey.empty()) {
+            EXPECT_EQ(first.takenKey, c.takenKey) << c.what;
+        }
+        EXPECT_EQ(reader.MoreRecordsByLines(), c.moreRecords) << c.what;
+    }
+}
+
 // Random order files as writers of six kinds write them: quoting every field or only where a
 // field needs it, doubling the quotes in fields or not, quoting nothing, or as Excel does (each
 // block of 16 rows as wide as its widest row), some leaving out a row's trailing empty fields. Some
 // hold an order's goods lines under its head row with no number, recipient or phone of their own;
-// some hold no identifier at all (order numbers of a few digits, no phone). Their fields hold
-// quotes where sellers type them (a remark ending in one, an inch mark, a quote opening a goods
+// some hold no identifier at all (order numbers of a few digits, no phone). Order numbers have
+// letters of one kind or another or digits alone, and phones now and then an extension, a
+// landline's dash or nothing; a remark may name another order by its number on a line of its
+// own. Their fields hold quotes where sellers type them (a remark ending in one, an inch mark, a quote opening a goods
 // name or a remark, an order number written ="T…"), and addresses and remarks over lines with
 // commas, fewer on a line than a record has, now and then a line of only commas; now and then a
 // quote typed just before a line break inside such a cell. Where the records hold identifiers, no
@@ -382,6 +455,10 @@ File Write(std::mt19937& random, Writer writer) {
     const bool overLines = writer != Writer::QuoteNothing && chance(70);
     const bool excelNumbers = chance(20);
     const bool trailingLeftOut = writer == Writer::ExcelBlocks || chance(40);
+    // Order numbers with letters of one kind or another, or digits alone.
+    const std::string numberPrefix = pick({"T2024", "JD2024", "2024101700"});
+    // Now and then a phone of another shape: a privacy number's extension, a landline, none.
+    const unsigned otherPhoneRate = chance(50) ? 15 : 0;
     file.continuationRows = chance(30);
     // A quote typed before a line break inside a quoted cell, in one row.
     bool quoteBeforeBreak = writer != Writer::QuoteNothing && chance(25);
@@ -418,12 +495,15 @@ File Write(std::mt19937& random, Writer writer) {
             } else if (continuation && kind == "品名") {
                 value = pick({"书", "T恤", "显示器27\"", "\"4K\"显示器", "笔"});
             } else if (kind == "订单号") {
-                value = identified ? "T2024" + std::to_string(100000 + n) : std::to_string(n);
+                value = identified ? numberPrefix + std::to_string(100000 + n) : std::to_string(n);
                 if (excelNumbers) value = "=\"" + value + "\"";
             } else if (kind == "收件人") {
                 value = pick({"张三", "李四", "王五", "赵六", "Tom"});
             } else if (kind == "电话") {
                 value = "138" + std::to_string(10000000 + random() % 89999999);
+                if (chance(otherPhoneRate))
+                    value = pick({value + "-" + std::to_string(1000 + random() % 9000),
+                                  "0571-8888" + std::to_string(1000 + random() % 9000), ""});
             } else if (kind == "数量") {
                 value = std::to_string(1 + random() % 9);
             } else if (kind == "地址" && overLines && !rowOverLines && chance(15)) {
@@ -436,6 +516,10 @@ File Write(std::mt19937& random, Writer writer) {
                 value = pick({"他说\"好\"", "急件\"", "\"急件", "显示器27\"", "\"4K\"显示器", "27\"，黑色", "\"T恤"});
             } else if (overLines && !rowOverLines && chance(10)) {
                 value = overLinesText({"请尽快发货", "谢谢", "周末不收", "送货上门"});
+                rowOverLines = true;
+            } else if (identified && overLines && !rowOverLines && chance(5)) {
+                // A remark naming another order by its number, on a line of its own.
+                value = "与下面这单合并发货\n" + numberPrefix + std::to_string(100000 + n + 1);
                 rowOverLines = true;
             } else {
                 value = pick({"", "书", "送货上门", "T恤", "请尽快发货,谢谢", "笔"});
