@@ -107,7 +107,9 @@ public:
     // The orders ticked: the batch prints each once.
     long TickedOrders() {
         return std::stol(
-            qlktest::Query(folder_.OrderDb(), "select count(distinct ifnull(tid,'')) from shou where gid=1").at(0).at(0));
+            qlktest::Query(folder_.OrderDb(), "select count(distinct ifnull(tid,'')) from shou where gid=1")
+                .at(0)
+                .at(0));
     }
 
     // 发货单打印 of the list.

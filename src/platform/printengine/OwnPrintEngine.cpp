@@ -339,8 +339,7 @@ PrintData OwnPrintEngine::StockList(const SqlFragment& condition, const Row& sho
 }
 
 bool OwnPrintEngine::PrintBatch(const TaskKeyArgs& args, const Template& layout, const PrintSettings& settings,
-                                const std::string& what,
-                                const std::function<void(Row head, PrintJob& job)>& print,
+                                const std::string& what, const std::function<void(Row head, PrintJob& job)>& print,
                                 const std::function<void()>& mark) {
     BatchState state;
     struct Running {

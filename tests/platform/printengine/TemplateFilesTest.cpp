@@ -177,7 +177,8 @@ TEST(ShippedTemplates, AFileTheDiskDoesNotTakeWholeIsSaidAndLeavesNothing) {
     PrintDocuments(layout, orders, settings);
     const auto files = [&folder] {
         std::vector<std::filesystem::path> all;
-        for (const auto& entry : std::filesystem::directory_iterator(folder.Path() / "pdf")) all.push_back(entry.path());
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path() / "pdf"))
+            all.push_back(entry.path());
         return all;
     };
     ASSERT_EQ(files().size(), 1u);
