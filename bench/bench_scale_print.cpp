@@ -1,11 +1,13 @@
 // Printing a big list on the own engine, driven through the windows over a working file of
 // 1,000,000 order lines (the Taobao shop's list, every listed order ticked), printing into a PDF
 // file: 发货单打印 and the batch of 快递单打印.
-// The print itself, the engine's call as the press makes it: the longest time the window did not
-// answer a ping sent every 100 ms (stall_ms) and the process's peak memory above where it stood
-// before (peak_mb), over a list of QLK_BENCH_PRINT_LINES lines (default 450,000, a year's list),
-// against the same over a list of 10,000 lines (small_stall_ms, small_peak_mb); ratio and
-// peak_ratio as support/ScaleCounters.h says.
+// The print itself, the engine's call as the press makes it, with the window holding the list of
+// QLK_BENCH_PRINT_LINES lines (default 450,000, a year's list) it is printed from: the longest time
+// the window did not answer a ping sent every 100 ms (stall_ms), the process's peak memory above
+// where it stood before (peak_mb) and the process's CPU time per order printed (cpu_ms_per_order)
+// with every order of the list ticked, against the same with only the orders of its newest 10,000
+// lines ticked (small_stall_ms, small_peak_mb, small_cpu_ms_per_order); ratio and peak_ratio as
+// support/ScaleCounters.h says, cpu_ratio the big batch's CPU per order over the small one's.
 // The whole press over the big list, which ends by showing the list again: press_stall_ms and
 // press_peak_mb; reload_ms and reload_peak_mb are that showing of the list alone (the list's own
 // load, whatever printed).
@@ -13,9 +15,11 @@
 // numbers, a tenth of them without routing (one question, answered 否): press_stall_ms.
 // BM_StockListPressScale presses 备货单 over the same list: press_stall_ms, and the goods it sums
 // (goods).
-// Targets: stall_ms and press_stall_ms under 2,000 and, for the notes of 450,000 lines, peak_mb under 300.
+// Targets: stall_ms and press_stall_ms under 2,000; for the notes of 450,000 lines, peak_mb under
+// 300; cpu_ratio within 1.2 for labels and notes.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <QElapsedTimer>
 #include <QPrinter>
@@ -89,23 +93,26 @@ public:
     }
     ~PrintingShop() { qlk::print::SetPrinterChoice({}); }
 
-    // The newest `lines` lines of the shop listed, every order among them ticked.
-    void List(long lines) {
-        const std::string from =
-            qlktest::Query(folder_.OrderDb(),
-                           "select pay_time from shou where 店铺=?1 order by pay_time desc limit 1 offset ?2",
-                           {qlkbench::kBigTaobaoShop, std::to_string(lines - 1)})
-                .at(0)
-                .at(0);
+    // The newest `lines` lines of the shop listed, the orders among its newest `ticked` lines
+    // ticked.
+    void List(long lines, long ticked) {
         TForm1& main = *Form1;
-        main.List.TimeFilter = SqlFragment("pay_time>=?", {Variant(from)});
+        main.List.TimeFilter = SqlFragment("pay_time>=?", {Variant(PaidSince(lines))});
         main.List.StatusFilter = SqlFragment(" and 店铺=?", {Variant(qlkbench::kBigTaobaoShop)});
         main.List.SearchFilter = {};
         main.List.TabFilter = {};
         main.TabControl2->SetTabIndex(0);
         main.ADOConnection2->Execute("update shou set gid=0 where gid=1");
-        main.ADOConnection2->Execute("update shou set gid=1 where gid=0 and " + main.List.Condition());
+        main.ADOConnection2->Execute("update shou set gid=1 where gid=0 and pay_time>=" +
+                                     SqlFragment::Value(PaidSince(ticked)) + " and " + main.List.Condition());
         main.OpenOrderList(main.List.ComposePlain());
+    }
+    // The orders ticked: the batch prints each once.
+    long TickedOrders() {
+        return std::stol(
+            qlktest::Query(folder_.OrderDb(), "select count(distinct ifnull(tid,'')) from shou where gid=1")
+                .at(0)
+                .at(0));
     }
 
     // 发货单打印 of the list.
@@ -180,6 +187,15 @@ public:
     }
 
 private:
+    // The payment time of the shop's `lines`-th newest line.
+    std::string PaidSince(long lines) {
+        return qlktest::Query(folder_.OrderDb(),
+                              "select pay_time from shou where 店铺=?1 order by pay_time desc limit 1 offset ?2",
+                              {qlkbench::kBigTaobaoShop, std::to_string(lines - 1)})
+            .at(0)
+            .at(0);
+    }
+
     void Engine(int code, TaskKeyArgs args) {
         args.shopRow = qlk::printing::CurrentShopRow();
         args.listCondition = qlk::printing::ListedCondition();
@@ -201,23 +217,42 @@ PrintingShop& TheShop() {
     return *shop;
 }
 
+// The CPU time the process has spent so far, in milliseconds.
+double CpuMs() {
+    rusage used{};
+    getrusage(RUSAGE_SELF, &used);
+    auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(used.ru_utime) + ms(used.ru_stime);
+}
+
+struct PrintCost {
+    qlkbench::ScaleCost scale;
+    double cpuMsPerOrder = 0;
+};
+
+// `press` with the year's list in the window and the orders of its newest `ticked` lines ticked.
 template <typename Press>
-qlkbench::ScaleCost Measure(long lines, Press&& press) {
+PrintCost Measure(long ticked, Press&& press) {
     PrintingShop& shop = TheShop();
-    shop.List(lines);
-    qlkbench::ScaleCost cost;
+    shop.List(BigList(), ticked);
+    const long orders = shop.TickedOrders();
+    PrintCost cost;
     qlkbench::WindowStall stall;
-    cost.peakMb = qlkbench::PeakMb([&] {
+    double cpuMs = 0;
+    cost.scale.peakMb = qlkbench::PeakMb([&] {
         stall.Reset();
+        const double before = CpuMs();
         press(shop);
-        cost.stallMs = stall.LongestMs();
+        cpuMs = CpuMs() - before;
+        cost.scale.stallMs = stall.LongestMs();
     });
+    cost.cpuMsPerOrder = orders > 0 ? cpuMs / static_cast<double>(orders) : 0;
     return cost;
 }
 
 template <typename Engine, typename Press>
 void ScaleOfPrint(benchmark::State& state, Engine&& engine, Press&& press) {
-    qlkbench::ScaleCost small, big, pressed;
+    PrintCost small, big, pressed;
     std::pair<double, double> reload;
     for (auto _ : state) {
         small = Measure(kSmallList, engine);
@@ -225,10 +260,13 @@ void ScaleOfPrint(benchmark::State& state, Engine&& engine, Press&& press) {
         pressed = Measure(BigList(), press);
         reload = TheShop().Reload();
     }
-    qlkbench::ReportScale(state, big, small);
+    qlkbench::ReportScale(state, big.scale, small.scale);
     state.counters["lines"] = BigList();
-    state.counters["press_stall_ms"] = pressed.stallMs;
-    state.counters["press_peak_mb"] = pressed.peakMb;
+    state.counters["cpu_ms_per_order"] = big.cpuMsPerOrder;
+    state.counters["small_cpu_ms_per_order"] = small.cpuMsPerOrder;
+    state.counters["cpu_ratio"] = small.cpuMsPerOrder > 0 ? big.cpuMsPerOrder / small.cpuMsPerOrder : 0;
+    state.counters["press_stall_ms"] = pressed.scale.stallMs;
+    state.counters["press_peak_mb"] = pressed.scale.peakMb;
     state.counters["reload_ms"] = reload.first;
     state.counters["reload_peak_mb"] = reload.second;
 }
@@ -254,11 +292,11 @@ void BM_ThermalLabelPressScale(benchmark::State& state) {
     qlkbench::ScaleCost pressed;
     size_t asked = 0;
     for (auto _ : state) {
-        shop.List(BigList());
+        shop.List(BigList(), BigList());
         shop.UseThermalTemplate(true);
         const size_t before = shop.Asked();
         shop.AnswerNo();
-        pressed = Measure(BigList(), [](PrintingShop& printing) { printing.PrintLabels(); });
+        pressed = Measure(BigList(), [](PrintingShop& printing) { printing.PrintLabels(); }).scale;
         asked = shop.Asked() - before;
         shop.UseThermalTemplate(false);
     }

@@ -65,9 +65,10 @@ std::vector<Row> RowsOf(qlk::data::Statement& statement) {
 }  // namespace
 
 std::vector<Row> EngineRows::Read(const SqlFragment& sql) {
-    qlk::data::Statement statement(Db().Handle(), sql.Text());
-    for (size_t i = 0; i < sql.Values().size(); ++i) statement.Bind(static_cast<int>(i) + 1, sql.Values()[i]);
-    return RowsOf(statement);
+    // A batch reads the same few statements for each of its orders: each is compiled once.
+    qlk::data::CachedStatement statement = Db().Prepared(sql.Text());
+    for (size_t i = 0; i < sql.Values().size(); ++i) statement->Bind(static_cast<int>(i) + 1, sql.Values()[i]);
+    return RowsOf(*statement);
 }
 
 std::vector<Row> EngineRows::Templates(qlk::print::TemplateList list) {

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "contents/OrderRows.h"
@@ -22,6 +23,7 @@
 #include "platform/os/Threads.h"
 #include "platform/printengine/Render.h"
 #include "shops/Unit2.h"
+#include "support/FileFaults.h"
 #include "support/SqliteProbe.h"
 #include "support/StartedProgram.h"
 #include "support/UserInput.h"
@@ -160,6 +162,27 @@ TEST_P(BigBatch, AnotherJobEndingMidBatchLeavesItsProgressAndCancel) {
     EXPECT_EQ(Marked(), "0") << "取消 still stops the batch";
     EXPECT_TRUE(job.ended);
     EXPECT_FALSE(Form14->Visible()) << "the other job's window work ran after the batch";
+}
+
+TEST_P(BigBatch, AFullDiskSaysThePdfWasNotWrittenAndMarksNothing) {
+    // The disk fills once the job has its printer: a few pages in.
+    std::optional<qlktest::FileSizeLimit> full;
+    const qlk::print::PrinterChoice pdf = qlk::print::SetPrinterChoice({});
+    qlk::print::SetPrinterChoice([&](QPrinter& printer, const std::string& name, std::string& failure) {
+        const bool ready = pdf(printer, name, failure);
+        full.emplace(32 * 1024);
+        return ready;
+    });
+    program_.Dialogs().AnswerMessage();
+    GetParam().press();
+    full.reset();
+    EXPECT_EQ(Marked(), "0");
+    ASSERT_EQ(program_.Dialogs().Messages().size(), 1u);
+    const std::string said = program_.Dialogs().Messages()[0].text;
+    EXPECT_EQ(said.rfind("打印失败：PDF文件无法写入，磁盘可能已满：请清理“" + folder_.Path().string(), 0), 0u) << said;
+    EXPECT_FALSE(fs::exists(Pdf()));
+    EXPECT_FALSE(fs::exists(Pdf().string() + ".part"));
+    EXPECT_EQ(BatchWindow(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Batches, BigBatch,

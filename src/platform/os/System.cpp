@@ -298,4 +298,8 @@ void qlk::os::KeepFreedMemory() {
     // Fixed thresholds also stop the allocator from moving them with every large block freed.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    // A worker's heap is unmapped as soon as it is empty, unless the heap below it lacks this much
+    // room. The PDF writer takes some 20 MB of buffers for every page: with less, a page whose
+    // buffers overflow a full heap would map a new heap and unmap it again for every page.
+    mallopt(M_TOP_PAD, 32 << 20);
 }

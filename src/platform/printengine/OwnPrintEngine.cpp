@@ -127,7 +127,7 @@ std::string CodeName(int code) { return "print engine operation " + std::to_stri
 
 }  // namespace
 
-std::vector<PrintData> WaybillPages(const PrintData& order, const std::string& numbers) {
+std::vector<PrintData> WaybillPages(PrintData order, const std::string& numbers) {
     std::vector<std::string> list = Words(numbers);
     if (list.empty() || (list.size() == 1 && list[0] == "nall")) {
         // An order of several parcels holds their numbers, one page each.
@@ -135,8 +135,10 @@ std::vector<PrintData> WaybillPages(const PrintData& order, const std::string& n
         if (list.empty()) list.emplace_back();
     }
     std::vector<PrintData> pages;
+    pages.reserve(list.size());
     for (const std::string& number : list) {
-        PrintData page = order;
+        // The last page takes the order itself: a batch copies no order for its one page.
+        PrintData page = &number == &list.back() ? std::move(order) : order;
         page.order["快递单号"] = number;
         for (Row& line : page.lines) line["快递单号"] = number;
         pages.push_back(std::move(page));
@@ -306,13 +308,13 @@ Row OwnPrintEngine::ShopAt(int shopRow) {
     return shopRow <= static_cast<int>(shops.size()) ? shops[shopRow - 1] : Row{};
 }
 
-PrintData OwnPrintEngine::OrderOfHead(const Row& head, const Row& shop, bool withLines, TDateTime printed) {
+PrintData OwnPrintEngine::OrderOfHead(Row head, const Row& shop, bool withLines, TDateTime printed) {
     PrintData data;
-    data.order = head;
     data.shop = shop;
     if (withLines) data.lines = Rows().Lines(head);
     if (data.lines.empty()) data.lines.push_back(head);
     data.serial = StrToIntDef(ValueOf(head, "序号"), 0);
+    data.order = std::move(head);
     data.printTime = DateTimeToText(printed);
     return data;
 }
@@ -337,8 +339,7 @@ PrintData OwnPrintEngine::StockList(const SqlFragment& condition, const Row& sho
 }
 
 bool OwnPrintEngine::PrintBatch(const TaskKeyArgs& args, const Template& layout, const PrintSettings& settings,
-                                const std::string& what,
-                                const std::function<void(const Row& head, PrintJob& job)>& print,
+                                const std::string& what, const std::function<void(Row head, PrintJob& job)>& print,
                                 const std::function<void()>& mark) {
     BatchState state;
     struct Running {
@@ -364,9 +365,9 @@ bool OwnPrintEngine::PrintBatch(const TaskKeyArgs& args, const Template& layout,
             const std::vector<long long> slice(
                 heads.begin() + static_cast<std::ptrdiff_t>(from),
                 heads.begin() + static_cast<std::ptrdiff_t>(std::min(heads.size(), from + kSliceOrders)));
-            for (const Row& head : rows.Rows(slice)) {
+            for (Row& head : rows.Rows(slice)) {
                 if (state.stop) return;
-                print(head, job);
+                print(std::move(head), job);
                 printed = true;
                 ++state.done;
             }
@@ -387,8 +388,7 @@ int OwnPrintEngine::PrintWaybills(const TaskKeyArgs& args) {
     const TDateTime printed = PrintClock(args.clockLow, args.clockHigh);
     const PrintSettings settings = SettingsFor(file, "快递单");
     if (args.id != "0") {
-        PrintData order = OrderData(args.id, shop, printed);
-        PrintDocuments(layout, WaybillPages(order, args.text), settings);
+        PrintDocuments(layout, WaybillPages(OrderData(args.id, shop, printed), args.text), settings);
         return 0;
     }
     std::vector<PrintedWaybill> orders;
@@ -396,12 +396,14 @@ int OwnPrintEngine::PrintWaybills(const TaskKeyArgs& args) {
     const bool withLines = UsesLines(layout);
     const bool done = PrintBatch(
         args, layout, settings, "快递单",
-        [&](const Row& head, PrintJob& job) {
-            PrintData order = OrderOfHead(head, shop, withLines, printed);
+        [&](Row head, PrintJob& job) {
+            PrintedWaybill drawn{IdOf(head), 0, Rows().WaybillRows(head)};
+            PrintData order = OrderOfHead(std::move(head), shop, withLines, printed);
             // A reprinted order keeps its serial.
             if (order.serial == 0) order.serial = ++serial;
-            orders.push_back({IdOf(head), order.serial, Rows().WaybillRows(head)});
-            for (const PrintData& page : WaybillPages(order, "")) job.Add(page);
+            drawn.serial = order.serial;
+            orders.push_back(std::move(drawn));
+            for (const PrintData& page : WaybillPages(std::move(order), "")) job.Add(page);
         },
         [&] { Rows().MarkWaybillsPrinted(orders, printed); });
     if (!done) return Stopped();
@@ -422,10 +424,10 @@ int OwnPrintEngine::PrintNotes(const TaskKeyArgs& args) {
     const bool withLines = UsesLines(layout);
     const bool done = PrintBatch(
         args, layout, settings, "发货单",
-        [&](const Row& head, PrintJob& job) {
-            job.Add(OrderOfHead(head, shop, withLines, printed));
+        [&](Row head, PrintJob& job) {
             const std::vector<long long> rows = Rows().NoteRows(head);
             drawn.insert(drawn.end(), rows.begin(), rows.end());
+            job.Add(OrderOfHead(std::move(head), shop, withLines, printed));
         },
         [&] { Rows().MarkNotesPrinted(drawn); });
     return done ? 0 : Stopped();

@@ -48,7 +48,7 @@ private:
     // The order of row `id` with its lines; an empty id gives empty sample data.
     PrintData OrderData(const std::string& id, const Row& shop, TDateTime printed);
     // `withLines` false spares reading the lines of a template that shows none.
-    PrintData OrderOfHead(const Row& head, const Row& shop, bool withLines, TDateTime printed);
+    PrintData OrderOfHead(Row head, const Row& shop, bool withLines, TDateTime printed);
     PrintData StockList(const SqlFragment& condition, const Row& shop, TDateTime printed);
 
     int PrintWaybills(const TaskKeyArgs& args);
@@ -57,7 +57,7 @@ private:
     // the job, on a worker thread, a slice of orders at a time; `mark` records them once the
     // printer took the job. Returns false when the user stopped it: nothing printed or marked.
     bool PrintBatch(const TaskKeyArgs& args, const Template& layout, const PrintSettings& settings,
-                    const std::string& what, const std::function<void(const Row& head, PrintJob& job)>& print,
+                    const std::string& what, const std::function<void(Row head, PrintJob& job)>& print,
                     const std::function<void()>& mark);
     // The result of a batch the user stopped, with its reason.
     int Stopped();
@@ -79,7 +79,7 @@ private:
 
 // One page per waybill number: `numbers` names them ("nall" or empty: the order's own; several
 // only when the order has as many parcels), each page showing its number.
-std::vector<PrintData> WaybillPages(const PrintData& order, const std::string& numbers);
+std::vector<PrintData> WaybillPages(PrintData order, const std::string& numbers);
 
 // The print time of the clock arguments (server seconds less the tick count), or of this
 // machine when they are zero.

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -210,20 +211,25 @@ PrintJob::PrintJob(const Template& layout, const PrintSettings& settings)
                        : toFile ? FilePrinter(printer, settings, failure)
                                 : InstalledPrinter(printer, settings.printerName, failure);
     if (!ready) throw EPrintFailure(failure);
+    printer.setDocName(QString::fromStdString(settings.jobName));
+    printer.setFullPage(true);
+    device_ = &printer;
     // A file is written under a temporary name and takes its own at the job's end: a job cut off
     // (a kill, a stop) leaves no file that passes for a whole one.
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
         file_ = printer.outputFileName().toStdString();
-        printer.setOutputFileName(QString::fromStdString(file_ + ".part"));
         // Held while the job lives: a later start removes the file only once its job has ended.
         writing_ = std::make_unique<qlk::os::WritingLock>(file_ + ".part");
+        pdfFile_ = std::make_unique<QFile>(QString::fromStdString(file_ + ".part"));
+        pdf_ = std::make_unique<QPdfWriter>(pdfFile_.get());
+        pdf_->setResolution(printer.resolution());
+        pdf_->setTitle(QString::fromStdString(settings.jobName));
+        device_ = pdf_.get();
     }
-    printer.setDocName(QString::fromStdString(settings.jobName));
-    printer.setFullPage(true);
     const QPageSize paper(QSizeF(layout.width / 10.0, layout.height / 10.0), QPageSize::Millimeter, QString(),
                           QPageSize::ExactMatch);
-    if (!printer.setPageLayout(QPageLayout(paper, layout.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                           QMarginsF(0, 0, 0, 0))))
+    if (!device_->setPageLayout(QPageLayout(paper, layout.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                            QMarginsF(0, 0, 0, 0))))
         qlk::os::Log("the printer keeps its own paper size for " + settings.jobName);
     const double scale = printer.resolution() / 254.0;
     geometry_ = {scale, QPointF(settings.offsetLeft * scale, settings.offsetTop * scale)};
@@ -232,24 +238,34 @@ PrintJob::PrintJob(const Template& layout, const PrintSettings& settings)
 PrintJob::~PrintJob() {
     if (ended_) return;
     if (begun_) {
-        printer_->abort();
+        if (!pdf_) printer_->abort();
         painter_->end();
     }
     // A file takes no abort: what was written of it goes.
+    if (pdfFile_) pdfFile_->close();
     if (!file_.empty()) QFile::remove(QString::fromStdString(file_ + ".part"));
 }
 
 void PrintJob::Begin() {
     if (begun_) return;
-    if (!painter_->begin(printer_.get())) throw EPrintFailure(refused_);
+    if (pdfFile_ && !pdfFile_->open(QIODevice::WriteOnly | QIODevice::Truncate)) throw PageRefused();
+    if (!painter_->begin(device_)) throw PageRefused();
     begun_ = true;
+}
+
+EPrintFailure PrintJob::PageRefused() {
+    if (!pdfFile_) return EPrintFailure(refused_);
+    qlk::os::Log("the printed file " + file_ + " could not be written: " + pdfFile_->errorString().toStdString());
+    const std::string folder = std::filesystem::path(file_).parent_path().string();
+    return EPrintFailure("PDF文件无法写入，磁盘可能已满：请清理“" + folder +
+                         "”所在磁盘的空间（或让这个文件夹可写）后重新打印");
 }
 
 void PrintJob::Add(const PrintData& data) {
     Begin();
     const std::vector<PageLayout> pages = Paginate(layout_, static_cast<int>(data.lines.size()));
     for (size_t i = 0; i < pages.size(); ++i) {
-        if (!first_ && !printer_->newPage()) throw EPrintFailure(refused_);
+        if (!first_ && !device_->newPage()) throw PageRefused();
         first_ = false;
         DrawPage(*painter_, layout_, pages[i], data, static_cast<int>(i) + 1, static_cast<int>(pages.size()),
                  geometry_);
@@ -259,9 +275,14 @@ void PrintJob::Add(const PrintData& data) {
 void PrintJob::Finish() {
     Begin();
     ended_ = true;
-    if (!painter_->end() || printer_->printerState() == QPrinter::Error) {
+    const bool ended = painter_->end();
+    // The file's last bytes reach the disk here, or are refused.
+    const bool written = !pdfFile_ || (pdfFile_->flush() && pdfFile_->error() == QFileDevice::NoError);
+    if (pdfFile_) pdfFile_->close();
+    if (!ended || !written || (!pdf_ && printer_->printerState() == QPrinter::Error)) {
+        const EPrintFailure failure = PageRefused();
         if (!file_.empty()) QFile::remove(QString::fromStdString(file_ + ".part"));
-        throw EPrintFailure(refused_);
+        throw failure;
     }
     if (file_.empty()) return;
     std::error_code failed;

@@ -16,7 +16,10 @@ namespace qlk::os {
 class WritingLock;
 }
 
+class QFile;
+class QPagedPaintDevice;
 class QPainter;
+class QPdfWriter;
 class QPrinter;
 
 namespace qlk::print {
@@ -100,12 +103,18 @@ public:
 
 private:
     void Begin();
+    // The failure of a page the device did not take: a file not written, or the printer's refusal.
+    EPrintFailure PageRefused();
 
     const Template& layout_;
     std::string refused_;
     std::string file_;  // the file the job writes, under a temporary name until it ends
     std::unique_ptr<qlk::os::WritingLock> writing_;
     std::unique_ptr<QPrinter> printer_;
+    // A file job writes its file itself, so that a write the disk refuses is seen.
+    std::unique_ptr<QFile> pdfFile_;
+    std::unique_ptr<QPdfWriter> pdf_;
+    QPagedPaintDevice* device_ = nullptr;  // what the pages are drawn on: the printer or the file
     std::unique_ptr<QPainter> painter_;
     Geometry geometry_;
     bool begun_ = false;

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "EngineFixture.h"
+#include "support/FileFaults.h"
 #include "platform/printengine/Template.h"
 
 using namespace qlk::print;
@@ -159,4 +160,47 @@ TEST(ShippedTemplates, TheFilePrinterWritesEachJobAsAPdfOfItsFolder) {
     // A folder that cannot be made is said, and the job does not count as printed.
     settings.fileFolder = (folder.Path() / "pdf" / files[0].filename() / "below").string();
     EXPECT_THROW(PrintDocuments(layout, {order}, settings), EPrintFailure);
+}
+
+// A file printer's job that the disk does not take whole, cut off among its pages or only in its
+// last bytes, is said as a file not written (not as a printer's refusal) and leaves no file.
+TEST(ShippedTemplates, AFileTheDiskDoesNotTakeWholeIsSaidAndLeavesNothing) {
+    qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
+    const Template layout = LoadTemplate(qlktest::DataDir() / "templates" / "zto0.rmf");
+    PrintSettings settings;
+    settings.printerName = kFilePrinterName;
+    settings.fileFolder = (folder.Path() / "pdf").string();
+    settings.jobName = "快递单";
+    std::vector<PrintData> orders(20);
+    for (size_t i = 0; i < orders.size(); ++i)
+        orders[i].order = {{"姓名", "张三" + std::to_string(i)}, {"快递单号", "7730" + std::to_string(100000 + i)}};
+    PrintDocuments(layout, orders, settings);
+    const auto files = [&folder] {
+        std::vector<std::filesystem::path> all;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path() / "pdf"))
+            all.push_back(entry.path());
+        return all;
+    };
+    ASSERT_EQ(files().size(), 1u);
+    const auto whole = std::filesystem::file_size(files()[0]);
+    std::filesystem::remove(files()[0]);
+    const struct {
+        const char* name;
+        unsigned long room;
+    } cases[] = {{"among the pages", static_cast<unsigned long>(whole / 4)},
+                 {"in the last bytes", static_cast<unsigned long>(whole - 16)}};
+    for (const auto& c : cases) {
+        std::string said;
+        {
+            qlktest::FileSizeLimit full(c.room);
+            try {
+                PrintDocuments(layout, orders, settings);
+            } catch (const EPrintFailure& e) {
+                said = e.what();
+            }
+        }
+        EXPECT_NE(said.find("PDF文件无法写入，磁盘可能已满"), std::string::npos) << c.name << ": " << said;
+        EXPECT_NE(said.find(settings.fileFolder), std::string::npos) << c.name << ": " << said;
+        EXPECT_TRUE(files().empty()) << c.name;
+    }
 }
