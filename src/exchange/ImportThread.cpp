@@ -150,7 +150,7 @@ void TMyThread::Execute() {
     onUi([&] {
         Form1->FinishImport(
             true, outcome.rowsStored, RefusedNote(outcome.refused),
-            qlk::exchange::DecodingNote(outcome.badByteLine, outcome.badByteLines, outcome.utf8Line, outcome.utf8Lines),
+            qlk::exchange::DecodingNote(outcome.decoding),
             qlk::exchange::StoredAlreadyText(outcome.skipped, 0, 0));
         Form18->Hide();
         Form18->SetImportRunning(false);

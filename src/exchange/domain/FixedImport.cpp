@@ -331,10 +331,7 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
             failingLine = file.UnreadLine();
         }
     }
-    outcome.badByteLine = text->BadByteLine();
-    outcome.badByteLines = text->BadByteLines();
-    outcome.utf8Line = text->Utf8Line();
-    outcome.utf8Lines = text->Utf8Lines();
+    outcome.decoding = text->Findings();
     // The user goes on from the first line that is not stored.
     if (!outcome.failure.empty()) outcome.failedLine = pending.empty() ? failingLine : pending.front();
     if (progress) progress(outcome.rowsTaken);
