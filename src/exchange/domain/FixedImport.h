@@ -57,8 +57,10 @@ struct FixedImportOutcome {
     // The run's end could not be recorded: the rows it stored are taken out before this
     // program's next import or at the next start.
     bool takenOut = false;
-    // Bytes left out or replaced, and words of the other encoding read in the file.
+    // Bytes left out or replaced, and words of the other encoding read in the file; the recipients
+    // of the orders on the lines named there, each once.
     qlk::text::DecodingFindings decoding;
+    std::vector<std::string> badLineOrders;
     // A field of this line passed kFixedFormatFieldLimit: the rows before it were stored.
     int longFieldLine = 0;
     RefusedValues refused;  // values their columns could not take, left out

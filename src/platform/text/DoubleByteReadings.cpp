@@ -32,8 +32,7 @@ bool Big5Trail(int b) { return Within(b, 0x40, 0x7E) || Within(b, 0xA1, 0xFE); }
 Weight Big5Single(int) { return Weight::Rare; }
 Weight Big5Pair(int lead, int trail) {
     if (Within(lead, 0xA4, 0xC5) || (lead == 0xC6 && trail <= 0x7E)) return Weight::Common;
-    if (Within(lead, 0xC9, 0xF8) || (lead == 0xF9 && trail <= 0xD5) || Within(lead, 0xA1, 0xA3))
-        return Weight::Neutral;
+    if (Within(lead, 0xC9, 0xF8) || (lead == 0xF9 && trail <= 0xD5) || Within(lead, 0xA1, 0xA3)) return Weight::Neutral;
     return Weight::Rare;
 }
 
@@ -44,9 +43,8 @@ bool SjisTrail(int b) { return Within(b, 0x40, 0x7E) || Within(b, 0x80, 0xFC); }
 Weight SjisSingle(int) { return Weight::Rare; }
 Weight SjisPair(int lead, int trail) {
     if (lead == 0x81) return Weight::Neutral;
-    if (lead == 0x82) return Within(trail, 0x9F, 0xF1)   ? Weight::Common
-                             : Within(trail, 0x4F, 0x9A) ? Weight::Neutral
-                                                         : Weight::Rare;
+    if (lead == 0x82)
+        return Within(trail, 0x9F, 0xF1) ? Weight::Common : Within(trail, 0x4F, 0x9A) ? Weight::Neutral : Weight::Rare;
     if (lead == 0x83) return Within(trail, 0x40, 0x96) ? Weight::Common : Weight::Rare;
     if ((lead == 0x88 && trail >= 0x9F) || Within(lead, 0x89, 0x97) || (lead == 0x98 && trail <= 0x72))
         return Weight::Common;

@@ -454,28 +454,25 @@ std::size_t TextDecoder::DecodeUtf8(std::string_view bytes, bool last, std::stri
     while (at < bytes.size()) {
         const std::size_t found = bytes.find_first_of("\r\n", at);
         // A CR the piece ends with may have its LF in the next.
-        if (found != std::string_view::npos && (last || bytes[found] == '\n' || found + 1 < bytes.size())) {
-            const std::size_t end = found + (bytes.substr(found).starts_with("\r\n") ? 2 : 1);
+        const bool ends = found != std::string_view::npos && (last || bytes[found] == '\n' || found + 1 < bytes.size());
+        const std::size_t end = ends ? found + (bytes.substr(found).starts_with("\r\n") ? 2 : 1) : bytes.size();
+        if (end - at <= kHeldLineBytes) {
+            if (!ends && !last) return at;
             Utf8LineOut(bytes.substr(at, end - at), true, out, replaced);
             at = end;
             continue;
         }
-        if (last) {
-            Utf8LineOut(bytes.substr(at), true, out, replaced);
-            return bytes.size();
-        }
-        if (bytes.size() - at <= kHeldLineBytes) return at;
         // A line too long to wait for goes on in stretches, each ending after an ASCII byte, or
-        // else where no character is cut.
+        // else where no character is cut: the same wherever the pieces end.
         const std::string_view stretch = bytes.substr(at, kHeldLineBytes);
-        std::size_t end = stretch.size();
-        while (end > 0 && static_cast<unsigned char>(stretch[end - 1]) >= 0x80) --end;
-        if (end == 0) {
-            end = gbk::ValidUtf8Prefix(stretch);
-            if (end + Converter::kLongestCharacter < stretch.size()) end = stretch.size();
+        std::size_t cut = stretch.size();
+        while (cut > 0 && static_cast<unsigned char>(stretch[cut - 1]) >= 0x80) --cut;
+        if (cut == 0) {
+            cut = gbk::ValidUtf8Prefix(stretch);
+            if (cut + Converter::kLongestCharacter < stretch.size()) cut = stretch.size();
         }
-        Utf8LineOut(stretch.substr(0, end), false, out, replaced);
-        at += end;
+        Utf8LineOut(stretch.substr(0, cut), false, out, replaced);
+        at += cut;
     }
     return at;
 }

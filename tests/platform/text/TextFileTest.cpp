@@ -264,51 +264,27 @@ std::size_t ChineseCharacters(std::string_view utf8) {
     return count;
 }
 
-// A text read as GBK: its text, and the lines that hold UTF-8 words, the first and how many, as
-// the whole bytes give them; and whether the bytes in pieces of a byte gave the same.
-struct Utf8WordLines {
+// A text as its whole bytes decode: its text and what the decoding found (the lines of words in
+// the other encoding, of bytes replaced); and whether the bytes in pieces of one and of a few
+// bytes gave the same.
+struct DecodedText {
     std::string text;
-    std::size_t first = 0, lines = 0;
+    text::DecodingFindings found;
     bool piecesAgree = true;
 };
-Utf8WordLines Utf8WordsIn(const std::string& bytes) {
+DecodedText DecodedWithFindings(const std::string& bytes) {
     text::TextDecoder whole(EncodingOf(bytes));
-    Utf8WordLines found;
-    whole.Decode(bytes, true, found.text);
-    found.first = whole.Utf8Line();
-    found.lines = whole.Utf8Lines();
-    text::TextDecoder pieces(EncodingOf(bytes));
-    std::string text;
-    for (std::size_t at = 0; at < bytes.size(); ++at)
-        pieces.Decode(std::string_view(bytes).substr(at, 1), at + 1 == bytes.size(), text);
-    found.piecesAgree = text == found.text && pieces.Utf8Line() == found.first && pieces.Utf8Lines() == found.lines;
-    return found;
-}
-
-// A text read as UTF-8: its text, the lines that hold GBK words, the first and how many, and the
-// lines that hold a byte replaced, as the whole bytes give them; and whether the bytes in pieces
-// of a few bytes gave the same.
-struct GbkWordLines {
-    std::string text;
-    std::size_t first = 0, lines = 0, badLines = 0;
-    bool piecesAgree = true;
-};
-GbkWordLines GbkWordsIn(const std::string& bytes) {
-    text::TextDecoder whole(EncodingOf(bytes));
-    GbkWordLines found;
-    whole.Decode(bytes, true, found.text);
-    found.first = whole.GbkLine();
-    found.lines = whole.GbkLines();
-    found.badLines = whole.BadLines();
+    DecodedText decoded;
+    whole.Decode(bytes, true, decoded.text);
+    decoded.found = whole.Findings();
     for (const std::size_t size : {std::size_t{1}, std::size_t{7}}) {
         text::TextDecoder pieces(EncodingOf(bytes));
         std::string text;
         for (std::size_t at = 0; at < bytes.size(); at += size)
             pieces.Decode(std::string_view(bytes).substr(at, size), at + size >= bytes.size(), text);
-        found.piecesAgree = found.piecesAgree && text == found.text && pieces.GbkLine() == found.first &&
-                            pieces.GbkLines() == found.lines && pieces.BadLines() == found.badLines;
+        decoded.piecesAgree = decoded.piecesAgree && text == decoded.text && pieces.Findings() == decoded.found;
     }
-    return found;
+    return decoded;
 }
 
 // Orders pasted from a file of the other encoding: a UTF-8 file with up to a tenth of its lines in
@@ -343,12 +319,12 @@ TEST(TextFile, LinesPastedInTheOtherEncodingLeaveTheFileInItsOwn) {
             for (const std::string& mark : {""s, "\xEF\xBB\xBF"s}) {
                 utf8Misses += !ReadAsUtf8(mark + utf8);
                 gbkMisses += ReadAsUtf8(mark + gbk);
-                const GbkWordLines read = GbkWordsIn(mark + utf8);
-                countMisses += read.text != utf8Read || read.first != firstPasted || read.lines != pasted ||
-                               read.badLines != 0 || !read.piecesAgree;
-                const Utf8WordLines words = Utf8WordsIn(mark + gbk);
-                utf8CountMisses += words.text != gbkRead || words.first != firstPastedUtf8 ||
-                                   words.lines != pastedUtf8 || !words.piecesAgree;
+                const DecodedText read = DecodedWithFindings(mark + utf8);
+                countMisses += read.text != utf8Read || read.found.gbkLine != firstPasted ||
+                               read.found.gbkLines != pasted || read.found.badByteLines != 0 || !read.piecesAgree;
+                const DecodedText words = DecodedWithFindings(mark + gbk);
+                utf8CountMisses += words.text != gbkRead || words.found.utf8Line != firstPastedUtf8 ||
+                                   words.found.utf8Lines != pastedUtf8 || !words.piecesAgree;
                 files += 2;
             }
         }
@@ -384,18 +360,18 @@ TEST(TextFile, Utf8FilesWithManyGbkLinesReadThemAsGbk) {
                 expectedAsGbk += other || ChineseCharacters(line) >= 3 ? line : GbkRead(line);
             }
             if (percent == 50 && EncodingOf(utf8).form == text::TextEncoding::Form::Gbk) {
-                const Utf8WordLines read = Utf8WordsIn(utf8);
-                const bool miss = read.text != expectedAsGbk || read.lines != utf8Lines || !read.piecesAgree;
-                EXPECT_FALSE(miss) << "half pasted, read as GBK: " << read.lines << "/" << utf8Lines;
+                const DecodedText read = DecodedWithFindings(utf8);
+                const bool miss = read.text != expectedAsGbk || read.found.utf8Lines != utf8Lines || !read.piecesAgree;
+                EXPECT_FALSE(miss) << "half pasted, read as GBK: " << read.found.utf8Lines << "/" << utf8Lines;
                 misses += miss;
                 ++files;
                 continue;
             }
-            const GbkWordLines read = GbkWordsIn(utf8);
-            const bool miss = read.text != expected || read.first != firstPasted || read.lines != pasted ||
-                              read.badLines != 0 || !read.piecesAgree;
-            EXPECT_FALSE(miss) << percent << "% pasted: " << read.first << "/" << firstPasted << " " << read.lines
-                               << "/" << pasted << " bad " << read.badLines;
+            const DecodedText read = DecodedWithFindings(utf8);
+            const bool miss = read.text != expected || read.found.gbkLine != firstPasted ||
+                              read.found.gbkLines != pasted || read.found.badByteLines != 0 || !read.piecesAgree;
+            EXPECT_FALSE(miss) << percent << "% pasted: " << read.found.gbkLine << "/" << firstPasted << " "
+                               << read.found.gbkLines << "/" << pasted << " bad " << read.found.badByteLines;
             misses += miss;
             ++files;
         }
@@ -421,38 +397,44 @@ TEST(TextFile, GbkRunsInUtf8LinesAreReadAsGbkAndTheRestNamed) {
         // 路 is C2 B7 in GBK, "·" in UTF-8; alone between digits it follows its line.
         {"a lone 路 on a line of GBK", orders + gbkOf("中山5路12号\r\n"), orders + "中山5路12号\r\n", 1, {}},
         {"a UTF-8 middle dot on a line of UTF-8", orders + "A·B\r\n", orders + "A·B\r\n", 0, {}},
-        {"GBK whose last character has an ASCII trail byte", orders + gbkOf("王昇,1\r\n"),
-         orders + "王昇,1\r\n", 1, {}},
+        {"GBK whose last character has an ASCII trail byte",
+         orders + gbkOf("王昇,1\r\n"),
+         orders + "王昇,1\r\n",
+         1,
+         {}},
         {"UTF-8 cut inside its last character", orders + "中文\xE6\x96\r\n", orders + "中文\uFFFD\uFFFD\r\n", 0, {21}},
-        {"a Latin-1 letter before a letter stays replaced", orders + "Caf\xE9t\r\n", orders + "Caf\uFFFDt\r\n", 0,
+        {"a Latin-1 letter before a letter stays replaced",
+         orders + "Caf\xE9t\r\n",
+         orders + "Caf\uFFFDt\r\n",
+         0,
          {21}},
         {"a lead byte before a line end", orders + "x\xD6\r\n", orders + "x\uFFFD\r\n", 0, {21}},
         {"GBK and a stray byte on one line", orders + gbkOf("王俊") + ",\xFF\r\n", orders + "王俊,\uFFFD\r\n", 1, {21}},
         {"a GBK line cut by CR alone", orders + gbkOf("王俊\r李四\r"), orders + "王俊\r李四\r", 2, {}},
-        {"stray bytes on many lines: the first ten named", orders + std::string(12, '\xFF') + "\n" +
+        {"stray bytes on many lines: the first ten named",
+         orders + std::string(12, '\xFF') + "\n" +
              [] {
                  std::string lines;
                  for (int i = 0; i < 12; ++i) lines += "\xFF\n";
                  return lines;
              }(),
-         orders + [] {
-             std::string lines = "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\n";
-             for (int i = 0; i < 12; ++i) lines += "\uFFFD\n";
-             return lines;
-         }(),
-         0, {21, 22, 23, 24, 25, 26, 27, 28, 29, 30}},
+         orders +
+             [] {
+                 std::string lines = "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\n";
+                 for (int i = 0; i < 12; ++i) lines += "\uFFFD\n";
+                 return lines;
+             }(),
+         0,
+         {21, 22, 23, 24, 25, 26, 27, 28, 29, 30}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EncodingOf(c.bytes).form, text::TextEncoding::Form::Utf8) << c.what;
-        const GbkWordLines read = GbkWordsIn(c.bytes);
+        const DecodedText read = DecodedWithFindings(c.bytes);
         EXPECT_EQ(read.text, c.text) << c.what;
-        EXPECT_EQ(read.lines, c.gbkLines) << c.what;
-        EXPECT_EQ(read.first, c.gbkLines > 0 ? 21u : 0u) << c.what;
+        EXPECT_EQ(read.found.gbkLines, c.gbkLines) << c.what;
+        EXPECT_EQ(read.found.gbkLine, c.gbkLines > 0 ? 21u : 0u) << c.what;
+        EXPECT_EQ(read.found.namedBadLines, c.badLines) << c.what;
         EXPECT_TRUE(read.piecesAgree) << c.what;
-        text::TextDecoder decoder(EncodingOf(c.bytes));
-        std::string text;
-        decoder.Decode(c.bytes, true, text);
-        EXPECT_EQ(decoder.NamedBadLines(), c.badLines) << c.what;
     }
 }
 
@@ -488,20 +470,20 @@ private:
                          "郭", "何", "高", "林", "罗", "郑", "梁", "谢", "宋", "唐", "许", "韩", "冯", "邓", "曹",
                          "彭", "曾", "肖", "田", "董", "潘", "蒋", "蔡", "余", "杜", "叶", "程", "苏", "魏", "吕",
                          "丁", "沈", "姚", "卢", "崔", "钟", "谭", "陆", "汪", "范", "廖", "贾", "夏", "韦", "欧阳"}) +
-                   Pick({"伟", "芳", "娜", "秀英", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳", "杰",
-                         "娟", "涛", "明", "超", "秀兰", "霞", "平", "刚", "婷", "琪", "璐", "瑶", "倩", "昊",
-                         "轩", "浩宇", "梓涵", "欣怡", "子轩", "一诺", "诗涵", "雨桐", "俊熙", "皓", "堃", "喆",
-                         "淼", "晟", "昱", "先生", "女士"});
+                   Pick({"伟",   "芳", "娜", "秀英", "敏", "静",   "丽",   "强",   "磊",   "军",   "洋",   "勇",
+                         "艳",   "杰", "娟", "涛",   "明", "超",   "秀兰", "霞",   "平",   "刚",   "婷",   "琪",
+                         "璐",   "瑶", "倩", "昊",   "轩", "浩宇", "梓涵", "欣怡", "子轩", "一诺", "诗涵", "雨桐",
+                         "俊熙", "皓", "堃", "喆",   "淼", "晟",   "昱",   "先生", "女士"});
         case Region::Taiwan:
             return Pick({"陳", "林", "黃", "張", "李", "王", "吳", "劉", "蔡", "楊", "許", "鄭", "謝", "郭",
                          "洪", "曾", "邱", "廖", "賴", "徐", "周", "葉", "蘇", "莊", "呂", "江", "何", "蕭"}) +
-                   Pick({"俊", "俊傑", "志明", "雅婷", "怡君", "淑芬", "美惠", "家豪", "建宏", "佳玲", "文華",
-                         "宗翰", "冠宇", "詩涵", "心瑜", "育承", "欣怡", "先生", "小姐"});
+                   Pick({"俊", "俊傑", "志明", "雅婷", "怡君", "淑芬", "美惠", "家豪", "建宏", "佳玲", "文華", "宗翰",
+                         "冠宇", "詩涵", "心瑜", "育承", "欣怡", "先生", "小姐"});
         case Region::Japan:
-            return Pick({"佐藤", "鈴木", "高橋", "田中", "伊藤", "渡辺", "山本", "中村", "小林", "加藤", "吉田",
-                         "山田", "松本", "井上", "木村"}) +
-                   Pick({"太郎", "花子", "健太", "さくら", "ゆうき", "翔太", "美咲", "陽菜", "大輔", "あおい",
-                         "様", "", "一郎"});
+            return Pick({"佐藤", "鈴木", "高橋", "田中", "伊藤", "渡辺", "山本", "中村", "小林", "加藤", "吉田", "山田",
+                         "松本", "井上", "木村"}) +
+                   Pick({"太郎", "花子", "健太", "さくら", "ゆうき", "翔太", "美咲", "陽菜", "大輔", "あおい", "様", "",
+                         "一郎"});
         }
         return {};
     }
@@ -511,12 +493,12 @@ private:
             return Pick({"浙江省杭州市西湖区", "广东省深圳市南山区", "北京市朝阳区", "上海市浦东新区",
                          "四川省成都市武侯区", "湖北省武汉市洪山区", "福建省厦门市思明区", "江苏省南京市鼓楼区",
                          "山东省青岛市市南区", "河南省郑州市金水区"}) +
-                   Pick({"文三路", "科技园路", "建国路", "世纪大道", "人民南路", "珞喻路", "鹭江道", "中山路",
-                         "解放路", "长江路"}) +
+                   Pick({"文三路", "科技园路", "建国路", "世纪大道", "人民南路", "珞喻路", "鹭江道", "中山路", "解放路",
+                         "长江路"}) +
                    Number() + "号" + Pick({"", "3栋2单元", "院内", "菜鸟驿站"});
         case Region::Taiwan:
-            return Pick({"台北市信義區", "新北市板橋區", "桃園市中壢區", "台中市西屯區", "台南市東區",
-                         "高雄市前鎮區", "新竹市東區"}) +
+            return Pick({"台北市信義區", "新北市板橋區", "桃園市中壢區", "台中市西屯區", "台南市東區", "高雄市前鎮區",
+                         "新竹市東區"}) +
                    Pick({"信義路", "忠孝東路", "中正路", "民生路", "復興南路", "和平東路", "中華路"}) +
                    Pick({"", "一段", "二段", "五段"}) + Number() + "號" + Pick({"", "3樓", "之1"});
         case Region::Japan:
@@ -579,7 +561,8 @@ TEST(TextFile, Big5AndShiftJisAreReadWhereTheirTextIsLikelierThanGbks) {
         std::string bytes;
         std::string text;
     } cases[] = {
-        {"a Big5 address", Encoded("收件人,地址\r\n王俊,台北市信義路五段7號\r\n林志明,高雄市前鎮區中華路8號\r\n", "BIG5"),
+        {"a Big5 address",
+         Encoded("收件人,地址\r\n王俊,台北市信義路五段7號\r\n林志明,高雄市前鎮區中華路8號\r\n", "BIG5"),
          "收件人,地址\r\n王俊,台北市信義路五段7號\r\n林志明,高雄市前鎮區中華路8號\r\n"},
         {"a Shift-JIS address", Encoded("佐藤太郎,東京都新宿区西新宿2丁目8番1号\r\n", "CP932"),
          "佐藤太郎,東京都新宿区西新宿2丁目8番1号\r\n"},
@@ -598,7 +581,7 @@ TEST(TextFile, GbkTextOfManyShapesHoldsNoUtf8Words) {
         OrderFileWriter writer(random);
         std::string text = writer.Header();
         for (int rows = 1 + static_cast<int>(random() % 50); rows > 0; --rows) text += writer.Row();
-        told += Utf8WordsIn(gbk::FromUtf8(text)).lines;
+        told += DecodedWithFindings(gbk::FromUtf8(text)).found.utf8Lines;
         lines += 51;
     }
     std::string drawn;
@@ -612,6 +595,8 @@ TEST(TextFile, GbkTextOfManyShapesHoldsNoUtf8Words) {
         }
         drawn += "\r\n";
     }
+    // Nor is it taken for Big5 or Shift-JIS.
+    EXPECT_EQ(EncodingOf(drawn), text::TextEncoding{}) << "GB2312 characters drawn at random";
     text::TextDecoder decoder(text::TextEncoding{});
     std::string out;
     decoder.Decode(drawn, true, out);
